@@ -1,0 +1,62 @@
+/*************************************************************************/
+/*  error_list.h                                                         */
+/*************************************************************************/
+#ifndef ERROR_LIST_H
+#define ERROR_LIST_H
+
+// The engine-wide result code. The numbering is stored in files and seen by
+// scripts, so values never move; slots without a name stay reserved.
+enum Error {
+	OK = 0,
+	FAILED = 1,
+	ERR_UNAVAILABLE = 2,
+	ERR_UNCONFIGURED = 3,
+	ERR_UNAUTHORIZED = 4,
+	ERR_PARAMETER_RANGE_ERROR = 5,
+	ERR_OUT_OF_MEMORY = 6,
+	ERR_FILE_NOT_FOUND = 7,
+	ERR_FILE_BAD_DRIVE = 8,
+	ERR_FILE_BAD_PATH = 9,
+	ERR_FILE_NO_PERMISSION = 10,
+	ERR_FILE_ALREADY_IN_USE = 11,
+	ERR_FILE_CANT_OPEN = 12,
+	ERR_FILE_CANT_WRITE = 13,
+	ERR_FILE_CANT_READ = 14,
+	ERR_FILE_UNRECOGNIZED = 15,
+	ERR_FILE_CORRUPT = 16,
+	ERR_FILE_EOF = 17,
+	ERR_CANT_OPEN = 18,
+	ERR_CANT_CREATE = 19,
+	ERROR_QUERY_FAILED = 20,
+	ERR_ALREADY_IN_USE = 21,
+	ERR_LOCKED = 22,
+	ERR_TIMEOUT = 23,
+	ERR_CANT_CONNECT = 24,
+	ERR_CANT_RESOLVE = 25,
+	ERR_CONNECTION_ERROR = 26,
+	ERR_CANT_AQUIRE_RESOURCE = 27,
+	ERR_CANT_FORK = 28,
+	ERR_INVALID_DATA = 29,
+	ERR_INVALID_PARAMETER = 30,
+	ERR_ALREADY_EXISTS = 31,
+	ERR_DOES_NOT_EXIST = 32,
+	ERR_DATABASE_CANT_READ = 33,
+	ERR_DATABASE_CANT_WRITE = 34,
+	ERR_COMPILATION_FAILED = 35,
+	ERR_METHOD_NOT_FOUND = 36,
+	ERR_LINK_FAILED = 37,
+	ERR_SCRIPT_FAILED = 38,
+	ERR_CYCLIC_LINK = 39,
+	ERR_RESERVED_40 = 40,
+	ERR_DUPLICATE_SYMBOL = 41,
+	ERR_PARSE_ERROR = 42,
+	ERR_BUSY = 43,
+	ERR_RESERVED_44 = 44,
+	ERR_HELP = 45,
+	ERR_BUG = 46,
+	ERR_RESERVED_47 = 47,
+	ERR_OMFG_THIS_IS_VERY_VERY_BAD = 48,
+	ERR_WTF = ERR_OMFG_THIS_IS_VERY_VERY_BAD,
+};
+
+#endif // ERROR_LIST_H

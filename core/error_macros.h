@@ -1,0 +1,160 @@
+/*************************************************************************/
+/*  error_macros.h                                                       */
+/*************************************************************************/
+#ifndef ERROR_MACROS_H
+#define ERROR_MACROS_H
+
+// Failure reporting. The engine never throws: a check that fails prints a
+// fixed message (the condition quoted exactly as written at the check) with
+// the function, source path and line, hands it to every registered error
+// handler, and the caller returns a neutral value.
+//
+// Every check whose condition is found false clears _err_error_exists, so a
+// pending explanation belongs only to the report right after it.
+//
+// This header works on plain 8-bit texts only, so String itself can use it.
+
+#include "core/typedefs.h"
+
+enum ErrorHandlerType {
+	ERR_HANDLER_ERROR = 0,
+	ERR_HANDLER_WARNING = 1,
+	ERR_HANDLER_SCRIPT = 2
+};
+
+typedef void (*ErrorHandlerFunc)(void *p_userdata, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_explanation, ErrorHandlerType p_type);
+
+// One node per registered handler, owned by whoever registers it.
+struct ErrorHandlerList {
+	ErrorHandlerFunc errfunc = nullptr;
+	void *userdata = nullptr;
+	ErrorHandlerList *next = nullptr;
+};
+
+// Pushes p_handler at the head (the newest handler is called first).
+void add_error_handler(ErrorHandlerList *p_handler);
+// Unlinks p_handler; an unregistered node is ignored silently.
+void remove_error_handler(ErrorHandlerList *p_handler);
+
+// Prints through OS::print_error, then calls every handler under the global lock.
+void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type = ERR_HANDLER_ERROR);
+void _err_set_last_error(const char *p_err);
+void _err_clear_last_error();
+
+// An explanation text is pending and belongs to the next report.
+extern bool _err_error_exists;
+
+#define ERR_EXPLAIN(m_string)                 \
+	{                                         \
+		_err_set_last_error(m_string);        \
+		_err_error_exists = true;             \
+	}
+
+#ifndef likely
+#define likely(x) __builtin_expect(!!(x), 1)
+#define unlikely(x) __builtin_expect(!!(x), 0)
+#endif
+
+#define _ERR_REPORT(m_text) _err_print_error(__FUNCTION__, __FILE__, __LINE__, m_text)
+
+// "Index <index> out of size (<size>)." then return.
+#define ERR_FAIL_INDEX(m_index, m_size)                                                               \
+	do {                                                                                              \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                       \
+			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
+			return;                                                                                   \
+		}                                                                                             \
+		_err_error_exists = false;                                                                    \
+	} while (0)
+
+// As ERR_FAIL_INDEX, returning m_retval; the value is not named in the text.
+#define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                                   \
+	do {                                                                                              \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                       \
+			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
+			return m_retval;                                                                          \
+		}                                                                                             \
+		_err_error_exists = false;                                                                    \
+	} while (0)
+
+// "Parameter ' <name> ' is null." then return.
+#define ERR_FAIL_NULL(m_param)                                              \
+	do {                                                                    \
+		if (unlikely(!(m_param))) {                                         \
+			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
+			return;                                                         \
+		}                                                                   \
+		_err_error_exists = false;                                          \
+	} while (0)
+
+#define ERR_FAIL_NULL_V(m_param, m_retval)                                  \
+	do {                                                                    \
+		if (unlikely(!(m_param))) {                                         \
+			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
+			return m_retval;                                                \
+		}                                                                   \
+		_err_error_exists = false;                                          \
+	} while (0)
+
+// "Condition ' <cond> ' is true." then return.
+#define ERR_FAIL_COND(m_cond)                                                   \
+	do {                                                                        \
+		if (unlikely(m_cond)) {                                                 \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true.");            \
+			return;                                                             \
+		}                                                                       \
+		_err_error_exists = false;                                              \
+	} while (0)
+
+// "Condition ' <cond> ' is true. returned: <retval>" then return m_retval.
+#define ERR_FAIL_COND_V(m_cond, m_retval)                                                          \
+	do {                                                                                           \
+		if (unlikely(m_cond)) {                                                                    \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval));     \
+			return m_retval;                                                                       \
+		}                                                                                          \
+		_err_error_exists = false;                                                                 \
+	} while (0)
+
+// "Condition ' <cond> ' is true. Continuing..:" then continue the loop.
+// Written as a plain block so that `continue` applies to the caller's loop.
+#define ERR_CONTINUE(m_cond)                                                            \
+	{                                                                                   \
+		if (unlikely(m_cond)) {                                                         \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:");      \
+			continue;                                                                   \
+		}                                                                               \
+		_err_error_exists = false;                                                      \
+	}
+
+// "Condition ' <cond> ' is true. Breaking..:" then break the loop.
+#define ERR_BREAK(m_cond)                                                             \
+	{                                                                                 \
+		if (unlikely(m_cond)) {                                                       \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:");      \
+			break;                                                                    \
+		}                                                                             \
+		_err_error_exists = false;                                                    \
+	}
+
+// "Method/Function Failed." then return.
+#define ERR_FAIL()                                  \
+	do {                                            \
+		_ERR_REPORT("Method/Function Failed.");     \
+		return;                                     \
+	} while (0)
+
+// "Method/Function Failed, returning: <retval>" then return m_retval.
+#define ERR_FAIL_V(m_retval)                                                    \
+	do {                                                                        \
+		_ERR_REPORT("Method/Function Failed, returning: " _STR(m_retval));     \
+		return m_retval;                                                        \
+	} while (0)
+
+// Prints the given text as it is and goes on.
+#define ERR_PRINT(m_string) _ERR_REPORT(m_string)
+
+// The given text as it is, as a warning, and go on.
+#define WARN_PRINT(m_string) _err_print_error(__FUNCTION__, __FILE__, __LINE__, m_string, ERR_HANDLER_WARNING)
+
+#endif // ERROR_MACROS_H

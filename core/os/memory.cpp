@@ -1,0 +1,81 @@
+/*************************************************************************/
+/*  memory.cpp                                                           */
+/*************************************************************************/
+#include "core/os/memory.h"
+
+#include <string.h>
+
+MemoryPoolStatic *MemoryPoolStatic::singleton = nullptr;
+
+MemoryPoolStatic::MemoryPoolStatic() {
+	singleton = this;
+}
+
+MemoryPoolStatic::~MemoryPoolStatic() {
+	singleton = nullptr;
+}
+
+void *Memory::alloc_static(size_t p_bytes, const char *p_alloc_from) {
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), NULL);
+	return MemoryPoolStatic::get_singleton()->alloc(p_bytes, p_alloc_from);
+}
+
+void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), NULL);
+	return MemoryPoolStatic::get_singleton()->realloc(p_memory, p_bytes);
+}
+
+void Memory::free_static(void *p_ptr) {
+	ERR_FAIL_COND(!MemoryPoolStatic::get_singleton());
+	MemoryPoolStatic::get_singleton()->free(p_ptr);
+}
+
+size_t Memory::get_static_mem_available() {
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), 0);
+	return MemoryPoolStatic::get_singleton()->get_available_mem();
+}
+
+size_t Memory::get_static_mem_usage() {
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), 0);
+	return MemoryPoolStatic::get_singleton()->get_total_usage();
+}
+
+size_t Memory::get_static_mem_max_usage() {
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), 0);
+	return MemoryPoolStatic::get_singleton()->get_max_usage();
+}
+
+void Memory::dump_static_mem_to_file(const char *p_file) {
+	MemoryPoolStatic::get_singleton()->dump_mem_to_file(p_file);
+}
+
+void *operator new(size_t p_size, const char *p_description) noexcept {
+	return Memory::alloc_static(p_size, p_description);
+}
+
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept {
+	return p_allocfunc(p_size);
+}
+
+void *operator new(size_t p_size, void *p_pointer, size_t check, const char *p_description) noexcept {
+	void *failptr = nullptr;
+	ERR_FAIL_COND_V(check < p_size, failptr);
+	return p_pointer;
+}
+
+void movemem_system(void *to, void *from, int amount) {
+	memmove(to, from, amount);
+}
+
+void zeromem(void *p_mem, size_t p_bytes) {
+	memset(p_mem, 0, p_bytes);
+}
+
+_GlobalNil::_GlobalNil() {
+	color = 1;
+	left = this;
+	right = this;
+	parent = this;
+}
+
+_GlobalNil _GlobalNilClass::_nil;

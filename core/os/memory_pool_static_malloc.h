@@ -1,0 +1,43 @@
+/*************************************************************************/
+/*  memory_pool_static_malloc.h                                          */
+/*************************************************************************/
+#ifndef MEMORY_POOL_STATIC_MALLOC_H
+#define MEMORY_POOL_STATIC_MALLOC_H
+
+// Static pool over the C library. Block layout: for n bytes it takes n + 16
+// from malloc; with o = 16 - (base mod 16) (1..16) the caller gets base + o,
+// 16-byte aligned, and the byte just before it holds o. No bookkeeping list
+// and no counters: cost is one malloc plus one round of the recursive mutex.
+
+#include "core/os/memory_pool_static.h"
+
+class Mutex;
+
+class MemoryPoolStaticMalloc : public MemoryPoolStatic {
+	Mutex *mutex;
+
+	void *_alloc(size_t p_bytes, const char *p_description);
+	void *_realloc(void *p_memory, size_t p_bytes);
+	void _free(void *p_ptr);
+
+public:
+	virtual void *alloc(size_t p_bytes, const char *p_description) override;
+	virtual void *realloc(void *p_memory, size_t p_bytes) override;
+	virtual void free(void *p_ptr) override;
+
+	virtual size_t get_available_mem() const override;
+	virtual size_t get_total_usage() override;
+	virtual size_t get_max_usage() override;
+
+	virtual int get_alloc_count() override;
+	virtual void *get_alloc_ptr(int p_alloc_idx) override;
+	virtual const char *get_alloc_description(int p_alloc_idx) override;
+	virtual size_t get_alloc_size(int p_alloc_idx) override;
+
+	virtual void dump_mem_to_file(const char *p_file) override;
+
+	MemoryPoolStaticMalloc();
+	~MemoryPoolStaticMalloc();
+};
+
+#endif // MEMORY_POOL_STATIC_MALLOC_H

@@ -1,0 +1,48 @@
+/*************************************************************************/
+/*  safe_refcount.h                                                      */
+/*************************************************************************/
+#ifndef SAFE_REFCOUNT_H
+#define SAFE_REFCOUNT_H
+
+// Atomic 32-bit counts. A count that reached 0 means the shared thing is being
+// destroyed, so `ref` refuses to raise it again: a holder that obtained a
+// reference through `ref` may rely on the object outliving it.
+
+#include "core/typedefs.h"
+
+// If *pw is 0 nothing happens and 0 is returned; otherwise it is raised by one
+// atomically and the value before the increment is returned.
+int atomic_conditional_increment(volatile int *pw);
+
+// Lowers *pw by one atomically; returns 1 when the new value is not 0, else 0
+// (a truth value, not the new count).
+int atomic_decrement(volatile int *pw);
+
+struct SafeRefCount {
+	volatile int count; // left uninitialised: the owner calls init()
+
+	// Plain store of the start value; must happen before the count is shared.
+	inline void init(int p_value = 1) { count = p_value; }
+	// True when the count was raised, false when it was 0.
+	inline bool ref() { return atomic_conditional_increment(&count) != 0; }
+	// The count before the increment, 0 when it was 0.
+	inline int refval() { return atomic_conditional_increment(&count); }
+	// True when the count reached 0: the caller then destroys the shared thing.
+	inline bool unref() { return atomic_decrement(&count) == 0; }
+	inline long get() const { return count; }
+};
+
+// The process-wide recursive lock (see core/os/mutex.h). Taking it before it
+// exists, or after it is gone, does nothing.
+void _global_lock();
+void _global_unlock();
+
+// Scoped holder of the global lock.
+struct _GlobalLock {
+	_GlobalLock() { _global_lock(); }
+	~_GlobalLock() { _global_unlock(); }
+};
+
+#define GLOBAL_LOCK_FUNCTION _GlobalLock _global_lock_;
+
+#endif // SAFE_REFCOUNT_H

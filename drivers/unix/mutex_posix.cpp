@@ -1,0 +1,34 @@
+/*************************************************************************/
+/*  mutex_posix.cpp                                                      */
+/*************************************************************************/
+#include "drivers/unix/mutex_posix.h"
+
+#include "core/os/memory.h"
+
+void MutexPosix::lock() {
+	pthread_mutex_lock(&mutex);
+}
+
+void MutexPosix::unlock() {
+	pthread_mutex_unlock(&mutex);
+}
+
+Mutex *MutexPosix::create_func_posix(bool p_recursive) {
+	return memnew(MutexPosix(p_recursive));
+}
+
+void MutexPosix::make_default() {
+	set_create_func(create_func_posix);
+}
+
+MutexPosix::MutexPosix(bool p_recursive) {
+	pthread_mutexattr_init(&attr);
+	if (p_recursive)
+		pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+	pthread_mutex_init(&mutex, &attr);
+}
+
+MutexPosix::~MutexPosix() {
+	pthread_mutex_destroy(&mutex);
+	pthread_mutexattr_destroy(&attr);
+}

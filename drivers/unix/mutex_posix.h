@@ -1,0 +1,30 @@
+/*************************************************************************/
+/*  mutex_posix.h                                                        */
+/*************************************************************************/
+#ifndef MUTEX_POSIX_H
+#define MUTEX_POSIX_H
+
+// POSIX implementation of the mutex facade.
+
+#include "core/os/mutex.h"
+
+#include <pthread.h>
+
+class MutexPosix : public Mutex {
+	pthread_mutexattr_t attr;
+	pthread_mutex_t mutex;
+
+	static Mutex *create_func_posix(bool p_recursive);
+
+public:
+	virtual void lock() override;
+	virtual void unlock() override;
+
+	// Installs this implementation as the factory of Mutex::create.
+	static void make_default();
+
+	MutexPosix(bool p_recursive);
+	~MutexPosix();
+};
+
+#endif // MUTEX_POSIX_H

@@ -1,0 +1,62 @@
+/*************************************************************************/
+/*  os_unix.cpp                                                          */
+/*************************************************************************/
+#include "drivers/unix/os_unix.h"
+
+#include "core/os/memory_pool_static_malloc.h"
+#include "drivers/unix/mutex_posix.h"
+
+#include <stdio.h>
+#include <sys/time.h>
+#include <time.h>
+
+static MemoryPoolStaticMalloc *mempool_static = nullptr;
+
+static uint64_t _wall_usec() {
+	struct timeval tv;
+	gettimeofday(&tv, nullptr);
+	return (uint64_t)tv.tv_sec * 1000000 + tv.tv_usec;
+}
+
+void OS_Unix::vprint(const char *p_format, va_list p_list) {
+	vprintf(p_format, p_list);
+}
+
+void OS_Unix::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) {
+	const char *text = (p_rationale && p_rationale[0]) ? p_rationale : p_code;
+	print("\E[1;31;40mERROR: %s: \E[1;37;40m%s\n", p_function, text);
+	print("\E[0;31;40m   At: %s:%i.\E[0;0;37m\n", p_file, p_line);
+}
+
+OS::Time OS_Unix::get_time(bool p_utc) const {
+	time_t t = time(nullptr);
+	struct tm lt;
+	if (p_utc)
+		gmtime_r(&t, &lt);
+	else
+		localtime_r(&t, &lt);
+	Time ret;
+	ret.hour = lt.tm_hour;
+	ret.min = lt.tm_min;
+	ret.sec = lt.tm_sec;
+	return ret;
+}
+
+uint64_t OS_Unix::get_ticks_usec() const {
+	return _wall_usec() - ticks_start;
+}
+
+void OS_Unix::initialize_core() {
+	MutexPosix::make_default();
+	if (!mempool_static)
+		mempool_static = new MemoryPoolStaticMalloc;
+}
+
+void OS_Unix::finalize_core() {
+	delete mempool_static;
+	mempool_static = nullptr;
+}
+
+OS_Unix::OS_Unix() {
+	ticks_start = _wall_usec();
+}

@@ -1,0 +1,186 @@
+/*************************************************************************/
+/*  test_error_macros.cpp                                                */
+/*************************************************************************/
+#include "core/error_macros.h"
+#include "core/os/os.h"
+#include "core/safe_refcount.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+int fail_cond(int x) {
+	ERR_FAIL_COND_V(x > 3, -1);
+	return x;
+}
+
+void fail_index(int i, int size, int *r_hit) {
+	ERR_FAIL_INDEX(i, size);
+	*r_hit = 1;
+}
+
+int loop_checks(bool use_break) {
+	int sum = 0;
+	for (int i = 0; i < 4; i++) {
+		if (use_break) {
+			ERR_BREAK(i == 2);
+		} else {
+			ERR_CONTINUE(i == 2);
+		}
+		sum += i;
+	}
+	return sum;
+}
+
+const char *null_param(const char *p_text) {
+	ERR_FAIL_NULL_V(p_text, "none");
+	return p_text;
+}
+
+int always_fail() {
+	ERR_FAIL_V(7);
+}
+
+struct Recorded {
+	std::string tag, function, error;
+	int type;
+};
+std::vector<Recorded> recorded;
+
+void record_handler(void *p_ud, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_explanation, ErrorHandlerType p_type) {
+	recorded.push_back({ (const char *)p_ud, p_function, p_error, (int)p_type });
+}
+
+void reentrant_handler(void *p_ud, const char *p_function, const char *p_file, int p_line, const char *p_error, const char *p_explanation, ErrorHandlerType p_type) {
+	// Reporting from inside a handler (global lock held) must not deadlock.
+	if (std::string(p_error) != "inner")
+		_err_print_error("inner_fn", "x", 1, "inner");
+}
+
+} // namespace
+
+TEST(ErrorMacros, MessagesQuoteTheCheckExactly) {
+	struct Case {
+		const char *name;
+		std::function<void()> run;
+		const char *message;
+	};
+	int hit = 0;
+	std::vector<Case> cases = {
+		{ "cond_v", [] { EXPECT_EQ(fail_cond(5), -1); }, "Condition ' x > 3 ' is true. returned: -1" },
+		{ "index", [&] { fail_index(4, 4, &hit); }, "Index i out of size (size)." },
+		{ "index_negative", [&] { fail_index(-1, 4, &hit); }, "Index i out of size (size)." },
+		{ "continue", [] { EXPECT_EQ(loop_checks(false), 0 + 1 + 3); }, "Condition ' i == 2 ' is true. Continuing..:" },
+		{ "break", [] { EXPECT_EQ(loop_checks(true), 0 + 1); }, "Condition ' i == 2 ' is true. Breaking..:" },
+		{ "null", [] { EXPECT_STREQ(null_param(nullptr), "none"); }, "Parameter ' p_text ' is null." },
+		{ "fail_v", [] { EXPECT_EQ(always_fail(), 7); }, "Method/Function Failed, returning: 7" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		OutputCapture cap;
+		c.run();
+		std::vector<std::string> errs = cap.errors();
+		ASSERT_EQ(errs.size(), 1u);
+		EXPECT_EQ(errs[0], c.message);
+	}
+	EXPECT_EQ(hit, 0);
+}
+
+TEST(ErrorMacros, PassingCheckPrintsNothing) {
+	OutputCapture cap;
+	int hit = 0;
+	EXPECT_EQ(fail_cond(2), 2);
+	fail_index(3, 4, &hit);
+	EXPECT_EQ(hit, 1);
+	EXPECT_EQ(cap.text(), "");
+}
+
+TEST(ErrorMacros, ReportIsTwoColouredLinesWithFunctionFileAndLine) {
+	OutputCapture cap;
+	_err_print_error("resize", "core/vector.h", 42, "Method/Function Failed.");
+	EXPECT_EQ(cap.text(), varlo_test::error_report("resize", "core/vector.h", 42, "Method/Function Failed."));
+	EXPECT_EQ(cap.text(), "\x1b[1;31;40mERROR: resize: \x1b[1;37;40mMethod/Function Failed.\n"
+						  "\x1b[0;31;40m   At: core/vector.h:42.\x1b[0;0;37m\n");
+}
+
+TEST(ErrorMacros, SourcePathIsRelativeToTheTree) {
+	OutputCapture cap;
+	fail_cond(9);
+	EXPECT_NE(cap.text().find("At: tests/core/test_error_macros.cpp:"), std::string::npos) << cap.text();
+}
+
+TEST(ErrorMacros, HandlersRunNewestFirstAfterPrinting) {
+	recorded.clear();
+	ErrorHandlerList a, b;
+	a.errfunc = record_handler;
+	a.userdata = (void *)"A";
+	b.errfunc = record_handler;
+	b.userdata = (void *)"B";
+	add_error_handler(&a);
+	add_error_handler(&b);
+	{
+		OutputCapture cap;
+		WARN_PRINT("careful");
+	}
+	remove_error_handler(&a);
+	remove_error_handler(&b);
+	remove_error_handler(&b); // not registered any more: ignored
+	ASSERT_EQ(recorded.size(), 2u);
+	EXPECT_EQ(recorded[0].tag, "B");
+	EXPECT_EQ(recorded[1].tag, "A");
+	EXPECT_EQ(recorded[0].error, "careful");
+	EXPECT_EQ(recorded[0].type, (int)ERR_HANDLER_WARNING);
+}
+
+TEST(ErrorMacros, ReportFromInsideAHandlerDoesNotDeadlock) {
+	ErrorHandlerList h;
+	h.errfunc = reentrant_handler;
+	add_error_handler(&h);
+	OutputCapture cap;
+	_err_print_error("outer_fn", "x", 1, "outer");
+	remove_error_handler(&h);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "outer", "inner" }));
+}
+
+TEST(ErrorMacros, ExplanationReplacesTheTextOnlyForTheNextReport) {
+	OutputCapture cap;
+	ERR_EXPLAIN("why it failed");
+	fail_cond(8);
+	fail_cond(8);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "why it failed", "Condition ' x > 3 ' is true. returned: -1" }));
+	EXPECT_STREQ(OS::get_singleton()->get_last_error(), "");
+}
+
+TEST(SafeRefCount, CountsAndNeverRevivesZero) {
+	SafeRefCount rc;
+	rc.init(0);
+	EXPECT_FALSE(rc.ref());
+	EXPECT_EQ(rc.refval(), 0);
+	EXPECT_EQ(rc.get(), 0);
+	rc.init(5);
+	EXPECT_EQ(rc.refval(), 5);
+	EXPECT_EQ(rc.get(), 6);
+	rc.init(2);
+	EXPECT_FALSE(rc.unref());
+	EXPECT_EQ(rc.get(), 1);
+	EXPECT_TRUE(rc.unref());
+	EXPECT_EQ(rc.get(), 0);
+}
+
+TEST(Typedefs, NearestShift) {
+	const struct {
+		unsigned int in;
+		int out;
+	} rows[] = { { 0, 0 }, { 1, 1 }, { 8, 4 }, { 255, 8 }, { 256, 9 }, { 2147483648u, 0 } };
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.in);
+		EXPECT_EQ(nearest_shift(r.in), r.out);
+	}
+}

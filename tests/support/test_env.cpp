@@ -1,0 +1,125 @@
+/*************************************************************************/
+/*  test_env.cpp                                                         */
+/*************************************************************************/
+#include "support/test_env.h"
+
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/safe_refcount.h"
+#if __has_include("core/string_db.h")
+#include "core/string_db.h"
+#define VARLO_TEST_HAS_STRING_NAME
+#endif
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+namespace {
+
+std::string *capture_buffer = nullptr;
+int capture_depth = 0;
+
+class TestOS : public OS_Unix {
+public:
+	void vprint(const char *p_format, va_list p_list) override {
+		if (capture_depth > 0) {
+			va_list copy;
+			va_copy(copy, p_list);
+			int len = vsnprintf(nullptr, 0, p_format, copy);
+			va_end(copy);
+			if (len > 0) {
+				std::string chunk(len, '\0');
+				vsnprintf(&chunk[0], len + 1, p_format, p_list);
+				capture_buffer->append(chunk);
+			}
+			return;
+		}
+		OS_Unix::vprint(p_format, p_list);
+	}
+};
+
+TestOS *test_os = nullptr;
+
+class CoreEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override {
+		OS_Unix::initialize_core();
+		test_os = new TestOS;
+		capture_buffer = new std::string;
+		_global_mutex = Mutex::create(true);
+#ifdef VARLO_TEST_HAS_STRING_NAME
+		StringName::setup();
+#endif
+	}
+	void TearDown() override {
+#ifdef VARLO_TEST_HAS_STRING_NAME
+		StringName::cleanup();
+#endif
+		if (_global_mutex) {
+			Mutex *m = _global_mutex;
+			_global_mutex = nullptr;
+			memdelete(m);
+		}
+		delete capture_buffer;
+		capture_buffer = nullptr;
+		delete test_os;
+		test_os = nullptr;
+		fflush(stdout);
+	}
+};
+
+} // namespace
+
+namespace varlo_test {
+
+OutputCapture::OutputCapture() {
+	if (capture_depth++ == 0)
+		capture_buffer->clear();
+}
+
+OutputCapture::~OutputCapture() {
+	capture_depth--;
+}
+
+std::string OutputCapture::text() const {
+	return *capture_buffer;
+}
+
+std::string OutputCapture::take() {
+	std::string t = *capture_buffer;
+	capture_buffer->clear();
+	return t;
+}
+
+std::vector<std::string> OutputCapture::errors() const {
+	static const std::string head = "\x1b[1;31;40mERROR: ";
+	static const std::string mid = ": \x1b[1;37;40m";
+	std::vector<std::string> out;
+	const std::string &b = *capture_buffer;
+	size_t pos = 0;
+	while ((pos = b.find(head, pos)) != std::string::npos) {
+		size_t m = b.find(mid, pos);
+		size_t e = b.find('\n', pos);
+		if (m == std::string::npos || e == std::string::npos || m > e)
+			break;
+		out.push_back(b.substr(m + mid.size(), e - (m + mid.size())));
+		pos = e;
+	}
+	return out;
+}
+
+std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message) {
+	char buf[2048];
+	snprintf(buf, sizeof(buf), "\x1b[1;31;40mERROR: %s: \x1b[1;37;40m%s\n\x1b[0;31;40m   At: %s:%i.\x1b[0;0;37m\n",
+			p_function, p_message, p_file, p_line);
+	return buf;
+}
+
+} // namespace varlo_test
+
+int main(int argc, char **argv) {
+	::testing::InitGoogleTest(&argc, argv);
+	::testing::AddGlobalTestEnvironment(new CoreEnvironment);
+	return RUN_ALL_TESTS();
+}

@@ -1,0 +1,39 @@
+/*************************************************************************/
+/*  test_env.h                                                           */
+/*************************************************************************/
+#ifndef TEST_ENV_H
+#define TEST_ENV_H
+
+// What every test program shares: the platform object that tests print
+// through, started the way the platform starts the engine's core (static pool,
+// mutex factory, global lock, name table), and a capture of printed text so
+// that tests can check the fixed messages exactly.
+
+#include "drivers/unix/os_unix.h"
+
+#include <string>
+#include <vector>
+
+namespace varlo_test {
+
+// While an OutputCapture lives, everything printed through OS::print (lines
+// and error reports) is kept here instead of reaching the standard output.
+class OutputCapture {
+public:
+	OutputCapture();
+	~OutputCapture();
+	// All captured text so far.
+	std::string text() const;
+	// The captured text, then forget it.
+	std::string take();
+	// The messages of the error reports captured so far, one per report, with
+	// the colour codes and the "At:" line stripped: "Condition ' x ' is true."
+	std::vector<std::string> errors() const;
+};
+
+// The two-line error report exactly as the platform prints it.
+std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message);
+
+} // namespace varlo_test
+
+#endif // TEST_ENV_H
