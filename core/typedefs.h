@@ -25,8 +25,9 @@ typedef int8_t Sint8;
 // Real numbers of the math value types are single precision.
 typedef float real_t;
 
-// A code point of String: a signed 32-bit integer.
-typedef int32_t CharType;
+// A code point of String: the platform's wchar_t, a signed 32-bit integer.
+typedef wchar_t CharType;
+static_assert(sizeof(wchar_t) == 4, "CharType must be 32 bits");
 
 #ifndef _STR
 #define _STR(m_x) #m_x
