@@ -49,6 +49,29 @@ void Memory::dump_static_mem_to_file(const char *p_file) {
 	MemoryPoolStatic::get_singleton()->dump_mem_to_file(p_file);
 }
 
+MID Memory::alloc_dynamic(size_t p_bytes, const char *p_descr) {
+	MemoryPoolDynamic *pool = MemoryPoolDynamic::get_singleton();
+	ERR_FAIL_COND_V(!pool, MID());
+	return MID(pool->alloc(p_bytes, p_descr));
+}
+
+Error Memory::realloc_dynamic(MID p_mid, size_t p_bytes) {
+	MemoryPoolDynamic::ID id = p_mid._id();
+	if (id == MemoryPoolDynamic::INVALID_ID)
+		return ERR_INVALID_PARAMETER;
+	return MemoryPoolDynamic::get_singleton()->realloc(id, p_bytes);
+}
+
+size_t Memory::get_dynamic_mem_available() {
+	ERR_FAIL_COND_V(!MemoryPoolDynamic::get_singleton(), 0);
+	return MemoryPoolDynamic::get_singleton()->get_available_mem();
+}
+
+size_t Memory::get_dynamic_mem_usage() {
+	ERR_FAIL_COND_V(!MemoryPoolDynamic::get_singleton(), 0);
+	return MemoryPoolDynamic::get_singleton()->get_total_usage();
+}
+
 void *operator new(size_t p_size, const char *p_description) noexcept {
 	return Memory::alloc_static(p_size, p_description);
 }

@@ -19,10 +19,12 @@
 //   _GlobalNil ............ the one shared sentinel of every ordered tree
 
 #include "core/error_macros.h"
+#include "core/os/mid.h"
 #include "core/os/memory_pool_static.h"
 
 #include <new>
 #include <stddef.h>
+#include <stdint.h>
 #include <type_traits>
 
 class Object;
@@ -38,6 +40,14 @@ public:
 	static size_t get_static_mem_usage();
 	static size_t get_static_mem_max_usage();
 	static void dump_static_mem_to_file(const char *p_file);
+
+	// Forwarders to the dynamic pool (core/os/memory_pool_dynamic.h).
+	// A handle for a new block; it holds INVALID_ID when the pool refused.
+	static MID alloc_dynamic(size_t p_bytes, const char *p_descr = "");
+	// ERR_INVALID_PARAMETER for a handle without a block.
+	static Error realloc_dynamic(MID p_mid, size_t p_bytes);
+	static size_t get_dynamic_mem_available();
+	static size_t get_dynamic_mem_usage();
 };
 
 // Allocation operators. They do not throw: a null result means nothing is
@@ -106,8 +116,12 @@ template <typename T>
 T *memnew_arr_template(size_t p_elements, const char *p_descr = "") {
 	if (p_elements == 0)
 		return nullptr;
+	// A count whose byte size (plus the header) wraps around size_t would get
+	// a small block and then construct past its end: refuse it like a failed
+	// allocation.
+	bool too_big = p_elements > (SIZE_MAX - 16) / sizeof(T);
 	size_t len = sizeof(T) * p_elements;
-	void *mem = Memory::alloc_static(len + 16, p_descr);
+	void *mem = too_big ? nullptr : Memory::alloc_static(len + 16, p_descr);
 	T *failptr = nullptr;
 	ERR_FAIL_COND_V(!mem, failptr);
 	*(uint32_t *)mem = (uint32_t)p_elements;

@@ -118,6 +118,10 @@ void MemoryPoolStaticMalloc::dump_mem_to_file(const char *p_file) {
 }
 
 MemoryPoolStaticMalloc::MemoryPoolStaticMalloc() {
+	// The mutex itself is allocated through this pool (which the base class
+	// has just installed), so the field must read null, not garbage, while
+	// that allocation runs.
+	mutex = nullptr;
 	mutex = Mutex::create(true);
 }
 

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/os/os.h"
 
+#include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 #include "core/safe_refcount.h"
 
@@ -48,6 +49,8 @@ void OS::clear_last_error() {
 
 OS::OS() {
 	singleton = this;
+	// Every run draws the same sequence unless something reseeds.
+	Math::seed(1234567);
 }
 
 OS::~OS() {

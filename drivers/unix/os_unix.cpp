@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "drivers/unix/os_unix.h"
 
+#include "core/os/memory.h"
+#include "core/os/memory_pool_dynamic_static.h"
 #include "core/os/memory_pool_static_malloc.h"
 #include "drivers/unix/mutex_posix.h"
 
@@ -11,6 +13,7 @@
 #include <time.h>
 
 static MemoryPoolStaticMalloc *mempool_static = nullptr;
+static MemoryPoolDynamicStatic *mempool_dynamic = nullptr;
 
 static uint64_t _wall_usec() {
 	struct timeval tv;
@@ -50,9 +53,16 @@ void OS_Unix::initialize_core() {
 	MutexPosix::make_default();
 	if (!mempool_static)
 		mempool_static = new MemoryPoolStaticMalloc;
+	// The dynamic pool keeps its blocks in the static pool, so it comes
+	// right after it and goes right before it.
+	if (!mempool_dynamic)
+		mempool_dynamic = memnew(MemoryPoolDynamicStatic);
 }
 
 void OS_Unix::finalize_core() {
+	if (mempool_dynamic)
+		memdelete(mempool_dynamic);
+	mempool_dynamic = nullptr;
 	delete mempool_static;
 	mempool_static = nullptr;
 }

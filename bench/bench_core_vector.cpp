@@ -1,0 +1,181 @@
+/*************************************************************************/
+/*  bench_core_vector.cpp                                                */
+/*************************************************************************/
+// Vector against std::vector, SortArray against std::sort, on the same data.
+
+#include "core/sort.h"
+#include "core/vector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<int> random_ints(int p_count) {
+	std::mt19937 rng(1234);
+	std::vector<int> v(p_count);
+	for (int &x : v)
+		x = (int)rng();
+	return v;
+}
+
+/* push_back from empty ----------------------------------------------------- */
+
+void BM_Vector_PushBack(benchmark::State &state) {
+	int n = (int)state.range(0);
+	for (auto _ : state) {
+		Vector<int> v;
+		for (int i = 0; i < n; i++)
+			v.push_back(i);
+		benchmark::DoNotOptimize(v.ptr());
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Vector_PushBack)->Arg(1000)->Arg(100000);
+
+void BM_StdVector_PushBack(benchmark::State &state) {
+	int n = (int)state.range(0);
+	for (auto _ : state) {
+		std::vector<int> v;
+		for (int i = 0; i < n; i++)
+			v.push_back(i);
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StdVector_PushBack)->Arg(1000)->Arg(100000);
+
+/* Iteration: sum through the indexed read ---------------------------------- */
+
+void BM_Vector_IterateIndex(benchmark::State &state) {
+	int n = (int)state.range(0);
+	Vector<int> v;
+	v.resize(n);
+	for (int i = 0; i < n; i++)
+		v.set(i, i);
+	const Vector<int> &cv = v;
+	for (auto _ : state) {
+		long sum = 0;
+		for (int i = 0; i < cv.size(); i++)
+			sum += cv[i];
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Vector_IterateIndex)->Arg(100000);
+
+void BM_Vector_IteratePtr(benchmark::State &state) {
+	int n = (int)state.range(0);
+	Vector<int> v;
+	v.resize(n);
+	for (int i = 0; i < n; i++)
+		v.set(i, i);
+	const Vector<int> &cv = v;
+	for (auto _ : state) {
+		long sum = 0;
+		const int *p = cv.ptr();
+		int len = cv.size();
+		for (int i = 0; i < len; i++)
+			sum += p[i];
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Vector_IteratePtr)->Arg(100000);
+
+void BM_StdVector_Iterate(benchmark::State &state) {
+	int n = (int)state.range(0);
+	std::vector<int> v(n);
+	for (int i = 0; i < n; i++)
+		v[i] = i;
+	for (auto _ : state) {
+		long sum = 0;
+		for (size_t i = 0; i < v.size(); i++)
+			sum += v[i];
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StdVector_Iterate)->Arg(100000);
+
+/* Sorting 100k random ints ------------------------------------------------- */
+
+void BM_SortArray_Sort(benchmark::State &state) {
+	std::vector<int> src = random_ints((int)state.range(0));
+	std::vector<int> v;
+	SortArray<int> sorter;
+	for (auto _ : state) {
+		state.PauseTiming();
+		v = src;
+		state.ResumeTiming();
+		sorter.sort(v.data(), (int)v.size());
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortArray_Sort)->Arg(100000);
+
+void BM_StdSort(benchmark::State &state) {
+	std::vector<int> src = random_ints((int)state.range(0));
+	std::vector<int> v;
+	for (auto _ : state) {
+		state.PauseTiming();
+		v = src;
+		state.ResumeTiming();
+		std::sort(v.begin(), v.end());
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StdSort)->Arg(100000);
+
+void BM_Vector_Sort(benchmark::State &state) {
+	std::vector<int> src = random_ints((int)state.range(0));
+	Vector<int> v;
+	v.resize((int)src.size());
+	for (auto _ : state) {
+		state.PauseTiming();
+		memcpy(v.ptr(), src.data(), src.size() * sizeof(int));
+		state.ResumeTiming();
+		v.sort();
+		benchmark::DoNotOptimize(v.ptr());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Vector_Sort)->Arg(100000);
+
+/* nth_element on 100k random ints ------------------------------------------ */
+
+void BM_SortArray_NthElement(benchmark::State &state) {
+	std::vector<int> src = random_ints((int)state.range(0));
+	std::vector<int> v;
+	SortArray<int> sorter;
+	for (auto _ : state) {
+		state.PauseTiming();
+		v = src;
+		state.ResumeTiming();
+		sorter.nth_element(0, (int)v.size(), (int)v.size() / 2, v.data());
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SortArray_NthElement)->Arg(100000);
+
+void BM_StdNthElement(benchmark::State &state) {
+	std::vector<int> src = random_ints((int)state.range(0));
+	std::vector<int> v;
+	for (auto _ : state) {
+		state.PauseTiming();
+		v = src;
+		state.ResumeTiming();
+		std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StdNthElement)->Arg(100000);
+
+} // namespace

@@ -1,0 +1,497 @@
+/*************************************************************************/
+/*  hash_map.h                                                           */
+/*************************************************************************/
+#ifndef HASH_MAP_H
+#define HASH_MAP_H
+
+// HashMap: unordered key-to-value table, separate chaining over 2^power
+// buckets indexed by the low bits of the key's hash.
+//
+// Invariants:
+//   - no bucket array while the map is empty: it is made (8 buckets with the
+//     defaults) at the first insertion and freed when the last entry goes;
+//   - every entry keeps the full 32-bit hash of its key, so a resize never
+//     calls the Hasher and a lookup compares keys only on equal hashes;
+//   - after each insertion or erasure the average chain holds at most
+//     RELATIONSHIP entries: the table grows when elements > R * 2^power and
+//     shrinks (never below 2^MIN_HASH_TABLE_POWER) when elements <
+//     R * 2^(power-1);
+//   - entries are allocated one by one and only ever relinked, so pointers
+//     to keys and values stay valid until that entry is erased.
+//
+// Iteration (next / get_key_list) runs bucket by bucket from bucket 0, each
+// chain from its head. New entries go to the head of their chain and every
+// resize reverses the chains it moves, so the order changes with each
+// resize: the map must not change during a walk.
+//
+// Index:
+//   Hashers ............ HashMapHahserDefault, StringNameHasher
+//   HashMap ............ public operations
+//   Table internals .... make/erase table, create_entry, check_hash_table
+
+#include "core/error_macros.h"
+#include "core/hashfuncs.h"
+#include "core/list.h"
+#include "core/os/memory.h"
+#include "core/string_db.h"
+#include "core/ustring.h"
+
+/* ---------------------------------------------------------------------- */
+/*  Hashers                                                               */
+/* ---------------------------------------------------------------------- */
+
+// The hasher of String keys, integer keys (the value itself) and keys that
+// convert to String, such as NodePath (the hash of the text).
+struct HashMapHahserDefault {
+	static inline uint32_t hash(const String &p_string) { return p_string.hash(); }
+	// Hashes like a String of the same 8-bit text.
+	static inline uint32_t hash(const char *p_cstr) { return String::hash(p_cstr); }
+	// Both halves count, so keys differing only in their high bits spread.
+	static inline uint32_t hash(const uint64_t p_int) { return (uint32_t)(p_int ^ (p_int >> 32)); }
+	static inline uint32_t hash(const int64_t p_int) { return hash(uint64_t(p_int)); }
+	static inline uint32_t hash(const wchar_t p_wchar) { return (uint32_t)p_wchar; }
+	static inline uint32_t hash(const uint32_t p_int) { return p_int; }
+	static inline uint32_t hash(const int32_t p_int) { return (uint32_t)p_int; }
+	static inline uint32_t hash(const uint16_t p_int) { return p_int; }
+	static inline uint32_t hash(const int16_t p_int) { return (uint32_t)p_int; }
+	static inline uint32_t hash(const uint8_t p_int) { return p_int; }
+	static inline uint32_t hash(const int8_t p_int) { return (uint32_t)p_int; }
+};
+
+// StringName keys: the name's stored hash (0 for the empty name).
+struct StringNameHasher {
+	static inline uint32_t hash(const StringName &p_string) { return p_string.hash(); }
+};
+
+/* ---------------------------------------------------------------------- */
+/*  HashMap                                                               */
+/* ---------------------------------------------------------------------- */
+
+template <class TKey, class TData, class Hasher = HashMapHahserDefault, uint8_t MIN_HASH_TABLE_POWER = 3, uint8_t RELATIONSHIP = 8>
+class HashMap {
+public:
+	struct Pair {
+		TKey key;
+		TData data;
+
+		Pair() {}
+		Pair(const TKey &p_key, const TData &p_data) :
+				key(p_key), data(p_data) {}
+	};
+
+private:
+	struct Entry {
+		uint32_t hash; // Hasher::hash of the key, stored once
+		Entry *next; // next entry of the same bucket
+		Pair pair;
+
+		Entry() :
+				hash(0), next(NULL) {}
+		Entry(uint32_t p_hash, const TKey &p_key) :
+				hash(p_hash), next(NULL), pair(p_key, TData()) {}
+	};
+
+	Entry **hash_table; // 2^hash_table_power chain heads, null without table
+	uint8_t hash_table_power; // 0 without table
+	uint32_t elements;
+
+	inline uint32_t _mask() const { return (1u << hash_table_power) - 1; }
+
+	void make_hash_table();
+	void erase_hash_table();
+	void check_hash_table();
+	Entry *create_entry(const TKey &p_key, uint32_t p_hash);
+	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
+	static TData &_error_value();
+
+public:
+	// Stores p_data under p_key (the stored key of a present entry stays).
+	void set(const TKey &p_key, const TData &p_data);
+	void set(const Pair &p_pair) { set(p_pair.key, p_pair.data); }
+
+	// True when p_key has an entry.
+	bool has(const TKey &p_key) const { return getptr(p_key) != NULL; }
+
+	// The value of a present key; a reported default value when absent.
+	const TData &get(const TKey &p_key) const;
+	TData &get(const TKey &p_key);
+
+	// The value of p_key, or null when absent.
+	TData *getptr(const TKey &p_key) {
+		if (unlikely(!hash_table))
+			return NULL;
+		Entry *e = _find_entry(p_key, Hasher::hash(p_key));
+		return e ? &e->pair.data : NULL;
+	}
+	const TData *getptr(const TKey &p_key) const {
+		if (unlikely(!hash_table))
+			return NULL;
+		const Entry *e = _find_entry(p_key, Hasher::hash(p_key));
+		return e ? &e->pair.data : NULL;
+	}
+
+	// As getptr, for a key of another type that compares equal to stored
+	// keys (stored key == p_custom_key) and whose hash the caller computed
+	// the way Hasher would: lets a non-owning view look up String keys.
+	template <class C>
+	TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) {
+		if (unlikely(!hash_table))
+			return NULL;
+		for (Entry *e = hash_table[p_custom_hash & _mask()]; e; e = e->next) {
+			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
+				return &e->pair.data;
+		}
+		return NULL;
+	}
+	template <class C>
+	const TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) const {
+		return const_cast<HashMap *>(this)->custom_getptr(p_custom_key, p_custom_hash);
+	}
+
+	// Removes the entry of p_key; false when absent.
+	bool erase(const TKey &p_key);
+
+	// The value of p_key, inserted default-constructed when absent.
+	TData &operator[](const TKey &p_key);
+	// Same as get.
+	inline const TData &operator[](const TKey &p_key) const { return get(p_key); }
+
+	// Iteration: null gives the first key, a stored key the one after it,
+	// and null follows the last. A key not in the map is reported.
+	const TKey *next(const TKey *p_key) const;
+
+	inline unsigned int size() const { return elements; }
+	inline bool empty() const { return elements == 0; }
+
+	// Frees every entry and the table.
+	void clear();
+
+	// Appends every key, bucket by bucket, each chain from its head.
+	void get_key_list(List<TKey> *p_keys) const;
+
+	// Makes this map a copy of p_t: same table size, every entry copied with
+	// its stored hash, each copied chain in reverse order.
+	void copy_from(const HashMap &p_t);
+
+	void operator=(const HashMap &p_table) { copy_from(p_table); }
+
+	HashMap() {
+		hash_table = NULL;
+		elements = 0;
+		hash_table_power = 0;
+	}
+
+	HashMap(const HashMap &p_table) {
+		hash_table = NULL;
+		elements = 0;
+		hash_table_power = 0;
+		copy_from(p_table);
+	}
+
+	~HashMap() { clear(); }
+};
+
+/* ---------------------------------------------------------------------- */
+/*  Table internals                                                       */
+/* ---------------------------------------------------------------------- */
+
+#define _HASH_MAP_TEMPLATE template <class TKey, class TData, class Hasher, uint8_t MIN_HASH_TABLE_POWER, uint8_t RELATIONSHIP>
+#define _HASH_MAP HashMap<TKey, TData, Hasher, MIN_HASH_TABLE_POWER, RELATIONSHIP>
+
+// What get() hands back after reporting an absent key: a default value,
+// reset on every use so a caller's write never leaks into a later miss.
+_HASH_MAP_TEMPLATE
+TData &_HASH_MAP::_error_value() {
+	static TData aux;
+	aux = TData();
+	return aux;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::make_hash_table() {
+	ERR_FAIL_COND(hash_table);
+
+	Entry **table = memnew_arr(Entry *, (size_t)1 << MIN_HASH_TABLE_POWER);
+	if (!table)
+		return; // reported by the front end; the map stays without table
+	for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++)
+		table[i] = NULL;
+
+	hash_table = table;
+	hash_table_power = MIN_HASH_TABLE_POWER;
+	elements = 0;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::erase_hash_table() {
+	ERR_FAIL_COND(elements);
+
+	memdelete_arr(hash_table);
+	hash_table = NULL;
+	hash_table_power = 0;
+	elements = 0;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::check_hash_table() {
+	// Counts compared in 64 bits so that no shift or product overflows.
+	const uint64_t count = elements;
+	int new_hash_table_power = -1;
+
+	if (count > ((uint64_t)RELATIONSHIP << hash_table_power)) {
+		// Grow to the smallest power that holds every entry.
+		new_hash_table_power = hash_table_power + 1;
+		while (count > ((uint64_t)RELATIONSHIP << new_hash_table_power))
+			new_hash_table_power++;
+	} else if (hash_table_power > MIN_HASH_TABLE_POWER && count < ((uint64_t)RELATIONSHIP << (hash_table_power - 1))) {
+		// Shrink; stopping at the minimum gives the clamped result and keeps
+		// the shift count from going negative.
+		new_hash_table_power = hash_table_power - 1;
+		while (new_hash_table_power > MIN_HASH_TABLE_POWER && count < ((uint64_t)RELATIONSHIP << (new_hash_table_power - 1)))
+			new_hash_table_power--;
+	}
+
+	if (new_hash_table_power == -1)
+		return;
+
+	const uint32_t new_size = 1u << new_hash_table_power;
+	Entry **new_hash_table = memnew_arr(Entry *, new_size);
+	if (!new_hash_table) {
+		ERR_PRINT("Out of Memory");
+		return; // the old table stays in use
+	}
+	for (uint32_t i = 0; i < new_size; i++)
+		new_hash_table[i] = NULL;
+
+	// Move every entry to the head of its new chain (which reverses the
+	// order within a chain); nothing is rehashed or reallocated.
+	const uint32_t new_mask = new_size - 1;
+	const uint32_t old_size = 1u << hash_table_power;
+	for (uint32_t i = 0; i < old_size; i++) {
+		while (hash_table[i]) {
+			Entry *se = hash_table[i];
+			hash_table[i] = se->next;
+			uint32_t new_pos = se->hash & new_mask;
+			se->next = new_hash_table[new_pos];
+			new_hash_table[new_pos] = se;
+		}
+	}
+
+	memdelete_arr(hash_table);
+	hash_table = new_hash_table;
+	hash_table_power = (uint8_t)new_hash_table_power;
+}
+
+// Pushes a new entry at the head of its chain; does not resize.
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p_hash) {
+	Entry *e = memnew(Entry(p_hash, p_key));
+	ERR_FAIL_COND_V(!e, NULL);
+
+	uint32_t index = p_hash & _mask();
+	e->next = hash_table[index];
+	hash_table[index] = e;
+	elements++;
+	return e;
+}
+
+_HASH_MAP_TEMPLATE
+typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
+	for (Entry *e = hash_table[p_hash & _mask()]; e; e = e->next) {
+		// Keys are compared only when the stored hashes agree.
+		if (e->hash == p_hash && e->pair.key == p_key)
+			return e;
+	}
+	return NULL;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::set(const TKey &p_key, const TData &p_data) {
+	const uint32_t hash = Hasher::hash(p_key);
+	Entry *e = NULL;
+	if (!hash_table) {
+		make_hash_table();
+		if (!hash_table)
+			return;
+	} else {
+		e = _find_entry(p_key, hash);
+	}
+
+	if (!e) {
+		e = create_entry(p_key, hash);
+		if (!e)
+			return;
+		check_hash_table();
+	}
+
+	e->pair.data = p_data;
+}
+
+// The reports of get() are written out instead of going through
+// ERR_FAIL_COND_V: their text names a null dereference as the returned
+// value, and what is actually returned is the reset default value.
+_HASH_MAP_TEMPLATE
+const TData &_HASH_MAP::get(const TKey &p_key) const {
+	const TData *res = getptr(p_key);
+	if (unlikely(!res)) {
+		_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Condition ' !res ' is true. returned: *res");
+		return _error_value();
+	}
+	return *res;
+}
+
+_HASH_MAP_TEMPLATE
+TData &_HASH_MAP::get(const TKey &p_key) {
+	TData *res = getptr(p_key);
+	if (unlikely(!res)) {
+		_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Condition ' !res ' is true. returned: *res");
+		return _error_value();
+	}
+	return *res;
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::erase(const TKey &p_key) {
+	if (!hash_table)
+		return false;
+
+	const uint32_t hash = Hasher::hash(p_key);
+	const uint32_t index = hash & _mask();
+
+	Entry *p = NULL;
+	for (Entry *e = hash_table[index]; e; p = e, e = e->next) {
+		if (e->hash != hash || !(e->pair.key == p_key))
+			continue;
+
+		if (p)
+			p->next = e->next;
+		else
+			hash_table[index] = e->next;
+
+		memdelete(e);
+		elements--;
+
+		if (elements == 0)
+			erase_hash_table();
+		else
+			check_hash_table();
+		return true;
+	}
+
+	return false;
+}
+
+_HASH_MAP_TEMPLATE
+TData &_HASH_MAP::operator[](const TKey &p_key) {
+	const uint32_t hash = Hasher::hash(p_key);
+	Entry *e = NULL;
+	if (!hash_table) {
+		make_hash_table();
+		if (!hash_table)
+			return _error_value();
+	} else {
+		e = _find_entry(p_key, hash);
+	}
+
+	if (!e) {
+		e = create_entry(p_key, hash);
+		if (!e)
+			return _error_value(); // create_entry reported
+		check_hash_table();
+	}
+
+	return e->pair.data;
+}
+
+_HASH_MAP_TEMPLATE
+const TKey *_HASH_MAP::next(const TKey *p_key) const {
+	if (!hash_table)
+		return NULL;
+
+	uint32_t from;
+	if (!p_key) {
+		from = 0;
+	} else {
+		const Entry *e = _find_entry(*p_key, Hasher::hash(*p_key));
+		ERR_FAIL_COND_V(!e, NULL);
+		if (e->next)
+			return &e->next->pair.key;
+		from = (e->hash & _mask()) + 1;
+	}
+
+	const uint32_t size = 1u << hash_table_power;
+	for (uint32_t i = from; i < size; i++) {
+		if (hash_table[i])
+			return &hash_table[i]->pair.key;
+	}
+	return NULL;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::clear() {
+	if (hash_table) {
+		const uint32_t size = 1u << hash_table_power;
+		for (uint32_t i = 0; i < size; i++) {
+			while (hash_table[i]) {
+				Entry *e = hash_table[i];
+				hash_table[i] = e->next;
+				memdelete(e);
+			}
+		}
+		memdelete_arr(hash_table);
+	}
+
+	hash_table = NULL;
+	hash_table_power = 0;
+	elements = 0;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::get_key_list(List<TKey> *p_keys) const {
+	if (!hash_table)
+		return;
+	const uint32_t size = 1u << hash_table_power;
+	for (uint32_t i = 0; i < size; i++) {
+		for (const Entry *e = hash_table[i]; e; e = e->next)
+			p_keys->push_back(e->pair.key);
+	}
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::copy_from(const HashMap &p_t) {
+	if (&p_t == this)
+		return;
+
+	clear();
+	if (!p_t.hash_table || p_t.hash_table_power == 0)
+		return;
+
+	const uint32_t size = 1u << p_t.hash_table_power;
+	Entry **table = memnew_arr(Entry *, size);
+	if (!table)
+		return; // reported by the front end; the copy stays empty
+	for (uint32_t i = 0; i < size; i++)
+		table[i] = NULL;
+
+	hash_table = table;
+	hash_table_power = p_t.hash_table_power;
+	elements = 0;
+
+	for (uint32_t i = 0; i < size; i++) {
+		for (const Entry *e = p_t.hash_table[i]; e; e = e->next) {
+			Entry *le = memnew(Entry);
+			if (!le)
+				continue; // reported by the front end; elements counts what was copied
+			le->hash = e->hash;
+			le->pair = e->pair;
+			le->next = hash_table[i];
+			hash_table[i] = le;
+			elements++;
+		}
+	}
+}
+
+#undef _HASH_MAP_TEMPLATE
+#undef _HASH_MAP
+
+#endif // HASH_MAP_H

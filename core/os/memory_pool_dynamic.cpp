@@ -1,0 +1,19 @@
+/*************************************************************************/
+/*  memory_pool_dynamic.cpp                                              */
+/*************************************************************************/
+#include "core/os/memory_pool_dynamic.h"
+
+#include "core/error_macros.h"
+
+MemoryPoolDynamic *MemoryPoolDynamic::singleton = NULL;
+
+MemoryPoolDynamic::MemoryPoolDynamic() {
+	ERR_FAIL_COND(singleton!=NULL);
+	singleton = this;
+}
+
+MemoryPoolDynamic::~MemoryPoolDynamic() {
+	// A refused second pool must not uninstall the first one on its way out.
+	if (singleton == this)
+		singleton = NULL;
+}

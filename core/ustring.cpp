@@ -1,0 +1,459 @@
+/*************************************************************************/
+/*  ustring.cpp                                                          */
+/*************************************************************************/
+// String storage, comparison, concatenation, cutting and hashing. UTF-8 lives
+// in ustring_utf8.cpp; the text operations each in their own file.
+//
+// Hot paths work on raw pointers taken once (ptr() unshares the block, so
+// writing through it is safe) instead of the checked element access.
+
+#include "core/ustring.h"
+
+#include "core/error_macros.h"
+#include "core/ucaps.h"
+
+#include <string.h>
+
+// ---- Local helpers -------------------------------------------------------
+
+// A byte of 8-bit text as a code point: sign-extended (0xE9 -> -23).
+static inline CharType _sx(char p_byte) {
+	return (CharType)(signed char)p_byte;
+}
+
+static inline int _wide_len(const CharType *p_str) {
+	int len = 0;
+	while (p_str[len])
+		len++;
+	return len;
+}
+
+// Length up to the first 0, but never more than p_max code points read.
+static inline int _wide_len_clipped(const CharType *p_str, int p_max) {
+	int len = 0;
+	while (len < p_max && p_str[len])
+		len++;
+	return len;
+}
+
+// ---- Construction and assignment ----------------------------------------
+
+void String::_set_from_8bit(const char *p_str) {
+	int len = p_str ? (int)strlen(p_str) : 0;
+	if (len == 0) {
+		clear();
+		return;
+	}
+	if (resize(len + 1) != OK)
+		return;
+	CharType *dst = ptr();
+	for (int i = 0; i < len; i++)
+		dst[i] = _sx(p_str[i]);
+	dst[len] = 0;
+}
+
+void String::_set_from_wide(const CharType *p_str, int p_clip_to_len) {
+	int len = 0;
+	if (p_str)
+		len = p_clip_to_len >= 0 ? _wide_len_clipped(p_str, p_clip_to_len) : _wide_len(p_str);
+	if (len == 0) {
+		clear();
+		return;
+	}
+	if (resize(len + 1) != OK)
+		return;
+	CharType *dst = ptr();
+	memcpy(dst, p_str, len * sizeof(CharType));
+	dst[len] = 0;
+}
+
+String::String(const char *p_str) {
+	_set_from_8bit(p_str);
+}
+
+String::String(const CharType *p_str, int p_clip_to_len) {
+	_set_from_wide(p_str, p_clip_to_len);
+}
+
+String::String(const StrRange &p_range) {
+	if (!p_range.c_str)
+		return;
+	_set_from_wide(p_range.c_str, p_range.len);
+}
+
+String &String::operator=(const char *p_str) {
+	_set_from_8bit(p_str);
+	return *this;
+}
+
+String &String::operator=(const CharType *p_str) {
+	// Assigning a pointer into this String's own block must still work, so
+	// build aside first.
+	String tmp(p_str);
+	*this = tmp;
+	return *this;
+}
+
+void String::copy_from(const CharType &p_char) {
+	CharType c = p_char; // p_char may live in this String's block
+	if (resize(2) != OK)
+		return;
+	CharType *dst = ptr();
+	dst[0] = c;
+	dst[1] = 0;
+}
+
+String String::chr(CharType p_char) {
+	CharType c[2] = { p_char, 0 };
+	return String(c);
+}
+
+// ---- Access ------------------------------------------------------------------
+
+CharType String::ord_at(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, length(), 0);
+	return ptr()[p_idx];
+}
+
+// ---- Comparison ----------------------------------------------------------
+
+bool String::operator==(const String &p_str) const {
+	int len = length();
+	if (len != p_str.length())
+		return false;
+	if (len == 0)
+		return true;
+	if (ptr() == p_str.ptr())
+		return true; // shared block
+	return memcmp(ptr(), p_str.ptr(), len * sizeof(CharType)) == 0;
+}
+
+bool String::operator==(const CharType *p_str) const {
+	int len = length();
+	if (len != _wide_len(p_str))
+		return false;
+	if (len == 0)
+		return true;
+	return memcmp(ptr(), p_str, len * sizeof(CharType)) == 0;
+}
+
+bool String::operator==(const char *p_str) const {
+	int len = length();
+	if (len != (int)strlen(p_str))
+		return false;
+	const CharType *a = c_str();
+	for (int i = 0; i < len; i++) {
+		if (a[i] != _sx(p_str[i]))
+			return false;
+	}
+	return true;
+}
+
+bool String::operator==(const StrRange &p_range) const {
+	int len = length();
+	if (len != p_range.len)
+		return false;
+	if (len == 0)
+		return true;
+	return memcmp(ptr(), p_range.c_str, len * sizeof(CharType)) == 0;
+}
+
+bool String::operator<(const CharType *p_str) const {
+	if (empty())
+		return p_str[0] != 0;
+	const CharType *a = ptr();
+	while (true) {
+		if (*a == 0)
+			return *p_str != 0; // equal texts are not less; a prefix is
+		if (*p_str == 0)
+			return false;
+		if (*a < *p_str)
+			return true;
+		if (*a > *p_str)
+			return false;
+		a++;
+		p_str++;
+	}
+}
+
+bool String::operator<(const char *p_str) const {
+	if (empty())
+		return p_str[0] != 0;
+	const CharType *a = ptr();
+	while (true) {
+		CharType b = _sx(*p_str);
+		if (*a == 0)
+			return b != 0;
+		if (b == 0)
+			return false;
+		if (*a < b)
+			return true;
+		if (*a > b)
+			return false;
+		a++;
+		p_str++;
+	}
+}
+
+signed char String::casecmp_to(const String &p_str) const {
+	if (empty() && p_str.empty())
+		return 0;
+	if (empty())
+		return -1;
+	if (p_str.empty())
+		return 1;
+	const CharType *a = ptr();
+	const CharType *b = p_str.ptr();
+	while (true) {
+		if (*a == 0 && *b == 0)
+			return 0;
+		if (*a == 0)
+			return -1;
+		if (*b == 0)
+			return 1;
+		if (*a < *b)
+			return -1;
+		if (*a > *b)
+			return 1;
+		a++;
+		b++;
+	}
+}
+
+signed char String::nocasecmp_to(const String &p_str) const {
+	if (empty() && p_str.empty())
+		return 0;
+	if (empty())
+		return -1;
+	if (p_str.empty())
+		return 1;
+	const CharType *a = ptr();
+	const CharType *b = p_str.ptr();
+	while (true) {
+		if (*a == 0 && *b == 0)
+			return 0;
+		if (*a == 0)
+			return -1;
+		if (*b == 0)
+			return 1;
+		int ua = _find_upper(*a);
+		int ub = _find_upper(*b);
+		if (ua < ub)
+			return -1;
+		if (ua > ub)
+			return 1;
+		a++;
+		b++;
+	}
+}
+
+bool operator==(const char *p_chr, const String &p_str) {
+	return p_str == p_chr;
+}
+
+// ---- Concatenation -------------------------------------------------------
+
+String String::operator+(const String &p_str) const {
+	// One fresh block of the final size instead of share-then-unshare.
+	int la = length();
+	int lb = p_str.length();
+	if (lb == 0)
+		return *this;
+	if (la == 0)
+		return p_str;
+	String res;
+	if (res.resize(la + lb + 1) != OK)
+		return res;
+	CharType *dst = res._ptrw();
+	memcpy(dst, ptr(), la * sizeof(CharType));
+	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
+	dst[la + lb] = 0;
+	return res;
+}
+
+String &String::operator+=(const String &p_str) {
+	if (empty()) {
+		*this = p_str;
+		return *this;
+	}
+	int lb = p_str.length();
+	if (lb == 0)
+		return *this;
+	// Self-append is safe: lb was taken before the resize, the resize keeps
+	// the old text in front, and source [0, lb) and target [la, la + lb) do
+	// not overlap. A different String sharing our block keeps it alive (the
+	// resize then unshares into a new block).
+	int la = length();
+	if (resize(la + lb + 1) != OK)
+		return *this;
+	CharType *dst = _ptrw();
+	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
+	dst[la + lb] = 0;
+	return *this;
+}
+
+String &String::operator+=(const CharType *p_str) {
+	*this += String(p_str);
+	return *this;
+}
+
+String &String::operator+=(CharType p_char) {
+	int s = size();
+	int new_size = s ? s + 1 : 2;
+	if (resize(new_size) != OK)
+		return *this;
+	CharType *dst = _ptrw();
+	dst[new_size - 1] = 0;
+	dst[new_size - 2] = p_char;
+	return *this;
+}
+
+String &String::operator+=(const char *p_str) {
+	if (!p_str || !p_str[0])
+		return *this;
+	int lb = (int)strlen(p_str);
+	int la = length();
+	if (resize(la + lb + 1) != OK)
+		return *this;
+	CharType *dst = _ptrw() + la;
+	for (int i = 0; i < lb; i++)
+		dst[i] = _sx(p_str[i]);
+	dst[lb] = 0;
+	return *this;
+}
+
+String operator+(const char *p_chr, const String &p_str) {
+	String tmp = p_chr;
+	tmp += p_str;
+	return tmp;
+}
+
+String operator+(CharType p_chr, const String &p_str) {
+	return String::chr(p_chr) + p_str;
+}
+
+// ---- Cutting -------------------------------------------------------------
+
+String String::substr(int p_from, int p_chars) const {
+	int len = length();
+	if (len == 0 || p_from < 0 || p_from >= len || p_chars <= 0)
+		return String();
+	if (p_from == 0 && p_chars >= len)
+		return *this;
+	int count = MIN(p_chars, len - p_from);
+	// Exact copy of the span (embedded 0 code points included).
+	String res;
+	if (res.resize(count + 1) != OK)
+		return res;
+	CharType *dst = res._ptrw();
+	memcpy(dst, ptr() + p_from, count * sizeof(CharType));
+	dst[count] = 0;
+	return res;
+}
+
+String String::left(int p_pos) const {
+	if (p_pos <= 0)
+		return String();
+	if (p_pos >= length())
+		return *this;
+	return substr(0, p_pos);
+}
+
+String String::right(int p_pos) const {
+	if (p_pos >= size())
+		return *this;
+	if (p_pos < 0)
+		return String();
+	return substr(p_pos, length() - p_pos);
+}
+
+String String::insert(int p_at_pos, const String &p_string) const {
+	if (p_at_pos < 0)
+		return *this;
+	int len = length();
+	if (p_at_pos > len)
+		p_at_pos = len;
+	int lb = p_string.length();
+	if (lb == 0)
+		return *this;
+	String res;
+	if (res.resize(len + lb + 1) != OK)
+		return res;
+	CharType *dst = res._ptrw();
+	const CharType *src = c_str();
+	memcpy(dst, src, p_at_pos * sizeof(CharType));
+	memcpy(dst + p_at_pos, p_string.ptr(), lb * sizeof(CharType));
+	memcpy(dst + p_at_pos + lb, src + p_at_pos, (len - p_at_pos) * sizeof(CharType));
+	dst[len + lb] = 0;
+	return res;
+}
+
+void String::erase(int p_pos, int p_chars) {
+	int len = length();
+	if (p_pos >= 0 && p_chars >= 0 && p_chars <= len - p_pos) {
+		// The plain case, done in place: close the gap, shrink once.
+		if (p_chars == 0)
+			return;
+		int new_len = len - p_chars;
+		if (new_len == 0) {
+			clear();
+			return;
+		}
+		CharType *data = ptr();
+		memmove(data + p_pos, data + p_pos + p_chars, (len - p_pos - p_chars + 1) * sizeof(CharType));
+		resize(new_len + 1);
+		return;
+	}
+	// Position arithmetic in 64 bits: huge counts clip instead of wrapping.
+	int64_t from = (int64_t)p_pos + p_chars;
+	int64_t rest = (int64_t)length() - p_pos - p_chars;
+	String tail;
+	if (from >= 0 && from <= INT32_MAX && rest > 0)
+		tail = substr((int)from, (int)MIN(rest, (int64_t)INT32_MAX));
+	*this = left(p_pos) + tail;
+}
+
+// ---- Hashing ---------------------------------------------------------------
+
+uint32_t String::hash(const CharType *p_cstr) {
+	uint32_t hashv = 5381;
+	uint32_t c;
+	while ((c = (uint32_t)*p_cstr++))
+		hashv = ((hashv << 5) + hashv) + c; // hash * 33 + c
+	return hashv;
+}
+
+uint32_t String::hash(const CharType *p_cstr, int p_len) {
+	uint32_t hashv = 5381;
+	for (int i = 0; i < p_len; i++)
+		hashv = ((hashv << 5) + hashv) + (uint32_t)p_cstr[i];
+	return hashv;
+}
+
+uint32_t String::hash(const char *p_cstr) {
+	uint32_t hashv = 5381;
+	uint32_t c;
+	while ((c = (uint32_t)_sx(*p_cstr++)))
+		hashv = ((hashv << 5) + hashv) + c;
+	return hashv;
+}
+
+uint32_t String::hash(const char *p_cstr, int p_len) {
+	uint32_t hashv = 5381;
+	for (int i = 0; i < p_len; i++)
+		hashv = ((hashv << 5) + hashv) + (uint32_t)_sx(p_cstr[i]);
+	return hashv;
+}
+
+uint32_t String::hash() const {
+	return hash(c_str());
+}
+
+uint64_t String::hash64() const {
+	const CharType *chr = c_str();
+	uint64_t hashv = 5381;
+	uint64_t c;
+	while ((c = (uint64_t)(int64_t)*chr++))
+		hashv = ((hashv << 5) + hashv) + c;
+	return hashv;
+}

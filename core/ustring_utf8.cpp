@@ -1,0 +1,245 @@
+/*************************************************************************/
+/*  ustring_utf8.cpp                                                     */
+/*************************************************************************/
+// UTF-8 (RFC 2279: up to six bytes, 31-bit values, not limited to the Unicode
+// range) and the plain 8-bit conversion of String.
+//
+// Decoding runs in two passes: the first measures (and rejects bad lead bytes
+// and cut sequences without touching the String), the second decodes into a
+// block of exactly the measured size. Every rejection prints one line
+// "unicode error: <reason>" through print_line.
+//
+// Overlong forms (a value written with more bytes than it needs) are refused:
+// they would let a forbidden character such as '/' or '\0' slip past a byte
+// filter in disguise (E0 80 AF would otherwise read as '/').
+
+#include "core/print_string.h"
+#include "core/ustring.h"
+
+#include <string.h>
+
+// Bytes needed for a code point taken as unsigned 32 bits; 0 for negative
+// code points (bit 31 set), which have no encoding and are dropped.
+static inline int _utf8_bytes(uint32_t c) {
+	if (c < 0x80)
+		return 1;
+	if (c < 0x800)
+		return 2;
+	if (c < 0x10000)
+		return 3;
+	if (c < 0x200000)
+		return 4;
+	if (c < 0x4000000)
+		return 5;
+	if (c < 0x80000000)
+		return 6;
+	return 0;
+}
+
+// Sequence length announced by a lead byte, 0 when the byte cannot lead.
+static inline int _utf8_sequence_len(uint8_t c) {
+	if (c < 0x80)
+		return 1;
+	if (c < 0xC0)
+		return 0; // continuation byte
+	if (c < 0xE0)
+		return 2;
+	if (c < 0xF0)
+		return 3;
+	if (c < 0xF8)
+		return 4;
+	if (c < 0xFC)
+		return 5;
+	if (c < 0xFE)
+		return 6;
+	return 0; // 0xFE, 0xFF
+}
+
+// Smallest value that needs a sequence of the given length; anything below it
+// is an overlong form. Index = sequence length.
+static const uint32_t _utf8_min_value[7] = { 0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
+
+static void _unicode_error(const char *p_reason) {
+	print_line(String("unicode error: ") + String(p_reason));
+}
+
+CharString String::utf8() const {
+	int len = length();
+	if (len == 0)
+		return CharString();
+
+	const CharType *src = ptr();
+	int total = 0;
+	for (int i = 0; i < len; i++)
+		total += _utf8_bytes((uint32_t)src[i]);
+
+	CharString out;
+	if (total == 0)
+		return out;
+	if (out.resize(total + 1) != OK)
+		return CharString();
+
+	uint8_t *dst = (uint8_t *)out.ptr();
+	for (int i = 0; i < len; i++) {
+		uint32_t c = (uint32_t)src[i];
+		switch (_utf8_bytes(c)) {
+			case 0:
+				break;
+			case 1:
+				*dst++ = (uint8_t)c;
+				break;
+			case 2:
+				*dst++ = (uint8_t)(0xC0 | ((c >> 6) & 0x1F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				break;
+			case 3:
+				*dst++ = (uint8_t)(0xE0 | ((c >> 12) & 0x0F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				break;
+			case 4:
+				*dst++ = (uint8_t)(0xF0 | ((c >> 18) & 0x07));
+				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				break;
+			case 5:
+				*dst++ = (uint8_t)(0xF8 | ((c >> 24) & 0x03));
+				*dst++ = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				break;
+			case 6:
+				*dst++ = (uint8_t)(0xFC | ((c >> 30) & 0x01));
+				*dst++ = (uint8_t)(0x80 | ((c >> 24) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 18) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 12) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				break;
+		}
+	}
+	*dst = 0;
+	return out;
+}
+
+bool String::parse_utf8(const char *p_utf8, int p_len) {
+	const uint8_t *src = (const uint8_t *)p_utf8;
+
+	// Byte-order mark; with p_len 0 to 2 none is looked for.
+	if ((p_len < 0 || p_len > 2) && src[0] == 0xEF && src[1] == 0xBB && src[2] == 0xBF) {
+		src += 3;
+		if (p_len >= 0)
+			p_len -= 3;
+	}
+
+	// ---- First pass: measure, leaving the String untouched on error ----
+	int bytes = 0; // bytes walked
+	int count = 0; // code points found
+	int skip = 0; // continuation bytes still owed by the current sequence
+	while (p_len < 0 || bytes < p_len) {
+		uint8_t c = src[bytes];
+		if (c == 0)
+			break;
+		bytes++;
+		if (skip) {
+			skip--; // judged in the second pass
+			continue;
+		}
+		if (c < 0x80) {
+			count++;
+			continue;
+		}
+		int seq = _utf8_sequence_len(c);
+		if (seq == 0) {
+			_unicode_error("invalid skip");
+			return true;
+		}
+		if (seq == 2 && (c & 0x1E) == 0) {
+			// C0 and C1 could only lead an overlong 7-bit value.
+			_unicode_error("overlong rejected");
+			return true;
+		}
+		count++;
+		skip = seq - 1;
+	}
+	if (skip) {
+		_unicode_error("no space left");
+		return true;
+	}
+
+	clear(); // the old text is never copied into the new block
+	if (count == 0)
+		return false;
+	if (resize(count + 1) != OK)
+		return true;
+
+	// ---- Second pass: decode the measured bytes ----
+	CharType *dst = ptr();
+	int written = 0;
+	const char *reason = nullptr;
+	const uint8_t *end = src + bytes;
+	while (src < end) {
+		uint8_t lead = *src;
+		if (lead < 0x80) {
+			dst[written++] = lead;
+			src++;
+			continue;
+		}
+		int seq = _utf8_sequence_len(lead);
+		uint32_t value = lead & (0x7F >> seq); // payload bits of the lead byte
+		for (int i = 1; i < seq; i++) {
+			uint8_t c = src[i];
+			if ((c & 0xC0) != 0x80) {
+				reason = "invalid utf8";
+				break;
+			}
+			if (i == 2 && value == 0 && ((c & 0x7F) >> (7 - seq)) == 0) {
+				reason = "invalid utf8 overlong";
+				break;
+			}
+			value = (value << 6) | (c & 0x3F);
+		}
+		if (!reason && value < _utf8_min_value[seq])
+			reason = "invalid utf8 overlong"; // every remaining overlong form
+		if (reason)
+			break;
+		dst[written++] = (CharType)value;
+		src += seq;
+	}
+
+	if (reason) {
+		// Keep exactly what was decoded; no position is left unset.
+		if (written == 0) {
+			clear();
+		} else {
+			dst[written] = 0;
+			resize(written + 1);
+		}
+		_unicode_error(reason);
+		return true;
+	}
+	dst[written] = 0;
+	return false;
+}
+
+String String::utf8(const char *p_utf8, int p_len) {
+	String ret;
+	ret.parse_utf8(p_utf8, p_len);
+	return ret;
+}
+
+CharString String::ascii(bool p_allow_extended) const {
+	if (empty())
+		return CharString();
+	int n = size(); // text and terminator
+	CharString out;
+	if (out.resize(n) != OK)
+		return out;
+	char *dst = out.ptr();
+	const CharType *src = ptr();
+	for (int i = 0; i < n; i++)
+		dst[i] = (char)(uint8_t)src[i];
+	return out;
+}

@@ -1,0 +1,426 @@
+/*************************************************************************/
+/*  vector.h                                                             */
+/*************************************************************************/
+#ifndef VECTOR_H
+#define VECTOR_H
+
+// Vector<T>: the engine's growable array, a value type whose copies share one
+// block until one of them writes (copy on write).
+//
+// Block layout (one static-pool allocation, _ptr points at its start):
+//   bytes 0..3   SafeRefCount, the number of Vectors sharing the block
+//   bytes 4..7   size, 32-bit signed element count
+//   bytes 8..    the elements, `size` of them constructed
+// The block is always sized to the next power of two of (size*sizeof(T) + 8),
+// computed in 32 bits; there is no capacity field. An empty Vector has no
+// block at all.
+//
+// Invariants: a block with count 1 belongs to one Vector and may be written
+// in place; a block with count 2 or more is never written. Every writer
+// unshares first (_copy_on_write).
+//
+// Elements move with the block's bytes when the pool reallocates: T must
+// tolerate being relocated bytewise (no self-pointers).
+//
+// Not thread-safe as a value; different Vectors sharing a block may be used
+// from different threads (the count is atomic, and a copy that meets a count
+// of 0 comes out empty instead of sharing a dying block).
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/safe_refcount.h"
+#include "core/sort.h"
+
+#include <new>
+#include <string.h>
+#include <type_traits>
+
+template <class T>
+class Vector {
+	// Elements start 8 bytes into a 16-byte aligned block.
+	static_assert(alignof(T) <= 8, "Vector elements start at offset 8 of their block");
+
+	enum {
+		HEADER_SIZE = 8,
+		// Largest block the 32-bit size rule can describe exactly.
+		MAX_BLOCK_SIZE = 0x80000000u
+	};
+
+	void *_ptr; // the block, or null when empty
+
+	/* Block access ------------------------------------------------------ */
+
+	inline SafeRefCount *_get_refcount() const {
+		return _ptr ? reinterpret_cast<SafeRefCount *>(_ptr) : nullptr;
+	}
+	inline int *_get_size() const {
+		return _ptr ? reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(_ptr) + 4) : nullptr;
+	}
+	inline T *_get_data() const {
+		return _ptr ? reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(_ptr) + HEADER_SIZE) : nullptr;
+	}
+
+	// Next power of two of p_bytes (>= 8, <= 2^31): the same value as
+	// next_power_of_2, in one count-leading-zeros instead of five shifts.
+	inline static uint32_t _round_up_po2(uint32_t p_bytes) {
+		return 1u << (32 - __builtin_clz(p_bytes - 1));
+	}
+
+	// Block bytes for p_elements elements: next power of two of
+	// (p_elements * sizeof(T) + 8), in 32-bit unsigned arithmetic.
+	inline static uint32_t _get_alloc_size(int p_elements) {
+		return _round_up_po2((uint32_t)p_elements * (uint32_t)sizeof(T) + HEADER_SIZE);
+	}
+
+	// As _get_alloc_size, false when the 32-bit sum would wrap or round past
+	// 2^31: the wrapped size would be far smaller than the elements need.
+	inline static bool _get_alloc_size_checked(int p_elements, uint32_t *r_size) {
+		uint64_t bytes = (uint64_t)p_elements * sizeof(T) + HEADER_SIZE;
+		if (unlikely(bytes > MAX_BLOCK_SIZE))
+			return false;
+		*r_size = _get_alloc_size(p_elements);
+		return true;
+	}
+
+	// A stand-in returned after an out-of-range report; reset on every use so
+	// a write into it by one failed access never shows in the next.
+	static T &_out_of_range_dummy() {
+		static thread_local T dummy;
+		dummy = T();
+		return dummy;
+	}
+
+	/* Sharing ----------------------------------------------------------- */
+
+	void _unref(void *p_data);
+	void _copy_from(const Vector &p_from);
+	// Makes the block private to this Vector; false (after a report) when the
+	// private copy could not be allocated, and then nothing may be written.
+	bool _copy_on_write();
+
+	// Writes p_elements elements of p_src into raw memory at p_dst.
+	static inline void _copy_construct(T *p_dst, const T *p_src, int p_elements) {
+		if (std::is_trivially_copyable<T>::value) {
+			memcpy((void *)p_dst, (const void *)p_src, (size_t)p_elements * sizeof(T));
+		} else {
+			for (int i = 0; i < p_elements; i++)
+				new ((void *)&p_dst[i]) T(p_src[i]);
+		}
+	}
+
+	// Destroys elements [p_from, p_to) in ascending order.
+	static inline void _destroy(T *p_data, int p_from, int p_to) {
+		if (!std::is_trivially_destructible<T>::value) {
+			for (int i = p_from; i < p_to; i++)
+				p_data[i].~T();
+		}
+	}
+
+public:
+	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
+	inline T &operator[](int p_index) {
+		if (unlikely(p_index < 0 || p_index >= size())) {
+			T &aux = _out_of_range_dummy();
+			ERR_FAIL_COND_V(p_index<0 || p_index>=size(), aux);
+		}
+		if (unlikely(!_copy_on_write()))
+			return _out_of_range_dummy(); // still shared: never written
+		return _get_data()[p_index];
+	}
+
+	/// Read-only element access, never copies. Out of range: reports and returns a dummy.
+	inline const T &operator[](int p_index) const {
+		if (unlikely(p_index < 0 || p_index >= size())) {
+			const T &aux = _out_of_range_dummy();
+			ERR_FAIL_COND_V(p_index<0 || p_index>=size(), aux);
+		}
+		return _get_data()[p_index];
+	}
+
+	/// Element addresses; the writable form unshares first. Null when empty
+	/// (and when the block could not be unshared).
+	inline T *ptr() {
+		if (!_ptr || unlikely(!_copy_on_write()))
+			return nullptr;
+		return _get_data();
+	}
+	inline const T *ptr() const {
+		return _get_data();
+	}
+
+	/// Number of elements, 0 without block.
+	inline int size() const {
+		return _ptr ? *_get_size() : 0;
+	}
+	/// True when there is no element.
+	inline bool empty() const { return _ptr == nullptr || *_get_size() == 0; }
+	/// resize(0): frees the block.
+	inline void clear() { resize(0); }
+
+	/// Changes the element count; new elements are value-initialised. OK, ERR_INVALID_PARAMETER or ERR_OUT_OF_MEMORY.
+	Error resize(int p_size);
+
+	/// Appends a copy; true on failure (the vector is then unchanged).
+	inline bool push_back(T p_elem);
+
+	/// Removes the element at p_index, shifting the tail down.
+	void remove(int p_index);
+	/// Removes the first element equal to p_val, if any.
+	void erase(const T &p_val) {
+		int idx = find(p_val);
+		if (idx >= 0)
+			remove(idx);
+	}
+	/// Reverses the order of the elements.
+	void invert();
+
+	/// Index of the first element == p_val, -1 when there is none.
+	template <class T_val>
+	int find(const T_val &p_val) const;
+
+	/// Assigns p_elem at p_index (index-checked through operator[]).
+	inline void set(int p_index, T p_elem) {
+		operator[](p_index) = p_elem;
+	}
+	/// Copy of the element at p_index (index-checked through operator[]).
+	inline T get(int p_index) const {
+		return operator[](p_index);
+	}
+
+	/// Inserts a copy of p_val before position p_pos (0..size()).
+	Error insert(int p_pos, const T &p_val);
+
+	/// Sorts ascending by operator<; not stable.
+	inline void sort() {
+		sort_custom<_DefaultComparator<T> >();
+	}
+	/// Sorts by the comparator C (true when a comes before b); not stable.
+	template <class C>
+	void sort_custom() {
+		int len = size();
+		if (len == 0)
+			return;
+		T *data = ptr();
+		if (!data)
+			return;
+		SortArray<T, C> sorter;
+		sorter.sort(data, len);
+	}
+
+	/// Inserts p_val after every element that is not greater than it.
+	void ordered_insert(const T &p_val);
+
+	inline void operator=(const Vector &p_from) { _copy_from(p_from); }
+
+	inline Vector() :
+			_ptr(nullptr) {}
+	inline Vector(const Vector &p_from) :
+			_ptr(nullptr) { _copy_from(p_from); }
+	inline ~Vector() { _unref(_ptr); }
+};
+
+/* Sharing ------------------------------------------------------------------ */
+
+template <class T>
+void Vector<T>::_unref(void *p_data) {
+	if (!p_data)
+		return;
+
+	SafeRefCount *src = reinterpret_cast<SafeRefCount *>(p_data);
+	if (!src->unref())
+		return; // still shared
+
+	int count = *reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(p_data) + 4);
+	T *data = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(p_data) + HEADER_SIZE);
+	_destroy(data, 0, count);
+	Memory::free_static(p_data);
+}
+
+template <class T>
+void Vector<T>::_copy_from(const Vector &p_from) {
+	if (_ptr == p_from._ptr)
+		return; // one block, or both empty
+
+	_unref(_ptr);
+	_ptr = nullptr;
+
+	if (!p_from._ptr)
+		return;
+
+	// ref fails on a count of 0: that block is being destroyed by its last
+	// owner on another thread, so this copy stays empty.
+	if (p_from._get_refcount()->ref())
+		_ptr = p_from._ptr;
+}
+
+template <class T>
+bool Vector<T>::_copy_on_write() {
+	if (!_ptr)
+		return true;
+	if (likely(_get_refcount()->get() <= 1))
+		return true; // sole owner: write in place
+
+	int current_size = *_get_size();
+	// The current size already fits a block, so the checked form cannot fail here.
+	void *mem_new = Memory::alloc_static(_get_alloc_size(current_size), "");
+	ERR_FAIL_COND_V(!mem_new, false);
+
+	SafeRefCount *rc = reinterpret_cast<SafeRefCount *>(mem_new);
+	rc->init(1);
+	*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(mem_new) + 4) = current_size;
+	T *data_new = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(mem_new) + HEADER_SIZE);
+	_copy_construct(data_new, _get_data(), current_size);
+
+	_unref(_ptr);
+	_ptr = mem_new;
+	return true;
+}
+
+/* Size changes ------------------------------------------------------------- */
+
+template <class T>
+Error Vector<T>::resize(int p_size) {
+	ERR_FAIL_COND_V(p_size<0, ERR_INVALID_PARAMETER);
+
+	int current_size = size();
+	if (p_size == current_size)
+		return OK;
+
+	if (p_size == 0) {
+		_unref(_ptr);
+		_ptr = nullptr;
+		return OK;
+	}
+
+	uint32_t alloc_size;
+	ERR_FAIL_COND_V(!_get_alloc_size_checked(p_size, &alloc_size), ERR_OUT_OF_MEMORY);
+
+	if (!_copy_on_write())
+		return ERR_OUT_OF_MEMORY; // reported there
+
+	if (p_size > current_size) {
+		if (!_ptr) {
+			_ptr = Memory::alloc_static(alloc_size, "");
+			ERR_FAIL_COND_V(!_ptr, ERR_OUT_OF_MEMORY);
+			_get_refcount()->init(1);
+			*_get_size() = 0;
+		} else if (alloc_size != _get_alloc_size(current_size)) {
+			// Same rounded size: the block already fits, a realloc would be a no-op.
+			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size);
+			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
+			_ptr = _ptrnew;
+		}
+
+		T *data = _get_data();
+		for (int i = *_get_size(); i < p_size; i++)
+			new ((void *)&data[i]) T();
+		*_get_size() = p_size;
+
+	} else {
+		_destroy(_get_data(), p_size, current_size);
+		// The count is stored before reallocating: should the pool fail, the
+		// old block stays valid and holds exactly the live elements.
+		*_get_size() = p_size;
+
+		if (alloc_size != _get_alloc_size(current_size)) {
+			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size);
+			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
+			_ptr = _ptrnew;
+		}
+	}
+
+	return OK;
+}
+
+template <class T>
+bool Vector<T>::push_back(T p_elem) {
+	// Fast path, the same steps as resize(size() + 1) takes when the block is
+	// unshared and its rounded size already has room: no pool call.
+	if (likely(_ptr != nullptr && _get_refcount()->get() == 1)) {
+		int n = *_get_size();
+		uint32_t used = (uint32_t)n * (uint32_t)sizeof(T) + HEADER_SIZE;
+		if (likely(used + sizeof(T) <= _round_up_po2(used))) {
+			T *slot = _get_data() + n;
+			new ((void *)slot) T(p_elem);
+			*_get_size() = n + 1;
+			return false;
+		}
+	}
+
+	Error err = resize(size() + 1);
+	ERR_FAIL_COND_V(err, true);
+	// resize left the block unshared and the new slot constructed.
+	_get_data()[size() - 1] = p_elem;
+	return false;
+}
+
+template <class T>
+void Vector<T>::remove(int p_index) {
+	ERR_FAIL_INDEX(p_index, size());
+	T *p = ptr();
+	if (!p)
+		return;
+	int len = size();
+	for (int i = p_index; i < len - 1; i++)
+		p[i] = p[i + 1];
+	resize(len - 1);
+}
+
+template <class T>
+Error Vector<T>::insert(int p_pos, const T &p_val) {
+	ERR_FAIL_INDEX_V(p_pos, size()+1, ERR_INVALID_PARAMETER);
+
+	// p_val may be an element of this vector: keep a copy, since the resize
+	// below may move the block and the shift overwrites elements.
+	T val = p_val;
+	Error err = resize(size() + 1);
+	if (err != OK)
+		return err;
+
+	T *p = _get_data();
+	for (int i = size() - 1; i > p_pos; i--)
+		p[i] = p[i - 1];
+	p[p_pos] = val;
+
+	return OK;
+}
+
+template <class T>
+void Vector<T>::ordered_insert(const T &p_val) {
+	int len = size();
+	const T *p = ptr(); // the writable access: unshares, as the insert will
+	if (len && !p)
+		return;
+	int i;
+	for (i = 0; i < len; i++) {
+		if (p_val < p[i])
+			break;
+	}
+	insert(i, p_val);
+}
+
+template <class T>
+void Vector<T>::invert() {
+	int len = size();
+	if (len == 0)
+		return;
+	T *p = ptr();
+	if (!p)
+		return;
+	for (int i = 0; i < len / 2; i++)
+		__swap_tmpl(p[i], p[len - i - 1]);
+}
+
+template <class T>
+template <class T_val>
+int Vector<T>::find(const T_val &p_val) const {
+	const T *p = ptr();
+	int len = size();
+	for (int i = 0; i < len; i++) {
+		if (p[i] == p_val)
+			return i;
+	}
+	return -1;
+}
+
+#endif // VECTOR_H

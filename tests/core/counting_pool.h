@@ -1,0 +1,83 @@
+/*************************************************************************/
+/*  counting_pool.h                                                      */
+/*************************************************************************/
+#ifndef COUNTING_POOL_H
+#define COUNTING_POOL_H
+
+// A static pool that wraps the platform's one and forwards every call to it,
+// counting calls, remembering the last requested sizes and failing on demand.
+// Container tests install it to see their block sizes and to drive their
+// out-of-memory paths. Installed once per program and never removed: blocks
+// made before and after go to the same underlying pool.
+
+#include "core/os/memory_pool_static.h"
+
+#include <stddef.h>
+
+namespace varlo_test {
+
+class CountingPool : public MemoryPoolStatic {
+	MemoryPoolStatic *inner;
+
+	explicit CountingPool(MemoryPoolStatic *p_inner) :
+			inner(p_inner) {}
+
+public:
+	int allocs = 0;
+	int reallocs = 0;
+	int frees = 0;
+	size_t last_alloc_size = 0;
+	size_t last_realloc_size = 0;
+	// Each call that finds its counter above 0 lowers it and returns null.
+	int fail_allocs = 0;
+	int fail_reallocs = 0;
+
+	// The installed pool; the first call installs it as the singleton.
+	static CountingPool *get() {
+		static CountingPool *pool = new CountingPool(MemoryPoolStatic::get_singleton());
+		return pool;
+	}
+
+	// Clears the counters (and pending failures).
+	void reset() {
+		allocs = reallocs = frees = 0;
+		last_alloc_size = last_realloc_size = 0;
+		fail_allocs = fail_reallocs = 0;
+	}
+
+	void *alloc(size_t p_bytes, const char *p_description) override {
+		allocs++;
+		last_alloc_size = p_bytes;
+		if (fail_allocs > 0) {
+			fail_allocs--;
+			return nullptr;
+		}
+		return inner->alloc(p_bytes, p_description);
+	}
+	void *realloc(void *p_memory, size_t p_bytes) override {
+		reallocs++;
+		last_realloc_size = p_bytes;
+		if (fail_reallocs > 0) {
+			fail_reallocs--;
+			return nullptr;
+		}
+		return inner->realloc(p_memory, p_bytes);
+	}
+	void free(void *p_ptr) override {
+		frees++;
+		inner->free(p_ptr);
+	}
+
+	size_t get_available_mem() const override { return inner->get_available_mem(); }
+	size_t get_total_usage() override { return inner->get_total_usage(); }
+	size_t get_max_usage() override { return inner->get_max_usage(); }
+	int get_alloc_count() override { return inner->get_alloc_count(); }
+	void *get_alloc_ptr(int p_alloc_idx) override { return inner->get_alloc_ptr(p_alloc_idx); }
+	const char *get_alloc_description(int p_alloc_idx) override { return inner->get_alloc_description(p_alloc_idx); }
+	size_t get_alloc_size(int p_alloc_idx) override { return inner->get_alloc_size(p_alloc_idx); }
+	void dump_mem_to_file(const char *p_file) override { inner->dump_mem_to_file(p_file); }
+};
+
+} // namespace varlo_test
+
+#endif // COUNTING_POOL_H

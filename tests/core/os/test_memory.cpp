@@ -1,0 +1,282 @@
+/*************************************************************************/
+/*  test_memory.cpp                                                      */
+/*************************************************************************/
+#include "core/os/memory.h"
+#include "core/os/memory_pool_static_malloc.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+const char *NO_POOL_V = "Condition ' !MemoryPoolStatic::get_singleton() ' is true. returned: __null";
+const char *NO_POOL = "Condition ' !MemoryPoolStatic::get_singleton() ' is true.";
+const char *NO_POOL_0 = "Condition ' !MemoryPoolStatic::get_singleton() ' is true. returned: 0";
+
+// While it lives, no static pool is installed: the platform's malloc pool is
+// destroyed in place (which clears the singleton) and rebuilt in the same
+// storage afterwards, so every pointer to it stays good. Blocks it handed out
+// are plain malloc blocks and survive. Single-threaded tests only.
+class NoStaticPool {
+	MemoryPoolStaticMalloc *pool;
+
+public:
+	NoStaticPool() {
+		pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
+		pool->~MemoryPoolStaticMalloc();
+	}
+	~NoStaticPool() { ::new ((void *)pool) MemoryPoolStaticMalloc; }
+};
+
+// Records constructions and destructions by element index.
+std::vector<int> events;
+int next_serial = 0;
+
+struct Tracked {
+	int serial;
+	Tracked() :
+			serial(next_serial++) { events.push_back(serial); }
+	~Tracked() { events.push_back(-1 - serial); }
+};
+
+struct BaseA {
+	int a = 1;
+	virtual ~BaseA() {}
+};
+struct BaseB {
+	int b = 2;
+	virtual ~BaseB() {}
+};
+int derived_destroyed = 0;
+struct Derived : BaseA, BaseB {
+	~Derived() { derived_destroyed++; }
+};
+
+uint8_t *bytes_of(void *p) { return (uint8_t *)p; }
+
+} // namespace
+
+TEST(Memory, ArrayOfZeroIsNullWithoutReportOrAllocation) {
+	OutputCapture cap;
+	{
+		// With no pool installed, any allocation attempt would report.
+		NoStaticPool none;
+		EXPECT_EQ(memnew_arr(int, 0), nullptr);
+		EXPECT_EQ(memnew_arr(Tracked, 0), nullptr);
+	}
+	EXPECT_TRUE(cap.errors().empty());
+	EXPECT_TRUE(events.empty());
+}
+
+TEST(Memory, ArrayHeaderCountAndAscendingLifetimes) {
+	for (uint32_t n : { 1u, 3u, 17u }) {
+		SCOPED_TRACE(n);
+		events.clear();
+		next_serial = 0;
+		Tracked *arr = memnew_arr(Tracked, n);
+		ASSERT_NE(arr, nullptr);
+		EXPECT_EQ((uintptr_t)arr % 16, 0u);
+		uint32_t stored;
+		memcpy(&stored, bytes_of(arr) - 16, 4);
+		EXPECT_EQ(stored, n);
+		EXPECT_EQ(memarr_len(arr), n);
+
+		std::vector<int> expected;
+		for (int i = 0; i < (int)n; i++) {
+			EXPECT_EQ(arr[i].serial, i);
+			expected.push_back(i);
+		}
+		EXPECT_EQ(events, expected);
+
+		events.clear();
+		memdelete_arr(arr);
+		expected.clear();
+		for (int i = 0; i < (int)n; i++)
+			expected.push_back(-1 - i);
+		EXPECT_EQ(events, expected);
+	}
+	events.clear();
+}
+
+TEST(Memory, ArrayWhoseByteSizeWrapsIsRefused) {
+	// 2^61 + 1 eight-byte elements wrap to an 8-byte request.
+	OutputCapture cap;
+	uint64_t *arr = memnew_arr(uint64_t, ((size_t)1 << 61) + 1);
+	EXPECT_EQ(arr, nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !mem ' is true. returned: failptr" });
+}
+
+TEST(Memory, MemdeleteThroughSecondBaseFreesTheWholeObject) {
+	// Freeing the BaseB address itself would hand a foreign pointer to the
+	// pool; the sanitiser build catches that.
+	derived_destroyed = 0;
+	Derived *d = memnew(Derived);
+	BaseB *b = d;
+	EXPECT_NE((void *)b, (void *)d);
+	memdelete(b);
+	EXPECT_EQ(derived_destroyed, 1);
+}
+
+TEST(Memory, CheckingPlacementRefusesTooSmallSpace) {
+	OutputCapture cap;
+	alignas(8) uint8_t buf[8];
+	void *ok = operator new(8, buf, 8, "");
+	EXPECT_EQ(ok, (void *)buf);
+	void *refused = operator new(8, buf, 4, "");
+	EXPECT_EQ(refused, nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' check < p_size ' is true. returned: failptr" });
+}
+
+TEST(MemoryPoolStaticMalloc, BlocksAreAlignedWithOffsetByte) {
+	for (size_t n : { (size_t)1, (size_t)3, (size_t)15, (size_t)16, (size_t)17, (size_t)100, (size_t)4096, (size_t)100000 }) {
+		SCOPED_TRACE(n);
+		uint8_t *p = (uint8_t *)Memory::alloc_static(n);
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ((uintptr_t)p % 16, 0u);
+		EXPECT_GE(p[-1], 1);
+		EXPECT_LE(p[-1], 16);
+		memset(p, 0xAB, n); // the whole request is usable
+		Memory::free_static(p);
+	}
+}
+
+TEST(MemoryPoolStaticMalloc, ReallocMovesBytesWhenTheOffsetChanges) {
+	// The C library here always returns 16-aligned bases, so a block whose
+	// base had another alignment is built by hand with the pool's layout:
+	// base from malloc, user bytes at base + o, o in the byte before.
+	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
+	const int n = 40;
+	for (int o : { 1, 5, 8, 15 }) {
+		SCOPED_TRACE(o);
+		uint8_t *base = (uint8_t *)malloc(n + 16);
+		ASSERT_NE(base, nullptr);
+		uint8_t *user = base + o;
+		user[-1] = (uint8_t)o;
+		for (int i = 0; i < n; i++)
+			user[i] = (uint8_t)(i * 7 + o);
+
+		for (int grown : { n, 4 * n, 4096 }) {
+			SCOPED_TRACE(grown);
+			uint8_t *moved = (uint8_t *)pool->realloc(user, grown);
+			ASSERT_NE(moved, nullptr);
+			EXPECT_EQ((uintptr_t)moved % 16, 0u);
+			EXPECT_GE(moved[-1], 1);
+			EXPECT_LE(moved[-1], 16);
+			for (int i = 0; i < n; i++)
+				ASSERT_EQ(moved[i], (uint8_t)(i * 7 + o)) << "byte " << i;
+			user = moved;
+		}
+		pool->free(user);
+	}
+}
+
+TEST(MemoryPoolStaticMalloc, ReallocOfNullAllocatesAndToZeroKeepsABlock) {
+	OutputCapture cap;
+	uint8_t *p = (uint8_t *)Memory::realloc_static(nullptr, 24);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ((uintptr_t)p % 16, 0u);
+	memcpy(p, "twenty-four bytes here!", 24);
+
+	uint8_t *grown = (uint8_t *)Memory::realloc_static(p, 1000);
+	ASSERT_NE(grown, nullptr);
+	EXPECT_EQ(memcmp(grown, "twenty-four bytes here!", 24), 0);
+
+	uint8_t *empty = (uint8_t *)Memory::realloc_static(grown, 0);
+	ASSERT_NE(empty, nullptr);
+	EXPECT_EQ((uintptr_t)empty % 16, 0u);
+	EXPECT_GE(empty[-1], 1);
+	EXPECT_LE(empty[-1], 16);
+	Memory::free_static(empty);
+	EXPECT_TRUE(cap.errors().empty());
+}
+
+TEST(MemoryPoolStaticMalloc, ConstructsOverDirtyStorage) {
+	// The pool allocates its own mutex through itself while constructing,
+	// so it must not read its mutex field before setting it. Rebuild the
+	// installed pool in place over garbage bytes to prove it.
+	MemoryPoolStaticMalloc *pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
+	pool->~MemoryPoolStaticMalloc();
+	memset((void *)pool, 0xBE, sizeof(MemoryPoolStaticMalloc));
+	::new ((void *)pool) MemoryPoolStaticMalloc;
+	EXPECT_EQ(MemoryPoolStatic::get_singleton(), pool);
+	void *p = Memory::alloc_static(8);
+	EXPECT_NE(p, nullptr);
+	Memory::free_static(p);
+}
+
+TEST(MemoryPoolStaticMalloc, StatisticsAreConstant) {
+	MemoryPoolStatic *pool = MemoryPoolStatic::get_singleton();
+	void *held = Memory::alloc_static(64); // usage must not count it
+	EXPECT_EQ(pool->get_available_mem(), (size_t)4294967295u);
+	EXPECT_EQ(pool->get_total_usage(), 0u);
+	EXPECT_EQ(pool->get_max_usage(), 0u);
+	EXPECT_EQ(pool->get_alloc_count(), 0);
+	EXPECT_EQ(pool->get_alloc_ptr(0), nullptr);
+	EXPECT_STREQ(pool->get_alloc_description(0), "");
+	EXPECT_EQ(pool->get_alloc_size(0), 0u);
+	EXPECT_EQ(Memory::get_static_mem_available(), (size_t)4294967295u);
+	EXPECT_EQ(Memory::get_static_mem_usage(), 0u);
+	EXPECT_EQ(Memory::get_static_mem_max_usage(), 0u);
+
+	char path[] = "/tmp/varlo_memdumpXXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	remove(path);
+	Memory::dump_static_mem_to_file(path);
+	FILE *f = fopen(path, "r");
+	EXPECT_EQ(f, nullptr);
+	if (f)
+		fclose(f);
+	Memory::free_static(held);
+}
+
+TEST(Memory, SharedNilNodeIsBlackAndSelfLinked) {
+	_GlobalNil &nil = _GlobalNilClass::_nil;
+	EXPECT_EQ(nil.color, 1);
+	EXPECT_EQ(nil.left, &nil);
+	EXPECT_EQ(nil.right, &nil);
+	EXPECT_EQ(nil.parent, &nil);
+}
+
+TEST(Memory, WithoutStaticPoolEveryEntryReportsAndYieldsNeutral) {
+	OutputCapture cap;
+	void *held = Memory::alloc_static(16);
+	{
+		NoStaticPool none;
+		EXPECT_EQ(Memory::alloc_static(16), nullptr);
+		EXPECT_EQ(Memory::realloc_static(held, 32), nullptr);
+		Memory::free_static(held); // refused: the block stays ours
+		EXPECT_EQ(Memory::get_static_mem_available(), 0u);
+		EXPECT_EQ(Memory::get_static_mem_usage(), 0u);
+		EXPECT_EQ(Memory::get_static_mem_max_usage(), 0u);
+		events.clear();
+		EXPECT_EQ(memnew(Tracked), nullptr);
+		EXPECT_TRUE(events.empty()); // nothing constructed in a null block
+		EXPECT_EQ(memnew_arr(int, 3), nullptr);
+	}
+	std::vector<std::string> expected = {
+		NO_POOL_V, NO_POOL_V, NO_POOL, NO_POOL_0, NO_POOL_0, NO_POOL_0,
+		NO_POOL_V, // memnew
+		NO_POOL_V, "Condition ' !mem ' is true. returned: failptr" // memnew_arr
+	};
+	EXPECT_EQ(cap.errors(), expected);
+
+	// The pool is back and the block from before is intact.
+	cap.take();
+	void *again = Memory::realloc_static(held, 32);
+	ASSERT_NE(again, nullptr);
+	Memory::free_static(again);
+	EXPECT_TRUE(cap.errors().empty());
+}

@@ -1,0 +1,445 @@
+/*************************************************************************/
+/*  test_ustring.cpp                                                     */
+/*************************************************************************/
+// String storage (copy on write), comparison, concatenation, cutting and
+// hashing. UTF-8 is in test_ustring_utf8.cpp, case tables in test_ucaps.cpp.
+
+#include "core/ustring.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string.h>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+// Readable failure messages: the text as UTF-8.
+void PrintTo(const String &p_str, std::ostream *r_os) {
+	*r_os << "'" << p_str.utf8().get_data() << "'";
+}
+
+namespace {
+
+// The code points of s, terminator excluded, for readable comparisons.
+std::vector<int> cps(const String &s) {
+	return std::vector<int>(s.c_str(), s.c_str() + s.length());
+}
+
+} // namespace
+
+// ---- Storage ----------------------------------------------------------------
+
+TEST(String, EmptyTextsHaveNoBlockButAValidCStr) {
+	const String rows[] = { String(), String(""), String(L""), String(L"abc", 0), String(StrRange(nullptr, 4)), String::chr(0) };
+	for (const String &s : rows) {
+		EXPECT_EQ(s.length(), 0);
+		EXPECT_TRUE(s.empty());
+		EXPECT_EQ(s.size(), 0);
+		EXPECT_EQ(s.ptr(), nullptr);
+		ASSERT_NE(s.c_str(), nullptr);
+		EXPECT_EQ(s.c_str()[0], 0);
+	}
+}
+
+TEST(String, NonEmptyBlockEndsWithTerminator) {
+	String s = "abc";
+	EXPECT_EQ(s.length(), 3);
+	EXPECT_EQ(s.size(), 4);
+	EXPECT_EQ(s.c_str()[3], 0);
+	EXPECT_EQ(s[3], 0); // element access includes the terminator
+}
+
+TEST(String, ConstructionForms) {
+	const CharType hello[] = { 'h', 'e', 'l', 'l', 'o', 0 };
+	const struct {
+		const char *name;
+		String s;
+		std::vector<int> expect;
+	} rows[] = {
+		{ "8bit", String("hi"), { 'h', 'i' } },
+		{ "8bit sign-extended", String("\xE9"), { -23 } },
+		{ "8bit high bytes", String("a\x80\xFF"), { 'a', -128, -1 } },
+		{ "wide", String(hello), { 'h', 'e', 'l', 'l', 'o' } },
+		{ "wide clip 3", String(hello, 3), { 'h', 'e', 'l' } },
+		{ "wide clip beyond", String(L"hi", 5), { 'h', 'i' } },
+		{ "wide clip -1", String(L"hi", -1), { 'h', 'i' } },
+		{ "wide negative code point", String(L"\xFFFFFFFF"), { -1 } },
+		{ "range", String(StrRange(hello + 1, 3)), { 'e', 'l', 'l' } },
+		{ "chr", String::chr(0x20AC), { 0x20AC } },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_EQ(cps(r.s), r.expect);
+	}
+}
+
+TEST(String, ClippedConstructionNeverReadsPastTheClip) {
+	// No terminator within reach: only the first two code points may be read.
+	const CharType unterminated[2] = { 'x', 'y' };
+	EXPECT_EQ(cps(String(unterminated, 2)), (std::vector<int>{ 'x', 'y' }));
+	EXPECT_EQ(cps(String(StrRange(unterminated, 1))), (std::vector<int>{ 'x' }));
+}
+
+TEST(String, AssignmentForms) {
+	String s = "old";
+	s = "\xC3";
+	EXPECT_EQ(cps(s), (std::vector<int>{ -61 }));
+	s = L"wide";
+	EXPECT_EQ(s, "wide");
+	s = s.c_str() + 2; // a pointer into the String's own block
+	EXPECT_EQ(s, "de");
+	s = "";
+	EXPECT_EQ(s.size(), 0);
+}
+
+TEST(String, CopyFromGivesExactlyOneCodePoint) {
+	String s = "abc";
+	s.copy_from(0);
+	EXPECT_EQ(s.length(), 1);
+	EXPECT_EQ(s.size(), 2);
+	EXPECT_EQ(s.c_str()[0], 0);
+	s.copy_from(L'Z');
+	EXPECT_EQ(s, "Z");
+}
+
+TEST(String, CopiesShareUntilOneWrites) {
+	String a = "shared";
+	String b = a;
+	String c;
+	c = a;
+	EXPECT_EQ(a.c_str(), b.c_str());
+	EXPECT_EQ(a.c_str(), c.c_str());
+
+	b += "!";
+	EXPECT_NE(a.c_str(), b.c_str());
+	EXPECT_EQ(a, "shared");
+	EXPECT_EQ(b, "shared!");
+
+	c[0] = 'S';
+	EXPECT_EQ(a, "shared");
+	EXPECT_EQ(c, "Shared");
+
+	String d = a;
+	d.erase(0, 1);
+	EXPECT_EQ(a, "shared");
+	EXPECT_EQ(d, "hared");
+}
+
+TEST(String, OrdAtReportsOutOfRange) {
+	String s = "ab";
+	const struct {
+		int idx;
+		int expect;
+		bool reported;
+	} rows[] = { { 0, 'a', false }, { 1, 'b', false }, { 2, 0, true }, { -1, 0, true } };
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.idx);
+		OutputCapture cap;
+		EXPECT_EQ(s.ord_at(r.idx), r.expect);
+		if (r.reported)
+			EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Index p_idx out of size (length())." });
+		else
+			EXPECT_EQ(cap.text(), "");
+	}
+	OutputCapture cap;
+	EXPECT_EQ(String().ord_at(0), 0);
+	EXPECT_EQ(cap.errors().size(), 1u);
+}
+
+// ---- Comparison ----------------------------------------------------------
+
+TEST(String, Equality) {
+	const struct {
+		String a;
+		String b;
+		bool equal;
+	} rows[] = {
+		{ "", "", true },
+		{ "a", "", false },
+		{ "abc", "abc", true },
+		{ "abc", "abd", false },
+		{ "abc", "ab", false },
+		{ "\xE9", String(L"\x00E9"), false }, // -23 is not U+00E9
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.a.utf8().get_data() << " vs " << r.b.utf8().get_data());
+		EXPECT_EQ(r.a == r.b, r.equal);
+		EXPECT_EQ(r.a != r.b, !r.equal);
+		EXPECT_EQ(r.a == r.b.c_str(), r.equal);
+		EXPECT_EQ(r.a != r.b.c_str(), !r.equal);
+	}
+}
+
+TEST(String, EqualityWithEightBitTextSignExtends) {
+	EXPECT_TRUE(String("\xE9") == "\xE9");
+	EXPECT_TRUE("\xE9" == String("\xE9"));
+	EXPECT_FALSE(String(L"\x00E9") == "\xE9");
+	EXPECT_TRUE(String(L"\xFFFFFFE9") == "\xE9");
+	EXPECT_TRUE(String("ab") != "abc");
+	EXPECT_TRUE(String() == "");
+}
+
+TEST(String, EqualityWithRange) {
+	const CharType text[] = { 'a', 'b', 'c', 0 };
+	String s = "ab";
+	EXPECT_TRUE(s == StrRange(text, 2));
+	EXPECT_FALSE(s == StrRange(text, 3));
+	EXPECT_FALSE(s == StrRange(text + 1, 2)); // same length, other code points
+	EXPECT_TRUE(String() == StrRange(text, 0));
+}
+
+TEST(String, LessThan) {
+	const struct {
+		const char *a;
+		const char *b;
+		bool less;
+	} rows[] = {
+		{ "", "", false },
+		{ "", "a", true },
+		{ "a", "", false },
+		{ "ab", "abc", true },
+		{ "abc", "ab", false },
+		{ "abc", "abd", true },
+		{ "abd", "abc", false },
+		{ "abc", "abc", false },
+		{ "B", "a", true },
+		{ "\xE9", "a", true }, // sign-extended: -23 < 97
+		{ "a", "\xE9", false },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(testing::Message() << "'" << r.a << "' < '" << r.b << "'");
+		String a = r.a;
+		EXPECT_EQ(a < String(r.b), r.less);
+		EXPECT_EQ(a < String(r.b).c_str(), r.less);
+		EXPECT_EQ(a < r.b, r.less);
+		EXPECT_EQ(a <= String(r.b), r.less || std::string(r.a) == r.b);
+	}
+}
+
+TEST(String, CaseComparisons) {
+	const struct {
+		String a;
+		String b;
+		int cmp;
+		int nocase;
+	} rows[] = {
+		{ "", "", 0, 0 },
+		{ "", "a", -1, -1 },
+		{ "a", "", 1, 1 },
+		{ "abc", "ABD", 1, -1 },
+		{ "ABC", "abc", -1, 0 },
+		{ "a", "B", 1, -1 },
+		{ "ab", "abc", -1, -1 },
+		{ "abc", "ab", 1, 1 },
+		{ String(L"\x00E9t\x00E9"), String(L"\x00C9T\x00C9"), 1, 0 },
+		{ String(L"\x0444"), String(L"\x0424"), 1, 0 }, // Cyrillic ef
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.a.utf8().get_data() << " vs " << r.b.utf8().get_data());
+		EXPECT_EQ(r.a.casecmp_to(r.b), r.cmp);
+		EXPECT_EQ(r.a.nocasecmp_to(r.b), r.nocase);
+		EXPECT_EQ(NoCaseComparator()(r.a, r.b), r.nocase < 0);
+	}
+}
+
+// ---- Concatenation -------------------------------------------------------
+
+TEST(String, PlusBuildsANewText) {
+	String a = "foo";
+	String b = "bar";
+	String c = a + b;
+	EXPECT_EQ(c, "foobar");
+	EXPECT_EQ(a, "foo");
+	EXPECT_EQ(b, "bar");
+	EXPECT_EQ(a + String(), "foo");
+	EXPECT_EQ(String() + b, "bar");
+	EXPECT_EQ("x" + b, "xbar");
+	EXPECT_EQ(cps("\xE9" + String("a")), (std::vector<int>{ -23, 'a' }));
+	EXPECT_EQ(CharType(0x263A) + b, String(L"\x263A" L"bar"));
+	EXPECT_EQ(CharType(0) + b, "bar"); // chr(0) is empty
+}
+
+TEST(String, AppendToEmptySharesTheBlock) {
+	String other = "block";
+	String s;
+	s += other;
+	EXPECT_EQ(s.c_str(), other.c_str());
+	const CharType *before = s.c_str();
+	s += String();
+	EXPECT_EQ(s.c_str(), before);
+}
+
+TEST(String, AppendForms) {
+	String s = "ab";
+	s += String("cd");
+	s += L"ef";
+	s += (const CharType *)L"";
+	s += CharType('g');
+	s += "\xE9";
+	s += (const char *)nullptr;
+	s += "";
+	EXPECT_EQ(cps(s), (std::vector<int>{ 'a', 'b', 'c', 'd', 'e', 'f', 'g', -23 }));
+
+	String z;
+	z += CharType(0); // a 0 code point is appended like any other
+	z += CharType('x');
+	EXPECT_EQ(z.length(), 2);
+	EXPECT_EQ(cps(z), (std::vector<int>{ 0, 'x' }));
+	EXPECT_EQ(z.c_str()[2], 0);
+}
+
+TEST(String, SelfAppendDoublesTheText) {
+	String s = "abc";
+	s += s;
+	EXPECT_EQ(s, "abcabc");
+	String t = s; // shared block, appended to itself through the copy
+	s += t;
+	EXPECT_EQ(s, "abcabcabcabc");
+	EXPECT_EQ(t, "abcabc");
+}
+
+TEST(String, AppendingManyCodePointsKeepsTerminator) {
+	String s;
+	std::u32string peer;
+	for (int i = 0; i < 1000; i++) {
+		CharType c = 'a' + i % 26;
+		s += c;
+		peer += (char32_t)c;
+	}
+	ASSERT_EQ(s.length(), 1000);
+	EXPECT_EQ(s.c_str()[1000], 0);
+	EXPECT_EQ(std::u32string((const char32_t *)s.c_str(), s.length()), peer);
+}
+
+// ---- Cutting -----------------------------------------------------------------
+
+TEST(String, Substr) {
+	String s = "abcdef";
+	const struct {
+		int from, chars;
+		const char *expect;
+	} rows[] = {
+		{ 2, 100, "cdef" }, { 6, 1, "" }, { 0, 0, "" }, { 0, 6, "abcdef" }, { 1, 2, "bc" },
+		{ -1, 3, "" }, { 5, 1, "f" }, { 2, -1, "" }, { 0, 2147483647, "abcdef" }, { 3, 2147483647, "def" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.from << "," << r.chars);
+		EXPECT_EQ(s.substr(r.from, r.chars), r.expect);
+	}
+	EXPECT_EQ(String().substr(0, 1), "");
+}
+
+TEST(String, SubstrKeepsEmbeddedZeros) {
+	String s;
+	s += CharType('a');
+	s += CharType(0);
+	s += CharType('b');
+	EXPECT_EQ(cps(s.substr(0, 3)), (std::vector<int>{ 'a', 0, 'b' }));
+	EXPECT_EQ(cps(s.substr(1, 2)), (std::vector<int>{ 0, 'b' }));
+}
+
+TEST(String, LeftAndRight) {
+	String s = "abcdef";
+	const struct {
+		int pos;
+		const char *left;
+		const char *right;
+	} rows[] = {
+		{ -1, "", "" },
+		{ 0, "", "abcdef" },
+		{ 2, "ab", "cdef" },
+		{ 5, "abcde", "f" },
+		{ 6, "abcdef", "" }, // right at length() is empty...
+		{ 7, "abcdef", "abcdef" }, // ...from length() + 1 on it is the whole text
+		{ 100, "abcdef", "abcdef" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.pos);
+		EXPECT_EQ(s.left(r.pos), r.left);
+		EXPECT_EQ(s.right(r.pos), r.right);
+	}
+	EXPECT_EQ(String().right(0), "");
+	EXPECT_EQ(String().left(3), "");
+}
+
+TEST(String, Insert) {
+	String s = "abc";
+	const struct {
+		int at;
+		const char *what;
+		const char *expect;
+	} rows[] = {
+		{ -1, "X", "abc" }, { 0, "X", "Xabc" }, { 1, "XY", "aXYbc" }, { 3, "X", "abcX" }, { 99, "X", "abcX" }, { 1, "", "abc" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.at);
+		EXPECT_EQ(s.insert(r.at, r.what), r.expect);
+	}
+	EXPECT_EQ(s, "abc");
+	EXPECT_EQ(String().insert(0, "x"), "x");
+	EXPECT_EQ(s.insert(1, s), "aabcbc");
+}
+
+TEST(String, Erase) {
+	const struct {
+		int pos, chars;
+		const char *expect;
+	} rows[] = {
+		{ 0, 1, "bcdef" }, { 2, 2, "abef" }, { 4, 10, "abcd" }, { 0, 6, "" }, { 3, 0, "abcdef" }, { 10, 2, "abcdef" },
+		{ -1, 2, "bcdef" }, // left(-1) is empty, then substr(1, 5)
+		{ 2, -1, "abbcdef" }, // left(2), then substr(1, 5)
+		{ 2, 2147483647, "ab" },
+		{ 6, 1, "abcdef" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.pos << "," << r.chars);
+		String s = "abcdef";
+		s.erase(r.pos, r.chars);
+		EXPECT_EQ(s, r.expect);
+		EXPECT_EQ(s.c_str()[s.length()], 0);
+	}
+	String all = "xy";
+	all.erase(0, 2);
+	EXPECT_EQ(all.size(), 0); // no block left
+}
+
+// ---- Hashing -------------------------------------------------------------
+
+TEST(String, HashesAreDjb2) {
+	const struct {
+		const char *text;
+		uint32_t h32;
+		uint64_t h64;
+	} rows[] = {
+		{ "", 5381u, 5381u },
+		{ "a", 177670u, 177670u }, // 5381 * 33 + 97
+		{ "ab", 5863208u, 5863208u },
+		{ "hello world", 894552257u, 13876786532495509697ull },
+		{ "Varlo engine", 1193663167u, 14296492038334831295ull },
+		{ "\xE9", 177550u, 177550u }, // 5381 * 33 - 23
+		{ "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 536467661u, 7566873918560461ull },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.text);
+		String s = r.text;
+		int len = (int)strlen(r.text);
+		EXPECT_EQ(s.hash(), r.h32);
+		EXPECT_EQ(s.hash64(), r.h64);
+		EXPECT_EQ(String::hash(r.text), r.h32);
+		EXPECT_EQ(String::hash(r.text, len), r.h32);
+		EXPECT_EQ(String::hash(s.c_str()), r.h32);
+		EXPECT_EQ(String::hash(s.c_str(), s.length()), r.h32);
+	}
+}
+
+TEST(String, LengthBoundHashesReadExactlyTheGivenCount) {
+	EXPECT_EQ(String::hash("abc", 1), 177670u);
+	const CharType with_zero[] = { 'a', 0, 'b' };
+	// 177670 * 33 + 0, then * 33 + 98
+	EXPECT_EQ(String::hash(with_zero, 3), (uint32_t)((177670u * 33u) * 33u + 98u));
+	EXPECT_EQ(String::hash(with_zero), 177670u);
+	EXPECT_EQ(String::hash(L"\x20AC" L"A"), 6135986u);
+}
