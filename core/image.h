@@ -56,7 +56,9 @@ public:
 	};
 
 	// The pixel formats; values are stored in files and must never move.
-	enum Format {
+	// The underlying type is fixed so that any 32-bit number read from a file
+	// or a script is a valid Format value, which the checks can then refuse.
+	enum Format : int32_t {
 		FORMAT_GRAYSCALE, // luminance, 1 byte
 		FORMAT_INTENSITY, // alpha over white, 1 byte
 		FORMAT_GRAYSCALE_ALPHA, // luminance, alpha
@@ -209,13 +211,17 @@ public:
 
 	// ---- Creation --------------------------------------------------------
 
-	// Zero-filled image, full chain when p_use_mipmaps. Arguments outside
-	// 1..MAX_WIDTH / 1..MAX_HEIGHT are reported and leave the image unchanged.
+	// Zero-filled image, full chain when p_use_mipmaps. A negative side, one
+	// above MAX_WIDTH / MAX_HEIGHT or an unknown format is reported and
+	// leaves the image unchanged; a zero side gives an image without bytes.
 	void create(int p_width, int p_height, bool p_use_mipmaps, Format p_format);
 	// Image over p_data (shared, not copied); its size must match the size
 	// rule unless p_format is FORMAT_CUSTOM.
 	void create(int p_width, int p_height, int p_mipmaps, Format p_format, const DVector<uint8_t> &p_data);
-	// Image from XPM text: header line, colour lines, one line per row.
+	// Image from XPM text: header line, colour lines, one line per row
+	// (exactly as many as the header promises; a NULL line stops reading).
+	// A refused header leaves the image unchanged; a bad row stops with the
+	// rows before it written.
 	void create(const char **p_xpm);
 
 	// Empty FORMAT_GRAYSCALE image.
@@ -265,39 +271,85 @@ public:
 	Image converted(int p_new_format) const;
 
 	// ---- BEGIN editing operations (resize, mipmaps, compression, blit, fix-ups) ----
+	// Defined in image_resize.cpp, image_mipmaps.cpp, image_compress.cpp,
+	// image_blit.cpp and image_fixups.cpp. Geometry and mipmap edits accept
+	// only the plain formats 0 to 4 and report "Method/Function Failed."
+	// for the others.
 public:
-	// Scales up to power-of-two sides, bilinear.
-	void resize_to_po2(bool p_square = false);
-	// Scales level 0; rebuilds the chain if there was one.
+	// ---- Geometry (image_resize.cpp) ----
+
+	// Scales level 0 to p_width by p_height (1 to MAX_WIDTH / MAX_HEIGHT);
+	// rebuilds a full chain if the image had mipmaps. The same size is a no-op.
 	void resize(int p_width, int p_height, Interpolation p_interpolation = INTERPOLATE_BILINEAR);
+	// A resized copy; p_interpolation is a plain number for scripts (one
+	// naming no interpolation gives zero bytes of the new size).
 	Image resized(int p_width, int p_height, int p_interpolation = INTERPOLATE_BILINEAR) const;
-	// Keeps the top-left part, extends with opaque black.
+	// Scales up to the nearest power-of-two sides, each side on its own,
+	// bilinear. p_square changes nothing in the result.
+	void resize_to_po2(bool p_square = false);
+	// Keeps the top-left p_width by p_height pixels, extending with opaque
+	// black; rebuilds a full chain if the image had mipmaps.
 	void crop(int p_width, int p_height);
+	// Mirrors left to right / top to bottom (rebuilding any mipmaps).
 	void flip_x();
 	void flip_y();
 
-	// Sizes and computes the chain (-1: full chain).
+	// ---- Mipmaps (image_mipmaps.cpp) ----
+
+	// Sizes the chain to p_mipmaps levels after level 0 (-1: full chain) and
+	// computes them from level 0, or from the last kept level when
+	// p_keep_existing. ERR_UNAVAILABLE for formats other than 0 to 4.
 	Error generate_mipmaps(int p_mipmaps = -1, bool p_keep_existing = false);
-	// Drops every level after level 0, keeps the palette.
+	// Drops every level after level 0, keeping the palette; any format but
+	// FORMAT_CUSTOM.
 	void clear_mipmaps();
 
+	// ---- Block formats and codec hooks (image_compress.cpp) ----
+
+	// BC1 to BC5 decode in place to FORMAT_RGBA (same sizes and level count);
+	// PVRTC and ETC go to their hooks. ERR_UNAVAILABLE, silently and without
+	// change, for anything else or a missing hook.
 	Error decompress();
+	// A decompressed copy (the result code is dropped).
 	Image decompressed() const;
+	// Calls the compressor hook of p_mode; reports and ERR_UNAVAILABLE when
+	// it is empty.
 	Error compress(CompressMode p_mode = COMPRESS_BC);
+	// A compressed copy; p_mode is a plain number for scripts.
 	Image compressed(int p_mode);
 
+	// ---- Compositing (image_blit.cpp), level 0 only ----
+
+	// Copies the part of p_src inside p_src_rect so that its top-left corner
+	// lands at p_dest; pixels falling outside this image are skipped.
 	void blit_rect(const Image &p_src, const Rect2 &p_src_rect, const Vector2 &p_dest);
+	// Moves each pixel covered by p_brush (top-left at p_dest) toward the
+	// same pixel of p_src by brush red / 256; p_src must have this size.
 	void brush_transfer(const Image &p_src, const Image &p_brush, const Vector2 &p_dest);
 	Image brushed(const Image &p_src, const Image &p_brush, const Vector2 &p_dest) const;
+	// A new image of this format holding p_area (zeroed mipmaps if this image
+	// has mipmaps).
 	Image get_rect(const Rect2 &p_area) const;
 
+	// ---- Pixel fix-ups (image_fixups.cpp) ----
+
+	// sRGB to linear colour on every level of an RGB or RGBA image.
 	void srgb_to_linear();
+	// RGBA level 0: each colour channel times alpha / 255, rounded.
 	void premultiply_alpha();
+	// RGBA level 0: pixels of alpha under 20 take the colour of the nearest
+	// pixel of alpha 20 or more within 4 pixels, keeping their alpha.
 	void fix_alpha_edges();
+	// Packs a normal map into FORMAT_GRAYSCALE_ALPHA: grey y, alpha x.
 	void normalmap_to_xy();
+	// Replaces a height map (grey of formats 0 to 4) by a FORMAT_RGB normal
+	// map of the same size, slopes scaled by p_height_scale.
 	void make_normalmap(float p_height_scale = 1.0);
 
 private:
+	// resize with the interpolation as a number (see resized).
+	void resize(int p_width, int p_height, int p_interpolation);
+	// The built-in BC1 to BC5 decoder.
 	void _decompress_bc();
 	// ---- END editing operations ----
 };

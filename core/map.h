@@ -263,31 +263,41 @@ void Map<K, V, C, A>::_rotate_right(Element *p_node) {
 	p_node->parent = l;
 }
 
+// One comparison per level: descend to the last node whose key does not
+// come before p_key (its lower bound), then one more comparison decides
+// equivalence. Same result as testing both orders at every level, with half
+// the comparisons and far fewer unpredictable branches.
 template <class K, class V, class C, class A>
 typename Map<K, V, C, A>::Element *Map<K, V, C, A>::_find(const K &p_key) const {
 	Element *node = _data._root->left;
+	Element *candidate = NULL;
 	C less;
 
 	while (node != _data._nil) {
-		if (less(p_key, node->_key))
-			node = node->left;
-		else if (less(node->_key, p_key))
+		if (less(node->_key, p_key)) {
 			node = node->right;
-		else
-			return node;
+		} else {
+			candidate = node;
+			node = node->left;
+		}
 	}
+
+	if (candidate && !less(p_key, candidate->_key))
+		return candidate;
 	return NULL;
 }
 
-// Places a new RED leaf for p_key, or finds the present one. The in-order
-// neighbours of a new leaf are read off the descent instead of climbing the
-// tree: the last node left of which we went is its successor, the last node
-// right of which we went its predecessor, so each is the other's threaded
-// neighbour.
+// Places a new RED leaf for p_key, or finds the present one. The descent
+// makes one comparison per level: left when p_key comes first, else right;
+// an equivalent key, if any, is then the last node passed on its right side.
+// The in-order neighbours of a new leaf are read off the descent too: its
+// parent is its successor when it hangs on the left (and the parent's _prev
+// its predecessor), its predecessor when it hangs on the right.
 template <class K, class V, class C, class A>
 typename Map<K, V, C, A>::Element *Map<K, V, C, A>::_insert(const K &p_key, bool &r_exists) {
 	Element *new_parent = _data._root;
 	Element *node = _data._root->left;
+	Element *passed_right = NULL; // last node whose key does not exceed p_key
 	bool go_left = true; // the head node takes its child on the left
 	C less;
 
@@ -296,13 +306,16 @@ typename Map<K, V, C, A>::Element *Map<K, V, C, A>::_insert(const K &p_key, bool
 		if (less(p_key, node->_key)) {
 			node = node->left;
 			go_left = true;
-		} else if (!less(node->_key, p_key)) {
-			r_exists = true;
-			return node;
 		} else {
+			passed_right = node;
 			node = node->right;
 			go_left = false;
 		}
+	}
+
+	if (passed_right && !less(passed_right->_key, p_key)) {
+		r_exists = true;
+		return passed_right;
 	}
 
 	Element *new_node = memnew_allocator(Element(p_key), A);

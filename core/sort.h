@@ -38,10 +38,6 @@ struct _DefaultComparator {
 
 template <class T, class Comparator = _DefaultComparator<T> >
 class SortArray {
-	enum {
-		INTROSORT_TRESHOLD = 16
-	};
-
 	// Set when a scan hit its range edge; reported once when the sort ends.
 	mutable bool bad_order = false;
 
@@ -53,7 +49,14 @@ class SortArray {
 	}
 
 public:
-	Comparator compare;
+	// Ranges of this many elements or fewer are left to the insertion sorts.
+	enum {
+		INTROSORT_TRESHOLD = 16
+	};
+
+	// Mutable so that a comparator with a non-const call still serves the
+	// const operations.
+	mutable Comparator compare;
 
 	// floor(log2 n) for n >= 1.
 	inline int bitlog(int n) const {

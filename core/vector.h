@@ -338,8 +338,12 @@ bool Vector<T>::push_back(T p_elem) {
 	// unshared and its rounded size already has room: no pool call.
 	if (likely(_ptr != nullptr && _get_refcount()->get() == 1)) {
 		int n = *_get_size();
-		uint32_t used = (uint32_t)n * (uint32_t)sizeof(T) + HEADER_SIZE;
-		if (likely(used + sizeof(T) <= _round_up_po2(used))) {
+		// Bytes in use now and after the append, minus one: both round up to
+		// the same power of two exactly when their highest set bits match,
+		// i.e. when their XOR is below the smaller one.
+		uint32_t used_now = (uint32_t)n * (uint32_t)sizeof(T) + (HEADER_SIZE - 1);
+		uint32_t used_after = used_now + (uint32_t)sizeof(T);
+		if (likely((used_now ^ used_after) < used_now)) {
 			T *slot = _get_data() + n;
 			new ((void *)slot) T(p_elem);
 			*_get_size() = n + 1;

@@ -6,6 +6,7 @@
 
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/rid.h"
 #include "core/safe_refcount.h"
 #include "drivers/unix/os_unix.h"
 #if __has_include("core/string_db.h")
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv) {
+	RID_OwnerBase::init_rid();
 	OS_Unix::initialize_core();
 	OS_Unix *os = new OS_Unix;
 	_global_mutex = Mutex::create(true);

@@ -306,10 +306,13 @@ Plane CameraMatrix::xform4(const Plane &p_vec4) const {
 // within a few ulps of its bound, so a pivot at or below that noise level
 // (or exactly 0) means the matrix is singular in float.
 void CameraMatrix::invert() {
-	// Noise level of a pivot relative to its bound: about four ulps of
-	// accumulated error per element over the three eliminations that can
-	// reach it, with a factor of two in hand.
-	const real_t singular_tolerance = 8 * FLT_EPSILON;
+	// Noise level of a pivot relative to its bound. Each of the (at most
+	// three) updates that reach an element adds a rounding of its product and
+	// of its sum, and carries the error of the pivot row; in practice the
+	// residue of a rank-deficient matrix stays well below one FLT_EPSILON of
+	// the bound, and four leaves room without refusing matrices whose
+	// elimination is merely ill-conditioned.
+	const real_t singular_tolerance = 4 * FLT_EPSILON;
 
 	real_t A[4][4];
 	real_t bound[4][4];

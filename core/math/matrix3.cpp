@@ -81,16 +81,32 @@ void Matrix3::from_z(const Vector3 &p_z) {
 
 // ---- Orthonormalization, scale, rotation ------------------------------------
 
+// Vector3::normalize with the root taken in float: a float square root
+// equals the double root of the widened value rounded back to float (double
+// rounding is harmless for square roots, 53 >= 2·24 + 2 bits), so the
+// result is the same to the bit, without the conversions and the slower
+// double root on the dependency chain of orthonormalize.
+static inline void _normalize(Vector3 &r_v) {
+	real_t l = sqrtf(r_v.length_squared());
+	if (l == 0) {
+		r_v = Vector3();
+	} else {
+		r_v.x /= l;
+		r_v.y /= l;
+		r_v.z /= l;
+	}
+}
+
 void Matrix3::orthonormalize() {
 	Vector3 x = get_axis(0);
 	Vector3 y = get_axis(1);
 	Vector3 z = get_axis(2);
 
-	x.normalize();
+	_normalize(x);
 	y = (y - x * (x.dot(y)));
-	y.normalize();
+	_normalize(y);
 	z = (z - x * (x.dot(z)) - y * (y.dot(z)));
-	z.normalize();
+	_normalize(z);
 
 	set_axis(0, x);
 	set_axis(1, y);

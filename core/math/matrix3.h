@@ -179,17 +179,25 @@ Vector3 Matrix3::xform_inv(const Vector3 &p_vector) const {
 	return Vector3(tdotx(p_vector), tdoty(p_vector), tdotz(p_vector));
 }
 
+// Row i of the product is the rows of p_matrix weighted by row i of this:
+// element [i][j] = (e[i][0]·p[0][j] + e[i][1]·p[1][j]) + e[i][2]·p[2][j],
+// the same sums as the column dot products, written so that the three
+// elements of a row are computed side by side.
 void Matrix3::operator*=(const Matrix3 &p_matrix) {
-	set(p_matrix.tdotx(elements[0]), p_matrix.tdoty(elements[0]), p_matrix.tdotz(elements[0]),
-			p_matrix.tdotx(elements[1]), p_matrix.tdoty(elements[1]), p_matrix.tdotz(elements[1]),
-			p_matrix.tdotx(elements[2]), p_matrix.tdoty(elements[2]), p_matrix.tdotz(elements[2]));
+	// Copies: p_matrix may be this matrix.
+	const Vector3 p0 = p_matrix.elements[0];
+	const Vector3 p1 = p_matrix.elements[1];
+	const Vector3 p2 = p_matrix.elements[2];
+	for (int i = 0; i < 3; i++) {
+		const Vector3 row = elements[i];
+		elements[i] = (p0 * row.x + p1 * row.y) + p2 * row.z;
+	}
 }
 
 Matrix3 Matrix3::operator*(const Matrix3 &p_matrix) const {
-	return Matrix3(
-			p_matrix.tdotx(elements[0]), p_matrix.tdoty(elements[0]), p_matrix.tdotz(elements[0]),
-			p_matrix.tdotx(elements[1]), p_matrix.tdoty(elements[1]), p_matrix.tdotz(elements[1]),
-			p_matrix.tdotx(elements[2]), p_matrix.tdoty(elements[2]), p_matrix.tdotz(elements[2]));
+	Matrix3 m = *this;
+	m *= p_matrix;
+	return m;
 }
 
 #endif // MATRIX3_H

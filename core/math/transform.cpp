@@ -121,18 +121,6 @@ bool Transform::operator!=(const Transform &p_transform) const {
 	return (basis != p_transform.basis || origin != p_transform.origin);
 }
 
-void Transform::operator*=(const Transform &p_transform) {
-	// The origin first: it needs the old basis.
-	origin = xform(p_transform.origin);
-	basis *= p_transform.basis;
-}
-
-Transform Transform::operator*(const Transform &p_transform) const {
-	Transform t = *this;
-	t *= p_transform;
-	return t;
-}
-
 Transform Transform::interpolate_with(const Transform &p_transform, real_t p_c) const {
 	Vector3 src_scale = basis.get_scale();
 	Quat src_rot = basis;

@@ -84,8 +84,8 @@ public:
 	inline AABB xform_inv(const AABB &p_aabb) const;
 
 	// this = this · p_transform.
-	void operator*=(const Transform &p_transform);
-	Transform operator*(const Transform &p_transform) const;
+	inline void operator*=(const Transform &p_transform);
+	inline Transform operator*(const Transform &p_transform) const;
 
 	// Scale, rotation (shorter-arc slerp) and origin blended separately
 	// towards p_transform by p_c; shear is lost.
@@ -151,6 +151,18 @@ Plane Transform::xform_inv(const Plane &p_plane) const {
 	real_t d = normal.dot(point);
 
 	return Plane(normal, d);
+}
+
+void Transform::operator*=(const Transform &p_transform) {
+	// The origin first: it needs the old basis.
+	origin = xform(p_transform.origin);
+	basis *= p_transform.basis;
+}
+
+Transform Transform::operator*(const Transform &p_transform) const {
+	Transform t = *this;
+	t *= p_transform;
+	return t;
 }
 
 AABB Transform::xform(const AABB &p_aabb) const {

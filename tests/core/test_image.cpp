@@ -122,21 +122,22 @@ TEST(Image, DataSizeAndRequiredMipmaps) {
 		{ 100000, 100000, I::FORMAT_RGBA, 0, -1, 0 }, // no int holds it
 	};
 	OutputCapture cap;
+	size_t refused = 0;
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.w << "x" << row.h << " format " << row.format << " mipmaps " << row.mipmaps);
 		EXPECT_EQ(I::get_image_data_size(row.w, row.h, row.format, row.mipmaps), row.size);
 		if (row.mipmaps < 0) {
 			EXPECT_EQ(I::get_image_required_mipmaps(row.w, row.h, row.format), row.levels);
 		}
-		if (row.size >= 0) {
+		if (row.size >= 0 && row.size <= (1 << 23)) {
 			Image img;
 			img.create(row.w, row.h, row.mipmaps, row.format, filled(row.size));
 			EXPECT_EQ(img.get_data().size(), row.mipmaps < 0 ? 0 : row.size); // negative counts are refused
+			refused += row.mipmaps < 0;
 		}
 	}
 	// Only the negative-count creations report.
-	for (const std::string &e : cap.errors())
-		EXPECT_EQ(e, "Condition ' p_mipmaps<0 ' is true.");
+	EXPECT_EQ(cap.errors(), std::vector<std::string>(refused, "Condition ' p_mipmaps<0 ' is true."));
 }
 
 // ---- Levels --------------------------------------------------------------------

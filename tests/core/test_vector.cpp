@@ -109,6 +109,31 @@ TEST(Vector, BlockSizeIsNextPowerOfTwo) {
 	}
 }
 
+// push_back reaches the pool only when the count crosses a power-of-two
+// block: at n*4+8 > 16, 32, 64, 128 for ints, n*8+8 > 16, 32 ... for 8 bytes.
+TEST(Vector, PushBackReallocatesOnlyAtBlockBoundaries) {
+	CountingPool *pool = CountingPool::get();
+	pool->reset();
+	Vector<int> vi;
+	Vector<Wide> vw;
+	std::vector<int> int_growth, wide_growth;
+	for (int n = 1; n <= 40; n++) {
+		int before = pool->reallocs;
+		vi.push_back(n);
+		if (pool->reallocs != before)
+			int_growth.push_back(n);
+		before = pool->reallocs;
+		vw.push_back(Wide());
+		if (pool->reallocs != before)
+			wide_growth.push_back(n);
+	}
+	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(int_growth, (std::vector<int>{ 3, 7, 15, 31 }));
+	EXPECT_EQ(wide_growth, (std::vector<int>{ 2, 4, 8, 16, 32 }));
+	EXPECT_EQ(values_of(vi)[39], 40);
+	pool->reset();
+}
+
 TEST(Vector, ResizeToZeroFreesTheBlock) {
 	CountingPool *pool = CountingPool::get();
 	Vector<int> v = make({ 1, 2, 3 });

@@ -5,6 +5,7 @@
 
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/rid.h"
 #include "core/safe_refcount.h"
 #if __has_include("core/string_db.h")
 #include "core/string_db.h"
@@ -44,6 +45,7 @@ TestOS *test_os = nullptr;
 class CoreEnvironment : public ::testing::Environment {
 public:
 	void SetUp() override {
+		RID_OwnerBase::init_rid();
 		OS_Unix::initialize_core();
 		test_os = new TestOS;
 		capture_buffer = new std::string;

@@ -1,0 +1,85 @@
+/*************************************************************************/
+/*  input_map.cpp                                                        */
+/*************************************************************************/
+#include "core/input_map.h"
+
+#include "core/error_macros.h"
+
+InputMap *InputMap::singleton = NULL;
+int InputMap::last_id = 1;
+
+// Whether bound event p_bound stands for event p_event (see the header).
+static bool _event_matches(const InputEvent &p_bound, const InputEvent &p_event) {
+	if (p_bound.type != p_event.type)
+		return false;
+	if (p_bound.type != InputEvent::KEY && p_bound.device != p_event.device)
+		return false;
+
+	switch (p_bound.type) {
+		case InputEvent::KEY:
+			return p_bound.key.scancode == p_event.key.scancode && p_bound.key.mod == p_event.key.mod;
+		case InputEvent::MOUSE_BUTTON:
+			return p_bound.mouse_button.button_index == p_event.mouse_button.button_index;
+		case InputEvent::JOYSTICK_MOTION:
+			return p_bound.joy_motion.axis == p_event.joy_motion.axis;
+		case InputEvent::JOYSTICK_BUTTON:
+			return p_bound.joy_button.button_index == p_event.joy_button.button_index;
+		default:
+			return false;
+	}
+}
+
+const List<InputEvent>::Element *InputMap::_find_event(const List<InputEvent> &p_list, const InputEvent &p_event) {
+	for (const List<InputEvent>::Element *E = p_list.front(); E; E = E->next()) {
+		if (_event_matches(E->get(), p_event))
+			return E;
+	}
+	return NULL;
+}
+
+void InputMap::add_action(const StringName &p_action) {
+	ERR_FAIL_COND(input_map.has(p_action));
+	Action action;
+	action.id = last_id++;
+	input_map.insert(p_action, action);
+	input_id_map.insert(action.id, p_action);
+}
+
+void InputMap::action_add_event(const StringName &p_action, const InputEvent &p_event) {
+	// An ACTION event names an action; binding one would make actions of actions.
+	ERR_FAIL_COND(p_event.type == InputEvent::ACTION);
+	Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND(!E);
+	if (_find_event(E->get().inputs, p_event))
+		return;
+	E->get().inputs.push_back(p_event);
+}
+
+int InputMap::get_action_id(const StringName &p_action) const {
+	ERR_FAIL_COND_V(!input_map.has(p_action), -1);
+	return input_map.find(p_action)->get().id;
+}
+
+StringName InputMap::get_action_from_id(int p_id) const {
+	ERR_FAIL_COND_V(!input_id_map.has(p_id), StringName());
+	return input_id_map.find(p_id)->get();
+}
+
+bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND_V(!E, false);
+
+	if (p_event.type == InputEvent::ACTION)
+		return p_event.action.action == E->get().id;
+	return _find_event(E->get().inputs, p_event) != NULL;
+}
+
+InputMap::InputMap() {
+	ERR_FAIL_COND(singleton);
+	singleton = this;
+}
+
+InputMap::~InputMap() {
+	if (singleton == this)
+		singleton = NULL;
+}

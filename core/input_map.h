@@ -1,0 +1,69 @@
+/*************************************************************************/
+/*  input_map.h                                                          */
+/*************************************************************************/
+#ifndef INPUT_MAP_H
+#define INPUT_MAP_H
+
+// The table of named input actions: each action has a name, an id unique in
+// the process, and the input events bound to it. Game code asks by name
+// whether an event is the action, so it never names a key.
+//
+// One instance is the process-wide singleton. Ids come from one counter that
+// starts at 1 and only counts up, so an id never names two actions.
+//
+// Matching a bound event E against an event P (used to refuse duplicate
+// bindings and to answer event_is_action): same type; the same device unless
+// the type is KEY (a key binding holds for every keyboard); then KEY: same
+// scancode and equal modifier states; MOUSE_BUTTON and JOYSTICK_BUTTON: same
+// button_index; JOYSTICK_MOTION: same axis. Other types never match. Pressed
+// flags, positions and values are ignored: a press and its release are both
+// the action.
+
+#include "core/list.h"
+#include "core/map.h"
+#include "core/os/input_event.h"
+#include "core/string_db.h"
+
+class InputMap {
+public:
+	struct Action {
+		int id;
+		List<InputEvent> inputs; // in the order bound; no two match each other
+	};
+
+private:
+	static InputMap *singleton;
+	static int last_id; // the next id to hand out
+
+	Map<StringName, Action> input_map; // actions by name
+	Map<int, StringName> input_id_map; // action names by id
+
+	// The first of p_list matching p_event, or null.
+	static const List<InputEvent>::Element *_find_event(const List<InputEvent> &p_list, const InputEvent &p_event);
+
+public:
+	// The process-wide instance, or null when none exists.
+	static InputMap *get_singleton() { return singleton; }
+
+	// Creates the action with no events and the next id; reports when it
+	// exists already (nothing changes).
+	void add_action(const StringName &p_action);
+	// Binds p_event to the action unless a bound event matches it already;
+	// reports (nothing changes) for ACTION events and unknown actions.
+	void action_add_event(const StringName &p_action, const InputEvent &p_event);
+
+	// The action's id; -1 (reported) for an unknown name.
+	int get_action_id(const StringName &p_action) const;
+	// The name recorded for an id; the empty name (reported) when none is.
+	StringName get_action_from_id(int p_id) const;
+	// An ACTION event is the action when it carries the action's id; any other
+	// event when a bound event matches it. False (reported) for an unknown name.
+	bool event_is_action(const InputEvent &p_event, const StringName &p_action) const;
+
+	// Becomes the singleton; when one exists already it reports and leaves it.
+	InputMap();
+	// Clears the singleton pointer when it is this instance, so it never dangles.
+	~InputMap();
+};
+
+#endif // INPUT_MAP_H

@@ -1,0 +1,504 @@
+/*************************************************************************/
+/*  test_hash_map.cpp                                                    */
+/*************************************************************************/
+#include "core/hash_map.h"
+#include "core/hashfuncs.h"
+#include "core/path_db.h"
+#include "core/string_db.h"
+#include "core/ustring.h"
+#include "support/test_env.h"
+
+#include "counting_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using varlo_test::CountingPool;
+using varlo_test::OutputCapture;
+
+namespace {
+
+typedef HashMap<int, int> IntMap;
+
+// Keys in iteration order: next(NULL), then next(previous key).
+template <class M, class K>
+std::vector<K> walk(const M &p_map) {
+	std::vector<K> out;
+	for (const K *k = p_map.next(nullptr); k; k = p_map.next(k))
+		out.push_back(*k);
+	return out;
+}
+
+std::vector<int> keys_of(const IntMap &p_map) { return walk<IntMap, int>(p_map); }
+
+std::vector<int> key_list(const IntMap &p_map) {
+	List<int> l;
+	p_map.get_key_list(&l);
+	std::vector<int> out;
+	for (List<int>::Element *E = l.front(); E; E = E->next())
+		out.push_back(E->get());
+	return out;
+}
+
+// Bucket count of the table allocated by the last call, from the size of
+// its array block (16-byte header, then one pointer per bucket); 0 when the
+// call allocated no table. `p_entry_allocs` is how many entries it made.
+size_t table_made(CountingPool *p_pool, int p_entry_allocs) {
+	if (p_pool->allocs == p_entry_allocs)
+		return 0;
+	return (p_pool->last_alloc_size - 16) / sizeof(void *);
+}
+
+// The order of a copy of p_map (which holds key 0) with keys 8 and 4 added:
+// 8, 0, 4 with 8 buckets (4 buckets: 4, 8, 0; 16 buckets: 0, 4, 8).
+std::vector<int> keys_with_probe(const IntMap &p_map) {
+	IntMap c(p_map);
+	c[8] = 0;
+	c[4] = 0;
+	return keys_of(c);
+}
+
+// Key whose hash is chosen freely and whose == calls are counted.
+struct ProbeKey {
+	int id = 0;
+	uint32_t h = 0;
+	int tag = 0; // not compared: tells stored keys from probes
+	static int compares;
+	bool operator==(const ProbeKey &p_o) const {
+		compares++;
+		return id == p_o.id;
+	}
+};
+int ProbeKey::compares = 0;
+
+struct ProbeHasher {
+	static uint32_t hash(const ProbeKey &p_key) { return p_key.h; }
+};
+
+typedef HashMap<ProbeKey, int, ProbeHasher> ProbeMap;
+
+} // namespace
+
+/* ---------------------------------------------------------------------- */
+/*  Hash functions                                                        */
+/* ---------------------------------------------------------------------- */
+
+TEST(HashFuncs, Djb2Buffer) {
+	struct Row {
+		std::vector<uint8_t> bytes;
+		int len; // -1: bytes.size()
+		uint32_t prev;
+		uint32_t expected;
+	} rows[] = {
+		{ { 'a', 'b', 'c' }, -1, 5381, 193485963u },
+		{ {}, -1, 5381, 5381u },
+		{ { 'a' }, 0, 77, 77u },
+		{ { 'a' }, -3, 77, 77u },
+		{ { 0xff }, -1, 5381, 177828u }, // bytes read unsigned
+		{ { 0x80, 0x00, 0x7f }, -1, 5381, 193516516u },
+		{ { 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd' }, -1, 5381, 894552257u }, // wraps mod 2^32
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(::testing::PrintToString(r.bytes));
+		int len = r.len == -1 ? (int)r.bytes.size() : r.len;
+		EXPECT_EQ(hash_djb2_buffer(r.bytes.data(), len, r.prev), r.expected);
+	}
+	std::vector<uint8_t> xs(100, 'x');
+	EXPECT_EQ(hash_djb2_buffer(xs.data(), 100), 2772255845u); // default seed 5381
+}
+
+TEST(HashFuncs, Djb2Steps) {
+	EXPECT_EQ(hash_djb2_one_32(1), 177574u);
+	EXPECT_EQ(hash_djb2_one_32(0, 0), 0u);
+	EXPECT_EQ(hash_djb2_one_32(5, 0xffffffffu), 0xffffffffu * 33u + 5u); // wraps
+	EXPECT_EQ(hash_djb2_one_64(0), 177573u);
+	EXPECT_EQ(hash_djb2_one_64(UINT64_MAX), 177572u); // wraps mod 2^64
+	EXPECT_EQ(hash_djb2_one_64(1, 1ull << 60), (1ull << 60) * 33ull + 1ull);
+
+	struct Row {
+		float in;
+		uint32_t expected;
+	} rows[] = {
+		{ 0.0f, 177573u },
+		{ -0.0f, 177573u + 0x80000000u }, // sign bit counts
+		{ 1.0f, 177573u + 0x3f800000u },
+		{ INFINITY, 177573u + 0x7f800000u },
+		{ NAN, 177573u + 0x7fc00000u }, // by its bits
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.in);
+		EXPECT_EQ(hash_djb2_one_float(r.in), r.expected);
+	}
+	EXPECT_EQ(hash_djb2_one_float(2.0f, 1), 33u + 0x40000000u);
+}
+
+TEST(HashFuncs, MakeUint64) {
+	EXPECT_EQ(make_uint64_t((uint32_t)0xdeadbeefu), 0xdeadbeefull);
+	EXPECT_EQ(make_uint64_t((int8_t)-1), 0xffull); // bytes beyond the value are zero
+	EXPECT_EQ(make_uint64_t((int32_t)-1), 0xffffffffull);
+	EXPECT_EQ(make_uint64_t((uint64_t)0x0123456789abcdefull), 0x0123456789abcdefull);
+	int x = 0;
+	EXPECT_EQ(make_uint64_t(&x), (uint64_t)(uintptr_t)&x);
+	EXPECT_EQ(make_uint64_t((void *)nullptr), 0u);
+}
+
+TEST(HashFuncs, Hashers) {
+	EXPECT_EQ(HashMapHahserDefault::hash(String("abc")), String("abc").hash());
+	EXPECT_EQ(HashMapHahserDefault::hash("abc"), String("abc").hash());
+	EXPECT_EQ(HashMapHahserDefault::hash((uint32_t)123456789u), 123456789u);
+	EXPECT_EQ(HashMapHahserDefault::hash((wchar_t)0x263a), 0x263au);
+	EXPECT_EQ(HashMapHahserDefault::hash((int32_t)-1), 0xffffffffu);
+	EXPECT_EQ(HashMapHahserDefault::hash((uint8_t)200), 200u);
+	NodePath np("a/b:c");
+	EXPECT_EQ(HashMapHahserDefault::hash(np), String(np).hash());
+	EXPECT_EQ(StringNameHasher::hash(StringName()), 0u);
+	StringName n("some_name");
+	EXPECT_EQ(StringNameHasher::hash(n), n.hash());
+	EXPECT_EQ(StringNameHasher::hash(n), String("some_name").hash());
+}
+
+/* ---------------------------------------------------------------------- */
+/*  HashMap                                                               */
+/* ---------------------------------------------------------------------- */
+
+TEST(HashMap, EmptyMap) {
+	IntMap m;
+	const IntMap &cm = m;
+	EXPECT_EQ(m.size(), 0u);
+	EXPECT_TRUE(m.empty());
+	EXPECT_FALSE(m.has(1));
+	EXPECT_FALSE(m.erase(1));
+	EXPECT_EQ(m.next(nullptr), nullptr);
+	EXPECT_EQ(m.getptr(1), nullptr);
+	EXPECT_TRUE(key_list(m).empty());
+
+	OutputCapture cap;
+	EXPECT_EQ(m.get(1), 0);
+	EXPECT_EQ(cm.get(1), 0);
+	EXPECT_EQ(cm[1], 0);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>(3, "Condition ' !res ' is true. returned: *res")));
+	EXPECT_EQ(m.size(), 0u);
+}
+
+TEST(HashMap, MissingKeyLookupsAreNeutral) {
+	IntMap m;
+	m[1] = 5;
+	OutputCapture cap;
+	int &v = m.get(2);
+	EXPECT_EQ(v, 0);
+	v = 99; // a write into the no-value result...
+	EXPECT_EQ(m.get(3), 0); // ...does not leak into the next miss
+	int ghost = 7;
+	EXPECT_EQ(m.next(&ghost), nullptr);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
+									"Condition ' !res ' is true. returned: *res",
+									"Condition ' !res ' is true. returned: *res",
+									"Condition ' !e ' is true. returned: __null" }));
+	EXPECT_EQ(keys_of(m), (std::vector<int>{ 1 }));
+	EXPECT_EQ(m.get(1), 5);
+}
+
+TEST(HashMap, GrowthAndShrinkThresholds) {
+	CountingPool *pool = CountingPool::get();
+	IntMap m;
+
+	// The first insertion makes the table, then the entry.
+	pool->reset();
+	m.set(0, 0);
+	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(keys_with_probe(m), (std::vector<int>{ 8, 0, 4 }));
+
+	// (element count after the call, bucket count of the new table)
+	std::vector<std::pair<unsigned, size_t> > grown, expected_grown = {
+		{ 65, 16 }, { 129, 32 }, { 257, 64 }, { 513, 128 }
+	};
+	for (int k = 1; k < 513; k++) {
+		pool->reset();
+		m.set(k, k);
+		if (size_t b = table_made(pool, 1))
+			grown.push_back({ m.size(), b });
+	}
+	EXPECT_EQ(grown, expected_grown);
+
+	std::vector<std::pair<unsigned, size_t> > shrunk, expected_shrunk = {
+		{ 511, 64 }, { 255, 32 }, { 127, 16 }, { 63, 8 }
+	};
+	int frees_at_zero = -1;
+	for (int k = 0; k < 513; k++) {
+		pool->reset();
+		ASSERT_TRUE(m.erase(k));
+		if (size_t b = table_made(pool, 0))
+			shrunk.push_back({ m.size(), b });
+		if (m.size() == 0)
+			frees_at_zero = pool->frees; // the entry and the table
+	}
+	EXPECT_EQ(shrunk, expected_shrunk);
+	EXPECT_EQ(frees_at_zero, 2);
+	EXPECT_EQ(m.next(nullptr), nullptr);
+
+	// A new first insertion starts again at 8 buckets.
+	pool->reset();
+	m[0] = 1;
+	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(keys_with_probe(m), (std::vector<int>{ 8, 0, 4 }));
+	pool->reset();
+}
+
+TEST(HashMap, SixtyFourKeysKeepEightBuckets) {
+	CountingPool *pool = CountingPool::get();
+	IntMap m;
+	for (int k = 0; k < 64; k++)
+		m[k] = k;
+	// Eight chains of eight, each newest first.
+	std::vector<int> order = keys_of(m);
+	EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 9), (std::vector<int>{ 56, 48, 40, 32, 24, 16, 8, 0, 57 }));
+
+	pool->reset();
+	m[64] = 64; // 65 > 8 * 8: grows to 16
+	EXPECT_EQ(table_made(pool, 1), 16u);
+	// Each moved chain is reversed; bucket 0 keeps the multiples of 16.
+	order = keys_of(m);
+	EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 9), (std::vector<int>{ 0, 16, 32, 48, 64, 1, 17, 33, 49 }));
+
+	pool->reset();
+	m.erase(64); // 64 in 16 buckets: no shrink
+	EXPECT_EQ(table_made(pool, 0), 0u);
+	m.erase(63); // 63 < 8 * 8: back to 8
+	EXPECT_EQ(table_made(pool, 0), 8u);
+	pool->reset();
+}
+
+TEST(HashMap, IterationOrderIsBucketThenChain) {
+	IntMap m;
+	for (int k : { 1, 9, 2, 17, 8 })
+		m[k] = k * 10;
+	std::vector<int> expected = { 8, 17, 9, 1, 2 };
+	EXPECT_EQ(keys_of(m), expected);
+	EXPECT_EQ(key_list(m), expected);
+
+	// The key pointers point into the entries.
+	const int *k = m.next(nullptr);
+	EXPECT_EQ(*k, 8);
+	EXPECT_EQ(m.next(k), m.next(m.next(nullptr)));
+}
+
+TEST(HashMap, MatchesStdUnorderedMap) {
+	std::mt19937 rng(42);
+	HashMap<uint32_t, int> m;
+	std::unordered_map<uint32_t, int> ref;
+	for (int step = 0; step < 50000; step++) {
+		uint32_t k = rng() % 3000;
+		switch (rng() % 4) {
+			case 0:
+				m.set(k, step);
+				ref[k] = step;
+				break;
+			case 1:
+				m[k] += 3;
+				ref[k] += 3;
+				break;
+			default:
+				ASSERT_EQ(m.erase(k), ref.erase(k) == 1);
+		}
+	}
+	ASSERT_EQ(m.size(), ref.size());
+	std::vector<uint32_t> seen = walk<HashMap<uint32_t, int>, uint32_t>(m);
+	ASSERT_EQ(seen.size(), ref.size()); // every key exactly once
+	for (uint32_t k : seen) {
+		ASSERT_EQ(ref.count(k), 1u);
+		ASSERT_EQ(m.get(k), ref[k]);
+	}
+}
+
+TEST(HashMap, EqualHashesAndKeyComparisons) {
+	ProbeMap m;
+	// Ids 1..3 share hash 7; id 4 has hash 15, the same bucket in 8.
+	for (int id = 1; id <= 4; id++) {
+		ProbeKey k;
+		k.id = id;
+		k.h = id == 4 ? 15 : 7;
+		m[k] = id * 100;
+	}
+	EXPECT_EQ(m.size(), 4u);
+
+	struct Row {
+		int id;
+		uint32_t h;
+		int expected; // -1: absent
+		int compares; // calls of ==
+	} rows[] = {
+		{ 4, 15, 400, 1 }, // chain head; the hash-7 keys are never compared
+		{ 1, 7, 100, 3 }, // walks past 3 and 2 (hash equal), stops at 1
+		{ 5, 15, -1, 1 }, // same hash as id 4 only
+		{ 6, 23, -1, 0 }, // same bucket, no equal hash: no comparison
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.id);
+		ProbeKey k;
+		k.id = r.id;
+		k.h = r.h;
+		ProbeKey::compares = 0;
+		const int *v = m.getptr(k);
+		EXPECT_EQ(ProbeKey::compares, r.compares);
+		if (r.expected < 0) {
+			EXPECT_EQ(v, nullptr);
+		} else {
+			ASSERT_NE(v, nullptr);
+			EXPECT_EQ(*v, r.expected);
+		}
+	}
+
+	ProbeKey two;
+	two.id = 2;
+	two.h = 7;
+	EXPECT_TRUE(m.erase(two));
+	EXPECT_FALSE(m.has(two));
+	EXPECT_EQ(m.size(), 3u);
+}
+
+TEST(HashMap, SetReplacesOnlyTheValue) {
+	ProbeMap m;
+	ProbeKey k;
+	k.id = 1;
+	k.h = 3;
+	k.tag = 1;
+	m.set(k, 10);
+	k.tag = 2;
+	m.set(ProbeMap::Pair(k, 20));
+	EXPECT_EQ(m.size(), 1u);
+	EXPECT_EQ(m.next(nullptr)->tag, 1); // the stored key stays
+	EXPECT_EQ(m.get(k), 20);
+
+	IntMap im;
+	int &v = im[5];
+	EXPECT_EQ(v, 0);
+	EXPECT_EQ(im.size(), 1u);
+	EXPECT_TRUE(im.has(5));
+}
+
+TEST(HashMap, ValuePointersSurviveResizes) {
+	IntMap m;
+	std::vector<int *> ptrs;
+	for (int k = 0; k < 600; k++) {
+		m[k] = k * 7;
+		ptrs.push_back(m.getptr(k));
+	}
+	// Growth moved entries many times; then erase the upper half, which
+	// rebuilds the table smaller while the lower half stays.
+	for (int k = 0; k < 600; k++)
+		ASSERT_EQ(ptrs[k], m.getptr(k));
+	for (int k = 599; k >= 300; k--)
+		ASSERT_TRUE(m.erase(k));
+	for (int k = 0; k < 300; k++) {
+		ASSERT_EQ(ptrs[k], m.getptr(k));
+		ASSERT_EQ(*ptrs[k], k * 7);
+	}
+}
+
+TEST(HashMap, CopyReversesChains) {
+	IntMap a;
+	for (int k : { 1, 9, 17, 2 })
+		a[k] = k;
+	EXPECT_EQ(keys_of(a), (std::vector<int>{ 17, 9, 1, 2 }));
+
+	IntMap b(a);
+	IntMap c;
+	c[100] = 1;
+	c = a;
+	EXPECT_EQ(keys_of(b), (std::vector<int>{ 1, 9, 17, 2 }));
+	EXPECT_EQ(keys_of(c), keys_of(b));
+
+	a = a; // self-copy changes nothing
+	EXPECT_EQ(keys_of(a), (std::vector<int>{ 17, 9, 1, 2 }));
+
+	a.clear();
+	EXPECT_EQ(a.size(), 0u);
+	EXPECT_EQ(a.next(nullptr), nullptr);
+	EXPECT_EQ(b.size(), 4u);
+	for (int k : { 1, 9, 17, 2 })
+		EXPECT_EQ(b.get(k), k);
+
+	IntMap empty, d;
+	d[3] = 3;
+	d = empty;
+	EXPECT_EQ(d.size(), 0u);
+	EXPECT_EQ(d.next(nullptr), nullptr);
+}
+
+TEST(HashMap, FailedAllocations) {
+	CountingPool *pool = CountingPool::get();
+	IntMap m;
+	m[1] = 1;
+
+	// No entry: set stores nothing.
+	pool->reset();
+	pool->fail_allocs = 1;
+	{
+		OutputCapture cap;
+		m.set(2, 2);
+		std::vector<std::string> errs = cap.errors();
+		ASSERT_FALSE(errs.empty());
+		EXPECT_EQ(errs.back(), "Condition ' !e ' is true. returned: __null");
+	}
+	EXPECT_FALSE(m.has(2));
+	EXPECT_EQ(m.size(), 1u);
+
+	// No new table on a shrink: the old table stays in use.
+	for (int k = 2; k <= 65; k++)
+		m[k] = k; // 65 entries in 16 buckets
+	m.erase(65);
+	std::vector<int> before = keys_of(m);
+	pool->reset();
+	pool->fail_allocs = 1;
+	{
+		OutputCapture cap;
+		m.erase(64); // 63 entries: wants 8 buckets
+		std::vector<std::string> errs = cap.errors();
+		ASSERT_FALSE(errs.empty());
+		EXPECT_EQ(errs.back(), "Out of Memory");
+	}
+	before.erase(std::find(before.begin(), before.end(), 64));
+	EXPECT_EQ(keys_of(m), before); // same 16-bucket order
+	pool->reset();
+	m.erase(63); // tries again and succeeds
+	EXPECT_EQ(table_made(pool, 0), 8u);
+	pool->reset();
+}
+
+TEST(HashMap, StringAndStringNameKeys) {
+	HashMap<String, int> s;
+	s["alpha"] = 1;
+	s[String("beta")] = 2;
+	s.set("alpha", 3);
+	EXPECT_EQ(s.size(), 2u);
+	EXPECT_EQ(s.get("alpha"), 3);
+	EXPECT_TRUE(s.has("beta"));
+	EXPECT_FALSE(s.has("gamma"));
+
+	// A view of code points finds a String key by its String hash.
+	const CharType text[] = { 'b', 'e', 't', 'a', 'x' };
+	int *v = s.custom_getptr(StrRange(text, 4), String::hash(text, 4));
+	ASSERT_NE(v, nullptr);
+	EXPECT_EQ(*v, 2);
+	EXPECT_EQ(s.custom_getptr(StrRange(text, 5), String::hash(text, 5)), nullptr);
+
+	HashMap<StringName, int, StringNameHasher> n;
+	n[StringName("x")] = 1;
+	n[StringName()] = 2;
+	EXPECT_EQ(n.get(StringName("x")), 1);
+	EXPECT_EQ(n.get(StringName()), 2);
+	EXPECT_FALSE(n.has(StringName("y")));
+
+	HashMap<NodePath, bool> p;
+	p[NodePath("a/b")] = true;
+	EXPECT_TRUE(p.has(NodePath("a/b")));
+	EXPECT_FALSE(p.has(NodePath("a/c")));
+}
