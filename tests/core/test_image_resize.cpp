@@ -135,13 +135,21 @@ TEST(ImageResize, UnknownInterpolationGivesZeroBytes) {
 	EXPECT_TRUE(cap.errors().empty());
 }
 
-TEST(ImageResize, ImageWithoutPixelsResizesToZeroBytes) {
+TEST(ImageResize, ImageWithoutPixels) {
 	OutputCapture cap;
 	Image img;
+	img.flip_x();
+	img.flip_y();
+	img.resize_to_po2();
+	EXPECT_TRUE(img.empty());
 	img.resize(3, 2);
 	EXPECT_EQ(img.get_width(), 3);
 	EXPECT_EQ(img.get_height(), 2);
 	EXPECT_EQ(bytes(img), Bytes(6, 0));
+
+	Image rgba(0, 0, false, Image::FORMAT_RGBA);
+	rgba.crop(1, 1);
+	EXPECT_EQ(bytes(rgba), (Bytes{ 0, 0, 0, 255 }));
 	EXPECT_TRUE(cap.errors().empty());
 }
 
