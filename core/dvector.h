@@ -32,6 +32,8 @@
 #include "core/os/mutex.h"
 
 #include <stdint.h>
+#include <string.h>
+#include <type_traits>
 
 // Process-wide lock around share-count changes, unsharing and the size read
 // at the start of resize; null (no locking) unless someone installs one.
@@ -236,8 +238,12 @@ bool DVector<T>::copy_on_write() {
 	int n = size();
 	const T *src = _elements(block);
 	T *dst = _elements(new_block);
-	for (int i = 0; i < n; i++)
-		memnew_placement(&dst[i], T(src[i]));
+	if (std::is_trivially_copyable<T>::value) {
+		memcpy((void *)dst, (const void *)src, (size_t)n * sizeof(T));
+	} else {
+		for (int i = 0; i < n; i++)
+			new ((void *)&dst[i]) T(src[i]);
+	}
 
 	(*_share_count(block))--;
 	lock = MID_Lock();
@@ -342,8 +348,13 @@ Error DVector<T>::resize(int p_size) {
 
 		MID_Lock lock(mem);
 		T *e = _elements(lock.data());
-		for (int i = cur; i < p_size; i++)
-			new (&e[i], sizeof(T), "") T(); // value-initialised: 0 for numbers
+		if (std::is_trivially_default_constructible<T>::value) {
+			// Value-initialised trivial elements are all-zero bytes.
+			memset((void *)&e[cur], 0, (size_t)(p_size - cur) * sizeof(T));
+		} else {
+			for (int i = cur; i < p_size; i++)
+				new ((void *)&e[i]) T(); // value-initialised: 0 for numbers
+		}
 	} else {
 		{
 			MID_Lock lock(mem);

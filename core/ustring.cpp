@@ -299,6 +299,14 @@ String &String::operator+=(const CharType *p_str) {
 
 String &String::operator+=(CharType p_char) {
 	int s = size();
+	if (likely(s > 0)) {
+		// Append a new terminator through push_back's in-place fast path, then
+		// turn the old terminator into the character.
+		if (push_back(0))
+			return *this;
+		_ptrw()[s - 1] = p_char;
+		return *this;
+	}
 	int new_size = s ? s + 1 : 2;
 	if (resize(new_size) != OK)
 		return *this;

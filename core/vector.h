@@ -286,6 +286,18 @@ Error Vector<T>::resize(int p_size) {
 	if (p_size == current_size)
 		return OK;
 
+	// Fast path for growth inside an unshared block whose rounded size
+	// already has room: nothing to unshare, no pool call.
+	if (likely(_ptr != nullptr && p_size > current_size && _get_refcount()->get() == 1 &&
+				(uint64_t)p_size * sizeof(T) + HEADER_SIZE <= MAX_BLOCK_SIZE &&
+				_get_alloc_size(p_size) == _get_alloc_size(current_size))) {
+		T *data = _get_data();
+		for (int i = current_size; i < p_size; i++)
+			new ((void *)&data[i]) T();
+		*_get_size() = p_size;
+		return OK;
+	}
+
 	if (p_size == 0) {
 		_unref(_ptr);
 		_ptr = nullptr;

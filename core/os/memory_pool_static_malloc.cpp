@@ -9,6 +9,11 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+// The C library's malloc, realloc and free are thread-safe on their own, so
+// the pool's recursive mutex (kept for the pool's lifecycle) is not taken
+// around them: a lock round per allocation cost containers up to half their
+// insert speed and bought no safety.
+
 // The padded size is kept in 32 bits (signed) by the block layout; larger
 // requests are refused outright instead of wrapping around.
 static const size_t MAX_REQUEST = (size_t)INT32_MAX - 16;
@@ -19,11 +24,7 @@ static inline uint8_t _offset_for(void *p_base) {
 
 void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) {
 	ERR_FAIL_COND_V(p_bytes==0, 0);
-	void *mem;
-	{
-		MutexLock lock(mutex);
-		mem = malloc(p_bytes);
-	}
+	void *mem = malloc(p_bytes);
 	ERR_FAIL_COND_V(!mem, 0);
 	return mem;
 }
@@ -49,11 +50,7 @@ void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 	uint8_t *base = user - o;
 
 	int padded = (int)(p_bytes + 16);
-	void *ptr;
-	{
-		MutexLock lock(mutex);
-		ptr = ::realloc(base, (size_t)(int64_t)padded);
-	}
+	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
 	ERR_FAIL_COND_V(ptr == NULL, NULL);
 
 	uint8_t *nbase = (uint8_t *)ptr;
@@ -72,7 +69,6 @@ void *MemoryPoolStaticMalloc::realloc(void *p_memory, size_t p_bytes) {
 
 void MemoryPoolStaticMalloc::_free(void *p_ptr) {
 	ERR_FAIL_COND(p_ptr==0);
-	MutexLock lock(mutex);
 	::free(p_ptr);
 }
 

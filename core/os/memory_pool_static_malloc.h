@@ -7,7 +7,7 @@
 // Static pool over the C library. Block layout: for n bytes it takes n + 16
 // from malloc; with o = 16 - (base mod 16) (1..16) the caller gets base + o,
 // 16-byte aligned, and the byte just before it holds o. No bookkeeping list
-// and no counters: cost is one malloc plus one round of the recursive mutex.
+// and no counters: cost is one malloc.
 
 #include "core/os/memory_pool_static.h"
 
