@@ -8,7 +8,10 @@
 //                             composition on mat3 + vec3
 //   Matrix3 inverse ......... Matrix3::inverse vs glm::inverse(mat3)
 //   Matrix3 orthonormalize .. Matrix3::orthonormalized vs glm::orthonormalize
-//   Quat slerp .............. Quat::slerp vs glm::slerp
+//   Quat slerp .............. Quat::slerp vs glm::slerp (Quat takes acos and
+//                             sin in double, as its bit-exact results
+//                             require; glm uses acosf and sinf, so this
+//                             pair measures mostly the two libm precisions)
 //   AABB intersection ....... AABB::intersects vs min/max overlap on vec3
 
 #include "core/math/aabb.h"

@@ -116,6 +116,8 @@ public:
 // ---- Inline bodies ---------------------------------------------------------
 
 bool AABB::intersects(const AABB &p_aabb) const {
+	// Early outs: for scattered boxes the first tests usually decide, and
+	// the branches predict better than a combined branch-free test.
 	if (pos.x >= (p_aabb.pos.x + p_aabb.size.x))
 		return false;
 	if ((pos.x + size.x) <= p_aabb.pos.x)

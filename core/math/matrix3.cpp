@@ -27,27 +27,10 @@ bool Matrix3::operator!=(const Matrix3 &p_matrix) const {
 }
 
 void Matrix3::invert() {
-	// Cofactors of the first row double as the first column of the adjugate.
-	real_t co[3] = {
-		elements[1][1] * elements[2][2] - elements[1][2] * elements[2][1],
-		elements[1][2] * elements[2][0] - elements[1][0] * elements[2][2],
-		elements[1][0] * elements[2][1] - elements[1][1] * elements[2][0]
-	};
-	real_t det = (elements[0][0] * co[0] + elements[0][1] * co[1]) + elements[0][2] * co[2];
-
+	Matrix3 inv = *this;
+	real_t det = _cofactor_inverse(*this, inv);
 	ERR_FAIL_COND(det == 0);
-
-	real_t s = 1.0f / det;
-
-	set(co[0] * s, (elements[0][2] * elements[2][1] - elements[0][1] * elements[2][2]) * s, (elements[0][1] * elements[1][2] - elements[0][2] * elements[1][1]) * s,
-			co[1] * s, (elements[0][0] * elements[2][2] - elements[0][2] * elements[2][0]) * s, (elements[0][2] * elements[1][0] - elements[0][0] * elements[1][2]) * s,
-			co[2] * s, (elements[0][1] * elements[2][0] - elements[0][0] * elements[2][1]) * s, (elements[0][0] * elements[1][1] - elements[0][1] * elements[1][0]) * s);
-}
-
-Matrix3 Matrix3::inverse() const {
-	Matrix3 m = *this;
-	m.invert();
-	return m;
+	*this = inv;
 }
 
 void Matrix3::transpose() {
@@ -80,44 +63,6 @@ void Matrix3::from_z(const Vector3 &p_z) {
 }
 
 // ---- Orthonormalization, scale, rotation ------------------------------------
-
-// Vector3::normalize with the root taken in float: a float square root
-// equals the double root of the widened value rounded back to float (double
-// rounding is harmless for square roots, 53 >= 2·24 + 2 bits), so the
-// result is the same to the bit, without the conversions and the slower
-// double root on the dependency chain of orthonormalize.
-static inline void _normalize(Vector3 &r_v) {
-	real_t l = sqrtf(r_v.length_squared());
-	if (l == 0) {
-		r_v = Vector3();
-	} else {
-		r_v.x /= l;
-		r_v.y /= l;
-		r_v.z /= l;
-	}
-}
-
-void Matrix3::orthonormalize() {
-	Vector3 x = get_axis(0);
-	Vector3 y = get_axis(1);
-	Vector3 z = get_axis(2);
-
-	_normalize(x);
-	y = (y - x * (x.dot(y)));
-	_normalize(y);
-	z = (z - x * (x.dot(z)) - y * (y.dot(z)));
-	_normalize(z);
-
-	set_axis(0, x);
-	set_axis(1, y);
-	set_axis(2, z);
-}
-
-Matrix3 Matrix3::orthonormalized() const {
-	Matrix3 m = *this;
-	m.orthonormalize();
-	return m;
-}
 
 void Matrix3::scale(const Vector3 &p_scale) {
 	elements[0][0] *= p_scale.x;

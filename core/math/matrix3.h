@@ -38,7 +38,7 @@ public:
 	// Exchanges e[0][1]/e[1][0], e[0][2]/e[2][0], e[1][2]/e[2][1].
 	void transpose();
 
-	Matrix3 inverse() const;
+	inline Matrix3 inverse() const;
 	Matrix3 transposed() const;
 
 	// (e00·(e11·e22 - e21·e12) - e10·(e01·e22 - e21·e02)) + e20·(e01·e12 - e11·e02).
@@ -114,8 +114,8 @@ public:
 	operator String() const;
 
 	// Gram-Schmidt on the columns x, y, z; degenerate columns become zero.
-	void orthonormalize();
-	Matrix3 orthonormalized() const;
+	inline void orthonormalize();
+	inline Matrix3 orthonormalized() const;
 
 	inline void set(real_t xx, real_t xy, real_t xz, real_t yx, real_t yy, real_t yz, real_t zx, real_t zy, real_t zz) {
 		elements[0][0] = xx;
@@ -158,6 +158,13 @@ public:
 		elements[2][1] = 0;
 		elements[2][2] = 1;
 	}
+
+private:
+	// Vector3::normalize, equal to the bit and faster (see the body).
+	static inline void _normalize_exact(Vector3 &r_v);
+	// Cofactor inverse of p_m into r_inverse unless the determinant, which
+	// is returned, is 0.
+	static inline real_t _cofactor_inverse(const Matrix3 &p_m, Matrix3 &r_inverse);
 };
 
 // ---- Inline bodies ---------------------------------------------------------
@@ -179,24 +186,106 @@ Vector3 Matrix3::xform_inv(const Vector3 &p_vector) const {
 	return Vector3(tdotx(p_vector), tdoty(p_vector), tdotz(p_vector));
 }
 
-// Row i of the product is the rows of p_matrix weighted by row i of this:
-// element [i][j] = (e[i][0]·p[0][j] + e[i][1]·p[1][j]) + e[i][2]·p[2][j],
-// the same sums as the column dot products, written so that the three
-// elements of a row are computed side by side.
 void Matrix3::operator*=(const Matrix3 &p_matrix) {
-	// Copies: p_matrix may be this matrix.
-	const Vector3 p0 = p_matrix.elements[0];
-	const Vector3 p1 = p_matrix.elements[1];
-	const Vector3 p2 = p_matrix.elements[2];
-	for (int i = 0; i < 3; i++) {
-		const Vector3 row = elements[i];
-		elements[i] = (p0 * row.x + p1 * row.y) + p2 * row.z;
-	}
+	// Every operand is read into a local first: p_matrix may be this
+	// matrix, and the compiler keeps all of them in registers.
+	const real_t a00 = elements[0][0], a01 = elements[0][1], a02 = elements[0][2];
+	const real_t a10 = elements[1][0], a11 = elements[1][1], a12 = elements[1][2];
+	const real_t a20 = elements[2][0], a21 = elements[2][1], a22 = elements[2][2];
+	const real_t b00 = p_matrix.elements[0][0], b01 = p_matrix.elements[0][1], b02 = p_matrix.elements[0][2];
+	const real_t b10 = p_matrix.elements[1][0], b11 = p_matrix.elements[1][1], b12 = p_matrix.elements[1][2];
+	const real_t b20 = p_matrix.elements[2][0], b21 = p_matrix.elements[2][1], b22 = p_matrix.elements[2][2];
+
+	set((a00 * b00 + a01 * b10) + a02 * b20, (a00 * b01 + a01 * b11) + a02 * b21, (a00 * b02 + a01 * b12) + a02 * b22,
+			(a10 * b00 + a11 * b10) + a12 * b20, (a10 * b01 + a11 * b11) + a12 * b21, (a10 * b02 + a11 * b12) + a12 * b22,
+			(a20 * b00 + a21 * b10) + a22 * b20, (a20 * b01 + a21 * b11) + a22 * b21, (a20 * b02 + a21 * b12) + a22 * b22);
 }
 
 Matrix3 Matrix3::operator*(const Matrix3 &p_matrix) const {
 	Matrix3 m = *this;
 	m *= p_matrix;
+	return m;
+}
+
+// All nine results come from the old elements; r_inverse is written only
+// when det is not 0 (a NaN det computes a NaN inverse). determinant() groups
+// its terms differently and may differ from this det in the last bit.
+real_t Matrix3::_cofactor_inverse(const Matrix3 &p_m, Matrix3 &r_inverse) {
+	const Vector3 *e = p_m.elements;
+	// Cofactors of the first row double as the first column of the adjugate.
+	real_t co0 = e[1][1] * e[2][2] - e[1][2] * e[2][1];
+	real_t co1 = e[1][2] * e[2][0] - e[1][0] * e[2][2];
+	real_t co2 = e[1][0] * e[2][1] - e[1][1] * e[2][0];
+	real_t det = (e[0][0] * co0 + e[0][1] * co1) + e[0][2] * co2;
+	if (det == 0)
+		return det;
+
+	real_t s = 1.0f / det;
+	r_inverse.set(co0 * s, (e[0][2] * e[2][1] - e[0][1] * e[2][2]) * s, (e[0][1] * e[1][2] - e[0][2] * e[1][1]) * s,
+			co1 * s, (e[0][0] * e[2][2] - e[0][2] * e[2][0]) * s, (e[0][2] * e[1][0] - e[0][0] * e[1][2]) * s,
+			co2 * s, (e[0][1] * e[2][0] - e[0][0] * e[2][1]) * s, (e[0][0] * e[1][1] - e[0][1] * e[1][0]) * s);
+	return det;
+}
+
+// Inline for the same reason as orthonormalize; only the singular case
+// leaves the line, through invert(), which reports.
+Matrix3 Matrix3::inverse() const {
+	Matrix3 inv = *this;
+	if (_cofactor_inverse(*this, inv) == 0)
+		inv.invert(); // reports; the copy stays as it was
+	return inv;
+}
+
+// Vector3::normalize, equal to the bit:
+// - the root is taken in float: a float square root equals the double root
+//   of the widened value rounded back to float (double rounding is harmless
+//   for square roots, 53 >= 2·24 + 2 bits);
+// - the three quotients are one packed division where the compiler offers
+//   vector types: the divider is the bottleneck of orthonormalize, and each
+//   lane rounds exactly like a scalar division.
+void Matrix3::_normalize_exact(Vector3 &r_v) {
+	real_t l = sqrtf(r_v.length_squared());
+	if (l == 0) {
+		r_v = Vector3();
+		return;
+	}
+#if defined(__GNUC__)
+	typedef float Float4Lanes __attribute__((vector_size(16)));
+	const Float4Lanes v = { r_v.x, r_v.y, r_v.z, l };
+	const Float4Lanes q = v / l;
+	r_v.x = q[0];
+	r_v.y = q[1];
+	r_v.z = q[2];
+#else
+	r_v.x /= l;
+	r_v.y /= l;
+	r_v.z /= l;
+#endif
+}
+
+// Inline: it sits on the paths of get_euler, the Quat conversion and
+// Transform::interpolate_with, and a call boundary keeps the result in
+// memory, where the caller's copy of it stalls on store forwarding.
+void Matrix3::orthonormalize() {
+	Vector3 x = get_axis(0);
+	Vector3 y = get_axis(1);
+	Vector3 z = get_axis(2);
+
+	_normalize_exact(x);
+	y = (y - x * (x.dot(y)));
+	_normalize_exact(y);
+	// Both dot products use z as it was before this step.
+	z = (z - x * (x.dot(z)) - y * (y.dot(z)));
+	_normalize_exact(z);
+
+	set_axis(0, x);
+	set_axis(1, y);
+	set_axis(2, z);
+}
+
+Matrix3 Matrix3::orthonormalized() const {
+	Matrix3 m = *this;
+	m.orthonormalize();
 	return m;
 }
 

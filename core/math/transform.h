@@ -117,10 +117,13 @@ public:
 // ---- Inline bodies ---------------------------------------------------------
 
 Vector3 Transform::xform(const Vector3 &p_vector) const {
-	return Vector3(
-			basis[0].dot(p_vector) + origin.x,
-			basis[1].dot(p_vector) + origin.y,
-			basis[2].dot(p_vector) + origin.z);
+	// Row r gives ((e[r][0]·x + e[r][1]·y) + e[r][2]·z) + origin[r]: written
+	// as a sum of scaled columns, which is the same arithmetic per component
+	// and lets the compiler work on all three components at once.
+	const Vector3 c0(basis.elements[0][0], basis.elements[1][0], basis.elements[2][0]);
+	const Vector3 c1(basis.elements[0][1], basis.elements[1][1], basis.elements[2][1]);
+	const Vector3 c2(basis.elements[0][2], basis.elements[1][2], basis.elements[2][2]);
+	return ((c0 * p_vector.x + c1 * p_vector.y) + c2 * p_vector.z) + origin;
 }
 
 Vector3 Transform::xform_inv(const Vector3 &p_vector) const {

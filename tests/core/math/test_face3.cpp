@@ -110,7 +110,7 @@ TEST(Face3, SplitByPlane) {
 		bool over[3] = { false, false, false };
 		ASSERT_EQ(r.count, r.face.split_by_plane(y0, res, over));
 		for (int i = 0; i < r.count; i++) {
-			SCOPED_TRACE(::testing::Message() << "piece " << i);
+			SCOPED_TRACE(::testing::Message() << "result face " << i);
 			expect_face(r.res[i], res[i]);
 			EXPECT_EQ(r.over[i], over[i]);
 		}

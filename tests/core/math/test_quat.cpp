@@ -3,7 +3,6 @@
 /*************************************************************************/
 #include "core/math/quat.h"
 #include "core/ustring.h"
-#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
