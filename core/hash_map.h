@@ -25,7 +25,7 @@
 // resize: the map must not change during a walk.
 //
 // Index:
-//   Hashers ............ HashMapHahserDefault, StringNameHasher
+//   Hashers ............ HashMapHahserDefault, StringNameHasher, VariantHasher
 //   HashMap ............ public operations
 //   Table internals .... make/erase table, create_entry, check_hash_table
 
@@ -61,6 +61,14 @@ struct HashMapHahserDefault {
 // StringName keys: the name's stored hash (0 for the empty name).
 struct StringNameHasher {
 	static inline uint32_t hash(const StringName &p_string) { return p_string.hash(); }
+};
+
+class Variant;
+
+// Variant keys: Variant::hash (defined beside it, in variant_hash.cpp, so
+// this header needs no Variant); equal keys are found by Variant ==.
+struct VariantHasher {
+	static uint32_t hash(const Variant &p_variant);
 };
 
 /* ---------------------------------------------------------------------- */
@@ -172,6 +180,10 @@ public:
 	// Makes this map a copy of p_t: same table size, every entry copied with
 	// its stored hash, each copied chain in reverse order.
 	void copy_from(const HashMap &p_t);
+	// Takes over p_from's table and entries without copying any, each chain
+	// reversed in place, so the order is the one copy_from would give; the
+	// entries keep their addresses and p_from is left empty.
+	void move_from(HashMap &p_from);
 
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
@@ -489,6 +501,36 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 			elements++;
 		}
 	}
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::move_from(HashMap &p_from) {
+	if (&p_from == this)
+		return;
+
+	clear();
+	if (!p_from.hash_table)
+		return;
+
+	const uint32_t size = 1u << p_from.hash_table_power;
+	for (uint32_t i = 0; i < size; i++) {
+		Entry *reversed = NULL;
+		Entry *e = p_from.hash_table[i];
+		while (e) {
+			Entry *next_e = e->next;
+			e->next = reversed;
+			reversed = e;
+			e = next_e;
+		}
+		p_from.hash_table[i] = reversed;
+	}
+
+	hash_table = p_from.hash_table;
+	hash_table_power = p_from.hash_table_power;
+	elements = p_from.elements;
+	p_from.hash_table = NULL;
+	p_from.hash_table_power = 0;
+	p_from.elements = 0;
 }
 
 #undef _HASH_MAP_TEMPLATE

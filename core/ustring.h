@@ -30,6 +30,7 @@
 #include "core/vector.h"
 
 // ---- BEGIN text operations: forward declarations ----
+class Array;
 // ---- END text operations: forward declarations ----
 
 // 8-bit byte string: its bytes followed by a terminating 0 byte; no block
@@ -357,6 +358,13 @@ public:
 	bool is_valid_ip_address() const;
 	// A valid HTML colour text ("#rgb", "#rrggbb", ...).
 	bool is_valid_html_color() const;
+
+	// ---- Formatting (ustring_format.cpp) -----------------------------
+
+	// This text as a printf-style format over p_values ("%d %o %x %X %f %s %c
+	// %%", flags "-+0", width, ".precision", "*"). *error is true unless the
+	// result is the formatted text; on failure the result is the error text.
+	String sprintf(const Array &p_values, bool *error) const;
 
 	// ---- END text operations ----
 };

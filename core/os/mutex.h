@@ -8,6 +8,7 @@
 // else creates mutexes through Mutex::create and destroys them with memdelete.
 
 #include "core/error_list.h"
+#include "core/typedefs.h"
 
 class Mutex {
 protected:
@@ -16,6 +17,8 @@ protected:
 public:
 	virtual void lock() = 0;
 	virtual void unlock() = 0;
+	// OK when the lock was taken, ERR_BUSY when another thread holds it.
+	virtual Error try_lock() = 0;
 
 	// A new mutex from the installed factory (recursive when asked); reports
 	// and returns null when no factory is installed.

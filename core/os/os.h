@@ -55,6 +55,8 @@ public:
 	virtual Time get_time(bool p_utc = false) const = 0;
 	// Microseconds since the platform layer started.
 	virtual uint64_t get_ticks_usec() const = 0;
+	// Sleeps the calling thread for at least p_usec microseconds.
+	virtual void delay_usec(uint32_t p_usec) const = 0;
 
 	OS();
 	virtual ~OS();

@@ -13,6 +13,10 @@ void MutexPosix::unlock() {
 	pthread_mutex_unlock(&mutex);
 }
 
+Error MutexPosix::try_lock() {
+	return (pthread_mutex_trylock(&mutex) == 0) ? OK : ERR_BUSY;
+}
+
 Mutex *MutexPosix::create_func_posix(bool p_recursive) {
 	return memnew(MutexPosix(p_recursive));
 }

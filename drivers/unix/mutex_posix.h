@@ -19,6 +19,7 @@ class MutexPosix : public Mutex {
 public:
 	virtual void lock() override;
 	virtual void unlock() override;
+	virtual Error try_lock() override;
 
 	// Installs this implementation as the factory of Mutex::create.
 	static void make_default();

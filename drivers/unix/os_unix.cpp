@@ -7,7 +7,9 @@
 #include "core/os/memory_pool_dynamic_static.h"
 #include "core/os/memory_pool_static_malloc.h"
 #include "drivers/unix/mutex_posix.h"
+#include "drivers/unix/semaphore_posix.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <sys/time.h>
 #include <time.h>
@@ -49,8 +51,17 @@ uint64_t OS_Unix::get_ticks_usec() const {
 	return _wall_usec() - ticks_start;
 }
 
+void OS_Unix::delay_usec(uint32_t p_usec) const {
+	// nanosleep resumes after a signal with the time left, so the whole
+	// delay is always slept.
+	struct timespec req = { (time_t)(p_usec / 1000000), (long)((p_usec % 1000000) * 1000) };
+	while (nanosleep(&req, &req) == -1 && errno == EINTR) {
+	}
+}
+
 void OS_Unix::initialize_core() {
 	MutexPosix::make_default();
+	SemaphorePosix::make_default();
 	if (!mempool_static)
 		mempool_static = new MemoryPoolStaticMalloc;
 	// The dynamic pool keeps its blocks in the static pool, so it comes

@@ -5,7 +5,8 @@
 #define OS_UNIX_H
 
 // The Unix side of the platform object: printing to the standard output, the
-// coloured two-line error report, time of day and ticks.
+// coloured two-line error report, time of day and ticks,
+// sleeping.
 
 #include "core/os/os.h"
 
@@ -18,8 +19,10 @@ public:
 
 	virtual Time get_time(bool p_utc = false) const override;
 	virtual uint64_t get_ticks_usec() const override;
+	virtual void delay_usec(uint32_t p_usec) const override;
 
-	// Installs the malloc static pool and the POSIX mutex factory; the first
+	// Installs the malloc static pool and the POSIX mutex and semaphore
+	// factories; the first
 	// thing the platform does, before anything allocates.
 	static void initialize_core();
 	// Removes the static pool again, last of all.

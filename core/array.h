@@ -1,0 +1,104 @@
+/*************************************************************************/
+/*  array.h                                                              */
+/*************************************************************************/
+#ifndef ARRAY_H
+#define ARRAY_H
+
+// Array: the ordered list of Variant values that an ARRAY Variant holds.
+//
+// An Array is a handle to a reference-counted body (ArrayPrivate, private to
+// array.cpp) with the elements in a copy-on-write Vector<Variant> and a
+// `shared` flag fixed when the body is made:
+//   - shared body: every handle copied from another refers to the one body,
+//     so a change through one handle is seen through all;
+//   - unshared body: copying a handle gives the copy a body of its own whose
+//     element vector starts as a copy-on-write copy of the source's (one small
+//     allocation, no element copied until one side writes).
+// Assigning from a shared array makes the target a holder of that shared body,
+// whatever it held before; assigning from an unshared one gives it a new
+// unshared body.
+//
+// == is identity of bodies (a copy of an unshared array never equals its
+// source); hash() covers the contents, so equal contents hash alike.
+//
+// Only the body's count is atomic: a body changed from several threads needs
+// the caller's lock.
+
+#include "core/error_list.h"
+#include "core/typedefs.h"
+
+class ArrayPrivate;
+class Object;
+class StringName;
+class Variant;
+
+class Array {
+	mutable ArrayPrivate *_p; // the body; null only after a failed copy
+
+	// Makes this handle a copy of p_from under the sharing rule above.
+	void _ref(const Array &p_from) const;
+	// Drops this handle's reference; the last one frees the body.
+	void _unref() const;
+
+public:
+	/// Writable element access (index-checked by the element vector; a bad index reports and gives a scratch NIL).
+	Variant &operator[](int p_idx);
+	/// Read-only element access (index-checked as above).
+	const Variant &operator[](int p_idx) const;
+
+	/// The element at p_idx becomes a copy of p_value.
+	void set(int p_idx, const Variant &p_value);
+	/// The element at p_idx (a reference into the body).
+	const Variant &get(int p_idx) const;
+
+	/// Number of elements.
+	int size() const;
+	/// True when there is no element.
+	bool empty() const;
+	/// Drops every element and the element buffer; the body stays.
+	void clear();
+
+	/// The body's shared flag.
+	bool is_shared() const;
+
+	/// True when both handles refer to the same body; contents are not compared.
+	bool operator==(const Array &p_array) const;
+
+	/// djb2 over the elements' Variant hashes, seeded with 5381*33 (empty: 177573).
+	uint32_t hash() const;
+
+	/// Copies p_array under the sharing rule (see the header note).
+	void operator=(const Array &p_array);
+
+	/// Appends a copy of p_value (a failed growth is reported, nothing appended).
+	void push_back(const Variant &p_value);
+	/// Same as push_back.
+	inline void append(const Variant &p_value) { push_back(p_value); }
+	/// Grows with NIL elements or drops elements from the end; OK or the element vector's error.
+	Error resize(int p_new_size);
+
+	/// Stores a copy of p_value at p_pos (0..size()), later elements move up.
+	void insert(int p_pos, const Variant &p_value);
+	/// Takes out the element at p_pos, later elements move down.
+	void remove(int p_pos);
+
+	/// Sorts by Variant OP_LESS (invalid pairs count as not less); not stable.
+	void sort();
+	/// Sorts by p_obj->call(p_function, left, right) converted to bool; a failing call counts as not less.
+	void sort_custom(Object *p_obj, const StringName &p_function);
+	/// Reverses the order of the elements.
+	void invert();
+
+	/// Index of the first element == p_value (Variant equality), or -1.
+	int find(const Variant &p_value) const;
+	/// Removes the first element == p_value, when there is one.
+	void erase(const Variant &p_value);
+
+	/// Shares or copies p_from's body by its shared flag.
+	Array(const Array &p_from);
+	/// A new empty body with the given flag.
+	Array(bool p_shared = false);
+	~Array();
+};
+
+#endif // ARRAY_H

@@ -1,0 +1,34 @@
+/*************************************************************************/
+/*  func_ref.h                                                           */
+/*************************************************************************/
+#ifndef FUNC_REF_H
+#define FUNC_REF_H
+
+// A counted handle on one method of one object. The object is named by its
+// instance ID, not counted, so it may be deleted while the handle lives:
+// every call looks it up afresh and answers CALL_ERROR_INSTANCE_IS_NULL once
+// it is gone.
+
+#include "core/reference.h"
+
+class FuncRef : public Reference {
+	OBJ_TYPE(FuncRef, Reference);
+
+	ObjectID id = 0; // the target; 0: none
+	StringName function;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Calls the method on the target with every argument as given; the
+	// target's call fills r_error.
+	Variant call_func(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// A null object is reported and the previous target kept.
+	void set_instance(Object *p_obj);
+	void set_function(const StringName &p_func);
+
+	FuncRef() {}
+};
+
+#endif // FUNC_REF_H

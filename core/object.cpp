@@ -1,0 +1,511 @@
+/*************************************************************************/
+/*  object.cpp                                                           */
+/*************************************************************************/
+#include "core/object.h"
+
+#include "core/core_string_names.h"
+#include "core/object_type_db.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/reference.h"
+// TEMPORARY until the script interface header lands.
+#if __has_include("core/script_language.h")
+#include "core/script_language.h"
+#define VARLO_OBJECT_HAS_SCRIPTS 1
+#else
+#define VARLO_OBJECT_HAS_SCRIPTS 0
+#endif
+#include "core/translation.h"
+
+// Index:
+//   MethodInfo constructors
+//   creation and deletion hooks, constructor, destructor
+//   properties: set, get, property list
+//   notifications, metadata, script, translation, change receptors
+//   ObjectDB
+
+/*************************************************************************/
+/*  MethodInfo                                                           */
+/*************************************************************************/
+
+MethodInfo::MethodInfo(const String &p_name) :
+		name(p_name) {}
+
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+}
+
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+}
+
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+}
+
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+	arguments.push_back(p_param4);
+}
+
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+	arguments.push_back(p_param4);
+	arguments.push_back(p_param5);
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name) :
+		MethodInfo(p_name) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1) :
+		MethodInfo(p_name, p_param1) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2) :
+		MethodInfo(p_name, p_param1, p_param2) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3, p_param4) {
+	return_val.type = p_ret;
+}
+
+MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3, p_param4, p_param5) {
+	return_val.type = p_ret;
+}
+
+/*************************************************************************/
+/*  Registration, creation and deletion                                  */
+/*************************************************************************/
+
+void Object::initialize_type() {
+	static bool initialized = false;
+	if (initialized)
+		return;
+	ObjectTypeDB::_add_type<Object>();
+	_bind_methods();
+	initialized = true;
+}
+
+void Object::_type_db_add(const String &p_type, const String &p_inherits) {
+	ObjectTypeDB::_add_type2(p_type, p_inherits);
+}
+
+void Object::_type_db_property_list(const String &p_type, List<PropertyInfo> *p_list) {
+	// This class's own level only: each level of the chain adds its own.
+	ObjectTypeDB::get_property_list(p_type, p_list, true);
+}
+
+void postinitialize_handler(Object *p_object) {
+	p_object->_postinitialize();
+}
+
+bool predelete_handler(Object *p_object) {
+	return p_object->_predelete();
+}
+
+void Object::_postinitialize() {
+	// Runs after the most derived constructor, so the whole class chain is
+	// in place for the registration and the notification.
+	_initialize_typev();
+	notification(NOTIFICATION_POSTINITIALIZE);
+}
+
+bool Object::_predelete() {
+	_predelete_ok = 1;
+	notification(NOTIFICATION_PREDELETE, true);
+	return _predelete_ok;
+}
+
+void Object::cancel_delete() {
+	// Read by _predelete once the PREDELETE notification is through.
+	_predelete_ok = 0;
+}
+
+Object::Object() {
+	_instance_ID = ObjectDB::add_instance(this);
+}
+
+Object::~Object() {
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance)
+		memdelete(script_instance);
+#endif
+	script_instance = nullptr;
+
+	// Outgoing connections: disconnect from copies, since disconnecting
+	// changes the slot maps (and may erase whole signal entries).
+	List<Connection> outgoing;
+	const StringName *S = nullptr;
+	while ((S = signal_map.next(S))) {
+		const Signal *s = signal_map.getptr(*S);
+		for (int i = 0; i < s->slot_map.size(); i++)
+			outgoing.push_back(s->slot_map.getv(i).conn);
+	}
+	for (List<Connection>::Element *E = outgoing.front(); E; E = E->next()) {
+		const Connection &c = E->get();
+		ERR_CONTINUE(c.source!=this);
+		disconnect(c.signal, c.target, c.method);
+	}
+
+	// Incoming connections: each source's disconnect also removes our copy.
+	while (!connections.empty()) {
+		int before = connections.size();
+		Connection c = connections.front()->get();
+		c.source->disconnect(c.signal, this, c.method);
+		// A source that no longer knows the connection cannot remove our
+		// copy; drop it here so the loop always ends.
+		if (connections.size() == before)
+			connections.pop_front();
+	}
+
+	ObjectDB::remove_instance(this);
+	_instance_ID = 0;
+	_predelete_ok = 2;
+}
+
+/*************************************************************************/
+/*  Properties                                                           */
+/*************************************************************************/
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance && script_instance->set(p_name, p_value)) {
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+#endif
+
+	if (ObjectTypeDB::set_property(this, p_name, p_value)) {
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (names && p_name == names->_script) {
+		set_script(p_value);
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+	if (names && p_name == names->_meta) {
+		metadata = p_value;
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+
+	if (_setv(p_name, p_value)) {
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+
+	setvar(p_name, p_value, r_valid);
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance && script_instance->get(p_name, ret)) {
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	}
+#endif
+
+	if (ObjectTypeDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	}
+
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (names && p_name == names->_script) {
+		if (r_valid)
+			*r_valid = true;
+		return get_script();
+	}
+	if (names && p_name == names->_meta) {
+		if (r_valid)
+			*r_valid = true;
+		return metadata;
+	}
+
+	if (_getv(p_name, ret)) {
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	}
+
+	return getvar(p_name, r_valid);
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+#endif
+
+	_get_property_listv(p_list, p_reversed);
+
+	if (!_use_builtin_script())
+		return;
+
+	// A script cannot carry a script of its own.
+	if (!is_type("Script"))
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO)); // 519
+	if (!metadata.empty())
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO)); // 517
+
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance && !p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+#endif
+}
+
+Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
+	if (r_valid)
+		*r_valid = false;
+	return Variant();
+}
+
+void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid) {
+	if (r_valid)
+		*r_valid = false;
+}
+
+void Object::get_translatable_strings(List<String> *p_strings) const {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED))
+			continue;
+		String text = get(E->get().name);
+		if (text == "")
+			continue;
+		p_strings->push_back(text);
+	}
+}
+
+void Object::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
+}
+
+/*************************************************************************/
+/*  Notifications                                                        */
+/*************************************************************************/
+
+void Object::notification(int p_notification, bool p_reversed) {
+	_notificationv(p_notification, p_reversed);
+
+	// The script hears every notification after the whole class chain.
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance)
+		script_instance->notification(p_notification);
+#endif
+}
+
+/*************************************************************************/
+/*  Metadata                                                             */
+/*************************************************************************/
+
+void Object::set_meta(const String &p_name, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		if (metadata.has(p_name))
+			metadata.erase(p_name);
+		return;
+	}
+	metadata[p_name] = p_value;
+}
+
+Variant Object::get_meta(const String &p_name) const {
+	ERR_FAIL_COND_V(!metadata.has(p_name),Variant());
+	return metadata[p_name];
+}
+
+bool Object::has_meta(const String &p_name) const {
+	return metadata.has(p_name);
+}
+
+void Object::get_meta_list(List<String> *p_list) const {
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
+		p_list->push_back(E->get());
+}
+
+/*************************************************************************/
+/*  Script                                                               */
+/*************************************************************************/
+
+void Object::set_script(const RefPtr &p_script) {
+	if (script == p_script)
+		return;
+
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+#endif
+
+	script = p_script;
+#if VARLO_OBJECT_HAS_SCRIPTS
+	Ref<Script> s(script);
+	if (s.is_valid() && s->can_instance())
+		script_instance = s->instance_create(this);
+#endif
+
+	// Also for a null script or one that cannot be instanced: the slot changed.
+	const CoreStringNames *names = CoreStringNames::get_singleton();
+	if (names)
+		emit_signal(names->script_changed);
+}
+
+RefPtr Object::get_script() const {
+	return script;
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance)
+		return;
+
+#if VARLO_OBJECT_HAS_SCRIPTS
+	if (script_instance)
+		memdelete(script_instance);
+
+	script_instance = p_instance;
+
+	// A null instance leaves no script: the reference follows the instance.
+	if (p_instance)
+		script = p_instance->get_script().get_ref_ptr();
+	else
+		script = RefPtr();
+#endif
+}
+
+/*************************************************************************/
+/*  Translation and change receptors                                     */
+/*************************************************************************/
+
+StringName Object::XL_MESSAGE(const StringName &p_message) const {
+	TranslationServer *ts = TranslationServer::get_singleton();
+	if (!_can_translate || !ts)
+		return p_message;
+	return ts->translate(p_message);
+}
+
+StringName Object::tr(const StringName &p_message) const {
+	return XL_MESSAGE(p_message);
+}
+
+void Object::add_change_receptor(Object *p_receptor) {
+	change_receptors.insert(p_receptor);
+}
+
+void Object::remove_change_receptor(Object *p_receptor) {
+	change_receptors.erase(p_receptor);
+}
+
+void Object::property_list_changed_notify() {
+}
+
+/*************************************************************************/
+/*  ObjectDB                                                             */
+/*************************************************************************/
+
+HashMap<uint32_t, Object *> ObjectDB::instances;
+uint32_t ObjectDB::instance_counter = 1;
+
+ObjectID ObjectDB::add_instance(Object *p_object) {
+	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
+
+	_GlobalLock lock;
+	// IDs only count up; past the 32-bit range the counter restarts at 2 and
+	// skips IDs still in use, so a live object never shares its ID.
+	do {
+		if (unlikely(++instance_counter < 2))
+			instance_counter = 2;
+	} while (unlikely(instances.has(instance_counter)));
+	instances[instance_counter] = p_object;
+	return instance_counter;
+}
+
+void ObjectDB::remove_instance(Object *p_object) {
+	_GlobalLock lock;
+	instances.erase(p_object->get_instance_ID());
+}
+
+Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
+	_GlobalLock lock;
+	Object **obj = instances.getptr(p_instance_ID);
+	return obj ? *obj : nullptr;
+}
+
+void ObjectDB::debug_objects(void (*p_func)(Object *)) {
+	_GlobalLock lock;
+	const uint32_t *K = nullptr;
+	while ((K = instances.next(K)))
+		p_func(instances[*K]);
+}
+
+int ObjectDB::get_object_count() {
+	_GlobalLock lock;
+	return instances.size();
+}
+
+void ObjectDB::cleanup() {
+	_GlobalLock lock;
+
+	if (instances.size()) {
+		WARN_PRINT("ObjectDB Instances still exist!");
+		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+			const uint32_t *K = nullptr;
+			while ((K = instances.next(K))) {
+				Object *obj = instances[*K];
+				String extra;
+				if (obj->is_type("Node"))
+					extra = " - Node Name: " + String(obj->call("get_name"));
+				if (obj->is_type("Resource"))
+					extra = " - Resource Name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
+				print_line("Leaked Instance: " + obj->get_type() + ":" + itos(*K) + extra);
+			}
+		}
+	}
+
+	instances.clear();
+}

@@ -1,0 +1,579 @@
+/*************************************************************************/
+/*  object.h                                                             */
+/*************************************************************************/
+#ifndef OBJECT_H
+#define OBJECT_H
+
+// The object model's base class.
+//
+// Every engine class derives from Object and declares itself with
+// OBJ_TYPE(Class, Parent) at the top of its body. That one declaration gives
+// the class its name, its parent's name, a type tag for cheap run-time casts,
+// its registration in ObjectTypeDB and the virtual "chains" that walk the
+// class hierarchy: property writes (_set, base class first), property reads
+// (_get, most derived first), property lists and notifications.
+//
+// An object is made with memnew (which runs postinitialize_handler: class
+// registration, then NOTIFICATION_POSTINITIALIZE) and destroyed with memdelete
+// (predelete_handler: NOTIFICATION_PREDELETE, then the destructors). Each
+// live object is entered in ObjectDB under a 32-bit instance ID, which is how
+// deferred work names objects that may be gone by the time it runs.
+//
+// Index:
+//   PropertyHint, PropertyUsageFlags, PropertyInfo ... descriptor of a property
+//   MethodFlags, MethodInfo .......................... descriptor of a method
+//   _ObjectMemberClass ............................... handler detection
+//   OBJ_TYPE, OBJ_SAVE_TYPE .......................... the per-class declaration
+//   Object ........................................... the base class
+//   ObjectDB ......................................... live objects by ID
+//
+// Source files:
+//   object.cpp ........... identity, lifecycle, properties, metadata, script,
+//                          notifications, ObjectDB
+//   object_signals.cpp ... signals and connections
+//   object_call.cpp ...... dynamic calls by name and the script-facing
+//                          method table (Object::_bind_methods)
+
+#include "core/dvector.h"
+#include "core/hash_map.h"
+#include "core/list.h"
+#include "core/ref_ptr.h"
+#include "core/set.h"
+#include "core/string_db.h"
+#include "core/ustring.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "core/vmap.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+
+#include <type_traits>
+
+/*************************************************************************/
+/*  Property and method descriptors                                      */
+/*************************************************************************/
+
+// How an editor presents a property value. Stored in saved class data: the
+// numbers must not move.
+enum PropertyHint {
+	PROPERTY_HINT_NONE,
+	PROPERTY_HINT_RANGE, // "min,max[,step]"
+	PROPERTY_HINT_EXP_RANGE, // "min,max[,step]", exponential
+	PROPERTY_HINT_ENUM, // "item0,item1,..."
+	PROPERTY_HINT_EXP_EASING,
+	PROPERTY_HINT_LENGTH, // maximum text length
+	PROPERTY_HINT_KEY_ACCEL,
+	PROPERTY_HINT_FLAGS, // "flag0,flag1,..."
+	PROPERTY_HINT_ALL_FLAGS,
+	PROPERTY_HINT_FILE, // "*.ext,..."
+	PROPERTY_HINT_DIR,
+	PROPERTY_HINT_GLOBAL_FILE,
+	PROPERTY_HINT_GLOBAL_DIR,
+	PROPERTY_HINT_RESOURCE_TYPE, // 13: the resource class name
+	PROPERTY_HINT_MULTILINE_TEXT,
+	PROPERTY_HINT_COLOR_NO_ALPHA,
+	PROPERTY_HINT_IMAGE_COMPRESS_LOSSY,
+	PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS, // 17
+	PROPERTY_HINT_MAX
+};
+
+// Bits of PropertyInfo::usage.
+enum PropertyUsageFlags {
+	PROPERTY_USAGE_STORAGE = 1,
+	PROPERTY_USAGE_EDITOR = 2,
+	PROPERTY_USAGE_NETWORK = 4,
+	PROPERTY_USAGE_EDITOR_HELPER = 8,
+	PROPERTY_USAGE_CHECKABLE = 16,
+	PROPERTY_USAGE_CHECKED = 32,
+	PROPERTY_USAGE_INTERNATIONALIZED = 64,
+	PROPERTY_USAGE_BUNDLE = 128,
+	PROPERTY_USAGE_CATEGORY = 256,
+	PROPERTY_USAGE_STORE_IF_NONZERO = 512,
+	PROPERTY_USAGE_NO_INSTANCE_STATE = 1024,
+
+	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK, // 7
+	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED, // 71
+	PROPERTY_USAGE_NOEDITOR = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_NETWORK, // 5
+};
+
+// One property, or one argument or return value of a method.
+struct PropertyInfo {
+	Variant::Type type = Variant::NIL; // NIL: any type, or a category entry
+	String name; // property, argument or category name
+	PropertyHint hint = PROPERTY_HINT_NONE;
+	String hint_string; // the hint's parameters
+	uint32_t usage = PROPERTY_USAGE_DEFAULT; // PropertyUsageFlags bits
+
+	// NIL, no name, no hint, usage PROPERTY_USAGE_DEFAULT.
+	PropertyInfo() {}
+	// All five fields.
+	PropertyInfo(Variant::Type p_type, const String &p_name, PropertyHint p_hint = PROPERTY_HINT_NONE, const String &p_hint_string = "", uint32_t p_usage = PROPERTY_USAGE_DEFAULT) :
+			type(p_type),
+			name(p_name),
+			hint(p_hint),
+			hint_string(p_hint_string),
+			usage(p_usage) {}
+
+	// By name alone, so sorting a list groups nothing else.
+	bool operator<(const PropertyInfo &p_info) const { return name < p_info.name; }
+};
+
+// Bits of MethodInfo::flags.
+enum MethodFlags {
+	METHOD_FLAG_NORMAL = 1,
+	METHOD_FLAG_EDITOR = 2,
+	METHOD_FLAG_NOSCRIPT = 4,
+	METHOD_FLAG_CONST = 8,
+	METHOD_FLAG_REVERSE = 16, // multilevel calls go derived class first
+	METHOD_FLAG_VIRTUAL = 32,
+	METHOD_FLAGS_DEFAULT = METHOD_FLAG_NORMAL,
+};
+
+// One method or signal.
+struct MethodInfo {
+	String name;
+	List<PropertyInfo> arguments; // in order
+	Vector<Variant> default_arguments; // values of the trailing arguments
+	PropertyInfo return_val; // its type; NIL for none or any
+	uint32_t flags = METHOD_FLAG_NORMAL; // MethodFlags bits
+	int id = 0; // for the registry's own use
+
+	MethodInfo() {}
+	MethodInfo(const String &p_name);
+	MethodInfo(const String &p_name, const PropertyInfo &p_param1);
+	MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2);
+	MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3);
+	MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4);
+	MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5);
+	// The same forms with a return type first.
+	MethodInfo(Variant::Type p_ret);
+	MethodInfo(Variant::Type p_ret, const String &p_name);
+	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1);
+	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2);
+	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3);
+	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4);
+	MethodInfo(Variant::Type p_ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5);
+};
+
+// Converts a property list to the script-facing form: an unshared Array of
+// unshared Dictionaries with the keys "name", "type", "hint", "hint_string"
+// and "usage", in list order.
+Array convert_property_list(const List<PropertyInfo> *p_list);
+
+/*************************************************************************/
+/*  The per-class declaration                                            */
+/*************************************************************************/
+
+// The class that declares a member function, read from the type of its
+// pointer: &Derived::f has type "pointer to member of Base" when f is
+// inherited from Base. This is how a class's chain calls only the handlers
+// (_set, _get, _get_property_list, _notification) that it declares itself.
+template <class M>
+struct _ObjectMemberClass;
+template <class R, class C, class... A>
+struct _ObjectMemberClass<R (C::*)(A...)> {
+	typedef C type;
+};
+template <class R, class C, class... A>
+struct _ObjectMemberClass<R (C::*)(A...) const> {
+	typedef C type;
+};
+
+#define _OBJ_DECLARES(m_type, m_member) \
+	(std::is_same<typename _ObjectMemberClass<decltype(&m_type::m_member)>::type, m_type>::value)
+
+// The declaration every class derived from Object starts with. Handlers a
+// class may declare (protected, with exactly these signatures):
+//   bool _set(const StringName &p_name, const Variant &p_value);
+//   bool _get(const StringName &p_name, Variant &r_ret) const;
+//   void _get_property_list(List<PropertyInfo> *p_list) const;
+//   void _notification(int p_what);
+//   static void _bind_methods();
+// Leaves the access at private.
+#define OBJ_TYPE(m_type, m_inherits)                                                                                  \
+private:                                                                                                             \
+	mutable StringName _type_name; /* filled by the first get_type_name() */                                        \
+                                                                                                                     \
+public:                                                                                                              \
+	virtual String get_type() const override { return String(#m_type); }                                           \
+	virtual StringName get_type_name() const override {                                                              \
+		if (!_type_name)                                                                                             \
+			_type_name = get_type_static();                                                                          \
+		return _type_name;                                                                                           \
+	}                                                                                                                \
+	static String get_type_static() { return String(#m_type); }                                                     \
+	static String get_parent_type_static() { return m_inherits::get_type_static(); }                               \
+	static void *get_type_ptr_static() {                                                                            \
+		static int ptr;                                                                                              \
+		return &ptr;                                                                                                 \
+	}                                                                                                                \
+	virtual bool is_type(const String &p_type) const override { return (p_type == #m_type) ? true : m_inherits::is_type(p_type); } \
+	virtual bool is_type_ptr(void *p_ptr) const override { return (p_ptr == get_type_ptr_static()) ? true : m_inherits::is_type_ptr(p_ptr); } \
+	/* Registers the ancestors, then the class; binds its members once. */                                          \
+	static void initialize_type() {                                                                                  \
+		static bool initialized = false;                                                                             \
+		if (initialized)                                                                                             \
+			return;                                                                                                  \
+		m_inherits::initialize_type();                                                                               \
+		Object::_type_db_add(get_type_static(), get_parent_type_static());                                          \
+		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                   \
+			m_type::_bind_methods();                                                                                 \
+		initialized = true;                                                                                          \
+	}                                                                                                                \
+                                                                                                                     \
+protected:                                                                                                           \
+	virtual void _initialize_typev() override { initialize_type(); }                                                 \
+	virtual bool _setv(const StringName &p_name, const Variant &p_property) override {                              \
+		if (m_inherits::_setv(p_name, p_property))                                                                  \
+			return true;                                                                                             \
+		if (_OBJ_DECLARES(m_type, _set))                                                                            \
+			return m_type::_set(p_name, p_property);                                                                 \
+		return false;                                                                                                \
+	}                                                                                                                \
+	virtual bool _getv(const StringName &p_name, Variant &r_property) const override {                              \
+		if (_OBJ_DECLARES(m_type, _get) && m_type::_get(p_name, r_property))                                        \
+			return true;                                                                                             \
+		return m_inherits::_getv(p_name, r_property);                                                               \
+	}                                                                                                                \
+	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {                  \
+		if (!p_reversed)                                                                                             \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                     \
+		p_list->push_back(PropertyInfo(Variant::NIL, get_type_static(), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY)); \
+		if (!_is_gpl_reversed())                                                                                     \
+			Object::_type_db_property_list(get_type_static(), p_list);                                              \
+		if (_OBJ_DECLARES(m_type, _get_property_list))                                                              \
+			m_type::_get_property_list(p_list);                                                                      \
+		if (_is_gpl_reversed())                                                                                      \
+			Object::_type_db_property_list(get_type_static(), p_list);                                              \
+		if (p_reversed)                                                                                              \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                     \
+	}                                                                                                                \
+	virtual void _notificationv(int p_notification, bool p_reversed) override {                                     \
+		if (!p_reversed)                                                                                             \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                  \
+		if (_OBJ_DECLARES(m_type, _notification))                                                                   \
+			m_type::_notification(p_notification);                                                                   \
+		if (p_reversed)                                                                                              \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                  \
+	}                                                                                                                \
+                                                                                                                     \
+private:
+
+// For a class whose every subclass is saved under the class's own name.
+#define OBJ_SAVE_TYPE(m_class)                                               \
+public:                                                                      \
+	virtual String get_save_type() const override { return #m_class; }       \
+                                                                             \
+private:
+
+/*************************************************************************/
+/*  Object                                                               */
+/*************************************************************************/
+
+class ScriptInstance;
+class SceneTree;
+
+// Instance IDs: 32-bit, 0 means "no object", 1 is never given.
+typedef uint32_t ObjectID;
+
+class Object {
+public:
+	// Bits of Connection::flags.
+	enum ConnectFlags {
+		CONNECT_DEFERRED = 1, // queued in the MessageQueue instead of called
+		CONNECT_PERSIST = 2, // saved with the scene
+		CONNECT_ONESHOT = 4 // removed after the first emission that reaches it
+	};
+
+	// One connection. The source keeps it in its signal's slot map, the
+	// target in its list of incoming connections; the two always exist
+	// together.
+	struct Connection {
+		Object *source = nullptr;
+		StringName signal;
+		Object *target = nullptr;
+		StringName method;
+		uint32_t flags = 0; // ConnectFlags bits
+		Vector<Variant> binds; // appended to the emitted arguments
+
+		// By source, signal, target, method (addresses and name identities:
+		// stable within a run only).
+		bool operator<(const Connection &p_conn) const;
+
+		// The Dictionary form with the keys "source", "signal", "target",
+		// "method", "flags", "binds".
+		operator Variant() const;
+		Connection() {}
+		// Reads the keys that the value's Dictionary form has.
+		Connection(const Variant &p_variant);
+	};
+
+private:
+	// One entry of signal_map.
+	struct Signal {
+		// The key of a slot: connections of one signal sort by target
+		// instance ID, then by method name identity.
+		struct Target {
+			ObjectID _id = 0;
+			StringName method;
+
+			bool operator<(const Target &p_target) const { return (_id == p_target._id) ? (method < p_target.method) : (_id < p_target._id); }
+
+			Target(const ObjectID &p_id, const StringName &p_method) :
+					_id(p_id),
+					method(p_method) {}
+			Target() {}
+		};
+
+		struct Slot {
+			Connection conn;
+			List<Connection>::Element *cE = nullptr; // the target's copy
+		};
+
+		MethodInfo user; // a user signal's definition; empty name for a class signal
+		VMap<Target, Slot> slot_map;
+	};
+
+	friend struct _ObjectSignalDisconnectData;
+	friend class SceneTree;
+	friend class ObjectDB;
+	friend void postinitialize_handler(Object *);
+	friend bool predelete_handler(Object *);
+
+	HashMap<StringName, Signal, StringNameHasher> signal_map; // user signals, and class signals with connections
+	List<Connection> connections; // incoming
+	bool _block_signals = false;
+	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
+	Set<Object *> change_receptors;
+	ObjectID _instance_ID = 0;
+	bool _can_translate = true;
+	ScriptInstance *script_instance = nullptr; // owned
+	RefPtr script; // a Script, or null
+	Dictionary metadata; // String keys, never shared
+	bool _is_queued_for_deletion = false; // set by the scene tree
+
+	// Registration and creation hooks (memnew runs the first, memdelete the
+	// second; a false answer leaves the object alive).
+	void _postinitialize();
+	bool _predelete();
+
+	// Script-facing entries, registered by _bind_methods.
+	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	void _set_bind(const String &p_set, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	Array _get_property_list_bind() const;
+	DVector<String> _get_meta_list_bind() const;
+	void _add_user_signal(const String &p_name, const Array &p_args = Array());
+	bool _has_user_signal(const StringName &p_name) const;
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+
+	Object(const Object &) = delete;
+	Object &operator=(const Object &) = delete;
+
+protected:
+	// Class-chain steps of the per-class declaration (virtual slots 1 to 7).
+	virtual bool _use_builtin_script() const { return false; }
+	virtual void _initialize_typev() { initialize_type(); }
+	virtual bool _setv(const StringName &p_name, const Variant &p_property) { return false; }
+	virtual bool _getv(const StringName &p_name, Variant &r_property) const { return false; }
+	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const {}
+	virtual void _notificationv(int p_notification, bool p_reversed) {}
+	// What a change receptor receives; nothing delivers changes yet.
+	virtual void _changed_callback(Object *p_changed, const char *p_what) {}
+
+	// Object's own handlers: empty. A class declares its own by defining a
+	// member of the same name (see OBJ_TYPE).
+	static void _bind_methods();
+	bool _set(const StringName &p_name, const Variant &p_property) { return false; }
+	bool _get(const StringName &p_name, Variant &r_property) const { return false; }
+	void _get_property_list(List<PropertyInfo> *p_list) const {}
+	void _notification(int p_notification) {}
+	// Where a class's registered properties go in its property list: false
+	// puts them before the class's own entries.
+	inline bool _is_gpl_reversed() const { return false; }
+
+	// The two registry calls the per-class declaration makes, kept out of
+	// line so this header does not depend on ObjectTypeDB.
+	static void _type_db_add(const String &p_type, const String &p_inherits);
+	static void _type_db_property_list(const String &p_type, List<PropertyInfo> *p_list);
+
+	// Lets a PREDELETE handler keep the object alive: memdelete then stops.
+	void cancel_delete();
+
+public:
+	enum {
+		NOTIFICATION_POSTINITIALIZE = 0, // once, base class first
+		NOTIFICATION_PREDELETE = 1 // once, most derived class first
+	};
+
+	// ---- Identity and type --------------------------------------------
+
+	// Never 0 while the object lives.
+	ObjectID get_instance_ID() const { return _instance_ID; }
+
+	virtual String get_type() const { return "Object"; }
+	// The name a saver writes for this object's type.
+	virtual String get_save_type() const { return get_type(); }
+	virtual StringName get_type_name() const { return StringName("Object"); }
+	// The class or an ancestor is named p_type.
+	virtual bool is_type(const String &p_type) const { return (p_type == "Object"); }
+	// The class or an ancestor has the tag p_ptr (get_type_ptr_static()).
+	virtual bool is_type_ptr(void *p_ptr) const { return p_ptr == get_type_ptr_static(); }
+
+	static String get_type_static() { return "Object"; }
+	static String get_parent_type_static() { return String(); }
+	static void *get_type_ptr_static() {
+		static int ptr;
+		return &ptr;
+	}
+	// Registers Object and binds its script-facing methods, once.
+	static void initialize_type();
+
+	// The object as a T, or null when p_object is null or is not a T. A
+	// static check rather than a member so that a null pointer is a valid
+	// argument.
+	template <class T>
+	static T *cast_to(Object *p_object) {
+		if (!p_object || !p_object->is_type_ptr(T::get_type_ptr_static()))
+			return nullptr;
+		return static_cast<T *>(p_object);
+	}
+	template <class T>
+	static const T *cast_to(const Object *p_object) {
+		if (!p_object || !p_object->is_type_ptr(T::get_type_ptr_static()))
+			return nullptr;
+		return static_cast<const T *>(p_object);
+	}
+
+	// ---- Dynamic calls (object_call.cpp) --------------------------------
+
+	// "free" deletes the object; otherwise the script instance first, then
+	// the method registered for the class or an ancestor.
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// Calls every level that has the method: script first, then the class.
+	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
+	// The class first, then the script; no "free" case.
+	virtual void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount);
+
+	// Keyed access (obj[key]); Object knows no keys.
+	virtual Variant getvar(const Variant &p_key, bool *r_valid = nullptr) const;
+	virtual void setvar(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+
+	// The non-empty texts of the properties marked PROPERTY_USAGE_INTERNATIONALIZED.
+	virtual void get_translatable_strings(List<String> *p_strings) const;
+	// Suggested values for argument p_idx of p_function.
+	virtual void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const;
+
+	// The leading non-NIL arguments are passed; the call error is dropped.
+	Variant call(const StringName &p_name, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Every element of p_args is passed, NILs included; the error is dropped.
+	Variant callv(const StringName &p_method, const Array &p_args);
+	void call_multilevel(const StringName &p_name, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Queued in the MessageQueue, addressed by instance ID.
+	void call_deferred(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// True for "free", a script method or a registered method.
+	bool has_method(const StringName &p_method) const;
+	// The registered methods, then the script's.
+	void get_method_list(List<MethodInfo> *p_list) const;
+
+	// ---- Signals (object_signals.cpp) -----------------------------------
+
+	void add_user_signal(const MethodInfo &p_signal);
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	// Calls every connected method, in ascending target instance ID order.
+	void emit_signal(const StringName &p_name, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	void set_block_signals(bool p_block);
+	bool is_blocking_signals() const;
+	// The class signals, then the user signals.
+	void get_signal_list(List<MethodInfo> *p_signals) const;
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+
+	// ---- Notifications ---------------------------------------------------
+
+	// The class chain (base class first, or most derived first when
+	// p_reversed), then the script instance.
+	void notification(int p_notification, bool p_reversed = false);
+
+	// ---- Properties --------------------------------------------------------
+
+	// Script, registered setter, "script/script", "__meta__", the _set chain,
+	// setvar; *r_valid (when given) tells whether a stage took the name.
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	// The same stages with getters; NIL when no stage knows the name.
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+
+	// ---- Metadata ----------------------------------------------------------
+
+	// A NIL value erases the key.
+	void set_meta(const String &p_name, const Variant &p_value);
+	Variant get_meta(const String &p_name) const;
+	bool has_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// ---- Script ------------------------------------------------------------
+
+	// Replaces the script instance (when the script can instance) and emits
+	// "script_changed"; the same reference again does nothing.
+	void set_script(const RefPtr &p_script);
+	RefPtr get_script() const;
+	// Installs an instance made elsewhere; the script reference follows it.
+	void set_script_instance(ScriptInstance *p_instance);
+	ScriptInstance *get_script_instance() const { return script_instance; }
+
+	// ---- Translation -------------------------------------------------------
+
+	void set_message_translation(bool p_enable) { _can_translate = p_enable; }
+	bool can_translate_messages() const { return _can_translate; }
+	// The message translated by the TranslationServer, when enabled.
+	StringName XL_MESSAGE(const StringName &p_message) const;
+	StringName tr(const StringName &p_message) const;
+
+	// ---- Change receptors ------------------------------------------------
+
+	void add_change_receptor(Object *p_receptor);
+	void remove_change_receptor(Object *p_receptor);
+	// Does nothing yet; callable by scripts.
+	void property_list_changed_notify();
+
+	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
+
+	Object();
+	virtual ~Object();
+};
+
+/*************************************************************************/
+/*  ObjectDB                                                             */
+/*************************************************************************/
+
+// Every live object by instance ID. Each operation holds the global lock.
+class ObjectDB {
+	static HashMap<uint32_t, Object *> instances;
+	static uint32_t instance_counter; // the last ID given
+
+	friend class Object;
+
+	// Enters the object under the next ID (the first object gets 2) and
+	// returns it; 0 when the object already has an ID.
+	static ObjectID add_instance(Object *p_object);
+	static void remove_instance(Object *p_object);
+
+public:
+	// The live object with that ID; null for 0, 1 and destroyed objects.
+	static Object *get_instance(ObjectID p_instance_ID);
+	// Calls p_func for every live object with the lock held; p_func must not
+	// create or destroy objects.
+	static void debug_objects(void (*p_func)(Object *));
+	static int get_object_count();
+	// At shut-down: warns about (and, when verbose, lists) the objects left,
+	// then empties the registry without touching them.
+	static void cleanup();
+};
+
+#endif // OBJECT_H

@@ -1,0 +1,303 @@
+/*************************************************************************/
+/*  object_signals.cpp                                                   */
+/*************************************************************************/
+
+// Signals and connections of Object.
+//
+// Both ends keep every connection: the emitter in the slot map of the
+// signal's entry (sorted by target instance ID, then method name identity),
+// the target in its list of incoming connections. Each slot stores the list
+// element of the target's copy, so a disconnect removes both in one step.
+// Every function below adds or removes the two records together.
+//
+// An emission works on a copy of the slot map. The copy shares its array
+// with the live map (Vector copy on write), so it costs one reference count
+// until someone connects or disconnects during the emission; only then does
+// the live map take a private array and the snapshot keep the old one.
+//
+// A method called by an emission may destroy a later target, or the emitter
+// itself. Looking every target up by instance ID would cost two registry
+// look-ups (each under the global lock) per delivery, so an emission first
+// trusts its snapshot and switches to look-ups only once a connection of its
+// emitter has gone away: every way an object of the snapshot can die passes
+// through disconnect() on the emitter first (a dying target disconnects its
+// incoming connections, a dying emitter its outgoing ones, and a connection
+// that was already removed was removed by disconnect()).
+
+#include "core/object.h"
+
+#include "core/object_type_db.h"
+
+#if __has_include("core/message_queue.h") // TEMPORARY until the queue lands
+#include "core/message_queue.h"
+#define _OBJ_SIGNALS_HAVE_MQ
+#endif
+
+// A one-shot connection that an emission removes once every slot has been
+// served. The target is kept by ID as well as by pointer: a later target's
+// method may have destroyed it, and a destroyed target has already been
+// disconnected by its destructor.
+struct _ObjectSignalDisconnectData {
+	StringName signal;
+	Object *target = nullptr;
+	StringName method;
+	ObjectID target_id = 0; // to tell whether target still lives
+};
+
+namespace {
+
+// An emission in progress on this thread; emissions nest when a called
+// method emits in turn. disconnect() flags the emissions of its object.
+struct _SignalEmission {
+	const Object *emitter;
+	bool disconnected = false; // a connection of the emitter went away meanwhile
+	_SignalEmission *prev;
+
+	static thread_local _SignalEmission *current;
+
+	explicit _SignalEmission(const Object *p_emitter) :
+			emitter(p_emitter),
+			prev(current) { current = this; }
+	~_SignalEmission() { current = prev; }
+};
+
+thread_local _SignalEmission *_SignalEmission::current = nullptr;
+
+} // namespace
+
+/*************************************************************************/
+/*  Connection                                                           */
+/*************************************************************************/
+
+bool Object::Connection::operator<(const Connection &p_conn) const {
+	if (source != p_conn.source)
+		return source < p_conn.source;
+	if (signal != p_conn.signal)
+		return signal < p_conn.signal;
+	if (target != p_conn.target)
+		return target < p_conn.target;
+	return method < p_conn.method;
+}
+
+Object::Connection::operator Variant() const {
+	Dictionary d;
+	d["source"] = source;
+	d["signal"] = signal;
+	d["target"] = target;
+	d["method"] = method;
+	d["flags"] = flags;
+	d["binds"] = binds;
+	return d;
+}
+
+Object::Connection::Connection(const Variant &p_variant) {
+	Dictionary d = p_variant;
+	if (d.has("source"))
+		source = d["source"];
+	if (d.has("signal"))
+		signal = d["signal"];
+	if (d.has("target"))
+		target = d["target"];
+	if (d.has("method"))
+		method = d["method"];
+	if (d.has("flags"))
+		flags = d["flags"];
+	if (d.has("binds"))
+		binds = d["binds"];
+}
+
+/*************************************************************************/
+/*  Declaring and connecting                                             */
+/*************************************************************************/
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	ERR_FAIL_COND(p_signal.name=="");
+	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(),p_signal.name ));
+	ERR_FAIL_COND(signal_map.has(p_signal.name));
+
+	Signal s;
+	s.user = p_signal;
+	signal_map[p_signal.name] = s;
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	const Signal *s = signal_map.getptr(p_name);
+	return s && s->user.name.length() > 0;
+}
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
+	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+
+	Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		// Not a user signal: a class signal gets its entry on first connect.
+		bool signal_is_valid = ObjectTypeDB::has_signal(get_type_name(), p_signal);
+		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		s = &signal_map[p_signal];
+	}
+
+	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
+	ERR_FAIL_COND_V(s->slot_map.has(target), ERR_INVALID_PARAMETER);
+
+	Connection conn;
+	conn.source = this;
+	conn.signal = p_signal;
+	conn.target = p_to_object;
+	conn.method = p_to_method;
+	conn.flags = p_flags;
+	conn.binds = p_binds;
+
+	Signal::Slot slot;
+	slot.conn = conn;
+	slot.cE = p_to_object->connections.push_back(conn);
+	s->slot_map.insert(target, slot);
+	return OK;
+}
+
+void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	ERR_FAIL_NULL(p_to_object);
+	Signal *s = signal_map.getptr(p_signal);
+	ERR_FAIL_COND(!s);
+
+	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
+	int pos = s->slot_map.find(target);
+	if (pos < 0) {
+		ERR_FAIL();
+	}
+
+	// The const read keeps the array shared with a running emission's
+	// snapshot; only the erase below makes the live map's copy.
+	const Signal::Slot &slot = static_cast<const VMap<Signal::Target, Signal::Slot> &>(s->slot_map).getv(pos);
+	p_to_object->connections.erase(slot.cE);
+	s->slot_map.erase(target);
+
+	for (_SignalEmission *e = _SignalEmission::current; e; e = e->prev) {
+		if (e->emitter == this)
+			e->disconnected = true;
+	}
+
+	// A class signal's entry lives only while it has connections; a user
+	// signal's entry (non-empty definition) lives as long as the object.
+	if (s->slot_map.empty() && s->user.name.length() == 0)
+		signal_map.erase(p_signal);
+}
+
+bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
+	ERR_FAIL_NULL_V(p_to_object, false);
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		// A class signal without connections has no entry: simply false.
+		if (ObjectTypeDB::has_signal(get_type_name(), p_signal))
+			return false;
+		ERR_FAIL_COND_V(!s, false);
+	}
+	return s->slot_map.has(Signal::Target(p_to_object->get_instance_ID(), p_to_method));
+}
+
+/*************************************************************************/
+/*  Emission                                                             */
+/*************************************************************************/
+
+void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	if (_block_signals)
+		return;
+	const Signal *s = signal_map.getptr(p_name);
+	if (!s)
+		return; // no connections, or no such signal: silent
+
+	// The snapshot: shares the live array until the live map is written.
+	const VMap<Signal::Target, Signal::Slot> slot_map = s->slot_map;
+	const int slot_count = slot_map.size();
+	const VMap<Signal::Target, Signal::Slot>::_Pair *slots = slot_map.get_array();
+
+	const ObjectID self_id = get_instance_ID();
+	List<_ObjectSignalDisconnectData> oneshots;
+	_SignalEmission emission(this);
+
+	for (int i = 0; i < slot_count; i++) {
+		const ObjectID target_id = slots[i].key._id;
+		const Connection &c = slots[i].value.conn;
+
+		Object *target = c.target;
+		if (emission.disconnected) {
+			// Possibly destroyed earlier in this emission.
+			target = ObjectDB::get_instance(target_id);
+			if (!target)
+				continue;
+		}
+
+		// Binds fill the NIL positions of the emitted arguments, in order.
+		const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+		const int bind_count = c.binds.size();
+		for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
+			if (args[j]->get_type() == Variant::NIL)
+				args[j] = &c.binds[b++];
+		}
+
+		if (c.flags & CONNECT_DEFERRED) {
+#ifdef _OBJ_SIGNALS_HAVE_MQ
+			MessageQueue::get_singleton()->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
+#endif
+		} else {
+			// The five-argument call: the list ends at the first NIL.
+			int argc = 0;
+			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
+				argc++;
+			Variant::CallError ce;
+			target->call(c.method, args, argc, ce);
+
+			// The method may have destroyed the emitter: its destructor has
+			// then removed every connection, and nothing of it may be touched.
+			if (emission.disconnected && !ObjectDB::get_instance(self_id))
+				return;
+		}
+
+		if (c.flags & CONNECT_ONESHOT) {
+			_ObjectSignalDisconnectData dd;
+			dd.signal = p_name;
+			dd.target = target;
+			dd.method = c.method;
+			dd.target_id = target_id;
+			oneshots.push_back(dd);
+		}
+	}
+
+	for (const List<_ObjectSignalDisconnectData>::Element *E = oneshots.front(); E; E = E->next()) {
+		const _ObjectSignalDisconnectData &dd = E->get();
+		// A target destroyed after its delivery is already disconnected.
+		if (emission.disconnected && !ObjectDB::get_instance(dd.target_id))
+			continue;
+		disconnect(dd.signal, dd.target, dd.method);
+	}
+}
+
+void Object::set_block_signals(bool p_block) {
+	_block_signals = p_block;
+}
+
+bool Object::is_blocking_signals() const {
+	return _block_signals;
+}
+
+/*************************************************************************/
+/*  Listing                                                              */
+/*************************************************************************/
+
+void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	ObjectTypeDB::get_signal_list(get_type_name(), p_signals, false);
+
+	const StringName *k = nullptr;
+	while ((k = signal_map.next(k))) {
+		const Signal &s = signal_map[*k];
+		if (s.user.name.length() > 0)
+			p_signals->push_back(s.user);
+	}
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s)
+		return;
+	for (int i = 0; i < s->slot_map.size(); i++)
+		p_connections->push_back(s->slot_map.getv(i).conn);
+}

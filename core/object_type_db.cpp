@@ -1,0 +1,520 @@
+/*************************************************************************/
+/*  object_type_db.cpp                                                   */
+/*************************************************************************/
+#include "core/object_type_db.h"
+
+#include "core/print_string.h"
+
+#include <atomic>
+#include <string.h>
+
+// Every operation marked "locked" holds the registry lock for its whole
+// duration; a null lock (before init) locks nothing.
+#define OBJTYPE_LOCK MutexLock _mutex_lock_(lock)
+
+Mutex *ObjectTypeDB::lock = nullptr;
+HashMap<StringName, ObjectTypeDB::TypeInfo, StringNameHasher> ObjectTypeDB::types;
+HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::resource_base_extensions;
+HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::compat_types;
+
+/* ---------------------------------------------------------------------- */
+/*  Method look-up cache                                                  */
+/* ---------------------------------------------------------------------- */
+
+// get_method runs on every dynamic call, and the registry lock alone costs
+// about as much as the two hash look-ups behind it. Each thread therefore
+// keeps a small direct-mapped cache of answers (nulls included), tagged with
+// the generation of the method tables they were read from. Every change that
+// can alter an answer (a new class, a new binder, cleanup) raises the
+// generation while it holds the lock, which invalidates every cached answer
+// at once: a reader that sees the new generation misses, and its locked
+// look-up waits for the change to finish. A cache entry is tagged with the
+// generation read *before* its locked look-up, so an answer that raced with
+// a change is stale at once. Entries hold references to their names, so an
+// identity match is never a recycled name entry; binders live until cleanup.
+
+static std::atomic<uint32_t> method_generation(1);
+
+struct MethodCacheEntry {
+	StringName type;
+	StringName name;
+	MethodBind *bind = nullptr;
+	uint32_t generation = 0; // 0: empty
+};
+
+enum {
+	METHOD_CACHE_SIZE = 64 // power of two
+};
+
+static thread_local MethodCacheEntry method_cache[METHOD_CACHE_SIZE];
+
+void ObjectTypeDB::_method_tables_changed() {
+	method_generation.fetch_add(1, std::memory_order_release);
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Registry                                                              */
+/* ---------------------------------------------------------------------- */
+
+void ObjectTypeDB::init() {
+	lock = Mutex::create(true);
+}
+
+void ObjectTypeDB::cleanup() {
+	if (lock) {
+		memdelete(lock);
+		lock = nullptr;
+	}
+
+	const StringName *k = nullptr;
+	while ((k = types.next(k))) {
+		TypeInfo &ti = types[*k];
+		const StringName *m = nullptr;
+		while ((m = ti.method_map.next(m)))
+			memdelete(ti.method_map[*m]);
+	}
+	types.clear();
+	resource_base_extensions.clear();
+	compat_types.clear();
+
+	_method_tables_changed();
+	// Shut-down runs on this thread: let go of its cached names before the
+	// name table is cleaned up (other threads drop theirs when they end).
+	for (int i = 0; i < METHOD_CACHE_SIZE; i++)
+		method_cache[i] = MethodCacheEntry();
+}
+
+void ObjectTypeDB::_add_type2(const StringName &p_type, const StringName &p_inherits) {
+	OBJTYPE_LOCK;
+
+	StringName name = p_type;
+	ERR_FAIL_COND(types.has(name));
+
+	types[name] = TypeInfo();
+	TypeInfo &ti = types[name];
+	ti.name = name;
+	ti.inherits = p_inherits;
+	_method_tables_changed(); // answers for this name were "no class"
+
+	// A root has an empty parent name (the interned "" counts as empty).
+	if (ti.inherits) {
+		ERR_FAIL_COND(!types.has(ti.inherits)); // the record stays, unlinked
+		ti.inherits_ptr = &types[ti.inherits];
+	} else {
+		ti.inherits_ptr = nullptr;
+	}
+}
+
+bool ObjectTypeDB::type_exists(const String &p_type) {
+	OBJTYPE_LOCK;
+	return types.has(p_type);
+}
+
+String ObjectTypeDB::type_inherits_from(const String &p_type) {
+	OBJTYPE_LOCK;
+	TypeInfo *ti = types.getptr(p_type);
+	ERR_FAIL_COND_V(!ti, "");
+	return ti->inherits;
+}
+
+bool ObjectTypeDB::is_type(const String &p_type, const String &p_inherits) {
+	OBJTYPE_LOCK;
+
+	// Parent names are free text (a record may name a parent registered
+	// later), so names can form a cycle; a walk longer than the number of
+	// records must be in one and cannot reach p_inherits.
+	int steps_left = types.size() + 1;
+	String inherits = p_type;
+	while (inherits != "" && steps_left-- >= 0) {
+		if (inherits == p_inherits)
+			return true;
+		inherits = type_inherits_from(inherits);
+	}
+	return false;
+}
+
+void ObjectTypeDB::get_type_list(List<String> *p_types) {
+	OBJTYPE_LOCK;
+	const StringName *k = nullptr;
+	while ((k = types.next(k)))
+		p_types->push_back(*k);
+	p_types->sort();
+}
+
+void ObjectTypeDB::get_inheriters_from(const String &p_type, List<String> *p_types) {
+	OBJTYPE_LOCK;
+	const StringName *k = nullptr;
+	while ((k = types.next(k))) {
+		String name = *k;
+		if (name != p_type && is_type(name, p_type))
+			p_types->push_back(name);
+	}
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Instancing                                                            */
+/* ---------------------------------------------------------------------- */
+
+Object *ObjectTypeDB::instance(const String &p_type) {
+	TypeInfo *ti;
+	{
+		OBJTYPE_LOCK;
+		StringName type = p_type;
+		ti = types.getptr(type);
+		if (!ti || ti->disabled || !ti->creation_func) {
+			const StringName *fallback = compat_types.getptr(type);
+			if (fallback)
+				ti = types.getptr(*fallback);
+		}
+		ERR_FAIL_COND_V(!ti, NULL);
+		ERR_FAIL_COND_V(ti->disabled, NULL);
+		ERR_FAIL_COND_V(!ti->creation_func, NULL);
+	}
+	// Constructors run without the registry lock.
+	return ti->creation_func();
+}
+
+bool ObjectTypeDB::can_instance(const String &p_type) {
+	OBJTYPE_LOCK;
+	TypeInfo *ti = types.getptr(p_type);
+	ERR_FAIL_COND_V(!ti, false);
+	return !ti->disabled && ti->creation_func != nullptr;
+}
+
+void ObjectTypeDB::set_type_enabled(StringName p_type, bool p_enable) {
+	ERR_FAIL_COND(!types.has(p_type));
+	types[p_type].disabled = !p_enable;
+}
+
+bool ObjectTypeDB::is_type_enabled(StringName p_type) {
+	TypeInfo *ti = types.getptr(p_type);
+	if (!ti || !ti->creation_func) {
+		// Unlike instance, a disabled class with a creation function is not
+		// redirected: it answers for itself.
+		const StringName *fallback = compat_types.getptr(p_type);
+		if (fallback)
+			ti = types.getptr(*fallback);
+	}
+	ERR_FAIL_COND_V(!ti, false);
+	return !ti->disabled;
+}
+
+void ObjectTypeDB::add_compatibility_type(const StringName &p_type, const StringName &p_fallback) {
+	compat_types[p_type] = p_fallback;
+}
+
+StringName ObjectTypeDB::get_category(const StringName &p_node) {
+	ERR_FAIL_COND_V(!types.has(p_node), StringName());
+	return StringName();
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Methods                                                               */
+/* ---------------------------------------------------------------------- */
+
+MethodBind *ObjectTypeDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const char *method_name, const Variant **p_defs, int p_defcount) {
+	// "get_ref:Object" binds get_ref: the return-type note is dropped. A
+	// plain name is interned from the static text without a copy.
+	StringName mdname;
+	const char *colon = strchr(method_name, ':');
+	if (colon)
+		mdname = String(method_name).substr(0, colon - method_name);
+	else
+		mdname = _scs_create(method_name);
+
+	OBJTYPE_LOCK;
+	ERR_FAIL_COND_V(!p_bind, NULL);
+	p_bind->set_name(mdname);
+
+	String instance_type = p_bind->get_instance_type();
+	TypeInfo *type = types.getptr(instance_type);
+	if (!type) {
+		print_line("couldn't bind method " + String(mdname) + " for instance: " + instance_type);
+		memdelete(p_bind);
+		ERR_FAIL_COND_V(!type, NULL);
+	}
+
+	// Only this class is checked: a derived class may rebind an ancestor's
+	// name, and look-ups then find its own binder first.
+	if (type->method_map.has(mdname)) {
+		memdelete(p_bind);
+		ERR_FAIL_V(NULL);
+	}
+	type->method_map[mdname] = p_bind;
+	_method_tables_changed();
+
+	// Defaults arrive in parameter order and are stored last parameter first.
+	Vector<Variant> defvals;
+	defvals.resize(p_defcount);
+	for (int i = 0; i < p_defcount; i++)
+		defvals.set(i, *p_defs[p_defcount - i - 1]);
+
+	p_bind->set_default_arguments(defvals);
+	p_bind->set_hint_flags(p_flags);
+	return p_bind;
+}
+
+MethodBind *ObjectTypeDB::_get_method_locked(const StringName &p_type, const StringName &p_name) {
+	OBJTYPE_LOCK;
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		MethodBind **method = type->method_map.getptr(p_name);
+		if (method && *method)
+			return *method;
+		type = type->inherits_ptr;
+	}
+	return NULL;
+}
+
+MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {
+	uint32_t generation = method_generation.load(std::memory_order_acquire);
+	MethodCacheEntry &entry = method_cache[(p_type.hash() * 31 + p_name.hash()) & (METHOD_CACHE_SIZE - 1)];
+	if (entry.generation == generation && entry.type == p_type && entry.name == p_name)
+		return entry.bind;
+
+	MethodBind *bind = _get_method_locked(p_type, p_name);
+	entry.type = p_type;
+	entry.name = p_name;
+	entry.bind = bind;
+	entry.generation = generation;
+	return bind;
+}
+
+bool ObjectTypeDB::has_method(const StringName &p_type, const StringName &p_method, bool p_no_inheritance) {
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		if (type->method_map.has(p_method))
+			return true;
+		if (p_no_inheritance)
+			return false;
+		type = type->inherits_ptr;
+	}
+	return false;
+}
+
+void ObjectTypeDB::get_method_list(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+	OBJTYPE_LOCK;
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		if (!type->disabled) {
+			const StringName *k = nullptr;
+			while ((k = type->method_map.next(k)))
+				p_methods->push_back(MethodInfo(String(type->method_map[*k]->get_name())));
+		}
+		if (p_no_inheritance)
+			break;
+		type = type->inherits_ptr;
+	}
+}
+
+void ObjectTypeDB::set_method_flags(const StringName &p_type, const StringName &p_method, int p_flags) {
+	TypeInfo *check = types.getptr(p_type);
+	ERR_FAIL_COND(!check);
+	ERR_FAIL_COND(!check->method_map.has(p_method));
+	check->method_map[p_method]->set_hint_flags(p_flags);
+}
+
+void ObjectTypeDB::add_virtual_method(const StringName &p_type, const MethodInfo &p_method, bool p_virtual) {
+	ERR_FAIL_COND(!types.has(p_type));
+}
+
+void ObjectTypeDB::get_virtual_methods(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+	ERR_FAIL_COND(!types.has(p_type));
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Properties                                                            */
+/* ---------------------------------------------------------------------- */
+
+void ObjectTypeDB::add_property(const StringName &p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	TypeInfo *type = types.getptr(p_type);
+	ERR_FAIL_COND(!type);
+
+	// Looked up once now, so that setting or reading the property later
+	// calls the binder directly instead of searching by name.
+	MethodBind *mb_set = nullptr;
+	if (p_setter)
+		mb_set = get_method(p_type, p_setter);
+	MethodBind *mb_get = nullptr;
+	if (p_getter)
+		mb_get = get_method(p_type, p_getter);
+
+	type->property_list.push_back(p_pinfo);
+
+	PropertySetGet psg;
+	psg.index = p_index;
+	psg.setter = p_setter;
+	psg.getter = p_getter;
+	psg._setptr = mb_set;
+	psg._getptr = mb_get;
+	type->property_setget[p_pinfo.name] = psg;
+}
+
+void ObjectTypeDB::get_property_list(const StringName &p_type, List<PropertyInfo> *p_list, bool p_no_inheritance) {
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		for (const List<PropertyInfo>::Element *E = type->property_list.front(); E; E = E->next())
+			p_list->push_back(E->get());
+		if (p_no_inheritance)
+			break;
+		type = type->inherits_ptr;
+	}
+}
+
+bool ObjectTypeDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
+	TypeInfo *type = types.getptr(p_object->get_type_name());
+	while (type) {
+		const PropertySetGet *psg = type->property_setget.getptr(p_property);
+		if (psg) {
+			if (!psg->setter)
+				return true; // read-only: taken, nothing done
+
+			// The result and the call error are dropped.
+			Variant::CallError ce;
+			if (psg->index >= 0) {
+				Variant index = psg->index;
+				const Variant *arg[2] = { &index, &p_value };
+				p_object->call(psg->setter, arg, 2, ce);
+			} else {
+				const Variant *arg[1] = { &p_value };
+				if (psg->_setptr)
+					psg->_setptr->call(p_object, arg, 1, ce);
+				else
+					p_object->call(psg->setter, arg, 1, ce);
+			}
+			return true;
+		}
+		type = type->inherits_ptr;
+	}
+	return false;
+}
+
+bool ObjectTypeDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	TypeInfo *type = types.getptr(p_object->get_type_name());
+	while (type) {
+		// At one level a property wins over a constant of the same name.
+		const PropertySetGet *psg = type->property_setget.getptr(p_property);
+		if (psg) {
+			if (!psg->getter)
+				return true; // write-only: taken, r_value untouched
+
+			Variant::CallError ce;
+			if (psg->index >= 0) {
+				Variant index = psg->index;
+				const Variant *arg[1] = { &index };
+				r_value = p_object->call(psg->getter, arg, 1, ce);
+			} else if (psg->_getptr) {
+				r_value = psg->_getptr->call(p_object, nullptr, 0, ce);
+			} else {
+				r_value = p_object->call(psg->getter, nullptr, 0, ce);
+			}
+			return true;
+		}
+
+		const int *c = type->constant_map.getptr(p_property);
+		if (c) {
+			r_value = *c;
+			return true;
+		}
+		type = type->inherits_ptr;
+	}
+	return false;
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Signals and constants                                                 */
+/* ---------------------------------------------------------------------- */
+
+void ObjectTypeDB::add_signal(const StringName &p_type, const MethodInfo &p_signal) {
+	TypeInfo *type = types.getptr(p_type);
+	ERR_FAIL_COND(!type);
+	type->signal_map[p_signal.name] = p_signal;
+}
+
+bool ObjectTypeDB::has_signal(const StringName &p_type, const StringName &p_signal) {
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		if (type->signal_map.has(p_signal))
+			return true;
+		type = type->inherits_ptr;
+	}
+	return false;
+}
+
+void ObjectTypeDB::get_signal_list(const StringName &p_type, List<MethodInfo> *p_signals, bool p_no_inheritance) {
+	TypeInfo *type = types.getptr(p_type);
+	ERR_FAIL_COND(!type);
+	while (type) {
+		const StringName *k = nullptr;
+		while ((k = type->signal_map.next(k)))
+			p_signals->push_back(type->signal_map[*k]);
+		if (p_no_inheritance)
+			break;
+		type = type->inherits_ptr;
+	}
+}
+
+void ObjectTypeDB::bind_integer_constant(const StringName &p_type, const StringName &p_name, int p_constant) {
+	OBJTYPE_LOCK;
+	TypeInfo *type = types.getptr(p_type);
+	ERR_FAIL_COND(!type);
+	if (type->constant_map.has(p_name)) {
+		ERR_FAIL(); // the first value stays
+	}
+	type->constant_map[p_name] = p_constant;
+}
+
+void ObjectTypeDB::get_integer_constant_list(const StringName &p_type, List<String> *p_constants, bool p_no_inheritance) {
+	OBJTYPE_LOCK;
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		const StringName *k = nullptr;
+		while ((k = type->constant_map.next(k)))
+			p_constants->push_back(*k);
+		if (p_no_inheritance)
+			break;
+		type = type->inherits_ptr;
+	}
+}
+
+int ObjectTypeDB::get_integer_constant(const StringName &p_type, const StringName &p_name, bool *p_success) {
+	OBJTYPE_LOCK;
+	TypeInfo *type = types.getptr(p_type);
+	while (type) {
+		const int *c = type->constant_map.getptr(p_name);
+		if (c) {
+			if (p_success)
+				*p_success = true;
+			return *c;
+		}
+		type = type->inherits_ptr;
+	}
+	if (p_success)
+		*p_success = false;
+	return 0;
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Resource extensions                                                   */
+/* ---------------------------------------------------------------------- */
+
+void ObjectTypeDB::add_resource_base_extension(const StringName &p_extension, const StringName &p_type) {
+	if (resource_base_extensions.has(p_extension))
+		return;
+	resource_base_extensions[p_extension] = p_type;
+}
+
+void ObjectTypeDB::get_resource_base_extensions(List<String> *p_extensions) {
+	const StringName *k = nullptr;
+	while ((k = resource_base_extensions.next(k)))
+		p_extensions->push_back(*k);
+}
+
+void ObjectTypeDB::get_extensions_for_type(const StringName &p_type, List<String> *p_extensions) {
+	const StringName *k = nullptr;
+	while ((k = resource_base_extensions.next(k))) {
+		StringName owner = resource_base_extensions[*k];
+		if (is_type(owner, p_type))
+			p_extensions->push_back(*k);
+	}
+}

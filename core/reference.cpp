@@ -1,0 +1,108 @@
+/*************************************************************************/
+/*  reference.cpp                                                        */
+/*************************************************************************/
+#include "core/reference.h"
+
+#include "core/object_type_db.h"
+
+/*************************************************************************/
+/*  Reference                                                            */
+/*************************************************************************/
+
+bool Reference::init_ref() {
+	if (!refcount.ref())
+		return false; // dying: cannot be adopted
+
+	// The first adopter takes over the birth count instead of adding one.
+	if (refcount_init.get() > 0) {
+		refcount_init.unref();
+		refcount.unref();
+	}
+	return true;
+}
+
+void Reference::reference() {
+	refcount.ref();
+}
+
+bool Reference::unreference() {
+	return refcount.unref();
+}
+
+int Reference::reference_get_count() const {
+	return refcount.get();
+}
+
+bool Reference::_script_init_ref() {
+	if (!init_ref())
+		return false;
+	script_refcount.fetch_add(1);
+	return true;
+}
+
+void Reference::_script_reference() {
+	if (refcount.ref())
+		script_refcount.fetch_add(1);
+}
+
+bool Reference::_script_unreference() {
+	// Only a count the script took may be given back: any other belongs to
+	// a Ref, RefPtr or counted Variant that will release it itself.
+	int held = script_refcount.load();
+	do {
+		if (held <= 0) {
+			ERR_PRINT("unreference refused: the script holds no count taken with reference or init_ref");
+			return false;
+		}
+	} while (!script_refcount.compare_exchange_weak(held, held - 1));
+
+	if (!unreference())
+		return false;
+	// The script held the last count: no other holder is left to free it.
+	memdelete(this);
+	return true;
+}
+
+void Reference::_bind_methods() {
+	ObjectTypeDB::bind_method("init_ref", &Reference::_script_init_ref);
+	ObjectTypeDB::bind_method("reference", &Reference::_script_reference);
+	ObjectTypeDB::bind_method("unreference", &Reference::_script_unreference);
+}
+
+Reference::Reference() :
+		script_refcount(0) {
+	refcount.init();
+	refcount_init.init();
+}
+
+Reference::~Reference() {
+}
+
+/*************************************************************************/
+/*  WeakRef                                                              */
+/*************************************************************************/
+
+Variant WeakRef::get_ref() const {
+	if (ref == 0)
+		return Variant();
+
+	Object *obj = ObjectDB::get_instance(ref);
+	if (!obj)
+		return Variant();
+	Reference *r = Object::cast_to<Reference>(obj);
+	if (r)
+		return REF(r);
+	return obj;
+}
+
+void WeakRef::set_obj(Object *p_object) {
+	ref = p_object ? p_object->get_instance_ID() : 0;
+}
+
+void WeakRef::set_ref(const REF &p_ref) {
+	ref = p_ref.is_valid() ? p_ref->get_instance_ID() : 0;
+}
+
+void WeakRef::_bind_methods() {
+	ObjectTypeDB::bind_method("get_ref:Object", &WeakRef::get_ref);
+}

@@ -1,0 +1,203 @@
+/*************************************************************************/
+/*  reference.h                                                          */
+/*************************************************************************/
+#ifndef REFERENCE_H
+#define REFERENCE_H
+
+// Counted lifetime for engine objects.
+//
+// A Reference is born with one count and with `refcount_init` set: the first
+// Ref made from its raw pointer adopts that birth count instead of adding
+// one, so `Ref<T> r = memnew(T)` leaves the count at 1. Every further Ref,
+// RefPtr or counted OBJECT Variant holds one count, and the holder whose
+// release brings the count to 0 deletes the object. Once the count is 0 it
+// never rises again: a dying object cannot be adopted.
+//
+// Scripts may also take and give back counts by hand ("reference" and
+// "unreference"). Those are kept apart (script_refcount) so that a script
+// can give back only counts it took: an unmatched "unreference" would steal
+// the count of some Ref, which would then release an already released count
+// (the count going below 0 and the object never freed) or free the object
+// under another holder. When a script gives back the last count of all, it
+// was the last holder, and the object is freed then.
+//
+// A WeakRef names an object by instance ID without counting it; once the
+// object is gone it answers NIL.
+//
+// Counts change atomically, so Refs on different threads may share one
+// object; a single Ref must not be changed by two threads at once.
+
+#include "core/object.h"
+#include "core/ref_ptr.h"
+#include "core/safe_refcount.h"
+
+#include <atomic>
+
+class Reference : public Object {
+	OBJ_TYPE(Reference, Object);
+
+	SafeRefCount refcount; // counts held on the object; 1 at birth
+	SafeRefCount refcount_init; // 1 until the first Ref adopts the object
+	std::atomic<int> script_refcount; // of refcount, the counts scripts took by hand
+
+	// Script-facing forms of init_ref, reference and unreference: they keep
+	// script_refcount so that a script gives back only what it took.
+	bool _script_init_ref();
+	void _script_reference();
+	bool _script_unreference();
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Adopts the birth count (first call) or adds one; false when the count
+	// is already 0.
+	bool init_ref();
+	// One more count, unless the count is 0.
+	void reference();
+	// One count less; true when it reached 0, which tells the caller to
+	// delete the object (this deletes nothing itself).
+	bool unreference();
+	// The current count (a plain read).
+	int reference_get_count() const;
+
+	Reference();
+	~Reference();
+};
+
+// Smart pointer to a Reference-derived T. A non-empty Ref holds exactly one
+// count on its object; the Ref that releases the last count deletes it.
+template <class T>
+class Ref {
+	T *reference = nullptr;
+
+	// Takes p_from's object with one more count; the same object again
+	// changes nothing.
+	void ref(const Ref &p_from) {
+		if (p_from.reference == reference)
+			return;
+		unref();
+		reference = p_from.reference;
+		if (reference)
+			reference->reference();
+	}
+
+	// Adopts or counts p_ref (Ref(T*)); an object already at 0 is refused.
+	void ref_pointer(T *p_ref) {
+		ERR_FAIL_COND(!p_ref);
+		if (p_ref->init_ref())
+			reference = p_ref;
+	}
+
+	// Holds p_object's Reference when it is a T (one more count), else
+	// becomes empty. Shared by the conversions from other Refs, RefPtrs and
+	// Variants.
+	void _ref_cast(Reference *p_object) {
+		if (!p_object) {
+			unref();
+			return;
+		}
+		Ref r;
+		r.reference = Object::cast_to<T>(p_object);
+		ref(r);
+		r.reference = nullptr; // the temporary held no count of its own
+	}
+
+	static Reference *_ref_ptr_object(const RefPtr &p_refptr) {
+		return reinterpret_cast<Ref<Reference> *>(p_refptr.get_data())->ptr();
+	}
+
+	template <class X>
+	friend class Ref;
+
+public:
+	inline bool operator<(const Ref<T> &p_r) const { return reference < p_r.reference; }
+	inline bool operator==(const Ref<T> &p_r) const { return reference == p_r.reference; }
+	inline bool operator!=(const Ref<T> &p_r) const { return reference != p_r.reference; }
+
+	inline T *operator->() { return reference; }
+	inline const T *operator->() const { return reference; }
+	inline T *ptr() { return reference; }
+	inline const T *ptr() const { return reference; }
+
+	// A RefPtr with its own count on the same object (empty for an empty Ref).
+	RefPtr get_ref_ptr() const {
+		RefPtr refptr;
+		Ref<Reference> *irr = reinterpret_cast<Ref<Reference> *>(refptr.get_data());
+		irr->reference = reference;
+		if (reference)
+			reference->reference();
+		return refptr;
+	}
+
+	// An OBJECT value holding the object and one count; for an empty Ref an
+	// OBJECT value whose object is null.
+	operator Variant() const { return Variant(get_ref_ptr()); }
+
+	void operator=(const Ref &p_from) { ref(p_from); }
+
+	template <class X>
+	void operator=(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+
+	void operator=(const RefPtr &p_refptr) { _ref_cast(_ref_ptr_object(p_refptr)); }
+
+	void operator=(const Variant &p_variant) {
+		RefPtr refptr = p_variant;
+		_ref_cast(_ref_ptr_object(refptr));
+	}
+
+	Ref(const Ref &p_from) { ref(p_from); }
+
+	template <class X>
+	Ref(const Ref<X> &p_from) { _ref_cast(const_cast<X *>(p_from.ptr())); }
+
+	// Adopts or counts p_reference; empty for null or for a dying object.
+	Ref(T *p_reference) {
+		if (p_reference)
+			ref_pointer(p_reference);
+	}
+
+	Ref(const Variant &p_variant) {
+		RefPtr refptr = p_variant;
+		_ref_cast(_ref_ptr_object(refptr));
+	}
+
+	Ref(const RefPtr &p_refptr) { _ref_cast(_ref_ptr_object(p_refptr)); }
+
+	inline bool is_valid() const { return reference != nullptr; }
+	inline bool is_null() const { return reference == nullptr; }
+
+	// Releases the held count, deleting the object when it was the last,
+	// and leaves the Ref empty.
+	void unref() {
+		if (reference && reference->unreference())
+			memdelete(reference);
+		reference = nullptr;
+	}
+
+	Ref() {}
+	~Ref() { unref(); }
+};
+
+typedef Ref<Reference> REF;
+
+// Names an object by instance ID without keeping it alive.
+class WeakRef : public Reference {
+	OBJ_TYPE(WeakRef, Reference);
+
+	ObjectID ref = 0; // 0: nothing
+
+protected:
+	static void _bind_methods();
+
+public:
+	// The object when it still exists: a counted OBJECT value for a
+	// Reference, a plain one otherwise; NIL when it is gone or never set.
+	Variant get_ref() const;
+	void set_obj(Object *p_object);
+	void set_ref(const REF &p_ref);
+
+	WeakRef() {}
+};
+
+#endif // REFERENCE_H

@@ -1,0 +1,456 @@
+/*************************************************************************/
+/*  variant.cpp                                                          */
+/*************************************************************************/
+
+// Variant storage and lifetime: type names, copying, releasing and the
+// constructors that build a payload in place or on the heap.
+
+#include "core/variant.h"
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/os/memory.h"
+#include "core/reference.h"
+
+#include <new>
+#include <utility>
+
+// Every type kept in _mem must fit its 16 bytes and its 8-byte alignment.
+template <class T>
+static constexpr bool _fits_payload() {
+	return sizeof(T) <= 16 && alignof(T) <= 8;
+}
+static_assert(_fits_payload<String>() && _fits_payload<NodePath>() && _fits_payload<RID>(), "payload too small");
+static_assert(_fits_payload<Vector2>() && _fits_payload<Rect2>() && _fits_payload<Vector3>(), "payload too small");
+static_assert(_fits_payload<Plane>() && _fits_payload<Quat>() && _fits_payload<Color>(), "payload too small");
+static_assert(_fits_payload<Variant::ObjData>() && _fits_payload<Dictionary>() && _fits_payload<Array>(), "payload too small");
+static_assert(_fits_payload<DVector<uint8_t>>() && _fits_payload<DVector<Color>>(), "payload too small");
+static_assert(sizeof(Variant::Type) == 4, "the type tag is 32 bits");
+
+// Typed views of the payload.
+#define _MEM(m_type) (*reinterpret_cast<m_type *>(_data._mem))
+#define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
+
+String Variant::get_type_name(Variant::Type p_type) {
+	static const char *const names[VARIANT_MAX] = {
+		"Nil", "bool", "int", "float", "String",
+		"Vector2", "Rect2", "Vector3", "Matrix32", "Plane",
+		"Quat", "AABB", "Matrix3", "Transform", "Color",
+		"Image", "NodePath", "RID", "Object", "InputEvent",
+		"Dictionary", "Array", "RawArray", "IntArray", "RealArray",
+		"StringArray", "Vector2Array", "Vector3Array", "ColorArray"
+	};
+	if ((int)p_type < 0 || (int)p_type >= VARIANT_MAX)
+		return String();
+	return names[p_type];
+}
+
+bool Variant::is_ref() const {
+	return type == OBJECT && !_get_obj().ref.is_null();
+}
+
+bool Variant::is_shared() const {
+	switch (type) {
+		case OBJECT:
+			return true;
+		case DICTIONARY:
+			return _CMEM(*this, Dictionary).is_shared();
+		case ARRAY:
+			return _CMEM(*this, Array).is_shared();
+		default:
+			return false;
+	}
+}
+
+// ---- Copying and releasing ---------------------------------------------
+
+// A heap copy of p_value; the Variant stays NIL when the pool refuses.
+template <class T>
+static inline bool _heap_copy(T *&r_ptr, const T &p_value) {
+	r_ptr = memnew(T(p_value));
+	return r_ptr != nullptr;
+}
+
+void Variant::_copy_from(const Variant &p_variant) {
+	// This value is NIL here: nothing to release.
+	bool ok = true;
+	switch (p_variant.type) {
+		case STRING:
+			new (_data._mem) String(_CMEM(p_variant, String));
+			break;
+		case MATRIX32:
+			ok = _heap_copy(_data._matrix32, *p_variant._data._matrix32);
+			break;
+		case _AABB:
+			ok = _heap_copy(_data._aabb, *p_variant._data._aabb);
+			break;
+		case MATRIX3:
+			ok = _heap_copy(_data._matrix3, *p_variant._data._matrix3);
+			break;
+		case TRANSFORM:
+			ok = _heap_copy(_data._transform, *p_variant._data._transform);
+			break;
+		case IMAGE:
+			ok = _heap_copy(_data._image, *p_variant._data._image);
+			break;
+		case INPUT_EVENT:
+			ok = _heap_copy(_data._input_event, *p_variant._data._input_event);
+			break;
+		case NODE_PATH:
+			new (_data._mem) NodePath(_CMEM(p_variant, NodePath));
+			break;
+		case OBJECT:
+			new (_data._mem) ObjData(p_variant._get_obj());
+			break;
+		case DICTIONARY:
+			new (_data._mem) Dictionary(_CMEM(p_variant, Dictionary));
+			break;
+		case ARRAY:
+			new (_data._mem) Array(_CMEM(p_variant, Array));
+			break;
+		case RAW_ARRAY:
+			new (_data._mem) DVector<uint8_t>(_CMEM(p_variant, DVector<uint8_t>));
+			break;
+		case INT_ARRAY:
+			new (_data._mem) DVector<int>(_CMEM(p_variant, DVector<int>));
+			break;
+		case REAL_ARRAY:
+			new (_data._mem) DVector<float>(_CMEM(p_variant, DVector<float>));
+			break;
+		case STRING_ARRAY:
+			new (_data._mem) DVector<String>(_CMEM(p_variant, DVector<String>));
+			break;
+		case VECTOR2_ARRAY:
+			new (_data._mem) DVector<Vector2>(_CMEM(p_variant, DVector<Vector2>));
+			break;
+		case VECTOR3_ARRAY:
+			new (_data._mem) DVector<Vector3>(_CMEM(p_variant, DVector<Vector3>));
+			break;
+		case COLOR_ARRAY:
+			new (_data._mem) DVector<Color>(_CMEM(p_variant, DVector<Color>));
+			break;
+		default: // the plain types
+			_data = p_variant._data;
+			break;
+	}
+	type = ok ? p_variant.type : NIL;
+}
+
+void Variant::_release() {
+	switch (type) {
+		case STRING:
+			_MEM(String).~String();
+			break;
+		case MATRIX32:
+			memdelete(_data._matrix32);
+			break;
+		case _AABB:
+			memdelete(_data._aabb);
+			break;
+		case MATRIX3:
+			memdelete(_data._matrix3);
+			break;
+		case TRANSFORM:
+			memdelete(_data._transform);
+			break;
+		case IMAGE:
+			memdelete(_data._image);
+			break;
+		case INPUT_EVENT:
+			memdelete(_data._input_event);
+			break;
+		case NODE_PATH:
+			_MEM(NodePath).~NodePath();
+			break;
+		case OBJECT: {
+			// The pointer goes first, so nothing reached while the last
+			// reference dies sees a pointer to a dying object here.
+			ObjData &od = _get_obj();
+			od.obj = nullptr;
+			od.ref.unref();
+			od.~ObjData();
+		} break;
+		case DICTIONARY:
+			_MEM(Dictionary).~Dictionary();
+			break;
+		case ARRAY:
+			_MEM(Array).~Array();
+			break;
+		case RAW_ARRAY:
+			_MEM(DVector<uint8_t>).~DVector<uint8_t>();
+			break;
+		case INT_ARRAY:
+			_MEM(DVector<int>).~DVector<int>();
+			break;
+		case REAL_ARRAY:
+			_MEM(DVector<float>).~DVector<float>();
+			break;
+		case STRING_ARRAY:
+			_MEM(DVector<String>).~DVector<String>();
+			break;
+		case VECTOR2_ARRAY:
+			_MEM(DVector<Vector2>).~DVector<Vector2>();
+			break;
+		case VECTOR3_ARRAY:
+			_MEM(DVector<Vector3>).~DVector<Vector3>();
+			break;
+		case COLOR_ARRAY:
+			_MEM(DVector<Color>).~DVector<Color>();
+			break;
+		default: // the plain types hold nothing to release
+			break;
+	}
+}
+
+void Variant::reference(const Variant &p_variant) {
+	if (this == &p_variant)
+		return;
+	if (_is_plain(type)) {
+		type = NIL;
+		_copy_from(p_variant);
+		return;
+	}
+	// The old payload may own p_variant (an element of the only Array held
+	// here, a member of the only object held here): copy before releasing.
+	Variant copy(p_variant);
+	_release();
+	type = copy.type;
+	_data = copy._data;
+	copy.type = NIL;
+}
+
+Variant &Variant::operator=(Variant &&p_variant) noexcept {
+	if (this == &p_variant)
+		return *this;
+	// Take the payload before releasing ours, which may own p_variant.
+	Type t = p_variant.type;
+	auto d = p_variant._data;
+	p_variant.type = NIL;
+	clear();
+	type = t;
+	_data = d;
+	return *this;
+}
+
+// ---- Construction from class types ----------------------------------------
+
+Variant::Variant(const String &p_string) {
+	new (_data._mem) String(p_string);
+	type = STRING;
+}
+
+Variant::Variant(const StringName &p_string) {
+	new (_data._mem) String(p_string.operator String());
+	type = STRING;
+}
+
+Variant::Variant(const char *const p_cstring) {
+	new (_data._mem) String(p_cstring);
+	type = STRING;
+}
+
+Variant::Variant(const CharType *p_wstring) {
+	new (_data._mem) String(p_wstring);
+	type = STRING;
+}
+
+Variant::Variant(const Vector2 &p_vector2) {
+	_set_plain(VECTOR2, p_vector2);
+}
+
+Variant::Variant(const Rect2 &p_rect2) {
+	_set_plain(RECT2, p_rect2);
+}
+
+Variant::Variant(const Vector3 &p_vector3) {
+	_set_plain(VECTOR3, p_vector3);
+}
+
+Variant::Variant(const Plane &p_plane) {
+	_set_plain(PLANE, p_plane);
+}
+
+Variant::Variant(const Quat &p_quat) {
+	_set_plain(QUAT, p_quat);
+}
+
+Variant::Variant(const Color &p_color) {
+	_set_plain(COLOR, p_color);
+}
+
+Variant::Variant(const Matrix32 &p_transform) {
+	if (_heap_copy(_data._matrix32, p_transform))
+		type = MATRIX32;
+}
+
+Variant::Variant(const AABB &p_aabb) {
+	if (_heap_copy(_data._aabb, p_aabb))
+		type = _AABB;
+}
+
+Variant::Variant(const Matrix3 &p_matrix) {
+	if (_heap_copy(_data._matrix3, p_matrix))
+		type = MATRIX3;
+}
+
+Variant::Variant(const Transform &p_transform) {
+	if (_heap_copy(_data._transform, p_transform))
+		type = TRANSFORM;
+}
+
+Variant::Variant(const Image &p_image) {
+	if (_heap_copy(_data._image, p_image))
+		type = IMAGE;
+}
+
+Variant::Variant(const InputEvent &p_input_event) {
+	if (_heap_copy(_data._input_event, p_input_event))
+		type = INPUT_EVENT;
+}
+
+Variant::Variant(const NodePath &p_node_path) {
+	new (_data._mem) NodePath(p_node_path);
+	type = NODE_PATH;
+}
+
+Variant::Variant(const RID &p_rid) {
+	_set_plain(_RID, p_rid);
+}
+
+Variant::Variant(const Object *p_object) {
+	ObjData *od = new (_data._mem) ObjData;
+	od->obj = const_cast<Object *>(p_object);
+	type = OBJECT;
+}
+
+Variant::Variant(const RefPtr &p_resource) {
+	ObjData *od = new (_data._mem) ObjData;
+	od->ref = p_resource;
+	// A RefPtr holds a Ref<Reference> in place; its object is the plain pointer.
+	const Ref<Reference> *ref = reinterpret_cast<const Ref<Reference> *>(p_resource.get_data());
+	od->obj = const_cast<Reference *>(ref->ptr());
+	type = OBJECT;
+}
+
+Variant::Variant(const Dictionary &p_dictionary) {
+	new (_data._mem) Dictionary(p_dictionary);
+	type = DICTIONARY;
+}
+
+Variant::Variant(const Array &p_array) {
+	new (_data._mem) Array(p_array);
+	type = ARRAY;
+}
+
+Variant::Variant(const DVector<uint8_t> &p_raw_array) {
+	new (_data._mem) DVector<uint8_t>(p_raw_array);
+	type = RAW_ARRAY;
+}
+
+Variant::Variant(const DVector<int> &p_int_array) {
+	new (_data._mem) DVector<int>(p_int_array);
+	type = INT_ARRAY;
+}
+
+Variant::Variant(const DVector<float> &p_real_array) {
+	new (_data._mem) DVector<float>(p_real_array);
+	type = REAL_ARRAY;
+}
+
+Variant::Variant(const DVector<String> &p_string_array) {
+	new (_data._mem) DVector<String>(p_string_array);
+	type = STRING_ARRAY;
+}
+
+Variant::Variant(const DVector<Vector2> &p_vector2_array) {
+	new (_data._mem) DVector<Vector2>(p_vector2_array);
+	type = VECTOR2_ARRAY;
+}
+
+Variant::Variant(const DVector<Vector3> &p_vector3_array) {
+	new (_data._mem) DVector<Vector3>(p_vector3_array);
+	type = VECTOR3_ARRAY;
+}
+
+Variant::Variant(const DVector<Color> &p_color_array) {
+	new (_data._mem) DVector<Color>(p_color_array);
+	type = COLOR_ARRAY;
+}
+
+// ---- Construction from element sequences -----------------------------------
+
+// A typed array of the vector's elements in order; empty when the vector is
+// empty or the block could not be had.
+template <class T>
+static DVector<T> _dvector_from_vector(const Vector<T> &p_vector) {
+	DVector<T> dv;
+	int n = p_vector.size();
+	if (n == 0 || dv.resize(n) != OK)
+		return dv;
+	typename DVector<T>::Write w = dv.write();
+	const T *src = p_vector.ptr();
+	for (int i = 0; i < n; i++)
+		w[i] = src[i];
+	return dv;
+}
+
+Variant::Variant(const Vector<uint8_t> &p_raw_array) :
+		Variant(_dvector_from_vector(p_raw_array)) {}
+Variant::Variant(const Vector<int> &p_int_array) :
+		Variant(_dvector_from_vector(p_int_array)) {}
+Variant::Variant(const Vector<float> &p_real_array) :
+		Variant(_dvector_from_vector(p_real_array)) {}
+Variant::Variant(const Vector<String> &p_string_array) :
+		Variant(_dvector_from_vector(p_string_array)) {}
+Variant::Variant(const Vector<Vector2> &p_vector2_array) :
+		Variant(_dvector_from_vector(p_vector2_array)) {}
+Variant::Variant(const Vector<Vector3> &p_vector3_array) :
+		Variant(_dvector_from_vector(p_vector3_array)) {}
+Variant::Variant(const Vector<Color> &p_color_array) :
+		Variant(_dvector_from_vector(p_color_array)) {}
+
+// A new unshared Array of Variant(element) for each element in order. S is
+// any sequence with size() and operator[].
+template <class S>
+static Array _array_from_sequence(const S &p_source) {
+	Array arr(false);
+	int n = p_source.size();
+	if (arr.resize(n) != OK)
+		return arr;
+	for (int i = 0; i < n; i++)
+		arr[i] = Variant(p_source[i]);
+	return arr;
+}
+
+Variant::Variant(const Vector<Variant> &p_array) :
+		Variant(_array_from_sequence(p_array)) {}
+Variant::Variant(const Vector<Plane> &p_array) :
+		Variant(_array_from_sequence(p_array)) {}
+Variant::Variant(const Vector<RID> &p_array) :
+		Variant(_array_from_sequence(p_array)) {}
+
+Variant::Variant(const DVector<Plane> &p_array) {
+	Array arr(false);
+	int n = p_array.size();
+	if (arr.resize(n) == OK && n > 0) {
+		DVector<Plane>::Read r = p_array.read();
+		for (int i = 0; i < n; i++)
+			arr[i] = Variant(r[i]);
+	}
+	new (_data._mem) Array(arr);
+	type = ARRAY;
+}
+
+Variant::Variant(const DVector<Face3> &p_face_array) {
+	DVector<Vector3> vertices;
+	int faces = p_face_array.size();
+	if (faces > 0 && vertices.resize(faces * 3) == OK) {
+		DVector<Face3>::Read r = p_face_array.read();
+		DVector<Vector3>::Write w = vertices.write();
+		for (int i = 0; i < faces; i++)
+			for (int j = 0; j < 3; j++)
+				w[i * 3 + j] = r[i].vertex[j];
+	}
+	new (_data._mem) DVector<Vector3>(vertices);
+	type = VECTOR3_ARRAY;
+}

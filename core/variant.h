@@ -1,0 +1,530 @@
+/*************************************************************************/
+/*  variant.h                                                            */
+/*************************************************************************/
+#ifndef VARIANT_H
+#define VARIANT_H
+
+// Variant: the engine's dynamic value. One fixed-size object holds a value of
+// any of the 29 built-in types; every dynamic call, property, signal argument,
+// script value and serialized value travels as a Variant.
+//
+// Layout (fixed: other code and stored formats count on it):
+//   type   32-bit Type tag; NIL means nothing is held
+//   _data  16-byte payload union. Numbers live in _bool/_int/_real; small
+//          values (String, Vector2, Rect2, Vector3, Plane, Quat, Color,
+//          NodePath, RID, ObjData, Dictionary, Array, the typed DVectors)
+//          are constructed in place in _mem; MATRIX32, _AABB, MATRIX3,
+//          TRANSFORM, IMAGE and INPUT_EVENT live in a heap block that belongs
+//          to exactly one Variant (copies never share it).
+// Invariant: only the payload member that belongs to `type` is live.
+//
+// The members are implemented across several files:
+//   variant.cpp ............ storage and lifetime, construction, type names
+//   variant_call.cpp ....... call (forwarding to objects), varray
+//   variant_convert.cpp .... conversion operators, can_convert(_strict)
+//   variant_compare.cpp .... truth, ==, <, is_zero
+//   variant_op.cpp ......... evaluate, get_operator_name
+//   variant_setget.cpp ..... get/set/get_named/set_named/in, property lists
+//   variant_iter.cpp ....... iter_init/iter_next/iter_get
+//   variant_text.cpp ....... display text, construct string
+//   variant_hash.cpp ....... hash
+//   variant_interp.cpp ..... interpolate
+
+#include "core/color.h"
+#include "core/dvector.h"
+#include "core/image.h"
+#include "core/list.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/math_2d.h"
+#include "core/math/matrix3.h"
+#include "core/math/plane.h"
+#include "core/math/quat.h"
+#include "core/math/transform.h"
+#include "core/math/vector3.h"
+#include "core/os/input_event.h"
+#include "core/path_db.h"
+#include "core/ref_ptr.h" // opaque 8-byte holder, no dependency back on Variant
+#include "core/rid.h"
+#include "core/string_db.h"
+#include "core/typedefs.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+#include <new>
+#include <stdint.h>
+#include <string.h>
+#include <type_traits>
+
+
+class Object;
+class Node;
+class Control;
+class Array;
+class Dictionary;
+struct PropertyInfo;
+struct IP_Address;
+
+class Variant {
+public:
+	// The type tag; the numbers are stored in saved data and must not move.
+	enum Type {
+		NIL,
+		BOOL,
+		INT,
+		REAL,
+		STRING,
+		VECTOR2, // 5
+		RECT2,
+		VECTOR3,
+		MATRIX32,
+		PLANE,
+		QUAT, // 10
+		_AABB,
+		MATRIX3,
+		TRANSFORM,
+		COLOR,
+		IMAGE, // 15
+		NODE_PATH,
+		_RID,
+		OBJECT,
+		INPUT_EVENT,
+		DICTIONARY, // 20
+		ARRAY,
+		RAW_ARRAY,
+		INT_ARRAY,
+		REAL_ARRAY,
+		STRING_ARRAY, // 25
+		VECTOR2_ARRAY,
+		VECTOR3_ARRAY,
+		COLOR_ARRAY,
+		VARIANT_MAX
+	};
+
+	// Operators of evaluate(); unary ones use only the left operand.
+	enum Operator {
+		OP_EQUAL,
+		OP_NOT_EQUAL,
+		OP_LESS,
+		OP_LESS_EQUAL,
+		OP_GREATER,
+		OP_GREATER_EQUAL,
+		OP_ADD,
+		OP_SUBSTRACT,
+		OP_MULTIPLY,
+		OP_DIVIDE,
+		OP_NEGATE, // 10
+		OP_MODULE,
+		OP_STRING_CONCAT,
+		OP_SHIFT_LEFT,
+		OP_SHIFT_RIGHT,
+		OP_BIT_AND,
+		OP_BIT_OR,
+		OP_BIT_XOR,
+		OP_BIT_NEGATE,
+		OP_AND,
+		OP_OR, // 20
+		OP_XOR,
+		OP_NOT,
+		OP_IN,
+		OP_MAX
+	};
+
+	// The outcome of a dynamic call; `argument` and `expected` are meaningful
+	// for CALL_ERROR_INVALID_ARGUMENT (and `argument` for the count errors).
+	struct CallError {
+		enum Error {
+			CALL_OK,
+			CALL_ERROR_INVALID_METHOD,
+			CALL_ERROR_INVALID_ARGUMENT,
+			CALL_ERROR_TOO_MANY_ARGUMENTS,
+			CALL_ERROR_TOO_FEW_ARGUMENTS,
+			CALL_ERROR_INSTANCE_IS_NULL,
+		};
+		Error error = CALL_OK;
+		int argument = 0;
+		Type expected = NIL;
+	};
+
+	// What an OBJECT value holds: the plain pointer (never owning, may be
+	// null) and a RefPtr that is empty or counts one reference to the same
+	// object. A value built from an Object* counts none.
+	struct ObjData;
+
+	// Callback that writes an object in the construct string form.
+	typedef String (*ObjectDeConstruct)(const Variant &p_object, void *p_ud);
+	// Callback that rebuilds an object from its text.
+	typedef void (*ObjectConstruct)(const String &p_text, void *p_ud, Variant &r_value);
+
+private:
+	// Types whose payload needs no release and is copied bit for bit.
+	static constexpr uint32_t PLAIN_TYPES_MASK =
+			(1u << NIL) | (1u << BOOL) | (1u << INT) | (1u << REAL) | (1u << VECTOR2) |
+			(1u << RECT2) | (1u << VECTOR3) | (1u << PLANE) | (1u << QUAT) | (1u << COLOR) |
+			(1u << _RID);
+
+	static inline bool _is_plain(Type p_type) { return (PLAIN_TYPES_MASK >> p_type) & 1; }
+
+	Type type = NIL;
+
+	union Payload {
+		bool _bool;
+		int32_t _int;
+		double _real;
+		Matrix32 *_matrix32;
+		AABB *_aabb;
+		Matrix3 *_matrix3;
+		Transform *_transform;
+		RefPtr *_resource; // a view only: nothing is stored through it
+		InputEvent *_input_event;
+		Image *_image;
+		void *_ptr; // a view only
+		alignas(8) uint8_t _mem[16];
+	} _data;
+
+	// Scalars are written as one whole 16-byte payload (the value in the low
+	// 8 bytes, zeros above), so that copying a value just built -- one
+	// 16-byte load -- is forwarded from that single store instead of
+	// stalling behind a narrower one.
+	static inline Payload _scalar_payload(uint64_t p_low) {
+		const uint64_t words[2] = { p_low, 0 };
+		Payload p;
+		memcpy(&p, words, sizeof(words));
+		return p;
+	}
+	inline void _set_int(int32_t p_int) {
+		type = INT;
+		_data = _scalar_payload((uint32_t)p_int);
+	}
+	// The small plain types (Vector2 ... Color, RID), written the same way.
+	template <class T>
+	inline void _set_plain(Type p_type, const T &p_value) {
+		static_assert(std::is_trivially_copyable<T>::value && sizeof(T) <= sizeof(Payload), "not a plain payload");
+		Payload p = _scalar_payload(0);
+		memcpy(p._mem, &p_value, sizeof(T));
+		type = p_type;
+		_data = p;
+	}
+	inline void _set_real(double p_real) {
+		uint64_t bits;
+		memcpy(&bits, &p_real, sizeof(bits));
+		type = REAL;
+		_data = _scalar_payload(bits);
+	}
+
+	// Releases the payload of a non-plain type; the tag is left to the caller.
+	void _release();
+	// Makes this NIL value a copy of p_variant (any type).
+	void _copy_from(const Variant &p_variant);
+
+public:
+	// ---- Storage and lifetime ------------------------------------------
+
+	// The tag.
+	inline Type get_type() const { return type; }
+	// "Nil", "bool", "int", "float", ...; empty for a value outside the enum.
+	static String get_type_name(Variant::Type p_type);
+
+	// An OBJECT whose RefPtr holds a reference.
+	bool is_ref() const;
+	// Every OBJECT; a DICTIONARY or ARRAY whose body is shared; nothing else.
+	bool is_shared() const;
+
+	// The OBJECT payload; meaningful only while the type is OBJECT.
+	inline ObjData &_get_obj() { return *reinterpret_cast<ObjData *>(_data._mem); }
+	inline const ObjData &_get_obj() const { return *reinterpret_cast<const ObjData *>(_data._mem); }
+
+	// Makes this value a copy of p_variant; self-copy does nothing. Safe when
+	// p_variant lives inside the payload that this value gives up.
+	void reference(const Variant &p_variant);
+	// Releases the payload; the value becomes NIL.
+	inline void clear() {
+		if (!_is_plain(type))
+			_release();
+		type = NIL;
+	}
+	// Does nothing (kept for callers that assign statically typed values).
+	void static_assign(const Variant &p_variant) {}
+
+	// ---- Construction ---------------------------------------------------
+
+	// The payload is zeroed too, so that copying a NIL never reads unset bytes.
+	inline Variant() { _data = _scalar_payload(0); }
+	inline Variant(const Variant &p_variant) {
+		if (_is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else
+			_copy_from(p_variant);
+	}
+	// Takes over the payload; p_variant becomes NIL.
+	inline Variant(Variant &&p_variant) noexcept {
+		type = p_variant.type;
+		_data = p_variant._data;
+		p_variant.type = NIL;
+	}
+	inline ~Variant() {
+		if (type != NIL)
+			clear();
+	}
+
+	inline Variant &operator=(const Variant &p_variant) {
+		if (_is_plain(type) && _is_plain(p_variant.type)) {
+			type = p_variant.type;
+			_data = p_variant._data;
+		} else
+			reference(p_variant);
+		return *this;
+	}
+	// Takes over the payload; p_variant becomes NIL.
+	Variant &operator=(Variant &&p_variant) noexcept;
+
+	inline Variant(bool p_bool) {
+		type = BOOL;
+		_data = _scalar_payload(p_bool ? 1 : 0); // a bool's byte comes first
+	}
+	inline Variant(signed int p_int) {
+		_set_int(p_int);
+	}
+	// The same 32-bit pattern: values from 2^31 up become negative.
+	inline Variant(unsigned int p_int) {
+		_set_int((int32_t)p_int);
+	}
+	inline Variant(signed short p_short) {
+		_set_int(p_short);
+	}
+	inline Variant(unsigned short p_short) {
+		_set_int(p_short);
+	}
+	inline Variant(signed char p_char) {
+		_set_int(p_char);
+	}
+	inline Variant(unsigned char p_char) {
+		_set_int(p_char);
+	}
+	// INT keeps the low 32 bits only, read as signed.
+	inline Variant(int64_t p_int) {
+		_set_int((int32_t)(uint32_t)(uint64_t)p_int);
+	}
+	inline Variant(uint64_t p_int) {
+		_set_int((int32_t)(uint32_t)p_int);
+	}
+	// Widened to double exactly.
+	inline Variant(float p_float) {
+		_set_real(p_float);
+	}
+	inline Variant(double p_double) {
+		_set_real(p_double);
+	}
+
+	Variant(const String &p_string);
+	Variant(const StringName &p_string);
+	// One code point per byte.
+	Variant(const char *const p_cstring);
+	// Up to the terminating 0.
+	Variant(const CharType *p_wstring);
+	// The dotted decimal text of the address.
+	Variant(const IP_Address &p_address);
+
+	Variant(const Vector2 &p_vector2);
+	Variant(const Rect2 &p_rect2);
+	Variant(const Vector3 &p_vector3);
+	Variant(const Plane &p_plane);
+	Variant(const Quat &p_quat);
+	Variant(const Color &p_color);
+	// The six heap-held types: a new heap copy each.
+	Variant(const Matrix32 &p_transform);
+	Variant(const AABB &p_aabb);
+	Variant(const Matrix3 &p_matrix);
+	Variant(const Transform &p_transform);
+	Variant(const Image &p_image);
+	Variant(const InputEvent &p_input_event);
+
+	Variant(const NodePath &p_node_path);
+	Variant(const RID &p_rid);
+	// No reference is taken, even for a Reference.
+	Variant(const Object *p_object);
+	// One counted reference; obj is the referenced object (null when empty).
+	Variant(const RefPtr &p_resource);
+	Variant(const Dictionary &p_dictionary);
+	Variant(const Array &p_array);
+
+	// Typed arrays sharing the block.
+	Variant(const DVector<uint8_t> &p_raw_array);
+	Variant(const DVector<int> &p_int_array);
+	Variant(const DVector<float> &p_real_array);
+	Variant(const DVector<String> &p_string_array);
+	Variant(const DVector<Vector2> &p_vector2_array);
+	Variant(const DVector<Vector3> &p_vector3_array);
+	Variant(const DVector<Color> &p_color_array);
+	// Typed arrays copied from a Vector, in order.
+	Variant(const Vector<uint8_t> &p_raw_array);
+	Variant(const Vector<int> &p_int_array);
+	Variant(const Vector<float> &p_real_array);
+	Variant(const Vector<String> &p_string_array);
+	Variant(const Vector<Vector2> &p_vector2_array);
+	Variant(const Vector<Vector3> &p_vector3_array);
+	Variant(const Vector<Color> &p_color_array);
+	// An ARRAY (unshared) of the elements.
+	Variant(const Vector<Variant> &p_array);
+	Variant(const Vector<Plane> &p_array);
+	Variant(const DVector<Plane> &p_array);
+	Variant(const Vector<RID> &p_array);
+	// A VECTOR3_ARRAY of the faces' vertices, three per face.
+	Variant(const DVector<Face3> &p_face_array);
+
+	// ---- Conversions (never fail; a non-converting source gives the ----
+	// ---- target's neutral value) -----------------------------------------
+
+	operator bool() const;
+	operator signed int() const;
+	operator unsigned int() const;
+	operator signed short() const;
+	operator unsigned short() const;
+	operator signed char() const;
+	operator unsigned char() const;
+	operator int64_t() const;
+	operator uint64_t() const;
+	operator CharType() const;
+	operator float() const;
+	operator double() const;
+
+	// The display text.
+	operator String() const;
+	operator StringName() const;
+
+	operator Vector2() const;
+	operator Rect2() const;
+	operator Vector3() const;
+	operator Plane() const;
+	operator AABB() const;
+	operator Quat() const;
+	operator Matrix3() const;
+	operator Transform() const;
+	operator Matrix32() const;
+	operator Color() const;
+
+	operator Image() const;
+	operator NodePath() const;
+	operator RefPtr() const;
+	operator RID() const;
+	operator InputEvent() const;
+	operator Object *() const;
+	// Checked casts of the held object; defined with the scene classes.
+	operator Node *() const;
+	operator Control *() const;
+
+	operator Dictionary() const;
+	operator Array() const;
+
+	operator DVector<uint8_t>() const;
+	operator DVector<int>() const;
+	operator DVector<float>() const;
+	operator DVector<String>() const;
+	operator DVector<Vector2>() const;
+	operator DVector<Vector3>() const;
+	operator DVector<Color>() const;
+	operator DVector<Plane>() const;
+	operator DVector<Face3>() const;
+
+	operator Vector<Variant>() const;
+	operator Vector<uint8_t>() const;
+	operator Vector<int>() const;
+	operator Vector<float>() const;
+	operator Vector<String>() const;
+	operator Vector<Vector2>() const;
+	operator Vector<Vector3>() const;
+	operator Vector<Color>() const;
+	operator Vector<RID>() const;
+	operator Vector<Plane>() const;
+
+	operator Margin() const;
+	operator Orientation() const;
+	operator IP_Address() const;
+
+	// Whether a value of p_type_from is meant to convert to p_type_to.
+	static bool can_convert(Type p_type_from, Type p_type_to);
+	// The same under narrower lists.
+	static bool can_convert_strict(Type p_type_from, Type p_type_to);
+
+	// ---- Truth, equality and order ----------------------------------------
+
+	// The truth value; r_valid false for a type that has none (which gives false).
+	bool booleanize(bool &r_valid) const;
+	// Same type and OP_EQUAL true; no promotion between types.
+	bool operator==(const Variant &p_variant) const;
+	// Different types order by type number; else OP_LESS.
+	bool operator<(const Variant &p_variant) const;
+	// The value equals its type's default.
+	bool is_zero() const;
+
+	// ---- Operators --------------------------------------------------------
+
+	// Applies p_op; r_valid false for a pair the operator does not accept.
+	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+	// "==", "+", ...; reported and empty outside the enum.
+	static String get_operator_name(Operator p_op);
+
+	// ---- Dynamic calls ----------------------------------------------------
+
+	// Calls the built-in method p_method; an OBJECT forwards to its object.
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	// Passes the leading non-NIL arguments (the first NIL ends the list) and
+	// reports a failed call through the error printer.
+	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+
+	// ---- Members by name and key ------------------------------------------
+
+	// The member or element under p_key; NIL when invalid.
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	// Writes a member or element; unchanged when invalid.
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_named(const StringName &p_key, bool *r_valid = nullptr) const;
+	void set_named(const StringName &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// Whether p_key is contained in this value.
+	bool in(const Variant &p_key, bool *r_valid = nullptr) const;
+	// Appends the members offered by name.
+	void get_property_list(List<PropertyInfo> *p_list) const;
+
+	// ---- Iteration ----------------------------------------------------------
+
+	// True when there is a first item; r_iter then designates it.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	// True when there is a next item; r_iter then designates it.
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	// The item that r_iter designates.
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
+
+	// ---- Text forms, hashing, interpolation ---------------------------------
+
+	// The text form in the script language's constructor syntax.
+	String get_construct_string(ObjectDeConstruct p_obj_deconstruct = nullptr, void *p_deconstruct_ud = nullptr) const;
+	// Reads a value back from its construct string.
+	static void construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);
+
+	// 32-bit djb2-based hash; part of stored formats.
+	uint32_t hash() const;
+
+	// Blends two values of one type by c; r_dst gets a copy of a otherwise.
+	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
+};
+
+struct Variant::ObjData {
+	Object *obj = nullptr;
+	RefPtr ref;
+};
+
+// Builds the per-type tables of built-in methods; needs the name table.
+void register_variant_methods();
+// Deletes those tables.
+void unregister_variant_methods();
+
+// Short argument vectors (default arguments, bound arguments).
+Vector<Variant> varray();
+Vector<Variant> varray(const Variant &p_arg1);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
+
+#endif // VARIANT_H

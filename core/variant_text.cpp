@@ -1,0 +1,300 @@
+/*************************************************************************/
+/*  variant_text.cpp                                                     */
+/*************************************************************************/
+// The two text forms of a Variant:
+//   operator String ........ the display text (printing, conversion to
+//                            STRING, "%s"); for people, never read back.
+//   get_construct_string ... the value spelt in the script language's
+//                            constructor syntax (var2str).
+// Numbers: INT as decimal, REAL and every float component by String::num
+// (six decimals, trailing zeros and a bare point removed, never an
+// exponent). Dictionaries list their entries sorted by the key's text in the
+// form being produced, so the output does not depend on hash order.
+//
+// A shared Array or Dictionary can hold itself. Both forms keep the
+// containers they are inside of on a per-thread list and write a container
+// met again inside itself as "[...]" or "{...}" instead of recursing forever.
+
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/object.h"
+#include "core/variant.h"
+
+namespace {
+
+// One dictionary entry as text, ordered by the key's text.
+struct _VariantStrPair {
+	String key;
+	String value;
+
+	bool operator<(const _VariantStrPair &p) const {
+		return key < p.key;
+	}
+};
+
+// The containers whose text is being made on this thread, innermost first
+// (frames live on the C stack). Only shared bodies can form a cycle, and
+// copies of a shared container keep its body, so identity (==) finds them.
+struct _TextFrame {
+	const Array *array;
+	const Dictionary *dict;
+	const _TextFrame *up;
+};
+thread_local const _TextFrame *_text_top = nullptr;
+
+// Pushes a container for the lifetime of the guard; `cycle` tells whether
+// it was already being written further out.
+class _TextGuard {
+	_TextFrame frame;
+
+public:
+	bool cycle = false;
+
+	_TextGuard(const Array *p_array, const Dictionary *p_dict) {
+		frame = { p_array, p_dict, _text_top };
+		for (const _TextFrame *f = _text_top; f; f = f->up) {
+			if ((p_array && f->array && *f->array == *p_array) || (p_dict && f->dict && *f->dict == *p_dict)) {
+				cycle = true;
+				return; // not pushed
+			}
+		}
+		_text_top = &frame;
+	}
+	~_TextGuard() {
+		if (!cycle)
+			_text_top = frame.up;
+	}
+};
+
+// "r,g,b,a", each component by String::num, no spaces.
+String _color_text(const Color &p_color) {
+	return String::num(p_color.r) + "," + String::num(p_color.g) + "," + String::num(p_color.b) + "," + String::num(p_color.a);
+}
+
+// "[" type name "]": the form of the types that have no text of their own.
+String _bracketed_type_name(Variant::Type p_type) {
+	return "[" + Variant::get_type_name(p_type) + "]";
+}
+
+String _quoted(const String &p_text) {
+	return "\"" + p_text.c_escape() + "\"";
+}
+
+// Entries of p_dict as "(key:value)", sorted by the key text, joined by ", ".
+// p_text makes the text of one value in the form being produced.
+template <class F>
+String _dictionary_entries(const Dictionary &p_dict, F p_text) {
+	List<Variant> keys;
+	p_dict.get_key_list(&keys);
+
+	Vector<_VariantStrPair> pairs;
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		_VariantStrPair sp;
+		sp.key = p_text(E->get());
+		sp.value = p_text(p_dict[E->get()]);
+		pairs.push_back(sp);
+	}
+	pairs.sort();
+
+	String str;
+	for (int i = 0; i < pairs.size(); i++) {
+		if (i > 0)
+			str += ", ";
+		str += "(" + pairs[i].key + ":" + pairs[i].value + ")";
+	}
+	return str;
+}
+
+// The elements of p_array by p_text, joined by ", ".
+template <class F>
+String _array_items(const Array &p_array, F p_text) {
+	String str;
+	for (int i = 0; i < p_array.size(); i++) {
+		if (i > 0)
+			str += ", ";
+		str += p_text(p_array[i]);
+	}
+	return str;
+}
+
+// The elements of a typed array by p_text, joined by ", ".
+template <class T, class F>
+String _dvector_items(const DVector<T> &p_array, F p_text) {
+	String str;
+	int count = p_array.size();
+	typename DVector<T>::Read r = p_array.read();
+	for (int i = 0; i < count; i++) {
+		if (i > 0)
+			str += ", ";
+		str += p_text(r[i]);
+	}
+	return str;
+}
+
+} // namespace
+
+// The payload of a type held in _mem, and of a heap-held type.
+#define _MEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
+
+Variant::operator String() const {
+	switch (type) {
+		case NIL:
+			return "";
+		case BOOL:
+			return _data._bool ? "True" : "False";
+		case INT:
+			return itos(_data._int);
+		case REAL:
+			return String::num(_data._real);
+		case STRING:
+			return _MEM(String);
+		case VECTOR2:
+			return _MEM(Vector2);
+		case RECT2:
+			return _MEM(Rect2);
+		case VECTOR3:
+			return _MEM(Vector3);
+		case MATRIX32:
+			return *_data._matrix32;
+		case PLANE:
+			return _MEM(Plane);
+		case QUAT:
+			return _MEM(Quat);
+		case _AABB:
+			return *_data._aabb;
+		case MATRIX3:
+			return *_data._matrix3;
+		case TRANSFORM:
+			return *_data._transform;
+		case COLOR:
+			return _color_text(_MEM(Color));
+		case NODE_PATH:
+			return _MEM(NodePath);
+		case OBJECT: {
+			const Object *obj = _get_obj().obj;
+			if (!obj)
+				return "[Object:null]";
+			return "[" + obj->get_type() + ":" + itos(obj->get_instance_ID()) + "]";
+		}
+		case INPUT_EVENT:
+			return *_data._input_event;
+		case DICTIONARY: {
+			const Dictionary &d = _MEM(Dictionary);
+			_TextGuard guard(nullptr, &d);
+			if (guard.cycle)
+				return "{...}";
+			return _dictionary_entries(d, [](const Variant &v) { return v.operator String(); });
+		}
+		case ARRAY: {
+			const Array &a = _MEM(Array);
+			_TextGuard guard(&a, nullptr);
+			if (guard.cycle)
+				return "[...]";
+			return _array_items(a, [](const Variant &v) { return v.operator String(); });
+		}
+		case INT_ARRAY:
+			return _dvector_items(_MEM(DVector<int>), [](int v) { return itos(v); });
+		case REAL_ARRAY:
+			return _dvector_items(_MEM(DVector<float>), [](float v) { return rtos(v); });
+		case STRING_ARRAY:
+			return _dvector_items(_MEM(DVector<String>), [](const String &v) { return v; });
+		case VECTOR3_ARRAY:
+			return _dvector_items(_MEM(DVector<Vector3>), [](const Vector3 &v) { return String(v); });
+		case IMAGE:
+		case _RID:
+		case RAW_ARRAY:
+		case VECTOR2_ARRAY:
+		case COLOR_ARRAY:
+			return _bracketed_type_name(type);
+		default:
+			return "";
+	}
+}
+
+String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *p_deconstruct_ud) const {
+	// Containers hand the callback on to their elements, keys and values.
+	auto construct = [p_obj_deconstruct, p_deconstruct_ud](const Variant &v) {
+		return v.get_construct_string(p_obj_deconstruct, p_deconstruct_ud);
+	};
+
+	switch (type) {
+		case NIL:
+			return "null";
+		case BOOL:
+			return _data._bool ? "true" : "false";
+		case INT:
+		case REAL:
+			return operator String();
+		case STRING:
+			return _quoted(_MEM(String));
+		case VECTOR2:
+			return "Vector2(" + operator String() + ")";
+		case RECT2:
+			return "Rect2(" + operator String() + ")";
+		case VECTOR3:
+			return "Vector3(" + operator String() + ")";
+		case MATRIX32:
+			return "Matrix32(" + operator String() + ")";
+		case PLANE:
+			return "Plane(" + operator String() + ")";
+		case QUAT:
+			return "Quat(" + operator String() + ")";
+		case _AABB:
+			return "AABB(" + operator String() + ")";
+		case MATRIX3:
+			return "Matrix3(" + operator String() + ")";
+		case TRANSFORM:
+			return "Transform(" + operator String() + ")";
+		case COLOR:
+			return "Color(" + _color_text(_MEM(Color)) + ")";
+		case NODE_PATH:
+			return "@" + _quoted(_MEM(NodePath));
+		case OBJECT: {
+			const Object *obj = _get_obj().obj;
+			if (!obj)
+				return "null";
+			if (p_obj_deconstruct)
+				return "Object(" + _quoted(p_obj_deconstruct(*this, p_deconstruct_ud)) + ")";
+			return obj->get_type() + ".new()";
+		}
+		case INPUT_EVENT:
+			return "InputEvent()";
+		case DICTIONARY: {
+			const Dictionary &d = _MEM(Dictionary);
+			_TextGuard guard(nullptr, &d);
+			if (guard.cycle)
+				return "{...}";
+			return "{" + _dictionary_entries(d, construct) + "}";
+		}
+		case ARRAY: {
+			const Array &a = _MEM(Array);
+			_TextGuard guard(&a, nullptr);
+			if (guard.cycle)
+				return "[...]";
+			return "[" + _array_items(a, construct) + "]";
+		}
+		case INT_ARRAY:
+			return "IntArray([" + _dvector_items(_MEM(DVector<int>), [](int v) { return itos(v); }) + "])";
+		case REAL_ARRAY:
+			return "FloatArray([" + _dvector_items(_MEM(DVector<float>), [](float v) { return rtos(v); }) + "])";
+		case STRING_ARRAY:
+			return "StringArray([" + _dvector_items(_MEM(DVector<String>), [](const String &v) { return _quoted(v); }) + "])";
+		case VECTOR3_ARRAY:
+			return "Vector3Array([" + _dvector_items(_MEM(DVector<Vector3>), [](const Vector3 &v) { return "Vector3(" + String(v) + ")"; }) + "])";
+		case IMAGE:
+		case _RID:
+		case RAW_ARRAY:
+		case VECTOR2_ARRAY:
+		case COLOR_ARRAY:
+			return _bracketed_type_name(type);
+		default:
+			return "";
+	}
+}
+
+void Variant::construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct, void *p_construct_ud) {
+	// No reader of the construct form exists yet: every text gives NIL.
+	r_value = Variant();
+}
+
+#undef _MEM

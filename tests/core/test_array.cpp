@@ -1,0 +1,303 @@
+/*************************************************************************/
+/*  test_array.cpp                                                       */
+/*************************************************************************/
+#include "core/array.h"
+#include "core/object.h"
+#include "core/variant.h"
+#include "counting_pool.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using varlo_test::CountingPool;
+using varlo_test::OutputCapture;
+
+namespace {
+
+Array make(std::initializer_list<Variant> p_items, bool p_shared = false) {
+	Array a(p_shared);
+	for (const Variant &v : p_items)
+		a.push_back(v);
+	return a;
+}
+
+// The elements as ints (every element of these tests is an INT).
+std::vector<int> ints(const Array &p_array) {
+	std::vector<int> out;
+	for (int i = 0; i < p_array.size(); i++)
+		out.push_back(p_array[i]);
+	return out;
+}
+
+// The comparison object of sort_custom: answers calls itself, no class
+// registration needed. "less" orders ints descending; "grow" orders
+// ascending and appends to `target` on every call; others are unknown.
+class Comparer : public Object {
+public:
+	int calls = 0;
+	Array target;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		calls++;
+		r_error.error = Variant::CallError::CALL_OK;
+		if (p_method == StringName("less"))
+			return int(*p_args[0]) > int(*p_args[1]);
+		if (p_method == StringName("grow")) {
+			target.push_back(99);
+			return int(*p_args[0]) < int(*p_args[1]);
+		}
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return Variant();
+	}
+};
+
+} // namespace
+
+TEST(Array, CopyFollowsTheSharedFlag) {
+	struct Row {
+		bool shared;
+		bool equal; // copy == source, before and after the append
+		int source_size_after;
+	};
+	const Row rows[] = {
+		{ false, false, 0 },
+		{ true, true, 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.shared ? "shared" : "unshared");
+		Array source(r.shared);
+		Array copy = source;
+		EXPECT_EQ(copy == source, r.equal);
+		EXPECT_EQ(copy.is_shared(), r.shared);
+		copy.push_back(1);
+		EXPECT_EQ(copy == source, r.equal);
+		EXPECT_EQ(source.size(), r.source_size_after);
+		EXPECT_EQ(copy.size(), 1);
+	}
+}
+
+TEST(Array, AssignmentTakesTheSourcesSharing) {
+	CountingPool *pool = CountingPool::get();
+
+	// A shared source makes the target a holder of that body; the target's
+	// old unshared body and its element block are freed.
+	Array target = make({ 1, 2 });
+	Array shared(true);
+	pool->reset();
+	target = shared;
+	EXPECT_EQ(pool->frees, 2);
+	EXPECT_TRUE(target.is_shared());
+	EXPECT_TRUE(target == shared);
+	target.push_back(7);
+	EXPECT_EQ(ints(shared), std::vector<int>({ 7 }));
+
+	// An unshared source detaches one holder of a shared body; the others
+	// keep the shared body.
+	Array other_holder = shared;
+	Array unshared = make({ 5 });
+	target = unshared;
+	EXPECT_FALSE(target.is_shared());
+	EXPECT_FALSE(target == shared);
+	EXPECT_FALSE(target == unshared);
+	EXPECT_EQ(ints(target), std::vector<int>({ 5 }));
+	EXPECT_TRUE(other_holder == shared);
+	EXPECT_EQ(ints(other_holder), std::vector<int>({ 7 }));
+}
+
+TEST(Array, UnsharedCopyDefersElementCopies) {
+	CountingPool *pool = CountingPool::get();
+	Array source = make({ 1, 2, 3 });
+
+	pool->reset();
+	Array copy = source;
+	EXPECT_EQ(pool->allocs, 1); // the new body only; the block is shared
+
+	const Array &reader = copy; // reads never unshare
+	EXPECT_EQ(int(reader[2]), 3);
+	EXPECT_EQ(int(copy.get(1)), 2);
+	EXPECT_EQ(copy.hash(), source.hash());
+	EXPECT_EQ(copy.find(3), 2);
+	EXPECT_EQ(pool->allocs, 1);
+
+	copy.set(0, 9); // the first write copies the block
+	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(ints(source), std::vector<int>({ 1, 2, 3 }));
+	EXPECT_EQ(ints(copy), std::vector<int>({ 9, 2, 3 }));
+}
+
+TEST(Array, SelfAssignmentKeepsTheBody) {
+	CountingPool *pool = CountingPool::get();
+	for (bool shared : { false, true }) {
+		SCOPED_TRACE(shared ? "shared" : "unshared");
+		Array a = make({ 1, 2 }, shared);
+		const Array &same = a;
+		uint32_t h = a.hash();
+		pool->reset();
+		a = same;
+		EXPECT_EQ(pool->allocs, 0);
+		EXPECT_EQ(pool->frees, 0);
+		EXPECT_EQ(ints(a), std::vector<int>({ 1, 2 }));
+		EXPECT_EQ(a.hash(), h);
+	}
+}
+
+TEST(Array, SelfInsertion) {
+	// Unshared: the element is a snapshot with its own body.
+	Array a = make({ 1 });
+	a.push_back(a);
+	a.insert(0, a);
+	ASSERT_EQ(a.size(), 3);
+	EXPECT_EQ(Array(a[0]).size(), 2);
+	EXPECT_EQ(Array(a[2]).size(), 1);
+	EXPECT_FALSE(Array(a[2]) == a);
+
+	// Shared: the array holds its own body, and hashing stops at the cycle
+	// (the inner occurrence counts as an empty array).
+	Array s(true);
+	s.push_back(1);
+	s.push_back(s);
+	EXPECT_TRUE(Array(s[1]) == s);
+	EXPECT_EQ(s.hash(), (177573u * 33u + 1u) * 33u + 177573u);
+	s.clear(); // breaks the cycle, or the body would never be freed
+	EXPECT_EQ(s.size(), 0);
+}
+
+TEST(Array, HashCoversContentsInOrder) {
+	struct Row {
+		const char *name;
+		Array array;
+		uint32_t hash;
+	};
+	const Row rows[] = {
+		{ "empty", Array(), 177573u },
+		{ "1, 2", make({ 1, 2 }), (177573u * 33u + 1u) * 33u + 2u },
+		{ "2, 1", make({ 2, 1 }), (177573u * 33u + 2u) * 33u + 1u },
+		// REAL hashes by its float pattern: 1.0f is 0x3F800000.
+		{ "1.0", make({ 1.0 }), 177573u * 33u + 0x3F800000u },
+		{ "nested empty array", make({ Array() }), 177573u * 33u + 177573u },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_EQ(r.array.hash(), r.hash);
+		EXPECT_EQ(Variant(r.array).hash(), r.hash);
+	}
+
+	Array x = make({ 1, 2 });
+	Array y = make({ 1, 2 });
+	EXPECT_EQ(x.hash(), y.hash());
+	EXPECT_FALSE(x == y);
+}
+
+TEST(Array, Edits) {
+	struct Row {
+		const char *name;
+		std::vector<int> before;
+		std::function<void(Array &)> edit;
+		std::vector<int> after;
+		std::vector<std::string> errors;
+	};
+	const Row rows[] = {
+		{ "erase first equal", { 2, 1, 2 }, [](Array &a) { a.erase(2); }, { 1, 2 }, {} },
+		{ "erase absent", { 1 }, [](Array &a) { a.erase(5); }, { 1 }, {} },
+		{ "insert at size appends", { 1, 2 }, [](Array &a) { a.insert(2, 3); }, { 1, 2, 3 }, {} },
+		{ "insert at 0", { 1, 2 }, [](Array &a) { a.insert(0, 0); }, { 0, 1, 2 }, {} },
+		{ "insert past size", { 1, 2 }, [](Array &a) { a.insert(3, 3); }, { 1, 2 }, { "Index p_pos out of size (size()+1)." } },
+		{ "remove middle", { 1, 2, 3 }, [](Array &a) { a.remove(1); }, { 1, 3 }, {} },
+		{ "remove bad index", { 1 }, [](Array &a) { a.remove(1); }, { 1 }, { "Index p_index out of size (size())." } },
+		{ "set", { 1, 2 }, [](Array &a) { a.set(1, 5); }, { 1, 5 }, {} },
+		{ "set bad index", { 1 }, [](Array &a) { a.set(-1, 5); }, { 1 }, { "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux" } },
+		{ "invert 3", { 1, 2, 3 }, [](Array &a) { a.invert(); }, { 3, 2, 1 }, {} },
+		{ "invert 4", { 1, 2, 3, 4 }, [](Array &a) { a.invert(); }, { 4, 3, 2, 1 }, {} },
+		{ "invert 1", { 1 }, [](Array &a) { a.invert(); }, { 1 }, {} },
+		{ "invert 0", {}, [](Array &a) { a.invert(); }, {}, {} },
+		{ "sort", { 3, 1, 2 }, [](Array &a) { a.sort(); }, { 1, 2, 3 }, {} },
+		{ "sort empty", {}, [](Array &a) { a.sort(); }, {}, {} },
+		{ "resize grows with NIL", { 1 }, [](Array &a) { EXPECT_EQ(a.resize(3), OK); EXPECT_EQ(a[2].get_type(), Variant::NIL); }, { 1, 0, 0 }, {} },
+		{ "resize shrinks", { 1, 2, 3 }, [](Array &a) { EXPECT_EQ(a.resize(1), OK); }, { 1 }, {} },
+		{ "resize -1", { 1, 2 }, [](Array &a) { EXPECT_EQ(a.resize(-1), ERR_INVALID_PARAMETER); }, { 1, 2 }, { "Condition ' p_size<0 ' is true. returned: ERR_INVALID_PARAMETER" } },
+		{ "clear", { 1, 2 }, [](Array &a) { a.clear(); EXPECT_TRUE(a.empty()); }, {}, {} },
+		{ "append", { 1 }, [](Array &a) { a.append(2); }, { 1, 2 }, {} },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Array a;
+		for (int v : r.before)
+			a.push_back(v);
+		OutputCapture cap;
+		r.edit(a);
+		EXPECT_EQ(ints(a), r.after);
+		EXPECT_EQ(cap.errors(), r.errors);
+	}
+}
+
+TEST(Array, FindAndReads) {
+	Array a = make({ 4, 5, 4 });
+	EXPECT_EQ(a.find(4), 0);
+	EXPECT_EQ(a.find(5), 1);
+	EXPECT_EQ(a.find(6), -1);
+	EXPECT_EQ(a.find(4.0), -1); // REAL 4.0 is not the INT 4
+	EXPECT_EQ(Array().find(1), -1);
+	EXPECT_EQ(int(a.get(1)), 5);
+
+	OutputCapture cap;
+	const Array &ca = a;
+	EXPECT_EQ(ca[3].get_type(), Variant::NIL);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux" }));
+}
+
+TEST(Array, SortCustom) {
+	Comparer *cmp = memnew(Comparer);
+
+	Array a = make({ 2, 3, 1 });
+	a.sort_custom(cmp, "less");
+	EXPECT_EQ(ints(a), std::vector<int>({ 3, 2, 1 }));
+
+	// An unknown method answers "not less" for every pair: nothing is
+	// reported and no element is lost or duplicated.
+	{
+		OutputCapture cap;
+		Array b = make({ 2, 3, 1 });
+		b.sort_custom(cmp, "nope");
+		std::vector<int> got = ints(b);
+		std::sort(got.begin(), got.end());
+		EXPECT_EQ(got, std::vector<int>({ 1, 2, 3 }));
+		EXPECT_TRUE(cap.errors().empty());
+	}
+
+	// A null object is reported and sorts nothing.
+	{
+		OutputCapture cap;
+		Array c = make({ 2, 1 });
+		c.sort_custom(nullptr, "less");
+		EXPECT_EQ(ints(c), std::vector<int>({ 2, 1 }));
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Parameter ' p_obj ' is null." }));
+	}
+
+	memdelete(cmp);
+}
+
+TEST(Array, SortCustomSurvivesTheComparatorChangingTheArray) {
+	// The method appends to the very array being sorted (through a second
+	// holder of its shared body): the sort works on its own block, so the
+	// result is the sorted original elements.
+	Comparer *cmp = memnew(Comparer);
+	Array a(true);
+	for (int v : { 5, 3, 9, 1, 7, 2, 8, 6, 4, 0, 11, 15, 13, 12, 14, 10, 17, 16 })
+		a.push_back(v);
+	cmp->target = a;
+
+	a.sort_custom(cmp, "grow");
+	EXPECT_GT(cmp->calls, 0);
+	std::vector<int> expected;
+	for (int i = 0; i < 18; i++)
+		expected.push_back(i);
+	EXPECT_EQ(ints(a), expected);
+
+	cmp->target = Array();
+	memdelete(cmp);
+}

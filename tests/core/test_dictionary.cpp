@@ -1,0 +1,279 @@
+/*************************************************************************/
+/*  test_dictionary.cpp                                                  */
+/*************************************************************************/
+#include "core/dictionary.h"
+#include "core/variant.h"
+#include "counting_pool.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::CountingPool;
+using varlo_test::OutputCapture;
+
+namespace {
+
+// The keys in key order, as ints (every key of these tests is an INT).
+std::vector<int> key_order(const Dictionary &p_dict) {
+	std::vector<int> out;
+	Array keys = p_dict.keys();
+	for (int i = 0; i < keys.size(); i++)
+		out.push_back(keys[i]);
+	return out;
+}
+
+} // namespace
+
+TEST(Dictionary, CopiesShareUntilAnUnsharedOneIsWritten) {
+	Dictionary source;
+	source[1] = "one";
+	Dictionary copy = source;
+	EXPECT_TRUE(copy == source);
+	EXPECT_EQ(copy.hash(), source.hash());
+
+	copy[2] = "two";
+	EXPECT_FALSE(copy == source);
+	EXPECT_EQ(source.size(), 1);
+	EXPECT_FALSE(source.has(2));
+	EXPECT_EQ(copy.size(), 2);
+	EXPECT_EQ(String(copy[1]), String("one"));
+}
+
+TEST(Dictionary, SharedWritesAreSeenByEveryHolder) {
+	Dictionary a(true);
+	Dictionary b = a;
+	uint32_t h = a.hash();
+	b[1] = 10;
+	a.erase(7);
+	EXPECT_TRUE(a == b);
+	EXPECT_EQ(a.hash(), h);
+	EXPECT_EQ(b.hash(), h);
+	EXPECT_EQ(int(a[1]), 10);
+	EXPECT_TRUE(a.is_shared());
+}
+
+TEST(Dictionary, EveryWritingAccessOfAnUnsharedOneRenewsItsIdentity) {
+	struct Row {
+		const char *name;
+		void (*write)(Dictionary &);
+		int size_after;
+	};
+	const Row rows[] = {
+		{ "operator[] of a present key", [](Dictionary &d) { d[1] = 5; }, 1 },
+		{ "operator[] of a new key", [](Dictionary &d) { d[2]; }, 2 },
+		{ "erase of an absent key", [](Dictionary &d) { d.erase(9); }, 1 },
+		{ "writing getptr of an absent key", [](Dictionary &d) { EXPECT_EQ(d.getptr(Variant(9)), nullptr); }, 1 },
+		{ "clear", [](Dictionary &d) { d.clear(); }, 0 },
+		{ "parse_json of a text", [](Dictionary &d) { d.parse_json("{}"); }, 1 },
+	};
+	for (const Row &r : rows) {
+		for (bool held_elsewhere : { false, true }) {
+			SCOPED_TRACE(std::string(r.name) + (held_elsewhere ? ", held elsewhere" : ", sole holder"));
+			Dictionary d;
+			d[1] = 1;
+			Dictionary before;
+			if (held_elsewhere)
+				before = d;
+			uint32_t h = d.hash();
+			r.write(d);
+			// The new body is made while the old one still exists, so the
+			// two addresses differ even when the old body is then freed.
+			EXPECT_NE(d.hash(), h);
+			EXPECT_EQ(d.size(), r.size_after);
+			if (held_elsewhere) {
+				EXPECT_FALSE(d == before);
+				EXPECT_EQ(before.size(), 1);
+			}
+		}
+	}
+}
+
+TEST(Dictionary, HashIsTheBodyAddressStep) {
+	Dictionary a;
+	Dictionary b = a;
+	Dictionary c;
+	EXPECT_EQ(a.hash(), b.hash());
+	EXPECT_NE(a.hash(), c.hash());
+	EXPECT_EQ(Variant(a).hash(), a.hash());
+	// Contents do not count: same keys, different bodies.
+	a[1] = 1;
+	c[1] = 1;
+	EXPECT_NE(a.hash(), c.hash());
+	EXPECT_FALSE(a == c);
+}
+
+TEST(Dictionary, Reads) {
+	Dictionary d;
+	d[1] = 10;
+	d[1.0] = 20; // the REAL 1.0 is another key than the INT 1
+	const Dictionary &cd = d;
+
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_EQ(int(cd[1]), 10);
+	EXPECT_EQ(int(cd[1.0]), 20);
+	EXPECT_EQ(cd[3].get_type(), Variant::NIL);
+	EXPECT_EQ(d.get_valid(3).get_type(), Variant::NIL);
+	EXPECT_FALSE(d.has(3));
+	EXPECT_EQ(cd.getptr(3), nullptr);
+	EXPECT_EQ(int(*cd.getptr(1)), 10);
+	EXPECT_EQ(d.size(), 2);
+
+	d[3]; // the writing form adds the key with NIL
+	EXPECT_TRUE(d.has(3));
+	EXPECT_EQ(d.get_valid(3).get_type(), Variant::NIL);
+	EXPECT_FALSE(d.empty());
+}
+
+TEST(Dictionary, EmptyDictionary) {
+	Dictionary d;
+	EXPECT_TRUE(d.empty());
+	EXPECT_EQ(d.keys().size(), 0);
+	EXPECT_FALSE(d.keys().is_shared());
+	EXPECT_EQ(d.next(nullptr), nullptr);
+	List<Variant> keys;
+	d.get_key_list(&keys);
+	EXPECT_EQ(keys.size(), 0);
+}
+
+TEST(Dictionary, NextWalksKeyOrderAndReportsAnAbsentKey) {
+	Dictionary d(true);
+	d[0] = 0;
+	d[8] = 0; // same bucket as 0: the newer key comes first
+	d[3] = 0;
+	std::vector<int> walked;
+	for (const Variant *k = d.next(); k; k = d.next(k))
+		walked.push_back(*k);
+	EXPECT_EQ(walked, std::vector<int>({ 8, 0, 3 }));
+	EXPECT_EQ(key_order(d), walked);
+
+	OutputCapture cap;
+	Variant absent = 5;
+	EXPECT_EQ(d.next(&absent), nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !e ' is true. returned: __null" }));
+}
+
+TEST(Dictionary, WriteReversesEachBucketWhetherOrNotTheBodyIsHeldElsewhere) {
+	// Keys 0 and 8 share bucket 0 of the first 8 buckets. The write of 8
+	// puts it at the head; the write of 1 then copies the map, which
+	// reverses bucket 0. A sole holder hands its entries over instead of
+	// copying them, with the same resulting order.
+	for (bool held_elsewhere : { false, true }) {
+		SCOPED_TRACE(held_elsewhere ? "held elsewhere" : "sole holder");
+		Dictionary d;
+		d[0] = 0;
+		d[8] = 0;
+		EXPECT_EQ(key_order(d), std::vector<int>({ 8, 0 }));
+		Dictionary other;
+		if (held_elsewhere)
+			other = d;
+		d[1] = 0;
+		EXPECT_EQ(key_order(d), std::vector<int>({ 0, 8, 1 }));
+	}
+}
+
+TEST(Dictionary, SoleHolderWriteMovesEntriesInsteadOfCopying) {
+	CountingPool *pool = CountingPool::get();
+	Dictionary d;
+	for (int i = 0; i < 100; i++)
+		d[i] = i;
+
+	pool->reset();
+	d[5] = 50; // a present key: only the new body is allocated
+	EXPECT_EQ(pool->allocs, 1);
+
+	Dictionary other = d;
+	pool->reset();
+	d[5] = 55; // held twice: the whole map is copied
+	EXPECT_GT(pool->allocs, 100);
+	EXPECT_EQ(int(other[5]), 50);
+	EXPECT_EQ(int(d[5]), 55);
+}
+
+TEST(Dictionary, ReferencesFromTheLastWriteSurviveTheNextOne) {
+	// d[a] = d[b] evaluates d[b] first; the write of d[a] then replaces the
+	// body, which must not invalidate the value read from d[b].
+	Dictionary d;
+	d["b"] = "text value";
+	d["a"] = d["b"];
+	EXPECT_EQ(String(d["a"]), String("text value"));
+
+	// A key handed out by next() stays usable across a write, which
+	// replaces the body (and reverses each bucket, so such a walk does not
+	// meet every key; it must still end and touch only real keys).
+	Dictionary e;
+	for (int i = 0; i < 20; i++)
+		e[i] = 0;
+	std::vector<int> visited;
+	for (const Variant *k = e.next(); k && visited.size() < 100; k = e.next(k)) {
+		e[*k] = 1;
+		visited.push_back(*k);
+	}
+	EXPECT_LT(visited.size(), 100u);
+	EXPECT_EQ(e.size(), 20);
+	for (int key : visited)
+		EXPECT_EQ(int(e[key]), 1);
+}
+
+TEST(Dictionary, SelfAssignmentAndSelfInsertion) {
+	Dictionary d;
+	d[1] = 1;
+	const Dictionary &same = d;
+	uint32_t h = d.hash();
+	d = same;
+	EXPECT_EQ(d.hash(), h);
+	EXPECT_EQ(d.size(), 1);
+
+	// Unshared: the value is the body as it was before the write.
+	d["self"] = d;
+	Dictionary inner = d["self"];
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_EQ(inner.size(), 1);
+	EXPECT_FALSE(inner == d);
+
+	// Shared: the dictionary holds its own body.
+	Dictionary s(true);
+	s["self"] = s;
+	EXPECT_TRUE(Dictionary(s["self"]) == s);
+	s.clear(); // breaks the cycle, or the body would never be freed
+	EXPECT_TRUE(s.empty());
+}
+
+TEST(Dictionary, ParseJson) {
+	struct Row {
+		const char *name;
+		const char *text;
+		Error err;
+		std::vector<std::string> errors;
+		const char *contents; // construct string after parsing into {"b": 1}
+	};
+	const Row rows[] = {
+		{ "empty text", "", OK, {}, "{(\"b\":1)}" },
+		{ "adds members, keeps others", "{\"a\": 2}", OK, {}, "{(\"a\":2), (\"b\":1)}" },
+		{ "replaces a named member", "{\"b\": [true, null]}", OK, {}, "{(\"b\":[true, null])}" },
+		{ "not an object", "[1]", ERR_PARSE_ERROR, { "Condition ' err!=OK ' is true. returned: err" }, "{(\"b\":1)}" },
+		{ "members before an error stay", "{\"a\": 1, \"c\" 2}", ERR_PARSE_ERROR, { "Condition ' err!=OK ' is true. returned: err" }, "{(\"a\":1), (\"b\":1)}" },
+		{ "missing closing brace", "{\"a\": \"x\"", OK, {}, "{(\"a\":\"x\"), (\"b\":1)}" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Dictionary d;
+		d["b"] = 1;
+		Dictionary holder = d; // keeps the old body, so a new one has another address
+		uint32_t h = d.hash();
+		OutputCapture cap;
+		EXPECT_EQ(d.parse_json(r.text), r.err);
+		EXPECT_EQ(cap.errors(), r.errors);
+		EXPECT_EQ(d.hash() == h, *r.text == 0); // only an empty text is no writing access
+		EXPECT_EQ(Variant(d).get_construct_string().utf8().get_data(), std::string(r.contents));
+	}
+}
+
+TEST(Dictionary, ToJson) {
+	Dictionary d;
+	EXPECT_EQ(d.to_json(), String("{}"));
+	d[1] = 2.5;
+	EXPECT_EQ(d.to_json(), String("{\"1\":2.5}"));
+}

@@ -1,0 +1,545 @@
+/*************************************************************************/
+/*  test_object.cpp                                                      */
+/*************************************************************************/
+#include "core/core_string_names.h"
+#include "core/object.h"
+#include "core/object_type_db.h"
+#include "core/os/os.h"
+#include "core/resource.h"
+#include "core/translation.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+// What the handlers of the test classes saw, in order.
+std::vector<std::string> calls;
+
+std::string str(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// A three-level chain. TMiddle declares no handler at all, so its level of
+// every chain must be skipped (and not run TBase's handlers a second time).
+class TBase : public Object {
+	OBJ_TYPE(TBase, Object);
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		String n = p_name;
+		if (n != "shared" && n != "base_only")
+			return false;
+		calls.push_back("TBase::_set " + str(n));
+		return true;
+	}
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		String n = p_name;
+		if (n != "shared" && n != "base_only")
+			return false;
+		r_ret = "TBase:" + n;
+		return true;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		p_list->push_back(PropertyInfo(Variant::INT, "base_only"));
+	}
+	void _notification(int p_what) {
+		calls.push_back("TBase " + std::to_string(p_what));
+	}
+};
+
+class TMiddle : public TBase {
+	OBJ_TYPE(TMiddle, TBase);
+};
+
+class TDerived : public TMiddle {
+	OBJ_TYPE(TDerived, TMiddle);
+
+	int reg = 0;
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		String n = p_name;
+		if (n != "shared" && n != "derived_only" && n != "reg_prop")
+			return false;
+		calls.push_back("TDerived::_set " + str(n));
+		return true;
+	}
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		String n = p_name;
+		if (n != "shared" && n != "derived_only" && n != "reg_prop")
+			return false;
+		r_ret = "TDerived:" + n;
+		return true;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		p_list->push_back(PropertyInfo(Variant::STRING, "derived_only", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT_INTL));
+	}
+	void _notification(int p_what) {
+		calls.push_back("TDerived " + std::to_string(p_what));
+	}
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("set_reg", &TDerived::set_reg);
+		ObjectTypeDB::bind_method("get_reg", &TDerived::get_reg);
+		ObjectTypeDB::add_property("TDerived", PropertyInfo(Variant::INT, "reg_prop"), "set_reg", "get_reg");
+	}
+
+public:
+	void set_reg(int p_value) {
+		reg = p_value;
+		calls.push_back("set_reg");
+	}
+	int get_reg() const { return reg; }
+};
+
+// Lists "script/script" and "__meta__" after its class chain.
+class TBuiltin : public TBase {
+	OBJ_TYPE(TBuiltin, TBase);
+
+protected:
+	virtual bool _use_builtin_script() const override { return true; }
+};
+
+class TOther : public Object {
+	OBJ_TYPE(TOther, Object);
+};
+
+// Refuses its deletion while `keep` is set.
+class TSticky : public Object {
+	OBJ_TYPE(TSticky, Object);
+
+public:
+	bool keep = true;
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_PREDELETE && keep)
+			cancel_delete();
+	}
+};
+
+class ObjectTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		ObjectTypeDB::init();
+		CoreStringNames::create();
+	}
+	static void TearDownTestSuite() {
+		CoreStringNames::free();
+		ObjectTypeDB::cleanup();
+	}
+	void SetUp() override { calls.clear(); }
+};
+
+std::vector<std::string> names_of(const List<PropertyInfo> &p_list) {
+	std::vector<std::string> out;
+	for (const List<PropertyInfo>::Element *E = p_list.front(); E; E = E->next())
+		out.push_back(str(E->get().name) + "/" + std::to_string(E->get().usage));
+	return out;
+}
+
+// Must stay the first test that makes an object in this program.
+TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
+	Object *a = memnew(Object);
+	Object *b = memnew(TBase);
+	EXPECT_EQ(a->get_instance_ID(), 2u);
+	EXPECT_EQ(b->get_instance_ID(), 3u);
+
+	struct Row {
+		ObjectID id;
+		Object *expected;
+	} rows[] = { { 0, nullptr }, { 1, nullptr }, { 2, a }, { 3, b }, { 4, nullptr } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.id);
+		EXPECT_EQ(ObjectDB::get_instance(r.id), r.expected);
+	}
+
+	int count = ObjectDB::get_object_count();
+	memdelete(a);
+	EXPECT_EQ(ObjectDB::get_instance(2), nullptr);
+	EXPECT_EQ(ObjectDB::get_object_count(), count - 1);
+
+	Object *c = memnew(Object);
+	EXPECT_EQ(c->get_instance_ID(), 4u);
+	memdelete(b);
+	memdelete(c);
+	EXPECT_EQ(ObjectDB::get_object_count(), count - 2);
+}
+
+TEST_F(ObjectTest, DebugObjectsVisitsEveryLiveObjectOnce) {
+	static std::vector<Object *> seen;
+	seen.clear();
+	Object *a = memnew(Object);
+	Object *b = memnew(TOther);
+	ObjectDB::debug_objects([](Object *p_obj) { seen.push_back(p_obj); });
+	EXPECT_EQ((int)seen.size(), ObjectDB::get_object_count());
+	EXPECT_EQ(std::count(seen.begin(), seen.end(), a), 1);
+	EXPECT_EQ(std::count(seen.begin(), seen.end(), b), 1);
+	memdelete(a);
+	memdelete(b);
+}
+
+TEST_F(ObjectTest, TypeQueriesFollowTheClassChain) {
+	TDerived *d = memnew(TDerived);
+	EXPECT_EQ(str(d->get_type()), "TDerived");
+	EXPECT_EQ(str(d->get_save_type()), "TDerived");
+	EXPECT_TRUE(d->get_type_name() == StringName("TDerived"));
+	EXPECT_EQ(str(TDerived::get_parent_type_static()), "TMiddle");
+	EXPECT_EQ(str(Object::get_parent_type_static()), "");
+	EXPECT_NE(TDerived::get_type_ptr_static(), TMiddle::get_type_ptr_static());
+
+	struct Row {
+		const char *type;
+		bool expected;
+	} rows[] = { { "Object", true }, { "TBase", true }, { "TMiddle", true }, { "TDerived", true }, { "TOther", false }, { "", false }, { "tderived", false } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.type);
+		EXPECT_EQ(d->is_type(r.type), r.expected);
+	}
+
+	// The first object of a class registers the class and its ancestors.
+	EXPECT_TRUE(ObjectTypeDB::type_exists("TMiddle"));
+	EXPECT_EQ(str(ObjectTypeDB::type_inherits_from("TDerived")), "TMiddle");
+	EXPECT_EQ(str(ObjectTypeDB::type_inherits_from("TBase")), "Object");
+	memdelete(d);
+}
+
+TEST_F(ObjectTest, CastToIsSafeOnNullAndChecksTheClass) {
+	Object *base = memnew(TBase);
+	Object *derived = memnew(TDerived);
+	Object *other = memnew(TOther);
+
+	Object *null_object = nullptr;
+	const Object *null_const = nullptr;
+	EXPECT_EQ(Object::cast_to<TBase>(null_object), nullptr);
+	EXPECT_EQ(Object::cast_to<TBase>(null_const), nullptr);
+
+	EXPECT_EQ(Object::cast_to<TBase>(derived), static_cast<TBase *>(derived));
+	EXPECT_EQ(Object::cast_to<TMiddle>(derived), static_cast<TMiddle *>(derived));
+	EXPECT_EQ(Object::cast_to<TDerived>(base), nullptr);
+	EXPECT_EQ(Object::cast_to<TBase>(other), nullptr);
+	const Object *cderived = derived;
+	EXPECT_EQ(Object::cast_to<TDerived>(cderived), static_cast<const TDerived *>(cderived));
+	EXPECT_EQ(Object::cast_to<TOther>(cderived), nullptr);
+
+	memdelete(base);
+	memdelete(derived);
+	memdelete(other);
+}
+
+TEST_F(ObjectTest, NotificationsRunBaseFirstOrReversed) {
+	TDerived *d = memnew(TDerived);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TBase 0", "TDerived 0" }));
+
+	calls.clear();
+	d->notification(42);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TBase 42", "TDerived 42" }));
+
+	calls.clear();
+	d->notification(42, true);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TDerived 42", "TBase 42" }));
+
+	calls.clear();
+	memdelete(d);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TDerived 1", "TBase 1" }));
+}
+
+TEST_F(ObjectTest, SetGoesToTheFirstLayerThatTakesTheName) {
+	TDerived *d = memnew(TDerived);
+	calls.clear();
+
+	// The registered setter comes before the class handlers; among those the
+	// base class answers first.
+	struct Row {
+		const char *name;
+		const char *handler; // "" when no stage takes the name
+	} rows[] = {
+		{ "reg_prop", "set_reg" },
+		{ "shared", "TBase::_set shared" },
+		{ "base_only", "TBase::_set base_only" },
+		{ "derived_only", "TDerived::_set derived_only" },
+		{ "nothing", "" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		calls.clear();
+		bool valid = false;
+		d->set(r.name, 7, &valid);
+		EXPECT_EQ(valid, r.handler[0] != 0);
+		EXPECT_EQ(calls, r.handler[0] ? std::vector<std::string>{ r.handler } : std::vector<std::string>{});
+	}
+	EXPECT_EQ(d->get_reg(), 7);
+	memdelete(d);
+}
+
+TEST_F(ObjectTest, GetAsksTheMostDerivedClassFirst) {
+	TDerived *d = memnew(TDerived);
+	d->set_reg(5);
+
+	struct Row {
+		const char *name;
+		Variant expected;
+		bool valid;
+	} rows[] = {
+		{ "reg_prop", 5, true },
+		{ "shared", "TDerived:shared", true },
+		{ "base_only", "TBase:base_only", true },
+		{ "derived_only", "TDerived:derived_only", true },
+		{ "nothing", Variant(), false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		bool valid = !r.valid;
+		Variant v = d->get(r.name, &valid);
+		EXPECT_EQ(valid, r.valid);
+		EXPECT_EQ(v.get_type(), r.expected.get_type());
+		EXPECT_TRUE(v == r.expected);
+	}
+	memdelete(d);
+}
+
+TEST_F(ObjectTest, MetaAndScriptPropertiesReachTheirSlots) {
+	TBase *o = memnew(TBase);
+
+	Dictionary meta;
+	meta["k"] = 3;
+	bool valid = false;
+	o->set("__meta__", meta, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(o->has_meta("k"));
+	EXPECT_EQ((int)o->get_meta("k"), 3);
+
+	Variant back = o->get("__meta__", &valid);
+	EXPECT_TRUE(valid);
+	ASSERT_EQ(back.get_type(), Variant::DICTIONARY);
+	EXPECT_EQ((int)((Dictionary)back)["k"], 3);
+
+	// No script: the slot reads as an empty reference.
+	valid = false;
+	Variant script = o->get("script/script", &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(((RefPtr)script).is_null());
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, PropertyListWalksTheChainInBothOrders) {
+	TDerived *d = memnew(TDerived);
+
+	List<PropertyInfo> list;
+	d->get_property_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "TBase/256", "base_only/7", "TMiddle/256", "TDerived/256", "reg_prop/7", "derived_only/71" }));
+
+	List<PropertyInfo> reversed;
+	d->get_property_list(&reversed, true);
+	EXPECT_EQ(names_of(reversed), (std::vector<std::string>{ "TDerived/256", "reg_prop/7", "derived_only/71", "TMiddle/256", "TBase/256", "base_only/7" }));
+
+	// Object adds nothing; a plain object has an empty list.
+	Object *plain = memnew(Object);
+	List<PropertyInfo> none;
+	plain->get_property_list(&none);
+	EXPECT_EQ(none.size(), 0);
+
+	memdelete(plain);
+	memdelete(d);
+}
+
+TEST_F(ObjectTest, BuiltinScriptEntriesFollowTheChain) {
+	TBuiltin *o = memnew(TBuiltin);
+
+	List<PropertyInfo> list;
+	o->get_property_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "TBase/256", "base_only/7", "TBuiltin/256", "script/script/519" }));
+	const PropertyInfo &script = list.back()->get();
+	EXPECT_EQ(script.type, Variant::OBJECT);
+	EXPECT_EQ(script.hint, PROPERTY_HINT_RESOURCE_TYPE);
+	EXPECT_EQ(str(script.hint_string), "Script");
+
+	// "__meta__" is listed only while there is metadata.
+	o->set_meta("a", 1);
+	List<PropertyInfo> with_meta;
+	o->get_property_list(&with_meta);
+	ASSERT_EQ(with_meta.size(), 5);
+	EXPECT_EQ(str(with_meta.back()->get().name), "__meta__");
+	EXPECT_EQ(with_meta.back()->get().type, Variant::DICTIONARY);
+	EXPECT_EQ(with_meta.back()->get().usage, 517u);
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, TranslatableStringsAreTheInternationalizedValues) {
+	TDerived *d = memnew(TDerived);
+	List<String> strings;
+	d->get_translatable_strings(&strings);
+	ASSERT_EQ(strings.size(), 1);
+	EXPECT_EQ(str(strings.front()->get()), "TDerived:derived_only");
+	memdelete(d);
+}
+
+TEST_F(ObjectTest, MetadataStoresErasesAndReportsMissingKeys) {
+	Object *o = memnew(Object);
+	o->set_meta("a", 1);
+	o->set_meta("b", "two");
+	o->set_meta("a", 3); // replaces
+
+	List<String> keys;
+	o->get_meta_list(&keys);
+	std::vector<std::string> names;
+	for (List<String>::Element *E = keys.front(); E; E = E->next())
+		names.push_back(str(E->get()));
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{ "a", "b" }));
+	EXPECT_EQ((int)o->get_meta("a"), 3);
+
+	{
+		// NIL erases; for an absent key it changes and reports nothing.
+		OutputCapture cap;
+		o->set_meta("a", Variant());
+		o->set_meta("absent", Variant());
+		EXPECT_TRUE(cap.errors().empty());
+	}
+	EXPECT_FALSE(o->has_meta("a"));
+	EXPECT_TRUE(o->has_meta("b"));
+
+	OutputCapture cap;
+	Variant v = o->get_meta("a");
+	EXPECT_EQ(v.get_type(), Variant::NIL);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !metadata.has(p_name) ' is true. returned: Variant()" }));
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
+	TSticky *s = memnew(TSticky);
+	ObjectID id = s->get_instance_ID();
+	memdelete(s);
+	EXPECT_EQ(ObjectDB::get_instance(id), s);
+
+	s->keep = false;
+	memdelete(s);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+TEST_F(ObjectTest, MessagesTranslateOnlyWhenAllowed) {
+	Object *o = memnew(Object);
+	EXPECT_TRUE(o->XL_MESSAGE("Hello") == StringName("Hello")); // no server
+
+	TranslationServer *ts = memnew(TranslationServer);
+	Ref<Translation> t = memnew(Translation);
+	t->set_locale("en");
+	t->add_message("Hello", "Howdy");
+	ts->add_translation(t);
+
+	EXPECT_TRUE(o->XL_MESSAGE("Hello") == StringName("Howdy"));
+	EXPECT_TRUE(o->tr("Hello") == StringName("Howdy"));
+	EXPECT_TRUE(o->tr("Unknown") == StringName("Unknown"));
+
+	o->set_message_translation(false);
+	EXPECT_FALSE(o->can_translate_messages());
+	EXPECT_TRUE(o->XL_MESSAGE("Hello") == StringName("Hello"));
+
+	ts->clear();
+	t = Ref<Translation>();
+	memdelete(ts);
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, DestroyingATargetRemovesItsConnections) {
+	Object *source = memnew(Object);
+	Object *target = memnew(Object);
+	source->add_user_signal(MethodInfo("sig"));
+	ASSERT_EQ(source->connect("sig", target, "get_type"), OK);
+
+	memdelete(target);
+	List<Object::Connection> conns;
+	source->get_signal_connection_list("sig", &conns);
+	EXPECT_EQ(conns.size(), 0);
+
+	// And the other way round: the target outlives its source.
+	Object *target2 = memnew(Object);
+	ASSERT_EQ(source->connect("sig", target2, "get_type"), OK);
+	memdelete(source);
+	memdelete(target2);
+}
+
+// Empties the registry: keep it last.
+TEST_F(ObjectTest, CleanupWarnsListsAndEmptiesTheRegistry) {
+	TBase *leaked = memnew(TBase);
+	Ref<Resource> res = memnew(Resource);
+	res->set_name("tex");
+	int count = ObjectDB::get_object_count();
+	ASSERT_EQ(count, 2);
+
+	bool verbose = OS::get_singleton()->is_stdout_verbose();
+	OS::get_singleton()->set_stdout_verbose(true);
+	OutputCapture cap;
+	ObjectDB::cleanup();
+	OS::get_singleton()->set_stdout_verbose(verbose);
+
+	std::string text = cap.text();
+	EXPECT_NE(text.find("ObjectDB Instances still exist!"), std::string::npos);
+	EXPECT_NE(text.find("Leaked Instance: TBase:" + std::to_string(leaked->get_instance_ID()) + "\n"), std::string::npos);
+	EXPECT_NE(text.find("Leaked Instance: Resource:" + std::to_string(res->get_instance_ID()) + " - Resource Name: tex Path: \n"), std::string::npos);
+	EXPECT_EQ(ObjectDB::get_object_count(), 0);
+	EXPECT_EQ(ObjectDB::get_instance(leaked->get_instance_ID()), nullptr);
+
+	memdelete(leaked);
+	res = Ref<Resource>();
+}
+
+TEST(PropertyInfo, DefaultsAndOrderByName) {
+	PropertyInfo p;
+	EXPECT_EQ(p.type, Variant::NIL);
+	EXPECT_EQ(str(p.name), "");
+	EXPECT_EQ(p.hint, PROPERTY_HINT_NONE);
+	EXPECT_EQ(str(p.hint_string), "");
+	EXPECT_EQ(p.usage, 7u);
+
+	EXPECT_TRUE(PropertyInfo(Variant::INT, "a") < PropertyInfo(Variant::NIL, "b"));
+	EXPECT_FALSE(PropertyInfo(Variant::NIL, "b") < PropertyInfo(Variant::INT, "a"));
+	EXPECT_FALSE(PropertyInfo(Variant::INT, "a") < PropertyInfo(Variant::REAL, "a"));
+}
+
+TEST(PropertyInfo, EnumerationValues) {
+	struct Row {
+		int value, expected;
+	} rows[] = {
+		{ PROPERTY_HINT_RESOURCE_TYPE, 13 },
+		{ PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS, 17 },
+		{ PROPERTY_HINT_MAX, 18 },
+		{ PROPERTY_USAGE_NO_INSTANCE_STATE, 1024 },
+		{ PROPERTY_USAGE_DEFAULT, 7 },
+		{ PROPERTY_USAGE_DEFAULT_INTL, 71 },
+		{ PROPERTY_USAGE_NOEDITOR, 5 },
+		{ METHOD_FLAG_VIRTUAL, 32 },
+		{ METHOD_FLAGS_DEFAULT, 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.expected);
+		EXPECT_EQ(r.value, r.expected);
+	}
+}
+
+TEST(MethodInfo, ConstructorsSetNameArgumentsAndReturnType) {
+	MethodInfo m(Variant::INT, "f", PropertyInfo(Variant::STRING, "a"), PropertyInfo(Variant::REAL, "b"));
+	EXPECT_EQ(str(m.name), "f");
+	ASSERT_EQ(m.arguments.size(), 2);
+	EXPECT_EQ(str(m.arguments.front()->get().name), "a");
+	EXPECT_EQ(m.arguments.front()->get().type, Variant::STRING);
+	EXPECT_EQ(str(m.arguments.back()->get().name), "b");
+	EXPECT_EQ(m.return_val.type, Variant::INT);
+	EXPECT_EQ(m.flags, (uint32_t)METHOD_FLAG_NORMAL);
+	EXPECT_EQ(m.id, 0);
+	EXPECT_EQ(m.default_arguments.size(), 0);
+
+	MethodInfo plain("g", PropertyInfo(Variant::INT, "x"));
+	EXPECT_EQ(plain.return_val.type, Variant::NIL);
+	EXPECT_EQ(plain.arguments.size(), 1);
+	EXPECT_EQ(MethodInfo().arguments.size(), 0);
+	EXPECT_EQ(MethodInfo(Variant::BOOL).return_val.type, Variant::BOOL);
+}
+
+} // namespace

@@ -1,0 +1,423 @@
+/*************************************************************************/
+/*  test_object_call.cpp                                                 */
+/*************************************************************************/
+#include "core/core_string_names.h"
+#include "core/method_bind.h"
+#include "core/object.h"
+#include "core/object_type_db.h"
+#include "core/reference.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+// What the recording method received, as "rec(arg,arg,...)".
+std::vector<std::string> received;
+
+std::string str(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// A value as a short text with its type: "nil", "int 3", "str x", ...
+std::string text(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::NIL:
+			return "nil";
+		case Variant::BOOL:
+			return (bool)p_value ? "bool true" : "bool false";
+		case Variant::INT:
+			return "int " + std::to_string((int)p_value);
+		case Variant::STRING:
+			return "str " + str(p_value);
+		case Variant::ARRAY:
+			return "array " + std::to_string(p_value.operator Array().size());
+		default:
+			return "type " + std::to_string((int)p_value.get_type());
+	}
+}
+
+class Callee : public Object {
+	OBJ_TYPE(Callee, Object);
+
+protected:
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		p_list->push_back(PropertyInfo(Variant::INT, "level", PROPERTY_HINT_RANGE, "0,10", PROPERTY_USAGE_STORAGE));
+	}
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("sum", &Callee::sum, 100);
+		ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "rec", &Callee::rec);
+		ObjectTypeDB::add_signal("Callee", MethodInfo("fired"));
+	}
+
+public:
+	int sum(int p_a, int p_b) { return p_a + p_b; }
+
+	Variant rec(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+		std::string d = "rec(";
+		for (int i = 0; i < p_argcount; i++)
+			d += (i ? "," : "") + text(*p_args[i]);
+		received.push_back(d + ")");
+		r_error.error = Variant::CallError::CALL_OK;
+		return p_argcount;
+	}
+};
+
+class ObjectCallTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		ObjectTypeDB::init();
+		if (!CoreStringNames::get_singleton())
+			CoreStringNames::create();
+		ObjectTypeDB::register_type<Reference>();
+	}
+	static void TearDownTestSuite() {
+		CoreStringNames::free();
+		ObjectTypeDB::cleanup(); // deletes the binders
+	}
+	void SetUp() override {
+		received.clear();
+		callee = memnew(Callee);
+	}
+	void TearDown() override {
+		if (callee)
+			memdelete(callee);
+	}
+
+	// The pointer-array call with p_args.
+	Variant call(const char *p_method, const std::vector<Variant> &p_args, Variant::CallError &r_error) {
+		std::vector<const Variant *> ptrs;
+		for (const Variant &v : p_args)
+			ptrs.push_back(&v);
+		return callee->call(p_method, ptrs.data(), (int)ptrs.size(), r_error);
+	}
+
+	Callee *callee = nullptr;
+};
+
+TEST_F(ObjectCallTest, CallReportsTheCallErrorOfEachFailure) {
+	typedef Variant::CallError CE;
+	const Variant nil;
+	struct Row {
+		const char *method;
+		std::vector<Variant> args;
+		CE::Error error;
+		int argument; // checked when the error is an argument error
+		Variant::Type expected;
+		std::string result;
+		const char *message; // "" for no report
+	} rows[] = {
+		{ "nothing", {}, CE::CALL_ERROR_INVALID_METHOD, 0, Variant::NIL, "nil", "" },
+		// Registered methods never refuse: defaults, NIL, conversion.
+		{ "sum", { 1, 2 }, CE::CALL_OK, 0, Variant::NIL, "int 3", "" },
+		{ "sum", { 1 }, CE::CALL_OK, 0, Variant::NIL, "int 101", "" },
+		{ "sum", {}, CE::CALL_OK, 0, Variant::NIL, "int 100", "" },
+		{ "sum", { 1, 2, 3 }, CE::CALL_OK, 0, Variant::NIL, "int 3", "" },
+		{ "sum", { Array(), 2 }, CE::CALL_OK, 0, Variant::NIL, "int 2", "" },
+		{ "get_type", {}, CE::CALL_OK, 0, Variant::NIL, "str Callee", "" },
+		// "call": the method name comes first.
+		{ "call", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 0, Variant::NIL, "nil", "" },
+		{ "call", { 5 }, CE::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::STRING, "nil", "" },
+		{ "call", { "sum", 1, 2 }, CE::CALL_OK, 0, Variant::NIL, "int 3", "" },
+		{ "call", { "get_type" }, CE::CALL_OK, 0, Variant::NIL, "str Callee", "" },
+		{ "call", { "nothing" }, CE::CALL_ERROR_INVALID_METHOD, 0, Variant::NIL, "nil", "" },
+		{ "call", { "rec", 1, nil, 3 }, CE::CALL_OK, 0, Variant::NIL, "int 3", "" },
+		// "emit_signal": the signal name comes first.
+		{ "emit_signal", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 0, Variant::NIL, "nil", "Condition ' p_argcount<1 ' is true. returned: Variant()" },
+		{ "emit_signal", { 5 }, CE::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::STRING, "nil", "Condition ' p_args[0]->get_type()!=Variant::STRING ' is true. returned: Variant()" },
+		{ "emit_signal", { "fired", 1 }, CE::CALL_OK, 0, Variant::NIL, "nil", "" },
+		// "call_deferred": refused before anything is queued.
+		{ "call_deferred", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 0, Variant::NIL, "nil", "" },
+		{ "call_deferred", { 5 }, CE::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::STRING, "nil", "" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.method) + " with " + std::to_string(r.args.size()) + " arguments");
+		OutputCapture cap;
+		CE ce;
+		ce.argument = -1;
+		Variant ret = call(r.method, r.args, ce);
+		EXPECT_EQ(ce.error, r.error);
+		if (r.error == CE::CALL_ERROR_INVALID_ARGUMENT || r.error == CE::CALL_ERROR_TOO_FEW_ARGUMENTS) {
+			// "emit_signal" leaves the argument field of TOO_FEW untouched.
+			if (r.method != std::string("emit_signal") || r.error == CE::CALL_ERROR_INVALID_ARGUMENT) {
+				EXPECT_EQ(ce.argument, r.argument);
+			}
+			EXPECT_EQ(ce.expected, r.expected);
+		}
+		EXPECT_EQ(text(ret), r.result);
+		std::vector<std::string> errors = cap.errors();
+		if (r.message[0])
+			EXPECT_EQ(errors, std::vector<std::string>{ r.message });
+		else
+			EXPECT_TRUE(errors.empty());
+	}
+}
+
+TEST_F(ObjectCallTest, FixedArgumentFormsStopAtTheFirstNil) {
+	const Variant nil;
+	Array with_nil;
+	with_nil.push_back(1);
+	with_nil.push_back(nil);
+	with_nil.push_back(3);
+
+	callee->call("rec", 1, nil, 3);
+	callee->call_multilevel("rec", 1, nil, 3);
+	callee->call("rec", 1, 2, 3, 4, 5);
+	callee->call("rec", nil, 2);
+	callee->callv("rec", with_nil); // passes every element
+	callee->callv("rec", Array());
+	EXPECT_EQ(received, (std::vector<std::string>{ "rec(int 1)", "rec(int 1)", "rec(int 1,int 2,int 3,int 4,int 5)", "rec()", "rec(int 1,nil,int 3)", "rec()" }));
+
+	OutputCapture cap;
+	EXPECT_EQ(callee->call("nothing", 1).get_type(), Variant::NIL);
+	EXPECT_EQ(callee->callv("nothing", with_nil).get_type(), Variant::NIL);
+	EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(ObjectCallTest, HasMethodKnowsFreeAndRegisteredMethods) {
+	Ref<Reference> ref = memnew(Reference);
+	struct Row {
+		Object *object;
+		const char *method;
+		bool expected;
+	} rows[] = {
+		{ callee, "free", true },
+		{ ref.ptr(), "free", true },
+		{ callee, "sum", true },
+		{ callee, "rec", true },
+		{ callee, "get_type", true }, // inherited from Object
+		{ callee, "callv", true }, // the name before the ':' of "callv:var"
+		{ callee, "callv:var", false },
+		{ callee, "nothing", false },
+		{ ref.ptr(), "sum", false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		EXPECT_EQ(r.object->has_method(r.method), r.expected);
+	}
+}
+
+TEST_F(ObjectCallTest, FreeDeletesAPlainObjectThroughEveryForm) {
+	enum Form {
+		POINTERS,
+		FIVE_ARGUMENTS,
+		SCRIPT_CALL,
+		MULTILEVEL
+	};
+	for (Form form : { POINTERS, FIVE_ARGUMENTS, SCRIPT_CALL, MULTILEVEL }) {
+		SCOPED_TRACE(form);
+		Object *o = memnew(Callee);
+		ObjectID id = o->get_instance_ID();
+		Variant::CallError ce;
+		ce.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		Variant name = "free";
+		const Variant *args[1] = { &name };
+		switch (form) {
+			case POINTERS:
+				o->call("free", nullptr, 0, ce);
+				EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+				break;
+			case FIVE_ARGUMENTS:
+				o->call("free");
+				break;
+			case SCRIPT_CALL:
+				o->call("call", args, 1, ce);
+				EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+				break;
+			case MULTILEVEL:
+				o->call_multilevel("free");
+				break;
+		}
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}
+
+// A reference-counted object freed by name would leave its Refs dangling.
+TEST_F(ObjectCallTest, FreeRefusesAReferenceCountedObject) {
+	const char *refusal = "Can't 'free' a reference-counted object; it is deleted when its last reference is released.";
+	Ref<Reference> ref = memnew(Reference);
+	ObjectID id = ref->get_instance_ID();
+
+	OutputCapture cap;
+	Variant::CallError ce;
+	Variant ret = ref->call("free", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+	EXPECT_EQ(ret.get_type(), Variant::NIL);
+	ref->call("free");
+	ref->call_multilevel("free");
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ refusal, refusal, refusal }));
+
+	EXPECT_EQ(ObjectDB::get_instance(id), ref.ptr());
+	EXPECT_EQ(ref->reference_get_count(), 1);
+	ref.unref(); // the last reference still deletes it
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+TEST_F(ObjectCallTest, ObjectRegistersItsMethodTable) {
+	List<MethodInfo> methods;
+	ObjectTypeDB::get_method_list("Object", &methods, true);
+	std::vector<std::string> names;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
+		names.push_back(str(E->get().name));
+	std::sort(names.begin(), names.end());
+	std::vector<std::string> expected = { "get_type", "is_type", "set", "get", "get_property_list", "notification", "get_instance_ID", "set_script", "get_script", "set_meta", "get_meta", "has_meta", "get_meta_list", "add_user_signal", "has_user_signal", "emit_signal", "call", "call_deferred", "callv", "has_method", "get_signal_list", "connect", "disconnect", "is_connected", "set_block_signals", "is_blocking_signals", "set_message_translation", "can_translate_messages", "property_list_changed_notify", "XL_MESSAGE", "tr", "is_queued_for_deletion" };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(names, expected);
+
+	// Argument counts and stored defaults (last argument first).
+	struct Row {
+		const char *method;
+		int arguments;
+		std::vector<std::string> defaults;
+	} rows[] = {
+		{ "notification", 2, { "bool false" } },
+		{ "add_user_signal", 2, { "array 0" } },
+		{ "connect", 5, { "int 0", "array 0" } },
+		{ "emit_signal", 6, { "nil", "nil", "nil", "nil", "nil" } },
+		{ "call", 11, std::vector<std::string>(10, "nil") },
+		{ "call_deferred", 6, std::vector<std::string>(5, "nil") },
+		{ "get_type", 0, {} },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		MethodBind *mb = ObjectTypeDB::get_method("Object", r.method);
+		ASSERT_NE(mb, nullptr);
+		EXPECT_EQ(mb->get_argument_count(), r.arguments);
+		std::vector<std::string> defaults;
+		for (int i = 0; i < mb->get_default_arguments().size(); i++)
+			defaults.push_back(text(mb->get_default_arguments()[i]));
+		EXPECT_EQ(defaults, r.defaults);
+	}
+	EXPECT_EQ(ObjectTypeDB::get_method("Object", "free"), nullptr);
+	EXPECT_TRUE(ObjectTypeDB::has_signal("Object", "script_changed"));
+
+	struct Constant {
+		const char *name;
+		int value;
+	} constants[] = { { "NOTIFICATION_POSTINITIALIZE", 0 }, { "NOTIFICATION_PREDELETE", 1 }, { "CONNECT_DEFERRED", 1 }, { "CONNECT_PERSIST", 2 }, { "CONNECT_ONESHOT", 4 } };
+	for (const Constant &c : constants) {
+		SCOPED_TRACE(c.name);
+		bool found = false;
+		EXPECT_EQ(ObjectTypeDB::get_integer_constant("Object", c.name, &found), c.value);
+		EXPECT_TRUE(found);
+	}
+}
+
+TEST_F(ObjectCallTest, PropertyListReachesScriptsAsDictionaries) {
+	Array list = callee->call("get_property_list");
+	int found = 0;
+	for (int i = 0; i < list.size(); i++) {
+		Dictionary d = list[i];
+		List<Variant> keys;
+		d.get_key_list(&keys);
+		std::vector<std::string> names;
+		for (const List<Variant>::Element *E = keys.front(); E; E = E->next())
+			names.push_back(str(E->get()));
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{ "hint", "hint_string", "name", "type", "usage" }));
+		if (str(d["name"]) != "level")
+			continue;
+		found++;
+		EXPECT_EQ(text(d["type"]), "int 2");
+		EXPECT_EQ(text(d["hint"]), "int 1");
+		EXPECT_EQ(text(d["hint_string"]), "str 0,10");
+		EXPECT_EQ(text(d["usage"]), "int 1");
+	}
+	EXPECT_EQ(found, 1);
+}
+
+TEST_F(ObjectCallTest, AddUserSignalReadsTheArgumentDictionaries) {
+	auto arg = [](const char *p_name, Variant p_type) {
+		Dictionary d;
+		if (p_name)
+			d["name"] = p_name;
+		if (p_type.get_type() != Variant::NIL)
+			d["type"] = p_type;
+		return Variant(d);
+	};
+	struct Row {
+		Variant description;
+		const char *name;
+		Variant::Type type;
+		const char *message; // "" for none
+	} rows[] = {
+		{ arg("x", 2), "x", Variant::INT, "" },
+		{ arg(nullptr, 4), "", Variant::STRING, "" },
+		{ arg("y", Variant()), "y", Variant::NIL, "" },
+		{ arg("z", 99), "z", Variant::NIL, "add_user_signal: an argument's \"type\" is not a Variant type; NIL is used." },
+		{ arg("w", -1), "w", Variant::NIL, "add_user_signal: an argument's \"type\" is not a Variant type; NIL is used." },
+	};
+	int n = 0;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		std::string signal = "user" + std::to_string(n++);
+		Array args;
+		args.push_back(r.description);
+		OutputCapture cap;
+		callee->call("add_user_signal", signal.c_str(), args);
+		std::vector<std::string> errors = cap.errors();
+		if (r.message[0])
+			EXPECT_EQ(errors, std::vector<std::string>{ r.message });
+		else
+			EXPECT_TRUE(errors.empty());
+		EXPECT_TRUE((bool)callee->call("has_user_signal", signal.c_str()));
+
+		// User signals are listed in the signal table's order: search.
+		List<MethodInfo> signals;
+		callee->get_signal_list(&signals);
+		const MethodInfo *mi = nullptr;
+		for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next()) {
+			if (str(E->get().name) == signal)
+				mi = &E->get();
+		}
+		ASSERT_NE(mi, nullptr);
+		ASSERT_EQ(mi->arguments.size(), 1);
+		EXPECT_EQ(str(mi->arguments.front()->get().name), r.name);
+		EXPECT_EQ(mi->arguments.front()->get().type, r.type);
+	}
+	EXPECT_FALSE((bool)callee->call("has_user_signal", "fired")); // a class signal
+}
+
+TEST_F(ObjectCallTest, SignalAndMetaEntriesWorkByName) {
+	Callee *target = memnew(Callee);
+	EXPECT_EQ(text(callee->call("connect", "fired", target, "rec")), "int 0");
+	EXPECT_TRUE((bool)callee->call("is_connected", "fired", target, "rec"));
+	callee->call("emit_signal", "fired", 7);
+	EXPECT_EQ(received, std::vector<std::string>{ "rec(int 7)" });
+
+	// The script-facing lists: signals as {"name", "args"}, connections in
+	// their Dictionary form.
+	Array signals = callee->call("get_signal_list");
+	std::vector<std::string> signal_names;
+	for (int i = 0; i < signals.size(); i++)
+	{
+		Dictionary d = signals[i];
+		signal_names.push_back(str(d["name"]));
+	}
+	std::sort(signal_names.begin(), signal_names.end());
+	EXPECT_EQ(signal_names, (std::vector<std::string>{ "fired", "script_changed" }));
+
+	callee->call("disconnect", "fired", target, "rec");
+	EXPECT_FALSE((bool)callee->call("is_connected", "fired", target, "rec"));
+	memdelete(target);
+
+	callee->call("set_meta", "b", 1);
+	callee->call("set_meta", "a", 2);
+	EXPECT_EQ(text(callee->call("get_meta", "a")), "int 2");
+	DVector<String> meta = callee->call("get_meta_list");
+	std::vector<std::string> meta_names;
+	for (int i = 0; i < meta.size(); i++)
+		meta_names.push_back(str(meta.get(i)));
+	std::sort(meta_names.begin(), meta_names.end());
+	EXPECT_EQ(meta_names, (std::vector<std::string>{ "a", "b" }));
+	EXPECT_EQ(text(callee->call("get", "nothing")), "nil");
+	EXPECT_EQ(text(callee->call("get_instance_ID")), "int " + std::to_string(callee->get_instance_ID()));
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+/*************************************************************************/
+/*  test_reference.cpp                                                   */
+/*************************************************************************/
+#include "core/core_string_names.h"
+#include "core/object_type_db.h"
+#include "core/reference.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records its own destruction so tests can tell "freed once" from "leaked".
+class Counted : public Reference {
+	OBJ_TYPE(Counted, Reference);
+
+public:
+	static int destroyed;
+	~Counted() { destroyed++; }
+};
+int Counted::destroyed = 0;
+
+// An unrelated Reference class, for failed conversions.
+class Other : public Reference {
+	OBJ_TYPE(Other, Reference);
+};
+
+class ReferenceTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		ObjectTypeDB::init();
+		if (!CoreStringNames::get_singleton())
+			CoreStringNames::create();
+		ObjectTypeDB::register_type<Reference>();
+		ObjectTypeDB::register_type<WeakRef>();
+		ObjectTypeDB::register_type<Counted>();
+		ObjectTypeDB::register_type<Other>();
+	}
+	static void TearDownTestSuite() {
+		ObjectTypeDB::cleanup();
+		CoreStringNames::free();
+	}
+	void SetUp() override { Counted::destroyed = 0; }
+};
+
+// Calls a script-facing method with no arguments, as a script would.
+Variant script_call(Object *p_object, const char *p_method) {
+	return p_object->call(p_method);
+}
+
+TEST_F(ReferenceTest, CountsFollowRefsAndTheLastOneFrees) {
+	Counted *raw = memnew(Counted);
+	EXPECT_EQ(raw->reference_get_count(), 1);
+
+	Ref<Counted> *a = new Ref<Counted>(raw); // adopts the birth count
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	Ref<Counted> *b = new Ref<Counted>(raw); // a second adoption counts
+	EXPECT_EQ(raw->reference_get_count(), 2);
+	Ref<Counted> *c = new Ref<Counted>(*a);
+	EXPECT_EQ(raw->reference_get_count(), 3);
+
+	delete a;
+	EXPECT_EQ(raw->reference_get_count(), 2);
+	delete c;
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	EXPECT_EQ(Counted::destroyed, 0);
+	delete b;
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+TEST_F(ReferenceTest, AssigningTheSameObjectChangesNoCount) {
+	Ref<Counted> a = memnew(Counted);
+	Ref<Counted> b = a;
+	ASSERT_EQ(a->reference_get_count(), 2);
+	Ref<Counted> &alias = a;
+	a = alias;
+	EXPECT_EQ(a->reference_get_count(), 2);
+	a = b;
+	EXPECT_EQ(a->reference_get_count(), 2);
+	EXPECT_TRUE(a == b);
+}
+
+TEST_F(ReferenceTest, ConversionBetweenClassesCountsOnlyOnSuccess) {
+	Ref<Reference> base = memnew(Counted);
+	Ref<Other> wrong = base;
+	EXPECT_TRUE(wrong.is_null());
+	EXPECT_EQ(base->reference_get_count(), 1);
+
+	Ref<Counted> right = base;
+	EXPECT_TRUE(right.is_valid());
+	EXPECT_EQ(base->reference_get_count(), 2);
+
+	// A failed conversion also releases what the target held before.
+	Ref<Other> held = memnew(Other);
+	held = right;
+	EXPECT_TRUE(held.is_null());
+	EXPECT_EQ(base->reference_get_count(), 2);
+}
+
+TEST_F(ReferenceTest, CountedObjectValues) {
+	Ref<Counted> r = memnew(Counted);
+	Variant v = r;
+	EXPECT_EQ(v.get_type(), Variant::OBJECT);
+	EXPECT_TRUE(v.is_ref());
+	EXPECT_EQ(r->reference_get_count(), 2);
+
+	Ref<Counted> back = v;
+	EXPECT_TRUE(back == r);
+	EXPECT_EQ(r->reference_get_count(), 3);
+
+	v.clear();
+	EXPECT_EQ(r->reference_get_count(), 2);
+	EXPECT_TRUE(back.is_valid());
+
+	// A value made from the plain pointer counts nothing and gives no Ref.
+	Variant plain = (Object *)r.ptr();
+	EXPECT_FALSE(plain.is_ref());
+	Ref<Counted> none = plain;
+	EXPECT_TRUE(none.is_null());
+	EXPECT_EQ(r->reference_get_count(), 2);
+
+	// An empty Ref becomes an OBJECT value with a null object.
+	Variant empty = Ref<Counted>();
+	EXPECT_EQ(empty.get_type(), Variant::OBJECT);
+	EXPECT_EQ((Object *)empty, nullptr);
+}
+
+TEST_F(ReferenceTest, LastCountedValueFreesTheObject) {
+	Variant v = Ref<Counted>(memnew(Counted));
+	EXPECT_EQ(Counted::destroyed, 0);
+	v = Variant();
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+TEST_F(ReferenceTest, RefPtrHoldsItsOwnCount) {
+	RefPtr empty1, empty2;
+	EXPECT_TRUE(empty1.is_null());
+	EXPECT_TRUE(empty1 == empty2);
+	EXPECT_FALSE(empty1.get_rid().is_valid());
+
+	Ref<Counted> a = memnew(Counted);
+	Ref<Counted> b = memnew(Counted);
+	RefPtr pa = a.get_ref_ptr();
+	EXPECT_EQ(a->reference_get_count(), 2);
+	RefPtr copy(pa);
+	EXPECT_EQ(a->reference_get_count(), 3);
+	EXPECT_TRUE(copy == pa);
+	EXPECT_FALSE(pa == b.get_ref_ptr());
+	// Not a Resource: no RID.
+	EXPECT_FALSE(pa.get_rid().is_valid());
+
+	Ref<Counted> from_ptr = pa;
+	EXPECT_TRUE(from_ptr == a);
+	EXPECT_EQ(a->reference_get_count(), 4);
+
+	copy.unref();
+	EXPECT_TRUE(copy.is_null());
+	EXPECT_EQ(a->reference_get_count(), 3);
+	copy = pa;
+	EXPECT_EQ(a->reference_get_count(), 4);
+	EXPECT_TRUE(Ref<Counted>(empty1).is_null());
+}
+
+TEST_F(ReferenceTest, ZeroCountRefusesAdoptionAndReference) {
+	Counted *raw = memnew(Counted);
+	EXPECT_TRUE(raw->unreference()); // the caller would delete now
+	EXPECT_EQ(raw->reference_get_count(), 0);
+	raw->reference();
+	EXPECT_EQ(raw->reference_get_count(), 0);
+	EXPECT_FALSE(raw->init_ref());
+	Ref<Counted> r(raw);
+	EXPECT_TRUE(r.is_null());
+	memdelete(raw);
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+TEST_F(ReferenceTest, NullRawPointerGivesAnEmptyRef) {
+	varlo_test::OutputCapture cap;
+	Ref<Counted> r((Counted *)nullptr);
+	EXPECT_TRUE(r.is_null());
+	EXPECT_TRUE(cap.errors().empty());
+}
+
+TEST_F(ReferenceTest, WeakRefFollowsItsObject) {
+	Ref<WeakRef> w = memnew(WeakRef);
+	w->set_obj(nullptr);
+	EXPECT_EQ(w->get_ref().get_type(), Variant::NIL);
+
+	Object *plain = memnew(Object);
+	w->set_obj(plain);
+	Variant got = w->get_ref();
+	EXPECT_EQ((Object *)got, plain);
+	EXPECT_FALSE(got.is_ref());
+	memdelete(plain);
+	EXPECT_EQ(w->get_ref().get_type(), Variant::NIL);
+
+	// A Reference comes back counted; the weak reference itself counts nothing.
+	Ref<Counted> r = memnew(Counted);
+	w->set_ref(r);
+	EXPECT_EQ(r->reference_get_count(), 1);
+	Variant counted = w->get_ref();
+	EXPECT_TRUE(counted.is_ref());
+	EXPECT_EQ(r->reference_get_count(), 2);
+	counted.clear();
+	// Scripts reach it as "get_ref" (the return type after the colon is cut).
+	EXPECT_EQ((Object *)script_call(w.ptr(), "get_ref"), r.ptr());
+	r.unref();
+	EXPECT_EQ(Counted::destroyed, 1);
+	EXPECT_EQ(w->get_ref().get_type(), Variant::NIL);
+
+	w->set_ref(REF());
+	EXPECT_EQ(w->get_ref().get_type(), Variant::NIL);
+}
+
+// Script-side counting: a script gives back only counts it took, and the
+// object is freed exactly once, by whichever holder lets go last.
+TEST_F(ReferenceTest, ScriptCountsFreeExactlyOnce) {
+	struct Step {
+		const char *op; // "ref": script reference, "unref": script unreference, "drop": release the Ref
+		int count; // count afterwards (-1: object gone)
+		bool refused; // the step is reported and changes nothing
+	};
+	struct Case {
+		const char *name;
+		std::vector<Step> steps;
+	};
+	const Case cases[] = {
+		{ "unmatched unreference, then the Ref lets go",
+				{ { "unref", 1, true }, { "drop", -1, false } } },
+		{ "balanced pair while the Ref holds",
+				{ { "ref", 2, false }, { "unref", 1, false }, { "drop", -1, false } } },
+		{ "script holds the last count",
+				{ { "ref", 2, false }, { "drop", 1, false }, { "unref", -1, false } } },
+		{ "one count taken, two given back",
+				{ { "ref", 2, false }, { "unref", 1, false }, { "unref", 1, true }, { "drop", -1, false } } },
+	};
+	const std::string refused = "unreference refused: the script holds no count taken with reference or init_ref";
+
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Counted::destroyed = 0;
+		Counted *raw = memnew(Counted);
+		ObjectID id = raw->get_instance_ID();
+		Ref<Counted> holder = raw;
+		for (const Step &s : c.steps) {
+			SCOPED_TRACE(s.op);
+			varlo_test::OutputCapture cap;
+			std::string op = s.op;
+			if (op == "ref")
+				script_call(raw, "reference");
+			else if (op == "unref")
+				script_call(raw, "unreference");
+			else
+				holder.unref();
+			EXPECT_EQ(cap.errors(), s.refused ? std::vector<std::string>{ refused } : std::vector<std::string>());
+			if (s.count < 0) {
+				EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+			} else {
+				ASSERT_EQ(ObjectDB::get_instance(id), raw);
+				EXPECT_EQ(raw->reference_get_count(), s.count);
+			}
+		}
+		EXPECT_EQ(Counted::destroyed, 1);
+	}
+}
+
+TEST_F(ReferenceTest, ScriptInitRefAdoptsOnce) {
+	Counted *raw = memnew(Counted);
+	EXPECT_TRUE(bool(script_call(raw, "init_ref"))); // adopts the birth count
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	Ref<Counted> r = raw; // a later Ref adds its own
+	EXPECT_EQ(raw->reference_get_count(), 2);
+	script_call(raw, "unreference");
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	r.unref();
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+} // namespace

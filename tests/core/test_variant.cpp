@@ -1,0 +1,445 @@
+/*************************************************************************/
+/*  test_variant.cpp                                                     */
+/*************************************************************************/
+
+// Variant storage and lifetime: type names, construction from every source,
+// copy/assign/clear of every type, object references, argument vectors and
+// the five-argument call.
+
+#include "core/object.h"
+#include "core/reference.h"
+#include "core/variant.h"
+
+#include "support/test_env.h"
+#include "variant_test_values.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string>
+
+using namespace varlo_test;
+
+TEST(Variant, TypeNames) {
+	const char *expected[] = {
+		"Nil", "bool", "int", "float", "String", "Vector2", "Rect2", "Vector3", "Matrix32", "Plane",
+		"Quat", "AABB", "Matrix3", "Transform", "Color", "Image", "NodePath", "RID", "Object", "InputEvent",
+		"Dictionary", "Array", "RawArray", "IntArray", "RealArray", "StringArray", "Vector2Array",
+		"Vector3Array", "ColorArray"
+	};
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		SCOPED_TRACE(t);
+		EXPECT_EQ(Variant::get_type_name((Variant::Type)t), String(expected[t]));
+	}
+	EXPECT_EQ(Variant::get_type_name(Variant::VARIANT_MAX), String());
+	EXPECT_EQ(Variant::get_type_name((Variant::Type)-1), String());
+}
+
+TEST(Variant, LayoutIsTagAndSixteenBytes) {
+	EXPECT_EQ(sizeof(Variant), 24u);
+	EXPECT_EQ(sizeof(Variant::Type), 4u);
+}
+
+// Every integer source becomes a 32-bit INT; reals become doubles.
+TEST(Variant, NumberConstruction) {
+	struct Row {
+		const char *what;
+		Variant value;
+		Variant::Type type;
+		int64_t as_int;
+		double as_real;
+	};
+	const Row rows[] = {
+		{ "bool true", Variant(true), Variant::BOOL, 1, 0 },
+		{ "int -7", Variant(-7), Variant::INT, -7, 0 },
+		{ "unsigned 4294967295", Variant(4294967295u), Variant::INT, -1, 0 },
+		{ "unsigned 2147483648", Variant(2147483648u), Variant::INT, INT32_MIN, 0 },
+		{ "short -3", Variant((short)-3), Variant::INT, -3, 0 },
+		{ "unsigned short 65535", Variant((unsigned short)65535), Variant::INT, 65535, 0 },
+		{ "signed char -56", Variant((signed char)-56), Variant::INT, -56, 0 },
+		{ "unsigned char 200", Variant((unsigned char)200), Variant::INT, 200, 0 },
+		{ "int64 4294967301", Variant((int64_t)4294967301LL), Variant::INT, 5, 0 },
+		{ "int64 -4294967297", Variant((int64_t)-4294967297LL), Variant::INT, -1, 0 },
+		{ "uint64 2^32+2^31", Variant((uint64_t)6442450944ULL), Variant::INT, INT32_MIN, 0 },
+		{ "float 0.1", Variant(0.1f), Variant::REAL, 0, (double)0.1f },
+		{ "double 0.1", Variant(0.1), Variant::REAL, 0, 0.1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		EXPECT_EQ(r.value.get_type(), r.type);
+		if (r.type == Variant::REAL)
+			EXPECT_EQ((double)r.value, r.as_real);
+		else
+			EXPECT_EQ((int64_t)r.value, r.as_int);
+	}
+	// The float's own nearest double, not the double 0.1.
+	EXPECT_EQ((double)Variant(0.1f), 0.100000001490116119384765625);
+}
+
+TEST(Variant, TextConstruction) {
+	const CharType wide[] = { 'h', 0x263A, 'i', 0 };
+	struct Row {
+		const char *what;
+		Variant value;
+		String text;
+	};
+	const Row rows[] = {
+		{ "String", Variant(String("abc")), String("abc") },
+		{ "StringName", Variant(StringName("name")), String("name") },
+		{ "C string, one code point per byte", Variant("\xE9x"), String("\xE9x") },
+		{ "wide C string", Variant(wide), String(wide) },
+		{ "empty", Variant(""), String() },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		ASSERT_EQ(r.value.get_type(), Variant::STRING);
+		EXPECT_TRUE(String(r.value) == r.text);
+	}
+	EXPECT_EQ(String(Variant("\xE9")).ord_at(0), (CharType)-23);
+}
+
+// Each sample has the type its constructor promises and reads back unchanged.
+TEST(Variant, EveryTypeConstructsAndReadsBack) {
+	std::vector<Variant> s = sample_values();
+	ASSERT_EQ((int)s.size(), (int)Variant::VARIANT_MAX);
+	for (int t = 0; t < Variant::VARIANT_MAX; t++) {
+		SCOPED_TRACE(Variant::get_type_name((Variant::Type)t).utf8().get_data());
+		EXPECT_EQ(s[t].get_type(), (Variant::Type)t);
+	}
+	EXPECT_EQ(Matrix32(s[Variant::MATRIX32]), sample_matrix32());
+	EXPECT_EQ(Transform(s[Variant::TRANSFORM]), sample_transform());
+	EXPECT_EQ(Plane(s[Variant::PLANE]), Plane(1, 2, 3, 4));
+	EXPECT_EQ(Quat(s[Variant::QUAT]), Quat(1, 0, 0, 0));
+	EXPECT_EQ(Color(s[Variant::COLOR]), Color(0.5, 0.25, 1, 0.75));
+	EXPECT_EQ(AABB(s[Variant::_AABB]), AABB(Vector3(1, 2, 3), Vector3(4, 5, 6)));
+	EXPECT_TRUE(same_input_event(InputEvent(s[Variant::INPUT_EVENT]), sample_input_event()));
+	EXPECT_EQ(RID(s[Variant::_RID]).get_id(), sample_rid().get_id());
+	EXPECT_EQ(String(NodePath(s[Variant::NODE_PATH])), String("a/b"));
+	EXPECT_EQ(Image(s[Variant::IMAGE]).get_width(), 2);
+}
+
+// Assigning every type over every type, copying and self-assigning: the
+// result always equals the source (the sanitizer build checks that no
+// payload leaks or is released twice).
+TEST(Variant, CopyAssignClearEveryPairOfTypes) {
+	std::vector<Variant> s = sample_values();
+	for (int from = 0; from < Variant::VARIANT_MAX; from++) {
+		for (int to = 0; to < Variant::VARIANT_MAX; to++) {
+			SCOPED_TRACE(std::string(Variant::get_type_name((Variant::Type)from).utf8().get_data()) + " <- " + Variant::get_type_name((Variant::Type)to).utf8().get_data());
+			Variant v = s[from];
+			v = s[to];
+			EXPECT_TRUE(same_variant(v, s[to]));
+			Variant moved = std::move(v);
+			EXPECT_TRUE(same_variant(moved, s[to]));
+			EXPECT_EQ(v.get_type(), Variant::NIL);
+		}
+		SCOPED_TRACE(Variant::get_type_name((Variant::Type)from).utf8().get_data());
+		Variant v = s[from];
+		Variant copy(v);
+		EXPECT_TRUE(same_variant(copy, s[from]));
+		v = v;
+		EXPECT_TRUE(same_variant(v, s[from]));
+		copy.clear();
+		EXPECT_EQ(copy.get_type(), Variant::NIL);
+		EXPECT_TRUE(same_variant(v, s[from])); // the first value survives its copy
+	}
+}
+
+TEST(Variant, HeapTypesAreNeverShared) {
+	Variant *a = new Variant(sample_matrix32());
+	Variant b = *a;
+	delete a; // b's block is its own
+	EXPECT_EQ(Matrix32(b), sample_matrix32());
+	Variant c = b;
+	c.clear();
+	EXPECT_EQ(Matrix32(b), sample_matrix32());
+}
+
+TEST(Variant, SharedPayloadsShareTheirStorage) {
+	String text = "shared";
+	Variant s = text;
+	Variant s2 = s;
+	EXPECT_EQ(String(s2).c_str(), text.c_str()); // one copy-on-write buffer
+
+	DVector<int> ints = dvec<int>({ 1, 2 });
+	Variant a = ints;
+	Variant a2 = a;
+	EXPECT_EQ(DVector<int>(a2).read().ptr(), ints.read().ptr());
+}
+
+// Assigning to a value an element of the only Array that value holds: the
+// element must be read before the old payload goes.
+TEST(Variant, AssignFromInsideOwnPayload) {
+	Array shared(true);
+	shared.push_back(String("only"));
+	Variant holder = shared;
+	const Variant &inside = shared.get(0);
+	shared = Array(); // holder now owns the body that holds `inside`
+	holder = inside;
+	EXPECT_TRUE(same_variant(holder, "only"));
+
+	Array shared2(true);
+	shared2.push_back(sample_matrix32());
+	Variant holder2 = shared2;
+	Variant &inside2 = shared2[0];
+	shared2 = Array();
+	holder2 = std::move(inside2);
+	EXPECT_TRUE(same_variant(holder2, sample_matrix32()));
+}
+
+TEST(Variant, IsSharedAndIsRef) {
+	struct Row {
+		const char *what;
+		Variant value;
+		bool shared;
+	};
+	const Row rows[] = {
+		{ "null object", Variant((const Object *)nullptr), true },
+		{ "empty RefPtr", Variant(RefPtr()), true },
+		{ "shared array", Variant(Array(true)), true },
+		{ "unshared array", Variant(Array(false)), false },
+		{ "shared dictionary", Variant(Dictionary(true)), true },
+		{ "unshared dictionary", Variant(Dictionary(false)), false },
+		{ "int", Variant(1), false },
+		{ "string", Variant("x"), false },
+		{ "int array", Variant(dvec<int>({ 1 })), false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		EXPECT_EQ(r.value.is_shared(), r.shared);
+		EXPECT_FALSE(r.value.is_ref());
+	}
+	Variant empty_ref = RefPtr();
+	EXPECT_EQ(empty_ref.get_type(), Variant::OBJECT);
+	EXPECT_EQ((Object *)empty_ref, nullptr);
+}
+
+TEST(Variant, ObjectValuesAndReferenceCounts) {
+	Reference *obj = memnew(Reference);
+	ObjectID id = obj->get_instance_ID();
+	{
+		Ref<Reference> holder(obj);
+		ASSERT_EQ(obj->reference_get_count(), 1);
+
+		Variant plain = (const Object *)obj;
+		EXPECT_EQ(plain.get_type(), Variant::OBJECT);
+		EXPECT_FALSE(plain.is_ref());
+		EXPECT_EQ(obj->reference_get_count(), 1); // a plain pointer counts nothing
+
+		Variant counted = holder.get_ref_ptr();
+		EXPECT_TRUE(counted.is_ref());
+		EXPECT_EQ((Object *)counted, obj);
+		EXPECT_EQ(obj->reference_get_count(), 2);
+
+		Variant copy = counted;
+		EXPECT_EQ(obj->reference_get_count(), 3);
+		copy.clear();
+		EXPECT_EQ(copy.get_type(), Variant::NIL);
+		EXPECT_EQ(obj->reference_get_count(), 2);
+
+		holder.unref(); // the counted value is now the last holder
+		EXPECT_EQ(obj->reference_get_count(), 1);
+		EXPECT_EQ(ObjectDB::get_instance(id), obj);
+		counted.clear();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr); // freed by the value's release
+	}
+}
+
+TEST(Variant, TypedArraysFromVectors) {
+	Vector<int> ints;
+	ints.push_back(1);
+	ints.push_back(-2);
+	ints.push_back(3);
+	Vector<Vector2> no_vectors;
+	Vector<Variant> no_variants;
+	Vector<float> reals;
+	reals.push_back(0.5f);
+	Vector<String> texts;
+	texts.push_back("a");
+	Vector<uint8_t> bytes;
+	bytes.push_back(255);
+	Vector<Vector3> v3s;
+	v3s.push_back(Vector3(1, 2, 3));
+	Vector<Color> colors;
+	colors.push_back(Color(0.5, 0.5, 0.5));
+
+	struct Row {
+		const char *what;
+		Variant value;
+		Variant expected;
+	};
+	const Row rows[] = {
+		{ "Vector<int>", Variant(ints), Variant(dvec<int>({ 1, -2, 3 })) },
+		{ "empty Vector<Vector2>", Variant(no_vectors), Variant(DVector<Vector2>()) },
+		{ "empty Vector<Variant>", Variant(no_variants), Variant(Array()) },
+		{ "Vector<float>", Variant(reals), Variant(dvec<float>({ 0.5f })) },
+		{ "Vector<String>", Variant(texts), Variant(dvec<String>({ "a" })) },
+		{ "Vector<uint8_t>", Variant(bytes), Variant(dvec<uint8_t>({ 255 })) },
+		{ "Vector<Vector3>", Variant(v3s), Variant(dvec<Vector3>({ Vector3(1, 2, 3) })) },
+		{ "Vector<Color>", Variant(colors), Variant(dvec<Color>({ Color(0.5, 0.5, 0.5) })) },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		EXPECT_TRUE(same_variant(r.value, r.expected));
+	}
+}
+
+TEST(Variant, ArraysFromSequences) {
+	Vector<Variant> vars;
+	vars.push_back(1);
+	vars.push_back("two");
+	Vector<RID> rids;
+	for (int i = 0; i < 3; i++)
+		rids.push_back(sample_rid());
+	Vector<Plane> planes;
+	planes.push_back(Plane(0, 1, 0, 2));
+	DVector<Plane> dplanes = dvec<Plane>({ Plane(1, 0, 0, 1), Plane(0, 0, 1, -1) });
+
+	struct Row {
+		const char *what;
+		Variant value;
+		Array expected;
+	};
+	const Row rows[] = {
+		{ "Vector<Variant>", Variant(vars), arr({ 1, "two" }) },
+		{ "Vector<RID>", Variant(rids), arr({ sample_rid(), sample_rid(), sample_rid() }) },
+		{ "Vector<Plane>", Variant(planes), arr({ Plane(0, 1, 0, 2) }) },
+		{ "DVector<Plane>", Variant(dplanes), arr({ Plane(1, 0, 0, 1), Plane(0, 0, 1, -1) }) },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		ASSERT_EQ(r.value.get_type(), Variant::ARRAY);
+		EXPECT_FALSE(r.value.is_shared());
+		EXPECT_TRUE(same_array(r.value, r.expected));
+	}
+}
+
+TEST(Variant, FacesBecomeVertices) {
+	Face3 f0(Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1));
+	Face3 f1(Vector3(2, 0, 0), Vector3(0, 2, 0), Vector3(0, 0, 2));
+	Variant v = dvec<Face3>({ f0, f1 });
+	EXPECT_TRUE(same_variant(v, dvec<Vector3>({ f0.vertex[0], f0.vertex[1], f0.vertex[2], f1.vertex[0], f1.vertex[1], f1.vertex[2] })));
+	EXPECT_TRUE(same_variant(Variant(DVector<Face3>()), DVector<Vector3>()));
+}
+
+TEST(Variant, Varray) {
+	EXPECT_EQ(varray().size(), 0);
+	Vector<Variant> five = varray(1, "b", 2.5, Vector2(1, 2), Variant());
+	ASSERT_EQ(five.size(), 5);
+	EXPECT_TRUE(same_variant(five[0], 1));
+	EXPECT_TRUE(same_variant(five[1], "b"));
+	EXPECT_TRUE(same_variant(five[2], 2.5));
+	EXPECT_TRUE(same_variant(five[3], Vector2(1, 2)));
+	EXPECT_TRUE(same_variant(five[4], Variant()));
+	EXPECT_EQ(varray(1).size(), 1);
+	EXPECT_EQ(varray(1, 2).size(), 2);
+	Vector<Variant> three = varray("a", "b", "c");
+	ASSERT_EQ(three.size(), 3);
+	EXPECT_TRUE(same_variant(three[2], "c"));
+	EXPECT_EQ(varray(1, 2, 3, 4).size(), 4);
+}
+
+// An object that records what reaches it and answers with a chosen error.
+class CallProbe : public Object {
+	OBJ_TYPE(CallProbe, Object);
+
+public:
+	int argcount = -1;
+	Variant first_arg;
+	Variant::CallError answer;
+
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		argcount = p_argcount;
+		first_arg = p_argcount > 0 ? *p_args[0] : Variant();
+		r_error = answer;
+		return String(p_method) + "!";
+	}
+};
+
+// The first NIL ends the argument list.
+TEST(Variant, FiveArgumentCallCountsLeadingArguments) {
+	CallProbe *probe = memnew(CallProbe);
+	Variant target = (const Object *)probe;
+	struct Row {
+		const char *what;
+		Variant a1, a2, a3, a4, a5;
+		int argcount;
+	};
+	const Row rows[] = {
+		{ "none", Variant(), Variant(), Variant(), Variant(), Variant(), 0 },
+		{ "1, NIL, 3", 1, Variant(), 3, Variant(), Variant(), 1 },
+		{ "NIL first", Variant(), 2, 3, 4, 5, 0 },
+		{ "five", 1, 2, 3, 4, 5, 5 },
+		{ "false and 0 count", false, 0, Variant(), Variant(), Variant(), 2 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		OutputCapture cap;
+		Variant ret = target.call("m", r.a1, r.a2, r.a3, r.a4, r.a5);
+		EXPECT_EQ(probe->argcount, r.argcount);
+		EXPECT_TRUE(same_variant(ret, "m!"));
+		EXPECT_TRUE(cap.errors().empty());
+	}
+	EXPECT_TRUE(same_variant(probe->first_arg, false));
+	target.clear();
+	memdelete(probe);
+}
+
+TEST(Variant, FiveArgumentCallReportsErrors) {
+	typedef Variant::CallError CE;
+	CallProbe *probe = memnew(CallProbe);
+	Variant target = (const Object *)probe;
+	struct Row {
+		CE::Error error;
+		int argument;
+		Variant::Type expected;
+		const char *message; // null: nothing printed
+	};
+	const Row rows[] = {
+		{ CE::CALL_OK, 0, Variant::NIL, nullptr },
+		{ CE::CALL_ERROR_INVALID_ARGUMENT, 2, Variant::INT, "Invalid type for argument #2, expected 'int'." },
+		{ CE::CALL_ERROR_INVALID_METHOD, 0, Variant::NIL, "Invalid method 'go' for type 'Object'." },
+		{ CE::CALL_ERROR_TOO_MANY_ARGUMENTS, 1, Variant::NIL, "Too many arguments for method 'go'" },
+		{ CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 3, Variant::NIL, nullptr },
+		{ CE::CALL_ERROR_INSTANCE_IS_NULL, 0, Variant::NIL, nullptr },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.error);
+		probe->answer.error = r.error;
+		probe->answer.argument = r.argument;
+		probe->answer.expected = r.expected;
+		OutputCapture cap;
+		Variant ret = target.call("go", 1);
+		EXPECT_TRUE(same_variant(ret, "go!")); // the result comes back after an error too
+		std::vector<std::string> errors = cap.errors();
+		if (r.message) {
+			ASSERT_EQ(errors.size(), 1u);
+			EXPECT_EQ(errors[0], r.message);
+		} else
+			EXPECT_TRUE(errors.empty());
+	}
+	target.clear();
+	memdelete(probe);
+}
+
+TEST(Variant, CallOnValuesWithoutMethods) {
+	Variant::CallError ce;
+	Variant null_object = (const Object *)nullptr;
+	Variant ret = null_object.call("x", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL);
+	EXPECT_EQ(ret.get_type(), Variant::NIL);
+
+	Variant number = 5;
+	number.call("x", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
+
+	OutputCapture cap;
+	number.call("nothing_here");
+	std::vector<std::string> errors = cap.errors();
+	ASSERT_EQ(errors.size(), 1u);
+	EXPECT_EQ(errors[0], "Invalid method 'nothing_here' for type 'int'.");
+	cap.take();
+	null_object.call("x");
+	EXPECT_TRUE(cap.errors().empty());
+}
