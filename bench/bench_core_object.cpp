@@ -64,8 +64,7 @@ struct Fixture {
 	const Variant *args[2] = { &a, &b };
 
 	Fixture() {
-		ObjectTypeDB::init();
-		ObjectTypeDB::register_type<BenchTarget>();
+		ObjectTypeDB::register_type<BenchTarget>(); // the registry is started by bench_env
 		target = memnew(BenchTarget);
 		get_value_name = StringName("get_value");
 		add_name = StringName("add");

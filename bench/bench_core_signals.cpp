@@ -8,7 +8,6 @@
 // emission also takes a snapshot of its slots, finds each target again by
 // instance ID and calls the method by name with Variant arguments.
 
-#include "core/core_string_names.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
 
@@ -43,17 +42,7 @@ protected:
 	}
 };
 
-void start_object_model() {
-	static bool started = false;
-	if (started)
-		return;
-	ObjectTypeDB::init();
-	CoreStringNames::create();
-	started = true;
-}
-
 void BM_Signal_Emit(benchmark::State &state) {
-	start_object_model();
 	const int targets = (int)state.range(0);
 	BenchEmitter *emitter = memnew(BenchEmitter);
 	std::vector<BenchTarget *> objects;

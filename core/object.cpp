@@ -8,13 +8,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
-// TEMPORARY until the script interface header lands.
-#if __has_include("core/script_language.h")
 #include "core/script_language.h"
-#define VARLO_OBJECT_HAS_SCRIPTS 1
-#else
-#define VARLO_OBJECT_HAS_SCRIPTS 0
-#endif
 #include "core/translation.h"
 
 // Index:
@@ -153,10 +147,8 @@ Object::Object() {
 }
 
 Object::~Object() {
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance)
 		memdelete(script_instance);
-#endif
 	script_instance = nullptr;
 
 	// Outgoing connections: disconnect from copies, since disconnecting
@@ -195,13 +187,11 @@ Object::~Object() {
 /*************************************************************************/
 
 void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance && script_instance->set(p_name, p_value)) {
 		if (r_valid)
 			*r_valid = true;
 		return;
 	}
-#endif
 
 	if (ObjectTypeDB::set_property(this, p_name, p_value)) {
 		if (r_valid)
@@ -235,13 +225,11 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	Variant ret;
 
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance && script_instance->get(p_name, ret)) {
 		if (r_valid)
 			*r_valid = true;
 		return ret;
 	}
-#endif
 
 	if (ObjectTypeDB::get_property(const_cast<Object *>(this), p_name, ret)) {
 		if (r_valid)
@@ -271,12 +259,10 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance && p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 		script_instance->get_property_list(p_list);
 	}
-#endif
 
 	_get_property_listv(p_list, p_reversed);
 
@@ -289,12 +275,10 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	if (!metadata.empty())
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO)); // 517
 
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance && !p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
 		script_instance->get_property_list(p_list);
 	}
-#endif
 }
 
 Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
@@ -333,10 +317,8 @@ void Object::notification(int p_notification, bool p_reversed) {
 	_notificationv(p_notification, p_reversed);
 
 	// The script hears every notification after the whole class chain.
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance)
 		script_instance->notification(p_notification);
-#endif
 }
 
 /*************************************************************************/
@@ -376,19 +358,15 @@ void Object::set_script(const RefPtr &p_script) {
 	if (script == p_script)
 		return;
 
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance) {
 		memdelete(script_instance);
 		script_instance = nullptr;
 	}
-#endif
 
 	script = p_script;
-#if VARLO_OBJECT_HAS_SCRIPTS
 	Ref<Script> s(script);
 	if (s.is_valid() && s->can_instance())
 		script_instance = s->instance_create(this);
-#endif
 
 	// Also for a null script or one that cannot be instanced: the slot changed.
 	const CoreStringNames *names = CoreStringNames::get_singleton();
@@ -404,7 +382,6 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 	if (script_instance == p_instance)
 		return;
 
-#if VARLO_OBJECT_HAS_SCRIPTS
 	if (script_instance)
 		memdelete(script_instance);
 
@@ -415,7 +392,6 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 		script = p_instance->get_script().get_ref_ptr();
 	else
 		script = RefPtr();
-#endif
 }
 
 /*************************************************************************/

@@ -197,7 +197,7 @@ private:                                                                        
                                                                                                                      \
 public:                                                                                                              \
 	virtual String get_type() const override { return String(#m_type); }                                           \
-	virtual StringName get_type_name() const override {                                                              \
+	virtual const StringName &get_type_name() const override {                                                       \
 		if (!_type_name)                                                                                             \
 			_type_name = get_type_static();                                                                          \
 		return _type_name;                                                                                           \
@@ -347,6 +347,7 @@ private:
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
 	Set<Object *> change_receptors;
 	ObjectID _instance_ID = 0;
+	mutable StringName _object_type_name; // filled by the first get_type_name()
 	bool _can_translate = true;
 	ScriptInstance *script_instance = nullptr; // owned
 	RefPtr script; // a Script, or null
@@ -418,7 +419,13 @@ public:
 	virtual String get_type() const { return "Object"; }
 	// The name a saver writes for this object's type.
 	virtual String get_save_type() const { return get_type(); }
-	virtual StringName get_type_name() const { return StringName("Object"); }
+	// The class name, interned once per object and class level and handed
+	// out by reference: calls by name ask for it on every call.
+	virtual const StringName &get_type_name() const {
+		if (!_object_type_name)
+			_object_type_name = StringName("Object");
+		return _object_type_name;
+	}
 	// The class or an ancestor is named p_type.
 	virtual bool is_type(const String &p_type) const { return (p_type == "Object"); }
 	// The class or an ancestor has the tag p_ptr (get_type_ptr_static()).
@@ -432,6 +439,10 @@ public:
 	}
 	// Registers Object and binds its script-facing methods, once.
 	static void initialize_type();
+	// Class-wide data a class enters in the type registry when it is
+	// registered, beside its members (a resource class's file extension);
+	// nothing for Object.
+	static void register_custom_data_to_otdb() {}
 
 	// The object as a T, or null when p_object is null or is not a T. A
 	// static check rather than a member so that a null pointer is a valid

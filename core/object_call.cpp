@@ -20,17 +20,10 @@
 #include "core/object.h"
 
 #include "core/core_string_names.h"
+#include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
-
-#if __has_include("core/message_queue.h") // TEMPORARY until the queue lands
-#include "core/message_queue.h"
-#define _OBJ_CALL_HAVE_MQ
-#endif
-#if __has_include("core/script_language.h") // TEMPORARY until the script interfaces land
 #include "core/script_language.h"
-#define _OBJ_CALL_HAVE_SCRIPT
-#endif
 
 /*************************************************************************/
 /*  Helpers                                                              */
@@ -44,13 +37,13 @@ static inline bool _is_free_method(const StringName &p_method) {
 }
 
 // The most arguments the fixed-count forms take.
-static const int VARIANT_ARG_MAX = 5;
+static const int FIXED_ARG_MAX = 5;
 
 // Number of leading non-NIL entries: the five-argument forms end their
 // argument list at the first NIL.
 static inline int _leading_args(const Variant *const *p_args) {
 	int argc = 0;
-	while (argc < VARIANT_ARG_MAX && p_args[argc]->get_type() != Variant::NIL)
+	while (argc < FIXED_ARG_MAX && p_args[argc]->get_type() != Variant::NIL)
 		argc++;
 	return argc;
 }
@@ -59,19 +52,18 @@ static inline int _leading_args(const Variant *const *p_args) {
 /*  Dynamic calls                                                        */
 /*************************************************************************/
 
-// Deletes p_object for "free". A reference-counted object is refused: Refs
-// and counted values still point at it and would dangle; it goes when its
-// last reference is released. Nothing of the object may be touched after a
-// true answer.
-static bool _free_object(Object *p_object, Variant::CallError &r_error) {
+// Deletes p_object for "free"; the caller must not touch it afterwards. A
+// reference-counted object is refused (CALL_ERROR_INVALID_METHOD): Refs and
+// counted values still point at it and would dangle; it goes when its last
+// reference is released.
+static void _free_object(Object *p_object, Variant::CallError &r_error) {
 	if (Object::cast_to<Reference>(p_object)) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		ERR_EXPLAIN("Can't 'free' a reference-counted object; it is deleted when its last reference is released.");
-		ERR_FAIL_V(false);
+		ERR_FAIL();
 	}
 	r_error.error = Variant::CallError::CALL_OK;
 	memdelete(p_object);
-	return true;
 }
 
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
@@ -80,7 +72,6 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		return Variant();
 	}
 
-#ifdef _OBJ_CALL_HAVE_SCRIPT
 	if (script_instance) {
 		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
 		switch (r_error.error) {
@@ -94,7 +85,6 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 				break; // the class may have it
 		}
 	}
-#endif
 
 	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
 	if (method)
@@ -105,7 +95,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 }
 
 Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
-	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	const Variant *args[FIXED_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	Variant::CallError error;
 	return call(p_name, args, _leading_args(args), error);
 }
@@ -137,10 +127,8 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 		return;
 	}
 
-#ifdef _OBJ_CALL_HAVE_SCRIPT
 	if (script_instance)
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
-#endif
 
 	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
 	if (method) {
@@ -156,21 +144,20 @@ void Object::call_multilevel_reversed(const StringName &p_method, const Variant 
 		method->call(this, p_args, p_argcount, error);
 	}
 
-#ifdef _OBJ_CALL_HAVE_SCRIPT
 	if (script_instance)
 		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
-#endif
 }
 
 void Object::call_multilevel(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
-	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	const Variant *args[FIXED_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	call_multilevel(p_name, args, _leading_args(args));
 }
 
 void Object::call_deferred(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
-#ifdef _OBJ_CALL_HAVE_MQ
-	MessageQueue::get_singleton()->push_call(this, p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
-#endif
+	// Before start-up has made the queue there is nowhere to put the call.
+	MessageQueue *queue = MessageQueue::get_singleton();
+	ERR_FAIL_NULL(queue);
+	queue->push_call(this, p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 }
 
 /*************************************************************************/
@@ -180,19 +167,15 @@ void Object::call_deferred(const StringName &p_method, const Variant &p_arg1, co
 bool Object::has_method(const StringName &p_method) const {
 	if (_is_free_method(p_method))
 		return true;
-#ifdef _OBJ_CALL_HAVE_SCRIPT
 	if (script_instance && script_instance->has_method(p_method))
 		return true;
-#endif
 	return ObjectTypeDB::get_method(get_type_name(), p_method) != nullptr;
 }
 
 void Object::get_method_list(List<MethodInfo> *p_list) const {
 	ObjectTypeDB::get_method_list(get_type_name(), p_list, false);
-#ifdef _OBJ_CALL_HAVE_SCRIPT
 	if (script_instance)
 		script_instance->get_method_list(p_list);
-#endif
 }
 
 /*************************************************************************/
@@ -247,8 +230,8 @@ Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Vari
 	r_error.error = Variant::CallError::CALL_OK;
 
 	StringName method = *p_args[0];
-	Variant args[VARIANT_ARG_MAX];
-	for (int i = 1; i < p_argcount && i <= VARIANT_ARG_MAX; i++)
+	Variant args[FIXED_ARG_MAX];
+	for (int i = 1; i < p_argcount && i <= FIXED_ARG_MAX; i++)
 		args[i - 1] = *p_args[i];
 	call_deferred(method, args[0], args[1], args[2], args[3], args[4]);
 	return Variant();
@@ -267,8 +250,8 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 	r_error.error = Variant::CallError::CALL_OK;
 
 	StringName signal = *p_args[0];
-	Variant args[VARIANT_ARG_MAX];
-	for (int i = 1; i < p_argcount && i <= VARIANT_ARG_MAX; i++)
+	Variant args[FIXED_ARG_MAX];
+	for (int i = 1; i < p_argcount && i <= FIXED_ARG_MAX; i++)
 		args[i - 1] = *p_args[i];
 	emit_signal(signal, args[0], args[1], args[2], args[3], args[4]);
 	return Variant();
@@ -383,9 +366,9 @@ void Object::_bind_methods() {
 	ObjectTypeDB::bind_method("add_user_signal", &Object::_add_user_signal, Array());
 	ObjectTypeDB::bind_method("has_user_signal", &Object::_has_user_signal);
 
-	_bind_vararg("emit_signal", "signal", VARIANT_ARG_MAX, &Object::_emit_signal);
+	_bind_vararg("emit_signal", "signal", FIXED_ARG_MAX, &Object::_emit_signal);
 	_bind_vararg("call", "method", 10, &Object::_call_bind);
-	_bind_vararg("call_deferred", "method", VARIANT_ARG_MAX, &Object::_call_deferred_bind);
+	_bind_vararg("call_deferred", "method", FIXED_ARG_MAX, &Object::_call_deferred_bind);
 
 	ObjectTypeDB::bind_method("callv:var", &Object::callv);
 	ObjectTypeDB::bind_method("has_method", &Object::has_method);

@@ -26,12 +26,8 @@
 
 #include "core/object.h"
 
-#include "core/object_type_db.h"
-
-#if __has_include("core/message_queue.h") // TEMPORARY until the queue lands
 #include "core/message_queue.h"
-#define _OBJ_SIGNALS_HAVE_MQ
-#endif
+#include "core/object_type_db.h"
 
 // A one-shot connection that an emission removes once every slot has been
 // served. The target is kept by ID as well as by pointer: a later target's
@@ -235,9 +231,10 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
-#ifdef _OBJ_SIGNALS_HAVE_MQ
-			MessageQueue::get_singleton()->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
-#endif
+			// Before start-up has made the queue there is nowhere to put it.
+			MessageQueue *queue = MessageQueue::get_singleton();
+			ERR_CONTINUE(!queue);
+			queue->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
 		} else {
 			// The five-argument call: the list ends at the first NIL.
 			int argc = 0;

@@ -118,6 +118,7 @@ public:
 	static void register_type() {
 		GLOBAL_LOCK_FUNCTION;
 		T::initialize_type();
+		T::register_custom_data_to_otdb();
 		TypeInfo *t = types.getptr(T::get_type_static());
 		ERR_FAIL_COND(!t);
 		t->creation_func = &creator<T>;
@@ -128,6 +129,7 @@ public:
 	static void register_virtual_type() {
 		GLOBAL_LOCK_FUNCTION;
 		T::initialize_type();
+		T::register_custom_data_to_otdb();
 	}
 
 	// Registers T, instanced by name through its static factory T::create().
@@ -135,6 +137,7 @@ public:
 	static void register_create_type() {
 		GLOBAL_LOCK_FUNCTION;
 		T::initialize_type();
+		T::register_custom_data_to_otdb();
 		TypeInfo *t = types.getptr(T::get_type_static());
 		ERR_FAIL_COND(!t);
 		t->creation_func = &_create_ptr_func<T>;

@@ -9,6 +9,7 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/io/ip_address.h"
 #include "core/os/memory.h"
 #include "core/reference.h"
 
@@ -251,6 +252,11 @@ Variant::Variant(const char *const p_cstring) {
 
 Variant::Variant(const CharType *p_wstring) {
 	new (_data._mem) String(p_wstring);
+	type = STRING;
+}
+
+Variant::Variant(const IP_Address &p_address) {
+	new (_data._mem) String(p_address.operator String());
 	type = STRING;
 }
 

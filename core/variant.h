@@ -56,7 +56,6 @@
 #include <string.h>
 #include <type_traits>
 
-
 class Object;
 class Node;
 class Control;

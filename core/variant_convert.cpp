@@ -18,6 +18,7 @@
 #include "core/array.h"
 #include "core/core_string_names.h"
 #include "core/dictionary.h"
+#include "core/io/ip_address.h"
 #include "core/object.h"
 
 #include <math.h>
@@ -505,6 +506,20 @@ Variant::operator Margin() const {
 
 Variant::operator Orientation() const {
 	return (Orientation) operator int();
+}
+
+// ---- Addresses ---------------------------------------------------------------
+
+Variant::operator IP_Address() const {
+	if (type == RAW_ARRAY || type == INT_ARRAY || type == REAL_ARRAY) {
+		DVector<int> octets = operator DVector<int>();
+		if (octets.size() == 4) {
+			DVector<int>::Read r = octets.read();
+			return IP_Address(r[0], r[1], r[2], r[3]); // each cut to 8 bits
+		}
+	}
+	// Any other value, and such an array of another size, through its text.
+	return IP_Address(operator String());
 }
 
 #undef _CMEM

@@ -63,13 +63,16 @@ double blend_real(double p_a, double p_b, float p_c) {
 String blend_string(const String &p_sa, const String &p_sb, float p_c) {
 	const int len_a = p_sa.length();
 	const int len_b = p_sb.length();
-	const int n = truncate_to_int(double(float(len_b) * p_c) + (1.0 - p_c) * len_a);
+	// One below the int maximum leaves room for the terminator; a length
+	// the allocator refuses (far extrapolation) is reported by resize and
+	// gives the empty text.
+	const int n = MIN(truncate_to_int(double(float(len_b) * p_c) + (1.0 - p_c) * len_a), INT32_MAX - 1);
 	if (n <= 0)
 		return String();
 
 	String dst;
 	if (dst.resize(n + 1) != OK)
-		return String(); // out of memory, already reported
+		return String();
 	CharType *w = dst.ptr();
 	const CharType *a = p_sa.c_str();
 	const CharType *b = p_sb.c_str();

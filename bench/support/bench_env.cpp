@@ -4,15 +4,10 @@
 // Starts the engine's core the way the platform does, then runs the
 // benchmarks registered by the program's own file.
 
-#include "core/os/memory.h"
-#include "core/os/mutex.h"
+#include "core/object_type_db.h"
+#include "core/register_core_types.h"
 #include "core/rid.h"
-#include "core/safe_refcount.h"
 #include "drivers/unix/os_unix.h"
-#if __has_include("core/string_db.h")
-#include "core/string_db.h"
-#define VARLO_BENCH_HAS_STRING_NAME
-#endif
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +15,12 @@ int main(int argc, char **argv) {
 	RID_OwnerBase::init_rid();
 	OS_Unix::initialize_core();
 	OS_Unix *os = new OS_Unix;
-	_global_mutex = Mutex::create(true);
-#ifdef VARLO_BENCH_HAS_STRING_NAME
-	StringName::setup();
-#endif
+	ObjectTypeDB::init();
+	register_core_types();
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
-#ifdef VARLO_BENCH_HAS_STRING_NAME
-	StringName::cleanup();
-#endif
+	unregister_core_types();
 	delete os;
 	return 0;
 }

@@ -126,8 +126,12 @@ T *memnew_arr_template(size_t p_elements, const char *p_descr = "") {
 	ERR_FAIL_COND_V(!mem, failptr);
 	*(uint32_t *)mem = (uint32_t)p_elements;
 	T *elems = (T *)((uint8_t *)mem + 16);
-	for (size_t i = 0; i < p_elements; i++)
-		new (&elems[i], sizeof(T), p_descr) T;
+	// Default construction of a trivial type does nothing: skip the loop (a
+	// megabyte buffer would otherwise cost a million placement calls).
+	if (!std::is_trivially_default_constructible<T>::value) {
+		for (size_t i = 0; i < p_elements; i++)
+			new (&elems[i], sizeof(T), p_descr) T;
+	}
 	return elems;
 }
 

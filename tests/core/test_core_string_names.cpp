@@ -8,20 +8,21 @@
 
 namespace {
 
+// The core's start-up made the table; a test may free and remake it.
 TEST(CoreStringNames, ExistsOnlyBetweenCreateAndFree) {
-	EXPECT_EQ(CoreStringNames::get_singleton(), nullptr);
-	CoreStringNames::create();
 	EXPECT_NE(CoreStringNames::get_singleton(), nullptr);
 	CoreStringNames::free();
 	EXPECT_EQ(CoreStringNames::get_singleton(), nullptr);
 	// Freeing again is harmless.
 	CoreStringNames::free();
 	EXPECT_EQ(CoreStringNames::get_singleton(), nullptr);
+	CoreStringNames::create();
+	EXPECT_NE(CoreStringNames::get_singleton(), nullptr);
 }
 
 TEST(CoreStringNames, FieldsAreTheInternedNames) {
-	CoreStringNames::create();
 	const CoreStringNames *n = CoreStringNames::get_singleton();
+	ASSERT_NE(n, nullptr);
 	struct Row {
 		const StringName *field;
 		const char *text;
@@ -44,7 +45,6 @@ TEST(CoreStringNames, FieldsAreTheInternedNames) {
 		EXPECT_TRUE(*r.field == StringName(String(r.text)));
 		EXPECT_TRUE(*r.field == String(r.text));
 	}
-	CoreStringNames::free();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 /*************************************************************************/
 /*  test_func_ref.cpp                                                    */
 /*************************************************************************/
-#include "core/core_string_names.h"
 #include "core/func_ref.h"
 #include "core/object_type_db.h"
 #include "support/test_env.h"
@@ -27,17 +26,7 @@ public:
 
 class FuncRefTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-		ObjectTypeDB::register_type<FuncRef>();
-		ObjectTypeDB::register_type<Adder>();
-	}
-	static void TearDownTestSuite() {
-		ObjectTypeDB::cleanup();
-		CoreStringNames::free();
-	}
+	static void SetUpTestSuite() { ObjectTypeDB::register_type<Adder>(); }
 };
 
 struct CallResult {

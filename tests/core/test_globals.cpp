@@ -1,9 +1,7 @@
 /*************************************************************************/
 /*  test_globals.cpp                                                     */
 /*************************************************************************/
-#include "core/core_string_names.h"
 #include "core/globals.h"
-#include "core/object_type_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +10,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-class GlobalsTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		CoreStringNames::create();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup();
-	}
-};
-
-TEST_F(GlobalsTest, GlobalDefStoresTheDefaultOnlyOnce) {
+TEST(Globals, GlobalDefStoresTheDefaultOnlyOnce) {
 	Globals *g = memnew(Globals);
 	ASSERT_EQ(Globals::get_singleton(), g);
 
@@ -44,13 +30,13 @@ TEST_F(GlobalsTest, GlobalDefStoresTheDefaultOnlyOnce) {
 	EXPECT_EQ(Globals::get_singleton(), nullptr);
 }
 
-TEST_F(GlobalsTest, GlobalDefWithoutStoreReportsAndGivesTheDefault) {
+TEST(Globals, GlobalDefWithoutStoreReportsAndGivesTheDefault) {
 	OutputCapture cap;
 	EXPECT_EQ((int)_GLOBAL_DEF("core/size", 5), 5);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !g ' is true. returned: p_default" }));
 }
 
-TEST_F(GlobalsTest, SingletonsKeepTheirOrder) {
+TEST(Globals, SingletonsKeepTheirOrder) {
 	Globals *g = memnew(Globals);
 	Object *a = memnew(Object);
 	g->add_singleton(Globals::Singleton("A", a));

@@ -2,7 +2,6 @@
 /*  test_method_bind.cpp                                                 */
 /*************************************************************************/
 #include "core/method_bind.h"
-#include "core/object_type_db.h"
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/variant.h"
@@ -94,16 +93,9 @@ Variant call_with(MethodBind *p_bind, Object *p_object, const std::vector<Varian
 	return p_bind->call(p_object, ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_error);
 }
 
-// Objects made with memnew register their classes (and bind Object's and
-// Reference's methods); the registry is emptied once the suite is done.
-class MethodBindTest : public ::testing::Test {
-protected:
-	static void TearDownTestSuite() { ObjectTypeDB::cleanup(); }
-};
-
 } // namespace
 
-TEST_F(MethodBindTest, NewBinderState) {
+TEST(MethodBind, NewBinderState) {
 	BindPtr first(create_method_bind(&BindProbe::set_pair));
 	BindPtr second(create_method_bind(&BindProbe::sum));
 
@@ -116,7 +108,7 @@ TEST_F(MethodBindTest, NewBinderState) {
 	EXPECT_EQ(first->get_instance_type(), "BindProbe");
 }
 
-TEST_F(MethodBindTest, ArgumentCountAndInstanceTypeFollowTheSignature) {
+TEST(MethodBind, ArgumentCountAndInstanceTypeFollowTheSignature) {
 	struct Row {
 		MethodBind *bind;
 		int argument_count;
@@ -138,7 +130,7 @@ TEST_F(MethodBindTest, ArgumentCountAndInstanceTypeFollowTheSignature) {
 	}
 }
 
-TEST_F(MethodBindTest, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {
+TEST(MethodBind, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	bind->set_default_arguments(varray(50)); // belongs to the last parameter
 
@@ -170,7 +162,7 @@ TEST_F(MethodBindTest, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {
 	}
 }
 
-TEST_F(MethodBindTest, NoDefaultsAndNoArgumentsGivesNilConversions) {
+TEST(MethodBind, NoDefaultsAndNoArgumentsGivesNilConversions) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	BindProbe probe;
 	Variant::CallError ce;
@@ -180,7 +172,7 @@ TEST_F(MethodBindTest, NoDefaultsAndNoArgumentsGivesNilConversions) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 }
 
-TEST_F(MethodBindTest, SurplusArgumentsAreNeverRead) {
+TEST(MethodBind, SurplusArgumentsAreNeverRead) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	BindProbe probe;
 	Variant x = 1, y = 2;
@@ -193,7 +185,7 @@ TEST_F(MethodBindTest, SurplusArgumentsAreNeverRead) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 }
 
-TEST_F(MethodBindTest, MistypedArgumentsAreConvertedNotRefused) {
+TEST(MethodBind, MistypedArgumentsAreConvertedNotRefused) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	struct Row {
 		Variant arg;
@@ -217,7 +209,7 @@ TEST_F(MethodBindTest, MistypedArgumentsAreConvertedNotRefused) {
 	}
 }
 
-TEST_F(MethodBindTest, ParameterConversionsByType) {
+TEST(MethodBind, ParameterConversionsByType) {
 	BindProbe probe;
 	DerivedProbe derived;
 	Object plain;
@@ -263,7 +255,7 @@ TEST_F(MethodBindTest, ParameterConversionsByType) {
 	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
 }
 
-TEST_F(MethodBindTest, ResultsAreWrapped) {
+TEST(MethodBind, ResultsAreWrapped) {
 	BindProbe probe;
 	Variant::CallError ce;
 
@@ -291,7 +283,7 @@ TEST_F(MethodBindTest, ResultsAreWrapped) {
 	}
 }
 
-TEST_F(MethodBindTest, ObjectPointerResultHoldsNoReference) {
+TEST(MethodBind, ObjectPointerResultHoldsNoReference) {
 	BindProbe probe;
 	Variant::CallError ce;
 	BindPtr bind(create_method_bind(&BindProbe::self_or_null));
@@ -307,7 +299,7 @@ TEST_F(MethodBindTest, ObjectPointerResultHoldsNoReference) {
 	EXPECT_EQ((Object *)none, nullptr);
 }
 
-TEST_F(MethodBindTest, RefResultsAndParametersCount) {
+TEST(MethodBind, RefResultsAndParametersCount) {
 	BindProbe probe;
 	Object plain;
 	Variant::CallError ce;
@@ -341,7 +333,7 @@ TEST_F(MethodBindTest, RefResultsAndParametersCount) {
 	EXPECT_EQ(ref->reference_get_count(), 1);
 }
 
-TEST_F(MethodBindTest, NineParametersInOrder) {
+TEST(MethodBind, NineParametersInOrder) {
 	BindProbe probe;
 	Variant::CallError ce;
 	BindPtr bind(create_method_bind(&BindProbe::sum9));
@@ -349,7 +341,7 @@ TEST_F(MethodBindTest, NineParametersInOrder) {
 	EXPECT_EQ((int)ret, 987654321);
 }
 
-TEST_F(MethodBindTest, DefaultArgumentRule) {
+TEST(MethodBind, DefaultArgumentRule) {
 	BindPtr bind(create_method_bind(&BindProbe::sum9)); // argument_count 9
 	bind->set_default_arguments(varray("last", "eighth"));
 	EXPECT_EQ(bind->get_default_argument_count(), 2);
@@ -377,7 +369,7 @@ TEST_F(MethodBindTest, DefaultArgumentRule) {
 	EXPECT_EQ(bind->get_default_argument(8).get_type(), Variant::NIL);
 }
 
-TEST_F(MethodBindTest, VarargBinderPassesEverythingThrough) {
+TEST(MethodBind, VarargBinderPassesEverythingThrough) {
 	MethodInfo info("vararg", PropertyInfo(Variant::STRING, "first"), PropertyInfo(Variant::NIL, "second"));
 	BindPtr bind(create_native_method_bind(&BindProbe::vararg, info));
 	EXPECT_EQ(bind->get_argument_count(), 2);

@@ -1,11 +1,13 @@
 /*************************************************************************/
 /*  test_object.cpp                                                      */
 /*************************************************************************/
+#include "core/bind/core_bind.h"
 #include "core/core_string_names.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/resource.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 #include "support/test_env.h"
 
@@ -124,16 +126,84 @@ protected:
 	}
 };
 
+// A script instance that takes the names "script_var" and "shared" and logs
+// what reaches it.
+class FakeInstance : public ScriptInstance {
+	Ref<Script> script;
+
+public:
+	virtual bool set(const StringName &p_name, const Variant &p_value) override {
+		String n = p_name;
+		if (n != "script_var" && n != "shared")
+			return false;
+		calls.push_back("script set " + str(n));
+		return true;
+	}
+	virtual bool get(const StringName &p_name, Variant &r_ret) const override {
+		String n = p_name;
+		if (n != "script_var" && n != "shared")
+			return false;
+		r_ret = "script:" + n;
+		return true;
+	}
+	virtual void get_property_list(List<PropertyInfo> *p_properties) const override {
+		p_properties->push_back(PropertyInfo(Variant::INT, "script_var"));
+	}
+	virtual void get_method_list(List<MethodInfo> *p_list) const override {}
+	virtual bool has_method(const StringName &p_method) const override { return false; }
+	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return Variant();
+	}
+	virtual void notification(int p_notification) override {
+		calls.push_back("script " + std::to_string(p_notification));
+	}
+	virtual Ref<Script> get_script() const override { return script; }
+	virtual ScriptLanguage *get_language() override { return nullptr; }
+
+	FakeInstance(const Ref<Script> &p_script) :
+			script(p_script) {}
+	~FakeInstance() { calls.push_back("instance deleted"); }
+};
+
+class FakeScript : public Script {
+	OBJ_TYPE(FakeScript, Script);
+
+public:
+	bool instanceable = true;
+
+	virtual bool can_instance() const override { return instanceable; }
+	virtual StringName get_instance_base_type() const override { return StringName("Object"); }
+	virtual ScriptInstance *instance_create(Object *p_this) override {
+		calls.push_back("instance created");
+		return memnew(FakeInstance(Ref<Script>(this)));
+	}
+	virtual bool instance_has(const Object *p_this) const override { return false; }
+	virtual bool has_source_code() const override { return false; }
+	virtual String get_source_code() const override { return String(); }
+	virtual void set_source_code(const String &p_code) override {}
+	virtual Error reload() override { return OK; }
+	virtual bool is_tool() const override { return false; }
+	virtual String get_node_type() const override { return String(); }
+	virtual ScriptLanguage *get_language() const override { return nullptr; }
+};
+
+// Counts the calls of its bound method "hit".
+class TCounter : public Object {
+	OBJ_TYPE(TCounter, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("hit", &TCounter::hit);
+	}
+
+public:
+	int hits = 0;
+	void hit() { hits++; }
+};
+
 class ObjectTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		CoreStringNames::create();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup();
-	}
 	void SetUp() override { calls.clear(); }
 };
 
@@ -144,17 +214,29 @@ std::vector<std::string> names_of(const List<PropertyInfo> &p_list) {
 	return out;
 }
 
-// Must stay the first test that makes an object in this program.
 TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
+	// The core's start-up makes the first objects of the run, the geometry
+	// singleton first.
+	ASSERT_NE(_Geometry::get_singleton(), nullptr);
+	EXPECT_EQ(_Geometry::get_singleton()->get_instance_ID(), 2u);
+	EXPECT_EQ(_ResourceLoader::get_singleton()->get_instance_ID(), 3u);
+
 	Object *a = memnew(Object);
 	Object *b = memnew(TBase);
-	EXPECT_EQ(a->get_instance_ID(), 2u);
-	EXPECT_EQ(b->get_instance_ID(), 3u);
+	ObjectID first = a->get_instance_ID();
+	EXPECT_EQ(b->get_instance_ID(), first + 1);
 
 	struct Row {
 		ObjectID id;
 		Object *expected;
-	} rows[] = { { 0, nullptr }, { 1, nullptr }, { 2, a }, { 3, b }, { 4, nullptr } };
+	} rows[] = {
+		{ 0, nullptr },
+		{ 1, nullptr },
+		{ 2, _Geometry::get_singleton() },
+		{ first, a },
+		{ first + 1, b },
+		{ first + 2, nullptr },
+	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.id);
 		EXPECT_EQ(ObjectDB::get_instance(r.id), r.expected);
@@ -162,11 +244,11 @@ TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
 
 	int count = ObjectDB::get_object_count();
 	memdelete(a);
-	EXPECT_EQ(ObjectDB::get_instance(2), nullptr);
+	EXPECT_EQ(ObjectDB::get_instance(first), nullptr);
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 1);
 
 	Object *c = memnew(Object);
-	EXPECT_EQ(c->get_instance_ID(), 4u);
+	EXPECT_EQ(c->get_instance_ID(), first + 2);
 	memdelete(b);
 	memdelete(c);
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 2);
@@ -465,14 +547,128 @@ TEST_F(ObjectTest, DestroyingATargetRemovesItsConnections) {
 	memdelete(target2);
 }
 
+TEST_F(ObjectTest, SetScriptMakesAnInstanceAndSignalsOnlyOnChange) {
+	Object *o = memnew(Object);
+	TCounter *counter = memnew(TCounter);
+	ASSERT_EQ(o->connect("script_changed", counter, "hit"), OK);
+
+	Ref<FakeScript> script = memnew(FakeScript);
+	o->set_script(script.get_ref_ptr());
+	EXPECT_NE(o->get_script_instance(), nullptr);
+	EXPECT_TRUE(o->get_script() == script.get_ref_ptr());
+	EXPECT_EQ(counter->hits, 1);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "instance created" }));
+
+	// The same reference again: no new instance, no signal.
+	calls.clear();
+	o->set_script(script.get_ref_ptr());
+	EXPECT_EQ(counter->hits, 1);
+	EXPECT_TRUE(calls.empty());
+
+	// A script that cannot instance is stored, the old instance goes, and the
+	// change is still signalled.
+	Ref<FakeScript> inert = memnew(FakeScript);
+	inert->instanceable = false;
+	o->set_script(inert.get_ref_ptr());
+	EXPECT_EQ(o->get_script_instance(), nullptr);
+	EXPECT_TRUE(o->get_script() == inert.get_ref_ptr());
+	EXPECT_EQ(counter->hits, 2);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "instance deleted" }));
+
+	// Through the property: back to no script.
+	bool valid = false;
+	o->set("script/script", Variant(), &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(o->get_script().is_null());
+	EXPECT_EQ(counter->hits, 3);
+
+	memdelete(counter);
+	memdelete(o);
+}
+
+TEST_F(ObjectTest, ScriptInstanceComesFirstForPropertiesAndLastForNotifications) {
+	TDerived *d = memnew(TDerived);
+	Ref<FakeScript> script = memnew(FakeScript);
+	d->set_script(script.get_ref_ptr());
+
+	calls.clear();
+	d->set("shared", 1);
+	d->set("base_only", 1);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "script set shared", "TBase::_set base_only" }));
+	EXPECT_TRUE(d->get("shared") == Variant("script:shared"));
+	EXPECT_TRUE(d->get("derived_only") == Variant("TDerived:derived_only"));
+
+	calls.clear();
+	d->notification(9);
+	d->notification(9, true);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TBase 9", "TDerived 9", "script 9", "TDerived 9", "TBase 9", "script 9" }));
+
+	// Deleting the object: PREDELETE reaches the script last, then the
+	// instance is deleted with the object.
+	calls.clear();
+	memdelete(d);
+	EXPECT_EQ(calls, (std::vector<std::string>{ "TDerived 1", "TBase 1", "script 1", "instance deleted" }));
+}
+
+TEST_F(ObjectTest, ScriptVariablesInThePropertyList) {
+	Ref<FakeScript> script = memnew(FakeScript);
+
+	// Without the builtin entries the script's variables are listed only in
+	// the reversed order, where they come first.
+	TBase *plain = memnew(TBase);
+	plain->set_script(script.get_ref_ptr());
+	List<PropertyInfo> list;
+	plain->get_property_list(&list);
+	EXPECT_EQ(names_of(list), (std::vector<std::string>{ "TBase/256", "base_only/7" }));
+	List<PropertyInfo> reversed;
+	plain->get_property_list(&reversed, true);
+	EXPECT_EQ(names_of(reversed), (std::vector<std::string>{ "Script Variables/256", "script_var/7", "TBase/256", "base_only/7" }));
+
+	TBuiltin *builtin = memnew(TBuiltin);
+	builtin->set_script(script.get_ref_ptr());
+	List<PropertyInfo> blist;
+	builtin->get_property_list(&blist);
+	EXPECT_EQ(names_of(blist), (std::vector<std::string>{ "TBase/256", "base_only/7", "TBuiltin/256", "script/script/519", "Script Variables/256", "script_var/7" }));
+
+	// A script lists no script slot of its own.
+	List<PropertyInfo> slist;
+	script->get_property_list(&slist);
+	for (List<PropertyInfo>::Element *E = slist.front(); E; E = E->next())
+		EXPECT_NE(str(E->get().name), "script/script");
+
+	memdelete(plain);
+	memdelete(builtin);
+}
+
+TEST_F(ObjectTest, SetScriptInstanceInstallsAndTheReferenceFollows) {
+	Object *o = memnew(Object);
+	TCounter *counter = memnew(TCounter);
+	o->connect("script_changed", counter, "hit");
+	Ref<FakeScript> script = memnew(FakeScript);
+
+	FakeInstance *first = memnew(FakeInstance(script));
+	o->set_script_instance(first);
+	EXPECT_EQ(o->get_script_instance(), first);
+	EXPECT_TRUE(o->get_script() == script.get_ref_ptr());
+
+	calls.clear();
+	o->set_script_instance(first); // the current one: nothing happens
+	EXPECT_TRUE(calls.empty());
+
+	o->set_script_instance(memnew(FakeInstance(Ref<Script>())));
+	EXPECT_EQ(calls, (std::vector<std::string>{ "instance deleted" }));
+	EXPECT_TRUE(o->get_script().is_null());
+	EXPECT_EQ(counter->hits, 0);
+
+	memdelete(counter);
+	memdelete(o);
+}
+
 // Empties the registry: keep it last.
 TEST_F(ObjectTest, CleanupWarnsListsAndEmptiesTheRegistry) {
 	TBase *leaked = memnew(TBase);
 	Ref<Resource> res = memnew(Resource);
 	res->set_name("tex");
-	int count = ObjectDB::get_object_count();
-	ASSERT_EQ(count, 2);
-
 	bool verbose = OS::get_singleton()->is_stdout_verbose();
 	OS::get_singleton()->set_stdout_verbose(true);
 	OutputCapture cap;

@@ -1,16 +1,18 @@
 /*************************************************************************/
 /*  test_object_call.cpp                                                 */
 /*************************************************************************/
-#include "core/core_string_names.h"
+#include "core/message_queue.h"
 #include "core/method_bind.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
+#include "core/script_language.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,18 +71,41 @@ public:
 	}
 };
 
+// A script instance whose methods answer fixed call errors. Each method it
+// has logs its call as "script.name(args)"; others are INVALID_METHOD.
+class FakeScriptInstance : public ScriptInstance {
+public:
+	std::map<std::string, Variant::CallError::Error> answers;
+
+	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
+	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
+	void get_property_list(List<PropertyInfo> *p_properties) const override {}
+	void get_method_list(List<MethodInfo> *p_list) const override {
+		for (const auto &a : answers)
+			p_list->push_back(MethodInfo(a.first.c_str()));
+	}
+	bool has_method(const StringName &p_method) const override { return answers.count(str(p_method)) > 0; }
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		auto it = answers.find(str(p_method));
+		if (it == answers.end()) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		std::string d = "script." + it->first + "(";
+		for (int i = 0; i < p_argcount; i++)
+			d += (i ? "," : "") + text(*p_args[i]);
+		received.push_back(d + ")");
+		r_error.error = it->second;
+		return "script";
+	}
+	void notification(int p_notification) override {}
+	Ref<Script> get_script() const override { return Ref<Script>(); }
+	ScriptLanguage *get_language() override { return nullptr; }
+};
+
 class ObjectCallTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-		ObjectTypeDB::register_type<Reference>();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup(); // deletes the binders
-	}
 	void SetUp() override {
 		received.clear();
 		callee = memnew(Callee);
@@ -418,6 +443,84 @@ TEST_F(ObjectCallTest, SignalAndMetaEntriesWorkByName) {
 	EXPECT_EQ(meta_names, (std::vector<std::string>{ "a", "b" }));
 	EXPECT_EQ(text(callee->call("get", "nothing")), "nil");
 	EXPECT_EQ(text(callee->call("get_instance_ID")), "int " + std::to_string(callee->get_instance_ID()));
+}
+
+// The script is asked first; only its "no such method" answers let the call
+// go on to the registered method of the same name.
+TEST_F(ObjectCallTest, TheScriptInstanceIsAskedFirst) {
+	typedef Variant::CallError CE;
+	FakeScriptInstance *script = memnew(FakeScriptInstance);
+	callee->set_script_instance(script);
+	struct Row {
+		const char *method;
+		std::map<std::string, CE::Error> answers;
+		CE::Error error;
+		std::string result;
+		std::vector<std::string> calls;
+	} rows[] = {
+		{ "sum", { { "sum", CE::CALL_OK } }, CE::CALL_OK, "str script", { "script.sum(int 1,int 2)" } },
+		{ "rec", { { "rec", CE::CALL_ERROR_TOO_MANY_ARGUMENTS } }, CE::CALL_ERROR_TOO_MANY_ARGUMENTS, "str script", { "script.rec(int 1,int 2)" } },
+		{ "rec", { { "rec", CE::CALL_ERROR_TOO_FEW_ARGUMENTS } }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, "str script", { "script.rec(int 1,int 2)" } },
+		{ "rec", { { "rec", CE::CALL_ERROR_INVALID_ARGUMENT } }, CE::CALL_ERROR_INVALID_ARGUMENT, "str script", { "script.rec(int 1,int 2)" } },
+		{ "rec", { { "rec", CE::CALL_ERROR_INSTANCE_IS_NULL } }, CE::CALL_OK, "int 2", { "script.rec(int 1,int 2)", "rec(int 1,int 2)" } },
+		{ "rec", { { "rec", CE::CALL_ERROR_INVALID_METHOD } }, CE::CALL_OK, "int 2", { "script.rec(int 1,int 2)", "rec(int 1,int 2)" } },
+		{ "sum", {}, CE::CALL_OK, "int 3", {} },
+		{ "only_script", { { "only_script", CE::CALL_OK } }, CE::CALL_OK, "str script", { "script.only_script(int 1,int 2)" } },
+		{ "nothing", {}, CE::CALL_ERROR_INVALID_METHOD, "nil", {} },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.method) + " answering " + std::to_string(r.answers.empty() ? -1 : (int)r.answers.begin()->second));
+		received.clear();
+		script->answers = r.answers;
+		CE ce;
+		Variant ret = call(r.method, { 1, 2 }, ce);
+		EXPECT_EQ(ce.error, r.error);
+		EXPECT_EQ(text(ret), r.result);
+		EXPECT_EQ(received, r.calls);
+	}
+
+	script->answers = { { "only_script", CE::CALL_OK } };
+	EXPECT_TRUE(callee->has_method("only_script"));
+	List<MethodInfo> methods;
+	callee->get_method_list(&methods);
+	EXPECT_EQ(str(methods.back()->get().name), "only_script"); // the script's come last
+	EXPECT_GT(methods.size(), 30);
+}
+
+TEST_F(ObjectCallTest, MultilevelCallsReachTheScriptAndTheClass) {
+	FakeScriptInstance *script = memnew(FakeScriptInstance);
+	script->answers = { { "rec", Variant::CallError::CALL_OK } };
+	callee->set_script_instance(script);
+
+	callee->call_multilevel("rec", 1);
+	EXPECT_EQ(received, (std::vector<std::string>{ "script.rec(int 1)", "rec(int 1)" }));
+
+	received.clear();
+	Variant arg = 2;
+	const Variant *args[1] = { &arg };
+	callee->call_multilevel_reversed("rec", args, 1);
+	EXPECT_EQ(received, (std::vector<std::string>{ "rec(int 2)", "script.rec(int 2)" }));
+}
+
+TEST_F(ObjectCallTest, DeferredCallsRunAtTheNextFlush) {
+	{
+		// Before start-up has made the queue: reported, nothing else.
+		ASSERT_EQ(MessageQueue::get_singleton(), nullptr);
+		OutputCapture cap;
+		callee->call_deferred("rec", 1);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Parameter ' queue ' is null." });
+	}
+	MessageQueue queue(16);
+	callee->call_deferred("rec", 1, 2);
+	// Seven arguments after the name: the first five are queued.
+	std::vector<Variant> seven = { "rec", 1, 2, 3, 4, 5, 6, 7 };
+	Variant::CallError ce;
+	call("call_deferred", seven, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_TRUE(received.empty());
+
+	queue.flush();
+	EXPECT_EQ(received, (std::vector<std::string>{ "rec(int 1,int 2)", "rec(int 1,int 2,int 3,int 4,int 5)" }));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 /*************************************************************************/
 /*  test_object_signals.cpp                                              */
 /*************************************************************************/
-#include "core/core_string_names.h"
+#include "core/message_queue.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
 #include "support/test_env.h"
@@ -95,15 +95,6 @@ std::vector<std::string> connection_methods(Object *p_source, const char *p_sign
 
 class ObjectSignalsTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup(); // deletes the binders
-	}
 	void SetUp() override {
 		deliveries.clear();
 		emitter = memnew(Emitter);
@@ -388,6 +379,35 @@ TEST_F(ObjectSignalsTest, DestroyingEitherEndRemovesTheConnection) {
 	memdelete(a);
 	a = nullptr;
 	EXPECT_TRUE(connection_methods(emitter, "fired").empty());
+}
+
+// Deferred connections queue one call per emission, addressed by instance
+// ID, with the same argument list a direct call would get.
+TEST_F(ObjectSignalsTest, DeferredConnectionsQueueTheirCalls) {
+	MessageQueue queue(16);
+	const Variant nil;
+	ASSERT_EQ(emitter->connect("fired", a, "rec", Vector<Variant>(), Object::CONNECT_DEFERRED), OK);
+	ASSERT_EQ(emitter->connect("fired", b, "rec", varray(10), Object::CONNECT_DEFERRED | Object::CONNECT_ONESHOT), OK);
+
+	emitter->emit_signal("fired", 1);
+	EXPECT_TRUE(deliveries.empty());
+	// The one-shot goes at the end of the emission, before its call has run.
+	EXPECT_FALSE(emitter->is_connected("fired", b, "rec"));
+	emitter->emit_signal("fired", nil, 2); // a NIL first argument, no binds
+	emitter->set_block_signals(true);
+	emitter->emit_signal("fired", 3); // blocked: nothing queued
+	emitter->set_block_signals(false);
+
+	queue.flush();
+	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1,10)", "a.rec()" }));
+
+	// A target freed before the flush is skipped.
+	deliveries.clear();
+	emitter->emit_signal("fired", 4);
+	memdelete(a);
+	a = nullptr;
+	queue.flush();
+	EXPECT_TRUE(deliveries.empty());
 }
 
 // The emission must neither call a target that an earlier target freed nor

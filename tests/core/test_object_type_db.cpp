@@ -181,18 +181,17 @@ Variant call_bind(MethodBind *p_bind, Object *p_object, const std::vector<Varian
 
 typedef std::vector<std::string> Errors;
 
+// The test environment starts the registry (and the core classes) and
+// cleans it up at the end; the suite adds its own classes.
 class ObjectTypeDBTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
 		ObjectTypeDB::register_type<TdbDerived>();
 		ObjectTypeDB::register_virtual_type<TdbVirtual>();
 		ObjectTypeDB::register_virtual_type<TdbVirtual2>();
 		ObjectTypeDB::register_create_type<TdbFactory>();
 		ObjectTypeDB::register_type<TdbToggle>();
 	}
-	// Deletes every binder the suite made.
-	static void TearDownTestSuite() { ObjectTypeDB::cleanup(); }
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 /*************************************************************************/
 /*  test_reference.cpp                                                   */
 /*************************************************************************/
-#include "core/core_string_names.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
 #include "support/test_env.h"
@@ -31,17 +30,8 @@ class Other : public Reference {
 class ReferenceTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-		ObjectTypeDB::register_type<Reference>();
-		ObjectTypeDB::register_type<WeakRef>();
 		ObjectTypeDB::register_type<Counted>();
 		ObjectTypeDB::register_type<Other>();
-	}
-	static void TearDownTestSuite() {
-		ObjectTypeDB::cleanup();
-		CoreStringNames::free();
 	}
 	void SetUp() override { Counted::destroyed = 0; }
 };

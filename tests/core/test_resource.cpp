@@ -1,7 +1,6 @@
 /*************************************************************************/
 /*  test_resource.cpp                                                    */
 /*************************************************************************/
-#include "core/core_string_names.h"
 #include "core/object_type_db.h"
 #include "core/resource.h"
 #include "support/test_env.h"
@@ -78,17 +77,8 @@ public:
 class ResourceTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-		ObjectTypeDB::register_type<Resource>();
-		ObjectTypeDB::register_type<ResourceImportMetadata>();
 		ObjectTypeDB::register_type<Holder>();
 		ObjectTypeDB::register_type<Listener>();
-	}
-	static void TearDownTestSuite() {
-		ObjectTypeDB::cleanup();
-		CoreStringNames::free();
 	}
 	void TearDown() override {
 		// Every test leaves the cache as it found it.

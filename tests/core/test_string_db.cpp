@@ -4,6 +4,7 @@
 #include "core/string_db.h"
 
 #include "core/os/os.h"
+#include "core/register_core_types.h"
 #include "core/ustring.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
@@ -358,7 +359,9 @@ TEST(StringName, ConcurrentInterningAndRelease) {
 	std::string got;
 	{
 		OutputCapture cap;
-		StringName::cleanup();
+		// The core's shut-down: releases the core's own names, then ends the
+		// table with StringName::cleanup().
+		unregister_core_types();
 		// Handles outliving the table: copying and releasing them must not
 		// touch the freed entries, let alone free them again.
 		const int frees = CountingPool::get()->frees;

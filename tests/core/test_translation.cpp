@@ -1,26 +1,12 @@
 /*************************************************************************/
 /*  test_translation.cpp                                                 */
 /*************************************************************************/
-#include "core/core_string_names.h"
-#include "core/object_type_db.h"
 #include "core/translation.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class TranslationTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		CoreStringNames::create();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup();
-	}
-};
 
 std::string str(const String &p_text) {
 	return p_text.utf8().get_data();
@@ -33,7 +19,7 @@ Ref<Translation> make(const char *p_locale, const char *p_text) {
 	return t;
 }
 
-TEST_F(TranslationTest, ExactLocaleWinsThenSameLanguage) {
+TEST(Translation, ExactLocaleWinsThenSameLanguage) {
 	struct Row {
 		const char *locale;
 		std::vector<std::pair<const char *, const char *> > translations;
@@ -58,7 +44,7 @@ TEST_F(TranslationTest, ExactLocaleWinsThenSameLanguage) {
 	}
 }
 
-TEST_F(TranslationTest, DisabledServerAndMessagesOfTheTranslation) {
+TEST(Translation, DisabledServerAndMessagesOfTheTranslation) {
 	TranslationServer *ts = memnew(TranslationServer);
 	EXPECT_EQ(TranslationServer::get_singleton(), ts);
 	Ref<Translation> t = make("en", "hello");

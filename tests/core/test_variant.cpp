@@ -6,6 +6,7 @@
 // copy/assign/clear of every type, object references, argument vectors and
 // the five-argument call.
 
+#include "core/io/ip_address.h"
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/variant.h"
@@ -89,6 +90,7 @@ TEST(Variant, TextConstruction) {
 		{ "C string, one code point per byte", Variant("\xE9x"), String("\xE9x") },
 		{ "wide C string", Variant(wide), String(wide) },
 		{ "empty", Variant(""), String() },
+		{ "address", Variant(IP_Address(1, 2, 3, 4)), String("1.2.3.4") },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);

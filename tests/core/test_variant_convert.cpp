@@ -8,6 +8,7 @@
 // target's neutral value, so most targets are swept over one value of every
 // type.
 
+#include "core/io/ip_address.h"
 #include "core/object.h"
 #include "core/reference.h"
 #include "core/resource.h"
@@ -397,6 +398,39 @@ TEST(VariantConvert, RidFromObjects) {
 	RefPtr rp = counted;
 	EXPECT_FALSE(rp.is_null());
 	EXPECT_TRUE(RefPtr(plain).is_null()); // a plain pointer carries no reference
+}
+
+// Byte, int and real arrays of exactly four elements are the octets; every
+// other value goes through its text.
+TEST(VariantConvert, Addresses) {
+	struct Row {
+		const char *what;
+		Variant value;
+		const char *address;
+		bool reported;
+	};
+	const Row rows[] = {
+		{ "int array of 4", dvec<int>({ 1, 2, 3, 4 }), "1.2.3.4", false },
+		{ "raw array of 4", dvec<uint8_t>({ 10, 0, 0, 1 }), "10.0.0.1", false },
+		{ "real array of 4, cut to 8 bits", dvec<float>({ 1.5f, 2, 3, 256 }), "1.2.3.0", false },
+		{ "int array of 3", dvec<int>({ 1, 2, 3 }), "0.0.0.0", true },
+		{ "text", "192.168.0.7", "192.168.0.7", false },
+		{ "text of 3 parts", "1.2.3", "0.0.0.0", true },
+		{ "int", 5, "0.0.0.0", true },
+		{ "nil", Variant(), "0.0.0.0", true },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		OutputCapture cap;
+		IP_Address ip = r.value;
+		EXPECT_EQ(String(ip), String(r.address));
+		std::vector<std::string> errors = cap.errors();
+		if (r.reported) {
+			ASSERT_EQ(errors.size(), 1u);
+			EXPECT_EQ(errors[0], "Method/Function Failed.");
+		} else
+			EXPECT_TRUE(errors.empty());
+	}
 }
 
 // A resource with a server handle.

@@ -76,6 +76,16 @@ TEST(VariantInterp, TextsBlendLikeATypewriter) {
 	});
 }
 
+// A length far beyond any block (c = 1e30) is refused by the allocator and
+// reported; the result is the empty text, not a crash or an endless fill.
+TEST(VariantInterp, FarExtrapolatedTextIsReportedAndEmpty) {
+	OutputCapture cap;
+	Variant dst;
+	Variant::interpolate("ab", "abcd", 1e30f, dst);
+	EXPECT_TRUE(same_variant(dst, ""));
+	EXPECT_EQ(cap.errors().size(), 1u);
+}
+
 TEST(VariantInterp, MathTypesBlendComponentWise) {
 	check_interp({
 			{ Vector2(0, 0), Vector2(10, -4), 0.25f, Vector2(2.5, -1) },

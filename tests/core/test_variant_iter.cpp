@@ -3,7 +3,6 @@
 /*************************************************************************/
 #include "core/core_string_names.h"
 #include "core/object.h"
-#include "core/object_type_db.h"
 #include "support/test_env.h"
 #include "variant_test_values.h"
 
@@ -82,18 +81,8 @@ public:
 	}
 };
 
-class VariantIterTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() {
-		ObjectTypeDB::init();
-		if (!CoreStringNames::get_singleton())
-			CoreStringNames::create();
-	}
-	static void TearDownTestSuite() {
-		CoreStringNames::free();
-		ObjectTypeDB::cleanup(); // deletes the binders
-	}
-};
+// The test environment has started the core (type registry, core names).
+class VariantIterTest : public ::testing::Test {};
 
 TEST_F(VariantIterTest, WalksArraysAndTypedArraysInOrder) {
 	const Color col(0.5f, 0.25f, 1, 0.75f);

@@ -3,14 +3,9 @@
 /*************************************************************************/
 #include "support/test_env.h"
 
-#include "core/os/memory.h"
-#include "core/os/mutex.h"
+#include "core/object_type_db.h"
+#include "core/register_core_types.h"
 #include "core/rid.h"
-#include "core/safe_refcount.h"
-#if __has_include("core/string_db.h")
-#include "core/string_db.h"
-#define VARLO_TEST_HAS_STRING_NAME
-#endif
 
 #include <gtest/gtest.h>
 
@@ -49,20 +44,17 @@ public:
 		OS_Unix::initialize_core();
 		test_os = new TestOS;
 		capture_buffer = new std::string;
-		_global_mutex = Mutex::create(true);
-#ifdef VARLO_TEST_HAS_STRING_NAME
-		StringName::setup();
-#endif
+		ObjectTypeDB::init();
+		// This platform installs no host resolver yet, so IP::create reports
+		// its missing factory at every start; any other output is shown.
+		varlo_test::OutputCapture cap;
+		register_core_types();
+		const std::vector<std::string> expected = { "Condition ' !_create ' is true. returned: __null" };
+		if (cap.errors() != expected)
+			fputs(cap.text().c_str(), stdout);
 	}
 	void TearDown() override {
-#ifdef VARLO_TEST_HAS_STRING_NAME
-		StringName::cleanup();
-#endif
-		if (_global_mutex) {
-			Mutex *m = _global_mutex;
-			_global_mutex = nullptr;
-			memdelete(m);
-		}
+		unregister_core_types();
 		delete capture_buffer;
 		capture_buffer = nullptr;
 		delete test_os;

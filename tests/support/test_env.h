@@ -6,8 +6,9 @@
 
 // What every test program shares: the platform object that tests print
 // through, started the way the platform starts the engine's core (static pool,
-// mutex factory, global lock, name table), and a capture of printed text so
-// that tests can check the fixed messages exactly.
+// mutex factory, then the class registry and register_core_types; shut down
+// with unregister_core_types after the last test), and a capture of printed
+// text so that tests can check the fixed messages exactly.
 
 #include "drivers/unix/os_unix.h"
 

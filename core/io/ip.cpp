@@ -1,0 +1,22 @@
+/*************************************************************************/
+/*  ip.cpp                                                               */
+/*************************************************************************/
+#include "core/io/ip.h"
+
+IP *IP::singleton = nullptr;
+IP *(*IP::_create)() = nullptr;
+
+IP *IP::create() {
+	ERR_FAIL_COND_V(singleton, NULL);
+	ERR_FAIL_COND_V(!_create, NULL);
+	return _create();
+}
+
+IP::IP() {
+	singleton = this;
+}
+
+IP::~IP() {
+	if (singleton == this)
+		singleton = nullptr;
+}

@@ -1,0 +1,26 @@
+/*************************************************************************/
+/*  tcp_server.h                                                         */
+/*************************************************************************/
+#ifndef TCP_SERVER_H
+#define TCP_SERVER_H
+
+// A listening TCP socket. The platform installs the factory of its own
+// implementation at start-up; without one, create() answers null.
+
+#include "core/reference.h"
+
+class TCP_Server : public Reference {
+	OBJ_TYPE(TCP_Server, Reference);
+
+protected:
+	// The platform's factory; null until one is installed.
+	static TCP_Server *(*_create)();
+
+public:
+	// A new server from the installed factory, or null when there is none.
+	static TCP_Server *create();
+
+	TCP_Server() {}
+};
+
+#endif // TCP_SERVER_H

@@ -1,0 +1,269 @@
+/*************************************************************************/
+/*  message_queue.cpp                                                    */
+/*************************************************************************/
+#include "core/message_queue.h"
+
+#include "core/globals.h"
+#include "core/map.h"
+#include "core/print_string.h"
+
+#include <new>
+
+// Index:
+//   construction and destruction
+//   queuing: push_call, push_set, push_notification
+//   flush
+//   statistics
+
+MessageQueue *MessageQueue::singleton = nullptr;
+
+// Arguments a queued call can carry.
+static const int MAX_CALL_ARGS = 5;
+
+// Records and values must land aligned when placed end to end.
+static_assert(sizeof(Variant) % alignof(Variant) == 0 && sizeof(Variant) % 8 == 0, "Variant size breaks buffer alignment");
+
+/*************************************************************************/
+/*  Construction and destruction                                         */
+/*************************************************************************/
+
+void MessageQueue::_init(uint64_t p_size_kb) {
+	ERR_FAIL_COND(singleton!=NULL);
+	singleton = this;
+
+	// The byte count is 32 bits: a larger setting would wrap to a tiny buffer
+	// (and a negative one reads as one just below 2^32 KiB).
+	if (p_size_kb > UINT32_MAX / 1024) {
+		ERR_PRINT("Message queue size does not fit 32 bits; using the default.");
+		p_size_kb = DEFAULT_SIZE_KB;
+	}
+
+	buffer_end = 0;
+	buffer_max_used = 0;
+	buffer = memnew_arr(uint8_t, p_size_kb * 1024);
+	// A failed allocation leaves a queue that refuses every message.
+	buffer_size = buffer ? (uint32_t)(p_size_kb * 1024) : 0;
+}
+
+MessageQueue::MessageQueue() {
+	Variant size_kb = (int)DEFAULT_SIZE_KB;
+	if (Globals::get_singleton())
+		size_kb = _GLOBAL_DEF("core/message_queue_size_kb", size_kb);
+	_init(size_kb.operator unsigned int());
+}
+
+MessageQueue::MessageQueue(uint32_t p_size_kb) {
+	_init(p_size_kb);
+}
+
+MessageQueue::~MessageQueue() {
+	// Still-queued messages are released, not delivered.
+	uint32_t pos = read_pos;
+	while (pos < buffer_end) {
+		Message *message = (Message *)&buffer[pos];
+		pos += _message_size(message);
+		_destroy_message(message);
+	}
+
+	// A refused second queue must not unregister the real one.
+	if (singleton == this)
+		singleton = nullptr;
+	if (buffer)
+		memdelete_arr(buffer);
+}
+
+void MessageQueue::_destroy_message(Message *p_message) {
+	if (p_message->type != TYPE_NOTIFICATION) {
+		Variant *values = (Variant *)(p_message + 1);
+		for (int i = 0; i < p_message->args; i++)
+			values[i].~Variant();
+	}
+	p_message->~Message();
+}
+
+String MessageQueue::_type_of(ObjectID p_id) {
+	Object *obj = ObjectDB::get_instance(p_id);
+	return obj ? obj->get_type() : String();
+}
+
+/*************************************************************************/
+/*  Queuing                                                              */
+/*************************************************************************/
+
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	_THREAD_SAFE_METHOD_
+
+	const Variant *argptr[MAX_CALL_ARGS] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	// Stored up to the last non-NIL argument; NILs before it are kept.
+	int args = MAX_CALL_ARGS;
+	while (args > 0 && argptr[args - 1]->get_type() == Variant::NIL)
+		args--;
+
+	uint32_t room_needed = sizeof(Message) + sizeof(Variant) * args;
+	if ((buffer_end + room_needed) >= buffer_size) {
+		print_line("failed method: " + _type_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
+		statistics();
+	}
+	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
+
+	new (&buffer[buffer_end]) Message(p_id, p_method, TYPE_CALL, args);
+	buffer_end += sizeof(Message);
+
+	for (int i = 0; i < args; i++) {
+		new (&buffer[buffer_end]) Variant(*argptr[i]);
+		buffer_end += sizeof(Variant);
+	}
+	return OK;
+}
+
+Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
+	_THREAD_SAFE_METHOD_
+
+	uint32_t room_needed = sizeof(Message) + sizeof(Variant);
+	if ((buffer_end + room_needed) >= buffer_size) {
+		print_line("failed set: " + _type_of(p_id) + ":" + String(p_prop) + " target ID: " + itos(p_id));
+		statistics();
+	}
+	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
+
+	new (&buffer[buffer_end]) Message(p_id, p_prop, TYPE_SET, 1);
+	buffer_end += sizeof(Message);
+
+	new (&buffer[buffer_end]) Variant(p_value);
+	buffer_end += sizeof(Variant);
+	return OK;
+}
+
+Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
+	_THREAD_SAFE_METHOD_
+
+	ERR_FAIL_COND_V(p_notification<0, ERR_INVALID_PARAMETER);
+
+	uint32_t room_needed = sizeof(Message);
+	if ((buffer_end + room_needed) >= buffer_size) {
+		print_line("failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
+		statistics();
+	}
+	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
+
+	new (&buffer[buffer_end]) Message(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+	buffer_end += sizeof(Message);
+	return OK;
+}
+
+Error MessageQueue::push_call(Object *p_object, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	ERR_FAIL_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_call(p_object->get_instance_ID(), p_method, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+}
+
+Error MessageQueue::push_set(Object *p_object, const StringName &p_prop, const Variant &p_value) {
+	ERR_FAIL_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_set(p_object->get_instance_ID(), p_prop, p_value);
+}
+
+Error MessageQueue::push_notification(Object *p_object, int p_notification) {
+	ERR_FAIL_NULL_V(p_object, ERR_INVALID_PARAMETER);
+	return push_notification(p_object->get_instance_ID(), p_notification);
+}
+
+/*************************************************************************/
+/*  Flush                                                                */
+/*************************************************************************/
+
+void MessageQueue::flush() {
+	_THREAD_SAFE_LOCK_
+	buffer_max_used = buffer_end;
+	flush_depth++;
+
+	// buffer_end is read anew for every message: what the deliveries (or
+	// other threads) queue meanwhile is delivered by this same flush.
+	while (read_pos < buffer_end) {
+		Message *message = (Message *)&buffer[read_pos];
+		// Advanced before delivery, so a flush nested in the delivery starts
+		// after this message.
+		read_pos += _message_size(message);
+
+		Object *target = ObjectDB::get_instance(message->instance_ID);
+		if (target) {
+			Variant *values = (Variant *)(message + 1);
+			switch (message->type) {
+				case TYPE_NOTIFICATION: {
+					target->notification(message->notification, false);
+				} break;
+				case TYPE_SET: {
+					target->set(message->target, values[0]);
+				} break;
+				case TYPE_CALL: {
+					// As the five-argument call: the list ends at the first NIL.
+					const Variant *argptr[MAX_CALL_ARGS];
+					int argc = 0;
+					while (argc < message->args && values[argc].get_type() != Variant::NIL) {
+						argptr[argc] = &values[argc];
+						argc++;
+					}
+					Variant::CallError ce;
+					target->call(message->target, argptr, argc, ce);
+				} break;
+			}
+		}
+		// A freed target: dropped without a report, its values released all
+		// the same.
+		_destroy_message(message);
+
+		// Other threads may queue between two deliveries.
+		_THREAD_SAFE_UNLOCK_
+		_THREAD_SAFE_LOCK_
+	}
+
+	// Emptying and the end check above share one hold of the lock, so
+	// nothing queued in between is lost. A nested flush leaves the emptying
+	// to the outermost one, whose current record still lies in the buffer.
+	if (--flush_depth == 0) {
+		buffer_end = 0;
+		read_pos = 0;
+	}
+	_THREAD_SAFE_UNLOCK_
+}
+
+/*************************************************************************/
+/*  Statistics                                                           */
+/*************************************************************************/
+
+void MessageQueue::statistics() {
+	Map<StringName, int> set_count;
+	Map<int, int> notify_count;
+	Map<StringName, int> call_count;
+	int null_count = 0;
+
+	// Messages before read_pos are already delivered and released.
+	uint32_t pos = read_pos;
+	while (pos < buffer_end) {
+		const Message *message = (const Message *)&buffer[pos];
+		pos += _message_size(message);
+
+		if (!ObjectDB::get_instance(message->instance_ID)) {
+			null_count++;
+			continue;
+		}
+		switch (message->type) {
+			case TYPE_CALL:
+				call_count[message->target]++;
+				break;
+			case TYPE_NOTIFICATION:
+				notify_count[message->notification]++;
+				break;
+			case TYPE_SET:
+				set_count[message->target]++;
+				break;
+		}
+	}
+
+	print_line("TOTAL BYTES: " + itos(buffer_end));
+	print_line("NULL count: " + itos(null_count));
+	for (Map<StringName, int>::Element *E = set_count.front(); E; E = E->next())
+		print_line("SET " + String(E->key()) + ": " + itos(E->get()));
+	for (Map<StringName, int>::Element *E = call_count.front(); E; E = E->next())
+		print_line("CALL " + String(E->key()) + ": " + itos(E->get()));
+	for (Map<int, int>::Element *E = notify_count.front(); E; E = E->next())
+		print_line("NOTIFY " + itos(E->key()) + ": " + itos(E->get()));
+}

@@ -1,0 +1,139 @@
+/*************************************************************************/
+/*  message_queue.h                                                      */
+/*************************************************************************/
+#ifndef MESSAGE_QUEUE_H
+#define MESSAGE_QUEUE_H
+
+// The process-wide queue of deferred work: method calls (up to five
+// arguments), property sets and notifications, each addressed to an object
+// by instance ID. Nothing runs when a message is queued; flush() delivers
+// every queued message in queuing order. Deferred signal connections and
+// Object::call_deferred queue here; the frame loop flushes.
+//
+// Storage: one buffer allocated at construction and never grown. Messages lie
+// end to end: a Message record, then `args` Variants (the call's arguments,
+// or the one value of a set; none for a notification), all constructed in
+// place. Queuing costs no allocation; a full buffer refuses the message
+// (ERR_OUT_OF_MEMORY) and leaves the queued ones untouched. The buffer always
+// keeps at least one byte free.
+//
+// Locking: the recursive lock is held for each whole queuing operation and
+// for each single delivery of a flush (from the end check to the release of
+// the delivered record), so a delivered method may queue more messages on its
+// own thread, and other threads' queuing interleaves between deliveries.
+//
+// A flush started from inside a delivery (on the delivering thread) goes on
+// from the message after the one being delivered; only the outermost flush
+// empties the buffer, so a record is never overwritten while it is being
+// delivered.
+
+#include "core/object.h"
+#include "core/os/thread_safe.h"
+
+class MessageQueue {
+	_THREAD_SAFE_CLASS_
+
+	enum {
+		TYPE_CALL,
+		TYPE_NOTIFICATION,
+		TYPE_SET
+	};
+
+	// The head of every message; `args` Variants follow it.
+	struct Message {
+		ObjectID instance_ID; // the target
+		StringName target; // method or property name; empty for a notification
+		int16_t type; // TYPE_*
+		// 32 bits wide (the record is 24 bytes either way), so every
+		// non-negative notification number is delivered unchanged.
+		union {
+			int32_t notification; // TYPE_NOTIFICATION
+			int32_t args; // Variants that follow: 0-5 for a call, 1 for a set
+		};
+
+		// p_count is `args`, or `notification` for TYPE_NOTIFICATION.
+		Message(ObjectID p_id, const StringName &p_target, int16_t p_type, int32_t p_count) :
+				instance_ID(p_id),
+				target(p_target),
+				type(p_type),
+				args(p_count) {}
+	};
+
+	uint8_t *buffer = nullptr; // owned; memnew_arr
+	uint32_t buffer_end = 0; // bytes in use; the next message goes here
+	uint32_t buffer_max_used = 0; // buffer_end at the start of the latest flush
+	uint32_t buffer_size = 0; // capacity in bytes
+	uint32_t read_pos = 0; // next message to deliver; 0 outside a flush
+	int flush_depth = 0; // flushes in progress (nested on one thread)
+
+	static MessageQueue *singleton;
+
+	// Becomes the singleton and allocates p_size_kb KiB, unless a queue
+	// exists already (then stays unusable: no buffer, every push refused).
+	void _init(uint64_t p_size_kb);
+	// Bytes from a message's start to the next one's.
+	static inline uint32_t _message_size(const Message *p_message) {
+		uint32_t size = sizeof(Message);
+		if (p_message->type != TYPE_NOTIFICATION)
+			size += sizeof(Variant) * p_message->args;
+		return size;
+	}
+	// Destroys the values that follow p_message, then the record.
+	static void _destroy_message(Message *p_message);
+	// The class name of the live object p_id, or "" when there is none.
+	static String _type_of(ObjectID p_id);
+
+	MessageQueue(const MessageQueue &) = delete;
+	MessageQueue &operator=(const MessageQueue &) = delete;
+
+public:
+	enum {
+		DEFAULT_SIZE_KB = 1024 // "core/message_queue_size_kb" default
+	};
+
+	// The queue made at start-up, or null.
+	static MessageQueue *get_singleton() { return singleton; }
+
+	// Queues a call; the arguments are stored up to the last non-NIL one,
+	// and delivery passes those before the first NIL. OK, or
+	// ERR_OUT_OF_MEMORY when the buffer is full (nothing queued).
+	Error push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Queues setting property p_prop to p_value.
+	Error push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value);
+	// Queues a notification; a negative number is refused
+	// (ERR_INVALID_PARAMETER).
+	Error push_notification(ObjectID p_id, int p_notification);
+
+	// The same, addressed by the object's instance ID. A null object is
+	// reported and refused (ERR_INVALID_PARAMETER).
+	Error push_call(Object *p_object, const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	Error push_set(Object *p_object, const StringName &p_prop, const Variant &p_value);
+	Error push_notification(Object *p_object, int p_notification);
+
+	// Delivers every queued message in order, those queued meanwhile
+	// included, and empties the queue. Messages whose target is gone are
+	// dropped silently.
+	void flush();
+
+	// Prints a census of the queued messages: total bytes, messages to
+	// freed objects, then counts per property, method and notification.
+	// Takes no lock of its own.
+	void statistics();
+
+	// Bytes queued when the latest flush started (not a running maximum).
+	int get_max_buffer_usage() const { return buffer_max_used; }
+
+	// Does nothing.
+	bool print() { return false; }
+
+	// Sized by the project setting "core/message_queue_size_kb" when the
+	// settings store exists, else DEFAULT_SIZE_KB.
+	MessageQueue();
+	// Sized p_size_kb KiB. A size whose byte count does not fit 32 bits is
+	// reported and replaced by DEFAULT_SIZE_KB.
+	explicit MessageQueue(uint32_t p_size_kb);
+	// Drops the messages still queued without delivering them.
+	~MessageQueue();
+};
+
+#endif // MESSAGE_QUEUE_H

@@ -1,0 +1,273 @@
+/*************************************************************************/
+/*  test_register_core_types.cpp                                         */
+/*************************************************************************/
+// The test environment starts the core with register_core_types and shuts it
+// down with unregister_core_types; these tests look at what start-up left.
+
+#include "core/register_core_types.h"
+
+#include "core/bind/core_bind.h"
+#include "core/core_string_names.h"
+#include "core/globals.h"
+#include "core/input_map.h"
+#include "core/io/ip.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/object_type_db.h"
+#include "core/os/input.h"
+#include "core/os/mutex.h"
+#include "core/path_remap.h"
+#include "core/resource.h"
+#include "core/translation.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+std::string str(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// A TCP peer "made by the platform", to see register_create_type use the
+// class's factory.
+class FakeTCP : public StreamPeerTCP {
+	OBJ_TYPE(FakeTCP, StreamPeerTCP);
+
+	static StreamPeerTCP *_make() { return memnew(FakeTCP); }
+
+public:
+	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
+};
+
+} // namespace
+
+TEST(RegisterCoreTypes, CoreClassesAreRegisteredWithParentAndInstancing) {
+	struct Row {
+		const char *type;
+		const char *parent;
+		bool can_instance;
+	} rows[] = {
+		{ "Object", "", true },
+		{ "Reference", "Object", true },
+		{ "WeakRef", "Reference", true },
+		{ "ResourceImportMetadata", "Reference", true },
+		{ "Resource", "Reference", true },
+		{ "FuncRef", "Reference", true },
+		{ "StreamPeer", "Reference", false },
+		{ "StreamPeerTCP", "StreamPeer", true },
+		{ "TCP_Server", "Reference", true },
+		{ "PacketPeerUDP", "PacketPeer", true },
+		{ "StreamPeerSSL", "StreamPeer", true },
+		{ "IP", "Object", false },
+		{ "PacketPeer", "Reference", false },
+		{ "PacketPeerStream", "PacketPeer", true },
+		{ "MainLoop", "Object", true },
+		{ "Translation", "Resource", true },
+		{ "PHashTranslation", "Translation", true },
+		{ "HTTPClient", "Reference", true },
+		{ "ResourceInteractiveLoader", "Reference", false },
+		{ "_File", "Reference", true },
+		{ "_Directory", "Reference", true },
+		{ "_Thread", "Reference", true },
+		{ "_Mutex", "Reference", true },
+		{ "_Semaphore", "Reference", true },
+		{ "XMLParser", "Reference", true },
+		{ "ConfigFile", "Reference", true },
+		{ "PackedDataContainer", "Resource", true },
+		{ "PackedDataContainerRef", "Reference", false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.type);
+		EXPECT_TRUE(ObjectTypeDB::type_exists(r.type));
+		EXPECT_EQ(str(ObjectTypeDB::type_inherits_from(r.type)), r.parent);
+		EXPECT_EQ(ObjectTypeDB::can_instance(r.type), r.can_instance);
+	}
+	EXPECT_TRUE(ObjectTypeDB::is_type("PacketPeerStream", "PacketPeer"));
+	EXPECT_TRUE(ObjectTypeDB::is_type("PHashTranslation", "Resource"));
+}
+
+TEST(RegisterCoreTypes, PlainClassesInstanceByName) {
+	const char *types[] = { "Object", "Reference", "WeakRef", "ResourceImportMetadata", "Resource", "FuncRef",
+		"PacketPeerStream", "MainLoop", "Translation", "PHashTranslation", "HTTPClient", "_File", "_Directory",
+		"_Thread", "_Mutex", "_Semaphore", "XMLParser", "ConfigFile", "PackedDataContainer" };
+	for (const char *type : types) {
+		SCOPED_TRACE(type);
+		Object *o = ObjectTypeDB::instance(type);
+		ASSERT_NE(o, nullptr);
+		EXPECT_EQ(str(o->get_type()), type);
+		memdelete(o);
+	}
+}
+
+// The platform installed no networking classes in this test program.
+TEST(RegisterCoreTypes, FactoryClassesInstanceWhatTheFactoryMakes) {
+	for (const char *type : { "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "StreamPeerSSL" }) {
+		SCOPED_TRACE(type);
+		OutputCapture cap;
+		EXPECT_EQ(ObjectTypeDB::instance(type), nullptr);
+		EXPECT_TRUE(cap.errors().empty());
+	}
+
+	FakeTCP::install(true);
+	Object *o = ObjectTypeDB::instance("StreamPeerTCP");
+	FakeTCP::install(false);
+	ASSERT_NE(o, nullptr);
+	EXPECT_EQ(str(o->get_type()), "FakeTCP");
+	memdelete(o);
+}
+
+TEST(RegisterCoreTypes, ServiceObjectsAreTheFirstObjectsInCreationOrder) {
+	EXPECT_NE(_global_mutex, nullptr);
+	EXPECT_NE(CoreStringNames::get_singleton(), nullptr);
+	// No resolver factory: IP::create left the resolver null.
+	EXPECT_EQ(IP::get_singleton(), nullptr);
+
+	struct Row {
+		const char *what;
+		Object *object;
+		ObjectID id;
+	} rows[] = {
+		{ "_Geometry", _Geometry::get_singleton(), 2 },
+		{ "_ResourceLoader", _ResourceLoader::get_singleton(), 3 },
+		{ "_ResourceSaver", _ResourceSaver::get_singleton(), 4 },
+		{ "_OS", _OS::get_singleton(), 5 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		ASSERT_NE(r.object, nullptr);
+		EXPECT_EQ(r.object->get_instance_ID(), r.id);
+		EXPECT_EQ(str(r.object->get_type()), r.what);
+	}
+	// _Marshalls, made last, has no singleton: it is the object after _OS.
+	Object *marshalls = ObjectDB::get_instance(6);
+	ASSERT_NE(marshalls, nullptr);
+	EXPECT_EQ(str(marshalls->get_type()), "_Marshalls");
+}
+
+TEST(RegisterCoreTypes, ResourceClaimsItsExtension) {
+	List<String> extensions;
+	ObjectTypeDB::get_extensions_for_type("Resource", &extensions);
+	ASSERT_EQ(extensions.size(), 1);
+	EXPECT_EQ(str(extensions.front()->get()), "res");
+}
+
+// Start-up added three loaders (the PO, binary and XML ones) and two savers
+// (binary, XML) to the 64-entry registries: the 62nd further loader and the
+// 63rd further saver are refused.
+TEST(RegisterCoreTypes, CoreFormatsTakeTheirRegistrySlots) {
+	static ResourceFormatLoader loaders[62];
+	static ResourceFormatSaver savers[63];
+
+	OutputCapture cap;
+	for (int i = 0; i < 61; i++)
+		ResourceLoader::add_resource_format_loader(&loaders[i]);
+	EXPECT_TRUE(cap.errors().empty());
+	ResourceLoader::add_resource_format_loader(&loaders[61]);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' loader_count >= MAX_LOADERS ' is true." });
+
+	cap.take();
+	for (int i = 0; i < 62; i++)
+		ResourceSaver::add_resource_format_saver(&savers[i]);
+	EXPECT_TRUE(cap.errors().empty());
+	ResourceSaver::add_resource_format_saver(&savers[62]);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' saver_count >= MAX_SAVERS ' is true." });
+}
+
+TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
+	Globals *globals = memnew(Globals);
+	PathRemap *remap = memnew(PathRemap);
+	TranslationServer *ts = memnew(TranslationServer);
+	Input *input = memnew(Input);
+	InputMap *input_map = memnew(InputMap);
+
+	register_core_singletons();
+
+	struct Row {
+		const char *name;
+		Object *object;
+	} rows[] = {
+		{ "Globals", globals },
+		{ "IP", nullptr }, // no resolver on this platform
+		{ "Geometry", _Geometry::get_singleton() },
+		{ "ResourceLoader", _ResourceLoader::get_singleton() },
+		{ "ResourceSaver", _ResourceSaver::get_singleton() },
+		{ "PathRemap", remap },
+		{ "OS", _OS::get_singleton() },
+		{ "Marshalls", ObjectDB::get_instance(6) },
+		{ "TranslationServer", ts },
+		{ "TS", ts },
+		{ "Input", input },
+		{ "InputMap", nullptr }, // object not compared: see below
+	};
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	ASSERT_EQ(published.size(), 12);
+	const List<Globals::Singleton>::Element *E = published.front();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_EQ(str(E->get().name), r.name);
+		// The input map is published as an object only once its class
+		// derives from Object.
+		if (std::string(r.name) != "InputMap") {
+			EXPECT_EQ(E->get().ptr, r.object);
+		}
+		E = E->next();
+	}
+
+	memdelete(input_map);
+	memdelete(input);
+	memdelete(ts);
+	memdelete(remap);
+	memdelete(globals);
+}
+
+// Shut-down ends the run's core for good, so it runs in a forked child.
+// Exits 0 when everything register_core_types made is gone and nothing was
+// reported.
+[[noreturn]] static void shutdown_child() {
+	std::string printed;
+	{
+		OutputCapture cap;
+		unregister_core_types();
+		printed = cap.text();
+	}
+	List<String> types;
+	ObjectTypeDB::get_type_list(&types);
+	struct Check {
+		const char *what;
+		bool ok;
+	} checks[] = {
+		{ "nothing printed", printed.empty() },
+		{ "objects", ObjectDB::get_object_count() == 0 },
+		{ "classes", types.size() == 0 },
+		{ "cached resources", ResourceCache::get_cached_resource_count() == 0 },
+		{ "core string names", CoreStringNames::get_singleton() == nullptr },
+		{ "global mutex", _global_mutex == nullptr },
+		{ "geometry", _Geometry::get_singleton() == nullptr },
+		{ "resource loader", _ResourceLoader::get_singleton() == nullptr },
+		{ "resource saver", _ResourceSaver::get_singleton() == nullptr },
+		{ "os", _OS::get_singleton() == nullptr },
+	};
+	bool ok = true;
+	for (const Check &c : checks) {
+		if (!c.ok) {
+			fprintf(stderr, "not shut down: %s\n", c.what);
+			ok = false;
+		}
+	}
+	if (!printed.empty())
+		fprintf(stderr, "printed: [%s]\n", printed.c_str());
+	_exit(ok ? 0 : 1);
+}
+
+TEST(RegisterCoreTypesDeathTest, ShutdownReleasesEverything) {
+	EXPECT_EXIT(shutdown_child(), ::testing::ExitedWithCode(0), "");
+}
