@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/math/geometry.h"
 
+Vector<Vector<Vector2> > (*Geometry::_decompose_func)(const Vector<Vector2> &p_polygon) = nullptr;
+
 #include "core/error_macros.h"
 #include "core/map.h"
 #include "core/math/math_funcs.h"

@@ -22,11 +22,32 @@
 #include "core/math/face3.h"
 #include "core/math/math_2d.h"
 #include "core/math/plane.h"
+#include "core/math/triangulate.h"
 #include "core/math/vector3.h"
 #include "core/vector.h"
 
 class Geometry {
 public:
+	// ---- Polygons ------------------------------------------------------------
+
+	// Index triples of the ear-clipped simple polygon; empty on failure
+	// (triangles found before a failure are dropped).
+	static Vector<int> triangulate_polygon(const Vector<Vector2> &p_polygon) {
+		Vector<int> triangles;
+		if (!Triangulate::triangulate(p_polygon, triangles))
+			return Vector<int>();
+		return triangles;
+	}
+
+	// Splits a polygon into convex pieces through the installed hook; empty
+	// when no hook is set.
+	static Vector<Vector<Vector2> > (*_decompose_func)(const Vector<Vector2> &p_polygon);
+	static Vector<Vector<Vector2> > decompose_polygon(const Vector<Vector2> &p_polygon) {
+		if (_decompose_func)
+			return _decompose_func(p_polygon);
+		return Vector<Vector<Vector2> >();
+	}
+
 	// ---- Closest points ----------------------------------------------------
 
 	// Closest points c1 (on p1→q1) and c2 (on p2→q2) of two 2D segments;

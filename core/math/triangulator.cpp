@@ -197,7 +197,8 @@ int TriangulatorPartition::RemoveHoles(List<TriangulatorPoly> *inpolys, List<Tri
 		long holepointindex = 0;
 		for (List<TriangulatorPoly>::Element *it = polys.front(); it; it = it->next()) {
 			TriangulatorPoly &p = it->get();
-			if (!p.IsHole())
+			// A hole without points has nothing to join (and no point 0).
+			if (!p.IsHole() || p.GetNumPoints() == 0)
 				continue;
 			if (!holeiter) {
 				holeiter = it;

@@ -458,7 +458,7 @@ TEST_F(ObjectTypeDBTest, ResourceExtensions) {
 		{ "TdbBase", { "tdbx", "tdby" } },
 		{ "TdbDerived", { "tdby" } },
 		{ "TdbVirtual", { "tdbz" } },
-		{ "Object", { "tdbx", "tdby", "tdbz" } },
+		{ "Object", { "res", "tdbx", "tdby", "tdbz" } }, // "res": Resource, at start-up
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.type);
@@ -468,7 +468,7 @@ TEST_F(ObjectTypeDBTest, ResourceExtensions) {
 	}
 	List<String> all;
 	ObjectTypeDB::get_resource_base_extensions(&all);
-	EXPECT_EQ(sorted(to_std(all)), Errors({ "tdbx", "tdby", "tdbz" }));
+	EXPECT_EQ(sorted(to_std(all)), Errors({ "res", "tdbx", "tdby", "tdbz" }));
 }
 
 /* ---------------------------------------------------------------------- */

@@ -1,6 +1,7 @@
 /*************************************************************************/
 /*  test_triangulate.cpp                                                 */
 /*************************************************************************/
+#include "core/math/geometry.h"
 #include "core/math/triangulate.h"
 #include "support/test_env.h"
 
@@ -99,6 +100,31 @@ TEST(Triangulate, LargeConvexPolygon) {
 	Vector<int> result;
 	ASSERT_TRUE(Triangulate::triangulate(circle, result));
 	EXPECT_EQ(result.size(), 3 * (n - 2));
+}
+
+TEST(Triangulate, GeometryEntryPoints) {
+	Vector<Vector2> square;
+	square.push_back(Vector2(0, 0));
+	square.push_back(Vector2(1, 0));
+	square.push_back(Vector2(1, 1));
+	square.push_back(Vector2(0, 1));
+	Vector<int> direct;
+	ASSERT_TRUE(Triangulate::triangulate(square, direct));
+	Vector<int> through = Geometry::triangulate_polygon(square);
+	ASSERT_EQ(through.size(), 6);
+	for (int i = 0; i < 6; i++)
+		EXPECT_EQ(through[i], direct[i]);
+
+	Vector<Vector2> line;
+	line.push_back(Vector2(0, 0));
+	line.push_back(Vector2(1, 0));
+	{
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(Geometry::triangulate_polygon(line).size(), 0);
+	}
+
+	// No decomposition hook is installed: no pieces.
+	EXPECT_EQ(Geometry::decompose_polygon(square).size(), 0);
 }
 
 } // namespace

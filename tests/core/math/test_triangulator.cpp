@@ -172,6 +172,8 @@ TEST(TriangulatorPartition, RemoveHoles) {
 		{ "no holes, passed through in order", { { kSquare, false }, { kOuter, false } }, 1, { kSquare, kOuter } },
 		{ "empty", {}, 1, {} },
 		{ "holes only", { { kHole, true } }, 0, {} },
+		// An empty hole is left as it is instead of being read out of range.
+		{ "empty hole", { { kSquare, false }, { {}, true } }, 1, { kSquare, {} } },
 		{ "hole outside", { { kSquare, false }, { { { 5, 5 }, { 5, 6 }, { 6, 6 }, { 6, 5 } }, true } }, 0, {} },
 		// Polygons without a join come first, joined ones after them.
 		{ "untouched first", { { kOuter, false }, { kHole, true }, { { { 10, 0 }, { 11, 0 }, { 10, 1 } }, false } }, 1,
@@ -187,7 +189,7 @@ TEST(TriangulatorPartition, RemoveHoles) {
 		EXPECT_EQ(part.RemoveHoles(&in, &out), c.ok);
 		EXPECT_EQ(all_points(out), c.output);
 		for (List<TriangulatorPoly>::Element *e = out.front(); e; e = e->next())
-			EXPECT_FALSE(e->get().IsHole());
+			EXPECT_EQ(e->get().IsHole(), e->get().GetNumPoints() == 0);
 	}
 }
 
@@ -227,6 +229,66 @@ TEST(TriangulatorPartition, ListFormsWithHole) {
 	EXPECT_EQ(part.Triangulate_EC(&in, &out), 0);
 	EXPECT_EQ(part.ConvexPartition_HM(&in, &out), 0);
 	EXPECT_EQ(out.size(), 0);
+}
+
+TEST(TriangulatorPartition, Monotone) {
+	struct Case {
+		const char *name;
+		std::vector<std::pair<Pts, bool> > input;
+		int ok;
+		std::vector<Pts> pieces;
+		std::vector<Pts> triangles; // checked when the partition succeeds
+	};
+	const std::vector<Case> cases = {
+		{ "square", { { kSquare, false } }, 1, { kSquare },
+				{ { { 1, 1 }, { 0, 1 }, { 1, 0 } }, { { 1, 0 }, { 0, 1 }, { 0, 0 } } } },
+		{ "triangle", { { { { 0, 0 }, { 1, 0 }, { 0, 1 } }, false } }, 1, { { { 0, 0 }, { 1, 0 }, { 0, 1 } } },
+				{ { { 0, 0 }, { 1, 0 }, { 0, 1 } } } },
+		{ "L shape", { { kL, false } }, 1,
+				{ { { 0, 0 }, { 2, 0 }, { 1, 1 }, { 1, 2 }, { 0, 2 } }, { { 2, 1 }, { 1, 1 }, { 2, 0 } } },
+				{ { { 1, 2 }, { 0, 2 }, { 1, 1 } }, { { 1, 1 }, { 0, 2 }, { 0, 0 } }, { { 2, 0 }, { 1, 1 }, { 0, 0 } },
+						{ { 2, 1 }, { 1, 1 }, { 2, 0 } } } },
+		{ "square clockwise", { { kSquareCW, false } }, 0, {}, {} },
+		{ "bow-tie", { { { { 0, 0 }, { 2, 2 }, { 2, 0 }, { 0, 2 } }, false } }, 0, {}, {} },
+		{ "empty", {}, 1, {}, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		List<TriangulatorPoly> in, pieces, triangles;
+		for (const auto &p : c.input)
+			in.push_back(make_poly(p.first, p.second));
+		TriangulatorPartition part;
+		EXPECT_EQ(part.MonotonePartition(&in, &pieces), c.ok);
+		EXPECT_EQ(all_points(pieces), c.pieces);
+		EXPECT_EQ(part.Triangulate_MONO(&in, &triangles), c.ok);
+		EXPECT_EQ(all_points(triangles), c.triangles);
+	}
+
+	// The hole is recognised by its winding; the flag changes nothing.
+	for (bool flag : { false, true }) {
+		SCOPED_TRACE(flag ? "hole flag set" : "hole flag clear");
+		List<TriangulatorPoly> in, pieces, triangles;
+		in.push_back(make_poly(kOuter));
+		in.push_back(make_poly(kHole, flag));
+		TriangulatorPartition part;
+		EXPECT_EQ(part.MonotonePartition(&in, &pieces), 1);
+		EXPECT_EQ(all_points(pieces), (std::vector<Pts>{ { { 0, 0 }, { 4, 0 }, { 1, 1 }, { 1, 3 }, { 3, 3 }, { 0, 4 } },
+											   { { 4, 4 }, { 0, 4 }, { 3, 3 }, { 3, 1 }, { 1, 1 }, { 4, 0 } } }));
+		EXPECT_EQ(part.Triangulate_MONO(&in, &triangles), 1);
+		EXPECT_EQ(triangles.size(), 8);
+	}
+
+	// The L shape is not monotone as a single piece; two points are too few.
+	TriangulatorPoly l = make_poly(kL), two = make_poly({ { 0, 0 }, { 1, 1 } });
+	List<TriangulatorPoly> out;
+	TriangulatorPartition part;
+	EXPECT_EQ(part.TriangulateMonotone(&l, &out), 0);
+	EXPECT_EQ(part.TriangulateMonotone(&two, &out), 0);
+	EXPECT_EQ(out.size(), 0);
+	// The single-polygon form wraps the list form.
+	TriangulatorPoly sq = make_poly(kSquare);
+	EXPECT_EQ(part.Triangulate_MONO(&sq, &out), 1);
+	EXPECT_EQ(out.size(), 2);
 }
 
 TEST(TriangulatorPoly, OrientationAndCopies) {
