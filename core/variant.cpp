@@ -220,19 +220,6 @@ void Variant::reference(const Variant &p_variant) {
 	copy.type = NIL;
 }
 
-Variant &Variant::operator=(Variant &&p_variant) noexcept {
-	if (this == &p_variant)
-		return *this;
-	// Take the payload before releasing ours, which may own p_variant.
-	Type t = p_variant.type;
-	auto d = p_variant._data;
-	p_variant.type = NIL;
-	clear();
-	type = t;
-	_data = d;
-	return *this;
-}
-
 // ---- Construction from class types ----------------------------------------
 
 Variant::Variant(const String &p_string) {

@@ -62,6 +62,7 @@ class Control;
 class Array;
 class Dictionary;
 struct PropertyInfo;
+struct MethodInfo;
 struct IP_Address;
 
 class Variant {
@@ -166,6 +167,10 @@ private:
 
 	Type type = NIL;
 
+	// Sixteen bytes handled as one vector value (kept at the payload's 8-byte
+	// alignment, so the layout does not change).
+	typedef uint64_t _PayloadWords __attribute__((vector_size(16), aligned(8)));
+
 	union Payload {
 		bool _bool;
 		int32_t _int;
@@ -179,6 +184,7 @@ private:
 		Image *_image;
 		void *_ptr; // a view only
 		alignas(8) uint8_t _mem[16];
+		_PayloadWords _words; // the whole payload as one 16-byte register value
 	} _data;
 
 	// Scalars are written as one whole 16-byte payload (the value in the low
@@ -186,9 +192,8 @@ private:
 	// 16-byte load -- is forwarded from that single store instead of
 	// stalling behind a narrower one.
 	static inline Payload _scalar_payload(uint64_t p_low) {
-		const uint64_t words[2] = { p_low, 0 };
 		Payload p;
-		memcpy(&p, words, sizeof(words));
+		p._words = _PayloadWords{ p_low, 0 };
 		return p;
 	}
 	inline void _set_int(int32_t p_int) {
@@ -210,6 +215,9 @@ private:
 		type = REAL;
 		_data = _scalar_payload(bits);
 	}
+
+	// The built-in method handlers work on the payload in place.
+	friend struct _VariantCall;
 
 	// Releases the payload of a non-plain type; the tag is left to the caller.
 	void _release();
@@ -275,8 +283,20 @@ public:
 			reference(p_variant);
 		return *this;
 	}
-	// Takes over the payload; p_variant becomes NIL.
-	Variant &operator=(Variant &&p_variant) noexcept;
+	// Takes over the payload; p_variant becomes NIL. Inline, so that a value
+	// built in place and moved in (a method's result) costs two stores.
+	inline Variant &operator=(Variant &&p_variant) noexcept {
+		// Take the payload before releasing ours, which may own p_variant.
+		// A self-move is safe: the tag is NIL by the time it is tested.
+		const Type t = p_variant.type;
+		const Payload d = p_variant._data;
+		p_variant.type = NIL;
+		if (!_is_plain(type))
+			_release();
+		type = t;
+		_data = d;
+		return *this;
+	}
 
 	inline Variant(bool p_bool) {
 		type = BOOL;
@@ -471,6 +491,23 @@ public:
 	// Passes the leading non-NIL arguments (the first NIL ends the list) and
 	// reports a failed call through the error printer.
 	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
+	// Whether call() knows p_method for this value (an OBJECT asks its object).
+	bool has_method(const StringName &p_method) const;
+	// Appends the built-in methods of this value's type, in table order.
+	void get_method_list(List<MethodInfo> *p_list) const;
+
+	// Builds a value of p_type from p_argcount arguments: none gives the
+	// default, one converts, more pick the registered constructor.
+	static Variant construct(const Variant::Type p_type, const Variant **p_args, int p_argcount, CallError &r_error);
+	// The registered constructors of p_type, then one "from" form per type
+	// that converts into it.
+	static void get_constructor_list(Variant::Type p_type, List<MethodInfo> *p_list);
+
+	// Named integer constants of the built-in types (Vector3, Image,
+	// InputEvent publish some).
+	static void get_numeric_constants_for_type(Variant::Type p_type, List<StringName> *p_constants);
+	static bool has_numeric_constant(Variant::Type p_type, const StringName &p_value);
+	static int get_numeric_constant_value(Variant::Type p_type, const StringName &p_value);
 
 	// ---- Members by name and key ------------------------------------------
 

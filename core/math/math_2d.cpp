@@ -532,6 +532,25 @@ Rect2 Matrix32::xform(const Rect2 &p_rect) const {
 	return new_rect;
 }
 
+Rect2 Matrix32::xform_inv(const Rect2 &p_rect) const {
+	// Corners in the order pos, +y, +x+y, +x; the box starts at the first.
+	// The order is part of the result: expand_to rebuilds the end as pos +
+	// size, which can round, so another order may differ in the last bit.
+	Vector2 ends[4] = {
+		xform_inv(p_rect.pos),
+		xform_inv(Vector2(p_rect.pos.x, p_rect.pos.y + p_rect.size.y)),
+		xform_inv(Vector2(p_rect.pos.x + p_rect.size.x, p_rect.pos.y + p_rect.size.y)),
+		xform_inv(Vector2(p_rect.pos.x + p_rect.size.x, p_rect.pos.y))
+	};
+
+	Rect2 new_rect;
+	new_rect.pos = ends[0];
+	new_rect.expand_to(ends[1]);
+	new_rect.expand_to(ends[2]);
+	new_rect.expand_to(ends[3]);
+	return new_rect;
+}
+
 // ============================================================================
 // Text forms
 // ============================================================================

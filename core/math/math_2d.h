@@ -436,6 +436,8 @@ struct Matrix32 {
 	inline Vector2 xform_inv(const Vector2 &p_vec) const;
 	// Axis-aligned bounds of the transformed rectangle.
 	Rect2 xform(const Rect2 &p_rect) const;
+	// Axis-aligned bounds of the four corners mapped by xform_inv.
+	Rect2 xform_inv(const Rect2 &p_rect) const;
 
 	// "x axis, y axis, origin", each vector as its "x,y" text.
 	operator String() const;

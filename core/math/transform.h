@@ -188,9 +188,12 @@ AABB Transform::xform(const AABB &p_aabb) const {
 }
 
 AABB Transform::xform_inv(const AABB &p_aabb) const {
+	// Corners from the far end (pos + size) down to pos. The order is part of
+	// the result: each expand_to rebuilds the end as pos + size, which can
+	// round, so another order may differ in the last bit.
 	AABB ret;
-	ret.pos = xform_inv(p_aabb.get_endpoint(0));
-	for (int i = 1; i < 8; i++)
+	ret.pos = xform_inv(p_aabb.get_endpoint(7));
+	for (int i = 6; i >= 0; i--)
 		ret.expand_to(xform_inv(p_aabb.get_endpoint(i)));
 	return ret;
 }
