@@ -71,7 +71,11 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 		r_error.error = CallError::CALL_ERROR_INVALID_METHOD;
 		return ret;
 	}
-	E->get().call(ret, *this, p_args, p_argcount, r_error);
+	_VariantCall::FuncData &fd = E->get();
+	if (likely(p_argcount >= fd.arg_count))
+		fd.func(ret, *this, p_args); // the common case, without the extra hop
+	else
+		fd.call(ret, *this, p_args, p_argcount, r_error);
 	return ret;
 }
 

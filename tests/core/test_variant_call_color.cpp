@@ -6,6 +6,7 @@
 #include "core/os/input_event.h"
 #include "core/variant.h"
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -14,55 +15,7 @@
 #include <string>
 #include <vector>
 
-using varlo_test::OutputCapture;
-using varlo_test::same_variant;
-
-namespace {
-
-// Calls p_name on p_self (in place) with the given arguments.
-Variant call(Variant &p_self, const char *p_name, const std::vector<Variant> &p_args, Variant::CallError &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &a : p_args)
-		ptrs.push_back(&a);
-	return p_self.call(StringName(p_name), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
-struct Row {
-	const char *name;
-	Variant self;
-	std::vector<Variant> args;
-	Variant expected;
-};
-
-// Every row must succeed with its exact result and leave self as it was.
-void run_rows(const std::vector<Row> &p_rows) {
-	for (const Row &row : p_rows) {
-		SCOPED_TRACE(std::string(row.name) + " on " + String(row.self).utf8().get_data());
-		Variant self = row.self;
-		Variant::CallError err;
-		err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-		Variant ret = call(self, row.name, row.args, err);
-		EXPECT_EQ(Variant::CallError::CALL_OK, err.error);
-		EXPECT_PRED2(same_variant, row.expected, ret);
-		EXPECT_PRED2(same_variant, row.self, self);
-	}
-}
-
-const MethodInfo *find_method(const List<MethodInfo> &p_list, const char *p_name) {
-	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			return &E->get();
-	return nullptr;
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next())
-		types.push_back(E->get().type);
-	return types;
-}
-
-} // namespace
+using namespace varlo_test;
 
 // ---- Quat --------------------------------------------------------------------
 
@@ -118,8 +71,7 @@ TEST(VariantCallQuat, MethodList) {
 		SCOPED_TRACE(E->get().name.utf8().get_data());
 		EXPECT_EQ(0, E->get().default_arguments.size());
 		EXPECT_EQ(Variant::NIL, E->get().return_val.type);
-		for (const List<PropertyInfo>::Element *A = E->get().arguments.front(); A; A = A->next())
-			EXPECT_TRUE(A->get().name.empty());
+		EXPECT_TRUE(args_unnamed(E->get()));
 	}
 	const MethodInfo *cubic = find_method(list, "cubic_slerp");
 	ASSERT_NE(nullptr, cubic);
@@ -173,21 +125,16 @@ TEST(VariantCallColor, ArgumentsAreConverted) {
 }
 
 TEST(VariantCallColor, MethodList) {
-	Variant self = Color();
-	List<MethodInfo> list;
-	self.get_method_list(&list);
-	EXPECT_EQ(8, list.size());
+	EXPECT_EQ(8, method_count(Color()));
 
-	const MethodInfo *to_html = find_method(list, "to_html");
-	ASSERT_NE(nullptr, to_html);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::BOOL }), arg_types(*to_html));
-	ASSERT_EQ(1, to_html->default_arguments.size());
-	EXPECT_PRED2(same_variant, Variant(true), to_html->default_arguments[0]);
+	const MethodInfo to_html = listed_method(Color(), "to_html");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::BOOL }), arg_types(to_html));
+	ASSERT_EQ(1, to_html.default_arguments.size());
+	EXPECT_PRED2(same_variant, Variant(true), to_html.default_arguments[0]);
 
-	const MethodInfo *lerp = find_method(list, "linear_interpolate");
-	ASSERT_NE(nullptr, lerp);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::COLOR, Variant::REAL }), arg_types(*lerp));
-	EXPECT_EQ(0, lerp->default_arguments.size());
+	const MethodInfo lerp = listed_method(Color(), "linear_interpolate");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::COLOR, Variant::REAL }), arg_types(lerp));
+	EXPECT_EQ(0, lerp.default_arguments.size());
 }
 
 // ---- InputEvent --------------------------------------------------------------
@@ -300,12 +247,8 @@ TEST_F(VariantCallInputEvent, UnknownActionsAreReportedByTheMap) {
 }
 
 TEST_F(VariantCallInputEvent, MethodList) {
-	Variant self = InputEvent();
-	List<MethodInfo> list;
-	self.get_method_list(&list);
-	EXPECT_EQ(4, list.size());
-	const MethodInfo *set_as_action = find_method(list, "set_as_action");
-	ASSERT_NE(nullptr, set_as_action);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::STRING, Variant::BOOL }), arg_types(*set_as_action));
-	EXPECT_EQ(0, set_as_action->default_arguments.size());
+	EXPECT_EQ(4, method_count(InputEvent()));
+	const MethodInfo set_as_action = listed_method(InputEvent(), "set_as_action");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::STRING, Variant::BOOL }), arg_types(set_as_action));
+	EXPECT_EQ(0, set_as_action.default_arguments.size());
 }

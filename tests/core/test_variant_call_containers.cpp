@@ -8,6 +8,7 @@
 
 #include "core/object.h"
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +18,11 @@
 #include <string>
 #include <vector>
 
-using varlo_test::arr;
-using varlo_test::OutputCapture;
-using varlo_test::same_variant;
+using namespace varlo_test;
 
 namespace {
 
 typedef Variant::CallError CE;
-
-// Calls p_method on p_self with the given arguments; r_err gets the error.
-Variant call_with(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args, CE &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &v : p_args)
-		ptrs.push_back(&v);
-	return p_self.call(StringName(p_method), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
-// The same, expecting CALL_OK.
-Variant call_ok(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args = {}) {
-	CE err;
-	Variant r = call_with(p_self, p_method, p_args, err);
-	EXPECT_EQ(err.error, CE::CALL_OK) << p_method;
-	return r;
-}
 
 Dictionary dict(std::initializer_list<std::pair<Variant, Variant>> p_entries, bool p_shared = false) {
 	Dictionary d(p_shared);
@@ -63,11 +46,12 @@ bool same_entries(const Dictionary &a, const Dictionary &b) {
 	return true;
 }
 
-// Same type and contents, dictionaries by their entries.
+// Same type and contents, dictionaries by their entries, everything else as
+// in same_bits.
 bool same_value(const Variant &a, const Variant &b) {
 	if (a.get_type() == Variant::DICTIONARY && b.get_type() == Variant::DICTIONARY)
 		return same_entries(a, b);
-	return same_variant(a, b);
+	return same_bits(a, b);
 }
 
 // A comparison object answering calls itself (no class registration needed):
@@ -87,25 +71,10 @@ public:
 	}
 };
 
-struct Row {
-	const char *method;
-	Variant self;
-	std::vector<Variant> args;
-	Variant result; // NIL for the methods without one
-	Variant after; // the caller's value after the call
-};
-
-void run_rows(const std::vector<Row> &p_rows) {
-	for (size_t i = 0; i < p_rows.size(); i++) {
-		const Row &row = p_rows[i];
-		SCOPED_TRACE(std::string(row.method) + " row " + std::to_string(i));
-		OutputCapture cap;
-		Variant self = row.self;
-		Variant got = call_ok(self, row.method, row.args);
-		EXPECT_TRUE(same_value(got, row.result)) << String(got).utf8().get_data();
-		EXPECT_TRUE(same_value(self, row.after)) << String(self).utf8().get_data();
-		EXPECT_EQ(cap.text(), "");
-	}
+// The shared table loop, with dictionaries compared by their entries. Every
+// row names the caller's value afterwards: these methods edit it.
+void run_container_rows(const std::vector<CallRow> &p_rows) {
+	run_rows(p_rows, RowCheck{ same_value });
 }
 
 } // namespace
@@ -114,7 +83,7 @@ void run_rows(const std::vector<Row> &p_rows) {
 
 TEST(VariantCallDictionary, EveryMethod) {
 	Dictionary ab = dict({ { "a", 1 }, { "b", 2 } });
-	run_rows({
+	run_container_rows({
 			{ "size", Dictionary(), {}, 0, Dictionary() },
 			{ "size", ab, {}, 2, ab },
 			{ "empty", Dictionary(), {}, true, Dictionary() },
@@ -202,7 +171,7 @@ TEST(VariantCallDictionary, ParseJsonOfANonObjectIsReported) {
 TEST(VariantCallArray, EveryMethod) {
 	Array shared(true);
 	shared.push_back(1);
-	run_rows({
+	run_container_rows({
 			{ "size", Array(), {}, 0, Array() },
 			{ "size", arr({ 1, 2, 3 }), {}, 3, arr({ 1, 2, 3 }) },
 			{ "empty", Array(), {}, true, Array() },
@@ -259,7 +228,7 @@ TEST(VariantCallArray, BadPositionsAreReportedAndChangeNothing) {
 		OutputCapture cap;
 		Variant self = arr({ 2, 1 });
 		CE err;
-		Variant got = call_with(self, c.method, c.args, err);
+		Variant got = call(self, c.method, c.args, err);
 		EXPECT_EQ(err.error, CE::CALL_OK);
 		EXPECT_EQ(got.get_type(), Variant::NIL);
 		EXPECT_EQ(cap.errors(), std::vector<std::string>({ c.message }));
@@ -353,42 +322,21 @@ TEST(VariantCallArray, KeysAreAnUnsharedArray) {
 TEST(VariantCallContainers, MissingAndSurplusArguments) {
 	// No method here has a default: one missing argument is too few, the
 	// handler does not run and the result is nil.
-	struct Case {
-		Variant self;
-		const char *method;
-		std::vector<Variant> args;
-		int expected_count;
-	};
-	const Case cases[] = {
-		{ arr({ 1 }), "insert", { 0 }, 2 },
-		{ arr({ 1 }), "push_back", {}, 1 },
-		{ arr({ 1 }), "sort_custom", {}, 2 },
-		{ dict({ { "a", 1 } }), "erase", {}, 1 },
-		{ dict({ { "a", 1 } }), "parse_json", {}, 1 },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.method);
-		Variant self = c.self;
-		CE err;
-		Variant got = call_with(self, c.method, c.args, err);
-		EXPECT_EQ(err.error, CE::CALL_ERROR_TOO_FEW_ARGUMENTS);
-		EXPECT_EQ(err.argument, c.expected_count);
-		EXPECT_EQ(got.get_type(), Variant::NIL);
-		EXPECT_TRUE(same_value(self, c.self));
-	}
+	run_error_rows({
+			{ arr({ 1 }), "insert", { 0 }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, Variant() },
+			{ arr({ 1 }), "push_back", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, Variant() },
+			{ arr({ 1 }), "sort_custom", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, Variant() },
+			{ dict({ { "a", 1 } }), "erase", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, Variant() },
+			{ dict({ { "a", 1 } }), "parse_json", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, Variant() },
+			{ arr({ 2 }), "length", {}, CE::CALL_ERROR_INVALID_METHOD, 0, Variant() },
+			{ Dictionary(), "push_back", { 1 }, CE::CALL_ERROR_INVALID_METHOD, 0, Variant() },
+	});
 
 	// Surplus arguments are ignored.
 	Variant a = arr({ 1, 2 });
 	EXPECT_TRUE(same_variant(call_ok(a, "size", { 7, 8 }), 2));
 	call_ok(a, "remove", { 0, 99 });
 	EXPECT_TRUE(same_variant(a, arr({ 2 })));
-
-	CE err;
-	EXPECT_EQ(call_with(a, "length", {}, err).get_type(), Variant::NIL);
-	EXPECT_EQ(err.error, CE::CALL_ERROR_INVALID_METHOD);
-	Variant d = Dictionary();
-	call_with(d, "push_back", { 1 }, err);
-	EXPECT_EQ(err.error, CE::CALL_ERROR_INVALID_METHOD);
 }
 
 TEST(VariantCallContainers, MethodLists) {
@@ -411,17 +359,11 @@ TEST(VariantCallContainers, MethodLists) {
 		List<MethodInfo> list;
 		c.value.get_method_list(&list);
 		EXPECT_EQ(list.size(), c.count);
-		const MethodInfo *found = nullptr;
-		for (List<MethodInfo>::Element *E = list.front(); E; E = E->next()) {
+		for (List<MethodInfo>::Element *E = list.front(); E; E = E->next())
 			EXPECT_EQ(E->get().default_arguments.size(), 0); // no defaults in these tables
-			if (E->get().name == c.method)
-				found = &E->get();
-		}
+		const MethodInfo *found = find_method(list, c.method);
 		ASSERT_NE(found, nullptr);
-		std::vector<Variant::Type> types;
-		for (const List<PropertyInfo>::Element *A = found->arguments.front(); A; A = A->next())
-			types.push_back(A->get().type);
-		EXPECT_EQ(types, c.arg_types);
+		EXPECT_EQ(arg_types(*found), c.arg_types);
 		EXPECT_TRUE(c.value.has_method(StringName(c.method)));
 	}
 }

@@ -17,6 +17,7 @@
 
 #include "image_test_bytes.h"
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -31,29 +32,19 @@ using image_test::make;
 
 namespace {
 
-typedef std::vector<Variant> Args;
-typedef std::vector<std::string> Messages;
-
-Variant call(Variant &p_self, const char *p_method, const Args &p_args, Variant::CallError &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &a : p_args)
-		ptrs.push_back(&a);
-	return p_self.call(StringName(p_method), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
 // Images compare by size, format, level count and every byte; other values
-// as in same_variant.
+// as in same_bits.
 bool same_result(const Variant &a, const Variant &b) {
 	if (a.get_type() != Variant::IMAGE || b.get_type() != Variant::IMAGE)
-		return same_variant(a, b);
+		return same_bits(a, b);
 	Image x = a, y = b;
 	return x.get_width() == y.get_width() && x.get_height() == y.get_height() && x.get_format() == y.get_format() &&
 			x.get_mipmaps() == y.get_mipmaps() && bytes(x) == bytes(y);
 }
 
-std::string describe(const Variant &v) {
+std::string describe_result(const Variant &v) {
 	if (v.get_type() != Variant::IMAGE)
-		return ::testing::PrintToString(v);
+		return describe_value(v);
 	Image img = v;
 	std::string s = "Image " + std::to_string(img.get_width()) + "x" + std::to_string(img.get_height()) + " format " +
 			std::to_string((int)img.get_format()) + " bytes";
@@ -62,71 +53,10 @@ std::string describe(const Variant &v) {
 	return s;
 }
 
-struct Row {
-	const char *method;
-	Variant self;
-	Args args;
-	Variant expected;
-	Variant expected_self; // NIL: the called value must be unchanged
-	Messages messages;
-};
-
-void run_rows(const std::vector<Row> &p_rows) {
-	for (size_t i = 0; i < p_rows.size(); i++) {
-		const Row &r = p_rows[i];
-		SCOPED_TRACE(std::string(r.method) + " (row " + std::to_string(i) + ")");
-		// A copy: the row's own value must survive any edit (copy on write).
-		Variant self = r.self;
-		Variant::CallError err;
-		OutputCapture cap;
-		Variant ret = call(self, r.method, r.args, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-		EXPECT_TRUE(same_result(ret, r.expected)) << "got " << describe(ret) << "\nexpected " << describe(r.expected);
-		const Variant &want_self = r.expected_self.get_type() == Variant::NIL ? r.self : r.expected_self;
-		EXPECT_TRUE(same_result(self, want_self)) << "self " << describe(self) << "\nexpected " << describe(want_self);
-		EXPECT_EQ(cap.errors(), r.messages);
-	}
-}
-
-const MethodInfo *find_method(const List<MethodInfo> &p_list, const char *p_name) {
-	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			return &E->get();
-	return nullptr;
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next())
-		types.push_back(E->get().type);
-	return types;
-}
-
-struct Signature {
-	const char *name;
-	std::vector<Variant::Type> types;
-	Args defaults;
-};
-
-// The type's list holds exactly p_names, and the given methods carry these
-// argument types and default lists.
-void check_method_list(const Variant &p_value, const std::vector<const char *> &p_names, const std::vector<Signature> &p_signatures) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	EXPECT_EQ(list.size(), (int)p_names.size());
-	for (const char *name : p_names) {
-		EXPECT_TRUE(find_method(list, name) != nullptr) << name;
-		EXPECT_TRUE(p_value.has_method(name)) << name;
-	}
-	for (const Signature &s : p_signatures) {
-		SCOPED_TRACE(s.name);
-		const MethodInfo *info = find_method(list, s.name);
-		ASSERT_TRUE(info != nullptr);
-		EXPECT_EQ(arg_types(*info), s.types);
-		ASSERT_EQ(info->default_arguments.size(), (int)s.defaults.size());
-		for (int i = 0; i < info->default_arguments.size(); i++)
-			EXPECT_TRUE(same_variant(info->default_arguments[i], s.defaults[i]));
-	}
+// The shared table loop, with images compared and shown by their bytes.
+// Only the error reports are checked: decompression prints a progress line.
+void run_image_rows(const std::vector<CallRow> &p_rows) {
+	run_rows(p_rows, RowCheck{ same_result, describe_result, false });
 }
 
 // 2x2 RGBA: red, green at alpha 204, transparent blue, (51, 102, 153).
@@ -174,7 +104,7 @@ TEST(VariantCallImage, EveryMethod) {
 	const Image source = gray({ 100, 100 });
 	const Image brush = gray({ 128 }); // moves 128/256 of the way
 
-	run_rows({
+	run_image_rows({
 			{ "get_format", a, {}, (int)Image::FORMAT_RGBA },
 			{ "get_format", Image(), {}, (int)Image::FORMAT_GRAYSCALE },
 			{ "get_format", bc1_white(), {}, (int)Image::FORMAT_BC1 },
@@ -215,7 +145,7 @@ TEST(VariantCallImage, ArgumentsAreConvertedToTheirDeclaredTypes) {
 	const Image a = rgba_2x2();
 	Image a_black = a;
 	a_black.put_pixel(0, 0, Color(0, 0, 0, 1));
-	run_rows({
+	run_image_rows({
 			// int: a String is read with to_int, a float truncates.
 			{ "get_pixel", a, { "1", 0.9, -0.5 }, Color(0, 1, 0, 0.8f) },
 			// Color: any other type is opaque black.
@@ -235,7 +165,7 @@ TEST(VariantCallImage, ArgumentsAreConvertedToTheirDeclaredTypes) {
 TEST(VariantCallImage, OperationReportsReachTheOutput) {
 	const Image a = rgba_2x2();
 	const Messages failed = { "Method/Function Failed." };
-	run_rows({
+	run_image_rows({
 			{ "get_pixel", a, { 2, 0 }, Color(0, 0, 0, 1), Variant(), { "Index p_x out of size (w)." } },
 			{ "get_pixel", a, { 0, -1 }, Color(0, 0, 0, 1), Variant(), { "Index p_y out of size (h)." } },
 			{ "get_pixel", a, { 0, 0, 1 }, Color(0, 0, 0, 1), Variant(), { "Index p_mipmap out of size (mipmaps+1)." } },
@@ -283,14 +213,14 @@ TEST(VariantCallImage, CompressedDefaultsToBcAndLeavesTheValueAlone) {
 	const Image a = rgba_2x2();
 	Image::set_compress_bc_func(fake_bc_compressor);
 	bc_calls = 0;
-	run_rows({
+	run_image_rows({
 			{ "compressed", a, {}, make(2, 2, Image::FORMAT_GRAYSCALE, { 85, 85, 85, 102 }) },
 	});
 	EXPECT_EQ(bc_calls, 1);
 	Image::set_compress_bc_func(nullptr);
 
 	// Without the hook the default mode reports its missing compressor.
-	run_rows({
+	run_image_rows({
 			{ "compressed", a, {}, a, Variant(), { "Condition ' !_image_compress_bc_func ' is true. returned: ERR_UNAVAILABLE" } },
 	});
 }
@@ -434,7 +364,7 @@ TEST(VariantCallImage, MethodList) {
 TEST(VariantCallRid, GetId) {
 	RID rid = sample_rid();
 	ASSERT_NE(rid.get_id(), 0u);
-	run_rows({
+	run_image_rows({
 			{ "get_id", RID(), {}, 0 },
 			{ "get_id", rid, {}, (int)rid.get_id() },
 			{ "get_id", rid, { "surplus" }, (int)rid.get_id() },
@@ -447,7 +377,7 @@ TEST(VariantCallRid, GetId) {
 TEST(VariantCallNodePath, EveryMethod) {
 	const NodePath full("/a/b:c:d"); // names a, b; subname c; property d
 	const Messages no_data = { "Condition ' !data ' is true. returned: StringName()" };
-	run_rows({
+	run_image_rows({
 			{ "is_absolute", full, {}, true },
 			{ "is_absolute", NodePath("a"), {}, false },
 			{ "is_absolute", NodePath(), {}, false },

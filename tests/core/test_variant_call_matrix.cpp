@@ -14,6 +14,7 @@
 #include "core/variant_call.h"
 
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -27,53 +28,6 @@ typedef Variant V;
 typedef Variant::CallError CE;
 
 namespace {
-
-V call(V &p_self, const char *p_name, const std::vector<V> &p_args, CE &r_err) {
-	const Variant *ptrs[8];
-	int n = 0;
-	for (const V &v : p_args)
-		ptrs[n++] = &v;
-	return p_self.call(p_name, ptrs, n, r_err);
-}
-
-struct Case {
-	const char *name;
-	V self;
-	std::vector<V> args;
-	V expected;
-};
-
-// Every row must succeed with exactly the expected value, print nothing and
-// leave the value called on as it was.
-void run_cases(const std::vector<Case> &p_cases) {
-	for (const Case &c : p_cases) {
-		SCOPED_TRACE(std::string(c.name) + " on " + String(c.self).utf8().get_data());
-		V self = c.self;
-		CE err;
-		OutputCapture cap;
-		V got = call(self, c.name, c.args, err);
-		EXPECT_EQ(CE::CALL_OK, err.error);
-		EXPECT_PRED2(same_variant, c.expected, got);
-		EXPECT_PRED2(same_variant, c.self, self);
-		EXPECT_TRUE(cap.errors().empty());
-	}
-}
-
-int method_list(const V &p_value, const char *p_name, MethodInfo *r_info) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			*r_info = E->get();
-	return list.size();
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next())
-		types.push_back(E->get().type);
-	return types;
-}
 
 Matrix32 m32(Vector2 p_x, Vector2 p_y, Vector2 p_origin) {
 	Matrix32 m;
@@ -89,6 +43,12 @@ Matrix3 diag(real_t p_x, real_t p_y, real_t p_z) {
 
 const float kHalfPi = (float)(M_PI / 2);
 
+// The shared table loop, comparing by value: the inverses and
+// interpolations give -0 components where the rows write 0.
+void run_matrix_rows(const std::vector<CallRow> &p_rows) {
+	run_rows(p_rows, RowCheck{ same_variant });
+}
+
 // x axis (1, 2), y axis (3, 4), origin (5, 6).
 const Matrix32 kM32 = m32(Vector2(1, 2), Vector2(3, 4), Vector2(5, 6));
 // A quarter turn: x axis (0, 1), y axis (-1, 0), origin (1, 2).
@@ -103,7 +63,7 @@ const Matrix3 kTurn3(0, 0, 1, 0, 1, 0, -1, 0, 0);
 // ---- Matrix32 ----------------------------------------------------------------
 
 TEST(VariantCallMatrix32, EveryMethod) {
-	run_cases({
+	run_matrix_rows({
 			{ "inverse", kTurn32, {}, m32(Vector2(0, -1), Vector2(1, 0), Vector2(-2, 1)) },
 			{ "affine_inverse", m32(Vector2(2, 0), Vector2(0, 4), Vector2(2, 4)), {}, m32(Vector2(0.5f, 0), Vector2(0, 0.25f), Vector2(-1, -1)) },
 			{ "get_rotation", kTurn32, {}, -kHalfPi },
@@ -133,7 +93,7 @@ TEST(VariantCallMatrix32, EveryMethod) {
 // width of 0x1.a2222p+0).
 TEST(VariantCallMatrix32, XformInvRectCornerOrder) {
 	const Matrix32 m = m32(Vector2(0.6f, -0.8f), Vector2(0.8f, 0.6f), Vector2(0.1f, 0.2f));
-	run_cases({
+	run_matrix_rows({
 			{ "xform_inv", m, { Rect2(0.1f, -1.0f / 7.0f, 0.5f, 5.0f / 3.0f) }, Rect2(-0x1.0f1dbep+0f, -0x1.a54d8ap-3f, 0x1.a22222p+0f, 0x1.666666p+0f) },
 	});
 }
@@ -141,7 +101,7 @@ TEST(VariantCallMatrix32, XformInvRectCornerOrder) {
 // The xform family takes its argument unconverted and answers nil for a type
 // it has no branch for.
 TEST(VariantCallMatrix32, ArgumentTypes) {
-	run_cases({
+	run_matrix_rows({
 			{ "xform", kM32, { Vector3(1, 1, 1) }, V() },
 			{ "xform", kM32, { 1 }, V() },
 			{ "xform_inv", kM32, { Transform() }, V() },
@@ -171,7 +131,7 @@ TEST(VariantCallMatrix32, SingularAffineInverseReportsAndReturnsUnchanged) {
 // ---- Matrix3 -----------------------------------------------------------------
 
 TEST(VariantCallMatrix3, EveryMethod) {
-	run_cases({
+	run_matrix_rows({
 			{ "inverse", diag(2, 4, 8), {}, diag(0.5f, 0.25f, 0.125f) },
 			{ "inverse", kTurn3, {}, Matrix3(0, 0, -1, 0, 1, 0, 1, 0, 0) },
 			{ "transposed", kM3, {}, Matrix3(1, 4, 7, 2, 5, 8, 3, 6, 9) },
@@ -199,7 +159,7 @@ TEST(VariantCallMatrix3, EveryMethod) {
 }
 
 TEST(VariantCallMatrix3, ArgumentsAreConverted) {
-	run_cases({
+	run_matrix_rows({
 			{ "xform", kM3, { Vector2(1, 1) }, Vector3(0, 0, 0) },
 			{ "xform", kM3, { Plane(1, 1, 1, 1) }, Vector3(0, 0, 0) },
 			{ "tdoty", kM3, { "7" }, 0.0f },
@@ -222,7 +182,7 @@ TEST(VariantCallMatrix3, SingularInverseReportsAndReturnsUnchanged) {
 TEST(VariantCallTransform, EveryMethod) {
 	const Transform sample(kM3, Vector3(10, 11, 12));
 	const Transform turn(kTurn3, Vector3());
-	run_cases({
+	run_matrix_rows({
 			{ "inverse", Transform(kTurn3, Vector3(1, 2, 3)), {}, Transform(Matrix3(0, 0, -1, 0, 1, 0, 1, 0, 0), Vector3(3, -2, -1)) },
 			{ "affine_inverse", Transform(diag(2, 4, 8), Vector3(2, 4, 8)), {}, Transform(diag(0.5f, 0.25f, 0.125f), Vector3(-1, -1, -1)) },
 			{ "orthonormalized", Transform(diag(2, 3, 4), Vector3(1, 2, 3)), {}, Transform(Matrix3(), Vector3(1, 2, 3)) },
@@ -247,7 +207,7 @@ TEST(VariantCallTransform, EveryMethod) {
 // A zero normal stays zero (no division by its length) and gives d 0.
 TEST(VariantCallTransform, ZeroPlaneNormal) {
 	const Transform t(kTurn3, Vector3(1, 2, 3));
-	run_cases({
+	run_matrix_rows({
 			{ "xform", t, { Plane(Vector3(), 4) }, Plane(Vector3(), 0) },
 			{ "xform_inv", t, { Plane(Vector3(), 4) }, Plane(Vector3(), 0) },
 	});
@@ -259,14 +219,14 @@ TEST(VariantCallTransform, ZeroPlaneNormal) {
 TEST(VariantCallTransform, XformInvBoxCornerOrder) {
 	const Transform t(Matrix3(0.6f, -0.8f, 0, 0.8f, 0.6f, 0, 0, 0, 1), Vector3(0.1f, 0.2f, 0.3f));
 	const AABB box(Vector3(0.1f, -1.0f / 7.0f, 1.0f / 3.0f), Vector3(0.1f, 1.0f / 3.0f, 1.0f / 7.0f));
-	run_cases({
+	run_matrix_rows({
 			{ "xform_inv", t, { box }, AABB(Vector3(-0x1.18de5cp-2f, -0x1.24924ap-2f, 0x1.11111p-5f), Vector3(0x1.4e81b6p-2f, 0x1.1eb852p-2f, 0x1.24924cp-3f)) },
 	});
 }
 
 TEST(VariantCallTransform, ArgumentTypes) {
 	const Transform t(kM3, Vector3(10, 11, 12));
-	run_cases({
+	run_matrix_rows({
 			{ "xform", t, { Vector2(1, 1) }, V() },
 			{ "xform_inv", t, { Rect2() }, V() },
 			{ "xform", t, { V() }, V() },
@@ -289,50 +249,34 @@ TEST(VariantCallTransform, SingularAffineInverseKeepsBasisAndMovesOrigin) {
 // ---- Dispatch and listing ----------------------------------------------------
 
 TEST(VariantCallMatrixTypes, CallErrors) {
-	const struct {
-		V self;
-		const char *name;
-		std::vector<V> args;
-		CE::Error error;
-		int argument;
-		V result;
-	} cases[] = {
-		{ Matrix32(), "get_origin", { 1, 2 }, CE::CALL_OK, 0, Vector2() }, // surplus ignored
-		{ Matrix32(), "xform", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
-		{ Matrix32(), "interpolate_with", { Matrix32() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() }, // no defaults
-		{ Matrix3(), "rotated", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() },
-		{ Transform(), "looking_at", { Vector3() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() },
-		{ Matrix32(), "determinant", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-		{ Matrix3(), "translated", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-		{ Transform(), "get_origin", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.name);
-		V self = c.self;
-		CE err;
-		V r = call(self, c.name, c.args, err);
-		EXPECT_EQ(c.error, err.error);
-		if (c.error == CE::CALL_ERROR_TOO_FEW_ARGUMENTS) {
-			EXPECT_EQ(c.argument, err.argument);
-		}
-		EXPECT_PRED2(same_variant, c.result, r);
-	}
+	run_error_rows({
+			{ Matrix32(), "get_origin", { 1, 2 }, CE::CALL_OK, 0, Vector2() }, // surplus ignored
+			{ Matrix32(), "xform", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
+			{ Matrix32(), "interpolate_with", { Matrix32() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() }, // no defaults
+			{ Matrix3(), "rotated", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() },
+			{ Transform(), "looking_at", { Vector3() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() },
+			{ Matrix32(), "determinant", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+			{ Matrix3(), "translated", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+			{ Transform(), "get_origin", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+	});
 }
 
 TEST(VariantCallMatrixTypes, MethodLists) {
-	MethodInfo info;
-	EXPECT_EQ(14, method_list(Matrix32(), "interpolate_with", &info));
+	EXPECT_EQ(14, method_count(Matrix32()));
+	MethodInfo info = listed_method(Matrix32(), "interpolate_with");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::MATRIX32, Variant::REAL }), arg_types(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 
-	EXPECT_EQ(14, method_list(Matrix32(), "xform_inv", &info));
+	info = listed_method(Matrix32(), "xform_inv");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::NIL }), arg_types(info));
 
-	EXPECT_EQ(14, method_list(Matrix3(), "rotated", &info));
+	EXPECT_EQ(14, method_count(Matrix3()));
+	info = listed_method(Matrix3(), "rotated");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::REAL }), arg_types(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 
-	EXPECT_EQ(9, method_list(Transform(), "looking_at", &info));
+	EXPECT_EQ(9, method_count(Transform()));
+	info = listed_method(Transform(), "looking_at");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::VECTOR3 }), arg_types(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 }

@@ -4,77 +4,18 @@
 #include "core/object.h"
 #include "core/variant.h"
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <string.h>
 #include <string>
 #include <vector>
 
-using varlo_test::OutputCapture;
-using varlo_test::same_variant;
+using namespace varlo_test;
 
 namespace {
-
-// Calls p_name on p_self (in place) with the given arguments.
-Variant call(Variant &p_self, const char *p_name, const std::vector<Variant> &p_args, Variant::CallError &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &a : p_args)
-		ptrs.push_back(&a);
-	return p_self.call(StringName(p_name), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
-// The same bits (so NaN components compare equal to themselves).
-bool same_bits(const Variant &a, const Variant &b) {
-	if (a.get_type() != b.get_type())
-		return false;
-	if (a.get_type() == Variant::_AABB) {
-		AABB x = a, y = b;
-		return memcmp(&x, &y, sizeof(AABB)) == 0;
-	}
-	if (a.get_type() == Variant::PLANE) {
-		Plane x = a, y = b;
-		return memcmp(&x, &y, sizeof(Plane)) == 0;
-	}
-	return same_variant(a, b);
-}
-
-struct Row {
-	const char *name;
-	Variant self;
-	std::vector<Variant> args;
-	Variant expected;
-};
-
-void run_rows(const std::vector<Row> &p_rows) {
-	for (const Row &row : p_rows) {
-		SCOPED_TRACE(std::string(row.name) + " on " + String(row.self).utf8().get_data());
-		Variant self = row.self;
-		Variant::CallError err;
-		err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-		Variant ret = call(self, row.name, row.args, err);
-		EXPECT_EQ(Variant::CallError::CALL_OK, err.error);
-		EXPECT_PRED2(same_variant, row.expected, ret);
-		// No method of these types changes the value it is called on.
-		EXPECT_PRED2(same_bits, row.self, self);
-	}
-}
-
-const MethodInfo *find_method(const List<MethodInfo> &p_list, const char *p_name) {
-	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			return &E->get();
-	return nullptr;
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next())
-		types.push_back(E->get().type);
-	return types;
-}
 
 const Plane UP2(0, 1, 0, 2); // y = 2, normal up
 const Variant NIL_V;
@@ -83,6 +24,8 @@ const float NAN_F = NAN;
 } // namespace
 
 // ---- Plane -------------------------------------------------------------------
+// No method of these types changes the value it is called on. Rows compare
+// bit for bit, so the boxes with NaN sizes compare equal to themselves.
 
 TEST(VariantCallPlane, EveryMethod) {
 	const Plane px(1, 0, 0, 1), py(0, 1, 0, 2), pz(0, 0, 1, 3);
@@ -138,23 +81,18 @@ TEST(VariantCallPlane, HasPointNeedsItsPoint) {
 }
 
 TEST(VariantCallPlane, MethodList) {
-	Variant self = UP2;
-	List<MethodInfo> list;
-	self.get_method_list(&list);
-	EXPECT_EQ(10, list.size());
+	EXPECT_EQ(10, method_count(UP2));
 
-	const MethodInfo *has_point = find_method(list, "has_point");
-	ASSERT_NE(nullptr, has_point);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::REAL }), arg_types(*has_point));
-	ASSERT_EQ(1, has_point->default_arguments.size());
-	EXPECT_PRED2(same_variant, Variant(0.00001), has_point->default_arguments[0]);
-	EXPECT_EQ(Variant::NIL, has_point->return_val.type);
+	const MethodInfo has_point = listed_method(UP2, "has_point");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::REAL }), arg_types(has_point));
+	ASSERT_EQ(1, has_point.default_arguments.size());
+	EXPECT_PRED2(same_variant, Variant(0.00001), has_point.default_arguments[0]);
+	EXPECT_EQ(Variant::NIL, has_point.return_val.type);
 
-	const MethodInfo *intersect_3 = find_method(list, "intersect_3");
-	ASSERT_NE(nullptr, intersect_3);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::PLANE, Variant::PLANE }), arg_types(*intersect_3));
-	EXPECT_EQ(0, intersect_3->default_arguments.size());
-	EXPECT_TRUE(intersect_3->arguments.front()->get().name.empty()); // types only, no names
+	const MethodInfo intersect_3 = listed_method(UP2, "intersect_3");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::PLANE, Variant::PLANE }), arg_types(intersect_3));
+	EXPECT_EQ(0, intersect_3.default_arguments.size());
+	EXPECT_TRUE(args_unnamed(intersect_3)); // types only, no names
 }
 
 // ---- AABB --------------------------------------------------------------------
@@ -274,22 +212,16 @@ TEST(VariantCallAABB, ArgumentsAreConverted) {
 }
 
 TEST(VariantCallAABB, MethodList) {
-	Variant self = B123;
-	List<MethodInfo> list;
-	self.get_method_list(&list);
-	EXPECT_EQ(20, list.size());
+	EXPECT_EQ(20, method_count(B123));
 
-	const MethodInfo *seg = find_method(list, "intersects_segment");
-	ASSERT_NE(nullptr, seg);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::VECTOR3 }), arg_types(*seg));
-	EXPECT_EQ(0, seg->default_arguments.size());
+	const MethodInfo seg = listed_method(B123, "intersects_segment");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::VECTOR3 }), arg_types(seg));
+	EXPECT_EQ(0, seg.default_arguments.size());
 
-	const MethodInfo *endpoint = find_method(list, "get_endpoint");
-	ASSERT_NE(nullptr, endpoint);
-	EXPECT_EQ((std::vector<Variant::Type>{ Variant::INT }), arg_types(*endpoint));
+	const MethodInfo endpoint = listed_method(B123, "get_endpoint");
+	EXPECT_EQ((std::vector<Variant::Type>{ Variant::INT }), arg_types(endpoint));
 
-	const MethodInfo *area = find_method(list, "get_area");
-	ASSERT_NE(nullptr, area);
-	EXPECT_EQ(0, area->arguments.size());
-	EXPECT_EQ(Variant::NIL, area->return_val.type);
+	const MethodInfo area = listed_method(B123, "get_area");
+	EXPECT_EQ(0, area.arguments.size());
+	EXPECT_EQ(Variant::NIL, area.return_val.type);
 }

@@ -13,6 +13,7 @@
 #include "core/variant.h"
 
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -22,56 +23,9 @@
 
 using namespace varlo_test;
 
-namespace {
-
-typedef std::vector<Variant> Args;
-
-Variant call(Variant &p_self, const char *p_method, const Args &p_args, Variant::CallError &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &a : p_args)
-		ptrs.push_back(&a);
-	return p_self.call(StringName(p_method), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
-struct Row {
-	const char *method;
-	Variant self;
-	Args args;
-	Variant expected;
-};
-
-void run_rows(const std::vector<Row> &p_rows) {
-	for (const Row &r : p_rows) {
-		SCOPED_TRACE(std::string(r.method) + " on '" + String(r.self).utf8().get_data() + "'");
-		Variant self = r.self;
-		Variant::CallError err;
-		OutputCapture cap;
-		Variant ret = call(self, r.method, r.args, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-		EXPECT_TRUE(same_variant(ret, r.expected)) << "got " << ::testing::PrintToString(ret);
-		// No String method changes the String it is called on.
-		EXPECT_TRUE(same_variant(self, r.self));
-		EXPECT_EQ(cap.text(), "");
-	}
-}
-
-const MethodInfo *find_method(const List<MethodInfo> &p_list, const char *p_name) {
-	for (const List<MethodInfo>::Element *E = p_list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			return &E->get();
-	return nullptr;
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next())
-		types.push_back(E->get().type);
-	return types;
-}
-
-} // namespace
-
 // ---- One row per method, in table order ---------------------------------------
+// No String method changes the String it is called on: no row names a value
+// afterwards, so each is checked unchanged.
 
 TEST(VariantCallString, ComparisonCuttingAndSearch) {
 	run_rows({
@@ -254,114 +208,56 @@ TEST(VariantCallString, SurplusArgumentsAreIgnored) {
 // ---- Reports of the operations ----------------------------------------------
 
 TEST(VariantCallString, OrdAtOutOfRangeReportsAndGivesZero) {
-	for (int idx : { 3, 5, -1 }) {
-		SCOPED_TRACE(idx);
-		Variant self = "abc";
-		Variant arg = idx;
-		const Variant *args[] = { &arg };
-		Variant::CallError err;
-		OutputCapture cap;
-		Variant ret = self.call("ord_at", args, 1, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-		EXPECT_TRUE(same_variant(ret, 0));
-		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Index p_idx out of size (length())." }));
-	}
+	const Messages out_of_size = { "Index p_idx out of size (length())." };
+	run_rows({
+			{ "ord_at", "abc", { 3 }, 0, Variant(), out_of_size },
+			{ "ord_at", "abc", { 5 }, 0, Variant(), out_of_size },
+			{ "ord_at", "abc", { -1 }, 0, Variant(), out_of_size },
+	});
 }
 
 TEST(VariantCallString, ExponentTooHighWarnsAndClamps) {
-	struct {
-		const char *method;
-		Variant self;
-		Args args;
-		Variant expected;
-	} rows[] = {
-		{ "to_float", "1e600", {}, (double)INFINITY },
-		{ "to_float", "1e-600", {}, 0.0 },
-		{ "split_floats", "2,1e600", { "," }, dvec<float>({ 2.0f, INFINITY }) },
-	};
-	for (auto &r : rows) {
-		SCOPED_TRACE(String(r.self).utf8().get_data());
-		Variant::CallError err;
-		OutputCapture cap;
-		Variant ret = call(r.self, r.method, r.args, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-		EXPECT_TRUE(same_variant(ret, r.expected)) << "got " << ::testing::PrintToString(ret);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Exponent too high" }));
-	}
+	const Messages too_high = { "Exponent too high" };
+	run_rows({
+			{ "to_float", "1e600", {}, (double)INFINITY, Variant(), too_high },
+			{ "to_float", "1e-600", {}, 0.0, Variant(), too_high },
+			{ "split_floats", "2,1e600", { "," }, dvec<float>({ 2.0f, INFINITY }), Variant(), too_high },
+	});
 }
 
 // ---- Argument counting ------------------------------------------------------
 
 TEST(VariantCallString, MissingArgumentsWithoutDefaultAreRefused) {
-	struct {
-		const char *method;
-		Args args;
-		int expected_count;
-	} rows[] = {
-		{ "substr", { 1 }, 2 }, // one missing, no default
-		{ "find", {}, 2 }, // two missing: the default covers only one
-		{ "casecmp_to", {}, 1 },
-		{ "pad_zeros", {}, 1 },
-	};
-	for (auto &r : rows) {
-		SCOPED_TRACE(r.method);
-		Variant self = "abcabc";
-		Variant::CallError err;
-		Variant ret = call(self, r.method, r.args, err);
-		EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
-		EXPECT_EQ(err.argument, r.expected_count);
-		EXPECT_EQ(ret.get_type(), Variant::NIL);
-	}
-
-	Variant self = "abc";
-	Variant::CallError err;
-	Variant ret = call(self, "no_such_method", {}, err);
-	EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
-	EXPECT_EQ(ret.get_type(), Variant::NIL);
+	const Variant::CallError::Error too_few = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
+	run_error_rows({
+			{ "abcabc", "substr", { 1 }, too_few, 2, Variant() }, // one missing, no default
+			{ "abcabc", "find", {}, too_few, 2, Variant() }, // two missing: the default covers only one
+			{ "abcabc", "casecmp_to", {}, too_few, 1, Variant() },
+			{ "abcabc", "pad_zeros", {}, too_few, 1, Variant() },
+			{ "abc", "no_such_method", {}, Variant::CallError::CALL_ERROR_INVALID_METHOD, 0, Variant() },
+	});
 }
 
 // ---- Published list ---------------------------------------------------------
 
 TEST(VariantCallString, MethodListHasEveryMethodWithTypesAndDefaults) {
-	Variant self = "x";
-	List<MethodInfo> list;
-	self.get_method_list(&list);
-	EXPECT_EQ(list.size(), 49);
-
-	const char *names[] = { "casecmp_to", "nocasecmp_to", "length", "substr", "find", "find_last", "findn", "rfind",
-		"rfindn", "match", "matchn", "begins_with", "replace", "replacen", "insert", "capitalize", "split",
-		"split_floats", "to_upper", "to_lower", "left", "right", "strip_edges", "extension", "basename", "plus_file",
-		"ord_at", "hash", "md5_text", "md5_buffer", "empty", "is_abs_path", "is_rel_path", "get_base_dir", "get_file",
-		"xml_escape", "xml_unescape", "percent_encode", "percent_decode", "is_valid_identifier", "is_valid_integer",
-		"is_valid_float", "is_valid_html_color", "is_valid_ip_address", "to_int", "to_float", "hex_to_int",
-		"pad_decimals", "pad_zeros" };
-	for (const char *name : names) {
-		EXPECT_TRUE(find_method(list, name) != nullptr) << name;
-		EXPECT_TRUE(self.has_method(name)) << name;
-	}
-
-	struct {
-		const char *name;
-		std::vector<Variant::Type> types;
-		Args defaults;
-	} rows[] = {
-		{ "length", {}, {} },
-		{ "substr", { Variant::INT, Variant::INT }, {} },
-		{ "find", { Variant::STRING, Variant::INT }, { 0 } },
-		{ "rfindn", { Variant::STRING, Variant::INT }, { -1 } },
-		{ "insert", { Variant::INT, Variant::STRING }, {} },
-		{ "split", { Variant::STRING, Variant::BOOL }, { true } },
-		{ "split_floats", { Variant::STRING, Variant::BOOL }, { true } },
-		{ "pad_zeros", { Variant::INT }, {} },
-	};
-	for (auto &r : rows) {
-		SCOPED_TRACE(r.name);
-		const MethodInfo *info = find_method(list, r.name);
-		ASSERT_TRUE(info != nullptr);
-		EXPECT_EQ(arg_types(*info), r.types);
-		ASSERT_EQ(info->default_arguments.size(), (int)r.defaults.size());
-		for (int i = 0; i < info->default_arguments.size(); i++)
-			EXPECT_TRUE(same_variant(info->default_arguments[i], r.defaults[i]));
-		EXPECT_EQ(info->return_val.type, Variant::NIL);
-	}
+	const std::vector<const char *> names = { "casecmp_to", "nocasecmp_to", "length", "substr", "find", "find_last",
+		"findn", "rfind", "rfindn", "match", "matchn", "begins_with", "replace", "replacen", "insert", "capitalize",
+		"split", "split_floats", "to_upper", "to_lower", "left", "right", "strip_edges", "extension", "basename",
+		"plus_file", "ord_at", "hash", "md5_text", "md5_buffer", "empty", "is_abs_path", "is_rel_path", "get_base_dir",
+		"get_file", "xml_escape", "xml_unescape", "percent_encode", "percent_decode", "is_valid_identifier",
+		"is_valid_integer", "is_valid_float", "is_valid_html_color", "is_valid_ip_address", "to_int", "to_float",
+		"hex_to_int", "pad_decimals", "pad_zeros" };
+	ASSERT_EQ(names.size(), 49u);
+	check_method_list("x", names,
+			{
+					{ "length", {}, {} },
+					{ "substr", { Variant::INT, Variant::INT }, {} },
+					{ "find", { Variant::STRING, Variant::INT }, { 0 } },
+					{ "rfindn", { Variant::STRING, Variant::INT }, { -1 } },
+					{ "insert", { Variant::INT, Variant::STRING }, {} },
+					{ "split", { Variant::STRING, Variant::BOOL }, { true } },
+					{ "split_floats", { Variant::STRING, Variant::BOOL }, { true } },
+					{ "pad_zeros", { Variant::INT }, {} },
+			});
 }

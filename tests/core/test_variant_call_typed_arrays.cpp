@@ -8,6 +8,7 @@
 
 #include "core/object.h"
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,11 @@
 #include <string>
 #include <vector>
 
-using varlo_test::dvec;
-using varlo_test::OutputCapture;
-using varlo_test::same_variant;
+using namespace varlo_test;
 
 namespace {
 
 typedef Variant::CallError CE;
-
-Variant call_with(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args, CE &r_err) {
-	std::vector<const Variant *> ptrs;
-	for (const Variant &v : p_args)
-		ptrs.push_back(&v);
-	return p_self.call(StringName(p_method), ptrs.empty() ? nullptr : ptrs.data(), (int)ptrs.size(), r_err);
-}
-
-Variant call_ok(Variant &p_self, const char *p_method, const std::vector<Variant> &p_args = {}) {
-	CE err;
-	Variant r = call_with(p_self, p_method, p_args, err);
-	EXPECT_EQ(err.error, CE::CALL_OK) << p_method;
-	return r;
-}
 
 Variant bytes(std::initializer_list<uint8_t> p_values) {
 	return dvec<uint8_t>(p_values);
@@ -47,27 +32,6 @@ String chars(std::initializer_list<CharType> p_points) {
 	for (CharType c : p_points)
 		s += c;
 	return s;
-}
-
-struct Row {
-	const char *method;
-	Variant self;
-	std::vector<Variant> args;
-	Variant result; // NIL for the methods without one
-	Variant after; // the caller's value after the call
-};
-
-void run_rows(const std::vector<Row> &p_rows) {
-	for (size_t i = 0; i < p_rows.size(); i++) {
-		const Row &row = p_rows[i];
-		SCOPED_TRACE(std::string(Variant::get_type_name(row.self.get_type()).utf8().get_data()) + "." + row.method + " row " + std::to_string(i));
-		OutputCapture cap;
-		Variant self = row.self;
-		Variant got = call_ok(self, row.method, row.args);
-		EXPECT_TRUE(same_variant(got, row.result)) << String(got).utf8().get_data();
-		EXPECT_TRUE(same_variant(self, row.after)) << String(self).utf8().get_data();
-		EXPECT_EQ(cap.text(), "");
-	}
 }
 
 const Color black(0, 0, 0, 1);
@@ -265,16 +229,16 @@ TEST(VariantCallTypedArrays, WritesCopyOnWrite) {
 TEST(VariantCallTypedArrays, MissingAndSurplusArguments) {
 	Variant self = dvec<int>({ 1, 2 });
 	CE err;
-	EXPECT_EQ(call_with(self, "set", { 0 }, err).get_type(), Variant::NIL);
+	EXPECT_EQ(call(self, "set", { 0 }, err).get_type(), Variant::NIL);
 	EXPECT_EQ(err.error, CE::CALL_ERROR_TOO_FEW_ARGUMENTS);
 	EXPECT_EQ(err.argument, 2);
-	call_with(self, "push_back", {}, err);
+	call(self, "push_back", {}, err);
 	EXPECT_EQ(err.error, CE::CALL_ERROR_TOO_FEW_ARGUMENTS);
 	EXPECT_EQ(err.argument, 1);
 	EXPECT_TRUE(same_variant(self, dvec<int>({ 1, 2 })));
 
 	EXPECT_TRUE(same_variant(call_ok(self, "get", { 1, 0, 0 }), 2));
-	call_with(self, "get_string_from_utf8", {}, err); // RawArray only
+	call(self, "get_string_from_utf8", {}, err); // RawArray only
 	EXPECT_EQ(err.error, CE::CALL_ERROR_INVALID_METHOD);
 }
 
@@ -302,9 +266,6 @@ TEST(VariantCallTypedArrays, MethodLists) {
 			const MethodInfo &mi = E->get();
 			SCOPED_TRACE(mi.name.utf8().get_data());
 			EXPECT_EQ(mi.default_arguments.size(), 0);
-			std::vector<Variant::Type> types;
-			for (const List<PropertyInfo>::Element *A = mi.arguments.front(); A; A = A->next())
-				types.push_back(A->get().type);
 			std::vector<Variant::Type> expected;
 			if (mi.name == "set")
 				expected = { Variant::INT, c.element };
@@ -312,7 +273,7 @@ TEST(VariantCallTypedArrays, MethodLists) {
 				expected = { Variant::INT };
 			else if (mi.name == "push_back")
 				expected = { c.element };
-			EXPECT_EQ(types, expected);
+			EXPECT_EQ(arg_types(mi), expected);
 		}
 		for (const char *name : { "size", "set", "get", "push_back", "resize" })
 			EXPECT_TRUE(c.value.has_method(StringName(name))) << name;

@@ -13,6 +13,7 @@
 #include "core/variant_call.h"
 
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 #include "variant_test_values.h"
 
 #include <gtest/gtest.h>
@@ -28,54 +29,6 @@ typedef Variant::CallError CE;
 
 namespace {
 
-V call(V &p_self, const char *p_name, const std::vector<V> &p_args, CE &r_err) {
-	const Variant *ptrs[8];
-	int n = 0;
-	for (const V &v : p_args)
-		ptrs[n++] = &v;
-	return p_self.call(p_name, ptrs, n, r_err);
-}
-
-struct Case {
-	const char *name;
-	V self;
-	std::vector<V> args;
-	V expected;
-};
-
-// Every row must succeed with exactly the expected value and leave the
-// value called on as it was (none of these methods changes its value).
-void run_cases(const std::vector<Case> &p_cases) {
-	for (const Case &c : p_cases) {
-		SCOPED_TRACE(std::string(c.name) + " on " + String(c.self).utf8().get_data());
-		V self = c.self;
-		CE err;
-		V got = call(self, c.name, c.args, err);
-		EXPECT_EQ(CE::CALL_OK, err.error);
-		EXPECT_PRED2(same_variant, c.expected, got);
-		EXPECT_PRED2(same_variant, c.self, self);
-	}
-}
-
-// The number of methods listed for p_value, and the entry named p_name.
-int method_list(const V &p_value, const char *p_name, MethodInfo *r_info) {
-	List<MethodInfo> list;
-	p_value.get_method_list(&list);
-	for (const List<MethodInfo>::Element *E = list.front(); E; E = E->next())
-		if (E->get().name == p_name)
-			*r_info = E->get();
-	return list.size();
-}
-
-std::vector<Variant::Type> arg_types(const MethodInfo &p_info) {
-	std::vector<Variant::Type> types;
-	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next()) {
-		EXPECT_TRUE(E->get().name.empty());
-		types.push_back(E->get().type);
-	}
-	return types;
-}
-
 uint32_t bits(float p_value) {
 	uint32_t b;
 	memcpy(&b, &p_value, sizeof(b));
@@ -89,7 +42,7 @@ const float kHalfPi = (float)(M_PI / 2);
 // ---- Vector2 -----------------------------------------------------------------
 
 TEST(VariantCallVector2, EveryMethod) {
-	run_cases({
+	run_rows({
 			{ "normalized", Vector2(3, 4), {}, Vector2(0.6f, 0.8f) },
 			{ "normalized", Vector2(0, 0), {}, Vector2(0, 0) },
 			{ "length", Vector2(3, 4), {}, 5.0f },
@@ -140,7 +93,7 @@ TEST(VariantCallVector2, RotationSense) {
 }
 
 TEST(VariantCallVector2, ArgumentsAreConverted) {
-	run_cases({
+	run_rows({
 			{ "dot", Vector2(1, 1), { Vector3(1, 2, 3) }, 3.0f }, // x and y of a Vector3
 			{ "dot", Vector2(1, 1), { 5 }, 0.0f }, // an int gives (0, 0)
 			{ "distance_to", Vector2(3, 4), { V() }, 5.0f }, // nil gives (0, 0)
@@ -152,7 +105,7 @@ TEST(VariantCallVector2, ArgumentsAreConverted) {
 // ---- Rect2 -------------------------------------------------------------------
 
 TEST(VariantCallRect2, EveryMethod) {
-	run_cases({
+	run_rows({
 			{ "get_area", Rect2(1, 1, 2, 3), {}, 6.0f },
 			{ "intersects", Rect2(0, 0, 1, 1), { Rect2(0.5f, 0.5f, 1, 1) }, true },
 			{ "intersects", Rect2(0, 0, 1, 1), { Rect2(1, 0, 1, 1) }, false }, // touching
@@ -171,7 +124,7 @@ TEST(VariantCallRect2, EveryMethod) {
 }
 
 TEST(VariantCallRect2, ArgumentsAreConverted) {
-	run_cases({
+	run_rows({
 			{ "merge", Rect2(1, 1, 1, 1), { 7 }, Rect2(0, 0, 2, 2) }, // the zero rectangle
 			{ "has_point", Rect2(0, 0, 2, 2), { Vector3(1, 1, 9) }, true },
 			{ "grow", Rect2(1, 1, 2, 2), { "2.5" }, Rect2(-1.5f, -1.5f, 7, 7) },
@@ -181,7 +134,7 @@ TEST(VariantCallRect2, ArgumentsAreConverted) {
 // ---- Vector3 -----------------------------------------------------------------
 
 TEST(VariantCallVector3, EveryMethod) {
-	run_cases({
+	run_rows({
 			{ "min_axis", Vector3(1, 1, 1), {}, 2 }, // ties go to the later axis
 			{ "min_axis", Vector3(0, 1, 2), {}, 0 },
 			{ "max_axis", Vector3(1, 1, 1), {}, 0 }, // ties go to the earlier axis
@@ -217,7 +170,7 @@ TEST(VariantCallVector3, EveryMethod) {
 TEST(VariantCallVector3, ArithmeticIsBitExact) {
 	const Vector3 a(0.1f, 0.2f, 0.3f);
 	const Vector3 b(1.7f, -0.4f, 2.2f);
-	run_cases({
+	run_rows({
 			// (x·x + y·y) + z·z: x·x + (y·y + z·z) gives 1 + 2^-23.
 			{ "length_squared", Vector3(1, 0x1p-12f, 0x1p-12f), {}, 1.0f },
 			{ "length", Vector3(1, 0x1p-12f, 0x1p-12f), {}, 1.0f },
@@ -270,7 +223,7 @@ TEST(VariantCallVector3, RotationSense) {
 }
 
 TEST(VariantCallVector3, ArgumentsAreConverted) {
-	run_cases({
+	run_rows({
 			{ "cross", Vector3(1, 0, 0), { Vector2(0, 1) }, Vector3(0, 0, 0) }, // a Vector2 is not a Vector3
 			{ "snapped", Vector3(1.4f, 2.6f, 0), { "0.5" }, Vector3(1.5f, 2.5f, 0) },
 			{ "linear_interpolate", Vector3(0, 0, 0), { Vector3(2, 4, 6), V() }, Vector3(0, 0, 0) },
@@ -280,53 +233,41 @@ TEST(VariantCallVector3, ArgumentsAreConverted) {
 // ---- Dispatch and listing ----------------------------------------------------
 
 TEST(VariantCallVectorTypes, CallErrors) {
-	const struct {
-		V self;
-		const char *name;
-		std::vector<V> args;
-		CE::Error error;
-		int argument;
-		V result;
-	} cases[] = {
-		{ Vector2(3, 4), "length", { 1 }, CE::CALL_OK, 0, 5.0f }, // surplus ignored
-		{ Vector2(3, 4), "distance_to", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
-		{ Vector2(3, 4), "cubic_interpolate", { Vector2(), Vector2(), Vector2() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 4, V() },
-		{ Rect2(), "expand", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
-		{ Vector3(), "rotated", { Vector3(0, 0, 1) }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() }, // no defaults
-		{ Vector2(3, 4), "cross", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-		{ Vector3(), "tangent", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-		{ Rect2(), "length", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
-	};
-	for (const auto &c : cases) {
-		SCOPED_TRACE(c.name);
-		V self = c.self;
-		CE err;
-		V r = call(self, c.name, c.args, err);
-		EXPECT_EQ(c.error, err.error);
-		if (c.error == CE::CALL_ERROR_TOO_FEW_ARGUMENTS) {
-			EXPECT_EQ(c.argument, err.argument);
-		}
-		EXPECT_PRED2(same_variant, c.result, r);
-	}
+	run_error_rows({
+			{ Vector2(3, 4), "length", { 1 }, CE::CALL_OK, 0, 5.0f }, // surplus ignored
+			{ Vector2(3, 4), "distance_to", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
+			{ Vector2(3, 4), "cubic_interpolate", { Vector2(), Vector2(), Vector2() }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 4, V() },
+			{ Rect2(), "expand", {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, V() },
+			{ Vector3(), "rotated", { Vector3(0, 0, 1) }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, V() }, // no defaults
+			{ Vector2(3, 4), "cross", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+			{ Vector3(), "tangent", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+			{ Rect2(), "length", {}, CE::CALL_ERROR_INVALID_METHOD, 0, V() },
+	});
 }
 
 TEST(VariantCallVectorTypes, MethodLists) {
-	MethodInfo info;
-	EXPECT_EQ(19, method_list(Vector2(), "cubic_interpolate", &info));
+	EXPECT_EQ(19, method_count(Vector2()));
+	MethodInfo info = listed_method(Vector2(), "cubic_interpolate");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR2, Variant::VECTOR2, Variant::VECTOR2, Variant::REAL }), arg_types(info));
+	EXPECT_TRUE(args_unnamed(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 	EXPECT_EQ(Variant::NIL, info.return_val.type);
 
-	EXPECT_EQ(9, method_list(Rect2(), "has_point", &info));
+	EXPECT_EQ(9, method_count(Rect2()));
+	info = listed_method(Rect2(), "has_point");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR2 }), arg_types(info));
+	EXPECT_TRUE(args_unnamed(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 
-	EXPECT_EQ(17, method_list(Vector3(), "snapped", &info));
+	EXPECT_EQ(17, method_count(Vector3()));
+	info = listed_method(Vector3(), "snapped");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::REAL }), arg_types(info));
+	EXPECT_TRUE(args_unnamed(info));
 	EXPECT_EQ(0, info.default_arguments.size());
 
-	EXPECT_EQ(17, method_list(Vector3(), "rotated", &info));
+	info = listed_method(Vector3(), "rotated");
 	EXPECT_EQ((std::vector<Variant::Type>{ Variant::VECTOR3, Variant::REAL }), arg_types(info));
+	EXPECT_TRUE(args_unnamed(info));
 }
 
 TEST(VariantCallVectorTypes, HasMethod) {
