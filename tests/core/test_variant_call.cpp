@@ -450,7 +450,7 @@ TEST(VariantConstruct, ConstructorList) {
 	EXPECT_EQ("bool(bool from)", nil.front());
 
 	OutputCapture cap;
-	EXPECT_TRUE(constructor_forms(Variant::Type(-1)).empty());
+	EXPECT_TRUE(constructor_forms(Variant::Type(29)).empty());
 	ASSERT_EQ(1u, cap.errors().size());
 	EXPECT_EQ("Index p_type out of size (VARIANT_MAX).", cap.errors()[0]);
 }
