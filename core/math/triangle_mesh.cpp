@@ -224,27 +224,29 @@ Vector3 TriangleMesh::get_area_normal(const AABB &p_aabb) const {
 	return n;
 }
 
-bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const {
-	Vector3 n = (p_end - p_begin).normalized();
-	real_t d = 1e10;
+// The hit nearest along p_dir among the faces whose boxes pass p_box_test and
+// that p_face_test(face, &point) hits; its normal is turned to face p_dir.
+template <class BoxTest, class FaceTest>
+static bool _nearest_hit(const DVector<TriangleMesh::Triangle> &p_triangles, const DVector<Vector3> &p_vertices, const DVector<TriangleMesh::BVH> &p_bvh, int p_max_depth,
+		const Vector3 &p_dir, BoxTest p_box_test, FaceTest p_face_test, Vector3 &r_point, Vector3 &r_normal) {
+	real_t d = 0;
 	bool inters = false;
 
-	DVector<Triangle>::Read trianglesr = triangles.read();
-	DVector<Vector3>::Read verticesr = vertices.read();
-	DVector<BVH>::Read bvhr = bvh.read();
-	const Triangle *tptr = trianglesr.ptr();
+	DVector<TriangleMesh::Triangle>::Read trianglesr = p_triangles.read();
+	DVector<Vector3>::Read verticesr = p_vertices.read();
+	DVector<TriangleMesh::BVH>::Read bvhr = p_bvh.read();
+	const TriangleMesh::Triangle *tptr = trianglesr.ptr();
 	const Vector3 *vptr = verticesr.ptr();
 
-	_walk(bvhr.ptr(), bvh.size(), max_depth,
-			[&](const AABB &p_box) { return p_box.intersects_segment(p_begin, p_end); },
+	_walk(bvhr.ptr(), p_bvh.size(), p_max_depth, p_box_test,
 			[&](int p_face) {
-				const Triangle &s = tptr[p_face];
+				const TriangleMesh::Triangle &s = tptr[p_face];
 				Face3 f3(vptr[s.indices[0]], vptr[s.indices[1]], vptr[s.indices[2]]);
 				Vector3 res;
-				if (f3.intersects_segment(p_begin, p_end, &res)) {
-					real_t nd = n.dot(res);
+				if (p_face_test(f3, &res)) {
+					real_t nd = p_dir.dot(res);
 					// The first hit always counts: a starting bound would
-					// drop hits lying beyond it along n.
+					// drop hits lying beyond it along p_dir.
 					if (!inters || nd < d) {
 						d = nd;
 						r_point = res;
@@ -254,42 +256,23 @@ bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_en
 				}
 			});
 
-	if (inters && n.dot(r_normal) > 0)
+	if (inters && p_dir.dot(r_normal) > 0)
 		r_normal = -r_normal;
 	return inters;
 }
 
+bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const {
+	return _nearest_hit(triangles, vertices, bvh, max_depth, (p_end - p_begin).normalized(),
+			[&](const AABB &p_box) { return p_box.intersects_segment(p_begin, p_end); },
+			[&](const Face3 &p_face, Vector3 *r_hit) { return p_face.intersects_segment(p_begin, p_end, r_hit); },
+			r_point, r_normal);
+}
+
 bool TriangleMesh::intersect_ray(const Vector3 &p_begin, const Vector3 &p_dir, Vector3 &r_point, Vector3 &r_normal) const {
-	Vector3 n = p_dir;
-	real_t d = 1e20;
-	bool inters = false;
-
-	DVector<Triangle>::Read trianglesr = triangles.read();
-	DVector<Vector3>::Read verticesr = vertices.read();
-	DVector<BVH>::Read bvhr = bvh.read();
-	const Triangle *tptr = trianglesr.ptr();
-	const Vector3 *vptr = verticesr.ptr();
-
-	_walk(bvhr.ptr(), bvh.size(), max_depth,
+	return _nearest_hit(triangles, vertices, bvh, max_depth, p_dir,
 			[&](const AABB &p_box) { return p_box.intersects_ray(p_begin, p_dir); },
-			[&](int p_face) {
-				const Triangle &s = tptr[p_face];
-				Face3 f3(vptr[s.indices[0]], vptr[s.indices[1]], vptr[s.indices[2]]);
-				Vector3 res;
-				if (f3.intersects_ray(p_begin, p_dir, &res)) {
-					real_t nd = n.dot(res);
-					if (!inters || nd < d) {
-						d = nd;
-						r_point = res;
-						r_normal = f3.get_plane().get_normal();
-						inters = true;
-					}
-				}
-			});
-
-	if (inters && n.dot(r_normal) > 0)
-		r_normal = -r_normal;
-	return inters;
+			[&](const Face3 &p_face, Vector3 *r_hit) { return p_face.intersects_ray(p_begin, p_dir, r_hit); },
+			r_point, r_normal);
 }
 
 TriangleMesh::TriangleMesh() {
