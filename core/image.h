@@ -163,6 +163,9 @@ private:
 	inline void _get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_width, int &r_height) const;
 	// True for the plain formats the editing operations can change (0 to 4).
 	bool _can_modify(Format p_format) const;
+	// The work of flip_x / flip_y on a format they accept: mirrors level 0,
+	// regenerating any mipmaps.
+	void _flip(bool p_vertical);
 
 	// Pixel codec. p_data is the first byte of a level of width p_width;
 	// p_data_size counts the bytes from p_data to the end of the whole

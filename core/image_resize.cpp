@@ -175,38 +175,30 @@ static void _flip_level(uint8_t *p_data, int p_width, int p_height, int p_pixel_
 	}
 }
 
-void Image::flip_x() {
-	if (!_can_modify(format)) {
-		ERR_FAIL();
-	}
-
+void Image::_flip(bool p_vertical) {
 	bool had_mipmaps = mipmaps > 0;
 	if (had_mipmaps)
 		clear_mipmaps();
 
 	if (data.size() > 0) {
 		DVector<uint8_t>::Write w = data.write();
-		_flip_level(w.ptr(), width, height, get_format_pixel_size(format), false);
+		_flip_level(w.ptr(), width, height, get_format_pixel_size(format), p_vertical);
 	}
 
 	if (had_mipmaps)
 		generate_mipmaps();
 }
 
+void Image::flip_x() {
+	if (!_can_modify(format)) {
+		ERR_FAIL();
+	}
+	_flip(false);
+}
+
 void Image::flip_y() {
 	if (!_can_modify(format)) {
 		ERR_FAIL();
 	}
-
-	bool had_mipmaps = mipmaps > 0;
-	if (had_mipmaps)
-		clear_mipmaps();
-
-	if (data.size() > 0) {
-		DVector<uint8_t>::Write w = data.write();
-		_flip_level(w.ptr(), width, height, get_format_pixel_size(format), true);
-	}
-
-	if (had_mipmaps)
-		generate_mipmaps();
+	_flip(true);
 }

@@ -197,36 +197,35 @@ Array convert_property_list(const List<PropertyInfo> *p_list) {
 	return va;
 }
 
-// "call": the first argument names the method, the rest are passed on.
-Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+// The first argument of "call" and "call_deferred" must be the method's
+// name; false with r_error set otherwise.
+static bool _check_method_name_arg(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (p_argcount < 1) {
 		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
 		r_error.argument = 0;
-		return Variant();
+		return false;
 	}
 	if (p_args[0]->get_type() != Variant::STRING) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 		r_error.argument = 0;
 		r_error.expected = Variant::STRING;
-		return Variant();
+		return false;
 	}
+	return true;
+}
+
+// "call": the first argument names the method, the rest are passed on.
+Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!_check_method_name_arg(p_args, p_argcount, r_error))
+		return Variant();
 	StringName method = *p_args[0];
 	return call(method, &p_args[1], p_argcount - 1, r_error);
 }
 
 // "call_deferred": the method and at most five arguments are queued.
 Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (p_argcount < 1) {
-		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-		r_error.argument = 0;
+	if (!_check_method_name_arg(p_args, p_argcount, r_error))
 		return Variant();
-	}
-	if (p_args[0]->get_type() != Variant::STRING) {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
-		r_error.argument = 0;
-		r_error.expected = Variant::STRING;
-		return Variant();
-	}
 	r_error.error = Variant::CallError::CALL_OK;
 
 	StringName method = *p_args[0];

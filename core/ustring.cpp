@@ -195,15 +195,10 @@ bool String::operator<(const char *p_str) const {
 	}
 }
 
-signed char String::casecmp_to(const String &p_str) const {
-	if (empty() && p_str.empty())
-		return 0;
-	if (empty())
-		return -1;
-	if (p_str.empty())
-		return 1;
-	const CharType *a = ptr();
-	const CharType *b = p_str.ptr();
+// Three-way comparison of two non-empty texts, code point by code point
+// through p_map; a proper prefix sorts first.
+template <class Map>
+static signed char _compare_mapped(const CharType *a, const CharType *b, Map p_map) {
 	while (true) {
 		if (*a == 0 && *b == 0)
 			return 0;
@@ -211,13 +206,25 @@ signed char String::casecmp_to(const String &p_str) const {
 			return -1;
 		if (*b == 0)
 			return 1;
-		if (*a < *b)
+		int ua = p_map(*a);
+		int ub = p_map(*b);
+		if (ua < ub)
 			return -1;
-		if (*a > *b)
+		if (ua > ub)
 			return 1;
 		a++;
 		b++;
 	}
+}
+
+signed char String::casecmp_to(const String &p_str) const {
+	if (empty() && p_str.empty())
+		return 0;
+	if (empty())
+		return -1;
+	if (p_str.empty())
+		return 1;
+	return _compare_mapped(ptr(), p_str.ptr(), [](CharType c) { return (int)c; });
 }
 
 signed char String::nocasecmp_to(const String &p_str) const {
@@ -227,24 +234,7 @@ signed char String::nocasecmp_to(const String &p_str) const {
 		return -1;
 	if (p_str.empty())
 		return 1;
-	const CharType *a = ptr();
-	const CharType *b = p_str.ptr();
-	while (true) {
-		if (*a == 0 && *b == 0)
-			return 0;
-		if (*a == 0)
-			return -1;
-		if (*b == 0)
-			return 1;
-		int ua = _find_upper(*a);
-		int ub = _find_upper(*b);
-		if (ua < ub)
-			return -1;
-		if (ua > ub)
-			return 1;
-		a++;
-		b++;
-	}
+	return _compare_mapped(ptr(), p_str.ptr(), [](CharType c) { return (int)_find_upper(c); });
 }
 
 bool operator==(const char *p_chr, const String &p_str) {
