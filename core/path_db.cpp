@@ -28,14 +28,8 @@ void NodePath::unref() {
 
 // ---- Construction from parts ----------------------------------------------
 
-NodePath::NodePath(const Vector<StringName> &p_path, bool p_absolute, const String &p_property) {
-	if (p_path.size() == 0)
-		return;
-	data = memnew(Data);
-	data->refcount.init();
-	data->absolute = p_absolute;
-	data->path = p_path;
-	data->property = p_property;
+NodePath::NodePath(const Vector<StringName> &p_path, bool p_absolute, const String &p_property) :
+		NodePath(p_path, Vector<StringName>(), p_absolute, p_property) {
 }
 
 NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute, const String &p_property) {

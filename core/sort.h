@@ -195,6 +195,19 @@ public:
 		}
 	}
 
+	// Partitions [p_first, p_last) around the median of its first, middle and
+	// last elements; returns the cut.
+	int partition_at_median(int p_first, int p_last, T *p_array) const {
+		return partitioner(
+				p_first,
+				p_last,
+				median_of_3(
+						p_array[p_first],
+						p_array[p_first + (p_last - p_first) / 2],
+						p_array[p_last - 1]),
+				p_array);
+	}
+
 	void introsort(int p_first, int p_last, T *p_array, int p_max_depth) const {
 		while (p_last - p_first > INTROSORT_TRESHOLD) {
 			if (p_max_depth == 0) {
@@ -204,14 +217,7 @@ public:
 
 			p_max_depth--;
 
-			int cut = partitioner(
-					p_first,
-					p_last,
-					median_of_3(
-							p_array[p_first],
-							p_array[p_first + (p_last - p_first) / 2],
-							p_array[p_last - 1]),
-					p_array);
+			int cut = partition_at_median(p_first, p_last, p_array);
 
 			introsort(cut, p_last, p_array, p_max_depth);
 			p_last = cut;
@@ -228,14 +234,7 @@ public:
 
 			p_max_depth--;
 
-			int cut = partitioner(
-					p_first,
-					p_last,
-					median_of_3(
-							p_array[p_first],
-							p_array[p_first + (p_last - p_first) / 2],
-							p_array[p_last - 1]),
-					p_array);
+			int cut = partition_at_median(p_first, p_last, p_array);
 
 			if (cut <= p_nth)
 				p_first = cut;
