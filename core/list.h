@@ -264,27 +264,6 @@ bool List<T, A>::erase(const Element *p_I) {
 // ERR_FAIL_COND_V: their texts name a null dereference as the returned value,
 // and what is actually returned is the reset default value above.
 template <class T, class A>
-T &List<T, A>::operator[](int p_index) {
-	if (unlikely(p_index < 0 || p_index >= size())) {
-		_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux");
-		return _error_value();
-	}
-
-	Element *I = front();
-	int c = 0;
-	while (I) {
-		if (c == p_index)
-			return I->get();
-		I = I->next();
-		c++;
-	}
-
-	// Only reached when size_cache disagrees with the links.
-	_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Method/Function Failed, returning: *((T*)0)");
-	return _error_value();
-}
-
-template <class T, class A>
 const T &List<T, A>::operator[](int p_index) const {
 	if (unlikely(p_index < 0 || p_index >= size())) {
 		_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Condition ' p_index<0 || p_index>=size() ' is true. returned: aux");
@@ -300,8 +279,16 @@ const T &List<T, A>::operator[](int p_index) const {
 		c++;
 	}
 
+	// Only reached when size_cache disagrees with the links.
 	_err_print_error(__FUNCTION__, __FILE__, __LINE__, "Method/Function Failed, returning: *((T*)0)");
 	return _error_value();
+}
+
+// The element is the caller's to change; the walk and its reports are the
+// const one's.
+template <class T, class A>
+T &List<T, A>::operator[](int p_index) {
+	return const_cast<T &>(static_cast<const List<T, A> &>(*this)[p_index]);
 }
 
 template <class T, class A>
