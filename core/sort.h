@@ -324,4 +324,36 @@ public:
 	}
 };
 
+// Binary search of p_val among p_size elements sorted by p_key(element)
+// under operator<. Returns the position of an equal key with r_exact set, or
+// else where the key would be inserted (the number of keys before it). Each
+// probe costs at most two operator< calls, the key sought first.
+template <class E, class K, class KeyOf>
+inline int sorted_find(const E *p_array, int p_size, const K &p_val, KeyOf p_key, bool &r_exact) {
+	r_exact = false;
+	if (p_size == 0)
+		return 0;
+
+	int low = 0;
+	int high = p_size - 1;
+	int middle = 0;
+
+	while (low <= high) {
+		middle = (low + high) / 2;
+
+		if (p_val < p_key(p_array[middle])) {
+			high = middle - 1;
+		} else if (p_key(p_array[middle]) < p_val) {
+			low = middle + 1;
+		} else {
+			r_exact = true;
+			return middle;
+		}
+	}
+
+	if (p_key(p_array[middle]) < p_val)
+		middle++;
+	return middle;
+}
+
 #endif // SORT_H

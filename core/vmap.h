@@ -35,33 +35,8 @@ private:
 
 	// Binary search. Returns the key's position with r_exact set, or else the
 	// position where it would be inserted (the number of keys before it).
-	// Each probe costs at most two operator< calls, key-sought first.
 	inline int _find(const T &p_val, bool &r_exact) const {
-		r_exact = false;
-		if (_data.empty())
-			return 0;
-
-		const _Pair *a = _data.ptr();
-		int low = 0;
-		int high = _data.size() - 1;
-		int middle = 0;
-
-		while (low <= high) {
-			middle = (low + high) / 2;
-
-			if (p_val < a[middle].key) {
-				high = middle - 1;
-			} else if (a[middle].key < p_val) {
-				low = middle + 1;
-			} else {
-				r_exact = true;
-				return middle;
-			}
-		}
-
-		if (a[middle].key < p_val)
-			middle++;
-		return middle;
+		return sorted_find(_data.ptr(), _data.size(), p_val, [](const _Pair &p_pair) -> const T & { return p_pair.key; }, r_exact);
 	}
 
 	// Position of the key, -1 when absent.

@@ -20,33 +20,8 @@ class VSet {
 
 	// Binary search. Returns the value's position with r_exact set, or else
 	// the position where it would be inserted (the number of values before it).
-	// Each probe costs at most two operator< calls, value-sought first.
 	inline int _find(const T &p_val, bool &r_exact) const {
-		r_exact = false;
-		if (_data.empty())
-			return 0;
-
-		const T *a = _data.ptr();
-		int low = 0;
-		int high = _data.size() - 1;
-		int middle = 0;
-
-		while (low <= high) {
-			middle = (low + high) / 2;
-
-			if (p_val < a[middle]) {
-				high = middle - 1;
-			} else if (a[middle] < p_val) {
-				low = middle + 1;
-			} else {
-				r_exact = true;
-				return middle;
-			}
-		}
-
-		if (a[middle] < p_val)
-			middle++;
-		return middle;
+		return sorted_find(_data.ptr(), _data.size(), p_val, [](const T &p_v) -> const T & { return p_v; }, r_exact);
 	}
 
 	// Position of the value, -1 when absent.
