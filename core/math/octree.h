@@ -270,22 +270,21 @@ private:
 			_pair_check(E->get());
 	}
 
-	// References e with every element of the subtree, each once per walk
-	// (the caller advances `pass` before the walk).
-	void _pair_element(Element *p_element, Octant *p_octant) {
-		for (ListNode *E = p_octant->pairable_elements.front(); E; E = E->next()) {
-			Element *e = E->get();
-			if (e->last_pass == pass)
-				continue;
-			_pair_reference(p_element, e);
-			e->last_pass = pass;
-		}
-		if (p_element->pairable) {
-			for (ListNode *E = p_octant->elements.front(); E; E = E->next()) {
+	// References (p_reference) or releases p_element's pairs with every
+	// element of the subtree, each once per walk (the caller advances `pass`
+	// before the walk). Only a pairable element pairs with the plain ones.
+	template <bool p_reference>
+	void _pair_walk(Element *p_element, Octant *p_octant) {
+		List<Element *, AL> *lists[2] = { &p_octant->pairable_elements, &p_octant->elements };
+		for (int l = 0; l < (p_element->pairable ? 2 : 1); l++) {
+			for (ListNode *E = lists[l]->front(); E; E = E->next()) {
 				Element *e = E->get();
 				if (e->last_pass == pass)
 					continue;
-				_pair_reference(p_element, e);
+				if (p_reference)
+					_pair_reference(p_element, e);
+				else
+					_pair_unreference(p_element, e);
 				e->last_pass = pass;
 			}
 		}
@@ -295,37 +294,12 @@ private:
 			return;
 		for (int i = 0; i < 8; i++) {
 			if (p_octant->children[i])
-				_pair_element(p_element, p_octant->children[i]);
+				_pair_walk<p_reference>(p_element, p_octant->children[i]);
 		}
 	}
 
-	// Mirror of _pair_element: releases the subtree references.
-	void _unpair_element(Element *p_element, Octant *p_octant) {
-		for (ListNode *E = p_octant->pairable_elements.front(); E; E = E->next()) {
-			Element *e = E->get();
-			if (e->last_pass == pass)
-				continue;
-			_pair_unreference(p_element, e);
-			e->last_pass = pass;
-		}
-		if (p_element->pairable) {
-			for (ListNode *E = p_octant->elements.front(); E; E = E->next()) {
-				Element *e = E->get();
-				if (e->last_pass == pass)
-					continue;
-				_pair_unreference(p_element, e);
-				e->last_pass = pass;
-			}
-		}
-		p_octant->last_pass = pass;
-
-		if (p_octant->children_count == 0)
-			return;
-		for (int i = 0; i < 8; i++) {
-			if (p_octant->children[i])
-				_unpair_element(p_element, p_octant->children[i]);
-		}
-	}
+	void _pair_element(Element *p_element, Octant *p_octant) { _pair_walk<true>(p_element, p_octant); }
+	void _unpair_element(Element *p_element, Octant *p_octant) { _pair_walk<false>(p_element, p_octant); }
 
 	// ---- Structure ---------------------------------------------------------
 
