@@ -19,6 +19,8 @@
 #include "core/math/quat.h"
 #include "core/math/transform.h"
 
+#include "support/bench_inputs.h"
+
 #include <benchmark/benchmark.h>
 
 #define GLM_ENABLE_EXPERIMENTAL // glm::orthonormalize lives in the gtx extensions
@@ -32,28 +34,8 @@ namespace {
 
 const int COUNT = 1024;
 
-// Deterministic inputs in -1..1 (a small LCG; the benchmark must not depend
-// on the engine's global generator).
-struct Inputs {
-	std::vector<float> values;
-	uint32_t state = 12345;
-
-	float next() {
-		state = state * 1664525u + 1013904223u;
-		return (float)((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
-	}
-
-	Inputs() {
-		values.resize(COUNT * 16);
-		for (float &v : values)
-			v = next();
-	}
-	const float *at(int i) const { return &values[i * 16]; }
-};
-
-const Inputs &inputs() {
-	static Inputs in;
-	return in;
+const BenchInputs<COUNT, 16> &inputs() {
+	return BenchInputs<COUNT, 16>::get();
 }
 
 // A well-conditioned basis (diagonally dominant) built from item i.

@@ -15,6 +15,8 @@
 #include "core/math/plane.h"
 #include "core/math/vector3.h"
 
+#include "support/bench_inputs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -25,28 +27,8 @@ namespace {
 
 const int COUNT = 1024;
 
-// Deterministic inputs in -1..1 (a small LCG; the benchmark must not depend
-// on the engine's global generator).
-struct Inputs {
-	std::vector<float> values;
-	uint32_t state = 12345;
-
-	float next() {
-		state = state * 1664525u + 1013904223u;
-		return (float)((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
-	}
-
-	Inputs() {
-		values.resize(COUNT * 8);
-		for (float &v : values)
-			v = next();
-	}
-	const float *at(int i) const { return &values[i * 8]; }
-};
-
-const Inputs &inputs() {
-	static Inputs in;
-	return in;
+const BenchInputs<COUNT, 8> &inputs() {
+	return BenchInputs<COUNT, 8>::get();
 }
 
 std::vector<Vector3> varlo_vectors(int p_offset) {
