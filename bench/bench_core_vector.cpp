@@ -103,32 +103,29 @@ BENCHMARK(BM_StdVector_Iterate)->Arg(100000);
 
 /* Sorting 100k random ints ------------------------------------------------- */
 
-void BM_SortArray_Sort(benchmark::State &state) {
+// Times p_work on a fresh copy of the same state.range(0) random ints each
+// iteration (the copy is not timed).
+template <class Work>
+void time_on_copies(benchmark::State &state, Work p_work) {
 	std::vector<int> src = random_ints((int)state.range(0));
 	std::vector<int> v;
-	SortArray<int> sorter;
 	for (auto _ : state) {
 		state.PauseTiming();
 		v = src;
 		state.ResumeTiming();
-		sorter.sort(v.data(), (int)v.size());
+		p_work(v);
 		benchmark::DoNotOptimize(v.data());
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_SortArray_Sort(benchmark::State &state) {
+	time_on_copies(state, [](std::vector<int> &v) { SortArray<int>().sort(v.data(), (int)v.size()); });
+}
 BENCHMARK(BM_SortArray_Sort)->Arg(100000);
 
 void BM_StdSort(benchmark::State &state) {
-	std::vector<int> src = random_ints((int)state.range(0));
-	std::vector<int> v;
-	for (auto _ : state) {
-		state.PauseTiming();
-		v = src;
-		state.ResumeTiming();
-		std::sort(v.begin(), v.end());
-		benchmark::DoNotOptimize(v.data());
-	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	time_on_copies(state, [](std::vector<int> &v) { std::sort(v.begin(), v.end()); });
 }
 BENCHMARK(BM_StdSort)->Arg(100000);
 
@@ -150,31 +147,12 @@ BENCHMARK(BM_Vector_Sort)->Arg(100000);
 /* nth_element on 100k random ints ------------------------------------------ */
 
 void BM_SortArray_NthElement(benchmark::State &state) {
-	std::vector<int> src = random_ints((int)state.range(0));
-	std::vector<int> v;
-	SortArray<int> sorter;
-	for (auto _ : state) {
-		state.PauseTiming();
-		v = src;
-		state.ResumeTiming();
-		sorter.nth_element(0, (int)v.size(), (int)v.size() / 2, v.data());
-		benchmark::DoNotOptimize(v.data());
-	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	time_on_copies(state, [](std::vector<int> &v) { SortArray<int>().nth_element(0, (int)v.size(), (int)v.size() / 2, v.data()); });
 }
 BENCHMARK(BM_SortArray_NthElement)->Arg(100000);
 
 void BM_StdNthElement(benchmark::State &state) {
-	std::vector<int> src = random_ints((int)state.range(0));
-	std::vector<int> v;
-	for (auto _ : state) {
-		state.PauseTiming();
-		v = src;
-		state.ResumeTiming();
-		std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-		benchmark::DoNotOptimize(v.data());
-	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	time_on_copies(state, [](std::vector<int> &v) { std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end()); });
 }
 BENCHMARK(BM_StdNthElement)->Arg(100000);
 
