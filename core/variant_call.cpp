@@ -250,7 +250,8 @@ void Transform_init2(Variant &r_ret, const Variant **p_args) {
 	r_ret = Transform(p_args[0]->operator Matrix3(), p_args[1]->operator Vector3());
 }
 
-// The value p_from converted to p_type (which can_convert accepts).
+// The value p_from converted to p_type (which can_convert accepts); from a nil,
+// the type's default value.
 Variant convert_to(Variant::Type p_type, const Variant &p_from) {
 	switch (p_type) {
 		case Variant::NIL: return Variant();
@@ -282,42 +283,6 @@ Variant convert_to(Variant::Type p_type, const Variant &p_from) {
 		case Variant::VECTOR2_ARRAY: return Variant(DVector<Vector2>(p_from));
 		case Variant::VECTOR3_ARRAY: return Variant(DVector<Vector3>(p_from));
 		case Variant::COLOR_ARRAY: return Variant(DVector<Color>(p_from));
-		default: return Variant();
-	}
-}
-
-// The value of p_type that a construction without arguments gives.
-Variant default_of(Variant::Type p_type) {
-	switch (p_type) {
-		case Variant::NIL: return Variant();
-		case Variant::BOOL: return Variant(false);
-		case Variant::INT: return Variant(0);
-		case Variant::REAL: return Variant(0.0f);
-		case Variant::STRING: return Variant(String());
-		case Variant::VECTOR2: return Variant(Vector2());
-		case Variant::RECT2: return Variant(Rect2());
-		case Variant::VECTOR3: return Variant(Vector3());
-		case Variant::MATRIX32: return Variant(Matrix32());
-		case Variant::PLANE: return Variant(Plane());
-		case Variant::QUAT: return Variant(Quat());
-		case Variant::_AABB: return Variant(AABB());
-		case Variant::MATRIX3: return Variant(Matrix3());
-		case Variant::TRANSFORM: return Variant(Transform());
-		case Variant::COLOR: return Variant(Color());
-		case Variant::IMAGE: return Variant(Image());
-		case Variant::NODE_PATH: return Variant(NodePath());
-		case Variant::_RID: return Variant(RID());
-		case Variant::OBJECT: return Variant((Object *)nullptr);
-		case Variant::INPUT_EVENT: return Variant(InputEvent());
-		case Variant::DICTIONARY: return Variant(Dictionary(false));
-		case Variant::ARRAY: return Variant(Array(false));
-		case Variant::RAW_ARRAY: return Variant(DVector<uint8_t>());
-		case Variant::INT_ARRAY: return Variant(DVector<int>());
-		case Variant::REAL_ARRAY: return Variant(DVector<float>());
-		case Variant::STRING_ARRAY: return Variant(DVector<String>());
-		case Variant::VECTOR2_ARRAY: return Variant(DVector<Vector2>());
-		case Variant::VECTOR3_ARRAY: return Variant(DVector<Vector3>());
-		case Variant::COLOR_ARRAY: return Variant(DVector<Color>());
 		default: return Variant();
 	}
 }
@@ -359,7 +324,7 @@ Variant Variant::construct(const Variant::Type p_type, const Variant **p_args, i
 	r_error.error = CallError::CALL_OK;
 
 	if (p_argcount == 0)
-		return default_of(p_type);
+		return convert_to(p_type, Variant()); // a nil converts to each type's default
 
 	if (p_argcount == 1) {
 		const Variant &from = *p_args[0];
