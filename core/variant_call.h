@@ -148,4 +148,10 @@ struct _VariantCall {
 	static void register_constants();
 };
 
+// One row of a method table, inside a _VariantCall::register_*_methods: the
+// value type, result type, the class and method names (which also name the
+// handler _call_<class>_<method>), the default list, then the Arg()s.
+#define VCALL_METHOD(m_vtype, m_ret, m_class, m_method, ...) \
+	addfunc(Variant::m_vtype, Variant::m_ret, #m_method, _call_##m_class##_##m_method, __VA_ARGS__)
+
 #endif // VARIANT_CALL_H

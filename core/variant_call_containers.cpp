@@ -146,36 +146,32 @@ static void _call_Array_is_shared(Variant &r_ret, Variant &p_self, const Variant
 
 // ---- Registration -------------------------------------------------------
 
-// One row of a method table: result type, name, handler, then the arguments.
-#define ADDFUNC(m_vtype, m_ret, m_class, m_method, ...) \
-	addfunc(Variant::m_vtype, Variant::m_ret, StringName(#m_method), _call_##m_class##_##m_method, varray(), ##__VA_ARGS__)
-
 void _VariantCall::register_dictionary_methods() {
-	ADDFUNC(DICTIONARY, INT, Dictionary, size);
-	ADDFUNC(DICTIONARY, BOOL, Dictionary, empty);
-	ADDFUNC(DICTIONARY, NIL, Dictionary, clear);
-	ADDFUNC(DICTIONARY, BOOL, Dictionary, has, Arg(Variant::NIL, "value"));
-	ADDFUNC(DICTIONARY, NIL, Dictionary, erase, Arg(Variant::NIL, "value"));
-	ADDFUNC(DICTIONARY, INT, Dictionary, hash);
-	ADDFUNC(DICTIONARY, ARRAY, Dictionary, keys);
-	ADDFUNC(DICTIONARY, INT, Dictionary, parse_json, Arg(Variant::STRING, "json"));
-	ADDFUNC(DICTIONARY, STRING, Dictionary, to_json);
+	VCALL_METHOD(DICTIONARY, INT, Dictionary, size, varray());
+	VCALL_METHOD(DICTIONARY, BOOL, Dictionary, empty, varray());
+	VCALL_METHOD(DICTIONARY, NIL, Dictionary, clear, varray());
+	VCALL_METHOD(DICTIONARY, BOOL, Dictionary, has, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(DICTIONARY, NIL, Dictionary, erase, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(DICTIONARY, INT, Dictionary, hash, varray());
+	VCALL_METHOD(DICTIONARY, ARRAY, Dictionary, keys, varray());
+	VCALL_METHOD(DICTIONARY, INT, Dictionary, parse_json, varray(), Arg(Variant::STRING, "json"));
+	VCALL_METHOD(DICTIONARY, STRING, Dictionary, to_json, varray());
 }
 
 void _VariantCall::register_array_methods() {
-	ADDFUNC(ARRAY, INT, Array, size);
-	ADDFUNC(ARRAY, BOOL, Array, empty);
-	ADDFUNC(ARRAY, NIL, Array, clear);
-	ADDFUNC(ARRAY, INT, Array, hash);
-	ADDFUNC(ARRAY, NIL, Array, push_back, Arg(Variant::NIL, "value"));
-	ADDFUNC(ARRAY, NIL, Array, append, Arg(Variant::NIL, "value"));
-	ADDFUNC(ARRAY, NIL, Array, resize, Arg(Variant::INT, "pos"));
-	ADDFUNC(ARRAY, NIL, Array, insert, Arg(Variant::INT, "pos"), Arg(Variant::NIL, "value"));
-	ADDFUNC(ARRAY, NIL, Array, remove, Arg(Variant::INT, "pos"));
-	ADDFUNC(ARRAY, NIL, Array, erase, Arg(Variant::NIL, "value"));
-	ADDFUNC(ARRAY, INT, Array, find, Arg(Variant::NIL, "value"));
-	ADDFUNC(ARRAY, NIL, Array, sort);
-	ADDFUNC(ARRAY, NIL, Array, sort_custom, Arg(Variant::OBJECT, "obj"), Arg(Variant::STRING, "func"));
-	ADDFUNC(ARRAY, NIL, Array, invert);
-	ADDFUNC(ARRAY, BOOL, Array, is_shared);
+	VCALL_METHOD(ARRAY, INT, Array, size, varray());
+	VCALL_METHOD(ARRAY, BOOL, Array, empty, varray());
+	VCALL_METHOD(ARRAY, NIL, Array, clear, varray());
+	VCALL_METHOD(ARRAY, INT, Array, hash, varray());
+	VCALL_METHOD(ARRAY, NIL, Array, push_back, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(ARRAY, NIL, Array, append, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(ARRAY, NIL, Array, resize, varray(), Arg(Variant::INT, "pos"));
+	VCALL_METHOD(ARRAY, NIL, Array, insert, varray(), Arg(Variant::INT, "pos"), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(ARRAY, NIL, Array, remove, varray(), Arg(Variant::INT, "pos"));
+	VCALL_METHOD(ARRAY, NIL, Array, erase, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(ARRAY, INT, Array, find, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(ARRAY, NIL, Array, sort, varray());
+	VCALL_METHOD(ARRAY, NIL, Array, sort_custom, varray(), Arg(Variant::OBJECT, "obj"), Arg(Variant::STRING, "func"));
+	VCALL_METHOD(ARRAY, NIL, Array, invert, varray());
+	VCALL_METHOD(ARRAY, BOOL, Array, is_shared, varray());
 }

@@ -133,35 +133,28 @@ static void _call_NodePath_is_empty(Variant &r_ret, Variant &p_self, const Varia
 
 // ---- Registration ------------------------------------------------------------
 
-// One method: result type, name (which also names the handler), default
-// list, then the arguments.
-#define IMAGE_METHOD(m_ret, m_name, ...) \
-	addfunc(Variant::IMAGE, Variant::m_ret, #m_name, _call_Image_##m_name, __VA_ARGS__)
-#define NODE_PATH_METHOD(m_ret, m_name, ...) \
-	addfunc(Variant::NODE_PATH, Variant::m_ret, #m_name, _call_NodePath_##m_name, __VA_ARGS__)
-
 void _VariantCall::register_image_methods() {
-	IMAGE_METHOD(INT, get_format, varray());
-	IMAGE_METHOD(INT, get_width, varray());
-	IMAGE_METHOD(INT, get_height, varray());
-	IMAGE_METHOD(BOOL, empty, varray());
-	IMAGE_METHOD(COLOR, get_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "mipmap_level"));
-	IMAGE_METHOD(NIL, put_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::COLOR, "color"), Arg(Variant::INT, "mipmap_level"));
-	IMAGE_METHOD(IMAGE, brushed, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
+	VCALL_METHOD(IMAGE, INT, Image, get_format, varray());
+	VCALL_METHOD(IMAGE, INT, Image, get_width, varray());
+	VCALL_METHOD(IMAGE, INT, Image, get_height, varray());
+	VCALL_METHOD(IMAGE, BOOL, Image, empty, varray());
+	VCALL_METHOD(IMAGE, COLOR, Image, get_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "mipmap_level"));
+	VCALL_METHOD(IMAGE, NIL, Image, put_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::COLOR, "color"), Arg(Variant::INT, "mipmap_level"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, brushed, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
 	// No default path: a call without one must not read or write a file
 	// named after a default value; it is refused as too few arguments.
-	IMAGE_METHOD(INT, load, varray(), Arg(Variant::STRING, "path"));
-	IMAGE_METHOD(INT, save_png, varray(), Arg(Variant::STRING, "path"));
-	IMAGE_METHOD(NIL, brush_transfer, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
+	VCALL_METHOD(IMAGE, INT, Image, load, varray(), Arg(Variant::STRING, "path"));
+	VCALL_METHOD(IMAGE, INT, Image, save_png, varray(), Arg(Variant::STRING, "path"));
+	VCALL_METHOD(IMAGE, NIL, Image, brush_transfer, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
 	// The stored 0 of the next two is never used: they take no argument.
-	IMAGE_METHOD(RECT2, get_used_rect, varray(0));
-	IMAGE_METHOD(IMAGE, get_rect, varray(0), Arg(Variant::RECT2, "area"));
-	IMAGE_METHOD(IMAGE, compressed, varray(0), Arg(Variant::INT, "format"));
-	IMAGE_METHOD(IMAGE, decompressed, varray(0));
-	IMAGE_METHOD(IMAGE, resized, varray((int)Image::INTERPOLATE_BILINEAR), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "interpolation"));
-	IMAGE_METHOD(RAW_ARRAY, get_data, varray());
-	IMAGE_METHOD(NIL, blit_rect, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::RECT2, "src_rect"), Arg(Variant::VECTOR2, "dest"));
-	IMAGE_METHOD(IMAGE, converted, varray(0), Arg(Variant::INT, "format"));
+	VCALL_METHOD(IMAGE, RECT2, Image, get_used_rect, varray(0));
+	VCALL_METHOD(IMAGE, IMAGE, Image, get_rect, varray(0), Arg(Variant::RECT2, "area"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, compressed, varray(0), Arg(Variant::INT, "format"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, decompressed, varray(0));
+	VCALL_METHOD(IMAGE, IMAGE, Image, resized, varray((int)Image::INTERPOLATE_BILINEAR), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "interpolation"));
+	VCALL_METHOD(IMAGE, RAW_ARRAY, Image, get_data, varray());
+	VCALL_METHOD(IMAGE, NIL, Image, blit_rect, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::RECT2, "src_rect"), Arg(Variant::VECTOR2, "dest"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, converted, varray(0), Arg(Variant::INT, "format"));
 }
 
 void _VariantCall::register_rid_methods() {
@@ -169,14 +162,12 @@ void _VariantCall::register_rid_methods() {
 }
 
 void _VariantCall::register_node_path_methods() {
-	NODE_PATH_METHOD(BOOL, is_absolute, varray());
-	NODE_PATH_METHOD(INT, get_name_count, varray());
-	NODE_PATH_METHOD(STRING, get_name, varray(), Arg(Variant::INT, "idx"));
-	NODE_PATH_METHOD(INT, get_subname_count, varray());
-	NODE_PATH_METHOD(STRING, get_subname, varray(), Arg(Variant::INT, "idx"));
-	NODE_PATH_METHOD(STRING, get_property, varray());
-	NODE_PATH_METHOD(BOOL, is_empty, varray());
+	VCALL_METHOD(NODE_PATH, BOOL, NodePath, is_absolute, varray());
+	VCALL_METHOD(NODE_PATH, INT, NodePath, get_name_count, varray());
+	VCALL_METHOD(NODE_PATH, STRING, NodePath, get_name, varray(), Arg(Variant::INT, "idx"));
+	VCALL_METHOD(NODE_PATH, INT, NodePath, get_subname_count, varray());
+	VCALL_METHOD(NODE_PATH, STRING, NodePath, get_subname, varray(), Arg(Variant::INT, "idx"));
+	VCALL_METHOD(NODE_PATH, STRING, NodePath, get_property, varray());
+	VCALL_METHOD(NODE_PATH, BOOL, NodePath, is_empty, varray());
 }
 
-#undef IMAGE_METHOD
-#undef NODE_PATH_METHOD

@@ -181,61 +181,55 @@ static void _call_String_pad_zeros(Variant &r_ret, Variant &p_self, const Varian
 
 // ---- Registration ------------------------------------------------------------
 
-// One method: result type, name (which also names the handler), default
-// list, then the arguments.
-#define STRING_METHOD(m_ret, m_name, ...) \
-	addfunc(Variant::STRING, Variant::m_ret, #m_name, _call_String_##m_name, __VA_ARGS__)
-
 void _VariantCall::register_string_methods() {
-	STRING_METHOD(INT, casecmp_to, varray(), Arg(Variant::STRING, "to"));
-	STRING_METHOD(INT, nocasecmp_to, varray(), Arg(Variant::STRING, "to"));
-	STRING_METHOD(INT, length, varray());
-	STRING_METHOD(STRING, substr, varray(), Arg(Variant::INT, "from"), Arg(Variant::INT, "len"));
-	STRING_METHOD(INT, find, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	STRING_METHOD(INT, find_last, varray(), Arg(Variant::STRING, "what"));
-	STRING_METHOD(INT, findn, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	STRING_METHOD(INT, rfind, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	STRING_METHOD(INT, rfindn, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	STRING_METHOD(BOOL, match, varray(), Arg(Variant::STRING, "expr"));
-	STRING_METHOD(BOOL, matchn, varray(), Arg(Variant::STRING, "expr"));
-	STRING_METHOD(BOOL, begins_with, varray(), Arg(Variant::STRING, "text"));
-	STRING_METHOD(STRING, replace, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
-	STRING_METHOD(STRING, replacen, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
-	STRING_METHOD(STRING, insert, varray(), Arg(Variant::INT, "pos"), Arg(Variant::STRING, "what"));
-	STRING_METHOD(STRING, capitalize, varray());
-	STRING_METHOD(STRING_ARRAY, split, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
-	STRING_METHOD(REAL_ARRAY, split_floats, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
-	STRING_METHOD(STRING, to_upper, varray());
-	STRING_METHOD(STRING, to_lower, varray());
-	STRING_METHOD(STRING, left, varray(), Arg(Variant::INT, "pos"));
-	STRING_METHOD(STRING, right, varray(), Arg(Variant::INT, "pos"));
-	STRING_METHOD(STRING, strip_edges, varray());
-	STRING_METHOD(STRING, extension, varray());
-	STRING_METHOD(STRING, basename, varray());
-	STRING_METHOD(STRING, plus_file, varray(), Arg(Variant::STRING, "file"));
-	STRING_METHOD(INT, ord_at, varray(), Arg(Variant::INT, "at"));
-	STRING_METHOD(INT, hash, varray());
-	STRING_METHOD(STRING, md5_text, varray());
-	STRING_METHOD(RAW_ARRAY, md5_buffer, varray());
-	STRING_METHOD(BOOL, empty, varray());
-	STRING_METHOD(BOOL, is_abs_path, varray());
-	STRING_METHOD(BOOL, is_rel_path, varray());
-	STRING_METHOD(STRING, get_base_dir, varray());
-	STRING_METHOD(STRING, get_file, varray());
-	STRING_METHOD(STRING, xml_escape, varray());
-	STRING_METHOD(STRING, xml_unescape, varray());
-	STRING_METHOD(STRING, percent_encode, varray());
-	STRING_METHOD(STRING, percent_decode, varray());
-	STRING_METHOD(BOOL, is_valid_identifier, varray());
-	STRING_METHOD(BOOL, is_valid_integer, varray());
-	STRING_METHOD(BOOL, is_valid_float, varray());
-	STRING_METHOD(BOOL, is_valid_html_color, varray());
-	STRING_METHOD(BOOL, is_valid_ip_address, varray());
-	STRING_METHOD(INT, to_int, varray());
-	STRING_METHOD(REAL, to_float, varray());
-	STRING_METHOD(INT, hex_to_int, varray());
-	STRING_METHOD(STRING, pad_decimals, varray(), Arg(Variant::INT, "digits"));
-	STRING_METHOD(STRING, pad_zeros, varray(), Arg(Variant::INT, "digits"));
+	VCALL_METHOD(STRING, INT, String, casecmp_to, varray(), Arg(Variant::STRING, "to"));
+	VCALL_METHOD(STRING, INT, String, nocasecmp_to, varray(), Arg(Variant::STRING, "to"));
+	VCALL_METHOD(STRING, INT, String, length, varray());
+	VCALL_METHOD(STRING, STRING, String, substr, varray(), Arg(Variant::INT, "from"), Arg(Variant::INT, "len"));
+	VCALL_METHOD(STRING, INT, String, find, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, find_last, varray(), Arg(Variant::STRING, "what"));
+	VCALL_METHOD(STRING, INT, String, findn, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, rfind, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, rfindn, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, BOOL, String, match, varray(), Arg(Variant::STRING, "expr"));
+	VCALL_METHOD(STRING, BOOL, String, matchn, varray(), Arg(Variant::STRING, "expr"));
+	VCALL_METHOD(STRING, BOOL, String, begins_with, varray(), Arg(Variant::STRING, "text"));
+	VCALL_METHOD(STRING, STRING, String, replace, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
+	VCALL_METHOD(STRING, STRING, String, replacen, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
+	VCALL_METHOD(STRING, STRING, String, insert, varray(), Arg(Variant::INT, "pos"), Arg(Variant::STRING, "what"));
+	VCALL_METHOD(STRING, STRING, String, capitalize, varray());
+	VCALL_METHOD(STRING, STRING_ARRAY, String, split, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
+	VCALL_METHOD(STRING, REAL_ARRAY, String, split_floats, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
+	VCALL_METHOD(STRING, STRING, String, to_upper, varray());
+	VCALL_METHOD(STRING, STRING, String, to_lower, varray());
+	VCALL_METHOD(STRING, STRING, String, left, varray(), Arg(Variant::INT, "pos"));
+	VCALL_METHOD(STRING, STRING, String, right, varray(), Arg(Variant::INT, "pos"));
+	VCALL_METHOD(STRING, STRING, String, strip_edges, varray());
+	VCALL_METHOD(STRING, STRING, String, extension, varray());
+	VCALL_METHOD(STRING, STRING, String, basename, varray());
+	VCALL_METHOD(STRING, STRING, String, plus_file, varray(), Arg(Variant::STRING, "file"));
+	VCALL_METHOD(STRING, INT, String, ord_at, varray(), Arg(Variant::INT, "at"));
+	VCALL_METHOD(STRING, INT, String, hash, varray());
+	VCALL_METHOD(STRING, STRING, String, md5_text, varray());
+	VCALL_METHOD(STRING, RAW_ARRAY, String, md5_buffer, varray());
+	VCALL_METHOD(STRING, BOOL, String, empty, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_abs_path, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_rel_path, varray());
+	VCALL_METHOD(STRING, STRING, String, get_base_dir, varray());
+	VCALL_METHOD(STRING, STRING, String, get_file, varray());
+	VCALL_METHOD(STRING, STRING, String, xml_escape, varray());
+	VCALL_METHOD(STRING, STRING, String, xml_unescape, varray());
+	VCALL_METHOD(STRING, STRING, String, percent_encode, varray());
+	VCALL_METHOD(STRING, STRING, String, percent_decode, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_valid_identifier, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_valid_integer, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_valid_float, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_valid_html_color, varray());
+	VCALL_METHOD(STRING, BOOL, String, is_valid_ip_address, varray());
+	VCALL_METHOD(STRING, INT, String, to_int, varray());
+	VCALL_METHOD(STRING, REAL, String, to_float, varray());
+	VCALL_METHOD(STRING, INT, String, hex_to_int, varray());
+	VCALL_METHOD(STRING, STRING, String, pad_decimals, varray(), Arg(Variant::INT, "digits"));
+	VCALL_METHOD(STRING, STRING, String, pad_zeros, varray(), Arg(Variant::INT, "digits"));
 }
 
-#undef STRING_METHOD
