@@ -2,6 +2,7 @@
 /*  test_image.cpp                                                       */
 /*************************************************************************/
 #include "core/image.h"
+#include "image_test_bytes.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,28 +10,16 @@
 #include <string>
 #include <vector>
 
+using image_test::Bytes;
+using image_test::bytes;
 using varlo_test::OutputCapture;
 
 namespace {
 
 typedef Image I;
 
-std::vector<uint8_t> bytes_of(const Image &p_img) {
-	DVector<uint8_t> d = p_img.get_data();
-	std::vector<uint8_t> out(d.size());
-	DVector<uint8_t>::Read r = d.read();
-	for (int i = 0; i < d.size(); i++)
-		out[i] = r[i];
-	return out;
-}
-
 DVector<uint8_t> filled(int p_size, uint8_t p_value = 0) {
-	DVector<uint8_t> d;
-	d.resize(p_size);
-	DVector<uint8_t>::Write w = d.write();
-	for (int i = 0; i < p_size; i++)
-		w[i] = p_value;
-	return d;
+	return image_test::to_dvector(Bytes(p_size, p_value));
 }
 
 // ---- Format table ------------------------------------------------------------
@@ -236,9 +225,9 @@ TEST(Image, CreateZeroFilled) {
 		EXPECT_EQ(img.get_height(), row.h);
 		EXPECT_EQ(img.get_format(), row.format);
 		EXPECT_EQ(img.get_mipmaps(), row.levels);
-		std::vector<uint8_t> b = bytes_of(img);
+		Bytes b = bytes(img);
 		ASSERT_EQ((int)b.size(), row.size);
-		EXPECT_EQ(std::vector<uint8_t>(row.size, 0), b);
+		EXPECT_EQ(Bytes(row.size, 0), b);
 		EXPECT_EQ(img.empty(), row.size == 0);
 		EXPECT_TRUE(cap.errors().empty());
 	}
@@ -277,8 +266,8 @@ TEST(Image, CreateLeavesSharersAlone) {
 	a.create(1, 1, 0, I::FORMAT_GRAYSCALE, filled(1, 200));
 	Image b = a;
 	b.create(1, 1, false, I::FORMAT_GRAYSCALE);
-	EXPECT_EQ(bytes_of(a), std::vector<uint8_t>{ 200 });
-	EXPECT_EQ(bytes_of(b), std::vector<uint8_t>{ 0 });
+	EXPECT_EQ(bytes(a), Bytes{ 200 });
+	EXPECT_EQ(bytes(b), Bytes{ 0 });
 }
 
 TEST(Image, CreateWithDataSharesTheBytes) {
@@ -288,7 +277,7 @@ TEST(Image, CreateWithDataSharesTheBytes) {
 	EXPECT_EQ(img.get_height(), 2);
 	EXPECT_EQ(img.get_mipmaps(), 0);
 	EXPECT_EQ(img.get_format(), I::FORMAT_RGB);
-	EXPECT_EQ(bytes_of(img), std::vector<uint8_t>(12, 9));
+	EXPECT_EQ(bytes(img), Bytes(12, 9));
 	// The very buffer is shared: a second image over it compares equal.
 	Image other(2, 2, 0, I::FORMAT_RGB, d);
 	EXPECT_TRUE(img == other);
@@ -364,7 +353,7 @@ TEST(Image, EqualityIsBufferIdentity) {
 
 	copy.put_pixel(0, 0, Color(1, 1, 1)); // the copy detaches
 	EXPECT_FALSE(a == copy);
-	EXPECT_EQ(bytes_of(a), std::vector<uint8_t>(12, 0));
+	EXPECT_EQ(bytes(a), Bytes(12, 0));
 }
 
 // ---- Hooks ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 /*  test_image_convert.cpp                                               */
 /*************************************************************************/
 #include "core/image.h"
+#include "image_test_bytes.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,48 +10,16 @@
 #include <string>
 #include <vector>
 
+using image_test::Bytes;
+using image_test::bytes;
+using image_test::cat;
+using image_test::palette;
+using image_test::to_dvector;
 using varlo_test::OutputCapture;
 
 namespace {
 
 typedef Image I;
-typedef std::vector<uint8_t> Bytes;
-
-DVector<uint8_t> dv(const Bytes &p_bytes) {
-	DVector<uint8_t> d;
-	d.resize((int)p_bytes.size());
-	DVector<uint8_t>::Write w = d.write();
-	for (size_t i = 0; i < p_bytes.size(); i++)
-		w[i] = p_bytes[i];
-	return d;
-}
-
-Bytes bytes_of(const Image &p_img) {
-	DVector<uint8_t> d = p_img.get_data();
-	Bytes out(d.size());
-	DVector<uint8_t>::Read r = d.read();
-	for (int i = 0; i < d.size(); i++)
-		out[i] = r[i];
-	return out;
-}
-
-Bytes cat(Bytes p_a, const Bytes &p_b) {
-	p_a.insert(p_a.end(), p_b.begin(), p_b.end());
-	return p_a;
-}
-
-// Entry k: (k, 255 - k, k / 2[, 255 - k / 2]).
-Bytes palette(int p_entry_size) {
-	Bytes p;
-	for (int k = 0; k < 256; k++) {
-		p.push_back(k);
-		p.push_back(255 - k);
-		p.push_back(k / 2);
-		if (p_entry_size == 4)
-			p.push_back(255 - k / 2);
-	}
-	return p;
-}
 
 // Every case is a 2x2 image, so a swapped x and y would show.
 TEST(ImageConvert, PairsOfFormats) {
@@ -83,7 +52,7 @@ TEST(ImageConvert, PairsOfFormats) {
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		Image img(2, 2, 0, row.from, dv(row.bytes));
+		Image img(2, 2, 0, row.from, to_dvector(row.bytes));
 		ASSERT_EQ(img.get_width(), 2);
 		OutputCapture cap;
 		img.convert(row.to);
@@ -92,19 +61,19 @@ TEST(ImageConvert, PairsOfFormats) {
 		EXPECT_EQ(img.get_width(), 2);
 		EXPECT_EQ(img.get_height(), 2);
 		EXPECT_EQ(img.get_mipmaps(), 0);
-		EXPECT_EQ(bytes_of(img), row.expected);
+		EXPECT_EQ(bytes(img), row.expected);
 	}
 }
 
 TEST(ImageConvert, AlphaLostThroughRGB) {
-	Image img(1, 2, 0, I::FORMAT_RGBA, dv({ 1, 2, 3, 4, 5, 6, 7, 0 }));
+	Image img(1, 2, 0, I::FORMAT_RGBA, to_dvector({ 1, 2, 3, 4, 5, 6, 7, 0 }));
 	img.convert(I::FORMAT_RGB);
 	img.convert(I::FORMAT_RGBA);
-	EXPECT_EQ(bytes_of(img), (Bytes{ 1, 2, 3, 255, 5, 6, 7, 255 }));
+	EXPECT_EQ(bytes(img), (Bytes{ 1, 2, 3, 255, 5, 6, 7, 255 }));
 }
 
 TEST(ImageConvert, MipmapsBecomeAFullChain) {
-	Image img(64, 64, 2, I::FORMAT_RGBA, dv(Bytes(I::get_image_data_size(64, 64, I::FORMAT_RGBA, 2), 0)));
+	Image img(64, 64, 2, I::FORMAT_RGBA, to_dvector(Bytes(I::get_image_data_size(64, 64, I::FORMAT_RGBA, 2), 0)));
 	ASSERT_EQ(img.get_mipmaps(), 2);
 	img.convert(I::FORMAT_RGB);
 	EXPECT_EQ(img.get_format(), I::FORMAT_RGB);
@@ -135,7 +104,7 @@ TEST(ImageConvert, RefusedOrIgnored) {
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		Image img(row.w, row.h, 0, row.from, dv(Bytes(row.size, 9)));
+		Image img(row.w, row.h, 0, row.from, to_dvector(Bytes(row.size, 9)));
 		ASSERT_EQ(img.get_width(), row.w);
 		Image before = img;
 		OutputCapture cap;
@@ -157,11 +126,11 @@ TEST(ImageConvert, RefusedOrIgnored) {
 }
 
 TEST(ImageConvert, Converted) {
-	Image img(1, 1, 0, I::FORMAT_RGB, dv({ 10, 20, 31 }));
+	Image img(1, 1, 0, I::FORMAT_RGB, to_dvector({ 10, 20, 31 }));
 	Image gray = img.converted(I::FORMAT_GRAYSCALE);
-	EXPECT_EQ(bytes_of(gray), Bytes{ 20 });
+	EXPECT_EQ(bytes(gray), Bytes{ 20 });
 	EXPECT_EQ(gray.get_format(), I::FORMAT_GRAYSCALE);
-	EXPECT_EQ(bytes_of(img), (Bytes{ 10, 20, 31 })); // left alone
+	EXPECT_EQ(bytes(img), (Bytes{ 10, 20, 31 })); // left alone
 	EXPECT_EQ(img.get_format(), I::FORMAT_RGB);
 
 	const int bad[] = { 23, -1, 1000 };

@@ -2,6 +2,7 @@
 /*  test_image_pixels.cpp                                                */
 /*************************************************************************/
 #include "core/image.h"
+#include "image_test_bytes.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,49 +10,17 @@
 #include <string>
 #include <vector>
 
+using image_test::Bytes;
+using image_test::bytes;
+using image_test::cat;
+using image_test::make;
+using image_test::palette;
+using image_test::to_dvector;
 using varlo_test::OutputCapture;
 
 namespace {
 
 typedef Image I;
-typedef std::vector<uint8_t> Bytes;
-
-DVector<uint8_t> dv(const Bytes &p_bytes) {
-	DVector<uint8_t> d;
-	d.resize((int)p_bytes.size());
-	DVector<uint8_t>::Write w = d.write();
-	for (size_t i = 0; i < p_bytes.size(); i++)
-		w[i] = p_bytes[i];
-	return d;
-}
-
-Bytes bytes_of(const Image &p_img) {
-	DVector<uint8_t> d = p_img.get_data();
-	Bytes out(d.size());
-	DVector<uint8_t>::Read r = d.read();
-	for (int i = 0; i < d.size(); i++)
-		out[i] = r[i];
-	return out;
-}
-
-Image make(int p_w, int p_h, I::Format p_format, const Bytes &p_bytes, int p_mipmaps = 0) {
-	Image img(p_w, p_h, p_mipmaps, p_format, dv(p_bytes));
-	EXPECT_EQ(img.get_width(), p_w) << "test image not created";
-	return img;
-}
-
-// A palette whose entry k is (k, 255 - k, k / 2[, 255 - k / 2]).
-Bytes palette(int p_entry_size) {
-	Bytes p;
-	for (int k = 0; k < 256; k++) {
-		p.push_back(k);
-		p.push_back(255 - k);
-		p.push_back(k / 2);
-		if (p_entry_size == 4)
-			p.push_back(255 - k / 2);
-	}
-	return p;
-}
 
 Color c8(int r, int g, int b, int a) {
 	return Color(r / 255.0, g / 255.0, b / 255.0, a / 255.0);
@@ -80,9 +49,7 @@ TEST(ImagePixels, PutThenGetPerFormat) {
 		Image img(2, 1, false, row.format);
 		OutputCapture cap;
 		img.put_pixel(1, 0, row.in);
-		Bytes expected(ps, 0);
-		expected.insert(expected.end(), row.stored.begin(), row.stored.end());
-		EXPECT_EQ(bytes_of(img), expected);
+		EXPECT_EQ(bytes(img), cat(Bytes(ps, 0), row.stored));
 		Color got = img.get_pixel(1, 0);
 		EXPECT_EQ(got, row.out);
 		EXPECT_TRUE(cap.errors().empty());
@@ -99,16 +66,12 @@ TEST(ImagePixels, EveryByteSurvivesTheRoundTrip) {
 	Image out(256, 1, false, I::FORMAT_RGBA);
 	for (int x = 0; x < 256; x++)
 		out.put_pixel(x, 0, img.get_pixel(x, 0));
-	EXPECT_EQ(bytes_of(out), all);
+	EXPECT_EQ(bytes(out), all);
 }
 
 TEST(ImagePixels, DecodeTable) {
-	Bytes pal3 = palette(3);
-	Bytes pal4 = palette(4);
-	Bytes indexed = { 0, 7 };
-	indexed.insert(indexed.end(), pal3.begin(), pal3.end());
-	Bytes indexed_alpha = { 0, 200 };
-	indexed_alpha.insert(indexed_alpha.end(), pal4.begin(), pal4.end());
+	Bytes indexed = cat({ 0, 7 }, palette(3));
+	Bytes indexed_alpha = cat({ 0, 200 }, palette(4));
 
 	struct Row {
 		const char *name;
@@ -167,7 +130,7 @@ TEST(ImagePixels, WritesIgnoredOrRefused) {
 		Image img = make(row.w, row.h, row.format, row.bytes);
 		OutputCapture cap;
 		img.put_pixel(1, 0, Color(1, 1, 1, 1));
-		EXPECT_EQ(bytes_of(img), row.bytes);
+		EXPECT_EQ(bytes(img), row.bytes);
 		if (row.message) {
 			EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.message });
 			EXPECT_NE(cap.text().find("ERROR: _put_pixelw: "), std::string::npos) << cap.text();
@@ -180,7 +143,7 @@ TEST(ImagePixels, WritesIgnoredOrRefused) {
 TEST(ImagePixels, OutOfRange) {
 	Image img(4, 2, true, I::FORMAT_RGBA); // levels 4x2, 2x1, 1x1
 	ASSERT_EQ(img.get_mipmaps(), 2);
-	Bytes before = bytes_of(img);
+	Bytes before = bytes(img);
 	struct Row {
 		int x, y, mipmap;
 		const char *message;
@@ -202,14 +165,14 @@ TEST(ImagePixels, OutOfRange) {
 		img.put_pixel(row.x, row.y, Color(1, 1, 1, 1), row.mipmap);
 		EXPECT_EQ(cap.errors(), std::vector<std::string>(2, row.message));
 	}
-	EXPECT_EQ(bytes_of(img), before);
+	EXPECT_EQ(bytes(img), before);
 }
 
 TEST(ImagePixels, MipmapLevelPixels) {
 	Image img(4, 4, true, I::FORMAT_RGBA); // 4x4, 2x2, 1x1
 	img.put_pixel(1, 1, c8(1, 2, 3, 4), 1);
 	img.put_pixel(0, 0, c8(9, 8, 7, 6), 2);
-	Bytes b = bytes_of(img);
+	Bytes b = bytes(img);
 	ASSERT_EQ(b.size(), 84u);
 	Bytes expected(84, 0);
 	int at1 = 64 + (1 * 2 + 1) * 4;
@@ -224,19 +187,19 @@ TEST(ImagePixels, WritingACopyLeavesTheOriginal) {
 	Image a(1, 1, false, I::FORMAT_GRAYSCALE);
 	Image b = a;
 	b.put_pixel(0, 0, Color(1, 1, 1));
-	EXPECT_EQ(bytes_of(a), Bytes{ 0 });
-	EXPECT_EQ(bytes_of(b), Bytes{ 255 });
+	EXPECT_EQ(bytes(a), Bytes{ 0 });
+	EXPECT_EQ(bytes(b), Bytes{ 255 });
 }
 
 // ---- Indexed pixels and palette ----------------------------------------------
 
 TEST(ImagePixels, IndexedPixelsUseOnePaletteForAllLevels) {
 	Image img(4, 4, true, I::FORMAT_INDEXED); // 16 + 4 + 1 index bytes, palette
-	img.set_pallete(dv(palette(3)));
+	img.set_pallete(to_dvector(palette(3)));
 	img.put_indexed_pixel(1, 0, 7, 1);
 	img.put_indexed_pixel(3, 3, 250, 0);
 
-	Bytes b = bytes_of(img);
+	Bytes b = bytes(img);
 	ASSERT_EQ(b.size(), 21u + 768u);
 	EXPECT_EQ(b[16 + 1], 7);
 	EXPECT_EQ(b[15], 250);
@@ -256,13 +219,13 @@ TEST(ImagePixels, IndexedAccessFailures) {
 		OutputCapture cap;
 		EXPECT_EQ(rgb.get_indexed_pixel(0, 0), 0);
 		rgb.put_indexed_pixel(0, 0, 9);
-		rgb.set_pallete(dv(palette(3)));
+		rgb.set_pallete(to_dvector(palette(3)));
 		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ std::string(not_indexed) + " returned: 0", not_indexed, not_indexed }));
-		EXPECT_EQ(bytes_of(rgb), Bytes(12, 0));
+		EXPECT_EQ(bytes(rgb), Bytes(12, 0));
 	}
 
 	Image img(2, 2, false, I::FORMAT_INDEXED_ALPHA);
-	Bytes before = bytes_of(img);
+	Bytes before = bytes(img);
 	struct Row {
 		int x, y, mipmap;
 		const char *message;
@@ -279,7 +242,7 @@ TEST(ImagePixels, IndexedAccessFailures) {
 		img.put_indexed_pixel(row.x, row.y, 9, row.mipmap);
 		EXPECT_EQ(cap.errors(), std::vector<std::string>(2, row.message));
 	}
-	EXPECT_EQ(bytes_of(img), before);
+	EXPECT_EQ(bytes(img), before);
 }
 
 TEST(ImagePixels, SetPalleteLength) {
@@ -298,18 +261,16 @@ TEST(ImagePixels, SetPalleteLength) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.format << " " << row.len);
 		Image img(2, 1, false, row.format);
-		Bytes before = bytes_of(img);
+		Bytes before = bytes(img);
 		Bytes pal(row.len, 0x5A);
 		OutputCapture cap;
-		img.set_pallete(dv(pal));
+		img.set_pallete(to_dvector(pal));
 		if (row.message) {
 			EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.message });
-			EXPECT_EQ(bytes_of(img), before);
+			EXPECT_EQ(bytes(img), before);
 		} else {
 			EXPECT_TRUE(cap.errors().empty());
-			Bytes expected = { 0, 0 };
-			expected.insert(expected.end(), pal.begin(), pal.end());
-			EXPECT_EQ(bytes_of(img), expected);
+			EXPECT_EQ(bytes(img), cat({ 0, 0 }, pal));
 		}
 	}
 }

@@ -2,6 +2,7 @@
 /*  test_image_xpm.cpp                                                   */
 /*************************************************************************/
 #include "core/image.h"
+#include "image_test_bytes.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,13 @@
 #include <string>
 #include <vector>
 
+using image_test::Bytes;
+using image_test::bytes;
 using varlo_test::OutputCapture;
 
 namespace {
 
 typedef Image I;
-typedef std::vector<uint8_t> Bytes;
-
-Bytes bytes_of(const Image &p_img) {
-	DVector<uint8_t> d = p_img.get_data();
-	Bytes out(d.size());
-	DVector<uint8_t>::Read r = d.read();
-	for (int i = 0; i < d.size(); i++)
-		out[i] = r[i];
-	return out;
-}
 
 // The default mouse cursor.
 const char *cursor_xpm[] = {
@@ -77,7 +70,7 @@ TEST(ImageXPM, DefaultCursor) {
 	EXPECT_EQ(img.get_height(), 16);
 	EXPECT_EQ(img.get_mipmaps(), 0);
 	EXPECT_EQ(img.get_format(), I::FORMAT_RGBA);
-	EXPECT_EQ(bytes_of(img), cursor_rgba());
+	EXPECT_EQ(bytes(img), cursor_rgba());
 	EXPECT_TRUE(cap.errors().empty());
 }
 
@@ -112,7 +105,7 @@ TEST(ImageXPM, SmallImages) {
 		EXPECT_EQ(img.get_format(), row.format);
 		EXPECT_EQ(img.get_width(), row.w);
 		EXPECT_EQ(img.get_height(), row.h);
-		EXPECT_EQ(bytes_of(img), row.bytes);
+		EXPECT_EQ(bytes(img), row.bytes);
 	}
 }
 
@@ -177,7 +170,7 @@ TEST(ImageXPM, BadRowsStopWithWhatWasWritten) {
 		EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.message });
 		EXPECT_EQ(img.get_format(), I::FORMAT_RGB);
 		EXPECT_EQ(img.get_mipmaps(), 0);
-		EXPECT_EQ(bytes_of(img), row.bytes);
+		EXPECT_EQ(bytes(img), row.bytes);
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "core/variant_call.h"
 
 #include "support/test_env.h"
+#include "variant_call_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,6 @@ protected:
 		// The BOOL table is empty outside these tests.
 		table().clear();
 	}
-
-	V call(V &p_self, const char *p_name, std::initializer_list<V> p_args, CE &r_err) {
-		const Variant *ptrs[8];
-		int n = 0;
-		for (const V &v : p_args)
-			ptrs[n++] = &v;
-		return p_self.call(p_name, ptrs, n, r_err);
-	}
 };
 
 } // namespace
@@ -75,7 +68,7 @@ TEST_F(VariantCallDispatch, ArgumentCounts) {
 	V self = true;
 	struct Case {
 		const char *name;
-		std::initializer_list<V> args;
+		Args args;
 		CE::Error error;
 		V result;
 		int calls;
@@ -252,12 +245,11 @@ TEST(VariantCall, BuiltInMethodsThroughCall) {
 
 // ---- Construction ---------------------------------------------------------------
 
-static V construct(Variant::Type p_type, std::initializer_list<V> p_args, CE &r_err) {
-	const Variant *ptrs[8];
-	int n = 0;
+static V construct(Variant::Type p_type, const Args &p_args, CE &r_err) {
+	std::vector<const Variant *> ptrs;
 	for (const V &v : p_args)
-		ptrs[n++] = &v;
-	return Variant::construct(p_type, ptrs, n, r_err);
+		ptrs.push_back(&v);
+	return Variant::construct(p_type, ptrs.data(), (int)ptrs.size(), r_err);
 }
 
 TEST(VariantConstruct, NoArgumentsGiveTheDefault) {
@@ -353,7 +345,7 @@ TEST(VariantConstruct, RegisteredConstructors) {
 	m32.elements[2] = Vector2(5, 6);
 	struct Case {
 		Variant::Type type;
-		std::initializer_list<V> args;
+		Args args;
 		V expected;
 	};
 	const Case cases[] = {
