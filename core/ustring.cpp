@@ -195,10 +195,18 @@ bool String::operator<(const char *p_str) const {
 	}
 }
 
-// Three-way comparison of two non-empty texts, code point by code point
-// through p_map; a proper prefix sorts first.
+// Three-way comparison code point by code point through p_map: two empty
+// texts are equal, an empty text or a proper prefix sorts first.
 template <class Map>
-static signed char _compare_mapped(const CharType *a, const CharType *b, Map p_map) {
+static signed char _compare_mapped(const String &p_a, const String &p_b, Map p_map) {
+	if (p_a.empty() && p_b.empty())
+		return 0;
+	if (p_a.empty())
+		return -1;
+	if (p_b.empty())
+		return 1;
+	const CharType *a = p_a.ptr();
+	const CharType *b = p_b.ptr();
 	while (true) {
 		if (*a == 0 && *b == 0)
 			return 0;
@@ -218,23 +226,11 @@ static signed char _compare_mapped(const CharType *a, const CharType *b, Map p_m
 }
 
 signed char String::casecmp_to(const String &p_str) const {
-	if (empty() && p_str.empty())
-		return 0;
-	if (empty())
-		return -1;
-	if (p_str.empty())
-		return 1;
-	return _compare_mapped(ptr(), p_str.ptr(), [](CharType c) { return (int)c; });
+	return _compare_mapped(*this, p_str, [](CharType c) { return (int)c; });
 }
 
 signed char String::nocasecmp_to(const String &p_str) const {
-	if (empty() && p_str.empty())
-		return 0;
-	if (empty())
-		return -1;
-	if (p_str.empty())
-		return 1;
-	return _compare_mapped(ptr(), p_str.ptr(), [](CharType c) { return (int)_find_upper(c); });
+	return _compare_mapped(*this, p_str, [](CharType c) { return (int)_find_upper(c); });
 }
 
 bool operator==(const char *p_chr, const String &p_str) {
