@@ -48,6 +48,118 @@ static void _connect_edges(Map<QuickHull::Edge, C> &r_edges, F *p_face, const in
 	}
 }
 
+// Drops p_face from the record of each of its edges; an edge left with no
+// face goes.
+template <class C>
+static void _disconnect_edges(Map<QuickHull::Edge, C> &r_edges, List<QuickHull::Face>::Element *p_face) {
+	const int *vertices = p_face->get().vertices;
+	for (int i = 0; i < 3; i++) {
+		typename Map<QuickHull::Edge, C>::Element *M = r_edges.find(QuickHull::Edge(vertices[i], vertices[(i + 1) % 3]));
+		ERR_CONTINUE(!M);
+		if (M->get().left == p_face)
+			M->get().left = nullptr;
+		if (M->get().right == p_face)
+			M->get().right = nullptr;
+		if (!M->get().left && !M->get().right)
+			r_edges.erase(M);
+	}
+}
+
+// Marks p_start lit, then every face reached from it through shared edges
+// over which p_point lies more than the tolerance.
+template <class C>
+static void _light_faces(const Map<QuickHull::Edge, C> &p_edges, List<QuickHull::Face>::Element *p_start, const Vector3 &p_point) {
+	Vector<List<QuickHull::Face>::Element *> pending;
+	p_start->get().lit = true;
+	pending.push_back(p_start);
+	while (pending.size()) {
+		List<QuickHull::Face>::Element *F = pending[pending.size() - 1];
+		pending.resize(pending.size() - 1);
+		const int *vertices = F->get().vertices;
+		for (int i = 0; i < 3; i++) {
+			const typename Map<QuickHull::Edge, C>::Element *M = p_edges.find(QuickHull::Edge(vertices[i], vertices[(i + 1) % 3]));
+			ERR_CONTINUE(!M);
+			List<QuickHull::Face>::Element *N = M->get().left == F ? M->get().right : M->get().left;
+			if (!N || N->get().lit || !(N->get().plane.distance_to(p_point) > over_tolerance))
+				continue;
+			N->get().lit = true;
+			pending.push_back(N);
+		}
+	}
+}
+
+// Merges polygon p_from into its neighbour p_into across p_into's edge
+// starting at corner p_edge. The two share a run of edges (one, or more where
+// a corner of the outline had only these two faces): the run goes, with the
+// corners inside it, and p_from's other corners take its place. Every edge
+// of p_from then names p_into or is gone, so p_from can be freed. Refused,
+// changing nothing, when p_from does not run the edge backwards or when the
+// two touch anywhere else: the merged outline would pass a corner twice.
+// r_next is the corner after which p_into's walk goes on.
+template <class C, class F>
+static bool _merge_into(Map<QuickHull::Edge, C> &r_edges, F *p_into, F *p_from, int p_edge, int *r_next) {
+	Vector<int> &e = p_into->get().indices;
+	const Vector<int> &o = p_from->get().indices;
+	const int m = e.size();
+	const int n = o.size();
+
+	// p_into runs the shared run c0..cL forward from e[s]; p_from runs it
+	// backwards from o[x] (o[x] = cL, o[x + L] = c0).
+	int s = p_edge;
+	int x = o.find(e[(s + 1) % m]);
+	if (x == -1 || o[(x + 1) % n] != e[s])
+		return false;
+	int len = 1;
+	while (len < m - 1 && len < n - 1 && e[(s + len + 1) % m] == o[(x - 1 + n) % n]) {
+		len++;
+		x = (x - 1 + n) % n;
+	}
+	while (len < m - 1 && len < n - 1 && e[(s - 1 + m) % m] == o[(x + len + 1) % n]) {
+		len++;
+		s = (s - 1 + m) % m;
+	}
+	if (m + n - 2 * len < 3)
+		return false;
+	for (int q = len + 1; q < n; q++) {
+		if (e.find(o[(x + q) % n]) != -1)
+			return false;
+	}
+
+	// The new outline keeps p_into's order: the corners inside the run go,
+	// p_from's others follow c0.
+	Vector<int> merged;
+	int next = 0;
+	for (int q = 0; q < m; q++) {
+		int rel = (q - s + m) % m;
+		if (rel > 0 && rel < len)
+			continue;
+		merged.push_back(e[q]);
+		if (rel == 0) {
+			for (int k = len + 1; k < n; k++)
+				merged.push_back(o[(x + k) % n]);
+			next = merged.size() - 1;
+		}
+	}
+
+	for (int q = 0; q < len; q++) {
+		typename Map<QuickHull::Edge, C>::Element *M = r_edges.find(QuickHull::Edge(e[(s + q) % m], e[(s + q + 1) % m]));
+		ERR_CONTINUE(!M);
+		r_edges.erase(M);
+	}
+	for (int q = len; q < n; q++) {
+		typename Map<QuickHull::Edge, C>::Element *M = r_edges.find(QuickHull::Edge(o[(x + q) % n], o[(x + q + 1) % n]));
+		ERR_CONTINUE(!M);
+		if (M->get().left == p_from)
+			M->get().left = p_into;
+		if (M->get().right == p_from)
+			M->get().right = p_into;
+	}
+
+	e = merged;
+	*r_next = next;
+	return true;
+}
+
 Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_mesh) {
 	static const int face_order[4][3] = { { 0, 1, 2 }, { 0, 1, 3 }, { 0, 2, 3 }, { 1, 2, 3 } };
 
@@ -164,6 +276,13 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 		faces.push_back(f);
 	}
 
+	// Every edge of the hull being grown and its two faces, kept in step as
+	// faces come and go: the faces a new point lights are found by walking
+	// from the face that owns the point.
+	Map<Edge, FaceConnect> hull_edges;
+	for (List<Face>::Element *E = faces.front(); E; E = E->next())
+		_connect_edges(hull_edges, E, E->get().vertices, 3);
+
 	/* Each outside point belongs to the first face it lies over. */
 
 	for (int i = 0; i < point_count; i++) {
@@ -214,11 +333,17 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 
 		const Vector3 &v = p[next];
 
-		// Faces the new point sees, and their edges.
+		// Faces the new point lies more than the tolerance over, reached from
+		// f through shared edges. A face it lies on (up to rounding) stays
+		// unlit: lighting it could leave the lit faces in two pieces, whose two
+		// horizons around one point would fold the hull onto itself.
+		_light_faces(hull_edges, faces.back(), v);
+
+		// The lit faces in list order, and their edges.
 		List<List<Face>::Element *> lit_faces;
 		Map<Edge, FaceConnect> lit_edges;
 		for (List<Face>::Element *E = faces.front(); E; E = E->next()) {
-			if (E->get().plane.distance_to(v) > 0) {
+			if (E->get().lit) {
 				lit_faces.push_back(E);
 				_connect_edges(lit_edges, E, E->get().vertices, 3);
 			}
@@ -253,8 +378,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 			}
 		}
 
-		for (List<List<Face>::Element *>::Element *E = lit_faces.front(); E; E = E->next())
+		for (List<List<Face>::Element *>::Element *E = lit_faces.front(); E; E = E->next()) {
+			_disconnect_edges(hull_edges, E->get());
 			faces.erase(E->get());
+		}
+		for (List<List<Face>::Element *>::Element *E = new_faces.front(); E; E = E->next())
+			_connect_edges(hull_edges, E->get(), E->get()->get().vertices, 3);
 
 		for (List<List<Face>::Element *>::Element *E = new_faces.front(); E; E = E->next()) {
 			if (E->get()->get().points_over.size() == 0)
@@ -291,45 +420,11 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 			if (!O->get().plane.is_almost_like(E->get().plane))
 				continue;
 
-			// Splice O's corners from a round to b in between a and b, and
-			// hand O's other edges to E.
-			const Vector<int> &o_indices = O->get().indices;
-			int ois = o_indices.size();
-			int j = o_indices.find(a);
-			if (j == -1)
-				continue; // not a neighbour through (a, b) after all: leave O
-			bool walked_all = false;
-			for (int k = 0; k < ois; k++) {
-				int idx = o_indices[(j + k) % ois];
-				int idxn = o_indices[(j + k + 1) % ois];
-				if (idx == b && idxn == a) {
-					walked_all = k == ois - 1;
-					break;
-				}
-				if (idx != a) {
-					indices.insert(i + 1, idx);
-					i++;
-				}
-				Map<Edge, RetFaceConnect>::Element *F2 = ret_edges.find(Edge(idx, idxn));
-				ERR_CONTINUE(!F2);
-				if (F2->get().left == O)
-					F2->get().left = E;
-				if (F2->get().right == O)
-					F2->get().right = E;
-			}
-
-			ret_edges.erase(F);
-			if (!walked_all) {
-				// O's corners were not one clean loop from a to b: clear every
-				// remaining link to O so that none outlives it.
-				for (Map<Edge, RetFaceConnect>::Element *G = ret_edges.front(); G; G = G->next()) {
-					if (G->get().left == O)
-						G->get().left = nullptr;
-					if (G->get().right == O)
-						G->get().right = nullptr;
-				}
-			}
+			int next_i;
+			if (!_merge_into(ret_edges, E, O, i, &next_i))
+				continue; // no clean merge: both stay, still a closed hull
 			ret_faces.erase(O);
+			i = next_i;
 		}
 	}
 

@@ -40,6 +40,7 @@ public:
 		Plane plane; // outward
 		int vertices[3]; // corners, clockwise seen from outside
 		Vector<int> points_over; // points more than the tolerance over the plane
+		bool lit = false; // seen by the point being added (then about to go)
 
 		// Faces order by their number of assigned points, fewer first.
 		inline bool operator<(const Face &p_face) const { return points_over.size() < p_face.points_over.size(); }

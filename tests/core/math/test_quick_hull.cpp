@@ -267,4 +267,28 @@ TEST(QuickHull, CoplanarSidesMerge) {
 	EXPECT_TRUE(cap.errors().empty());
 }
 
+// Integer clouds with many coplanar points:
+// - five of the six points share a plane; a later point lies on that plane
+//   up to rounding, and lighting that face as well would leave the lit faces
+//   in two pieces and fold the hull (its merges then read a freed face);
+// - two coplanar polygons end up sharing two edges in a row, so their merge
+//   must drop the corner between those edges.
+// Each must come out a closed hull of its points.
+TEST(QuickHull, DegenerateCoplanarClouds) {
+	const std::vector<Vector3> clouds[] = {
+		{ Vector3(2, 1, 3), Vector3(0, 1, 1), Vector3(3, 0, 2), Vector3(0, 2, 3), Vector3(1, 0, 0), Vector3(3, 0, 0) },
+		{ Vector3(0, 3, 0), Vector3(0, 3, 3), Vector3(1, 3, 1), Vector3(2, 2, 0), Vector3(3, 2, 2), Vector3(2, 3, 3),
+				Vector3(1, 0, 0), Vector3(1, 0, 2), Vector3(2, 3, 0), Vector3(1, 0, 0), Vector3(3, 2, 3) },
+	};
+	for (const std::vector<Vector3> &cloud : clouds) {
+		SCOPED_TRACE(cloud.size());
+		Vector<Vector3> points = to_vector(cloud);
+		Geometry::MeshData mesh;
+		OutputCapture cap;
+		ASSERT_EQ(OK, QuickHull::build(points, mesh));
+		EXPECT_TRUE(cap.errors().empty());
+		expect_valid_hull(points, mesh);
+	}
+}
+
 } // namespace
