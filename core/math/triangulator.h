@@ -169,6 +169,10 @@ protected:
 	/// Splits the sweep rings along index1-index2 with two vertex copies.
 	void AddDiagonal(MonotoneVertex *vertices, long *numvertices, long index1, long index2,
 			char *vertextypes, EdgeHandle *edgeTreeIterators, Set<ScanLineEdge> *edgeTree, long *helpers);
+	/// Inserts the edge from vertex index to its successor; NULL when an
+	/// equal edge is already in the tree (malformed input: two edges the
+	/// sweep order cannot tell apart would share one handle).
+	EdgeHandle InsertEdge(Set<ScanLineEdge> &edgeTree, MonotoneVertex *vertices, long index);
 	/// The tree edge directly left of p, or NULL when there is none.
 	EdgeHandle EdgeLeftOf(Set<ScanLineEdge> &edgeTree, const Vector2 &p);
 

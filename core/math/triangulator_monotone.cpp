@@ -66,6 +66,16 @@ void TriangulatorPartition::AddDiagonal(MonotoneVertex *vertices, long *numverti
 		edgeTreeIterators[newindex2]->get().index = newindex2;
 }
 
+TriangulatorPartition::EdgeHandle TriangulatorPartition::InsertEdge(Set<ScanLineEdge> &edgeTree, MonotoneVertex *vertices, long index) {
+	ScanLineEdge edge;
+	edge.p1 = vertices[index].p;
+	edge.p2 = vertices[vertices[index].next].p;
+	edge.index = index;
+	int before = edgeTree.size();
+	EdgeHandle handle = edgeTree.insert(edge);
+	return edgeTree.size() == before ? NULL : handle;
+}
+
 TriangulatorPartition::EdgeHandle TriangulatorPartition::EdgeLeftOf(Set<ScanLineEdge> &edgeTree, const Vector2 &p) {
 	ScanLineEdge key;
 	key.index = -1;
@@ -144,15 +154,12 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 	for (long i = 0; i < numvertices && !error; i++) {
 		long vindex = priority[i];
 		long vindex2 = vindex;
-		ScanLineEdge newedge;
 		EdgeHandle left;
 
 		switch (vertextypes[vindex]) {
 			case TRIANGULATOR_VERTEXTYPE_START:
-				newedge.p1 = vertices[vindex].p;
-				newedge.p2 = vertices[vertices[vindex].next].p;
-				newedge.index = vindex;
-				edgeTreeIterators[vindex] = edgeTree.insert(newedge);
+				edgeTreeIterators[vindex] = InsertEdge(edgeTree, vertices, vindex);
+				error = !edgeTreeIterators[vindex];
 				helpers[vindex] = vindex;
 				break;
 
@@ -179,10 +186,8 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 				AddDiagonal(vertices, &newnumvertices, vindex, helpers[left->get().index], vertextypes, edgeTreeIterators, &edgeTree, helpers);
 				vindex2 = newnumvertices - 2;
 				helpers[left->get().index] = vindex;
-				newedge.p1 = vertices[vindex2].p;
-				newedge.p2 = vertices[vertices[vindex2].next].p;
-				newedge.index = vindex2;
-				edgeTreeIterators[vindex2] = edgeTree.insert(newedge);
+				edgeTreeIterators[vindex2] = InsertEdge(edgeTree, vertices, vindex2);
+				error = !edgeTreeIterators[vindex2];
 				helpers[vindex2] = vindex2;
 				break;
 
@@ -222,10 +227,8 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 					}
 					edgeTree.erase(edgeTreeIterators[prev]);
 					edgeTreeIterators[prev] = NULL;
-					newedge.p1 = vertices[vindex2].p;
-					newedge.p2 = vertices[vertices[vindex2].next].p;
-					newedge.index = vindex2;
-					edgeTreeIterators[vindex2] = edgeTree.insert(newedge);
+					edgeTreeIterators[vindex2] = InsertEdge(edgeTree, vertices, vindex2);
+					error = !edgeTreeIterators[vindex2];
 					helpers[vindex2] = vindex;
 				} else {
 					left = EdgeLeftOf(edgeTree, vertices[vindex].p);

@@ -250,6 +250,9 @@ TEST(TriangulatorPartition, Monotone) {
 						{ { 2, 1 }, { 1, 1 }, { 2, 0 } } } },
 		{ "square clockwise", { { kSquareCW, false } }, 0, {}, {} },
 		{ "bow-tie", { { { { 0, 0 }, { 2, 2 }, { 2, 0 }, { 0, 2 } }, false } }, 0, {}, {} },
+		// Two of its edges are equal in the sweep order: the second could
+		// not get a place of its own in the edge tree.
+		{ "repeated vertex", { { { { 3, 6 }, { 0, 3 }, { 3, 6 }, { 0, 5 }, { 0, 0 } }, false } }, 0, {}, {} },
 		{ "empty", {}, 1, {}, {} },
 	};
 	for (const Case &c : cases) {
