@@ -442,13 +442,13 @@ bool set_input_event(InputEvent &p_ie, const Key &p_key, const Variant &p_value)
 	if (!p_key.name)
 		return false;
 	if (p_key.is("type")) {
-		// Only a known event type is stored; the records are left as they are.
+		// Only a known event type is stored; a new type's fields start cleared.
 		if (!is_num(p_value))
 			return false;
 		int t = p_value;
 		if (t < InputEvent::NONE || t > InputEvent::ACTION)
 			return false;
-		p_ie.type = t;
+		p_ie.set_type(t);
 		return true;
 	}
 	return input_event_field(p_ie, p_key).write(p_value);

@@ -15,6 +15,17 @@ InputEvent::InputEvent() {
 	memset((void *)this, 0, sizeof(InputEvent));
 }
 
+void InputEvent::set_type(int p_type) {
+	if (p_type == type)
+		return;
+	const uint32_t id = ID;
+	const int dev = device;
+	*this = InputEvent();
+	ID = id;
+	device = dev;
+	type = p_type;
+}
+
 bool InputEvent::is_pressed() const {
 	switch (type) {
 		case KEY: return key.pressed;

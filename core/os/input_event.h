@@ -151,6 +151,11 @@ struct InputEvent {
 	// Whether the input map counts this event as the named action; false
 	// (reported) for an unknown name.
 	bool is_action(const String &p_action) const;
+	// Changes the type. A different type starts with every field of its
+	// record 0 or false: the records share their bytes, and the old type's
+	// would read as the new one's (a bool from any byte). ID and device stay;
+	// the same type keeps its fields.
+	void set_type(int p_type);
 	// Turns the event into an ACTION event of the named action (id -1 when
 	// unknown); ID and device stay.
 	void set_as_action(const String &p_action, bool p_pressed);

@@ -9,6 +9,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -517,6 +518,46 @@ TEST_F(VariantSetGetTest, WritesInputEventFields) {
 		Variant got = v.get(r.read_key, &read_valid);
 		EXPECT_TRUE(read_valid);
 		EXPECT_TRUE(same_variant(got, r.expected)) << ::testing::PrintToString(got);
+	}
+}
+
+// The per-type records share their bytes: after a change of type every field
+// of the new type reads 0 or false, whatever the old type held (0xCD bytes
+// here, which read as a bool are neither true nor false).
+TEST_F(VariantSetGetTest, WritingTheEventTypeClearsTheFields) {
+	struct Row {
+		int type;
+		std::vector<const char *> fields;
+	};
+	const Row rows[] = {
+		{ InputEvent::KEY, { "pressed", "echo", "shift", "alt", "control", "meta", "scancode", "unicode" } },
+		{ InputEvent::MOUSE_BUTTON, { "pressed", "doubleclick", "shift", "button_index", "x", "global_y" } },
+		{ InputEvent::JOYSTICK_BUTTON, { "pressed", "button_index", "pressure" } },
+		{ InputEvent::SCREEN_TOUCH, { "pressed", "index", "x" } },
+		{ InputEvent::ACTION, { "pressed", "action" } },
+		{ InputEvent::JOYSTICK_MOTION, { "axis", "value" } },
+		{ InputEvent::SCREEN_DRAG, { "index", "relative_x", "speed_y" } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.type);
+		InputEvent old = event_of(InputEvent::MOUSE_MOTION);
+		old.ID = 7;
+		old.device = 3;
+		char *from = (char *)&old.mouse_motion;
+		memset(from, 0xCD, (char *)(&old + 1) - from);
+		Variant v = old;
+		bool valid = false;
+		v.set("type", r.type, &valid);
+		ASSERT_TRUE(valid);
+		for (const char *field : r.fields) {
+			SCOPED_TRACE(field);
+			bool read_valid = false;
+			Variant got = v.get(field, &read_valid);
+			EXPECT_TRUE(read_valid);
+			EXPECT_FALSE(got.operator bool()) << ::testing::PrintToString(got);
+		}
+		EXPECT_TRUE(same_variant(v.get("ID"), 7));
+		EXPECT_TRUE(same_variant(v.get("device"), 3));
 	}
 }
 

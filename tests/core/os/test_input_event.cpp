@@ -229,6 +229,23 @@ TEST(InputEvent, PressedAndEcho) {
 	EXPECT_FALSE(all_ones(InputEvent::MOUSE_BUTTON).is_echo());
 }
 
+TEST(InputEvent, SetTypeClearsTheRecordOnlyOnAChange) {
+	InputEvent ev = all_ones(InputEvent::KEY);
+	ev.ID = 5;
+	ev.device = 2;
+	ev.set_type(InputEvent::KEY);
+	EXPECT_TRUE(ev.is_pressed());
+	EXPECT_EQ(0x01010101u, ev.key.scancode);
+
+	ev.set_type(InputEvent::SCREEN_TOUCH);
+	EXPECT_EQ(InputEvent::SCREEN_TOUCH, ev.type);
+	EXPECT_EQ(5u, ev.ID);
+	EXPECT_EQ(2, ev.device);
+	EXPECT_FALSE(ev.is_pressed());
+	EXPECT_EQ(0, ev.screen_touch.index);
+	EXPECT_EQ(0, ev.screen_touch.x);
+}
+
 TEST(InputEvent, ScancodeWithModifiers) {
 	struct Row {
 		InputModifierState mod;
