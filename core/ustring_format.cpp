@@ -23,12 +23,39 @@
 
 namespace {
 
-// One decimal digit appended to a width or precision; saturates instead of
-// overflowing on absurdly long digit runs.
+// One decimal digit appended to a width or precision; saturates at the ends
+// of the int range instead of overflowing on absurdly long digit runs (a
+// width taken by '*' may be negative, down to INT_MIN).
 inline int _append_digit(int p_value, int p_digit) {
-	if (p_value > (INT_MAX - p_digit) / 10)
-		return INT_MAX;
-	return p_value * 10 + p_digit;
+	const int64_t v = (int64_t)p_value * 10 + p_digit;
+	return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : (int)v);
+}
+
+// Whether a text with p_decimals > 0 decimals got them all; padding past
+// what a String can hold is refused (reported) and leaves it short.
+inline bool _has_decimals(const String &p_text, int p_decimals) {
+	const int point = p_text.find(".");
+	return p_decimals <= 0 || (point != -1 && p_text.length() - (point + 1) >= p_decimals);
+}
+
+const char *const TEXT_TOO_LONG = "formatted text is too long";
+
+// Appends p_padded, padded to p_min_chars, to r_text. The error text when the
+// padding or the sum does not fit in a String (reported, nothing appended),
+// else null.
+const char *_append_padded(String &r_text, const String &p_padded, int p_min_chars) {
+	if (p_padded.length() < p_min_chars)
+		return "width is too large";
+	const int before = r_text.length();
+	r_text += p_padded;
+	return r_text.length() == before + p_padded.length() ? nullptr : TEXT_TOO_LONG;
+}
+
+// Appends one code point to r_text; false when it no longer fits (reported).
+inline bool _append_char(String &r_text, CharType p_char) {
+	const int before = r_text.length();
+	r_text += p_char;
+	return r_text.length() == before + 1;
 }
 
 inline bool _is_number(const Variant &p_value) {
@@ -44,7 +71,7 @@ inline String _pad_spaces(const String &p_text, int p_min_chars, bool p_left_jus
 // The number text p_text (sign included) padded to p_min_chars: zeros go
 // between the sign and the digits; a left-justified number gets spaces.
 String _pad_number(const String &p_text, int p_min_chars, bool p_pad_with_zeroes, bool p_left_justified) {
-	if (!p_pad_with_zeroes || p_left_justified)
+	if (!p_pad_with_zeroes || p_left_justified || p_min_chars <= p_text.length())
 		return _pad_spaces(p_text, p_min_chars, p_left_justified);
 
 	CharType first = p_text.length() ? p_text[0] : 0;
@@ -101,15 +128,16 @@ String String::sprintf(const Array &p_values, bool *error) const {
 				left_justified = false;
 				show_sign = false;
 				in_decimals = false;
-			} else {
-				formatted += c;
+			} else if (!_append_char(formatted, c)) {
+				return TEXT_TOO_LONG;
 			}
 			continue;
 		}
 
 		switch (c) {
 			case '%': { // a literal '%'; flags and width before it are dropped
-				formatted += c;
+				if (!_append_char(formatted, c))
+					return TEXT_TOO_LONG;
 				in_format = false;
 			} break;
 
@@ -139,7 +167,8 @@ String String::sprintf(const Array &p_values, bool *error) const {
 				if (show_sign && value >= 0)
 					str = "+" + str;
 
-				formatted += _pad_number(str, min_chars, pad_with_zeroes, left_justified);
+				if (const char *err = _append_padded(formatted, _pad_number(str, min_chars, pad_with_zeroes, left_justified), min_chars))
+					return err;
 				++value_index;
 				in_format = false;
 			} break;
@@ -156,12 +185,15 @@ String String::sprintf(const Array &p_values, bool *error) const {
 					str = _num_true_decimals(value, min_decimals);
 				else
 					str = String::num(value, min_decimals).pad_decimals(min_decimals);
+				if (!_has_decimals(str, min_decimals))
+					return "precision is too large";
 
 				// The text, not the value, decides: -0.0 already prints "-0".
 				if (show_sign && (str.empty() || str[0] != '-'))
 					str = "+" + str;
 
-				formatted += _pad_spaces(str, min_chars, left_justified);
+				if (const char *err = _append_padded(formatted, _pad_spaces(str, min_chars, left_justified), min_chars))
+					return err;
 				++value_index;
 				in_format = false;
 			} break;
@@ -171,7 +203,8 @@ String String::sprintf(const Array &p_values, bool *error) const {
 					return "not enough arguments for format string";
 
 				String str = p_values[value_index];
-				formatted += _pad_spaces(str, min_chars, left_justified);
+				if (const char *err = _append_padded(formatted, _pad_spaces(str, min_chars, left_justified), min_chars))
+					return err;
 				++value_index;
 				in_format = false;
 			} break;
@@ -198,7 +231,8 @@ String String::sprintf(const Array &p_values, bool *error) const {
 					return "%c requires number or single-character string";
 				}
 
-				formatted += _pad_spaces(str, min_chars, left_justified);
+				if (const char *err = _append_padded(formatted, _pad_spaces(str, min_chars, left_justified), min_chars))
+					return err;
 				++value_index;
 				in_format = false;
 			} break;

@@ -6,6 +6,7 @@
 #include "core/error_macros.h"
 
 #include <charconv>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 
@@ -383,17 +384,27 @@ String String::pad_decimals(int p_digits) const {
 		if (p_digits <= 0)
 			return s;
 		s += ".";
+		if (s.length() != length() + 1)
+			return *this; // the point did not fit (reported)
 		c = s.length() - 1;
 	} else if (p_digits <= 0) {
 		return s.left(c);
 	}
 
-	if (s.length() - (c + 1) > p_digits) {
-		s = s.left(c + p_digits + 1);
-	} else {
-		while (s.length() - (c + 1) < p_digits)
-			s += "0";
-	}
+	const int have = s.length() - (c + 1);
+	if (have >= p_digits)
+		return have > p_digits ? s.left(c + p_digits + 1) : s;
+
+	// The missing zeros in one block. A count past what a String can hold is
+	// refused with a report, and the text comes back as it was.
+	const int64_t total = (int64_t)c + 1 + p_digits;
+	ERR_FAIL_COND_V(total >= INT_MAX, *this);
+	if (s.resize((int)total + 1) != OK)
+		return *this; // reported by resize
+	CharType *w = s.ptr();
+	for (int i = c + 1 + have; i < (int)total; i++)
+		w[i] = '0';
+	w[total] = 0;
 	return s;
 }
 
@@ -411,11 +422,13 @@ String String::pad_zeros(int p_digits) const {
 	if (begin >= end)
 		return *this;
 
-	const int missing = p_digits - (end - begin);
-	if (missing <= 0)
+	const int64_t missing64 = (int64_t)p_digits - (end - begin);
+	if (missing64 <= 0)
 		return *this;
+	const int missing = (int)missing64; // below p_digits, so an int
 	String zeros;
-	zeros.resize(missing + 1);
+	if (zeros.resize(missing + 1) != OK)
+		return *this; // more than a String can hold (reported)
 	CharType *z = zeros.ptr();
 	for (int i = 0; i < missing; i++)
 		z[i] = '0';

@@ -3,7 +3,10 @@
 /*************************************************************************/
 #include "core/ustring.h"
 
+#include "core/error_macros.h"
 #include "core/ucaps.h"
+
+#include <limits.h>
 
 // Search, split, replace, trim, pad and wildcard match. Every search compares
 // code point by code point from each start position, without preprocessing:
@@ -124,13 +127,18 @@ String strip(const String &p_text) {
 	return p_text.substr(beg, end - beg);
 }
 
-// The repetition of p_pad p_count times (empty when p_count <= 0).
+// The repetition of p_pad p_count times (empty when p_count <= 0). A
+// repetition longer than a String can hold is refused with a report and
+// comes back empty.
 String repeat(const String &p_pad, int p_count) {
 	const int pad_len = p_pad.length();
 	if (p_count <= 0 || pad_len == 0)
 		return String();
+	const int64_t chars = (int64_t)p_count * pad_len;
+	ERR_FAIL_COND_V(chars >= INT_MAX, String());
 	String r;
-	r.resize(p_count * pad_len + 1);
+	if (r.resize((int)chars + 1) != OK)
+		return String(); // reported by resize
 	CharType *w = r.ptr();
 	const CharType *src = p_pad.c_str();
 	for (int i = 0; i < p_count; i++) {
@@ -138,6 +146,23 @@ String repeat(const String &p_pad, int p_count) {
 			*w++ = src[j];
 	}
 	*w = 0;
+	return r;
+}
+
+// p_text with copies of p_pad added in front of it or behind it until it is
+// at least p_min_length long. A padding that does not fit in a String is
+// refused with a report, and p_text comes back as it is.
+String pad_to(const String &p_text, int p_min_length, const String &p_pad, bool p_in_front) {
+	// In 64 bits: p_min_length may be any int, INT_MIN included.
+	const int64_t missing = (int64_t)p_min_length - p_text.length();
+	if (missing <= 0 || p_pad.empty())
+		return p_text;
+	const String padding = repeat(p_pad, (int)missing);
+	if (padding.empty())
+		return p_text; // reported by repeat
+	const String r = p_in_front ? padding + p_text : p_text + padding;
+	if (r.length() != padding.length() + p_text.length())
+		return p_text; // reported by the concatenation
 	return r;
 }
 
@@ -344,9 +369,9 @@ String String::strip_escapes() const {
 }
 
 String String::lpad(int min_length, const String &p_character) const {
-	return repeat(p_character, min_length - length()) + *this;
+	return pad_to(*this, min_length, p_character, true);
 }
 
 String String::rpad(int min_length, const String &p_character) const {
-	return *this + repeat(p_character, min_length - length());
+	return pad_to(*this, min_length, p_character, false);
 }

@@ -65,6 +65,12 @@ TEST(StringFormat, Integers) {
 		{ "%02d", { -42 }, "-42", false },
 		{ "%*d", { 5, 42 }, "   42", false },
 		{ "%-*d|", { 4, 1 }, "1   |", false },
+		// A negative width pads nothing, down to the smallest int; digits
+		// after it saturate instead of overflowing.
+		{ "%*d", { (int64_t)-2147483648LL, 1 }, "1", false },
+		{ "%-*d|", { (int64_t)-2147483648LL, 1 }, "1|", false },
+		{ "%*0d", { (int64_t)-2147483648LL, 1 }, "1", false },
+		{ "%*05d", { (int64_t)-2147483648LL, -1 }, "-1", false },
 	};
 	check(rows, sizeof(rows) / sizeof(rows[0]));
 }
@@ -146,4 +152,24 @@ TEST(StringFormat, Errors) {
 		{ "%.1.2f", { 1 }, "too many decimal points in format", true },
 	};
 	check(rows, sizeof(rows) / sizeof(rows[0]));
+}
+
+// A width or precision past what a String can hold is refused: the padding
+// reports it, and sprintf fails with its own text.
+TEST(StringFormat, SizesPastWhatAStringHolds) {
+	const Row rows[] = {
+		{ "%2147483647d", { 42 }, "width is too large", true },
+		{ "%-2147483647d", { 42 }, "width is too large", true },
+		{ "%02147483647d", { -42 }, "width is too large", true },
+		{ "%*s", { 2147483647, "a" }, "width is too large", true },
+		{ "%600000000c", { "a" }, "width is too large", true },
+		{ "%999999999999f", { 1.0 }, "width is too large", true },
+		{ "%.600000000f", { 1.0 }, "precision is too large", true },
+		{ "%.*f", { 2147483647, 0.5 }, "precision is too large", true },
+	};
+	for (const Row &r : rows) {
+		varlo_test::OutputCapture cap;
+		check(&r, 1);
+		EXPECT_FALSE(cap.errors().empty()) << r.format;
+	}
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -210,6 +211,19 @@ TEST(StringNumber, PadDecimalsAndZeros) {
 		SCOPED_TRACE(std::string(r.text) + " " + std::to_string(r.digits));
 		EXPECT_EQ(str(String(r.text).pad_zeros(r.digits)), r.expected);
 	}
+
+	// Counts past what a String can hold are refused with a report and give
+	// the text back; the smallest int pads nothing.
+	for (int digits : { INT_MAX, 600000000 }) {
+		SCOPED_TRACE(digits);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(str(String("1.5").pad_decimals(digits)), "1.5");
+		EXPECT_EQ(str(String("7").pad_decimals(digits)), "7");
+		EXPECT_EQ(str(String("-5").pad_zeros(digits)), "-5");
+		EXPECT_EQ(cap.errors().size(), 3u);
+	}
+	EXPECT_EQ(str(String("1.5").pad_decimals(INT_MIN)), "1");
+	EXPECT_EQ(str(String("-5").pad_zeros(INT_MIN)), "-5");
 }
 
 // ---- Parsing ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <string>
 #include <vector>
 
@@ -317,4 +318,18 @@ TEST(StringSearch, Pad) {
 		EXPECT_EQ(str(String(r.text).rpad(r.min_length, r.pad)), r.right);
 	}
 	EXPECT_EQ(str(String("7").lpad(3)), "  7");
+
+	// No padding for the smallest int; a padding longer than a String can
+	// hold is refused with a report and leaves the text as it is.
+	const struct {
+		int min_length;
+		bool reported;
+	} extremes[] = { { INT_MIN, false }, { INT_MAX, true }, { 600000000, true } };
+	for (const auto &r : extremes) {
+		SCOPED_TRACE(r.min_length);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(str(String("ab").lpad(r.min_length, "xy")), "ab");
+		EXPECT_EQ(str(String("ab").rpad(r.min_length)), "ab");
+		EXPECT_EQ(cap.errors().size(), r.reported ? 2u : 0u);
+	}
 }
