@@ -6,6 +6,25 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 
+#include <pthread.h>
+
+// pthread_t is an integer on this platform; a live thread's is never 0.
+static inline uint64_t _caller_id() {
+	return (uint64_t)pthread_self();
+}
+
+void CommandQueueMT::_mark_consumer() {
+	consumer_id = _caller_id();
+}
+
+bool CommandQueueMT::_is_consumer() const {
+	return consumer_id != 0 && consumer_id == _caller_id();
+}
+
+void CommandQueueMT::_report_consumer_wait() {
+	ERR_PRINT("Command queue: call refused on the consuming thread, which would wait for a flush only it can do.");
+}
+
 void *CommandQueueMT::_reserve(uint32_t p_size) {
 	// Padded so the entry after this one starts aligned.
 	const uint32_t size = (p_size + ENTRY_ALIGN - 1) & ~(uint32_t)(ENTRY_ALIGN - 1);
@@ -64,6 +83,7 @@ void CommandQueueMT::wait_and_flush_one() {
 	ERR_FAIL_COND(!sync);
 	sync->wait();
 	lock();
+	_mark_consumer();
 	flush_one();
 	unlock();
 }
@@ -71,6 +91,7 @@ void CommandQueueMT::wait_and_flush_one() {
 void CommandQueueMT::flush_all() {
 	ERR_FAIL_COND(sync);
 	lock();
+	_mark_consumer();
 	while (flush_one()) {
 	}
 	unlock();
@@ -96,6 +117,11 @@ CommandQueueMT::SyncSemaphore *CommandQueueMT::_alloc_sync_sem() {
 
 	while (true) {
 		lock();
+		if (_is_consumer()) {
+			_report_consumer_wait();
+			unlock();
+			return nullptr;
+		}
 		for (int i = 0; i < SYNC_SEMAPHORES; i++) {
 			if (!sync_sems[i].in_use) {
 				sync_sems[i].in_use = true;
@@ -107,6 +133,12 @@ CommandQueueMT::SyncSemaphore *CommandQueueMT::_alloc_sync_sem() {
 		unlock();
 		wait_for_flush();
 	}
+}
+
+void CommandQueueMT::_free_sync_sem(SyncSemaphore *p_ss) {
+	lock();
+	p_ss->in_use = false;
+	unlock();
 }
 
 void CommandQueueMT::_wait_sync(SyncSemaphore *p_ss) {

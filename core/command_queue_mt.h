@@ -29,8 +29,11 @@
 // it. A full ring or eight busy sync semaphores make the producer sleep in
 // 1 ms steps without the lock.
 //
-// push_and_ret/push_and_sync must not be called on the consuming thread: it
-// would wait for a command only it can run.
+// The consuming thread (the last one to flush) never waits on itself: when it
+// pushes into a full ring, or calls push_and_ret/push_and_sync, it would wait
+// for a flush only it can do. Those calls are reported and refused instead
+// (nothing is queued, a result is left untouched). A record that could never
+// fit the ring is refused at compile time.
 
 #include "core/error_macros.h"
 #include "core/os/mutex.h"
@@ -158,6 +161,14 @@ class CommandQueueMT {
 	SyncSemaphore sync_sems[SYNC_SEMAPHORES];
 	Mutex *mutex = nullptr; // recursive; owned
 	Semaphore *sync = nullptr; // posted once per command; null without signalling
+	uint64_t consumer_id = 0; // the thread that last flushed; 0: none yet (lock held)
+
+	// Called with the lock held: records the calling thread as the consumer.
+	void _mark_consumer();
+	// Called with the lock held: true on the consuming thread.
+	bool _is_consumer() const;
+	// Reported, with the lock held, when the consumer would wait on itself.
+	static void _report_consumer_wait();
 
 	// Room for an S-byte record (lock held): the record's address, or null
 	// when the ring is full.
@@ -166,12 +177,16 @@ class CommandQueueMT {
 	template <class C, class... A>
 	C *allocate(A &&...p_args) {
 		static_assert(alignof(C) <= ENTRY_ALIGN, "command record needs a stricter alignment than the ring gives");
+		// The record, its header and the wrap marker must fit an empty ring
+		// with a byte to spare, or no amount of waiting would make room.
+		static_assert(sizeof(C) + HEADER_SIZE + ENTRY_ALIGN < COMMAND_MEM_SIZE, "command record is larger than the ring");
 		void *mem = _reserve(sizeof(C));
 		return mem ? new (mem) C(std::forward<A>(p_args)...) : nullptr;
 	}
 
 	// Reserves and constructs a record, returning with the lock held; waits
-	// in 1 ms steps, without the lock, while the ring is full.
+	// in 1 ms steps, without the lock, while the ring is full. On the
+	// consuming thread a full ring is refused: null, with the lock released.
 	template <class C, class... A>
 	C *allocate_and_lock(A &&...p_args) {
 		while (true) {
@@ -179,6 +194,11 @@ class CommandQueueMT {
 			C *cmd = allocate<C>(std::forward<A>(p_args)...);
 			if (cmd)
 				return cmd;
+			if (_is_consumer()) {
+				_report_consumer_wait();
+				unlock();
+				return nullptr;
+			}
 			unlock();
 			wait_for_flush();
 		}
@@ -201,8 +221,8 @@ public:
 	void push(T *p_instance, M p_method, A &&...p_args) {
 		typedef Command<T, M> C;
 		static_assert(sizeof...(A) == CommandData<T, M>::ARG_COUNT, "argument count does not match the method");
-		allocate_and_lock<C>(p_instance, p_method, std::forward<A>(p_args)...);
-		_commit();
+		if (allocate_and_lock<C>(p_instance, p_method, std::forward<A>(p_args)...))
+			_commit();
 	}
 
 	// Queues the call and returns once the consumer has run it and stored
@@ -220,8 +240,11 @@ public:
 		static_assert(sizeof...(A) == CommandData<T, M>::ARG_COUNT, "argument count does not match the method");
 		SyncSemaphore *ss = _alloc_sync_sem();
 		if (!ss)
-			return; // no semaphores: reported, nothing queued
-		allocate_and_lock<C>(p_instance, p_method, ss, std::forward<A>(p_args)...);
+			return; // reported, nothing queued
+		if (!allocate_and_lock<C>(p_instance, p_method, ss, std::forward<A>(p_args)...)) {
+			_free_sync_sem(ss);
+			return;
+		}
 		_commit();
 		_wait_sync(ss);
 	}
@@ -249,8 +272,10 @@ public:
 private:
 	// Marks the first free sync semaphore in use and returns it; sleeps in
 	// 1 ms steps, without the lock, while all eight are busy. Null (reported)
-	// when the platform gave no semaphores.
+	// when the platform gave no semaphores, or on the consuming thread.
 	SyncSemaphore *_alloc_sync_sem();
+	// Gives back a semaphore whose command was never queued.
+	void _free_sync_sem(SyncSemaphore *p_ss);
 	// Waits until the consumer has run the command, then frees p_ss. Freed
 	// here, not by the consumer: a semaphore freed as soon as it is posted
 	// could be taken by another producer whose wait would consume this
@@ -269,8 +294,11 @@ private:
 		// as soon as the lock is released, and it needs the semaphore then.
 		SyncSemaphore *ss = _alloc_sync_sem();
 		if (!ss)
-			return; // no semaphores: reported, nothing queued
-		allocate_and_lock<C>(p_instance, p_method, r_ret, ss, std::get<I>(std::forward<Tuple>(p_args))...);
+			return; // reported, nothing queued
+		if (!allocate_and_lock<C>(p_instance, p_method, r_ret, ss, std::get<I>(std::forward<Tuple>(p_args))...)) {
+			_free_sync_sem(ss);
+			return;
+		}
 		_commit();
 		_wait_sync(ss);
 	}

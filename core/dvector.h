@@ -11,8 +11,8 @@
 // Write, which keep the block locked, and therefore in place, while they live.
 //
 // Block layout (no spare capacity):
-//   bytes 0..3         share count: a plain int, the number of DVector values
-//                      using the block (not atomic, see below)
+//   bytes 0..3         share count: the number of DVector values using the
+//                      block, changed atomically (see below)
 //   DATA_OFFSET..      the elements, contiguous
 // DATA_OFFSET is 4, or the element's alignment when that is larger, so that
 // elements with 8-byte members (pointers, doubles) are never misaligned.
@@ -23,9 +23,11 @@
 // elements are destroyed when the share count reaches 0; the block is freed
 // when the last handle goes.
 //
-// Threads: the share count is guarded only by dvector_lock, which nothing
-// sets, so a DVector and the values sharing its block must be used by one
-// thread at a time.
+// Threads: the share count changes atomically, so values sharing one block
+// may live on different threads (one value must not be changed by two threads
+// at once). A count read as 1 means "sole owner, write in place": that read
+// is an acquire and every decrement a release, so whatever a holder read
+// before letting go happens before the remaining owner writes.
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
@@ -186,7 +188,7 @@ void DVector<T>::reference(const DVector &p_dvector) {
 		mem = p_dvector.mem;
 		MID_Lock lock(mem);
 		if (void *block = lock.data())
-			(*_share_count(block))++;
+			__atomic_add_fetch(_share_count(block), 1, __ATOMIC_RELAXED);
 	}
 	_unlock_global();
 }
@@ -197,9 +199,7 @@ void DVector<T>::unreference() {
 	if (mem.is_valid()) {
 		MID_Lock lock(mem);
 		if (void *block = lock.data()) {
-			int *rc = _share_count(block);
-			(*rc)--;
-			if (*rc == 0) {
+			if (__atomic_sub_fetch(_share_count(block), 1, __ATOMIC_ACQ_REL) == 0) {
 				int n = size();
 				T *e = _elements(block);
 				for (int i = 0; i < n; i++)
@@ -220,7 +220,7 @@ bool DVector<T>::copy_on_write() {
 	_lock_global();
 	MID_Lock lock(mem);
 	void *block = lock.data();
-	if (!block || *_share_count(block) == 1) {
+	if (!block || __atomic_load_n(_share_count(block), __ATOMIC_ACQUIRE) == 1) {
 		_unlock_global();
 		return true; // already private (or nothing to copy)
 	}
@@ -245,7 +245,13 @@ bool DVector<T>::copy_on_write() {
 			new ((void *)&dst[i]) T(src[i]);
 	}
 
-	(*_share_count(block))--;
+	// Another sharer may have let go while we copied: then ours was the
+	// last count and the old elements are ours to destroy.
+	if (__atomic_sub_fetch(_share_count(block), 1, __ATOMIC_ACQ_REL) == 0) {
+		T *old = _elements(block);
+		for (int i = 0; i < n; i++)
+			old[i].~T();
+	}
 	lock = MID_Lock();
 	new_lock = MID_Lock();
 	mem = new_mem;

@@ -44,7 +44,7 @@ void remove_error_handler(ErrorHandlerList *p_handler) {
 }
 
 static const char *_current_explanation() {
-	return _err_error_exists ? OS::get_singleton()->get_last_error() : "";
+	return __atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED) ? OS::get_singleton()->get_last_error() : "";
 }
 
 // Printing comes first, before the lock is taken; the handlers run under the
@@ -60,8 +60,8 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 	}
 	_global_unlock();
 
-	if (_err_error_exists) {
+	if (__atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED)) {
 		OS::get_singleton()->clear_last_error();
-		_err_error_exists = false;
+		__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);
 	}
 }

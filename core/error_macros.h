@@ -41,14 +41,23 @@ void _err_print_error(const char *p_function, const char *p_file, int p_line, co
 void _err_set_last_error(const char *p_err);
 void _err_clear_last_error();
 
-// An explanation text is pending and belongs to the next report.
+// An explanation text is pending and belongs to the next report. Shared by
+// every thread, so it is read and written with relaxed atomic operations;
+// a passing check only stores when the flag is set, so checks on hot paths
+// (every allocation) do not write a shared cache line.
 extern bool _err_error_exists;
 
-#define ERR_EXPLAIN(m_string)                 \
-	{                                         \
-		_err_set_last_error(m_string);        \
-		_err_error_exists = true;             \
+#define ERR_EXPLAIN(m_string)                                          \
+	{                                                                  \
+		_err_set_last_error(m_string);                                 \
+		__atomic_store_n(&_err_error_exists, true, __ATOMIC_RELAXED); \
 	}
+
+#define _ERR_CLEAR_PENDING()                                                    \
+	do {                                                                        \
+		if (__builtin_expect(__atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED), 0)) \
+			__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);     \
+	} while (0)
 
 #ifndef likely
 #define likely(x) __builtin_expect(!!(x), 1)
@@ -64,7 +73,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
 			return;                                                                                   \
 		}                                                                                             \
-		_err_error_exists = false;                                                                    \
+		_ERR_CLEAR_PENDING();                                                                    \
 	} while (0)
 
 // As ERR_FAIL_INDEX, returning m_retval; the value is not named in the text.
@@ -74,7 +83,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
 			return m_retval;                                                                          \
 		}                                                                                             \
-		_err_error_exists = false;                                                                    \
+		_ERR_CLEAR_PENDING();                                                                    \
 	} while (0)
 
 // "Parameter ' <name> ' is null." then return.
@@ -84,7 +93,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
 			return;                                                         \
 		}                                                                   \
-		_err_error_exists = false;                                          \
+		_ERR_CLEAR_PENDING();                                          \
 	} while (0)
 
 #define ERR_FAIL_NULL_V(m_param, m_retval)                                  \
@@ -93,7 +102,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
 			return m_retval;                                                \
 		}                                                                   \
-		_err_error_exists = false;                                          \
+		_ERR_CLEAR_PENDING();                                          \
 	} while (0)
 
 // "Condition ' <cond> ' is true." then return.
@@ -103,7 +112,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true.");            \
 			return;                                                             \
 		}                                                                       \
-		_err_error_exists = false;                                              \
+		_ERR_CLEAR_PENDING();                                              \
 	} while (0)
 
 // "Condition ' <cond> ' is true. returned: <retval>" then return m_retval.
@@ -113,7 +122,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval));     \
 			return m_retval;                                                                       \
 		}                                                                                          \
-		_err_error_exists = false;                                                                 \
+		_ERR_CLEAR_PENDING();                                                                 \
 	} while (0)
 
 // "Condition ' <cond> ' is true. Continuing..:" then continue the loop.
@@ -124,7 +133,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:");      \
 			continue;                                                                   \
 		}                                                                               \
-		_err_error_exists = false;                                                      \
+		_ERR_CLEAR_PENDING();                                                      \
 	}
 
 // "Condition ' <cond> ' is true. Breaking..:" then break the loop.
@@ -134,7 +143,7 @@ extern bool _err_error_exists;
 			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:");      \
 			break;                                                                    \
 		}                                                                             \
-		_err_error_exists = false;                                                    \
+		_ERR_CLEAR_PENDING();                                                    \
 	}
 
 // "Method/Function Failed." then return.

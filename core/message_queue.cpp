@@ -7,7 +7,9 @@
 #include "core/map.h"
 #include "core/print_string.h"
 
+#include <cstddef>
 #include <new>
+#include <string.h>
 
 // Index:
 //   construction and destruction
@@ -90,9 +92,16 @@ String MessageQueue::_type_of(ObjectID p_id) {
 /*  Queuing                                                              */
 /*************************************************************************/
 
-Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
-	_THREAD_SAFE_METHOD_
+// A full buffer is reported once the lock is let go: the report looks up
+// objects and prints, which takes the global lock, and a print or error
+// handler holding the global lock may itself be queuing here.
+void MessageQueue::_report_full(const String &p_first_line) {
+	print_line(p_first_line);
+	statistics();
+	ERR_PRINT("Condition ' (buffer_end+room_needed) >= buffer_size ' is true. returned: ERR_OUT_OF_MEMORY");
+}
 
+Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	const Variant *argptr[MAX_CALL_ARGS] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	// Stored up to the last non-NIL argument; NILs before it are kept.
 	int args = MAX_CALL_ARGS;
@@ -100,55 +109,54 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 		args--;
 
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant) * args;
-	if ((buffer_end + room_needed) >= buffer_size) {
-		print_line("failed method: " + _type_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
-		statistics();
-	}
-	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
+	{
+		_THREAD_SAFE_METHOD_
+		if ((buffer_end + room_needed) < buffer_size) {
+			new (&buffer[buffer_end]) Message(p_id, p_method, TYPE_CALL, args);
+			buffer_end += sizeof(Message);
 
-	new (&buffer[buffer_end]) Message(p_id, p_method, TYPE_CALL, args);
-	buffer_end += sizeof(Message);
-
-	for (int i = 0; i < args; i++) {
-		new (&buffer[buffer_end]) Variant(*argptr[i]);
-		buffer_end += sizeof(Variant);
+			for (int i = 0; i < args; i++) {
+				new (&buffer[buffer_end]) Variant(*argptr[i]);
+				buffer_end += sizeof(Variant);
+			}
+			return OK;
+		}
 	}
-	return OK;
+	_report_full("failed method: " + _type_of(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
+	return ERR_OUT_OF_MEMORY;
 }
 
 Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Variant &p_value) {
-	_THREAD_SAFE_METHOD_
-
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant);
-	if ((buffer_end + room_needed) >= buffer_size) {
-		print_line("failed set: " + _type_of(p_id) + ":" + String(p_prop) + " target ID: " + itos(p_id));
-		statistics();
+	{
+		_THREAD_SAFE_METHOD_
+		if ((buffer_end + room_needed) < buffer_size) {
+			new (&buffer[buffer_end]) Message(p_id, p_prop, TYPE_SET, 1);
+			buffer_end += sizeof(Message);
+
+			new (&buffer[buffer_end]) Variant(p_value);
+			buffer_end += sizeof(Variant);
+			return OK;
+		}
 	}
-	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
-
-	new (&buffer[buffer_end]) Message(p_id, p_prop, TYPE_SET, 1);
-	buffer_end += sizeof(Message);
-
-	new (&buffer[buffer_end]) Variant(p_value);
-	buffer_end += sizeof(Variant);
-	return OK;
+	_report_full("failed set: " + _type_of(p_id) + ":" + String(p_prop) + " target ID: " + itos(p_id));
+	return ERR_OUT_OF_MEMORY;
 }
 
 Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
-	_THREAD_SAFE_METHOD_
-
 	ERR_FAIL_COND_V(p_notification<0, ERR_INVALID_PARAMETER);
 
 	uint32_t room_needed = sizeof(Message);
-	if ((buffer_end + room_needed) >= buffer_size) {
-		print_line("failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
-		statistics();
+	{
+		_THREAD_SAFE_METHOD_
+		if ((buffer_end + room_needed) < buffer_size) {
+			new (&buffer[buffer_end]) Message(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+			buffer_end += sizeof(Message);
+			return OK;
+		}
 	}
-	ERR_FAIL_COND_V((buffer_end+room_needed) >= buffer_size, ERR_OUT_OF_MEMORY);
-
-	new (&buffer[buffer_end]) Message(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
-	buffer_end += sizeof(Message);
-	return OK;
+	_report_full("failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
+	return ERR_OUT_OF_MEMORY;
 }
 
 Error MessageQueue::push_call(Object *p_object, const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
@@ -171,6 +179,9 @@ Error MessageQueue::push_notification(Object *p_object, int p_notification) {
 /*************************************************************************/
 
 void MessageQueue::flush() {
+	// Room for the largest record: a call with every argument.
+	alignas(std::max_align_t) uint8_t detached[sizeof(Message) + sizeof(Variant) * MAX_CALL_ARGS];
+
 	_THREAD_SAFE_LOCK_
 	buffer_max_used = buffer_end;
 	flush_depth++;
@@ -178,11 +189,18 @@ void MessageQueue::flush() {
 	// buffer_end is read anew for every message: what the deliveries (or
 	// other threads) queue meanwhile is delivered by this same flush.
 	while (read_pos < buffer_end) {
-		Message *message = (Message *)&buffer[read_pos];
-		// Advanced before delivery, so a flush nested in the delivery starts
-		// after this message.
-		read_pos += _message_size(message);
+		// The record is moved out of the buffer (its values are relocatable)
+		// and delivered with the lock let go: user code runs and takes other
+		// locks, the global one among them, and a handler holding those may
+		// be queuing here. Once moved, nothing in the buffer is in use, so
+		// flushes and emptying elsewhere cannot touch it.
+		Message *queued = (Message *)&buffer[read_pos];
+		const uint32_t size = _message_size(queued);
+		memcpy((void *)detached, (const void *)queued, size);
+		read_pos += size;
+		_THREAD_SAFE_UNLOCK_
 
+		Message *message = (Message *)detached;
 		Object *target = ObjectDB::get_instance(message->instance_ID);
 		if (target) {
 			Variant *values = (Variant *)(message + 1);
@@ -210,14 +228,13 @@ void MessageQueue::flush() {
 		// the same.
 		_destroy_message(message);
 
-		// Other threads may queue between two deliveries.
-		_THREAD_SAFE_UNLOCK_
 		_THREAD_SAFE_LOCK_
 	}
 
 	// Emptying and the end check above share one hold of the lock, so
-	// nothing queued in between is lost. A nested flush leaves the emptying
-	// to the outermost one, whose current record still lies in the buffer.
+	// nothing queued in between is lost. Only the last flush to finish
+	// empties the buffer (flushes nest inside deliveries and may run on
+	// several threads at once).
 	if (--flush_depth == 0) {
 		buffer_end = 0;
 		read_pos = 0;
@@ -230,35 +247,52 @@ void MessageQueue::flush() {
 /*************************************************************************/
 
 void MessageQueue::statistics() {
+	// The queued records are listed under the lock, then looked up and
+	// printed without it (both take the global lock).
+	struct Queued {
+		ObjectID instance_ID;
+		StringName target;
+		int16_t type;
+		int32_t notification;
+	};
+	Vector<Queued> queued;
+	uint32_t total_bytes;
+	{
+		_THREAD_SAFE_METHOD_
+		total_bytes = buffer_end;
+		// Messages before read_pos are already delivered and released.
+		uint32_t pos = read_pos;
+		while (pos < buffer_end) {
+			const Message *message = (const Message *)&buffer[pos];
+			pos += _message_size(message);
+			queued.push_back(Queued{ message->instance_ID, message->target, message->type, message->notification });
+		}
+	}
+
 	Map<StringName, int> set_count;
 	Map<int, int> notify_count;
 	Map<StringName, int> call_count;
 	int null_count = 0;
-
-	// Messages before read_pos are already delivered and released.
-	uint32_t pos = read_pos;
-	while (pos < buffer_end) {
-		const Message *message = (const Message *)&buffer[pos];
-		pos += _message_size(message);
-
-		if (!ObjectDB::get_instance(message->instance_ID)) {
+	for (int i = 0; i < queued.size(); i++) {
+		const Queued &message = queued[i];
+		if (!ObjectDB::get_instance(message.instance_ID)) {
 			null_count++;
 			continue;
 		}
-		switch (message->type) {
+		switch (message.type) {
 			case TYPE_CALL:
-				call_count[message->target]++;
+				call_count[message.target]++;
 				break;
 			case TYPE_NOTIFICATION:
-				notify_count[message->notification]++;
+				notify_count[message.notification]++;
 				break;
 			case TYPE_SET:
-				set_count[message->target]++;
+				set_count[message.target]++;
 				break;
 		}
 	}
 
-	print_line("TOTAL BYTES: " + itos(buffer_end));
+	print_line("TOTAL BYTES: " + itos(total_bytes));
 	print_line("NULL count: " + itos(null_count));
 	for (Map<StringName, int>::Element *E = set_count.front(); E; E = E->next())
 		print_line("SET " + String(E->key()) + ": " + itos(E->get()));

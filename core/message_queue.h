@@ -17,15 +17,15 @@
 // (ERR_OUT_OF_MEMORY) and leaves the queued ones untouched. The buffer always
 // keeps at least one byte free.
 //
-// Locking: the recursive lock is held for each whole queuing operation and
-// for each single delivery of a flush (from the end check to the release of
-// the delivered record), so a delivered method may queue more messages on its
-// own thread, and other threads' queuing interleaves between deliveries.
+// Locking: the recursive lock guards the buffer and its positions, and is
+// never held while anything else runs: a flush moves each record out of the
+// buffer under the lock, then delivers it with the lock let go, and the
+// report of a full buffer is printed after the lock is released. User code
+// and print or error handlers (which hold the global lock) may therefore
+// queue from any thread at any time, and no lock is ever taken inside it.
 //
-// A flush started from inside a delivery (on the delivering thread) goes on
-// from the message after the one being delivered; only the outermost flush
-// empties the buffer, so a record is never overwritten while it is being
-// delivered.
+// A flush started from inside a delivery goes on from the message after the
+// one being delivered; only the last flush to finish empties the buffer.
 
 #include "core/object.h"
 #include "core/os/thread_safe.h"
@@ -64,7 +64,7 @@ class MessageQueue {
 	uint32_t buffer_max_used = 0; // buffer_end at the start of the latest flush
 	uint32_t buffer_size = 0; // capacity in bytes
 	uint32_t read_pos = 0; // next message to deliver; 0 outside a flush
-	int flush_depth = 0; // flushes in progress (nested on one thread)
+	int flush_depth = 0; // flushes in progress (nested, or on several threads)
 
 	static MessageQueue *singleton;
 
@@ -80,6 +80,8 @@ class MessageQueue {
 	}
 	// Destroys the values that follow p_message, then the record.
 	static void _destroy_message(Message *p_message);
+	// Prints p_first_line, the census and the full-buffer error (no lock held).
+	void _report_full(const String &p_first_line);
 	// The class name of the live object p_id, or "" when there is none.
 	static String _type_of(ObjectID p_id);
 
@@ -117,7 +119,7 @@ public:
 
 	// Prints a census of the queued messages: total bytes, messages to
 	// freed objects, then counts per property, method and notification.
-	// Takes no lock of its own.
+	// Lists the messages under the lock, prints without it.
 	void statistics();
 
 	// Bytes queued when the latest flush started (not a running maximum).

@@ -99,12 +99,23 @@ MethodInfo::MethodInfo(Variant::Type p_ret, const String &p_name, const Property
 /*************************************************************************/
 
 void Object::initialize_type() {
-	static bool initialized = false;
-	if (initialized)
+	static std::atomic<bool> initialized(false);
+	if (initialized.load(std::memory_order_acquire))
+		return;
+	_TypeDBLock type_db_lock;
+	if (initialized.load(std::memory_order_relaxed))
 		return;
 	ObjectTypeDB::_add_type<Object>();
 	_bind_methods();
-	initialized = true;
+	initialized.store(true, std::memory_order_release);
+}
+
+Object::_TypeDBLock::_TypeDBLock() {
+	ObjectTypeDB::_registry_lock();
+}
+
+Object::_TypeDBLock::~_TypeDBLock() {
+	ObjectTypeDB::_registry_unlock();
 }
 
 void Object::_type_db_add(const String &p_type, const String &p_inherits) {

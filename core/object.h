@@ -48,6 +48,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 
+#include <atomic>
 #include <type_traits>
 
 /*************************************************************************/
@@ -210,16 +211,20 @@ public:                                                                         
 	}                                                                                                                \
 	virtual bool is_type(const String &p_type) const override { return (p_type == #m_type) ? true : m_inherits::is_type(p_type); } \
 	virtual bool is_type_ptr(void *p_ptr) const override { return (p_ptr == get_type_ptr_static()) ? true : m_inherits::is_type_ptr(p_ptr); } \
-	/* Registers the ancestors, then the class; binds its members once. */                                          \
+	/* Registers the ancestors, then the class; binds its members once, */                                         \
+	/* under the registry lock, whichever thread makes the first object. */                                          \
 	static void initialize_type() {                                                                                  \
-		static bool initialized = false;                                                                             \
-		if (initialized)                                                                                             \
+		static std::atomic<bool> initialized(false);                                                                 \
+		if (initialized.load(std::memory_order_acquire))                                                             \
+			return;                                                                                                  \
+		Object::_TypeDBLock type_db_lock;                                                                            \
+		if (initialized.load(std::memory_order_relaxed))                                                             \
 			return;                                                                                                  \
 		m_inherits::initialize_type();                                                                               \
 		Object::_type_db_add(get_type_static(), get_parent_type_static());                                          \
 		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                   \
 			m_type::_bind_methods();                                                                                 \
-		initialized = true;                                                                                          \
+		initialized.store(true, std::memory_order_release);                                                          \
 	}                                                                                                                \
                                                                                                                      \
 protected:                                                                                                           \
@@ -397,10 +402,15 @@ protected:
 	// puts them before the class's own entries.
 	inline bool _is_gpl_reversed() const { return false; }
 
-	// The two registry calls the per-class declaration makes, kept out of
-	// line so this header does not depend on ObjectTypeDB.
+	// The registry calls the per-class declaration makes, kept out of line
+	// so this header does not depend on ObjectTypeDB.
 	static void _type_db_add(const String &p_type, const String &p_inherits);
 	static void _type_db_property_list(const String &p_type, List<PropertyInfo> *p_list);
+	// Holds the registry's lock (see ObjectTypeDB) while it lives.
+	struct _TypeDBLock {
+		_TypeDBLock();
+		~_TypeDBLock();
+	};
 
 	// Lets a PREDELETE handler keep the object alive: memdelete then stops.
 	void cancel_delete();

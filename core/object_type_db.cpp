@@ -8,9 +8,13 @@
 #include <atomic>
 #include <string.h>
 
-// Every operation marked "locked" holds the registry lock for its whole
-// duration; a null lock (before init) locks nothing.
-#define OBJTYPE_LOCK MutexLock _mutex_lock_(lock)
+// OBJTYPE_LOCK holds the global lock, then the registry lock, for the rest
+// of the scope: for changes, and for look-ups that report, make names or
+// create objects. OBJTYPE_READ_LOCK holds the registry lock alone: for plain
+// look-ups that take no other lock inside it (see the header's lock order).
+// A null lock (before init) locks nothing.
+#define OBJTYPE_LOCK RegistryLock _registry_lock_
+#define OBJTYPE_READ_LOCK MutexLock _mutex_lock_(lock)
 
 Mutex *ObjectTypeDB::lock = nullptr;
 HashMap<StringName, ObjectTypeDB::TypeInfo, StringNameHasher> ObjectTypeDB::types;
@@ -55,6 +59,26 @@ void ObjectTypeDB::_method_tables_changed() {
 /* ---------------------------------------------------------------------- */
 /*  Registry                                                              */
 /* ---------------------------------------------------------------------- */
+
+ObjectTypeDB::RegistryLock::RegistryLock() {
+	_registry_lock();
+}
+
+ObjectTypeDB::RegistryLock::~RegistryLock() {
+	_registry_unlock();
+}
+
+void ObjectTypeDB::_registry_lock() {
+	_global_lock();
+	if (lock)
+		lock->lock();
+}
+
+void ObjectTypeDB::_registry_unlock() {
+	if (lock)
+		lock->unlock();
+	_global_unlock();
+}
 
 void ObjectTypeDB::init() {
 	lock = Mutex::create(true);
@@ -182,11 +206,13 @@ bool ObjectTypeDB::can_instance(const String &p_type) {
 }
 
 void ObjectTypeDB::set_type_enabled(StringName p_type, bool p_enable) {
+	OBJTYPE_LOCK;
 	ERR_FAIL_COND(!types.has(p_type));
 	types[p_type].disabled = !p_enable;
 }
 
 bool ObjectTypeDB::is_type_enabled(StringName p_type) {
+	OBJTYPE_LOCK;
 	TypeInfo *ti = types.getptr(p_type);
 	if (!ti || !ti->creation_func) {
 		// Unlike instance, a disabled class with a creation function is not
@@ -200,10 +226,12 @@ bool ObjectTypeDB::is_type_enabled(StringName p_type) {
 }
 
 void ObjectTypeDB::add_compatibility_type(const StringName &p_type, const StringName &p_fallback) {
+	OBJTYPE_LOCK;
 	compat_types[p_type] = p_fallback;
 }
 
 StringName ObjectTypeDB::get_category(const StringName &p_node) {
+	OBJTYPE_LOCK;
 	ERR_FAIL_COND_V(!types.has(p_node), StringName());
 	return StringName();
 }
@@ -255,7 +283,7 @@ MethodBind *ObjectTypeDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, co
 }
 
 MethodBind *ObjectTypeDB::_get_method_locked(const StringName &p_type, const StringName &p_name) {
-	OBJTYPE_LOCK;
+	OBJTYPE_READ_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	while (type) {
 		MethodBind **method = type->method_map.getptr(p_name);
@@ -281,6 +309,7 @@ MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName 
 }
 
 bool ObjectTypeDB::has_method(const StringName &p_type, const StringName &p_method, bool p_no_inheritance) {
+	OBJTYPE_READ_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	while (type) {
 		if (type->method_map.has(p_method))
@@ -308,6 +337,7 @@ void ObjectTypeDB::get_method_list(const StringName &p_type, List<MethodInfo> *p
 }
 
 void ObjectTypeDB::set_method_flags(const StringName &p_type, const StringName &p_method, int p_flags) {
+	OBJTYPE_LOCK;
 	TypeInfo *check = types.getptr(p_type);
 	ERR_FAIL_COND(!check);
 	ERR_FAIL_COND(!check->method_map.has(p_method));
@@ -315,10 +345,12 @@ void ObjectTypeDB::set_method_flags(const StringName &p_type, const StringName &
 }
 
 void ObjectTypeDB::add_virtual_method(const StringName &p_type, const MethodInfo &p_method, bool p_virtual) {
+	OBJTYPE_LOCK;
 	ERR_FAIL_COND(!types.has(p_type));
 }
 
 void ObjectTypeDB::get_virtual_methods(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+	OBJTYPE_LOCK;
 	ERR_FAIL_COND(!types.has(p_type));
 }
 
@@ -327,6 +359,7 @@ void ObjectTypeDB::get_virtual_methods(const StringName &p_type, List<MethodInfo
 /* ---------------------------------------------------------------------- */
 
 void ObjectTypeDB::add_property(const StringName &p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	OBJTYPE_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
 
@@ -351,6 +384,7 @@ void ObjectTypeDB::add_property(const StringName &p_type, const PropertyInfo &p_
 }
 
 void ObjectTypeDB::get_property_list(const StringName &p_type, List<PropertyInfo> *p_list, bool p_no_inheritance) {
+	OBJTYPE_READ_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	while (type) {
 		for (const List<PropertyInfo>::Element *E = type->property_list.front(); E; E = E->next())
@@ -361,64 +395,81 @@ void ObjectTypeDB::get_property_list(const StringName &p_type, List<PropertyInfo
 	}
 }
 
-bool ObjectTypeDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
-	TypeInfo *type = types.getptr(p_object->get_type_name());
+bool ObjectTypeDB::_find_property(const StringName &p_type, const StringName &p_property, bool p_constants, PropertySetGet &r_setget, int &r_constant, bool &r_is_constant) {
+	OBJTYPE_READ_LOCK;
+	TypeInfo *type = types.getptr(p_type);
 	while (type) {
+		// At one level a property wins over a constant of the same name.
 		const PropertySetGet *psg = type->property_setget.getptr(p_property);
 		if (psg) {
-			if (!psg->setter)
-				return true; // read-only: taken, nothing done
-
-			// The result and the call error are dropped.
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				Variant index = psg->index;
-				const Variant *arg[2] = { &index, &p_value };
-				p_object->call(psg->setter, arg, 2, ce);
-			} else {
-				const Variant *arg[1] = { &p_value };
-				if (psg->_setptr)
-					psg->_setptr->call(p_object, arg, 1, ce);
-				else
-					p_object->call(psg->setter, arg, 1, ce);
-			}
+			r_setget = *psg;
+			r_is_constant = false;
 			return true;
+		}
+		if (p_constants) {
+			const int *c = type->constant_map.getptr(p_property);
+			if (c) {
+				r_constant = *c;
+				r_is_constant = true;
+				return true;
+			}
 		}
 		type = type->inherits_ptr;
 	}
 	return false;
 }
 
-bool ObjectTypeDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
-	TypeInfo *type = types.getptr(p_object->get_type_name());
-	while (type) {
-		// At one level a property wins over a constant of the same name.
-		const PropertySetGet *psg = type->property_setget.getptr(p_property);
-		if (psg) {
-			if (!psg->getter)
-				return true; // write-only: taken, r_value untouched
+bool ObjectTypeDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
+	// Found under the lock; the setter runs without it.
+	PropertySetGet psg;
+	int constant = 0;
+	bool is_constant = false;
+	if (!_find_property(p_object->get_type_name(), p_property, false, psg, constant, is_constant))
+		return false;
+	if (!psg.setter)
+		return true; // read-only: taken, nothing done
 
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				Variant index = psg->index;
-				const Variant *arg[1] = { &index };
-				r_value = p_object->call(psg->getter, arg, 1, ce);
-			} else if (psg->_getptr) {
-				r_value = psg->_getptr->call(p_object, nullptr, 0, ce);
-			} else {
-				r_value = p_object->call(psg->getter, nullptr, 0, ce);
-			}
-			return true;
-		}
-
-		const int *c = type->constant_map.getptr(p_property);
-		if (c) {
-			r_value = *c;
-			return true;
-		}
-		type = type->inherits_ptr;
+	// The result and the call error are dropped.
+	Variant::CallError ce;
+	if (psg.index >= 0) {
+		Variant index = psg.index;
+		const Variant *arg[2] = { &index, &p_value };
+		p_object->call(psg.setter, arg, 2, ce);
+	} else {
+		const Variant *arg[1] = { &p_value };
+		if (psg._setptr)
+			psg._setptr->call(p_object, arg, 1, ce);
+		else
+			p_object->call(psg.setter, arg, 1, ce);
 	}
-	return false;
+	return true;
+}
+
+bool ObjectTypeDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	// Found under the lock; the getter runs without it.
+	PropertySetGet psg;
+	int constant = 0;
+	bool is_constant = false;
+	if (!_find_property(p_object->get_type_name(), p_property, true, psg, constant, is_constant))
+		return false;
+	if (is_constant) {
+		r_value = constant;
+		return true;
+	}
+	if (!psg.getter)
+		return true; // write-only: taken, r_value untouched
+
+	Variant::CallError ce;
+	if (psg.index >= 0) {
+		Variant index = psg.index;
+		const Variant *arg[1] = { &index };
+		r_value = p_object->call(psg.getter, arg, 1, ce);
+	} else if (psg._getptr) {
+		r_value = psg._getptr->call(p_object, nullptr, 0, ce);
+	} else {
+		r_value = p_object->call(psg.getter, nullptr, 0, ce);
+	}
+	return true;
 }
 
 /* ---------------------------------------------------------------------- */
@@ -426,12 +477,14 @@ bool ObjectTypeDB::get_property(Object *p_object, const StringName &p_property, 
 /* ---------------------------------------------------------------------- */
 
 void ObjectTypeDB::add_signal(const StringName &p_type, const MethodInfo &p_signal) {
+	OBJTYPE_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
 	type->signal_map[p_signal.name] = p_signal;
 }
 
 bool ObjectTypeDB::has_signal(const StringName &p_type, const StringName &p_signal) {
+	OBJTYPE_READ_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	while (type) {
 		if (type->signal_map.has(p_signal))
@@ -442,6 +495,7 @@ bool ObjectTypeDB::has_signal(const StringName &p_type, const StringName &p_sign
 }
 
 void ObjectTypeDB::get_signal_list(const StringName &p_type, List<MethodInfo> *p_signals, bool p_no_inheritance) {
+	OBJTYPE_LOCK;
 	TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
 	while (type) {
@@ -499,18 +553,21 @@ int ObjectTypeDB::get_integer_constant(const StringName &p_type, const StringNam
 /* ---------------------------------------------------------------------- */
 
 void ObjectTypeDB::add_resource_base_extension(const StringName &p_extension, const StringName &p_type) {
+	OBJTYPE_LOCK;
 	if (resource_base_extensions.has(p_extension))
 		return;
 	resource_base_extensions[p_extension] = p_type;
 }
 
 void ObjectTypeDB::get_resource_base_extensions(List<String> *p_extensions) {
+	OBJTYPE_LOCK;
 	const StringName *k = nullptr;
 	while ((k = resource_base_extensions.next(k)))
 		p_extensions->push_back(*k);
 }
 
 void ObjectTypeDB::get_extensions_for_type(const StringName &p_type, List<String> *p_extensions) {
+	OBJTYPE_LOCK;
 	const StringName *k = nullptr;
 	while ((k = resource_base_extensions.next(k))) {
 		StringName owner = resource_base_extensions[*k];

@@ -21,10 +21,16 @@
 // MethodBind pointers stay valid while further classes are added.
 //
 // Locks: `lock` is a recursive mutex, null until init(); while it is null the
-// locked operations run unlocked. The registration templates hold the global
-// lock and the registry lock is taken inside it; the locked look-ups make
-// StringNames, which takes the global lock for a moment. Both are recursive,
-// and classes register on the main thread during start-up. get_method
+// locked operations run unlocked. Classes may register on any thread (the
+// first object of a class registers it), so every change and every look-up
+// holds `lock`. The lock order is fixed: `lock` is only ever taken with the
+// global lock already held (RegistryLock takes both), because registering
+// makes StringNames, reports errors and creates objects, all of which take
+// the global lock. Plain look-ups that do none of these (the hot ones:
+// methods, signals, properties) take `lock` alone and never the global lock
+// inside it, so they cannot close a cycle either. Nothing runs user code
+// with `lock` held: property setters and getters are called after it is
+// released (records and binders stay valid until cleanup). get_method
 // answers from a per-thread cache that every change to the method tables
 // invalidates (object_type_db.cpp), so a repeated dynamic call takes no lock.
 //
@@ -77,6 +83,16 @@ private:
 	static HashMap<StringName, StringName, StringNameHasher> resource_base_extensions; // extension -> class
 	static HashMap<StringName, StringName, StringNameHasher> compat_types; // asked -> used instead
 
+	// Holds the global lock, then `lock`, while it lives.
+	struct RegistryLock {
+		RegistryLock();
+		~RegistryLock();
+	};
+
+	// The accessors or (with p_constants) the constant p_property names for
+	// class p_type or its nearest ancestor, copied out under the lock.
+	static bool _find_property(const StringName &p_type, const StringName &p_property, bool p_constants, PropertySetGet &r_setget, int &r_constant, bool &r_is_constant);
+
 	// get_method's walk along the class chain, under the lock.
 	static MethodBind *_get_method_locked(const StringName &p_type, const StringName &p_name);
 	// Marks every cached get_method answer stale; called after each change
@@ -92,6 +108,10 @@ public:
 
 	// Creates the registry lock.
 	static void init();
+	// Take and release what RegistryLock holds: for lazy registration
+	// (Object::initialize_type), which cannot see this header.
+	static void _registry_lock();
+	static void _registry_unlock();
 	// Deletes the lock, then every binder, then empties the three maps.
 	static void cleanup();
 
@@ -116,7 +136,7 @@ public:
 	// name with its plain constructor.
 	template <class T>
 	static void register_type() {
-		GLOBAL_LOCK_FUNCTION;
+		RegistryLock registry_lock;
 		T::initialize_type();
 		T::register_custom_data_to_otdb();
 		TypeInfo *t = types.getptr(T::get_type_static());
@@ -127,7 +147,7 @@ public:
 	// Registers an abstract T: known by name, never instanced by name.
 	template <class T>
 	static void register_virtual_type() {
-		GLOBAL_LOCK_FUNCTION;
+		RegistryLock registry_lock;
 		T::initialize_type();
 		T::register_custom_data_to_otdb();
 	}
@@ -135,7 +155,7 @@ public:
 	// Registers T, instanced by name through its static factory T::create().
 	template <class T>
 	static void register_create_type() {
-		GLOBAL_LOCK_FUNCTION;
+		RegistryLock registry_lock;
 		T::initialize_type();
 		T::register_custom_data_to_otdb();
 		TypeInfo *t = types.getptr(T::get_type_static());
@@ -217,8 +237,7 @@ public:
 	// not applied (the binder keeps METHOD_FLAGS_DEFAULT).
 	template <class M>
 	static MethodBind *bind_native_method(uint32_t p_flags, const StringName &p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>()) {
-		GLOBAL_LOCK_FUNCTION;
-		MutexLock registry_lock(lock); // method_map changes: readers hold this lock
+		RegistryLock registry_lock; // method_map changes: readers hold the lock
 		MethodBind *bind = create_native_method_bind(p_method, p_info);
 		ERR_FAIL_COND_V(!bind, NULL);
 		bind->set_name(p_name);

@@ -14,11 +14,15 @@ bool Reference::init_ref() {
 		return false; // dying: cannot be adopted
 
 	// The first adopter takes over the birth count instead of adding one.
-	if (refcount_init.get() > 0) {
-		refcount_init.unref();
+	// Test and clear are one step: two threads wrapping the same fresh
+	// object must not both give back the birth count.
+	if (refcount_init.clear_if_one())
 		refcount.unref();
-	}
 	return true;
+}
+
+bool Reference::is_adopted() const {
+	return refcount_init.get() == 0;
 }
 
 void Reference::reference() {
@@ -89,8 +93,10 @@ Variant WeakRef::get_ref() const {
 	Object *obj = ObjectDB::get_instance(ref);
 	if (!obj)
 		return Variant();
+	// A Reference is handed out counted only once some Ref owns it;
+	// adopting it here would free it when the returned value goes.
 	Reference *r = Object::cast_to<Reference>(obj);
-	if (r)
+	if (r && r->is_adopted())
 		return REF(r);
 	return obj;
 }

@@ -58,8 +58,13 @@ public:
 	// One count less; true when it reached 0, which tells the caller to
 	// delete the object (this deletes nothing itself).
 	bool unreference();
-	// The current count (a plain read).
+	// The current count.
 	int reference_get_count() const;
+	// True once a Ref has adopted the birth count. Code that hands the
+	// object out without owning it (owner notices, weak references) must
+	// not be the first to adopt it: its temporary Ref would be the only
+	// count and would free the object when it goes.
+	bool is_adopted() const;
 
 	Reference();
 	~Reference();
@@ -72,14 +77,19 @@ class Ref {
 	T *reference = nullptr;
 
 	// Takes p_from's object with one more count; the same object again
-	// changes nothing.
+	// changes nothing. The new count is taken before the old one goes:
+	// p_from may live inside the old object (`head = head->next`), and
+	// releasing the old object first would free p_from under us.
 	void ref(const Ref &p_from) {
-		if (p_from.reference == reference)
+		T *incoming = p_from.reference;
+		if (incoming == reference)
 			return;
-		unref();
-		reference = p_from.reference;
-		if (reference)
-			reference->reference();
+		if (incoming)
+			incoming->reference();
+		T *old = reference;
+		reference = incoming;
+		if (old && old->unreference())
+			memdelete(old);
 	}
 
 	// Adopts or counts p_ref (Ref(T*)); an object already at 0 is refused.
@@ -93,12 +103,8 @@ class Ref {
 	// becomes empty. Shared by the conversions from other Refs, RefPtrs and
 	// Variants.
 	void _ref_cast(Reference *p_object) {
-		if (!p_object) {
-			unref();
-			return;
-		}
 		Ref r;
-		r.reference = Object::cast_to<T>(p_object);
+		r.reference = p_object ? Object::cast_to<T>(p_object) : nullptr;
 		ref(r);
 		r.reference = nullptr; // the temporary held no count of its own
 	}
@@ -170,9 +176,11 @@ public:
 	// Releases the held count, deleting the object when it was the last,
 	// and leaves the Ref empty.
 	void unref() {
-		if (reference && reference->unreference())
-			memdelete(reference);
+		// Emptied first: the object's destructor may reach this Ref again.
+		T *old = reference;
 		reference = nullptr;
+		if (old && old->unreference())
+			memdelete(old);
 	}
 
 	Ref() {}

@@ -213,8 +213,10 @@ void Resource::unregister_owner(Object *p_owner) {
 }
 
 void Resource::notify_change_to_owners() {
-	// One Ref for every call: each owner sees the same counted value.
-	Variant self = Ref<Resource>(this);
+	// One value for every call. It is counted only when a Ref already owns
+	// this resource: adopting a fresh one here would free it as soon as
+	// the temporary went.
+	Variant self = is_adopted() ? Variant(Ref<Resource>(this)) : Variant((Object *)this);
 	for (Set<ObjectID>::Element *E = owners.front(); E; E = E->next()) {
 		Object *obj = ObjectDB::get_instance(E->get());
 		ERR_CONTINUE(!obj); // the stale ID stays: its owner may be re-made under a new one
@@ -270,10 +272,12 @@ bool ResourceCache::has(const String &p_path) {
 	return resources.has(p_path);
 }
 
-Resource *ResourceCache::get(const String &p_path) {
+Ref<Resource> ResourceCache::get(const String &p_path) {
+	// The Ref is made under the lock: once it is released, another thread
+	// may drop the last count and the resource leaves the cache and memory.
 	GLOBAL_LOCK_FUNCTION
 	Resource **res = resources.getptr(p_path);
-	return res ? *res : nullptr;
+	return res ? Ref<Resource>(*res) : Ref<Resource>();
 }
 
 void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {

@@ -185,8 +185,9 @@ class ResourceCache {
 
 public:
 	static bool has(const String &p_path);
-	// The registered resource, or null; no count is added.
-	static Resource *get(const String &p_path);
+	// The registered resource with a count of its own, or an empty Ref (also
+	// for a resource whose last count is being released).
+	static Ref<Resource> get(const String &p_path);
 	// Appends a Ref to every registered resource still alive, in map order.
 	static void get_cached_resources(List<Ref<Resource>> *p_resources);
 	static int get_cached_resource_count();

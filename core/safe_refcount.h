@@ -29,7 +29,16 @@ struct SafeRefCount {
 	inline int refval() { return atomic_conditional_increment(&count); }
 	// True when the count reached 0: the caller then destroys the shared thing.
 	inline bool unref() { return atomic_decrement(&count) == 0; }
-	inline long get() const { return count; }
+	// Acquire load. Copy-on-write holders read a count of 1 as "sole owner,
+	// write in place": the acquire pairs with the release of the holder that
+	// let go, so its last reads of the shared data happen before our writes.
+	inline long get() const { return __atomic_load_n(&count, __ATOMIC_ACQUIRE); }
+	// Moves the count from 1 to 0 in one atomic step; true only for the one
+	// caller that did it.
+	inline bool clear_if_one() {
+		int expected = 1;
+		return __atomic_compare_exchange_n(&count, &expected, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+	}
 };
 
 // The process-wide recursive lock (see core/os/mutex.h). Taking it before it

@@ -182,6 +182,7 @@ StringName StringName::search(const CharType *p_name) {
 }
 
 StringName StringName::search(const String &p_name) {
+	ERR_FAIL_COND_V(!configured, StringName());
 	ERR_FAIL_COND_V(p_name=="", StringName());
 	StringName found;
 	found._data = _search(p_name.hash(), p_name);

@@ -119,7 +119,9 @@ T *memnew_arr_template(size_t p_elements, const char *p_descr = "") {
 	// A count whose byte size (plus the header) wraps around size_t would get
 	// a small block and then construct past its end: refuse it like a failed
 	// allocation.
-	bool too_big = p_elements > (SIZE_MAX - 16) / sizeof(T);
+	// The header stores the count in 32 bits: a larger one would read back
+	// truncated, and memdelete_arr would destroy too few elements.
+	bool too_big = p_elements > (SIZE_MAX - 16) / sizeof(T) || p_elements > UINT32_MAX;
 	size_t len = sizeof(T) * p_elements;
 	void *mem = too_big ? nullptr : Memory::alloc_static(len + 16, p_descr);
 	T *failptr = nullptr;

@@ -8,7 +8,9 @@
 // counting calls, remembering the last requested sizes and failing on demand.
 // Container tests install it to see their block sizes and to drive their
 // out-of-memory paths. Installed once per program and never removed: blocks
-// made before and after go to the same underlying pool.
+// made before and after go to the same underlying pool. Threads allocate
+// through it too, so the counters change atomically (relaxed: they are read
+// once the threads are joined).
 
 #include "core/os/memory_pool_static.h"
 
@@ -21,6 +23,16 @@ class CountingPool : public MemoryPoolStatic {
 
 	explicit CountingPool(MemoryPoolStatic *p_inner) :
 			inner(p_inner) {}
+
+	// Lowers a pending-failure counter above 0; true when it did.
+	static bool _take_failure(int *p_counter) {
+		int left = __atomic_load_n(p_counter, __ATOMIC_RELAXED);
+		while (left > 0) {
+			if (__atomic_compare_exchange_n(p_counter, &left, left - 1, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+				return true;
+		}
+		return false;
+	}
 
 public:
 	int allocs = 0;
@@ -46,25 +58,21 @@ public:
 	}
 
 	void *alloc(size_t p_bytes, const char *p_description) override {
-		allocs++;
-		last_alloc_size = p_bytes;
-		if (fail_allocs > 0) {
-			fail_allocs--;
+		__atomic_fetch_add(&allocs, 1, __ATOMIC_RELAXED);
+		__atomic_store_n(&last_alloc_size, p_bytes, __ATOMIC_RELAXED);
+		if (_take_failure(&fail_allocs))
 			return nullptr;
-		}
 		return inner->alloc(p_bytes, p_description);
 	}
 	void *realloc(void *p_memory, size_t p_bytes) override {
-		reallocs++;
-		last_realloc_size = p_bytes;
-		if (fail_reallocs > 0) {
-			fail_reallocs--;
+		__atomic_fetch_add(&reallocs, 1, __ATOMIC_RELAXED);
+		__atomic_store_n(&last_realloc_size, p_bytes, __ATOMIC_RELAXED);
+		if (_take_failure(&fail_reallocs))
 			return nullptr;
-		}
 		return inner->realloc(p_memory, p_bytes);
 	}
 	void free(void *p_ptr) override {
-		frees++;
+		__atomic_fetch_add(&frees, 1, __ATOMIC_RELAXED);
 		inner->free(p_ptr);
 	}
 

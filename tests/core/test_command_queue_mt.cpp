@@ -12,6 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +56,21 @@ public:
 		log.push_back("chain" + std::to_string(p_left));
 		if (p_left > 0)
 			queue->push(this, &Receiver::chain, p_left - 1);
+	}
+	// Queues p_count big records from inside a command.
+	void flood(int p_count) {
+		std::unique_ptr<Big> b(new Big());
+		for (int i = 0; i < p_count; i++) {
+			b->id = i;
+			queue->push(this, &Receiver::big, *b);
+		}
+	}
+	// Waits, from inside a command, for another command of the same queue.
+	void wait_on_self() {
+		queue->push_and_sync(this, &Receiver::none);
+		int sum = -1;
+		queue->push_and_ret(this, &Receiver::add, 1, 2, &sum);
+		log.push_back("returned " + std::to_string(sum));
 	}
 	int add(int a, int b) {
 		ran_on = std::this_thread::get_id();
@@ -255,6 +273,86 @@ TEST(CommandQueueMT, UnrunCommandsReleaseTheirArgumentsWithTheQueue) {
 		EXPECT_EQ(ref->reference_get_count(), 3);
 	}
 	EXPECT_EQ(ref->reference_get_count(), 1);
+}
+
+// Runs p_scenario on a thread of its own and ends the program when it has
+// not returned after 10 s: a consumer waiting on itself never returns.
+void run_or_end_on_hang(const std::function<void()> &p_scenario) {
+	std::atomic<bool> done(false);
+	std::thread t([&]() {
+		p_scenario();
+		done = true;
+	});
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!done.load() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	if (!done.load()) {
+		fprintf(stderr, "hang: the consuming thread waited for a flush only it can do\n");
+		std::_Exit(1);
+	}
+	t.join();
+}
+
+// The consuming thread never waits on itself: a push into a full ring, or a
+// waiting push, is reported and refused, and what was queued still runs.
+TEST(CommandQueueMT, TheConsumerIsRefusedWhereItWouldWaitOnItself) {
+	const std::string refused = "Command queue: call refused on the consuming thread, which would wait for a flush only it can do.";
+	enum Scenario { FLOOD_IN_FLUSH_ALL,
+		FLOOD_ON_CONSUMER_THREAD,
+		FLOOD_AFTER_FLUSHING,
+		WAIT_IN_FLUSH_ALL,
+		WAIT_ON_CONSUMER_THREAD };
+	for (Scenario sc : { FLOOD_IN_FLUSH_ALL, FLOOD_ON_CONSUMER_THREAD, FLOOD_AFTER_FLUSHING, WAIT_IN_FLUSH_ALL, WAIT_ON_CONSUMER_THREAD }) {
+		SCOPED_TRACE(sc);
+		const bool signalling = sc == FLOOD_ON_CONSUMER_THREAD || sc == WAIT_ON_CONSUMER_THREAD;
+		std::unique_ptr<CommandQueueMT> q(new CommandQueueMT(signalling));
+		std::unique_ptr<Receiver> r(new Receiver);
+		r->queue = q.get();
+		OutputCapture cap;
+		run_or_end_on_hang([&]() {
+			switch (sc) {
+				case FLOOD_IN_FLUSH_ALL:
+					q->push(r.get(), &Receiver::flood, 40);
+					q->flush_all();
+					break;
+				case FLOOD_AFTER_FLUSHING:
+					q->flush_all(); // this thread is the consumer from now on
+					r->flood(40);
+					q->flush_all();
+					break;
+				case WAIT_IN_FLUSH_ALL:
+					q->push(r.get(), &Receiver::wait_on_self);
+					q->flush_all();
+					break;
+				case FLOOD_ON_CONSUMER_THREAD:
+				case WAIT_ON_CONSUMER_THREAD: {
+					Consumer consumer(q.get());
+					if (sc == FLOOD_ON_CONSUMER_THREAD)
+						q->push(r.get(), &Receiver::flood, 40);
+					else
+						q->push(r.get(), &Receiver::wait_on_self);
+					// Returns once that command has run and queued what it
+					// queues, so the stop command comes after all of it.
+					q->push_and_sync(r.get(), &Receiver::set2, 1, 1);
+					consumer.finish();
+				} break;
+			}
+		});
+		const std::vector<std::string> errors = cap.errors();
+		for (const std::string &e : errors)
+			EXPECT_EQ(e, refused);
+		if (sc == WAIT_IN_FLUSH_ALL || sc == WAIT_ON_CONSUMER_THREAD) {
+			// Both waiting pushes refused; nothing was queued, the result untouched.
+			EXPECT_EQ(errors.size(), 2u);
+			EXPECT_EQ(r->log, std::vector<std::string>{ "returned -1" });
+		} else {
+			// The records that fitted ran, in order; the rest were refused.
+			ASSERT_GE(errors.size(), 1u);
+			ASSERT_EQ(r->log.size() + errors.size(), 40u);
+			for (size_t i = 0; i < r->log.size(); i++)
+				EXPECT_EQ(r->log[i], std::to_string(i));
+		}
+	}
 }
 
 } // namespace

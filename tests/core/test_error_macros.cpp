@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -156,6 +158,26 @@ TEST(ErrorMacros, ExplanationReplacesTheTextOnlyForTheNextReport) {
 	fail_cond(8);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "why it failed", "Condition ' x > 3 ' is true. returned: -1" }));
 	EXPECT_STREQ(OS::get_singleton()->get_last_error(), "");
+}
+
+// Passing checks on many threads at once: the pending-explanation flag they
+// all look at is shared, and a passing check only reads it (the thread
+// sanitizer build reports any unsynchronised write).
+TEST(ErrorMacros, PassingChecksOnManyThreadsShareTheFlagSafely) {
+	const int THREADS = 4;
+	std::atomic<int> passed(0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < THREADS; t++) {
+		threads.emplace_back([&]() {
+			int local = 0;
+			for (int i = 0; i < 20000; i++)
+				local += fail_cond(i & 3) == i % 4 ? 1 : 0;
+			passed += local;
+		});
+	}
+	for (std::thread &t : threads)
+		t.join();
+	EXPECT_EQ(passed.load(), THREADS * 20000);
 }
 
 TEST(SafeRefCount, CountsAndNeverRevivesZero) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -521,6 +522,41 @@ TEST_F(MessageQueueTest, ThreadsQueueWhileTheMainThreadFlushes) {
 	EXPECT_TRUE(in_order);
 	for (int th = 0; th < THREADS; th++)
 		EXPECT_EQ(next[th], PER_THREAD);
+	memdelete(t);
+}
+
+// A delivery runs without the queue's lock: another thread may queue during
+// it, even one holding the global lock (as print and error handlers do)
+// while the delivery itself takes the global lock.
+TEST_F(MessageQueueTest, DeliveriesRunWithoutTheQueueLock) {
+	MessageQueue mq(64);
+	Target *t = make_target("t");
+	std::atomic<bool> pushed(false);
+	bool pushed_during_delivery = false;
+	std::thread handler;
+	t->action = [&]() {
+		if (handler.joinable())
+			return; // the handler's own message
+		handler = std::thread([&]() {
+			_GlobalLock global;
+			mq.push_call(t, "rec", "from handler");
+			pushed = true;
+		});
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+		while (!pushed.load() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		pushed_during_delivery = pushed.load();
+		// Taken only once the handler is done: were the queue's lock held
+		// here, the two threads would wait on each other for ever.
+		if (pushed_during_delivery)
+			_GlobalLock global;
+	};
+	mq.push_call(t, "rec", 1);
+	mq.flush();
+	handler.join();
+	EXPECT_TRUE(pushed_during_delivery);
+	// Queued during the delivery, delivered by the same flush.
+	EXPECT_EQ(deliveries, (std::vector<std::string>{ "t.rec(1)", "t.rec(from handler)" }));
 	memdelete(t);
 }
 

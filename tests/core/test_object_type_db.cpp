@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdlib.h>
 #include <string>
@@ -178,6 +180,25 @@ Variant call_bind(MethodBind *p_bind, Object *p_object, const std::vector<Varian
 	Variant::CallError ce;
 	return p_bind->call(p_object, ptrs.data(), (int)ptrs.size(), ce);
 }
+
+// Registered lazily, by its first object; binding is slow, so first objects
+// made on two threads at once overlap inside it.
+class TdbLazy : public Object {
+	OBJ_TYPE(TdbLazy, Object);
+
+protected:
+	static void _bind_methods() {
+		binds++;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		ObjectTypeDB::bind_method("lazy_value", &TdbLazy::lazy_value);
+		ObjectTypeDB::add_signal("TdbLazy", MethodInfo("lazy_signal"));
+	}
+
+public:
+	static std::atomic<int> binds;
+	int lazy_value() const { return 7; }
+};
+std::atomic<int> TdbLazy::binds(0);
 
 typedef std::vector<std::string> Errors;
 
@@ -596,6 +617,24 @@ TEST_F(ObjectTypeDBTest, LookupsSeeLaterBindingsOnEveryThread) {
 	OutputCapture cap;
 	ObjectTypeDB::_add_type2("TdbNewcomer", "TdbBase");
 	EXPECT_EQ(ObjectTypeDB::get_method("TdbNewcomer", "get_value"), ObjectTypeDB::get_method("TdbBase", "get_value"));
+	EXPECT_TRUE(cap.errors().empty());
+}
+
+// The first objects of a class made on several threads at once register it
+// once, and every thread sees it complete.
+TEST_F(ObjectTypeDBTest, LazyRegistrationRunsOnceAcrossThreads) {
+	const int THREADS = 4;
+	OutputCapture cap;
+	std::atomic<int> complete(0);
+	varlo_test::run_together(THREADS, [&](int) {
+		Object *o = memnew(TdbLazy);
+		if (ObjectTypeDB::has_method("TdbLazy", "lazy_value") && ObjectTypeDB::has_signal("TdbLazy", "lazy_signal") && int(o->call("lazy_value")) == 7)
+			complete++;
+		memdelete(o);
+	});
+	EXPECT_EQ(TdbLazy::binds.load(), 1);
+	EXPECT_EQ(complete.load(), THREADS);
+	EXPECT_EQ(ObjectTypeDB::type_inherits_from("TdbLazy"), "Object");
 	EXPECT_TRUE(cap.errors().empty());
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,11 +29,21 @@ class Other : public Reference {
 	OBJ_TYPE(Other, Reference);
 };
 
+// A link of a singly linked list of references.
+class Link : public Counted {
+	OBJ_TYPE(Link, Counted);
+
+public:
+	Ref<Link> next;
+	RefPtr ptr_next; // the same link, held through a RefPtr
+};
+
 class ReferenceTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		ObjectTypeDB::register_type<Counted>();
 		ObjectTypeDB::register_type<Other>();
+		ObjectTypeDB::register_type<Link>();
 	}
 	void SetUp() override { Counted::destroyed = 0; }
 };
@@ -267,6 +279,101 @@ TEST_F(ReferenceTest, ScriptInitRefAdoptsOnce) {
 	EXPECT_EQ(raw->reference_get_count(), 1);
 	r.unref();
 	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+// Walking a list by assigning each link's own `next` to the handle that
+// holds the link: that assignment frees the old link, and with it the
+// handle being read and the only count of the new link. Each way of
+// assigning must take the new count before it lets the old one go.
+TEST_F(ReferenceTest, AssigningAMemberOfTheReleasedObjectWalksAList) {
+	enum Way { SAME_TYPE,
+		CONVERSION,
+		REF_PTR };
+	for (Way way : { SAME_TYPE, CONVERSION, REF_PTR }) {
+		SCOPED_TRACE(way);
+		Counted::destroyed = 0;
+		Link *links[3];
+		for (Link *&l : links)
+			l = memnew(Link);
+		Ref<Link> head = links[0];
+		for (int i = 0; i < 2; i++) {
+			links[i]->next = Ref<Link>(links[i + 1]);
+			links[i]->ptr_next = links[i]->next.get_ref_ptr();
+		}
+
+		for (int step = 1; step < 3; step++) {
+			// head holds the only count of the current link; its members
+			// hold the only counts of the next one.
+			switch (way) {
+				case SAME_TYPE:
+					head = head->next;
+					break;
+				case CONVERSION: { // Ref<Link> into Ref<Reference>
+					Link *current = head.ptr();
+					Ref<Reference> base = head;
+					head.unref();
+					base = current->next;
+					head = base;
+				} break;
+				case REF_PTR: {
+					Link *current = head.ptr();
+					RefPtr ptr = head.get_ref_ptr();
+					head.unref();
+					ptr = current->ptr_next;
+					head = ptr;
+				} break;
+			}
+			ASSERT_EQ(head.ptr(), links[step]);
+			EXPECT_EQ(Counted::destroyed, step);
+			EXPECT_EQ(head->reference_get_count(), 1);
+		}
+		head.unref();
+		EXPECT_EQ(Counted::destroyed, 3);
+	}
+}
+
+// Handing out an object that no Ref has adopted yet must not adopt it: the
+// temporary Ref would hold the only count and free the object on its way out.
+TEST_F(ReferenceTest, WeakRefDoesNotAdoptAFreshObject) {
+	Counted *raw = memnew(Counted);
+	EXPECT_FALSE(raw->is_adopted());
+	Ref<WeakRef> w = memnew(WeakRef);
+	w->set_obj(raw);
+	{
+		Variant got = w->get_ref();
+		EXPECT_EQ((Object *)got, raw);
+		EXPECT_FALSE(got.is_ref()); // plain: nothing counted, nothing adopted
+	}
+	EXPECT_EQ(Counted::destroyed, 0);
+	EXPECT_FALSE(raw->is_adopted());
+	EXPECT_EQ(raw->reference_get_count(), 1);
+
+	// Once owned, it comes back counted.
+	Ref<Counted> owner = raw;
+	EXPECT_TRUE(raw->is_adopted());
+	EXPECT_TRUE(w->get_ref().is_ref());
+	EXPECT_EQ(raw->reference_get_count(), 1);
+	owner.unref();
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+// Threads wrapping the same fresh object at once: exactly one of them adopts
+// the birth count, so the count ends equal to the number of Refs.
+TEST_F(ReferenceTest, ConcurrentAdoptionTakesTheBirthCountOnce) {
+	const int THREADS = 4;
+	const int ROUNDS = 500;
+	int wrong_counts = 0;
+	for (int round = 0; round < ROUNDS; round++) {
+		Counted::destroyed = 0;
+		Counted *raw = memnew(Counted);
+		std::vector<Ref<Counted>> refs(THREADS);
+		varlo_test::run_together(THREADS, [&](int t) { refs[t] = Ref<Counted>(raw); });
+		if (raw->reference_get_count() != THREADS)
+			wrong_counts++;
+		refs.clear();
+		ASSERT_EQ(Counted::destroyed, 1) << "round " << round;
+	}
+	EXPECT_EQ(wrong_counts, 0);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,7 +94,7 @@ TEST_F(ResourceTest, CacheKeepsOneResourcePerPath) {
 	Ref<Holder> a = memnew(Holder);
 	a->set_path("res://a.res");
 	EXPECT_TRUE(ResourceCache::has("res://a.res"));
-	EXPECT_EQ(ResourceCache::get("res://a.res"), a.ptr());
+	EXPECT_EQ(ResourceCache::get("res://a.res").ptr(), a.ptr());
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 1);
 	EXPECT_EQ(a->path_changes, 1);
 	EXPECT_EQ(a->reference_get_count(), 1); // the cache counts nothing
@@ -104,7 +106,7 @@ TEST_F(ResourceTest, CacheKeepsOneResourcePerPath) {
 	// Moving the path takes the old entry out.
 	a->set_path("res://b.res");
 	EXPECT_FALSE(ResourceCache::has("res://a.res"));
-	EXPECT_EQ(ResourceCache::get("res://b.res"), a.ptr());
+	EXPECT_EQ(ResourceCache::get("res://b.res").ptr(), a.ptr());
 	EXPECT_EQ(a->path_changes, 2);
 
 	List<RES> cached;
@@ -118,7 +120,7 @@ TEST_F(ResourceTest, CacheKeepsOneResourcePerPath) {
 	EXPECT_EQ(a->get_path(), "");
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0);
 	EXPECT_EQ(a->path_changes, 3);
-	EXPECT_EQ(ResourceCache::get("res://b.res"), nullptr);
+	EXPECT_EQ(ResourceCache::get("res://b.res").ptr(), nullptr);
 }
 
 TEST_F(ResourceTest, DestroyingACachedResourceLeavesTheCache) {
@@ -141,7 +143,7 @@ TEST_F(ResourceTest, SecondResourceCannotTakeAPathWithoutTakeOver) {
 	EXPECT_EQ(second->get_path(), "");
 	EXPECT_FALSE(ResourceCache::has("res://own.res"));
 	EXPECT_EQ(second->path_changes, 1); // only the first, successful change
-	EXPECT_EQ(ResourceCache::get("res://shared.res"), first.ptr());
+	EXPECT_EQ(ResourceCache::get("res://shared.res").ptr(), first.ptr());
 	first->set_path("");
 }
 
@@ -164,7 +166,7 @@ TEST_F(ResourceTest, TakeOverClearsTheLosersPath) {
 			winner->set_path("res://t.res", true);
 			EXPECT_TRUE(cap.errors().empty());
 		}
-		EXPECT_EQ(ResourceCache::get("res://t.res"), winner.ptr());
+		EXPECT_EQ(ResourceCache::get("res://t.res").ptr(), winner.ptr());
 		EXPECT_EQ(loser->get_path(), "");
 		EXPECT_EQ(loser->get_name(), "kept");
 		EXPECT_EQ(loser->path_changes, 2);
@@ -173,10 +175,10 @@ TEST_F(ResourceTest, TakeOverClearsTheLosersPath) {
 			loser.unref();
 		} else {
 			loser->set_path("res://elsewhere.res");
-			EXPECT_EQ(ResourceCache::get("res://elsewhere.res"), loser.ptr());
+			EXPECT_EQ(ResourceCache::get("res://elsewhere.res").ptr(), loser.ptr());
 			loser->set_path("");
 		}
-		EXPECT_EQ(ResourceCache::get("res://t.res"), winner.ptr());
+		EXPECT_EQ(ResourceCache::get("res://t.res").ptr(), winner.ptr());
 		winner.unref();
 		EXPECT_FALSE(ResourceCache::has("res://t.res"));
 	}
@@ -190,7 +192,7 @@ TEST_F(ResourceTest, ScriptsReachPathNameAndTakeOver) {
 	EXPECT_EQ(String(a->call("get_path")), "res://s.res");
 	EXPECT_EQ(String(a->get("resource/name")), "named");
 	b->call("take_over_path", "res://s.res");
-	EXPECT_EQ(ResourceCache::get("res://s.res"), b.ptr());
+	EXPECT_EQ(ResourceCache::get("res://s.res").ptr(), b.ptr());
 	b->set("resource/path", "");
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 0);
 }
@@ -211,7 +213,7 @@ TEST_F(ResourceTest, ShallowDuplicateSharesSubResources) {
 	EXPECT_EQ(copy->value, 7);
 	EXPECT_EQ(copy->sub_a, RES(sub));
 	EXPECT_EQ(copy->reference_get_count(), 1);
-	EXPECT_EQ(ResourceCache::get("res://dup.res"), a.ptr());
+	EXPECT_EQ(ResourceCache::get("res://dup.res").ptr(), a.ptr());
 	EXPECT_EQ(ResourceCache::get_cached_resource_count(), 1);
 	a->set_path("");
 }
@@ -284,6 +286,51 @@ TEST_F(ResourceTest, OwnersAreNotifiedAndStaleOnesReported) {
 	varlo_test::OutputCapture cap;
 	a.unref();
 	EXPECT_NE(cap.text().find("Resource is still owned"), std::string::npos);
+}
+
+// A resource no Ref owns yet is not adopted by its own notice: the notice's
+// value would hold the only count and free the resource when it went.
+TEST_F(ResourceTest, NoticeBeforeAnyRefOwnsTheResourceKeepsIt) {
+	Holder *raw = memnew(Holder);
+	Listener *live = memnew(Listener);
+	raw->register_owner(live);
+	raw->notify_change_to_owners();
+	// The owner was called; the value it got counts nothing (an empty RES).
+	EXPECT_EQ(live->notified, std::vector<Resource *>{ nullptr });
+	EXPECT_FALSE(raw->is_adopted());
+	EXPECT_EQ(raw->reference_get_count(), 1);
+
+	raw->unregister_owner(live);
+	memdelete(live);
+	Ref<Holder> owner = raw; // adopted now, and freed with this Ref
+	EXPECT_EQ(owner->reference_get_count(), 1);
+}
+
+// A look-up racing the release of the last count gets a counted resource,
+// which stays alive while it is held, or nothing; never a dying one.
+TEST_F(ResourceTest, CacheLookupRacingTheLastReleaseGetsACountOrNothing) {
+	int found = 0;
+	for (int round = 0; round < 300; round++) {
+		Ref<Holder> r = memnew(Holder);
+		r->set_path("res://race.res");
+		std::atomic<bool> go(false);
+		std::thread dropper([&]() {
+			while (!go.load())
+				std::this_thread::yield();
+			r.unref();
+		});
+		go = true;
+		for (int i = 0; i < 20; i++) {
+			Ref<Resource> got = ResourceCache::get("res://race.res");
+			if (got.is_valid()) {
+				found++;
+				EXPECT_EQ(got->get_path(), "res://race.res");
+			}
+		}
+		dropper.join();
+		EXPECT_TRUE(ResourceCache::get("res://race.res").is_null());
+	}
+	EXPECT_GT(found, 0);
 }
 
 TEST_F(ResourceTest, ClearReportsLeftoversOnce) {

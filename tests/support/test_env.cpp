@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdio.h>
+#include <thread>
 
 namespace {
 
@@ -101,6 +103,21 @@ std::vector<std::string> OutputCapture::errors() const {
 		pos = e;
 	}
 	return out;
+}
+
+void run_together(int p_count, const std::function<void(int)> &p_body) {
+	std::atomic<int> ready(0);
+	std::vector<std::thread> threads;
+	for (int i = 0; i < p_count; i++) {
+		threads.emplace_back([&, i]() {
+			ready++;
+			while (ready.load() < p_count)
+				std::this_thread::yield();
+			p_body(i);
+		});
+	}
+	for (std::thread &t : threads)
+		t.join();
 }
 
 std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message) {

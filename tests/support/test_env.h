@@ -12,6 +12,7 @@
 
 #include "drivers/unix/os_unix.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
 	// the colour codes and the "At:" line stripped: "Condition ' x ' is true."
 	std::vector<std::string> errors() const;
 };
+
+// Runs p_body(i) for i in [0, p_count) on threads of their own that all
+// wait until every one is ready, so the bodies start together; returns once
+// all have finished.
+void run_together(int p_count, const std::function<void(int)> &p_body);
 
 // The two-line error report exactly as the platform prints it.
 std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message);

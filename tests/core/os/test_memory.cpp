@@ -117,6 +117,16 @@ TEST(Memory, ArrayWhoseByteSizeWrapsIsRefused) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !mem ' is true. returned: failptr" });
 }
 
+TEST(Memory, ArrayCountBeyondTheHeadersThirtyTwoBitsIsRefused) {
+	// The count is kept in 32 bits: 2^32 + 1 would read back as 1.
+	OutputCapture cap;
+	uint8_t *arr = memnew_arr(uint8_t, ((size_t)1 << 32) + 1);
+	EXPECT_EQ(arr, nullptr);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !mem ' is true. returned: failptr" });
+	if (arr)
+		memdelete_arr(arr);
+}
+
 TEST(Memory, MemdeleteThroughSecondBaseFreesTheWholeObject) {
 	// Freeing the BaseB address itself would hand a foreign pointer to the
 	// pool; the sanitiser build catches that.
