@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev
   libqhull-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds the libFuzzer targets in build-fuzz/ (clang, the
+# engine libraries with the fuzzer's coverage hooks, AddressSanitizer and
+# UndefinedBehaviorSanitizer; no tests, no benchmarks). Runs no fuzzer: see
+# fuzz/run.sh for that.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+jobs=${JOBS:-$(nproc)}
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVARLO_BUILD_FUZZ=ON -DVARLO_BUILD_TESTS=OFF -DVARLO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$jobs"
