@@ -4,7 +4,7 @@
 // Emitting a signal with one INT argument to 1 and to 10 connected targets,
 // each target method adding the argument to a counter. The peer is the usual
 // hand-made signal: an std::unordered_map from the signal name to a vector of
-// std::function slots, looked up by name and called in order. The engine's
+// std::function slots, looked up by name, copied and called in order. The engine's
 // emission also takes a snapshot of its slots, finds each target again by
 // instance ID and calls the method by name with Variant arguments.
 
@@ -88,7 +88,10 @@ void BM_Signal_StdFunctionPeer(benchmark::State &state) {
 		benchmark::DoNotOptimize(one);
 		auto it = signals.find(ping);
 		if (it != signals.end()) {
-			for (const std::function<void(int)> &slot : it->second)
+			// A copy first, as a safe emitter takes: a slot may connect or
+			// disconnect while the signal is being delivered.
+			const std::vector<std::function<void(int)> > slots = it->second;
+			for (const std::function<void(int)> &slot : slots)
 				slot(one);
 		}
 	}

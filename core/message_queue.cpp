@@ -7,9 +7,7 @@
 #include "core/map.h"
 #include "core/print_string.h"
 
-#include <cstddef>
 #include <new>
-#include <string.h>
 
 // Index:
 //   construction and destruction
@@ -179,9 +177,6 @@ Error MessageQueue::push_notification(Object *p_object, int p_notification) {
 /*************************************************************************/
 
 void MessageQueue::flush() {
-	// Room for the largest record: a call with every argument.
-	alignas(std::max_align_t) uint8_t detached[sizeof(Message) + sizeof(Variant) * MAX_CALL_ARGS];
-
 	_THREAD_SAFE_LOCK_
 	buffer_max_used = buffer_end;
 	flush_depth++;
@@ -189,18 +184,15 @@ void MessageQueue::flush() {
 	// buffer_end is read anew for every message: what the deliveries (or
 	// other threads) queue meanwhile is delivered by this same flush.
 	while (read_pos < buffer_end) {
-		// The record is moved out of the buffer (its values are relocatable)
-		// and delivered with the lock let go: user code runs and takes other
-		// locks, the global one among them, and a handler holding those may
-		// be queuing here. Once moved, nothing in the buffer is in use, so
-		// flushes and emptying elsewhere cannot touch it.
-		Message *queued = (Message *)&buffer[read_pos];
-		const uint32_t size = _message_size(queued);
-		memcpy((void *)detached, (const void *)queued, size);
-		read_pos += size;
+		// The record is claimed under the lock and delivered in place with
+		// the lock let go: user code runs and takes other locks, the global
+		// one among them, and a handler holding those may be queuing here.
+		// Queuing only appends, and the buffer is emptied only when no flush
+		// is running on any thread, so the claimed record stays put.
+		Message *message = (Message *)&buffer[read_pos];
+		read_pos += _message_size(message);
 		_THREAD_SAFE_UNLOCK_
 
-		Message *message = (Message *)detached;
 		Object *target = ObjectDB::get_instance(message->instance_ID);
 		if (target) {
 			Variant *values = (Variant *)(message + 1);

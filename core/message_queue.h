@@ -18,14 +18,16 @@
 // keeps at least one byte free.
 //
 // Locking: the recursive lock guards the buffer and its positions, and is
-// never held while anything else runs: a flush moves each record out of the
-// buffer under the lock, then delivers it with the lock let go, and the
-// report of a full buffer is printed after the lock is released. User code
-// and print or error handlers (which hold the global lock) may therefore
-// queue from any thread at any time, and no lock is ever taken inside it.
+// never held while anything else runs: a flush claims each record under the
+// lock, then delivers it in place with the lock let go, and the report of a
+// full buffer is printed after the lock is released. User code and print or
+// error handlers (which hold the global lock) may therefore queue from any
+// thread at any time, and no lock is ever taken inside it.
 //
 // A flush started from inside a delivery goes on from the message after the
-// one being delivered; only the last flush to finish empties the buffer.
+// one being delivered. Only the last flush to finish, on whatever thread,
+// empties the buffer, so a record is never overwritten while it is being
+// delivered.
 
 #include "core/object.h"
 #include "core/os/thread_safe.h"

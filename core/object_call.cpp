@@ -106,12 +106,19 @@ Variant Object::callv(const StringName &p_method, const Array &p_args) {
 		return call(p_method);
 
 	// Copies first: the array may be shared and changed by the called method.
+	// Up to CALLV_STACK_ARGS they live on the stack: no allocation per call.
+	enum { CALLV_STACK_ARGS = 8 };
+	Variant stack_values[CALLV_STACK_ARGS];
+	const Variant *stack_ptrs[CALLV_STACK_ARGS];
 	Vector<Variant> values;
-	values.resize(argc);
 	Vector<const Variant *> argptrs;
-	argptrs.resize(argc);
-	Variant *vw = values.ptr();
-	const Variant **pw = argptrs.ptr();
+	Variant *vw = stack_values;
+	const Variant **pw = stack_ptrs;
+	if (argc > CALLV_STACK_ARGS) {
+		ERR_FAIL_COND_V(values.resize(argc) != OK || argptrs.resize(argc) != OK, Variant());
+		vw = values.ptr();
+		pw = argptrs.ptr();
+	}
 	for (int i = 0; i < argc; i++) {
 		vw[i] = p_args[i];
 		pw[i] = &vw[i];

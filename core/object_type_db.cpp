@@ -34,23 +34,36 @@ HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::compat_types;
 // at once: a reader that sees the new generation misses, and its locked
 // look-up waits for the change to finish. A cache entry is tagged with the
 // generation read *before* its locked look-up, so an answer that raced with
-// a change is stale at once. Entries hold references to their names, so an
-// identity match is never a recycled name entry; binders live until cleanup.
+// a change is stale at once.
+//
+// The entries are plain data, so a hit reads thread-local memory directly
+// (no per-access initialisation check) and compares name identities. The
+// names they stand for are held by a second, ordinary thread-local array
+// that only misses touch, so an identity match is never a recycled name
+// entry; binders live until cleanup.
 
 static std::atomic<uint32_t> method_generation(1);
-
-struct MethodCacheEntry {
-	StringName type;
-	StringName name;
-	MethodBind *bind = nullptr;
-	uint32_t generation = 0; // 0: empty
-};
 
 enum {
 	METHOD_CACHE_SIZE = 64 // power of two
 };
 
+struct MethodCacheEntry {
+	const void *type; // identity of the class name
+	const void *name; // identity of the method name
+	MethodBind *bind;
+	uint32_t generation; // 0: empty
+};
+
 static thread_local MethodCacheEntry method_cache[METHOD_CACHE_SIZE];
+
+// What keeps the cached identities alive, slot for slot.
+struct MethodCacheNames {
+	StringName type[METHOD_CACHE_SIZE];
+	StringName name[METHOD_CACHE_SIZE];
+};
+
+static thread_local MethodCacheNames method_cache_names;
 
 void ObjectTypeDB::_method_tables_changed() {
 	method_generation.fetch_add(1, std::memory_order_release);
@@ -104,8 +117,11 @@ void ObjectTypeDB::cleanup() {
 	_method_tables_changed();
 	// Shut-down runs on this thread: let go of its cached names before the
 	// name table is cleaned up (other threads drop theirs when they end).
-	for (int i = 0; i < METHOD_CACHE_SIZE; i++)
+	for (int i = 0; i < METHOD_CACHE_SIZE; i++) {
 		method_cache[i] = MethodCacheEntry();
+		method_cache_names.type[i] = StringName();
+		method_cache_names.name[i] = StringName();
+	}
 }
 
 void ObjectTypeDB::_add_type2(const StringName &p_type, const StringName &p_inherits) {
@@ -296,13 +312,17 @@ MethodBind *ObjectTypeDB::_get_method_locked(const StringName &p_type, const Str
 
 MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {
 	uint32_t generation = method_generation.load(std::memory_order_acquire);
-	MethodCacheEntry &entry = method_cache[(p_type.hash() * 31 + p_name.hash()) & (METHOD_CACHE_SIZE - 1)];
-	if (entry.generation == generation && entry.type == p_type && entry.name == p_name)
+	const uint32_t slot = (p_type.hash() * 31 + p_name.hash()) & (METHOD_CACHE_SIZE - 1);
+	MethodCacheEntry &entry = method_cache[slot];
+	if (entry.generation == generation && entry.type == p_type.data_unique_pointer() && entry.name == p_name.data_unique_pointer())
 		return entry.bind;
 
 	MethodBind *bind = _get_method_locked(p_type, p_name);
-	entry.type = p_type;
-	entry.name = p_name;
+	MethodCacheNames &names = method_cache_names;
+	names.type[slot] = p_type;
+	names.name[slot] = p_name;
+	entry.type = p_type.data_unique_pointer();
+	entry.name = p_name.data_unique_pointer();
 	entry.bind = bind;
 	entry.generation = generation;
 	return bind;

@@ -154,30 +154,28 @@ void register_core_singletons() {
 }
 
 void unregister_core_types() {
-	_delete(_resource_loader);
-	_delete(_resource_saver);
-	_delete(_os);
+	// Exactly the reverse of register_core_types, so nothing is released
+	// while something registered after it may still use it.
 	_delete(_marshalls);
+	_delete(_os);
+	_delete(_resource_saver);
+	_delete(_resource_loader);
 	_delete(_geometry);
-
-	_delete(resource_saver_xml);
-	_delete(resource_loader_xml);
-	_delete(resource_saver_binary);
-	_delete(resource_loader_binary);
-	_delete(resource_format_po);
-
 	_delete(ip);
 
+	// Objects still alive now are leaks: reported before the classes go.
 	ObjectDB::cleanup();
-
-	unregister_variant_methods();
-
 	ObjectTypeDB::cleanup();
 
+	_delete(resource_loader_xml);
+	_delete(resource_saver_xml);
+	_delete(resource_loader_binary);
+	_delete(resource_saver_binary);
+	_delete(resource_format_po);
 	ResourceCache::clear();
 
 	CoreStringNames::free();
-
+	unregister_variant_methods();
 	StringName::cleanup();
 
 	if (_global_mutex) {

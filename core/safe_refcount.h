@@ -11,12 +11,24 @@
 #include "core/typedefs.h"
 
 // If *pw is 0 nothing happens and 0 is returned; otherwise it is raised by one
-// atomically and the value before the increment is returned.
-int atomic_conditional_increment(volatile int *pw);
+// atomically and the value before the increment is returned. Inline: every
+// copy of a String, StringName, Ref or shared array passes through here.
+inline int atomic_conditional_increment(volatile int *pw) {
+	// Compare-and-swap loop: a zero count is never raised (no resurrection).
+	int value = __atomic_load_n(pw, __ATOMIC_RELAXED);
+	while (value != 0) {
+		if (__atomic_compare_exchange_n(pw, &value, value + 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+			return value;
+		// value now holds what the failed exchange found.
+	}
+	return 0;
+}
 
 // Lowers *pw by one atomically; returns 1 when the new value is not 0, else 0
 // (a truth value, not the new count).
-int atomic_decrement(volatile int *pw);
+inline int atomic_decrement(volatile int *pw) {
+	return __atomic_sub_fetch(pw, 1, __ATOMIC_SEQ_CST) != 0 ? 1 : 0;
+}
 
 struct SafeRefCount {
 	volatile int count; // left uninitialised: the owner calls init()

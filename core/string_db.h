@@ -122,6 +122,10 @@ public:
 
 	// The text; the empty String for the empty name.
 	operator String() const;
+	// The entry's address: equal for equal names, null for the empty name.
+	// A cache keyed by it must hold the name too, or the address may be
+	// reused by another name once this one is freed.
+	inline const void *data_unique_pointer() const { return _data; }
 	// True when there is an entry and its text is not empty.
 	inline operator const void *() const {
 		return (_data && (_data->cname || !_data->name.empty())) ? (const void *)1 : nullptr;

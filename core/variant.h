@@ -219,6 +219,10 @@ private:
 	// The built-in method handlers work on the payload in place.
 	friend struct _VariantCall;
 
+	// The OBJECT payload; meaningful only while the type is OBJECT.
+	inline ObjData &_get_obj() { return *reinterpret_cast<ObjData *>(_data._mem); }
+	inline const ObjData &_get_obj() const { return *reinterpret_cast<const ObjData *>(_data._mem); }
+
 	// Releases the payload of a non-plain type; the tag is left to the caller.
 	void _release();
 	// Makes this NIL value a copy of p_variant (any type).
@@ -236,10 +240,6 @@ public:
 	bool is_ref() const;
 	// Every OBJECT; a DICTIONARY or ARRAY whose body is shared; nothing else.
 	bool is_shared() const;
-
-	// The OBJECT payload; meaningful only while the type is OBJECT.
-	inline ObjData &_get_obj() { return *reinterpret_cast<ObjData *>(_data._mem); }
-	inline const ObjData &_get_obj() const { return *reinterpret_cast<const ObjData *>(_data._mem); }
 
 	// Makes this value a copy of p_variant; self-copy does nothing. Safe when
 	// p_variant lives inside the payload that this value gives up.

@@ -49,7 +49,10 @@ void _VariantCall::addfunc(Variant::Type p_type, Variant::Type p_return, const S
 		fd.arg_types.push_back(args[i]->type);
 	}
 	fd.arg_count = fd.arg_types.size();
-	type_funcs[p_type].functions[p_name] = fd;
+	TypeFunc &tf = type_funcs[p_type];
+	FuncData &stored = tf.functions[p_name];
+	stored = fd;
+	tf.index[p_name] = &stored;
 }
 
 Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error) {
@@ -66,12 +69,12 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 	}
 
 	r_error.error = CallError::CALL_OK;
-	Map<StringName, _VariantCall::FuncData>::Element *E = _VariantCall::type_funcs[type].functions.find(p_method);
-	if (!E) {
+	_VariantCall::FuncData *const *found = _VariantCall::type_funcs[type].index.getptr(p_method);
+	if (!found) {
 		r_error.error = CallError::CALL_ERROR_INVALID_METHOD;
 		return ret;
 	}
-	_VariantCall::FuncData &fd = E->get();
+	_VariantCall::FuncData &fd = **found;
 	if (likely(p_argcount >= fd.arg_count))
 		fd.func(ret, *this, p_args); // the common case, without the extra hop
 	else
@@ -113,7 +116,7 @@ bool Variant::has_method(const StringName &p_method) const {
 		Object *obj = _get_obj().obj;
 		return obj && obj->has_method(p_method);
 	}
-	return _VariantCall::type_funcs[type].functions.has(p_method);
+	return _VariantCall::type_funcs[type].index.has(p_method);
 }
 
 void Variant::get_method_list(List<MethodInfo> *p_list) const {

@@ -33,6 +33,7 @@
 //   variant_call_containers.cpp ..... Dictionary, Array
 //   variant_call_typed_arrays.cpp ... the seven typed arrays
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/variant.h"
@@ -56,8 +57,12 @@ struct _VariantCall {
 	};
 
 	struct TypeFunc {
-		// Keyed by interned-name identity.
+		// Keyed by interned-name identity; its order is the listed order.
 		Map<StringName, FuncData> functions;
+		// The same entries by name hash, for the call path: one bucket probe
+		// instead of a walk down the tree. Points into `functions`, whose
+		// elements never move.
+		HashMap<StringName, FuncData *, StringNameHasher> index;
 	};
 
 	// One argument at registration; Arg() (no name) ends the list.
