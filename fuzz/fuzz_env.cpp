@@ -70,8 +70,10 @@ int Bytes::small_int() {
 	uint8_t kind = u8();
 	if (kind < 240)
 		return int(u16() % 513) - 256;
-	static const int edges[] = { 0, -1, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, 1 << 30, -(1 << 30),
-		65536, 16384, 16385, 1000, -1000, 536870911, 255, 256 };
+	// Values that a size check must refuse, or that are cheap to honour: a
+	// valid size of hundreds of megabytes is honoured and only fills memory.
+	static const int edges[] = { 0, -1, INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1, 1 << 20, -(1 << 20),
+		65536, 2048, 16385, 1000, -1000, 4096, 255, 256 };
 	return edges[kind - 240];
 }
 

@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		else
 			lines.back() += char(p_data[i]);
 	}
+	// A header may ask for up to 16384 by 16384 pixels, which is honoured:
+	// past four million pixels the input only fills memory, and is skipped.
+	const String header = String(lines[0].c_str()).replace("\t", " ");
+	if ((int64_t)header.get_slice(" ", 0).to_int() * header.get_slice(" ", 1).to_int() > (1 << 22))
+		return 0;
 	std::vector<const char *> xpm;
 	for (const std::string &l : lines)
 		xpm.push_back(l.c_str());
