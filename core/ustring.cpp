@@ -36,6 +36,33 @@ static inline int _wide_len_clipped(const CharType *p_str, int p_max) {
 	return len;
 }
 
+// Code points p[0] and p[1] as one word, p[0] in the low lane (one 64-bit
+// load on a little-endian machine).
+static inline uint64_t _lane_pair(const CharType *p) {
+	return (uint64_t)(uint32_t)p[0] | ((uint64_t)(uint32_t)p[1] << 32);
+}
+
+// First position below p_len where p_a and p_b differ or p_a holds a 0;
+// p_len when there is none. That is where a code-point-by-code-point walk
+// that stops at the first 0 reaches its verdict, found two code points per
+// step, flagging the lanes that differ or where p_a is 0. The lane test
+// (x - 1) & ~x & 0x80000000 is exact in the low lane, and in the high one
+// whenever the low lane is not 0 (only a 0 lane borrows from above).
+static inline int _first_stop(const CharType *p_a, const CharType *p_b, int p_len) {
+	const uint64_t LANE_ONES = 0x0000000100000001ull;
+	const uint64_t LANE_HIGHS = 0x8000000080000000ull;
+	int i = 0;
+	for (; i + 2 <= p_len; i += 2) {
+		uint64_t a = _lane_pair(p_a + i);
+		uint64_t stop = (a ^ _lane_pair(p_b + i)) | ((a - LANE_ONES) & ~a & LANE_HIGHS);
+		if (stop != 0)
+			return i + ((uint32_t)stop == 0 ? 1 : 0);
+	}
+	if (i < p_len && p_a[i] == p_b[i] && p_a[i] != 0)
+		i++;
+	return i;
+}
+
 // ---- Construction and assignment ----------------------------------------
 
 void String::_set_from_8bit(const char *p_str) {
@@ -158,6 +185,20 @@ bool String::operator==(const StrRange &p_range) const {
 	return memcmp(ptr(), p_range.c_str, len * sizeof(CharType)) == 0;
 }
 
+bool String::operator<(const String &p_str) const {
+	// The same verdict as the walk of operator<(const CharType *): both
+	// texts hold a 0 right after their lengths, so the stop lies at or
+	// before the shorter one's terminator and both code points there exist.
+	const CharType *a = c_str();
+	const CharType *b = p_str.c_str();
+	int i = _first_stop(a, b, MIN(length(), p_str.length()));
+	if (a[i] == 0)
+		return b[i] != 0; // equal texts are not less; a prefix is
+	if (b[i] == 0)
+		return false;
+	return a[i] < b[i];
+}
+
 bool String::operator<(const CharType *p_str) const {
 	if (empty())
 		return p_str[0] != 0;
@@ -207,6 +248,11 @@ static signed char _compare_mapped(const String &p_a, const String &p_b, Map p_m
 		return 1;
 	const CharType *a = p_a.ptr();
 	const CharType *b = p_b.ptr();
+	// Equal code points map to equal values: the common run is skipped at
+	// memory speed, the mapping runs from the first difference (or 0) on.
+	int skip = _first_stop(a, b, MIN(p_a.length(), p_b.length()));
+	a += skip;
+	b += skip;
 	while (true) {
 		if (*a == 0 && *b == 0)
 			return 0;

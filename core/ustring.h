@@ -123,7 +123,8 @@ public:
 	bool operator<(const CharType *p_str) const;
 	// As above, each byte sign-extended.
 	bool operator<(const char *p_str) const;
-	bool operator<(const String &p_str) const { return operator<(p_str.c_str()); }
+	// Same order as operator<(p_str.c_str()).
+	bool operator<(const String &p_str) const;
 	bool operator<=(const String &p_str) const { return (*this < p_str) || (*this == p_str); }
 
 	// -1, 0 or 1, lexicographic by code point.

@@ -219,6 +219,50 @@ TEST(String, LessThan) {
 	}
 }
 
+// String < String skips the common run two code points at a time; its
+// verdict must stay that of the walk behind String < const CharType *: stop
+// at the first difference or 0, signed order, an ended text first. Pairs of
+// all lengths up to 40 with one change at each position, over code points
+// that probe each 32-bit lane (0, negatives, the sign bit, lane halves); each
+// pair once as it is and once with a 0 both texts hold before the change.
+TEST(String, LessThanAgreesWithTheCodePointWalk) {
+	const CharType probes[] = { 0, 1, 'a', 'b', -1, -23, (CharType)0x80000000, 0x7fffffff, 0x10000, (CharType)0x80000001 };
+	// A String of exactly p_len code points, embedded 0s kept.
+	auto make = [](const std::vector<CharType> &p_cps, int p_len) {
+		String s;
+		s.resize(p_len + 1);
+		memcpy(s.ptr(), p_cps.data(), p_len * sizeof(CharType));
+		s.ptr()[p_len] = 0;
+		return s;
+	};
+	int checked = 0;
+	for (int len = 0; len <= 40; len++) {
+		for (int pos = 0; pos <= len; pos++) {
+			for (CharType p : probes) {
+				for (int shared_zero : { -1, pos / 2 }) {
+					if (shared_zero >= pos)
+						continue; // no room before the change
+					std::vector<CharType> a_cps(len + 2, 0);
+					for (int i = 0; i < len; i++)
+						a_cps[i] = 'k' + (i % 7);
+					if (shared_zero >= 0)
+						a_cps[shared_zero] = 0;
+					std::vector<CharType> b_cps = a_cps;
+					b_cps[pos] = p; // at len: a longer text (or the same one for 0)
+					String a = make(a_cps, len);
+					String b = make(b_cps, pos == len && p != 0 ? len + 1 : len);
+					SCOPED_TRACE(testing::Message() << "len " << len << " pos " << pos << " probe " << (int)p << " zero at " << shared_zero);
+					ASSERT_EQ(a < b, a < b.c_str());
+					ASSERT_EQ(b < a, b < a.c_str());
+					ASSERT_EQ(a.casecmp_to(b), (a < b.c_str()) ? -1 : (b < a.c_str()) ? 1 : 0);
+					checked++;
+				}
+			}
+		}
+	}
+	EXPECT_GT(checked, 10 * (41 * 42 / 2));
+}
+
 TEST(String, CaseComparisons) {
 	const struct {
 		String a;
