@@ -29,8 +29,10 @@
 // empties the buffer, so a record is never overwritten while it is being
 // delivered.
 
-#include "core/object.h"
+#include "core/object_fwd.h"
 #include "core/os/thread_safe.h"
+#include "core/string_db.h"
+#include "core/variant.h"
 
 class MessageQueue {
 	_THREAD_SAFE_CLASS_

@@ -37,6 +37,7 @@
 #include "core/dvector.h"
 #include "core/hash_map.h"
 #include "core/list.h"
+#include "core/object_fwd.h"
 #include "core/ref_ptr.h"
 #include "core/set.h"
 #include "core/string_db.h"
@@ -278,9 +279,6 @@ private:
 
 class ScriptInstance;
 class SceneTree;
-
-// Instance IDs: 32-bit, 0 means "no object", 1 is never given.
-typedef uint32_t ObjectID;
 
 class Object {
 public:

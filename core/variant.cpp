@@ -9,7 +9,13 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/image.h"
 #include "core/io/ip_address.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
+#include "core/os/input_event.h"
 #include "core/os/memory.h"
 #include "core/reference.h"
 

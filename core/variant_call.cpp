@@ -9,7 +9,12 @@
 
 #include "core/variant_call.h"
 
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 
 _VariantCall::TypeFunc *_VariantCall::type_funcs = nullptr;
 _VariantCall::ConstructFunc *_VariantCall::construct_funcs = nullptr;

@@ -17,6 +17,7 @@
 //   registration ........ register_image_methods, register_rid_methods,
 //                         register_node_path_methods
 
+#include "core/image.h"
 #include "core/variant_call.h"
 
 namespace {

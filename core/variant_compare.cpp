@@ -12,6 +12,11 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
+#include "core/os/input_event.h"
 
 #define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
 

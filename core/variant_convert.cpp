@@ -18,8 +18,14 @@
 #include "core/array.h"
 #include "core/core_string_names.h"
 #include "core/dictionary.h"
+#include "core/image.h"
 #include "core/io/ip_address.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 
 #include <math.h>
 

@@ -21,6 +21,9 @@
 #include "core/dictionary.h"
 #include "core/hash_map.h"
 #include "core/hashfuncs.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/os/input_event.h"
 
 #include <string.h>
 

@@ -14,6 +14,8 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/math/aabb.h"
+#include "core/math/transform.h"
 
 #include <math.h>
 #include <stdint.h>

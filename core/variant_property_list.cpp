@@ -12,6 +12,7 @@
 
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 
 #define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
 

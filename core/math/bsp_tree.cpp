@@ -1,8 +1,9 @@
 #include "core/math/bsp_tree.h"
 
-#include "core/dictionary.h"
 #include "core/array.h"
+#include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/variant.h"
 
 // A vertex is over a plane when its distance exceeds the tolerance, under when
 // it is below -tolerance, on the plane otherwise. Counts land in r_over/r_under.

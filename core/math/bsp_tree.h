@@ -17,7 +17,7 @@
 #include "core/math/aabb.h"
 #include "core/math/face3.h"
 #include "core/math/plane.h"
-#include "core/variant.h"
+#include "core/variant_fwd.h"
 #include "core/vector.h"
 
 class BSP_Tree {

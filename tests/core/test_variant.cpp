@@ -6,8 +6,14 @@
 // copy/assign/clear of every type, object references, argument vectors and
 // the five-argument call.
 
+#include "core/image.h"
 #include "core/io/ip_address.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/reference.h"
 #include "core/variant.h"
 

@@ -8,7 +8,12 @@
 // tested next to their handlers (test_variant_call_*.cpp); here the dispatch
 // is driven through probe methods registered on the empty BOOL table.
 
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/variant_call.h"
 
 #include "support/test_env.h"

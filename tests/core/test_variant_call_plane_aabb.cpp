@@ -1,6 +1,7 @@
 /*************************************************************************/
 /*  test_variant_call_plane_aabb.cpp                                     */
 /*************************************************************************/
+#include "core/math/aabb.h"
 #include "core/object.h"
 #include "core/variant.h"
 #include "support/test_env.h"

@@ -4,7 +4,12 @@
 
 // Truth values, equality, order and the default test of Variant values.
 
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/variant.h"
 
 #include "variant_test_values.h"

@@ -8,8 +8,14 @@
 // target's neutral value, so most targets are swept over one value of every
 // type.
 
+#include "core/image.h"
 #include "core/io/ip_address.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/reference.h"
 #include "core/resource.h"
 #include "core/variant.h"

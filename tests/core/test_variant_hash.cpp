@@ -11,7 +11,11 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/hash_map.h"
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/variant.h"
 
 #include "support/test_env.h"

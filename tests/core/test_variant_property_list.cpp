@@ -1,7 +1,12 @@
 /*************************************************************************/
 /*  test_variant_property_list.cpp                                       */
 /*************************************************************************/
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "support/test_env.h"
 #include "variant_test_values.h"
 

@@ -17,6 +17,9 @@
 //   Signature, check_method_list
 //                          the published method lists
 
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
 #include "core/variant.h"
 

@@ -5,6 +5,7 @@
 #include "core/dictionary.h"
 #include "core/math/bsp_tree.h"
 #include "core/math/math_funcs.h"
+#include "core/variant.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
