@@ -303,7 +303,7 @@ String String::operator+(const String &p_str) const {
 	return res;
 }
 
-String &String::operator+=(const String &p_str) {
+String &String::_append_slow(const String &p_str) {
 	if (empty()) {
 		*this = p_str;
 		return *this;
@@ -329,11 +329,11 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
+String &String::_append_slow(CharType p_char) {
 	int s = size();
 	if (likely(s > 0)) {
-		// Append a new terminator through push_back's in-place fast path, then
-		// turn the old terminator into the character.
+		// Append a new terminator through push_back (which unshares or grows
+		// the block), then turn the old terminator into the character.
 		if (push_back(0))
 			return *this;
 		_ptrw()[s - 1] = p_char;

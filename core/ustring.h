@@ -29,6 +29,8 @@
 #include "core/typedefs.h"
 #include "core/vector.h"
 
+#include <string.h>
+
 // ---- BEGIN text operations: forward declarations ----
 class Array;
 // ---- END text operations: forward declarations ----
@@ -64,6 +66,10 @@ class String : public Vector<CharType> {
 	// after a resize() that changed the size and returned OK (a resize that
 	// changes the size always unshares the block first).
 	inline CharType *_ptrw() { return const_cast<CharType *>(static_cast<const String *>(this)->ptr()); }
+	// The appends when the block cannot simply grow in place: the first one,
+	// one into a shared block, one that needs a larger block.
+	String &_append_slow(const String &p_str);
+	String &_append_slow(CharType p_char);
 
 public:
 	// ---- Construction and assignment ---------------------------------
@@ -73,6 +79,9 @@ public:
 	// Shares p_str's block.
 	String(const String &p_str) :
 			Vector<CharType>(p_str) {}
+	// Takes p_str's block (no count change); p_str is left empty.
+	String(String &&p_str) noexcept :
+			Vector<CharType>(static_cast<Vector<CharType> &&>(p_str)) {}
 	// Bytes up to the first 0, each sign-extended; null or "" give empty.
 	String(const char *p_str);
 	// Code points up to the first 0, at most p_clip_to_len when it is >= 0.
@@ -83,6 +92,11 @@ public:
 	// Shares p_str's block.
 	String &operator=(const String &p_str) {
 		Vector<CharType>::operator=(p_str);
+		return *this;
+	}
+	// Takes p_str's block (no count change); p_str is left empty.
+	String &operator=(String &&p_str) noexcept {
+		Vector<CharType>::operator=(static_cast<Vector<CharType> &&>(p_str));
 		return *this;
 	}
 	String &operator=(const char *p_str);
@@ -137,11 +151,11 @@ public:
 	// A new text: this one followed by p_str.
 	String operator+(const String &p_str) const;
 	// Appends; an empty String simply shares p_str's block.
-	String &operator+=(const String &p_str);
+	inline String &operator+=(const String &p_str);
 	// Appends a terminated wide text.
 	String &operator+=(const CharType *p_str);
 	// Appends one code point (0 included).
-	String &operator+=(CharType p_char);
+	inline String &operator+=(CharType p_char);
 	// Appends the bytes, sign-extended; null or "" change nothing.
 	String &operator+=(const char *p_str);
 
@@ -369,6 +383,34 @@ public:
 
 	// ---- END text operations ----
 };
+
+// ---- Appends: the in-place cases inline ---------------------------------
+
+// Both keep the text terminated: the block ends in a 0, which the first
+// appended code point overwrites, and the last new slot takes a new 0.
+
+String &String::operator+=(CharType p_char) {
+	if (CharType *slot = _grow_in_place(1)) {
+		slot[-1] = p_char;
+		slot[0] = 0;
+		return *this;
+	}
+	return _append_slow(p_char);
+}
+
+String &String::operator+=(const String &p_str) {
+	// Taken before the growth: p_str may be this String (the copy then reads
+	// [0, lb) and writes from lb on, which do not overlap).
+	int lb = p_str.length();
+	if (lb > 0 && !empty()) {
+		if (CharType *slot = _grow_in_place(lb)) {
+			memcpy(slot - 1, p_str.ptr(), lb * sizeof(CharType));
+			slot[lb - 1] = 0;
+			return *this;
+		}
+	}
+	return _append_slow(p_str);
+}
 
 // ---- Free operators with the String on the right ----------------------
 

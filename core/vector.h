@@ -20,7 +20,9 @@
 // unshares first (_copy_on_write).
 //
 // Elements move with the block's bytes when the pool reallocates: T must
-// tolerate being relocated bytewise (no self-pointers).
+// tolerate being relocated bytewise (no self-pointers). insert and remove
+// shift elements the same way (bytewise), so shifting a String or Variant
+// tail touches no reference count.
 //
 // Not thread-safe as a value; different Vectors sharing a block may be used
 // from different threads (the count is atomic, and a copy that meets a count
@@ -34,6 +36,7 @@
 #include <new>
 #include <string.h>
 #include <type_traits>
+#include <utility>
 
 template <class T>
 class Vector {
@@ -45,6 +48,9 @@ class Vector {
 		// Largest block the 32-bit size rule can describe exactly.
 		MAX_BLOCK_SIZE = 0x80000000u
 	};
+	// Elements of 1, 2, 4 or 8 bytes: their byte counts share the header's
+	// alignment, which gives growth by one element a cheaper room test.
+	static constexpr bool _POW2_ELEMENT = (sizeof(T) & (sizeof(T) - 1)) == 0 && sizeof(T) <= HEADER_SIZE;
 
 	void *_ptr; // the block, or null when empty
 
@@ -116,6 +122,48 @@ class Vector {
 		}
 	}
 
+	// Moves p_elements elements bytewise from p_src to p_dst (the ranges may
+	// overlap); the source slots are left as raw bytes, not destroyed.
+	static inline void _relocate(T *p_dst, T *p_src, int p_elements) {
+		memmove((void *)p_dst, (const void *)p_src, (size_t)p_elements * sizeof(T));
+	}
+
+protected:
+	// Grows by p_count (> 0) elements when the block is unshared and its
+	// rounded size already has room for them, the same condition under
+	// which resize() makes no pool call; returns the first new slot, left
+	// unconstructed for the caller to construct. Null (and nothing changed)
+	// when the growth needs the pool or an unshared copy.
+	inline T *_grow_in_place(int p_count) {
+		// The block address is read once: the count's acquire load below
+		// would otherwise make every later use read _ptr again.
+		uint8_t *block = reinterpret_cast<uint8_t *>(_ptr);
+		if (unlikely(block == nullptr || reinterpret_cast<SafeRefCount *>(block)->get() != 1))
+			return nullptr;
+		int *size = reinterpret_cast<int *>(block + 4);
+		int n = *size;
+		if (_POW2_ELEMENT && p_count == 1) {
+			// The bytes in use and the block size are both multiples of
+			// sizeof(T): one more element fits unless the block is exactly
+			// full, i.e. the bytes in use are a power of two themselves.
+			uint32_t used = (uint32_t)n * (uint32_t)sizeof(T) + HEADER_SIZE;
+			if (unlikely((used & (used - 1)) == 0))
+				return nullptr;
+		} else {
+			// Bytes in use now and after the growth, minus one: both round up
+			// to the same power of two exactly when their highest set bits
+			// match, i.e. when their XOR is below the smaller one. In 64 bits,
+			// so that no count wraps; a block never exceeds 2^31 bytes, so
+			// fitting in the current one also keeps the 32-bit size rule.
+			uint64_t used_now = (uint64_t)n * sizeof(T) + (HEADER_SIZE - 1);
+			uint64_t used_after = used_now + (uint64_t)p_count * sizeof(T);
+			if (unlikely((used_now ^ used_after) >= used_now))
+				return nullptr;
+		}
+		*size = n + p_count;
+		return reinterpret_cast<T *>(block + HEADER_SIZE) + n;
+	}
+
 public:
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
 	inline T &operator[](int p_index) {
@@ -160,7 +208,7 @@ public:
 	/// Changes the element count; new elements are value-initialised. OK, ERR_INVALID_PARAMETER or ERR_OUT_OF_MEMORY.
 	Error resize(int p_size);
 
-	/// Appends a copy; true on failure (the vector is then unchanged).
+	/// Appends p_elem (moved in); true on failure (the vector is then unchanged).
 	inline bool push_back(T p_elem);
 
 	/// Removes the element at p_index, shifting the tail down.
@@ -180,7 +228,7 @@ public:
 
 	/// Assigns p_elem at p_index (index-checked through operator[]).
 	inline void set(int p_index, T p_elem) {
-		operator[](p_index) = p_elem;
+		operator[](p_index) = std::move(p_elem);
 	}
 	/// Copy of the element at p_index (index-checked through operator[]).
 	inline T get(int p_index) const {
@@ -211,11 +259,23 @@ public:
 	void ordered_insert(const T &p_val);
 
 	inline void operator=(const Vector &p_from) { _copy_from(p_from); }
+	/// Takes p_from's block without touching its count; p_from is left empty.
+	inline void operator=(Vector &&p_from) noexcept {
+		if (&p_from == this)
+			return;
+		// Take before release: p_from may live inside our own block.
+		void *old = _ptr;
+		_ptr = p_from._ptr;
+		p_from._ptr = nullptr;
+		_unref(old); // also when both shared one block: p_from's count is ours now
+	}
 
 	inline Vector() :
 			_ptr(nullptr) {}
 	inline Vector(const Vector &p_from) :
 			_ptr(nullptr) { _copy_from(p_from); }
+	inline Vector(Vector &&p_from) noexcept :
+			_ptr(p_from._ptr) { p_from._ptr = nullptr; }
 	inline ~Vector() { _unref(_ptr); }
 };
 
@@ -347,26 +407,17 @@ Error Vector<T>::resize(int p_size) {
 template <class T>
 bool Vector<T>::push_back(T p_elem) {
 	// Fast path, the same steps as resize(size() + 1) takes when the block is
-	// unshared and its rounded size already has room: no pool call.
-	if (likely(_ptr != nullptr && _get_refcount()->get() == 1)) {
-		int n = *_get_size();
-		// Bytes in use now and after the append, minus one: both round up to
-		// the same power of two exactly when their highest set bits match,
-		// i.e. when their XOR is below the smaller one.
-		uint32_t used_now = (uint32_t)n * (uint32_t)sizeof(T) + (HEADER_SIZE - 1);
-		uint32_t used_after = used_now + (uint32_t)sizeof(T);
-		if (likely((used_now ^ used_after) < used_now)) {
-			T *slot = _get_data() + n;
-			new ((void *)slot) T(p_elem);
-			*_get_size() = n + 1;
-			return false;
-		}
+	// unshared and its rounded size already has room: no pool call. p_elem is
+	// our own copy already, so it is moved, not copied again.
+	if (T *slot = _grow_in_place(1)) {
+		new ((void *)slot) T(std::move(p_elem));
+		return false;
 	}
 
 	Error err = resize(size() + 1);
 	ERR_FAIL_COND_V(err, true);
 	// resize left the block unshared and the new slot constructed.
-	_get_data()[size() - 1] = p_elem;
+	_get_data()[size() - 1] = std::move(p_elem);
 	return false;
 }
 
@@ -377,8 +428,11 @@ void Vector<T>::remove(int p_index) {
 	if (!p)
 		return;
 	int len = size();
-	for (int i = p_index; i < len - 1; i++)
-		p[i] = p[i + 1];
+	// Close the gap bytewise; the vacated last slot gets a fresh T for the
+	// shrinking resize to destroy.
+	p[p_index].~T();
+	_relocate(p + p_index, p + p_index + 1, len - 1 - p_index);
+	new ((void *)&p[len - 1]) T();
 	resize(len - 1);
 }
 
@@ -393,10 +447,12 @@ Error Vector<T>::insert(int p_pos, const T &p_val) {
 	if (err != OK)
 		return err;
 
+	// Open the gap bytewise over the fresh last slot, then move the copy in.
 	T *p = _get_data();
-	for (int i = size() - 1; i > p_pos; i--)
-		p[i] = p[i - 1];
-	p[p_pos] = val;
+	int last = size() - 1;
+	p[last].~T();
+	_relocate(p + p_pos + 1, p + p_pos, last - p_pos);
+	new ((void *)&p[p_pos]) T(std::move(val));
 
 	return OK;
 }
@@ -424,7 +480,7 @@ void Vector<T>::invert() {
 	if (!p)
 		return;
 	for (int i = 0; i < len / 2; i++)
-		__swap_tmpl(p[i], p[len - i - 1]);
+		std::swap(p[i], p[len - i - 1]); // moves: no count changes for shared elements
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 // hashing. UTF-8 is in test_ustring_utf8.cpp, case tables in test_ucaps.cpp.
 
 #include "core/ustring.h"
+#include "counting_pool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <string.h>
 #include <vector>
 
+using varlo_test::CountingPool;
 using varlo_test::OutputCapture;
 
 // Readable failure messages: the text as UTF-8.
@@ -126,6 +128,25 @@ TEST(String, CopiesShareUntilOneWrites) {
 	d.erase(0, 1);
 	EXPECT_EQ(a, "shared");
 	EXPECT_EQ(d, "hared");
+}
+
+// A move hands the block over: same code points in place, source empty.
+TEST(String, MoveTakesTheBlock) {
+	String a = "moved";
+	const CharType *block = a.c_str();
+	String b(static_cast<String &&>(a));
+	EXPECT_EQ(b.c_str(), block);
+	EXPECT_TRUE(a.empty());
+	EXPECT_EQ(a.size(), 0);
+
+	String shared = b;
+	String c = "old";
+	c = static_cast<String &&>(b);
+	EXPECT_EQ(c.c_str(), block);
+	EXPECT_TRUE(b.empty());
+	c += "!"; // still shared with `shared`: unshares
+	EXPECT_EQ(shared, "moved");
+	EXPECT_EQ(c, "moved!");
 }
 
 TEST(String, OrdAtReportsOutOfRange) {
@@ -343,6 +364,49 @@ TEST(String, SelfAppendDoublesTheText) {
 	s += t;
 	EXPECT_EQ(s, "abcabcabcabc");
 	EXPECT_EQ(t, "abcabc");
+}
+
+// Appends that fit the block's rounded size write in place, without growing
+// the block; the rest grow or unshare it. Each row starts from a text of 2
+// code points (a 32-byte block with room for 6 code points with the
+// terminator).
+TEST(String, AppendsInPlaceAndAcrossBlocks) {
+	CountingPool *pool = CountingPool::get();
+	struct Row {
+		const char *name;
+		void (*op)(String &s, String &other);
+		std::vector<int> expected;
+		bool in_place;
+	} rows[] = {
+		{ "code point", [](String &s, String &) { s += CharType('c'); }, { 'a', 'b', 'c' }, true },
+		{ "piece", [](String &s, String &) { s += String("cde"); }, { 'a', 'b', 'c', 'd', 'e' }, true },
+		{ "piece past the block", [](String &s, String &) { s += String("cdef"); }, { 'a', 'b', 'c', 'd', 'e', 'f' }, false },
+		{ "self", [](String &s, String &) { s += s; }, { 'a', 'b', 'a', 'b' }, true },
+		{ "self twice", [](String &s, String &) { s += s; s += s; }, { 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b' }, false },
+		{ "empty piece", [](String &s, String &) { s += String(); }, { 'a', 'b' }, true },
+		{ "zero code point", [](String &s, String &) { s += CharType(0); s += CharType('z'); }, { 'a', 'b', 0, 'z' }, true },
+		{ "into a shared block", [](String &s, String &other) { other = s; s += CharType('c'); }, { 'a', 'b', 'c' }, false },
+		{ "piece into a shared block", [](String &s, String &other) { other = s; s += String("c"); }, { 'a', 'b', 'c' }, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		String s = "ab";
+		String other;
+		pool->reset();
+		r.op(s, other);
+		EXPECT_EQ(cps(s), r.expected);
+		EXPECT_EQ(s.c_str()[s.length()], 0);
+		// Pieces take blocks of their own; a realloc is the text's block growing.
+		if (r.in_place) {
+			EXPECT_EQ(pool->reallocs, 0);
+		} else {
+			EXPECT_GT(pool->allocs + pool->reallocs, 0);
+		}
+		if (!other.empty()) {
+			EXPECT_EQ(other, "ab"); // a sharer never sees the append
+		}
+	}
+	pool->reset();
 }
 
 TEST(String, AppendingManyCodePointsKeepsTerminator) {

@@ -70,6 +70,43 @@ struct Wide {
 	int64_t x = 0;
 };
 
+// An element that counts how often it is copied and moved; a plain int
+// otherwise, so bytewise relocation is fine.
+struct CopyCounted {
+	static int copies;
+	static int moves;
+	int v = 0;
+
+	CopyCounted() {}
+	CopyCounted(int p_v) :
+			v(p_v) {}
+	CopyCounted(const CopyCounted &o) :
+			v(o.v) { copies++; }
+	CopyCounted(CopyCounted &&o) noexcept :
+			v(o.v) { moves++; }
+	CopyCounted &operator=(const CopyCounted &o) {
+		v = o.v;
+		copies++;
+		return *this;
+	}
+	CopyCounted &operator=(CopyCounted &&o) noexcept {
+		v = o.v;
+		moves++;
+		return *this;
+	}
+	bool operator==(const CopyCounted &o) const { return v == o.v; }
+	bool operator<(const CopyCounted &o) const { return v < o.v; }
+};
+int CopyCounted::copies = 0;
+int CopyCounted::moves = 0;
+
+std::vector<int> values_of(const Vector<CopyCounted> &v) {
+	std::vector<int> out;
+	for (int i = 0; i < v.size(); i++)
+		out.push_back(v[i].v);
+	return out;
+}
+
 } // namespace
 
 // The block for n elements is the next power of two of n*sizeof(T)+8, and a
@@ -364,6 +401,74 @@ TEST(Vector, InsertOwnElement) {
 	EXPECT_EQ(values_of(v), (std::vector<int>{ 60, 0, 10, 20, 20, 30, 40, 50, 60, 60 }));
 	v.clear();
 	EXPECT_EQ(Tracked::live, 0);
+}
+
+// Elements are copied only where a caller's value must be kept: once for a
+// value passed by reference or as a named object, never to shift the tail,
+// to hand on a value push_back already owns, or to swap.
+TEST(Vector, ShiftsAndAppendsDoNotCopyElements) {
+	struct Row {
+		const char *name;
+		void (*op)(Vector<CopyCounted> &);
+		int copies;
+		std::vector<int> expected;
+	} rows[] = {
+		{ "push_back named", [](Vector<CopyCounted> &v) { CopyCounted c(9); v.push_back(c); }, 1, { 0, 1, 2, 3, 4, 5, 6, 9 } },
+		{ "push_back temporary", [](Vector<CopyCounted> &v) { v.push_back(CopyCounted(9)); }, 0, { 0, 1, 2, 3, 4, 5, 6, 9 } },
+		// 7 elements fill a 64-byte block: this one reallocates first.
+		{ "push_back growing", [](Vector<CopyCounted> &v) { v.push_back(CopyCounted(9)); v.push_back(CopyCounted(8)); }, 0, { 0, 1, 2, 3, 4, 5, 6, 9, 8 } },
+		{ "insert front", [](Vector<CopyCounted> &v) { v.insert(0, CopyCounted(9)); }, 1, { 9, 0, 1, 2, 3, 4, 5, 6 } },
+		{ "insert middle", [](Vector<CopyCounted> &v) { v.insert(3, CopyCounted(9)); }, 1, { 0, 1, 2, 9, 3, 4, 5, 6 } },
+		{ "insert own element", [](Vector<CopyCounted> &v) { v.insert(1, v[5]); }, 1, { 0, 5, 1, 2, 3, 4, 5, 6 } },
+		{ "remove front", [](Vector<CopyCounted> &v) { v.remove(0); }, 0, { 1, 2, 3, 4, 5, 6 } },
+		{ "remove middle", [](Vector<CopyCounted> &v) { v.remove(3); }, 0, { 0, 1, 2, 4, 5, 6 } },
+		{ "remove last", [](Vector<CopyCounted> &v) { v.remove(6); }, 0, { 0, 1, 2, 3, 4, 5 } },
+		{ "invert", [](Vector<CopyCounted> &v) { v.invert(); }, 0, { 6, 5, 4, 3, 2, 1, 0 } },
+		{ "set temporary", [](Vector<CopyCounted> &v) { v.set(2, CopyCounted(9)); }, 0, { 0, 1, 9, 3, 4, 5, 6 } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Vector<CopyCounted> v;
+		for (int i = 0; i < 7; i++)
+			v.push_back(CopyCounted(i));
+		CopyCounted::copies = 0;
+		r.op(v);
+		EXPECT_EQ(CopyCounted::copies, r.copies);
+		EXPECT_EQ(values_of(v), r.expected);
+	}
+}
+
+// Moving a vector hands over its block: no copy of any element, no count
+// change, and the source is left empty.
+TEST(Vector, MoveTakesTheBlock) {
+	CountingPool *pool = CountingPool::get();
+	Vector<Tracked> a;
+	for (int i = 0; i < 3; i++)
+		a.push_back(Tracked(i));
+	const Tracked *block = ((const Vector<Tracked> &)a).ptr();
+	pool->reset();
+	Vector<Tracked> b(static_cast<Vector<Tracked> &&>(a));
+	EXPECT_EQ(((const Vector<Tracked> &)b).ptr(), block);
+	EXPECT_EQ(a.size(), 0);
+
+	// Assigning a move drops the target's old block; a shared block keeps
+	// exactly the sharers that remain.
+	Vector<Tracked> c;
+	c.push_back(Tracked(7));
+	Vector<Tracked> d = b; // shares with b
+	c = static_cast<Vector<Tracked> &&>(b);
+	EXPECT_EQ(values_of(c), (std::vector<int>{ 0, 1, 2 }));
+	EXPECT_EQ(b.size(), 0);
+	d = static_cast<Vector<Tracked> &&>(c); // both held the same block
+	EXPECT_EQ(c.size(), 0);
+	EXPECT_EQ(values_of(d), (std::vector<int>{ 0, 1, 2 }));
+	d = static_cast<Vector<Tracked> &&>(d); // self-move changes nothing
+	EXPECT_EQ(values_of(d), (std::vector<int>{ 0, 1, 2 }));
+	EXPECT_EQ(pool->allocs, 1); // c's one-element block, and nothing else
+	d.clear();
+	EXPECT_EQ(Tracked::live, 0);
+	EXPECT_EQ(pool->frees, 2); // c's old block, then the shared one
+	pool->reset();
 }
 
 TEST(Vector, OrderedInsertKeepsEqualsInArrivalOrder) {
