@@ -211,10 +211,12 @@ public:
 #define _HASH_MAP HashMap<TKey, TData, Hasher, MIN_HASH_TABLE_POWER, RELATIONSHIP>
 
 // What get() hands back after reporting an absent key: a default value,
-// reset on every use so a caller's write never leaks into a later miss.
+// reset on every use so a caller's write never leaks into a later miss. One
+// per thread, so that a miss on one thread neither resets nor sees what
+// another thread wrote into its own.
 _HASH_MAP_TEMPLATE
 TData &_HASH_MAP::_error_value() {
-	static TData aux;
+	static thread_local TData aux;
 	aux = TData();
 	return aux;
 }

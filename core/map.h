@@ -153,10 +153,11 @@ public:
 /* ---------------------------------------------------------------------- */
 
 // What the value lookups hand back after reporting that no value exists: a
-// default value, reset on every use.
+// default value, reset on every use. One per thread: the reset is a write,
+// and a miss on one thread must not change what another one holds.
 template <class K, class V, class C, class A>
 const V &Map<K, V, C, A>::_error_value() {
-	static V aux;
+	static thread_local V aux;
 	aux = V();
 	return aux;
 }

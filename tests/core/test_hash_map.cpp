@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -204,6 +205,29 @@ TEST(HashMap, MissingKeyLookupsAreNeutral) {
 									"Condition ' !e ' is true. returned: __null" }));
 	EXPECT_EQ(keys_of(m), (std::vector<int>{ 1 }));
 	EXPECT_EQ(m.get(1), 5);
+}
+
+// The default value a failed get() hands back is per thread: another thread's
+// miss neither resets what this thread wrote into its own nor shares it.
+TEST(HashMap, MissValueIsPerThread) {
+	IntMap m;
+	m[1] = 1;
+	OutputCapture cap;
+	int &mine = m.get(2);
+	mine = 5;
+	const int *theirs_address = nullptr;
+	int theirs_value = -1;
+	std::thread other([&]() { // reports into cap too: this thread waits in join
+		int &theirs = m.get(3);
+		theirs_value = theirs; // reset for this thread, not left at 5
+		theirs = 42;
+		theirs_address = &theirs;
+	});
+	other.join();
+	EXPECT_EQ(theirs_value, 0);
+	EXPECT_NE(theirs_address, &mine);
+	EXPECT_EQ(mine, 5);
+	EXPECT_EQ(cap.errors().size(), 2u);
 }
 
 TEST(HashMap, GrowthAndShrinkThresholds) {

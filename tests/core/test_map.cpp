@@ -373,6 +373,20 @@ TEST(Map, FailedNodeAllocation) {
 	EXPECT_EQ(TestAllocator::fail, 0);
 }
 
+// The default value a failed lookup hands back is per thread.
+TEST(Map, MissValueIsPerThread) {
+	Map<int, int> m;
+	m.insert(1, 1);
+	const Map<int, int> &cm = m;
+	OutputCapture cap;
+	const int *mine = &cm[2];
+	const int *theirs = nullptr;
+	std::thread other([&]() { theirs = &cm[3]; }); // reports into cap: this thread waits in join
+	other.join();
+	EXPECT_NE(mine, theirs);
+	EXPECT_EQ(cap.errors().size(), 2u);
+}
+
 TEST(Map, CopyAndSelfAssignment) {
 	Map<int, std::string> a;
 	for (int k : { 3, 1, 2 })
