@@ -22,7 +22,15 @@
 // Iteration (next / get_key_list) runs bucket by bucket from bucket 0, each
 // chain from its head. New entries go to the head of their chain and every
 // resize reverses the chains it moves, so the order changes with each
-// resize: the map must not change during a walk.
+// resize: the map must not change during a walk. A walk that hands back the
+// key pointers next() returned costs O(1) a step: the map remembers the entry
+// it last returned and knows it by its key's address; any other key (a copy,
+// as a Variant iterator holds) is found by its hash.
+//
+// Threads: reading from several threads at once is safe (the remembered
+// entry is an atomic pointer, only ever one of the map's live entries);
+// writing needs the map to itself. A failed get() hands back a per-thread
+// default value.
 //
 // Index:
 //   Hashers ............ HashMapHahserDefault, StringNameHasher, VariantHasher
@@ -35,6 +43,8 @@
 #include "core/os/memory.h"
 #include "core/string_db.h"
 #include "core/ustring.h"
+
+#include <atomic>
 
 /* ---------------------------------------------------------------------- */
 /*  Hashers                                                               */
@@ -102,6 +112,9 @@ private:
 	Entry **hash_table; // 2^hash_table_power chain heads, null without table
 	uint8_t hash_table_power; // 0 without table
 	uint32_t elements;
+	// The entry whose key next() returned last, or null; cleared when that
+	// entry is erased, so it is always a live entry of this map.
+	mutable std::atomic<const Entry *> last_next;
 
 	inline uint32_t _mask() const { return (1u << hash_table_power) - 1; }
 
@@ -187,13 +200,15 @@ public:
 
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
-	HashMap() {
+	HashMap() :
+			last_next(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
 	}
 
-	HashMap(const HashMap &p_table) {
+	HashMap(const HashMap &p_table) :
+			last_next(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
@@ -382,6 +397,8 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 		else
 			hash_table[index] = e->next;
 
+		if (last_next.load(std::memory_order_relaxed) == e)
+			last_next.store(NULL, std::memory_order_relaxed);
 		memdelete(e);
 		elements--;
 
@@ -423,26 +440,38 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 		return NULL;
 
 	uint32_t from;
+	const Entry *found = NULL;
 	if (!p_key) {
 		from = 0;
 	} else {
-		const Entry *e = _find_entry(*p_key, Hasher::hash(*p_key));
+		// The key next() just returned is known by its address alone;
+		// comparing addresses never reads through p_key's neighbourhood.
+		const Entry *e = last_next.load(std::memory_order_relaxed);
+		if (!e || &e->pair.key != p_key)
+			e = _find_entry(*p_key, Hasher::hash(*p_key));
 		ERR_FAIL_COND_V(!e, NULL);
-		if (e->next)
-			return &e->next->pair.key;
+		found = e->next;
 		from = (e->hash & _mask()) + 1;
 	}
 
-	const uint32_t size = 1u << hash_table_power;
-	for (uint32_t i = from; i < size; i++) {
-		if (hash_table[i])
-			return &hash_table[i]->pair.key;
+	if (!found) {
+		const uint32_t size = 1u << hash_table_power;
+		for (uint32_t i = from; i < size; i++) {
+			if (hash_table[i]) {
+				found = hash_table[i];
+				break;
+			}
+		}
+		if (!found)
+			return NULL;
 	}
-	return NULL;
+	last_next.store(found, std::memory_order_relaxed);
+	return &found->pair.key;
 }
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::clear() {
+	last_next.store(NULL, std::memory_order_relaxed);
 	if (hash_table) {
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = 0; i < size; i++) {
@@ -533,6 +562,7 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 	p_from.hash_table = NULL;
 	p_from.hash_table_power = 0;
 	p_from.elements = 0;
+	p_from.last_next.store(NULL, std::memory_order_relaxed); // its entries are ours now
 }
 
 #undef _HASH_MAP_TEMPLATE

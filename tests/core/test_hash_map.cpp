@@ -81,10 +81,35 @@ struct ProbeKey {
 int ProbeKey::compares = 0;
 
 struct ProbeHasher {
-	static uint32_t hash(const ProbeKey &p_key) { return p_key.h; }
+	static int calls;
+	static uint32_t hash(const ProbeKey &p_key) {
+		calls++;
+		return p_key.h;
+	}
 };
+int ProbeHasher::calls = 0;
 
 typedef HashMap<ProbeKey, int, ProbeHasher> ProbeMap;
+
+// p_count probe keys with ids 1.., two to a hash (so chains and empty
+// buckets both occur).
+ProbeMap probe_map(int p_count) {
+	ProbeMap m;
+	for (int id = 1; id <= p_count; id++) {
+		ProbeKey k;
+		k.id = id;
+		k.h = (uint32_t)(id / 2) * 3;
+		m[k] = id;
+	}
+	return m;
+}
+
+std::vector<int> probe_ids(const ProbeMap &p_map) {
+	std::vector<int> ids;
+	for (const ProbeKey &k : walk<ProbeMap, ProbeKey>(p_map))
+		ids.push_back(k.id);
+	return ids;
+}
 
 } // namespace
 
@@ -312,6 +337,91 @@ TEST(HashMap, IterationOrderIsBucketThenChain) {
 	const int *k = m.next(nullptr);
 	EXPECT_EQ(*k, 8);
 	EXPECT_EQ(m.next(k), m.next(m.next(nullptr)));
+}
+
+// A walk that hands back the pointers next() returned never hashes: each step
+// starts from the entry it returned. Copies of the keys take the hashed
+// lookup, one hash a step (the last one finding no successor), and give the
+// same order.
+TEST(HashMap, WalkStepsDoNotRehash) {
+	ProbeMap m = probe_map(100);
+	List<ProbeKey> listed;
+	m.get_key_list(&listed);
+	std::vector<int> expected;
+	for (List<ProbeKey>::Element *E = listed.front(); E; E = E->next())
+		expected.push_back(E->get().id);
+
+	ProbeHasher::calls = 0;
+	ProbeKey::compares = 0;
+	EXPECT_EQ(probe_ids(m), expected);
+	EXPECT_EQ(ProbeHasher::calls, 0);
+	EXPECT_EQ(ProbeKey::compares, 0);
+
+	std::vector<int> by_copies;
+	ProbeHasher::calls = 0;
+	for (const ProbeKey *k = m.next(nullptr); k;) {
+		by_copies.push_back(k->id);
+		ProbeKey copy = *k;
+		k = m.next(&copy);
+	}
+	EXPECT_EQ(by_copies, expected);
+	EXPECT_EQ(ProbeHasher::calls, 100);
+}
+
+// The remembered entry never outlives its erasure: after the key next()
+// returned is erased and other keys come and go (so entries are freed and
+// made again, possibly at the same addresses), walks still see each key once.
+TEST(HashMap, WalkAfterErasingTheLastReturnedKey) {
+	ProbeMap m = probe_map(20);
+	const ProbeKey *k = m.next(m.next(nullptr));
+	ProbeKey erased = *k;
+	ASSERT_TRUE(m.erase(erased));
+	for (int id = 21; id <= 30; id++) {
+		ProbeKey add;
+		add.id = id;
+		add.h = (uint32_t)id * 7;
+		m[add] = id;
+	}
+	std::vector<int> ids = probe_ids(m);
+	std::sort(ids.begin(), ids.end());
+	std::vector<int> expected;
+	for (int id = 1; id <= 30; id++)
+		if (id != erased.id)
+			expected.push_back(id);
+	EXPECT_EQ(ids, expected);
+
+	// Nor does it survive clear, copy or move.
+	m.clear();
+	EXPECT_EQ(m.next(nullptr), nullptr);
+	ProbeMap a = probe_map(5), b;
+	a.next(a.next(nullptr));
+	b.move_from(a);
+	EXPECT_EQ(a.next(nullptr), nullptr);
+	EXPECT_EQ(probe_ids(b).size(), 5u);
+}
+
+// A key that never equals itself (a NaN, say) cannot be found by its hash,
+// yet a walk over the returned pointers passes it like any other.
+TEST(HashMap, WalkPassesKeysThatNeverEqualThemselves) {
+	struct Unequal {
+		int id = 0;
+		bool operator==(const Unequal &) const { return false; }
+	};
+	struct UnequalHasher {
+		static uint32_t hash(const Unequal &p_key) { return (uint32_t)p_key.id; }
+	};
+	HashMap<Unequal, int, UnequalHasher> m;
+	for (int id = 0; id < 20; id++) {
+		Unequal k;
+		k.id = id;
+		m.set(k, id);
+	}
+	OutputCapture cap;
+	int seen = 0;
+	for (const Unequal *k = m.next(nullptr); k; k = m.next(k))
+		seen++;
+	EXPECT_EQ(seen, 20);
+	EXPECT_TRUE(cap.errors().empty());
 }
 
 TEST(HashMap, MatchesStdUnorderedMap) {
