@@ -4,7 +4,9 @@
 // HashMap against std::unordered_map and Map against std::map, on the same
 // keys: insert, find (hits), and insert followed by erasing every key.
 // Int keys are scattered 32-bit values; text keys are "key_<n>" as String
-// on the engine side and std::string on the std side.
+// on the engine side and, on the std side, both std::u32string (the same
+// 32-bit code units, the like-for-like peer) and std::string (8-bit, short
+// enough for its in-place buffer: a lower bound no 32-bit text reaches).
 
 #include "core/hash_map.h"
 #include "core/map.h"
@@ -35,6 +37,13 @@ std::vector<std::string> text_keys(int p_count) {
 	std::vector<std::string> v;
 	for (int x : ints)
 		v.push_back("key_" + std::to_string((unsigned)x));
+	return v;
+}
+
+std::vector<std::u32string> u32_text_keys(int p_count) {
+	std::vector<std::u32string> v;
+	for (const std::string &s : text_keys(p_count))
+		v.push_back(std::u32string(s.begin(), s.end()));
 	return v;
 }
 
@@ -145,8 +154,10 @@ struct Registrar {
 		register_all<Map<int, int, Comparator<int>, MallocAllocator>, int>("Map_Int_MallocNodes", random_keys);
 		register_all<std::map<int, int>, int>("StdMap_Int", random_keys);
 		register_all<HashMap<String, int>, String>("HashMap_String", engine_text_keys);
+		register_all<std::unordered_map<std::u32string, int>, std::u32string>("StdUnorderedMap_U32String", u32_text_keys);
 		register_all<std::unordered_map<std::string, int>, std::string>("StdUnorderedMap_String", text_keys);
 		register_all<Map<String, int>, String>("Map_String", engine_text_keys);
+		register_all<std::map<std::u32string, int>, std::u32string>("StdMap_U32String", u32_text_keys);
 		register_all<std::map<std::string, int>, std::string>("StdMap_String", text_keys);
 	}
 } registrar;
