@@ -1,22 +1,83 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Varlo with its tests and runs them all:
-# first a normal build (build/), then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/). Fails when any test fails.
+#   build/       optimised (-O2), every test; the benchmarks are only built
+#   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
+#   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), built, never run
+# Fails when a build fails, a test fails or a sanitizer reports. These
+# directories are set up for CI's cold runs (no debug information in build/,
+# unity batches); for day-to-day work use a build directory of your own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash tools/install_deps.sh
+# Seconds per stage, printed at the end, and after a failure too.
+stage_names=()
+stage_secs=()
+stage() {
+	local name=$1 start=$SECONDS
+	shift
+	echo "==> $name"
+	"$@"
+	stage_names+=("$name")
+	stage_secs+=($((SECONDS - start)))
+}
+summary() {
+	local i
+	echo "==> seconds per stage"
+	for i in "${!stage_names[@]}"; do
+		printf '  %-11s %5d\n' "${stage_names[$i]}" "${stage_secs[$i]}"
+	done
+}
+trap summary EXIT
+
+stage install bash tools/install_deps.sh
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
+export VARLO_UNITY=ON
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+configure_build() {
+	local dir=$1
+	shift
+	cmake -S . -B "$dir" -G Ninja -DVARLO_UNITY=ON "$@"
+	cmake --build "$dir" -j "$jobs"
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs")
+# Adds up the counts of every ctest run for the closing line.
+passed=0
+failed=0
+run_tests() {
+	local dir=$1 log line total bad
+	shift
+	log=$(mktemp)
+	(cd "$dir" && env "$@" ctest --output-on-failure -j "$jobs") | tee "$log" || { rm -f "$log"; return 1; }
+	line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+	rm -f "$log"
+	total=${line##* }
+	bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+	passed=$((passed + total - bad))
+	failed=$((failed + bad))
+}
+
+# The optimised build as shipped, without the debug information nobody
+# reads in CI.
+stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+stage tests run_tests build
+
+# -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
+# and the tests, short as they are, hardly run slower; -g1 gives the reports
+# their source lines.
+stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
+stage asan-tests run_tests build-asan \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# The fuzz targets only have to keep building here.
+if [ -f fuzz/build.sh ]; then
+	stage fuzz-build bash fuzz/build.sh
+fi
+
+trap - EXIT
+summary
+echo "tests: $passed passed, $failed failed"
