@@ -2,6 +2,7 @@
 # Installs what is missing, builds Varlo with its tests and runs them all:
 #   build/       optimised (-O2), every test; the benchmarks are only built
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
+#   build-tsan/  ThreadSanitizer, the suites that start threads
 #   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), built, never run
 # Fails when a build fails, a test fails or a sanitizer reports. These
 # directories are set up for CI's cold runs (no debug information in build/,
@@ -72,6 +73,13 @@ stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
 stage asan-tests run_tests build-asan \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# Only the core and the suites that start threads; ThreadSanitizer wants
+# optimised code, and any report fails the test.
+stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
+stage tsan-tests run_tests build-tsan \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # The fuzz targets only have to keep building here.
 if [ -f fuzz/build.sh ]; then
