@@ -135,6 +135,34 @@ void BM_InsertErase(benchmark::State &state, std::vector<K> (*p_make)(int)) {
 	state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
+// Visits every key: HashMap through next() from the key it returned (as
+// Dictionary::keys walks), the std maps through their iterators.
+template <class K, class V, class H>
+inline int walk_keys(const HashMap<K, V, H> &m) {
+	int n = 0;
+	for (const K *k = m.next(nullptr); k; k = m.next(k))
+		n++;
+	return n;
+}
+template <class M>
+inline int walk_keys(const M &m) {
+	int n = 0;
+	for (auto it = m.begin(); it != m.end(); ++it)
+		n++;
+	return n;
+}
+
+template <class M, class K>
+void BM_Walk(benchmark::State &state, std::vector<K> (*p_make)(int)) {
+	const std::vector<K> &keys = keys_for(p_make, (int)state.range(0));
+	M m;
+	for (size_t i = 0; i < keys.size(); i++)
+		put(m, keys[i], (int)i);
+	for (auto _ : state)
+		benchmark::DoNotOptimize(walk_keys(m));
+	state.SetItemsProcessed(state.iterations() * keys.size());
+}
+
 // Registers the three workloads for one container at 1000 and 100000 keys.
 template <class M, class K>
 void register_all(const char *p_name, std::vector<K> (*p_make)(int)) {
@@ -142,6 +170,12 @@ void register_all(const char *p_name, std::vector<K> (*p_make)(int)) {
 	benchmark::RegisterBenchmark((name + "_Insert").c_str(), BM_Insert<M, K>, p_make)->Arg(1000)->Arg(100000);
 	benchmark::RegisterBenchmark((name + "_Find").c_str(), BM_Find<M, K>, p_make)->Arg(1000)->Arg(100000);
 	benchmark::RegisterBenchmark((name + "_InsertErase").c_str(), BM_InsertErase<M, K>, p_make)->Arg(1000)->Arg(100000);
+}
+
+// The key walk, for the hashed containers of text keys.
+template <class M, class K>
+void register_walk(const char *p_name, std::vector<K> (*p_make)(int)) {
+	benchmark::RegisterBenchmark((std::string(p_name) + "_Walk").c_str(), BM_Walk<M, K>, p_make)->Arg(1000)->Arg(100000);
 }
 
 // Each engine container is registered right before its std peer, so the
@@ -159,6 +193,8 @@ struct Registrar {
 		register_all<Map<String, int>, String>("Map_String", engine_text_keys);
 		register_all<std::map<std::u32string, int>, std::u32string>("StdMap_U32String", u32_text_keys);
 		register_all<std::map<std::string, int>, std::string>("StdMap_String", text_keys);
+		register_walk<HashMap<String, int>, String>("HashMap_String", engine_text_keys);
+		register_walk<std::unordered_map<std::u32string, int>, std::u32string>("StdUnorderedMap_U32String", u32_text_keys);
 	}
 } registrar;
 

@@ -4,12 +4,14 @@
 // Vector against std::vector, SortArray against std::sort, on the same data.
 
 #include "core/sort.h"
+#include "core/ustring.h"
 #include "core/vector.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,6 +49,39 @@ void BM_StdVector_PushBack(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdVector_PushBack)->Arg(1000)->Arg(100000);
+
+/* Insert and remove at the front: shifting counted elements --------------- */
+
+// Each step inserts one text before range(0) others, then removes it again:
+// the whole tail moves twice. The engine's texts share one block, so a
+// shift that copied elements would change its count twice per element.
+void BM_Vector_String_InsertRemoveFront(benchmark::State &state) {
+	int n = (int)state.range(0);
+	const String text = "shared text";
+	Vector<String> v;
+	for (int i = 0; i < n; i++)
+		v.push_back(text);
+	for (auto _ : state) {
+		v.insert(0, text);
+		v.remove(0);
+		benchmark::DoNotOptimize(v.ptr());
+	}
+	state.SetItemsProcessed(state.iterations() * n * 2);
+}
+BENCHMARK(BM_Vector_String_InsertRemoveFront)->Arg(1000);
+
+void BM_StdVector_U32String_InsertRemoveFront(benchmark::State &state) {
+	int n = (int)state.range(0);
+	const std::u32string text = U"shared text";
+	std::vector<std::u32string> v(n, text);
+	for (auto _ : state) {
+		v.insert(v.begin(), text);
+		v.erase(v.begin());
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * n * 2);
+}
+BENCHMARK(BM_StdVector_U32String_InsertRemoveFront)->Arg(1000);
 
 /* Iteration: sum through the indexed read ---------------------------------- */
 
