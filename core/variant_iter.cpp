@@ -19,10 +19,13 @@
 #include "core/core_string_names.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>
 
 #define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
+
+using variant_typed_array::visit;
 
 namespace {
 
@@ -90,30 +93,12 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 		case ARRAY:
 			size = _CMEM(Array).size();
 			break;
-		case RAW_ARRAY:
-			size = _CMEM(DVector<uint8_t>).size();
+		default: // the typed arrays; anything else is not iterable
+			if (!visit(type, _data._mem, [&size](const auto &p_array) { size = p_array.size(); })) {
+				r_valid = false;
+				return false;
+			}
 			break;
-		case INT_ARRAY:
-			size = _CMEM(DVector<int>).size();
-			break;
-		case REAL_ARRAY:
-			size = _CMEM(DVector<float>).size();
-			break;
-		case STRING_ARRAY:
-			size = _CMEM(DVector<String>).size();
-			break;
-		case VECTOR2_ARRAY:
-			size = _CMEM(DVector<Vector2>).size();
-			break;
-		case VECTOR3_ARRAY:
-			size = _CMEM(DVector<Vector3>).size();
-			break;
-		case COLOR_ARRAY:
-			size = _CMEM(DVector<Color>).size();
-			break;
-		default: // not iterable
-			r_valid = false;
-			return false;
 	}
 	// The indexed containers.
 	if (size == 0)
@@ -141,22 +126,11 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 		}
 		case ARRAY:
 			return next_index(r_iter, _CMEM(Array).size());
-		case RAW_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<uint8_t>).size());
-		case INT_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<int>).size());
-		case REAL_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<float>).size());
-		case STRING_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<String>).size());
-		case VECTOR2_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<Vector2>).size());
-		case VECTOR3_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<Vector3>).size());
-		case COLOR_ARRAY:
-			return next_index(r_iter, _CMEM(DVector<Color>).size());
-		default:
-			break;
+		default: { // the typed arrays
+			int size = 0;
+			if (visit(type, _data._mem, [&size](const auto &p_array) { size = p_array.size(); }))
+				return next_index(r_iter, size);
+		} break;
 	}
 	r_valid = false;
 	return false;
@@ -183,22 +157,11 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 		case ARRAY:
 			// A bad index is reported by the array, which answers NIL.
 			return _CMEM(Array).get(r_iter.operator int());
-		case RAW_ARRAY:
-			return typed_item(_CMEM(DVector<uint8_t>), r_iter);
-		case INT_ARRAY:
-			return typed_item(_CMEM(DVector<int>), r_iter);
-		case REAL_ARRAY:
-			return typed_item(_CMEM(DVector<float>), r_iter);
-		case STRING_ARRAY:
-			return typed_item(_CMEM(DVector<String>), r_iter);
-		case VECTOR2_ARRAY:
-			return typed_item(_CMEM(DVector<Vector2>), r_iter);
-		case VECTOR3_ARRAY:
-			return typed_item(_CMEM(DVector<Vector3>), r_iter);
-		case COLOR_ARRAY:
-			return typed_item(_CMEM(DVector<Color>), r_iter);
-		default:
-			break;
+		default: { // the typed arrays
+			Variant item;
+			if (visit(type, _data._mem, [&](const auto &p_array) { item = typed_item(p_array, r_iter); }))
+				return item;
+		} break;
 	}
 	r_valid = false;
 	return Variant();

@@ -38,6 +38,7 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>
 
@@ -107,26 +108,8 @@ inline bool address_less(const Operand &p_a, const Operand &p_b, bool p_or_equal
 	return p_or_equal ? a <= b : a < b;
 }
 
-// Calls p_f with a value of type Tag<T>, T the element type of a typed
-// array type; nothing for other types.
-template <class T>
-struct Tag {
-	typedef T type;
-};
-
-template <class F>
-inline void with_element_type(Variant::Type p_type, F &&p_f) {
-	switch (p_type) {
-		case Variant::RAW_ARRAY: p_f(Tag<uint8_t>()); break;
-		case Variant::INT_ARRAY: p_f(Tag<int>()); break;
-		case Variant::REAL_ARRAY: p_f(Tag<float>()); break;
-		case Variant::STRING_ARRAY: p_f(Tag<String>()); break;
-		case Variant::VECTOR2_ARRAY: p_f(Tag<Vector2>()); break;
-		case Variant::VECTOR3_ARRAY: p_f(Tag<Vector3>()); break;
-		case Variant::COLOR_ARRAY: p_f(Tag<Color>()); break;
-		default: break;
-	}
-}
+using variant_typed_array::element_of;
+using variant_typed_array::visit;
 
 // Element order inside typed arrays, used only at the first differing pair.
 template <class T>
@@ -315,9 +298,8 @@ bool op_equal(const Operand &a, const Operand &b, bool &r_valid) {
 	}
 
 	bool result = false;
-	with_element_type(a.type, [&](auto p_tag) {
-		typedef typename decltype(p_tag)::type T;
-		result = typed_equal(a.get<DVector<T> >(), b.get<DVector<T> >());
+	visit(a.type, a.p, [&](const auto &p_array) {
+		result = typed_equal(p_array, b.get<DVector<element_of<decltype(p_array)> > >());
 	});
 	return result; // every type is handled above or here
 }
@@ -362,9 +344,8 @@ bool op_less(const Operand &a, const Operand &b, bool &r_valid) {
 	if (!is_typed_array(a.type) || a.type != b.type)
 		return invalid(r_valid);
 	bool result = false;
-	with_element_type(a.type, [&](auto p_tag) {
-		typedef typename decltype(p_tag)::type T;
-		result = typed_less(a.get<DVector<T> >(), b.get<DVector<T> >());
+	visit(a.type, a.p, [&](const auto &p_array) {
+		result = typed_less(p_array, b.get<DVector<element_of<decltype(p_array)> > >());
 	});
 	return result;
 }
@@ -468,9 +449,9 @@ void number_arith(Variant::Operator p_op, const Operand &a, const Operand &b, Va
 }
 
 template <class T>
-void typed_concat(const Operand &a, const Operand &b, Variant &r_ret) {
-	DVector<T> sum = a.get<DVector<T> >(); // shares until append_array writes
-	sum.append_array(b.get<DVector<T> >());
+void typed_concat(const DVector<T> &p_a, const DVector<T> &p_b, Variant &r_ret) {
+	DVector<T> sum = p_a; // shares until append_array writes
+	sum.append_array(p_b);
 	r_ret = Variant(sum);
 }
 
@@ -535,9 +516,8 @@ void op_add(const Operand &a, const Operand &b, Variant &r_ret, bool &r_valid) {
 				r_ret = Variant(0);
 				return;
 			}
-			with_element_type(a.type, [&](auto p_tag) {
-				typedef typename decltype(p_tag)::type T;
-				typed_concat<T>(a, b, r_ret);
+			visit(a.type, a.p, [&](const auto &p_array) {
+				typed_concat(p_array, b.get<DVector<element_of<decltype(p_array)> > >(), r_ret);
 			});
 			return;
 	}

@@ -31,6 +31,7 @@
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/variant_member_key.h"
+#include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>
 
@@ -39,6 +40,8 @@
 #define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
 
 using namespace variant_member;
+using variant_typed_array::element_of;
+using variant_typed_array::visit;
 
 namespace {
 
@@ -344,6 +347,19 @@ bool set_math(Variant::Type p_type, void *p_payload, const Key &p_key, const Var
 /*  Typed arrays                                                          */
 /* ---------------------------------------------------------------------- */
 
+// The value types a typed array's element is written from and searched for:
+// any number for the number arrays, else exactly the element's own type.
+template <class T>
+inline uint32_t element_accept() { return ACCEPT_NUM; }
+template <>
+inline uint32_t element_accept<String>() { return 1u << Variant::STRING; }
+template <>
+inline uint32_t element_accept<Vector2>() { return 1u << Variant::VECTOR2; }
+template <>
+inline uint32_t element_accept<Vector3>() { return 1u << Variant::VECTOR3; }
+template <>
+inline uint32_t element_accept<Color>() { return 1u << Variant::COLOR; }
+
 template <class T>
 bool get_typed(const DVector<T> &p_array, const Key &p_key, Variant &r_ret) {
 	if (index_axis(p_key, p_array.size()) < 0)
@@ -354,8 +370,8 @@ bool get_typed(const DVector<T> &p_array, const Key &p_key, Variant &r_ret) {
 
 // Converts through the Variant conversion to T before storing.
 template <class T>
-bool set_typed(DVector<T> &p_array, const Key &p_key, const Variant &p_value, uint32_t p_accept) {
-	if (index_axis(p_key, p_array.size()) < 0 || !accepts(p_value, p_accept))
+bool set_typed(DVector<T> &p_array, const Key &p_key, const Variant &p_value) {
+	if (index_axis(p_key, p_array.size()) < 0 || !accepts(p_value, element_accept<T>()))
 		return false;
 	p_array.set(p_key.index, p_value.operator T());
 	return true;
@@ -372,6 +388,22 @@ bool typed_has(const DVector<T> &p_array, const M &p_match) {
 		if (p_match(r[i]))
 			return true;
 	return false;
+}
+
+// Whether an element equals p_key (of an accepted type), compared as an
+// element: p_key converted to T, each component exactly.
+template <class T>
+bool typed_contains(const DVector<T> &p_array, const Variant &p_key) {
+	const T k = p_key;
+	return typed_has(p_array, [&k](const T &e) { return e == k; });
+}
+
+// Bytes compare as ints: a key outside 0..255 is in no byte array (instead
+// of wrapping into one).
+template <>
+bool typed_contains<uint8_t>(const DVector<uint8_t> &p_array, const Variant &p_key) {
+	const int k = p_key;
+	return k >= 0 && k <= 255 && typed_has(p_array, [k](uint8_t e) { return e == k; });
 }
 
 } // namespace
@@ -451,28 +483,8 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 				found = true;
 			}
 		} break;
-		case RAW_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<uint8_t>), key, ret);
-			break;
-		case INT_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<int>), key, ret);
-			break;
-		case REAL_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<float>), key, ret);
-			break;
-		case STRING_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<String>), key, ret);
-			break;
-		case VECTOR2_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<Vector2>), key, ret);
-			break;
-		case VECTOR3_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<Vector3>), key, ret);
-			break;
-		case COLOR_ARRAY:
-			found = get_typed(_CMEM(*this, DVector<Color>), key, ret);
-			break;
-		default: // NIL, BOOL, INT, REAL, IMAGE, NODE_PATH, _RID: no members
+		default: // the typed arrays; NIL, BOOL, INT, REAL, IMAGE, NODE_PATH, _RID have no members
+			visit(type, _data._mem, [&](const auto &p_array) { found = get_typed(p_array, key, ret); });
 			break;
 	}
 	if (!found)
@@ -548,28 +560,8 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 				ok = true;
 			}
 		} break;
-		case RAW_ARRAY:
-			ok = set_typed(_MEM(DVector<uint8_t>), key, p_value, ACCEPT_NUM);
-			break;
-		case INT_ARRAY:
-			ok = set_typed(_MEM(DVector<int>), key, p_value, ACCEPT_NUM);
-			break;
-		case REAL_ARRAY:
-			ok = set_typed(_MEM(DVector<float>), key, p_value, ACCEPT_NUM);
-			break;
-		case STRING_ARRAY:
-			ok = set_typed(_MEM(DVector<String>), key, p_value, 1u << STRING);
-			break;
-		case VECTOR2_ARRAY:
-			ok = set_typed(_MEM(DVector<Vector2>), key, p_value, 1u << VECTOR2);
-			break;
-		case VECTOR3_ARRAY:
-			ok = set_typed(_MEM(DVector<Vector3>), key, p_value, 1u << VECTOR3);
-			break;
-		case COLOR_ARRAY:
-			ok = set_typed(_MEM(DVector<Color>), key, p_value, 1u << COLOR);
-			break;
-		default: // NIL, BOOL, INT, REAL, IMAGE, NODE_PATH, _RID: no members
+		default: // the typed arrays; NIL, BOOL, INT, REAL, IMAGE, NODE_PATH, _RID have no members
+			visit(type, _data._mem, [&](auto &p_array) { ok = set_typed(p_array, key, p_value); });
 			break;
 	}
 	if (ok && r_valid)
@@ -642,65 +634,14 @@ bool Variant::in(const Variant &p_key, bool *r_valid) const {
 		case ARRAY:
 			found = _CMEM(*this, Array).find(p_key) != -1;
 			break;
-		case RAW_ARRAY: {
-			if (!is_num(p_key)) {
+		default: { // the typed arrays; other types have no notion of containment
+			bool typed = visit(type, _data._mem, [&](const auto &p_array) {
+				taken = accepts(p_key, element_accept<element_of<decltype(p_array)> >());
+				found = taken && typed_contains(p_array, p_key);
+			});
+			if (!typed)
 				taken = false;
-				break;
-			}
-			int k = p_key;
-			found = k >= 0 && k <= 255 && typed_has(_CMEM(*this, DVector<uint8_t>), [k](uint8_t e) { return e == k; });
 		} break;
-		case INT_ARRAY: {
-			if (!is_num(p_key)) {
-				taken = false;
-				break;
-			}
-			int k = p_key;
-			found = typed_has(_CMEM(*this, DVector<int>), [k](int e) { return e == k; });
-		} break;
-		case REAL_ARRAY: {
-			if (!is_num(p_key)) {
-				taken = false;
-				break;
-			}
-			float k = p_key;
-			found = typed_has(_CMEM(*this, DVector<float>), [k](float e) { return e == k; });
-		} break;
-		case STRING_ARRAY: {
-			if (p_key.type != STRING) {
-				taken = false;
-				break;
-			}
-			const String &k = _CMEM(p_key, String);
-			found = typed_has(_CMEM(*this, DVector<String>), [&k](const String &e) { return e == k; });
-		} break;
-		case VECTOR2_ARRAY: {
-			if (p_key.type != VECTOR2) {
-				taken = false;
-				break;
-			}
-			const Vector2 &k = _CMEM(p_key, Vector2);
-			found = typed_has(_CMEM(*this, DVector<Vector2>), [&k](const Vector2 &e) { return e.x == k.x && e.y == k.y; });
-		} break;
-		case VECTOR3_ARRAY: {
-			if (p_key.type != VECTOR3) {
-				taken = false;
-				break;
-			}
-			const Vector3 &k = _CMEM(p_key, Vector3);
-			found = typed_has(_CMEM(*this, DVector<Vector3>), [&k](const Vector3 &e) { return e.x == k.x && e.y == k.y && e.z == k.z; });
-		} break;
-		case COLOR_ARRAY: {
-			if (p_key.type != COLOR) {
-				taken = false;
-				break;
-			}
-			const Color &k = _CMEM(p_key, Color);
-			found = typed_has(_CMEM(*this, DVector<Color>), [&k](const Color &e) { return e.r == k.r && e.g == k.g && e.b == k.b && e.a == k.a; });
-		} break;
-		default: // no notion of containment
-			taken = false;
-			break;
 	}
 	if (!taken) {
 		if (r_valid)

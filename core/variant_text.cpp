@@ -19,6 +19,9 @@
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/variant.h"
+#include "core/variant_typed_array_visit.h"
+
+using variant_typed_array::visit;
 
 namespace {
 
@@ -131,6 +134,61 @@ String _dvector_items(const DVector<T> &p_array, F p_text) {
 	return str;
 }
 
+// How the typed arrays that show their items write one item: in the display
+// form, and in the construct form inside "<construct_name>([...])". The byte,
+// Vector2 and Color arrays have no item texts: both forms give their
+// bracketed type name.
+template <class T>
+struct _ItemText {
+	static constexpr bool shown = false;
+};
+template <>
+struct _ItemText<int> {
+	static constexpr bool shown = true;
+	static constexpr const char *construct_name = "IntArray";
+	static String display(int v) { return itos(v); }
+	static String construct(int v) { return itos(v); }
+};
+template <>
+struct _ItemText<float> {
+	static constexpr bool shown = true;
+	static constexpr const char *construct_name = "FloatArray";
+	static String display(float v) { return rtos(v); }
+	static String construct(float v) { return rtos(v); }
+};
+template <>
+struct _ItemText<String> {
+	static constexpr bool shown = true;
+	static constexpr const char *construct_name = "StringArray";
+	static String display(const String &v) { return v; }
+	static String construct(const String &v) { return _quoted(v); }
+};
+template <>
+struct _ItemText<Vector3> {
+	static constexpr bool shown = true;
+	static constexpr const char *construct_name = "Vector3Array";
+	static String display(const Vector3 &v) { return String(v); }
+	static String construct(const Vector3 &v) { return "Vector3(" + String(v) + ")"; }
+};
+
+// The display text of a typed array of type p_type.
+template <class T>
+String _typed_array_text(const DVector<T> &p_array, Variant::Type p_type) {
+	if constexpr (_ItemText<T>::shown)
+		return _dvector_items(p_array, _ItemText<T>::display);
+	else
+		return _bracketed_type_name(p_type);
+}
+
+// The construct text of a typed array of type p_type.
+template <class T>
+String _typed_array_construct(const DVector<T> &p_array, Variant::Type p_type) {
+	if constexpr (_ItemText<T>::shown)
+		return String(_ItemText<T>::construct_name) + "([" + _dvector_items(p_array, _ItemText<T>::construct) + "])";
+	else
+		return _bracketed_type_name(p_type);
+}
+
 } // namespace
 
 // The payload of a type held in _mem, and of a heap-held type.
@@ -192,22 +250,14 @@ Variant::operator String() const {
 				return "[...]";
 			return _array_items(a, [](const Variant &v) { return v.operator String(); });
 		}
-		case INT_ARRAY:
-			return _dvector_items(_MEM(DVector<int>), [](int v) { return itos(v); });
-		case REAL_ARRAY:
-			return _dvector_items(_MEM(DVector<float>), [](float v) { return rtos(v); });
-		case STRING_ARRAY:
-			return _dvector_items(_MEM(DVector<String>), [](const String &v) { return v; });
-		case VECTOR3_ARRAY:
-			return _dvector_items(_MEM(DVector<Vector3>), [](const Vector3 &v) { return String(v); });
 		case IMAGE:
 		case _RID:
-		case RAW_ARRAY:
-		case VECTOR2_ARRAY:
-		case COLOR_ARRAY:
 			return _bracketed_type_name(type);
-		default:
-			return "";
+		default: { // the typed arrays
+			String text;
+			visit(type, _data._mem, [&](const auto &p_array) { text = _typed_array_text(p_array, type); });
+			return text;
+		}
 	}
 }
 
@@ -273,22 +323,14 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 				return "[...]";
 			return "[" + _array_items(a, construct) + "]";
 		}
-		case INT_ARRAY:
-			return "IntArray([" + _dvector_items(_MEM(DVector<int>), [](int v) { return itos(v); }) + "])";
-		case REAL_ARRAY:
-			return "FloatArray([" + _dvector_items(_MEM(DVector<float>), [](float v) { return rtos(v); }) + "])";
-		case STRING_ARRAY:
-			return "StringArray([" + _dvector_items(_MEM(DVector<String>), [](const String &v) { return _quoted(v); }) + "])";
-		case VECTOR3_ARRAY:
-			return "Vector3Array([" + _dvector_items(_MEM(DVector<Vector3>), [](const Vector3 &v) { return "Vector3(" + String(v) + ")"; }) + "])";
 		case IMAGE:
 		case _RID:
-		case RAW_ARRAY:
-		case VECTOR2_ARRAY:
-		case COLOR_ARRAY:
 			return _bracketed_type_name(type);
-		default:
-			return "";
+		default: { // the typed arrays
+			String text;
+			visit(type, _data._mem, [&](const auto &p_array) { text = _typed_array_construct(p_array, type); });
+			return text;
+		}
 	}
 }
 
