@@ -8,18 +8,109 @@
 #include "core/math/aabb.h"
 #include "core/sort.h"
 
+#include <cmath>
+#include <cstring>
+
 uint32_t QuickHull::debug_stop_after = 0xFFFFFFFF;
 
 // Points must lie more than this over a plane to count as outside. Fixed,
 // not scaled by the size of the input.
 static const real_t over_tolerance = 0.0001;
 
-// A snapped position and its point index, ordered by position, then index.
-struct _SnapEntry {
-	Vector3 pos;
-	int idx;
-	inline bool operator<(const _SnapEntry &p_e) const { return pos < p_e.pos || (pos == p_e.pos && idx < p_e.idx); }
-};
+// Grid on which points that snap together count as one.
+static const real_t snap_step = 0.0001;
+
+namespace {
+
+/* Repeated points ---------------------------------------------------------- */
+
+// Vector3::snapped(snap_step) of one component, bit for bit, without its
+// fmod (an exact long division, most of the time of finding repeats). The
+// result is floor(c / step) · step rounded to real_t, for c the value plus
+// half a step rounded to real_t. The quotient taken through the reciprocal
+// may floor one off, but q · step and c - q · step are exact in double (q
+// below 2^29, step a float, and c a multiple of step's last bit once
+// |c| >= 2^-14, the power of two just under the step), so the remainder's
+// sign corrects q. Other values (huge, tiny, not finite) take the general
+// path.
+inline real_t _snap_component(real_t p_value) {
+	const double step = (double)snap_step;
+	const double inverse_step = 1.0 / step;
+	const real_t c = (real_t)((double)p_value + step / 2.0);
+	const double t = (double)c * inverse_step;
+	if (unlikely(!(Math::absd(t) < 536870912.0) || !(Math::absf(c) >= 6.103515625e-05f)))
+		return Vector3(p_value, 0, 0).snapped(snap_step).x;
+	int64_t q = (int64_t)t;
+	q -= (double)q > t; // truncated toward zero: floor
+	double r = (double)c - (double)q * step;
+	while (unlikely(r < 0)) {
+		q--;
+		r += step;
+	}
+	while (unlikely(r >= step)) {
+		q++;
+		r -= step;
+	}
+	return (real_t)((double)q * step);
+}
+
+inline Vector3 _snapped(const Vector3 &p_point) {
+	return Vector3(_snap_component(p_point.x), _snap_component(p_point.y), _snap_component(p_point.z));
+}
+
+// False when two coordinates cannot snap to the same value: they differ by
+// more than the step plus the float spacing at their size (bounded with
+// room). Finite values only; others never rule a pair out.
+inline bool _may_snap_together(real_t p_a, real_t p_b) {
+	real_t gap = Math::absf(p_a - p_b);
+	real_t reach = 2 * snap_step + MAX(Math::absf(p_a), Math::absf(p_b)) * (real_t)(1.0 / (1 << 20));
+	return !(gap > reach) || !(gap == gap) || gap == (real_t)INFINITY;
+}
+
+// Marks p_points[i] valid when no earlier point snaps to the same position,
+// through an open-addressing table of first occurrences keyed by the
+// snapped position: no sort and no allocation per point. A slot holds only
+// the point's index; the occupant's snapped position is taken again only
+// when its coordinates are near enough to snap together. False when the
+// table finds no memory.
+bool _mark_first_occurrences(const Vector3 *p_points, int p_count, bool *r_valid) {
+	int capacity = 16;
+	while (capacity < p_count * 2)
+		capacity <<= 1;
+	const uint32_t mask = (uint32_t)capacity - 1;
+	Vector<int> table;
+	if (table.resize(capacity) != OK)
+		return false;
+	int *slots = table.ptr();
+	for (int i = 0; i < capacity; i++)
+		slots[i] = -1;
+
+	for (int i = 0; i < p_count; i++) {
+		const Vector3 &point = p_points[i];
+		const Vector3 snapped = _snapped(point);
+		// + 0 turns -0 into +0, which compare equal and so must hash alike.
+		uint32_t bits[3];
+		const real_t comps[3] = { snapped.x + 0.0f, snapped.y + 0.0f, snapped.z + 0.0f };
+		memcpy(bits, comps, sizeof(bits));
+		uint64_t h = ((uint64_t)bits[0] * 0x9E3779B97F4A7C15ull) ^ ((uint64_t)bits[1] * 0xC2B2AE3D27D4EB4Full) ^ ((uint64_t)bits[2] * 0x165667B19E3779F9ull);
+		uint32_t slot = (uint32_t)(h >> 32) & mask;
+		r_valid[i] = true;
+		while (slots[slot] != -1) {
+			const Vector3 &other = p_points[slots[slot]];
+			if (_may_snap_together(point.x, other.x) && _may_snap_together(point.y, other.y) && _may_snap_together(point.z, other.z) &&
+					_snapped(other) == snapped) {
+				r_valid[i] = false;
+				break;
+			}
+			slot = (slot + 1) & mask;
+		}
+		if (r_valid[i])
+			slots[slot] = i;
+	}
+	return true;
+}
+
+} // namespace
 
 // Orients a triangle away from p_center: corners clockwise seen from outside.
 static void _orient_face(QuickHull::Face &r_face, const Vector3 *p_points, const Vector3 &p_center) {
@@ -178,25 +269,12 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 		return ERR_CANT_CREATE;
 
 	/* Repeated points (equal after snapping) take part in nothing: a point
-	   is valid when no earlier point snaps to the same position. Sorting
-	   (position, index) pairs finds them without a node allocation per point,
-	   as a tree of seen positions would need. */
+	   is valid when no earlier point snaps to the same position. */
 
-	Vector<bool> valid_points;
-	valid_points.resize(point_count);
-	{
-		Vector<_SnapEntry> snapped;
-		snapped.resize(point_count);
-		_SnapEntry *s = snapped.ptr();
-		for (int i = 0; i < point_count; i++) {
-			s[i].pos = p[i].snapped(0.0001);
-			s[i].idx = i;
-		}
-		SortArray<_SnapEntry> sorter;
-		sorter.sort(s, point_count);
-		for (int i = 0; i < point_count; i++)
-			valid_points[s[i].idx] = i == 0 || s[i].pos != s[i - 1].pos;
-	}
+	Vector<bool> valid_block;
+	ERR_FAIL_COND_V(valid_block.resize(point_count) != OK, ERR_OUT_OF_MEMORY);
+	bool *valid_points = valid_block.ptr();
+	ERR_FAIL_COND_V(!_mark_first_occurrences(p, point_count, valid_points), ERR_OUT_OF_MEMORY);
 
 	/* Starting tetrahedron. Scans visit valid points in index order and
 	   replace the best only when strictly better: ties go to the lowest index. */
