@@ -51,8 +51,10 @@ Geometry::MeshData sentinel_mesh() {
 // A polygon merged from triangles keeps its first triangle's plane, and its
 // other planes only point almost the same way (normals within about 2.5
 // degrees), so its corners and the points near it get a looser bound
-// (about sin 2.5° times the size of a unit-scale cloud).
-void expect_valid_hull(const Vector<Vector3> &p_points, const Geometry::MeshData &p_mesh, float p_merged_tolerance = 1e-4f) {
+// (about sin 2.5° times the size of a unit-scale cloud). Far from the
+// origin the float planes of the result round by more than the outside
+// tolerance (p_tolerance).
+void expect_valid_hull(const Vector<Vector3> &p_points, const Geometry::MeshData &p_mesh, float p_merged_tolerance = 1e-4f, float p_tolerance = 1e-4f) {
 	ASSERT_EQ(p_points.size(), p_mesh.vertices.size());
 	for (int i = 0; i < p_points.size(); i++)
 		EXPECT_EQ(p_points[i], p_mesh.vertices[i]);
@@ -74,7 +76,7 @@ void expect_valid_hull(const Vector<Vector3> &p_points, const Geometry::MeshData
 		SCOPED_TRACE(::testing::Message() << "face " << i);
 		const Geometry::MeshData::Face &f = p_mesh.faces[i];
 		ASSERT_GE(f.indices.size(), 3);
-		const float tol = f.indices.size() == 3 ? 1e-4f : p_merged_tolerance;
+		const float tol = f.indices.size() == 3 ? p_tolerance : p_merged_tolerance;
 		Vector3 area;
 		for (int j = 0; j < f.indices.size(); j++) {
 			int a = f.indices[j], b = f.indices[(j + 1) % f.indices.size()];
@@ -267,28 +269,84 @@ TEST(QuickHull, CoplanarSidesMerge) {
 	EXPECT_TRUE(cap.errors().empty());
 }
 
-// Integer clouds with many coplanar points:
+// Clouds on or a hair off a small integer grid, with many coplanar points:
 // - five of the six points share a plane; a later point lies on that plane
 //   up to rounding, and lighting that face as well would leave the lit faces
 //   in two pieces and fold the hull (its merges then read a freed face);
 // - two coplanar polygons end up sharing two edges in a row, so their merge
-//   must drop the corner between those edges.
-// Each must come out a closed hull of its points.
+//   must drop the corner between those edges;
+// - lighting only faces the point lies more than the outside tolerance over
+//   left lit faces touching at a corner only: the fan of new faces passed
+//   that corner twice and tore the hull ("O==NULL" reports, edges with one
+//   face, points 0.5 outside);
+// - the same left a face the point lay slightly over in place, next to new
+//   faces: the hull went concave there and later lost a point by 1;
+// - in the last rows a new face is a sliver whose plane, turned outwards,
+//   runs its horizon edge the wrong way, or has no normal (the point on the
+//   edge's line), or has a neighbour's corner over it (the cap is folded),
+//   or the lit faces are bounded by more than one loop: each time the face
+//   next to the fault is lit as well.
+// Each must come out a closed hull of its points, without reports.
 TEST(QuickHull, DegenerateCoplanarClouds) {
-	const std::vector<Vector3> clouds[] = {
-		{ Vector3(2, 1, 3), Vector3(0, 1, 1), Vector3(3, 0, 2), Vector3(0, 2, 3), Vector3(1, 0, 0), Vector3(3, 0, 0) },
-		{ Vector3(0, 3, 0), Vector3(0, 3, 3), Vector3(1, 3, 1), Vector3(2, 2, 0), Vector3(3, 2, 2), Vector3(2, 3, 3),
-				Vector3(1, 0, 0), Vector3(1, 0, 2), Vector3(2, 3, 0), Vector3(1, 0, 0), Vector3(3, 2, 3) },
+	struct Row {
+		const char *name;
+		std::vector<Vector3> points;
 	};
-	for (const std::vector<Vector3> &cloud : clouds) {
-		SCOPED_TRACE(cloud.size());
-		Vector<Vector3> points = to_vector(cloud);
+	const Row rows[] = {
+		{ "a point on a plane up to rounding", { Vector3(2, 1, 3), Vector3(0, 1, 1), Vector3(3, 0, 2), Vector3(0, 2, 3), Vector3(1, 0, 0), Vector3(3, 0, 0) } },
+		{ "polygons sharing two edges in a row", { Vector3(0, 3, 0), Vector3(0, 3, 3), Vector3(1, 3, 1), Vector3(2, 2, 0), Vector3(3, 2, 2), Vector3(2, 3, 3), Vector3(1, 0, 0), Vector3(1, 0, 2), Vector3(2, 3, 0), Vector3(1, 0, 0), Vector3(3, 2, 3) } },
+		{ "lit faces touching at a corner", { Vector3(5.00062466, 5, 1), Vector3(5.00000048, 0, 1), Vector3(5, 2, 5), Vector3(5, 0, 3), Vector3(0, 5, 0), Vector3(1, 2, 4), Vector3(0, 0, 4), Vector3(5, 0, 2), Vector3(0, 4, 1.9999963) } },
+		{ "a face lit within the tolerance", { Vector3(1, 5, 3), Vector3(0, 0, 4), Vector3(0.000353644486, 4, 4), Vector3(0, 2, 4), Vector3(4.99983263, 3, 3), Vector3(2, 2, 5) } },
+		{ "a sliver turned against its edge", { Vector3(3, 1, -9.6159356e-06), Vector3(5, -9.04272639e-15, 1), Vector3(5, 4, 1), Vector3(0, 4, 0), Vector3(2, 0, 4), Vector3(3, 0, 5), Vector3(5, 5, 5), Vector3(0, 0, 0), Vector3(3, 0, 2) } },
+		{ "a point on a horizon edge's line", { Vector3(0, 2, 1), Vector3(1, 1, 5), Vector3(5, 3, 5), Vector3(1, 0, 1), Vector3(0, 3, 0), Vector3(3, 2, 4), Vector3(3, 0, 0), Vector3(0, 0, 0), Vector3(-4.91553252e-15, 1, 2), Vector3(0, 5, 2), Vector3(0, 4, 3), Vector3(0, 5, 0) } },
+		{ "a folded cap", { Vector3(5, 5, 3), Vector3(1, 4, 0), Vector3(6.83613314e-15, 4, 1), Vector3(0, 1, 3), Vector3(0, 3, 0), Vector3(0, 5, 2) } },
+		{ "a horizon of two loops", { Vector3(5, 5, 5), Vector3(0, 0, 4), Vector3(2, 4, 0), Vector3(0, 2, 5), Vector3(5, 0, 1), Vector3(3, 3, 0), Vector3(0, 4, 3), Vector3(0, 2, 4), Vector3(0, 4, 1), Vector3(0, 0, 0), Vector3(2, 5, 0), Vector3(4, 3, -3.078807e-15) } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Vector<Vector3> points = to_vector(r.points);
 		Geometry::MeshData mesh;
 		OutputCapture cap;
 		ASSERT_EQ(OK, QuickHull::build(points, mesh));
 		EXPECT_TRUE(cap.errors().empty());
 		expect_valid_hull(points, mesh);
 	}
+}
+
+// 8000 points uniformly inside the unit ball: lighting only faces lit by
+// more than the tolerance tore this hull too (33 reports, points 1.2
+// outside).
+TEST(QuickHull, BallCloud) {
+	std::mt19937 rng(23);
+	std::uniform_real_distribution<float> u(-1, 1);
+	std::vector<Vector3> pts;
+	while (pts.size() < 8000) {
+		Vector3 p(u(rng), u(rng), u(rng));
+		if (p.length_squared() <= 1)
+			pts.push_back(p);
+	}
+	Vector<Vector3> points = to_vector(pts);
+	Geometry::MeshData mesh;
+	OutputCapture cap;
+	ASSERT_EQ(OK, QuickHull::build(points, mesh));
+	EXPECT_TRUE(cap.errors().empty());
+	expect_valid_hull(points, mesh, 0.05f);
+}
+
+// Three points near each other and one some 460000 away: float rounding in
+// the choice of the starting tetrahedron took a corner twice (the hull then
+// came out torn, with "O==E" reports, and OK); the choice is made again in
+// double. The result is the tetrahedron itself.
+TEST(QuickHull, FarApartThinTetrahedron) {
+	Vector<Vector3> points = to_vector({ Vector3(3, 0, 5), Vector3(-68350.7891, -302447.25, -353797.094), Vector3(3, 3, 5), Vector3(5, 3, 3) });
+	Geometry::MeshData mesh;
+	OutputCapture cap;
+	ASSERT_EQ(OK, QuickHull::build(points, mesh));
+	EXPECT_TRUE(cap.errors().empty());
+	EXPECT_EQ(4, mesh.faces.size());
+	EXPECT_EQ(6, mesh.edges.size());
+	// Plane distances here round to about 0.03.
+	expect_valid_hull(points, mesh, 0.5f, 0.5f);
 }
 
 } // namespace
