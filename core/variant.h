@@ -32,17 +32,12 @@
 
 #include "core/color.h"
 #include "core/dvector.h"
-#include "core/image.h"
 #include "core/list.h"
-#include "core/math/aabb.h"
 #include "core/math/face3.h"
 #include "core/math/math_2d.h"
-#include "core/math/matrix3.h"
 #include "core/math/plane.h"
 #include "core/math/quat.h"
-#include "core/math/transform.h"
 #include "core/math/vector3.h"
-#include "core/os/input_event.h"
 #include "core/path_db.h"
 #include "core/ref_ptr.h" // opaque 8-byte holder, no dependency back on Variant
 #include "core/rid.h"
@@ -55,6 +50,14 @@
 #include <stdint.h>
 #include <string.h>
 #include <type_traits>
+
+// Held by pointer or only named in conversions: a file that builds or reads
+// such a value includes the type's own header.
+class AABB;
+class Image;
+class Matrix3;
+class Transform;
+struct InputEvent;
 
 class Object;
 class Node;

@@ -38,6 +38,11 @@
 #include "core/array.h"
 #include "core/dictionary.h"
 #include "core/error_macros.h"
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
+#include "core/os/input_event.h"
 #include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>

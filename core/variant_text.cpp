@@ -17,7 +17,11 @@
 
 #include "core/array.h"
 #include "core/dictionary.h"
+#include "core/math/aabb.h"
+#include "core/math/matrix3.h"
+#include "core/math/transform.h"
 #include "core/object.h"
+#include "core/os/input_event.h"
 #include "core/variant.h"
 #include "core/variant_typed_array_visit.h"
 
