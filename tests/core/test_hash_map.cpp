@@ -400,6 +400,24 @@ TEST(HashMap, WalkAfterErasingTheLastReturnedKey) {
 	EXPECT_EQ(probe_ids(b).size(), 5u);
 }
 
+// Walks of one map on several threads at once each see every key once, in
+// the same order: the remembered entry is shared, so a step may find it
+// belongs to another walk and then takes the hashed lookup instead.
+TEST(HashMap, ConcurrentWalksOfOneMap) {
+	IntMap m;
+	for (int k = 0; k < 500; k++)
+		m[k * 7] = k;
+	const std::vector<int> expected = keys_of(m);
+	std::vector<int> mismatches(4, 0);
+	varlo_test::run_together(4, [&](int p_thread) {
+		for (int round = 0; round < 20; round++) {
+			if (keys_of(m) != expected)
+				mismatches[p_thread]++;
+		}
+	});
+	EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
 // A key that never equals itself (a NaN, say) cannot be found by its hash,
 // yet a walk over the returned pointers passes it like any other.
 TEST(HashMap, WalkPassesKeysThatNeverEqualThemselves) {
