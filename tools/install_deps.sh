@@ -9,6 +9,7 @@ packages=(
   libglm-dev
   libqhull-dev
   clang libclang-rt-14-dev
+  lld
 )
 
 missing=()
