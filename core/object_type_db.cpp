@@ -312,17 +312,21 @@ MethodBind *ObjectTypeDB::_get_method_locked(const StringName &p_type, const Str
 
 MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {
 	uint32_t generation = method_generation.load(std::memory_order_acquire);
-	const uint32_t slot = (p_type.hash() * 31 + p_name.hash()) & (METHOD_CACHE_SIZE - 1);
+	// The slot comes from the two identities themselves: no load from the
+	// name entries on the way to a hit.
+	const void *type_id = p_type.data_unique_pointer();
+	const void *name_id = p_name.data_unique_pointer();
+	const uint32_t slot = (uint32_t)(((uintptr_t)type_id >> 4) * 31 + ((uintptr_t)name_id >> 4)) & (METHOD_CACHE_SIZE - 1);
 	MethodCacheEntry &entry = method_cache[slot];
-	if (entry.generation == generation && entry.type == p_type.data_unique_pointer() && entry.name == p_name.data_unique_pointer())
+	if (entry.generation == generation && entry.type == type_id && entry.name == name_id)
 		return entry.bind;
 
 	MethodBind *bind = _get_method_locked(p_type, p_name);
 	MethodCacheNames &names = method_cache_names;
 	names.type[slot] = p_type;
 	names.name[slot] = p_name;
-	entry.type = p_type.data_unique_pointer();
-	entry.name = p_name.data_unique_pointer();
+	entry.type = type_id;
+	entry.name = name_id;
 	entry.bind = bind;
 	entry.generation = generation;
 	return bind;

@@ -39,6 +39,9 @@ struct SafeRefCount {
 	inline bool ref() { return atomic_conditional_increment(&count) != 0; }
 	// The count before the increment, 0 when it was 0.
 	inline int refval() { return atomic_conditional_increment(&count); }
+	// One more count for a caller that already holds one, so the count
+	// cannot be 0: a plain atomic increment, without ref's check.
+	inline void ref_held() { __atomic_add_fetch(&count, 1, __ATOMIC_RELAXED); }
 	// True when the count reached 0: the caller then destroys the shared thing.
 	inline bool unref() { return atomic_decrement(&count) == 0; }
 	// Acquire load. Copy-on-write holders read a count of 1 as "sole owner,

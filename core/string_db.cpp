@@ -105,15 +105,6 @@ StringName::StringName(const StaticCString &p_static_string) {
 	_data = _intern(String::hash(p_static_string.ptr), p_static_string.ptr, p_static_string.ptr);
 }
 
-void StringName::_share(const StringName &p_name) {
-	ERR_FAIL_COND(!configured);
-	if (!p_name._data)
-		return;
-	// After cleanup the entry may be gone: share the pointer, touch nothing.
-	if (cleaned_up || p_name._data->refcount.ref())
-		_data = p_name._data;
-}
-
 void StringName::operator=(const StringName &p_name) {
 	if (_data == p_name._data)
 		return; // itself, or already the same entry
@@ -121,24 +112,20 @@ void StringName::operator=(const StringName &p_name) {
 	_share(p_name);
 }
 
-void StringName::unref() {
-	ERR_FAIL_COND(!configured);
-	if (_data && !cleaned_up && _data->refcount.unref()) {
-		_GlobalLock lock;
-		if (_data->prev) {
-			_data->prev->next = _data->next;
-		} else if (_table[_data->idx] == _data) {
-			_table[_data->idx] = _data->next;
-		} else {
-			// Linked nowhere we can see: leave the bucket head alone rather
-			// than cut off the chain that really starts there.
-			ERR_PRINT("BUG!");
-		}
-		if (_data->next)
-			_data->next->prev = _data->prev;
-		memdelete(_data);
+void StringName::_free_entry(_Data *p_data) {
+	_GlobalLock lock;
+	if (p_data->prev) {
+		p_data->prev->next = p_data->next;
+	} else if (_table[p_data->idx] == p_data) {
+		_table[p_data->idx] = p_data->next;
+	} else {
+		// Linked nowhere we can see: leave the bucket head alone rather
+		// than cut off the chain that really starts there.
+		ERR_PRINT("BUG!");
 	}
-	_data = nullptr;
+	if (p_data->next)
+		p_data->next->prev = p_data->prev;
+	memdelete(p_data);
 }
 
 // ---- Text access ----------------------------------------------------------

@@ -73,10 +73,28 @@ class StringName {
 
 	_Data *_data = nullptr; // null for the empty name
 
+	// Unlinks and frees p_data, whose last reference was just dropped.
+	static void _free_entry(_Data *p_data);
+
 	// Drops this handle's reference; the last one unlinks and frees the entry.
-	void unref();
-	// Takes a reference on p_name's entry (empty when there is none).
-	void _share(const StringName &p_name);
+	// Inline: every copy and release of a name passes through here.
+	inline void unref() {
+		ERR_FAIL_COND(!configured);
+		if (_data && !cleaned_up && _data->refcount.unref())
+			_free_entry(_data);
+		_data = nullptr;
+	}
+	// Takes a reference on p_name's entry (empty when there is none). p_name
+	// holds one already, so the count only needs raising.
+	inline void _share(const StringName &p_name) {
+		ERR_FAIL_COND(!configured);
+		if (!p_name._data)
+			return;
+		// After cleanup the entry may be gone: share the pointer, touch nothing.
+		if (!cleaned_up)
+			p_name._data->refcount.ref_held();
+		_data = p_name._data;
+	}
 
 	// The first entry of bucket p_idx with that hash and text, or null; the
 	// global lock is held.
