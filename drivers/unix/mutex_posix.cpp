@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "drivers/unix/mutex_posix.h"
 
+#include "core/error_macros.h"
 #include "core/os/memory.h"
 
 void MutexPosix::lock() {
@@ -33,6 +34,15 @@ MutexPosix::MutexPosix(bool p_recursive) {
 }
 
 MutexPosix::~MutexPosix() {
-	pthread_mutex_destroy(&mutex);
 	pthread_mutexattr_destroy(&attr);
+	// Destroying a held mutex is undefined; a holder that is still there is
+	// reported and the mutex is left undestroyed rather than broken. The
+	// try-lock sees any holder of a plain mutex and another thread's hold of
+	// a recursive one; the destroy call itself refuses this thread's own
+	// recursive hold.
+	bool held_elsewhere = pthread_mutex_trylock(&mutex) != 0;
+	ERR_FAIL_COND(held_elsewhere);
+	pthread_mutex_unlock(&mutex);
+	bool still_held = pthread_mutex_destroy(&mutex) != 0;
+	ERR_FAIL_COND(still_held);
 }

@@ -24,7 +24,9 @@ public:
 	// Installs this implementation as the factory of Mutex::create.
 	static void make_default();
 
+	// A plain mutex, or a recursive one that its holder may lock again.
 	MutexPosix(bool p_recursive);
+	// Reports a mutex that is still held instead of destroying it.
 	~MutexPosix();
 };
 

@@ -23,6 +23,7 @@ public:
 	// Installs this implementation as the factory of Semaphore::create.
 	static void make_default();
 
+	// Count 0, private to this process.
 	SemaphorePosix();
 	~SemaphorePosix();
 };
