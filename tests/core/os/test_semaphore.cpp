@@ -50,6 +50,24 @@ TEST(Semaphore, WaitBlocksUntilAnotherThreadPosts) {
 	memdelete(s);
 }
 
+TEST(Semaphore, ProducersAndConsumersTogetherBalanceExactly) {
+	Semaphore *s = Semaphore::create();
+	ASSERT_NE(s, nullptr);
+	const int rounds = 2000;
+	std::atomic<int> failures(0);
+	// Threads 0-3 post, 4-7 wait: every wait is matched by one post, so all
+	// end, and the count returns to 0.
+	varlo_test::run_together(8, [&](int i) {
+		for (int r = 0; r < rounds; r++) {
+			if ((i < 4 ? s->post() : s->wait()) != OK)
+				failures++;
+		}
+	});
+	EXPECT_EQ(failures.load(), 0);
+	EXPECT_EQ(s->get(), 0);
+	memdelete(s);
+}
+
 TEST(Semaphore, CreateWithoutFactoryReportsAndGivesNull) {
 	Semaphore *(*saved)() = FactorySwap::factory();
 	Semaphore::set_create_func(nullptr);
