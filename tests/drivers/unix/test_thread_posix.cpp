@@ -248,21 +248,24 @@ TEST_F(ThreadPosixTest, SemaphoreWaitInterruptedBySignalWaitsOn) {
 	action.sa_flags = 0; // no SA_RESTART: the wait really is interrupted
 	ASSERT_EQ(sigaction(SIGUSR1, &action, &old_action), 0);
 
-	Waiter w;
-	Thread *t = Thread::create(wait_once, &w);
+	// Kept on the heap: should the waiter never return, the test fails
+	// without joining (no hang) and leaves the waiter's state alive.
+	Waiter *w = new Waiter;
+	Thread *t = Thread::create(wait_once, w);
 	ASSERT_NE(t, nullptr);
 	usleep(30000); // let it reach the wait
 	pthread_kill((pthread_t)t->get_ID(), SIGUSR1);
 	EXPECT_TRUE(eventually([] { return signals_seen.load() > 0; }));
 	usleep(30000);
-	EXPECT_FALSE(w.returned.load());
-	w.sem->post();
+	EXPECT_FALSE(w->returned.load());
+	w->sem->post();
+	ASSERT_TRUE(eventually([w] { return w->returned.load(); }));
 	Thread::wait_to_finish(t);
 	memdelete(t);
 	sigaction(SIGUSR1, &old_action, nullptr);
-	EXPECT_TRUE(w.returned.load());
-	EXPECT_EQ(w.result.load(), OK);
-	EXPECT_EQ(w.sem->get(), 0);
+	EXPECT_EQ(w->result.load(), OK);
+	EXPECT_EQ(w->sem->get(), 0);
+	delete w;
 }
 
 } // namespace
