@@ -40,9 +40,9 @@ MutexPosix::~MutexPosix() {
 	// try-lock sees any holder of a plain mutex and another thread's hold of
 	// a recursive one; the destroy call itself refuses this thread's own
 	// recursive hold.
-	bool held_elsewhere = pthread_mutex_trylock(&mutex) != 0;
-	ERR_FAIL_COND(held_elsewhere);
+	bool locked = pthread_mutex_trylock(&mutex) != 0;
+	ERR_FAIL_COND(locked);
 	pthread_mutex_unlock(&mutex);
-	bool still_held = pthread_mutex_destroy(&mutex) != 0;
-	ERR_FAIL_COND(still_held);
+	bool still_locked = pthread_mutex_destroy(&mutex) != 0;
+	ERR_FAIL_COND(still_locked);
 }

@@ -199,12 +199,25 @@ TEST_F(ThreadPosixTest, RecursiveMutexLockedThriceNeedsThreeUnlocks) {
 }
 
 TEST_F(ThreadPosixTest, DeletingAHeldMutexIsReported) {
-	Mutex *m = Mutex::create(false);
-	ASSERT_NE(m, nullptr);
-	m->lock();
-	OutputCapture cap;
-	memdelete(m);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' held_elsewhere ' is true." });
+	struct Case {
+		bool recursive;
+		const char *report;
+	};
+	// A plain mutex refuses the try-lock; a recursive one held by this very
+	// thread takes it, and only the destroy call tells.
+	const Case cases[] = {
+		{ false, "Condition ' locked ' is true." },
+		{ true, "Condition ' still_locked ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.recursive);
+		Mutex *m = Mutex::create(c.recursive);
+		ASSERT_NE(m, nullptr);
+		m->lock();
+		OutputCapture cap;
+		memdelete(m);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ c.report });
+	}
 }
 
 TEST_F(ThreadPosixTest, DeletingAFreeMutexIsQuiet) {
