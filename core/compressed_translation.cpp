@@ -285,6 +285,9 @@ const int SMAZ_ESC_BYTE = 254; // one literal byte follows
 const int SMAZ_ESC_RUN = 255; // a count n, then n + 1 literal bytes
 const int SMAZ_MAX_RUN = 256;
 
+// A decoded text is sized by an int.
+const uint32_t MAX_TEXT_BYTES = 0x7fffffff;
+
 // Writes the pending literal run as one item; false when it does not fit.
 bool smaz_flush_literals(const char *p_lit, int p_len, char *&r_out, int &r_room) {
 	int need = p_len == 1 ? 2 : p_len + 2;
@@ -454,7 +457,7 @@ StringName PHashTranslation::get_message(const StringName &p_src_text) const {
 
 	// One coded byte decodes to at most 7 (the longest codebook entry), so a
 	// larger decoded size is corrupt; checking it bounds the buffer below.
-	ERR_FAIL_COND_V((uint64_t)uncomp_size > (uint64_t)comp_size * 7 || uncomp_size > (uint32_t)INT32_MAX, StringName());
+	ERR_FAIL_COND_V((uint64_t)uncomp_size > (uint64_t)comp_size * 7 || uncomp_size > MAX_TEXT_BYTES, StringName());
 	if (uncomp_size == 0)
 		return StringName();
 	Vector<char> buf;
