@@ -21,11 +21,11 @@ namespace {
 template <class T, class = void>
 struct HasGetName : std::false_type {};
 template <class T>
-struct HasGetName<T, std::void_t<decltype(std::declval<const T &>().get_name())> > : std::true_type {};
+struct HasGetName<T, std::void_t<decltype(std::declval<T &>().get_name())> > : std::true_type {};
 
 // The OS name that selects the platform's own remap setting ("X11" here).
 template <class T>
-String os_name(const T *p_os) {
+String os_name(T *p_os) {
 	if constexpr (HasGetName<T>::value) {
 		if (p_os)
 			return p_os->get_name();

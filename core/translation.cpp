@@ -195,7 +195,7 @@ static_assert(sizeof(locale_table) / sizeof(locale_table[0]) == 153, "the locale
 template <class T, class = void>
 struct HasGetLocale : std::false_type {};
 template <class T>
-struct HasGetLocale<T, std::void_t<decltype(std::declval<const T &>().get_locale())> > : std::true_type {};
+struct HasGetLocale<T, std::void_t<decltype(std::declval<T &>().get_locale())> > : std::true_type {};
 
 template <class L, class = void>
 struct HasLoad : std::false_type {};
@@ -204,7 +204,7 @@ struct HasLoad<L, std::void_t<decltype(L::load(String(), String()))> > : std::tr
 
 // The operating system's locale: "LANG" cut at its first ".", "en" when unset.
 template <class T>
-String os_locale(const T *p_os) {
+String os_locale(T *p_os) {
 	if constexpr (HasGetLocale<T>::value) {
 		if (p_os)
 			return p_os->get_locale();
