@@ -53,6 +53,7 @@ public:
 	String get_remap(const String &p_from) const;
 	// Removes the entry with all its targets; reported when there is none.
 	void erase_remap(const String &p_from);
+	// Removes every entry.
 	void clear_remaps();
 
 	// Fills the table from "remap/all", "remap/" plus the OS name and

@@ -53,6 +53,7 @@ public:
 
 	// Refuses (reported) a code that is not valid; the locale stays.
 	void set_locale(const String &p_locale);
+	// The translation's locale, "en" until set.
 	String get_locale() const;
 
 	// Adds or replaces the entry of p_src_text.
@@ -63,6 +64,7 @@ public:
 	void erase_message(const StringName &p_src_text);
 	// Appends every source message, in table order.
 	void get_message_list(List<StringName> *r_sources) const;
+	// The number of entries.
 	int get_message_count() const;
 
 	Translation() {}
@@ -89,16 +91,20 @@ public:
 	// The server made last, or null when none exists.
 	static TranslationServer *get_singleton() { return singleton; }
 
+	// While disabled, translate() returns every message unchanged.
 	void set_enabled(bool p_enabled) { enabled = p_enabled; }
 	bool is_enabled() const { return enabled; }
 
 	// Refuses (reported) a code that is not valid; the locale stays.
 	void set_locale(const String &p_locale);
+	// The current locale, "en" until set.
 	String get_locale() const;
 
 	// A translation already present stays once.
 	void add_translation(const Ref<Translation> &p_translation);
+	// Removes p_translation when present.
 	void remove_translation(const Ref<Translation> &p_translation);
+	// Removes every translation.
 	void clear();
 
 	// The translation for the current locale, else for the fallback; the
