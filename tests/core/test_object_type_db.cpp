@@ -479,7 +479,7 @@ TEST_F(ObjectTypeDBTest, ResourceExtensions) {
 		{ "TdbBase", { "tdbx", "tdby" } },
 		{ "TdbDerived", { "tdby" } },
 		{ "TdbVirtual", { "tdbz" } },
-		{ "Object", { "res", "tdbx", "tdby", "tdbz" } }, // "res": Resource, at start-up
+		{ "Object", { "res", "tdbx", "tdby", "tdbz", "xl" } }, // "res", "xl": Resource, Translation, at start-up
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.type);
@@ -489,7 +489,7 @@ TEST_F(ObjectTypeDBTest, ResourceExtensions) {
 	}
 	List<String> all;
 	ObjectTypeDB::get_resource_base_extensions(&all);
-	EXPECT_EQ(sorted(to_std(all)), Errors({ "res", "tdbx", "tdby", "tdbz" }));
+	EXPECT_EQ(sorted(to_std(all)), Errors({ "res", "tdbx", "tdby", "tdbz", "xl" }));
 }
 
 /* ---------------------------------------------------------------------- */

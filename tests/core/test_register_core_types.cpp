@@ -155,8 +155,10 @@ TEST(RegisterCoreTypes, ServiceObjectsAreTheFirstObjectsInCreationOrder) {
 TEST(RegisterCoreTypes, ResourceClaimsItsExtension) {
 	List<String> extensions;
 	ObjectTypeDB::get_extensions_for_type("Resource", &extensions);
-	ASSERT_EQ(extensions.size(), 1);
+	extensions.sort();
+	ASSERT_EQ(extensions.size(), 2); // "xl": Translation, a Resource
 	EXPECT_EQ(str(extensions.front()->get()), "res");
+	EXPECT_EQ(str(extensions.back()->get()), "xl");
 }
 
 // Start-up added three loaders (the PO, binary and XML ones) and two savers
