@@ -17,9 +17,6 @@ struct _GlobalConstant {
 	int value;
 };
 
-// Base of the codes of keys that produce no character (bit 24).
-const int SPKEY = 1 << 24;
-
 // A row named after an engine enumerator, with the enumerator's value. The
 // cast keeps the bit pattern of the masks above bit 30 (a negative int).
 #define BIND_GLOBAL_CONSTANT(m_constant) \
