@@ -115,10 +115,11 @@ bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_ac
 }
 
 void InputMap::load_from_globals() {
-	input_map.clear();
-
+	// Without a settings store there is nothing to load: keep the table
+	// rather than leave it empty.
 	Globals *globals = Globals::get_singleton();
 	ERR_FAIL_COND(!globals);
+	input_map.clear();
 
 	List<PropertyInfo> pinfo;
 	globals->get_property_list(&pinfo);

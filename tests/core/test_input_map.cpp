@@ -372,3 +372,13 @@ TEST(InputMap, LoadFromGlobals) {
 	EXPECT_FALSE(map.event_is_action(accept_action, "ui_accept"));
 	EXPECT_TRUE(map.event_is_action(key('A'), "ui_accept"));
 }
+
+TEST(InputMap, LoadWithoutSettingsKeepsTheTable) {
+	ASSERT_EQ(nullptr, Globals::get_singleton());
+	InputMap map;
+	map.add_action("kept");
+	OutputCapture cap;
+	map.load_from_globals();
+	EXPECT_EQ(std::vector<std::string>{ "Condition ' !globals ' is true." }, cap.errors());
+	EXPECT_TRUE(map.has_action("kept"));
+}
