@@ -3,7 +3,10 @@
 /*************************************************************************/
 #include "core/input_map.h"
 
+#include "core/array.h"
 #include "core/error_macros.h"
+#include "core/globals.h"
+#include "core/object_type_db.h"
 
 InputMap *InputMap::singleton = NULL;
 int InputMap::last_id = 1;
@@ -55,6 +58,43 @@ void InputMap::action_add_event(const StringName &p_action, const InputEvent &p_
 	E->get().inputs.push_back(p_event);
 }
 
+void InputMap::erase_action(const StringName &p_action) {
+	Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND(!E);
+	input_id_map.erase(E->get().id);
+	input_map.erase(E);
+}
+
+bool InputMap::has_action(const StringName &p_action) const {
+	return input_map.has(p_action);
+}
+
+bool InputMap::action_has_event(const StringName &p_action, const InputEvent &p_event) const {
+	const Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND_V(!E, false);
+	return _find_event(E->get().inputs, p_event) != NULL;
+}
+
+void InputMap::action_erase_event(const StringName &p_action, const InputEvent &p_event) {
+	Map<StringName, Action>::Element *E = input_map.find(p_action);
+	ERR_FAIL_COND(!E);
+	List<InputEvent> &inputs = E->get().inputs;
+	const List<InputEvent>::Element *found = _find_event(inputs, p_event);
+	if (found)
+		inputs.erase(found);
+}
+
+const List<InputEvent> *InputMap::get_action_list(const StringName &p_action) const {
+	const Map<StringName, Action>::Element *E = input_map.find(p_action);
+	if (!E)
+		return NULL;
+	return &E->get().inputs;
+}
+
+bool InputMap::_get_action_list(const StringName &p_action) const {
+	return get_action_list(p_action) != NULL;
+}
+
 int InputMap::get_action_id(const StringName &p_action) const {
 	ERR_FAIL_COND_V(!input_map.has(p_action), -1);
 	return input_map.find(p_action)->get().id;
@@ -72,6 +112,49 @@ bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_ac
 	if (p_event.type == InputEvent::ACTION)
 		return p_event.action.action == E->get().id;
 	return _find_event(E->get().inputs, p_event) != NULL;
+}
+
+void InputMap::load_from_globals() {
+	// Without a settings store there is nothing to load: keep the table
+	// rather than leave it empty.
+	Globals *globals = Globals::get_singleton();
+	ERR_FAIL_COND(!globals);
+	input_map.clear();
+
+	List<PropertyInfo> pinfo;
+	globals->get_property_list(&pinfo);
+
+	for (const List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+		const String &name = E->get().name;
+		if (!name.begins_with("input/"))
+			continue;
+
+		// Everything after the first slash: "input/a/b" is the action "a/b".
+		String action = name.substr(name.find("/") + 1, name.length());
+		add_action(action);
+
+		Array events = globals->get(name);
+		for (int i = 0; i < events.size(); i++) {
+			InputEvent ev = events[i];
+			if (ev.type == InputEvent::NONE)
+				continue;
+			action_add_event(action, ev);
+		}
+	}
+}
+
+void InputMap::_bind_methods() {
+	ObjectTypeDB::bind_method("has_action", &InputMap::has_action);
+	ObjectTypeDB::bind_method("get_action_id", &InputMap::get_action_id);
+	ObjectTypeDB::bind_method("get_action_from_id", &InputMap::get_action_from_id);
+	ObjectTypeDB::bind_method("add_action", &InputMap::add_action);
+	ObjectTypeDB::bind_method("erase_action", &InputMap::erase_action);
+	ObjectTypeDB::bind_method("action_add_event", &InputMap::action_add_event);
+	ObjectTypeDB::bind_method("action_has_event", &InputMap::action_has_event);
+	ObjectTypeDB::bind_method("action_erase_event", &InputMap::action_erase_event);
+	ObjectTypeDB::bind_method("get_action_list", &InputMap::_get_action_list);
+	ObjectTypeDB::bind_method("event_is_action", &InputMap::event_is_action);
+	ObjectTypeDB::bind_method("load_from_globals", &InputMap::load_from_globals);
 }
 
 InputMap::InputMap() {

@@ -18,13 +18,19 @@
 // button_index; JOYSTICK_MOTION: same axis. Other types never match. Pressed
 // flags, positions and values are ignored: a press and its release are both
 // the action.
+//
+// Filled at start-up from the project settings named "input/<action>", each
+// holding an array of input events; scripts reach it as "InputMap".
 
 #include "core/list.h"
 #include "core/map.h"
+#include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/string_db.h"
 
-class InputMap {
+class InputMap : public Object {
+	OBJ_TYPE(InputMap, Object);
+
 public:
 	struct Action {
 		int id;
@@ -41,6 +47,13 @@ private:
 	// The first of p_list matching p_event, or null.
 	static const List<InputEvent>::Element *_find_event(const List<InputEvent> &p_list, const InputEvent &p_event);
 
+	// Scripts get whether the action exists: the list itself is the
+	// engine's own.
+	bool _get_action_list(const StringName &p_action) const;
+
+protected:
+	static void _bind_methods();
+
 public:
 	// The process-wide instance, or null when none exists.
 	static InputMap *get_singleton() { return singleton; }
@@ -48,9 +61,21 @@ public:
 	// Creates the action with no events and the next id; reports when it
 	// exists already (nothing changes).
 	void add_action(const StringName &p_action);
+	// Removes the action; its id stays used. Reports an unknown name.
+	void erase_action(const StringName &p_action);
+	bool has_action(const StringName &p_action) const;
 	// Binds p_event to the action unless a bound event matches it already;
 	// reports (nothing changes) for ACTION events and unknown actions.
 	void action_add_event(const StringName &p_action, const InputEvent &p_event);
+	// Whether a bound event matches p_event; false (reported) for an unknown
+	// action.
+	bool action_has_event(const StringName &p_action, const InputEvent &p_event) const;
+	// Unbinds the first bound event matching p_event, if any; reports an
+	// unknown action.
+	void action_erase_event(const StringName &p_action, const InputEvent &p_event);
+	// The action's events in binding order, or null (not reported) for an
+	// unknown action. Valid until the action changes or goes.
+	const List<InputEvent> *get_action_list(const StringName &p_action) const;
 
 	// The action's id; -1 (reported) for an unknown name.
 	int get_action_id(const StringName &p_action) const;
@@ -59,6 +84,12 @@ public:
 	// An ACTION event is the action when it carries the action's id; any other
 	// event when a bound event matches it. False (reported) for an unknown name.
 	bool event_is_action(const InputEvent &p_event, const StringName &p_action) const;
+
+	// Replaces every action by those of the "input/" settings, in the order
+	// the settings store lists them. Old ids stay recorded (an ACTION event
+	// made before keeps naming the old action, which no longer exists);
+	// actions read again get new ids.
+	void load_from_globals();
 
 	// Becomes the singleton; when one exists already it reports and leaves it.
 	InputMap();

@@ -16,21 +16,9 @@
 // a union of non-trivial members would lose its own constructors. InputEvent
 // zeroes every byte instead.
 
+#include "core/os/keyboard.h"
 #include "core/typedefs.h"
 #include "core/ustring.h"
-
-// Modifier bits OR-ed onto a key code (see get_scancode_with_modifiers).
-enum KeyModifierMask {
-	KEY_CODE_MASK = 0x01FFFFFF, // the key code proper
-	KEY_MODIFIER_MASK = 0xFF000000,
-	KEY_MASK_SHIFT = 0x02000000,
-	KEY_MASK_ALT = 0x04000000,
-	KEY_MASK_META = 0x08000000,
-	KEY_MASK_CTRL = 0x10000000,
-	KEY_MASK_CMD = KEY_MASK_CTRL, // one bit for control and command
-	KEY_MASK_KPAD = 0x20000000,
-	KEY_MASK_GROUP_SWITCH = 0x40000000,
-};
 
 // Which modifier keys were held.
 struct InputModifierState {

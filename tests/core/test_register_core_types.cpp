@@ -15,7 +15,7 @@
 #include "core/io/resource_saver.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/object_type_db.h"
-#include "core/os/input.h"
+#include "core/os/input_default.h"
 #include "core/os/mutex.h"
 #include "core/path_remap.h"
 #include "core/resource.h"
@@ -187,7 +187,7 @@ TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
 	Globals *globals = memnew(Globals);
 	PathRemap *remap = memnew(PathRemap);
 	TranslationServer *ts = memnew(TranslationServer);
-	Input *input = memnew(Input);
+	Input *input = memnew(InputDefault);
 	InputMap *input_map = memnew(InputMap);
 
 	register_core_singletons();
@@ -207,7 +207,7 @@ TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
 		{ "TranslationServer", ts },
 		{ "TS", ts },
 		{ "Input", input },
-		{ "InputMap", nullptr }, // object not compared: see below
+		{ "InputMap", input_map },
 	};
 	List<Globals::Singleton> published;
 	globals->get_singletons(&published);
@@ -216,11 +216,7 @@ TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
 		EXPECT_EQ(str(E->get().name), r.name);
-		// The input map is published as an object only once its class
-		// derives from Object.
-		if (std::string(r.name) != "InputMap") {
-			EXPECT_EQ(E->get().ptr, r.object);
-		}
+		EXPECT_EQ(E->get().ptr, r.object);
 		E = E->next();
 	}
 
