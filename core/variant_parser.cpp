@@ -204,9 +204,6 @@ String _encode_items(const DVector<T> &p_array, F p_text) {
 }
 
 String _encode_at(const Variant &p_variant, int p_depth) {
-	// Also what stops a shared container that holds itself.
-	ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, "nil");
-
 	switch (p_variant.get_type()) {
 		case Variant::BOOL:
 			return bool(p_variant) ? "true" : "false";
@@ -227,6 +224,8 @@ String _encode_at(const Variant &p_variant, int p_depth) {
 		case Variant::INPUT_EVENT:
 			return _encode_input_event(p_variant);
 		case Variant::DICTIONARY: {
+			// Also what stops a shared container that holds itself.
+			ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, "nil");
 			const Dictionary d = p_variant;
 			List<Variant> keys;
 			d.get_key_list(&keys);
@@ -239,6 +238,7 @@ String _encode_at(const Variant &p_variant, int p_depth) {
 			return text + "}";
 		}
 		case Variant::ARRAY: {
+			ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, "nil");
 			const Array a = p_variant;
 			String text = "[";
 			for (int i = 0; i < a.size(); i++) {
@@ -277,7 +277,7 @@ bool _is_plain_int(const String &p_text) {
 
 Variant _decode_key(const String &p_text) {
 	Vector<String> params = _decode_params(p_text);
-	ERR_FAIL_COND_V(params.size() != 1 && params.size() != 2, Variant());
+	ERR_FAIL_COND_V(params.size()!=1 && params.size()!=2, Variant());
 
 	int scancode;
 	if (_is_plain_int(params[0])) {
@@ -308,7 +308,7 @@ Variant _decode_key(const String &p_text) {
 // mbutton, jbutton and jaxis: a device and one index.
 Variant _decode_device_event(const String &p_text, InputEvent::Type p_type) {
 	Vector<String> params = _decode_params(p_text);
-	ERR_FAIL_COND_V(params.size() != 2, Variant());
+	ERR_FAIL_COND_V(params.size()!=2, Variant());
 
 	InputEvent ie;
 	ie.type = p_type;
@@ -337,7 +337,7 @@ Variant _decode_image(const String &p_text) {
 	Vector<String> params = _decode_params(p_text);
 	if (params.size() == 0 || (params.size() == 1 && params[0].empty()))
 		return Image();
-	ERR_FAIL_COND_V(params.size() != 5, Image());
+	ERR_FAIL_COND_V(params.size()!=5, Image());
 
 	const String name = params[0].strip_edges();
 	int format = -1;
@@ -367,7 +367,7 @@ Variant _decode_image(const String &p_text) {
 		for (int i = 0; s[i] && filled < len; i++) {
 			const CharType c = s[i];
 			// An XML tag cannot be image data: the text was cut wrongly.
-			ERR_FAIL_COND_V(c == '<', Image());
+			ERR_FAIL_COND_V(c=='<', Image());
 			const int v = _hex_digit(c);
 			if (v < 0)
 				continue;
@@ -432,8 +432,6 @@ Variant _decode_vector(const String &p_text) {
 }
 
 Variant _decode_at(const String &p_text, int p_depth) {
-	ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, Variant());
-
 	const String text = p_text.strip_edges();
 	if (text.nocasecmp_to("true") == 0)
 		return true;
@@ -458,17 +456,19 @@ Variant _decode_at(const String &p_text, int p_depth) {
 		return Color::html(text);
 	if (first == '"') {
 		const int end = text.rfind("\"");
-		ERR_FAIL_COND_V(end == 0, Variant());
+		ERR_FAIL_COND_V(end==0, Variant());
 		return text.substr(1, end - 1).xml_unescape();
 	}
+	if (first == '[' || first == '{')
+		ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, Variant());
 	if (first == '[') {
 		const int close_pos = text.rfind("]");
-		ERR_FAIL_COND_V(close_pos == -1, Variant());
+		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		return _decode_array(text, close_pos, p_depth);
 	}
 	if (first == '{') {
 		const int close_pos = text.rfind("}");
-		ERR_FAIL_COND_V(close_pos == -1, Variant());
+		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		return _decode_dictionary(text, close_pos, p_depth);
 	}
 	if (text.begins_with("key"))
@@ -523,9 +523,9 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 		if (c == ',' || c == ':') {
 			end = i;
 		} else if (c == '"' || c == '(') {
-			const int partner = p_str.find(c == '"' ? "\"" : ")", i + 1);
-			ERR_FAIL_COND_V(partner == -1, String());
-			end = partner + 1;
+			end = p_str.find(c == '"' ? "\"" : ")", i + 1);
+			ERR_FAIL_COND_V(end==-1, String());
+			end++;
 		} else {
 			const CharType open = c;
 			const CharType close = c == '[' ? ']' : '}';
@@ -537,7 +537,7 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 				else if (s[j] == close && --level == 0)
 					break;
 			}
-			ERR_FAIL_COND_V(level != 0, String());
+			ERR_FAIL_COND_V(level!=0, String());
 			end = j + 1;
 		}
 	}
@@ -551,9 +551,9 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 
 Vector<String> _decode_params(const String &p_string) {
 	const int begin = p_string.find("(");
-	ERR_FAIL_COND_V(begin == -1, Vector<String>());
+	ERR_FAIL_COND_V(begin==-1, Vector<String>());
 	const int end = p_string.find(")");
-	ERR_FAIL_COND_V(end < begin, Vector<String>());
+	ERR_FAIL_COND_V(end<begin, Vector<String>());
 	return p_string.substr(begin + 1, end - begin - 1).split(",");
 }
 
@@ -704,8 +704,10 @@ class _ConstructReader {
 		return true;
 	}
 
-	bool _read_math(const String &p_name, Variant &r_value) {
+	// r_known tells whether p_name is a math type at all.
+	bool _read_math(const String &p_name, Variant &r_value, bool &r_known) {
 		real_t v[12];
+		r_known = true;
 		if (p_name == "Vector2") {
 			if (!_read_numbers(v, 2))
 				return false;
@@ -754,6 +756,7 @@ class _ConstructReader {
 				return false;
 			r_value = Color(v[0], v[1], v[2], v[3]);
 		} else {
+			r_known = false;
 			return false;
 		}
 		return true;
@@ -779,8 +782,11 @@ class _ConstructReader {
 			r_value = v;
 			return true;
 		}
-		if (_read_math(name, r_value))
+		bool known;
+		if (_read_math(name, r_value, known))
 			return true;
+		if (known)
+			return false;
 		if (name == "IntArray") {
 			return _read_typed_array<int>(r_value, [this](int &r_item) {
 				double v;
@@ -831,9 +837,10 @@ public:
 			s(p_text.c_str()), obj_construct(p_obj_construct), construct_ud(p_ud) {}
 
 	bool read_value(Variant &r_value, int p_depth) {
-		ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, false);
 		_skip_blanks();
 		const CharType c = s[pos];
+		if (c == '[' || c == '{')
+			ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, false);
 		if (c == '"') {
 			String text;
 			if (!_read_string(text))
