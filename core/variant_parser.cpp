@@ -254,6 +254,20 @@ String _encode_at(const Variant &p_variant, int p_depth) {
 			return _encode_items(DVector<float>(p_variant), [](float v) { return _float_text(v); });
 		case Variant::STRING_ARRAY:
 			return _encode_items(DVector<String>(p_variant), [p_depth](const String &v) { return _encode_at(v, p_depth + 1); });
+		case Variant::VECTOR2:
+		case Variant::VECTOR3: {
+			// The reader's comma list is their natural form, but it cannot
+			// be told apart from the elements of an enclosing container, so
+			// only a value standing alone (a settings line) is written so.
+			if (p_depth > 0)
+				return "nil";
+			if (p_variant.get_type() == Variant::VECTOR2) {
+				const Vector2 v = p_variant;
+				return _float_text(v.x) + ", " + _float_text(v.y);
+			}
+			const Vector3 v = p_variant;
+			return _float_text(v.x) + ", " + _float_text(v.y) + ", " + _float_text(v.z);
+		}
 		default:
 			return "nil"; // the types without a form (and NIL itself)
 	}

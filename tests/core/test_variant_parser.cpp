@@ -13,6 +13,9 @@
 #include "core/os/input_event.h"
 #include "core/path_db.h"
 #include "support/test_env.h"
+#if __has_include("core/os/keyboard.h")
+#include "core/os/keyboard.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -129,7 +132,10 @@ TEST(VariantParser, WritesEveryCoveredType) {
 		{ "int array", dvec<int>({ 1, -2 }), "[1, -2]" },
 		{ "real array", dvec<float>({ 0.1f, 2.0f }), "[0.1, 2.0]" },
 		{ "string array", dvec<String>({ "a", "b" }), "[\"a\", \"b\"]" },
-		{ "no form", Vector2(1, 2), "nil" },
+		{ "vector2 alone", Vector2(1, 0.1f), "1.0, 0.1" },
+		{ "vector3 alone", Vector3(-1, 2.5, 1e-8f), "-1.0, 2.5, 1e-08" },
+		{ "vector2 inside an array", make({ Vector2(1, 2) }), "[nil]" },
+		{ "no form", Rect2(1, 2, 3, 4), "nil" },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.name);
@@ -145,6 +151,20 @@ TEST(VariantParser, WritesKeyEventModifiersInFixedOrder) {
 	EXPECT_TRUE(_encode_variant(key_event(65, false, false, false, false)).ends_with(")"));
 	EXPECT_EQ(_encode_variant(key_event(65, false, false, false, false)).find(","), -1);
 }
+
+#if __has_include("core/os/keyboard.h")
+// Key names, once the key code table is part of the build.
+TEST(VariantParser, KeyEventsUseKeyNames) {
+	const int escape = find_keycode("Escape");
+	ASSERT_NE(escape, 0);
+	OutputCapture cap;
+	expect_same(_decode_variant("key(escape)"), key_event(escape, false, false, false, false));
+	const InputEvent a = key_event(find_keycode("A"), true, true, false, false);
+	EXPECT_EQ(text(_encode_variant(a)), "key(A, CS)");
+	expect_same(_decode_variant(_encode_variant(a)), a);
+	EXPECT_TRUE(cap.errors().empty());
+}
+#endif
 
 // ---- Reals --------------------------------------------------------------------
 
@@ -281,6 +301,8 @@ TEST(VariantParser, WrittenValuesReadBack) {
 		{ "mouse button", device_event(InputEvent::MOUSE_BUTTON, 3, 1), Variant() },
 		{ "joy axis", device_event(InputEvent::JOYSTICK_MOTION, 1, 4), Variant() },
 		{ "joy button", device_event(InputEvent::JOYSTICK_BUTTON, 1, 4), Variant() },
+		{ "vector2", Vector2(0.1f, -3e38f), Variant() },
+		{ "vector3", Vector3(1.5, -0.0f, 7), Variant() },
 		{ "nested", make({ make({ make({}) }), dict({ { "q\"", make({ "\"", 1e-9 }) } }), shared_inner }), Variant() },
 		{ "dictionary with bare keys", dict({ { 1, "one" }, { 2.0, "two" }, { false, Variant() } }), Variant() },
 		{ "int array", dvec<int>({ 3, -4 }), make({ 3, -4 }) },
