@@ -20,7 +20,8 @@
 #include "core/path_db.h"
 
 #include <math.h>
-#include <stdio.h>
+
+#include <charconv>
 
 // Key names come from the key code table when it is part of the build; until
 // then key codes are written as numbers, which the reader takes as well.
@@ -35,51 +36,43 @@ namespace {
 
 // ---- Numbers ----------------------------------------------------------------
 
-// The shortest "%g" text that reads back (through the engine's own reader)
-// as exactly p_value, marked as a real: it always holds a point, an exponent
-// or one of the words inf/nan, so the reader never takes it for an INT.
-// Fixed six decimals would turn 1e-7 into 0 and 2^31 into an INT that
-// overflows; narrowing to float would turn 1e300 into inf.
-String _real_text(double p_value, int p_max_digits = 17) {
-	if (isnan(p_value))
-		return "nan";
-	if (isinf(p_value))
-		return p_value > 0 ? "inf" : "-inf";
-
-	char buf[64];
-	for (int digits = 1; digits <= p_max_digits; digits++) {
-		snprintf(buf, sizeof(buf), "%.*g", digits, p_value);
-		if (String::to_double(buf) == p_value)
-			break;
-	}
-	// (-0.0 compares equal to 0.0, but "%g" keeps its sign: "-0".)
-	String text = buf;
+// Appends ".0" when p_text would otherwise read back as an INT.
+String _mark_real(const char *p_text, int p_len) {
 	bool marked = false;
-	for (const char *c = buf; *c; c++)
-		marked = marked || *c == '.' || *c == 'e';
+	for (int i = 0; i < p_len; i++)
+		marked = marked || p_text[i] == '.' || p_text[i] == 'e';
+	String text = String(p_text).substr(0, p_len);
 	if (!marked)
 		text += ".0";
 	return text;
 }
 
-// The shortest text of a 32-bit component: a float needs at most 9 digits.
-String _float_text(float p_value) {
-	const double wide = p_value;
-	if (isnan(wide) || isinf(wide))
-		return _real_text(wide);
+// The shortest text that reads back as exactly p_value, marked as a real: it
+// always holds a point, an exponent or one of the words inf/nan, so the
+// reader never takes it for an INT. Fixed six decimals would turn 1e-7 into
+// 0 and 2^31 into an INT that overflows; narrowing to float would turn
+// 1e300 into inf. std::to_chars, unlike printf, ignores the C locale, so a
+// decimal comma cannot creep into a settings file.
+String _real_text(double p_value) {
+	if (isnan(p_value))
+		return "nan";
+	if (isinf(p_value))
+		return p_value > 0 ? "inf" : "-inf";
 	char buf[64];
-	for (int digits = 1; digits <= 9; digits++) {
-		snprintf(buf, sizeof(buf), "%.*g", digits, wide);
-		if (float(String::to_double(buf)) == p_value)
-			break;
-	}
-	String text = buf;
-	bool marked = false;
-	for (const char *c = buf; *c; c++)
-		marked = marked || *c == '.' || *c == 'e';
-	if (!marked)
-		text += ".0";
-	return text;
+	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf) - 1, p_value);
+	*r.ptr = 0;
+	return _mark_real(buf, int(r.ptr - buf)); // (-0.0 keeps its sign: "-0.0")
+}
+
+// The same for a 32-bit component: the shortest text of the float itself, so
+// 0.1f is written 0.1 rather than its widened 0.10000000149011612.
+String _float_text(float p_value) {
+	if (isnan(p_value) || isinf(p_value))
+		return _real_text(p_value);
+	char buf[64];
+	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf) - 1, p_value);
+	*r.ptr = 0;
+	return _mark_real(buf, int(r.ptr - buf));
 }
 
 // inf, -inf, +inf and nan (any case): the words _real_text writes for the
