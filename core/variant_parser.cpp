@@ -539,6 +539,14 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 			int level = 1;
 			int j = i + 1;
 			for (; j < p_close; j++) {
+				// Brackets inside a string are text, not nesting (a written
+				// string holds no quote of its own: it is escaped).
+				if (s[j] == '"') {
+					while (j + 1 < p_close && s[j + 1] != '"')
+						j++;
+					j++;
+					continue;
+				}
 				if (s[j] == open)
 					level++;
 				else if (s[j] == close && --level == 0)

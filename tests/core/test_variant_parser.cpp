@@ -304,6 +304,7 @@ TEST(VariantParser, WrittenValuesReadBack) {
 		{ "vector2", Vector2(0.1f, -3e38f), Variant() },
 		{ "vector3", Vector3(1.5, -0.0f, 7), Variant() },
 		{ "nested", make({ make({ make({}) }), dict({ { "q\"", make({ "\"", 1e-9 }) } }), shared_inner }), Variant() },
+		{ "brackets inside nested strings", make({ make({ "a]", "{b", "[" }), dict({ { "}", make({ "]]" }) } }) }), Variant() },
 		{ "dictionary with bare keys", dict({ { 1, "one" }, { 2.0, "two" }, { false, Variant() } }), Variant() },
 		{ "int array", dvec<int>({ 3, -4 }), make({ 3, -4 }) },
 		{ "real array", dvec<float>({ 0.1f, -1e30f }), make({ 0.1, -1e30 }) },
