@@ -452,6 +452,10 @@ Variant _decode_at(const String &p_text, int p_depth) {
 		// digits of "1e3" as 13.
 		if (text.find(".") != -1 || text.find("e") != -1)
 			return text.to_double();
+		// A hand-written integer past 32 bits would wrap: keep it as a real.
+		const double wide = text.to_double();
+		if (wide < -2147483648.0 || wide > 2147483647.0)
+			return wide;
 		return text.to_int();
 	}
 	double word;
