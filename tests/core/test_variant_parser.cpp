@@ -146,10 +146,25 @@ TEST(VariantParser, WritesEveryCoveredType) {
 TEST(VariantParser, WritesKeyEventModifiersInFixedOrder) {
 	// Without the key name table the code is written as a number, which the
 	// reader takes back as the same code.
-	const String name = _encode_variant(key_event(65, true, true, true, true));
-	EXPECT_TRUE(name.ends_with(", CSAM)")) << text(name);
-	EXPECT_TRUE(_encode_variant(key_event(65, false, false, false, false)).ends_with(")"));
-	EXPECT_EQ(_encode_variant(key_event(65, false, false, false, false)).find(","), -1);
+#if __has_include("core/os/keyboard.h")
+	const std::string name = "A";
+#else
+	const std::string name = "65";
+#endif
+	const struct {
+		InputEvent event;
+		std::string written;
+	} rows[] = {
+		{ key_event(65, false, false, false, false), "key(" + name + ")" },
+		{ key_event(65, true, true, true, true), "key(" + name + ", CSAM)" },
+		{ key_event(65, false, true, false, true), "key(" + name + ", SM)" },
+		{ key_event(65, true, false, true, false), "key(" + name + ", CA)" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.written);
+		EXPECT_EQ(text(_encode_variant(r.event)), r.written);
+		expect_same(_decode_variant(_encode_variant(r.event)), r.event);
+	}
 }
 
 #if __has_include("core/os/keyboard.h")
