@@ -23,6 +23,7 @@
 #include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/variant.h"
+#include "core/variant_parser.h"
 #include "core/variant_typed_array_visit.h"
 
 using variant_typed_array::visit;
@@ -339,8 +340,8 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 }
 
 void Variant::construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct, void *p_construct_ud) {
-	// No reader of the construct form exists yet: every text gives NIL.
-	r_value = Variant();
+	// Malformed text is reported by the reader and leaves NIL.
+	_decode_construct_string(p_string, r_value, p_obj_construct, p_construct_ud);
 }
 
 #undef _MEM

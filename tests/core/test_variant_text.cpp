@@ -178,8 +178,3 @@ TEST(VariantText, Objects) {
 	memdelete(obj);
 }
 
-TEST(VariantText, ConstructFromStringGivesNil) {
-	Variant v = 5;
-	Variant::construct_from_string("Vector2(1, 2)", v);
-	EXPECT_EQ(v.get_type(), Variant::NIL);
-}
