@@ -62,6 +62,7 @@ void feed_stdin(const char *p_text) {
 class OSTest : public ::testing::Test {
 protected:
 	OS *os = OS::get_singleton();
+	MessageQueue queue; // where the dialogs' callbacks wait
 	DialogTarget *target = nullptr;
 	void SetUp() override {
 		answers.clear();
@@ -149,7 +150,7 @@ TEST_F(OSTest, ButtonDialogPromptsUntilAValidNumber) {
 	std::string prompt = "Title\n--------\nText\n1=OK, 2=Cancel\n";
 	EXPECT_EQ(cap.text(), prompt + prompt + prompt + prompt);
 	EXPECT_TRUE(answers.empty()); // deferred
-	MessageQueue::get_singleton()->flush();
+	queue.flush();
 	EXPECT_EQ(answers, (std::vector<std::string>{ "1" }));
 }
 
@@ -168,7 +169,7 @@ TEST_F(OSTest, TextDialogGivesTheProposedTextForAnEmptyAnswer) {
 		OutputCapture cap;
 		EXPECT_EQ(os->dialog_input_text("Name", "Enter", "proposed", target, "answer"), OK);
 		EXPECT_EQ(cap.text(), "Name\n---------\nEnter\n[proposed]:\n");
-		MessageQueue::get_singleton()->flush();
+		queue.flush();
 		EXPECT_EQ(answers, (std::vector<std::string>{ r.expected }));
 	}
 }

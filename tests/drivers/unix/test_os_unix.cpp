@@ -100,8 +100,7 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 		{ "", "/home/u", true, "" }, // the resource path
 		{ "Demo", nullptr, true, "" },
 	};
-	Globals *g = Globals::get_singleton();
-	ASSERT_NE(g, nullptr);
+	Globals *g = memnew(Globals);
 	for (const Row &r : rows) {
 		SCOPED_TRACE(std::string(r.name) + "|" + (r.home ? r.home : "(unset)") + "|" + (r.shared ? "shared" : "own"));
 		g->set("application/name", r.name);
@@ -113,6 +112,7 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 		EXPECT_EQ(narrow(unix_os()->get_data_dir()), r.expected);
 		EXPECT_EQ(unix_os()->get_data_dir(), r.expected[0] ? String(r.expected) : unix_os()->get_resource_dir());
 	}
+	memdelete(g);
 }
 
 TEST(OSUnix, WorkingDirectory) {
