@@ -249,7 +249,7 @@ Error OS_Unix::execute(const String &p_path, const List<String> &p_arguments, bo
 	if (pid == 0) {
 		if (piped) {
 			dup2(pipe_fd[1], STDOUT_FILENO);
-			int null_fd = open("/dev/null", O_WRONLY);
+			int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
 			if (null_fd >= 0)
 				dup2(null_fd, STDERR_FILENO);
 			// A bare name is looked up on the search path, as a shell would.

@@ -83,6 +83,14 @@ TEST_F(OSTest, LastErrorKeepsACopyAndClears) {
 	EXPECT_STREQ(os->get_last_error(), "");
 }
 
+TEST_F(OSTest, DefaultErrorReport) {
+	OutputCapture cap;
+	os->OS::print_error("fn", "file.cpp", 7, "code", "why");
+	os->OS::print_error("fn", "file.cpp", 8, "code", "");
+	EXPECT_EQ(cap.text(), "**ERROR**: why\n **ERROR**: At: file.cpp:7:fn() - code\n"
+						  "**ERROR**: At: file.cpp:8:fn() - code\n");
+}
+
 TEST_F(OSTest, StoredSettingsReadBack) {
 	os->set_target_fps(-5);
 	EXPECT_EQ(os->get_target_fps(), 0.0f);

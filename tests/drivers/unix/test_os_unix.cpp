@@ -271,6 +271,21 @@ TEST(OSUnix, KillRefusesIDsOutsideTheProcessRange) {
 	EXPECT_EQ(unix_os()->kill(pid), OK);
 }
 
+// 0 names the caller's own process group: refused without a signal. Tried
+// in a child of its own group so a regression takes only that child down.
+TEST(OSUnix, KillRefusesTheProcessGroup) {
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		setpgid(0, 0);
+		_exit(unix_os()->kill(0) == ERR_INVALID_PARAMETER ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status)) << "the child was signalled";
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(OSUnix, ErrorReportIsTheColouredTwoLines) {
 	OutputCapture cap;
 	unix_os()->print_error("fn", "file.cpp", 12, "code", "why");
