@@ -23,7 +23,7 @@ namespace {
 // The platform object with its output dropped.
 class QuietOS : public OS_Unix {
 public:
-	void vprint(const char *, va_list) override {}
+	void vprint(const char *, va_list, bool) override {}
 	void print_error(const char *, const char *, int, const char *, const char *, ErrorType) override {}
 };
 
@@ -44,8 +44,8 @@ void start_core() {
 		return;
 	started = true;
 	RID_OwnerBase::init_rid();
-	OS_Unix::initialize_core();
-	new QuietOS; // lives as long as the process: it is the OS singleton
+	// Lives as long as the process: it is the OS singleton.
+	(new QuietOS)->initialize_core();
 	ObjectTypeDB::init();
 	register_core_types();
 	atexit(stop_core);

@@ -13,8 +13,8 @@
 
 int main(int argc, char **argv) {
 	RID_OwnerBase::init_rid();
-	OS_Unix::initialize_core();
 	OS_Unix *os = new OS_Unix;
+	os->initialize_core();
 	ObjectTypeDB::init();
 	register_core_types();
 	benchmark::Initialize(&argc, argv);

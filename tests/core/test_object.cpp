@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/bind/core_bind.h"
 #include "core/core_string_names.h"
+#include "core/io/ip.h"
 #include "core/object.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
@@ -215,11 +216,13 @@ std::vector<std::string> names_of(const List<PropertyInfo> &p_list) {
 }
 
 TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
-	// The core's start-up makes the first objects of the run, the geometry
-	// singleton first.
+	// The core's start-up makes the first objects of the run, the host
+	// resolver first, then the geometry singleton.
+	ASSERT_NE(IP::get_singleton(), nullptr);
 	ASSERT_NE(_Geometry::get_singleton(), nullptr);
-	EXPECT_EQ(_Geometry::get_singleton()->get_instance_ID(), 2u);
-	EXPECT_EQ(_ResourceLoader::get_singleton()->get_instance_ID(), 3u);
+	EXPECT_EQ(IP::get_singleton()->get_instance_ID(), 2u);
+	EXPECT_EQ(_Geometry::get_singleton()->get_instance_ID(), 3u);
+	EXPECT_EQ(_ResourceLoader::get_singleton()->get_instance_ID(), 4u);
 
 	Object *a = memnew(Object);
 	Object *b = memnew(TBase);
@@ -232,7 +235,8 @@ TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
 	} rows[] = {
 		{ 0, nullptr },
 		{ 1, nullptr },
-		{ 2, _Geometry::get_singleton() },
+		{ 2, IP::get_singleton() },
+		{ 3, _Geometry::get_singleton() },
 		{ first, a },
 		{ first + 1, b },
 		{ first + 2, nullptr },

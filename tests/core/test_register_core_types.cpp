@@ -107,12 +107,24 @@ TEST(RegisterCoreTypes, PlainClassesInstanceByName) {
 	}
 }
 
-// The platform installed no networking classes in this test program.
+// The platform installed its sockets, not a TLS stream.
 TEST(RegisterCoreTypes, FactoryClassesInstanceWhatTheFactoryMakes) {
-	for (const char *type : { "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "StreamPeerSSL" }) {
-		SCOPED_TRACE(type);
+	struct Row {
+		const char *type;
+		const char *made; // null: nothing made
+	} rows[] = {
+		{ "StreamPeerTCP", "StreamPeerTCPPosix" },
+		{ "TCP_Server", "TCPServerPosix" },
+		{ "PacketPeerUDP", "PacketPeerUDPPosix" },
+		{ "StreamPeerSSL", nullptr },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.type);
 		OutputCapture cap;
-		EXPECT_EQ(ObjectTypeDB::instance(type), nullptr);
+		Object *o = ObjectTypeDB::instance(r.type);
+		EXPECT_EQ(o ? str(o->get_type()) : std::string(), r.made ? r.made : "");
+		if (o)
+			memdelete(o);
 		EXPECT_TRUE(cap.errors().empty());
 	}
 
@@ -127,18 +139,17 @@ TEST(RegisterCoreTypes, FactoryClassesInstanceWhatTheFactoryMakes) {
 TEST(RegisterCoreTypes, ServiceObjectsAreTheFirstObjectsInCreationOrder) {
 	EXPECT_NE(_global_mutex, nullptr);
 	EXPECT_NE(CoreStringNames::get_singleton(), nullptr);
-	// No resolver factory: IP::create left the resolver null.
-	EXPECT_EQ(IP::get_singleton(), nullptr);
 
 	struct Row {
 		const char *what;
 		Object *object;
 		ObjectID id;
 	} rows[] = {
-		{ "_Geometry", _Geometry::get_singleton(), 2 },
-		{ "_ResourceLoader", _ResourceLoader::get_singleton(), 3 },
-		{ "_ResourceSaver", _ResourceSaver::get_singleton(), 4 },
-		{ "_OS", _OS::get_singleton(), 5 },
+		{ "IP_Unix", IP::get_singleton(), 2 }, // the platform's resolver
+		{ "_Geometry", _Geometry::get_singleton(), 3 },
+		{ "_ResourceLoader", _ResourceLoader::get_singleton(), 4 },
+		{ "_ResourceSaver", _ResourceSaver::get_singleton(), 5 },
+		{ "_OS", _OS::get_singleton(), 6 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);
@@ -147,7 +158,7 @@ TEST(RegisterCoreTypes, ServiceObjectsAreTheFirstObjectsInCreationOrder) {
 		EXPECT_EQ(str(r.object->get_type()), r.what);
 	}
 	// _Marshalls, made last, has no singleton: it is the object after _OS.
-	Object *marshalls = ObjectDB::get_instance(6);
+	Object *marshalls = ObjectDB::get_instance(7);
 	ASSERT_NE(marshalls, nullptr);
 	EXPECT_EQ(str(marshalls->get_type()), "_Marshalls");
 }
@@ -197,13 +208,13 @@ TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
 		Object *object;
 	} rows[] = {
 		{ "Globals", globals },
-		{ "IP", nullptr }, // no resolver on this platform
+		{ "IP", IP::get_singleton() },
 		{ "Geometry", _Geometry::get_singleton() },
 		{ "ResourceLoader", _ResourceLoader::get_singleton() },
 		{ "ResourceSaver", _ResourceSaver::get_singleton() },
 		{ "PathRemap", remap },
 		{ "OS", _OS::get_singleton() },
-		{ "Marshalls", ObjectDB::get_instance(6) },
+		{ "Marshalls", ObjectDB::get_instance(7) },
 		{ "TranslationServer", ts },
 		{ "TS", ts },
 		{ "Input", input },

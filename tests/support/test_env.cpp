@@ -20,7 +20,7 @@ int capture_depth = 0;
 
 class TestOS : public OS_Unix {
 public:
-	void vprint(const char *p_format, va_list p_list) override {
+	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
 		if (capture_depth > 0) {
 			va_list copy;
 			va_copy(copy, p_list);
@@ -33,7 +33,7 @@ public:
 			}
 			return;
 		}
-		OS_Unix::vprint(p_format, p_list);
+		OS_Unix::vprint(p_format, p_list, p_stderr);
 	}
 };
 
@@ -43,16 +43,14 @@ class CoreEnvironment : public ::testing::Environment {
 public:
 	void SetUp() override {
 		RID_OwnerBase::init_rid();
-		OS_Unix::initialize_core();
 		test_os = new TestOS;
+		test_os->initialize_core();
 		capture_buffer = new std::string;
 		ObjectTypeDB::init();
-		// This platform installs no host resolver yet, so IP::create reports
-		// its missing factory at every start; any other output is shown.
+		// Registration is silent; anything it prints is shown.
 		varlo_test::OutputCapture cap;
 		register_core_types();
-		const std::vector<std::string> expected = { "Condition ' !_create ' is true. returned: __null" };
-		if (cap.errors() != expected)
+		if (!cap.text().empty())
 			fputs(cap.text().c_str(), stdout);
 	}
 	void TearDown() override {

@@ -75,26 +75,18 @@ TEST(IP_Address, FromText) {
 	}
 }
 
-TEST(IP, CreateNeedsAFactoryAndMakesOneResolver) {
-	EXPECT_EQ(IP::get_singleton(), nullptr);
-	{
-		OutputCapture cap;
-		EXPECT_EQ(IP::create(), nullptr);
-		EXPECT_EQ(cap.errors(), Errors{ "Condition ' !_create ' is true. returned: __null" });
-	}
-
-	FakeResolver::install(true);
-	IP *ip = IP::create();
+// The platform's core initialization installed its resolver and start-up
+// made the one instance: no second one is made, whatever the factory.
+TEST(IP, CreateMakesOneResolver) {
+	IP *ip = IP::get_singleton();
 	ASSERT_NE(ip, nullptr);
-	EXPECT_EQ(IP::get_singleton(), ip);
-	EXPECT_EQ(str(ip->get_type()), "FakeResolver");
-	{
+	EXPECT_EQ(str(ip->get_type()), "IP_Unix");
+	for (bool fake : { false, true }) {
+		SCOPED_TRACE(fake);
+		FakeResolver::install(fake);
 		OutputCapture cap;
 		EXPECT_EQ(IP::create(), nullptr);
 		EXPECT_EQ(cap.errors(), Errors{ "Condition ' singleton ' is true. returned: __null" });
+		EXPECT_EQ(IP::get_singleton(), ip);
 	}
-	FakeResolver::install(false);
-
-	memdelete(ip);
-	EXPECT_EQ(IP::get_singleton(), nullptr);
 }

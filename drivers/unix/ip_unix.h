@@ -1,0 +1,25 @@
+/*************************************************************************/
+/*  ip_unix.h                                                            */
+/*************************************************************************/
+#ifndef IP_UNIX_H
+#define IP_UNIX_H
+
+// The POSIX host-name resolver.
+// The platform's core initialization installs it with make_default, so
+// that IP::create() answers with one of these.
+
+#include "core/io/ip.h"
+
+class IP_Unix : public IP {
+	OBJ_TYPE(IP_Unix, IP);
+
+	static IP *_create();
+
+public:
+	// Makes this class the one IP::create() builds.
+	static void make_default();
+
+	IP_Unix() {}
+};
+
+#endif // IP_UNIX_H

@@ -1,0 +1,25 @@
+/*************************************************************************/
+/*  tcp_server_posix.h                                                   */
+/*************************************************************************/
+#ifndef TCP_SERVER_POSIX_H
+#define TCP_SERVER_POSIX_H
+
+// The POSIX listening TCP socket.
+// The platform's core initialization installs it with make_default, so
+// that TCP_Server::create() answers with one of these.
+
+#include "core/io/tcp_server.h"
+
+class TCPServerPosix : public TCP_Server {
+	OBJ_TYPE(TCPServerPosix, TCP_Server);
+
+	static TCP_Server *_create();
+
+public:
+	// Makes this class the one TCP_Server::create() builds.
+	static void make_default();
+
+	TCPServerPosix() {}
+};
+
+#endif // TCP_SERVER_POSIX_H
