@@ -571,12 +571,63 @@ TRex *TRex::compile(const CharType *p_pattern, int p_len) {
 	exp->result.assign(exp->slots, -1);
 	if (exp->program[1].op == OP_CHAR) {
 		exp->first_char = exp->program[1].x;
+	} else {
+		exp->_compute_first_set();
 	}
 	return exp;
 }
 
 void TRex::free(TRex *p_exp) {
 	delete p_exp;
+}
+
+/* Start filter *******************************************************/
+
+void TRex::_compute_first_set() {
+	std::vector<bool> seen(program.size(), false);
+	std::vector<int> todo = { 0 };
+	while (!todo.empty()) {
+		int pc = todo.back();
+		todo.pop_back();
+		if (seen[pc]) {
+			continue;
+		}
+		seen[pc] = true;
+		const Inst &in = program[pc];
+		switch (in.op) {
+			case OP_JMP:
+				todo.push_back(in.x);
+				break;
+			case OP_SPLIT:
+				todo.push_back(in.x);
+				todo.push_back(in.y);
+				break;
+			case OP_SAVE:
+				todo.push_back(pc + 1);
+				break;
+			case OP_CHAR:
+			case OP_CLASS:
+				first_insts.push_back(pc);
+				break;
+			default: // any character, an anchor or an empty match: no filter
+				first_insts.clear();
+				return;
+		}
+	}
+	for (int c = 0; c < 256; c++) {
+		first_set[c] = _can_start((CharType)c);
+	}
+	has_first_set = true;
+}
+
+bool TRex::_can_start(CharType p_c) const {
+	for (int pc : first_insts) {
+		const Inst &in = program[pc];
+		if (in.op == OP_CHAR ? p_c == (CharType)in.x : classes[in.x].contains(p_c)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 /* Pike machine *********************************************************/
@@ -672,6 +723,17 @@ bool TRex::search_range(const CharType *p_text, int p_begin, int p_end, int &r_b
 					break;
 				}
 				pos = (int)(hit - p_text);
+			} else if (cur->count == 0 && has_first_set) {
+				while (pos < p_end) {
+					CharType c = p_text[pos];
+					if ((c >= 0 && c < 256) ? first_set[c] : _can_start(c)) {
+						break;
+					}
+					pos++;
+				}
+				if (pos >= p_end) {
+					break;
+				}
 			}
 			std::fill(work_caps.begin(), work_caps.end(), -1);
 			_add_thread(*cur, 0, p_text, pos, p_begin, p_end);

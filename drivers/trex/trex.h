@@ -122,12 +122,22 @@ private:
 	// The literal every match must begin with, or -1: lets the search skip
 	// ahead while no thread is alive.
 	int first_char = -1;
+	// Otherwise, when every match begins by consuming a character (no
+	// anchor or empty match at the start): which characters below 256 can
+	// begin one, and the instructions that decide for the others.
+	bool has_first_set = false;
+	bool first_set[256] = {};
+	std::vector<int> first_insts;
 
 	ThreadList lists[2];
 	std::vector<int> work_caps;
 	std::vector<Pending> stack;
 	std::vector<int> result; // slots of the last match
 
+	// Fills the start filter from the instructions reachable from the start
+	// without consuming.
+	void _compute_first_set();
+	bool _can_start(CharType p_c) const;
 	void _add_thread(ThreadList &p_list, int p_pc, const CharType *p_text, int p_pos, int p_begin, int p_end);
 
 	TRex() {}

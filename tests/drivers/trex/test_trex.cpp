@@ -100,6 +100,32 @@ TEST(TRex, SearchFindsLeftmostFirstMatch) {
 	}
 }
 
+TEST(TRex, CharactersBeyondLatin1) {
+	struct Case {
+		const wchar_t *pattern;
+		const wchar_t *subject;
+		int begin;
+		int end;
+	};
+	const Case cases[] = {
+		{ L"[\x4e2d-\x4e2f]+|\x263a", L"ab\x263a\x4e2e\x4e2dz", 2, 3 },
+		{ L"[\x4e2d-\x4e2f]+", L"ab\x263a\x4e2e\x4e2dz", 3, 5 },
+		{ L"[^a-z]\\w", L"\x1F600\x1F600xy", 1, 3 },
+		{ L"\x1F600+", L"a\x1F600\x1F600", 1, 3 },
+		{ L".", L"\x10FFFF", 0, 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(&c - cases);
+		ExpPtr exp = compile(c.pattern);
+		ASSERT_TRUE(exp);
+		std::wstring s = c.subject;
+		int b = -1, e = -1;
+		ASSERT_TRUE(exp->search_range(s.c_str(), 0, (int)s.size(), b, e));
+		EXPECT_EQ(b, c.begin);
+		EXPECT_EQ(e, c.end);
+	}
+}
+
 TEST(TRex, RangeBoundsTheMatchAndTheAnchors) {
 	ExpPtr exp = compile(W("^b+$"));
 	std::wstring s = W("abbbc");
