@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,55 @@ TEST(TRex, SearchFindsLeftmostFirstMatch) {
 			ASSERT_TRUE(found);
 			EXPECT_EQ(b, c.begin);
 			EXPECT_EQ(e, c.end);
+		}
+	}
+}
+
+// ECMAScript regular expressions also choose the leftmost-first match, so
+// std::wregex (a backtracker) is a peer on the common dialect: every
+// pattern below, on many short random subjects, must give the same bounds
+// and the same captures.
+TEST(TRex, AgreesWithStdRegexOnRandomSubjects) {
+	const char *patterns[] = {
+		"a", "ab*", "a*b", "(a|b)*c", "(ab|a)(bc|c)?", "[a-c]+1", "[^ab]+", "a{2,3}", "a{2,}?b",
+		"(a+?)(b*)", "\\d+_?", "\\w+", "\\s+\\S", "\\bab", "b\\B.", "^a+", "c$", "^$", "(a|ab)(c|bcd)(d*)",
+		"((a)|b)+", "(a*)+?b", "(?:ab)+(c)?", "[ab]{1,2}c{0,1}", ".+c", ".*?1", "(a|b|c|1|_| )*$",
+		"((ab)*c)+", "a(b(c)?)*", "(c|cc)(a|ab)?b",
+	};
+	const wchar_t alphabet[] = L"abc1_ ";
+	std::mt19937 rng(1234);
+	for (const char *p : patterns) {
+		SCOPED_TRACE(p);
+		std::wstring wp = W(p);
+		ExpPtr exp = compile(wp);
+		ASSERT_TRUE(exp);
+		std::wregex peer(wp, std::regex::ECMAScript);
+		ASSERT_EQ(exp->get_capture_count(), (int)peer.mark_count() + 1);
+		for (int round = 0; round < 300; round++) {
+			std::wstring s;
+			int len = 1 + (int)(rng() % 12);
+			for (int i = 0; i < len; i++) {
+				s.push_back(alphabet[rng() % 6]);
+			}
+			SCOPED_TRACE(std::string(s.begin(), s.end()));
+			std::wsmatch m;
+			bool want = std::regex_search(s, m, peer);
+			int b = -1, e = -1;
+			bool got = exp->search_range(s.c_str(), 0, (int)s.size(), b, e);
+			ASSERT_EQ(got, want);
+			if (!got) {
+				continue;
+			}
+			for (int i = 0; i < exp->get_capture_count(); i++) {
+				int start = -2, clen = -2;
+				ASSERT_TRUE(exp->get_capture(i, start, clen));
+				if (m[i].matched) {
+					EXPECT_EQ(start, (int)m.position(i)) << "capture " << i;
+					EXPECT_EQ(clen, (int)m.length(i)) << "capture " << i;
+				} else {
+					EXPECT_EQ(start, -1) << "capture " << i;
+				}
+			}
 		}
 	}
 }
