@@ -7,6 +7,7 @@
 #include "core/object_type_db.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 // A singleton is cleared only by its own object, so destroying an older
@@ -240,4 +241,93 @@ void _Geometry::_bind_methods() {
 	ObjectTypeDB::bind_method("point_is_inside_triangle", &_Geometry::point_is_inside_triangle);
 	ObjectTypeDB::bind_method("triangulate_polygon", &_Geometry::triangulate_polygon);
 	ObjectTypeDB::bind_method("make_atlas", &_Geometry::make_atlas);
+}
+
+/* _Marshalls ***********************************************************/
+
+static const char _base64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+String _Marshalls::base64_encode(const uint8_t *p_src, int p_len) {
+	ERR_FAIL_COND_V(p_len < 0 || (p_len > 0 && !p_src), String());
+	// Four characters per started group of three; the size is checked
+	// before it sizes the buffer.
+	ERR_FAIL_COND_V(p_len / 3 >= (INT32_MAX - 8) / 4, String());
+	std::string out;
+	out.reserve((size_t)(p_len + 2) / 3 * 4);
+	for (int i = 0; i < p_len; i += 3) {
+		int left = p_len - i;
+		uint32_t group = (uint32_t)p_src[i] << 16;
+		if (left > 1) {
+			group |= (uint32_t)p_src[i + 1] << 8;
+		}
+		if (left > 2) {
+			group |= p_src[i + 2];
+		}
+		out.push_back(_base64_alphabet[(group >> 18) & 63]);
+		out.push_back(_base64_alphabet[(group >> 12) & 63]);
+		out.push_back(left > 1 ? _base64_alphabet[(group >> 6) & 63] : '=');
+		out.push_back(left > 2 ? _base64_alphabet[group & 63] : '=');
+	}
+	return String(out.c_str());
+}
+
+static int _base64_value(CharType p_c) {
+	if (p_c >= 'A' && p_c <= 'Z') {
+		return p_c - 'A';
+	}
+	if (p_c >= 'a' && p_c <= 'z') {
+		return p_c - 'a' + 26;
+	}
+	if (p_c >= '0' && p_c <= '9') {
+		return p_c - '0' + 52;
+	}
+	if (p_c == '+') {
+		return 62;
+	}
+	if (p_c == '/') {
+		return 63;
+	}
+	return -1;
+}
+
+int _Marshalls::base64_decode(const String &p_text, Vector<uint8_t> &r_bytes) {
+	r_bytes.clear();
+	int len = p_text.length();
+	if (len % 4 != 0) {
+		return -1;
+	}
+	const CharType *src = p_text.c_str();
+	std::vector<uint8_t> out;
+	out.reserve((size_t)len / 4 * 3);
+	for (int i = 0; i < len; i += 4) {
+		bool last = i + 4 == len;
+		// Padding only at the end of the last group: "xx==" or "xxx=".
+		int pad = 0;
+		if (last && src[i + 3] == '=') {
+			pad = src[i + 2] == '=' ? 2 : 1;
+		}
+		uint32_t group = 0;
+		for (int k = 0; k < 4 - pad; k++) {
+			int v = _base64_value(src[i + k]);
+			if (v < 0) {
+				return -1;
+			}
+			group = (group << 6) | (uint32_t)v;
+		}
+		group <<= 6 * pad;
+		out.push_back((uint8_t)(group >> 16));
+		if (pad < 2) {
+			out.push_back((uint8_t)(group >> 8));
+		}
+		if (pad < 1) {
+			out.push_back((uint8_t)group);
+		}
+	}
+	if (r_bytes.resize((int)out.size()) != OK) {
+		return -1;
+	}
+	for (int i = 0; i < (int)out.size(); i++) {
+		r_bytes.set(i, out[i]);
+	}
+	return (int)out.size();
 }

@@ -17,6 +17,7 @@
 #include "core/math/vector3.h"
 #include "core/reference.h"
 #include "core/variant.h"
+#include "core/vector.h"
 
 class _ResourceLoader : public Object {
 	OBJ_TYPE(_ResourceLoader, Object);
@@ -106,10 +107,20 @@ public:
 	~_Geometry();
 };
 
+// Values to text and back through the binary value encoding and Base64
+// (RFC 4648: "+" and "/", "=" padding, no line breaks). The Base64 halves
+// are here; the methods scripts call wait for the value encoding.
 class _Marshalls : public Reference {
 	OBJ_TYPE(_Marshalls, Reference);
 
 public:
+	// The Base64 text of p_len bytes.
+	static String base64_encode(const uint8_t *p_src, int p_len);
+	// Decodes whole groups of four characters into r_bytes; the count of
+	// bytes, or -1 (r_bytes emptied) for a character outside the alphabet,
+	// misplaced padding or a length that is not a multiple of four.
+	static int base64_decode(const String &p_text, Vector<uint8_t> &r_bytes);
+
 	_Marshalls() {}
 };
 
