@@ -35,6 +35,17 @@ _ResourceSaver::~_ResourceSaver() {
 		singleton = nullptr;
 }
 
+void _ResourceSaver::_bind_methods() {
+	// "save" and "get_recognized_extensions" join these once the saver
+	// registry can save.
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_RELATIVE_PATHS", FLAG_RELATIVE_PATHS);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_BUNDLE_RESOURCES", FLAG_BUNDLE_RESOURCES);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_CHANGE_PATH", FLAG_CHANGE_PATH);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_OMIT_EDITOR_PROPERTIES", FLAG_OMIT_EDITOR_PROPERTIES);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_SAVE_BIG_ENDIAN", FLAG_SAVE_BIG_ENDIAN);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_COMPRESS", FLAG_COMPRESS);
+}
+
 _OS *_OS::singleton = nullptr;
 
 _OS::_OS() {

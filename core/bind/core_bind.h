@@ -35,7 +35,20 @@ class _ResourceSaver : public Object {
 
 	static _ResourceSaver *singleton;
 
+protected:
+	static void _bind_methods();
+
 public:
+	// Bits passed unchanged to the saver registry.
+	enum SaverFlags {
+		FLAG_RELATIVE_PATHS = 1,
+		FLAG_BUNDLE_RESOURCES = 2,
+		FLAG_CHANGE_PATH = 4,
+		FLAG_OMIT_EDITOR_PROPERTIES = 8,
+		FLAG_SAVE_BIG_ENDIAN = 16,
+		FLAG_COMPRESS = 32,
+	};
+
 	static _ResourceSaver *get_singleton() { return singleton; }
 	_ResourceSaver();
 	~_ResourceSaver();
