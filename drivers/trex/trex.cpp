@@ -50,7 +50,6 @@ bool TRex::CharClass::contains(CharType p_c) const {
 class TRexCompiler {
 public:
 	enum Kind {
-		N_EMPTY,
 		N_CHAR,
 		N_ANY,
 		N_CLASS,
@@ -424,8 +423,6 @@ public:
 		}
 		const Node &n = nodes[p_node];
 		switch (n.kind) {
-			case N_EMPTY:
-				break;
 			case N_CHAR:
 				emit(TRex::OP_CHAR, n.value);
 				break;
