@@ -3,6 +3,13 @@
 /*************************************************************************/
 #include "core/bind/core_bind.h"
 
+#include "core/math/geometry.h"
+#include "core/object_type_db.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
 // A singleton is cleared only by its own object, so destroying an older
 // instance leaves a newer one in place.
 
@@ -28,6 +35,17 @@ _ResourceSaver::~_ResourceSaver() {
 		singleton = nullptr;
 }
 
+void _ResourceSaver::_bind_methods() {
+	// "save" and "get_recognized_extensions" join these once the saver
+	// registry can save.
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_RELATIVE_PATHS", FLAG_RELATIVE_PATHS);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_BUNDLE_RESOURCES", FLAG_BUNDLE_RESOURCES);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_CHANGE_PATH", FLAG_CHANGE_PATH);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_OMIT_EDITOR_PROPERTIES", FLAG_OMIT_EDITOR_PROPERTIES);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_SAVE_BIG_ENDIAN", FLAG_SAVE_BIG_ENDIAN);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_COMPRESS", FLAG_COMPRESS);
+}
+
 _OS *_OS::singleton = nullptr;
 
 _OS::_OS() {
@@ -48,4 +66,279 @@ _Geometry::_Geometry() {
 _Geometry::~_Geometry() {
 	if (singleton == this)
 		singleton = nullptr;
+}
+
+/* _Geometry ************************************************************/
+
+static Array _planes_to_array(const DVector<Plane> &p_planes) {
+	Array planes;
+	for (int i = 0; i < p_planes.size(); i++) {
+		planes.push_back(p_planes[i]);
+	}
+	return planes;
+}
+
+Array _Geometry::build_box_planes(const Vector3 &p_extents) {
+	return _planes_to_array(Geometry::build_box_planes(p_extents));
+}
+
+Array _Geometry::build_cylinder_planes(float p_radius, float p_height, int p_sides, int p_axis) {
+	ERR_FAIL_INDEX_V(p_axis, 3, Array());
+	return _planes_to_array(Geometry::build_cylinder_planes(p_radius, p_height, p_sides, Vector3::Axis(p_axis)));
+}
+
+Array _Geometry::build_capsule_planes(float p_radius, float p_height, int p_sides, int p_lats, int p_axis) {
+	ERR_FAIL_INDEX_V(p_axis, 3, Array());
+	return _planes_to_array(Geometry::build_capsule_planes(p_radius, p_height, p_sides, p_lats, Vector3::Axis(p_axis)));
+}
+
+float _Geometry::segment_intersects_circle(const Vector2 &p_from, const Vector2 &p_to, const Vector2 &p_circle_pos, float p_circle_radius) {
+	return Geometry::segment_intersects_circle(p_from, p_to, p_circle_pos, p_circle_radius);
+}
+
+Variant _Geometry::segment_intersects_segment_2d(const Vector2 &p_from_a, const Vector2 &p_to_a, const Vector2 &p_from_b, const Vector2 &p_to_b) {
+	Vector2 result;
+	if (Geometry::segment_intersects_segment_2d(p_from_a, p_to_a, p_from_b, p_to_b, &result)) {
+		return result;
+	}
+	return Variant();
+}
+
+DVector<Vector2> _Geometry::get_closest_points_between_segments_2d(const Vector2 &p1, const Vector2 &q1, const Vector2 &p2, const Vector2 &q2) {
+	Vector2 r1, r2;
+	Geometry::get_closest_points_between_segments(p1, q1, p2, q2, r1, r2);
+	DVector<Vector2> points;
+	points.push_back(r1);
+	points.push_back(r2);
+	return points;
+}
+
+DVector<Vector3> _Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vector3 &p2, const Vector3 &q1, const Vector3 &q2) {
+	Vector3 r1, r2;
+	Geometry::get_closest_points_between_segments(p1, p2, q1, q2, r1, r2);
+	DVector<Vector3> points;
+	points.push_back(r1);
+	points.push_back(r2);
+	return points;
+}
+
+Vector3 _Geometry::get_closest_point_to_segment(const Vector3 &p_point, const Vector3 &p_a, const Vector3 &p_b) {
+	Vector3 segment[2] = { p_a, p_b };
+	return Geometry::get_closest_point_to_segment(p_point, segment);
+}
+
+int _Geometry::get_uv84_normal_bit(const Vector3 &p_vector) {
+	// The angle from +Y in steps of 45 degrees. A y outside -1..1 (a vector
+	// that is not of unit length) is taken as the nearer pole rather than
+	// fed to acos, so that lat stays 0 to 4.
+	float y = p_vector.dot(Vector3(0, 1, 0));
+	y = !(y > -1.0f) ? -1.0f : (y > 1.0f ? 1.0f : y); // NaN too: the -Y cap
+	int lat = (int)lroundf((float)Math::floor(Math::acos((double)y) * 4.0 / Math_PI + 0.5));
+	if (lat == 0) {
+		return 24;
+	}
+	if (lat == 4) {
+		return 25;
+	}
+	// Eight sectors around Y, sector 0 centred on -Z; 8 is the seam's 0.
+	int lon = (int)lroundf((float)Math::floor((Math::atan2((double)p_vector.x, (double)p_vector.z) + Math_PI) * 8.0 / (Math_PI * 2.0) + 0.5));
+	lon %= 8;
+	if (lon < 0) {
+		lon += 8; // only a NaN component gets here
+	}
+	return lon + (lat - 1) * 8;
+}
+
+Variant _Geometry::ray_intersects_triangle(const Vector3 &p_from, const Vector3 &p_dir, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2) {
+	Vector3 hit;
+	if (Geometry::ray_intersects_triangle(p_from, p_dir, p_v0, p_v1, p_v2, &hit)) {
+		return hit;
+	}
+	return Variant();
+}
+
+Variant _Geometry::segment_intersects_triangle(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_v0, const Vector3 &p_v1, const Vector3 &p_v2) {
+	Vector3 hit;
+	if (Geometry::segment_intersects_triangle(p_from, p_to, p_v0, p_v1, p_v2, &hit)) {
+		return hit;
+	}
+	return Variant();
+}
+
+static DVector<Vector3> _hit_and_normal(bool p_hit, const Vector3 &p_point, const Vector3 &p_normal) {
+	DVector<Vector3> r;
+	if (p_hit) {
+		r.push_back(p_point);
+		r.push_back(p_normal);
+	}
+	return r;
+}
+
+DVector<Vector3> _Geometry::segment_intersects_sphere(const Vector3 &p_from, const Vector3 &p_to, const Vector3 &p_sphere_pos, float p_sphere_radius) {
+	Vector3 point, normal;
+	bool hit = Geometry::segment_intersects_sphere(p_from, p_to, p_sphere_pos, p_sphere_radius, &point, &normal);
+	return _hit_and_normal(hit, point, normal);
+}
+
+DVector<Vector3> _Geometry::segment_intersects_cylinder(const Vector3 &p_from, const Vector3 &p_to, float p_height, float p_radius) {
+	Vector3 point, normal;
+	bool hit = Geometry::segment_intersects_cylinder(p_from, p_to, p_height, p_radius, &point, &normal);
+	return _hit_and_normal(hit, point, normal);
+}
+
+DVector<Vector3> _Geometry::segment_intersects_convex(const Vector3 &p_from, const Vector3 &p_to, const Array &p_planes) {
+	std::vector<Plane> planes;
+	planes.reserve(p_planes.size());
+	for (int i = 0; i < p_planes.size(); i++) {
+		planes.push_back(p_planes[i]);
+	}
+	Vector3 point, normal;
+	bool hit = Geometry::segment_intersects_convex(p_from, p_to, planes.data(), (int)planes.size(), &point, &normal);
+	return _hit_and_normal(hit, point, normal);
+}
+
+bool _Geometry::point_is_inside_triangle(const Vector2 &s, const Vector2 &a, const Vector2 &b, const Vector2 &c) const {
+	return Geometry::is_point_in_triangle(s, a, b, c);
+}
+
+DVector<int> _Geometry::triangulate_polygon(const DVector<Vector2> &p_polygon) {
+	Vector<Vector2> polygon;
+	for (int i = 0; i < p_polygon.size(); i++) {
+		polygon.push_back(p_polygon[i]);
+	}
+	Vector<int> indices = Geometry::triangulate_polygon(polygon);
+	DVector<int> r;
+	for (int i = 0; i < indices.size(); i++) {
+		r.push_back(indices[i]);
+	}
+	return r;
+}
+
+Dictionary _Geometry::make_atlas(const DVector<Vector2> &p_rects) {
+	Vector<Point2i> sizes;
+	for (int i = 0; i < p_rects.size(); i++) {
+		Vector2 r = p_rects[i];
+		sizes.push_back(Point2i((int)r.x, (int)r.y));
+	}
+	Vector<Point2i> positions;
+	Size2i size(0, 0);
+	Geometry::make_atlas(sizes, positions, size);
+
+	DVector<Vector2> points;
+	for (int i = 0; i < positions.size(); i++) {
+		points.push_back(Vector2(positions[i].x, positions[i].y));
+	}
+	Dictionary d;
+	d["points"] = points;
+	d["size"] = Vector2(size.x, size.y);
+	return d;
+}
+
+void _Geometry::_bind_methods() {
+	ObjectTypeDB::bind_method("build_box_planes", &_Geometry::build_box_planes);
+	ObjectTypeDB::bind_method("build_cylinder_planes", &_Geometry::build_cylinder_planes, Vector3::AXIS_Z);
+	ObjectTypeDB::bind_method("build_capsule_planes", &_Geometry::build_capsule_planes, Vector3::AXIS_Z);
+	ObjectTypeDB::bind_method("segment_intersects_circle", &_Geometry::segment_intersects_circle);
+	ObjectTypeDB::bind_method("segment_intersects_segment_2d", &_Geometry::segment_intersects_segment_2d);
+	ObjectTypeDB::bind_method("get_closest_points_between_segments_2d", &_Geometry::get_closest_points_between_segments_2d);
+	ObjectTypeDB::bind_method("get_closest_points_between_segments", &_Geometry::get_closest_points_between_segments);
+	ObjectTypeDB::bind_method("get_closest_point_to_segment", &_Geometry::get_closest_point_to_segment);
+	ObjectTypeDB::bind_method("get_uv84_normal_bit", &_Geometry::get_uv84_normal_bit);
+	ObjectTypeDB::bind_method("ray_intersects_triangle", &_Geometry::ray_intersects_triangle);
+	ObjectTypeDB::bind_method("segment_intersects_triangle", &_Geometry::segment_intersects_triangle);
+	ObjectTypeDB::bind_method("segment_intersects_sphere", &_Geometry::segment_intersects_sphere);
+	ObjectTypeDB::bind_method("segment_intersects_cylinder", &_Geometry::segment_intersects_cylinder);
+	ObjectTypeDB::bind_method("segment_intersects_convex", &_Geometry::segment_intersects_convex);
+	ObjectTypeDB::bind_method("point_is_inside_triangle", &_Geometry::point_is_inside_triangle);
+	ObjectTypeDB::bind_method("triangulate_polygon", &_Geometry::triangulate_polygon);
+	ObjectTypeDB::bind_method("make_atlas", &_Geometry::make_atlas);
+}
+
+/* _Marshalls ***********************************************************/
+
+static const char _base64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+String _Marshalls::base64_encode(const uint8_t *p_src, int p_len) {
+	ERR_FAIL_COND_V(p_len < 0 || (p_len > 0 && !p_src), String());
+	// Four characters per started group of three; the size is checked
+	// before it sizes the buffer.
+	ERR_FAIL_COND_V(p_len / 3 >= (INT32_MAX - 8) / 4, String());
+	std::string out;
+	out.reserve((size_t)(p_len + 2) / 3 * 4);
+	for (int i = 0; i < p_len; i += 3) {
+		int left = p_len - i;
+		uint32_t group = (uint32_t)p_src[i] << 16;
+		if (left > 1) {
+			group |= (uint32_t)p_src[i + 1] << 8;
+		}
+		if (left > 2) {
+			group |= p_src[i + 2];
+		}
+		out.push_back(_base64_alphabet[(group >> 18) & 63]);
+		out.push_back(_base64_alphabet[(group >> 12) & 63]);
+		out.push_back(left > 1 ? _base64_alphabet[(group >> 6) & 63] : '=');
+		out.push_back(left > 2 ? _base64_alphabet[group & 63] : '=');
+	}
+	return String(out.c_str());
+}
+
+static int _base64_value(CharType p_c) {
+	if (p_c >= 'A' && p_c <= 'Z') {
+		return p_c - 'A';
+	}
+	if (p_c >= 'a' && p_c <= 'z') {
+		return p_c - 'a' + 26;
+	}
+	if (p_c >= '0' && p_c <= '9') {
+		return p_c - '0' + 52;
+	}
+	if (p_c == '+') {
+		return 62;
+	}
+	if (p_c == '/') {
+		return 63;
+	}
+	return -1;
+}
+
+int _Marshalls::base64_decode(const String &p_text, Vector<uint8_t> &r_bytes) {
+	r_bytes.clear();
+	int len = p_text.length();
+	if (len % 4 != 0) {
+		return -1;
+	}
+	const CharType *src = p_text.c_str();
+	std::vector<uint8_t> out;
+	out.reserve((size_t)len / 4 * 3);
+	for (int i = 0; i < len; i += 4) {
+		bool last = i + 4 == len;
+		// Padding only at the end of the last group: "xx==" or "xxx=".
+		int pad = 0;
+		if (last && src[i + 3] == '=') {
+			pad = src[i + 2] == '=' ? 2 : 1;
+		}
+		uint32_t group = 0;
+		for (int k = 0; k < 4 - pad; k++) {
+			int v = _base64_value(src[i + k]);
+			if (v < 0) {
+				return -1;
+			}
+			group = (group << 6) | (uint32_t)v;
+		}
+		group <<= 6 * pad;
+		out.push_back((uint8_t)(group >> 16));
+		if (pad < 2) {
+			out.push_back((uint8_t)(group >> 8));
+		}
+		if (pad < 1) {
+			out.push_back((uint8_t)group);
+		}
+	}
+	if (r_bytes.resize((int)out.size()) != OK) {
+		return -1;
+	}
+	for (int i = 0; i < (int)out.size(); i++) {
+		r_bytes.set(i, out[i]);
+	}
+	return (int)out.size();
 }

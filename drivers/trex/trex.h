@@ -1,0 +1,147 @@
+/*************************************************************************/
+/*  trex.h                                                               */
+/*************************************************************************/
+#ifndef TREX_H
+#define TREX_H
+
+// A small regular-expression engine over the engine's 32-bit characters.
+//
+// Dialect: literals; "." (any character); classes "[...]" with ranges and
+// "^" negation; the escapes \d \w \s \D \W \S, \b \B (word boundaries),
+// \n \t \r \f \v, and "\" before any other character for that character;
+// "^" and "$" anchor at the start and end of the searched range; groups
+// "(...)" (capturing) and "(?:...)"; alternation "|"; the quantifiers
+// * + ? {n} {n,} {n,m}, each with a lazy form ending in "?".
+//
+// Matching is leftmost-first, as a backtracking matcher would choose, but is
+// done by simulating every live alternative in step (a Pike machine): a
+// search costs at most the range's length times the program's length, never
+// more, whatever the pattern. Nested repeats such as (a*)*b cannot blow up,
+// and nothing recurses on the subject, so a long subject cannot overflow the
+// stack. The compiled program is capped (kMaxProgram instructions) so that
+// counted repeats cannot make that product unbounded either; a pattern over
+// the cap fails to compile.
+//
+// An expression keeps the state of its last search (the capture positions),
+// so one expression serves one thread at a time.
+
+#include "core/typedefs.h"
+
+#include <vector>
+
+class TRex {
+public:
+	// Program instructions above this fail the compile: bounds the time per
+	// character searched and the memory kept for capture positions.
+	static const int kMaxProgram = 8192;
+	// Parentheses nested deeper than this fail the compile: the compiler
+	// recurses once per level.
+	static const int kMaxNesting = 200;
+	// Highest count in {n,m}.
+	static const int kMaxRepeat = 1000;
+
+	// Compiles p_len characters of p_pattern; null when the pattern is not
+	// valid. The caller frees the result with free().
+	static TRex *compile(const CharType *p_pattern, int p_len);
+	// Frees an expression made by compile(); null is ignored.
+	static void free(TRex *p_exp);
+
+	// Looks for the first position in [p_begin, p_end) of p_text, tried from
+	// left to right, where the expression matches; the match may not run
+	// past p_end. On success r_begin and r_end are its bounds (end
+	// exclusive) and the captures are recorded. An empty or inverted range
+	// has no match (the caller keeps the range inside the text).
+	bool search_range(const CharType *p_text, int p_begin, int p_end, int &r_begin, int &r_end);
+	// Number of captures, capture 0 being the whole match.
+	int get_capture_count() const { return capture_count; }
+	// Start (as an index of the text searched) and length of capture
+	// p_index of the last successful search; a capture that took no part
+	// has start -1 and length 0. False for an index outside the captures.
+	bool get_capture(int p_index, int &r_start, int &r_len) const;
+
+	// Opcodes; public only so that the compiler's helpers can name them.
+	enum Op : uint8_t {
+		OP_CHAR, // x: the character
+		OP_ANY,
+		OP_CLASS, // x: index of the class
+		OP_SPLIT, // try x first, then y
+		OP_JMP, // to x
+		OP_SAVE, // x: capture slot
+		OP_BOL,
+		OP_EOL,
+		OP_WORD_B,
+		OP_NOT_WORD_B,
+		OP_MATCH,
+	};
+	struct Inst {
+		Op op;
+		int x;
+		int y;
+	};
+	// A bracket class: ranges plus the shorthand classes it names.
+	struct CharClass {
+		std::vector<std::pair<CharType, CharType>> ranges;
+		uint8_t shorthands = 0; // bits of SH_*
+		bool negated = false;
+		bool contains(CharType p_c) const;
+	};
+	enum {
+		SH_DIGIT = 1,
+		SH_WORD = 2,
+		SH_SPACE = 4,
+		SH_NOT_DIGIT = 8,
+		SH_NOT_WORD = 16,
+		SH_NOT_SPACE = 32,
+	};
+
+private:
+	// The live threads of one step: a sparse set of program counters in
+	// priority order, and the capture slots of each consuming thread.
+	struct ThreadList {
+		std::vector<int> dense;
+		std::vector<int> sparse;
+		std::vector<int> caps; // program length times slot count
+		int count = 0;
+		bool contains(int p_pc) const {
+			int i = sparse[p_pc];
+			return i < count && dense[i] == p_pc;
+		}
+	};
+	// One pending branch of the closure walk: a program counter, or a
+	// capture slot to restore once the preferred branch is explored.
+	struct Pending {
+		int pc; // -1: restore
+		int slot;
+		int value;
+	};
+
+	std::vector<Inst> program;
+	std::vector<CharClass> classes;
+	int capture_count = 0;
+	int slots = 0; // 2 per capture
+	// The literal every match must begin with, or -1: lets the search skip
+	// ahead while no thread is alive.
+	int first_char = -1;
+	// Otherwise, when every match begins by consuming a character (no
+	// anchor or empty match at the start): which characters below 256 can
+	// begin one, and the instructions that decide for the others.
+	bool has_first_set = false;
+	bool first_set[256] = {};
+	std::vector<int> first_insts;
+
+	ThreadList lists[2];
+	std::vector<int> work_caps;
+	std::vector<Pending> stack;
+	std::vector<int> result; // slots of the last match
+
+	// Fills the start filter from the instructions reachable from the start
+	// without consuming.
+	void _compute_first_set();
+	bool _can_start(CharType p_c) const;
+	void _add_thread(ThreadList &p_list, int p_pc, const CharType *p_text, int p_pos, int p_begin, int p_end);
+
+	TRex() {}
+	friend class TRexCompiler;
+};
+
+#endif // TREX_H
