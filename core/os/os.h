@@ -10,6 +10,7 @@
 // text, the verbose flag, the time of day and the tick counter.
 
 #include "core/typedefs.h"
+#include "core/ustring.h"
 
 #include <stdarg.h>
 
@@ -50,6 +51,10 @@ public:
 
 	bool is_stdout_verbose() const { return _verbose_stdout; }
 	void set_stdout_verbose(bool p_verbose) { _verbose_stdout = p_verbose; }
+
+	// The platform's name ("X11"); settings written under a name such as
+	// display.X11/width also set and freeze display/width on this platform.
+	virtual String get_name() const = 0;
 
 	// Local time of day.
 	virtual Time get_time(bool p_utc = false) const = 0;

@@ -17,6 +17,7 @@ public:
 	virtual void vprint(const char *p_format, va_list p_list) override;
 	virtual void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type = ERR_ERROR) override;
 
+	virtual String get_name() const override { return "Unix"; }
 	virtual Time get_time(bool p_utc = false) const override;
 	virtual uint64_t get_ticks_usec() const override;
 	virtual void delay_usec(uint32_t p_usec) const override;
