@@ -76,10 +76,21 @@ bool Globals::_set(const StringName &p_name, const Variant &p_value) {
 	if (disable_platform_override)
 		return true;
 
+	// Most names hold no "." before their first "/": one scan of the
+	// category settles that without building any text.
 	String s = p_name;
-	int slash = s.find("/");
-	int dot = s.find(".");
-	if (slash == -1 || dot == -1 || dot > slash)
+	const CharType *c = s.c_str();
+	int dot = -1;
+	int slash = -1;
+	for (int i = 0; c[i]; i++) {
+		if (c[i] == '/') {
+			slash = i;
+			break;
+		}
+		if (c[i] == '.' && dot == -1)
+			dot = i;
+	}
+	if (slash == -1 || dot == -1)
 		return true;
 
 	Vector<String> pieces = s.substr(0, slash).split(".");
