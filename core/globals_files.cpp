@@ -1,0 +1,423 @@
+/*************************************************************************/
+/*  globals_files.cpp                                                    */
+/*************************************************************************/
+// Finding the project and reading and writing its settings files:
+//   "engine.cfg"    text: [section] lines, key=value lines in the engine
+//                   text value syntax, ";" comments outside quotes
+//   "engine.cfb"    binary: "ECFG", a 32-bit count, then per entry a
+//                   32-bit name length, the UTF-8 name, a 32-bit value
+//                   length and the value in the binary Variant encoding
+//   "override.cfg"  text, read on top when one of the two above was read
+//
+// Call tree of setup:
+//   setup
+//     main pack given ........ _load_resource_pack, _load_settings_from("res://")
+//     otherwise .............. _setup_walk: the project directory and each
+//                              parent up to the root, data.pck in the first only
+//
+// Saving writes a temporary file beside the target and renames it over the
+// target once complete, so a failed save leaves the old file whole.
+//
+// Built only when the file and directory access and the binary value codec
+// are present (VARLO_GLOBALS_FILES, globals.h).
+
+#include "core/globals.h"
+
+#ifdef VARLO_GLOBALS_FILES
+
+#include "core/io/marshalls.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+
+// The engine text value syntax, shared with the configuration files.
+String _encode_variant(const Variant &p_variant);
+Variant _decode_variant(const String &p_string);
+
+namespace {
+
+const char *const BINARY_MAGIC = "ECFG";
+
+// Deletes a file object on every way out of a reader or writer.
+struct FileCloser {
+	FileAccess *f;
+	~FileCloser() {
+		if (f) {
+			f->close();
+			memdelete(f);
+		}
+	}
+};
+
+// The line with its comment cut: the first ";" with an even number of
+// double quotes before it starts the comment.
+String _cut_comment(const String &p_line) {
+	int quotes = 0;
+	for (int i = 0; i < p_line.length(); i++) {
+		CharType c = p_line.ord_at(i);
+		if (c == '"')
+			quotes++;
+		else if (c == ';' && (quotes % 2) == 0)
+			return p_line.substr(0, i);
+	}
+	return p_line;
+}
+
+} // namespace
+
+// ---- Paths -----------------------------------------------------------------
+
+String Globals::localize_path(const String &p_path) const {
+	if (resource_path == "")
+		return p_path;
+	if (p_path.begins_with("res://"))
+		return p_path.simplify_path();
+
+	DirAccess *dir = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	String path = p_path.replace("\\", "/").simplify_path();
+
+	if (dir && dir->change_dir(path) == OK) {
+		String cwd = dir->get_current_dir().replace("\\", "/");
+		memdelete(dir);
+		// Whole components: a sibling such as /p/game2 is not inside /p/game.
+		if (!_is_path_in_root(cwd, resource_path))
+			return p_path;
+		return cwd.replace_first(resource_path, "res:/");
+	}
+	if (dir)
+		memdelete(dir);
+
+	int sep = path.find_last("/");
+	if (sep == -1)
+		return "res://" + path;
+	String parent = localize_path(path.substr(0, sep));
+	if (parent == "")
+		return "";
+	return parent + path.substr(sep, path.length() - sep);
+}
+
+// ---- Finding the project -----------------------------------------------------
+
+bool Globals::_load_resource_pack(const String &p_pack) {
+	// Data packs cannot be read yet: no pack mounts, and the search goes on
+	// as for a project without one.
+	(void)p_pack;
+	return false;
+}
+
+Error Globals::_load_settings_from(const String &p_prefix) {
+	Error err = _load_settings(p_prefix + "engine.cfg");
+	if (err != OK)
+		err = _load_settings_binary(p_prefix + "engine.cfb");
+	if (err == OK)
+		_load_settings(p_prefix + "override.cfg");
+	return err;
+}
+
+Error Globals::setup(const String &p_path, const String &p_main_pack) {
+	if (p_main_pack != "") {
+		bool ok = _load_resource_pack(p_main_pack);
+		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
+		_load_settings_from("res://");
+		return OK;
+	}
+	return _setup_walk(p_path);
+}
+
+Error Globals::_setup_walk(const String &p_path) {
+	DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+	if (!d) {
+		resource_path = p_path;
+		if (resource_path.length() && resource_path.ends_with("/"))
+			resource_path = resource_path.substr(0, resource_path.length() - 1);
+		return OK;
+	}
+
+	d->change_dir(p_path);
+	String candidate = d->get_current_dir();
+	String current_dir = candidate;
+	bool found = false;
+	bool first = true;
+	while (true) {
+		if (first && _load_resource_pack(candidate + "/data.pck")) {
+			found = _load_settings_from("res://") == OK;
+			break;
+		}
+		first = false;
+		if (_load_settings_from(candidate + "/") == OK) {
+			current_dir = candidate;
+			found = true;
+			break;
+		}
+		d->change_dir("..");
+		if (d->get_current_dir() == candidate)
+			break; // the root
+		candidate = d->get_current_dir();
+	}
+
+	resource_path = current_dir.replace("\\", "/");
+	memdelete(d);
+	if (!found)
+		return ERR_FILE_NOT_FOUND;
+	if (resource_path.length() && resource_path.ends_with("/"))
+		resource_path = resource_path.substr(0, resource_path.length() - 1);
+	return OK;
+}
+
+// ---- Reading -------------------------------------------------------------------
+
+Error Globals::_load_settings(const String p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f)
+		return err;
+	FileCloser closer{ f };
+
+	int line_count = 0;
+	String section;
+	while (!f->eof_reached()) {
+		String line = f->get_line().strip_edges();
+		line_count++;
+		if (line == "")
+			continue;
+
+		line = _cut_comment(line);
+		if (line == "")
+			continue;
+
+		if (line.begins_with("[")) {
+			int end = line.find_last("]");
+			ERR_CONTINUE(end!=line.length()-1);
+			String name = line.substr(1, line.length() - 2);
+			section = (name == "global" || name == "") ? String() : name + "/";
+		} else if (line.find("=") != -1) {
+			int eqpos = line.find("=");
+			String var = line.substr(0, eqpos).strip_edges();
+			String value = line.substr(eqpos + 1, line.length()).strip_edges();
+			Variant val = _decode_variant(value);
+			set(section + var, val);
+			set_persisting(section + var, true);
+		} else {
+			ERR_PRINT(("Syntax error on line " + itos(line_count) + " of file " + p_path).utf8().get_data());
+		}
+	}
+	return OK;
+}
+
+Error Globals::_load_settings_binary(const String p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f)
+		return err;
+	FileCloser closer{ f };
+
+	uint8_t hdr[4];
+	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
+		// The semicolon inside is part of this report's fixed text.
+		ERR_FAIL_V(ERR_FILE_CORRUPT;);
+	}
+
+	// Every count and length is held against what the file still has before
+	// it sizes anything: a damaged file must not make us read past its end.
+	uint64_t len = f->get_len();
+	uint32_t count = f->get_32();
+	for (uint32_t i = 0; i < count; i++) {
+		uint64_t left = len - f->get_pos();
+		ERR_FAIL_COND_V(left < 4, ERR_FILE_CORRUPT);
+		uint32_t slen = f->get_32();
+		ERR_FAIL_COND_V(slen > left - 4, ERR_FILE_CORRUPT);
+		Vector<uint8_t> cs;
+		ERR_FAIL_COND_V(cs.resize(slen + 1) != OK, ERR_OUT_OF_MEMORY);
+		cs.ptr()[slen] = 0;
+		f->get_buffer(cs.ptr(), slen);
+		String key;
+		key.parse_utf8((const char *)cs.ptr());
+
+		left = len - f->get_pos();
+		ERR_FAIL_COND_V(left < 4, ERR_FILE_CORRUPT);
+		uint32_t vlen = f->get_32();
+		ERR_FAIL_COND_V(vlen > left - 4, ERR_FILE_CORRUPT);
+		Vector<uint8_t> d;
+		ERR_FAIL_COND_V(d.resize(vlen) != OK, ERR_OUT_OF_MEMORY);
+		f->get_buffer(d.ptr(), vlen);
+		Variant value;
+		err = decode_variant(value, d.ptr(), vlen);
+		ERR_CONTINUE(err!=OK);
+		set(key, value);
+		set_persisting(key, true);
+	}
+	return OK;
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+Error Globals::save() {
+	return save_custom(get_resource_path() + "/engine.cfg");
+}
+
+Error Globals::save_custom(const String &p_path, const Map<String, Variant> &p_custom, const Set<String> &p_ignore_masks) {
+	ERR_FAIL_COND_V(p_path=="", ERR_INVALID_PARAMETER);
+
+	Set<_VCSort> vclist;
+	for (const Map<StringName, VariantContainer>::Element *G = props.front(); G; G = G->next()) {
+		const VariantContainer &v = G->get();
+		if (v.hide_from_editor || !v.persist)
+			continue;
+		String name = G->key();
+		if (p_custom.has(name))
+			continue;
+		bool ignore = false;
+		for (const Set<String>::Element *E = p_ignore_masks.front(); E; E = E->next()) {
+			if (name.match(E->get())) {
+				ignore = true;
+				break;
+			}
+		}
+		if (ignore)
+			continue;
+
+		_VCSort vc;
+		vc.name = name;
+		vc.order = v.order;
+		vc.type = v.variant.get_type();
+		vc.flags = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKABLE;
+		vclist.insert(vc);
+	}
+	for (const Map<String, Variant>::Element *E = p_custom.front(); E; E = E->next()) {
+		_VCSort vc;
+		vc.name = E->key();
+		vc.order = CUSTOM_ORDER;
+		vc.type = E->get().get_type();
+		vc.flags = PROPERTY_USAGE_STORAGE;
+		vclist.insert(vc);
+	}
+
+	Map<String, List<String>> props_by_category;
+	for (const Set<_VCSort>::Element *E = vclist.front(); E; E = E->next()) {
+		String category = E->get().name;
+		String name = E->get().name;
+		int div = category.find("/");
+		if (div < 0) {
+			category = "";
+		} else {
+			category = category.substr(0, div);
+			name = name.substr(div + 1, name.size());
+		}
+		props_by_category[category].push_back(name);
+	}
+
+	if (p_path.ends_with(".cfg"))
+		return _save_settings_text(p_path, props_by_category, p_custom);
+	if (p_path.ends_with(".cfb"))
+		return _save_settings_binary(p_path, props_by_category, p_custom);
+	ERR_FAIL_V(ERR_FILE_UNRECOGNIZED);
+}
+
+namespace {
+
+// The value written for a name: the caller's custom entry first.
+Variant _value_to_save(const Globals *p_globals, const String &p_name, const Map<String, Variant> &p_custom) {
+	const Map<String, Variant>::Element *C = p_custom.find(p_name);
+	return C ? C->get() : p_globals->get(p_name);
+}
+
+String _full_name(const String &p_category, const String &p_key) {
+	return p_category == "" ? p_key : p_category + "/" + p_key;
+}
+
+// Moves the finished temporary file over the target; on failure the
+// temporary file goes and the target stays as it was.
+Error _commit_temp(const String &p_temp, const String &p_path) {
+	DirAccess *da = DirAccess::create_for_path(p_path);
+	ERR_FAIL_COND_V(!da, ERR_CANT_CREATE);
+	Error err = da->rename(p_temp, p_path);
+	if (err != OK)
+		da->remove(p_temp);
+	memdelete(da);
+	ERR_FAIL_COND_V(err != OK, err);
+	return OK;
+}
+
+void _discard_temp(const String &p_temp) {
+	DirAccess *da = DirAccess::create_for_path(p_temp);
+	if (!da)
+		return;
+	da->remove(p_temp);
+	memdelete(da);
+}
+
+} // namespace
+
+Error Globals::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_categories, const Map<String, Variant> &p_custom) {
+	String temp = p_file + ".tmp";
+	Error err;
+	FileAccess *file = FileAccess::open(temp, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err, err);
+	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
+
+	bool first = true;
+	for (const Map<String, List<String>>::Element *E = p_categories.front(); E; E = E->next()) {
+		if (!first)
+			file->store_string("\n");
+		first = false;
+		if (E->key() != "")
+			file->store_string("[" + E->key() + "]\n\n");
+		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
+			String key = _full_name(E->key(), F->get());
+			Variant value = _value_to_save(this, key, p_custom);
+			file->store_string(F->get() + "=" + _encode_variant(value) + "\n");
+		}
+	}
+	file->close();
+	memdelete(file);
+	return _commit_temp(temp, p_file);
+}
+
+Error Globals::_save_settings_binary(const String &p_file, const Map<String, List<String>> &p_categories, const Map<String, Variant> &p_custom) {
+	String temp = p_file + ".tmp";
+	Error err;
+	FileAccess *file = FileAccess::open(temp, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err, err);
+	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
+
+	uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
+	file->store_buffer(hdr, 4);
+
+	int count = 0;
+	for (const Map<String, List<String>>::Element *E = p_categories.front(); E; E = E->next())
+		count += E->get().size();
+	file->store_32(count);
+
+	for (const Map<String, List<String>>::Element *E = p_categories.front(); E; E = E->next()) {
+		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
+			String key = _full_name(E->key(), F->get());
+			Variant value = _value_to_save(this, key, p_custom);
+
+			CharString utf8 = key.utf8();
+			file->store_32(utf8.length());
+			file->store_string(key);
+
+			int len = 0;
+			err = encode_variant(value, nullptr, len);
+			Vector<uint8_t> buff;
+			if (err == OK && buff.resize(len) != OK)
+				err = ERR_OUT_OF_MEMORY;
+			if (err == OK)
+				err = encode_variant(value, buff.ptr(), len);
+			if (err != OK) {
+				// Nothing half-written replaces the settings file.
+				file->close();
+				memdelete(file);
+				_discard_temp(temp);
+				ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
+			}
+			file->store_32(len);
+			file->store_buffer(buff.ptr(), buff.size());
+		}
+	}
+
+	file->close();
+	memdelete(file);
+	return _commit_temp(temp, p_file);
+}
+
+#endif // VARLO_GLOBALS_FILES

@@ -1,0 +1,274 @@
+/*************************************************************************/
+/*  test_globals_files.cpp                                               */
+/*************************************************************************/
+#include "core/globals.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#ifdef VARLO_GLOBALS_FILES
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+// A store and a scratch directory tree of its own per test.
+class GlobalsFiles : public ::testing::Test {
+protected:
+	Globals *g = nullptr;
+	std::string root; // real path, no trailing "/"
+
+	void SetUp() override {
+		char tmpl[] = "/tmp/varlo_globals_XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		char real[PATH_MAX];
+		ASSERT_NE(realpath(tmpl, real), nullptr);
+		root = real;
+		g = memnew(Globals);
+	}
+	void TearDown() override {
+		memdelete(g);
+		std::string cmd = "rm -rf '" + root + "'";
+		ASSERT_EQ(system(cmd.c_str()), 0);
+	}
+
+	std::string path(const std::string &p_rel) const { return root + "/" + p_rel; }
+	void mkdir_rel(const std::string &p_rel) const { ASSERT_EQ(mkdir(path(p_rel).c_str(), 0755), 0); }
+	void write_rel(const std::string &p_rel, const std::string &p_bytes) const {
+		FILE *f = fopen(path(p_rel).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(p_bytes.data(), 1, p_bytes.size(), f);
+		fclose(f);
+	}
+	std::string read_rel(const std::string &p_rel) const {
+		FILE *f = fopen(path(p_rel).c_str(), "rb");
+		if (!f)
+			return "<missing>";
+		std::string out;
+		char buf[256];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+			out.append(buf, n);
+		fclose(f);
+		return out;
+	}
+	bool exists_rel(const std::string &p_rel) const { return access(path(p_rel).c_str(), F_OK) == 0; }
+};
+
+// Text from UTF-8 bytes.
+String u8(const char *p_utf8) {
+	String s;
+	s.parse_utf8(p_utf8);
+	return s;
+}
+
+std::string le32(uint32_t p_value) {
+	std::string out;
+	for (int i = 0; i < 4; i++)
+		out.push_back((char)((p_value >> (8 * i)) & 0xFF));
+	return out;
+}
+
+TEST_F(GlobalsFiles, TextFileReadsSectionsCommentsAndReportsBadLines) {
+	write_rel("engine.cfg",
+			"top=1\n"
+			"\n"
+			"; a comment line\n"
+			"[display]\n"
+			"width=640 ; trailing comment\n"
+			"title=\"a;b\"\n"
+			"[broken] ; comment\n"
+			"height=480\n"
+			"no equals here\n"
+			"[global]\n"
+			"plain=true\n");
+	OutputCapture cap;
+	EXPECT_EQ(g->_load_settings(String(path("engine.cfg").c_str())), OK);
+	EXPECT_EQ(g->get("top"), Variant(1));
+	EXPECT_EQ(g->get("display/width"), Variant(640));
+	EXPECT_EQ(g->get("display/title"), Variant("a;b"));
+	EXPECT_EQ(g->get("display/height"), Variant(480)); // the bad section line kept the previous one
+	EXPECT_EQ(g->get("plain"), Variant(true));
+	EXPECT_TRUE(g->is_persisting("display/width"));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
+									"Condition ' end!=line.length()-1 ' is true. Continuing..:",
+									"Syntax error on line 9 of file " + path("engine.cfg"),
+							}));
+}
+
+TEST_F(GlobalsFiles, MissingFilesReturnTheirErrorSilently) {
+	OutputCapture cap;
+	EXPECT_NE(g->_load_settings(String(path("nothing.cfg").c_str())), OK);
+	EXPECT_NE(g->_load_settings_binary(String(path("nothing.cfb").c_str())), OK);
+	EXPECT_TRUE(cap.errors().empty());
+}
+
+TEST_F(GlobalsFiles, BinaryFileRoundTripsPersistingSettings) {
+	g->set("display/width", 1024);
+	g->set(u8("name/ünïcode"), u8("välue"));
+	g->set("loose", 2.5);
+	g->set("not/persisting", 1);
+	g->set_persisting("display/width", true);
+	g->set_persisting(u8("name/ünïcode"), true);
+	g->set_persisting("loose", true);
+	ASSERT_EQ(g->save_custom(String(path("engine.cfb").c_str())), OK);
+	EXPECT_FALSE(exists_rel("engine.cfb.tmp"));
+	EXPECT_EQ(read_rel("engine.cfb").substr(0, 8), "ECFG" + le32(3));
+
+	Globals *saved = g;
+	g = memnew(Globals);
+	EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
+	EXPECT_EQ(g->get("display/width"), Variant(1024));
+	EXPECT_EQ(g->get(u8("name/ünïcode")), Variant(u8("välue")));
+	EXPECT_EQ(g->get("loose").get_type(), Variant::REAL);
+	EXPECT_FALSE(g->has("not/persisting"));
+	EXPECT_TRUE(g->is_persisting("loose"));
+	memdelete(g);
+	g = saved;
+}
+
+TEST_F(GlobalsFiles, DamagedBinaryFilesFailWithoutReadingPastTheEnd) {
+	struct Row {
+		const char *label;
+		std::string bytes;
+		Error expected;
+		std::string report;
+	};
+	const Row rows[] = {
+		{ "wrong magic", "ECFX" + le32(0), ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT;" },
+		{ "short magic", "EC", ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT;" },
+		{ "count past the end", "ECFG" + le32(5), ERR_FILE_CORRUPT, "Condition ' left < 4 ' is true. returned: ERR_FILE_CORRUPT" },
+		{ "name past the end", "ECFG" + le32(1) + le32(0x7FFFFFF0) + "ab", ERR_FILE_CORRUPT, "Condition ' slen > left - 4 ' is true. returned: ERR_FILE_CORRUPT" },
+		{ "value past the end", "ECFG" + le32(1) + le32(1) + "a" + le32(0xFFFFFFFF), ERR_FILE_CORRUPT, "Condition ' vlen > left - 4 ' is true. returned: ERR_FILE_CORRUPT" },
+		{ "no entries", "ECFG" + le32(0), OK, "" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		write_rel("engine.cfb", row.bytes);
+		OutputCapture cap;
+		EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), row.expected);
+		std::vector<std::string> errors = cap.errors();
+		if (row.report.empty()) {
+			EXPECT_TRUE(errors.empty());
+		} else {
+			EXPECT_EQ(errors, std::vector<std::string>{ row.report });
+		}
+	}
+	EXPECT_FALSE(g->has("a"));
+}
+
+TEST_F(GlobalsFiles, TextSaveWritesCategoriesInOrder) {
+	g->set("zeta/b", 2);
+	g->set("zeta/a", 1);
+	g->set("alpha/deep/key", "x");
+	g->set("loose", true);
+	g->set("skipped/x", 5);
+	for (const char *name : { "zeta/b", "zeta/a", "alpha/deep/key", "loose", "skipped/x" })
+		g->set_persisting(name, true);
+	Map<String, Variant> custom;
+	custom["zeta/custom"] = 7;
+	custom["zeta/a"] = 9; // replaces the stored value
+	Set<String> masks;
+	masks.insert("skip*");
+	ASSERT_EQ(g->save_custom(String(path("out.cfg").c_str()), custom, masks), OK);
+	EXPECT_EQ(read_rel("out.cfg"),
+			"loose=true\n"
+			"\n"
+			"[alpha]\n"
+			"\n"
+			"deep/key=\"x\"\n"
+			"\n"
+			"[zeta]\n"
+			"\n"
+			"b=2\n"
+			"a=9\n"
+			"custom=7\n");
+	EXPECT_FALSE(exists_rel("out.cfg.tmp"));
+}
+
+TEST_F(GlobalsFiles, SaveRefusesBadPathsAndKeepsTheOldFile) {
+	OutputCapture cap;
+	EXPECT_EQ(g->save_custom(""), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(g->save_custom(String(path("out.txt").c_str())), ERR_FILE_UNRECOGNIZED);
+	EXPECT_FALSE(exists_rel("out.txt"));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
+									"Condition ' p_path==\"\" ' is true. returned: ERR_INVALID_PARAMETER",
+									"Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED",
+							}));
+
+	// A save that cannot complete leaves the previous file whole.
+	write_rel("engine.cfg", "old=1\n");
+	mkdir_rel("engine.cfg.tmp");
+	g->set("new/x", 1);
+	g->set_persisting("new/x", true);
+	EXPECT_NE(g->save_custom(String(path("engine.cfg").c_str())), OK);
+	EXPECT_EQ(read_rel("engine.cfg"), "old=1\n");
+}
+
+TEST_F(GlobalsFiles, SetupWalksUpToTheProjectAndReadsOverride) {
+	mkdir_rel("game");
+	mkdir_rel("game/sub");
+	mkdir_rel("game/sub/deeper");
+	write_rel("game/engine.cfg", "[display]\nwidth=640\nheight=480\n[display.Unix]\nheight=300\n");
+	write_rel("game/engine.cfb", "ECFG" + le32(0)); // never read: engine.cfg wins
+	write_rel("game/override.cfg", "[display]\nwidth=800\nheight=999\n");
+
+	EXPECT_EQ(g->setup(String(path("game/sub/deeper/").c_str()), ""), OK);
+	EXPECT_EQ(g->get_resource_path(), String(path("game").c_str()));
+	EXPECT_EQ(g->get("display/width"), Variant(800));
+	EXPECT_EQ(g->get("display/height"), Variant(300)); // frozen by the platform override
+	EXPECT_EQ(g->globalize_path("res://a/b"), String(path("game/a/b").c_str()));
+}
+
+TEST_F(GlobalsFiles, SetupWithoutProjectReportsNotFound) {
+	// The walk goes up to the root: a settings file above the scratch
+	// directory would be a project of its own.
+	for (const char *above : { "/tmp/engine.cfg", "/tmp/engine.cfb", "/engine.cfg", "/engine.cfb" }) {
+		if (access(above, F_OK) == 0)
+			GTEST_SKIP() << above << " exists";
+	}
+	mkdir_rel("empty");
+	write_rel("empty/override.cfg", "x=1\n"); // alone it is never read
+	OutputCapture cap;
+	EXPECT_EQ(g->setup(String(path("empty").c_str()), ""), ERR_FILE_NOT_FOUND);
+	EXPECT_EQ(g->get_resource_path(), String(path("empty").c_str()));
+	EXPECT_FALSE(g->has("x"));
+	EXPECT_TRUE(cap.errors().empty());
+}
+
+TEST_F(GlobalsFiles, LocalizePathComparesWholeComponents) {
+	mkdir_rel("game");
+	mkdir_rel("game/sub");
+	mkdir_rel("game2");
+	write_rel("game/engine.cfg", "");
+	ASSERT_EQ(g->setup(String(path("game").c_str()), ""), OK);
+
+	struct Row {
+		std::string path;
+		std::string expected;
+	};
+	const Row rows[] = {
+		{ path("game"), "res:/" },
+		{ path("game/sub"), "res://sub" },
+		{ path("game/sub/file.txt"), "res://sub/file.txt" },
+		{ path("game2"), path("game2") }, // a sibling whose name begins the same
+		{ path("game2/file.txt"), path("game2/file.txt") },
+		{ "res://a/../b", "res://b" },
+		{ "no_such_name", "res://no_such_name" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.path);
+		EXPECT_EQ(g->localize_path(String(row.path.c_str())), String(row.expected.c_str()));
+	}
+}
+
+} // namespace
+
+#endif // VARLO_GLOBALS_FILES
