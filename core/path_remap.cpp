@@ -11,27 +11,7 @@
 #include "core/print_string.h"
 #include "core/translation.h"
 
-#include <type_traits>
-#include <utility>
-
 namespace {
-
-// The OS gains its name alongside this file; detecting it keeps this unit
-// building against either state.
-template <class T, class = void>
-struct HasGetName : std::false_type {};
-template <class T>
-struct HasGetName<T, std::void_t<decltype(std::declval<T &>().get_name())> > : std::true_type {};
-
-// The OS name that selects the platform's own remap setting ("X11" here).
-template <class T>
-String os_name(T *p_os) {
-	if constexpr (HasGetName<T>::value) {
-		if (p_os)
-			return p_os->get_name();
-	}
-	return "X11";
-}
 
 bool verbose() {
 	OS *os = OS::get_singleton();
@@ -115,7 +95,7 @@ void PathRemap::load_remaps() {
 	// refine earlier ones, and refining a half-read table would mislead.
 	if (!_add_always_pairs(setting("remap/all")))
 		return;
-	if (!_add_always_pairs(setting("remap/" + os_name(OS::get_singleton()))))
+	if (!_add_always_pairs(setting("remap/" + OS::get_singleton()->get_name())))
 		return;
 
 	Variant tr = setting("locale/translation_remaps");

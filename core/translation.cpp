@@ -188,34 +188,13 @@ static_assert(sizeof(locale_table) / sizeof(locale_table[0]) == 153, "the locale
 /*  Services that other areas provide                                    */
 /*************************************************************************/
 
-// The OS and the resource loader gain these operations alongside this file;
-// detecting them keeps this unit building against either state, and the
-// stand-ins answer what the real operations answer on this platform.
-
-template <class T, class = void>
-struct HasGetLocale : std::false_type {};
-template <class T>
-struct HasGetLocale<T, std::void_t<decltype(std::declval<T &>().get_locale())> > : std::true_type {};
+// The resource loader gains load() with the resource formats; detecting it
+// keeps this unit building until then (nothing loads meanwhile).
 
 template <class L, class = void>
 struct HasLoad : std::false_type {};
 template <class L>
 struct HasLoad<L, std::void_t<decltype(L::load(String(), String()))> > : std::true_type {};
-
-// The operating system's locale: "LANG" cut at its first ".", "en" when unset.
-template <class T>
-String os_locale(T *p_os) {
-	if constexpr (HasGetLocale<T>::value) {
-		if (p_os)
-			return p_os->get_locale();
-	}
-	const char *lang = getenv("LANG");
-	if (!lang || !*lang)
-		return "en";
-	String l = String::utf8(lang);
-	int dot = l.find(".");
-	return dot >= 0 ? l.left(dot) : l;
-}
 
 // The resource at p_path through the loader registry; null when nothing loads it.
 template <class L>
@@ -395,7 +374,7 @@ void TranslationServer::setup() {
 	if (test != "")
 		set_locale(test);
 	else
-		set_locale(os_locale(OS::get_singleton()));
+		set_locale(OS::get_singleton()->get_locale());
 	fallback = _GLOBAL_DEF("locale/fallback", "en");
 }
 

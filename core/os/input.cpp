@@ -5,18 +5,17 @@
 
 #include "core/error_macros.h"
 #include "core/object_type_db.h"
+#include "core/os/os.h"
 
 Input *Input::singleton = nullptr;
 
 void Input::set_mouse_mode(MouseMode p_mode) {
 	ERR_FAIL_INDEX(p_mode, 3);
-	// The OS interface takes the mode once it offers set_mouse_mode; until
-	// then the OS default (nothing happens) stands.
+	OS::get_singleton()->set_mouse_mode((OS::MouseMode)p_mode);
 }
 
 Input::MouseMode Input::get_mouse_mode() const {
-	// The OS default until the OS interface offers get_mouse_mode.
-	return MOUSE_MODE_VISIBLE;
+	return (MouseMode)OS::get_singleton()->get_mouse_mode();
 }
 
 void Input::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {

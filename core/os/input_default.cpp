@@ -4,6 +4,7 @@
 #include "core/os/input_default.h"
 
 #include "core/input_map.h"
+#include "core/os/main_loop.h"
 #include "core/os/os.h"
 
 // The index takes the low 20 bits, the device the 11 above (bit 31 stays
@@ -115,15 +116,12 @@ Point2 InputDefault::get_mouse_speed() const {
 }
 
 int InputDefault::get_mouse_button_mask() const {
-	// The platform's own button state, once the OS interface offers
-	// get_mouse_button_state; the OS reports no buttons until then.
-	return 0;
+	// The platform keeps the button state.
+	return OS::get_singleton()->get_mouse_button_state();
 }
 
 void InputDefault::warp_mouse_pos(const Vector2 &p_to) {
-	// Forwarded to OS::warp_mouse_pos once the OS interface offers it; the
-	// OS default does nothing.
-	(void)p_to;
+	OS::get_singleton()->warp_mouse_pos(p_to);
 }
 
 void InputDefault::set_mouse_pos(const Point2 &p_posf) {
@@ -192,8 +190,10 @@ void InputDefault::parse_input_event(const InputEvent &p_event) {
 			break;
 	}
 
-	// The event goes on to the main loop here, still under the lock, once
-	// MainLoop offers input_event.
+	// Still under the lock: events reach the main loop in the order they
+	// were recorded.
+	if (main_loop)
+		main_loop->input_event(p_event);
 }
 
 void InputDefault::set_joy_axis(int p_device, int p_axis, float p_value) {

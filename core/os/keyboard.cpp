@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/os/keyboard.h"
 
+#include "core/os/os.h"
+
 namespace {
 
 struct _KeyCodeText {
@@ -344,10 +346,10 @@ const _KeyCodeReplace *const _keycode_replace_tables[] = {
 	_keycode_replace_neo,
 };
 
-// The variant the OS reports: QWERTY, the OS's default answer, until the OS
-// interface offers get_latin_keyboard_variant.
+// The variant the OS reports (QWERTY when there is no OS).
 int _os_latin_keyboard_variant() {
-	return 0;
+	OS *os = OS::get_singleton();
+	return os ? (int)os->get_latin_keyboard_variant() : 0;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "drivers/unix/semaphore_posix.h"
 #include "drivers/unix/stream_peer_tcp_posix.h"
 #include "drivers/unix/tcp_server_posix.h"
+#include "drivers/unix/thread_posix.h"
 
 #include <assert.h>
 #include <errno.h>
@@ -53,7 +54,7 @@ Error OS_Unix::unix_initialize_audio(int p_audio_driver) { return OK; }
 
 void OS_Unix::initialize_core() {
 	// Threads, semaphores and mutexes.
-	// (The POSIX thread factory, ThreadPosix::make_default(), goes here.)
+	ThreadPosix::make_default();
 	SemaphorePosix::make_default();
 	MutexPosix::make_default();
 

@@ -15,6 +15,11 @@ using varlo_test::OutputCapture;
 
 namespace {
 
+// The platform's own remap setting: "remap/" and the OS's name.
+String platform_remap_setting() {
+	return "remap/" + OS::get_singleton()->get_name();
+}
+
 std::string str(const String &p_text) {
 	return p_text.utf8().get_data();
 }
@@ -140,7 +145,7 @@ TEST_F(PathRemapTest, LoadRemapsFromTheSettings) {
 	tr["res://voice.wav"] = strings({ "res://pt/voice.wav:pt_BR", "res://c:/voice_de.wav:de", "no_colon", "res://any.wav:" });
 	tr["res://logo.png"] = strings({ "res://logo_fr.png:fr" });
 	globals->set("remap/all", strings({ "res://a.png", "res://a_all.png", "res://b.png", "res://b_all.png" }));
-	globals->set("remap/X11", strings({ "res://b.png", "res://b_x11.png" }));
+	globals->set(platform_remap_setting(), strings({ "res://b.png", "res://b_x11.png" }));
 	globals->set("locale/translation_remaps", tr);
 	pr->load_remaps();
 
@@ -173,7 +178,7 @@ TEST_F(PathRemapTest, OddRemapListStopsLoading) {
 	Dictionary tr;
 	tr["res://voice.wav"] = strings({ "res://voice_en.wav:en" });
 	globals->set("locale/translation_remaps", tr);
-	globals->set("remap/X11", strings({ "res://b.png", "res://b_x11.png" }));
+	globals->set(platform_remap_setting(), strings({ "res://b.png", "res://b_x11.png" }));
 
 	struct Row {
 		const char *what;
@@ -189,7 +194,7 @@ TEST_F(PathRemapTest, OddRemapListStopsLoading) {
 		SCOPED_TRACE(r.what);
 		pr->clear_remaps();
 		globals->set("remap/all", r.all);
-		globals->set("remap/X11", r.x11);
+		globals->set(platform_remap_setting(), r.x11);
 		OutputCapture cap;
 		pr->load_remaps();
 		EXPECT_EQ(cap.errors().size(), r.loaded[2] ? 0u : 1u);
