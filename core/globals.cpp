@@ -25,6 +25,18 @@ bool Globals::_get(const StringName &p_name, Variant &r_ret) const {
 	return true;
 }
 
+String Globals::get_resource_path() const {
+	return resource_path;
+}
+
+String Globals::globalize_path(const String &p_path) const {
+	if (!p_path.begins_with("res://"))
+		return p_path;
+	if (resource_path != "")
+		return p_path.replace("res:/", resource_path);
+	return p_path.replace("res://", "");
+}
+
 bool Globals::has(String p_var) const {
 	_THREAD_SAFE_METHOD_
 

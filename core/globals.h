@@ -36,6 +36,9 @@ private:
 	static Globals *singleton;
 
 protected:
+	String resource_path; // what "res://" stands for, no trailing "/"
+
+protected:
 	// A NIL value removes the setting; any other value is stored.
 	bool _set(const StringName &p_name, const Variant &p_value);
 	// False for a setting that does not exist.
@@ -46,6 +49,11 @@ public:
 	static Globals *get_singleton() { return singleton; }
 
 	bool has(String p_var) const;
+
+	// The project directory that "res://" stands for; empty before set-up.
+	String get_resource_path() const;
+	// A "res://" path as a real path; any other path unchanged.
+	String globalize_path(const String &p_path) const;
 
 	// Appends the record; duplicates and null objects are not checked.
 	void add_singleton(const Singleton &p_singleton);

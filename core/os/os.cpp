@@ -58,3 +58,7 @@ OS::~OS() {
 	if (singleton == this)
 		singleton = nullptr;
 }
+
+String OS::get_data_dir() const {
+	return ".";
+}

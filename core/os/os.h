@@ -10,6 +10,7 @@
 // text, the verbose flag, the time of day and the tick counter.
 
 #include "core/typedefs.h"
+#include "core/ustring.h"
 
 #include <stdarg.h>
 
@@ -57,6 +58,9 @@ public:
 	virtual uint64_t get_ticks_usec() const = 0;
 	// Sleeps the calling thread for at least p_usec microseconds.
 	virtual void delay_usec(uint32_t p_usec) const = 0;
+
+	// The directory that "user://" stands for; "." where a platform has none.
+	virtual String get_data_dir() const;
 
 	OS();
 	virtual ~OS();

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "drivers/unix/os_unix.h"
 
+#include "core/globals.h"
 #include "core/os/memory.h"
 #include "core/os/memory_pool_dynamic_static.h"
 #include "core/os/memory_pool_static_malloc.h"
@@ -10,6 +11,7 @@
 #include "drivers/unix/semaphore_posix.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <sys/time.h>
 #include <time.h>
@@ -57,6 +59,20 @@ void OS_Unix::delay_usec(uint32_t p_usec) const {
 	struct timespec req = { (time_t)(p_usec / 1000000), (long)((p_usec % 1000000) * 1000) };
 	while (nanosleep(&req, &req) == -1 && errno == EINTR) {
 	}
+}
+
+String OS_Unix::get_data_dir() const {
+	Globals *globals = Globals::get_singleton();
+	if (!globals)
+		return ".";
+	String name = globals->get("application/name");
+	const char *home = getenv("HOME");
+	if (name == "" || !home)
+		return globals->get_resource_path();
+	String home_dir = String::utf8(home);
+	if (globals->get("application/use_shared_user_dir").operator bool())
+		return home_dir + "/.varlo/app_userdata/" + name;
+	return home_dir + "/." + name;
 }
 
 void OS_Unix::initialize_core() {

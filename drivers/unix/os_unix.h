@@ -20,6 +20,9 @@ public:
 	virtual Time get_time(bool p_utc = false) const override;
 	virtual uint64_t get_ticks_usec() const override;
 	virtual void delay_usec(uint32_t p_usec) const override;
+	// "$HOME/.<application/name>" (or the shared user folder), else the
+	// resource path.
+	virtual String get_data_dir() const override;
 
 	// Installs the malloc static pool and the POSIX mutex and semaphore
 	// factories; the first
