@@ -267,17 +267,36 @@ void FileAccess::store_buffer(const uint8_t *p_src, int p_length) {
 }
 
 String FileAccess::get_line() const {
-	CharString line;
-	uint8_t c = get_8();
-	while (!eof_reached()) {
+	// Bytes gather in a block on the stack; a long line spills into the heap
+	// one block at a time, never one byte at a time.
+	const int BLOCK = 256;
+	char block[BLOCK];
+	int used = 0;
+	CharString spill;
+
+	// get_8 gives 0 once the end is met, and a zero byte ends the line
+	// anyway, so the end needs no test of its own per byte.
+	while (true) {
+		uint8_t c = get_8();
 		if (c == '\n' || c == '\0')
 			break;
-		if (c != '\r')
-			line.push_back((char)c);
-		c = get_8();
+		if (c != '\r') {
+			if (used == BLOCK) {
+				int at = spill.size();
+				ERR_FAIL_COND_V(spill.resize(at + BLOCK) != OK, String());
+				memcpy(spill.ptr() + at, block, BLOCK);
+				used = 0;
+			}
+			block[used++] = (char)c;
+		}
 	}
-	line.push_back(0);
-	return String::utf8(line.get_data());
+
+	if (spill.size() == 0)
+		return String::utf8(block, used);
+	int at = spill.size();
+	ERR_FAIL_COND_V(spill.resize(at + used) != OK, String());
+	memcpy(spill.ptr() + at, block, used);
+	return String::utf8(spill.ptr(), spill.size());
 }
 
 Vector<String> FileAccess::get_csv_line() const {
