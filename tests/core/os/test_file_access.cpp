@@ -218,6 +218,24 @@ TEST_F(FileAccessTest, LinesEndAtLineFeedOrZeroAndDropCarriageReturns) {
 	EXPECT_TRUE(f->eof_reached());
 }
 
+TEST_F(FileAccessTest, LongLinesComeBackWhole) {
+	struct Row {
+		size_t len;
+	};
+	const Row rows[] = { { 255 }, { 256 }, { 257 }, { 1000 }, { 70000 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.len);
+		std::string line(row.len, 'k');
+		for (size_t i = 0; i < row.len; i += 7)
+			line[i] = (char)('a' + i % 26);
+		write_file(game("long.txt"), line + "\r\nnext");
+		FileAccessRef f(FileAccess::open("res://long.txt", FileAccess::READ));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(str(f->get_line()), line);
+		EXPECT_EQ(str(f->get_line()), "next");
+	}
+}
+
 TEST_F(FileAccessTest, CsvRecordsHonourQuotes) {
 	write_file(game("c.csv"), "a,\"b,c\",d\n\"x\"\"y\",\n\"multi\nline\",e\n\n\"open,f\n");
 	FileAccessRef f(FileAccess::open("res://c.csv", FileAccess::READ));
