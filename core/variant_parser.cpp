@@ -23,14 +23,7 @@
 
 #include <charconv>
 
-// Key names come from the key code table when it is part of the build; until
-// then key codes are written as numbers, which the reader takes as well.
-#if __has_include("core/os/keyboard.h")
 #include "core/os/keyboard.h"
-#define VARIANT_TEXT_KEY_NAMES 1
-#else
-#define VARIANT_TEXT_KEY_NAMES 0
-#endif
 
 namespace {
 
@@ -152,11 +145,7 @@ String _encode_image(const Image &p_image) {
 String _encode_input_event(const InputEvent &p_event) {
 	switch (p_event.type) {
 		case InputEvent::KEY: {
-#if VARIANT_TEXT_KEY_NAMES
 			String text = "key(" + keycode_get_string(p_event.key.scancode);
-#else
-			String text = "key(" + itos(p_event.key.scancode);
-#endif
 			String mods;
 			if (p_event.key.mod.control)
 				mods += "C";
@@ -292,11 +281,7 @@ Variant _decode_key(const String &p_text) {
 		if (scancode <= 9)
 			scancode += 48; // "0" to "9" name the digit keys
 	} else {
-#if VARIANT_TEXT_KEY_NAMES
 		scancode = find_keycode(params[0]);
-#else
-		scancode = 0;
-#endif
 	}
 
 	InputEvent ie;

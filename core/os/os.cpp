@@ -12,17 +12,8 @@
 #include "core/resource.h"
 #include "core/safe_refcount.h"
 
-// File and directory access arrive with their own subsystem; until they are
-// in the tree the listing prints only to the output and the user data
-// directory is left for the platform.
-#if __has_include("core/os/file_access.h")
-#include "core/os/file_access.h"
-#define OS_HAS_FILE_ACCESS 1
-#endif
-#if __has_include("core/os/dir_access.h")
 #include "core/os/dir_access.h"
-#define OS_HAS_DIR_ACCESS 1
-#endif
+#include "core/os/file_access.h"
 
 #include <string.h>
 
@@ -150,27 +141,22 @@ void OS::print_resources_in_use(bool p_short) {
 	ResourceCache::dump(nullptr, p_short);
 }
 
-#ifdef OS_HAS_FILE_ACCESS
 // Null while idle; the walk's callback has no user pointer, hence file scope.
 static FileAccess *_resource_listing = nullptr;
-#endif
 
 static void _list_resource(Object *p_object) {
 	Resource *res = Object::cast_to<Resource>(p_object);
 	if (!res)
 		return;
 	String line = itos(res->get_instance_ID()) + res->get_type() + ":" + res->get_name() + " - " + res->get_path();
-#ifdef OS_HAS_FILE_ACCESS
 	if (_resource_listing) {
 		_resource_listing->store_line(line);
 		return;
 	}
-#endif
 	print_line(line);
 }
 
 void OS::print_all_resources(String p_to_file) {
-#ifdef OS_HAS_FILE_ACCESS
 	ERR_FAIL_COND(p_to_file != "" && _resource_listing);
 	if (p_to_file != "") {
 		Error err;
@@ -186,10 +172,6 @@ void OS::print_all_resources(String p_to_file) {
 			memdelete(_resource_listing);
 		_resource_listing = nullptr;
 	}
-#else
-	ERR_FAIL_COND(p_to_file != "");
-	ObjectDB::debug_objects(_list_resource);
-#endif
 }
 
 int OS::get_static_memory_usage() const { return (int)Memory::get_static_mem_usage(); }
@@ -203,15 +185,13 @@ String OS::get_locale() const { return "en"; }
 String OS::get_data_dir() const { return "."; }
 
 String OS::get_resource_dir() const {
-	// The project store does not publish its resource path yet; "" keeps
-	// every caller on a defined answer until it does.
-	return "";
+	Globals *globals = Globals::get_singleton();
+	return globals ? globals->get_resource_path() : String();
 }
 
 String OS::get_system_dir(SystemDir p_dir) const { return "."; }
 
 void OS::_ensure_data_dir() {
-#ifdef OS_HAS_DIR_ACCESS
 	String dd = get_data_dir();
 	DirAccess *da = DirAccess::open(dd);
 	if (da) {
@@ -223,7 +203,6 @@ void OS::_ensure_data_dir() {
 	Error err = da->make_dir_recursive(dd);
 	memdelete(da);
 	ERR_FAIL_COND(err != OK);
-#endif
 }
 
 // ---- miscellany ----

@@ -9,6 +9,8 @@
 #include "core/os/memory.h"
 #include "core/os/memory_pool_dynamic_static.h"
 #include "core/os/memory_pool_static_malloc.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/file_access_unix.h"
 #include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
 #include "drivers/unix/packet_peer_udp_posix.h"
@@ -59,9 +61,12 @@ void OS_Unix::initialize_core() {
 	MutexPosix::make_default();
 
 	// Files and directories, for all three access types.
-	// (FileAccess::make_default<FileAccessUnix>(...) for ACCESS_RESOURCES,
-	// ACCESS_USERDATA and ACCESS_FILESYSTEM, then DirAccess::make_default<
-	// DirAccessUnix>(...) for the same three, go here.)
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
+	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 
 	// Sockets and the host resolver.
 	TCPServerPosix::make_default();

@@ -232,7 +232,7 @@ TEST_F(GlobalsFiles, SetupWithoutProjectReportsNotFound) {
 	// directory would be a project of its own.
 	for (const char *above : { "/tmp/engine.cfg", "/tmp/engine.cfb", "/engine.cfg", "/engine.cfb" }) {
 		if (access(above, F_OK) == 0)
-			GTEST_SKIP() << above << " exists";
+			FAIL() << above << " exists: it would make a project of every scratch directory; remove it";
 	}
 	mkdir_rel("empty");
 	write_rel("empty/override.cfg", "x=1\n"); // alone it is never read

@@ -13,9 +13,7 @@
 #include "core/os/input_event.h"
 #include "core/path_db.h"
 #include "support/test_env.h"
-#if __has_include("core/os/keyboard.h")
 #include "core/os/keyboard.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -146,11 +144,7 @@ TEST(VariantParser, WritesEveryCoveredType) {
 TEST(VariantParser, WritesKeyEventModifiersInFixedOrder) {
 	// Without the key name table the code is written as a number, which the
 	// reader takes back as the same code.
-#if __has_include("core/os/keyboard.h")
 	const std::string name = "A";
-#else
-	const std::string name = "65";
-#endif
 	const struct {
 		InputEvent event;
 		std::string written;
@@ -167,7 +161,6 @@ TEST(VariantParser, WritesKeyEventModifiersInFixedOrder) {
 	}
 }
 
-#if __has_include("core/os/keyboard.h")
 // Key names, once the key code table is part of the build.
 TEST(VariantParser, KeyEventsUseKeyNames) {
 	const int escape = find_keycode("Escape");
@@ -179,7 +172,6 @@ TEST(VariantParser, KeyEventsUseKeyNames) {
 	expect_same(_decode_variant(_encode_variant(a)), a);
 	EXPECT_TRUE(cap.errors().empty());
 }
-#endif
 
 // ---- Reals --------------------------------------------------------------------
 
