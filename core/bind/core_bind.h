@@ -137,18 +137,175 @@ public:
 	_Marshalls() {}
 };
 
+class FileAccess;
+class DirAccess;
+
+// A script's handle on one file: every read and write goes to the file it
+// holds, with a report and a neutral value when none is open. The swap flag
+// outlives the file so that a script can set it before opening.
 class _File : public Reference {
 	OBJ_TYPE(_File, Reference);
 
+	FileAccess *f = nullptr;
+	bool eswap = false;
+
+protected:
+	static void _bind_methods();
+
 public:
-	_File() {}
+	// The values of FileAccess::ModeFlags, passed on unchanged.
+	enum ModeFlags {
+		READ = 1,
+		WRITE = 2,
+		READ_WRITE = 3,
+	};
+
+	// Opens through the encrypted-file layer with a raw 32-byte key.
+	Error open_encrypted(const String &p_path, int p_mode_flags, const DVector<uint8_t> &p_key);
+	// Opens through the encrypted-file layer with a key derived from p_pass.
+	Error open_encrypted_pass(const String &p_path, int p_mode_flags, const String &p_pass);
+	// Closes whatever is open, then opens p_path; nothing is open after a failure.
+	Error open(const String &p_path, int p_mode_flags);
+	// Deletes the held file, which flushes and closes it.
+	void close();
+	// Whether a file is held.
+	bool is_open() const;
+
+	// To an absolute position.
+	void seek(int64_t p_position);
+	// To a position relative to the end.
+	void seek_end(int64_t p_position = 0);
+	// The position; 0 without a file.
+	uint64_t get_pos() const;
+	// The length; 0 without a file.
+	uint64_t get_len() const;
+	// Whether a read went past the end.
+	bool eof_reached() const;
+
+	// Unsigned 8-bit read.
+	uint8_t get_8() const;
+	// Unsigned 16-bit read, swapped when asked.
+	uint16_t get_16() const;
+	// Unsigned 32-bit read, swapped when asked.
+	uint32_t get_32() const;
+	// Unsigned 64-bit read, swapped when asked.
+	uint64_t get_64() const;
+	// 32-bit float read.
+	float get_float() const;
+	// 64-bit float read.
+	double get_double() const;
+	// Engine real read.
+	real_t get_real() const;
+
+	// Up to p_length bytes; fewer at the end of the file.
+	DVector<uint8_t> get_buffer(int p_length) const;
+	// One line, carriage returns dropped.
+	String get_line() const;
+	// The rest of the file, lines joined with "\n".
+	String get_as_text() const;
+
+	// Whether multi-byte values are swapped.
+	bool get_endian_swap();
+	// Sets the swap flag here and on the held file.
+	void set_endian_swap(bool p_swap);
+
+	// The held file's last error; ERR_UNCONFIGURED without one.
+	Error get_error() const;
+	// One value record: a 32-bit length, then the encoded value.
+	Variant get_var() const;
+	// One line split into fields.
+	DVector<String> get_csv_line() const;
+
+	// Integer writes, cut to the operation's width.
+	void store_8(uint8_t p_dest);
+	// Unsigned 16-bit write.
+	void store_16(uint16_t p_dest);
+	// Unsigned 32-bit write.
+	void store_32(uint32_t p_dest);
+	// Unsigned 64-bit write.
+	void store_64(uint64_t p_dest);
+	// 32-bit float write.
+	void store_float(float p_dest);
+	// 64-bit float write.
+	void store_double(double p_dest);
+	// Engine real write.
+	void store_real(real_t p_real);
+
+	// The UTF-8 bytes and the byte 10.
+	void store_line(const String &p_string);
+	// The UTF-8 bytes alone.
+	void store_string(const String &p_string);
+	// A 32-bit byte count, then the UTF-8 bytes.
+	virtual void store_pascal_string(const String &p_string);
+	// Reads what store_pascal_string writes.
+	virtual String get_pascal_string();
+
+	// The array's bytes; an empty array writes nothing.
+	void store_buffer(const DVector<uint8_t> &p_buffer);
+	// Writes one value record (see get_var).
+	void store_var(const Variant &p_var);
+
+	// Whether p_name exists; needs no open file.
+	bool file_exists(const String &p_name) const;
+
+	_File();
+	~_File();
 };
 
+// A script's handle on one directory access, forwarded to unchanged. It
+// starts on resource paths so that a script can ask before any open.
 class _Directory : public Reference {
 	OBJ_TYPE(_Directory, Reference);
 
+	DirAccess *d = nullptr;
+
+protected:
+	static void _bind_methods();
+
 public:
-	_Directory() {}
+	// Replaces the held access with one changed into p_path; on failure
+	// the held access stays.
+	Error open(const String &p_path);
+
+	// True when the listing could not start.
+	bool list_dir_begin();
+	// The next entry's name; empty after the last.
+	String get_next();
+	// Whether the entry get_next gave last is a directory.
+	bool current_is_dir() const;
+	// Ends the listing.
+	void list_dir_end();
+
+	// The number of drives.
+	int get_drive_count();
+	// The name of drive p_drive.
+	String get_drive(int p_drive);
+
+	// Moves to p_dir, relative to the current directory or absolute.
+	Error change_dir(String p_dir);
+	// The current directory.
+	String get_current_dir();
+	// Makes one directory.
+	Error make_dir(String p_dir);
+	// Makes a directory and the missing ones above it.
+	Error make_dir_recursive(String p_dir);
+
+	// Whether file p_file exists.
+	bool file_exists(String p_file);
+	// Whether directory p_dir exists.
+	bool dir_exists(String p_dir);
+	// Free bytes, cut to a 32-bit script integer.
+	int get_space_left();
+
+	// Copies file p_from to p_to.
+	Error copy(String p_from, String p_to);
+	// Renames p_from to p_to.
+	Error rename(String p_from, String p_to);
+	// Removes a file or an empty directory.
+	Error remove(String p_name);
+
+	_Directory();
+	~_Directory();
 };
 
 class _Thread : public Reference {
