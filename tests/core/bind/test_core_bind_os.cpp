@@ -14,10 +14,12 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,33 @@ TEST(CoreBindOS, ExecuteNonBlockingReturnsTheChildId) {
 	EXPECT_EQ(out[0], Variant(""));
 	int status = 0;
 	EXPECT_EQ(waitpid(int(pid), &status, 0), int(pid));
+}
+
+TEST(CoreBindOS, ExecuteFailureReturnsMinusOneAndStillFillsTheArray) {
+	// No descriptor left for the pipe: the platform cannot start the child.
+	struct rlimit old_limit;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+	int lowest_free = dup(0);
+	ASSERT_GE(lowest_free, 0);
+	close(lowest_free);
+	struct rlimit tight = old_limit;
+	tight.rlim_cur = (rlim_t)lowest_free;
+
+	Array out(true);
+	out.push_back(7);
+	Variant pid;
+	std::vector<std::string> errors;
+	{
+		varlo_test::OutputCapture cap;
+		ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+		pid = os()->call("execute", "/bin/echo", DVector<String>(), true, out);
+		setrlimit(RLIMIT_NOFILE, &old_limit);
+		errors = cap.errors();
+	}
+	EXPECT_EQ(pid, Variant(-1));
+	ASSERT_EQ(out.size(), 1);
+	EXPECT_EQ(out[0], Variant(""));
+	EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST(CoreBindOS, Environment) {
