@@ -158,6 +158,14 @@ TEST(CoreBindOS, ExecuteFailureReturnsMinusOneAndStillFillsTheArray) {
 	struct rlimit tight = old_limit;
 	tight.rlim_cur = (rlim_t)lowest_free;
 
+	// The sanitizer reads files the first time it checks a call on a
+	// class; let it do that for these calls before the descriptors run out.
+	os()->call("execute", "/bin/true", DVector<String>(), true);
+	{
+		varlo_test::OutputCapture warm;
+		ERR_PRINT("warm-up");
+	}
+
 	Array out(true);
 	out.push_back(7);
 	Variant pid;
