@@ -109,6 +109,9 @@ public:
 
 	static _OS *get_singleton() { return singleton; }
 
+	// Unless a comment says otherwise, each method below calls the OS
+	// operation of the same name and returns its answer unchanged.
+
 	// Not registered for scripts.
 	Point2 get_mouse_pos() const;
 	// Not registered for scripts.
@@ -126,6 +129,7 @@ public:
 	// One Vector2 (width, height) per mode, in the platform's order.
 	Array get_fullscreen_mode_list(int p_screen = 0) const;
 
+	// Screens and window; virtual so that a script class can stand in.
 	virtual int get_screen_count() const;
 	virtual int get_current_screen() const;
 	virtual void set_current_screen(int p_screen);
@@ -161,19 +165,24 @@ public:
 	// String, the text the child wrote (blocking runs only). -1 on failure,
 	// else the process id the platform reported.
 	int execute(const String &p_path, const DVector<String> &p_arguments, bool p_blocking, Array p_output = Array());
+	// Widens the id to the platform's process id type.
 	Error kill(int p_pid);
 	Error shell_open(const String &p_uri);
 	int get_process_ID() const;
+	// "" for a variable that is not set.
 	String get_environment(const String &p_var) const;
 	bool has_environment(const String &p_var) const;
 	String get_name() const;
+	// The arguments of the command line, in order.
 	DVector<String> get_cmdline_args();
+	// The MainLoop the platform drives, or null.
 	Object *get_main_loop() const;
 
 	// {"year", "month" (a Month), "day", "weekday" (a Weekday), "dst" (bool)}.
 	Dictionary get_date() const;
 	// {"hour", "minute", "second"}.
 	Dictionary get_time() const;
+	// Seconds since 1970-01-01 UTC; scripts receive the low 32 bits.
 	uint64_t get_unix_time() const;
 
 	void set_icon(const Image &p_icon);
@@ -192,7 +201,9 @@ public:
 	// Scripts never run a debug build of the engine.
 	bool is_debug_build() const;
 
+	// The path goes to the platform as UTF-8.
 	void dump_memory_to_file(const String &p_file);
+	// The path goes to the platform as UTF-8.
 	void dump_resources_to_file(const String &p_file);
 	void print_resources_in_use(bool p_short = false);
 	void print_all_resources(const String &p_to_file = "");
@@ -202,6 +213,7 @@ public:
 	String get_data_dir() const;
 	String get_system_dir(SystemDir p_dir) const;
 	String get_unique_ID() const;
+	// OS::get_swap_ok_cancel.
 	bool is_ok_left_and_cancel_right() const;
 	float get_frames_per_second() const;
 
