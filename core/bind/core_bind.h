@@ -54,13 +54,184 @@ public:
 	~_ResourceSaver();
 };
 
+// The platform object as scripts see it. OS is not an Object and its lists,
+// records and enumerations are not values, so this stands in front of it:
+// nearly every method forwards to OS::get_singleton(); the rest turn results
+// into dictionaries and arrays or print reports on the cached resources.
+// Keeps no state of its own.
 class _OS : public Object {
 	OBJ_TYPE(_OS, Object);
 
 	static _OS *singleton;
 
+protected:
+	static void _bind_methods();
+
 public:
+	// Same numbers as OS::Weekday.
+	enum Weekday {
+		DAY_SUNDAY,
+		DAY_MONDAY,
+		DAY_TUESDAY,
+		DAY_WEDNESDAY,
+		DAY_THURSDAY,
+		DAY_FRIDAY,
+		DAY_SATURDAY
+	};
+
+	// Same numbers as OS::Month: January is 0.
+	enum Month {
+		MONTH_JANUARY,
+		MONTH_FEBRUARY,
+		MONTH_MARCH,
+		MONTH_APRIL,
+		MONTH_MAY,
+		MONTH_JUNE,
+		MONTH_JULY,
+		MONTH_AUGUST,
+		MONTH_SEPTEMBER,
+		MONTH_OCTOBER,
+		MONTH_NOVEMBER,
+		MONTH_DECEMBER
+	};
+
+	// Same numbers as OS::SystemDir, passed through unchanged.
+	enum SystemDir {
+		SYSTEM_DIR_DESKTOP,
+		SYSTEM_DIR_DCIM,
+		SYSTEM_DIR_DOCUMENTS,
+		SYSTEM_DIR_DOWNLOADS,
+		SYSTEM_DIR_MOVIES,
+		SYSTEM_DIR_MUSIC,
+		SYSTEM_DIR_PICTURES,
+		SYSTEM_DIR_RINGTONES
+	};
+
 	static _OS *get_singleton() { return singleton; }
+
+	// Unless a comment says otherwise, each method below calls the OS
+	// operation of the same name and returns its answer unchanged.
+
+	// Not registered for scripts.
+	Point2 get_mouse_pos() const;
+	// Not registered for scripts.
+	int get_mouse_button_state() const;
+
+	void set_clipboard(const String &p_text);
+	String get_clipboard() const;
+
+	// Asks for p_size (components truncated toward zero) with the two flags.
+	void set_video_mode(const Size2 &p_size, bool p_fullscreen, bool p_resizeable, int p_screen = 0);
+	// The size of the current video mode; bound as "get_video_mode_size".
+	Size2 get_video_mode(int p_screen = 0) const;
+	bool is_video_mode_fullscreen(int p_screen = 0) const;
+	bool is_video_mode_resizable(int p_screen = 0) const;
+	// One Vector2 (width, height) per mode, in the platform's order.
+	Array get_fullscreen_mode_list(int p_screen = 0) const;
+
+	// Screens and window; virtual so that a script class can stand in.
+	virtual int get_screen_count() const;
+	virtual int get_current_screen() const;
+	virtual void set_current_screen(int p_screen);
+	virtual Point2 get_screen_position(int p_screen = 0) const;
+	virtual Size2 get_screen_size(int p_screen = 0) const;
+	virtual Point2 get_window_position() const;
+	virtual void set_window_position(const Point2 &p_position);
+	virtual Size2 get_window_size() const;
+	virtual void set_window_size(const Size2 &p_size);
+	virtual void set_window_fullscreen(bool p_enabled);
+	virtual bool is_window_fullscreen() const;
+	virtual void set_window_resizable(bool p_enabled);
+	virtual bool is_window_resizable() const;
+	virtual void set_window_minimized(bool p_enabled);
+	virtual bool is_window_minimized() const;
+	virtual void set_window_maximized(bool p_enabled);
+	virtual bool is_window_maximized() const;
+
+	void set_iterations_per_second(int p_ips);
+	int get_iterations_per_second() const;
+	void set_target_fps(int p_fps);
+	float get_target_fps() const;
+	void set_time_scale(float p_scale);
+	float get_time_scale();
+	bool has_touchscreen_ui_hint() const;
+	void set_window_title(const String &p_title);
+	void set_low_processor_usage_mode(bool p_enabled);
+	bool is_in_low_processor_usage_mode() const;
+	int get_processor_count() const;
+	String get_executable_path() const;
+
+	// Starts p_path with p_arguments. p_output is emptied and given one
+	// String, the text the child wrote (blocking runs only). -1 on failure,
+	// else the process id the platform reported.
+	int execute(const String &p_path, const DVector<String> &p_arguments, bool p_blocking, Array p_output = Array());
+	// Widens the id to the platform's process id type.
+	Error kill(int p_pid);
+	Error shell_open(const String &p_uri);
+	int get_process_ID() const;
+	// "" for a variable that is not set.
+	String get_environment(const String &p_var) const;
+	bool has_environment(const String &p_var) const;
+	String get_name() const;
+	// The arguments of the command line, in order.
+	DVector<String> get_cmdline_args();
+	// The MainLoop the platform drives, or null.
+	Object *get_main_loop() const;
+
+	// {"year", "month" (a Month), "day", "weekday" (a Weekday), "dst" (bool)}.
+	Dictionary get_date() const;
+	// {"hour", "minute", "second"}.
+	Dictionary get_time() const;
+	// Seconds since 1970-01-01 UTC; scripts receive the low 32 bits.
+	uint64_t get_unix_time() const;
+
+	void set_icon(const Image &p_icon);
+	void delay_usec(uint32_t p_usec) const;
+	// The microseconds are counted in 32 bits, so delays above 4294967 ms wrap.
+	void delay_msec(uint32_t p_msec) const;
+	uint32_t get_ticks_msec() const;
+	uint32_t get_splash_tick_msec() const;
+	String get_locale() const;
+	String get_model_name() const;
+	String get_custom_level() const;
+	bool can_draw() const;
+	int get_frames_drawn();
+	bool is_stdout_verbose() const;
+	bool can_use_threads() const;
+	// Scripts never run a debug build of the engine.
+	bool is_debug_build() const;
+
+	// The path goes to the platform as UTF-8.
+	void dump_memory_to_file(const String &p_file);
+	// The path goes to the platform as UTF-8.
+	void dump_resources_to_file(const String &p_file);
+	void print_resources_in_use(bool p_short = false);
+	void print_all_resources(const String &p_to_file = "");
+	int get_static_memory_usage() const;
+	int get_static_memory_peak_usage() const;
+	int get_dynamic_memory_usage() const;
+	String get_data_dir() const;
+	String get_system_dir(SystemDir p_dir) const;
+	String get_unique_ID() const;
+	// OS::get_swap_ok_cancel.
+	bool is_ok_left_and_cancel_right() const;
+	float get_frames_per_second() const;
+
+	// Every cached ImageTexture, largest memory first, with a running total.
+	void print_all_textures_by_size();
+	// Every cached resource of one of p_types with its metadata, then a
+	// count per concrete type in name order.
+	void print_resources_by_type(const DVector<String> &p_types);
+
+	Error native_video_play(String p_path, float p_volume, String p_audio_track, String p_subtitle_track);
+	bool native_video_is_playing();
+	void native_video_pause();
+	void native_video_stop();
+
+	// While set, files opened for writing only are written under a temporary
+	// name and moved into place when closed.
+	void set_use_file_access_save_and_swap(bool p_enable);
+
 	_OS();
 	~_OS();
 };
