@@ -173,6 +173,7 @@ protected:
 	// The running or finished thread, owned; null when idle.
 	class Thread *thread;
 
+	// The body of the new thread: p_ud is the _Thread that started it.
 	static void _start_func(void *p_ud);
 
 	static void _bind_methods();

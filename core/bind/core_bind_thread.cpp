@@ -13,6 +13,13 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 
+// These objects exist to be used from several threads at once, and every
+// bound call reads the lazily cached type name: fill the cache while only
+// the constructing thread can see the object, so the calls only read it.
+static void _settle_type_name(const Object *p_object) {
+	p_object->get_type_name();
+}
+
 /* _Thread **************************************************************/
 
 // Set on a _Thread's own thread when that thread dropped the last reference
@@ -124,6 +131,7 @@ _Thread::_Thread() :
 		active(false),
 		target_instance(nullptr),
 		thread(nullptr) {
+	_settle_type_name(this);
 }
 
 _Thread::~_Thread() {
@@ -170,6 +178,7 @@ void _Mutex::_bind_methods() {
 
 _Mutex::_Mutex() {
 	mutex = Mutex::create(true);
+	_settle_type_name(this);
 }
 
 _Mutex::~_Mutex() {
@@ -196,6 +205,7 @@ void _Semaphore::_bind_methods() {
 
 _Semaphore::_Semaphore() {
 	semaphore = Semaphore::create();
+	_settle_type_name(this);
 }
 
 _Semaphore::~_Semaphore() {
