@@ -479,25 +479,92 @@ public:
 	~_Directory();
 };
 
+// Runs one method of an object on a thread of its own. The target object
+// is not kept alive: it must outlive the run. Joined with wait_to_finish,
+// after which the object may start again.
 class _Thread : public Reference {
 	OBJ_TYPE(_Thread, Reference);
 
+protected:
+	// What the method returned; NIL until it has run. Written by the thread,
+	// read only after the join.
+	Variant ret;
+	// The one argument the method is called with.
+	Variant userdata;
+	// From a successful start until wait_to_finish; the thread itself never
+	// touches it.
+	volatile bool active;
+	// Whose method runs; not owned.
+	Object *target_instance;
+	// Which method runs.
+	StringName target_method;
+	// The running or finished thread, owned; null when idle.
+	class Thread *thread;
+
+	// The body of the new thread: p_ud is the _Thread that started it.
+	static void _start_func(void *p_ud);
+
+	static void _bind_methods();
+
 public:
-	_Thread() {}
+	// Mirrors Thread::Priority.
+	enum Priority {
+		PRIORITY_LOW,
+		PRIORITY_NORMAL,
+		PRIORITY_HIGH
+	};
+
+	// Calls p_instance's p_method(p_userdata) on a new thread.
+	Error start(Object *p_instance, const StringName &p_method, const Variant &p_userdata = Variant(), int p_priority = PRIORITY_NORMAL);
+	// The thread's decimal ID, "" when there is no thread.
+	String get_id() const;
+	// True from a successful start until wait_to_finish.
+	bool is_active() const;
+	// Joins the thread and gives what the method returned.
+	Variant wait_to_finish();
+
+	_Thread();
+	~_Thread();
 };
 
+// A recursive mutex for scripts.
 class _Mutex : public Reference {
 	OBJ_TYPE(_Mutex, Reference);
 
+	// Owned, recursive; null only when no mutex factory is installed.
+	class Mutex *mutex;
+
+	static void _bind_methods();
+
 public:
-	_Mutex() {}
+	// Blocks until the lock is held (again, by its holder).
+	void lock();
+	// OK when the lock was taken, ERR_BUSY when held elsewhere.
+	Error try_lock();
+	// Releases one lock.
+	void unlock();
+
+	_Mutex();
+	~_Mutex();
 };
 
+// A counting semaphore for scripts, starting at 0.
 class _Semaphore : public Reference {
 	OBJ_TYPE(_Semaphore, Reference);
 
+	// Owned; null only when no semaphore factory is installed.
+	class Semaphore *semaphore;
+
+	static void _bind_methods();
+
 public:
-	_Semaphore() {}
+	// Blocks until the count is above 0, then lowers it.
+	Error wait();
+	// Raises the count and wakes a waiter.
+	Error post();
+
+	_Semaphore();
+	~_Semaphore();
 };
 
 #endif // CORE_BIND_H

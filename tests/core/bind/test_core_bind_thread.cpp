@@ -1,0 +1,296 @@
+/*************************************************************************/
+/*  test_core_bind_thread.cpp                                            */
+/*************************************************************************/
+#include "core/bind/core_bind.h"
+#include "core/object_type_db.h"
+#include "core/os/thread.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+// Takes the thread factory away for a while, as on a platform without one.
+class ThreadFactoryHook : public Thread {
+public:
+	typedef Thread *(*CreateFunc)(ThreadCreateCallback, void *, const Settings &);
+	static CreateFunc swap(CreateFunc p_func) {
+		CreateFunc old = create_func;
+		create_func = p_func;
+		return old;
+	}
+};
+
+// What the scripts would call: every method a test runs on a _Thread.
+class Worker : public Object {
+	OBJ_TYPE(Worker, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("double_it", &Worker::double_it);
+		ObjectTypeDB::bind_method("echo", &Worker::echo);
+		ObjectTypeDB::bind_method("slow", &Worker::slow);
+		ObjectTypeDB::bind_method("wait_on", &Worker::wait_on);
+		ObjectTypeDB::bind_method("drop_held", &Worker::drop_held);
+	}
+
+public:
+	std::atomic<Thread::ID> ran_on{ 0 };
+	std::atomic<int> calls{ 0 };
+	std::atomic<bool> done{ false };
+	// A _Thread this object keeps alive until drop_held lets it go.
+	Ref<_Thread> held;
+
+	int double_it(int p_v) {
+		ran_on = Thread::get_caller_ID();
+		calls++;
+		done = true;
+		return p_v * 2;
+	}
+	Variant echo(const Variant &p_v) {
+		calls++;
+		return p_v;
+	}
+	int slow(int p_v) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		done = true;
+		return p_v;
+	}
+	// Blocks on the semaphore in p_sem, then answers.
+	String wait_on(const Variant &p_sem) {
+		Object *sem = p_sem;
+		int err = sem->call("wait");
+		done = true;
+		return err == OK ? "woken" : "failed";
+	}
+	// Waits for the go-ahead, then releases what may be the last reference
+	// to the _Thread this very method runs on.
+	int drop_held(const Variant &p_sem) {
+		Object *sem = p_sem;
+		sem->call("wait");
+		held = Ref<_Thread>();
+		done = true;
+		return 7;
+	}
+};
+
+class CoreBindThread : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { ObjectTypeDB::register_type<Worker>(); }
+	Worker worker;
+};
+
+// Waits (bounded) until p_flag is set.
+bool eventually(const std::atomic<bool> &p_flag) {
+	for (int i = 0; i < 2000 && !p_flag; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	return p_flag;
+}
+
+TEST_F(CoreBindThread, RunsTheMethodOnItsOwnThreadAndHandsBackItsResult) {
+	Ref<_Thread> t = memnew(_Thread);
+	EXPECT_EQ(t->call("get_id"), Variant(String()));
+	EXPECT_EQ(t->call("is_active"), Variant(false));
+
+	for (int run = 1; run <= 2; run++) { // joined objects start again
+		SCOPED_TRACE(run);
+		EXPECT_EQ((int)t->call("start", &worker, "double_it", 21 * run), OK);
+		EXPECT_EQ(t->call("is_active"), Variant(true));
+		String id = t->call("get_id");
+		EXPECT_EQ(t->call("wait_to_finish"), Variant(42 * run));
+		EXPECT_EQ(id, itos((int64_t)worker.ran_on.load()));
+		EXPECT_NE(worker.ran_on.load(), Thread::get_caller_ID());
+		EXPECT_EQ(t->call("is_active"), Variant(false));
+		EXPECT_EQ(t->call("get_id"), Variant(String()));
+	}
+	EXPECT_EQ(worker.calls.load(), 2);
+}
+
+TEST_F(CoreBindThread, BadStartsFailAndLeaveTheObjectIdle) {
+	struct Case {
+		Object *instance;
+		const char *method;
+		int priority;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ nullptr, "double_it", 1, "Condition ' !p_instance ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ &worker, "", 1, "Condition ' p_method == StringName() ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ &worker, "double_it", 3, "Index p_priority out of size (3)." },
+		{ &worker, "double_it", -1, "Index p_priority out of size (3)." },
+	};
+	Ref<_Thread> t = memnew(_Thread);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.report);
+		OutputCapture cap;
+		EXPECT_EQ((int)t->call("start", c.instance, String(c.method), 5, c.priority), ERR_INVALID_PARAMETER);
+		ASSERT_EQ(cap.errors().size(), 1u);
+		EXPECT_EQ(cap.errors()[0], c.report);
+		EXPECT_EQ(t->call("is_active"), Variant(false));
+		EXPECT_EQ(t->call("get_id"), Variant(String()));
+	}
+	// Every priority in range is taken.
+	for (int p = 0; p <= 2; p++) {
+		EXPECT_EQ((int)t->call("start", &worker, "double_it", p, p), OK);
+		EXPECT_EQ(t->call("wait_to_finish"), Variant(2 * p));
+	}
+}
+
+TEST_F(CoreBindThread, NoThreadFactoryGivesCantCreateAndStaysIdle) {
+	ThreadFactoryHook::CreateFunc saved = ThreadFactoryHook::swap(nullptr);
+	Ref<_Thread> t = memnew(_Thread);
+	Error err = (Error)(int)t->call("start", &worker, "double_it", 1);
+	ThreadFactoryHook::swap(saved);
+	EXPECT_EQ(err, ERR_CANT_CREATE);
+	EXPECT_EQ(t->call("is_active"), Variant(false));
+	EXPECT_EQ((int)t->call("start", &worker, "double_it", 4), OK);
+	EXPECT_EQ(t->call("wait_to_finish"), Variant(8));
+}
+
+TEST_F(CoreBindThread, SecondStartBeforeTheJoinIsRefusedEvenOnceTheMethodReturned) {
+	Ref<_Thread> t = memnew(_Thread);
+	ASSERT_EQ((int)t->call("start", &worker, "double_it", 3), OK);
+	ASSERT_TRUE(eventually(worker.done));
+	{
+		OutputCapture cap;
+		EXPECT_EQ((int)t->call("start", &worker, "double_it", 100), ERR_ALREADY_IN_USE);
+		ASSERT_EQ(cap.errors().size(), 1u);
+		EXPECT_EQ(cap.errors()[0], "Condition ' active ' is true. returned: ERR_ALREADY_IN_USE");
+	}
+	EXPECT_EQ(t->call("is_active"), Variant(true));
+	EXPECT_EQ(t->call("wait_to_finish"), Variant(6));
+	EXPECT_EQ(worker.calls.load(), 1);
+}
+
+TEST_F(CoreBindThread, WaitWithoutARunIsReportedAndGivesNil) {
+	Ref<_Thread> t = memnew(_Thread);
+	OutputCapture cap;
+	EXPECT_EQ(t->call("wait_to_finish").get_type(), Variant::NIL);
+	ASSERT_EQ(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Condition ' !thread ' is true. returned: Variant()");
+}
+
+TEST_F(CoreBindThread, UnknownMethodIsReportedByTheThreadAndGivesNil) {
+	Ref<_Thread> t = memnew(_Thread);
+	OutputCapture cap;
+	ASSERT_EQ((int)t->call("start", &worker, "missing", 3), OK);
+	EXPECT_EQ(t->call("wait_to_finish").get_type(), Variant::NIL);
+	ASSERT_EQ(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Could not call method 'missing' on the thread's target object: invalid method.");
+	EXPECT_EQ(t->call("is_active"), Variant(false));
+	EXPECT_EQ((int)t->call("start", &worker, "echo", "again"), OK); // idle again
+	EXPECT_EQ(t->call("wait_to_finish"), Variant(String("again")));
+}
+
+TEST_F(CoreBindThread, WithoutUserDataTheMethodGetsOneNilArgument) {
+	Ref<_Thread> t = memnew(_Thread);
+	ASSERT_EQ((int)t->call("start", &worker, "echo"), OK);
+	EXPECT_EQ(t->call("wait_to_finish").get_type(), Variant::NIL);
+	EXPECT_EQ(worker.calls.load(), 1);
+}
+
+TEST_F(CoreBindThread, PriorityConstantsMatchTheFacade) {
+	struct Case {
+		const char *name;
+		int value;
+	};
+	const Case cases[] = {
+		{ "PRIORITY_LOW", Thread::PRIORITY_LOW },
+		{ "PRIORITY_NORMAL", Thread::PRIORITY_NORMAL },
+		{ "PRIORITY_HIGH", Thread::PRIORITY_HIGH },
+	};
+	for (const Case &c : cases) {
+		bool found = false;
+		EXPECT_EQ(ObjectTypeDB::get_integer_constant("_Thread", c.name, &found), c.value) << c.name;
+		EXPECT_TRUE(found) << c.name;
+	}
+}
+
+TEST_F(CoreBindThread, ScriptFacingClassesAreCreatableByName) {
+	for (const char *name : { "_Thread", "_Mutex", "_Semaphore" }) {
+		SCOPED_TRACE(name);
+		Object *o = ObjectTypeDB::instance(name);
+		ASSERT_NE(o, nullptr);
+		EXPECT_EQ(o->get_type(), String(name));
+		EXPECT_TRUE(o->is_type("Reference"));
+		memdelete(o);
+	}
+}
+
+TEST_F(CoreBindThread, SemaphoreWakesTheThreadWaitingOnIt) {
+	Ref<_Semaphore> sem = memnew(_Semaphore);
+	Ref<_Thread> t = memnew(_Thread);
+	ASSERT_EQ((int)t->call("start", &worker, "wait_on", Variant(sem)), OK);
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_FALSE(worker.done.load()); // count 0: it waits
+	EXPECT_EQ((int)sem->call("post"), OK);
+	EXPECT_EQ(t->call("wait_to_finish"), Variant(String("woken")));
+}
+
+TEST_F(CoreBindThread, SemaphorePostedTwiceLetsTwoWaitsThrough) {
+	Ref<_Semaphore> sem = memnew(_Semaphore);
+	EXPECT_EQ((int)sem->call("post"), OK);
+	EXPECT_EQ((int)sem->call("post"), OK);
+	EXPECT_EQ((int)sem->call("wait"), OK);
+	EXPECT_EQ((int)sem->call("wait"), OK);
+}
+
+TEST_F(CoreBindThread, MutexIsRecursiveAndBusyForOtherThreads) {
+	Ref<_Mutex> m = memnew(_Mutex);
+	auto try_elsewhere = [&]() {
+		int r = -1;
+		std::thread other([&]() {
+			r = m->call("try_lock");
+			if (r == OK)
+				m->call("unlock");
+		});
+		other.join();
+		return r;
+	};
+	m->call("lock");
+	EXPECT_EQ((int)m->call("try_lock"), OK); // the holder locks again
+	m->call("unlock");
+	EXPECT_EQ(try_elsewhere(), ERR_BUSY); // still held once
+	m->call("unlock");
+	EXPECT_EQ(try_elsewhere(), OK);
+}
+
+// Losing the last reference while the method still runs used to leave the
+// thread writing its result into freed memory: the object now waits for it.
+TEST_F(CoreBindThread, DroppingARunningThreadWaitsForItsMethod) {
+	OutputCapture cap;
+	{
+		Ref<_Thread> t = memnew(_Thread);
+		ASSERT_EQ((int)t->call("start", &worker, "slow", 9), OK);
+	}
+	EXPECT_TRUE(worker.done.load());
+	ASSERT_GE(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Condition ' active ' is true.");
+}
+
+// The method itself releases the last reference to its _Thread: the object
+// goes at once, and the thread must not write its result into it afterwards.
+TEST_F(CoreBindThread, MethodReleasingItsOwnThreadObjectLeavesItAlone) {
+	OutputCapture cap;
+	Ref<_Semaphore> go = memnew(_Semaphore);
+	{
+		Ref<_Thread> t = memnew(_Thread);
+		worker.held = t;
+		ASSERT_EQ((int)t->call("start", &worker, "drop_held", Variant(go)), OK);
+	}
+	go->call("post");
+	ASSERT_TRUE(eventually(worker.done));
+	// The thread is detached; give it time to finish its body.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_GE(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Condition ' active ' is true.");
+}
+
+} // namespace
