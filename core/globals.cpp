@@ -58,40 +58,56 @@ bool _is_panel_setting(const String &p_name) {
 
 } // namespace
 
-bool Globals::_set(const StringName &p_name, const Variant &p_value) {
-	_THREAD_SAFE_METHOD_
-
-	if (p_value.get_type() == Variant::NIL) {
-		props.erase(p_name);
-	} else {
-		Map<StringName, VariantContainer>::Element *E = props.find(p_name);
-		if (E) {
-			if (!E->get().overrided)
-				E->get().variant = p_value;
-		} else {
-			props[p_name] = VariantContainer(p_value, last_order++);
-		}
-	}
-
-	if (disable_platform_override)
-		return true;
-
-	// Most names hold no "." before their first "/": one scan of the
-	// category settles that without building any text.
-	String s = p_name;
-	const CharType *c = s.c_str();
-	int dot = -1;
-	int slash = -1;
+// Where a name's category ends and where its first "." lies; -1 for none.
+// A name is an override candidate only when both exist, the dot first.
+static void _override_marks(const String &p_name, int &r_dot, int &r_slash) {
+	const CharType *c = p_name.c_str();
+	r_dot = -1;
+	r_slash = -1;
 	for (int i = 0; c[i]; i++) {
 		if (c[i] == '/') {
-			slash = i;
-			break;
+			r_slash = i;
+			return;
 		}
-		if (c[i] == '.' && dot == -1)
-			dot = i;
+		if (c[i] == '.' && r_dot == -1)
+			r_dot = i;
 	}
-	if (slash == -1 || dot == -1)
+}
+
+static bool _may_override(const StringName &p_name) {
+	int dot, slash;
+	_override_marks(p_name, dot, slash);
+	return dot != -1 && slash != -1;
+}
+
+bool Globals::_set(const StringName &p_name, const Variant &p_value) {
+	StoreLockGuard guard(store_lock);
+
+	// Whether the name has the override form; a stored record remembers
+	// it, so rewriting an ordinary setting never turns its name into text.
+	bool may_override;
+	if (p_value.get_type() == Variant::NIL) {
+		props.erase(p_name);
+		may_override = _may_override(p_name);
+	} else {
+		PropEntry *E = props.getptr(p_name);
+		if (E) {
+			if (!E->overrided)
+				E->variant = p_value;
+			may_override = E->may_override;
+		} else {
+			PropEntry entry(VariantContainer(p_value, last_order++));
+			entry.may_override = may_override = _may_override(p_name);
+			props.set(p_name, entry);
+		}
+	}
+
+	if (disable_platform_override || !may_override)
 		return true;
+
+	String s = p_name;
+	int dot, slash;
+	_override_marks(s, dot, slash);
 
 	Vector<String> pieces = s.substr(0, slash).split(".");
 	String base = pieces[0];
@@ -107,33 +123,33 @@ bool Globals::_set(const StringName &p_name, const Variant &p_value) {
 		set(target, p_value);
 		// A NIL override removes the setting outright: marking it would leave
 		// a frozen empty record that no later write could ever fill.
-		Map<StringName, VariantContainer>::Element *E = props.find(target);
+		PropEntry *E = props.getptr(target);
 		if (E)
-			E->get().overrided = true;
+			E->overrided = true;
 	}
 	return true;
 }
 
 bool Globals::_get(const StringName &p_name, Variant &r_ret) const {
-	_THREAD_SAFE_METHOD_
+	StoreLockGuard guard(store_lock);
 
-	const Map<StringName, VariantContainer>::Element *E = props.find(p_name);
+	const VariantContainer *E = props.getptr(p_name);
 	if (!E)
 		return false;
-	r_ret = E->get().variant;
+	r_ret = E->variant;
 	return true;
 }
 
 void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
-	_THREAD_SAFE_METHOD_
+	StoreLockGuard guard(store_lock);
 
 	Set<_VCSort> vclist;
-	for (const Map<StringName, VariantContainer>::Element *E = props.front(); E; E = E->next()) {
-		const VariantContainer &v = E->get();
+	for (const StringName *K = props.next(nullptr); K; K = props.next(K)) {
+		const VariantContainer &v = *props.getptr(*K);
 		if (v.hide_from_editor)
 			continue;
 		_VCSort vc;
-		vc.name = E->key();
+		vc.name = *K;
 		vc.order = v.order;
 		vc.type = v.variant.get_type();
 		if (_is_panel_setting(vc.name))
@@ -160,33 +176,33 @@ void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 bool Globals::has(String p_var) const {
-	_THREAD_SAFE_METHOD_
+	StoreLockGuard guard(store_lock);
 
 	return props.has(p_var);
 }
 
 void Globals::set_persisting(const String &p_name, bool p_persist) {
 	ERR_FAIL_COND(!props.has(p_name));
-	Map<StringName, VariantContainer>::Element *E = props.find(p_name);
-	E->get().persist = p_persist;
+	VariantContainer *E = props.getptr(p_name);
+	E->persist = p_persist;
 }
 
 bool Globals::is_persisting(const String &p_name) const {
 	ERR_FAIL_COND_V(!props.has(p_name), false);
-	const Map<StringName, VariantContainer>::Element *E = props.find(p_name);
-	return E->get().persist;
+	const VariantContainer *E = props.getptr(p_name);
+	return E->persist;
 }
 
 int Globals::get_order(const String &p_name) const {
 	ERR_FAIL_COND_V(!props.has(p_name), -1);
-	const Map<StringName, VariantContainer>::Element *E = props.find(p_name);
-	return E->get().order;
+	const VariantContainer *E = props.getptr(p_name);
+	return E->order;
 }
 
 void Globals::set_order(const String &p_name, int p_order) {
 	ERR_FAIL_COND(!props.has(p_name));
-	Map<StringName, VariantContainer>::Element *E = props.find(p_name);
-	E->get().order = p_order;
+	VariantContainer *E = props.getptr(p_name);
+	E->order = p_order;
 }
 
 void Globals::clear(const String &p_name) {

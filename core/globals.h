@@ -21,11 +21,14 @@
 // access, the binary value codec and the text value syntax, and are built only
 // once those are present (VARLO_GLOBALS_FILES).
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/object.h"
-#include "core/os/thread_safe.h"
 #include "core/set.h"
+
+#include <atomic>
+#include <mutex>
 
 #if __has_include("core/os/file_access.h") && __has_include("core/os/dir_access.h") && __has_include("core/io/marshalls.h")
 #define VARLO_GLOBALS_FILES 1
@@ -33,7 +36,57 @@
 
 class Globals : public Object {
 	OBJ_TYPE(Globals, Object);
-	_THREAD_SAFE_CLASS_
+
+	// The store's recursive lock. Every read of a setting takes it, so it
+	// is kept inline: the owner test settles a nested take without touching
+	// the mutex, and an outer take is one uncontended std::mutex lock.
+	class StoreLock {
+		std::mutex mutex;
+		std::atomic<const void *> owner{ nullptr }; // tag of the holding thread
+		int depth = 0; // takes by the holder; touched by the holder alone
+
+		// An address unique to the calling thread.
+		static const void *_thread_tag() {
+			static thread_local char tag;
+			return &tag;
+		}
+
+	public:
+		// Takes the lock, or deepens it on the thread that holds it.
+		void lock() {
+			const void *me = _thread_tag();
+			// Only this thread ever stores its own tag, so a relaxed read
+			// equal to it can only be this thread's own earlier store.
+			if (owner.load(std::memory_order_relaxed) == me) {
+				depth++;
+				return;
+			}
+			mutex.lock();
+			owner.store(me, std::memory_order_relaxed);
+			depth = 1;
+		}
+		// Releases one take; the last one frees the mutex.
+		void unlock() {
+			if (--depth > 0)
+				return;
+			owner.store(nullptr, std::memory_order_relaxed);
+			mutex.unlock();
+		}
+	};
+
+	// Holds the store's lock for one scope.
+	class StoreLockGuard {
+		StoreLock &lock;
+
+	public:
+		explicit StoreLockGuard(StoreLock &p_lock) :
+				lock(p_lock) { lock.lock(); }
+		~StoreLockGuard() { lock.unlock(); }
+		StoreLockGuard(const StoreLockGuard &) = delete;
+		StoreLockGuard &operator=(const StoreLockGuard &) = delete;
+	};
+
+	mutable StoreLock store_lock;
 
 public:
 	// A script-visible singleton object, not owned by the store.
@@ -69,7 +122,21 @@ protected:
 	};
 
 	int last_order = 0; // order of the next new setting
-	Map<StringName, VariantContainer> props;
+	// A record as stored: the setting plus whether its name has the
+	// platform-override form, decided once when the record is made.
+	struct PropEntry : VariantContainer {
+		bool may_override = false;
+
+		PropEntry() {}
+		explicit PropEntry(const VariantContainer &p_container) :
+				VariantContainer(p_container) {}
+	};
+
+	// Hashed: reads and writes by name are the hot path, and every listing
+	// and save sorts by (order, name) anyway. Short chains (two entries a
+	// bucket on average) keep a look-up to one or two key compares.
+	typedef HashMap<StringName, PropEntry, StringNameHasher, 3, 2> PropMap;
+	PropMap props;
 	String resource_path; // no trailing "/"; empty until setup
 	Map<StringName, PropertyInfo> custom_prop_info; // kept whether or not the setting exists
 	bool disable_platform_override = false;

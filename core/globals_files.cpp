@@ -258,11 +258,11 @@ Error Globals::save_custom(const String &p_path, const Map<String, Variant> &p_c
 	ERR_FAIL_COND_V(p_path=="", ERR_INVALID_PARAMETER);
 
 	Set<_VCSort> vclist;
-	for (const Map<StringName, VariantContainer>::Element *G = props.front(); G; G = G->next()) {
-		const VariantContainer &v = G->get();
+	for (const StringName *K = props.next(nullptr); K; K = props.next(K)) {
+		const VariantContainer &v = *props.getptr(*K);
 		if (v.hide_from_editor || !v.persist)
 			continue;
-		String name = G->key();
+		String name = *K;
 		if (p_custom.has(name))
 			continue;
 		bool ignore = false;

@@ -258,6 +258,25 @@ TEST_F(GlobalsStore, PlatformOverrideWritesAndFreezesThePlainSetting) {
 	EXPECT_FALSE(g->has("display/size"));
 }
 
+TEST_F(GlobalsStore, RewritingAStoredOverrideNameOverridesAgain) {
+	// The second write finds the override name's own record already there;
+	// it must still carry the value over to the plain setting.
+	const String name = "display." + os_name + "/width";
+	g->set(name, 1024);
+	g->clear("display/width");
+	ASSERT_FALSE(g->has("display/width"));
+	g->set(name, 800);
+	EXPECT_EQ(g->get("display/width"), Variant(800));
+	g->set("display/width", 16);
+	EXPECT_EQ(g->get("display/width"), Variant(800));
+
+	// And a stored ordinary name never does.
+	g->set("display/other", 1);
+	g->set("display/other", 2);
+	EXPECT_EQ(g->get("display/other"), Variant(2));
+	EXPECT_FALSE(g->has("/other"));
+}
+
 TEST_F(GlobalsStore, PlatformOverrideCanBeSwitchedOff) {
 	g->set_disable_platform_override(true);
 	g->set("display." + os_name + "/width", 1024);
