@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -22,56 +23,23 @@
 
 namespace {
 
-struct BindGlobalsPeek : Globals {
-	static String Globals::*resource_path_member() { return &BindGlobalsPeek::resource_path; }
-};
-
 // "res://" at root/game and "user://" at root/.Demo (HOME pointed at root),
 // the POSIX file and directory classes installed.
 class CoreBindFileTest : public ::testing::Test {
 protected:
+	varlo_test::ScratchProject project;
 	std::string root;
-	std::string old_home;
-	bool had_home = false;
 	Globals *globals = nullptr;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_cbf_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
-		std::filesystem::create_directory(root + "/game");
-		std::filesystem::create_directory(root + "/.Demo");
-		globals = memnew(Globals);
-		globals->*BindGlobalsPeek::resource_path_member() = String::utf8((root + "/game").c_str());
-		globals->set("application/name", "Demo");
-		globals->set("application/use_shared_user_dir", false);
-		const char *h = getenv("HOME");
-		had_home = h != nullptr;
-		old_home = h ? h : "";
-		setenv("HOME", root.c_str(), 1);
-		for (int t = 0; t < 3; t++) {
-			FileAccess::make_default<FileAccessUnix>((FileAccess::AccessType)t);
-			DirAccess::make_default<DirAccessUnix>((DirAccess::AccessType)t);
-		}
+		ASSERT_TRUE(project.make("varlo_cbf", true));
+		root = project.root();
+		globals = project.globals();
 	}
-	void TearDown() override {
-		if (had_home)
-			setenv("HOME", old_home.c_str(), 1);
-		else
-			unsetenv("HOME");
-		memdelete(globals);
-		std::filesystem::remove_all(root);
-	}
+	void TearDown() override { project.release(); }
 	std::string game(const std::string &p_rel) const { return root + "/game/" + p_rel; }
-	static void write_file(const std::string &p_path, const std::string &p_bytes) {
-		std::ofstream(p_path, std::ios::binary) << p_bytes;
-	}
-	static std::string read_file(const std::string &p_path) {
-		std::ifstream in(p_path, std::ios::binary);
-		std::stringstream ss;
-		ss << in.rdbuf();
-		return ss.str();
-	}
+	static void write_file(const std::string &p_path, const std::string &p_bytes) { varlo_test::ScratchProject::write_file(p_path, p_bytes); }
+	static std::string read_file(const std::string &p_path) { return varlo_test::ScratchProject::read_file(p_path); }
 	static std::string str(const String &p_s) { return p_s.utf8().get_data(); }
 	static std::string bytes(const DVector<uint8_t> &p_a) {
 		std::string s;

@@ -6,6 +6,7 @@
 #include "core/os/file_access.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,49 +19,21 @@
 
 namespace {
 
-struct DirGlobalsPeek : Globals {
-	static String Globals::*resource_path_member() { return &DirGlobalsPeek::resource_path; }
-};
-
 // A temporary tree with "res://" at root/game and "user://" at
 // root/.Demo (HOME pointed at root), the POSIX classes registered.
 class DirAccessTest : public ::testing::Test {
 protected:
+	varlo_test::ScratchProject project;
 	std::string root;
-	std::string old_home;
-	bool had_home = false;
 	Globals *globals = nullptr;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_da_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
-		std::filesystem::create_directory(root + "/game");
-		std::filesystem::create_directory(root + "/.Demo");
-		globals = memnew(Globals);
-		globals->*DirGlobalsPeek::resource_path_member() = String::utf8((root + "/game").c_str());
-		globals->set("application/name", "Demo");
-		globals->set("application/use_shared_user_dir", false); // "user://" is HOME/.Demo
-		const char *h = getenv("HOME");
-		had_home = h != nullptr;
-		old_home = h ? h : "";
-		setenv("HOME", root.c_str(), 1);
-		for (int t = 0; t < 3; t++) {
-			FileAccess::make_default<FileAccessUnix>((FileAccess::AccessType)t);
-			DirAccess::make_default<DirAccessUnix>((DirAccess::AccessType)t);
-		}
+		ASSERT_TRUE(project.make("varlo_da", true));
+		root = project.root();
+		globals = project.globals();
 	}
-	void TearDown() override {
-		if (had_home)
-			setenv("HOME", old_home.c_str(), 1);
-		else
-			unsetenv("HOME");
-		memdelete(globals);
-		std::filesystem::remove_all(root);
-	}
-	static void write_file(const std::string &p_path, const std::string &p_bytes) {
-		std::ofstream(p_path, std::ios::binary) << p_bytes;
-	}
+	void TearDown() override { project.release(); }
+	static void write_file(const std::string &p_path, const std::string &p_bytes) { varlo_test::ScratchProject::write_file(p_path, p_bytes); }
 	static std::string str(const String &p_s) { return p_s.utf8().get_data(); }
 	static bool is_dir(const std::string &p) { return std::filesystem::is_directory(p); }
 };

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/os/file_access.h"
 #include "drivers/unix/file_access_unix.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,50 +19,29 @@
 
 namespace {
 
-// Globals keeps the resource path to itself until project set-up exists;
-// a pointer to the member reaches it without a second copy of that logic.
-struct GlobalsPeek : Globals {
-	static String Globals::*resource_path_member() { return &GlobalsPeek::resource_path; }
-};
-
 // A real temporary project: its own directory as "res://", the POSIX
 // classes for every access type, and a settings store.
 class FileAccessTest : public ::testing::Test {
 protected:
+	varlo_test::ScratchProject project;
 	std::string root;
 	Globals *globals = nullptr;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_fa_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
-		std::filesystem::create_directory(root + "/game");
-		globals = memnew(Globals);
-		set_resource_path(root + "/game");
-		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
-		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
-		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
+		ASSERT_TRUE(project.make("varlo_fa", false));
+		root = project.root();
+		globals = project.globals();
 		FileAccess::set_backup_save(false);
 	}
 	void TearDown() override {
 		FileAccess::set_backup_save(false);
-		memdelete(globals);
-		std::filesystem::remove_all(root);
+		project.release();
 	}
 
-	void set_resource_path(const std::string &p_path) {
-		globals->*GlobalsPeek::resource_path_member() = String::utf8(p_path.c_str());
-	}
+	void set_resource_path(const std::string &p_path) { project.set_resource_path(p_path); }
 	std::string game(const std::string &p_name) const { return root + "/game/" + p_name; }
-	static void write_file(const std::string &p_path, const std::string &p_bytes) {
-		std::ofstream(p_path, std::ios::binary) << p_bytes;
-	}
-	static std::string read_file(const std::string &p_path) {
-		std::ifstream in(p_path, std::ios::binary);
-		std::stringstream ss;
-		ss << in.rdbuf();
-		return ss.str();
-	}
+	static void write_file(const std::string &p_path, const std::string &p_bytes) { varlo_test::ScratchProject::write_file(p_path, p_bytes); }
+	static std::string read_file(const std::string &p_path) { return varlo_test::ScratchProject::read_file(p_path); }
 	static std::string str(const String &p_s) { return p_s.utf8().get_data(); }
 };
 

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,38 +19,26 @@
 
 namespace {
 
-struct UnixGlobalsPeek : Globals {
-	static String Globals::*resource_path_member() { return &UnixGlobalsPeek::resource_path; }
-};
-
 // root/game is "res://"; root/game2 is its sibling, outside it.
 class DirAccessUnixTest : public ::testing::Test {
 protected:
+	varlo_test::ScratchProject project;
 	std::string root;
 	Globals *globals = nullptr;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_dau_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
-		std::filesystem::create_directory(root + "/game");
+		ASSERT_TRUE(project.make("varlo_dau", false));
+		root = project.root();
+		globals = project.globals();
 		std::filesystem::create_directory(root + "/game2");
-		globals = memnew(Globals);
-		globals->*UnixGlobalsPeek::resource_path_member() = String::utf8((root + "/game").c_str());
-		for (int t = 0; t < 3; t++) {
-			FileAccess::make_default<FileAccessUnix>((FileAccess::AccessType)t);
-			DirAccess::make_default<DirAccessUnix>((DirAccess::AccessType)t);
-		}
 	}
 	void TearDown() override {
-		memdelete(globals);
+		// A test takes away the tree's permissions; give them back so it can go.
 		std::error_code ec;
 		std::filesystem::permissions(root, std::filesystem::perms::owner_all, ec);
-		std::filesystem::remove_all(root);
+		project.release();
 	}
-	static void write_file(const std::string &p_path, const std::string &p_bytes) {
-		std::ofstream(p_path, std::ios::binary) << p_bytes;
-	}
+	static void write_file(const std::string &p_path, const std::string &p_bytes) { varlo_test::ScratchProject::write_file(p_path, p_bytes); }
 	static std::string str(const String &p_s) { return p_s.utf8().get_data(); }
 	String path(const std::string &p_rel) const { return String::utf8((root + "/" + p_rel).c_str()); }
 };
