@@ -201,21 +201,10 @@ Color Color::to_linear() const {
 
 // ---- HTML text -------------------------------------------------------------
 
-// Value of one hexadecimal digit, or -1.
-static inline int _hex_digit(CharType p_c) {
-	if (p_c >= '0' && p_c <= '9')
-		return p_c - '0';
-	if (p_c >= 'a' && p_c <= 'f')
-		return p_c - 'a' + 10;
-	if (p_c >= 'A' && p_c <= 'F')
-		return p_c - 'A' + 10;
-	return -1;
-}
-
 // The byte written by the two digits at p_ofs (high digit first), or -1.
 static int _parse_col(const CharType *p_str, int p_ofs) {
-	int hi = _hex_digit(p_str[p_ofs]);
-	int lo = _hex_digit(p_str[p_ofs + 1]);
+	int hi = hex_digit_value(p_str[p_ofs]);
+	int lo = hex_digit_value(p_str[p_ofs + 1]);
 	if (hi < 0 || lo < 0)
 		return -1;
 	return hi * 16 + lo;

@@ -81,7 +81,7 @@ static bool _may_override(const StringName &p_name) {
 }
 
 bool Globals::_set(const StringName &p_name, const Variant &p_value) {
-	StoreLockGuard guard(store_lock);
+	_THREAD_SAFE_METHOD_
 
 	// Whether the name has the override form; a stored record remembers
 	// it, so rewriting an ordinary setting never turns its name into text.
@@ -131,7 +131,7 @@ bool Globals::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool Globals::_get(const StringName &p_name, Variant &r_ret) const {
-	StoreLockGuard guard(store_lock);
+	_THREAD_SAFE_METHOD_
 
 	const VariantContainer *E = props.getptr(p_name);
 	if (!E)
@@ -141,7 +141,7 @@ bool Globals::_get(const StringName &p_name, Variant &r_ret) const {
 }
 
 void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
-	StoreLockGuard guard(store_lock);
+	_THREAD_SAFE_METHOD_
 
 	Set<_VCSort> vclist;
 	for (const StringName *K = props.next(nullptr); K; K = props.next(K)) {
@@ -176,7 +176,7 @@ void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 bool Globals::has(String p_var) const {
-	StoreLockGuard guard(store_lock);
+	_THREAD_SAFE_METHOD_
 
 	return props.has(p_var);
 }

@@ -25,10 +25,8 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/object.h"
+#include "core/os/thread_safe.h"
 #include "core/set.h"
-
-#include <atomic>
-#include <mutex>
 
 #if __has_include("core/os/file_access.h") && __has_include("core/os/dir_access.h") && __has_include("core/io/marshalls.h")
 #define VARLO_GLOBALS_FILES 1
@@ -37,56 +35,7 @@
 class Globals : public Object {
 	OBJ_TYPE(Globals, Object);
 
-	// The store's recursive lock. Every read of a setting takes it, so it
-	// is kept inline: the owner test settles a nested take without touching
-	// the mutex, and an outer take is one uncontended std::mutex lock.
-	class StoreLock {
-		std::mutex mutex;
-		std::atomic<const void *> owner{ nullptr }; // tag of the holding thread
-		int depth = 0; // takes by the holder; touched by the holder alone
-
-		// An address unique to the calling thread.
-		static const void *_thread_tag() {
-			static thread_local char tag;
-			return &tag;
-		}
-
-	public:
-		// Takes the lock, or deepens it on the thread that holds it.
-		void lock() {
-			const void *me = _thread_tag();
-			// Only this thread ever stores its own tag, so a relaxed read
-			// equal to it can only be this thread's own earlier store.
-			if (owner.load(std::memory_order_relaxed) == me) {
-				depth++;
-				return;
-			}
-			mutex.lock();
-			owner.store(me, std::memory_order_relaxed);
-			depth = 1;
-		}
-		// Releases one take; the last one frees the mutex.
-		void unlock() {
-			if (--depth > 0)
-				return;
-			owner.store(nullptr, std::memory_order_relaxed);
-			mutex.unlock();
-		}
-	};
-
-	// Holds the store's lock for one scope.
-	class StoreLockGuard {
-		StoreLock &lock;
-
-	public:
-		explicit StoreLockGuard(StoreLock &p_lock) :
-				lock(p_lock) { lock.lock(); }
-		~StoreLockGuard() { lock.unlock(); }
-		StoreLockGuard(const StoreLockGuard &) = delete;
-		StoreLockGuard &operator=(const StoreLockGuard &) = delete;
-	};
-
-	mutable StoreLock store_lock;
+	_THREAD_SAFE_CLASS_
 
 public:
 	// A script-visible singleton object, not owned by the store.

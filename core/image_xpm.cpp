@@ -42,17 +42,6 @@ inline bool _xpm_is_blank(char c) {
 	return c == ' ' || c == '\t';
 }
 
-// Value of a hexadecimal digit, -1 for any other character.
-inline int _xpm_hex_digit(char c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	return -1;
-}
-
 } // namespace
 
 void Image::create(const char **p_xpm) {
@@ -114,7 +103,7 @@ void Image::create(const char **p_xpm) {
 						// Missing digits of a short colour read as 0.
 						int digits[6] = { 0, 0, 0, 0, 0, 0 };
 						for (int i = 0; i < 6; i++) {
-							int d = _xpm_hex_digit(*p);
+							int d = hex_digit_value((unsigned char)*p);
 							if (d < 0)
 								break;
 							digits[i] = d;

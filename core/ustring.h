@@ -429,6 +429,17 @@ String rtoss(double p_val);
 
 // ---- END text operations: free functions ----
 
+// Value of a hexadecimal digit (either case), -1 for any other character.
+inline int hex_digit_value(CharType p_c) {
+	if (p_c >= '0' && p_c <= '9')
+		return p_c - '0';
+	if (p_c >= 'a' && p_c <= 'f')
+		return p_c - 'a' + 10;
+	if (p_c >= 'A' && p_c <= 'F')
+		return p_c - 'A' + 10;
+	return -1;
+}
+
 // Ordering functor for sorted containers: case-insensitive.
 struct NoCaseComparator {
 	bool operator()(const String &p_a, const String &p_b) const {

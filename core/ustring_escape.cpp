@@ -81,17 +81,6 @@ bool word_at(const CharType *p_at, const char *p_word) {
 	return true;
 }
 
-// Value of a hexadecimal digit (either case), -1 for anything else.
-int hex_value(CharType c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 // Reads a numeric character reference after "&#" at p_src (p_end bounds it):
 // "x" or "X" then hexadecimal digits, otherwise decimal digits, up to and
 // including the next ';' or the end. Other code points in between are
@@ -106,7 +95,7 @@ const CharType *read_char_reference(const CharType *p_src, const CharType *p_end
 		if (c == ';')
 			break;
 		if (hex) {
-			const int d = hex_value(c);
+			const int d = hex_digit_value(c);
 			if (d >= 0)
 				value = value * 16 + uint32_t(d);
 		} else if (c >= '0' && c <= '9') {
@@ -289,8 +278,8 @@ String String::percent_decode() const {
 				a += 'a' - 'A';
 			if (b >= 'A' && b <= 'Z')
 				b += 'a' - 'A';
-			const int hi = hex_value(a);
-			const int lo = hex_value(b);
+			const int hi = hex_digit_value(a);
+			const int lo = hex_digit_value(b);
 			if (hi < 0 || lo < 0)
 				continue; // a bad escape loses its '%'
 			dst[n++] = char(hi * 16 + lo);

@@ -315,16 +315,6 @@ Variant _decode_device_event(const String &p_text, InputEvent::Type p_type) {
 	return ie;
 }
 
-int _hex_digit(CharType c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 Variant _decode_image(const String &p_text) {
 	Vector<String> params = _decode_params(p_text);
 	if (params.size() == 0 || (params.size() == 1 && params[0].empty()))
@@ -360,7 +350,7 @@ Variant _decode_image(const String &p_text) {
 			const CharType c = s[i];
 			// An XML tag cannot be image data: the text was cut wrongly.
 			ERR_FAIL_COND_V(c=='<', Image());
-			const int v = _hex_digit(c);
+			const int v = hex_digit_value(c);
 			if (v < 0)
 				continue;
 			if (half < 0) {

@@ -155,18 +155,6 @@ String JSON::print(const Dictionary &p_dict) {
 
 /* Tokens ------------------------------------------------------------------- */
 
-static inline bool _is_hex_digit(CharType c) {
-	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-static inline int _hex_value(CharType c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	return c - 'A' + 10;
-}
-
 static inline bool _is_ascii_letter(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -209,11 +197,12 @@ static Error _read_string(const CharType *p_str, int &idx, String &r_text, int &
 							r_err_str = "Unterminated String";
 							return ERR_PARSE_ERROR;
 						}
-						if (!_is_hex_digit(h)) {
+						const int digit = hex_digit_value(h);
+						if (digit < 0) {
 							r_err_str = "Malformed hex constant in string";
 							return ERR_PARSE_ERROR;
 						}
-						res = (res << 4) | _hex_value(h);
+						res = (res << 4) | digit;
 					}
 					idx += 4;
 				} break;

@@ -11,9 +11,10 @@
 #include "core/math/transform.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/path_db.h"
 #include "support/test_env.h"
-#include "core/os/keyboard.h"
+#include "variant_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 namespace {
 
 using varlo_test::OutputCapture;
+using varlo_test::dvec;
 
 std::string text(const String &p_str) {
 	return p_str.utf8().get_data();
@@ -35,14 +37,6 @@ Array make(std::initializer_list<Variant> p_items, bool p_shared = false) {
 	for (const Variant &v : p_items)
 		a.push_back(v);
 	return a;
-}
-
-template <class T>
-DVector<T> dvec(std::initializer_list<T> p_items) {
-	DVector<T> d;
-	for (const T &v : p_items)
-		d.push_back(v);
-	return d;
 }
 
 Dictionary dict(std::initializer_list<std::pair<Variant, Variant> > p_entries) {
