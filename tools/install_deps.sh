@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev
   libqhull-dev
+  zlib1g-dev
+  libxml2-utils gettext
   clang libclang-rt-14-dev
   lld
 )
