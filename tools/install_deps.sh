@@ -8,7 +8,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev
   libqhull-dev
-  zlib1g-dev
+  zlib1g-dev libminizip-dev libssl-dev openssl
+  rapidjson-dev
+  zip python3 coreutils
   libxml2-utils gettext
   clang libclang-rt-14-dev
   lld
