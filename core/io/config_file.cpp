@@ -34,6 +34,14 @@ String config_file_cut_comment(const String &p_line) {
 	return p_line;
 }
 
+// The value's text on one line. A line break can only come from inside a
+// quoted string, whose reader resolves character references: written raw it
+// would cut the value in two when the file is read back line by line (and a
+// carriage return would be dropped).
+String config_file_value_text(const Variant &p_value) {
+	return _encode_variant(p_value).replace("\n", "&#10;").replace("\r", "&#13;");
+}
+
 } // namespace
 
 void ConfigFile::set_value(const String &p_section, const String &p_key, const Variant &p_value) {
@@ -108,7 +116,7 @@ Error ConfigFile::save(const String &p_path) {
 			file->store_string("\n");
 		file->store_string("[" + E->key() + "]\n\n");
 		for (const Map<String, Variant>::Element *F = E->value().front(); F; F = F->next())
-			file->store_string(F->key() + "=" + _encode_variant(F->value()) + "\n");
+			file->store_string(F->key() + "=" + config_file_value_text(F->value()) + "\n");
 	}
 	return OK;
 }

@@ -297,6 +297,22 @@ TEST_F(ConfigFileTest, EveryWritableValueTypeRoundTrips) {
 	EXPECT_EQ(read("all.cfg").substr(0, 25), "[]\n\nbefore_any_header=5\n\n");
 }
 
+TEST_F(ConfigFileTest, StringsWithLineBreaksStayOnTheirLine) {
+	Array list;
+	list.push_back("in\nan array");
+	cf->set_value("s", "text", "two\nlines\r\n");
+	cf->set_value("s", "list", list);
+	ASSERT_EQ(cf->save(u8(path("breaks.cfg").c_str())), OK);
+	EXPECT_EQ(read("breaks.cfg"), "[s]\n\nlist=[\"in&#10;an array\"]\ntext=\"two&#10;lines&#13;&#10;\"\n");
+
+	Ref<ConfigFile> back = Ref<ConfigFile>(memnew(ConfigFile));
+	OutputCapture cap;
+	ASSERT_EQ(back->load(u8(path("breaks.cfg").c_str())), OK);
+	EXPECT_TRUE(cap.errors().empty()) << cap.text();
+	EXPECT_TRUE(same_contents(back->get_value("s", "text"), "two\nlines\r\n"));
+	EXPECT_TRUE(same_contents(back->get_value("s", "list"), list));
+}
+
 TEST_F(ConfigFileTest, HandWrittenFileLoadsExactValuesAndReportsBadLines) {
 	write("hand.cfg",
 			"top = 1 ; keys before a header go to the empty section\n" // 1
