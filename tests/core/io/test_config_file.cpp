@@ -333,7 +333,8 @@ TEST_F(ConfigFileTest, HandWrittenFileLoadsExactValuesAndReportsBadLines) {
 			"; only a comment\n" // 16
 			"[b=c]\n" // 17
 			"x = \"y\"\n" // 18
-			"empty=\"\""); // 19, no line end
+			"broken = [1, 2\n" // 19
+			"empty=\"\""); // 20, no line end
 
 	OutputCapture cap;
 	ASSERT_EQ(cf->load(u8(path("hand.cfg").c_str())), OK);
@@ -341,6 +342,7 @@ TEST_F(ConfigFileTest, HandWrittenFileLoadsExactValuesAndReportsBadLines) {
 									"Condition ' end!=line.length()-1 ' is true. Continuing..:",
 									"Syntax error on line 13 of file " + path("hand.cfg"),
 									"Condition ' end!=line.length()-1 ' is true. Continuing..:",
+									"Condition ' close_pos==-1 ' is true. returned: Variant()",
 							}));
 
 	List<String> sections;
@@ -365,6 +367,7 @@ TEST_F(ConfigFileTest, HandWrittenFileLoadsExactValuesAndReportsBadLines) {
 	EXPECT_FALSE(cf->has_section_key("main", "word"));
 	EXPECT_TRUE(same_contents(cf->get_value("main", "still_main"), Color(1, 0, 0, 128 / 255.0f)));
 	EXPECT_TRUE(same_contents(cf->get_value("b=c", "x"), "y"));
+	EXPECT_FALSE(cf->has_section_key("b=c", "broken"));
 	EXPECT_TRUE(same_contents(cf->get_value("b=c", "empty"), ""));
 }
 
