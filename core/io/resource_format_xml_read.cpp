@@ -47,7 +47,8 @@ struct XMLReadLoadScope {
 // file that names it.
 String xml_read_resolve_relative(const String &p_local_path, const String &p_path) {
 	if (p_path.find("://") == -1 && p_path.is_rel_path()) {
-		String full = p_local_path.get_base_dir().plus_file(p_path);
+		// "./" and "../" pieces go, so the cache sees one path per file.
+		String full = p_local_path.get_base_dir().plus_file(p_path).simplify_path();
 		return resource_localize_path(full);
 	}
 	return p_path;
@@ -577,12 +578,18 @@ Error ResourceInteractiveLoaderXML::_poll_step() {
 	if (path.length())
 		r->set_path(path);
 
+	const int open = tag_stack.size(); // this element included
 	while (true) {
 		String name;
 		Variant v;
 		Error err = parse_property(v, name);
-		if (err == ERR_FILE_EOF)
+		// A container that fails at its own closing tag answers ERR_FILE_EOF
+		// too; only the closing tag of this element ends it, else the load
+		// would succeed with the rest of the properties dropped.
+		if (err == ERR_FILE_EOF && tag_stack.size() < open)
 			break;
+		if (err == ERR_FILE_EOF)
+			err = ERR_FILE_CORRUPT;
 		// The element is left half read: the error stays, so a later poll
 		// cannot resume from the middle of it.
 		if (err != OK)

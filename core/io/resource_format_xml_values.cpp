@@ -114,7 +114,8 @@ String ResourceInteractiveLoaderXML::_resolve_path(const String &p_path) const {
 	if (p_path.begins_with("local://"))
 		return local_path + "::" + p_path.substr(8, p_path.length() - 8);
 	if (p_path.find("://") == -1 && p_path.is_rel_path()) {
-		String full = local_path.get_base_dir().plus_file(p_path);
+		// "./" and "../" pieces go, so the cache sees one path per file.
+		String full = local_path.get_base_dir().plus_file(p_path).simplify_path();
 		return resource_localize_path(full);
 	}
 	return p_path;
@@ -238,12 +239,14 @@ Error ResourceInteractiveLoaderXML::_parse_dictionary(const HashMap<String, Stri
 	ERR_FAIL_COND_V(value_depth > XML_VALUES_MAX_NESTING, ERR_FILE_CORRUPT);
 
 	Dictionary dict(xml_values_shared(p_args));
+	const int open = tag_stack.size();
 	while (true) {
 		Variant key;
 		String tagname;
 		Error err = parse_property(key, tagname);
-		if (err == ERR_FILE_EOF)
+		if (err == ERR_FILE_EOF && tag_stack.size() < open)
 			break;
+		ERR_FAIL_COND_V(err == ERR_FILE_EOF, ERR_FILE_CORRUPT); // an item failed at its own end
 		ERR_FAIL_COND_V(err != OK, err);
 
 		Variant value;
@@ -267,6 +270,7 @@ Error ResourceInteractiveLoaderXML::_parse_array(const HashMap<String, String> &
 	Array array(xml_values_shared(p_args));
 	Error err;
 	int count = 0;
+	const int open = tag_stack.size();
 	for (int idx = 0;; idx++) {
 		Variant v;
 		String tagname;
@@ -279,6 +283,9 @@ Error ResourceInteractiveLoaderXML::_parse_array(const HashMap<String, String> &
 		array.push_back(v);
 	}
 
+	// ERR_FILE_EOF also comes from an item that failed at its own end; only
+	// this element's closing tag ends the list.
+	ERR_FAIL_COND_V(err == ERR_FILE_EOF && tag_stack.size() >= open, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(count < len, err);
 	ERR_FAIL_COND_V(err != ERR_FILE_EOF, err);
 	r_v = array;
@@ -296,6 +303,7 @@ Error ResourceInteractiveLoaderXML::_parse_string_array(const HashMap<String, St
 	Vector<String> strings;
 	Error err;
 	int count = 0;
+	const int open = tag_stack.size();
 	for (int idx = 0;; idx++) {
 		Variant v;
 		String tagname;
@@ -308,6 +316,9 @@ Error ResourceInteractiveLoaderXML::_parse_string_array(const HashMap<String, St
 		strings.push_back(String(v));
 	}
 
+	// ERR_FILE_EOF also comes from an item that failed at its own end; only
+	// this element's closing tag ends the list.
+	ERR_FAIL_COND_V(err == ERR_FILE_EOF && tag_stack.size() >= open, ERR_FILE_CORRUPT);
 	ERR_FAIL_COND_V(count < len, err);
 	ERR_FAIL_COND_V(err != ERR_FILE_EOF, err);
 	DVector<String> array;

@@ -56,7 +56,12 @@ void ResourceFormatSaverXMLInstance::escape(String &p_str) {
 			case '"': out += "&quot;"; break;
 			default:
 				if (c >= 1 && c <= 31) {
-					out += "&#00";
+					// "&#00" and two hexadecimal digits is the format's form,
+					// and this reader takes the digits as hexadecimal either
+					// way; but from 10 on, XML tools read it as a decimal
+					// reference ("&#0010;") or refuse it ("&#000a;"). The "x"
+					// keeps those well-formed and the same for both.
+					out += c >= 10 ? "&#x00" : "&#00";
 					out += CharType(hex[c >> 4]);
 					out += CharType(hex[c & 15]);
 					out += CharType(';');
