@@ -73,6 +73,7 @@ private:
 	Error error = OK; // sticky: OK while reading, then ERR_FILE_EOF or the failure
 	RES resource; // the main resource once complete
 	int value_depth = 0; // nesting of container values being read
+	String filling_path; // the internal resource whose properties are being read
 
 	// ---- Tag reader (resource_format_xml_read.cpp) ----
 

@@ -579,6 +579,7 @@ Error ResourceInteractiveLoaderXML::_poll_step() {
 		r->set_path(path);
 
 	const int open = tag_stack.size(); // this element included
+	filling_path = path;
 	while (true) {
 		String name;
 		Variant v;
@@ -597,6 +598,7 @@ Error ResourceInteractiveLoaderXML::_poll_step() {
 		ERR_FAIL_COND_V(err != OK, ERR_FILE_CORRUPT);
 		obj->set(name, v);
 	}
+	filling_path = String();
 
 	resource_cache.push_back(res);
 	resource_current++;

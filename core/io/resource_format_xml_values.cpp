@@ -336,7 +336,10 @@ Error ResourceInteractiveLoaderXML::_parse_resource(const HashMap<String, String
 	if (p_args.has("path")) {
 		String hint = p_args.has("resource_type") ? p_args["resource_type"] : String();
 		String path = _resolve_path(p_args["path"]);
-		RES res = ResourceLoader::load(path, hint);
+		// The resource being filled is already in the cache: a reference to
+		// itself would make it hold itself and never be freed. It reads as
+		// a reference that cannot be loaded.
+		RES res = (!filling_path.empty() && path == filling_path) ? RES() : ResourceLoader::load(path, hint);
 		if (res.is_null())
 			WARN_PRINT(String("Couldn't load resource: " + path).utf8().get_data());
 		r_v = res.get_ref_ptr();

@@ -711,6 +711,22 @@ TEST_F(ResourceFormatXMLTest, FilesReferringToEachOtherFailInsteadOfLooping) {
 	}
 }
 
+// An internal resource that names itself would hold itself and never be
+// freed: the reference reads as one that cannot be loaded.
+TEST_F(ResourceFormatXMLTest, InternalResourceReferringToItselfReadsNull) {
+	write("selfref.xml", std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
+												  "\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<resource name=\"me\" path=\"local://1\"></resource>\n\t</resource>\n"
+												  "\t<main_resource>\n\t\t<resource name=\"p\" path=\"local://1\"></resource>\n\t</main_resource>\n</resource_file>");
+	Ref<ResourceInteractiveLoader> l;
+	varlo_test::OutputCapture cap;
+	ASSERT_EQ(poll_to_end("selfref.xml", &l), ERR_FILE_EOF);
+	EXPECT_EQ(cap.errors(), Errors{ "Couldn't load resource: res://selfref.xml::1" });
+	Ref<XMLTestBag> main = l->get_resource();
+	Ref<XMLTestBag> sub = main->value("p");
+	ASSERT_TRUE(sub.is_valid());
+	EXPECT_TRUE(RES(sub->value("me")).is_null());
+}
+
 TEST_F(ResourceFormatXMLTest, SaverRefusesCyclesAndLeavesTheTargetAlone) {
 	Ref<XMLTestBag> a = memnew(XMLTestBag);
 	Ref<XMLTestBag> b = memnew(XMLTestBag);
