@@ -761,6 +761,30 @@ TEST_F(ResourceFormatXMLTest, SaverRefusesCyclesAndLeavesTheTargetAlone) {
 /*  Saver and loader entries                                             */
 /*************************************************************************/
 
+// Ids follow the names of the properties that hold the sub-resources,
+// whatever the order in which the class lists (and so writes) them.
+TEST_F(ResourceFormatXMLTest, SubResourcesAreNumberedByPropertyName) {
+	Ref<XMLTestBag> z = memnew(XMLTestBag);
+	z->set("tag", "z");
+	Ref<XMLTestBag> a = memnew(XMLTestBag);
+	a->set("tag", "a");
+	Ref<XMLTestBag> bag = memnew(XMLTestBag);
+	bag->set("zeta", z);
+	bag->set("alpha", a);
+	ASSERT_EQ(save("order.xml", bag), OK);
+	const std::string text = read("order.xml");
+	const size_t first = text.find("<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<string name=\"tag\"> \"a\" </string>");
+	const size_t second = text.find("<resource type=\"XMLTestBag\" path=\"local://2\">\n\t\t<string name=\"tag\"> \"z\" </string>");
+	EXPECT_NE(first, std::string::npos);
+	EXPECT_NE(second, std::string::npos);
+	EXPECT_LT(first, second);
+	const size_t zeta = text.find("<resource name=\"zeta\" resource_type=\"XMLTestBag\" path=\"local://2\">");
+	const size_t alpha = text.find("<resource name=\"alpha\" resource_type=\"XMLTestBag\" path=\"local://1\">");
+	EXPECT_NE(zeta, std::string::npos);
+	EXPECT_NE(alpha, std::string::npos);
+	EXPECT_LT(zeta, alpha);
+}
+
 TEST_F(ResourceFormatXMLTest, FlagsAndUsages) {
 	Ref<XMLTestBag> child = memnew(XMLTestBag);
 	child->set("x", 1);
