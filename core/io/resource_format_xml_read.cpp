@@ -25,22 +25,34 @@ namespace {
 
 // Files that refer to each other would otherwise load each other without
 // end: every load in progress on this thread is listed while its step runs,
-// and a file already listed, or a chain longer than this, is refused.
+// and a file already listed, or a chain longer than the list, is refused.
+// Plain pointers, so nothing is left to free when the thread ends.
 const int XML_READ_MAX_LOAD_CHAIN = 64;
-thread_local List<String> xml_read_loads_in_progress;
+thread_local const String *xml_read_loads_in_progress[XML_READ_MAX_LOAD_CHAIN];
+thread_local int xml_read_load_count = 0;
 
-bool xml_read_is_loading(const String &p_path) {
-	for (const List<String>::Element *E = xml_read_loads_in_progress.front(); E; E = E->next()) {
-		if (E->get() == p_path)
-			return true;
+bool xml_read_may_start(const String &p_path) {
+	if (xml_read_load_count >= XML_READ_MAX_LOAD_CHAIN)
+		return false;
+	for (int i = 0; i < xml_read_load_count; i++) {
+		if (*xml_read_loads_in_progress[i] == p_path)
+			return false;
 	}
-	return false;
+	return true;
 }
 
-// Lists a load for the lifetime of one step.
+// Lists a load for the lifetime of one step (p_path outlives it).
 struct XMLReadLoadScope {
-	XMLReadLoadScope(const String &p_path) { xml_read_loads_in_progress.push_back(p_path); }
-	~XMLReadLoadScope() { xml_read_loads_in_progress.pop_back(); }
+	bool listed;
+	explicit XMLReadLoadScope(const String &p_path) {
+		listed = xml_read_load_count < XML_READ_MAX_LOAD_CHAIN;
+		if (listed)
+			xml_read_loads_in_progress[xml_read_load_count++] = &p_path;
+	}
+	~XMLReadLoadScope() {
+		if (listed)
+			xml_read_load_count--;
+	}
 };
 
 // A relative reference without a scheme is taken from the directory of the
@@ -621,7 +633,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderXML::load_interactive(const S
 	String local_path = xml_read_localize(p_path);
 	// A file that is already being loaded on this thread refers to itself
 	// through its references: refuse instead of loading it again forever.
-	ERR_FAIL_COND_V(xml_read_is_loading(local_path) || xml_read_loads_in_progress.size() >= XML_READ_MAX_LOAD_CHAIN, Ref<ResourceInteractiveLoader>());
+	ERR_FAIL_COND_V(!xml_read_may_start(local_path), Ref<ResourceInteractiveLoader>());
 
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
