@@ -492,6 +492,38 @@ TEST_F(ResourceFormatXMLTest, RelativePathsResolveAgainstTheFileDirectory) {
 	EXPECT_EQ(int(b->value("n")), 9);
 }
 
+// Paths listed in the settings under "deps/" and the MD5 text of the file's
+// path load first, one step each; the stage count shrinks as they do.
+TEST_F(ResourceFormatXMLTest, PreloadsFromSettingsComeFirst) {
+	write("dep.xml", bag_file("\t\t<int name=\"n\"> 1 </int>"));
+	write("pre.xml", bag_file("\t\t<int name=\"p\"> 2 </int>"));
+	Vector<StringName> names;
+	names.push_back("res://dep.xml");
+	project.globals()->set("deps/" + String("res://pre.xml").md5_text(), NodePath(names, false, ""));
+
+	Ref<ResourceInteractiveLoader> l;
+	{
+		varlo_test::OutputCapture cap;
+		l = ResourceLoader::load_interactive("res://pre.xml", "", true);
+		ASSERT_TRUE(l.is_valid());
+		EXPECT_EQ(cap.take(), "res://pre.xml - EXTERNAL RESOURCES: 1\n");
+	}
+	EXPECT_EQ(l->get_stage_count(), 2);
+	EXPECT_EQ(l->poll(), OK);
+	EXPECT_TRUE(ResourceCache::has("res://dep.xml"));
+	EXPECT_EQ(l->get_stage(), 1);
+	EXPECT_EQ(l->get_stage_count(), 1);
+	EXPECT_EQ(l->poll(), ERR_FILE_EOF);
+	EXPECT_EQ(l->get_stage(), 2);
+
+	// A dependency given with "*" is completed from the files that exist.
+	write("star.xml", std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n\t<ext_resource path=\"dep.*\" type=\"XMLTestBag\"></ext_resource>\n\t<main_resource></main_resource>\n</resource_file>");
+	List<String> deps;
+	ResourceLoader::get_dependencies("res://star.xml", &deps);
+	ASSERT_EQ(deps.size(), 1);
+	EXPECT_EQ(str(deps.front()->get()), "res://dep.xml");
+}
+
 TEST_F(ResourceFormatXMLTest, MissingExternalResourceFailsUnlessAbortIsOff) {
 	const std::string file = std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
 													"\t<ext_resource path=\"res://gone.xml\"></ext_resource>\n"
