@@ -116,7 +116,7 @@ private:
 	Error _parse_color_array(const HashMap<String, String> &p_args, Variant &r_v);
 	Error _parse_string_array(const HashMap<String, String> &p_args, Variant &r_v);
 	// p_path of a reference as the path to load: "local://" ids under this
-	// file, relative paths against its directory.
+	// file, relative paths without a scheme against its directory.
 	String _resolve_path(const String &p_path) const;
 
 	// ---- Document (resource_format_xml_read.cpp) ----

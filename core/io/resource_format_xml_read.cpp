@@ -55,17 +55,6 @@ struct XMLReadLoadScope {
 	}
 };
 
-// A relative reference without a scheme is taken from the directory of the
-// file that names it.
-String xml_read_resolve_relative(const String &p_local_path, const String &p_path) {
-	if (p_path.find("://") == -1 && p_path.is_rel_path()) {
-		// "./" and "../" pieces go, so the cache sees one path per file.
-		String full = p_local_path.get_base_dir().plus_file(p_path).simplify_path();
-		return resource_localize_path(full);
-	}
-	return p_path;
-}
-
 String xml_read_localize(const String &p_path) {
 	return resource_localize_path(p_path);
 }
@@ -469,7 +458,7 @@ void ResourceInteractiveLoaderXML::get_dependencies(FileAccess *p_f, List<String
 		ERR_FAIL_COND(!tag->args.has("path"));
 		String path = tag->args["path"];
 		ERR_FAIL_COND(path.begins_with("local://"));
-		path = xml_read_resolve_relative(local_path, path);
+		path = _resolve_path(path);
 		if (path.ends_with("*")) {
 			ERR_FAIL_COND(!tag->args.has("type"));
 			path = ResourceLoader::guess_full_filename(path, tag->args["type"]);
@@ -532,7 +521,7 @@ Error ResourceInteractiveLoaderXML::_poll_step() {
 		String type = tag->args.has("type") ? tag->args["type"] : String();
 		String path = tag->args["path"];
 		ERR_FAIL_COND_V(path.begins_with("local://"), ERR_FILE_CORRUPT);
-		path = xml_read_resolve_relative(local_path, path);
+		path = _resolve_path(path);
 		if (!_load_external(path, type))
 			return error;
 		Error err = close_tag("ext_resource");
