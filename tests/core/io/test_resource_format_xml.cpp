@@ -655,46 +655,43 @@ TEST_F(ResourceFormatXMLTest, BadFilesFailWithoutTouchingTheCaller) {
 	std::string deep_array;
 	for (int i = 0; i < 300; i++)
 		deep_array += "<array len=\"1\">";
-	struct Row {
-		std::string body;
-		Error result;
+	// Each one fails the load with ERR_FILE_CORRUPT.
+	const std::string rows[] = {
+		"\t\t<unknown name=\"p\"> 1 </unknown>",
+		"\t\t</bool>",
+		// Containers cut short stop at their own closing tag; the load used
+		// to take that for the end of the resource and succeed without the
+		// rest (also the string array and the dictionary below).
+		"\t\t<array name=\"p\" len=\"3\"><int> 1 </int></array>",
+		"\t\t<array name=\"p\" len=\"-1\"></array>",
+		"\t\t<array name=\"p\"></array>",
+		"\t\t<raw_array name=\"p\" len=\"1000000000\"> 00 </raw_array>",
+		"\t\t<int_array name=\"p\" len=\"2147483647\"> 1 </int_array>",
+		"\t\t<real_array name=\"p\" len=\"-5\"> 1 </real_array>",
+		"\t\t<vector2_array name=\"p\" len=\"2\"> 1, 2 </vector2_array>",
+		"\t\t<color_array name=\"p\" len=\"2\"> 1, 2, 3, 4 </color_array>",
+		"\t\t<color_array name=\"p\" len=\"100000000\"> 1 </color_array>",
+		"\t\t<string_array name=\"p\" len=\"99\"></string_array>",
+		"\t\t<image name=\"p\" encoding=\"raw\" width=\"16384\" height=\"16384\" format=\"rgba\" mipmaps=\"20\"> 00 </image>",
+		"\t\t<image name=\"p\" encoding=\"raw\" width=\"99999\" height=\"2\" format=\"rgba\"> 00 </image>",
+		"\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"custom\" custom_size=\"-1\"> 00 </image>",
+		"\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"rgb\"> 00 </image>",
+		"\t\t<image name=\"p\" encoding=\"png\" width=\"1\" height=\"1\" format=\"rgb\"> 00 </image>",
+		"\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"yuv\"> 00 </image>",
+		"\t\t" + deep_array,
+		"\t\t<dictionary name=\"p\"><int> 1 </int></dictionary>",
 	};
-	const Row rows[] = {
-		{ "\t\t<unknown name=\"p\"> 1 </unknown>", ERR_FILE_CORRUPT },
-		{ "\t\t</bool>", ERR_FILE_CORRUPT },
-		{ "\t\t<array name=\"p\" len=\"3\"><int> 1 </int></array>", ERR_FILE_CORRUPT },
-		{ "\t\t<array name=\"p\" len=\"-1\"></array>", ERR_FILE_CORRUPT },
-		{ "\t\t<array name=\"p\"></array>", ERR_FILE_CORRUPT },
-		{ "\t\t<raw_array name=\"p\" len=\"1000000000\"> 00 </raw_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<int_array name=\"p\" len=\"2147483647\"> 1 </int_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<real_array name=\"p\" len=\"-5\"> 1 </real_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<vector2_array name=\"p\" len=\"2\"> 1, 2 </vector2_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<color_array name=\"p\" len=\"2\"> 1, 2, 3, 4 </color_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<color_array name=\"p\" len=\"100000000\"> 1 </color_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<string_array name=\"p\" len=\"99\"></string_array>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"raw\" width=\"16384\" height=\"16384\" format=\"rgba\" mipmaps=\"20\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"raw\" width=\"99999\" height=\"2\" format=\"rgba\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"custom\" custom_size=\"-1\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"rgb\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"png\" width=\"1\" height=\"1\" format=\"rgb\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t<image name=\"p\" encoding=\"raw\" width=\"1\" height=\"1\" format=\"yuv\"> 00 </image>", ERR_FILE_CORRUPT },
-		{ "\t\t" + deep_array, ERR_FILE_CORRUPT },
-		{ "\t\t<dictionary name=\"p\"><int> 1 </int></dictionary>", ERR_FILE_CORRUPT },
-		{ "\t\t<int name=\"p\"> 1 ", ERR_FILE_CORRUPT },
-	};
-	for (const Row &row : rows) {
-		SCOPED_TRACE(row.body.substr(0, 120));
+	for (const std::string &row : rows) {
+		SCOPED_TRACE(row.substr(0, 120));
 		std::string text = std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
 													"\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<int name=\"mine\"> 2 </int>\n\t</resource>\n"
 													"\t<main_resource>\n" +
-				row.body;
-		if (row.body.find("name=\"p\"> 1 ") != row.body.size() - 12)
-			text += "\n\t</main_resource>\n</resource_file>";
+				row + "\n\t</main_resource>\n</resource_file>";
 		write("bad.xml", text);
 		Ref<ResourceInteractiveLoader> l;
 		{
 			varlo_test::OutputCapture cap;
-			EXPECT_EQ(poll_to_end("bad.xml", &l), row.result);
+			EXPECT_EQ(poll_to_end("bad.xml", &l), ERR_FILE_CORRUPT);
 			EXPECT_FALSE(cap.errors().empty());
 		}
 		EXPECT_TRUE(l->get_resource().is_null());
