@@ -134,35 +134,34 @@ Error ResourceInteractiveLoaderXML::parse_property(Variant &r_v, String &r_name)
 	r_name = String();
 
 	// The tag lives on the stack of open elements, which the reads below
-	// pop: keep copies.
+	// pop: keep copies (of the attributes only where they are used).
 	const String type = tag->name;
-	const HashMap<String, String> args = tag->args;
-	const String name = args.has("name") ? args["name"] : String();
+	const String name = tag->args.has("name") ? tag->args["name"] : String();
 
 	ERR_FAIL_COND_V(type == "", ERR_FILE_CORRUPT);
 
-	Error err = ERR_BUG;
-	bool structured = true;
-	if (type == "dictionary")
-		err = _parse_dictionary(args, r_v);
-	else if (type == "array")
-		err = _parse_array(args, r_v);
-	else if (type == "resource")
-		err = _parse_resource(args, r_v);
-	else if (type == "image")
-		err = _parse_image(args, r_v);
-	else if (type == "raw_array")
-		err = _parse_raw_array(args, r_v);
-	else if (type == "int_array" || type == "real_array" || type == "vector2_array" || type == "vector3_array")
-		err = _parse_number_array(type, args, r_v);
-	else if (type == "string_array")
-		err = _parse_string_array(args, r_v);
-	else if (type == "color_array")
-		err = _parse_color_array(args, r_v);
-	else
-		structured = false;
-
+	const bool structured = type == "dictionary" || type == "array" || type == "resource" || type == "image" ||
+			type == "raw_array" || type == "int_array" || type == "real_array" || type == "string_array" ||
+			type == "vector3_array" || type == "vector2_array" || type == "color_array";
+	Error err;
 	if (structured) {
+		const HashMap<String, String> args = tag->args;
+		if (type == "dictionary")
+			err = _parse_dictionary(args, r_v);
+		else if (type == "array")
+			err = _parse_array(args, r_v);
+		else if (type == "resource")
+			err = _parse_resource(args, r_v);
+		else if (type == "image")
+			err = _parse_image(args, r_v);
+		else if (type == "raw_array")
+			err = _parse_raw_array(args, r_v);
+		else if (type == "string_array")
+			err = _parse_string_array(args, r_v);
+		else if (type == "color_array")
+			err = _parse_color_array(args, r_v);
+		else
+			err = _parse_number_array(type, args, r_v);
 		if (err != OK)
 			return err;
 		r_name = name;
