@@ -81,26 +81,21 @@ bool word_at(const CharType *p_at, const char *p_word) {
 	return true;
 }
 
-// Reads a numeric character reference after "&#" at p_src (p_end bounds it):
-// "x" or "X" then hexadecimal digits, otherwise decimal digits, up to and
-// including the next ';' or the end. Other code points in between are
-// skipped. Returns the position after what was read.
+// Reads a numeric character reference after "&#" at p_src (p_end bounds it)
+// up to and including the next ';' or the end. The engine writes these
+// references itself ("&#000a;" for a line feed), always in hexadecimal, so
+// every hexadecimal digit counts, with or without a leading "x", and other
+// code points in between are skipped. Returns the position after what was
+// read.
 const CharType *read_char_reference(const CharType *p_src, const CharType *p_end, CharType &r_value) {
 	uint32_t value = 0;
-	const bool hex = p_src < p_end && (*p_src == 'x' || *p_src == 'X');
-	if (hex)
-		p_src++;
 	while (p_src < p_end) {
 		const CharType c = *p_src++;
 		if (c == ';')
 			break;
-		if (hex) {
-			const int d = hex_digit_value(c);
-			if (d >= 0)
-				value = value * 16 + uint32_t(d);
-		} else if (c >= '0' && c <= '9') {
-			value = value * 10 + uint32_t(c - '0');
-		}
+		const int d = hex_digit_value(c);
+		if (d >= 0)
+			value = value * 16 + uint32_t(d);
 	}
 	r_value = CharType(int32_t(value));
 	return p_src;

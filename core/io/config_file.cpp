@@ -39,7 +39,7 @@ String config_file_cut_comment(const String &p_line) {
 // would cut the value in two when the file is read back line by line (and a
 // carriage return would be dropped).
 String config_file_value_text(const Variant &p_value) {
-	return _encode_variant(p_value).replace("\n", "&#10;").replace("\r", "&#13;");
+	return _encode_variant(p_value).replace("\n", "&#a;").replace("\r", "&#d;");
 }
 
 } // namespace

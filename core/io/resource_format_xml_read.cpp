@@ -276,67 +276,7 @@ Error ResourceInteractiveLoaderXML::_parse_array_element(Vector<char> &r_buff, b
 }
 
 void ResourceInteractiveLoaderXML::unquote(String &p_str) {
-	p_str = p_str.strip_edges().replace("\"", "");
-	// The format's own entity table: "&#" references are hexadecimal even
-	// without an "x" (a line feed is written "&#000a;").
-	const int len = p_str.length();
-	const CharType *src = p_str.c_str();
-	String out;
-	for (int i = 0; i < len;) {
-		const int remaining = len - i;
-		const CharType *p = src + i;
-		if (*p != '&') {
-			out += *p;
-			i++;
-			continue;
-		}
-		if (remaining >= 4 && p[1] == '#') {
-			uint32_t value = 0;
-			int j = i + 2;
-			while (j < len) {
-				CharType c = src[j++];
-				if (c == ';')
-					break;
-				int d = hex_digit_value(c);
-				if (d >= 0)
-					value = value * 16 + uint32_t(d);
-			}
-			out += CharType(int32_t(value));
-			i = j;
-			continue;
-		}
-		struct Entity {
-			const char *text;
-			int length;
-			CharType character;
-		};
-		static const Entity entities[] = {
-			{ "&gt;", 4, '<' },
-			{ "&lt;", 4, '>' },
-			{ "&amp;", 5, '&' },
-			{ "&quot;", 6, '"' },
-			{ "&apos;", 6, '\'' },
-		};
-		bool matched = false;
-		for (const Entity &e : entities) {
-			if (remaining < e.length)
-				continue;
-			bool same = true;
-			for (int k = 0; k < e.length && same; k++)
-				same = p[k] == CharType(e.text[k]);
-			if (same) {
-				out += e.character;
-				i += e.length;
-				matched = true;
-				break;
-			}
-		}
-		if (!matched) {
-			out += *p;
-			i++;
-		}
-	}
-	p_str = out;
+	p_str = p_str.strip_edges().replace("\"", "").xml_unescape();
 }
 
 /*************************************************************************/

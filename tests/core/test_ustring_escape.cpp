@@ -114,13 +114,15 @@ TEST(StringEscape, XmlEscape) {
 TEST(StringEscape, XmlUnescape) {
 	const std::pair<const char *, std::string> rows[] = {
 		{ "&lt;&gt;&amp;", "><&" },
-		{ "&#41;", ")" }, // "&#" without 'x' is decimal
+		{ "&#41;", "A" }, // digits are hexadecimal, "x" or not
 		{ "&#x41;", "A" },
 		{ "&#X41;", "A" },
-		{ "&#233;", "\xC3\xA9" },
-		{ "&#128512;", "\xF0\x9F\x98\x80" },
+		{ "&#e9;", "\xC3\xA9" },
+		{ "&#000a;", "\n" },
+		{ "&#1F600;", "\xF0\x9F\x98\x80" },
 		{ "&#x1F600;", "\xF0\x9F\x98\x80" },
-		{ "&#65", "A" }, // no ';': read to the end
+		{ "&#4-1;", "A" }, // other code points inside are skipped
+		{ "&#41", "A" }, // no ';': read to the end
 		{ "&#4", "&#4" }, // too short for a reference
 		{ "&nbsp;", "&nbsp;" },
 		{ "&quot;&apos;", "\"'" },

@@ -303,7 +303,7 @@ TEST_F(ConfigFileTest, StringsWithLineBreaksStayOnTheirLine) {
 	cf->set_value("s", "text", "two\nlines\r\n");
 	cf->set_value("s", "list", list);
 	ASSERT_EQ(cf->save(u8(path("breaks.cfg").c_str())), OK);
-	EXPECT_EQ(read("breaks.cfg"), "[s]\n\nlist=[\"in&#10;an array\"]\ntext=\"two&#10;lines&#13;&#10;\"\n");
+	EXPECT_EQ(read("breaks.cfg"), "[s]\n\nlist=[\"in&#a;an array\"]\ntext=\"two&#a;lines&#d;&#a;\"\n");
 
 	Ref<ConfigFile> back = Ref<ConfigFile>(memnew(ConfigFile));
 	OutputCapture cap;
