@@ -17,13 +17,8 @@
 //
 // Saving writes a temporary file beside the target and renames it over the
 // target once complete, so a failed save leaves the old file whole.
-//
-// Built only when the file and directory access and the binary value codec
-// are present (VARLO_GLOBALS_FILES, globals.h).
 
 #include "core/globals.h"
-
-#ifdef VARLO_GLOBALS_FILES
 
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
@@ -419,5 +414,3 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 	memdelete(file);
 	return _commit_temp(temp, p_file);
 }
-
-#endif // VARLO_GLOBALS_FILES

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef VARLO_GLOBALS_FILES
-
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -270,5 +268,3 @@ TEST_F(GlobalsFiles, LocalizePathComparesWholeComponents) {
 }
 
 } // namespace
-
-#endif // VARLO_GLOBALS_FILES
