@@ -27,6 +27,8 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
+#include <string.h>
+
 // The engine text value syntax, shared with the configuration files.
 String _encode_variant(const Variant &p_variant);
 Variant _decode_variant(const String &p_string);
@@ -231,7 +233,7 @@ Error Globals::_load_settings_binary(const String p_path) {
 	FileCloser closer{ f };
 
 	uint8_t hdr[4];
-	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
+	if (f->get_buffer(hdr, 4) != 4 || memcmp(hdr, BINARY_MAGIC, 4) != 0) {
 		// The semicolon inside is part of this report's fixed text.
 		ERR_FAIL_V(ERR_FILE_CORRUPT;);
 	}
@@ -399,8 +401,7 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 	ERR_FAIL_COND_V(err, err);
 	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
 
-	uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
-	file->store_buffer(hdr, 4);
+	file->store_buffer((const uint8_t *)BINARY_MAGIC, 4);
 
 	int count = 0;
 	for (const Map<String, List<String>>::Element *E = p_categories.front(); E; E = E->next())

@@ -408,6 +408,28 @@ Error _marshalls_decode_path_text(String &r_text, const uint8_t *&buf, int &len,
 	return OK;
 }
 
+// A path without names ("/", ":prop") cannot be built from parts: that
+// constructor gives the empty path for no names. Its text form reads back to
+// the same path as long as no subname is empty and no piece holds ":" (what
+// the text reader gives never does); anything else stays the empty path.
+NodePath _marshalls_nameless_path(const Vector<StringName> &p_subnames, bool p_absolute, bool p_has_property, const String &p_property) {
+	String text = p_absolute ? "/" : "";
+	for (int i = 0; i < p_subnames.size(); i++) {
+		String sub = p_subnames[i];
+		if (sub == "" || sub.find(":") != -1)
+			return NodePath();
+		text += ":" + sub;
+	}
+	if (p_has_property) {
+		if (p_property.find(":") != -1)
+			return NodePath();
+		text += ":" + p_property;
+	} else if (p_subnames.size()) {
+		text += ":"; // the last piece after a ":" is read as the property
+	}
+	return NodePath(text);
+}
+
 Error _marshalls_decode_node_path(Variant &r_variant, const uint8_t *buf, int len, int64_t &r_used) {
 	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
 	uint32_t text_len = decode_uint32(buf);
@@ -450,7 +472,11 @@ Error _marshalls_decode_node_path(Variant &r_variant, const uint8_t *buf, int le
 		else
 			property = text;
 	}
-	r_variant = NodePath(names, subnames, (flags & 1) != 0, property);
+	bool absolute = (flags & 1) != 0;
+	if (names.size() == 0 && (absolute || subnames.size() || (flags & 2)))
+		r_variant = _marshalls_nameless_path(subnames, absolute, (flags & 2) != 0, property);
+	else
+		r_variant = NodePath(names, subnames, absolute, property);
 	return OK;
 }
 

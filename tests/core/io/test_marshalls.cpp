@@ -171,6 +171,11 @@ std::vector<EncodeRow> encode_rows() {
 				"10000000 02000080 01000000 03000000 01000000 61000000 02000000 62630000 01000000 64000000 01000000 70000000" },
 		{ "relative node path", NodePath(names({ "abcd" }), names({}), false, ""), "10000000 01000080 00000000 00000000 04000000 61626364" },
 		{ "empty node path", NodePath(), "10000000 00000080 00000000 00000000" },
+		// Paths without names come back too, although no path can be built
+		// from an empty list of names.
+		{ "root node path", NodePath("/"), "10000000 00000080 00000000 01000000" },
+		{ "property-only node path", NodePath(":p"), "10000000 00000080 00000000 02000000 01000000 70000000" },
+		{ "subname and property node path", NodePath("/:s:p"), "10000000 00000080 01000000 03000000 01000000 73000000 01000000 70000000" },
 		{ "rid", RID(), "11000000" },
 		{ "null object", Variant((Object *)nullptr), "12000000" },
 		{ "key event", key_event(), "13000000 01000000 02000000 14000000 00000012 41000000" },
@@ -369,6 +374,7 @@ TEST(Marshalls, ReaderToleratesWhatTheWriterNeverWrites) {
 		{ "string padding missing at the end", "04000000 03000000 616263", "abc", 12 },
 		{ "string stops at a NUL", "04000000 03000000 61006200", "a", 12 },
 		{ "raw array padding missing at the end", "16000000 01000000 05", dvec<uint8_t>({ 5 }), 12 },
+		{ "nameless path whose property holds a colon stays empty", "10000000 00000080 00000000 02000000 03000000 613a6200", NodePath(), 24 },
 		{ "image of no data", "0f000000 04000000 03000000 09000000 09000000 00000000", Image(), 24 },
 	};
 	for (const Row &row : rows) {
