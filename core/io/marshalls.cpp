@@ -54,7 +54,8 @@ inline uint32_t _marshalls_pad(uint64_t p_len) {
 // ---- Encoding ------------------------------------------------------------------
 
 // Appends to a buffer that may be null (the sizing pass): every write is
-// skipped then, only the length grows.
+// skipped then, only the length grows. Fixed-size elements are then counted
+// without being read (a typed array's read lock is the costly part).
 struct MarshallsWriter {
 	uint8_t *buf;
 	int64_t len = 0;
@@ -187,9 +188,11 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			w.u32((uint32_t)image.get_width());
 			w.u32((uint32_t)image.get_height());
 			w.u32((uint32_t)datalen);
-			if (datalen) {
+			if (datalen && w.buf) {
 				DVector<uint8_t>::Read r = data.read();
 				w.bytes(r.ptr(), datalen);
+			} else {
+				w.len += datalen;
 			}
 			w.pad();
 		} break;
@@ -283,9 +286,11 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<uint8_t> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
-			if (count) {
+			if (count && w.buf) {
 				DVector<uint8_t>::Read r = data.read();
 				w.bytes(r.ptr(), count);
+			} else {
+				w.len += count;
 			}
 			w.pad();
 		} break;
@@ -293,6 +298,10 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<int> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
+			if (!w.buf) {
+				w.len += (int64_t)count * 4;
+				break;
+			}
 			DVector<int>::Read r = data.read();
 			for (int i = 0; i < count; i++)
 				w.u32((uint32_t)r[i]);
@@ -301,6 +310,10 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<float> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
+			if (!w.buf) {
+				w.len += (int64_t)count * 4;
+				break;
+			}
 			DVector<float>::Read r = data.read();
 			for (int i = 0; i < count; i++)
 				w.f32(r[i]);
@@ -324,6 +337,10 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<Vector2> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
+			if (!w.buf) {
+				w.len += (int64_t)count * 8;
+				break;
+			}
 			DVector<Vector2>::Read r = data.read();
 			for (int i = 0; i < count; i++) {
 				w.f32(r[i].x);
@@ -334,6 +351,10 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<Vector3> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
+			if (!w.buf) {
+				w.len += (int64_t)count * 12;
+				break;
+			}
 			DVector<Vector3>::Read r = data.read();
 			for (int i = 0; i < count; i++)
 				w.vec3(r[i]);
@@ -342,6 +363,10 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			DVector<Color> data = p_variant;
 			int count = data.size();
 			w.u32((uint32_t)count);
+			if (!w.buf) {
+				w.len += (int64_t)count * 16;
+				break;
+			}
 			DVector<Color>::Read r = data.read();
 			for (int i = 0; i < count; i++) {
 				w.f32(r[i].r);
@@ -749,7 +774,7 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 				err = _marshalls_decode_nested(value, buf, len, r_used, p_depth);
 				if (err != OK)
 					return err;
-				d[key] = value;
+				d[key] = std::move(value);
 			}
 			v = d;
 		} break;
@@ -823,7 +848,7 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 			ERR_FAIL_V(ERR_BUG);
 	}
 
-	r_variant = v;
+	r_variant = std::move(v);
 	return OK;
 }
 
