@@ -343,13 +343,6 @@ public:
 	// text that is not Base64 or bytes that are not an encoded value.
 	Variant base64_to_variant(const String &p_str);
 
-	// The Base64 text of p_len bytes.
-	static String base64_encode(const uint8_t *p_src, int p_len);
-	// Decodes whole groups of four characters into r_bytes; the count of
-	// bytes, or -1 (r_bytes emptied) for a character outside the alphabet,
-	// misplaced padding or a length that is not a multiple of four.
-	static int base64_decode(const String &p_text, Vector<uint8_t> &r_bytes);
-
 	_Marshalls() {}
 };
 
