@@ -10,8 +10,6 @@
 #include "core/print_string.h"
 
 #include <stdlib.h>
-#include <type_traits>
-#include <utility>
 
 /*************************************************************************/
 /*  Locale codes                                                         */
@@ -183,27 +181,6 @@ const LocaleEntry locale_table[] = {
 
 const int locale_count = sizeof(locale_table) / sizeof(locale_table[0]);
 static_assert(sizeof(locale_table) / sizeof(locale_table[0]) == 153, "the locale table has 153 codes");
-
-/*************************************************************************/
-/*  Services that other areas provide                                    */
-/*************************************************************************/
-
-// The resource loader gains load() with the resource formats; detecting it
-// keeps this unit building until then (nothing loads meanwhile).
-
-template <class L, class = void>
-struct HasLoad : std::false_type {};
-template <class L>
-struct HasLoad<L, std::void_t<decltype(L::load(String(), String()))> > : std::true_type {};
-
-// The resource at p_path through the loader registry; null when nothing loads it.
-template <class L>
-Ref<Resource> load_resource(const String &p_path) {
-	Ref<Resource> res;
-	if constexpr (HasLoad<L>::value)
-		res = L::load(p_path, String());
-	return res;
-}
 
 } // namespace
 
@@ -388,7 +365,7 @@ bool TranslationServer::_load_translations(const String &p_setting) {
 		String path = paths.get(i);
 		print_line("Loading translation from " + path);
 		Ref<Translation> tr;
-		tr = load_resource<ResourceLoader>(path);
+		tr = ResourceLoader::load(path, "");
 		if (tr.is_valid())
 			add_translation(tr);
 	}

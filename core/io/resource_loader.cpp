@@ -3,10 +3,271 @@
 /*************************************************************************/
 #include "core/io/resource_loader.h"
 
-ResourceFormatLoader *ResourceLoader::loader[ResourceLoader::MAX_LOADERS];
+#include "core/io/resource_path_localize.h"
+#include "core/object_type_db.h"
+#include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/path_remap.h"
+#include "core/print_string.h"
+
+/*************************************************************************/
+/*  ResourceInteractiveLoader                                            */
+/*************************************************************************/
+
+Error ResourceInteractiveLoader::wait() {
+	Error err = poll();
+	while (err == OK)
+		err = poll();
+	return err;
+}
+
+void ResourceInteractiveLoader::_bind_methods() {
+	ObjectTypeDB::bind_method("get_resource", &ResourceInteractiveLoader::get_resource);
+	ObjectTypeDB::bind_method("poll", &ResourceInteractiveLoader::poll);
+	ObjectTypeDB::bind_method("wait", &ResourceInteractiveLoader::wait);
+	ObjectTypeDB::bind_method("get_stage", &ResourceInteractiveLoader::get_stage);
+	ObjectTypeDB::bind_method("get_stage_count", &ResourceInteractiveLoader::get_stage_count);
+}
+
+/*************************************************************************/
+/*  ResourceFormatLoader                                                 */
+/*************************************************************************/
+
+Ref<ResourceInteractiveLoader> ResourceFormatLoader::load_interactive(const String &p_path) {
+	RES res = load(p_path, "");
+	if (res.is_null())
+		return Ref<ResourceInteractiveLoader>();
+
+	Ref<ResourceInteractiveLoaderDefault> ril = memnew(ResourceInteractiveLoaderDefault);
+	ril->resource = res;
+	return ril;
+}
+
+RES ResourceFormatLoader::load(const String &p_path, const String &p_original_path) {
+	Ref<ResourceInteractiveLoader> ril = load_interactive(p_path);
+	if (ril.is_null())
+		return RES();
+	ril->set_local_path(p_original_path);
+
+	while (true) {
+		Error err = ril->poll();
+		if (err == ERR_FILE_EOF)
+			return ril->get_resource();
+		ERR_FAIL_COND_V(err!=OK, RES());
+	}
+}
+
+void ResourceFormatLoader::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const {
+	if (p_type == "" || handles_type(p_type))
+		get_recognized_extensions(p_extensions);
+}
+
+bool ResourceFormatLoader::recognize(const String &p_extension) const {
+	List<String> extensions;
+	get_recognized_extensions(&extensions);
+	String ext = p_extension.extension();
+	for (const List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		if (E->get().nocasecmp_to(ext) == 0)
+			return true;
+	}
+	return false;
+}
+
+/*************************************************************************/
+/*  ResourceLoader                                                       */
+/*************************************************************************/
+
+ResourceFormatLoader *ResourceLoader::loader[ResourceLoader::MAX_LOADERS] = {};
 int ResourceLoader::loader_count = 0;
+ResourceLoadErrorNotify ResourceLoader::err_notify = nullptr;
+void *ResourceLoader::err_notify_ud = nullptr;
+bool ResourceLoader::abort_on_missing_resource = true;
+
+namespace {
+
+// The path the file system reads for p_local_path.
+String resource_loader_remapped(const String &p_local_path) {
+	PathRemap *remap = PathRemap::get_singleton();
+	return remap ? remap->get_remap(p_local_path) : p_local_path;
+}
+
+bool resource_loader_verbose() {
+	OS *os = OS::get_singleton();
+	return os && os->is_stdout_verbose();
+}
+
+} // namespace
+
+String ResourceLoader::_localize(const String &p_path) {
+	if (p_path.is_rel_path())
+		return "res://" + p_path;
+	return resource_localize_path(p_path);
+}
 
 void ResourceLoader::add_resource_format_loader(ResourceFormatLoader *p_format_loader) {
 	ERR_FAIL_COND(loader_count >= MAX_LOADERS);
 	loader[loader_count++] = p_format_loader;
+}
+
+RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
+	String local_path = find_complete_path(_localize(p_path), p_type_hint);
+	ERR_FAIL_COND_V(local_path == "", RES());
+
+	if (!p_no_cache && ResourceCache::has(local_path)) {
+		// A resource whose last reference is going answers null: it is not
+		// handed out again, the file is read anew instead.
+		RES cached = ResourceCache::get(local_path);
+		if (cached.is_valid()) {
+			if (resource_loader_verbose())
+				print_line("load resource: " + local_path + " (cached)");
+			return cached;
+		}
+	}
+
+	String remapped_path = resource_loader_remapped(local_path);
+	if (resource_loader_verbose())
+		print_line("load resource: " + remapped_path);
+	String extension = remapped_path.extension();
+
+	for (int i = 0; i < loader_count; i++) {
+		if (!loader[i]->recognize(extension))
+			continue;
+		if (p_type_hint != "" && !loader[i]->handles_type(p_type_hint))
+			continue;
+		RES res = loader[i]->load(remapped_path, local_path);
+		if (res.is_null())
+			continue;
+		if (!p_no_cache)
+			res->set_path(local_path);
+		return res;
+	}
+
+	ERR_FAIL_V(RES());
+}
+
+Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_path, const String &p_type_hint, bool p_no_cache) {
+	String local_path = find_complete_path(_localize(p_path), p_type_hint);
+	ERR_FAIL_COND_V(local_path == "", Ref<ResourceInteractiveLoader>());
+
+	if (!p_no_cache && ResourceCache::has(local_path)) {
+		RES cached = ResourceCache::get(local_path);
+		if (cached.is_valid()) {
+			if (resource_loader_verbose())
+				print_line("load resource: " + local_path + " (cached)");
+			Ref<ResourceInteractiveLoaderDefault> ril = memnew(ResourceInteractiveLoaderDefault);
+			ril->resource = cached;
+			return ril;
+		}
+	}
+
+	String remapped_path = resource_loader_remapped(local_path);
+	if (resource_loader_verbose())
+		print_line("load resource: " + remapped_path);
+	String extension = remapped_path.extension();
+
+	for (int i = 0; i < loader_count; i++) {
+		if (!loader[i]->recognize(extension))
+			continue;
+		if (p_type_hint != "" && !loader[i]->handles_type(p_type_hint))
+			continue;
+		Ref<ResourceInteractiveLoader> ril = loader[i]->load_interactive(remapped_path);
+		if (ril.is_null())
+			continue;
+		// Without the cache the loader is not told where the result
+		// belongs, so it does not claim the path.
+		if (!p_no_cache)
+			ril->set_local_path(local_path);
+		return ril;
+	}
+
+	ERR_FAIL_V(Ref<ResourceInteractiveLoader>());
+}
+
+String ResourceLoader::find_complete_path(const String &p_path, const String &p_type) {
+	if (!p_path.ends_with("*"))
+		return p_path;
+
+	String base = p_path.substr(0, p_path.length() - 1);
+	List<String> extensions;
+	get_recognized_extensions_for_type(p_type, &extensions);
+
+	PathRemap *remap = PathRemap::get_singleton();
+	List<String> candidates;
+	for (const List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		// The "*" stands for the extension alone: no dot is added.
+		String candidate = base + E->get();
+		if ((remap && remap->has_remap(candidate)) || FileAccess::exists(candidate))
+			candidates.push_back(candidate);
+	}
+
+	if (candidates.empty())
+		return "";
+	if (candidates.size() == 1 || p_type == "")
+		return candidates.front()->get();
+
+	for (const List<String>::Element *E = candidates.front(); E; E = E->next()) {
+		if (ObjectTypeDB::is_type(get_resource_type(E->get()), p_type))
+			return E->get();
+	}
+	return "";
+}
+
+String ResourceLoader::guess_full_filename(const String &p_path, const String &p_type) {
+	return find_complete_path(_localize(p_path), p_type);
+}
+
+void ResourceLoader::get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) {
+	for (int i = 0; i < loader_count; i++)
+		loader[i]->get_recognized_extensions_for_type(p_type, p_extensions);
+}
+
+String ResourceLoader::get_resource_type(const String &p_path) {
+	String local_path = _localize(p_path);
+	for (int i = 0; i < loader_count; i++) {
+		String type = loader[i]->get_resource_type(local_path);
+		if (type != "")
+			return type;
+	}
+	return "";
+}
+
+void ResourceLoader::get_dependencies(const String &p_path, List<String> *p_dependencies) {
+	String remapped_path = resource_loader_remapped(_localize(p_path));
+	String extension = remapped_path.extension();
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize(extension))
+			loader[i]->get_dependencies(remapped_path, p_dependencies);
+	}
+}
+
+Ref<ResourceImportMetadata> ResourceLoader::load_import_metadata(const String &p_path) {
+	String local_path = _localize(p_path);
+	// The record belongs to the named file, not to what a remap reads.
+	String extension = p_path.extension();
+	Ref<ResourceImportMetadata> result;
+	for (int i = 0; i < loader_count; i++) {
+		if (!loader[i]->recognize(extension))
+			continue;
+		if (loader[i]->load_import_metadata(local_path, result) == OK)
+			break;
+	}
+	return result;
+}
+
+void ResourceLoader::notify_load_error(const String &p_err) {
+	if (err_notify)
+		err_notify(err_notify_ud, p_err);
+}
+
+void ResourceLoader::set_error_notify_func(void *p_ud, ResourceLoadErrorNotify p_err_notify) {
+	err_notify = p_err_notify;
+	err_notify_ud = p_ud;
+}
+
+void ResourceLoader::set_abort_on_missing_resources(bool p_abort) {
+	abort_on_missing_resource = p_abort;
+}
+
+bool ResourceLoader::get_abort_on_missing_resources() {
+	return abort_on_missing_resource;
 }

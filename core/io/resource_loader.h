@@ -7,22 +7,131 @@
 // The resource loader registry: the format loaders that turn files into
 // resources, asked in the order they were added. The registry does not own
 // them; whoever adds a loader deletes it at shut-down.
+//
+// Every load shares the same path rules: a relative path means "res://"
+// plus the path, an absolute one is localized to "res://" form, a trailing
+// "*" stands for any extension a loader knows, the localized path is looked
+// up in ResourceCache, and the file actually read is the one PathRemap names
+// for it. Among the loaders that recognize the remapped file's extension
+// (and handle the type hint, when one is given) the first to produce a
+// resource wins, so the order of registration is behaviour.
+//
+// The tables are filled at start-up and only read afterwards, all on the
+// main thread: they take no lock. The cache takes its own.
+//
+// Index:
+//   ResourceInteractiveLoader ........ a load in stages
+//   ResourceInteractiveLoaderDefault . a load that is already complete
+//   ResourceFormatLoader ............. one file format's loader
+//   ResourceLoader ................... the registry
 
+#include "core/list.h"
+#include "core/reference.h"
 #include "core/resource.h"
+#include "core/ustring.h"
 
-// One file format's loader.
-class ResourceFormatLoader {
-public:
-	virtual ~ResourceFormatLoader() {}
-};
+/*************************************************************************/
+/*  ResourceInteractiveLoader                                            */
+/*************************************************************************/
 
-// Loads one resource step by step; never instanced by name.
+// Loads one resource step by step: poll() does one stage and answers OK
+// while stages remain, ERR_FILE_EOF once the resource is ready, anything
+// else on failure. Dropping the last reference abandons the load.
 class ResourceInteractiveLoader : public Reference {
 	OBJ_TYPE(ResourceInteractiveLoader, Reference);
 
+protected:
+	static void _bind_methods();
+
 public:
+	// The "res://" path the loaded resource will be known under.
+	virtual void set_local_path(const String &p_local_path) = 0;
+	// The result; valid once poll() has answered ERR_FILE_EOF.
+	virtual Ref<Resource> get_resource() = 0;
+	// Performs one stage (see above).
+	virtual Error poll() = 0;
+	// Stages done so far.
+	virtual int get_stage() const = 0;
+	// Total number of stages.
+	virtual int get_stage_count() const = 0;
+	// Polls until the answer is not OK and returns it: ERR_FILE_EOF on
+	// success.
+	virtual Error wait();
+
 	ResourceInteractiveLoader() {}
 };
+
+/*************************************************************************/
+/*  ResourceInteractiveLoaderDefault                                     */
+/*************************************************************************/
+
+// Stands for a load that has nothing left to do: a cached resource, or the
+// result of a format that only loads at once.
+class ResourceInteractiveLoaderDefault : public ResourceInteractiveLoader {
+	OBJ_TYPE(ResourceInteractiveLoaderDefault, ResourceInteractiveLoader);
+
+public:
+	Ref<Resource> resource; // the finished result; null after construction
+
+	// The resource already has its path: ignored.
+	virtual void set_local_path(const String &p_local_path) override {}
+	virtual Ref<Resource> get_resource() override { return resource; }
+	// Done at once.
+	virtual Error poll() override { return ERR_FILE_EOF; }
+	virtual int get_stage() const override { return 1; }
+	virtual int get_stage_count() const override { return 1; }
+
+	ResourceInteractiveLoaderDefault() {}
+};
+
+/*************************************************************************/
+/*  ResourceFormatLoader                                                 */
+/*************************************************************************/
+
+// One file format's loader. A format overrides at least one of load and
+// load_interactive: each default is written in terms of the other. Every
+// format also answers get_recognized_extensions, handles_type and
+// get_resource_type; their defaults here claim nothing, so a format that
+// forgets one is simply never chosen.
+class ResourceFormatLoader {
+public:
+	// A load in stages of the file at p_path. The default loads at once
+	// through load(p_path) and wraps the result; null when that fails.
+	virtual Ref<ResourceInteractiveLoader> load_interactive(const String &p_path);
+	// The resource in the file at p_path, to be known as p_original_path.
+	// The default polls load_interactive(p_path) to the end; null on
+	// failure.
+	virtual RES load(const String &p_path, const String &p_original_path = "");
+	// Appends the extensions (without the dot) the format reads.
+	virtual void get_recognized_extensions(List<String> *p_extensions) const {}
+	// Appends get_recognized_extensions when p_type is "" or handled, and
+	// nothing otherwise.
+	virtual void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const;
+	// True when the extension of p_extension (the text after the last ".",
+	// or all of it) is one of ours, ignoring case.
+	bool recognize(const String &p_extension) const;
+	// Whether the format can produce a resource of type p_type.
+	virtual bool handles_type(const String &p_type) const { return false; }
+	// The type name of the resource in the file at p_path; "" when the file
+	// is not of this format or cannot be read.
+	virtual String get_resource_type(const String &p_path) const { return ""; }
+	// Appends the paths of the resources the file at p_path refers to; the
+	// default appends nothing.
+	virtual void get_dependencies(const String &p_path, List<String> *p_dependencies) {}
+	// Fills r_var with the import record of the file at p_path; the default
+	// answers ERR_UNAVAILABLE and leaves r_var alone.
+	virtual Error load_import_metadata(const String &p_path, Ref<ResourceImportMetadata> &r_var) const { return ERR_UNAVAILABLE; }
+
+	virtual ~ResourceFormatLoader() {}
+};
+
+// Called with the user data and a message for every resource that a format
+// reader could not load and went on without.
+typedef void (*ResourceLoadErrorNotify)(void *p_ud, const String &p_text);
+
+/*************************************************************************/
+/*  ResourceLoader                                                       */
+/*************************************************************************/
 
 class ResourceLoader {
 	enum {
@@ -31,11 +140,55 @@ class ResourceLoader {
 
 	static ResourceFormatLoader *loader[MAX_LOADERS]; // in the order added
 	static int loader_count;
+	static ResourceLoadErrorNotify err_notify;
+	static void *err_notify_ud;
+	static bool abort_on_missing_resource;
+
+	// p_path as "res://" path: relative paths are taken under "res://".
+	static String _localize(const String &p_path);
 
 public:
 	// Appends p_format_loader (not taken over); a full table reports and
 	// ignores it.
 	static void add_resource_format_loader(ResourceFormatLoader *p_format_loader);
+
+	// The resource at p_path: from the cache unless p_no_cache, else from
+	// the first loader that recognizes the remapped file's extension,
+	// handles p_type_hint (when not "") and produces it. Null, reported,
+	// when none does.
+	static RES load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
+	// As load, but hands back the loader to poll; a cached resource comes
+	// as a loader that is already done.
+	static Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
+
+	// p_path unless it ends with "*"; then the first existing (or remapped)
+	// path with the "*" replaced by an extension of a loader for p_type, in
+	// loader order, preferring one whose file holds a p_type when several
+	// exist. "" when none does.
+	static String find_complete_path(const String &p_path, const String &p_type);
+	// find_complete_path of the localized p_path.
+	static String guess_full_filename(const String &p_path, const String &p_type);
+
+	// Appends every loader's extensions for p_type, in loader order;
+	// duplicates kept.
+	static void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions);
+	// The first non-empty type any loader reports for the file; "" if none.
+	static String get_resource_type(const String &p_path);
+	// Appends what every loader of the remapped file's extension lists.
+	static void get_dependencies(const String &p_path, List<String> *p_dependencies);
+	// The import record from the first loader of the extension that has
+	// one; null when none does.
+	static Ref<ResourceImportMetadata> load_import_metadata(const String &p_path);
+
+	// Passes p_err to the notification function, when one is set.
+	static void notify_load_error(const String &p_err);
+	// Sets the notification function and its user data; null removes it.
+	static void set_error_notify_func(void *p_ud, ResourceLoadErrorNotify p_err_notify);
+
+	// Whether a format reader fails a load when a resource the file refers
+	// to cannot be loaded (true), or notifies and goes on without it.
+	static void set_abort_on_missing_resources(bool p_abort);
+	static bool get_abort_on_missing_resources();
 };
 
 #endif // RESOURCE_LOADER_H
