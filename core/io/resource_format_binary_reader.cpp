@@ -223,8 +223,13 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 	} else if (kind == OBJECT_EXTERNAL_RESOURCE) {
 		if (!_get_string(type) || !_get_string(path))
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
-		if (path.find("://") == -1 && path.is_rel_path())
+		if (path.find("://") == -1 && path.is_rel_path()) {
+			// "../" pieces are resolved so that the path is the one the
+			// resource is cached under.
 			path = binary_localize(res_path.get_base_dir().plus_file(path));
+			if (path.begins_with("res://"))
+				path = path.simplify_path();
+		}
 	} else {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
@@ -836,6 +841,11 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		if (error != OK)
 			return error;
 		res->set(string_map[name_idx], value);
+	}
+	// A block cut short reads zeros, not values: refuse it.
+	if (f->eof_reached()) {
+		error = ERR_FILE_CORRUPT;
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	current_internal = -1;
 	building = nullptr;
