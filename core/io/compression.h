@@ -17,7 +17,9 @@
 
 class Compression {
 public:
-	enum Mode {
+	// A fixed underlying type, so that a stored number outside the list is
+	// still a value that can be checked and refused.
+	enum Mode : int {
 		MODE_FASTLZ = 0,
 		MODE_DEFLATE = 1
 	};

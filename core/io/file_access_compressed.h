@@ -58,7 +58,13 @@ class FileAccessCompressed : public FileAccess {
 	int _block_length(int p_block) const;
 	// Reads and expands block p_block into buffer; false on a read failure.
 	bool _load_block(int p_block) const;
-	// Drops the buffers and the base file.
+	// Moves to the next block, or to the end when none with bytes is left.
+	void _advance_block() const;
+	// Reads the header after the magic and sizes the read buffers by it.
+	Error _read_header();
+	// Compresses the written content into the base file.
+	void _write_out();
+	// Drops the buffers and the base file and clears every field.
 	void _release();
 
 public:
