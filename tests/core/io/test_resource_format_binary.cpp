@@ -747,4 +747,29 @@ TEST_F(ResourceFormatBinaryTest, TypeQueriesAndImportMetadata) {
 	EXPECT_EQ(res_count, 1);
 }
 
+// The project can name the files a resource file preloads instead of its
+// own external table.
+TEST_F(ResourceFormatBinaryTest, ProjectSettingReplacesTheExternalTable) {
+	Ref<BinaryBag> pre = memnew(BinaryBag);
+	varlo_test::OutputCapture cap;
+	ASSERT_EQ(ResourceSaver::save("res://pre.res", pre), OK);
+	BinaryBytes block;
+	block.u32(0);
+	write("m.res", bin_make_file("BinaryBag", {}, block, "res://stored.res"));
+	// Each name of the path is a file ("res:" would split a parsed text).
+	Vector<StringName> files;
+	files.push_back("res://pre.res");
+	project.globals()->set("deps/" + String("res://m.res").md5_text(), NodePath(files, false, ""));
+	cap.take();
+
+	ResourceFormatLoaderBinary loader;
+	Ref<ResourceInteractiveLoader> ril = loader.load_interactive("res://m.res");
+	ASSERT_TRUE(ril.is_valid());
+	EXPECT_EQ(cap.take(), "res://m.res - EXTERNAL RESOURCES: 1\n");
+	EXPECT_EQ(ril->get_stage_count(), 2);
+	EXPECT_EQ(ril->wait(), ERR_FILE_EOF);
+	EXPECT_TRUE(ril->get_resource().is_valid());
+	EXPECT_TRUE(cap.errors().empty());
+}
+
 } // namespace
