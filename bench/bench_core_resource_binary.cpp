@@ -108,9 +108,9 @@ protected:
 	}
 };
 
+// The scratch path; the classes are registered once with it.
 struct BenchFile {
 	std::string path;
-	Ref<BenchScene> scene;
 
 	BenchFile() {
 		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
@@ -123,8 +123,20 @@ struct BenchFile {
 		close(fd);
 		unlink(tmpl);
 		path = std::string(tmpl) + ".res";
+	}
+	~BenchFile() { unlink(path.c_str()); }
+};
 
-		scene = Ref<BenchScene>(memnew(BenchScene));
+BenchFile &bench_file() {
+	static BenchFile f;
+	return f;
+}
+
+// Built per benchmark and released before it returns: nothing of it may
+// outlive the core, which is shut down before static objects are.
+Ref<BenchScene> bench_scene() {
+	Ref<BenchScene> scene = memnew(BenchScene);
+	{
 		for (int i = 0; i < SUB_RESOURCES; i++) {
 			Ref<BenchItem> item = memnew(BenchItem);
 			item->number = i;
@@ -140,12 +152,7 @@ struct BenchFile {
 		for (int i = 0; i < quarter; i++)
 			scene->points.push_back(Vector2(i, -i));
 	}
-	~BenchFile() { unlink(path.c_str()); }
-};
-
-BenchFile &bench_file() {
-	static BenchFile f;
-	return f;
+	return scene;
 }
 
 uint64_t bench_file_size(const std::string &p_path) {
@@ -160,10 +167,11 @@ uint64_t bench_file_size(const std::string &p_path) {
 void BM_ResourceBinary_Save(benchmark::State &state) {
 	BenchFile &bf = bench_file();
 	const String path = String::utf8(bf.path.c_str());
+	const Ref<BenchScene> scene = bench_scene();
 	ResourceFormatSaverBinary saver;
 	_print_line_enabled = false; // "SAVING: " once per save
 	for (auto _ : state) {
-		if (saver.save(path, bf.scene, 0) != OK)
+		if (saver.save(path, scene, 0) != OK)
 			state.SkipWithError("save failed");
 	}
 	_print_line_enabled = true;
@@ -178,7 +186,7 @@ void BM_ResourceBinary_Load(benchmark::State &state) {
 	const String path = String::utf8(bf.path.c_str());
 	ResourceFormatSaverBinary saver;
 	_print_line_enabled = false;
-	saver.save(path, bf.scene, 0);
+	saver.save(path, bench_scene(), 0);
 	_print_line_enabled = true;
 	ResourceFormatLoaderBinary loader;
 	for (auto _ : state) {

@@ -53,6 +53,9 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	Ref<Resource> resource; // the main resource, once its stage is done
 	FileAccess *f = nullptr; // owned; the decompressing reader for "RSCC"
 	uint64_t file_len = 0; // content length of f, the bound of every size read
+	// Position of f, counted here: asking the file costs a system call, and
+	// the bytes left are needed before every string and array.
+	uint64_t read_pos = 0;
 	bool endian_swap = false;
 	uint64_t importmd_ofs = 0;
 	Vector<char> str_buf; // scratch for one string; grows, never shrinks
@@ -66,6 +69,14 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	const Resource *building = nullptr; // the resource of that entry
 	int nesting = 0; // depth of arrays and dictionaries being read
 
+	// Reads through f that keep read_pos.
+	uint8_t _get_8();
+	uint16_t _get_16();
+	uint32_t _get_32();
+	uint64_t _get_64();
+	real_t _get_real();
+	int _get_buffer(uint8_t *p_dst, int p_length);
+	void _seek(uint64_t p_pos);
 	// Bytes between the read position and the end of the content.
 	uint64_t _bytes_left() const;
 	// Whether p_count items of at least p_item_size bytes each can still be
@@ -170,6 +181,9 @@ class ResourceFormatSaverBinaryInstance {
 
 	void _find_resources(const Variant &p_variant, bool p_main = false, int p_depth = 0);
 	void _pad_buffer(int p_bytes);
+	// p_count four-byte numbers from memory in the file's byte order, in one
+	// write (elements one by one would cost a call per byte).
+	void _store_words(const void *p_words, int p_count);
 	void _write_image(const Variant &p_property, const PropertyInfo &p_hint);
 	void _write_object(const Variant &p_property);
 	Error _write_import_metadata(const Ref<ResourceImportMetadata> &p_metadata);

@@ -78,9 +78,43 @@ void binary_swap_words(uint8_t *p_data, uint64_t p_count) {
 /*  Primitive reads                                                      */
 /*************************************************************************/
 
+uint8_t ResourceInteractiveLoaderBinary::_get_8() {
+	read_pos += 1;
+	return f->get_8();
+}
+
+uint16_t ResourceInteractiveLoaderBinary::_get_16() {
+	read_pos += 2;
+	return f->get_16();
+}
+
+uint32_t ResourceInteractiveLoaderBinary::_get_32() {
+	read_pos += 4;
+	return f->get_32();
+}
+
+uint64_t ResourceInteractiveLoaderBinary::_get_64() {
+	read_pos += 8;
+	return f->get_64();
+}
+
+real_t ResourceInteractiveLoaderBinary::_get_real() {
+	read_pos += 4;
+	return f->get_real();
+}
+
+int ResourceInteractiveLoaderBinary::_get_buffer(uint8_t *p_dst, int p_length) {
+	read_pos += uint64_t(p_length);
+	return f->get_buffer(p_dst, p_length);
+}
+
+void ResourceInteractiveLoaderBinary::_seek(uint64_t p_pos) {
+	read_pos = p_pos;
+	f->seek(p_pos);
+}
+
 uint64_t ResourceInteractiveLoaderBinary::_bytes_left() const {
-	const uint64_t pos = f->get_pos();
-	return pos < file_len ? file_len - pos : 0;
+	return read_pos < file_len ? file_len - read_pos : 0;
 }
 
 bool ResourceInteractiveLoaderBinary::_fits(uint64_t p_count, uint64_t p_item_size) const {
@@ -91,12 +125,12 @@ bool ResourceInteractiveLoaderBinary::_fits(uint64_t p_count, uint64_t p_item_si
 }
 
 bool ResourceInteractiveLoaderBinary::_get_string(String &r_string) {
-	const uint32_t len = f->get_32();
+	const uint32_t len = _get_32();
 	if (len > _bytes_left())
 		return false;
 	if (str_buf.size() < int(len) && str_buf.resize(len) != OK)
 		return false;
-	if (len > 0 && f->get_buffer((uint8_t *)str_buf.ptr(), len) != int(len))
+	if (len > 0 && _get_buffer((uint8_t *)str_buf.ptr(), len) != int(len))
 		return false;
 	// Up to the first zero byte, or all of them when there is none.
 	int text_len = 0;
@@ -122,7 +156,7 @@ void ResourceInteractiveLoaderBinary::_advance_padding(uint32_t p_len) {
 	const uint32_t extra = 4 - (p_len % 4);
 	if (extra < 4) {
 		for (uint32_t i = 0; i < extra; i++)
-			f->get_8();
+			_get_8();
 	}
 }
 
@@ -131,20 +165,20 @@ void ResourceInteractiveLoaderBinary::_advance_padding(uint32_t p_len) {
 /*************************************************************************/
 
 Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
-	const uint32_t encoding = f->get_32();
+	const uint32_t encoding = _get_32();
 	if (encoding == IMAGE_ENCODING_EMPTY) {
 		r_v = Variant();
 		return OK;
 	}
 	if (encoding == IMAGE_ENCODING_RAW) {
-		const uint32_t width = f->get_32();
-		const uint32_t height = f->get_32();
-		const uint32_t mipmaps = f->get_32();
-		const uint32_t code = f->get_32();
+		const uint32_t width = _get_32();
+		const uint32_t height = _get_32();
+		const uint32_t mipmaps = _get_32();
+		const uint32_t code = _get_32();
 		Image::Format fmt;
 		if (!image_format_from_code(code, fmt))
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
-		const uint32_t datalen = f->get_32();
+		const uint32_t datalen = _get_32();
 		if (!_fits(datalen, 1))
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		DVector<uint8_t> data;
@@ -152,7 +186,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		{
 			DVector<uint8_t>::Write w = data.write();
-			if (datalen > 0 && f->get_buffer(w.ptr(), datalen) != int(datalen))
+			if (datalen > 0 && _get_buffer(w.ptr(), datalen) != int(datalen))
 				ERR_FAIL_V(ERR_FILE_CORRUPT);
 		}
 		_advance_padding(datalen);
@@ -162,7 +196,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		return OK;
 	}
 
-	const uint32_t datalen = f->get_32();
+	const uint32_t datalen = _get_32();
 	if (!_fits(datalen, 1))
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	DVector<uint8_t> data;
@@ -170,7 +204,7 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	{
 		DVector<uint8_t>::Write w = data.write();
-		if (datalen > 0 && f->get_buffer(w.ptr(), datalen) != int(datalen))
+		if (datalen > 0 && _get_buffer(w.ptr(), datalen) != int(datalen))
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	Image img;
@@ -207,13 +241,13 @@ RES ResourceInteractiveLoaderBinary::_load_reference(const String &p_path, const
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
-	const uint32_t kind = f->get_32();
+	const uint32_t kind = _get_32();
 	String path;
 	String type;
 	if (kind == OBJECT_EMPTY) {
 		return OK;
 	} else if (kind == OBJECT_INTERNAL_RESOURCE) {
-		const uint32_t index = f->get_32();
+		const uint32_t index = _get_32();
 		// The writer stores every resource after those it refers to; any
 		// other reference would make a resource hold itself or one that
 		// does not exist yet.
@@ -247,7 +281,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 }
 
 Error ResourceInteractiveLoaderBinary::_parse_typed_array(uint32_t p_tag, Variant &r_v) {
-	const uint32_t count = f->get_32();
+	const uint32_t count = _get_32();
 	switch (p_tag) {
 		case VARIANT_RAW_ARRAY: {
 			if (!_fits(count, 1))
@@ -257,7 +291,7 @@ Error ResourceInteractiveLoaderBinary::_parse_typed_array(uint32_t p_tag, Varian
 				ERR_FAIL_V(ERR_FILE_CORRUPT);
 			{
 				DVector<uint8_t>::Write w = arr.write();
-				if (count > 0 && f->get_buffer(w.ptr(), count) != int(count))
+				if (count > 0 && _get_buffer(w.ptr(), count) != int(count))
 					ERR_FAIL_V(ERR_FILE_CORRUPT);
 			}
 			_advance_padding(count);
@@ -306,7 +340,7 @@ Error ResourceInteractiveLoaderBinary::_parse_typed_array(uint32_t p_tag, Varian
 			return OK;
 		auto w = arr.write();
 		uint8_t *dst = (uint8_t *)w.ptr();
-		if (f->get_buffer(dst, bytes) != bytes)
+		if (_get_buffer(dst, bytes) != bytes)
 			return ERR_FILE_CORRUPT;
 		if (endian_swap)
 			binary_swap_words(dst, uint64_t(count) * words);
@@ -354,19 +388,19 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 	static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16 && sizeof(real_t) == 4 && sizeof(int) == 4,
 			"numeric arrays are read straight into their storage");
 
-	const uint32_t tag = f->get_32();
+	const uint32_t tag = _get_32();
 	switch (tag) {
 		case VARIANT_NIL:
 			r_v = Variant();
 			break;
 		case VARIANT_BOOL:
-			r_v = bool(f->get_32() != 0);
+			r_v = bool(_get_32() != 0);
 			break;
 		case VARIANT_INT:
-			r_v = int(int32_t(f->get_32()));
+			r_v = int(int32_t(_get_32()));
 			break;
 		case VARIANT_REAL:
-			r_v = f->get_real();
+			r_v = _get_real();
 			break;
 		case VARIANT_STRING: {
 			String s;
@@ -376,93 +410,93 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 		} break;
 		case VARIANT_VECTOR2: {
 			Vector2 v;
-			v.x = f->get_real();
-			v.y = f->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_RECT2: {
 			Rect2 v;
-			v.pos.x = f->get_real();
-			v.pos.y = f->get_real();
-			v.size.x = f->get_real();
-			v.size.y = f->get_real();
+			v.pos.x = _get_real();
+			v.pos.y = _get_real();
+			v.size.x = _get_real();
+			v.size.y = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_VECTOR3: {
 			Vector3 v;
-			v.x = f->get_real();
-			v.y = f->get_real();
-			v.z = f->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
+			v.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_PLANE: {
 			Plane v;
-			v.normal.x = f->get_real();
-			v.normal.y = f->get_real();
-			v.normal.z = f->get_real();
-			v.d = f->get_real();
+			v.normal.x = _get_real();
+			v.normal.y = _get_real();
+			v.normal.z = _get_real();
+			v.d = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_QUAT: {
 			Quat v;
-			v.x = f->get_real();
-			v.y = f->get_real();
-			v.z = f->get_real();
-			v.w = f->get_real();
+			v.x = _get_real();
+			v.y = _get_real();
+			v.z = _get_real();
+			v.w = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_AABB: {
 			AABB v;
-			v.pos.x = f->get_real();
-			v.pos.y = f->get_real();
-			v.pos.z = f->get_real();
-			v.size.x = f->get_real();
-			v.size.y = f->get_real();
-			v.size.z = f->get_real();
+			v.pos.x = _get_real();
+			v.pos.y = _get_real();
+			v.pos.z = _get_real();
+			v.size.x = _get_real();
+			v.size.y = _get_real();
+			v.size.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX32: {
 			Matrix32 v;
 			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = f->get_real();
-				v.elements[i].y = f->get_real();
+				v.elements[i].x = _get_real();
+				v.elements[i].y = _get_real();
 			}
 			r_v = v;
 		} break;
 		case VARIANT_MATRIX3: {
 			Matrix3 v;
 			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = f->get_real();
-				v.elements[i].y = f->get_real();
-				v.elements[i].z = f->get_real();
+				v.elements[i].x = _get_real();
+				v.elements[i].y = _get_real();
+				v.elements[i].z = _get_real();
 			}
 			r_v = v;
 		} break;
 		case VARIANT_TRANSFORM: {
 			Transform v;
 			for (int i = 0; i < 3; i++) {
-				v.basis.elements[i].x = f->get_real();
-				v.basis.elements[i].y = f->get_real();
-				v.basis.elements[i].z = f->get_real();
+				v.basis.elements[i].x = _get_real();
+				v.basis.elements[i].y = _get_real();
+				v.basis.elements[i].z = _get_real();
 			}
-			v.origin.x = f->get_real();
-			v.origin.y = f->get_real();
-			v.origin.z = f->get_real();
+			v.origin.x = _get_real();
+			v.origin.y = _get_real();
+			v.origin.z = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_COLOR: {
 			Color v;
-			v.r = f->get_real();
-			v.g = f->get_real();
-			v.b = f->get_real();
-			v.a = f->get_real();
+			v.r = _get_real();
+			v.g = _get_real();
+			v.b = _get_real();
+			v.a = _get_real();
 			r_v = v;
 		} break;
 		case VARIANT_IMAGE:
 			return _parse_image(r_v);
 		case VARIANT_NODE_PATH: {
-			const uint32_t name_count = f->get_16();
-			uint32_t subname_count = f->get_16();
+			const uint32_t name_count = _get_16();
+			uint32_t subname_count = _get_16();
 			const bool absolute = (subname_count & NODE_PATH_ABSOLUTE_BIT) != 0;
 			subname_count &= ~uint32_t(NODE_PATH_ABSOLUTE_BIT);
 			if (!_fits(uint64_t(name_count) + subname_count + 1, 4))
@@ -470,14 +504,14 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 			Vector<StringName> names;
 			Vector<StringName> subnames;
 			for (uint32_t i = 0; i < name_count; i++)
-				names.push_back(string_map[int(f->get_32())]);
+				names.push_back(string_map[int(_get_32())]);
 			for (uint32_t i = 0; i < subname_count; i++)
-				subnames.push_back(string_map[int(f->get_32())]);
-			const StringName property = string_map[int(f->get_32())];
+				subnames.push_back(string_map[int(_get_32())]);
+			const StringName property = string_map[int(_get_32())];
 			r_v = NodePath(names, subnames, absolute, property);
 		} break;
 		case VARIANT_RID:
-			r_v = int(f->get_32());
+			r_v = int(_get_32());
 			break;
 		case VARIANT_OBJECT:
 			return _parse_object(r_v);
@@ -485,7 +519,7 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 			break;
 		case VARIANT_DICTIONARY:
 		case VARIANT_ARRAY: {
-			const uint32_t word = f->get_32();
+			const uint32_t word = _get_32();
 			const uint32_t count = word & CONTAINER_COUNT_MASK;
 			const bool shared = (word & CONTAINER_SHARED_BIT) != 0;
 			const bool dict = tag == VARIANT_DICTIONARY;
@@ -566,16 +600,17 @@ ResourceInteractiveLoaderBinary::HeaderResult ResourceInteractiveLoaderBinary::_
 		return HEADER_BAD_MAGIC;
 	}
 	file_len = f->get_len();
+	read_pos = f->get_pos();
 
 	// Both flags are little-endian; everything after them in the file's order.
-	const uint32_t big_endian = f->get_32();
-	f->get_32(); // use_real64: reals are always 4-byte floats
+	const uint32_t big_endian = _get_32();
+	_get_32(); // use_real64: reals are always 4-byte floats
 	endian_swap = big_endian != 0;
 	f->set_endian_swap(endian_swap);
 
-	const uint32_t ver_major = f->get_32();
-	const uint32_t ver_minor = f->get_32();
-	f->get_32(); // format version: not checked
+	const uint32_t ver_major = _get_32();
+	const uint32_t ver_minor = _get_32();
+	_get_32(); // format version: not checked
 	if (ver_major > VERSION_MAJOR || (ver_major == VERSION_MAJOR && ver_minor > VERSION_MINOR)) {
 		memdelete(f);
 		f = nullptr;
@@ -602,14 +637,14 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL();
 	}
-	importmd_ofs = f->get_64();
+	importmd_ofs = _get_64();
 	for (int i = 0; i < RESERVED_FIELDS; i++)
-		f->get_32();
+		_get_32();
 
 	// Every table entry takes at least its length fields: four bytes per
 	// string, two strings per external entry, a string and an offset per
 	// internal entry.
-	const uint32_t string_count = f->get_32();
+	const uint32_t string_count = _get_32();
 	if (!_fits(string_count, 4) || string_map.resize(string_count) != OK) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL();
@@ -623,7 +658,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		string_map.set(i, s);
 	}
 
-	const uint32_t ext_count = f->get_32();
+	const uint32_t ext_count = _get_32();
 	if (!_fits(ext_count, 8)) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL();
@@ -651,7 +686,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 		print_line(res_path + " - EXTERNAL RESOURCES: " + itos(external_resources.size()));
 	}
 
-	const uint32_t int_count = f->get_32();
+	const uint32_t int_count = _get_32();
 	if (!_fits(int_count, 12)) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL();
@@ -662,7 +697,7 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 			error = ERR_FILE_CORRUPT;
 			ERR_FAIL();
 		}
-		ir.offset = f->get_64();
+		ir.offset = _get_64();
 		internal_resources.push_back(ir);
 	}
 
@@ -686,13 +721,13 @@ String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {
 Error ResourceInteractiveLoaderBinary::_read_import_metadata(Ref<ResourceImportMetadata> &r_metadata) {
 	if (importmd_ofs >= file_len)
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
-	f->seek(importmd_ofs);
+	_seek(importmd_ofs);
 	Ref<ResourceImportMetadata> md = memnew(ResourceImportMetadata);
 	String editor;
 	if (!_get_string(editor))
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	md->set_editor(editor);
-	const uint32_t source_count = f->get_32();
+	const uint32_t source_count = _get_32();
 	if (!_fits(source_count, 8))
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	for (uint32_t i = 0; i < source_count; i++) {
@@ -702,7 +737,7 @@ Error ResourceInteractiveLoaderBinary::_read_import_metadata(Ref<ResourceImportM
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		md->add_source(path, md5);
 	}
-	const uint32_t option_count = f->get_32();
+	const uint32_t option_count = _get_32();
 	if (!_fits(option_count, 8))
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	for (uint32_t i = 0; i < option_count; i++) {
@@ -793,7 +828,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
-	f->seek(offset);
+	_seek(offset);
 	String t;
 	if (!_get_string(t)) {
 		error = ERR_FILE_CORRUPT;
@@ -824,14 +859,14 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	current_internal = s;
 	building = r;
 
-	const uint32_t prop_count = f->get_32();
+	const uint32_t prop_count = _get_32();
 	// A property is at least a name index and a tag.
 	if (!_fits(prop_count, 8)) {
 		error = ERR_FILE_CORRUPT;
 		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
 	for (uint32_t i = 0; i < prop_count; i++) {
-		const uint32_t name_idx = f->get_32();
+		const uint32_t name_idx = _get_32();
 		if (name_idx >= uint32_t(string_map.size())) {
 			error = ERR_FILE_CORRUPT;
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
@@ -884,7 +919,7 @@ Error ResourceInteractiveLoaderBinary::load_import_metadata(FileAccess *p_f, Ref
 	recognize(p_f);
 	if (error != OK)
 		return ERR_FILE_UNRECOGNIZED;
-	importmd_ofs = f->get_64();
+	importmd_ofs = _get_64();
 	if (importmd_ofs == 0)
 		return ERR_UNAVAILABLE;
 	return _read_import_metadata(r_var);

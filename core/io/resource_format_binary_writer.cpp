@@ -145,6 +145,28 @@ void ResourceFormatSaverBinaryInstance::save_unicode_string(const String &p_stri
 	f->store_8(0);
 }
 
+void ResourceFormatSaverBinaryInstance::_store_words(const void *p_words, int p_count) {
+	static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "arrays are stored from their little-endian storage");
+	const uint8_t *src = (const uint8_t *)p_words;
+	const int bytes = p_count * 4;
+	if (!big_endian) {
+		f->store_buffer(src, bytes);
+		return;
+	}
+	Vector<uint8_t> swapped;
+	if (swapped.resize(bytes) != OK) {
+		ERR_FAIL();
+	}
+	uint8_t *dst = swapped.ptr();
+	for (int i = 0; i < bytes; i += 4) {
+		dst[i] = src[i + 3];
+		dst[i + 1] = src[i + 2];
+		dst[i + 2] = src[i + 1];
+		dst[i + 3] = src[i];
+	}
+	f->store_buffer(dst, bytes);
+}
+
 void ResourceFormatSaverBinaryInstance::_pad_buffer(int p_bytes) {
 	const int extra = 4 - (p_bytes % 4);
 	if (extra < 4) {
@@ -404,8 +426,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			const int len = arr.size();
 			f->store_32(len);
 			DVector<int>::Read r = arr.read();
-			for (int i = 0; i < len; i++)
-				f->store_32(uint32_t(r[i]));
+			_store_words(r.ptr(), len);
 		} break;
 		case Variant::REAL_ARRAY: {
 			f->store_32(VARIANT_REAL_ARRAY);
@@ -413,8 +434,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			const int len = arr.size();
 			f->store_32(len);
 			DVector<real_t>::Read r = arr.read();
-			for (int i = 0; i < len; i++)
-				f->store_real(r[i]);
+			_store_words(r.ptr(), len);
 		} break;
 		case Variant::STRING_ARRAY: {
 			f->store_32(VARIANT_STRING_ARRAY);
@@ -431,10 +451,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			const int len = arr.size();
 			f->store_32(len);
 			DVector<Vector2>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].x);
-				f->store_real(r[i].y);
-			}
+			_store_words(r.ptr(), len * 2);
 		} break;
 		case Variant::VECTOR3_ARRAY: {
 			f->store_32(VARIANT_VECTOR3_ARRAY);
@@ -442,11 +459,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			const int len = arr.size();
 			f->store_32(len);
 			DVector<Vector3>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].x);
-				f->store_real(r[i].y);
-				f->store_real(r[i].z);
-			}
+			_store_words(r.ptr(), len * 3);
 		} break;
 		case Variant::COLOR_ARRAY: {
 			f->store_32(VARIANT_COLOR_ARRAY);
@@ -454,12 +467,7 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			const int len = arr.size();
 			f->store_32(len);
 			DVector<Color>::Read r = arr.read();
-			for (int i = 0; i < len; i++) {
-				f->store_real(r[i].r);
-				f->store_real(r[i].g);
-				f->store_real(r[i].b);
-				f->store_real(r[i].a);
-			}
+			_store_words(r.ptr(), len * 4);
 		} break;
 		default:
 			ERR_FAIL();
@@ -578,18 +586,22 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	}
 
 	f->store_32(saved_resources.size());
-	Vector<uint64_t> ofs_pos;
+	// The entries are written twice: with zero offsets now, then again over
+	// themselves in one pass once the blocks' places are known (one seek
+	// rather than one per entry).
+	const uint64_t int_table_at = f->get_pos();
+	Vector<String> int_paths;
 	int idx = 0;
 	for (List<RES>::Element *e = saved_resources.front(); e; e = e->next(), idx++) {
 		RES &res = e->get();
 		if (binary_has_own_file(res)) {
-			save_unicode_string(res->get_path());
+			int_paths.push_back(res->get_path());
 		} else {
-			save_unicode_string("local://" + itos(idx));
+			int_paths.push_back("local://" + itos(idx));
 			if (takeover_paths)
 				res->set_path(p_path + "::" + itos(idx), true);
 		}
-		ofs_pos.push_back(f->get_pos());
+		save_unicode_string(int_paths[idx]);
 		f->store_64(0);
 	}
 
@@ -605,8 +617,9 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 		}
 	}
 
+	f->seek(int_table_at);
 	for (int i = 0; i < ofs_table.size(); i++) {
-		f->seek(ofs_pos[i]);
+		save_unicode_string(int_paths[i]);
 		f->store_64(ofs_table[i]);
 	}
 	f->seek_end();
