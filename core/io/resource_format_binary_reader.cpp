@@ -126,7 +126,7 @@ bool ResourceInteractiveLoaderBinary::_fits(uint64_t p_count, uint64_t p_item_si
 
 bool ResourceInteractiveLoaderBinary::_get_string(String &r_string) {
 	const uint32_t len = _get_32();
-	if (len > _bytes_left())
+	if (!_fits(len, 1))
 		return false;
 	if (str_buf.size() < int(len) && str_buf.resize(len) != OK)
 		return false;

@@ -513,6 +513,15 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	local_path = p_path.get_base_dir();
 
 	_find_resources(p_resource, true);
+	// Node paths among the import options name strings too, and the table
+	// is written before the options are.
+	const Ref<ResourceImportMetadata> md = p_resource->get_import_metadata();
+	if (md.is_valid()) {
+		List<String> options;
+		md->get_options(&options);
+		for (const List<String>::Element *e = options.front(); e; e = e->next())
+			_find_resources(md->get_option(e->get()));
+	}
 	if (find_error != OK)
 		return find_error;
 
@@ -626,7 +635,6 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 
 	print_line("SAVING: " + p_path);
 
-	const Ref<ResourceImportMetadata> md = p_resource->get_import_metadata();
 	if (md.is_valid()) {
 		const uint64_t md_pos = f->get_pos();
 		_write_import_metadata(md);

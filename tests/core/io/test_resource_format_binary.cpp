@@ -440,6 +440,48 @@ TEST_F(ResourceFormatBinaryTest, SubResourcesAreStoredOnceAndReferencedByIndex) 
 	EXPECT_EQ(a.ptr(), b.ptr());
 	EXPECT_EQ(int(a->get("i")), 11);
 	EXPECT_EQ(bin_str(a->get_path()), "res://twice.res::0");
+
+	// Loaded again while the first copy lives: the sub-resource alive under
+	// its name is used, not read again.
+	RES again = ResourceLoader::load("res://twice.res", "", true);
+	ASSERT_TRUE(again.is_valid());
+	EXPECT_NE(again.ptr(), res.ptr());
+	EXPECT_EQ(RES(again->get("sub")).ptr(), a.ptr());
+
+	// Outside "res://" sub-resources keep their paths.
+	Ref<BinaryBag> other = memnew(BinaryBag);
+	main_res->set("sub", other);
+	const String outside = String::utf8((project.root() + "/outside.res").c_str());
+	ASSERT_EQ(ResourceSaver::save(outside, main_res, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), OK);
+	EXPECT_EQ(bin_str(other->get_path()), "");
+}
+
+// Bundled resources are stored in the file under their own paths and still
+// referred to by path, so loading finds the stored copy.
+TEST_F(ResourceFormatBinaryTest, BundledResourcesAreStoredUnderTheirPaths) {
+	varlo_test::OutputCapture cap;
+	Ref<BinaryBag> ext = memnew(BinaryBag);
+	ext->set("i", 8);
+	ext->set_path("res://own.res");
+	Ref<BinaryBag> main_res = memnew(BinaryBag);
+	main_res->set("sub", ext);
+	ASSERT_EQ(ResourceSaver::save("res://bundle.res", main_res, ResourceSaver::FLAG_BUNDLE_RESOURCES), OK);
+	ext.unref();
+	main_res.unref();
+	EXPECT_FALSE(FileAccess::exists("res://own.res"));
+
+	ResourceFormatLoaderBinary loader;
+	List<String> deps;
+	loader.get_dependencies("res://bundle.res", &deps);
+	EXPECT_EQ(deps.size(), 0);
+	RES res;
+	int stages = 0;
+	ASSERT_EQ(load_all("res://bundle.res", res, &stages), ERR_FILE_EOF);
+	EXPECT_EQ(stages, 2);
+	const RES sub = res->get("sub");
+	ASSERT_TRUE(sub.is_valid());
+	EXPECT_EQ(bin_str(sub->get_path()), "res://own.res");
+	EXPECT_EQ(int(sub->get("i")), 8);
 }
 
 TEST_F(ResourceFormatBinaryTest, ExternalResourcesLoadThroughTheRegistry) {
