@@ -13,39 +13,6 @@
 // A singleton is cleared only by its own object, so destroying an older
 // instance leaves a newer one in place.
 
-_ResourceLoader *_ResourceLoader::singleton = nullptr;
-
-_ResourceLoader::_ResourceLoader() {
-	singleton = this;
-}
-
-_ResourceLoader::~_ResourceLoader() {
-	if (singleton == this)
-		singleton = nullptr;
-}
-
-_ResourceSaver *_ResourceSaver::singleton = nullptr;
-
-_ResourceSaver::_ResourceSaver() {
-	singleton = this;
-}
-
-_ResourceSaver::~_ResourceSaver() {
-	if (singleton == this)
-		singleton = nullptr;
-}
-
-void _ResourceSaver::_bind_methods() {
-	// "save" and "get_recognized_extensions" join these once the saver
-	// registry can save.
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_RELATIVE_PATHS", FLAG_RELATIVE_PATHS);
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_BUNDLE_RESOURCES", FLAG_BUNDLE_RESOURCES);
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_CHANGE_PATH", FLAG_CHANGE_PATH);
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_OMIT_EDITOR_PROPERTIES", FLAG_OMIT_EDITOR_PROPERTIES);
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_SAVE_BIG_ENDIAN", FLAG_SAVE_BIG_ENDIAN);
-	ObjectTypeDB::bind_integer_constant(get_type_static(), "FLAG_COMPRESS", FLAG_COMPRESS);
-}
-
 _OS *_OS::singleton = nullptr;
 
 _OS::_OS() {

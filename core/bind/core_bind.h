@@ -19,17 +19,44 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+class Resource;
+class ResourceInteractiveLoader;
+
+// The resource loader registry as scripts see it ("ResourceLoader"): loads
+// at once or step by step, lists extensions and dependencies, and tells
+// whether a path is loaded. Keeps no state; turns the registry's lists into
+// string arrays.
 class _ResourceLoader : public Object {
 	OBJ_TYPE(_ResourceLoader, Object);
 
 	static _ResourceLoader *singleton;
 
+protected:
+	static void _bind_methods();
+
 public:
 	static _ResourceLoader *get_singleton() { return singleton; }
+
+	// A load in stages, always through the resource cache.
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "");
+	// The resource at p_path; null when nothing loads it.
+	Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
+	// The extensions that can be loaded as p_type, in loader order.
+	DVector<String> get_recognized_extensions_for_type(const String &p_type);
+	// The process-wide switch of the format readers (see ResourceLoader).
+	void set_abort_on_missing_resources(bool p_abort);
+	// The resources the file at p_path refers to.
+	DVector<String> get_dependencies(const String &p_path);
+	// Whether a resource is loaded and alive under p_path (localized first);
+	// says nothing about files.
+	bool has(const String &p_path);
+
 	_ResourceLoader();
 	~_ResourceLoader();
 };
 
+// The resource saver registry as scripts see it ("ResourceSaver"). Keeps no
+// state; a null resource is refused before the registry sees it.
 class _ResourceSaver : public Object {
 	OBJ_TYPE(_ResourceSaver, Object);
 
@@ -50,6 +77,14 @@ public:
 	};
 
 	static _ResourceSaver *get_singleton() { return singleton; }
+
+	// ResourceSaver::save; ERR_INVALID_PARAMETER, reported, for a null
+	// resource.
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
+	// The extensions p_resource can be saved under, in saver order; empty,
+	// reported, for a null resource.
+	DVector<String> get_recognized_extensions(const Ref<Resource> &p_resource);
+
 	_ResourceSaver();
 	~_ResourceSaver();
 };

@@ -5,6 +5,8 @@
 #include "core/io/image_loader.h"
 
 #include "core/error_macros.h"
+#include "core/os/file_access.h"
+#include "core/os/memory.h"
 
 bool ImageFormatLoader::recognize(const String &p_extension) const {
 	List<String> extensions;
@@ -23,22 +25,46 @@ int ImageLoader::loader_count = 0;
 Error ImageLoader::load_image(String p_file, Image *p_image, FileAccess *p_custom) {
 	FileAccess *f = p_custom;
 	if (!f) {
-		// Opening a path needs the file subsystem, which this build does not
-		// have yet: every such open fails as a file that cannot be opened.
-		return ERR_FILE_CANT_OPEN;
+		Error err = ERR_FILE_CANT_OPEN;
+		f = FileAccess::open(p_file, FileAccess::READ, &err);
+		if (!f)
+			return err != OK ? err : ERR_FILE_CANT_OPEN;
 	}
 
+	// A caller's file may hold the image further in: "the start" is where
+	// the file stood when it came.
+	uint64_t start = f->get_pos();
 	String extension = p_file.extension();
+	Error result = ERR_FILE_UNRECOGNIZED;
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize(extension))
 			continue;
-		// The file goes to the next decoder as this one left it.
+		f->seek(start);
 		Error err = loader[i]->load_image(p_image, f);
-		if (err != ERR_FILE_UNRECOGNIZED)
-			return err;
+		if (err != ERR_FILE_UNRECOGNIZED) {
+			result = err;
+			break;
+		}
 	}
 
-	return ERR_FILE_UNRECOGNIZED;
+	if (!p_custom) {
+		f->close();
+		memdelete(f);
+	}
+	return result;
+}
+
+void ImageLoader::get_recognized_extensions(List<String> *p_extensions) {
+	for (int i = 0; i < loader_count; i++)
+		loader[i]->get_recognized_extensions(p_extensions);
+}
+
+bool ImageLoader::recognize(const String &p_extension) {
+	for (int i = 0; i < loader_count; i++) {
+		if (loader[i]->recognize(p_extension))
+			return true;
+	}
+	return false;
 }
 
 void ImageLoader::add_image_format_loader(ImageFormatLoader *p_loader) {

@@ -8,6 +8,10 @@
 // fixed order; loading offers the file to every decoder that claims the
 // path's extension until one of them answers anything but
 // ERR_FILE_UNRECOGNIZED. The registry does not own the decoders.
+//
+// Every decoder starts reading where the file stood when it was handed in:
+// one that declines after reading part of the file must not make the next
+// one start in the middle.
 
 #include "core/list.h"
 #include "core/ustring.h"
@@ -41,8 +45,15 @@ class ImageLoader {
 public:
 	// Fills p_image from the file at p_file, or from p_custom when given (the
 	// path's extension still picks the decoders). A file it opened itself is
-	// closed before it returns; p_custom stays open.
+	// closed before it returns; p_custom stays open. The open's error when
+	// the file cannot be opened, ERR_FILE_UNRECOGNIZED when every decoder
+	// declined, else the answer of the first that did not.
 	static Error load_image(String p_file, Image *p_image, FileAccess *p_custom = nullptr);
+	// Appends the extensions of every decoder, in registration order
+	// (duplicates kept).
+	static void get_recognized_extensions(List<String> *p_extensions);
+	// True when any decoder recognizes p_extension.
+	static bool recognize(const String &p_extension);
 	// Appends a decoder; the ninth is reported and ignored.
 	static void add_image_format_loader(ImageFormatLoader *p_loader);
 };

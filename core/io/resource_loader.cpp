@@ -113,15 +113,18 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	String local_path = find_complete_path(_localize(p_path), p_type_hint);
 	ERR_FAIL_COND_V(local_path == "", RES());
 
+	// A resource whose last reference is going answers null: it is not
+	// handed out again, the file is read anew and the new resource takes
+	// the path over.
+	bool dying_entry = false;
 	if (!p_no_cache && ResourceCache::has(local_path)) {
-		// A resource whose last reference is going answers null: it is not
-		// handed out again, the file is read anew instead.
 		RES cached = ResourceCache::get(local_path);
 		if (cached.is_valid()) {
 			if (resource_loader_verbose())
 				print_line("load resource: " + local_path + " (cached)");
 			return cached;
 		}
+		dying_entry = true;
 	}
 
 	String remapped_path = resource_loader_remapped(local_path);
@@ -138,7 +141,7 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 		if (res.is_null())
 			continue;
 		if (!p_no_cache)
-			res->set_path(local_path);
+			res->set_path(local_path, dying_entry);
 		return res;
 	}
 

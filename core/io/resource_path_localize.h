@@ -4,7 +4,8 @@
 #ifndef RESOURCE_PATH_LOCALIZE_H
 #define RESOURCE_PATH_LOCALIZE_H
 
-// Private to the resource registries: the project's "res://" form of a path.
+// Private to the resource registries and their script-facing faces: the
+// project's "res://" form of a path.
 //
 // The settings store gains localize_path together with its settings files,
 // which wait for the binary value codec; detecting it keeps the registries
