@@ -31,10 +31,11 @@ using namespace resource_binary;
 
 namespace {
 
-// One file being read by a poll of this thread, and the one whose poll
-// started it.
+// One file being read by a poll of this thread, the resource that poll is
+// filling, and the poll that started it.
 struct BinaryLoadLink {
 	const String *path;
+	const Resource *const *building;
 	const BinaryLoadLink *outer;
 };
 
@@ -43,8 +44,9 @@ thread_local const BinaryLoadLink *binary_load_chain = nullptr;
 // Links a file into the chain for the length of a scope.
 struct BinaryLoadScope {
 	BinaryLoadLink link;
-	explicit BinaryLoadScope(const String *p_path) {
+	BinaryLoadScope(const String *p_path, const Resource *const *p_building) {
 		link.path = p_path;
+		link.building = p_building;
 		link.outer = binary_load_chain;
 		binary_load_chain = &link;
 	}
@@ -54,6 +56,16 @@ struct BinaryLoadScope {
 bool binary_load_chain_has(const String &p_file) {
 	for (const BinaryLoadLink *l = binary_load_chain; l; l = l->outer) {
 		if (*l->path == p_file)
+			return true;
+	}
+	return false;
+}
+
+// Whether p_res is a resource whose properties a poll of this thread is
+// still setting.
+bool binary_load_chain_building(const Resource *p_res) {
+	for (const BinaryLoadLink *l = binary_load_chain; l; l = l->outer) {
+		if (*l->building == p_res)
 			return true;
 	}
 	return false;
@@ -222,17 +234,19 @@ RES ResourceInteractiveLoaderBinary::_load_reference(const String &p_path, const
 	const int sep = p_path.find("::");
 	const String file = sep == -1 ? p_path : p_path.substr(0, sep);
 	if (binary_load_chain_has(file)) {
-		if (sep == -1) {
-			// A main resource whose file is still being read is not cached
-			// yet: loading it would read that file again, inside itself.
-			r_cycle = !ResourceCache::has(p_path);
-		} else if (file != res_path) {
-			// A sub-resource of an outer file: that file waits for this one.
+		const RES cached = ResourceCache::get(p_path);
+		if (cached.is_valid()) {
+			// Alive already; a cycle only when it is still being filled, as
+			// it would end up holding itself.
+			r_cycle = binary_load_chain_building(cached.ptr());
+		} else if (sep == -1) {
+			// A main resource whose file is still being read: loading it
+			// would read that file again, inside itself.
 			r_cycle = true;
 		} else {
-			// One of this file's own: fine unless it is the one being built.
-			const RES own = ResourceCache::get(p_path);
-			r_cycle = own.is_valid() && own.ptr() == building;
+			// A sub-resource not read yet (or of a file still waiting for
+			// this one): it does not exist yet.
+			r_cycle = file != res_path;
 		}
 		if (r_cycle)
 			return RES();
@@ -776,7 +790,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	if (error != OK)
 		return error;
 
-	const BinaryLoadScope scope(&res_path);
+	const BinaryLoadScope scope(&res_path, &building);
 
 	int s = stage;
 	if (s < external_resources.size()) {

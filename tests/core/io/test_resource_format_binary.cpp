@@ -651,6 +651,7 @@ TEST_F(ResourceFormatBinaryTest, BadFilesFailWithTheirReport) {
 	rows.push_back({ "unknown tag", bin_make_file("BinaryBag", strs, block_with([](BinaryBytes &b) { b.u32(19); })), ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
 	rows.push_back({ "object kind", bin_make_file("BinaryBag", strs, block_with([](BinaryBytes &b) { b.u32(24); b.u32(3); })), ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
 	rows.push_back({ "self reference", bin_make_file("BinaryBag", strs, block_with([](BinaryBytes &b) { b.u32(24); b.u32(2); b.u32(0); })), ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
+	rows.push_back({ "self by path", bin_make_file("BinaryBag", strs, block_with([](BinaryBytes &b) { b.u32(24); b.u32(1); b.str("BinaryBag"); b.str("res://bad.res"); })), ERR_FILE_CORRUPT, "Condition ' cycle ' is true. returned: ERR_FILE_CORRUPT" });
 	rows.push_back({ "name index", bin_make_file("BinaryBag", strs, [] { BinaryBytes b; b.u32(1); b.u32(1); b.u32(1); return b; }()), ERR_FILE_CORRUPT, "Method/Function Failed, returning: ERR_FILE_CORRUPT" });
 	rows.push_back({ "unknown type", bin_make_file("NoSuchType", strs, block_with([](BinaryBytes &b) { b.u32(1); })), ERR_FILE_CORRUPT, "Condition ' !obj ' is true. returned: ERR_FILE_CORRUPT" });
 	rows.push_back({ "not a resource", bin_make_file("Reference", strs, block_with([](BinaryBytes &b) { b.u32(1); })), ERR_FILE_CORRUPT, "Condition ' !r ' is true. returned: ERR_FILE_CORRUPT" });
