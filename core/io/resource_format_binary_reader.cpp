@@ -121,6 +121,10 @@ int ResourceInteractiveLoaderBinary::_get_buffer(uint8_t *p_dst, int p_length) {
 }
 
 void ResourceInteractiveLoaderBinary::_seek(uint64_t p_pos) {
+	// Blocks follow each other, so most stages are already in place; a
+	// seek would cost a system call each.
+	if (p_pos == read_pos && !f->eof_reached())
+		return;
 	read_pos = p_pos;
 	f->seek(p_pos);
 }

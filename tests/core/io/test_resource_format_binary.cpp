@@ -815,4 +815,17 @@ TEST_F(ResourceFormatBinaryTest, ProjectSettingReplacesTheExternalTable) {
 	EXPECT_TRUE(cap.errors().empty());
 }
 
+TEST_F(ResourceFormatBinaryTest, UnwritableTargetReportsTheOpenError) {
+	Ref<BinaryBag> bag = memnew(BinaryBag);
+	for (uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags);
+		varlo_test::OutputCapture cap;
+		const Error err = ResourceFormatSaverBinary().save("res://no/such/dir/x.res", bag, flags);
+		EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+		ASSERT_FALSE(cap.errors().empty());
+		EXPECT_EQ(cap.errors().back(), "Condition ' err ' is true. returned: err");
+		EXPECT_EQ(cap.text().find("SAVING"), std::string::npos);
+	}
+}
+
 } // namespace
