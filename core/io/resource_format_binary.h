@@ -163,7 +163,6 @@ class ResourceFormatSaverBinaryInstance {
 	};
 
 	String save_path; // the localized target; relative references start at its directory
-	String local_path; // the target's directory
 	bool relative_paths = false;
 	bool bundle_resources = false;
 	bool skip_editor = false;

@@ -510,7 +510,6 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	if (!p_path.begins_with("res://"))
 		takeover_paths = false;
 	save_path = p_path;
-	local_path = p_path.get_base_dir();
 
 	_find_resources(p_resource, true);
 	// Node paths among the import options name strings too, and the table
