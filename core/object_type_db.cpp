@@ -164,10 +164,12 @@ void ObjectTypeDB::_declare_property_name(const StringName &p_name) {
 	if (table && property_name_listed(table, identity))
 		return;
 
-	// At most half full, so probes stay short and always end at a gap.
-	if (!table || (table->count + 1) * 2 > table->mask + 1) {
+	// At most a quarter full: a name that is not there (the common question)
+	// is then ruled out after 1.4 slots on average, and every probe ends at
+	// a gap.
+	if (!table || (table->count + 1) * 4 > table->mask + 1) {
 		PropertyNameTable *grown = nullptr;
-		if (!table || table->mask < 0x40000000u)
+		if (!table || table->mask < 0x10000000u)
 			grown = property_name_table_make(table ? (table->mask + 1) * 2 : 64);
 		if (grown && table) {
 			for (uint32_t i = 0; i <= table->mask; i++) {
