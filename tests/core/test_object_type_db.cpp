@@ -843,7 +843,11 @@ TEST_F(ObjectTypeDBTest, NamesDeclaredWhileOthersLookThemUp) {
 	std::vector<StringName> names;
 	for (int i = 0; i < NAMES; i++)
 		names.push_back(StringName("tdb_crowd_" + itos(i)));
-	TdbCrowd *obj = memnew(TdbCrowd);
+	// An object per reader: an object caches its class name on first use,
+	// which is not made for threads sharing one object.
+	std::vector<TdbCrowd *> objects;
+	for (int i = 0; i < READERS; i++)
+		objects.push_back(memnew(TdbCrowd));
 	TdbBase *base = memnew(TdbBase);
 
 	std::atomic<bool> declared(false);
@@ -856,6 +860,7 @@ TEST_F(ObjectTypeDBTest, NamesDeclaredWhileOthersLookThemUp) {
 			declared = true;
 			return;
 		}
+		TdbCrowd *obj = objects[p_index - 1];
 		std::vector<bool> seen(NAMES, false);
 		bool last_pass = false;
 		while (!last_pass) {
@@ -880,7 +885,8 @@ TEST_F(ObjectTypeDBTest, NamesDeclaredWhileOthersLookThemUp) {
 	EXPECT_TRUE(ObjectTypeDB::set_property(base, "value", 12));
 	EXPECT_EQ(base->value, 12);
 	memdelete(base);
-	memdelete(obj);
+	for (TdbCrowd *obj : objects)
+		memdelete(obj);
 }
 
 TEST_F(ObjectTypeDBTest, PropertyListInDeclarationOrder) {
