@@ -7,6 +7,7 @@
 #include "core/bind/core_bind.h"
 
 #include "core/error_macros.h"
+#include "core/io/file_access_encrypted.h"
 #include "core/io/marshalls.h"
 #include "core/object_type_db.h"
 #include "core/os/dir_access.h"
@@ -16,23 +17,49 @@
 // ---- _File: opening and closing ---------------------------------------------------
 
 Error _File::open_encrypted(const String &p_path, int p_mode_flags, const DVector<uint8_t> &p_key) {
-	(void)p_path;
-	(void)p_mode_flags;
-	(void)p_key;
-	// The encrypted-file layer is not in the core yet. Opening the plain file
-	// first would truncate it for WRITE only to fail afterwards, so nothing
-	// is touched: the held file is closed as any open does, and the layer's
-	// absence is the answer.
-	close();
-	return ERR_UNAVAILABLE;
+	// Checked before the plain file is opened: opening for WRITE truncates
+	// it, and a key the layer refuses would then cost the file for nothing.
+	if (p_key.size() != 32) {
+		close();
+		ERR_FAIL_COND_V(p_key.size()!=32, ERR_INVALID_PARAMETER);
+	}
+	Error err = open(p_path, p_mode_flags);
+	if (err != OK)
+		return err;
+
+	Vector<uint8_t> key;
+	key.resize(p_key.size());
+	{
+		DVector<uint8_t>::Read r = p_key.read();
+		uint8_t *w = key.ptr();
+		for (int i = 0; w && i < p_key.size(); i++)
+			w[i] = r[i];
+	}
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	err = fae->open_and_parse(f, key, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE_AES256 : FileAccessEncrypted::MODE_READ);
+	if (err != OK) {
+		memdelete(fae);
+		close();
+		return err;
+	}
+	f = fae; // it owns the plain file now
+	return OK;
 }
 
 Error _File::open_encrypted_pass(const String &p_path, int p_mode_flags, const String &p_pass) {
-	(void)p_path;
-	(void)p_mode_flags;
-	(void)p_pass;
-	close(); // see open_encrypted
-	return ERR_UNAVAILABLE;
+	Error err = open(p_path, p_mode_flags);
+	if (err != OK)
+		return err;
+
+	FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+	err = fae->open_and_parse_password(f, p_pass, p_mode_flags == WRITE ? FileAccessEncrypted::MODE_WRITE_AES256 : FileAccessEncrypted::MODE_READ);
+	if (err != OK) {
+		memdelete(fae);
+		close();
+		return err;
+	}
+	f = fae; // it owns the plain file now
+	return OK;
 }
 
 Error _File::open(const String &p_path, int p_mode_flags) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdlib.h>
@@ -352,16 +353,80 @@ TEST_F(CoreBindFileTest, DamagedValueRecordsGiveNilAndStayConsumed) {
 	}
 }
 
-TEST_F(CoreBindFileTest, EncryptedOpeningIsUnavailableAndTouchesNothing) {
-	write_file(game("keep.bin"), "data");
+TEST_F(CoreBindFileTest, EncryptedFilesRoundTripWithKeyOrPassword) {
+	const std::string key = "0123456789abcdef0123456789ABCDEF";
+	struct Row {
+		const char *label;
+		bool with_pass;
+		int read_flags;
+	};
+	const Row rows[] = {
+		{ "key, READ", false, _File::READ },
+		{ "key, READ_WRITE reads", false, _File::READ_WRITE },
+		{ "password, READ", true, _File::READ },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		Ref<_File> file = memnew(_File);
+		const Variant opened = row.with_pass ? file->call("open_encrypted_with_pass", "res://s.klec", _File::WRITE, "pw")
+											 : file->call("open_encrypted", "res://s.klec", _File::WRITE, raw(key));
+		ASSERT_EQ(opened, Variant(OK));
+		file->store_line("first");
+		file->store_string("second");
+		file->close();
+		const std::string stored = read_file(game("s.klec"));
+		ASSERT_EQ(stored.size(), 48u); // header and one block
+		EXPECT_EQ(stored.substr(0, 4), "KLEC");
+
+		const Error err = row.with_pass ? file->open_encrypted_pass("res://s.klec", row.read_flags, "pw")
+										: file->open_encrypted("res://s.klec", row.read_flags, raw(key));
+		ASSERT_EQ(err, OK);
+		EXPECT_EQ(file->get_len(), 12);
+		EXPECT_EQ(str(file->get_as_text()), "first\nsecond");
+		file->close();
+		EXPECT_EQ(read_file(game("s.klec")), stored); // reading writes nothing back
+	}
+}
+
+TEST_F(CoreBindFileTest, EncryptedOpeningFailuresLeaveNothingOpen) {
+	const std::string key(32, 'k');
 	Ref<_File> file = memnew(_File);
-	ASSERT_EQ(file->open("res://keep.bin", _File::READ), OK);
-	std::string key(32, 'k');
-	EXPECT_EQ(file->open_encrypted("res://keep.bin", _File::WRITE, raw(key)), ERR_UNAVAILABLE);
-	EXPECT_FALSE(file->is_open());
-	EXPECT_EQ(file->call("open_encrypted_with_pass", "res://keep.bin", _File::WRITE, "secret"), Variant(ERR_UNAVAILABLE));
-	EXPECT_FALSE(file->is_open());
-	EXPECT_EQ(read_file(game("keep.bin")), "data");
+	ASSERT_EQ(file->open_encrypted_pass("res://e.klec", _File::WRITE, "right"), OK);
+	file->store_string("payload");
+	file->close();
+	const std::string stored = read_file(game("e.klec"));
+	write_file(game("plain.txt"), "keep me");
+
+	struct Row {
+		const char *label;
+		std::function<Error()> open;
+		Error error;
+		std::string report; // the last one
+	};
+	const Row rows[] = {
+		{ "wrong password", [&] { return file->open_encrypted_pass("res://e.klec", _File::READ, "wrong"); }, ERR_FILE_CORRUPT,
+				"Condition ' String::md5(md5.digest)!=String::md5(md5d) ' is true. returned: ERR_FILE_CORRUPT" },
+		{ "not encrypted", [&] { return file->open_encrypted("res://plain.txt", _File::READ, raw(key)); }, ERR_FILE_UNRECOGNIZED,
+				"Condition ' magic!=ENCRYPTED_HEADER_MAGIC ' is true. returned: ERR_FILE_UNRECOGNIZED" },
+		// The key is refused before the plain file is opened for writing,
+		// which would have emptied it.
+		{ "short key, WRITE", [&] { return file->open_encrypted("res://plain.txt", _File::WRITE, raw(key.substr(1))); }, ERR_INVALID_PARAMETER,
+				"Condition ' p_key.size()!=32 ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ "missing file", [&] { return file->open_encrypted("res://none.klec", _File::READ, raw(key)); }, ERR_FILE_CANT_OPEN, "" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		ASSERT_EQ(file->open("res://plain.txt", _File::READ), OK); // replaced by any opening
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(row.open(), row.error);
+		EXPECT_FALSE(file->is_open());
+		if (!row.report.empty()) {
+			ASSERT_FALSE(cap.errors().empty());
+			EXPECT_EQ(cap.errors().back(), row.report);
+		}
+	}
+	EXPECT_EQ(read_file(game("plain.txt")), "keep me");
+	EXPECT_EQ(read_file(game("e.klec")), stored);
 }
 
 // ---- _Directory -------------------------------------------------------------------
