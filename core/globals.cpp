@@ -289,18 +289,12 @@ void Globals::_bind_methods() {
 	ObjectTypeDB::bind_method("set_persisting", &Globals::set_persisting);
 	ObjectTypeDB::bind_method("is_persisting", &Globals::is_persisting);
 	ObjectTypeDB::bind_method("clear", &Globals::clear);
-#ifdef VARLO_GLOBALS_FILES
 	ObjectTypeDB::bind_method("localize_path", &Globals::localize_path);
-#endif
 	ObjectTypeDB::bind_method("globalize_path", &Globals::globalize_path);
-#ifdef VARLO_GLOBALS_FILES
 	ObjectTypeDB::bind_method("save", &Globals::save);
-#endif
 	ObjectTypeDB::bind_method("has_singleton", &Globals::has_singleton);
 	ObjectTypeDB::bind_method("get_singleton", &Globals::get_singleton_object);
-#ifdef VARLO_GLOBALS_FILES
 	ObjectTypeDB::bind_method("load_resource_pack", &Globals::_load_resource_pack);
-#endif
 }
 
 Globals::Globals() {

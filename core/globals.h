@@ -26,10 +26,6 @@
 #include "core/os/thread_safe.h"
 #include "core/set.h"
 
-// The settings files are always built; globals.cpp still tests this name
-// around the bindings of the file operations.
-#define VARLO_GLOBALS_FILES 1
-
 class Globals : public Object {
 	OBJ_TYPE(Globals, Object);
 

@@ -130,7 +130,7 @@ TEST(VariantCallString, PathsHashesAndEscapes) {
 			// '<' is written "&gt;" and '>' "&lt;"; quotes stay.
 			{ "xml_escape", "a<b>&\"'", {}, "a&gt;b&lt;&amp;\"'" },
 			{ "xml_unescape", "a&gt;b&lt;&amp;", {}, "a<b>&" },
-			{ "xml_unescape", "&#41;&#x41;", {}, ")A" }, // "&#NN;" is decimal
+			{ "xml_unescape", "&#41;&#x41;", {}, "AA" }, // hexadecimal, "x" or not
 			{ "percent_encode", L"a b/\u00e9-_~.", {}, "a%20b%2f%c3%a9-_~." },
 			{ "percent_decode", "a%20b%2F%c3%a9", {}, L"a b/\u00e9" },
 	});

@@ -153,13 +153,11 @@ TEST_F(CoreBindResourceTest, HasAnswersForLoadedResourcesOnly) {
 	EXPECT_FALSE(bool(loader->call("has", "res://thing.fkr")));
 }
 
-#ifdef VARLO_GLOBALS_FILES
 TEST_F(CoreBindResourceTest, HasLocalizesAFileSystemPath) {
 	RES res = loader->call("load", "res://thing.fkr");
 	ASSERT_TRUE(res.is_valid());
 	EXPECT_TRUE(bool(loader->call("has", String::utf8((project.root() + "/game/thing.fkr").c_str()))));
 }
-#endif
 
 TEST_F(CoreBindResourceTest, LoadWithAndWithoutTheCache) {
 	RES cached = loader->call("load", "res://thing.fkr");

@@ -549,14 +549,12 @@ TEST_F(ResourceLoaderTest, TranslationsLoadThroughTheRegistry) {
 	EXPECT_EQ(rl_log, Strings{ "alpha load res://fr.fka as res://fr.fka" });
 }
 
-#ifdef VARLO_GLOBALS_FILES
 TEST_F(ResourceLoaderTest, FileSystemPathsInsideTheProjectAreLocalized) {
 	write("icon.fka", "FakeRes");
 	RES res = ResourceLoader::load(String::utf8((project.root() + "/game/icon.fka").c_str()));
 	ASSERT_TRUE(res.is_valid());
 	EXPECT_EQ(rl_str(res->get_path()), "res://icon.fka");
 }
-#endif
 
 // Registers 64 more loaders; exits 0 when the table took as many as fitted,
 // refused the rest with the report and kept every earlier loader.
