@@ -17,9 +17,7 @@
 // ordinary write (a later file line, a default, a script).
 //
 // Finding the project and the settings files ("engine.cfg", "engine.cfb",
-// "override.cfg") live in globals_files.cpp; they need the file and directory
-// access, the binary value codec and the text value syntax, and are built only
-// once those are present (VARLO_GLOBALS_FILES).
+// "override.cfg") live in globals_files.cpp.
 
 #include "core/hash_map.h"
 #include "core/list.h"
@@ -28,9 +26,9 @@
 #include "core/os/thread_safe.h"
 #include "core/set.h"
 
-#if __has_include("core/os/file_access.h") && __has_include("core/os/dir_access.h") && __has_include("core/io/marshalls.h")
+// The settings files are always built; globals.cpp still tests this name
+// around the bindings of the file operations.
 #define VARLO_GLOBALS_FILES 1
-#endif
 
 class Globals : public Object {
 	OBJ_TYPE(Globals, Object);
@@ -103,13 +101,11 @@ protected:
 
 	static void _bind_methods();
 
-#ifdef VARLO_GLOBALS_FILES
 	// Reads prefix + "engine.cfg" (or "engine.cfb"), then "override.cfg"
 	// when one of them was read; OK when one was.
 	Error _load_settings_from(const String &p_prefix);
 	// The directory walk of setup; p_path is where it starts.
 	Error _setup_walk(const String &p_path);
-#endif
 
 public:
 	// Sort record of listing and saving: (order, name) order.
@@ -170,7 +166,6 @@ public:
 	// The defaults of the other platforms' settings; a loaded value wins.
 	void register_global_defaults();
 
-#ifdef VARLO_GLOBALS_FILES
 	// A file-system path (or "res://" path) turned into "res://" form; a path
 	// outside the project comes back unchanged.
 	String localize_path(const String &p_path) const;
@@ -193,7 +188,6 @@ public:
 	// each category in writing order.
 	Error _save_settings_text(const String &p_file, const Map<String, List<String>> &p_categories, const Map<String, Variant> &p_custom);
 	Error _save_settings_binary(const String &p_file, const Map<String, List<String>> &p_categories, const Map<String, Variant> &p_custom);
-#endif
 
 	// Whether p_dir is p_root or lies below it, comparing whole path
 	// components: /p/game2 is not inside /p/game. A root with a trailing

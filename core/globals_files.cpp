@@ -12,22 +12,22 @@
 // Call tree of setup:
 //   setup
 //     main pack given ........ _load_resource_pack, _load_settings_from("res://")
+//     platform resource dir .. its settings through "res://" (a second setup)
 //     otherwise .............. _setup_walk: the project directory and each
 //                              parent up to the root, data.pck in the first only
 //
 // Saving writes a temporary file beside the target and renames it over the
 // target once complete, so a failed save leaves the old file whole.
-//
-// Built only when the file and directory access and the binary value codec
-// are present (VARLO_GLOBALS_FILES, globals.h).
 
 #include "core/globals.h"
-
-#ifdef VARLO_GLOBALS_FILES
 
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+
+#include <string.h>
 
 // The engine text value syntax, shared with the configuration files.
 String _encode_variant(const Variant &p_variant);
@@ -120,6 +120,28 @@ Error Globals::setup(const String &p_path, const String &p_main_pack) {
 		_load_settings_from("res://");
 		return OK;
 	}
+
+	// The platform's resource directory. Here the platform answers with
+	// the store's own resource path, so this is the route of a second setup.
+	String resource_dir = OS::get_singleton() ? OS::get_singleton()->get_resource_dir() : String();
+	if (resource_dir != "") {
+		resource_path = resource_dir.replace("\\", "/");
+		if (resource_path.length() && resource_path.ends_with("/"))
+			resource_path = resource_path.substr(0, resource_path.length() - 1);
+		print_line("has res dir: " + resource_path);
+		if (!_load_resource_pack("res://data.pck"))
+			_load_resource_pack("res://data.pcz");
+		print_line("exists engine cfg? " + itos(FileAccess::exists("/engine.cfg")));
+		Error err = _load_settings("res://engine.cfg");
+		if (err != OK)
+			err = _load_settings_binary("res://engine.cfb");
+		if (err == OK) {
+			print_line("loaded engine.cfg");
+			_load_settings("res://override.cfg");
+		}
+		return OK;
+	}
+
 	return _setup_walk(p_path);
 }
 
@@ -211,7 +233,7 @@ Error Globals::_load_settings_binary(const String p_path) {
 	FileCloser closer{ f };
 
 	uint8_t hdr[4];
-	if (f->get_buffer(hdr, 4) != 4 || hdr[0] != 'E' || hdr[1] != 'C' || hdr[2] != 'F' || hdr[3] != 'G') {
+	if (f->get_buffer(hdr, 4) != 4 || memcmp(hdr, BINARY_MAGIC, 4) != 0) {
 		// The semicolon inside is part of this report's fixed text.
 		ERR_FAIL_V(ERR_FILE_CORRUPT;);
 	}
@@ -379,8 +401,7 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 	ERR_FAIL_COND_V(err, err);
 	ERR_FAIL_COND_V(!file, ERR_CANT_CREATE);
 
-	uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
-	file->store_buffer(hdr, 4);
+	file->store_buffer((const uint8_t *)BINARY_MAGIC, 4);
 
 	int count = 0;
 	for (const Map<String, List<String>>::Element *E = p_categories.front(); E; E = E->next())
@@ -419,5 +440,3 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 	memdelete(file);
 	return _commit_temp(temp, p_file);
 }
-
-#endif // VARLO_GLOBALS_FILES

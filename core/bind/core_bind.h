@@ -292,12 +292,22 @@ public:
 };
 
 // Values to text and back through the binary value encoding and Base64
-// (RFC 4648: "+" and "/", "=" padding, no line breaks). The Base64 halves
-// are here; the methods scripts call wait for the value encoding.
+// (RFC 4648: "+" and "/", "=" padding, no line breaks), so that any value
+// can travel through a text channel. Stateless: safe from any thread.
 class _Marshalls : public Reference {
 	OBJ_TYPE(_Marshalls, Reference);
 
+protected:
+	static void _bind_methods();
+
 public:
+	// The Base64 text of the value's encoding; empty (reported) when the
+	// value cannot be encoded.
+	String variant_to_base64(const Variant &p_var);
+	// The value whose encoding the Base64 text holds; NIL (reported) for
+	// text that is not Base64 or bytes that are not an encoded value.
+	Variant base64_to_variant(const String &p_str);
+
 	// The Base64 text of p_len bytes.
 	static String base64_encode(const uint8_t *p_src, int p_len);
 	// Decodes whole groups of four characters into r_bytes; the count of

@@ -7,31 +7,11 @@
 #include "core/bind/core_bind.h"
 
 #include "core/error_macros.h"
+#include "core/io/marshalls.h"
 #include "core/object_type_db.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
-
-namespace {
-
-// The binary value encoding is not part of the core yet: a value record can
-// be framed and skipped, but its value cannot be made or read back, so these
-// answer as that layer would for any value it cannot handle.
-Error _encode_value(const Variant &p_var, uint8_t *r_buffer, int &r_len) {
-	(void)p_var;
-	(void)r_buffer;
-	r_len = 0;
-	return ERR_UNAVAILABLE;
-}
-
-Error _decode_value(Variant &r_var, const uint8_t *p_buffer, int p_len) {
-	(void)p_buffer;
-	(void)p_len;
-	r_var = Variant();
-	return ERR_UNAVAILABLE;
-}
-
-} // namespace
 
 // ---- _File: opening and closing ---------------------------------------------------
 
@@ -213,14 +193,26 @@ String _File::get_pascal_string() {
 Variant _File::get_var() const {
 	ERR_FAIL_COND_V(!f, Variant());
 	int len = (int32_t)get_32();
-	DVector<uint8_t> buff = get_buffer(len);
+	// Never size the buffer past what the file still holds: a damaged length
+	// would otherwise allocate up to 2 GiB before the short read shows. One
+	// byte more than is left is asked for, so the read still consumes the
+	// rest and meets the end exactly as the full-length read would.
+	int want = len;
+	if (want > 0) {
+		uint64_t pos = f->get_pos();
+		uint64_t end = f->get_len();
+		uint64_t left = end > pos ? end - pos : 0;
+		if ((uint64_t)want > left + 1)
+			want = (int)(left + 1);
+	}
+	DVector<uint8_t> buff = get_buffer(want);
 	ERR_FAIL_COND_V(buff.size() != len, Variant());
 
 	Variant v;
 	Error err;
 	{
 		DVector<uint8_t>::Read r = buff.read();
-		err = _decode_value(v, len ? &r[0] : nullptr, len);
+		err = decode_variant(v, len ? &r[0] : nullptr, len);
 	}
 	ERR_FAIL_COND_V(err != OK, Variant());
 	return v;
@@ -290,7 +282,7 @@ void _File::store_buffer(const DVector<uint8_t> &p_buffer) {
 void _File::store_var(const Variant &p_var) {
 	ERR_FAIL_COND(!f);
 	int len = 0;
-	Error err = _encode_value(p_var, nullptr, len);
+	Error err = encode_variant(p_var, nullptr, len);
 	ERR_FAIL_COND(err != OK);
 	ERR_FAIL_COND(len < 0);
 
@@ -299,7 +291,7 @@ void _File::store_var(const Variant &p_var) {
 	ERR_FAIL_COND(err != OK);
 	{
 		DVector<uint8_t>::Write w = buff.write();
-		err = _encode_value(p_var, len ? &w[0] : nullptr, len);
+		err = encode_variant(p_var, len ? &w[0] : nullptr, len);
 	}
 	ERR_FAIL_COND(err != OK);
 

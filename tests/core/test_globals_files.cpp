@@ -1,12 +1,11 @@
 /*************************************************************************/
 /*  test_globals_files.cpp                                               */
 /*************************************************************************/
+#include "core/array.h"
 #include "core/globals.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
-
-#ifdef VARLO_GLOBALS_FILES
 
 #include <limits.h>
 #include <stdio.h>
@@ -114,13 +113,18 @@ TEST_F(GlobalsFiles, BinaryFileRoundTripsPersistingSettings) {
 	g->set("display/width", 1024);
 	g->set(u8("name/ünïcode"), u8("välue"));
 	g->set("loose", 2.5);
+	Array list;
+	list.push_back(Color(1, 0.5, 0, 1));
+	list.push_back(Vector2(3, 4));
+	g->set("input/list", list);
 	g->set("not/persisting", 1);
 	g->set_persisting("display/width", true);
 	g->set_persisting(u8("name/ünïcode"), true);
 	g->set_persisting("loose", true);
+	g->set_persisting("input/list", true);
 	ASSERT_EQ(g->save_custom(String(path("engine.cfb").c_str())), OK);
 	EXPECT_FALSE(exists_rel("engine.cfb.tmp"));
-	EXPECT_EQ(read_rel("engine.cfb").substr(0, 8), "ECFG" + le32(3));
+	EXPECT_EQ(read_rel("engine.cfb").substr(0, 8), "ECFG" + le32(4));
 
 	Globals *saved = g;
 	g = memnew(Globals);
@@ -130,6 +134,10 @@ TEST_F(GlobalsFiles, BinaryFileRoundTripsPersistingSettings) {
 	EXPECT_EQ(g->get("loose").get_type(), Variant::REAL);
 	EXPECT_FALSE(g->has("not/persisting"));
 	EXPECT_TRUE(g->is_persisting("loose"));
+	Array back = g->get("input/list");
+	ASSERT_EQ(back.size(), 2);
+	EXPECT_EQ(back[0], Variant(Color(1, 0.5, 0, 1)));
+	EXPECT_EQ(back[1], Variant(Vector2(3, 4)));
 	memdelete(g);
 	g = saved;
 }
@@ -162,6 +170,19 @@ TEST_F(GlobalsFiles, DamagedBinaryFilesFailWithoutReadingPastTheEnd) {
 		}
 	}
 	EXPECT_FALSE(g->has("a"));
+}
+
+TEST_F(GlobalsFiles, BinaryEntryThatDoesNotDecodeIsSkipped) {
+	write_rel("engine.cfb", "ECFG" + le32(2) + le32(1) + "a" + le32(4) + le32(29) + le32(1) + "b" + le32(8) + le32(2) + le32(5));
+	OutputCapture cap;
+	EXPECT_EQ(g->_load_settings_binary(String(path("engine.cfb").c_str())), OK);
+	EXPECT_FALSE(g->has("a"));
+	EXPECT_EQ(g->get("b"), Variant(5));
+	EXPECT_TRUE(g->is_persisting("b"));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
+									"Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA",
+									"Condition ' err!=OK ' is true. Continuing..:",
+							}));
 }
 
 TEST_F(GlobalsFiles, TextSaveWritesCategoriesInOrder) {
@@ -227,6 +248,32 @@ TEST_F(GlobalsFiles, SetupWalksUpToTheProjectAndReadsOverride) {
 	EXPECT_EQ(g->globalize_path("res://a/b"), String(path("game/a/b").c_str()));
 }
 
+// Once a resource path is set the platform names it as its resource
+// directory: a second setup reads the project through "res://" wherever
+// the given path points.
+TEST_F(GlobalsFiles, SecondSetupReadsTheResourceDirectory) {
+	mkdir_rel("game");
+	write_rel("game/engine.cfg", "a=1\n");
+	write_rel("game/override.cfg", "b=2\n");
+	ASSERT_EQ(g->setup(String(path("game").c_str()), ""), OK);
+	EXPECT_EQ(g->get("a"), Variant(1));
+
+	// engine.cfg gone: engine.cfb is read instead.
+	ASSERT_EQ(unlink(path("game/engine.cfg").c_str()), 0);
+	g->set("a", 3);
+	ASSERT_EQ(g->save_custom(String(path("game/engine.cfb").c_str())), OK);
+	g->set("a", 0);
+	g->set("b", 0);
+
+	OutputCapture cap;
+	EXPECT_EQ(g->setup(String(path("nowhere").c_str()), ""), OK);
+	EXPECT_EQ(g->get_resource_path(), String(path("game").c_str()));
+	EXPECT_EQ(g->get("a"), Variant(3));
+	EXPECT_EQ(g->get("b"), Variant(2));
+	EXPECT_EQ(cap.text(), "has res dir: " + path("game") + "\nexists engine cfg? 0\nloaded engine.cfg\n");
+	EXPECT_TRUE(cap.errors().empty());
+}
+
 TEST_F(GlobalsFiles, SetupWithoutProjectReportsNotFound) {
 	// The walk goes up to the root: a settings file above the scratch
 	// directory would be a project of its own.
@@ -270,5 +317,3 @@ TEST_F(GlobalsFiles, LocalizePathComparesWholeComponents) {
 }
 
 } // namespace
-
-#endif // VARLO_GLOBALS_FILES

@@ -284,39 +284,72 @@ TEST_F(CoreBindFileTest, CsvLineBecomesAStringArray) {
 	EXPECT_EQ(str(fields.get(2)), "d");
 }
 
-// The binary value encoding is not in the core yet: records are framed and
-// consumed, values are neither written nor made up.
-TEST_F(CoreBindFileTest, ValueRecordsWithoutTheValueEncoding) {
-	write_file(game("r.bin"), std::string("\x03\x00\x00\x00xyz\x09\x00\x00\x00", 11));
+// A value record is the 32-bit length (following the swap flag) and the
+// encoded value; reading one back gives an equal value.
+TEST_F(CoreBindFileTest, ValueRecordsRoundTripWithTheirLengthPrefix) {
 	Ref<_File> file = memnew(_File);
-	ASSERT_EQ(file->open("res://r.bin", _File::READ), OK);
-	{
-		varlo_test::OutputCapture cap;
-		EXPECT_EQ(file->get_var().get_type(), Variant::NIL);
-		EXPECT_EQ(cap.errors().size(), 1u);
-		EXPECT_EQ(file->get_pos(), 7u);
-	}
-	{
-		// A length longer than what is left: the bytes read stay consumed.
-		varlo_test::OutputCapture cap;
-		EXPECT_EQ(file->get_var().get_type(), Variant::NIL);
-		ASSERT_EQ(cap.errors().size(), 1u);
-		EXPECT_EQ(cap.errors()[0], "Condition ' buff.size() != len ' is true. returned: Variant()");
-		EXPECT_EQ(file->get_pos(), 11u);
-	}
+	ASSERT_EQ(file->open("res://w.bin", _File::WRITE), OK);
+	file->store_var(Variant(5));
+	Array a;
+	a.push_back("ab");
+	a.push_back(Vector2(1, 2));
+	file->store_var(a);
+	file->close();
+	const std::string int_record("\x08\x00\x00\x00\x02\x00\x00\x00\x05\x00\x00\x00", 12);
+	std::string stored = read_file(game("w.bin"));
+	ASSERT_EQ(stored.size(), 12u + 4 + 32);
+	EXPECT_TRUE(stored.substr(0, 12) == int_record);
+	EXPECT_TRUE(stored.substr(12, 4) == std::string("\x20\x00\x00\x00", 4));
+
+	ASSERT_EQ(file->open("res://w.bin", _File::READ), OK);
+	EXPECT_EQ(file->get_var(), Variant(5));
+	Array back = file->get_var();
+	ASSERT_EQ(back.size(), 2);
+	EXPECT_EQ(back[0], Variant("ab"));
+	EXPECT_EQ(back[1], Variant(Vector2(1, 2)));
 	{
 		varlo_test::OutputCapture cap;
 		EXPECT_EQ(file->get_var().get_type(), Variant::NIL); // at the end
-		EXPECT_GE(cap.errors().size(), 1u);
+		EXPECT_FALSE(cap.errors().empty());
 	}
 
-	ASSERT_EQ(file->open("res://w.bin", _File::WRITE), OK);
-	{
+	// With the swap flag the length is big-endian; the encoded value is not
+	// swapped.
+	file->set_endian_swap(true);
+	ASSERT_EQ(file->open("res://s.bin", _File::WRITE), OK);
+	file->store_var(Variant(5));
+	file->close();
+	EXPECT_TRUE(read_file(game("s.bin")) == std::string("\x00\x00\x00\x08", 4) + int_record.substr(4));
+	ASSERT_EQ(file->open("res://s.bin", _File::READ), OK);
+	EXPECT_EQ(file->get_var(), Variant(5));
+}
+
+TEST_F(CoreBindFileTest, DamagedValueRecordsGiveNilAndStayConsumed) {
+	struct Row {
+		const char *label;
+		std::string bytes;
+		const char *report;
+		uint64_t pos_after;
+	};
+	const Row rows[] = {
+		// Not an encoded value: the decoder's report, then get_var's.
+		{ "bad type", std::string("\x04\x00\x00\x00\x63\x00\x00\x00", 8), "Condition ' err != OK ' is true. returned: Variant()", 8 },
+		// Longer than the file: what is there is consumed. A length this size
+		// must not size a buffer before the short read shows.
+		{ "long length", std::string("\xf0\xff\xff\x7f", 4) + "xyz", "Condition ' buff.size() != len ' is true. returned: Variant()", 7 },
+		{ "negative length", std::string("\xff\xff\xff\xff", 4) + "xyz", "Condition ' buff.size() != len ' is true. returned: Variant()", 4 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.label);
+		write_file(game("r.bin"), row.bytes);
+		Ref<_File> file = memnew(_File);
+		ASSERT_EQ(file->open("res://r.bin", _File::READ), OK);
 		varlo_test::OutputCapture cap;
-		file->store_var(Variant(5));
-		EXPECT_EQ(cap.errors().size(), 1u);
+		EXPECT_EQ(file->get_var().get_type(), Variant::NIL);
+		ASSERT_FALSE(cap.errors().empty());
+		EXPECT_EQ(cap.errors().back(), row.report);
+		EXPECT_EQ(file->get_pos(), row.pos_after);
 	}
-	EXPECT_EQ(file->get_len(), 0u);
 }
 
 TEST_F(CoreBindFileTest, EncryptedOpeningIsUnavailableAndTouchesNothing) {
