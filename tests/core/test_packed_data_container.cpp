@@ -19,17 +19,17 @@ using varlo_test::same_variant;
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint8_t> PdcBytes;
 
-Bytes pdc_bytes(const Ref<PackedDataContainer> &p_pdc) {
+PdcBytes pdc_bytes(const Ref<PackedDataContainer> &p_pdc) {
 	DVector<uint8_t> d = p_pdc->_get_data();
-	Bytes out(d.size());
+	PdcBytes out(d.size());
 	for (int i = 0; i < d.size(); i++)
 		out[i] = d.get(i);
 	return out;
 }
 
-DVector<uint8_t> pdc_dvector(const Bytes &p_bytes) {
+DVector<uint8_t> pdc_dvector(const PdcBytes &p_bytes) {
 	DVector<uint8_t> d;
 	for (uint8_t b : p_bytes)
 		d.push_back(b);
@@ -42,24 +42,24 @@ Ref<PackedDataContainer> pdc_packed(const Variant &p_value) {
 	return pdc;
 }
 
-Ref<PackedDataContainer> pdc_from_bytes(const Bytes &p_bytes) {
+Ref<PackedDataContainer> pdc_from_bytes(const PdcBytes &p_bytes) {
 	Ref<PackedDataContainer> pdc = memnew(PackedDataContainer);
 	pdc->_set_data(pdc_dvector(p_bytes));
 	return pdc;
 }
 
 // The binary encoding of a value.
-Bytes pdc_encoded(const Variant &p_value) {
+PdcBytes pdc_encoded(const Variant &p_value) {
 	int len = 0;
 	EXPECT_EQ(encode_variant(p_value, nullptr, len), OK);
-	Bytes out(len);
+	PdcBytes out(len);
 	EXPECT_EQ(encode_variant(p_value, out.data(), len), OK);
 	return out;
 }
 
 // Little-endian words, for building blocks by hand.
-Bytes pdc_words(std::initializer_list<uint32_t> p_words) {
-	Bytes out;
+PdcBytes pdc_words(std::initializer_list<uint32_t> p_words) {
+	PdcBytes out;
 	for (uint32_t w : p_words) {
 		uint8_t b[4];
 		encode_uint32(w, b);
@@ -68,9 +68,9 @@ Bytes pdc_words(std::initializer_list<uint32_t> p_words) {
 	return out;
 }
 
-Bytes pdc_cat(std::initializer_list<Bytes> p_parts) {
-	Bytes out;
-	for (const Bytes &p : p_parts)
+PdcBytes pdc_cat(std::initializer_list<PdcBytes> p_parts) {
+	PdcBytes out;
+	for (const PdcBytes &p : p_parts)
 		out.insert(out.end(), p.begin(), p.end());
 	return out;
 }
@@ -161,7 +161,7 @@ const char *const PDC_SIZE_FAILED = "Condition ' err!=OK ' is true. returned: -1
 
 TEST(PackedDataContainer, ArrayWithSharedStringHasExactBytes) {
 	Ref<PackedDataContainer> pdc = pdc_packed(arr({ 7, "x", "x" }));
-	Bytes expected = pdc_cat({
+	PdcBytes expected = pdc_cat({
 			pdc_words({ 0xFFFFFFFE, 3, 20, 28, 28 }),
 			pdc_words({ 2, 7 }), // INT 7 at 20
 			pdc_words({ 4, 1 }), { 'x', 0, 0, 0 }, // STRING "x" at 28, stored once
@@ -174,7 +174,7 @@ TEST(PackedDataContainer, DictionaryHasExactBytes) {
 	Dictionary d;
 	d["b"] = 1;
 	Ref<PackedDataContainer> pdc = pdc_packed(d);
-	Bytes expected = pdc_cat({
+	PdcBytes expected = pdc_cat({
 			pdc_words({ 0xFFFFFFFF, 1, 177671, 20, 32 }),
 			pdc_words({ 4, 1 }), { 'b', 0, 0, 0 },
 			pdc_words({ 2, 1 }),
@@ -391,7 +391,7 @@ TEST(PackedDataContainer, HandlesBecomeNilAndRepeatedTextIsStoredOnce) {
 
 TEST(PackedDataContainer, ValueHoldingItselfIsRefusedAndOldBlockKept) {
 	Ref<PackedDataContainer> pdc = pdc_packed(arr({ 1 }));
-	const Bytes before = pdc_bytes(pdc);
+	const PdcBytes before = pdc_bytes(pdc);
 
 	Array self(true);
 	self.push_back(1);
@@ -441,10 +441,10 @@ TEST(PackedDataContainer, NoViewOfAContainerNoRefOwns) {
 }
 
 TEST(PackedDataContainer, ForeignBlocksAreCheckedBeforeUse) {
-	const Bytes int_leaf = pdc_words({ 2, 9 });
+	const PdcBytes int_leaf = pdc_words({ 2, 9 });
 	struct Row {
 		const char *name;
-		Bytes bytes;
+		PdcBytes bytes;
 		int size; // of the root
 		bool size_reports; // false: size reads quietly
 		Variant key; // a key whose read must fail with a report
