@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <math.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -518,5 +520,71 @@ TEST(JSON, ConformanceAgainstPython) {
 			EXPECT_NE(verdict, peer[i]) << "no longer differs from strict JSON: " << doc.differs;
 		else
 			EXPECT_EQ(verdict, peer[i]);
+	}
+}
+
+// Numbers are read exactly as String::to_double reads the same text and
+// printed exactly as rtos writes them, also where the reader and printer take
+// their own quicker routes: hand-picked edges, then a few thousand generated
+// texts and values.
+TEST(JSON, NumbersMatchTheEngineNumberText) {
+	std::vector<std::string> texts = {
+		"0", "-0", "1", "-1", "9007199254740992", "9007199254740993", "18446744073709551615",
+		"1234567890123456789", "12345678901234567890", "0.1", "0.3", "-2.5e-3", "1e22", "1e23",
+		"1e-22", "1e-23", "123456789e-22", "4.35", "2.2250738585072011e-308", "1.5e", "1.2.3",
+		"7e-0", "1E+2", "1e999", "0e999", "1e0005", "00000000000000000001", "-", "-x", "1.",
+	};
+	uint64_t state = 88172645463325252ull;
+	auto next = [&state]() {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	for (int i = 0; i < 3000; i++) {
+		char buf[64];
+		const int digits = 1 + int(next() % 19);
+		std::string t = (next() & 1) ? "-" : "";
+		for (int d = 0; d < digits; d++)
+			t += char('0' + next() % 10);
+		if (next() & 1)
+			t.insert(t.size() - next() % digits, ".");
+		if (next() & 1) {
+			snprintf(buf, sizeof(buf), "e%d", int(next() % 60) - 30);
+			t += buf;
+		}
+		texts.push_back(t);
+	}
+
+	varlo_test::OutputCapture quiet; // huge exponents warn while read
+	for (const std::string &t : texts) {
+		SCOPED_TRACE(t);
+		Dictionary d;
+		String err_str;
+		int err_line;
+		JSON::parse(String("{\"n\":") + String(t.c_str()) + "}", d, err_str, err_line);
+		// The number's end shows in the error, if any, so only its value is
+		// compared here (lone '-' and the like leave 0 behind).
+		const double expected = String::to_double(t.c_str());
+		ASSERT_TRUE(d.has("n"));
+		const double got = d["n"];
+		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0) << got << " != " << expected;
+	}
+
+	std::vector<double> values = { 0.0, -0.0, 0.5, 0.0000005, 0.0000015, 0.0000025, -0.0000005, 1e-7,
+		2.0, 0.1234567, 123456.9999995, 1e15, 1e300, -1.7976931348623157e308, 4.9406564584124654e-324,
+		INFINITY, -INFINITY, NAN };
+	for (int i = 0; i < 3000; i++) {
+		uint64_t bits = next();
+		double v;
+		memcpy(&v, &bits, sizeof(v));
+		values.push_back(v);
+		values.push_back(double(int64_t(next() % 2000000) - 1000000) / 1024.0);
+	}
+	for (double v : values) {
+		SCOPED_TRACE(v);
+		Dictionary d;
+		d["n"] = v;
+		EXPECT_EQ(text(JSON::print(d)), "{\"n\":" + text(rtos(v)) + "}");
 	}
 }
