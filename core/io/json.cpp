@@ -21,47 +21,80 @@ const char *JSON::tk_name[TK_MAX] = {
 
 /* Writing ------------------------------------------------------------------ */
 
-// The whole text is appended to one String, whose block grows by doubling,
-// so printing costs one pass and no String per value.
+// Printing runs twice over the value: once counting the code points, once
+// writing them into a String made at that exact size. A text grown as it is
+// written would move (and on first touch fault in) about twice its final
+// size of memory, which cost more than the whole second walk.
+
+// Counts what is printed.
+struct _JSONCountSink {
+	int64_t count = 0;
+	void put(CharType) { count++; }
+	void put_ascii(const char *, int p_len) { count += p_len; }
+	void put_text(const String &p_text) { count += p_text.length(); }
+};
+
+// Writes what is printed into a block counted beforehand. The end is still
+// checked: a shared container changed by another thread between the two
+// walks (a race of the caller's) must not make the writer run past it.
+struct _JSONWriteSink {
+	CharType *w;
+	CharType *end;
+	void put(CharType p_c) {
+		if (w < end)
+			*w++ = p_c;
+	}
+	void put_ascii(const char *p_text, int p_len) {
+		for (int i = 0; i < p_len; i++)
+			put(CharType(p_text[i]));
+	}
+	void put_text(const String &p_text) {
+		const CharType *c = p_text.c_str();
+		for (int i = 0; i < p_text.length(); i++)
+			put(c[i]);
+	}
+};
 
 // Backslash, quote, and the control codes 8, 12, 10, 13, 9 escaped; every
 // other code point (other control codes included) written as it is.
-static void _json_append_quoted(const String &p_text, String &r_out) {
-	r_out += CharType('"');
+template <class S>
+static void _json_put_quoted(const String &p_text, S &r_sink) {
+	r_sink.put('"');
 	const CharType *c = p_text.c_str();
 	for (int i = 0; c[i]; i++) {
+		CharType e;
 		switch (c[i]) {
-			case '\\': r_out += CharType('\\'); r_out += CharType('\\'); break;
-			case '"': r_out += CharType('\\'); r_out += CharType('"'); break;
-			case 8: r_out += CharType('\\'); r_out += CharType('b'); break;
-			case 12: r_out += CharType('\\'); r_out += CharType('f'); break;
-			case 10: r_out += CharType('\\'); r_out += CharType('n'); break;
-			case 13: r_out += CharType('\\'); r_out += CharType('r'); break;
-			case 9: r_out += CharType('\\'); r_out += CharType('t'); break;
-			default: r_out += c[i]; break;
+			case '\\': e = '\\'; break;
+			case '"': e = '"'; break;
+			case 8: e = 'b'; break;
+			case 12: e = 'f'; break;
+			case 10: e = 'n'; break;
+			case 13: e = 'r'; break;
+			case 9: e = 't'; break;
+			default:
+				r_sink.put(c[i]);
+				continue;
 		}
+		r_sink.put('\\');
+		r_sink.put(e);
 	}
-	r_out += CharType('"');
-}
-
-static void _json_append_ascii(const char *p_text, int p_len, String &r_out) {
-	for (int i = 0; i < p_len; i++)
-		r_out += CharType(p_text[i]);
+	r_sink.put('"');
 }
 
 // The text rtos gives ("%lf" with trailing zeros and a bare point removed),
 // made without a String of its own. std::to_chars with a precision writes
 // what printf writes for the same conversion, only faster; values it does not
 // cover in that form (inf, nan) go through rtos itself.
-static void _json_append_real(double p_value, String &r_out) {
+template <class S>
+static void _json_put_real(double p_value, S &r_sink) {
 	if (!std::isfinite(p_value)) {
-		r_out += rtos(p_value);
+		r_sink.put_text(rtos(p_value));
 		return;
 	}
 	char buf[400]; // a sign, 309 integer digits, a point and 6 decimals
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value, std::chars_format::fixed, 6);
 	if (r.ec != std::errc()) {
-		r_out += rtos(p_value);
+		r_sink.put_text(rtos(p_value));
 		return;
 	}
 	int len = int(r.ptr - buf);
@@ -69,13 +102,14 @@ static void _json_append_real(double p_value, String &r_out) {
 		len--;
 	if (buf[len - 1] == '.')
 		len--;
-	_json_append_ascii(buf, len, r_out);
+	r_sink.put_ascii(buf, len);
 }
 
-static void _json_append_int(int64_t p_value, String &r_out) {
+template <class S>
+static void _json_put_int(int64_t p_value, S &r_sink) {
 	char buf[24];
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value);
-	_json_append_ascii(buf, int(r.ptr - buf), r_out);
+	r_sink.put_ascii(buf, int(r.ptr - buf));
 }
 
 // The containers being printed on this thread, innermost first (frames on
@@ -99,57 +133,58 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 	return false;
 }
 
-void JSON::_append_var(const Variant &p_var, String &r_out) {
+template <class S>
+static void _json_put_var(const Variant &p_var, S &r_sink) {
 	switch (p_var.get_type()) {
 		case Variant::NIL:
-			_json_append_ascii("null", 4, r_out);
+			r_sink.put_ascii("null", 4);
 			return;
 		case Variant::BOOL:
 			if (p_var.operator bool())
-				_json_append_ascii("true", 4, r_out);
+				r_sink.put_ascii("true", 4);
 			else
-				_json_append_ascii("false", 5, r_out);
+				r_sink.put_ascii("false", 5);
 			return;
 		case Variant::INT:
-			_json_append_int(p_var.operator int64_t(), r_out);
+			_json_put_int(p_var.operator int64_t(), r_sink);
 			return;
 		case Variant::REAL:
-			_json_append_real(p_var.operator double(), r_out);
+			_json_put_real(p_var.operator double(), r_sink);
 			return;
 		case Variant::INT_ARRAY: {
 			DVector<int> a = p_var;
 			DVector<int>::Read r = a.read();
-			r_out += CharType('[');
+			r_sink.put('[');
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
-					_json_append_ascii(", ", 2, r_out);
-				_json_append_int(r[i], r_out);
+					r_sink.put_ascii(", ", 2);
+				_json_put_int(r[i], r_sink);
 			}
-			r_out += CharType(']');
+			r_sink.put(']');
 			return;
 		}
 		case Variant::REAL_ARRAY: {
 			DVector<float> a = p_var;
 			DVector<float>::Read r = a.read();
-			r_out += CharType('[');
+			r_sink.put('[');
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
-					_json_append_ascii(", ", 2, r_out);
-				_json_append_real(r[i], r_out);
+					r_sink.put_ascii(", ", 2);
+				_json_put_real(r[i], r_sink);
 			}
-			r_out += CharType(']');
+			r_sink.put(']');
 			return;
 		}
 		case Variant::STRING_ARRAY: {
 			DVector<String> a = p_var;
 			DVector<String>::Read r = a.read();
-			r_out += CharType('[');
+			r_sink.put('[');
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
-					_json_append_ascii(", ", 2, r_out);
-				_json_append_quoted(r[i], r_out);
+					r_sink.put_ascii(", ", 2);
+				_json_put_quoted(r[i], r_sink);
 			}
-			r_out += CharType(']');
+			r_sink.put(']');
 			return;
 		}
 		case Variant::ARRAY: {
@@ -157,19 +192,19 @@ void JSON::_append_var(const Variant &p_var, String &r_out) {
 			// this copy of an unshared array an element copy of its own.
 			const Array a = p_var;
 			if (_json_printing(&a, nullptr)) {
-				_json_append_ascii("null", 4, r_out);
+				r_sink.put_ascii("null", 4);
 				return;
 			}
 			_JSONPrintFrame frame = { &a, nullptr, _json_print_top };
 			_json_print_top = &frame;
 
-			r_out += CharType('[');
+			r_sink.put('[');
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
-					_json_append_ascii(", ", 2, r_out);
-				_append_var(a[i], r_out);
+					r_sink.put_ascii(", ", 2);
+				_json_put_var(a[i], r_sink);
 			}
-			r_out += CharType(']');
+			r_sink.put(']');
 
 			_json_print_top = frame.up;
 			return;
@@ -178,37 +213,46 @@ void JSON::_append_var(const Variant &p_var, String &r_out) {
 			// Const for the same reason: a writable lookup clones the body.
 			const Dictionary d = p_var;
 			if (_json_printing(nullptr, &d)) {
-				_json_append_ascii("null", 4, r_out);
+				r_sink.put_ascii("null", 4);
 				return;
 			}
 			_JSONPrintFrame frame = { nullptr, &d, _json_print_top };
 			_json_print_top = &frame;
 
 			// next() walks the keys in the order of the key list.
-			r_out += CharType('{');
+			r_sink.put('{');
 			bool first = true;
 			for (const Variant *key = d.next(nullptr); key; key = d.next(key)) {
 				if (!first)
-					_json_append_ascii(", ", 2, r_out);
+					r_sink.put_ascii(", ", 2);
 				first = false;
-				_json_append_quoted(*key, r_out);
-				r_out += CharType(':');
-				_append_var(d[*key], r_out);
+				_json_put_quoted(*key, r_sink);
+				r_sink.put(':');
+				_json_put_var(d[*key], r_sink);
 			}
-			r_out += CharType('}');
+			r_sink.put('}');
 
 			_json_print_top = frame.up;
 			return;
 		}
 		default:
-			_json_append_quoted(p_var, r_out);
+			_json_put_quoted(p_var, r_sink);
 			return;
 	}
 }
 
 String JSON::_print_var(const Variant &p_var) {
+	_JSONCountSink counter;
+	_json_put_var(p_var, counter);
+	// A String holds fewer than 2^31 code points with its terminator.
+	ERR_FAIL_COND_V(counter.count >= INT32_MAX, String());
+
 	String s;
-	_append_var(p_var, s);
+	if (counter.count == 0 || s.resize(int(counter.count) + 1) != OK)
+		return s;
+	_JSONWriteSink writer = { &s[0], &s[0] + counter.count };
+	_json_put_var(p_var, writer);
+	*writer.w = 0; // short only after such a race: then the text ends early
 	return s;
 }
 

@@ -50,8 +50,6 @@ class JSON {
 
 	// The JSON text of one value (recursive).
 	static String _print_var(const Variant &p_var);
-	// Appends the JSON text of one value to r_out (what _print_var returns).
-	static void _append_var(const Variant &p_var, String &r_out);
 
 	// Reads the next token from idx; line counts the line feeds passed.
 	static Error _get_token(const CharType *p_str, int &idx, int p_len, Token &r_token, int &line, String &r_err_str);
