@@ -262,7 +262,7 @@ String JSON::print(const Dictionary &p_dict) {
 
 /* Tokens ------------------------------------------------------------------- */
 
-static inline bool _is_ascii_letter(CharType c) {
+static inline bool _json_is_ascii_letter(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
@@ -503,9 +503,9 @@ Error JSON::_get_token(const CharType *p_str, int &idx, int p_len, Token &r_toke
 			return OK;
 		}
 
-		if (_is_ascii_letter(c)) {
+		if (_json_is_ascii_letter(c)) {
 			int len = 1;
-			while (_is_ascii_letter(p_str[idx + len]))
+			while (_json_is_ascii_letter(p_str[idx + len]))
 				len++;
 			// The three literals share one String each instead of a new one
 			// per token.
