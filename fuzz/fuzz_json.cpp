@@ -5,8 +5,7 @@
 // that: the printed text must read again into the same members (compared by
 // the length of their printed text, which does not depend on key order).
 // Values the text cannot carry are left out of that check: numbers past the
-// double range (they print as inf or nan) and texts holding a NUL (the
-// printer stops a text at its NUL, which may merge two keys).
+// double range (they print as inf or nan).
 #include "fuzz_env.h"
 
 #include "core/dictionary.h"
@@ -17,22 +16,11 @@
 
 namespace {
 
-bool json_fuzz_text_has_nul(const String &p_text) {
-	const CharType *c = p_text.c_str();
-	for (int i = 0; i < p_text.length(); i++) {
-		if (c[i] == 0)
-			return true;
-	}
-	return false;
-}
-
 // True when every value under p_value prints as text that reads back alike.
 bool json_fuzz_printable(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::REAL:
 			return isfinite(p_value.operator double());
-		case Variant::STRING:
-			return !json_fuzz_text_has_nul(p_value);
 		case Variant::ARRAY: {
 			const Array a = p_value;
 			for (int i = 0; i < a.size(); i++) {

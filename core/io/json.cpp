@@ -56,14 +56,21 @@ struct _JSONWriteSink {
 };
 
 // Backslash, quote, and the control codes 8, 12, 10, 13, 9 escaped; every
-// other code point (other control codes included) written as it is.
+// other code point (other control codes included) written as it is, except
+// NUL: the reader takes a raw NUL for the end of the text, so one written
+// raw would lose everything after it; it is written as \u0000, which reads
+// back as the same code point.
 template <class S>
 static void _json_put_quoted(const String &p_text, S &r_sink) {
 	r_sink.put('"');
 	const CharType *c = p_text.c_str();
-	for (int i = 0; c[i]; i++) {
+	const int len = p_text.length();
+	for (int i = 0; i < len; i++) {
 		CharType e;
 		switch (c[i]) {
+			case 0:
+				r_sink.put_ascii("\\u0000", 6);
+				continue;
 			case '\\': e = '\\'; break;
 			case '"': e = '"'; break;
 			case 8: e = 'b'; break;

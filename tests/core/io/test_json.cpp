@@ -270,6 +270,19 @@ TEST(JSON, PrintStopsAtAContainerThatHoldsItself) {
 	a.clear();
 }
 
+// A NUL inside a text printed raw would end the JSON text for the reader,
+// losing the rest of the text and every member after it; it prints as an
+// escape that reads back as the same code point.
+TEST(JSON, PrintKeepsNulInTexts) {
+	const char *json = "{\"a\\u0000b\":\"x\\u0000y\"}";
+	Dictionary d;
+	String err_str;
+	int err_line;
+	ASSERT_EQ(JSON::parse(json, d, err_str, err_line), OK);
+	ASSERT_EQ(d.size(), 1);
+	EXPECT_EQ(text(JSON::print(d)), json);
+}
+
 TEST(JSON, Parse) {
 	struct Row {
 		const char *name;
