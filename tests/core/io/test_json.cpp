@@ -82,7 +82,7 @@ std::string canon(const Variant &p_value) {
 			for (size_t i = 0; i < sorted.size(); i++) {
 				if (i)
 					s += ",";
-				canon_text(String(sorted[i].first.c_str()), s);
+				canon_text(sorted[i].second, s);
 				s += ":" + canon(d[sorted[i].second]);
 			}
 			return s + "}";
@@ -454,6 +454,7 @@ TEST(JSON, ConformanceAgainstPython) {
 		{ "y_string_unicode_escapes", "{\"s\":\"\\u00e9\\u00E9\\u20AC\"}", true, "{\"s\":\"\\u00e9\\u00e9\\u20ac\"}", 0, nullptr },
 		{ "y_string_utf8", "{\"s\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}", true, "{\"s\":\"\\u00e9\\u20ac\\U0001f600\"}", 0, nullptr },
 		{ "y_string_escaped_nul", "{\"s\":\"x\\u0000y\"}", true, "{\"s\":\"x\\u0000y\"}", 0, nullptr },
+		{ "y_key_escaped_nul", "{\"a\\u0000\":1,\"a\":2}", true, "{\"a\":2,\"a\\u0000\":1}", 0, nullptr },
 		{ "y_string_lone_surrogate", "{\"s\":\"\\ud800\"}", true, "{\"s\":\"\\ud800\"}", 0, nullptr },
 		{ "y_string_delete", "{\"s\":\"\x7f\"}", true, "{\"s\":\"\\u007f\"}", 0, nullptr },
 		{ "i_string_surrogate_pair", "{\"s\":\"\\ud83d\\ude00\"}", true, "{\"s\":\"\\ud83d\\ude00\"}", 0, "surrogate pairs are not combined" },
