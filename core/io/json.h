@@ -66,7 +66,7 @@ public:
 		MAX_DEPTH = 512
 	};
 
-	/// The dictionary as JSON text.
+	/// The dictionary as JSON text; a shared container met again inside itself prints as null.
 	static String print(const Dictionary &p_dict);
 	/// Reads a JSON object into r_ret (adding to what it holds); OK or ERR_PARSE_ERROR with r_err_str and r_err_line set.
 	static Error parse(const String &p_json, Dictionary &r_ret, String &r_err_str, int &r_err_line);

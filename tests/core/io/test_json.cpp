@@ -6,12 +6,193 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string text(const String &p_str) {
 	return p_str.utf8().get_data();
+}
+
+// One exact text per value, shared with the peer below so that the two can
+// be compared as strings: numbers as "%.17g" of the double (every bit shows),
+// text with everything outside printable ASCII as \uXXXX (or \UXXXXXXXX),
+// members sorted by key code points. An INT would show as "int:", which no
+// JSON reading may produce.
+void canon_text(const String &p_str, std::string &r_out) {
+	r_out += '"';
+	const CharType *c = p_str.c_str();
+	for (int i = 0; i < p_str.length(); i++) { // embedded NULs included
+		const uint32_t code = uint32_t(c[i]);
+		char buf[16];
+		if (code >= 32 && code < 127 && code != '"' && code != '\\') {
+			r_out += char(code);
+			continue;
+		}
+		snprintf(buf, sizeof(buf), code <= 0xFFFF ? "\\u%04x" : "\\U%08x", code);
+		r_out += buf;
+	}
+	r_out += '"';
+}
+
+std::string canon(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::NIL:
+			return "null";
+		case Variant::BOOL:
+			return p_value.operator bool() ? "true" : "false";
+		case Variant::INT:
+			return "int:" + std::to_string(p_value.operator int64_t());
+		case Variant::REAL: {
+			char buf[64];
+			snprintf(buf, sizeof(buf), "%.17g", p_value.operator double());
+			return buf;
+		}
+		case Variant::STRING: {
+			std::string s;
+			canon_text(p_value, s);
+			return s;
+		}
+		case Variant::ARRAY: {
+			Array a = p_value;
+			std::string s = "[";
+			for (int i = 0; i < a.size(); i++)
+				s += (i ? "," : "") + canon(a[i]);
+			return s + "]";
+		}
+		case Variant::DICTIONARY: {
+			Dictionary d = p_value;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			std::vector<std::pair<std::wstring, Variant> > sorted;
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				String k = E->get();
+				sorted.push_back({ std::wstring(k.c_str(), k.length()), E->get() });
+			}
+			std::sort(sorted.begin(), sorted.end(), [](const std::pair<std::wstring, Variant> &a, const std::pair<std::wstring, Variant> &b) { return a.first < b.first; });
+			std::string s = "{";
+			for (size_t i = 0; i < sorted.size(); i++) {
+				if (i)
+					s += ",";
+				canon_text(sorted[i].second, s);
+				s += ":" + canon(d[sorted[i].second]);
+			}
+			return s + "}";
+		}
+		default:
+			return "type:" + std::to_string(int(p_value.get_type()));
+	}
+}
+
+// The peer: python3's json module, strict (NaN and Infinity refused), with
+// the same exact value text as canon(). Gives, per document, "accept <value>"
+// or "refuse". Fails the test, with the reason, when python3 cannot run.
+const char *const PEER_SCRIPT = R"PY(
+import json, sys
+sys.setrecursionlimit(5000) # deep enough for the nesting cases below the cap
+def refuse_constant(name):
+    raise ValueError(name)
+def num(x):
+    try:
+        f = float(x)
+    except OverflowError:
+        f = float('inf') if x > 0 else float('-inf')
+    return '%.17g' % f
+def text(t):
+    out = []
+    for ch in t:
+        o = ord(ch)
+        if 32 <= o < 127 and ch not in '"\\':
+            out.append(ch)
+        elif o <= 0xffff:
+            out.append('\\u%04x' % o)
+        else:
+            out.append('\\U%08x' % o)
+    return '"' + ''.join(out) + '"'
+def canon(v):
+    if v is None: return 'null'
+    if v is True: return 'true'
+    if v is False: return 'false'
+    if isinstance(v, (int, float)): return num(v)
+    if isinstance(v, str): return text(v)
+    if isinstance(v, list): return '[' + ','.join(canon(e) for e in v) + ']'
+    return '{' + ','.join(text(k) + ':' + canon(v[k]) for k in sorted(v)) + '}'
+for line in open(sys.argv[1]):
+    doc = bytes.fromhex(line.strip()).decode('utf-8')
+    try:
+        print('accept ' + canon(json.loads(doc, parse_constant=refuse_constant)))
+    except (ValueError, RecursionError):
+        print('refuse')
+)PY";
+
+bool write_file(const std::string &p_path, const std::string &p_data) {
+	FILE *f = fopen(p_path.c_str(), "wb");
+	if (!f)
+		return false;
+	const bool ok = fwrite(p_data.data(), 1, p_data.size(), f) == p_data.size();
+	return (fclose(f) == 0) && ok;
+}
+
+bool run_json_peer(const std::vector<std::string> &p_docs, std::vector<std::string> &r_verdicts, std::string &r_why) {
+	char dir[] = "/tmp/varlo-json-peer-XXXXXX";
+	if (!mkdtemp(dir)) {
+		r_why = "cannot make a scratch directory";
+		return false;
+	}
+	const std::string script = std::string(dir) + "/peer.py";
+	const std::string docs = std::string(dir) + "/docs.hex";
+	std::string hex;
+	static const char digits[] = "0123456789abcdef";
+	for (const std::string &d : p_docs) {
+		for (unsigned char ch : d) {
+			hex += digits[ch >> 4];
+			hex += digits[ch & 15];
+		}
+		hex += '\n';
+	}
+	bool ok = write_file(script, PEER_SCRIPT) && write_file(docs, hex);
+	if (!ok)
+		r_why = "cannot write the peer's input";
+	if (ok) {
+		const std::string cmd = "python3 " + script + " " + docs + " 2>&1";
+		FILE *p = popen(cmd.c_str(), "r");
+		if (!p) {
+			r_why = "cannot start python3";
+			ok = false;
+		} else {
+			std::string out;
+			char buf[65536];
+			size_t n;
+			while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+				out.append(buf, n);
+			const int status = pclose(p);
+			size_t from = 0;
+			r_verdicts.clear();
+			while (from < out.size()) {
+				size_t end = out.find('\n', from);
+				if (end == std::string::npos)
+					end = out.size();
+				r_verdicts.push_back(out.substr(from, end - from));
+				from = end + 1;
+			}
+			if (status != 0 || r_verdicts.size() != p_docs.size()) {
+				r_why = "python3 (needed as the JSON peer) did not run: " + out.substr(0, 400);
+				ok = false;
+			}
+		}
+	}
+	unlink(script.c_str());
+	unlink(docs.c_str());
+	rmdir(dir);
+	return ok;
 }
 
 } // namespace
@@ -87,6 +268,19 @@ TEST(JSON, PrintStopsAtAContainerThatHoldsItself) {
 	EXPECT_EQ(text(JSON::print(holder)), "{\"a\":[null]}");
 	d.clear(); // break the cycles so the bodies are freed
 	a.clear();
+}
+
+// A NUL inside a text printed raw would end the JSON text for the reader,
+// losing the rest of the text and every member after it; it prints as an
+// escape that reads back as the same code point.
+TEST(JSON, PrintKeepsNulInTexts) {
+	const char *json = "{\"a\\u0000b\":\"x\\u0000y\"}";
+	Dictionary d;
+	String err_str;
+	int err_line;
+	ASSERT_EQ(JSON::parse(json, d, err_str, err_line), OK);
+	ASSERT_EQ(d.size(), 1);
+	EXPECT_EQ(text(JSON::print(d)), json);
 }
 
 TEST(JSON, Parse) {
@@ -190,5 +384,221 @@ TEST(JSON, DeepNestingIsRefused) {
 		int err_line;
 		EXPECT_EQ(JSON::parse(r.json.c_str(), d, err_str, err_line), r.err);
 		EXPECT_EQ(text(err_str), r.err_str);
+	}
+}
+
+// A conformance set in the usual y_ (must accept), n_ (must refuse) and i_
+// (strict JSON leaves it open or this reader deliberately differs) naming.
+// Every document carries this reader's verdict and, when accepted, the exact
+// value read (canon() form); when refused, the message and the line. Each is
+// also read by python3's strict json module: where `differs` is null the two
+// must agree exactly, otherwise it names how this reader departs from strict
+// JSON and the peer must indeed disagree.
+TEST(JSON, ConformanceAgainstPython) {
+	std::string nest_ok = "{\"a\":", nest_over = "{\"a\":", nest_huge = "{\"a\":";
+	nest_ok.append(JSON::MAX_DEPTH - 1, '[');
+	nest_ok.append(JSON::MAX_DEPTH - 1, ']');
+	nest_ok += "}";
+	nest_over.append(JSON::MAX_DEPTH, '[');
+	nest_over.append(JSON::MAX_DEPTH, ']');
+	nest_over += "}";
+	nest_huge.append(200000, '[');
+	std::string nest_ok_value = "{\"a\":";
+	nest_ok_value.append(JSON::MAX_DEPTH - 1, '[');
+	nest_ok_value.append(JSON::MAX_DEPTH - 1, ']');
+	nest_ok_value += "}";
+
+	struct Doc {
+		const char *name;
+		std::string json;
+		bool accepted;
+		std::string result; // value read, or the error message
+		int line; // error line (refused documents)
+		const char *differs; // how strict JSON reads it otherwise, or null
+	};
+	const Doc docs[] = {
+		// Objects and values.
+		{ "y_object_empty", "{}", true, "{}", 0, nullptr },
+		{ "y_object_values", "{\"a\":[1,-2.5,3e2,true,false,null,{},[]],\"b\":\"c\"}", true, "{\"a\":[1,-2.5,300,true,false,null,{},[]],\"b\":\"c\"}", 0, nullptr },
+		{ "y_object_whitespace", " \t\r\n{ \"a\" :\r\n1 , \"b\":{ } }\n ", true, "{\"a\":1,\"b\":{}}", 0, nullptr },
+		{ "y_object_duplicate_key_last_wins", "{\"a\":1,\"a\":2}", true, "{\"a\":2}", 0, nullptr },
+		{ "y_object_empty_key", "{\"\":0}", true, "{\"\":0}", 0, nullptr },
+		{ "y_object_nested_objects", "{\"a\":{\"b\":{\"c\":[{\"d\":null}]}}}", true, "{\"a\":{\"b\":{\"c\":[{\"d\":null}]}}}", 0, nullptr },
+		// Numbers: every one a double, exact to the last bit.
+		{ "y_number_fraction", "{\"n\":0.1}", true, "{\"n\":0.10000000000000001}", 0, nullptr },
+		{ "y_number_exponents", "{\"a\":1E2,\"b\":1e+2,\"c\":1e-2,\"d\":1e007,\"e\":-0.0}", true, "{\"a\":100,\"b\":100,\"c\":0.01,\"d\":10000000,\"e\":-0}", 0, nullptr },
+		{ "y_number_big_integer", "{\"n\":12345678901234567890}", true, "{\"n\":1.2345678901234567e+19}", 0, nullptr },
+		{ "y_number_long_mantissa", "{\"n\":0.1000000000000000055511151231257827021181583404541015625}", true, "{\"n\":0.10000000000000001}", 0, nullptr },
+		{ "y_number_largest", "{\"n\":1.7976931348623157e308}", true, "{\"n\":1.7976931348623157e+308}", 0, nullptr },
+		{ "y_number_smallest", "{\"n\":5e-324}", true, "{\"n\":4.9406564584124654e-324}", 0, nullptr },
+		{ "y_number_overflow_is_inf", "{\"a\":1e400,\"b\":-1e400,\"c\":1.7976931348623159e308}", true, "{\"a\":inf,\"b\":-inf,\"c\":inf}", 0, nullptr },
+		{ "y_number_underflow_is_zero", "{\"a\":1e-400,\"b\":-1e-400}", true, "{\"a\":0,\"b\":-0}", 0, nullptr },
+		{ "i_number_negative_zero_integer", "{\"n\":-0}", true, "{\"n\":-0}", 0, "an integer -0 stays a negative zero double" },
+		{ "i_number_leading_zero", "{\"n\":01}", true, "{\"n\":1}", 0, "leading zeros are read" },
+		{ "i_number_bare_point", "{\"n\":1.}", true, "{\"n\":1}", 0, "a point without decimals is read" },
+		{ "n_number_leading_point", "{\"n\":.5}", false, "Unexpected character.", 0, nullptr },
+		{ "n_number_plus", "{\"n\":+1}", false, "Unexpected character.", 0, nullptr },
+		{ "n_number_lone_minus", "{\"n\":-}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_number_minus_space", "{\"n\":- 1}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_number_hex", "{\"n\":0x1}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_number_exponent_without_digits", "{\"n\":1e}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_number_two_points", "{\"n\":1.2.3}", false, "Unexpected character.", 0, nullptr },
+		{ "n_number_nan", "{\"n\":NaN}", false, "Expected 'true','false' or 'null', got 'NaN'.", 0, nullptr },
+		{ "n_number_infinity", "{\"n\":-Infinity}", false, "Expected '}' or ','", 0, nullptr },
+		// Literals.
+		{ "n_literal_capital", "{\"b\":True}", false, "Expected 'true','false' or 'null', got 'True'.", 0, nullptr },
+		{ "n_literal_truncated", "{\"b\":tr", false, "Expected 'true','false' or 'null', got 'tr'.", 0, nullptr },
+		{ "n_literal_with_digit", "{\"b\":true1}", false, "Expected '}' or ','", 0, nullptr },
+		// Strings and escapes.
+		{ "y_string_escapes", "{\"s\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}", true, "{\"s\":\"\\u0022\\u005c/\\u0008\\u000c\\u000a\\u000d\\u0009\"}", 0, nullptr },
+		{ "y_string_unicode_escapes", "{\"s\":\"\\u00e9\\u00E9\\u20AC\"}", true, "{\"s\":\"\\u00e9\\u00e9\\u20ac\"}", 0, nullptr },
+		{ "y_string_utf8", "{\"s\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}", true, "{\"s\":\"\\u00e9\\u20ac\\U0001f600\"}", 0, nullptr },
+		{ "y_string_escaped_nul", "{\"s\":\"x\\u0000y\"}", true, "{\"s\":\"x\\u0000y\"}", 0, nullptr },
+		{ "y_key_escaped_nul", "{\"a\\u0000\":1,\"a\":2}", true, "{\"a\":2,\"a\\u0000\":1}", 0, nullptr },
+		{ "y_string_lone_surrogate", "{\"s\":\"\\ud800\"}", true, "{\"s\":\"\\ud800\"}", 0, nullptr },
+		{ "y_string_delete", "{\"s\":\"\x7f\"}", true, "{\"s\":\"\\u007f\"}", 0, nullptr },
+		{ "i_string_surrogate_pair", "{\"s\":\"\\ud83d\\ude00\"}", true, "{\"s\":\"\\ud83d\\ude00\"}", 0, "surrogate pairs are not combined" },
+		{ "i_string_raw_tab", "{\"s\":\"a\tb\"}", true, "{\"s\":\"a\\u0009b\"}", 0, "raw control characters stay in strings" },
+		{ "i_string_raw_line_feed", "{\"s\":\"a\nb\"}", true, "{\"s\":\"a\\u000ab\"}", 0, "raw line feeds stay in strings" },
+		{ "n_string_single_quotes", "{'a':1}", false, "Unexpected character.", 0, nullptr },
+		{ "n_string_escape_x", "{\"s\":\"\\x41\"}", false, "Invalid escape sequence", 0, nullptr },
+		{ "n_string_escape_apostrophe", "{\"s\":\"\\'\"}", false, "Invalid escape sequence", 0, nullptr },
+		{ "n_string_escape_capital_u", "{\"s\":\"\\U0041\"}", false, "Invalid escape sequence", 0, nullptr },
+		{ "n_string_short_unicode", "{\"s\":\"\\u12\"}", false, "Malformed hex constant in string", 0, nullptr },
+		{ "n_string_unterminated", "{\"s\":\"abc", false, "Unterminated String", 0, nullptr },
+		{ "n_string_unterminated_escape", "{\"s\":\"\\u00", false, "Unterminated String", 0, nullptr },
+		{ "n_key_not_string", "{a:1}", false, "Expected key", 0, nullptr },
+		// Structure.
+		{ "i_top_level_array", "[1]", false, "Expected '{'", 0, "the top level must be an object" },
+		{ "i_top_level_string", "\n\"a\"", false, "Expected '{'", 1, "the top level must be an object" },
+		{ "n_empty", "", false, "Expected '{'", 0, nullptr },
+		{ "n_only_whitespace", " \n\t", false, "Expected '{'", 1, nullptr },
+		{ "n_byte_order_mark_inside", "{\xef\xbb\xbf}", false, "Unexpected character.", 0, nullptr },
+		{ "n_no_break_space", "{\xc2\xa0}", false, "Unexpected character.", 0, nullptr },
+		{ "i_whitespace_form_feed", "{\x0c\x0b}", true, "{}", 0, "every control character counts as a blank" },
+		{ "i_trailing_comma_object", "{\"a\":1,}", true, "{\"a\":1}", 0, "a trailing comma is accepted" },
+		{ "i_trailing_comma_array", "{\"a\":[1,]}", true, "{\"a\":[1]}", 0, "a trailing comma is accepted" },
+		{ "n_double_comma_array", "{\"a\":[1,,2]}", false, "Expected value, got ','.", 0, nullptr },
+		{ "n_leading_comma_array", "{\"a\":[,1]}", false, "Expected value, got ','.", 0, nullptr },
+		{ "n_comma_only_object", "{,}", false, "Expected key", 0, nullptr },
+		{ "n_missing_colon", "{\"a\" 1}", false, "Expected ':'", 0, nullptr },
+		{ "n_missing_comma", "{\"a\":1 \"b\":2}", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_array_missing_comma", "{\"a\":[1 2]}", false, "Expected ','", 0, nullptr },
+		{ "n_array_closed_by_brace", "{\"a\":[1}]", false, "Expected ','", 0, nullptr },
+		{ "n_object_closed_by_bracket", "{\"a\":1]", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_colon_as_value", "{\"a\"::1}", false, "Expected value, got ':'.", 0, nullptr },
+		{ "n_error_line", "{\n\"a\":1,\n\n\"b\" 2}", false, "Expected ':'", 3, nullptr },
+		// Truncated text: cut right at the end it reads as closed.
+		{ "i_truncated_object", "{\"a\":1", true, "{\"a\":1}", 0, "text ending inside an object closes it" },
+		{ "i_truncated_array", "{\"a\":[1,{\"b\":2", true, "{\"a\":[1,{\"b\":2}]}", 0, "text ending inside an array closes it" },
+		{ "i_truncated_after_colon", "{\"a\":", true, "{}", 0, "text ending after a key closes the object without it" },
+		{ "n_truncated_with_space", "{\"a\":1 ", false, "Expected '}' or ','", 0, nullptr },
+		{ "n_truncated_array_with_space", "{\"a\":[1 ", false, "Expected ','", 0, nullptr },
+		{ "n_truncated_after_key", "{\"a\"", false, "Expected ':'", 0, nullptr },
+		{ "n_truncated_after_colon_with_space", "{\"a\": ", false, "Expected value, got EOF.", 0, nullptr },
+		{ "i_text_after_object", "{\"a\":{}}}x[", true, "{\"a\":{}}", 0, "text after the object is not examined" },
+		// Nesting (the top-level object is level 1).
+		{ "y_nesting_at_limit", nest_ok, true, nest_ok_value, 0, nullptr },
+		{ "i_nesting_past_limit", nest_over, false, "Too deeply nested.", 0, "nesting is capped" },
+		{ "n_nesting_unbounded", nest_huge, false, "Too deeply nested.", 0, nullptr },
+	};
+
+	std::vector<std::string> texts;
+	for (const Doc &doc : docs)
+		texts.push_back(doc.json);
+	std::vector<std::string> peer;
+	std::string why;
+	ASSERT_TRUE(run_json_peer(texts, peer, why)) << why;
+
+	for (size_t i = 0; i < sizeof(docs) / sizeof(docs[0]); i++) {
+		const Doc &doc = docs[i];
+		SCOPED_TRACE(doc.name);
+		Dictionary d;
+		String err_str;
+		int err_line = -1;
+		Error err;
+		{
+			varlo_test::OutputCapture quiet; // huge exponents warn while read
+			err = JSON::parse(String::utf8(doc.json.c_str()), d, err_str, err_line);
+		}
+		if (doc.accepted) {
+			EXPECT_EQ(err, OK) << text(err_str);
+			EXPECT_EQ(canon(d), doc.result);
+		} else {
+			EXPECT_EQ(err, ERR_PARSE_ERROR);
+			EXPECT_EQ(text(err_str), doc.result);
+			EXPECT_EQ(err_line, doc.line);
+		}
+		const std::string verdict = err == OK ? "accept " + canon(d) : "refuse";
+		if (doc.differs)
+			EXPECT_NE(verdict, peer[i]) << "no longer differs from strict JSON: " << doc.differs;
+		else
+			EXPECT_EQ(verdict, peer[i]);
+	}
+}
+
+// Numbers are read exactly as String::to_double reads the same text and
+// printed exactly as rtos writes them, also where the reader and printer take
+// their own quicker routes: hand-picked edges, then a few thousand generated
+// texts and values.
+TEST(JSON, NumbersMatchTheEngineNumberText) {
+	std::vector<std::string> texts = {
+		"0", "-0", "1", "-1", "9007199254740992", "9007199254740993", "18446744073709551615",
+		"1234567890123456789", "12345678901234567890", "0.1", "0.3", "-2.5e-3", "1e22", "1e23",
+		"1e-22", "1e-23", "123456789e-22", "4.35", "2.2250738585072011e-308", "1.5e", "1.2.3",
+		"7e-0", "1E+2", "1e999", "0e999", "1e0005", "00000000000000000001", "-", "-x", "1.",
+	};
+	uint64_t state = 88172645463325252ull;
+	auto next = [&state]() {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	for (int i = 0; i < 3000; i++) {
+		char buf[64];
+		const int digits = 1 + int(next() % 19);
+		std::string t = (next() & 1) ? "-" : "";
+		for (int d = 0; d < digits; d++)
+			t += char('0' + next() % 10);
+		if (next() & 1)
+			t.insert(t.size() - next() % digits, ".");
+		if (next() & 1) {
+			snprintf(buf, sizeof(buf), "e%d", int(next() % 60) - 30);
+			t += buf;
+		}
+		texts.push_back(t);
+	}
+
+	varlo_test::OutputCapture quiet; // huge exponents warn while read
+	for (const std::string &t : texts) {
+		SCOPED_TRACE(t);
+		Dictionary d;
+		String err_str;
+		int err_line;
+		JSON::parse(String("{\"n\":") + String(t.c_str()) + "}", d, err_str, err_line);
+		// The number's end shows in the error, if any, so only its value is
+		// compared here (lone '-' and the like leave 0 behind).
+		const double expected = String::to_double(t.c_str());
+		ASSERT_TRUE(d.has("n"));
+		const double got = d["n"];
+		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0) << got << " != " << expected;
+	}
+
+	std::vector<double> values = { 0.0, -0.0, 0.5, 0.0000005, 0.0000015, 0.0000025, -0.0000005, 1e-7,
+		2.0, 0.1234567, 123456.9999995, 1e15, 1e300, -1.7976931348623157e308, 4.9406564584124654e-324,
+		INFINITY, -INFINITY, NAN };
+	for (int i = 0; i < 3000; i++) {
+		uint64_t bits = next();
+		double v;
+		memcpy(&v, &bits, sizeof(v));
+		values.push_back(v);
+		values.push_back(double(int64_t(next() % 2000000) - 1000000) / 1024.0);
+	}
+	for (double v : values) {
+		SCOPED_TRACE(v);
+		Dictionary d;
+		d["n"] = v;
+		EXPECT_EQ(text(JSON::print(d)), "{\"n\":" + text(rtos(v)) + "}");
 	}
 }

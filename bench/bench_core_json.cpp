@@ -1,0 +1,119 @@
+/*************************************************************************/
+/*  bench_core_json.cpp                                                  */
+/*************************************************************************/
+// JSON on one ~10 MiB document (an object holding an array of records with
+// strings, integers, reals, booleans, nulls, nested objects and arrays),
+// side by side with RapidJSON (header-only) on the same text:
+//   - Parse: JSON::parse of the document (already a String, as
+//     Dictionary::parse_json gets it) into a Dictionary; the peer parses the
+//     UTF-8 bytes into a DOM (default flags, a fresh Document each time).
+//   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
+//     with a Writer into a StringBuffer.
+// Bytes processed are the document's bytes, so the figures read as MB/s of
+// JSON text.
+
+#include "core/dictionary.h"
+#include "core/io/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <stdio.h>
+#include <string>
+
+namespace {
+
+const size_t DOC_BYTES = 10 * 1024 * 1024;
+
+// Deterministic content: a small LCG, the same on every run.
+struct JsonBenchLcg {
+	uint32_t state = 12345;
+	uint32_t next() {
+		state = state * 1664525u + 1013904223u;
+		return state >> 8;
+	}
+};
+
+const std::string &document() {
+	static std::string doc;
+	if (!doc.empty())
+		return doc;
+	JsonBenchLcg r;
+	doc = "{\"version\": 3, \"items\": [";
+	char buf[512];
+	for (int i = 0; doc.size() < DOC_BYTES; i++) {
+		if (i)
+			doc += ", ";
+		snprintf(buf, sizeof(buf),
+				"{\"id\": %d, \"name\": \"item %u \\\"quoted\\\" \\u00e9\\n\", \"price\": %u.%02u, "
+				"\"ratio\": %.6f, \"active\": %s, \"note\": null, "
+				"\"tags\": [\"red\", \"green\", \"t%u\"], \"pos\": {\"x\": %d.5, \"y\": -%u.25, \"z\": %ue-3}}",
+				i, r.next(), r.next() % 1000, r.next() % 100,
+				double(r.next() % 1000000) / 1000000.0, (r.next() & 1) ? "true" : "false",
+				r.next() % 64, int(r.next() % 2000) - 1000, r.next() % 1000, r.next() % 100000);
+		doc += buf;
+	}
+	doc += "]}";
+	return doc;
+}
+
+void BM_Varlo_Parse(benchmark::State &state) {
+	const String text = String::utf8(document().c_str());
+	for (auto _ : state) {
+		Dictionary d;
+		String err;
+		int line = 0;
+		if (JSON::parse(text, d, err, line) != OK)
+			state.SkipWithError("parse failed");
+		benchmark::DoNotOptimize(d);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_Parse)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJSON_Parse(benchmark::State &state) {
+	const std::string &text = document();
+	for (auto _ : state) {
+		rapidjson::Document d;
+		d.Parse(text.c_str(), text.size());
+		if (d.HasParseError())
+			state.SkipWithError("parse failed");
+		benchmark::DoNotOptimize(d);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_RapidJSON_Parse)->Unit(benchmark::kMillisecond);
+
+void BM_Varlo_Print(benchmark::State &state) {
+	Dictionary d;
+	String err;
+	int line = 0;
+	if (JSON::parse(String::utf8(document().c_str()), d, err, line) != OK)
+		state.SkipWithError("parse failed");
+	for (auto _ : state) {
+		String out = JSON::print(d);
+		benchmark::DoNotOptimize(out);
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_Print)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJSON_Print(benchmark::State &state) {
+	rapidjson::Document d;
+	d.Parse(document().c_str(), document().size());
+	if (d.HasParseError())
+		state.SkipWithError("parse failed");
+	for (auto _ : state) {
+		rapidjson::StringBuffer out;
+		rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+		d.Accept(writer);
+		benchmark::DoNotOptimize(out.GetString());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_RapidJSON_Print)->Unit(benchmark::kMillisecond);
+
+} // namespace
