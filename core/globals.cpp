@@ -178,7 +178,10 @@ void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
 bool Globals::has(String p_var) const {
 	_THREAD_SAFE_METHOD_
 
-	return props.has(p_var);
+	// Looked up by its text: turning it into a StringName would intern it
+	// under the global lock, only to ask a question. A name's hash is the
+	// hash of its text, and a stored name equals the text it stands for.
+	return props.custom_getptr(p_var, p_var.hash()) != nullptr;
 }
 
 void Globals::set_persisting(const String &p_name, bool p_persist) {

@@ -233,40 +233,35 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 	setvar(p_name, p_value, r_valid);
 }
 
-Variant Object::get(const StringName &p_name, bool *r_valid) const {
-	Variant ret;
-
-	if (script_instance && script_instance->get(p_name, ret)) {
-		if (r_valid)
-			*r_valid = true;
-		return ret;
-	}
-
-	if (ObjectTypeDB::get_property(const_cast<Object *>(this), p_name, ret)) {
-		if (r_valid)
-			*r_valid = true;
-		return ret;
-	}
+bool Object::_get_stages(const StringName &p_name, Variant &r_ret) const {
+	if (script_instance && script_instance->get(p_name, r_ret))
+		return true;
+	if (ObjectTypeDB::get_property(const_cast<Object *>(this), p_name, r_ret))
+		return true;
 
 	const CoreStringNames *names = CoreStringNames::get_singleton();
 	if (names && p_name == names->_script) {
-		if (r_valid)
-			*r_valid = true;
-		return get_script();
+		r_ret = get_script();
+		return true;
 	}
 	if (names && p_name == names->_meta) {
-		if (r_valid)
-			*r_valid = true;
-		return metadata;
+		r_ret = metadata;
+		return true;
 	}
+	return _getv(p_name, r_ret);
+}
 
-	if (_getv(p_name, ret)) {
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	// Every return hands back `ret`, so the value is built in the caller's
+	// slot: a read by name copies the value once, not twice.
+	Variant ret;
+	if (_get_stages(p_name, ret)) {
 		if (r_valid)
 			*r_valid = true;
 		return ret;
 	}
-
-	return getvar(p_name, r_valid);
+	ret = getvar(p_name, r_valid);
+	return ret;
 }
 
 void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {

@@ -369,6 +369,8 @@ private:
 	void _set_bind(const String &p_set, const Variant &p_value);
 	Variant _get_bind(const String &p_name) const;
 	Array _get_property_list_bind() const;
+	// get's stages before the keyed fallback; true when one took the name.
+	bool _get_stages(const StringName &p_name, Variant &r_ret) const;
 	DVector<String> _get_meta_list_bind() const;
 	void _add_user_signal(const String &p_name, const Array &p_args = Array());
 	bool _has_user_signal(const StringName &p_name) const;

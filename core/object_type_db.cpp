@@ -70,6 +70,137 @@ void ObjectTypeDB::_method_tables_changed() {
 }
 
 /* ---------------------------------------------------------------------- */
+/*  Property name filter                                                  */
+/* ---------------------------------------------------------------------- */
+
+// Object::get and Object::set ask the registry first for every name, and
+// most names they are given belong to no class at all: settings of the
+// project store, script variables, keyed values. The filter holds the
+// identity of every name that some class declares as a property or an
+// integer constant, so those questions are answered without the lock or a
+// walk along the class chain. A name's identity is unique while the
+// registry keeps the name (as a map key) and the registry keeps every name
+// until cleanup, so an identity never stands for two names.
+//
+// Open addressing with linear probing over atomic slots: the one writer
+// (the registry lock holder) fills a slot with a release store, readers
+// probe without a lock. A full table is copied into one twice its size and
+// the new one is published; the old stays readable (a reader may still be
+// in it) and is freed at cleanup with the rest. Doubling keeps all the old
+// tables together no larger than the current one. No table (before the
+// first declaration, or after a failed allocation switched the filter off)
+// makes every name a candidate, which only costs the locked look-up.
+
+struct PropertyNameTable {
+	uint32_t mask = 0; // slot count - 1; fixed once published
+	uint32_t count = 0; // filled slots; the writer's alone
+	PropertyNameTable *retired_next = nullptr; // chain of replaced tables
+	std::atomic<const void *> *slots = nullptr;
+};
+
+static std::atomic<PropertyNameTable *> property_name_table(nullptr);
+// Under the registry lock: replaced tables, and whether the filter gave up.
+static PropertyNameTable *property_name_retired = nullptr;
+static bool property_name_filter_off = false;
+
+static inline uint32_t property_name_slot(const void *p_identity, uint32_t p_mask) {
+	// Name entries are heap blocks: the low bits carry no information.
+	return (uint32_t)((((uintptr_t)p_identity >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & p_mask;
+}
+
+static bool property_name_listed(const PropertyNameTable *p_table, const void *p_identity) {
+	for (uint32_t i = property_name_slot(p_identity, p_table->mask);; i = (i + 1) & p_table->mask) {
+		const void *in_slot = p_table->slots[i].load(std::memory_order_relaxed);
+		if (in_slot == p_identity)
+			return true;
+		if (!in_slot)
+			return false; // never full: every probe meets a gap
+	}
+}
+
+static void property_name_place(PropertyNameTable *p_table, const void *p_identity) {
+	uint32_t i = property_name_slot(p_identity, p_table->mask);
+	while (p_table->slots[i].load(std::memory_order_relaxed))
+		i = (i + 1) & p_table->mask;
+	p_table->slots[i].store(p_identity, std::memory_order_release);
+	p_table->count++;
+}
+
+static PropertyNameTable *property_name_table_make(uint32_t p_capacity) {
+	PropertyNameTable *table = memnew(PropertyNameTable);
+	if (!table)
+		return nullptr;
+	table->slots = memnew_arr(std::atomic<const void *>, p_capacity);
+	if (!table->slots) {
+		memdelete(table);
+		return nullptr;
+	}
+	for (uint32_t i = 0; i < p_capacity; i++)
+		table->slots[i].store(nullptr, std::memory_order_relaxed);
+	table->mask = p_capacity - 1;
+	return table;
+}
+
+static void property_name_tables_free() {
+	PropertyNameTable *table = property_name_table.exchange(nullptr, std::memory_order_acq_rel);
+	if (table) {
+		table->retired_next = property_name_retired;
+		property_name_retired = table;
+	}
+	while (property_name_retired) {
+		PropertyNameTable *next = property_name_retired->retired_next;
+		memdelete_arr(property_name_retired->slots);
+		memdelete(property_name_retired);
+		property_name_retired = next;
+	}
+	property_name_filter_off = false;
+}
+
+void ObjectTypeDB::_declare_property_name(const StringName &p_name) {
+	const void *identity = p_name.data_unique_pointer();
+	if (!identity || property_name_filter_off)
+		return; // the empty name is always a candidate (_may_declare_property)
+	PropertyNameTable *table = property_name_table.load(std::memory_order_relaxed);
+	if (table && property_name_listed(table, identity))
+		return;
+
+	// At most a quarter full: a name that is not there (the common question)
+	// is then ruled out after 1.4 slots on average, and every probe ends at
+	// a gap.
+	if (!table || (table->count + 1) * 4 > table->mask + 1) {
+		PropertyNameTable *grown = nullptr;
+		if (!table || table->mask < 0x10000000u)
+			grown = property_name_table_make(table ? (table->mask + 1) * 2 : 64);
+		if (grown && table) {
+			for (uint32_t i = 0; i <= table->mask; i++) {
+				const void *in_slot = table->slots[i].load(std::memory_order_relaxed);
+				if (in_slot)
+					property_name_place(grown, in_slot);
+			}
+		}
+		// Readers may still be probing the old table: it is freed at cleanup.
+		property_name_table.store(grown, std::memory_order_release);
+		if (table) {
+			table->retired_next = property_name_retired;
+			property_name_retired = table;
+		}
+		// Without a complete table no name can be ruled out any more.
+		property_name_filter_off = !grown;
+		ERR_FAIL_COND(!grown);
+		table = grown;
+	}
+	property_name_place(table, identity);
+}
+
+bool ObjectTypeDB::_may_declare_property(const StringName &p_name) {
+	const void *identity = p_name.data_unique_pointer();
+	const PropertyNameTable *table = property_name_table.load(std::memory_order_acquire);
+	if (!identity || !table)
+		return true;
+	return property_name_listed(table, identity);
+}
+
+/* ---------------------------------------------------------------------- */
 /*  Registry                                                              */
 /* ---------------------------------------------------------------------- */
 
@@ -113,6 +244,7 @@ void ObjectTypeDB::cleanup() {
 	types.clear();
 	resource_base_extensions.clear();
 	compat_types.clear();
+	property_name_tables_free();
 
 	_method_tables_changed();
 	// Shut-down runs on this thread: let go of its cached names before the
@@ -398,13 +530,15 @@ void ObjectTypeDB::add_property(const StringName &p_type, const PropertyInfo &p_
 
 	type->property_list.push_back(p_pinfo);
 
+	StringName name = p_pinfo.name;
+	_declare_property_name(name);
 	PropertySetGet psg;
 	psg.index = p_index;
 	psg.setter = p_setter;
 	psg.getter = p_getter;
 	psg._setptr = mb_set;
 	psg._getptr = mb_get;
-	type->property_setget[p_pinfo.name] = psg;
+	type->property_setget[name] = psg;
 }
 
 void ObjectTypeDB::get_property_list(const StringName &p_type, List<PropertyInfo> *p_list, bool p_no_inheritance) {
@@ -444,6 +578,11 @@ bool ObjectTypeDB::_find_property(const StringName &p_type, const StringName &p_
 }
 
 bool ObjectTypeDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
+	// Most names asked here are no property: they leave before any set-up.
+	return _may_declare_property(p_property) && _set_declared_property(p_object, p_property, p_value);
+}
+
+bool ObjectTypeDB::_set_declared_property(Object *p_object, const StringName &p_property, const Variant &p_value) {
 	// Found under the lock; the setter runs without it.
 	PropertySetGet psg;
 	int constant = 0;
@@ -470,6 +609,10 @@ bool ObjectTypeDB::set_property(Object *p_object, const StringName &p_property, 
 }
 
 bool ObjectTypeDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	return _may_declare_property(p_property) && _get_declared_property(p_object, p_property, r_value);
+}
+
+bool ObjectTypeDB::_get_declared_property(Object *p_object, const StringName &p_property, Variant &r_value) {
 	// Found under the lock; the getter runs without it.
 	PropertySetGet psg;
 	int constant = 0;
@@ -540,6 +683,7 @@ void ObjectTypeDB::bind_integer_constant(const StringName &p_type, const StringN
 		ERR_FAIL(); // the first value stays
 	}
 	type->constant_map[p_name] = p_constant;
+	_declare_property_name(p_name);
 }
 
 void ObjectTypeDB::get_integer_constant_list(const StringName &p_type, List<String> *p_constants, bool p_no_inheritance) {

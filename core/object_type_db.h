@@ -32,7 +32,9 @@
 // with `lock` held: property setters and getters are called after it is
 // released (records and binders stay valid until cleanup). get_method
 // answers from a per-thread cache that every change to the method tables
-// invalidates (object_type_db.cpp), so a repeated dynamic call takes no lock.
+// invalidates (object_type_db.cpp), so a repeated dynamic call takes no lock;
+// set_property and get_property rule out, without the lock, every name that
+// no class declares as a property or constant.
 //
 // Index:
 //   ObjectTypeDB::TypeInfo, PropertySetGet ... records
@@ -92,6 +94,18 @@ private:
 	// The accessors or (with p_constants) the constant p_property names for
 	// class p_type or its nearest ancestor, copied out under the lock.
 	static bool _find_property(const StringName &p_type, const StringName &p_property, bool p_constants, PropertySetGet &r_setget, int &r_constant, bool &r_is_constant);
+
+	// Enters a property or constant name in the lock-free filter that lets
+	// look-ups of other names skip the registry; with the lock held.
+	static void _declare_property_name(const StringName &p_name);
+	// False only when no class declares p_name as a property or a constant;
+	// takes no lock (object_type_db.cpp).
+	static bool _may_declare_property(const StringName &p_name);
+
+	// set_property and get_property for a name the filter let through, kept
+	// out of line so that the common early exit sets up nothing.
+	static bool _set_declared_property(Object *p_object, const StringName &p_property, const Variant &p_value);
+	static bool _get_declared_property(Object *p_object, const StringName &p_property, Variant &r_value);
 
 	// get_method's walk along the class chain, under the lock.
 	static MethodBind *_get_method_locked(const StringName &p_type, const StringName &p_name);

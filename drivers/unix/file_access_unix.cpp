@@ -6,6 +6,9 @@
 #include "core/print_string.h"
 
 #include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -136,6 +139,49 @@ uint8_t FileAccessUnix::get_8() const {
 	return (uint8_t)c;
 }
 
+String FileAccessUnix::get_line() const {
+	if (!f)
+		return FileAccess::get_line(); // reports as get_8 does
+
+	// getdelim finds the line feed with a block search inside the stream's
+	// own buffer, where a loop over getc pays a call and a reload of the
+	// stream's pointers for every byte.
+	ssize_t got = getdelim(&line_buffer, &line_capacity, '\n', f);
+	if (got <= 0) {
+		check_errors();
+		return String();
+	}
+	size_t len = (size_t)got;
+
+	// A zero byte ends the line as well: what getdelim read past it goes
+	// back to the stream, and so does an end of file met after it (the seek
+	// clears that state, as the line ended before the end).
+	const char *zero = (const char *)memchr(line_buffer, 0, len);
+	if (zero) {
+		size_t kept = (size_t)(zero - line_buffer);
+		if (fseeko(f, -(off_t)(len - kept - 1), SEEK_CUR))
+			check_errors();
+		len = kept;
+	} else {
+		check_errors();
+		if (line_buffer[len - 1] == '\n')
+			len--;
+	}
+
+	// Carriage returns are dropped wherever they stand.
+	char *cr = (char *)memchr(line_buffer, '\r', len);
+	if (cr) {
+		char *to = cr;
+		for (const char *from = cr; from < line_buffer + len; from++) {
+			if (*from != '\r')
+				*to++ = *from;
+		}
+		len = (size_t)(to - line_buffer);
+	}
+	ERR_FAIL_COND_V(len > (size_t)INT_MAX, String());
+	return String::utf8(line_buffer, (int)len);
+}
+
 int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) const {
 	ERR_FAIL_COND_V(!f, -1);
 	ERR_FAIL_COND_V(p_length < 0, -1);
@@ -176,4 +222,5 @@ uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 
 FileAccessUnix::~FileAccessUnix() {
 	close();
+	free(line_buffer); // getdelim's allocation
 }

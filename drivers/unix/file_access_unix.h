@@ -18,6 +18,8 @@ class FileAccessUnix : public FileAccess {
 	int flags = 0; // mode flags of the last successful open
 	mutable Error last_error = OK; // OK, ERR_FILE_EOF or ERR_FILE_CANT_OPEN
 	String save_path; // the real path a ".tmp" file replaces at close
+	mutable char *line_buffer = nullptr; // get_line's, grown by getdelim; freed with the object
+	mutable size_t line_capacity = 0;
 
 	// Records the end of the file after a failed read or move.
 	void check_errors() const;
@@ -42,6 +44,9 @@ public:
 
 	virtual uint8_t get_8() const override;
 	virtual int get_buffer(uint8_t *p_dst, int p_length) const override;
+	// The common line rules, found with a block search of the stream's
+	// buffer instead of a virtual get_8 per byte.
+	virtual String get_line() const override;
 
 	virtual Error get_error() const override;
 

@@ -126,6 +126,21 @@ public:
 	Variant vararg(const Variant **p_args, int p_argcount, Variant::CallError &r_error) { return Variant(); }
 };
 
+// Registered bare; the tests declare its members while objects of it exist.
+class TdbLate : public Object {
+	OBJ_TYPE(TdbLate, Object);
+
+public:
+	int value = 0;
+	void set_value(int p_value) { value = p_value; }
+	int get_value() const { return value; }
+};
+
+// Gains many constants while other threads look them up.
+class TdbCrowd : public Object {
+	OBJ_TYPE(TdbCrowd, Object);
+};
+
 // A binder that counts its deletions.
 int counting_deleted = 0;
 class CountingBind : public MethodBind {
@@ -766,6 +781,112 @@ TEST_F(ObjectTypeDBTest, ConstantsAndUnknownNamesThroughGetProperty) {
 	EXPECT_FALSE(ObjectTypeDB::set_property(&unbound, "value", 1));
 	EXPECT_FALSE(ObjectTypeDB::get_property(&unbound, "value", read));
 	EXPECT_TRUE(read == Variant("untouched"));
+}
+
+// Looking a name up before any class declares it must not hide the
+// declaration that comes later, whether it is reached through the registry
+// or through the object.
+TEST_F(ObjectTypeDBTest, NamesDeclaredAfterAMissAreFound) {
+	ObjectTypeDB::register_type<TdbLate>();
+	TdbLate *obj = memnew(TdbLate);
+	const char *names[] = { "tdb_late_prop", "TDB_LATE_CONST" };
+	for (const char *name : names) {
+		SCOPED_TRACE(name);
+		Variant read = "untouched";
+		bool valid = true;
+		EXPECT_FALSE(ObjectTypeDB::get_property(obj, name, read));
+		EXPECT_FALSE(ObjectTypeDB::set_property(obj, name, 1));
+		EXPECT_TRUE(obj->get(name, &valid).get_type() == Variant::NIL);
+		EXPECT_FALSE(valid);
+		EXPECT_TRUE(read == Variant("untouched"));
+	}
+
+	ObjectTypeDB::bind_method("tdb_late_set", &TdbLate::set_value);
+	ObjectTypeDB::bind_method("tdb_late_get", &TdbLate::get_value);
+	ObjectTypeDB::add_property("TdbLate", PropertyInfo(Variant::INT, "tdb_late_prop"), "tdb_late_set", "tdb_late_get");
+	ObjectTypeDB::bind_integer_constant("TdbLate", "TDB_LATE_CONST", 31);
+
+	struct Row {
+		const char *name;
+		bool writable;
+		int written;
+		int read;
+	} rows[] = {
+		{ "tdb_late_prop", true, 5, 5 },
+		{ "TDB_LATE_CONST", false, 7, 31 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		int before = obj->value;
+		bool valid = false;
+		obj->set(row.name, row.written, &valid);
+		EXPECT_TRUE(valid == row.writable);
+		EXPECT_EQ(obj->value, row.writable ? row.written : before);
+		valid = false;
+		EXPECT_EQ((int)obj->get(row.name, &valid), row.read);
+		EXPECT_TRUE(valid);
+		int on_worker = -1;
+		std::thread([&] { on_worker = obj->get(row.name); }).join();
+		EXPECT_EQ(on_worker, row.read);
+	}
+	memdelete(obj);
+}
+
+// One thread declares hundreds of constants (the name filter grows several
+// times) while others keep asking for them: an answer may only go from
+// "none" to the declared value, and in the end every name is found, the
+// ones declared before the growth included.
+TEST_F(ObjectTypeDBTest, NamesDeclaredWhileOthersLookThemUp) {
+	const int NAMES = 600;
+	const int READERS = 3;
+	ObjectTypeDB::register_type<TdbCrowd>();
+	std::vector<StringName> names;
+	for (int i = 0; i < NAMES; i++)
+		names.push_back(StringName("tdb_crowd_" + itos(i)));
+	// An object per reader: an object caches its class name on first use,
+	// which is not made for threads sharing one object.
+	std::vector<TdbCrowd *> objects;
+	for (int i = 0; i < READERS; i++)
+		objects.push_back(memnew(TdbCrowd));
+	TdbBase *base = memnew(TdbBase);
+
+	std::atomic<bool> declared(false);
+	std::atomic<int> wrong(0);
+	std::atomic<int> missing(0);
+	varlo_test::run_together(1 + READERS, [&](int p_index) {
+		if (p_index == 0) {
+			for (int i = 0; i < NAMES; i++)
+				ObjectTypeDB::bind_integer_constant("TdbCrowd", names[i], i);
+			declared = true;
+			return;
+		}
+		TdbCrowd *obj = objects[p_index - 1];
+		std::vector<bool> seen(NAMES, false);
+		bool last_pass = false;
+		while (!last_pass) {
+			last_pass = declared;
+			for (int i = 0; i < NAMES; i++) {
+				Variant read;
+				bool found = ObjectTypeDB::get_property(obj, names[i], read);
+				if ((found && (int)read != i) || (seen[i] && !found))
+					wrong++;
+				if (last_pass && !found)
+					missing++;
+				seen[i] = seen[i] || found;
+			}
+		}
+	});
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_EQ(missing.load(), 0);
+
+	Variant read;
+	EXPECT_TRUE(ObjectTypeDB::get_property(base, "TDB_BASE_CONST", read));
+	EXPECT_EQ((int)read, 7);
+	EXPECT_TRUE(ObjectTypeDB::set_property(base, "value", 12));
+	EXPECT_EQ(base->value, 12);
+	memdelete(base);
+	for (TdbCrowd *obj : objects)
+		memdelete(obj);
 }
 
 TEST_F(ObjectTypeDBTest, PropertyListInDeclarationOrder) {

@@ -45,6 +45,40 @@ protected:
 	static std::string str(const String &p_s) { return p_s.utf8().get_data(); }
 };
 
+// Bytes in memory behind the primitives alone: every helper built on them
+// runs as the base class has it.
+class MemoryFile : public FileAccess {
+	std::string bytes;
+	mutable size_t pos = 0; // reads are const in the interface
+	mutable bool eof = false;
+
+public:
+	explicit MemoryFile(const std::string &p_bytes) :
+			bytes(p_bytes) {}
+	Error _open(const String &, int) override { return OK; }
+	uint64_t _get_modified_time(const String &) override { return 0; }
+	void close() override {}
+	bool is_open() const override { return true; }
+	void seek(uint64_t p_position) override {
+		pos = p_position;
+		eof = false;
+	}
+	void seek_end(int64_t p_position) override { seek(bytes.size() + p_position); }
+	uint64_t get_pos() const override { return pos; }
+	uint64_t get_len() const override { return bytes.size(); }
+	bool eof_reached() const override { return eof; }
+	uint8_t get_8() const override {
+		if (pos >= bytes.size()) {
+			eof = true;
+			return 0;
+		}
+		return (uint8_t)bytes[pos++];
+	}
+	Error get_error() const override { return eof ? ERR_FILE_EOF : OK; }
+	void store_8(uint8_t) override {}
+	bool file_exists(const String &) override { return false; }
+};
+
 // fix_path is for implementations; this one shows it.
 struct PathPeek : FileAccessUnix {
 	using FileAccess::fix_path;
@@ -213,6 +247,33 @@ TEST_F(FileAccessTest, LongLinesComeBackWhole) {
 		ASSERT_TRUE(f);
 		EXPECT_EQ(str(f->get_line()), line);
 		EXPECT_EQ(str(f->get_line()), "next");
+	}
+}
+
+// The POSIX class reads lines its own way; the base class's reading over
+// the same bytes is the peer it must match, line for line and in when the
+// end is flagged.
+TEST_F(FileAccessTest, LinesMatchTheGenericReader) {
+	const std::string rows[] = {
+		std::string(),
+		"\n",
+		"no line feed",
+		"a\r\n\r\r\nb\n\n",
+		std::string("zero\0inside\0\0", 15),
+		"\xc3\xa9t\xc3\xa9\n\xe2\x82\xac",
+		std::string(256, 'q') + "\r\n" + std::string(70000, 'w'),
+	};
+	for (const std::string &row : rows) {
+		SCOPED_TRACE(row.substr(0, 40));
+		write_file(game("same.txt"), row);
+		FileAccessRef unix_file(FileAccess::open("res://same.txt", FileAccess::READ));
+		ASSERT_TRUE(unix_file);
+		MemoryFile memory_file(row);
+		// One read more than there are bytes passes the end on both.
+		for (size_t i = 0; i <= row.size() + 1 && i < 8; i++) {
+			EXPECT_EQ(str(unix_file->get_line()), str(memory_file.get_line()));
+			EXPECT_EQ(unix_file->eof_reached(), memory_file.eof_reached());
+		}
 	}
 }
 
