@@ -251,6 +251,22 @@ TEST_F(PackTest, ListingGivesDirectoriesFirstThenFilesSorted) {
 	EXPECT_EQ(d.get_drive_count(), 0);
 }
 
+// Empty path pieces name no directory: an empty name would end a listing
+// early, and changing directory skips empty pieces anyway.
+TEST_F(PackTest, EmptyPathPiecesAddNoEmptyNames) {
+	ASSERT_EQ(mount("data.pck", { { "res://a//b/c.txt", "c" }, { "res://d/", "" }, { "res://e.txt", "e" } }), OK);
+	EXPECT_EQ(read_all("res://a//b/c.txt"), "c");
+	DirAccessPack d;
+	std::vector<std::string> names;
+	ASSERT_EQ(d.list_dir_begin(), OK);
+	for (String n = d.get_next(); n != ""; n = d.get_next())
+		names.push_back(n.utf8().get_data());
+	EXPECT_EQ(names, (std::vector<std::string>{ "a", "d", "e.txt" }));
+	ASSERT_EQ(d.change_dir("a//b"), OK);
+	EXPECT_EQ(d.get_current_dir(), "res://a/b");
+	EXPECT_TRUE(d.file_exists("c.txt"));
+}
+
 TEST_F(PackTest, ChangeDirWalksThePackedTree) {
 	ASSERT_EQ(mount("data.pck", kProject), OK);
 	struct Row {
