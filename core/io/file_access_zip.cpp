@@ -57,8 +57,10 @@ uLong ZCALLBACK varlo_read(voidpf p_opaque, voidpf p_stream, void *p_buf, uLong 
 	FileAccess *f = (FileAccess *)p_opaque;
 	// minizip never asks for more than its own small buffers hold.
 	ERR_FAIL_COND_V(p_size > 0x7FFFFFFF, 0);
-	f->get_buffer((uint8_t *)p_buf, (int)p_size);
-	return p_size;
+	// The true count: a short read at the end of a damaged archive must not
+	// pass the unfilled rest of minizip's buffer off as archive bytes.
+	int got = f->get_buffer((uint8_t *)p_buf, (int)p_size);
+	return got < 0 ? 0 : (uLong)got;
 }
 
 uLong ZCALLBACK varlo_write(voidpf p_opaque, voidpf p_stream, const void *p_buf, uLong p_size) {
@@ -312,6 +314,7 @@ bool ZipArchive::try_open_pack(const String &p_name) {
 	if (ext != "zip" && ext != "pcz")
 		return false;
 
+	ERR_FAIL_COND_V(!PackedData::get_singleton(), false);
 	FileAccess *f = FileAccess::open(p_name, FileAccess::READ);
 	if (!f)
 		return false;

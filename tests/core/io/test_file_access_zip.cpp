@@ -333,6 +333,28 @@ TEST_F(FileAccessZipTest, HostileArchivesAreRefusedWithoutReadingBeyondTheFile) 
 	memdelete(f);
 }
 
+// minizip learns how many bytes really came: a read cut short by the end
+// of the file reports the short count, not the count asked for.
+TEST_F(FileAccessZipTest, PackTableReportsShortReads) {
+	project.write_file(path("ten.zip"), "0123456789");
+	FileAccess *f = FileAccess::open(S(path("ten.zip")), FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	zlib_filefunc_def io = zip_pack_io(f);
+	ASSERT_EQ(io.zopen_file(io.opaque, "ten.zip", ZLIB_FILEFUNC_MODE_READ), io.opaque);
+	EXPECT_EQ(io.zopen_file(io.opaque, "ten.zip", ZLIB_FILEFUNC_MODE_WRITE), nullptr);
+	EXPECT_EQ(io.zseek_file(io.opaque, f, 4, ZLIB_FILEFUNC_SEEK_END), 0);
+	EXPECT_EQ(io.ztell_file(io.opaque, f), 14);
+	EXPECT_EQ(io.zseek_file(io.opaque, f, 6, ZLIB_FILEFUNC_SEEK_SET), 0);
+	char buf[20] = {};
+	EXPECT_EQ(io.zread_file(io.opaque, f, buf, 20), 4u);
+	EXPECT_EQ(std::string(buf), "6789");
+	EXPECT_EQ(io.zwrite_file(io.opaque, f, buf, 4), 0u);
+	EXPECT_EQ(io.zerror_file(io.opaque, f), 1);
+	EXPECT_EQ(io.zclose_file(io.opaque, f), 0);
+	EXPECT_FALSE(f->is_open());
+	memdelete(f);
+}
+
 // Offsets above 2 GiB reach the file unchanged.
 TEST_F(FileAccessZipTest, FileSlotTableSeeksBeyondTwoGiB) {
 	std::string sparse = path("sparse.bin");
