@@ -123,8 +123,10 @@ TEST_F(FileAccessZipTest, ReadsArchivesOfPeerToolsByteForByte) {
 			run(std::string("zip -q -X ") + c.kind + " '" + out + "' d/big.bin top.txt");
 		ASSERT_EQ(packed->add_pack(S(out)), OK);
 
-		FileAccess *f = packed->try_open_path("res://d/big.bin");
+		// Through the ordinary open, which asks the pack table first.
+		FileAccess *f = FileAccess::open("res://d/big.bin", FileAccess::READ);
 		ASSERT_NE(f, nullptr);
+		EXPECT_TRUE(FileAccess::exists("res://top.txt"));
 		EXPECT_EQ(f->get_len(), ZIP_BIG);
 		EXPECT_TRUE(read_all(f) == big);
 		EXPECT_EQ(f->get_pos(), ZIP_BIG);
