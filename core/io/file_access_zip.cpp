@@ -353,6 +353,11 @@ bool ZipArchive::try_open_pack(const String &p_name) {
 		err = unzGetCurrentFileInfo64(zfile, &info, name, 65536, nullptr, 0, nullptr, 0);
 		ERR_CONTINUE(err != (0));
 
+		// Directory entries ("d/") hold no data; entered into the pack tree
+		// they would list as a file with an empty name, which ends a listing.
+		if (info.size_filename > 0 && info.size_filename <= 65535 && name[info.size_filename - 1] == '/')
+			continue;
+
 		File file;
 		file.package = pkg_num;
 		if (unzGetFilePos64(zfile, &file.file_pos) != UNZ_OK)

@@ -179,6 +179,21 @@ TEST_F(FileAccessZipTest, SeeksForwardAndBackInsideEntries) {
 	}
 }
 
+// zip -r stores the directories themselves as entries ending in "/"; they
+// must not turn into nameless files that cut a listing short.
+TEST_F(FileAccessZipTest, DirectoryEntriesAreNotFiles) {
+	run("zip -q -r '" + path("r.zip") + "' d top.txt");
+	ASSERT_EQ(packed->add_pack(S(path("r.zip"))), OK);
+	EXPECT_FALSE(packed->has_path("res://d/"));
+	DirAccessPack dir;
+	ASSERT_EQ(dir.change_dir("res://d"), OK);
+	dir.list_dir_begin();
+	std::vector<std::string> names;
+	for (String n = dir.get_next(); n != ""; n = dir.get_next())
+		names.push_back(n.utf8().get_data());
+	EXPECT_EQ(names, std::vector<std::string>({ "big.bin" }));
+}
+
 // A file read to its end and sought back to the start must read again as
 // a fresh one; a kept end mark would stop an eof_reached() loop at once.
 TEST_F(FileAccessZipTest, SeekingBackClearsTheEndMark) {
