@@ -113,6 +113,10 @@ TEST_F(FileAccessZipTest, ReadsArchivesOfPeerToolsByteForByte) {
 		{ "py_stored_dd.zip", "ZIP_STORED", true, true, "" },
 		{ "py_deflated_dd.zip", "ZIP_DEFLATED", true, true, "" },
 		{ "py_junk.zip", "ZIP_DEFLATED", true, false, "#!/bin/sh junk before the archive\n" },
+		{ "py_junk_stored.zip", "ZIP_STORED", true, false, "#!/bin/sh junk before the archive\n" },
+		// glued behind other bytes after the fact: offsets stay archive-relative
+		{ "glued_stored.zip", "-0", false, false, "ELF-like bytes in front\n" },
+		{ "glued_deflated.zip", "-9", false, false, "ELF-like bytes in front\n" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -121,6 +125,8 @@ TEST_F(FileAccessZipTest, ReadsArchivesOfPeerToolsByteForByte) {
 			python_zip(out, c.kind, c.streamed, c.junk);
 		else
 			run(std::string("zip -q -X ") + c.kind + " '" + out + "' d/big.bin top.txt");
+		if (!c.python && c.junk[0])
+			project.write_file(out, c.junk + project.read_file(out));
 		ASSERT_EQ(packed->add_pack(S(out)), OK);
 
 		// Through the ordinary open, which asks the pack table first.
