@@ -12,6 +12,7 @@
 // Call tree of setup:
 //   setup
 //     main pack given ........ _load_resource_pack, _load_settings_from("res://")
+//     pack glued to the executable  the same, the resource path set
 //     platform resource dir .. its settings through "res://" (a second setup)
 //     otherwise .............. _setup_walk: the project directory and each
 //                              parent up to the root, data.pck in the first only
@@ -21,6 +22,7 @@
 
 #include "core/globals.h"
 
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -98,10 +100,15 @@ String Globals::localize_path(const String &p_path) const {
 // ---- Finding the project -----------------------------------------------------
 
 bool Globals::_load_resource_pack(const String &p_pack) {
-	// Data packs cannot be read yet: no pack mounts, and the search goes on
-	// as for a project without one.
-	(void)p_pack;
-	return false;
+	PackedData *packs = PackedData::get_singleton();
+	if (!packs || packs->is_disabled())
+		return false;
+	if (packs->add_pack(p_pack) != OK)
+		return false;
+	// "res://" listings show the packed tree from now on.
+	DirAccess::make_default<DirAccessPack>(DirAccess::ACCESS_RESOURCES);
+	using_datapack = true;
+	return true;
 }
 
 Error Globals::_load_settings_from(const String &p_prefix) {
@@ -117,6 +124,22 @@ Error Globals::setup(const String &p_path, const String &p_main_pack) {
 	if (p_main_pack != "") {
 		bool ok = _load_resource_pack(p_main_pack);
 		ERR_FAIL_COND_V(!ok, ERR_CANT_OPEN);
+		_load_settings_from("res://");
+		return OK;
+	}
+
+	// A pack glued to the end of the executable.
+	String exec_path = OS::get_singleton() ? OS::get_singleton()->get_executable_path() : String();
+	if (exec_path != "" && _load_resource_pack(exec_path)) {
+		if (p_path != "") {
+			resource_path = p_path;
+		} else {
+			DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+			if (d) {
+				resource_path = d->get_current_dir();
+				memdelete(d);
+			}
+		}
 		_load_settings_from("res://");
 		return OK;
 	}

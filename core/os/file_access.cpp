@@ -4,6 +4,7 @@
 #include "core/os/file_access.h"
 
 #include "core/globals.h"
+#include "core/io/file_access_pack.h"
 #include "core/md5.h"
 #include "core/os/os.h"
 
@@ -77,8 +78,15 @@ void FileAccess::_set_access_type(AccessType p_access) {
 }
 
 FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
-	// Packs are consulted first for reads once a pack registry exists; this
-	// build has none, so every open goes to the factories.
+	// Reads are served from the mounted packs first; writes never are.
+	if (!(p_mode_flags & WRITE) && PackedData::get_singleton() && !PackedData::get_singleton()->is_disabled()) {
+		FileAccess *packed = PackedData::get_singleton()->try_open_path(p_path);
+		if (packed) {
+			if (r_error)
+				*r_error = OK;
+			return packed;
+		}
+	}
 	FileAccess *ret = create_for_path(p_path);
 	if (!ret) {
 		if (r_error)
@@ -100,6 +108,8 @@ Error FileAccess::reopen(const String &p_path, int p_mode_flags) {
 }
 
 bool FileAccess::exists(const String &p_name) {
+	if (PackedData::get_singleton() && PackedData::get_singleton()->has_path(p_name))
+		return true;
 	FileAccess *f = open(p_name, READ);
 	if (!f)
 		return false;

@@ -3,6 +3,9 @@
 /*************************************************************************/
 #include "core/array.h"
 #include "core/globals.h"
+#include "core/io/file_access_pack.h"
+#include "drivers/unix/dir_access_unix.h"
+#include "io/pack_test_bytes.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +317,161 @@ TEST_F(GlobalsFiles, LocalizePathComparesWholeComponents) {
 		SCOPED_TRACE(row.path);
 		EXPECT_EQ(g->localize_path(String(row.path.c_str())), String(row.expected.c_str()));
 	}
+}
+
+} // namespace
+
+// ---- Projects in packs -------------------------------------------------------------
+
+namespace {
+
+using pack_test::PackEntry;
+
+// A settings store with a pack table of its own; the packed tree's
+// directory class is taken back after each test.
+class GlobalsPackFiles : public GlobalsFiles {
+protected:
+	PackedData *packs = nullptr;
+
+	void SetUp() override {
+		GlobalsFiles::SetUp();
+		ASSERT_EQ(PackedData::get_singleton(), nullptr);
+		packs = memnew(PackedData);
+	}
+	void TearDown() override {
+		memdelete(packs);
+		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+		GlobalsFiles::TearDown();
+	}
+
+	// Names of "res://" as a resource directory object lists them.
+	static std::string list_res() {
+		DirAccess *d = DirAccess::create(DirAccess::ACCESS_RESOURCES);
+		if (!d)
+			return "<none>";
+		std::string out;
+		d->change_dir("res://");
+		d->list_dir_begin();
+		for (String n = d->get_next(); n != ""; n = d->get_next())
+			out += std::string(n.utf8().get_data()) + (d->current_is_dir() ? "/ " : " ");
+		d->list_dir_end();
+		memdelete(d);
+		return out;
+	}
+};
+
+const std::vector<PackEntry> kPackedProject = {
+	{ "res://engine.cfg", "[display]\nwidth=320\n" },
+	{ "res://override.cfg", "[display]\nheight=200\n" },
+	{ "res://scenes/main.txt", "main" },
+};
+
+TEST_F(GlobalsPackFiles, MainPackGluedToAnyFileIsTheProject) {
+	write_rel("tool.bin", pack_test::glue_pack("stand-in executable", kPackedProject));
+	EXPECT_EQ(g->setup("", String(path("tool.bin").c_str())), OK);
+	EXPECT_TRUE(g->is_using_datapack());
+	EXPECT_EQ(g->get_resource_path(), ""); // not set by this route
+	EXPECT_EQ(g->get("display/width"), Variant(320));
+	EXPECT_EQ(g->get("display/height"), Variant(200));
+	EXPECT_EQ(list_res(), "scenes/ engine.cfg override.cfg ");
+}
+
+TEST_F(GlobalsPackFiles, MainPackThatDoesNotMountFailsSetup) {
+	write_rel("notpack.bin", "plain bytes, no trailer");
+	OutputCapture cap;
+	EXPECT_EQ(g->setup("", String(path("notpack.bin").c_str())), ERR_CANT_OPEN);
+	ASSERT_EQ(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Condition ' !ok ' is true. returned: ERR_CANT_OPEN");
+	EXPECT_FALSE(g->is_using_datapack());
+	EXPECT_EQ(list_res().find("engine.cfg"), std::string::npos);
+}
+
+TEST_F(GlobalsPackFiles, DisabledPacksMountNothing) {
+	write_rel("data.pck", pack_test::build_pack(kPackedProject));
+	packs->set_disabled(true);
+	EXPECT_FALSE(g->_load_resource_pack(String(path("data.pck").c_str())));
+	EXPECT_FALSE(g->is_using_datapack());
+	packs->set_disabled(false);
+	EXPECT_TRUE(g->_load_resource_pack(String(path("data.pck").c_str())));
+	EXPECT_TRUE(g->is_using_datapack());
+}
+
+// The walk mounts "data.pck" of its first directory only, and reads the
+// project from it.
+TEST_F(GlobalsPackFiles, WalkMountsDataPackOfItsFirstDirectory) {
+	mkdir_rel("game");
+	write_rel("game/data.pck", pack_test::build_pack(kPackedProject));
+	write_rel("game/engine.cfg", "[display]\nwidth=1\n"); // the pack's wins
+	EXPECT_EQ(g->setup(String(path("game").c_str()), ""), OK);
+	EXPECT_TRUE(g->is_using_datapack());
+	EXPECT_EQ(g->get_resource_path(), String(path("game").c_str()));
+	EXPECT_EQ(g->get("display/width"), Variant(320));
+	EXPECT_EQ(g->get("display/height"), Variant(200));
+}
+
+TEST_F(GlobalsPackFiles, WalkIgnoresDataPackOfParentsAndEndsAtPackWithoutSettings) {
+	mkdir_rel("game");
+	mkdir_rel("game/sub");
+	write_rel("game/data.pck", pack_test::build_pack(kPackedProject));
+	write_rel("game/engine.cfg", "[display]\nwidth=2\n");
+	EXPECT_EQ(g->setup(String(path("game/sub").c_str()), ""), OK);
+	EXPECT_FALSE(g->is_using_datapack());
+	EXPECT_EQ(g->get("display/width"), Variant(2));
+
+}
+
+TEST_F(GlobalsPackFiles, PackWithoutSettingsEndsTheWalkAndStaysMounted) {
+	mkdir_rel("bare");
+	write_rel("bare/data.pck", pack_test::build_pack({ { "res://x.txt", "x" } }));
+	OutputCapture cap;
+	EXPECT_EQ(g->setup(String(path("bare").c_str()), ""), ERR_FILE_NOT_FOUND);
+	EXPECT_TRUE(cap.errors().empty());
+	EXPECT_TRUE(g->is_using_datapack());
+	EXPECT_TRUE(FileAccess::exists("res://x.txt"));
+}
+
+// The running program finds a pack glued to its own file. A copy of this
+// test program with a pack glued to it runs this same test as the child.
+TEST_F(GlobalsPackFiles, PackGluedToTheExecutableIsTheProject) {
+	const char *child_dir = getenv("VARLO_GLUED_CHILD");
+	if (child_dir) {
+		EXPECT_EQ(g->setup(child_dir, ""), OK);
+		EXPECT_TRUE(g->is_using_datapack());
+		EXPECT_EQ(g->get_resource_path(), String(child_dir));
+		EXPECT_EQ(g->get("display/width"), Variant(320));
+		EXPECT_EQ(g->get("display/height"), Variant(200));
+		FileAccess *f = FileAccess::open("res://scenes/main.txt", FileAccess::READ);
+		ASSERT_NE(f, nullptr);
+		EXPECT_EQ(f->get_line(), "main");
+		memdelete(f);
+		return;
+	}
+
+	char self[PATH_MAX];
+	ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	ASSERT_GT(n, 0);
+	self[n] = 0;
+	std::string exe;
+	{
+		FILE *in = fopen(self, "rb");
+		ASSERT_NE(in, nullptr);
+		char buf[1 << 16];
+		size_t got;
+		while ((got = fread(buf, 1, sizeof(buf), in)) > 0)
+			exe.append(buf, got);
+		fclose(in);
+	}
+	write_rel("game_copy", pack_test::glue_pack(exe, kPackedProject));
+	exe.clear();
+	ASSERT_EQ(chmod(path("game_copy").c_str(), 0755), 0);
+	mkdir_rel("proj");
+
+	std::string cmd = "VARLO_GLUED_CHILD='" + path("proj") + "' '" + path("game_copy") +
+			"' --gtest_filter=GlobalsPackFiles.PackGluedToTheExecutableIsTheProject > '" + path("child.log") + "' 2>&1";
+	int status = system(cmd.c_str());
+	std::string log = read_rel("child.log");
+	EXPECT_EQ(status, 0) << log;
+	EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
 }
 
 } // namespace
