@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +102,57 @@ TEST(Base64, DecodesGroupsPaddingAndFailures) {
 		EXPECT_EQ(decode(c.text, &raw), c.result);
 		EXPECT_EQ(raw, c.raw);
 	}
+}
+
+// Everything a shell command line prints; r_status gets its wait status.
+std::string base64_peer_run(const std::string &p_cmd, int *r_status) {
+	std::string out;
+	FILE *p = popen(p_cmd.c_str(), "r");
+	if (!p) {
+		*r_status = -1;
+		return out;
+	}
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+		out.append(buf, n);
+	*r_status = pclose(p);
+	return out;
+}
+
+TEST(Base64, AgreesWithCoreutilsBothWays) {
+	char path[] = "/tmp/varlo_base64_XXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	std::mt19937 rng(7);
+	for (size_t len : { (size_t)0, (size_t)1, (size_t)2, (size_t)3, (size_t)4, (size_t)57, (size_t)1000, (size_t)4097 }) {
+		SCOPED_TRACE(len);
+		std::string bytes(len, '\0');
+		for (char &c : bytes)
+			c = (char)(rng() & 0xFF);
+		FILE *f = fopen(path, "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(bytes.data(), 1, bytes.size(), f);
+		fclose(f);
+
+		int status = 0;
+		std::string peer = base64_peer_run(std::string("base64 -w0 '") + path + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << "the base64 tool is needed (package coreutils): " << peer;
+		EXPECT_EQ(encode(bytes), peer);
+		EXPECT_EQ(decode(peer), bytes);
+
+		// And the peer reads what we write.
+		f = fopen(path, "wb");
+		ASSERT_NE(f, nullptr);
+		const std::string ours = encode(bytes);
+		fwrite(ours.data(), 1, ours.size(), f);
+		fclose(f);
+		std::string back = base64_peer_run(std::string("base64 -d '") + path + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << back;
+		EXPECT_EQ(back, bytes);
+	}
+	unlink(path);
 }
 
 } // namespace
