@@ -11,8 +11,8 @@
 #include <string.h>
 #include <zlib.h>
 
-// The reports below name the zlib status by its number, so the number must
-// be what the text says.
+// The reports below name the zlib status by its number ("err!=1"), so those
+// numbers must not move under us.
 static_assert(Z_OK == 0 && Z_STREAM_END == 1, "zlib status numbers");
 
 // FastLZ is not worth running on fewer bytes, so they are padded up to this.
