@@ -5,7 +5,7 @@
 
 #include "core/error_macros.h"
 #include "core/io/fastlz.h"
-#include "core/os/memory.h"
+#include "core/io/zip_io.h"
 
 #include <limits.h>
 #include <string.h>
@@ -18,28 +18,10 @@ static_assert(Z_OK == 0 && Z_STREAM_END == 1, "zlib status numbers");
 // FastLZ is not worth running on fewer bytes, so they are padded up to this.
 static const int COMPRESSION_FASTLZ_MIN = 16;
 
-// zlib's allocator: the engine's static pool, zero-filled as zlib's own
-// default would not be (valgrind-clean output for partially used tables).
-static voidpf compression_zalloc(voidpf p_opaque, uInt p_items, uInt p_size) {
-	(void)p_opaque;
-	uint64_t bytes = (uint64_t)p_items * (uint64_t)p_size;
-	if (bytes == 0 || bytes > (uint64_t)INT_MAX)
-		return Z_NULL;
-	void *mem = Memory::alloc_static((size_t)bytes, "zlib");
-	if (mem)
-		memset(mem, 0, (size_t)bytes);
-	return mem;
-}
-
-static void compression_zfree(voidpf p_opaque, voidpf p_address) {
-	(void)p_opaque;
-	Memory::free_static(p_address);
-}
-
 static void compression_zstream_init(z_stream &r_strm) {
 	memset(&r_strm, 0, sizeof(r_strm));
-	r_strm.zalloc = compression_zalloc;
-	r_strm.zfree = compression_zfree;
+	r_strm.zalloc = zipio_alloc;
+	r_strm.zfree = zipio_free;
 	r_strm.opaque = Z_NULL;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/error_macros.h"
 #include "core/io/aes256.h"
+#include "core/io/marshalls.h"
 #include "core/md5.h"
 #include "core/os/memory.h"
 
@@ -24,18 +25,6 @@ constexpr int ENCRYPTED_HEADER_SIZE = 4 + 4 + 16 + 8;
 void encrypted_read_bytes(FileAccess *p_file, uint8_t *r_dst, int p_count) {
 	memset(r_dst, 0, p_count);
 	p_file->get_buffer(r_dst, p_count);
-}
-
-uint64_t encrypted_decode_le(const uint8_t *p_src, int p_count) {
-	uint64_t v = 0;
-	for (int i = p_count - 1; i >= 0; i--)
-		v = (v << 8) | p_src[i];
-	return v;
-}
-
-void encrypted_encode_le(uint8_t *r_dst, uint64_t p_value, int p_count) {
-	for (int i = 0; i < p_count; i++)
-		r_dst[i] = uint8_t(p_value >> (8 * i));
 }
 
 void encrypted_md5(const uint8_t *p_bytes, int p_len, uint8_t r_digest[16]) {
@@ -82,13 +71,13 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 
 	uint8_t field[16];
 	encrypted_read_bytes(p_base, field, 4);
-	const uint32_t magic = (uint32_t)encrypted_decode_le(field, 4);
+	const uint32_t magic = decode_uint32(field);
 	ERR_FAIL_COND_V(magic!=ENCRYPTED_HEADER_MAGIC, ERR_FILE_UNRECOGNIZED);
 
 	{
 		// Checked before it becomes a Mode, where a stray value has no meaning.
 		encrypted_read_bytes(p_base, field, 4);
-		const int64_t mode = (int64_t)encrypted_decode_le(field, 4);
+		const int64_t mode = (int64_t)decode_uint32(field);
 		ERR_FAIL_INDEX_V(mode, MODE_MAX, ERR_FILE_CORRUPT);
 		ERR_FAIL_COND_V(mode==0, ERR_FILE_CORRUPT);
 		this->mode = (Mode)mode;
@@ -97,7 +86,7 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 	uint8_t md5d[16];
 	encrypted_read_bytes(p_base, md5d, 16);
 	encrypted_read_bytes(p_base, field, 8);
-	length = (size_t)encrypted_decode_le(field, 8);
+	length = (size_t)decode_uint64(field);
 	base = p_base->get_pos();
 
 	// The stored length comes from outside: compared with what the file
@@ -168,10 +157,10 @@ void FileAccessEncrypted::_write_out() {
 	const int ds = (len + (int)AES256::BLOCK_SIZE - 1) / (int)AES256::BLOCK_SIZE * (int)AES256::BLOCK_SIZE;
 
 	uint8_t header[ENCRYPTED_HEADER_SIZE];
-	encrypted_encode_le(header, ENCRYPTED_HEADER_MAGIC, 4);
-	encrypted_encode_le(header + 4, (uint32_t)mode, 4);
+	encode_uint32(ENCRYPTED_HEADER_MAGIC, header);
+	encode_uint32((uint32_t)mode, header + 4);
 	encrypted_md5(data.ptr(), len, header + 8);
-	encrypted_encode_le(header + 24, (uint64_t)len, 8);
+	encode_uint64((uint64_t)len, header + 24);
 
 	// Zero-filled by the resize, so the padding of the last block is zeros.
 	Vector<uint8_t> blocks;

@@ -8,6 +8,7 @@
 #include "core/io/file_access_pack.h"
 
 #include "core/error_macros.h"
+#include "core/io/marshalls.h"
 
 namespace {
 
@@ -38,11 +39,8 @@ PackedData *PackedData::singleton = nullptr;
 
 PackedData::PathMD5::PathMD5(const Vector<uint8_t> &p_digest) {
 	ERR_FAIL_COND(p_digest.size() != 16);
-	const uint8_t *d = p_digest.ptr();
-	for (int i = 7; i >= 0; i--) {
-		a = (a << 8) | d[i];
-		b = (b << 8) | d[8 + i];
-	}
+	a = decode_uint64(p_digest.ptr());
+	b = decode_uint64(p_digest.ptr() + 8);
 }
 
 PackedData::PathMD5 PackedData::_path_key(const String &p_path) {

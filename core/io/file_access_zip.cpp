@@ -284,21 +284,6 @@ zlib_filefunc_def zipio_create_io_from_file(FileAccess **p_slot) {
 	return io;
 }
 
-voidpf zipio_alloc(voidpf p_opaque, uInt p_items, uInt p_size) {
-	uint64_t bytes = (uint64_t)p_items * (uint64_t)p_size;
-	if (bytes == 0 || bytes > SIZE_MAX)
-		return nullptr;
-	void *ptr = Memory::alloc_static((size_t)bytes);
-	if (ptr)
-		memset(ptr, 0, (size_t)bytes);
-	return ptr;
-}
-
-void zipio_free(voidpf p_opaque, voidpf p_address) {
-	if (p_address)
-		Memory::free_static(p_address);
-}
-
 // ---- ZipArchive --------------------------------------------------------------
 
 ZipArchive *ZipArchive::instance = nullptr;

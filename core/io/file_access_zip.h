@@ -17,12 +17,13 @@
 // and seek by restarting the entry and skipping forward.
 //
 // A second I/O table (zipio_create_io_from_file) lets minizip open files by
-// name through FileAccess; zipio_alloc/zipio_free are zlib's allocator pair
-// over the engine's allocator.
+// name through FileAccess; zlib allocates through zipio_alloc/zipio_free
+// (zip_io.h).
 //
 // No lock: every FileAccessZip has its own handle and its own file.
 
 #include "core/io/file_access_pack.h"
+#include "core/io/zip_io.h"
 #include "core/map.h"
 #include "core/vector.h"
 
@@ -58,11 +59,6 @@ zlib_filefunc_def zip_pack_io(FileAccess *p_file);
 // I/O table whose opaque value is p_slot: the callbacks open files by name
 // through FileAccess into the slot and close and delete them from it.
 zlib_filefunc_def zipio_create_io_from_file(FileAccess **p_slot);
-// zlib allocator: p_items * p_size zero-filled bytes from the engine's
-// allocator; null on overflow.
-voidpf zipio_alloc(voidpf p_opaque, uInt p_items, uInt p_size);
-// Returns a block of zipio_alloc to the engine's allocator.
-void zipio_free(voidpf p_opaque, voidpf p_address);
 
 // The pack source of zip archives ("zip" and "pcz" extensions, any case).
 class ZipArchive : public PackSource {

@@ -71,10 +71,6 @@ bool binary_load_chain_building(const Resource *p_res) {
 	return false;
 }
 
-String binary_localize(const String &p_path) {
-	return resource_localize_path(p_path);
-}
-
 // Byte-swaps p_count four-byte values in place.
 void binary_swap_words(uint8_t *p_data, uint64_t p_count) {
 	for (uint64_t i = 0; i < p_count; i++) {
@@ -278,7 +274,7 @@ Error ResourceInteractiveLoaderBinary::_parse_object(Variant &r_v) {
 		if (path.find("://") == -1 && path.is_rel_path()) {
 			// "../" pieces are resolved so that the path is the one the
 			// resource is cached under.
-			path = binary_localize(res_path.get_base_dir().plus_file(path));
+			path = resource_localize_path(res_path.get_base_dir().plus_file(path));
 			if (path.begins_with("res://"))
 				path = path.simplify_path();
 		}
@@ -953,7 +949,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(cons
 	ERR_FAIL_COND_V(err!=OK, Ref<ResourceInteractiveLoader>());
 
 	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
-	ria->set_local_path(binary_localize(p_path));
+	ria->set_local_path(resource_localize_path(p_path));
 	ria->open(f);
 	return ria;
 }
@@ -999,7 +995,7 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 	if (!f)
 		return "";
 	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
-	ria->set_local_path(binary_localize(p_path));
+	ria->set_local_path(resource_localize_path(p_path));
 	return ria->recognize(f);
 }
 
@@ -1007,7 +1003,7 @@ void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<Str
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	ERR_FAIL_COND(!f);
 	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
-	ria->set_local_path(binary_localize(p_path));
+	ria->set_local_path(resource_localize_path(p_path));
 	ria->get_dependencies(f, p_dependencies);
 }
 
@@ -1016,6 +1012,6 @@ Error ResourceFormatLoaderBinary::load_import_metadata(const String &p_path, Ref
 	if (!f)
 		return ERR_FILE_CANT_OPEN;
 	Ref<ResourceInteractiveLoaderBinary> ria = memnew(ResourceInteractiveLoaderBinary);
-	ria->set_local_path(binary_localize(p_path));
+	ria->set_local_path(resource_localize_path(p_path));
 	return ria->load_import_metadata(f, r_var);
 }

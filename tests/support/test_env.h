@@ -38,6 +38,11 @@ public:
 // all have finished.
 void run_together(int p_count, const std::function<void(int)> &p_body);
 
+// Runs p_command through the shell (peer tools: xmllint, openssl, base64…)
+// and returns what it wrote to its standard output; r_status gets the wait
+// status pclose gives (0 for a clean exit), or -1 when it could not start.
+std::string run_command(const std::string &p_command, int *r_status);
+
 // The two-line error report exactly as the platform prints it.
 std::string error_report(const char *p_function, const char *p_file, int p_line, const char *p_message);
 

@@ -2,6 +2,7 @@
 /*  test_base64.cpp                                                      */
 /*************************************************************************/
 #include "core/io/base64.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -104,22 +105,6 @@ TEST(Base64, DecodesGroupsPaddingAndFailures) {
 	}
 }
 
-// Everything a shell command line prints; r_status gets its wait status.
-std::string base64_peer_run(const std::string &p_cmd, int *r_status) {
-	std::string out;
-	FILE *p = popen(p_cmd.c_str(), "r");
-	if (!p) {
-		*r_status = -1;
-		return out;
-	}
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	*r_status = pclose(p);
-	return out;
-}
-
 TEST(Base64, AgreesWithCoreutilsBothWays) {
 	char path[] = "/tmp/varlo_base64_XXXXXX";
 	int fd = mkstemp(path);
@@ -137,7 +122,7 @@ TEST(Base64, AgreesWithCoreutilsBothWays) {
 		fclose(f);
 
 		int status = 0;
-		std::string peer = base64_peer_run(std::string("base64 -w0 '") + path + "' 2>&1", &status);
+		std::string peer = varlo_test::run_command(std::string("base64 -w0 '") + path + "' 2>&1", &status);
 		ASSERT_EQ(status, 0) << "the base64 tool is needed (package coreutils): " << peer;
 		EXPECT_EQ(encode(bytes), peer);
 		EXPECT_EQ(decode(peer), bytes);
@@ -148,7 +133,7 @@ TEST(Base64, AgreesWithCoreutilsBothWays) {
 		const std::string ours = encode(bytes);
 		fwrite(ours.data(), 1, ours.size(), f);
 		fclose(f);
-		std::string back = base64_peer_run(std::string("base64 -d '") + path + "' 2>&1", &status);
+		std::string back = varlo_test::run_command(std::string("base64 -d '") + path + "' 2>&1", &status);
 		ASSERT_EQ(status, 0) << back;
 		EXPECT_EQ(back, bytes);
 	}

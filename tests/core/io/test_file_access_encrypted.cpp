@@ -17,21 +17,6 @@
 
 namespace {
 
-std::string enc_run(const std::string &p_cmd, int *r_status) {
-	std::string out;
-	FILE *p = popen(p_cmd.c_str(), "r");
-	if (!p) {
-		*r_status = -1;
-		return out;
-	}
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	*r_status = pclose(p);
-	return out;
-}
-
 std::string enc_hex(const std::string &p_bytes) {
 	static const char digits[] = "0123456789abcdef";
 	std::string s;
@@ -89,7 +74,7 @@ protected:
 	std::string openssl_ecb(const std::string &p_key, const std::string &p_plain) {
 		varlo_test::ScratchProject::write_file(path("peer_in"), p_plain);
 		int status = 0;
-		std::string out = enc_run("openssl enc -aes-256-ecb -nopad -K " + enc_hex(p_key) + " -in '" + path("peer_in") + "' 2>&1", &status);
+		std::string out = varlo_test::run_command("openssl enc -aes-256-ecb -nopad -K " + enc_hex(p_key) + " -in '" + path("peer_in") + "' 2>&1", &status);
 		EXPECT_EQ(status, 0) << "the openssl tool is needed (package openssl): " << out;
 		return out;
 	}
@@ -97,7 +82,7 @@ protected:
 	std::string md5sum(const std::string &p_bytes) {
 		varlo_test::ScratchProject::write_file(path("peer_md5"), p_bytes);
 		int status = 0;
-		std::string out = enc_run("md5sum '" + path("peer_md5") + "' 2>&1", &status);
+		std::string out = varlo_test::run_command("md5sum '" + path("peer_md5") + "' 2>&1", &status);
 		EXPECT_EQ(status, 0) << "md5sum is needed (package coreutils): " << out;
 		return out.substr(0, 32);
 	}

@@ -162,31 +162,20 @@ bool run_json_peer(const std::vector<std::string> &p_docs, std::vector<std::stri
 	if (!ok)
 		r_why = "cannot write the peer's input";
 	if (ok) {
-		const std::string cmd = "python3 " + script + " " + docs + " 2>&1";
-		FILE *p = popen(cmd.c_str(), "r");
-		if (!p) {
-			r_why = "cannot start python3";
+		int status = 0;
+		const std::string out = varlo_test::run_command("python3 " + script + " " + docs + " 2>&1", &status);
+		size_t from = 0;
+		r_verdicts.clear();
+		while (from < out.size()) {
+			size_t end = out.find('\n', from);
+			if (end == std::string::npos)
+				end = out.size();
+			r_verdicts.push_back(out.substr(from, end - from));
+			from = end + 1;
+		}
+		if (status != 0 || r_verdicts.size() != p_docs.size()) {
+			r_why = "python3 (needed as the JSON peer) did not run: " + out.substr(0, 400);
 			ok = false;
-		} else {
-			std::string out;
-			char buf[65536];
-			size_t n;
-			while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-				out.append(buf, n);
-			const int status = pclose(p);
-			size_t from = 0;
-			r_verdicts.clear();
-			while (from < out.size()) {
-				size_t end = out.find('\n', from);
-				if (end == std::string::npos)
-					end = out.size();
-				r_verdicts.push_back(out.substr(from, end - from));
-				from = end + 1;
-			}
-			if (status != 0 || r_verdicts.size() != p_docs.size()) {
-				r_why = "python3 (needed as the JSON peer) did not run: " + out.substr(0, 400);
-				ok = false;
-			}
 		}
 	}
 	unlink(script.c_str());

@@ -186,19 +186,10 @@ protected:
 
 	// Runs xmllint on a saved file: the output must stay well-formed XML.
 	void expect_well_formed(const std::string &p_name) {
-		FILE *probe = popen("command -v xmllint 2>/dev/null", "r");
-		char buf[256] = { 0 };
-		bool found = probe && fgets(buf, sizeof(buf), probe) != nullptr;
-		if (probe)
-			pclose(probe);
+		int rc = 0;
+		const bool found = !varlo_test::run_command("command -v xmllint 2>/dev/null", &rc).empty();
 		ASSERT_TRUE(found) << "xmllint is not installed (package libxml2-utils); it checks that saved files are well-formed XML";
-		std::string cmd = "xmllint --noout '" + game + p_name + "' 2>&1";
-		FILE *p = popen(cmd.c_str(), "r");
-		ASSERT_NE(p, nullptr);
-		std::string out;
-		while (fgets(buf, sizeof(buf), p))
-			out += buf;
-		int rc = pclose(p);
+		const std::string out = varlo_test::run_command("xmllint --noout '" + game + p_name + "' 2>&1", &rc);
 		EXPECT_EQ(rc, 0) << "xmllint rejects " << p_name << ":\n"
 						 << out;
 	}

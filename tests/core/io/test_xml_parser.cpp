@@ -112,16 +112,10 @@ int xp_run_xmllint(const std::string &p_args, const std::string &p_doc, std::str
 	::close(fd);
 	int status = -1;
 	if (written) {
-		std::string command = "xmllint " + p_args + " " + path + " 2>&1";
-		FILE *pipe = popen(command.c_str(), "r");
-		if (pipe) {
-			char buf[4096];
-			size_t got;
-			while ((got = fread(buf, 1, sizeof(buf), pipe)) > 0)
-				r_output.append(buf, got);
-			int raw = pclose(pipe);
+		int raw = -1;
+		r_output += varlo_test::run_command("xmllint " + p_args + " " + path + " 2>&1", &raw);
+		if (raw != -1)
 			status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-		}
 	}
 	unlink(path);
 	return status;
