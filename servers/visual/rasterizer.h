@@ -20,4 +20,9 @@ public:
 	virtual ~Rasterizer() {}
 };
 
+// The record definitions need the class above to be complete.
+#include "servers/visual/rasterizer_canvas_item.h"
+#include "servers/visual/rasterizer_canvas_records.h"
+#include "servers/visual/rasterizer_scene_records.h"
+
 #endif // VARLO_SERVERS_VISUAL_RASTERIZER_H
