@@ -116,10 +116,19 @@ public:
 	}
 };
 
+// A server made the way the engine makes objects: memnew runs the
+// post-construction step that registers the class (and binds its members)
+// with the first object.
+template <class T>
+struct VsbindMade {
+	T *vs = memnew(T);
+	~VsbindMade() { memdelete(vs); }
+};
+
 } // namespace
 
 TEST(VisualServerBind, BindsExactlyTheScriptMethods) {
-	FakeVisualServer vs; // the first server object binds the class
+	VsbindMade<FakeVisualServer> made;
 	std::set<std::string> expected;
 	for (const char *name : vsbind_method_names) {
 		SCOPED_TRACE(name);
@@ -141,7 +150,7 @@ TEST(VisualServerBind, BindsExactlyTheScriptMethods) {
 }
 
 TEST(VisualServerBind, BindsExactlyTheScriptConstants) {
-	FakeVisualServer vs;
+	VsbindMade<FakeVisualServer> made;
 	std::set<std::string> expected;
 	for (const VsbindConstant &c : vsbind_constants) {
 		SCOPED_TRACE(c.name);
@@ -165,7 +174,7 @@ TEST(VisualServerBind, BindsExactlyTheScriptConstants) {
 }
 
 TEST(VisualServerBind, DefaultsOfTheTrailingArguments) {
-	FakeVisualServer vs;
+	VsbindMade<FakeVisualServer> made;
 	struct Row {
 		const char *name;
 		int arguments;
@@ -202,7 +211,8 @@ TEST(VisualServerBind, DefaultsOfTheTrailingArguments) {
 }
 
 TEST(VisualServerBind, ScriptCallsReachTheServerOperations) {
-	VsbindServer vs;
+	VsbindMade<VsbindServer> made;
+	VsbindServer &vs = *made.vs;
 	RID item = vs.canvas_item_create();
 	RID tex = vs.texture_create();
 	RID mesh = vs.mesh_create();
@@ -270,7 +280,8 @@ TEST(VisualServerBind, ScriptCallsReachTheServerOperations) {
 }
 
 TEST(VisualServerBind, ScriptCallsReturnTheServerResults) {
-	VsbindServer vs;
+	VsbindMade<VsbindServer> made;
+	VsbindServer &vs = *made.vs;
 	RID inst = vs.instance_create();
 	RID vp = vs.viewport_create();
 	VisualServer::ViewportRect rect;
