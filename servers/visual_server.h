@@ -2,9 +2,8 @@
 // graphics driver only through this one singleton, naming each rendering
 // object by an RID that a create call handed out and that free releases.
 //
-// Map of the class (the virtual operations are declared in slot order; the
-// wrapper and the concrete server depend on that order, so new operations go
-// to the end of their family and never between families):
+// Map of the class (the virtual operations are declared in slot order, which
+// the wrapper and the concrete server follow family by family):
 //   constants and enumerations ........ class-wide, then one block per family
 //   singleton, create, construction ... the last server constructed is the
 //                                       singleton; destroying any clears it
