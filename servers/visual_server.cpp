@@ -1,11 +1,44 @@
+// The parts of VisualServer that every implementation shares: the
+// singleton, the optional factory and the mipmap policy. The built-in
+// resources and script adapters are in visual_server_builtin.cpp, the script
+// binding in visual_server_bind.cpp.
 #include "servers/visual_server.h"
 
+#include "core/error_macros.h"
+#include "core/globals.h"
+
 VisualServer *VisualServer::singleton = nullptr;
+VisualServer *(*VisualServer::create_func)() = nullptr;
+
+VisualServer *VisualServer::create() {
+	// The platform constructs its servers directly; this path exists for a
+	// platform that prefers a factory, and must never make a second server.
+	ERR_FAIL_COND_V(singleton, NULL);
+	if (create_func)
+		return create_func();
+	return NULL;
+}
+
+void VisualServer::set_mipmap_policy(MipMapPolicy p_policy) {
+	mm_policy = p_policy;
+}
+
+VisualServer::MipMapPolicy VisualServer::get_mipmap_policy() {
+	return (MipMapPolicy)mm_policy;
+}
 
 VisualServer::VisualServer() {
+	// The last server constructed wins: the platform builds the concrete
+	// server first and the render-thread wrapper second, and callers must
+	// reach the wrapper.
 	singleton = this;
+	mm_policy = GLOBAL_DEF("render/mipmap_policy", 0);
+	if (mm_policy < MIPMAPS_ENABLED || mm_policy > MIPMAPS_DISABLED)
+		mm_policy = MIPMAPS_ENABLED;
 }
 
 VisualServer::~VisualServer() {
+	// Whichever server goes, no caller may keep reaching a half-destroyed
+	// pair: the wrapper deletes the server it wraps inside its own destructor.
 	singleton = nullptr;
 }
