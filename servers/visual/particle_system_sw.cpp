@@ -15,23 +15,29 @@
 
 // ---- Random generator -------------------------------------------------------
 
+// A namespace of this file's own, so that batched builds of the folder cannot
+// meet another file's helpers of the same names.
+namespace particle_sw_random {
+
 // One step of the engine's generator on the instance's seed; the raw new
 // 32-bit state, not masked into the generator's usual range, because the
 // emission point pick takes its remainder.
-static inline uint32_t _irand_from_seed(uint32_t *p_seed) {
+inline uint32_t _irand_from_seed(uint32_t *p_seed) {
 	Math::rand_from_seed(p_seed);
 	return *p_seed;
 }
 
 // The low 20 bits of the next state scaled to [0, 1].
-static inline float _rand_from_seed(uint32_t *p_seed) {
+inline float _rand_from_seed(uint32_t *p_seed) {
 	return (float)((_irand_from_seed(p_seed) & 0xFFFFF) / 1048575.0);
 }
 
 // A draw in [-1, 1]; every float draw of the simulation is one of these.
-static inline float _particle_sw_signed_draw(uint32_t *p_seed) {
+inline float _signed_draw(uint32_t *p_seed) {
 	return (float)(_rand_from_seed(p_seed) * 2.0 - 1.0);
 }
+
+} // namespace particle_sw_random
 
 // ---- ParticleSystemSW ------------------------------------------------------
 
@@ -157,11 +163,11 @@ void ParticleSystemProcessSW::process(const ParticleSystemSW *p_system, const Tr
 			// Position: the draws decide z, y, x in that order.
 			Vector3 pos;
 			if (emission_point_count > 0) {
-				pos = emission_points[_irand_from_seed(&rand_seed) % (uint32_t)emission_point_count];
+				pos = emission_points[particle_sw_random::_irand_from_seed(&rand_seed) % (uint32_t)emission_point_count];
 			} else {
-				float d1 = _particle_sw_signed_draw(&rand_seed);
-				float d2 = _particle_sw_signed_draw(&rand_seed);
-				float d3 = _particle_sw_signed_draw(&rand_seed);
+				float d1 = particle_sw_random::_signed_draw(&rand_seed);
+				float d2 = particle_sw_random::_signed_draw(&rand_seed);
+				float d3 = particle_sw_random::_signed_draw(&rand_seed);
 				const Vector3 &ext = p_system->emission_half_extents;
 				pos = Vector3(d3 * ext.x, d2 * ext.y, d1 * ext.z);
 			}
@@ -169,24 +175,24 @@ void ParticleSystemProcessSW::process(const ParticleSystemSW *p_system, const Tr
 
 			// Direction: |angle1| off the emitter's +z, turned about it by
 			// angle2; a spread of 1 covers the sphere.
-			float s1 = _particle_sw_signed_draw(&rand_seed);
-			float s2 = _particle_sw_signed_draw(&rand_seed);
+			float s1 = particle_sw_random::_signed_draw(&rand_seed);
+			float s2 = particle_sw_random::_signed_draw(&rand_seed);
 			float angle1 = (float)((vars[VisualServer::PARTICLE_SPREAD] * s1) * Math_PI);
 			float angle2 = (float)((s2 * 20) * Math_PI);
 			Vector3 rot_xz((real_t)Math::sin(angle1), 0, (real_t)Math::cos(angle1));
 			Vector3 dir((real_t)(Math::cos(angle2) * rot_xz.x), (real_t)(Math::sin(angle2) * rot_xz.x), rot_xz.z);
 
-			float s3 = _particle_sw_signed_draw(&rand_seed);
+			float s3 = particle_sw_random::_signed_draw(&rand_seed);
 			p.vel = (dir * rnds[VisualServer::PARTICLE_LINEAR_VELOCITY]) * s3 + dir * vars[VisualServer::PARTICLE_LINEAR_VELOCITY];
 			if (!local)
 				p.vel = p_transform.basis.xform(p.vel);
 			p.vel += p_system->emission_base_velocity;
 
-			float s4 = _particle_sw_signed_draw(&rand_seed);
+			float s4 = particle_sw_random::_signed_draw(&rand_seed);
 			p.rot = vars[VisualServer::PARTICLE_INITIAL_ANGLE] + rnds[VisualServer::PARTICLE_INITIAL_ANGLE] * s4;
 			p.active = true;
 			for (int k = 0; k < PARTICLE_RANDOM_NUMBERS; k++)
-				p.random[k] = _particle_sw_signed_draw(&rand_seed);
+				p.random[k] = particle_sw_random::_signed_draw(&rand_seed);
 			continue;
 		}
 
