@@ -36,6 +36,14 @@ static inline bool _is_free_method(const StringName &p_method) {
 	return names && p_method == names->_free;
 }
 
+// Whether a call of p_method deletes p_object: "free", unless the class binds
+// a method of that name itself. The servers do (free(rid) releases one of
+// their objects); deleting the server instead would pull the engine from
+// under every caller.
+static inline bool _call_deletes(const Object *p_object, const StringName &p_method) {
+	return _is_free_method(p_method) && !ObjectTypeDB::get_method(p_object->get_type_name(), p_method);
+}
+
 // The most arguments the fixed-count forms take.
 static const int FIXED_ARG_MAX = 5;
 
@@ -67,7 +75,7 @@ static void _free_object(Object *p_object, Variant::CallError &r_error) {
 }
 
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (_is_free_method(p_method)) {
+	if (_call_deletes(this, p_method)) {
 		_free_object(this, r_error);
 		return Variant();
 	}
@@ -128,7 +136,7 @@ Variant Object::callv(const StringName &p_method, const Array &p_args) {
 }
 
 void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (_is_free_method(p_method)) {
+	if (_call_deletes(this, p_method)) {
 		Variant::CallError error;
 		_free_object(this, error);
 		return;

@@ -263,6 +263,35 @@ TEST_F(ObjectCallTest, FreeDeletesAPlainObjectThroughEveryForm) {
 	}
 }
 
+// A server binds free(rid) to release one of its objects: a call by name
+// must reach that method and leave the server alive.
+class FreeBinder : public Object {
+	OBJ_TYPE(FreeBinder, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("free", &FreeBinder::free_rid);
+	}
+
+public:
+	void free_rid(int p_id) { received.push_back("free_rid(" + std::to_string(p_id) + ")"); }
+};
+
+TEST_F(ObjectCallTest, AClassThatBindsFreeGetsItsOwnMethod) {
+	FreeBinder *server = memnew(FreeBinder);
+	ObjectID id = server->get_instance_ID();
+	Variant::CallError ce;
+	Variant rid = 7;
+	const Variant *args[1] = { &rid };
+	server->call("free", args, 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	server->call("free", 8);
+	server->call_multilevel("free", 9);
+	EXPECT_EQ(received, (std::vector<std::string>{ "free_rid(7)", "free_rid(8)", "free_rid(9)" }));
+	EXPECT_EQ(ObjectDB::get_instance(id), server);
+	memdelete(server);
+}
+
 // A reference-counted object freed by name would leave its Refs dangling.
 TEST_F(ObjectCallTest, FreeRefusesAReferenceCountedObject) {
 	const char *refusal = "Can't 'free' a reference-counted object; it is deleted when its last reference is released.";

@@ -265,15 +265,12 @@ TEST(VisualServerBind, ScriptCallsReachTheServerOperations) {
 		}
 	}
 
-	// Object::call answers "free" itself by deleting the object, so the
-	// bound "free" is reached through its binder.
+	// A script's free(rid) releases the RID; the server stays.
 	vs.clear_log();
-	MethodBind *mb = ObjectTypeDB::get_method("VisualServer", "free");
-	ASSERT_TRUE(mb != nullptr);
 	Variant arg = tex;
 	const Variant *args[1] = { &arg };
 	Variant::CallError err;
-	mb->call(&vs, args, 1, err);
+	vs.call("free", args, 1, err);
 	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
 	EXPECT_FALSE(vs.is_live(tex));
 	EXPECT_EQ(vs.calls_named("free").size(), 1u);
