@@ -202,4 +202,51 @@ TEST(RecordingRasterizer, LoggingOffStillChecks) {
 	EXPECT_TRUE(r.is_mesh(mesh));
 }
 
+TEST(RecordingRasterizer, KeepsTheStateServerTestsReadBack) {
+	RecordingRasterizer r;
+	r.init();
+
+	RID texture = r.texture_create();
+	r.texture_allocate(texture, 64, 32, Image::FORMAT_RGBA, VS::TEXTURE_FLAG_VIDEO_SURFACE | VS::TEXTURE_FLAG_MIPMAPS);
+	EXPECT_EQ(r.texture_get_width(texture), 64u);
+	EXPECT_EQ(r.texture_get_height(texture), 32u);
+	EXPECT_EQ(r.texture_get_flags(texture), uint32_t(VS::TEXTURE_FLAG_VIDEO_SURFACE));
+	EXPECT_TRUE(r.texture_has_alpha(texture));
+
+	DVector<Vector3> vertices;
+	vertices.push_back(Vector3(1, 2, 3));
+	vertices.push_back(Vector3(-1, 0, 5));
+	DVector<int> indices;
+	indices.push_back(0);
+	indices.push_back(1);
+	indices.push_back(0);
+	Array arrays;
+	arrays.resize(9);
+	arrays[0] = vertices;
+	arrays[8] = indices;
+	RID mesh = r.mesh_create();
+	r.mesh_add_surface(mesh, VS::PRIMITIVE_TRIANGLES, arrays, Array(), false);
+	EXPECT_EQ(r.mesh_get_surface_count(mesh), 1);
+	EXPECT_EQ(r.mesh_surface_get_array_len(mesh, 0), 2);
+	EXPECT_EQ(r.mesh_surface_get_array_index_len(mesh, 0), 3);
+	EXPECT_EQ(r.mesh_surface_get_format(mesh, 0), (1u << 0) | (1u << 8));
+	EXPECT_EQ(r.mesh_get_aabb(mesh, RID()), AABB(Vector3(-1, 0, 3), Vector3(2, 2, 2)));
+	r.mesh_set_custom_aabb(mesh, AABB(Vector3(), Vector3(1, 1, 1)));
+	EXPECT_EQ(r.mesh_get_aabb(mesh, RID()), AABB(Vector3(), Vector3(1, 1, 1)));
+
+	RID light = r.light_create(VS::LIGHT_SPOT);
+	r.light_set_var(light, VS::LIGHT_PARAM_RADIUS, 3);
+	EXPECT_EQ(r.light_get_type(light), VS::LIGHT_SPOT);
+	EXPECT_EQ(r.light_get_aabb(light), AABB(Vector3(-3, -3, -3), Vector3(6, 6, 6)));
+	EXPECT_TRUE(r.is_light_instance(r.light_instance_create(light)));
+
+	RID target = r.render_target_create();
+	r.render_target_set_size(target, 100, 50);
+	EXPECT_EQ(r.texture_get_width(r.render_target_get_texture(target)), 100u);
+	r.free(target);
+	EXPECT_EQ(r.record(target), nullptr);
+	EXPECT_EQ(r.record_count(RecordingRasterizer::KIND_TEXTURE), 1);
+	EXPECT_EQ(r.violations, std::vector<std::string>{});
+}
+
 } // namespace
