@@ -50,12 +50,10 @@ int VisualServerWrapMT::meshallocn() {
 	return 0;
 }
 
-RID VisualServerWrapMT::_pool_take(List<RID> &p_pool, int p_max_size, int (VisualServerWrapMT::*p_refill)()) {
+RID VisualServerWrapMT::_pool_take(List<RID> &p_pool, int (VisualServerWrapMT::*p_refill)()) {
 	MutexLock lock(alloc_mutex);
 	ERR_FAIL_COND_V(pools_closed, RID());
 	if (p_pool.empty()) {
-		// A batch of nothing would leave the pool empty for ever.
-		ERR_FAIL_COND_V(p_max_size < 1, RID());
 		int ret = 0;
 		command_queue.push_and_ret(this, p_refill, &ret);
 		// Still empty when the queue refused the refill (reported there).
@@ -70,13 +68,16 @@ RID VisualServerWrapMT::_pool_take(List<RID> &p_pool, int p_max_size, int (Visua
 RID VisualServerWrapMT::texture_create() {
 	if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
 		return visual_server->texture_create();
-	return _pool_take(texture_id_pool, texture_pool_max_size, &VisualServerWrapMT::textureallocn);
+	// A batch of nothing would leave the pool empty for ever.
+	ERR_FAIL_COND_V(texture_pool_max_size < 1, RID());
+	return _pool_take(texture_id_pool, &VisualServerWrapMT::textureallocn);
 }
 
 RID VisualServerWrapMT::mesh_create() {
 	if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
 		return visual_server->mesh_create();
-	return _pool_take(mesh_id_pool, mesh_pool_max_size, &VisualServerWrapMT::meshallocn);
+	ERR_FAIL_COND_V(mesh_pool_max_size < 1, RID());
+	return _pool_take(mesh_id_pool, &VisualServerWrapMT::meshallocn);
 }
 
 void VisualServerWrapMT::texture_free_cached_ids() {

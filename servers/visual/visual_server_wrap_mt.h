@@ -132,7 +132,7 @@ class VisualServerWrapMT : public VisualServer {
 
 	// Hands out the first pooled RID, refilling the pool by a whole batch
 	// (on the server thread) when it is empty.
-	RID _pool_take(List<RID> &p_pool, int p_max_size, int (VisualServerWrapMT::*p_refill)());
+	RID _pool_take(List<RID> &p_pool, int (VisualServerWrapMT::*p_refill)());
 	// Empties both pools under alloc_mutex and closes them.
 	void _pools_close(List<RID> &r_rids);
 
