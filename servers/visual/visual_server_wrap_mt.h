@@ -655,5 +655,4 @@ public:
 #undef VSWMT_A6
 #undef VSWMT_A7
 
-
 #endif // VARLO_SERVERS_VISUAL_VISUAL_SERVER_WRAP_MT_H
