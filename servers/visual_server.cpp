@@ -32,7 +32,11 @@ VisualServer::VisualServer() {
 	// server first and the render-thread wrapper second, and callers must
 	// reach the wrapper.
 	singleton = this;
-	mm_policy = GLOBAL_DEF("render/mipmap_policy", 0);
+	// Without a settings store (tools and tests that build a server alone)
+	// the default holds; asking would only print a report.
+	mm_policy = MIPMAPS_ENABLED;
+	if (Globals::get_singleton())
+		mm_policy = GLOBAL_DEF("render/mipmap_policy", 0);
 	if (mm_policy < MIPMAPS_ENABLED || mm_policy > MIPMAPS_DISABLED)
 		mm_policy = MIPMAPS_ENABLED;
 }
