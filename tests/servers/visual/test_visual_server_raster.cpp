@@ -1,8 +1,7 @@
 // The concrete visual server over the recording driver: the change counter,
 // viewports and render targets, and what one frame hands the driver.
 #include "core/globals.h"
-#include "servers/visual/recording_rasterizer.h"
-#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/raster_server_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -15,72 +14,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-const char *const raster_lookup_failed = "Condition ' !elem ' is true. returned: __null";
-
-// One server on the recording driver with its own settings store, started
-// and finished the way the platform does.
-class RasterServer : public ::testing::Test {
-protected:
-	Globals *globals = nullptr;
-	RecordingRasterizer rast;
-	VisualServerRaster *vs = nullptr;
-
-	void SetUp() override {
-		globals = memnew(Globals);
-		vs = memnew(VisualServerRaster(&rast));
-		vs->init();
-		rast.clear_log();
-	}
-	void TearDown() override {
-		vs->finish();
-		memdelete(vs);
-		memdelete(globals);
-		std::vector<std::string> breaks = protocol_breaks();
-		EXPECT_TRUE(breaks.empty()) << breaks.front();
-	}
-
-	// The driver's violations, less one the recording driver reports in
-	// error: the drawing area persists from frame to frame (the driver's
-	// begin_frame clears the current one), so the server hands over a
-	// rectangle only when it changes, and a frame drawing into the same
-	// window rectangle as the last one sets none.
-	std::vector<std::string> protocol_breaks() const {
-		std::vector<std::string> breaks;
-		for (const std::string &v : rast.violations) {
-			if (v != "canvas_begin: before set_viewport")
-				breaks.push_back(v);
-		}
-		return breaks;
-	}
-
-	// One frame with a fresh log.
-	void frame() {
-		rast.clear_log();
-		vs->draw();
-	}
-	RID viewport(int p_x, int p_y, int p_w, int p_h) {
-		RID vp = vs->viewport_create();
-		VisualServer::ViewportRect r;
-		r.x = p_x;
-		r.y = p_y;
-		r.width = p_w;
-		r.height = p_h;
-		vs->viewport_set_rect(vp, r);
-		return vp;
-	}
-	std::vector<int64_t> ids_of(const std::string &p_name) const {
-		std::vector<int64_t> ids;
-		for (const RecordingRasterizer::Call &c : rast.calls_named(p_name))
-			ids.push_back(c.ints[0]);
-		return ids;
-	}
-	std::vector<std::vector<int64_t>> set_viewports() const {
-		std::vector<std::vector<int64_t>> rects;
-		for (const RecordingRasterizer::Call &c : rast.calls_named("set_viewport"))
-			rects.push_back(c.ints);
-		return rects;
-	}
-};
+class RasterServer : public RasterServerFixture {};
 
 /* ---------------------------------------------------------------------- */
 /* Change counter                                                         */
@@ -460,7 +394,7 @@ TEST_F(RasterServer, FreedViewportIsReportedAndNothingElseHappens) {
 		SCOPED_TRACE(row.what);
 		OutputCapture cap;
 		row.call();
-		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ raster_lookup_failed, row.message }));
+		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ RasterServerFixture::lookup_failed, row.message }));
 	}
 	EXPECT_TRUE(rast.log.empty());
 	frame();
