@@ -401,4 +401,75 @@ TEST_F(RasterServer, FreedViewportIsReportedAndNothingElseHappens) {
 	EXPECT_EQ(rast.count("clear_viewport"), 0);
 }
 
+/* ---------------------------------------------------------------------- */
+/* Cursors, black bars, boot image                                        */
+/* ---------------------------------------------------------------------- */
+
+TEST_F(RasterServer, BarsAndCursorsAreDrawnOverTheWindow) {
+	vs->black_bars_set_margins(100, 30, 100, 0);
+	vs->cursor_set_visible(true, 2);
+	vs->cursor_set_pos(Point2(7, 9), 2);
+	frame();
+	std::vector<RecordingRasterizer::Call> rects = rast.calls_named("canvas_draw_rect");
+	ASSERT_EQ(rects.size(), 4u);
+	// The default arrow at its own size, then left, right and top bars.
+	EXPECT_EQ(rects[0].rects[0], Rect2(7, 9, 16, 16));
+	EXPECT_EQ(rects[0].colors[0], Color(1, 1, 1, 1));
+	EXPECT_EQ(rects[1].rects[0], Rect2(0, 0, 100, 480));
+	EXPECT_EQ(rects[2].rects[0], Rect2(540, 0, 100, 480));
+	EXPECT_EQ(rects[3].rects[0], Rect2(0, 0, 640, 30));
+	for (int i = 1; i < 4; i++) {
+		EXPECT_EQ(rects[i].ints[1], 0); // no texture
+		EXPECT_EQ(rects[i].colors[0], Color(0, 0, 0, 1));
+	}
+}
+
+TEST_F(RasterServer, BootImageIsPlacedInTheWindow) {
+	DVector<uint8_t> pixels;
+	pixels.resize(400 * 300 * 4);
+	Image image(400, 300, 0, Image::FORMAT_RGBA, pixels);
+	struct Row {
+		bool scale;
+		Rect2 expected;
+	};
+	// The window is 640 by 480, wider than tall: a scaled image spans its height.
+	const Row rows[] = {
+		{ false, Rect2(120, 90, 400, 300) },
+		{ true, Rect2(0, 0, 640, 480) },
+	};
+	int textures = rast.record_count(RecordingRasterizer::KIND_TEXTURE);
+	for (const Row &row : rows) {
+		rast.clear_log();
+		vs->set_boot_image(image, Color(0, 0, 1), row.scale);
+		std::vector<RecordingRasterizer::Call> rects = rast.calls_named("canvas_draw_rect");
+		ASSERT_EQ(rects.size(), 1u);
+		EXPECT_EQ(rects[0].rects[0], row.expected);
+		EXPECT_EQ(rast.calls_named("clear_viewport")[0].colors[0], Color(0, 0, 1));
+		EXPECT_EQ(rast.count("flush_frame"), 1);
+		// Its texture is gone again.
+		EXPECT_EQ(rast.record_count(RecordingRasterizer::KIND_TEXTURE), textures);
+		EXPECT_EQ(rast.count("free"), 1);
+	}
+}
+
+TEST(RasterServerLifecycle, FinishSweepsLeftoversAndNamesThemWhenVerbose) {
+	for (bool verbose : { false, true }) {
+		SCOPED_TRACE(verbose);
+		Globals *globals = memnew(Globals);
+		RecordingRasterizer rast;
+		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
+		vs->init();
+		vs->viewport_create();
+		vs->viewport_create();
+		OS::get_singleton()->set_stdout_verbose(verbose);
+		OutputCapture cap;
+		vs->finish();
+		OS::get_singleton()->set_stdout_verbose(false);
+		EXPECT_EQ(cap.text(), verbose ? "VisualServerRaster: WARNING: Lost 2 RIDs of type Viewport\n" : "");
+		EXPECT_EQ(rast.record_count(RecordingRasterizer::KIND_VIEWPORT_DATA), 0);
+		memdelete(vs);
+		memdelete(globals);
+	}
+}
+
 } // namespace
