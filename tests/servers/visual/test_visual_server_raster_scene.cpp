@@ -320,4 +320,43 @@ TEST_F(RasterScene, ShortOctreeArrayIsRefusedBeforeItIsRead) {
 	made.push_back(baked);
 }
 
+TEST_F(RasterScene, CanvasBackgroundPutsTheSceneBetweenLayers) {
+	RID env = vs->environment_create();
+	vs->environment_set_background(env, VisualServer::ENV_BG_CANVAS);
+	vs->environment_set_background_param(env, VisualServer::ENV_BG_PARAM_CANVAS_MAX_LAYER, 0);
+	vs->scenario_set_environment(scenario, env);
+	struct Row {
+		const char *what;
+		std::vector<int> layers;
+		bool camera;
+		std::vector<std::string> expected;
+	};
+	// canvas_begin opens the drawing of each canvas; the last one is the
+	// cursors' and bars'.
+	const Row rows[] = {
+		{ "layers -1, 0, 1", { -1, 0, 1 }, true, { "begin_canvas_bg", "clear_viewport", "canvas_begin", "canvas_begin", "begin_scene", "canvas_begin", "canvas_begin" } },
+		{ "only layer 2", { 2 }, true, { "begin_canvas_bg", "clear_viewport", "begin_scene", "canvas_begin", "canvas_begin" } },
+		{ "no canvas", {}, true, { "begin_canvas_bg", "clear_viewport", "begin_scene", "canvas_begin" } },
+		{ "layers -1, 0, 1 without camera", { -1, 0, 1 }, false, { "begin_canvas_bg", "clear_viewport", "canvas_begin", "canvas_begin", "begin_scene", "canvas_begin", "canvas_begin" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		vs->viewport_attach_camera(vp, row.camera ? camera : RID());
+		std::vector<RID> canvases;
+		for (int layer : row.layers) {
+			RID canvas = vs->canvas_create();
+			vs->viewport_attach_canvas(vp, canvas);
+			vs->viewport_set_canvas_layer(vp, canvas, layer);
+			canvases.push_back(canvas);
+		}
+		frame();
+		EXPECT_EQ(rast.sequence({ "begin_canvas_bg", "clear_viewport", "canvas_begin", "begin_scene" }), row.expected);
+		// The background shows through where no canvas draws.
+		EXPECT_EQ(rast.calls_named("clear_viewport")[0].colors[0], Color(0.3, 0.3, 0.3, 0));
+		for (RID canvas : canvases)
+			vs->free(canvas);
+	}
+	made.push_back(env);
+}
+
 } // namespace
