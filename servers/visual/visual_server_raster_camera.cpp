@@ -478,11 +478,103 @@ bool VisualServerRaster::_test_portal_cull(Camera *p_camera, Instance *p_from_po
 }
 
 /* ---------------------------------------------------------------------- */
+/* Shadows                                                                */
+/* ---------------------------------------------------------------------- */
+
+void VisualServerRaster::_shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes) {
+	int count = p_scenario->octree.cull_convex(p_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+	for (int i = 0; i < count; i++) {
+		Instance *ins = instance_shadow_cull_result[i];
+		if (!ins->visible || !ins->cast_shadows)
+			continue;
+
+		if (ins->light_cache_dirty) {
+			ins->data.light_instances.resize(ins->lights.size());
+			int l = 0;
+			for (InstanceSet::Element *E = ins->lights.front(); E; E = E->next())
+				ins->data.light_instances[l++] = E->get()->light_info->instance;
+			ins->light_cache_dirty = false;
+		}
+
+		switch (ins->base_type) {
+			case INSTANCE_MESH:
+				rasterizer->add_mesh(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_MULTIMESH:
+				rasterizer->add_multimesh(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_IMMEDIATE:
+				rasterizer->add_immediate(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_PARTICLES:
+				rasterizer->add_particles(ins->particles_info->instance, &ins->data);
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void VisualServerRaster::_light_instance_update_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	RID light_instance = p_light->light_info->instance;
+	if (!rasterizer->shadow_allocate_near(light_instance))
+		return;
+
+	switch (rasterizer->light_instance_get_shadow_type(light_instance, false)) {
+		case Rasterizer::SHADOW_SIMPLE: {
+			rasterizer->begin_shadow_map(light_instance, 0);
+			float far = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_RADIUS);
+			float angle = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_SPOT_ANGLE);
+			CameraMatrix cm;
+			cm.set_perspective(angle * 2.0, 1.0, 0.001, far, false);
+			Vector<Plane> planes = cm.get_projection_planes(p_light->data.transform);
+			_shadow_submit_casters(p_scenario, planes);
+			rasterizer->end_shadow_map();
+		} break;
+		case Rasterizer::SHADOW_DUAL_PARABOLOID: {
+			if (rasterizer->light_instance_get_shadow_passes(light_instance) != 2)
+				break;
+			for (int pass = 0; pass < 2; pass++) {
+				rasterizer->begin_shadow_map(light_instance, pass);
+				float radius = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_RADIUS);
+				float z = pass == 0 ? -1.0 : 1.0;
+				// One cap and four slanted sides; open on the far side.
+				const Vector3 normals[5] = {
+					Vector3(0, 0, z),
+					Vector3(1, 0, z).normalized(),
+					Vector3(-1, 0, z).normalized(),
+					Vector3(0, 1, z).normalized(),
+					Vector3(0, -1, z).normalized(),
+				};
+				Vector<Plane> planes;
+				for (int i = 0; i < 5; i++)
+					planes.push_back(p_light->data.transform.xform(Plane(normals[i], radius)));
+				_shadow_submit_casters(p_scenario, planes);
+				rasterizer->end_shadow_map();
+			}
+		} break;
+		case Rasterizer::SHADOW_ORTHOGONAL:
+		case Rasterizer::SHADOW_PSSM:
+			_light_instance_update_pssm_shadow(p_light, p_scenario, p_camera, p_cull_range);
+			break;
+		case Rasterizer::SHADOW_PSM:
+			_light_instance_update_lispsm_shadow(p_light, p_scenario, p_camera, p_cull_range);
+			break;
+		default:
+			break; // the buffer stays allocated, no pass is drawn
+	}
+}
+
+/* ---------------------------------------------------------------------- */
 /* Waiting for their own work                                             */
 /* ---------------------------------------------------------------------- */
 
-void VisualServerRaster::_light_instance_update_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
-	// Shadow maps are not drawn yet: lights show unshadowed.
+void VisualServerRaster::_light_instance_update_pssm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	// Split shadow maps are not drawn yet: directional lights show unshadowed.
+}
+
+void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	// Perspective shadow maps are not drawn yet: directional lights show unshadowed.
 }
 
 void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {

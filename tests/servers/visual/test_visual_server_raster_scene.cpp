@@ -359,4 +359,63 @@ TEST_F(RasterScene, CanvasBackgroundPutsTheSceneBetweenLayers) {
 	made.push_back(env);
 }
 
+TEST_F(RasterScene, ShadowPassesCollectTheVisibleCasters) {
+	RID omni_light = omni(10);
+	vs->light_set_shadow(omni_light, true);
+	RID spot_light = vs->light_create(VisualServer::LIGHT_SPOT);
+	vs->light_set_param(spot_light, VisualServer::LIGHT_PARAM_RADIUS, 10);
+	vs->light_set_param(spot_light, VisualServer::LIGHT_PARAM_SPOT_ANGLE, 45);
+	vs->light_set_shadow(spot_light, true);
+	RID caster = place(mesh, Vector3(0, 0, -5));
+	RID hidden = place(mesh, Vector3(0, 0, -5.2));
+	vs->instance_geometry_set_flag(hidden, VisualServer::INSTANCE_FLAG_CAST_SHADOW, false);
+	struct Row {
+		const char *what;
+		RID light;
+		int passes; // what the driver answers
+		int shadow_maps;
+	};
+	const Row rows[] = {
+		{ "omni, two passes", omni_light, 2, 2 },
+		{ "omni, other pass count", omni_light, 1, 0 },
+		{ "spot", spot_light, 1, 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID lamp = place(row.light, Vector3(0, 0, -2));
+		rast.shadow_passes = row.passes;
+		frame();
+		EXPECT_EQ(rast.count("begin_shadow_map"), row.shadow_maps);
+		EXPECT_EQ(rast.count("end_shadow_map"), row.shadow_maps);
+		// Each pass adds the caster only; the scene adds both meshes.
+		EXPECT_EQ(rast.count("add_mesh"), row.shadow_maps + 2);
+		int pass_start = rast.find("begin_shadow_map");
+		if (pass_start >= 0) {
+			EXPECT_EQ(rast.log[pass_start + 1].name, "light_get_var");
+			int added = rast.find("add_mesh", pass_start);
+			EXPECT_LT(added, rast.find("end_shadow_map", pass_start));
+			const Rasterizer::InstanceData *data = (const Rasterizer::InstanceData *)rast.log[added].ptrs[0];
+			EXPECT_EQ(data->transform.origin, Vector3(0, 0, -5));
+		}
+		vs->free(lamp);
+		made.pop_back();
+	}
+	(void)caster;
+	made.push_back(omni_light);
+	made.push_back(spot_light);
+}
+
+TEST_F(RasterScene, NoShadowBufferMeansNoShadowWork) {
+	RID light = omni(10);
+	vs->light_set_shadow(light, true);
+	place(light, Vector3(0, 0, -2));
+	place(mesh, Vector3(0, 0, -5));
+	rast.near_shadow_buffers = 0;
+	frame();
+	EXPECT_EQ(rast.count("shadow_allocate_near"), 1);
+	EXPECT_EQ(rast.count("light_instance_get_shadow_type"), 0);
+	EXPECT_EQ(rast.count("begin_shadow_map"), 0);
+	made.push_back(light);
+}
+
 } // namespace
