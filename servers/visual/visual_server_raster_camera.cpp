@@ -483,7 +483,11 @@ bool VisualServerRaster::_test_portal_cull(Camera *p_camera, Instance *p_from_po
 
 void VisualServerRaster::_shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes) {
 	int count = p_scenario->octree.cull_convex(p_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
-	for (int i = 0; i < count; i++) {
+	_shadow_submit_casters_culled(count);
+}
+
+void VisualServerRaster::_shadow_submit_casters_culled(int p_count) {
+	for (int i = 0; i < p_count; i++) {
 		Instance *ins = instance_shadow_cull_result[i];
 		if (!ins->visible || !ins->cast_shadows)
 			continue;
@@ -570,7 +574,128 @@ void VisualServerRaster::_light_instance_update_shadow(Instance *p_light, Scenar
 /* ---------------------------------------------------------------------- */
 
 void VisualServerRaster::_light_instance_update_pssm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
-	// Split shadow maps are not drawn yet: directional lights show unshadowed.
+	RID light_instance = p_light->light_info->instance;
+	int splits = rasterizer->light_instance_get_shadow_passes(light_instance);
+	float split_weight = rasterizer->light_directional_get_shadow_param(p_light->base_rid, LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_SPLIT_WEIGHT);
+	float texsize = rasterizer->light_instance_get_shadow_size(light_instance, 0);
+	bool overlap = rasterizer->light_instance_get_pssm_shadow_overlap(light_instance);
+	float max_dist = rasterizer->light_directional_get_shadow_param(p_light->base_rid, LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE);
+
+	// The split table has five boundaries: more than four splits would
+	// write past it.
+	if (splits > 4)
+		splits = 4;
+	if (splits < 1)
+		return;
+
+	float cull_min = p_camera->znear;
+	float cull_max = p_camera->zfar;
+	if (max_dist > 0.0)
+		cull_max = MIN(cull_max, max_dist);
+
+	float distances[5];
+	for (int i = 0; i < splits; i++) {
+		float idm = float(i) / float(splits);
+		float lg = cull_min * Math::pow(double(cull_max / cull_min), double(idm));
+		float uniform = cull_min + (cull_max - cull_min) * idm;
+		distances[i] = lg * split_weight + uniform * (1.0 - split_weight);
+	}
+	distances[0] = cull_min;
+	distances[splits] = cull_max;
+
+	Vector3 x_vec = p_light->data.transform.basis.get_axis(0).normalized();
+	Vector3 y_vec = p_light->data.transform.basis.get_axis(1).normalized();
+	Vector3 z_vec = p_light->data.transform.basis.get_axis(2).normalized();
+
+	for (int i = 0; i < splits; i++) {
+		float split_near = (i > 0 && overlap) ? distances[i - 1] : distances[i];
+		CameraMatrix camera_matrix = _camera_projection(p_camera, split_near, distances[i + 1]);
+
+		Vector3 endpoints[8];
+		bool res = camera_matrix.get_endpoints(p_camera->transform, endpoints);
+		ERR_CONTINUE(!res);
+
+		float x_min = 0, x_max = 0, y_min = 0, y_max = 0, z_min = 0, z_max = 0;
+		Vector3 center;
+		for (int j = 0; j < 8; j++) {
+			float d_x = x_vec.dot(endpoints[j]);
+			float d_y = y_vec.dot(endpoints[j]);
+			float d_z = z_vec.dot(endpoints[j]);
+			if (j == 0 || d_x < x_min)
+				x_min = d_x;
+			if (j == 0 || d_x > x_max)
+				x_max = d_x;
+			if (j == 0 || d_y < y_min)
+				y_min = d_y;
+			if (j == 0 || d_y > y_max)
+				y_max = d_y;
+			if (j == 0 || d_z < z_min)
+				z_min = d_z;
+			if (j == 0 || d_z > z_max)
+				z_max = d_z;
+			center += endpoints[j];
+		}
+		center /= 8.0;
+
+		float radius = 0;
+		for (int j = 0; j < 8; j++) {
+			float d = center.distance_to(endpoints[j]);
+			if (d > radius)
+				radius = d;
+		}
+		// One texel of border on each side.
+		radius *= double(texsize) / (double(texsize) - 2.0);
+
+		float x_max_cam = x_vec.dot(center) + radius;
+		float x_min_cam = x_vec.dot(center) - radius;
+		float y_max_cam = y_vec.dot(center) + radius;
+		float y_min_cam = y_vec.dot(center) - radius;
+		float z_min_cam = z_vec.dot(center) - radius;
+
+		// Whole texels, so the map does not swim as the camera turns.
+		float unit = double(radius) * 2.0 / double(texsize);
+		x_max_cam = Math::stepify(x_max_cam, unit);
+		x_min_cam = Math::stepify(x_min_cam, unit);
+		y_max_cam = Math::stepify(y_max_cam, unit);
+		y_min_cam = Math::stepify(y_min_cam, unit);
+
+		Vector<Plane> light_frustum_planes;
+		light_frustum_planes.push_back(Plane(x_vec, x_max));
+		light_frustum_planes.push_back(Plane(-x_vec, -x_min));
+		light_frustum_planes.push_back(Plane(y_vec, y_max));
+		light_frustum_planes.push_back(Plane(-y_vec, -y_min));
+		light_frustum_planes.push_back(Plane(z_vec, z_max + 1e6));
+		light_frustum_planes.push_back(Plane(-z_vec, -z_min));
+
+		int caster_cull_count = p_scenario->octree.cull_convex(light_frustum_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+
+		// Casters between the light and the split deepen the view toward the light.
+		Vector3 abs_z(Math::abs(z_vec.x), Math::abs(z_vec.y), Math::abs(z_vec.z));
+		for (int j = 0; j < caster_cull_count; j++) {
+			Instance *ins = instance_shadow_cull_result[j];
+			if (!ins->visible || !ins->cast_shadows)
+				continue;
+			const AABB &box = ins->transformed_aabb;
+			Vector3 half = box.size * 0.5;
+			float max = z_vec.dot(box.pos + half) + abs_z.dot(half);
+			if (max > z_max)
+				z_max = max;
+		}
+
+		float half_x = (x_max_cam - x_min_cam) * 0.5;
+		float half_y = (y_max_cam - y_min_cam) * 0.5;
+		CameraMatrix ortho_camera;
+		ortho_camera.set_orthogonal(-half_x, half_x, -half_y, half_y, 0, z_max - z_min_cam);
+
+		Transform ortho_transform;
+		ortho_transform.basis = p_light->data.transform.basis;
+		ortho_transform.origin = x_vec * (x_min_cam + half_x) + y_vec * (y_min_cam + half_y) + z_vec * z_max;
+
+		rasterizer->light_instance_set_shadow_transform(light_instance, i, ortho_camera, ortho_transform, distances[i], distances[i + 1]);
+		rasterizer->begin_shadow_map(light_instance, i);
+		_shadow_submit_casters_culled(caster_cull_count);
+		rasterizer->end_shadow_map();
+	}
 }
 
 void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {

@@ -418,4 +418,36 @@ TEST_F(RasterScene, NoShadowBufferMeansNoShadowWork) {
 	made.push_back(light);
 }
 
+TEST_F(RasterScene, DirectionalLightDrawsOneShadowMapPerSplit) {
+	RID sun = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
+	vs->light_set_shadow(sun, true);
+	RID lamp = place(sun, Vector3());
+	// Light from above: its -Z looks down.
+	vs->instance_set_transform(lamp, Transform(Matrix3(Vector3(1, 0, 0), -Math_PI / 2), Vector3()));
+	place(mesh, Vector3(0, 0, -5));
+	struct Row {
+		int passes; // what the driver answers
+		int drawn;
+	};
+	// The split table holds four splits: more are not drawn.
+	const Row rows[] = { { 1, 1 }, { 2, 2 }, { 4, 4 }, { 5, 4 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.passes);
+		rast.shadow_passes = row.passes;
+		frame();
+		std::vector<int64_t> splits;
+		for (const RecordingRasterizer::Call &c : rast.calls_named("light_instance_set_shadow_transform"))
+			splits.push_back(c.ints[1]);
+		std::vector<int64_t> expected;
+		for (int i = 0; i < row.drawn; i++)
+			expected.push_back(i);
+		EXPECT_EQ(splits, expected);
+		EXPECT_EQ(rast.count("begin_shadow_map"), row.drawn);
+		// Five units ahead the mesh lies in the first split only: one
+		// caster there, and once in the scene.
+		EXPECT_EQ(rast.count("add_mesh"), 2);
+	}
+	made.push_back(sun);
+}
+
 } // namespace
