@@ -5,6 +5,8 @@
 
 #include "core/sort.h"
 
+#include <cmath>
+
 /* ---------------------------------------------------------------------- */
 /* Cameras                                                                */
 /* ---------------------------------------------------------------------- */
@@ -698,8 +700,131 @@ void VisualServerRaster::_light_instance_update_pssm_shadow(Instance *p_light, S
 	}
 }
 
+// A view from p_pos looking down p_dir: x along dir × up, y along the up
+// made perpendicular, z against dir.
+static CameraMatrix _lispm_look(Vector3 p_pos, Vector3 p_dir, Vector3 p_up) {
+	Vector3 dirN = p_dir.normalized();
+	Vector3 lftN = p_dir.cross(p_up).normalized();
+	Vector3 upN = lftN.cross(p_dir).normalized();
+
+	CameraMatrix cm;
+	cm.matrix[0][0] = lftN.x;
+	cm.matrix[0][1] = upN.x;
+	cm.matrix[0][2] = -dirN.x;
+	cm.matrix[0][3] = 0;
+	cm.matrix[1][0] = lftN.y;
+	cm.matrix[1][1] = upN.y;
+	cm.matrix[1][2] = -dirN.y;
+	cm.matrix[1][3] = 0;
+	cm.matrix[2][0] = lftN.z;
+	cm.matrix[2][1] = upN.z;
+	cm.matrix[2][2] = -dirN.z;
+	cm.matrix[2][3] = 0;
+	cm.matrix[3][0] = -lftN.dot(p_pos);
+	cm.matrix[3][1] = -upN.dot(p_pos);
+	cm.matrix[3][2] = dirN.dot(p_pos);
+	cm.matrix[3][3] = 1;
+	return cm;
+}
+
+// The box of the points transformed by p_matrix; the all-zero box for none.
+static AABB _lispm_box(const CameraMatrix &p_matrix, const Vector<Vector3> &p_points, int p_count) {
+	AABB box;
+	for (int i = 0; i < p_count; i++) {
+		Vector3 p = p_matrix.xform(p_points[i]);
+		if (i == 0)
+			box = AABB(p, Vector3());
+		else
+			box.expand_to(p);
+	}
+	return box;
+}
+
+static bool _lispm_finite(const CameraMatrix &p_matrix) {
+	for (int i = 0; i < 4; i++) {
+		for (int j = 0; j < 4; j++) {
+			if (!std::isfinite(p_matrix.matrix[i][j]))
+				return false;
+		}
+	}
+	return true;
+}
+
 void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
-	// Perspective shadow maps are not drawn yet: directional lights show unshadowed.
+	RID light_instance = p_light->light_info->instance;
+	Vector3 light_vec = -p_light->data.transform.basis.get_axis(2);
+	Vector3 view_vec = -p_camera->transform.basis.get_axis(2);
+	float near_dist = 1;
+
+	Vector<Plane> light_frustum_planes = _camera_generate_orthogonal_planes(p_light, p_camera, p_cull_range.min, p_cull_range.max);
+	int caster_count = p_scenario->octree.cull_convex(light_frustum_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+
+	Vector<Vector3> caster_pointcloud;
+	caster_pointcloud.resize(caster_count * 8);
+	int caster_pointcloud_size = 0;
+	for (int i = 0; i < caster_count; i++) {
+		Instance *ins = instance_shadow_cull_result[i];
+		if (!ins->visible || !ins->cast_shadows)
+			continue;
+		for (int j = 0; j < 8; j++)
+			caster_pointcloud[caster_pointcloud_size++] = ins->data.transform.xform(ins->aabb.get_endpoint(j));
+	}
+
+	Vector<Vector3> camera_pointcloud = _camera_generate_endpoints(p_light, p_camera, p_cull_range.min, p_cull_range.max);
+	int cpcsize = camera_pointcloud.size();
+	camera_pointcloud.resize(cpcsize * 2);
+	for (int i = 0; i < cpcsize; i++)
+		camera_pointcloud[cpcsize + i] = camera_pointcloud[i] - light_vec * 1000;
+
+	Vector3 eye = p_camera->transform.origin;
+	Vector3 up = light_vec.cross(view_vec).cross(light_vec).normalized();
+
+	// A light along the view has no warp direction, and a flat overlap or
+	// no casters leave the warp without a finite form: the pass is then
+	// drawn through an identity projection from the light itself.
+	CameraMatrix projection;
+	Transform view = p_light->data.transform.orthonormalized();
+	if (up != Vector3() && caster_pointcloud_size > 0) {
+		CameraMatrix light_space_basis = _lispm_look(eye, light_vec, up);
+		AABB light_space_aabb = _lispm_box(light_space_basis, caster_pointcloud, caster_pointcloud_size).intersection(_lispm_box(light_space_basis, camera_pointcloud, camera_pointcloud.size()));
+
+		float lvdp = light_vec.dot(view_vec);
+		float sin_gamma = Math::sqrt(1.0 - double(lvdp) * lvdp);
+		float factor = 1.0 / sin_gamma;
+		float z_n = factor * near_dist;
+		float d = Math::abs(light_space_aabb.size.y);
+		float z_f = z_n + d * sin_gamma;
+		float n = (z_n + Math::sqrt(double(z_f) * z_n)) / double(sin_gamma);
+		float f = n + d;
+
+		Vector3 pos = eye - up * (n - near_dist);
+		CameraMatrix light_space_basis2 = _lispm_look(pos, light_vec, up);
+
+		CameraMatrix lisp_matrix;
+		lisp_matrix.matrix[1][1] = (f + n) / (f - n);
+		lisp_matrix.matrix[3][1] = -2 * f * n / (f - n);
+		lisp_matrix.matrix[1][3] = 1;
+		lisp_matrix.matrix[3][3] = 0;
+
+		CameraMatrix warped = lisp_matrix * light_space_basis2;
+		AABB proj_space_aabb = _lispm_box(warped, caster_pointcloud, caster_pointcloud_size);
+
+		CameraMatrix fit;
+		fit.scale_translate_to_fit(proj_space_aabb);
+		CameraMatrix flip;
+		flip.make_scale(Vector3(1, 1, -1));
+		warped = flip * (fit * lisp_matrix);
+
+		if (d != 0 && _lispm_finite(warped)) {
+			projection = warped;
+			view = light_space_basis2.inverse();
+		}
+	}
+
+	rasterizer->light_instance_set_shadow_transform(light_instance, 0, projection, view, 0, 0);
+	rasterizer->begin_shadow_map(light_instance, 0);
+	_shadow_submit_casters_culled(caster_count);
+	rasterizer->end_shadow_map();
 }
 
 void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -448,6 +449,95 @@ TEST_F(RasterScene, DirectionalLightDrawsOneShadowMapPerSplit) {
 		EXPECT_EQ(rast.count("add_mesh"), 2);
 	}
 	made.push_back(sun);
+}
+
+// The recording driver answers orthogonal maps for every directional
+// light; this one asks for light-space perspective maps instead.
+class PerspectiveShadowRasterizer : public RecordingRasterizer {
+public:
+	ShadowType light_instance_get_shadow_type(RID p_light_instance, bool p_far) override {
+		RecordingRasterizer::light_instance_get_shadow_type(p_light_instance, p_far);
+		return SHADOW_PSM;
+	}
+	void light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) override {
+		RecordingRasterizer::light_instance_set_shadow_transform(p_light_instance, p_index, p_camera, p_transform, p_split_near, p_split_far);
+		projection = p_camera;
+	}
+	CameraMatrix projection; // the last one handed over
+
+	bool projection_is_identity() const {
+		for (int i = 0; i < 4; i++) {
+			for (int j = 0; j < 4; j++) {
+				if (projection.matrix[i][j] != (i == j ? 1 : 0))
+					return false;
+			}
+		}
+		return true;
+	}
+};
+
+TEST(RasterServerPerspectiveShadow, OnePassForPassZeroWhateverTheCasters) {
+	struct Row {
+		const char *what;
+		Vector3 light_axis; // rotation axis of the light, turned a quarter
+		bool caster;
+		int added; // in the shadow pass
+		bool warped; // a perspective warp, not the identity fallback
+	};
+	const Row rows[] = {
+		{ "light from above, one caster", Vector3(1, 0, 0), true, 1, true },
+		{ "no caster", Vector3(1, 0, 0), false, 0, false },
+		{ "light along the view", Vector3(), true, 1, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Globals *globals = memnew(Globals);
+		PerspectiveShadowRasterizer rast;
+		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
+		vs->init();
+		RID scenario = vs->scenario_create();
+		RID camera = vs->camera_create();
+		RID vp = vs->viewport_create();
+		vs->viewport_attach_camera(vp, camera);
+		vs->viewport_set_scenario(vp, scenario);
+		vs->viewport_attach_to_screen(vp, 0);
+		RID mesh = vs->mesh_create();
+		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+		RID sun = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
+		vs->light_set_shadow(sun, true);
+		std::vector<RID> instances;
+		for (RID base : { sun, mesh }) {
+			if (base == mesh && !row.caster)
+				continue;
+			RID instance = vs->instance_create();
+			vs->instance_set_base(instance, base);
+			vs->instance_set_scenario(instance, scenario);
+			Matrix3 basis = row.light_axis == Vector3() || base == mesh ? Matrix3() : Matrix3(row.light_axis, -Math_PI / 2);
+			vs->instance_set_transform(instance, Transform(basis, base == mesh ? Vector3(0, 0, -5) : Vector3()));
+			instances.push_back(instance);
+		}
+		rast.clear_log();
+		OutputCapture cap;
+		vs->draw();
+		EXPECT_TRUE(cap.errors().empty());
+		std::vector<RecordingRasterizer::Call> transforms = rast.calls_named("light_instance_set_shadow_transform");
+		ASSERT_EQ(transforms.size(), 1u);
+		EXPECT_EQ(transforms[0].ints[1], 0);
+		EXPECT_EQ(rast.projection_is_identity(), !row.warped);
+		for (int i = 0; i < 16; i++)
+			EXPECT_TRUE(std::isfinite(rast.projection.matrix[i / 4][i % 4]));
+		EXPECT_EQ(rast.count("begin_shadow_map"), 1);
+		EXPECT_EQ(rast.count("end_shadow_map"), 1);
+		EXPECT_EQ(rast.count("add_mesh"), row.added + (row.caster ? 1 : 0));
+		EXPECT_TRUE(rast.violations.empty());
+		for (RID rid : instances)
+			vs->free(rid);
+		for (RID rid : { sun, mesh, vp, camera, scenario })
+			vs->free(rid);
+		vs->finish();
+		memdelete(vs);
+		memdelete(globals);
+	}
 }
 
 } // namespace
