@@ -827,6 +827,3 @@ void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light,
 	rasterizer->end_shadow_map();
 }
 
-void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {
-	// Sampled lighting is not computed yet: linked geometry keeps its texture.
-}

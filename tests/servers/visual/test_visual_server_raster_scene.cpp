@@ -1,6 +1,7 @@
 // The raster server's 3D world: instance settings, the deferred update and
 // octree pairing, the instance queries, and what one camera view hands the
 // driver.
+#include "core/io/marshalls.h"
 #include "servers/visual/raster_server_fixture.h"
 #include "support/test_env.h"
 
@@ -533,6 +534,117 @@ TEST(RasterServerPerspectiveShadow, OnePassForPassZeroWhateverTheCasters) {
 		for (RID rid : instances)
 			vs->free(rid);
 		for (RID rid : { sun, mesh, vp, camera, scenario })
+			vs->free(rid);
+		vs->finish();
+		memdelete(vs);
+		memdelete(globals);
+	}
+}
+
+// Keeps the colours of the last sampled-light upload.
+class SampledLightRasterizer : public RecordingRasterizer {
+public:
+	std::vector<Color> uploaded;
+	void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) override {
+		RecordingRasterizer::sampled_light_dp_update(p_sampled_light, p_data, p_multiplier);
+		const Record *r = record(p_sampled_light);
+		uploaded.assign(p_data, p_data + r->width * r->height);
+	}
+};
+
+// A baked light whose sampler octree is one white leaf over the box
+// (-5, -5, -5) to (5, 5, 5), a sampler inside it and a mesh linked to the
+// sampler, in front of the camera.
+TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
+	for (bool with_octree : { true, false }) {
+		SCOPED_TRACE(with_octree);
+		Globals *globals = memnew(Globals);
+		SampledLightRasterizer rast;
+		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
+		vs->init();
+		RID scenario = vs->scenario_create();
+		RID camera = vs->camera_create();
+		RID vp = vs->viewport_create();
+		vs->viewport_attach_camera(vp, camera);
+		vs->viewport_set_scenario(vp, scenario);
+		vs->viewport_attach_to_screen(vp, 0);
+		RID mesh = vs->mesh_create();
+		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+
+		RID baked = vs->baked_light_create();
+		DVector<uint8_t> octree;
+		octree.resize(4 * 4 * 4);
+		{
+			DVector<uint8_t>::Write w = octree.write();
+			for (int i = 0; i < octree.size(); i++)
+				w.ptr()[i] = 0;
+			encode_uint32(4, &w.ptr()[0]);
+			encode_uint32(4, &w.ptr()[4]);
+			for (int a = 0; a < 3; a++) {
+				encode_float(-5, &w.ptr()[32 + a * 4]);
+				encode_float(10, &w.ptr()[44 + a * 4]);
+			}
+		}
+		{
+			OutputCapture quiet; // the octree's header lines
+			vs->baked_light_set_octree(baked, octree);
+		}
+		if (with_octree) {
+			DVector<int> words;
+			words.resize(12);
+			DVector<int>::Write w = words.write();
+			int header[4] = { 0, 10, 1, 1 }; // root at 10, depth 1, colours already linear
+			for (int i = 0; i < 4; i++)
+				w.ptr()[i] = header[i];
+			for (int a = 0; a < 3; a++) {
+				encode_float(-5, (uint8_t *)&w.ptr()[4 + a]);
+				encode_float(10, (uint8_t *)&w.ptr()[7 + a]);
+			}
+			w.ptr()[10] = 256; // no children, red 1.0
+			w.ptr()[11] = (256 << 16) | 256; // green and blue 1.0
+			w = DVector<int>::Write();
+			vs->baked_light_set_sampler_octree(baked, words);
+		}
+		RID sampler = vs->baked_light_sampler_create();
+
+		std::vector<RID> instances;
+		auto place = [&](RID p_base, const Vector3 &p_at) {
+			RID instance = vs->instance_create();
+			vs->instance_set_base(instance, p_base);
+			vs->instance_set_scenario(instance, scenario);
+			vs->instance_set_transform(instance, Transform(Matrix3(), p_at));
+			instances.push_back(instance);
+			return instance;
+		};
+		place(baked, Vector3());
+		RID sampler_instance = place(sampler, Vector3(0, 0, -5));
+		RID thing = place(mesh, Vector3(0, 0, -5));
+		vs->instance_geometry_set_baked_light_sampler(thing, sampler_instance);
+
+		rast.clear_log();
+		vs->draw();
+		EXPECT_EQ(rast.count("sampled_light_dp_create"), 1); // made either way
+		std::vector<RecordingRasterizer::Call> meshes = rast.calls_named("add_mesh");
+		ASSERT_EQ(meshes.size(), 1u);
+		const Rasterizer::InstanceData *data = (const Rasterizer::InstanceData *)meshes[0].ptrs[0];
+		if (with_octree) {
+			ASSERT_NE(rast.record(data->sampled_light), nullptr);
+			EXPECT_EQ(rast.record(data->sampled_light)->kind, RecordingRasterizer::KIND_SAMPLED_LIGHT);
+			ASSERT_EQ(rast.uploaded.size(), 16u * 32u);
+			// The leaf lies straight ahead (+Z in the light's space): full
+			// light facing it, none facing away; seams get alpha 1.
+			EXPECT_EQ(rast.uploaded[8 * 16 + 8], Color(1, 1, 1, 0));
+			EXPECT_EQ(rast.uploaded[16 * 16 + 8 * 16 + 8], Color(0, 0, 0, 0));
+			EXPECT_EQ(rast.uploaded[5].a, 1);
+		} else {
+			EXPECT_EQ(data->sampled_light, RID());
+			EXPECT_EQ(rast.count("sampled_light_dp_update"), 0);
+		}
+		EXPECT_TRUE(rast.violations.empty());
+
+		for (RID rid : instances)
+			vs->free(rid);
+		for (RID rid : { sampler, baked, mesh, vp, camera, scenario })
 			vs->free(rid);
 		vs->finish();
 		memdelete(vs);
