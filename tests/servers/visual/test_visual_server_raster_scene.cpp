@@ -309,6 +309,39 @@ TEST_F(RasterScene, RoomCannotBePlacedIntoItself) {
 	made.push_back(room);
 }
 
+TEST_F(RasterScene, RoomCullingDrawsOnlyWhatTheWalkReaches) {
+	RID room = vs->room_create();
+	RID room_instance = place(room, Vector3(0, 0, -5));
+	RID roomless = place(mesh, Vector3(1, 0, -5));
+	RID inside = place(mesh, Vector3(-1, 0, -5));
+	vs->instance_set_room(inside, room_instance);
+	struct Row {
+		const char *what;
+		bool room_cull;
+		bool all_rooms;
+		int drawn;
+	};
+	// The camera stands in no room: the walk visits the exterior only.
+	const Row rows[] = {
+		{ "walk from the exterior", true, false, 1 },
+		{ "visible in all rooms", true, true, 2 },
+		{ "room culling off", false, false, 2 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		globals->set("render/room_cull_enabled", row.room_cull);
+		vs->instance_geometry_set_flag(inside, VisualServer::INSTANCE_FLAG_VISIBLE_IN_ALL_ROOMS, row.all_rooms);
+		frame();
+		EXPECT_EQ(rast.count("add_mesh"), row.drawn);
+		bool roomless_drawn = false;
+		for (const Rasterizer::InstanceData *data : meshes_drawn())
+			roomless_drawn |= data->transform.origin == Vector3(1, 0, -5);
+		EXPECT_TRUE(roomless_drawn);
+	}
+	(void)roomless;
+	made.push_back(room);
+}
+
 TEST_F(RasterScene, ShortOctreeArrayIsRefusedBeforeItIsRead) {
 	RID baked = vs->baked_light_create();
 	DVector<uint8_t> short_octree;
