@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -340,6 +341,60 @@ TEST_F(RasterScene, RoomCullingDrawsOnlyWhatTheWalkReaches) {
 	}
 	(void)roomless;
 	made.push_back(room);
+}
+
+// Two rooms joined by a pair of portals at z = -10; the camera stands in
+// the near room and looks through the opening into the far one.
+TEST_F(RasterScene, WalkPassesConnectedPortalsWithinTheirDistance) {
+	RID near_room = vs->room_create();
+	RID far_room = vs->room_create();
+	BSP_Tree near_bounds, far_bounds;
+	near_bounds.from_aabb(AABB(Vector3(-5, -5, -10), Vector3(10, 10, 10)));
+	far_bounds.from_aabb(AABB(Vector3(-5, -5, -20), Vector3(10, 10, 10)));
+	vs->room_set_bounds(near_room, near_bounds);
+	vs->room_set_bounds(far_room, far_bounds);
+	RID near_instance = place(near_room, Vector3());
+	RID far_instance = place(far_room, Vector3());
+
+	RID portal = vs->portal_create();
+	Vector<Vector2> square;
+	for (Vector2 p : { Vector2(-1, -1), Vector2(1, -1), Vector2(1, 1), Vector2(-1, 1) })
+		square.push_back(p);
+	vs->portal_set_shape(portal, square);
+	vs->portal_set_disable_distance(portal, 0);
+	// Opposed Z axes: the near one faces away from the camera.
+	RID near_door = place(portal, Vector3());
+	vs->instance_set_transform(near_door, Transform(Matrix3(Vector3(0, 1, 0), Math_PI), Vector3(0, 0, -10)));
+	RID far_door = place(portal, Vector3(0, 0, -10));
+	vs->instance_set_room(near_door, near_instance);
+	vs->instance_set_room(far_door, far_instance);
+
+	vs->camera_set_transform(camera, Transform(Matrix3(), Vector3(0, 0, -1)));
+	RID beyond = place(mesh, Vector3(0, 0, -15));
+	vs->instance_set_room(beyond, far_instance);
+	RID here = place(mesh, Vector3(0, 0, -5));
+	vs->instance_set_room(here, near_instance);
+	place(mesh, Vector3(0, 0, -30)); // outside both rooms: the exterior is not reached
+
+	struct Row {
+		float disable_distance;
+		int drawn;
+	};
+	// The near portal lies 9 units from the camera.
+	const Row rows[] = { { 0, 2 }, { 20, 2 }, { 5, 1 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.disable_distance);
+		vs->portal_set_disable_distance(portal, row.disable_distance);
+		frame();
+		EXPECT_EQ(rast.count("add_mesh"), row.drawn);
+		std::vector<real_t> depths;
+		for (const Rasterizer::InstanceData *data : meshes_drawn())
+			depths.push_back(data->transform.origin.z);
+		EXPECT_NE(std::find(depths.begin(), depths.end(), -5), depths.end());
+	}
+	made.insert(made.end(), { portal, near_room, far_room });
+	(void)beyond;
+	(void)here;
 }
 
 TEST_F(RasterScene, ShortOctreeArrayIsRefusedBeforeItIsRead) {
