@@ -644,8 +644,14 @@ public:
 // (-5, -5, -5) to (5, 5, 5), a sampler inside it and a mesh linked to the
 // sampler, in front of the camera.
 TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
-	for (bool with_octree : { true, false }) {
-		SCOPED_TRACE(with_octree);
+	enum Octree {
+		ONE_LEAF,
+		NONE,
+		SHORT_HEADER, // refused before it is read
+	};
+	for (Octree kind : { ONE_LEAF, NONE, SHORT_HEADER }) {
+		SCOPED_TRACE(kind);
+		bool with_octree = kind == ONE_LEAF;
 		Globals *globals = memnew(Globals);
 		SampledLightRasterizer rast;
 		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
@@ -692,6 +698,10 @@ TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
 			w.ptr()[11] = (256 << 16) | 256; // green and blue 1.0
 			w = DVector<int>::Write();
 			vs->baked_light_set_sampler_octree(baked, words);
+		} else if (kind == SHORT_HEADER) {
+			DVector<int> words;
+			words.resize(3);
+			vs->baked_light_set_sampler_octree(baked, words);
 		}
 		RID sampler = vs->baked_light_sampler_create();
 
@@ -710,7 +720,12 @@ TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
 		vs->instance_geometry_set_baked_light_sampler(thing, sampler_instance);
 
 		rast.clear_log();
+		OutputCapture cap;
 		vs->draw();
+		std::vector<std::string> expected_errors;
+		if (kind == SHORT_HEADER)
+			expected_errors.push_back("Condition ' octree.size()<visual_server_raster_sampler_header_words ' is true. Continuing..:");
+		EXPECT_EQ(cap.errors(), expected_errors);
 		EXPECT_EQ(rast.count("sampled_light_dp_create"), 1); // made either way
 		std::vector<RecordingRasterizer::Call> meshes = rast.calls_named("add_mesh");
 		ASSERT_EQ(meshes.size(), 1u);
