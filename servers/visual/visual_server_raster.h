@@ -326,65 +326,103 @@ class VisualServerRaster : public VisualServer {
 	};
 
 	// --- canvas
+	// The 2D world: canvases hold top-level items, items hold children; the
+	// lists are plain pointers, the owners below own the records.
+
 	struct CanvasItem;
 
-	/// The root of a 2D world.
+	/// Root of a 2D world: its top-level items and what is attached to it.
 	struct Canvas {
-		/// One top-level item with its repeat offset.
+		/// One entry of the top-level list.
 		struct ChildItem {
+			/// Repeat offset in canvas units; a non-zero component draws the tree again shifted.
 			Point2 mirror;
+			/// The top-level item.
 			CanvasItem *item = nullptr;
 		};
 
-		Set<RID> viewports; ///< viewports showing this canvas
+		/// Viewports that show this canvas on a layer.
+		Set<RID> viewports;
+		/// 2D lights attached here.
 		Set<Rasterizer::CanvasLight *> lights;
+		/// Light occluders attached here.
 		Set<Rasterizer::CanvasLightOccluderInstance *> occluders;
-		Vector<ChildItem> child_items; ///< top-level items in drawing order
+		/// Top-level items in drawing order.
+		Vector<ChildItem> child_items;
+		/// Multiplies everything drawn for this canvas.
 		Color modulate = Color(1, 1, 1, 1);
 
-		/// Index of the first entry holding p_item, or -1.
-		int find_item(CanvasItem *p_item) {
-			for (int i = 0; i < child_items.size(); i++) {
-				if (child_items[i].item == p_item)
-					return i;
-			}
-			return -1;
-		}
+		/// Index of the first entry holding p_item, -1 when none (linear).
+		int find_item(CanvasItem *p_item) const;
 		/// Removes the entry holding p_item, if any.
-		void erase_item(CanvasItem *p_item) {
-			int idx = find_item(p_item);
-			if (idx >= 0)
-				child_items.remove(idx);
+		void erase_item(CanvasItem *p_item);
+	};
+
+	/// The server's canvas item: the driver's record plus the tree links and
+	/// the state the frame walk derives the driver fields from.
+	struct CanvasItem : public Rasterizer::CanvasItem {
+		/// The canvas or canvas item whose list holds this item; empty: hangs nowhere.
+		RID parent;
+		/// A viewport drawn inside this item.
+		RID viewport;
+		/// z layer, CANVAS_ITEM_Z_MIN..CANVAS_ITEM_Z_MAX.
+		int z = 0;
+		/// z adds to the parent's resulting z (true) or stands alone.
+		bool z_relative = true;
+		/// Children drawn by the y of their own origin.
+		bool sort_y = false;
+		/// Inherited by the item and all its descendants.
+		float opacity = 1;
+		/// Applies to this item's own drawing only.
+		float self_opacity = 1;
+		/// Draw with the nearest ancestor's material that does not defer upward.
+		bool use_parent_material = false;
+		/// Children in drawing order.
+		Vector<CanvasItem *> child_items;
+
+		// A viewport request the driver never consumed dies with the item.
+		~CanvasItem() {
+			if (vp_render)
+				memdelete(vp_render);
 		}
 	};
 
-	/// A node of a tree of drawable 2D items.
-	struct CanvasItem : public Rasterizer::CanvasItem {
-		RID parent; ///< canvas or canvas item; empty: hangs nowhere
-		RID viewport; ///< drawn inside this item
-		int z = 0;
-		bool z_relative = true;
-		bool sort_y = false;
-		float opacity = 1;
-		float self_opacity = 1;
-		bool use_parent_material = false;
-		Vector<CanvasItem *> child_items;
+	/// y-sort order of siblings: by the y of each item's own origin.
+	struct CanvasItemPtrSort {
+		inline bool operator()(const CanvasItem *p_left, const CanvasItem *p_right) const {
+			return p_left->xform.elements[2].y < p_right->xform.elements[2].y;
+		}
 	};
 
-	/// The shape of light occluders: segments held in a driver buffer.
+	/// An occluder shape: a segment list kept in a driver buffer.
 	struct CanvasLightOccluderPolygon {
+		/// Declared for the record's shape; nothing sets or reads it.
 		bool active = false;
+		/// Bounds of the segment end points.
 		Rect2 aabb;
+		/// Which facing of the segments casts shadows.
 		CanvasOccluderPolygonCullMode cull_mode = CANVAS_OCCLUDER_POLYGON_CULL_DISABLED;
-		RID occluder; ///< the driver's occluder buffer
+		/// The driver's occluder buffer, owned for the record's whole life.
+		RID occluder;
+		/// Placed occluders that use this polygon.
 		Set<Rasterizer::CanvasLightOccluderInstance *> owners;
 	};
 
-	/// Draws one canvas of the viewport being drawn, lit by p_lights (linked
-	/// through next_ptr).
+	/// Number of z layers, one per value of CANVAS_ITEM_Z_MIN..CANVAS_ITEM_Z_MAX.
+	enum { CANVAS_Z_LAYERS = CANVAS_ITEM_Z_MAX - CANVAS_ITEM_Z_MIN + 1 };
+
+	/// Draws one canvas of a viewport layer: walks its trees into z layers and flushes them.
 	void _render_canvas(Canvas *p_canvas, const Matrix32 &p_transform, Rasterizer::CanvasLight *p_lights);
-	/// The driver's callback for a viewport shown inside a canvas item.
+	/// One top-level tree with z layers of its own (mirrored canvases).
+	void _render_canvas_item_tree(CanvasItem *p_canvas_item, const Matrix32 &p_transform, const Rect2 &p_clip_rect, const Color &p_modulate, Rasterizer::CanvasLight *p_lights);
+	/// The recursive step of the walk: one item and its subtree into the given layers.
+	void _render_canvas_item(CanvasItem *p_canvas_item, const Matrix32 &p_transform, const Rect2 &p_clip_rect, float p_opacity, int p_z, Rasterizer::CanvasItem **z_list, Rasterizer::CanvasItem **z_last_list, CanvasItem *p_canvas_clip, CanvasItem *p_material_owner);
+	/// Driver callback: draws a viewport shown inside a canvas item, then resumes canvas drawing.
 	static void _render_canvas_item_viewport(VisualServer *p_self, void *p_vp, const Rect2 &p_rect);
+	/// True when p_item is p_parent or one of p_parent's ancestors (the move would close a loop).
+	bool _canvas_item_is_ancestor_or_self(RID p_item, RID p_parent);
+	/// Viewports being drawn inside canvas items right now; refuses a nested loop.
+	Set<void *> canvas_nested_viewports;
 	// --- end canvas
 
 	// ----------------------------------------------------------------------

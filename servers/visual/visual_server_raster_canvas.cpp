@@ -1,292 +1,388 @@
-// VisualServerRaster: the 2D world. Stand-in bodies so the server links
-// and can be tested before the canvas operations are built: canvases,
-// items, lights, occluders, polygons and materials can be created (and so
-// attached to viewports and freed); every other operation does nothing and
-// answers the neutral value. The canvas work replaces this file wholly.
+// The 2D side of the concrete visual server: canvases and their item trees,
+// the draw commands items record, and the per-frame walk that sorts visible
+// items into z layers for the driver.
+//
+// Map:
+//   canvases ............ canvas_create .. canvas_set_modulate
+//   item structure ...... canvas_item_create, _set_parent, _raise, _clear
+//   item state .......... canvas_item_set_* and the getters
+//   draw commands ....... canvas_item_add_*
+//   materials ........... canvas_item_material_*
+//   frame walk .......... _render_canvas -> _render_canvas_item (recursive)
+//                         -> rasterizer canvas_render_items per z layer
+//
+// Lights, occluders and occluder polygons are in
+// visual_server_raster_canvas_light.cpp.
+
 #include "servers/visual/visual_server_raster.h"
 
-/* ---------------------------------------------------------------------- */
-/* Canvas                                                                 */
-/* ---------------------------------------------------------------------- */
+#include "core/math/geometry.h"
+#include "core/sort.h"
+
+#include <string.h>
+
+/* canvases */
+
+int VisualServerRaster::Canvas::find_item(CanvasItem *p_item) const {
+	for (int i = 0; i < child_items.size(); i++) {
+		if (child_items[i].item == p_item)
+			return i;
+	}
+	return -1;
+}
+
+void VisualServerRaster::Canvas::erase_item(CanvasItem *p_item) {
+	int idx = find_item(p_item);
+	if (idx >= 0)
+		child_items.remove(idx);
+}
 
 RID VisualServerRaster::canvas_create() {
-	Canvas *record = memnew(Canvas);
-	return canvas_owner.make_rid(record);
+	Canvas *canvas = memnew(Canvas);
+	ERR_FAIL_COND_V(!canvas, RID());
+	return canvas_owner.make_rid(canvas);
 }
 
 void VisualServerRaster::canvas_set_item_mirroring(RID p_canvas, RID p_item, const Point2 &p_mirroring) {
+	Canvas *canvas = canvas_owner.get(p_canvas);
+	ERR_FAIL_COND(!canvas);
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	int idx = canvas->find_item(canvas_item);
+	ERR_FAIL_COND(idx==-1);
+	canvas->child_items[idx].mirror = p_mirroring;
 }
 
 Point2 VisualServerRaster::canvas_get_item_mirroring(RID p_canvas, RID p_item) {
-	return Point2();
+	Canvas *canvas = canvas_owner.get(p_canvas);
+	ERR_FAIL_COND_V(!canvas, Point2());
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND_V(!canvas_item, Point2());
+
+	int idx = canvas->find_item(canvas_item);
+	ERR_FAIL_COND_V(idx==-1, Point2());
+	return canvas->child_items[idx].mirror;
 }
 
 void VisualServerRaster::canvas_set_modulate(RID p_canvas, const Color &p_color) {
+	Canvas *canvas = canvas_owner.get(p_canvas);
+	ERR_FAIL_COND(!canvas);
+	canvas->modulate = p_color;
 }
 
-/* ---------------------------------------------------------------------- */
-/* Canvas item                                                            */
-/* ---------------------------------------------------------------------- */
+/* canvas items: structure */
 
 RID VisualServerRaster::canvas_item_create() {
-	CanvasItem *record = memnew(CanvasItem);
-	return canvas_item_owner.make_rid(record);
+	CanvasItem *canvas_item = memnew(CanvasItem);
+	ERR_FAIL_COND_V(!canvas_item, RID());
+	return canvas_item_owner.make_rid(canvas_item);
+}
+
+bool VisualServerRaster::_canvas_item_is_ancestor_or_self(RID p_item, RID p_parent) {
+	// The tree is acyclic before the move, so the walk up from the new parent
+	// ends at a canvas, at nothing or at a freed record.
+	RID walk = p_parent;
+	while (walk.is_valid() && canvas_item_owner.owns(walk)) {
+		if (walk == p_item)
+			return true;
+		walk = canvas_item_owner.get(walk)->parent;
+	}
+	return false;
 }
 
 void VisualServerRaster::canvas_item_set_parent(RID p_item, RID p_parent) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	// The frame walk recurses through children without a guard: an item
+	// under itself would never end it. Refused before anything moves.
+	bool parent_in_own_subtree = _canvas_item_is_ancestor_or_self(p_item, p_parent);
+	ERR_FAIL_COND(parent_in_own_subtree);
+
+	if (canvas_item->parent.is_valid()) {
+		if (canvas_owner.owns(canvas_item->parent)) {
+			Canvas *canvas = canvas_owner.get(canvas_item->parent);
+			canvas->erase_item(canvas_item);
+		} else if (canvas_item_owner.owns(canvas_item->parent)) {
+			CanvasItem *item_owner = canvas_item_owner.get(canvas_item->parent);
+			item_owner->child_items.erase(canvas_item);
+		}
+		canvas_item->parent = RID();
+	}
+
+	if (p_parent.is_valid()) {
+		if (canvas_owner.owns(p_parent)) {
+			Canvas *canvas = canvas_owner.get(p_parent);
+			Canvas::ChildItem ci;
+			ci.item = canvas_item;
+			canvas->child_items.push_back(ci);
+		} else if (canvas_item_owner.owns(p_parent)) {
+			CanvasItem *item_owner = canvas_item_owner.get(p_parent);
+			item_owner->child_items.push_back(canvas_item);
+		} else {
+			ERR_FAIL();
+		}
+	}
+
+	canvas_item->parent = p_parent;
 }
 
 RID VisualServerRaster::canvas_item_get_parent(RID p_item) {
-	return RID();
-}
-
-void VisualServerRaster::canvas_item_set_visible(RID p_item, bool p_visible) {
-}
-
-bool VisualServerRaster::canvas_item_is_visible(RID p_item) {
-	return false;
-}
-
-void VisualServerRaster::canvas_item_set_light_mask(RID p_item, int p_mask) {
-}
-
-void VisualServerRaster::canvas_item_set_blend_mode(RID p_item, MaterialBlendMode p_blend) {
-}
-
-void VisualServerRaster::canvas_item_attach_viewport(RID p_item, RID p_viewport) {
-}
-
-void VisualServerRaster::canvas_item_set_transform(RID p_item, const Matrix32 &p_transform) {
-}
-
-void VisualServerRaster::canvas_item_set_clip(RID p_item, bool p_clip) {
-}
-
-void VisualServerRaster::canvas_item_set_distance_field_mode(RID p_item, bool p_distance_field) {
-}
-
-void VisualServerRaster::canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect) {
-}
-
-void VisualServerRaster::canvas_item_set_opacity(RID p_item, float p_opacity) {
-}
-
-float VisualServerRaster::canvas_item_get_opacity(RID p_item, float p_opacity) {
-	return 0;
-}
-
-void VisualServerRaster::canvas_item_set_self_opacity(RID p_item, float p_self_opacity) {
-}
-
-float VisualServerRaster::canvas_item_get_self_opacity(RID p_item, float p_self_opacity) {
-	return 0;
-}
-
-void VisualServerRaster::canvas_item_set_on_top(RID p_item, bool p_on_top) {
-}
-
-bool VisualServerRaster::canvas_item_is_on_top(RID p_item) {
-	return false;
-}
-
-void VisualServerRaster::canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) {
-}
-
-void VisualServerRaster::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
-}
-
-void VisualServerRaster::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
-}
-
-void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose) {
-}
-
-void VisualServerRaster::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose) {
-}
-
-void VisualServerRaster::canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate) {
-}
-
-void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width) {
-}
-
-void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) {
-}
-
-void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) {
-}
-
-void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) {
-}
-
-void VisualServerRaster::canvas_item_add_set_transform(RID p_item, const Matrix32 &p_transform) {
-}
-
-void VisualServerRaster::canvas_item_add_set_blend_mode(RID p_item, MaterialBlendMode p_blend) {
-}
-
-void VisualServerRaster::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
-}
-
-void VisualServerRaster::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {
-}
-
-void VisualServerRaster::canvas_item_set_z(RID p_item, int p_z) {
-}
-
-void VisualServerRaster::canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable) {
-}
-
-void VisualServerRaster::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) {
-}
-
-void VisualServerRaster::canvas_item_clear(RID p_item) {
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND_V(!canvas_item, RID());
+	return canvas_item->parent;
 }
 
 void VisualServerRaster::canvas_item_raise(RID p_item) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	if (canvas_item->parent.is_valid()) {
+		if (canvas_owner.owns(canvas_item->parent)) {
+			Canvas *canvas = canvas_owner.get(canvas_item->parent);
+			int idx = canvas->find_item(canvas_item);
+			ERR_FAIL_COND(idx<0);
+			Canvas::ChildItem ci = canvas->child_items[idx];
+			canvas->child_items.remove(idx);
+			canvas->child_items.push_back(ci);
+		} else if (canvas_item_owner.owns(canvas_item->parent)) {
+			CanvasItem *item_owner = canvas_item_owner.get(canvas_item->parent);
+			int idx = item_owner->child_items.find(canvas_item);
+			ERR_FAIL_COND(idx<0);
+			item_owner->child_items.remove(idx);
+			item_owner->child_items.push_back(canvas_item);
+		}
+	}
+}
+
+void VisualServerRaster::canvas_item_clear(RID p_item) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->clear();
+}
+
+void VisualServerRaster::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	if (bool(canvas_item->copy_back_buffer != NULL) != p_enable) {
+		if (p_enable) {
+			canvas_item->copy_back_buffer = memnew(Rasterizer::CanvasItem::CopyBackBuffer);
+		} else {
+			memdelete(canvas_item->copy_back_buffer);
+			canvas_item->copy_back_buffer = NULL;
+		}
+	}
+
+	if (p_enable) {
+		canvas_item->copy_back_buffer->rect = p_rect;
+		// An all-zero rectangle asks for the whole drawing area.
+		canvas_item->copy_back_buffer->full = p_rect == Rect2();
+	}
 }
 
 void VisualServerRaster::canvas_item_set_material(RID p_item, RID p_material) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	if (canvas_item->material)
+		canvas_item->material->owners.erase(canvas_item);
+	canvas_item->material = NULL;
+
+	if (canvas_item_material_owner.owns(p_material)) {
+		canvas_item->material = canvas_item_material_owner.get(p_material);
+		canvas_item->material->owners.insert(canvas_item);
+	}
+}
+
+/* canvas items: state */
+
+void VisualServerRaster::canvas_item_set_visible(RID p_item, bool p_visible) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->visible = p_visible;
+}
+
+bool VisualServerRaster::canvas_item_is_visible(RID p_item) {
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	// The neutral value is written as an empty RID, which reads false.
+	ERR_FAIL_COND_V(!canvas_item, RID());
+	return canvas_item->visible;
+}
+
+void VisualServerRaster::canvas_item_set_light_mask(RID p_item, int p_mask) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	if (canvas_item->light_mask == p_mask)
+		return;
+	canvas_item->light_mask = p_mask;
+}
+
+void VisualServerRaster::canvas_item_set_blend_mode(RID p_item, MaterialBlendMode p_blend) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	if (canvas_item->blend_mode == p_blend)
+		return;
+	canvas_item->blend_mode = p_blend;
+}
+
+void VisualServerRaster::canvas_item_attach_viewport(RID p_item, RID p_viewport) {
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	changes++;
+	// Not checked here: the frame walk ignores an RID that names no viewport.
+	canvas_item->viewport = p_viewport;
+}
+
+void VisualServerRaster::canvas_item_set_clip(RID p_item, bool p_clip) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->clip = p_clip;
+}
+
+void VisualServerRaster::canvas_item_set_distance_field_mode(RID p_item, bool p_distance_field) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->distance_field = p_distance_field;
+}
+
+void VisualServerRaster::canvas_item_set_transform(RID p_item, const Matrix32 &p_transform) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->xform = p_transform;
+}
+
+void VisualServerRaster::canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->custom_rect = p_custom_rect;
+	// Turning it off keeps the last rectangle until a command marks it dirty.
+	if (p_custom_rect)
+		canvas_item->rect = p_rect;
+}
+
+void VisualServerRaster::canvas_item_set_opacity(RID p_item, float p_opacity) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->opacity = p_opacity;
+}
+
+float VisualServerRaster::canvas_item_get_opacity(RID p_item, float p_opacity) {
+	(void)p_opacity;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND_V(!canvas_item, -1);
+	return canvas_item->opacity;
+}
+
+void VisualServerRaster::canvas_item_set_self_opacity(RID p_item, float p_self_opacity) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->self_opacity = p_self_opacity;
+}
+
+float VisualServerRaster::canvas_item_get_self_opacity(RID p_item, float p_self_opacity) {
+	(void)p_self_opacity;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND_V(!canvas_item, -1);
+	return canvas_item->self_opacity;
+}
+
+void VisualServerRaster::canvas_item_set_on_top(RID p_item, bool p_on_top) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->ontop = p_on_top;
+}
+
+bool VisualServerRaster::canvas_item_is_on_top(RID p_item) {
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND_V(!canvas_item, false);
+	return canvas_item->ontop;
+}
+
+void VisualServerRaster::canvas_item_set_z(RID p_item, int p_z) {
+	ERR_FAIL_COND(p_z<CANVAS_ITEM_Z_MIN || p_z>CANVAS_ITEM_Z_MAX);
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->z = p_z;
+}
+
+void VisualServerRaster::canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->z_relative = p_enable;
 }
 
 void VisualServerRaster::canvas_item_set_use_parent_material(RID p_item, bool p_enable) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->use_parent_material = p_enable;
 }
 
-/* ---------------------------------------------------------------------- */
-/* Canvas light                                                           */
-/* ---------------------------------------------------------------------- */
-
-RID VisualServerRaster::canvas_light_create() {
-	Rasterizer::CanvasLight *record = memnew(Rasterizer::CanvasLight);
-	return canvas_light_owner.make_rid(record);
+void VisualServerRaster::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+	canvas_item->sort_y = p_enable;
 }
 
-void VisualServerRaster::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {
-}
-
-void VisualServerRaster::canvas_light_set_enabled(RID p_light, bool p_enabled) {
-}
-
-void VisualServerRaster::canvas_light_set_scale(RID p_light, float p_scale) {
-}
-
-void VisualServerRaster::canvas_light_set_transform(RID p_light, const Matrix32 &p_transform) {
-}
-
-void VisualServerRaster::canvas_light_set_texture(RID p_light, RID p_texture) {
-}
-
-void VisualServerRaster::canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset) {
-}
-
-void VisualServerRaster::canvas_light_set_color(RID p_light, const Color &p_color) {
-}
-
-void VisualServerRaster::canvas_light_set_height(RID p_light, float p_height) {
-}
-
-void VisualServerRaster::canvas_light_set_energy(RID p_light, float p_energy) {
-}
-
-void VisualServerRaster::canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z) {
-}
-
-void VisualServerRaster::canvas_light_set_layer_range(RID p_light, int p_min_layer, int p_max_layer) {
-}
-
-void VisualServerRaster::canvas_light_set_item_mask(RID p_light, int p_mask) {
-}
-
-void VisualServerRaster::canvas_light_set_item_shadow_mask(RID p_light, int p_mask) {
-}
-
-void VisualServerRaster::canvas_light_set_mode(RID p_light, CanvasLightMode p_mode) {
-}
-
-void VisualServerRaster::canvas_light_set_shadow_enabled(RID p_light, bool p_enabled) {
-}
-
-void VisualServerRaster::canvas_light_set_shadow_buffer_size(RID p_light, int p_size) {
-}
-
-void VisualServerRaster::canvas_light_set_shadow_esm_multiplier(RID p_light, float p_multiplier) {
-}
-
-/* ---------------------------------------------------------------------- */
-/* Canvas light occluder                                                  */
-/* ---------------------------------------------------------------------- */
-
-RID VisualServerRaster::canvas_light_occluder_create() {
-	Rasterizer::CanvasLightOccluderInstance *record = memnew(Rasterizer::CanvasLightOccluderInstance);
-	return canvas_light_occluder_owner.make_rid(record);
-}
-
-void VisualServerRaster::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {
-}
-
-void VisualServerRaster::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) {
-}
-
-void VisualServerRaster::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {
-}
-
-void VisualServerRaster::canvas_light_occluder_set_transform(RID p_occluder, const Matrix32 &p_xform) {
-}
-
-void VisualServerRaster::canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) {
-}
-
-/* ---------------------------------------------------------------------- */
-/* Canvas occluder polygon                                                */
-/* ---------------------------------------------------------------------- */
-
-RID VisualServerRaster::canvas_occluder_polygon_create() {
-	CanvasLightOccluderPolygon *record = memnew(CanvasLightOccluderPolygon);
-	record->occluder = rasterizer->canvas_light_occluder_create();
-	return canvas_light_occluder_polygon_owner.make_rid(record);
-}
-
-void VisualServerRaster::canvas_occluder_polygon_set_shape(RID p_occluder_polygon, const DVector<Vector2> &p_shape, bool p_close) {
-}
-
-void VisualServerRaster::canvas_occluder_polygon_set_shape_as_lines(RID p_occluder_polygon, const DVector<Vector2> &p_shape) {
-}
-
-void VisualServerRaster::canvas_occluder_polygon_set_cull_mode(RID p_occluder_polygon, CanvasOccluderPolygonCullMode p_mode) {
-}
-
-/* ---------------------------------------------------------------------- */
-/* Canvas-item material                                                   */
-/* ---------------------------------------------------------------------- */
+/* canvas item materials */
 
 RID VisualServerRaster::canvas_item_material_create() {
-	Rasterizer::CanvasItemMaterial *record = memnew(Rasterizer::CanvasItemMaterial);
-	return canvas_item_material_owner.make_rid(record);
+	Rasterizer::CanvasItemMaterial *material = memnew(Rasterizer::CanvasItemMaterial);
+	ERR_FAIL_COND_V(!material, RID());
+	return canvas_item_material_owner.make_rid(material);
 }
 
 void VisualServerRaster::canvas_item_material_set_shader(RID p_material, RID p_shader) {
+	changes++;
+	Rasterizer::CanvasItemMaterial *material = canvas_item_material_owner.get(p_material);
+	ERR_FAIL_COND(!material);
+	material->shader = p_shader;
 }
 
 void VisualServerRaster::canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	changes++;
+	Rasterizer::CanvasItemMaterial *material = canvas_item_material_owner.get(p_material);
+	ERR_FAIL_COND(!material);
+	// A nil value falls back to the shader's default.
+	if (p_value.get_type() == Variant::NIL)
+		material->shader_param.erase(p_param);
+	else
+		material->shader_param[p_param] = p_value;
 }
 
 Variant VisualServerRaster::canvas_item_material_get_shader_param(RID p_material, const StringName &p_param) {
-	return Variant();
+	Rasterizer::CanvasItemMaterial *material = canvas_item_material_owner.get(p_material);
+	ERR_FAIL_COND_V(!material, Variant());
+	if (!material->shader_param.has(p_param)) {
+		ERR_FAIL_COND_V(!material->shader.is_valid(), Variant());
+		return rasterizer->shader_get_default_param(material->shader, p_param);
+	}
+	return material->shader_param[p_param];
 }
 
 void VisualServerRaster::canvas_item_material_set_shading_mode(RID p_material, CanvasItemShadingMode p_mode) {
-}
-/* ---------------------------------------------------------------------- */
-/* Drawing                                                                */
-/* ---------------------------------------------------------------------- */
-
-void VisualServerRaster::_render_canvas(Canvas *p_canvas, const Matrix32 &p_transform, Rasterizer::CanvasLight *p_lights) {
-	rasterizer->canvas_begin();
-}
-
-void VisualServerRaster::_render_canvas_item_viewport(VisualServer *p_self, void *p_vp, const Rect2 &p_rect) {
-	VisualServerRaster *self = (VisualServerRaster *)p_self;
-	Viewport *vp = (Viewport *)p_vp;
-	self->_draw_viewport(vp, p_rect.pos.x, p_rect.pos.y, p_rect.size.x, p_rect.size.y);
-	self->rasterizer->canvas_begin();
+	changes++;
+	Rasterizer::CanvasItemMaterial *material = canvas_item_material_owner.get(p_material);
+	ERR_FAIL_COND(!material);
+	material->shading_mode = p_mode;
 }
