@@ -2,9 +2,8 @@
 // graphics driver only through this one singleton, naming each rendering
 // object by an RID that a create call handed out and that free releases.
 //
-// Map of the class (the virtual operations are declared in slot order; the
-// wrapper and the concrete server depend on that order, so new operations go
-// to the end of their family and never between families):
+// Map of the class (the virtual operations are declared in slot order, which
+// the wrapper and the concrete server follow family by family):
 //   constants and enumerations ........ class-wide, then one block per family
 //   singleton, create, construction ... the last server constructed is the
 //                                       singleton; destroying any clears it
@@ -969,11 +968,11 @@ public:
 	virtual void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false) = 0;
 	/// A nine-patch; the centre only with p_draw_center.
 	virtual void canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate) = 0;
-	virtual void canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width) = 0;
+	virtual void canvas_item_add_primitive(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) = 0;
 	/// Triangulated first; nothing is appended when that gives no triangle.
-	virtual void canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) = 0;
+	virtual void canvas_item_add_polygon(RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture) = 0;
 	/// p_count -1 draws every entry.
-	virtual void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) = 0;
+	virtual void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, int p_count) = 0;
 	/// The arrays are not copied: they must outlive the item's use of them
 	/// (through the wrapper, also the queued command).
 	virtual void canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) = 0;

@@ -55,7 +55,7 @@ void VisualServerRaster::baked_light_set_octree(RID p_baked_light, DVector<uint8
 	} else {
 		// The header is read before anything is trusted: a shorter array
 		// would be read past its end.
-		ERR_FAIL_COND(p_octree.size() < visual_server_raster_octree_header_size);
+		ERR_FAIL_COND(p_octree.size()<visual_server_raster_octree_header_size);
 
 		int tex_w, tex_h, light_tex_w, light_tex_h;
 		bool has_light_tex;
@@ -134,11 +134,11 @@ void VisualServerRaster::baked_light_set_light(RID p_baked_light, DVector<uint8_
 	_changed();
 	BakedLight *baked_light = baked_light_owner.get(p_baked_light);
 	ERR_FAIL_COND(!baked_light);
-	ERR_FAIL_COND(p_light.size() == 0);
+	ERR_FAIL_COND(p_light.size()==0);
 
 	int tex_w = baked_light->light_tex_size.width;
 	int tex_h = baked_light->light_tex_size.height;
-	ERR_FAIL_COND(tex_w == 0 && tex_h == 0);
+	ERR_FAIL_COND(tex_w==0 && tex_h==0);
 	ERR_FAIL_COND(!baked_light->data.light_texture.is_valid());
 
 	print_line("w: " + itos(tex_w) + " h: " + itos(tex_h) + " lightsize: " + itos(p_light.size()));
@@ -212,7 +212,7 @@ void VisualServerRaster::instance_geometry_set_baked_light(RID p_instance, RID p
 
 	Instance *bl_instance = instance_owner.get(p_baked_light);
 	ERR_FAIL_COND(!bl_instance);
-	ERR_FAIL_COND(bl_instance->base_type != INSTANCE_BAKED_LIGHT);
+	ERR_FAIL_COND(bl_instance->base_type!=INSTANCE_BAKED_LIGHT);
 
 	instance->baked_light = bl_instance;
 	instance->BLE = bl_instance->baked_light_info->owned_instances.push_back(instance);
@@ -301,7 +301,7 @@ float VisualServerRaster::baked_light_sampler_get_param(RID p_baked_light_sample
 }
 
 void VisualServerRaster::baked_light_sampler_set_resolution(RID p_baked_light_sampler, int p_resolution) {
-	ERR_FAIL_COND(p_resolution < 4 || p_resolution > 64);
+	ERR_FAIL_COND(p_resolution<4 || p_resolution>64);
 	_changed();
 	BakedLightSampler *blsamp = baked_light_sampler_owner.get(p_baked_light_sampler);
 	ERR_FAIL_COND(!blsamp);
@@ -331,7 +331,7 @@ void VisualServerRaster::instance_geometry_set_baked_light_sampler(RID p_instanc
 
 	Instance *sampler_instance = instance_owner.get(p_baked_light_sampler);
 	ERR_FAIL_COND(!sampler_instance);
-	ERR_FAIL_COND(sampler_instance->base_type != INSTANCE_BAKED_LIGHT_SAMPLER);
+	ERR_FAIL_COND(sampler_instance->base_type!=INSTANCE_BAKED_LIGHT_SAMPLER);
 
 	instance->sampled_light = sampler_instance;
 	sampler_instance->baked_light_sampler_info->owned_instances.insert(instance);

@@ -175,7 +175,7 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 			Instance *ins = instance_cull_result[i];
 			ins->last_render_pass = pass;
 			if (ins->base_type == INSTANCE_PORTAL && !ins->room) {
-				ERR_CONTINUE(exterior_portal_cull_count >= MAX_EXTERIOR_PORTALS);
+				ERR_CONTINUE(exterior_portal_cull_count>=MAX_EXTERIOR_PORTALS);
 				exterior_portal_cull_result[exterior_portal_cull_count++] = ins;
 			}
 		}
@@ -321,7 +321,7 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 
 	for (int i = 0; i < cull_count; i++) {
 		Instance *ins = instance_cull_result[i];
-		ERR_CONTINUE(!((1 << ins->base_type) & INSTANCE_GEOMETRY_MASK));
+		ERR_CONTINUE(!((1<<ins->base_type)&INSTANCE_GEOMETRY_MASK));
 
 		if (ins->light_cache_dirty) {
 			ins->data.light_instances.resize(ins->lights.size());

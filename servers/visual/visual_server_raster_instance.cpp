@@ -291,7 +291,7 @@ void VisualServerRaster::instance_light_set_enabled(RID p_instance, bool p_enabl
 	_changed();
 	Instance *instance = instance_owner.get(p_instance);
 	ERR_FAIL_COND(!instance);
-	ERR_FAIL_COND(instance->base_type != INSTANCE_LIGHT);
+	ERR_FAIL_COND(instance->base_type!=INSTANCE_LIGHT);
 
 	if (instance->light_info->enabled == p_enabled)
 		return;
@@ -305,7 +305,7 @@ void VisualServerRaster::instance_light_set_enabled(RID p_instance, bool p_enabl
 bool VisualServerRaster::instance_light_is_enabled(RID p_instance) {
 	Instance *instance = instance_owner.get(p_instance);
 	ERR_FAIL_COND_V(!instance, false);
-	ERR_FAIL_COND_V(instance->base_type != INSTANCE_LIGHT, false);
+	ERR_FAIL_COND_V(instance->base_type!=INSTANCE_LIGHT, false);
 	return instance->light_info->enabled;
 }
 
@@ -549,7 +549,7 @@ void VisualServerRaster::_update_instances() {
 }
 
 void VisualServerRaster::_update_instance_aabb(Instance *p_instance) {
-	ERR_FAIL_COND(p_instance->base_type != INSTANCE_NONE && !p_instance->base_rid.is_valid());
+	ERR_FAIL_COND(p_instance->base_type!=INSTANCE_NONE && !p_instance->base_rid.is_valid());
 
 	AABB new_aabb;
 	switch (p_instance->base_type) {
@@ -730,19 +730,19 @@ void *VisualServerRaster::instance_pair(void *p_self, OctreeElementID, Instance 
 	Instance *B = p_B;
 
 	if (A->base_type == INSTANCE_PORTAL) {
-		ERR_FAIL_COND_V(B->base_type != INSTANCE_PORTAL, NULL);
+		ERR_FAIL_COND_V(B->base_type!=INSTANCE_PORTAL, NULL);
 		A->portal_info->candidate_set.insert(B);
 		B->portal_info->candidate_set.insert(A);
 		self->_portal_attempt_connect(A);
 	} else if (A->base_type == INSTANCE_BAKED_LIGHT || B->base_type == INSTANCE_BAKED_LIGHT) {
 		if (B->base_type == INSTANCE_BAKED_LIGHT)
 			SWAP(A, B);
-		ERR_FAIL_COND_V(B->base_type != INSTANCE_BAKED_LIGHT_SAMPLER, NULL);
+		ERR_FAIL_COND_V(B->base_type!=INSTANCE_BAKED_LIGHT_SAMPLER, NULL);
 		B->baked_light_sampler_info->baked_lights.insert(A);
 	} else if (A->base_type == INSTANCE_ROOM || B->base_type == INSTANCE_ROOM) {
 		if (B->base_type == INSTANCE_ROOM)
 			SWAP(A, B);
-		ERR_FAIL_COND_V(!((1 << B->base_type) & INSTANCE_GEOMETRY_MASK), NULL);
+		ERR_FAIL_COND_V(! ((1<<B->base_type)&INSTANCE_GEOMETRY_MASK ), NULL);
 		B->auto_rooms.insert(A);
 		A->room_info->owned_autoroom_geometry.insert(B);
 		self->_instance_validate_autorooms(B);
@@ -764,7 +764,7 @@ void VisualServerRaster::instance_unpair(void *p_self, OctreeElementID, Instance
 	Instance *B = p_B;
 
 	if (A->base_type == INSTANCE_PORTAL) {
-		ERR_FAIL_COND(B->base_type != INSTANCE_PORTAL);
+		ERR_FAIL_COND(B->base_type!=INSTANCE_PORTAL);
 		A->portal_info->candidate_set.erase(B);
 		B->portal_info->candidate_set.erase(A);
 		self->_portal_attempt_connect(A);
@@ -772,12 +772,12 @@ void VisualServerRaster::instance_unpair(void *p_self, OctreeElementID, Instance
 	} else if (A->base_type == INSTANCE_BAKED_LIGHT || B->base_type == INSTANCE_BAKED_LIGHT) {
 		if (B->base_type == INSTANCE_BAKED_LIGHT)
 			SWAP(A, B);
-		ERR_FAIL_COND(B->base_type != INSTANCE_BAKED_LIGHT_SAMPLER);
+		ERR_FAIL_COND(B->base_type!=INSTANCE_BAKED_LIGHT_SAMPLER);
 		B->baked_light_sampler_info->baked_lights.erase(A);
 	} else if (A->base_type == INSTANCE_ROOM || B->base_type == INSTANCE_ROOM) {
 		if (B->base_type == INSTANCE_ROOM)
 			SWAP(A, B);
-		ERR_FAIL_COND(!((1 << B->base_type) & INSTANCE_GEOMETRY_MASK));
+		ERR_FAIL_COND(! ((1<<B->base_type)&INSTANCE_GEOMETRY_MASK ));
 		B->auto_rooms.erase(A);
 		B->valid_auto_rooms.erase(A);
 		A->room_info->owned_autoroom_geometry.erase(B);

@@ -171,15 +171,16 @@ void VisualServerRaster::instance_set_room(RID p_instance, RID p_room) {
 
 	Instance *room = instance_owner.get(p_room);
 	ERR_FAIL_COND(!room);
-	ERR_FAIL_COND(room->base_type != INSTANCE_ROOM);
+	ERR_FAIL_COND(room->base_type!=INSTANCE_ROOM);
 
 	if (instance->base_type == INSTANCE_ROOM) {
 		// Refuse a cycle: the target must not be this room or nested in it.
-		Instance *parent = room;
-		while (parent) {
-			ERR_FAIL_COND(parent == instance);
-			parent = parent->room;
+		Instance *target = room;
+		Instance *room = instance; // the room being placed, as the report names it
+		for (Instance *parent = target; parent; parent = parent->room) {
+			ERR_FAIL_COND(parent == room);
 		}
+		room = target;
 	}
 
 	Instance::RoomInfo *ri = room->room_info;

@@ -313,28 +313,27 @@ void VisualServerRaster::draw() {
 void VisualServerRaster::_draw_viewports() {
 	// Render targets first, so that window viewports showing their textures
 	// see this frame's pictures.
-	SelfList<Viewport> *vp = viewport_update_list.first();
 	List<Viewport *> to_blit;
 	List<Viewport *> to_disable;
-	while (vp) {
-		Viewport *viewport = vp->self();
-		SelfList<Viewport> *next = vp->next();
-		ERR_CONTINUE(!viewport);
+	for (SelfList<Viewport> *E = viewport_update_list.first(); E; E = E->next()) {
+		Viewport *vp = E->self();
+		ERR_CONTINUE(!vp);
 
-		bool due = !(viewport->render_target_update_mode == RENDER_TARGET_UPDATE_WHEN_VISIBLE && !viewport->rendered_in_prev_frame && !viewport->queue_capture);
-		if (due) {
-			if (!(viewport->rt_to_screen_rect == Rect2()))
-				to_blit.push_back(viewport);
+		bool due = !(vp->render_target_update_mode == RENDER_TARGET_UPDATE_WHEN_VISIBLE && !vp->rendered_in_prev_frame && !vp->queue_capture);
+		if (!due)
+			continue;
 
-			rasterizer->set_render_target(viewport->render_target, viewport->transparent_bg, viewport->render_target_vflip);
-			_draw_viewport(viewport, 0, 0, viewport->rect.width, viewport->rect.height);
+		if (!(vp->rt_to_screen_rect == Rect2()))
+			to_blit.push_back(vp);
 
-			if (viewport->render_target_update_mode == RENDER_TARGET_UPDATE_ONCE) {
-				viewport->render_target_update_mode = RENDER_TARGET_UPDATE_DISABLED;
-				to_disable.push_back(viewport);
-			}
+		rasterizer->set_render_target(vp->render_target, vp->transparent_bg, vp->render_target_vflip);
+		_draw_viewport(vp, 0, 0, vp->rect.width, vp->rect.height);
+
+		if (vp->render_target_update_mode == RENDER_TARGET_UPDATE_ONCE) {
+			// Leaves the list after the loop, so the walk stays valid.
+			vp->render_target_update_mode = RENDER_TARGET_UPDATE_DISABLED;
+			to_disable.push_back(vp);
 		}
-		vp = next;
 	}
 
 	rasterizer->set_render_target(RID(), false, false);
@@ -353,8 +352,9 @@ void VisualServerRaster::_draw_viewports() {
 	}
 
 	for (Map<RID, int>::Element *E = screen_viewports.front(); E; E = E->next()) {
-		Viewport *viewport = viewport_owner.get(E->key());
-		ERR_CONTINUE(!viewport);
+		Viewport *vp = viewport_owner.get(E->key());
+		ERR_CONTINUE(!vp);
+		Viewport *viewport = vp;
 
 		int window_w, window_h;
 		_window_size(E->get(), window_w, window_h);
@@ -379,7 +379,7 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 		desired_rect.height = p_parent_h;
 	}
 
-	ERR_FAIL_COND(desired_rect.width <= 0 || desired_rect.height <= 0);
+	ERR_FAIL_COND(desired_rect.width<=0 || desired_rect.height<=0);
 
 	desired_rect.x += p_ofs_x;
 	desired_rect.y += p_ofs_y;

@@ -261,7 +261,9 @@ private:
 	}
 
 // The operations without kept state: record, then answer the
-// default-constructed value of the result type.
+// default-constructed value of the result type. Overrides repeat the
+// interface's default arguments, so calls through a FakeVisualServer
+// pointer may omit them too.
 #define FVS_VOID(m_name, m_params, ...) \
 	void m_name m_params override { _record(#m_name, __VA_ARGS__); }
 #define FVS_RET(m_ret, m_name, m_params, ...) \
@@ -450,7 +452,7 @@ public:
 		const Surface *s = _surface(p_mesh, p_surface);
 		return s ? s->blend_shapes : Array();
 	}
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned) override {
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned = false) override {
 		_record("mesh_surface_set_material", p_mesh, p_surface, p_material, p_owned);
 		MutexLock lock(mutex);
 		Surface *s = const_cast<Surface *>(_surface(p_mesh, p_surface));
@@ -590,7 +592,7 @@ public:
 	FVS_VOID(texture_set_size_override, (RID p_texture, int p_width, int p_height), p_texture, p_width, p_height)
 	FVS_RET(bool, texture_can_stream, (RID p_texture), p_texture)
 	FVS_VOID(texture_set_reload_hook, (RID p_texture, ObjectID p_owner, const StringName &p_function), p_texture, p_owner, p_function)
-	FVS_CREATE_ARGS(shader_create, (ShaderMode p_mode), p_mode)
+	FVS_CREATE_ARGS(shader_create, (ShaderMode p_mode = SHADER_MATERIAL), p_mode)
 	FVS_VOID(shader_set_mode, (RID p_shader, ShaderMode p_mode), p_shader, p_mode)
 	FVS_RET(ShaderMode, shader_get_mode, (RID p_shader), p_shader)
 	FVS_VOID(shader_set_code, (RID p_shader, const String &p_vertex, const String &p_fragment, const String &p_light, int p_vertex_ofs, int p_fragment_ofs, int p_light_ofs), p_shader, p_vertex, p_fragment, p_light, p_vertex_ofs, p_fragment_ofs, p_light_ofs)
@@ -681,7 +683,7 @@ public:
 	FVS_RET(Vector3, particles_get_attractor_pos, (RID p_particles, int p_attractor), p_particles, p_attractor)
 	FVS_VOID(particles_set_attractor_strength, (RID p_particles, int p_attractor, float p_force), p_particles, p_attractor, p_force)
 	FVS_RET(float, particles_get_attractor_strength, (RID p_particles, int p_attractor), p_particles, p_attractor)
-	FVS_VOID(particles_set_material, (RID p_particles, RID p_material, bool p_owned), p_particles, p_material, p_owned)
+	FVS_VOID(particles_set_material, (RID p_particles, RID p_material, bool p_owned = false), p_particles, p_material, p_owned)
 	FVS_RET(RID, particles_get_material, (RID p_particles), p_particles)
 	FVS_VOID(particles_set_height_from_velocity, (RID p_particles, bool p_enable), p_particles, p_enable)
 	FVS_RET(bool, particles_has_height_from_velocity, (RID p_particles), p_particles)
@@ -772,7 +774,7 @@ public:
 	FVS_VOID(viewport_set_hide_scenario, (RID p_viewport, bool p_hide), p_viewport, p_hide)
 	FVS_VOID(viewport_set_hide_canvas, (RID p_viewport, bool p_hide), p_viewport, p_hide)
 	FVS_VOID(viewport_set_disable_environment, (RID p_viewport, bool p_disable), p_viewport, p_disable)
-	FVS_VOID(viewport_attach_camera, (RID p_viewport, RID p_camera), p_viewport, p_camera)
+	FVS_VOID(viewport_attach_camera, (RID p_viewport, RID p_camera = RID()), p_viewport, p_camera)
 	FVS_VOID(viewport_set_scenario, (RID p_viewport, RID p_scenario), p_viewport, p_scenario)
 	FVS_RET(RID, viewport_get_attached_camera, (RID p_viewport), p_viewport)
 	FVS_RET(RID, viewport_get_scenario, (RID p_viewport), p_viewport)
@@ -856,15 +858,15 @@ public:
 	FVS_RET(float, canvas_item_get_self_opacity, (RID p_item, float p_self_opacity), p_item, p_self_opacity)
 	FVS_VOID(canvas_item_set_on_top, (RID p_item, bool p_on_top), p_item, p_on_top)
 	FVS_RET(bool, canvas_item_is_on_top, (RID p_item), p_item)
-	FVS_VOID(canvas_item_add_line, (RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width), p_item, p_from, p_to, p_color, p_width)
+	FVS_VOID(canvas_item_add_line, (RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width = 1.0), p_item, p_from, p_to, p_color, p_width)
 	FVS_VOID(canvas_item_add_rect, (RID p_item, const Rect2 &p_rect, const Color &p_color), p_item, p_rect, p_color)
 	FVS_VOID(canvas_item_add_circle, (RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color), p_item, p_pos, p_radius, p_color)
-	FVS_VOID(canvas_item_add_texture_rect, (RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose), p_item, p_rect, p_texture, p_tile, p_modulate, p_transpose)
-	FVS_VOID(canvas_item_add_texture_rect_region, (RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose), p_item, p_rect, p_texture, p_src_rect, p_modulate, p_transpose)
+	FVS_VOID(canvas_item_add_texture_rect, (RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false), p_item, p_rect, p_texture, p_tile, p_modulate, p_transpose)
+	FVS_VOID(canvas_item_add_texture_rect_region, (RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false), p_item, p_rect, p_texture, p_src_rect, p_modulate, p_transpose)
 	FVS_VOID(canvas_item_add_style_box, (RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate), p_item, p_rect, p_texture, p_topleft, p_bottomright, p_draw_center, p_modulate)
-	FVS_VOID(canvas_item_add_primitive, (RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width), p_item, p_points, p_colors, p_uvs, p_texture, p_width)
-	FVS_VOID(canvas_item_add_polygon, (RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture), p_item, p_points, p_colors, p_uvs, p_texture)
-	FVS_VOID(canvas_item_add_triangle_array, (RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count), p_item, p_indices, p_points, p_colors, p_uvs, p_texture, p_count)
+	FVS_VOID(canvas_item_add_primitive, (RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width), p_item, p_points, p_colors, p_uvs, p_texture, p_width)
+	FVS_VOID(canvas_item_add_polygon, (RID p_item, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture), p_item, p_points, p_colors, p_uvs, p_texture)
+	FVS_VOID(canvas_item_add_triangle_array, (RID p_item, const Vector<int> &p_indices, const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, int p_count), p_item, p_indices, p_points, p_colors, p_uvs, p_texture, p_count)
 	FVS_VOID(canvas_item_add_triangle_array_ptr, (RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture), p_item, p_count, p_indices, p_points, p_colors, p_uvs, p_texture)
 	FVS_VOID(canvas_item_add_set_transform, (RID p_item, const Matrix32 &p_transform), p_item, p_transform)
 	FVS_VOID(canvas_item_add_set_blend_mode, (RID p_item, MaterialBlendMode p_blend), p_item, p_blend)

@@ -198,6 +198,10 @@ TEST(FakeVisualServer, RecordsCallsAndHandsOutFreshRids) {
 	EXPECT_EQ(calls[3].thread, Thread::get_caller_ID());
 	EXPECT_EQ(vs->viewport_get_rect(a).y, -3);
 
+	// Defaults of the interface hold through the double's own type too.
+	vs->shader_create();
+	EXPECT_EQ(vs->last("shader_create").args, std::vector<Variant>{ Variant(0) });
+
 	vs->log_calls = false;
 	vs->draw();
 	EXPECT_EQ(vs->count("draw"), 0);

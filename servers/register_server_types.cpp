@@ -1,0 +1,27 @@
+// The servers' script-visible names.
+//
+// The objects published are the singletons at the moment of the call (for
+// the visual server, the render-thread wrapper when there is one), so every
+// server must exist by then and must not be replaced afterwards. The server
+// classes register their own types when their first instance is made.
+//
+// Only the visual server exists so far; the audio, physics and positional
+// sound servers join this list, in this order after it, when they are built:
+// "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
+// "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D", followed by the
+// query and state classes of the two physics servers.
+
+#include "servers/register_server_types.h"
+
+#include "core/globals.h"
+#include "servers/visual_server.h"
+
+void register_server_types() {
+	Globals *globals = Globals::get_singleton();
+	ERR_FAIL_COND(!globals);
+	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
+	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+}
+
+void unregister_server_types() {
+}

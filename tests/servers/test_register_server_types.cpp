@@ -1,0 +1,51 @@
+// Start-up publishing of the servers' singletons.
+
+#include "servers/register_server_types.h"
+
+#include "core/globals.h"
+#include "servers/fake_visual_server.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string rst_text(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+} // namespace
+
+TEST(RegisterServerTypes, PublishesTheVisualServerUnderBothNames) {
+	Globals *globals = memnew(Globals);
+	FakeVisualServer raster;
+	// The wrapper is constructed last and so is the singleton scripts get.
+	FakeVisualServer wrapper;
+
+	register_server_types();
+
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	ASSERT_EQ(published.size(), 2);
+	EXPECT_EQ(rst_text(published.front()->get().name), "VisualServer");
+	EXPECT_EQ(published.front()->get().ptr, &wrapper);
+	EXPECT_EQ(rst_text(published.back()->get().name), "VS");
+	EXPECT_EQ(published.back()->get().ptr, &wrapper);
+	EXPECT_EQ(globals->get_singleton_object("VS"), globals->get_singleton_object("VisualServer"));
+
+	unregister_server_types();
+	published.clear();
+	globals->get_singletons(&published);
+	EXPECT_EQ(published.size(), 2);
+
+	memdelete(globals);
+}
+
+TEST(RegisterServerTypes, WithoutSettingsStoreReportsAndPublishesNothing) {
+	FakeVisualServer vs;
+	varlo_test::OutputCapture cap;
+	register_server_types();
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !globals ' is true." });
+}
