@@ -62,6 +62,8 @@ public:
 
 	std::vector<Layer> layers;
 	std::vector<ShadowUpdate> shadow_updates;
+	/// Draw and delete viewport requests as a driver does (off: leave them).
+	bool consume_viewport_requests = true;
 
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override {
 		RecordingRasterizer::canvas_light_shadow_buffer_update(p_buffer, p_light_xform, p_light_mask, p_near, p_far, p_occluders, p_xform_cache);
@@ -112,7 +114,7 @@ public:
 		layers.push_back(layer);
 
 		// As a driver does: each request is drawn once, then deleted.
-		for (CanvasItem *ci = p_item_list; ci; ci = ci->next) {
+		for (CanvasItem *ci = p_item_list; ci && consume_viewport_requests; ci = ci->next) {
 			if (!ci->vp_render)
 				continue;
 			CanvasItem::ViewportRender *request = ci->vp_render;

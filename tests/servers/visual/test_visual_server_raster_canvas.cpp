@@ -94,7 +94,8 @@ TEST_F(RasterCanvas, ParentCycleIsRefusedAndTheTreeStays) {
 		varlo_test::OutputCapture capture;
 		vs->canvas_item_set_parent(k.item, k.parent);
 		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' parent_in_own_subtree ' is true." }));
-		EXPECT_EQ(vs->canvas_item_get_parent(k.item), old_parent);
+		// A loop left in place would hang the frame below.
+		ASSERT_EQ(vs->canvas_item_get_parent(k.item), old_parent);
 	}
 	frame();
 	EXPECT_EQ(rasterizer.tags(), std::vector<int>({ 1, 2, 3 }));

@@ -254,3 +254,113 @@ TEST_F(RasterCanvasRender, ViewportRequestIsPlacedAtTheOriginAndScaledByTheAxes)
 	EXPECT_TRUE(rasterizer.drawn(1)->viewport);
 	EXPECT_EQ(rasterizer.drawn(1)->viewport_rect, Rect2(30, 40, 200, 50));
 }
+
+TEST_F(RasterCanvasRender, NestedViewportIsDrawnInPlaceAndCanvasDrawingResumes) {
+	RID inner = vs->viewport_create();
+	RID inner_canvas = vs->canvas_create();
+	vs->viewport_attach_canvas(inner, inner_canvas);
+	item(inner_canvas, 7);
+	RID host = item(canvas, 1, at(30, 40));
+	vs->canvas_item_set_custom_rect(host, true, Rect2(0, 0, 100, 50));
+	vs->canvas_item_attach_viewport(host, inner);
+	item(canvas, 2);
+	frame();
+	std::vector<std::string> seq = rasterizer.sequence({ "set_viewport", "canvas_begin", "canvas_render_items" });
+	seq.resize(rasterizer.sequence({ "set_viewport", "canvas_begin", "canvas_render_items", "canvas_begin_rect" }).size());
+	std::vector<std::string> expected = {
+		"set_viewport", "canvas_begin", "canvas_render_items", // the window viewport up to the host's layer
+		"set_viewport", "canvas_begin", "canvas_render_items", "set_viewport", // the nested one, then the area restored
+		"canvas_begin", // the outer canvas drawing resumes
+	};
+	ASSERT_GE(seq.size(), expected.size());
+	EXPECT_EQ(std::vector<std::string>(seq.begin(), seq.begin() + expected.size()), expected);
+	std::vector<RecordingRasterizer::Call> areas = rasterizer.calls_named("set_viewport");
+	ASSERT_GE(areas.size(), 3u);
+	EXPECT_EQ(areas[1].ints, std::vector<int64_t>({ 30, 40, 100, 50 }));
+	EXPECT_EQ(areas[2].ints, std::vector<int64_t>({ 0, 0, 800, 600 }));
+	// Inside, the items are placed in the nested viewport's own coordinates.
+	ASSERT_NE(rasterizer.drawn(7), nullptr);
+	EXPECT_EQ(rasterizer.drawn(7)->global_rect, Rect2(0, 0, 10, 10));
+	vs->free(host);
+	vs->free(inner_canvas);
+	vs->free(inner);
+}
+
+// A viewport shown inside one of its own canvases would draw itself
+// without end; the loop is cut at its second entry.
+TEST_F(RasterCanvasRender, ViewportShownInsideItselfIsRefused) {
+	RID host = item(canvas, 1);
+	vs->canvas_item_set_custom_rect(host, true, Rect2(0, 0, 100, 50));
+	vs->canvas_item_attach_viewport(host, viewport);
+	varlo_test::OutputCapture capture;
+	frame();
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' viewport_drawing_inside_itself ' is true." }));
+	// The window viewport, and once inside it the same viewport (whose host
+	// request is then refused).
+	EXPECT_EQ(rasterizer.tags(), std::vector<int>({ 1, 1 }));
+	frame();
+	EXPECT_EQ(rasterizer.tags(), std::vector<int>({ 1, 1 }));
+	vs->free(host);
+}
+
+TEST_F(RasterCanvasRender, RectsAreInViewportCoordinatesForAnOffsetViewport) {
+	VisualServer::ViewportRect rect;
+	rect.x = 100;
+	rect.y = 50;
+	rect.width = 400;
+	rect.height = 300;
+	vs->viewport_set_rect(viewport, rect);
+	RID a = item(canvas, 1, at(5, 5));
+	vs->canvas_item_set_copy_to_backbuffer(a, true, Rect2(-10, -10, 30, 500));
+	RID inner = vs->viewport_create();
+	RID host = item(canvas, 2, at(20, 30));
+	vs->canvas_item_attach_viewport(host, inner);
+	frame();
+	ASSERT_NE(rasterizer.drawn(1), nullptr);
+	EXPECT_EQ(rasterizer.drawn(1)->global_rect, Rect2(5, 5, 10, 10));
+	// Limited by the viewport's own area, in the coordinates the driver
+	// copies in (it adds the viewport's position itself).
+	EXPECT_EQ(rasterizer.drawn(1)->back_buffer_rect, Rect2(0, 0, 25, 300));
+	// The nested viewport goes to window pixels.
+	ASSERT_NE(rasterizer.drawn(2), nullptr);
+	EXPECT_EQ(rasterizer.drawn(2)->viewport_rect, Rect2(120, 80, 10, 10));
+	vs->free(host);
+	vs->free(inner);
+}
+
+TEST_F(RasterCanvasRender, CanvasModulateAndLightsGoWithEveryLayer) {
+	RID a = item(canvas, 1);
+	item(canvas, 2);
+	vs->canvas_item_set_z(a, 3);
+	vs->canvas_set_modulate(canvas, Color(0.5, 0.25, 1, 1));
+	RID tex = vs->texture_create();
+	vs->texture_allocate(tex, 8, 8, Image::FORMAT_RGBA, VisualServer::TEXTURE_FLAGS_DEFAULT);
+	RID light = vs->canvas_light_create();
+	vs->canvas_light_set_texture(light, tex);
+	vs->canvas_light_attach_to_canvas(light, canvas);
+	frame();
+	ASSERT_EQ(rasterizer.layers.size(), 2u);
+	for (const auto &layer : rasterizer.layers) {
+		EXPECT_EQ(layer.modulate, Color(0.5, 0.25, 1, 1));
+		EXPECT_EQ(layer.lights.size(), 1u);
+	}
+	EXPECT_EQ(rasterizer.layers[0].z, 0);
+	EXPECT_EQ(rasterizer.layers[1].z, 3);
+	vs->free(light);
+	vs->free(tex);
+}
+
+// A driver that never takes the viewport requests must not make the walk
+// leak them: the next visit and the item's deletion drop a stale one.
+TEST_F(RasterCanvasRender, UnconsumedViewportRequestsAreNotLeaked) {
+	rasterizer.consume_viewport_requests = false;
+	RID inner = vs->viewport_create();
+	RID host = item(canvas, 1);
+	vs->canvas_item_attach_viewport(host, inner);
+	frame();
+	frame();
+	ASSERT_NE(rasterizer.drawn(1), nullptr);
+	EXPECT_TRUE(rasterizer.drawn(1)->viewport);
+	vs->free(host);
+	vs->free(inner);
+}
