@@ -421,8 +421,9 @@ class VisualServerRaster : public VisualServer {
 	static void _render_canvas_item_viewport(VisualServer *p_self, void *p_vp, const Rect2 &p_rect);
 	/// True when p_item is p_parent or one of p_parent's ancestors (the move would close a loop).
 	bool _canvas_item_is_ancestor_or_self(RID p_item, RID p_parent);
-	/// Viewports being drawn inside canvas items right now; refuses a nested loop.
-	Set<void *> canvas_nested_viewports;
+	/// Viewports being drawn inside canvas items right now: a viewport met
+	/// again inside its own drawing is refused instead of nesting forever.
+	Set<Viewport *> canvas_nested_viewports;
 	// --- end canvas
 
 	// ----------------------------------------------------------------------

@@ -210,11 +210,13 @@ TEST_F(RasterCanvas, MaterialOwnersFollowTheItems) {
 	RID mat = vs->canvas_item_material_create();
 	RID other = vs->canvas_item_material_create();
 	vs->canvas_item_set_material(a, mat);
+	vs->canvas_item_material_set_shading_mode(mat, VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT);
 	frame();
 	const Rasterizer::CanvasItem *record = rasterizer.drawn(1)->item;
 	ASSERT_NE(record->material, nullptr);
 	const Rasterizer::CanvasItemMaterial *m = record->material;
 	EXPECT_EQ(m->owners.size(), 1);
+	EXPECT_EQ(m->shading_mode, VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT);
 
 	vs->canvas_item_set_material(a, other);
 	EXPECT_EQ(m->owners.size(), 0);

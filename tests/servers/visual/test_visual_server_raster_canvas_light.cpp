@@ -325,3 +325,26 @@ TEST_F(RasterCanvasLight, UnknownRidsReportTwiceAndChangeNothing) {
 	vs->free(o);
 	vs->free(poly);
 }
+
+TEST_F(RasterCanvasLight, FreedOccluderLeavesItsCanvasAndItsPolygon) {
+	RID lit = light(canvas, 100, 100);
+	vs->canvas_light_set_shadow_enabled(lit, true);
+	RID poly = square_polygon(0, 0, 10);
+	RID kept = occluder(canvas, poly);
+	RID freed = occluder(canvas, poly);
+	vs->canvas_light_occluder_set_transform(kept, at(100, 100));
+	vs->canvas_light_occluder_set_transform(freed, at(100, 100));
+	frame();
+	ASSERT_EQ(rasterizer.shadow_updates.size(), 1u);
+	EXPECT_EQ(rasterizer.shadow_updates[0].aabbs.size(), 2u);
+
+	vs->free(freed);
+	// The polygon no longer reaches the freed record.
+	vs->canvas_occluder_polygon_set_cull_mode(poly, VisualServer::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE);
+	frame();
+	ASSERT_EQ(rasterizer.shadow_updates.size(), 1u);
+	EXPECT_EQ(rasterizer.shadow_updates[0].cull_modes, std::vector<int>({ VisualServer::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE }));
+	vs->free(kept);
+	vs->free(poly);
+	vs->free(lit);
+}
