@@ -176,7 +176,7 @@ public:
 	/// The material overdraw debugging draws with.
 	RID create_overdraw_debug_material();
 
-	// ---- texture 12 ----
+	// ---- texture (12 operations) ----
 	virtual RID texture_create() = 0;
 	virtual void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) = 0;
 	virtual void texture_set_data(RID p_texture, const Image &p_image, VisualServer::CubeMapSide p_cube_side) = 0;
@@ -191,7 +191,7 @@ public:
 	virtual void texture_set_size_override(RID p_texture, int p_width, int p_height) = 0;
 	virtual void texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) = 0;
 
-	// ---- shader 11 ----
+	// ---- shader (11 operations) ----
 	virtual RID shader_create(VisualServer::ShaderMode p_mode) = 0;
 	virtual void shader_set_mode(RID p_shader, VisualServer::ShaderMode p_mode) = 0;
 	virtual VisualServer::ShaderMode shader_get_mode(RID p_shader) = 0;
@@ -205,7 +205,7 @@ public:
 	/// the default value of the uniform in the compiled code; empty when the shader has no such uniform.
 	virtual Variant shader_get_default_param(RID p_shader, const StringName &p_name) = 0;
 
-	// ---- material 13 ----
+	// ---- material (13 operations) ----
 	virtual RID material_create() = 0;
 	virtual void material_set_shader(RID p_material, RID p_shader) = 0;
 	virtual RID material_get_shader(RID p_material) = 0;
@@ -220,7 +220,11 @@ public:
 	virtual void material_set_line_width(RID p_material, float p_line_width) = 0;
 	virtual float material_get_line_width(RID p_material) = 0;
 
-	// ---- fixed material 15 ----
+	// ---- fixed material (15 operations) ----
+	// Implemented by the base on top of the back end's materials and shaders;
+	// switches take effect at the next _update_fixed_materials, values at once.
+	// The server's fixed_material_set_param/get_param forward to the
+	// _parameter pair.
 	virtual RID fixed_material_create();
 	virtual void fixed_material_set_flag(RID p_material, VisualServer::FixedMaterialFlags p_flag, bool p_enabled);
 	virtual bool fixed_material_get_flag(RID p_material, VisualServer::FixedMaterialFlags p_flag);
@@ -237,7 +241,7 @@ public:
 	virtual void fixed_material_set_point_size(RID p_material, float p_size);
 	virtual float fixed_material_get_point_size(RID p_material);
 
-	// ---- mesh 20 ----
+	// ---- mesh (20 operations) ----
 	virtual RID mesh_create() = 0;
 	virtual void mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alpha_sort) = 0;
 	virtual Array mesh_get_surface_arrays(RID p_mesh, int p_surface) = 0;
@@ -260,7 +264,7 @@ public:
 	virtual void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) = 0;
 	virtual AABB mesh_get_custom_aabb(RID p_mesh) = 0;
 
-	// ---- multimesh 13 ----
+	// ---- multimesh (13 operations) ----
 	virtual RID multimesh_create() = 0;
 	virtual void multimesh_set_instance_count(RID p_multimesh, int p_count) = 0;
 	virtual int multimesh_get_instance_count(RID p_multimesh) = 0;
@@ -276,7 +280,7 @@ public:
 	virtual void multimesh_set_visible_instances(RID p_multimesh, int p_visible) = 0;
 	virtual int multimesh_get_visible_instances(RID p_multimesh) = 0;
 
-	// ---- immediate 13 ----
+	// ---- immediate (13 operations) ----
 	virtual RID immediate_create() = 0;
 	virtual void immediate_begin(RID p_immediate, VisualServer::PrimitiveType p_primitive, RID p_texture) = 0;
 	virtual void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) = 0;
@@ -292,7 +296,7 @@ public:
 	virtual void immediate_set_material(RID p_immediate, RID p_material) = 0;
 	virtual RID immediate_get_material(RID p_immediate) = 0;
 
-	// ---- particles 38 ----
+	// ---- particles (38 operations) ----
 	virtual RID particles_create() = 0;
 	virtual void particles_set_amount(RID p_particles, int p_amount) = 0;
 	virtual int particles_get_amount(RID p_particles) = 0;
@@ -333,14 +337,14 @@ public:
 	virtual void particles_set_use_local_coordinates(RID p_particles, bool p_enable) = 0;
 	virtual bool particles_is_using_local_coordinates(RID p_particles) = 0;
 
-	// ---- skeleton 5 ----
+	// ---- skeleton (5 operations) ----
 	virtual RID skeleton_create() = 0;
 	virtual void skeleton_resize(RID p_skeleton, int p_bones) = 0;
 	virtual int skeleton_get_bone_count(RID p_skeleton) = 0;
 	virtual void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) = 0;
 	virtual Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) = 0;
 
-	// ---- light 21 ----
+	// ---- light (21 operations) ----
 	virtual RID light_create(VisualServer::LightType p_type) = 0;
 	virtual VisualServer::LightType light_get_type(RID p_light) = 0;
 	virtual void light_set_color(RID p_light, VisualServer::LightColor p_type, const Color &p_color) = 0;
@@ -366,7 +370,7 @@ public:
 	/// the light's bounds in its own space, from its type and range.
 	virtual AABB light_get_aabb(RID p_light) = 0;
 
-	// ---- light instances, shadows, particle instances 12 ----
+	// ---- light instances, shadows, particle instances (12 operations) ----
 	/// per-instance record of a light: transform and shadow-map state.
 	virtual RID light_instance_create(RID p_light) = 0;
 	/// the instance's world transform.
@@ -392,7 +396,7 @@ public:
 	/// the placed instance's world transform.
 	virtual void particles_instance_set_transform(RID p_particles_instance, const Transform &p_transform) = 0;
 
-	// ---- viewport data and render targets 5 ----
+	// ---- viewport data and render targets (5 operations) ----
 	/// per-viewport driver state, passed to begin_scene.
 	virtual RID viewport_data_create() = 0;
 	/// an off-screen surface a viewport draws into.
@@ -404,7 +408,7 @@ public:
 	/// whether the surface was drawn in the frame just finished.
 	virtual bool render_target_renedered_in_frame(RID p_render_target) = 0;
 
-	// ---- frame, scene and canvas 33 ----
+	// ---- frame, scene and canvas (33 operations) ----
 	/// starts a frame; back ends update the fixed materials here.
 	virtual void begin_frame() = 0;
 	/// the window rectangle following drawing covers.
@@ -472,7 +476,7 @@ public:
 	/// shows the 2D shadow buffers; nothing calls it.
 	virtual void canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) = 0;
 
-	// ---- 2D occluders and shadow buffers 4 ----
+	// ---- 2D occluders and shadow buffers (4 operations) ----
 	/// a buffer holding the segments of one occluder polygon.
 	virtual RID canvas_light_occluder_create() = 0;
 	/// replaces the segments: consecutive point pairs.
@@ -482,7 +486,7 @@ public:
 	/// renders the matching occluders into the buffer and writes the projection used.
 	virtual void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) = 0;
 
-	// ---- environment 9 ----
+	// ---- environment (9 operations) ----
 	virtual RID environment_create() = 0;
 	virtual void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) = 0;
 	virtual VisualServer::EnvironmentBG environment_get_background(RID p_env) = 0;
@@ -493,13 +497,13 @@ public:
 	virtual void environment_fx_set_param(RID p_env, VisualServer::EnvironmentFxParam p_param, const Variant &p_value) = 0;
 	virtual Variant environment_fx_get_param(RID p_env, VisualServer::EnvironmentFxParam p_param) = 0;
 
-	// ---- sampled lights 2 ----
+	// ---- sampled lights (2 operations) ----
 	/// a dual-paraboloid texture of sampled light.
 	virtual RID sampled_light_dp_create(int p_width, int p_height) = 0;
 	/// uploads width x height colours and keeps the multiplier.
 	virtual void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) = 0;
 
-	// ---- kind tests 13 ----
+	// ---- kind tests (13 operations) ----
 	virtual bool is_texture(const RID &p_rid) = 0;
 	virtual bool is_material(const RID &p_rid) = 0;
 	virtual bool is_mesh(const RID &p_rid) = 0;
@@ -514,7 +518,7 @@ public:
 	virtual bool is_shader(const RID &p_rid) = 0;
 	virtual bool is_canvas_light_occluder(const RID &p_rid) = 0;
 
-	// ---- remaining 7 ----
+	// ---- remaining (7 operations) ----
 	/// releases the record of any kind the RID names.
 	virtual void free(const RID &p_rid) = 0;
 	/// creates the device state; the first call the server makes.

@@ -320,6 +320,8 @@ private:
 #define RR_GET_V(m_var, m_rid, m_kind, m_ret) \
 	Record *m_var = _get(m_rid, m_kind);      \
 	ERR_FAIL_COND_V(!m_var, m_ret)
+#define RR_CHECK(m_rid, m_kind) ERR_FAIL_COND(!_get(m_rid, m_kind))
+#define RR_CHECK_V(m_rid, m_kind, m_ret) ERR_FAIL_COND_V(!_get(m_rid, m_kind), m_ret)
 #define RR_SURFACE(m_var, m_mesh, m_surface)         \
 	Surface *m_var = _surface(m_mesh, m_surface); \
 	ERR_FAIL_COND(!m_var)
@@ -328,6 +330,8 @@ private:
 	ERR_FAIL_COND_V(!m_var, m_ret)
 
 public:
+
+	// ---- texture (12 operations) ----
 	virtual RID texture_create() override {
 		RR_OP("texture_create"); return _make(KIND_TEXTURE);
 	}
@@ -392,6 +396,8 @@ public:
 	virtual void texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) override {
 		RR_OP("texture_set_reload_hook").id(p_texture).i(p_owner); RR_GET(r, p_texture, KIND_TEXTURE); r->hook_owner = p_owner; r->hook_function = p_function;
 	}
+
+	// ---- shader (11 operations) ----
 	virtual RID shader_create(VisualServer::ShaderMode p_mode) override {
 		RR_OP("shader_create").i(p_mode); RID rid = _make(KIND_SHADER); _records[rid.get_id()].shader_mode = p_mode; return rid;
 	}
@@ -437,6 +443,8 @@ public:
 	virtual Variant shader_get_default_param(RID p_shader, const StringName &p_name) override {
 		RR_OP("shader_get_default_param").id(p_shader); RR_GET_V(r, p_shader, KIND_SHADER, Variant()); return Variant();
 	}
+
+	// ---- material (13 operations) ----
 	virtual RID material_create() override {
 		RR_OP("material_create"); return _make(KIND_MATERIAL);
 	}
@@ -479,6 +487,10 @@ public:
 	virtual float material_get_line_width(RID p_material) override {
 		RR_OP("material_get_line_width").id(p_material); RR_GET_V(r, p_material, KIND_MATERIAL, 0); return r->value(KEY_WIDTH, 1.0f);
 	}
+
+	// ---- fixed material (15 operations, implemented by the base) ----
+
+	// ---- mesh (20 operations) ----
 	virtual RID mesh_create() override {
 		RR_OP("mesh_create"); return _make(KIND_MESH);
 	}
@@ -572,6 +584,8 @@ public:
 	virtual AABB mesh_get_custom_aabb(RID p_mesh) override {
 		RR_OP("mesh_get_custom_aabb").id(p_mesh); RR_GET_V(r, p_mesh, KIND_MESH, AABB()); return r->has_aabb ? r->aabb : AABB();
 	}
+
+	// ---- multimesh (13 operations) ----
 	virtual RID multimesh_create() override {
 		RR_OP("multimesh_create"); return _make(KIND_MULTIMESH);
 	}
@@ -627,6 +641,8 @@ public:
 	virtual int multimesh_get_visible_instances(RID p_multimesh) override {
 		RR_OP("multimesh_get_visible_instances").id(p_multimesh); RR_GET_V(r, p_multimesh, KIND_MULTIMESH, -1); return r->value(KEY_COUNT, -1);
 	}
+
+	// ---- immediate (13 operations) ----
 	virtual RID immediate_create() override {
 		RR_OP("immediate_create"); return _make(KIND_IMMEDIATE);
 	}
@@ -646,29 +662,19 @@ public:
 			r->aabb.expand_to(p_vertex);
 	}
 	virtual void immediate_normal(RID p_immediate, const Vector3 &p_normal) override {
-		RR_OP("immediate_normal").id(p_immediate);
-		RR_GET(r, p_immediate, KIND_IMMEDIATE);
-		(void)r;
+		RR_OP("immediate_normal").id(p_immediate); RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	virtual void immediate_tangent(RID p_immediate, const Plane &p_tangent) override {
-		RR_OP("immediate_tangent").id(p_immediate);
-		RR_GET(r, p_immediate, KIND_IMMEDIATE);
-		(void)r;
+		RR_OP("immediate_tangent").id(p_immediate); RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	virtual void immediate_color(RID p_immediate, const Color &p_color) override {
-		RR_OP("immediate_color").id(p_immediate);
-		RR_GET(r, p_immediate, KIND_IMMEDIATE);
-		(void)r;
+		RR_OP("immediate_color").id(p_immediate); RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	virtual void immediate_uv(RID p_immediate, const Vector2 &p_uv) override {
-		RR_OP("immediate_uv").id(p_immediate);
-		RR_GET(r, p_immediate, KIND_IMMEDIATE);
-		(void)r;
+		RR_OP("immediate_uv").id(p_immediate); RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	virtual void immediate_uv2(RID p_immediate, const Vector2 &p_uv2) override {
-		RR_OP("immediate_uv2").id(p_immediate);
-		RR_GET(r, p_immediate, KIND_IMMEDIATE);
-		(void)r;
+		RR_OP("immediate_uv2").id(p_immediate); RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	virtual void immediate_end(RID p_immediate) override {
 		RR_OP("immediate_end").id(p_immediate); RR_GET(r, p_immediate, KIND_IMMEDIATE); ERR_FAIL_COND(!r->building); r->building = false;
@@ -685,6 +691,8 @@ public:
 	virtual RID immediate_get_material(RID p_immediate) override {
 		RR_OP("immediate_get_material").id(p_immediate); RR_GET_V(r, p_immediate, KIND_IMMEDIATE, RID()); return r->material;
 	}
+
+	// ---- particles (38 operations) ----
 	virtual RID particles_create() override {
 		RR_OP("particles_create"); return _make(KIND_PARTICLES);
 	}
@@ -707,136 +715,76 @@ public:
 		RR_OP("particles_get_visibility_aabb").id(p_particles); RR_GET_V(r, p_particles, KIND_PARTICLES, AABB()); return r->aabb;
 	}
 	virtual void particles_set_emission_half_extents(RID p_particles, const Vector3 &p_half_extents) override {
-		RR_OP("particles_set_emission_half_extents").id(p_particles);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_emission_half_extents").id(p_particles); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual Vector3 particles_get_emission_half_extents(RID p_particles) override {
-		RR_OP("particles_get_emission_half_extents").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, Vector3());
-		(void)r;
-		return Vector3();
+		RR_OP("particles_get_emission_half_extents").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
 	}
 	virtual void particles_set_emission_base_velocity(RID p_particles, const Vector3 &p_base_velocity) override {
-		RR_OP("particles_set_emission_base_velocity").id(p_particles);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_emission_base_velocity").id(p_particles); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual Vector3 particles_get_emission_base_velocity(RID p_particles) override {
-		RR_OP("particles_get_emission_base_velocity").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, Vector3());
-		(void)r;
-		return Vector3();
+		RR_OP("particles_get_emission_base_velocity").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
 	}
 	virtual void particles_set_emission_points(RID p_particles, const DVector<Vector3> &p_points) override {
-		RR_OP("particles_set_emission_points").id(p_particles);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_emission_points").id(p_particles); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual DVector<Vector3> particles_get_emission_points(RID p_particles) override {
-		RR_OP("particles_get_emission_points").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, DVector<Vector3>());
-		(void)r;
-		return DVector<Vector3>();
+		RR_OP("particles_get_emission_points").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, DVector<Vector3>()); return DVector<Vector3>();
 	}
 	virtual void particles_set_gravity_normal(RID p_particles, const Vector3 &p_normal) override {
-		RR_OP("particles_set_gravity_normal").id(p_particles);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_gravity_normal").id(p_particles); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual Vector3 particles_get_gravity_normal(RID p_particles) override {
-		RR_OP("particles_get_gravity_normal").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, Vector3());
-		(void)r;
-		return Vector3();
+		RR_OP("particles_get_gravity_normal").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
 	}
 	virtual void particles_set_variable(RID p_particles, VisualServer::ParticleVariable p_variable, float p_value) override {
-		RR_OP("particles_set_variable").id(p_particles).i(p_variable);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_variable").id(p_particles).i(p_variable); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual float particles_get_variable(RID p_particles, VisualServer::ParticleVariable p_variable) override {
-		RR_OP("particles_get_variable").id(p_particles).i(p_variable);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_variable").id(p_particles).i(p_variable); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_randomness(RID p_particles, VisualServer::ParticleVariable p_variable, float p_randomness) override {
-		RR_OP("particles_set_randomness").id(p_particles).i(p_variable);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_randomness").id(p_particles).i(p_variable); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual float particles_get_randomness(RID p_particles, VisualServer::ParticleVariable p_variable) override {
-		RR_OP("particles_get_randomness").id(p_particles).i(p_variable);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_randomness").id(p_particles).i(p_variable); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_color_phase_pos(RID p_particles, int p_phase, float p_pos) override {
-		RR_OP("particles_set_color_phase_pos").id(p_particles).i(p_phase);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_color_phase_pos").id(p_particles).i(p_phase); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual float particles_get_color_phase_pos(RID p_particles, int p_phase) override {
-		RR_OP("particles_get_color_phase_pos").id(p_particles).i(p_phase);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_color_phase_pos").id(p_particles).i(p_phase); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_color_phases(RID p_particles, int p_phases) override {
-		RR_OP("particles_set_color_phases").id(p_particles).i(p_phases);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_color_phases").id(p_particles).i(p_phases); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual int particles_get_color_phases(RID p_particles) override {
-		RR_OP("particles_get_color_phases").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_color_phases").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_color_phase_color(RID p_particles, int p_phase, const Color &p_color) override {
-		RR_OP("particles_set_color_phase_color").id(p_particles).i(p_phase);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_color_phase_color").id(p_particles).i(p_phase); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual Color particles_get_color_phase_color(RID p_particles, int p_phase) override {
-		RR_OP("particles_get_color_phase_color").id(p_particles).i(p_phase);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, Color());
-		(void)r;
-		return Color();
+		RR_OP("particles_get_color_phase_color").id(p_particles).i(p_phase); RR_CHECK_V(p_particles, KIND_PARTICLES, Color()); return Color();
 	}
 	virtual void particles_set_attractors(RID p_particles, int p_attractors) override {
-		RR_OP("particles_set_attractors").id(p_particles).i(p_attractors);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_attractors").id(p_particles).i(p_attractors); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual int particles_get_attractors(RID p_particles) override {
-		RR_OP("particles_get_attractors").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_attractors").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_attractor_pos(RID p_particles, int p_attractor, const Vector3 &p_pos) override {
-		RR_OP("particles_set_attractor_pos").id(p_particles).i(p_attractor);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_attractor_pos").id(p_particles).i(p_attractor); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual Vector3 particles_get_attractor_pos(RID p_particles, int p_attractor) override {
-		RR_OP("particles_get_attractor_pos").id(p_particles).i(p_attractor);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, Vector3());
-		(void)r;
-		return Vector3();
+		RR_OP("particles_get_attractor_pos").id(p_particles).i(p_attractor); RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
 	}
 	virtual void particles_set_attractor_strength(RID p_particles, int p_attractor, float p_force) override {
-		RR_OP("particles_set_attractor_strength").id(p_particles).i(p_attractor);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_attractor_strength").id(p_particles).i(p_attractor); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual float particles_get_attractor_strength(RID p_particles, int p_attractor) override {
-		RR_OP("particles_get_attractor_strength").id(p_particles).i(p_attractor);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
-		(void)r;
-		return 0;
+		RR_OP("particles_get_attractor_strength").id(p_particles).i(p_attractor); RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
 	}
 	virtual void particles_set_material(RID p_particles, RID p_material, bool p_owned) override {
 		RR_OP("particles_set_material").id(p_particles).id(p_material).i(p_owned); RR_GET(r, p_particles, KIND_PARTICLES); r->material = p_material;
@@ -848,27 +796,19 @@ public:
 		RR_OP("particles_get_aabb").id(p_particles); RR_GET_V(r, p_particles, KIND_PARTICLES, AABB()); return r->aabb;
 	}
 	virtual void particles_set_height_from_velocity(RID p_particles, bool p_enable) override {
-		RR_OP("particles_set_height_from_velocity").id(p_particles).i(p_enable);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_height_from_velocity").id(p_particles).i(p_enable); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual bool particles_has_height_from_velocity(RID p_particles) override {
-		RR_OP("particles_has_height_from_velocity").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, false);
-		(void)r;
-		return false;
+		RR_OP("particles_has_height_from_velocity").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, false); return false;
 	}
 	virtual void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override {
-		RR_OP("particles_set_use_local_coordinates").id(p_particles).i(p_enable);
-		RR_GET(r, p_particles, KIND_PARTICLES);
-		(void)r;
+		RR_OP("particles_set_use_local_coordinates").id(p_particles).i(p_enable); RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	virtual bool particles_is_using_local_coordinates(RID p_particles) override {
-		RR_OP("particles_is_using_local_coordinates").id(p_particles);
-		RR_GET_V(r, p_particles, KIND_PARTICLES, false);
-		(void)r;
-		return false;
+		RR_OP("particles_is_using_local_coordinates").id(p_particles); RR_CHECK_V(p_particles, KIND_PARTICLES, false); return false;
 	}
+
+	// ---- skeleton (5 operations) ----
 	virtual RID skeleton_create() override {
 		RR_OP("skeleton_create"); return _make(KIND_SKELETON);
 	}
@@ -890,6 +830,8 @@ public:
 		ERR_FAIL_INDEX_V(p_bone, int(r->transforms.size()), Transform());
 		return r->transforms[p_bone];
 	}
+
+	// ---- light (21 operations) ----
 	virtual RID light_create(VisualServer::LightType p_type) override {
 		RR_OP("light_create").i(p_type); RID rid = _make(KIND_LIGHT); _records[rid.get_id()].light_type = p_type; return rid;
 	}
@@ -909,15 +851,10 @@ public:
 		RR_OP("light_has_shadow").id(p_light); RR_GET_V(r, p_light, KIND_LIGHT, false); return r->value(KEY_ENABLED, false);
 	}
 	virtual void light_set_volumetric(RID p_light, bool p_enabled) override {
-		RR_OP("light_set_volumetric").id(p_light).i(p_enabled);
-		RR_GET(r, p_light, KIND_LIGHT);
-		(void)r;
+		RR_OP("light_set_volumetric").id(p_light).i(p_enabled); RR_CHECK(p_light, KIND_LIGHT);
 	}
 	virtual bool light_is_volumetric(RID p_light) override {
-		RR_OP("light_is_volumetric").id(p_light);
-		RR_GET_V(r, p_light, KIND_LIGHT, false);
-		(void)r;
-		return false;
+		RR_OP("light_is_volumetric").id(p_light); RR_CHECK_V(p_light, KIND_LIGHT, false); return false;
 	}
 	virtual void light_set_projector(RID p_light, RID p_texture) override {
 		RR_OP("light_set_projector").id(p_light).id(p_texture); RR_GET(r, p_light, KIND_LIGHT); r->material = p_texture;
@@ -932,48 +869,32 @@ public:
 		RR_OP("light_get_var").id(p_light).i(p_var); RR_GET_V(r, p_light, KIND_LIGHT, 0); return r->value(KEY_VAR + p_var, 0.0f);
 	}
 	virtual void light_set_operator(RID p_light, VisualServer::LightOp p_op) override {
-		RR_OP("light_set_operator").id(p_light).i(p_op);
-		RR_GET(r, p_light, KIND_LIGHT);
-		(void)r;
+		RR_OP("light_set_operator").id(p_light).i(p_op); RR_CHECK(p_light, KIND_LIGHT);
 	}
 	virtual VisualServer::LightOp light_get_operator(RID p_light) override {
-		RR_OP("light_get_operator").id(p_light);
-		RR_GET_V(r, p_light, KIND_LIGHT, VisualServer::LightOp(0));
-		(void)r;
-		return VisualServer::LightOp(0);
+		RR_OP("light_get_operator").id(p_light); RR_CHECK_V(p_light, KIND_LIGHT, VisualServer::LightOp(0)); return VisualServer::LightOp(0);
 	}
 	virtual void light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) override {
-		RR_OP("light_omni_set_shadow_mode").id(p_light).i(p_mode);
-		RR_GET(r, p_light, KIND_LIGHT);
-		(void)r;
+		RR_OP("light_omni_set_shadow_mode").id(p_light).i(p_mode); RR_CHECK(p_light, KIND_LIGHT);
 	}
 	virtual VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override {
 		RR_OP("light_omni_get_shadow_mode").id(p_light);
-		RR_GET_V(r, p_light, KIND_LIGHT, VisualServer::LightOmniShadowMode(0));
-		(void)r;
+		RR_CHECK_V(p_light, KIND_LIGHT, VisualServer::LightOmniShadowMode(0));
 		return VisualServer::LightOmniShadowMode(0);
 	}
 	virtual void light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) override {
-		RR_OP("light_directional_set_shadow_mode").id(p_light).i(p_mode);
-		RR_GET(r, p_light, KIND_LIGHT);
-		(void)r;
+		RR_OP("light_directional_set_shadow_mode").id(p_light).i(p_mode); RR_CHECK(p_light, KIND_LIGHT);
 	}
 	virtual VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override {
 		RR_OP("light_directional_get_shadow_mode").id(p_light);
-		RR_GET_V(r, p_light, KIND_LIGHT, VisualServer::LightDirectionalShadowMode(0));
-		(void)r;
+		RR_CHECK_V(p_light, KIND_LIGHT, VisualServer::LightDirectionalShadowMode(0));
 		return VisualServer::LightDirectionalShadowMode(0);
 	}
 	virtual void light_directional_set_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param, float p_value) override {
-		RR_OP("light_directional_set_shadow_param").id(p_light).i(p_param);
-		RR_GET(r, p_light, KIND_LIGHT);
-		(void)r;
+		RR_OP("light_directional_set_shadow_param").id(p_light).i(p_param); RR_CHECK(p_light, KIND_LIGHT);
 	}
 	virtual float light_directional_get_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param) override {
-		RR_OP("light_directional_get_shadow_param").id(p_light).i(p_param);
-		RR_GET_V(r, p_light, KIND_LIGHT, 0);
-		(void)r;
-		return 0;
+		RR_OP("light_directional_get_shadow_param").id(p_light).i(p_param); RR_CHECK_V(p_light, KIND_LIGHT, 0); return 0;
 	}
 	virtual AABB light_get_aabb(RID p_light) override {
 		RR_OP("light_get_aabb").id(p_light);
@@ -983,6 +904,8 @@ public:
 		real_t radius = r->value(KEY_VAR + VisualServer::LIGHT_PARAM_RADIUS, real_t(1.0));
 		return AABB(Vector3(-radius, -radius, -radius), Vector3(radius, radius, radius) * 2);
 	}
+
+	// ---- light instances, shadows, particle instances (12 operations) ----
 	virtual RID light_instance_create(RID p_light) override {
 		RR_OP("light_instance_create").id(p_light);
 		RR_GET_V(r, p_light, KIND_LIGHT, RID());
@@ -1051,6 +974,8 @@ public:
 	virtual void particles_instance_set_transform(RID p_particles_instance, const Transform &p_transform) override {
 		RR_OP("particles_instance_set_transform").id(p_particles_instance); RR_GET(r, p_particles_instance, KIND_PARTICLES_INSTANCE); r->transform = p_transform;
 	}
+
+	// ---- viewport data and render targets (5 operations) ----
 	virtual RID viewport_data_create() override {
 		RR_OP("viewport_data_create"); return _make(KIND_VIEWPORT_DATA);
 	}
@@ -1082,6 +1007,8 @@ public:
 		RR_GET_V(r, p_render_target, KIND_RENDER_TARGET, false);
 		return _rendered_targets.count(p_render_target.get_id()) > 0;
 	}
+
+	// ---- frame, scene and canvas (33 operations) ----
 	virtual void begin_frame() override {
 		RR_OP("begin_frame");
 		if (_in_frame)
@@ -1112,15 +1039,10 @@ public:
 		_close_canvas();
 	}
 	virtual void clear_viewport(const Color &p_color) override {
-		RR_OP("clear_viewport").c(p_color);
-		_need_viewport("clear_viewport");
-		_need_outside_3d("clear_viewport");
-		_drawn();
+		RR_OP("clear_viewport").c(p_color); _need_viewport("clear_viewport"); _need_outside_3d("clear_viewport"); _drawn();
 	}
 	virtual void capture_viewport(Image *r_capture) override {
-		RR_OP("capture_viewport").p(r_capture);
-		_need_viewport("capture_viewport");
-		_need_outside_3d("capture_viewport");
+		RR_OP("capture_viewport").p(r_capture); _need_viewport("capture_viewport"); _need_outside_3d("capture_viewport");
 	}
 	virtual void begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) override {
 		RR_OP("begin_scene").id(p_viewport_data).id(p_env).i(p_debug);
@@ -1263,6 +1185,8 @@ public:
 	virtual void canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) override {
 		RR_OP("canvas_debug_viewport_shadows").p(p_lights_with_shadow);
 	}
+
+	// ---- 2D occluders and shadow buffers (4 operations) ----
 	virtual RID canvas_light_occluder_create() override {
 		RR_OP("canvas_light_occluder_create"); return _make(KIND_OCCLUDER);
 	}
@@ -1280,6 +1204,8 @@ public:
 		if (!p_xform_cache)
 			_violation("canvas_light_shadow_buffer_update", "without a projection to write");
 	}
+
+	// ---- environment (9 operations) ----
 	virtual RID environment_create() override {
 		RR_OP("environment_create"); return _make(KIND_ENVIRONMENT);
 	}
@@ -1307,12 +1233,16 @@ public:
 	virtual Variant environment_fx_get_param(RID p_env, VisualServer::EnvironmentFxParam p_param) override {
 		RR_OP("environment_fx_get_param").id(p_env).i(p_param); RR_GET_V(r, p_env, KIND_ENVIRONMENT, Variant()); return r->value(KEY_FX_PARAM + p_param, Variant());
 	}
+
+	// ---- sampled lights (2 operations) ----
 	virtual RID sampled_light_dp_create(int p_width, int p_height) override {
 		RR_OP("sampled_light_dp_create").i(p_width).i(p_height); RID rid = _make(KIND_SAMPLED_LIGHT); _records[rid.get_id()].width = p_width; _records[rid.get_id()].height = p_height; return rid;
 	}
 	virtual void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) override {
 		RR_OP("sampled_light_dp_update").id(p_sampled_light); RR_GET(r, p_sampled_light, KIND_SAMPLED_LIGHT); r->values[KEY_VAR] = p_multiplier;
 	}
+
+	// ---- kind tests (13 operations) ----
 	virtual bool is_texture(const RID &p_rid) override {
 		RR_OP("is_texture").id(p_rid); return _get(p_rid, KIND_TEXTURE) != NULL;
 	}
@@ -1352,6 +1282,8 @@ public:
 	virtual bool is_canvas_light_occluder(const RID &p_rid) override {
 		RR_OP("is_canvas_light_occluder").id(p_rid); return _get(p_rid, KIND_OCCLUDER) != NULL;
 	}
+
+	// ---- remaining (7 operations) ----
 	virtual void free(const RID &p_rid) override {
 		RR_OP("free").id(p_rid);
 		std::map<uint32_t, Record>::iterator it = _records.find(p_rid.get_id());
@@ -1395,6 +1327,8 @@ public:
 #undef RR_OP
 #undef RR_GET
 #undef RR_GET_V
+#undef RR_CHECK
+#undef RR_CHECK_V
 #undef RR_SURFACE
 #undef RR_SURFACE_V
 };

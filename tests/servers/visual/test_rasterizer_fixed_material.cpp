@@ -47,37 +47,37 @@ protected:
 	}
 };
 
-std::string str(const String &p_string) {
+std::string fixed_material_str(const String &p_string) {
 	return p_string.utf8().get_data();
 }
 
 // The fragment code of a material without textures or flags, from the
 // specular colour on: the common tail of every row below.
-const std::string frag_specular_to_emission =
+const std::string fm_frag_specular_to_emission =
 		"uniform color fmp_specular;\ncolor specular=fmp_specular;\nSPECULAR=specular.rgb;\n"
 		"uniform float fmp_specular_exp;\nfloat specular_exp=fmp_specular_exp;\nSPEC_EXP=specular_exp;\n"
 		"uniform color fmp_emission;\ncolor emission=fmp_emission;\nEMISSION=emission.rgb;\n";
-const std::string frag_glow = "uniform float fmp_glow;\nfloat glow=fmp_glow;\nGLOW=glow;\n";
-const std::string frag_shade = "uniform float fmp_shade_param;\nSHADE_PARAM=fmp_shade_param;\n";
-const std::string frag_diffuse = "uniform color fmp_diffuse;\ncolor diffuse=fmp_diffuse;\n";
-const std::string frag_sphere =
+const std::string fm_frag_glow = "uniform float fmp_glow;\nfloat glow=fmp_glow;\nGLOW=glow;\n";
+const std::string fm_frag_shade = "uniform float fmp_shade_param;\nSHADE_PARAM=fmp_shade_param;\n";
+const std::string fm_frag_diffuse = "uniform color fmp_diffuse;\ncolor diffuse=fmp_diffuse;\n";
+const std::string fm_frag_sphere =
 		"vec3 eye_normal = normalize(VERTEX);\n"
 		"vec3 ref = (eye_normal - 2.0*dot(NORMAL, eye_normal)*NORMAL);\n"
 		"ref.z+=1.0;\n"
 		"vec2 uv_sphere = ref.xy*vec2(0.5,0.0-0.5)+vec2(0.5,0.0-0.5);\n";
-const std::string vertex_plain = "uniform float fmp_specular_exp;\nSPEC_EXP=fmp_specular_exp;\n";
+const std::string fm_vertex_plain = "uniform float fmp_specular_exp;\nSPEC_EXP=fmp_specular_exp;\n";
 
-struct CodeRow {
+struct FixedMaterialCodeRow {
 	const char *what;
 	std::function<void(RecordingRasterizer &, RID, RID)> setup; // driver, material, a texture
 	std::string fragment, vertex, light;
 };
 
 TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
-	const std::vector<CodeRow> rows = {
+	const std::vector<FixedMaterialCodeRow> rows = {
 		{ "defaults", [](RecordingRasterizer &, RID, RID) {},
-				frag_diffuse + "DIFFUSE=diffuse.rgb;\n" + frag_specular_to_emission + frag_glow + frag_shade,
-				vertex_plain, "" },
+				fm_frag_diffuse + "DIFFUSE=diffuse.rgb;\n" + fm_frag_specular_to_emission + fm_frag_glow + fm_frag_shade,
+				fm_vertex_plain, "" },
 		{ "diffuse on UV2, alpha with discard, colour array, wrap light",
 				[](RecordingRasterizer &d, RID m, RID t) {
 					d.fixed_material_set_texture(m, VS::FIXED_MATERIAL_PARAM_DIFFUSE, t);
@@ -87,10 +87,10 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 					d.fixed_material_set_flag(m, VS::FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY, true);
 					d.fixed_material_set_light_shader(m, VS::FIXED_MATERIAL_LIGHT_SHADER_WRAP);
 				},
-				frag_diffuse + "diffuse*=COLOR;\nuniform texture fmp_diffuse_tex;\ndiffuse*=tex( fmp_diffuse_tex,UV2);\n"
+				fm_frag_diffuse + "diffuse*=COLOR;\nuniform texture fmp_diffuse_tex;\ndiffuse*=tex( fmp_diffuse_tex,UV2);\n"
 							   "DIFFUSE_ALPHA=diffuse;\nDISCARD=diffuse.a<0.5;\n" +
-						frag_specular_to_emission + frag_glow + frag_shade,
-				vertex_plain,
+						fm_frag_specular_to_emission + fm_frag_glow + fm_frag_shade,
+				fm_vertex_plain,
 				"float NdotL = max(0.0,((dot( NORMAL, LIGHT_DIR )+SHADE_PARAM)/(1.0+SHADE_PARAM)));"
 				"vec3 half_vec = normalize(LIGHT_DIR + EYE_VEC);"
 				"float eye_light = max(dot(NORMAL, half_vec),0.0);"
@@ -117,16 +117,16 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 				"vec2 ywnormal=tex( fmp_normal_tex,UV).wy * vec2(2.0,2.0) - vec2(1.0,1.0);\n"
 				"NORMALMAP=vec3(ywnormal,sqrt(1 - (ywnormal.x * ywnormal.x) - (ywnormal.y * ywnormal.y) ));\n"
 				"NORMALMAP_DEPTH=fmp_normal;\n" +
-						frag_sphere + frag_diffuse +
+						fm_frag_sphere + fm_frag_diffuse +
 						"uniform texture fmp_detail_tex;\nuniform float fmp_detail;\n"
 						"color detail=tex( fmp_detail_tex,uv_xform);\n"
 						"diffuse=vec4(mix(diffuse.rgb,detail.rgb,detail.a*fmp_detail),diffuse.a);\n"
 						"DIFFUSE=diffuse.rgb;\n" +
-						frag_specular_to_emission +
+						fm_frag_specular_to_emission +
 						"uniform float fmp_glow;\nfloat glow=fmp_glow;\nuniform texture fmp_glow_tex;\n"
 						"glow*=tex( fmp_glow_tex,uv_sphere).r;\nGLOW=glow;\n"
 						"uniform texture fmp_shade_param_tex;\nSHADE_PARAM=tex( fmp_shade_param_tex,UV).r;\n",
-				vertex_plain + "uniform float fmp_point_size;\nPOINT_SIZE=fmp_point_size;\n",
+				fm_vertex_plain + "uniform float fmp_point_size;\nPOINT_SIZE=fmp_point_size;\n",
 				"float NdotL = dot( NORMAL, LIGHT_DIR );"
 				"vec3 light_ref = reflect( LIGHT_DIR, NORMAL );"
 				"float eye_light = clamp( dot( light_ref, vec3(0,0,0)-EYE_VEC), 0.0, 1.0 );"
@@ -145,19 +145,19 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 					d.fixed_material_set_texture(m, VS::FIXED_MATERIAL_PARAM_EMISSION, t);
 					d.fixed_material_set_light_shader(m, VS::FIXED_MATERIAL_LIGHT_SHADER_VELVET);
 				},
-				frag_sphere +
+				fm_frag_sphere +
 						"uniform float fmp_normal;\nuniform texture fmp_normal_tex;\n"
 						"NORMALMAP=tex( fmp_normal_tex,uv_sphere).xyz * vec3(2.0,2.0,1.0) - vec3(1.0,1.0,0.0);\n"
 						"NORMALMAP_DEPTH=fmp_normal;\n" +
-						frag_diffuse + "DIFFUSE=diffuse.rgb;\n" +
+						fm_frag_diffuse + "DIFFUSE=diffuse.rgb;\n" +
 						"uniform color fmp_specular;\ncolor specular=fmp_specular;\n"
 						"uniform texture fmp_specular_tex;\nspecular*=tex( fmp_specular_tex,UV);\nSPECULAR=specular.rgb;\n"
 						"uniform float fmp_specular_exp;\nfloat specular_exp=fmp_specular_exp;\n"
 						"uniform texture fmp_specular_exp_tex;\nspecular_exp*=tex( fmp_specular_exp_tex,UV).r;\nSPEC_EXP=specular_exp;\n"
 						"uniform color fmp_emission;\ncolor emission=fmp_emission;\n"
 						"uniform texture fmp_emission_tex;\nemission*=tex( fmp_emission_tex,UV);\nEMISSION=emission.rgb;\n" +
-						frag_glow + frag_shade,
-				vertex_plain,
+						fm_frag_glow + fm_frag_shade,
+				fm_vertex_plain,
 				"float NdotL = max(0.0,dot( NORMAL, LIGHT_DIR ));"
 				"vec3 half_vec = normalize(LIGHT_DIR + EYE_VEC);"
 				"float eye_light = max(dot(NORMAL, half_vec),0.0);"
@@ -170,7 +170,7 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 	};
 
 	RID texture = r.texture_create();
-	for (const CodeRow &row : rows) {
+	for (const FixedMaterialCodeRow &row : rows) {
 		SCOPED_TRACE(row.what);
 		RID m = r.fixed_material_create();
 		row.setup(r, m, texture);
@@ -178,9 +178,9 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 		const RecordingRasterizer::Record *shader = r.shader_of(m);
 		ASSERT_NE(shader, nullptr);
 		EXPECT_EQ(shader->shader_mode, VS::SHADER_MATERIAL);
-		EXPECT_EQ(str(shader->fragment_code), row.fragment);
-		EXPECT_EQ(str(shader->vertex_code), row.vertex);
-		EXPECT_EQ(str(shader->light_code), row.light);
+		EXPECT_EQ(fixed_material_str(shader->fragment_code), row.fragment);
+		EXPECT_EQ(fixed_material_str(shader->vertex_code), row.vertex);
+		EXPECT_EQ(fixed_material_str(shader->light_code), row.light);
 		r.free(m);
 	}
 	EXPECT_TRUE(r.fixed_material_shaders.empty());
