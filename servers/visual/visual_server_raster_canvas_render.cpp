@@ -14,13 +14,15 @@
 
 #include "core/sort.h"
 
+#include <alloca.h>
 #include <string.h>
 
 namespace {
 
-// Children copied for a y-sort live here unless there are more of them; a
-// longer list borrows a heap block for the one visit.
-const int VSR_CANVAS_SORT_STACK_ITEMS = 64;
+// Children copied for a y-sort go on the stack of the visit (only visits
+// that sort pay for it, so deep trees keep lean frames) unless there are
+// more of them than this; a longer list borrows a heap block for the visit.
+const int VSR_CANVAS_SORT_STACK_ITEMS = 256;
 
 // Inherited opacity under which a subtree is not drawn at all.
 const double VSR_CANVAS_OPACITY_THRESHOLD = 0.007;
@@ -90,11 +92,12 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 	// The stored order is never changed by the walk: a y-sort works on a copy.
 	int child_item_count = ci->child_items.size();
 	CanvasItem *const *child_items = ci->child_items.ptr();
-	CanvasItem *sort_stack[VSR_CANVAS_SORT_STACK_ITEMS];
 	CanvasItem **sort_heap = NULL;
 	if (ci->sort_y && child_item_count > 1) {
-		CanvasItem **sorted = sort_stack;
-		if (child_item_count > VSR_CANVAS_SORT_STACK_ITEMS) {
+		CanvasItem **sorted;
+		if (child_item_count <= VSR_CANVAS_SORT_STACK_ITEMS) {
+			sorted = (CanvasItem **)alloca(sizeof(CanvasItem *) * child_item_count);
+		} else {
 			sort_heap = (CanvasItem **)Memory::alloc_static(sizeof(CanvasItem *) * child_item_count);
 			sorted = sort_heap;
 		}

@@ -184,7 +184,7 @@ TEST_F(RasterCanvasRender, SortByYVisitsChildrenByOriginAndKeepsTheStoredOrder) 
 TEST_F(RasterCanvasRender, SortByYHandlesMoreChildrenThanTheStackScratch) {
 	RID parent = item(canvas, 1000);
 	vs->canvas_item_set_sort_children_by_y(parent, true);
-	const int n = 100;
+	const int n = 300;
 	for (int i = 0; i < n; i++)
 		item(parent, n - i, at(0, n - i));
 	frame();
