@@ -16,11 +16,6 @@
 
 #include "servers/visual/visual_server_raster.h"
 
-#include "core/math/geometry.h"
-#include "core/sort.h"
-
-#include <string.h>
-
 /* canvases */
 
 int VisualServerRaster::Canvas::find_item(CanvasItem *p_item) const {

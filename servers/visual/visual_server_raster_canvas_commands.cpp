@@ -169,6 +169,9 @@ void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_co
 
 	ERR_FAIL_COND(p_count <= 0);
 	ERR_FAIL_COND(p_points == NULL);
+	// Three vertices per triangle must still fit the command's count.
+	const int max_triangles = INT32_MAX / 3;
+	ERR_FAIL_COND(p_count > max_triangles);
 
 	// Borrowed, not copied: the caller keeps the arrays alive while the item
 	// refers to them.
@@ -193,7 +196,8 @@ void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector
 	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
 
 	Vector<int> indices = p_indices;
-	int count = p_count * 3;
+	// Wide, so that a huge count cannot wrap before it is checked.
+	int64_t count = int64_t(p_count) * 3;
 
 	if (indices.empty()) {
 		ERR_FAIL_COND(ps % 3 != 0);
@@ -228,7 +232,7 @@ void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector
 	polygon->uvs = p_uvs;
 	polygon->colors = p_colors;
 	polygon->indices = indices;
-	polygon->count = count;
+	polygon->count = int(count);
 	vsr_canvas_push_command(canvas_item, polygon, true);
 }
 

@@ -208,6 +208,7 @@ TEST_F(RasterCanvasCommands, TriangleArrayCountsAndChecks) {
 		{ "count beyond points", Vector<int>(), points(3), Vector<Color>(), Vector<Point2>(), 2, -1, "Condition ' count < 0 || count > drawable ' is true." },
 		{ "count beyond indices", ints({ 0, 1, 2 }), points(3), Vector<Color>(), Vector<Point2>(), 5, -1, "Condition ' count < 0 || count > drawable ' is true." },
 		{ "negative count", Vector<int>(), points(3), Vector<Color>(), Vector<Point2>(), -2, -1, "Condition ' count < 0 || count > drawable ' is true." },
+		{ "count that would wrap", Vector<int>(), points(3), Vector<Color>(), Vector<Point2>(), 0x60000000, -1, "Condition ' count < 0 || count > drawable ' is true." },
 		{ "index beyond points", ints({ 0, 1, 3 }), points(3), Vector<Color>(), Vector<Point2>(), -1, -1, "Condition ' index_out_of_range ' is true." },
 	};
 	for (const Case &c : cases) {
@@ -241,7 +242,8 @@ TEST_F(RasterCanvasCommands, TriangleArrayPointerBorrowsTheArrays) {
 	varlo_test::OutputCapture capture;
 	vs->canvas_item_add_triangle_array_ptr(a, 0, idx, pts, nullptr, nullptr, RID());
 	vs->canvas_item_add_triangle_array_ptr(a, 2, idx, nullptr, nullptr, nullptr, RID());
-	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_count <= 0 ' is true.", "Condition ' p_points == __null ' is true." }));
+	vs->canvas_item_add_triangle_array_ptr(a, 0x60000000, idx, pts, nullptr, nullptr, RID());
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_count <= 0 ' is true.", "Condition ' p_points == __null ' is true.", "Condition ' p_count > max_triangles ' is true." }));
 	EXPECT_EQ(record->commands.size(), 0);
 
 	vs->canvas_item_add_triangle_array_ptr(a, 2, idx, pts, nullptr, nullptr, RID());
