@@ -1,18 +1,16 @@
-// The 2D side of the concrete visual server: canvases and their item trees,
-// the draw commands items record, and the per-frame walk that sorts visible
-// items into z layers for the driver.
+// The 2D world of the concrete visual server: canvases, the trees of canvas
+// items under them and canvas-item materials. These operations only change
+// records; everything a frame derives from them (global transforms,
+// opacity, clip and material owners, z layers) is recomputed by the walk.
 //
-// Map:
-//   canvases ............ canvas_create .. canvas_set_modulate
-//   item structure ...... canvas_item_create, _set_parent, _raise, _clear
-//   item state .......... canvas_item_set_* and the getters
-//   draw commands ....... canvas_item_add_*
-//   materials ........... canvas_item_material_*
-//   frame walk .......... _render_canvas -> _render_canvas_item (recursive)
-//                         -> rasterizer canvas_render_items per z layer
-//
-// Lights, occluders and occluder polygons are in
-// visual_server_raster_canvas_light.cpp.
+// The 2D side is cut in four files:
+//   visual_server_raster_canvas.cpp .......... canvases, item structure and
+//                                              state, materials (this file)
+//   visual_server_raster_canvas_commands.cpp . canvas_item_add_*
+//   visual_server_raster_canvas_render.cpp ... the per-frame walk:
+//       _render_canvas -> _render_canvas_item (recursive)
+//                      -> driver canvas_render_items per z layer
+//   visual_server_raster_canvas_light.cpp .... 2D lights, occluders, polygons
 
 #include "servers/visual/visual_server_raster.h"
 
