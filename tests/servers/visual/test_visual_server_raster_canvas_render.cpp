@@ -131,9 +131,13 @@ TEST_F(RasterCanvasRender, ItemOutsideViewportIsSkippedButItsChildIsNot) {
 TEST_F(RasterCanvasRender, ItemWithoutCommandsIsDrawnOnlyForRequests) {
 	RID empty = item(canvas, 1);
 	RID copies = item(canvas, 2);
+	RID shows_no_viewport = item(canvas, 3);
 	vs->canvas_item_clear(empty);
 	vs->canvas_item_clear(copies);
+	vs->canvas_item_clear(shows_no_viewport);
 	vs->canvas_item_set_copy_to_backbuffer(copies, true, Rect2());
+	// An RID of another kind names no viewport: no request.
+	vs->canvas_item_attach_viewport(shows_no_viewport, canvas);
 	frame();
 	EXPECT_EQ(rasterizer.tags(), std::vector<int>({ 2 }));
 	EXPECT_TRUE(rasterizer.drawn(2)->back_buffer_full);
