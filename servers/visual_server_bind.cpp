@@ -176,6 +176,9 @@ void VisualServer::_bind_methods() {
 	ObjectTypeDB::bind_method("mesh_add_surface_from_planes", &VisualServer::mesh_add_surface_from_planes);
 	ObjectTypeDB::bind_method("draw", &VisualServer::draw);
 	ObjectTypeDB::bind_method("flush", &VisualServer::flush);
+	// Object::call takes the name "free" for deleting the object itself, so a
+	// dynamic call of this name never reaches the binder; callers that hold
+	// the binder (MethodBind::call) do reach the server's free.
 	ObjectTypeDB::bind_method("free", &VisualServer::free);
 	ObjectTypeDB::bind_method("set_default_clear_color", &VisualServer::set_default_clear_color);
 	ObjectTypeDB::bind_method("get_render_info", &VisualServer::get_render_info);

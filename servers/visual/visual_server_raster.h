@@ -547,6 +547,12 @@ class VisualServerRaster : public VisualServer {
 	};
 	void _render_no_camera(Viewport *p_viewport, Camera *p_camera, Scenario *p_scenario);
 	void _light_instance_update_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range);
+	void _light_instance_update_pssm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range);
+	void _light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range);
+	/// Culls the casters inside p_planes and hands them to the open shadow pass.
+	void _shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes);
+	/// Hands the first p_count of instance_shadow_cull_result to the open pass.
+	void _shadow_submit_casters_culled(int p_count);
 
 	// Freeing.
 	void _free_attached_instances(RID p_rid, bool p_free_scenario = false);

@@ -6,6 +6,8 @@
 #include "core/io/marshalls.h"
 #include "core/print_string.h"
 
+#include <string.h>
+
 // Bytes of the octree array's header: sizes, lattice, steps, multiplier,
 // light texture size and the octree box.
 static const int visual_server_raster_octree_header_size = 56;
@@ -343,4 +345,221 @@ RID VisualServerRaster::instance_geometry_get_baked_light_sampler(RID p_instance
 	if (instance->sampled_light)
 		return instance->sampled_light->self;
 	return RID();
+}
+
+/* ---------------------------------------------------------------------- */
+/* Sampled lighting                                                       */
+/* ---------------------------------------------------------------------- */
+
+// Words of the sampler octree's header: unused, root index, depth, flags,
+// then the box as six float bit patterns.
+static const int visual_server_raster_sampler_header_words = 10;
+
+// A float stored bit for bit in an int word of the octree.
+static float visual_server_raster_word_float(int p_word) {
+	float f;
+	memcpy(&f, &p_word, sizeof(f));
+	return f;
+}
+
+static float visual_server_raster_to_linear(float p_value) {
+	double x = p_value;
+	return x < 0.04045 ? x / 12.92 : Math::pow((x + 0.055) / 1.055, 2.4);
+}
+
+void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {
+	Instance::BakedLightSamplerInfo *info = p_sampler->baked_light_sampler_info;
+	BakedLightSampler *sampler = info->sampler;
+	int res = sampler->resolution;
+	int dp_size = res * res * 2;
+
+	if (!info->sampled_light.is_valid() || info->resolution != res) {
+		if (info->sampled_light.is_valid())
+			rasterizer->free(info->sampled_light);
+		info->resolution = res;
+		info->sampled_light = rasterizer->sampled_light_dp_create(res, res * 2);
+	}
+
+	Vector<Color> colors;
+	colors.resize(dp_size);
+	for (int i = 0; i < dp_size; i++)
+		colors[i] = Color(0, 0, 0, 0);
+	Vector<Vector3> directions;
+	directions.resize(dp_size);
+
+	bool leaf_found = false;
+	float attenuation = sampler->params[BAKED_LIGHT_SAMPLER_ATTENUATION];
+	float strength = sampler->params[BAKED_LIGHT_SAMPLER_STRENGTH];
+	Vector3 scale = p_sampler->data.transform.basis.get_scale();
+	float radius = sampler->params[BAKED_LIGHT_SAMPLER_RADIUS] * MAX(scale.x, MAX(scale.y, scale.z));
+
+	for (Set<Instance *>::Element *E = info->baked_lights.front(); E; E = E->next()) {
+		Instance *bl = E->get();
+		const DVector<int> &octree = bl->baked_light_info->baked_light->sampler;
+		if (octree.size() == 0)
+			continue;
+		// Indices in the array are trusted by nothing else: a header that
+		// does not fit is refused before it is read.
+		ERR_CONTINUE(octree.size()<visual_server_raster_sampler_header_words);
+
+		for (int k = 0; k < dp_size; k++)
+			directions[k] = bl->baked_light_info->affine_inverse.basis.xform(sampler->dp_cache[k]).normalized();
+
+		AABB world_box(p_sampler->data.transform.origin - Vector3(radius, radius, radius), Vector3(radius, radius, radius) * 2);
+		AABB local = bl->data.transform.affine_inverse().xform(world_box);
+		Vector3 center = local.pos + local.size * 0.5;
+
+		DVector<int>::Read r = octree.read();
+		const int *w = r.ptr();
+		int words = octree.size();
+		int root = w[1];
+		int depth = w[2];
+		bool linear_colors = w[3] & 1;
+		AABB root_box;
+		root_box.pos = Vector3(visual_server_raster_word_float(w[4]), visual_server_raster_word_float(w[5]), visual_server_raster_word_float(w[6]));
+		root_box.size = Vector3(visual_server_raster_word_float(w[7]), visual_server_raster_word_float(w[8]), visual_server_raster_word_float(w[9]));
+
+		int axis = local.get_longest_axis_index();
+		float limit = local.size[axis] * sampler->params[BAKED_LIGHT_SAMPLER_DETAIL_RATIO];
+
+		struct Level {
+			int node;
+			AABB box;
+			int child; // next child number to try, 8 when done
+			int child_word; // index of the next child word
+		};
+		Vector<Level> stack;
+		stack.resize(depth + 1 > 0 ? depth + 1 : 1);
+		int stack_pos = 0;
+		ERR_CONTINUE(root<0 || root + 1>=words);
+		stack[0] = Level{ root, root_box, 0, root + 2 };
+
+		bool aborted = false;
+		bool bad_index = false;
+		while (true) {
+			Level &level = stack[stack_pos];
+			uint32_t node_word = w[level.node];
+			int child_mask = node_word >> 16;
+
+			if (child_mask == 0 || level.box.size[axis] < limit) {
+				// A leaf: its light reaches the sample point from its centre.
+				Vector3 dir = (level.box.pos + level.box.size * 0.5 - center).normalized();
+				Color color((node_word & 0xFFFF) / 256.0, int16_t(uint32_t(w[level.node + 1]) >> 16) / 256.0, (w[level.node + 1] & 0xFFFF) / 256.0);
+				if (!linear_colors && p_linear_colorspace) {
+					color.r = visual_server_raster_to_linear(color.r);
+					color.g = visual_server_raster_to_linear(color.g);
+					color.b = visual_server_raster_to_linear(color.b);
+				}
+
+				float distance = 0;
+				if (!level.box.has_point(center)) {
+					Vector3 corner;
+					for (int a = 0; a < 3; a++)
+						corner[a] = dir[a] > 0 ? level.box.pos[a] : level.box.pos[a] + level.box.size[a];
+					distance = Math::abs(dir.dot(corner) - dir.dot(center));
+				}
+				if (distance > radius)
+					distance = radius;
+
+				float weight = Math::pow(1.0 - double(distance) / radius, double(attenuation)) * strength;
+				if (weight > 0) {
+					color.r *= weight;
+					color.g *= weight;
+					color.b *= weight;
+					for (int k = 0; k < dp_size; k++) {
+						float a = directions[k].dot(dir);
+						if (a < 0)
+							a = 0;
+						colors[k].r = MAX(colors[k].r, color.r * a);
+						colors[k].g = MAX(colors[k].g, color.g * a);
+						colors[k].b = MAX(colors[k].b, color.b * a);
+					}
+				}
+				leaf_found = true;
+
+				if (stack_pos == 0)
+					break;
+				stack_pos--;
+				continue;
+			}
+
+			if (level.child >= 8) {
+				if (stack_pos == 0)
+					break;
+				stack_pos--;
+				continue;
+			}
+
+			int k = level.child++;
+			if (!(child_mask & (1 << k)))
+				continue;
+
+			if (level.child_word >= words) {
+				bad_index = true;
+				break;
+			}
+			int child_node = w[level.child_word++];
+			AABB child_box;
+			child_box.size = level.box.size * 0.5;
+			child_box.pos = level.box.pos;
+			for (int a = 0; a < 3; a++) {
+				if (k & (1 << a))
+					child_box.pos[a] += child_box.size[a];
+			}
+			if (!child_box.intersects(local))
+				continue;
+			if (child_box.encloses(local))
+				level.child = 8; // no sibling can meet the box
+
+			if (stack_pos >= depth) {
+				ERR_PRINT("Condition ' stack_pos>=depth ' is true.");
+				aborted = true;
+				break;
+			}
+			if (child_node < 0 || child_node + 1 >= words) {
+				bad_index = true;
+				break;
+			}
+			stack_pos++;
+			stack[stack_pos] = Level{ child_node, child_box, 0, child_node + 2 };
+		}
+
+		if (bad_index) {
+			ERR_PRINT("Sampler octree index out of range.");
+			aborted = true;
+		}
+		if (aborted) {
+			// The texture may have been re-made above: nobody may keep naming the old one.
+			for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
+				F->get()->data.sampled_light = RID();
+			return;
+		}
+	}
+
+	if (!leaf_found) {
+		for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
+			F->get()->data.sampled_light = RID();
+		return;
+	}
+
+	// Close the seams between the two halves.
+	for (int i = 0; i < res; i++) {
+		const int pairs[4][2] = {
+			{ 0 * res + i, (2 * res - 1) * res + i },
+			{ (res - 1) * res + i, res * res + i },
+			{ i * res + 0, (2 * res - 1 - i) * res + 0 },
+			{ i * res + res - 1, (2 * res - 1 - i) * res + res - 1 },
+		};
+		for (int p = 0; p < 4; p++) {
+			Color &a = colors[pairs[p][0]];
+			Color &b = colors[pairs[p][1]];
+			Color mean((a.r + b.r) * 0.5, (a.g + b.g) * 0.5, (a.b + b.b) * 0.5, 1);
+			a = mean;
+			b = mean;
+		}
+	}
+
+	rasterizer->sampled_light_dp_update(info->sampled_light, &colors[0], 1.0);
+	for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
+		F->get()->data.sampled_light = info->sampled_light;
 }

@@ -5,6 +5,8 @@
 
 #include "core/sort.h"
 
+#include <cmath>
+
 /* ---------------------------------------------------------------------- */
 /* Cameras                                                                */
 /* ---------------------------------------------------------------------- */
@@ -478,13 +480,350 @@ bool VisualServerRaster::_test_portal_cull(Camera *p_camera, Instance *p_from_po
 }
 
 /* ---------------------------------------------------------------------- */
+/* Shadows                                                                */
+/* ---------------------------------------------------------------------- */
+
+void VisualServerRaster::_shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes) {
+	int count = p_scenario->octree.cull_convex(p_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+	_shadow_submit_casters_culled(count);
+}
+
+void VisualServerRaster::_shadow_submit_casters_culled(int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		Instance *ins = instance_shadow_cull_result[i];
+		if (!ins->visible || !ins->cast_shadows)
+			continue;
+
+		if (ins->light_cache_dirty) {
+			ins->data.light_instances.resize(ins->lights.size());
+			int l = 0;
+			for (InstanceSet::Element *E = ins->lights.front(); E; E = E->next())
+				ins->data.light_instances[l++] = E->get()->light_info->instance;
+			ins->light_cache_dirty = false;
+		}
+
+		switch (ins->base_type) {
+			case INSTANCE_MESH:
+				rasterizer->add_mesh(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_MULTIMESH:
+				rasterizer->add_multimesh(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_IMMEDIATE:
+				rasterizer->add_immediate(ins->base_rid, &ins->data);
+				break;
+			case INSTANCE_PARTICLES:
+				rasterizer->add_particles(ins->particles_info->instance, &ins->data);
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void VisualServerRaster::_light_instance_update_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	RID light_instance = p_light->light_info->instance;
+	if (!rasterizer->shadow_allocate_near(light_instance))
+		return;
+
+	switch (rasterizer->light_instance_get_shadow_type(light_instance, false)) {
+		case Rasterizer::SHADOW_SIMPLE: {
+			rasterizer->begin_shadow_map(light_instance, 0);
+			float far = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_RADIUS);
+			float angle = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_SPOT_ANGLE);
+			CameraMatrix cm;
+			cm.set_perspective(angle * 2.0, 1.0, 0.001, far, false);
+			Vector<Plane> planes = cm.get_projection_planes(p_light->data.transform);
+			_shadow_submit_casters(p_scenario, planes);
+			rasterizer->end_shadow_map();
+		} break;
+		case Rasterizer::SHADOW_DUAL_PARABOLOID: {
+			if (rasterizer->light_instance_get_shadow_passes(light_instance) != 2)
+				break;
+			for (int pass = 0; pass < 2; pass++) {
+				rasterizer->begin_shadow_map(light_instance, pass);
+				float radius = rasterizer->light_get_var(p_light->base_rid, LIGHT_PARAM_RADIUS);
+				float z = pass == 0 ? -1.0 : 1.0;
+				// One cap and four slanted sides; open on the far side.
+				const Vector3 normals[5] = {
+					Vector3(0, 0, z),
+					Vector3(1, 0, z).normalized(),
+					Vector3(-1, 0, z).normalized(),
+					Vector3(0, 1, z).normalized(),
+					Vector3(0, -1, z).normalized(),
+				};
+				Vector<Plane> planes;
+				for (int i = 0; i < 5; i++)
+					planes.push_back(p_light->data.transform.xform(Plane(normals[i], radius)));
+				_shadow_submit_casters(p_scenario, planes);
+				rasterizer->end_shadow_map();
+			}
+		} break;
+		case Rasterizer::SHADOW_ORTHOGONAL:
+		case Rasterizer::SHADOW_PSSM:
+			_light_instance_update_pssm_shadow(p_light, p_scenario, p_camera, p_cull_range);
+			break;
+		case Rasterizer::SHADOW_PSM:
+			_light_instance_update_lispsm_shadow(p_light, p_scenario, p_camera, p_cull_range);
+			break;
+		default:
+			break; // the buffer stays allocated, no pass is drawn
+	}
+}
+
+/* ---------------------------------------------------------------------- */
 /* Waiting for their own work                                             */
 /* ---------------------------------------------------------------------- */
 
-void VisualServerRaster::_light_instance_update_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
-	// Shadow maps are not drawn yet: lights show unshadowed.
+void VisualServerRaster::_light_instance_update_pssm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	RID light_instance = p_light->light_info->instance;
+	int splits = rasterizer->light_instance_get_shadow_passes(light_instance);
+	float split_weight = rasterizer->light_directional_get_shadow_param(p_light->base_rid, LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_SPLIT_WEIGHT);
+	float texsize = rasterizer->light_instance_get_shadow_size(light_instance, 0);
+	bool overlap = rasterizer->light_instance_get_pssm_shadow_overlap(light_instance);
+	float max_dist = rasterizer->light_directional_get_shadow_param(p_light->base_rid, LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE);
+
+	// The split table has five boundaries: more than four splits would
+	// write past it.
+	if (splits > 4)
+		splits = 4;
+	if (splits < 1)
+		return;
+
+	float cull_min = p_camera->znear;
+	float cull_max = p_camera->zfar;
+	if (max_dist > 0.0)
+		cull_max = MIN(cull_max, max_dist);
+
+	float distances[5];
+	for (int i = 0; i < splits; i++) {
+		float idm = float(i) / float(splits);
+		float lg = cull_min * Math::pow(double(cull_max / cull_min), double(idm));
+		float uniform = cull_min + (cull_max - cull_min) * idm;
+		distances[i] = lg * split_weight + uniform * (1.0 - split_weight);
+	}
+	distances[0] = cull_min;
+	distances[splits] = cull_max;
+
+	Vector3 x_vec = p_light->data.transform.basis.get_axis(0).normalized();
+	Vector3 y_vec = p_light->data.transform.basis.get_axis(1).normalized();
+	Vector3 z_vec = p_light->data.transform.basis.get_axis(2).normalized();
+
+	for (int i = 0; i < splits; i++) {
+		float split_near = (i > 0 && overlap) ? distances[i - 1] : distances[i];
+		CameraMatrix camera_matrix = _camera_projection(p_camera, split_near, distances[i + 1]);
+
+		Vector3 endpoints[8];
+		bool res = camera_matrix.get_endpoints(p_camera->transform, endpoints);
+		ERR_CONTINUE(!res);
+
+		float x_min = 0, x_max = 0, y_min = 0, y_max = 0, z_min = 0, z_max = 0;
+		Vector3 center;
+		for (int j = 0; j < 8; j++) {
+			float d_x = x_vec.dot(endpoints[j]);
+			float d_y = y_vec.dot(endpoints[j]);
+			float d_z = z_vec.dot(endpoints[j]);
+			if (j == 0 || d_x < x_min)
+				x_min = d_x;
+			if (j == 0 || d_x > x_max)
+				x_max = d_x;
+			if (j == 0 || d_y < y_min)
+				y_min = d_y;
+			if (j == 0 || d_y > y_max)
+				y_max = d_y;
+			if (j == 0 || d_z < z_min)
+				z_min = d_z;
+			if (j == 0 || d_z > z_max)
+				z_max = d_z;
+			center += endpoints[j];
+		}
+		center /= 8.0;
+
+		float radius = 0;
+		for (int j = 0; j < 8; j++) {
+			float d = center.distance_to(endpoints[j]);
+			if (d > radius)
+				radius = d;
+		}
+		// One texel of border on each side.
+		radius *= double(texsize) / (double(texsize) - 2.0);
+
+		float x_max_cam = x_vec.dot(center) + radius;
+		float x_min_cam = x_vec.dot(center) - radius;
+		float y_max_cam = y_vec.dot(center) + radius;
+		float y_min_cam = y_vec.dot(center) - radius;
+		float z_min_cam = z_vec.dot(center) - radius;
+
+		// Whole texels, so the map does not swim as the camera turns.
+		float unit = double(radius) * 2.0 / double(texsize);
+		x_max_cam = Math::stepify(x_max_cam, unit);
+		x_min_cam = Math::stepify(x_min_cam, unit);
+		y_max_cam = Math::stepify(y_max_cam, unit);
+		y_min_cam = Math::stepify(y_min_cam, unit);
+
+		Vector<Plane> light_frustum_planes;
+		light_frustum_planes.push_back(Plane(x_vec, x_max));
+		light_frustum_planes.push_back(Plane(-x_vec, -x_min));
+		light_frustum_planes.push_back(Plane(y_vec, y_max));
+		light_frustum_planes.push_back(Plane(-y_vec, -y_min));
+		light_frustum_planes.push_back(Plane(z_vec, z_max + 1e6));
+		light_frustum_planes.push_back(Plane(-z_vec, -z_min));
+
+		int caster_cull_count = p_scenario->octree.cull_convex(light_frustum_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+
+		// Casters between the light and the split deepen the view toward the light.
+		Vector3 abs_z(Math::abs(z_vec.x), Math::abs(z_vec.y), Math::abs(z_vec.z));
+		for (int j = 0; j < caster_cull_count; j++) {
+			Instance *ins = instance_shadow_cull_result[j];
+			if (!ins->visible || !ins->cast_shadows)
+				continue;
+			const AABB &box = ins->transformed_aabb;
+			Vector3 half = box.size * 0.5;
+			float max = z_vec.dot(box.pos + half) + abs_z.dot(half);
+			if (max > z_max)
+				z_max = max;
+		}
+
+		float half_x = (x_max_cam - x_min_cam) * 0.5;
+		float half_y = (y_max_cam - y_min_cam) * 0.5;
+		CameraMatrix ortho_camera;
+		ortho_camera.set_orthogonal(-half_x, half_x, -half_y, half_y, 0, z_max - z_min_cam);
+
+		Transform ortho_transform;
+		ortho_transform.basis = p_light->data.transform.basis;
+		ortho_transform.origin = x_vec * (x_min_cam + half_x) + y_vec * (y_min_cam + half_y) + z_vec * z_max;
+
+		rasterizer->light_instance_set_shadow_transform(light_instance, i, ortho_camera, ortho_transform, distances[i], distances[i + 1]);
+		rasterizer->begin_shadow_map(light_instance, i);
+		_shadow_submit_casters_culled(caster_cull_count);
+		rasterizer->end_shadow_map();
+	}
 }
 
-void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {
-	// Sampled lighting is not computed yet: linked geometry keeps its texture.
+// A view from p_pos looking down p_dir: x along dir × up, y along the up
+// made perpendicular, z against dir.
+static CameraMatrix _lispm_look(Vector3 p_pos, Vector3 p_dir, Vector3 p_up) {
+	Vector3 dirN = p_dir.normalized();
+	Vector3 lftN = p_dir.cross(p_up).normalized();
+	Vector3 upN = lftN.cross(p_dir).normalized();
+
+	CameraMatrix cm;
+	cm.matrix[0][0] = lftN.x;
+	cm.matrix[0][1] = upN.x;
+	cm.matrix[0][2] = -dirN.x;
+	cm.matrix[0][3] = 0;
+	cm.matrix[1][0] = lftN.y;
+	cm.matrix[1][1] = upN.y;
+	cm.matrix[1][2] = -dirN.y;
+	cm.matrix[1][3] = 0;
+	cm.matrix[2][0] = lftN.z;
+	cm.matrix[2][1] = upN.z;
+	cm.matrix[2][2] = -dirN.z;
+	cm.matrix[2][3] = 0;
+	cm.matrix[3][0] = -lftN.dot(p_pos);
+	cm.matrix[3][1] = -upN.dot(p_pos);
+	cm.matrix[3][2] = dirN.dot(p_pos);
+	cm.matrix[3][3] = 1;
+	return cm;
 }
+
+// The box of the points transformed by p_matrix; the all-zero box for none.
+static AABB _lispm_box(const CameraMatrix &p_matrix, const Vector<Vector3> &p_points, int p_count) {
+	AABB box;
+	for (int i = 0; i < p_count; i++) {
+		Vector3 p = p_matrix.xform(p_points[i]);
+		if (i == 0)
+			box = AABB(p, Vector3());
+		else
+			box.expand_to(p);
+	}
+	return box;
+}
+
+static bool _lispm_finite(const CameraMatrix &p_matrix) {
+	for (int i = 0; i < 4; i++) {
+		for (int j = 0; j < 4; j++) {
+			if (!std::isfinite(p_matrix.matrix[i][j]))
+				return false;
+		}
+	}
+	return true;
+}
+
+void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light, Scenario *p_scenario, Camera *p_camera, const CullRange &p_cull_range) {
+	RID light_instance = p_light->light_info->instance;
+	Vector3 light_vec = -p_light->data.transform.basis.get_axis(2);
+	Vector3 view_vec = -p_camera->transform.basis.get_axis(2);
+	float near_dist = 1;
+
+	Vector<Plane> light_frustum_planes = _camera_generate_orthogonal_planes(p_light, p_camera, p_cull_range.min, p_cull_range.max);
+	int caster_count = p_scenario->octree.cull_convex(light_frustum_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
+
+	Vector<Vector3> caster_pointcloud;
+	caster_pointcloud.resize(caster_count * 8);
+	int caster_pointcloud_size = 0;
+	for (int i = 0; i < caster_count; i++) {
+		Instance *ins = instance_shadow_cull_result[i];
+		if (!ins->visible || !ins->cast_shadows)
+			continue;
+		for (int j = 0; j < 8; j++)
+			caster_pointcloud[caster_pointcloud_size++] = ins->data.transform.xform(ins->aabb.get_endpoint(j));
+	}
+
+	Vector<Vector3> camera_pointcloud = _camera_generate_endpoints(p_light, p_camera, p_cull_range.min, p_cull_range.max);
+	int cpcsize = camera_pointcloud.size();
+	camera_pointcloud.resize(cpcsize * 2);
+	for (int i = 0; i < cpcsize; i++)
+		camera_pointcloud[cpcsize + i] = camera_pointcloud[i] - light_vec * 1000;
+
+	Vector3 eye = p_camera->transform.origin;
+	Vector3 up = light_vec.cross(view_vec).cross(light_vec).normalized();
+
+	// A light along the view has no warp direction, and a flat overlap or
+	// no casters leave the warp without a finite form: the pass is then
+	// drawn through an identity projection from the light itself.
+	CameraMatrix projection;
+	Transform view = p_light->data.transform.orthonormalized();
+	if (up != Vector3() && caster_pointcloud_size > 0) {
+		CameraMatrix light_space_basis = _lispm_look(eye, light_vec, up);
+		AABB light_space_aabb = _lispm_box(light_space_basis, caster_pointcloud, caster_pointcloud_size).intersection(_lispm_box(light_space_basis, camera_pointcloud, camera_pointcloud.size()));
+
+		float lvdp = light_vec.dot(view_vec);
+		float sin_gamma = Math::sqrt(1.0 - double(lvdp) * lvdp);
+		float factor = 1.0 / sin_gamma;
+		float z_n = factor * near_dist;
+		float d = Math::abs(light_space_aabb.size.y);
+		float z_f = z_n + d * sin_gamma;
+		float n = (z_n + Math::sqrt(double(z_f) * z_n)) / double(sin_gamma);
+		float f = n + d;
+
+		Vector3 pos = eye - up * (n - near_dist);
+		CameraMatrix light_space_basis2 = _lispm_look(pos, light_vec, up);
+
+		CameraMatrix lisp_matrix;
+		lisp_matrix.matrix[1][1] = (f + n) / (f - n);
+		lisp_matrix.matrix[3][1] = -2 * f * n / (f - n);
+		lisp_matrix.matrix[1][3] = 1;
+		lisp_matrix.matrix[3][3] = 0;
+
+		CameraMatrix warped = lisp_matrix * light_space_basis2;
+		AABB proj_space_aabb = _lispm_box(warped, caster_pointcloud, caster_pointcloud_size);
+
+		CameraMatrix fit;
+		fit.scale_translate_to_fit(proj_space_aabb);
+		CameraMatrix flip;
+		flip.make_scale(Vector3(1, 1, -1));
+		warped = flip * (fit * lisp_matrix);
+
+		if (d != 0 && _lispm_finite(warped)) {
+			projection = warped;
+			view = light_space_basis2.inverse();
+		}
+	}
+
+	rasterizer->light_instance_set_shadow_transform(light_instance, 0, projection, view, 0, 0);
+	rasterizer->begin_shadow_map(light_instance, 0);
+	_shadow_submit_casters_culled(caster_count);
+	rasterizer->end_shadow_map();
+}
+

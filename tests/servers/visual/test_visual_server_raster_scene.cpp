@@ -1,11 +1,13 @@
 // The raster server's 3D world: instance settings, the deferred update and
 // octree pairing, the instance queries, and what one camera view hands the
 // driver.
+#include "core/io/marshalls.h"
 #include "servers/visual/raster_server_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -307,6 +309,39 @@ TEST_F(RasterScene, RoomCannotBePlacedIntoItself) {
 	made.push_back(room);
 }
 
+TEST_F(RasterScene, RoomCullingDrawsOnlyWhatTheWalkReaches) {
+	RID room = vs->room_create();
+	RID room_instance = place(room, Vector3(0, 0, -5));
+	RID roomless = place(mesh, Vector3(1, 0, -5));
+	RID inside = place(mesh, Vector3(-1, 0, -5));
+	vs->instance_set_room(inside, room_instance);
+	struct Row {
+		const char *what;
+		bool room_cull;
+		bool all_rooms;
+		int drawn;
+	};
+	// The camera stands in no room: the walk visits the exterior only.
+	const Row rows[] = {
+		{ "walk from the exterior", true, false, 1 },
+		{ "visible in all rooms", true, true, 2 },
+		{ "room culling off", false, false, 2 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		globals->set("render/room_cull_enabled", row.room_cull);
+		vs->instance_geometry_set_flag(inside, VisualServer::INSTANCE_FLAG_VISIBLE_IN_ALL_ROOMS, row.all_rooms);
+		frame();
+		EXPECT_EQ(rast.count("add_mesh"), row.drawn);
+		bool roomless_drawn = false;
+		for (const Rasterizer::InstanceData *data : meshes_drawn())
+			roomless_drawn |= data->transform.origin == Vector3(1, 0, -5);
+		EXPECT_TRUE(roomless_drawn);
+	}
+	(void)roomless;
+	made.push_back(room);
+}
+
 TEST_F(RasterScene, ShortOctreeArrayIsRefusedBeforeItIsRead) {
 	RID baked = vs->baked_light_create();
 	DVector<uint8_t> short_octree;
@@ -318,6 +353,336 @@ TEST_F(RasterScene, ShortOctreeArrayIsRefusedBeforeItIsRead) {
 	EXPECT_EQ(rast.record_count(RecordingRasterizer::KIND_TEXTURE), textures);
 	EXPECT_TRUE(vs->baked_light_get_octree(baked).size() == 0);
 	made.push_back(baked);
+}
+
+TEST_F(RasterScene, CanvasBackgroundPutsTheSceneBetweenLayers) {
+	RID env = vs->environment_create();
+	vs->environment_set_background(env, VisualServer::ENV_BG_CANVAS);
+	vs->environment_set_background_param(env, VisualServer::ENV_BG_PARAM_CANVAS_MAX_LAYER, 0);
+	vs->scenario_set_environment(scenario, env);
+	struct Row {
+		const char *what;
+		std::vector<int> layers;
+		bool camera;
+		std::vector<std::string> expected;
+	};
+	// canvas_begin opens the drawing of each canvas; the last one is the
+	// cursors' and bars'.
+	const Row rows[] = {
+		{ "layers -1, 0, 1", { -1, 0, 1 }, true, { "begin_canvas_bg", "clear_viewport", "canvas_begin", "canvas_begin", "begin_scene", "canvas_begin", "canvas_begin" } },
+		{ "only layer 2", { 2 }, true, { "begin_canvas_bg", "clear_viewport", "begin_scene", "canvas_begin", "canvas_begin" } },
+		{ "no canvas", {}, true, { "begin_canvas_bg", "clear_viewport", "begin_scene", "canvas_begin" } },
+		{ "layers -1, 0, 1 without camera", { -1, 0, 1 }, false, { "begin_canvas_bg", "clear_viewport", "canvas_begin", "canvas_begin", "begin_scene", "canvas_begin", "canvas_begin" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		vs->viewport_attach_camera(vp, row.camera ? camera : RID());
+		std::vector<RID> canvases;
+		for (int layer : row.layers) {
+			RID canvas = vs->canvas_create();
+			vs->viewport_attach_canvas(vp, canvas);
+			vs->viewport_set_canvas_layer(vp, canvas, layer);
+			canvases.push_back(canvas);
+		}
+		frame();
+		EXPECT_EQ(rast.sequence({ "begin_canvas_bg", "clear_viewport", "canvas_begin", "begin_scene" }), row.expected);
+		// The background shows through where no canvas draws.
+		EXPECT_EQ(rast.calls_named("clear_viewport")[0].colors[0], Color(0.3, 0.3, 0.3, 0));
+		for (RID canvas : canvases)
+			vs->free(canvas);
+	}
+	made.push_back(env);
+}
+
+TEST_F(RasterScene, ShadowPassesCollectTheVisibleCasters) {
+	RID omni_light = omni(10);
+	vs->light_set_shadow(omni_light, true);
+	RID spot_light = vs->light_create(VisualServer::LIGHT_SPOT);
+	vs->light_set_param(spot_light, VisualServer::LIGHT_PARAM_RADIUS, 10);
+	vs->light_set_param(spot_light, VisualServer::LIGHT_PARAM_SPOT_ANGLE, 45);
+	vs->light_set_shadow(spot_light, true);
+	RID caster = place(mesh, Vector3(0, 0, -5));
+	RID hidden = place(mesh, Vector3(0, 0, -5.2));
+	vs->instance_geometry_set_flag(hidden, VisualServer::INSTANCE_FLAG_CAST_SHADOW, false);
+	struct Row {
+		const char *what;
+		RID light;
+		int passes; // what the driver answers
+		int shadow_maps;
+	};
+	const Row rows[] = {
+		{ "omni, two passes", omni_light, 2, 2 },
+		{ "omni, other pass count", omni_light, 1, 0 },
+		{ "spot", spot_light, 1, 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID lamp = place(row.light, Vector3(0, 0, -2));
+		rast.shadow_passes = row.passes;
+		frame();
+		EXPECT_EQ(rast.count("begin_shadow_map"), row.shadow_maps);
+		EXPECT_EQ(rast.count("end_shadow_map"), row.shadow_maps);
+		// Each pass adds the caster only; the scene adds both meshes.
+		EXPECT_EQ(rast.count("add_mesh"), row.shadow_maps + 2);
+		int pass_start = rast.find("begin_shadow_map");
+		if (pass_start >= 0) {
+			EXPECT_EQ(rast.log[pass_start + 1].name, "light_get_var");
+			int added = rast.find("add_mesh", pass_start);
+			EXPECT_LT(added, rast.find("end_shadow_map", pass_start));
+			const Rasterizer::InstanceData *data = (const Rasterizer::InstanceData *)rast.log[added].ptrs[0];
+			EXPECT_EQ(data->transform.origin, Vector3(0, 0, -5));
+		}
+		vs->free(lamp);
+		made.pop_back();
+	}
+	(void)caster;
+	made.push_back(omni_light);
+	made.push_back(spot_light);
+}
+
+TEST_F(RasterScene, NoShadowBufferMeansNoShadowWork) {
+	RID light = omni(10);
+	vs->light_set_shadow(light, true);
+	place(light, Vector3(0, 0, -2));
+	place(mesh, Vector3(0, 0, -5));
+	rast.near_shadow_buffers = 0;
+	frame();
+	EXPECT_EQ(rast.count("shadow_allocate_near"), 1);
+	EXPECT_EQ(rast.count("light_instance_get_shadow_type"), 0);
+	EXPECT_EQ(rast.count("begin_shadow_map"), 0);
+	made.push_back(light);
+}
+
+TEST_F(RasterScene, DirectionalLightDrawsOneShadowMapPerSplit) {
+	RID sun = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
+	vs->light_set_shadow(sun, true);
+	RID lamp = place(sun, Vector3());
+	// Light from above: its -Z looks down.
+	vs->instance_set_transform(lamp, Transform(Matrix3(Vector3(1, 0, 0), -Math_PI / 2), Vector3()));
+	place(mesh, Vector3(0, 0, -5));
+	struct Row {
+		int passes; // what the driver answers
+		int drawn;
+	};
+	// The split table holds four splits: more are not drawn.
+	const Row rows[] = { { 1, 1 }, { 2, 2 }, { 4, 4 }, { 5, 4 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.passes);
+		rast.shadow_passes = row.passes;
+		frame();
+		std::vector<int64_t> splits;
+		for (const RecordingRasterizer::Call &c : rast.calls_named("light_instance_set_shadow_transform"))
+			splits.push_back(c.ints[1]);
+		std::vector<int64_t> expected;
+		for (int i = 0; i < row.drawn; i++)
+			expected.push_back(i);
+		EXPECT_EQ(splits, expected);
+		EXPECT_EQ(rast.count("begin_shadow_map"), row.drawn);
+		// Five units ahead the mesh lies in the first split only: one
+		// caster there, and once in the scene.
+		EXPECT_EQ(rast.count("add_mesh"), 2);
+	}
+	made.push_back(sun);
+}
+
+// The recording driver answers orthogonal maps for every directional
+// light; this one asks for light-space perspective maps instead.
+class PerspectiveShadowRasterizer : public RecordingRasterizer {
+public:
+	ShadowType light_instance_get_shadow_type(RID p_light_instance, bool p_far) override {
+		RecordingRasterizer::light_instance_get_shadow_type(p_light_instance, p_far);
+		return SHADOW_PSM;
+	}
+	void light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) override {
+		RecordingRasterizer::light_instance_set_shadow_transform(p_light_instance, p_index, p_camera, p_transform, p_split_near, p_split_far);
+		projection = p_camera;
+	}
+	CameraMatrix projection; // the last one handed over
+
+	bool projection_is_identity() const {
+		for (int i = 0; i < 4; i++) {
+			for (int j = 0; j < 4; j++) {
+				if (projection.matrix[i][j] != (i == j ? 1 : 0))
+					return false;
+			}
+		}
+		return true;
+	}
+};
+
+TEST(RasterServerPerspectiveShadow, OnePassForPassZeroWhateverTheCasters) {
+	struct Row {
+		const char *what;
+		Vector3 light_axis; // rotation axis of the light, turned a quarter
+		bool caster;
+		int added; // in the shadow pass
+		bool warped; // a perspective warp, not the identity fallback
+	};
+	const Row rows[] = {
+		{ "light from above, one caster", Vector3(1, 0, 0), true, 1, true },
+		{ "no caster", Vector3(1, 0, 0), false, 0, false },
+		{ "light along the view", Vector3(), true, 1, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		Globals *globals = memnew(Globals);
+		PerspectiveShadowRasterizer rast;
+		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
+		vs->init();
+		RID scenario = vs->scenario_create();
+		RID camera = vs->camera_create();
+		RID vp = vs->viewport_create();
+		vs->viewport_attach_camera(vp, camera);
+		vs->viewport_set_scenario(vp, scenario);
+		vs->viewport_attach_to_screen(vp, 0);
+		RID mesh = vs->mesh_create();
+		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+		RID sun = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
+		vs->light_set_shadow(sun, true);
+		std::vector<RID> instances;
+		for (RID base : { sun, mesh }) {
+			if (base == mesh && !row.caster)
+				continue;
+			RID instance = vs->instance_create();
+			vs->instance_set_base(instance, base);
+			vs->instance_set_scenario(instance, scenario);
+			Matrix3 basis = row.light_axis == Vector3() || base == mesh ? Matrix3() : Matrix3(row.light_axis, -Math_PI / 2);
+			vs->instance_set_transform(instance, Transform(basis, base == mesh ? Vector3(0, 0, -5) : Vector3()));
+			instances.push_back(instance);
+		}
+		rast.clear_log();
+		OutputCapture cap;
+		vs->draw();
+		EXPECT_TRUE(cap.errors().empty());
+		std::vector<RecordingRasterizer::Call> transforms = rast.calls_named("light_instance_set_shadow_transform");
+		ASSERT_EQ(transforms.size(), 1u);
+		EXPECT_EQ(transforms[0].ints[1], 0);
+		EXPECT_EQ(rast.projection_is_identity(), !row.warped);
+		for (int i = 0; i < 16; i++)
+			EXPECT_TRUE(std::isfinite(rast.projection.matrix[i / 4][i % 4]));
+		EXPECT_EQ(rast.count("begin_shadow_map"), 1);
+		EXPECT_EQ(rast.count("end_shadow_map"), 1);
+		EXPECT_EQ(rast.count("add_mesh"), row.added + (row.caster ? 1 : 0));
+		EXPECT_TRUE(rast.violations.empty());
+		for (RID rid : instances)
+			vs->free(rid);
+		for (RID rid : { sun, mesh, vp, camera, scenario })
+			vs->free(rid);
+		vs->finish();
+		memdelete(vs);
+		memdelete(globals);
+	}
+}
+
+// Keeps the colours of the last sampled-light upload.
+class SampledLightRasterizer : public RecordingRasterizer {
+public:
+	std::vector<Color> uploaded;
+	void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) override {
+		RecordingRasterizer::sampled_light_dp_update(p_sampled_light, p_data, p_multiplier);
+		const Record *r = record(p_sampled_light);
+		uploaded.assign(p_data, p_data + r->width * r->height);
+	}
+};
+
+// A baked light whose sampler octree is one white leaf over the box
+// (-5, -5, -5) to (5, 5, 5), a sampler inside it and a mesh linked to the
+// sampler, in front of the camera.
+TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
+	for (bool with_octree : { true, false }) {
+		SCOPED_TRACE(with_octree);
+		Globals *globals = memnew(Globals);
+		SampledLightRasterizer rast;
+		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
+		vs->init();
+		RID scenario = vs->scenario_create();
+		RID camera = vs->camera_create();
+		RID vp = vs->viewport_create();
+		vs->viewport_attach_camera(vp, camera);
+		vs->viewport_set_scenario(vp, scenario);
+		vs->viewport_attach_to_screen(vp, 0);
+		RID mesh = vs->mesh_create();
+		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+
+		RID baked = vs->baked_light_create();
+		DVector<uint8_t> octree;
+		octree.resize(4 * 4 * 4);
+		{
+			DVector<uint8_t>::Write w = octree.write();
+			for (int i = 0; i < octree.size(); i++)
+				w.ptr()[i] = 0;
+			encode_uint32(4, &w.ptr()[0]);
+			encode_uint32(4, &w.ptr()[4]);
+			for (int a = 0; a < 3; a++) {
+				encode_float(-5, &w.ptr()[32 + a * 4]);
+				encode_float(10, &w.ptr()[44 + a * 4]);
+			}
+		}
+		{
+			OutputCapture quiet; // the octree's header lines
+			vs->baked_light_set_octree(baked, octree);
+		}
+		if (with_octree) {
+			DVector<int> words;
+			words.resize(12);
+			DVector<int>::Write w = words.write();
+			int header[4] = { 0, 10, 1, 1 }; // root at 10, depth 1, colours already linear
+			for (int i = 0; i < 4; i++)
+				w.ptr()[i] = header[i];
+			for (int a = 0; a < 3; a++) {
+				encode_float(-5, (uint8_t *)&w.ptr()[4 + a]);
+				encode_float(10, (uint8_t *)&w.ptr()[7 + a]);
+			}
+			w.ptr()[10] = 256; // no children, red 1.0
+			w.ptr()[11] = (256 << 16) | 256; // green and blue 1.0
+			w = DVector<int>::Write();
+			vs->baked_light_set_sampler_octree(baked, words);
+		}
+		RID sampler = vs->baked_light_sampler_create();
+
+		std::vector<RID> instances;
+		auto place = [&](RID p_base, const Vector3 &p_at) {
+			RID instance = vs->instance_create();
+			vs->instance_set_base(instance, p_base);
+			vs->instance_set_scenario(instance, scenario);
+			vs->instance_set_transform(instance, Transform(Matrix3(), p_at));
+			instances.push_back(instance);
+			return instance;
+		};
+		place(baked, Vector3());
+		RID sampler_instance = place(sampler, Vector3(0, 0, -5));
+		RID thing = place(mesh, Vector3(0, 0, -5));
+		vs->instance_geometry_set_baked_light_sampler(thing, sampler_instance);
+
+		rast.clear_log();
+		vs->draw();
+		EXPECT_EQ(rast.count("sampled_light_dp_create"), 1); // made either way
+		std::vector<RecordingRasterizer::Call> meshes = rast.calls_named("add_mesh");
+		ASSERT_EQ(meshes.size(), 1u);
+		const Rasterizer::InstanceData *data = (const Rasterizer::InstanceData *)meshes[0].ptrs[0];
+		if (with_octree) {
+			ASSERT_NE(rast.record(data->sampled_light), nullptr);
+			EXPECT_EQ(rast.record(data->sampled_light)->kind, RecordingRasterizer::KIND_SAMPLED_LIGHT);
+			ASSERT_EQ(rast.uploaded.size(), 16u * 32u);
+			// The leaf lies straight ahead (+Z in the light's space): full
+			// light facing it, none facing away; seams get alpha 1.
+			EXPECT_EQ(rast.uploaded[8 * 16 + 8], Color(1, 1, 1, 0));
+			EXPECT_EQ(rast.uploaded[16 * 16 + 8 * 16 + 8], Color(0, 0, 0, 0));
+			EXPECT_EQ(rast.uploaded[5].a, 1);
+		} else {
+			EXPECT_EQ(data->sampled_light, RID());
+			EXPECT_EQ(rast.count("sampled_light_dp_update"), 0);
+		}
+		EXPECT_TRUE(rast.violations.empty());
+
+		for (RID rid : instances)
+			vs->free(rid);
+		for (RID rid : { sampler, baked, mesh, vp, camera, scenario })
+			vs->free(rid);
+		vs->finish();
+		memdelete(vs);
+		memdelete(globals);
+	}
 }
 
 } // namespace
