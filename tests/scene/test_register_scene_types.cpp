@@ -40,7 +40,7 @@ TEST(RegisterSceneTypes, MakesEverySceneClassKnownAndTheConcreteOnesCreatable) {
 	MessageQueue *mq = memnew(MessageQueue(64));
 	Globals *globals = memnew(Globals);
 	for (const SceneTypeCase &c : scene_type_cases)
-		EXPECT_FALSE(ObjectTypeDB::can_instance(c.name)) << c.name;
+		EXPECT_FALSE(ObjectTypeDB::type_exists(c.name)) << c.name;
 
 	register_scene_types();
 	ASSERT_NE(SceneStringNames::get_singleton(), nullptr);

@@ -4,10 +4,11 @@
 
 #include "scene/main/canvas_layer.h"
 
+#include "core/globals.h"
 #include "core/message_queue.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
-#include "scene/scene_string_names.h"
+#include "scene/register_scene_types.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
@@ -135,13 +136,14 @@ class CanvasLayerTree : public ::testing::Test {
 protected:
 	FakeVisualServer vs;
 	MessageQueue *mq = nullptr;
+	Globals *globals = nullptr;
 	SceneTree *tree = nullptr;
 	Viewport *root = nullptr;
 
 	void SetUp() override {
 		mq = memnew(MessageQueue(64));
-		if (!SceneStringNames::get_singleton())
-			SceneStringNames::create();
+		globals = memnew(Globals);
+		register_scene_types();
 		tree = memnew(SceneTree);
 		tree->init();
 		root = tree->get_root();
@@ -150,6 +152,8 @@ protected:
 	void TearDown() override {
 		tree->finish();
 		memdelete(tree);
+		unregister_scene_types();
+		memdelete(globals);
 		memdelete(mq);
 	}
 };
