@@ -137,6 +137,9 @@ private:
 	void _validate_child_name(Node *p_child);
 	// Clears every owner in this subtree that is no longer an ancestor.
 	void _propagate_validate_owner();
+	// PREDELETE: drops owner and owned nodes, leaves the parent, deletes
+	// the children.
+	void _predelete_subtree();
 	// Recursive step of print_tree.
 	void _print_tree(const Node *p_node);
 
@@ -157,8 +160,6 @@ private:
 	Array _get_children() const;
 	Array _get_groups() const;
 	Array _get_node_and_resource(const NodePath &p_path);
-	void _set_pause_mode_bind(int p_mode);
-	int _get_pause_mode_bind() const;
 
 protected:
 	// Called after a child was added.
