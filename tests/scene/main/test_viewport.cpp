@@ -133,6 +133,22 @@ TEST_F(ViewportInTree, OwnWorldReplacesTheParentWorldAndBack) {
 	EXPECT_EQ(child->find_world(), root->get_world());
 }
 
+TEST_F(ViewportOffTree, RemovedViewportOutlivingItsParentFindsNoWorld) {
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Viewport *child = memnew(Viewport);
+	tree->get_root()->add_child(child);
+	EXPECT_EQ(child->find_world(), tree->get_root()->get_world());
+	tree->get_root()->remove_child(child);
+	tree->finish();
+	memdelete(tree);
+	// The old parent is gone; the lookup must not reach it.
+	EXPECT_TRUE(child->find_world().is_null());
+	child->set_use_own_world(true);
+	EXPECT_TRUE(child->find_world().is_valid());
+	memdelete(child);
+}
+
 TEST_F(ViewportInTree, RemovingTheLastWorldDetachesTheScenario) {
 	Viewport *child = memnew(Viewport);
 	root->add_child(child);
