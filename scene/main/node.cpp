@@ -108,6 +108,9 @@ void Node::add_child(Node *p_child) {
 	ERR_FAIL_NULL(p_child);
 	ERR_FAIL_COND(p_child==this);
 	ERR_FAIL_COND(p_child->data.parent);
+	// A detached node may still be the top of this node's own hierarchy;
+	// adding it would close a loop that every walk follows forever.
+	ERR_FAIL_COND(p_child->is_a_parent_of(this));
 	ERR_FAIL_COND(data.blocked > 0);
 
 	_validate_child_name(p_child);

@@ -120,3 +120,9 @@ void Node::_bind_methods() {
 
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "process/pause_mode", PROPERTY_HINT_ENUM, "Inherit,Stop,Process", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO), "set_pause_mode", "get_pause_mode");
 }
+
+// The Variant side of bound Node parameters lives here, with the class it
+// casts to: the core cannot see Node.
+Variant::operator Node *() const {
+	return Object::cast_to<Node>(operator Object *());
+}
