@@ -4,6 +4,7 @@
 #ifndef VARLO_TESTS_SCENE_MAIN_SCENE_TREE_TEST_UTIL_H
 #define VARLO_TESTS_SCENE_MAIN_SCENE_TREE_TEST_UTIL_H
 
+#include "core/globals.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/os/input_event.h"
@@ -142,6 +143,7 @@ class SceneTreeFixture : public ::testing::Test {
 protected:
 	FakeVisualServer *vs = nullptr;
 	MessageQueue *mq = nullptr;
+	Globals *globals = nullptr; // made here when the program has none
 	SceneTree *tree = nullptr;
 	std::vector<std::string> log;
 	bool finished = false;
@@ -166,6 +168,8 @@ protected:
 	}
 
 	void SetUp() override {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
 		vs = memnew(FakeVisualServer);
 		mq = memnew(MessageQueue(64));
 		register_types_once();
@@ -181,6 +185,8 @@ protected:
 		TreeLogNode::log = nullptr;
 		memdelete(mq);
 		memdelete(vs);
+		if (globals)
+			memdelete(globals);
 	}
 
 	// A logging node named p_tag under p_parent (the root when null).

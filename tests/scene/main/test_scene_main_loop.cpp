@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
@@ -117,6 +118,7 @@ TEST_F(SceneTreeFixture, QuitRequestEndsTheRunOnlyWhenAccepted) {
 	} rows[] = { { true, true }, { false, false } };
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.accept);
+		take();
 		SceneTree *t = memnew(SceneTree);
 		t->set_auto_accept_quit(r.accept);
 		t->init();
@@ -223,14 +225,21 @@ public:
 			tree->queue_delete(next);
 			return;
 		}
-		std::promise<void> done;
-		std::future<void> f = done.get_future();
-		std::thread t([this, &done]() {
-			tree->queue_delete(next);
-			done.set_value();
+		// Shared with the helper thread, which outlives this destructor if
+		// the queue stays locked.
+		std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+		std::future<void> f = done->get_future();
+		SceneTree *t_tree = tree;
+		Object *t_next = next;
+		std::thread t([t_tree, t_next, done]() {
+			t_tree->queue_delete(t_next);
+			done->set_value();
 		});
 		*thread_done = f.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-		t.join();
+		if (*thread_done)
+			t.join();
+		else
+			t.detach();
 	}
 };
 
