@@ -1,0 +1,296 @@
+/*************************************************************************/
+/*  scene_main_loop_groups.cpp                                           */
+/*************************************************************************/
+// The tree's side of groups: the table, the lazy sort into tree order, the
+// group calls with their flags, the coalesced calls and the input walk.
+//
+// Every walk runs over a copy of the member vector, so members may join,
+// leave, free each other or start nested walks from their calls. While a walk
+// runs (call_lock > 0), node_removed puts every node that leaves the tree
+// into call_skip, and no running walk touches it again.
+
+#include "scene/main/scene_main_loop.h"
+
+#include "core/message_queue.h"
+#include "core/os/input_event.h"
+#include "core/sort.h"
+#include "scene/main/node.h"
+
+// Argument slots of a group call.
+#define SCENE_TREE_GROUP_ARG_MAX 5
+
+// ---- membership -----------------------------------------------------------
+
+void SceneTree::add_to_group(const StringName &p_group, Node *p_node) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		E = group_map.insert(p_group, Group());
+
+	if (E->get().nodes.find(p_node) != -1) {
+		ERR_FAIL();
+	}
+	E->get().nodes.push_back(p_node);
+	E->get().last_tree_version = 0;
+}
+
+void SceneTree::remove_from_group(const StringName &p_group, Node *p_node) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	ERR_FAIL_COND(!E);
+
+	// Removing keeps the order of the rest, so a sorted group stays sorted.
+	int idx = E->get().nodes.find(p_node);
+	if (idx != -1)
+		E->get().nodes.remove(idx);
+	if (E->get().nodes.empty())
+		group_map.erase(E);
+}
+
+void SceneTree::_update_group_order(Group &g) {
+	if (g.last_tree_version == tree_version)
+		return;
+	if (g.nodes.empty())
+		return;
+
+	Node **nodes = &g.nodes[0];
+	SortArray<Node *, Node::Comparator> sorter;
+	sorter.sort(nodes, g.nodes.size());
+	g.last_tree_version = tree_version;
+}
+
+// ---- group calls ----------------------------------------------------------
+
+void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return;
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return;
+
+	_update_group_order(g);
+
+	if ((p_call_flags & GROUP_CALL_UNIQUE) && !(p_call_flags & GROUP_CALL_REALTIME)) {
+		ERR_FAIL_COND(ugc_locked);
+
+		UGCall ug;
+		ug.call = p_function;
+		ug.group = p_group;
+		// The first request's arguments win until the flush.
+		if (unique_group_calls.has(ug))
+			return;
+
+		const Variant *argptr[SCENE_TREE_GROUP_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+		Vector<Variant> args;
+		for (int i = 0; i < SCENE_TREE_GROUP_ARG_MAX; i++) {
+			if (argptr[i]->get_type() == Variant::NIL)
+				break;
+			args.push_back(*argptr[i]);
+		}
+		unique_group_calls[ug] = args;
+		return;
+	}
+
+	Vector<Node *> nodes_copy = g.nodes;
+	Node **nodes = &nodes_copy[0];
+	int node_count_copy = nodes_copy.size();
+	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
+
+	call_lock++;
+	for (int k = 0; k < node_count_copy; k++) {
+		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
+		if (call_lock && call_skip.has(n))
+			continue;
+
+		if (p_call_flags & GROUP_CALL_REALTIME) {
+			if (p_call_flags & GROUP_CALL_MULIILEVEL)
+				n->call_multilevel(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+			else
+				n->call(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		} else {
+			MessageQueue::get_singleton()->push_call(n, p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
+		}
+	}
+	call_lock--;
+	if (call_lock == 0)
+		call_skip.clear();
+}
+
+void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return;
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return;
+
+	_update_group_order(g);
+
+	Vector<Node *> nodes_copy = g.nodes;
+	Node **nodes = &nodes_copy[0];
+	int node_count_copy = nodes_copy.size();
+	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
+
+	call_lock++;
+	for (int k = 0; k < node_count_copy; k++) {
+		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
+		if (call_lock && call_skip.has(n))
+			continue;
+
+		if (p_call_flags & GROUP_CALL_REALTIME)
+			n->notification(p_notification);
+		else
+			MessageQueue::get_singleton()->push_notification(n, p_notification);
+	}
+	call_lock--;
+	if (call_lock == 0)
+		call_skip.clear();
+}
+
+void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return;
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return;
+
+	_update_group_order(g);
+
+	Vector<Node *> nodes_copy = g.nodes;
+	Node **nodes = &nodes_copy[0];
+	int node_count_copy = nodes_copy.size();
+	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
+	StringName name = p_name;
+
+	call_lock++;
+	for (int k = 0; k < node_count_copy; k++) {
+		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
+		if (call_lock && call_skip.has(n))
+			continue;
+
+		if (p_call_flags & GROUP_CALL_REALTIME)
+			n->set(name, p_value);
+		else
+			MessageQueue::get_singleton()->push_set(n, name, p_value);
+	}
+	call_lock--;
+	if (call_lock == 0)
+		call_skip.clear();
+}
+
+void SceneTree::_flush_ugc() {
+	ugc_locked = true;
+	while (unique_group_calls.size()) {
+		Map<UGCall, Vector<Variant>>::Element *E = unique_group_calls.front();
+
+		Variant v[SCENE_TREE_GROUP_ARG_MAX];
+		for (int i = 0; i < E->get().size(); i++)
+			v[i] = E->get()[i];
+
+		call_group(GROUP_CALL_REALTIME, E->key().group, E->key().call, v[0], v[1], v[2], v[3], v[4]);
+		unique_group_calls.erase(E);
+	}
+	ugc_locked = false;
+}
+
+Variant SceneTree::_call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	// Each check is worded as scripts have always seen it.
+	if (p_argcount < 3) {
+		ERR_PRINT("Condition ' p_argcount<3 ' is true. returned: Variant()");
+		return Variant();
+	}
+	Variant::Type flags_type = p_args[0]->get_type();
+	if (flags_type != Variant::INT && flags_type != Variant::REAL) {
+		ERR_PRINT("Condition ' !p_args[0]->is_num() ' is true. returned: Variant()");
+		return Variant();
+	}
+	if (p_args[1]->get_type() != Variant::STRING) {
+		ERR_PRINT("Condition ' p_args[1]->get_type()!=Variant::STRING ' is true. returned: Variant()");
+		return Variant();
+	}
+	if (p_args[2]->get_type() != Variant::STRING) {
+		ERR_PRINT("Condition ' p_args[2]->get_type()!=Variant::STRING ' is true. returned: Variant()");
+		return Variant();
+	}
+
+	int flags = *p_args[0];
+	StringName group = *p_args[1];
+	StringName method = *p_args[2];
+	Variant v[SCENE_TREE_GROUP_ARG_MAX];
+	for (int i = 0; i < MIN(p_argcount - 3, SCENE_TREE_GROUP_ARG_MAX); i++)
+		v[i] = *p_args[i + 3];
+
+	call_group(flags, group, method, v[0], v[1], v[2], v[3], v[4]);
+	return Variant();
+}
+
+// ---- queries --------------------------------------------------------------
+
+void SceneTree::get_nodes_in_group(const StringName &p_group, List<Node *> *p_list) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return;
+	_update_group_order(E->get());
+	int nc = E->get().nodes.size();
+	if (nc == 0)
+		return;
+	Node **ptr = &E->get().nodes[0];
+	for (int i = 0; i < nc; i++)
+		p_list->push_back(ptr[i]);
+}
+
+Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
+	Array ret;
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return ret;
+	_update_group_order(E->get());
+	int nc = E->get().nodes.size();
+	if (nc == 0)
+		return ret;
+	ret.resize(nc);
+	Node **ptr = &E->get().nodes[0];
+	for (int i = 0; i < nc; i++)
+		ret[i] = ptr[i];
+	return ret;
+}
+
+// ---- input walk -----------------------------------------------------------
+
+void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p_method, const InputEvent &p_input) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return;
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return;
+
+	_update_group_order(g);
+
+	Vector<Node *> nodes_copy = g.nodes;
+	int node_count_copy = nodes_copy.size();
+	Node **nodes = &nodes_copy[0];
+
+	Variant arg = p_input;
+	const Variant *v[1] = { &arg };
+
+	call_lock++;
+	// The latest and deepest nodes get the event first.
+	for (int i = node_count_copy - 1; i >= 0; i--) {
+		if (input_handled)
+			break;
+		Node *n = nodes[i];
+		if (call_lock && call_skip.has(n))
+			continue;
+		if (!n->can_process())
+			continue;
+		n->call_multilevel(p_method, v, 1);
+	}
+	call_lock--;
+	if (call_lock == 0)
+		call_skip.clear();
+}
+
+#undef SCENE_TREE_GROUP_ARG_MAX

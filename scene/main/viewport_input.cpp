@@ -1,0 +1,186 @@
+/*************************************************************************/
+/*  viewport_input.cpp                                                   */
+/*************************************************************************/
+// Input of a viewport: events arrive from the scene tree in window pixels,
+// are made local (the viewport's canvas-layer coordinates) and go to the
+// nodes of this viewport's input groups; pointer events nobody handled are
+// kept for physics picking, run once per physics step.
+//
+//   window point --P--> viewport pixels --final^-1--> local point
+//
+// P undoes the viewport's place in its parent (or, for a render target, the
+// screen rectangle it is shown in); final is stretch * global canvas. The
+// canvas transform is left out on purpose: 2D nodes apply it themselves.
+
+#include "core/os/input.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
+
+Matrix32 Viewport::_get_input_pre_xform() const {
+	Matrix32 pre_xf;
+	if (render_target) {
+		ERR_FAIL_COND_V(to_screen_rect.size.x==0, pre_xf);
+		ERR_FAIL_COND_V(to_screen_rect.size.y==0, pre_xf);
+		pre_xf.set_origin(-to_screen_rect.pos);
+		// Scales the translation too: p -> (p - screen pos) * ratio.
+		pre_xf.scale(rect.size / to_screen_rect.size);
+	} else {
+		pre_xf.set_origin(-rect.pos);
+	}
+	return pre_xf;
+}
+
+Matrix32 Viewport::_get_input_xform() const {
+	// P first, then the inverse final transform.
+	return get_final_transform().affine_inverse() * _get_input_pre_xform();
+}
+
+void Viewport::_make_input_local(InputEvent &r_event) const {
+	Matrix32 ai = _get_input_xform();
+	// Positions take the whole transform, motions and speeds its basis only;
+	// integer fields truncate toward zero.
+	switch (r_event.type) {
+		case InputEvent::MOUSE_BUTTON: {
+			InputEventMouseButton &mb = r_event.mouse_button;
+			Vector2 l = ai.xform(Vector2(mb.x, mb.y));
+			Vector2 g = ai.xform(Vector2(mb.global_x, mb.global_y));
+			mb.x = (int)l.x;
+			mb.y = (int)l.y;
+			mb.global_x = (int)g.x;
+			mb.global_y = (int)g.y;
+		} break;
+		case InputEvent::MOUSE_MOTION: {
+			InputEventMouseMotion &mm = r_event.mouse_motion;
+			Vector2 l = ai.xform(Vector2(mm.x, mm.y));
+			Vector2 g = ai.xform(Vector2(mm.global_x, mm.global_y));
+			Vector2 r = ai.basis_xform(Vector2(mm.relative_x, mm.relative_y));
+			Vector2 s = ai.basis_xform(Vector2(mm.speed_x, mm.speed_y));
+			mm.x = (int)l.x;
+			mm.y = (int)l.y;
+			mm.global_x = (int)g.x;
+			mm.global_y = (int)g.y;
+			mm.relative_x = (int)r.x;
+			mm.relative_y = (int)r.y;
+			mm.speed_x = s.x;
+			mm.speed_y = s.y;
+		} break;
+		case InputEvent::SCREEN_TOUCH: {
+			InputEventScreenTouch &st = r_event.screen_touch;
+			Vector2 l = ai.xform(Vector2(st.x, st.y));
+			st.x = (int)l.x;
+			st.y = (int)l.y;
+		} break;
+		case InputEvent::SCREEN_DRAG: {
+			InputEventScreenDrag &sd = r_event.screen_drag;
+			Vector2 l = ai.xform(Vector2(sd.x, sd.y));
+			Vector2 r = ai.basis_xform(Vector2(sd.relative_x, sd.relative_y));
+			Vector2 s = ai.basis_xform(Vector2(sd.speed_x, sd.speed_y));
+			sd.x = (int)l.x;
+			sd.y = (int)l.y;
+			sd.relative_x = (int)r.x;
+			sd.relative_y = (int)r.y;
+			sd.speed_x = s.x;
+			sd.speed_y = s.y;
+		} break;
+		default:
+			break;
+	}
+}
+
+void Viewport::_vp_input(const InputEvent &p_ev) {
+	// A render target not shown on screen has no window area to take input from.
+	if (render_target && to_screen_rect == Rect2())
+		return;
+	InputEvent ev = p_ev;
+	_make_input_local(ev);
+	input(ev);
+}
+
+void Viewport::_vp_unhandled_input(const InputEvent &p_ev) {
+	if (render_target && to_screen_rect == Rect2())
+		return;
+	InputEvent ev = p_ev;
+	_make_input_local(ev);
+	unhandled_input(ev);
+}
+
+void Viewport::input(const InputEvent &p_event) {
+	ERR_FAIL_COND(!is_inside_tree());
+	SceneTree *tree = get_tree();
+	tree->_call_input_pause(input_group, "_input", p_event);
+	// GUI roots see every event, handled or not: a control may need the
+	// release of a press another node took.
+	tree->call_group(SceneTree::GROUP_CALL_REVERSE | SceneTree::GROUP_CALL_REALTIME | SceneTree::GROUP_CALL_MULIILEVEL, gui_input_group, "_gui_input", p_event);
+}
+
+void Viewport::unhandled_input(const InputEvent &p_event) {
+	ERR_FAIL_COND(!is_inside_tree());
+	SceneTree *tree = get_tree();
+	tree->_call_input_pause(unhandled_input_group, "_unhandled_input", p_event);
+	if (!tree->input_handled && p_event.type == InputEvent::KEY)
+		tree->_call_input_pause(unhandled_key_input_group, "_unhandled_key_input", p_event);
+
+	if (physics_object_picking && !tree->input_handled) {
+		switch (p_event.type) {
+			case InputEvent::MOUSE_BUTTON:
+			case InputEvent::MOUSE_MOTION:
+			case InputEvent::SCREEN_DRAG:
+			case InputEvent::SCREEN_TOUCH:
+				physics_picking_events.push_back(p_event);
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void Viewport::warp_mouse(const Vector2 &p_pos) {
+	ERR_FAIL_COND(!Input::get_singleton());
+	Vector2 window_pos = _get_input_xform().affine_inverse().xform(p_pos);
+	Input::get_singleton()->warp_mouse_pos(window_pos);
+}
+
+Vector2 Viewport::get_camera_coords(const Vector2 &p_viewport_coords) const {
+	return get_final_transform().xform(p_viewport_coords);
+}
+
+Size2 Viewport::get_camera_rect_size() const {
+	return last_vp_rect.size;
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Physics picking                                                       */
+/* ---------------------------------------------------------------------- */
+
+void Viewport::set_physics_object_picking(bool p_enable) {
+	physics_object_picking = p_enable;
+	// Picking runs on the fixed-process notification, so it costs nothing
+	// while off.
+	set_fixed_process(p_enable);
+	if (!p_enable)
+		physics_picking_events.clear();
+}
+
+bool Viewport::get_physics_object_picking() const {
+	return physics_object_picking;
+}
+
+void Viewport::_process_picking() {
+	// The 2D direct space state of the 2D world is fetched here once per run.
+	while (!physics_picking_events.empty()) {
+		InputEvent ev = physics_picking_events.front()->get();
+		physics_picking_events.pop_front();
+
+		if (ev.type == InputEvent::MOUSE_MOTION)
+			physics_last_mousepos = Vector2(ev.mouse_motion.x, ev.mouse_motion.y);
+
+		// Per event, once the physics servers and collision objects exist:
+		// 2D picking at the event's position taken through the inverse
+		// canvas transform (mouse enter, input event, mouse exit of objects
+		// not hit in this run), then a running 3D capture, or else a ray
+		// from the current camera (one ray per position per run) with the
+		// 3D mouse-over change on motion.
+	}
+	// A pointer standing still over moving 3D objects is ray-tested again
+	// from physics_last_mousepos here, once cameras and 3D physics exist.
+}

@@ -1,0 +1,91 @@
+#include "scene/resources/world.h"
+
+#include "core/object_type_db.h"
+#include "servers/visual_server.h"
+
+// The 3D visibility notifiers and cameras are the 3D nodes' own; until they
+// exist no object of either kind can register, so these calls are never
+// reached. Once they do, this specialisation goes and the default one calls
+// VisibilityNotifier::_enter_camera/_exit_camera and Camera::get_frustum.
+template <>
+struct SpatialIndexerCalls<VisibilityNotifier, Camera> {
+	static void enter(VisibilityNotifier *, Camera *) {}
+	static void exit(VisibilityNotifier *, Camera *) {}
+	static Vector<Plane> frustum(Camera *) { return Vector<Plane>(); }
+};
+
+void World::_register_camera(Camera *p_camera) {
+	indexer->_add_camera(p_camera);
+}
+
+void World::_update_camera(Camera *p_camera) {
+	indexer->_update_camera(p_camera);
+}
+
+void World::_remove_camera(Camera *p_camera) {
+	indexer->_remove_camera(p_camera);
+}
+
+void World::_register_notifier(VisibilityNotifier *p_notifier, const AABB &p_rect) {
+	indexer->_notifier_add(p_notifier, p_rect);
+}
+
+void World::_update_notifier(VisibilityNotifier *p_notifier, const AABB &p_rect) {
+	indexer->_notifier_update(p_notifier, p_rect);
+}
+
+void World::_remove_notifier(VisibilityNotifier *p_notifier) {
+	indexer->_notifier_remove(p_notifier);
+}
+
+void World::_update(uint64_t p_frame) {
+	indexer->_update(p_frame);
+}
+
+RID World::get_space() const {
+	return space;
+}
+
+RID World::get_scenario() const {
+	return scenario;
+}
+
+RID World::get_sound_space() const {
+	return sound_space;
+}
+
+String World::get_base_extension() const {
+	return "wrd";
+}
+
+void World::register_custom_data_to_otdb() {
+	ObjectTypeDB::add_resource_base_extension("wrd", get_type_static());
+}
+
+void World::_bind_methods() {
+	ObjectTypeDB::bind_method("get_space", &World::get_space);
+	ObjectTypeDB::bind_method("get_scenario", &World::get_scenario);
+	ObjectTypeDB::bind_method("get_sound_space", &World::get_sound_space);
+	// The environment (its setter, getter and the stored "environment"
+	// property) and the physics space's direct state join here once the
+	// Environment resource and the 3D physics server exist.
+}
+
+World::World() {
+	// The 3D physics space is created first (and made active) once the 3D
+	// physics server exists; the positional sound space follows the scenario
+	// once that server exists.
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs)
+		scenario = vs->scenario_create();
+	indexer = memnew(Indexer);
+}
+
+World::~World() {
+	// The physics space is freed before the scenario, the sound space after
+	// it, once those servers exist.
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && scenario.is_valid())
+		vs->free(scenario);
+	memdelete(indexer);
+}
