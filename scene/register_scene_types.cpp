@@ -1,7 +1,72 @@
 #include "scene/register_scene_types.h"
 
+#include "core/globals.h"
+#include "core/object_type_db.h"
+#include "core/os/os.h"
+#include "scene/main/canvas_layer.h"
+#include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/timer.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/world.h"
+#include "scene/resources/world_2d.h"
+#include "scene/scene_string_names.h"
+
+// The scene-level file formats (images as textures, WAV samples, bit maps,
+// themes, shader text) join here, each created, kept and added to the
+// loader registry in that order, followed by the default theme; they belong
+// to the texture, audio, GUI and material classes. Until then only the
+// classes that exist are registered, in the order the full list keeps, and
+// the later ones join at the marked places.
 void register_scene_types() {
+	SceneStringNames::create();
+	Node::init_node_hrcr();
+
+	ObjectTypeDB::register_type<Object>();
+	ObjectTypeDB::register_type<Node>();
+	ObjectTypeDB::register_type<Viewport>();
+	ObjectTypeDB::register_virtual_type<RenderTargetTexture>();
+	ObjectTypeDB::register_type<Timer>();
+	ObjectTypeDB::register_type<CanvasLayer>();
+	// CanvasModulate joins here.
+	ObjectTypeDB::register_type<ResourcePreloader>();
+
+	OS::get_singleton()->yield();
+
+	// The GUI classes join here (from ButtonGroup to MarginContainer, with
+	// "EmptyControl" made an alias of Control right after it), then the 3D
+	// node classes (from Spatial to MeshLibrary).
+
+	// Every dialog reads whether OK and Cancel swap places; the platform
+	// decides the default.
+	if (Globals::get_singleton())
+		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
+
+	// The sound players, the 2D node classes and the shader, material, mesh
+	// and shape resources join here (CollisionShape disabled after
+	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
+	// BackBufferCopy; "Shader", "ParticleSystemMaterial" and
+	// "UnshadedMaterial" made aliases after MaterialShader).
+
+	OS::get_singleton()->yield();
+
+	ObjectTypeDB::register_type<World>();
+	// Environment joins here.
+	ObjectTypeDB::register_type<World2D>();
+
+	// The texture, animation, font, style, theme, audio, 2D shape, path and
+	// navigation resources join here.
+
+	OS::get_singleton()->yield();
+
+	ObjectTypeDB::register_type<PackedScene>();
+	ObjectTypeDB::register_type<SceneTree>();
 }
 
 void unregister_scene_types() {
+	// The default theme is released and the five scene-level loaders deleted
+	// here once they exist.
+	SceneStringNames::free();
 }

@@ -108,6 +108,9 @@ void Viewport::_notification(int p_what) {
 			// The 3D listener leaves its sound space here; the 2D one keeps it.
 			vs->viewport_remove_canvas(viewport, current_canvas);
 			remove_from_group("_viewports");
+			// Outside the tree nothing keeps the old parent alive: find_world
+			// must not walk into it once it is deleted.
+			parent = nullptr;
 		} break;
 		case NOTIFICATION_READY: {
 			// With cameras registered and none current, the first camera in

@@ -102,7 +102,7 @@ private:
 	friend class Camera; // a camera joins and leaves `cameras` itself
 
 	// ---- worlds, cameras, canvas -------------------------------------
-	Viewport *parent = nullptr; ///< nearest Viewport ancestor, set on entering; null for the root
+	Viewport *parent = nullptr; ///< nearest Viewport ancestor while inside the tree; null for the root and outside
 	Camera *camera = nullptr; ///< the current 3D camera
 	Set<Camera *> cameras; ///< cameras whose nearest viewport is this one; they insert and erase themselves
 	RID viewport; ///< the visual-server viewport, created with the node

@@ -1,0 +1,365 @@
+// SceneTree's frame: the order of the fixed step and of the frame, pause,
+// quit, window notifications, the delete queue (also from other threads) and
+// the debugger's tree request.
+
+#include "scene_tree_test_util.h"
+
+#include "core/os/keyboard.h"
+#include "core/script_language.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
+	TreeLogNode *p = add("P");
+	TreeLogNode *v = add("V");
+	TreeLogNode *d = add("D");
+	p->set_fixed_process(true);
+	p->set_process(true); // not a fixed-step member: stays silent here
+	p->add_to_group("g");
+	v->add_to_group("_viewports");
+	tree->connect("fixed_frame", v, "on_signal", Node::make_binds("fixed_frame"));
+	tree->connect("idle_frame", v, "on_signal", Node::make_binds("idle_frame"));
+
+	p->mark_xform();
+	p->xform_on_step = true;
+	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
+	d->queue_delete();
+	attach_script();
+	take();
+
+	// The script's answer (true) does not end the run.
+	EXPECT_FALSE(tree->iteration(0.25));
+	EXPECT_EQ(take(), "P:xform | script:iteration | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_FLOAT_EQ(tree->get_fixed_process_time(), 0.25f);
+	EXPECT_FLOAT_EQ(p->get_fixed_process_delta_time(), 0.25f);
+}
+
+TEST_F(SceneTreeFixture, IdleRunsItsStepsInOrder) {
+	TreeLogNode *p = add("P");
+	TreeLogNode *v = add("V");
+	TreeLogNode *d = add("D");
+	p->set_process(true);
+	p->set_fixed_process(true); // not a frame member: stays silent here
+	p->add_to_group("g");
+	v->add_to_group("_viewports");
+	tree->connect("fixed_frame", v, "on_signal", Node::make_binds("fixed_frame"));
+	tree->connect("idle_frame", v, "on_signal", Node::make_binds("idle_frame"));
+
+	// Linked before the frame, flushed only after "idle_frame".
+	p->mark_xform();
+	p->xform_on_step = true;
+	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
+	d->queue_delete();
+	attach_script();
+	take();
+
+	EXPECT_FALSE(tree->idle(0.5));
+	EXPECT_EQ(take(), "script:idle | V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_FLOAT_EQ(tree->get_idle_process_time(), 0.5f);
+	EXPECT_FLOAT_EQ(p->get_process_delta_time(), 0.5f);
+}
+
+TEST_F(SceneTreeFixture, TransformRelinkedDuringItsNotificationWaitsForTheNextFlush) {
+	TreeLogNode *a = add("A");
+	a->relink_on_xform = true;
+	a->mark_xform();
+	tree->iteration(0.1); // flushes twice: the relinked node waits for the second
+	EXPECT_EQ(take(), "A:xform | A:xform");
+	tree->iteration(0.1);
+	EXPECT_EQ(take(), "");
+}
+
+TEST_F(SceneTreeFixture, FrameCountsFixedStepsOnly) {
+	for (int i = 0; i < 3; i++)
+		tree->iteration(0.1);
+	for (int i = 0; i < 10; i++)
+		tree->idle(0.1);
+	EXPECT_EQ(tree->get_frame(), 3);
+}
+
+TEST_F(SceneTreeFixture, NodeCountFollowsNodesEnteringAndLeaving) {
+	TreeLogNode *a = add("A");
+	add("B", a);
+	EXPECT_EQ(tree->get_node_count(), 3); // the root, A and B
+	tree->get_root()->remove_child(a);
+	EXPECT_EQ(tree->get_node_count(), 1);
+	memdelete(a);
+}
+
+TEST_F(SceneTreeFixture, PauseReachesOnlyNodesThatRunWhilePaused) {
+	TreeLogNode *a = add("A");
+	TreeLogNode *b = add("B", a);
+	TreeLogNode *c = add("C");
+	TreeLogNode *d = add("D");
+	a->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	c->set_pause_mode(Node::PAUSE_MODE_STOP);
+	for (TreeLogNode *n : { a, b, c, d })
+		n->set_process(true);
+	take();
+
+	tree->set_pause(true);
+	tree->set_pause(true);
+	EXPECT_TRUE(tree->is_paused());
+	EXPECT_EQ(take(), "A:paused | B:paused | C:paused | D:paused");
+
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "A:process | B:process");
+
+	tree->set_pause(false);
+	EXPECT_EQ(take(), "A:unpaused | B:unpaused | C:unpaused | D:unpaused");
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "A:process | B:process | C:process | D:process");
+}
+
+TEST_F(SceneTreeFixture, QuitRequestEndsTheRunOnlyWhenAccepted) {
+	struct Row {
+		bool accept;
+		bool ends;
+	} rows[] = { { true, true }, { false, false } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.accept);
+		take();
+		SceneTree *t = memnew(SceneTree);
+		t->set_auto_accept_quit(r.accept);
+		t->init();
+		TreeLogNode *a = memnew(TreeLogNode);
+		a->tag = "A";
+		t->get_root()->add_child(a);
+		t->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+		EXPECT_EQ(take(), "A:wm7");
+		EXPECT_EQ(t->iteration(0.1), r.ends);
+		EXPECT_EQ(t->idle(0.1), r.ends);
+		t->quit();
+		EXPECT_TRUE(t->iteration(0.1));
+		t->finish();
+		memdelete(t);
+	}
+}
+
+TEST_F(SceneTreeFixture, WindowNotificationsReachTheirReceivers) {
+	TreeLogNode *a = add("A");
+	TreeLogNode *b = add("B", a);
+	b->add_to_group("input");
+	take();
+	struct Row {
+		int notification;
+		const char *log;
+	} rows[] = {
+		{ MainLoop::NOTIFICATION_WM_FOCUS_IN, "A:wm5 | B:wm5" },
+		{ MainLoop::NOTIFICATION_WM_FOCUS_OUT, "A:wm6 | B:wm6" },
+		{ MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST, "B:wm8" },
+		{ MainLoop::NOTIFICATION_OS_MEMORY_WARNING, "A:wm9 | B:wm9" },
+		{ 42, "" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.notification);
+		tree->notification(r.notification);
+		EXPECT_EQ(take(), r.log);
+	}
+	EXPECT_FALSE(tree->iteration(0.1));
+}
+
+TEST_F(SceneTreeFixture, TreeChangeSignalsFire) {
+	TreeLogNode *w = add("W");
+	tree->connect("tree_changed", w, "on_signal", Node::make_binds("tree_changed"));
+	take();
+	TreeLogNode *a = add("A");
+	EXPECT_EQ(take(), "W:tree_changed");
+	a->set_name("B");
+	EXPECT_EQ(take(), "W:tree_changed");
+}
+
+// ---- delete queue ---------------------------------------------------------
+
+TEST_F(SceneTreeFixture, DeletedNodeGetsNoFurtherProcessAndDoubleQueueDeletesOnce) {
+	TreeLogNode *e = add("E");
+	e->set_process(true);
+	e->queue_delete();
+	tree->queue_delete(e);
+	EXPECT_TRUE(e->is_queued_for_deletion());
+	take();
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "E:process | E:deleted");
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "");
+}
+
+TEST_F(SceneTreeFixture, QueueDeleteNullFails) {
+	varlo_test::OutputCapture cap;
+	tree->queue_delete(nullptr);
+	ASSERT_EQ(cap.errors().size(), 1u);
+	EXPECT_EQ(cap.errors()[0], "Parameter ' p_object ' is null.");
+}
+
+TEST_F(SceneTreeFixture, QueueDeleteFromOtherThreads) {
+	const int count = 4;
+	Object *objs[count];
+	ObjectID ids[count];
+	for (int i = 0; i < count; i++) {
+		objs[i] = memnew(Object);
+		ids[i] = objs[i]->get_instance_ID();
+	}
+	varlo_test::run_together(count, [&](int i) { tree->queue_delete(objs[i]); });
+	for (int i = 0; i < count; i++)
+		EXPECT_NE(ObjectDB::get_instance(ids[i]), nullptr);
+	tree->idle(0.1);
+	for (int i = 0; i < count; i++)
+		EXPECT_EQ(ObjectDB::get_instance(ids[i]), nullptr) << i;
+}
+
+namespace {
+
+// Queues another object from its destructor, on this thread or on a helper
+// thread that the destructor waits for.
+class TreeQueueingObject : public Object {
+	OBJ_TYPE(TreeQueueingObject, Object);
+
+public:
+	SceneTree *tree = nullptr;
+	Object *next = nullptr;
+	bool from_thread = false;
+	bool *thread_done = nullptr;
+
+	~TreeQueueingObject() {
+		if (!from_thread) {
+			tree->queue_delete(next);
+			return;
+		}
+		// Shared with the helper thread, which outlives this destructor if
+		// the queue stays locked.
+		std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+		std::future<void> f = done->get_future();
+		SceneTree *t_tree = tree;
+		Object *t_next = next;
+		std::thread t([t_tree, t_next, done]() {
+			t_tree->queue_delete(t_next);
+			done->set_value();
+		});
+		*thread_done = f.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+		if (*thread_done)
+			t.join();
+		else
+			t.detach();
+	}
+};
+
+} // namespace
+
+TEST_F(SceneTreeFixture, ObjectsQueuedByDeletionsGoInTheSameFlush) {
+	struct Row {
+		bool from_thread;
+	} rows[] = { { false }, { true } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.from_thread);
+		Object *next = memnew(Object);
+		ObjectID next_id = next->get_instance_ID();
+		bool thread_done = false;
+		TreeQueueingObject *q = memnew(TreeQueueingObject);
+		q->tree = tree;
+		q->next = next;
+		q->from_thread = r.from_thread;
+		q->thread_done = &thread_done;
+		tree->queue_delete(q);
+		tree->idle(0.1);
+		// A destructor that waits for another thread queuing must not find
+		// the queue locked.
+		if (r.from_thread) {
+			EXPECT_TRUE(thread_done);
+		}
+		EXPECT_EQ(ObjectDB::get_instance(next_id), nullptr);
+	}
+}
+
+TEST_F(SceneTreeFixture, FinishFlushesTheQueueAndDeletesTheScene) {
+	TreeLogNode *a = add("A");
+	add("B", a);
+	Object *o = memnew(Object);
+	ObjectID id = o->get_instance_ID();
+	tree->queue_delete(o);
+	take();
+	tree->finish();
+	finished = true;
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(take(), "A:deleted | B:deleted");
+	EXPECT_EQ(tree->get_root(), nullptr);
+}
+
+// ---- debugger -------------------------------------------------------------
+
+namespace {
+
+class TreeTestDebugger : public ScriptDebugger {
+public:
+	RequestSceneTreeMessageFunc func = nullptr;
+	void *udata = nullptr;
+	String message;
+	Array data;
+	int quit_requests = 0;
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override {}
+	void send_message(const String &p_message, const Array &p_args) override {
+		message = p_message;
+		data = p_args;
+	}
+	bool is_remote() const override { return true; }
+	void request_quit() override { quit_requests++; }
+	void set_request_scene_tree_message_func(RequestSceneTreeMessageFunc p_func, void *p_udata) override {
+		func = p_func;
+		udata = p_udata;
+	}
+};
+
+} // namespace
+
+TEST_F(SceneTreeFixture, DebuggerTreeRequestSendsPreOrderTriples) {
+	TreeTestDebugger dbg;
+	SceneTree *t = memnew(SceneTree);
+	ASSERT_NE(dbg.func, nullptr);
+	EXPECT_EQ(dbg.udata, t);
+	t->init();
+	TreeLogNode *a = memnew(TreeLogNode);
+	a->set_name("A");
+	t->get_root()->add_child(a);
+	TreeLogNode *b = memnew(TreeLogNode);
+	b->set_name("B");
+	a->add_child(b);
+
+	dbg.func(dbg.udata);
+	EXPECT_EQ(dbg.message, "scene_tree");
+	ASSERT_EQ(dbg.data.size(), 9);
+	const char *expected[] = { "0", "root", "Viewport", "1", "A", "TreeLogNode", "2", "B", "TreeLogNode" };
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(String(dbg.data[i]), String(expected[i])) << i;
+	EXPECT_EQ(dbg.data[0].get_type(), Variant::INT);
+	t->finish();
+	memdelete(t);
+}
+
+TEST_F(SceneTreeFixture, F8AsksTheRemoteDebuggerToQuit) {
+	TreeTestDebugger dbg;
+	struct Row {
+		uint32_t scancode;
+		bool pressed;
+		bool echo;
+		int requests;
+	} rows[] = {
+		{ KEY_F8, true, false, 1 },
+		{ KEY_F8, true, true, 0 },
+		{ KEY_F8, false, false, 0 },
+		{ KEY_F7, true, false, 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.scancode);
+		dbg.quit_requests = 0;
+		InputEvent ev;
+		ev.type = InputEvent::KEY;
+		ev.key.scancode = r.scancode;
+		ev.key.pressed = r.pressed;
+		ev.key.echo = r.echo;
+		tree->input_event(ev);
+		EXPECT_EQ(dbg.quit_requests, r.requests);
+	}
+}
