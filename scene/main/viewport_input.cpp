@@ -19,6 +19,7 @@
 Matrix32 Viewport::_get_input_pre_xform() const {
 	Matrix32 pre_xf;
 	if (render_target) {
+		// Kept unspaced: the conditions are reported as written.
 		ERR_FAIL_COND_V(to_screen_rect.size.x==0, pre_xf);
 		ERR_FAIL_COND_V(to_screen_rect.size.y==0, pre_xf);
 		pre_xf.set_origin(-to_screen_rect.pos);

@@ -27,10 +27,12 @@ TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
 	p->xform_on_step = true;
 	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
 	d->queue_delete();
+	attach_script();
 	take();
 
+	// The script's answer (true) does not end the run.
 	EXPECT_FALSE(tree->iteration(0.25));
-	EXPECT_EQ(take(), "P:xform | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_EQ(take(), "P:xform | script:iteration | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
 	EXPECT_FLOAT_EQ(tree->get_fixed_process_time(), 0.25f);
 	EXPECT_FLOAT_EQ(p->get_fixed_process_delta_time(), 0.25f);
 }
@@ -51,10 +53,11 @@ TEST_F(SceneTreeFixture, IdleRunsItsStepsInOrder) {
 	p->xform_on_step = true;
 	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
 	d->queue_delete();
+	attach_script();
 	take();
 
 	EXPECT_FALSE(tree->idle(0.5));
-	EXPECT_EQ(take(), "V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_EQ(take(), "script:idle | V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
 	EXPECT_FLOAT_EQ(tree->get_idle_process_time(), 0.5f);
 	EXPECT_FLOAT_EQ(p->get_process_delta_time(), 0.5f);
 }

@@ -256,8 +256,17 @@ TEST_F(ViewportOffTree, StretchScalesTheOverrideSizeWithMarginsToTheRect) {
 	// The global canvas transform applies first, inside the stretch.
 	Matrix32 global;
 	global.set_origin(Vector2(5, 0));
+	vs.clear_log();
 	vp->set_global_canvas_transform(global);
 	EXPECT_EQ(vp->get_final_transform().xform(Vector2(0, 0)), Vector2(30, 20));
+	// The canvas transform goes to the 2D world's canvas in this viewport.
+	Matrix32 zoom = Matrix32().scaled(Vector2(2, 2));
+	vp->set_canvas_transform(zoom);
+	EXPECT_EQ(vp->get_canvas_transform(), zoom);
+	vpt_expect_calls(vs, {
+								 { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected * global } },
+								 { "viewport_set_canvas_transform", { viewport_test_id(vp->get_viewport()), viewport_test_id(vp->find_world_2d()->get_canvas()), zoom } },
+						 });
 	memdelete(vp);
 }
 

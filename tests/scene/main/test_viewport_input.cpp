@@ -187,6 +187,8 @@ TEST_F(ViewportInput, EventsAreMadeLocalToTheViewport) {
 		Vector2 local;
 		Vector2 relative_in, relative_out;
 		Vector2 speed_in, speed_out;
+		real_t global_zoom = 1; // global canvas transform scale
+		real_t canvas_zoom = 1; // canvas transform scale: never part of input
 	} rows[] = {
 		{ "offset viewport", Rect2(100, 50, 300, 200), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(130, 70), Vector2(30, 20) },
 		{ "render target on screen at half size", Rect2(0, 0, 800, 600), true, Rect2(0, 0, 400, 300), InputEvent::MOUSE_MOTION,
@@ -197,12 +199,18 @@ TEST_F(ViewportInput, EventsAreMadeLocalToTheViewport) {
 		// Truncation toward zero: -0.7 becomes 0, 3.9 becomes 3.
 		{ "negative fraction", Rect2(0.7, 0, 10, 10), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(0, 0), Vector2(0, 0) },
 		{ "positive fraction", Rect2(-3.9, 0, 10, 10), false, Rect2(), InputEvent::MOUSE_BUTTON, Vector2(0, 0), Vector2(3, 0) },
+		// The place in the window comes off first, then the global canvas
+		// transform; the canvas transform is left to the 2D nodes.
+		{ "zoomed layers", Rect2(100, 50, 300, 200), false, Rect2(), InputEvent::MOUSE_MOTION,
+				Vector2(130, 70), Vector2(15, 10), Vector2(8, -4), Vector2(4, -2), Vector2(2, 2), Vector2(1, 1), 2, 3 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
 		sub->set_as_render_target(row.render_target);
 		sub->set_rect(row.rect);
 		sub->set_render_target_to_screen_rect(row.to_screen);
+		sub->set_global_canvas_transform(Matrix32().scaled(Vector2(row.global_zoom, row.global_zoom)));
+		sub->set_canvas_transform(Matrix32().scaled(Vector2(row.canvas_zoom, row.canvas_zoom)));
 		InputEvent ev;
 		ev.set_type(row.type);
 		switch (row.type) {
