@@ -166,14 +166,16 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 void SceneTree::_notification(int p_notification) {
 	switch (p_notification) {
 		case NOTIFICATION_WM_QUIT_REQUEST: {
-			get_root()->propagate_notification(p_notification);
+			if (root)
+				root->propagate_notification(p_notification);
 			if (accept_quit)
 				_quit = true;
 		} break;
 		case NOTIFICATION_WM_FOCUS_IN:
 		case NOTIFICATION_WM_FOCUS_OUT:
 		case NOTIFICATION_OS_MEMORY_WARNING: {
-			get_root()->propagate_notification(p_notification);
+			if (root)
+				root->propagate_notification(p_notification);
 		} break;
 		case NOTIFICATION_WM_UNFOCUS_REQUEST: {
 			notify_group(GROUP_CALL_REALTIME | GROUP_CALL_MULIILEVEL, "input", NOTIFICATION_WM_UNFOCUS_REQUEST);
