@@ -143,9 +143,9 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	_update_group_order(g);
 
 	// Nodes joining or leaving from their handlers must not disturb the walk.
-	Vector<Node *> nodes_copy = g.nodes;
+	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
-	Node **nodes = &nodes_copy[0];
+	Node *const *nodes = nodes_copy.ptr();
 
 	call_lock++;
 	for (int i = 0; i < node_count_copy; i++) {
