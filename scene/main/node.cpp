@@ -360,6 +360,15 @@ void Node::_propagate_validate_owner() {
 // NOTIFICATION_PREDELETE, most derived class first: release owner and owned
 // nodes, leave the parent, then delete the children one by one.
 void Node::_predelete_subtree() {
+	// Deleting a node whose parent, or which itself, is walking its children
+	// would leave that walk (and the parent's list) holding a freed pointer,
+	// or loop forever on children that cannot be removed. The node stays
+	// alive instead; queue_delete is the way to delete from inside a walk.
+	const bool walked = (data.parent && data.parent->data.blocked > 0) || data.blocked > 0;
+	if (walked)
+		cancel_delete();
+	ERR_FAIL_COND(walked);
+
 	set_owner(nullptr);
 
 	while (data.owned.size())

@@ -196,15 +196,24 @@ void SceneTree::_flush_ugc() {
 Variant SceneTree::_call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 
-	ERR_FAIL_COND_V(p_argcount < 3, Variant());
+	// Each check is worded as scripts have always seen it.
+	if (p_argcount < 3) {
+		ERR_PRINT("Condition ' p_argcount<3 ' is true. returned: Variant()");
+		return Variant();
+	}
 	Variant::Type flags_type = p_args[0]->get_type();
 	if (flags_type != Variant::INT && flags_type != Variant::REAL) {
-		// Worded as the check every script already sees for a non-number.
 		ERR_PRINT("Condition ' !p_args[0]->is_num() ' is true. returned: Variant()");
 		return Variant();
 	}
-	ERR_FAIL_COND_V(p_args[1]->get_type() != Variant::STRING, Variant());
-	ERR_FAIL_COND_V(p_args[2]->get_type() != Variant::STRING, Variant());
+	if (p_args[1]->get_type() != Variant::STRING) {
+		ERR_PRINT("Condition ' p_args[1]->get_type()!=Variant::STRING ' is true. returned: Variant()");
+		return Variant();
+	}
+	if (p_args[2]->get_type() != Variant::STRING) {
+		ERR_PRINT("Condition ' p_args[2]->get_type()!=Variant::STRING ' is true. returned: Variant()");
+		return Variant();
+	}
 
 	int flags = *p_args[0];
 	StringName group = *p_args[1];

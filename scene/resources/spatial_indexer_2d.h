@@ -102,35 +102,37 @@ private:
 		return (int32_t)p_value;
 	}
 
-	// The existing cells of the range, x outer and y inner, both ascending.
-	// Walks the range or, when it holds more cells than exist, the cells.
-	void _cells_in_range(const CellKey &p_begin, const CellKey &p_end, Vector<typename Map<CellKey, CellData>::Element *> *r_cells) {
-		r_cells->clear();
-		uint64_t width = (uint64_t)((int64_t)p_end.x - p_begin.x + 1);
-		uint64_t height = (uint64_t)((int64_t)p_end.y - p_begin.y + 1);
+	// Calls p_visit on each existing cell of the range, x outer and y inner,
+	// both ascending. Walks the range or, when it holds more cells than
+	// exist (a zoomed-out view), the existing cells, collected and sorted.
+	template <class F>
+	void _for_cells_in_range(const CellKey &p_begin, const CellKey &p_end, F p_visit) {
+		typedef typename Map<CellKey, CellData>::Element CellE;
 		if (p_end.x < p_begin.x || p_end.y < p_begin.y)
 			return;
+		uint64_t width = (uint64_t)((int64_t)p_end.x - p_begin.x + 1);
+		uint64_t height = (uint64_t)((int64_t)p_end.y - p_begin.y + 1);
 		if (width * height <= (uint64_t)cells.size()) {
 			for (int64_t i = p_begin.x; i <= p_end.x; i++) {
 				for (int64_t j = p_begin.y; j <= p_end.y; j++) {
-					typename Map<CellKey, CellData>::Element *C = cells.find(CellKey((int32_t)i, (int32_t)j));
+					CellE *C = cells.find(CellKey((int32_t)i, (int32_t)j));
 					if (C)
-						r_cells->push_back(C);
+						p_visit(C);
 				}
 			}
 			return;
 		}
-		for (typename Map<CellKey, CellData>::Element *C = cells.front(); C; C = C->next()) {
+		Vector<CellE *> found;
+		for (CellE *C = cells.front(); C; C = C->next()) {
 			const CellKey &k = C->key();
 			if (k.x >= p_begin.x && k.x <= p_end.x && k.y >= p_begin.y && k.y <= p_end.y)
-				r_cells->push_back(C);
+				found.push_back(C);
 		}
-		struct XThenY {
-			bool operator()(const typename Map<CellKey, CellData>::Element *a, const typename Map<CellKey, CellData>::Element *b) const {
-				return a->key().x != b->key().x ? a->key().x < b->key().x : a->key().y < b->key().y;
-			}
-		};
-		std::sort(r_cells->ptr(), r_cells->ptr() + r_cells->size(), XThenY());
+		std::sort(found.ptr(), found.ptr() + found.size(), [](const CellE *a, const CellE *b) {
+			return a->key().x != b->key().x ? a->key().x < b->key().x : a->key().y < b->key().y;
+		});
+		for (int c = 0; c < found.size(); c++)
+			p_visit(found[c]);
 	}
 
 	void _notifier_update_cells(N *p_notifier, const Rect2 &p_rect, bool p_add) {
@@ -252,7 +254,6 @@ public:
 
 		Vector<N *> entered;
 		Vector<N *> exited;
-		Vector<typename Map<CellKey, CellData>::Element *> in_range;
 		for (typename Map<V *, ViewportData>::Element *E = viewports.front(); E; E = E->next()) {
 			CellKey begin, end;
 			cell_range(E->get().rect, &begin, &end);
@@ -262,18 +263,18 @@ public:
 
 			entered.clear();
 			exited.clear();
-			_cells_in_range(begin, end, &in_range);
-			for (int c = 0; c < in_range.size(); c++) {
-				for (typename Map<N *, CellRef>::Element *F = in_range[c]->get().notifiers.front(); F; F = F->next()) {
+			uint64_t current = pass;
+			_for_cells_in_range(begin, end, [&covered, &entered, current](typename Map<CellKey, CellData>::Element *C) {
+				for (typename Map<N *, CellRef>::Element *F = C->get().notifiers.front(); F; F = F->next()) {
 					typename Map<N *, uint64_t>::Element *G = covered.find(F->key());
 					if (G) {
-						G->get() = pass;
+						G->get() = current;
 					} else {
-						covered.insert(F->key(), pass);
+						covered.insert(F->key(), current);
 						entered.push_back(F->key());
 					}
 				}
-			}
+			});
 			for (typename Map<N *, uint64_t>::Element *F = covered.front(); F; F = F->next()) {
 				if (F->get() != pass)
 					exited.push_back(F->key());

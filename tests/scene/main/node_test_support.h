@@ -115,6 +115,11 @@ public:
 inline MessageQueue *SceneTestBase::queue = nullptr;
 inline Globals *SceneTestBase::globals = nullptr;
 
+// A node's name as std::string, for readable comparisons.
+inline std::string name_of(const Node *p_node) {
+	return String(p_node->get_name()).utf8().get_data();
+}
+
 // A named node of class T, not yet attached.
 template <class T = Node>
 T *make_node(const char *p_name) {

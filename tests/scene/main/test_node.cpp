@@ -17,11 +17,7 @@ class NodeTest : public SceneTestBase {
 protected:
 };
 
-std::string name_of(const Node *p_node) {
-	return String(p_node->get_name()).utf8().get_data();
-}
-
-std::string text(const NodePath &p_path) {
+std::string path_text(const NodePath &p_path) {
 	return String(p_path).utf8().get_data();
 }
 
@@ -282,7 +278,7 @@ TEST_F(NodeTest, AbsolutePathsInsideATree) {
 		SCOPED_TRACE(r.path);
 		EXPECT_EQ(a->_get_node(NodePath(r.path)), r.expected);
 	}
-	EXPECT_EQ(text(a->get_path()), "/root/A");
+	EXPECT_EQ(path_text(a->get_path()), "/root/A");
 }
 
 TEST_F(NodeTest, GetPathAndGetPathTo) {
@@ -296,17 +292,17 @@ TEST_F(NodeTest, GetPathAndGetPathTo) {
 	b->add_child(c);
 	c->add_child(d);
 
-	EXPECT_EQ(text(a->get_path_to(b)), "../B");
-	EXPECT_EQ(text(b->get_path_to(d)), "C/D");
-	EXPECT_EQ(text(d->get_path_to(a)), "../../../A");
-	EXPECT_EQ(text(a->get_path_to(a)), ".");
+	EXPECT_EQ(path_text(a->get_path_to(b)), "../B");
+	EXPECT_EQ(path_text(b->get_path_to(d)), "C/D");
+	EXPECT_EQ(path_text(d->get_path_to(a)), "../../../A");
+	EXPECT_EQ(path_text(a->get_path_to(a)), ".");
 	EXPECT_EQ(a->_get_node(a->get_path_to(d)), d);
 
 	Node *stranger = make_node("S");
 	varlo_test::OutputCapture cap;
-	EXPECT_EQ(text(a->get_path_to(stranger)), "");
-	EXPECT_EQ(text(a->get_path_to(nullptr)), "");
-	EXPECT_EQ(text(a->get_path()), "");
+	EXPECT_EQ(path_text(a->get_path_to(stranger)), "");
+	EXPECT_EQ(path_text(a->get_path_to(nullptr)), "");
+	EXPECT_EQ(path_text(a->get_path()), "");
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({
 									"Condition ' !common_parent ' is true. returned: NodePath()",
 									"Parameter ' p_node ' is null.",

@@ -17,10 +17,6 @@ class NodeDuplicateTest : public SceneTestBase {
 protected:
 };
 
-std::string name_of(const Node *p_node) {
-	return String(p_node->get_name()).utf8().get_data();
-}
-
 // Names of the children, in order.
 std::vector<std::string> child_names(const Node *p_node) {
 	std::vector<std::string> out;
@@ -218,6 +214,16 @@ TEST_F(NodeDuplicateTest, ReplaceByKeepsPlaceChildrenOwnersAndData) {
 									"Condition ' p_node==this ' is true.",
 							}));
 	EXPECT_EQ(before->get_parent(), root);
+
+	// With children, a replacement by itself would never end.
+	Node *solo = make_node("Solo");
+	solo->add_child(make_node("X"));
+	{
+		varlo_test::OutputCapture self_cap;
+		solo->replace_by(solo);
+	}
+	EXPECT_EQ(child_names(solo), std::vector<std::string>({ "X" }));
+	memdelete(solo);
 	memdelete(old);
 	memdelete(root);
 }

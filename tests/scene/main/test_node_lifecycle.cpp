@@ -53,6 +53,8 @@ protected:
 			if (!extra->get_parent())
 				memdelete(extra);
 		}
+		if (p_what == NOTIFICATION_READY && delete_self_on_ready)
+			memdelete(this);
 		if (p_what == NOTIFICATION_ENTER_TREE && add_own_child_on_enter && !get_child_count()) {
 			LogNode *late = memnew(LogNode);
 			late->set_name("Late");
@@ -63,6 +65,7 @@ protected:
 public:
 	bool meddle_parent_on_ready = false;
 	bool add_own_child_on_enter = false;
+	bool delete_self_on_ready = false;
 };
 
 } // namespace
@@ -119,6 +122,21 @@ TEST_F(NodeLifecycleTest, ChildChangingItsParentDuringReadyIsRefused) {
 	t.root()->add_child(p);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' data.blocked > 0 ' is true." }));
 	EXPECT_EQ(p->get_child_count(), 1);
+}
+
+TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
+	RunningTree t;
+	Node *p = make_node("P");
+	MeddlingNode *m = memnew(MeddlingNode);
+	m->delete_self_on_ready = true;
+	p->add_child(m);
+
+	varlo_test::OutputCapture cap;
+	t.root()->add_child(p);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' walked ' is true." }));
+	ASSERT_EQ(p->get_child_count(), 1);
+	EXPECT_EQ(p->get_child(0), m);
+	m->delete_self_on_ready = false;
 }
 
 TEST_F(NodeLifecycleTest, ChildAddedDuringEnterEntersOnceAndIsReadyTwice) {

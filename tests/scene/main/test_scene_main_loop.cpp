@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
@@ -26,10 +27,12 @@ TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
 	p->xform_on_step = true;
 	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
 	d->queue_delete();
+	attach_script();
 	take();
 
+	// The script's answer (true) does not end the run.
 	EXPECT_FALSE(tree->iteration(0.25));
-	EXPECT_EQ(take(), "P:xform | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_EQ(take(), "P:xform | script:iteration | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
 	EXPECT_FLOAT_EQ(tree->get_fixed_process_time(), 0.25f);
 	EXPECT_FLOAT_EQ(p->get_fixed_process_delta_time(), 0.25f);
 }
@@ -50,10 +53,11 @@ TEST_F(SceneTreeFixture, IdleRunsItsStepsInOrder) {
 	p->xform_on_step = true;
 	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
 	d->queue_delete();
+	attach_script();
 	take();
 
 	EXPECT_FALSE(tree->idle(0.5));
-	EXPECT_EQ(take(), "V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
+	EXPECT_EQ(take(), "script:idle | V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
 	EXPECT_FLOAT_EQ(tree->get_idle_process_time(), 0.5f);
 	EXPECT_FLOAT_EQ(p->get_process_delta_time(), 0.5f);
 }
@@ -117,6 +121,7 @@ TEST_F(SceneTreeFixture, QuitRequestEndsTheRunOnlyWhenAccepted) {
 	} rows[] = { { true, true }, { false, false } };
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.accept);
+		take();
 		SceneTree *t = memnew(SceneTree);
 		t->set_auto_accept_quit(r.accept);
 		t->init();
@@ -223,14 +228,21 @@ public:
 			tree->queue_delete(next);
 			return;
 		}
-		std::promise<void> done;
-		std::future<void> f = done.get_future();
-		std::thread t([this, &done]() {
-			tree->queue_delete(next);
-			done.set_value();
+		// Shared with the helper thread, which outlives this destructor if
+		// the queue stays locked.
+		std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+		std::future<void> f = done->get_future();
+		SceneTree *t_tree = tree;
+		Object *t_next = next;
+		std::thread t([t_tree, t_next, done]() {
+			t_tree->queue_delete(t_next);
+			done->set_value();
 		});
 		*thread_done = f.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-		t.join();
+		if (*thread_done)
+			t.join();
+		else
+			t.detach();
 	}
 };
 

@@ -25,17 +25,18 @@ TEST_F(SceneTreeFixture, InputPassesThenUnhandledPassAfterDeferredCalls) {
 	TreeLogNode *v = add("V");
 	v->add_to_group("_viewports");
 	v->defer_on_input = true;
+	attach_script();
 	take();
 
 	// Handled before the event: no effect on it.
 	tree->set_input_as_handled();
 	tree->input_event(tree_test_event(InputEvent::MOUSE_BUTTON));
-	EXPECT_EQ(take(), "V:vp_input 2 | V:ping deferred | V:vp_unhandled 2");
+	EXPECT_EQ(take(), "script:input_event | V:vp_input 2 | V:ping deferred | V:vp_unhandled 2");
 	EXPECT_EQ(tree->get_last_event_id(), 2u);
 
 	v->handle_input = true;
 	tree->input_event(tree_test_event(InputEvent::KEY));
-	EXPECT_EQ(take(), "V:vp_input 3 | V:ping deferred");
+	EXPECT_EQ(take(), "script:input_event | V:vp_input 3 | V:ping deferred");
 	EXPECT_EQ(tree->get_last_event_id(), 3u);
 }
 

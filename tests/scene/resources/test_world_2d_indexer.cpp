@@ -106,13 +106,14 @@ TEST_F(World2DIndexer, CoverageIsDecidedPerCell) {
 	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[0], false, &v[0] } }));
 }
 
-TEST_F(World2DIndexer, ANotifierInSeveralCellsEntersOnce) {
-	indexer._add_viewport(&v[0], Rect2(-500, -500, 1000, 1000));
-	indexer._notifier_add(&n[1], Rect2(0, 0, 100, 100)); // four cells
-	indexer._notifier_add(&n[0], Rect2(250, 0, 1, 1));
+TEST_F(World2DIndexer, ANotifierInSeveralCellsEntersOnceInCellOrder) {
+	indexer._add_viewport(&v[0], Rect2(0, 0, 150, 150)); // cells (0, 0) to (1, 1)
+	indexer._notifier_add(&n[1], Rect2(0, 0, 100, 100)); // all four cells
+	indexer._notifier_add(&n[0], Rect2(150, 50, 1, 1)); // cell (1, 0)
+	indexer._notifier_add(&n[2], Rect2(50, 150, 1, 1)); // cell (0, 1)
 	indexer._update();
-	// Found cell by cell, x outer and y inner: n[1] in (0, 0), n[0] in (2, 0).
-	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[1], true, &v[0] }, { &n[0], true, &v[0] } }));
+	// Found cell by cell, x outer and y inner: (0, 0), (0, 1), (1, 0).
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[1], true, &v[0] }, { &n[2], true, &v[0] }, { &n[0], true, &v[0] } }));
 
 	// Moving within cells it already touches: no exit, no enter.
 	indexer._notifier_update(&n[1], Rect2(10, 10, 100, 100));
@@ -167,13 +168,14 @@ TEST_F(World2DIndexer, AHugeViewportFindsTheFewCellsThatExist) {
 	// A zoomed-out view may span more cells than the platform could visit;
 	// the pass then walks the existing cells, still x outer and y inner.
 	indexer._add_viewport(&v[0], Rect2(-1e12f, -1e12f, 2e12f, 2e12f));
-	indexer._notifier_add(&n[0], Rect2(250, -300, 1, 1)); // cell (2, -3)
-	indexer._notifier_add(&n[1], Rect2(-300, 250, 1, 1)); // cell (-3, 2)
+	// Cell order is x outer, y inner, not the cells' own key order.
+	indexer._notifier_add(&n[0], Rect2(150, 50, 1, 1)); // cell (1, 0)
+	indexer._notifier_add(&n[1], Rect2(50, 150, 1, 1)); // cell (0, 1)
 	indexer._notifier_add(&n[2], Rect2(-300, 450, 1, 1)); // cell (-3, 4)
 	auto start = std::chrono::steady_clock::now();
 	indexer._update();
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[1], true, &v[0] }, { &n[2], true, &v[0] }, { &n[0], true, &v[0] } }));
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[2], true, &v[0] }, { &n[1], true, &v[0] }, { &n[0], true, &v[0] } }));
 }
 
 TEST_F(World2DIndexer, RefusedCallsReportAndChangeNothing) {
