@@ -174,6 +174,15 @@ TEST_F(WorldIndexer, APointSizedBoxIsNeverSeenUntilItGrows) {
 	EXPECT_EQ(take(), (std::vector<IndexerEvent>{ { &n[0], true, &c[0] } }));
 }
 
+TEST_F(WorldIndexer, OneCameraSeesAtMostTheCullBuffersWorth) {
+	std::vector<IndexerNotifier> many(TestIndexer::CULL_MAX + 1);
+	indexer._add_camera(&c[0]);
+	for (IndexerNotifier &m : many)
+		indexer._notifier_add(&m, inside_box);
+	indexer._update(1);
+	EXPECT_EQ(take().size(), (size_t)TestIndexer::CULL_MAX);
+}
+
 TEST_F(WorldIndexer, RefusedCallsReportAndChangeNothing) {
 	varlo_test::OutputCapture cap;
 	indexer._add_camera(&c[0]);

@@ -1,0 +1,270 @@
+// Draw commands of canvas items: each add operation appends one command
+// record that the driver replays every frame until the item is cleared.
+// Nothing is drawn here; shape commands only mark the cached bounds dirty,
+// and the frame walk recomputes them once.
+
+#include "servers/visual/visual_server_raster.h"
+
+#include "core/math/geometry.h"
+
+// Appends a command to the item; shapes invalidate the cached bounds.
+static inline void vsr_canvas_push_command(Rasterizer::CanvasItem *p_item, Rasterizer::CanvasItem::Command *p_command, bool p_shape) {
+	p_item->commands.push_back(p_command);
+	if (p_shape)
+		p_item->rect_dirty = true;
+}
+
+// Negative sizes become flips (the rectangle stays where it was given), a
+// transpose swaps the stored sides.
+static inline void vsr_canvas_fit_texture_rect(Rasterizer::CanvasItem::CommandRect *p_rect, const Rect2 &p_given, bool p_transpose) {
+	p_rect->rect = p_given;
+	if (p_rect->rect.size.x < 0) {
+		p_rect->flags |= Rasterizer::CANVAS_RECT_FLIP_H;
+		p_rect->rect.size.x = -p_rect->rect.size.x;
+	}
+	if (p_rect->rect.size.y < 0) {
+		p_rect->flags |= Rasterizer::CANVAS_RECT_FLIP_V;
+		p_rect->rect.size.y = -p_rect->rect.size.y;
+	}
+	if (p_transpose) {
+		p_rect->flags |= Rasterizer::CANVAS_RECT_TRANSPOSE;
+		SWAP(p_rect->rect.size.x, p_rect->rect.size.y);
+	}
+}
+
+void VisualServerRaster::canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandLine *line = memnew(Rasterizer::CanvasItem::CommandLine);
+	ERR_FAIL_COND(!line);
+	line->color = p_color;
+	line->from = p_from;
+	line->to = p_to;
+	line->width = p_width;
+	vsr_canvas_push_command(canvas_item, line, true);
+}
+
+void VisualServerRaster::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	ERR_FAIL_COND(!rect);
+	rect->modulate = p_color;
+	rect->rect = p_rect;
+	vsr_canvas_push_command(canvas_item, rect, true);
+}
+
+void VisualServerRaster::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandCircle *circle = memnew(Rasterizer::CanvasItem::CommandCircle);
+	ERR_FAIL_COND(!circle);
+	circle->color = p_color;
+	circle->pos = p_pos;
+	circle->radius = p_radius;
+	vsr_canvas_push_command(canvas_item, circle, true);
+}
+
+void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	ERR_FAIL_COND(!rect);
+	rect->modulate = p_modulate;
+	rect->flags = 0;
+	if (p_tile)
+		rect->flags |= Rasterizer::CANVAS_RECT_TILE;
+	vsr_canvas_fit_texture_rect(rect, p_rect, p_transpose);
+	rect->texture = p_texture;
+	vsr_canvas_push_command(canvas_item, rect, true);
+}
+
+void VisualServerRaster::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	ERR_FAIL_COND(!rect);
+	rect->modulate = p_modulate;
+	rect->source = p_src_rect;
+	rect->flags = Rasterizer::CANVAS_RECT_REGION;
+	vsr_canvas_fit_texture_rect(rect, p_rect, p_transpose);
+	rect->texture = p_texture;
+	vsr_canvas_push_command(canvas_item, rect, true);
+}
+
+void VisualServerRaster::canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandStyle *style = memnew(Rasterizer::CanvasItem::CommandStyle);
+	ERR_FAIL_COND(!style);
+	style->texture = p_texture;
+	style->rect = p_rect;
+	style->draw_center = p_draw_center;
+	style->color = p_modulate;
+	style->margin[MARGIN_LEFT] = p_topleft.x;
+	style->margin[MARGIN_TOP] = p_topleft.y;
+	style->margin[MARGIN_RIGHT] = p_bottomright.x;
+	style->margin[MARGIN_BOTTOM] = p_bottomright.y;
+	vsr_canvas_push_command(canvas_item, style, true);
+}
+
+void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandPrimitive *prim = memnew(Rasterizer::CanvasItem::CommandPrimitive);
+	ERR_FAIL_COND(!prim);
+	prim->texture = p_texture;
+	prim->points = p_points;
+	prim->uvs = p_uvs;
+	prim->colors = p_colors;
+	prim->width = p_width;
+	vsr_canvas_push_command(canvas_item, prim, true);
+}
+
+void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	// The driver reads colours and uvs per point: a shorter array would be
+	// read past its end.
+	int ps = p_points.size();
+	ERR_FAIL_COND(!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1);
+	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
+
+	Vector<int> indices = Geometry::triangulate_polygon(p_points);
+	if (indices.empty()) {
+		ERR_FAIL_V();
+	}
+
+	Rasterizer::CanvasItem::CommandPolygon *polygon = memnew(Rasterizer::CanvasItem::CommandPolygon);
+	ERR_FAIL_COND(!polygon);
+	polygon->texture = p_texture;
+	polygon->points = p_points;
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
+	polygon->indices = indices;
+	polygon->count = indices.size();
+	vsr_canvas_push_command(canvas_item, polygon, true);
+}
+
+void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	ERR_FAIL_COND(p_count <= 0);
+	ERR_FAIL_COND(p_points == NULL);
+	// Three vertices per triangle must still fit the command's count.
+	const int max_triangles = INT32_MAX / 3;
+	ERR_FAIL_COND(p_count > max_triangles);
+
+	// Borrowed, not copied: the caller keeps the arrays alive while the item
+	// refers to them.
+	Rasterizer::CanvasItem::CommandPolygonPtr *polygon = memnew(Rasterizer::CanvasItem::CommandPolygonPtr);
+	ERR_FAIL_COND(!polygon);
+	polygon->texture = p_texture;
+	polygon->points = p_points;
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
+	polygon->indices = p_indices;
+	polygon->count = p_count * 3;
+	vsr_canvas_push_command(canvas_item, polygon, true);
+}
+
+void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	int ps = p_points.size();
+	ERR_FAIL_COND(!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1);
+	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
+
+	Vector<int> indices = p_indices;
+	// Wide, so that a huge count cannot wrap before it is checked.
+	int64_t count = int64_t(p_count) * 3;
+
+	if (indices.empty()) {
+		ERR_FAIL_COND(ps % 3 != 0);
+		if (p_count == -1)
+			count = ps;
+	} else {
+		ERR_FAIL_COND(indices.size() % 3 != 0);
+		if (p_count == -1)
+			count = indices.size();
+	}
+
+	// The driver draws `count` vertices through the indices (or straight
+	// from the points): nothing beyond the arrays may be named.
+	int drawable = indices.empty() ? ps : indices.size();
+	ERR_FAIL_COND(count < 0 || count > drawable);
+	if (!indices.empty()) {
+		const int *idx = indices.ptr();
+		bool index_out_of_range = false;
+		for (int i = 0; i < count; i++) {
+			if (idx[i] < 0 || idx[i] >= ps) {
+				index_out_of_range = true;
+				break;
+			}
+		}
+		ERR_FAIL_COND(index_out_of_range);
+	}
+
+	Rasterizer::CanvasItem::CommandPolygon *polygon = memnew(Rasterizer::CanvasItem::CommandPolygon);
+	ERR_FAIL_COND(!polygon);
+	polygon->texture = p_texture;
+	polygon->points = p_points;
+	polygon->uvs = p_uvs;
+	polygon->colors = p_colors;
+	polygon->indices = indices;
+	polygon->count = int(count);
+	vsr_canvas_push_command(canvas_item, polygon, true);
+}
+
+void VisualServerRaster::canvas_item_add_set_transform(RID p_item, const Matrix32 &p_transform) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandTransform *tr = memnew(Rasterizer::CanvasItem::CommandTransform);
+	ERR_FAIL_COND(!tr);
+	tr->xform = p_transform;
+	vsr_canvas_push_command(canvas_item, tr, false);
+}
+
+void VisualServerRaster::canvas_item_add_set_blend_mode(RID p_item, MaterialBlendMode p_blend) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandBlendMode *bm = memnew(Rasterizer::CanvasItem::CommandBlendMode);
+	ERR_FAIL_COND(!bm);
+	bm->blend_mode = p_blend;
+	vsr_canvas_push_command(canvas_item, bm, false);
+}
+
+void VisualServerRaster::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
+	changes++;
+	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
+	ERR_FAIL_COND(!canvas_item);
+
+	Rasterizer::CanvasItem::CommandClipIgnore *ci = memnew(Rasterizer::CanvasItem::CommandClipIgnore);
+	ERR_FAIL_COND(!ci);
+	ci->ignore = p_ignore;
+	vsr_canvas_push_command(canvas_item, ci, false);
+}
