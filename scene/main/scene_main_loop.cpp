@@ -47,8 +47,11 @@ SceneTree::SceneTree() {
 }
 
 SceneTree::~SceneTree() {
-	// The root went with finish(); a tree that never ran still owns it.
+	// The root went with finish(); a tree deleted without it still owns its
+	// scene, which would otherwise be lost.
 	if (root) {
+		if (root->is_inside_tree())
+			root->_set_tree(nullptr);
 		memdelete(root);
 		root = nullptr;
 	}

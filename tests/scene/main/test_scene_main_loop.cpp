@@ -287,6 +287,17 @@ TEST_F(SceneTreeFixture, FinishFlushesTheQueueAndDeletesTheScene) {
 	EXPECT_EQ(tree->get_root(), nullptr);
 }
 
+TEST_F(SceneTreeFixture, TreeDeletedWithoutFinishDeletesItsScene) {
+	SceneTree *t = memnew(SceneTree);
+	t->init();
+	TreeLogNode *a = memnew(TreeLogNode);
+	a->tag = "A";
+	t->get_root()->add_child(a);
+	take();
+	memdelete(t);
+	EXPECT_EQ(take(), "A:deleted");
+}
+
 // ---- debugger -------------------------------------------------------------
 
 namespace {
