@@ -137,6 +137,17 @@ void Viewport::_update_rect() {
 	// A viewport under a GUI control (not a render target) takes the
 	// control's size as its rect here, once controls exist.
 
+	_send_server_rect();
+
+	if (canvas_item.is_valid())
+		VisualServer::get_singleton()->canvas_item_set_custom_rect(canvas_item, true, rect);
+
+	emit_signal("size_changed");
+	// The texture's size is the rect's: its users must look again.
+	render_target_texture->emit_changed();
+}
+
+void Viewport::_send_server_rect() {
 	VisualServer::ViewportRect vr;
 	// A render target draws into its own image, which starts at its corner.
 	vr.x = render_target ? 0 : (int)rect.pos.x;
@@ -145,13 +156,6 @@ void Viewport::_update_rect() {
 	vr.height = (int)rect.size.height;
 	VisualServer::get_singleton()->viewport_set_rect(viewport, vr);
 	last_vp_rect = rect;
-
-	if (canvas_item.is_valid())
-		VisualServer::get_singleton()->canvas_item_set_custom_rect(canvas_item, true, rect);
-
-	emit_signal("size_changed");
-	// The texture's size is the rect's: its users must look again.
-	render_target_texture->emit_changed();
 }
 
 void Viewport::set_rect(const Rect2 &p_rect) {

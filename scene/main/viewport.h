@@ -153,6 +153,8 @@ private:
 	// ---- internal steps ----------------------------------------------
 	/// Rect to the server, custom rect, "size_changed"; nothing outside the tree.
 	void _update_rect();
+	/// Sends the rect (origin 0 for a render target) to the server.
+	void _send_server_rect();
 	/// Rebuilds the stretch transform from the size override.
 	void _update_stretch_transform();
 	/// Sends stretch times global canvas transform to the server.

@@ -70,6 +70,10 @@ void Viewport::set_as_render_target(bool p_enable) {
 	VisualServer *vs = VisualServer::get_singleton();
 	vs->viewport_set_as_render_target(viewport, p_enable);
 	if (is_inside_tree()) {
+		// The server's rect carries the window position only outside
+		// render-target mode: sent again, or a render target would draw at
+		// its old window offset and a window viewport at the corner.
+		_send_server_rect();
 		if (p_enable)
 			_screen_detach();
 		else

@@ -19,11 +19,11 @@ TEST_F(ViewportRenderTarget, SwitchingInTheTreeMovesBetweenScreenAndTexture) {
 		std::vector<String> calls;
 		RID rid;
 	} steps[] = {
-		{ true, { "viewport_set_as_render_target", "viewport_detach", "viewport_get_render_target_texture", "texture_set_flags" }, vs.rt_texture },
-		{ false, { "viewport_set_as_render_target", "viewport_attach_to_screen", "texture_set_flags" }, RID() },
-		{ true, { "viewport_set_as_render_target", "viewport_detach", "viewport_get_render_target_texture", "texture_set_flags" }, vs.rt_texture },
+		{ true, { "viewport_set_as_render_target", "viewport_set_rect", "viewport_detach", "viewport_get_render_target_texture", "texture_set_flags" }, vs.rt_texture },
+		{ false, { "viewport_set_as_render_target", "viewport_set_rect", "viewport_attach_to_screen", "texture_set_flags" }, RID() },
+		{ true, { "viewport_set_as_render_target", "viewport_set_rect", "viewport_detach", "viewport_get_render_target_texture", "texture_set_flags" }, vs.rt_texture },
 		{ true, {}, vs.rt_texture },
-		{ false, { "viewport_set_as_render_target", "viewport_attach_to_screen", "texture_set_flags" }, RID() },
+		{ false, { "viewport_set_as_render_target", "viewport_set_rect", "viewport_attach_to_screen", "texture_set_flags" }, RID() },
 	};
 	int switches = 0;
 	for (const Step &step : steps) {
@@ -41,6 +41,17 @@ TEST_F(ViewportRenderTarget, SwitchingInTheTreeMovesBetweenScreenAndTexture) {
 		}
 	}
 	tex->disconnect("changed", &changed, "_hit");
+}
+
+TEST_F(ViewportRenderTarget, SwitchingResendsTheRectWithTheRightOrigin) {
+	Viewport *sub = memnew(Viewport);
+	root->add_child(sub);
+	sub->set_rect(Rect2(5, 5, 64, 32));
+	// A render target draws from its own corner; a window viewport at its place.
+	sub->set_as_render_target(true);
+	EXPECT_EQ(vs.last("viewport_set_rect").args[1], Variant("ViewportRect(0, 0, 64, 32)"));
+	sub->set_as_render_target(false);
+	EXPECT_EQ(vs.last("viewport_set_rect").args[1], Variant("ViewportRect(5, 5, 64, 32)"));
 }
 
 TEST_F(ViewportRenderTarget, SettingsArePassedOnAndTheUpdateModeAlways) {
