@@ -456,32 +456,9 @@ void Octree<T, use_pairs, AL>::_ensure_valid_root(const AABB &p_aabb) {
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_octant) {
 	real_t element_size = (real_t)((double)p_element->aabb.get_longest_axis_size() * 1.01);
+	bool store_here = element_size > p_octant->aabb.size.x / 4;
 
-	if (element_size > p_octant->aabb.size.x / 4) {
-		// Large enough for this level: store here.
-		typename Element::OctantOwner owner;
-		owner.octant = p_octant;
-		if (use_pairs && p_element->pairable)
-			owner.E = p_octant->pairable_elements.push_back(p_element);
-		else
-			owner.E = p_octant->elements.push_back(p_element);
-		p_element->octant_owners.push_back(owner);
-
-		if (p_element->common_parent == NULL) {
-			p_element->common_parent = p_octant;
-			p_element->container_aabb = p_octant->aabb;
-		} else {
-			p_element->container_aabb.merge_with(p_octant->aabb);
-		}
-
-		if (use_pairs && p_octant->children_count > 0) {
-			pass++;
-			for (int i = 0; i < 8; i++) {
-				if (p_octant->children[i])
-					_pair_element(p_element, p_octant->children[i]);
-			}
-		}
-	} else {
+	if (!store_here) {
 		// Go down into every child the box overlaps, creating it if needed.
 		bool candidate = p_element->common_parent == NULL;
 		int splits = 0;
@@ -520,6 +497,42 @@ void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_oct
 
 		if (candidate && splits > 1)
 			p_element->common_parent = p_octant;
+		// A box flat on a side that lies on the border between children
+		// overlaps none of them (the overlap test is strict): it stays here,
+		// or no query would ever find it. A box outside this octant
+		// altogether (a root that could not grow to it) is not taken.
+		if (splits == 0) {
+			const AABB &o = p_octant->aabb;
+			const AABB &b = p_element->aabb;
+			store_here = b.pos.x <= o.pos.x + o.size.x && b.pos.x + b.size.x >= o.pos.x &&
+					b.pos.y <= o.pos.y + o.size.y && b.pos.y + b.size.y >= o.pos.y &&
+					b.pos.z <= o.pos.z + o.size.z && b.pos.z + b.size.z >= o.pos.z;
+		}
+	}
+
+	if (store_here) {
+		typename Element::OctantOwner owner;
+		owner.octant = p_octant;
+		if (use_pairs && p_element->pairable)
+			owner.E = p_octant->pairable_elements.push_back(p_element);
+		else
+			owner.E = p_octant->elements.push_back(p_element);
+		p_element->octant_owners.push_back(owner);
+
+		if (p_element->common_parent == NULL) {
+			p_element->common_parent = p_octant;
+			p_element->container_aabb = p_octant->aabb;
+		} else {
+			p_element->container_aabb.merge_with(p_octant->aabb);
+		}
+
+		if (use_pairs && p_octant->children_count > 0) {
+			pass++;
+			for (int i = 0; i < 8; i++) {
+				if (p_octant->children[i])
+					_pair_element(p_element, p_octant->children[i]);
+			}
+		}
 	}
 
 	if (use_pairs) {

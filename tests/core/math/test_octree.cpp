@@ -312,6 +312,33 @@ TEST(Octree, QueriesReportEachElementOnceDepthFirst) {
 	}
 }
 
+// A box flat on one axis, lying exactly on a border between octants,
+// overlaps neither neighbour under the strict overlap test; it must still be
+// stored somewhere that the queries reach.
+TEST(Octree, FlatBoxOnAnOctantBorderIsFound) {
+	Obj a;
+	PlainTree tree(1.0);
+	OctreeElementID id = tree.create(&a, AABB(Vector3(5, 5, 5), Vector3(0.1, 0, 0)), 0, false, 0, 0);
+	Obj *res[2] = {};
+	EXPECT_EQ(tree.cull_AABB(box(4, 4, 4, 2), res, 2, nullptr, 0), 1);
+	EXPECT_EQ(res[0], &a);
+	Vector<Plane> planes;
+	planes.push_back(Plane(Vector3(1, 0, 0), 6));
+	planes.push_back(Plane(Vector3(-1, 0, 0), -4));
+	planes.push_back(Plane(Vector3(0, 1, 0), 6));
+	planes.push_back(Plane(Vector3(0, -1, 0), -4));
+	planes.push_back(Plane(Vector3(0, 0, 1), 6));
+	planes.push_back(Plane(Vector3(0, 0, -1), -4));
+	EXPECT_EQ(tree.cull_convex(planes, res, 2, 0), 1);
+	// Moving and erasing find it where it was stored.
+	tree.move(id, AABB(Vector3(2, 2, 2), Vector3(0.1, 0, 0)));
+	EXPECT_EQ(tree.cull_AABB(box(4, 4, 4, 2), res, 2, nullptr, 0), 0);
+	EXPECT_EQ(tree.cull_AABB(box(1, 1, 1, 2), res, 2, nullptr, 0), 1);
+	tree.erase(id);
+	EXPECT_EQ(tree.cull_AABB(box(1, 1, 1, 2), res, 2, nullptr, 0), 0);
+	EXPECT_EQ(tree.get_octant_count(), 0);
+}
+
 TEST(Octree, ConvexCullWithoutPlanesTakesEveryElementSilently) {
 	Obj a, b, c;
 	PlainTree tree(1.0);
