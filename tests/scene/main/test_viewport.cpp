@@ -316,6 +316,16 @@ TEST_F(ViewportOffTree, ScriptsSeeTheClassInterface) {
 	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Viewport", "RENDER_TARGET_UPDATE_ALWAYS"), 3);
 	EXPECT_TRUE(ObjectTypeDB::has_signal("Viewport", "size_changed"));
 	EXPECT_EQ(RID(vp->call("get_viewport")), vp->get_viewport());
+
+	List<PropertyInfo> props;
+	ObjectTypeDB::get_property_list("Viewport", &props, true);
+	std::vector<String> names;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next())
+		names.push_back(E->get().name);
+	EXPECT_EQ(names, (std::vector<String>{ "rect", "own_world", "world", "transparent_bg", "render_target/enabled",
+							 "render_target/v_flip", "render_target/clear_on_new_frame", "render_target/filter",
+							 "render_target/gen_mipmaps", "render_target/update_mode", "audio_listener/enable_2d",
+							 "audio_listener/enable_3d", "physics/object_picking" }));
 	memdelete(vp);
 }
 
