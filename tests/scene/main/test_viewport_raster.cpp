@@ -120,6 +120,20 @@ TEST_F(ViewportRaster, RenderTargetDrawsAtItsSizeAsTheModeSays) {
 	}
 }
 
+TEST_F(ViewportRaster, CanvasTransformSetBeforeEnteringIsKept) {
+	Viewport *sub = memnew(Viewport);
+	Matrix32 zoom = Matrix32().scaled(Vector2(2, 2));
+	varlo_test::OutputCapture capture;
+	sub->set_canvas_transform(zoom);
+	root->add_child(sub);
+	EXPECT_TRUE(capture.errors().empty());
+	EXPECT_EQ(vs->viewport_get_canvas_transform(sub->get_viewport(), sub->find_world_2d()->get_canvas()), zoom);
+	// Leaving and entering again keeps it too.
+	root->remove_child(sub);
+	root->add_child(sub);
+	EXPECT_EQ(vs->viewport_get_canvas_transform(sub->get_viewport(), sub->find_world_2d()->get_canvas()), zoom);
+}
+
 TEST_F(ViewportRaster, QueuedCaptureIsTakenAtTheNextDrawingOnly) {
 	root->queue_screen_capture();
 	frame();
