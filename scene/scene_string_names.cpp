@@ -86,6 +86,10 @@ SceneStringNames::SceneStringNames() :
 }
 
 void SceneStringNames::create() {
+	// A second registration keeps the table it finds: replacing it would
+	// lose the first one, and every name in it is the same anyway.
+	if (singleton)
+		return;
 	singleton = memnew(SceneStringNames);
 }
 

@@ -21,7 +21,7 @@ class SceneStringNames {
 	SceneStringNames();
 
 public:
-	// Makes the table (the name table must be set up).
+	// Makes the table (the name table must be set up); keeps an existing one.
 	static void create();
 	// Deletes it; get_singleton() answers null afterwards.
 	static void free();

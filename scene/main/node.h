@@ -19,8 +19,9 @@
 //           last child first
 // While a node walks its own children (entering, ready, leaving, propagating
 // a notification, renumbering after a move) its `blocked` count is above
-// zero and add_child / remove_child / move_child refuse; such changes go
-// through the MessageQueue or queue_delete instead.
+// zero and add_child / remove_child / move_child refuse, and so does
+// deleting one of the walked children (memdelete leaves it alive); such
+// changes go through the MessageQueue or queue_delete instead.
 //
 // Processing and input are group memberships ("idle_process",
 // "fixed_process", "_vp_input<viewport id>"...), so the tree and the
@@ -140,8 +141,6 @@ private:
 	// PREDELETE: drops owner and owned nodes, leaves the parent, deletes
 	// the children.
 	void _predelete_subtree();
-	// Recursive step of print_tree.
-	void _print_tree(const Node *p_node);
 
 	// ---- node_lifecycle.cpp ------------------------------------------------
 	void _propagate_enter_tree();
@@ -155,6 +154,8 @@ private:
 
 	// ---- node_duplicate.cpp ------------------------------------------------
 	void _duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p_reown_map) const;
+	// Recursive step of print_tree.
+	void _print_tree(const Node *p_node);
 
 	// ---- node_bind.cpp -----------------------------------------------------
 	Array _get_children() const;

@@ -47,8 +47,11 @@ SceneTree::SceneTree() {
 }
 
 SceneTree::~SceneTree() {
-	// The root went with finish(); a tree that never ran still owns it.
+	// The root went with finish(); a tree deleted without it still owns its
+	// scene, which would otherwise be lost.
 	if (root) {
+		if (root->is_inside_tree())
+			root->_set_tree(nullptr);
 		memdelete(root);
 		root = nullptr;
 	}
@@ -143,9 +146,9 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	_update_group_order(g);
 
 	// Nodes joining or leaving from their handlers must not disturb the walk.
-	Vector<Node *> nodes_copy = g.nodes;
+	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
-	Node **nodes = &nodes_copy[0];
+	Node *const *nodes = nodes_copy.ptr();
 
 	call_lock++;
 	for (int i = 0; i < node_count_copy; i++) {
@@ -166,14 +169,16 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 void SceneTree::_notification(int p_notification) {
 	switch (p_notification) {
 		case NOTIFICATION_WM_QUIT_REQUEST: {
-			get_root()->propagate_notification(p_notification);
+			if (root)
+				root->propagate_notification(p_notification);
 			if (accept_quit)
 				_quit = true;
 		} break;
 		case NOTIFICATION_WM_FOCUS_IN:
 		case NOTIFICATION_WM_FOCUS_OUT:
 		case NOTIFICATION_OS_MEMORY_WARNING: {
-			get_root()->propagate_notification(p_notification);
+			if (root)
+				root->propagate_notification(p_notification);
 		} break;
 		case NOTIFICATION_WM_UNFOCUS_REQUEST: {
 			notify_group(GROUP_CALL_REALTIME | GROUP_CALL_MULIILEVEL, "input", NOTIFICATION_WM_UNFOCUS_REQUEST);

@@ -5,7 +5,9 @@
 // group calls with their flags, the coalesced calls and the input walk.
 //
 // Every walk runs over a copy of the member vector, so members may join,
-// leave, free each other or start nested walks from their calls. While a walk
+// leave, free each other or start nested walks from their calls. The copy
+// shares the group's block (Vector is copy-on-write) and is only read, so a
+// walk allocates nothing unless the group itself changes meanwhile. While a walk
 // runs (call_lock > 0), node_removed puts every node that leaves the tree
 // into call_skip, and no running walk touches it again.
 
@@ -90,8 +92,8 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 		return;
 	}
 
-	Vector<Node *> nodes_copy = g.nodes;
-	Node **nodes = &nodes_copy[0];
+	const Vector<Node *> nodes_copy = g.nodes;
+	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 
@@ -125,8 +127,8 @@ void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, i
 
 	_update_group_order(g);
 
-	Vector<Node *> nodes_copy = g.nodes;
-	Node **nodes = &nodes_copy[0];
+	const Vector<Node *> nodes_copy = g.nodes;
+	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 
@@ -156,8 +158,8 @@ void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, cons
 
 	_update_group_order(g);
 
-	Vector<Node *> nodes_copy = g.nodes;
-	Node **nodes = &nodes_copy[0];
+	const Vector<Node *> nodes_copy = g.nodes;
+	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 	StringName name = p_name;
@@ -236,7 +238,7 @@ void SceneTree::get_nodes_in_group(const StringName &p_group, List<Node *> *p_li
 	int nc = E->get().nodes.size();
 	if (nc == 0)
 		return;
-	Node **ptr = &E->get().nodes[0];
+	Node *const *ptr = static_cast<const Vector<Node *> &>(E->get().nodes).ptr();
 	for (int i = 0; i < nc; i++)
 		p_list->push_back(ptr[i]);
 }
@@ -251,7 +253,7 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 	if (nc == 0)
 		return ret;
 	ret.resize(nc);
-	Node **ptr = &E->get().nodes[0];
+	Node *const *ptr = static_cast<const Vector<Node *> &>(E->get().nodes).ptr();
 	for (int i = 0; i < nc; i++)
 		ret[i] = ptr[i];
 	return ret;
@@ -269,9 +271,9 @@ void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p
 
 	_update_group_order(g);
 
-	Vector<Node *> nodes_copy = g.nodes;
+	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
-	Node **nodes = &nodes_copy[0];
+	Node *const *nodes = nodes_copy.ptr();
 
 	Variant arg = p_input;
 	const Variant *v[1] = { &arg };

@@ -109,7 +109,7 @@ Error PackedScene::_parse_node(PackState &p_state, Node *p_owner, Node *p_node, 
 				continue;
 			// A name missing from the state compares as nil.
 			Variant recorded = instance_state.has(pi.name) ? instance_state[pi.name] : Variant();
-			if (value.get_type() == recorded.get_type() && value == recorded)
+			if (value == recorded)
 				continue;
 		}
 		NodeData::Property prop;

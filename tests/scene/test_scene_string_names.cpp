@@ -40,6 +40,10 @@ TEST(SceneStringNames, TextsAndLifetime) {
 		EXPECT_TRUE(*r.member == StringName(r.text)); // the same interned record
 	}
 
+	// Creating again keeps the table (a second registration must not lose it).
+	SceneStringNames::create();
+	EXPECT_EQ(SceneStringNames::get_singleton(), sn);
+
 	SceneStringNames::free();
 	EXPECT_EQ(SceneStringNames::get_singleton(), nullptr);
 	if (previous)

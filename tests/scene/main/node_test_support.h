@@ -71,16 +71,13 @@ public:
 	}
 };
 
-// What the scene classes need before any node is made: the name table,
-// the generated-name counter and the classes. Runs once per program; the
-// table stays for the whole run.
+// What the scene classes need once per program: the generated-name counter
+// and the classes.
 inline void ensure_scene_env() {
 	static bool done = false;
 	if (done)
 		return;
 	done = true;
-	if (!SceneStringNames::get_singleton())
-		SceneStringNames::create();
 	Node::init_node_hrcr();
 	ObjectTypeDB::register_type<Node>();
 	ObjectTypeDB::register_type<SceneTree>();
@@ -88,8 +85,8 @@ inline void ensure_scene_env() {
 	ObjectTypeDB::register_type<LogNode>();
 }
 
-// Base of the Node test fixtures: per suite, the message queue and the
-// settings a tree reads (made only when missing, and freed after the suite
+// Base of the Node test fixtures: per suite, the scene name table, the
+// message queue and the settings a tree reads (made only when missing, and freed after the suite
 // so no object outlives the tests).
 class SceneTestBase : public ::testing::Test {
 	static MessageQueue *queue;
@@ -101,6 +98,8 @@ public:
 			queue = memnew(MessageQueue);
 		if (!Globals::get_singleton())
 			globals = memnew(Globals);
+		// Other suites of the program may have freed the name table.
+		SceneStringNames::create();
 		ensure_scene_env();
 	}
 	static void TearDownTestSuite() {

@@ -287,6 +287,17 @@ TEST_F(SceneTreeFixture, FinishFlushesTheQueueAndDeletesTheScene) {
 	EXPECT_EQ(tree->get_root(), nullptr);
 }
 
+TEST_F(SceneTreeFixture, TreeDeletedWithoutFinishDeletesItsScene) {
+	SceneTree *t = memnew(SceneTree);
+	t->init();
+	TreeLogNode *a = memnew(TreeLogNode);
+	a->tag = "A";
+	t->get_root()->add_child(a);
+	take();
+	memdelete(t);
+	EXPECT_EQ(take(), "A:deleted");
+}
+
 // ---- debugger -------------------------------------------------------------
 
 namespace {
@@ -362,4 +373,41 @@ TEST_F(SceneTreeFixture, F8AsksTheRemoteDebuggerToQuit) {
 		tree->input_event(ev);
 		EXPECT_EQ(dbg.quit_requests, r.requests);
 	}
+}
+
+// ---- script interface -----------------------------------------------------
+
+TEST_F(SceneTreeFixture, ScriptInterfaceIsRegistered) {
+	const char *methods[] = { "notify_group", "set_group", "get_nodes_in_group", "get_root", "set_auto_accept_quit",
+		"set_editor_hint", "is_editor_hint", "set_pause", "is_paused", "set_input_as_handled", "get_node_count",
+		"get_frame", "quit", "set_screen_stretch", "queue_delete", "call_group" };
+	for (const char *m : methods)
+		EXPECT_TRUE(ObjectTypeDB::has_method("SceneTree", m, true)) << m;
+	EXPECT_FALSE(ObjectTypeDB::has_method("SceneTree", "get_root:Viewport", true));
+
+	for (const char *s : { "tree_changed", "node_removed", "screen_resized", "idle_frame", "fixed_frame" })
+		EXPECT_TRUE(ObjectTypeDB::has_signal("SceneTree", s)) << s;
+
+	struct Row {
+		const char *name;
+		int value;
+	} rows[] = {
+		{ "GROUP_CALL_DEFAULT", 0 }, { "GROUP_CALL_REVERSE", 1 }, { "GROUP_CALL_REALTIME", 2 }, { "GROUP_CALL_UNIQUE", 4 },
+		{ "STRETCH_MODE_DISABLED", 0 }, { "STRETCH_MODE_2D", 1 }, { "STRETCH_MODE_VIEWPORT", 2 },
+		{ "STRETCH_ASPECT_IGNORE", 0 }, { "STRETCH_ASPECT_KEEP", 1 }, { "STRETCH_ASPECT_KEEP_WIDTH", 2 },
+		{ "STRETCH_ASPECT_KEEP_HEIGHT", 3 },
+	};
+	for (const Row &r : rows) {
+		bool ok = false;
+		EXPECT_EQ(ObjectTypeDB::get_integer_constant("SceneTree", r.name, &ok), r.value) << r.name;
+		EXPECT_TRUE(ok) << r.name;
+	}
+	bool ok = true;
+	ObjectTypeDB::get_integer_constant("SceneTree", "GROUP_CALL_MULIILEVEL", &ok);
+	EXPECT_FALSE(ok);
+
+	// Through the bindings: the frame count and the root.
+	tree->iteration(0.1);
+	EXPECT_EQ(int(tree->call("get_frame")), 1);
+	EXPECT_EQ((Object *)tree->call("get_root"), tree->get_root());
 }

@@ -112,6 +112,11 @@ TEST_F(SceneTreeGroupFixture, CallGroupPassesLeadingNonNilArguments) {
 	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "x", "y");
 	tree->idle(0.1);
 	EXPECT_EQ(take(), "A:ping x y | B:ping x y | C:ping x y");
+
+	// Members without the method are passed over in silence.
+	varlo_test::OutputCapture cap;
+	tree->call_group(SceneTree::GROUP_CALL_REALTIME, "g", "no_such_method");
+	EXPECT_EQ(cap.text(), "");
 }
 
 TEST_F(SceneTreeGroupFixture, MemberFreedDuringARealtimeWalkIsSkipped) {

@@ -203,6 +203,19 @@ TEST_F(TimerTest, OnlyRunningIdleFramesCount) {
 	EXPECT_EQ(timer->get_time_left(), 0.375f);
 }
 
+// A timer that processes while paused keeps counting through the pause.
+TEST_F(TimerTest, PauseModeProcessKeepsCounting) {
+	timer->set_wait_time(0.5);
+	timer->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	tree->get_root()->add_child(timer);
+	timer->start();
+	tree->set_pause(true);
+	for (int i = 0; i < 3; i++)
+		frame(0.25);
+	EXPECT_EQ(listener->frames, std::vector<int>{ 3 });
+	EXPECT_EQ(timer->get_time_left(), 0.25f);
+}
+
 TEST_F(TimerTest, WaitTimeMustBePositive) {
 	for (float bad : { 0.0f, -1.0f }) {
 		SCOPED_TRACE(bad);

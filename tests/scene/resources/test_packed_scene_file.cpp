@@ -50,6 +50,14 @@ protected:
 		return ResourceSaver::save(p_path, p_res);
 	}
 
+	// Packs a tree whose sub-scene was instanced without an edit state: its
+	// root's own connection into the sub-scene is then reported as leaving
+	// the scene (and dropped), which these tests do not look at.
+	static void pack_quietly(Ref<PackedScene> p_scene, Node *p_root) {
+		OutputCapture quiet;
+		ASSERT_EQ(p_scene->pack(p_root), OK);
+	}
+
 	// The sub-scene: a root with a stored value and a group, and a child
 	// connected to it; saved as res://sub.scn.
 	void save_sub_scene() {
@@ -58,6 +66,7 @@ protected:
 		inner->add_to_group("grp", true);
 		PackTestNode *child = make_node("Child", inner, inner);
 		child->connect("hit", inner, "on_hit", Node::make_binds("bound"), Object::CONNECT_PERSIST);
+		inner->connect("hit", child, "on_hit", Vector<Variant>(), Object::CONNECT_PERSIST);
 		Ref<PackedScene> sub = memnew(PackedScene);
 		ASSERT_EQ(sub->pack(inner), OK);
 		ASSERT_EQ(save(sub, "res://sub.scn"), OK);
@@ -96,12 +105,12 @@ TEST_F(PackedSceneFile, SavedSceneLoadsBackAsTheSameTree) {
 	const std::string original = describe(outer);
 	EXPECT_EQ(original,
 			". PackTestNode count=7 [level+]\n"
-			"Sub PackTestNode owner=. speed=5 count=4 [grp+] file=res://sub.scn\n"
+			"Sub PackTestNode owner=. speed=5 count=4 [grp+] {hit->Sub/Child.on_hit f2} file=res://sub.scn\n"
 			"Sub/Child PackTestNode owner=Sub {hit->Sub.on_hit f2 bound}\n"
 			"Clock Timer owner=. wait_time=0.5 one_shot=True autostart=True {timeout->..on_hit f2 tick}\n");
 
 	Ref<PackedScene> scene = memnew(PackedScene);
-	ASSERT_EQ(scene->pack(outer), OK);
+	pack_quietly(scene, outer);
 	// The sub-scene is one value: the scene loaded from its file.
 	Array values = scene->_get_bundled_scene()["variants"];
 	Ref<PackedScene> sub = ResourceLoader::load("res://sub.scn");
@@ -125,6 +134,46 @@ TEST_F(PackedSceneFile, SavedSceneLoadsBackAsTheSameTree) {
 	memdelete(outer);
 }
 
+// A sub-scene root instanced with the edit state stores only what differs
+// from its scene file: not its recorded values, groups and connections, and
+// never a property kept out of instance states.
+TEST_F(PackedSceneFile, RepackingAnEditedInstanceStoresOnlyChanges) {
+	save_sub_scene();
+	Node *outer = outer_tree();
+	ASSERT_NE(outer, nullptr);
+	Ref<PackedScene> scene = memnew(PackedScene);
+	pack_quietly(scene, outer);
+	memdelete(outer);
+	ASSERT_EQ(save(scene, "res://level.scn"), OK);
+	scene = Ref<PackedScene>();
+
+	Ref<PackedScene> level = ResourceLoader::load("res://level.scn");
+	ASSERT_TRUE(level.is_valid());
+	Node *edited = level->instance(true);
+	ASSERT_NE(edited, nullptr);
+	PackTestNode *sub_root = Object::cast_to<PackTestNode>(edited->get_node(NodePath("Sub")));
+	ASSERT_NE(sub_root, nullptr);
+	sub_root->set_tag(3);
+	sub_root->add_to_group("extra", true);
+	sub_root->connect("hit", edited, "on_hit", Vector<Variant>(), Object::CONNECT_PERSIST);
+
+	Ref<PackedScene> repacked = memnew(PackedScene);
+	OutputCapture cap;
+	ASSERT_EQ(repacked->pack(edited), OK);
+	EXPECT_EQ(cap.text(), ""); // the recorded connection into the sub-scene is not "outside"
+	Dictionary d = repacked->_get_bundled_scene();
+	EXPECT_EQ(bundle_text(d).substr(0, bundle_text(d).find(" variants")),
+			"names:StringArray=Outer,PackTestNode,count,level,Sub,extra,Clock,Timer,wait_time,one_shot,autostart,on_hit,hit,timeout");
+	EXPECT_EQ(join_ints(d["nodes"]), "-1,-1,1,0,-1,1,2,0,1,3,0,0,1,4,1,1,2,2,1,5,0,0,7,6,-1,3,8,3,9,4,10,4,0");
+	EXPECT_EQ(join_ints(d["conns"]), "1,0,12,11,2,0,2,0,13,11,2,1,5");
+	Array values = d["variants"];
+	ASSERT_EQ(values.size(), 6);
+	Ref<PackedScene> sub = ResourceLoader::load("res://sub.scn");
+	EXPECT_TRUE(values[1] == Variant(sub));
+	EXPECT_EQ((int)values[2], 4);
+	memdelete(edited);
+}
+
 // A scene loaded from its file and instanced under the tree's root becomes
 // a live part of the tree: its timer starts when ready and calls the root.
 TEST_F(PackedSceneFile, InstancedSceneRunsUnderTheTree) {
@@ -132,7 +181,7 @@ TEST_F(PackedSceneFile, InstancedSceneRunsUnderTheTree) {
 	Node *outer = outer_tree();
 	ASSERT_NE(outer, nullptr);
 	Ref<PackedScene> scene = memnew(PackedScene);
-	ASSERT_EQ(scene->pack(outer), OK);
+	pack_quietly(scene, outer);
 	memdelete(outer);
 	ASSERT_EQ(save(scene, "res://level.scn"), OK);
 	scene = Ref<PackedScene>();

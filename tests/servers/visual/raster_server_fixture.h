@@ -40,18 +40,9 @@ protected:
 		EXPECT_TRUE(breaks.empty()) << breaks.front();
 	}
 
-	// The driver's violations, less one the recording driver reports in
-	// error: the drawing area persists from frame to frame (the driver's
-	// begin_frame clears the current one), so the server hands over a
-	// rectangle only when it changes, and a frame drawing into the same
-	// window rectangle as the last one sets none.
+	// The driver's record of calls out of their fixed order.
 	std::vector<std::string> protocol_breaks() const {
-		std::vector<std::string> breaks;
-		for (const std::string &v : rast.violations) {
-			if (v != "canvas_begin: before set_viewport")
-				breaks.push_back(v);
-		}
-		return breaks;
+		return rast.violations;
 	}
 
 	// One frame with a fresh log.

@@ -1014,7 +1014,8 @@ public:
 		if (_in_frame)
 			_violation("begin_frame", "inside a frame");
 		_in_frame = true;
-		_viewport_set = false;
+		// The drawing area outlives the frame: a server sets it again only
+		// when the rectangle changes.
 		_camera_set = false;
 		_shadow_cleared = false;
 		_close_canvas();
