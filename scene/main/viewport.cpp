@@ -86,6 +86,10 @@ void Viewport::_notification(int p_what) {
 				vs->viewport_set_scenario(viewport, w->get_scenario());
 			// Layer 0: canvas layers above it draw over the viewport's own canvas.
 			vs->viewport_attach_canvas(viewport, current_canvas);
+			// Attaching starts from identity; a transform set before entering
+			// (or kept from an earlier stay) would otherwise be lost.
+			if (canvas_transform != Matrix32())
+				vs->viewport_set_canvas_transform(viewport, current_canvas, canvas_transform);
 
 			_update_listener();
 			_update_listener_2d();
@@ -202,7 +206,9 @@ void Viewport::_update_global_transform() {
 
 void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
 	canvas_transform = p_transform;
-	VisualServer::get_singleton()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), canvas_transform);
+	// The canvas is attached only inside the tree; entering sends the value.
+	if (is_inside_tree())
+		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), canvas_transform);
 	// The 2D listener is placed here through (global * canvas)^-1.
 }
 

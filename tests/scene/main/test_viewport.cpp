@@ -149,6 +149,32 @@ TEST_F(ViewportOffTree, RemovedViewportOutlivingItsParentFindsNoWorld) {
 	memdelete(child);
 }
 
+TEST_F(ViewportInTree, CanvasTransformReachesTheCanvasOnlyWhileAttached) {
+	Viewport *child = memnew(Viewport);
+	Variant vp = viewport_test_id(child->get_viewport());
+	Variant canvas = viewport_test_id(child->find_world_2d()->get_canvas());
+	Matrix32 zoom = Matrix32().scaled(Vector2(2, 2));
+	vs.clear_log();
+	// Outside the tree the canvas is not attached: kept for entering.
+	child->set_canvas_transform(zoom);
+	EXPECT_TRUE(vs.calls().empty());
+	root->add_child(child);
+	std::vector<FakeVisualServer::Call> calls = vs.calls();
+	ASSERT_EQ(calls.size(), 4u);
+	EXPECT_EQ(calls[1].name, "viewport_attach_canvas");
+	EXPECT_EQ(calls[2].name, "viewport_set_canvas_transform");
+	EXPECT_EQ(calls[2].args, (std::vector<Variant>{ vp, canvas, zoom }));
+
+	vs.clear_log();
+	child->set_canvas_transform(Matrix32());
+	vpt_expect_calls(vs, { { "viewport_set_canvas_transform", { vp, canvas, Matrix32() } } });
+	// Back at identity, entering again sends nothing extra.
+	root->remove_child(child);
+	vs.clear_log();
+	root->add_child(child);
+	EXPECT_EQ(vs.count("viewport_set_canvas_transform"), 0);
+}
+
 TEST_F(ViewportInTree, RemovingTheLastWorldDetachesTheScenario) {
 	Viewport *child = memnew(Viewport);
 	root->add_child(child);
@@ -259,14 +285,7 @@ TEST_F(ViewportOffTree, StretchScalesTheOverrideSizeWithMarginsToTheRect) {
 	vs.clear_log();
 	vp->set_global_canvas_transform(global);
 	EXPECT_EQ(vp->get_final_transform().xform(Vector2(0, 0)), Vector2(30, 20));
-	// The canvas transform goes to the 2D world's canvas in this viewport.
-	Matrix32 zoom = Matrix32().scaled(Vector2(2, 2));
-	vp->set_canvas_transform(zoom);
-	EXPECT_EQ(vp->get_canvas_transform(), zoom);
-	vpt_expect_calls(vs, {
-								 { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected * global } },
-								 { "viewport_set_canvas_transform", { viewport_test_id(vp->get_viewport()), viewport_test_id(vp->find_world_2d()->get_canvas()), zoom } },
-						 });
+	vpt_expect_calls(vs, { { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected * global } } });
 	memdelete(vp);
 }
 
@@ -316,6 +335,16 @@ TEST_F(ViewportOffTree, ScriptsSeeTheClassInterface) {
 	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Viewport", "RENDER_TARGET_UPDATE_ALWAYS"), 3);
 	EXPECT_TRUE(ObjectTypeDB::has_signal("Viewport", "size_changed"));
 	EXPECT_EQ(RID(vp->call("get_viewport")), vp->get_viewport());
+
+	List<PropertyInfo> props;
+	ObjectTypeDB::get_property_list("Viewport", &props, true);
+	std::vector<String> names;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next())
+		names.push_back(E->get().name);
+	EXPECT_EQ(names, (std::vector<String>{ "rect", "own_world", "world", "transparent_bg", "render_target/enabled",
+							 "render_target/v_flip", "render_target/clear_on_new_frame", "render_target/filter",
+							 "render_target/gen_mipmaps", "render_target/update_mode", "audio_listener/enable_2d",
+							 "audio_listener/enable_3d", "physics/object_picking" }));
 	memdelete(vp);
 }
 
