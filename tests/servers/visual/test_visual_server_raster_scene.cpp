@@ -171,6 +171,35 @@ TEST_F(RasterScene, ViewHandsTheDriverCameraLightsAndGeometryInOrder) {
 	made.push_back(light);
 }
 
+// A camera whose projection has no volume (no field of view, near on far,
+// no size) sees nothing sensible, but the frame still goes through in its
+// fixed order, with a light and a shadow caster in the scene.
+TEST_F(RasterScene, DegenerateProjectionsStillCloseTheFrame) {
+	RID light = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
+	vs->light_set_shadow(light, true);
+	made.push_back(light);
+	place(light, Vector3());
+	RID lamp = omni(3);
+	made.push_back(lamp);
+	place(lamp, Vector3(0, 0, -5));
+	place(mesh, Vector3(0, 0, -5));
+	const std::vector<std::function<void()>> projections = {
+		[&] { vs->camera_set_perspective(camera, 0, 0.1, 100); },
+		[&] { vs->camera_set_perspective(camera, 60, 5, 5); },
+		[&] { vs->camera_set_perspective(camera, 180, 0, 0); },
+		[&] { vs->camera_set_orthogonal(camera, 0, 0.1, 100); },
+		[&] { vs->camera_set_orthogonal(camera, 10, 1, 1); },
+	};
+	for (size_t i = 0; i < projections.size(); i++) {
+		SCOPED_TRACE(i);
+		projections[i]();
+		frame();
+		EXPECT_EQ(rast.count("begin_frame"), 1);
+		EXPECT_EQ(rast.count("end_frame"), 1);
+		EXPECT_EQ(rast.count("begin_scene"), rast.count("end_scene"));
+	}
+}
+
 TEST_F(RasterScene, LayersAndDrawRangeDecideWhatIsDrawn) {
 	struct Row {
 		float z; // in front of the camera at -z
