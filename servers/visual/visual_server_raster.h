@@ -553,6 +553,8 @@ class VisualServerRaster : public VisualServer {
 	void _shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes);
 	/// Hands the first p_count of instance_shadow_cull_result to the open pass.
 	void _shadow_submit_casters_culled(int p_count);
+	/// Passes one geometry instance, with its current light list, to the rasterizer.
+	void _instance_submit_geometry(Instance *p_instance);
 
 	// Freeing.
 	void _free_attached_instances(RID p_rid, bool p_free_scenario = false);
