@@ -59,6 +59,20 @@ void SceneTree::_update_group_order(Group &g) {
 	g.last_tree_version = tree_version;
 }
 
+// A copy, so that nodes joining or leaving from their handlers do not
+// disturb the walk over it.
+Vector<Node *> SceneTree::_group_nodes_sorted(const StringName &p_group) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return Vector<Node *>();
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return Vector<Node *>();
+
+	_update_group_order(g);
+	return g.nodes;
+}
+
 // ---- group calls ----------------------------------------------------------
 
 void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
@@ -118,16 +132,9 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 }
 
 void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
@@ -149,16 +156,9 @@ void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, i
 }
 
 void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
@@ -262,16 +262,9 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 // ---- input walk -----------------------------------------------------------
 
 void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p_method, const InputEvent &p_input) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
 	Node *const *nodes = nodes_copy.ptr();
 
