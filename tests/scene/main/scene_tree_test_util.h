@@ -16,6 +16,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -198,17 +199,7 @@ protected:
 		if (done)
 			return;
 		done = true;
-		register_scene_types();
-		if (!SceneStringNames::get_singleton())
-			SceneStringNames::create();
-		if (!ObjectTypeDB::type_exists("Node")) {
-			Node::init_node_hrcr();
-			ObjectTypeDB::register_type<Node>();
-		}
-		if (!ObjectTypeDB::type_exists("Viewport"))
-			ObjectTypeDB::register_type<Viewport>();
-		if (!ObjectTypeDB::type_exists("SceneTree"))
-			ObjectTypeDB::register_type<SceneTree>();
+		scene_test_register_tree_types();
 		ObjectTypeDB::register_type<TreeLogNode>();
 	}
 

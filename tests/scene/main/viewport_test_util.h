@@ -13,6 +13,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,7 @@ inline void viewport_test_register_once() {
 	if (done)
 		return;
 	done = true;
-	register_scene_types();
-	if (!SceneStringNames::get_singleton())
-		SceneStringNames::create();
-	if (!ObjectTypeDB::type_exists("Node")) {
-		Node::init_node_hrcr();
-		ObjectTypeDB::register_type<Node>();
-	}
-	if (!ObjectTypeDB::type_exists("Viewport"))
-		ObjectTypeDB::register_type<Viewport>();
-	if (!ObjectTypeDB::type_exists("SceneTree"))
-		ObjectTypeDB::register_type<SceneTree>();
+	scene_test_register_tree_types();
 	// Counters live on the stack, which registers nothing by itself.
 	ObjectTypeDB::register_type<ViewportSignalCounter>();
 }
