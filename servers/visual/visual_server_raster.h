@@ -421,6 +421,8 @@ class VisualServerRaster : public VisualServer {
 	static void _render_canvas_item_viewport(VisualServer *p_self, void *p_vp, const Rect2 &p_rect);
 	/// True when p_item is p_parent or one of p_parent's ancestors (the move would close a loop).
 	bool _canvas_item_is_ancestor_or_self(RID p_item, RID p_parent);
+	/// Removes the item from its parent's list and clears its parent.
+	void _canvas_item_detach(CanvasItem *p_canvas_item);
 	/// Viewports being drawn inside canvas items right now: a viewport met
 	/// again inside its own drawing is refused instead of nesting forever.
 	Set<Viewport *> canvas_nested_viewports;
