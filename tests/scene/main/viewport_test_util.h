@@ -60,6 +60,26 @@ inline Variant viewport_test_id(const RID &p_rid) {
 	return Variant((int)p_rid.get_id());
 }
 
+// One expected server call: name and recorded arguments.
+struct ViewportTestCall {
+	String name;
+	std::vector<Variant> args;
+};
+
+// The server's log equals p_expected, call by call.
+inline void viewport_test_expect_calls(const FakeVisualServer &p_vs, const std::vector<ViewportTestCall> &p_expected) {
+	std::vector<FakeVisualServer::Call> got = p_vs.calls();
+	std::string names;
+	for (const FakeVisualServer::Call &c : got)
+		names += std::string(c.name.utf8().get_data()) + " ";
+	ASSERT_EQ(got.size(), p_expected.size()) << names;
+	for (size_t i = 0; i < got.size(); i++) {
+		SCOPED_TRACE(std::string(p_expected[i].name.utf8().get_data()));
+		EXPECT_EQ(got[i].name, p_expected[i].name);
+		EXPECT_EQ(got[i].args, p_expected[i].args);
+	}
+}
+
 // The scene classes and names the tree needs, once per program.
 inline void viewport_test_register_once() {
 	static bool done = false;
