@@ -136,17 +136,9 @@ void SceneTree::_flush_transform_notifications() {
 }
 
 void SceneTree::_notify_group_pause(const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	// Nodes joining or leaving from their handlers must not disturb the walk.
-	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
 	Node *const *nodes = nodes_copy.ptr();
 

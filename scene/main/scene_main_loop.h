@@ -167,6 +167,11 @@ private:
 
 	// Sorts the group into tree order when the tree changed since its last sort.
 	void _update_group_order(Group &g);
+	// The group's members in tree order (sorting it first when needed); empty for an unknown group.
+	Vector<Node *> _group_nodes_sorted(const StringName &p_group);
+	// Hands each of p_nodes to p_visit (backwards when p_reverse), passing over those removed during the walk.
+	template <class F>
+	void _group_walk(const Vector<Node *> &p_nodes, bool p_reverse, F p_visit);
 	// Runs every coalesced call, at once and forward, then forgets them.
 	void _flush_ugc();
 	// Script form of call_group: flags, group, method, then up to five arguments.

@@ -59,6 +59,38 @@ void SceneTree::_update_group_order(Group &g) {
 	g.last_tree_version = tree_version;
 }
 
+// A copy, so that nodes joining or leaving from their handlers do not
+// disturb the walk over it.
+Vector<Node *> SceneTree::_group_nodes_sorted(const StringName &p_group) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		return Vector<Node *>();
+	Group &g = E->get();
+	if (g.nodes.empty())
+		return Vector<Node *>();
+
+	_update_group_order(g);
+	return g.nodes;
+}
+
+// Handlers may remove later members (they land in call_skip) or start
+// walks of their own: the skip list lives until the outermost walk ends.
+template <class F>
+void SceneTree::_group_walk(const Vector<Node *> &p_nodes, bool p_reverse, F p_visit) {
+	Node *const *nodes = p_nodes.ptr();
+	int count = p_nodes.size();
+	call_lock++;
+	for (int k = 0; k < count; k++) {
+		Node *n = nodes[p_reverse ? count - 1 - k : k];
+		if (call_lock && call_skip.has(n))
+			continue;
+		p_visit(n);
+	}
+	call_lock--;
+	if (call_lock == 0)
+		call_skip.clear();
+}
+
 // ---- group calls ----------------------------------------------------------
 
 void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
@@ -93,16 +125,7 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 	}
 
 	const Vector<Node *> nodes_copy = g.nodes;
-	Node *const *nodes = nodes_copy.ptr();
-	int node_count_copy = nodes_copy.size();
-	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
-
-	call_lock++;
-	for (int k = 0; k < node_count_copy; k++) {
-		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
-		if (call_lock && call_skip.has(n))
-			continue;
-
+	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			if (p_call_flags & GROUP_CALL_MULIILEVEL)
 				n->call_multilevel(p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
@@ -111,73 +134,32 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 		} else {
 			MessageQueue::get_singleton()->push_call(n, p_function, p_arg1, p_arg2, p_arg3, p_arg4, p_arg5);
 		}
-	}
-	call_lock--;
-	if (call_lock == 0)
-		call_skip.clear();
+	});
 }
 
 void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
-	Node *const *nodes = nodes_copy.ptr();
-	int node_count_copy = nodes_copy.size();
-	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
-
-	call_lock++;
-	for (int k = 0; k < node_count_copy; k++) {
-		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
-		if (call_lock && call_skip.has(n))
-			continue;
-
+	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME)
 			n->notification(p_notification);
 		else
 			MessageQueue::get_singleton()->push_notification(n, p_notification);
-	}
-	call_lock--;
-	if (call_lock == 0)
-		call_skip.clear();
+	});
 }
 
 void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
-	Node *const *nodes = nodes_copy.ptr();
-	int node_count_copy = nodes_copy.size();
-	bool reverse = p_call_flags & GROUP_CALL_REVERSE;
 	StringName name = p_name;
-
-	call_lock++;
-	for (int k = 0; k < node_count_copy; k++) {
-		Node *n = nodes[reverse ? node_count_copy - 1 - k : k];
-		if (call_lock && call_skip.has(n))
-			continue;
-
+	_group_walk(nodes_copy, p_call_flags & GROUP_CALL_REVERSE, [&](Node *n) {
 		if (p_call_flags & GROUP_CALL_REALTIME)
 			n->set(name, p_value);
 		else
 			MessageQueue::get_singleton()->push_set(n, name, p_value);
-	}
-	call_lock--;
-	if (call_lock == 0)
-		call_skip.clear();
+	});
 }
 
 void SceneTree::_flush_ugc() {
@@ -262,16 +244,9 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 // ---- input walk -----------------------------------------------------------
 
 void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p_method, const InputEvent &p_input) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	const Vector<Node *> nodes_copy = _group_nodes_sorted(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-
-	const Vector<Node *> nodes_copy = g.nodes;
 	int node_count_copy = nodes_copy.size();
 	Node *const *nodes = nodes_copy.ptr();
 

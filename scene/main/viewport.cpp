@@ -294,30 +294,29 @@ Ref<World> Viewport::get_world() const {
 	return world;
 }
 
+bool Viewport::_world_walk_stops_at(Node *p_node) const {
+	if (p_node == this)
+		return false;
+	if (!p_node->is_inside_tree())
+		return true;
+	// A viewport's subtree shows the world assigned to it, not ours.
+	Viewport *v = Object::cast_to<Viewport>(p_node);
+	return v && v->world.is_valid();
+}
+
 void Viewport::_propagate_enter_world(Node *p_node) {
-	if (p_node != this) {
-		if (!p_node->is_inside_tree())
-			return;
-		// A 3D node (Spatial) gets its enter-world notification here and
-		// the walk goes on into its children, once 3D nodes exist.
-		Viewport *v = Object::cast_to<Viewport>(p_node);
-		// Its subtree shows the world assigned to it, not ours.
-		if (v && v->world.is_valid())
-			return;
-	}
+	if (_world_walk_stops_at(p_node))
+		return;
+	// A 3D node (Spatial) gets its enter-world notification here and the
+	// walk goes on into its children, once 3D nodes exist.
 	for (int i = 0; i < p_node->get_child_count(); i++)
 		_propagate_enter_world(p_node->get_child(i));
 }
 
 void Viewport::_propagate_exit_world(Node *p_node) {
-	if (p_node != this) {
-		if (!p_node->is_inside_tree())
-			return;
-		// A 3D node (Spatial) gets its exit-world notification here.
-		Viewport *v = Object::cast_to<Viewport>(p_node);
-		if (v && v->world.is_valid())
-			return;
-	}
+	if (_world_walk_stops_at(p_node))
+		return;
+	// A 3D node (Spatial) gets its exit-world notification here.
 	for (int i = 0; i < p_node->get_child_count(); i++)
 		_propagate_exit_world(p_node->get_child(i));
 }

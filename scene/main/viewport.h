@@ -167,6 +167,8 @@ private:
 	void _screen_attach();
 	/// Undoes _screen_attach.
 	void _screen_detach();
+	/// True where the world walk must not enter: nodes outside the tree, and viewports with a world of their own.
+	bool _world_walk_stops_at(Node *p_node) const;
 	/// Tells the 3D nodes of the subtree that they entered a world.
 	void _propagate_enter_world(Node *p_node);
 	/// Tells the 3D nodes of the subtree that they left their world.

@@ -36,6 +36,22 @@ Matrix32 Viewport::_get_input_xform() const {
 	return get_final_transform().affine_inverse() * _get_input_pre_xform();
 }
 
+// A position pair takes the whole transform; integer fields truncate toward zero.
+template <class T>
+static inline void vp_xform_position(const Matrix32 &p_xform, T &r_x, T &r_y) {
+	Vector2 v = p_xform.xform(Vector2(r_x, r_y));
+	r_x = (T)v.x;
+	r_y = (T)v.y;
+}
+
+// A motion or speed pair takes the basis only: moving the origin does not change it.
+template <class T>
+static inline void vp_xform_motion(const Matrix32 &p_xform, T &r_x, T &r_y) {
+	Vector2 v = p_xform.basis_xform(Vector2(r_x, r_y));
+	r_x = (T)v.x;
+	r_y = (T)v.y;
+}
+
 void Viewport::_make_input_local(InputEvent &r_event) const {
 	Matrix32 ai = _get_input_xform();
 	// Positions take the whole transform, motions and speeds its basis only;
@@ -43,45 +59,25 @@ void Viewport::_make_input_local(InputEvent &r_event) const {
 	switch (r_event.type) {
 		case InputEvent::MOUSE_BUTTON: {
 			InputEventMouseButton &mb = r_event.mouse_button;
-			Vector2 l = ai.xform(Vector2(mb.x, mb.y));
-			Vector2 g = ai.xform(Vector2(mb.global_x, mb.global_y));
-			mb.x = (int)l.x;
-			mb.y = (int)l.y;
-			mb.global_x = (int)g.x;
-			mb.global_y = (int)g.y;
+			vp_xform_position(ai, mb.x, mb.y);
+			vp_xform_position(ai, mb.global_x, mb.global_y);
 		} break;
 		case InputEvent::MOUSE_MOTION: {
 			InputEventMouseMotion &mm = r_event.mouse_motion;
-			Vector2 l = ai.xform(Vector2(mm.x, mm.y));
-			Vector2 g = ai.xform(Vector2(mm.global_x, mm.global_y));
-			Vector2 r = ai.basis_xform(Vector2(mm.relative_x, mm.relative_y));
-			Vector2 s = ai.basis_xform(Vector2(mm.speed_x, mm.speed_y));
-			mm.x = (int)l.x;
-			mm.y = (int)l.y;
-			mm.global_x = (int)g.x;
-			mm.global_y = (int)g.y;
-			mm.relative_x = (int)r.x;
-			mm.relative_y = (int)r.y;
-			mm.speed_x = s.x;
-			mm.speed_y = s.y;
+			vp_xform_position(ai, mm.x, mm.y);
+			vp_xform_position(ai, mm.global_x, mm.global_y);
+			vp_xform_motion(ai, mm.relative_x, mm.relative_y);
+			vp_xform_motion(ai, mm.speed_x, mm.speed_y);
 		} break;
 		case InputEvent::SCREEN_TOUCH: {
 			InputEventScreenTouch &st = r_event.screen_touch;
-			Vector2 l = ai.xform(Vector2(st.x, st.y));
-			st.x = (int)l.x;
-			st.y = (int)l.y;
+			vp_xform_position(ai, st.x, st.y);
 		} break;
 		case InputEvent::SCREEN_DRAG: {
 			InputEventScreenDrag &sd = r_event.screen_drag;
-			Vector2 l = ai.xform(Vector2(sd.x, sd.y));
-			Vector2 r = ai.basis_xform(Vector2(sd.relative_x, sd.relative_y));
-			Vector2 s = ai.basis_xform(Vector2(sd.speed_x, sd.speed_y));
-			sd.x = (int)l.x;
-			sd.y = (int)l.y;
-			sd.relative_x = (int)r.x;
-			sd.relative_y = (int)r.y;
-			sd.speed_x = s.x;
-			sd.speed_y = s.y;
+			vp_xform_position(ai, sd.x, sd.y);
+			vp_xform_motion(ai, sd.relative_x, sd.relative_y);
+			vp_xform_motion(ai, sd.speed_x, sd.speed_y);
 		} break;
 		default:
 			break;

@@ -3,9 +3,19 @@
 
 #include "core/os/memory.h"
 
+// The box around every point; false (and r_rect untouched) without a first
+// point to start from.
+static bool canvas_item_points_bounds(const Vector<Point2> &p_points, Rect2 &r_rect) {
+	if (p_points.size() == 0)
+		return false;
+	r_rect = Rect2(p_points[0], Size2());
+	for (int i = 1; i < p_points.size(); i++)
+		r_rect.expand_to(p_points[i]);
+	return true;
+}
+
 // What one command draws, in the coordinates it is drawn in (before any
 // transform command); false when it draws nothing that has a position.
-// An empty point list has no first point to start from, so it adds nothing.
 static bool canvas_item_command_bounds(const Rasterizer::CanvasItem::Command *p_cmd, Rect2 &r_rect) {
 	typedef Rasterizer::CanvasItem CI;
 	switch (p_cmd->type) {
@@ -24,24 +34,12 @@ static bool canvas_item_command_bounds(const Rasterizer::CanvasItem::Command *p_
 			return true;
 		}
 		case CI::Command::TYPE_PRIMITIVE: {
-			const Vector<Point2> &points = static_cast<const CI::CommandPrimitive *>(p_cmd)->points;
-			if (points.size() == 0)
-				return false;
-			r_rect = Rect2(points[0], Size2());
-			for (int i = 1; i < points.size(); i++)
-				r_rect.expand_to(points[i]);
-			return true;
+			return canvas_item_points_bounds(static_cast<const CI::CommandPrimitive *>(p_cmd)->points, r_rect);
 		}
 		case CI::Command::TYPE_POLYGON: {
 			// Every point counts, whatever the indices draw: the cheaper bound
 			// is still a bound.
-			const Vector<Point2> &points = static_cast<const CI::CommandPolygon *>(p_cmd)->points;
-			if (points.size() == 0)
-				return false;
-			r_rect = Rect2(points[0], Size2());
-			for (int i = 1; i < points.size(); i++)
-				r_rect.expand_to(points[i]);
-			return true;
+			return canvas_item_points_bounds(static_cast<const CI::CommandPolygon *>(p_cmd)->points, r_rect);
 		}
 		case CI::Command::TYPE_POLYGON_PTR: {
 			// The arrays are borrowed and carry no length: count is all there is.

@@ -421,6 +421,8 @@ class VisualServerRaster : public VisualServer {
 	static void _render_canvas_item_viewport(VisualServer *p_self, void *p_vp, const Rect2 &p_rect);
 	/// True when p_item is p_parent or one of p_parent's ancestors (the move would close a loop).
 	bool _canvas_item_is_ancestor_or_self(RID p_item, RID p_parent);
+	/// Removes the item from its parent's list and clears its parent.
+	void _canvas_item_detach(CanvasItem *p_canvas_item);
 	/// Viewports being drawn inside canvas items right now: a viewport met
 	/// again inside its own drawing is refused instead of nesting forever.
 	Set<Viewport *> canvas_nested_viewports;
@@ -553,6 +555,8 @@ class VisualServerRaster : public VisualServer {
 	void _shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes);
 	/// Hands the first p_count of instance_shadow_cull_result to the open pass.
 	void _shadow_submit_casters_culled(int p_count);
+	/// Passes one geometry instance, with its current light list, to the rasterizer.
+	void _instance_submit_geometry(Instance *p_instance);
 
 	// Freeing.
 	void _free_attached_instances(RID p_rid, bool p_free_scenario = false);

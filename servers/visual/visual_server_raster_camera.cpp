@@ -325,30 +325,7 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 		Instance *ins = instance_cull_result[i];
 		ERR_CONTINUE(!((1<<ins->base_type)&INSTANCE_GEOMETRY_MASK));
 
-		if (ins->light_cache_dirty) {
-			ins->data.light_instances.resize(ins->lights.size());
-			int l = 0;
-			for (InstanceSet::Element *E = ins->lights.front(); E; E = E->next())
-				ins->data.light_instances[l++] = E->get()->light_info->instance;
-			ins->light_cache_dirty = false;
-		}
-
-		switch (ins->base_type) {
-			case INSTANCE_MESH:
-				rasterizer->add_mesh(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_MULTIMESH:
-				rasterizer->add_multimesh(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_IMMEDIATE:
-				rasterizer->add_immediate(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_PARTICLES:
-				rasterizer->add_particles(ins->particles_info->instance, &ins->data);
-				break;
-			default:
-				break;
-		}
+		_instance_submit_geometry(ins);
 	}
 
 	rasterizer->end_scene();
@@ -483,6 +460,35 @@ bool VisualServerRaster::_test_portal_cull(Camera *p_camera, Instance *p_from_po
 /* Shadows                                                                */
 /* ---------------------------------------------------------------------- */
 
+// Hands one geometry instance to the rasterizer, refreshing the list of
+// lights that touch it first when that list went stale.
+void VisualServerRaster::_instance_submit_geometry(Instance *p_instance) {
+	if (p_instance->light_cache_dirty) {
+		p_instance->data.light_instances.resize(p_instance->lights.size());
+		int l = 0;
+		for (InstanceSet::Element *E = p_instance->lights.front(); E; E = E->next())
+			p_instance->data.light_instances[l++] = E->get()->light_info->instance;
+		p_instance->light_cache_dirty = false;
+	}
+
+	switch (p_instance->base_type) {
+		case INSTANCE_MESH:
+			rasterizer->add_mesh(p_instance->base_rid, &p_instance->data);
+			break;
+		case INSTANCE_MULTIMESH:
+			rasterizer->add_multimesh(p_instance->base_rid, &p_instance->data);
+			break;
+		case INSTANCE_IMMEDIATE:
+			rasterizer->add_immediate(p_instance->base_rid, &p_instance->data);
+			break;
+		case INSTANCE_PARTICLES:
+			rasterizer->add_particles(p_instance->particles_info->instance, &p_instance->data);
+			break;
+		default:
+			break;
+	}
+}
+
 void VisualServerRaster::_shadow_submit_casters(Scenario *p_scenario, const Vector<Plane> &p_planes) {
 	int count = p_scenario->octree.cull_convex(p_planes, instance_shadow_cull_result, MAX_INSTANCE_CULL, INSTANCE_GEOMETRY_MASK);
 	_shadow_submit_casters_culled(count);
@@ -494,30 +500,7 @@ void VisualServerRaster::_shadow_submit_casters_culled(int p_count) {
 		if (!ins->visible || !ins->cast_shadows)
 			continue;
 
-		if (ins->light_cache_dirty) {
-			ins->data.light_instances.resize(ins->lights.size());
-			int l = 0;
-			for (InstanceSet::Element *E = ins->lights.front(); E; E = E->next())
-				ins->data.light_instances[l++] = E->get()->light_info->instance;
-			ins->light_cache_dirty = false;
-		}
-
-		switch (ins->base_type) {
-			case INSTANCE_MESH:
-				rasterizer->add_mesh(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_MULTIMESH:
-				rasterizer->add_multimesh(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_IMMEDIATE:
-				rasterizer->add_immediate(ins->base_rid, &ins->data);
-				break;
-			case INSTANCE_PARTICLES:
-				rasterizer->add_particles(ins->particles_info->instance, &ins->data);
-				break;
-			default:
-				break;
-		}
+		_instance_submit_geometry(ins);
 	}
 }
 

@@ -84,6 +84,21 @@ bool VisualServerRaster::_canvas_item_is_ancestor_or_self(RID p_item, RID p_pare
 	return false;
 }
 
+// Takes the item out of its parent's list (a canvas or another item) and
+// leaves it without a parent.
+void VisualServerRaster::_canvas_item_detach(CanvasItem *p_canvas_item) {
+	if (!p_canvas_item->parent.is_valid())
+		return;
+	if (canvas_owner.owns(p_canvas_item->parent)) {
+		Canvas *canvas = canvas_owner.get(p_canvas_item->parent);
+		canvas->erase_item(p_canvas_item);
+	} else if (canvas_item_owner.owns(p_canvas_item->parent)) {
+		CanvasItem *item_owner = canvas_item_owner.get(p_canvas_item->parent);
+		item_owner->child_items.erase(p_canvas_item);
+	}
+	p_canvas_item->parent = RID();
+}
+
 void VisualServerRaster::canvas_item_set_parent(RID p_item, RID p_parent) {
 	changes++;
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
@@ -94,16 +109,7 @@ void VisualServerRaster::canvas_item_set_parent(RID p_item, RID p_parent) {
 	bool parent_in_own_subtree = _canvas_item_is_ancestor_or_self(p_item, p_parent);
 	ERR_FAIL_COND(parent_in_own_subtree);
 
-	if (canvas_item->parent.is_valid()) {
-		if (canvas_owner.owns(canvas_item->parent)) {
-			Canvas *canvas = canvas_owner.get(canvas_item->parent);
-			canvas->erase_item(canvas_item);
-		} else if (canvas_item_owner.owns(canvas_item->parent)) {
-			CanvasItem *item_owner = canvas_item_owner.get(canvas_item->parent);
-			item_owner->child_items.erase(canvas_item);
-		}
-		canvas_item->parent = RID();
-	}
+	_canvas_item_detach(canvas_item);
 
 	if (p_parent.is_valid()) {
 		if (canvas_owner.owns(p_parent)) {

@@ -14,6 +14,25 @@ static inline void vsr_canvas_push_command(Rasterizer::CanvasItem *p_item, Raste
 		p_item->rect_dirty = true;
 }
 
+// Appends a new command record of type T; the caller fills it in place.
+template <class T>
+static inline T *vsr_canvas_append(Rasterizer::CanvasItem *p_item, bool p_shape) {
+	T *command = memnew(T);
+	if (command)
+		vsr_canvas_push_command(p_item, command, p_shape);
+	return command;
+}
+
+// Both polygon forms keep their own copies of the arrays.
+static inline void vsr_canvas_fill_polygon(Rasterizer::CanvasItem::CommandPolygon *p_polygon, RID p_texture, const Vector<Point2> &p_points, const Vector<Point2> &p_uvs, const Vector<Color> &p_colors, const Vector<int> &p_indices, int p_count) {
+	p_polygon->texture = p_texture;
+	p_polygon->points = p_points;
+	p_polygon->uvs = p_uvs;
+	p_polygon->colors = p_colors;
+	p_polygon->indices = p_indices;
+	p_polygon->count = p_count;
+}
+
 // Negative sizes become flips (the rectangle stays where it was given), a
 // transpose swaps the stored sides.
 static inline void vsr_canvas_fit_texture_rect(Rasterizer::CanvasItem::CommandRect *p_rect, const Rect2 &p_given, bool p_transpose) {
@@ -37,13 +56,12 @@ void VisualServerRaster::canvas_item_add_line(RID p_item, const Point2 &p_from, 
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandLine *line = memnew(Rasterizer::CanvasItem::CommandLine);
+	Rasterizer::CanvasItem::CommandLine *line = vsr_canvas_append<Rasterizer::CanvasItem::CommandLine>(canvas_item, true);
 	ERR_FAIL_COND(!line);
 	line->color = p_color;
 	line->from = p_from;
 	line->to = p_to;
 	line->width = p_width;
-	vsr_canvas_push_command(canvas_item, line, true);
 }
 
 void VisualServerRaster::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
@@ -51,11 +69,10 @@ void VisualServerRaster::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, c
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	Rasterizer::CanvasItem::CommandRect *rect = vsr_canvas_append<Rasterizer::CanvasItem::CommandRect>(canvas_item, true);
 	ERR_FAIL_COND(!rect);
 	rect->modulate = p_color;
 	rect->rect = p_rect;
-	vsr_canvas_push_command(canvas_item, rect, true);
 }
 
 void VisualServerRaster::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
@@ -63,12 +80,11 @@ void VisualServerRaster::canvas_item_add_circle(RID p_item, const Point2 &p_pos,
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandCircle *circle = memnew(Rasterizer::CanvasItem::CommandCircle);
+	Rasterizer::CanvasItem::CommandCircle *circle = vsr_canvas_append<Rasterizer::CanvasItem::CommandCircle>(canvas_item, true);
 	ERR_FAIL_COND(!circle);
 	circle->color = p_color;
 	circle->pos = p_pos;
 	circle->radius = p_radius;
-	vsr_canvas_push_command(canvas_item, circle, true);
 }
 
 void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose) {
@@ -76,7 +92,7 @@ void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	Rasterizer::CanvasItem::CommandRect *rect = vsr_canvas_append<Rasterizer::CanvasItem::CommandRect>(canvas_item, true);
 	ERR_FAIL_COND(!rect);
 	rect->modulate = p_modulate;
 	rect->flags = 0;
@@ -84,7 +100,6 @@ void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p
 		rect->flags |= Rasterizer::CANVAS_RECT_TILE;
 	vsr_canvas_fit_texture_rect(rect, p_rect, p_transpose);
 	rect->texture = p_texture;
-	vsr_canvas_push_command(canvas_item, rect, true);
 }
 
 void VisualServerRaster::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose) {
@@ -92,14 +107,13 @@ void VisualServerRaster::canvas_item_add_texture_rect_region(RID p_item, const R
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandRect *rect = memnew(Rasterizer::CanvasItem::CommandRect);
+	Rasterizer::CanvasItem::CommandRect *rect = vsr_canvas_append<Rasterizer::CanvasItem::CommandRect>(canvas_item, true);
 	ERR_FAIL_COND(!rect);
 	rect->modulate = p_modulate;
 	rect->source = p_src_rect;
 	rect->flags = Rasterizer::CANVAS_RECT_REGION;
 	vsr_canvas_fit_texture_rect(rect, p_rect, p_transpose);
 	rect->texture = p_texture;
-	vsr_canvas_push_command(canvas_item, rect, true);
 }
 
 void VisualServerRaster::canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate) {
@@ -107,7 +121,7 @@ void VisualServerRaster::canvas_item_add_style_box(RID p_item, const Rect2 &p_re
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandStyle *style = memnew(Rasterizer::CanvasItem::CommandStyle);
+	Rasterizer::CanvasItem::CommandStyle *style = vsr_canvas_append<Rasterizer::CanvasItem::CommandStyle>(canvas_item, true);
 	ERR_FAIL_COND(!style);
 	style->texture = p_texture;
 	style->rect = p_rect;
@@ -117,7 +131,6 @@ void VisualServerRaster::canvas_item_add_style_box(RID p_item, const Rect2 &p_re
 	style->margin[MARGIN_TOP] = p_topleft.y;
 	style->margin[MARGIN_RIGHT] = p_bottomright.x;
 	style->margin[MARGIN_BOTTOM] = p_bottomright.y;
-	vsr_canvas_push_command(canvas_item, style, true);
 }
 
 void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width) {
@@ -125,14 +138,13 @@ void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Poin
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandPrimitive *prim = memnew(Rasterizer::CanvasItem::CommandPrimitive);
+	Rasterizer::CanvasItem::CommandPrimitive *prim = vsr_canvas_append<Rasterizer::CanvasItem::CommandPrimitive>(canvas_item, true);
 	ERR_FAIL_COND(!prim);
 	prim->texture = p_texture;
 	prim->points = p_points;
 	prim->uvs = p_uvs;
 	prim->colors = p_colors;
 	prim->width = p_width;
-	vsr_canvas_push_command(canvas_item, prim, true);
 }
 
 void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) {
@@ -151,15 +163,9 @@ void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2
 		ERR_FAIL_V();
 	}
 
-	Rasterizer::CanvasItem::CommandPolygon *polygon = memnew(Rasterizer::CanvasItem::CommandPolygon);
+	Rasterizer::CanvasItem::CommandPolygon *polygon = vsr_canvas_append<Rasterizer::CanvasItem::CommandPolygon>(canvas_item, true);
 	ERR_FAIL_COND(!polygon);
-	polygon->texture = p_texture;
-	polygon->points = p_points;
-	polygon->uvs = p_uvs;
-	polygon->colors = p_colors;
-	polygon->indices = indices;
-	polygon->count = indices.size();
-	vsr_canvas_push_command(canvas_item, polygon, true);
+	vsr_canvas_fill_polygon(polygon, p_texture, p_points, p_uvs, p_colors, indices, indices.size());
 }
 
 void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) {
@@ -175,7 +181,7 @@ void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_co
 
 	// Borrowed, not copied: the caller keeps the arrays alive while the item
 	// refers to them.
-	Rasterizer::CanvasItem::CommandPolygonPtr *polygon = memnew(Rasterizer::CanvasItem::CommandPolygonPtr);
+	Rasterizer::CanvasItem::CommandPolygonPtr *polygon = vsr_canvas_append<Rasterizer::CanvasItem::CommandPolygonPtr>(canvas_item, true);
 	ERR_FAIL_COND(!polygon);
 	polygon->texture = p_texture;
 	polygon->points = p_points;
@@ -183,7 +189,6 @@ void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_co
 	polygon->colors = p_colors;
 	polygon->indices = p_indices;
 	polygon->count = p_count * 3;
-	vsr_canvas_push_command(canvas_item, polygon, true);
 }
 
 void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) {
@@ -225,15 +230,9 @@ void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector
 		ERR_FAIL_COND(index_out_of_range);
 	}
 
-	Rasterizer::CanvasItem::CommandPolygon *polygon = memnew(Rasterizer::CanvasItem::CommandPolygon);
+	Rasterizer::CanvasItem::CommandPolygon *polygon = vsr_canvas_append<Rasterizer::CanvasItem::CommandPolygon>(canvas_item, true);
 	ERR_FAIL_COND(!polygon);
-	polygon->texture = p_texture;
-	polygon->points = p_points;
-	polygon->uvs = p_uvs;
-	polygon->colors = p_colors;
-	polygon->indices = indices;
-	polygon->count = int(count);
-	vsr_canvas_push_command(canvas_item, polygon, true);
+	vsr_canvas_fill_polygon(polygon, p_texture, p_points, p_uvs, p_colors, indices, int(count));
 }
 
 void VisualServerRaster::canvas_item_add_set_transform(RID p_item, const Matrix32 &p_transform) {
@@ -241,10 +240,9 @@ void VisualServerRaster::canvas_item_add_set_transform(RID p_item, const Matrix3
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandTransform *tr = memnew(Rasterizer::CanvasItem::CommandTransform);
+	Rasterizer::CanvasItem::CommandTransform *tr = vsr_canvas_append<Rasterizer::CanvasItem::CommandTransform>(canvas_item, false);
 	ERR_FAIL_COND(!tr);
 	tr->xform = p_transform;
-	vsr_canvas_push_command(canvas_item, tr, false);
 }
 
 void VisualServerRaster::canvas_item_add_set_blend_mode(RID p_item, MaterialBlendMode p_blend) {
@@ -252,10 +250,9 @@ void VisualServerRaster::canvas_item_add_set_blend_mode(RID p_item, MaterialBlen
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandBlendMode *bm = memnew(Rasterizer::CanvasItem::CommandBlendMode);
+	Rasterizer::CanvasItem::CommandBlendMode *bm = vsr_canvas_append<Rasterizer::CanvasItem::CommandBlendMode>(canvas_item, false);
 	ERR_FAIL_COND(!bm);
 	bm->blend_mode = p_blend;
-	vsr_canvas_push_command(canvas_item, bm, false);
 }
 
 void VisualServerRaster::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
@@ -263,8 +260,7 @@ void VisualServerRaster::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) 
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	Rasterizer::CanvasItem::CommandClipIgnore *ci = memnew(Rasterizer::CanvasItem::CommandClipIgnore);
+	Rasterizer::CanvasItem::CommandClipIgnore *ci = vsr_canvas_append<Rasterizer::CanvasItem::CommandClipIgnore>(canvas_item, false);
 	ERR_FAIL_COND(!ci);
 	ci->ignore = p_ignore;
-	vsr_canvas_push_command(canvas_item, ci, false);
 }

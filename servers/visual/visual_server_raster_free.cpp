@@ -145,15 +145,7 @@ void VisualServerRaster::free(RID p_rid) {
 
 	} else if (canvas_item_owner.owns(p_rid)) {
 		CanvasItem *canvas_item = canvas_item_owner.get(p_rid);
-		if (canvas_item->parent.is_valid()) {
-			if (canvas_owner.owns(canvas_item->parent)) {
-				Canvas *canvas = canvas_owner.get(canvas_item->parent);
-				canvas->erase_item(canvas_item);
-			} else if (canvas_item_owner.owns(canvas_item->parent)) {
-				CanvasItem *item_owner = canvas_item_owner.get(canvas_item->parent);
-				item_owner->child_items.erase(canvas_item);
-			}
-		}
+		_canvas_item_detach(canvas_item);
 		for (int i = 0; i < canvas_item->child_items.size(); i++)
 			canvas_item->child_items[i]->parent = RID();
 		if (canvas_item->material)

@@ -6,6 +6,7 @@
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
 #include "core/script_language.h"
+#include "core/script_test_stubs.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,8 @@ std::vector<std::string> script_calls;
 Variant script_answer;
 
 // An instance that records its calls and answers script_answer.
-class RecordingInstance : public ScriptInstance {
+class RecordingInstance : public StubScriptInstance {
 public:
-	Ref<Script> script;
-
-	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
-	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
-	void get_property_list(List<PropertyInfo> *p_properties) const override {}
-	void get_method_list(List<MethodInfo> *p_list) const override {}
-	bool has_method(const StringName &p_method) const override { return true; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		std::string c = String(p_method).utf8().get_data() + std::string("/") + std::to_string(p_argcount);
 		if (p_argcount == 1 && p_args[0]->get_type() == Variant::REAL)
@@ -38,33 +32,12 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return script_answer;
 	}
-	using ScriptInstance::call;
-	void notification(int p_notification) override {}
-	Ref<Script> get_script() const override { return script; }
-	ScriptLanguage *get_language() override { return nullptr; }
+	using StubScriptInstance::call;
 };
 
-// A script whose instances record their calls.
-class RecordingScript : public Script {
-	OBJ_TYPE(RecordingScript, Script);
-
-public:
-	bool can_instance() const override { return true; }
-	StringName get_instance_base_type() const override { return "MainLoop"; }
-	ScriptInstance *instance_create(Object *p_this) override {
-		RecordingInstance *ri = memnew(RecordingInstance);
-		ri->script = Ref<Script>(this);
-		return ri;
-	}
-	bool instance_has(const Object *p_this) const override { return false; }
-	bool has_source_code() const override { return false; }
-	String get_source_code() const override { return String(); }
-	void set_source_code(const String &p_code) override {}
-	Error reload() override { return OK; }
-	bool is_tool() const override { return false; }
-	String get_node_type() const override { return String(); }
-	ScriptLanguage *get_language() const override { return nullptr; }
-};
+StubScriptInstance *make_recording_instance() {
+	return memnew(RecordingInstance);
+}
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -75,7 +48,7 @@ protected:
 		ml = memnew(MainLoop);
 	}
 	void TearDown() override { memdelete(ml); }
-	Ref<Script> recording_script() { return Ref<Script>(memnew(RecordingScript)); }
+	Ref<Script> recording_script() { return Ref<Script>(memnew(StubScript("MainLoop", make_recording_instance))); }
 };
 
 TEST_F(MainLoopTest, WithoutScriptNothingEndsTheLoop) {

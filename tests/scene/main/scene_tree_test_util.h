@@ -8,6 +8,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/script_language.h"
+#include "core/script_test_stubs.h"
 #include "core/os/input_event.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_main_loop.h"
@@ -16,6 +17,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -140,47 +142,20 @@ public:
 
 // A main-loop script that logs "script:<method>" and answers true, so that a
 // test can see when the tree calls it and that the answer is ignored.
-class TreeRecordingInstance : public ScriptInstance {
+class TreeRecordingInstance : public StubScriptInstance {
 public:
-	Ref<Script> script;
-
-	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
-	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
-	void get_property_list(List<PropertyInfo> *p_properties) const override {}
-	void get_method_list(List<MethodInfo> *p_list) const override {}
-	bool has_method(const StringName &p_method) const override { return true; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		if (TreeLogNode::log)
 			TreeLogNode::log->push_back(std::string("script:") + String(p_method).utf8().get_data());
 		r_error.error = Variant::CallError::CALL_OK;
 		return true;
 	}
-	using ScriptInstance::call;
-	void notification(int p_notification) override {}
-	Ref<Script> get_script() const override { return script; }
-	ScriptLanguage *get_language() override { return nullptr; }
+	using StubScriptInstance::call;
 };
 
-class TreeRecordingScript : public Script {
-	OBJ_TYPE(TreeRecordingScript, Script);
-
-public:
-	bool can_instance() const override { return true; }
-	StringName get_instance_base_type() const override { return "SceneTree"; }
-	ScriptInstance *instance_create(Object *p_this) override {
-		TreeRecordingInstance *ri = memnew(TreeRecordingInstance);
-		ri->script = Ref<Script>(this);
-		return ri;
-	}
-	bool instance_has(const Object *p_this) const override { return false; }
-	bool has_source_code() const override { return false; }
-	String get_source_code() const override { return String(); }
-	void set_source_code(const String &p_code) override {}
-	Error reload() override { return OK; }
-	bool is_tool() const override { return false; }
-	String get_node_type() const override { return String(); }
-	ScriptLanguage *get_language() const override { return nullptr; }
-};
+inline StubScriptInstance *make_tree_recording_instance() {
+	return memnew(TreeRecordingInstance);
+}
 
 // A tree over a FakeVisualServer; tree->init() has run, so nodes added under
 // the root enter at once.
@@ -198,17 +173,7 @@ protected:
 		if (done)
 			return;
 		done = true;
-		register_scene_types();
-		if (!SceneStringNames::get_singleton())
-			SceneStringNames::create();
-		if (!ObjectTypeDB::type_exists("Node")) {
-			Node::init_node_hrcr();
-			ObjectTypeDB::register_type<Node>();
-		}
-		if (!ObjectTypeDB::type_exists("Viewport"))
-			ObjectTypeDB::register_type<Viewport>();
-		if (!ObjectTypeDB::type_exists("SceneTree"))
-			ObjectTypeDB::register_type<SceneTree>();
+		scene_test_register_tree_types();
 		ObjectTypeDB::register_type<TreeLogNode>();
 	}
 
@@ -244,7 +209,7 @@ protected:
 	}
 
 	// Gives the tree a main-loop script that logs its calls.
-	void attach_script() { tree->set_script(Ref<Script>(memnew(TreeRecordingScript)).get_ref_ptr()); }
+	void attach_script() { tree->set_script(Ref<Script>(memnew(StubScript("SceneTree", make_tree_recording_instance))).get_ref_ptr()); }
 
 	// The log so far as one line, then forget it.
 	std::string take() {

@@ -11,34 +11,13 @@
 #include "scene/register_scene_types.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "viewport_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-Variant cl_id(const RID &p_rid) {
-	return Variant((int)p_rid.get_id());
-}
-
-// One expected server call: name and recorded arguments.
-struct ClCall {
-	String name;
-	std::vector<Variant> args;
-};
-
-void cl_expect_calls(const FakeVisualServer &p_vs, const std::vector<ClCall> &p_expected) {
-	std::vector<FakeVisualServer::Call> got = p_vs.calls();
-	std::string names;
-	for (const FakeVisualServer::Call &c : got)
-		names += std::string(c.name.utf8().get_data()) + " ";
-	ASSERT_EQ(got.size(), p_expected.size()) << names;
-	for (size_t i = 0; i < got.size(); i++) {
-		EXPECT_EQ(got[i].name, p_expected[i].name) << i;
-		EXPECT_EQ(got[i].args, p_expected[i].args) << i;
-	}
-}
 
 void cl_expect_matrix(const Matrix32 &p_got, const Matrix32 &p_want) {
 	for (int i = 0; i < 3; i++) {
@@ -70,7 +49,7 @@ protected:
 
 TEST_F(CanvasLayerTest, StartsAsLayerOneWithAnIdentityTransform) {
 	EXPECT_EQ(vs.call_names(), (std::vector<String>{ "canvas_create" }));
-	EXPECT_EQ(cl_id(layer->get_world_2d()->get_canvas()), vs.last("canvas_create").result);
+	EXPECT_EQ(viewport_test_id(layer->get_world_2d()->get_canvas()), vs.last("canvas_create").result);
 	EXPECT_EQ(layer->get_layer(), 1);
 	EXPECT_EQ(layer->get_offset(), Vector2(0, 0));
 	EXPECT_EQ(layer->get_rotation(), 0.0f);
@@ -171,9 +150,9 @@ TEST_F(CanvasLayerTree, AttachesWithTheLatestValuesAndDetaches) {
 	EXPECT_EQ(layer->get_viewport_size(), Size2(640, 480));
 	Matrix32 moved;
 	moved.elements[2] = Vector2(4, 5);
-	cl_expect_calls(vs, { { "viewport_attach_canvas", { cl_id(vp), cl_id(canvas) } },
-								{ "viewport_set_canvas_layer", { cl_id(vp), cl_id(canvas), -3 } },
-								{ "viewport_set_canvas_transform", { cl_id(vp), cl_id(canvas), moved } } });
+	viewport_test_expect_calls(vs, { { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
+								{ "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), -3 } },
+								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), moved } } });
 
 	// Attached: each change goes out at once.
 	vs.clear_log();
@@ -182,13 +161,13 @@ TEST_F(CanvasLayerTree, AttachesWithTheLatestValuesAndDetaches) {
 	Matrix32 direct;
 	direct.elements[0] = Vector2(2, 0);
 	layer->set_transform(direct);
-	cl_expect_calls(vs, { { "viewport_set_canvas_layer", { cl_id(vp), cl_id(canvas), 2 } },
-								{ "viewport_set_canvas_transform", { cl_id(vp), cl_id(canvas), Matrix32() } },
-								{ "viewport_set_canvas_transform", { cl_id(vp), cl_id(canvas), direct } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), 2 } },
+								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), Matrix32() } },
+								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), direct } } });
 
 	vs.clear_log();
 	root->remove_child(layer);
-	cl_expect_calls(vs, { { "viewport_remove_canvas", { cl_id(vp), cl_id(canvas) } } });
+	viewport_test_expect_calls(vs, { { "viewport_remove_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } } });
 	EXPECT_FALSE(layer->get_viewport().is_valid());
 	EXPECT_EQ(layer->get_viewport_size(), Size2(1, 1));
 	// The world and its canvas outlive the detach.
@@ -205,13 +184,13 @@ TEST_F(CanvasLayerTree, AttachesToTheNearestViewport) {
 	inner->add_child(holder);
 	holder->add_child(layer);
 	EXPECT_EQ(layer->get_viewport(), inner->get_viewport());
-	EXPECT_EQ(vs.last("viewport_attach_canvas").args[0], cl_id(inner->get_viewport()));
+	EXPECT_EQ(vs.last("viewport_attach_canvas").args[0], viewport_test_id(inner->get_viewport()));
 
 	// Moved out from under the inner viewport: it attaches to the root.
 	holder->remove_child(layer);
 	root->add_child(layer);
 	EXPECT_EQ(layer->get_viewport(), root->get_viewport());
-	EXPECT_EQ(vs.last("viewport_attach_canvas").args[0], cl_id(root->get_viewport()));
+	EXPECT_EQ(vs.last("viewport_attach_canvas").args[0], viewport_test_id(root->get_viewport()));
 }
 
 } // namespace

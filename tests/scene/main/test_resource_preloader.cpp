@@ -7,6 +7,7 @@
 #include "scene/main/resource_preloader.h"
 #include "scene/scene_string_names.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ protected:
 	ResourcePreloader *pre = nullptr;
 
 	static void SetUpTestSuite() {
-		if (!SceneStringNames::get_singleton())
-			SceneStringNames::create();
-		if (!ObjectTypeDB::type_exists("Node")) {
-			Node::init_node_hrcr();
-			ObjectTypeDB::register_type<Node>();
-		}
+		scene_test_register_node_types();
 		ObjectTypeDB::register_type<ResourcePreloader>();
 	}
 	void SetUp() override { pre = memnew(ResourcePreloader); }

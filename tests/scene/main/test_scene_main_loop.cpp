@@ -12,24 +12,42 @@
 #include <memory>
 #include <thread>
 
-TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
-	TreeLogNode *p = add("P");
-	TreeLogNode *v = add("V");
-	TreeLogNode *d = add("D");
-	p->set_fixed_process(true);
-	p->set_process(true); // not a fixed-step member: stays silent here
-	p->add_to_group("g");
-	v->add_to_group("_viewports");
-	tree->connect("fixed_frame", v, "on_signal", Node::make_binds("fixed_frame"));
-	tree->connect("idle_frame", v, "on_signal", Node::make_binds("idle_frame"));
+namespace {
 
-	p->mark_xform();
-	p->xform_on_step = true;
-	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
-	d->queue_delete();
-	attach_script();
-	take();
+// A tree where every part of a frame step has something to do.
+class SceneTreeFrameTest : public SceneTreeFixture {
+protected:
+	// P processes in both steps (each step must call only its own kind), has
+	// a moved transform (moved again from its step) and a coalesced call
+	// waiting; V stands for a viewport and hears both frame signals; D is
+	// queued for deletion; the script is attached and the log emptied.
+	// Returns P.
+	TreeLogNode *set_up_frame() {
+		TreeLogNode *p = add("P");
+		TreeLogNode *v = add("V");
+		TreeLogNode *d = add("D");
+		p->set_fixed_process(true);
+		p->set_process(true);
+		p->add_to_group("g");
+		v->add_to_group("_viewports");
+		tree->connect("fixed_frame", v, "on_signal", Node::make_binds("fixed_frame"));
+		tree->connect("idle_frame", v, "on_signal", Node::make_binds("idle_frame"));
 
+		// Linked before the frame, flushed only after its signal.
+		p->mark_xform();
+		p->xform_on_step = true;
+		tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
+		d->queue_delete();
+		attach_script();
+		take();
+		return p;
+	}
+};
+
+} // namespace
+
+TEST_F(SceneTreeFrameTest, IterationRunsItsStepsInOrder) {
+	TreeLogNode *p = set_up_frame();
 	// The script's answer (true) does not end the run.
 	EXPECT_FALSE(tree->iteration(0.25));
 	EXPECT_EQ(take(), "P:xform | script:iteration | V:fixed_frame | P:fixed | P:ping u | P:xform | V:update_worlds | D:deleted");
@@ -37,25 +55,8 @@ TEST_F(SceneTreeFixture, IterationRunsItsStepsInOrder) {
 	EXPECT_FLOAT_EQ(p->get_fixed_process_delta_time(), 0.25f);
 }
 
-TEST_F(SceneTreeFixture, IdleRunsItsStepsInOrder) {
-	TreeLogNode *p = add("P");
-	TreeLogNode *v = add("V");
-	TreeLogNode *d = add("D");
-	p->set_process(true);
-	p->set_fixed_process(true); // not a frame member: stays silent here
-	p->add_to_group("g");
-	v->add_to_group("_viewports");
-	tree->connect("fixed_frame", v, "on_signal", Node::make_binds("fixed_frame"));
-	tree->connect("idle_frame", v, "on_signal", Node::make_binds("idle_frame"));
-
-	// Linked before the frame, flushed only after "idle_frame".
-	p->mark_xform();
-	p->xform_on_step = true;
-	tree->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "u");
-	d->queue_delete();
-	attach_script();
-	take();
-
+TEST_F(SceneTreeFrameTest, IdleRunsItsStepsInOrder) {
+	TreeLogNode *p = set_up_frame();
 	EXPECT_FALSE(tree->idle(0.5));
 	EXPECT_EQ(take(), "script:idle | V:idle_frame | P:xform | P:process | P:ping u | P:xform | V:update_worlds | D:deleted");
 	EXPECT_FLOAT_EQ(tree->get_idle_process_time(), 0.5f);

@@ -11,6 +11,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,7 @@ protected:
 	TimerTestListener *listener = nullptr;
 
 	static void SetUpTestSuite() {
-		register_scene_types();
-		if (!SceneStringNames::get_singleton())
-			SceneStringNames::create();
-		if (!ObjectTypeDB::type_exists("Node")) {
-			Node::init_node_hrcr();
-			ObjectTypeDB::register_type<Node>();
-		}
-		if (!ObjectTypeDB::type_exists("Viewport"))
-			ObjectTypeDB::register_type<Viewport>();
-		if (!ObjectTypeDB::type_exists("SceneTree"))
-			ObjectTypeDB::register_type<SceneTree>();
+		scene_test_register_tree_types();
 		if (!ObjectTypeDB::type_exists("Timer"))
 			ObjectTypeDB::register_type<Timer>();
 		ObjectTypeDB::register_type<TimerTestListener>();

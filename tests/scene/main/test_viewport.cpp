@@ -8,26 +8,6 @@
 
 namespace {
 
-// One expected server call: name and recorded arguments.
-struct VptCall {
-	String name;
-	std::vector<Variant> args;
-};
-
-// The server's log equals p_expected, call by call.
-void vpt_expect_calls(const FakeVisualServer &p_vs, const std::vector<VptCall> &p_expected) {
-	std::vector<FakeVisualServer::Call> got = p_vs.calls();
-	std::string names;
-	for (const FakeVisualServer::Call &c : got)
-		names += std::string(c.name.utf8().get_data()) + " ";
-	ASSERT_EQ(got.size(), p_expected.size()) << names;
-	for (size_t i = 0; i < got.size(); i++) {
-		SCOPED_TRACE(std::string(p_expected[i].name.utf8().get_data()));
-		EXPECT_EQ(got[i].name, p_expected[i].name);
-		EXPECT_EQ(got[i].args, p_expected[i].args);
-	}
-}
-
 class ViewportOffTree : public ViewportFixture {};
 class ViewportInTree : public ViewportTreeFixture {};
 
@@ -60,7 +40,7 @@ TEST_F(ViewportOffTree, RootEntersOnScreenWithScenarioCanvasAndWindowRect) {
 			calls.push_back(c);
 	OS::VideoMode vm = OS::get_singleton()->get_video_mode(0);
 	String rect = "ViewportRect(0, 0, " + itos(vm.width) + ", " + itos(vm.height) + ")";
-	std::vector<VptCall> expected = {
+	std::vector<ViewportTestCall> expected = {
 		{ "viewport_attach_to_screen", { viewport_test_id(vp), 0 } },
 		{ "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root->get_world()->get_scenario()) } },
 		{ "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(root->find_world_2d()->get_canvas()) } },
@@ -86,7 +66,7 @@ TEST_F(ViewportInTree, NestedViewportShowsTheParentWorldOffScreen) {
 	RID canvas = child->find_world_2d()->get_canvas();
 	vs.clear_log();
 	root->add_child(child);
-	vpt_expect_calls(vs, {
+	viewport_test_expect_calls(vs, {
 								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root->get_world()->get_scenario()) } },
 								 { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
 								 { "viewport_set_rect", { viewport_test_id(vp), "ViewportRect(0, 0, 0, 0)" } },
@@ -97,7 +77,7 @@ TEST_F(ViewportInTree, NestedViewportShowsTheParentWorldOffScreen) {
 
 	vs.clear_log();
 	root->remove_child(child);
-	vpt_expect_calls(vs, {
+	viewport_test_expect_calls(vs, {
 								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(RID()) } },
 								 { "viewport_remove_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
 						 });
@@ -116,7 +96,7 @@ TEST_F(ViewportInTree, OwnWorldReplacesTheParentWorldAndBack) {
 	ASSERT_TRUE(child->is_using_own_world());
 	RID own_scenario = child->find_world()->get_scenario();
 	EXPECT_NE(own_scenario, root_scenario);
-	vpt_expect_calls(vs, {
+	viewport_test_expect_calls(vs, {
 								 { "scenario_create", {} },
 								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(own_scenario) } },
 						 });
@@ -126,7 +106,7 @@ TEST_F(ViewportInTree, OwnWorldReplacesTheParentWorldAndBack) {
 	EXPECT_TRUE(vs.calls().empty());
 
 	child->set_use_own_world(false);
-	vpt_expect_calls(vs, {
+	viewport_test_expect_calls(vs, {
 								 { "free", { viewport_test_id(own_scenario) } },
 								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root_scenario) } },
 						 });
@@ -167,7 +147,7 @@ TEST_F(ViewportInTree, CanvasTransformReachesTheCanvasOnlyWhileAttached) {
 
 	vs.clear_log();
 	child->set_canvas_transform(Matrix32());
-	vpt_expect_calls(vs, { { "viewport_set_canvas_transform", { vp, canvas, Matrix32() } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_canvas_transform", { vp, canvas, Matrix32() } } });
 	// Back at identity, entering again sends nothing extra.
 	root->remove_child(child);
 	vs.clear_log();
@@ -184,7 +164,7 @@ TEST_F(ViewportInTree, RemovingTheLastWorldDetachesTheScenario) {
 	root->set_world(Ref<World>());
 	// The root's world went with its last reference; neither viewport may
 	// keep showing its scenario.
-	vpt_expect_calls(vs, {
+	viewport_test_expect_calls(vs, {
 								 { "free", { viewport_test_id(scenario) } },
 								 { "viewport_set_scenario", { viewport_test_id(root->get_viewport()), viewport_test_id(RID()) } },
 						 });
@@ -277,7 +257,7 @@ TEST_F(ViewportOffTree, StretchScalesTheOverrideSizeWithMarginsToTheRect) {
 	expected.elements[1] = Vector2(0, 2);
 	expected.elements[2] = Vector2(20, 20);
 	EXPECT_EQ(vp->get_final_transform(), expected);
-	vpt_expect_calls(vs, { { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected } } });
 
 	// The global canvas transform applies first, inside the stretch.
 	Matrix32 global;
@@ -285,7 +265,7 @@ TEST_F(ViewportOffTree, StretchScalesTheOverrideSizeWithMarginsToTheRect) {
 	vs.clear_log();
 	vp->set_global_canvas_transform(global);
 	EXPECT_EQ(vp->get_final_transform().xform(Vector2(0, 0)), Vector2(30, 20));
-	vpt_expect_calls(vs, { { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected * global } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_global_canvas_transform", { viewport_test_id(vp->get_viewport()), expected * global } } });
 	memdelete(vp);
 }
 
@@ -320,7 +300,7 @@ TEST_F(ViewportOffTree, UnchangedSettersSendNothing) {
 	// The background flag is passed on every time.
 	vs.clear_log();
 	vp->set_transparent_background(false);
-	vpt_expect_calls(vs, { { "viewport_set_transparent_background", { viewport_test_id(vp->get_viewport()), false } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_transparent_background", { viewport_test_id(vp->get_viewport()), false } } });
 	memdelete(vp);
 }
 

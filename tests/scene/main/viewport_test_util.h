@@ -13,6 +13,7 @@
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
+#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 
@@ -59,23 +60,33 @@ inline Variant viewport_test_id(const RID &p_rid) {
 	return Variant((int)p_rid.get_id());
 }
 
+// One expected server call: name and recorded arguments.
+struct ViewportTestCall {
+	String name;
+	std::vector<Variant> args;
+};
+
+// The server's log equals p_expected, call by call.
+inline void viewport_test_expect_calls(const FakeVisualServer &p_vs, const std::vector<ViewportTestCall> &p_expected) {
+	std::vector<FakeVisualServer::Call> got = p_vs.calls();
+	std::string names;
+	for (const FakeVisualServer::Call &c : got)
+		names += std::string(c.name.utf8().get_data()) + " ";
+	ASSERT_EQ(got.size(), p_expected.size()) << names;
+	for (size_t i = 0; i < got.size(); i++) {
+		SCOPED_TRACE(std::string(p_expected[i].name.utf8().get_data()));
+		EXPECT_EQ(got[i].name, p_expected[i].name);
+		EXPECT_EQ(got[i].args, p_expected[i].args);
+	}
+}
+
 // The scene classes and names the tree needs, once per program.
 inline void viewport_test_register_once() {
 	static bool done = false;
 	if (done)
 		return;
 	done = true;
-	register_scene_types();
-	if (!SceneStringNames::get_singleton())
-		SceneStringNames::create();
-	if (!ObjectTypeDB::type_exists("Node")) {
-		Node::init_node_hrcr();
-		ObjectTypeDB::register_type<Node>();
-	}
-	if (!ObjectTypeDB::type_exists("Viewport"))
-		ObjectTypeDB::register_type<Viewport>();
-	if (!ObjectTypeDB::type_exists("SceneTree"))
-		ObjectTypeDB::register_type<SceneTree>();
+	scene_test_register_tree_types();
 	// Counters live on the stack, which registers nothing by itself.
 	ObjectTypeDB::register_type<ViewportSignalCounter>();
 }

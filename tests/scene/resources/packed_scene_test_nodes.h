@@ -16,6 +16,7 @@
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
+#include "scene/scene_test_types.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -162,12 +163,7 @@ inline std::string bundle_text(const Dictionary &p_d) {
 
 // Registers the classes the scene tests make by name.
 inline void register_test_types() {
-	if (!SceneStringNames::get_singleton())
-		SceneStringNames::create();
-	if (!ObjectTypeDB::type_exists("Node")) {
-		Node::init_node_hrcr();
-		ObjectTypeDB::register_type<Node>();
-	}
+	scene_test_register_node_types();
 	ObjectTypeDB::register_type<PackedScene>();
 	ObjectTypeDB::register_type<PackTestNode>();
 }

@@ -96,6 +96,18 @@ protected:
 		clock->connect("timeout", outer, "on_hit", Node::make_binds("tick"), Object::CONNECT_PERSIST);
 		return outer;
 	}
+
+	// The outer tree packed and saved as res://level.scn, over a saved
+	// sub-scene; nothing of either stays in memory.
+	void save_level_scene() {
+		save_sub_scene();
+		Node *outer = outer_tree();
+		ASSERT_NE(outer, nullptr);
+		Ref<PackedScene> scene = memnew(PackedScene);
+		pack_quietly(scene, outer);
+		memdelete(outer);
+		ASSERT_EQ(save(scene, "res://level.scn"), OK);
+	}
 };
 
 TEST_F(PackedSceneFile, SavedSceneLoadsBackAsTheSameTree) {
@@ -138,14 +150,7 @@ TEST_F(PackedSceneFile, SavedSceneLoadsBackAsTheSameTree) {
 // from its scene file: not its recorded values, groups and connections, and
 // never a property kept out of instance states.
 TEST_F(PackedSceneFile, RepackingAnEditedInstanceStoresOnlyChanges) {
-	save_sub_scene();
-	Node *outer = outer_tree();
-	ASSERT_NE(outer, nullptr);
-	Ref<PackedScene> scene = memnew(PackedScene);
-	pack_quietly(scene, outer);
-	memdelete(outer);
-	ASSERT_EQ(save(scene, "res://level.scn"), OK);
-	scene = Ref<PackedScene>();
+	ASSERT_NO_FATAL_FAILURE(save_level_scene());
 
 	Ref<PackedScene> level = ResourceLoader::load("res://level.scn");
 	ASSERT_TRUE(level.is_valid());
@@ -177,14 +182,7 @@ TEST_F(PackedSceneFile, RepackingAnEditedInstanceStoresOnlyChanges) {
 // A scene loaded from its file and instanced under the tree's root becomes
 // a live part of the tree: its timer starts when ready and calls the root.
 TEST_F(PackedSceneFile, InstancedSceneRunsUnderTheTree) {
-	save_sub_scene();
-	Node *outer = outer_tree();
-	ASSERT_NE(outer, nullptr);
-	Ref<PackedScene> scene = memnew(PackedScene);
-	pack_quietly(scene, outer);
-	memdelete(outer);
-	ASSERT_EQ(save(scene, "res://level.scn"), OK);
-	scene = Ref<PackedScene>();
+	ASSERT_NO_FATAL_FAILURE(save_level_scene());
 
 	FakeVisualServer *vs = memnew(FakeVisualServer);
 	MessageQueue *mq = memnew(MessageQueue(64));

@@ -569,6 +569,38 @@ TEST_F(RasterScene, DirectionalLightDrawsOneShadowMapPerSplit) {
 	made.push_back(sun);
 }
 
+// For tests that need a server per table row over a driver of their own:
+// a scenario seen by a camera through a screen viewport, and a unit mesh.
+// Made after the driver, so it is gone before the driver is.
+struct SceneRig {
+	Globals *globals = nullptr;
+	VisualServerRaster *vs = nullptr;
+	RID scenario, camera, vp, mesh;
+
+	explicit SceneRig(Rasterizer *p_rast) {
+		globals = memnew(Globals);
+		vs = memnew(VisualServerRaster(p_rast));
+		vs->init();
+		scenario = vs->scenario_create();
+		camera = vs->camera_create();
+		vp = vs->viewport_create();
+		vs->viewport_attach_camera(vp, camera);
+		vs->viewport_set_scenario(vp, scenario);
+		vs->viewport_attach_to_screen(vp, 0);
+		mesh = vs->mesh_create();
+		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+	}
+	~SceneRig() {
+		for (RID rid : { mesh, vp, camera, scenario })
+			vs->free(rid);
+		vs->finish();
+		memdelete(vs);
+		memdelete(globals);
+	}
+	SceneRig(const SceneRig &) = delete;
+	SceneRig &operator=(const SceneRig &) = delete;
+};
+
 // The recording driver answers orthogonal maps for every directional
 // light; this one asks for light-space perspective maps instead.
 class PerspectiveShadowRasterizer : public RecordingRasterizer {
@@ -609,18 +641,11 @@ TEST(RasterServerPerspectiveShadow, OnePassForPassZeroWhateverTheCasters) {
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
-		Globals *globals = memnew(Globals);
 		PerspectiveShadowRasterizer rast;
-		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
-		vs->init();
-		RID scenario = vs->scenario_create();
-		RID camera = vs->camera_create();
-		RID vp = vs->viewport_create();
-		vs->viewport_attach_camera(vp, camera);
-		vs->viewport_set_scenario(vp, scenario);
-		vs->viewport_attach_to_screen(vp, 0);
-		RID mesh = vs->mesh_create();
-		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+		SceneRig rig(&rast);
+		VisualServerRaster *vs = rig.vs;
+		RID scenario = rig.scenario;
+		RID mesh = rig.mesh;
 		RID sun = vs->light_create(VisualServer::LIGHT_DIRECTIONAL);
 		vs->light_set_shadow(sun, true);
 		std::vector<RID> instances;
@@ -650,11 +675,8 @@ TEST(RasterServerPerspectiveShadow, OnePassForPassZeroWhateverTheCasters) {
 		EXPECT_TRUE(rast.violations.empty());
 		for (RID rid : instances)
 			vs->free(rid);
-		for (RID rid : { sun, mesh, vp, camera, scenario })
+		for (RID rid : { sun })
 			vs->free(rid);
-		vs->finish();
-		memdelete(vs);
-		memdelete(globals);
 	}
 }
 
@@ -681,18 +703,11 @@ TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
 	for (Octree kind : { ONE_LEAF, NONE, SHORT_HEADER }) {
 		SCOPED_TRACE(kind);
 		bool with_octree = kind == ONE_LEAF;
-		Globals *globals = memnew(Globals);
 		SampledLightRasterizer rast;
-		VisualServerRaster *vs = memnew(VisualServerRaster(&rast));
-		vs->init();
-		RID scenario = vs->scenario_create();
-		RID camera = vs->camera_create();
-		RID vp = vs->viewport_create();
-		vs->viewport_attach_camera(vp, camera);
-		vs->viewport_set_scenario(vp, scenario);
-		vs->viewport_attach_to_screen(vp, 0);
-		RID mesh = vs->mesh_create();
-		vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-0.5, -0.5, -0.5), Vector3(1, 1, 1)));
+		SceneRig rig(&rast);
+		VisualServerRaster *vs = rig.vs;
+		RID scenario = rig.scenario;
+		RID mesh = rig.mesh;
 
 		RID baked = vs->baked_light_create();
 		DVector<uint8_t> octree;
@@ -776,11 +791,8 @@ TEST(RasterServerSampledLight, LinkedGeometryIsLitFromTheLeafAround) {
 
 		for (RID rid : instances)
 			vs->free(rid);
-		for (RID rid : { sampler, baked, mesh, vp, camera, scenario })
+		for (RID rid : { sampler, baked })
 			vs->free(rid);
-		vs->finish();
-		memdelete(vs);
-		memdelete(globals);
 	}
 }
 
