@@ -269,7 +269,8 @@ TEST_F(NodeTest, AbsolutePathsInsideATree) {
 		Node *expected;
 	} rows[] = {
 		{ "/root/A", a },
-		{ "/x/root/A", a },
+		{ "/x/root/A", nullptr },
+		{ "/root/x/A", nullptr },
 		{ "/root", t.root() },
 		{ "/x", nullptr },
 		{ "/A", nullptr },
