@@ -111,7 +111,7 @@ void Node::_propagate_enter_tree() {
 	data.ready_sent = false;
 
 	for (const StringName *K = data.grouped.next(nullptr); K; K = data.grouped.next(K))
-		data.tree->add_to_group(*K, this);
+		data.tree->_add_to_group_nocheck(*K, this);
 
 	notification(NOTIFICATION_ENTER_TREE);
 
