@@ -9,6 +9,8 @@
 //   SceneInstance/N .... PackedScene::instance of a packed tree of N nodes
 //   SceneFrame/N ....... one fixed step and one idle frame of a tree of N
 //                        nodes, all with fixed and idle processing on
+//   SceneEnterLeave/N .. that tree entering the running tree, one frame,
+//                        and leaving it again
 //   GetNodeRelative .... get_node("L1/.../L8") from the top of a chain of
 //                        eight levels, eight siblings at each level
 //   GetNodeAbsolute .... get_node("/root/C/L1/.../L7"), same chain, depth 8
@@ -130,6 +132,22 @@ void SceneFrame(benchmark::State &state) {
 	state.counters["per_node"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void SceneEnterLeave(benchmark::State &state) {
+	bench_scene_tree_env();
+	const int count = state.range(0);
+	BenchSceneTreeRunning run;
+	Node *top = bench_scene_tree_build(count, true);
+	for (auto _ : state) {
+		run.tree->get_root()->add_child(top);
+		// A frame sorts the processing groups, as in a running game.
+		run.tree->idle(1.0f / 60);
+		run.tree->get_root()->remove_child(top);
+	}
+	memdelete(top);
+	state.counters["per_node"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SceneEnterLeave)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Eight levels L1..L8 under a top C; each level also has seven siblings
 // before the one the path follows, so every step scans.
