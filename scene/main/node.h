@@ -108,6 +108,7 @@ private:
 		StringName name; // unique among siblings
 		SceneTree *tree = nullptr;
 		bool inside_tree = false;
+		bool ready_sent = false; // READY sent since the last entering
 		Viewport *viewport = nullptr; // the node itself or the nearest viewport above
 
 		HashMap<StringName, GroupData, StringNameHasher> grouped;

@@ -10,7 +10,7 @@
 // Call tree of a subtree attached under a node inside a tree:
 //   add_child -> _add_child_nocheck -> _set_tree(tree)
 //     _propagate_enter_tree   pre-order: ENTER_TREE, _enter_tree, "enter_tree"
-//     _propagate_ready        post-order: _ready, READY
+//     _propagate_ready        post-order: _ready, READY (once per entering)
 //     tree_changed
 
 #include "scene/main/node.h"
@@ -108,9 +108,10 @@ void Node::_propagate_enter_tree() {
 		data.viewport = data.parent ? data.parent->data.viewport : nullptr;
 
 	data.inside_tree = true;
+	data.ready_sent = false;
 
 	for (const StringName *K = data.grouped.next(nullptr); K; K = data.grouped.next(K))
-		data.tree->add_to_group(*K, this);
+		data.tree->_add_to_group_nocheck(*K, this);
 
 	notification(NOTIFICATION_ENTER_TREE);
 
@@ -130,10 +131,15 @@ void Node::_propagate_enter_tree() {
 }
 
 void Node::_propagate_ready() {
+	// A child that a handler added while this node was entering became
+	// ready through add_child, with its whole subtree; once is enough.
 	data.blocked++;
-	for (int i = 0; i < data.children.size(); i++)
-		data.children[i]->_propagate_ready();
+	for (int i = 0; i < data.children.size(); i++) {
+		if (!data.children[i]->data.ready_sent)
+			data.children[i]->_propagate_ready();
+	}
 	data.blocked--;
+	data.ready_sent = true;
 	notification(NOTIFICATION_READY);
 }
 

@@ -40,9 +40,12 @@ Node *Node::_get_node(const NodePath &p_path) const {
 			continue;
 		}
 
+		// Only the top's own name leads into the tree: a path naming
+		// anything else above it addresses no node of this tree.
 		if (!current) {
-			if (name == top->data.name)
-				current = top;
+			if (name != top->data.name)
+				return nullptr;
+			current = top;
 			continue;
 		}
 

@@ -9,12 +9,14 @@
 #include "core/set.h"
 
 void ResourcePreloader::_set_resources(const Array &p_data) {
-	resources.clear();
-
+	// Checked before clearing: a malformed stored form must not cost the
+	// resources already held.
 	ERR_FAIL_COND(p_data.size()!=2);
 	DVector<String> names = p_data[0];
 	Array resdata = p_data[1];
 	ERR_FAIL_COND(names.size()!=resdata.size());
+
+	resources.clear();
 
 	DVector<String>::Read r = names.read();
 	for (int i = 0; i < resdata.size(); i++) {

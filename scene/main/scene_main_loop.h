@@ -184,6 +184,11 @@ private:
 	// Fits the root viewport to the window with the stretch settings.
 	void _update_root_rect();
 
+	// Joining for a node whose own group list already rules out a second
+	// entry: the membership scan of add_to_group would make a large
+	// subtree's entering quadratic.
+	void _add_to_group_nocheck(const StringName &p_group, Node *p_node);
+
 	friend class Node;
 	friend class Viewport;
 

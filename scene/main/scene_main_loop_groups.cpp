@@ -35,14 +35,27 @@ void SceneTree::add_to_group(const StringName &p_group, Node *p_node) {
 	E->get().last_tree_version = 0;
 }
 
+void SceneTree::_add_to_group_nocheck(const StringName &p_group, Node *p_node) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E)
+		E = group_map.insert(p_group, Group());
+	E->get().nodes.push_back(p_node);
+	E->get().last_tree_version = 0;
+}
+
 void SceneTree::remove_from_group(const StringName &p_group, Node *p_node) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	ERR_FAIL_COND(!E);
 
 	// Removing keeps the order of the rest, so a sorted group stays sorted.
-	int idx = E->get().nodes.find(p_node);
+	// The search runs from the end: a subtree leaves last node first, which
+	// in a sorted group is the last member, so leaving stays cheap.
+	Vector<Node *> &nodes = E->get().nodes;
+	int idx = nodes.size() - 1;
+	while (idx >= 0 && nodes[idx] != p_node)
+		idx--;
 	if (idx != -1)
-		E->get().nodes.remove(idx);
+		nodes.remove(idx);
 	if (E->get().nodes.empty())
 		group_map.erase(E);
 }

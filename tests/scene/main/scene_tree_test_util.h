@@ -38,6 +38,9 @@ public:
 	// to mark the input as handled.
 	Node *free_on_ping = nullptr;
 	Node *join_on_ping = nullptr;
+	// Freed from this node's process notification or notification 42 (the
+	// node itself when it points here).
+	Node *free_on_notify = nullptr;
 	bool relink_on_xform = false;
 	bool xform_on_step = false; // links itself from its process notifications
 	bool handle_input = false;
@@ -77,6 +80,11 @@ public:
 					rec("n42");
 				break;
 		}
+		if (free_on_notify && (p_what == NOTIFICATION_PROCESS || p_what == 42)) {
+			Node *n = free_on_notify;
+			free_on_notify = nullptr;
+			memdelete(n);
+		}
 	}
 
 	void ping(const Variant &p_a, const Variant &p_b) {
@@ -90,6 +98,8 @@ public:
 			Node *n = free_on_ping;
 			free_on_ping = nullptr;
 			memdelete(n);
+			if (n == this)
+				return;
 		}
 		if (unique_on_ping)
 			get_tree()->call_group(SceneTree::GROUP_CALL_UNIQUE, "g", "ping", "again");

@@ -91,6 +91,7 @@ TEST_F(NodeTest, RenamingStripsSeparatorsAndRefusesEmpty) {
 		{ "plain", "plain", nullptr },
 		{ "@", "old", "Condition ' name==\"\" ' is true." },
 		{ ":/", "old", "Condition ' name==\"\" ' is true." },
+		{ "", "old", "Condition ' name==\"\" ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
@@ -269,7 +270,8 @@ TEST_F(NodeTest, AbsolutePathsInsideATree) {
 		Node *expected;
 	} rows[] = {
 		{ "/root/A", a },
-		{ "/x/root/A", a },
+		{ "/x/root/A", nullptr },
+		{ "/root/x/A", nullptr },
 		{ "/root", t.root() },
 		{ "/x", nullptr },
 		{ "/A", nullptr },
@@ -279,6 +281,22 @@ TEST_F(NodeTest, AbsolutePathsInsideATree) {
 		EXPECT_EQ(a->_get_node(NodePath(r.path)), r.expected);
 	}
 	EXPECT_EQ(path_text(a->get_path()), "/root/A");
+}
+
+// Paths that name nothing in a tree: get_node reports once and finds
+// nothing, whatever the shape of the text.
+TEST_F(NodeTest, GetNodeOnMalformedPathsFindsNothing) {
+	RunningTree t;
+	Node *a = make_node("A");
+	t.root()->add_child(a);
+	const char *paths[] = { "/", "//", "/root//A/x", "A", "../../..", "/..", "/root/A/../../..", "@1", "/root/A/B:c" };
+	for (const char *path : paths) {
+		SCOPED_TRACE(path);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(a->get_node(NodePath(path)), nullptr);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !node ' is true. returned: __null" }));
+		EXPECT_EQ(t.root()->get_child_count(), 1);
+	}
 }
 
 TEST_F(NodeTest, GetPathAndGetPathTo) {

@@ -139,14 +139,20 @@ TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
 	m->delete_self_on_ready = false;
 }
 
-TEST_F(NodeLifecycleTest, ChildAddedDuringEnterEntersOnceAndIsReadyTwice) {
+TEST_F(NodeLifecycleTest, ChildAddedDuringEnterEntersOnceAndIsReadyOnce) {
 	RunningTree t;
 	MeddlingNode *m = memnew(MeddlingNode);
 	m->set_name("M");
 	m->add_own_child_on_enter = true;
 	event_log().clear();
 	t.root()->add_child(m);
-	EXPECT_EQ(event_log(), std::vector<std::string>({ "Late:ENTER", "Late:enter_tree", "Late:READY", "Late:PARENTED", "Late:READY" }));
+	EXPECT_EQ(event_log(), std::vector<std::string>({ "Late:ENTER", "Late:enter_tree", "Late:READY", "Late:PARENTED" }));
+
+	// Entering again is a new entering: one more ready, still only one.
+	event_log().clear();
+	t.root()->remove_child(m);
+	t.root()->add_child(m);
+	EXPECT_EQ(event_log(), std::vector<std::string>({ "Late:exit_tree", "Late:EXIT", "Late:ENTER", "Late:enter_tree", "Late:READY" }));
 }
 
 TEST_F(NodeLifecycleTest, ProcessFlagsJoinGroupsInsideOrOutsideATree) {

@@ -134,7 +134,7 @@ TEST_F(ResourcePreloaderTest, StoredFormIsSorted) {
 	EXPECT_EQ(props.front()->get().usage, 5u);
 }
 
-// A bad stored form leaves the preloader empty; a bad resource is skipped;
+// A bad stored form leaves the preloader as it was; a bad resource is skipped;
 // a repeated name keeps the last resource.
 TEST_F(ResourcePreloaderTest, ReadingStoredForm) {
 	auto form = [](std::initializer_list<const char *> p_names, std::initializer_list<Variant> p_res) {
@@ -158,8 +158,8 @@ TEST_F(ResourcePreloaderTest, ReadingStoredForm) {
 		std::vector<std::string> errors;
 	};
 	const Case cases[] = {
-		{ "one element", one, "", { "Condition ' p_data.size()!=2 ' is true." } },
-		{ "3 names, 2 resources", form({ "a", "b", "c" }, { res("ra"), res("rb") }), "", { "Condition ' names.size()!=resdata.size() ' is true." } },
+		{ "one element", one, "old=rold;", { "Condition ' p_data.size()!=2 ' is true." } },
+		{ "3 names, 2 resources", form({ "a", "b", "c" }, { res("ra"), res("rb") }), "old=rold;", { "Condition ' names.size()!=resdata.size() ' is true." } },
 		{ "null resource skipped", form({ "a", "b" }, { Variant(), res("rb") }), "b=rb;", { "Condition ' !resource.is_valid() ' is true. Continuing..:" } },
 		{ "repeated name", form({ "a", "a" }, { res("r1"), res("r2") }), "a=r2;", {} },
 	};

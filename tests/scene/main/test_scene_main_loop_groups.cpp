@@ -125,6 +125,70 @@ TEST_F(SceneTreeGroupFixture, MemberFreedDuringARealtimeWalkIsSkipped) {
 	EXPECT_EQ(take(), "A:ping | B:deleted | C:ping");
 }
 
+// A member freed from a group call (itself or another one) or from a group
+// notification: the walk goes on, a freed member is never reached again,
+// and queued calls to it are dropped. A (with child B) and C are in "f".
+TEST_F(SceneTreeGroupFixture, FreeingDuringAGroupWalkTable) {
+	const uint32_t R = SceneTree::GROUP_CALL_REVERSE, T = SceneTree::GROUP_CALL_REALTIME,
+				   U = SceneTree::GROUP_CALL_UNIQUE;
+	enum Via { CALL, NOTIFY, PROCESS };
+	struct Row {
+		const char *what;
+		Via via;
+		uint32_t flags;
+		char freer;
+		char freed;
+		const char *log; // the call, the queue flush and one frame
+	} rows[] = {
+		{ "realtime, frees a later member", CALL, T, 'A', 'C', "A:ping | C:deleted | B:ping" },
+		{ "realtime, frees itself", CALL, T, 'C', 'C', "A:ping | B:ping | C:ping | C:deleted" },
+		{ "realtime reversed, frees a subtree", CALL, T | R, 'C', 'A', "C:ping | A:deleted | B:deleted" },
+		{ "queued, frees a later member", CALL, 0, 'A', 'C', "A:ping | C:deleted | B:ping" },
+		{ "queued, frees itself", CALL, 0, 'B', 'B', "A:ping | B:ping | B:deleted | C:ping" },
+		{ "unique, frees a later member", CALL, U, 'A', 'C', "A:ping | C:deleted | B:ping" },
+		{ "notify, frees a later member", NOTIFY, 0, 'A', 'C', "A:n42 | C:deleted | B:n42" },
+		{ "process, frees a later member", PROCESS, 0, 'A', 'C', "A:process | C:deleted | B:process" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		TreeLogNode *fa = add("A");
+		TreeLogNode *fb = add("B", fa);
+		TreeLogNode *fc = add("C");
+		TreeLogNode *by_tag[3] = { fa, fb, fc };
+		const ObjectID tops[2] = { fa->get_instance_ID(), fc->get_instance_ID() };
+		for (TreeLogNode *n : by_tag) {
+			n->add_to_group("f");
+			if (r.via == PROCESS)
+				n->set_process(true);
+		}
+		TreeLogNode *freer = by_tag[r.freer - 'A'];
+		Node *freed = by_tag[r.freed - 'A'];
+		if (r.via == CALL)
+			freer->free_on_ping = freed;
+		else
+			freer->free_on_notify = freed;
+		take();
+
+		varlo_test::OutputCapture cap;
+		if (r.via == CALL)
+			tree->call_group(r.flags, "f", "ping");
+		else if (r.via == NOTIFY)
+			tree->notify_group(r.flags, "f", 42);
+		mq->flush();
+		tree->idle(0.1);
+		EXPECT_EQ(take(), r.log);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+
+		// Whatever is left goes before the next row.
+		tree->idle(0.1);
+		for (ObjectID id : tops) {
+			if (Object *o = ObjectDB::get_instance(id))
+				memdelete(o);
+		}
+		take();
+	}
+}
+
 TEST_F(SceneTreeGroupFixture, NodeJoiningDuringAWalkIsNotVisited) {
 	TreeLogNode *d = add("D");
 	a->join_on_ping = d;
