@@ -143,6 +143,11 @@ void Object::_postinitialize() {
 }
 
 bool Object::_predelete() {
+	// Deleted from inside one of its own notifications, the object would be
+	// read again by the notification still running: it stays alive (nodes
+	// have queue_delete for this).
+	const bool notifying = _notifying > 0;
+	ERR_FAIL_COND_V(notifying, false);
 	_predelete_ok = 1;
 	notification(NOTIFICATION_PREDELETE, true);
 	return _predelete_ok;
@@ -320,11 +325,13 @@ void Object::get_argument_options(const StringName &p_function, int p_idx, List<
 /*************************************************************************/
 
 void Object::notification(int p_notification, bool p_reversed) {
+	_notifying++;
 	_notificationv(p_notification, p_reversed);
 
 	// The script hears every notification after the whole class chain.
 	if (script_instance)
 		script_instance->notification(p_notification);
+	_notifying--;
 }
 
 /*************************************************************************/

@@ -348,6 +348,7 @@ private:
 	List<Connection> connections; // incoming
 	bool _block_signals = false;
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
+	int _notifying = 0; // notifications of this object still running
 	Set<Object *> change_receptors;
 	ObjectID _instance_ID = 0;
 	mutable StringName _object_type_name; // filled by the first get_type_name()

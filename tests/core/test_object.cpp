@@ -127,6 +127,17 @@ protected:
 	}
 };
 
+// Deletes itself from its own notification 1000.
+class TSelfDeleter : public Object {
+	OBJ_TYPE(TSelfDeleter, Object);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == 1000)
+			memdelete(this);
+	}
+};
+
 // A script instance that takes the names "script_var" and "shared" and logs
 // what reaches it.
 class FakeInstance : public ScriptInstance {
@@ -506,6 +517,18 @@ TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
 
 	s->keep = false;
 	memdelete(s);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+}
+
+// The notification still running would read the freed object: it stays.
+TEST_F(ObjectTest, DeletingItselfInsideItsOwnNotificationIsRefused) {
+	TSelfDeleter *o = memnew(TSelfDeleter);
+	ObjectID id = o->get_instance_ID();
+	OutputCapture cap;
+	o->notification(1000);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' notifying ' is true. returned: false" }));
+	EXPECT_EQ(ObjectDB::get_instance(id), o);
+	memdelete(o); // outside its notifications it goes
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 

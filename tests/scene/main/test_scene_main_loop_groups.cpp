@@ -189,6 +189,38 @@ TEST_F(SceneTreeGroupFixture, FreeingDuringAGroupWalkTable) {
 	}
 }
 
+// A node deleting itself from inside its own notification would be read
+// again by the notification still running: it is refused and stays.
+TEST_F(SceneTreeGroupFixture, FreeingItselfInsideItsOwnNotificationIsRefused) {
+	for (bool process : { false, true }) {
+		SCOPED_TRACE(process ? "process" : "notify");
+		TreeLogNode *a = add("A");
+		TreeLogNode *b = add("B");
+		for (TreeLogNode *n : { a, b }) {
+			n->add_to_group("f");
+			if (process)
+				n->set_process(true);
+		}
+		a->free_on_notify = a;
+		const ObjectID ids[2] = { a->get_instance_ID(), b->get_instance_ID() };
+		take();
+
+		varlo_test::OutputCapture cap;
+		if (!process)
+			tree->notify_group(0, "f", 42);
+		mq->flush();
+		tree->idle(0.1);
+		EXPECT_EQ(take(), process ? "A:process | B:process" : "A:n42 | B:n42");
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' notifying ' is true. returned: false" }));
+		EXPECT_EQ(ObjectDB::get_instance(ids[0]), a);
+
+		a->free_on_notify = nullptr;
+		for (ObjectID id : ids)
+			memdelete(ObjectDB::get_instance(id));
+		take();
+	}
+}
+
 TEST_F(SceneTreeGroupFixture, NodeJoiningDuringAWalkIsNotVisited) {
 	TreeLogNode *d = add("D");
 	a->join_on_ping = d;
