@@ -53,8 +53,8 @@ protected:
 			if (!extra->get_parent())
 				memdelete(extra);
 		}
-		if (p_what == NOTIFICATION_READY && delete_self_on_ready)
-			memdelete(this);
+		if (p_what == NOTIFICATION_READY && delete_on_ready)
+			memdelete(delete_on_ready);
 		if (p_what == NOTIFICATION_ENTER_TREE && add_own_child_on_enter && !get_child_count()) {
 			LogNode *late = memnew(LogNode);
 			late->set_name("Late");
@@ -65,7 +65,7 @@ protected:
 public:
 	bool meddle_parent_on_ready = false;
 	bool add_own_child_on_enter = false;
-	bool delete_self_on_ready = false;
+	Node *delete_on_ready = nullptr;
 };
 
 } // namespace
@@ -125,18 +125,26 @@ TEST_F(NodeLifecycleTest, ChildChangingItsParentDuringReadyIsRefused) {
 }
 
 TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
-	RunningTree t;
-	Node *p = make_node("P");
-	MeddlingNode *m = memnew(MeddlingNode);
-	m->delete_self_on_ready = true;
-	p->add_child(m);
+	// A child deleting itself is stopped by its own notification still
+	// running; deleting a sibling by the parent's walk over its children.
+	for (bool self : { true, false }) {
+		SCOPED_TRACE(self ? "itself" : "its sibling");
+		RunningTree t;
+		Node *p = make_node("P");
+		MeddlingNode *m = memnew(MeddlingNode);
+		Node *s = make_node("S");
+		p->add_child(m);
+		p->add_child(s);
+		m->delete_on_ready = self ? (Node *)m : s;
 
-	varlo_test::OutputCapture cap;
-	t.root()->add_child(p);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' walked ' is true." }));
-	ASSERT_EQ(p->get_child_count(), 1);
-	EXPECT_EQ(p->get_child(0), m);
-	m->delete_self_on_ready = false;
+		varlo_test::OutputCapture cap;
+		t.root()->add_child(p);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ self ? "Condition ' notifying ' is true. returned: false" : "Condition ' walked ' is true." }));
+		ASSERT_EQ(p->get_child_count(), 2);
+		EXPECT_EQ(p->get_child(0), m);
+		EXPECT_EQ(p->get_child(1), s);
+		m->delete_on_ready = nullptr;
+	}
 }
 
 TEST_F(NodeLifecycleTest, ChildAddedDuringEnterEntersOnceAndIsReadyOnce) {
