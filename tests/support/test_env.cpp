@@ -19,7 +19,13 @@ std::string *capture_buffer = nullptr;
 int capture_depth = 0;
 
 class TestOS : public OS_Unix {
+	VideoMode video_mode;
+
 public:
+	// A window that tests can resize: the mode set is the mode read back.
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override { video_mode = p_video_mode; }
+	VideoMode get_video_mode(int p_screen) const override { return video_mode; }
+
 	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
 		if (capture_depth > 0) {
 			va_list copy;

@@ -173,6 +173,24 @@ TEST_F(SceneTreeFixture, TreeChangeSignalsFire) {
 	EXPECT_EQ(take(), "W:tree_changed");
 }
 
+// A frame that finds the window at a new size refits the root viewport and
+// says so once.
+TEST_F(SceneTreeFixture, WindowResizeRefitsTheRootOnce) {
+	const OS::VideoMode before = OS::get_singleton()->get_video_mode(0);
+	TreeLogNode *w = add("W");
+	tree->connect("screen_resized", w, "on_signal", Node::make_binds("screen_resized"));
+	tree->idle(0.1);
+	take();
+
+	OS::get_singleton()->set_video_mode(OS::VideoMode(800, 600));
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "W:screen_resized");
+	EXPECT_EQ(tree->get_root()->get_rect(), Rect2(0, 0, 800, 600));
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "");
+	OS::get_singleton()->set_video_mode(before);
+}
+
 // ---- delete queue ---------------------------------------------------------
 
 TEST_F(SceneTreeFixture, DeletedNodeGetsNoFurtherProcessAndDoubleQueueDeletesOnce) {
