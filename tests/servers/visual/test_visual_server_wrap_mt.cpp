@@ -8,6 +8,8 @@
 // for producers (a command that blocked would hold the queue's lock).
 
 #include "servers/visual/visual_server_wrap_mt.h"
+#include "servers/visual/visual_server_raster.h"
+#include "recording_rasterizer.h"
 
 #include "../fake_visual_server.h"
 #include "core/globals.h"
@@ -530,3 +532,38 @@ TEST_F(VisualServerWrapMTTest, PoolSizeBelowOneGivesEmptyRid) {
 }
 
 } // namespace
+
+// Bad calls from a producer thread reach the concrete server on the render
+// thread: the one with a result answers the neutral value, the queued one is
+// reported there, and the queue goes on.
+TEST(VisualServerWrapMTRaster, BadRidsFromAnotherThreadAreReportedAndTheQueueGoesOn) {
+	Globals *globals = memnew(Globals);
+	RecordingRasterizer rast;
+	VisualServerRaster *raster = memnew(VisualServerRaster(&rast));
+	VisualServerWrapMT *wrapper = memnew(VisualServerWrapMT(raster, true));
+	{
+		varlo_test::OutputCapture quiet;
+		wrapper->init();
+	}
+	RID camera = wrapper->camera_create();
+
+	varlo_test::OutputCapture cap;
+	uint32_t width = 1;
+	int objects = -1;
+	std::thread producer([&] {
+		width = wrapper->texture_get_width(camera);
+		wrapper->canvas_item_add_rect(camera, Rect2(0, 0, 1, 1), Color());
+		objects = wrapper->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
+	});
+	producer.join();
+	EXPECT_EQ(width, 0u);
+	EXPECT_EQ(objects, 0);
+	// The driver's own check (here the recording driver's), then the
+	// server's look-up and its check.
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !r ' is true. returned: 0", "Condition ' !elem ' is true. returned: __null", "Condition ' !canvas_item ' is true." }));
+
+	wrapper->free(camera);
+	wrapper->finish();
+	memdelete(wrapper);
+	memdelete(globals);
+}
