@@ -423,6 +423,11 @@ class VisualServerRaster : public VisualServer {
 	bool _canvas_item_is_ancestor_or_self(RID p_item, RID p_parent);
 	/// Removes the item from its parent's list and clears its parent.
 	void _canvas_item_detach(CanvasItem *p_canvas_item);
+	// Moves a 2D light or placed occluder from the canvas r_canvas names to
+	// p_canvas (anything that is not a canvas detaches), keeping the
+	// canvases' member sets in step.
+	template <class T>
+	void _canvas_reattach(T *p_record, RID &r_canvas, Set<T *> Canvas::*p_members, RID p_canvas);
 	/// Viewports being drawn inside canvas items right now: a viewport met
 	/// again inside its own drawing is refused instead of nesting forever.
 	Set<Viewport *> canvas_nested_viewports;

@@ -27,28 +27,29 @@ RID VisualServerRaster::canvas_occluder_polygon_create() {
 	return canvas_light_occluder_polygon_owner.make_rid(occluder_poly);
 }
 
+template <class T>
+void VisualServerRaster::_canvas_reattach(T *p_record, RID &r_canvas, Set<T *> Canvas::*p_members, RID p_canvas) {
+	if (r_canvas.is_valid()) {
+		Canvas *canvas = canvas_owner.get(r_canvas);
+		if (canvas)
+			(canvas->*p_members).erase(p_record);
+	}
+
+	if (!canvas_owner.owns(p_canvas))
+		p_canvas = RID();
+
+	r_canvas = p_canvas;
+
+	if (r_canvas.is_valid())
+		(canvas_owner.get(r_canvas)->*p_members).insert(p_record);
+}
+
 /* lights */
 
 void VisualServerRaster::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {
 	Rasterizer::CanvasLight *clight = canvas_light_owner.get(p_light);
 	ERR_FAIL_COND(!clight);
-
-	if (clight->canvas.is_valid()) {
-		Canvas *canvas = canvas_owner.get(clight->canvas);
-		if (canvas)
-			canvas->lights.erase(clight);
-	}
-
-	// Anything that is not a canvas detaches.
-	if (!canvas_owner.owns(p_canvas))
-		p_canvas = RID();
-
-	clight->canvas = p_canvas;
-
-	if (clight->canvas.is_valid()) {
-		Canvas *canvas = canvas_owner.get(clight->canvas);
-		canvas->lights.insert(clight);
-	}
+	_canvas_reattach(clight, clight->canvas, &Canvas::lights, p_canvas);
 }
 
 void VisualServerRaster::canvas_light_set_enabled(RID p_light, bool p_enabled) {
@@ -182,22 +183,7 @@ void VisualServerRaster::canvas_light_set_shadow_esm_multiplier(RID p_light, flo
 void VisualServerRaster::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {
 	Rasterizer::CanvasLightOccluderInstance *occluder = canvas_light_occluder_owner.get(p_occluder);
 	ERR_FAIL_COND(!occluder);
-
-	if (occluder->canvas.is_valid()) {
-		Canvas *canvas = canvas_owner.get(occluder->canvas);
-		if (canvas)
-			canvas->occluders.erase(occluder);
-	}
-
-	if (!canvas_owner.owns(p_canvas))
-		p_canvas = RID();
-
-	occluder->canvas = p_canvas;
-
-	if (occluder->canvas.is_valid()) {
-		Canvas *canvas = canvas_owner.get(occluder->canvas);
-		canvas->occluders.insert(occluder);
-	}
+	_canvas_reattach(occluder, occluder->canvas, &Canvas::occluders, p_canvas);
 }
 
 void VisualServerRaster::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) {
