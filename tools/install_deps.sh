@@ -14,6 +14,7 @@ packages=(
   libxml2-utils gettext
   clang libclang-rt-14-dev
   lld
+  libglew-dev libgl-dev libgl1-mesa-dri libx11-dev xvfb x11-utils glslang-tools
 )
 
 missing=()

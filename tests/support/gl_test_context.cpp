@@ -1,0 +1,275 @@
+/*************************************************************************/
+/*  gl_test_context.cpp                                                  */
+/*************************************************************************/
+#include "support/gl_test_context.h"
+
+#include "support/test_env.h"
+
+#include <GL/glew.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+pid_t gl_xvfb_pid = 0;
+std::string gl_display_name;
+Display *gl_display = nullptr;
+Window gl_window = 0;
+Colormap gl_colormap = 0;
+XVisualInfo *gl_visual = nullptr;
+GLXContext gl_context = nullptr;
+
+void gl_stop_xvfb() {
+	if (gl_display) {
+		if (gl_context) {
+			glXMakeCurrent(gl_display, None, nullptr);
+			glXDestroyContext(gl_display, gl_context);
+			gl_context = nullptr;
+		}
+		if (gl_window)
+			XDestroyWindow(gl_display, gl_window);
+		if (gl_colormap)
+			XFreeColormap(gl_display, gl_colormap);
+		if (gl_visual)
+			XFree(gl_visual);
+		XCloseDisplay(gl_display);
+		gl_display = nullptr;
+	}
+	if (gl_xvfb_pid > 0) {
+		kill(gl_xvfb_pid, SIGTERM);
+		int status;
+		waitpid(gl_xvfb_pid, &status, 0);
+		gl_xvfb_pid = 0;
+	}
+}
+
+// Xvfb picks a free display number itself and writes it to the descriptor
+// given with -displayfd once it accepts connections.
+bool gl_start_xvfb(std::string *r_error) {
+	int fds[2];
+	if (pipe(fds) != 0) {
+		*r_error = "cannot make a pipe for Xvfb";
+		return false;
+	}
+	std::string fd_text = std::to_string(fds[1]);
+	const char *argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x720x24",
+		"-nolisten", "tcp", "-noreset", nullptr };
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addclose(&actions, fds[0]);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	int rc = posix_spawnp(&gl_xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(fds[1]);
+	if (rc != 0) {
+		close(fds[0]);
+		gl_xvfb_pid = 0;
+		*r_error = "cannot start Xvfb (install the xvfb package): " + std::string(strerror(rc));
+		return false;
+	}
+	std::string number;
+	char c;
+	while (read(fds[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(fds[0]);
+	if (number.empty()) {
+		gl_stop_xvfb();
+		*r_error = "Xvfb started but gave no display number";
+		return false;
+	}
+	gl_display_name = ":" + number;
+	atexit(gl_stop_xvfb);
+	return true;
+}
+
+bool gl_make_context(std::string *r_error) {
+	gl_context = glXCreateContext(gl_display, gl_visual, nullptr, True);
+	if (!gl_context) {
+		*r_error = "glXCreateContext failed on " + gl_display_name;
+		return false;
+	}
+	if (!glXMakeCurrent(gl_display, gl_window, gl_context)) {
+		*r_error = "glXMakeCurrent failed on " + gl_display_name;
+		return false;
+	}
+	glewExperimental = GL_TRUE;
+	GLenum err = glewInit();
+	if (err != GLEW_OK) {
+		*r_error = std::string("glewInit failed: ") + reinterpret_cast<const char *>(glewGetErrorString(err));
+		return false;
+	}
+	while (glGetError() != GL_NO_ERROR) {
+	}
+	if (!GLEW_VERSION_2_1 || !GLEW_ARB_framebuffer_object) {
+		*r_error = std::string("the GL context lacks GL 2.1 with framebuffer objects: ") +
+				reinterpret_cast<const char *>(glGetString(GL_VERSION));
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+namespace varlo_test {
+
+bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
+	if (gl_context) {
+		if (glXGetCurrentContext() != gl_context)
+			glXMakeCurrent(gl_display, gl_window, gl_context);
+		return true;
+	}
+	// The software renderer: the same pixels on every machine.
+	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+	if (!gl_display) {
+		const char *given = getenv("VARLO_TEST_DISPLAY");
+		if (given && *given)
+			gl_display_name = given;
+		else if (!gl_start_xvfb(r_error))
+			return false;
+		gl_display = XOpenDisplay(gl_display_name.c_str());
+		if (!gl_display) {
+			*r_error = "cannot open the X display " + gl_display_name;
+			return false;
+		}
+		int attributes[] = { GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+			GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, None };
+		gl_visual = glXChooseVisual(gl_display, DefaultScreen(gl_display), attributes);
+		if (!gl_visual) {
+			*r_error = "no GLX visual with RGBA8 and a 24-bit depth buffer on " + gl_display_name +
+					" (install libgl1-mesa-dri)";
+			return false;
+		}
+		Window root = RootWindow(gl_display, gl_visual->screen);
+		gl_colormap = XCreateColormap(gl_display, root, gl_visual->visual, AllocNone);
+		XSetWindowAttributes swa;
+		memset(&swa, 0, sizeof(swa));
+		swa.colormap = gl_colormap;
+		swa.border_pixel = 0;
+		gl_window = XCreateWindow(gl_display, root, 0, 0, p_width, p_height, 0, gl_visual->depth, InputOutput,
+				gl_visual->visual, CWColormap | CWBorderPixel, &swa);
+		XMapWindow(gl_display, gl_window);
+		XSync(gl_display, False);
+	}
+	return gl_make_context(r_error);
+}
+
+void GLTestContext::lose_context() {
+	if (!gl_context)
+		return;
+	glXMakeCurrent(gl_display, None, nullptr);
+	glXDestroyContext(gl_display, gl_context);
+	gl_context = nullptr;
+}
+
+bool GLTestContext::recreate_context(std::string *r_error) {
+	lose_context();
+	if (!gl_display) {
+		*r_error = "no display: call ensure first";
+		return false;
+	}
+	return gl_make_context(r_error);
+}
+
+void GLTestContext::swap_buffers() {
+	if (gl_context)
+		glXSwapBuffers(gl_display, gl_window);
+}
+
+Display *GLTestContext::get_display() {
+	return gl_display;
+}
+
+unsigned long GLTestContext::get_window() {
+	return gl_window;
+}
+
+std::string GLTestContext::get_display_name() {
+	return gl_display_name;
+}
+
+std::string GLTestContext::read_pixels(int p_x, int p_y, int p_width, int p_height) {
+	std::string out(size_t(p_width) * p_height * 4, '\0');
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glReadPixels(p_x, p_y, p_width, p_height, GL_RGBA, GL_UNSIGNED_BYTE, &out[0]);
+	return out;
+}
+
+std::string GLTestContext::compile_error(unsigned int p_stage, const std::string &p_source) {
+	GLuint shader = glCreateShader(p_stage);
+	const char *text = p_source.c_str();
+	glShaderSource(shader, 1, &text, nullptr);
+	glCompileShader(shader);
+	GLint ok = 0;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+	std::string log;
+	if (!ok) {
+		GLint len = 0;
+		glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
+		log.assign(len > 0 ? len : 1, '\0');
+		glGetShaderInfoLog(shader, len, nullptr, &log[0]);
+		log.resize(strlen(log.c_str()));
+		if (log.empty())
+			log = "compile failed without a log";
+	}
+	glDeleteShader(shader);
+	return log;
+}
+
+std::string GLTestContext::glslang_error(const std::string &p_stage, const std::string &p_source) {
+	char path[] = "/tmp/varlo_glslXXXXXX";
+	int fd = mkstemp(path);
+	if (fd < 0)
+		return "cannot make a temporary file for glslangValidator";
+	FILE *f = fdopen(fd, "w");
+	fwrite(p_source.data(), 1, p_source.size(), f);
+	fclose(f);
+	int status = 0;
+	std::string out = run_command("glslangValidator -S " + p_stage + " " + path + " 2>&1", &status);
+	unlink(path);
+	if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
+		return "glslangValidator is missing (install glslang-tools)";
+	return status == 0 ? std::string() : out;
+}
+
+void GLTest::SetUp() {
+	std::string error;
+	ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
+	while (glGetError() != GL_NO_ERROR) {
+	}
+}
+
+void GLTest::TearDown() {
+	// Leave no program or framebuffer bound for the next test of the process.
+	if (glXGetCurrentContext()) {
+		glUseProgram(0);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+}
+
+} // namespace varlo_test
+
+// The GL driver and the X libraries keep allocations for the life of the
+// process on purpose; they are not the engine's leaks.
+extern "C" const char *__lsan_default_suppressions() {
+	return "leak:libGLX_mesa.so\n"
+		   "leak:libGLX.so\n"
+		   "leak:libGL.so\n"
+		   "leak:swrast_dri.so\n"
+		   "leak:libgallium\n"
+		   "leak:libLLVM\n"
+		   "leak:libX11.so\n"
+		   "leak:libxcb\n"
+		   "leak:libglapi.so\n"
+		   "leak:libGLEW.so\n";
+}
