@@ -131,6 +131,8 @@ bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
 	}
 	// The software renderer: the same pixels on every machine.
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+	// One rasterizer thread: test programs run side by side on few cores.
+	setenv("LP_NUM_THREADS", "1", 0);
 	if (!gl_display) {
 		const char *given = getenv("VARLO_TEST_DISPLAY");
 		if (given && *given)
