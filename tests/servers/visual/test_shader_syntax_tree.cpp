@@ -254,3 +254,120 @@ TEST(ShaderSyntaxTree, RecordsAreValues) {
 	SL::ProgramNode::Function entry;
 	EXPECT_EQ(entry.function, nullptr);
 }
+
+namespace {
+
+// Walks a finished tree and writes every node as "label^parent label", in
+// walk order, so the parent links of a whole program read as one line.
+// Blocks are numbered in the order they are reached.
+struct ShtreeParentDump {
+	std::string out;
+	int blocks = 0;
+	std::vector<std::pair<SL::Node *, std::string>> labels;
+
+	std::string label_of(SL::Node *p_node) {
+		if (!p_node) {
+			return "null";
+		}
+		for (const auto &l : labels) {
+			if (l.first == p_node) {
+				return l.second;
+			}
+		}
+		return "?";
+	}
+
+	void visit(SL::Node *p_node, const std::string &p_label) {
+		labels.push_back({ p_node, p_label });
+		if (!out.empty()) {
+			out += " ";
+		}
+		out += p_label + "^" + label_of(p_node->parent);
+	}
+
+	void walk(SL::Node *p_node) {
+		if (!p_node) {
+			out += " NULL";
+			return;
+		}
+		switch (p_node->type) {
+			case SL::Node::TYPE_PROGRAM: {
+				SL::ProgramNode *p = static_cast<SL::ProgramNode *>(p_node);
+				visit(p, "program");
+				for (int i = 0; i < p->functions.size(); i++) {
+					walk(p->functions[i].function);
+				}
+				walk(p->body);
+			} break;
+			case SL::Node::TYPE_FUNCTION: {
+				SL::FunctionNode *f = static_cast<SL::FunctionNode *>(p_node);
+				visit(f, "fn:" + shtree_u8(f->name));
+				walk(f->body);
+			} break;
+			case SL::Node::TYPE_BLOCK: {
+				SL::BlockNode *b = static_cast<SL::BlockNode *>(p_node);
+				visit(b, "B" + std::to_string(blocks++));
+				for (List<SL::Node *>::Element *e = b->statements.front(); e; e = e->next()) {
+					walk(e->get());
+				}
+			} break;
+			case SL::Node::TYPE_VARIABLE:
+				visit(p_node, shtree_u8(static_cast<SL::VariableNode *>(p_node)->name));
+				break;
+			case SL::Node::TYPE_CONSTANT:
+				visit(p_node, "const");
+				break;
+			case SL::Node::TYPE_OPERATOR: {
+				SL::OperatorNode *op = static_cast<SL::OperatorNode *>(p_node);
+				visit(op, std::string("op") + SL::op_names[op->op]);
+				for (int i = 0; i < op->arguments.size(); i++) {
+					walk(op->arguments[i]);
+				}
+			} break;
+			case SL::Node::TYPE_CONTROL_FLOW: {
+				SL::ControlFlowNode *cf = static_cast<SL::ControlFlowNode *>(p_node);
+				visit(cf, cf->flow_op == SL::FLOW_OP_IF ? "if" : "return");
+				for (int i = 0; i < cf->statements.size(); i++) {
+					walk(cf->statements[i]);
+				}
+			} break;
+			case SL::Node::TYPE_MEMBER: {
+				SL::MemberNode *m = static_cast<SL::MemberNode *>(p_node);
+				visit(m, "." + shtree_u8(m->name));
+				walk(m->owner);
+			} break;
+		}
+	}
+};
+
+Error shtree_dump_parents(void *p_userdata, SL::ProgramNode *p_program) {
+	ShtreeParentDump dump;
+	dump.walk(p_program);
+	*static_cast<std::string *>(p_userdata) = dump.out;
+	return OK;
+}
+
+} // namespace
+
+TEST(ShaderSyntaxTree, ParentsFollowTheCreatingStep) {
+	const char *code =
+			"uniform float u;\n"
+			"float twice(float x) { return x * 2.0; }\n"
+			"vec3 v;\n"
+			"if (u > 0.5) { v = vec3(twice(u), 1.0, u).zyx; } else v.x = 1.0;\n";
+	std::string parents;
+	String error;
+	int line = -1;
+	int column = -1;
+	ASSERT_EQ(SL::compile(String(code), SL::SHADER_MATERIAL_FRAGMENT, shtree_dump_parents, &parents, &error, &line, &column), OK) << shtree_u8(error);
+	// Statements hang from their block (or the if that holds them), the parts
+	// of a declaration and the arguments of a call from their operator, and
+	// every other expression node from the statement context it was read in.
+	EXPECT_EQ(parents,
+			"program^null"
+			" fn:twice^program B0^fn:twice return^B0 op*^return x^return const^return"
+			" B1^program op=^B1 v^op= const^op="
+			" if^B1 op>^if u^if const^if"
+			" B2^if op=^B2 v^B2 .zyx^B2 op()^B2 vec3^op() opcall^op() twice^opcall u^opcall const^op() u^op()"
+			" op=^if .x^if v^if const^if");
+}
