@@ -298,3 +298,48 @@ TEST(ShaderTokenizer, TokenNamesDropThePrefix) {
 	EXPECT_EQ(int(SL::TK_ERROR), 49);
 	EXPECT_EQ(int(SL::TK_MAX), 50);
 }
+
+namespace {
+
+// The value the first declaration of the main code is initialized to.
+Error shtok_first_initializer(void *p_userdata, SL::ProgramNode *p_program) {
+	Variant *out = static_cast<Variant *>(p_userdata);
+	if (p_program->body->statements.empty()) {
+		return ERR_BUG;
+	}
+	SL::Node *first = p_program->body->statements.front()->get();
+	if (first->type != SL::Node::TYPE_OPERATOR) {
+		return ERR_BUG;
+	}
+	SL::OperatorNode *assign = static_cast<SL::OperatorNode *>(first);
+	if (assign->arguments.size() != 2 || assign->arguments[1]->type != SL::Node::TYPE_CONSTANT) {
+		return ERR_BUG;
+	}
+	*out = static_cast<SL::ConstantNode *>(assign->arguments[1])->value;
+	return OK;
+}
+
+} // namespace
+
+TEST(ShaderTokenizer, ExponentSignInCompiledConstants) {
+	const struct {
+		const char *code;
+		double value;
+	} cases[] = {
+		{ "float a = 1e2-3.0;", 97.0 },
+		{ "float a = 1e2+3.0;", 103.0 },
+		{ "float a = 1e-2;", 0.01 },
+		{ "float a = 2.5e+1-5.0;", 20.0 },
+		{ "float a = .5-1.0;", -0.5 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.code);
+		Variant value;
+		String error;
+		int line = -1;
+		int column = -1;
+		ASSERT_EQ(SL::compile(String(c.code), SL::SHADER_MATERIAL_VERTEX, shtok_first_initializer, &value, &error, &line, &column), OK) << shtok_u8(error);
+		ASSERT_EQ(value.get_type(), Variant::REAL);
+		EXPECT_EQ(double(value), c.value);
+	}
+}
