@@ -479,6 +479,8 @@ void ShaderGLES2::bind_uniforms() {
 
 int ShaderGLES2::get_uniform_location(int p_idx) const {
 	ERR_FAIL_COND_V(!version, -1);
+	// Callers pass enum values, but a bad one must not read past the array.
+	ERR_FAIL_INDEX_V(p_idx, uniform_count, -1);
 	return version->uniform_location[p_idx];
 }
 

@@ -261,9 +261,27 @@ TEST_F(ShaderGLES2Test, VersionsAreBuiltOnceCachedAndRebound) {
 	// The plain version was compiled without the offset uniform.
 	EXPECT_EQ(-1, s.get_uniform(TestShaderGLES2::U_OFFSET));
 
+	EXPECT_EQ(s.get_uniform(TestShaderGLES2::U_COLOR), s.get_uniform_location(TestShaderGLES2::U_COLOR));
+	EXPECT_EQ(glGetUniformLocation(plain, "u_color"), s.get_uniform_location(String("u_color")));
+	{
+		OutputCapture capture;
+		EXPECT_EQ(-1, s.get_uniform_location(5));
+		EXPECT_EQ(-1, s.get_uniform_location(-1));
+		EXPECT_EQ(-1, s.get_uniform(TestShaderGLES2::Uniforms(5)));
+		std::vector<std::string> expected(3, "Index p_idx out of size (uniform_count).");
+		expected[2] = "Index p_which out of size (uniform_count).";
+		EXPECT_EQ(expected, capture.errors());
+	}
+
 	s.unbind();
 	EXPECT_EQ(nullptr, ShaderGLES2::get_active());
 	EXPECT_EQ(0, shader_gles2_current_program());
+	{
+		OutputCapture capture;
+		EXPECT_EQ(-1, s.get_uniform_location(0));
+		EXPECT_EQ(-1, s.get_uniform_location(String("u_color")));
+		EXPECT_EQ(std::vector<std::string>(2, "Condition ' !version ' is true. returned: -1"), capture.errors());
+	}
 	EXPECT_TRUE(s.bind());
 	EXPECT_EQ(plain, shader_gles2_current_program());
 	EXPECT_EQ(GL_NO_ERROR, glGetError());
