@@ -9,16 +9,19 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <errno.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -65,17 +68,44 @@ bool gl_start_xvfb(std::string *r_error) {
 	std::string fd_text = std::to_string(fds[1]);
 	const char *argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x720x24",
 		"-nolisten", "tcp", "-noreset", nullptr };
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addclose(&actions, fds[0]);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	int rc = posix_spawnp(&gl_xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(fds[1]);
-	if (rc != 0) {
+	int report[2];
+	if (pipe2(report, O_CLOEXEC) != 0) {
 		close(fds[0]);
+		close(fds[1]);
+		*r_error = "cannot make a pipe for Xvfb";
+		return false;
+	}
+	gl_xvfb_pid = fork();
+	if (gl_xvfb_pid == 0) {
+		// The server goes with the test process, also when that aborts, and
+		// keeps nothing of its output: an orphan holding the test's output
+		// pipe open would stall whoever reads it.
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		int null_fd = open("/dev/null", O_RDWR);
+		dup2(null_fd, 0);
+		dup2(null_fd, 1);
+		dup2(null_fd, 2);
+		close(fds[0]);
+		close(report[0]);
+		execvp("Xvfb", const_cast<char **>(argv));
+		int err = errno;
+		ssize_t written = write(report[1], &err, sizeof(err));
+		(void)written;
+		_exit(127);
+	}
+	close(fds[1]);
+	close(report[1]);
+	int exec_error = 0;
+	bool exec_failed = gl_xvfb_pid > 0 && read(report[0], &exec_error, sizeof(exec_error)) == sizeof(exec_error);
+	close(report[0]);
+	if (gl_xvfb_pid < 0 || exec_failed) {
+		close(fds[0]);
+		if (gl_xvfb_pid > 0) {
+			int status;
+			waitpid(gl_xvfb_pid, &status, 0);
+		}
 		gl_xvfb_pid = 0;
-		*r_error = "cannot start Xvfb (install the xvfb package): " + std::string(strerror(rc));
+		*r_error = "cannot start Xvfb (install the xvfb package): " + std::string(strerror(exec_failed ? exec_error : errno));
 		return false;
 	}
 	std::string number;
@@ -91,6 +121,41 @@ bool gl_start_xvfb(std::string *r_error) {
 	gl_display_name = ":" + number;
 	atexit(gl_stop_xvfb);
 	return true;
+}
+
+// Mesa keeps a few small blocks, made by its first draw and its first
+// mipmap generation, for the life of the process, from frames the leak
+// checker cannot walk (so no suppression matches them): make them here,
+// unwatched, so that a test's own draws show only the engine's leaks.
+void gl_warm_up() {
+#ifdef __SANITIZE_ADDRESS__
+	__lsan_disable();
+#endif
+	GLuint tex = 0;
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
+	const unsigned char texels[16] = { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+	glGenerateMipmap(GL_TEXTURE_2D);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glDeleteTextures(1, &tex);
+	const float corners[6] = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f };
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glEnableClientState(GL_VERTEX_ARRAY);
+	glVertexPointer(2, GL_FLOAT, 0, corners);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glDisableVertexAttribArray(0);
+	glDisableClientState(GL_VERTEX_ARRAY);
+	glFinish();
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	while (glGetError() != GL_NO_ERROR) {
+	}
+#ifdef __SANITIZE_ADDRESS__
+	__lsan_enable();
+#endif
 }
 
 bool gl_make_context(std::string *r_error) {
@@ -116,6 +181,7 @@ bool gl_make_context(std::string *r_error) {
 				reinterpret_cast<const char *>(glGetString(GL_VERSION));
 		return false;
 	}
+	gl_warm_up();
 	return true;
 }
 
