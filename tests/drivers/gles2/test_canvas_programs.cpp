@@ -541,44 +541,64 @@ TEST_F(CanvasShadowLookupTest, ShadowColourIsMixedInWhereShadowed) {
 }
 
 // The occluder program writes (z / w + 1) / 2 of the fully transformed
-// vertex: as depth with USE_DEPTH_SHADOWS, else packed into the colour.
-// The matrices apply world first, then light, then projection.
+// vertex: as depth with USE_DEPTH_SHADOWS, else packed into the colour. The
+// matrices apply world first, then light, then projection. An occluder on
+// the far plane packs to just below 1, not round to 0 (which would read as
+// an occluder at the light).
 TEST_F(CanvasProgramTest, OccludersWriteTheirDepthPackedOrAsDepth) {
 	CanvasShadowShaderGLES2 occluders;
 	occluders.init();
 	EXPECT_EQ(String("CanvasShadowShaderGLES2"), occluders.get_shader_name());
-	CameraMatrix projection;
-	projection.matrix[2][2] = 0.5f;
+	CameraMatrix half_z;
+	half_z.matrix[2][2] = 0.5f;
 	CameraMatrix light_move;
 	light_move.matrix[3][2] = 0.1f;
-	Transform world;
-	world.origin = Vector3(0, 0, 0.2f);
-	for (int depth = 0; depth < 2; depth++) {
-		SCOPED_TRACE(depth ? "depth" : "packed");
-		occluders.set_conditional(CanvasShadowShaderGLES2::USE_GLES_OVER_GL, true);
-		occluders.set_conditional(CanvasShadowShaderGLES2::USE_DEPTH_SHADOWS, depth == 1);
-		ASSERT_TRUE(occluders.bind());
-		occluders.set_uniform(CanvasShadowShaderGLES2::PROJECTION_MATRIX, projection);
-		occluders.set_uniform(CanvasShadowShaderGLES2::LIGHT_MATRIX, light_move);
-		occluders.set_uniform(CanvasShadowShaderGLES2::WORLD_MATRIX, world);
-		FloatTarget target(4, 4, true);
-		glEnable(GL_DEPTH_TEST);
-		glDepthFunc(GL_ALWAYS);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-		program_draw_util::draw_arrays(GL_TRIANGLE_FAN, 4, { { 0, 3, { -1, -1, 0.3f, 1, -1, 0.3f, 1, 1, 0.3f, -1, 1, 0.3f } } });
-		glDisable(GL_DEPTH_TEST);
-		glDepthFunc(GL_LESS);
-		// 0.5 x (0.3 + 0.2 + 0.1) = 0.3 in clip space.
-		const float d = (0.3f + 1.0f) * 0.5f;
-		if (depth) {
-			EXPECT_NEAR(d, target.depth_at(2, 2), 2e-7f);
-		} else {
-			const RGBA expected = program_draw_util::pack_depth(d);
-			const RGBA got = target.pixel(2, 2);
-			for (int i = 0; i < 4; i++) {
-				EXPECT_NEAR(expected[i], got[i], 1e-6f) << "channel " << i;
+	Transform world_move;
+	world_move.origin = Vector3(0, 0, 0.2f);
+	struct OccluderCase {
+		const char *name;
+		CameraMatrix projection;
+		CameraMatrix light;
+		Transform world;
+		float z;
+		float depth;
+	};
+	const OccluderCase cases[] = {
+		// 0.5 x (0.3 + 0.2 + 0.1) = 0.3 in clip space; the other order
+		// would give 0.45.
+		{ "world, light, projection", half_z, light_move, world_move, 0.3f, (0.3f + 1.0f) * 0.5f },
+		{ "near plane", CameraMatrix(), CameraMatrix(), Transform(), -1.0f, 0.0f },
+		{ "far plane", CameraMatrix(), CameraMatrix(), Transform(), 1.0f, 1.0f },
+	};
+	for (const OccluderCase &k : cases) {
+		for (int depth = 0; depth < 2; depth++) {
+			SCOPED_TRACE(std::string(k.name) + (depth ? " as depth" : " packed"));
+			occluders.set_conditional(CanvasShadowShaderGLES2::USE_GLES_OVER_GL, true);
+			occluders.set_conditional(CanvasShadowShaderGLES2::USE_DEPTH_SHADOWS, depth == 1);
+			occluders.bind();
+			ASSERT_EQ(&occluders, ShaderGLES2::get_active());
+			occluders.set_uniform(CanvasShadowShaderGLES2::PROJECTION_MATRIX, k.projection);
+			occluders.set_uniform(CanvasShadowShaderGLES2::LIGHT_MATRIX, k.light);
+			occluders.set_uniform(CanvasShadowShaderGLES2::WORLD_MATRIX, k.world);
+			FloatTarget target(4, 4, true);
+			glEnable(GL_DEPTH_TEST);
+			glDepthFunc(GL_ALWAYS);
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+			program_draw_util::draw_arrays(GL_TRIANGLE_FAN, 4, { { 0, 3, { -1, -1, k.z, 1, -1, k.z, 1, 1, k.z, -1, 1, k.z } } });
+			glDisable(GL_DEPTH_TEST);
+			glDepthFunc(GL_LESS);
+			if (depth) {
+				EXPECT_NEAR(k.depth, target.depth_at(2, 2), 2e-7f);
+			} else {
+				const RGBA got = target.pixel(2, 2);
+				if (k.depth < 1.0f) {
+					const RGBA expected = program_draw_util::pack_depth(k.depth);
+					for (int i = 0; i < 4; i++) {
+						EXPECT_NEAR(expected[i], got[i], 1e-6f) << "channel " << i;
+					}
+				}
+				EXPECT_NEAR(k.depth, program_draw_util::unpack_depth(got), 2e-7f);
 			}
-			EXPECT_NEAR(d, program_draw_util::unpack_depth(got), 2e-7f);
 		}
 	}
 	occluders.unbind();

@@ -274,6 +274,38 @@ TEST_F(CopyProgramTest, ShadowBlursOfAFlatDepthGiveItsWeightSum) {
 	}
 }
 
+// Values packed into RGBA8 at or above 1 (a white pixel's luminance, a
+// cleared shadow map blurred by weights that sum to 1.001, a reduction of
+// such texels) saturate just below 1 instead of wrapping round to 0, which
+// read back as black or as an occluder at the light.
+TEST_F(CopyProgramTest, PackedValuesAtOrAboveOneSaturateInsteadOfWrapping) {
+	struct SaturateCase {
+		const char *name;
+		std::vector<Copy::Conditionals> on;
+		RGBA source;
+	};
+	const RGBA cleared = { { 1, 1, 1, 1 } };
+	const std::vector<SaturateCase> cases = {
+		{ "luminance of white", { Copy::USE_HDR_COPY, Copy::USE_8BIT_HDR }, cleared },
+		{ "luminance of a float source above 1", { Copy::USE_HDR_COPY, Copy::USE_8BIT_HDR }, { { 2, 2, 2, 1 } } },
+		{ "vertical blur of a cleared shadow map", { Copy::SHADOW_BLUR_V_PASS, Copy::USE_RGBA_DEPTH }, cleared },
+		{ "horizontal blur of a cleared shadow map", { Copy::SHADOW_BLUR_H_PASS, Copy::USE_RGBA_DEPTH }, cleared },
+		{ "reduction of full texels", { Copy::USE_HDR_REDUCE, Copy::USE_8BIT_HDR }, cleared },
+	};
+	FloatTarget target(4, 4);
+	for (const SaturateCase &k : cases) {
+		SCOPED_TRACE(k.name);
+		GLuint tex = program_draw_util::make_flat_texture(4, 4, k.source);
+		ASSERT_TRUE(bind_with(k.on));
+		copy.set_uniform(Copy::PIXEL_SIZE, Vector2(0.25f, 0.25f));
+		copy.set_uniform(Copy::PIXEL_SCALE, 1.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw_full_quad();
+		EXPECT_NEAR(1.0f, program_draw_util::unpack_depth(target.pixel(2, 1)), 1e-6f);
+		glDeleteTextures(1, &tex);
+	}
+}
+
 // A cube-map background: the interpolated direction picks the face.
 TEST_F(CopyProgramTest, CubeMapSourceIsSampledInTheInterpolatedDirection) {
 	GLuint cube = 0;
