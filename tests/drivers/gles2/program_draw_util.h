@@ -190,6 +190,25 @@ inline CameraMatrix constant_matrix(float p_x, float p_y, float p_z = 0.0f) {
 	return m;
 }
 
+// A built-in program's stage as the cache hands it to GL when no custom
+// code is selected: the version line, the switched-on define lines, then the
+// source with each marker word and the line feed in front of it removed.
+inline std::string assemble_stage(const char *p_code, const std::vector<std::string> &p_define_lines) {
+	std::string text = "#version 120\n";
+	for (const std::string &d : p_define_lines) {
+		text += d;
+	}
+	std::string code = p_code;
+	const char *markers[] = { "VERTEX_SHADER_GLOBALS", "VERTEX_SHADER_CODE", "FRAGMENT_SHADER_GLOBALS", "FRAGMENT_SHADER_CODE", "LIGHT_SHADER_CODE" };
+	for (const char *m : markers) {
+		const size_t at = code.find(std::string("\n") + m);
+		if (at != std::string::npos) {
+			code.erase(at, 1 + std::string(m).size());
+		}
+	}
+	return text + code;
+}
+
 // The depth packing of the built-in programs, as the GL computes it in
 // 32-bit floats: base-256 digits in [0, 1), most significant in alpha.
 inline RGBA pack_depth(float p_depth) {

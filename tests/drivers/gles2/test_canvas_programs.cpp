@@ -604,4 +604,58 @@ TEST_F(CanvasProgramTest, OccludersWriteTheirDepthPackedOrAsDepth) {
 	occluders.unbind();
 }
 
+// Exposes the stage sources and define lines a program was set up with.
+template <class T>
+class CanvasTestSourceProbe : public T {
+public:
+	const char *vertex() const { return this->vertex_code; }
+	const char *fragment() const { return this->fragment_code; }
+	std::string define(int p_which) const { return this->conditional_defines[p_which]; }
+	int define_count() const { return this->conditional_count; }
+};
+
+// glslangValidator, stricter than the driver, accepts both stages of the
+// canvas and canvas shadow programs with each conditional alone and in the
+// light passes (desktop prologue on).
+TEST_F(CanvasProgramTest, ConditionalsAndLightPassesPassTheReferenceValidator) {
+	CanvasTestSourceProbe<CanvasShaderGLES2> canvas_probe;
+	canvas_probe.init();
+	CanvasTestSourceProbe<CanvasShadowShaderGLES2> shadow_probe;
+	shadow_probe.init();
+	std::vector<std::vector<std::string>> canvas_sets;
+	for (int j = 1; j < canvas_probe.define_count(); j++) {
+		canvas_sets.push_back({ canvas_probe.define(j) });
+	}
+	for (const std::vector<Canvas::Conditionals> &pass : canvas_test_light_passes()) {
+		std::vector<std::string> lines;
+		for (Canvas::Conditionals c : pass) {
+			lines.push_back(canvas_probe.define(c));
+		}
+		canvas_sets.push_back(lines);
+	}
+	struct Check {
+		const char *name;
+		const char *vertex;
+		const char *fragment;
+		std::vector<std::string> lines;
+	};
+	std::vector<Check> checks;
+	for (const std::vector<std::string> &set : canvas_sets) {
+		std::vector<std::string> lines = { canvas_probe.define(0) };
+		lines.insert(lines.end(), set.begin(), set.end());
+		checks.push_back({ "canvas", canvas_probe.vertex(), canvas_probe.fragment(), lines });
+	}
+	checks.push_back({ "canvas shadow", shadow_probe.vertex(), shadow_probe.fragment(), { shadow_probe.define(0) } });
+	checks.push_back({ "canvas shadow", shadow_probe.vertex(), shadow_probe.fragment(), { shadow_probe.define(0), shadow_probe.define(1) } });
+	for (const Check &k : checks) {
+		std::string trace = k.name;
+		for (const std::string &l : k.lines) {
+			trace += " " + l.substr(8, l.size() - 9);
+		}
+		SCOPED_TRACE(trace);
+		EXPECT_EQ("", varlo_test::GLTestContext::glslang_error("vert", program_draw_util::assemble_stage(k.vertex, k.lines)));
+		EXPECT_EQ("", varlo_test::GLTestContext::glslang_error("frag", program_draw_util::assemble_stage(k.fragment, k.lines)));
+	}
+}
+
 } // namespace

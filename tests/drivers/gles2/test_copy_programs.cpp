@@ -366,4 +366,46 @@ TEST_F(CopyProgramTest, BlurProgramBuildsFromItsTables) {
 	blur.unbind();
 }
 
+// Exposes the stage sources and define lines a program was set up with.
+template <class T>
+class CopyTestSourceProbe : public T {
+public:
+	const char *vertex() const { return this->vertex_code; }
+	const char *fragment() const { return this->fragment_code; }
+	std::string define(int p_which) const { return this->conditional_defines[p_which]; }
+	int define_count() const { return this->conditional_count; }
+};
+
+// glslangValidator, stricter than the driver, accepts both stages of the
+// copy and blur programs with each conditional alone (desktop prologue on).
+TEST_F(CopyProgramTest, EveryConditionalAlonePassesTheReferenceValidator) {
+	CopyTestSourceProbe<CopyShaderGLES2> copy_probe;
+	copy_probe.init();
+	CopyTestSourceProbe<BlurShaderGLES2> blur_probe;
+	blur_probe.init();
+	struct Source {
+		const char *name;
+		const char *vertex;
+		const char *fragment;
+		std::string gl_define;
+		std::vector<std::string> defines;
+	};
+	std::vector<Source> sources = { { "copy", copy_probe.vertex(), copy_probe.fragment(), copy_probe.define(0), {} }, { "blur", blur_probe.vertex(), blur_probe.fragment(), blur_probe.define(0), {} } };
+	for (int j = 0; j < copy_probe.define_count(); j++) {
+		sources[0].defines.push_back(copy_probe.define(j));
+	}
+	sources[1].defines.push_back(blur_probe.define(0));
+	for (const Source &src : sources) {
+		for (const std::string &d : src.defines) {
+			SCOPED_TRACE(std::string(src.name) + " " + d);
+			std::vector<std::string> lines = { src.gl_define };
+			if (d != src.gl_define) {
+				lines.push_back(d);
+			}
+			EXPECT_EQ("", varlo_test::GLTestContext::glslang_error("vert", program_draw_util::assemble_stage(src.vertex, lines)));
+			EXPECT_EQ("", varlo_test::GLTestContext::glslang_error("frag", program_draw_util::assemble_stage(src.fragment, lines)));
+		}
+	}
+}
+
 } // namespace
