@@ -437,6 +437,29 @@ TEST_F(CanvasProgramTest, CustomCodeSeesWhatItMayUse) {
 	glDeleteTextures(1, &t);
 }
 
+// Custom code that GL refuses fails the build with the program's own name in
+// the report, and the version is not bound.
+TEST_F(CanvasProgramTest, RefusedCustomCodeIsReportedUnderTheProgramsName) {
+	struct RefusedCase {
+		const char *name;
+		CanvasTestCode code;
+		const char *stage;
+	};
+	const RefusedCase cases[] = {
+		{ "vertex", { "", "outvec.xy = _nowhere;", "", "", "", {}, {} }, "CanvasShaderGLES2: Vertex Program Compilation Failed:" },
+		{ "fragment", { "", "", "", "color = _nowhere;", "", {}, {} }, "CanvasShaderGLES2: Fragment Program Compilation Failed:" },
+	};
+	for (const RefusedCase &k : cases) {
+		SCOPED_TRACE(k.name);
+		varlo_test::OutputCapture capture;
+		EXPECT_FALSE(bind_with({}, add_code(k.code)));
+		EXPECT_EQ(nullptr, canvas.get_bound_version());
+		const std::string printed = capture.text();
+		EXPECT_NE(std::string::npos, printed.find(k.stage)) << printed;
+		EXPECT_NE(std::string::npos, printed.find("_nowhere")) << printed;
+	}
+}
+
 // The fixture of the shadow lookups: a white item lit by a white light at
 // light texture coordinate (0.5, 0.5), the fragment at p_light_vec from the
 // light, a 16 x 4 shadow buffer whose texel (column, row) holds
