@@ -528,6 +528,10 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 					} else if (callfunc == "texpos") {
 						// No built-in program says what it samples.
 						_refuse("Function 'texpos' has no GLSL translation.");
+					} else if (callfunc == "pow" && argc == 3 && onode->arguments[1]->get_datatype() != SL::TYPE_FLOAT && onode->arguments[2]->get_datatype() == SL::TYPE_FLOAT) {
+						// GLSL's pow takes no float exponent for a vector:
+						// the exponent is widened to the base's type.
+						code = "pow(" + dump_node_code(onode->arguments[1], p_level) + ", " + _typestr(onode->arguments[1]->get_datatype()) + "(" + dump_node_code(onode->arguments[2], p_level) + "))";
 					} else {
 						_use_emulation(callfunc);
 						code = callfunc + "(";

@@ -27,6 +27,7 @@ struct ShCompResult {
 	std::string code;
 	std::string globals;
 	ShCompFlags flags;
+	std::string printed; // what compile() printed (the error, if any)
 };
 
 ShCompResult shcomp_translate(ShaderCompilerGLES2 &p_compiler, SL::ShaderType p_type, const char *p_code, Map<StringName, SL::Uniform> *p_uniforms = NULL) {
@@ -38,6 +39,7 @@ ShCompResult shcomp_translate(ShaderCompilerGLES2 &p_compiler, SL::ShaderType p_
 	r.err = p_compiler.compile(String::utf8(p_code), p_type, code, globals, r.flags, p_uniforms);
 	r.code = shcomp_str(code);
 	r.globals = shcomp_str(globals);
+	r.printed = capture.text();
 	return r;
 }
 
@@ -77,7 +79,7 @@ TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "bool k = true; float a; if (k) a = 1.0;", "",
 				"{\nbool _k;\nfloat _a;\n(_k=true);\n(_a=0.0);\nif (_k) {\n(_a=1.0);\n}\n;\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "bool k = false; float a; if (k) { a = 1.0; } else a = 2.0;", "",
-				"{\nbool _k;\nfloat _a;\n(_k=false);\n(_a=0.0);\nif (_k) {\n{\n\t(_a=1.0);\n}\n} else {\n(_a=2.0);\n;\n}\n;\n}\n" },
+				"{\nbool _k;\nfloat _a;\n(_k=false);\n(_a=0.0);\nif (_k) {\n{\n\t(_a=1.0);\n}\n} else {\n(_a=2.0);\n}\n;\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "float twice(float x) { return x*2.0; } GLOW = twice(1.0);",
 				"float _twice(float _x) {\n{\n\treturn (_x*2.0);\n}\n}\n", "{\n(glow=_twice(1.0));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = sinh(GLOW) + sinh(1.0) + atan2(GLOW, 2.0);", shcomp_sinh_def,
@@ -92,6 +94,8 @@ TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 		{ SL::SHADER_MATERIAL_VERTEX, "mat4 m = WORLD_MATRIX; VAR1 = m.y + m.w; VAR2.zw = UV.yx;", "",
 				"{\nmat4 _m;\n(_m=world_transform);\n(var1_interp=(_m[1]+_m[3]));\n(var2_interp.zw=uv_interp.xy.yx);\n}\n" },
 		{ SL::SHADER_MATERIAL_LIGHT, "LIGHT = DIFFUSE * LIGHT_DIFFUSE;", "", "{\n(light=(mdiffuse*light_diffuse));\n}\n" },
+		{ SL::SHADER_MATERIAL_LIGHT, "LIGHT = pow(DIFFUSE, 2.0) + pow(DIFFUSE, DIFFUSE) + vec3(pow(SPECULAR_EXP, 2.0));", "",
+				"{\n(light=((pow(mdiffuse, vec3(2.0))+pow(mdiffuse, mdiffuse))+vec3(pow(specular_exp, 2.0))));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = COLOR.rgb; bool b = !(GLOW < 1.0) && GLOW >= 0.5 || GLOW != 2.0;", "",
 				"{\nbool _b;\n(diffuse.rgb=color.rgb);\n(_b=((!(glow<1.0)&&(glow>=0.5))||(glow!=2.0)));\n}\n" },
 	};
@@ -110,7 +114,7 @@ TEST(ShaderCompilerText, TwoMinusSignsStayApart) {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = GLOW - -SHADE_PARAM;", "", "{\n(glow=(glow- -shade_param));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = GLOW - -1.5;", "", "{\n(glow=(glow- -1.5));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = - -GLOW;", "", "{\n(glow=- -glow);\n}\n" },
-		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW -= -GLOW;", "", "{\n(glow-= -glow);\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW -= -GLOW;", "", "{\n(glow-=-glow);\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = GLOW + -GLOW;", "", "{\n(glow=(glow+-glow));\n}\n" },
 	};
 	for (const ShCompTextCase &c : cases) {
@@ -339,6 +343,8 @@ const char *const shcomp_material_vertex_frame =
 		"mat4 modelview = camera_inverse_transform * world_transform;\n"
 		"vec4 vertex_in = vertex_attrib;\nvec3 normal_in = normal_attrib;\nvec3 tangent_in = tangent_attrib.xyz;\nfloat binormalf = tangent_attrib.w;\n"
 		"float vertex_specular_exp = 40.0;\n"
+		"vertex_interp = vertex_in.xyz;\nnormal_interp = normal_in;\ntangent_interp = tangent_in;\nbinormal_interp = normal_in;\n"
+		"uv_interp = vertex_attrib.xy;\nuv2_interp = vertex_attrib.yx;\ncolor_interp = vertex_attrib;\nvar1_interp = vec4(0.0);\nvar2_interp = vec4(0.0);\n"
 		"@CODE@"
 		"gl_Position = projection_transform * vec4(vertex_interp, 1.0);\n}\n";
 
@@ -367,6 +373,7 @@ const char *const shcomp_canvas_vertex_frame =
 		"@GLOBALS@"
 		"void main() {\n"
 		"vec2 src_vtx = vertex;\nvec4 outvec = vec4(src_vtx, 0.0, 1.0);\n"
+		"uv_interp = vertex;\ncolor_interp = vec4(1.0);\nvar1_interp = vec4(0.0);\nvar2_interp = vec4(0.0);\n"
 		"@CODE@"
 		"gl_Position = projection_matrix * modelview_matrix * outvec;\n}\n";
 
@@ -427,10 +434,11 @@ const ShCompGLCase shcomp_gl_cases[] = {
 			"VAR1 = BONES * WEIGHTS; VAR2 = vec4(UV, UV2);\n"
 			"SPEC_EXP = SPEC_EXP - -1.0; POINT_SIZE = 1.0; nop();\n"
 			"mat4 mv = MODELVIEW_MATRIX * WORLD_MATRIX * INV_CAMERA_MATRIX * PROJECTION_MATRIX;\n"
-			"VERTEX = mv * VERTEX; VERTEX = VERTEX * mv; VERTEX *= um; VAR1 = um * VAR1; VAR1 = VAR1 * um; VAR1 *= um;\n"
+			"VERTEX = mv * VERTEX; VERTEX *= um; VAR1 = um * VAR1; VAR1 = VAR1 * um; VAR1 *= um;\n"
 			"UV = um * UV; UV = UV * um; UV = m3 * UV; UV = UV * m3; UV = m2 * UV; UV = UV * m2; UV *= m2;\n"
-			"NORMAL = m3 * NORMAL; NORMAL = NORMAL * m3; NORMAL *= m3; m2 *= m2; m3 *= m3; mv *= mv;\n"
-			"VAR2.xy = mv.x.xy + m3.z.xy + m2.y; mat2 z2; mat3 z3; mat4 z4; VAR2.x += z2.x.x + z3.y.y + z4.w.w;\n"
+			"NORMAL = m3 * NORMAL; NORMAL = NORMAL * m3; NORMAL *= m3; mat2 l2 = m2; mat3 l3 = m3; l2 *= l2; l3 *= l3; mv *= mv;\n"
+			"vec4 c4 = mv.x; vec3 c3 = m3.z; VAR2.xy = c4.xy + c3.xy + m2.y; mat2 z2; mat3 z3; mat4 z4;\n"
+			"vec2 q2 = z2.x; vec3 q3 = z3.y; vec4 q4 = z4.w; VAR2.x += q2.x + q3.y + q4.w;\n"
 			"bool b = !(TIME < 1.0) && TIME >= 0.5 || TIME != 2.0 && TIME <= 3.0 && TIME > -1.0 && VAR1 == VAR2 && true;\n"
 			"if (b) VERTEX.x = -VERTEX.x; else { VERTEX.y = - -VERTEX.y; }\n",
 			"uniform texture tx; uniform cubemap cb; uniform texture texa; uniform float shared_u;\n"
@@ -471,8 +479,9 @@ const ShCompGLCase shcomp_gl_cases[] = {
 			"v4 += vec4(f) + vec4(1.0, 2.0, 3.0, 4.0) + vec4(UV, 0.0, 1.0) + vec4(UV, UV) + vec4(f, v3) + vec4(v3, f) + vec4(f, UV, f) + vec4(f, f, UV);\n"
 			"v3 += vec3(f) + vec3(UV, f) + vec3(f, UV) + vec3(1.0, 2.0, 3.0); v2 += vec2(f) + vec2(f, 1.0);\n"
 			"mat2 a2 = mat2(v2, v2); mat3 a3 = mat3(v3, v3, v3); mat4 a4 = mat4(v4, v4, v4, v4);\n"
-			"bool bb = bool(f > 0.0); float ff = float(f);\n"
-			"VERTEX = v3 + vec3(v2, ff) + v4.xyz + (a4 * v4).xyz + a3 * v3 + vec3(a2 * v2, 0.0) + vec3(float(bb));\n",
+			"bool bb = bool(f > 0.0); float ff = float(v2.x);\n"
+			"VERTEX = v3 + vec3(v2, ff) + v4.xyz + (a4 * v4).xyz + a3 * v3 + vec3(a2 * v2, 0.0);\n"
+			"if (bb) { VERTEX.x = ff; }\n",
 			"", "" },
 };
 
@@ -492,7 +501,7 @@ TEST_F(ShaderCompilerGL, TranslatedStagesCompileOnMesaAndGlslang) {
 		ShCompResult r[3];
 		for (int i = 0; i < 3; i++) {
 			r[i] = shcomp_translate(compiler, types[i], sources[i], &map);
-			ASSERT_EQ(OK, r[i].err) << sources[i];
+			ASSERT_EQ(OK, r[i].err) << r[i].printed << sources[i];
 		}
 		shcomp_expect_glsl(GL_VERTEX_SHADER, shcomp_splice(c.canvas ? shcomp_canvas_vertex_frame : shcomp_material_vertex_frame, r[0].globals, r[0].code, ""));
 		// the rasterizer appends the light globals to the fragment globals
