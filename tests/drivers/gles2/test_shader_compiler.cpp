@@ -80,6 +80,8 @@ TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 				"{\nbool _k;\nfloat _a;\n(_k=true);\n(_a=0.0);\nif (_k) {\n(_a=1.0);\n}\n;\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "bool k = false; float a; if (k) { a = 1.0; } else a = 2.0;", "",
 				"{\nbool _k;\nfloat _a;\n(_k=false);\n(_a=0.0);\nif (_k) {\n{\n\t(_a=1.0);\n}\n} else {\n(_a=2.0);\n}\n;\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "bool k = true; if (k) ; else if (!k) GLOW = 1.0;", "",
+				"{\nbool _k;\n(_k=true);\nif (_k) {\n{\n}\n} else {\nif (!_k) {\n(glow=1.0);\n}\n;\n}\n;\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "float twice(float x) { return x*2.0; } GLOW = twice(1.0);",
 				"float _twice(float _x) {\n{\n\treturn (_x*2.0);\n}\n}\n", "{\n(glow=_twice(1.0));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = sinh(GLOW) + sinh(1.0) + atan2(GLOW, 2.0);", shcomp_sinh_def,
