@@ -344,6 +344,10 @@ void ShaderCompilerGLES2::_apply_flag_rules(const StringName &p_name, bool p_wri
 				flags->use_var2_interp = true;
 			if (p_name == vname_tangent_interp || p_name == vname_binormal_interp)
 				flags->use_tangent_interp = true;
+			// The material program reads the tangent attribute into these
+			// locals only when tangents are interpolated.
+			if (vertex && (p_name == vname_src_tangent || p_name == vname_src_binormalf))
+				flags->use_tangent_interp = true;
 		} break;
 		case SL::SHADER_MATERIAL_LIGHT: {
 			if (p_name == vname_light)
@@ -766,6 +770,8 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 	vname_texpixel_size = "TEXTURE_PIXEL_SIZE";
 	vname_world_vec = "WORLD_VERTEX";
 	vname_shadow = "SHADOW";
+	vname_src_tangent = "SRC_TANGENT";
+	vname_src_binormalf = "SRC_BINORMALF";
 	out_vertex_name = "VERTEX";
 
 	shcomp_gles2_fill(replace_table, shcomp_gles2_common);

@@ -46,7 +46,7 @@ public:
 		bool use_color_interp; // COLOR used (material)
 		bool use_uv_interp; // UV used (material)
 		bool use_uv2_interp; // UV2 used (material)
-		bool use_tangent_interp; // TANGENT or BINORMAL used (material)
+		bool use_tangent_interp; // TANGENT, BINORMAL (or SRC_TANGENT, SRC_BINORMALF) used (material)
 		bool use_var1_interp; // VAR1 used
 		bool use_var2_interp; // VAR2 used
 		bool uses_light; // LIGHT used (light code)
@@ -96,6 +96,8 @@ private:
 	StringName vname_texpixel_size;
 	StringName vname_world_vec;
 	StringName vname_shadow;
+	StringName vname_src_tangent; // "SRC_TANGENT": needs the tangent locals of the material program
+	StringName vname_src_binormalf; // "SRC_BINORMALF": the same
 	Map<StringName, ShaderLanguage::Uniform> *uniforms; // caller's uniform map, may be null
 	StringName out_vertex_name; // "VERTEX"
 	String global_code; // text ahead of main: emulation code, uniforms, user functions

@@ -3,6 +3,7 @@
 // both accept for programs touching every built-in, operator and function.
 
 #include "drivers/gles2/shader_compiler_gles2.h"
+#include "drivers/gles2/shaders/material_shader_gles2.h"
 
 #include "support/gl_test_context.h"
 #include "support/test_env.h"
@@ -223,6 +224,8 @@ TEST(ShaderCompilerFlags, EachRuleSetsItsBitsAndNothingElse) {
 		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX.x = 1.0; VAR1.xyz = VERTEX;", SHC_VAR1 },
 		{ SL::SHADER_MATERIAL_VERTEX, "COLOR = vec4(UV, UV2); BINORMAL = TANGENT;", SHC_COLOR | SHC_UV | SHC_UV2 | SHC_TANGENT },
 		{ SL::SHADER_MATERIAL_VERTEX, "VAR2 = vec4(TIME);", SHC_VAR2 | SHC_TIME },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = SRC_TANGENT; NORMAL = SRC_NORMAL;", SHC_WRITES_VERTEX | SHC_TANGENT },
+		{ SL::SHADER_MATERIAL_VERTEX, "SPEC_EXP = SRC_BINORMALF;", SHC_TANGENT },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE_ALPHA = vec4(1.0);", SHC_ALPHA },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = DIFFUSE_ALPHA.rgb; DIFFUSE_ALPHA.a = 0.5;", 0 },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DISCARD = SCREEN_UV.x > 0.5; NORMAL = NORMALMAP;", SHC_DISCARD | SHC_SCREEN_UV | SHC_NORMALMAP },
@@ -508,6 +511,93 @@ TEST_F(ShaderCompilerGL, TranslatedStagesCompileOnMesaAndGlslang) {
 		shcomp_expect_glsl(GL_VERTEX_SHADER, shcomp_splice(c.canvas ? shcomp_canvas_vertex_frame : shcomp_material_vertex_frame, r[0].globals, r[0].code, ""));
 		// the rasterizer appends the light globals to the fragment globals
 		shcomp_expect_glsl(GL_FRAGMENT_SHADER, shcomp_splice(c.canvas ? shcomp_canvas_fragment_frame : shcomp_material_fragment_frame, r[1].globals + r[2].globals, r[1].code, r[2].code));
+	}
+}
+
+/* ------------------------------------------- spliced into the real program */
+
+// The define lines the rasterizer derives from the three stages' flags.
+Vector<const char *> shcomp_material_defines(const ShCompFlags &v, const ShCompFlags &f, const ShCompFlags &l) {
+	Vector<const char *> d;
+	if (f.use_color_interp || v.use_color_interp)
+		d.push_back("#define ENABLE_COLOR_INTERP\n");
+	if (f.use_uv_interp || v.use_uv_interp)
+		d.push_back("#define ENABLE_UV_INTERP\n");
+	if (f.use_uv2_interp || v.use_uv2_interp)
+		d.push_back("#define ENABLE_UV2_INTERP\n");
+	if (f.use_tangent_interp || v.use_tangent_interp || f.uses_normalmap)
+		d.push_back("#define ENABLE_TANGENT_INTERP\n");
+	if (f.use_var1_interp || v.use_var1_interp)
+		d.push_back("#define ENABLE_VAR1_INTERP\n");
+	if (f.use_var2_interp || v.use_var2_interp)
+		d.push_back("#define ENABLE_VAR2_INTERP\n");
+	if (f.uses_texscreen)
+		d.push_back("#define ENABLE_TEXSCREEN\n");
+	if (f.uses_screen_uv)
+		d.push_back("#define ENABLE_SCREEN_UV\n");
+	if (f.uses_discard)
+		d.push_back("#define ENABLE_DISCARD\n");
+	if (f.uses_normalmap)
+		d.push_back("#define ENABLE_NORMALMAP\n");
+	if (l.uses_light)
+		d.push_back("#define USE_LIGHT_SHADER_CODE\n");
+	if (v.uses_time || f.uses_time || l.uses_time)
+		d.push_back("#define USE_TIME\n");
+	return d;
+}
+
+class ShaderCompilerMaterialProgram : public varlo_test::GLTest {};
+
+// Each material case goes through the program cache into the material
+// program: without a light, with a fragment-lit light (the light code is
+// spliced in) and with hardware skinning (BONES and WEIGHTS read attributes).
+TEST_F(ShaderCompilerMaterialProgram, TranslatedCodeLinksIntoTheMaterialProgram) {
+	typedef MaterialShaderGLES2 M;
+	const M::Conditionals version_sets[3][3] = {
+		{ M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL },
+		{ M::USE_GLES_OVER_GL, M::USE_FRAGMENT_LIGHTING, M::LIGHT_TYPE_OMNI },
+		{ M::USE_GLES_OVER_GL, M::USE_SKELETON, M::LIGHT_TYPE_DIRECTIONAL },
+	};
+	for (const ShCompGLCase &c : shcomp_gl_cases) {
+		if (c.canvas)
+			continue;
+		SCOPED_TRACE(c.what);
+		ShaderCompilerGLES2 compiler;
+		Map<StringName, SL::Uniform> map;
+		const SL::ShaderType types[3] = { SL::SHADER_MATERIAL_VERTEX, SL::SHADER_MATERIAL_FRAGMENT, SL::SHADER_MATERIAL_LIGHT };
+		const char *sources[3] = { c.vertex, c.fragment, c.light };
+		ShCompFlags flags[3];
+		String code[3], globals[3];
+		for (int i = 0; i < 3; i++) {
+			varlo_test::OutputCapture capture;
+			ASSERT_EQ(OK, compiler.compile(sources[i], types[i], code[i], globals[i], flags[i], &map)) << capture.text();
+		}
+		Vector<StringName> uniform_names;
+		for (Map<StringName, SL::Uniform>::Element *E = map.front(); E; E = E->next())
+			uniform_names.push_back("_" + String(E->key()));
+
+		MaterialShaderGLES2 program;
+		program.init();
+		const uint32_t id = program.create_custom_shader();
+		program.set_custom_shader_code(id, code[0], globals[0], code[1], code[2], globals[1] + globals[2], uniform_names, shcomp_material_defines(flags[0], flags[1], flags[2]));
+		program.set_custom_shader(id);
+		for (int v = 0; v < 3; v++) {
+			SCOPED_TRACE(v);
+			for (int k = 0; k < M::CONDITIONAL_COUNT; k++)
+				program.set_conditional(M::Conditionals(k), false);
+			for (int k = 0; k < 3; k++)
+				program.set_conditional(version_sets[v][k], true);
+			varlo_test::OutputCapture capture;
+			program.bind();
+			const ShaderGLES2::Version *version = program.get_bound_version();
+			ASSERT_TRUE(version != NULL) << capture.text();
+			EXPECT_TRUE(version->ok) << capture.text();
+			// every custom uniform of the shader is found in the linked program
+			for (int u = 0; u < uniform_names.size(); u++)
+				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << shcomp_str(uniform_names[u]);
+		}
+		program.unbind();
+		program.finish();
 	}
 }
 
