@@ -129,6 +129,22 @@ TEST(ShaderCompilerText, TwoMinusSignsStayApart) {
 	}
 }
 
+// GLSL has no literal for an infinite or undefined float.
+TEST(ShaderCompilerText, ConstantsOutsideTheFloatRangeAreWrittenAsDivisions) {
+	const ShCompTextCase cases[] = {
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = 1e39;", "", "{\n(glow=(1.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = -1e39;", "", "{\n(glow=(-1.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = 1e400 * 0.0;", "", "{\n(glow=(0.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "SPECULAR = vec3(1e39, 1.0, 2.0);", "", "{\n(specular=vec3((1.0/0.0), 1.0, 2.0));\n}\n" },
+	};
+	for (const ShCompTextCase &c : cases) {
+		SCOPED_TRACE(c.source);
+		ShCompResult r = shcomp_translate(c.type, c.source);
+		ASSERT_EQ(OK, r.err);
+		EXPECT_EQ(c.code, r.code);
+	}
+}
+
 struct ShCompSpellCase {
 	SL::ShaderType type;
 	const char *name;
@@ -451,7 +467,8 @@ const ShCompGLCase shcomp_gl_cases[] = {
 			"VERTEX = VERTEX; NORMAL = normalize(NORMAL + TANGENT + BINORMAL + NORMALMAP * NORMALMAP_DEPTH);\n"
 			"DIFFUSE = tex(tx, UV + UV2).rgb * COLOR.rgb + VAR1.rgb + VAR2.rgb + texcube(cb, NORMAL).rgb + tex(texa, SCREEN_UV + POINT_COORD).rgb;\n"
 			"DIFFUSE_ALPHA.a = 1.0; SPECULAR = vec3(1.0); EMISSION = vec3(0.0); SPEC_EXP = twice(SPEC_EXP); GLOW = shared_u + sinh(TIME);\n"
-			"SHADE_PARAM = (INV_CAMERA_MATRIX * vec4(VERTEX, 1.0)).x; DISCARD = GLOW > 10.0; DIFFUSE += texscreen(SCREEN_UV);\n",
+			"SHADE_PARAM = (INV_CAMERA_MATRIX * vec4(VERTEX, 1.0)).x; DISCARD = GLOW > 10.0; DIFFUSE += texscreen(SCREEN_UV);\n"
+			"SHADE_PARAM += clamp(SHADE_PARAM, -1e39, 1e39);\n",
 			"uniform float shared_u;\n"
 			"LIGHT = NORMAL * LIGHT_DIR + LIGHT_DIFFUSE * DIFFUSE * dot(NORMAL, LIGHT_DIR) + LIGHT_SPECULAR * SPECULAR * pow(max(dot(EYE_VEC, NORMAL), 0.0), SPECULAR_EXP);\n"
 			"LIGHT *= SHADE_PARAM + POINT_COORD.x + TIME + shared_u + sinh(SHADE_PARAM) + round(TIME);\n" },
