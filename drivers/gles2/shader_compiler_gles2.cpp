@@ -384,6 +384,17 @@ void ShaderCompilerGLES2::_apply_flag_rules(const StringName &p_name, bool p_wri
 				uses_normal = true;
 			if (p_name == vname_shadow)
 				uses_shadow_color = true;
+			// The light code shares the fragment shader: what it reads must
+			// be switched on there as for fragment code, so it reports the
+			// same bits (the rasterizer joins them with the fragment's).
+			if (p_name == vname_texpixel_size)
+				uses_texpixel_size = true;
+			if (p_name == vname_screen_uv)
+				uses_screen_uv = true;
+			if (p_name == vname_var1_interp)
+				flags->use_var1_interp = true;
+			if (p_name == vname_var2_interp)
+				flags->use_var2_interp = true;
 		} break;
 		default:
 			break;
