@@ -311,6 +311,8 @@ TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelive
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = texpos(VERTEX);", "Function 'texpos' has no GLSL translation." },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = POSITION.x;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
 		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = POSITION;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
+		{ SL::SHADER_CANVAS_ITEM_VERTEX, "COLOR.rgb = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
 	};
 	for (const ShCompRefuseCase &c : cases) {
 		SCOPED_TRACE(c.source);
