@@ -820,6 +820,8 @@ public:
 	/// The image as GL must get it, with the GL format, internal format,
 	/// component count and the alpha and compressed answers.
 	Image _get_gl_image_and_format(const Image &p_image, Image::Format p_format, uint32_t p_flags, GLenum &r_gl_format, GLenum &r_gl_internal_format, int &r_gl_components, bool &r_has_alpha_cache, bool &r_compressed);
+	/// Wrap, anisotropy and filters of the bound texture from its flags.
+	void _texture_apply_parameters(Texture *p_texture);
 	/// The GL texture name; 0 when the RID is no texture.
 	GLuint _texture_get_name(RID p_tex);
 
