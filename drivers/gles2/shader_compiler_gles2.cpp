@@ -540,6 +540,9 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 					const String callfunc = dump_node_code(onode->arguments[0], p_level);
 					if (fname == fname_tex && argc == 3) {
 						code = "texture2D( " + dump_node_code(onode->arguments[1], p_level) + "," + dump_node_code(onode->arguments[2], p_level) + ")";
+					} else if (fname == fname_texscreen && (type == SL::SHADER_MATERIAL_VERTEX || type == SL::SHADER_CANVAS_ITEM_VERTEX)) {
+						// The screen copy and its uniforms exist in fragment shaders only.
+						_refuse("Function 'texscreen' has no GLSL translation in vertex code.");
 					} else if (fname == fname_texscreen && argc == 2) {
 						uses_texscreen = true;
 						code = "(texture2D( texscreen_tex, clamp((" + dump_node_code(onode->arguments[1], p_level) + ").xy*texscreen_screen_mult,texscreen_screen_clamp.xy,texscreen_screen_clamp.zw))).rgb";

@@ -20,7 +20,8 @@
 // bodies under one name must stay a visible error).
 //
 // Names the built-in programs give no meaning to (post-process built-ins,
-// POSITION outside vertex code, texpos) and writes to names that are
+// POSITION outside vertex code, texpos, texscreen in vertex code) and
+// writes to names that are
 // read-only in GLSL are refused with an error instead of producing GLSL that
 // the driver rejects later without a line of the shader's own.
 //

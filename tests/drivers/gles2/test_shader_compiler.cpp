@@ -311,6 +311,8 @@ TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelive
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = texpos(VERTEX);", "Function 'texpos' has no GLSL translation." },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = POSITION.x;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
 		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = POSITION;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
+		{ SL::SHADER_CANVAS_ITEM_VERTEX, "COLOR.rgb = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
 	};
 	for (const ShCompRefuseCase &c : cases) {
 		SCOPED_TRACE(c.source);
@@ -565,12 +567,12 @@ Vector<const char *> shcomp_material_defines(const ShCompFlags &v, const ShCompF
 	return d;
 }
 
-class ShaderCompilerMaterialProgram : public varlo_test::GLTest {};
+class ShaderCompilerBuiltInPrograms : public varlo_test::GLTest {};
 
 // Each material case goes through the program cache into the material
 // program: without a light, with a fragment-lit light (the light code is
 // spliced in) and with hardware skinning (BONES and WEIGHTS read attributes).
-TEST_F(ShaderCompilerMaterialProgram, TranslatedCodeLinksIntoTheMaterialProgram) {
+TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram) {
 	typedef MaterialShaderGLES2 M;
 	const M::Conditionals version_sets[3][3] = {
 		{ M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL },
@@ -671,7 +673,7 @@ Vector<const char *> shcomp_canvas_defines(const ShCompFlags &v, const ShCompFla
 
 // Canvas shaders (the table's, and one whose light code alone reads what
 // the fragment code must switch on) go into the canvas program, unlit and lit.
-TEST_F(ShaderCompilerMaterialProgram, TranslatedCodeLinksIntoTheCanvasProgram) {
+TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
 	ShCompGLCase light_only = { "light code alone reads varyings, pixel size, screen UV and normal", true, "VAR1 = vec4(1.0); VAR2 = COLOR;", "",
 		"LIGHT = LIGHT_COLOR * (VAR1 + VAR2) * vec4(TEXTURE_PIXEL_SIZE, SCREEN_UV) * NORMAL.z; LIGHT.rgb += texscreen(UV);" };
 	Vector<const ShCompGLCase *> cases;
