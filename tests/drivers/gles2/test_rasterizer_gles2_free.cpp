@@ -196,9 +196,15 @@ TEST_F(GLES2ReloadTest, EveryTextureAndRenderTargetComesBackAfterALostContext) {
 	r.canvas_light_occluder_set_polylines(occluder, lines);
 
 	RID vd = r.viewport_data_create();
+	RID never_allocated = r.texture_create();
 	int mem = r.get_render_info(VisualServer::INFO_TEXTURE_MEM_USED);
 
+	OutputCapture capture;
 	lose_and_reload();
+	// Nothing to report: the texture never allocated waits for its size.
+	EXPECT_EQ(capture.errors(), std::vector<std::string>());
+	EXPECT_FALSE(r.texture_owner.get(never_allocated)->active);
+	EXPECT_NE(r._texture_get_name(never_allocated), 0u);
 
 	EXPECT_TRUE(r.keep_copies);
 	EXPECT_EQ(glIsTexture(r.white_tex), GLboolean(GL_TRUE));
