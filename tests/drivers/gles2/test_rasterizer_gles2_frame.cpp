@@ -124,6 +124,21 @@ TEST_F(GLES2FrameTest, UploadsThatWouldOverrunTheStagingBufferOrHaveNoTextureAre
 	crowded->tex_id = 0;
 }
 
+TEST_F(GLES2FrameTest, BeginFrameEmptiesTheShaderListWhateverCompilingDoes) {
+	RasterizerGLES2 &r = *rasterizer;
+	RasterizerGLES2::Shader *shaders[2];
+	for (RasterizerGLES2::Shader *&s : shaders) {
+		RID rid = r.shader_owner.make_rid(memnew(RasterizerGLES2::Shader));
+		s = r.shader_owner.get(rid);
+		s->mode = VisualServer::SHADER_POST_PROCESS;
+		r._shader_dirty_list.add(&s->dirty_list);
+	}
+	r.begin_frame();
+	EXPECT_EQ(r._shader_dirty_list.first(), nullptr);
+	EXPECT_FALSE(shaders[0]->dirty_list.in_list());
+	EXPECT_FALSE(shaders[1]->dirty_list.in_list());
+}
+
 TEST_F(GLES2FrameTest, BeginSceneMakesTheViewportDataCurrent) {
 	RID vd = rasterizer->viewport_data_create();
 	rasterizer->begin_scene(vd, RID(), VisualServer::SCENARIO_DEBUG_WIREFRAME);
