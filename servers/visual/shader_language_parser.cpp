@@ -163,28 +163,6 @@ String shader_parser_check_assign_target(ShaderLanguage::Node *p_parent, ShaderL
 	return String();
 }
 
-// The value of a number as written: decimal, or hexadecimal after "0x".
-double shader_parser_number_value(const String &p_text) {
-	if (p_text.length() > 2 && p_text[0] == '0' && p_text[1] == 'x') {
-		double v = 0;
-		for (int i = 2; i < p_text.length(); i++) {
-			const CharType c = p_text[i];
-			int d = 0;
-			if (c >= '0' && c <= '9')
-				d = c - '0';
-			else if (c >= 'a' && c <= 'f')
-				d = c - 'a' + 10;
-			else if (c >= 'A' && c <= 'F')
-				d = c - 'A' + 10;
-			else
-				break;
-			v = v * 16 + d;
-		}
-		return v;
-	}
-	return p_text.to_double();
-}
-
 // Zero value of a declared type; "color" declarations start opaque black.
 Variant shader_parser_zero_value(ShaderLanguage::DataType p_type, bool p_color, bool p_uniform) {
 	typedef ShaderLanguage SL;
@@ -812,7 +790,7 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 		} else if (tk.type == TK_REAL_CONSTANT) {
 			ConstantNode *cn = parser.create_node<ConstantNode>(p_parent);
 			cn->datatype = TYPE_FLOAT;
-			cn->value = shader_parser_number_value(String(tk.text));
+			cn->value = String(tk.text).to_double();
 			operand = cn;
 			parser.advance();
 		} else if (tk.type == TK_TRUE || tk.type == TK_FALSE) {
