@@ -49,7 +49,9 @@ void main() {
 #ifndef USE_DEPTH_SHADOWS
 	// Window depth in [0, 1) as base-256 digits, most significant in alpha;
 	// each digit loses what the next one holds, so the sum reads it back.
-	highp float depth = ((position_interp.z / position_interp.w) + 1.0) * 0.5;
+	// The far plane keeps the largest depth below 1 rather than wrapping
+	// round to 0, which would read as an occluder at the light.
+	highp float depth = min(((position_interp.z / position_interp.w) + 1.0) * 0.5, 0.99999994);
 	highp vec4 comp = fract(depth * vec4(256.0 * 256.0 * 256.0, 256.0 * 256.0, 256.0, 1.0));
 	comp -= comp.xxyz * vec4(0.0, 1.0 / 256.0, 1.0 / 256.0, 1.0 / 256.0);
 	gl_FragColor = comp;

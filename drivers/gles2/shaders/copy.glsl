@@ -118,8 +118,11 @@ uniform float custom_alpha;
 #endif
 
 // A depth in [0, 1) as base-256 digits in RGBA8, most significant in alpha,
-// and back.
+// and back. Values at or above 1 (a white pixel's luminance, a cleared
+// shadow map after a blur whose weights sum to 1.001) keep the largest
+// value below 1: the digits would otherwise wrap round to 0.
 highp vec4 copy_pack_depth(highp float p_depth) {
+	p_depth = min(p_depth, 0.99999994);
 	highp vec4 comp = fract(p_depth * vec4(256.0 * 256.0 * 256.0, 256.0 * 256.0, 256.0, 1.0));
 	comp -= comp.xxyz * vec4(0.0, 1.0 / 256.0, 1.0 / 256.0, 1.0 / 256.0);
 	return comp;
