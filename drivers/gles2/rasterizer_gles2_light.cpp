@@ -3,8 +3,9 @@
 /*************************************************************************/
 // Lights of the GLES2 back end. A light record is plain data read every
 // frame by the drawing half through the light instances that point at it;
-// the setters store what they are given (negative radii and modes outside
-// their enumerations included), only array indexes are checked.
+// the setters store what they are given (negative radii, angles of 90
+// degrees or more); array indexes are checked, and so are types and modes,
+// since a field of an enumeration type cannot hold a value outside it.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
@@ -12,10 +13,12 @@
 
 RID RasterizerGLES2::light_create(VisualServer::LightType p_type) {
 
+	// The record's type field is the enumeration itself, which cannot hold a
+	// value past its three types: reading such a value back is undefined.
+	ERR_FAIL_INDEX_V(p_type, 3, RID());
+
 	Light *light = memnew(Light);
 	ERR_FAIL_COND_V(!light, RID());
-	// The type is stored unchecked; light_get_aabb is where an unknown type
-	// is noticed.
 	light->type = p_type;
 	return light_owner.make_rid(light);
 }
@@ -118,6 +121,8 @@ void RasterizerGLES2::light_omni_set_shadow_mode(RID p_light, VisualServer::Ligh
 
 	Light *light = light_owner.get(p_light);
 	ERR_FAIL_COND(!light);
+	// Only the modes the enumeration holds can be stored and read back.
+	ERR_FAIL_INDEX(p_mode, 3);
 	light->omni_shadow_mode = p_mode;
 }
 
@@ -132,6 +137,7 @@ void RasterizerGLES2::light_directional_set_shadow_mode(RID p_light, VisualServe
 
 	Light *light = light_owner.get(p_light);
 	ERR_FAIL_COND(!light);
+	ERR_FAIL_INDEX(p_mode, 4);
 	light->directional_shadow_mode = p_mode;
 }
 

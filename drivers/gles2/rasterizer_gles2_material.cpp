@@ -113,6 +113,9 @@ void RasterizerGLES2::material_set_depth_draw_mode(RID p_material, VisualServer:
 
 	Material *material = material_owner.get(p_material);
 	ERR_FAIL_COND(!material);
+	// The field is the enumeration itself: a value outside it cannot be
+	// stored and read back.
+	ERR_FAIL_INDEX(p_mode, 4);
 	material->depth_draw_mode = p_mode;
 }
 
@@ -127,6 +130,7 @@ void RasterizerGLES2::material_set_blend_mode(RID p_material, VisualServer::Mate
 
 	Material *material = material_owner.get(p_material);
 	ERR_FAIL_COND(!material);
+	ERR_FAIL_INDEX(p_mode, 5);
 	material->blend_mode = p_mode;
 }
 

@@ -20,6 +20,8 @@
 
 #include "core/map.h"
 #include "drivers/gles2/shader_compiler_gles2.h"
+#include "drivers/gles2/shaders/canvas_shader_gles2.h"
+#include "drivers/gles2/shaders/material_shader_gles2.h"
 
 /////////////////////////////////////////////////////////////////////////////
 // record operations

@@ -89,7 +89,6 @@ TEST_F(GLES2LightTest, BoundingBoxFollowsTypeRadiusAndAngle) {
 		{ VS::LIGHT_SPOT, 3, 30, AABB(Vector3(-h30, -h30, -3), Vector3(h30 + h30, h30 + h30, 3)), 0 },
 		{ VS::LIGHT_SPOT, 0, -1, AABB(), 0 },
 		{ VS::LIGHT_DIRECTIONAL, 5, -1, AABB(), 0 },
-		{ 5, -1, -1, AABB(), 1 }, // unknown type: stored, then refused here
 	};
 	EXPECT_FLOAT_EQ(1.7320508f, h30);
 	for (const Row &row : rows) {
@@ -175,11 +174,9 @@ TEST_F(GLES2LightTest, ShadowTypeAndPassesFollowTypeAndDirectionalMode) {
 		{ VS::LIGHT_DIRECTIONAL, VS::LIGHT_DIRECTIONAL_SHADOW_PERSPECTIVE, 0, Rasterizer::SHADOW_PSM, 1 },
 		{ VS::LIGHT_DIRECTIONAL, VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, 0, Rasterizer::SHADOW_PSSM, 2 },
 		{ VS::LIGHT_DIRECTIONAL, VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, 0, Rasterizer::SHADOW_PSSM, 4 },
-		{ VS::LIGHT_DIRECTIONAL, 9, 0, Rasterizer::SHADOW_NONE, 1 },
 		{ VS::LIGHT_OMNI, 0, VS::LIGHT_OMNI_SHADOW_CUBEMAP, Rasterizer::SHADOW_DUAL_PARABOLOID, 2 },
 		{ VS::LIGHT_OMNI, VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, 0, Rasterizer::SHADOW_DUAL_PARABOLOID, 2 },
 		{ VS::LIGHT_SPOT, VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, 0, Rasterizer::SHADOW_SIMPLE, 1 },
-		{ VS::LightType(7), 0, 0, Rasterizer::SHADOW_NONE, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.type << "/" << row.directional_mode);
@@ -191,6 +188,36 @@ TEST_F(GLES2LightTest, ShadowTypeAndPassesFollowTypeAndDirectionalMode) {
 		EXPECT_EQ(row.shadow, r->light_instance_get_shadow_type(li, true));
 		EXPECT_EQ(row.passes, r->light_instance_get_shadow_passes(li));
 	}
+}
+
+// The type and mode fields are enumerations: a value past them could not be
+// read back, so it is refused instead of stored.
+TEST_F(GLES2LightTest, TypesAndModesOutsideTheirEnumerationsAreRefused) {
+	RID l = light(VS::LIGHT_DIRECTIONAL);
+	r->light_directional_set_shadow_mode(l, VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS);
+	r->light_omni_set_shadow_mode(l, VS::LIGHT_OMNI_SHADOW_CUBEMAP);
+	struct Row {
+		const char *what;
+		std::function<void()> call;
+		const char *message;
+	};
+	RID made_light;
+	const Row rows[] = {
+		{ "type 3", [&] { made_light = r->light_create(VS::LightType(3)); }, "Index p_type out of size (3)." },
+		{ "directional mode 4", [&] { r->light_directional_set_shadow_mode(l, VS::LightDirectionalShadowMode(4)); }, "Index p_mode out of size (4)." },
+		{ "omni mode 3", [&] { r->light_omni_set_shadow_mode(l, VS::LightOmniShadowMode(3)); }, "Index p_mode out of size (3)." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		OutputCapture capture;
+		row.call();
+		std::vector<std::string> errors = capture.errors();
+		ASSERT_EQ(1u, errors.size());
+		EXPECT_EQ(row.message, errors[0]);
+	}
+	EXPECT_FALSE(made_light.is_valid());
+	EXPECT_EQ(VS::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS, r->light_directional_get_shadow_mode(l));
+	EXPECT_EQ(VS::LIGHT_OMNI_SHADOW_CUBEMAP, r->light_omni_get_shadow_mode(l));
 }
 
 TEST_F(GLES2LightTest, ShadowTransformIsStoredForDirectionalLightsOnly) {

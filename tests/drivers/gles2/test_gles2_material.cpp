@@ -82,22 +82,30 @@ TEST_F(GLES2MaterialTest, NewMaterialDefaultsAndStoredSwitches) {
 	EXPECT_FALSE(r->material_get_shader(m).is_valid());
 
 	r->material_set_flag(m, VS::MATERIAL_FLAG_ONTOP, true);
-	r->material_set_blend_mode(m, VS::MaterialBlendMode(9)); // unchecked
+	r->material_set_blend_mode(m, VS::MATERIAL_BLEND_MODE_PREMULT_ALPHA);
 	r->material_set_depth_draw_mode(m, VS::MATERIAL_DEPTH_DRAW_NEVER);
 	r->material_set_line_width(m, 2.5f);
 	EXPECT_TRUE(r->material_get_flag(m, VS::MATERIAL_FLAG_ONTOP));
-	EXPECT_EQ(9, (int)r->material_get_blend_mode(m));
+	EXPECT_EQ(VS::MATERIAL_BLEND_MODE_PREMULT_ALPHA, r->material_get_blend_mode(m));
 	EXPECT_EQ(VS::MATERIAL_DEPTH_DRAW_NEVER, r->material_get_depth_draw_mode(m));
 	EXPECT_EQ(2.5f, r->material_get_line_width(m));
 
 	{
+		// Flags past the seven, and modes the enumerations cannot hold (a
+		// field of the enumeration type could not read them back).
 		OutputCapture capture;
 		r->material_set_flag(m, VS::MATERIAL_FLAG_MAX, true);
 		EXPECT_FALSE(r->material_get_flag(m, VS::MATERIAL_FLAG_MAX));
+		r->material_set_blend_mode(m, VS::MaterialBlendMode(5));
+		r->material_set_depth_draw_mode(m, VS::MaterialDepthDrawMode(4));
 		std::vector<std::string> errors = capture.errors();
-		ASSERT_EQ(2u, errors.size());
+		ASSERT_EQ(4u, errors.size());
 		EXPECT_EQ("Index p_flag out of size (VisualServer::MATERIAL_FLAG_MAX).", errors[0]);
+		EXPECT_EQ("Index p_mode out of size (5).", errors[2]);
+		EXPECT_EQ("Index p_mode out of size (4).", errors[3]);
 	}
+	EXPECT_EQ(VS::MATERIAL_BLEND_MODE_PREMULT_ALPHA, r->material_get_blend_mode(m));
+	EXPECT_EQ(VS::MATERIAL_DEPTH_DRAW_NEVER, r->material_get_depth_draw_mode(m));
 
 	r->free(m);
 	OutputCapture capture;
@@ -183,9 +191,11 @@ TEST_F(GLES2MaterialTest, RebuildKeepsValuesThatFitTheUniforms) {
 	r->material_get_param(m, "f"); // first lookup: rebuild
 	EXPECT_EQ(r->shader_owner.get(sh)->version, mat->shader_version);
 
-	const char *order[] = { "f", "g", "n", "t", "u", "v" }; // the map's key order
-	for (int i = 0; i < 6; i++)
-		EXPECT_EQ(i, mat->shader_params[order[i]].index) << order[i];
+	// Indexes follow the key order of the shader's uniform map.
+	int expected_index = 0;
+	for (const Map<StringName, SL::Uniform>::Element *E = r->shader_owner.get(sh)->uniforms.front(); E; E = E->next())
+		EXPECT_EQ(expected_index++, mat->shader_params[E->key()].index) << String(E->key()).utf8().get_data();
+	EXPECT_EQ(6, expected_index);
 
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

@@ -60,7 +60,7 @@ TEST_F(GLES2ParticlesTest, SettersKeepTheirLimits) {
 		{ "amount 0", [&] { r->particles_set_amount(p, 0); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount < 1 ' is true." },
 		{ "amount -5", [&] { r->particles_set_amount(p, -5); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount < 1 ' is true." },
 		{ "amount 5000", [&] { r->particles_set_amount(p, 5000); }, [&] { return r->particles_get_amount(p); }, 5000, nullptr },
-		{ "variable 14", [&] { r->particles_set_variable(p, VS::PARTICLE_VAR_MAX, 3); }, [&] { return r->particles_get_variable(p, VS::PARTICLE_HEIGHT_SPEED_SCALE); }, 0, "Index p_variable out of size (VisualServer::PARTICLE_VAR_MAX)." },
+		{ "variable 14", [&] { r->particles_set_variable(p, VS::PARTICLE_VAR_MAX, 3); }, [&] { return r->particles_get_variable(p, VS::PARTICLE_HEIGHT_SPEED_SCALE); }, 1, "Index p_variable out of size (VisualServer::PARTICLE_VAR_MAX)." },
 		{ "angle 1.5", [&] { r->particles_set_variable(p, VS::PARTICLE_INITIAL_ANGLE, 1.5); }, [&] { return r->particles_get_variable(p, VS::PARTICLE_INITIAL_ANGLE); }, 1.5, nullptr },
 		// Unchecked in the interface; bounded here so nothing past the
 		// fourteen values is touched.

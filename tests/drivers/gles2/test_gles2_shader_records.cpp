@@ -34,7 +34,7 @@ protected:
 	void TearDown() override {
 		if (r) {
 			for (RID rid : made)
-				if (r->shader_owner.owns(rid) || r->texture_owner.owns(rid) || r->mesh_owner.owns(rid))
+				if (r->shader_owner.owns(rid) || r->texture_owner.owns(rid) || r->material_owner.owns(rid))
 					r->free(rid);
 		}
 		varlo_test::RasterizerGLES2Test::TearDown();
@@ -167,26 +167,30 @@ TEST_F(GLES2ShaderRecordTest, ParamListFollowsDeclarationOrderAndTypes) {
 	r->shader_get_param_list(s, &params);
 	EXPECT_EQ(6, params.size());
 
-	// Two uniforms of one order: only the later in name order is listed.
+	// Two uniforms of one order (one name in two codes): only the one met
+	// later in the map's key order is listed.
 	sh->uniforms["aaa"] = sh->uniforms["zeta"];
+	StringName later;
+	for (const Map<StringName, SL::Uniform>::Element *E = sh->uniforms.front(); E; E = E->next())
+		if (E->value().order == 0)
+			later = E->key();
 	params.clear();
 	r->shader_get_param_list(s, &params);
 	ASSERT_EQ(6, params.size());
-	EXPECT_EQ(String("zeta"), params.front()->get().name);
+	EXPECT_EQ(String(later), params.front()->get().name);
 }
 
 TEST_F(GLES2ShaderRecordTest, DefaultTexturesMustBeTextures) {
 	RID s = shader(VS::SHADER_POST_PROCESS);
 	RID tex = r->texture_create();
 	made.push_back(tex);
-	RID mesh = r->mesh_create();
-	made.push_back(mesh);
+	RID not_texture = r->material_create();
 
 	r->shader_set_default_texture_param(s, "t", tex);
 	EXPECT_EQ(tex, r->shader_get_default_texture_param(s, "t"));
 	{
 		OutputCapture capture;
-		r->shader_set_default_texture_param(s, "t", mesh);
+		r->shader_set_default_texture_param(s, "t", not_texture);
 		std::vector<std::string> errors = capture.errors();
 		ASSERT_EQ(1u, errors.size());
 		EXPECT_EQ("Condition ' p_texture.is_valid() && !texture_owner.owns(p_texture) ' is true.", errors[0]);
@@ -195,6 +199,7 @@ TEST_F(GLES2ShaderRecordTest, DefaultTexturesMustBeTextures) {
 	r->shader_set_default_texture_param(s, "t", RID());
 	EXPECT_FALSE(r->shader_get_default_texture_param(s, "t").is_valid());
 	EXPECT_FALSE(r->shader_get_default_texture_param(s, "other").is_valid());
+	r->free(not_texture);
 }
 
 // What one compilation of a shader's code leaves in its record, and that the
