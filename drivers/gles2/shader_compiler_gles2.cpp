@@ -304,7 +304,7 @@ void ShaderCompilerGLES2::_check_builtin(const StringName &p_name) {
 	}
 	// gl_Position exists only in vertex shaders; the fragment types give
 	// POSITION no other meaning.
-	if (p_name == "POSITION" && type != SL::SHADER_MATERIAL_VERTEX && type != SL::SHADER_CANVAS_ITEM_VERTEX) {
+	if (p_name == vname_position && type != SL::SHADER_MATERIAL_VERTEX && type != SL::SHADER_CANVAS_ITEM_VERTEX) {
 		_refuse("Built-in 'POSITION' has no GLSL translation in this shader type.");
 		return;
 	}
@@ -344,6 +344,10 @@ void ShaderCompilerGLES2::_apply_flag_rules(const StringName &p_name, bool p_wri
 				flags->use_var2_interp = true;
 			if (p_name == vname_tangent_interp || p_name == vname_binormal_interp)
 				flags->use_tangent_interp = true;
+			// The material program reads the tangent attribute into these
+			// locals only when tangents are interpolated.
+			if (vertex && (p_name == vname_src_tangent || p_name == vname_src_binormalf))
+				flags->use_tangent_interp = true;
 		} break;
 		case SL::SHADER_MATERIAL_LIGHT: {
 			if (p_name == vname_light)
@@ -380,28 +384,39 @@ void ShaderCompilerGLES2::_apply_flag_rules(const StringName &p_name, bool p_wri
 				uses_normal = true;
 			if (p_name == vname_shadow)
 				uses_shadow_color = true;
+			// The light code shares the fragment shader: what it reads must
+			// be switched on there as for fragment code, so it reports the
+			// same bits (the rasterizer joins them with the fragment's).
+			if (p_name == vname_texpixel_size)
+				uses_texpixel_size = true;
+			if (p_name == vname_screen_uv)
+				uses_screen_uv = true;
+			if (p_name == vname_var1_interp)
+				flags->use_var1_interp = true;
+			if (p_name == vname_var2_interp)
+				flags->use_var2_interp = true;
 		} break;
 		default:
 			break;
 	}
 }
 
-void ShaderCompilerGLES2::_use_emulation(const String &p_callfunc) {
+void ShaderCompilerGLES2::_use_emulation(const StringName &p_function) {
 	const char *text = NULL;
 	bool *used = NULL;
-	if (custom_h && p_callfunc == "cosh_custom") {
+	if (custom_h && p_function == fname_cosh) {
 		text = shcomp_gles2_cosh_code;
 		used = &cosh_used;
-	} else if (custom_h && p_callfunc == "sinh_custom") {
+	} else if (custom_h && p_function == fname_sinh) {
 		text = shcomp_gles2_sinh_code;
 		used = &sinh_used;
-	} else if (custom_h && p_callfunc == "tanh_custom") {
+	} else if (custom_h && p_function == fname_tanh) {
 		text = shcomp_gles2_tanh_code;
 		used = &tanh_used;
-	} else if (p_callfunc == "roundfix") {
+	} else if (p_function == fname_round) {
 		text = shcomp_gles2_round_code;
 		used = &round_used;
-	} else if (p_callfunc == "trunc_custom") {
+	} else if (p_function == fname_trunc) {
 		text = shcomp_gles2_trunc_code;
 		used = &trunc_used;
 	}
@@ -443,7 +458,7 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 			_apply_flag_rules(vnode->name, p_assign_left);
 			_check_builtin(vnode->name);
 			code = replace_string(vnode->name);
-			if (type == SL::SHADER_MATERIAL_VERTEX && !bones_used && (code == "bones_custom" || code == "weights_custom")) {
+			if (type == SL::SHADER_MATERIAL_VERTEX && !bones_used && (vnode->name == vname_bones || vnode->name == vname_weights)) {
 				emulation_code += shcomp_gles2_bones_code;
 				bones_used = true;
 			}
@@ -519,21 +534,27 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 				case SL::OP_CALL:
 				case SL::OP_CONSTRUCT: {
 					ERR_FAIL_COND_V(argc < 1 || !onode->arguments[0] || onode->arguments[0]->type != SL::Node::TYPE_VARIABLE, String());
+					// Built-in functions are told apart by name; no shader
+					// function may take the name of one.
+					const StringName &fname = static_cast<SL::VariableNode *>(onode->arguments[0])->name;
 					const String callfunc = dump_node_code(onode->arguments[0], p_level);
-					if (callfunc == "tex" && argc == 3) {
+					if (fname == fname_tex && argc == 3) {
 						code = "texture2D( " + dump_node_code(onode->arguments[1], p_level) + "," + dump_node_code(onode->arguments[2], p_level) + ")";
-					} else if (callfunc == "texscreen" && argc == 2) {
+					} else if (fname == fname_texscreen && (type == SL::SHADER_MATERIAL_VERTEX || type == SL::SHADER_CANVAS_ITEM_VERTEX)) {
+						// The screen copy and its uniforms exist in fragment shaders only.
+						_refuse("Function 'texscreen' has no GLSL translation in vertex code.");
+					} else if (fname == fname_texscreen && argc == 2) {
 						uses_texscreen = true;
 						code = "(texture2D( texscreen_tex, clamp((" + dump_node_code(onode->arguments[1], p_level) + ").xy*texscreen_screen_mult,texscreen_screen_clamp.xy,texscreen_screen_clamp.zw))).rgb";
-					} else if (callfunc == "texpos") {
+					} else if (fname == fname_texpos) {
 						// No built-in program says what it samples.
 						_refuse("Function 'texpos' has no GLSL translation.");
-					} else if (callfunc == "pow" && argc == 3 && onode->arguments[1]->get_datatype() != SL::TYPE_FLOAT && onode->arguments[2]->get_datatype() == SL::TYPE_FLOAT) {
+					} else if (fname == fname_pow && argc == 3 && onode->arguments[1]->get_datatype() != SL::TYPE_FLOAT && onode->arguments[2]->get_datatype() == SL::TYPE_FLOAT) {
 						// GLSL's pow takes no float exponent for a vector:
 						// the exponent is widened to the base's type.
 						code = "pow(" + dump_node_code(onode->arguments[1], p_level) + ", " + _typestr(onode->arguments[1]->get_datatype()) + "(" + dump_node_code(onode->arguments[2], p_level) + "))";
 					} else {
-						_use_emulation(callfunc);
+						_use_emulation(fname);
 						code = callfunc + "(";
 						for (int i = 1; i < argc; i++) {
 							if (i > 1)
@@ -766,6 +787,20 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 	vname_texpixel_size = "TEXTURE_PIXEL_SIZE";
 	vname_world_vec = "WORLD_VERTEX";
 	vname_shadow = "SHADOW";
+	vname_src_tangent = "SRC_TANGENT";
+	vname_src_binormalf = "SRC_BINORMALF";
+	vname_position = "POSITION";
+	vname_bones = "BONES";
+	vname_weights = "WEIGHTS";
+	fname_tex = "tex";
+	fname_texscreen = "texscreen";
+	fname_texpos = "texpos";
+	fname_pow = "pow";
+	fname_sinh = "sinh";
+	fname_cosh = "cosh";
+	fname_tanh = "tanh";
+	fname_round = "round";
+	fname_trunc = "trunc";
 	out_vertex_name = "VERTEX";
 
 	shcomp_gles2_fill(replace_table, shcomp_gles2_common);

@@ -20,7 +20,8 @@
 // bodies under one name must stay a visible error).
 //
 // Names the built-in programs give no meaning to (post-process built-ins,
-// POSITION outside vertex code, texpos) and writes to names that are
+// POSITION outside vertex code, texpos, texscreen in vertex code) and
+// writes to names that are
 // read-only in GLSL are refused with an error instead of producing GLSL that
 // the driver rejects later without a line of the shader's own.
 //
@@ -46,7 +47,7 @@ public:
 		bool use_color_interp; // COLOR used (material)
 		bool use_uv_interp; // UV used (material)
 		bool use_uv2_interp; // UV2 used (material)
-		bool use_tangent_interp; // TANGENT or BINORMAL used (material)
+		bool use_tangent_interp; // TANGENT, BINORMAL (or SRC_TANGENT, SRC_BINORMALF) used (material)
 		bool use_var1_interp; // VAR1 used
 		bool use_var2_interp; // VAR2 used
 		bool uses_light; // LIGHT used (light code)
@@ -96,6 +97,21 @@ private:
 	StringName vname_texpixel_size;
 	StringName vname_world_vec;
 	StringName vname_shadow;
+	StringName vname_src_tangent; // "SRC_TANGENT": needs the tangent locals of the material program
+	StringName vname_src_binormalf; // "SRC_BINORMALF": the same
+	StringName vname_position; // "POSITION": GLSL has it in vertex shaders only
+	StringName vname_bones; // "BONES" and "WEIGHTS" bring their macros along
+	StringName vname_weights;
+	// Built-in functions the walk writes specially, compared by identity.
+	StringName fname_tex;
+	StringName fname_texscreen;
+	StringName fname_texpos;
+	StringName fname_pow;
+	StringName fname_sinh;
+	StringName fname_cosh;
+	StringName fname_tanh;
+	StringName fname_round;
+	StringName fname_trunc;
 	Map<StringName, ShaderLanguage::Uniform> *uniforms; // caller's uniform map, may be null
 	StringName out_vertex_name; // "VERTEX"
 	String global_code; // text ahead of main: emulation code, uniforms, user functions
@@ -121,7 +137,7 @@ private:
 	// Usage bits for a reference to p_name (p_written: direct assignment target).
 	void _apply_flag_rules(const StringName &p_name, bool p_written);
 	// Puts emulation code for a built-in function in front of the globals once.
-	void _use_emulation(const String &p_callfunc);
+	void _use_emulation(const StringName &p_function);
 	// Refuses built-in names this type cannot spell or cannot write.
 	void _check_builtin(const StringName &p_name);
 

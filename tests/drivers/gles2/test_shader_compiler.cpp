@@ -3,6 +3,8 @@
 // both accept for programs touching every built-in, operator and function.
 
 #include "drivers/gles2/shader_compiler_gles2.h"
+#include "drivers/gles2/shaders/canvas.glsl.gen.h"
+#include "drivers/gles2/shaders/material_shader_gles2.h"
 
 #include "support/gl_test_context.h"
 #include "support/test_env.h"
@@ -128,6 +130,22 @@ TEST(ShaderCompilerText, TwoMinusSignsStayApart) {
 	}
 }
 
+// GLSL has no literal for an infinite or undefined float.
+TEST(ShaderCompilerText, ConstantsOutsideTheFloatRangeAreWrittenAsDivisions) {
+	const ShCompTextCase cases[] = {
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = 1e39;", "", "{\n(glow=(1.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = -1e39;", "", "{\n(glow=(-1.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = 1e400 * 0.0;", "", "{\n(glow=(0.0/0.0));\n}\n" },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "SPECULAR = vec3(1e39, 1.0, 2.0);", "", "{\n(specular=vec3((1.0/0.0), 1.0, 2.0));\n}\n" },
+	};
+	for (const ShCompTextCase &c : cases) {
+		SCOPED_TRACE(c.source);
+		ShCompResult r = shcomp_translate(c.type, c.source);
+		ASSERT_EQ(OK, r.err);
+		EXPECT_EQ(c.code, r.code);
+	}
+}
+
 struct ShCompSpellCase {
 	SL::ShaderType type;
 	const char *name;
@@ -223,6 +241,8 @@ TEST(ShaderCompilerFlags, EachRuleSetsItsBitsAndNothingElse) {
 		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX.x = 1.0; VAR1.xyz = VERTEX;", SHC_VAR1 },
 		{ SL::SHADER_MATERIAL_VERTEX, "COLOR = vec4(UV, UV2); BINORMAL = TANGENT;", SHC_COLOR | SHC_UV | SHC_UV2 | SHC_TANGENT },
 		{ SL::SHADER_MATERIAL_VERTEX, "VAR2 = vec4(TIME);", SHC_VAR2 | SHC_TIME },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = SRC_TANGENT; NORMAL = SRC_NORMAL;", SHC_WRITES_VERTEX | SHC_TANGENT },
+		{ SL::SHADER_MATERIAL_VERTEX, "SPEC_EXP = SRC_BINORMALF;", SHC_TANGENT },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE_ALPHA = vec4(1.0);", SHC_ALPHA },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = DIFFUSE_ALPHA.rgb; DIFFUSE_ALPHA.a = 0.5;", 0 },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DISCARD = SCREEN_UV.x > 0.5; NORMAL = NORMALMAP;", SHC_DISCARD | SHC_SCREEN_UV | SHC_NORMALMAP },
@@ -235,6 +255,7 @@ TEST(ShaderCompilerFlags, EachRuleSetsItsBitsAndNothingElse) {
 		{ SL::SHADER_CANVAS_ITEM_FRAGMENT, "NORMALMAP_DEPTH = 1.0; COLOR = VAR1 + VAR2 + vec4(SCREEN_UV, 0.0, 0.0);", SHC_NORMALMAP | SHC_NORMAL | SHC_VAR1 | SHC_VAR2 | SHC_SCREEN_UV },
 		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = SHADOW * NORMAL.x;", SHC_LIGHT | SHC_SHADOW | SHC_NORMAL },
 		{ SL::SHADER_CANVAS_ITEM_LIGHT, "COLOR = vec4(UV, 0.0, 1.0);", 0 },
+		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = VAR1 + VAR2 + vec4(TEXTURE_PIXEL_SIZE, SCREEN_UV);", SHC_LIGHT | SHC_VAR1 | SHC_VAR2 | SHC_TEXPIXEL | SHC_SCREEN_UV },
 	};
 	ShaderCompilerGLES2 compiler;
 	for (const ShCompFlagCase &c : cases) {
@@ -290,6 +311,8 @@ TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelive
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = texpos(VERTEX);", "Function 'texpos' has no GLSL translation." },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = POSITION.x;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
 		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = POSITION;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
+		{ SL::SHADER_CANVAS_ITEM_VERTEX, "COLOR.rgb = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
 	};
 	for (const ShCompRefuseCase &c : cases) {
 		SCOPED_TRACE(c.source);
@@ -448,7 +471,8 @@ const ShCompGLCase shcomp_gl_cases[] = {
 			"VERTEX = VERTEX; NORMAL = normalize(NORMAL + TANGENT + BINORMAL + NORMALMAP * NORMALMAP_DEPTH);\n"
 			"DIFFUSE = tex(tx, UV + UV2).rgb * COLOR.rgb + VAR1.rgb + VAR2.rgb + texcube(cb, NORMAL).rgb + tex(texa, SCREEN_UV + POINT_COORD).rgb;\n"
 			"DIFFUSE_ALPHA.a = 1.0; SPECULAR = vec3(1.0); EMISSION = vec3(0.0); SPEC_EXP = twice(SPEC_EXP); GLOW = shared_u + sinh(TIME);\n"
-			"SHADE_PARAM = (INV_CAMERA_MATRIX * vec4(VERTEX, 1.0)).x; DISCARD = GLOW > 10.0; DIFFUSE += texscreen(SCREEN_UV);\n",
+			"SHADE_PARAM = (INV_CAMERA_MATRIX * vec4(VERTEX, 1.0)).x; DISCARD = GLOW > 10.0; DIFFUSE += texscreen(SCREEN_UV);\n"
+			"SHADE_PARAM += clamp(SHADE_PARAM, -1e39, 1e39);\n",
 			"uniform float shared_u;\n"
 			"LIGHT = NORMAL * LIGHT_DIR + LIGHT_DIFFUSE * DIFFUSE * dot(NORMAL, LIGHT_DIR) + LIGHT_SPECULAR * SPECULAR * pow(max(dot(EYE_VEC, NORMAL), 0.0), SPECULAR_EXP);\n"
 			"LIGHT *= SHADE_PARAM + POINT_COORD.x + TIME + shared_u + sinh(SHADE_PARAM) + round(TIME);\n" },
@@ -508,6 +532,190 @@ TEST_F(ShaderCompilerGL, TranslatedStagesCompileOnMesaAndGlslang) {
 		shcomp_expect_glsl(GL_VERTEX_SHADER, shcomp_splice(c.canvas ? shcomp_canvas_vertex_frame : shcomp_material_vertex_frame, r[0].globals, r[0].code, ""));
 		// the rasterizer appends the light globals to the fragment globals
 		shcomp_expect_glsl(GL_FRAGMENT_SHADER, shcomp_splice(c.canvas ? shcomp_canvas_fragment_frame : shcomp_material_fragment_frame, r[1].globals + r[2].globals, r[1].code, r[2].code));
+	}
+}
+
+/* ------------------------------------------- spliced into the real program */
+
+// The define lines the rasterizer derives from the three stages' flags.
+Vector<const char *> shcomp_material_defines(const ShCompFlags &v, const ShCompFlags &f, const ShCompFlags &l) {
+	Vector<const char *> d;
+	if (f.use_color_interp || v.use_color_interp)
+		d.push_back("#define ENABLE_COLOR_INTERP\n");
+	if (f.use_uv_interp || v.use_uv_interp)
+		d.push_back("#define ENABLE_UV_INTERP\n");
+	if (f.use_uv2_interp || v.use_uv2_interp)
+		d.push_back("#define ENABLE_UV2_INTERP\n");
+	if (f.use_tangent_interp || v.use_tangent_interp || f.uses_normalmap)
+		d.push_back("#define ENABLE_TANGENT_INTERP\n");
+	if (f.use_var1_interp || v.use_var1_interp)
+		d.push_back("#define ENABLE_VAR1_INTERP\n");
+	if (f.use_var2_interp || v.use_var2_interp)
+		d.push_back("#define ENABLE_VAR2_INTERP\n");
+	if (f.uses_texscreen)
+		d.push_back("#define ENABLE_TEXSCREEN\n");
+	if (f.uses_screen_uv)
+		d.push_back("#define ENABLE_SCREEN_UV\n");
+	if (f.uses_discard)
+		d.push_back("#define ENABLE_DISCARD\n");
+	if (f.uses_normalmap)
+		d.push_back("#define ENABLE_NORMALMAP\n");
+	if (l.uses_light)
+		d.push_back("#define USE_LIGHT_SHADER_CODE\n");
+	if (v.uses_time || f.uses_time || l.uses_time)
+		d.push_back("#define USE_TIME\n");
+	return d;
+}
+
+class ShaderCompilerBuiltInPrograms : public varlo_test::GLTest {};
+
+// Each material case goes through the program cache into the material
+// program: without a light, with a fragment-lit light (the light code is
+// spliced in) and with hardware skinning (BONES and WEIGHTS read attributes).
+TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram) {
+	typedef MaterialShaderGLES2 M;
+	const M::Conditionals version_sets[3][3] = {
+		{ M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL },
+		{ M::USE_GLES_OVER_GL, M::USE_FRAGMENT_LIGHTING, M::LIGHT_TYPE_OMNI },
+		{ M::USE_GLES_OVER_GL, M::USE_SKELETON, M::LIGHT_TYPE_DIRECTIONAL },
+	};
+	for (const ShCompGLCase &c : shcomp_gl_cases) {
+		if (c.canvas)
+			continue;
+		SCOPED_TRACE(c.what);
+		ShaderCompilerGLES2 compiler;
+		Map<StringName, SL::Uniform> map;
+		const SL::ShaderType types[3] = { SL::SHADER_MATERIAL_VERTEX, SL::SHADER_MATERIAL_FRAGMENT, SL::SHADER_MATERIAL_LIGHT };
+		const char *sources[3] = { c.vertex, c.fragment, c.light };
+		ShCompFlags flags[3];
+		String code[3], globals[3];
+		for (int i = 0; i < 3; i++) {
+			varlo_test::OutputCapture capture;
+			ASSERT_EQ(OK, compiler.compile(sources[i], types[i], code[i], globals[i], flags[i], &map)) << capture.text();
+		}
+		Vector<StringName> uniform_names;
+		for (Map<StringName, SL::Uniform>::Element *E = map.front(); E; E = E->next())
+			uniform_names.push_back("_" + String(E->key()));
+
+		MaterialShaderGLES2 program;
+		program.init();
+		const uint32_t id = program.create_custom_shader();
+		program.set_custom_shader_code(id, code[0], globals[0], code[1], code[2], globals[1] + globals[2], uniform_names, shcomp_material_defines(flags[0], flags[1], flags[2]));
+		program.set_custom_shader(id);
+		for (int v = 0; v < 3; v++) {
+			SCOPED_TRACE(v);
+			for (int k = 0; k < M::CONDITIONAL_COUNT; k++)
+				program.set_conditional(M::Conditionals(k), false);
+			for (int k = 0; k < 3; k++)
+				program.set_conditional(version_sets[v][k], true);
+			varlo_test::OutputCapture capture;
+			program.bind();
+			const ShaderGLES2::Version *version = program.get_bound_version();
+			ASSERT_TRUE(version != NULL) << capture.text();
+			EXPECT_TRUE(version->ok) << capture.text();
+			// every custom uniform of the shader is found in the linked program
+			for (int u = 0; u < uniform_names.size(); u++)
+				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << shcomp_str(uniform_names[u]);
+		}
+		program.unbind();
+		program.finish();
+	}
+}
+
+// The canvas program source with the two conditionals these checks switch;
+// custom define lines come with the custom code.
+class ShCompCanvasProgram : public ShaderGLES2 {
+public:
+	enum Conditionals {
+		USE_GLES_OVER_GL,
+		USE_LIGHTING,
+	};
+	enum Uniforms {
+		NO_UNIFORM,
+	};
+	VARLO_SHADER_GLES2_FRONT_END
+	String get_shader_name() const override { return "ShCompCanvasProgram"; }
+	void init() override {
+		static const char *defines[2] = { "#define USE_GLES_OVER_GL\n", "#define USE_LIGHTING\n" };
+		static const AttributePair attributes[3] = { { "vertex", 0 }, { "color_attrib", 3 }, { "uv_attrib", 4 } };
+		setup(defines, 2, NULL, 0, attributes, 3, NULL, 0, canvas_glsl_vertex_code, canvas_glsl_fragment_code, canvas_glsl_vertex_code_start, canvas_glsl_fragment_code_start);
+	}
+};
+
+// The define lines for a canvas-item shader; the light stage's bits count
+// with the fragment stage's, since both stages share the fragment shader.
+Vector<const char *> shcomp_canvas_defines(const ShCompFlags &v, const ShCompFlags &f, const ShCompFlags &l) {
+	Vector<const char *> d;
+	if (v.uses_time || f.uses_time || l.uses_time)
+		d.push_back("#define USE_TIME\n");
+	if (f.uses_normal || l.uses_normal)
+		d.push_back("#define NORMAL_USED\n");
+	if (f.uses_normalmap)
+		d.push_back("#define USE_NORMALMAP\n");
+	if (l.uses_light)
+		d.push_back("#define USE_LIGHT_SHADER_CODE\n");
+	if (f.use_var1_interp || v.use_var1_interp || l.use_var1_interp)
+		d.push_back("#define ENABLE_VAR1_INTERP\n");
+	if (f.use_var2_interp || v.use_var2_interp || l.use_var2_interp)
+		d.push_back("#define ENABLE_VAR2_INTERP\n");
+	if (f.uses_texscreen || l.uses_texscreen)
+		d.push_back("#define ENABLE_TEXSCREEN\n");
+	if (f.uses_screen_uv || l.uses_screen_uv)
+		d.push_back("#define ENABLE_SCREEN_UV\n");
+	if (f.uses_texpixel_size || l.uses_texpixel_size)
+		d.push_back("#define USE_TEXPIXEL_SIZE\n");
+	if (l.uses_shadow_color)
+		d.push_back("#define USE_LIGHT_SHADOW_COLOR\n");
+	if (v.uses_worldvec)
+		d.push_back("#define USE_WORLD_VEC\n");
+	return d;
+}
+
+// Canvas shaders (the table's, and one whose light code alone reads what
+// the fragment code must switch on) go into the canvas program, unlit and lit.
+TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
+	ShCompGLCase light_only = { "light code alone reads varyings, pixel size, screen UV and normal", true, "VAR1 = vec4(1.0); VAR2 = COLOR;", "",
+		"LIGHT = LIGHT_COLOR * (VAR1 + VAR2) * vec4(TEXTURE_PIXEL_SIZE, SCREEN_UV) * NORMAL.z; LIGHT.rgb += texscreen(UV);" };
+	Vector<const ShCompGLCase *> cases;
+	for (const ShCompGLCase &c : shcomp_gl_cases) {
+		if (c.canvas)
+			cases.push_back(&c);
+	}
+	cases.push_back(&light_only);
+	for (int n = 0; n < cases.size(); n++) {
+		const ShCompGLCase &c = *cases[n];
+		SCOPED_TRACE(c.what);
+		ShaderCompilerGLES2 compiler;
+		Map<StringName, SL::Uniform> map;
+		const SL::ShaderType types[3] = { SL::SHADER_CANVAS_ITEM_VERTEX, SL::SHADER_CANVAS_ITEM_FRAGMENT, SL::SHADER_CANVAS_ITEM_LIGHT };
+		const char *sources[3] = { c.vertex, c.fragment, c.light };
+		ShCompFlags flags[3];
+		String code[3], globals[3];
+		for (int i = 0; i < 3; i++) {
+			varlo_test::OutputCapture capture;
+			ASSERT_EQ(OK, compiler.compile(sources[i], types[i], code[i], globals[i], flags[i], &map)) << capture.text();
+		}
+		Vector<StringName> uniform_names;
+		for (Map<StringName, SL::Uniform>::Element *E = map.front(); E; E = E->next())
+			uniform_names.push_back("_" + String(E->key()));
+
+		ShCompCanvasProgram program;
+		program.init();
+		const uint32_t id = program.create_custom_shader();
+		program.set_custom_shader_code(id, code[0], globals[0], code[1], code[2], globals[1] + globals[2], uniform_names, shcomp_canvas_defines(flags[0], flags[1], flags[2]));
+		program.set_custom_shader(id);
+		for (int lit = 0; lit < 2; lit++) {
+			SCOPED_TRACE(lit);
+			program.set_conditional(ShCompCanvasProgram::USE_GLES_OVER_GL, true);
+			program.set_conditional(ShCompCanvasProgram::USE_LIGHTING, lit == 1);
+			varlo_test::OutputCapture capture;
+			program.bind();
+			const ShaderGLES2::Version *version = program.get_bound_version();
+			ASSERT_TRUE(version != NULL) << capture.text();
+			EXPECT_TRUE(version->ok) << capture.text();
+		}
+		program.unbind();
+		program.finish();
 	}
 }
 
