@@ -19,9 +19,7 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 
 #include "core/map.h"
-#include "drivers/gles2/shader_compiler_gles2.h"
-#include "drivers/gles2/shaders/canvas_shader_gles2.h"
-#include "drivers/gles2/shaders/material_shader_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_programs.h"
 
 /////////////////////////////////////////////////////////////////////////////
 // record operations

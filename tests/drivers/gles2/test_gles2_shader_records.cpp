@@ -47,6 +47,9 @@ protected:
 };
 
 TEST_F(GLES2ShaderRecordTest, EachModeHoldsTheSlotOfItsProgram) {
+	// Both programs number their slots from 1: one slot taken in the canvas
+	// program keeps the two numberings apart.
+	const uint32_t canvas_taken = r->canvas_shader->create_custom_shader();
 	RID s = shader(VS::SHADER_MATERIAL);
 	ASSERT_TRUE(s.is_valid());
 	const uint32_t material_slot = rec(s)->custom_code_id;
@@ -80,12 +83,16 @@ TEST_F(GLES2ShaderRecordTest, EachModeHoldsTheSlotOfItsProgram) {
 		}
 	}
 
+	// No program holds a fourth mode: refused at creation and when set.
 	OutputCapture capture;
 	r->shader_set_mode(s, VS::ShaderMode(3));
+	EXPECT_FALSE(r->shader_create(VS::ShaderMode(3)).is_valid());
 	std::vector<std::string> errors = capture.errors();
-	ASSERT_EQ(1u, errors.size());
+	ASSERT_EQ(2u, errors.size());
 	EXPECT_EQ("Index p_mode out of size (3).", errors[0]);
+	EXPECT_EQ("Index p_mode out of size (3).", errors[1]);
 	EXPECT_EQ(VS::SHADER_POST_PROCESS, r->shader_get_mode(s));
+	r->canvas_shader->free_custom_shader(canvas_taken);
 }
 
 TEST_F(GLES2ShaderRecordTest, ChangesAreCompiledOnceAtTheNextLookup) {
@@ -219,10 +226,12 @@ TEST_F(GLES2ShaderRecordTest, CodeCompilesIntoALinkedProgramOfItsMode) {
 		// One uniform and one emulation function used by both fragment and
 		// light code: the one fragment shader declares each once.
 		{ "material shared", VS::SHADER_MATERIAL,
-				"uniform float wave;\nVERTEX.y += wave * sin(TIME);\n",
+				"uniform float wave;\nVERTEX = VERTEX + vec3(0.0, wave * sin(TIME), 0.0);\n",
 				"uniform color tint;\nuniform texture tex1;\nDIFFUSE = tint.rgb * tex(tex1, UV).rgb * sinh(0.5);\n",
 				"uniform color tint;\nLIGHT = LIGHT_DIFFUSE * tint.rgb * sinh(0.25);\n",
-				{ "wave", "tint", "tex1" }, false, true, false, false, true },
+				// tint is declared again by the light code, whose entry (and
+				// order) it keeps.
+				{ "wave", "tex1", "tint" }, false, true, false, false, true },
 		{ "material alpha discard", VS::SHADER_MATERIAL, "",
 				"DIFFUSE_ALPHA = vec4(COLOR.rgb, 0.5);\nDISCARD = COLOR.a < 0.5;\n", "", {}, true, false, true, false, false },
 		{ "canvas shared", VS::SHADER_CANVAS_ITEM, "uniform float k;\nVERTEX = VERTEX * k;\n",
