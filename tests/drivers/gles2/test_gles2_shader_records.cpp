@@ -119,6 +119,15 @@ TEST_F(GLES2ShaderRecordTest, ChangesAreCompiledOnceAtTheNextLookup) {
 
 	r->shader_set_mode(s, VS::SHADER_POST_PROCESS);
 	EXPECT_TRUE(rec(s)->dirty_list.in_list());
+
+	// Two changes before a frame start: the frame start compiles once.
+	r->shader_set_code(s, "a", "b", "c", 0, 0, 0);
+	r->shader_set_default_texture_param(s, "t", RID());
+	r->begin_frame();
+	EXPECT_EQ(3u, rec(s)->version);
+	EXPECT_FALSE(rec(s)->dirty_list.in_list());
+	r->begin_frame();
+	EXPECT_EQ(3u, rec(s)->version);
 }
 
 TEST_F(GLES2ShaderRecordTest, ParamListFollowsDeclarationOrderAndTypes) {
