@@ -21,6 +21,10 @@
 //   rasterizer_gles2_sampled_light.cpp  sampled light
 //   rasterizer_gles2_draw.cpp           frame, scene and canvas drawing
 //
+// The records and members are open to the driver's own sources (one file
+// per family, each reaching the others' records) and to its tests; only the
+// visual server calls the Rasterizer interface.
+//
 // Threads: every operation runs on the one thread that holds the GL context;
 // nothing here locks. Records refer to each other by RID and look the RID up
 // again where they use it, so freeing one record never leaves another with a

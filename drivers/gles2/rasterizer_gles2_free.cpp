@@ -233,6 +233,9 @@ void RasterizerGLES2::_reload_textures() {
 			texture->tex_id = 0;
 			continue;
 		}
+		// Never allocated: nothing to make again until it is.
+		if (texture->width <= 0 || texture->height <= 0)
+			continue;
 		texture_allocate(rid, texture->width, texture->height, texture->format, texture->flags);
 		bool uploaded = false;
 		for (int side = 0; side < 6; side++) {

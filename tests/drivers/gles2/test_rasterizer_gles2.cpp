@@ -4,6 +4,7 @@
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
+#include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "support/test_env.h"
 
 #include <string>
@@ -226,6 +227,54 @@ TEST_F(GLES2RasterizerTest, RenderInfoReportsTheCountersAndMemory) {
 	}
 	EXPECT_EQ(rasterizer->_rinfo.ci_draw_commands, 0);
 }
+
+// ---- the built-in programs ----
+
+struct GLES2ProgramRow {
+	bool pixel_snap;
+	bool fp16;
+};
+
+class GLES2StartupProgramTest : public RasterizerGLES2Test, public ::testing::WithParamInterface<GLES2ProgramRow> {
+protected:
+	void configure(Globals *p_globals) override {
+		p_globals->set("rasterizer/use_pixel_snap", GetParam().pixel_snap);
+		p_globals->set("rasterizer/fp16_framebuffer", GetParam().fp16);
+	}
+};
+
+TEST_P(GLES2StartupProgramTest, InitLeavesEachProgramLinkableWithItsStartUpSwitches) {
+	const GLES2ProgramRow &row = GetParam();
+	RasterizerGLES2 &r = *rasterizer;
+	struct Row {
+		const char *name;
+		ShaderGLES2 *program;
+		uint32_t expected_mask;
+	};
+	const Row rows[] = {
+		{ "material", r.material_shader, (1u << MaterialShaderGLES2::USE_GLES_OVER_GL) | (1u << MaterialShaderGLES2::USE_DEPTH_SHADOWS) },
+		{ "canvas", r.canvas_shader, (1u << CanvasShaderGLES2::USE_GLES_OVER_GL) | (1u << CanvasShaderGLES2::USE_DEPTH_SHADOWS) | (row.pixel_snap ? 1u << CanvasShaderGLES2::USE_PIXEL_SNAP : 0u) },
+		{ "canvas shadow", r.canvas_shadow_shader, (1u << CanvasShadowShaderGLES2::USE_GLES_OVER_GL) | (1u << CanvasShadowShaderGLES2::USE_DEPTH_SHADOWS) },
+		{ "copy", r.copy_shader, (1u << CopyShaderGLES2::USE_GLES_OVER_GL) | (row.fp16 ? 0u : 1u << CopyShaderGLES2::USE_8BIT_HDR) },
+	};
+	for (const Row &p : rows) {
+		SCOPED_TRACE(p.name);
+		ASSERT_NE(p.program, nullptr);
+		OutputCapture capture;
+		EXPECT_TRUE(p.program->bind());
+		EXPECT_EQ(capture.text(), "");
+		EXPECT_EQ(p.program->get_version_key().version, p.expected_mask);
+		EXPECT_EQ(p.program->get_version_key().code_version, 0u);
+		p.program->unbind();
+	}
+	EXPECT_NE(r.blur_shader, nullptr);
+	EXPECT_NE(r.shader_precompiler, nullptr);
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, GLES2StartupProgramTest,
+		::testing::Values(GLES2ProgramRow{ false, true }, GLES2ProgramRow{ true, false }),
+		[](const ::testing::TestParamInfo<GLES2ProgramRow> &p_info) { return std::string(p_info.param.pixel_snap ? "PixelSnap" : "NoSnap") + (p_info.param.fp16 ? "Fp16" : "EightBit"); });
 
 // ---- the shadow-map ladder ----
 

@@ -4,7 +4,7 @@
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
-#include "drivers/gles2/shaders/material_shader_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "core/object_type_db.h"
 #include "support/test_env.h"
 
@@ -141,6 +141,32 @@ TEST_F(GLES2FreeTest, MeshesReleaseEverySurfaceAndItsRAMArrays) {
 	EXPECT_EQ(glIsBuffer(vb), GLboolean(GL_FALSE));
 }
 
+TEST_F(GLES2FreeTest, AShaderGivesItsCustomCodeSlotBackToTheProgramOfItsMode) {
+	RasterizerGLES2 &r = *rasterizer;
+	struct Row {
+		VisualServer::ShaderMode mode;
+		ShaderGLES2 *program; // where the slot lives; null: no slot
+		const char *expected;
+	};
+	const Row rows[] = {
+		{ VisualServer::SHADER_MATERIAL, r.material_shader, "freed code id 1\n" },
+		{ VisualServer::SHADER_CANVAS_ITEM, r.canvas_shader, "freed code id 1\n" },
+		{ VisualServer::SHADER_POST_PROCESS, nullptr, "" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(int(row.mode));
+		RID shader = gles2_free_make(r.shader_owner);
+		RasterizerGLES2::Shader *s = r.shader_owner.get(shader);
+		s->mode = row.mode;
+		s->custom_code_id = row.program ? row.program->create_custom_shader() : 1;
+		r._shader_dirty_list.add(&s->dirty_list);
+		OutputCapture capture;
+		r.free(shader);
+		EXPECT_EQ(capture.text(), row.expected);
+		EXPECT_EQ(r._shader_dirty_list.first(), nullptr);
+	}
+}
+
 // ---- VRAM reload ----
 
 class GLES2ReloadTest : public RasterizerGLES2Test {};
@@ -170,9 +196,15 @@ TEST_F(GLES2ReloadTest, EveryTextureAndRenderTargetComesBackAfterALostContext) {
 	r.canvas_light_occluder_set_polylines(occluder, lines);
 
 	RID vd = r.viewport_data_create();
+	RID never_allocated = r.texture_create();
 	int mem = r.get_render_info(VisualServer::INFO_TEXTURE_MEM_USED);
 
+	OutputCapture capture;
 	lose_and_reload();
+	// Nothing to report: the texture never allocated waits for its size.
+	EXPECT_EQ(capture.errors(), std::vector<std::string>());
+	EXPECT_FALSE(r.texture_owner.get(never_allocated)->active);
+	EXPECT_NE(r._texture_get_name(never_allocated), 0u);
 
 	EXPECT_TRUE(r.keep_copies);
 	EXPECT_EQ(glIsTexture(r.white_tex), GLboolean(GL_TRUE));
