@@ -3,7 +3,7 @@
 // both accept for programs touching every built-in, operator and function.
 
 #include "drivers/gles2/shader_compiler_gles2.h"
-#include "drivers/gles2/shaders/canvas.glsl.gen.h"
+#include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 
 #include "support/gl_test_context.h"
@@ -622,26 +622,6 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram)
 	}
 }
 
-// The canvas program source with the two conditionals these checks switch;
-// custom define lines come with the custom code.
-class ShCompCanvasProgram : public ShaderGLES2 {
-public:
-	enum Conditionals {
-		USE_GLES_OVER_GL,
-		USE_LIGHTING,
-	};
-	enum Uniforms {
-		NO_UNIFORM,
-	};
-	VARLO_SHADER_GLES2_FRONT_END
-	String get_shader_name() const override { return "ShCompCanvasProgram"; }
-	void init() override {
-		static const char *defines[2] = { "#define USE_GLES_OVER_GL\n", "#define USE_LIGHTING\n" };
-		static const AttributePair attributes[3] = { { "vertex", 0 }, { "color_attrib", 3 }, { "uv_attrib", 4 } };
-		setup(defines, 2, NULL, 0, attributes, 3, NULL, 0, canvas_glsl_vertex_code, canvas_glsl_fragment_code, canvas_glsl_vertex_code_start, canvas_glsl_fragment_code_start);
-	}
-};
-
 // The define lines for a canvas-item shader; the light stage's bits count
 // with the fragment stage's, since both stages share the fragment shader.
 Vector<const char *> shcomp_canvas_defines(const ShCompFlags &v, const ShCompFlags &f, const ShCompFlags &l) {
@@ -672,8 +652,10 @@ Vector<const char *> shcomp_canvas_defines(const ShCompFlags &v, const ShCompFla
 }
 
 // Canvas shaders (the table's, and one whose light code alone reads what
-// the fragment code must switch on) go into the canvas program, unlit and lit.
+// the fragment code must switch on) go into the canvas program: unlit, lit,
+// and lit with shadows.
 TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
+	typedef CanvasShaderGLES2 C;
 	ShCompGLCase light_only = { "light code alone reads varyings, pixel size, screen UV and normal", true, "VAR1 = vec4(1.0); VAR2 = COLOR;", "",
 		"LIGHT = LIGHT_COLOR * (VAR1 + VAR2) * vec4(TEXTURE_PIXEL_SIZE, SCREEN_UV) * NORMAL.z; LIGHT.rgb += texscreen(UV);" };
 	Vector<const ShCompGLCase *> cases;
@@ -699,20 +681,24 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
 		for (Map<StringName, SL::Uniform>::Element *E = map.front(); E; E = E->next())
 			uniform_names.push_back("_" + String(E->key()));
 
-		ShCompCanvasProgram program;
+		CanvasShaderGLES2 program;
 		program.init();
 		const uint32_t id = program.create_custom_shader();
 		program.set_custom_shader_code(id, code[0], globals[0], code[1], code[2], globals[1] + globals[2], uniform_names, shcomp_canvas_defines(flags[0], flags[1], flags[2]));
 		program.set_custom_shader(id);
-		for (int lit = 0; lit < 2; lit++) {
-			SCOPED_TRACE(lit);
-			program.set_conditional(ShCompCanvasProgram::USE_GLES_OVER_GL, true);
-			program.set_conditional(ShCompCanvasProgram::USE_LIGHTING, lit == 1);
+		for (int v = 0; v < 3; v++) {
+			SCOPED_TRACE(v);
+			program.set_conditional(C::USE_GLES_OVER_GL, true);
+			program.set_conditional(C::USE_LIGHTING, v >= 1);
+			program.set_conditional(C::USE_SHADOWS, v == 2);
+			program.set_conditional(C::SHADOW_PCF5, v == 2);
 			varlo_test::OutputCapture capture;
 			program.bind();
 			const ShaderGLES2::Version *version = program.get_bound_version();
 			ASSERT_TRUE(version != NULL) << capture.text();
 			EXPECT_TRUE(version->ok) << capture.text();
+			for (int u = 0; u < uniform_names.size(); u++)
+				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << shcomp_str(uniform_names[u]);
 		}
 		program.unbind();
 		program.finish();
