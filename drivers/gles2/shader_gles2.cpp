@@ -211,13 +211,15 @@ String shader_gles2_info_log(GLuint p_object, bool p_program, bool *r_negative) 
 	return text;
 }
 
-// Deletes the GL objects of p_version and zeroes their names.
+// Deletes the GL objects of p_version and zeroes their names. After a lost
+// context the names belong to no object any more: deleting them anyway
+// would leave GL_INVALID_VALUE behind for the next error check.
 void shader_gles2_delete_objects(ShaderGLES2::Version &p_version) {
-	if (p_version.frag_id)
+	if (p_version.frag_id && glIsShader(p_version.frag_id))
 		glDeleteShader(p_version.frag_id);
-	if (p_version.vert_id)
+	if (p_version.vert_id && glIsShader(p_version.vert_id))
 		glDeleteShader(p_version.vert_id);
-	if (p_version.id)
+	if (p_version.id && glIsProgram(p_version.id))
 		glDeleteProgram(p_version.id);
 	p_version.frag_id = 0;
 	p_version.vert_id = 0;
@@ -477,6 +479,8 @@ void ShaderGLES2::bind_uniforms() {
 
 int ShaderGLES2::get_uniform_location(int p_idx) const {
 	ERR_FAIL_COND_V(!version, -1);
+	// Callers pass enum values, but a bad one must not read past the array.
+	ERR_FAIL_INDEX_V(p_idx, uniform_count, -1);
 	return version->uniform_location[p_idx];
 }
 

@@ -258,9 +258,8 @@ public:
 	// Applies uniform_defaults and uniform_cameras when they are dirty.
 	void bind_uniforms();
 
-	// Entry p_idx of the bound version's uniform locations (p_idx below
-	// uniform_count is the caller's promise); -1 with a report when no
-	// version is bound.
+	// Entry p_idx of the bound version's uniform locations; -1 with a
+	// report when no version is bound or p_idx is out of range.
 	int get_uniform_location(int p_idx) const;
 	// glGetUniformLocation of the bound program; -1 with a report when no
 	// version is bound.

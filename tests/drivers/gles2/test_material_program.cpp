@@ -730,6 +730,28 @@ TEST_F(MaterialProgramTest, VersionSourcesPassTheReferenceCompiler) {
 	}
 }
 
+TEST_F(MaterialProgramTest, NormalMappingBringsItsTangentFrame) {
+	// Code that writes only the normal map gets the tangent and binormal it
+	// is applied with, though it never names them itself. With a map of
+	// (1, 0, 0) at full depth the normal becomes the tangent (1, 0, 0).
+	MSG shader;
+	shader.init();
+	MaterialTestPass pass;
+	pass.mask = MATERIAL_TEST_BIT(USE_FRAGMENT_LIGHTING) | MATERIAL_TEST_BIT(LIGHT_TYPE_DIRECTIONAL);
+	pass.fragment = "normalmap = vec3(1.0, 0.0, 0.0);\n";
+	pass.defines = { "#define ENABLE_NORMALMAP\n" };
+	std::string log;
+	ASSERT_TRUE(material_test_bind(shader, pass, &log)) << log;
+	shader.set_uniform(MSG::LIGHT_DIRECTION, Vector3(-1, 0, 0));
+	shader.set_uniform(MSG::LIGHT_ATTENUATION, Vector3(1, 0, 0));
+	shader.set_uniform(MSG::LIGHT_DIFFUSE, Vector3(1, 1, 1));
+	shader.set_uniform(MSG::LIGHT_SPECULAR, Vector3(0, 0, 0));
+	glVertexAttrib4f(2, 1, 0, 0, 1);
+	material_test_draw(-1, -1, 1, 1, 0);
+	// Lit from +x: full light on the mapped normal (unlit with the plain one).
+	material_test_expect_color({ 0.9f, 0.9f, 0.9f, 1.0f }, material_test_pixel(128, 128));
+}
+
 #undef MATERIAL_TEST_BIT
 
 } // namespace

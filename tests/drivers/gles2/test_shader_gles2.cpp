@@ -12,11 +12,13 @@
 
 #include <GL/glew.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+using varlo_test::GLTestContext;
 using varlo_test::OutputCapture;
 
 // A small program with every marker and two conditionals. Line 1 of each
@@ -259,9 +261,27 @@ TEST_F(ShaderGLES2Test, VersionsAreBuiltOnceCachedAndRebound) {
 	// The plain version was compiled without the offset uniform.
 	EXPECT_EQ(-1, s.get_uniform(TestShaderGLES2::U_OFFSET));
 
+	EXPECT_EQ(s.get_uniform(TestShaderGLES2::U_COLOR), s.get_uniform_location(TestShaderGLES2::U_COLOR));
+	EXPECT_EQ(glGetUniformLocation(plain, "u_color"), s.get_uniform_location(String("u_color")));
+	{
+		OutputCapture capture;
+		EXPECT_EQ(-1, s.get_uniform_location(5));
+		EXPECT_EQ(-1, s.get_uniform_location(-1));
+		EXPECT_EQ(-1, s.get_uniform(TestShaderGLES2::Uniforms(5)));
+		std::vector<std::string> expected(3, "Index p_idx out of size (uniform_count).");
+		expected[2] = "Index p_which out of size (uniform_count).";
+		EXPECT_EQ(expected, capture.errors());
+	}
+
 	s.unbind();
 	EXPECT_EQ(nullptr, ShaderGLES2::get_active());
 	EXPECT_EQ(0, shader_gles2_current_program());
+	{
+		OutputCapture capture;
+		EXPECT_EQ(-1, s.get_uniform_location(0));
+		EXPECT_EQ(-1, s.get_uniform_location(String("u_color")));
+		EXPECT_EQ(std::vector<std::string>(2, "Condition ' !version ' is true. returned: -1"), capture.errors());
+	}
 	EXPECT_TRUE(s.bind());
 	EXPECT_EQ(plain, shader_gles2_current_program());
 	EXPECT_EQ(GL_NO_ERROR, glGetError());
@@ -466,6 +486,131 @@ TEST_F(ShaderGLES2Test, CompileErrorsNameTheSourceLine) {
 		EXPECT_FALSE(s.bind());
 		EXPECT_EQ(1, s.get_version_count());
 	}
+}
+
+TEST_F(ShaderGLES2Test, VariantValuesAreSetByTheirType) {
+	// Custom uniforms of every kind a material parameter may have.
+	TestShaderGLES2 s;
+	s.init();
+	uint32_t id = s.create_custom_shader();
+	Vector<StringName> uniforms;
+	const char *names[] = { "_f", "_v2", "_v3", "_v4", "_m" };
+	for (const char *n : names)
+		uniforms.push_back(StringName(n));
+	s.set_custom_shader_code(id, "", "", "c += vec4(_f) + vec4(_v2, _v3.xy) + _v4 + _m[3];\n", "", "uniform float _f;\nuniform vec2 _v2;\nuniform vec3 _v3;\nuniform vec4 _v4;\nuniform mat4 _m;\n", uniforms, Vector<const char *>());
+	s.set_custom_shader(id);
+	ASSERT_TRUE(s.bind());
+	const GLuint program = shader_gles2_current_program();
+
+	Matrix32 m2;
+	m2.elements[0] = Vector2(1, 2);
+	m2.elements[1] = Vector2(3, 4);
+	m2.elements[2] = Vector2(5, 6);
+	Transform t;
+	t.basis.elements[0] = Vector3(1, 2, 3);
+	t.origin = Vector3(7, 8, 9);
+	Matrix3 basis;
+	basis.elements[1] = Vector3(4, 5, 6);
+	struct Row {
+		int index;
+		Variant value;
+		std::vector<float> expected;
+	};
+	const Row rows[] = {
+		{ 0, Variant(true), { 1 } },
+		{ 0, Variant(7), { 7 } },
+		{ 0, Variant(0.5), { 0.5f } },
+		{ 1, Variant(Vector2(1.5, -2)), { 1.5f, -2 } },
+		{ 2, Variant(Vector3(1, 2, 3)), { 1, 2, 3 } },
+		{ 3, Variant(Plane(Vector3(1, 2, 3), 4)), { 1, 2, 3, 4 } },
+		{ 3, Variant(Color(0.25, 0.5, 0.75, 1)), { 0.25f, 0.5f, 0.75f, 1 } },
+		{ 4, Variant(m2), { 1, 2, 0, 0, 3, 4, 0, 0, 0, 0, 1, 0, 5, 6, 0, 1 } },
+		{ 4, Variant(t), { 1, 0, 0, 0, 2, 1, 0, 0, 3, 0, 1, 0, 7, 8, 9, 1 } },
+		{ 4, Variant(basis), { 1, 4, 0, 0, 0, 5, 0, 0, 0, 6, 1, 0, 0, 0, 0, 1 } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(Variant::get_type_name(r.value.get_type()).utf8().get_data());
+		s.set_custom_uniform(r.index, r.value);
+		GLfloat f[16];
+		glGetUniformfv(program, s.get_custom_uniform_location(r.index), f);
+		EXPECT_EQ(r.expected, std::vector<float>(f, f + r.expected.size()));
+	}
+	EXPECT_EQ(GL_NO_ERROR, glGetError());
+
+	// Values GL has no uniform for are refused, and nothing is set.
+	OutputCapture capture;
+	s.set_custom_uniform(0, Variant("text"));
+	s.set_custom_uniform(5, Variant(1.0));
+	s.unbind();
+	s.set_custom_uniform(0, Variant(1.0));
+	EXPECT_EQ(-1, s.get_custom_uniform_location(0));
+	std::vector<std::string> expected = {
+		"Method/Function Failed.",
+		"Index p_idx out of size (version->custom_uniform_locations.size()).",
+		"Condition ' !version ' is true.",
+		"Condition ' !version ' is true. returned: -1",
+	};
+	EXPECT_EQ(expected, capture.errors());
+	GLfloat f = 0;
+	glGetUniformfv(program, glGetUniformLocation(program, "_f"), &f);
+	EXPECT_EQ(0.5f, f);
+}
+
+TEST_F(ShaderGLES2Test, LinkFailuresAreReported) {
+	// The fragment stage reads a varying the vertex stage never writes.
+	TestShaderGLES2 s;
+	s.init();
+	uint32_t id = s.create_custom_shader();
+	s.set_custom_shader_code(id, "", "", "c += v_missing;\n", "", "varying vec4 v_missing;\n", Vector<StringName>(), Vector<const char *>());
+	s.set_custom_shader(id);
+	OutputCapture capture;
+	EXPECT_FALSE(s.bind());
+	std::vector<std::string> errors = capture.errors();
+	ASSERT_EQ(3u, errors.size());
+	EXPECT_EQ("TestShaderGLES2: Program LINK FAILED:", errors[0]);
+	EXPECT_EQ("Method/Function Failed, returning: nullptr", errors[1]);
+	EXPECT_NE(std::string::npos, capture.text().find("v_missing")) << capture.text();
+}
+
+TEST_F(ShaderGLES2Test, ProgramsWithoutMarkersTakeCustomCodeAfterTheirText) {
+	TestShaderGLES2 s;
+	s.vertex_source = "attribute vec4 vertex_attrib;\nvoid main() { gl_Position = vertex_attrib; }\n";
+	s.fragment_source = "uniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n";
+	s.init();
+	ASSERT_TRUE(s.bind());
+	uint32_t id = s.create_custom_shader();
+	s.set_custom_shader_code(id, "", "float _vf() { return 1.0; }\n", "", "", "float _ff() { return 1.0; }\n", Vector<StringName>(), Vector<const char *>());
+	s.set_custom_shader(id);
+	EXPECT_TRUE(s.bind());
+	GLint length = 0;
+	glGetShaderiv(s.get_bound_version()->frag_id, GL_SHADER_SOURCE_LENGTH, &length);
+	std::string text(length, '\0');
+	glGetShaderSource(s.get_bound_version()->frag_id, length, nullptr, &text[0]);
+	text.resize(strlen(text.c_str()));
+	EXPECT_EQ("#version 120\nuniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n\nfloat _ff() { return 1.0; }\n\n\n", text);
+}
+
+TEST_F(ShaderGLES2Test, ALostContextIsRecoveredByClearingTheCaches) {
+	TestShaderGLES2 s;
+	s.init();
+	s.set_conditional(TestShaderGLES2::USE_TINT, true);
+	ASSERT_TRUE(s.bind());
+	uint32_t id = s.create_custom_shader();
+	EXPECT_EQ(1u, id);
+	s.unbind();
+	GLTestContext::lose_context();
+	std::string error;
+	ASSERT_TRUE(GLTestContext::recreate_context(&error)) << error;
+	s.clear_caches();
+	EXPECT_EQ(0, s.get_version_count());
+	EXPECT_EQ(nullptr, s.get_bound_version());
+	// The requested key is kept; the custom code records are gone.
+	ASSERT_TRUE(s.bind());
+	EXPECT_EQ(2ull, s.get_version_key().key);
+	EXPECT_EQ(GL_TRUE, glIsProgram(s.get_bound_version()->id));
+	EXPECT_GE(s.get_uniform(TestShaderGLES2::U_COLOR), 0);
+	EXPECT_EQ(1u, s.create_custom_shader());
+	EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
 } // namespace
