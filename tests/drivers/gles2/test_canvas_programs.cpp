@@ -388,6 +388,78 @@ TEST_F(CanvasProgramTest, LightPassLightsInsideTheLightTextureOnly) {
 	glDeleteTextures(1, &lt);
 }
 
+// Custom code runs where it can see what it may use: the incoming vertex,
+// the position being built (placed by the item transform afterwards unless
+// the code says it placed it itself), the free varyings, time in both
+// stages, screen and texel sizes, the textured colour, its own uniforms and
+// its own global functions.
+TEST_F(CanvasProgramTest, CustomCodeSeesWhatItMayUse) {
+	struct CustomCase {
+		const char *name;
+		CanvasTestCode code;
+		int x, y;
+		RGBA expected;
+	};
+	const RGBA white = { { 1, 1, 1, 1 } };
+	const RGBA vertex_color = { { 0.25f, 0.5f, 0.75f, 1.0f } };
+	const RGBA clear = { { 0, 0, 0, 0 } };
+	const std::vector<CustomCase> cases = {
+		{ "the item transform follows the vertex code", { "", "outvec.xy = src_vtx * 0.5;", "", "", "", {}, {} }, 3, 3, vertex_color },
+		{ "USE_WORLD_VEC: the vertex code placed the vertex", { "", "outvec.xy = src_vtx * 0.5;", "", "", "", {}, { "#define USE_WORLD_VEC\n" } }, 3, 3, clear },
+		{ "USE_WORLD_VEC keeps what the code placed", { "", "outvec.xy = src_vtx * 0.5;", "", "", "", {}, { "#define USE_WORLD_VEC\n" } }, 1, 1, vertex_color },
+		{ "screen UV", { "", "", "", "color = vec4(screen_uv, 0.0, 1.0);", "", {}, { "#define ENABLE_SCREEN_UV\n" } }, 1, 2, { { 0.375f, 0.625f, 0, 1 } } },
+		{ "first free varying", { "", "var1_interp = vec4(0.25, 0.5, 0.75, 1.0);", "", "color = var1_interp;", "", {}, { "#define ENABLE_VAR1_INTERP\n" } }, 2, 0, { { 0.25f, 0.5f, 0.75f, 1 } } },
+		{ "time in both stages", { "", "var2_interp = vec4(time);", "", "color = var2_interp + vec4(time, 0.0, 0.0, 0.0);", "", {}, { "#define USE_TIME\n", "#define ENABLE_VAR2_INTERP\n" } }, 0, 3, { { 1.0f, 0.5f, 0.5f, 0.5f } } },
+		{ "texel size", { "", "", "", "color = vec4(texpixel_size, 0.0, 1.0);", "", {}, { "#define USE_TEXPIXEL_SIZE\n" } }, 2, 2, { { 0.125f, 0.0625f, 0, 1 } } },
+		{ "colour is texture times vertex colour", { "", "", "", "color = color.bgra;", "", {}, {} }, 1, 1, { { 0.75f, 0.5f, 0.25f, 1 } } },
+		{ "own uniform", { "", "", "uniform vec4 _tint;\n", "color *= _tint;", "", { "_tint" }, {} }, 1, 1, { { 0.125f, 0.25f, 0.375f, 0.5f } } },
+		{ "own global function", { "", "", "vec4 _half(vec4 _c) { return _c * 0.5; }\n", "color = _half(color);", "", {}, {} }, 1, 1, { { 0.125f, 0.25f, 0.375f, 0.5f } } },
+	};
+	FloatTarget target(4, 4);
+	GLuint t = program_draw_util::make_flat_texture(1, 1, white, CANVAS_TEST_UNIT_TEXTURE);
+	for (const CustomCase &k : cases) {
+		SCOPED_TRACE(k.name);
+		ASSERT_TRUE(bind_with({}, add_code(k.code)));
+		set_plain_uniforms(4);
+		Transform twice;
+		twice.basis.scale(Vector3(2, 2, 1));
+		canvas.set_uniform(Canvas::MODELVIEW_MATRIX, twice);
+		canvas.set_uniform(Canvas::SCREEN_UV_MULT, Vector2(0.25f, 0.25f));
+		canvas.set_uniform(Canvas::TIME, 0.5f);
+		canvas.set_uniform(Canvas::TEXPIXEL_SIZE, Vector2(0.125f, 0.0625f));
+		if (!k.code.uniforms.empty()) {
+			canvas.set_custom_uniform(0, Color(0.5f, 0.5f, 0.5f, 0.5f));
+		}
+		glClear(GL_COLOR_BUFFER_BIT);
+		draw_item(4, vertex_color);
+		EXPECT_EQ(k.expected, target.pixel(k.x, k.y));
+	}
+	glDeleteTextures(1, &t);
+}
+
+// Custom code that GL refuses fails the build with the program's own name in
+// the report, and the version is not bound.
+TEST_F(CanvasProgramTest, RefusedCustomCodeIsReportedUnderTheProgramsName) {
+	struct RefusedCase {
+		const char *name;
+		CanvasTestCode code;
+		const char *stage;
+	};
+	const RefusedCase cases[] = {
+		{ "vertex", { "", "outvec.xy = _nowhere;", "", "", "", {}, {} }, "CanvasShaderGLES2: Vertex Program Compilation Failed:" },
+		{ "fragment", { "", "", "", "color = _nowhere;", "", {}, {} }, "CanvasShaderGLES2: Fragment Program Compilation Failed:" },
+	};
+	for (const RefusedCase &k : cases) {
+		SCOPED_TRACE(k.name);
+		varlo_test::OutputCapture capture;
+		EXPECT_FALSE(bind_with({}, add_code(k.code)));
+		EXPECT_EQ(nullptr, canvas.get_bound_version());
+		const std::string printed = capture.text();
+		EXPECT_NE(std::string::npos, printed.find(k.stage)) << printed;
+		EXPECT_NE(std::string::npos, printed.find("_nowhere")) << printed;
+	}
+}
+
 // The fixture of the shadow lookups: a white item lit by a white light at
 // light texture coordinate (0.5, 0.5), the fragment at p_light_vec from the
 // light, a 16 x 4 shadow buffer whose texel (column, row) holds
