@@ -842,6 +842,11 @@ public:
 	void _shader_release_custom_code(Shader *p_shader);
 
 	// material helpers (gles2mat)
+	/// Links the shader into _shader_dirty_list unless it is there already.
+	void _shader_make_dirty(Shader *p_shader);
+	/// Rebuilds the material's parameter table against the uniforms of its
+	/// resolved shader (shader_cache) and records the shader's version.
+	void _update_material_shader_params(Material *p_material) const;
 
 	// ---- VRAM reload ----
 	/// New GL names and contents for every texture (kept copies or hooks).
