@@ -28,25 +28,6 @@
 #include <random>
 #include <string>
 
-// The GL context comes from the test support library, whose start-up file
-// also holds the tests' main. Defining the one helper the context uses
-// (it runs glslangValidator, which the benchmark never asks for) keeps the
-// linker from pulling that file, and its main, into this program.
-std::string varlo_test::run_command(const std::string &p_command, int *r_status) {
-	std::string out;
-	FILE *pipe = popen(p_command.c_str(), "r");
-	if (!pipe) {
-		*r_status = -1;
-		return out;
-	}
-	char buffer[256];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		out.append(buffer, n);
-	*r_status = pclose(pipe);
-	return out;
-}
-
 namespace {
 
 const int GLES2_BENCH_SIDE = 2048;

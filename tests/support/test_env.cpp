@@ -109,21 +109,6 @@ std::vector<std::string> OutputCapture::errors() const {
 	return out;
 }
 
-std::string run_command(const std::string &p_command, int *r_status) {
-	std::string out;
-	FILE *p = popen(p_command.c_str(), "r");
-	if (!p) {
-		*r_status = -1;
-		return out;
-	}
-	char buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	*r_status = pclose(p);
-	return out;
-}
-
 void run_together(int p_count, const std::function<void(int)> &p_body) {
 	std::atomic<int> ready(0);
 	std::vector<std::thread> threads;
