@@ -1,0 +1,1176 @@
+// The desktop-OpenGL rendering driver: every GPU-side record the visual
+// server addresses by RID, the GL start-up and its capability flags, the
+// built-in GL programs, and the state of the drawing half.
+//
+// Map of the sources (each implements one family of operations):
+//   rasterizer_gles2.cpp                construction, settings, init, finish,
+//                                       queries
+//   rasterizer_gles2_render_target.cpp  render targets, viewport data
+//   rasterizer_gles2_free.cpp           kind tests, free, reload_vram
+//   rasterizer_gles2_texture.cpp        textures and the GL format table
+//   rasterizer_gles2_shader.cpp         shader records
+//   rasterizer_gles2_material.cpp       materials
+//   rasterizer_gles2_environment.cpp    environments
+//   rasterizer_gles2_mesh*.cpp          mesh surfaces, queries
+//   rasterizer_gles2_vertex_pack.cpp    packed vertex layout, bone boxes
+//   rasterizer_gles2_skeleton.cpp       skeletons, software skinning
+//   rasterizer_gles2_multimesh.cpp      multimeshes
+//   rasterizer_gles2_immediate.cpp      immediate geometry
+//   rasterizer_gles2_particles.cpp      particle systems and instances
+//   rasterizer_gles2_light*.cpp         lights, light instances, shadow maps
+//   rasterizer_gles2_sampled_light.cpp  sampled light
+//   rasterizer_gles2_draw.cpp           frame, scene and canvas drawing
+//
+// Threads: every operation runs on the one thread that holds the GL context;
+// nothing here locks. Records refer to each other by RID and look the RID up
+// again where they use it, so freeing one record never leaves another with a
+// dangling pointer (the two pointer links, light instance -> light and render
+// target -> texture, are kept valid by the server's freeing order).
+#ifndef VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H
+#define VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H
+
+#include <GL/glew.h>
+
+#include "core/image.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/math/camera_matrix.h"
+#include "core/math/transform.h"
+#include "core/rid.h"
+#include "core/self_list.h"
+#include "core/string_db.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "servers/visual/particle_system_sw.h"
+#include "servers/visual/rasterizer.h"
+#if __has_include("servers/visual/shader_language.h")
+#include "servers/visual/shader_language.h"
+#else
+// Until the shading language front end is part of the build: the one record
+// of it that the shader record stores.
+class ShaderLanguage {
+public:
+	/// A uniform declared by shader code.
+	struct Uniform {
+		int order = 0;
+		int type = 0;
+		Variant default_value;
+	};
+};
+#endif
+
+// The built-in GL programs and the shader translator; the rasterizer owns one
+// object of each and reaches them through pointers.
+class MaterialShaderGLES2;
+class CanvasShaderGLES2;
+class BlurShaderGLES2;
+class CopyShaderGLES2;
+class CanvasShadowShaderGLES2;
+class ShaderCompilerGLES2;
+
+/// The OpenGL driver below the visual server; exactly one per process.
+class RasterizerGLES2 : public Rasterizer {
+public:
+	enum {
+		MAX_SCENE_LIGHTS = 2048, // light instances per scene
+		DEFAULT_SKINNED_BUFFER_SIZE = 2048, // kilobytes
+	};
+
+	// ======================================================================
+	// Records
+	// ======================================================================
+
+	struct RenderTarget;
+
+	/// A texture: GL storage plus the RAM copies a VRAM reload needs.
+	struct Texture {
+		uint32_t flags = 0; // VisualServer::TextureFlags as last allocated or set
+		int width = 0; // logical size, as allocated or overridden
+		int height = 0;
+		int alloc_width = 0; // GL storage (a power of two when scaled)
+		int alloc_height = 0;
+		Image::Format format = Image::FORMAT_GRAYSCALE; // every upload must have it
+		GLenum target = GL_TEXTURE_2D; // or GL_TEXTURE_CUBE_MAP
+		GLenum gl_format_cache = 0; // chosen at allocation
+		GLenum gl_internal_format_cache = 0;
+		int gl_components_cache = 0; // 1 for compressed formats
+		int data_size = 0; // bytes of the last converted image, all levels
+		bool has_alpha = false; // an upload found blended alpha
+		bool format_has_alpha = false;
+		bool compressed = false; // GL takes the data compressed
+		bool disallow_mipmaps = false;
+		int total_data_size = 0; // bytes handed to GL; counted in texture_mem
+		bool ignore_mipmaps = false; // compressed upload without levels
+		ObjectID reloader = 0; // object called back after a VRAM reload
+		StringName reloader_func;
+		Image image[6]; // kept copies, one per cube side (side 0 for 2D)
+		bool active = false; // storage allocated; uploads refused before
+		GLuint tex_id = 0;
+		RenderTarget *render_target = nullptr; // set for a render target's colour buffer
+
+		/// Deletes the GL texture when there is one.
+		~Texture();
+	};
+
+	/// A shader: its code per stage, the result of the last compilation and
+	/// its custom code slot in the program of its mode.
+	struct Shader {
+		String vertex_code;
+		String fragment_code;
+		String light_code;
+		int vertex_line = 0; // line of the code in its source; stored only
+		int fragment_line = 0;
+		int light_line = 0;
+		VisualServer::ShaderMode mode = VisualServer::SHADER_MATERIAL;
+		uint32_t custom_code_id = 0; // 0: no slot
+		uint32_t version = 1; // grows with every successful compilation
+		bool valid = false; // the last compilation succeeded
+		bool has_alpha = false;
+		bool can_zpass = true;
+		bool has_texscreen = false;
+		bool has_screen_uv = false;
+		bool writes_vertex = false;
+		bool uses_discard = false;
+		bool uses_time = false;
+		bool uses_normal = false;
+		bool uses_texpixel_size = false;
+		Map<StringName, ShaderLanguage::Uniform> uniforms; // of the last compilation
+		StringName first_texture; // texture uniform of the lowest order
+		Map<StringName, RID> default_textures;
+		SelfList<Shader> dirty_list; // link in _shader_dirty_list; leaves it on destruction
+
+		Shader() :
+				dirty_list(this) {}
+	};
+
+	/// A material: switches, blend and depth modes and the parameters that
+	/// follow its shader's uniforms.
+	struct Material {
+		/// One parameter value.
+		struct UniformData {
+			bool inuse = false; // set by the user and still holding
+			bool istexture = false;
+			Variant value;
+			int index = -1; // position among the shader's uniforms at the last rebuild
+		};
+
+		bool flags[VisualServer::MATERIAL_FLAG_MAX];
+		VisualServer::MaterialBlendMode blend_mode = VisualServer::MATERIAL_BLEND_MODE_MIX;
+		VisualServer::MaterialDepthDrawMode depth_draw_mode = VisualServer::MATERIAL_DEPTH_DRAW_OPAQUE_ONLY;
+		float line_width = 1.0f;
+		bool has_alpha = false;
+		uint32_t shader_version = 0; // 0 forces a rebuild of shader_params
+		RID shader;
+		Shader *shader_cache = nullptr; // shader as last resolved
+		Map<StringName, UniformData> shader_params;
+		uint64_t last_pass = 0; // frame of the last resolution
+
+		Material() {
+			for (int i = 0; i < VisualServer::MATERIAL_FLAG_MAX; i++)
+				flags[i] = false;
+			flags[VisualServer::MATERIAL_FLAG_VISIBLE] = true;
+		}
+	};
+
+	/// An environment: background and post-process settings.
+	struct Environment {
+		VisualServer::EnvironmentBG bg_mode = VisualServer::ENV_BG_DEFAULT_COLOR;
+		Variant bg_param[VisualServer::ENV_BG_PARAM_MAX];
+		bool fx_enabled[VisualServer::ENV_FX_MAX];
+		Variant fx_param[VisualServer::ENV_FX_PARAM_MAX];
+
+		Environment() {
+			for (int i = 0; i < VisualServer::ENV_FX_MAX; i++)
+				fx_enabled[i] = false;
+			bg_param[VisualServer::ENV_BG_PARAM_CANVAS_MAX_LAYER] = 0;
+			bg_param[VisualServer::ENV_BG_PARAM_COLOR] = Color(0, 0, 0, 1);
+			bg_param[VisualServer::ENV_BG_PARAM_TEXTURE] = RID();
+			bg_param[VisualServer::ENV_BG_PARAM_CUBEMAP] = RID();
+			bg_param[VisualServer::ENV_BG_PARAM_ENERGY] = 1.0;
+			bg_param[VisualServer::ENV_BG_PARAM_SCALE] = 1.0;
+			bg_param[VisualServer::ENV_BG_PARAM_GLOW] = 0.0;
+			// The ambient light parameters have no default (NIL).
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLUR_PASSES] = 1;
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLUR_SCALE] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLUR_STRENGTH] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLUR_BLEND_MODE] = 0;
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLOOM] = 0.0;
+			fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLOOM_TRESHOLD] = 0.5;
+			fx_param[VisualServer::ENV_FX_PARAM_DOF_BLUR_PASSES] = 1;
+			fx_param[VisualServer::ENV_FX_PARAM_DOF_BLUR_BEGIN] = 100.0;
+			fx_param[VisualServer::ENV_FX_PARAM_DOF_BLUR_RANGE] = 10.0;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_TONEMAPPER] = 0;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_EXPOSURE] = 0.4;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_WHITE] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_GLOW_TRESHOLD] = 0.95;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_GLOW_SCALE] = 0.2;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = 0.4;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 8.0;
+			fx_param[VisualServer::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = 0.5;
+			fx_param[VisualServer::ENV_FX_PARAM_FOG_BEGIN] = 100.0;
+			fx_param[VisualServer::ENV_FX_PARAM_FOG_BEGIN_COLOR] = Color(0, 0, 0, 1);
+			fx_param[VisualServer::ENV_FX_PARAM_FOG_END_COLOR] = Color(0, 0, 0, 1);
+			fx_param[VisualServer::ENV_FX_PARAM_FOG_ATTENUATION] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_FOG_BG] = true;
+			fx_param[VisualServer::ENV_FX_PARAM_BCS_BRIGHTNESS] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_BCS_CONTRAST] = 1.0;
+			fx_param[VisualServer::ENV_FX_PARAM_BCS_SATURATION] = 1.0;
+		}
+	};
+
+	/// Base of every record drawn as one piece of geometry.
+	struct Geometry {
+		enum Type {
+			GEOMETRY_INVALID,
+			GEOMETRY_SURFACE,
+			GEOMETRY_IMMEDIATE,
+			GEOMETRY_PARTICLES,
+			GEOMETRY_MULTISURFACE,
+		};
+
+		Type type = GEOMETRY_INVALID;
+		RID material; // empty: the default material
+		bool has_alpha = false; // the geometry itself is translucent
+		bool material_owned = false; // freed when replaced
+
+		virtual ~Geometry() {}
+	};
+
+	/// Base of records that own geometry built from other records.
+	struct GeometryOwner {
+		virtual ~GeometryOwner() {}
+	};
+
+	struct Mesh;
+
+	/// One mesh surface: its packed vertex layout and where the packed data
+	/// lives (GL buffers, or RAM for software skinning and morph targets).
+	struct Surface : public Geometry {
+		/// Where one array sits in a packed vertex and how it is bound.
+		struct ArrayData {
+			uint32_t ofs = 0; // byte offset inside one packed vertex
+			uint32_t size = 0; // bytes per vertex; 0: absent (index array: bytes per index)
+			uint32_t datatype = 0; // GL component type; 0 for the index array
+			uint32_t count = 0; // components per vertex
+			bool normalize = false;
+			bool bind = false; // bound as a vertex attribute when drawn
+		};
+
+		/// One morph target of a RAM surface.
+		struct MorphTarget {
+			uint32_t configured_format = 0; // the surface's morph_format at creation
+			uint8_t *array = nullptr; // array_len x local_stride bytes
+		};
+
+		Mesh *mesh = nullptr;
+		Array data; // the source arrays, kept while keep_copies is on
+		Array morph_data;
+		ArrayData array[VisualServer::ARRAY_MAX];
+		GLuint array_object_id = 0; // reserved; no vertex array object is made
+		GLuint vertex_id = 0;
+		GLuint index_id = 0;
+		// RAM storage: byte arrays made with memnew_arr(uint8_t, n) and the
+		// morph table with memnew_arr(MorphTarget, count); released by
+		// _free_surface_storage.
+		uint8_t *array_local = nullptr; // RAM surface: array_len x stride bytes
+		uint8_t *index_array_local = nullptr;
+		Vector<AABB> skeleton_bone_aabb; // one box per bone index 0..max_bone
+		Vector<bool> skeleton_bone_used;
+		MorphTarget *morph_targets_local = nullptr;
+		int morph_target_count = 0;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0;
+		int max_bone = 0;
+		float vertex_scale = 1.0f;
+		float uv_scale = 1.0f;
+		float uv2_scale = 1.0f;
+		bool alpha_sort = false;
+		VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+		uint32_t format = 0; // arrays present in the source
+		uint32_t configured_format = 0; // arrays packing wrote; drawable when equal to format
+		int stride = 0; // bytes per packed vertex
+		int local_stride = 0; // bytes of the position..uv2 prefix
+		uint32_t morph_format = 0;
+		bool active = false;
+		Point2 uv_min;
+		Point2 uv_max;
+
+		Surface() { type = GEOMETRY_SURFACE; }
+		/// Releases the kept arrays and the bone vectors; GL buffers and RAM
+		/// storage go with the operations that remove surfaces.
+		~Surface() override {}
+	};
+
+	/// A mesh: its surfaces (owned) and morph target settings.
+	struct Mesh {
+		bool active = false;
+		Vector<Surface *> surfaces;
+		int morph_target_count = 0;
+		VisualServer::MorphTargetMode morph_target_mode = VisualServer::MORPH_MODE_NORMALIZED;
+		AABB custom_aabb; // the zero box means none
+		uint64_t last_pass = 0;
+	};
+
+	/// A multimesh surface: one surface of the multimesh's mesh as drawn.
+	struct MultiMeshSurface : public Geometry {
+		Surface *surface = nullptr;
+
+		MultiMeshSurface() { type = GEOMETRY_MULTISURFACE; }
+	};
+
+	/// A multimesh: one transform and colour per instance of a mesh.
+	struct MultiMesh : public GeometryOwner {
+		/// One instance.
+		struct Element {
+			float matrix[16]; // column-major 4x4
+			unsigned char color[4]; // R, G, B, A; left unset by the constructor
+
+			Element() {
+				for (int i = 0; i < 16; i++)
+					matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+			}
+		};
+
+		AABB aabb;
+		RID mesh;
+		int visible = -1;
+		Vector<Element> elements;
+		Vector<MultiMeshSurface> cache_surfaces;
+		uint64_t last_pass = 0;
+		GLuint tex_id = 0; // instance texture
+		int tw = 1;
+		int th = 1;
+		SelfList<MultiMesh> dirty_list; // leaves the list on destruction
+
+		MultiMesh() :
+				dirty_list(this) {}
+	};
+
+	/// Geometry built vertex by vertex between begin and end.
+	struct Immediate : public Geometry {
+		/// One primitive run with its per-vertex attributes.
+		struct Chunk {
+			RID texture;
+			VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uvs2;
+		};
+
+		List<Chunk> chunks;
+		bool building = false;
+		int mask = 0; // VisualServer::ArrayFormat bits of the open chunk
+		AABB aabb;
+
+		Immediate() { type = GEOMETRY_IMMEDIATE; }
+	};
+
+	/// A particle system's settings; its simulation state lives in each
+	/// instance.
+	struct Particles : public Geometry {
+		ParticleSystemSW data;
+
+		Particles() { type = GEOMETRY_PARTICLES; }
+	};
+
+	/// One placement of a particle system.
+	struct ParticlesInstance : public GeometryOwner {
+		RID particles;
+		ParticleSystemProcessSW particles_process;
+		Transform transform;
+	};
+
+	/// A skeleton: one affine transform per bone.
+	struct Skeleton {
+		/// One bone; mtx[c][r] is column c, row r (column 3 the origin).
+		struct Bone {
+			float mtx[4][4];
+
+			/// dst += (M * src as a point) * weight, rows 0..2, in this exact
+			/// evaluation order so results are reproducible bit for bit.
+			inline void transform_add_mul3(const float *p_src, float *p_dst, float p_weight) const {
+				for (int r = 0; r < 3; r++)
+					p_dst[r] = p_dst[r] + ((((mtx[0][r] * p_src[0]) + (mtx[1][r] * p_src[1])) + (mtx[2][r] * p_src[2])) + mtx[3][r]) * p_weight;
+			}
+			/// The same for a direction (no origin term).
+			inline void transform3_add_mul3(const float *p_src, float *p_dst, float p_weight) const {
+				for (int r = 0; r < 3; r++)
+					p_dst[r] = p_dst[r] + (((mtx[0][r] * p_src[0]) + (mtx[1][r] * p_src[1])) + (mtx[2][r] * p_src[2])) * p_weight;
+			}
+			/// The smallest box holding the eight mapped corners of p_aabb,
+			/// started from the corner pos + size.
+			AABB transform_aabb(const AABB &p_aabb) const {
+				AABB res;
+				for (int k = 0; k < 8; k++) {
+					int i = 7 - k; // corner 7 (pos + size) first
+					Vector3 corner(p_aabb.pos.x + ((i & 1) ? p_aabb.size.x : 0), p_aabb.pos.y + ((i & 2) ? p_aabb.size.y : 0), p_aabb.pos.z + ((i & 4) ? p_aabb.size.z : 0));
+					Vector3 mapped;
+					for (int r = 0; r < 3; r++)
+						mapped[r] = (((mtx[0][r] * corner.x) + (mtx[1][r] * corner.y)) + (mtx[2][r] * corner.z)) + mtx[3][r];
+					if (k == 0)
+						res.pos = mapped;
+					else
+						res.expand_to(mapped);
+				}
+				return res;
+			}
+
+			Bone() {
+				for (int c = 0; c < 4; c++)
+					for (int r = 0; r < 4; r++)
+						mtx[c][r] = (c == r) ? 1.0f : 0.0f;
+			}
+		};
+
+		GLuint tex_id = 0; // bone texture (GPU skinning only)
+		float pixel_size = 1.0f; // 1 / bone texture width
+		Vector<Bone> bones;
+		SelfList<Skeleton> dirty_list; // leaves the list on destruction
+
+		Skeleton() :
+				dirty_list(this) {}
+	};
+
+	/// A light's type, colours, parameters and shadow modes.
+	struct Light {
+		VisualServer::LightType type = VisualServer::LIGHT_DIRECTIONAL;
+		float vars[VisualServer::LIGHT_PARAM_MAX];
+		Color colors[3];
+		bool shadow_enabled = false;
+		RID projector;
+		bool volumetric_enabled = false;
+		Color volumetric_color = Color(0, 0, 0, 1);
+		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DEFAULT;
+		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		float directional_shadow_param[3];
+
+		/// The defaults are the same for all three light types.
+		Light() {
+			static const float default_vars[VisualServer::LIGHT_PARAM_MAX] = { 1.0f, 45.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.2f, 1.4f, 60.0f, 1.0f };
+			for (int i = 0; i < VisualServer::LIGHT_PARAM_MAX; i++)
+				vars[i] = default_vars[i];
+			colors[VisualServer::LIGHT_COLOR_DIFFUSE] = Color(1, 1, 1, 1);
+			colors[VisualServer::LIGHT_COLOR_SPECULAR] = Color(1, 1, 1, 1);
+			colors[2] = Color(0, 0, 0, 1);
+			directional_shadow_param[VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE] = 0.0f;
+			directional_shadow_param[VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_SPLIT_WEIGHT] = 0.5f;
+			directional_shadow_param[VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_ZOFFSET_SCALE] = 2.0f;
+		}
+	};
+
+	struct LightInstance;
+
+	/// A square shadow map lent to one light instance at a time.
+	struct ShadowBuffer {
+		int size = 0; // edge length in texels
+		GLuint fbo = 0;
+		GLuint rbo = 0;
+		GLuint depth = 0;
+		GLuint rgba = 0;
+		LightInstance *owner = nullptr; // null when free
+
+		/// Makes the GL objects of a p_size map: a depth texture when
+		/// p_use_depth, else an RGBA texture with a 16-bit depth buffer.
+		/// False when the framebuffer is incomplete.
+		bool init(int p_size, bool p_use_depth);
+	};
+
+	/// A light placed in the world, with its shadow passes.
+	struct LightInstance {
+		RID light;
+		Light *base = nullptr; // not owned
+		Transform transform;
+		CameraMatrix projection;
+		Transform custom_transform[4];
+		CameraMatrix custom_projection[4];
+		Vector3 light_vector;
+		Vector3 spot_vector;
+		float linear_att = 0.0f;
+		uint64_t shadow_pass = 0;
+		uint64_t last_pass = 0;
+		uint16_t sort_key = 0;
+		Vector2 dp;
+		CameraMatrix shadow_projection[4];
+		float shadow_split[4] = { 0, 0, 0, 0 };
+		ShadowBuffer *near_shadow_buffer = nullptr;
+
+		/// Gives back the near buffer (both ends of the link cleared).
+		void clear_near_shadow_buffers() {
+			if (near_shadow_buffer) {
+				near_shadow_buffer->owner = nullptr;
+				near_shadow_buffer = nullptr;
+			}
+		}
+		/// Gives back every buffer held.
+		void clear_shadow_buffers() { clear_near_shadow_buffers(); }
+	};
+
+	/// Off-screen render target with a texture record of its own.
+	struct RenderTarget {
+		Texture *texture_ptr = nullptr; // owned; released with the render target
+		RID texture;
+		GLuint fbo = 0;
+		GLuint color = 0;
+		GLuint depth = 0;
+		int width = 0;
+		int height = 0;
+		uint64_t last_pass = 0; // frame canvas drawing last bound the texture
+	};
+
+	/// Per-viewport GL state that outlives a frame: the scene luminance.
+	struct ViewportData {
+		GLuint lum_fbo = 0;
+		GLuint lum_color = 0;
+	};
+
+	/// A dual-paraboloid texture of sampled light.
+	struct SampledLight {
+		int w = 0;
+		int h = 0;
+		GLuint texture = 0;
+		float multiplier = 1.0f;
+		bool is_float = false;
+	};
+
+	/// The geometry of one 2D light occluder polygon.
+	struct CanvasOccluder {
+		GLuint vertex_id = 0;
+		GLuint index_id = 0;
+		DVector<Vector2> lines; // two points a segment
+		int len = 0; // points the buffers were built for
+	};
+
+	/// The shadow buffer of a 2D light.
+	struct CanvasLightShadow {
+		int size = 0;
+		int height = 0;
+		GLuint fbo = 0;
+		GLuint rbo = 0;
+		GLuint depth = 0;
+		GLuint rgba = 0;
+		GLuint blur = 0;
+	};
+
+	/// The off-screen scene buffer chain.
+	struct FrameBuffer {
+		/// One blur level.
+		struct Blur {
+			GLuint fbo = 0;
+			GLuint color = 0;
+		};
+		/// One luminance reduction level.
+		struct Luminance {
+			int size = 0;
+			GLuint fbo = 0;
+			GLuint color = 0;
+		};
+
+		GLuint fbo = 0;
+		GLuint color = 0;
+		GLuint depth = 0;
+		int width = 0;
+		int height = 0;
+		int scale = 1; // shrink factor
+		bool active = false; // the scene is drawn off screen
+		int blur_size = 0;
+		Blur blur[3];
+		Vector<Luminance> luminance;
+		GLuint sample_fbo = 0;
+		GLuint sample_color = 0;
+	};
+
+	/// A fixed-capacity list of render elements, filled per scene without
+	/// allocating.
+	struct RenderList {
+		enum {
+			DEFAULT_MAX_ELEMENTS = 4096,
+			MAX_LIGHTS = 4,
+		};
+
+		/// One piece of geometry to draw with its material and lights.
+		struct Element {
+			const InstanceData *instance = nullptr;
+			const Geometry *geometry = nullptr;
+			const Geometry *geometry_cmp = nullptr;
+			const Material *material = nullptr;
+			const GeometryOwner *owner = nullptr;
+			const Skeleton *skeleton = nullptr;
+			bool *additive_ptr = nullptr;
+			bool additive = false;
+			bool mirror = false;
+			uint16_t light = 0;
+			uint8_t light_type = 0;
+			uint8_t light_count = 0;
+			uint16_t lights[MAX_LIGHTS] = { 0, 0, 0, 0 };
+			uint64_t sort_key = 0;
+		};
+
+		static int max_elements; // capacity of every list; set by the constructor
+
+		Element *_elements = nullptr; // max_elements elements, owned
+		Element **elements = nullptr; // max_elements pointers, owned
+		int element_count = 0;
+
+		/// Allocates max_elements elements and as many pointers.
+		void init();
+		void clear() { element_count = 0; }
+		/// The next free element, or null when the list is full.
+		Element *add_element() {
+			if (element_count >= max_elements)
+				return nullptr;
+			elements[element_count] = &_elements[element_count];
+			return elements[element_count++];
+		}
+
+		RenderList() {}
+		RenderList(const RenderList &) = delete;
+		RenderList &operator=(const RenderList &) = delete;
+		~RenderList();
+	};
+
+	/// Statistics; all but texture_mem are reset by begin_frame.
+	struct _Rinfo {
+		int texture_mem = 0;
+		int vertex_count = 0;
+		int object_count = 0;
+		int mat_change_count = 0;
+		int surface_count = 0;
+		int shader_change_count = 0;
+		int ci_draw_commands = 0;
+		int draw_calls = 0;
+	};
+
+	// ======================================================================
+	// Members
+	// ======================================================================
+
+	// Software skinning and texture upload scratch bytes.
+	uint8_t *skinned_buffer = nullptr; // owned
+	int skinned_buffer_size = 0;
+
+	// Capability flags; init sets the values of this back end.
+	bool pvr_supported = false;
+	bool pvr_srgb_supported = false;
+	bool s3tc_supported = false;
+	bool s3tc_srgb_supported = false;
+	bool latc_supported = false;
+	bool etc_supported = false;
+	bool atitc_supported = false;
+	bool npo2_textures_available = false;
+	bool read_depth_supported = true;
+	bool use_framebuffers = true;
+	bool full_float_fb_supported = false;
+	bool use_shadow_mapping = true;
+	bool use_fp16_fb = false;
+	bool srgb_supported = false;
+	bool float_linear_supported = false;
+	ShadowFilterTechnique shadow_filter = SHADOW_FILTER_PCF5;
+	bool use_hw_skeleton_xform = false;
+	bool use_depth24 = false;
+	bool use_texture_instancing = false;
+	bool use_attribute_instancing = false;
+	bool use_rgba_shadowmaps = false;
+	bool use_anisotropic_filter = false;
+	float anisotropic_level = 1.0f;
+	bool use_half_float = false;
+
+	// Default bone texels: 341 identity bones, then four zeros.
+	Vector<float> skel_default;
+
+	// Record owners and upload lists.
+	RID_Owner<Texture> texture_owner;
+	RID_Owner<Shader> shader_owner;
+	SelfList<Shader>::List _shader_dirty_list;
+	RID_Owner<Material> material_owner;
+	RID_Owner<Mesh> mesh_owner;
+	RID_Owner<MultiMesh> multimesh_owner;
+	SelfList<MultiMesh>::List _multimesh_dirty_list;
+	RID_Owner<Immediate> immediate_owner;
+	RID_Owner<Particles> particles_owner;
+	RID_Owner<ParticlesInstance> particles_instance_owner;
+	RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List _skeleton_dirty_list;
+	RID_Owner<Environment> environment_owner;
+	RID_Owner<SampledLight> sampled_light_owner;
+	RID_Owner<ViewportData> viewport_data_owner;
+	RID_Owner<RenderTarget> render_target_owner;
+	RID_Owner<Light> light_owner;
+	RID_Owner<LightInstance> light_instance_owner;
+	RID_Owner<CanvasOccluder> canvas_occluder_owner;
+	RID_Owner<CanvasLightShadow> canvas_light_shadow_owner;
+
+	// Settings and GL limits.
+	bool use_fast_texture_filter = false; // nearest-mipmap minification
+	int max_texture_size = 0;
+	bool fragment_lighting = true;
+	int max_texture_units = 0;
+	bool keep_copies = true; // RAM copies for reload_vram
+	bool use_reload_hooks = false;
+
+	// Shared GL objects and materials.
+	RID shadow_material;
+	Material *shadow_mat_ptr = nullptr; // not owned
+	GLuint base_framebuffer = 0; // stands for the window
+	RID default_material;
+	Vector<ShadowBuffer> near_shadow_buffers; // largest first; never resized after init
+	Vector<ShadowBuffer> far_shadow_buffers; // never filled
+	ShadowBuffer blur_shadow_buffer;
+	FrameBuffer framebuffer;
+	_Rinfo _rinfo;
+	GLuint white_tex = 0; // 8x8 white, bound where a texture is missing
+
+	// Built-in GL programs and the translator, owned; null until the program
+	// classes are built into the driver.
+	MaterialShaderGLES2 *material_shader = nullptr;
+	CanvasShaderGLES2 *canvas_shader = nullptr;
+	BlurShaderGLES2 *blur_shader = nullptr; // never initialised
+	CopyShaderGLES2 *copy_shader = nullptr;
+	CanvasShadowShaderGLES2 *canvas_shadow_shader = nullptr;
+	ShaderCompilerGLES2 *shader_precompiler = nullptr;
+
+	// Frame and scene counters.
+	uint64_t frame = 0; // begin_frame adds 1
+	uint64_t scene_pass = 1;
+	bool draw_next_frame = false;
+
+	// Drawing state (written and read by the drawing half).
+	ParticleSystemDrawInfoSW particle_draw_info;
+	LightInstance *light_instances[MAX_SCENE_LIGHTS];
+	LightInstance *directional_lights[RenderList::MAX_LIGHTS];
+	int light_instance_count = 0;
+	int directional_light_count = 0;
+	int last_light_id = 0;
+	bool current_depth_test = true;
+	bool current_depth_mask = true;
+	VisualServer::MaterialBlendMode current_blend_mode = VisualServer::MATERIAL_BLEND_MODE_MIX;
+	RenderList opaque_render_list;
+	RenderList alpha_render_list;
+	CameraMatrix camera_projection;
+	Transform camera_transform;
+	Transform camera_transform_inverse;
+	float camera_z_near = 0.0f;
+	float camera_z_far = 0.0f;
+	Size2 camera_vp_size;
+	bool texscreen_copied = false;
+	bool texscreen_used = false;
+	Plane camera_plane;
+	LightInstance *shadow = nullptr; // light instance whose map is drawn
+	int shadow_pass = 0;
+	RenderTarget *current_rt = nullptr;
+	bool current_rt_transparent = false;
+	bool current_rt_vflip = false;
+	ViewportData *current_vd = nullptr;
+	GLuint canvas_tex = 0;
+	float canvas_opacity = 1.0f;
+	Color canvas_modulate = Color(0, 0, 0, 1);
+	bool canvas_use_modulate = false;
+	bool uses_texpixel_size = false;
+	bool rebind_texpixel_size = false;
+	Transform canvas_transform;
+	CanvasItemMaterial *canvas_last_material = nullptr;
+	bool canvas_texscreen_used = false;
+	Vector3 normal_flip;
+	VisualServer::MaterialBlendMode canvas_blend_mode = VisualServer::MATERIAL_BLEND_MODE_MIX;
+	/// Vertex and index counts of the last _setup_geometry, for statistics.
+	struct SetupGeometryVInfo {
+		int vertex_count = 0;
+		int index_count = 0;
+	} _setup_geometry_vinfo;
+	bool cull_front = false;
+	bool lights_use_shadow = false;
+	bool using_canvas_bg = false;
+	Size2 window_size;
+	VisualServer::ViewportRect viewport;
+	double last_time = 0.0;
+	double time_delta = 0.0;
+	Environment *current_env = nullptr;
+	VisualServer::ScenarioDebugMode current_debug = VisualServer::SCENARIO_DEBUG_DISABLED;
+	Vector3 chunk_normal;
+	Plane chunk_tangent;
+	Color chunk_color = Color(0, 0, 0, 1);
+	Vector2 chunk_uv;
+	Vector2 chunk_uv2;
+	GLuint tc0_id_cache = 0;
+	int tc0_idx = 0;
+
+	// ======================================================================
+	// Private helpers
+	// ======================================================================
+
+	// ---- start-up ----
+	/// Makes the 8x8 white RGB texture with its mipmaps.
+	void _make_white_texture();
+	/// Initialises the built-in programs the driver uses.
+	void _init_builtin_programs();
+	/// Sets the start-up conditionals of the built-in programs from the
+	/// capability flags and settings.
+	void _set_builtin_conditionals();
+
+	// ---- render targets ----
+	/// Deletes a sized render target's GL objects and leaves it empty.
+	void _render_target_release_gl(RenderTarget *p_rt);
+
+	// ---- textures ----
+	/// The GL face target of a cube side (left is negative X ...).
+	static GLenum _cube_side_enum(VisualServer::CubeMapSide p_side);
+	/// The image as GL must get it, with the GL format, internal format,
+	/// component count and the alpha and compressed answers.
+	Image _get_gl_image_and_format(const Image &p_image, Image::Format p_format, uint32_t p_flags, GLenum &r_gl_format, GLenum &r_gl_internal_format, int &r_gl_components, bool &r_has_alpha_cache, bool &r_compressed);
+	/// The GL texture name; 0 when the RID is no texture.
+	GLuint _texture_get_name(RID p_tex);
+
+	// ---- meshes, skeletons ----
+	/// Packs the main arrays (p_main) or one morph target of a surface into
+	/// its laid-out vertex and index memory.
+	Error _surface_set_arrays(Surface *p_surface, uint8_t *p_mem, uint8_t *p_index_mem, const Array &p_arrays, bool p_main);
+	/// Blends p_elements vertices by up to four weighted bones.
+	template <bool USE_NORMAL, bool USE_TANGENT, bool INPLACE>
+	void _skeleton_xform(const uint8_t *p_src_array, int p_src_stride, uint8_t *p_dst_array, int p_dst_stride, int p_elements, const uint8_t *p_src_bones, const uint8_t *p_src_weights, const Skeleton::Bone *p_bone_xforms);
+
+	/// Releases a surface's RAM vertices, indices and p_morph_target_count
+	/// morph arrays with their table (GL buffers are the caller's).
+	void _free_surface_storage(Surface *p_surface, int p_morph_target_count);
+
+	// mesh helpers (gles2mesh)
+
+	// ---- shaders ----
+	/// Translates and hands one dirty shader to its program.
+	void _update_shader(Shader *p_shader);
+
+	/// Gives a shader's custom code slot back to the program of its mode.
+	void _shader_release_custom_code(Shader *p_shader);
+
+	// material helpers (gles2mat)
+
+	// ---- VRAM reload ----
+	/// New GL names and contents for every texture (kept copies or hooks).
+	void _reload_textures();
+	/// New GL objects for viewport data, sampled lights, 2D occluders and 2D
+	/// light shadow buffers.
+	void _reload_other_gl_objects();
+	/// Empties the version caches of the built-in programs.
+	void _clear_program_caches();
+
+	// ---- drawing ----
+	/// True when a framebuffer with a 16x16 depth texture is complete.
+	bool _test_depth_shadow_buffer();
+	/// Builds or rebuilds the off-screen scene buffer chain.
+	void _update_framebuffer();
+	/// Swaps the viewport data's luminance names with the chain's last level.
+	void _process_hdr();
+	/// Adds one geometry to the render lists.
+	void _add_geometry(const Geometry *p_geometry, const InstanceData *p_instance, const Geometry *p_geometry_cmp, const GeometryOwner *p_owner);
+	/// Binds a material's program state.
+	bool _setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass);
+	/// Binds one light's uniforms.
+	void _setup_light(uint16_t p_light);
+	/// Binds the vertex arrays of a geometry, skinning or blending as needed.
+	Error _setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs);
+	/// Selects hardware skinning for the following draws.
+	void _setup_skeleton(const Skeleton *p_skeleton);
+	/// Draws one geometry.
+	void _render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform);
+	/// Draws a render list.
+	void _render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull = false, bool p_fragment_light = false, bool p_alpha_pass = false);
+	/// Marks the render target behind a texture as drawn this frame.
+	void _canvas_texture_used(const RID &p_texture);
+	/// Shows every sampled light texture, for debugging.
+	void _debug_samplers();
+
+public:
+	// ======================================================================
+	// Rasterizer interface
+	// ======================================================================
+
+	// ---- texture (12 operations) ----
+	RID texture_create() override;
+	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override;
+	void texture_set_data(RID p_texture, const Image &p_image, VisualServer::CubeMapSide p_cube_side) override;
+	Image texture_get_data(RID p_texture, VisualServer::CubeMapSide p_cube_side) override;
+	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
+	uint32_t texture_get_flags(RID p_texture) override;
+	Image::Format texture_get_format(RID p_texture) override;
+	uint32_t texture_get_width(RID p_texture) override;
+	uint32_t texture_get_height(RID p_texture) override;
+	bool texture_has_alpha(RID p_texture) override;
+	void texture_set_size_override(RID p_texture, int p_width, int p_height) override;
+	void texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) override;
+
+	// ---- shader (11 operations) ----
+	RID shader_create(VisualServer::ShaderMode p_mode) override;
+	void shader_set_mode(RID p_shader, VisualServer::ShaderMode p_mode) override;
+	VisualServer::ShaderMode shader_get_mode(RID p_shader) override;
+	void shader_set_code(RID p_shader, const String &p_vertex, const String &p_fragment, const String &p_light, int p_vertex_ofs, int p_fragment_ofs, int p_light_ofs) override;
+	String shader_get_fragment_code(RID p_shader) override;
+	String shader_get_vertex_code(RID p_shader) override;
+	String shader_get_light_code(RID p_shader) override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) override;
+	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
+	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) override;
+	Variant shader_get_default_param(RID p_shader, const StringName &p_name) override;
+
+	// ---- material (13 operations) ----
+	RID material_create() override;
+	void material_set_shader(RID p_material, RID p_shader) override;
+	RID material_get_shader(RID p_material) override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_param) override;
+	void material_set_flag(RID p_material, VisualServer::MaterialFlag p_flag, bool p_enabled) override;
+	bool material_get_flag(RID p_material, VisualServer::MaterialFlag p_flag) override;
+	void material_set_depth_draw_mode(RID p_material, VisualServer::MaterialDepthDrawMode p_mode) override;
+	VisualServer::MaterialDepthDrawMode material_get_depth_draw_mode(RID p_material) override;
+	void material_set_blend_mode(RID p_material, VisualServer::MaterialBlendMode p_mode) override;
+	VisualServer::MaterialBlendMode material_get_blend_mode(RID p_material) override;
+	void material_set_line_width(RID p_material, float p_line_width) override;
+	float material_get_line_width(RID p_material) override;
+
+	// ---- fixed material: the base's ----
+
+	// ---- mesh (20 operations) ----
+	RID mesh_create() override;
+	void mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alpha_sort) override;
+	Array mesh_get_surface_arrays(RID p_mesh, int p_surface) override;
+	Array mesh_get_surface_morph_arrays(RID p_mesh, int p_surface) override;
+	void mesh_add_custom_surface(RID p_mesh, const Variant &p_dat) override;
+	void mesh_set_morph_target_count(RID p_mesh, int p_amount) override;
+	int mesh_get_morph_target_count(RID p_mesh) override;
+	void mesh_set_morph_target_mode(RID p_mesh, VisualServer::MorphTargetMode p_mode) override;
+	VisualServer::MorphTargetMode mesh_get_morph_target_mode(RID p_mesh) override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) override;
+	int mesh_surface_get_array_len(RID p_mesh, int p_surface) override;
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) override;
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) override;
+	VisualServer::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) override;
+	void mesh_remove_surface(RID p_mesh, int p_surface) override;
+	int mesh_get_surface_count(RID p_mesh) override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_custom_aabb(RID p_mesh) override;
+
+	// ---- multimesh (13 operations) ----
+	RID multimesh_create() override;
+	void multimesh_set_instance_count(RID p_multimesh, int p_count) override;
+	int multimesh_get_instance_count(RID p_multimesh) override;
+	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
+	void multimesh_set_aabb(RID p_multimesh, const AABB &p_aabb) override;
+	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
+	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
+	RID multimesh_get_mesh(RID p_multimesh) override;
+	AABB multimesh_get_aabb(RID p_multimesh) override;
+	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) override;
+	Color multimesh_instance_get_color(RID p_multimesh, int p_index) override;
+	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
+	int multimesh_get_visible_instances(RID p_multimesh) override;
+
+	// ---- immediate (13 operations) ----
+	RID immediate_create() override;
+	void immediate_begin(RID p_immediate, VisualServer::PrimitiveType p_primitive, RID p_texture) override;
+	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
+	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
+	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
+	void immediate_color(RID p_immediate, const Color &p_color) override;
+	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
+	void immediate_uv2(RID p_immediate, const Vector2 &p_uv2) override;
+	void immediate_end(RID p_immediate) override;
+	void immediate_clear(RID p_immediate) override;
+	AABB immediate_get_aabb(RID p_immediate) override;
+	void immediate_set_material(RID p_immediate, RID p_material) override;
+	RID immediate_get_material(RID p_immediate) override;
+
+	// ---- particles (38 operations) ----
+	RID particles_create() override;
+	void particles_set_amount(RID p_particles, int p_amount) override;
+	int particles_get_amount(RID p_particles) override;
+	void particles_set_emitting(RID p_particles, bool p_emitting) override;
+	bool particles_is_emitting(RID p_particles) override;
+	void particles_set_visibility_aabb(RID p_particles, const AABB &p_visibility) override;
+	AABB particles_get_visibility_aabb(RID p_particles) override;
+	void particles_set_emission_half_extents(RID p_particles, const Vector3 &p_half_extents) override;
+	Vector3 particles_get_emission_half_extents(RID p_particles) override;
+	void particles_set_emission_base_velocity(RID p_particles, const Vector3 &p_base_velocity) override;
+	Vector3 particles_get_emission_base_velocity(RID p_particles) override;
+	void particles_set_emission_points(RID p_particles, const DVector<Vector3> &p_points) override;
+	DVector<Vector3> particles_get_emission_points(RID p_particles) override;
+	void particles_set_gravity_normal(RID p_particles, const Vector3 &p_normal) override;
+	Vector3 particles_get_gravity_normal(RID p_particles) override;
+	void particles_set_variable(RID p_particles, VisualServer::ParticleVariable p_variable, float p_value) override;
+	float particles_get_variable(RID p_particles, VisualServer::ParticleVariable p_variable) override;
+	void particles_set_randomness(RID p_particles, VisualServer::ParticleVariable p_variable, float p_randomness) override;
+	float particles_get_randomness(RID p_particles, VisualServer::ParticleVariable p_variable) override;
+	void particles_set_color_phase_pos(RID p_particles, int p_phase, float p_pos) override;
+	float particles_get_color_phase_pos(RID p_particles, int p_phase) override;
+	void particles_set_color_phases(RID p_particles, int p_phases) override;
+	int particles_get_color_phases(RID p_particles) override;
+	void particles_set_color_phase_color(RID p_particles, int p_phase, const Color &p_color) override;
+	Color particles_get_color_phase_color(RID p_particles, int p_phase) override;
+	void particles_set_attractors(RID p_particles, int p_attractors) override;
+	int particles_get_attractors(RID p_particles) override;
+	void particles_set_attractor_pos(RID p_particles, int p_attractor, const Vector3 &p_pos) override;
+	Vector3 particles_get_attractor_pos(RID p_particles, int p_attractor) override;
+	void particles_set_attractor_strength(RID p_particles, int p_attractor, float p_force) override;
+	float particles_get_attractor_strength(RID p_particles, int p_attractor) override;
+	void particles_set_material(RID p_particles, RID p_material, bool p_owned) override;
+	RID particles_get_material(RID p_particles) override;
+	AABB particles_get_aabb(RID p_particles) override;
+	void particles_set_height_from_velocity(RID p_particles, bool p_enable) override;
+	bool particles_has_height_from_velocity(RID p_particles) override;
+	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
+	bool particles_is_using_local_coordinates(RID p_particles) override;
+
+	// ---- skeleton (5 operations) ----
+	RID skeleton_create() override;
+	void skeleton_resize(RID p_skeleton, int p_bones) override;
+	int skeleton_get_bone_count(RID p_skeleton) override;
+	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
+	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) override;
+
+	// ---- light (21 operations) ----
+	RID light_create(VisualServer::LightType p_type) override;
+	VisualServer::LightType light_get_type(RID p_light) override;
+	void light_set_color(RID p_light, VisualServer::LightColor p_type, const Color &p_color) override;
+	Color light_get_color(RID p_light, VisualServer::LightColor p_type) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	bool light_has_shadow(RID p_light) override;
+	void light_set_volumetric(RID p_light, bool p_enabled) override;
+	bool light_is_volumetric(RID p_light) override;
+	void light_set_projector(RID p_light, RID p_texture) override;
+	RID light_get_projector(RID p_light) override;
+	void light_set_var(RID p_light, VisualServer::LightParam p_var, float p_value) override;
+	float light_get_var(RID p_light, VisualServer::LightParam p_var) override;
+	void light_set_operator(RID p_light, VisualServer::LightOp p_op) override;
+	VisualServer::LightOp light_get_operator(RID p_light) override;
+	void light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) override;
+	VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	void light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) override;
+	VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	void light_directional_set_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param, float p_value) override;
+	float light_directional_get_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param) override;
+	AABB light_get_aabb(RID p_light) override;
+
+	// ---- light instances, shadows, particle instances (12 operations) ----
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	ShadowType light_instance_get_shadow_type(RID p_light_instance, bool p_far) override;
+	int light_instance_get_shadow_passes(RID p_light_instance) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) override;
+	int light_instance_get_shadow_size(RID p_light_instance, int p_index) override;
+	bool light_instance_get_pssm_shadow_overlap(RID p_light_instance) override;
+	void shadow_clear_near() override;
+	bool shadow_allocate_near(RID p_light) override;
+	bool shadow_allocate_far(RID p_light) override;
+	RID particles_instance_create(RID p_particles) override;
+	void particles_instance_set_transform(RID p_particles_instance, const Transform &p_transform) override;
+
+	// ---- viewport data and render targets (5 operations) ----
+	RID viewport_data_create() override;
+	RID render_target_create() override;
+	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
+	RID render_target_get_texture(RID p_render_target) override;
+	bool render_target_renedered_in_frame(RID p_render_target) override;
+
+	// ---- frame, scene and canvas (33 operations) ----
+	void begin_frame() override;
+	void set_viewport(const VisualServer::ViewportRect &p_viewport) override;
+	void set_render_target(RID p_render_target, bool p_transparent_bg, bool p_vflip) override;
+	void clear_viewport(const Color &p_color) override;
+	void capture_viewport(Image *r_capture) override;
+	void begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) override;
+	void begin_shadow_map(RID p_light_instance, int p_shadow_pass) override;
+	void set_camera(const Transform &p_world, const CameraMatrix &p_projection) override;
+	void add_light(RID p_light_instance) override;
+	void add_mesh(const RID &p_mesh, const InstanceData *p_data) override;
+	void add_multimesh(const RID &p_multimesh, const InstanceData *p_data) override;
+	void add_immediate(const RID &p_immediate, const InstanceData *p_data) override;
+	void add_particles(const RID &p_particle_instance, const InstanceData *p_data) override;
+	void end_scene() override;
+	void end_shadow_map() override;
+	void end_frame() override;
+	void flush_frame() override;
+	void begin_canvas_bg() override;
+	void canvas_begin() override;
+	void canvas_disable_blending() override;
+	void canvas_set_opacity(float p_opacity) override;
+	void canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) override;
+	void canvas_begin_rect(const Matrix32 &p_transform) override;
+	void canvas_set_clip(bool p_clip, const Rect2 &p_rect) override;
+	void canvas_end_rect() override;
+	void canvas_draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) override;
+	void canvas_draw_rect(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, RID p_texture, const Color &p_modulate) override;
+	void canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) override;
+	void canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) override;
+	void canvas_draw_polygon(int p_vertex_count, const int *p_indices, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, const RID &p_texture, bool p_singlecolor) override;
+	void canvas_set_transform(const Matrix32 &p_transform) override;
+	void canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) override;
+	void canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) override;
+
+	// ---- 2D occluders and shadow buffers (4 operations) ----
+	RID canvas_light_occluder_create() override;
+	void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) override;
+	RID canvas_light_shadow_buffer_create(int p_width) override;
+	void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
+
+	// ---- environment (9 operations) ----
+	RID environment_create() override;
+	void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) override;
+	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
+	void environment_set_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param, const Variant &p_value) override;
+	Variant environment_get_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param) override;
+	void environment_set_enable_fx(RID p_env, VisualServer::EnvironmentFx p_effect, bool p_enabled) override;
+	bool environment_is_fx_enabled(RID p_env, VisualServer::EnvironmentFx p_effect) override;
+	void environment_fx_set_param(RID p_env, VisualServer::EnvironmentFxParam p_param, const Variant &p_value) override;
+	Variant environment_fx_get_param(RID p_env, VisualServer::EnvironmentFxParam p_param) override;
+
+	// ---- sampled lights (2 operations) ----
+	RID sampled_light_dp_create(int p_width, int p_height) override;
+	void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) override;
+
+	// ---- kind tests (13 operations) ----
+	bool is_texture(const RID &p_rid) override;
+	bool is_material(const RID &p_rid) override;
+	bool is_mesh(const RID &p_rid) override;
+	bool is_multimesh(const RID &p_rid) override;
+	bool is_immediate(const RID &p_rid) override;
+	bool is_particles(const RID &p_rid) override;
+	bool is_light(const RID &p_rid) override;
+	bool is_light_instance(const RID &p_rid) override;
+	bool is_particles_instance(const RID &p_rid) override;
+	bool is_skeleton(const RID &p_rid) override;
+	bool is_environment(const RID &p_rid) override;
+	bool is_shader(const RID &p_rid) override;
+	bool is_canvas_light_occluder(const RID &p_rid) override;
+
+	// ---- life cycle and queries ----
+	void free(const RID &p_rid) override;
+	/// GL start-up; needs a current GL context.
+	void init() override;
+	/// Releases the start-up materials.
+	void finish() override;
+	bool needs_to_draw_next_frame() override;
+	/// Rebuilds every GL object after the context was lost and made anew.
+	void reload_vram() override;
+	bool has_feature(VisualServer::Features p_feature) override;
+	int get_render_info(VisualServer::RenderInfo p_info) override;
+
+	/// Sets use_framebuffers.
+	void set_use_framebuffers(bool p_use);
+
+	/// The one instance (not owned); null before construction.
+	static RasterizerGLES2 *get_singleton();
+
+	/// Reads the start-up settings and allocates the render lists and the
+	/// skinning buffer; makes no GL call. p_compress_arrays and
+	/// p_default_fragment_lighting have no effect.
+	RasterizerGLES2(bool p_compress_arrays = false, bool p_keep_ram_copy = true, bool p_default_fragment_lighting = true, bool p_use_reload_hooks = false);
+	/// Makes no GL call and releases no record still held by the owners.
+	~RasterizerGLES2() override;
+
+private:
+	static RasterizerGLES2 *singleton;
+};
+
+#endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H

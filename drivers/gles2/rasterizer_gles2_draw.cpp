@@ -1,0 +1,478 @@
+// Frame, scene and canvas drawing of the OpenGL driver: the part the
+// resource side relies on (frame counters and upload lists, render target
+// binding, shadow maps, 2D occluders and shadow buffers, render lists).
+//
+// Drawing itself joins later: every other drawing operation here does
+// nothing and returns its neutral value, so a frame runs through the whole
+// server without putting anything on screen.
+
+#include "drivers/gles2/rasterizer_gles2.h"
+
+#include "core/os/memory.h"
+
+int RasterizerGLES2::RenderList::max_elements = RasterizerGLES2::RenderList::DEFAULT_MAX_ELEMENTS;
+
+namespace {
+
+// Bytes of one bone (three RGBA float texels) and of one multimesh instance
+// (four RGBA float texels) in the upload staging buffer.
+const int GLES2_DRAW_BONE_BYTES = 12 * sizeof(float);
+const int GLES2_DRAW_TEXEL_BYTES = 4 * sizeof(float);
+const int GLES2_DRAW_INSTANCE_BYTES = 16 * sizeof(float);
+
+// Occluder segments become quads of four vertices and six 16-bit indices.
+const int GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT = 4;
+const int GLES2_DRAW_OCCLUDER_INDICES_PER_SEGMENT = 6;
+const int GLES2_DRAW_MAX_OCCLUDER_SEGMENTS = 65536 / GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT;
+
+} // namespace
+
+// ============================================================================
+// Render lists
+// ============================================================================
+
+void RasterizerGLES2::RenderList::init() {
+	if (_elements)
+		memdelete_arr(_elements);
+	if (elements)
+		memdelete_arr(elements);
+	_elements = memnew_arr(Element, max_elements);
+	elements = memnew_arr(Element *, max_elements);
+	element_count = 0;
+}
+
+RasterizerGLES2::RenderList::~RenderList() {
+	if (_elements)
+		memdelete_arr(_elements);
+	if (elements)
+		memdelete_arr(elements);
+}
+
+// ============================================================================
+// Shadow maps
+// ============================================================================
+
+bool RasterizerGLES2::ShadowBuffer::init(int p_size, bool p_use_depth) {
+	size = p_size;
+	fbo = rbo = depth = rgba = 0;
+	owner = nullptr;
+	ERR_FAIL_COND_V(p_size <= 0, false);
+
+	glGenFramebuffers(1, &fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	glGenRenderbuffers(1, &rbo);
+
+	if (p_use_depth) {
+		glGenTextures(1, &depth);
+		glBindTexture(GL_TEXTURE_2D, depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+		// A depth-only framebuffer: no colour buffer to draw into or read.
+		glDrawBuffer(GL_NONE);
+		glReadBuffer(GL_NONE);
+	} else {
+		glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, size, size);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo);
+		glGenTextures(1, &rgba);
+		glBindTexture(GL_TEXTURE_2D, rgba);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, rgba, 0);
+	}
+
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		// Nothing keeps the names of a map that is left out: give them back.
+		glDeleteFramebuffers(1, &fbo);
+		glDeleteRenderbuffers(1, &rbo);
+		if (depth)
+			glDeleteTextures(1, &depth);
+		if (rgba)
+			glDeleteTextures(1, &rgba);
+		fbo = rbo = depth = rgba = 0;
+	}
+	ERR_FAIL_COND_V(status != 0x8CD5, false);
+	return true;
+}
+
+bool RasterizerGLES2::_test_depth_shadow_buffer() {
+	static const int PROBE_SIZE = 16;
+	GLuint fbo = 0, tex = 0;
+	glGenFramebuffers(1, &fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, PROBE_SIZE, PROBE_SIZE, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+	glDrawBuffer(GL_NONE);
+	glReadBuffer(GL_NONE);
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, base_framebuffer);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glDeleteTextures(1, &tex);
+	glDeleteFramebuffers(1, &fbo);
+	return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// ============================================================================
+// Scene buffer chain
+// ============================================================================
+
+void RasterizerGLES2::_update_framebuffer() {
+	// The scene is drawn straight into the bound target until the drawing
+	// half builds its off-screen chain here.
+	if (!framebuffer.fbo)
+		framebuffer.active = false;
+}
+
+void RasterizerGLES2::_process_hdr() {
+	if (!current_vd || framebuffer.luminance.size() == 0)
+		return;
+	FrameBuffer::Luminance &last = framebuffer.luminance[framebuffer.luminance.size() - 1];
+	GLuint fbo = current_vd->lum_fbo;
+	GLuint color = current_vd->lum_color;
+	current_vd->lum_fbo = last.fbo;
+	current_vd->lum_color = last.color;
+	last.fbo = fbo;
+	last.color = color;
+}
+
+// ============================================================================
+// Frame
+// ============================================================================
+
+void RasterizerGLES2::begin_frame() {
+	frame++;
+	draw_next_frame = false;
+	int texture_mem = _rinfo.texture_mem;
+	_rinfo = _Rinfo();
+	_rinfo.texture_mem = texture_mem;
+
+	_update_framebuffer();
+	_update_fixed_materials();
+
+	while (SelfList<Shader> *first = _shader_dirty_list.first()) {
+		Shader *shader = first->self();
+		_update_shader(shader);
+		// Compiling takes the shader off the list; should it not, the frame
+		// must still go on rather than compile it forever.
+		if (shader->dirty_list.in_list())
+			_shader_dirty_list.remove(&shader->dirty_list);
+	}
+
+	while (SelfList<Skeleton> *first = _skeleton_dirty_list.first()) {
+		Skeleton *skeleton = first->self();
+		_skeleton_dirty_list.remove(first);
+		int bones = skeleton->bones.size();
+		int width = next_power_of_2(3 * bones);
+		// Only a skeleton with a bone texture has anything to upload, and the
+		// upload reads width texels from the staging buffer: skip (and say
+		// so) what would read past it.
+		if (!skeleton->tex_id || bones == 0)
+			continue;
+		ERR_CONTINUE(int64_t(width) * GLES2_DRAW_TEXEL_BYTES > skinned_buffer_size);
+		float *dst = reinterpret_cast<float *>(skinned_buffer);
+		for (int b = 0; b < bones; b++) {
+			const Skeleton::Bone &bone = skeleton->bones[b];
+			for (int r = 0; r < 3; r++) {
+				*dst++ = bone.mtx[0][r];
+				*dst++ = bone.mtx[1][r];
+				*dst++ = bone.mtx[2][r];
+				*dst++ = bone.mtx[3][r];
+			}
+		}
+		for (int64_t t = int64_t(bones) * GLES2_DRAW_BONE_BYTES; t < int64_t(width) * GLES2_DRAW_TEXEL_BYTES; t++)
+			skinned_buffer[t] = 0;
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, 1, GL_RGBA, GL_FLOAT, skinned_buffer);
+	}
+
+	while (SelfList<MultiMesh> *first = _multimesh_dirty_list.first()) {
+		MultiMesh *multimesh = first->self();
+		_multimesh_dirty_list.remove(first);
+		if (!multimesh->tex_id)
+			continue;
+		int count = multimesh->elements.size();
+		int64_t texels_bytes = int64_t(multimesh->tw) * multimesh->th * GLES2_DRAW_TEXEL_BYTES;
+		ERR_CONTINUE(texels_bytes > skinned_buffer_size || int64_t(count) * GLES2_DRAW_INSTANCE_BYTES > texels_bytes);
+		float *dst = reinterpret_cast<float *>(skinned_buffer);
+		for (int i = 0; i < count; i++) {
+			const MultiMesh::Element &e = multimesh->elements[i];
+			for (int k = 0; k < 16; k++)
+				*dst++ = e.matrix[k];
+		}
+		for (int64_t t = int64_t(count) * GLES2_DRAW_INSTANCE_BYTES; t < texels_bytes; t++)
+			skinned_buffer[t] = 0;
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, multimesh->tex_id);
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, multimesh->tw, multimesh->th, GL_RGBA, GL_FLOAT, skinned_buffer);
+	}
+}
+
+void RasterizerGLES2::set_viewport(const VisualServer::ViewportRect &p_viewport) {
+	viewport = p_viewport;
+}
+
+void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_bg, bool p_vflip) {
+	if (!p_render_target.is_valid()) {
+		glBindFramebuffer(GL_FRAMEBUFFER, base_framebuffer);
+		current_rt = nullptr;
+		current_rt_vflip = false;
+		current_rt_transparent = false;
+		return;
+	}
+	RenderTarget *rt = render_target_owner.get(p_render_target);
+	ERR_FAIL_COND(!rt);
+	ERR_FAIL_COND(rt->fbo == 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	current_rt = rt;
+	current_rt_transparent = p_transparent_bg;
+	current_rt_vflip = p_vflip;
+}
+
+void RasterizerGLES2::clear_viewport(const Color &p_color) {}
+
+void RasterizerGLES2::capture_viewport(Image *r_capture) {}
+
+void RasterizerGLES2::begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) {
+	current_vd = p_viewport_data.is_valid() ? viewport_data_owner.get(p_viewport_data) : nullptr;
+	current_env = (p_env.is_valid() && environment_owner.owns(p_env)) ? environment_owner.get(p_env) : nullptr;
+	current_debug = p_debug;
+}
+
+void RasterizerGLES2::begin_shadow_map(RID p_light_instance, int p_shadow_pass) {}
+
+void RasterizerGLES2::set_camera(const Transform &p_world, const CameraMatrix &p_projection) {}
+
+void RasterizerGLES2::add_light(RID p_light_instance) {}
+
+void RasterizerGLES2::add_mesh(const RID &p_mesh, const InstanceData *p_data) {}
+
+void RasterizerGLES2::add_multimesh(const RID &p_multimesh, const InstanceData *p_data) {}
+
+void RasterizerGLES2::add_immediate(const RID &p_immediate, const InstanceData *p_data) {}
+
+void RasterizerGLES2::add_particles(const RID &p_particle_instance, const InstanceData *p_data) {}
+
+void RasterizerGLES2::end_scene() {}
+
+void RasterizerGLES2::end_shadow_map() {}
+
+void RasterizerGLES2::end_frame() {}
+
+void RasterizerGLES2::flush_frame() {}
+
+// ============================================================================
+// Canvas
+// ============================================================================
+
+void RasterizerGLES2::_canvas_texture_used(const RID &p_texture) {
+	if (!p_texture.is_valid() || !texture_owner.owns(p_texture))
+		return;
+	Texture *texture = texture_owner.get(p_texture);
+	if (texture->render_target)
+		texture->render_target->last_pass = frame;
+}
+
+void RasterizerGLES2::begin_canvas_bg() {}
+
+void RasterizerGLES2::canvas_begin() {}
+
+void RasterizerGLES2::canvas_disable_blending() {}
+
+void RasterizerGLES2::canvas_set_opacity(float p_opacity) {}
+
+void RasterizerGLES2::canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) {}
+
+void RasterizerGLES2::canvas_begin_rect(const Matrix32 &p_transform) {}
+
+void RasterizerGLES2::canvas_set_clip(bool p_clip, const Rect2 &p_rect) {}
+
+void RasterizerGLES2::canvas_end_rect() {}
+
+void RasterizerGLES2::canvas_draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) {}
+
+void RasterizerGLES2::canvas_draw_rect(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, RID p_texture, const Color &p_modulate) {
+	_canvas_texture_used(p_texture);
+}
+
+void RasterizerGLES2::canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) {
+	_canvas_texture_used(p_texture);
+}
+
+void RasterizerGLES2::canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) {
+	_canvas_texture_used(p_texture);
+}
+
+void RasterizerGLES2::canvas_draw_polygon(int p_vertex_count, const int *p_indices, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, const RID &p_texture, bool p_singlecolor) {
+	_canvas_texture_used(p_texture);
+}
+
+void RasterizerGLES2::canvas_set_transform(const Matrix32 &p_transform) {}
+
+void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) {}
+
+void RasterizerGLES2::canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) {}
+
+// ============================================================================
+// 2D occluders and light shadow buffers
+// ============================================================================
+
+RID RasterizerGLES2::canvas_light_occluder_create() {
+	CanvasOccluder *occluder = memnew(CanvasOccluder);
+	return canvas_occluder_owner.make_rid(occluder);
+}
+
+void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) {
+	CanvasOccluder *occluder = canvas_occluder_owner.get(p_occluder);
+	ERR_FAIL_COND(!occluder);
+	// Indices are 16 bits: more segments than their quads can number are
+	// refused before anything changes.
+	ERR_FAIL_COND(p_lines.size() / 2 > GLES2_DRAW_MAX_OCCLUDER_SEGMENTS);
+
+	occluder->lines = p_lines;
+
+	if (p_lines.size() != occluder->len) {
+		if (occluder->index_id) {
+			glDeleteBuffers(1, &occluder->index_id);
+			occluder->index_id = 0;
+		}
+		if (occluder->vertex_id) {
+			glDeleteBuffers(1, &occluder->vertex_id);
+			occluder->vertex_id = 0;
+		}
+		occluder->len = 0;
+	}
+
+	if (p_lines.size() == 0)
+		return;
+
+	int segments = p_lines.size() / 2;
+	Vector<float> vertices;
+	vertices.resize(segments * GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT * 3);
+	Vector<uint16_t> indices;
+	indices.resize(segments * GLES2_DRAW_OCCLUDER_INDICES_PER_SEGMENT);
+	{
+		DVector<Vector2>::Read r = p_lines.read();
+		float *vw = vertices.ptr();
+		uint16_t *iw = indices.ptr();
+		for (int s = 0; s < segments; s++) {
+			const Vector2 &a = r[s * 2 + 0];
+			const Vector2 &b = r[s * 2 + 1];
+			// z 0: the segment itself; z 1: the same end pushed away from
+			// the light by the shadow program.
+			const float quad[12] = { a.x, a.y, 0, b.x, b.y, 0, b.x, b.y, 1, a.x, a.y, 1 };
+			for (int k = 0; k < 12; k++)
+				vw[s * 12 + k] = quad[k];
+			uint16_t base = uint16_t(s * GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT);
+			const uint16_t quad_idx[6] = { 0, 1, 2, 2, 3, 0 };
+			for (int k = 0; k < 6; k++)
+				iw[s * 6 + k] = uint16_t(base + quad_idx[k]);
+		}
+	}
+
+	if (!occluder->vertex_id)
+		glGenBuffers(1, &occluder->vertex_id);
+	glBindBuffer(GL_ARRAY_BUFFER, occluder->vertex_id);
+	glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(float), vertices.ptr(), GL_STATIC_DRAW);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+	if (!occluder->index_id)
+		glGenBuffers(1, &occluder->index_id);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, occluder->index_id);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint16_t), indices.ptr(), GL_STATIC_DRAW);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+	occluder->len = p_lines.size();
+}
+
+RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_width) {
+	static const int SHADOW_BUFFER_HEIGHT = 16;
+	ERR_FAIL_COND_V(p_width <= 0, RID());
+
+	CanvasLightShadow *cls = memnew(CanvasLightShadow);
+	cls->size = (max_texture_size > 0 && p_width > max_texture_size) ? max_texture_size : p_width;
+	cls->height = SHADOW_BUFFER_HEIGHT;
+
+	glActiveTexture(GL_TEXTURE0);
+	glGenFramebuffers(1, &cls->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, cls->fbo);
+	glGenRenderbuffers(1, &cls->rbo);
+
+	if (read_depth_supported) {
+		glGenTextures(1, &cls->depth);
+		glBindTexture(GL_TEXTURE_2D, cls->depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, cls->size, cls->height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, cls->depth, 0);
+		glDrawBuffer(GL_NONE);
+		glReadBuffer(GL_NONE);
+	} else {
+		glBindRenderbuffer(GL_RENDERBUFFER, cls->rbo);
+		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, cls->size, cls->height);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, cls->rbo);
+		glGenTextures(1, &cls->depth);
+		glBindTexture(GL_TEXTURE_2D, cls->depth);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cls->size, cls->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cls->depth, 0);
+	}
+
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, base_framebuffer);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		glDeleteFramebuffers(1, &cls->fbo);
+		glDeleteRenderbuffers(1, &cls->rbo);
+		glDeleteTextures(1, &cls->depth);
+		memdelete(cls);
+	}
+	ERR_FAIL_COND_V(status != 0x8CD5, RID());
+
+	return canvas_light_shadow_owner.make_rid(cls);
+}
+
+void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {}
+
+// ============================================================================
+// Drawing helpers
+// ============================================================================
+
+void RasterizerGLES2::_add_geometry(const Geometry *p_geometry, const InstanceData *p_instance, const Geometry *p_geometry_cmp, const GeometryOwner *p_owner) {}
+
+bool RasterizerGLES2::_setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass) {
+	return false;
+}
+
+void RasterizerGLES2::_setup_light(uint16_t p_light) {}
+
+Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs) {
+	return ERR_UNAVAILABLE;
+}
+
+void RasterizerGLES2::_setup_skeleton(const Skeleton *p_skeleton) {}
+
+void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform) {}
+
+void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_fragment_light, bool p_alpha_pass) {}
+
+void RasterizerGLES2::_debug_samplers() {}

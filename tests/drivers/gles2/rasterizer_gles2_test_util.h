@@ -1,0 +1,112 @@
+// Shared fixture of the OpenGL driver's tests: a current GL context (see
+// support/gl_test_context.h), a settings store of the test's own, and a
+// RasterizerGLES2 constructed and initialised as the platform and the visual
+// server do it (switches false, true, true, false by default).
+//
+// A test that needs other settings or switches derives from the fixture and
+// overrides configure() (called with the store before the driver reads it)
+// or the two switch getters.
+#ifndef VARLO_TESTS_DRIVERS_GLES2_RASTERIZER_GLES2_TEST_UTIL_H
+#define VARLO_TESTS_DRIVERS_GLES2_RASTERIZER_GLES2_TEST_UTIL_H
+
+#include "support/gl_test_context.h"
+
+#include "core/globals.h"
+#include "core/os/memory.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace varlo_test {
+
+class RasterizerGLES2Test : public GLTest {
+protected:
+	Globals *globals = nullptr;
+	RasterizerGLES2 *rasterizer = nullptr;
+
+	/// Settings written here are what the constructor and init read.
+	virtual void configure(Globals *p_globals) { (void)p_globals; }
+	/// Third constructor switch: keep RAM copies for a VRAM reload.
+	virtual bool keep_ram_copy() const { return true; }
+	/// Fourth constructor switch: textures may carry reload hooks.
+	virtual bool use_reload_hooks() const { return false; }
+	/// False to get a constructed driver on which init has not run.
+	virtual bool run_init() const { return true; }
+
+	/// Mesa's software renderer makes a small table of its own the first
+	/// time a process generates mipmaps and keeps it for good, where the leak
+	/// checker cannot see who holds it: make it once with the checker looking
+	/// away, so that a report means a leak of the engine.
+	static void warm_up_mipmap_generation() {
+		static bool warmed = false;
+		if (warmed)
+			return;
+		warmed = true;
+#if defined(__SANITIZE_ADDRESS__)
+		__lsan_disable();
+#endif
+		GLuint tex = 0;
+		const unsigned char texels[4 * 4 * 3] = {};
+		glGenTextures(1, &tex);
+		glBindTexture(GL_TEXTURE_2D, tex);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+		glGenerateMipmap(GL_TEXTURE_2D);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glDeleteTextures(1, &tex);
+#if defined(__SANITIZE_ADDRESS__)
+		__lsan_enable();
+#endif
+	}
+
+	void SetUp() override {
+		GLTest::SetUp();
+		if (HasFatalFailure())
+			return;
+		warm_up_mipmap_generation();
+		globals = memnew(Globals);
+		configure(globals);
+		rasterizer = memnew(RasterizerGLES2(false, keep_ram_copy(), true, use_reload_hooks()));
+		if (run_init())
+			rasterizer->init();
+		drain_gl_errors();
+	}
+
+	void TearDown() override {
+		if (rasterizer) {
+			if (run_init())
+				rasterizer->finish();
+			memdelete(rasterizer);
+			rasterizer = nullptr;
+		}
+		if (globals) {
+			memdelete(globals);
+			globals = nullptr;
+		}
+		GLTest::TearDown();
+	}
+
+	/// The first pending GL error (GL_NO_ERROR when none); clears them all.
+	static GLenum drain_gl_errors() {
+		GLenum first = glGetError();
+		while (glGetError() != GL_NO_ERROR) {
+		}
+		return first;
+	}
+
+	/// Loses the GL context, makes a new one and lets the driver rebuild.
+	void lose_and_reload() {
+		GLTestContext::lose_context();
+		std::string error;
+		ASSERT_TRUE(GLTestContext::recreate_context(&error)) << error;
+		drain_gl_errors();
+		rasterizer->reload_vram();
+	}
+};
+
+} // namespace varlo_test
+
+#endif // VARLO_TESTS_DRIVERS_GLES2_RASTERIZER_GLES2_TEST_UTIL_H
