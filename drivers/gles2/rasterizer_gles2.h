@@ -836,6 +836,9 @@ public:
 	void _free_surface_storage(Surface *p_surface, int p_morph_target_count);
 
 	// mesh helpers (gles2mesh)
+	/// Builds the per-bone boxes and used flags of a surface from its main
+	/// arrays, after every array was packed.
+	Error _surface_make_bone_boxes(Surface *p_surface, const Array &p_arrays);
 
 	// ---- shaders ----
 	/// Translates and hands one dirty shader to its program.
