@@ -100,46 +100,7 @@ void RasterizerGLES2::mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p
 	ERR_FAIL_COND(!surface);
 
 	const bool ram = ((format & VisualServer::ARRAY_FORMAT_WEIGHTS) && !use_hw_skeleton_xform) || mesh->morph_target_count > 0;
-	const GLES2MeshLayoutRow *layout = ram ? gles2_mesh_layout_ram : gles2_mesh_layout_buffer;
-
-	int total = 0;
-	for (int i = 0; i < VisualServer::ARRAY_MAX; i++) {
-		Surface::ArrayData &ad = surface->array[i];
-		ad.ofs = 0;
-		ad.size = 0;
-		if (!(format & (1 << i)))
-			continue;
-		if (i < VisualServer::ARRAY_INDEX) {
-			GLES2MeshLayoutRow row = layout[i];
-			if (!ram && !use_half_float && row.datatype == GL_HALF_FLOAT) {
-				row.size *= 2; // two floats or three, instead of halves
-				row.datatype = GL_FLOAT;
-			}
-			ad.ofs = total;
-			ad.size = row.size;
-			ad.datatype = row.datatype;
-			ad.count = row.count;
-			ad.normalize = row.normalize;
-			ad.bind = row.bind;
-			total += row.size;
-			if (i <= VisualServer::ARRAY_TEX_UV2) {
-				surface->local_stride += row.size;
-				surface->morph_format |= (1 << i);
-			}
-		} else if (index_array_len < 1) {
-			ERR_PRINT("index_array_len==NO_INDEX_ARRAY");
-		} else {
-			ad.ofs = 0;
-			ad.size = array_len > (1 << 16) ? 4 : 2;
-			ad.datatype = 0;
-			ad.count = 0;
-			surface->index_array_len = index_array_len;
-		}
-	}
-
-	surface->stride = total;
-	surface->array_len = array_len;
-	surface->format = format;
+	_surface_lay_out(surface, format, array_len, index_array_len, ram);
 	surface->primitive = p_primitive;
 	surface->morph_target_count = mesh->morph_target_count;
 	surface->configured_format = 0;
@@ -238,4 +199,47 @@ void RasterizerGLES2::mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p
 	}
 
 	mesh->surfaces.push_back(surface);
+}
+
+void RasterizerGLES2::_surface_lay_out(Surface *p_surface, uint32_t p_format, int p_array_len, int p_index_array_len, bool p_ram) {
+	const GLES2MeshLayoutRow *layout = p_ram ? gles2_mesh_layout_ram : gles2_mesh_layout_buffer;
+
+	int total = 0;
+	for (int i = 0; i < VisualServer::ARRAY_MAX; i++) {
+		Surface::ArrayData &ad = p_surface->array[i];
+		ad.ofs = 0;
+		ad.size = 0;
+		if (!(p_format & (1 << i)))
+			continue;
+		if (i < VisualServer::ARRAY_INDEX) {
+			GLES2MeshLayoutRow row = layout[i];
+			if (!p_ram && !use_half_float && row.datatype == GL_HALF_FLOAT) {
+				row.size *= 2; // two floats or three, instead of halves
+				row.datatype = GL_FLOAT;
+			}
+			ad.ofs = total;
+			ad.size = row.size;
+			ad.datatype = row.datatype;
+			ad.count = row.count;
+			ad.normalize = row.normalize;
+			ad.bind = row.bind;
+			total += row.size;
+			if (i <= VisualServer::ARRAY_TEX_UV2) {
+				p_surface->local_stride += row.size;
+				p_surface->morph_format |= (1 << i);
+			}
+		} else if (p_index_array_len < 1) {
+			ERR_PRINT("index_array_len==NO_INDEX_ARRAY");
+		} else {
+			ad.ofs = 0;
+			ad.size = p_array_len > (1 << 16) ? 4 : 2;
+			ad.datatype = 0;
+			ad.count = 0;
+			p_surface->index_array_len = p_index_array_len;
+		}
+	}
+
+	p_surface->stride = total;
+	p_surface->array_len = p_array_len;
+	p_surface->format = p_format;
 }
