@@ -11,8 +11,8 @@
 // index is below the bone count and the destination is large enough.
 //
 // It is free of the rasterizer's records (the bone type is a parameter with
-// transform_add_mul3 / transform3_add_mul3) so that tests and the benchmark
-// run it without a GL context. Private to drivers/gles2.
+// an mtx[4][4], column c row r) so that tests and the benchmark run it
+// without a GL context. Private to drivers/gles2.
 
 #ifndef RASTERIZER_GLES2_SKINNING_H
 #define RASTERIZER_GLES2_SKINNING_H
@@ -55,21 +55,48 @@ void skin(const uint8_t *p_src_array, int p_src_stride, uint8_t *p_dst_array, in
 		memcpy(weights, p_src_weights + ss, sizeof(weights));
 		memcpy(src, p_src_array + ss, sizeof(src));
 
-		float out[P];
-		for (int k = 0; k < P; k++)
-			out[k] = 0.0f;
-		if (USE_TANGENT)
-			out[TANGENT_OFS + 3] = src[TANGENT_OFS + 3]; // binormal sign: copied, not blended
-
+		// Accumulators are scalars, not an array: an array lives on the
+		// stack and its mixed scalar and vector accesses stall on store
+		// forwarding at every bone. Each sum is the bone's own
+		// transform_add_mul3 / transform3_add_mul3 term by term, in the
+		// same order, so the results are the same bit for bit.
+		float p0 = 0, p1 = 0, p2 = 0, n0 = 0, n1 = 0, n2 = 0, t0 = 0, t1 = 0, t2 = 0;
 		for (int k = 0; k < 4; k++) {
 			if (weights[k] == 0.0f)
 				break; // a NaN weight is not 0 and is blended
-			const Bone &b = p_bone_xforms[bones[k]];
-			b.transform_add_mul3(&src[0], &out[0], weights[k]);
-			if (USE_NORMAL)
-				b.transform3_add_mul3(&src[NORMAL_OFS], &out[NORMAL_OFS], weights[k]);
-			if (USE_TANGENT)
-				b.transform3_add_mul3(&src[TANGENT_OFS], &out[TANGENT_OFS], weights[k]);
+			const float (&m)[4][4] = p_bone_xforms[bones[k]].mtx;
+			const float w = weights[k];
+			p0 = p0 + ((((m[0][0] * src[0]) + (m[1][0] * src[1])) + (m[2][0] * src[2])) + m[3][0]) * w;
+			p1 = p1 + ((((m[0][1] * src[0]) + (m[1][1] * src[1])) + (m[2][1] * src[2])) + m[3][1]) * w;
+			p2 = p2 + ((((m[0][2] * src[0]) + (m[1][2] * src[1])) + (m[2][2] * src[2])) + m[3][2]) * w;
+			if (USE_NORMAL) {
+				const float *v = &src[NORMAL_OFS];
+				n0 = n0 + (((m[0][0] * v[0]) + (m[1][0] * v[1])) + (m[2][0] * v[2])) * w;
+				n1 = n1 + (((m[0][1] * v[0]) + (m[1][1] * v[1])) + (m[2][1] * v[2])) * w;
+				n2 = n2 + (((m[0][2] * v[0]) + (m[1][2] * v[1])) + (m[2][2] * v[2])) * w;
+			}
+			if (USE_TANGENT) {
+				const float *v = &src[TANGENT_OFS];
+				t0 = t0 + (((m[0][0] * v[0]) + (m[1][0] * v[1])) + (m[2][0] * v[2])) * w;
+				t1 = t1 + (((m[0][1] * v[0]) + (m[1][1] * v[1])) + (m[2][1] * v[2])) * w;
+				t2 = t2 + (((m[0][2] * v[0]) + (m[1][2] * v[1])) + (m[2][2] * v[2])) * w;
+			}
+		}
+
+		float out[P];
+		out[0] = p0;
+		out[1] = p1;
+		out[2] = p2;
+		if (USE_NORMAL) {
+			out[NORMAL_OFS] = n0;
+			out[NORMAL_OFS + 1] = n1;
+			out[NORMAL_OFS + 2] = n2;
+		}
+		if (USE_TANGENT) {
+			out[TANGENT_OFS] = t0;
+			out[TANGENT_OFS + 1] = t1;
+			out[TANGENT_OFS + 2] = t2;
+			out[TANGENT_OFS + 3] = src[TANGENT_OFS + 3]; // binormal sign: copied, not blended
 		}
 
 		// The head is accumulated in a local and written once, which is what

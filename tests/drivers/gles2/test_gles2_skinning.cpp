@@ -5,6 +5,7 @@
 // blended values, what is copied, what is left alone, and where blending
 // stops.
 
+#include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_gles2_skinning.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,9 @@
 
 namespace {
 
-// A bone with the affine operations the kernel needs, mtx[c][r] column c
-// row r, evaluated in the same order as the rasterizer's bone.
+// A bone as the kernel reads it: mtx[c][r], column c row r.
 struct SkinTestBone {
 	float mtx[4][4];
-	void transform_add_mul3(const float *src, float *dst, float weight) const {
-		for (int r = 0; r < 3; r++)
-			dst[r] += ((((mtx[0][r] * src[0]) + (mtx[1][r] * src[1])) + (mtx[2][r] * src[2])) + mtx[3][r]) * weight;
-	}
-	void transform3_add_mul3(const float *src, float *dst, float weight) const {
-		for (int r = 0; r < 3; r++)
-			dst[r] += (((mtx[0][r] * src[0]) + (mtx[1][r] * src[1])) + (mtx[2][r] * src[2])) * weight;
-	}
 };
 
 SkinTestBone skin_test_bone(float scale, float tx, float ty, float tz) {
@@ -158,6 +150,64 @@ TEST(GLES2Skinning, NaNWeightIsBlendedNotSkipped) {
 	SkinningGLES2::skin<false, false, true>(base, 60, base, 60, 1, base + 36, base + 44, skin_test_bones);
 	EXPECT_TRUE(std::isnan(v.pos[0]));
 	EXPECT_EQ(1.0f, v.normal[1]) << "only the position is blended without normals";
+}
+
+// The kernel's sums against the skeleton bone's own weighted transforms, on
+// scattered values: equal bit for bit, for every layout variant.
+template <bool N, bool T>
+void skin_test_against_bone_ops() {
+	typedef RasterizerGLES2::Skeleton::Bone Bone;
+	uint32_t state = 2463534242u;
+	auto next = [&state]() {
+		state ^= state << 13;
+		state ^= state >> 17;
+		state ^= state << 5;
+		return (float)((int32_t)state) / 3.0e8f;
+	};
+	Bone bones[3];
+	for (Bone &b : bones) {
+		for (int c = 0; c < 4; c++)
+			for (int r = 0; r < 3; r++)
+				b.mtx[c][r] = next();
+	}
+	const int P = 3 + (N ? 3 : 0) + (T ? 4 : 0);
+	struct Vtx {
+		float head[10];
+		uint16_t bones[4];
+		float weights[4];
+	};
+	for (int i = 0; i < 50; i++) {
+		Vtx v;
+		for (float &f : v.head)
+			f = next();
+		for (int k = 0; k < 4; k++) {
+			v.bones[k] = (uint16_t)(state % 3);
+			v.weights[k] = (i % 7 == k) ? 0.0f : next();
+		}
+		float got[10];
+		SkinningGLES2::skin<N, T, false>((const uint8_t *)&v, sizeof(Vtx), (uint8_t *)got, P * 4, 1, (const uint8_t *)v.bones, (const uint8_t *)v.weights, bones);
+
+		float want[10] = {};
+		const int tofs = N ? 6 : 3;
+		if (T)
+			want[tofs + 3] = v.head[tofs + 3];
+		for (int k = 0; k < 4 && v.weights[k] != 0.0f; k++) {
+			const Bone &b = bones[v.bones[k]];
+			b.transform_add_mul3(&v.head[0], &want[0], v.weights[k]);
+			if (N)
+				b.transform3_add_mul3(&v.head[3], &want[3], v.weights[k]);
+			if (T)
+				b.transform3_add_mul3(&v.head[tofs], &want[tofs], v.weights[k]);
+		}
+		EXPECT_EQ(0, memcmp(want, got, P * 4)) << "vertex " << i;
+	}
+}
+
+TEST(GLES2Skinning, SumsEqualTheBoneOperationsBitForBit) {
+	skin_test_against_bone_ops<true, true>();
+	skin_test_against_bone_ops<true, false>();
+	skin_test_against_bone_ops<false, true>();
+	skin_test_against_bone_ops<false, false>();
 }
 
 } // namespace
