@@ -9,6 +9,7 @@
 
 #include "core/globals.h"
 #include "core/os/memory.h"
+#include "drivers/gles2/rasterizer_gles2_programs.h"
 
 RasterizerGLES2 *RasterizerGLES2::singleton = nullptr;
 
@@ -78,6 +79,8 @@ RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, b
 			skel_default[bone * 12 + row * 4 + row] = 1.0f;
 	}
 
+	_make_builtin_programs();
+
 	base_framebuffer = 0;
 	frame = 0;
 	draw_next_frame = false;
@@ -88,6 +91,7 @@ RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, b
 }
 
 RasterizerGLES2::~RasterizerGLES2() {
+	_delete_builtin_programs();
 	memdelete_arr(skinned_buffer);
 	skinned_buffer = nullptr;
 	if (singleton == this)
@@ -197,20 +201,6 @@ void RasterizerGLES2::_make_white_texture() {
 	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, WHITE_TEX_SIZE, WHITE_TEX_SIZE, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
 	glGenerateMipmap(GL_TEXTURE_2D);
 	glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void RasterizerGLES2::_init_builtin_programs() {
-	// The material, canvas, copy and canvas shadow programs are initialised
-	// here, in that order, once their classes are part of the driver.
-}
-
-void RasterizerGLES2::_set_builtin_conditionals() {
-	// USE_GLES_OVER_GL on the four initialised programs, USE_DEPTH_SHADOWS
-	// (material, canvas shadow: !use_rgba_shadowmaps; canvas:
-	// read_depth_supported), USE_8BIT_HDR on copy (!use_fp16_fb) and
-	// USE_PIXEL_SNAP on canvas ("rasterizer/use_pixel_snap") are set here
-	// once the program classes are part of the driver.
-	(void)bool(_GLOBAL_DEF("rasterizer/use_pixel_snap", false));
 }
 
 void RasterizerGLES2::finish() {

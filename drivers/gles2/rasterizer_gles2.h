@@ -43,21 +43,7 @@
 #include "core/vector.h"
 #include "servers/visual/particle_system_sw.h"
 #include "servers/visual/rasterizer.h"
-#if __has_include("servers/visual/shader_language.h")
 #include "servers/visual/shader_language.h"
-#else
-// Until the shading language front end is part of the build: the one record
-// of it that the shader record stores.
-class ShaderLanguage {
-public:
-	/// A uniform declared by shader code.
-	struct Uniform {
-		int order = 0;
-		int type = 0;
-		Variant default_value;
-	};
-};
-#endif
 
 // The built-in GL programs and the shader translator; the rasterizer owns one
 // object of each and reaches them through pointers.
@@ -723,8 +709,8 @@ public:
 	_Rinfo _rinfo;
 	GLuint white_tex = 0; // 8x8 white, bound where a texture is missing
 
-	// Built-in GL programs and the translator, owned; null until the program
-	// classes are built into the driver.
+	// Built-in GL programs and the translator, owned: made by the
+	// constructor (no GL call), initialised by init.
 	MaterialShaderGLES2 *material_shader = nullptr;
 	CanvasShaderGLES2 *canvas_shader = nullptr;
 	BlurShaderGLES2 *blur_shader = nullptr; // never initialised
@@ -804,7 +790,12 @@ public:
 	// ---- start-up ----
 	/// Makes the 8x8 white RGB texture with its mipmaps.
 	void _make_white_texture();
-	/// Initialises the built-in programs the driver uses.
+	/// Makes the built-in program objects (no GL call).
+	void _make_builtin_programs();
+	/// Releases them, in reverse order of declaration.
+	void _delete_builtin_programs();
+	/// Initialises the built-in programs the driver uses and switches them
+	/// to desktop GL.
 	void _init_builtin_programs();
 	/// Sets the start-up conditionals of the built-in programs from the
 	/// capability flags and settings.
@@ -820,6 +811,8 @@ public:
 	/// The image as GL must get it, with the GL format, internal format,
 	/// component count and the alpha and compressed answers.
 	Image _get_gl_image_and_format(const Image &p_image, Image::Format p_format, uint32_t p_flags, GLenum &r_gl_format, GLenum &r_gl_internal_format, int &r_gl_components, bool &r_has_alpha_cache, bool &r_compressed);
+	/// Wrap, anisotropy and filters of the bound texture from its flags.
+	void _texture_apply_parameters(Texture *p_texture);
 	/// The GL texture name; 0 when the RID is no texture.
 	GLuint _texture_get_name(RID p_tex);
 

@@ -213,12 +213,6 @@ void RasterizerGLES2::free(const RID &p_rid) {
 	}
 }
 
-void RasterizerGLES2::_shader_release_custom_code(Shader *p_shader) {
-	// The custom code slot lives in the program of the shader's mode; it is
-	// given back here once the program classes are part of the driver.
-	(void)p_shader;
-}
-
 void RasterizerGLES2::_reload_textures() {
 	keep_copies = false;
 	List<RID> textures;
@@ -381,12 +375,6 @@ void RasterizerGLES2::reload_vram() {
 			material_set_shader(E->get(), material->shader);
 		}
 	}
-}
-
-void RasterizerGLES2::_clear_program_caches() {
-	// The version caches of the canvas, material, blur and copy programs are
-	// cleared here, in that order, once the program classes are part of the
-	// driver.
 }
 
 void RasterizerGLES2::_reload_other_gl_objects() {

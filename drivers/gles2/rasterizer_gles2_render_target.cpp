@@ -14,10 +14,14 @@ RID RasterizerGLES2::viewport_data_create() {
 	glBindFramebuffer(GL_FRAMEBUFFER, vd->lum_fbo);
 
 	GLenum format = GL_RGBA;
+	GLenum internal_format = GL_RGBA;
 	GLenum type = GL_UNSIGNED_BYTE;
 	if (use_fp16_fb) {
 		format = GL_RG;
 		type = full_float_fb_supported ? GL_FLOAT : GL_HALF_FLOAT;
+		// Desktop GL stores an unsized RG format in 8 bits whatever the
+		// texel type, clamping luminance above 1: name the float storage.
+		internal_format = full_float_fb_supported ? GL_RG32F : GL_RG16F;
 	}
 
 	glGenTextures(1, &vd->lum_color);
@@ -26,7 +30,7 @@ RID RasterizerGLES2::viewport_data_create() {
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexImage2D(GL_TEXTURE_2D, 0, format, 1, 1, 0, format, type, nullptr);
+	glTexImage2D(GL_TEXTURE_2D, 0, internal_format, 1, 1, 0, format, type, nullptr);
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, vd->lum_color, 0);
 
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);

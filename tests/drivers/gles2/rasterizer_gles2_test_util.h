@@ -75,10 +75,31 @@ protected:
 		drain_gl_errors();
 	}
 
+	/// Frees every record still held (the driver's destructor releases
+	/// none), dependants first: light instances before their lights, render
+	/// targets with their textures.
+	void free_all_records() {
+		RasterizerGLES2 *r = rasterizer;
+		RID_OwnerBase *owners[] = {
+			&r->light_instance_owner, &r->particles_instance_owner, &r->render_target_owner,
+			&r->texture_owner, &r->shader_owner, &r->material_owner, &r->mesh_owner,
+			&r->multimesh_owner, &r->immediate_owner, &r->particles_owner, &r->skeleton_owner,
+			&r->light_owner, &r->environment_owner, &r->sampled_light_owner,
+			&r->viewport_data_owner, &r->canvas_occluder_owner, &r->canvas_light_shadow_owner
+		};
+		for (RID_OwnerBase *owner : owners) {
+			List<RID> rids;
+			owner->get_owned_list(&rids);
+			for (List<RID>::Element *E = rids.front(); E; E = E->next())
+				r->free(E->get());
+		}
+	}
+
 	void TearDown() override {
 		if (rasterizer) {
 			if (run_init())
 				rasterizer->finish();
+			free_all_records();
 			memdelete(rasterizer);
 			rasterizer = nullptr;
 		}

@@ -1,0 +1,117 @@
+// Making, initialising, switching and releasing the built-in GL programs the
+// driver owns, and giving custom code slots back.
+
+#include "drivers/gles2/rasterizer_gles2.h"
+
+#include "core/globals.h"
+#include "core/os/memory.h"
+#include "drivers/gles2/rasterizer_gles2_programs.h"
+
+void RasterizerGLES2::_make_builtin_programs() {
+	material_shader = memnew(MaterialShaderGLES2);
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	canvas_shader = memnew(CanvasShaderGLES2);
+#endif
+#if VARLO_GLES2_HAS_BLUR_PROGRAM
+	blur_shader = memnew(BlurShaderGLES2);
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	copy_shader = memnew(CopyShaderGLES2);
+#endif
+#if VARLO_GLES2_HAS_CANVAS_SHADOW_PROGRAM
+	canvas_shadow_shader = memnew(CanvasShadowShaderGLES2);
+#endif
+	shader_precompiler = memnew(ShaderCompilerGLES2);
+}
+
+void RasterizerGLES2::_delete_builtin_programs() {
+	// Reverse order of declaration.
+	memdelete(shader_precompiler);
+	shader_precompiler = nullptr;
+#if VARLO_GLES2_HAS_CANVAS_SHADOW_PROGRAM
+	memdelete(canvas_shadow_shader);
+	canvas_shadow_shader = nullptr;
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	memdelete(copy_shader);
+	copy_shader = nullptr;
+#endif
+#if VARLO_GLES2_HAS_BLUR_PROGRAM
+	memdelete(blur_shader);
+	blur_shader = nullptr;
+#endif
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	memdelete(canvas_shader);
+	canvas_shader = nullptr;
+#endif
+	memdelete(material_shader);
+	material_shader = nullptr;
+}
+
+void RasterizerGLES2::_init_builtin_programs() {
+	// The blur program is never initialised: nothing draws with it yet.
+	material_shader->init();
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	canvas_shader->init();
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	copy_shader->init();
+#endif
+#if VARLO_GLES2_HAS_CANVAS_SHADOW_PROGRAM
+	canvas_shadow_shader->init();
+#endif
+
+	material_shader->set_conditional(MaterialShaderGLES2::USE_GLES_OVER_GL, true);
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	canvas_shader->set_conditional(CanvasShaderGLES2::USE_GLES_OVER_GL, true);
+#endif
+#if VARLO_GLES2_HAS_CANVAS_SHADOW_PROGRAM
+	canvas_shadow_shader->set_conditional(CanvasShadowShaderGLES2::USE_GLES_OVER_GL, true);
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	copy_shader->set_conditional(CopyShaderGLES2::USE_GLES_OVER_GL, true);
+#endif
+}
+
+void RasterizerGLES2::_set_builtin_conditionals() {
+	material_shader->set_conditional(MaterialShaderGLES2::USE_DEPTH_SHADOWS, !use_rgba_shadowmaps);
+#if VARLO_GLES2_HAS_CANVAS_SHADOW_PROGRAM
+	canvas_shadow_shader->set_conditional(CanvasShadowShaderGLES2::USE_DEPTH_SHADOWS, !use_rgba_shadowmaps);
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	copy_shader->set_conditional(CopyShaderGLES2::USE_8BIT_HDR, !use_fp16_fb);
+#endif
+	bool pixel_snap = _GLOBAL_DEF("rasterizer/use_pixel_snap", false);
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	canvas_shader->set_conditional(CanvasShaderGLES2::USE_DEPTH_SHADOWS, read_depth_supported);
+	canvas_shader->set_conditional(CanvasShaderGLES2::USE_PIXEL_SNAP, pixel_snap);
+#else
+	(void)pixel_snap;
+#endif
+}
+
+void RasterizerGLES2::_shader_release_custom_code(Shader *p_shader) {
+	if (!p_shader->custom_code_id)
+		return;
+	if (p_shader->mode == VisualServer::SHADER_MATERIAL) {
+		material_shader->free_custom_shader(p_shader->custom_code_id);
+	} else if (p_shader->mode == VisualServer::SHADER_CANVAS_ITEM) {
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+		canvas_shader->free_custom_shader(p_shader->custom_code_id);
+#endif
+	}
+	p_shader->custom_code_id = 0;
+}
+
+void RasterizerGLES2::_clear_program_caches() {
+#if VARLO_GLES2_HAS_CANVAS_PROGRAM
+	canvas_shader->clear_caches();
+#endif
+	material_shader->clear_caches();
+#if VARLO_GLES2_HAS_BLUR_PROGRAM
+	blur_shader->clear_caches();
+#endif
+#if VARLO_GLES2_HAS_COPY_PROGRAM
+	copy_shader->clear_caches();
+#endif
+}

@@ -1,0 +1,750 @@
+/*************************************************************************/
+/*  shader_gles2.cpp                                                     */
+/*************************************************************************/
+// The GL program cache: cutting the sources, building versions, binding,
+// uniform values, custom code records and error reports.
+
+#include "drivers/gles2/shader_gles2.h"
+
+#include "core/error_macros.h"
+#include "core/print_string.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+ShaderGLES2 *ShaderGLES2::active = nullptr;
+
+uint32_t ShaderGLES2::VersionKeyHash::hash(const VersionKey &p_key) {
+	// Thomas Wang's 64-bit to 32-bit mix; unsigned arithmetic wraps modulo
+	// 2^64 and the shifts are logical, as the hash needs.
+	uint64_t key = p_key.key;
+	key = (~key) + (key << 18); // (key << 18) - key - 1
+	key = key ^ (key >> 31);
+	key = key * 21;
+	key = key ^ (key >> 11);
+	key = key + (key << 6);
+	key = key ^ (key >> 22);
+	return (uint32_t)key;
+}
+
+ShaderGLES2::ShaderGLES2() {
+}
+
+ShaderGLES2::~ShaderGLES2() {
+	finish();
+	if (active == this)
+		active = nullptr;
+}
+
+/* ---- setup: cutting the sources at their markers ---- */
+
+namespace {
+
+// The bytes [p_from, p_from + p_len) as a terminated 8-bit string.
+CharString shader_gles2_bytes(const char *p_from, size_t p_len) {
+	CharString out;
+	if (out.resize((int)p_len + 1) != OK)
+		return out;
+	char *w = out.ptr();
+	memcpy(w, p_from, p_len);
+	w[p_len] = 0;
+	return out;
+}
+
+// Cuts p_code at each marker in turn (each searched as a line feed followed
+// by the marker word; the line feed and the word go, the rest of the marker's
+// line starts the next piece). A missing marker ends the cutting: the text
+// left is the current piece and later pieces stay empty.
+void shader_gles2_cut(const char *p_code, const char *const *p_markers, int p_marker_count, CharString *r_pieces) {
+	const char *rest = p_code ? p_code : "";
+	int piece = 0;
+	for (; piece < p_marker_count; piece++) {
+		const char *word = p_markers[piece];
+		const size_t word_len = strlen(word);
+		const char *at = nullptr;
+		for (const char *nl = strchr(rest, '\n'); nl; nl = strchr(nl + 1, '\n')) {
+			if (strncmp(nl + 1, word, word_len) == 0) {
+				at = nl;
+				break;
+			}
+		}
+		if (!at)
+			break;
+		r_pieces[piece] = shader_gles2_bytes(rest, at - rest);
+		rest = at + 1 + word_len;
+	}
+	r_pieces[piece] = shader_gles2_bytes(rest, strlen(rest));
+}
+
+} // namespace
+
+void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code, int p_vertex_code_start, int p_fragment_code_start) {
+	ERR_FAIL_COND(version);
+	// A key has 32 bits of conditionals; more could never be switched on.
+	ERR_FAIL_COND(p_conditional_count < 0 || p_conditional_count > 32);
+	conditional_version.key = 0;
+	new_conditional_version.key = 0;
+	conditional_defines = p_conditional_defines;
+	conditional_count = p_conditional_count;
+	uniform_names = p_uniform_names;
+	uniform_count = p_uniform_count;
+	attribute_pairs = p_attribute_pairs;
+	attribute_pair_count = p_attribute_count;
+	texunit_pairs = p_texunit_pairs;
+	texunit_pair_count = p_texunit_pair_count;
+	vertex_code = p_vertex_code;
+	fragment_code = p_fragment_code;
+	vertex_code_start = p_vertex_code_start;
+	fragment_code_start = p_fragment_code_start;
+
+	static const char *const vertex_markers[2] = { "VERTEX_SHADER_GLOBALS", "VERTEX_SHADER_CODE" };
+	CharString vpieces[3];
+	shader_gles2_cut(vertex_code, vertex_markers, 2, vpieces);
+	vertex_code0 = vpieces[0];
+	vertex_code1 = vpieces[1];
+	vertex_code2 = vpieces[2];
+
+	static const char *const fragment_markers[3] = { "FRAGMENT_SHADER_GLOBALS", "FRAGMENT_SHADER_CODE", "LIGHT_SHADER_CODE" };
+	CharString fpieces[4];
+	shader_gles2_cut(fragment_code, fragment_markers, 3, fpieces);
+	fragment_code0 = fpieces[0];
+	fragment_code1 = fpieces[1];
+	fragment_code2 = fpieces[2];
+	fragment_code3 = fpieces[3];
+}
+
+/* ---- error reports ---- */
+
+namespace {
+
+// The decimal number of the digits [p_from, p_to) of p_text (0 when empty).
+// A log is the driver's text: a run too long for 64 bits stops growing
+// instead of overflowing.
+int64_t shader_gles2_digits(const String &p_text, int p_from, int p_to) {
+	int64_t n = 0;
+	for (int i = p_from; i < p_to; i++) {
+		if (n < (INT64_C(1) << 58))
+			n = n * 10 + (p_text[i] - '0');
+	}
+	return n;
+}
+
+} // namespace
+
+String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start, int p_offset) {
+	// Drivers name a line either as "(line)" or as "source:line(column)".
+	// In the second form the parenthesised number is a column and must stay;
+	// the line before it is moved instead.
+	const int64_t shift = (int64_t)p_code_start - p_offset;
+	String out;
+	const int len = p_error.length();
+	int i = 0;
+	while (i < len) {
+		CharType c = p_error[i];
+		if (c >= '0' && c <= '9' && i > 0 && p_error[i - 1] == ':') {
+			// A run of digits after ':' that a "(digits)" group follows is
+			// the line of the "source:line(column)" form.
+			int d = i;
+			while (d < len && p_error[d] >= '0' && p_error[d] <= '9')
+				d++;
+			int k = d;
+			if (k < len && p_error[k] == '(') {
+				k++;
+				while (k < len && p_error[k] >= '0' && p_error[k] <= '9')
+					k++;
+				if (k < len && p_error[k] == ')' && k > d + 1) {
+					int64_t line = shader_gles2_digits(p_error, i, d);
+					out += String::num_int64(line + shift);
+					out += p_error.substr(d, k + 1 - d);
+					i = k + 1;
+					continue;
+				}
+			}
+			out += p_error.substr(i, d - i);
+			i = d;
+			continue;
+		}
+		if (c == '(') {
+			int k = i + 1;
+			while (k < len && p_error[k] >= '0' && p_error[k] <= '9')
+				k++;
+			if (k < len && p_error[k] == ')') {
+				// An empty run counts as line 0.
+				int64_t line = shader_gles2_digits(p_error, i + 1, k);
+				out += "(" + String::num_int64(line + shift) + ")";
+				i = k + 1;
+				continue;
+			}
+		}
+		out += c;
+		i++;
+	}
+	return out;
+}
+
+namespace {
+
+// The info log of a shader (p_program false) or program object, or an empty
+// string with r_negative set when the driver gives a negative length. A
+// driver that reports length 0 still gets a 4096-byte buffer to write into.
+String shader_gles2_info_log(GLuint p_object, bool p_program, bool *r_negative) {
+	GLint length = 0;
+	if (p_program)
+		glGetProgramiv(p_object, GL_INFO_LOG_LENGTH, &length);
+	else
+		glGetShaderiv(p_object, GL_INFO_LOG_LENGTH, &length);
+	*r_negative = length < 0;
+	if (length < 0)
+		return String();
+	if (length == 0)
+		length = 4096;
+	char *log = (char *)calloc((size_t)length + 1, 1);
+	if (!log)
+		return String();
+	if (p_program)
+		glGetProgramInfoLog(p_object, length, nullptr, log);
+	else
+		glGetShaderInfoLog(p_object, length, nullptr, log);
+	log[length] = 0;
+	String text = String::utf8(log);
+	free(log);
+	return text;
+}
+
+// Deletes the GL objects of p_version and zeroes their names.
+void shader_gles2_delete_objects(ShaderGLES2::Version &p_version) {
+	if (p_version.frag_id)
+		glDeleteShader(p_version.frag_id);
+	if (p_version.vert_id)
+		glDeleteShader(p_version.vert_id);
+	if (p_version.id)
+		glDeleteProgram(p_version.id);
+	p_version.frag_id = 0;
+	p_version.vert_id = 0;
+	p_version.id = 0;
+}
+
+} // namespace
+
+/* ---- building versions ---- */
+
+ShaderGLES2::Version *ShaderGLES2::get_current_version() {
+	const VersionKey key = conditional_version;
+	Version *found = version_map.getptr(key);
+	if (found && found->built) {
+		if (key.code_version == 0) {
+			// A key whose build failed is not tried again: the same sources
+			// would fail the same way, once per draw.
+			return found->ok ? found : nullptr;
+		}
+		const CustomCode *cc = custom_code_map.getptr(key.code_version);
+		// A freed record leaves its versions cached: the last one built
+		// is used as it is.
+		Version *stale = found->ok ? found : nullptr;
+		ERR_FAIL_COND_V(!cc, stale);
+		if (cc->version == found->code_version)
+			return found->ok ? found : nullptr;
+		// The custom code moved on: rebuild in place.
+	}
+
+	Version *v = found;
+	if (!v) {
+		version_map.set(key, Version());
+		v = version_map.getptr(key);
+		ERR_FAIL_NULL_V(v, nullptr);
+	}
+	if (!v->uniform_location && uniform_count > 0) {
+		// Kept for the version's life; -1 until a build fills it, so a failed
+		// build never hands out garbage locations.
+		v->uniform_location = (GLint *)calloc((size_t)uniform_count, sizeof(GLint));
+		ERR_FAIL_NULL_V(v->uniform_location, nullptr);
+		for (int i = 0; i < uniform_count; i++)
+			v->uniform_location[i] = -1;
+	}
+	shader_gles2_delete_objects(*v);
+	v->ok = false;
+	v->built = true;
+
+	Vector<const char *> strings;
+	strings.push_back("#version 120\n");
+	int define_line_ofs = 1;
+	for (int j = 0; j < conditional_count; j++) {
+		const bool on = (key.version & (1u << j)) != 0;
+		strings.push_back(on ? conditional_defines[j] : "");
+		if (on)
+			define_line_ofs++;
+	}
+
+	const CustomCode *cc = nullptr;
+	if (key.code_version != 0) {
+		cc = custom_code_map.getptr(key.code_version);
+		ERR_FAIL_COND_V(!cc, nullptr);
+		v->code_version = cc->version;
+		define_line_ofs += 2;
+	}
+
+	v->id = glCreateProgram();
+	ERR_FAIL_COND_V(v->id == 0, nullptr);
+
+	if (cc) {
+		for (int i = 0; i < cc->custom_defines.size(); i++)
+			strings.push_back(cc->custom_defines[i]);
+	}
+	const int common_count = strings.size();
+
+	// Custom code is the only text converted per build; the CharStrings live
+	// until both stages are compiled.
+	CharString vertex_globals8, vertex8, fragment_globals8, fragment8, light8;
+	if (cc) {
+		vertex_globals8 = cc->vertex_globals.utf8();
+		vertex8 = cc->vertex.utf8();
+		fragment_globals8 = cc->fragment_globals.utf8();
+		fragment8 = cc->fragment.utf8();
+		light8 = cc->light.utf8();
+	}
+
+	// Each marker line is given back as an empty line in front of the code
+	// spliced in for it. Cutting drops the marker's line: custom code would
+	// otherwise be glued to the end of the line before the marker ("#endif"
+	// followed by a declaration does not compile), and every error past a
+	// marker would be reported one line too early.
+	static const char *const marker_line = "\n";
+
+	/* vertex stage */
+	strings.push_back(vertex_code0.get_data());
+	strings.push_back(marker_line);
+	if (cc)
+		strings.push_back(vertex_globals8.get_data());
+	strings.push_back(vertex_code1.get_data());
+	strings.push_back(marker_line);
+	if (cc)
+		strings.push_back(vertex8.get_data());
+	strings.push_back(vertex_code2.get_data());
+
+	v->vert_id = glCreateShader(GL_VERTEX_SHADER);
+	glShaderSource(v->vert_id, strings.size(), strings.ptr(), nullptr);
+	glCompileShader(v->vert_id);
+	GLint status = 0;
+	glGetShaderiv(v->vert_id, GL_COMPILE_STATUS, &status);
+	if (status == GL_FALSE) {
+		bool negative = false;
+		String log = shader_gles2_info_log(v->vert_id, false, &negative);
+		shader_gles2_delete_objects(*v);
+		if (negative) {
+			ERR_PRINT("NO LOG, WTF");
+		} else {
+			String report = get_shader_name() + ": Vertex Program Compilation Failed:\n" + log;
+			report = _fix_error_code_line(report, vertex_code_start, define_line_ofs);
+			ERR_PRINT(report.utf8().get_data());
+		}
+		ERR_FAIL_V(nullptr);
+	}
+
+	/* fragment stage */
+	strings.resize(common_count);
+	strings.push_back(fragment_code0.get_data());
+	strings.push_back(marker_line);
+	if (cc)
+		strings.push_back(fragment_globals8.get_data());
+	strings.push_back(fragment_code1.get_data());
+	strings.push_back(marker_line);
+	if (cc)
+		strings.push_back(fragment8.get_data());
+	strings.push_back(fragment_code2.get_data());
+	strings.push_back(marker_line);
+	if (cc)
+		strings.push_back(light8.get_data());
+	strings.push_back(fragment_code3.get_data());
+
+	v->frag_id = glCreateShader(GL_FRAGMENT_SHADER);
+	glShaderSource(v->frag_id, strings.size(), strings.ptr(), nullptr);
+	glCompileShader(v->frag_id);
+	glGetShaderiv(v->frag_id, GL_COMPILE_STATUS, &status);
+	if (status == GL_FALSE) {
+		bool negative = false;
+		String log = shader_gles2_info_log(v->frag_id, false, &negative);
+		shader_gles2_delete_objects(*v);
+		if (negative) {
+			ERR_PRINT("NO LOG, WTF");
+		} else {
+			String report = get_shader_name() + ": Fragment Program Compilation Failed:\n" + log;
+			report = _fix_error_code_line(report, fragment_code_start, define_line_ofs);
+			ERR_PRINT(report.utf8().get_data());
+		}
+		ERR_FAIL_V(nullptr);
+	}
+
+	/* link */
+	glAttachShader(v->id, v->frag_id);
+	glAttachShader(v->id, v->vert_id);
+	for (int i = 0; i < attribute_pair_count; i++)
+		glBindAttribLocation(v->id, attribute_pairs[i].index, attribute_pairs[i].name);
+	glLinkProgram(v->id);
+	glGetProgramiv(v->id, GL_LINK_STATUS, &status);
+	if (status == GL_FALSE) {
+		bool negative = false;
+		String log = shader_gles2_info_log(v->id, true, &negative);
+		shader_gles2_delete_objects(*v);
+		ERR_FAIL_COND_V(negative, nullptr);
+		String report = get_shader_name() + ": Program LINK FAILED:\n" + log;
+		report = _fix_error_code_line(report, fragment_code_start, define_line_ofs);
+		ERR_PRINT(report.utf8().get_data());
+		ERR_FAIL_V(nullptr);
+	}
+
+	/* locations */
+	glUseProgram(v->id);
+	for (int i = 0; i < uniform_count; i++)
+		v->uniform_location[i] = glGetUniformLocation(v->id, uniform_names[i]);
+	for (int i = 0; i < texunit_pair_count; i++) {
+		GLint loc = glGetUniformLocation(v->id, texunit_pairs[i].name);
+		if (loc >= 0)
+			glUniform1i(loc, texunit_pairs[i].index);
+	}
+	if (cc) {
+		v->custom_uniform_locations.resize(cc->custom_uniforms.size());
+		for (int i = 0; i < cc->custom_uniforms.size(); i++) {
+			CharString name = String(cc->custom_uniforms[i]).utf8();
+			v->custom_uniform_locations.set(i, glGetUniformLocation(v->id, name.get_data()));
+		}
+	} else {
+		v->custom_uniform_locations.clear();
+	}
+	glUseProgram(0);
+	v->ok = true;
+	return v;
+}
+
+/* ---- binding ---- */
+
+bool ShaderGLES2::_bound_version_is_current() const {
+	if (active != this || !version || new_conditional_version != conditional_version)
+		return false;
+	if (conditional_version.code_version == 0)
+		return true;
+	// Custom code that changed since the bound version was built must be
+	// rebuilt even while it stays bound, or the old code keeps drawing.
+	const CustomCode *cc = custom_code_map.getptr(conditional_version.code_version);
+	return !cc || cc->version == version->code_version;
+}
+
+bool ShaderGLES2::bind() {
+	if (_bound_version_is_current())
+		return false;
+	conditional_version = new_conditional_version;
+	version = get_current_version();
+	ERR_FAIL_COND_V(!version, false);
+	glUseProgram(version->id);
+	active = this;
+	uniforms_dirty = true;
+	return true;
+}
+
+void ShaderGLES2::unbind() {
+	version = nullptr;
+	glUseProgram(0);
+	uniforms_dirty = true;
+	active = nullptr;
+}
+
+void ShaderGLES2::bind_uniforms() {
+	if (!uniforms_dirty)
+		return;
+	ERR_FAIL_COND(!version);
+	for (const Map<uint32_t, Variant>::Element *e = uniform_defaults.front(); e; e = e->next()) {
+		if ((int)e->key() >= uniform_count)
+			continue;
+		GLint loc = version->uniform_location[e->key()];
+		if (loc >= 0)
+			_set_uniform_variant(loc, e->value());
+	}
+	for (const Map<uint32_t, CameraMatrix>::Element *e = uniform_cameras.front(); e; e = e->next()) {
+		if ((int)e->key() >= uniform_count)
+			continue;
+		GLint loc = version->uniform_location[e->key()];
+		if (loc >= 0) {
+			float m[16];
+			const real_t *src = &e->value().matrix[0][0];
+			for (int i = 0; i < 16; i++)
+				m[i] = (float)src[i];
+			glUniformMatrix4fv(loc, 1, GL_FALSE, m);
+		}
+	}
+	uniforms_dirty = false;
+}
+
+/* ---- uniform locations ---- */
+
+int ShaderGLES2::get_uniform_location(int p_idx) const {
+	ERR_FAIL_COND_V(!version, -1);
+	return version->uniform_location[p_idx];
+}
+
+int ShaderGLES2::get_uniform_location(const String &p_name) const {
+	ERR_FAIL_COND_V(!version, -1);
+	return glGetUniformLocation(version->id, p_name.utf8().get_data());
+}
+
+int ShaderGLES2::_get_uniform(int p_which) const {
+	ERR_FAIL_INDEX_V(p_which, uniform_count, -1);
+	ERR_FAIL_COND_V(!version, -1);
+	return version->uniform_location[p_which];
+}
+
+void ShaderGLES2::_set_conditional(int p_which, bool p_value) {
+	ERR_FAIL_INDEX(p_which, conditional_count);
+	if (p_value)
+		new_conditional_version.version |= (1u << p_which);
+	else
+		new_conditional_version.version &= ~(1u << p_which);
+}
+
+/* ---- custom code ---- */
+
+uint32_t ShaderGLES2::create_custom_shader() {
+	custom_code_map.set(last_custom_code, CustomCode());
+	return last_custom_code++;
+}
+
+void ShaderGLES2::set_custom_shader_code(uint32_t p_code_id, const String &p_vertex, const String &p_vertex_globals, const String &p_fragment, const String &p_light, const String &p_fragment_globals, const Vector<StringName> &p_uniforms, const Vector<const char *> &p_custom_defines) {
+	CustomCode *cc = custom_code_map.getptr(p_code_id);
+	ERR_FAIL_COND(!cc);
+	cc->vertex = p_vertex;
+	cc->vertex_globals = p_vertex_globals;
+	cc->fragment = p_fragment;
+	cc->light = p_light;
+	cc->fragment_globals = p_fragment_globals;
+	cc->custom_uniforms = p_uniforms;
+	cc->custom_defines = p_custom_defines;
+	cc->version++;
+}
+
+void ShaderGLES2::set_custom_shader(uint32_t p_code_id) {
+	new_conditional_version.code_version = p_code_id;
+}
+
+void ShaderGLES2::free_custom_shader(uint32_t p_code_id) {
+	const bool exists = custom_code_map.getptr(p_code_id) != nullptr;
+	if (exists)
+		print_line("freed code id " + String::num_int64(p_code_id));
+	else
+		print_line("no code id " + String::num_int64(p_code_id));
+	ERR_FAIL_COND(!exists);
+	if (conditional_version.code_version == p_code_id)
+		conditional_version.code_version = 0;
+	custom_code_map.erase(p_code_id);
+}
+
+/* ---- uniform values ---- */
+
+void ShaderGLES2::transform_to_gl_matrix(const Transform &p_transform, float r_matrix[16]) {
+	for (int i = 0; i < 16; i++)
+		r_matrix[i] = 0.0f;
+	for (int c = 0; c < 3; c++) {
+		for (int r = 0; r < 3; r++)
+			r_matrix[c * 4 + r] = (float)p_transform.basis.elements[r][c];
+	}
+	r_matrix[12] = (float)p_transform.origin.x;
+	r_matrix[13] = (float)p_transform.origin.y;
+	r_matrix[14] = (float)p_transform.origin.z;
+	r_matrix[15] = 1.0f;
+}
+
+void ShaderGLES2::matrix32_to_gl_matrix(const Matrix32 &p_matrix, float r_matrix[16]) {
+	for (int i = 0; i < 16; i++)
+		r_matrix[i] = 0.0f;
+	r_matrix[0] = (float)p_matrix.elements[0].x;
+	r_matrix[1] = (float)p_matrix.elements[0].y;
+	r_matrix[4] = (float)p_matrix.elements[1].x;
+	r_matrix[5] = (float)p_matrix.elements[1].y;
+	r_matrix[10] = 1.0f;
+	r_matrix[12] = (float)p_matrix.elements[2].x;
+	r_matrix[13] = (float)p_matrix.elements[2].y;
+	r_matrix[15] = 1.0f;
+}
+
+void ShaderGLES2::_set_uniform_variant(GLint p_uniform, const Variant &p_value) {
+	if (p_uniform < 0)
+		return;
+	switch (p_value.get_type()) {
+		case Variant::BOOL:
+		case Variant::INT:
+		case Variant::REAL: {
+			glUniform1f(p_uniform, (float)(double)p_value);
+		} break;
+		case Variant::VECTOR2: {
+			Vector2 v = p_value;
+			glUniform2f(p_uniform, v.x, v.y);
+		} break;
+		case Variant::VECTOR3: {
+			Vector3 v = p_value;
+			glUniform3f(p_uniform, v.x, v.y, v.z);
+		} break;
+		case Variant::PLANE: {
+			Plane v = p_value;
+			glUniform4f(p_uniform, v.normal.x, v.normal.y, v.normal.z, v.d);
+		} break;
+		case Variant::COLOR: {
+			Color v = p_value;
+			glUniform4f(p_uniform, v.r, v.g, v.b, v.a);
+		} break;
+		case Variant::MATRIX32: {
+			float m[16];
+			matrix32_to_gl_matrix(p_value, m);
+			glUniformMatrix4fv(p_uniform, 1, GL_FALSE, m);
+		} break;
+		case Variant::MATRIX3:
+		case Variant::TRANSFORM: {
+			float m[16];
+			transform_to_gl_matrix(p_value, m);
+			glUniformMatrix4fv(p_uniform, 1, GL_FALSE, m);
+		} break;
+		default: {
+			ERR_FAIL();
+		}
+	}
+}
+
+void ShaderGLES2::set_custom_uniform(int p_idx, const Variant &p_value) {
+	ERR_FAIL_COND(!version);
+	ERR_FAIL_INDEX(p_idx, version->custom_uniform_locations.size());
+	_set_uniform_variant(version->custom_uniform_locations[p_idx], p_value);
+}
+
+int ShaderGLES2::get_custom_uniform_location(int p_idx) {
+	ERR_FAIL_COND_V(!version, -1);
+	ERR_FAIL_INDEX_V(p_idx, version->custom_uniform_locations.size(), -1);
+	return version->custom_uniform_locations[p_idx];
+}
+
+// The steps every typed setter shares: silent when the uniform has no
+// location, a report when this object is not the one bound in GL.
+#define SHADER_GLES2_UNIFORM_LOCATION(m_loc, m_uniform) \
+	const int m_loc = _get_uniform(m_uniform);          \
+	if (m_loc < 0)                                      \
+		return;                                         \
+	ERR_FAIL_COND(get_active() != this);
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, float p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1f(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, double p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1f(loc, (float)p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, int8_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, uint8_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, int16_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, uint16_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, int32_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, uint32_t p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform1i(loc, (GLint)p_value);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const Color &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	const GLfloat v[4] = { p_value.r, p_value.g, p_value.b, p_value.a };
+	glUniform4fv(loc, 1, v);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const Vector2 &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	const GLfloat v[2] = { (GLfloat)p_value.x, (GLfloat)p_value.y };
+	glUniform2fv(loc, 1, v);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const Vector3 &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	const GLfloat v[3] = { (GLfloat)p_value.x, (GLfloat)p_value.y, (GLfloat)p_value.z };
+	glUniform3fv(loc, 1, v);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, float p_a, float p_b) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform2f(loc, p_a, p_b);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, float p_a, float p_b, float p_c) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform3f(loc, p_a, p_b, p_c);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, float p_a, float p_b, float p_c, float p_d) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	glUniform4f(loc, p_a, p_b, p_c, p_d);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const Transform &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	float m[16];
+	transform_to_gl_matrix(p_value, m);
+	glUniformMatrix4fv(loc, 1, GL_FALSE, m);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const Matrix32 &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	float m[16];
+	matrix32_to_gl_matrix(p_value, m);
+	glUniformMatrix4fv(loc, 1, GL_FALSE, m);
+}
+
+void ShaderGLES2::_set_uniform_value(int p_uniform, const CameraMatrix &p_value) {
+	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)
+	float m[16];
+	const real_t *src = &p_value.matrix[0][0];
+	for (int i = 0; i < 16; i++)
+		m[i] = (float)src[i];
+	glUniformMatrix4fv(loc, 1, GL_FALSE, m);
+}
+
+#undef SHADER_GLES2_UNIFORM_LOCATION
+
+/* ---- releasing ---- */
+
+void ShaderGLES2::clear_caches() {
+	finish();
+	version_map.clear();
+	custom_code_map.clear();
+	version = nullptr;
+	last_custom_code = 1;
+	uniforms_dirty = true;
+}
+
+void ShaderGLES2::finish() {
+	const VersionKey *k = nullptr;
+	while ((k = version_map.next(k))) {
+		Version &v = version_map[*k];
+		shader_gles2_delete_objects(v);
+		free(v.uniform_location);
+		// Kept in the map without GL objects: a later use builds it again
+		// instead of reading freed memory.
+		v.uniform_location = nullptr;
+		v.ok = false;
+		v.built = false;
+	}
+	version = nullptr;
+}

@@ -1,0 +1,461 @@
+// Tokenizer, type helpers, node typing and the parser's token cursor.
+//
+// The tokenizer reads code points one at a time with no preprocessor; it
+// only counts lines. Identifiers and numbers are cut out of the source as
+// ranges (no per-character appends), so a token costs at most one interned
+// name.
+#include "servers/visual/shader_language.h"
+
+#include "core/error_macros.h"
+
+const char *ShaderLanguage::token_names[TK_MAX] = {
+	"EMPTY",
+	"INDENTIFIER",
+	"TRUE",
+	"FALSE",
+	"REAL_CONSTANT",
+	"TYPE_VOID",
+	"TYPE_BOOL",
+	"TYPE_FLOAT",
+	"TYPE_VEC2",
+	"TYPE_VEC3",
+	"TYPE_VEC4",
+	"TYPE_MAT2",
+	"TYPE_MAT3",
+	"TYPE_MAT4",
+	"TYPE_TEXTURE",
+	"TYPE_CUBEMAP",
+	"TYPE_COLOR",
+	"OP_EQUAL",
+	"OP_NOT_EQUAL",
+	"OP_LESS",
+	"OP_LESS_EQUAL",
+	"OP_GREATER",
+	"OP_GREATER_EQUAL",
+	"OP_AND",
+	"OP_OR",
+	"OP_NOT",
+	"OP_ADD",
+	"OP_SUB",
+	"OP_MUL",
+	"OP_DIV",
+	"OP_NEG",
+	"OP_ASSIGN",
+	"OP_ASSIGN_ADD",
+	"OP_ASSIGN_SUB",
+	"OP_ASSIGN_MUL",
+	"OP_ASSIGN_DIV",
+	"CF_IF",
+	"CF_ELSE",
+	"CF_RETURN",
+	"BRACKET_OPEN",
+	"BRACKET_CLOSE",
+	"CURLY_BRACKET_OPEN",
+	"CURLY_BRACKET_CLOSE",
+	"PARENTHESIS_OPEN",
+	"PARENTHESIS_CLOSE",
+	"COMMA",
+	"SEMICOLON",
+	"PERIOD",
+	"UNIFORM",
+	"ERROR",
+};
+
+// ---- Types and tokens ----
+
+bool ShaderLanguage::is_token_datatype(TokenType p_type) {
+	return p_type >= TK_TYPE_VOID && p_type <= TK_TYPE_COLOR;
+}
+
+bool ShaderLanguage::is_token_nonvoid_datatype(TokenType p_type) {
+	return p_type >= TK_TYPE_BOOL && p_type <= TK_TYPE_COLOR;
+}
+
+ShaderLanguage::DataType ShaderLanguage::get_token_datatype(TokenType p_type) {
+	if (p_type >= TK_TYPE_BOOL && p_type <= TK_TYPE_CUBEMAP) {
+		return DataType(TYPE_BOOL + (p_type - TK_TYPE_BOOL));
+	}
+	if (p_type == TK_TYPE_COLOR) {
+		return TYPE_VEC4;
+	}
+	return TYPE_VOID;
+}
+
+String ShaderLanguage::get_datatype_name(DataType p_type) {
+	static const char *const names[] = {
+		"void", "bool", "float", "vec2", "vec3", "vec4", "mat2", "mat3", "mat4", "texture", "cubemap"
+	};
+	// Compared as unsigned so a negative value read from outside is out of range too.
+	if (unsigned(p_type) >= sizeof(names) / sizeof(names[0])) {
+		return String();
+	}
+	return names[p_type];
+}
+
+// ---- Tokenizer ----
+
+namespace {
+
+struct ShlexKeyword {
+	ShaderLanguage::TokenType token;
+	const char *text;
+};
+
+// Whole-word, case-sensitive keywords; ended by a null text.
+const ShlexKeyword shlex_keyword_list[] = {
+	{ ShaderLanguage::TK_TRUE, "true" },
+	{ ShaderLanguage::TK_FALSE, "false" },
+	{ ShaderLanguage::TK_TYPE_VOID, "void" },
+	{ ShaderLanguage::TK_TYPE_BOOL, "bool" },
+	{ ShaderLanguage::TK_TYPE_FLOAT, "float" },
+	{ ShaderLanguage::TK_TYPE_VEC2, "vec2" },
+	{ ShaderLanguage::TK_TYPE_VEC3, "vec3" },
+	{ ShaderLanguage::TK_TYPE_VEC4, "vec4" },
+	{ ShaderLanguage::TK_TYPE_TEXTURE, "texture" },
+	{ ShaderLanguage::TK_TYPE_CUBEMAP, "cubemap" },
+	{ ShaderLanguage::TK_TYPE_COLOR, "color" },
+	{ ShaderLanguage::TK_TYPE_MAT2, "mat2" },
+	{ ShaderLanguage::TK_TYPE_MAT3, "mat3" },
+	{ ShaderLanguage::TK_TYPE_MAT4, "mat4" },
+	{ ShaderLanguage::TK_CF_IF, "if" },
+	{ ShaderLanguage::TK_CF_ELSE, "else" },
+	{ ShaderLanguage::TK_CF_RETURN, "return" },
+	{ ShaderLanguage::TK_UNIFORM, "uniform" },
+	{ ShaderLanguage::TK_ERROR, nullptr },
+};
+
+inline bool shlex_is_digit(CharType c) {
+	return c >= '0' && c <= '9';
+}
+
+inline bool shlex_is_text_char(CharType c) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || shlex_is_digit(c) || c == '_';
+}
+
+// Whether the word p_text[0..p_len) is exactly p_keyword (ASCII only).
+bool shlex_word_equals(const CharType *p_text, int p_len, const char *p_keyword) {
+	int i = 0;
+	for (; i < p_len; i++) {
+		if (p_keyword[i] == 0 || CharType(p_keyword[i]) != p_text[i]) {
+			return false;
+		}
+	}
+	return p_keyword[i] == 0;
+}
+
+// A code point that can be shown inside a message: a Unicode scalar value.
+// Anything else (surrogates, values past U+10FFFF, negative values a broken
+// decoder may leave) is named by its number only.
+inline bool shlex_is_printable_code_point(CharType c) {
+	int64_t v = int64_t(c);
+	return v >= 33 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
+
+} // namespace
+
+ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars) {
+	// Reading past the end gives 0, so every look-ahead below is safe.
+#define SHLEX_GETCHAR(m_idx) (((m_idx) < p_len) ? p_text[m_idx] : CharType(0))
+
+	r_chars = 1;
+	CharType c = SHLEX_GETCHAR(0);
+
+	switch (c) {
+		case '\t':
+		case '\r':
+		case ' ':
+			return Token(TK_EMPTY);
+		case '\n':
+			r_line++;
+			return Token(TK_EMPTY);
+		case '!':
+		case '<':
+		case '>':
+		case '=':
+		case '+':
+		case '-':
+		case '*': {
+			bool with_equal = SHLEX_GETCHAR(1) == '=';
+			if (with_equal) {
+				r_chars = 2;
+			}
+			switch (c) {
+				case '!':
+					return Token(with_equal ? TK_OP_NOT_EQUAL : TK_OP_NOT);
+				case '<':
+					return Token(with_equal ? TK_OP_LESS_EQUAL : TK_OP_LESS);
+				case '>':
+					return Token(with_equal ? TK_OP_GREATER_EQUAL : TK_OP_GREATER);
+				case '=':
+					return Token(with_equal ? TK_OP_EQUAL : TK_OP_ASSIGN);
+				case '+':
+					return Token(with_equal ? TK_OP_ASSIGN_ADD : TK_OP_ADD);
+				case '-':
+					return Token(with_equal ? TK_OP_ASSIGN_SUB : TK_OP_SUB);
+				default:
+					return Token(with_equal ? TK_OP_ASSIGN_MUL : TK_OP_MUL);
+			}
+		}
+		case '&':
+		case '|': {
+			if (SHLEX_GETCHAR(1) == c) {
+				r_chars = 2;
+				return Token(c == '&' ? TK_OP_AND : TK_OP_OR);
+			}
+			return Token(TK_ERROR, "Unknown character");
+		}
+		case '(':
+			return Token(TK_PARENTHESIS_OPEN);
+		case ')':
+			return Token(TK_PARENTHESIS_CLOSE);
+		case '{':
+			return Token(TK_CURLY_BRACKET_OPEN);
+		case '}':
+			return Token(TK_CURLY_BRACKET_CLOSE);
+		case ',':
+			return Token(TK_COMMA);
+		case ';':
+			return Token(TK_SEMICOLON);
+		case '/': {
+			CharType next = SHLEX_GETCHAR(1);
+			if (next == '/') {
+				// The line feed is left for its own token so it is counted once.
+				int i = 2;
+				while (i < p_len && p_text[i] != '\n' && p_text[i] != 0) {
+					i++;
+				}
+				r_chars = i;
+				return Token(TK_EMPTY);
+			}
+			if (next == '*') {
+				int i = 2;
+				int lines = 0;
+				while (true) {
+					if (i >= p_len) {
+						// Running silently to the end would drop the rest of the
+						// shader without a word; report where the comment opened.
+						r_chars = i;
+						return Token(TK_ERROR, "Unterminated comment");
+					}
+					CharType cc = p_text[i];
+					if (cc == 0) {
+						// Stop in front of a NUL: it is then read as a token of
+						// its own and reported on its own line.
+						r_line += lines;
+						r_chars = i;
+						return Token(TK_EMPTY);
+					}
+					if (cc == '*' && SHLEX_GETCHAR(i + 1) == '/') {
+						r_line += lines;
+						r_chars = i + 2;
+						return Token(TK_EMPTY);
+					}
+					if (cc == '\n') {
+						lines++;
+					}
+					i++;
+				}
+			}
+			if (next == '=') {
+				r_chars = 2;
+				return Token(TK_OP_ASSIGN_DIV);
+			}
+			return Token(TK_OP_DIV);
+		}
+		default:
+			break;
+	}
+
+	if (shlex_is_digit(c) || (c == '.' && shlex_is_digit(SHLEX_GETCHAR(1)))) {
+		// A number. A sign is part of it only right after the "e": 1e2-3 is
+		// 1e2 minus 3, and 1e-2 is one constant. "x" is refused outright: a
+		// hexadecimal form would only ever be read as 0 by the decimal
+		// reader that gives constants their value.
+		bool period = false;
+		bool exponent = false;
+		int i = 0;
+		while (true) {
+			CharType n = SHLEX_GETCHAR(i);
+			if (n == '.') {
+				if (period || exponent) {
+					return Token(TK_ERROR, "Invalid numeric constant");
+				}
+				period = true;
+			} else if (n == 'x') {
+				return Token(TK_ERROR, "Invalid numeric constant");
+			} else if (n == 'e') {
+				if (exponent) {
+					return Token(TK_ERROR, "Invalid numeric constant");
+				}
+				exponent = true;
+			} else if (shlex_is_digit(n)) {
+				// part of the number
+			} else if ((n == '+' || n == '-') && i > 0 && p_text[i - 1] == 'e') {
+				// the exponent's sign
+			} else {
+				break;
+			}
+			i++;
+		}
+		if (!shlex_is_digit(p_text[i - 1])) {
+			return Token(TK_ERROR, "Invalid numeric constant");
+		}
+		r_chars = i;
+		return Token(TK_REAL_CONSTANT, String(p_text, i));
+	}
+
+	if (c == '.') {
+		return Token(TK_PERIOD);
+	}
+
+	if (shlex_is_text_char(c)) {
+		int len = 1;
+		while (shlex_is_text_char(SHLEX_GETCHAR(len))) {
+			len++;
+		}
+		r_chars = len;
+		for (int k = 0; shlex_keyword_list[k].text; k++) {
+			if (shlex_word_equals(p_text, len, shlex_keyword_list[k].text)) {
+				return Token(shlex_keyword_list[k].token);
+			}
+		}
+		return Token(TK_INDENTIFIER, String(p_text, len));
+	}
+
+	if (!shlex_is_printable_code_point(c)) {
+		return Token(TK_ERROR, "Tokenizer: Unknown character #" + itos(int64_t(c)));
+	}
+	return Token(TK_ERROR, "Tokenizer: Unknown character #" + itos(int64_t(c)) + ": '" + String::chr(c) + "'");
+
+#undef SHLEX_GETCHAR
+}
+
+Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, String *r_error, int *r_err_line, int *r_err_column) {
+	(void)r_err_column; // columns are not counted
+	ERR_FAIL_NULL_V(p_tokens, ERR_INVALID_PARAMETER);
+
+	const CharType *text = p_text.ptr();
+	int len = p_text.length();
+	int line = 0;
+	int pos = 0;
+
+	while (pos < len) {
+		int start_line = line;
+		int chars = 1;
+		Token tk = read_token(&text[pos], len - pos, line, chars);
+		tk.line = start_line;
+
+		if (tk.type == TK_ERROR && r_error) {
+			*r_error = tk.text;
+			// The line the bad token starts on; the same as the running count
+			// for every error but an unterminated comment, which is reported
+			// where it opened.
+			if (r_err_line) {
+				*r_err_line = start_line;
+			}
+			return ERR_COMPILATION_FAILED;
+		}
+		if (tk.type != TK_EMPTY) {
+			p_tokens->push_back(tk);
+		}
+		pos += chars;
+	}
+	return OK;
+}
+
+String ShaderLanguage::lex_debug(const String &p_code) {
+	Vector<Token> tokens;
+	String error;
+	int err_line = 0;
+	int err_col = 0;
+	if (tokenize(p_code, &tokens, &error, &err_line, &err_col) != OK) {
+		return error;
+	}
+	String ret;
+	for (int i = 0; i < tokens.size(); i++) {
+		const Token &tk = tokens[i];
+		ret += String(token_names[tk.type]) + ":" + itos(tk.line) + ":" + itos(tk.col) + ":" + String(tk.text) + "\n";
+	}
+	return ret;
+}
+
+// ---- Syntax tree ----
+
+ShaderLanguage::DataType ShaderLanguage::compute_node_type(Node *p_node) {
+	ERR_FAIL_NULL_V(p_node, TYPE_VOID);
+	switch (p_node->type) {
+		case Node::TYPE_FUNCTION:
+			return static_cast<FunctionNode *>(p_node)->return_type;
+		case Node::TYPE_VARIABLE:
+			return static_cast<VariableNode *>(p_node)->datatype_cache;
+		case Node::TYPE_MEMBER:
+			return static_cast<MemberNode *>(p_node)->datatype;
+		case Node::TYPE_CONSTANT:
+			return static_cast<ConstantNode *>(p_node)->datatype;
+		case Node::TYPE_OPERATOR:
+			return static_cast<OperatorNode *>(p_node)->return_cache;
+		default:
+			break;
+	}
+	ERR_FAIL_V(TYPE_VOID);
+}
+
+// ---- Parser cursor and node ownership ----
+
+ShaderLanguage::Parser::Parser(const Vector<Token> &p_tokens) :
+		tokens(p_tokens), pos(0), program(nullptr) {
+}
+
+ShaderLanguage::Parser::~Parser() {
+	clear_nodes();
+}
+
+void ShaderLanguage::Parser::clear_nodes() {
+	// Nodes never delete each other, so creation order is as good as any.
+	for (List<Node *>::Element *e = nodegc.front(); e; e = e->next()) {
+		memdelete(e->get());
+	}
+	nodegc.clear();
+	program = nullptr;
+}
+
+ShaderLanguage::Token ShaderLanguage::Parser::get_token(int ofs) const {
+	int64_t idx = int64_t(pos) + ofs;
+	if (idx < 0 || idx >= tokens.size()) {
+		return Token(TK_ERROR);
+	}
+	return tokens[int(idx)];
+}
+
+ShaderLanguage::TokenType ShaderLanguage::Parser::get_token_type(int ofs) const {
+	int64_t idx = int64_t(pos) + ofs;
+	if (idx < 0 || idx >= tokens.size()) {
+		return TK_ERROR;
+	}
+	return tokens[int(idx)].type;
+}
+
+void ShaderLanguage::Parser::advance(int p_amount) {
+	pos += p_amount;
+}
+
+bool ShaderLanguage::Parser::is_at_end() const {
+	return pos >= tokens.size();
+}
+
+void ShaderLanguage::Parser::set_error(const String &p_error) {
+	error = p_error;
+}
+
+void ShaderLanguage::Parser::get_error(String *r_error, int *r_line, int *r_column) const {
+	if (r_error) {
+		*r_error = error;
+	}
+	Token tk = get_token(0);
+	if (r_line) {
+		*r_line = tk.line;
+	}
+	if (r_column) {
+		*r_column = tk.col;
+	}
+}
