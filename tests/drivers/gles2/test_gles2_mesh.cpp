@@ -508,6 +508,38 @@ TEST_F(GLES2MeshTest, BoneBoxesCoverTheWeightedVertices) {
 	}
 }
 
+// A weighted bone index the encoding changed (negative, or past the byte of
+// a buffer surface) names no bone box: reported, and the arrays stay
+// written, so the surface is still drawn (skinning checks the largest
+// stored bone against the skeleton).
+TEST_F(GLES2MeshTest, WeightedBoneIndexOutsideTheStoredRangeIsReported) {
+	struct Row {
+		const char *name;
+		bool hw_skeleton;
+		float bone;
+		int max_bone;
+	} rows[] = {
+		{ "300 in a buffer surface", true, 300, 255 },
+		{ "-1 in a buffer surface", true, -1, 0 },
+		{ "-1 in a RAM surface", false, -1, 65535 },
+		{ "NaN in a RAM surface", false, std::nanf(""), 65535 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		rasterizer->use_hw_skeleton_xform = r.hw_skeleton;
+		Array a = mesh_test_arrays(2, 1 | 64 | 128);
+		a[VisualServer::ARRAY_BONES] = mesh_test_fill<float>(8, [&r](int i) { return i == 4 ? r.bone : 0.0f; });
+		varlo_test::OutputCapture capture;
+		MeshTestSurface *s = add(a);
+		ASSERT_NE(nullptr, s);
+		std::vector<std::string> errors = capture.errors();
+		ASSERT_EQ(1u, errors.size());
+		EXPECT_EQ("Index b out of size (total).", errors[0]);
+		EXPECT_EQ(r.max_bone, s->max_bone);
+		EXPECT_EQ(s->format, s->configured_format);
+	}
+}
+
 TEST_F(GLES2MeshTest, KeptCopiesAndAlphaSortComeBack) {
 	Array a = mesh_test_arrays(3, 1 | 2);
 	RID m = rasterizer->mesh_create();
