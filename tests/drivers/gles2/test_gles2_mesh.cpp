@@ -540,6 +540,24 @@ TEST_F(GLES2MeshTest, WeightedBoneIndexOutsideTheStoredRangeIsReported) {
 	}
 }
 
+// After a lost context the surface is packed again from its kept arrays:
+// the new GL buffers hold the same bytes.
+TEST_F(GLES2MeshTest, ReloadedSurfaceHoldsTheSameBytes) {
+	rasterizer->use_hw_skeleton_xform = true;
+	MeshTestSurface *s = add(mesh_test_arrays(5, MESH_TEST_ALL | VisualServer::ARRAY_FORMAT_INDEX));
+	ASSERT_NE(nullptr, s);
+	const int stride = s->stride;
+	std::vector<uint8_t> vb = mesh_test_read_buffer(GL_ARRAY_BUFFER, s->vertex_id, 5 * stride);
+	std::vector<uint8_t> ib = mesh_test_read_buffer(GL_ELEMENT_ARRAY_BUFFER, s->index_id, 5 * 2);
+	lose_and_reload();
+	ASSERT_EQ(1, rasterizer->mesh_get_surface_count(mesh));
+	s = rasterizer->mesh_owner.get(mesh)->surfaces[0];
+	ASSERT_NE(0u, s->vertex_id);
+	EXPECT_EQ(s->format, s->configured_format);
+	EXPECT_EQ(vb, mesh_test_read_buffer(GL_ARRAY_BUFFER, s->vertex_id, 5 * stride));
+	EXPECT_EQ(ib, mesh_test_read_buffer(GL_ELEMENT_ARRAY_BUFFER, s->index_id, 5 * 2));
+}
+
 TEST_F(GLES2MeshTest, KeptCopiesAndAlphaSortComeBack) {
 	Array a = mesh_test_arrays(3, 1 | 2);
 	RID m = rasterizer->mesh_create();
