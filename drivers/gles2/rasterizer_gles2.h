@@ -833,6 +833,13 @@ public:
 	void _free_surface_storage(Surface *p_surface, int p_morph_target_count);
 
 	// mesh helpers (gles2mesh)
+	/// Lays out the packed vertex of a new surface (offsets, sizes, GL types,
+	/// stride, prefix and index width) for a RAM or a buffer surface, and
+	/// sets its format and counts.
+	void _surface_lay_out(Surface *p_surface, uint32_t p_format, int p_array_len, int p_index_array_len, bool p_ram);
+	/// Builds the per-bone boxes and used flags of a surface from its main
+	/// arrays, after every array was packed.
+	Error _surface_make_bone_boxes(Surface *p_surface, const Array &p_arrays);
 
 	// ---- shaders ----
 	/// Translates and hands one dirty shader to its program.
