@@ -134,8 +134,13 @@ void RasterizerGLES2::free(const RID &p_rid) {
 
 	} else if (particles_owner.owns(p_rid)) {
 		Particles *particles = particles_owner.get(p_rid);
+		// A material handed over with the system lives and dies with it, as
+		// when particles_set_material replaces it.
+		const RID owned_material = particles->material_owned ? particles->material : RID();
 		particles_owner.free(p_rid);
 		memdelete(particles);
+		if (owned_material.is_valid())
+			free(owned_material);
 
 	} else if (particles_instance_owner.owns(p_rid)) {
 		ParticlesInstance *instance = particles_instance_owner.get(p_rid);

@@ -287,6 +287,14 @@ void RasterizerGLES2::_update_shader(Shader *p_shader) {
 	}
 
 	const bool any_time = vertex_flags.uses_time || fragment_flags.uses_time || light_flags.uses_time;
+	// The light code is spliced into the fragment shader: whatever it reads
+	// must be switched on there just as for the fragment code, or the
+	// program refers to declarations its defines left out.
+	const bool any_texscreen = fragment_flags.uses_texscreen || light_flags.uses_texscreen;
+	const bool any_screen_uv = fragment_flags.uses_screen_uv || light_flags.uses_screen_uv;
+	const bool any_texpixel_size = fragment_flags.uses_texpixel_size || light_flags.uses_texpixel_size;
+	const bool any_var1 = vertex_flags.use_var1_interp || fragment_flags.use_var1_interp || light_flags.use_var1_interp;
+	const bool any_var2 = vertex_flags.use_var2_interp || fragment_flags.use_var2_interp || light_flags.use_var2_interp;
 	Vector<const char *> defines;
 
 	if (is_material) {
@@ -298,13 +306,13 @@ void RasterizerGLES2::_update_shader(Shader *p_shader) {
 			defines.push_back("#define ENABLE_UV2_INTERP\n");
 		if (fragment_flags.use_tangent_interp || vertex_flags.use_tangent_interp || fragment_flags.uses_normalmap)
 			defines.push_back("#define ENABLE_TANGENT_INTERP\n");
-		if (fragment_flags.use_var1_interp || vertex_flags.use_var1_interp)
+		if (any_var1)
 			defines.push_back("#define ENABLE_VAR1_INTERP\n");
-		if (fragment_flags.use_var2_interp || vertex_flags.use_var2_interp)
+		if (any_var2)
 			defines.push_back("#define ENABLE_VAR2_INTERP\n");
-		if (fragment_flags.uses_texscreen)
+		if (any_texscreen)
 			defines.push_back("#define ENABLE_TEXSCREEN\n");
-		if (fragment_flags.uses_screen_uv)
+		if (any_screen_uv)
 			defines.push_back("#define ENABLE_SCREEN_UV\n");
 		if (fragment_flags.uses_discard)
 			defines.push_back("#define ENABLE_DISCARD\n");
@@ -317,21 +325,21 @@ void RasterizerGLES2::_update_shader(Shader *p_shader) {
 	} else {
 		if (any_time)
 			defines.push_back("#define USE_TIME\n");
-		if (fragment_flags.uses_normal)
+		if (fragment_flags.uses_normal || light_flags.uses_normal)
 			defines.push_back("#define NORMAL_USED\n");
 		if (fragment_flags.uses_normalmap)
 			defines.push_back("#define USE_NORMALMAP\n");
 		if (light_flags.uses_light)
 			defines.push_back("#define USE_LIGHT_SHADER_CODE\n");
-		if (fragment_flags.use_var1_interp || vertex_flags.use_var1_interp)
+		if (any_var1)
 			defines.push_back("#define ENABLE_VAR1_INTERP\n");
-		if (fragment_flags.use_var2_interp || vertex_flags.use_var2_interp)
+		if (any_var2)
 			defines.push_back("#define ENABLE_VAR2_INTERP\n");
-		if (fragment_flags.uses_texscreen)
+		if (any_texscreen)
 			defines.push_back("#define ENABLE_TEXSCREEN\n");
-		if (fragment_flags.uses_screen_uv)
+		if (any_screen_uv)
 			defines.push_back("#define ENABLE_SCREEN_UV\n");
-		if (fragment_flags.uses_texpixel_size)
+		if (any_texpixel_size)
 			defines.push_back("#define USE_TEXPIXEL_SIZE\n");
 		if (light_flags.uses_shadow_color)
 			defines.push_back("#define USE_LIGHT_SHADOW_COLOR\n");
@@ -345,14 +353,17 @@ void RasterizerGLES2::_update_shader(Shader *p_shader) {
 		canvas_shader->set_custom_shader_code(p_shader->custom_code_id, vertex_code, vertex_globals, fragment_code, light_code, joined_globals, uniform_names, defines);
 
 	p_shader->valid = true;
-	p_shader->has_alpha = fragment_flags.uses_alpha || fragment_flags.uses_texscreen;
+	// The drawing code copies the screen, sets the screen size and the
+	// texture pixel size only for shaders that say they need them; light
+	// code that reads them needs them as much as fragment code does.
+	p_shader->has_alpha = fragment_flags.uses_alpha || any_texscreen;
 	p_shader->writes_vertex = vertex_flags.vertex_code_writes_vertex;
 	p_shader->uses_discard = fragment_flags.uses_discard;
-	p_shader->has_texscreen = fragment_flags.uses_texscreen;
-	p_shader->has_screen_uv = fragment_flags.uses_screen_uv;
+	p_shader->has_texscreen = any_texscreen;
+	p_shader->has_screen_uv = any_screen_uv;
 	p_shader->can_zpass = !fragment_flags.uses_discard && !vertex_flags.vertex_code_writes_vertex;
 	p_shader->uses_normal = fragment_flags.uses_normal || light_flags.uses_normal;
 	p_shader->uses_time = any_time;
-	p_shader->uses_texpixel_size = fragment_flags.uses_texpixel_size;
+	p_shader->uses_texpixel_size = any_texpixel_size;
 	p_shader->version++;
 }

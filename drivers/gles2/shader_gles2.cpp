@@ -76,6 +76,23 @@ void shader_gles2_cut(const char *p_code, const char *const *p_markers, int p_ma
 	r_pieces[piece] = shader_gles2_bytes(rest, strlen(rest));
 }
 
+// Number of line feeds in p_text.
+int shader_gles2_line_feeds(const char *p_text) {
+	int n = 0;
+	for (const char *c = p_text; c && *c; c++)
+		n += *c == '\n';
+	return n;
+}
+
+// The line each of p_count pieces begins on: the first on line 1, each
+// next one on the line its marker stood on, the last line of the piece
+// before it plus the line feed the cut removed.
+void shader_gles2_piece_lines(const CharString *p_pieces, int p_count, int *r_lines) {
+	r_lines[0] = 1;
+	for (int i = 1; i < p_count; i++)
+		r_lines[i] = r_lines[i - 1] + shader_gles2_line_feeds(p_pieces[i - 1].get_data()) + 1;
+}
+
 } // namespace
 
 void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_count, const char **p_uniform_names, int p_uniform_count, const AttributePair *p_attribute_pairs, int p_attribute_count, const TexUnitPair *p_texunit_pairs, int p_texunit_pair_count, const char *p_vertex_code, const char *p_fragment_code, int p_vertex_code_start, int p_fragment_code_start) {
@@ -103,6 +120,7 @@ void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_co
 	vertex_code0 = vpieces[0];
 	vertex_code1 = vpieces[1];
 	vertex_code2 = vpieces[2];
+	shader_gles2_piece_lines(vpieces, 3, vertex_piece_line);
 
 	static const char *const fragment_markers[3] = { "FRAGMENT_SHADER_GLOBALS", "FRAGMENT_SHADER_CODE", "LIGHT_SHADER_CODE" };
 	CharString fpieces[4];
@@ -111,6 +129,7 @@ void ShaderGLES2::setup(const char **p_conditional_defines, int p_conditional_co
 	fragment_code1 = fpieces[1];
 	fragment_code2 = fpieces[2];
 	fragment_code3 = fpieces[3];
+	shader_gles2_piece_lines(fpieces, 4, fragment_piece_line);
 }
 
 /* ---- error reports ---- */
@@ -131,11 +150,14 @@ int64_t shader_gles2_digits(const String &p_text, int p_from, int p_to) {
 
 } // namespace
 
-String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start, int p_offset) {
-	// Drivers name a line either as "(line)" or as "source:line(column)".
-	// In the second form the parenthesised number is a column and must stay;
-	// the line before it is moved instead.
-	const int64_t shift = (int64_t)p_code_start - p_offset;
+namespace {
+
+// Rewrites every line number of a driver log through p_map (line -> line).
+// Drivers name a line either as "(line)" or as "source:line(column)". In the
+// second form the parenthesised number is a column and must stay; the line
+// before it is moved instead.
+template <class M>
+String shader_gles2_rewrite_lines(const String &p_error, const M &p_map) {
 	String out;
 	const int len = p_error.length();
 	int i = 0;
@@ -154,7 +176,7 @@ String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start
 					k++;
 				if (k < len && p_error[k] == ')' && k > d + 1) {
 					int64_t line = shader_gles2_digits(p_error, i, d);
-					out += String::num_int64(line + shift);
+					out += String::num_int64(p_map(line));
 					out += p_error.substr(d, k + 1 - d);
 					i = k + 1;
 					continue;
@@ -171,7 +193,7 @@ String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start
 			if (k < len && p_error[k] == ')') {
 				// An empty run counts as line 0.
 				int64_t line = shader_gles2_digits(p_error, i + 1, k);
-				out += "(" + String::num_int64(line + shift) + ")";
+				out += "(" + String::num_int64(p_map(line)) + ")";
 				i = k + 1;
 				continue;
 			}
@@ -180,6 +202,54 @@ String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start
 		i++;
 	}
 	return out;
+}
+
+} // namespace
+
+String ShaderGLES2::_fix_error_code_line(const String &p_error, int p_code_start, int p_offset) {
+	const int64_t shift = (int64_t)p_code_start - p_offset;
+	return shader_gles2_rewrite_lines(p_error, [shift](int64_t p_line) { return p_line + shift; });
+}
+
+String ShaderGLES2::_fix_error_code_lines(const String &p_error, const Vector<int> &p_line_map) {
+	const int count = p_line_map.size();
+	return shader_gles2_rewrite_lines(p_error, [&p_line_map, count](int64_t p_line) -> int64_t {
+		if (p_line < 1 || count == 0)
+			return p_line;
+		if (p_line <= count)
+			return p_line_map[(int)p_line - 1];
+		return p_line_map[count - 1] + (p_line - count);
+	});
+}
+
+Vector<int> ShaderGLES2::_source_line_map(const char *const *p_strings, const int *p_first_lines, int p_count, int p_prologue_count, int p_code_start) {
+	Vector<int> map;
+	ERR_FAIL_COND_V(p_count < 0 || p_prologue_count < 0 || p_prologue_count > p_count, map);
+	ERR_FAIL_COND_V((p_count > 0 && !p_strings) || (p_count > p_prologue_count && !p_first_lines), map);
+	int prologue_lines = 0;
+	bool line_start = true;
+	for (int i = 0; i < p_count; i++) {
+		const char *c = p_strings[i];
+		if (!c)
+			continue;
+		int line = i < p_prologue_count ? 0 : p_first_lines[i];
+		for (; *c; c++) {
+			if (line_start) {
+				// Prologue lines are numbered once their count is known.
+				map.push_back(line);
+				if (i < p_prologue_count)
+					prologue_lines++;
+				line_start = false;
+			}
+			if (*c == '\n') {
+				line++;
+				line_start = true;
+			}
+		}
+	}
+	for (int i = 0; i < prologue_lines; i++)
+		map.set(i, p_code_start - (prologue_lines - 1 - i));
+	return map;
 }
 
 namespace {
@@ -268,13 +338,14 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	v->built = true;
 
 	Vector<const char *> strings;
+	// Beside each string, the line of its origin it begins on, so that the
+	// driver's error lines can be traced back through any number of define
+	// lines and custom code lines (prologue entries are not read).
+	Vector<int> first_lines;
 	strings.push_back("#version 120\n");
-	int define_line_ofs = 1;
 	for (int j = 0; j < conditional_count; j++) {
 		const bool on = (key.version & (1u << j)) != 0;
 		strings.push_back(on ? conditional_defines[j] : "");
-		if (on)
-			define_line_ofs++;
 	}
 
 	const CustomCode *cc = nullptr;
@@ -282,7 +353,6 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		cc = custom_code_map.getptr(key.code_version);
 		ERR_FAIL_COND_V(!cc, nullptr);
 		v->code_version = cc->version;
-		define_line_ofs += 2;
 	}
 
 	v->id = glCreateProgram();
@@ -293,6 +363,19 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 			strings.push_back(cc->custom_defines[i]);
 	}
 	const int common_count = strings.size();
+	first_lines.resize(common_count);
+	for (int i = 0; i < common_count; i++)
+		first_lines.set(i, 0);
+	// Custom code counts its lines from 1; built-in text by the line of the
+	// source file.
+	auto add_custom = [&strings, &first_lines](const CharString &p_code) {
+		strings.push_back(p_code.get_data());
+		first_lines.push_back(1);
+	};
+	auto add_builtin = [&strings, &first_lines](const char *p_text, int p_file_line) {
+		strings.push_back(p_text);
+		first_lines.push_back(p_file_line);
+	};
 
 	// Custom code is the only text converted per build; the CharStrings live
 	// until both stages are compiled.
@@ -313,15 +396,17 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	static const char *const marker_line = "\n";
 
 	/* vertex stage */
-	strings.push_back(vertex_code0.get_data());
-	strings.push_back(marker_line);
+	// A marker's line feed ends the last line of the piece before it.
+	const int vs = vertex_code_start;
+	add_builtin(vertex_code0.get_data(), vs + vertex_piece_line[0]);
+	add_builtin(marker_line, vs + vertex_piece_line[1] - 1);
 	if (cc)
-		strings.push_back(vertex_globals8.get_data());
-	strings.push_back(vertex_code1.get_data());
-	strings.push_back(marker_line);
+		add_custom(vertex_globals8);
+	add_builtin(vertex_code1.get_data(), vs + vertex_piece_line[1]);
+	add_builtin(marker_line, vs + vertex_piece_line[2] - 1);
 	if (cc)
-		strings.push_back(vertex8.get_data());
-	strings.push_back(vertex_code2.get_data());
+		add_custom(vertex8);
+	add_builtin(vertex_code2.get_data(), vs + vertex_piece_line[2]);
 
 	v->vert_id = glCreateShader(GL_VERTEX_SHADER);
 	glShaderSource(v->vert_id, strings.size(), strings.ptr(), nullptr);
@@ -336,7 +421,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 			ERR_PRINT("NO LOG, WTF");
 		} else {
 			String report = get_shader_name() + ": Vertex Program Compilation Failed:\n" + log;
-			report = _fix_error_code_line(report, vertex_code_start, define_line_ofs);
+			report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, vertex_code_start));
 			ERR_PRINT(report.utf8().get_data());
 		}
 		ERR_FAIL_V(nullptr);
@@ -344,19 +429,21 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 
 	/* fragment stage */
 	strings.resize(common_count);
-	strings.push_back(fragment_code0.get_data());
-	strings.push_back(marker_line);
+	first_lines.resize(common_count);
+	const int fs = fragment_code_start;
+	add_builtin(fragment_code0.get_data(), fs + fragment_piece_line[0]);
+	add_builtin(marker_line, fs + fragment_piece_line[1] - 1);
 	if (cc)
-		strings.push_back(fragment_globals8.get_data());
-	strings.push_back(fragment_code1.get_data());
-	strings.push_back(marker_line);
+		add_custom(fragment_globals8);
+	add_builtin(fragment_code1.get_data(), fs + fragment_piece_line[1]);
+	add_builtin(marker_line, fs + fragment_piece_line[2] - 1);
 	if (cc)
-		strings.push_back(fragment8.get_data());
-	strings.push_back(fragment_code2.get_data());
-	strings.push_back(marker_line);
+		add_custom(fragment8);
+	add_builtin(fragment_code2.get_data(), fs + fragment_piece_line[2]);
+	add_builtin(marker_line, fs + fragment_piece_line[3] - 1);
 	if (cc)
-		strings.push_back(light8.get_data());
-	strings.push_back(fragment_code3.get_data());
+		add_custom(light8);
+	add_builtin(fragment_code3.get_data(), fs + fragment_piece_line[3]);
 
 	v->frag_id = glCreateShader(GL_FRAGMENT_SHADER);
 	glShaderSource(v->frag_id, strings.size(), strings.ptr(), nullptr);
@@ -370,7 +457,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 			ERR_PRINT("NO LOG, WTF");
 		} else {
 			String report = get_shader_name() + ": Fragment Program Compilation Failed:\n" + log;
-			report = _fix_error_code_line(report, fragment_code_start, define_line_ofs);
+			report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, fragment_code_start));
 			ERR_PRINT(report.utf8().get_data());
 		}
 		ERR_FAIL_V(nullptr);
@@ -389,7 +476,7 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		shader_gles2_delete_objects(*v);
 		ERR_FAIL_COND_V(negative, nullptr);
 		String report = get_shader_name() + ": Program LINK FAILED:\n" + log;
-		report = _fix_error_code_line(report, fragment_code_start, define_line_ofs);
+		report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, fragment_code_start));
 		ERR_PRINT(report.utf8().get_data());
 		ERR_FAIL_V(nullptr);
 	}

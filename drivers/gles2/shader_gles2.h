@@ -186,6 +186,11 @@ protected:
 	CharString vertex_code0;
 	CharString vertex_code1;
 	CharString vertex_code2;
+	// Line of the section text (1: its first line) on which each piece
+	// begins: a piece after a marker begins on the marker's line. Error
+	// reports map compiled lines back through them.
+	int vertex_piece_line[3] = { 1, 1, 1 };
+	int fragment_piece_line[4] = { 1, 1, 1, 1 };
 
 	// The object whose version is current in GL; null when none.
 	static ShaderGLES2 *active;
@@ -239,6 +244,20 @@ public:
 	// p_offset, so it names a line of the program's source file. Logs written
 	// as "source:line(column)" have their line moved and their column kept.
 	static String _fix_error_code_line(const String &p_error, int p_code_start, int p_offset);
+	// The line each line of a compiled text comes from, entry i for line
+	// i + 1 of the concatenation of the p_count strings. The first
+	// p_prologue_count strings (version and define lines) come from no file:
+	// their last line maps to p_code_start (the section's header line) and
+	// the lines before it count down from there. Every other string i begins
+	// on line p_first_lines[i] of its origin (a line of the program's source
+	// file, or a line of custom code, which counts from 1). A line belongs
+	// to the string its first character is in.
+	static Vector<int> _source_line_map(const char *const *p_strings, const int *p_first_lines, int p_count, int p_prologue_count, int p_code_start);
+	// Rewrites the line numbers of a driver log as _fix_error_code_line
+	// does, line N becoming entry N - 1 of p_line_map. Lines past the map
+	// (the end of the text) continue from its last entry; line numbers
+	// below 1 stay as they are.
+	static String _fix_error_code_lines(const String &p_error, const Vector<int> &p_line_map);
 
 	// The column-major 4x4 matrix GL takes for a 3D transform.
 	static void transform_to_gl_matrix(const Transform &p_transform, float r_matrix[16]);

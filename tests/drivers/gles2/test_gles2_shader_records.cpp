@@ -307,4 +307,66 @@ TEST_F(GLES2ShaderRecordTest, FailedCompilationLeavesTheShaderInvalid) {
 	EXPECT_EQ(2, params.size());
 }
 
+TEST_F(GLES2ShaderRecordTest, LightCodeAloneSwitchesOnWhatItReads) {
+	// Only the light code reads each of these; the fragment shader it is
+	// spliced into must still declare them, in the lit variant of the mode.
+	struct Row {
+		const char *what;
+		VS::ShaderMode mode;
+		const char *vertex;
+		const char *light;
+		bool has_texscreen, has_screen_uv, uses_texpixel_size, uses_normal;
+	};
+	const Row rows[] = {
+		{ "canvas NORMAL", VS::SHADER_CANVAS_ITEM, "", "LIGHT = LIGHT_COLOR * NORMAL.z;\n", false, false, false, true },
+		// A varying the vertex code does not write fails to link on desktop
+		// GL, so the vertex code writes them.
+		{ "canvas VAR1 VAR2", VS::SHADER_CANVAS_ITEM, "VAR1 = vec4(0.5);\nVAR2 = vec4(0.25);\n", "LIGHT = LIGHT_COLOR * VAR1 * VAR2;\n", false, false, false, false },
+		{ "canvas TEXTURE_PIXEL_SIZE", VS::SHADER_CANVAS_ITEM, "", "LIGHT = LIGHT_COLOR * TEXTURE_PIXEL_SIZE.x;\n", false, false, true, false },
+		{ "canvas SCREEN_UV", VS::SHADER_CANVAS_ITEM, "", "LIGHT = LIGHT_COLOR * SCREEN_UV.y;\n", false, true, false, false },
+		{ "canvas texscreen", VS::SHADER_CANVAS_ITEM, "", "LIGHT = LIGHT_COLOR * texscreen(LIGHT_UV).x;\n", true, false, false, false },
+		{ "material texscreen", VS::SHADER_MATERIAL, "", "LIGHT = LIGHT_DIFFUSE * texscreen(vec2(0.5, 0.5));\n", true, false, false, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RID s = shader(row.mode);
+		r->shader_set_code(s, row.vertex, "", row.light, 0, 0, 0);
+		List<PropertyInfo> params;
+		r->shader_get_param_list(s, &params); // compiles on demand
+		RasterizerGLES2::Shader *sh = rec(s);
+		ASSERT_TRUE(sh->valid);
+		EXPECT_EQ(row.has_texscreen, sh->has_texscreen);
+		EXPECT_EQ(row.has_texscreen, sh->has_alpha);
+		EXPECT_EQ(row.has_screen_uv, sh->has_screen_uv);
+		EXPECT_EQ(row.uses_texpixel_size, sh->uses_texpixel_size);
+		EXPECT_EQ(row.uses_normal, sh->uses_normal);
+
+		ShaderGLES2 *program;
+		if (row.mode == VS::SHADER_MATERIAL) {
+			MaterialShaderGLES2 *m = r->material_shader;
+			m->set_conditional(MaterialShaderGLES2::USE_GLES_OVER_GL, true);
+			m->set_conditional(MaterialShaderGLES2::USE_FRAGMENT_LIGHTING, true);
+			m->set_conditional(MaterialShaderGLES2::LIGHT_TYPE_OMNI, true);
+			program = m;
+		} else {
+			CanvasShaderGLES2 *c = r->canvas_shader;
+			c->set_conditional(CanvasShaderGLES2::USE_GLES_OVER_GL, true);
+			c->set_conditional(CanvasShaderGLES2::USE_LIGHTING, true);
+			program = c;
+		}
+		program->set_custom_shader(sh->custom_code_id);
+		OutputCapture capture;
+		EXPECT_TRUE(program->bind()) << capture.text();
+		EXPECT_EQ(0u, capture.errors().size()) << capture.text();
+		program->set_custom_shader(0);
+		program->unbind();
+		if (row.mode == VS::SHADER_MATERIAL) {
+			r->material_shader->set_conditional(MaterialShaderGLES2::USE_FRAGMENT_LIGHTING, false);
+			r->material_shader->set_conditional(MaterialShaderGLES2::LIGHT_TYPE_OMNI, false);
+		} else {
+			r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_LIGHTING, false);
+		}
+	}
+}
+
 } // namespace

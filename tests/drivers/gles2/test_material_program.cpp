@@ -162,6 +162,9 @@ void material_test_draw(float p_x0, float p_y0, float p_x1, float p_y1, float p_
 	glDisable(GL_DEPTH_TEST);
 	glDisable(GL_BLEND);
 	glDisable(GL_CULL_FACE);
+	// "Front facing" by GL's default winding: a rasterizer made earlier in
+	// the process leaves its own winding on the shared context.
+	glFrontFace(GL_CCW);
 	glClearColor(0, 0, 0, 0);
 	glClear(GL_COLOR_BUFFER_BIT);
 	const GLfloat verts[12] = { p_x0, p_y0, p_z, p_x1, p_y0, p_z, p_x0, p_y1, p_z, p_x1, p_y1, p_z };

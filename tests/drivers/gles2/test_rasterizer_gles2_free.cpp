@@ -167,6 +167,30 @@ TEST_F(GLES2FreeTest, AShaderGivesItsCustomCodeSlotBackToTheProgramOfItsMode) {
 	}
 }
 
+TEST_F(GLES2FreeTest, AParticleSystemTakesTheMaterialItOwnsAlong) {
+	RasterizerGLES2 &r = *rasterizer;
+	struct Row {
+		bool owned;
+		bool material_left;
+	};
+	const Row rows[] = {
+		{ true, false },
+		{ false, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.owned);
+		RID material = r.material_create();
+		RID particles = r.particles_create();
+		r.particles_set_material(particles, material, row.owned);
+		OutputCapture capture;
+		r.free(particles);
+		EXPECT_FALSE(r.is_particles(particles));
+		EXPECT_EQ(r.is_material(material), row.material_left);
+		EXPECT_EQ(capture.text(), "");
+		r.free(material);
+	}
+}
+
 // ---- VRAM reload ----
 
 class GLES2ReloadTest : public RasterizerGLES2Test {};

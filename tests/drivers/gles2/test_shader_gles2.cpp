@@ -156,6 +156,65 @@ TEST(ShaderGLES2Log, LineNumbersAreMovedToTheSourceFile) {
 	}
 }
 
+std::vector<int> shader_gles2_test_vec(const Vector<int> &p_v) {
+	std::vector<int> out;
+	for (int i = 0; i < p_v.size(); i++)
+		out.push_back(p_v[i]);
+	return out;
+}
+
+TEST(ShaderGLES2Log, CompiledLinesMapBackToWhereTheyCameFrom) {
+	struct Row {
+		const char *what;
+		std::vector<const char *> strings;
+		std::vector<int> first_lines;
+		int prologue;
+		int start;
+		std::vector<int> expected;
+	};
+	const Row rows[] = {
+		// Version, an unset conditional, a conditional and a custom define;
+		// a piece, a marker's line feed, two lines of custom code, the rest.
+		{ "spliced", { "#version 120\n", "", "#define A\n", "#define B\n", "a1\na2", "\n", "g1\ng2\n", "\nb3\n" },
+				{ 0, 0, 0, 0, 11, 12, 1, 13 }, 4, 10, { 8, 9, 10, 11, 12, 1, 2, 13, 14 } },
+		// Custom code without a final line feed shares its last line with
+		// the built-in text after it: the line is the custom code's.
+		{ "glued", { "#version 120\n", "x\n", "\n", "g1", "\ny\n" }, { 0, 1, 2, 1, 2 }, 1, 0, { 0, 1, 2, 1, 3 } },
+		{ "prologue only", { "#version 120\n", "#define A\n" }, { 0, 0 }, 2, 40, { 39, 40 } },
+		{ "nothing", {}, {}, 0, 5, {} },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		Vector<int> map = ShaderGLES2::_source_line_map(r.strings.data(), r.first_lines.data(), (int)r.strings.size(), r.prologue, r.start);
+		EXPECT_EQ(r.expected, shader_gles2_test_vec(map));
+	}
+}
+
+TEST(ShaderGLES2Log, LineNumbersAreRewrittenThroughTheLineMap) {
+	struct Row {
+		const char *log;
+		std::vector<int> map;
+		const char *expected;
+	};
+	const std::vector<int> map = { 8, 9, 10, 11, 12, 1, 2, 13, 14 };
+	const Row rows[] = {
+		{ "0:7(5): error: `x' undeclared\n0:4(1): error: y", map, "0:2(5): error: `x' undeclared\n0:11(1): error: y" },
+		{ "0(4) : error C0000: syntax error", map, "0(11) : error C0000: syntax error" },
+		// Past the end of the text: on from the last line.
+		{ "0:11(1): error: unexpected end of file", map, "0:16(1): error: unexpected end of file" },
+		// No line 0 to map; an empty map leaves every number.
+		{ "0:0(3): error", map, "0:0(3): error" },
+		{ "0:5(1): error", {}, "0:5(1): error" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.log);
+		Vector<int> line_map;
+		for (int line : r.map)
+			line_map.push_back(line);
+		EXPECT_EQ(std::string(r.expected), ShaderGLES2::_fix_error_code_lines(String(r.log), line_map).utf8().get_data());
+	}
+}
+
 TEST(ShaderGLES2Matrix, TransformsBecomeColumnMajorGLMatrices) {
 	Transform t;
 	t.basis.elements[0] = Vector3(1, 2, 3);
@@ -485,6 +544,68 @@ TEST_F(ShaderGLES2Test, CompileErrorsNameTheSourceLine) {
 		EXPECT_EQ(1, s.get_version_count());
 		EXPECT_FALSE(s.bind());
 		EXPECT_EQ(1, s.get_version_count());
+	}
+}
+
+TEST_F(ShaderGLES2Test, ErrorsInAndAfterCustomCodeNameTheirOwnLines) {
+	// Custom code of several lines behind more define lines than custom
+	// code ever had: an error in it names its own line, an error in the
+	// built-in text after it the line of the source file.
+	struct Row {
+		const char *what;
+		bool fragment;
+		const char *find; // broken text; null: none
+		const char *replace;
+		int line;
+	};
+	const Row rows[] = {
+		{ "fragment code line 3", true, "c.y += 1.0;", "c.y += nope;", 3 },
+		{ "light code line 2", true, "light.x += 0.5;", "light.x += nope;", 2 },
+		{ "fragment globals line 3", true, "return 2.0;", "return nope;", 3 },
+		{ "built-in fragment line 13", true, "gl_FragColor = c", "gl_FragColor = nope", shader_gles2_test_fragment_start + 13 },
+		{ "vertex globals line 3", false, "return 1.0;", "return nope;", 3 },
+		{ "vertex code line 2", false, "p.y += _vf();", "p.y += nope;", 2 },
+		{ "built-in vertex line 13", false, "gl_Position = p;", "gl_Position = nope;", shader_gles2_test_vertex_start + 13 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		std::string vertex = shader_gles2_test_vertex;
+		std::string fragment = shader_gles2_test_fragment;
+		std::string vertex_globals = "uniform vec4 _k;\nfloat _vf() {\n\treturn 1.0;\n}\n";
+		std::string vertex_code = "p.x += _k.x;\np.y += _vf();\n";
+		std::string fragment_globals = "uniform vec4 _k;\nfloat _ff() {\n\treturn 2.0;\n}\n";
+		std::string fragment_code = "c += _k;\nc.x += _ff();\nc.y += 1.0;\n";
+		std::string light_code = "light = vec3(1.0);\nlight.x += 0.5;\n";
+		std::string *texts[] = { &vertex, &fragment, &vertex_globals, &vertex_code, &fragment_globals, &fragment_code, &light_code };
+		int found = 0;
+		for (std::string *t : texts) {
+			size_t at = t->find(r.find);
+			if (at == std::string::npos || (r.fragment != (t == &fragment || t == &fragment_globals || t == &fragment_code || t == &light_code)))
+				continue;
+			t->replace(at, strlen(r.find), r.replace);
+			found++;
+		}
+		ASSERT_EQ(1, found);
+		TestShaderGLES2 s;
+		s.vertex_source = vertex.c_str();
+		s.fragment_source = fragment.c_str();
+		s.init();
+		uint32_t id = s.create_custom_shader();
+		Vector<const char *> defines;
+		defines.push_back("#define CUSTOM_A\n");
+		defines.push_back("#define CUSTOM_B\n");
+		defines.push_back("#define CUSTOM_C\n");
+		s.set_custom_shader_code(id, vertex_code.c_str(), vertex_globals.c_str(), fragment_code.c_str(), light_code.c_str(), fragment_globals.c_str(), Vector<StringName>(), defines);
+		s.set_custom_shader(id);
+		s.set_conditional(TestShaderGLES2::USE_TINT, true);
+		s.set_conditional(TestShaderGLES2::USE_OFFSET, true);
+		OutputCapture capture;
+		EXPECT_FALSE(s.bind());
+		const std::string header = r.fragment ? "TestShaderGLES2: Fragment Program Compilation Failed:" : "TestShaderGLES2: Vertex Program Compilation Failed:";
+		std::vector<std::string> errors = capture.errors();
+		ASSERT_EQ(3u, errors.size()) << capture.text();
+		EXPECT_EQ(header, errors[0]);
+		EXPECT_NE(std::string::npos, capture.text().find(header + "\n0:" + std::to_string(r.line) + "(")) << capture.text();
 	}
 }
 
