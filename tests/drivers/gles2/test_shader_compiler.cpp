@@ -12,9 +12,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -23,37 +21,6 @@ typedef ShaderCompilerGLES2::Flags ShCompFlags;
 
 std::string shcomp_str(const String &p_s) {
 	return p_s.utf8().get_data();
-}
-
-// The text with the declaration lines that open each block in name order.
-// A block's locals come out in the order of their interned names'
-// addresses, which depends on the heap and not on the shader.
-std::string shcomp_sorted_locals(const std::string &p_code) {
-	std::vector<std::string> lines;
-	size_t from = 0;
-	while (from < p_code.size()) {
-		size_t nl = p_code.find('\n', from);
-		if (nl == std::string::npos)
-			nl = p_code.size() - 1;
-		lines.push_back(p_code.substr(from, nl + 1 - from));
-		from = nl + 1;
-	}
-	auto is_local = [](const std::string &p_line) {
-		size_t sp = p_line.find(' ');
-		return sp != std::string::npos && p_line.compare(sp, 2, " _") == 0 && p_line.size() > 2 && p_line.compare(p_line.size() - 2, 2, ";\n") == 0 && p_line.find('(') == std::string::npos && p_line.find('=') == std::string::npos;
-	};
-	for (size_t i = 0; i < lines.size(); i++) {
-		if (lines[i].size() < 2 || lines[i].compare(lines[i].size() - 2, 2, "{\n") != 0)
-			continue;
-		size_t end = i + 1;
-		while (end < lines.size() && is_local(lines[end]))
-			end++;
-		std::sort(lines.begin() + i + 1, lines.begin() + end);
-	}
-	std::string out;
-	for (const std::string &l : lines)
-		out += l;
-	return out;
 }
 
 // One translated stage.
@@ -141,7 +108,7 @@ TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 		ShCompResult r = shcomp_translate(c.type, c.source);
 		ASSERT_EQ(OK, r.err);
 		EXPECT_EQ(c.globals, r.globals);
-		EXPECT_EQ(shcomp_sorted_locals(c.code), shcomp_sorted_locals(r.code));
+		EXPECT_EQ(c.code, r.code);
 	}
 }
 
