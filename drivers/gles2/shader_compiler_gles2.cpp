@@ -5,6 +5,9 @@
 
 #include "core/print_string.h"
 
+#include <algorithm>
+#include <vector>
+
 typedef ShaderLanguage SL;
 
 /* ---------------------------------------------------------------- tables */
@@ -447,7 +450,16 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 			SL::BlockNode *bnode = static_cast<SL::BlockNode *>(p_node);
 			const String tabs = _mktab(p_level);
 			code += "{\n";
-			for (Map<StringName, SL::DataType>::Element *E = bnode->variables.front(); E; E = E->next())
+			// Locals in name order: the map's own order follows where the
+			// interned names happen to live, and the same shader must give the
+			// same text every time (the program cache keys on it).
+			std::vector<const Map<StringName, SL::DataType>::Element *> locals;
+			for (const Map<StringName, SL::DataType>::Element *E = bnode->variables.front(); E; E = E->next())
+				locals.push_back(E);
+			std::sort(locals.begin(), locals.end(), [](const Map<StringName, SL::DataType>::Element *a, const Map<StringName, SL::DataType>::Element *b) {
+				return String(a->key()) < String(b->key());
+			});
+			for (const Map<StringName, SL::DataType>::Element *E : locals)
 				code += tabs + _typestr(E->value()) + " " + replace_string(E->key()) + ";\n";
 			for (List<SL::Node *>::Element *E = bnode->statements.front(); E; E = E->next())
 				code += tabs + dump_node_code(E->get(), p_level) + ";\n";
