@@ -107,8 +107,13 @@ void RasterizerGLES2::free(const RID &p_rid) {
 
 	} else if (mesh_owner.owns(p_rid)) {
 		Mesh *mesh = mesh_owner.get(p_rid);
+		// Materials the surfaces own go with them, as when a surface is
+		// removed; the rest belong to someone else.
+		Vector<RID> owned_materials;
 		for (int i = 0; i < mesh->surfaces.size(); i++) {
 			Surface *surface = mesh->surfaces[i];
+			if (surface->material_owned && surface->material.is_valid())
+				owned_materials.push_back(surface->material);
 			_free_surface_storage(surface, mesh->morph_target_count);
 			if (surface->vertex_id)
 				glDeleteBuffers(1, &surface->vertex_id);
@@ -119,6 +124,8 @@ void RasterizerGLES2::free(const RID &p_rid) {
 		mesh->surfaces.clear();
 		mesh_owner.free(p_rid);
 		memdelete(mesh);
+		for (int i = 0; i < owned_materials.size(); i++)
+			free(owned_materials[i]);
 
 	} else if (multimesh_owner.owns(p_rid)) {
 		MultiMesh *multimesh = multimesh_owner.get(p_rid);
@@ -294,7 +301,7 @@ void RasterizerGLES2::reload_vram() {
 			for (int i = 0; i < old_surfaces.size(); i++) {
 				Surface *old = old_surfaces[i];
 				mesh_add_surface(E->get(), old->primitive, old->data, old->morph_data, old->alpha_sort);
-				mesh_surface_set_material(E->get(), i, old->material, false);
+				mesh_surface_set_material(E->get(), i, old->material, old->material_owned);
 				// Its GL buffers belonged to the lost context.
 				_free_surface_storage(old, mesh->morph_target_count);
 				memdelete(old);

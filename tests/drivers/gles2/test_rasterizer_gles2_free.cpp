@@ -191,6 +191,40 @@ TEST_F(GLES2FreeTest, AParticleSystemTakesTheMaterialItOwnsAlong) {
 	}
 }
 
+TEST_F(GLES2FreeTest, AMeshTakesTheMaterialsItsSurfacesOwnAlongAndAReloadKeepsOwnership) {
+	RasterizerGLES2 &r = *rasterizer;
+	Array arrays;
+	arrays.resize(VisualServer::ARRAY_MAX);
+	DVector<Vector3> points;
+	points.push_back(Vector3(0, 0, 0));
+	points.push_back(Vector3(1, 0, 0));
+	points.push_back(Vector3(0, 1, 0));
+	arrays[VisualServer::ARRAY_VERTEX] = points;
+
+	RID owned = r.material_create();
+	RID borrowed = r.material_create();
+	RID mesh = r.mesh_create();
+	r.mesh_add_surface(mesh, VisualServer::PRIMITIVE_TRIANGLES, arrays, Array(), false);
+	r.mesh_add_surface(mesh, VisualServer::PRIMITIVE_TRIANGLES, arrays, Array(), false);
+	r.mesh_surface_set_material(mesh, 0, owned, true);
+	r.mesh_surface_set_material(mesh, 1, borrowed, false);
+
+	// Rebuilt after a lost context, the surfaces still own what they owned.
+	std::string error;
+	varlo_test::GLTestContext::lose_context();
+	ASSERT_TRUE(varlo_test::GLTestContext::recreate_context(&error)) << error;
+	r.reload_vram();
+	ASSERT_EQ(r.mesh_surface_get_material(mesh, 0), owned);
+
+	OutputCapture capture;
+	r.free(mesh);
+	EXPECT_FALSE(r.is_mesh(mesh));
+	EXPECT_FALSE(r.is_material(owned));
+	EXPECT_TRUE(r.is_material(borrowed));
+	EXPECT_EQ(capture.text(), "");
+	r.free(borrowed);
+}
+
 // ---- VRAM reload ----
 
 class GLES2ReloadTest : public RasterizerGLES2Test {};
