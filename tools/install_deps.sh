@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   lld
   libglew-dev libgl-dev libgl1-mesa-dri libx11-dev xvfb x11-utils glslang-tools
+  libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs
 )
 
 missing=()
