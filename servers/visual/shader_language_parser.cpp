@@ -17,11 +17,14 @@
 // caller's stack, so nesting and expression depth are bounded here with a
 // clear error instead of letting hostile input overflow the stack.
 //
-// Three things the GL compiler would reject are refused here, with a line,
+// Things the GL compiler would reject are refused here, with a line,
 // because GLSL gives them no meaning: assignments to names that are
 // read-only in the built-in GL programs (uniforms, varyings seen from
 // fragment code, GL inputs), assignments to something that is no variable,
-// and swizzles with a repeated component on the left of an assignment.
+// swizzles with a repeated component on the left of an assignment, and the
+// names no GL program of the shader type has (POSITION outside vertex code,
+// texpos anywhere, texscreen in vertex code). Post-process shaders are
+// never turned into GLSL, so their names stay as they are.
 #include "servers/visual/shader_language.h"
 
 #include "core/error_macros.h"
@@ -161,6 +164,29 @@ String shader_parser_check_assign_target(ShaderLanguage::Node *p_parent, ShaderL
 	if (shader_parser_is_readonly(p_parent, name))
 		return String("Assignment to read-only variable: ") + String(name);
 	return String();
+}
+
+// POSITION is gl_Position, which only vertex shaders have; the fragment and
+// light types list it but give it no other meaning, so reading or writing
+// it there could never become GLSL.
+bool shader_parser_is_position_unusable(const StringName &p_name) {
+	const ShaderParseContext &ctx = shader_parse_context();
+	if (!ctx.type_known || ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX)
+		return false;
+	return p_name == "POSITION";
+}
+
+// The message prefix for a built-in function that no GL program can run in
+// the shader type being parsed, or null when it can be called: texpos has
+// no GLSL counterpart at all, and texscreen reads the screen copy that only
+// exists while fragments are drawn.
+const char *shader_parser_unusable_function(const StringName &p_name) {
+	if (p_name == "texpos")
+		return "Function not available in any shader type: ";
+	const ShaderParseContext &ctx = shader_parse_context();
+	if (ctx.type_known && (ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX) && p_name == "texscreen")
+		return "Function not available in vertex code: ";
+	return nullptr;
 }
 
 // Zero value of a declared type; "color" declarations start opaque black.
@@ -811,6 +837,13 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 				ERR_FAIL_COND_V(tk.type == TK_TYPE_TEXTURE || tk.type == TK_TYPE_CUBEMAP, ERR_BUG);
 				name = get_datatype_name(get_token_datatype(tk.type));
 			}
+			if (tk.type == TK_INDENTIFIER) {
+				const char *unusable = shader_parser_unusable_function(name);
+				if (unusable) {
+					parser.set_error(String(unusable) + String(name));
+					return ERR_PARSE_ERROR;
+				}
+			}
 			if (!test_existing_identifier(p_parent, name)) {
 				parser.set_error("Unknown identifier in expression: " + String(name));
 				return ERR_PARSE_ERROR;
@@ -877,6 +910,10 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 					const ProgramNode *p = static_cast<ProgramNode *>(n);
 					const Map<StringName, DataType>::Element *B = p->builtin_variables.find(name);
 					if (B) {
+						if (shader_parser_is_position_unusable(name)) {
+							parser.set_error("Built-in not available in fragment or light code: " + String(name));
+							return ERR_PARSE_ERROR;
+						}
 						type = B->get();
 						found = true;
 					} else {

@@ -136,7 +136,6 @@ TEST(ShaderBuiltins, FunctionSignatures) {
 		{ "tex(q, b)", SL::TYPE_VOID },
 		{ "texcube(q, b)", SL::TYPE_VEC4 },
 		{ "texscreen(a)", SL::TYPE_VEC3 },
-		{ "texpos(b)", SL::TYPE_VEC3 },
 		{ "mat3(b, b, b)", SL::TYPE_MAT3 },
 		{ "mat4(c, c, c)", SL::TYPE_VOID },
 		{ "vec4(f, a, f)", SL::TYPE_VEC4 },
