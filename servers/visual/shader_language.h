@@ -507,6 +507,12 @@ public:
 	static const IntrinsicFuncDef intrinsic_func_defs[];
 	/// Operator signatures, 106 rows.
 	static const OperatorDef operator_defs[];
+	/// Row numbers of intrinsic_func_defs named p_name, in table order, into
+	/// r_rows; their count, 0 when no built-in function has that name.
+	static int get_intrinsic_rows(const StringName &p_name, const int **r_rows);
+	/// Row numbers of operator_defs for p_op, in table order, into r_rows;
+	/// their count.
+	static int get_operator_rows(Operator p_op, const int **r_rows);
 	/// Operator texts for messages, indexed by Operator.
 	static const char *op_names[OP_MAX];
 

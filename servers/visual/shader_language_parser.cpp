@@ -166,6 +166,12 @@ String shader_parser_check_assign_target(ShaderLanguage::Node *p_parent, ShaderL
 	return String();
 }
 
+// Whether p_name is the literal p_text whose hash is p_hash: names that are
+// not it are told apart by the hash they hold, without reading the text.
+inline bool shader_parser_name_is(const StringName &p_name, const char *p_text, uint32_t p_hash) {
+	return p_name.hash() == p_hash && p_name == p_text;
+}
+
 // POSITION is gl_Position, which only vertex shaders have; the fragment and
 // light types list it but give it no other meaning, so reading or writing
 // it there could never become GLSL.
@@ -173,7 +179,8 @@ bool shader_parser_is_position_unusable(const StringName &p_name) {
 	const ShaderParseContext &ctx = shader_parse_context();
 	if (!ctx.type_known || ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX)
 		return false;
-	return p_name == "POSITION";
+	static const uint32_t position_hash = String::hash("POSITION");
+	return shader_parser_name_is(p_name, "POSITION", position_hash);
 }
 
 // The message prefix for a built-in function that no GL program can run in
@@ -181,10 +188,12 @@ bool shader_parser_is_position_unusable(const StringName &p_name) {
 // no GLSL counterpart at all, and texscreen reads the screen copy that only
 // exists while fragments are drawn.
 const char *shader_parser_unusable_function(const StringName &p_name) {
-	if (p_name == "texpos")
+	static const uint32_t texpos_hash = String::hash("texpos");
+	static const uint32_t texscreen_hash = String::hash("texscreen");
+	if (shader_parser_name_is(p_name, "texpos", texpos_hash))
 		return "Function not available in any shader type: ";
 	const ShaderParseContext &ctx = shader_parse_context();
-	if (ctx.type_known && (ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX) && p_name == "texscreen")
+	if (ctx.type_known && (ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX) && shader_parser_name_is(p_name, "texscreen", texscreen_hash))
 		return "Function not available in vertex code: ";
 	return nullptr;
 }
@@ -717,11 +726,8 @@ bool ShaderLanguage::test_existing_identifier(Node *p_node, const StringName &p_
 				return true;
 		}
 	}
-	for (int i = 0; intrinsic_func_defs[i].name; i++) {
-		if (p_identifier == intrinsic_func_defs[i].name)
-			return true;
-	}
-	return false;
+	const int *rows = nullptr;
+	return get_intrinsic_rows(p_identifier, &rows) > 0;
 }
 
 bool ShaderLanguage::parser_is_at_function(Parser &parser) {
