@@ -8,6 +8,8 @@
 
 #include "core/error_macros.h"
 
+#include <cstring>
+
 const char *ShaderLanguage::token_names[TK_MAX] = {
 	"EMPTY",
 	"INDENTIFIER",
@@ -153,11 +155,14 @@ inline bool shlex_is_printable_code_point(CharType c) {
 
 } // namespace
 
-ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars) {
+ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars, bool *r_text_is_range) {
 	// Reading past the end gives 0, so every look-ahead below is safe.
 #define SHLEX_GETCHAR(m_idx) (((m_idx) < p_len) ? p_text[m_idx] : CharType(0))
 
 	r_chars = 1;
+	if (r_text_is_range) {
+		*r_text_is_range = false;
+	}
 	CharType c = SHLEX_GETCHAR(0);
 
 	switch (c) {
@@ -301,6 +306,10 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 			return Token(TK_ERROR, "Invalid numeric constant");
 		}
 		r_chars = i;
+		if (r_text_is_range) {
+			*r_text_is_range = true;
+			return Token(TK_REAL_CONSTANT);
+		}
 		return Token(TK_REAL_CONSTANT, String(p_text, i));
 	}
 
@@ -319,6 +328,10 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 				return Token(shlex_keyword_list[k].token);
 			}
 		}
+		if (r_text_is_range) {
+			*r_text_is_range = true;
+			return Token(TK_INDENTIFIER);
+		}
 		return Token(TK_INDENTIFIER, String(p_text, len));
 	}
 
@@ -330,6 +343,51 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 #undef SHLEX_GETCHAR
 }
 
+namespace {
+
+// The names of one tokenize call by their text in the source. A shader
+// repeats its identifiers and numbers many times; each repeat then costs a
+// hash and a compare of the source text instead of a new String and a
+// lookup in the global name table under its lock.
+struct ShlexNameCache {
+	// A power of two; once half full, further texts are interned directly
+	// so probing stays short.
+	static const int SLOTS = 512;
+	struct Slot {
+		int start = -1; // offset of the text in the source; -1 when free
+		int len = 0;
+		uint32_t hash = 0;
+		StringName name;
+	};
+	Slot slots[SLOTS];
+	int used = 0;
+
+	StringName get(const CharType *p_source, int p_start, int p_len) {
+		const CharType *t = p_source + p_start;
+		const uint32_t hash = String::hash(t, p_len);
+		int idx = int(hash & (SLOTS - 1));
+		while (slots[idx].start >= 0) {
+			const Slot &s = slots[idx];
+			if (s.hash == hash && s.len == p_len && memcmp(p_source + s.start, t, sizeof(CharType) * p_len) == 0) {
+				return s.name;
+			}
+			idx = (idx + 1) & (SLOTS - 1);
+		}
+		StringName name = StringName(String(t, p_len));
+		if (used < SLOTS / 2) {
+			Slot &s = slots[idx];
+			s.start = p_start;
+			s.len = p_len;
+			s.hash = hash;
+			s.name = name;
+			used++;
+		}
+		return name;
+	}
+};
+
+} // namespace
+
 Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, String *r_error, int *r_err_line, int *r_err_column) {
 	(void)r_err_column; // columns are not counted
 	ERR_FAIL_NULL_V(p_tokens, ERR_INVALID_PARAMETER);
@@ -338,12 +396,30 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 	int len = p_text.length();
 	int line = 0;
 	int pos = 0;
+	ShlexNameCache names;
 
 	while (pos < len) {
+		// Blanks are the most common characters; skip them here, as
+		// read_token would, without making a token for each.
+		const CharType c = text[pos];
+		if (c == ' ' || c == '\t' || c == '\r') {
+			pos++;
+			continue;
+		}
+		if (c == '\n') {
+			line++;
+			pos++;
+			continue;
+		}
+
 		int start_line = line;
 		int chars = 1;
-		Token tk = read_token(&text[pos], len - pos, line, chars);
+		bool ranged = false;
+		Token tk = read_token(&text[pos], len - pos, line, chars, &ranged);
 		tk.line = start_line;
+		if (ranged) {
+			tk.text = names.get(text, pos, chars);
+		}
 
 		if (tk.type == TK_ERROR && r_error) {
 			*r_error = tk.text;
@@ -419,10 +495,11 @@ void ShaderLanguage::Parser::clear_nodes() {
 	program = nullptr;
 }
 
-ShaderLanguage::Token ShaderLanguage::Parser::get_token(int ofs) const {
+const ShaderLanguage::Token &ShaderLanguage::Parser::get_token(int ofs) const {
+	static const Token outside(TK_ERROR);
 	int64_t idx = int64_t(pos) + ofs;
 	if (idx < 0 || idx >= tokens.size()) {
-		return Token(TK_ERROR);
+		return outside;
 	}
 	return tokens[int(idx)];
 }

@@ -417,7 +417,8 @@ public:
 		List<Node *> nodegc;
 
 		/// Token at pos + ofs; a TK_ERROR token with no text outside the list.
-		Token get_token(int ofs = 0) const;
+		/// A reference, so reading a token costs no copy of its name.
+		const Token &get_token(int ofs = 0) const;
 		/// Type of get_token(ofs).
 		TokenType get_token_type(int ofs = 0) const;
 		/// Moves the cursor by p_amount.
@@ -535,8 +536,11 @@ public:
 
 	/// Reads one token at p_text (p_len code points remain; reading beyond
 	/// gives code point 0). r_chars gets the code points covered (>= 1);
-	/// r_line is raised once per line break consumed.
-	static Token read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars);
+	/// r_line is raised once per line break consumed. With r_text_is_range
+	/// given, an identifier or number comes back without its text and
+	/// *r_text_is_range is set: the text is p_text[0, r_chars), for a caller
+	/// that interns it more cheaply itself.
+	static Token read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars, bool *r_text_is_range = nullptr);
 	/// Appends the tokens of p_text to p_tokens. With r_error given, the
 	/// first error fills r_error and r_err_line (required then) and returns
 	/// ERR_COMPILATION_FAILED; without it error tokens are appended like any

@@ -30,6 +30,8 @@
 #include "core/error_macros.h"
 #include "core/print_string.h"
 
+#include <vector>
+
 namespace {
 
 // Deep enough for any hand-written shader; shallow enough that the parser
@@ -48,6 +50,29 @@ struct ShaderParseContext {
 	bool type_known = false;
 	int nesting = 0;
 	int last_expression_depth = 1;
+	// The flat lists of every parse_expression under way, stacked: each
+	// call works on the tail from where it started, and a nested call (an
+	// operand in parentheses, an argument) pushes after it and leaves no
+	// trace. One buffer for the whole parse instead of two per expression.
+	std::vector<ShaderLanguage::Expression> expression_stack;
+	std::vector<int> depth_stack;
+};
+
+// The tail of one of the context's stacks that belongs to one
+// parse_expression call; dropped again when the call returns.
+template <class T>
+class ShaderParseStackTail {
+	std::vector<T> &stack;
+	const size_t base;
+
+public:
+	explicit ShaderParseStackTail(std::vector<T> &p_stack) :
+			stack(p_stack), base(p_stack.size()) {}
+	~ShaderParseStackTail() { stack.resize(base); }
+	int size() const { return int(stack.size() - base); }
+	T &operator[](int p_idx) { return stack[base + p_idx]; }
+	void push_back(const T &p_value) { stack.push_back(p_value); }
+	void remove(int p_idx) { stack.erase(stack.begin() + (base + p_idx)); }
 };
 
 thread_local ShaderParseContext *shader_parse_context_current = nullptr;
@@ -780,8 +805,8 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 	}
 
 	// The flat list, and beside it the tree depth of each operand entry.
-	Vector<Expression> expression;
-	Vector<int> depth;
+	ShaderParseStackTail<Expression> expression(ctx.expression_stack);
+	ShaderParseStackTail<int> depth(ctx.depth_stack);
 
 	// ---- Read operands and operators.
 	while (true) {
@@ -807,7 +832,7 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 			break;
 		}
 
-		const Token tk = parser.get_token();
+		const Token &tk = parser.get_token();
 		if (tk.type == TK_PARENTHESIS_OPEN) {
 			parser.advance();
 			Error err = parse_expression(parser, p_parent, &operand);
