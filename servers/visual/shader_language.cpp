@@ -8,6 +8,7 @@
 
 #include "core/error_macros.h"
 
+#include <cstdint>
 #include <cstring>
 
 const char *ShaderLanguage::token_names[TK_MAX] = {
@@ -362,27 +363,28 @@ struct ShlexNameCache {
 	Slot slots[SLOTS];
 	int used = 0;
 
-	StringName get(const CharType *p_source, int p_start, int p_len) {
+	// Sets r_name to the name of p_source[p_start, p_start + p_len).
+	void get(const CharType *p_source, int p_start, int p_len, StringName &r_name) {
 		const CharType *t = p_source + p_start;
 		const uint32_t hash = String::hash(t, p_len);
 		int idx = int(hash & (SLOTS - 1));
 		while (slots[idx].start >= 0) {
 			const Slot &s = slots[idx];
 			if (s.hash == hash && s.len == p_len && memcmp(p_source + s.start, t, sizeof(CharType) * p_len) == 0) {
-				return s.name;
+				r_name = s.name;
+				return;
 			}
 			idx = (idx + 1) & (SLOTS - 1);
 		}
-		StringName name = StringName(String(t, p_len));
+		r_name = StringName(String(t, p_len));
 		if (used < SLOTS / 2) {
 			Slot &s = slots[idx];
 			s.start = p_start;
 			s.len = p_len;
 			s.hash = hash;
-			s.name = name;
+			s.name = r_name;
 			used++;
 		}
-		return name;
 	}
 };
 
@@ -397,6 +399,14 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 	int line = 0;
 	int pos = 0;
 	ShlexNameCache names;
+
+	// Tokens are written in place into room grown by doubling: appending
+	// one by one copies each token's name twice over (a reference count
+	// raised and dropped each time), which cost more than reading it.
+	int count = p_tokens->size();
+	int room = count;
+	Token *out = nullptr;
+	Error result = OK;
 
 	while (pos < len) {
 		// Blanks are the most common characters; skip them here, as
@@ -415,11 +425,7 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 		int start_line = line;
 		int chars = 1;
 		bool ranged = false;
-		Token tk = read_token(&text[pos], len - pos, line, chars, &ranged);
-		tk.line = start_line;
-		if (ranged) {
-			tk.text = names.get(text, pos, chars);
-		}
+		const Token tk = read_token(&text[pos], len - pos, line, chars, &ranged);
 
 		if (tk.type == TK_ERROR && r_error) {
 			*r_error = tk.text;
@@ -429,14 +435,35 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 			if (r_err_line) {
 				*r_err_line = start_line;
 			}
-			return ERR_COMPILATION_FAILED;
+			result = ERR_COMPILATION_FAILED;
+			break;
 		}
 		if (tk.type != TK_EMPTY) {
-			p_tokens->push_back(tk);
+			if (count == room) {
+				const int64_t grown = MAX(int64_t(room) * 2, int64_t(64));
+				if (grown > INT32_MAX || p_tokens->resize(int(grown)) != OK || !(out = p_tokens->ptr())) {
+					result = ERR_OUT_OF_MEMORY;
+					break;
+				}
+				room = int(grown);
+			}
+			Token &dst = out[count++];
+			dst.type = tk.type;
+			dst.line = start_line;
+			if (ranged) {
+				names.get(text, pos, chars, dst.text);
+			} else if (tk.text != StringName()) {
+				dst.text = tk.text;
+			}
 		}
 		pos += chars;
 	}
-	return OK;
+	// Drops the room not used (empty tokens: no name to release).
+	if (room != count) {
+		p_tokens->resize(count);
+	}
+	ERR_FAIL_COND_V(result == ERR_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY);
+	return result;
 }
 
 String ShaderLanguage::lex_debug(const String &p_code) {
