@@ -8,6 +8,7 @@
 
 #include "core/error_macros.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -400,12 +401,11 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 	int pos = 0;
 	ShlexNameCache names;
 
-	// Tokens are written in place into room grown by doubling: appending
-	// one by one copies each token's name twice over (a reference count
-	// raised and dropped each time), which cost more than reading it.
+	// Tokens are written in place into an element the vector default-makes
+	// (it grows its block by doubling on its own): appending a finished
+	// token copies its name twice over, a reference count raised and
+	// dropped each time, which cost more than reading it.
 	int count = p_tokens->size();
-	int room = count;
-	Token *out = nullptr;
 	Error result = OK;
 
 	while (pos < len) {
@@ -439,13 +439,10 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 			break;
 		}
 		if (tk.type != TK_EMPTY) {
-			if (count == room) {
-				const int64_t grown = MAX(int64_t(room) * 2, int64_t(64));
-				if (grown > INT32_MAX || p_tokens->resize(int(grown)) != OK || !(out = p_tokens->ptr())) {
-					result = ERR_OUT_OF_MEMORY;
-					break;
-				}
-				room = int(grown);
+			Token *out = nullptr;
+			if (count == INT32_MAX || p_tokens->resize(count + 1) != OK || !(out = p_tokens->ptr())) {
+				result = ERR_OUT_OF_MEMORY;
+				break;
 			}
 			Token &dst = out[count++];
 			dst.type = tk.type;
@@ -457,10 +454,6 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 			}
 		}
 		pos += chars;
-	}
-	// Drops the room not used (empty tokens: no name to release).
-	if (room != count) {
-		p_tokens->resize(count);
 	}
 	ERR_FAIL_COND_V(result == ERR_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY);
 	return result;
@@ -506,7 +499,22 @@ ShaderLanguage::DataType ShaderLanguage::compute_node_type(Node *p_node) {
 // ---- Parser cursor and node ownership ----
 
 ShaderLanguage::Parser::Parser(const Vector<Token> &p_tokens) :
-		tokens(p_tokens), pos(0), program(nullptr) {
+		tokens(p_tokens), pos(0), program(nullptr), node_block_used(NODE_BLOCK_SIZE) {
+}
+
+void *ShaderLanguage::Parser::alloc_node_memory(size_t p_size) {
+	const size_t align = alignof(std::max_align_t);
+	const size_t size = (p_size + align - 1) & ~(align - 1);
+	ERR_FAIL_COND_V(size > NODE_BLOCK_SIZE, nullptr);
+	if (node_block_used + size > NODE_BLOCK_SIZE) {
+		void *block = Memory::alloc_static(NODE_BLOCK_SIZE, "shader nodes");
+		ERR_FAIL_NULL_V(block, nullptr);
+		node_blocks.push_back(block);
+		node_block_used = 0;
+	}
+	void *mem = static_cast<uint8_t *>(node_blocks[node_blocks.size() - 1]) + node_block_used;
+	node_block_used += size;
+	return mem;
 }
 
 ShaderLanguage::Parser::~Parser() {
@@ -515,10 +523,15 @@ ShaderLanguage::Parser::~Parser() {
 
 void ShaderLanguage::Parser::clear_nodes() {
 	// Nodes never delete each other, so creation order is as good as any.
-	for (List<Node *>::Element *e = nodegc.front(); e; e = e->next()) {
-		memdelete(e->get());
+	for (int i = 0; i < nodegc.size(); i++) {
+		nodegc[i]->~Node();
 	}
 	nodegc.clear();
+	for (int i = 0; i < node_blocks.size(); i++) {
+		Memory::free_static(node_blocks[i]);
+	}
+	node_blocks.clear();
+	node_block_used = NODE_BLOCK_SIZE;
 	program = nullptr;
 }
 

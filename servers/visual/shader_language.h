@@ -30,6 +30,7 @@
 #define VARLO_SERVERS_VISUAL_SHADER_LANGUAGE_H
 
 #include "core/error_list.h"
+#include "core/error_macros.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/os/memory.h"
@@ -38,6 +39,8 @@
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
+
+#include <new>
 
 /// Front end of the shading language; static members only, no instances.
 class ShaderLanguage {
@@ -414,7 +417,12 @@ public:
 		/// Root of the tree being built.
 		ProgramNode *program;
 		/// Every node made by this parse, in creation order; owns them.
-		List<Node *> nodegc;
+		Vector<Node *> nodegc;
+		/// The blocks the nodes are placed in: one allocation per block
+		/// rather than per node, all freed together by clear_nodes.
+		Vector<void *> node_blocks;
+		/// Bytes taken of the last block.
+		size_t node_block_used;
 
 		/// Token at pos + ofs; a TK_ERROR token with no text outside the list.
 		/// A reference, so reading a token costs no copy of its name.
@@ -434,14 +442,24 @@ public:
 		/// Makes a node of class T under p_parent; the parser owns it.
 		template <class T>
 		T *create_node(Node *p_parent) {
-			T *n = memnew(T);
+			static_assert(sizeof(T) <= NODE_BLOCK_SIZE, "node class larger than a node block");
+			void *mem = alloc_node_memory(sizeof(T));
+			ERR_FAIL_NULL_V(mem, nullptr);
+			T *n = new (mem) T;
 			nodegc.push_back(n);
 			n->parent = p_parent;
 			return n;
 		}
 
-		/// Deletes every node made so far, in creation order.
+		/// Destroys every node made so far, in creation order, and frees
+		/// their blocks.
 		void clear_nodes();
+
+		/// Bytes per node block.
+		static const size_t NODE_BLOCK_SIZE = 16384;
+		/// Room for p_size bytes of one node, aligned for any node class;
+		/// null (reported) when memory runs out.
+		void *alloc_node_memory(size_t p_size);
 
 		/// Copies the token list; cursor at 0, no error, no nodes.
 		explicit Parser(const Vector<Token> &p_tokens);
