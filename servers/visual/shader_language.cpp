@@ -544,22 +544,6 @@ const ShaderLanguage::Token &ShaderLanguage::Parser::get_token(int ofs) const {
 	return tokens[int(idx)];
 }
 
-ShaderLanguage::TokenType ShaderLanguage::Parser::get_token_type(int ofs) const {
-	int64_t idx = int64_t(pos) + ofs;
-	if (idx < 0 || idx >= tokens.size()) {
-		return TK_ERROR;
-	}
-	return tokens[int(idx)].type;
-}
-
-void ShaderLanguage::Parser::advance(int p_amount) {
-	pos += p_amount;
-}
-
-bool ShaderLanguage::Parser::is_at_end() const {
-	return pos >= tokens.size();
-}
-
 void ShaderLanguage::Parser::set_error(const String &p_error) {
 	error = p_error;
 }

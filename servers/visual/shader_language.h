@@ -428,11 +428,18 @@ public:
 		/// A reference, so reading a token costs no copy of its name.
 		const Token &get_token(int ofs = 0) const;
 		/// Type of get_token(ofs).
-		TokenType get_token_type(int ofs = 0) const;
+		TokenType get_token_type(int ofs = 0) const {
+			// Inline: the parser asks for the next token's type at every step.
+			const int64_t idx = int64_t(pos) + ofs;
+			if (idx < 0 || idx >= tokens.size()) {
+				return TK_ERROR;
+			}
+			return tokens.ptr()[idx].type;
+		}
 		/// Moves the cursor by p_amount.
-		void advance(int p_amount = 1);
+		void advance(int p_amount = 1) { pos += p_amount; }
 		/// Whether the cursor is at or past the end.
-		bool is_at_end() const;
+		bool is_at_end() const { return pos >= tokens.size(); }
 		/// Stores an error message; the last call wins.
 		void set_error(const String &p_error);
 		/// The message, and the line and column of the current token (0 and 0
