@@ -8,6 +8,10 @@
 
 #include "core/error_macros.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 const char *ShaderLanguage::token_names[TK_MAX] = {
 	"EMPTY",
 	"INDENTIFIER",
@@ -153,11 +157,14 @@ inline bool shlex_is_printable_code_point(CharType c) {
 
 } // namespace
 
-ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars) {
+ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars, bool *r_text_is_range) {
 	// Reading past the end gives 0, so every look-ahead below is safe.
 #define SHLEX_GETCHAR(m_idx) (((m_idx) < p_len) ? p_text[m_idx] : CharType(0))
 
 	r_chars = 1;
+	if (r_text_is_range) {
+		*r_text_is_range = false;
+	}
 	CharType c = SHLEX_GETCHAR(0);
 
 	switch (c) {
@@ -301,6 +308,10 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 			return Token(TK_ERROR, "Invalid numeric constant");
 		}
 		r_chars = i;
+		if (r_text_is_range) {
+			*r_text_is_range = true;
+			return Token(TK_REAL_CONSTANT);
+		}
 		return Token(TK_REAL_CONSTANT, String(p_text, i));
 	}
 
@@ -319,6 +330,10 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 				return Token(shlex_keyword_list[k].token);
 			}
 		}
+		if (r_text_is_range) {
+			*r_text_is_range = true;
+			return Token(TK_INDENTIFIER);
+		}
 		return Token(TK_INDENTIFIER, String(p_text, len));
 	}
 
@@ -330,6 +345,52 @@ ShaderLanguage::Token ShaderLanguage::read_token(const CharType *p_text, int p_l
 #undef SHLEX_GETCHAR
 }
 
+namespace {
+
+// The names of one tokenize call by their text in the source. A shader
+// repeats its identifiers and numbers many times; each repeat then costs a
+// hash and a compare of the source text instead of a new String and a
+// lookup in the global name table under its lock.
+struct ShlexNameCache {
+	// A power of two; once half full, further texts are interned directly
+	// so probing stays short.
+	static const int SLOTS = 512;
+	struct Slot {
+		int start = -1; // offset of the text in the source; -1 when free
+		int len = 0;
+		uint32_t hash = 0;
+		StringName name;
+	};
+	Slot slots[SLOTS];
+	int used = 0;
+
+	// Sets r_name to the name of p_source[p_start, p_start + p_len).
+	void get(const CharType *p_source, int p_start, int p_len, StringName &r_name) {
+		const CharType *t = p_source + p_start;
+		const uint32_t hash = String::hash(t, p_len);
+		int idx = int(hash & (SLOTS - 1));
+		while (slots[idx].start >= 0) {
+			const Slot &s = slots[idx];
+			if (s.hash == hash && s.len == p_len && memcmp(p_source + s.start, t, sizeof(CharType) * p_len) == 0) {
+				r_name = s.name;
+				return;
+			}
+			idx = (idx + 1) & (SLOTS - 1);
+		}
+		r_name = StringName(String(t, p_len));
+		if (used < SLOTS / 2) {
+			Slot &s = slots[idx];
+			s.start = p_start;
+			s.len = p_len;
+			s.hash = hash;
+			s.name = r_name;
+			used++;
+		}
+	}
+};
+
+} // namespace
+
 Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, String *r_error, int *r_err_line, int *r_err_column) {
 	(void)r_err_column; // columns are not counted
 	ERR_FAIL_NULL_V(p_tokens, ERR_INVALID_PARAMETER);
@@ -338,12 +399,33 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 	int len = p_text.length();
 	int line = 0;
 	int pos = 0;
+	ShlexNameCache names;
+
+	// Tokens are written in place into an element the vector default-makes
+	// (it grows its block by doubling on its own): appending a finished
+	// token copies its name twice over, a reference count raised and
+	// dropped each time, which cost more than reading it.
+	int count = p_tokens->size();
+	Error result = OK;
 
 	while (pos < len) {
+		// Blanks are the most common characters; skip them here, as
+		// read_token would, without making a token for each.
+		const CharType c = text[pos];
+		if (c == ' ' || c == '\t' || c == '\r') {
+			pos++;
+			continue;
+		}
+		if (c == '\n') {
+			line++;
+			pos++;
+			continue;
+		}
+
 		int start_line = line;
 		int chars = 1;
-		Token tk = read_token(&text[pos], len - pos, line, chars);
-		tk.line = start_line;
+		bool ranged = false;
+		const Token tk = read_token(&text[pos], len - pos, line, chars, &ranged);
 
 		if (tk.type == TK_ERROR && r_error) {
 			*r_error = tk.text;
@@ -353,14 +435,28 @@ Error ShaderLanguage::tokenize(const String &p_text, Vector<Token> *p_tokens, St
 			if (r_err_line) {
 				*r_err_line = start_line;
 			}
-			return ERR_COMPILATION_FAILED;
+			result = ERR_COMPILATION_FAILED;
+			break;
 		}
 		if (tk.type != TK_EMPTY) {
-			p_tokens->push_back(tk);
+			Token *out = nullptr;
+			if (count == INT32_MAX || p_tokens->resize(count + 1) != OK || !(out = p_tokens->ptr())) {
+				result = ERR_OUT_OF_MEMORY;
+				break;
+			}
+			Token &dst = out[count++];
+			dst.type = tk.type;
+			dst.line = start_line;
+			if (ranged) {
+				names.get(text, pos, chars, dst.text);
+			} else if (tk.text != StringName()) {
+				dst.text = tk.text;
+			}
 		}
 		pos += chars;
 	}
-	return OK;
+	ERR_FAIL_COND_V(result == ERR_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY);
+	return result;
 }
 
 String ShaderLanguage::lex_debug(const String &p_code) {
@@ -403,7 +499,22 @@ ShaderLanguage::DataType ShaderLanguage::compute_node_type(Node *p_node) {
 // ---- Parser cursor and node ownership ----
 
 ShaderLanguage::Parser::Parser(const Vector<Token> &p_tokens) :
-		tokens(p_tokens), pos(0), program(nullptr) {
+		tokens(p_tokens), pos(0), program(nullptr), node_block_used(NODE_BLOCK_SIZE) {
+}
+
+void *ShaderLanguage::Parser::alloc_node_memory(size_t p_size) {
+	const size_t align = alignof(std::max_align_t);
+	const size_t size = (p_size + align - 1) & ~(align - 1);
+	ERR_FAIL_COND_V(size > NODE_BLOCK_SIZE, nullptr);
+	if (node_block_used + size > NODE_BLOCK_SIZE) {
+		void *block = Memory::alloc_static(NODE_BLOCK_SIZE, "shader nodes");
+		ERR_FAIL_NULL_V(block, nullptr);
+		node_blocks.push_back(block);
+		node_block_used = 0;
+	}
+	void *mem = static_cast<uint8_t *>(node_blocks[node_blocks.size() - 1]) + node_block_used;
+	node_block_used += size;
+	return mem;
 }
 
 ShaderLanguage::Parser::~Parser() {
@@ -412,35 +523,25 @@ ShaderLanguage::Parser::~Parser() {
 
 void ShaderLanguage::Parser::clear_nodes() {
 	// Nodes never delete each other, so creation order is as good as any.
-	for (List<Node *>::Element *e = nodegc.front(); e; e = e->next()) {
-		memdelete(e->get());
+	for (int i = 0; i < nodegc.size(); i++) {
+		nodegc[i]->~Node();
 	}
 	nodegc.clear();
+	for (int i = 0; i < node_blocks.size(); i++) {
+		Memory::free_static(node_blocks[i]);
+	}
+	node_blocks.clear();
+	node_block_used = NODE_BLOCK_SIZE;
 	program = nullptr;
 }
 
-ShaderLanguage::Token ShaderLanguage::Parser::get_token(int ofs) const {
+const ShaderLanguage::Token &ShaderLanguage::Parser::get_token(int ofs) const {
+	static const Token outside(TK_ERROR);
 	int64_t idx = int64_t(pos) + ofs;
 	if (idx < 0 || idx >= tokens.size()) {
-		return Token(TK_ERROR);
+		return outside;
 	}
 	return tokens[int(idx)];
-}
-
-ShaderLanguage::TokenType ShaderLanguage::Parser::get_token_type(int ofs) const {
-	int64_t idx = int64_t(pos) + ofs;
-	if (idx < 0 || idx >= tokens.size()) {
-		return TK_ERROR;
-	}
-	return tokens[int(idx)].type;
-}
-
-void ShaderLanguage::Parser::advance(int p_amount) {
-	pos += p_amount;
-}
-
-bool ShaderLanguage::Parser::is_at_end() const {
-	return pos >= tokens.size();
 }
 
 void ShaderLanguage::Parser::set_error(const String &p_error) {

@@ -30,6 +30,7 @@
 #define VARLO_SERVERS_VISUAL_SHADER_LANGUAGE_H
 
 #include "core/error_list.h"
+#include "core/error_macros.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/os/memory.h"
@@ -38,6 +39,8 @@
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
+
+#include <new>
 
 /// Front end of the shading language; static members only, no instances.
 class ShaderLanguage {
@@ -414,16 +417,29 @@ public:
 		/// Root of the tree being built.
 		ProgramNode *program;
 		/// Every node made by this parse, in creation order; owns them.
-		List<Node *> nodegc;
+		Vector<Node *> nodegc;
+		/// The blocks the nodes are placed in: one allocation per block
+		/// rather than per node, all freed together by clear_nodes.
+		Vector<void *> node_blocks;
+		/// Bytes taken of the last block.
+		size_t node_block_used;
 
 		/// Token at pos + ofs; a TK_ERROR token with no text outside the list.
-		Token get_token(int ofs = 0) const;
+		/// A reference, so reading a token costs no copy of its name.
+		const Token &get_token(int ofs = 0) const;
 		/// Type of get_token(ofs).
-		TokenType get_token_type(int ofs = 0) const;
+		TokenType get_token_type(int ofs = 0) const {
+			// Inline: the parser asks for the next token's type at every step.
+			const int64_t idx = int64_t(pos) + ofs;
+			if (idx < 0 || idx >= tokens.size()) {
+				return TK_ERROR;
+			}
+			return tokens.ptr()[idx].type;
+		}
 		/// Moves the cursor by p_amount.
-		void advance(int p_amount = 1);
+		void advance(int p_amount = 1) { pos += p_amount; }
 		/// Whether the cursor is at or past the end.
-		bool is_at_end() const;
+		bool is_at_end() const { return pos >= tokens.size(); }
 		/// Stores an error message; the last call wins.
 		void set_error(const String &p_error);
 		/// The message, and the line and column of the current token (0 and 0
@@ -433,14 +449,24 @@ public:
 		/// Makes a node of class T under p_parent; the parser owns it.
 		template <class T>
 		T *create_node(Node *p_parent) {
-			T *n = memnew(T);
+			static_assert(sizeof(T) <= NODE_BLOCK_SIZE, "node class larger than a node block");
+			void *mem = alloc_node_memory(sizeof(T));
+			ERR_FAIL_NULL_V(mem, nullptr);
+			T *n = new (mem) T;
 			nodegc.push_back(n);
 			n->parent = p_parent;
 			return n;
 		}
 
-		/// Deletes every node made so far, in creation order.
+		/// Destroys every node made so far, in creation order, and frees
+		/// their blocks.
 		void clear_nodes();
+
+		/// Bytes per node block.
+		static const size_t NODE_BLOCK_SIZE = 16384;
+		/// Room for p_size bytes of one node, aligned for any node class;
+		/// null (reported) when memory runs out.
+		void *alloc_node_memory(size_t p_size);
 
 		/// Copies the token list; cursor at 0, no error, no nodes.
 		explicit Parser(const Vector<Token> &p_tokens);
@@ -507,6 +533,12 @@ public:
 	static const IntrinsicFuncDef intrinsic_func_defs[];
 	/// Operator signatures, 106 rows.
 	static const OperatorDef operator_defs[];
+	/// Row numbers of intrinsic_func_defs named p_name, in table order, into
+	/// r_rows; their count, 0 when no built-in function has that name.
+	static int get_intrinsic_rows(const StringName &p_name, const int **r_rows);
+	/// Row numbers of operator_defs for p_op, in table order, into r_rows;
+	/// their count.
+	static int get_operator_rows(Operator p_op, const int **r_rows);
 	/// Operator texts for messages, indexed by Operator.
 	static const char *op_names[OP_MAX];
 
@@ -529,8 +561,11 @@ public:
 
 	/// Reads one token at p_text (p_len code points remain; reading beyond
 	/// gives code point 0). r_chars gets the code points covered (>= 1);
-	/// r_line is raised once per line break consumed.
-	static Token read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars);
+	/// r_line is raised once per line break consumed. With r_text_is_range
+	/// given, an identifier or number comes back without its text and
+	/// *r_text_is_range is set: the text is p_text[0, r_chars), for a caller
+	/// that interns it more cheaply itself.
+	static Token read_token(const CharType *p_text, int p_len, int &r_line, int &r_chars, bool *r_text_is_range = nullptr);
 	/// Appends the tokens of p_text to p_tokens. With r_error given, the
 	/// first error fills r_error and r_err_line (required then) and returns
 	/// ERR_COMPILATION_FAILED; without it error tokens are appended like any

@@ -16,6 +16,8 @@
 
 #include "core/error_macros.h"
 
+#include <cstring>
+
 #define SHL_T(m_t) ShaderLanguage::TYPE_##m_t
 #define SHL_V SHL_T(VOID)
 
@@ -488,6 +490,117 @@ ShaderLanguage::Node *shader_builtins_fold_constructor(ShaderLanguage::Parser &p
 
 } // namespace
 
+namespace {
+
+// Every identifier of a shader is looked up among the built-in functions
+// (calls, and declarations checking for a clash), and every operator among
+// the signatures. Scanning the tables row by row with text compares made
+// those lookups the bulk of parsing; these indexes, built once, find the
+// rows of a name by the hash a StringName already holds and the rows of an
+// operator directly, still in table order so the first matching row wins
+// as before.
+const int SHADER_BUILTINS_MAX_ROWS = 256;
+
+struct ShaderBuiltinsIndex {
+	// Distinct function names: their hash, their text, and their rows.
+	int name_count = 0;
+	uint32_t name_hash[SHADER_BUILTINS_MAX_ROWS];
+	const char *name_text[SHADER_BUILTINS_MAX_ROWS];
+	int name_first[SHADER_BUILTINS_MAX_ROWS];
+	int name_rows[SHADER_BUILTINS_MAX_ROWS];
+	// func_rows[name_first[d] .. + name_rows[d]) are the rows of name d.
+	int func_rows[SHADER_BUILTINS_MAX_ROWS];
+	// op_rows[op_first[op] .. + op_count[op]) are the rows of op.
+	int op_first[ShaderLanguage::OP_MAX + 1];
+	int op_count[ShaderLanguage::OP_MAX + 1];
+	int op_rows[SHADER_BUILTINS_MAX_ROWS];
+
+	ShaderBuiltinsIndex() {
+		typedef ShaderLanguage SL;
+		int rows = 0;
+		while (SL::intrinsic_func_defs[rows].name)
+			rows++;
+		for (int op = 0; op <= SL::OP_MAX; op++)
+			op_first[op] = op_count[op] = 0;
+		// Sized for the tables below with room to spare; a table outgrowing
+		// it leaves the index empty and reports, rather than overrunning.
+		ERR_FAIL_COND(rows > SHADER_BUILTINS_MAX_ROWS);
+		int filled = 0;
+		for (int r = 0; r < rows; r++) {
+			const char *text = SL::intrinsic_func_defs[r].name;
+			bool seen = false;
+			for (int d = 0; d < name_count; d++) {
+				if (strcmp(name_text[d], text) == 0) {
+					seen = true;
+					break;
+				}
+			}
+			if (seen)
+				continue;
+			const int d = name_count++;
+			name_hash[d] = String::hash(text);
+			name_text[d] = text;
+			name_first[d] = filled;
+			name_rows[d] = 0;
+			for (int k = r; k < rows; k++) {
+				if (strcmp(SL::intrinsic_func_defs[k].name, text) == 0) {
+					func_rows[filled++] = k;
+					name_rows[d]++;
+				}
+			}
+		}
+
+		int ops = 0;
+		while (SL::operator_defs[ops].op != SL::OP_MAX)
+			ops++;
+		ERR_FAIL_COND(ops > SHADER_BUILTINS_MAX_ROWS);
+		filled = 0;
+		for (int op = 0; op <= SL::OP_MAX; op++) {
+			op_first[op] = filled;
+			op_count[op] = 0;
+			for (int k = 0; k < ops; k++) {
+				if (SL::operator_defs[k].op == op) {
+					op_rows[filled++] = k;
+					op_count[op]++;
+				}
+			}
+		}
+	}
+};
+
+const ShaderBuiltinsIndex &shader_builtins_index() {
+	static const ShaderBuiltinsIndex index;
+	return index;
+}
+
+} // namespace
+
+int ShaderLanguage::get_intrinsic_rows(const StringName &p_name, const int **r_rows) {
+	ERR_FAIL_NULL_V(r_rows, 0);
+	const ShaderBuiltinsIndex &index = shader_builtins_index();
+	const uint32_t hash = p_name.hash();
+	for (int d = 0; d < index.name_count; d++) {
+		// The hash only narrows the search; the text decides.
+		if (index.name_hash[d] == hash && p_name == index.name_text[d]) {
+			*r_rows = &index.func_rows[index.name_first[d]];
+			return index.name_rows[d];
+		}
+	}
+	*r_rows = nullptr;
+	return 0;
+}
+
+int ShaderLanguage::get_operator_rows(Operator p_op, const int **r_rows) {
+	ERR_FAIL_NULL_V(r_rows, 0);
+	const ShaderBuiltinsIndex &index = shader_builtins_index();
+	if (unsigned(p_op) > unsigned(OP_MAX)) {
+		*r_rows = nullptr;
+		return 0;
+	}
+	*r_rows = &index.op_rows[index.op_first[p_op]];
+	return index.op_count[p_op];
+}
+
 ShaderLanguage::Node *ShaderLanguage::validate_operator(Parser &parser, OperatorNode *p_func) {
 	ERR_FAIL_COND_V(p_func->arguments.size() < 1 || p_func->arguments.size() > 2, nullptr);
 
@@ -500,8 +613,10 @@ ShaderLanguage::Node *ShaderLanguage::validate_operator(Parser &parser, Operator
 	}
 
 	const OperatorDef *found = nullptr;
-	for (int i = 0; operator_defs[i].op != OP_MAX; i++) {
-		const OperatorDef &def = operator_defs[i];
+	const int *rows = nullptr;
+	const int row_count = get_operator_rows(p_func->op, &rows);
+	for (int r = 0; r < row_count; r++) {
+		const OperatorDef &def = operator_defs[rows[r]];
 		if (def.op == p_func->op && def.args[0] == args[0] && def.args[1] == args[1]) {
 			found = &def;
 			break;
@@ -550,10 +665,10 @@ ShaderLanguage::Node *ShaderLanguage::validate_function_call(Parser &parser, Ope
 	}
 
 	if (argcount <= 4) {
-		for (int i = 0; intrinsic_func_defs[i].name; i++) {
-			const IntrinsicFuncDef &def = intrinsic_func_defs[i];
-			if (!(name == def.name))
-				continue;
+		const int *rows = nullptr;
+		const int row_count = get_intrinsic_rows(name, &rows);
+		for (int r = 0; r < row_count; r++) {
+			const IntrinsicFuncDef &def = intrinsic_func_defs[rows[r]];
 			bool fail = false;
 			int def_count = 0;
 			while (def_count < IntrinsicFuncDef::MAX_ARGS && def.args[def_count] != TYPE_VOID)

@@ -17,15 +17,20 @@
 // caller's stack, so nesting and expression depth are bounded here with a
 // clear error instead of letting hostile input overflow the stack.
 //
-// Three things the GL compiler would reject are refused here, with a line,
+// Things the GL compiler would reject are refused here, with a line,
 // because GLSL gives them no meaning: assignments to names that are
 // read-only in the built-in GL programs (uniforms, varyings seen from
 // fragment code, GL inputs), assignments to something that is no variable,
-// and swizzles with a repeated component on the left of an assignment.
+// swizzles with a repeated component on the left of an assignment, and the
+// names no GL program of the shader type has (POSITION outside vertex code,
+// texpos anywhere, texscreen in vertex code). Post-process shaders are
+// never turned into GLSL, so their names stay as they are.
 #include "servers/visual/shader_language.h"
 
 #include "core/error_macros.h"
 #include "core/print_string.h"
+
+#include <vector>
 
 namespace {
 
@@ -45,6 +50,29 @@ struct ShaderParseContext {
 	bool type_known = false;
 	int nesting = 0;
 	int last_expression_depth = 1;
+	// The flat lists of every parse_expression under way, stacked: each
+	// call works on the tail from where it started, and a nested call (an
+	// operand in parentheses, an argument) pushes after it and leaves no
+	// trace. One buffer for the whole parse instead of two per expression.
+	std::vector<ShaderLanguage::Expression> expression_stack;
+	std::vector<int> depth_stack;
+};
+
+// The tail of one of the context's stacks that belongs to one
+// parse_expression call; dropped again when the call returns.
+template <class T>
+class ShaderParseStackTail {
+	std::vector<T> &stack;
+	const size_t base;
+
+public:
+	explicit ShaderParseStackTail(std::vector<T> &p_stack) :
+			stack(p_stack), base(p_stack.size()) {}
+	~ShaderParseStackTail() { stack.resize(base); }
+	int size() const { return int(stack.size() - base); }
+	T &operator[](int p_idx) { return stack[base + p_idx]; }
+	void push_back(const T &p_value) { stack.push_back(p_value); }
+	void remove(int p_idx) { stack.erase(stack.begin() + (base + p_idx)); }
 };
 
 thread_local ShaderParseContext *shader_parse_context_current = nullptr;
@@ -161,6 +189,38 @@ String shader_parser_check_assign_target(ShaderLanguage::Node *p_parent, ShaderL
 	if (shader_parser_is_readonly(p_parent, name))
 		return String("Assignment to read-only variable: ") + String(name);
 	return String();
+}
+
+// Whether p_name is the literal p_text whose hash is p_hash: names that are
+// not it are told apart by the hash they hold, without reading the text.
+inline bool shader_parser_name_is(const StringName &p_name, const char *p_text, uint32_t p_hash) {
+	return p_name.hash() == p_hash && p_name == p_text;
+}
+
+// POSITION is gl_Position, which only vertex shaders have; the fragment and
+// light types list it but give it no other meaning, so reading or writing
+// it there could never become GLSL.
+bool shader_parser_is_position_unusable(const StringName &p_name) {
+	const ShaderParseContext &ctx = shader_parse_context();
+	if (!ctx.type_known || ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX)
+		return false;
+	static const uint32_t position_hash = String::hash("POSITION");
+	return shader_parser_name_is(p_name, "POSITION", position_hash);
+}
+
+// The message prefix for a built-in function that no GL program can run in
+// the shader type being parsed, or null when it can be called: texpos has
+// no GLSL counterpart at all, and texscreen reads the screen copy that only
+// exists while fragments are drawn.
+const char *shader_parser_unusable_function(const StringName &p_name) {
+	static const uint32_t texpos_hash = String::hash("texpos");
+	static const uint32_t texscreen_hash = String::hash("texscreen");
+	if (shader_parser_name_is(p_name, "texpos", texpos_hash))
+		return "Function not available in any shader type: ";
+	const ShaderParseContext &ctx = shader_parse_context();
+	if (ctx.type_known && (ctx.type == ShaderLanguage::SHADER_MATERIAL_VERTEX || ctx.type == ShaderLanguage::SHADER_CANVAS_ITEM_VERTEX) && shader_parser_name_is(p_name, "texscreen", texscreen_hash))
+		return "Function not available in vertex code: ";
+	return nullptr;
 }
 
 // Zero value of a declared type; "color" declarations start opaque black.
@@ -691,11 +751,8 @@ bool ShaderLanguage::test_existing_identifier(Node *p_node, const StringName &p_
 				return true;
 		}
 	}
-	for (int i = 0; intrinsic_func_defs[i].name; i++) {
-		if (p_identifier == intrinsic_func_defs[i].name)
-			return true;
-	}
-	return false;
+	const int *rows = nullptr;
+	return get_intrinsic_rows(p_identifier, &rows) > 0;
 }
 
 bool ShaderLanguage::parser_is_at_function(Parser &parser) {
@@ -748,8 +805,8 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 	}
 
 	// The flat list, and beside it the tree depth of each operand entry.
-	Vector<Expression> expression;
-	Vector<int> depth;
+	ShaderParseStackTail<Expression> expression(ctx.expression_stack);
+	ShaderParseStackTail<int> depth(ctx.depth_stack);
 
 	// ---- Read operands and operators.
 	while (true) {
@@ -775,7 +832,7 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 			break;
 		}
 
-		const Token tk = parser.get_token();
+		const Token &tk = parser.get_token();
 		if (tk.type == TK_PARENTHESIS_OPEN) {
 			parser.advance();
 			Error err = parse_expression(parser, p_parent, &operand);
@@ -810,6 +867,13 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 			} else {
 				ERR_FAIL_COND_V(tk.type == TK_TYPE_TEXTURE || tk.type == TK_TYPE_CUBEMAP, ERR_BUG);
 				name = get_datatype_name(get_token_datatype(tk.type));
+			}
+			if (tk.type == TK_INDENTIFIER) {
+				const char *unusable = shader_parser_unusable_function(name);
+				if (unusable) {
+					parser.set_error(String(unusable) + String(name));
+					return ERR_PARSE_ERROR;
+				}
 			}
 			if (!test_existing_identifier(p_parent, name)) {
 				parser.set_error("Unknown identifier in expression: " + String(name));
@@ -877,6 +941,10 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 					const ProgramNode *p = static_cast<ProgramNode *>(n);
 					const Map<StringName, DataType>::Element *B = p->builtin_variables.find(name);
 					if (B) {
+						if (shader_parser_is_position_unusable(name)) {
+							parser.set_error("Built-in not available in fragment or light code: " + String(name));
+							return ERR_PARSE_ERROR;
+						}
 						type = B->get();
 						found = true;
 					} else {

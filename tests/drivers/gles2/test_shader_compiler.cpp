@@ -302,17 +302,19 @@ struct ShCompRefuseCase {
 	SL::ShaderType type;
 	const char *source;
 	const char *message;
+	// Names the parser already refuses fail as a parse error.
+	Error err = ERR_UNAVAILABLE;
 };
 
 TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelivered) {
 	const ShCompRefuseCase cases[] = {
 		{ SL::SHADER_POST_PROCESS, "OUT_COLOR = IN_COLOR;", "Built-in 'OUT_COLOR' has no GLSL translation in this shader type." },
 		{ SL::SHADER_POST_PROCESS, "float t = TIME;", "Built-in 'TIME' has no GLSL translation in this shader type." },
-		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = texpos(VERTEX);", "Function 'texpos' has no GLSL translation." },
-		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = POSITION.x;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
-		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = POSITION;", "Built-in 'POSITION' has no GLSL translation in this shader type." },
-		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
-		{ SL::SHADER_CANVAS_ITEM_VERTEX, "COLOR.rgb = texscreen(UV);", "Function 'texscreen' has no GLSL translation in vertex code." },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = texpos(VERTEX);", "Function not available in any shader type: texpos", ERR_PARSE_ERROR },
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = POSITION.x;", "Built-in not available in fragment or light code: POSITION", ERR_PARSE_ERROR },
+		{ SL::SHADER_CANVAS_ITEM_LIGHT, "LIGHT = POSITION;", "Built-in not available in fragment or light code: POSITION", ERR_PARSE_ERROR },
+		{ SL::SHADER_MATERIAL_VERTEX, "VERTEX = texscreen(UV);", "Function not available in vertex code: texscreen", ERR_PARSE_ERROR },
+		{ SL::SHADER_CANVAS_ITEM_VERTEX, "COLOR.rgb = texscreen(UV);", "Function not available in vertex code: texscreen", ERR_PARSE_ERROR },
 	};
 	for (const ShCompRefuseCase &c : cases) {
 		SCOPED_TRACE(c.source);
@@ -323,7 +325,7 @@ TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelive
 		String code = "<untouched>", globals = "<untouched>";
 		varlo_test::OutputCapture capture;
 		Error err = compiler.compile(String::utf8(c.source) + " uniform float u;", c.type, code, globals, flags, &map);
-		EXPECT_EQ(ERR_UNAVAILABLE, err);
+		EXPECT_EQ(c.err, err);
 		EXPECT_EQ(std::string("***Error precompiling shader: ") + c.message + "\nerror 0:0\n", capture.text());
 		EXPECT_EQ("<untouched>", shcomp_str(code));
 		EXPECT_EQ("<untouched>", shcomp_str(globals));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace shader_parser_test;
 
 namespace {
@@ -103,6 +105,65 @@ TEST(ShaderBuiltins, KeywordListPerShaderType) {
 	}
 }
 
+// The rows a name or an operator is looked up in: all of them, in table
+// order, so the first matching row still decides.
+TEST(ShaderBuiltins, RowsOfANameAndOfAnOperator) {
+	static const struct {
+		const char *name;
+		std::vector<int> rows;
+	} names[] = {
+		{ "bool", { 0 } },
+		{ "vec4", { 8, 9, 10, 11, 12, 13, 14, 15 } },
+		{ "sin", { 19 } },
+		{ "atan2", { 25 } },
+		{ "texpos", { 134 } },
+		{ "nosuch", {} },
+		{ "VERTEX", {} },
+		{ "", {} },
+	};
+	for (const auto &c : names) {
+		SCOPED_TRACE(c.name);
+		const int *rows = nullptr;
+		const int count = SL::get_intrinsic_rows(StringName(String(c.name)), &rows);
+		EXPECT_EQ(std::vector<int>(rows, rows + count), c.rows);
+	}
+	// Rows of one name wherever they sit: clamp's vector-by-float rows follow
+	// its four generic ones.
+	const int *clamp_rows = nullptr;
+	const int clamp_count = SL::get_intrinsic_rows(StringName("clamp"), &clamp_rows);
+	ASSERT_EQ(clamp_count, 7);
+	for (int i = 0; i < clamp_count; i++) {
+		EXPECT_STREQ(SL::intrinsic_func_defs[clamp_rows[i]].name, "clamp");
+		if (i > 0) {
+			EXPECT_EQ(clamp_rows[i], clamp_rows[i - 1] + 1);
+		}
+	}
+
+	static const struct {
+		SL::Operator op;
+		int first;
+		int count;
+	} ops[] = {
+		{ SL::OP_ASSIGN, 0, 8 },
+		{ SL::OP_ADD, 8, 4 },
+		{ SL::OP_NEG, 85, 4 },
+		{ SL::OP_NOT, 89, 1 },
+		{ SL::OP_CMP_EQ, 90, 5 },
+		{ SL::OP_CMP_AND, 105, 1 },
+		{ SL::OP_CALL, 0, 0 },
+	};
+	for (const auto &c : ops) {
+		SCOPED_TRACE(int(c.op));
+		const int *rows = nullptr;
+		const int count = SL::get_operator_rows(c.op, &rows);
+		ASSERT_EQ(count, c.count);
+		for (int i = 0; i < count; i++) {
+			EXPECT_EQ(rows[i], c.first + i);
+			EXPECT_EQ(SL::operator_defs[rows[i]].op, c.op);
+		}
+	}
+}
+
 TEST(ShaderBuiltins, FunctionSignatures) {
 	static const char *const decls = "float f; vec2 a; vec3 b; vec4 c; uniform texture t; uniform cubemap q;\n";
 	static const struct {
@@ -136,7 +197,6 @@ TEST(ShaderBuiltins, FunctionSignatures) {
 		{ "tex(q, b)", SL::TYPE_VOID },
 		{ "texcube(q, b)", SL::TYPE_VEC4 },
 		{ "texscreen(a)", SL::TYPE_VEC3 },
-		{ "texpos(b)", SL::TYPE_VEC3 },
 		{ "mat3(b, b, b)", SL::TYPE_MAT3 },
 		{ "mat4(c, c, c)", SL::TYPE_VOID },
 		{ "vec4(f, a, f)", SL::TYPE_VEC4 },

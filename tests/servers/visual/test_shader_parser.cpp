@@ -277,6 +277,45 @@ TEST(ShaderParser, ExpressionErrors) {
 	shader_parser_check_errors(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Names the shader type lists but no GL program of it can have are refused
+// at their line, not left for the GLSL writer to drop without one.
+TEST(ShaderParser, NamesWithoutGLProgramAreRefusedAtTheirLine) {
+	static const ShaderParserErrorCase cases[] = {
+		{ "float g;\ng = POSITION.x;", SHP_MF, ERR_PARSE_ERROR, "Built-in not available in fragment or light code: POSITION", 1 },
+		{ "\n\nPOSITION = vec4(1.0);", SHP_MF, ERR_PARSE_ERROR, "Built-in not available in fragment or light code: POSITION", 2 },
+		{ "COLOR = POSITION;", SHP_CF, ERR_PARSE_ERROR, "Built-in not available in fragment or light code: POSITION", 0 },
+		{ "float x;\nLIGHT = POSITION * x;", SHP_CL, ERR_PARSE_ERROR, "Built-in not available in fragment or light code: POSITION", 1 },
+		{ "DIFFUSE = texpos(VERTEX);", SHP_MF, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 0 },
+		{ "\nVERTEX = texpos(VERTEX);", SHP_MV, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 1 },
+		{ "LIGHT = texpos(vec3(1.0));", SHP_ML, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 0 },
+		{ "vec3 p;\n\n\nCOLOR.rgb = texpos(p);", SHP_CF, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 3 },
+		{ "vec3 p = texpos(vec3(1.0));", SHP_CV, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 0 },
+		{ "vec3 p = texpos(IN_COLOR);", SHP_PP, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 0 },
+		{ "vec3 p = texpos(1.0);", SHP_MF, ERR_PARSE_ERROR, "Function not available in any shader type: texpos", 0 },
+		{ "float f;\nVERTEX = texscreen(UV);", SHP_MV, ERR_PARSE_ERROR, "Function not available in vertex code: texscreen", 1 },
+		{ "COLOR.rgb = texscreen(UV);", SHP_CV, ERR_PARSE_ERROR, "Function not available in vertex code: texscreen", 0 },
+	};
+	shader_parser_check_errors(cases, sizeof(cases) / sizeof(cases[0]));
+
+	// Where a GL program has them, the same names still parse.
+	static const struct {
+		const char *code;
+		SL::ShaderType type;
+	} accepted[] = {
+		{ "DIFFUSE = texscreen(UV);", SHP_MF },
+		{ "LIGHT = texscreen(vec2(0.5));", SHP_ML },
+		{ "COLOR.rgb = texscreen(SCREEN_UV);", SHP_CF },
+		{ "LIGHT.rgb = texscreen(UV);", SHP_CL },
+		{ "vec3 c = texscreen(IN_POSITION.xy);", SHP_PP },
+	};
+	for (const auto &c : accepted) {
+		SCOPED_TRACE(c.code);
+		const CompileResult r = compile(c.code, c.type);
+		EXPECT_EQ(r.err, OK) << r.error;
+		EXPECT_TRUE(r.called);
+	}
+}
+
 TEST(ShaderParser, MisplacedTokenPrintsDiagnostics) {
 	static const struct {
 		const char *code;

@@ -61,8 +61,8 @@ TEST(ShaderSyntaxTree, NodesStartAsDeclared) {
 	}
 	// Creation order is kept by the owning list.
 	std::vector<SL::Node *> owned;
-	for (List<SL::Node *>::Element *e = parser.nodegc.front(); e; e = e->next()) {
-		owned.push_back(e->get());
+	for (int i = 0; i < parser.nodegc.size(); i++) {
+		owned.push_back(parser.nodegc[i]);
 	}
 	EXPECT_EQ(owned, (std::vector<SL::Node *>{ program, block, function, variable, constant, op, flow, member }));
 

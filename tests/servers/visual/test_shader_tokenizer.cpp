@@ -343,3 +343,36 @@ TEST(ShaderTokenizer, ExponentSignInCompiledConstants) {
 		EXPECT_EQ(double(value), c.value);
 	}
 }
+
+// Past a few hundred distinct names the tokenizer stops remembering new
+// ones; every token must still carry its own text and line, names seen
+// again must be the very same names, and tokens already in the list stay.
+TEST(ShaderTokenizer, ManyDistinctNamesKeepTheirText) {
+	std::string source;
+	for (int i = 0; i < 700; i++) {
+		source += "n" + std::to_string(i) + " " + std::to_string(i) + ".5\n";
+	}
+	source += "n3 n699 0.5";
+	Vector<SL::Token> tokens;
+	tokens.push_back(SL::Token(SL::TK_SEMICOLON));
+	String error;
+	int err_line = -1;
+	ASSERT_EQ(SL::tokenize(String(source.c_str()), &tokens, &error, &err_line, nullptr), OK);
+	ASSERT_EQ(tokens.size(), 1 + 2 * 700 + 3);
+	EXPECT_EQ(tokens[0].type, SL::TK_SEMICOLON);
+	for (int i = 0; i < 700; i++) {
+		SCOPED_TRACE(i);
+		const SL::Token &name = tokens[1 + 2 * i];
+		const SL::Token &number = tokens[2 + 2 * i];
+		EXPECT_EQ(name.type, SL::TK_INDENTIFIER);
+		EXPECT_EQ(shtok_u8(name.text), "n" + std::to_string(i));
+		EXPECT_EQ(name.line, i);
+		EXPECT_EQ(number.type, SL::TK_REAL_CONSTANT);
+		EXPECT_EQ(shtok_u8(number.text), std::to_string(i) + ".5");
+		EXPECT_EQ(number.line, i);
+	}
+	EXPECT_TRUE(tokens[1401].text == tokens[1 + 2 * 3].text);
+	EXPECT_TRUE(tokens[1402].text == tokens[1 + 2 * 699].text);
+	EXPECT_TRUE(tokens[1403].text == tokens[2].text);
+	EXPECT_EQ(tokens[1403].line, 700);
+}
