@@ -73,28 +73,40 @@ GLES2BenchDriver &gles2_bench_driver() {
 	return driver;
 }
 
-void BM_GLES2Texture_UploadWithGLMipmaps_Varlo(benchmark::State &state) {
+// The driver, or null with the benchmark marked skipped when there is no GL.
+GLES2BenchDriver *gles2_bench_ready(benchmark::State &state) {
 	GLES2BenchDriver &d = gles2_bench_driver();
 	if (!d.ok) {
 		state.SkipWithError(d.error.c_str());
-		return;
+		return nullptr;
 	}
-	Image img = gles2_bench_image(false);
-	RID tex = d.rasterizer->texture_create();
-	d.rasterizer->texture_allocate(tex, GLES2_BENCH_SIDE, GLES2_BENCH_SIDE, Image::FORMAT_RGBA, VisualServer::TEXTURE_FLAGS_DEFAULT);
+	return &d;
+}
+
+// The driver's upload of the image (with its own mip levels or not) into a
+// texture allocated once.
+void gles2_bench_upload_varlo(benchmark::State &state, bool p_own_mipmaps) {
+	GLES2BenchDriver *d = gles2_bench_ready(state);
+	if (!d)
+		return;
+	Image img = gles2_bench_image(p_own_mipmaps);
+	RID tex = d->rasterizer->texture_create();
+	d->rasterizer->texture_allocate(tex, GLES2_BENCH_SIDE, GLES2_BENCH_SIDE, Image::FORMAT_RGBA, VisualServer::TEXTURE_FLAGS_DEFAULT);
 	for (auto _ : state) {
-		d.rasterizer->texture_set_data(tex, img, VisualServer::CUBEMAP_LEFT);
+		d->rasterizer->texture_set_data(tex, img, VisualServer::CUBEMAP_LEFT);
 		glFinish();
 	}
-	d.rasterizer->free(tex);
+	d->rasterizer->free(tex);
+}
+
+void BM_GLES2Texture_UploadWithGLMipmaps_Varlo(benchmark::State &state) {
+	gles2_bench_upload_varlo(state, false);
 }
 
 void BM_GLES2Texture_UploadWithGLMipmaps_BareGL(benchmark::State &state) {
-	GLES2BenchDriver &d = gles2_bench_driver();
-	if (!d.ok) {
-		state.SkipWithError(d.error.c_str());
+	GLES2BenchDriver *d = gles2_bench_ready(state);
+	if (!d)
 		return;
-	}
 	Image img = gles2_bench_image(false);
 	DVector<uint8_t> data = img.get_data();
 	GLuint tex = 0;
@@ -113,27 +125,13 @@ void BM_GLES2Texture_UploadWithGLMipmaps_BareGL(benchmark::State &state) {
 }
 
 void BM_GLES2Texture_UploadOwnMipmaps_Varlo(benchmark::State &state) {
-	GLES2BenchDriver &d = gles2_bench_driver();
-	if (!d.ok) {
-		state.SkipWithError(d.error.c_str());
-		return;
-	}
-	Image img = gles2_bench_image(true);
-	RID tex = d.rasterizer->texture_create();
-	d.rasterizer->texture_allocate(tex, GLES2_BENCH_SIDE, GLES2_BENCH_SIDE, Image::FORMAT_RGBA, VisualServer::TEXTURE_FLAGS_DEFAULT);
-	for (auto _ : state) {
-		d.rasterizer->texture_set_data(tex, img, VisualServer::CUBEMAP_LEFT);
-		glFinish();
-	}
-	d.rasterizer->free(tex);
+	gles2_bench_upload_varlo(state, true);
 }
 
 void BM_GLES2Texture_UploadOwnMipmaps_BareGL(benchmark::State &state) {
-	GLES2BenchDriver &d = gles2_bench_driver();
-	if (!d.ok) {
-		state.SkipWithError(d.error.c_str());
+	GLES2BenchDriver *d = gles2_bench_ready(state);
+	if (!d)
 		return;
-	}
 	Image img = gles2_bench_image(true);
 	DVector<uint8_t> data = img.get_data();
 	GLuint tex = 0;

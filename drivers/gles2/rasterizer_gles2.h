@@ -854,6 +854,9 @@ public:
 	/// Rebuilds the material's parameter table against the uniforms of its
 	/// resolved shader (shader_cache) and records the shader's version.
 	void _update_material_shader_params(Material *p_material) const;
+	/// Makes the light's texture of its size and kind (float or bytes),
+	/// filtered linearly and clamped, and leaves it bound.
+	void _sampled_light_make_texture(SampledLight *p_light);
 
 	// ---- VRAM reload ----
 	/// New GL names and contents for every texture (kept copies or hooks).

@@ -414,17 +414,7 @@ void RasterizerGLES2::_reload_other_gl_objects() {
 		List<RID> list;
 		sampled_light_owner.get_owned_list(&list);
 		for (List<RID>::Element *E = list.front(); E; E = E->next()) {
-			SampledLight *sl = sampled_light_owner.get(E->get());
-			glGenTextures(1, &sl->texture);
-			glBindTexture(GL_TEXTURE_2D, sl->texture);
-			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-			if (sl->is_float)
-				glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, sl->w, sl->h, 0, GL_RGBA, GL_FLOAT, nullptr);
-			else
-				glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, sl->w, sl->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			_sampled_light_make_texture(sampled_light_owner.get(E->get()));
 			glBindTexture(GL_TEXTURE_2D, 0);
 		}
 	}

@@ -27,19 +27,24 @@ RID RasterizerGLES2::sampled_light_dp_create(int p_width, int p_height) {
 	slight->is_float = float_linear_supported;
 
 	glActiveTexture(GL_TEXTURE0);
-	glGenTextures(1, &slight->texture);
-	glBindTexture(GL_TEXTURE_2D, slight->texture);
+	_sampled_light_make_texture(slight);
+
+	return sampled_light_owner.make_rid(slight);
+}
+
+void RasterizerGLES2::_sampled_light_make_texture(SampledLight *p_light) {
+
+	glGenTextures(1, &p_light->texture);
+	glBindTexture(GL_TEXTURE_2D, p_light->texture);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-	if (slight->is_float)
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, p_width, p_height, 0, GL_RGBA, GL_FLOAT, NULL);
+	if (p_light->is_float)
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, p_light->w, p_light->h, 0, GL_RGBA, GL_FLOAT, nullptr);
 	else
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p_width, p_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, NULL);
-
-	return sampled_light_owner.make_rid(slight);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p_light->w, p_light->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 }
 
 /// One colour channel as a byte: scaled by 255 in double precision, clamped,

@@ -16,6 +16,7 @@
 #include "drivers/gles2/rasterizer_gles2.h"
 
 #include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -75,23 +76,32 @@ protected:
 		drain_gl_errors();
 	}
 
-	/// Frees every record still held (the driver's destructor releases
-	/// none), dependants first: light instances before their lights, render
-	/// targets with their textures.
-	void free_all_records() {
+	/// Every owner of the driver, dependants first: light instances before
+	/// their lights, render targets with their textures.
+	static constexpr int RECORD_OWNER_COUNT = 17;
+	void record_owners(RID_OwnerBase *(&r_owners)[RECORD_OWNER_COUNT]) const {
 		RasterizerGLES2 *r = rasterizer;
-		RID_OwnerBase *owners[] = {
+		RID_OwnerBase *owners[RECORD_OWNER_COUNT] = {
 			&r->light_instance_owner, &r->particles_instance_owner, &r->render_target_owner,
 			&r->texture_owner, &r->shader_owner, &r->material_owner, &r->mesh_owner,
 			&r->multimesh_owner, &r->immediate_owner, &r->particles_owner, &r->skeleton_owner,
 			&r->light_owner, &r->environment_owner, &r->sampled_light_owner,
 			&r->viewport_data_owner, &r->canvas_occluder_owner, &r->canvas_light_shadow_owner
 		};
+		for (int i = 0; i < RECORD_OWNER_COUNT; i++)
+			r_owners[i] = owners[i];
+	}
+
+	/// Frees every record still held (the driver's destructor releases
+	/// none), dependants first.
+	void free_all_records() {
+		RID_OwnerBase *owners[RECORD_OWNER_COUNT];
+		record_owners(owners);
 		for (RID_OwnerBase *owner : owners) {
 			List<RID> rids;
 			owner->get_owned_list(&rids);
 			for (List<RID>::Element *E = rids.front(); E; E = E->next())
-				r->free(E->get());
+				rasterizer->free(E->get());
 		}
 	}
 
@@ -125,6 +135,54 @@ protected:
 		ASSERT_TRUE(GLTestContext::recreate_context(&error)) << error;
 		drain_gl_errors();
 		rasterizer->reload_vram();
+	}
+};
+
+/// The driver's fixture for tests that make records one by one: what a test
+/// makes through keep() is freed at its end, in the order given, while the
+/// driver still holds it (a test may free some itself).
+class RasterizerGLES2RecordTest : public RasterizerGLES2Test {
+protected:
+	/// Short name of the driver under test.
+	RasterizerGLES2 *r = nullptr;
+	/// Records made by the test, oldest first.
+	std::vector<RID> made;
+
+	/// Remembers a record for the end of the test and hands it back.
+	RID keep(RID p_rid) {
+		made.push_back(p_rid);
+		return p_rid;
+	}
+
+	/// True when some owner of the driver holds the record.
+	bool holds(RID p_rid) const {
+		RID_OwnerBase *owners[RECORD_OWNER_COUNT];
+		record_owners(owners);
+		for (RID_OwnerBase *owner : owners)
+			if (owner->owns(p_rid))
+				return true;
+		return false;
+	}
+
+	/// Frees the kept records still held, newest first when p_newest_first
+	/// (instances before what they instance), oldest first otherwise.
+	void free_made(bool p_newest_first) {
+		const size_t n = made.size();
+		for (size_t i = 0; i < n; i++) {
+			const RID rid = made[p_newest_first ? n - 1 - i : i];
+			if (holds(rid))
+				r->free(rid);
+		}
+	}
+
+	void SetUp() override {
+		RasterizerGLES2Test::SetUp();
+		r = rasterizer;
+	}
+	void TearDown() override {
+		if (r)
+			free_made(false);
+		RasterizerGLES2Test::TearDown();
 	}
 };
 

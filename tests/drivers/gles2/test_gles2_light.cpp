@@ -20,36 +20,20 @@ namespace {
 using varlo_test::OutputCapture;
 typedef VisualServer VS;
 
-class GLES2LightTest : public varlo_test::RasterizerGLES2Test {
+class GLES2LightTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
-	RasterizerGLES2 *r = nullptr;
-	std::vector<RID> made;
-
-	void SetUp() override {
-		varlo_test::RasterizerGLES2Test::SetUp();
-		r = rasterizer;
-	}
 	void TearDown() override {
 		if (r) {
 			r->shadow_clear_near();
 			r->framebuffer.active = false;
 			r->framebuffer.scale = 1;
 			// Instances before their lights, as the visual server frees them.
-			for (auto it = made.rbegin(); it != made.rend(); ++it)
-				r->free(*it);
+			free_made(true);
 		}
-		varlo_test::RasterizerGLES2Test::TearDown();
+		varlo_test::RasterizerGLES2RecordTest::TearDown();
 	}
-	RID light(VS::LightType p_type) {
-		RID rid = r->light_create(p_type);
-		made.push_back(rid);
-		return rid;
-	}
-	RID instance(RID p_light) {
-		RID rid = r->light_instance_create(p_light);
-		made.push_back(rid);
-		return rid;
-	}
+	RID light(VS::LightType p_type) { return keep(r->light_create(p_type)); }
+	RID instance(RID p_light) { return keep(r->light_instance_create(p_light)); }
 };
 
 TEST_F(GLES2LightTest, NewLightsOfEveryTypeHoldTheSameDefaults) {

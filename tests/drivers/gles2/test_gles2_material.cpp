@@ -18,27 +18,9 @@ using varlo_test::OutputCapture;
 typedef VisualServer VS;
 typedef ShaderLanguage SL;
 
-class GLES2MaterialTest : public varlo_test::RasterizerGLES2Test {
+class GLES2MaterialTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
-	RasterizerGLES2 *r = nullptr;
-	std::vector<RID> made;
-
-	void SetUp() override {
-		varlo_test::RasterizerGLES2Test::SetUp();
-		r = rasterizer;
-	}
-	void TearDown() override {
-		if (r) {
-			for (RID rid : made)
-				if (r->material_owner.owns(rid) || r->shader_owner.owns(rid) || r->texture_owner.owns(rid))
-					r->free(rid);
-		}
-		varlo_test::RasterizerGLES2Test::TearDown();
-	}
-	RID material() {
-		made.push_back(r->material_create());
-		return made.back();
-	}
+	RID material() { return keep(r->material_create()); }
 
 	struct UniformRow {
 		const char *name;
@@ -49,8 +31,7 @@ protected:
 	// A post-process shader (no translation) whose record is then given the
 	// uniforms as a successful compilation would, with a new version.
 	RID shader(const std::vector<UniformRow> &p_uniforms) {
-		RID rid = r->shader_create(VS::SHADER_POST_PROCESS);
-		made.push_back(rid);
+		RID rid = keep(r->shader_create(VS::SHADER_POST_PROCESS));
 		recompile(rid, p_uniforms);
 		return rid;
 	}

@@ -22,27 +22,9 @@ using varlo_test::OutputCapture;
 typedef VisualServer VS;
 typedef ShaderLanguage SL;
 
-class GLES2ShaderRecordTest : public varlo_test::RasterizerGLES2Test {
+class GLES2ShaderRecordTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
-	RasterizerGLES2 *r = nullptr;
-	std::vector<RID> made;
-
-	void SetUp() override {
-		varlo_test::RasterizerGLES2Test::SetUp();
-		r = rasterizer;
-	}
-	void TearDown() override {
-		if (r) {
-			for (RID rid : made)
-				if (r->shader_owner.owns(rid) || r->texture_owner.owns(rid) || r->material_owner.owns(rid))
-					r->free(rid);
-		}
-		varlo_test::RasterizerGLES2Test::TearDown();
-	}
-	RID shader(VS::ShaderMode p_mode) {
-		made.push_back(r->shader_create(p_mode));
-		return made.back();
-	}
+	RID shader(VS::ShaderMode p_mode) { return keep(r->shader_create(p_mode)); }
 	RasterizerGLES2::Shader *rec(RID p_shader) { return r->shader_owner.get(p_shader); }
 };
 

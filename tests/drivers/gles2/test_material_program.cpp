@@ -218,6 +218,18 @@ GLuint material_test_texture(int p_unit, int p_width, int p_height, const std::v
 	return tex;
 }
 
+// A shadow matrix that sends every vertex to the one point (p_x, p_y, p_z).
+CameraMatrix material_test_point_matrix(float p_x, float p_y, float p_z) {
+	CameraMatrix m;
+	for (int i = 0; i < 16; i++)
+		m.matrix[i / 4][i % 4] = 0;
+	m.matrix[3][0] = p_x;
+	m.matrix[3][1] = p_y;
+	m.matrix[3][2] = p_z;
+	m.matrix[3][3] = 1;
+	return m;
+}
+
 #define MATERIAL_TEST_BIT(m_name) (1u << MSG::m_name)
 
 class MaterialProgramTest : public varlo_test::GLTest {};
@@ -535,14 +547,7 @@ TEST_F(MaterialProgramTest, ShadowTestsAndDarkening) {
 		shader.set_uniform(MSG::SHADOW_DARKENING, r.darkening);
 		shader.set_uniform(MSG::ESM_MULTIPLIER, r.esm);
 		// Every vertex maps to (0.5, 0.5, z).
-		CameraMatrix m;
-		for (int i = 0; i < 16; i++)
-			m.matrix[i / 4][i % 4] = 0;
-		m.matrix[3][0] = 0.5f;
-		m.matrix[3][1] = 0.5f;
-		m.matrix[3][2] = r.z;
-		m.matrix[3][3] = 1;
-		shader.set_uniform(MSG::SHADOW_MATRIX, m);
+		shader.set_uniform(MSG::SHADOW_MATRIX, material_test_point_matrix(0.5f, 0.5f, r.z));
 		material_test_draw(-1, -1, 1, 1, 0);
 		EXPECT_NEAR(r.expected * 255.0f, (float)material_test_pixel(128, 128)[0], 1.0f);
 	}
@@ -573,12 +578,7 @@ TEST_F(MaterialProgramTest, OmniShadowUsesLowerHalfForPositiveZ) {
 		shader.set_uniform(MSG::SHADOW_TEXTURE, 1);
 		shader.set_uniform(MSG::SHADOW_TEXEL_SIZE, Vector2(1, 0.5));
 		shader.set_uniform(MSG::SHADOW_DARKENING, 0.0f);
-		CameraMatrix m;
-		for (int i = 0; i < 16; i++)
-			m.matrix[i / 4][i % 4] = 0;
-		m.matrix[3][2] = r.local_z;
-		m.matrix[3][3] = 1;
-		shader.set_uniform(MSG::SHADOW_MATRIX, m);
+		shader.set_uniform(MSG::SHADOW_MATRIX, material_test_point_matrix(0, 0, r.local_z));
 		material_test_draw(-0.05f, -0.05f, 0.05f, 0.05f, 0);
 		EXPECT_NEAR(r.expected * 255.0f, (float)material_test_pixel(128, 128)[0], 1.0f);
 	}
@@ -599,12 +599,7 @@ TEST_F(MaterialProgramTest, FourSplitsUseTheFourQuarters) {
 		{ "diffuse = vec4(shadow_coord.xy, shadow_coord2.xy);\n", { 0.25f, 0.75f, 0.25f, 0.25f } },
 		{ "diffuse = vec4(shadow_coord3.xy, shadow_coord4.xy);\n", { 0.75f, 0.75f, 0.75f, 0.25f } },
 	};
-	CameraMatrix m;
-	for (int i = 0; i < 16; i++)
-		m.matrix[i / 4][i % 4] = 0;
-	m.matrix[3][0] = 0.5f;
-	m.matrix[3][1] = 0.5f;
-	m.matrix[3][3] = 1;
+	const CameraMatrix m = material_test_point_matrix(0.5f, 0.5f, 0);
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.fragment);
 		pass.fragment = r.fragment;

@@ -67,6 +67,18 @@ struct ShCompTextCase {
 	std::string code;
 };
 
+// Each case translates without error into exactly its global and its code text.
+template <size_t N>
+void shcomp_expect_texts(const ShCompTextCase (&p_cases)[N]) {
+	for (const ShCompTextCase &c : p_cases) {
+		SCOPED_TRACE(c.source);
+		ShCompResult r = shcomp_translate(c.type, c.source);
+		ASSERT_EQ(OK, r.err);
+		EXPECT_EQ(c.globals, r.globals);
+		EXPECT_EQ(c.code, r.code);
+	}
+}
+
 TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 	const ShCompTextCase cases[] = {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "", "", "{\n}\n" },
@@ -103,13 +115,7 @@ TEST(ShaderCompilerText, EveryNodeKindIsWrittenExactly) {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "DIFFUSE = COLOR.rgb; bool b = !(GLOW < 1.0) && GLOW >= 0.5 || GLOW != 2.0;", "",
 				"{\nbool _b;\n(diffuse.rgb=color.rgb);\n(_b=((!(glow<1.0)&&(glow>=0.5))||(glow!=2.0)));\n}\n" },
 	};
-	for (const ShCompTextCase &c : cases) {
-		SCOPED_TRACE(c.source);
-		ShCompResult r = shcomp_translate(c.type, c.source);
-		ASSERT_EQ(OK, r.err);
-		EXPECT_EQ(c.globals, r.globals);
-		EXPECT_EQ(c.code, r.code);
-	}
+	shcomp_expect_texts(cases);
 }
 
 // "--" is a decrement in GLSL: a minus meeting a minus keeps a space.
@@ -121,13 +127,7 @@ TEST(ShaderCompilerText, TwoMinusSignsStayApart) {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW -= -GLOW;", "", "{\n(glow-=-glow);\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = GLOW + -GLOW;", "", "{\n(glow=(glow+-glow));\n}\n" },
 	};
-	for (const ShCompTextCase &c : cases) {
-		SCOPED_TRACE(c.source);
-		ShCompResult r = shcomp_translate(c.type, c.source);
-		ASSERT_EQ(OK, r.err);
-		EXPECT_EQ(c.globals, r.globals);
-		EXPECT_EQ(c.code, r.code);
-	}
+	shcomp_expect_texts(cases);
 }
 
 // GLSL has no literal for an infinite or undefined float.
@@ -138,12 +138,7 @@ TEST(ShaderCompilerText, ConstantsOutsideTheFloatRangeAreWrittenAsDivisions) {
 		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = 1e400 * 0.0;", "", "{\n(glow=(0.0/0.0));\n}\n" },
 		{ SL::SHADER_MATERIAL_FRAGMENT, "SPECULAR = vec3(1e39, 1.0, 2.0);", "", "{\n(specular=vec3((1.0/0.0), 1.0, 2.0));\n}\n" },
 	};
-	for (const ShCompTextCase &c : cases) {
-		SCOPED_TRACE(c.source);
-		ShCompResult r = shcomp_translate(c.type, c.source);
-		ASSERT_EQ(OK, r.err);
-		EXPECT_EQ(c.code, r.code);
-	}
+	shcomp_expect_texts(cases);
 }
 
 struct ShCompSpellCase {
