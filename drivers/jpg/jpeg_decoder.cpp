@@ -12,45 +12,39 @@
 
 #include <jpeglib.h>
 
-namespace {
-
-// The library's error manager first, so that the pointer the library keeps
-// to it is a pointer to the whole record.
-struct JPEGDecoderErrors {
-	jpeg_error_mgr mgr;
-	jmp_buf escape;
-	int warnings = 0;
-};
-
-// Fatal library error: back to the setjmp of the call that entered it.
-void jpeg_decoder_error_exit(j_common_ptr p_cinfo) {
-	longjmp(reinterpret_cast<JPEGDecoderErrors *>(p_cinfo->err)->escape, 1);
-}
-
-// Level -1 is a warning about the data; higher levels are trace chatter.
-// Nothing is printed: the caller reports the failure in its own words.
-void jpeg_decoder_emit_message(j_common_ptr p_cinfo, int p_level) {
-	if (p_level < 0)
-		reinterpret_cast<JPEGDecoderErrors *>(p_cinfo->err)->warnings++;
-}
-
-void jpeg_decoder_output_message(j_common_ptr) {
-}
-
-} // namespace
-
 struct JPEGDecoder::State {
+	// The library's error manager first, so that the pointer the library
+	// keeps to it is a pointer to the whole record.
+	struct Errors {
+		jpeg_error_mgr mgr;
+		jmp_buf escape;
+		int warnings = 0;
+	};
+
 	jpeg_decompress_struct cinfo;
-	JPEGDecoderErrors errors;
+	Errors errors;
 	bool created = false;
+
+	// Fatal library error: back to the setjmp of the call that entered it.
+	static void error_exit(j_common_ptr p_cinfo) {
+		longjmp(reinterpret_cast<Errors *>(p_cinfo->err)->escape, 1);
+	}
+	// Level -1 is a warning about the data; higher levels are trace
+	// chatter. Nothing is printed: the caller reports the failure in its
+	// own words.
+	static void emit_message(j_common_ptr p_cinfo, int p_level) {
+		if (p_level < 0)
+			reinterpret_cast<Errors *>(p_cinfo->err)->warnings++;
+	}
+	static void output_message(j_common_ptr) {}
 };
 
 JPEGDecoder::JPEGDecoder() {
 	state = memnew(State);
 	jpeg_std_error(&state->errors.mgr);
-	state->errors.mgr.error_exit = jpeg_decoder_error_exit;
-	state->errors.mgr.emit_message = jpeg_decoder_emit_message;
-	state->errors.mgr.output_message = jpeg_decoder_output_message;
+	state->errors.mgr.error_exit = State::error_exit;
+	state->errors.mgr.emit_message = State::emit_message;
+	state->errors.mgr.output_message = State::output_message;
 	state->cinfo.err = &state->errors.mgr;
 	if (setjmp(state->errors.escape))
 		return; // could not make the library's object: every call fails
