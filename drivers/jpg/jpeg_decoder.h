@@ -1,0 +1,46 @@
+/*************************************************************************/
+/*  jpeg_decoder.h                                                       */
+/*************************************************************************/
+#ifndef JPEG_DECODER_H
+#define JPEG_DECODER_H
+
+// A JPEG stream held in memory decoded into one packed 8-bit RGB plane, on
+// top of the system's libjpeg. The calls follow the life of one decode:
+// parse the headers, ask the size, hand over the plane, decode.
+//
+// libjpeg reports fatal errors by calling a function that must not return;
+// ours jumps back to the call that entered the library, so no error ever
+// ends the process or unwinds C++ frames. Its warnings (premature end of
+// data, corrupt entropy data, bad markers) are counted: libjpeg goes on
+// with made-up pixels after them, so a decode that saw one is a failure.
+//
+// Only this folder includes this header.
+
+#include <stdint.h>
+
+class JPEGDecoder {
+	struct State; // the libjpeg objects; kept out of this header
+	State *state;
+	uint8_t *plane = nullptr;
+	bool header_ok = false;
+
+	JPEGDecoder(const JPEGDecoder &) = delete;
+	JPEGDecoder &operator=(const JPEGDecoder &) = delete;
+
+public:
+	// 0 when the headers of p_data (p_size bytes, kept by the caller until
+	// decode has returned) describe an image this decoder can turn into RGB:
+	// grey-scale, YCbCr or RGB; anything else is a failure.
+	int parse_header(const uint8_t *p_data, int p_size);
+	// Width and height read by parse_header (0 by 0 before).
+	void get_size(int &r_width, int &r_height) const;
+	// The plane to fill: width * height * 3 bytes, rows top to bottom.
+	void set_components(uint8_t *p_plane);
+	// 0 when every row was decoded without error or warning.
+	int decode();
+
+	JPEGDecoder();
+	~JPEGDecoder();
+};
+
+#endif // JPEG_DECODER_H
