@@ -147,8 +147,9 @@ int pvrtc_clamp(int p_v, int p_max) {
 uint32_t pvrtc_twiddle_uv(uint32_t p_height, uint32_t p_width, uint32_t p_y, uint32_t p_x) {
 	ERR_FAIL_COND_V(p_y >= p_height, 0);
 	ERR_FAIL_COND_V(p_x >= p_width, 0);
-	ERR_FAIL_COND_V(!pvrtc_is_po2(p_height), 0);
-	ERR_FAIL_COND_V(!pvrtc_is_po2(p_width), 0);
+	auto is_po2 = pvrtc_is_po2;
+	ERR_FAIL_COND_V(!is_po2(p_height), 0);
+	ERR_FAIL_COND_V(!is_po2(p_width), 0);
 
 	uint32_t min = p_width;
 	uint32_t rest = p_y;
