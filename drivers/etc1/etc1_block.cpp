@@ -2,6 +2,8 @@
 // (two 4-bit colours, or a 5-bit colour and a 3-bit difference) and keeps
 // the one with the least error; per half-block it takes the rounded mean
 // colour and the brightness table whose best per-pixel choices err least.
+// Pixels with alpha 0 are padding (the parts of a block beyond a level
+// smaller than the block) and weigh nothing.
 #include "drivers/etc1/etc1_block.h"
 
 namespace {
@@ -34,7 +36,8 @@ uint64_t etc1_fit_half(const uint8_t p_pixels[64], bool p_flip, bool p_second, c
 		uint64_t err = 0;
 		int indices[16];
 		for (int p = 0; p < 16; p++) {
-			if (etc1_in_second(p_flip, p % 4, p / 4) != p_second)
+			indices[p] = 0;
+			if (etc1_in_second(p_flip, p % 4, p / 4) != p_second || p_pixels[p * 4 + 3] == 0)
 				continue;
 			uint64_t best_p = ~uint64_t(0);
 			for (int i = 0; i < 4; i++) {
@@ -62,17 +65,21 @@ uint64_t etc1_fit_half(const uint8_t p_pixels[64], bool p_flip, bool p_second, c
 	return best;
 }
 
-// The mean colour of one half-block, 0 to 255 per channel.
-void etc1_mean(const uint8_t p_pixels[64], bool p_flip, bool p_second, int r_mean[3]) {
+// The mean colour of one half-block, 0 to 255 per channel; returns how
+// many pixels it counted (0 when the half is all padding).
+int etc1_mean(const uint8_t p_pixels[64], bool p_flip, bool p_second, int r_mean[3]) {
 	int sum[3] = { 0, 0, 0 };
+	int count = 0;
 	for (int p = 0; p < 16; p++) {
-		if (etc1_in_second(p_flip, p % 4, p / 4) != p_second)
+		if (etc1_in_second(p_flip, p % 4, p / 4) != p_second || p_pixels[p * 4 + 3] == 0)
 			continue;
 		for (int k = 0; k < 3; k++)
 			sum[k] += p_pixels[p * 4 + k];
+		count++;
 	}
 	for (int k = 0; k < 3; k++)
-		r_mean[k] = (sum[k] + 4) / 8;
+		r_mean[k] = count ? (sum[k] + count / 2) / count : 0;
+	return count;
 }
 
 int etc1_expand4(int p_c) {
@@ -105,8 +112,16 @@ uint64_t etc1_pack_block(uint8_t p_block[8], const uint8_t p_pixels[64]) {
 	uint64_t best = ~uint64_t(0);
 	for (int flip = 0; flip < 2; flip++) {
 		int mean[2][3];
-		etc1_mean(p_pixels, flip, false, mean[0]);
-		etc1_mean(p_pixels, flip, true, mean[1]);
+		const int count0 = etc1_mean(p_pixels, flip, false, mean[0]);
+		const int count1 = etc1_mean(p_pixels, flip, true, mean[1]);
+		// A half of padding alone takes the other half's colour, which
+		// keeps the finer 5-bit coding open to the half that matters.
+		for (int k = 0; k < 3; k++) {
+			if (count0 == 0)
+				mean[0][k] = mean[1][k];
+			else if (count1 == 0)
+				mean[1][k] = mean[0][k];
+		}
 
 		// Two 4-bit colours.
 		{

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // Packs 16 RGBA pixels (row by row, pixel index = row × 4 + column) into
-// one 8-byte block; alpha is not stored. Returns the summed squared error
-// of the colours the block decodes to.
+// one 8-byte block; alpha is not stored, and pixels with alpha 0 are
+// padding whose colour does not matter. Returns the summed squared error of
+// the other pixels' colours as the block decodes them.
 uint64_t etc1_pack_block(uint8_t p_block[8], const uint8_t p_pixels[64]);
 
 // Unpacks one 8-byte block into 16 RGBA pixels, row by row, alpha 255.

@@ -20,21 +20,30 @@ int etc_blocks_across(int p_size) {
 void _compress_etc(Image *p_img) {
 	const int imgw = p_img->get_width();
 	const int imgh = p_img->get_height();
-	ERR_FAIL_COND(!etc_is_po2(imgw) || !etc_is_po2(imgh));
+	// A power of two is its own nearest one; 0 and negatives are not.
+	auto nearest_power_of_2 = [](int p_v) { return etc_is_po2(p_v) ? p_v : -1; };
+	ERR_FAIL_COND(nearest_power_of_2(imgw)!=imgw || nearest_power_of_2(imgh)!=imgh);
+
+	// Compressed images stay as they are through a conversion; their bytes
+	// are not three per pixel and must not be walked as such.
+	ERR_FAIL_COND(p_img->get_format()>=Image::FORMAT_BC1);
 
 	Image img = *p_img;
 	if (img.get_format() != Image::FORMAT_RGB)
 		img.convert(Image::FORMAT_RGB);
-	// Compressed images stay as they were through the conversion; their
-	// bytes are not three per pixel and must not be walked as such.
 	ERR_FAIL_COND(img.get_format()!=Image::FORMAT_RGB);
 	if (img.get_mipmaps() == 0)
 		img.generate_mipmaps();
 	const int levels = img.get_mipmaps();
 
+	// The output is sized by the block walk itself; the image then judges
+	// whether its own size rule agrees.
+	int out_size = 0;
+	for (int k = 0, w = imgw, h = imgh; k <= levels; k++, w = MAX(1, w / 2), h = MAX(1, h / 2))
+		out_size += etc_blocks_across(w) * etc_blocks_across(h) * 8;
 	DVector<uint8_t> src = img.get_data();
 	DVector<uint8_t> out;
-	out.resize(Image::get_image_data_size(imgw, imgh, Image::FORMAT_ETC, levels));
+	out.resize(out_size);
 	{
 		DVector<uint8_t>::Read r = src.read();
 		DVector<uint8_t>::Write wb = out.write();
@@ -67,7 +76,11 @@ void _compress_etc(Image *p_img) {
 			h = MAX(1, h / 2);
 		}
 	}
-	*p_img = Image(imgw, imgh, levels, Image::FORMAT_ETC, out);
+	// Images smaller than one block have no FORMAT_ETC form of their own
+	// size; they stay as they were rather than becoming empty.
+	Image result(imgw, imgh, levels, Image::FORMAT_ETC, out);
+	ERR_FAIL_COND(result.empty());
+	*p_img = result;
 }
 
 void _decompress_etc(Image *p_img) {
@@ -111,6 +124,7 @@ void _decompress_etc(Image *p_img) {
 		}
 	}
 	Image result(p_img->get_width(), p_img->get_height(), levels, Image::FORMAT_RGB, out);
+	ERR_FAIL_COND(result.empty());
 	if (result.get_mipmaps() > 0)
 		result.generate_mipmaps(-1, true);
 	*p_img = result;
