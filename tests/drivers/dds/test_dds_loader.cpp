@@ -82,7 +82,8 @@ protected:
 		std::string path = dir + "/" + p_name;
 		FILE *f = fopen(path.c_str(), "wb");
 		EXPECT_NE(f, nullptr);
-		fwrite(p_header.data(), 1, p_header.size(), f);
+		if (!p_header.empty())
+			fwrite(p_header.data(), 1, p_header.size(), f);
 		if (!p_data.empty())
 			fwrite(p_data.data(), 1, p_data.size(), f);
 		fclose(f);
@@ -266,6 +267,48 @@ TEST_F(DDSLoaderTest, MalformedFilesAreRefusedWithOneReport) {
 		EXPECT_EQ(dds_test_made, 0);
 		EXPECT_EQ(cap.errors(), std::vector<std::string>{ c.error });
 	}
+}
+
+TEST_F(DDSLoaderTest, EveryTruncationIsRefused) {
+	// Each layout class with one further level; cut anywhere short of the
+	// end, the file is refused and no texture is made.
+	struct Case {
+		const char *name;
+		DDSTestHeader header;
+		size_t data_bytes;
+	};
+	const Case cases[] = {
+		{ "DXT1", DDSTestHeader(8, 8, T_LINEARSIZE | T_MIPMAPCOUNT, 32, 2, T_FOURCC, "DXT1", 0, 0, 0, 0, 0), 32 + 8 },
+		{ "BGR565", DDSTestHeader(4, 2, T_MIPMAPCOUNT, 0, 2, T_RGB, nullptr, 16, 0xf800, 0x7e0, 0x1f, 0), 16 + 4 },
+		{ "INDEXED", DDSTestHeader(2, 2, T_PITCH | T_MIPMAPCOUNT, 2, 2, T_INDEXED, nullptr, 8, 0, 0, 0, 0), 1024 + 4 + 1 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint8_t> file = c.header.bytes();
+		file.resize(file.size() + c.data_bytes, 0x42);
+		dds_test_made = 0;
+		ResourceFormatDDS loader;
+		for (size_t len = 0; len < file.size(); len++) {
+			std::string path = write(std::vector<uint8_t>(file.begin(), file.begin() + len), {});
+			OutputCapture cap;
+			ASSERT_TRUE(loader.load(path.c_str()).is_null()) << len;
+			ASSERT_EQ(cap.errors().size(), 1u) << len;
+		}
+		EXPECT_EQ(dds_test_made, 0);
+		std::string path = write(file, {});
+		ASSERT_TRUE(loader.load(path.c_str()).is_valid());
+		EXPECT_EQ(dds_test_image.get_mipmaps(), 1);
+	}
+}
+
+TEST_F(DDSLoaderTest, MipmapCountZeroReadsOneLevel) {
+	// The flag with a count of 0 names no level; the first is still there.
+	DDSTestHeader h(8, 8, T_LINEARSIZE | T_MIPMAPCOUNT, 32, 0, T_FOURCC, "DXT1", 0, 0, 0, 0, 0);
+	std::string path = write(h.bytes(), std::vector<uint8_t>(32, 3));
+	ResourceFormatDDS loader;
+	ASSERT_TRUE(loader.load(path.c_str()).is_valid());
+	EXPECT_EQ(dds_test_image.get_mipmaps(), 0);
+	EXPECT_EQ(dds_test_image.get_data().size(), 32);
 }
 
 TEST_F(DDSLoaderTest, UnrecognizedLayoutPrintsItsWords) {

@@ -163,6 +163,29 @@ TEST_F(PVRLoaderTest, MalformedFilesAreRefusedWithOneReport) {
 	EXPECT_EQ(errors.back(), "Condition ' image.empty() ' is true. returned: RES()");
 }
 
+TEST_F(PVRLoaderTest, EveryTruncationIsRefused) {
+	// A PVRTC4 file of 8x8 (32 bytes); cut anywhere short of the end, it is
+	// refused and no texture is made.
+	std::vector<uint8_t> file = pvr_header(52, 8, 8, 0, 13, 32);
+	file.resize(file.size() + 32, 0x42);
+	ResourceFormatPVR loader;
+	for (size_t len = 0; len < file.size(); len++) {
+		std::string path = dir + "/cut.pvr";
+		FILE *f = fopen(path.c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(file.data(), 1, len, f);
+		fclose(f);
+		OutputCapture cap;
+		ASSERT_TRUE(loader.load(path.c_str()).is_null()) << len;
+		ASSERT_EQ(cap.errors().size(), 1u) << len;
+	}
+	EXPECT_EQ(pvr_test_made, 0);
+	std::string path = write(file, 0);
+	OutputCapture cap;
+	ASSERT_TRUE(loader.load(path.c_str()).is_valid());
+	EXPECT_EQ(pvr_test_image.get_format(), Image::FORMAT_PVRTC4);
+}
+
 TEST_F(PVRLoaderTest, MissingFileIsReported) {
 	ResourceFormatPVR loader;
 	OutputCapture cap;
