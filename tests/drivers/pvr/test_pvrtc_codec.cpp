@@ -199,6 +199,23 @@ TEST(PVRTCCodec, DecoderHookReplacesImageByRGBA) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_img->get_format()!=Image::FORMAT_PVRTC2 && p_img->get_format()!=Image::FORMAT_PVRTC2_ALPHA && p_img->get_format()!=Image::FORMAT_PVRTC4 && p_img->get_format()!=Image::FORMAT_PVRTC4_ALPHA ' is true." });
 }
 
+TEST(PVRTCCodec, ImageSmallerThanTwoByTwoBlocksIsRefused) {
+	// The decoder always reads at least 2x2 blocks; a 4x4 PVRTC4 image
+	// holds one. It is reported and kept rather than read past its data.
+	ResourceFormatPVR loader; // installs the hooks
+	DVector<uint8_t> data;
+	data.resize(8);
+	for (int i = 0; i < 8; i++)
+		data.set(i, uint8_t(i));
+	Image img(4, 4, 0, Image::FORMAT_PVRTC4, data);
+	ASSERT_FALSE(img.empty());
+	OutputCapture cap;
+	img.decompress();
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_width<=0 || p_height<=0 || int64_t(bw) * bh * 8 > p_data_size ' is true. returned: false" });
+	EXPECT_EQ(img.get_format(), Image::FORMAT_PVRTC4);
+	EXPECT_EQ(img.get_data().size(), 8);
+}
+
 // A smooth test picture: red across, green down, blue and alpha fixed.
 Image pvrtc_test_picture(int p_w, int p_h, uint8_t p_alpha) {
 	DVector<uint8_t> d;
