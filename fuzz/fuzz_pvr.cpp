@@ -41,9 +41,15 @@ RES pvr_fuzz_maker(const Image &p_image, uint32_t p_flags) {
 		abort();
 	Image img = p_image;
 	if (img.get_format() >= Image::FORMAT_PVRTC2 && img.get_format() <= Image::FORMAT_PVRTC4_ALPHA) {
+		// Decoded to RGBA of the same size, or (data of fewer than 2x2
+		// blocks) refused and kept.
 		img.decompress();
-		if (img.get_format() != Image::FORMAT_RGBA || img.get_width() != p_image.get_width())
+		if (img.get_format() == Image::FORMAT_RGBA) {
+			if (img.get_width() != p_image.get_width() || img.get_height() != p_image.get_height())
+				abort();
+		} else if (img.get_format() != p_image.get_format() || img.get_data().size() != p_image.get_data().size()) {
 			abort();
+		}
 	}
 	return RES(memnew(Resource));
 }
