@@ -167,6 +167,39 @@ TEST_F(ImageResourceLoader, FailuresReturnNullAfterOneReport) {
 	}
 }
 
+TEST_F(ImageResourceLoader, TextureReloadsFromItsFileKeepingItsFlags) {
+	write("ship.tst", "2 1 40\n");
+	vs->features[VisualServer::FEATURE_NEEDS_RELOAD_HOOK] = true;
+	Ref<ImageTexture> tex = memnew(ImageTexture);
+	tex->create(8, 8, Image::FORMAT_RGBA, Texture::FLAG_FILTER);
+	const struct {
+		const char *path;
+		bool hooked;
+	} rows[] = {
+		{ "res://ship.tst", true },
+		{ "res://ship.png.txt", false },
+		{ "res://ship.tst", true },
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.path);
+		tex->set_path(row.path);
+		const FakeVisualServer::Call hook = vs->last("texture_set_reload_hook");
+		EXPECT_EQ(hook.args[1], Variant(row.hooked ? (int)tex->get_instance_ID() : 0));
+		EXPECT_EQ(hook.args[2], Variant(row.hooked ? String("_reload_hook") : String()));
+	}
+
+	// The server's call back uploads the file into the existing allocation.
+	vs->clear_log();
+	tex->call("_reload_hook", tex->get_rid());
+	EXPECT_EQ(vs->call_names(), (std::vector<String>{ "texture_set_data" }));
+	EXPECT_EQ(Image(vs->last("texture_set_data").args[1]).get_data()[0], 40);
+
+	tex->reload_from_file();
+	EXPECT_EQ(vs->last("texture_allocate").args, (std::vector<Variant>{ (int)tex->get_rid().get_id(), 2, 1, (int)Image::FORMAT_RGB, 4 }));
+	EXPECT_EQ(tex->get_size(), Size2(2, 1));
+	tex->set_path("");
+}
+
 TEST_F(ImageResourceLoader, TypesPathsByTheirExtension) {
 	ResourceFormatLoaderImage loader;
 	const struct {
