@@ -200,6 +200,25 @@ TEST_F(ImageResourceLoader, TextureReloadsFromItsFileKeepingItsFlags) {
 	tex->set_path("");
 }
 
+TEST_F(ImageResourceLoader, LoadTimesArePrintedWhenAsked) {
+	write("t.tst", "4 2 0\n");
+	project.globals()->set("debug/image_load_times", true);
+	ResourceFormatLoaderImage loader;
+	project.globals()->set("debug/image_load_times", false); // read once, at construction
+	OutputCapture capture;
+	RES res = loader.load("res://t.tst");
+	ASSERT_TRUE(res.is_valid());
+	const std::string text = capture.text();
+	const size_t image = text.find("IMAGE: 4x2\n");
+	const size_t load = text.find("  -load: ");
+	const size_t make = text.find("  -make texture: ");
+	ASSERT_NE(image, std::string::npos);
+	ASSERT_NE(load, std::string::npos);
+	ASSERT_NE(make, std::string::npos);
+	EXPECT_LT(image, load);
+	EXPECT_LT(load, make);
+}
+
 TEST_F(ImageResourceLoader, TypesPathsByTheirExtension) {
 	ResourceFormatLoaderImage loader;
 	const struct {
