@@ -36,6 +36,7 @@
 #include "core/set.h"
 #include "scene/main/node.h"
 #include "scene/resources/world.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual_server.h"
 
@@ -46,10 +47,8 @@ class Viewport;
 /// other nodes draw like any texture. It reads its size and server texture
 /// from its viewport at every query, so it follows rectangle and mode
 /// changes; once the viewport is gone every query fails with a neutral value.
-// Shaped as the engine's texture; it derives from the texture base class
-// once that class exists, and these methods become its overrides.
-class RenderTargetTexture : public Resource {
-	OBJ_TYPE(RenderTargetTexture, Resource);
+class RenderTargetTexture : public Texture {
+	OBJ_TYPE(RenderTargetTexture, Texture);
 
 	/// Texture flags; only the filter flag is ever kept.
 	uint32_t flags = 0;
@@ -62,23 +61,20 @@ protected:
 	static void _bind_methods();
 
 public:
-	/// The only flag a render target keeps (same number as the server's).
-	enum { FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER };
-
 	/// Width of the viewport's rect, truncated; 0 without viewport.
-	int get_width() const;
+	virtual int get_width() const override;
 	/// Height of the viewport's rect, truncated; 0 without viewport.
-	int get_height() const;
+	virtual int get_height() const override;
 	/// The viewport's rect size; (0,0) without viewport.
-	Size2 get_size() const;
+	virtual Size2 get_size() const override;
 	/// The server texture of the render target (empty while not one).
-	RID get_rid() const;
+	virtual RID get_rid() const override;
 	/// Render targets are never drawn with alpha.
-	bool has_alpha() const;
+	virtual bool has_alpha() const override;
 	/// Keeps the filter flag only and sends it for the current server texture.
-	void set_flags(uint32_t p_flags);
+	virtual void set_flags(uint32_t p_flags) override;
 	/// The kept flags (0 or FLAG_FILTER).
-	uint32_t get_flags() const;
+	virtual uint32_t get_flags() const override;
 
 	/// Bound to p_vp, which creates exactly one texture for itself.
 	explicit RenderTargetTexture(Viewport *p_vp = nullptr);

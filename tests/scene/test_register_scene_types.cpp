@@ -65,7 +65,8 @@ TEST(RegisterSceneTypes, MakesEverySceneClassKnownAndTheConcreteOnesCreatable) {
 	varlo_test::OutputCapture cap;
 	EXPECT_EQ(ObjectTypeDB::instance("RenderTargetTexture"), nullptr);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !ti->creation_func ' is true. returned: __null" });
-	EXPECT_EQ(ObjectTypeDB::type_inherits_from("RenderTargetTexture"), String("Resource"));
+	EXPECT_EQ(ObjectTypeDB::type_inherits_from("RenderTargetTexture"), String("Texture"));
+	EXPECT_EQ(ObjectTypeDB::type_inherits_from("Texture"), String("Resource"));
 
 	// Absent, the swap of OK and Cancel is made with the platform's choice.
 	EXPECT_EQ(globals->get("display/swap_ok_cancel"), Variant(false));
