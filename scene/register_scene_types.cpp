@@ -10,6 +10,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
@@ -56,7 +57,12 @@ void register_scene_types() {
 	// Environment joins here.
 	ObjectTypeDB::register_type<World2D>();
 
-	// The texture, animation, font, style, theme, audio, 2D shape, path and
+	ObjectTypeDB::register_virtual_type<Texture>();
+	ObjectTypeDB::register_type<ImageTexture>();
+	ObjectTypeDB::register_type<AtlasTexture>();
+	ObjectTypeDB::register_type<LargeTexture>();
+	ObjectTypeDB::register_type<CubeMap>();
+	// The animation, font, style, theme, audio, 2D shape, path and
 	// navigation resources join here.
 
 	OS::get_singleton()->yield();

@@ -31,6 +31,11 @@ const SceneTypeCase scene_type_cases[] = {
 	{ "ResourcePreloader", true },
 	{ "World", true },
 	{ "World2D", true },
+	{ "Texture", false },
+	{ "ImageTexture", true },
+	{ "AtlasTexture", true },
+	{ "LargeTexture", true },
+	{ "CubeMap", true },
 	{ "PackedScene", true },
 	{ "SceneTree", true },
 };
