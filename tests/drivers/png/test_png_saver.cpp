@@ -9,6 +9,8 @@
 #include "core/os/file_access.h"
 #include "drivers/png/image_loader_png.h"
 #include "drivers/png/resource_saver_png.h"
+#include "servers/visual_server.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +184,50 @@ TEST(PngSaver, RefusedSaves) {
 	Image rgb(1, 1, false, Image::FORMAT_RGB);
 	EXPECT_EQ(ResourceSaverPNG::save_image(bad_path, rgb), open_err);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Method/Function Failed, returning: err" }));
+}
+
+TEST(PngSaver, FlagsTextAgainstProjectDefaults) {
+	varlo_test::ScratchProject project;
+	ASSERT_TRUE(project.make("varlo_png_flags", false));
+	const uint32_t MIP = VisualServer::TEXTURE_FLAG_MIPMAPS, REP = VisualServer::TEXTURE_FLAG_REPEAT, FIL = VisualServer::TEXTURE_FLAG_FILTER;
+	const uint32_t ANI = VisualServer::TEXTURE_FLAG_ANISOTROPIC_FILTER, LIN = VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR;
+	struct Case {
+		const char *name;
+		int filter, mipmaps, repeat; // the settings; -1: not set
+		uint32_t flags;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ "all match", 1, 1, 0, FIL | MIP, "" },
+		{ "filter off against on", 1, 0, 0, 0, "filter=false\n" },
+		{ "missing settings count as false", -1, -1, -1, FIL | MIP | REP, "filter=true\ngen_mipmaps=true\nrepeat=true\n" },
+		{ "each differs", 0, 1, 1, FIL, "filter=true\ngen_mipmaps=false\nrepeat=false\n" },
+		{ "anisotropic and linear always written", 0, 0, 0, ANI | LIN, "anisotropic=true\ntolinear=true\n" },
+		{ "everything", 0, 0, 0, FIL | MIP | REP | ANI | LIN, "filter=true\ngen_mipmaps=true\nrepeat=true\nanisotropic=true\ntolinear=true\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const char *keys[] = { "image_loader/filter", "image_loader/gen_mipmaps", "image_loader/repeat" };
+		const int values[] = { c.filter, c.mipmaps, c.repeat };
+		for (int i = 0; i < 3; i++)
+			project.globals()->set(keys[i], values[i] < 0 ? Variant() : Variant(values[i] == 1));
+		EXPECT_EQ(ResourceSaverPNG::make_flags_text(c.flags), String(c.text));
+	}
+	project.release();
+}
+
+TEST(PngSaver, OnlyImageTexturesAreSaved) {
+	ResourceSaverPNG saver;
+	const RES not_texture = RES(memnew(Resource));
+	for (const RES &res : { RES(), not_texture }) {
+		EXPECT_FALSE(saver.recognize(res));
+		List<String> ext;
+		saver.get_recognized_extensions(res, &ext);
+		EXPECT_EQ(ext.size(), 0);
+		OutputCapture cap;
+		EXPECT_EQ(saver.save((png_save_test_dir() + "/t.png").c_str(), res), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !texture.is_valid() ' is true. returned: ERR_INVALID_PARAMETER" }));
+	}
 }
 
 } // namespace
