@@ -378,3 +378,31 @@ TEST(PngLoader, BuiltInImageThroughTheHook) {
 }
 
 } // namespace
+
+#include "drivers/png/register_png_driver.h"
+
+namespace {
+
+TEST(PngLoader, RegistrationInstallsLoaderSaverAndHooks) {
+	register_png_driver();
+	register_png_driver(); // a second call adds nothing
+	List<String> ext;
+	ImageLoader::get_recognized_extensions(&ext);
+	EXPECT_EQ(ext.size(), 1);
+	EXPECT_NE(Image::_png_mem_loader_func, nullptr);
+	EXPECT_NE(Image::lossless_packer, nullptr);
+	EXPECT_NE(Image::lossless_unpacker, nullptr);
+	EXPECT_NE(Image::save_png_func, nullptr);
+
+	// Saved through the hook, read back through the registry.
+	const std::string path = png_test_tmpdir() + "/registered.PNG";
+	Image rgba(2, 1, false, Image::FORMAT_RGBA);
+	rgba.put_pixel(1, 0, Color(1, 0, 0, 1));
+	ASSERT_EQ(rgba.save_png(path.c_str()), OK);
+	Image back;
+	ASSERT_EQ(ImageLoader::load_image(path.c_str(), &back), OK);
+	EXPECT_EQ(back.get_format(), Image::FORMAT_RGBA);
+	EXPECT_EQ(png_test_image_bytes(back), Bytes({ 0, 0, 0, 0, 255, 0, 0, 255 }));
+}
+
+} // namespace
