@@ -239,7 +239,7 @@ Image _lossless_unpack_png(const DVector<uint8_t> &p_data) {
 }
 
 // Appends what libpng writes to the DVector given as the I/O pointer.
-static void _write_png_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
+static void _png_pack_write_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {
 	DVector<uint8_t> *out = (DVector<uint8_t> *)png_get_io_ptr(p_png);
 	const int at = out->size();
 	if (p_length > (png_size_t)(INT32_MAX - at) || out->resize(at + (int)p_length) != OK)
@@ -267,7 +267,7 @@ DVector<uint8_t> _lossless_pack_png(const Image &p_image) {
 	bool ok = out.resize(4) == OK;
 	if (ok) {
 		memcpy(out.write().ptr(), prefix, 4);
-		ok = _png_write_prepared(png_ptr, info_ptr, img, _write_png_data, &out);
+		ok = _png_write_prepared(png_ptr, info_ptr, img, _png_pack_write_data, &out);
 	}
 	png_destroy_write_struct(&png_ptr, &info_ptr);
 	if (!ok)
