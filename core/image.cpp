@@ -15,7 +15,7 @@
 // ---- Hooks: all empty until a codec installs itself ----------------------
 
 SavePNGFunc Image::save_png_func = nullptr;
-Image (*Image::_png_mem_loader_func)(const uint8_t *) = nullptr;
+Image (*Image::_png_mem_loader_func)(const uint8_t *, int) = nullptr;
 void (*Image::_image_compress_bc_func)(Image *) = nullptr;
 void (*Image::_image_compress_pvrtc2_func)(Image *) = nullptr;
 void (*Image::_image_compress_pvrtc4_func)(Image *) = nullptr;
@@ -258,10 +258,10 @@ Image::Image(int p_width, int p_height, int p_mipmaps, Format p_format, const DV
 	create(p_width, p_height, p_mipmaps, p_format, p_data);
 }
 
-Image::Image(const uint8_t *p_png) :
+Image::Image(const uint8_t *p_png, int p_size) :
 		Image() {
 	if (_png_mem_loader_func)
-		*this = _png_mem_loader_func(p_png);
+		*this = _png_mem_loader_func(p_png, p_size);
 }
 
 // ---- Files -------------------------------------------------------------------

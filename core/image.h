@@ -126,8 +126,9 @@ public:
 
 	// ---- Codec hooks (installed by the codecs at start-up) ----------------
 
-	// Decodes the PNG file held in memory at p_png (no length is passed).
-	static Image (*_png_mem_loader_func)(const uint8_t *p_png);
+	// Decodes the PNG file held in the p_size bytes at p_png; nothing past
+	// them is read.
+	static Image (*_png_mem_loader_func)(const uint8_t *p_png, int p_size);
 	static void (*_image_compress_pvrtc2_func)(Image *);
 	static void (*_image_compress_pvrtc4_func)(Image *);
 	static void (*_image_compress_etc_func)(Image *);
@@ -232,8 +233,9 @@ public:
 	Image(const char **p_xpm);
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format);
 	Image(int p_width, int p_height, int p_mipmaps, Format p_format, const DVector<uint8_t> &p_data);
-	// Decodes PNG bytes through _png_mem_loader_func; empty without it.
-	Image(const uint8_t *p_png);
+	// Decodes the p_size PNG bytes at p_png through _png_mem_loader_func;
+	// empty without it.
+	Image(const uint8_t *p_png, int p_size);
 
 	// ---- Files -----------------------------------------------------------
 

@@ -368,9 +368,11 @@ Error fake_save_png(const String &p_path, Image &p_img) {
 }
 
 const uint8_t *png_seen = nullptr;
+int png_size_seen = -1;
 
-Image fake_png_loader(const uint8_t *p_png) {
+Image fake_png_loader(const uint8_t *p_png, int p_size) {
 	png_seen = p_png;
+	png_size_seen = p_size;
 	return Image(3, 2, false, I::FORMAT_RGBA);
 }
 
@@ -407,14 +409,15 @@ TEST(Image, ImageFromPNGBytesThroughHook) {
 	const uint8_t png[] = { 0x89, 'P', 'N', 'G' };
 	{
 		OutputCapture cap;
-		Image img(png);
+		Image img(png, 4);
 		EXPECT_TRUE(img.empty());
 		EXPECT_EQ(img.get_width(), 0);
 		EXPECT_EQ(cap.text(), "");
 	}
 	I::_png_mem_loader_func = fake_png_loader;
-	Image img(png);
+	Image img(png, 4);
 	EXPECT_EQ(png_seen, png);
+	EXPECT_EQ(png_size_seen, 4);
 	EXPECT_EQ(img.get_width(), 3);
 	EXPECT_EQ(img.get_height(), 2);
 	EXPECT_EQ(img.get_format(), I::FORMAT_RGBA);

@@ -1,0 +1,13 @@
+/*************************************************************************/
+/*  register_png_driver.h                                                */
+/*************************************************************************/
+#ifndef REGISTER_PNG_DRIVER_H
+#define REGISTER_PNG_DRIVER_H
+
+// Registers the PNG image loader (before any other image loader, so that it
+// is asked first) and the PNG resource saver, which install the Image PNG
+// hooks. Both live until the program ends: the registries cannot drop them.
+// A second call does nothing.
+void register_png_driver();
+
+#endif // REGISTER_PNG_DRIVER_H
