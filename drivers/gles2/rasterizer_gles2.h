@@ -1194,6 +1194,8 @@ public:
 	void _canvas_set_scissor(const Rect2 &p_rect);
 	/// GL row of the bottom of a window rectangle given from the top.
 	int _window_gl_y(int p_y, int p_height) const;
+	/// Programs GL with the blend table of a mode and records the mode.
+	void _canvas_apply_blend_mode(VisualServer::MaterialBlendMode p_mode);
 	/// Sends NORMAL_FLIP when it changes.
 	void _canvas_normal_set_flip(const Vector2 &p_flip);
 	/// Draws an item's commands; true for the light passes (normal flips).

@@ -86,9 +86,7 @@ void RasterizerGLES2::canvas_set_opacity(float p_opacity) {
 	canvas_opacity = p_opacity;
 }
 
-void RasterizerGLES2::canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) {
-	if (p_mode == canvas_blend_mode)
-		return;
+void RasterizerGLES2::_canvas_apply_blend_mode(VisualServer::MaterialBlendMode p_mode) {
 	switch (p_mode) {
 		case VisualServer::MATERIAL_BLEND_MODE_MIX:
 			glBlendEquation(GL_FUNC_ADD);
@@ -114,9 +112,15 @@ void RasterizerGLES2::canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mo
 			glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 			break;
 		default:
-			break;
+			break; // recorded by the caller, nothing for GL
 	}
 	canvas_blend_mode = p_mode;
+}
+
+void RasterizerGLES2::canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) {
+	if (p_mode == canvas_blend_mode)
+		return;
+	_canvas_apply_blend_mode(p_mode);
 }
 
 void RasterizerGLES2::canvas_begin_rect(const Matrix32 &p_transform) {

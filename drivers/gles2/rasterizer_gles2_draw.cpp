@@ -174,8 +174,6 @@ void RasterizerGLES2::end_shadow_map() {}
 // Canvas
 // ============================================================================
 
-void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) {}
-
 void RasterizerGLES2::canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) {}
 
 // ============================================================================

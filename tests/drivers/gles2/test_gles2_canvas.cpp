@@ -7,6 +7,7 @@
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "servers/visual/rasterizer_canvas_item.h"
+#include "servers/visual/rasterizer_canvas_records.h"
 #include "support/test_env.h"
 
 #include <string>
@@ -36,7 +37,7 @@ const CanvasPx CANVAS_WHITE = { 255, 255, 255, 255 };
 
 class GLES2CanvasTest : public RasterizerGLES2Test {
 protected:
-	static const int SIZE = 16;
+	static constexpr int SIZE = 16;
 	RID target;
 
 	// A 16x16 render target, bound as the visual server binds one (no flip
@@ -441,6 +442,172 @@ TEST_F(GLES2CanvasTest, ClipIgnoreSwitchesTheScissorOnlyForAClippedItem) {
 	EXPECT_TRUE(reclip);
 	EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 	EXPECT_EQ(read_target(), canvas_expected_rect(SIZE, Rect2(0, 0, 8, 8), CANVAS_RED));
+}
+
+// A canvas item holding one plain rectangle.
+struct CanvasTestItem {
+	Rasterizer::CanvasItem item;
+	explicit CanvasTestItem(const Rect2 &p_rect, const Color &p_color) {
+		Rasterizer::CanvasItem::CommandRect *r = memnew(Rasterizer::CanvasItem::CommandRect);
+		r->rect = p_rect;
+		r->modulate = p_color;
+		item.commands.push_back(r);
+	}
+};
+
+TEST_F(GLES2CanvasTest, ItemsDrawInListOrderOverEachOther) {
+	begin_target();
+	CanvasTestItem red(Rect2(0, 0, 8, 8), Color(1, 0, 0, 1));
+	CanvasTestItem green(Rect2(0, 0, 8, 8), Color(0, 1, 0, 1));
+	green.item.final_transform = Matrix32(0, Vector2(4, 4));
+	struct Case {
+		Rasterizer::CanvasItem *first, *second;
+		CanvasPx overlap;
+	};
+	const Case cases[] = { { &red.item, &green.item, CANVAS_GREEN }, { &green.item, &red.item, CANVAS_RED } };
+	for (const Case &c : cases) {
+		rasterizer->clear_viewport(Color(0, 0, 0, 1));
+		c.first->next = c.second;
+		c.second->next = nullptr;
+		rasterizer->canvas_render_items(c.first, 0, Color(1, 1, 1, 1), nullptr);
+		std::vector<CanvasPx> px = read_target();
+		EXPECT_EQ(px[0], CANVAS_RED);
+		EXPECT_EQ(px[11 * SIZE + 11], CANVAS_GREEN);
+		EXPECT_EQ(px[5 * SIZE + 5], c.overlap);
+		EXPECT_EQ(px[12 * SIZE + 12], CANVAS_BLACK);
+	}
+}
+
+TEST_F(GLES2CanvasTest, CanvasModulateAppliesToShadedItemsOnly) {
+	Rasterizer::CanvasItemMaterial unshaded_material;
+	unshaded_material.shading_mode = VisualServer::CANVAS_ITEM_SHADING_UNSHADED;
+	struct Case {
+		const char *name;
+		Color modulate;
+		VisualServer::MaterialBlendMode blend;
+		bool unshaded;
+		CanvasPx expect;
+	};
+	const CanvasPx magenta = { 255, 0, 255, 255 };
+	const Case cases[] = {
+		{ "mix", Color(1, 0, 1, 1), VisualServer::MATERIAL_BLEND_MODE_MIX, false, magenta },
+		{ "add ignores modulate", Color(1, 0, 1, 1), VisualServer::MATERIAL_BLEND_MODE_ADD, false, CANVAS_WHITE },
+		{ "unshaded ignores modulate", Color(1, 0, 1, 1), VisualServer::MATERIAL_BLEND_MODE_MIX, true, CANVAS_WHITE },
+		{ "modulate alpha 0 hides shaded", Color(1, 1, 1, 0), VisualServer::MATERIAL_BLEND_MODE_MIX, false, CANVAS_BLACK },
+		{ "modulate alpha 0 keeps unshaded", Color(1, 1, 1, 0), VisualServer::MATERIAL_BLEND_MODE_MIX, true, CANVAS_WHITE },
+	};
+	begin_target();
+	for (const Case &c : cases) {
+		rasterizer->clear_viewport(Color(0, 0, 0, 1));
+		CanvasTestItem white(Rect2(0, 0, 4, 4), Color(1, 1, 1, 1));
+		white.item.blend_mode = c.blend;
+		white.item.material = c.unshaded ? &unshaded_material : nullptr;
+		rasterizer->canvas_render_items(&white.item, 0, c.modulate, nullptr);
+		EXPECT_EQ(read_target()[SIZE + 1], c.expect) << c.name;
+		white.item.material = nullptr;
+	}
+}
+
+TEST_F(GLES2CanvasTest, ClipOwnersScissorTheirItemsAndTheCallEndsUnclipped) {
+	begin_target();
+	CanvasTestItem clipped(Rect2(0, 0, 16, 16), Color(1, 0, 0, 1));
+	clipped.item.final_clip_owner = &clipped.item;
+	clipped.item.final_clip_rect = Rect2(0, 12, 4, 4);
+	CanvasTestItem free_item(Rect2(8, 0, 4, 4), Color(0, 1, 0, 1));
+	clipped.item.next = &free_item.item;
+	rasterizer->canvas_render_items(&clipped.item, 0, Color(1, 1, 1, 1), nullptr);
+	std::vector<CanvasPx> want = canvas_expected_rect(SIZE, Rect2(0, 12, 4, 4), CANVAS_RED);
+	std::vector<CanvasPx> green = canvas_expected_rect(SIZE, Rect2(8, 0, 4, 4), CANVAS_GREEN);
+	for (int i = 0; i < SIZE * SIZE; i++)
+		if (green[i] == CANVAS_GREEN)
+			want[i] = CANVAS_GREEN;
+	EXPECT_EQ(read_target(), want);
+	EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+int canvas_viewport_draws = 0;
+void canvas_count_viewport_draw(VisualServer *, void *, const Rect2 &) {
+	canvas_viewport_draws++;
+}
+
+TEST_F(GLES2CanvasTest, EmbeddedViewportIsDrawnOncePerRequest) {
+	begin_target();
+	CanvasTestItem holder(Rect2(0, 0, 2, 2), Color(1, 0, 0, 1));
+	holder.item.vp_render = memnew(Rasterizer::CanvasItem::ViewportRender);
+	rasterizer->draw_viewport_func = canvas_count_viewport_draw;
+	canvas_viewport_draws = 0;
+	rasterizer->canvas_render_items(&holder.item, 0, Color(1, 1, 1, 1), nullptr);
+	rasterizer->canvas_render_items(&holder.item, 0, Color(1, 1, 1, 1), nullptr);
+	EXPECT_EQ(canvas_viewport_draws, 1);
+	EXPECT_EQ(holder.item.vp_render, nullptr);
+	EXPECT_EQ(read_target()[0], CANVAS_RED);
+	rasterizer->draw_viewport_func = nullptr;
+}
+
+// ---- the frame around the canvas ----
+
+TEST_F(GLES2CanvasTest, ViewportIsFlippedInTheWindowAndAtTheOriginInATarget) {
+	rasterizer->set_base_framebuffer(0, Vector2(640, 480));
+	VisualServer::ViewportRect vp;
+	vp.x = 10;
+	vp.y = 20;
+	vp.width = 100;
+	vp.height = 50;
+	rasterizer->set_render_target(RID(), false, false);
+	rasterizer->set_viewport(vp);
+	GLint box[4] = {};
+	glGetIntegerv(GL_VIEWPORT, box);
+	EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{ 10, 410, 100, 50 }));
+
+	target = rasterizer->render_target_create();
+	rasterizer->render_target_set_size(target, 100, 50);
+	rasterizer->set_render_target(target, true, false);
+	rasterizer->set_viewport(vp);
+	glGetIntegerv(GL_VIEWPORT, box);
+	EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{ 0, 0, 100, 50 }));
+	EXPECT_TRUE(rasterizer->current_rt_vflip);
+
+	// Back to the window: the transparency flag stays, the flip does not.
+	rasterizer->set_render_target(RID(), false, false);
+	EXPECT_TRUE(rasterizer->current_rt_transparent);
+	EXPECT_FALSE(rasterizer->current_rt_vflip);
+
+	rasterizer->set_base_framebuffer(0, Vector2(0, 600));
+	EXPECT_EQ(rasterizer->window_size, Size2(640, 480));
+}
+
+TEST_F(GLES2CanvasTest, CaptureStartsAtTheViewportTopInTheWindowAndAtRowZeroInATarget) {
+	// A red top row in canvas terms, drawn into a target and into the window.
+	begin_target();
+	rasterizer->canvas_draw_rect(Rect2(0, 0, SIZE, 1), 0, Rect2(), RID(), Color(1, 0, 0, 1));
+	Image from_target;
+	rasterizer->capture_viewport(&from_target);
+
+	rasterizer->set_render_target(RID(), false, false);
+	rasterizer->set_base_framebuffer(0, Vector2(256, 256));
+	VisualServer::ViewportRect vp;
+	vp.x = 0;
+	vp.y = 0;
+	vp.width = SIZE;
+	vp.height = SIZE;
+	rasterizer->set_viewport(vp);
+	rasterizer->clear_viewport(Color(0, 0, 0, 1));
+	rasterizer->canvas_begin();
+	rasterizer->canvas_draw_rect(Rect2(0, 0, SIZE, 1), 0, Rect2(), RID(), Color(1, 0, 0, 1));
+	Image from_window;
+	rasterizer->capture_viewport(&from_window);
+
+	for (Image *image : { &from_target, &from_window }) {
+		ASSERT_EQ(image->get_width(), SIZE);
+		ASSERT_EQ(image->get_height(), SIZE);
+		ASSERT_EQ(image->get_format(), Image::FORMAT_RGBA);
+		DVector<uint8_t> data = image->get_data();
+		DVector<uint8_t>::Read r = data.read();
+		EXPECT_EQ(r[0], 255);
+		EXPECT_EQ(r[1], 0);
+		EXPECT_EQ(r[(SIZE - 1) * SIZE * 4], 0);
+		EXPECT_EQ(r[(SIZE - 1) * SIZE * 4 + 3], 255);
+	}
 }
 
 } // namespace
