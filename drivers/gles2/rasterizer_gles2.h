@@ -19,7 +19,10 @@
 //   rasterizer_gles2_particles.cpp      particle systems and instances
 //   rasterizer_gles2_light*.cpp         lights, light instances, shadow maps
 //   rasterizer_gles2_sampled_light.cpp  sampled light
-//   rasterizer_gles2_draw.cpp           frame, scene and canvas drawing
+//   rasterizer_gles2_frame.cpp          frame, output target, viewport
+//   rasterizer_gles2_canvas.cpp         canvas state and primitives
+//   rasterizer_gles2_canvas_commands.cpp  an item's draw commands
+//   rasterizer_gles2_draw.cpp           scene drawing, 2D shadow buffers
 //
 // The records and members are open to the driver's own sources (one file
 // per family, each reaching the others' records) and to its tests; only the
@@ -754,7 +757,6 @@ public:
 	bool current_rt_transparent = false;
 	bool current_rt_vflip = false;
 	ViewportData *current_vd = nullptr;
-	GLuint canvas_tex = 0;
 	float canvas_opacity = 1.0f;
 	Color canvas_modulate = Color(0, 0, 0, 1);
 	bool canvas_use_modulate = false;
@@ -763,7 +765,6 @@ public:
 	Transform canvas_transform;
 	CanvasItemMaterial *canvas_last_material = nullptr;
 	bool canvas_texscreen_used = false;
-	Vector3 normal_flip;
 	VisualServer::MaterialBlendMode canvas_blend_mode = VisualServer::MATERIAL_BLEND_MODE_MIX;
 	/// Vertex and index counts of the last _setup_geometry, for statistics.
 	struct SetupGeometryVInfo {
@@ -888,8 +889,6 @@ public:
 	void _render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform);
 	/// Draws a render list.
 	void _render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull = false, bool p_fragment_light = false, bool p_alpha_pass = false);
-	/// Marks the render target behind a texture as drawn this frame.
-	void _canvas_texture_used(const RID &p_texture);
 	/// Shows every sampled light texture, for debugging.
 	void _debug_samplers();
 
@@ -1167,6 +1166,44 @@ public:
 	void reload_vram() override;
 	bool has_feature(VisualServer::Features p_feature) override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
+
+	// canvas drawing
+	/// Texture bound on unit 0 for canvas drawing; empty while white_tex is.
+	RID canvas_tex;
+	/// Value last sent as NORMAL_FLIP of the canvas program.
+	Vector2 normal_flip = Vector2(1, 1);
+
+	/// For platform layers whose window is not framebuffer 0; a zero
+	/// p_size.x keeps the window size.
+	void set_base_framebuffer(GLuint p_id, Vector2 p_size);
+	/// The constant colour used while the colour attribute is disabled.
+	void _set_color_attrib(const Color &p_color);
+	/// Binds a texture (or white_tex for an empty or unknown RID) on the
+	/// active unit and returns its record, or null for white_tex.
+	Texture *_bind_canvas_texture(const RID &p_texture);
+	/// Draws 1 to 4 points from client arrays; colours and uvs may be null.
+	void _draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs);
+	/// The same with a second uv array (attribute 5).
+	void _draw_gui_primitive2(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs, const Vector2 *p_uvs2);
+	/// One quad over p_rect showing p_src_region (texels) of a p_tex_size texture.
+	void _draw_textured_quad(const Rect2 &p_rect, const Rect2 &p_src_region, const Size2 &p_tex_size, bool p_h_flip, bool p_v_flip, bool p_transpose);
+	/// One quad over p_rect without texture coordinates.
+	void _draw_quad(const Rect2 &p_rect);
+	/// A point, line, triangle or quad (two triangles) from at most four
+	/// vertices with the current program; the last argument is unused.
+	void _draw_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *p_normals, const Color *p_colors, const Vector3 *p_uvs, const Plane *p_tangents = nullptr, int p_instanced = 1);
+	/// Enables the scissor test over a canvas rectangle given in window
+	/// pixels (y down), placed where the canvas draws it in the bound target.
+	void _canvas_set_scissor(const Rect2 &p_rect);
+	/// GL row of the bottom of a window rectangle given from the top.
+	int _window_gl_y(int p_y, int p_height) const;
+	/// Programs GL with the blend table of a mode and records the mode.
+	void _canvas_apply_blend_mode(VisualServer::MaterialBlendMode p_mode);
+	/// Sends NORMAL_FLIP when it changes.
+	void _canvas_normal_set_flip(const Vector2 &p_flip);
+	/// Draws an item's commands; true for the light passes (normal flips).
+	template <bool use_normalmap>
+	void _canvas_item_render_commands(CanvasItem *p_item, CanvasItem *current_clip, bool &reclip);
 
 	/// Sets use_framebuffers.
 	void set_use_framebuffers(bool p_use);

@@ -1,6 +1,5 @@
-// Frame, scene and canvas drawing of the OpenGL driver: the part the
-// resource side relies on (frame counters and upload lists, render target
-// binding, shadow maps, 2D occluders and shadow buffers, render lists).
+// Scene drawing of the OpenGL driver: the part the resource side relies on
+// (shadow maps, 2D occluders and shadow buffers, render lists).
 //
 // Drawing itself joins later: every other drawing operation here does
 // nothing and returns its neutral value, so a frame runs through the whole
@@ -13,12 +12,6 @@
 int RasterizerGLES2::RenderList::max_elements = RasterizerGLES2::RenderList::DEFAULT_MAX_ELEMENTS;
 
 namespace {
-
-// Bytes of one bone (three RGBA float texels) and of one multimesh instance
-// (four RGBA float texels) in the upload staging buffer.
-const int GLES2_DRAW_BONE_BYTES = 12 * sizeof(float);
-const int GLES2_DRAW_TEXEL_BYTES = 4 * sizeof(float);
-const int GLES2_DRAW_INSTANCE_BYTES = 16 * sizeof(float);
 
 // Occluder segments become quads of four vertices and six 16-bit indices.
 const int GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT = 4;
@@ -154,100 +147,6 @@ void RasterizerGLES2::_process_hdr() {
 // Frame
 // ============================================================================
 
-void RasterizerGLES2::begin_frame() {
-	frame++;
-	draw_next_frame = false;
-	int texture_mem = _rinfo.texture_mem;
-	_rinfo = _Rinfo();
-	_rinfo.texture_mem = texture_mem;
-
-	_update_framebuffer();
-	_update_fixed_materials();
-
-	while (SelfList<Shader> *first = _shader_dirty_list.first()) {
-		Shader *shader = first->self();
-		_update_shader(shader);
-		// Compiling takes the shader off the list; should it not, the frame
-		// must still go on rather than compile it forever.
-		if (shader->dirty_list.in_list())
-			_shader_dirty_list.remove(&shader->dirty_list);
-	}
-
-	while (SelfList<Skeleton> *first = _skeleton_dirty_list.first()) {
-		Skeleton *skeleton = first->self();
-		_skeleton_dirty_list.remove(first);
-		int bones = skeleton->bones.size();
-		int width = next_power_of_2(3 * bones);
-		// Only a skeleton with a bone texture has anything to upload, and the
-		// upload reads width texels from the staging buffer: skip (and say
-		// so) what would read past it.
-		if (!skeleton->tex_id || bones == 0)
-			continue;
-		ERR_CONTINUE(int64_t(width) * GLES2_DRAW_TEXEL_BYTES > skinned_buffer_size);
-		float *dst = reinterpret_cast<float *>(skinned_buffer);
-		for (int b = 0; b < bones; b++) {
-			const Skeleton::Bone &bone = skeleton->bones[b];
-			for (int r = 0; r < 3; r++) {
-				*dst++ = bone.mtx[0][r];
-				*dst++ = bone.mtx[1][r];
-				*dst++ = bone.mtx[2][r];
-				*dst++ = bone.mtx[3][r];
-			}
-		}
-		for (int64_t t = int64_t(bones) * GLES2_DRAW_BONE_BYTES; t < int64_t(width) * GLES2_DRAW_TEXEL_BYTES; t++)
-			skinned_buffer[t] = 0;
-		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, skeleton->tex_id);
-		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, 1, GL_RGBA, GL_FLOAT, skinned_buffer);
-	}
-
-	while (SelfList<MultiMesh> *first = _multimesh_dirty_list.first()) {
-		MultiMesh *multimesh = first->self();
-		_multimesh_dirty_list.remove(first);
-		if (!multimesh->tex_id)
-			continue;
-		int count = multimesh->elements.size();
-		int64_t texels_bytes = int64_t(multimesh->tw) * multimesh->th * GLES2_DRAW_TEXEL_BYTES;
-		ERR_CONTINUE(texels_bytes > skinned_buffer_size || int64_t(count) * GLES2_DRAW_INSTANCE_BYTES > texels_bytes);
-		float *dst = reinterpret_cast<float *>(skinned_buffer);
-		for (int i = 0; i < count; i++) {
-			const MultiMesh::Element &e = multimesh->elements[i];
-			for (int k = 0; k < 16; k++)
-				*dst++ = e.matrix[k];
-		}
-		for (int64_t t = int64_t(count) * GLES2_DRAW_INSTANCE_BYTES; t < texels_bytes; t++)
-			skinned_buffer[t] = 0;
-		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, multimesh->tex_id);
-		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, multimesh->tw, multimesh->th, GL_RGBA, GL_FLOAT, skinned_buffer);
-	}
-}
-
-void RasterizerGLES2::set_viewport(const VisualServer::ViewportRect &p_viewport) {
-	viewport = p_viewport;
-}
-
-void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_bg, bool p_vflip) {
-	if (!p_render_target.is_valid()) {
-		glBindFramebuffer(GL_FRAMEBUFFER, base_framebuffer);
-		current_rt = nullptr;
-		current_rt_vflip = false;
-		current_rt_transparent = false;
-		return;
-	}
-	RenderTarget *rt = render_target_owner.get(p_render_target);
-	ERR_FAIL_COND(!rt);
-	ERR_FAIL_COND(rt->fbo == 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
-	current_rt = rt;
-	current_rt_transparent = p_transparent_bg;
-	current_rt_vflip = p_vflip;
-}
-
-void RasterizerGLES2::clear_viewport(const Color &p_color) {}
-
-void RasterizerGLES2::capture_viewport(Image *r_capture) {}
-
 void RasterizerGLES2::begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) {
 	current_vd = p_viewport_data.is_valid() ? viewport_data_owner.get(p_viewport_data) : nullptr;
 	current_env = (p_env.is_valid() && environment_owner.owns(p_env)) ? environment_owner.get(p_env) : nullptr;
@@ -272,59 +171,9 @@ void RasterizerGLES2::end_scene() {}
 
 void RasterizerGLES2::end_shadow_map() {}
 
-void RasterizerGLES2::end_frame() {}
-
-void RasterizerGLES2::flush_frame() {}
-
 // ============================================================================
 // Canvas
 // ============================================================================
-
-void RasterizerGLES2::_canvas_texture_used(const RID &p_texture) {
-	if (!p_texture.is_valid() || !texture_owner.owns(p_texture))
-		return;
-	Texture *texture = texture_owner.get(p_texture);
-	if (texture->render_target)
-		texture->render_target->last_pass = frame;
-}
-
-void RasterizerGLES2::begin_canvas_bg() {}
-
-void RasterizerGLES2::canvas_begin() {}
-
-void RasterizerGLES2::canvas_disable_blending() {}
-
-void RasterizerGLES2::canvas_set_opacity(float p_opacity) {}
-
-void RasterizerGLES2::canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) {}
-
-void RasterizerGLES2::canvas_begin_rect(const Matrix32 &p_transform) {}
-
-void RasterizerGLES2::canvas_set_clip(bool p_clip, const Rect2 &p_rect) {}
-
-void RasterizerGLES2::canvas_end_rect() {}
-
-void RasterizerGLES2::canvas_draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) {}
-
-void RasterizerGLES2::canvas_draw_rect(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, RID p_texture, const Color &p_modulate) {
-	_canvas_texture_used(p_texture);
-}
-
-void RasterizerGLES2::canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) {
-	_canvas_texture_used(p_texture);
-}
-
-void RasterizerGLES2::canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) {
-	_canvas_texture_used(p_texture);
-}
-
-void RasterizerGLES2::canvas_draw_polygon(int p_vertex_count, const int *p_indices, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, const RID &p_texture, bool p_singlecolor) {
-	_canvas_texture_used(p_texture);
-}
-
-void RasterizerGLES2::canvas_set_transform(const Matrix32 &p_transform) {}
-
-void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) {}
 
 void RasterizerGLES2::canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) {}
 

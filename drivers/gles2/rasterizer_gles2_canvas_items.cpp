@@ -1,0 +1,146 @@
+// One z level of a canvas layer drawn item by item: each item brings the GL
+// state in line with what it needs (clip, back-buffer copy, program,
+// modulate, matrices, blend mode, opacity), leaving out what the item
+// before it already set, and then draws its commands.
+//
+// 2D light passes are not drawn yet: lit items show their unlit pass only.
+
+#include "drivers/gles2/rasterizer_gles2.h"
+
+#include "core/os/memory.h"
+#include "drivers/gles2/shaders/canvas_shader_gles2.h"
+#include "servers/visual/rasterizer_canvas_item.h"
+#include "servers/visual/rasterizer_canvas_records.h"
+
+void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) {
+	(void)p_z;
+	(void)p_light;
+
+	CanvasItem *current_clip = nullptr;
+	Shader *shader_cache = nullptr;
+	bool rebind_shader = true;
+
+	canvas_opacity = 1.0f;
+	canvas_use_modulate = p_modulate != Color(1, 1, 1, 1);
+	canvas_modulate = p_modulate;
+	canvas_shader->set_conditional(CanvasShaderGLES2::USE_MODULATE, canvas_use_modulate);
+	canvas_shader->set_conditional(CanvasShaderGLES2::USE_DISTANCE_FIELD, false);
+
+	bool reset_modulate = false;
+	bool prev_distance_field = false;
+	bool first = true;
+
+	for (CanvasItem *ci = p_item_list; ci; ci = ci->next) {
+		if (ci->vp_render) {
+			if (draw_viewport_func)
+				draw_viewport_func(ci->vp_render->owner, ci->vp_render->udata, ci->vp_render->rect);
+			memdelete(ci->vp_render);
+			ci->vp_render = nullptr;
+
+			// The viewport began the canvas afresh: program, modulate and
+			// scissor must all be set again.
+			canvas_last_material = nullptr;
+			canvas_use_modulate = p_modulate != Color(1, 1, 1, 1);
+			canvas_modulate = p_modulate;
+			canvas_shader->set_conditional(CanvasShaderGLES2::USE_MODULATE, canvas_use_modulate);
+			canvas_shader->set_conditional(CanvasShaderGLES2::USE_DISTANCE_FIELD, false);
+			prev_distance_field = false;
+			rebind_shader = true;
+			reset_modulate = true;
+			current_clip = nullptr;
+		}
+
+		if (ci->distance_field != prev_distance_field) {
+			canvas_shader->set_conditional(CanvasShaderGLES2::USE_DISTANCE_FIELD, ci->distance_field);
+			prev_distance_field = ci->distance_field;
+			rebind_shader = true;
+		}
+
+		if (ci->final_clip_owner != current_clip) {
+			current_clip = ci->final_clip_owner;
+			if (current_clip)
+				_canvas_set_scissor(current_clip->final_clip_rect);
+			else
+				glDisable(GL_SCISSOR_TEST);
+		}
+
+		if (ci->copy_back_buffer && framebuffer.active && framebuffer.scale == 1) {
+			int x, y, w, h;
+			if (ci->copy_back_buffer->full) {
+				x = viewport.x;
+				y = int(window_size.height - float(viewport.height + viewport.y));
+				w = viewport.width;
+				h = viewport.height;
+			} else {
+				const Rect2 &sr = ci->copy_back_buffer->screen_rect;
+				x = int(viewport.x + sr.pos.x);
+				y = int(window_size.height - (viewport.y + sr.pos.y + sr.size.y));
+				w = int(sr.size.x);
+				h = int(sr.size.y);
+			}
+			glActiveTexture(GL_TEXTURE0 + max_texture_units - 1);
+			glBindTexture(GL_TEXTURE_2D, framebuffer.sample_color);
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, w, h);
+			canvas_texscreen_used = true;
+			glActiveTexture(GL_TEXTURE0);
+		}
+
+		CanvasItem *material_owner = ci->material_owner ? ci->material_owner : ci;
+		CanvasItemMaterial *material = material_owner->material;
+
+		if (material != canvas_last_material || rebind_shader) {
+			Shader *shader = nullptr;
+			if (material && material->shader.is_valid()) {
+				shader = shader_owner.get(material->shader);
+				if (shader && !shader->valid)
+					shader = nullptr;
+			}
+			shader_cache = shader;
+			if (shader) {
+				canvas_shader->set_custom_shader(shader->custom_code_id);
+				canvas_shader->bind();
+			} else {
+				canvas_shader->set_custom_shader(0);
+				canvas_shader->bind();
+				uses_texpixel_size = false;
+			}
+			canvas_shader->set_uniform(CanvasShaderGLES2::PROJECTION_MATRIX, canvas_transform);
+			if (canvas_use_modulate)
+				reset_modulate = true;
+			canvas_last_material = material;
+			rebind_shader = false;
+		}
+		(void)shader_cache; // material uniforms join with custom canvas programs
+
+		bool unshaded = (material && material->shading_mode == VisualServer::CANVAS_ITEM_SHADING_UNSHADED) || ci->blend_mode != VisualServer::MATERIAL_BLEND_MODE_MIX;
+
+		if (unshaded) {
+			canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, Color(1, 1, 1, 1));
+			reset_modulate = true;
+		} else if (reset_modulate) {
+			canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, canvas_modulate);
+			reset_modulate = false;
+		}
+
+		canvas_shader->set_uniform(CanvasShaderGLES2::MODELVIEW_MATRIX, ci->final_transform);
+		canvas_shader->set_uniform(CanvasShaderGLES2::EXTRA_MATRIX, Matrix32());
+
+		bool reclip = false;
+
+		if (first || ci->blend_mode != canvas_blend_mode)
+			_canvas_apply_blend_mode(ci->blend_mode);
+		first = false;
+
+		canvas_opacity = ci->final_opacity;
+
+		if (unshaded || (p_modulate.a > 0.001f && (!material || material->shading_mode != VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT)))
+			_canvas_item_render_commands<false>(ci, current_clip, reclip);
+
+		if (reclip && current_clip)
+			_canvas_set_scissor(current_clip->final_clip_rect);
+	}
+
+	if (current_clip)
+		glDisable(GL_SCISSOR_TEST);
+}
