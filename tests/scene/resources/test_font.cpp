@@ -4,6 +4,7 @@
 #include "scene/resources/font.h"
 
 #include "core/array.h"
+#include "core/object_type_db.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
@@ -56,6 +57,20 @@ std::vector<FontDrawn> font_drawn(FakeVisualServer &p_vs, RID p_item) {
 	p_vs.clear_log();
 	return out;
 }
+
+// Counts the "changed" signals of a font.
+class FontChangeListener : public Object {
+	OBJ_TYPE(FontChangeListener, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("on_changed", &FontChangeListener::on_changed);
+	}
+
+public:
+	int changed_calls = 0;
+	void on_changed() { changed_calls++; }
+};
 
 class FontTest : public ::testing::Test {
 protected:
@@ -308,6 +323,23 @@ TEST(FontProperties, WrongLengthsAreRefusedAsAWhole) {
 	EXPECT_EQ(font->get_character('b').rect, Rect2(0, 0, 9, 9));
 	EXPECT_EQ(font->get_character('b').advance, 3);
 	EXPECT_EQ(font->get_character('b').texture_idx, -1);
+}
+
+TEST(FontProperties, OnlyTheDistanceFieldHintEmitsChanged) {
+	ObjectTypeDB::register_type<FontChangeListener>();
+	Ref<Font> font = memnew(Font);
+	FontChangeListener *l = memnew(FontChangeListener);
+	ASSERT_EQ(font->connect("changed", l, "on_changed"), OK);
+	font->set_height(3);
+	font->set_ascent(2);
+	font->add_char('a', 0, Rect2(0, 0, 1, 1));
+	font->add_kerning_pair('a', 'a', 1);
+	EXPECT_EQ(l->changed_calls, 0);
+	font->set_distance_field_hint(true);
+	font->set_distance_field_hint(true);
+	EXPECT_EQ(l->changed_calls, 2);
+	font->disconnect("changed", l, "on_changed");
+	memdelete(l);
 }
 
 TEST(FontProperties, ClearRestoresTheStateAfterConstruction) {
