@@ -117,6 +117,19 @@ TEST(FontTable, AddCharTurnsANegativeAdvanceIntoTheWidth) {
 	}
 }
 
+TEST(FontTable, ScriptDefaultsGiveNoOffsetAndTheWidthAsAdvance) {
+	Ref<Font> font = memnew(Font);
+	font->call("add_char", 'z', 0, Rect2(1, 1, 5, 2));
+	Font::Character c = font->get_character('z');
+	EXPECT_EQ(c.advance, 5);
+	EXPECT_EQ(c.h_align, 0);
+	EXPECT_EQ(c.v_align, 0);
+	font->add_kerning_pair('z', 'y', 3);
+	// The second character defaults to 0: no kerning looked up.
+	EXPECT_EQ(Size2(font->call("get_char_size", 'z')), Size2(5, 2));
+	EXPECT_EQ(Size2(font->call("get_char_size", 'z', 'y')), Size2(2, 2));
+}
+
 TEST(FontTable, AbsentCharactersAndPagesGiveNeutralValues) {
 	Ref<Font> font = memnew(Font);
 	varlo_test::OutputCapture capture;
