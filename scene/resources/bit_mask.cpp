@@ -13,7 +13,9 @@ static int64_t _bit_mask_byte_count(int64_t p_width, int64_t p_height) {
 // True when the byte count for p_size (each side at least 1) fits in an
 // int; false for a NaN.
 static bool _bit_mask_size_fits(const Size2 &p_size) {
-	if (!(p_size.width < INT_MAX && p_size.height < INT_MAX))
+	// 2^31 exactly: every real below it converts to an int.
+	const double side_limit = 2147483648.0;
+	if (!((double)p_size.width < side_limit && (double)p_size.height < side_limit))
 		return false;
 	return _bit_mask_byte_count((int64_t)p_size.width, (int64_t)p_size.height) <= INT_MAX;
 }
