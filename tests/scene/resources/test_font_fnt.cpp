@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -182,6 +183,28 @@ TEST_F(FontFntTest, MissingPagesAreLeftOutAndLaterPagesMoveDown) {
 	font->draw(RID(), Point2(), "AB");
 	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' c->texture_idx<-1 || c->texture_idx>=textures.size() ' is true. Continuing..:" }));
 	EXPECT_EQ(vs.count("canvas_item_add_texture_rect_region"), 1); // 'A' only
+}
+
+TEST_F(FontFntTest, KerningAmountsAreNegatedWithoutOverflow) {
+	struct Row {
+		const char *amount;
+		int stored;
+	} rows[] = {
+		{ "-2", 2 },
+		{ "3", -3 },
+		{ "0", 0 },
+		{ "2147483647", -2147483647 },
+		// The one amount whose negation is no int wraps as 32-bit arithmetic
+		// does, instead of overflowing.
+		{ "-2147483648", INT_MIN },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.amount);
+		String path = write("k.fnt", std::string("kerning first=1 second=2 amount=") + row.amount + "\n");
+		EXPECT_EQ(font->create_from_fnt(path), OK);
+		EXPECT_EQ(font->get_kerning_pair(1, 2), row.stored);
+		EXPECT_EQ(font->get_kerning_pair_keys().size(), 1); // a 0 for an absent pair is stored too
+	}
 }
 
 TEST_F(FontFntTest, EmptyAndMissingFiles) {
