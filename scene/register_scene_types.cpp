@@ -9,6 +9,8 @@
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/bit_mask.h"
+#include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world.h"
@@ -62,8 +64,11 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<LargeTexture>();
 	ObjectTypeDB::register_type<CubeMap>();
-	// The animation, font, style, theme, audio, 2D shape, path and
-	// navigation resources join here.
+	// The animation resources join here.
+	ObjectTypeDB::register_type<Font>();
+	// The style, theme and audio resources join here.
+	ObjectTypeDB::register_type<BitMap>();
+	// The 2D shape, path and navigation resources join here.
 
 	OS::get_singleton()->yield();
 

@@ -36,6 +36,8 @@ const SceneTypeCase scene_type_cases[] = {
 	{ "AtlasTexture", true },
 	{ "LargeTexture", true },
 	{ "CubeMap", true },
+	{ "Font", true },
+	{ "BitMap", true },
 	{ "PackedScene", true },
 	{ "SceneTree", true },
 };
