@@ -310,18 +310,6 @@ std::string GLTestContext::glslang_error(const std::string &p_stage, const std::
 	return status == 0 ? std::string() : out;
 }
 
-UnwatchedDriverAllocations::UnwatchedDriverAllocations() {
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_disable();
-#endif
-}
-
-UnwatchedDriverAllocations::~UnwatchedDriverAllocations() {
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_enable();
-#endif
-}
-
 void GLTest::SetUp() {
 	std::string error;
 	ASSERT_TRUE(GLTestContext::ensure(&error)) << error;

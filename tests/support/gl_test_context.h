@@ -48,17 +48,6 @@ public:
 	static std::string glslang_error(const std::string &p_stage, const std::string &p_source);
 };
 
-// While one lives, the leak checker does not watch new allocations. Mesa's
-// compiled shader code keeps a few blocks for the life of the process after
-// some links, allocated from its generated code, which the checker cannot
-// name (so no suppression matches); tests that link many programs hold one.
-// The engine's own allocations there are watched by the tests without GL.
-class UnwatchedDriverAllocations {
-public:
-	UnwatchedDriverAllocations();
-	~UnwatchedDriverAllocations();
-};
-
 // Test fixture: every test starts with a current context (failing at once
 // with the reason when none can be made) and a clear GL error state.
 class GLTest : public ::testing::Test {

@@ -570,7 +570,6 @@ class ShaderCompilerBuiltInPrograms : public varlo_test::GLTest {};
 // program: without a light, with a fragment-lit light (the light code is
 // spliced in) and with hardware skinning (BONES and WEIGHTS read attributes).
 TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram) {
-	varlo_test::UnwatchedDriverAllocations unwatched;
 	typedef MaterialShaderGLES2 M;
 	const M::Conditionals version_sets[3][3] = {
 		{ M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL, M::USE_GLES_OVER_GL },
@@ -653,7 +652,6 @@ Vector<const char *> shcomp_canvas_defines(const ShCompFlags &v, const ShCompFla
 // the fragment code must switch on) go into the canvas program: unlit, lit,
 // and lit with shadows.
 TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
-	varlo_test::UnwatchedDriverAllocations unwatched;
 	typedef CanvasShaderGLES2 C;
 	ShCompGLCase light_only = { "light code alone reads varyings, pixel size, screen UV and normal", true, "VAR1 = vec4(1.0); VAR2 = COLOR;", "",
 		"LIGHT = LIGHT_COLOR * (VAR1 + VAR2) * vec4(TEXTURE_PIXEL_SIZE, SCREEN_UV) * NORMAL.z; LIGHT.rgb += texscreen(UV);" };
