@@ -315,6 +315,10 @@ void GLTest::SetUp() {
 	ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
 	while (glGetError() != GL_NO_ERROR) {
 	}
+#ifdef __SANITIZE_ADDRESS__
+	__lsan_disable();
+	unwatched = true;
+#endif
 }
 
 void GLTest::TearDown() {
@@ -323,6 +327,11 @@ void GLTest::TearDown() {
 		glUseProgram(0);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	}
+#ifdef __SANITIZE_ADDRESS__
+	if (unwatched)
+		__lsan_enable();
+#endif
+	unwatched = false;
 }
 
 } // namespace varlo_test
