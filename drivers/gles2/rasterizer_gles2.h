@@ -1220,6 +1220,13 @@ public:
 
 private:
 	static RasterizerGLES2 *singleton;
+
+	// ---- matgeo: material and geometry set-up ----
+public:
+	/// The colour as the programs take it: linear while the current
+	/// environment has sRGB conversion on, else unchanged.
+	Color _convert_color(const Color &p_color);
+	// ---- end matgeo ----
 };
 
 #endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H
