@@ -6,6 +6,8 @@
 // scratch buffer, read back exactly.
 
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/shaders/material_shader_gles2.h"
+#include "program_draw_util.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 
@@ -307,6 +309,58 @@ TEST_F(GLES2MatgeoGeometryTest, SkinningWantsBonesAndRoom) {
 			EXPECT_EQ(0.5f * v, matgeo_geo_float(out + s->array[VS::ARRAY_TEX_UV].ofs)) << v;
 		}
 	}
+}
+
+// Set up together and drawn: a shadeless material and a surface whose only
+// morph target moves its triangle from the left half of the target to the
+// right half. At full weight the triangle is drawn where the target puts it,
+// in the material's colour.
+TEST_F(GLES2MatgeoGeometryTest, MorphedSurfaceDrawsWhereItsTargetIsInTheMaterialColour) {
+	RID s = keep(r->shader_create(VS::SHADER_MATERIAL));
+	r->shader_set_code(s, "", "uniform color tint;\nDIFFUSE = tint.rgb;\n", "", 0, 0, 0);
+	RasterizerGLES2::Shader *sh = r->shader_owner.get(s);
+	r->_update_shader(sh);
+	ASSERT_TRUE(sh->valid);
+	RID m = keep(r->material_create());
+	r->material_set_shader(m, s);
+	r->material_set_param(m, "tint", Color(0.25f, 0.5f, 0.75f, 1.0f));
+	RasterizerGLES2::Material *mat = r->material_owner.get(m);
+	mat->shader_cache = sh;
+	mat->flags[VS::MATERIAL_FLAG_DOUBLE_SIDED] = true;
+
+	Array base;
+	base.resize(VS::ARRAY_MAX);
+	base[VS::ARRAY_VERTEX] = matgeo_geo_fill<Vector3>(3, [](int i) { return Vector3(i == 1 ? 0.0f : -1.0f, i == 2 ? 1.0f : -1.0f, 0.0f); });
+	Array moved;
+	moved.resize(VS::ARRAY_MAX);
+	moved[VS::ARRAY_VERTEX] = matgeo_geo_fill<Vector3>(3, [](int i) { return Vector3(i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : -1.0f, 0.0f); });
+	Array blend;
+	blend.push_back(moved);
+	RasterizerGLES2::Surface *surf = add(VS::PRIMITIVE_TRIANGLES, base, blend, 1);
+	ASSERT_TRUE(surf);
+
+	program_draw_util::FloatTarget target(8, 8);
+	MaterialShaderGLES2 *program = r->material_shader;
+	program->set_conditional(MaterialShaderGLES2::SHADELESS, true);
+	r->_setup_material(surf, mat, false, true);
+	program->set_uniform(MaterialShaderGLES2::WORLD_TRANSFORM, Transform());
+	program->set_uniform(MaterialShaderGLES2::CAMERA_INVERSE_TRANSFORM, Transform());
+	program->set_uniform(MaterialShaderGLES2::PROJECTION_TRANSFORM, CameraMatrix());
+	const float morphs[1] = { 1.0f };
+	ASSERT_EQ(OK, r->_setup_geometry(surf, mat, nullptr, morphs));
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+
+	const program_draw_util::RGBA tint = { { 0.25f, 0.5f, 0.75f, 1.0f } };
+	const program_draw_util::RGBA clear = { { 0.0f, 0.0f, 0.0f, 0.0f } };
+	EXPECT_EQ(tint, target.pixel(4, 1)); // inside the moved triangle
+	EXPECT_EQ(clear, target.pixel(0, 1)); // inside the unmoved one only
+	EXPECT_EQ(clear, target.pixel(7, 7));
+
+	program->set_conditional(MaterialShaderGLES2::SHADELESS, false);
+	program->set_custom_shader(0);
+	program->unbind();
+	for (int i = 0; i < VS::ARRAY_INDEX; i++)
+		glDisableVertexAttribArray(i);
 }
 
 } // namespace
