@@ -307,6 +307,42 @@ TEST_F(GLES2MatgeoMaterialTest, ColoursAndFogFollowTheEnvironment) {
 	r->material_shader->set_conditional(MS::LIGHT_TYPE_DIRECTIONAL, false);
 }
 
+// The shadow filter and the material's lightmap and colour-array switches
+// choose the variant; the colour array is linearised only while the
+// environment converts sRGB.
+TEST_F(GLES2MatgeoMaterialTest, FilterAndMaterialSwitchesChooseTheVariant) {
+	struct Row {
+		Rasterizer::ShadowFilterTechnique filter;
+		bool lightmap_uv2, color_srgb, env_srgb;
+		bool pcf, pcf_hq, esm, lightmap, srgb_to_linear;
+	};
+	const Row rows[] = {
+		{ Rasterizer::SHADOW_FILTER_NONE, false, false, false, false, false, false, false, false },
+		{ Rasterizer::SHADOW_FILTER_PCF5, true, false, false, true, false, false, true, false },
+		{ Rasterizer::SHADOW_FILTER_PCF13, false, true, false, true, true, false, false, false },
+		{ Rasterizer::SHADOW_FILTER_ESM, false, true, true, false, false, true, false, true },
+	};
+	RID env = keep(r->environment_create());
+	const Rasterizer::ShadowFilterTechnique saved = r->shadow_filter;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.filter);
+		RasterizerGLES2::Material *mat = material_with(nullptr);
+		mat->flags[VS::MATERIAL_FLAG_LIGHTMAP_ON_UV2] = row.lightmap_uv2;
+		mat->flags[VS::MATERIAL_FLAG_COLOR_ARRAY_SRGB] = row.color_srgb;
+		r->environment_set_enable_fx(env, VS::ENV_FX_SRGB, row.env_srgb);
+		r->current_env = r->environment_owner.get(env);
+		r->shadow_filter = row.filter;
+		r->_setup_material(nullptr, mat, false, true);
+		EXPECT_EQ(row.pcf, conditional_on(MS::USE_SHADOW_PCF));
+		EXPECT_EQ(row.pcf_hq, conditional_on(MS::USE_SHADOW_PCF_HQ));
+		EXPECT_EQ(row.esm, conditional_on(MS::USE_SHADOW_ESM));
+		EXPECT_EQ(row.lightmap, conditional_on(MS::USE_LIGHTMAP_ON_UV2));
+		EXPECT_EQ(row.srgb_to_linear, conditional_on(MS::USE_COLOR_ATTRIB_SRGB_TO_LINEAR));
+	}
+	r->shadow_filter = saved;
+	r->current_env = nullptr;
+}
+
 // Shadow passes get the light's depth offsets, scaled once more for each
 // further split of a directional light, and an omni light's paraboloid.
 TEST_F(GLES2MatgeoMaterialTest, ShadowPassesGetTheLightsDepthOffsets) {
