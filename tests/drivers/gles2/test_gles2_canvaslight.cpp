@@ -81,6 +81,13 @@ protected:
 	}
 	int red_at(const std::vector<int> &p_px, int p_x, int p_y) { return p_px[p_y * SIZE + p_x]; }
 
+	// Compiles a shader's pending code now, as the frame start does.
+	void compile(RID p_shader) {
+		List<PropertyInfo> params;
+		r->shader_get_param_list(p_shader, &params);
+		ASSERT_TRUE(r->shader_owner.get(p_shader)->valid);
+	}
+
 	// A light over the canvas rectangle p_rect, its caches filled as the
 	// visual server fills them.
 	void place_light(Rasterizer::CanvasLight &r_light, const Rect2 &p_rect) {
@@ -238,6 +245,143 @@ TEST_F(GLES2CanvasLightTest, LightUniformsReachTheLightingVariant) {
 	GLint light_unit = -1;
 	glGetUniformiv(program, glGetUniformLocation(program, "light_texture"), &light_unit);
 	EXPECT_EQ(light_unit, r->max_texture_units - 2);
+}
+
+// ---- custom canvas programs ----
+
+// A solid texture of one colour, 2x2.
+RID canvaslight_solid_texture(RasterizerGLES2 *p_r, uint8_t p_r8, uint8_t p_g8, uint8_t p_b8) {
+	DVector<uint8_t> data;
+	data.resize(2 * 2 * 4);
+	{
+		DVector<uint8_t>::Write w = data.write();
+		for (int i = 0; i < 4; i++) {
+			w[i * 4 + 0] = p_r8;
+			w[i * 4 + 1] = p_g8;
+			w[i * 4 + 2] = p_b8;
+			w[i * 4 + 3] = 255;
+		}
+	}
+	Image image;
+	image.create(2, 2, 0, Image::FORMAT_RGBA, data);
+	RID tex = p_r->texture_create();
+	p_r->texture_allocate(tex, 2, 2, Image::FORMAT_RGBA, 0);
+	p_r->texture_set_data(tex, image, VisualServer::CUBEMAP_LEFT);
+	return tex;
+}
+
+TEST_F(GLES2CanvasLightTest, MaterialValuesDefaultsAndSamplersReachTheCustomProgram) {
+	RID green = keep(canvaslight_solid_texture(r, 0, 255, 0));
+	RID blue = keep(canvaslight_solid_texture(r, 0, 0, 255));
+	RID shader = keep(r->shader_create(VisualServer::SHADER_CANVAS_ITEM));
+	// Two samplers, only the second read; k scales what it shows.
+	r->shader_set_code(shader, "", "uniform texture first;\nuniform texture second;\nuniform float k = 0.4;\nCOLOR = vec4(tex(second, UV).rgb * k, 1.0);\n", "", 0, 0, 0);
+
+	struct Case {
+		const char *name;
+		bool second_set;
+		bool second_default;
+		bool k_set;
+		int r, g, b;
+	};
+	const Case cases[] = {
+		{ "material texture on unit 1, default k", true, false, false, 0, 102, 0 },
+		{ "material value of k", true, false, true, 0, 51, 0 },
+		{ "shader default texture", false, true, false, 0, 0, 102 },
+		// No texture at all: the sampler keeps unit 0, the item's own
+		// (white) texture.
+		{ "no texture", false, false, false, 102, 102, 102 },
+	};
+	begin_target();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		r->shader_set_default_texture_param(shader, "second", c.second_default ? blue : RID());
+		compile(shader);
+		Rasterizer::CanvasItemMaterial material;
+		material.shader = shader;
+		if (c.second_set)
+			material.shader_param[StringName("second")] = green;
+		if (c.k_set)
+			material.shader_param[StringName("k")] = 0.2;
+		r->clear_viewport(Color(0, 0, 0, 1));
+		CanvasLightItem item;
+		item.item.material = &material;
+		static_cast<Rasterizer::CanvasItem::CommandRect *>(item.item.commands[0])->modulate = Color(1, 1, 1, 1);
+		r->canvas_render_items(&item.item, 0, Color(1, 1, 1, 1), nullptr);
+		std::string bytes = GLTestContext::read_pixels(4, 4, 1, 1);
+		EXPECT_EQ(std::vector<int>({ (unsigned char)bytes[0], (unsigned char)bytes[1], (unsigned char)bytes[2] }), std::vector<int>({ c.r, c.g, c.b }));
+		EXPECT_EQ(material.shader_version, r->shader_owner.get(shader)->version);
+		GLint unit = 0;
+		glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+		EXPECT_EQ(unit, GL_TEXTURE0);
+		item.item.material = nullptr;
+	}
+}
+
+TEST_F(GLES2CanvasLightTest, TimeWrapsEveryFiveMinutesAndScreenUvFollowsTheViewport) {
+	RID shader = keep(r->shader_create(VisualServer::SHADER_CANVAS_ITEM));
+	// Red: the time in tenths of 7.5 seconds; green: the screen UV's x.
+	r->shader_set_code(shader, "", "COLOR = vec4(TIME / 7.5, SCREEN_UV.x, 0.0, 1.0);\n", "", 0, 0, 0);
+	compile(shader);
+	Rasterizer::CanvasItemMaterial material;
+	material.shader = shader;
+	begin_target();
+	r->last_time = 301.5; // 1.5 seconds into the second wrap
+	r->draw_next_frame = false;
+	CanvasLightItem item;
+	static_cast<Rasterizer::CanvasItem::CommandRect *>(item.item.commands[0])->modulate = Color(1, 1, 1, 1);
+	item.item.material = &material;
+	r->canvas_render_items(&item.item, 0, Color(1, 1, 1, 1), nullptr);
+	item.item.material = nullptr;
+	// Pixel x 1 has its centre at 1.5 of 16: 0.09375 × 255 = 23.9.
+	std::string bytes = GLTestContext::read_pixels(1, 0, 1, 1);
+	EXPECT_EQ((unsigned char)bytes[0], 51);
+	EXPECT_EQ((unsigned char)bytes[1], 24);
+	EXPECT_TRUE(r->draw_next_frame);
+}
+
+TEST_F(GLES2CanvasLightTest, ScreenTextureScaleAndClampPlaceTheViewportInTheSceneBuffer) {
+	// A viewport of 800 x 600 at (0, 0) in a 1024 x 1024 scene buffer and a
+	// 600-high window. The buffer is shrunk, so nothing is copied and only
+	// the values sent are seen.
+	RID shader = keep(r->shader_create(VisualServer::SHADER_CANVAS_ITEM));
+	r->shader_set_code(shader, "", "COLOR = vec4(texscreen(UV), 1.0);\n", "", 0, 0, 0);
+	compile(shader);
+	Rasterizer::CanvasItemMaterial material;
+	material.shader = shader;
+
+	RID big = keep(r->render_target_create());
+	r->render_target_set_size(big, 800, 600);
+	r->set_render_target(big, false, false);
+	VisualServer::ViewportRect vp;
+	vp.width = 800;
+	vp.height = 600;
+	r->set_viewport(vp);
+	r->canvas_begin();
+	r->window_size = Size2(800, 600);
+	r->framebuffer.active = true;
+	r->framebuffer.width = 1024;
+	r->framebuffer.height = 1024;
+	r->framebuffer.scale = 2;
+
+	CanvasLightItem item;
+	item.item.material = &material;
+	r->canvas_render_items(&item.item, 0, Color(1, 1, 1, 1), nullptr);
+	item.item.material = nullptr;
+	r->framebuffer.active = false;
+	r->framebuffer.scale = 1;
+
+	GLint program = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	float mult[2] = {}, clamp[4] = {};
+	glGetUniformfv(program, glGetUniformLocation(program, "texscreen_screen_mult"), mult);
+	glGetUniformfv(program, glGetUniformLocation(program, "texscreen_screen_clamp"), clamp);
+	GLint unit = -1;
+	glGetUniformiv(program, glGetUniformLocation(program, "texscreen_tex"), &unit);
+	EXPECT_EQ(std::vector<float>(mult, mult + 2), std::vector<float>({ 0.78125f, 0.5859375f }));
+	EXPECT_EQ(std::vector<float>(clamp, clamp + 4), std::vector<float>({ 0, 0, 0.78125f, 0.5859375f }));
+	EXPECT_EQ(unit, r->max_texture_units - 1);
+	EXPECT_FALSE(r->canvas_texscreen_used);
 }
 
 // ---- occluders and shadow buffers ----
