@@ -64,7 +64,6 @@ void RasterizerGLES2::_canvas_item_render_lights(CanvasItem *ci, CanvasLight *p_
 				canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, canvas_modulate);
 			normal_flip = Vector2(1, 1);
 			canvas_shader->set_uniform(CanvasShaderGLES2::NORMAL_FLIP, normal_flip);
-			canvas_shader->set_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE, float(1.0 / light->shadow_buffer_size));
 		}
 
 		// Every light draws the commands from their start: a transform
@@ -82,6 +81,9 @@ void RasterizerGLES2::_canvas_item_render_lights(CanvasItem *ci, CanvasLight *p_
 			if (cls)
 				glBindTexture(GL_TEXTURE_2D, read_depth_supported ? cls->depth : cls->rgba);
 			canvas_shader->set_uniform(CanvasShaderGLES2::SHADOW_TEXTURE, max_texture_units - 3);
+			// The texel step of this light's own buffer: a light before it
+			// in the same variant may have had a buffer of another size.
+			canvas_shader->set_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE, float(1.0 / light->shadow_buffer_size));
 			canvas_shader->set_uniform(CanvasShaderGLES2::SHADOW_MATRIX, light->shadow_matrix_cache);
 			canvas_shader->set_uniform(CanvasShaderGLES2::SHADOW_ESM_MULTIPLIER, light->shadow_esm_mult);
 		}

@@ -595,6 +595,37 @@ TEST_F(GLES2CanvasLightShadowTest, OccluderShadowsTheItemBehindItUnderEveryFilte
 	}
 }
 
+TEST_F(GLES2CanvasLightShadowTest, EachShadowedLightFiltersWithItsOwnTexelStep) {
+	// Two shadowed lights of one item share the shadowed variant: the second
+	// must still step by the texels of its own buffer.
+	Rasterizer::CanvasLight first, second;
+	place_light(first, Rect2(0, 0, 16, 16));
+	place_light(second, Rect2(0, 0, 16, 16));
+	first.shadow_buffer_size = 256;
+	second.shadow_buffer_size = 64;
+	first.shadow_buffer = keep(r->canvas_light_shadow_buffer_create(first.shadow_buffer_size));
+	second.shadow_buffer = keep(r->canvas_light_shadow_buffer_create(second.shadow_buffer_size));
+	first.next_ptr = &second;
+	begin_target();
+
+	// The program of the shadowed lighting variant, found by binding it once.
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_LIGHTING, true);
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_SHADOWS, true);
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_MODULATE, false);
+	r->canvas_shader->bind();
+	GLint program = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_LIGHTING, false);
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::USE_SHADOWS, false);
+	r->canvas_shader->bind();
+
+	CanvasLightItem item;
+	r->canvas_render_items(&item.item, 0, Color(1, 1, 1, 1), &first);
+	float step = 0;
+	glGetUniformfv(program, glGetUniformLocation(program, "shadowpixel_size"), &step);
+	EXPECT_EQ(step, 1.0f / 64);
+}
+
 TEST_F(GLES2CanvasLightShadowTest, DebugViewDrawsOneStripPerShadowedLight) {
 	r->read_depth_supported = false;
 	r->use_rgba_shadowmaps = true;
