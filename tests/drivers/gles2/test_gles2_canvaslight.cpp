@@ -384,6 +384,79 @@ TEST_F(GLES2CanvasLightTest, ScreenTextureScaleAndClampPlaceTheViewportInTheScen
 	EXPECT_FALSE(r->canvas_texscreen_used);
 }
 
+TEST_F(GLES2CanvasLightTest, ScreenIsCopiedOnceAtTheFirstItemThatReadsIt) {
+	// A 16x16 scene buffer of the test's own stands in for the off-screen
+	// chain: drawn into, with a texture beside it that receives the copy.
+	GLuint fbo = 0, color = 0, sample = 0;
+	glGenTextures(1, &color);
+	glBindTexture(GL_TEXTURE_2D, color);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	glGenTextures(1, &sample);
+	glBindTexture(GL_TEXTURE_2D, sample);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glGenFramebuffers(1, &fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+	ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+
+	RID shader = keep(r->shader_create(VisualServer::SHADER_CANVAS_ITEM));
+	r->shader_set_code(shader, "", "COLOR = vec4(texscreen(SCREEN_UV), 1.0);\n", "", 0, 0, 0);
+	compile(shader);
+	Rasterizer::CanvasItemMaterial material;
+	material.shader = shader;
+
+	r->set_render_target(RID(), false, false);
+	r->window_size = Size2(SIZE, SIZE);
+	VisualServer::ViewportRect vp;
+	vp.width = SIZE;
+	vp.height = SIZE;
+	r->set_viewport(vp);
+	r->framebuffer.fbo = fbo;
+	r->framebuffer.sample_color = sample;
+	r->framebuffer.width = SIZE;
+	r->framebuffer.height = SIZE;
+	r->framebuffer.scale = 1;
+	r->framebuffer.active = true;
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	r->clear_viewport(Color(0, 0, 0, 1));
+	r->canvas_begin();
+
+	// Red everywhere; the left half shows the screen; green everywhere; the
+	// right half shows the screen, still the copy made before the left.
+	CanvasLightItem red(Rect2(0, 0, 16, 16)), left(Rect2(0, 0, 8, 16)), green(Rect2(0, 0, 16, 16)), right(Rect2(8, 0, 8, 16));
+	static_cast<Rasterizer::CanvasItem::CommandRect *>(red.item.commands[0])->modulate = Color(1, 0, 0, 1);
+	static_cast<Rasterizer::CanvasItem::CommandRect *>(green.item.commands[0])->modulate = Color(0, 1, 0, 1);
+	left.item.material = &material;
+	right.item.material = &material;
+	red.item.next = &left.item;
+	left.item.next = &green.item;
+	green.item.next = &right.item;
+	r->canvas_render_items(&red.item, 0, Color(1, 1, 1, 1), nullptr);
+	EXPECT_TRUE(r->canvas_texscreen_used);
+	std::string bytes = GLTestContext::read_pixels(0, 0, SIZE, SIZE);
+	left.item.material = nullptr;
+	right.item.material = nullptr;
+
+	r->framebuffer.active = false;
+	r->framebuffer.fbo = 0;
+	r->framebuffer.sample_color = 0;
+	r->framebuffer.width = 0;
+	r->framebuffer.height = 0;
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &fbo);
+	glDeleteTextures(1, &color);
+	glDeleteTextures(1, &sample);
+
+	auto px = [&](int x, int y) {
+		const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data()) + (y * SIZE + x) * 4;
+		return std::vector<int>({ p[0], p[1], p[2] });
+	};
+	EXPECT_EQ(px(3, 5), std::vector<int>({ 0, 255, 0 }));
+	EXPECT_EQ(px(12, 5), std::vector<int>({ 255, 0, 0 }));
+}
+
 // ---- occluders and shadow buffers ----
 
 // Window depth of a point d units in front of a perspective view from near
