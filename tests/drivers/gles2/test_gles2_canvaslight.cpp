@@ -184,6 +184,7 @@ TEST_F(GLES2CanvasLightTest, LightModesMasksAndZRangesOverAnItem) {
 		GLint unit = 0;
 		glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
 		EXPECT_EQ(unit, GL_TEXTURE0);
+		EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
 	}
 }
 
@@ -665,6 +666,7 @@ TEST_F(GLES2CanvasLightShadowTest, OccluderShadowsTheItemBehindItUnderEveryFilte
 		EXPECT_EQ(red_at(px, 8, 6), lit) << "between the light and the wall";
 		EXPECT_EQ(red_at(px, 8, 13), lit) << "below the light";
 		EXPECT_EQ(red_at(px, 1, 8), lit) << "left of the light";
+		EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
 	}
 }
 
