@@ -1218,6 +1218,20 @@ public:
 	/// Makes no GL call and releases no record still held by the owners.
 	~RasterizerGLES2() override;
 
+	// ---- canvaslight: 2D lights and custom canvas programs ----
+	/// Binds the canvas program's recorded variant and sends the built-in
+	/// values a custom canvas program asks for (screen texture, screen UV,
+	/// texel size). Needs a material and a valid shader.
+	void _canvas_item_setup_shader_params(CanvasItemMaterial *material, Shader *shader);
+	/// Sends a material's uniform values (samplers on units 1 upward) and
+	/// the time to the bound canvas program.
+	void _canvas_item_setup_shader_uniforms(CanvasItemMaterial *material, Shader *shader);
+	/// The light passes of one item after its unlit pass: one draw of its
+	/// commands for every light of the chain that reaches it, then the
+	/// unlit variant and MIX blending again.
+	void _canvas_item_render_lights(CanvasItem *ci, CanvasLight *p_light, int p_z, CanvasItemMaterial *material, Shader *shader_cache, CanvasItem *current_clip, bool &reclip);
+	// ---- end canvaslight ----
+
 private:
 	static RasterizerGLES2 *singleton;
 

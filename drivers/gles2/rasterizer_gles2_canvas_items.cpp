@@ -3,7 +3,8 @@
 // modulate, matrices, blend mode, opacity), leaving out what the item
 // before it already set, and then draws its commands.
 //
-// 2D light passes are not drawn yet: lit items show their unlit pass only.
+// Items that 2D lights reach are drawn again once per light afterwards
+// (rasterizer_gles2_canvas_light.cpp).
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
@@ -13,9 +14,6 @@
 #include "servers/visual/rasterizer_canvas_records.h"
 
 void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) {
-	(void)p_z;
-	(void)p_light;
-
 	CanvasItem *current_clip = nullptr;
 	Shader *shader_cache = nullptr;
 	bool rebind_shader = true;
@@ -99,7 +97,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 			shader_cache = shader;
 			if (shader) {
 				canvas_shader->set_custom_shader(shader->custom_code_id);
-				canvas_shader->bind();
+				_canvas_item_setup_shader_params(material, shader);
 			} else {
 				canvas_shader->set_custom_shader(0);
 				canvas_shader->bind();
@@ -111,7 +109,8 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 			canvas_last_material = material;
 			rebind_shader = false;
 		}
-		(void)shader_cache; // material uniforms join with custom canvas programs
+		if (material && shader_cache)
+			_canvas_item_setup_shader_uniforms(material, shader_cache);
 
 		bool unshaded = (material && material->shading_mode == VisualServer::CANVAS_ITEM_SHADING_UNSHADED) || ci->blend_mode != VisualServer::MATERIAL_BLEND_MODE_MIX;
 
@@ -136,6 +135,11 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 
 		if (unshaded || (p_modulate.a > 0.001f && (!material || material->shading_mode != VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT)))
 			_canvas_item_render_commands<false>(ci, current_clip, reclip);
+
+		// Read after the unlit pass: a blend command that left another mode
+		// on skips the lights too.
+		if (canvas_blend_mode == VisualServer::MATERIAL_BLEND_MODE_MIX && p_light && !unshaded)
+			_canvas_item_render_lights(ci, p_light, p_z, material, shader_cache, current_clip, reclip);
 
 		if (reclip && current_clip)
 			_canvas_set_scissor(current_clip->final_clip_rect);

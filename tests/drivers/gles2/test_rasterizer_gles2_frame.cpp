@@ -178,8 +178,8 @@ TEST_F(GLES2FrameTest, OccluderSegmentsBecomeQuadsOfFourVerticesAndSixIndices) {
 	glGetBufferSubData(GL_ARRAY_BUFFER, 0, vertices.size() * sizeof(float), vertices.data());
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	const std::vector<float> expected_vertices = {
-		1, 2, 0, 3, 4, 0, 3, 4, 1, 1, 2, 1,
-		5, 6, 0, 7, 8, 0, 7, 8, 1, 5, 6, 1
+		1, 2, 16384, 3, 4, 16384, 3, 4, -16384, 1, 2, -16384,
+		5, 6, 16384, 7, 8, 16384, 7, 8, -16384, 5, 6, -16384
 	};
 	EXPECT_EQ(vertices, expected_vertices);
 	std::vector<uint16_t> indices(12);
