@@ -582,4 +582,41 @@ TEST_F(PostEffectsTest, TheScreenQuadSamplesOnlyTheUsedPartOfTheSceneBuffer) {
 	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(PostEffectsTest, TheScreenCopyLeavesBlendingOffWithTheTargetsBlendFunction) {
+	struct Row {
+		bool render_target, transparent;
+		GLint src_alpha, dst_alpha;
+	};
+	const Row rows[] = {
+		{ false, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		{ false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		{ true, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		// A target that keeps alpha accumulates coverage in it.
+		{ true, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA },
+	};
+	RasterizerGLES2::RenderTarget target;
+	fill_scene(flat(0, 0, 0, 1));
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.render_target << row.transparent);
+		r->current_rt = row.render_target ? &target : nullptr;
+		r->current_rt_transparent = row.transparent;
+		glEnable(GL_BLEND);
+		glEnable(GL_DEPTH_TEST);
+		glEnable(GL_CULL_FACE);
+		glEnable(GL_SCISSOR_TEST);
+		r->_copy_to_texscreen();
+		GLint src_rgb = 0, src_alpha = 0, dst_alpha = 0;
+		glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+		glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+		glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
+		EXPECT_EQ(src_rgb, GL_SRC_ALPHA);
+		EXPECT_EQ(src_alpha, row.src_alpha);
+		EXPECT_EQ(dst_alpha, row.dst_alpha);
+		for (GLenum cap : { GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST })
+			EXPECT_FALSE(glIsEnabled(cap)) << cap;
+	}
+	r->current_rt = nullptr;
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
+}
+
 } // namespace
