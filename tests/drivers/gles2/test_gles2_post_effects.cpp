@@ -41,6 +41,15 @@ protected:
 		r->current_env = r->environment_owner.get(env);
 		return r->current_env;
 	}
+	/// An environment with HDR on, adapting at p_speed within the limits.
+	RasterizerGLES2::Environment *make_hdr_env(float p_speed, float p_min, float p_max) {
+		RasterizerGLES2::Environment *env = make_env();
+		env->fx_enabled[VS::ENV_FX_HDR] = true;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = p_speed;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = p_min;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = p_max;
+		return env;
+	}
 	/// Viewport data made current, its adapted luminance set to p_lum.
 	RasterizerGLES2::ViewportData *make_vd(float p_lum) {
 		RID vd = keep(r->viewport_data_create());
@@ -211,14 +220,10 @@ TEST_F(PostHdrTest, TheStoreEasesTheAdaptedLuminanceTowardsTheMeanWithinLimits) 
 		{ "raised to the minimum", 0.8f, 0.2f, 0.5f, 1, 0.5f, 10, 0.5f },
 		{ "no time passed", 0.7f, 0.1f, 0, 1, 0, 10, 0.7f },
 	};
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
 	RasterizerGLES2::ViewportData *vd = make_vd(0);
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = row.speed;
-		env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = row.min;
-		env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = row.max;
+		make_hdr_env(row.speed, row.min, row.max);
 		r->time_delta = row.delta;
 		set_lum(vd->lum_color, row.before);
 		fill_scene(flat(row.scene, row.scene, row.scene, 1));
@@ -242,11 +247,7 @@ TEST_F(PostHdrTest, TheStoreEasesTheAdaptedLuminanceTowardsTheMeanWithinLimits) 
 }
 
 TEST_F(PostHdrTest, TheMeasureIsTheMeanLuminanceOfTheWholeViewport) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = 0.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 10.0;
+	make_hdr_env(1, 0, 10);
 	r->time_delta = 1.0;
 	make_vd(0);
 	// Three columns of pure red, green and blue, the rest black: the
@@ -266,9 +267,7 @@ protected:
 };
 
 TEST_F(PostHdrShortChainTest, AChainEndingAboveOneTexelNeverStores) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 10.0;
+	make_hdr_env(1, 0, 10);
 	r->time_delta = 1.0;
 	RasterizerGLES2::ViewportData *vd = make_vd(0.25f);
 	const GLuint vd_fbo = vd->lum_fbo;
@@ -280,7 +279,7 @@ TEST_F(PostHdrShortChainTest, AChainEndingAboveOneTexelNeverStores) {
 }
 
 TEST_F(PostHdrShortChainTest, WithoutAViewportRecordNothingIsDrawn) {
-	make_env()->fx_enabled[VS::ENV_FX_HDR] = true;
+	make_hdr_env(1, 0, 10);
 	r->current_vd = nullptr;
 	const int commands = r->_rinfo.ci_draw_commands;
 	r->_process_hdr();
@@ -293,11 +292,7 @@ protected:
 };
 
 TEST_F(PostHdr8BitTest, EightBitLimitsAreStoredAtAQuarter) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = 0.5;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 0.5;
+	make_hdr_env(1, 0.5f, 0.5f);
 	r->time_delta = 1.0;
 	make_vd(0);
 	fill_scene(flat(0, 0, 0, 1));
