@@ -151,25 +151,49 @@ TEST_F(PostEffectsTest, GlowTakesAlphaAndBloomThenGainsPerBlurDraw) {
 }
 
 TEST_F(PostEffectsTest, GlowBlurIsASevenTapBoxAlongEachAxis) {
+	// Glow 0.7 at x 3 (every row, or only row 3); taps reach 3 spacings
+	// either way and clamp at the edges.
+	const float k = 0.7f / 7;
+	struct Row {
+		const char *name;
+		bool whole_column;
+		float scale;
+		float expected[8][8]; // [y][x]
+	};
+	const Row rows[] = {
+		{ "column", true, 1, {} },
+		{ "column, taps two apart", true, 2, {} },
+		{ "one pixel spreads down then across", false, 1, {} },
+	};
+	std::vector<Row> table(rows, rows + 3);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 8; x++) {
+			table[0].expected[y][x] = x < 7 ? k : 0;
+			table[1].expected[y][x] = x % 2 == 1 ? k : 0;
+			table[2].expected[y][x] = x < 7 && y < 7 ? k / 7 : 0;
+		}
 	RasterizerGLES2::Environment *env = make_env();
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_PASSES] = 1;
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_STRENGTH] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_SCALE] = 1.0;
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLOOM] = 0.0;
-	// One glowing column (x 3) of 0.7.
-	std::vector<float> scene = flat(0, 0, 0, 0);
-	for (int y = 0; y < window(); y++) {
-		float *px = &scene[(y * window() + 3) * 4];
-		px[0] = 0.7f;
-		px[3] = 1.0f;
+	for (const Row &row : table) {
+		SCOPED_TRACE(row.name);
+		env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_SCALE] = row.scale;
+		std::vector<float> scene = flat(0, 0, 0, 0);
+		for (int y = 0; y < window(); y++) {
+			if (!row.whole_column && y != 3)
+				continue;
+			float *px = &scene[(y * window() + 3) * 4];
+			px[0] = 0.7f;
+			px[3] = 1.0f;
+		}
+		fill_scene(scene);
+		r->_process_glow_bloom();
+		std::vector<float> px = read(r->framebuffer.blur[0].fbo, window(), window());
+		for (int y = 0; y < window(); y++)
+			for (int x = 0; x < window(); x++)
+				EXPECT_NEAR(px[(y * window() + x) * 4], row.expected[y][x], 1e-3) << x << "," << y;
 	}
-	fill_scene(scene);
-	r->_process_glow_bloom();
-	std::vector<float> px = read(r->framebuffer.blur[0].fbo, window(), window());
-	const float expected[8] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0 };
-	for (int y = 0; y < window(); y++)
-		for (int x = 0; x < window(); x++)
-			EXPECT_NEAR(px[(y * window() + x) * 4], expected[x], 1e-3) << x << "," << y;
 }
 
 TEST_F(PostEffectsTest, HdrGlowNeedsTheViewportsLuminance) {
