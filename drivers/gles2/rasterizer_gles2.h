@@ -1231,6 +1231,13 @@ public:
 	/// commands for every light of the chain that reaches it, then the
 	/// unlit variant and MIX blending again.
 	void _canvas_item_render_lights(CanvasItem *ci, CanvasLight *p_light, int p_z, CanvasItemMaterial *material, Shader *shader_cache, CanvasItem *current_clip, bool &reclip);
+	/// The GL lower-left corner, in the bound framebuffer, of a rectangle
+	/// given in viewport pixels (y down): the window holds the viewport at
+	/// its place, a render target and the off-screen background at their
+	/// origin (rows counted as the canvas is drawn there).
+	void _canvas_gl_corner(const Rect2 &p_rect, int &r_x, int &r_y) const;
+	/// Makes the bound framebuffer's colour the source of screen copies.
+	void _canvas_select_read_buffer() const;
 	// ---- end canvaslight ----
 	// ---- post: off-screen buffers, backgrounds and screen copies, glow, HDR ----
 	/// Deletes every GL object of the off-screen buffers and zeroes their

@@ -143,6 +143,25 @@ void RasterizerGLES2::_canvas_set_scissor(const Rect2 &p_rect) {
 	glScissor(int(p_rect.pos.x), y, int(p_rect.size.x), int(p_rect.size.y));
 }
 
+void RasterizerGLES2::_canvas_gl_corner(const Rect2 &p_rect, int &r_x, int &r_y) const {
+	if (current_rt && current_rt_vflip) {
+		r_x = int(p_rect.pos.x);
+		r_y = int(p_rect.pos.y);
+	} else if (current_rt || using_canvas_bg) {
+		r_x = int(p_rect.pos.x);
+		r_y = int(float(viewport.height) - (p_rect.pos.y + p_rect.size.y));
+	} else {
+		r_x = int(float(viewport.x) + p_rect.pos.x);
+		r_y = int(window_size.height - (float(viewport.y) + p_rect.pos.y + p_rect.size.y));
+	}
+}
+
+void RasterizerGLES2::_canvas_select_read_buffer() const {
+	// The window's framebuffer has no colour attachments to name.
+	const bool own_fbo = current_rt || using_canvas_bg || base_framebuffer != 0;
+	glReadBuffer(own_fbo ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+}
+
 void RasterizerGLES2::canvas_set_clip(bool p_clip, const Rect2 &p_rect) {
 	if (p_clip)
 		_canvas_set_scissor(p_rect);

@@ -63,22 +63,16 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 		}
 
 		if (ci->copy_back_buffer && framebuffer.active && framebuffer.scale == 1) {
-			int x, y, w, h;
-			if (ci->copy_back_buffer->full) {
-				x = viewport.x;
-				y = int(window_size.height - float(viewport.height + viewport.y));
-				w = viewport.width;
-				h = viewport.height;
-			} else {
-				const Rect2 &sr = ci->copy_back_buffer->screen_rect;
-				x = int(viewport.x + sr.pos.x);
-				y = int(window_size.height - (viewport.y + sr.pos.y + sr.size.y));
-				w = int(sr.size.x);
-				h = int(sr.size.y);
-			}
+			// Copied where it lies in the bound framebuffer: a render
+			// target holds the viewport at its own origin.
+			Rect2 region = ci->copy_back_buffer->full ? Rect2(0, 0, viewport.width, viewport.height) : ci->copy_back_buffer->screen_rect;
+			int x, y;
+			_canvas_gl_corner(region, x, y);
+			int w = int(region.size.x);
+			int h = int(region.size.y);
 			glActiveTexture(GL_TEXTURE0 + max_texture_units - 1);
 			glBindTexture(GL_TEXTURE_2D, framebuffer.sample_color);
-			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			_canvas_select_read_buffer();
 			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, w, h);
 			canvas_texscreen_used = true;
 			glActiveTexture(GL_TEXTURE0);

@@ -26,9 +26,9 @@ void RasterizerGLES2::_canvas_item_setup_shader_params(CanvasItemMaterial *mater
 		material->shader_version = shader->version;
 
 	if (shader->has_texscreen && framebuffer.active) {
-		// The viewport's lower-left corner in GL window rows.
-		int x = viewport.x;
-		int y = int(window_size.height - float(viewport.height + viewport.y));
+		// The viewport's lower-left corner in the bound framebuffer's rows.
+		int x, y;
+		_canvas_gl_corner(Rect2(0, 0, viewport.width, viewport.height), x, y);
 		float fw = framebuffer.width;
 		float fh = framebuffer.height;
 
@@ -40,7 +40,7 @@ void RasterizerGLES2::_canvas_item_setup_shader_params(CanvasItemMaterial *mater
 		if (framebuffer.scale == 1 && !canvas_texscreen_used) {
 			// Once per layer: later readers see the screen as it was before
 			// the first of them.
-			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			_canvas_select_read_buffer();
 			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, viewport.width, viewport.height);
 			canvas_texscreen_used = true;
 		}

@@ -544,6 +544,55 @@ TEST_F(GLES2CanvasTest, EmbeddedViewportIsDrawnOncePerRequest) {
 	rasterizer->draw_viewport_func = nullptr;
 }
 
+TEST_F(GLES2CanvasTest, BackBufferCopyTakesTheViewportFromTheBoundFramebuffer) {
+	// A render target holds the viewport at its origin, whatever the window
+	// size; the window's framebuffer has no colour attachment to read from.
+	ASSERT_TRUE(rasterizer->framebuffer.active);
+	struct Case {
+		const char *name;
+		bool window;
+		int red_row; // GL row of canvas row 1 in the bound framebuffer
+	};
+	const Case cases[] = { { "render target", false, 1 }, { "window", true, SIZE - 2 } };
+	for (const Case &c : cases) {
+		if (c.window) {
+			rasterizer->set_render_target(RID(), false, false);
+			rasterizer->set_base_framebuffer(0, Vector2(SIZE, SIZE));
+			VisualServer::ViewportRect vp;
+			vp.width = SIZE;
+			vp.height = SIZE;
+			rasterizer->set_viewport(vp);
+			rasterizer->clear_viewport(Color(0, 0, 0, 1));
+			rasterizer->canvas_begin();
+		} else {
+			rasterizer->set_base_framebuffer(0, Vector2(SIZE * 2, SIZE * 3));
+			begin_target();
+		}
+		while (glGetError() != GL_NO_ERROR) {
+		}
+		CanvasTestItem red(Rect2(0, 0, 4, 4), Color(1, 0, 0, 1));
+		CanvasTestItem reader(Rect2(8, 8, 4, 4), Color(0, 1, 0, 1));
+		Rasterizer::CanvasItem::CopyBackBuffer copy;
+		copy.full = true;
+		reader.item.copy_back_buffer = &copy;
+		red.item.next = &reader.item;
+		rasterizer->canvas_render_items(&red.item, 0, Color(1, 1, 1, 1), nullptr);
+		reader.item.copy_back_buffer = nullptr;
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.name;
+
+		const int fw = rasterizer->framebuffer.width;
+		const int fh = rasterizer->framebuffer.height;
+		std::vector<unsigned char> texels(size_t(fw) * fh * 4);
+		glBindTexture(GL_TEXTURE_2D, rasterizer->framebuffer.sample_color);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		glBindTexture(GL_TEXTURE_2D, 0);
+		ASSERT_GT(fh, SIZE) << c.name;
+		const unsigned char *px = &texels[(size_t(c.red_row) * fw + 1) * 4];
+		EXPECT_EQ((CanvasPx{ px[0], px[1], px[2], px[3] }), CANVAS_RED) << c.name;
+	}
+}
+
 // ---- the frame around the canvas ----
 
 TEST_F(GLES2CanvasTest, ViewportIsFlippedInTheWindowAndAtTheOriginInATarget) {
