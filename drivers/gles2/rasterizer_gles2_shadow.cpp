@@ -242,7 +242,7 @@ void RasterizerGLES2::end_shadow_map() {
 			const float far = light->vars[VisualServer::LIGHT_PARAM_RADIUS];
 			if (far <= 0) {
 				_shadow_close_pass();
-				ERR_FAIL_COND(far <= 0);
+				ERR_FAIL_COND(far<=0);
 			}
 			float near = far / GLES2_SHADOW_SPOT_NEAR_DIVISOR;
 			if (near < GLES2_SHADOW_SPOT_MIN_NEAR)
@@ -274,6 +274,11 @@ void RasterizerGLES2::_shadow_blur(const ShadowBuffer *p_sb, int p_x, int p_y, i
 
 	const double texel = 1.0 / double(p_sb->size);
 	const Vector2 pixel_size = Vector2((float)texel, (float)texel);
+	// The way back reads the blur buffer, which is the largest map: its taps
+	// step by its own texels, or a smaller map's blur would sample texels
+	// far outside the pass's region.
+	const double blur_texel = 1.0 / double(blur_shadow_buffer.size);
+	const Vector2 blur_pixel_size = Vector2((float)blur_texel, (float)blur_texel);
 	const int passes = int(shadow->base->vars[VisualServer::LIGHT_PARAM_SHADOW_BLUR_PASSES]);
 
 	glDisable(GL_BLEND);
@@ -327,7 +332,7 @@ void RasterizerGLES2::_shadow_blur(const ShadowBuffer *p_sb, int p_x, int p_y, i
 		copy_shader->set_conditional(CopyShaderGLES2::SHADOW_BLUR_V_PASS, false);
 		copy_shader->set_conditional(CopyShaderGLES2::SHADOW_BLUR_H_PASS, true);
 		copy_shader->bind();
-		copy_shader->set_uniform(CopyShaderGLES2::PIXEL_SIZE, pixel_size);
+		copy_shader->set_uniform(CopyShaderGLES2::PIXEL_SIZE, blur_pixel_size);
 		copy_shader->set_uniform(CopyShaderGLES2::PIXEL_SCALE, 1.0f);
 		copy_shader->set_uniform(CopyShaderGLES2::SOURCE, 0);
 		_draw_gui_primitive(4, quad, nullptr, uvs);
