@@ -9,8 +9,6 @@
 
 #include "core/os/memory.h"
 
-int RasterizerGLES2::RenderList::max_elements = RasterizerGLES2::RenderList::DEFAULT_MAX_ELEMENTS;
-
 namespace {
 
 // Occluder segments become quads of four vertices and six 16-bit indices.
@@ -19,27 +17,6 @@ const int GLES2_DRAW_OCCLUDER_INDICES_PER_SEGMENT = 6;
 const int GLES2_DRAW_MAX_OCCLUDER_SEGMENTS = 65536 / GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT;
 
 } // namespace
-
-// ============================================================================
-// Render lists
-// ============================================================================
-
-void RasterizerGLES2::RenderList::init() {
-	if (_elements)
-		memdelete_arr(_elements);
-	if (elements)
-		memdelete_arr(elements);
-	_elements = memnew_arr(Element, max_elements);
-	elements = memnew_arr(Element *, max_elements);
-	element_count = 0;
-}
-
-RasterizerGLES2::RenderList::~RenderList() {
-	if (_elements)
-		memdelete_arr(_elements);
-	if (elements)
-		memdelete_arr(elements);
-}
 
 // ============================================================================
 // Scene buffer chain
@@ -67,26 +44,6 @@ void RasterizerGLES2::_process_hdr() {
 // ============================================================================
 // Frame
 // ============================================================================
-
-void RasterizerGLES2::begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) {
-	current_vd = p_viewport_data.is_valid() ? viewport_data_owner.get(p_viewport_data) : nullptr;
-	current_env = (p_env.is_valid() && environment_owner.owns(p_env)) ? environment_owner.get(p_env) : nullptr;
-	current_debug = p_debug;
-}
-
-void RasterizerGLES2::set_camera(const Transform &p_world, const CameraMatrix &p_projection) {}
-
-void RasterizerGLES2::add_light(RID p_light_instance) {}
-
-void RasterizerGLES2::add_mesh(const RID &p_mesh, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_multimesh(const RID &p_multimesh, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_immediate(const RID &p_immediate, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_particles(const RID &p_particle_instance, const InstanceData *p_data) {}
-
-void RasterizerGLES2::end_scene() {}
 
 // ============================================================================
 // Canvas
@@ -223,8 +180,6 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 // ============================================================================
 // Drawing helpers
 // ============================================================================
-
-void RasterizerGLES2::_add_geometry(const Geometry *p_geometry, const InstanceData *p_instance, const Geometry *p_geometry_cmp, const GeometryOwner *p_owner) {}
 
 bool RasterizerGLES2::_setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass) {
 	return false;

@@ -258,6 +258,9 @@ void RasterizerGLES2::end_shadow_map() {
 	}
 
 	const Transform light_transform_inverse = light_transform.affine_inverse();
+	// Depth only: grouping by material and geometry saves state changes, and
+	// no order of depth is needed.
+	opaque_render_list.sort_mat_geom();
 	_render_list_forward(&opaque_render_list, light_transform, light_transform_inverse, projection, flip_facing, false, false);
 
 	material_shader->set_conditional(MaterialShaderGLES2::USE_DUAL_PARABOLOID, false);
