@@ -1,12 +1,14 @@
 // Debug overlays: which textures become tiles, where each tile lands (at
-// twice its offset, rows wrapping at the viewport's width), and how the
-// luminance tiles are shown for 8-bit and float scene buffers. Drawn into a
+// twice its offset, rows wrapping at the viewport's width), how the
+// luminance tiles are shown for 8-bit and float scene buffers, and the
+// sampled-light overlay. Drawn into a
 // 640 x 640 render target and read back.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,6 +193,27 @@ TEST_F(GLES2LightingDebugTest, LuminanceOverlayTilesEdgeToEdgeDecodedOnlyFor8Bit
 		}
 	}
 	r->use_fp16_fb = saved_fp16;
+	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
+}
+
+TEST_F(GLES2LightingDebugTest, SamplerOverlayShowsEverySampledLightAsStored) {
+	const Color red[4] = { Color(1, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1) };
+	const Color green[4] = { Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1), Color(0, 1, 0, 1) };
+	RID first = keep(r->sampled_light_dp_create(2, 2));
+	RID second = keep(r->sampled_light_dp_create(2, 2));
+	r->sampled_light_dp_update(first, red, 1.0f);
+	r->sampled_light_dp_update(second, green, 1.0f);
+	// A decoding left on by an earlier overlay must not grey the colours.
+	r->canvas_shader->set_conditional(CanvasShaderGLES2::DEBUG_ENCODED_32, true);
+	set_viewport_width(600);
+
+	r->_debug_samplers();
+
+	// Offsets advance by half a tile: tiles edge to edge at x 0 and 128.
+	std::vector<std::vector<int>> tiles = { pixel(64, 64), pixel(192, 64) };
+	std::sort(tiles.begin(), tiles.end());
+	EXPECT_EQ((std::vector<std::vector<int>>{ { 0, 255, 0 }, { 255, 0, 0 } }), tiles);
+	EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), pixel(320, 64));
 	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
 }
 
