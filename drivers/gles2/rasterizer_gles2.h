@@ -597,6 +597,7 @@ public:
 			bool mirror = false;
 			uint16_t light = 0;
 			uint8_t light_type = 0;
+			uint8_t sort_flags = 0;
 			uint8_t light_count = 0;
 			uint16_t lights[MAX_LIGHTS] = { 0, 0, 0, 0 };
 			uint64_t sort_key = 0;
@@ -1220,6 +1221,16 @@ public:
 
 private:
 	static RasterizerGLES2 *singleton;
+
+public:
+	// ---- forward: drawing a render list ----
+	/// Culls the front face when p_front differs from p_reverse_cull, else
+	/// the back face; calls GL only on a change of cull_front.
+	void _set_cull(bool p_front, bool p_reverse_cull);
+	/// Sets the blend equation and factors of a 3D blend mode and records it
+	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
+	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+	// ---- end forward ----
 };
 
 #endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H

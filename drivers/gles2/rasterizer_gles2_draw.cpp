@@ -319,10 +319,4 @@ Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Materia
 	return ERR_UNAVAILABLE;
 }
 
-void RasterizerGLES2::_setup_skeleton(const Skeleton *p_skeleton) {}
-
-void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform) {}
-
-void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_fragment_light, bool p_alpha_pass) {}
-
 void RasterizerGLES2::_debug_samplers() {}
