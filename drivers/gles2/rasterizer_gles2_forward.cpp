@@ -160,6 +160,7 @@ void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Tran
 			// first element whose shader reads the screen.
 			if (texscreen_used && !texscreen_copied && material->shader_cache && material->shader_cache->valid && material->shader_cache->has_texscreen) {
 				texscreen_copied = true;
+				_copy_to_texscreen();
 				// The copy leaves its own program current: set this element
 				// up from scratch.
 				prev_material = nullptr;
@@ -169,7 +170,9 @@ void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Tran
 				prev_skeleton = nullptr;
 				prev_sort_flags = GLES2_FORWARD_NO_PREV_SORT_FLAGS;
 				glDepthMask(GL_TRUE);
+				current_depth_mask = true;
 				glEnable(GL_DEPTH_TEST);
+				current_depth_test = true;
 				glDisable(GL_SCISSOR_TEST);
 				// The copy turned blending off; bring back what the pass
 				// remembers, so that the remembered flag stays true.
