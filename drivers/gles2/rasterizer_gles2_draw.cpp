@@ -98,29 +98,6 @@ bool RasterizerGLES2::_test_depth_shadow_buffer() {
 }
 
 // ============================================================================
-// Scene buffer chain
-// ============================================================================
-
-void RasterizerGLES2::_update_framebuffer() {
-	// The scene is drawn straight into the bound target until the drawing
-	// half builds its off-screen chain here.
-	if (!framebuffer.fbo)
-		framebuffer.active = false;
-}
-
-void RasterizerGLES2::_process_hdr() {
-	if (!current_vd || framebuffer.luminance.size() == 0)
-		return;
-	FrameBuffer::Luminance &last = framebuffer.luminance[framebuffer.luminance.size() - 1];
-	GLuint fbo = current_vd->lum_fbo;
-	GLuint color = current_vd->lum_color;
-	current_vd->lum_fbo = last.fbo;
-	current_vd->lum_color = last.color;
-	last.fbo = fbo;
-	last.color = color;
-}
-
-// ============================================================================
 // Frame
 // ============================================================================
 
