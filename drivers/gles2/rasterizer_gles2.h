@@ -577,30 +577,39 @@ public:
 	};
 
 	/// A fixed-capacity list of render elements, filled per scene without
-	/// allocating.
+	/// allocating. The elements never move: only the pointer array is sorted,
+	/// so an element may point into another one (the shared already-drawn
+	/// flag) through every sort.
 	struct RenderList {
 		enum {
 			DEFAULT_MAX_ELEMENTS = 4096,
-			MAX_LIGHTS = 4,
+			MAX_LIGHTS = 4, // directional lights per scene
+			SORT_FLAG_SKELETON = 1,
+			SORT_FLAG_INSTANCING = 2,
 		};
 
-		/// One piece of geometry to draw with its material and lights.
+		/// One piece of geometry to draw with its material and one light.
 		struct Element {
-			const InstanceData *instance = nullptr;
-			const Geometry *geometry = nullptr;
-			const Geometry *geometry_cmp = nullptr;
-			const Material *material = nullptr;
-			const GeometryOwner *owner = nullptr;
-			const Skeleton *skeleton = nullptr;
-			bool *additive_ptr = nullptr;
-			bool additive = false;
-			bool mirror = false;
-			uint16_t light = 0;
-			uint8_t light_type = 0;
-			uint8_t sort_flags = 0;
-			uint8_t light_count = 0;
-			uint16_t lights[MAX_LIGHTS] = { 0, 0, 0, 0 };
-			uint64_t sort_key = 0;
+			float depth; // distance from the camera origin to the instance origin
+			const InstanceData *instance;
+			const Skeleton *skeleton; // null: no skinning
+			const Geometry *geometry; // what is drawn
+			const Geometry *geometry_cmp; // identity for sorting (the mesh surface)
+			const Material *material;
+			const GeometryOwner *owner; // multimesh or particles instance, or null
+			bool *additive_ptr; // already-drawn flag shared by a surface's elements
+			bool additive;
+			bool mirror; // faces flipped
+			// The three keys read as one number: sort_flags, then light_type,
+			// then light, most significant first (little-endian layout).
+			union {
+				struct {
+					uint16_t light; // index into light_instances; 0xFFFF: none
+					uint8_t light_type; // light code (kind, shadow and origin bits)
+					uint8_t sort_flags; // SORT_FLAG_* bits
+				};
+				uint32_t sort_key;
+			};
 		};
 
 		static int max_elements; // capacity of every list; set by the constructor
@@ -609,16 +618,25 @@ public:
 		Element **elements = nullptr; // max_elements pointers, owned
 		int element_count = 0;
 
-		/// Allocates max_elements elements and as many pointers.
+		/// Allocates max_elements elements and as many pointers, each
+		/// pointer at its own element.
 		void init();
+		/// Empties the list; the storage is kept.
 		void clear() { element_count = 0; }
-		/// The next free element, or null when the list is full.
+		/// The next free element (holding whatever a previous scene left),
+		/// or null when the list is full.
 		Element *add_element() {
 			if (element_count >= max_elements)
 				return nullptr;
 			elements[element_count] = &_elements[element_count];
 			return elements[element_count++];
 		}
+		/// Farthest first.
+		void sort_z();
+		/// By program, then material, then geometry.
+		void sort_mat_geom();
+		/// By sort_key, then as sort_mat_geom.
+		void sort_mat_light_type_flags();
 
 		RenderList() {}
 		RenderList(const RenderList &) = delete;
@@ -1220,6 +1238,16 @@ public:
 	/// Makes no GL call and releases no record still held by the owners.
 	~RasterizerGLES2() override;
 
+	// ---- scene: scene set-up, render lists, instance collection, end of scene ----
+public:
+	/// Resolves a material's shader into shader_cache once per frame
+	/// (forgetting a freed shader); with p_note_texscreen a valid shader that
+	/// reads the screen sets texscreen_used.
+	void _collect_resolve_shader(Material *p_material, bool p_note_texscreen);
+	/// The off-screen end of a scene: luminance, glow and the one copy into
+	/// the target that applies every enabled effect.
+	void _end_scene_post_process(bool p_glow, bool p_hdr, bool p_bcs, bool p_srgb, bool p_fxaa);
+	// ---- end scene ----
 	// ---- post: off-screen buffers, backgrounds and screen copies, glow, HDR ----
 	/// Deletes every GL object of the off-screen buffers and zeroes their
 	/// names (the luminance chain emptied, blur_size 0).

@@ -9,8 +9,6 @@
 
 #include "core/os/memory.h"
 
-int RasterizerGLES2::RenderList::max_elements = RasterizerGLES2::RenderList::DEFAULT_MAX_ELEMENTS;
-
 namespace {
 
 // Occluder segments become quads of four vertices and six 16-bit indices.
@@ -34,27 +32,6 @@ GLuint gles2_draw_shadow_map_texture(int p_size, GLenum p_format, GLenum p_type,
 }
 
 } // namespace
-
-// ============================================================================
-// Render lists
-// ============================================================================
-
-void RasterizerGLES2::RenderList::init() {
-	if (_elements)
-		memdelete_arr(_elements);
-	if (elements)
-		memdelete_arr(elements);
-	_elements = memnew_arr(Element, max_elements);
-	elements = memnew_arr(Element *, max_elements);
-	element_count = 0;
-}
-
-RasterizerGLES2::RenderList::~RenderList() {
-	if (_elements)
-		memdelete_arr(_elements);
-	if (elements)
-		memdelete_arr(elements);
-}
 
 // ============================================================================
 // Shadow maps
@@ -124,27 +101,7 @@ bool RasterizerGLES2::_test_depth_shadow_buffer() {
 // Frame
 // ============================================================================
 
-void RasterizerGLES2::begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) {
-	current_vd = p_viewport_data.is_valid() ? viewport_data_owner.get(p_viewport_data) : nullptr;
-	current_env = (p_env.is_valid() && environment_owner.owns(p_env)) ? environment_owner.get(p_env) : nullptr;
-	current_debug = p_debug;
-}
-
 void RasterizerGLES2::begin_shadow_map(RID p_light_instance, int p_shadow_pass) {}
-
-void RasterizerGLES2::set_camera(const Transform &p_world, const CameraMatrix &p_projection) {}
-
-void RasterizerGLES2::add_light(RID p_light_instance) {}
-
-void RasterizerGLES2::add_mesh(const RID &p_mesh, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_multimesh(const RID &p_multimesh, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_immediate(const RID &p_immediate, const InstanceData *p_data) {}
-
-void RasterizerGLES2::add_particles(const RID &p_particle_instance, const InstanceData *p_data) {}
-
-void RasterizerGLES2::end_scene() {}
 
 void RasterizerGLES2::end_shadow_map() {}
 
@@ -283,8 +240,6 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 // ============================================================================
 // Drawing helpers
 // ============================================================================
-
-void RasterizerGLES2::_add_geometry(const Geometry *p_geometry, const InstanceData *p_instance, const Geometry *p_geometry_cmp, const GeometryOwner *p_owner) {}
 
 bool RasterizerGLES2::_setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass) {
 	return false;

@@ -39,9 +39,6 @@ const uint8_t GLES2_FORWARD_LIGHT_SHADOW = 8;
 const uint8_t GLES2_FORWARD_LIGHT_PSSM = 16;
 const uint8_t GLES2_FORWARD_LIGHT_PSSM4 = 32;
 
-// Bit of an element's sort flags: a multimesh surface.
-const uint8_t GLES2_FORWARD_SORT_FLAG_INSTANCING = 2;
-
 typedef MaterialShaderGLES2 GLES2ForwardMS;
 
 // The light conditionals of one light-type code (all off for "no light").
@@ -285,7 +282,7 @@ void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Tran
 
 		// B8: instancing.
 		if (e->sort_flags != prev_sort_flags) {
-			if (e->sort_flags & GLES2_FORWARD_SORT_FLAG_INSTANCING) {
+			if (e->sort_flags & RasterizerGLES2::RenderList::SORT_FLAG_INSTANCING) {
 				ms->set_conditional(GLES2ForwardMS::USE_UNIFORM_INSTANCING, !use_texture_instancing && !use_attribute_instancing);
 				ms->set_conditional(GLES2ForwardMS::USE_ATTRIBUTE_INSTANCING, use_attribute_instancing);
 				ms->set_conditional(GLES2ForwardMS::USE_TEXTURE_INSTANCING, use_texture_instancing);

@@ -85,7 +85,11 @@ protected:
 	// of one surface.
 	FwdElement *add(bool *p_flag, uint8_t p_light_type = 3, uint8_t p_sort_flags = 0, bool p_mirror = false) {
 		FwdElement *e = r->opaque_render_list.add_element();
+		e->depth = 0;
 		e->instance = &instance;
+		e->skeleton = nullptr;
+		e->owner = nullptr;
+		e->additive = false;
 		e->geometry = &geometry;
 		e->geometry_cmp = &geometry;
 		e->material = &material;
