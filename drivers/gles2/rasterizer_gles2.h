@@ -1277,6 +1277,12 @@ public:
 	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
 	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
 	// ---- end forward ----
+	// ---- matgeo: material and geometry set-up ----
+public:
+	/// The colour as the programs take it: linear while the current
+	/// environment has sRGB conversion on, else unchanged.
+	Color _convert_color(const Color &p_color);
+	// ---- end matgeo ----
 };
 
 #endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H

@@ -241,14 +241,6 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 // Drawing helpers
 // ============================================================================
 
-bool RasterizerGLES2::_setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass) {
-	return false;
-}
-
 void RasterizerGLES2::_setup_light(uint16_t p_light) {}
-
-Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs) {
-	return ERR_UNAVAILABLE;
-}
 
 void RasterizerGLES2::_debug_samplers() {}

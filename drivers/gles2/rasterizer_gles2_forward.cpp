@@ -52,14 +52,6 @@ void gles2_forward_set_light_conditionals(MaterialShaderGLES2 *p_shader, uint8_t
 	p_shader->set_conditional(GLES2ForwardMS::LIGHT_USE_PSSM4, (p_light_type & GLES2_FORWARD_LIGHT_PSSM4) != 0);
 }
 
-// The colour as the program wants it: linear when the environment asks for
-// sRGB handling.
-Color gles2_forward_convert_color(const RasterizerGLES2::Environment *p_env, const Color &p_color) {
-	if (p_env && p_env->fx_enabled[VisualServer::ENV_FX_SRGB])
-		return p_color.to_linear();
-	return p_color;
-}
-
 } // namespace
 
 void RasterizerGLES2::_set_cull(bool p_front, bool p_reverse_cull) {
@@ -358,7 +350,7 @@ void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Tran
 			}
 			if (!shadow) {
 				if (!additive && current_env && current_env->fx_enabled[VisualServer::ENV_FX_AMBIENT_LIGHT]) {
-					Color ambient = gles2_forward_convert_color(current_env, current_env->fx_param[VisualServer::ENV_FX_PARAM_AMBIENT_LIGHT_COLOR]);
+					Color ambient = _convert_color(current_env->fx_param[VisualServer::ENV_FX_PARAM_AMBIENT_LIGHT_COLOR]);
 					const float energy = current_env->fx_param[VisualServer::ENV_FX_PARAM_AMBIENT_LIGHT_ENERGY];
 					ms->set_uniform(GLES2ForwardMS::AMBIENT_LIGHT, Vector3(ambient.r * energy, ambient.g * energy, ambient.b * energy));
 				} else {
