@@ -892,7 +892,8 @@ public:
 	bool _test_depth_shadow_buffer();
 	/// Builds or rebuilds the off-screen scene buffer chain.
 	void _update_framebuffer();
-	/// Swaps the viewport data's luminance names with the chain's last level.
+	/// Measures the scene's luminance and eases the viewport's adapted
+	/// luminance towards it.
 	void _process_hdr();
 	/// Adds one geometry to the render lists.
 	void _add_geometry(const Geometry *p_geometry, const InstanceData *p_instance, const Geometry *p_geometry_cmp, const GeometryOwner *p_owner);
@@ -1247,15 +1248,43 @@ public:
 	/// the target that applies every enabled effect.
 	void _end_scene_post_process(bool p_glow, bool p_hdr, bool p_bcs, bool p_srgb, bool p_fxaa);
 	// ---- end scene ----
+	// ---- post: off-screen buffers, backgrounds and screen copies, glow, HDR ----
+	/// Deletes every GL object of the off-screen buffers and zeroes their
+	/// names (the luminance chain emptied, blur_size 0).
+	void _framebuffer_release();
+	/// One quad over the whole GL viewport with the bound program, sampling
+	/// only the part of the scene buffer the viewport used (second uvs whole).
+	void _copy_screen_quad();
+	/// Copies the scene buffer into the screen-copy buffer that materials
+	/// read; leaves the scene buffer bound.
+	void _copy_to_texscreen();
+	/// Draws the environment's texture or cube-map background at the far
+	/// plane behind what the opaque pass drew.
+	void _draw_tex_bg();
+	/// Extracts the scene's glow into blur[0] and blurs it there.
+	void _process_glow_bloom();
+	// ---- end post ----
 
 private:
 	static RasterizerGLES2 *singleton;
 
+public:
+	// ---- forward: drawing a render list ----
+	/// Culls the front face when p_front differs from p_reverse_cull, else
+	/// the back face; calls GL only on a change of cull_front.
+	void _set_cull(bool p_front, bool p_reverse_cull);
+	/// Sets the blend equation and factors of a 3D blend mode and records it
+	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
+	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+	// ---- end forward ----
+	// ---- matgeo: material and geometry set-up ----
+public:
+	/// The colour as the programs take it: linear while the current
+	/// environment has sRGB conversion on, else unchanged.
+	Color _convert_color(const Color &p_color);
+	// ---- end matgeo ----
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:
-	/// The colour as programs get it: linearised while the current
-	/// environment asks for sRGB, else unchanged.
-	Color _convert_color(const Color &p_color);
 	/// Ends an open shadow pass: no light in shadow mode, the output target
 	/// bound again and every colour channel written.
 	void _shadow_close_pass();

@@ -19,29 +19,6 @@ const int GLES2_DRAW_MAX_OCCLUDER_SEGMENTS = 65536 / GLES2_DRAW_OCCLUDER_VERTS_P
 } // namespace
 
 // ============================================================================
-// Scene buffer chain
-// ============================================================================
-
-void RasterizerGLES2::_update_framebuffer() {
-	// The scene is drawn straight into the bound target until the drawing
-	// half builds its off-screen chain here.
-	if (!framebuffer.fbo)
-		framebuffer.active = false;
-}
-
-void RasterizerGLES2::_process_hdr() {
-	if (!current_vd || framebuffer.luminance.size() == 0)
-		return;
-	FrameBuffer::Luminance &last = framebuffer.luminance[framebuffer.luminance.size() - 1];
-	GLuint fbo = current_vd->lum_fbo;
-	GLuint color = current_vd->lum_color;
-	current_vd->lum_fbo = last.fbo;
-	current_vd->lum_color = last.color;
-	last.fbo = fbo;
-	last.color = color;
-}
-
-// ============================================================================
 // Frame
 // ============================================================================
 
@@ -180,17 +157,3 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 // ============================================================================
 // Drawing helpers
 // ============================================================================
-
-bool RasterizerGLES2::_setup_material(const Geometry *p_geometry, const Material *p_material, bool p_no_const_light, bool p_opaque_pass) {
-	return false;
-}
-
-Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs) {
-	return ERR_UNAVAILABLE;
-}
-
-void RasterizerGLES2::_setup_skeleton(const Skeleton *p_skeleton) {}
-
-void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform) {}
-
-void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_fragment_light, bool p_alpha_pass) {}

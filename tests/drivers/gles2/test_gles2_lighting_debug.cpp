@@ -24,6 +24,9 @@ class GLES2LightingDebugTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
 	RasterizerGLES2::RenderTarget *rt = nullptr;
 	std::vector<GLuint> textures;
+	// The driver's own luminance chain, put back at the end.
+	Vector<RasterizerGLES2::FrameBuffer::Luminance> saved_chain;
+	bool swapped_chain = false;
 
 	void SetUp() override {
 		varlo_test::RasterizerGLES2RecordTest::SetUp();
@@ -41,7 +44,10 @@ protected:
 		if (r) {
 			r->shadow_clear_near();
 			r->set_render_target(RID(), false, false);
-			r->framebuffer.luminance.clear();
+			if (swapped_chain) {
+				r->framebuffer.luminance = saved_chain;
+				swapped_chain = false;
+			}
 			r->current_vd = nullptr;
 			if (!textures.empty())
 				glDeleteTextures(GLsizei(textures.size()), textures.data());
@@ -160,6 +166,9 @@ TEST_F(GLES2LightingDebugTest, LuminanceOverlayTilesEdgeToEdgeDecodedOnlyFor8Bit
 	// red 250, alpha 240. Decoded, the grey is essentially the alpha.
 	RasterizerGLES2::ViewportData vd;
 	vd.lum_color = solid(250, 0, 0, 240);
+	saved_chain = r->framebuffer.luminance;
+	swapped_chain = true;
+	r->framebuffer.luminance.clear();
 	for (int k = 0; k < 5; k++) {
 		RasterizerGLES2::FrameBuffer::Luminance level;
 		level.color = solid(uint8_t(40 * k), 0, 0, uint8_t(100 + 20 * k));

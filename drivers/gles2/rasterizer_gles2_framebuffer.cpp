@@ -1,0 +1,195 @@
+// The off-screen buffer chain of the scene: a colour buffer with depth at the
+// shrunk window size, a second colour buffer for screen copies, three square
+// blur buffers and a chain of square luminance buffers, each a third of the
+// one before. They follow the window: a new shrunk size rebuilds them all.
+//
+// Desktop GL stores an unsized internal format in 8 bits whatever the texel
+// type given, which would clamp HDR colour and luminance to 1: the float
+// buffers name their float storage (the same as the viewport's luminance
+// texel, with which the last luminance level trades names).
+
+#include "drivers/gles2/rasterizer_gles2.h"
+
+#include "core/globals.h"
+#include "core/os/os.h"
+
+namespace {
+
+// Formats of one kind of colour buffer.
+struct GLES2FramebufferFormat {
+	GLint internal_format;
+	GLenum format;
+	GLenum type;
+};
+
+// A colour texture of p_width x p_height with one level, clamped at its
+// edges, attached to the bound framebuffer as its colour buffer.
+GLuint gles2_framebuffer_color_texture(int p_width, int p_height, const GLES2FramebufferFormat &p_format, GLenum p_filter) {
+	GLuint tex = 0;
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
+	glTexImage2D(GL_TEXTURE_2D, 0, p_format.internal_format, p_width, p_height, 0, p_format.format, p_format.type, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, p_filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, p_filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+	return tex;
+}
+
+// Deletes a framebuffer and its colour texture and zeroes both names.
+void gles2_framebuffer_delete_pair(GLuint &r_fbo, GLuint &r_color) {
+	if (r_color)
+		glDeleteTextures(1, &r_color);
+	if (r_fbo)
+		glDeleteFramebuffers(1, &r_fbo);
+	r_color = 0;
+	r_fbo = 0;
+}
+
+} // namespace
+
+void RasterizerGLES2::_framebuffer_release() {
+	glDeleteFramebuffers(1, &framebuffer.fbo);
+	glDeleteRenderbuffers(1, &framebuffer.depth);
+	glDeleteTextures(1, &framebuffer.color);
+	framebuffer.depth = 0;
+	framebuffer.color = 0;
+	for (int i = 0; i < framebuffer.luminance.size(); i++)
+		gles2_framebuffer_delete_pair(framebuffer.luminance[i].fbo, framebuffer.luminance[i].color);
+	for (int i = 0; i < 3; i++)
+		gles2_framebuffer_delete_pair(framebuffer.blur[i].fbo, framebuffer.blur[i].color);
+	gles2_framebuffer_delete_pair(framebuffer.sample_fbo, framebuffer.sample_color);
+	framebuffer.luminance.clear();
+	framebuffer.blur_size = 0;
+	framebuffer.fbo = 0;
+}
+
+void RasterizerGLES2::_update_framebuffer() {
+	if (!use_framebuffers)
+		return;
+	// Without an OS there is no window to follow.
+	OS *os = OS::get_singleton();
+	if (!os)
+		return;
+
+	int scale = _GLOBAL_DEF("rasterizer/framebuffer_shrink", 1);
+	// A shrink below 1 would divide by zero or enlarge: no shrink then.
+	if (scale < 1)
+		scale = 1;
+	OS::VideoMode mode = os->get_video_mode(0);
+	int w = mode.width / scale;
+	int h = mode.height / scale;
+
+	if (framebuffer.fbo && framebuffer.width == w && framebuffer.height == h)
+		return;
+	if (framebuffer.fbo)
+		_framebuffer_release();
+
+	framebuffer.active = true;
+	framebuffer.width = w;
+	framebuffer.height = h;
+	framebuffer.scale = scale;
+
+	const GLES2FramebufferFormat color_format = use_fp16_fb ? GLES2FramebufferFormat{ GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT } : GLES2FramebufferFormat{ GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE };
+	GLES2FramebufferFormat lum_format = { GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE };
+	if (use_fp16_fb) {
+		if (full_float_fb_supported)
+			lum_format = { GL_RG32F, GL_RG, GL_FLOAT };
+		else
+			lum_format = { GL_RG16F, GL_RG, GL_HALF_FLOAT };
+	}
+
+	// Scene buffer.
+	glGenFramebuffers(1, &framebuffer.fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.fbo);
+	glGenRenderbuffers(1, &framebuffer.depth);
+	glBindRenderbuffer(GL_RENDERBUFFER, framebuffer.depth);
+	glRenderbufferStorage(GL_RENDERBUFFER, use_depth24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, w, h);
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, framebuffer.depth);
+	framebuffer.color = gles2_framebuffer_color_texture(w, h, color_format, GL_NEAREST);
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		glDeleteFramebuffers(1, &framebuffer.fbo);
+		glDeleteRenderbuffers(1, &framebuffer.depth);
+		glDeleteTextures(1, &framebuffer.color);
+		framebuffer.fbo = 0;
+		framebuffer.depth = 0;
+		framebuffer.color = 0;
+		framebuffer.active = false;
+		WARN_PRINT("Could not create framebuffer!!");
+	}
+
+	// Screen copy.
+	glGenFramebuffers(1, &framebuffer.sample_fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.sample_fbo);
+	framebuffer.sample_color = gles2_framebuffer_color_texture(w, h, color_format, GL_NEAREST);
+	status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	if (status != GL_FRAMEBUFFER_COMPLETE) {
+		if (framebuffer.fbo) {
+			glDeleteFramebuffers(1, &framebuffer.fbo);
+			glDeleteRenderbuffers(1, &framebuffer.depth);
+			glDeleteTextures(1, &framebuffer.color);
+		}
+		framebuffer.fbo = 0;
+		framebuffer.depth = 0;
+		framebuffer.color = 0;
+		gles2_framebuffer_delete_pair(framebuffer.sample_fbo, framebuffer.sample_color);
+		framebuffer.active = false;
+		WARN_PRINT("Could not create framebuffer!!");
+	}
+	// After a failure the next frame starts again from nothing (no scene
+	// buffer to release first): a copy buffer kept now would be lost then.
+	if (!framebuffer.active)
+		gles2_framebuffer_delete_pair(framebuffer.sample_fbo, framebuffer.sample_color);
+
+	// Blur buffers. Names forgotten with a lost context are made again even
+	// at an unchanged size: glow would otherwise draw into the window.
+	int blur_size = _GLOBAL_DEF("rasterizer/blur_buffer_size", 256);
+	if (framebuffer.blur_size != blur_size || !framebuffer.blur[0].fbo) {
+		for (int i = 0; i < 3; i++)
+			gles2_framebuffer_delete_pair(framebuffer.blur[i].fbo, framebuffer.blur[i].color);
+		framebuffer.blur_size = blur_size;
+		// A size below 1 makes no buffer GL could draw into.
+		if (blur_size < 1) {
+			framebuffer.blur_size = 0;
+			ERR_PRINT("Condition ' blur_size < 1 ' is true.");
+		}
+		for (int i = 0; framebuffer.blur_size > 0 && i < 3; i++) {
+			glGenFramebuffers(1, &framebuffer.blur[i].fbo);
+			glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.blur[i].fbo);
+			framebuffer.blur[i].color = gles2_framebuffer_color_texture(blur_size, blur_size, color_format, GL_LINEAR);
+			status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			ERR_CONTINUE(status != 0x8CD5);
+		}
+	}
+
+	// Luminance chain, largest first.
+	int lum_size = _GLOBAL_DEF("rasterizer/luminance_buffer_size", 81);
+	if (framebuffer.luminance.size() == 0 || framebuffer.luminance[0].size != lum_size) {
+		for (int i = 0; i < framebuffer.luminance.size(); i++)
+			gles2_framebuffer_delete_pair(framebuffer.luminance[i].fbo, framebuffer.luminance[i].color);
+		framebuffer.luminance.clear();
+		for (int base = lum_size; base > 0; base /= 3) {
+			FrameBuffer::Luminance level;
+			level.size = base;
+			glGenFramebuffers(1, &level.fbo);
+			glBindFramebuffer(GL_FRAMEBUFFER, level.fbo);
+			level.color = gles2_framebuffer_color_texture(base, base, lum_format, GL_NEAREST);
+			status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			if (status != GL_FRAMEBUFFER_COMPLETE) {
+				// A level left out of the chain is held by nobody.
+				gles2_framebuffer_delete_pair(level.fbo, level.color);
+			}
+			ERR_CONTINUE(status != 0x8CD5);
+			framebuffer.luminance.push_back(level);
+		}
+	}
+
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
