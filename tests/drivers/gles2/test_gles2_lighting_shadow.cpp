@@ -407,4 +407,80 @@ TEST_F(GLES2LightingShadowTest, BlurOfASmallMapIsAGaussianInsideItsRegion) {
 	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
 }
 
+TEST_F(GLES2LightingShadowTest, CastersLandInTheMapAtTheirDepthSeenFromTheLight) {
+	// A 2 x 2 quad 5 units down the light's -Z, with normals (the shadow
+	// pass offsets depth along them), wound so that the light sees its back:
+	// front faces are culled in shadow passes.
+	RID quad = keep(r->mesh_create());
+	{
+		Array arrays;
+		arrays.resize(VS::ARRAY_MAX);
+		DVector<Vector3> v;
+		const Vector3 corners[6] = { Vector3(-1, -1, -5), Vector3(1, 1, -5), Vector3(1, -1, -5), Vector3(-1, -1, -5), Vector3(-1, 1, -5), Vector3(1, 1, -5) };
+		for (const Vector3 &c : corners)
+			v.push_back(c);
+		arrays[VS::ARRAY_VERTEX] = v;
+		DVector<Vector3> n;
+		for (int i = 0; i < 6; i++)
+			n.push_back(Vector3(0, 0, 1));
+		arrays[VS::ARRAY_NORMAL] = n;
+		r->mesh_add_surface(quad, VS::PRIMITIVE_TRIANGLES, arrays, Array(), false);
+	}
+	struct Probe {
+		int x, y;
+		bool covered;
+	};
+	struct Row {
+		const char *name;
+		VS::LightType type;
+		float depth; // of the quad, where it covers the map
+		int covered; // texels it covers
+		std::vector<Probe> probes;
+	};
+	// Spot: 90 degree cone, range 10 (near 0.05): the quad spans clip
+	// -0.2..0.2, texel centres 26..37 (12 x 12), at perspective depth
+	// 0.99497. Sun: an orthogonal box 4 wide and 10 deep: texels 16..47 at
+	// depth 0.5.
+	const Row rows[] = {
+		{ "spot", VS::LIGHT_SPOT, 0.99497f, 144, { { 32, 32, true }, { 27, 37, true }, { 23, 32, false }, { 41, 32, false }, { 32, 5, false } } },
+		{ "directional", VS::LIGHT_DIRECTIONAL, 0.5f, 1024, { { 32, 32, true }, { 17, 46, true }, { 14, 32, false }, { 50, 32, false }, { 32, 60, false } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		RID instance;
+		RasterizerGLES2::LightInstance *li = shadowed(row.type, &instance);
+		li->base->vars[VS::LIGHT_PARAM_RADIUS] = 10.0f;
+		li->base->vars[VS::LIGHT_PARAM_SPOT_ANGLE] = 45.0f;
+		li->base->vars[VS::LIGHT_PARAM_SHADOW_Z_OFFSET] = 0.0f;
+		li->base->vars[VS::LIGHT_PARAM_SHADOW_Z_SLOPE_SCALE] = 0.0f;
+		li->custom_projection[0].set_orthogonal(-2, 2, -2, 2, 0, 10);
+		const ShadowBuffer &sb = *li->near_shadow_buffer;
+
+		Rasterizer::InstanceData data;
+		OutputCapture capture;
+		r->begin_shadow_map(instance, 0);
+		r->add_mesh(quad, &data);
+		EXPECT_EQ(1, r->opaque_render_list.element_count);
+		r->_rinfo.draw_calls = 0;
+		r->end_shadow_map();
+		EXPECT_EQ(1, r->_rinfo.draw_calls);
+		EXPECT_EQ(0u, capture.errors().size()) << capture.text();
+
+		const std::vector<float> depth = read_depth(sb.depth, 64);
+		int covered = 0;
+		for (float d : depth)
+			covered += d < 1.0f ? 1 : 0;
+		EXPECT_EQ(row.covered, covered);
+		for (const Probe &probe : row.probes) {
+			const float got = depth[probe.y * 64 + probe.x];
+			if (probe.covered)
+				EXPECT_NEAR(row.depth, got, 1e-4f) << probe.x << "," << probe.y;
+			else
+				EXPECT_EQ(1.0f, got) << probe.x << "," << probe.y;
+		}
+		r->shadow_clear_near();
+	}
+	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
+}
+
 } // namespace
