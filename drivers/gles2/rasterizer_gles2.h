@@ -1270,9 +1270,6 @@ private:
 
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:
-	/// The colour as programs get it: linearised while the current
-	/// environment asks for sRGB, else unchanged.
-	Color _convert_color(const Color &p_color);
 	/// Ends an open shadow pass: no light in shadow mode, the output target
 	/// bound again and every colour channel written.
 	void _shadow_close_pass();
@@ -1290,6 +1287,12 @@ public:
 	/// Overlay of the HDR luminance chain and the viewport's luminance.
 	void _debug_luminances();
 	// ---- end lighting ----
+	// ---- matgeo: material and geometry set-up ----
+public:
+	/// The colour as the programs take it: linear while the current
+	/// environment has sRGB conversion on, else unchanged.
+	Color _convert_color(const Color &p_color);
+	// ---- end matgeo ----
 };
 
 #endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H

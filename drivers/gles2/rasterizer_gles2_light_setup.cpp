@@ -25,12 +25,6 @@ const MaterialShaderGLES2::Uniforms GLES2_LIGHT_SETUP_UNIFORMS[6] = {
 
 } // namespace
 
-Color RasterizerGLES2::_convert_color(const Color &p_color) {
-	if (current_env && current_env->fx_enabled[VisualServer::ENV_FX_SRGB])
-		return p_color.to_linear();
-	return p_color;
-}
-
 void RasterizerGLES2::_setup_light(uint16_t p_light) {
 	// Shadow passes draw depth only: no light is loaded for them.
 	if (shadow)

@@ -114,8 +114,11 @@ void RasterizerGLES2::material_set_depth_draw_mode(RID p_material, VisualServer:
 	Material *material = material_owner.get(p_material);
 	ERR_FAIL_COND(!material);
 	// The field is the enumeration itself: a value outside it cannot be
-	// stored and read back.
-	ERR_FAIL_INDEX(p_mode, 4);
+	// stored and read back. Checked as a plain number, since the
+	// enumeration's own range ends at 3 and a compiler may take its
+	// comparison with 4 as always false.
+	const int mode = p_mode;
+	ERR_FAIL_INDEX(mode, 4);
 	material->depth_draw_mode = p_mode;
 }
 

@@ -83,7 +83,7 @@ TEST_F(GLES2MaterialTest, NewMaterialDefaultsAndStoredSwitches) {
 		ASSERT_EQ(4u, errors.size());
 		EXPECT_EQ("Index p_flag out of size (VisualServer::MATERIAL_FLAG_MAX).", errors[0]);
 		EXPECT_EQ("Index p_mode out of size (5).", errors[2]);
-		EXPECT_EQ("Index p_mode out of size (4).", errors[3]);
+		EXPECT_EQ("Index mode out of size (4).", errors[3]);
 	}
 	EXPECT_EQ(VS::MATERIAL_BLEND_MODE_PREMULT_ALPHA, r->material_get_blend_mode(m));
 	EXPECT_EQ(VS::MATERIAL_DEPTH_DRAW_NEVER, r->material_get_depth_draw_mode(m));
