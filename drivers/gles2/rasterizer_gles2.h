@@ -1277,6 +1277,25 @@ public:
 	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
 	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
 	// ---- end forward ----
+	// ---- lighting: light set-up, shadow maps, debug overlays ----
+public:
+	/// Ends an open shadow pass: no light in shadow mode, the output target
+	/// bound again and every colour channel written.
+	void _shadow_close_pass();
+	/// The ESM blur of one pass's region (GL texels) of a shadow map,
+	/// through the blur buffer and back, as many times as the light asks.
+	void _shadow_blur(const ShadowBuffer *p_sb, int p_x, int p_y, int p_width, int p_height);
+	/// Draws one overlay tile showing tex; the tile lands at twice the
+	/// rectangle's position, at its size.
+	void _debug_draw_shadow(GLuint tex, const Rect2 &p_rect);
+	/// One tile per lent buffer of p_shadows (and the blur buffer with the
+	/// ESM filter), continuing the row at ofs.
+	void _debug_draw_shadows_type(Vector<ShadowBuffer> &p_shadows, Vector2 &ofs);
+	/// Overlay of the shadow maps in use.
+	void _debug_shadows();
+	/// Overlay of the HDR luminance chain and the viewport's luminance.
+	void _debug_luminances();
+	// ---- end lighting ----
 	// ---- matgeo: material and geometry set-up ----
 public:
 	/// The colour as the programs take it: linear while the current

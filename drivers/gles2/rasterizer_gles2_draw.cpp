@@ -16,94 +16,7 @@ const int GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT = 4;
 const int GLES2_DRAW_OCCLUDER_INDICES_PER_SEGMENT = 6;
 const int GLES2_DRAW_MAX_OCCLUDER_SEGMENTS = 65536 / GLES2_DRAW_OCCLUDER_VERTS_PER_SEGMENT;
 
-// A square shadow map texture of p_size texels, filtered linearly and clamped
-// at its edges, attached to the bound framebuffer at p_attachment.
-GLuint gles2_draw_shadow_map_texture(int p_size, GLenum p_format, GLenum p_type, GLenum p_attachment) {
-	GLuint tex = 0;
-	glGenTextures(1, &tex);
-	glBindTexture(GL_TEXTURE_2D, tex);
-	glTexImage2D(GL_TEXTURE_2D, 0, p_format, p_size, p_size, 0, p_format, p_type, nullptr);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, p_attachment, GL_TEXTURE_2D, tex, 0);
-	return tex;
-}
-
 } // namespace
-
-// ============================================================================
-// Shadow maps
-// ============================================================================
-
-bool RasterizerGLES2::ShadowBuffer::init(int p_size, bool p_use_depth) {
-	size = p_size;
-	fbo = rbo = depth = rgba = 0;
-	owner = nullptr;
-	ERR_FAIL_COND_V(p_size <= 0, false);
-
-	glGenFramebuffers(1, &fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-	glGenRenderbuffers(1, &rbo);
-
-	if (p_use_depth) {
-		depth = gles2_draw_shadow_map_texture(size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_DEPTH_ATTACHMENT);
-		// A depth-only framebuffer: no colour buffer to draw into or read.
-		glDrawBuffer(GL_NONE);
-		glReadBuffer(GL_NONE);
-	} else {
-		glBindRenderbuffer(GL_RENDERBUFFER, rbo);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, size, size);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbo);
-		rgba = gles2_draw_shadow_map_texture(size, GL_RGBA, GL_UNSIGNED_BYTE, GL_COLOR_ATTACHMENT0);
-	}
-
-	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glBindTexture(GL_TEXTURE_2D, 0);
-	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		// Nothing keeps the names of a map that is left out: give them back.
-		glDeleteFramebuffers(1, &fbo);
-		glDeleteRenderbuffers(1, &rbo);
-		if (depth)
-			glDeleteTextures(1, &depth);
-		if (rgba)
-			glDeleteTextures(1, &rgba);
-		fbo = rbo = depth = rgba = 0;
-	}
-	ERR_FAIL_COND_V(status != 0x8CD5, false);
-	return true;
-}
-
-bool RasterizerGLES2::_test_depth_shadow_buffer() {
-	static const int PROBE_SIZE = 16;
-	GLuint fbo = 0, tex = 0;
-	glGenFramebuffers(1, &fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-	glGenTextures(1, &tex);
-	glBindTexture(GL_TEXTURE_2D, tex);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, PROBE_SIZE, PROBE_SIZE, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
-	glDrawBuffer(GL_NONE);
-	glReadBuffer(GL_NONE);
-	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-	glBindFramebuffer(GL_FRAMEBUFFER, base_framebuffer);
-	glBindTexture(GL_TEXTURE_2D, 0);
-	glDeleteTextures(1, &tex);
-	glDeleteFramebuffers(1, &fbo);
-	return status == GL_FRAMEBUFFER_COMPLETE;
-}
-
-// ============================================================================
-// Frame
-// ============================================================================
-
-void RasterizerGLES2::begin_shadow_map(RID p_light_instance, int p_shadow_pass) {}
-
-void RasterizerGLES2::end_shadow_map() {}
 
 // ============================================================================
 // Canvas
@@ -236,11 +149,3 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_width) {
 }
 
 void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {}
-
-// ============================================================================
-// Drawing helpers
-// ============================================================================
-
-void RasterizerGLES2::_setup_light(uint16_t p_light) {}
-
-void RasterizerGLES2::_debug_samplers() {}
