@@ -1277,12 +1277,6 @@ public:
 	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
 	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
 	// ---- end forward ----
-	// ---- matgeo: material and geometry set-up ----
-public:
-	/// The colour as the programs take it: linear while the current
-	/// environment has sRGB conversion on, else unchanged.
-	Color _convert_color(const Color &p_color);
-	// ---- end matgeo ----
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:
 	/// Ends an open shadow pass: no light in shadow mode, the output target
@@ -1302,6 +1296,12 @@ public:
 	/// Overlay of the HDR luminance chain and the viewport's luminance.
 	void _debug_luminances();
 	// ---- end lighting ----
+	// ---- matgeo: material and geometry set-up ----
+public:
+	/// The colour as the programs take it: linear while the current
+	/// environment has sRGB conversion on, else unchanged.
+	Color _convert_color(const Color &p_color);
+	// ---- end matgeo ----
 };
 
 #endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H

@@ -19,10 +19,6 @@ const int GLES2_DRAW_MAX_OCCLUDER_SEGMENTS = 65536 / GLES2_DRAW_OCCLUDER_VERTS_P
 } // namespace
 
 // ============================================================================
-// Frame
-// ============================================================================
-
-// ============================================================================
 // Canvas
 // ============================================================================
 
@@ -153,7 +149,3 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_width) {
 }
 
 void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {}
-
-// ============================================================================
-// Drawing helpers
-// ============================================================================

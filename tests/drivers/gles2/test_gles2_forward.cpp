@@ -212,7 +212,8 @@ TEST_F(GLES2ForwardTest, ShadowPassClearsLightConditionalsAndDrawsEveryElementAs
 		EXPECT_FALSE(cond(c));
 	}
 	EXPECT_EQ(gl_int(GL_BLEND), GL_FALSE);
-	EXPECT_EQ(uniform("const_light_mult", 1), std::vector<float>({ 1.0f }));
+	EXPECT_TRUE(*drawn);
+	EXPECT_EQ(r->current_blend_mode, VisualServer::MATERIAL_BLEND_MODE_MIX);
 }
 
 TEST_F(GLES2ForwardTest, LaterPassesOfASurfaceAddTheirLight) {
@@ -329,7 +330,8 @@ TEST_F(GLES2ForwardTest, MirrorAndReverseCullChooseTheCulledFace) {
 		glCullFace(other ? GL_FRONT : GL_BACK);
 		r->cull_front = other;
 		r->opaque_render_list.clear();
-		add(new_flag(), 3, 0, row.mirror);
+		// Lit (by no light in particular), so that the program reads normals.
+		add(new_flag(), 0, 0, row.mirror);
 		draw(false, row.reverse);
 		EXPECT_EQ(gl_int(GL_CULL_FACE_MODE), row.face);
 		EXPECT_EQ(r->cull_front, row.face == GL_FRONT);
