@@ -149,13 +149,3 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_width) {
 }
 
 void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {}
-
-// ============================================================================
-// Drawing helpers
-// ============================================================================
-
-void RasterizerGLES2::_setup_skeleton(const Skeleton *p_skeleton) {}
-
-void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform) {}
-
-void RasterizerGLES2::_render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull, bool p_fragment_light, bool p_alpha_pass) {}

@@ -37,6 +37,17 @@ GLuint gles2_framebuffer_color_texture(int p_width, int p_height, const GLES2Fra
 	return tex;
 }
 
+// A framebuffer whose only buffer is a new colour texture; framebuffer 0 is
+// bound again afterwards. Returns the completeness status.
+GLenum gles2_framebuffer_make_pair(GLuint &r_fbo, GLuint &r_color, int p_width, int p_height, const GLES2FramebufferFormat &p_format, GLenum p_filter) {
+	glGenFramebuffers(1, &r_fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, r_fbo);
+	r_color = gles2_framebuffer_color_texture(p_width, p_height, p_format, p_filter);
+	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	return status;
+}
+
 // Deletes a framebuffer and its colour texture and zeroes both names.
 void gles2_framebuffer_delete_pair(GLuint &r_fbo, GLuint &r_color) {
 	if (r_color)
@@ -47,14 +58,24 @@ void gles2_framebuffer_delete_pair(GLuint &r_fbo, GLuint &r_color) {
 	r_fbo = 0;
 }
 
+// Deletes the scene buffer (framebuffer, depth and colour) and zeroes
+// its names.
+void gles2_framebuffer_delete_scene(RasterizerGLES2::FrameBuffer &r_fb) {
+	if (r_fb.fbo)
+		glDeleteFramebuffers(1, &r_fb.fbo);
+	if (r_fb.depth)
+		glDeleteRenderbuffers(1, &r_fb.depth);
+	if (r_fb.color)
+		glDeleteTextures(1, &r_fb.color);
+	r_fb.fbo = 0;
+	r_fb.depth = 0;
+	r_fb.color = 0;
+}
+
 } // namespace
 
 void RasterizerGLES2::_framebuffer_release() {
-	glDeleteFramebuffers(1, &framebuffer.fbo);
-	glDeleteRenderbuffers(1, &framebuffer.depth);
-	glDeleteTextures(1, &framebuffer.color);
-	framebuffer.depth = 0;
-	framebuffer.color = 0;
+	gles2_framebuffer_delete_scene(framebuffer);
 	for (int i = 0; i < framebuffer.luminance.size(); i++)
 		gles2_framebuffer_delete_pair(framebuffer.luminance[i].fbo, framebuffer.luminance[i].color);
 	for (int i = 0; i < 3; i++)
@@ -62,7 +83,6 @@ void RasterizerGLES2::_framebuffer_release() {
 	gles2_framebuffer_delete_pair(framebuffer.sample_fbo, framebuffer.sample_color);
 	framebuffer.luminance.clear();
 	framebuffer.blur_size = 0;
-	framebuffer.fbo = 0;
 }
 
 void RasterizerGLES2::_update_framebuffer() {
@@ -111,31 +131,15 @@ void RasterizerGLES2::_update_framebuffer() {
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		glDeleteFramebuffers(1, &framebuffer.fbo);
-		glDeleteRenderbuffers(1, &framebuffer.depth);
-		glDeleteTextures(1, &framebuffer.color);
-		framebuffer.fbo = 0;
-		framebuffer.depth = 0;
-		framebuffer.color = 0;
+		gles2_framebuffer_delete_scene(framebuffer);
 		framebuffer.active = false;
 		WARN_PRINT("Could not create framebuffer!!");
 	}
 
 	// Screen copy.
-	glGenFramebuffers(1, &framebuffer.sample_fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.sample_fbo);
-	framebuffer.sample_color = gles2_framebuffer_color_texture(w, h, color_format, GL_NEAREST);
-	status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	status = gles2_framebuffer_make_pair(framebuffer.sample_fbo, framebuffer.sample_color, w, h, color_format, GL_NEAREST);
 	if (status != GL_FRAMEBUFFER_COMPLETE) {
-		if (framebuffer.fbo) {
-			glDeleteFramebuffers(1, &framebuffer.fbo);
-			glDeleteRenderbuffers(1, &framebuffer.depth);
-			glDeleteTextures(1, &framebuffer.color);
-		}
-		framebuffer.fbo = 0;
-		framebuffer.depth = 0;
-		framebuffer.color = 0;
+		gles2_framebuffer_delete_scene(framebuffer);
 		gles2_framebuffer_delete_pair(framebuffer.sample_fbo, framebuffer.sample_color);
 		framebuffer.active = false;
 		WARN_PRINT("Could not create framebuffer!!");
@@ -158,11 +162,7 @@ void RasterizerGLES2::_update_framebuffer() {
 			ERR_PRINT("Condition ' blur_size < 1 ' is true.");
 		}
 		for (int i = 0; framebuffer.blur_size > 0 && i < 3; i++) {
-			glGenFramebuffers(1, &framebuffer.blur[i].fbo);
-			glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.blur[i].fbo);
-			framebuffer.blur[i].color = gles2_framebuffer_color_texture(blur_size, blur_size, color_format, GL_LINEAR);
-			status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			status = gles2_framebuffer_make_pair(framebuffer.blur[i].fbo, framebuffer.blur[i].color, blur_size, blur_size, color_format, GL_LINEAR);
 			ERR_CONTINUE(status != 0x8CD5);
 		}
 	}
@@ -176,11 +176,7 @@ void RasterizerGLES2::_update_framebuffer() {
 		for (int base = lum_size; base > 0; base /= 3) {
 			FrameBuffer::Luminance level;
 			level.size = base;
-			glGenFramebuffers(1, &level.fbo);
-			glBindFramebuffer(GL_FRAMEBUFFER, level.fbo);
-			level.color = gles2_framebuffer_color_texture(base, base, lum_format, GL_NEAREST);
-			status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			status = gles2_framebuffer_make_pair(level.fbo, level.color, base, base, lum_format, GL_NEAREST);
 			if (status != GL_FRAMEBUFFER_COMPLETE) {
 				// A level left out of the chain is held by nobody.
 				gles2_framebuffer_delete_pair(level.fbo, level.color);

@@ -41,6 +41,15 @@ protected:
 		r->current_env = r->environment_owner.get(env);
 		return r->current_env;
 	}
+	/// An environment with HDR on, adapting at p_speed within the limits.
+	RasterizerGLES2::Environment *make_hdr_env(float p_speed, float p_min, float p_max) {
+		RasterizerGLES2::Environment *env = make_env();
+		env->fx_enabled[VS::ENV_FX_HDR] = true;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = p_speed;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = p_min;
+		env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = p_max;
+		return env;
+	}
 	/// Viewport data made current, its adapted luminance set to p_lum.
 	RasterizerGLES2::ViewportData *make_vd(float p_lum) {
 		RID vd = keep(r->viewport_data_create());
@@ -142,25 +151,49 @@ TEST_F(PostEffectsTest, GlowTakesAlphaAndBloomThenGainsPerBlurDraw) {
 }
 
 TEST_F(PostEffectsTest, GlowBlurIsASevenTapBoxAlongEachAxis) {
+	// Glow 0.7 at x 3 (every row, or only row 3); taps reach 3 spacings
+	// either way and clamp at the edges.
+	const float k = 0.7f / 7;
+	struct Row {
+		const char *name;
+		bool whole_column;
+		float scale;
+		float expected[8][8]; // [y][x]
+	};
+	const Row rows[] = {
+		{ "column", true, 1, {} },
+		{ "column, taps two apart", true, 2, {} },
+		{ "one pixel spreads down then across", false, 1, {} },
+	};
+	std::vector<Row> table(rows, rows + 3);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 8; x++) {
+			table[0].expected[y][x] = x < 7 ? k : 0;
+			table[1].expected[y][x] = x % 2 == 1 ? k : 0;
+			table[2].expected[y][x] = x < 7 && y < 7 ? k / 7 : 0;
+		}
 	RasterizerGLES2::Environment *env = make_env();
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_PASSES] = 1;
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_STRENGTH] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_SCALE] = 1.0;
 	env->fx_param[VS::ENV_FX_PARAM_GLOW_BLOOM] = 0.0;
-	// One glowing column (x 3) of 0.7.
-	std::vector<float> scene = flat(0, 0, 0, 0);
-	for (int y = 0; y < window(); y++) {
-		float *px = &scene[(y * window() + 3) * 4];
-		px[0] = 0.7f;
-		px[3] = 1.0f;
+	for (const Row &row : table) {
+		SCOPED_TRACE(row.name);
+		env->fx_param[VS::ENV_FX_PARAM_GLOW_BLUR_SCALE] = row.scale;
+		std::vector<float> scene = flat(0, 0, 0, 0);
+		for (int y = 0; y < window(); y++) {
+			if (!row.whole_column && y != 3)
+				continue;
+			float *px = &scene[(y * window() + 3) * 4];
+			px[0] = 0.7f;
+			px[3] = 1.0f;
+		}
+		fill_scene(scene);
+		r->_process_glow_bloom();
+		std::vector<float> px = read(r->framebuffer.blur[0].fbo, window(), window());
+		for (int y = 0; y < window(); y++)
+			for (int x = 0; x < window(); x++)
+				EXPECT_NEAR(px[(y * window() + x) * 4], row.expected[y][x], 1e-3) << x << "," << y;
 	}
-	fill_scene(scene);
-	r->_process_glow_bloom();
-	std::vector<float> px = read(r->framebuffer.blur[0].fbo, window(), window());
-	const float expected[8] = { 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0 };
-	for (int y = 0; y < window(); y++)
-		for (int x = 0; x < window(); x++)
-			EXPECT_NEAR(px[(y * window() + x) * 4], expected[x], 1e-3) << x << "," << y;
 }
 
 TEST_F(PostEffectsTest, HdrGlowNeedsTheViewportsLuminance) {
@@ -211,14 +244,10 @@ TEST_F(PostHdrTest, TheStoreEasesTheAdaptedLuminanceTowardsTheMeanWithinLimits) 
 		{ "raised to the minimum", 0.8f, 0.2f, 0.5f, 1, 0.5f, 10, 0.5f },
 		{ "no time passed", 0.7f, 0.1f, 0, 1, 0, 10, 0.7f },
 	};
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
 	RasterizerGLES2::ViewportData *vd = make_vd(0);
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = row.speed;
-		env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = row.min;
-		env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = row.max;
+		make_hdr_env(row.speed, row.min, row.max);
 		r->time_delta = row.delta;
 		set_lum(vd->lum_color, row.before);
 		fill_scene(flat(row.scene, row.scene, row.scene, 1));
@@ -242,11 +271,7 @@ TEST_F(PostHdrTest, TheStoreEasesTheAdaptedLuminanceTowardsTheMeanWithinLimits) 
 }
 
 TEST_F(PostHdrTest, TheMeasureIsTheMeanLuminanceOfTheWholeViewport) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = 0.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 10.0;
+	make_hdr_env(1, 0, 10);
 	r->time_delta = 1.0;
 	make_vd(0);
 	// Three columns of pure red, green and blue, the rest black: the
@@ -266,9 +291,7 @@ protected:
 };
 
 TEST_F(PostHdrShortChainTest, AChainEndingAboveOneTexelNeverStores) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 10.0;
+	make_hdr_env(1, 0, 10);
 	r->time_delta = 1.0;
 	RasterizerGLES2::ViewportData *vd = make_vd(0.25f);
 	const GLuint vd_fbo = vd->lum_fbo;
@@ -280,7 +303,7 @@ TEST_F(PostHdrShortChainTest, AChainEndingAboveOneTexelNeverStores) {
 }
 
 TEST_F(PostHdrShortChainTest, WithoutAViewportRecordNothingIsDrawn) {
-	make_env()->fx_enabled[VS::ENV_FX_HDR] = true;
+	make_hdr_env(1, 0, 10);
 	r->current_vd = nullptr;
 	const int commands = r->_rinfo.ci_draw_commands;
 	r->_process_hdr();
@@ -293,11 +316,7 @@ protected:
 };
 
 TEST_F(PostHdr8BitTest, EightBitLimitsAreStoredAtAQuarter) {
-	RasterizerGLES2::Environment *env = make_env();
-	env->fx_enabled[VS::ENV_FX_HDR] = true;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_EXPOSURE_ADJUST_SPEED] = 1.0;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MIN_LUMINANCE] = 0.5;
-	env->fx_param[VS::ENV_FX_PARAM_HDR_MAX_LUMINANCE] = 0.5;
+	make_hdr_env(1, 0.5f, 0.5f);
 	r->time_delta = 1.0;
 	make_vd(0);
 	fill_scene(flat(0, 0, 0, 1));
@@ -579,6 +598,43 @@ TEST_F(PostEffectsTest, TheScreenQuadSamplesOnlyTheUsedPartOfTheSceneBuffer) {
 			EXPECT_EQ(p[0], inside ? x / 8.0f : 1.0f) << x << "," << y;
 			EXPECT_EQ(p[1], inside ? y / 8.0f : 1.0f) << x << "," << y;
 		}
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PostEffectsTest, TheScreenCopyLeavesBlendingOffWithTheTargetsBlendFunction) {
+	struct Row {
+		bool render_target, transparent;
+		GLint src_alpha, dst_alpha;
+	};
+	const Row rows[] = {
+		{ false, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		{ false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		{ true, false, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA },
+		// A target that keeps alpha accumulates coverage in it.
+		{ true, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA },
+	};
+	RasterizerGLES2::RenderTarget target;
+	fill_scene(flat(0, 0, 0, 1));
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.render_target << row.transparent);
+		r->current_rt = row.render_target ? &target : nullptr;
+		r->current_rt_transparent = row.transparent;
+		glEnable(GL_BLEND);
+		glEnable(GL_DEPTH_TEST);
+		glEnable(GL_CULL_FACE);
+		glEnable(GL_SCISSOR_TEST);
+		r->_copy_to_texscreen();
+		GLint src_rgb = 0, src_alpha = 0, dst_alpha = 0;
+		glGetIntegerv(GL_BLEND_SRC_RGB, &src_rgb);
+		glGetIntegerv(GL_BLEND_SRC_ALPHA, &src_alpha);
+		glGetIntegerv(GL_BLEND_DST_ALPHA, &dst_alpha);
+		EXPECT_EQ(src_rgb, GL_SRC_ALPHA);
+		EXPECT_EQ(src_alpha, row.src_alpha);
+		EXPECT_EQ(dst_alpha, row.dst_alpha);
+		for (GLenum cap : { GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST })
+			EXPECT_FALSE(glIsEnabled(cap)) << cap;
+	}
+	r->current_rt = nullptr;
 	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
 }
 

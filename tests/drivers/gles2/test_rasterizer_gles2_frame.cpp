@@ -144,18 +144,6 @@ TEST_F(GLES2FrameTest, BeginSceneMakesTheViewportDataCurrent) {
 	rasterizer->begin_scene(vd, RID(), VisualServer::SCENARIO_DEBUG_WIREFRAME);
 	EXPECT_EQ(rasterizer->current_vd, rasterizer->viewport_data_owner.get(vd));
 	EXPECT_EQ(rasterizer->current_debug, VisualServer::SCENARIO_DEBUG_WIREFRAME);
-	// The luminance swap hands the chain's last level to the viewport.
-	rasterizer->framebuffer.luminance.resize(2);
-	rasterizer->framebuffer.luminance[1].fbo = 71;
-	rasterizer->framebuffer.luminance[1].color = 72;
-	GLuint fbo = rasterizer->current_vd->lum_fbo, color = rasterizer->current_vd->lum_color;
-	rasterizer->_process_hdr();
-	EXPECT_EQ(rasterizer->current_vd->lum_fbo, 71u);
-	EXPECT_EQ(rasterizer->current_vd->lum_color, 72u);
-	EXPECT_EQ(rasterizer->framebuffer.luminance[1].fbo, fbo);
-	EXPECT_EQ(rasterizer->framebuffer.luminance[1].color, color);
-	rasterizer->_process_hdr();
-	rasterizer->framebuffer.luminance.clear();
 }
 
 // ---- 2D light occluders ----
