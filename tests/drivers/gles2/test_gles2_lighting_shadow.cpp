@@ -407,6 +407,69 @@ TEST_F(GLES2LightingShadowTest, BlurOfASmallMapIsAGaussianInsideItsRegion) {
 	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
 }
 
+TEST_F(GLES2LightingShadowTest, ColourModeBlurUnpacksBlursAndPacksTheDepth) {
+	// Colour-mode map and blur buffer in place of the driver's depth ones.
+	ShadowBuffer sb, blur;
+	ASSERT_TRUE(sb.init(64, false));
+	ASSERT_TRUE(blur.init(128, false));
+	const ShadowBuffer saved_blur = r->blur_shadow_buffer;
+	r->blur_shadow_buffer = blur;
+	r->use_rgba_shadowmaps = true;
+	RID instance;
+	RasterizerGLES2::LightInstance *li = shadowed(VS::LIGHT_SPOT, &instance);
+	li->base->vars[VS::LIGHT_PARAM_SHADOW_BLUR_PASSES] = 1.0f;
+
+	// Depth 128/255 everywhere (packed: alpha only), 0 at (32, 32) and at
+	// (4, 4) outside the region.
+	std::vector<uint8_t> texels(64 * 64 * 4, 0);
+	for (int i = 0; i < 64 * 64; i++)
+		texels[i * 4 + 3] = (i == 32 * 64 + 32 || i == 4 * 64 + 4) ? 0 : 128;
+	glBindTexture(GL_TEXTURE_2D, sb.depth);
+	glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+
+	r->shadow = li;
+	glBindFramebuffer(GL_FRAMEBUFFER, sb.fbo);
+	glViewport(16, 16, 32, 32);
+	r->_shadow_blur(&sb, 16, 16, 32, 32);
+	r->shadow = nullptr;
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+	glBindTexture(GL_TEXTURE_2D, sb.depth);
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+	auto unpack = [&](int p_x, int p_y) {
+		const uint8_t *t = &texels[(p_y * 64 + p_x) * 4];
+		return t[0] / 255.0 / (256.0 * 256.0 * 256.0) + t[1] / 255.0 / (256.0 * 256.0) + t[2] / 255.0 / 256.0 + t[3] / 255.0;
+	};
+	// The two 7-tap passes keep 1.001 x 1.001 of a flat depth and take
+	// 0.383 x 0.383 of it away where the near texel sits. The packing's
+	// steps of 1/256 stored as bytes of 1/255 cost up to 0.004.
+	const double a = 128.0 / 255.0;
+	struct Row {
+		int x, y;
+		double depth;
+	};
+	const Row rows[] = {
+		{ 32, 32, a * (1.001 * 1.001 - 0.383 * 0.383) },
+		{ 33, 32, a * (1.001 * 1.001 - 0.383 * 0.242) },
+		{ 20, 20, a * 1.001 * 1.001 },
+		{ 4, 4, 0.0 }, // outside the region: untouched
+		{ 60, 60, a },
+	};
+	for (const Row &row : rows)
+		EXPECT_NEAR(row.depth, unpack(row.x, row.y), 0.004) << row.x << "," << row.y;
+	EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+
+	r->use_rgba_shadowmaps = false;
+	r->blur_shadow_buffer = saved_blur;
+	const ShadowBuffer *made[2] = { &sb, &blur };
+	for (const ShadowBuffer *m : made) {
+		glDeleteFramebuffers(1, &m->fbo);
+		glDeleteRenderbuffers(1, &m->rbo);
+		glDeleteTextures(1, &m->depth);
+	}
+	EXPECT_EQ(GLenum(GL_NO_ERROR), drain_gl_errors());
+}
+
 TEST_F(GLES2LightingShadowTest, CastersLandInTheMapAtTheirDepthSeenFromTheLight) {
 	// A 2 x 2 quad 5 units down the light's -Z, with normals (the shadow
 	// pass offsets depth along them), wound so that the light sees its back:
