@@ -577,29 +577,39 @@ public:
 	};
 
 	/// A fixed-capacity list of render elements, filled per scene without
-	/// allocating.
+	/// allocating. The elements never move: only the pointer array is sorted,
+	/// so an element may point into another one (the shared already-drawn
+	/// flag) through every sort.
 	struct RenderList {
 		enum {
 			DEFAULT_MAX_ELEMENTS = 4096,
-			MAX_LIGHTS = 4,
+			MAX_LIGHTS = 4, // directional lights per scene
+			SORT_FLAG_SKELETON = 1,
+			SORT_FLAG_INSTANCING = 2,
 		};
 
-		/// One piece of geometry to draw with its material and lights.
+		/// One piece of geometry to draw with its material and one light.
 		struct Element {
-			const InstanceData *instance = nullptr;
-			const Geometry *geometry = nullptr;
-			const Geometry *geometry_cmp = nullptr;
-			const Material *material = nullptr;
-			const GeometryOwner *owner = nullptr;
-			const Skeleton *skeleton = nullptr;
-			bool *additive_ptr = nullptr;
-			bool additive = false;
-			bool mirror = false;
-			uint16_t light = 0;
-			uint8_t light_type = 0;
-			uint8_t light_count = 0;
-			uint16_t lights[MAX_LIGHTS] = { 0, 0, 0, 0 };
-			uint64_t sort_key = 0;
+			float depth; // distance from the camera origin to the instance origin
+			const InstanceData *instance;
+			const Skeleton *skeleton; // null: no skinning
+			const Geometry *geometry; // what is drawn
+			const Geometry *geometry_cmp; // identity for sorting (the mesh surface)
+			const Material *material;
+			const GeometryOwner *owner; // multimesh or particles instance, or null
+			bool *additive_ptr; // already-drawn flag shared by a surface's elements
+			bool additive;
+			bool mirror; // faces flipped
+			// The three keys read as one number: sort_flags, then light_type,
+			// then light, most significant first (little-endian layout).
+			union {
+				struct {
+					uint16_t light; // index into light_instances; 0xFFFF: none
+					uint8_t light_type; // light code (kind, shadow and origin bits)
+					uint8_t sort_flags; // SORT_FLAG_* bits
+				};
+				uint32_t sort_key;
+			};
 		};
 
 		static int max_elements; // capacity of every list; set by the constructor
@@ -608,16 +618,25 @@ public:
 		Element **elements = nullptr; // max_elements pointers, owned
 		int element_count = 0;
 
-		/// Allocates max_elements elements and as many pointers.
+		/// Allocates max_elements elements and as many pointers, each
+		/// pointer at its own element.
 		void init();
+		/// Empties the list; the storage is kept.
 		void clear() { element_count = 0; }
-		/// The next free element, or null when the list is full.
+		/// The next free element (holding whatever a previous scene left),
+		/// or null when the list is full.
 		Element *add_element() {
 			if (element_count >= max_elements)
 				return nullptr;
 			elements[element_count] = &_elements[element_count];
 			return elements[element_count++];
 		}
+		/// Farthest first.
+		void sort_z();
+		/// By program, then material, then geometry.
+		void sort_mat_geom();
+		/// By sort_key, then as sort_mat_geom.
+		void sort_mat_light_type_flags();
 
 		RenderList() {}
 		RenderList(const RenderList &) = delete;
@@ -1239,6 +1258,16 @@ public:
 	/// Makes the bound framebuffer's colour the source of screen copies.
 	void _canvas_select_read_buffer() const;
 	// ---- end canvaslight ----
+	// ---- scene: scene set-up, render lists, instance collection, end of scene ----
+public:
+	/// Resolves a material's shader into shader_cache once per frame
+	/// (forgetting a freed shader); with p_note_texscreen a valid shader that
+	/// reads the screen sets texscreen_used.
+	void _collect_resolve_shader(Material *p_material, bool p_note_texscreen);
+	/// The off-screen end of a scene: luminance, glow and the one copy into
+	/// the target that applies every enabled effect.
+	void _end_scene_post_process(bool p_glow, bool p_hdr, bool p_bcs, bool p_srgb, bool p_fxaa);
+	// ---- end scene ----
 	// ---- post: off-screen buffers, backgrounds and screen copies, glow, HDR ----
 	/// Deletes every GL object of the off-screen buffers and zeroes their
 	/// names (the luminance chain emptied, blur_size 0).
@@ -1259,6 +1288,34 @@ public:
 private:
 	static RasterizerGLES2 *singleton;
 
+public:
+	// ---- forward: drawing a render list ----
+	/// Culls the front face when p_front differs from p_reverse_cull, else
+	/// the back face; calls GL only on a change of cull_front.
+	void _set_cull(bool p_front, bool p_reverse_cull);
+	/// Sets the blend equation and factors of a 3D blend mode and records it
+	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
+	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+	// ---- end forward ----
+	// ---- lighting: light set-up, shadow maps, debug overlays ----
+public:
+	/// Ends an open shadow pass: no light in shadow mode, the output target
+	/// bound again and every colour channel written.
+	void _shadow_close_pass();
+	/// The ESM blur of one pass's region (GL texels) of a shadow map,
+	/// through the blur buffer and back, as many times as the light asks.
+	void _shadow_blur(const ShadowBuffer *p_sb, int p_x, int p_y, int p_width, int p_height);
+	/// Draws one overlay tile showing tex; the tile lands at twice the
+	/// rectangle's position, at its size.
+	void _debug_draw_shadow(GLuint tex, const Rect2 &p_rect);
+	/// One tile per lent buffer of p_shadows (and the blur buffer with the
+	/// ESM filter), continuing the row at ofs.
+	void _debug_draw_shadows_type(Vector<ShadowBuffer> &p_shadows, Vector2 &ofs);
+	/// Overlay of the shadow maps in use.
+	void _debug_shadows();
+	/// Overlay of the HDR luminance chain and the viewport's luminance.
+	void _debug_luminances();
+	// ---- end lighting ----
 	// ---- matgeo: material and geometry set-up ----
 public:
 	/// The colour as the programs take it: linear while the current

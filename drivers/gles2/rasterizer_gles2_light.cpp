@@ -30,19 +30,22 @@ VisualServer::LightType RasterizerGLES2::light_get_type(RID p_light) {
 	return light->type;
 }
 
-void RasterizerGLES2::light_set_color(RID p_light, VisualServer::LightColor p_type, const Color &p_color) {
+void RasterizerGLES2::light_set_color(RID p_light, VisualServer::LightColor p_color_slot, const Color &p_color) {
 
 	Light *light = light_owner.get(p_light);
 	ERR_FAIL_COND(!light);
-	// Three slots: the third has no enumerator but is reachable.
+	// Three slots: the third has no enumerator but is reachable. The check
+	// reads the number, since the enumeration's own range ends at 1.
+	const int p_type = p_color_slot;
 	ERR_FAIL_INDEX(p_type, 3);
 	light->colors[p_type] = p_color;
 }
 
-Color RasterizerGLES2::light_get_color(RID p_light, VisualServer::LightColor p_type) {
+Color RasterizerGLES2::light_get_color(RID p_light, VisualServer::LightColor p_color_slot) {
 
 	const Light *light = light_owner.get(p_light);
 	ERR_FAIL_COND_V(!light, Color());
+	const int p_type = p_color_slot; // checked as a number, as above
 	ERR_FAIL_INDEX_V(p_type, 3, Color());
 	return light->colors[p_type];
 }
@@ -133,12 +136,14 @@ VisualServer::LightOmniShadowMode RasterizerGLES2::light_omni_get_shadow_mode(RI
 	return light->omni_shadow_mode;
 }
 
-void RasterizerGLES2::light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) {
+void RasterizerGLES2::light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode_value) {
 
 	Light *light = light_owner.get(p_light);
 	ERR_FAIL_COND(!light);
+	// Checked as a number: the enumeration's own range ends at 3.
+	const int p_mode = p_mode_value;
 	ERR_FAIL_INDEX(p_mode, 4);
-	light->directional_shadow_mode = p_mode;
+	light->directional_shadow_mode = p_mode_value;
 }
 
 VisualServer::LightDirectionalShadowMode RasterizerGLES2::light_directional_get_shadow_mode(RID p_light) {

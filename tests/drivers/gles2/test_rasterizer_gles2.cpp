@@ -329,8 +329,9 @@ TEST_F(GLES2ShadowBufferTest, AnRGBAMapHasAColourTextureAndADepthBuffer) {
 	RasterizerGLES2::ShadowBuffer sb;
 	ASSERT_TRUE(sb.init(64, false));
 	EXPECT_EQ(sb.size, 64);
-	EXPECT_EQ(sb.depth, 0u);
-	EXPECT_EQ(glIsTexture(sb.rgba), GLboolean(GL_TRUE));
+	// The packed-depth colour texture is the map the light set-up samples.
+	EXPECT_EQ(glIsTexture(sb.depth), GLboolean(GL_TRUE));
+	EXPECT_EQ(sb.rgba, 0u);
 	EXPECT_EQ(glIsRenderbuffer(sb.rbo), GLboolean(GL_TRUE));
 	GLint bound = -1;
 	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
