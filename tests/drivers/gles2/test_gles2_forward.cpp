@@ -474,3 +474,39 @@ TEST_F(GLES2ForwardTest, DepthScaleAndBillboardShapeTheWorldTransform) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GLES2ForwardTest, ScreenIsCopiedOnceBeforeTheFirstMaterialReadingItAndBlendingResumes) {
+	// Light passes of the opaque list: the first element blends with ADD
+	// (GL_ONE, GL_ONE); the next two read the screen. The copy in between
+	// turns blending off and sets the MIX factors; the pass must carry on
+	// blending as it was, and copy no more than once.
+	RasterizerGLES2::Shader reads_screen;
+	reads_screen.valid = true;
+	reads_screen.has_texscreen = true;
+	RasterizerGLES2::Material screen_material;
+	screen_material.shader_cache = &reads_screen;
+
+	r->texscreen_used = true;
+	r->texscreen_copied = false;
+	add(new_flag(true), 0);
+	add(new_flag(true), 0)->material = &screen_material;
+	add(new_flag(true), 0)->material = &screen_material;
+	draw();
+
+	EXPECT_TRUE(r->texscreen_copied);
+	EXPECT_EQ(gl_int(GL_BLEND), GL_TRUE);
+	EXPECT_EQ(gl_int(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+	EXPECT_EQ(gl_int(GL_BLEND_SRC_RGB), GL_ONE);
+	EXPECT_EQ(gl_int(GL_BLEND_DST_RGB), GL_ONE);
+	EXPECT_EQ(r->current_blend_mode, VisualServer::MATERIAL_BLEND_MODE_ADD);
+	// The element after the copy is set up from scratch; the one after it
+	// shares its material and geometry.
+	EXPECT_EQ(r->_rinfo.mat_change_count, 2);
+	EXPECT_EQ(r->_rinfo.surface_count, 2);
+	r->texscreen_used = false;
+	r->texscreen_copied = false;
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
+#include "support/test_env.h"
 
 #include <GL/glew.h>
 
@@ -402,12 +403,24 @@ TEST_F(GLES2ForwardParticlesTest, RefusedSystemDrawsNothingWhateverThePreviousSy
 	r->free(made.back());
 	made.pop_back();
 
-	for (int amount : { 1024, 1500 }) {
+	struct Row {
+		int amount;
+		const char *refusal; // prepare's own message
+	};
+	const Row rows[] = {
+		{ 1024, "Condition ' p_system->amount<=0 || p_system->amount>=ParticleSystemSW::MAX_PARTICLES ' is true." },
+		// The simulation keeps 1024 particles of these.
+		{ 1500, "Condition ' p_process->particle_data.size() != p_system->amount ' is true." },
+	};
+	for (const Row &row : rows) {
+		const int amount = row.amount;
 		SCOPED_TRACE(amount);
 		RID particles;
 		RasterizerGLES2::ParticlesInstance *inst = make_instance(amount, &particles);
 		r->_rinfo = RasterizerGLES2::_Rinfo();
+		varlo_test::OutputCapture capture;
 		EXPECT_EQ(primitives_of(particles, inst), 0u);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ row.refusal }));
 		// The counters were advanced before the system was refused.
 		expect_counters(1, 4 * amount, amount);
 	}
@@ -416,7 +429,9 @@ TEST_F(GLES2ForwardParticlesTest, RefusedSystemDrawsNothingWhateverThePreviousSy
 TEST_F(GLES2ForwardParticlesTest, WithoutOwnerNothingIsSimulated) {
 	RID particles = keep(r->particles_create());
 	r->_rinfo = RasterizerGLES2::_Rinfo();
+	varlo_test::OutputCapture capture;
 	r->_render(r->particles_owner.get(particles), nullptr, nullptr, nullptr, Transform());
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' !p_owner ' is true." }));
 	expect_counters(1, 0, 0);
 }
 
