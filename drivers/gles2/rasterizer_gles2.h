@@ -1268,15 +1268,6 @@ public:
 private:
 	static RasterizerGLES2 *singleton;
 
-public:
-	// ---- forward: drawing a render list ----
-	/// Culls the front face when p_front differs from p_reverse_cull, else
-	/// the back face; calls GL only on a change of cull_front.
-	void _set_cull(bool p_front, bool p_reverse_cull);
-	/// Sets the blend equation and factors of a 3D blend mode and records it
-	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
-	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
-	// ---- end forward ----
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:
 	/// Ends an open shadow pass: no light in shadow mode, the output target
@@ -1296,6 +1287,15 @@ public:
 	/// Overlay of the HDR luminance chain and the viewport's luminance.
 	void _debug_luminances();
 	// ---- end lighting ----
+public:
+	// ---- forward: drawing a render list ----
+	/// Culls the front face when p_front differs from p_reverse_cull, else
+	/// the back face; calls GL only on a change of cull_front.
+	void _set_cull(bool p_front, bool p_reverse_cull);
+	/// Sets the blend equation and factors of a 3D blend mode and records it
+	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
+	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+	// ---- end forward ----
 	// ---- matgeo: material and geometry set-up ----
 public:
 	/// The colour as the programs take it: linear while the current

@@ -201,7 +201,10 @@ void RasterizerGLES2::end_scene() {
 	opaque_render_list.sort_mat_light_type_flags();
 	_render_list_forward(&opaque_render_list, camera_transform, camera_transform_inverse, camera_projection, false, fragment_lighting, false);
 
-	(void)draw_tex_bg; // PENDING-MERGE _draw_tex_bg
+	// Drawn at the far plane with the depth test on: it fills only what the
+	// opaque pass left empty.
+	if (draw_tex_bg)
+		_draw_tex_bg();
 
 	gles2_end_scene_blend_setup(*this);
 	material_shader->set_conditional(MaterialShaderGLES2::USE_GLOW, false);
@@ -219,7 +222,8 @@ void RasterizerGLES2::end_scene() {
 
 	current_env = nullptr;
 	current_debug = VisualServer::SCENARIO_DEBUG_DISABLED;
-	// PENDING-MERGE _debug_shadows
+	if (_GLOBAL_DEF("rasterizer/debug_shadow_maps", false))
+		_debug_shadows();
 	if (using_canvas_bg) {
 		using_canvas_bg = false;
 		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -244,7 +248,7 @@ void RasterizerGLES2::_end_scene_post_process(bool p_glow, bool p_hdr, bool p_bc
 		_process_hdr();
 	}
 	if (p_glow) {
-		// PENDING-MERGE _process_glow_bloom
+		_process_glow_bloom();
 		const int mode = current_env->fx_param[VisualServer::ENV_FX_PARAM_GLOW_BLUR_BLEND_MODE];
 		copy_shader->set_conditional(CopyShaderGLES2::USE_GLOW_SCREEN, mode == 1);
 		copy_shader->set_conditional(CopyShaderGLES2::USE_GLOW_SOFTLIGHT, mode == 2);
@@ -290,8 +294,10 @@ void RasterizerGLES2::_end_scene_post_process(bool p_glow, bool p_hdr, bool p_bc
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, framebuffer.color);
 	copy_shader->set_uniform(CopyShaderGLES2::SOURCE, 0);
-	// PENDING-MERGE _copy_screen_quad
+	_copy_screen_quad();
 
 	gles2_end_scene_reset_conditionals(*this);
-	// PENDING-MERGE _debug_luminances
+
+	if (p_hdr && _GLOBAL_DEF("rasterizer/debug_hdr", false))
+		_debug_luminances();
 }

@@ -4,6 +4,8 @@
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
+#include "support/test_env.h"
+
 #include <string>
 
 namespace {
@@ -72,7 +74,7 @@ TEST_F(GLES2SceneEndTest, ClearByBackground) {
 		const char *name;
 		bool env;
 		VS::EnvironmentBG bg;
-		bool srgb;
+		VS::EnvironmentFx fx; // ENV_FX_MAX: none
 		VS::ScenarioDebugMode debug;
 		bool transparent_target;
 		std::string colour;
@@ -80,19 +82,24 @@ TEST_F(GLES2SceneEndTest, ClearByBackground) {
 	};
 	const std::string green = bytes(0, 255, 0, 255);
 	const VS::ScenarioDebugMode OFF = VS::SCENARIO_DEBUG_DISABLED;
+	const VS::EnvironmentFx NO_FX = VS::ENV_FX_MAX;
 	const Row rows[] = {
-		{ "no environment", false, VS::ENV_BG_KEEP, false, OFF, false, bytes(77, 77, 77, 0), 1.0f },
-		{ "colour", true, VS::ENV_BG_COLOR, false, OFF, false, bytes(51, 102, 153, 255), 1.0f },
-		{ "colour in sRGB is linearised", true, VS::ENV_BG_COLOR, true, OFF, false, bytes(8, 33, 81, 255), 1.0f },
-		{ "default colour", true, VS::ENV_BG_DEFAULT_COLOR, false, OFF, false, bytes(255, 128, 0, 255), 1.0f },
-		{ "keep", true, VS::ENV_BG_KEEP, false, OFF, false, green, 1.0f },
-		{ "canvas", true, VS::ENV_BG_CANVAS, false, OFF, false, green, 1.0f },
-		{ "texture clears depth only", true, VS::ENV_BG_TEXTURE, false, OFF, false, green, 1.0f },
-		{ "out of range clears nothing", true, VS::ENV_BG_MAX, false, OFF, false, green, 0.5f },
-		{ "overdraw", true, VS::ENV_BG_COLOR, false, VS::SCENARIO_DEBUG_OVERDRAW, false, bytes(0, 0, 0, 255), 1.0f },
-		{ "overdraw beats a transparent target", true, VS::ENV_BG_COLOR, false, VS::SCENARIO_DEBUG_OVERDRAW, true, bytes(0, 0, 0, 255), 1.0f },
-		{ "transparent target", true, VS::ENV_BG_COLOR, false, OFF, true, bytes(0, 0, 0, 0), 1.0f },
-		{ "transparent target without environment", false, VS::ENV_BG_KEEP, false, OFF, true, bytes(0, 0, 0, 0), 1.0f },
+		{ "no environment", false, VS::ENV_BG_KEEP, NO_FX, OFF, false, bytes(77, 77, 77, 0), 1.0f },
+		{ "colour", true, VS::ENV_BG_COLOR, NO_FX, OFF, false, bytes(51, 102, 153, 255), 1.0f },
+		{ "fog alone stays direct", true, VS::ENV_BG_COLOR, VS::ENV_FX_FOG, OFF, false, bytes(51, 102, 153, 255), 1.0f },
+		{ "default colour", true, VS::ENV_BG_DEFAULT_COLOR, NO_FX, OFF, false, bytes(255, 128, 0, 255), 1.0f },
+		{ "keep", true, VS::ENV_BG_KEEP, NO_FX, OFF, false, green, 1.0f },
+		{ "canvas", true, VS::ENV_BG_CANVAS, NO_FX, OFF, false, green, 1.0f },
+		{ "texture clears depth only", true, VS::ENV_BG_TEXTURE, NO_FX, OFF, false, green, 1.0f },
+		{ "out of range clears nothing", true, VS::ENV_BG_MAX, NO_FX, OFF, false, green, 0.5f },
+		{ "overdraw", true, VS::ENV_BG_COLOR, NO_FX, VS::SCENARIO_DEBUG_OVERDRAW, false, bytes(0, 0, 0, 255), 1.0f },
+		{ "overdraw beats a transparent target", true, VS::ENV_BG_COLOR, NO_FX, VS::SCENARIO_DEBUG_OVERDRAW, true, bytes(0, 0, 0, 255), 1.0f },
+		{ "transparent target", true, VS::ENV_BG_COLOR, NO_FX, OFF, true, bytes(0, 0, 0, 0), 1.0f },
+		{ "transparent target without environment", false, VS::ENV_BG_KEEP, NO_FX, OFF, true, bytes(0, 0, 0, 0), 1.0f },
+		// Off screen: the target gets the copy (alpha 1, its depth untouched);
+		// sRGB linearises the clear and the copy encodes it back.
+		{ "depth of field goes off screen", true, VS::ENV_BG_COLOR, VS::ENV_FX_DOF_BLUR, OFF, false, bytes(51, 102, 153, 255), 0.5f },
+		{ "sRGB colour there and back", true, VS::ENV_BG_COLOR, VS::ENV_FX_SRGB, OFF, false, bytes(51, 102, 153, 255), 0.5f },
 	};
 	globals->set("render/default_clear_color", Color(1, 0.5, 0, 1));
 	for (const Row &row : rows) {
@@ -104,7 +111,8 @@ TEST_F(GLES2SceneEndTest, ClearByBackground) {
 				r->environment_set_background(env, row.bg);
 			r->environment_set_background_param(env, VS::ENV_BG_PARAM_COLOR, Color(0.2, 0.4, 0.6, 0.1));
 			r->environment_set_background_param(env, VS::ENV_BG_PARAM_GLOW, 0.25);
-			r->environment_set_enable_fx(env, VS::ENV_FX_SRGB, row.srgb);
+			if (row.fx != NO_FX)
+				r->environment_set_enable_fx(env, row.fx, true);
 			if (row.bg == VS::ENV_BG_MAX)
 				r->environment_owner.get(env)->bg_mode = VS::ENV_BG_MAX; // past the setter's range
 		}
@@ -117,6 +125,26 @@ TEST_F(GLES2SceneEndTest, ClearByBackground) {
 		// Depth is stored in 24 bits.
 		EXPECT_NEAR(depth(RT_SIZE / 2, RT_SIZE / 2), row.depth, 1e-6);
 	}
+}
+
+// HDR reads and writes the viewport's luminance: a scene whose viewport data
+// is missing is drawn as without HDR instead of reading through nothing.
+TEST_F(GLES2SceneEndTest, HdrWithoutViewportDataDrawsAsWithoutHdr) {
+	RID env = keep(r->environment_create());
+	r->environment_set_background(env, VS::ENV_BG_COLOR);
+	r->environment_set_background_param(env, VS::ENV_BG_PARAM_COLOR, Color(0.2, 0.4, 0.6, 1));
+	r->environment_set_enable_fx(env, VS::ENV_FX_HDR, true);
+	r->set_render_target(rt, false, false);
+	r->set_viewport(VS::ViewportRect{ 0, 0, RT_SIZE, RT_SIZE });
+	prefill();
+	{
+		varlo_test::OutputCapture capture;
+		r->begin_scene(RID(), env, VS::SCENARIO_DEBUG_DISABLED);
+		EXPECT_EQ(capture.errors().size(), 1u);
+	}
+	ASSERT_EQ(r->current_vd, nullptr);
+	r->end_scene();
+	expect_rgba_near(rgba(RT_SIZE / 2, RT_SIZE / 2), bytes(51, 102, 153, 255), 1);
 }
 
 TEST_F(GLES2SceneEndTest, WindowClearStaysInsideTheViewport) {
