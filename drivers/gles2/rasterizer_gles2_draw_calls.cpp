@@ -242,11 +242,17 @@ void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_mate
 			// refused system (1024 particles or more, or none) filled none,
 			// and the order table holds no more than 1024 entries anyway.
 			const int drawn = MIN(amount, particle_draw_info.prepared_count);
+			// Only the uniform-instancing variant has INSTANCE_TRANSFORM, and
+			// the forward pass never selects it for particles: in every other
+			// variant the particle's transform (already in world space) takes
+			// the place of the world transform, or all quads would land on
+			// the emitter.
+			const bool has_instance_transform = material_shader->get_uniform(MaterialShaderGLES2::INSTANCE_TRANSFORM) >= 0;
 			for (int i = 0; i < drawn; i++) {
 				const ParticleSystemDrawInfoSW::ParticleDrawInfo &pinfo = *particle_draw_info.draw_info_order[i];
 				if (!pinfo.data->active)
 					continue;
-				material_shader->set_uniform(MaterialShaderGLES2::INSTANCE_TRANSFORM, pinfo.transform);
+				material_shader->set_uniform(has_instance_transform ? MaterialShaderGLES2::INSTANCE_TRANSFORM : MaterialShaderGLES2::WORLD_TRANSFORM, pinfo.transform);
 				_set_color_attrib(pinfo.color);
 				_draw_primitive(4, quad_points, quad_normals, nullptr, quad_uv, quad_tangents);
 			}

@@ -474,3 +474,104 @@ TEST_F(GLES2ForwardTest, DepthScaleAndBillboardShapeTheWorldTransform) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GLES2ForwardTest, ScreenIsCopiedOnceBeforeTheFirstMaterialReadingItAndBlendingResumes) {
+	// Light passes of the opaque list: the first element blends with ADD
+	// (GL_ONE, GL_ONE); the next two read the screen. The copy in between
+	// turns blending off and sets the MIX factors; the pass must carry on
+	// blending as it was, and copy no more than once.
+	RasterizerGLES2::Shader reads_screen;
+	reads_screen.valid = true;
+	reads_screen.has_texscreen = true;
+	RasterizerGLES2::Material screen_material;
+	screen_material.shader_cache = &reads_screen;
+
+	r->texscreen_used = true;
+	r->texscreen_copied = false;
+	add(new_flag(true), 0);
+	add(new_flag(true), 0)->material = &screen_material;
+	add(new_flag(true), 0)->material = &screen_material;
+	draw();
+
+	EXPECT_TRUE(r->texscreen_copied);
+	EXPECT_EQ(gl_int(GL_BLEND), GL_TRUE);
+	EXPECT_EQ(gl_int(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
+	EXPECT_EQ(gl_int(GL_BLEND_SRC_RGB), GL_ONE);
+	EXPECT_EQ(gl_int(GL_BLEND_DST_RGB), GL_ONE);
+	EXPECT_EQ(r->current_blend_mode, VisualServer::MATERIAL_BLEND_MODE_ADD);
+	// The element after the copy is set up from scratch; the one after it
+	// shares its material and geometry.
+	EXPECT_EQ(r->_rinfo.mat_change_count, 2);
+	EXPECT_EQ(r->_rinfo.surface_count, 2);
+	r->texscreen_used = false;
+	r->texscreen_copied = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GLES2ForwardTest, AmbientSourceComesFromTheSampledOrTheBakedLight) {
+	RID sampled = keep(r->sampled_light_dp_create(4, 4));
+	RID lightmap = keep(r->texture_create());
+	r->texture_allocate(lightmap, 1, 1, Image::FORMAT_RGBA, 0);
+	RID octree = keep(r->texture_create());
+	r->texture_allocate(octree, 1, 1, Image::FORMAT_RGBA, 0);
+	const GLuint sampled_tex = r->sampled_light_owner.get(sampled)->texture;
+	const GLuint lightmap_tex = r->texture_owner.get(lightmap)->tex_id;
+	const GLuint octree_tex = r->texture_owner.get(octree)->tex_id;
+
+	Rasterizer::BakedLightData lightmaps;
+	lightmaps.mode = VisualServer::BAKED_LIGHT_LIGHTMAPS;
+	lightmaps.lightmaps[3] = lightmap;
+	Rasterizer::BakedLightData octree_light;
+	octree_light.mode = VisualServer::BAKED_LIGHT_OCTREE;
+	octree_light.octree_texture = octree;
+	Transform octree_xform;
+
+	struct Row {
+		const char *name;
+		bool sampled;
+		Rasterizer::BakedLightData *baked;
+		int lightmap_id;
+		bool additive;
+		bool dp, lightmap, octree;
+		GLuint bound; // on unit max_texture_units - 3
+	};
+	const Row rows[] = {
+		{ "sampled light", true, nullptr, -1, false, true, false, false, sampled_tex },
+		{ "sampled light replaces the baked one", true, &lightmaps, 3, false, true, false, false, sampled_tex },
+		{ "lightmap", false, &lightmaps, 3, false, false, true, false, lightmap_tex },
+		{ "lightmap id without entry", false, &lightmaps, 4, false, false, false, false, 0 },
+		{ "octree", false, &octree_light, -1, false, false, false, true, octree_tex },
+		{ "baked light ignored in a later pass", false, &lightmaps, 3, true, false, false, false, 0 },
+	};
+	const int unit = r->max_texture_units - 3;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		glActiveTexture(GL_TEXTURE0 + unit);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glActiveTexture(GL_TEXTURE0);
+		instance.sampled_light = row.sampled ? sampled : RID();
+		instance.baked_light = row.baked;
+		instance.baked_light_octree_xform = &octree_xform;
+		instance.baked_lightmap_id = row.lightmap_id;
+		reset_for_row(nullptr);
+		add(new_flag(row.additive));
+		draw();
+		EXPECT_EQ(cond(FwdMS::ENABLE_AMBIENT_DP_SAMPLER), row.dp);
+		EXPECT_EQ(cond(FwdMS::ENABLE_AMBIENT_LIGHTMAP), row.lightmap);
+		EXPECT_EQ(cond(FwdMS::ENABLE_AMBIENT_OCTREE), row.octree);
+		glActiveTexture(GL_TEXTURE0 + unit);
+		EXPECT_EQ(GLuint(gl_int(GL_TEXTURE_BINDING_2D)), row.bound);
+		glActiveTexture(GL_TEXTURE0);
+	}
+	instance.sampled_light = RID();
+	instance.baked_light = nullptr;
+	instance.baked_light_octree_xform = nullptr;
+	instance.baked_lightmap_id = -1;
+}
+
+} // namespace

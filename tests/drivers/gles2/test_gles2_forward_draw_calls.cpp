@@ -8,6 +8,7 @@
 
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
+#include "support/test_env.h"
 
 #include <GL/glew.h>
 
@@ -402,21 +403,77 @@ TEST_F(GLES2ForwardParticlesTest, RefusedSystemDrawsNothingWhateverThePreviousSy
 	r->free(made.back());
 	made.pop_back();
 
-	for (int amount : { 1024, 1500 }) {
+	struct Row {
+		int amount;
+		const char *refusal; // prepare's own message
+	};
+	const Row rows[] = {
+		{ 1024, "Condition ' p_system->amount<=0 || p_system->amount>=ParticleSystemSW::MAX_PARTICLES ' is true." },
+		// The simulation keeps 1024 particles of these.
+		{ 1500, "Condition ' p_process->particle_data.size() != p_system->amount ' is true." },
+	};
+	for (const Row &row : rows) {
+		const int amount = row.amount;
 		SCOPED_TRACE(amount);
 		RID particles;
 		RasterizerGLES2::ParticlesInstance *inst = make_instance(amount, &particles);
 		r->_rinfo = RasterizerGLES2::_Rinfo();
+		varlo_test::OutputCapture capture;
 		EXPECT_EQ(primitives_of(particles, inst), 0u);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ row.refusal }));
 		// The counters were advanced before the system was refused.
 		expect_counters(1, 4 * amount, amount);
 	}
 }
 
+TEST_F(GLES2ForwardParticlesTest, EachParticleIsDrawnWhereItIs) {
+	// One still particle, a quarter unit in size, at the emitter half a unit
+	// right of the centre; camera and projection are identities, so clip
+	// space is world space. Its quad covers x 0.25..0.75, y -0.25..0.25:
+	// columns 5 and 6, rows 3 and 4 of an 8x8 target.
+	FloatTarget target(8, 8);
+	RID particles;
+	RasterizerGLES2::ParticlesInstance *inst = make_instance(2, &particles);
+	const VisualServer::ParticleVariable still[] = {
+		VisualServer::PARTICLE_SPREAD, VisualServer::PARTICLE_GRAVITY, VisualServer::PARTICLE_LINEAR_VELOCITY,
+		VisualServer::PARTICLE_TANGENTIAL_ACCELERATION
+	};
+	for (VisualServer::ParticleVariable v : still)
+		r->particles_set_variable(particles, v, 0.0f);
+	r->particles_set_variable(particles, VisualServer::PARTICLE_INITIAL_SIZE, 0.25f);
+	r->particles_set_variable(particles, VisualServer::PARTICLE_FINAL_SIZE, 0.25f);
+	r->particles_set_emission_half_extents(particles, Vector3());
+	inst->transform = Transform(Matrix3(), Vector3(0.5f, 0, 0));
+	// Of two particles starting at 0 and 0.5 lifetimes, a step of 0.65
+	// emits the second only.
+	r->time_delta = 0.65;
+	// Quads face the viewer's position: put it straight in front.
+	r->camera_transform = Transform(Matrix3(), Vector3(0.5f, 0, 10));
+
+	r->material_shader->set_conditional(MaterialShaderGLES2::SHADELESS, true);
+	r->material_shader->bind();
+	r->material_shader->set_uniform(MaterialShaderGLES2::CAMERA_INVERSE_TRANSFORM, Transform());
+	r->material_shader->set_uniform(MaterialShaderGLES2::PROJECTION_TRANSFORM, CameraMatrix());
+	r->material_shader->set_uniform(MaterialShaderGLES2::WORLD_TRANSFORM, Transform());
+	glDisable(GL_CULL_FACE);
+	r->_render(r->particles_owner.get(particles), nullptr, nullptr, inst, Transform());
+
+	const std::vector<RGBA> px = target.pixels();
+	for (int y = 0; y < 8; y++) {
+		for (int x = 0; x < 8; x++) {
+			const bool covered = (x == 5 || x == 6) && (y == 3 || y == 4);
+			EXPECT_EQ(px[y * 8 + x][3] != 0.0f, covered) << "pixel " << x << ", " << y;
+		}
+	}
+	r->material_shader->set_conditional(MaterialShaderGLES2::SHADELESS, false);
+}
+
 TEST_F(GLES2ForwardParticlesTest, WithoutOwnerNothingIsSimulated) {
 	RID particles = keep(r->particles_create());
 	r->_rinfo = RasterizerGLES2::_Rinfo();
+	varlo_test::OutputCapture capture;
 	r->_render(r->particles_owner.get(particles), nullptr, nullptr, nullptr, Transform());
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' !p_owner ' is true." }));
 	expect_counters(1, 0, 0);
 }
 

@@ -243,4 +243,40 @@ TEST_F(GLES2SceneDrawTest, ShadowedDirectionalLightLightsByTheCosine) {
 	vs->free(caster);
 }
 
+// Effects applied by the one copy from the scene buffer into the window.
+TEST_F(GLES2SceneDrawTest, FinalCopyAppliesBrightnessAndSrgb) {
+	vs->material_set_flag(material, VS::MATERIAL_FLAG_UNSHADED, true);
+	RID env = vs->environment_create();
+	vs->environment_set_background(env, VS::ENV_BG_COLOR);
+	vs->environment_set_background_param(env, VS::ENV_BG_PARAM_COLOR, Color(0, 0, 0, 1));
+	vs->scenario_set_environment(scenario, env);
+	struct Row {
+		const char *name;
+		Color diffuse;
+		VS::EnvironmentFx fx;
+		float brightness;
+		ScenePx expected;
+	};
+	const Row rows[] = {
+		// Colour x brightness; contrast and saturation 1 leave it.
+		{ "brightness", Color(1, 0, 0, 1), VS::ENV_FX_BCS, 0.5f, { 128, 0, 0 } },
+		// Linearised for the program (0.214), encoded back by the copy.
+		{ "sRGB there and back", Color(0.5, 0.5, 1, 1), VS::ENV_FX_SRGB, 1.0f, { 128, 128, 255 } },
+		// Off screen with nothing to apply.
+		{ "depth of field", Color(0.5, 0.5, 1, 1), VS::ENV_FX_DOF_BLUR, 1.0f, { 128, 128, 255 } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		vs->fixed_material_set_param(material, VS::FIXED_MATERIAL_PARAM_DIFFUSE, row.diffuse);
+		vs->environment_fx_set_param(env, VS::ENV_FX_PARAM_BCS_BRIGHTNESS, row.brightness);
+		vs->environment_set_enable_fx(env, row.fx, true);
+		vs->draw();
+		expect_px_near(read(32, 32), row.expected, 1);
+		expect_px_near(read(0, 0), ScenePx{ 0, 0, 0 }, 0);
+		vs->environment_set_enable_fx(env, row.fx, false);
+	}
+	vs->scenario_set_environment(scenario, RID());
+	vs->free(env);
+}
+
 } // namespace

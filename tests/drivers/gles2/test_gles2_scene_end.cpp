@@ -4,6 +4,8 @@
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
+#include "support/test_env.h"
+
 #include <string>
 
 namespace {
@@ -123,6 +125,26 @@ TEST_F(GLES2SceneEndTest, ClearByBackground) {
 		// Depth is stored in 24 bits.
 		EXPECT_NEAR(depth(RT_SIZE / 2, RT_SIZE / 2), row.depth, 1e-6);
 	}
+}
+
+// HDR reads and writes the viewport's luminance: a scene whose viewport data
+// is missing is drawn as without HDR instead of reading through nothing.
+TEST_F(GLES2SceneEndTest, HdrWithoutViewportDataDrawsAsWithoutHdr) {
+	RID env = keep(r->environment_create());
+	r->environment_set_background(env, VS::ENV_BG_COLOR);
+	r->environment_set_background_param(env, VS::ENV_BG_PARAM_COLOR, Color(0.2, 0.4, 0.6, 1));
+	r->environment_set_enable_fx(env, VS::ENV_FX_HDR, true);
+	r->set_render_target(rt, false, false);
+	r->set_viewport(VS::ViewportRect{ 0, 0, RT_SIZE, RT_SIZE });
+	prefill();
+	{
+		varlo_test::OutputCapture capture;
+		r->begin_scene(RID(), env, VS::SCENARIO_DEBUG_DISABLED);
+		EXPECT_EQ(capture.errors().size(), 1u);
+	}
+	ASSERT_EQ(r->current_vd, nullptr);
+	r->end_scene();
+	expect_rgba_near(rgba(RT_SIZE / 2, RT_SIZE / 2), bytes(51, 102, 153, 255), 1);
 }
 
 TEST_F(GLES2SceneEndTest, WindowClearStaysInsideTheViewport) {
