@@ -215,14 +215,15 @@ TEST_F(GLES2SceneDrawTest, FogTintsTheQuad) {
 	vs->free(light);
 }
 
-// The light comes in at 45 degrees from the right through the program
-// variant of a shadowed light; a small caster 1 in front of the quad and
-// right of its centre leaves the quad lit where the camera sees it uncovered.
-TEST_F(GLES2SceneDrawTest, ShadowedDirectionalLightLightsByTheCosine) {
+// The light comes in at 45 degrees from the left (its -z axis is
+// (0.707, 0, -0.707)); a small caster 1 in front of the quad and left of its
+// centre throws its shadow 1 to the right of it, where the camera sees the
+// quad uncovered.
+TEST_F(GLES2SceneDrawTest, ShadowedDirectionalLight) {
 	vs->fixed_material_set_param(material, VS::FIXED_MATERIAL_PARAM_DIFFUSE, Color(0.5, 0.5, 0.5, 1));
 	vs->fixed_material_set_param(material, VS::FIXED_MATERIAL_PARAM_SPECULAR, Color(0, 0, 0, 1));
 	RID caster = vs->instance_create2(quad_mesh, scenario);
-	vs->instance_set_transform(caster, Transform(Matrix3().scaled(Vector3(0.2, 0.2, 1)), Vector3(0.5, 0, 1)));
+	vs->instance_set_transform(caster, Transform(Matrix3().scaled(Vector3(0.2, 0.2, 1)), Vector3(-0.5, 0, 1)));
 	vs->instance_geometry_set_flag(caster, VS::INSTANCE_FLAG_CAST_SHADOW, true);
 	RID light;
 	RID sun = add_light(VS::LIGHT_DIRECTIONAL, Transform(Matrix3(Vector3(0, 1, 0), Math_PI / 4), Vector3()), &light);
@@ -232,11 +233,20 @@ TEST_F(GLES2SceneDrawTest, ShadowedDirectionalLightLightsByTheCosine) {
 	EXPECT_TRUE(rasterizer->lights_use_shadow);
 	ASSERT_EQ(rasterizer->light_instance_count, 1);
 	EXPECT_NE(rasterizer->light_instances[0]->near_shadow_buffer, nullptr);
-	// 0.5 x cos 45 degrees = 0.354: 90 of 255.
-	const int rows[][2] = { { 32, 45 }, { 16, 16 }, { 48, 48 } };
-	for (const int *at : rows) {
-		SCOPED_TRACE(testing::Message() << at[0] << "," << at[1]);
-		expect_px_near(read(at[0], at[1]), ScenePx{ 90, 90, 90 }, 1);
+	struct Row {
+		int x, y;
+		int expected;
+	};
+	// Lit: 0.5 x cos 45 degrees = 0.354, 90 of 255; the shadow (pixels 38 to
+	// 44 across, 28 to 34 down) has no ambient light to show. The caster
+	// itself is lit like the quad.
+	const Row rows[] = {
+		{ 41, 31, 0 }, { 39, 30, 0 }, { 43, 33, 0 },
+		{ 41, 45, 90 }, { 47, 31, 90 }, { 34, 31, 90 }, { 18, 31, 90 }, { 16, 16, 90 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.x << "," << row.y);
+		expect_px_near(read(row.x, row.y), ScenePx{ row.expected, row.expected, row.expected }, 1);
 	}
 	vs->free(sun);
 	vs->free(light);
