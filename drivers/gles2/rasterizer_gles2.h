@@ -17,12 +17,31 @@
 //   rasterizer_gles2_multimesh.cpp      multimeshes
 //   rasterizer_gles2_immediate.cpp      immediate geometry
 //   rasterizer_gles2_particles.cpp      particle systems and instances
-//   rasterizer_gles2_light*.cpp         lights, light instances, shadow maps
+//   rasterizer_gles2_light.cpp          lights
+//   rasterizer_gles2_light_instance.cpp light instances
 //   rasterizer_gles2_sampled_light.cpp  sampled light
+//   rasterizer_gles2_programs.cpp       the built-in GL programs
 //   rasterizer_gles2_frame.cpp          frame, output target, viewport
+//   rasterizer_gles2_framebuffer.cpp    off-screen buffers of the scene
+//   rasterizer_gles2_scene.cpp          camera, scene start, light list
+//   rasterizer_gles2_render_list.cpp    render lists and their sorts
+//   rasterizer_gles2_collect.cpp        instance collection
+//   rasterizer_gles2_forward.cpp        drawing a render list
+//   rasterizer_gles2_material_setup.cpp a material's program and state
+//   rasterizer_gles2_geometry_setup.cpp vertex data, morphs, skinning
+//   rasterizer_gles2_draw_calls.cpp     draw calls of each geometry kind
+//   rasterizer_gles2_light_setup.cpp    a light's uniforms and shadow map
+//   rasterizer_gles2_shadow.cpp         shadow buffers and shadow passes
+//   rasterizer_gles2_background.cpp     backgrounds and screen copies
+//   rasterizer_gles2_postprocess.cpp    glow, bloom, HDR
+//   rasterizer_gles2_end_scene.cpp      end of scene and the final copy
+//   rasterizer_gles2_debug.cpp          shadow and luminance overlays
 //   rasterizer_gles2_canvas.cpp         canvas state and primitives
 //   rasterizer_gles2_canvas_commands.cpp  an item's draw commands
-//   rasterizer_gles2_draw.cpp           scene drawing, 2D shadow buffers
+//   rasterizer_gles2_canvas_items.cpp   canvas item rendering
+//   rasterizer_gles2_canvas_light.cpp   2D light passes
+//   rasterizer_gles2_canvas_params.cpp  custom canvas program parameters
+//   rasterizer_gles2_occluder.cpp       2D occluders and shadow buffers
 //
 // The records and members are open to the driver's own sources (one file
 // per family, each reaching the others' records) and to its tests; only the
