@@ -10,6 +10,7 @@
 // never mistaken for silence) and junk in its lower 16 bits, which the
 // driver must drop; a recording thus tells which frame of the feed it holds.
 
+#include "core/os/thread.h"
 #include "servers/audio/audio_server_sw.h"
 
 #include <atomic>
@@ -90,6 +91,18 @@ inline Played read_played(const int16_t *p_samples, int64_t p_frames) {
 	}
 	return p;
 }
+
+// While it lives, the platform's thread factory is taken away, so that a
+// driver cannot start its output thread.
+class NoThreads : public Thread {
+	Thread *(*saved)(ThreadCreateCallback, void *, const Settings &);
+
+public:
+	NoThreads() :
+			saved(create_func) { create_func = nullptr; }
+	~NoThreads() { create_func = saved; }
+	ID get_ID() const override { return 0; }
+};
 
 } // namespace varlo_audio_test
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -73,6 +74,19 @@ protected:
 				wav_path() + "\"\n"
 							 "  format \"wav\"\n"
 							 "}\n");
+	}
+	// Whether this process still has the WAV open.
+	bool wav_open() const {
+		DIR *fds = opendir("/proc/self/fd");
+		bool found = false;
+		while (struct dirent *e = readdir(fds)) {
+			char target[4096];
+			ssize_t len = readlinkat(dirfd(fds), e->d_name, target, sizeof(target) - 1);
+			if (len > 0 && std::string(target, len) == wav_path())
+				found = true;
+		}
+		closedir(fds);
+		return found;
 	}
 	long long wav_size() const {
 		struct stat st;
@@ -226,4 +240,41 @@ TEST_F(AlsaOutput, DeviceThatCannotBeUsedFailsInitAndLeavesNothingToFinish) {
 		d.finish();
 		EXPECT_EQ(cap.text(), "");
 	}
+}
+
+TEST_F(AlsaOutput, ThreadThatCannotStartLeavesTheDeviceClosed) {
+	use_wav_device();
+	AlsaProbe d;
+	{
+		varlo_audio_test::NoThreads no_threads;
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d.init(), ERR_CANT_CREATE);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !thread ' is true. returned: ERR_CANT_CREATE" });
+	}
+	// Closed: nobody else would close it, finish keys on the thread.
+	EXPECT_FALSE(wav_open());
+	EXPECT_EQ(wav_size(), 44);
+	varlo_test::OutputCapture cap;
+	d.lock();
+	d.unlock();
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
+	use_wav_device();
+	Feed feed;
+	feed.period = 2048;
+	feed.pace_usec = 2000;
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+	{
+		AlsaProbe d;
+		ASSERT_EQ(d.init(), OK);
+		d.start();
+		ASSERT_TRUE(feed.wait_calls(2));
+	}
+	int calls = feed.calls.load();
+	usleep(50000); // some twenty periods' time
+	EXPECT_EQ(feed.calls.load(), calls);
+	EXPECT_FALSE(wav_open());
 }

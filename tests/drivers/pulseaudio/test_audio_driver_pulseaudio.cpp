@@ -233,3 +233,24 @@ TEST_F(PulseOutput, NoServerFailsInitAndLeavesNothingToFinish) {
 	d.finish();
 	EXPECT_EQ(cap.text(), "");
 }
+
+TEST_F(PulseOutput, ThreadThatCannotStartLeavesNoStream) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	PulseProbe d;
+	{
+		varlo_audio_test::NoThreads no_threads;
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d.init(), ERR_CANT_CREATE);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !thread ' is true. returned: ERR_CANT_CREATE" });
+	}
+	// Disconnected: nobody else would free the stream, finish keys on the
+	// thread.
+	EXPECT_EQ(pactl("list short sink-inputs"), "");
+	varlo_test::OutputCapture cap;
+	d.lock();
+	d.unlock();
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
+}
