@@ -48,6 +48,7 @@ protected:
 	bool pcm_open;
 
 private:
+	// The output loop, one period per turn; p_udata is the driver.
 	static void thread_func(void *p_udata);
 	// Disconnects and frees the sample arrays.
 	void release();

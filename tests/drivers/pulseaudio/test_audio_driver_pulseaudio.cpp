@@ -254,3 +254,28 @@ TEST_F(PulseOutput, ThreadThatCannotStartLeavesNoStream) {
 	d.finish();
 	EXPECT_EQ(cap.text(), "");
 }
+
+TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
+	start_daemon();
+	if (HasFatalFailure())
+		return;
+	Feed feed;
+	feed.period = 2048;
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+	PulseProbe d;
+	ASSERT_EQ(d.init(), OK);
+	d.start();
+	varlo_test::OutputCapture cap;
+	stop(&daemon);
+	for (int i = 0; i < 2000 && !d.exited(); i++)
+		usleep(10000);
+	ASSERT_TRUE(d.exited()) << "the output thread still runs 20 s after its server ended";
+	EXPECT_EQ(cap.text(), "PulseAudio failed and can't recover: Connection terminated\n");
+	// No more mixing once the thread is gone; finish still releases all.
+	int calls = feed.calls.load();
+	usleep(100000);
+	EXPECT_EQ(feed.calls.load(), calls);
+	d.finish();
+	d.lock();
+	d.unlock();
+}
