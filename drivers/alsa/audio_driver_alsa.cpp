@@ -28,7 +28,7 @@ AudioDriverALSA::AudioDriverALSA() :
 
 AudioDriverALSA::~AudioDriverALSA() {
 	// A running thread would go on writing through this object.
-	finish();
+	AudioDriverALSA::finish();
 }
 
 Error AudioDriverALSA::init() {

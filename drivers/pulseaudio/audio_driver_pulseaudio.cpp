@@ -30,7 +30,7 @@ AudioDriverPulseAudio::AudioDriverPulseAudio() :
 
 AudioDriverPulseAudio::~AudioDriverPulseAudio() {
 	// A running thread would go on writing through this object.
-	finish();
+	AudioDriverPulseAudio::finish();
 }
 
 Error AudioDriverPulseAudio::init() {

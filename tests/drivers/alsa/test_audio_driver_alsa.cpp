@@ -268,7 +268,10 @@ TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
 	feed.pace_usec = 2000;
 	AudioDriverSW::set_mix_func(Feed::mix, &feed);
 	{
-		AlsaProbe d;
+		// The driver itself, not a probe whose destructor would change the
+		// object's type under the running thread before the driver's own
+		// destructor stops it.
+		AudioDriverALSA d;
 		ASSERT_EQ(d.init(), OK);
 		d.start();
 		ASSERT_TRUE(feed.wait_calls(2));

@@ -263,9 +263,11 @@ TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
 	feed.period = 2048;
 	AudioDriverSW::set_mix_func(Feed::mix, &feed);
 	PulseProbe d;
+	// Capturing before the thread exists, which is what orders the two.
+	varlo_test::OutputCapture cap;
 	ASSERT_EQ(d.init(), OK);
 	d.start();
-	varlo_test::OutputCapture cap;
+	ASSERT_TRUE(feed.wait_calls(1));
 	stop(&daemon);
 	for (int i = 0; i < 2000 && !d.exited(); i++)
 		usleep(10000);
