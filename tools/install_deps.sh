@@ -16,6 +16,7 @@ packages=(
   lld
   libglew-dev libgl-dev libgl1-mesa-dri libx11-dev xvfb x11-utils glslang-tools
   libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs
+  libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -1,0 +1,283 @@
+/*************************************************************************/
+/*  test_audio_driver_alsa.cpp                                           */
+/*************************************************************************/
+// The ALSA driver plays into a device of the test's own: ALSA_CONFIG_PATH
+// names a configuration whose "default" is the "file" plugin writing a WAV
+// (over the "null" device), which is then read back sample by sample.
+
+#include "drivers/alsa/audio_driver_alsa.h"
+
+#include "core/globals.h"
+#include "drivers/audio_test_feed.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using varlo_audio_test::Feed;
+using varlo_audio_test::Played;
+
+class AlsaProbe : public AudioDriverALSA {
+public:
+	uint64_t mix_amount() const { return _mix_amount; }
+	uint64_t period() const { return buffer_size; }
+	bool exited() const { return thread_exited; }
+};
+
+class AlsaOutput : public ::testing::Test {
+protected:
+	std::string dir;
+	// The settings the drivers read their latency from.
+	Globals *globals = nullptr;
+	int configs = 0;
+
+	void SetUp() override {
+		char tmpl[] = "/tmp/varlo_alsa_XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr) << "no scratch directory under /tmp";
+		dir = tmpl;
+		globals = memnew(Globals);
+		AudioDriverSW::set_mix_func(nullptr, nullptr);
+	}
+	void TearDown() override {
+		AudioDriverSW::set_mix_func(nullptr, nullptr);
+		if (globals)
+			memdelete(globals);
+		unsetenv("ALSA_CONFIG_PATH");
+		int status;
+		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+	}
+
+	// Makes p_config the whole ALSA configuration of this process. ALSA
+	// keeps the configuration it read until the path or the file's time
+	// changes, so every configuration gets a file of its own.
+	void use_config(const std::string &p_config) {
+		std::string path = dir + "/asound" + std::to_string(configs++) + ".conf";
+		std::ofstream(path) << p_config;
+		setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+	}
+	std::string wav_path() const { return dir + "/out.wav"; }
+	void use_wav_device() {
+		use_config("pcm.!default {\n"
+				   "  type file\n"
+				   "  slave.pcm { type null }\n"
+				   "  file \"" +
+				wav_path() + "\"\n"
+							 "  format \"wav\"\n"
+							 "}\n");
+	}
+	// Whether this process still has the WAV open.
+	bool wav_open() const {
+		DIR *fds = opendir("/proc/self/fd");
+		bool found = false;
+		while (struct dirent *e = readdir(fds)) {
+			char target[4096];
+			ssize_t len = readlinkat(dirfd(fds), e->d_name, target, sizeof(target) - 1);
+			if (len > 0 && std::string(target, len) == wav_path())
+				found = true;
+		}
+		closedir(fds);
+		return found;
+	}
+	long long wav_size() const {
+		struct stat st;
+		return stat(wav_path().c_str(), &st) == 0 ? (long long)st.st_size : -1;
+	}
+};
+
+uint32_t le32(const std::string &p_bytes, size_t p_at) {
+	const unsigned char *b = (const unsigned char *)p_bytes.data() + p_at;
+	return b[0] | (b[1] << 8) | (b[2] << 16) | ((uint32_t)b[3] << 24);
+}
+
+uint16_t le16(const std::string &p_bytes, size_t p_at) {
+	const unsigned char *b = (const unsigned char *)p_bytes.data() + p_at;
+	return b[0] | (b[1] << 8);
+}
+
+} // namespace
+
+TEST_F(AlsaOutput, PlaysSilenceUntilStartThenEveryPeriodOfTheMixer) {
+	struct Row {
+		int latency_ms; // 0: the setting is left unset
+		uint32_t period;
+	};
+	const Row rows[] = { { 0, 2048 }, { 10, 512 } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.latency_ms);
+		if (r.latency_ms)
+			globals->set("audio/output_latency", r.latency_ms);
+		else if (globals->has("audio/output_latency"))
+			globals->clear("audio/output_latency");
+		use_wav_device();
+		unlink(wav_path().c_str());
+
+		Feed feed;
+		feed.period = r.period;
+		// The null device takes frames as fast as they come.
+		feed.pace_usec = 2000;
+		AudioDriverSW::set_mix_func(Feed::mix, &feed);
+
+		AlsaProbe d;
+		ASSERT_EQ(d.init(), OK);
+		EXPECT_EQ(d.get_mix_rate(), 44100);
+		EXPECT_EQ(d.get_output_format(), AudioDriverSW::OUTPUT_STEREO);
+		EXPECT_EQ(d.period(), r.period);
+
+		// At least one silent period reaches the file before the mixer is
+		// asked for anything.
+		const long long header = 44;
+		for (int i = 0; i < 2000 && wav_size() < header + r.period * 4; i++)
+			usleep(10000);
+		EXPECT_EQ(feed.calls.load(), 0);
+		d.start();
+		ASSERT_TRUE(feed.wait_calls(6)) << "the driver asked the mixer for " << feed.calls.load() << " periods";
+		d.finish();
+		EXPECT_TRUE(d.exited());
+
+		const int64_t mixed = (int64_t)feed.calls.load() * r.period;
+		EXPECT_EQ(feed.wrong_length.load(), 0);
+		EXPECT_EQ(d.mix_amount(), (uint64_t)mixed);
+
+		std::ifstream in(wav_path(), std::ios::binary);
+		std::stringstream ss;
+		ss << in.rdbuf();
+		std::string wav = ss.str();
+		ASSERT_GE(wav.size(), (size_t)header);
+		EXPECT_EQ(wav.substr(0, 4), "RIFF");
+		EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+		EXPECT_EQ(le16(wav, 20), 1); // integer samples
+		EXPECT_EQ(le16(wav, 22), 2); // channels
+		EXPECT_EQ(le32(wav, 24), 44100u);
+		EXPECT_EQ(le16(wav, 34), 16); // bits per sample
+		EXPECT_EQ(wav.substr(36, 4), "data");
+		ASSERT_EQ(le32(wav, 40), wav.size() - header);
+
+		int64_t frames = (wav.size() - header) / 4;
+		std::vector<int16_t> samples(frames * 2 + 2);
+		memcpy(samples.data(), wav.data() + header, frames * 4);
+		Played p = varlo_audio_test::read_played(samples.data(), frames);
+		EXPECT_EQ(p.fault, "");
+		EXPECT_GE(p.silence_before, (int64_t)r.period);
+		EXPECT_EQ(p.silence_before % r.period, 0);
+		// Whole periods, in order; the last one mixed may have been stopped
+		// before its write.
+		EXPECT_EQ(p.feed % r.period, 0);
+		EXPECT_GE(p.feed, mixed - r.period);
+		EXPECT_LE(p.feed, mixed);
+		EXPECT_EQ(p.silence_after, 0);
+		AudioDriverSW::set_mix_func(nullptr, nullptr);
+	}
+}
+
+TEST_F(AlsaOutput, LockHoldsTheMixerBackAndIsRecursive) {
+	use_wav_device();
+	Feed feed;
+	feed.period = 2048;
+	feed.pace_usec = 2000;
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+
+	AlsaProbe d;
+	ASSERT_EQ(d.init(), OK);
+	d.start();
+	ASSERT_TRUE(feed.wait_calls(2));
+	d.lock();
+	d.lock();
+	int held = feed.calls.load();
+	usleep(100000); // some fifty periods' time
+	EXPECT_EQ(feed.calls.load(), held);
+	d.unlock();
+	d.unlock();
+	EXPECT_TRUE(feed.wait_calls(held + 2));
+	d.finish();
+
+	// After finish the lock is gone: nothing to take, nothing to wait for.
+	d.lock();
+	d.lock();
+	d.unlock();
+	d.unlock();
+	d.finish();
+}
+
+TEST_F(AlsaOutput, DeviceThatCannotBeUsedFailsInitAndLeavesNothingToFinish) {
+	struct Row {
+		const char *name;
+		const char *config;
+		const char *printed;
+	};
+	const Row rows[] = {
+		{ "no default device", "", "" },
+		// Every frame of this device has one channel: two are refused.
+		{ "one channel only",
+				"pcm.!default { type multi; slaves.a { pcm { type null } channels 1 } bindings.0 { slave a; channel 0 } }\n",
+				"ALSA ERR: Invalid argument\n" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		use_config(r.config);
+		AlsaProbe d;
+		// Before init the lock does nothing.
+		d.lock();
+		d.unlock();
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d.init(), ERR_CANT_OPEN);
+		std::string text = cap.text();
+		EXPECT_EQ(text.substr(0, strlen(r.printed)), r.printed);
+		EXPECT_EQ(text.find("ALSA ERR: ", strlen(r.printed)), std::string::npos);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' status < 0 ' is true. returned: ERR_CANT_OPEN" });
+		cap.take();
+		d.lock();
+		d.unlock();
+		d.finish();
+		EXPECT_EQ(cap.text(), "");
+	}
+}
+
+TEST_F(AlsaOutput, ThreadThatCannotStartLeavesTheDeviceClosed) {
+	use_wav_device();
+	AlsaProbe d;
+	{
+		varlo_audio_test::NoThreads no_threads;
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d.init(), ERR_CANT_CREATE);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !thread ' is true. returned: ERR_CANT_CREATE" });
+	}
+	// Closed: nobody else would close it, finish keys on the thread.
+	EXPECT_FALSE(wav_open());
+	EXPECT_EQ(wav_size(), 44);
+	varlo_test::OutputCapture cap;
+	d.lock();
+	d.unlock();
+	d.finish();
+	EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(AlsaOutput, DestroyingARunningDriverStopsItsThread) {
+	use_wav_device();
+	Feed feed;
+	feed.period = 2048;
+	feed.pace_usec = 2000;
+	AudioDriverSW::set_mix_func(Feed::mix, &feed);
+	{
+		// The driver itself, not a probe whose destructor would change the
+		// object's type under the running thread before the driver's own
+		// destructor stops it.
+		AudioDriverALSA d;
+		ASSERT_EQ(d.init(), OK);
+		d.start();
+		ASSERT_TRUE(feed.wait_calls(2));
+	}
+	int calls = feed.calls.load();
+	usleep(50000); // some twenty periods' time
+	EXPECT_EQ(feed.calls.load(), calls);
+	EXPECT_FALSE(wav_open());
+}
