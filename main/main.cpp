@@ -1,0 +1,351 @@
+/*************************************************************************/
+/*  main.cpp                                                             */
+/*************************************************************************/
+// Start-up (setup, setup2, the failure exit) and shut-down (cleanup) share
+// the static slots below: what one makes, the other releases, each once.
+//
+// Map: slots, setup, failure exit, setup2, cleanup.
+
+#include "main/main.h"
+
+#include "core/globals.h"
+#include "core/image.h"
+#include "core/input_map.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/os/file_access.h"
+#include "core/os/memory.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/path_remap.h"
+#include "core/print_string.h"
+#include "core/register_core_types.h"
+#include "core/rid.h"
+#include "core/script_language.h"
+#include "core/translation.h"
+#include "drivers/register_driver_types.h"
+#include "main/boot_images.h"
+#include "main/command_line.h"
+#include "modules/register_module_types.h"
+#include "scene/register_scene_types.h"
+#include "servers/register_server_types.h"
+#include "servers/visual_server.h"
+
+// ---- slots ----
+
+static Globals *globals = nullptr;
+static InputMap *input_map = nullptr;
+static PathRemap *path_remap = nullptr;
+static TranslationServer *translation_server = nullptr;
+// Only a registry made here is released here.
+static PackedData *packed_data = nullptr;
+static MessageQueue *message_queue = nullptr;
+
+static OS::VideoMode video_mode;
+static int video_driver_idx = -1;
+static int audio_driver_idx = -1;
+static String locale;
+
+bool Main::_start_success = false;
+
+// The splash background.
+static const Color boot_splash_bg_color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
+
+template <class T>
+static void _release_slot(T *&r_slot) {
+	if (r_slot)
+		memdelete(r_slot);
+	r_slot = nullptr;
+}
+
+// The index of p_name among the OS's drivers (video or audio), or -1.
+static int _find_driver(const String &p_name, int p_count, const char *(OS::*p_get_name)(int) const) {
+	OS *os = OS::get_singleton();
+	for (int i = 0; i < p_count; i++) {
+		if (p_name == (os->*p_get_name)(i))
+			return i;
+	}
+	return -1;
+}
+
+static OS::ScreenOrientation _screen_orientation(const String &p_word) {
+	if (p_word == "portrait")
+		return OS::SCREEN_PORTRAIT;
+	if (p_word == "reverse_landscape")
+		return OS::SCREEN_REVERSE_LANDSCAPE;
+	if (p_word == "reverse_portrait")
+		return OS::SCREEN_REVERSE_PORTRAIT;
+	if (p_word == "sensor_landscape")
+		return OS::SCREEN_SENSOR_LANDSCAPE;
+	if (p_word == "sensor_portrait")
+		return OS::SCREEN_SENSOR_PORTRAIT;
+	if (p_word == "sensor")
+		return OS::SCREEN_SENSOR;
+	return OS::SCREEN_LANDSCAPE;
+}
+
+// ---- setup ----
+
+// The part of setup that can fail; false sends setup to the failure exit.
+// Its word lists are gone by then, so nothing of the core outlives the
+// release there.
+static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
+	OS *os = OS::get_singleton();
+	globals = memnew(Globals);
+	input_map = memnew(InputMap);
+	path_remap = memnew(PathRemap);
+	translation_server = memnew(TranslationServer);
+	// The performance monitors join here, published in the settings store
+	// as the singleton "Performance".
+
+	List<String> words = main_collect_words(argc, argv);
+	video_mode = os->get_default_video_mode();
+
+	if (!PackedData::get_singleton())
+		packed_data = memnew(PackedData);
+	PackedData::get_singleton()->add_pack_source(ZipArchive::get_singleton());
+
+	MainSetupArgs args;
+	args.video_mode = video_mode;
+	if (!main_parse_setup_args(words, &args))
+		return false;
+	video_mode = args.video_mode;
+	locale = args.locale;
+
+	// Neither debugger ("-d", "-rdebug") is built yet: start-up goes on
+	// without one, as after a remote debugger that cannot connect, and the
+	// breakpoints of "-bp" have nowhere to go.
+
+	if (!args.remotefs.empty()) {
+		// The remote file system client is not built yet, so no connection
+		// can be made: the same report and exit as a failed connection,
+		// rather than reading the local files in its place.
+		String host = args.remotefs;
+		int port = 6010;
+		if (host.find(":") >= 0) {
+			port = host.get_slice(":", 1).to_int();
+			host = host.get_slice(":", 0);
+		}
+		os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+		return false;
+	}
+
+	if (globals->setup(args.game_path, args.main_pack) != OK) {
+		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
+		return false;
+	}
+
+	if (args.editor) {
+		args.main_args.push_back("-editor");
+		args.use_custom_res = false;
+	}
+
+	if (globals->has("application/disable_stdout") && bool(globals->get("application/disable_stdout")))
+		args.quiet_stdout = true;
+	if (args.quiet_stdout)
+		_print_line_enabled = false;
+
+	os->set_cmdline(p_execpath, args.main_args);
+	input_map->load_from_globals();
+
+	if (args.video_driver.empty())
+		args.video_driver = _GLOBAL_DEF("display/driver", os->get_video_driver_name(0));
+
+	// The window: the project's size unless "-r" forced one; its fullscreen
+	// and resizable flags win even over "-f".
+	if (args.use_custom_res) {
+		if (!args.force_res && globals->has("display/width"))
+			video_mode.width = globals->get("display/width");
+		if (!args.force_res && globals->has("display/height"))
+			video_mode.height = globals->get("display/height");
+		if (globals->has("display/fullscreen"))
+			video_mode.fullscreen = globals->get("display/fullscreen");
+		if (globals->has("display/resizable"))
+			video_mode.resizable = globals->get("display/resizable");
+		if (!args.force_res && globals->has("display/test_width") && globals->has("display/test_height")) {
+			int tw = globals->get("display/test_width");
+			int th = globals->get("display/test_height");
+			if (tw > 0 && th > 0) {
+				video_mode.width = tw;
+				video_mode.height = th;
+			}
+		}
+	}
+	_GLOBAL_DEF("display/width", video_mode.width);
+	_GLOBAL_DEF("display/height", video_mode.height);
+	_GLOBAL_DEF("display/fullscreen", video_mode.fullscreen);
+	_GLOBAL_DEF("display/resizable", video_mode.resizable);
+	_GLOBAL_DEF("display/test_width", 0);
+	_GLOBAL_DEF("display/test_height", 0);
+
+	// The project chooses only between unsafe and safe; the separate render
+	// thread needs "-rthread separate".
+	int rtm = args.rtm;
+	if (rtm == -1) {
+		rtm = _GLOBAL_DEF("render/thread_model", OS::RENDER_THREAD_SAFE);
+		if (rtm > 0)
+			rtm = OS::RENDER_THREAD_SAFE;
+	}
+	if (rtm >= 0 && rtm < 3)
+		os->_render_thread_mode = OS::RenderThreadMode(rtm);
+
+	if (args.audio_driver.empty())
+		args.audio_driver = _GLOBAL_DEF("audio/driver", os->get_audio_driver_name(0));
+
+	video_driver_idx = _find_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
+	if (video_driver_idx < 0) {
+		os->alert("Invalid Video Driver: " + args.video_driver, "ALERT!");
+		video_driver_idx = 0;
+	}
+	audio_driver_idx = _find_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);
+	if (audio_driver_idx < 0) {
+		os->alert("Invalid Audio Driver: " + args.audio_driver, "ALERT!");
+		return false;
+	}
+
+	os->set_screen_orientation(_screen_orientation(_GLOBAL_DEF("display/orientation", "landscape")));
+
+	os->set_iterations_per_second(_GLOBAL_DEF("physics/fixed_fps", 60));
+	os->set_target_fps(_GLOBAL_DEF("application/target_fps", 0));
+
+	if (!os->is_stdout_verbose())
+		os->set_stdout_verbose(_GLOBAL_DEF("debug/verbose_stdout", false));
+
+	message_queue = memnew(MessageQueue);
+	globals->register_global_defaults();
+	return true;
+}
+
+Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_phase) {
+	RID_OwnerBase::init_rid();
+	OS::get_singleton()->initialize_core();
+	ObjectTypeDB::init();
+	register_core_types();
+	register_core_driver_types();
+
+	Thread::_main_thread_id = Thread::get_caller_ID();
+
+	if (!_setup_project(p_execpath, argc, argv))
+		return _setup_failed(p_execpath);
+
+	if (p_second_phase)
+		return setup2();
+	return OK;
+}
+
+// ---- failure exit ----
+
+Error Main::_setup_failed(const char *p_execpath) {
+	print_help(p_execpath);
+
+	_release_slot(input_map);
+	_release_slot(translation_server);
+	_release_slot(globals);
+	// The registry owns its pack sources, the zip source among them.
+	_release_slot(packed_data);
+	// Made with the others, so released with them: nothing else would.
+	_release_slot(path_remap);
+	unregister_core_driver_types();
+
+	unregister_core_types();
+	OS *os = OS::get_singleton();
+	os->set_cmdline(os->OS::get_executable_path().utf8().get_data(), List<String>());
+	_release_slot(message_queue);
+	os->finalize_core();
+	locale = String();
+	return ERR_INVALID_PARAMETER;
+}
+
+// ---- setup2 ----
+
+Error Main::setup2() {
+	OS *os = OS::get_singleton();
+	os->initialize(video_mode, video_driver_idx, audio_driver_idx);
+
+	register_core_singletons();
+
+	// Boot splash: the project's picture, else the built-in one. Shown only
+	// where the platform made a visual server.
+	String boot_logo_path = _GLOBAL_DEF("application/boot_splash", String());
+	bool boot_logo_scale = _GLOBAL_DEF("application/boot_splash_fullsize", true);
+	globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png", PROPERTY_USAGE_DEFAULT));
+	Color clear = _GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3));
+	VisualServer *vs = VisualServer::get_singleton();
+	Image boot_logo;
+	boot_logo_path = boot_logo_path.strip_edges();
+	if (boot_logo_path != String() && FileAccess::exists(boot_logo_path))
+		boot_logo.load(boot_logo_path);
+	if (!boot_logo.empty()) {
+		os->_msec_splash = os->get_ticks_msec();
+		Color boot_bg = _GLOBAL_DEF("application/boot_bg_color", clear);
+		if (vs) {
+			vs->set_default_clear_color(clear);
+			vs->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
+		}
+		globals->set("application/boot_logo", Image());
+	} else if (vs) {
+		Image splash(boot_splash_png, (int)sizeof(boot_splash_png));
+		vs->set_default_clear_color(boot_splash_bg_color);
+		vs->set_boot_image(splash, boot_splash_bg_color, false);
+		vs->set_default_clear_color(clear);
+	}
+	os->set_icon(Image(app_icon_png, (int)sizeof(app_icon_png)));
+
+	_GLOBAL_DEF("application/icon", String());
+	globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp", PROPERTY_USAGE_DEFAULT));
+
+	path_remap->load_remaps();
+
+	register_scene_types();
+	register_server_types();
+	register_module_types();
+	register_driver_types();
+
+	ScriptServer::init_languages();
+
+	translation_server->setup();
+	if (!locale.empty())
+		translation_server->set_locale(locale);
+	translation_server->load_translations();
+
+	_start_success = true;
+	locale = String();
+	return OK;
+}
+
+// ---- cleanup ----
+
+void Main::cleanup() {
+	ERR_FAIL_COND(!_start_success);
+
+	OS *os = OS::get_singleton();
+	os->delete_main_loop();
+
+	os->set_cmdline("", List<String>());
+	os->OS::set_clipboard(String());
+
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_scene_types();
+	unregister_server_types();
+
+	os->finalize();
+
+	_release_slot(packed_data);
+	// The performance monitors are released here once they exist.
+	_release_slot(input_map);
+	_release_slot(translation_server);
+	_release_slot(path_remap);
+	_release_slot(globals);
+
+	_release_slot(message_queue);
+
+	unregister_core_driver_types();
+	unregister_core_types();
+
+	os->clear_last_error();
+	os->finalize_core();
+	_start_success = false;
+}
