@@ -251,7 +251,9 @@ Error Main::_setup_failed(const char *p_execpath) {
 
 	unregister_core_types();
 	OS *os = OS::get_singleton();
-	os->set_cmdline(os->OS::get_executable_path().utf8().get_data(), List<String>());
+	// The executable path goes with the list: its text lives in the pool
+	// that finalize_core ends.
+	os->set_cmdline("", List<String>());
 	_release_slot(message_queue);
 	os->finalize_core();
 	locale = String();
@@ -325,6 +327,8 @@ void Main::cleanup() {
 
 	os->set_cmdline("", List<String>());
 	os->OS::set_clipboard(String());
+	// Like the texts above, the level text must not outlive the memory pools.
+	os->_custom_level = String();
 
 	unregister_driver_types();
 	unregister_module_types();
