@@ -28,6 +28,7 @@
 #include "drivers/register_driver_types.h"
 #include "main/boot_images.h"
 #include "main/command_line.h"
+#include "main/main_settings.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
 #include "servers/register_server_types.h"
@@ -68,22 +69,6 @@ static int _find_driver(const String &p_name, int p_count, const char *(OS::*p_g
 			return i;
 	}
 	return -1;
-}
-
-static OS::ScreenOrientation _screen_orientation(const String &p_word) {
-	if (p_word == "portrait")
-		return OS::SCREEN_PORTRAIT;
-	if (p_word == "reverse_landscape")
-		return OS::SCREEN_REVERSE_LANDSCAPE;
-	if (p_word == "reverse_portrait")
-		return OS::SCREEN_REVERSE_PORTRAIT;
-	if (p_word == "sensor_landscape")
-		return OS::SCREEN_SENSOR_LANDSCAPE;
-	if (p_word == "sensor_portrait")
-		return OS::SCREEN_SENSOR_PORTRAIT;
-	if (p_word == "sensor")
-		return OS::SCREEN_SENSOR;
-	return OS::SCREEN_LANDSCAPE;
 }
 
 // ---- setup ----
@@ -153,26 +138,7 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	if (args.video_driver.empty())
 		args.video_driver = _GLOBAL_DEF("display/driver", os->get_video_driver_name(0));
 
-	// The window: the project's size unless "-r" forced one; its fullscreen
-	// and resizable flags win even over "-f".
-	if (args.use_custom_res) {
-		if (!args.force_res && globals->has("display/width"))
-			video_mode.width = globals->get("display/width");
-		if (!args.force_res && globals->has("display/height"))
-			video_mode.height = globals->get("display/height");
-		if (globals->has("display/fullscreen"))
-			video_mode.fullscreen = globals->get("display/fullscreen");
-		if (globals->has("display/resizable"))
-			video_mode.resizable = globals->get("display/resizable");
-		if (!args.force_res && globals->has("display/test_width") && globals->has("display/test_height")) {
-			int tw = globals->get("display/test_width");
-			int th = globals->get("display/test_height");
-			if (tw > 0 && th > 0) {
-				video_mode.width = tw;
-				video_mode.height = th;
-			}
-		}
-	}
+	video_mode = main_window_mode(video_mode, args.use_custom_res, args.force_res, globals);
 	_GLOBAL_DEF("display/width", video_mode.width);
 	_GLOBAL_DEF("display/height", video_mode.height);
 	_GLOBAL_DEF("display/fullscreen", video_mode.fullscreen);
@@ -180,14 +146,7 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	_GLOBAL_DEF("display/test_width", 0);
 	_GLOBAL_DEF("display/test_height", 0);
 
-	// The project chooses only between unsafe and safe; the separate render
-	// thread needs "-rthread separate".
-	int rtm = args.rtm;
-	if (rtm == -1) {
-		rtm = _GLOBAL_DEF("render/thread_model", OS::RENDER_THREAD_SAFE);
-		if (rtm > 0)
-			rtm = OS::RENDER_THREAD_SAFE;
-	}
+	int rtm = main_render_thread_mode(args.rtm);
 	if (rtm >= 0 && rtm < 3)
 		os->_render_thread_mode = OS::RenderThreadMode(rtm);
 
@@ -205,7 +164,7 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		return false;
 	}
 
-	os->set_screen_orientation(_screen_orientation(_GLOBAL_DEF("display/orientation", "landscape")));
+	os->set_screen_orientation(main_screen_orientation(_GLOBAL_DEF("display/orientation", "landscape")));
 
 	os->set_iterations_per_second(_GLOBAL_DEF("physics/fixed_fps", 60));
 	os->set_target_fps(_GLOBAL_DEF("application/target_fps", 0));
