@@ -17,16 +17,16 @@
 #include "drivers/trex/regex.h"
 #include "drivers/webp/image_loader_webp.h"
 
-static ImageLoaderPNG *image_loader_png = nullptr;
-static ResourceSaverPNG *resource_saver_png = nullptr;
-static ImageLoaderWEBP *image_loader_webp = nullptr;
-static ImageLoaderJPG *image_loader_jpg = nullptr;
+static ImageLoaderPNG *registered_png_loader = nullptr;
+static ResourceSaverPNG *registered_png_saver = nullptr;
+static ImageLoaderWEBP *registered_webp_loader = nullptr;
+static ImageLoaderJPG *registered_jpg_loader = nullptr;
 
-static ResourceFormatDDS *resource_loader_dds = nullptr;
-static ResourceFormatPVR *resource_loader_pvr = nullptr;
+static ResourceFormatDDS *registered_dds_loader = nullptr;
+static ResourceFormatPVR *registered_pvr_loader = nullptr;
 
 template <class T>
-static void _release_driver(T *&r_slot) {
+static void _release_registered_driver(T *&r_slot) {
 	if (r_slot)
 		memdelete(r_slot);
 	r_slot = nullptr;
@@ -36,23 +36,23 @@ void register_core_driver_types() {
 	// The constructors of the PNG loader and saver and of the WebP loader
 	// install the Image hooks (decoding from memory, lossless and lossy
 	// packing, saving PNG).
-	image_loader_png = memnew(ImageLoaderPNG);
-	ImageLoader::add_image_format_loader(image_loader_png);
-	resource_saver_png = memnew(ResourceSaverPNG);
-	ResourceSaver::add_resource_format_saver(resource_saver_png);
-	image_loader_webp = memnew(ImageLoaderWEBP);
-	ImageLoader::add_image_format_loader(image_loader_webp);
-	image_loader_jpg = memnew(ImageLoaderJPG);
-	ImageLoader::add_image_format_loader(image_loader_jpg);
+	registered_png_loader = memnew(ImageLoaderPNG);
+	ImageLoader::add_image_format_loader(registered_png_loader);
+	registered_png_saver = memnew(ResourceSaverPNG);
+	ResourceSaver::add_resource_format_saver(registered_png_saver);
+	registered_webp_loader = memnew(ImageLoaderWEBP);
+	ImageLoader::add_image_format_loader(registered_webp_loader);
+	registered_jpg_loader = memnew(ImageLoaderJPG);
+	ImageLoader::add_image_format_loader(registered_jpg_loader);
 
 	ObjectTypeDB::register_type<RegEx>();
 }
 
 void unregister_core_driver_types() {
-	_release_driver(image_loader_png);
-	_release_driver(resource_saver_png);
-	_release_driver(image_loader_webp);
-	_release_driver(image_loader_jpg);
+	_release_registered_driver(registered_png_loader);
+	_release_registered_driver(registered_png_saver);
+	_release_registered_driver(registered_webp_loader);
+	_release_registered_driver(registered_jpg_loader);
 }
 
 // The sound stream loaders (Ogg Vorbis, Speex, Musepack), the TLS stream
@@ -60,15 +60,15 @@ void unregister_core_driver_types() {
 // stream loaders first, the TLS start after the texture loaders and the
 // tracker modules last.
 void register_driver_types() {
-	resource_loader_dds = memnew(ResourceFormatDDS);
-	ResourceLoader::add_resource_format_loader(resource_loader_dds);
-	resource_loader_pvr = memnew(ResourceFormatPVR);
-	ResourceLoader::add_resource_format_loader(resource_loader_pvr);
+	registered_dds_loader = memnew(ResourceFormatDDS);
+	ResourceLoader::add_resource_format_loader(registered_dds_loader);
+	registered_pvr_loader = memnew(ResourceFormatPVR);
+	ResourceLoader::add_resource_format_loader(registered_pvr_loader);
 
 	_register_etc1_compress_func();
 }
 
 void unregister_driver_types() {
-	_release_driver(resource_loader_dds);
-	_release_driver(resource_loader_pvr);
+	_release_registered_driver(registered_dds_loader);
+	_release_registered_driver(registered_pvr_loader);
 }

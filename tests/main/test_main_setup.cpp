@@ -12,6 +12,7 @@
 #include "core/object_type_db.h"
 #include "core/os/memory.h"
 #include "drivers/register_driver_types.h"
+#include "main/boot_images.h"
 #include "main/main.h"
 #include "main/main_settings.h"
 #include "support/test_env.h"
@@ -184,6 +185,32 @@ TEST(MainDriverTypes, RegisteredInOrder) {
 	EXPECT_NE(Image::_image_decompress_etc, nullptr);
 
 	unregister_driver_types();
+	unregister_core_driver_types();
+}
+
+// The splash and the icon built into the program are PNG data the program's
+// own PNG loader reads.
+TEST(MainDriverTypes, BuiltInImagesDecode) {
+	register_core_driver_types();
+	struct Row {
+		const uint8_t *png;
+		int size;
+		int width;
+		int height;
+	};
+	const Row rows[] = {
+		{ boot_splash_png, (int)sizeof(boot_splash_png), 96, 64 },
+		{ app_icon_png, (int)sizeof(app_icon_png), 16, 16 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.width);
+		varlo_test::OutputCapture cap;
+		Image image(row.png, row.size);
+		EXPECT_EQ(image.get_width(), row.width);
+		EXPECT_EQ(image.get_height(), row.height);
+		EXPECT_EQ(image.get_format(), Image::FORMAT_RGBA);
+		EXPECT_EQ(cap.text(), "");
+	}
 	unregister_core_driver_types();
 }
 
