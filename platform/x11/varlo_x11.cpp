@@ -13,7 +13,9 @@
 int main(int argc, char *argv[]) {
 	OS_Unix os;
 
-	Error err = Main::setup(argv[0], argc - 1, &argv[1]);
+	// A process may be started with no words at all, not even its name.
+	const bool named = argc > 0 && argv[0];
+	Error err = Main::setup(named ? argv[0] : "varlo", named ? argc - 1 : 0, named ? &argv[1] : argv);
 	if (err != OK)
 		return 255;
 
