@@ -36,18 +36,18 @@
 
 // ---- slots ----
 
-static Globals *globals = nullptr;
-static InputMap *input_map = nullptr;
-static PathRemap *path_remap = nullptr;
-static TranslationServer *translation_server = nullptr;
+static Globals *startup_globals = nullptr;
+static InputMap *startup_input_map = nullptr;
+static PathRemap *startup_path_remap = nullptr;
+static TranslationServer *startup_translation_server = nullptr;
 // Only a registry made here is released here.
-static PackedData *packed_data = nullptr;
-static MessageQueue *message_queue = nullptr;
+static PackedData *startup_packed_data = nullptr;
+static MessageQueue *startup_message_queue = nullptr;
 
-static OS::VideoMode video_mode;
-static int video_driver_idx = -1;
-static int audio_driver_idx = -1;
-static String locale;
+static OS::VideoMode startup_video_mode;
+static int startup_video_driver_idx = -1;
+static int startup_audio_driver_idx = -1;
+static String startup_locale;
 
 bool Main::_start_success = false;
 
@@ -55,14 +55,14 @@ bool Main::_start_success = false;
 static const Color boot_splash_bg_color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
 
 template <class T>
-static void _release_slot(T *&r_slot) {
+static void _release_startup_slot(T *&r_slot) {
 	if (r_slot)
 		memdelete(r_slot);
 	r_slot = nullptr;
 }
 
 // The index of p_name among the OS's drivers (video or audio), or -1.
-static int _find_driver(const String &p_name, int p_count, const char *(OS::*p_get_name)(int) const) {
+static int _find_startup_driver(const String &p_name, int p_count, const char *(OS::*p_get_name)(int) const) {
 	OS *os = OS::get_singleton();
 	for (int i = 0; i < p_count; i++) {
 		if (p_name == (os->*p_get_name)(i))
@@ -78,26 +78,26 @@ static int _find_driver(const String &p_name, int p_count, const char *(OS::*p_g
 // release there.
 static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	OS *os = OS::get_singleton();
-	globals = memnew(Globals);
-	input_map = memnew(InputMap);
-	path_remap = memnew(PathRemap);
-	translation_server = memnew(TranslationServer);
+	startup_globals = memnew(Globals);
+	startup_input_map = memnew(InputMap);
+	startup_path_remap = memnew(PathRemap);
+	startup_translation_server = memnew(TranslationServer);
 	// The performance monitors join here, published in the settings store
 	// as the singleton "Performance".
 
 	List<String> words = main_collect_words(argc, argv);
-	video_mode = os->get_default_video_mode();
+	startup_video_mode = os->get_default_video_mode();
 
 	if (!PackedData::get_singleton())
-		packed_data = memnew(PackedData);
+		startup_packed_data = memnew(PackedData);
 	PackedData::get_singleton()->add_pack_source(ZipArchive::get_singleton());
 
 	MainSetupArgs args;
-	args.video_mode = video_mode;
+	args.video_mode = startup_video_mode;
 	if (!main_parse_setup_args(words, &args))
 		return false;
-	video_mode = args.video_mode;
-	locale = args.locale;
+	startup_video_mode = args.video_mode;
+	startup_locale = args.locale;
 
 	// Neither debugger ("-d", "-rdebug") is built yet: start-up goes on
 	// without one, as after a remote debugger that cannot connect, and the
@@ -117,7 +117,7 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		return false;
 	}
 
-	if (globals->setup(args.game_path, args.main_pack) != OK) {
+	if (startup_globals->setup(args.game_path, args.main_pack) != OK) {
 		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
 		return false;
 	}
@@ -127,22 +127,22 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		args.use_custom_res = false;
 	}
 
-	if (globals->has("application/disable_stdout") && bool(globals->get("application/disable_stdout")))
+	if (startup_globals->has("application/disable_stdout") && bool(startup_globals->get("application/disable_stdout")))
 		args.quiet_stdout = true;
 	if (args.quiet_stdout)
 		_print_line_enabled = false;
 
 	os->set_cmdline(p_execpath, args.main_args);
-	input_map->load_from_globals();
+	startup_input_map->load_from_globals();
 
 	if (args.video_driver.empty())
 		args.video_driver = _GLOBAL_DEF("display/driver", os->get_video_driver_name(0));
 
-	video_mode = main_window_mode(video_mode, args.use_custom_res, args.force_res, globals);
-	_GLOBAL_DEF("display/width", video_mode.width);
-	_GLOBAL_DEF("display/height", video_mode.height);
-	_GLOBAL_DEF("display/fullscreen", video_mode.fullscreen);
-	_GLOBAL_DEF("display/resizable", video_mode.resizable);
+	startup_video_mode = main_window_mode(startup_video_mode, args.use_custom_res, args.force_res, startup_globals);
+	_GLOBAL_DEF("display/width", startup_video_mode.width);
+	_GLOBAL_DEF("display/height", startup_video_mode.height);
+	_GLOBAL_DEF("display/fullscreen", startup_video_mode.fullscreen);
+	_GLOBAL_DEF("display/resizable", startup_video_mode.resizable);
 	_GLOBAL_DEF("display/test_width", 0);
 	_GLOBAL_DEF("display/test_height", 0);
 
@@ -153,13 +153,13 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	if (args.audio_driver.empty())
 		args.audio_driver = _GLOBAL_DEF("audio/driver", os->get_audio_driver_name(0));
 
-	video_driver_idx = _find_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
-	if (video_driver_idx < 0) {
+	startup_video_driver_idx = _find_startup_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
+	if (startup_video_driver_idx < 0) {
 		os->alert("Invalid Video Driver: " + args.video_driver, "ALERT!");
-		video_driver_idx = 0;
+		startup_video_driver_idx = 0;
 	}
-	audio_driver_idx = _find_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);
-	if (audio_driver_idx < 0) {
+	startup_audio_driver_idx = _find_startup_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);
+	if (startup_audio_driver_idx < 0) {
 		os->alert("Invalid Audio Driver: " + args.audio_driver, "ALERT!");
 		return false;
 	}
@@ -172,8 +172,8 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	if (!os->is_stdout_verbose())
 		os->set_stdout_verbose(_GLOBAL_DEF("debug/verbose_stdout", false));
 
-	message_queue = memnew(MessageQueue);
-	globals->register_global_defaults();
+	startup_message_queue = memnew(MessageQueue);
+	startup_globals->register_global_defaults();
 	return true;
 }
 
@@ -199,13 +199,13 @@ Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_
 Error Main::_setup_failed(const char *p_execpath) {
 	print_help(p_execpath);
 
-	_release_slot(input_map);
-	_release_slot(translation_server);
-	_release_slot(globals);
+	_release_startup_slot(startup_input_map);
+	_release_startup_slot(startup_translation_server);
+	_release_startup_slot(startup_globals);
 	// The registry owns its pack sources, the zip source among them.
-	_release_slot(packed_data);
+	_release_startup_slot(startup_packed_data);
 	// Made with the others, so released with them: nothing else would.
-	_release_slot(path_remap);
+	_release_startup_slot(startup_path_remap);
 	unregister_core_driver_types();
 
 	unregister_core_types();
@@ -213,9 +213,9 @@ Error Main::_setup_failed(const char *p_execpath) {
 	// The executable path goes with the list: its text lives in the pool
 	// that finalize_core ends.
 	os->set_cmdline("", List<String>());
-	_release_slot(message_queue);
+	_release_startup_slot(startup_message_queue);
 	os->finalize_core();
-	locale = String();
+	startup_locale = String();
 	return ERR_INVALID_PARAMETER;
 }
 
@@ -223,7 +223,7 @@ Error Main::_setup_failed(const char *p_execpath) {
 
 Error Main::setup2() {
 	OS *os = OS::get_singleton();
-	os->initialize(video_mode, video_driver_idx, audio_driver_idx);
+	os->initialize(startup_video_mode, startup_video_driver_idx, startup_audio_driver_idx);
 
 	register_core_singletons();
 
@@ -231,7 +231,7 @@ Error Main::setup2() {
 	// where the platform made a visual server.
 	String boot_logo_path = _GLOBAL_DEF("application/boot_splash", String());
 	bool boot_logo_scale = _GLOBAL_DEF("application/boot_splash_fullsize", true);
-	globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png", PROPERTY_USAGE_DEFAULT));
+	startup_globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png", PROPERTY_USAGE_DEFAULT));
 	Color clear = _GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3));
 	VisualServer *vs = VisualServer::get_singleton();
 	Image boot_logo;
@@ -245,7 +245,7 @@ Error Main::setup2() {
 			vs->set_default_clear_color(clear);
 			vs->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
 		}
-		globals->set("application/boot_logo", Image());
+		startup_globals->set("application/boot_logo", Image());
 	} else if (vs) {
 		Image splash(boot_splash_png, (int)sizeof(boot_splash_png));
 		vs->set_default_clear_color(boot_splash_bg_color);
@@ -255,9 +255,9 @@ Error Main::setup2() {
 	os->set_icon(Image(app_icon_png, (int)sizeof(app_icon_png)));
 
 	_GLOBAL_DEF("application/icon", String());
-	globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp", PROPERTY_USAGE_DEFAULT));
+	startup_globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp", PROPERTY_USAGE_DEFAULT));
 
-	path_remap->load_remaps();
+	startup_path_remap->load_remaps();
 
 	register_scene_types();
 	register_server_types();
@@ -266,13 +266,13 @@ Error Main::setup2() {
 
 	ScriptServer::init_languages();
 
-	translation_server->setup();
-	if (!locale.empty())
-		translation_server->set_locale(locale);
-	translation_server->load_translations();
+	startup_translation_server->setup();
+	if (!startup_locale.empty())
+		startup_translation_server->set_locale(startup_locale);
+	startup_translation_server->load_translations();
 
 	_start_success = true;
-	locale = String();
+	startup_locale = String();
 	return OK;
 }
 
@@ -296,14 +296,14 @@ void Main::cleanup() {
 
 	os->finalize();
 
-	_release_slot(packed_data);
+	_release_startup_slot(startup_packed_data);
 	// The performance monitors are released here once they exist.
-	_release_slot(input_map);
-	_release_slot(translation_server);
-	_release_slot(path_remap);
-	_release_slot(globals);
+	_release_startup_slot(startup_input_map);
+	_release_startup_slot(startup_translation_server);
+	_release_startup_slot(startup_path_remap);
+	_release_startup_slot(startup_globals);
 
-	_release_slot(message_queue);
+	_release_startup_slot(startup_message_queue);
 
 	unregister_core_driver_types();
 	unregister_core_types();
