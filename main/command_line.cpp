@@ -1,0 +1,233 @@
+/*************************************************************************/
+/*  command_line.cpp                                                     */
+/*************************************************************************/
+#include "main/command_line.h"
+
+#include "core/globals.h"
+#include "core/os/dir_access.h"
+#include "core/os/memory.h"
+#include "main/builtin_tests.h"
+#include "main/main.h"
+
+String unescape_cmdline(const String &p_text) {
+	return p_text.replace("%20", " ");
+}
+
+List<String> main_collect_words(int argc, char *argv[]) {
+	List<String> words;
+	for (int i = 0; i < argc; i++)
+		words.push_back(String::utf8(argv[i]));
+	for (List<String>::Element *E = words.front(); E; E = E->next())
+		E->get() = unescape_cmdline(E->get().strip_escapes());
+	return words;
+}
+
+// ---- first pass ----
+
+// "-r": WIDTHxHEIGHT, both non-zero; false leaves the mode unchanged.
+static bool _parse_resolution(const String &p_value, OS::VideoMode *r_mode) {
+	if (p_value.find("x") < 0)
+		return false;
+	int w = p_value.get_slice("x", 0).to_int();
+	int h = p_value.get_slice("x", 1).to_int();
+	if (w == 0 || h == 0)
+		return false;
+	r_mode->width = w;
+	r_mode->height = h;
+	return true;
+}
+
+bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
+	OS *os = OS::get_singleton();
+	MainSetupArgs &a = *r_args;
+	const List<String>::Element *I = p_words.front();
+	while (I) {
+		const String &w = I->get();
+		const List<String>::Element *N = I->next();
+		// An option with a value takes N; without one the pass fails.
+		const String value = N ? N->get() : String();
+#define NEED_VALUE       \
+	if (!N)              \
+		return false;    \
+	N = N->next();
+
+		if (w == "-noop") {
+			// Ignored.
+		} else if (w == "-h" || w == "--help" || w == "/?") {
+			return false;
+		} else if (w == "-r") {
+			NEED_VALUE
+			if (!_parse_resolution(value, &a.video_mode))
+				return false;
+			a.force_res = true;
+		} else if (w == "-vd") {
+			NEED_VALUE
+			a.video_driver = value;
+		} else if (w == "-lang") {
+			NEED_VALUE
+			a.locale = value;
+		} else if (w == "-rfs") {
+			NEED_VALUE
+			a.remotefs = value;
+		} else if (w == "-rfs_pass") {
+			NEED_VALUE
+			a.remotefs_pass = value;
+		} else if (w == "-rthread") {
+			NEED_VALUE
+			if (value == "safe")
+				a.rtm = OS::RENDER_THREAD_SAFE;
+			else if (value == "unsafe")
+				a.rtm = OS::RENDER_THREAD_UNSAFE;
+			else if (value == "separate")
+				a.rtm = OS::RENDER_SEPARATE_THREAD;
+		} else if (w == "-ad") {
+			NEED_VALUE
+			a.audio_driver = value;
+		} else if (w == "-f") {
+			a.video_mode.fullscreen = true;
+		} else if (w == "-e" || w == "-editor") {
+			a.editor = true;
+		} else if (w == "-nowindow") {
+			os->set_no_window_mode(true);
+		} else if (w == "-quiet") {
+			a.quiet_stdout = true;
+		} else if (w == "-v") {
+			os->set_stdout_verbose(true);
+		} else if (w == "-path") {
+			NEED_VALUE
+			if (os->set_cwd(value) != OK)
+				a.game_path = value;
+		} else if (w == "-bp") {
+			NEED_VALUE
+			a.breakpoints = value.split(",", true);
+		} else if (w == "-fdelay") {
+			NEED_VALUE
+			os->set_frame_delay(value.to_int());
+		} else if (w == "-timescale") {
+			NEED_VALUE
+			os->set_time_scale((float)value.to_double());
+		} else if (w == "-pack") {
+			NEED_VALUE
+			a.pack_list.push_back(value);
+		} else if (w == "-main_pack") {
+			NEED_VALUE
+			a.main_pack = value;
+		} else if (w == "-debug" || w == "-d") {
+			a.debug_mode = "local";
+		} else if (w == "-editor_scene") {
+			NEED_VALUE
+			a.game_path = value;
+			if (Globals::get_singleton())
+				Globals::get_singleton()->set("editor_scene", value);
+		} else if (w == "-rdebug") {
+			NEED_VALUE
+			if (value.find(":") < 0)
+				return false;
+			a.debug_mode = "remote";
+			a.debug_host = value;
+		} else {
+			bool is_dir = false;
+			if (!w.begins_with("-") && a.game_path.empty()) {
+				DirAccess *da = DirAccess::open(w);
+				if (da) {
+					memdelete(da);
+					is_dir = true;
+				}
+			}
+			if (is_dir)
+				a.game_path = w;
+			else
+				a.main_args.push_back(w);
+		}
+#undef NEED_VALUE
+		I = N;
+	}
+	return true;
+}
+
+// ---- second pass ----
+
+void main_parse_start_args(const List<String> &p_args, MainStartArgs *r_args) {
+	MainStartArgs &a = *r_args;
+	const List<String>::Element *I = p_args.front();
+	while (I) {
+		const String &w = I->get();
+		// A value option matches only when a word follows; that word is
+		// its value and is skipped.
+		const List<String>::Element *N = I->next();
+		const bool has_value = N != nullptr;
+		const String value = has_value ? N->get() : String();
+		bool took_value = false;
+
+		if (has_value && w == "-doctool") {
+			took_value = true;
+		} else if (w == "-nodocbase") {
+		} else if (has_value && (w == "-script" || w == "-s")) {
+			a.script = value;
+			took_value = true;
+		} else if (has_value && (w == "-level" || w == "-l")) {
+			OS::get_singleton()->_custom_level = value;
+			took_value = true;
+		} else if (has_value && w == "-test") {
+			a.test = value;
+			took_value = true;
+		} else if (has_value && (w == "-optimize" || w == "-optimize_preset")) {
+			took_value = true;
+		} else if (has_value && (w == "-export" || w == "-export_debug" || w == "-import" || w == "-import_script" || w == "-dumpstrings")) {
+			a.editor = true;
+			took_value = true;
+		} else if (w == "-noquit" || w == "-convert_old") {
+		} else if (w == "-editor" || w == "-e") {
+			a.editor = true;
+		} else if (!w.empty() && !w.begins_with("-") && a.game_path.empty()) {
+			a.game_path = w;
+		}
+		I = took_value ? N->next() : N;
+	}
+}
+
+// ---- usage text ----
+
+void Main::print_help(const char *p_binary) {
+	OS *os = OS::get_singleton();
+	os->print("Varlo Engine v1.0 - a 2D and 3D game engine run-time\n");
+	os->print("Usage: %s [options] [scene]\n", p_binary);
+	os->print("Options:\n");
+	os->print("\t-path [dir] : Path to a game, containing engine.cfg\n");
+	os->print("\t-test [test] : Run a test.\n");
+	os->print("\t\t(");
+	const char **test_names = tests_get_names();
+	const char *separator = "";
+	for (int i = 0; test_names[i]; i++) {
+		os->print("%s%s", separator, test_names[i]);
+		separator = ", ";
+	}
+	os->print(")\n");
+	os->print("\t-r WIDTHxHEIGHT\t : Request Screen Resolution\n");
+	os->print("\t-f\t\t : Request Fullscreen\n");
+	os->print("\t-vd DRIVER\t : Video Driver (");
+	for (int i = 0; i < os->get_video_driver_count(); i++) {
+		if (i > 0)
+			os->print(", ");
+		os->print("%s", os->get_video_driver_name(i));
+	}
+	os->print(")\n");
+	os->print("\t-ad DRIVER\t : Audio Driver (");
+	for (int i = 0; i < os->get_audio_driver_count(); i++) {
+		if (i > 0)
+			os->print(", ");
+		os->print("%s", os->get_audio_driver_name(i));
+	}
+	os->print(")\n");
+	os->print("\t-rthread <mode>\t : Render Thread Mode ('unsafe', 'safe', 'separate).");
+	os->print(")\n");
+	os->print("\t-s,-script [script] : Run a script.\n");
+	os->print("\t-d,-debug : Debug (local stdout debugger).\n");
+	os->print("\t-rdebug ADDRESS : Remote debug (<ip>:<port> host address).\n");
+	os->print("\t-fdelay [msec]: Simulate high CPU load (delay each frame by [msec]).\n");
+	os->print("\t-bp : breakpoint list as source::line comma separated pairs, no spaces (%%20,%%2C,etc instead).\n");
+	os->print("\t-v : Verbose stdout mode\n");
+	os->print("\t-lang [locale]: Use a specific locale\n");
+	os->print("\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n");
+	os->print("\t-rfs_pass <password> : Password for Remote FileSystem.\n");
+}

@@ -1,0 +1,314 @@
+/*************************************************************************/
+/*  main.cpp                                                             */
+/*************************************************************************/
+// Start-up (setup, setup2, the failure exit) and shut-down (cleanup) share
+// the static slots below: what one makes, the other releases, each once.
+//
+// Map: slots, setup, failure exit, setup2, cleanup.
+
+#include "main/main.h"
+
+#include "core/globals.h"
+#include "core/image.h"
+#include "core/input_map.h"
+#include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/os/file_access.h"
+#include "core/os/memory.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/path_remap.h"
+#include "core/print_string.h"
+#include "core/register_core_types.h"
+#include "core/rid.h"
+#include "core/script_language.h"
+#include "core/translation.h"
+#include "drivers/register_driver_types.h"
+#include "main/boot_images.h"
+#include "main/command_line.h"
+#include "main/main_settings.h"
+#include "modules/register_module_types.h"
+#include "scene/register_scene_types.h"
+#include "servers/register_server_types.h"
+#include "servers/visual_server.h"
+
+// ---- slots ----
+
+static Globals *startup_globals = nullptr;
+static InputMap *startup_input_map = nullptr;
+static PathRemap *startup_path_remap = nullptr;
+static TranslationServer *startup_translation_server = nullptr;
+// Only a registry made here is released here.
+static PackedData *startup_packed_data = nullptr;
+static MessageQueue *startup_message_queue = nullptr;
+
+static OS::VideoMode startup_video_mode;
+static int startup_video_driver_idx = -1;
+static int startup_audio_driver_idx = -1;
+static String startup_locale;
+
+bool Main::_start_success = false;
+
+// The splash background.
+static const Color boot_splash_bg_color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
+
+template <class T>
+static void _release_startup_slot(T *&r_slot) {
+	if (r_slot)
+		memdelete(r_slot);
+	r_slot = nullptr;
+}
+
+// The index of p_name among the OS's drivers (video or audio), or -1.
+static int _find_startup_driver(const String &p_name, int p_count, const char *(OS::*p_get_name)(int) const) {
+	OS *os = OS::get_singleton();
+	for (int i = 0; i < p_count; i++) {
+		if (p_name == (os->*p_get_name)(i))
+			return i;
+	}
+	return -1;
+}
+
+// ---- setup ----
+
+// The part of setup that can fail; false sends setup to the failure exit.
+// Its word lists are gone by then, so nothing of the core outlives the
+// release there.
+static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
+	OS *os = OS::get_singleton();
+	startup_globals = memnew(Globals);
+	startup_input_map = memnew(InputMap);
+	startup_path_remap = memnew(PathRemap);
+	startup_translation_server = memnew(TranslationServer);
+	// The performance monitors join here, published in the settings store
+	// as the singleton "Performance".
+
+	List<String> words = main_collect_words(argc, argv);
+	startup_video_mode = os->get_default_video_mode();
+
+	if (!PackedData::get_singleton())
+		startup_packed_data = memnew(PackedData);
+	PackedData::get_singleton()->add_pack_source(ZipArchive::get_singleton());
+
+	MainSetupArgs args;
+	args.video_mode = startup_video_mode;
+	if (!main_parse_setup_args(words, &args))
+		return false;
+	startup_video_mode = args.video_mode;
+	startup_locale = args.locale;
+
+	// Neither debugger ("-d", "-rdebug") is built yet: start-up goes on
+	// without one, as after a remote debugger that cannot connect, and the
+	// breakpoints of "-bp" have nowhere to go.
+
+	if (!args.remotefs.empty()) {
+		// The remote file system client is not built yet, so no connection
+		// can be made: the same report and exit as a failed connection,
+		// rather than reading the local files in its place.
+		String host = args.remotefs;
+		int port = 6010;
+		if (host.find(":") >= 0) {
+			port = host.get_slice(":", 1).to_int();
+			host = host.get_slice(":", 0);
+		}
+		os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+		return false;
+	}
+
+	if (startup_globals->setup(args.game_path, args.main_pack) != OK) {
+		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
+		return false;
+	}
+
+	if (args.editor) {
+		args.main_args.push_back("-editor");
+		args.use_custom_res = false;
+	}
+
+	if (startup_globals->has("application/disable_stdout") && bool(startup_globals->get("application/disable_stdout")))
+		args.quiet_stdout = true;
+	if (args.quiet_stdout)
+		_print_line_enabled = false;
+
+	os->set_cmdline(p_execpath, args.main_args);
+	startup_input_map->load_from_globals();
+
+	if (args.video_driver.empty())
+		args.video_driver = _GLOBAL_DEF("display/driver", os->get_video_driver_name(0));
+
+	startup_video_mode = main_window_mode(startup_video_mode, args.use_custom_res, args.force_res, startup_globals);
+	_GLOBAL_DEF("display/width", startup_video_mode.width);
+	_GLOBAL_DEF("display/height", startup_video_mode.height);
+	_GLOBAL_DEF("display/fullscreen", startup_video_mode.fullscreen);
+	_GLOBAL_DEF("display/resizable", startup_video_mode.resizable);
+	_GLOBAL_DEF("display/test_width", 0);
+	_GLOBAL_DEF("display/test_height", 0);
+
+	int rtm = main_render_thread_mode(args.rtm);
+	if (rtm >= 0 && rtm < 3)
+		os->_render_thread_mode = OS::RenderThreadMode(rtm);
+
+	if (args.audio_driver.empty())
+		args.audio_driver = _GLOBAL_DEF("audio/driver", os->get_audio_driver_name(0));
+
+	startup_video_driver_idx = _find_startup_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
+	if (startup_video_driver_idx < 0) {
+		os->alert("Invalid Video Driver: " + args.video_driver, "ALERT!");
+		startup_video_driver_idx = 0;
+	}
+	startup_audio_driver_idx = _find_startup_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);
+	if (startup_audio_driver_idx < 0) {
+		os->alert("Invalid Audio Driver: " + args.audio_driver, "ALERT!");
+		return false;
+	}
+
+	os->set_screen_orientation(main_screen_orientation(_GLOBAL_DEF("display/orientation", "landscape")));
+
+	os->set_iterations_per_second(_GLOBAL_DEF("physics/fixed_fps", 60));
+	os->set_target_fps(_GLOBAL_DEF("application/target_fps", 0));
+
+	if (!os->is_stdout_verbose())
+		os->set_stdout_verbose(_GLOBAL_DEF("debug/verbose_stdout", false));
+
+	startup_message_queue = memnew(MessageQueue);
+	startup_globals->register_global_defaults();
+	return true;
+}
+
+Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_phase) {
+	RID_OwnerBase::init_rid();
+	OS::get_singleton()->initialize_core();
+	ObjectTypeDB::init();
+	register_core_types();
+	register_core_driver_types();
+
+	Thread::_main_thread_id = Thread::get_caller_ID();
+
+	if (!_setup_project(p_execpath, argc, argv))
+		return _setup_failed(p_execpath);
+
+	if (p_second_phase)
+		return setup2();
+	return OK;
+}
+
+// ---- failure exit ----
+
+Error Main::_setup_failed(const char *p_execpath) {
+	print_help(p_execpath);
+
+	_release_startup_slot(startup_input_map);
+	_release_startup_slot(startup_translation_server);
+	_release_startup_slot(startup_globals);
+	// The registry owns its pack sources, the zip source among them.
+	_release_startup_slot(startup_packed_data);
+	// Made with the others, so released with them: nothing else would.
+	_release_startup_slot(startup_path_remap);
+	unregister_core_driver_types();
+
+	unregister_core_types();
+	OS *os = OS::get_singleton();
+	// The executable path goes with the list: its text lives in the pool
+	// that finalize_core ends.
+	os->set_cmdline("", List<String>());
+	_release_startup_slot(startup_message_queue);
+	os->finalize_core();
+	startup_locale = String();
+	return ERR_INVALID_PARAMETER;
+}
+
+// ---- setup2 ----
+
+Error Main::setup2() {
+	OS *os = OS::get_singleton();
+	os->initialize(startup_video_mode, startup_video_driver_idx, startup_audio_driver_idx);
+
+	register_core_singletons();
+
+	// Boot splash: the project's picture, else the built-in one. Shown only
+	// where the platform made a visual server.
+	String boot_logo_path = _GLOBAL_DEF("application/boot_splash", String());
+	bool boot_logo_scale = _GLOBAL_DEF("application/boot_splash_fullsize", true);
+	startup_globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png", PROPERTY_USAGE_DEFAULT));
+	Color clear = _GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3));
+	VisualServer *vs = VisualServer::get_singleton();
+	Image boot_logo;
+	boot_logo_path = boot_logo_path.strip_edges();
+	if (boot_logo_path != String() && FileAccess::exists(boot_logo_path))
+		boot_logo.load(boot_logo_path);
+	if (!boot_logo.empty()) {
+		os->_msec_splash = os->get_ticks_msec();
+		Color boot_bg = _GLOBAL_DEF("application/boot_bg_color", clear);
+		if (vs) {
+			vs->set_default_clear_color(clear);
+			vs->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
+		}
+		startup_globals->set("application/boot_logo", Image());
+	} else if (vs) {
+		Image splash(boot_splash_png, (int)sizeof(boot_splash_png));
+		vs->set_default_clear_color(boot_splash_bg_color);
+		vs->set_boot_image(splash, boot_splash_bg_color, false);
+		vs->set_default_clear_color(clear);
+	}
+	os->set_icon(Image(app_icon_png, (int)sizeof(app_icon_png)));
+
+	_GLOBAL_DEF("application/icon", String());
+	startup_globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp", PROPERTY_USAGE_DEFAULT));
+
+	startup_path_remap->load_remaps();
+
+	register_scene_types();
+	register_server_types();
+	register_module_types();
+	register_driver_types();
+
+	ScriptServer::init_languages();
+
+	startup_translation_server->setup();
+	if (!startup_locale.empty())
+		startup_translation_server->set_locale(startup_locale);
+	startup_translation_server->load_translations();
+
+	_start_success = true;
+	startup_locale = String();
+	return OK;
+}
+
+// ---- cleanup ----
+
+void Main::cleanup() {
+	ERR_FAIL_COND(!_start_success);
+
+	OS *os = OS::get_singleton();
+	os->delete_main_loop();
+
+	os->set_cmdline("", List<String>());
+	os->OS::set_clipboard(String());
+	// Like the texts above, the level text must not outlive the memory pools.
+	os->_custom_level = String();
+
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_scene_types();
+	unregister_server_types();
+
+	os->finalize();
+
+	_release_startup_slot(startup_packed_data);
+	// The performance monitors are released here once they exist.
+	_release_startup_slot(startup_input_map);
+	_release_startup_slot(startup_translation_server);
+	_release_startup_slot(startup_path_remap);
+	_release_startup_slot(startup_globals);
+
+	_release_startup_slot(startup_message_queue);
+
+	unregister_core_driver_types();
+	unregister_core_types();
+
+	os->clear_last_error();
+	os->finalize_core();
+	_start_success = false;
+}

@@ -1,0 +1,58 @@
+/*************************************************************************/
+/*  main.h                                                               */
+/*************************************************************************/
+#ifndef MAIN_H
+#define MAIN_H
+
+// The program's life outside the platform's run loop. The process entry
+// (platform/x11/varlo_x11.cpp) constructs the platform object, then:
+//
+//   Main::setup    core, command line (first pass), project settings, video
+//                  mode and drivers; with the second phase also
+//   Main::setup2   window and servers, boot splash, class registrations,
+//                  translations
+//   Main::start    second command-line pass, the main loop handed to the OS
+//   (run loop)     the platform calls Main::iteration once a frame
+//   Main::cleanup  everything released in reverse
+//
+// A failed setup releases what it made by itself and the process ends with
+// 255; cleanup is then never called. A failed start skips the run loop but
+// still ends through cleanup.
+//
+// The start-up objects (settings store, input map, remaps, translation
+// server, pack registry, message queue) live in static slots of main.cpp.
+
+#include "core/error_list.h"
+
+class Main {
+	// Set once setup2 has finished; start and cleanup refuse to work before.
+	static bool _start_success;
+
+	// The failure exit of setup: usage text, everything made so far released.
+	static Error _setup_failed(const char *p_execpath);
+
+public:
+	// The first phase of start-up; p_execpath is argv[0] and argv the words
+	// after it. With p_second_phase a successful first phase also runs
+	// setup2 and returns its result. ERR_INVALID_PARAMETER after the
+	// failure exit.
+	static Error setup(const char *p_execpath, int argc, char *argv[], bool p_second_phase = true);
+	// The second phase: window, servers, registrations. Always OK.
+	static Error setup2();
+	// Prints the usage text through OS::print; p_binary is the program path
+	// as invoked.
+	static void print_help(const char *p_binary);
+	// Whether setup2 has finished (and cleanup has not yet run).
+	static bool is_start_success() { return _start_success; }
+	// Releases everything setup made, in reverse. Reports and does nothing
+	// unless start-up completed.
+	static void cleanup();
+
+	// ---- mainloop: main loop selection and frame loop ----
+	// Chooses the main loop and hands it to the OS; false when it cannot
+	// (the run loop is then skipped).
+	static bool start();
+	// ---- end mainloop ----
+};
+
+#endif // MAIN_H

@@ -1,0 +1,17 @@
+/*************************************************************************/
+/*  register_module_types.h                                              */
+/*************************************************************************/
+#ifndef REGISTER_MODULE_TYPES_H
+#define REGISTER_MODULE_TYPES_H
+
+// The optional modules plugged in at start-up once the servers exist: the
+// grid map and then the script language, each through its own pair of
+// registration calls. Neither module is built yet, so both calls do nothing
+// for now; they are the places where the modules join.
+
+// Registers the modules' classes, grid map first.
+void register_module_types();
+// Unregisters them in the same order as registration.
+void unregister_module_types();
+
+#endif // REGISTER_MODULE_TYPES_H

@@ -1,0 +1,182 @@
+/*************************************************************************/
+/*  test_main_program.cpp                                                */
+/*************************************************************************/
+// The built program run as a child process: exit codes, the usage text and
+// the start-up failure reports, exactly as a user sees them. The program is
+// built with the same sanitizers as the tests, so a leak or a bad access on
+// any of these paths also changes the exit code.
+
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A project directory under /tmp, also the child's HOME and working directory.
+class MainProgram : public ::testing::Test {
+protected:
+	std::string dir;
+
+	void SetUp() override {
+		char tmpl[] = "/tmp/entry_prog_XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		dir = tmpl;
+	}
+	void TearDown() override {
+		int status = 0;
+		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+	}
+
+	void write(const std::string &p_name, const std::string &p_text) {
+		std::ofstream(dir + "/" + p_name) << p_text;
+	}
+
+	// Runs the program with p_args; its standard output is returned, its
+	// standard error goes to r_err and its exit code to r_code.
+	std::string run(const std::string &p_args, int *r_code, std::string *r_err) {
+		std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' LANG=en_US.UTF-8 '" VARLO_PROGRAM_PATH "' " + p_args + " 2>'" + dir + "/stderr.txt'";
+		int status = 0;
+		std::string out = varlo_test::run_command(cmd, &status);
+		*r_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		std::ifstream f(dir + "/stderr.txt");
+		std::stringstream ss;
+		ss << f.rdbuf();
+		*r_err = ss.str();
+		return out;
+	}
+};
+
+std::vector<std::string> prog_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::stringstream ss(p_text);
+	std::string line;
+	while (std::getline(ss, line))
+		lines.push_back(line);
+	return lines;
+}
+
+// Checks p_text line by line against the usage text; the driver lists are
+// the platform's, so only their frame is fixed here.
+void expect_usage(const std::string &p_text) {
+	const std::vector<std::string> expected = {
+		"Usage: " VARLO_PROGRAM_PATH " [options] [scene]",
+		"Options:",
+		"\t-path [dir] : Path to a game, containing engine.cfg",
+		"\t-test [test] : Run a test.",
+		"\t\t()",
+		"\t-r WIDTHxHEIGHT\t : Request Screen Resolution",
+		"\t-f\t\t : Request Fullscreen",
+		"\t-vd DRIVER\t : Video Driver (",
+		"\t-ad DRIVER\t : Audio Driver (",
+		"\t-rthread <mode>\t : Render Thread Mode ('unsafe', 'safe', 'separate).)",
+		"\t-s,-script [script] : Run a script.",
+		"\t-d,-debug : Debug (local stdout debugger).",
+		"\t-rdebug ADDRESS : Remote debug (<ip>:<port> host address).",
+		"\t-fdelay [msec]: Simulate high CPU load (delay each frame by [msec]).",
+		"\t-bp : breakpoint list as source::line comma separated pairs, no spaces (%20,%2C,etc instead).",
+		"\t-v : Verbose stdout mode",
+		"\t-lang [locale]: Use a specific locale",
+		"\t-rfs <host/ip>[:<port>] : Remote FileSystem.",
+		"\t-rfs_pass <password> : Password for Remote FileSystem.",
+	};
+	std::vector<std::string> lines = prog_lines(p_text);
+	ASSERT_EQ(lines.size(), expected.size() + 1) << p_text;
+	EXPECT_EQ(lines[0], "Varlo Engine v1.0 - a 2D and 3D game engine run-time");
+	for (size_t i = 0; i < expected.size(); i++) {
+		const std::string &got = lines[i + 1];
+		const std::string &want = expected[i];
+		if (want.back() == '(') {
+			EXPECT_EQ(got.substr(0, want.size()), want);
+			EXPECT_EQ(got.back(), ')');
+			EXPECT_EQ(got.find(", , "), std::string::npos) << got;
+		} else {
+			EXPECT_EQ(got, want);
+		}
+	}
+	// The text ends with its last line break.
+	EXPECT_EQ(p_text.back(), '\n');
+}
+
+TEST_F(MainProgram, OptionErrorsPrintTheUsageAndExit255) {
+	const char *rows[] = {
+		"-h", "--help", "'/?'", "-r 1024", "-r 0x768", "-r x", "-v -path", "-rdebug 10.0.0.2", "-noop -rthread",
+	};
+	for (const char *args : rows) {
+		SCOPED_TRACE(args);
+		int code = 0;
+		std::string err;
+		std::string out = run(args, &code, &err);
+		EXPECT_EQ(code, 255);
+		expect_usage(out);
+		EXPECT_EQ(err, "");
+	}
+}
+
+TEST_F(MainProgram, StartUpFailuresExit255) {
+	struct Row {
+		bool project; // engine.cfg in the working directory
+		std::string args;
+		std::string out_first; // the report before the usage text on standard output
+		std::string err_first; // the first line of standard error
+	};
+	const Row rows[] = {
+		{ false, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'", "" },
+		{ true, "-rfs 10.0.0.2", "", "Could not connect to remotefs: 10.0.0.2:6010" },
+		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
+		{ true, "-ad no_such_driver", "", "ERROR: Invalid Audio Driver: no_such_driver" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.args);
+		if (row.project)
+			write("engine.cfg", "[application]\nname=\"Entry\"\n");
+		else
+			unlink((dir + "/engine.cfg").c_str());
+		int code = 0;
+		std::string err;
+		std::string out = run(row.args, &code, &err);
+		EXPECT_EQ(code, 255);
+		if (!row.out_first.empty()) {
+			ASSERT_EQ(out.substr(0, row.out_first.size() + 1), row.out_first + "\n");
+			out = out.substr(row.out_first.size() + 1);
+		}
+		expect_usage(out);
+		if (!row.err_first.empty()) {
+			std::vector<std::string> err_lines = prog_lines(err);
+			EXPECT_NE(std::find(err_lines.begin(), err_lines.end(), row.err_first), err_lines.end()) << err;
+		}
+	}
+}
+
+// A start that fails after a complete start-up ends through the shut-down
+// with exit code 1, never 0, and without the usage text.
+TEST_F(MainProgram, FailedStartExits1) {
+	struct Row {
+		const char *engine_cfg;
+		const char *args;
+	};
+	const Row rows[] = {
+		{ "[application]\nmain_loop_type=\"NoSuchLoop\"\n", "" },
+		{ "[application]\nmain_scene=\"res://missing.scn\"\n", "" },
+		{ "", "-script res://missing.kl -level 3" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.engine_cfg + std::string(row.args));
+		write("engine.cfg", row.engine_cfg);
+		int code = 0;
+		std::string err;
+		std::string out = run(row.args, &code, &err);
+		EXPECT_EQ(code, 1) << out << err;
+		EXPECT_EQ(out.find("Usage:"), std::string::npos) << out;
+	}
+}
+
+} // namespace
