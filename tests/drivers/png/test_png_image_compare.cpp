@@ -226,6 +226,33 @@ TEST_F(ImageCompareTest, UpdateModeWritesReference) {
 	EXPECT_TRUE(varlo_test::image_matches_reference(image_compare_test_image(px), made, 0, 0));
 }
 
+TEST_F(ImageCompareTest, BothSidesReadAsRGBA8) {
+	// An RGB reference reads with alpha 255; an RGB actual likewise.
+	const ImageCompareBytes rgb = { 1, 2, 3, 4, 5, 6 };
+	DVector<uint8_t> d;
+	for (uint8_t b : rgb)
+		d.push_back(b);
+	Image rgb_img(2, 1, 0, Image::FORMAT_RGB, d);
+	const std::string rgb_ref = dir + "/rgb.png";
+	Image written = rgb_img;
+	ASSERT_EQ(ResourceSaverPNG::save_image(String(rgb_ref.c_str()), written), OK);
+	const struct {
+		Image actual;
+		bool passed;
+		int differing;
+	} cases[] = {
+		{ rgb_img, true, 0 },
+		{ image_compare_test_image({ 1, 2, 3, 255, 4, 5, 6, 255 }, 2, 1), true, 0 },
+		{ image_compare_test_image({ 1, 2, 3, 254, 4, 5, 6, 255 }, 2, 1), false, 1 },
+	};
+	for (const auto &c : cases) {
+		ImageCompareResult r = compare_with_reference(c.actual, rgb_ref, 0, 0);
+		EXPECT_EQ(r.passed, c.passed) << r.message;
+		EXPECT_EQ(r.differing, c.differing);
+		forget(r);
+	}
+}
+
 TEST(ImageCompare, ConvertsAndFlipsRows) {
 	// Two rows of one pixel each, bottom first as GL reads them.
 	const uint8_t gl_rows[] = { 1, 2, 3, 4, 5, 6, 7, 8 };
