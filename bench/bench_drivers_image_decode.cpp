@@ -5,7 +5,10 @@
 // WebP (quality 90): the engine's decoders on the file's bytes in memory,
 // beside ImageMagick's convert and the reference tools djpeg and dwebp run
 // as processes on the same files (their decoded output thrown away into
-// /dev/null). Rates are MB/s of decoded RGB output (12 MiB per decode).
+// /dev/null). Rates are MiB/s of decoded RGB output (12 MiB per decode),
+// counted in CPU time on both sides: ours is this process's, a tool's the
+// CPU time its process used (its "manual_time"), so that a busy machine
+// does not tilt the comparison.
 //
 // The tools' figures include starting a process and reading the file;
 // Spawn_True (an empty process) shows what starting alone costs. The files
@@ -24,6 +27,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,8 +131,9 @@ bool image_decode_check(benchmark::State &state, const Image &p_img) {
 }
 
 // Runs p_argv as a process with its output into /dev/null and waits;
-// false when it could not start or did not exit cleanly.
-bool image_decode_run(const std::vector<std::string> &p_argv) {
+// r_cpu gets the CPU seconds it used (user and system). False when it
+// could not start or did not exit cleanly.
+bool image_decode_run(const std::vector<std::string> &p_argv, double *r_cpu) {
 	std::vector<char *> argv;
 	for (const std::string &a : p_argv)
 		argv.push_back(const_cast<char *>(a.c_str()));
@@ -142,19 +147,27 @@ bool image_decode_run(const std::vector<std::string> &p_argv) {
 	if (err != 0)
 		return false;
 	int status = 0;
-	if (waitpid(pid, &status, 0) != pid)
+	struct rusage usage;
+	if (wait4(pid, &status, 0, &usage) != pid)
 		return false;
+	*r_cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void image_decode_tool(benchmark::State &state, const std::vector<std::string> &p_argv) {
+// Times a tool by the CPU time its process used, so that its figures
+// compare with ours (which count this process's CPU time) on a busy
+// machine. p_output is the decoded bytes of one run (0: no rate).
+void image_decode_tool(benchmark::State &state, const std::vector<std::string> &p_argv, int64_t p_output = IMAGE_DECODE_OUTPUT) {
 	for (auto _ : state) {
-		if (!image_decode_run(p_argv)) {
+		double cpu = 0;
+		if (!image_decode_run(p_argv, &cpu)) {
 			state.SkipWithError((p_argv[0] + " failed").c_str());
 			return;
 		}
+		state.SetIterationTime(cpu);
 	}
-	state.SetBytesProcessed(state.iterations() * IMAGE_DECODE_OUTPUT);
+	if (p_output)
+		state.SetBytesProcessed(state.iterations() * p_output);
 }
 
 void PNG_Varlo(benchmark::State &state) {
@@ -237,22 +250,17 @@ void WebP_Convert(benchmark::State &state) {
 }
 
 void Spawn_True(benchmark::State &state) {
-	for (auto _ : state) {
-		if (!image_decode_run({ "true" })) {
-			state.SkipWithError("true failed");
-			return;
-		}
-	}
+	image_decode_tool(state, { "true" }, 0);
 }
 
 } // namespace
 
 BENCHMARK(PNG_Varlo)->Unit(benchmark::kMillisecond);
-BENCHMARK(PNG_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PNG_Convert)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(JPEG_Varlo)->Unit(benchmark::kMillisecond);
-BENCHMARK(JPEG_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(JPEG_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(JPEG_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(JPEG_Convert)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(WebP_Varlo)->Unit(benchmark::kMillisecond);
-BENCHMARK(WebP_Dwebp)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WebP_Convert)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Spawn_True)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WebP_Dwebp)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(WebP_Convert)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(Spawn_True)->Unit(benchmark::kMillisecond)->UseManualTime();
