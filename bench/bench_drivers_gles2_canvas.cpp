@@ -215,9 +215,14 @@ struct CanvasBenchBareGL {
 		DVector<uint8_t>::Read r = d.read();
 		glGenTextures(1, &tex);
 		glBindTexture(GL_TEXTURE_2D, tex);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		// The sampling the engine's default texture flags ask for: filtered,
+		// mipmapped, repeating.
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, r.ptr());
+		glGenerateMipmap(GL_TEXTURE_2D);
 
 		const float s = p_side;
 		std::vector<float> v = { 0, 0, 0, 0, s, 0, 1, 0, s, s, 1, 1, 0, s, 0, 1 };
