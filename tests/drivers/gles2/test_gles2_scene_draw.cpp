@@ -5,6 +5,7 @@
 
 #include "core/os/os.h"
 #include "servers/visual/visual_server_raster.h"
+#include "support/image_compare.h"
 
 #include <string>
 #include <vector>
@@ -287,6 +288,45 @@ TEST_F(GLES2SceneDrawTest, FinalCopyAppliesBrightnessAndSrgb) {
 	}
 	vs->scenario_set_environment(scenario, RID());
 	vs->free(env);
+}
+
+// A whole lit scene whose pixels are not worth working out by hand: a
+// tilted floor and a caster under a shadowed sun, a red omni light and
+// fog, compared with the picture this driver made when it was checked by
+// eye. A channel may drift by 3 (rounding of another GL build) on at most
+// 1% of the pixels.
+TEST_F(GLES2SceneDrawTest, LitFoggedShadowedSceneMatchesItsReference) {
+	vs->fixed_material_set_param(material, VS::FIXED_MATERIAL_PARAM_DIFFUSE, Color(0.8, 0.8, 0.8, 1));
+	vs->fixed_material_set_param(material, VS::FIXED_MATERIAL_PARAM_SPECULAR, Color(0.3, 0.3, 0.3, 1));
+	vs->instance_set_transform(quad, Transform(Matrix3(Vector3(1, 0, 0), -0.6).scaled(Vector3(1.4, 1.4, 1)), Vector3(0, -0.2, -0.5)));
+	RID caster = vs->instance_create2(quad_mesh, scenario);
+	vs->instance_set_transform(caster, Transform(Matrix3().scaled(Vector3(0.25, 0.25, 1)), Vector3(-0.3, 0.1, 0.6)));
+	vs->instance_geometry_set_flag(caster, VS::INSTANCE_FLAG_CAST_SHADOW, true);
+	RID sun_light;
+	RID sun = add_light(VS::LIGHT_DIRECTIONAL, Transform(Matrix3(Vector3(0, 1, 0), Math_PI / 5) * Matrix3(Vector3(1, 0, 0), -0.4), Vector3()), &sun_light);
+	vs->light_set_shadow(sun_light, true);
+	vs->light_directional_set_shadow_param(sun_light, VS::LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE, 6);
+	RID omni_light;
+	RID omni = add_light(VS::LIGHT_OMNI, Transform(Matrix3(), Vector3(0.6, 0.3, 0.4)), &omni_light);
+	vs->light_set_color(omni_light, VS::LIGHT_COLOR_DIFFUSE, Color(1, 0.2, 0.1));
+	vs->light_set_param(omni_light, VS::LIGHT_PARAM_RADIUS, 1.5);
+	RID env = vs->environment_create();
+	vs->environment_set_background(env, VS::ENV_BG_COLOR);
+	vs->environment_set_background_param(env, VS::ENV_BG_PARAM_COLOR, Color(0.1, 0.1, 0.2, 1));
+	vs->environment_set_enable_fx(env, VS::ENV_FX_FOG, true);
+	vs->environment_fx_set_param(env, VS::ENV_FX_PARAM_FOG_BEGIN, 2.5);
+	vs->environment_fx_set_param(env, VS::ENV_FX_PARAM_FOG_BEGIN_COLOR, Color(0.2, 0.3, 0.5, 1));
+	vs->environment_fx_set_param(env, VS::ENV_FX_PARAM_FOG_END_COLOR, Color(0.2, 0.3, 0.5, 1));
+	vs->scenario_set_environment(scenario, env);
+	vs->draw();
+
+	std::string rows = varlo_test::GLTestContext::read_pixels(0, 0, SIZE, SIZE);
+	Image picture = varlo_test::image_from_rgba(reinterpret_cast<const uint8_t *>(rows.data()), SIZE, SIZE, true);
+	EXPECT_TRUE(varlo_test::image_matches_reference(picture, "drivers/gles2/data/ref/scene_lit_fog_shadow.png", 3, SIZE * SIZE / 100));
+
+	vs->scenario_set_environment(scenario, RID());
+	for (RID rid : { env, omni, omni_light, sun, sun_light, caster })
+		vs->free(rid);
 }
 
 } // namespace
