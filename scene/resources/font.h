@@ -16,17 +16,6 @@
 #include "core/resource.h"
 #include "scene/resources/texture.h"
 
-#ifndef VARLO_HALIGN_DEFINED
-#define VARLO_HALIGN_DEFINED
-/// Horizontal alignment within a width (the values scripts see as the
-/// global HALIGN_* constants).
-enum HAlign {
-	HALIGN_LEFT,
-	HALIGN_CENTER,
-	HALIGN_RIGHT
-};
-#endif
-
 /// Bitmap font: pages, characters, kerning.
 class Font : public Resource {
 	OBJ_TYPE(Font, Resource);
