@@ -13,6 +13,7 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
+#include "core/math/math_2d.h"
 #include "core/resource.h"
 #include "scene/resources/texture.h"
 
