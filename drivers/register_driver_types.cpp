@@ -3,56 +3,48 @@
 /*************************************************************************/
 #include "drivers/register_driver_types.h"
 
-#include "core/io/image_loader.h"
 #include "core/io/resource_loader.h"
-#include "core/io/resource_saver.h"
 #include "core/object_type_db.h"
 #include "core/os/memory.h"
 #include "drivers/dds/texture_loader_dds.h"
 #include "drivers/etc1/image_etc.h"
 #include "drivers/jpg/image_loader_jpg.h"
-#include "drivers/png/image_loader_png.h"
-#include "drivers/png/resource_saver_png.h"
+#include "drivers/png/register_png_driver.h"
 #include "drivers/pvr/texture_loader_pvr.h"
 #include "drivers/trex/regex.h"
 #include "drivers/webp/image_loader_webp.h"
 
-static ImageLoaderPNG *registered_png_loader = nullptr;
-static ResourceSaverPNG *registered_png_saver = nullptr;
-static ImageLoaderWEBP *registered_webp_loader = nullptr;
-static ImageLoaderJPG *registered_jpg_loader = nullptr;
+namespace {
 
-static ResourceFormatDDS *registered_dds_loader = nullptr;
-static ResourceFormatPVR *registered_pvr_loader = nullptr;
+ResourceFormatDDS *register_driver_dds_loader = nullptr;
+ResourceFormatPVR *register_driver_pvr_loader = nullptr;
 
+// Out of the registry before deleted: the registry would otherwise keep
+// asking a deleted loader.
 template <class T>
-static void _release_registered_driver(T *&r_slot) {
-	if (r_slot)
-		memdelete(r_slot);
-	r_slot = nullptr;
+void register_driver_release(T *&r_loader) {
+	if (!r_loader)
+		return;
+	ResourceLoader::remove_resource_format_loader(r_loader);
+	memdelete(r_loader);
+	r_loader = nullptr;
 }
 
-void register_core_driver_types() {
-	// The constructors of the PNG loader and saver and of the WebP loader
-	// install the Image hooks (decoding from memory, lossless and lossy
-	// packing, saving PNG).
-	registered_png_loader = memnew(ImageLoaderPNG);
-	ImageLoader::add_image_format_loader(registered_png_loader);
-	registered_png_saver = memnew(ResourceSaverPNG);
-	ResourceSaver::add_resource_format_saver(registered_png_saver);
-	registered_webp_loader = memnew(ImageLoaderWEBP);
-	ImageLoader::add_image_format_loader(registered_webp_loader);
-	registered_jpg_loader = memnew(ImageLoaderJPG);
-	ImageLoader::add_image_format_loader(registered_jpg_loader);
+} // namespace
 
+void register_core_driver_types() {
+	// The PNG loader and the WebP loader install the Image hooks (decoding
+	// from memory, lossless and lossy packing, saving PNG).
+	register_png_driver();
+	register_webp_driver();
+	register_jpg_driver();
 	ObjectTypeDB::register_type<RegEx>();
 }
 
 void unregister_core_driver_types() {
-	_release_registered_driver(registered_png_loader);
-	_release_registered_driver(registered_png_saver);
-	_release_registered_driver(registered_webp_loader);
-	_release_registered_driver(registered_jpg_loader);
+	unregister_png_driver();
+	unregister_webp_driver();
+	unregister_jpg_driver();
 }
 
 // The sound stream loaders (Ogg Vorbis, Speex, Musepack), the TLS stream
@@ -60,15 +52,19 @@ void unregister_core_driver_types() {
 // stream loaders first, the TLS start after the texture loaders and the
 // tracker modules last.
 void register_driver_types() {
-	registered_dds_loader = memnew(ResourceFormatDDS);
-	ResourceLoader::add_resource_format_loader(registered_dds_loader);
-	registered_pvr_loader = memnew(ResourceFormatPVR);
-	ResourceLoader::add_resource_format_loader(registered_pvr_loader);
-
+	if (!register_driver_dds_loader) {
+		register_driver_dds_loader = memnew(ResourceFormatDDS);
+		ResourceLoader::add_resource_format_loader(register_driver_dds_loader);
+	}
+	if (!register_driver_pvr_loader) {
+		// Its constructor installs the PVRTC hooks of Image.
+		register_driver_pvr_loader = memnew(ResourceFormatPVR);
+		ResourceLoader::add_resource_format_loader(register_driver_pvr_loader);
+	}
 	_register_etc1_compress_func();
 }
 
 void unregister_driver_types() {
-	_release_registered_driver(registered_dds_loader);
-	_release_registered_driver(registered_pvr_loader);
+	register_driver_release(register_driver_dds_loader);
+	register_driver_release(register_driver_pvr_loader);
 }

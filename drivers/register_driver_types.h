@@ -4,22 +4,18 @@
 #ifndef REGISTER_DRIVER_TYPES_H
 #define REGISTER_DRIVER_TYPES_H
 
-// The file-format drivers plugged into the engine at start-up. The core
-// drivers (PNG, WebP and JPEG images, regular expressions) join during the
-// core start-up, before the project is read; the other drivers (compressed
-// texture files, ETC1) once the window and servers exist. Each format object
-// is kept here and released at shut-down without being taken out of its
-// registry: the registries are torn down with the core types right after.
+// The file formats and classes of the drivers, installed by the program's
+// start-up and taken out again at its shut-down.
 
-// PNG loader and saver, WebP loader, JPEG loader (in this order, so PNG is
-// asked first), then the RegEx class.
+/// The image codecs (PNG, WebP, JPEG, in the order they are asked) and the
+/// regular expression class: wanted before the project's settings load.
 void register_core_driver_types();
-// Releases the loaders and saver of register_core_driver_types.
+/// Takes the image codecs out of their registries and deletes them.
 void unregister_core_driver_types();
 
-// DDS and PVR texture loaders, then the ETC1 image hooks.
+/// The DDS and PVR texture loaders and the ETC1 packing hooks.
 void register_driver_types();
-// Releases the loaders of register_driver_types.
+/// Takes the texture loaders out of the registry and deletes them.
 void unregister_driver_types();
 
 #endif // REGISTER_DRIVER_TYPES_H

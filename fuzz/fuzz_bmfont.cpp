@@ -8,18 +8,11 @@
 
 #include "scene/resources/font.h"
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	static const std::string path = "/tmp/varlo_fuzz_bmfont_" + std::to_string(getpid()) + ".fnt";
-	FILE *f = fopen(path.c_str(), "wb");
-	if (!f)
-		return 0;
-	fwrite(p_data, 1, p_size, f);
-	fclose(f);
+	const std::string path = varlo_fuzz::write_scratch_file("in.fnt", p_data, p_size);
 
 	Ref<Font> font = memnew(Font);
 	font->create_from_fnt(String(path.c_str()));

@@ -7,41 +7,13 @@
 
 #include "core/io/config_file.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-// A scratch directory of this process, removed at exit.
-const std::string &config_fuzz_dir() {
-	static std::string dir;
-	if (dir.empty()) {
-		char tmpl[] = "/tmp/varlo_fuzz_config_XXXXXX";
-		if (!mkdtemp(tmpl))
-			abort();
-		dir = tmpl;
-		atexit([] {
-			unlink((dir + "/in.cfg").c_str());
-			unlink((dir + "/out.cfg").c_str());
-			rmdir(dir.c_str());
-		});
-	}
-	return dir;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	const std::string in = config_fuzz_dir() + "/in.cfg";
-	const std::string out = config_fuzz_dir() + "/out.cfg";
-	FILE *f = fopen(in.c_str(), "wb");
-	if (!f)
-		abort();
-	fwrite(p_data, 1, p_size, f);
-	fclose(f);
+	const std::string in = varlo_fuzz::write_scratch_file("in.cfg", p_data, p_size);
+	const std::string out = varlo_fuzz::scratch_path("out.cfg");
 
 	Ref<ConfigFile> cf = memnew(ConfigFile);
 	if (cf->load(String(in.c_str())) != OK)

@@ -8,28 +8,9 @@
 #include "core/resource.h"
 #include "drivers/dds/texture_loader_dds.h"
 
-#include <stdio.h>
 #include <stdlib.h>
-#include <string>
-#include <unistd.h>
 
 namespace {
-
-// A scratch directory of this process, removed at exit.
-const std::string &dds_fuzz_dir() {
-	static std::string dir;
-	if (dir.empty()) {
-		char tmpl[] = "/tmp/varlo_fuzz_dds_XXXXXX";
-		if (!mkdtemp(tmpl))
-			abort();
-		dir = tmpl;
-		atexit([] {
-			unlink((dir + "/in.dds").c_str());
-			rmdir(dir.c_str());
-		});
-	}
-	return dir;
-}
 
 RES dds_fuzz_maker(const Image &p_image, uint32_t p_flags) {
 	if (p_image.empty())
@@ -50,12 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		loader = new ResourceFormatDDS;
 		ResourceFormatDDS::texture_maker = dds_fuzz_maker;
 	}
-	const std::string in = dds_fuzz_dir() + "/in.dds";
-	FILE *f = fopen(in.c_str(), "wb");
-	if (!f)
-		abort();
-	fwrite(p_data, 1, p_size, f);
-	fclose(f);
-	loader->load(String(in.c_str()));
+	loader->load(String(varlo_fuzz::write_scratch_file("in.dds", p_data, p_size).c_str()));
 	return 0;
 }

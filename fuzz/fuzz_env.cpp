@@ -15,8 +15,12 @@
 #include "drivers/unix/os_unix.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,48 @@ void start_core() {
 	ObjectTypeDB::init();
 	register_core_types();
 	atexit(stop_core);
+}
+
+namespace {
+
+std::string fuzz_env_scratch_dir;
+// Leaked on purpose: the exit handler still reads them after the statics
+// of this file would be destroyed.
+std::vector<std::string> *fuzz_env_scratch_names = new std::vector<std::string>;
+
+void fuzz_env_remove_scratch() {
+	for (const std::string &name : *fuzz_env_scratch_names)
+		unlink((fuzz_env_scratch_dir + "/" + name).c_str());
+	rmdir(fuzz_env_scratch_dir.c_str());
+}
+
+} // namespace
+
+std::string scratch_path(const char *p_name) {
+	if (fuzz_env_scratch_dir.empty()) {
+		char tmpl[] = "/tmp/varlo_fuzz_XXXXXX";
+		if (!mkdtemp(tmpl))
+			abort();
+		fuzz_env_scratch_dir = tmpl;
+		atexit(fuzz_env_remove_scratch);
+	}
+	bool known = false;
+	for (const std::string &name : *fuzz_env_scratch_names)
+		known = known || name == p_name;
+	if (!known)
+		fuzz_env_scratch_names->push_back(p_name);
+	return fuzz_env_scratch_dir + "/" + p_name;
+}
+
+std::string write_scratch_file(const char *p_name, const uint8_t *p_data, size_t p_size) {
+	const std::string path = scratch_path(p_name);
+	FILE *f = fopen(path.c_str(), "wb");
+	if (!f)
+		abort();
+	if (p_size && fwrite(p_data, 1, p_size, f) != p_size)
+		abort();
+	fclose(f);
+	return path;
 }
 
 uint8_t Bytes::u8() {

@@ -19,10 +19,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 namespace varlo_fuzz {
 
 // Starts the core on the first call; later calls do nothing.
 void start_core();
+
+// The path of the file p_name in a scratch directory of this process, made
+// on the first call; the directory and every file named through here are
+// removed at exit. For targets whose code under test reads a path.
+std::string scratch_path(const char *p_name);
+// Writes the p_size bytes to the scratch file p_name, replacing it, and
+// returns its path; aborts when the file cannot be written.
+std::string write_scratch_file(const char *p_name, const uint8_t *p_data, size_t p_size);
 
 // Typed values taken off the front of a byte buffer; once it is used up,
 // every value is 0 (or empty).

@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	static std::string path = "/tmp/varlo_fuzz_fac_" + std::to_string(getpid());
+	static const std::string path = varlo_fuzz::scratch_path("in.vcmp");
 	FILE *file = fopen(path.c_str(), "wb");
 	if (!file)
 		abort();

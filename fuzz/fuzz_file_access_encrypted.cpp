@@ -29,15 +29,6 @@ Vector<uint8_t> fuzz_encrypted_key() {
 	return key;
 }
 
-void fuzz_encrypted_write_raw(const std::string &p_path, const uint8_t *p_data, size_t p_size) {
-	FILE *file = fopen(p_path.c_str(), "wb");
-	if (!file)
-		abort();
-	if (p_size)
-		fwrite(p_data, 1, p_size, file);
-	fclose(file);
-}
-
 // Reads what p_path holds through the wrapper; false when it did not open.
 // A content longer than p_file_size could only come from a length the file
 // does not hold.
@@ -68,10 +59,8 @@ bool fuzz_encrypted_read(const std::string &p_path, size_t p_file_size, std::vec
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	static std::string path = "/tmp/varlo_fuzz_fae_" + std::to_string(getpid());
-
 	// Hostile file.
-	fuzz_encrypted_write_raw(path, p_data, p_size);
+	const std::string path = varlo_fuzz::write_scratch_file("in.enc", p_data, p_size);
 	std::vector<uint8_t> content;
 	if (fuzz_encrypted_read(path, p_size, content)) {
 		FileAccess *base = FileAccess::open(String::utf8(path.c_str()), FileAccess::READ);

@@ -59,12 +59,7 @@ void fuzz_pack_read_tree(DirAccessPack &d, const String &p_dir, int p_depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	static std::string path = "/tmp/varlo_fuzz_pack_" + std::to_string(getpid());
-	FILE *file = fopen(path.c_str(), "wb");
-	if (!file)
-		abort();
-	fwrite(p_data, 1, p_size, file);
-	fclose(file);
+	const std::string path = varlo_fuzz::write_scratch_file("in.pck", p_data, p_size);
 
 	PackedData *table = memnew(PackedData);
 	if (table->add_pack(String::utf8(path.c_str())) == OK) {

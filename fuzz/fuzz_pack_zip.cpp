@@ -8,10 +8,8 @@
 
 #include "core/io/file_access_zip.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,12 +38,7 @@ std::vector<String> fuzz_zip_names(const std::string &p_path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
-	static std::string path = "/tmp/varlo_fuzz_zip_" + std::to_string(getpid()) + ".zip";
-	FILE *file = fopen(path.c_str(), "wb");
-	if (!file)
-		abort();
-	fwrite(p_data, 1, p_size, file);
-	fclose(file);
+	const std::string path = varlo_fuzz::write_scratch_file("in.zip", p_data, p_size);
 
 	PackedData *packed = memnew(PackedData);
 	packed->add_pack_source(ZipArchive::get_singleton());

@@ -2,7 +2,10 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "core/io/resource_loader.h"
 #include "core/os/os.h"
+#include "drivers/texture_file_loader.h"
+#include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -18,14 +21,48 @@
 #include "scene/scene_string_names.h"
 
 // The scene-level file formats (images as textures, WAV samples, bit maps,
-// themes, shader text) join here, each created, kept and added to the
-// loader registry in that order, followed by the default theme; they belong
-// to the texture, audio, GUI and material classes. Until then only the
-// classes that exist are registered, in the order the full list keeps, and
-// the later ones join at the marked places.
+// themes, shader text) are created, kept and added to the loader registry in
+// that order, followed by the default theme; the WAV, theme and shader
+// loaders and the theme join at the marked places with their classes. Only
+// the classes that exist are registered, in the order the full list keeps,
+// and the later ones join at the marked places.
+
+namespace {
+
+ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
+ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
+
+// The texture the driver-level texture file loaders (DDS, PVR) return.
+RES register_scene_make_texture(const Image &p_image, uint32_t p_flags) {
+	Ref<ImageTexture> texture = memnew(ImageTexture);
+	texture->create_from_image(p_image, p_flags);
+	return texture;
+}
+
+// Out of the registry first, then deleted: a loader deleted while still
+// listed would be asked for the next file.
+template <class T>
+void register_scene_drop_loader(T *&r_loader) {
+	if (!r_loader)
+		return;
+	ResourceLoader::remove_resource_format_loader(r_loader);
+	memdelete(r_loader);
+	r_loader = nullptr;
+}
+
+} // namespace
+
 void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
+
+	register_scene_image_loader = memnew(ResourceFormatLoaderImage);
+	ResourceLoader::add_resource_format_loader(register_scene_image_loader);
+	// The WAV sample loader joins here.
+	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
+	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
+	// The theme and shader text loaders and the default theme join here.
+	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	ObjectTypeDB::register_type<Object>();
 	ObjectTypeDB::register_type<Node>();
@@ -77,7 +114,9 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
-	// The default theme is released and the five scene-level loaders deleted
-	// here once they exist.
+	// The default theme is released here once it exists.
+	register_scene_drop_loader(register_scene_image_loader);
+	register_scene_drop_loader(register_scene_bitmap_loader);
+	ResourceFormatTextureFile::texture_maker = nullptr;
 	SceneStringNames::free();
 }

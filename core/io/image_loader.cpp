@@ -71,3 +71,13 @@ void ImageLoader::add_image_format_loader(ImageFormatLoader *p_loader) {
 	ERR_FAIL_COND(loader_count >=MAX_LOADERS);
 	loader[loader_count++] = p_loader;
 }
+
+void ImageLoader::remove_image_format_loader(ImageFormatLoader *p_loader) {
+	int at = 0;
+	while (at < loader_count && loader[at] != p_loader)
+		at++;
+	ERR_FAIL_COND(at == loader_count);
+	for (int i = at + 1; i < loader_count; i++)
+		loader[i - 1] = loader[i];
+	loader[--loader_count] = nullptr;
+}

@@ -56,6 +56,9 @@ public:
 	static bool recognize(const String &p_extension);
 	// Appends a decoder; the ninth is reported and ignored.
 	static void add_image_format_loader(ImageFormatLoader *p_loader);
+	/// Takes a loader out of the list (the others keep their order); the
+	/// caller still owns it.
+	static void remove_image_format_loader(ImageFormatLoader *p_loader);
 };
 
 #endif // IMAGE_LOADER_H

@@ -109,6 +109,16 @@ void ResourceLoader::add_resource_format_loader(ResourceFormatLoader *p_format_l
 	loader[loader_count++] = p_format_loader;
 }
 
+void ResourceLoader::remove_resource_format_loader(ResourceFormatLoader *p_format_loader) {
+	int at = 0;
+	while (at < loader_count && loader[at] != p_format_loader)
+		at++;
+	ERR_FAIL_COND(at == loader_count);
+	for (int i = at + 1; i < loader_count; i++)
+		loader[i - 1] = loader[i];
+	loader[--loader_count] = nullptr;
+}
+
 RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
 	String local_path = find_complete_path(_localize(p_path), p_type_hint);
 	ERR_FAIL_COND_V(local_path == "", RES());

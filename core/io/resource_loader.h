@@ -151,6 +151,10 @@ public:
 	// Appends p_format_loader (not taken over); a full table reports and
 	// ignores it.
 	static void add_resource_format_loader(ResourceFormatLoader *p_format_loader);
+	// Takes p_format_loader out of the table (not deleted: the caller may
+	// then delete it), the others keeping their order; one not in the table
+	// is reported.
+	static void remove_resource_format_loader(ResourceFormatLoader *p_format_loader);
 
 	// The resource at p_path: from the cache unless p_no_cache, else from
 	// the first loader that recognizes the remapped file's extension,

@@ -14,6 +14,16 @@ void ResourceSaver::add_resource_format_saver(ResourceFormatSaver *p_format_save
 	saver[saver_count++] = p_format_saver;
 }
 
+void ResourceSaver::remove_resource_format_saver(ResourceFormatSaver *p_format_saver) {
+	int at = 0;
+	while (at < saver_count && saver[at] != p_format_saver)
+		at++;
+	ERR_FAIL_COND(at == saver_count);
+	for (int i = at + 1; i < saver_count; i++)
+		saver[i - 1] = saver[i];
+	saver[--saver_count] = nullptr;
+}
+
 namespace {
 
 bool resource_saver_lists(const ResourceFormatSaver *p_saver, const RES &p_resource, const String &p_extension) {

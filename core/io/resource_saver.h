@@ -60,6 +60,9 @@ public:
 	// Appends p_format_saver (not taken over); a full table reports and
 	// ignores it.
 	static void add_resource_format_saver(ResourceFormatSaver *p_format_saver);
+	/// Takes a saver out of the list (the others keep their order); the
+	/// caller still owns it.
+	static void remove_resource_format_saver(ResourceFormatSaver *p_format_saver);
 
 	// Writes p_resource to p_path with the first saver that succeeds (see
 	// above). With FLAG_CHANGE_PATH the resource carries the localized path

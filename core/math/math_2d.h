@@ -41,6 +41,14 @@ enum Orientation {
 	VERTICAL
 };
 
+/// Horizontal alignment within a width (the values scripts see as the
+/// global HALIGN_* constants).
+enum HAlign {
+	HALIGN_LEFT,
+	HALIGN_CENTER,
+	HALIGN_RIGHT
+};
+
 // ---- Vector2 ---------------------------------------------------------------
 
 struct Vector2 {

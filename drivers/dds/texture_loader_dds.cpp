@@ -176,8 +176,6 @@ struct DDSFileCloser {
 
 } // namespace
 
-ResourceFormatDDS::TextureMaker ResourceFormatDDS::texture_maker = nullptr;
-
 RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path) {
 	Error err = OK;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
@@ -313,20 +311,9 @@ RES ResourceFormatDDS::load(const String &p_path, const String &p_original_path)
 	// The image judges the final size; an empty one is a failure, not a
 	// texture without pixels.
 	ERR_FAIL_COND_V(img.empty(), RES());
-	ERR_FAIL_COND_V(!texture_maker, RES());
-	return texture_maker(img, 7);
+	return make_texture(img, 7);
 }
 
-void ResourceFormatDDS::get_recognized_extensions(List<String> *p_extensions) const {
-	p_extensions->push_back("dds");
-}
-
-bool ResourceFormatDDS::handles_type(const String &p_type) const {
-	return ObjectTypeDB::is_type(p_type, "Texture");
-}
-
-String ResourceFormatDDS::get_resource_type(const String &p_path) const {
-	if (p_path.extension().to_lower() == "dds")
-		return "ImageTexture";
-	return "";
+ResourceFormatDDS::ResourceFormatDDS() :
+		ResourceFormatTextureFile("dds") {
 }

@@ -6,28 +6,16 @@
 #ifndef TEXTURE_LOADER_DDS_H
 #define TEXTURE_LOADER_DDS_H
 
-#include "core/image.h"
-#include "core/io/resource_loader.h"
+#include "drivers/texture_file_loader.h"
 
 // The resource loader of ".dds" files.
-class ResourceFormatDDS : public ResourceFormatLoader {
+class ResourceFormatDDS : public ResourceFormatTextureFile {
 public:
-	// Turns a loaded image into the texture resource the loader returns; the
-	// scene layer installs one making an ImageTexture with the given flags
-	// (the core drivers cannot name scene types themselves).
-	typedef RES (*TextureMaker)(const Image &p_image, uint32_t p_flags);
-	// The installed maker; null until the scene types are registered.
-	static TextureMaker texture_maker;
-
 	// The image of the file at p_path handed to texture_maker with flags 7;
 	// null, after one report, when the file cannot be read or is malformed.
 	virtual RES load(const String &p_path, const String &p_original_path = "") override;
-	// "dds".
-	virtual void get_recognized_extensions(List<String> *p_extensions) const override;
-	// True for "Texture" and every type derived from it.
-	virtual bool handles_type(const String &p_type) const override;
-	// "ImageTexture" for a ".dds" path, else "".
-	virtual String get_resource_type(const String &p_path) const override;
+
+	ResourceFormatDDS();
 };
 
 #endif // TEXTURE_LOADER_DDS_H

@@ -285,8 +285,10 @@ String ShaderCompilerGLES2::replace_string(const StringName &p_string) {
 	Map<StringName, StringName>::Element *E = replace_table.find(p_string);
 	if (E)
 		return E->get();
-	if (type >= 0 && type < 9) {
-		E = mode_replace_table[type].find(p_string);
+	// As an int: the enum's own range makes the bound check look vacuous.
+	const int type_index = int(type);
+	if (type_index >= 0 && type_index < 9) {
+		E = mode_replace_table[type_index].find(p_string);
 		if (E)
 			return E->get();
 	}

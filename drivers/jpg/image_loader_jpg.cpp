@@ -32,20 +32,27 @@ Error ImageLoaderJPG::load_image_from_buffer(Image *p_image, const uint8_t *p_da
 	}
 	ERR_FAIL_COND_V(bad_size, ERR_FILE_CORRUPT);
 
+	// The plane grows with the rows decoded, doubling from about a
+	// megabyte: a header is free to claim a size its data cannot fill, and
+	// the decode fails at the first row the data does not hold.
+	const int stride = width * 3;
+	const int band_rows = MAX(1, MIN(height, (1 << 20) / stride));
 	DVector<uint8_t> data;
-	data.resize(width * height * 3);
-	const bool no_memory = data.size() != width * height * 3;
-	if (no_memory) {
-		memdelete(jdec);
-	}
-	ERR_FAIL_COND_V(no_memory, ERR_OUT_OF_MEMORY);
-
-	int errdec;
-	{
+	int errdec = jdec->start_decode();
+	int rows = 0;
+	while (!errdec && rows < height) {
+		const int capacity = MIN(height, MAX(band_rows, data.size() / stride * 2));
+		const bool no_memory = data.resize(capacity * stride) != OK;
+		if (no_memory) {
+			memdelete(jdec);
+		}
+		ERR_FAIL_COND_V(no_memory, ERR_OUT_OF_MEMORY);
 		DVector<uint8_t>::Write w = data.write();
-		jdec->set_components(w.ptr());
-		errdec = jdec->decode();
+		for (; rows < capacity && !errdec; rows++)
+			errdec = jdec->read_row(w.ptr() + size_t(rows) * stride);
 	}
+	if (!errdec)
+		errdec = jdec->finish_decode();
 	memdelete(jdec);
 	ERR_FAIL_COND_V(errdec, ERR_FILE_CORRUPT);
 
@@ -82,10 +89,19 @@ void ImageLoaderJPG::get_recognized_extensions(List<String> *p_extensions) const
 	p_extensions->push_back("jpeg");
 }
 
+static ImageLoaderJPG *registered_jpg_loader = nullptr;
+
 void register_jpg_driver() {
-	static ImageLoaderJPG *loader = nullptr;
-	if (loader)
+	if (registered_jpg_loader)
 		return;
-	loader = memnew(ImageLoaderJPG);
-	ImageLoader::add_image_format_loader(loader);
+	registered_jpg_loader = memnew(ImageLoaderJPG);
+	ImageLoader::add_image_format_loader(registered_jpg_loader);
+}
+
+void unregister_jpg_driver() {
+	if (!registered_jpg_loader)
+		return;
+	ImageLoader::remove_image_format_loader(registered_jpg_loader);
+	memdelete(registered_jpg_loader);
+	registered_jpg_loader = nullptr;
 }

@@ -29,7 +29,9 @@ public:
 };
 
 // Creates one ImageLoaderJPG and registers it with ImageLoader; later calls
-// do nothing. The loader lives as long as the program.
+// do nothing until unregister_jpg_driver.
 void register_jpg_driver();
+/// Takes the loader out of the registry and deletes it.
+void unregister_jpg_driver();
 
 #endif // IMAGE_LOADER_JPG_H

@@ -90,12 +90,8 @@ void JPEGDecoder::get_size(int &r_width, int &r_height) const {
 	r_height = header_ok ? (int)state->cinfo.image_height : 0;
 }
 
-void JPEGDecoder::set_components(uint8_t *p_plane) {
-	plane = p_plane;
-}
-
-int JPEGDecoder::decode() {
-	if (!header_ok || !plane)
+int JPEGDecoder::start_decode() {
+	if (!header_ok)
 		return -1;
 	header_ok = false; // one decode per parsed header
 	jpeg_decompress_struct *cinfo = &state->cinfo;
@@ -109,15 +105,47 @@ int JPEGDecoder::decode() {
 		jpeg_abort_decompress(cinfo);
 		return -1;
 	}
-	const size_t stride = size_t(cinfo->output_width) * 3;
-	while (cinfo->output_scanline < cinfo->output_height) {
-		JSAMPROW row = plane + stride * cinfo->output_scanline;
-		jpeg_read_scanlines(cinfo, &row, 1);
-		// A warning means the rest is made up: stop now.
-		if (state->errors.warnings) {
-			jpeg_abort_decompress(cinfo);
-			return -1;
-		}
+	decoding = true;
+	return 0;
+}
+
+int JPEGDecoder::read_row(uint8_t *p_row) {
+	if (!decoding || !p_row)
+		return -1;
+	jpeg_decompress_struct *cinfo = &state->cinfo;
+	if (setjmp(state->errors.escape)) {
+		decoding = false;
+		jpeg_abort_decompress(cinfo);
+		return -1;
+	}
+	if (cinfo->output_scanline >= cinfo->output_height) {
+		decoding = false;
+		jpeg_abort_decompress(cinfo);
+		return -1;
+	}
+	JSAMPROW row = p_row;
+	jpeg_read_scanlines(cinfo, &row, 1);
+	// A warning means the rest is made up: stop now.
+	if (state->errors.warnings) {
+		decoding = false;
+		jpeg_abort_decompress(cinfo);
+		return -1;
+	}
+	return 0;
+}
+
+int JPEGDecoder::finish_decode() {
+	if (!decoding)
+		return -1;
+	decoding = false;
+	jpeg_decompress_struct *cinfo = &state->cinfo;
+	if (setjmp(state->errors.escape)) {
+		jpeg_abort_decompress(cinfo);
+		return -1;
+	}
+	if (cinfo->output_scanline < cinfo->output_height) {
+		jpeg_abort_decompress(cinfo);
+		return -1;
 	}
 	jpeg_finish_decompress(cinfo);
 	return state->errors.warnings ? -1 : 0;

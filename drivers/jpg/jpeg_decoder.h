@@ -4,9 +4,11 @@
 #ifndef JPEG_DECODER_H
 #define JPEG_DECODER_H
 
-// A JPEG stream held in memory decoded into one packed 8-bit RGB plane, on
-// top of the system's libjpeg. The calls follow the life of one decode:
-// parse the headers, ask the size, hand over the plane, decode.
+// A JPEG stream held in memory decoded into packed 8-bit RGB rows, on top of
+// the system's libjpeg. The calls follow the life of one decode: parse the
+// headers, ask the size, start, read the rows top to bottom, finish. Rows
+// come one at a time so that the caller allocates only for rows the data
+// actually holds: a few hundred bytes may declare 16384 by 16384 pixels.
 //
 // libjpeg reports fatal errors by calling a function that must not return;
 // ours jumps back to the call that entered the library, so no error ever
@@ -21,8 +23,8 @@
 class JPEGDecoder {
 	struct State; // the libjpeg objects; kept out of this header
 	State *state;
-	uint8_t *plane = nullptr;
 	bool header_ok = false;
+	bool decoding = false;
 
 	JPEGDecoder(const JPEGDecoder &) = delete;
 	JPEGDecoder &operator=(const JPEGDecoder &) = delete;
@@ -34,10 +36,14 @@ public:
 	int parse_header(const uint8_t *p_data, int p_size);
 	// Width and height read by parse_header (0 by 0 before).
 	void get_size(int &r_width, int &r_height) const;
-	// The plane to fill: width * height * 3 bytes, rows top to bottom.
-	void set_components(uint8_t *p_plane);
-	// 0 when every row was decoded without error or warning.
-	int decode();
+	// 0 when the decode of the parsed headers has started; one decode per
+	// parse.
+	int start_decode();
+	// Writes the next row (width * 3 bytes) to p_row; 0 when it was decoded
+	// without error or warning. After a failure the decode is over.
+	int read_row(uint8_t *p_row);
+	// 0 when every row was read and the stream ended without a warning.
+	int finish_decode();
 
 	JPEGDecoder();
 	~JPEGDecoder();

@@ -18,3 +18,14 @@ void register_png_driver() {
 	resource_saver_png = memnew(ResourceSaverPNG);
 	ResourceSaver::add_resource_format_saver(resource_saver_png);
 }
+
+void unregister_png_driver() {
+	if (!image_loader_png)
+		return;
+	ImageLoader::remove_image_format_loader(image_loader_png);
+	memdelete(image_loader_png);
+	image_loader_png = nullptr;
+	ResourceSaver::remove_resource_format_saver(resource_saver_png);
+	memdelete(resource_saver_png);
+	resource_saver_png = nullptr;
+}

@@ -8,6 +8,9 @@
 // is asked first) and the PNG resource saver, which install the Image PNG
 // hooks. Both live until the program ends: the registries cannot drop them.
 // A second call does nothing.
+/// Installs the PNG image loader and resource saver once.
 void register_png_driver();
+/// Takes them out of their registries and deletes them.
+void unregister_png_driver();
 
 #endif // REGISTER_PNG_DRIVER_H

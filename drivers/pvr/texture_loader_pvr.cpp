@@ -58,8 +58,6 @@ struct PVRFileCloser {
 
 } // namespace
 
-ResourceFormatPVR::TextureMaker ResourceFormatPVR::texture_maker = nullptr;
-
 RES ResourceFormatPVR::load(const String &p_path, const String &p_original_path) {
 	Error err = OK;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
@@ -117,25 +115,11 @@ RES ResourceFormatPVR::load(const String &p_path, const String &p_original_path)
 		ERR_FAIL_V(RES());
 	Image image(int(width), int(height), int(mipmaps), format, data);
 	ERR_FAIL_COND_V(image.empty(), RES());
-	ERR_FAIL_COND_V(!texture_maker, RES());
-	return texture_maker(image, tex_flags);
+	return make_texture(image, tex_flags);
 }
 
-void ResourceFormatPVR::get_recognized_extensions(List<String> *p_extensions) const {
-	p_extensions->push_back("pvr");
-}
-
-bool ResourceFormatPVR::handles_type(const String &p_type) const {
-	return ObjectTypeDB::is_type(p_type, "Texture");
-}
-
-String ResourceFormatPVR::get_resource_type(const String &p_path) const {
-	if (p_path.extension().to_lower() == "pvr")
-		return "ImageTexture";
-	return "";
-}
-
-ResourceFormatPVR::ResourceFormatPVR() {
+ResourceFormatPVR::ResourceFormatPVR() :
+		ResourceFormatTextureFile("pvr") {
 	Image::_image_decompress_pvrtc = _pvrtc_decompress;
 	Image::_image_compress_pvrtc4_func = _compress_pvrtc4;
 	Image::_image_compress_pvrtc2_func = _compress_pvrtc4;

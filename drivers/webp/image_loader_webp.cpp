@@ -153,10 +153,19 @@ Image _webp_lossy_unpack(const DVector<uint8_t> &p_buffer) {
 	return result;
 }
 
+static ImageLoaderWEBP *registered_webp_loader = nullptr;
+
 void register_webp_driver() {
-	static ImageLoaderWEBP *loader = nullptr;
-	if (loader)
+	if (registered_webp_loader)
 		return;
-	loader = memnew(ImageLoaderWEBP);
-	ImageLoader::add_image_format_loader(loader);
+	registered_webp_loader = memnew(ImageLoaderWEBP);
+	ImageLoader::add_image_format_loader(registered_webp_loader);
+}
+
+void unregister_webp_driver() {
+	if (!registered_webp_loader)
+		return;
+	ImageLoader::remove_image_format_loader(registered_webp_loader);
+	memdelete(registered_webp_loader);
+	registered_webp_loader = nullptr;
 }

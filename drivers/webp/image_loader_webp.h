@@ -36,8 +36,9 @@ DVector<uint8_t> _webp_lossy_pack(const Image &p_image, float p_quality);
 Image _webp_lossy_unpack(const DVector<uint8_t> &p_buffer);
 
 // Creates one ImageLoaderWEBP (installing the hooks) and registers it with
-// ImageLoader; later calls do nothing. The loader lives as long as the
-// program.
+// ImageLoader; later calls do nothing until unregister_webp_driver.
 void register_webp_driver();
+/// Takes the loader out of the registry and deletes it.
+void unregister_webp_driver();
 
 #endif // IMAGE_LOADER_WEBP_H

@@ -13,19 +13,9 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
+#include "core/math/math_2d.h"
 #include "core/resource.h"
 #include "scene/resources/texture.h"
-
-#ifndef VARLO_HALIGN_DEFINED
-#define VARLO_HALIGN_DEFINED
-/// Horizontal alignment within a width (the values scripts see as the
-/// global HALIGN_* constants).
-enum HAlign {
-	HALIGN_LEFT,
-	HALIGN_CENTER,
-	HALIGN_RIGHT
-};
-#endif
 
 /// Bitmap font: pages, characters, kerning.
 class Font : public Resource {

@@ -27,6 +27,17 @@ bool Texture::get_rect_region(const Rect2 &p_rect, const Rect2 &p_src_rect, Rect
 	return true;
 }
 
+PropertyHint texture_stored_image_hint(int p_storage) {
+	switch (p_storage) {
+		case 1:
+			return PROPERTY_HINT_IMAGE_COMPRESS_LOSSY;
+		case 2:
+			return PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS;
+		default:
+			return PROPERTY_HINT_NONE;
+	}
+}
+
 void Texture::_bind_methods() {
 	ObjectTypeDB::bind_method("get_width", &Texture::get_width);
 	ObjectTypeDB::bind_method("get_height", &Texture::get_height);

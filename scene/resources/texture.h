@@ -20,6 +20,11 @@
 #include "core/rid.h"
 #include "servers/visual_server.h"
 
+/// The hint of a stored image property for a storage mode (0 raw, 1 lossy,
+/// 2 lossless: the Storage values of ImageTexture and CubeMap), which tells
+/// the binary resource writer how to pack the pixels.
+PropertyHint texture_stored_image_hint(int p_storage);
+
 /// Abstract 2D texture: size, alpha, flags, and drawing into a canvas item.
 class Texture : public Resource {
 	OBJ_TYPE(Texture, Resource);

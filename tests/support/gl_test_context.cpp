@@ -123,6 +123,28 @@ bool gl_start_xvfb(std::string *r_error) {
 	return true;
 }
 
+// The display ctest's shared server serves, read from the file that
+// VARLO_TEST_DISPLAY_FILE names (":N"); empty when there is none.
+std::string gl_shared_display() {
+	const char *path = getenv("VARLO_TEST_DISPLAY_FILE");
+	if (!path || !*path)
+		return std::string();
+	FILE *f = fopen(path, "r");
+	if (!f)
+		return std::string();
+	char line[64] = {};
+	bool read = fgets(line, sizeof(line), f) != nullptr;
+	fclose(f);
+	if (!read || line[0] != ':')
+		return std::string();
+	std::string name(line);
+	while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+		name.pop_back();
+	if (name.size() < 2 || name.find_first_not_of("0123456789", 1) != std::string::npos)
+		return std::string();
+	return name;
+}
+
 // Mesa keeps a few small blocks, made by its first draw and its first
 // mipmap generation, for the life of the process, from frames the leak
 // checker cannot walk (so no suppression matches them): make them here,
@@ -201,11 +223,20 @@ bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
 	setenv("LP_NUM_THREADS", "1", 0);
 	if (!gl_display) {
 		const char *given = getenv("VARLO_TEST_DISPLAY");
-		if (given && *given)
+		if (given && *given) {
 			gl_display_name = given;
-		else if (!gl_start_xvfb(r_error))
-			return false;
-		gl_display = XOpenDisplay(gl_display_name.c_str());
+		} else {
+			// The server ctest started for the whole run, when it is up; a
+			// program run alone, or a run whose server has gone, starts
+			// its own.
+			gl_display_name = gl_shared_display();
+			if (!gl_display_name.empty())
+				gl_display = XOpenDisplay(gl_display_name.c_str());
+			if (!gl_display && !gl_start_xvfb(r_error))
+				return false;
+		}
+		if (!gl_display)
+			gl_display = XOpenDisplay(gl_display_name.c_str());
 		if (!gl_display) {
 			*r_error = "cannot open the X display " + gl_display_name;
 			return false;

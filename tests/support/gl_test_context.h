@@ -6,7 +6,9 @@
 
 // A real OpenGL context for tests that draw or upload: an Xvfb server of the
 // test process's own (a free display number, stopped when the process ends;
-// VARLO_TEST_DISPLAY names an existing display instead), a window on it and a
+// VARLO_TEST_DISPLAY names an existing display instead, and under ctest
+// VARLO_TEST_DISPLAY_FILE names the file holding the display of the server
+// shared by the whole run, see tests/xvfb_fixture.sh), a window on it and a
 // GLX context on Mesa's software renderer, current on the calling thread,
 // with GLEW's entry points loaded. Nothing is skipped: a missing Xvfb, GLX
 // or GL version fails the test with a message saying what is missing.

@@ -589,6 +589,49 @@ void rl_fill_table_and_exit() {
 	_exit(ok ? 0 : 2);
 }
 
+TEST(ResourceLoaderTable, RemovedLoadersLeaveTheOthersInOrder) {
+	rl_register_formats();
+	FakeFormat one("one", { "rm1" }, { "FakeRes" }, false);
+	FakeFormat two("two", { "rm2" }, { "FakeRes" }, false);
+	FakeFormat three("three", { "rm3" }, { "FakeRes" }, false);
+	// The extensions of the three, in table order.
+	auto listed = [] {
+		List<String> extensions;
+		ResourceLoader::get_recognized_extensions_for_type("", &extensions);
+		Strings out;
+		for (const std::string &e : rl_strings(extensions)) {
+			if (e.compare(0, 2, "rm") == 0)
+				out.push_back(e);
+		}
+		return out;
+	};
+	for (FakeFormat *f : { &one, &two, &three })
+		ResourceLoader::add_resource_format_loader(f);
+	ASSERT_EQ(listed(), (Strings{ "rm1", "rm2", "rm3" }));
+
+	const struct {
+		FakeFormat *removed;
+		Strings left;
+		Strings errors;
+	} steps[] = {
+		{ &two, { "rm1", "rm3" }, {} },
+		{ &two, { "rm1", "rm3" }, { "Condition ' at == loader_count ' is true." } },
+		{ &three, { "rm1" }, {} },
+		{ &one, {}, {} },
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.removed->name);
+		OutputCapture cap;
+		ResourceLoader::remove_resource_format_loader(step.removed);
+		EXPECT_EQ(cap.errors(), step.errors);
+		EXPECT_EQ(listed(), step.left);
+	}
+	// The fixed formats stay where they were.
+	List<String> extensions;
+	ResourceLoader::get_recognized_extensions_for_type("", &extensions);
+	EXPECT_EQ(rl_fake_only(extensions), fake_extensions);
+}
+
 TEST(ResourceLoaderTable, SixtyFourLoadersAtMost) {
 	rl_register_formats();
 	// Filling the process-wide table would starve later tests: a child

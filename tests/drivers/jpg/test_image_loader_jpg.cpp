@@ -11,6 +11,8 @@
 
 #include "core/image.h"
 #include "core/io/image_loader.h"
+#include "core/os/memory.h"
+#include "core/os/memory_pool_static_malloc.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,75 @@ TEST_F(JPGLoaderTest, RefusesBrokenFilesAndKeepsTheImage) {
 		EXPECT_EQ(capture.errors(), std::vector<std::string>{ c.error });
 		EXPECT_TRUE(img == before);
 		EXPECT_EQ(img.get_format(), Image::FORMAT_RGBA);
+	}
+}
+
+// The engine's static pool, recording the largest block asked of it. It
+// takes the place of the installed pool (same storage, same block layout:
+// blocks stay good across the swap). Single-threaded tests only.
+size_t jpg_largest_request = 0;
+class JPGRecordingPool : public MemoryPoolStaticMalloc {
+public:
+	void *alloc(size_t p_bytes, const char *p_description) override {
+		jpg_largest_request = MAX(jpg_largest_request, p_bytes);
+		return MemoryPoolStaticMalloc::alloc(p_bytes, p_description);
+	}
+	void *realloc(void *p_memory, size_t p_bytes) override {
+		jpg_largest_request = MAX(jpg_largest_request, p_bytes);
+		return MemoryPoolStaticMalloc::realloc(p_memory, p_bytes);
+	}
+};
+static_assert(sizeof(JPGRecordingPool) == sizeof(MemoryPoolStaticMalloc), "the recording pool replaces the pool in place");
+
+class JPGRecordPoolRequests {
+	MemoryPoolStaticMalloc *pool;
+
+public:
+	JPGRecordPoolRequests() {
+		pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
+		pool->~MemoryPoolStaticMalloc();
+		::new ((void *)pool) JPGRecordingPool;
+		jpg_largest_request = 0;
+	}
+	~JPGRecordPoolRequests() {
+		pool->~MemoryPoolStaticMalloc();
+		::new ((void *)pool) MemoryPoolStaticMalloc;
+	}
+};
+
+// The pixels are allocated with the rows decoded: a file of a few kilobytes
+// that declares the largest size asks for about a megabyte before it is
+// refused, not the 768 MiB its header claims.
+TEST_F(JPGLoaderTest, ClaimedSizeCostsOnlyTheRowsTheDataHolds) {
+	const std::string good = jpg_read_file(make_jpeg("claim.jpg", "", "160x120"));
+	ASSERT_GT(good.size(), 2000u);
+	const struct {
+		int width, height;
+		size_t band; // the first band: the rows of about a megabyte
+	} cases[] = {
+		{ 16384, 16384, 21 * 16384 * 3 },
+		{ 1024, 16384, 341 * 1024 * 3 },
+		{ 16384, 1024, 21 * 16384 * 3 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+		const std::string bytes = jpg_with_size(good, c.width, c.height);
+		ASSERT_FALSE(bytes.empty());
+		Image img;
+		varlo_test::OutputCapture capture;
+		Error err;
+		size_t largest;
+		{
+			JPGRecordPoolRequests record;
+			err = ImageLoaderJPG::load_image_from_buffer(&img, reinterpret_cast<const uint8_t *>(bytes.data()), int(bytes.size()));
+			largest = jpg_largest_request;
+		}
+		EXPECT_EQ(err, ERR_FILE_CORRUPT);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" });
+		// The band and the few bytes the vector keeps with it.
+		EXPECT_GE(largest, c.band);
+		EXPECT_LE(largest, c.band + 16);
+		EXPECT_TRUE(img.empty());
 	}
 }
 
