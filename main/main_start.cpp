@@ -233,7 +233,8 @@ bool Main::start() {
 		}
 		ERR_FAIL_COND_V(_start_tree_impossible(main_loop_type), false);
 		Object *obj = ObjectTypeDB::instance(main_loop_type);
-		ERR_FAIL_COND_V(!obj, false);
+		if (!obj)
+			ERR_FAIL_V(false);
 		main_loop = Object::cast_to<MainLoop>(obj);
 		if (!main_loop) {
 			memdelete(obj);
