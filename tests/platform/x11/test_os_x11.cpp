@@ -348,6 +348,44 @@ TEST_F(OSX11Test, AudioDriverFallsBackInIndexOrder) {
 	}
 }
 
+// A main loop that asks to quit at its third fixed step.
+class X11osCountingLoop : public MainLoop {
+public:
+	int *inits;
+	int *steps;
+	int *finishes;
+
+	X11osCountingLoop(int *r_inits, int *r_steps, int *r_finishes) :
+			inits(r_inits), steps(r_steps), finishes(r_finishes) {}
+	void init() override { (*inits)++; }
+	bool iteration(float p_time) override { return ++(*steps) == 3; }
+	void finish() override { (*finishes)++; }
+};
+
+// The run loop starts the main loop, runs frames until one asks to quit
+// and finishes the main loop once.
+TEST_F(OSX11Test, RunLoopRunsFramesUntilTheMainLoopQuits) {
+	X11osChild child = x11os_in_child([]() {
+		Globals *globals = memnew(Globals);
+		std::string r;
+		{
+			OS_X11 os;
+			os.initialize(OS::VideoMode(64, 64, false, true), 0, 1);
+			int inits = 0, steps = 0, finishes = 0;
+			os.set_main_loop(memnew(X11osCountingLoop(&inits, &steps, &finishes)));
+			os.run();
+			r += "inits=" + std::to_string(inits) + " steps=" + std::to_string(steps) + " finishes=" + std::to_string(finishes) + "\n";
+			os.delete_main_loop();
+			r += "main_loop=" + std::to_string(os.get_main_loop() != nullptr) + "\n";
+			os.finalize();
+		}
+		memdelete(globals);
+		return r;
+	});
+	EXPECT_EQ(child.status, 0) << child.output;
+	EXPECT_EQ(child.report, "inits=1 steps=3 finishes=1\nmain_loop=0\n") << child.output;
+}
+
 // Without a display nothing is made and nothing crashes, through shut-down.
 TEST_F(OSX11Test, NoDisplayIsReportedAndShutDownStillWorks) {
 	setenv("DISPLAY", ":65000", 1);
