@@ -272,6 +272,63 @@ TEST_F(OSX11Test, StartUpMakesTheWindowAndShutDownRemovesIt) {
 			<< child.output;
 }
 
+// A fullscreen start covers the root window without a frame; a start that
+// is not resizable fixes the size hints to the window's (or the root's) size.
+TEST_F(OSX11Test, StartUpModeShapesTheWindow) {
+	struct Case {
+		bool fullscreen;
+		bool resizable;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ false, true, "size=320x200 frameless=0 fixed=0\n" },
+		{ false, false, "size=320x200 frameless=0 fixed=320x200\n" },
+		{ true, true, "size=1024x768 frameless=1 fixed=0\n" },
+		{ true, false, "size=1024x768 frameless=1 fixed=1024x768\n" },
+	};
+	for (const Case &c : cases) {
+		X11osChild child = x11os_in_child([&c]() {
+			Globals *globals = memnew(Globals);
+			std::string r;
+			{
+				OS_X11 os;
+				os.initialize(OS::VideoMode(320, 200, c.fullscreen, c.resizable), 0, 1);
+				::Display *d = XOpenDisplay(nullptr);
+				::Window w = x11os_find_window(d);
+				XWindowAttributes xwa;
+				XGetWindowAttributes(d, w, &xwa);
+				r += "size=" + std::to_string(xwa.width) + "x" + std::to_string(xwa.height);
+				bool frameless = false;
+				Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", True);
+				if (motif) {
+					Atom type;
+					int format;
+					unsigned long items, after;
+					unsigned char *data = nullptr;
+					if (XGetWindowProperty(d, w, motif, 0, 5, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success && data) {
+						const long *hints = (const long *)data;
+						frameless = items == 5 && hints[0] == 2 && hints[2] == 0;
+						XFree(data);
+					}
+				}
+				r += " frameless=" + std::to_string(frameless);
+				XSizeHints hints;
+				long supplied = 0;
+				std::string fixed = "0";
+				if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) && hints.min_width == hints.max_width && hints.min_height == hints.max_height)
+					fixed = std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height);
+				r += " fixed=" + fixed + "\n";
+				XCloseDisplay(d);
+				os.finalize();
+			}
+			memdelete(globals);
+			return r;
+		});
+		EXPECT_EQ(child.status, 0) << child.output;
+		EXPECT_EQ(child.report, c.expected) << child.output;
+	}
+}
+
 // The visual server is wrapped unless the render-thread mode is unsafe.
 TEST_F(OSX11Test, RenderThreadModeChoosesTheVisualServer) {
 	struct Case {
