@@ -34,9 +34,8 @@ int OS_X11::get_audio_driver_count() const {
 }
 
 const char *OS_X11::get_audio_driver_name(int p_driver) const {
-	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
-	ERR_FAIL_COND_V(!driver, "");
-	return driver->get_name();
+	ERR_FAIL_INDEX_V(p_driver, AudioDriverManagerSW::get_driver_count(), "");
+	return AudioDriverManagerSW::get_driver(p_driver)->get_name();
 }
 
 String OS_X11::get_name() {

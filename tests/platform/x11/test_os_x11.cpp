@@ -213,7 +213,10 @@ TEST_F(OSX11Test, QueriesBeforeStartUp) {
 			"video_drivers=1\nvideo0=GLES2\nvideo5=GLES2\ndefault=800x600 01\n"
 			"audio_drivers=2\naudio0=PulseAudio\naudio1=ALSA\naudio2=\n"
 			"name=X11\ncan_draw=1\nmouse_mode=0\nmain_loop=0\nran\n");
-	EXPECT_NE(child.output.find("p_driver"), std::string::npos) << child.output;
+	// One report for the index with no driver.
+	size_t at = child.output.find("Index p_driver out of size (AudioDriverManagerSW::get_driver_count()).");
+	EXPECT_NE(at, std::string::npos) << child.output;
+	EXPECT_EQ(child.output.find("ERROR", child.output.find("ERROR") + 1), std::string::npos) << child.output;
 }
 
 // Start-up opens one window with the requested size, title, class, event
