@@ -31,7 +31,7 @@ bool JoystickLinux::decode_record(const uint8_t *p_record, int p_device, uint32_
 	} else if (type == RECORD_AXIS) {
 		ev.type = InputEvent::JOYSTICK_MOTION;
 		ev.joy_motion.axis = number;
-		ev.joy_motion.axis_value = value / MAX_JOY_AXIS;
+		ev.joy_motion.axis_value = value / float(OS_X11::MAX_JOY_AXIS);
 	} else {
 		return false;
 	}
@@ -55,7 +55,7 @@ void JoystickLinux::_probe_one(int p_id) {
 	if (fd == -1) {
 		return; // nothing there; probed again on the next poll
 	}
-	joysticks[p_id].reset();
+	joysticks[p_id] = Joystick();
 	joysticks[p_id].fd = fd;
 
 	char name[256] = {};
@@ -71,7 +71,7 @@ void JoystickLinux::_probe_one(int p_id) {
 void JoystickLinux::_close_one(int p_id) {
 	if (joysticks[p_id].fd != -1) {
 		::close(joysticks[p_id].fd);
-		joysticks[p_id].reset();
+		joysticks[p_id] = Joystick();
 	}
 	input->joy_connection_changed(p_id, false, "");
 }
@@ -128,28 +128,32 @@ void JoystickLinux::process_joysticks() {
 	}
 }
 
-bool JoystickLinux::is_open(int p_id) const {
-	ERR_FAIL_INDEX_V(p_id, JOYSTICKS_MAX, false);
-	return joysticks[p_id].fd != -1;
-}
-
 void JoystickLinux::set_device_prefixes(const String &p_first, const String &p_second) {
 	device_prefix[0] = p_first;
 	device_prefix[1] = p_second;
 }
 
-JoystickLinux::JoystickLinux(InputDefault *p_input, uint32_t *p_event_id) :
+JoystickLinux::JoystickLinux(Joystick *p_joysticks, InputDefault *p_input, uint32_t *p_event_id) :
+		joysticks(p_joysticks),
 		input(p_input),
 		event_id(p_event_id) {
 	device_prefix[0] = "/dev/input/js";
 	device_prefix[1] = "/dev/js";
 }
 
-JoystickLinux::~JoystickLinux() {
-	for (Joystick &joystick : joysticks) {
-		if (joystick.fd != -1) {
-			::close(joystick.fd);
-			joystick.reset();
-		}
-	}
+// The platform's slots, worked on by a joystick worker made for each call.
+
+void OS_X11::probe_joystick(int p_id) {
+	ERR_FAIL_NULL(input); // before initialize or after finalize
+	JoystickLinux(joysticks, input, &event_id).probe_joystick(p_id);
+}
+
+void OS_X11::close_joystick(int p_id) {
+	ERR_FAIL_NULL(input); // before initialize or after finalize
+	JoystickLinux(joysticks, input, &event_id).close_joystick(p_id);
+}
+
+void OS_X11::process_joysticks() {
+	ERR_FAIL_NULL(input); // before initialize or after finalize
+	JoystickLinux(joysticks, input, &event_id).process_joysticks();
 }

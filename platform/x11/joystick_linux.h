@@ -6,29 +6,26 @@
 
 // Game controllers read through the Linux joystick device interface.
 //
-// Eight slots, slot i being device number i. Controllers come and go while
-// the game runs, so every closed slot is probed again on each poll; each
-// button and axis change becomes an input event, and connections and
-// disconnections are reported to the input object. Devices are opened
-// non-blocking: a poll never waits. Main thread only.
+// A worker over the platform's eight slots (slot i is device number i): it
+// keeps no state of its own, so the platform makes one whenever it polls.
+// Controllers come and go while the game runs, so every closed slot is
+// probed again on each poll; each button and axis change becomes an input
+// event, and connections and disconnections are reported to the input
+// object. Devices are opened non-blocking: a poll never waits. Main thread
+// only.
 
 #include "core/os/input_default.h"
 #include "core/ustring.h"
+#include "platform/x11/os_x11.h"
 
 class JoystickLinux {
 public:
+	typedef OS_X11::Joystick Joystick;
+
 	enum {
-		JOYSTICKS_MAX = 8,
+		JOYSTICKS_MAX = OS_X11::JOYSTICKS_MAX,
 		// Bytes of one device record.
 		RECORD_SIZE = 8,
-	};
-
-	// One slot.
-	struct Joystick {
-		int fd = -1; // -1 while the slot is closed
-
-		// Back to the closed state (the descriptor is not closed here).
-		void reset() { fd = -1; }
 	};
 
 	// Type bits of a device record.
@@ -39,9 +36,9 @@ public:
 	};
 
 private:
-	Joystick joysticks[JOYSTICKS_MAX];
-	InputDefault *input = nullptr; // not owned
-	uint32_t *event_id = nullptr; // the platform's event counter, not owned
+	Joystick *joysticks; // JOYSTICKS_MAX of them, not owned
+	InputDefault *input; // not owned
+	uint32_t *event_id; // the platform's event counter, not owned
 	// Slot i opens the first of these followed by i that opens.
 	String device_prefix[2];
 
@@ -50,9 +47,6 @@ private:
 	void _poll_one(int p_id);
 
 public:
-	// Largest axis position, what a position is divided by.
-	static constexpr float MAX_JOY_AXIS = 32768.0f;
-
 	// Turns one device record into an event for slot p_device, its ID the
 	// counter's next value. False (counter untouched) for initial-state
 	// reports and records of another type.
@@ -68,17 +62,14 @@ public:
 	// they have nothing more; a device that went away is closed.
 	void process_joysticks();
 
-	// Whether slot p_id holds an open device.
-	bool is_open(int p_id) const;
 	// The directories slots are looked for in: p_first then p_second, each
 	// followed by the slot number ("/dev/input/js", "/dev/js").
 	void set_device_prefixes(const String &p_first, const String &p_second);
 
-	// Events go to p_input with IDs from *p_event_id; both outlive this.
-	JoystickLinux(InputDefault *p_input, uint32_t *p_event_id);
-	// Closes what is still open, without reports: the input object may be
-	// gone by then.
-	~JoystickLinux();
+	// Works on p_joysticks (JOYSTICKS_MAX slots); events go to p_input with
+	// IDs from *p_event_id. All three outlive this. Devices left open stay
+	// open when this goes.
+	JoystickLinux(Joystick *p_joysticks, InputDefault *p_input, uint32_t *p_event_id);
 };
 
 #endif // JOYSTICK_LINUX_H

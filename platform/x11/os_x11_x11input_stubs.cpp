@@ -24,12 +24,3 @@ InputModifierState OS_X11::get_key_modifier_state(uint32_t p_x11_state) {
 uint32_t OS_X11::get_mouse_button_state(uint32_t p_x11_state) {
 	return 0;
 }
-
-void OS_X11::probe_joystick(int p_id) {
-}
-
-void OS_X11::close_joystick(int p_id) {
-}
-
-void OS_X11::process_joysticks() {
-}

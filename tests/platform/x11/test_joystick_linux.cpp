@@ -50,7 +50,10 @@ protected:
 	JoyRecordingInput input;
 	JoyRecordingLoop loop;
 	uint32_t event_id = 100;
+	JoystickLinux::Joystick slots[JoystickLinux::JOYSTICKS_MAX];
 	JoystickLinux *joy = nullptr;
+
+	bool is_open(int p_id) const { return slots[p_id].fd != -1; }
 
 	void SetUp() override {
 		char templ[] = "/tmp/varlo_joy_XXXXXX";
@@ -58,11 +61,16 @@ protected:
 		dir = templ;
 		ASSERT_EQ(mkdir((dir + "/input").c_str(), 0700), 0);
 		input.set_main_loop(&loop);
-		joy = new JoystickLinux(&input, &event_id);
+		joy = new JoystickLinux(slots, &input, &event_id);
 		joy->set_device_prefixes(String::utf8((dir + "/input/js").c_str()), String::utf8((dir + "/js").c_str()));
 	}
 	void TearDown() override {
 		delete joy;
+		for (JoystickLinux::Joystick &slot : slots) {
+			if (slot.fd != -1) {
+				::close(slot.fd);
+			}
+		}
 		input.set_main_loop(nullptr);
 		const std::string cmd = "rm -rf '" + dir + "'";
 		ASSERT_EQ(system(cmd.c_str()), 0);
@@ -125,7 +133,7 @@ TEST(JoystickLinuxRecord, DecodesButtonsAndAxes) {
 		}
 	}
 	// The extremes the kernel sends, to six places.
-	EXPECT_NEAR(32767 / JoystickLinux::MAX_JOY_AXIS, 0.999969f, 5e-7f);
+	EXPECT_NEAR(32767 / float(OS_X11::MAX_JOY_AXIS), 0.999969f, 5e-7f);
 }
 
 TEST_F(JoystickLinuxTest, FileDeviceGivesItsEventsThenGoesAway) {
@@ -148,7 +156,7 @@ TEST_F(JoystickLinuxTest, FileDeviceGivesItsEventsThenGoesAway) {
 	EXPECT_EQ(loop.events[2].ID, 103u);
 	EXPECT_FALSE(loop.events[2].joy_button.pressed);
 	EXPECT_EQ(event_id, 103u);
-	EXPECT_FALSE(joy->is_open(2));
+	EXPECT_FALSE(is_open(2));
 	// The input state saw them all.
 	EXPECT_FALSE(input.is_joy_button_pressed(2, 4));
 	EXPECT_EQ(input.get_joy_axis(2, 1), -32767 / 32768.0f);
@@ -159,10 +167,10 @@ TEST_F(JoystickLinuxTest, SecondPathServesWhenTheFirstIsMissing) {
 	write_file("js5", "");
 	write_file("input/js5", "");
 	joy->probe_joystick(-1);
-	EXPECT_TRUE(joy->is_open(0));
-	EXPECT_TRUE(joy->is_open(5));
+	EXPECT_TRUE(is_open(0));
+	EXPECT_TRUE(is_open(5));
 	for (int i : { 1, 2, 3, 4, 6, 7 }) {
-		EXPECT_FALSE(joy->is_open(i)) << i;
+		EXPECT_FALSE(is_open(i)) << i;
 	}
 	const std::vector<std::string> expected = { "0 on error", "5 on error" };
 	EXPECT_EQ(input.reports, expected);
@@ -181,7 +189,7 @@ TEST_F(JoystickLinuxTest, CloseReportsEverySlotNamed) {
 	joy->close_joystick(-1);
 	const std::vector<std::string> expected = { "0 off", "1 off", "2 off", "3 off", "4 off", "5 off", "6 off", "7 off" };
 	EXPECT_EQ(input.reports, expected);
-	EXPECT_FALSE(joy->is_open(1));
+	EXPECT_FALSE(is_open(1));
 	EXPECT_EQ(input.get_joy_name(1), "");
 }
 
@@ -189,10 +197,8 @@ TEST_F(JoystickLinuxTest, BadSlotIsReported) {
 	varlo_test::OutputCapture capture;
 	joy->probe_joystick(8);
 	joy->close_joystick(-2);
-	EXPECT_FALSE(joy->is_open(8));
 	EXPECT_TRUE(input.reports.empty());
 	const std::vector<std::string> expected = {
-		"Index p_id out of size (JOYSTICKS_MAX).",
 		"Index p_id out of size (JOYSTICKS_MAX).",
 		"Index p_id out of size (JOYSTICKS_MAX).",
 	};
@@ -205,24 +211,24 @@ TEST_F(JoystickLinuxTest, UnplugAndPlugAgain) {
 	const std::string path = dir + "/input/js3";
 	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
 	joy->probe_joystick(3);
-	ASSERT_TRUE(joy->is_open(3));
+	ASSERT_TRUE(is_open(3));
 	int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
 	ASSERT_NE(writer, -1);
 
 	const std::string first = joy_record(1, 0x01, 0) + joy_record(1, 0x81, 1);
 	ASSERT_EQ(::write(writer, first.data(), first.size()), ssize_t(first.size()));
 	joy->process_joysticks();
-	EXPECT_TRUE(joy->is_open(3)); // nothing more to read is not the end
+	EXPECT_TRUE(is_open(3)); // nothing more to read is not the end
 	ASSERT_EQ(loop.events.size(), 1u);
 	EXPECT_TRUE(input.is_joy_button_pressed(3, 0));
 
 	joy->process_joysticks(); // nothing new
 	EXPECT_EQ(loop.events.size(), 1u);
-	EXPECT_TRUE(joy->is_open(3));
+	EXPECT_TRUE(is_open(3));
 
 	::close(writer); // unplugged
 	joy->process_joysticks();
-	EXPECT_FALSE(joy->is_open(3));
+	EXPECT_FALSE(is_open(3));
 	const std::vector<std::string> after_unplug = { "3 on error", "3 off" };
 	EXPECT_EQ(input.reports, after_unplug);
 
@@ -233,7 +239,7 @@ TEST_F(JoystickLinuxTest, UnplugAndPlugAgain) {
 	writer = ::open(path.c_str(), O_RDWR);
 	ASSERT_NE(writer, -1);
 	joy->process_joysticks();
-	EXPECT_TRUE(joy->is_open(3));
+	EXPECT_TRUE(is_open(3));
 	EXPECT_EQ(input.reports.back(), "3 on error");
 	::close(writer);
 }
