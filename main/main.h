@@ -23,6 +23,7 @@
 // server, pack registry, message queue) live in static slots of main.cpp.
 
 #include "core/error_list.h"
+#include "core/ustring.h"
 
 #include <stdint.h>
 
@@ -59,6 +60,11 @@ public:
 	static bool iteration();
 	// The next frame draws even in low-processor mode (the window was exposed).
 	static void force_redraw();
+
+	// A scene path from the command line or the settings as a resource
+	// path: separators made "/", a relative path taken from the working
+	// directory (from "res://" when running from a pack), then localised.
+	static String resolve_scene_path(const String &p_game_path);
 
 	// The longest frame counted, in fixed steps: time beyond it is dropped.
 	static const int MAX_FIXED_STEPS_PER_FRAME = 8;

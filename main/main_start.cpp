@@ -56,8 +56,7 @@ static void _start_release(MainLoop *&r_main_loop) {
 	r_main_loop = nullptr;
 }
 
-// The scene path as given on the command line, made into a resource path.
-static String _start_scene_path(const String &p_game_path) {
+String Main::resolve_scene_path(const String &p_game_path) {
 	String path = p_game_path.replace("\\", "/");
 	bool absolute = path.length() > 0 && (path[0] == '/' || (path.length() > 1 && path[1] == ':'));
 	if (!path.begins_with("res://") && !absolute) {
@@ -150,7 +149,7 @@ static bool _start_prepare_tree(SceneTree *p_tree, const MainStartArgs &p_args, 
 	if (p_game_path.empty())
 		return true;
 
-	String scene_path = _start_scene_path(p_game_path);
+	String scene_path = Main::resolve_scene_path(p_game_path);
 	_start_autoloads(p_tree);
 
 	Node *scene = nullptr;
@@ -234,7 +233,8 @@ bool Main::start() {
 		}
 		ERR_FAIL_COND_V(_start_tree_impossible(main_loop_type), false);
 		Object *obj = ObjectTypeDB::instance(main_loop_type);
-		ERR_FAIL_COND_V(!obj, false);
+		if (!obj)
+			ERR_FAIL_V(false);
 		main_loop = Object::cast_to<MainLoop>(obj);
 		if (!main_loop) {
 			memdelete(obj);
