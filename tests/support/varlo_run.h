@@ -1,0 +1,55 @@
+/*************************************************************************/
+/*  varlo_run.h                                                          */
+/*************************************************************************/
+#ifndef VARLO_RUN_H
+#define VARLO_RUN_H
+
+// Runs a built program (the engine's `varlo`) as a child process the way a
+// user starts it: its own words (no shell in between, so no word is split or
+// expanded), a working directory, HOME, optionally an X display, and a time
+// limit after which the child and everything it started are killed.
+// Standard output and standard error are captured apart.
+
+#include <string>
+#include <vector>
+
+namespace varlo_test {
+
+// How to start one run.
+struct VarloRunOptions {
+	// Path of the program (a test program knows the built `varlo` as
+	// VARLO_PROGRAM_PATH).
+	std::string program;
+	// The words after the program name.
+	std::vector<std::string> args;
+	// Working directory of the child; empty keeps the caller's.
+	std::string cwd;
+	// HOME of the child (where "user://" lives); empty keeps the caller's.
+	std::string home;
+	// The X display (":N"); empty runs the child with no DISPLAY at all, so
+	// it can never reach a display the test did not choose.
+	std::string display;
+	// Seconds before the child's process group is killed.
+	double timeout_seconds = 60.0;
+};
+
+// What one run did.
+struct VarloRunResult {
+	bool started = false; // false: the program could not be executed
+	bool timed_out = false; // killed at the time limit
+	int exit_code = -1; // the exit status; 128 + signal when a signal ended it
+	std::string out; // standard output
+	std::string err; // standard error
+};
+
+// Starts the program, waits for it (at most the time limit) and returns
+// what it printed and how it ended.
+VarloRunResult varlo_run(const VarloRunOptions &p_options);
+
+// The display of the tests' shared Xvfb server (VARLO_TEST_DISPLAY, or the
+// file named by VARLO_TEST_DISPLAY_FILE under ctest); empty when none.
+std::string varlo_test_display();
+
+} // namespace varlo_test
+
+#endif // VARLO_RUN_H
