@@ -142,22 +142,36 @@ protected:
 };
 
 // The audio driver name of the settings file that was read: that of
-// "override.cfg" wherever it lies beside "engine.cfg". No platform has a
-// driver of that name, so start-up ends with the alert, the usage text
-// (the program named as it was started) and exit code 255.
+// "override.cfg" wherever it lies beside "engine.cfg", and the "-ad" option
+// over both. No platform has a driver of that name, so start-up ends with
+// the alert, the usage text (the program named as it was started) and exit
+// code 255.
 TEST_F(E2EStartup, SettingsComeFromTheProjectFoundEachWay) {
+	struct Source {
+		const char *name;
+		bool override_cfg;
+		const char *option; // the "-ad" value, or none
+		const char *driver; // the name the alert shows
+	};
+	const Source sources[] = {
+		{ "engine.cfg", false, nullptr, "e2e_from_engine_cfg" },
+		{ "override.cfg", true, nullptr, "e2e_from_override_cfg" },
+		{ "-ad", true, "e2e_from_option", "e2e_from_option" },
+	};
+	int case_index = 0;
 	for (int l = 0; l < LAYOUT_COUNT; l++) {
-		for (int with_override = 0; with_override < 2; with_override++) {
-			const ProjectLayout layout = (ProjectLayout)l;
-			const std::string name = std::string(e2e_layout_names[l]) + (with_override ? " + override.cfg" : "");
-			SCOPED_TRACE(name);
-			VarloRunOptions options = lay_out("case" + std::to_string(l * 2 + with_override), "game", layout, with_override);
+		for (const Source &source : sources) {
+			SCOPED_TRACE(std::string(e2e_layout_names[l]) + ", " + source.name);
+			VarloRunOptions options = lay_out("case" + std::to_string(case_index++), "game", (ProjectLayout)l, source.override_cfg);
+			if (source.option) {
+				options.args.push_back("-ad");
+				options.args.push_back(source.option);
+			}
 			VarloRunResult r = varlo_test::varlo_run(options);
 			ASSERT_TRUE(r.started) << r.err;
 			EXPECT_FALSE(r.timed_out);
 			EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-			const std::string driver = with_override ? "e2e_from_override_cfg" : "e2e_from_engine_cfg";
-			EXPECT_TRUE(e2e_has_line(r.err, "ERROR: Invalid Audio Driver: " + driver)) << r.err;
+			EXPECT_TRUE(e2e_has_line(r.err, std::string("ERROR: Invalid Audio Driver: ") + source.driver)) << r.err;
 			std::vector<std::string> out = e2e_lines(r.out);
 			ASSERT_GE(out.size(), 2u) << r.out;
 			EXPECT_EQ(out[1], "Usage: " + options.program + " [options] [scene]");
