@@ -2,16 +2,12 @@
 /*  varlo_x11.cpp                                                        */
 /*************************************************************************/
 // The process entry of the X11 program.
-//
-// Until the X11 platform object exists, the Unix one stands in: start-up,
-// both command-line passes, the usage text and every failure path run as
-// they will, but no window opens and there is no run loop to enter.
 
-#include "drivers/unix/os_unix.h"
 #include "main/main.h"
+#include "platform/x11/os_x11.h"
 
 int main(int argc, char *argv[]) {
-	OS_Unix os;
+	OS_X11 os;
 
 	// A process may be started with no words at all, not even its name.
 	const bool named = argc > 0 && argv[0];
@@ -20,7 +16,7 @@ int main(int argc, char *argv[]) {
 		return 255;
 
 	if (Main::start()) {
-		// The platform's run loop goes here.
+		os.run();
 	} else {
 		// A start that failed is never reported as success.
 		os.set_exit_code(1);

@@ -1,0 +1,292 @@
+/*************************************************************************/
+/*  os_x11.cpp                                                           */
+/*************************************************************************/
+// Construction, start-up, shut-down and the run loop of the X11 platform.
+
+#include "platform/x11/os_x11.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+#include "core/print_string.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "platform/x11/context_gl_x11.h"
+#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_wrap_mt.h"
+
+#include <stdio.h>
+
+int OS_X11::get_video_driver_count() const {
+	return 1;
+}
+
+const char *OS_X11::get_video_driver_name(int p_driver) const {
+	return "GLES2";
+}
+
+OS::VideoMode OS_X11::get_default_video_mode() const {
+	return VideoMode(800, 600, false, true);
+}
+
+int OS_X11::get_audio_driver_count() const {
+	return AudioDriverManagerSW::get_driver_count();
+}
+
+const char *OS_X11::get_audio_driver_name(int p_driver) const {
+	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
+	ERR_FAIL_COND_V(!driver, "");
+	return driver->get_name();
+}
+
+String OS_X11::get_name() {
+	return "X11";
+}
+
+void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
+	last_button_state = 0;
+	xmbstring = nullptr;
+	event_id = 0;
+	x11_window = 0;
+	last_click_ms = 0;
+	main_loop = nullptr;
+	last_mouse_pos_valid = false;
+	current_videomode = p_desired;
+
+	if (get_render_thread_mode() == RENDER_SEPARATE_THREAD)
+		XInitThreads();
+
+	x11_display = XOpenDisplay(nullptr);
+	// Without a display there is no window to make; everything below uses it.
+	ERR_FAIL_COND(!x11_display);
+
+	ERR_FAIL_COND(!XSetLocaleModifiers("@im=none"));
+
+	xim = XOpenIM(x11_display, nullptr, nullptr, nullptr);
+	if (!xim) {
+		WARN_PRINT("XOpenIM failed");
+		xim_style = 0;
+	} else {
+		::XIMStyles *xim_styles = nullptr;
+		xim_style = 0;
+		char *failed = XGetIMValues(xim, XNQueryInputStyle, &xim_styles, nullptr);
+		if (failed || !xim_styles) {
+			fputs("Input method doesn't support any styles\n", stderr);
+		}
+		if (xim_styles) {
+			for (int i = 0; i < xim_styles->count_styles; i++) {
+				if (xim_styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing)) {
+					xim_style = xim_styles->supported_styles[i];
+					break;
+				}
+			}
+			XFree(xim_styles);
+		}
+	}
+
+	context_gl = memnew(ContextGL_X11(x11_display, x11_window, current_videomode, false));
+	context_gl->initialize();
+
+	rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+	visual_server = memnew(VisualServerRaster(rasterizer));
+	if (get_render_thread_mode() != RENDER_THREAD_UNSAFE)
+		visual_server = memnew(VisualServerWrapMT(visual_server, get_render_thread_mode() == RENDER_SEPARATE_THREAD));
+
+	// ---- x11os: window set-up at start (x11win fills these) ----
+	// ---- end x11os ----
+
+	// Audio: the requested driver, else the first one that works.
+	AudioDriverSW *requested = AudioDriverManagerSW::get_driver(p_audio_driver);
+	audio_driver_index = p_audio_driver;
+	if (requested) {
+		requested->set_singleton();
+		if (requested->init() != OK) {
+			audio_driver_index = -1;
+			for (int i = 0; i < AudioDriverManagerSW::get_driver_count(); i++) {
+				if (i == p_audio_driver)
+					continue;
+				AudioDriverSW *alternate = AudioDriverManagerSW::get_driver(i);
+				alternate->set_singleton();
+				if (alternate->init() == OK) {
+					audio_driver_index = i;
+					print_line(String("Audio Driver Failed: ") + requested->get_name());
+					print_line(String("Using alternate audio driver: ") + alternate->get_name());
+					break;
+				}
+			}
+			if (audio_driver_index < 0) {
+				ERR_PRINT("Initializing audio failed.");
+				requested->set_singleton();
+			}
+		}
+	} else {
+		audio_driver_index = -1;
+	}
+
+	ERR_FAIL_COND(!visual_server);
+	ERR_FAIL_COND(x11_window == 0);
+
+	XSelectInput(x11_display, x11_window, 0x1FBFF7F);
+
+	XStoreName(x11_display, x11_window, "Varlo");
+	XClassHint *classHint = XAllocClassHint();
+	if (classHint) {
+		classHint->res_name = (char *)"Varlo";
+		classHint->res_class = (char *)"Varlo";
+		XSetClassHint(x11_display, x11_window, classHint);
+		XFree(classHint);
+	}
+
+	// Created when missing: on a display where no program has named it yet
+	// the close request would otherwise never be asked for.
+	wm_delete = XInternAtom(x11_display, "WM_DELETE_WINDOW", False);
+	XSetWMProtocols(x11_display, x11_window, &wm_delete, 1);
+
+	if (xim && xim_style) {
+		xic = XCreateIC(xim, XNInputStyle, xim_style, XNClientWindow, x11_window, XNFocusWindow, x11_window, (char *)nullptr);
+	} else {
+		xic = nullptr;
+		WARN_PRINT("XCreateIC couldn't create xic");
+	}
+
+	// ---- x11os: cursors at start (x11win fills these) ----
+	// ---- end x11os ----
+	set_cursor_shape(CURSOR_BUSY);
+
+	visual_server->init();
+
+	input = memnew(InputDefault);
+
+	probe_joystick(-1);
+
+	_ensure_data_dir();
+
+	net_wm_icon = XInternAtom(x11_display, "_NET_WM_ICON", False);
+}
+
+void OS_X11::finalize() {
+	if (main_loop)
+		memdelete(main_loop);
+	main_loop = nullptr;
+
+	// No audio server exists yet to finish the driver it started.
+	if (audio_driver_index >= 0) {
+		AudioDriverSW *driver = AudioDriverManagerSW::get_driver(audio_driver_index);
+		if (driver)
+			driver->finish();
+		audio_driver_index = -1;
+	}
+
+	if (visual_server) {
+		visual_server->finish();
+		memdelete(visual_server);
+		visual_server = nullptr;
+	}
+	if (rasterizer) {
+		memdelete(rasterizer);
+		rasterizer = nullptr;
+	}
+
+	if (input) {
+		memdelete(input);
+		input = nullptr;
+	}
+
+	if (context_gl) {
+		memdelete(context_gl);
+		context_gl = nullptr;
+	}
+	if (xic) {
+		XDestroyIC(xic);
+		xic = nullptr;
+	}
+	if (xim) {
+		XCloseIM(xim);
+		xim = nullptr;
+	}
+	if (x11_display) {
+		XCloseDisplay(x11_display);
+		x11_display = nullptr;
+	}
+	x11_window = 0;
+	if (xmbstring) {
+		Memory::free_static(xmbstring);
+		xmbstring = nullptr;
+	}
+}
+
+void OS_X11::set_main_loop(MainLoop *p_main_loop) {
+	main_loop = p_main_loop;
+	if (input)
+		input->set_main_loop(p_main_loop);
+}
+
+MainLoop *OS_X11::get_main_loop() const {
+	return main_loop;
+}
+
+void OS_X11::delete_main_loop() {
+	if (main_loop)
+		memdelete(main_loop);
+	main_loop = nullptr;
+}
+
+bool OS_X11::can_draw() const {
+	return !minimized;
+}
+
+void OS_X11::swap_buffers() {
+	context_gl->swap_buffers();
+}
+
+void OS_X11::make_rendering_thread() {
+	context_gl->make_current();
+}
+
+void OS_X11::release_rendering_thread() {
+	context_gl->release_current();
+}
+
+void OS_X11::run() {
+	if (!main_loop)
+		return;
+
+	main_loop->init();
+	while (true) {
+		process_xevents();
+		process_joysticks();
+		// The frame loop is not in the program yet: one pass, then out.
+		break;
+	}
+	main_loop->finish();
+}
+
+OS_X11::OS_X11() :
+		wm_delete(0),
+		context_gl(nullptr),
+		rasterizer(nullptr),
+		visual_server(nullptr),
+		current_videomode(640, 480, false, true),
+		x11_window(0),
+		main_loop(nullptr),
+		x11_display(nullptr),
+		xmbstring(nullptr),
+		xmblen(0),
+		xic(nullptr),
+		xim(nullptr),
+		xim_style(0),
+		last_mouse_pos_valid(false),
+		last_click_ms(0),
+		event_id(0),
+		last_button_state(0),
+		mouse_mode(MOUSE_MODE_VISIBLE),
+		minimized(false),
+		cursor_size(0),
+		null_cursor(0),
+		current_cursor(CURSOR_ARROW),
+		input(nullptr),
+		net_wm_icon(0),
+		audio_driver_index(-1) {
+	for (int i = 0; i < CURSOR_MAX; i++)
+		cursors[i] = 0;
+	AudioDriverManagerSW::add_driver(&driver_pulseaudio);
+	AudioDriverManagerSW::add_driver(&driver_alsa);
+}
