@@ -103,7 +103,6 @@ protected:
 		VarloRunOptions options;
 		options.program = VARLO_PROGRAM_PATH;
 		options.home = tmp;
-		options.display = varlo_test::varlo_test_display();
 		options.cwd = empty;
 		switch (p_layout) {
 			case LAYOUT_DIRECTORY:
@@ -187,6 +186,9 @@ TEST_F(E2EStartup, EachWayReachesTheMainLoopChoice) {
 	for (int l = 0; l < LAYOUT_COUNT; l++) {
 		SCOPED_TRACE(e2e_layout_names[l]);
 		VarloRunOptions options = lay_out("case" + std::to_string(l), "stage", (ProjectLayout)l, false);
+		// Start-up opens the window and its GL context on the tests' display.
+		options.display = varlo_test::varlo_test_display();
+		options.leak_check = false;
 		VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);

@@ -62,6 +62,41 @@ TEST(VarloRun, OutputsExitCodeAndEnvironment) {
 	unsetenv("DISPLAY");
 }
 
+// Switching the leak checker off keeps the caller's other sanitizer options.
+TEST(VarloRun, LeakCheckOffKeepsTheOtherOptions) {
+	struct Row {
+		const char *parent; // the caller's ASAN_OPTIONS, or unset
+		bool leak_check;
+		const char *child; // what the child sees
+	};
+	const Row rows[] = {
+		{ "abort_on_error=1:detect_leaks=1", true, "abort_on_error=1:detect_leaks=1" },
+		{ "abort_on_error=1:detect_leaks=1", false, "abort_on_error=1:detect_leaks=1:detect_leaks=0" },
+		{ nullptr, false, "detect_leaks=0" },
+		{ nullptr, true, "unset" },
+	};
+	const char *saved = getenv("ASAN_OPTIONS");
+	const std::string old = saved ? saved : "";
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.parent ? row.parent : "unset") + (row.leak_check ? "" : " -leaks"));
+		if (row.parent)
+			setenv("ASAN_OPTIONS", row.parent, 1);
+		else
+			unsetenv("ASAN_OPTIONS");
+		VarloRunOptions options;
+		options.program = "/bin/sh";
+		options.args = { "-c", "printf '%s' \"${ASAN_OPTIONS-unset}\"" };
+		options.leak_check = row.leak_check;
+		VarloRunResult r = varlo_test::varlo_run(options);
+		EXPECT_EQ(r.exit_code, 0);
+		EXPECT_EQ(r.out, row.child);
+	}
+	if (saved)
+		setenv("ASAN_OPTIONS", old.c_str(), 1);
+	else
+		unsetenv("ASAN_OPTIONS");
+}
+
 TEST(VarloRun, MissingProgramOrDirectoryIsNotStarted) {
 	struct Row {
 		const char *program;

@@ -31,10 +31,15 @@ double varlo_run_now() {
 // make async-signal-safe calls.
 std::vector<std::string> varlo_run_environment(const VarloRunOptions &p_options) {
 	std::vector<std::string> env;
+	std::string asan = "ASAN_OPTIONS=";
 	for (char **e = environ; e && *e; e++) {
 		std::string entry = *e;
 		if (entry.compare(0, 8, "DISPLAY=") == 0)
 			continue;
+		if (entry.compare(0, asan.size(), asan) == 0) {
+			asan = entry;
+			continue;
+		}
 		if (!p_options.home.empty() && entry.compare(0, 5, "HOME=") == 0)
 			continue;
 		env.push_back(entry);
@@ -43,6 +48,11 @@ std::vector<std::string> varlo_run_environment(const VarloRunOptions &p_options)
 		env.push_back("HOME=" + p_options.home);
 	if (!p_options.display.empty())
 		env.push_back("DISPLAY=" + p_options.display);
+	// A later option of the list wins over an earlier one of the same name.
+	if (!p_options.leak_check)
+		asan += (asan.back() == '=' ? "" : ":") + std::string("detect_leaks=0");
+	if (asan.back() != '=')
+		env.push_back(asan);
 	return env;
 }
 

@@ -29,6 +29,11 @@ struct VarloRunOptions {
 	// The X display (":N"); empty runs the child with no DISPLAY at all, so
 	// it can never reach a display the test did not choose.
 	std::string display;
+	// False turns the leak checker of a sanitizer build off in the child
+	// (its other checks stay): Mesa's software GL keeps some blocks only
+	// in memory the checker does not scan, so a run that made a GL context
+	// shows them as lost; the tests' own GL fixture does the same.
+	bool leak_check = true;
 	// Seconds before the child's process group is killed.
 	double timeout_seconds = 60.0;
 };
