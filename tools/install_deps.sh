@@ -17,6 +17,7 @@ packages=(
   libglew-dev libgl-dev libgl1-mesa-dri libx11-dev xvfb x11-utils glslang-tools
   libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs
   libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
+  libxinerama-dev libxcursor-dev xclip xdotool
 )
 
 missing=()

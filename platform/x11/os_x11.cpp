@@ -9,6 +9,7 @@
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "main/main.h"
 #include "platform/x11/context_gl_x11.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
@@ -253,8 +254,8 @@ void OS_X11::run() {
 	while (true) {
 		process_xevents();
 		process_joysticks();
-		// The frame loop is not in the program yet: one pass, then out.
-		break;
+		if (Main::iteration())
+			break;
 	}
 	main_loop->finish();
 }
