@@ -179,9 +179,8 @@ TEST_F(E2EStartup, SettingsComeFromTheProjectFoundEachWay) {
 }
 
 // A project found in each way goes through the whole start-up to the
-// choice of the main loop. Neither project nor option chooses one, so the
-// start fails after start-up: exit code 1 through the shut-down, never the
-// usage text of a start-up failure.
+// choice of the main loop, where its main loop class is refused: exit code
+// 1 through the shut-down, never the usage text of a start-up failure.
 TEST_F(E2EStartup, EachWayReachesTheMainLoopChoice) {
 	for (int l = 0; l < LAYOUT_COUNT; l++) {
 		SCOPED_TRACE(e2e_layout_names[l]);
@@ -195,6 +194,7 @@ TEST_F(E2EStartup, EachWayReachesTheMainLoopChoice) {
 		EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
 		EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << r.out;
 		EXPECT_EQ(r.out.find("Couldn't load game path"), std::string::npos) << r.out;
+		EXPECT_TRUE(e2e_has_line(r.err, "ERROR: varlo: error: MainLoop type doesn't exist: E2eNoSuchLoop")) << r.err;
 	}
 }
 
