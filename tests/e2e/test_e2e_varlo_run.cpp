@@ -126,9 +126,12 @@ TEST(VarloRun, TimeOutKillsTheWholeGroup) {
 	options.program = "/bin/sh";
 	options.args = { "-c", "printf started; sleep 30; printf never" };
 	options.timeout_seconds = 0.5;
+	int ticks = 0;
+	options.on_tick = [&ticks]() { ticks++; };
 	const double begin = e2e_run_now();
 	VarloRunResult r = varlo_test::varlo_run(options);
 	const double took = e2e_run_now() - begin;
+	EXPECT_GE(ticks, 4);
 	EXPECT_TRUE(r.started);
 	EXPECT_TRUE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 128 + 9);

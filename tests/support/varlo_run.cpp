@@ -161,6 +161,8 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 			else if (r == 0 || errno != EINTR)
 				varlo_run_close(fds[i]);
 		}
+		if (p_options.on_tick)
+			p_options.on_tick();
 	}
 	varlo_run_close(fds[0]);
 	varlo_run_close(fds[1]);
@@ -180,6 +182,8 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 			result.timed_out = true;
 			break;
 		}
+		if (p_options.on_tick)
+			p_options.on_tick();
 		usleep(10000);
 	}
 	kill(-pid, SIGKILL);

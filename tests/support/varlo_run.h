@@ -10,6 +10,7 @@
 // limit after which the child and everything it started are killed.
 // Standard output and standard error are captured apart.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct VarloRunOptions {
 	// in memory the checker does not scan, so a run that made a GL context
 	// shows them as lost; the tests' own GL fixture does the same.
 	bool leak_check = true;
+	// Called about ten times a second while the child runs, on the calling
+	// thread, so a test can act on the running program (find its window,
+	// send it a request); it must return quickly, the outputs wait for it.
+	std::function<void()> on_tick;
 	// Seconds before the child's process group is killed.
 	double timeout_seconds = 60.0;
 };
