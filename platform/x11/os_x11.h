@@ -127,6 +127,8 @@ private:
 	// ---- end x11win ----
 
 	// ---- x11input: private ----
+	// The event pump's tests drive it on a window of their own.
+	friend class OS_X11EventsTest;
 	// ---- end x11input ----
 
 	// Drains and dispatches the pending X events.
