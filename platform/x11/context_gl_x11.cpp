@@ -5,6 +5,8 @@
 
 #include "core/error_macros.h"
 
+// GLEW first: it refuses to come after the GL headers GLX brings.
+#include <GL/glew.h>
 #include <GL/glx.h>
 
 #include <stdlib.h>

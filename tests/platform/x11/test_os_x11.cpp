@@ -213,7 +213,10 @@ TEST_F(OSX11Test, QueriesBeforeStartUp) {
 			"video_drivers=1\nvideo0=GLES2\nvideo5=GLES2\ndefault=800x600 01\n"
 			"audio_drivers=2\naudio0=PulseAudio\naudio1=ALSA\naudio2=\n"
 			"name=X11\ncan_draw=1\nmouse_mode=0\nmain_loop=0\nran\n");
-	EXPECT_NE(child.output.find("p_driver"), std::string::npos) << child.output;
+	// One report for the index with no driver.
+	size_t at = child.output.find("Index p_driver out of size (AudioDriverManagerSW::get_driver_count()).");
+	EXPECT_NE(at, std::string::npos) << child.output;
+	EXPECT_EQ(child.output.find("ERROR", child.output.find("ERROR") + 1), std::string::npos) << child.output;
 }
 
 // Start-up opens one window with the requested size, title, class, event
@@ -270,6 +273,63 @@ TEST_F(OSX11Test, StartUpMakesTheWindowAndShutDownRemovesIt) {
 			"protocol=WM_DELETE_WINDOW\nwrapped=1\nvideo_mode=320x200\n"
 			"windows_after=0\nvisual_server_after=0\n")
 			<< child.output;
+}
+
+// A fullscreen start covers the root window without a frame; a start that
+// is not resizable fixes the size hints to the window's (or the root's) size.
+TEST_F(OSX11Test, StartUpModeShapesTheWindow) {
+	struct Case {
+		bool fullscreen;
+		bool resizable;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ false, true, "size=320x200 frameless=0 fixed=0\n" },
+		{ false, false, "size=320x200 frameless=0 fixed=320x200\n" },
+		{ true, true, "size=1024x768 frameless=1 fixed=0\n" },
+		{ true, false, "size=1024x768 frameless=1 fixed=1024x768\n" },
+	};
+	for (const Case &c : cases) {
+		X11osChild child = x11os_in_child([&c]() {
+			Globals *globals = memnew(Globals);
+			std::string r;
+			{
+				OS_X11 os;
+				os.initialize(OS::VideoMode(320, 200, c.fullscreen, c.resizable), 0, 1);
+				::Display *d = XOpenDisplay(nullptr);
+				::Window w = x11os_find_window(d);
+				XWindowAttributes xwa;
+				XGetWindowAttributes(d, w, &xwa);
+				r += "size=" + std::to_string(xwa.width) + "x" + std::to_string(xwa.height);
+				bool frameless = false;
+				Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", True);
+				if (motif) {
+					Atom type;
+					int format;
+					unsigned long items, after;
+					unsigned char *data = nullptr;
+					if (XGetWindowProperty(d, w, motif, 0, 5, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success && data) {
+						const long *hints = (const long *)data;
+						frameless = items == 5 && hints[0] == 2 && hints[2] == 0;
+						XFree(data);
+					}
+				}
+				r += " frameless=" + std::to_string(frameless);
+				XSizeHints hints;
+				long supplied = 0;
+				std::string fixed = "0";
+				if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize) && hints.min_width == hints.max_width && hints.min_height == hints.max_height)
+					fixed = std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height);
+				r += " fixed=" + fixed + "\n";
+				XCloseDisplay(d);
+				os.finalize();
+			}
+			memdelete(globals);
+			return r;
+		});
+		EXPECT_EQ(child.status, 0) << child.output;
+		EXPECT_EQ(child.report, c.expected) << child.output;
+	}
 }
 
 // The visual server is wrapped unless the render-thread mode is unsafe.
