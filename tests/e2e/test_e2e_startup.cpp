@@ -36,8 +36,9 @@ enum ProjectLayout {
 	LAYOUT_COUNT,
 };
 
+// Test names of the layouts.
 const char *const e2e_layout_names[LAYOUT_COUNT] = {
-	"directory", "subdirectory", "-path", "data.pck", "-main_pack", "glued",
+	"Directory", "Subdirectory", "PathOption", "DataPck", "MainPack", "Glued",
 };
 
 std::string e2e_read(const std::string &p_path) {
@@ -128,11 +129,19 @@ protected:
 				e2e_write(root + "/game.pck", pack_test::build_pack(entries));
 				options.args = { "-main_pack", root + "/game.pck" };
 				break;
-			case LAYOUT_GLUED:
+			case LAYOUT_GLUED: {
+				// The program is large: copied by the system, the pack and
+				// its trailer appended as glue_pack lays them out.
 				options.program = root + "/varlo_game";
-				e2e_write(options.program, pack_test::glue_pack(e2e_read(VARLO_PROGRAM_PATH), entries));
-				chmod(options.program.c_str(), 0755);
+				int status = 0;
+				varlo_test::run_command("cp '" VARLO_PROGRAM_PATH "' '" + options.program + "'", &status);
+				EXPECT_EQ(status, 0);
+				struct stat st;
+				EXPECT_EQ(stat(options.program.c_str(), &st), 0);
+				const std::string pack = pack_test::build_pack(entries, (uint64_t)st.st_size);
+				std::ofstream(options.program, std::ios::binary | std::ios::app) << pack << pack_test::u64le(pack.size()) << "KLPC";
 				break;
+			}
 			case LAYOUT_COUNT:
 				break;
 		}
@@ -140,12 +149,15 @@ protected:
 	}
 };
 
+// One case per layout, each a test process of its own.
+class E2ELayout : public E2EStartup, public ::testing::WithParamInterface<int> {};
+
 // The audio driver name of the settings file that was read: that of
 // "override.cfg" wherever it lies beside "engine.cfg", and the "-ad" option
 // over both. No platform has a driver of that name, so start-up ends with
 // the alert, the usage text (the program named as it was started) and exit
 // code 255.
-TEST_F(E2EStartup, SettingsComeFromTheProjectFoundEachWay) {
+TEST_P(E2ELayout, SettingsComeFromTheProjectFound) {
 	struct Source {
 		const char *name;
 		bool override_cfg;
@@ -157,46 +169,45 @@ TEST_F(E2EStartup, SettingsComeFromTheProjectFoundEachWay) {
 		{ "override.cfg", true, nullptr, "e2e_from_override_cfg" },
 		{ "-ad", true, "e2e_from_option", "e2e_from_option" },
 	};
+	const ProjectLayout layout = (ProjectLayout)GetParam();
 	int case_index = 0;
-	for (int l = 0; l < LAYOUT_COUNT; l++) {
-		for (const Source &source : sources) {
-			SCOPED_TRACE(std::string(e2e_layout_names[l]) + ", " + source.name);
-			VarloRunOptions options = lay_out("case" + std::to_string(case_index++), "game", (ProjectLayout)l, source.override_cfg);
-			if (source.option) {
-				options.args.push_back("-ad");
-				options.args.push_back(source.option);
-			}
-			VarloRunResult r = varlo_test::varlo_run(options);
-			ASSERT_TRUE(r.started) << r.err;
-			EXPECT_FALSE(r.timed_out);
-			EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
-			EXPECT_TRUE(e2e_has_line(r.err, std::string("ERROR: Invalid Audio Driver: ") + source.driver)) << r.err;
-			std::vector<std::string> out = e2e_lines(r.out);
-			ASSERT_GE(out.size(), 2u) << r.out;
-			EXPECT_EQ(out[1], "Usage: " + options.program + " [options] [scene]");
+	for (const Source &source : sources) {
+		SCOPED_TRACE(source.name);
+		VarloRunOptions options = lay_out("case" + std::to_string(case_index++), "game", layout, source.override_cfg);
+		if (source.option) {
+			options.args.push_back("-ad");
+			options.args.push_back(source.option);
 		}
-	}
-}
-
-// A project found in each way goes through the whole start-up to the
-// choice of the main loop, where its main loop class is refused: exit code
-// 1 through the shut-down, never the usage text of a start-up failure.
-TEST_F(E2EStartup, EachWayReachesTheMainLoopChoice) {
-	for (int l = 0; l < LAYOUT_COUNT; l++) {
-		SCOPED_TRACE(e2e_layout_names[l]);
-		VarloRunOptions options = lay_out("case" + std::to_string(l), "stage", (ProjectLayout)l, false);
-		// Start-up opens the window and its GL context on the tests' display.
-		options.display = varlo_test::varlo_test_display();
-		options.leak_check = false;
 		VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);
-		EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-		EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << r.out;
-		EXPECT_EQ(r.out.find("Couldn't load game path"), std::string::npos) << r.out;
-		EXPECT_TRUE(e2e_has_line(r.err, "ERROR: varlo: error: MainLoop type doesn't exist: E2eNoSuchLoop")) << r.err;
+		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+		EXPECT_TRUE(e2e_has_line(r.err, std::string("ERROR: Invalid Audio Driver: ") + source.driver)) << r.err;
+		std::vector<std::string> out = e2e_lines(r.out);
+		ASSERT_GE(out.size(), 2u) << r.out;
+		EXPECT_EQ(out[1], "Usage: " + options.program + " [options] [scene]");
 	}
 }
+
+// A project found in this way goes through the whole start-up to the
+// choice of the main loop, where its main loop class is refused: exit code
+// 1 through the shut-down, never the usage text of a start-up failure.
+TEST_P(E2ELayout, ReachesTheMainLoopChoice) {
+	VarloRunOptions options = lay_out("stage", "stage", (ProjectLayout)GetParam(), false);
+	// Start-up opens the window and its GL context on the tests' display.
+	options.display = varlo_test::varlo_test_display();
+	options.leak_check = false;
+	VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+	EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find("Couldn't load game path"), std::string::npos) << r.out;
+	EXPECT_TRUE(e2e_has_line(r.err, "ERROR: varlo: error: MainLoop type doesn't exist: E2eNoSuchLoop")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, E2ELayout, ::testing::Range(0, (int)LAYOUT_COUNT),
+		[](const ::testing::TestParamInfo<int> &p_info) { return std::string(e2e_layout_names[p_info.param]); });
 
 // Where no project can be found start-up stops before anything runs: no
 // settings file anywhere up to the root, a main pack that is missing or is
