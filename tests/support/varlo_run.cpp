@@ -112,6 +112,10 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 		(void)w;
 		_exit(127);
 	}
+	// Also from this side, so the group exists before any kill below,
+	// whichever of the two runs first.
+	if (pid > 0)
+		setpgid(pid, pid);
 	varlo_run_close(out_pipe[1]);
 	varlo_run_close(err_pipe[1]);
 	varlo_run_close(report[1]);
