@@ -11,6 +11,7 @@
 #include "core/os/keyboard.h"
 #include "main/main.h"
 #include "platform/x11/key_mapping_x11.h"
+#include "platform/x11/x11_selection.h"
 
 namespace {
 
@@ -279,6 +280,11 @@ void OS_X11::process_xevents() {
 			case KeyPress:
 			case KeyRelease:
 				handle_key_event(&event.xkey);
+				break;
+
+			case SelectionRequest:
+				// Another program pastes what this one copied: the local text.
+				x11_selection::answer_request(x11_display, event.xselectionrequest, OS::get_clipboard());
 				break;
 
 			case ClientMessage:

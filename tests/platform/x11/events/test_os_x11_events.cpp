@@ -301,6 +301,7 @@ protected:
 	}
 	void set_visible() { os->mouse_mode = OS::MOUSE_MODE_VISIBLE; }
 	Atom wm_delete() const { return os->wm_delete; }
+	void set_local_clipboard(const String &p_text) { os->OS::set_clipboard(p_text); }
 	void os_pump() { os->process_xevents(); }
 	Point2 os_input_mouse_pos() const { return os->input->get_mouse_pos(); }
 	bool os_can_draw() const { return !os->minimized; }
@@ -602,5 +603,48 @@ TEST_F(OS_X11EventsTest, WindowStateFollowsTheServer) {
 		EXPECT_EQ(!os_can_draw(), row.minimized);
 		EXPECT_EQ(os_video_mode().width, row.width);
 		EXPECT_EQ(os_video_mode().height, row.height);
+	}
+}
+
+TEST_F(OS_X11EventsTest, PastingElsewhereGetsTheLocalText) {
+	set_local_clipboard(String::utf8("caf\xc3\xa9 \xe2\x82\xac"));
+	const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+	XSetSelectionOwner(display, clipboard, window, CurrentTime);
+	XSync(display, False);
+	ASSERT_EQ(XGetSelectionOwner(display, clipboard), window);
+
+	struct Row {
+		const char *target;
+		std::string expected;
+	};
+	const Row rows[] = {
+		{ "UTF8_STRING", "caf\xc3\xa9 \xe2\x82\xac" },
+		{ "STRING", "caf\xc3\xa9 \xe2\x82\xac" }, // the same bytes
+		{ "TARGETS", "UTF8_STRING\nSTRING\n" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.target);
+		// xclip waits for this program's answer (at most 5 s): pump until it
+		// has it.
+		const std::string command = "DISPLAY=" + events_xvfb().name + " timeout 5 xclip -o -selection clipboard -t " + row.target;
+		FILE *paste = popen(command.c_str(), "r");
+		ASSERT_NE(paste, nullptr);
+		const int fd = fileno(paste);
+		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+		std::string out;
+		for (int i = 0; i < 200; i++) {
+			os_pump();
+			char buf[256];
+			ssize_t n;
+			while ((n = read(fd, buf, sizeof(buf))) > 0) {
+				out.append(buf, n);
+			}
+			if (n == 0) {
+				break; // xclip is done
+			}
+			usleep(10000);
+		}
+		EXPECT_EQ(pclose(paste), 0);
+		EXPECT_EQ(out, row.expected);
 	}
 }
