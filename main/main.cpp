@@ -29,6 +29,7 @@
 #include "main/boot_images.h"
 #include "main/command_line.h"
 #include "main/main_settings.h"
+#include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
 #include "servers/register_server_types.h"
@@ -40,6 +41,7 @@ static Globals *startup_globals = nullptr;
 static InputMap *startup_input_map = nullptr;
 static PathRemap *startup_path_remap = nullptr;
 static TranslationServer *startup_translation_server = nullptr;
+static Performance *startup_performance = nullptr;
 // Only a registry made here is released here.
 static PackedData *startup_packed_data = nullptr;
 static MessageQueue *startup_message_queue = nullptr;
@@ -82,8 +84,8 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	startup_input_map = memnew(InputMap);
 	startup_path_remap = memnew(PathRemap);
 	startup_translation_server = memnew(TranslationServer);
-	// The performance monitors join here, published in the settings store
-	// as the singleton "Performance".
+	startup_performance = memnew(Performance);
+	startup_globals->add_singleton(Globals::Singleton("Performance", startup_performance));
 
 	List<String> words = main_collect_words(argc, argv);
 	startup_video_mode = os->get_default_video_mode();
@@ -166,7 +168,15 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 
 	os->set_screen_orientation(main_screen_orientation(_GLOBAL_DEF("display/orientation", "landscape")));
 
-	os->set_iterations_per_second(_GLOBAL_DEF("physics/fixed_fps", 60));
+	int fixed_fps = _GLOBAL_DEF("physics/fixed_fps", 60);
+	if (fixed_fps < 1) {
+		// Without a fixed step the main loop never runs, so nothing could
+		// ever end the program.
+		String msg = "Invalid \"physics/fixed_fps\": " + itos(fixed_fps) + " (must be 1 or more); using 60.";
+		ERR_PRINT(msg.utf8().get_data());
+		fixed_fps = 60;
+	}
+	os->set_iterations_per_second(fixed_fps);
 	os->set_target_fps(_GLOBAL_DEF("application/target_fps", 0));
 
 	if (!os->is_stdout_verbose())
@@ -199,6 +209,7 @@ Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_
 Error Main::_setup_failed(const char *p_execpath) {
 	print_help(p_execpath);
 
+	_release_startup_slot(startup_performance);
 	_release_startup_slot(startup_input_map);
 	_release_startup_slot(startup_translation_server);
 	_release_startup_slot(startup_globals);
@@ -297,7 +308,7 @@ void Main::cleanup() {
 	os->finalize();
 
 	_release_startup_slot(startup_packed_data);
-	// The performance monitors are released here once they exist.
+	_release_startup_slot(startup_performance);
 	_release_startup_slot(startup_input_map);
 	_release_startup_slot(startup_translation_server);
 	_release_startup_slot(startup_path_remap);

@@ -23,6 +23,9 @@
 // server, pack registry, message queue) live in static slots of main.cpp.
 
 #include "core/error_list.h"
+#include "core/ustring.h"
+
+#include <stdint.h>
 
 class Main {
 	// Set once setup2 has finished; start and cleanup refuse to work before.
@@ -52,6 +55,33 @@ public:
 	// Chooses the main loop and hands it to the OS; false when it cannot
 	// (the run loop is then skipped).
 	static bool start();
+	// One frame: fixed steps, the variable step, drawing and pacing. Called
+	// by the platform's run loop; true when the main loop asked to end.
+	static bool iteration();
+	// The next frame draws even in low-processor mode (the window was exposed).
+	static void force_redraw();
+
+	// A scene path from the command line or the settings as a resource
+	// path: separators made "/", a relative path taken from the working
+	// directory (from "res://" when running from a pack), then localised.
+	static String resolve_scene_path(const String &p_game_path);
+
+	// The longest frame counted, in fixed steps: time beyond it is dropped.
+	static const int MAX_FIXED_STEPS_PER_FRAME = 8;
+	// The elapsed time of one frame in seconds, capped at
+	// MAX_FIXED_STEPS_PER_FRAME steps of p_frame_slice seconds.
+	static double frame_step(uint64_t p_ticks_elapsed, float p_frame_slice);
+	// The target-rate tick p_target kept within one p_time_step of p_now:
+	// a stall lets at most one frame run early, never a burst.
+	static uint64_t clamp_target_ticks(uint64_t p_target, uint64_t p_now, uint64_t p_time_step);
+
+private:
+	static uint64_t last_ticks; // microseconds, start of the previous frame
+	static uint64_t target_ticks; // microseconds, when the next frame should end
+	static float time_accum; // seconds not yet spent on fixed steps
+	static uint32_t frames; // frames in the current one-second window
+	static uint32_t frame; // microseconds in the current one-second window
+	static bool force_redraw_requested;
 	// ---- end mainloop ----
 };
 

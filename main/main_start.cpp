@@ -1,23 +1,253 @@
 /*************************************************************************/
 /*  main_start.cpp                                                       */
 /*************************************************************************/
-// Interim: the choice of the main loop and the main scene is not built yet,
-// so no main loop can be handed to the platform. start reads the second
-// command-line pass and reports that nothing can run; the program then ends
-// through cleanup as after any failed start.
+// The choice of the main loop (a script's, the project's class, or the
+// scene tree), and for a scene tree its screen, title, autoloads and main
+// scene. Nothing reaches the OS unless every required step succeeded; a
+// main loop made on the way is released on failure.
 
 #include "main/main.h"
 
 #include "core/error_macros.h"
+#include "core/globals.h"
+#include "core/image.h"
+#include "core/io/resource_loader.h"
+#include "core/object_type_db.h"
+#include "core/os/dir_access.h"
+#include "core/os/main_loop.h"
+#include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/script_language.h"
+#include "core/translation.h"
 #include "main/command_line.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
+#include "servers/visual_server.h"
+
+static SceneTree::StretchMode _start_stretch_mode(const String &p_word) {
+	if (p_word == "2d")
+		return SceneTree::STRETCH_MODE_2D;
+	if (p_word == "viewport")
+		return SceneTree::STRETCH_MODE_VIEWPORT;
+	return SceneTree::STRETCH_MODE_DISABLED;
+}
+
+static SceneTree::StretchAspect _start_stretch_aspect(const String &p_word) {
+	if (p_word == "keep")
+		return SceneTree::STRETCH_ASPECT_KEEP;
+	if (p_word == "keep_width")
+		return SceneTree::STRETCH_ASPECT_KEEP_WIDTH;
+	if (p_word == "keep_height")
+		return SceneTree::STRETCH_ASPECT_KEEP_HEIGHT;
+	return SceneTree::STRETCH_ASPECT_IGNORE;
+}
+
+// A scene tree's root viewport lives in the visual server: without one (a
+// platform that made no window) a tree cannot even be built.
+static bool _start_tree_impossible(const String &p_type) {
+	return !VisualServer::get_singleton() && ObjectTypeDB::is_type(p_type, "SceneTree");
+}
+
+static void _start_release(MainLoop *&r_main_loop) {
+	if (r_main_loop)
+		memdelete(r_main_loop);
+	r_main_loop = nullptr;
+}
+
+String Main::resolve_scene_path(const String &p_game_path) {
+	String path = p_game_path.replace("\\", "/");
+	bool absolute = path.length() > 0 && (path[0] == '/' || (path.length() > 1 && path[1] == ':'));
+	if (!path.begins_with("res://") && !absolute) {
+		if (Globals::get_singleton()->is_using_datapack()) {
+			path = "res://" + path;
+		} else if (path.find("/") < 0) {
+			DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+			if (da) {
+				path = da->get_current_dir() + "/" + path;
+				memdelete(da);
+			}
+		} else {
+			int slash = path.find_last("/");
+			DirAccess *da = DirAccess::open(path.substr(0, slash));
+			if (da) {
+				path = da->get_current_dir() + "/" + path.substr(slash + 1, path.length());
+				memdelete(da);
+			}
+		}
+	}
+	return Globals::get_singleton()->localize_path(path);
+}
+
+// The node of one autoload entry, or null after a report.
+static Node *_start_autoload_node(const String &p_path) {
+	RES res = ResourceLoader::load(p_path);
+	ERR_FAIL_COND_V(res.is_null(), nullptr);
+
+	Node *node = nullptr;
+	if (res->is_type("PackedScene")) {
+		Ref<PackedScene> ps = res;
+		node = ps->instance();
+	} else if (res->is_type("Script")) {
+		Ref<Script> script = res;
+		StringName base = script->get_instance_base_type();
+		ERR_FAIL_COND_V(!ObjectTypeDB::is_type(base, "Node"), nullptr);
+		Object *obj = ObjectTypeDB::instance(base);
+		ERR_FAIL_COND_V(!obj, nullptr);
+		node = Object::cast_to<Node>(obj);
+		if (!node) {
+			memdelete(obj);
+			ERR_FAIL_V(nullptr);
+		}
+		node->set_script(script.get_ref_ptr());
+	}
+	ERR_FAIL_COND_V(!node, nullptr);
+	return node;
+}
+
+static void _start_autoloads(SceneTree *p_tree) {
+	List<PropertyInfo> props;
+	Globals::get_singleton()->get_property_list(&props);
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String key = E->get().name;
+		if (!key.begins_with("autoload/"))
+			continue;
+		String name = key.get_slice("/", 1);
+		String path = Globals::get_singleton()->get(key);
+		Node *node = _start_autoload_node(path);
+		if (!node)
+			continue;
+		node->set_name(name);
+		p_tree->get_root()->add_child(node);
+	}
+}
+
+// Screen, title, autoloads, main scene and icon of a scene-tree main loop.
+static bool _start_prepare_tree(SceneTree *p_tree, const MainStartArgs &p_args, const String &p_game_path) {
+	Globals *globals = Globals::get_singleton();
+	if (!p_args.editor) {
+		String stretch_mode = _GLOBAL_DEF("display/stretch_mode", "disabled");
+		String stretch_aspect = _GLOBAL_DEF("display/stretch_aspect", "ignore");
+		Size2 stretch_size(int(_GLOBAL_DEF("display/width", 0)), int(_GLOBAL_DEF("display/height", 0)));
+		p_tree->set_screen_stretch(_start_stretch_mode(stretch_mode), _start_stretch_aspect(stretch_aspect), stretch_size);
+		p_tree->set_auto_accept_quit(_GLOBAL_DEF("application/auto_accept_quit", true));
+
+		String title = globals->get("application/name");
+		TranslationServer *ts = TranslationServer::get_singleton();
+		if (ts)
+			title = String(ts->translate(title));
+		OS::get_singleton()->set_window_title(title);
+	} else {
+		_GLOBAL_DEF("display/stretch_mode", "disabled");
+		globals->set_custom_property_info("display/stretch_mode", PropertyInfo(Variant::STRING, "display/stretch_mode", PROPERTY_HINT_ENUM, "disabled,2d,viewport", PROPERTY_USAGE_DEFAULT));
+		_GLOBAL_DEF("display/stretch_aspect", "ignore");
+		globals->set_custom_property_info("display/stretch_aspect", PropertyInfo(Variant::STRING, "display/stretch_aspect", PROPERTY_HINT_ENUM, "ignore,keep,keep_width,keep_height", PROPERTY_USAGE_DEFAULT));
+		p_tree->set_auto_accept_quit(_GLOBAL_DEF("application/auto_accept_quit", true));
+	}
+
+	if (p_game_path.empty())
+		return true;
+
+	String scene_path = Main::resolve_scene_path(p_game_path);
+	_start_autoloads(p_tree);
+
+	Node *scene = nullptr;
+	Ref<PackedScene> ps = ResourceLoader::load(scene_path);
+	if (ps.is_valid())
+		scene = ps->instance();
+	ERR_FAIL_COND_V(!scene, false);
+	p_tree->get_root()->add_child(scene);
+
+	String icon_path = _GLOBAL_DEF("application/icon", String());
+	if (!icon_path.empty()) {
+		Image icon;
+		if (icon.load(icon_path) == OK)
+			OS::get_singleton()->set_icon(icon);
+	}
+	return true;
+}
 
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
 	MainStartArgs args;
 	main_parse_start_args(OS::get_singleton()->get_cmdline_args(), &args);
+	Globals *globals = Globals::get_singleton();
 
-	ERR_EXPLAIN("No main loop can be chosen yet: main loop selection is not built");
-	ERR_FAIL_V(false);
+	if (args.editor)
+		globals->set("editor_active", true);
+
+	String game_path = args.game_path;
+	if (args.script.empty() && game_path.empty() && !args.editor) {
+		String main_scene = _GLOBAL_DEF("application/main_scene", "");
+		if (!main_scene.empty())
+			game_path = main_scene;
+	}
+
+	MainLoop *main_loop = nullptr;
+	if (args.editor) {
+		ERR_FAIL_COND_V(_start_tree_impossible("SceneTree"), false);
+		main_loop = memnew(SceneTree);
+	}
+
+	String main_loop_type;
+	if (!args.test.empty()) {
+		// No test is built in: the scene tree runs.
+	} else if (!args.script.empty()) {
+		Ref<Script> script = ResourceLoader::load(args.script);
+		if (script.is_null()) {
+			_start_release(main_loop);
+			ERR_FAIL_V(false);
+		}
+		if (!script->can_instance()) {
+			_start_release(main_loop);
+			return false;
+		}
+		if (_start_tree_impossible(script->get_instance_base_type())) {
+			_start_release(main_loop);
+			ERR_FAIL_V(false);
+		}
+		Object *obj = ObjectTypeDB::instance(script->get_instance_base_type());
+		MainLoop *script_loop = Object::cast_to<MainLoop>(obj);
+		if (!script_loop) {
+			if (obj)
+				memdelete(obj);
+			_start_release(main_loop);
+			ERR_FAIL_V(false);
+		}
+		script_loop->set_init_script(script);
+		_start_release(main_loop);
+		main_loop = script_loop;
+	} else {
+		main_loop_type = _GLOBAL_DEF("application/main_loop_type", "");
+	}
+
+	if (!main_loop && main_loop_type.empty())
+		main_loop_type = "SceneTree";
+
+	if (!main_loop) {
+		if (!ObjectTypeDB::type_exists(main_loop_type)) {
+			OS::get_singleton()->alert("varlo: error: MainLoop type doesn't exist: " + main_loop_type, "ALERT!");
+			return false;
+		}
+		ERR_FAIL_COND_V(_start_tree_impossible(main_loop_type), false);
+		Object *obj = ObjectTypeDB::instance(main_loop_type);
+		if (!obj)
+			ERR_FAIL_V(false);
+		main_loop = Object::cast_to<MainLoop>(obj);
+		if (!main_loop) {
+			memdelete(obj);
+			ERR_FAIL_V(false);
+		}
+	}
+
+	SceneTree *tree = Object::cast_to<SceneTree>(main_loop);
+	if (tree && !_start_prepare_tree(tree, args, game_path)) {
+		_start_release(main_loop);
+		return false;
+	}
+
+	OS::get_singleton()->set_main_loop(main_loop);
+	return true;
 }

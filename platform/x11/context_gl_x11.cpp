@@ -5,6 +5,8 @@
 
 #include "core/error_macros.h"
 
+// GLEW first: it refuses to come after the GL headers GLX brings.
+#include <GL/glew.h>
 #include <GL/glx.h>
 
 #include <stdlib.h>
@@ -112,6 +114,13 @@ ContextGL_X11::ContextGL_X11(::Display *p_x11_display, ::Window &p_x11_window, c
 }
 
 ContextGL_X11::~ContextGL_X11() {
+	// Closing the display would not free what the GL library keeps on the
+	// client side for the context.
+	if (p->glx_context) {
+		if (glXGetCurrentContext() == p->glx_context)
+			glXMakeCurrent(x11_display, None, nullptr);
+		glXDestroyContext(x11_display, p->glx_context);
+	}
 	delete p;
 }
 

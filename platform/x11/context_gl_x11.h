@@ -13,6 +13,9 @@
 
 #include <X11/Xlib.h>
 
+// Xlib names a size class after the engine's cursor-shape type.
+#undef CursorShape
+
 struct ContextGL_X11_Private;
 
 class ContextGL_X11 : public ContextGL {

@@ -9,7 +9,9 @@
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "main/main.h"
 #include "platform/x11/context_gl_x11.h"
+#include "platform/x11/x11_wm.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
@@ -32,9 +34,8 @@ int OS_X11::get_audio_driver_count() const {
 }
 
 const char *OS_X11::get_audio_driver_name(int p_driver) const {
-	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
-	ERR_FAIL_COND_V(!driver, "");
-	return driver->get_name();
+	ERR_FAIL_INDEX_V(p_driver, AudioDriverManagerSW::get_driver_count(), "");
+	return AudioDriverManagerSW::get_driver(p_driver)->get_name();
 }
 
 String OS_X11::get_name() {
@@ -90,8 +91,21 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 	if (get_render_thread_mode() != RENDER_THREAD_UNSAFE)
 		visual_server = memnew(VisualServerWrapMT(visual_server, get_render_thread_mode() == RENDER_SEPARATE_THREAD));
 
-	// ---- x11os: window set-up at start (x11win fills these) ----
-	// ---- end x11os ----
+	if (current_videomode.fullscreen && x11_window) {
+		x11_wm::set_undecorated(x11_display, x11_window);
+		XRaiseWindow(x11_display, x11_window);
+		XMapWindow(x11_display, x11_window);
+		XWindowAttributes root_attributes;
+		XGetWindowAttributes(x11_display, DefaultRootWindow(x11_display), &root_attributes);
+		XMoveResizeWindow(x11_display, x11_window, 0, 0, root_attributes.width, root_attributes.height);
+		x11_wm::send_request(x11_display, x11_window, "_NET_WM_STATE", 1, x11_wm::atom(x11_display, "_NET_WM_STATE_FULLSCREEN"), 0, x11_wm::REQUEST_NOTIFY);
+	}
+
+	if (!current_videomode.resizable && x11_window) {
+		XWindowAttributes attributes;
+		XGetWindowAttributes(x11_display, current_videomode.fullscreen ? DefaultRootWindow(x11_display) : x11_window, &attributes);
+		x11_wm::set_fixed_size(x11_display, x11_window, true, Size2i(attributes.width, attributes.height));
+	}
 
 	// Audio: the requested driver, else the first one that works.
 	AudioDriverSW *requested = AudioDriverManagerSW::get_driver(p_audio_driver);
@@ -254,8 +268,8 @@ void OS_X11::run() {
 	while (true) {
 		process_xevents();
 		process_joysticks();
-		// The frame loop is not in the program yet: one pass, then out.
-		break;
+		if (Main::iteration())
+			break;
 	}
 	main_loop->finish();
 }

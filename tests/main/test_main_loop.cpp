@@ -1,0 +1,209 @@
+/*************************************************************************/
+/*  test_main_loop.cpp                                                   */
+/*************************************************************************/
+// The frame loop run against a clock the test moves by hand. Slices of
+// 1/64 s and elapsed times in whole slices (15,625 microseconds) keep every
+// step count and step length exact.
+
+#include "core/globals.h"
+#include "core/os/main_loop.h"
+#include "core/os/memory.h"
+#include "main/main.h"
+#include "main/performance.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <stdarg.h>
+#include <vector>
+
+namespace {
+
+const uint64_t loop_slice_usec = 15625; // 1/64 s
+
+// Time passes only when the test or a sleep says so; printing still reaches
+// the test platform so that captures keep working.
+class ClockOS : public OS_Unix {
+	OS *printer;
+
+public:
+	mutable uint64_t now = 0;
+	mutable std::vector<uint32_t> sleeps;
+
+	explicit ClockOS(OS *p_printer) :
+			printer(p_printer) {}
+	uint64_t get_ticks_usec() const override { return now; }
+	void delay_usec(uint32_t p_usec) const override {
+		sleeps.push_back(p_usec);
+		now += p_usec;
+	}
+	bool can_draw() const override { return true; }
+	void vprint(const char *p_format, va_list p_list, bool p_stderr) override { printer->vprint(p_format, p_list, p_stderr); }
+};
+
+// The OS singleton cannot be handed back once replaced, so the clock stays
+// the platform of this program from its first use on.
+ClockOS *loop_clock() {
+	static ClockOS *clock = new ClockOS(OS::get_singleton());
+	return clock;
+}
+
+class CountingLoop : public MainLoop {
+public:
+	ClockOS *clock = nullptr;
+	std::vector<float> fixed; // the step lengths handed to iteration
+	std::vector<float> idles;
+	int quit_at = -1; // iteration returns true on this call (0-based)
+	uint64_t fixed_cost = 0; // microseconds each fixed step takes
+	uint64_t idle_cost = 0;
+
+	bool iteration(float p_time) override {
+		clock->now += fixed_cost;
+		fixed.push_back(p_time);
+		return int(fixed.size()) - 1 == quit_at;
+	}
+	bool idle(float p_time) override {
+		clock->now += idle_cost;
+		idles.push_back(p_time);
+		return false;
+	}
+};
+
+TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	Performance *perf = memnew(Performance);
+	CountingLoop loop;
+	loop.clock = clock;
+	clock->set_main_loop(&loop);
+	clock->set_iterations_per_second(64);
+	clock->set_time_scale(1);
+	clock->set_target_fps(0);
+	clock->set_frame_delay(0);
+	clock->set_low_processor_usage_mode(false);
+
+	struct Frame {
+		uint64_t elapsed_usec; // since the start of the previous frame
+		float time_scale;
+		int quit_at;
+		uint64_t fixed_cost, idle_cost;
+		int fixed_steps; // calls of iteration
+		float fixed_len; // the length each was given
+		float idle_len;
+		bool result;
+	};
+	const Frame frames[] = {
+		// The first frame counts from the tick origin, capped at 8 slices;
+		// strictly more than a slice must remain for a step to run.
+		{ 1000000, 1, -1, 0, 0, 7, 0.015625f, 0.125f, false },
+		// A second with one slice carried: 8 steps, the rest dropped.
+		{ 1000000, 1, -1, 10, 250, 8, 0.015625f, 0.125f, false },
+		{ 3 * loop_slice_usec, 1, -1, 0, 0, 3, 0.015625f, 0.046875f, false },
+		// The time scale stretches the steps, not their number.
+		{ 2 * loop_slice_usec, 2, -1, 0, 0, 2, 0.03125f, 0.0625f, false },
+		// Quitting on the first step still runs the variable step once.
+		{ 2 * loop_slice_usec, 1, 0, 0, 0, 1, 0.015625f, 0.03125f, true },
+		// The steps the quit left unspent run next time.
+		{ 0, 1, -1, 0, 0, 2, 0.015625f, 0.0f, false },
+	};
+	uint64_t frame_start = 0;
+	int index = 0;
+	for (const Frame &f : frames) {
+		SCOPED_TRACE(index++);
+		frame_start += f.elapsed_usec;
+		clock->now = frame_start;
+		clock->set_time_scale(f.time_scale);
+		loop.quit_at = f.quit_at;
+		loop.fixed_cost = f.fixed_cost;
+		loop.idle_cost = f.idle_cost;
+		loop.fixed.clear();
+		loop.idles.clear();
+		clock->sleeps.clear();
+
+		EXPECT_EQ(Main::iteration(), f.result);
+		EXPECT_EQ(loop.fixed, std::vector<float>(f.fixed_steps, f.fixed_len));
+		EXPECT_EQ(loop.idles, std::vector<float>(1, f.idle_len));
+		EXPECT_TRUE(clock->sleeps.empty());
+		if (index == 2) {
+			// Two frames made the first window longer than a second.
+			EXPECT_EQ(clock->get_frames_per_second(), 2.0f);
+			EXPECT_EQ(perf->get_monitor(Performance::TIME_FPS), 2.0f);
+			EXPECT_EQ(perf->get_monitor(Performance::TIME_PROCESS), float(250 / 1000000.0));
+			EXPECT_EQ(perf->get_monitor(Performance::TIME_FIXED_PROCESS), float(10 / 1000000.0));
+		}
+	}
+
+	// Pacing: every sleep moves the clock, so each row follows the last.
+	struct Pace {
+		bool low_processor;
+		uint32_t frame_delay_msec;
+		int target_fps;
+		uint64_t elapsed_usec;
+		std::vector<uint32_t> sleeps;
+	};
+	const Pace paces[] = {
+		{ true, 10, 0, 0, { 25000 } },
+		{ false, 10, 0, 0, { 10000 } },
+		// The target starts far behind: it is pulled up to one step back
+		// rather than letting frames run back to back to catch up.
+		{ false, 0, 64, 0, {} },
+		{ false, 0, 64, 0, {} },
+		{ false, 0, 64, 0, { 15625 } },
+		{ false, 0, 64, 5000, { 10625 } },
+		// After a stall the next frame is not early, and not a burst.
+		{ false, 0, 64, 10000000, {} },
+		{ false, 0, 64, 0, {} },
+		{ false, 0, 64, 0, { 15625 } },
+	};
+	for (const Pace &p : paces) {
+		SCOPED_TRACE(index++);
+		clock->now += p.elapsed_usec;
+		clock->set_low_processor_usage_mode(p.low_processor);
+		clock->set_frame_delay(p.frame_delay_msec);
+		clock->set_target_fps(p.target_fps);
+		clock->sleeps.clear();
+		Main::iteration();
+		EXPECT_EQ(clock->sleeps, p.sleeps);
+	}
+
+	clock->set_low_processor_usage_mode(false);
+	clock->set_frame_delay(0);
+	clock->set_target_fps(0);
+	clock->set_main_loop(nullptr);
+	memdelete(perf);
+	memdelete(globals);
+}
+
+TEST(MainFrameLoop, StepAndTargetArithmetic) {
+	const float slice = 1.0f / 60;
+	struct StepRow {
+		uint64_t elapsed;
+		double step;
+	};
+	const StepRow steps[] = {
+		{ 0, 0.0 },
+		{ 50000, 0.05 },
+		{ 133333, 0.133333 },
+		{ 1000000, 8 * slice },
+		{ 0xffffffffffffull, 8 * slice },
+	};
+	for (const StepRow &r : steps)
+		EXPECT_EQ(Main::frame_step(r.elapsed, slice), r.step) << r.elapsed;
+
+	struct TargetRow {
+		uint64_t target, now, step, result;
+	};
+	const TargetRow targets[] = {
+		{ 100000, 100000, 33333, 100000 },
+		{ 10, 100000, 33333, 66667 },
+		{ 200000, 100000, 33333, 133333 },
+		{ 133333, 100000, 33333, 133333 },
+		// Near the tick origin the earliest target is the origin itself.
+		{ 0, 1000, 33333, 0 },
+		{ 90000, 1000, 33333, 34333 },
+	};
+	for (const TargetRow &r : targets)
+		EXPECT_EQ(Main::clamp_target_ticks(r.target, r.now, r.step), r.result) << r.target << " " << r.now;
+}
+
+} // namespace
