@@ -245,6 +245,16 @@ TEST(MainFrameLoop, DrawingRules) {
 	memdelete(globals);
 }
 
+TEST(MainFrameLoop, NoMainLoopEndsTheRun) {
+	ClockOS *clock = loop_clock();
+	clock->set_main_loop(nullptr);
+	clock->sleeps.clear();
+	varlo_test::OutputCapture cap;
+	EXPECT_TRUE(Main::iteration());
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !main_loop ' is true. returned: true" });
+	EXPECT_TRUE(clock->sleeps.empty());
+}
+
 TEST(MainFrameLoop, StepAndTargetArithmetic) {
 	const float slice = 1.0f / 60;
 	struct StepRow {
