@@ -9,6 +9,7 @@
 
 #include "main/main.h"
 
+#include "core/error_macros.h"
 #include "core/globals.h"
 #include "core/message_queue.h"
 #include "core/os/main_loop.h"
@@ -57,6 +58,9 @@ static void _main_flush_messages() {
 
 bool Main::iteration() {
 	OS *os = OS::get_singleton();
+	MainLoop *main_loop = os->get_main_loop();
+	// Nothing to run: the run loop ends rather than spinning.
+	ERR_FAIL_COND_V(!main_loop, true);
 
 	uint64_t ticks = os->get_ticks_usec();
 	uint64_t ticks_elapsed = ticks - last_ticks;
@@ -70,7 +74,6 @@ bool Main::iteration() {
 	float time_scale = os->get_time_scale();
 	bool exit = false;
 
-	MainLoop *main_loop = os->get_main_loop();
 	while (time_accum > frame_slice) {
 		uint64_t fixed_begin = os->get_ticks_usec();
 		if (main_loop->iteration(frame_slice * time_scale)) {

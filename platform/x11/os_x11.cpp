@@ -162,6 +162,7 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 	}
 
 	// ---- x11os: cursors at start (x11win fills these) ----
+	_load_cursors();
 	// ---- end x11os ----
 	set_cursor_shape(CURSOR_BUSY);
 

@@ -10,6 +10,7 @@
 #include "core/os/memory.h"
 #include "main/main.h"
 #include "main/performance.h"
+#include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ class ClockOS : public OS_Unix {
 public:
 	mutable uint64_t now = 0;
 	mutable std::vector<uint32_t> sleeps;
+	bool drawable = true;
 
 	explicit ClockOS(OS *p_printer) :
 			printer(p_printer) {}
@@ -37,7 +39,7 @@ public:
 		sleeps.push_back(p_usec);
 		now += p_usec;
 	}
-	bool can_draw() const override { return true; }
+	bool can_draw() const override { return drawable; }
 	void vprint(const char *p_format, va_list p_list, bool p_stderr) override { printer->vprint(p_format, p_list, p_stderr); }
 };
 
@@ -47,6 +49,16 @@ ClockOS *loop_clock() {
 	static ClockOS *clock = new ClockOS(OS::get_singleton());
 	return clock;
 }
+
+// A server whose picture changes when the test says so.
+class ChangingVisualServer : public FakeVisualServer {
+public:
+	bool changed = false;
+	bool has_changed() override {
+		FakeVisualServer::has_changed();
+		return changed;
+	}
+};
 
 class CountingLoop : public MainLoop {
 public:
@@ -172,6 +184,75 @@ TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 	clock->set_main_loop(nullptr);
 	memdelete(perf);
 	memdelete(globals);
+}
+
+TEST(MainFrameLoop, DrawingRules) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	ChangingVisualServer *vs = memnew(ChangingVisualServer);
+	CountingLoop loop;
+	loop.clock = clock;
+	clock->set_main_loop(&loop);
+	clock->set_iterations_per_second(64);
+	clock->set_time_scale(1);
+
+	struct Row {
+		bool can_draw, low_processor, changed, force;
+		const char *calls; // the server's calls, blank-separated
+		int drawn; // frames added to the OS's count
+	};
+	const Row rows[] = {
+		{ true, false, false, false, "draw", 1 },
+		{ true, true, false, false, "has_changed", 0 },
+		{ true, true, true, false, "has_changed draw", 1 },
+		{ true, true, false, true, "draw", 1 },
+		// The request is spent by the frame that drew.
+		{ true, true, false, false, "has_changed", 0 },
+		// A frame that cannot draw keeps the request for the next one.
+		{ false, false, false, true, "flush", 0 },
+		{ true, true, false, false, "draw", 1 },
+		{ true, true, false, false, "has_changed", 0 },
+	};
+	int index = 0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(index++);
+		clock->drawable = row.can_draw;
+		clock->set_low_processor_usage_mode(row.low_processor);
+		vs->changed = row.changed;
+		if (row.force)
+			Main::force_redraw();
+		size_t logged = vs->calls().size();
+		uint64_t drawn = clock->get_frames_drawn();
+		clock->sleeps.clear();
+		clock->now += loop_slice_usec;
+
+		Main::iteration();
+		std::vector<FakeVisualServer::Call> calls = vs->calls();
+		String names;
+		for (size_t i = logged; i < calls.size(); i++)
+			names += (names.empty() ? "" : " ") + calls[i].name;
+		EXPECT_EQ(names, String(row.calls));
+		EXPECT_EQ(clock->get_frames_drawn() - drawn, uint64_t(row.drawn));
+		// Only a frame that draws whenever it can runs without the pause.
+		const bool paused = row.low_processor || !row.can_draw;
+		EXPECT_EQ(clock->sleeps, paused ? std::vector<uint32_t>{ 25000 } : std::vector<uint32_t>{});
+	}
+
+	clock->drawable = true;
+	clock->set_low_processor_usage_mode(false);
+	clock->set_main_loop(nullptr);
+	memdelete(vs);
+	memdelete(globals);
+}
+
+TEST(MainFrameLoop, NoMainLoopEndsTheRun) {
+	ClockOS *clock = loop_clock();
+	clock->set_main_loop(nullptr);
+	clock->sleeps.clear();
+	varlo_test::OutputCapture cap;
+	EXPECT_TRUE(Main::iteration());
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !main_loop ' is true. returned: true" });
+	EXPECT_TRUE(clock->sleeps.empty());
 }
 
 TEST(MainFrameLoop, StepAndTargetArithmetic) {

@@ -7,6 +7,7 @@
 #include "core/object_type_db.h"
 #include "core/os/memory.h"
 #include "main/performance.h"
+#include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,22 @@ TEST_F(PerformanceMonitors, ValuesFromTheirSources) {
 		SCOPED_TRACE(monitor);
 		EXPECT_EQ(perf->get_monitor(monitor), 0.0f);
 	}
+}
+
+// The renderer numbers its statistics in another order than the monitors.
+class NumberedInfoServer : public FakeVisualServer {
+public:
+	int get_render_info(RenderInfo p_info) override { return 100 + int(p_info); }
+};
+
+TEST_F(PerformanceMonitors, RendererStatisticsByNumber) {
+	NumberedInfoServer *vs = memnew(NumberedInfoServer);
+	const float expected[] = { 100, 101, 102, 103, 104, 105, 107, 108, 109, 106 };
+	for (int i = 0; i < 10; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(perf->get_monitor(Performance::RENDER_OBJECTS_IN_FRAME + i), expected[i]);
+	}
+	memdelete(vs);
 }
 
 } // namespace

@@ -1,0 +1,248 @@
+/*************************************************************************/
+/*  test_e2e_startup.cpp                                                 */
+/*************************************************************************/
+// The built program started on the projects under tests/e2e/projects, found
+// in each way a user can lay a project out: a directory (also from one of
+// its subdirectories, or named with "-path"), its files packed as
+// "data.pck", packed and named with "-main_pack", packed and glued to the
+// end of a copy of the program. Which settings file was read shows in what
+// start-up does with the audio driver name it holds.
+
+#include "core/io/pack_test_bytes.h"
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using varlo_test::VarloRunOptions;
+using varlo_test::VarloRunResult;
+
+enum ProjectLayout {
+	LAYOUT_DIRECTORY, // the working directory is the project
+	LAYOUT_SUBDIRECTORY, // the working directory is two levels below it
+	LAYOUT_PATH_OPTION, // "-path <project>" from an empty directory
+	LAYOUT_DATA_PCK, // "data.pck" in the working directory
+	LAYOUT_MAIN_PACK, // "-main_pack <file>" from an empty directory
+	LAYOUT_GLUED, // the pack at the end of a copy of the program
+	LAYOUT_COUNT,
+};
+
+// Test names of the layouts.
+const char *const e2e_layout_names[LAYOUT_COUNT] = {
+	"Directory", "Subdirectory", "PathOption", "DataPck", "MainPack", "Glued",
+};
+
+std::string e2e_read(const std::string &p_path) {
+	std::ifstream f(p_path, std::ios::binary);
+	std::stringstream ss;
+	ss << f.rdbuf();
+	return ss.str();
+}
+
+void e2e_write(const std::string &p_path, const std::string &p_bytes) {
+	std::ofstream(p_path, std::ios::binary) << p_bytes;
+}
+
+std::vector<std::string> e2e_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::stringstream ss(p_text);
+	std::string line;
+	while (std::getline(ss, line))
+		lines.push_back(line);
+	return lines;
+}
+
+bool e2e_has_line(const std::string &p_text, const std::string &p_line) {
+	for (const std::string &l : e2e_lines(p_text))
+		if (l == p_line)
+			return true;
+	return false;
+}
+
+// A scratch directory under /tmp, also the child's HOME.
+class E2EStartup : public ::testing::Test {
+protected:
+	std::string tmp;
+
+	void SetUp() override {
+		char tmpl[] = "/tmp/e2e_start_XXXXXX";
+		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		tmp = tmpl;
+	}
+	void TearDown() override {
+		int status = 0;
+		varlo_test::run_command("rm -rf '" + tmp + "'", &status);
+	}
+
+	// Lays out the project p_project of tests/e2e/projects (with its
+	// "override.cfg" when p_override) below a fresh directory p_case of the
+	// scratch directory, the way p_layout says, and returns how to start it.
+	VarloRunOptions lay_out(const std::string &p_case, const std::string &p_project, ProjectLayout p_layout, bool p_override) {
+		const std::string src = std::string(VARLO_E2E_PROJECTS) + "/" + p_project;
+		std::vector<std::string> names = { "engine.cfg" };
+		if (p_override)
+			names.push_back("override.cfg");
+		std::vector<pack_test::PackEntry> entries;
+		for (const std::string &n : names)
+			entries.push_back({ "res://" + n, e2e_read(src + "/" + n) });
+
+		const std::string root = tmp + "/" + p_case;
+		const std::string game = root + "/game";
+		const std::string empty = root + "/run";
+		mkdir(root.c_str(), 0755);
+		mkdir(empty.c_str(), 0755);
+
+		VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.home = tmp;
+		options.cwd = empty;
+		switch (p_layout) {
+			case LAYOUT_DIRECTORY:
+			case LAYOUT_SUBDIRECTORY:
+			case LAYOUT_PATH_OPTION:
+				mkdir(game.c_str(), 0755);
+				for (const pack_test::PackEntry &e : entries)
+					e2e_write(game + "/" + e.path.substr(6), e.data);
+				if (p_layout == LAYOUT_DIRECTORY) {
+					options.cwd = game;
+				} else if (p_layout == LAYOUT_SUBDIRECTORY) {
+					mkdir((game + "/levels").c_str(), 0755);
+					mkdir((game + "/levels/one").c_str(), 0755);
+					options.cwd = game + "/levels/one";
+				} else {
+					options.args = { "-path", game };
+				}
+				break;
+			case LAYOUT_DATA_PCK:
+				e2e_write(empty + "/data.pck", pack_test::build_pack(entries));
+				break;
+			case LAYOUT_MAIN_PACK:
+				e2e_write(root + "/game.pck", pack_test::build_pack(entries));
+				options.args = { "-main_pack", root + "/game.pck" };
+				break;
+			case LAYOUT_GLUED: {
+				// The program is large: copied by the system, the pack and
+				// its trailer appended as glue_pack lays them out.
+				options.program = root + "/varlo_game";
+				int status = 0;
+				varlo_test::run_command("cp '" VARLO_PROGRAM_PATH "' '" + options.program + "'", &status);
+				EXPECT_EQ(status, 0);
+				struct stat st;
+				EXPECT_EQ(stat(options.program.c_str(), &st), 0);
+				const std::string pack = pack_test::build_pack(entries, (uint64_t)st.st_size);
+				std::ofstream(options.program, std::ios::binary | std::ios::app) << pack << pack_test::u64le(pack.size()) << "KLPC";
+				break;
+			}
+			case LAYOUT_COUNT:
+				break;
+		}
+		return options;
+	}
+};
+
+// One case per layout, each a test process of its own.
+class E2ELayout : public E2EStartup, public ::testing::WithParamInterface<int> {};
+
+// The audio driver name of the settings file that was read: that of
+// "override.cfg" wherever it lies beside "engine.cfg", and the "-ad" option
+// over both. No platform has a driver of that name, so start-up ends with
+// the alert, the usage text (the program named as it was started) and exit
+// code 255.
+TEST_P(E2ELayout, SettingsComeFromTheProjectFound) {
+	struct Source {
+		const char *name;
+		bool override_cfg;
+		const char *option; // the "-ad" value, or none
+		const char *driver; // the name the alert shows
+	};
+	const Source sources[] = {
+		{ "engine.cfg", false, nullptr, "e2e_from_engine_cfg" },
+		{ "override.cfg", true, nullptr, "e2e_from_override_cfg" },
+		{ "-ad", true, "e2e_from_option", "e2e_from_option" },
+	};
+	const ProjectLayout layout = (ProjectLayout)GetParam();
+	int case_index = 0;
+	for (const Source &source : sources) {
+		SCOPED_TRACE(source.name);
+		VarloRunOptions options = lay_out("case" + std::to_string(case_index++), "game", layout, source.override_cfg);
+		if (source.option) {
+			options.args.push_back("-ad");
+			options.args.push_back(source.option);
+		}
+		VarloRunResult r = varlo_test::varlo_run(options);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+		EXPECT_TRUE(e2e_has_line(r.err, std::string("ERROR: Invalid Audio Driver: ") + source.driver)) << r.err;
+		std::vector<std::string> out = e2e_lines(r.out);
+		ASSERT_GE(out.size(), 2u) << r.out;
+		EXPECT_EQ(out[1], "Usage: " + options.program + " [options] [scene]");
+	}
+}
+
+// A project found in this way goes through the whole start-up to the
+// choice of the main loop, where its main loop class is refused: exit code
+// 1 through the shut-down, never the usage text of a start-up failure.
+TEST_P(E2ELayout, ReachesTheMainLoopChoice) {
+	VarloRunOptions options = lay_out("stage", "stage", (ProjectLayout)GetParam(), false);
+	// Start-up opens the window and its GL context on the tests' display.
+	options.display = varlo_test::varlo_test_display();
+	options.leak_check = false;
+	VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+	EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << r.out;
+	EXPECT_EQ(r.out.find("Couldn't load game path"), std::string::npos) << r.out;
+	EXPECT_TRUE(e2e_has_line(r.err, "ERROR: varlo: error: MainLoop type doesn't exist: E2eNoSuchLoop")) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, E2ELayout, ::testing::Range(0, (int)LAYOUT_COUNT),
+		[](const ::testing::TestParamInfo<int> &p_info) { return std::string(e2e_layout_names[p_info.param]); });
+
+// Where no project can be found start-up stops before anything runs: no
+// settings file anywhere up to the root, a main pack that is missing or is
+// no pack.
+TEST_F(E2EStartup, NoProjectStopsStartUp) {
+	struct Row {
+		std::vector<std::string> args;
+		const char *first_line;
+	};
+	const std::string missing = tmp + "/missing.pck";
+	const std::string not_a_pack = tmp + "/plain.pck";
+	e2e_write(not_a_pack, "[application]\nname=\"Not a pack\"\n");
+	const Row rows[] = {
+		{ {}, "error: Couldn't load game path '.'" },
+		{ { "-main_pack", missing }, "error: Couldn't load game path '.'" },
+		{ { "-main_pack", not_a_pack }, "error: Couldn't load game path '.'" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.args.empty() ? std::string("no words") : row.args[1]);
+		VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.args = row.args;
+		options.cwd = tmp;
+		options.home = tmp;
+		VarloRunResult r = varlo_test::varlo_run(options);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
+		// The report, then the usage text: its banner, then its first line.
+		std::vector<std::string> out = e2e_lines(r.out);
+		size_t at = 0;
+		while (at < out.size() && out[at] != row.first_line)
+			at++;
+		ASSERT_LT(at + 2, out.size()) << r.out;
+		EXPECT_EQ(out[at + 2], "Usage: " VARLO_PROGRAM_PATH " [options] [scene]");
+	}
+}
+
+} // namespace

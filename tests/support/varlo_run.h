@@ -1,0 +1,65 @@
+/*************************************************************************/
+/*  varlo_run.h                                                          */
+/*************************************************************************/
+#ifndef VARLO_RUN_H
+#define VARLO_RUN_H
+
+// Runs a built program (the engine's `varlo`) as a child process the way a
+// user starts it: its own words (no shell in between, so no word is split or
+// expanded), a working directory, HOME, optionally an X display, and a time
+// limit after which the child and everything it started are killed.
+// Standard output and standard error are captured apart.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varlo_test {
+
+// How to start one run.
+struct VarloRunOptions {
+	// Path of the program (a test program knows the built `varlo` as
+	// VARLO_PROGRAM_PATH).
+	std::string program;
+	// The words after the program name.
+	std::vector<std::string> args;
+	// Working directory of the child; empty keeps the caller's.
+	std::string cwd;
+	// HOME of the child (where "user://" lives); empty keeps the caller's.
+	std::string home;
+	// The X display (":N"); empty runs the child with no DISPLAY at all, so
+	// it can never reach a display the test did not choose.
+	std::string display;
+	// False turns the leak checker of a sanitizer build off in the child
+	// (its other checks stay): Mesa's software GL keeps some blocks only
+	// in memory the checker does not scan, so a run that made a GL context
+	// shows them as lost; the tests' own GL fixture does the same.
+	bool leak_check = true;
+	// Called about ten times a second while the child runs, on the calling
+	// thread, so a test can act on the running program (find its window,
+	// send it a request); it must return quickly, the outputs wait for it.
+	std::function<void()> on_tick;
+	// Seconds before the child's process group is killed.
+	double timeout_seconds = 60.0;
+};
+
+// What one run did.
+struct VarloRunResult {
+	bool started = false; // false: the program could not be executed
+	bool timed_out = false; // killed at the time limit
+	int exit_code = -1; // the exit status; 128 + signal when a signal ended it
+	std::string out; // standard output
+	std::string err; // standard error
+};
+
+// Starts the program, waits for it (at most the time limit) and returns
+// what it printed and how it ended.
+VarloRunResult varlo_run(const VarloRunOptions &p_options);
+
+// The display of the tests' shared Xvfb server (VARLO_TEST_DISPLAY, or the
+// file named by VARLO_TEST_DISPLAY_FILE under ctest); empty when none.
+std::string varlo_test_display();
+
+} // namespace varlo_test
+
+#endif // VARLO_RUN_H
