@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 
 #include <poll.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
@@ -179,6 +180,39 @@ TEST_F(X11Selection, RefusesOtherTargets) {
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 	EXPECT_EQ(out, "");
 	EXPECT_NE(status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Old clients name no property; the answer then goes to the property named
+// by the target instead of failing the whole program with an X error.
+TEST_F(X11Selection, RequestWithoutPropertyUsesTarget) {
+	XSetErrorHandler([](Display *, XErrorEvent *) -> int { std::abort(); });
+	Window requestor = server.make_window();
+	XSelectionRequestEvent request = {};
+	request.type = SelectionRequest;
+	request.display = d;
+	request.owner = w;
+	request.requestor = requestor;
+	request.selection = clipboard;
+	request.target = XA_STRING;
+	request.property = None;
+	request.time = CurrentTime;
+	x11_selection::answer_request(d, request, "abc");
+	XSync(d, False);
+
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, remaining = 0;
+	unsigned char *data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(d, requestor, XA_STRING, 0, 16, False, AnyPropertyType, &type, &format, &count, &remaining, &data), Success);
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(std::string((const char *)data, count), "abc");
+	EXPECT_EQ(type, (Atom)XA_STRING);
+	XFree(data);
+	XSetErrorHandler(nullptr);
 }
 
 } // namespace
