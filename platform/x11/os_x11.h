@@ -128,8 +128,6 @@ private:
 	void _load_cursors();
 	// The window's size from its attributes.
 	Size2i _get_window_size_i() const;
-	// Answers another program's request for the clipboard text (event pump).
-	void _handle_selection_request(const XSelectionRequestEvent &p_request);
 	// ---- end x11win ----
 
 	// ---- x11input: private ----

@@ -31,7 +31,3 @@ String OS_X11::get_clipboard() const {
 	}
 	return text;
 }
-
-void OS_X11::_handle_selection_request(const XSelectionRequestEvent &p_request) {
-	x11_selection::answer_request(x11_display, p_request, OS::get_clipboard());
-}

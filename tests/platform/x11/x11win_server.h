@@ -106,7 +106,7 @@ public:
 	// Runs p_command with DISPLAY set to this server; its standard output,
 	// and its exit status in r_status.
 	std::string run(const std::string &p_command, int *r_status = nullptr) const {
-		std::string command = "DISPLAY=" + name + " " + p_command;
+		std::string command = "export DISPLAY=" + name + "; " + p_command;
 		FILE *f = popen(command.c_str(), "r");
 		std::string out;
 		if (!f) {

@@ -1,0 +1,147 @@
+/*************************************************************************/
+/*  test_os_x11_window.cpp                                               */
+/*************************************************************************/
+// The window, clipboard, cursor and desktop operations of the X11 platform
+// object, started on a bare Xvfb of each case's own. The platform object
+// becomes the process's OS for good, so each case runs it in a forked
+// child that reports what it saw as "key=value" lines.
+
+#include "core/globals.h"
+#include "core/os/memory.h"
+#include "platform/x11/os_x11.h"
+#include "platform/x11/x11win_server.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+using x11win_test::BareServer;
+
+// Runs p_body on an initialized platform object in a forked child whose
+// printed output goes to /dev/null; returns the child's report.
+std::string x11win_in_child(const std::string &p_display, const std::function<std::string(OS_X11 &)> &p_body) {
+	int fds[2];
+	if (pipe(fds) != 0) {
+		return "no pipe";
+	}
+	fflush(stdout);
+	pid_t pid = fork();
+	if (pid == 0) {
+		close(fds[0]);
+		int null_fd = open("/dev/null", O_WRONLY);
+		dup2(null_fd, 1);
+		dup2(null_fd, 2);
+		setenv("DISPLAY", p_display.c_str(), 1);
+		setenv("PULSE_SERVER", "unix:/nonexistent/varlo_no_server", 1);
+		std::string report;
+		Globals *globals = memnew(Globals);
+		{
+			OS_X11 os;
+			os.initialize(OS::VideoMode(320, 200, false, true), 0, 1);
+			report = p_body(os);
+			os.finalize();
+		}
+		memdelete(globals);
+		ssize_t written = write(fds[1], report.data(), report.size());
+		(void)written;
+		_exit(0);
+	}
+	close(fds[1]);
+	std::string report;
+	char buf[1024];
+	ssize_t n;
+	while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
+		report.append(buf, n);
+	}
+	close(fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return report;
+}
+
+std::string x11win_point(const Point2 &p_point) {
+	return std::to_string((int)p_point.x) + "," + std::to_string((int)p_point.y);
+}
+
+TEST(OSX11Window, PositionSizeAndResizableWithoutManager) {
+	BareServer server;
+	ASSERT_NE(server.get_display(), nullptr) << server.error;
+	std::string report = x11win_in_child(server.get_name(), [](OS_X11 &os) {
+		std::string r;
+		os.set_window_position(Point2(70.9, 30.2));
+		os.set_window_size(Size2(150.7, 90.2));
+		os.set_window_resizable(false);
+		r += "resizable=" + std::to_string(os.is_window_resizable()) + "\n";
+		r += "position=" + x11win_point(os.get_window_position()) + "\n";
+		r += "size=" + x11win_point(os.get_window_size()) + "\n";
+		r += "screens=" + std::to_string(os.get_screen_count()) + "\n";
+		r += "screen=" + std::to_string(os.get_current_screen()) + "\n";
+		r += "screen_size=" + x11win_point(os.get_screen_size(0)) + "\n";
+		r += "screen7=" + x11win_point(os.get_screen_size(7)) + "\n";
+		r += "minimized=" + std::to_string(os.is_window_minimized()) + "\n";
+		r += "maximized=" + std::to_string(os.is_window_maximized()) + "\n";
+		os.set_window_fullscreen(true);
+		r += "fullscreen=" + std::to_string(os.is_window_fullscreen()) + "\n";
+		return r;
+	});
+	EXPECT_EQ(report, "resizable=0\nposition=70,30\nsize=150,90\nscreens=1\nscreen=0\n"
+					  "screen_size=1280,720\nscreen7=0,0\nminimized=0\nmaximized=0\nfullscreen=1\n");
+}
+
+TEST(OSX11Window, ClipboardCursorAndMouseMode) {
+	BareServer server;
+	ASSERT_NE(server.get_display(), nullptr) << server.error;
+	std::string report = x11win_in_child(server.get_name(), [](OS_X11 &os) {
+		std::string r;
+		r += "empty=[" + std::string(os.get_clipboard().utf8().get_data()) + "]\n";
+		os.set_clipboard("x");
+		r += "own=[" + std::string(os.get_clipboard().utf8().get_data()) + "]\n";
+		os.set_cursor_shape(OS::CURSOR_MAX);
+		os.set_mouse_mode(OS::MOUSE_MODE_HIDDEN);
+		os.set_cursor_shape(OS::CURSOR_IBEAM);
+		r += "mode=" + std::to_string(os.get_mouse_mode()) + "\n";
+		os.set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
+		os.warp_mouse_pos(Point2(12.8, 7.1));
+		r += "captured_pos=" + x11win_point(os.get_mouse_pos()) + "\n";
+		os.set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+		r += "mode=" + std::to_string(os.get_mouse_mode()) + "\n";
+		return r;
+	});
+	EXPECT_EQ(report, "empty=[]\nown=[x]\nmode=1\ncaptured_pos=12,7\nmode=0\n");
+}
+
+TEST(OSX11Window, SystemDirFromUserDirs) {
+	BareServer server;
+	ASSERT_NE(server.get_display(), nullptr) << server.error;
+	char tmpl[] = "/tmp/x11win_home_XXXXXX";
+	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	const std::string home = tmpl;
+	mkdir((home + "/.config").c_str(), 0700);
+	FILE *f = fopen((home + "/.config/user-dirs.dirs").c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fputs("XDG_MUSIC_DIR=\"$HOME/Tunes\"\nXDG_DOWNLOAD_DIR=\"$HOME/In\"\n", f);
+	fclose(f);
+	setenv("HOME", home.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+	std::string report = x11win_in_child(server.get_name(), [](OS_X11 &os) {
+		std::string r;
+		r += "music=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_MUSIC).utf8().get_data()) + "\n";
+		r += "ringtones=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_RINGTONES).utf8().get_data()) + "\n";
+		r += "downloads=" + std::string(os.get_system_dir(OS::SYSTEM_DIR_DOWNLOADS).utf8().get_data()) + "\n";
+		return r;
+	});
+	unsetenv("XDG_CONFIG_HOME");
+	int ignored = system(("rm -rf '" + home + "'").c_str());
+	(void)ignored;
+	EXPECT_EQ(report, "music=" + home + "/Tunes\nringtones=" + home + "/Tunes\ndownloads=" + home + "/In\n");
+}
+
+} // namespace
