@@ -138,3 +138,10 @@ int main(int argc, char **argv) {
 	::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 	return RUN_ALL_TESTS();
 }
+
+// The PulseAudio client library is not built with the race checker: the
+// locking between its own threads looks like races from outside it.
+extern "C" const char *__tsan_default_suppressions() {
+	return "race:libpulsecommon\n"
+		   "race:libpulse.so\n";
+}

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <string>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -50,7 +51,7 @@ protected:
 	// while p_command runs; returns the command's output.
 	std::string serve_while(const std::string &p_command, const String &p_text, int *r_status) {
 		std::string out;
-		bool done = false;
+		std::atomic<bool> done(false);
 		std::thread client([&]() {
 			out = server.run(p_command, r_status);
 			done = true;
