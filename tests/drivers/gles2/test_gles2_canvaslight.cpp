@@ -23,7 +23,7 @@ using varlo_test::OutputCapture;
 using varlo_test::RasterizerGLES2RecordTest;
 
 // Grey levels of the tests' items and lights, chosen so that every sum
-// lands on a whole 8-bit value: item 0.4 (102), lit part 0.4 × 0.5 (51).
+// lands on a whole 8-bit value: item 0.4 (102), the light adds 0.4 × 0.5 (51).
 const int CANVASLIGHT_ITEM = 102;
 const int CANVASLIGHT_LIT = 51;
 
