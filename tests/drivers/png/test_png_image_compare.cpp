@@ -58,7 +58,10 @@ ImageCompareBytes image_compare_test_read_png(const std::string &p_path) {
 	return ImageCompareBytes(r.ptr(), r.ptr() + d.size());
 }
 
-// A scratch folder holding ref.png (the picture above) for each test.
+// A scratch folder holding ref_<test name>.png (the picture above) for
+// each test. A reference outside tests/ writes its failure pictures by file
+// name below the build folder, so each test names its own: tests run in
+// parallel.
 class ImageCompareTest : public ::testing::Test {
 protected:
 	std::string dir;
@@ -68,7 +71,7 @@ protected:
 		char tmpl[] = "/tmp/varlo_image_compare_XXXXXX";
 		ASSERT_NE(mkdtemp(tmpl), nullptr);
 		dir = tmpl;
-		ref = dir + "/ref.png";
+		ref = dir + "/ref_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
 		Image img = image_compare_test_image(image_compare_test_pixels());
 		ASSERT_EQ(ResourceSaverPNG::save_image(String(ref.c_str()), img), OK);
 	}
@@ -132,8 +135,8 @@ TEST_F(ImageCompareTest, MismatchWritesActualAndDiff) {
 	EXPECT_EQ(r.differing, 2);
 	EXPECT_EQ(r.max_difference, 200 - 22);
 	// An absolute reference outside tests/ keeps its file name.
-	const std::string suffix_actual = "/image_compare/ref_actual.png";
-	const std::string suffix_diff = "/image_compare/ref_diff.png";
+	const std::string suffix_actual = "/image_compare/ref_MismatchWritesActualAndDiff_actual.png";
+	const std::string suffix_diff = "/image_compare/ref_MismatchWritesActualAndDiff_diff.png";
 	ASSERT_GE(r.actual_path.size(), suffix_actual.size());
 	EXPECT_EQ(r.actual_path.substr(r.actual_path.size() - suffix_actual.size()), suffix_actual);
 	EXPECT_EQ(r.diff_path.substr(r.diff_path.size() - suffix_diff.size()), suffix_diff);
