@@ -11,18 +11,7 @@
 #include <string.h>
 
 AudioDriverALSA::AudioDriverALSA() :
-		thread(nullptr),
-		mutex(nullptr),
 		pcm_handle(nullptr),
-		samples_in(nullptr),
-		samples_out(nullptr),
-		mix_rate(44100),
-		output_format(OUTPUT_STEREO),
-		buffer_size(0),
-		channels(2),
-		active(false),
-		thread_exited(false),
-		exit_thread(false),
 		pcm_open(false) {
 }
 
@@ -32,15 +21,8 @@ AudioDriverALSA::~AudioDriverALSA() {
 }
 
 Error AudioDriverALSA::init() {
-	active = false;
-	thread_exited = false;
-	exit_thread = false;
+	reset_output();
 	pcm_open = false;
-	samples_in = nullptr;
-	samples_out = nullptr;
-	mix_rate = 44100;
-	output_format = OUTPUT_STEREO;
-	channels = 2;
 
 	// Opened non-blocking so that a device held by someone else fails here
 	// instead of stalling start-up; writes block once the thread runs.
@@ -65,9 +47,10 @@ Error AudioDriverALSA::init() {
 		status = snd_pcm_hw_params_set_channels(pcm_handle, hwparams, 2);
 	if (status >= 0)
 		status = snd_pcm_hw_params_set_rate_near(pcm_handle, hwparams, &mix_rate, nullptr);
+	snd_pcm_uframes_t period = 0;
 	if (status >= 0) {
-		buffer_size = get_period_frames(mix_rate, get_output_latency());
-		status = snd_pcm_hw_params_set_period_size_near(pcm_handle, hwparams, &buffer_size, nullptr);
+		period = get_period_frames(mix_rate, get_output_latency());
+		status = snd_pcm_hw_params_set_period_size_near(pcm_handle, hwparams, &period, nullptr);
 	}
 	if (status >= 0) {
 		unsigned int periods = 2;
@@ -78,7 +61,7 @@ Error AudioDriverALSA::init() {
 	if (status >= 0)
 		status = snd_pcm_sw_params_current(pcm_handle, swparams);
 	if (status >= 0)
-		status = snd_pcm_sw_params_set_avail_min(pcm_handle, swparams, buffer_size);
+		status = snd_pcm_sw_params_set_avail_min(pcm_handle, swparams, period);
 	if (status >= 0)
 		status = snd_pcm_sw_params_set_start_threshold(pcm_handle, swparams, 1);
 	if (status >= 0)
@@ -90,23 +73,10 @@ Error AudioDriverALSA::init() {
 	}
 	ERR_FAIL_COND_V(status < 0, ERR_CANT_OPEN);
 
-	samples_in = memnew_arr(int32_t, buffer_size * channels);
-	samples_out = memnew_arr(int16_t, buffer_size * channels);
+	buffer_size = period;
 	snd_pcm_nonblock(pcm_handle, 0);
 	pcm_open = true;
-
-	mutex = Mutex::create(true);
-	thread = Thread::create(thread_func, this);
-	if (!thread) {
-		// Without its thread the device would stay open with nobody to
-		// close it, since finish keys on the thread.
-		release();
-		if (mutex)
-			memdelete(mutex);
-		mutex = nullptr;
-	}
-	ERR_FAIL_COND_V(!thread, ERR_CANT_CREATE);
-	return OK;
+	return start_output();
 }
 
 bool AudioDriverALSA::write_period() {
@@ -130,82 +100,16 @@ bool AudioDriverALSA::write_period() {
 		}
 		int status = snd_pcm_recover(pcm_handle, (int)wrote, 1);
 		if (status < 0) {
-			OS::get_singleton()->printerr("ALSA failed and can't recover: %s\n", snd_strerror(status));
-			active = false;
-			exit_thread = true;
+			fail_output("ALSA failed and can't recover: %s\n", snd_strerror(status));
 			return false;
 		}
 	}
 	return true;
 }
 
-void AudioDriverALSA::thread_func(void *p_udata) {
-	AudioDriverALSA *ad = (AudioDriverALSA *)p_udata;
-	const size_t samples = ad->buffer_size * ad->channels;
-
-	while (!ad->exit_thread) {
-		if (ad->active) {
-			ad->lock();
-			ad->audio_server_process((int)ad->buffer_size, ad->samples_in);
-			ad->unlock();
-			// The upper half of each 32-bit sample is the 16-bit sample.
-			for (size_t i = 0; i < samples; i++)
-				ad->samples_out[i] = (int16_t)(ad->samples_in[i] >> 16);
-		} else {
-			memset(ad->samples_out, 0, samples * sizeof(int16_t));
-		}
-		if (!ad->write_period())
-			break;
-	}
-	ad->thread_exited = true;
-}
-
-void AudioDriverALSA::start() {
-	active = true;
-}
-
-int AudioDriverALSA::get_mix_rate() const {
-	return mix_rate;
-}
-
-AudioDriverSW::OutputFormat AudioDriverALSA::get_output_format() const {
-	return output_format;
-}
-
-void AudioDriverALSA::lock() {
-	if (!thread || !mutex)
-		return;
-	mutex->lock();
-}
-
-void AudioDriverALSA::unlock() {
-	if (!thread || !mutex)
-		return;
-	mutex->unlock();
-}
-
-void AudioDriverALSA::release() {
+void AudioDriverALSA::close_output() {
 	if (pcm_open)
 		snd_pcm_close(pcm_handle);
 	pcm_open = false;
 	pcm_handle = nullptr;
-	if (samples_in)
-		memdelete_arr(samples_in);
-	if (samples_out)
-		memdelete_arr(samples_out);
-	samples_in = nullptr;
-	samples_out = nullptr;
-}
-
-void AudioDriverALSA::finish() {
-	if (!thread)
-		return;
-	exit_thread = true;
-	Thread::wait_to_finish(thread);
-	release();
-	memdelete(thread);
-	thread = nullptr;
-	if (mutex)
-		memdelete(mutex);
-	mutex = nullptr;
 }

@@ -13,18 +13,7 @@
 #include <string.h>
 
 AudioDriverPulseAudio::AudioDriverPulseAudio() :
-		thread(nullptr),
-		mutex(nullptr),
 		pulse(nullptr),
-		samples_in(nullptr),
-		samples_out(nullptr),
-		mix_rate(44100),
-		output_format(OUTPUT_STEREO),
-		buffer_size(0),
-		channels(2),
-		active(false),
-		thread_exited(false),
-		exit_thread(false),
 		pcm_open(false) {
 }
 
@@ -34,15 +23,8 @@ AudioDriverPulseAudio::~AudioDriverPulseAudio() {
 }
 
 Error AudioDriverPulseAudio::init() {
-	active = false;
-	thread_exited = false;
-	exit_thread = false;
+	reset_output();
 	pcm_open = false;
-	samples_in = nullptr;
-	samples_out = nullptr;
-	mix_rate = 44100;
-	output_format = OUTPUT_STEREO;
-	channels = 2;
 
 	pa_sample_spec spec;
 	spec.format = PA_SAMPLE_S16LE;
@@ -56,95 +38,20 @@ Error AudioDriverPulseAudio::init() {
 	ERR_FAIL_COND_V(pulse == nullptr, ERR_CANT_OPEN);
 
 	buffer_size = get_period_frames(mix_rate, get_output_latency());
-	samples_in = memnew_arr(int32_t, (size_t)buffer_size * channels);
-	samples_out = memnew_arr(int16_t, (size_t)buffer_size * channels);
+	return start_output();
+}
 
-	mutex = Mutex::create(true);
-	thread = Thread::create(thread_func, this);
-	if (!thread) {
-		// Without its thread the stream would stay connected with nobody to
-		// free it, since finish keys on the thread.
-		release();
-		if (mutex)
-			memdelete(mutex);
-		mutex = nullptr;
+bool AudioDriverPulseAudio::write_period() {
+	int error_code = 0;
+	if (pa_simple_write(pulse, samples_out, buffer_size * channels * sizeof(int16_t), &error_code) < 0) {
+		fail_output("PulseAudio failed and can't recover: %s\n", pa_strerror(error_code));
+		return false;
 	}
-	ERR_FAIL_COND_V(!thread, ERR_CANT_CREATE);
-	return OK;
+	return true;
 }
 
-void AudioDriverPulseAudio::thread_func(void *p_udata) {
-	AudioDriverPulseAudio *ad = (AudioDriverPulseAudio *)p_udata;
-	const size_t samples = (size_t)ad->buffer_size * ad->channels;
-
-	while (!ad->exit_thread) {
-		if (ad->active) {
-			ad->lock();
-			ad->audio_server_process((int)ad->buffer_size, ad->samples_in);
-			ad->unlock();
-			// The upper half of each 32-bit sample is the 16-bit sample.
-			for (size_t i = 0; i < samples; i++)
-				ad->samples_out[i] = (int16_t)(ad->samples_in[i] >> 16);
-		} else {
-			memset(ad->samples_out, 0, samples * sizeof(int16_t));
-		}
-
-		int error_code = 0;
-		if (pa_simple_write(ad->pulse, ad->samples_out, samples * sizeof(int16_t), &error_code) < 0) {
-			OS::get_singleton()->printerr("PulseAudio failed and can't recover: %s\n", pa_strerror(error_code));
-			ad->active = false;
-			ad->exit_thread = true;
-			break;
-		}
-	}
-	ad->thread_exited = true;
-}
-
-void AudioDriverPulseAudio::start() {
-	active = true;
-}
-
-int AudioDriverPulseAudio::get_mix_rate() const {
-	return mix_rate;
-}
-
-AudioDriverSW::OutputFormat AudioDriverPulseAudio::get_output_format() const {
-	return output_format;
-}
-
-void AudioDriverPulseAudio::lock() {
-	if (!thread || !mutex)
-		return;
-	mutex->lock();
-}
-
-void AudioDriverPulseAudio::unlock() {
-	if (!thread || !mutex)
-		return;
-	mutex->unlock();
-}
-
-void AudioDriverPulseAudio::release() {
+void AudioDriverPulseAudio::close_output() {
 	if (pulse)
 		pa_simple_free(pulse);
 	pulse = nullptr;
-	if (samples_in)
-		memdelete_arr(samples_in);
-	if (samples_out)
-		memdelete_arr(samples_out);
-	samples_in = nullptr;
-	samples_out = nullptr;
-}
-
-void AudioDriverPulseAudio::finish() {
-	if (!thread)
-		return;
-	exit_thread = true;
-	Thread::wait_to_finish(thread);
-	release();
-	memdelete(thread);
-	thread = nullptr;
-	if (mutex)
-		memdelete(mutex);
-	mutex = nullptr;
 }

@@ -38,8 +38,11 @@ Error OS_X11::shell_open(String p_uri) {
 	return err;
 }
 
-String OS_X11::get_system_dir(SystemDir p_dir) const {
+String OS_X11::get_system_dir(SystemDir p_system_dir) const {
 	const int count = sizeof(x11win_user_dir_names) / sizeof(x11win_user_dir_names[0]);
+	// Checked as an int: a value cast in from outside may lie past the
+	// enumeration (the report names it p_dir).
+	const int p_dir = p_system_dir;
 	ERR_FAIL_INDEX_V(p_dir, count, ".");
 	List<String> args;
 	args.push_back(x11win_user_dir_names[p_dir]);
