@@ -4,6 +4,7 @@
 #include "support/gl_test_context.h"
 
 #include "support/test_env.h"
+#include "support/xvfb_server.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -13,19 +14,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include <fcntl.h>
-#include <signal.h>
-#include <errno.h>
-#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-pid_t gl_xvfb_pid = 0;
+// The test process's own server, when no shared one is given.
+varlo_test::XvfbServer gl_xvfb;
 std::string gl_display_name;
 Display *gl_display = nullptr;
 Window gl_window = 0;
@@ -49,76 +46,13 @@ void gl_stop_xvfb() {
 		XCloseDisplay(gl_display);
 		gl_display = nullptr;
 	}
-	if (gl_xvfb_pid > 0) {
-		kill(gl_xvfb_pid, SIGTERM);
-		int status;
-		waitpid(gl_xvfb_pid, &status, 0);
-		gl_xvfb_pid = 0;
-	}
+	gl_xvfb.stop();
 }
 
-// Xvfb picks a free display number itself and writes it to the descriptor
-// given with -displayfd once it accepts connections.
 bool gl_start_xvfb(std::string *r_error) {
-	int fds[2];
-	if (pipe(fds) != 0) {
-		*r_error = "cannot make a pipe for Xvfb";
+	if (!gl_xvfb.start({ "-screen", "0", "1280x720x24", "-noreset" }, r_error))
 		return false;
-	}
-	std::string fd_text = std::to_string(fds[1]);
-	const char *argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x720x24",
-		"-nolisten", "tcp", "-noreset", nullptr };
-	int report[2];
-	if (pipe2(report, O_CLOEXEC) != 0) {
-		close(fds[0]);
-		close(fds[1]);
-		*r_error = "cannot make a pipe for Xvfb";
-		return false;
-	}
-	gl_xvfb_pid = fork();
-	if (gl_xvfb_pid == 0) {
-		// The server goes with the test process, also when that aborts, and
-		// keeps nothing of its output: an orphan holding the test's output
-		// pipe open would stall whoever reads it.
-		prctl(PR_SET_PDEATHSIG, SIGTERM);
-		int null_fd = open("/dev/null", O_RDWR);
-		dup2(null_fd, 0);
-		dup2(null_fd, 1);
-		dup2(null_fd, 2);
-		close(fds[0]);
-		close(report[0]);
-		execvp("Xvfb", const_cast<char **>(argv));
-		int err = errno;
-		ssize_t written = write(report[1], &err, sizeof(err));
-		(void)written;
-		_exit(127);
-	}
-	close(fds[1]);
-	close(report[1]);
-	int exec_error = 0;
-	bool exec_failed = gl_xvfb_pid > 0 && read(report[0], &exec_error, sizeof(exec_error)) == sizeof(exec_error);
-	close(report[0]);
-	if (gl_xvfb_pid < 0 || exec_failed) {
-		close(fds[0]);
-		if (gl_xvfb_pid > 0) {
-			int status;
-			waitpid(gl_xvfb_pid, &status, 0);
-		}
-		gl_xvfb_pid = 0;
-		*r_error = "cannot start Xvfb (install the xvfb package): " + std::string(strerror(exec_failed ? exec_error : errno));
-		return false;
-	}
-	std::string number;
-	char c;
-	while (read(fds[0], &c, 1) == 1 && c != '\n')
-		number += c;
-	close(fds[0]);
-	if (number.empty()) {
-		gl_stop_xvfb();
-		*r_error = "Xvfb started but gave no display number";
-		return false;
-	}
-	gl_display_name = ":" + number;
+	gl_display_name = gl_xvfb.get_name();
 	atexit(gl_stop_xvfb);
 	return true;
 }

@@ -8,6 +8,7 @@
 // child's own output (errors, printed lines) is kept for checks as well.
 
 #include "support/test_env.h"
+#include "support/xvfb_server.h"
 
 #include "core/globals.h"
 #include "core/os/memory.h"
@@ -21,10 +22,8 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <signal.h>
 #include <stdlib.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,7 +121,7 @@ int x11os_window_count(::Display *p_display) {
 // An Xvfb server per case, fresh: no atom a previous program made exists.
 class OSX11Test : public ::testing::Test {
 protected:
-	pid_t xvfb_pid = 0;
+	varlo_test::XvfbServer xvfb;
 	std::string display;
 	std::string dir;
 
@@ -131,28 +130,9 @@ protected:
 		ASSERT_NE(mkdtemp(tmpl), nullptr);
 		dir = tmpl;
 
-		int fds[2];
-		ASSERT_EQ(pipe(fds), 0);
-		std::string fd_text = std::to_string(fds[1]);
-		xvfb_pid = fork();
-		if (xvfb_pid == 0) {
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			int null_fd = open("/dev/null", O_RDWR);
-			dup2(null_fd, 0);
-			dup2(null_fd, 1);
-			dup2(null_fd, 2);
-			close(fds[0]);
-			execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", (char *)nullptr);
-			_exit(127);
-		}
-		close(fds[1]);
-		std::string number;
-		char c;
-		while (read(fds[0], &c, 1) == 1 && c != '\n')
-			number += c;
-		close(fds[0]);
-		ASSERT_FALSE(number.empty()) << "Xvfb did not start (install the xvfb package)";
-		display = ":" + number;
+		std::string error;
+		ASSERT_TRUE(xvfb.start({ "-screen", "0", "1024x768x24" }, &error)) << error;
+		display = xvfb.get_name();
 		setenv("DISPLAY", display.c_str(), 1);
 		setenv("HOME", dir.c_str(), 1);
 		// No sound server in reach unless a case provides one.
@@ -160,11 +140,7 @@ protected:
 		use_alsa_config("");
 	}
 	void TearDown() override {
-		if (xvfb_pid > 0) {
-			kill(xvfb_pid, SIGTERM);
-			int status;
-			waitpid(xvfb_pid, &status, 0);
-		}
+		xvfb.stop();
 		unsetenv("DISPLAY");
 		unsetenv("PULSE_SERVER");
 		unsetenv("ALSA_CONFIG_PATH");

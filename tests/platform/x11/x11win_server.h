@@ -12,13 +12,10 @@
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
-#include <signal.h>
+#include "support/xvfb_server.h"
+
 #include <stdio.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -26,7 +23,7 @@
 namespace x11win_test {
 
 class BareServer {
-	pid_t pid = 0;
+	varlo_test::XvfbServer server;
 	std::string name;
 	Display *display = nullptr;
 
@@ -36,41 +33,9 @@ public:
 
 	// Starts Xvfb with p_args after the display options and connects.
 	explicit BareServer(const std::vector<std::string> &p_args = { "-screen", "0", "1280x720x24" }) {
-		int fds[2];
-		if (pipe(fds) != 0) {
-			error = "cannot make a pipe for Xvfb";
+		if (!server.start(p_args, &error))
 			return;
-		}
-		std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp" };
-		args.insert(args.end(), p_args.begin(), p_args.end());
-		pid = fork();
-		if (pid == 0) {
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			int null_fd = open("/dev/null", O_RDWR);
-			dup2(null_fd, 0);
-			dup2(null_fd, 1);
-			dup2(null_fd, 2);
-			close(fds[0]);
-			std::vector<char *> argv;
-			for (std::string &a : args) {
-				argv.push_back(&a[0]);
-			}
-			argv.push_back(nullptr);
-			execvp("Xvfb", argv.data());
-			_exit(127);
-		}
-		close(fds[1]);
-		std::string number;
-		char c;
-		while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-			number += c;
-		}
-		close(fds[0]);
-		if (number.empty()) {
-			error = "cannot start Xvfb (install the xvfb package)";
-			return;
-		}
-		name = ":" + number;
+		name = server.get_name();
 		display = XOpenDisplay(name.c_str());
 		if (!display) {
 			error = "cannot connect to Xvfb at " + name;
@@ -80,11 +45,6 @@ public:
 	~BareServer() {
 		if (display) {
 			XCloseDisplay(display);
-		}
-		if (pid > 0) {
-			kill(pid, SIGTERM);
-			int status;
-			waitpid(pid, &status, 0);
 		}
 	}
 

@@ -8,11 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,50 +19,19 @@
 #include "core/os/main_loop.h"
 #include "platform/x11/os_x11.h"
 #include "support/test_env.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
 // An Xvfb for the whole process, stopped when the process ends.
-class EventsXvfb {
-	pid_t pid = 0;
-
-public:
+struct EventsXvfb {
+	varlo_test::XvfbServer server;
 	std::string name; // ":N", empty when none could be started
+	std::string error;
 
 	EventsXvfb() {
-		int fds[2];
-		if (pipe(fds) != 0) {
-			return;
-		}
-		pid = fork();
-		if (pid == 0) {
-			prctl(PR_SET_PDEATHSIG, SIGTERM);
-			const int null_fd = open("/dev/null", O_RDWR);
-			dup2(null_fd, 0);
-			dup2(null_fd, 1);
-			dup2(null_fd, 2);
-			close(fds[0]);
-			const std::string fd = std::to_string(fds[1]);
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", (char *)nullptr);
-			_exit(127);
-		}
-		close(fds[1]);
-		std::string number;
-		char c;
-		while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-			number += c;
-		}
-		close(fds[0]);
-		if (!number.empty()) {
-			name = ":" + number;
-		}
-	}
-	~EventsXvfb() {
-		if (pid > 0) {
-			kill(pid, SIGTERM);
-			int status;
-			waitpid(pid, &status, 0);
-		}
+		if (server.start({ "-screen", "0", "640x480x24" }, &error))
+			name = server.get_name();
 	}
 };
 
@@ -120,7 +85,7 @@ protected:
 	Window window = 0;
 
 	void SetUp() override {
-		ASSERT_FALSE(events_xvfb().name.empty()) << "cannot start Xvfb (install the xvfb package)";
+		ASSERT_FALSE(events_xvfb().name.empty()) << events_xvfb().error;
 		if (!os) {
 			os = new OS_X11;
 		}
