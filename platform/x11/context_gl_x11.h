@@ -9,7 +9,7 @@
 // configuration; the window's id is written into the platform's field.
 
 #include "core/os/os.h"
-#include "platform/x11/context_gl.h"
+#include "drivers/gl_context/context_gl.h"
 
 #include <X11/Xlib.h>
 

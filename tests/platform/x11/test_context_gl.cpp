@@ -6,7 +6,7 @@
 
 #include "support/test_env.h"
 
-#include "platform/x11/context_gl.h"
+#include "drivers/gl_context/context_gl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 /*************************************************************************/
 /*  context_gl.cpp                                                       */
 /*************************************************************************/
-#include "platform/x11/context_gl.h"
+#include "drivers/gl_context/context_gl.h"
 
 #include "core/error_macros.h"
 
