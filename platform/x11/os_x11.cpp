@@ -226,6 +226,8 @@ void OS_X11::finalize() {
 		Memory::free_static(xmbstring);
 		xmbstring = nullptr;
 	}
+	// The memory pools go before this object does.
+	cursor_theme = String();
 }
 
 void OS_X11::set_main_loop(MainLoop *p_main_loop) {

@@ -75,6 +75,9 @@ TEST(E2EWindow, ClosingTheWindowEndsTheProgram) {
 	EXPECT_NE(window, 0u) << "no window titled \"E2E Window\" appeared";
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	// Nothing of the platform object outlives the memory pools (error
+	// reports go to the standard output).
+	EXPECT_EQ((r.out + r.err).find("free_static"), std::string::npos) << r.out << r.err;
 }
 
 } // namespace
