@@ -270,9 +270,13 @@ void RIVodudaLanguage::debug_get_stack_level_locals(int p_level, List<String> *p
 	if (_debug_parse_err_line >= 0)
 		return;
 	ERR_FAIL_INDEX(p_level, _debug_call_stack_pos);
-	// LOCALS_PENDING
-	(void)p_locals;
-	(void)p_values;
+	const CallLevel &cl = _call_stack[_debug_call_stack_pos - p_level - 1];
+	List<Pair<StringName, int>> locals;
+	cl.function->debug_get_stack_member_state(*cl.line, &locals);
+	for (const List<Pair<StringName, int>>::Element *E = locals.front(); E; E = E->next()) {
+		p_locals->push_back(E->get().first);
+		p_values->push_back(cl.stack[E->get().second]);
+	}
 }
 
 void RIVodudaLanguage::debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
