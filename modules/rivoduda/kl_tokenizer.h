@@ -259,6 +259,15 @@ private:
 	Variant nil; // served by reference when a constant cannot be
 	int token = 0; // the current token's index
 
+	// Empties every table, so that a buffer read before leaves nothing behind.
+	void _clear();
+	// Fills `lines` from p_count 8-byte line table entries; for an index
+	// given twice the later entry wins.
+	Error _read_lines(const uint8_t *p_entries, int p_count);
+	// The line word of the last line entry at or before token index
+	// p_index; false when there is none.
+	bool _get_line_word(int64_t p_index, unsigned int &r_word) const;
+
 public:
 	// Reads and checks a whole buffer; OK, ERR_INVALID_DATA, or the Variant
 	// decoder's error.
