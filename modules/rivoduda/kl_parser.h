@@ -432,6 +432,38 @@ private:
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	// _parse_expression then _reduce_expression; null on any error.
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	// The scan of _parse_expression, inside its nesting level.
+	Node *_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign);
+	// One operand without its postfix chain; null after setting the error.
+	Node *_parse_operand(Node *p_parent, bool p_static);
+	// preload("path"): the loaded resource as a constant.
+	Node *_parse_preload();
+	// yield() or yield(object, signal), each argument folded.
+	Node *_parse_yield(Node *p_parent, bool p_static);
+	// Type.NAME: the built-in type's integer constant.
+	Node *_parse_built_in_type_constant();
+	// Type(...), builtin(...) or name(...).
+	Node *_parse_call(bool p_static);
+	// A name, or the expression of an earlier root-class constant of that name.
+	Node *_parse_identifier_operand();
+	// .name(...): a call of the base script's function.
+	Node *_parse_parent_call(bool p_static);
+	// [a, b, ...]
+	Node *_parse_array_literal(bool p_static);
+	// {k: v, name = v, ...}
+	Node *_parse_dictionary_literal(bool p_static);
+	// Reads one dictionary value and appends the pair.
+	bool _parse_dictionary_value(DictionaryNode *p_dict, Node *p_key, bool p_static);
+	// Member reads, method calls and indexing after an operand.
+	Node *_parse_postfix(Node *p_operand, bool p_static);
+	// receiver.name(...), at the ".".
+	Node *_parse_method_call(Node *p_receiver, bool p_static);
+	// value.name, at the ".".
+	Node *_parse_named_member(Node *p_value);
+	// Folds one operator node whose arguments are already reduced.
+	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
+	// Folds a call of a built-in type or deterministic built-in function.
+	Node *_reduce_call(OperatorNode *p_call);
 	// ---- end expr ----
 
 	// ---- block: statements, indentation, class bodies, members ----
