@@ -270,6 +270,17 @@ TEST(KLParserNesting, ModerateNestingParses) {
 	EXPECT_EQ(parser.parse(blocks), OK);
 }
 
+TEST(KLParserNesting, LimitIsTwoHundredFiftySixLevels) {
+	// The expression itself is one level and each group one more.
+	KLParser parser;
+	EXPECT_EQ(parser.parse("var a = " + kl_entry_repeat("(", 255) + "1" + kl_entry_repeat(")", 255)), OK);
+	EXPECT_EQ(parser.parse("var a = " + kl_entry_repeat("(", 256) + "1" + kl_entry_repeat(")", 256)), ERR_PARSE_ERROR);
+	EXPECT_EQ(parser.get_error(), "Too many nested levels (more than 256).");
+	// At the innermost operand, a number, whose token ends past its digit.
+	EXPECT_EQ(parser.get_error_line(), 1);
+	EXPECT_EQ(parser.get_error_column(), 8 + 256 + 1);
+}
+
 TEST(KLParserNesting, DeepBlocksAreRefused) {
 	KLParser parser;
 	String blocks = "func f():\n";
