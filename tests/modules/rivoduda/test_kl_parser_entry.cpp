@@ -233,6 +233,36 @@ TEST(KLParserEntry, RefusedBufferReturnsTheReaderError) {
 	EXPECT_EQ(parser.parse("var a\n"), OK);
 }
 
+TEST(KLParserEntry, CompletionStateAndItsReset) {
+	KLParser parser;
+	// U+FFFF marks the editing cursor, here at the second argument of a call.
+	const String code = "func f():\n\tg(1, " + String::chr(0xFFFF) + "x)\n";
+	ASSERT_EQ(parser.parse(code), OK);
+	const KLParser::ClassNode *root = kl_entry_root(parser);
+	ASSERT_EQ(root->functions.size(), 1);
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_CALL_ARGUMENTS);
+	EXPECT_EQ(parser.get_completion_argument_index(), 1);
+	EXPECT_EQ(parser.get_completion_line(), 2);
+	EXPECT_EQ(String(parser.get_completion_cursor()), "");
+	EXPECT_EQ(parser.get_completion_class(), root);
+	EXPECT_EQ(parser.get_completion_function(), root->functions[0]);
+	EXPECT_EQ(parser.get_completion_block(), root->functions[0]->body);
+	ASSERT_NE(parser.get_completion_node(), nullptr);
+	ASSERT_EQ(parser.get_completion_node()->type, KLEntryNode::TYPE_OPERATOR);
+	EXPECT_EQ(static_cast<const KLParser::OperatorNode *>(parser.get_completion_node())->op, KLParser::OperatorNode::OP_CALL);
+
+	// A parse without a cursor drops every pointer into the old tree; the
+	// plain values stay as they were.
+	ASSERT_EQ(parser.parse("var a\n"), OK);
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_NONE);
+	EXPECT_EQ(parser.get_completion_node(), nullptr);
+	EXPECT_EQ(parser.get_completion_class(), nullptr);
+	EXPECT_EQ(parser.get_completion_function(), nullptr);
+	EXPECT_EQ(parser.get_completion_block(), nullptr);
+	EXPECT_EQ(parser.get_completion_argument_index(), 1);
+	EXPECT_EQ(parser.get_completion_line(), 2);
+}
+
 // Deep nesting ends in a clear error instead of exhausting the stack.
 TEST(KLParserNesting, DeepInputIsRefused) {
 	struct Row {
