@@ -233,6 +233,41 @@ TEST(KLParserEntry, RefusedBufferReturnsTheReaderError) {
 	EXPECT_EQ(parser.parse("var a\n"), OK);
 }
 
+TEST(KLParserEntry, EveryCutOfAScriptEndsCleanly) {
+	const std::string code = "extends \"res://b.kl\".Inner\nconst K = {\"a\": [1, 2.5e3, -3]}\nexport(int, 0, 10) var m = 4 setget set_m\n"
+							 "class In extends Node:\n\tvar q = 'x'\nstatic func s(v = 2):\n\treturn ~v\n"
+							 "func f(a, b = K):\n\tvar t = a.g(b)[0] + .h(1)\n\tif a and not b:\n\t\twhile t:\n\t\t\tt -= 1\n"
+							 "\telif b:\n\t\tfor i in range(3):\n\t\t\tcontinue\n\telse:\n\t\tassert(a)\n\treturn yield(self, \"done\")\n";
+	OutputCapture capture; // cuts such as "export(i" ask the class registry about unknown names
+	KLParser parser;
+	int failures = 0;
+	for (size_t cut = 0; cut <= code.size(); cut++) {
+		SCOPED_TRACE(code.substr(0, cut));
+		const Error err = parser.parse(String(code.substr(0, cut).c_str()));
+		ASSERT_TRUE(err == OK || err == ERR_PARSE_ERROR);
+		if (err != OK) {
+			failures++;
+			EXPECT_NE(parser.get_error(), "");
+			EXPECT_GE(parser.get_error_line(), 1);
+			EXPECT_LE(parser.get_error_line(), 20);
+		}
+	}
+	// The whole script is valid; most of its cuts are not.
+	EXPECT_EQ(parser.parse(String(code.c_str())), OK) << parser.get_error().utf8().get_data();
+	EXPECT_GT(failures, (int)code.size() / 2);
+
+	// No cut of its compiled form is taken for a whole one.
+	const Vector<uint8_t> buffer = KLTokenizerBuffer::parse_code_string(String(code.c_str()));
+	ASSERT_GT(buffer.size(), 0);
+	for (int cut = 0; cut < buffer.size(); cut++) {
+		SCOPED_TRACE(cut);
+		Vector<uint8_t> part = buffer;
+		part.resize(cut);
+		EXPECT_NE(parser.parse_bytecode(part), OK);
+	}
+	EXPECT_EQ(parser.parse_bytecode(buffer), OK);
+}
+
 TEST(KLParserEntry, CompletionStateAndItsReset) {
 	KLParser parser;
 	// U+FFFF marks the editing cursor, here at the second argument of a call.
