@@ -358,10 +358,10 @@ std::string kl_class_text(const KLParser::ClassNode *p_class) {
 
 } // namespace
 
-TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
-	// Look-behind (`static`, a bare `export`) and indentation must read the
-	// same from compiled tokens as from text.
-	const char *source =
+namespace {
+
+const char *kl_class_full_script =
+
 			"tool\n"
 			"extends \"res://base.kl\".Inner\n"
 			"const K = 3 * 2\n"
@@ -390,6 +390,13 @@ TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
 			"func _init(q).(q):\n"
 			"\tpass\n";
 
+} // namespace
+
+TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
+	// Look-behind (`static`, a bare `export`) and indentation must read the
+	// same from compiled tokens as from text.
+	const char *source = kl_class_full_script;
+
 	KLParser from_text;
 	ASSERT_EQ(from_text.parse(source), OK) << utf8(from_text.get_error());
 	std::string text_tree = kl_class_text(kl_class_root(from_text));
@@ -403,4 +410,25 @@ TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
 	// A spot check that the text itself is what the source says.
 	EXPECT_NE(text_tree.find(" static func s(a,b)@13assign(b,#6){nl:14 for(i,call("), std::string::npos) << text_tree;
 	EXPECT_NE(text_tree.find(" var auto@5/3/0//set_auto/get_auto"), std::string::npos) << text_tree;
+}
+
+TEST(KLParserClassBytecode, EveryCutOfAScriptEndsCleanly) {
+	// A source ending inside any construct either parses or reports an
+	// error with its text; never a crash, a hang or a silent empty error.
+	const std::string source = kl_class_full_script;
+	int failures = 0;
+	for (size_t cut = 0; cut <= source.size(); cut++) {
+		std::string prefix = source.substr(0, cut);
+		KLParser parser;
+		Error err = parser.parse(String::utf8(prefix.c_str()));
+		if (err != OK) {
+			failures++;
+			EXPECT_EQ(err, ERR_PARSE_ERROR) << cut;
+			EXPECT_FALSE(parser.get_error().empty()) << cut;
+			EXPECT_GE(parser.get_error_line(), 1) << cut;
+		}
+	}
+	// Most cuts land inside a construct; some fall on a statement's end.
+	EXPECT_GT(failures, 0);
+	EXPECT_LT(failures, int(source.size()));
 }
