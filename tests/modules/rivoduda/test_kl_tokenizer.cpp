@@ -340,6 +340,15 @@ TEST(KLTokenizerTextState, ErrorIsStickyAndEofRepeats) {
 
 TEST(KLTokenizerTextState, LookAheadAndBehind) {
 	KLTokenizerText tk;
+	tk.set_code("");
+	for (int ofs = 0; ofs <= 3; ofs++) {
+		SCOPED_TRACE(ofs);
+		EXPECT_EQ(tk.get_token(ofs), KLT::TK_EOF);
+		EXPECT_EQ(tk.get_token_line(ofs), 1);
+		EXPECT_EQ(tk.get_token_column(ofs), 0);
+	}
+	EXPECT_EQ(tk.get_token(-1), KLT::TK_EMPTY);
+
 	tk.set_code("a b c d e f g h");
 	EXPECT_EQ(tk.get_token(-1), KLT::TK_EMPTY);
 	EXPECT_EQ(tk.get_token(0), KLT::TK_IDENTIFIER);
