@@ -482,6 +482,23 @@ private:
 	void _parse_class(ClassNode *p_class);
 	// Reads an extends clause into p_class.
 	void _parse_extends(ClassNode *p_class);
+	// Makes r_sub a new block under p_block, enters it at the colon and reads
+	// it; false when the statement must stop (error or p_block ended).
+	bool _parse_sub_block(BlockNode *p_block, BlockNode *&r_sub, bool p_static);
+	// Reads `class <Name> [extends ...]:` and the inner class body.
+	void _parse_inner_class(ClassNode *p_class);
+	// Reads a function from "func" (a preceding "static" already consumed).
+	void _parse_function(ClassNode *p_class);
+	// Reads an export clause at "export", then its member variable.
+	void _parse_export(ClassNode *p_class);
+	// Reads the hint of an export clause of p_type after its comma.
+	bool _parse_export_hint(Variant::Type p_type);
+	// Reads one number of a range hint (optional "-", then an int or real).
+	bool _parse_export_range_number(const String &p_error, String &r_text);
+	// Reads a member variable at "var".
+	void _parse_member_variable(ClassNode *p_class);
+	// Reads a class constant at "const".
+	void _parse_constant(ClassNode *p_class);
 	// ---- end block ----
 
 public:
