@@ -432,3 +432,21 @@ TEST(KLParserClassBytecode, EveryCutOfAScriptEndsCleanly) {
 	EXPECT_GT(failures, 0);
 	EXPECT_LT(failures, int(source.size()));
 }
+
+TEST(KLParserClassFunctions, CursorInAFunctionNameRecordsVirtualFunctionCompletion) {
+	KLParser parser;
+	String source = "func f():\n\tpass\nfunc _re";
+	source += CharType(0xFFFF); // the cursor
+	source += "():\n\tpass\n";
+	ASSERT_EQ(parser.parse(source), OK) << utf8(parser.get_error());
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_VIRTUAL_FUNC);
+	EXPECT_EQ(utf8(String(parser.get_completion_cursor())), "_re");
+	EXPECT_EQ(parser.get_completion_line(), 3);
+	const KLParser::ClassNode *root = kl_class_root(parser);
+	EXPECT_EQ(parser.get_completion_class(), root);
+	// The function before the cursor is the last one entered.
+	EXPECT_EQ(parser.get_completion_function(), root->functions[0]);
+	EXPECT_EQ(parser.get_completion_block(), nullptr);
+	ASSERT_EQ(root->functions.size(), 2);
+	EXPECT_EQ(utf8(String(root->functions[1]->name)), "_re");
+}
