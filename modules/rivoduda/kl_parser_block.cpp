@@ -254,12 +254,16 @@ void KLParser::_parse_block(BlockNode *p_block, bool p_static) {
 						_set_error("Invalid indent");
 						return;
 					}
-					tokenizer->advance();
-
 					BlockNode *else_block = alloc_node<BlockNode>();
 					else_block->parent_block = p_block;
 					p_block->sub_blocks.push_back(else_block);
 					cf_if->body_else = else_block;
+
+					// The elif's condition runs on the elif's own line, not on
+					// that of the last statement of the branch before it.
+					NewLineNode *nl = alloc_node<NewLineNode>();
+					else_block->statements.push_back(nl);
+					tokenizer->advance();
 
 					ControlFlowNode *cf_elif = alloc_node<ControlFlowNode>();
 					cf_elif->cf_type = ControlFlowNode::CF_IF;
