@@ -12,8 +12,9 @@
 //
 // Line markers (NewLineNode) tell the compiler which source line the next
 // statement stands on. Every statement that starts a line gets one: the
-// first statement of a block at entry, later ones at each line change, and
-// the first statement after a closed inner block through `pending_newline`.
+// first statement of a block at entry, later ones at each line change, an
+// elif before its condition, and the first statement after a closed inner
+// block through `pending_newline`.
 
 #include "kl_parser.h"
 
