@@ -76,6 +76,8 @@ TEST(KLParserBlockStatements, EveryFormGivesItsNodes) {
 		{ "func f():\n\tif a:\n\t\tif b:\n\t\t\tc()\n\td()\n", "{nl:2 if(a){nl:3 if(b){nl:4 call(self,c)}} nl:5 call(self,d) nl:6}" },
 		// Spaces indent just as tabs do: only the counts are compared.
 		{ "func f():\n    if a:\n        b()\n    c()\n", "{nl:2 if(a){nl:3 call(self,b)} nl:4 call(self,c) nl:5}" },
+		// A tab and a space count two, the same as two spaces.
+		{ "func f():\n\t a()\n  b()", "{nl:2 call(self,a) nl:3 call(self,b)}" },
 	};
 	for (const KLBlockShapeRow &r : rows) {
 		SCOPED_TRACE(r.source);
@@ -158,6 +160,7 @@ TEST(KLParserBlockErrors, MessagesAndPositions) {
 		{ "func f():\n\tif x:\n", "Indented block expected.", 3, 0 },
 		{ "func f():\n\ta()\n\t\tb()\n", "Unexpected indent.", 3, 0 },
 		{ "func f():\n    a()\n  b()\n", "Unindent does not match any outer indentation level.", 3, 0 },
+		{ "func f():\n\ta()\n  b()\n", "Unexpected indent.", 3, 0 },
 		{ "func f():\n\tif a:\n\t\tpass\n\t\telif b:\n\t\t\tpass\n", "Error parsing expression, misplaced: elif", 4, 2 },
 		{ "func f():\n\tfor 3 in x:\n\t\tpass\n", "identifier expected after 'for'", 2, 6 },
 		{ "func f():\n\tfor i x:\n\t\tpass\n", "'in' expected after identifier", 2, 7 },
