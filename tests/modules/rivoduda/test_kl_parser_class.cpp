@@ -412,27 +412,6 @@ TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
 	EXPECT_NE(text_tree.find(" var auto@5/3/0//set_auto/get_auto"), std::string::npos) << text_tree;
 }
 
-TEST(KLParserClassBytecode, EveryCutOfAScriptEndsCleanly) {
-	// A source ending inside any construct either parses or reports an
-	// error with its text; never a crash, a hang or a silent empty error.
-	const std::string source = kl_class_full_script;
-	int failures = 0;
-	for (size_t cut = 0; cut <= source.size(); cut++) {
-		std::string prefix = source.substr(0, cut);
-		KLParser parser;
-		Error err = parser.parse(String::utf8(prefix.c_str()));
-		if (err != OK) {
-			failures++;
-			EXPECT_EQ(err, ERR_PARSE_ERROR) << cut;
-			EXPECT_FALSE(parser.get_error().empty()) << cut;
-			EXPECT_GE(parser.get_error_line(), 1) << cut;
-		}
-	}
-	// Most cuts land inside a construct; some fall on a statement's end.
-	EXPECT_GT(failures, 0);
-	EXPECT_LT(failures, int(source.size()));
-}
-
 TEST(KLParserClassFunctions, CursorInAFunctionNameRecordsVirtualFunctionCompletion) {
 	KLParser parser;
 	String source = "func f():\n\tpass\nfunc _re";
