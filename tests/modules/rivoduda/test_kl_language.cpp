@@ -2,6 +2,7 @@
 // debugger and editor answers) and the native class handle.
 
 #include "modules/rivoduda/kl_functions.h"
+#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_script.h"
 
 #include "core/global_constants.h"
@@ -557,4 +558,69 @@ TEST(KLLanguageDict2Inst, MissingInnerClassAddsNoEntry) {
 	EXPECT_EQ(kl_lang_str(ret), "untouched");
 	EXPECT_EQ(chain.file->subclass_count(), 1);
 	EXPECT_EQ(chain.a->subclass_count(), 1);
+}
+
+TEST(KLLanguageEditor, ValidateListsTopLevelFunctionsByLine) {
+	ProjectScope project;
+	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
+	const char *good =
+			"extends Node\n"
+			"static func helper():\n"
+			"\treturn 1\n"
+			"class Inner:\n"
+			"\tfunc hidden():\n"
+			"\t\tpass\n"
+			"func _ready():\n"
+			"\tpass\n";
+	int line = -1, col = -1;
+	String text = "kept";
+	List<String> funcs;
+	EXPECT_TRUE(lang->validate(good, line, col, text, "res://dir/good.kl", &funcs));
+	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "helper:2", "_ready:7" }));
+	EXPECT_EQ(line, -1);
+	EXPECT_EQ(kl_lang_str(text), "kept");
+
+	const char *bad =
+			"extends Node\n"
+			"func f():\n"
+			"\tvar = 3\n";
+	KLParser parser;
+	ASSERT_NE(parser.parse(bad, "res://dir", true, "res://dir/bad.kl"), OK);
+	funcs.clear();
+	funcs.push_back("old");
+	EXPECT_FALSE(lang->validate(bad, line, col, text, "res://dir/bad.kl", &funcs));
+	EXPECT_EQ(line, 3);
+	EXPECT_EQ(line, parser.get_error_line());
+	EXPECT_EQ(col, parser.get_error_column());
+	EXPECT_EQ(kl_lang_str(text), kl_lang_str(parser.get_error()));
+	EXPECT_FALSE(text.empty());
+	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "old" }));
+	memdelete(lang);
+}
+
+TEST(KLLanguageEditor, FindFunctionAtTopLevelOnly) {
+	ProjectScope project;
+	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
+	const char *code =
+			"extends Node\n"
+			"class Inner:\n"
+			"\tfunc only_inner():\n"
+			"\t\tpass\n"
+			"\n"
+			"func top(a):\n"
+			"\tpass\n"
+			"static func stat():\n"
+			"\tpass\n";
+	struct Row {
+		const char *name;
+		int line;
+	} rows[] = { { "top", 6 }, { "only_inner", -1 }, { "missing", -1 }, { "Inner", -1 } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_EQ(lang->find_function(r.name, code), r.line);
+	}
+	// A lexical error ends the scan.
+	EXPECT_EQ(lang->find_function("late", "var s = \"open\nfunc late():\n\tpass\n"), -1);
+	EXPECT_EQ(lang->find_function("early", "func early():\n\tpass\nvar s = \"open\n"), 1);
+	memdelete(lang);
 }
