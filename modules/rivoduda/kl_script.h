@@ -437,6 +437,7 @@ class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
 	friend class RIVoduda;
+	friend class RIVodudaLanguage; // the debugger lists member slots
 
 protected:
 	Object *owner = nullptr; // the interpreter's self
