@@ -304,6 +304,14 @@ TEST_F(KLLanguageStack, ParseErrorBreakUntilTheNextBreak) {
 	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
 	lang->debug_get_stack_level_members(0, &names, &values, 0, 0);
 	EXPECT_EQ(names.size(), 0);
+	{
+		// print_stack shows the break's single frame.
+		OutputCapture cap;
+		Variant ret;
+		Variant::CallError err;
+		KLFunctions::call(KLFunctions::PRINT_STACK, nullptr, 0, ret, err);
+		EXPECT_EQ(cap.text(), "Frame 0 - res://bad.kl:12 in function ''\n");
+	}
 
 	EXPECT_TRUE(lang->debug_break("Division By Zero", true));
 	ASSERT_EQ(debugger->breaks.size(), 2u);
