@@ -159,6 +159,8 @@ String KLFunction::_get_call_error(const Variant::CallError &p_err, const String
 	if (unlikely(!m_var))                                                                               \
 		goto kl_error_exit;
 
+// Each instruction's block ends before its dispatch: a computed goto out of
+// a scope would skip the destructors of the block's locals.
 #if KL_COMPUTED_GOTO
 #define KL_OP(m_op) kl_op_##m_op:
 #define KL_DISPATCH()                                         \
@@ -352,8 +354,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			*dst = ret;
 		}
 		ip += 5;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_EXTENDS_TEST) {
 		KL_NEED(4);
@@ -384,8 +386,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 		*dst = extends_ok;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET) {
 		KL_NEED(4);
@@ -399,8 +401,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET) {
 		KL_NEED(4);
@@ -416,8 +418,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 		*dst = ret;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET_NAMED) {
 		KL_NEED(4);
@@ -433,8 +435,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET_NAMED) {
 		KL_NEED(4);
@@ -455,8 +457,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 		*dst = ret;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN) {
 		KL_NEED(3);
@@ -464,24 +466,24 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(src, 2);
 		*dst = *src;
 		ip += 3;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN_TRUE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = true;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN_FALSE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = false;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT) {
 		KL_NEED(3);
@@ -503,8 +505,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_ARRAY) {
 		KL_NEED(2);
@@ -522,8 +524,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(dst, 2 + argc);
 		*dst = array;
 		ip += 3 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_DICTIONARY) {
 		KL_NEED(2);
@@ -540,8 +542,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(dst, 2 + argc * 2);
 		*dst = dict;
 		ip += 3 + argc * 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
@@ -559,52 +561,41 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			KL_GET(v, 4 + i);
 			call_args[i] = v;
 		}
+		Variant *ret = nullptr;
+		if (call_ret) {
+			KL_GET(r, 4 + argc);
+			ret = r;
+		}
 		Variant::CallError err;
 		const Variant **argptrs = const_cast<const Variant **>(call_args);
-		if (call_ret) {
-			KL_GET(ret, 4 + argc);
-			Variant result = base->call(*methodname, argptrs, argc, err);
-			if (err.error != Variant::CallError::CALL_OK) {
-				// The texts describe the operands as they were before the
-				// result landed (the destination may be one of them).
-				goto kl_call_failed;
+		Variant result = base->call(*methodname, argptrs, argc, err);
+		if (err.error != Variant::CallError::CALL_OK) {
+			// The texts describe the operands as they were before the
+			// result landed (the destination may be one of them).
+			String methodstr = *methodname;
+			const String basestr = kl_call_var_type(base);
+			if (methodstr == "call") {
+				if (argc >= 1) {
+					methodstr = String(*call_args[0]) + " (via call)";
+					if (err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT)
+						err.argument -= 1;
+				}
 			}
+			if (methodstr == "free" && err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && base->is_ref())
+				err_text = "Attempted to free a reference.";
+			else if (methodstr == "free" && err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD && base->get_type() == Variant::OBJECT)
+				err_text = "Attempted to free a locked object (calling or emitting).";
+			else
+				err_text = _get_call_error(err, "function '" + methodstr + "' in base '" + basestr + "'", argptrs, argc);
+			if (ret)
+				*ret = result;
+			goto kl_error_exit;
+		}
+		if (ret)
 			*ret = result;
-		} else {
-			base->call(*methodname, argptrs, argc, err);
-			if (err.error != Variant::CallError::CALL_OK)
-				goto kl_call_failed;
-		}
 		ip += 5 + argc;
-		KL_DISPATCH();
-
-	kl_call_failed: {
-		String methodstr = *methodname;
-		const String basestr = kl_call_var_type(base);
-		int where_args = 0; // pointers the callee counted its arguments from
-		if (methodstr == "call") {
-			if (argc >= 1) {
-				methodstr = String(*call_args[0]) + " (via call)";
-				if (err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-					err.argument -= 1;
-					where_args = 1; // the method name came first
-				}
-			}
-		} else if (methodstr == "free") {
-			if (err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-				if (base->is_ref()) {
-					err_text = "Attempted to free a reference.";
-					goto kl_error_exit;
-				} else if (base->get_type() == Variant::OBJECT) {
-					err_text = "Attempted to free a locked object (calling or emitting).";
-					goto kl_error_exit;
-				}
-			}
-		}
-		err_text = _get_call_error(err, "function '" + methodstr + "' in base '" + basestr + "'", argptrs + where_args, argc - where_args);
-		goto kl_error_exit;
 	}
-	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_BUILT_IN) {
 		KL_NEED(3);
@@ -626,8 +617,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_SELF) {
 		goto kl_error_exit;
@@ -682,8 +673,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_YIELD)
 	KL_OP(OPCODE_YIELD_SIGNAL) {
@@ -742,16 +733,16 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(result, 1);
 		*result = p_state->result;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP) {
 		KL_NEED(2);
 		const int to = _code_ptr[ip + 1];
 		KL_CHECK(to<0 || to>_code_size);
 		ip = to;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_IF) {
 		KL_NEED(3);
@@ -764,8 +755,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			ip += 3;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_IF_NOT) {
 		KL_NEED(3);
@@ -778,14 +769,14 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			ip += 3;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		KL_CHECK(defarg<0 || defarg>=_default_arg_count);
 		ip = _default_arg_ptr[defarg];
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_RETURN) {
 		KL_NEED(2);
@@ -816,8 +807,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			}
 			ip += 5;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ITERATE) {
 		KL_NEED(5);
@@ -841,16 +832,16 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			}
 			ip += 5;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSERT) {
 		KL_NEED(2);
 		KL_GET(test, 1);
 		(void)test; // asserts are checked by nothing at run time
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_LINE) {
 		KL_NEED(2);
@@ -871,8 +862,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
 			sd->line_poll();
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_END) {
 		goto kl_exit;

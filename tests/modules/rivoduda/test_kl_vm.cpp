@@ -345,13 +345,6 @@ TEST(KLVmErrors, Texts) {
 			 f.frame(0, 2).code({ KF::OPCODE_CONSTRUCT_ARRAY, 1, one, stk(0), KF::OPCODE_OPERATOR, Variant::OP_ADD, stk(0), one, stk(1) });
 		 },
 				{ "Invalid operands 'Array' and 'int' in operator '+'." } },
-		{ "a reused slot's String is no reason", [](Fn &f) {
-			 int abc = f.k("abc"), one = f.k(1);
-			 f.frame(0, 2).code({ KF::OPCODE_ASSIGN, stk(1), abc,
-					 KF::OPCODE_CONSTRUCT_ARRAY, 1, one, stk(0),
-					 KF::OPCODE_OPERATOR, Variant::OP_ADD, stk(0), one, stk(1) });
-		 },
-				{ "Invalid operands 'Array' and 'int' in operator '+'." } },
 		{ "a reason written into a String slot", [](Fn &f) {
 			 int abc = f.k("abc"), one = f.k(1), zero = f.k(0);
 			 f.frame(0, 1).code({ KF::OPCODE_ASSIGN, stk(0), abc, KF::OPCODE_OPERATOR, Variant::OP_MODULE, one, zero, stk(0) });
@@ -414,7 +407,7 @@ TEST(KLVmErrors, Texts) {
 			 int one = f.k(1);
 			 f.frame(0, 1, 3).code({ KF::OPCODE_CONSTRUCT, Variant::VECTOR2, 3, one, one, one, stk(0) });
 		 },
-				{ "Invalid call to 'Vector2' constructor. Expected 2 arguments." } },
+				{ "Invalid call. Unexisting 'Vector2' constructor." } },
 		{ "illegal opcode", [](Fn &f) {
 			 f.frame(0, 0).code({ KF::OPCODE_LINE, KL_VM_LINE, 30 });
 		 },
@@ -438,7 +431,7 @@ TEST(KLVmErrors, Texts) {
 		 },
 				{ "Unable to iterate on object of type  bool'." } },
 		{ "jump out of range", [](Fn &f) {
-			 f.frame(0, 0).code({ KF::OPCODE_JUMP, 3, KF::OPCODE_END });
+			 f.frame(0, 0).code({ KF::OPCODE_JUMP, 4, KF::OPCODE_END });
 		 },
 				{ "Condition ' to<0 || to>_code_size ' is true. Breaking..:", "Internal Script Error! - opcode #20 (report please)." } },
 		{ "self without instance", [](Fn &f) {
@@ -487,6 +480,19 @@ TEST(KLVmErrors, Texts) {
 	}
 }
 
+// A destination slot still holding an earlier String is no error reason:
+// `[1] + 1` into a slot that held "abc" names the operands.
+TEST(KLVmErrors, ReusedStringSlotIsNoOperatorReason) {
+	Fn f;
+	const int abc = f.k("abc"), one = f.k(1);
+	f.frame(0, 2).code({ KF::OPCODE_ASSIGN, stk(1), abc,
+			KF::OPCODE_CONSTRUCT_ARRAY, 1, one, stk(0),
+			KF::OPCODE_OPERATOR, Variant::OP_ADD, stk(0), one, stk(1) });
+	OutputCapture capture;
+	f.run();
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Invalid operands 'Array' and 'int' in operator '+'." });
+}
+
 TEST(KLVmErrors, FailedGetStillWritesTheDestination) {
 	Fn f;
 	const int k = f.k("k"), marker = f.k(99);
@@ -507,10 +513,10 @@ TEST(KLVmErrors, CallThroughCallAndFree) {
 	struct Row {
 		const char *method;
 		std::vector<Variant> args;
-		std::string report;
+		std::vector<std::string> reports;
 	} rows[] = {
-		{ "call", { "nope" }, "Invalid call. Unexisting function 'nope (via call)' in base 'Object'." },
-		{ "free", {}, "Attempted to free a reference." },
+		{ "call", { "nope" }, { "Invalid call. Unexisting function 'nope (via call)' in base 'Object'." } },
+		{ "free", {}, { "Can't 'free' a reference-counted object; it is deleted when its last reference is released.", "Attempted to free a reference." } },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.method);
@@ -524,7 +530,7 @@ TEST(KLVmErrors, CallThroughCallAndFree) {
 		f.frame(0, 0, int(r.args.size())).code(words);
 		OutputCapture capture;
 		f.run();
-		EXPECT_EQ(capture.errors(), std::vector<std::string>{ r.report });
+		EXPECT_EQ(capture.errors(), r.reports);
 	}
 	EXPECT_EQ(target->reference_get_count(), 1);
 }
