@@ -494,18 +494,23 @@ TEST(KLVmErrors, ReusedStringSlotIsNoOperatorReason) {
 }
 
 TEST(KLVmErrors, FailedGetStillWritesTheDestination) {
+	Ref<VmScript> script = memnew(VmScript);
+	Object *owner = memnew(Object);
+	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 1));
+	owner->set_script_instance(inst);
+	inst->member(0) = 99;
+
 	Fn f;
-	const int k = f.k("k"), marker = f.k(99);
-	f.frame(0, 2).code({ KF::OPCODE_ASSIGN, stk(1), marker,
-			KF::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0),
-			KF::OPCODE_GET, stk(0), k, stk(1),
-			KF::OPCODE_RETURN, stk(1) });
+	const int k = f.k("k"), one = f.k(1);
+	f.frame(0, 1).code({ KF::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0),
+			KF::OPCODE_GET, stk(0), k, mem(0),
+			KF::OPCODE_RETURN, one });
 	OutputCapture capture;
-	// The call ends at the failed get with nothing returned; the slot's
-	// new value is what the get answered (nil), not the old 99.
-	Variant ret = f.run();
-	EXPECT_EQ(ret.get_type(), Variant::NIL);
-	EXPECT_EQ(capture.errors().size(), 1u);
+	Variant ret = f.run({}, nullptr, inst);
+	EXPECT_EQ(ret.get_type(), Variant::NIL); // ended before the return
+	EXPECT_EQ(inst->member(0).get_type(), Variant::NIL); // what the get answered
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Invalid get index 'k' (on base: 'Dictionary')." });
+	memdelete(owner);
 }
 
 TEST(KLVmErrors, CallThroughCallAndFree) {
