@@ -5,6 +5,7 @@
 
 #include "tests/modules/rivoduda/kl_vm_fixture.h"
 
+#include "modules/rivoduda/kl_functions.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -675,6 +676,141 @@ TEST(KLVmInstance, ExtendsTestFollowsTheScriptChain) {
 	}
 	memdelete(plain);
 	memdelete(owner);
+}
+
+TEST(KLVmInstance, SelfHoldsACountOnlyOnAnAdoptedReference) {
+	Ref<VmScript> script = memnew(VmScript);
+	Fn f;
+	f.frame(0, 0).code({ KF::OPCODE_RETURN, SELF });
+
+	Ref<Reference> adopted = memnew(Reference);
+	Reference *unadopted = memnew(Reference);
+	Object *plain = memnew(Object);
+	struct Row {
+		const char *name;
+		Object *owner;
+		bool counted;
+	} rows[] = {
+		{ "adopted reference", adopted.ptr(), true },
+		{ "reference never adopted", unadopted, false },
+		{ "plain object", plain, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		VmInstance inst(r.owner, script.ptr(), 0);
+		Variant ret = f.run({}, nullptr, &inst);
+		EXPECT_EQ((Object *)ret, r.owner);
+		EXPECT_EQ(ret.is_ref(), r.counted);
+	}
+	EXPECT_EQ(adopted->reference_get_count(), 1);
+	memdelete(unadopted);
+	memdelete(plain);
+}
+
+TEST(KLVmLanguage, GlobalsAndNativeClasses) {
+	LanguageScope scope;
+	scope.lang->_add_global("A", 1);
+	scope.lang->_add_global("B", 42);
+	Ref<KLNativeClass> reference_class = memnew(KLNativeClass("Reference"));
+	Ref<KLNativeClass> object_class = memnew(KLNativeClass("Object"));
+
+	Fn g;
+	g.frame(0, 0).code({ KF::OPCODE_RETURN, glob(1) });
+	EXPECT_EQ(kl_vm_str(g.run()), "42");
+
+	Fn outside;
+	outside.frame(0, 0).code({ KF::OPCODE_RETURN, glob(2) });
+	{
+		OutputCapture capture;
+		outside.run();
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Index address out of size (RIVodudaLanguage::get_singleton()->get_global_array_size()).", "Internal Script Error! - opcode #24 (report please)." }));
+	}
+
+	Ref<Reference> ref = memnew(Reference);
+	Object *plain = memnew(Object);
+	struct Row {
+		Object *value;
+		KLNativeClass *cls;
+		bool result;
+	} rows[] = {
+		{ ref.ptr(), reference_class.ptr(), true },
+		{ ref.ptr(), object_class.ptr(), true },
+		{ plain, reference_class.ptr(), false },
+		{ nullptr, object_class.ptr(), false },
+	};
+	for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+		SCOPED_TRACE(i);
+		Fn f;
+		const int v = f.k(Variant(rows[i].value)), c = f.k(Variant((Object *)rows[i].cls));
+		f.frame(0, 1).code({ KF::OPCODE_EXTENDS_TEST, v, c, stk(0), KF::OPCODE_RETURN, stk(0) });
+		OutputCapture capture;
+		Variant ret = f.run();
+		EXPECT_EQ(ret.get_type(), Variant::BOOL);
+		EXPECT_EQ(bool(ret), rows[i].result);
+		EXPECT_EQ(capture.text(), "");
+	}
+	memdelete(plain);
+}
+
+TEST(KLVmLanguage, BaseCallReachesTheEngineClass) {
+	LanguageScope scope;
+	Ref<VmScript> root = memnew(VmScript);
+	root->extend_native(memnew(KLNativeClass("Reference")));
+	Ref<VmScript> derived = memnew(VmScript);
+	derived->extend(root.ptr());
+	Ref<Reference> owner = memnew(Reference);
+	VmInstance inst(owner.ptr(), derived.ptr(), 0);
+
+	struct Row {
+		const char *method;
+		bool with_instance;
+		std::string result;
+		std::vector<std::string> reports;
+	} rows[] = {
+		{ "get_type", true, "Reference", {} },
+		{ "_init", true, "", {} },
+		{ "get_type", false, "", { "Attempt to call function 'get_type' on a null instance." } },
+		{ "nope", true, "", { "Invalid call. Unexisting function 'nope'." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Fn f;
+		const int name = f.gname(r.method);
+		f.in(derived.ptr()).frame(0, 1).code({ KF::OPCODE_CALL_SELF_BASE, name, 0, stk(0), KF::OPCODE_RETURN, stk(0) });
+		OutputCapture capture;
+		EXPECT_EQ(kl_vm_str(f.run({}, nullptr, r.with_instance ? &inst : nullptr)), r.result);
+		EXPECT_EQ(capture.errors(), r.reports);
+	}
+}
+
+TEST(KLVmLanguage, BuiltInCalls) {
+	Fn f;
+	const int minus3 = f.k(-3), two = f.k(2);
+	f.frame(0, 1, 2).code({ KF::OPCODE_CALL_BUILT_IN, KLFunctions::MATH_ABS, 1, minus3, stk(0), KF::OPCODE_RETURN, stk(0) });
+	EXPECT_EQ(kl_vm_str(f.run()), "3");
+
+	struct Row {
+		const char *name;
+		int func;
+		std::vector<int> args;
+		std::vector<std::string> reports;
+	} rows[] = {
+		{ "too many", KLFunctions::MATH_ABS, { minus3, two }, { "Invalid call to built-in function 'abs'. Expected 1 arguments." } },
+		{ "unknown id", KLFunctions::FUNC_MAX, {}, { "Condition ' func<0 || func>=KLFunctions::FUNC_MAX ' is true. Breaking..:", "Internal Script Error! - opcode #14 (report please)." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Fn g;
+		g.k(-3);
+		g.k(2);
+		std::vector<int> words = { KF::OPCODE_CALL_BUILT_IN, r.func, int(r.args.size()) };
+		words.insert(words.end(), r.args.begin(), r.args.end());
+		words.push_back(stk(0));
+		g.frame(0, 1, 2).code(words);
+		OutputCapture capture;
+		g.run();
+		EXPECT_EQ(capture.errors(), r.reports);
+	}
 }
 
 // ---- stack inspection -------------------------------------------------------
