@@ -214,14 +214,15 @@ KL_COLD String KLFunction::_call_failure_text(Variant::CallError &p_err, const S
 
 KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance) {
 	Ref<KLFunctionState> gdfs = memnew(KLFunctionState);
-	gdfs->function = this;
 	const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
 	if (block_size) {
-		gdfs->state.stack.resize(int(block_size));
+		// Without the block the state stays unresumable (function null).
+		ERR_FAIL_COND_V(gdfs->state.stack.resize(int(block_size)) != OK, gdfs);
 		Variant *saved = reinterpret_cast<Variant *>(gdfs->state.stack.ptr());
 		for (int i = 0; i < _stack_size; i++)
 			new (&saved[i]) Variant(p_stack[i]);
 	}
+	gdfs->function = this;
 	gdfs->state.stack_size = _stack_size;
 	gdfs->state.self = p_self;
 	gdfs->state.alloca_size = uint32_t(block_size);
@@ -438,7 +439,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 
 		if (p_instance) {
-			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_adopted())
+			if (p_instance->base_ref && p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_adopted())
 				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			else
 				self = p_instance->owner;
@@ -651,8 +652,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_CHECK(argc>_code_size);
 		KL_NEED(3 + argc);
 		Array array(true);
-		if (argc)
-			array.resize(argc);
+		KL_CHECK(array.resize(argc)!=OK);
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 2 + i);
 			array[i] = *v;
