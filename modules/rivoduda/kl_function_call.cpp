@@ -113,6 +113,17 @@ KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
 
+// A stack slot or local constant within its table, else null.
+inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Variant *p_stack, int p_stack_size, Variant *p_constants, int p_constant_count) {
+	const int type = p_address >> KLFunction::ADDR_BITS;
+	const int index = p_address & KLFunction::ADDR_MASK;
+	if (likely(unsigned(type - KLFunction::ADDR_TYPE_STACK) <= 1u))
+		return likely(index < p_stack_size) ? &p_stack[index] : nullptr;
+	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return likely(index < p_constant_count) ? &p_constants[index] : nullptr;
+	return nullptr;
+}
+
 } // namespace
 
 Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const {
@@ -289,10 +300,15 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 	}
 
 // The operand at word ip + m_ofs; an unresolvable one ends the call.
-#define KL_GET(m_var, m_ofs)                                                                            \
-	Variant *m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text); \
-	if (unlikely(!m_var))                                                                               \
-		goto kl_error_exit;
+// Stack slots and local constants, nearly every operand, resolve inline;
+// the other kinds and every failure go through _get_variant.
+#define KL_GET(m_var, m_ofs)                                                                                   \
+	Variant *m_var = kl_fast_operand(_code_ptr[ip + (m_ofs)], stack, _stack_size, _constants_ptr, _constant_count); \
+	if (unlikely(!m_var)) {                                                                                    \
+		m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text);              \
+		if (unlikely(!m_var))                                                                                  \
+			goto kl_error_exit;                                                                                \
+	}
 
 // Each instruction's block ends before its dispatch: a computed goto out of
 // a scope would skip the destructors of the block's locals.
