@@ -420,6 +420,9 @@ private:
 	Node *_build_operator_tree(Vector<Expression> &p_expression);
 
 	// ---- expr: expressions and constant folding ----
+	// The expression tests drive these routines on one expression without
+	// a class body around it.
+	friend class KLParserExpressionProbe;
 	// Reads one expression into a tree; null after setting the error.
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false);
 	// Reads a call's arguments after "(" up to and including ")".
@@ -432,6 +435,38 @@ private:
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	// _parse_expression then _reduce_expression; null on any error.
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
+	// The scan of _parse_expression, inside its nesting level.
+	Node *_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign);
+	// One operand without its postfix chain; null after setting the error.
+	Node *_parse_operand(Node *p_parent, bool p_static);
+	// preload("path"): the loaded resource as a constant.
+	Node *_parse_preload();
+	// yield() or yield(object, signal), each argument folded.
+	Node *_parse_yield(Node *p_parent, bool p_static);
+	// Type.NAME: the built-in type's integer constant.
+	Node *_parse_built_in_type_constant();
+	// Type(...), builtin(...) or name(...).
+	Node *_parse_call(bool p_static);
+	// A name, or the expression of an earlier root-class constant of that name.
+	Node *_parse_identifier_operand();
+	// .name(...): a call of the base script's function.
+	Node *_parse_parent_call(bool p_static);
+	// [a, b, ...]
+	Node *_parse_array_literal(bool p_static);
+	// {k: v, name = v, ...}
+	Node *_parse_dictionary_literal(bool p_static);
+	// Reads one dictionary value and appends the pair.
+	bool _parse_dictionary_value(DictionaryNode *p_dict, Node *p_key, bool p_static);
+	// Member reads, method calls and indexing after an operand.
+	Node *_parse_postfix(Node *p_operand, bool p_static);
+	// receiver.name(...), at the ".".
+	Node *_parse_method_call(Node *p_receiver, bool p_static);
+	// value.name, at the ".".
+	Node *_parse_named_member(Node *p_value);
+	// Folds one operator node whose arguments are already reduced.
+	Node *_reduce_operator(OperatorNode *p_op, bool p_to_const);
+	// Folds a call of a built-in type or deterministic built-in function.
+	Node *_reduce_call(OperatorNode *p_call);
 	// ---- end expr ----
 
 	// ---- block: statements, indentation, class bodies, members ----
@@ -447,6 +482,23 @@ private:
 	void _parse_class(ClassNode *p_class);
 	// Reads an extends clause into p_class.
 	void _parse_extends(ClassNode *p_class);
+	// Makes r_sub a new block under p_block, enters it at the colon and reads
+	// it; false when the statement must stop (error or p_block ended).
+	bool _parse_sub_block(BlockNode *p_block, BlockNode *&r_sub, bool p_static);
+	// Reads `class <Name> [extends ...]:` and the inner class body.
+	void _parse_inner_class(ClassNode *p_class);
+	// Reads a function from "func" (a preceding "static" already consumed).
+	void _parse_function(ClassNode *p_class);
+	// Reads an export clause at "export", then its member variable.
+	void _parse_export(ClassNode *p_class);
+	// Reads the hint of an export clause of p_type after its comma.
+	bool _parse_export_hint(Variant::Type p_type);
+	// Reads one number of a range hint (optional "-", then an int or real).
+	bool _parse_export_range_number(const String &p_error, String &r_text);
+	// Reads a member variable at "var".
+	void _parse_member_variable(ClassNode *p_class);
+	// Reads a class constant at "const".
+	void _parse_constant(ClassNode *p_class);
 	// ---- end block ----
 
 public:

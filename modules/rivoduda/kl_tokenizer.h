@@ -212,10 +212,23 @@ private:
 		return (TK_RB_SIZE + tk_rb_pos + p_offset - MAX_LOOKAHEAD - 1) % TK_RB_SIZE;
 	}
 
+	// Moves over p_amount characters of one line.
+	inline void _move(int p_amount) {
+		code_pos += p_amount;
+		column += p_amount;
+	}
+
 	// Lexers of one token each, entered at the token's first character.
 	void _lex_string();
 	void _lex_number();
 	void _lex_word();
+	// True when the p_len characters at code_pos spell p_word exactly.
+	bool _word_is(int p_len, const char *p_word) const;
+
+	// Character classes; only ASCII letters, digits and '_' make words.
+	static bool _is_text_char(CharType c);
+	static bool _is_number(CharType c);
+	static bool _is_hex(CharType c);
 
 public:
 	// Takes the text and lexes its first MAX_LOOKAHEAD + 1 tokens; a text
@@ -258,6 +271,15 @@ private:
 	Vector<unsigned int> tokens; // token words in stream order
 	Variant nil; // served by reference when a constant cannot be
 	int token = 0; // the current token's index
+
+	// Empties every table, so that a buffer read before leaves nothing behind.
+	void _clear();
+	// Fills `lines` from p_count 8-byte line table entries; for an index
+	// given twice the later entry wins.
+	Error _read_lines(const uint8_t *p_entries, int p_count);
+	// The line word of the last line entry at or before token index
+	// p_index; false when there is none.
+	bool _get_line_word(int64_t p_index, unsigned int &r_word) const;
 
 public:
 	// Reads and checks a whole buffer; OK, ERR_INVALID_DATA, or the Variant
