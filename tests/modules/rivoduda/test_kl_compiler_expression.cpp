@@ -317,3 +317,62 @@ TEST(KLCompilerExpression, NamesResolveInScopeOrder) {
 	EXPECT_LT(KLCompilerProbe::expression(c, g, t.id("m"), 0), 0);
 	EXPECT_EQ(c.get_error(), String("Identifier not found: m"));
 }
+
+// The engine class at the root of the base chain lends its integer
+// constants, ahead of the enclosing class's constants; globals come last.
+TEST(KLCompilerExpression, NativeIntegerConstantsAndGlobals) {
+	OutputCapture quiet; // the language reads settings that tests do not load
+	RIVodudaLanguage language;
+	language._add_global("Before", 1);
+	language._add_global("Shared", 2);
+	language._add_global("NOTIFICATION_PREDELETE", 3);
+
+	Ref<TestScript> root = memnew(TestScript);
+	Ref<TestScript> owner = memnew(TestScript);
+	Ref<TestScript> script = memnew(TestScript);
+	root->set_native(Ref<KLNativeClass>(memnew(KLNativeClass("Object"))));
+	owner->add_constant("NOTIFICATION_PREDELETE", 99);
+	script->set_base(root.ptr());
+	script->set_owner(owner.ptr());
+	script->add_member("Shared", 4);
+
+	struct Row {
+		const char *name;
+		int result;
+		Variant constant; // the constant table's only entry, when there is one
+	};
+	const Row rows[] = {
+		{ "NOTIFICATION_PREDELETE", LC(0), Variant(int(Object::NOTIFICATION_PREDELETE)) },
+		{ "CONNECT_ONESHOT", LC(0), Variant(int(Object::CONNECT_ONESHOT)) },
+		{ "Shared", MB(4), Variant() },
+		{ "Before", GL(0), Variant() },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Tree t;
+		KLCompiler c;
+		KLCompiler::CodeGen g;
+		g.script = script.ptr();
+		EXPECT_EQ(KLCompilerProbe::expression(c, g, t.id(r.name), 0), r.result);
+		EXPECT_TRUE(g.opcodes.empty());
+		if (r.constant.get_type() == Variant::NIL) {
+			EXPECT_EQ(g.constant_map.size(), 0);
+		} else {
+			ASSERT_EQ(g.constant_map.size(), 1);
+			const Variant *k = g.constant_map.next(nullptr);
+			EXPECT_EQ(k->get_type(), Variant::INT);
+			EXPECT_EQ(int(*k), int(r.constant));
+		}
+	}
+
+	// Without the native root, the owner's constant is found.
+	Ref<TestScript> plain = memnew(TestScript);
+	plain->set_owner(owner.ptr());
+	Tree t;
+	KLCompiler c;
+	KLCompiler::CodeGen g;
+	g.script = plain.ptr();
+	EXPECT_EQ(KLCompilerProbe::expression(c, g, t.id("NOTIFICATION_PREDELETE"), 0), CC(0));
+	g.script = nullptr;
+	EXPECT_EQ(KLCompilerProbe::expression(c, g, t.id("NOTIFICATION_PREDELETE"), 0), GL(2));
+}
