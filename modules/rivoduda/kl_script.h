@@ -126,6 +126,7 @@ public:
 		int line = 0;
 		int defarg = 0;
 		Variant result; // the value the call is resumed with
+		ObjectID instance_id = 0; // owner of instance: a resume finds it gone
 	};
 
 private:
@@ -165,8 +166,15 @@ protected:
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
 	Variant *_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const;
+	// Cold paths of the interpreter, kept out of its frame.
+	String _call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const;
+	Variant _make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance);
+	// Empty on success, else the error text.
+	String _connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const;
+	// Offers the error to the debugger or prints it with file, function and line.
+	void _report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const;
 	// The error text for a failed call of what p_where describes.
-	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs) const;
+	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
 
 public:
 	const int *get_code() const { return _code_ptr; }
@@ -213,6 +221,8 @@ class KLFunctionState : public Reference {
 
 	// Destroys the saved values; they are live while function is set.
 	void _clear_stack();
+	// Runs the saved call with p_value as the yield's value; spends the state.
+	Variant _resume_with(const Variant &p_value, Variant::CallError &r_error);
 
 protected:
 	static void _bind_methods();
