@@ -258,7 +258,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	const StringName &get_name() const;
+	const StringName &get_name() const { return name; }
 	// A new object of the class; null when it cannot be instanced.
 	Object *instance();
 	// The script method "new".
@@ -444,6 +444,7 @@ class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
 	friend class RIVoduda;
+	friend class RIVodudaLanguage; // the debugger lists member slots
 
 protected:
 	Object *owner = nullptr; // the interpreter's self
