@@ -188,7 +188,7 @@ TEST(KLCompilerRun, HundredThousandElifsCompileAndRun) {
 	KLParser::ControlFlowNode *chain = nullptr;
 	for (int i = links - 1; i >= 0; i--) {
 		chain = t.cf(KLTCf::CF_IF, { t.op(KLTOp::OP_EQUAL, { t.id("a"), t.cst(i) }) }, t.block({ t.cf(KLTCf::CF_RETURN, { t.cst(i) }) }), tail);
-		tail = t.block({ chain });
+		tail = t.block({ t.newline(i + 2), chain }); // an elif block starts with its line marker
 	}
 	KLCompiler c;
 	KLCompiler::CodeGen g;
