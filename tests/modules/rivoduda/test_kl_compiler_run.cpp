@@ -91,6 +91,7 @@ TEST(KLCompilerRun, CompiledFunctionsComputeTheirResults) {
 		{ "func f(a, b):\n\treturn a or b\n", { 0, 0 }, Variant::BOOL, "False" },
 		{ "func f(n):\n\tvar s = 0\n\tfor i in range(n):\n\t\ts += i\n\treturn s\n", { 5 }, Variant::INT, "10" },
 		{ "func f(n):\n\tvar s = 0\n\tfor i in range(n):\n\t\ts += i\n\treturn s\n", { 0 }, Variant::INT, "0" },
+		{ "func f(a):\n\twhile a > 100:\n\t\ta += 1\n\treturn a\n", { 3 }, Variant::INT, "3" },
 		{ "func f(n):\n\tvar i = 0\n\tvar s = 0\n\twhile true:\n\t\ti += 1\n\t\tif i > n:\n\t\t\tbreak\n\t\tif i % 2 == 0:\n\t\t\tcontinue\n\t\ts += i\n\treturn s\n", { 5 }, Variant::INT, "9" },
 		{ "func f(a):\n\tif a < 0:\n\t\treturn -1\n\telif a == 0:\n\t\treturn 0\n\telse:\n\t\treturn 1\n", { -5 }, Variant::INT, "-1" },
 		{ "func f(a):\n\tif a < 0:\n\t\treturn -1\n\telif a == 0:\n\t\treturn 0\n\telse:\n\t\treturn 1\n", { 0 }, Variant::INT, "0" },
