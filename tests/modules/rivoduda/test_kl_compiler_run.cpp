@@ -212,3 +212,59 @@ TEST(KLCompilerRun, HundredThousandElifsCompileAndRun) {
 		EXPECT_EQ(kl_crun_text(fn.run({ r.arg })), r.result);
 	}
 }
+
+namespace {
+
+// A script whose members the compiler resolves and an instance holds.
+class KLCRunScript : public kl_vm_test::VmScript {
+public:
+	void add_member(const char *p_name, int p_index) {
+		MemberInfo mi;
+		mi.index = p_index;
+		member_indices[p_name] = mi;
+	}
+};
+
+} // namespace
+
+// Values held by members change in place: a component of a member vector,
+// and a vector inside a member dictionary, written back level by level.
+TEST(KLCompilerRun, AssignmentsReachValuesInsideMembers) {
+	kl_vm_test::LanguageScope language;
+	Ref<KLCRunScript> script = memnew(KLCRunScript);
+	script->add_member("v", 0);
+	script->add_member("d", 1);
+
+	KLParser parser;
+	ASSERT_EQ(parser.parse("var v\nvar d\nfunc f(a):\n\tv.x += a\n\td[\"k\"].y = a\n\td.k.x -= 1\n\treturn v.x\n"), OK);
+	const KLParser::ClassNode *cls = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
+	ASSERT_EQ(cls->functions.size(), 1);
+	const KLParser::FunctionNode *fn = cls->functions[0];
+	KLCompiler c;
+	KLCompiler::CodeGen g;
+	g.script = script.ptr();
+	g.class_node = cls;
+	g.function_node = fn;
+	g.add_stack_identifier("a", 0);
+	g.alloc_stack(0);
+	ASSERT_EQ(KLCompilerProbe::block(c, g, fn->body, 1), OK) << c.get_error().utf8().get_data();
+	g.opcodes.push_back(KLFunction::OPCODE_END);
+	kl_vm_test::Fn compiled;
+	kl_crun_seal(g, 1, compiled);
+	compiled.in(script.ptr());
+
+	Object *owner = memnew(Object);
+	{
+		kl_vm_test::VmInstance instance(owner, script.ptr(), 2);
+		instance.member(0) = Vector2(1, 2);
+		Dictionary d;
+		d["k"] = Vector2(10, 20);
+		instance.member(1) = d;
+		OutputCapture capture;
+		EXPECT_EQ(kl_crun_text(compiled.run({ 5 }, nullptr, &instance)), "6");
+		EXPECT_EQ(capture.text(), "");
+		EXPECT_TRUE(instance.member(0) == Variant(Vector2(6, 2)));
+		EXPECT_TRUE(Dictionary(instance.member(1))["k"] == Variant(Vector2(9, 5)));
+	}
+	memdelete(owner);
+}
