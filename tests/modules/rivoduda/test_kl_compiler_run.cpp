@@ -268,3 +268,19 @@ TEST(KLCompilerRun, AssignmentsReachValuesInsideMembers) {
 	}
 	memdelete(owner);
 }
+
+// Each yield hands back a state; the value it is resumed with is the value
+// of the yield expression.
+TEST(KLCompilerRun, YieldResumesWithTheGivenValues) {
+	kl_vm_test::Fn fn;
+	std::string error;
+	ASSERT_TRUE(kl_crun_build("func f(a):\n\tvar x = yield()\n\tvar y = yield()\n\treturn a * x + y\n", "f", fn, error)) << error;
+	OutputCapture capture;
+	Ref<KLFunctionState> first = Object::cast_to<KLFunctionState>(fn.run({ 10 }).operator Object *());
+	ASSERT_TRUE(first.is_valid());
+	Ref<KLFunctionState> second = Object::cast_to<KLFunctionState>(first->resume(2).operator Object *());
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_FALSE(first->is_valid());
+	EXPECT_EQ(kl_crun_text(second->resume(3)), "23");
+	EXPECT_EQ(capture.text(), "");
+}
