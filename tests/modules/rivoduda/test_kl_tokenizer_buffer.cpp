@@ -369,6 +369,25 @@ TEST(KLTokenizerBufferRead, DamagedBuffersRefused) {
 	}
 }
 
+TEST(KLTokenizerBufferRead, EveryTruncationRefused) {
+	// Every section of the sample is cut somewhere: the header, identifier
+	// entries, constants of several types, the line table, 1- and 4-byte
+	// tokens. Bytes after the stream are ignored.
+	const std::vector<uint8_t> full = klsc_write(klsc_sample_script);
+	ASSERT_GT(full.size(), 200u);
+	OutputCapture cap;
+	for (size_t len = 0; len < full.size(); len++) {
+		SCOPED_TRACE(len);
+		KLTokenizerBuffer tb;
+		ASSERT_NE(tb.set_code_buffer(klsc_vec(std::vector<uint8_t>(full.begin(), full.begin() + len))), OK);
+	}
+	std::vector<uint8_t> longer = full;
+	longer.push_back(0xFF);
+	KLTokenizerBuffer tb;
+	EXPECT_EQ(tb.set_code_buffer(klsc_vec(longer)), OK);
+	EXPECT_EQ(tb.get_token(0), KLTokenizer::TK_PR_EXTENDS);
+}
+
 TEST(KLTokenizerBufferRead, VersionsUpToThreeReadAlike) {
 	for (uint32_t version : { 0u, 1u, 2u, 3u }) {
 		SCOPED_TRACE(version);
@@ -427,6 +446,37 @@ TEST(KLTokenizerBufferRead, LineTableLookup) {
 		}
 		EXPECT_TRUE(cap.errors().empty());
 	}
+}
+
+TEST(KLTokenizerBufferRead, LineLookupInAnyOrder) {
+	// The lines the source text gives, token by token, then asked of the
+	// compiled form forwards, backwards and striding from the middle.
+	const String source = String::utf8(klsc_sample_script);
+	std::vector<int> expected;
+	KLTokenizerText tt;
+	tt.set_code(source);
+	for (;;) {
+		expected.push_back(tt.get_token_line(0));
+		if (tt.get_token(0) == KLTokenizer::TK_EOF)
+			break;
+		tt.advance(1);
+	}
+	KLTokenizerBuffer tb;
+	ASSERT_EQ(tb.set_code_buffer(KLTokenizerBuffer::parse_code_string(source)), OK);
+	const int n = int(expected.size());
+	std::vector<int> order;
+	for (int i = 0; i < n; i++)
+		order.push_back(i);
+	for (int i = n - 1; i >= 0; i--)
+		order.push_back(i);
+	for (int i = 0; i < n; i++)
+		order.push_back((n / 2 + i * 37) % n);
+	for (int t : order) {
+		SCOPED_TRACE(t);
+		ASSERT_EQ(tb.get_token_line(t), expected[t]);
+	}
+	EXPECT_EQ(tb.get_token_line(-1), -1);
+	EXPECT_EQ(tb.get_token_line(n + 5), expected.back());
 }
 
 TEST(KLTokenizerBufferRead, SecondBufferStartsClean) {
