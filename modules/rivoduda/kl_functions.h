@@ -96,6 +96,12 @@ public:
 
 	// The editor-facing description: empty for every function.
 	static MethodInfo get_info(Function p_func);
+
+private:
+	// A script instance's class (path and inner-class path) and member
+	// values as a dictionary, and back to a fresh instance.
+	static void _inst2dict(const Variant &p_arg, Variant &r_ret, Variant::CallError &r_error);
+	static void _dict2inst(const Variant &p_arg, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif // KL_FUNCTIONS_H

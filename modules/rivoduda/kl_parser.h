@@ -420,6 +420,9 @@ private:
 	Node *_build_operator_tree(Vector<Expression> &p_expression);
 
 	// ---- expr: expressions and constant folding ----
+	// The expression tests drive these routines on one expression without
+	// a class body around it.
+	friend class KLParserExpressionProbe;
 	// Reads one expression into a tree; null after setting the error.
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false);
 	// Reads a call's arguments after "(" up to and including ")".

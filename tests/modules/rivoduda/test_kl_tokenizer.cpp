@@ -340,6 +340,15 @@ TEST(KLTokenizerTextState, ErrorIsStickyAndEofRepeats) {
 
 TEST(KLTokenizerTextState, LookAheadAndBehind) {
 	KLTokenizerText tk;
+	tk.set_code("");
+	for (int ofs = 0; ofs <= 3; ofs++) {
+		SCOPED_TRACE(ofs);
+		EXPECT_EQ(tk.get_token(ofs), KLT::TK_EOF);
+		EXPECT_EQ(tk.get_token_line(ofs), 1);
+		EXPECT_EQ(tk.get_token_column(ofs), 0);
+	}
+	EXPECT_EQ(tk.get_token(-1), KLT::TK_EMPTY);
+
 	tk.set_code("a b c d e f g h");
 	EXPECT_EQ(tk.get_token(-1), KLT::TK_EMPTY);
 	EXPECT_EQ(tk.get_token(0), KLT::TK_IDENTIFIER);
@@ -410,4 +419,103 @@ TEST(KLTokenizerTextState, AccessorRefusals) {
 		"Condition ' p_amount <=0 ' is true.",
 	};
 	EXPECT_EQ(cap.errors(), expect);
+}
+
+TEST(KLTokenizerTextBadInput, TextEndingInsideAConstruct) {
+	const struct {
+		const char *code;
+		const char *expect;
+	} rows[] = {
+		{ "@", "Error(Unexpected '@')@1:0" },
+		{ "'", "Error(Unterminated String)@1:0" },
+		{ "\"\"\"", "Error(Unterminated String)@1:0" },
+		{ "\"\\", "Error(Unterminated String)@1:0" },
+		{ "'\\u12", "Error(Unterminated String)@1:0" },
+		{ "#", "EOF@1:0" },
+		{ "a\n#", "Identifier(a)@1:0 '\\n'(0)@2:0 EOF@2:0" },
+		{ "a\n  ", "Identifier(a)@1:0 '\\n'(2)@2:0 EOF@2:2" },
+		{ "f(", "Identifier(f)@1:0 '('@1:1 EOF@1:2" },
+		{ "1.5e", "Error(Invalid numeric constant: 1.5e)@1:0" },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.code);
+		EXPECT_EQ(kltok_dump(r.code), r.expect);
+	}
+}
+
+// Text that did not come from valid UTF-8 (read byte for byte) or holds code
+// points no encoder makes: outside a literal every one is refused, inside a
+// literal it is kept as it is.
+TEST(KLTokenizerTextBadInput, CodePointsOutsideAscii) {
+	const CharType odd[] = { 0xFF, 0xD800, 0xFFFE, 0x110000, CharType(-1), 0x7FFFFFFF };
+	for (CharType c : odd) {
+		SCOPED_TRACE((long long)c);
+		String bare = "x ";
+		bare += c;
+		EXPECT_EQ(kltok_dump(kltok_lex(bare)), "Identifier(x)@1:0 Error(Unknown character)@1:2");
+
+		String quoted = "'";
+		quoted += c;
+		quoted += "'";
+		KLTokenizerText tk;
+		tk.set_code(quoted);
+		ASSERT_EQ(tk.get_token(0), KLT::TK_CONSTANT);
+		String s = tk.get_token_constant(0);
+		ASSERT_EQ(s.length(), 1);
+		EXPECT_EQ(s[0], c);
+		EXPECT_EQ(tk.get_token(1), KLT::TK_EOF);
+	}
+}
+
+TEST(KLTokenizerTextBadInput, MegabyteLines) {
+	const int n = 1 << 20;
+	String word;
+	word.resize(n + 1);
+	for (int i = 0; i < n; i++)
+		word.set(i, 'a' + i % 26);
+	word.set(n, 0);
+
+	{
+		SCOPED_TRACE("one identifier");
+		KLTokenizerText tk;
+		tk.set_code(word + "\nb");
+		EXPECT_EQ(String(tk.get_token_identifier(0)).length(), n);
+		EXPECT_EQ(tk.get_token_line_indent(1), 0);
+		EXPECT_EQ(tk.get_token_column(2), 0);
+		EXPECT_EQ(tk.get_token_line(2), 2);
+	}
+	{
+		SCOPED_TRACE("one string literal");
+		KLTokenizerText tk;
+		tk.set_code("x = '" + word + "' y");
+		ASSERT_EQ(tk.get_token(2), KLT::TK_CONSTANT);
+		EXPECT_EQ(String(tk.get_token_constant(2)), word);
+		EXPECT_EQ(tk.get_token_column(2), n + 5);
+		EXPECT_EQ(tk.get_token_column(3), n + 7);
+	}
+	{
+		SCOPED_TRACE("an unterminated literal");
+		KLTokenizerText tk;
+		tk.set_code("x = \"" + word);
+		EXPECT_EQ(tk.get_token(2), KLT::TK_ERROR);
+		EXPECT_EQ(tk.get_token_error(2), String("Unterminated String"));
+	}
+	{
+		SCOPED_TRACE("many short tokens");
+		String many;
+		many.resize(n + 1);
+		for (int i = 0; i < n; i++)
+			many.set(i, i % 2 ? '+' : '1');
+		many.set(n, 0);
+		KLTokenizerText tk;
+		tk.set_code(many);
+		int count = 0;
+		while (tk.get_token(0) != KLT::TK_EOF) {
+			ASSERT_NE(tk.get_token(0), KLT::TK_ERROR);
+			count++;
+			tk.advance(1);
+		}
+		EXPECT_EQ(count, n);
+		EXPECT_EQ(tk.get_token_column(0), n);
+	}
 }
