@@ -30,7 +30,10 @@
 
 #include <alloca.h>
 
-#if defined(__GNUC__) || defined(__clang__)
+// Threaded dispatch where the compiler allows it: clang refuses an indirect
+// jump that may skip the initialization of an instruction's locals, which
+// g++ accepts since every instruction's scope closes before its dispatch.
+#if defined(__GNUC__) && !defined(__clang__)
 #define KL_COMPUTED_GOTO 1
 #else
 #define KL_COMPUTED_GOTO 0
