@@ -77,7 +77,7 @@ public:
 	void set_shader_param(const StringName &p_param, const Variant &p_value);
 	/// A uniform's value, or the shader's default when none is stored.
 	Variant get_shader_param(const StringName &p_param) const;
-	/// Stores the mode and passes it to the server unchecked.
+	/// Stores the mode (0..2; others are refused) and passes it on.
 	void set_shading_mode(ShadingMode p_mode);
 	/// The shading mode.
 	ShadingMode get_shading_mode() const;

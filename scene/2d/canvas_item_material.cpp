@@ -25,6 +25,9 @@ Variant CanvasItemMaterial::get_shader_param(const StringName &p_param) const {
 }
 
 void CanvasItemMaterial::set_shading_mode(ShadingMode p_mode) {
+	// The server's enumeration has no room for other values: reading one
+	// back there is undefined.
+	ERR_FAIL_INDEX(p_mode, 3);
 	shading_mode = p_mode;
 	VisualServer::get_singleton()->canvas_item_material_set_shading_mode(material, VisualServer::CanvasItemShadingMode(p_mode));
 }
