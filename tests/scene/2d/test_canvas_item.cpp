@@ -312,4 +312,36 @@ TEST_F(CanvasItemTransform, BlockedNotifyStillInvalidatesTheCache) {
 	EXPECT_TRUE(p->is_block_transform_notify_enabled());
 }
 
+TEST_F(CanvasItemTransform, GlobalTransformFollowsAMoveToAnotherParent) {
+	LogItem2D *a = add("a");
+	a->set_pos(Vector2(10, 0));
+	LogItem2D *b = add("b");
+	b->set_pos(Vector2(0, 20));
+	LogItem2D *c = add("c", a);
+	c->set_pos(Vector2(1, 1));
+	EXPECT_EQ(c->get_global_pos(), Vector2(11, 1));
+	a->remove_child(c);
+	b->add_child(c);
+	EXPECT_EQ(c->get_global_pos(), Vector2(1, 21));
+}
+
+TEST_F(CanvasItemTransform, TopLevelChangeMovesTheCachedBranch) {
+	LogItem2D *p = add("p");
+	p->set_pos(Vector2(10, 0));
+	LogItem2D *c = add("c", p);
+	c->set_pos(Vector2(1, 0));
+	LogItem2D *gc = add("gc", c);
+	gc->set_pos(Vector2(0, 5));
+	EXPECT_EQ(gc->get_global_pos(), Vector2(11, 5));
+	frame();
+	take();
+	c->set_as_toplevel(true);
+	EXPECT_EQ(c->get_global_pos(), Vector2(1, 0));
+	EXPECT_EQ(gc->get_global_pos(), Vector2(1, 5));
+	frame();
+	EXPECT_EQ(take(), "c:exit_canvas c:enter_canvas c:DRAW c:draw gc:xform c:xform");
+	c->set_as_toplevel(false);
+	EXPECT_EQ(gc->get_global_pos(), Vector2(11, 5));
+}
+
 } // namespace
