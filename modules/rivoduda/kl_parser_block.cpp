@@ -12,8 +12,9 @@
 //
 // Line markers (NewLineNode) tell the compiler which source line the next
 // statement stands on. Every statement that starts a line gets one: the
-// first statement of a block at entry, later ones at each line change, and
-// the first statement after a closed inner block through `pending_newline`.
+// first statement of a block at entry, later ones at each line change, an
+// elif before its condition, and the first statement after a closed inner
+// block through `pending_newline`.
 
 #include "kl_parser.h"
 
@@ -254,12 +255,16 @@ void KLParser::_parse_block(BlockNode *p_block, bool p_static) {
 						_set_error("Invalid indent");
 						return;
 					}
-					tokenizer->advance();
-
 					BlockNode *else_block = alloc_node<BlockNode>();
 					else_block->parent_block = p_block;
 					p_block->sub_blocks.push_back(else_block);
 					cf_if->body_else = else_block;
+
+					// The elif's condition runs on the elif's own line, not on
+					// that of the last statement of the branch before it.
+					NewLineNode *nl = alloc_node<NewLineNode>();
+					else_block->statements.push_back(nl);
+					tokenizer->advance();
 
 					ControlFlowNode *cf_elif = alloc_node<ControlFlowNode>();
 					cf_elif->cf_type = ControlFlowNode::CF_IF;

@@ -126,6 +126,7 @@ public:
 		int line = 0;
 		int defarg = 0;
 		Variant result; // the value the call is resumed with
+		ObjectID instance_id = 0; // owner of instance: a resume finds it gone
 	};
 
 private:
@@ -166,7 +167,7 @@ protected:
 	// not resolve (r_error says why, or stays empty for a reported check).
 	Variant *_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const;
 	// The error text for a failed call of what p_where describes.
-	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs) const;
+	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
 
 public:
 	const int *get_code() const { return _code_ptr; }
@@ -213,6 +214,8 @@ class KLFunctionState : public Reference {
 
 	// Destroys the saved values; they are live while function is set.
 	void _clear_stack();
+	// Runs the saved call with p_value as the yield's value; spends the state.
+	Variant _resume_with(const Variant &p_value, Variant::CallError &r_error);
 
 protected:
 	static void _bind_methods();
@@ -434,6 +437,7 @@ class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
 	friend class RIVoduda;
+	friend class RIVodudaLanguage; // the debugger lists member slots
 
 protected:
 	Object *owner = nullptr; // the interpreter's self

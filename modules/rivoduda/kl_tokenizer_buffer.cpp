@@ -133,7 +133,7 @@ Error KLTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 	// beyond the buffer.
 	Vector<char> text;
 	for (int64_t i = 0; i < identifier_count; i++) {
-		ERR_FAIL_COND_V(total_len < 4, ERR_INVALID_DATA);
+		ERR_FAIL_COND_V(total_len<4, ERR_INVALID_DATA);
 		const int64_t len = int32_t(decode_uint32(b));
 		b += 4;
 		total_len -= 4;

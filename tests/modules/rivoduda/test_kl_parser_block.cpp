@@ -69,13 +69,15 @@ TEST(KLParserBlockStatements, EveryFormGivesItsNodes) {
 		{ "func f():\n\tif x:\n\t\ta()\n\tb()\n", "{nl:2 if(x){nl:3 call(self,a)} nl:4 call(self,b) nl:5}" },
 		{ "func f():\n\tif x:\n\t\ta()\n\telse:\n\t\tb()\n", "{nl:2 if(x){nl:3 call(self,a)}else{nl:5 call(self,b) nl:6}}" },
 		{ "func f():\n\tif a:\n\t\tpass\n\telif b:\n\t\tpass\n\telif c:\n\t\tpass\n\telse:\n\t\tpass\n",
-				"{nl:2 if(a){nl:3}else{if(b){nl:5}else{if(c){nl:7}else{nl:9 nl:10}}}}" },
+				"{nl:2 if(a){nl:3}else{nl:4 if(b){nl:5}else{nl:6 if(c){nl:7}else{nl:9 nl:10}}}}" },
 		// Empty lines, whatever their indentation, neither end a block nor fail.
 		{ "func f():\n\n\ta()\n  \n\n\tb()\n", "{nl:2 nl:3 call(self,a) nl:5 nl:6 nl:6 call(self,b) nl:7}" },
 		// One dedent closes two blocks; the outer block marks the line.
 		{ "func f():\n\tif a:\n\t\tif b:\n\t\t\tc()\n\td()\n", "{nl:2 if(a){nl:3 if(b){nl:4 call(self,c)}} nl:5 call(self,d) nl:6}" },
 		// Spaces indent just as tabs do: only the counts are compared.
 		{ "func f():\n    if a:\n        b()\n    c()\n", "{nl:2 if(a){nl:3 call(self,b)} nl:4 call(self,c) nl:5}" },
+		// A tab and a space count two, the same as two spaces.
+		{ "func f():\n\t a()\n  b()", "{nl:2 call(self,a) nl:3 call(self,b)}" },
 	};
 	for (const KLBlockShapeRow &r : rows) {
 		SCOPED_TRACE(r.source);
@@ -85,27 +87,38 @@ TEST(KLParserBlockStatements, EveryFormGivesItsNodes) {
 
 TEST(KLParserBlockStatements, FirstStatementOfEveryBlockIsMarkedWithItsOwnLine) {
 	// Without its own marker the first statement would run under the line of
-	// the `func`, `if` or `else` before it, and errors would name that line.
+	// the `func`, `if` or `else` before it, and an elif's condition under the
+	// last statement of the branch before it; errors would name those lines.
 	KLParser parser;
-	ASSERT_EQ(parser.parse("func f():\n\tif x:\n\t\ta()\n\telse:\n\t\tb()\n"), OK);
+	ASSERT_EQ(parser.parse("func f():\n\tif x:\n\t\ta()\n\telif y:\n\t\tc()\n\telse:\n\t\tb()\n"), OK);
 	const KLParser::ClassNode *root = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
 	const KLParser::BlockNode *body = root->functions[0]->body;
 	ASSERT_EQ(body->statements.size(), 2);
-	const KLParser::Node *first = body->statements.front()->get();
-	ASSERT_EQ(first->type, KLParser::Node::TYPE_NEWLINE);
-	EXPECT_EQ(static_cast<const KLParser::NewLineNode *>(first)->line, 2);
+	const KLParser::ControlFlowNode *cf_if = static_cast<const KLParser::ControlFlowNode *>(body->statements.back()->get());
+	ASSERT_EQ(cf_if->type, KLParser::Node::TYPE_CONTROL_FLOW);
+	ASSERT_NE(cf_if->body_else, nullptr);
+	ASSERT_EQ(cf_if->body_else->statements.size(), 2);
+	const KLParser::ControlFlowNode *cf_elif = static_cast<const KLParser::ControlFlowNode *>(cf_if->body_else->statements.back()->get());
+	ASSERT_EQ(cf_elif->type, KLParser::Node::TYPE_CONTROL_FLOW);
 
-	const KLParser::ControlFlowNode *cf = static_cast<const KLParser::ControlFlowNode *>(body->statements.back()->get());
 	const struct {
 		const KLParser::BlockNode *block;
 		int line;
-	} inner[] = { { cf->body, 3 }, { cf->body_else, 5 } };
-	for (const auto &b : inner) {
+	} blocks[] = {
+		{ body, 2 },
+		{ cf_if->body, 3 },
+		{ cf_if->body_else, 4 },
+		{ cf_elif->body, 5 },
+		{ cf_elif->body_else, 7 },
+	};
+	for (const auto &b : blocks) {
 		SCOPED_TRACE(b.line);
+		ASSERT_NE(b.block, nullptr);
 		ASSERT_GE(b.block->statements.size(), 2);
 		const KLParser::Node *marker = b.block->statements.front()->get();
 		ASSERT_EQ(marker->type, KLParser::Node::TYPE_NEWLINE);
 		EXPECT_EQ(static_cast<const KLParser::NewLineNode *>(marker)->line, b.line);
+		EXPECT_NE(b.block->statements.front()->next()->get()->type, KLParser::Node::TYPE_NEWLINE);
 	}
 }
 
@@ -147,6 +160,7 @@ TEST(KLParserBlockErrors, MessagesAndPositions) {
 		{ "func f():\n\tif x:\n", "Indented block expected.", 3, 0 },
 		{ "func f():\n\ta()\n\t\tb()\n", "Unexpected indent.", 3, 0 },
 		{ "func f():\n    a()\n  b()\n", "Unindent does not match any outer indentation level.", 3, 0 },
+		{ "func f():\n\ta()\n  b()\n", "Unexpected indent.", 3, 0 },
 		{ "func f():\n\tif a:\n\t\tpass\n\t\telif b:\n\t\t\tpass\n", "Error parsing expression, misplaced: elif", 4, 2 },
 		{ "func f():\n\tfor 3 in x:\n\t\tpass\n", "identifier expected after 'for'", 2, 6 },
 		{ "func f():\n\tfor i x:\n\t\tpass\n", "'in' expected after identifier", 2, 7 },

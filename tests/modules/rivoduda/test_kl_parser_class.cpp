@@ -328,3 +328,104 @@ TEST(KLParserClassMembers, MemberErrors) {
 	};
 	kl_class_check_errors(rows, sizeof(rows) / sizeof(rows[0]));
 }
+
+namespace {
+
+// Everything a class holds, recursively, as one text.
+std::string kl_class_text(const KLParser::ClassNode *p_class) {
+	std::string out = "class " + utf8(String(p_class->name)) + (p_class->tool ? " tool" : "");
+	out += " extends " + utf8(String(p_class->extends_file)) + ":" + kl_class_names(p_class->extends_class);
+	out += " end " + std::to_string(p_class->end_line) + " init" + kl_tree_text::block(p_class->initializer);
+	for (int i = 0; i < p_class->variables.size(); i++) {
+		const KLParser::ClassNode::Member &m = p_class->variables[i];
+		out += " var " + utf8(String(m.identifier)) + "@" + std::to_string(m.line) + "/" + std::to_string(m._export.type) + "/" + std::to_string(m._export.hint) + "/" + utf8(m._export.hint_string);
+		out += "/" + utf8(String(m.setter)) + "/" + utf8(String(m.getter));
+	}
+	for (int i = 0; i < p_class->constant_expressions.size(); i++)
+		out += " const " + utf8(String(p_class->constant_expressions[i].identifier)) + "=" + kl_tree_text::node(p_class->constant_expressions[i].expression);
+	const Vector<KLParser::FunctionNode *> *lists[] = { &p_class->functions, &p_class->static_functions };
+	for (const Vector<KLParser::FunctionNode *> *list : lists) {
+		for (int i = 0; i < list->size(); i++) {
+			const KLParser::FunctionNode *f = (*list)[i];
+			out += std::string(f->_static ? " static" : "") + " func " + utf8(String(f->name)) + "(" + kl_class_names(f->arguments) + ")@" + std::to_string(f->line);
+			out += kl_tree_text::args(f->default_values) + kl_tree_text::block(f->body);
+		}
+	}
+	for (int i = 0; i < p_class->subclasses.size(); i++)
+		out += " [" + kl_class_text(p_class->subclasses[i]) + "]";
+	return out;
+}
+
+} // namespace
+
+namespace {
+
+const char *kl_class_full_script =
+
+			"tool\n"
+			"extends \"res://base.kl\".Inner\n"
+			"const K = 3 * 2\n"
+			"export(int, \"a\", \"b\") var e = 1\n"
+			"export var auto = 2.5 setget set_auto, get_auto\n"
+			"export(float, -1, 1, 0.5) var r\n"
+			"var plain setget , get_plain\n"
+			"\n"
+			"class Sub extends Other:\n"
+			"  func m(x):\n"
+			"    return x\n"
+			"\n"
+			"static func s(a, b = K):\n"
+			"\tfor i in range(b):\n"
+			"\t\tif i == a:\n"
+			"\t\t\tbreak\n"
+			"\t\telif i > a:\n"
+			"\t\t\tcontinue\n"
+			"\t\telse:\n"
+			"\t\t\tpass\n"
+			"\twhile a < 10:\n"
+			"\t\ta += 1\n"
+			"\tassert(a)\n"
+			"\tvar v = [a, {1: b}]\n"
+			"\treturn v\n"
+			"func _init(q).(q):\n"
+			"\tpass\n";
+
+} // namespace
+
+TEST(KLParserClassBytecode, CompiledTokensGiveTheSameTree) {
+	// Look-behind (`static`, a bare `export`) and indentation must read the
+	// same from compiled tokens as from text.
+	const char *source = kl_class_full_script;
+
+	KLParser from_text;
+	ASSERT_EQ(from_text.parse(source), OK) << utf8(from_text.get_error());
+	std::string text_tree = kl_class_text(kl_class_root(from_text));
+
+	Vector<uint8_t> bytecode = KLTokenizerBuffer::parse_code_string(source);
+	ASSERT_GT(bytecode.size(), 0);
+	KLParser from_bytecode;
+	ASSERT_EQ(from_bytecode.parse_bytecode(bytecode), OK) << utf8(from_bytecode.get_error());
+	EXPECT_EQ(kl_class_text(kl_class_root(from_bytecode)), text_tree);
+
+	// A spot check that the text itself is what the source says.
+	EXPECT_NE(text_tree.find(" static func s(a,b)@13assign(b,#6){nl:14 for(i,call("), std::string::npos) << text_tree;
+	EXPECT_NE(text_tree.find(" var auto@5/3/0//set_auto/get_auto"), std::string::npos) << text_tree;
+}
+
+TEST(KLParserClassFunctions, CursorInAFunctionNameRecordsVirtualFunctionCompletion) {
+	KLParser parser;
+	String source = "func f():\n\tpass\nfunc _re";
+	source += CharType(0xFFFF); // the cursor
+	source += "():\n\tpass\n";
+	ASSERT_EQ(parser.parse(source), OK) << utf8(parser.get_error());
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_VIRTUAL_FUNC);
+	EXPECT_EQ(utf8(String(parser.get_completion_cursor())), "_re");
+	EXPECT_EQ(parser.get_completion_line(), 3);
+	const KLParser::ClassNode *root = kl_class_root(parser);
+	EXPECT_EQ(parser.get_completion_class(), root);
+	// The function before the cursor is the last one entered.
+	EXPECT_EQ(parser.get_completion_function(), root->functions[0]);
+	EXPECT_EQ(parser.get_completion_block(), nullptr);
+	ASSERT_EQ(root->functions.size(), 2);
+	EXPECT_EQ(utf8(String(root->functions[1]->name)), "_re");
+}

@@ -233,6 +233,71 @@ TEST(KLParserEntry, RefusedBufferReturnsTheReaderError) {
 	EXPECT_EQ(parser.parse("var a\n"), OK);
 }
 
+TEST(KLParserEntry, EveryCutOfAScriptEndsCleanly) {
+	const std::string code = "extends \"res://b.kl\".Inner\nconst K = {\"a\": [1, 2.5e3, -3]}\nexport(int, 0, 10) var m = 4 setget set_m\n"
+							 "class In extends Node:\n\tvar q = 'x'\nstatic func s(v = 2):\n\treturn ~v\n"
+							 "func f(a, b = K):\n\tvar t = a.g(b)[0] + .h(1)\n\tif a and not b:\n\t\twhile t:\n\t\t\tt -= 1\n"
+							 "\telif b:\n\t\tfor i in range(3):\n\t\t\tcontinue\n\telse:\n\t\tassert(a)\n\treturn yield(self, \"done\")\n";
+	OutputCapture capture; // cuts such as "export(i" ask the class registry about unknown names
+	KLParser parser;
+	int failures = 0;
+	for (size_t cut = 0; cut <= code.size(); cut++) {
+		SCOPED_TRACE(code.substr(0, cut));
+		const Error err = parser.parse(String(code.substr(0, cut).c_str()));
+		ASSERT_TRUE(err == OK || err == ERR_PARSE_ERROR);
+		if (err != OK) {
+			failures++;
+			EXPECT_NE(parser.get_error(), "");
+			EXPECT_GE(parser.get_error_line(), 1);
+			EXPECT_LE(parser.get_error_line(), 20);
+		}
+	}
+	// The whole script is valid; most of its cuts are not.
+	EXPECT_EQ(parser.parse(String(code.c_str())), OK) << parser.get_error().utf8().get_data();
+	EXPECT_GT(failures, (int)code.size() / 2);
+
+	// No cut of its compiled form is taken for a whole one.
+	const Vector<uint8_t> buffer = KLTokenizerBuffer::parse_code_string(String(code.c_str()));
+	ASSERT_GT(buffer.size(), 0);
+	for (int cut = 0; cut < buffer.size(); cut++) {
+		SCOPED_TRACE(cut);
+		Vector<uint8_t> part = buffer;
+		part.resize(cut);
+		EXPECT_NE(parser.parse_bytecode(part), OK);
+	}
+	EXPECT_EQ(parser.parse_bytecode(buffer), OK);
+}
+
+TEST(KLParserEntry, CompletionStateAndItsReset) {
+	KLParser parser;
+	// U+FFFF marks the editing cursor, here at the second argument of a call.
+	const String code = "func f():\n\tg(1, " + String::chr(0xFFFF) + "x)\n";
+	ASSERT_EQ(parser.parse(code), OK);
+	const KLParser::ClassNode *root = kl_entry_root(parser);
+	ASSERT_EQ(root->functions.size(), 1);
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_CALL_ARGUMENTS);
+	EXPECT_EQ(parser.get_completion_argument_index(), 1);
+	EXPECT_EQ(parser.get_completion_line(), 2);
+	EXPECT_EQ(String(parser.get_completion_cursor()), "");
+	EXPECT_EQ(parser.get_completion_class(), root);
+	EXPECT_EQ(parser.get_completion_function(), root->functions[0]);
+	EXPECT_EQ(parser.get_completion_block(), root->functions[0]->body);
+	ASSERT_NE(parser.get_completion_node(), nullptr);
+	ASSERT_EQ(parser.get_completion_node()->type, KLEntryNode::TYPE_OPERATOR);
+	EXPECT_EQ(static_cast<const KLParser::OperatorNode *>(parser.get_completion_node())->op, KLParser::OperatorNode::OP_CALL);
+
+	// A parse without a cursor drops every pointer into the old tree; the
+	// plain values stay as they were.
+	ASSERT_EQ(parser.parse("var a\n"), OK);
+	EXPECT_EQ(parser.get_completion_type(), KLParser::COMPLETION_NONE);
+	EXPECT_EQ(parser.get_completion_node(), nullptr);
+	EXPECT_EQ(parser.get_completion_class(), nullptr);
+	EXPECT_EQ(parser.get_completion_function(), nullptr);
+	EXPECT_EQ(parser.get_completion_block(), nullptr);
+	EXPECT_EQ(parser.get_completion_argument_index(), 1);
+	EXPECT_EQ(parser.get_completion_line(), 2);
+}
+
 // Deep nesting ends in a clear error instead of exhausting the stack.
 TEST(KLParserNesting, DeepInputIsRefused) {
 	struct Row {
@@ -268,6 +333,17 @@ TEST(KLParserNesting, ModerateNestingParses) {
 		blocks += kl_entry_repeat("\t", i) + "if a:\n";
 	blocks += kl_entry_repeat("\t", 101) + "pass\n";
 	EXPECT_EQ(parser.parse(blocks), OK);
+}
+
+TEST(KLParserNesting, LimitIsTwoHundredFiftySixLevels) {
+	// The expression itself is one level and each group one more.
+	KLParser parser;
+	EXPECT_EQ(parser.parse("var a = " + kl_entry_repeat("(", 255) + "1" + kl_entry_repeat(")", 255)), OK);
+	EXPECT_EQ(parser.parse("var a = " + kl_entry_repeat("(", 256) + "1" + kl_entry_repeat(")", 256)), ERR_PARSE_ERROR);
+	EXPECT_EQ(parser.get_error(), "Too many nested levels (more than 256).");
+	// At the innermost operand, a number, whose token ends past its digit.
+	EXPECT_EQ(parser.get_error_line(), 1);
+	EXPECT_EQ(parser.get_error_column(), 8 + 256 + 1);
 }
 
 TEST(KLParserNesting, DeepBlocksAreRefused) {

@@ -212,3 +212,17 @@ TEST(KLParserOperators, BuiltNodesTakeTheEndingTokenPosition) {
 	const KLOpsOperator *add = static_cast<const KLOpsOperator *>(assign->arguments[1]);
 	EXPECT_EQ(add->arguments[1]->column, 10);
 }
+
+TEST(KLParserOperators, LongFlatChainGroupsFromTheLeft) {
+	// The tree building is a loop, not a recursion: a long chain of equal
+	// operators is no deeper to build than a short one.
+	std::string code = "func f():\n\tx = a0";
+	std::string tree = "a0";
+	for (int i = 1; i < 1000; i++) {
+		code += " - a" + std::to_string(i);
+		tree = "(- " + tree + " a" + std::to_string(i) + ")";
+	}
+	KLParser parser;
+	ASSERT_EQ(parser.parse(code.c_str()), OK) << parser.get_error().utf8().get_data();
+	EXPECT_EQ(kl_ops_render(kl_ops_statement(parser)), "(= x " + tree + ")");
+}
