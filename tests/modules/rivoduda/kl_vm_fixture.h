@@ -11,6 +11,8 @@
 
 #include "modules/rivoduda/kl_script.h"
 
+#include "core/globals.h"
+
 #include <vector>
 
 namespace kl_vm_test {
@@ -179,6 +181,23 @@ public:
 private:
 	KLFunction *_find(const StringName &p_method) const {
 		return static_cast<VmScript *>(const_cast<RIVoduda *>(script.ptr()))->find_function(p_method);
+	}
+};
+
+// The language singleton for one test, with the project settings it reads
+// at construction.
+struct LanguageScope {
+	Globals *globals = nullptr;
+	RIVodudaLanguage *lang = nullptr;
+	LanguageScope() {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		lang = memnew(RIVodudaLanguage);
+	}
+	~LanguageScope() {
+		memdelete(lang);
+		if (globals)
+			memdelete(globals);
 	}
 };
 

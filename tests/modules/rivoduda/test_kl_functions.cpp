@@ -188,6 +188,7 @@ TEST(KLFunctionsCall, NumericResultsAndTypes) {
 		{ "nearest_po2 4", KLF::LOGIC_NEAREST_PO2, { 4 }, Variant::INT, 4 },
 		{ "nearest_po2 17", KLF::LOGIC_NEAREST_PO2, { 17 }, Variant::INT, 32 },
 		{ "nearest_po2 real", KLF::LOGIC_NEAREST_PO2, { 5.5 }, Variant::INT, 8 },
+		{ "nearest_po2 wraps past 2^31", KLF::LOGIC_NEAREST_PO2, { 2147483649.0 }, Variant::INT, 0 },
 		{ "typeof real", KLF::TYPE_OF, { 1.0 }, Variant::INT, (double)Variant::REAL },
 		{ "typeof nil", KLF::TYPE_OF, { Variant() }, Variant::INT, (double)Variant::NIL },
 		{ "convert text to int", KLF::TYPE_CONVERT, { "5", 2 }, Variant::INT, 5 },

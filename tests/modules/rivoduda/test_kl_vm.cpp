@@ -5,6 +5,7 @@
 
 #include "tests/modules/rivoduda/kl_vm_fixture.h"
 
+#include "modules/rivoduda/kl_functions.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -494,18 +495,23 @@ TEST(KLVmErrors, ReusedStringSlotIsNoOperatorReason) {
 }
 
 TEST(KLVmErrors, FailedGetStillWritesTheDestination) {
+	Ref<VmScript> script = memnew(VmScript);
+	Object *owner = memnew(Object);
+	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 1));
+	owner->set_script_instance(inst);
+	inst->member(0) = 99;
+
 	Fn f;
-	const int k = f.k("k"), marker = f.k(99);
-	f.frame(0, 2).code({ KF::OPCODE_ASSIGN, stk(1), marker,
-			KF::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0),
-			KF::OPCODE_GET, stk(0), k, stk(1),
-			KF::OPCODE_RETURN, stk(1) });
+	const int k = f.k("k"), one = f.k(1);
+	f.frame(0, 1).code({ KF::OPCODE_CONSTRUCT_DICTIONARY, 0, stk(0),
+			KF::OPCODE_GET, stk(0), k, mem(0),
+			KF::OPCODE_RETURN, one });
 	OutputCapture capture;
-	// The call ends at the failed get with nothing returned; the slot's
-	// new value is what the get answered (nil), not the old 99.
-	Variant ret = f.run();
-	EXPECT_EQ(ret.get_type(), Variant::NIL);
-	EXPECT_EQ(capture.errors().size(), 1u);
+	Variant ret = f.run({}, nullptr, inst);
+	EXPECT_EQ(ret.get_type(), Variant::NIL); // ended before the return
+	EXPECT_EQ(inst->member(0).get_type(), Variant::NIL); // what the get answered
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Invalid get index 'k' (on base: 'Dictionary')." });
+	memdelete(owner);
 }
 
 TEST(KLVmErrors, CallThroughCallAndFree) {
@@ -672,6 +678,141 @@ TEST(KLVmInstance, ExtendsTestFollowsTheScriptChain) {
 	memdelete(owner);
 }
 
+TEST(KLVmInstance, SelfHoldsACountOnlyOnAnAdoptedReference) {
+	Ref<VmScript> script = memnew(VmScript);
+	Fn f;
+	f.frame(0, 0).code({ KF::OPCODE_RETURN, SELF });
+
+	Ref<Reference> adopted = memnew(Reference);
+	Reference *unadopted = memnew(Reference);
+	Object *plain = memnew(Object);
+	struct Row {
+		const char *name;
+		Object *owner;
+		bool counted;
+	} rows[] = {
+		{ "adopted reference", adopted.ptr(), true },
+		{ "reference never adopted", unadopted, false },
+		{ "plain object", plain, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		VmInstance inst(r.owner, script.ptr(), 0);
+		Variant ret = f.run({}, nullptr, &inst);
+		EXPECT_EQ((Object *)ret, r.owner);
+		EXPECT_EQ(ret.is_ref(), r.counted);
+	}
+	EXPECT_EQ(adopted->reference_get_count(), 1);
+	memdelete(unadopted);
+	memdelete(plain);
+}
+
+TEST(KLVmLanguage, GlobalsAndNativeClasses) {
+	LanguageScope scope;
+	scope.lang->_add_global("A", 1);
+	scope.lang->_add_global("B", 42);
+	Ref<KLNativeClass> reference_class = memnew(KLNativeClass("Reference"));
+	Ref<KLNativeClass> object_class = memnew(KLNativeClass("Object"));
+
+	Fn g;
+	g.frame(0, 0).code({ KF::OPCODE_RETURN, glob(1) });
+	EXPECT_EQ(kl_vm_str(g.run()), "42");
+
+	Fn outside;
+	outside.frame(0, 0).code({ KF::OPCODE_RETURN, glob(2) });
+	{
+		OutputCapture capture;
+		outside.run();
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Index address out of size (RIVodudaLanguage::get_singleton()->get_global_array_size()).", "Internal Script Error! - opcode #24 (report please)." }));
+	}
+
+	Ref<Reference> ref = memnew(Reference);
+	Object *plain = memnew(Object);
+	struct Row {
+		Object *value;
+		KLNativeClass *cls;
+		bool result;
+	} rows[] = {
+		{ ref.ptr(), reference_class.ptr(), true },
+		{ ref.ptr(), object_class.ptr(), true },
+		{ plain, reference_class.ptr(), false },
+		{ nullptr, object_class.ptr(), false },
+	};
+	for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+		SCOPED_TRACE(i);
+		Fn f;
+		const int v = f.k(Variant(rows[i].value)), c = f.k(Variant((Object *)rows[i].cls));
+		f.frame(0, 1).code({ KF::OPCODE_EXTENDS_TEST, v, c, stk(0), KF::OPCODE_RETURN, stk(0) });
+		OutputCapture capture;
+		Variant ret = f.run();
+		EXPECT_EQ(ret.get_type(), Variant::BOOL);
+		EXPECT_EQ(bool(ret), rows[i].result);
+		EXPECT_EQ(capture.text(), "");
+	}
+	memdelete(plain);
+}
+
+TEST(KLVmLanguage, BaseCallReachesTheEngineClass) {
+	LanguageScope scope;
+	Ref<VmScript> root = memnew(VmScript);
+	root->extend_native(memnew(KLNativeClass("Reference")));
+	Ref<VmScript> derived = memnew(VmScript);
+	derived->extend(root.ptr());
+	Ref<Reference> owner = memnew(Reference);
+	VmInstance inst(owner.ptr(), derived.ptr(), 0);
+
+	struct Row {
+		const char *method;
+		bool with_instance;
+		std::string result;
+		std::vector<std::string> reports;
+	} rows[] = {
+		{ "get_type", true, "Reference", {} },
+		{ "_init", true, "", {} },
+		{ "get_type", false, "", { "Attempt to call function 'get_type' on a null instance." } },
+		{ "nope", true, "", { "Invalid call. Unexisting function 'nope'." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Fn f;
+		const int name = f.gname(r.method);
+		f.in(derived.ptr()).frame(0, 1).code({ KF::OPCODE_CALL_SELF_BASE, name, 0, stk(0), KF::OPCODE_RETURN, stk(0) });
+		OutputCapture capture;
+		EXPECT_EQ(kl_vm_str(f.run({}, nullptr, r.with_instance ? &inst : nullptr)), r.result);
+		EXPECT_EQ(capture.errors(), r.reports);
+	}
+}
+
+TEST(KLVmLanguage, BuiltInCalls) {
+	Fn f;
+	const int minus3 = f.k(-3), two = f.k(2);
+	f.frame(0, 1, 2).code({ KF::OPCODE_CALL_BUILT_IN, KLFunctions::MATH_ABS, 1, minus3, stk(0), KF::OPCODE_RETURN, stk(0) });
+	EXPECT_EQ(kl_vm_str(f.run()), "3");
+
+	struct Row {
+		const char *name;
+		int func;
+		std::vector<int> args;
+		std::vector<std::string> reports;
+	} rows[] = {
+		{ "too many", KLFunctions::MATH_ABS, { minus3, two }, { "Invalid call to built-in function 'abs'. Expected 1 arguments." } },
+		{ "unknown id", KLFunctions::FUNC_MAX, {}, { "Condition ' func<0 || func>=KLFunctions::FUNC_MAX ' is true. Breaking..:", "Internal Script Error! - opcode #14 (report please)." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Fn g;
+		g.k(-3);
+		g.k(2);
+		std::vector<int> words = { KF::OPCODE_CALL_BUILT_IN, r.func, int(r.args.size()) };
+		words.insert(words.end(), r.args.begin(), r.args.end());
+		words.push_back(stk(0));
+		g.frame(0, 1, 2).code(words);
+		OutputCapture capture;
+		g.run();
+		EXPECT_EQ(capture.errors(), r.reports);
+	}
+}
+
 // ---- stack inspection -------------------------------------------------------
 
 TEST(KLVmStackInspection, LiveLocalsAtALine) {
@@ -720,4 +861,65 @@ TEST(KLVmStackInspection, LeavingAnUnknownNameIsReported) {
 	List<Pair<StringName, int>> none;
 	bare.debug_get_stack_member_state(100, &none);
 	EXPECT_EQ(none.size(), 0);
+}
+
+// ---- recursion ----------------------------------------------------------------
+
+// f(n): return 0 if n == 0 else f(n - 1) + 1, through self; g() calls itself
+// twice.
+TEST(KLVmRecursion, DeepRecursionRunsAndRunawayRecursionReportsOnce) {
+	Ref<VmScript> script = memnew(VmScript);
+	script->set_file("res://r.kl");
+	Fn f;
+	const int zero = f.k(0), one = f.k(1), fname = f.gname("f");
+	f.named("f").in(script.ptr()).frame(1, 2, 1).code({
+			KF::OPCODE_OPERATOR, Variant::OP_EQUAL, var(0), zero, stk(1), // 0
+			KF::OPCODE_JUMP_IF_NOT, stk(1), 10, // 5
+			KF::OPCODE_RETURN, zero, // 8
+			KF::OPCODE_OPERATOR, Variant::OP_SUBSTRACT, var(0), one, stk(1), // 10
+			KF::OPCODE_CALL_RETURN, 1, SELF, fname, stk(1), stk(1), // 15
+			KF::OPCODE_OPERATOR, Variant::OP_ADD, stk(1), one, stk(1), // 21
+			KF::OPCODE_RETURN, stk(1), // 26
+	});
+	script->add_function("f", f);
+	Fn g;
+	const int gname = g.gname("g"), g_one = g.k(1);
+	g.named("g").in(script.ptr()).frame(0, 0).code({
+			KF::OPCODE_LINE, 2,
+			KF::OPCODE_CALL, 0, SELF, gname, NIL,
+			KF::OPCODE_CALL, 0, SELF, gname, NIL,
+			KF::OPCODE_RETURN, g_one,
+	});
+	script->add_function("g", g);
+
+	Object *owner = memnew(Object);
+	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 0));
+	owner->set_script_instance(inst);
+
+	struct Row {
+		const char *method;
+		int arg;
+		std::string result;
+		size_t reports;
+	} rows[] = {
+		{ "f", 1000, "1000", 0 },
+		{ "f", 100000, "", 1 },
+		{ "f", 3, "3", 0 }, // the overflow is over once its calls are gone
+		{ "g", 0, "", 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.arg);
+		OutputCapture capture;
+		Variant arg = r.arg;
+		const Variant *args[] = { &arg };
+		Variant::CallError err;
+		Variant ret = inst->call(r.method, args, String(r.method) == "f" ? 1 : 0, err);
+		EXPECT_EQ(kl_vm_str(ret), r.result);
+		const std::vector<std::string> reports = capture.errors();
+		ASSERT_EQ(reports.size(), r.reports);
+		if (r.reports) {
+			EXPECT_EQ(reports[0], "Stack overflow: more than 1024 nested script calls (infinite recursion?).");
+		}
+	}
+	memdelete(owner);
 }
