@@ -166,6 +166,13 @@ protected:
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
 	Variant *_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const;
+	// Cold paths of the interpreter, kept out of its frame.
+	String _call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const;
+	Variant _make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance);
+	// Empty on success, else the error text.
+	String _connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const;
+	// Offers the error to the debugger or prints it with file, function and line.
+	void _report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const;
 	// The error text for a failed call of what p_where describes.
 	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
 
@@ -428,6 +435,65 @@ public:
 	const String &get_script_path() const { return path; }
 
 	RIVoduda() { _static_ref = this; }
+
+	// ---- script: resource operations ----
+protected:
+	// Constants (inner scripts included) up the chain, then the source text.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	// The source text: stored, then compiled.
+	bool _set(const StringName &p_name, const Variant &p_value);
+	// The source text is the one stored property.
+	void _get_property_list(List<PropertyInfo> *p_properties) const;
+	static void _bind_methods();
+
+	// A new instance attached to p_owner, its initializer run with the
+	// arguments; null (owner left without an instance) when that fails.
+	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference);
+	// Gives p_script and all its inner scripts, at every depth, p_path.
+	void _set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path);
+	// Compiles the tree p_parser holds into the tables; p_func names the
+	// operation in the reports, p_debugger hands a failure to the debugger.
+	Error _compile_parsed(class KLParser &p_parser, const char *p_func, bool p_debugger);
+
+public:
+	// The script method "new": a new object running this script, or Nil.
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	bool can_instance() const override;
+	StringName get_instance_base_type() const override;
+	ScriptInstance *instance_create(Object *p_this) override;
+	bool instance_has(const Object *p_this) const override;
+	bool has_source_code() const override;
+	String get_source_code() const override;
+	// Replaces the text when it differs; compiles nothing.
+	void set_source_code(const String &p_code) override;
+	// Compiles the source text; refused while instances live.
+	Error reload() override;
+	bool is_tool() const override;
+	String get_node_type() const override;
+	ScriptLanguage *get_language() const override;
+	void update_exports() override {}
+
+	// Runs a function of the chain without an instance; other names reach
+	// the bound methods ("new").
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+
+	// Reads the source text of a file; compiles nothing.
+	Error load_source_code(const String &p_path);
+	// Reads a compiled token file (".kle": encrypted) and compiles it.
+	Error load_byte_code(const String &p_path);
+	void set_script_path(const String &p_path) { path = p_path; }
+	Ref<RIVoduda> get_base() const { return base; }
+	// Whether the last compilation succeeded.
+	bool is_valid() const { return valid; }
+
+	const Map<StringName, MemberInfo> &debug_get_member_indices() const { return member_indices; }
+	const Map<StringName, KLFunction> &debug_get_member_functions() const { return member_functions; }
+	// Name of the member in slot p_idx; "<error>" when none has it.
+	StringName debug_get_member_by_index(int p_idx) const;
+	bool _update_exports() { return false; }
+	// ---- end script ----
 };
 
 /*************************************************************************/
@@ -440,6 +506,7 @@ class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
 	friend class RIVoduda;
+	friend class RIVodudaLanguage; // the debugger lists member slots
 
 protected:
 	Object *owner = nullptr; // the interpreter's self
@@ -449,6 +516,39 @@ protected:
 
 public:
 	Object *get_owner() const { return owner; }
+
+	// ---- script: instance operations ----
+public:
+	// A member (its setter told after the store), else each "_set" of the chain.
+	bool set(const StringName &p_name, const Variant &p_value) override;
+	// A member (through its getter), else each script's constants and "_get".
+	bool get(const StringName &p_name, Variant &r_ret) const override;
+	// Exported members root first, then "_get_property_list" entries.
+	void get_property_list(List<PropertyInfo> *p_properties) const override;
+	// One entry per compiled function of every script of the chain.
+	void get_method_list(List<MethodInfo> *p_list) const override;
+	bool has_method(const StringName &p_method) const override;
+	// The most derived function of that name.
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	// Every function of that name along the chain, most derived first.
+	using ScriptInstance::call_multilevel;
+	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	// The same, root base first.
+	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	void _ml_call_reversed(RIVoduda *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
+	// "_notification" of every script of the chain, most derived first.
+	void notification(int p_notification) override;
+	Ref<Script> get_script() const override;
+	ScriptLanguage *get_language() override;
+
+	// A copy of member slot p_index (Nil, reported, when outside).
+	Variant debug_get_member_by_index(int p_index) const;
+
+	KLInstance() {}
+	// Leaves the script's instance set; releases members, then the script.
+	~KLInstance() override;
+	// ---- end script ----
 };
 
 #endif // KL_SCRIPT_H

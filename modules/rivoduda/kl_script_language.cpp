@@ -290,12 +290,17 @@ void RIVodudaLanguage::debug_get_stack_level_members(int p_level, List<String> *
 	const CallLevel &cl = _call_stack[_debug_call_stack_pos - p_level - 1];
 	if (!cl.instance)
 		return;
-	Ref<RIVoduda> script = cl.instance->get_script();
+	Ref<RIVoduda> script = cl.instance->script;
 	ERR_FAIL_COND(script.is_null());
-	// The member values are read by slot through the instance, whose
-	// by-index reader is not in place yet: nothing more to list.
-	(void)p_members;
-	(void)p_values;
+	// Every slot of the chain, in the table's order; a slot the instance
+	// does not have (a table grown after it was made) is skipped.
+	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_indices.front(); E; E = E->next()) {
+		const int idx = E->get().index;
+		if (idx < 0 || idx >= cl.instance->members.size())
+			continue;
+		p_members->push_back(E->key());
+		p_values->push_back(cl.instance->members[idx]);
+	}
 }
 
 void RIVodudaLanguage::debug_get_globals(List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {

@@ -271,6 +271,7 @@ private:
 	Vector<unsigned int> tokens; // token words in stream order
 	Variant nil; // served by reference when a constant cannot be
 	int token = 0; // the current token's index
+	mutable int line_hint = 0; // line entry found last, tried first
 
 	// Empties every table, so that a buffer read before leaves nothing behind.
 	void _clear();

@@ -76,6 +76,7 @@ void KLTokenizerBuffer::_clear() {
 	lines = VMap<unsigned int, unsigned int>();
 	tokens.clear();
 	token = 0;
+	line_hint = 0;
 }
 
 Error KLTokenizerBuffer::_read_lines(const uint8_t *p_entries, int p_count) {
@@ -221,17 +222,25 @@ Error KLTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 /* ---------------------------------------------------------------------- */
 
 bool KLTokenizerBuffer::_get_line_word(int64_t p_index, unsigned int &r_word) const {
-	if (p_index < 0 || lines.empty())
+	const int n = lines.size();
+	if (p_index < 0 || n == 0)
 		return false;
 	const unsigned int key = p_index > int64_t(UINT_MAX) ? UINT_MAX : (unsigned int)p_index;
-	const int pos = lines.find_nearest(key);
-	if (pos < lines.size() && lines.getk(pos) == key) {
-		r_word = lines.getv(pos);
-		return true;
+	const VMap<unsigned int, unsigned int>::_Pair *entries = lines.get_array();
+
+	// The parser asks about the tokens around the current one, over and
+	// over: the entry found last usually holds again.
+	int pos = line_hint;
+	if (pos >= n || entries[pos].key > key || (pos + 1 < n && entries[pos + 1].key <= key)) {
+		pos = lines.find_nearest(key);
+		if (pos == n || entries[pos].key != key) {
+			if (pos == 0)
+				return false; // every entry lies after the token
+			pos--;
+		}
+		line_hint = pos;
 	}
-	if (pos == 0)
-		return false; // every entry lies after the token
-	r_word = lines.getv(pos - 1);
+	r_word = entries[pos].value;
 	return true;
 }
 

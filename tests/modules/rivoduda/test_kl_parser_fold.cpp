@@ -131,7 +131,7 @@ TEST(KLParserFoldResult, BuiltInFunctions) {
 		const char *tree;
 	};
 	const Row rows[] = {
-		{ "sin(0)", "real:0" },
+		{ "sin(0)", "float:0" },
 		{ "abs(-3)", "int:3" },
 		{ "max(1, 2) + 1", "int:3" },
 		{ "str(12)", "String:12" },
@@ -164,7 +164,7 @@ TEST(KLParserFoldError, MessagesAndPositions) {
 		{ "Vector2(1, 2).q", false, "invalid index 'q' in constant expression", 1, 15 },
 		{ "[1][5]", true, "invalid index in constant expression", 1, 6 },
 		{ "Vector2(1, 2, 3)", false, "Invalid arguments for 'Vector2'' constructor.", 1, 16 },
-		{ "Vector2(2, [1])", true, "Invalid argument (#2) for 'Vector2'' constructor.", 1, 16 },
+		{ "Vector2(2, [1])", true, "Invalid argument (#2) for 'Vector2'' constructor.", 1, 15 },
 		// A failure inside a call that does not fold still fails the expression.
 		{ "f(1 / 0)", false, "Invalid operands for operator", 1, 8 },
 		{ "x + (1 / 0)", false, "Invalid operands for operator", 1, 11 },

@@ -429,6 +429,37 @@ TEST(KLTokenizerBufferRead, LineTableLookup) {
 	}
 }
 
+TEST(KLTokenizerBufferRead, LineLookupInAnyOrder) {
+	// The lines the source text gives, token by token, then asked of the
+	// compiled form forwards, backwards and striding from the middle.
+	const String source = String::utf8(klsc_sample_script);
+	std::vector<int> expected;
+	KLTokenizerText tt;
+	tt.set_code(source);
+	for (;;) {
+		expected.push_back(tt.get_token_line(0));
+		if (tt.get_token(0) == KLTokenizer::TK_EOF)
+			break;
+		tt.advance(1);
+	}
+	KLTokenizerBuffer tb;
+	ASSERT_EQ(tb.set_code_buffer(KLTokenizerBuffer::parse_code_string(source)), OK);
+	const int n = int(expected.size());
+	std::vector<int> order;
+	for (int i = 0; i < n; i++)
+		order.push_back(i);
+	for (int i = n - 1; i >= 0; i--)
+		order.push_back(i);
+	for (int i = 0; i < n; i++)
+		order.push_back((n / 2 + i * 37) % n);
+	for (int t : order) {
+		SCOPED_TRACE(t);
+		ASSERT_EQ(tb.get_token_line(t), expected[t]);
+	}
+	EXPECT_EQ(tb.get_token_line(-1), -1);
+	EXPECT_EQ(tb.get_token_line(n + 5), expected.back());
+}
+
 TEST(KLTokenizerBufferRead, SecondBufferStartsClean) {
 	KLTokenizerBuffer tb;
 	ASSERT_EQ(tb.set_code_buffer(KLTokenizerBuffer::parse_code_string("a b c")), OK);

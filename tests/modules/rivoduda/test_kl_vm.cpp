@@ -862,3 +862,64 @@ TEST(KLVmStackInspection, LeavingAnUnknownNameIsReported) {
 	bare.debug_get_stack_member_state(100, &none);
 	EXPECT_EQ(none.size(), 0);
 }
+
+// ---- recursion ----------------------------------------------------------------
+
+// f(n): return 0 if n == 0 else f(n - 1) + 1, through self; g() calls itself
+// twice.
+TEST(KLVmRecursion, DeepRecursionRunsAndRunawayRecursionReportsOnce) {
+	Ref<VmScript> script = memnew(VmScript);
+	script->set_file("res://r.kl");
+	Fn f;
+	const int zero = f.k(0), one = f.k(1), fname = f.gname("f");
+	f.named("f").in(script.ptr()).frame(1, 2, 1).code({
+			KF::OPCODE_OPERATOR, Variant::OP_EQUAL, var(0), zero, stk(1), // 0
+			KF::OPCODE_JUMP_IF_NOT, stk(1), 10, // 5
+			KF::OPCODE_RETURN, zero, // 8
+			KF::OPCODE_OPERATOR, Variant::OP_SUBSTRACT, var(0), one, stk(1), // 10
+			KF::OPCODE_CALL_RETURN, 1, SELF, fname, stk(1), stk(1), // 15
+			KF::OPCODE_OPERATOR, Variant::OP_ADD, stk(1), one, stk(1), // 21
+			KF::OPCODE_RETURN, stk(1), // 26
+	});
+	script->add_function("f", f);
+	Fn g;
+	const int gname = g.gname("g"), g_one = g.k(1);
+	g.named("g").in(script.ptr()).frame(0, 0).code({
+			KF::OPCODE_LINE, 2,
+			KF::OPCODE_CALL, 0, SELF, gname, NIL,
+			KF::OPCODE_CALL, 0, SELF, gname, NIL,
+			KF::OPCODE_RETURN, g_one,
+	});
+	script->add_function("g", g);
+
+	Object *owner = memnew(Object);
+	VmInstance *inst = memnew(VmInstance(owner, script.ptr(), 0));
+	owner->set_script_instance(inst);
+
+	struct Row {
+		const char *method;
+		int arg;
+		std::string result;
+		size_t reports;
+	} rows[] = {
+		{ "f", 1000, "1000", 0 },
+		{ "f", 100000, "", 1 },
+		{ "f", 3, "3", 0 }, // the overflow is over once its calls are gone
+		{ "g", 0, "", 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.arg);
+		OutputCapture capture;
+		Variant arg = r.arg;
+		const Variant *args[] = { &arg };
+		Variant::CallError err;
+		Variant ret = inst->call(r.method, args, String(r.method) == "f" ? 1 : 0, err);
+		EXPECT_EQ(kl_vm_str(ret), r.result);
+		const std::vector<std::string> reports = capture.errors();
+		ASSERT_EQ(reports.size(), r.reports);
+		if (r.reports) {
+			EXPECT_EQ(reports[0], "Stack overflow: more than 1024 nested script calls (infinite recursion?).");
+		}
+	}
+	memdelete(owner);
+}
