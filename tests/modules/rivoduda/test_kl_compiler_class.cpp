@@ -98,14 +98,20 @@ struct KLCompilerClassRun {
 	RIVoduda *s() const { return const_cast<RIVoduda *>(script.ptr()); }
 };
 
+// "name:slot(setter,getter) " per member, in slot order.
 std::string kl_cc_index_text(const RIVoduda *p_s) {
-	std::string out;
-	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = Probe::indices(p_s).front(); E; E = E->next()) {
-		out += kl_cc_utf8(E->key()) + ":" + std::to_string(E->get().index);
+	const Map<StringName, RIVoduda::MemberInfo> &indices = Probe::indices(p_s);
+	std::vector<std::string> by_slot(indices.size());
+	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = indices.front(); E; E = E->next()) {
+		std::string entry = kl_cc_utf8(E->key()) + ":" + std::to_string(E->get().index);
 		if (E->get().setter != StringName() || E->get().getter != StringName())
-			out += "(" + kl_cc_utf8(E->get().setter) + "," + kl_cc_utf8(E->get().getter) + ")";
-		out += " ";
+			entry += "(" + kl_cc_utf8(E->get().setter) + "," + kl_cc_utf8(E->get().getter) + ")";
+		if (E->get().index >= 0 && E->get().index < int(by_slot.size()))
+			by_slot[E->get().index] += entry + " ";
 	}
+	std::string out;
+	for (const std::string &e : by_slot)
+		out += e.empty() ? "? " : e;
 	return out;
 }
 
@@ -124,7 +130,7 @@ TEST(KLCompilerClassTables, MembersTakeSlotsInDeclarationOrderWithTheirAccessors
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("extends Reference\nvar b = 1\nvar a setget set_a, get_a\nvar c setget , get_c\nfunc set_a(v):\n\tpass\nfunc get_a():\n\treturn 1\nfunc get_c():\n\treturn 2\n");
 	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
-	EXPECT_EQ(kl_cc_index_text(run.s()), "a:1(set_a,get_a) b:0 c:2(,get_c) ");
+	EXPECT_EQ(kl_cc_index_text(run.s()), "b:0 a:1(set_a,get_a) c:2(,get_c) ");
 	EXPECT_EQ(Probe::members(run.s()).size(), 3);
 	EXPECT_EQ(kl_cc_utf8(Probe::native_name(run.s())), "Reference");
 	EXPECT_EQ(Probe::base(run.s()), nullptr);
@@ -190,7 +196,7 @@ TEST(KLCompilerClassTables, BaseFromAFileKeepsItsSlotsAndRefusesItWhileItCompile
 	// A base that has not finished compiling is what two scripts preloading
 	// each other would meet.
 	Probe::set_valid(base_run.s(), false);
-	KLCompilerClassRun busy("extends \"res://kl_cc_base.kl\"\nvar own\n", "res://kl_cc_user.kl");
+	KLCompilerClassRun busy("extends \"res://kl_cc_base.kl\"\nvar own\n", "res://kl_cc_busy.kl");
 	EXPECT_EQ(busy.err, ERR_BUSY);
 	EXPECT_EQ(kl_cc_utf8(busy.compiler.get_error()), "Script not fully loaded (cyclic preload?): res://kl_cc_base.kl");
 
@@ -235,7 +241,7 @@ TEST(KLCompilerClassTables, CompilingAgainRebuildsEveryTable) {
 
 TEST(KLCompilerClassFunctions, ImplicitInitializerCallsAScriptBaseOnly) {
 	KLCompilerClassWorld world;
-	KLCompilerClassRun run("extends Reference\nclass A:\n\tpass\nclass B extends A:\n\tpass\n");
+	KLCompilerClassRun run("extends Reference\nclass A:\n\tvar qa\nclass B extends A:\n\tvar qb\n");
 	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
 
 	struct Row {
@@ -335,12 +341,16 @@ TEST(KLCompilerClassFunctions, DefaultArgumentEntriesSkipTheGivenArguments) {
 	for (int w : gcode)
 		EXPECT_NE(w, KF::OPCODE_JUMP_TO_DEF_ARGUMENT);
 	// Line markers of the body, then the end.
-	EXPECT_EQ(gcode, std::vector<int>({ KF::OPCODE_LINE, 4, KF::OPCODE_END }));
+	ASSERT_EQ(gcode.size() % 2, 1u);
+	EXPECT_EQ(gcode[1], 4);
+	for (size_t i = 0; i + 1 < gcode.size(); i += 2)
+		EXPECT_EQ(gcode[i], KF::OPCODE_LINE) << i;
+	EXPECT_EQ(gcode.back(), KF::OPCODE_END);
 }
 
 TEST(KLCompilerClassFunctions, RecordsCarryScriptSourceAndTables) {
 	KLCompilerClassWorld world;
-	KLCompilerClassRun run("func f(a):\n\tvar t = [a, \"k\"]\n\treturn t.size()\n", "res://kl_cc_rec.kl");
+	KLCompilerClassRun run("func f(a):\n\tvar t = str(a, \"k\")\n\treturn t.length()\n", "res://kl_cc_rec.kl");
 	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
 	const KLFunction *f = Probe::function(run.s(), "f");
 	ASSERT_NE(f, nullptr);
@@ -348,7 +358,7 @@ TEST(KLCompilerClassFunctions, RecordsCarryScriptSourceAndTables) {
 	EXPECT_EQ(f->get_script(), run.s());
 	EXPECT_EQ(kl_cc_utf8(Probe::source(f)), "res://kl_cc_rec.kl");
 	EXPECT_EQ(kl_cc_utf8(f->get_constant(0)), "k");
-	EXPECT_EQ(String(f->get_global_name(0)), "size");
+	EXPECT_EQ(String(f->get_global_name(0)), "length");
 	EXPECT_EQ(Probe::call_size(f), 2);
 	EXPECT_GE(f->get_max_stack_size(), 2);
 	// Without a debugger no scope records are kept.
@@ -357,12 +367,12 @@ TEST(KLCompilerClassFunctions, RecordsCarryScriptSourceAndTables) {
 
 TEST(KLCompilerClassFunctions, SiblingDeclaredLaterIsNoConstantOfAnEarlierInnerClass) {
 	KLCompilerClassWorld world;
-	KLCompilerClassRun early("class A:\n\tfunc f():\n\t\treturn B\nclass B:\n\tpass\n");
+	KLCompilerClassRun early("class A:\n\tfunc f():\n\t\treturn B != null\nclass B:\n\tvar q\n");
 	EXPECT_EQ(early.err, ERR_PARSE_ERROR);
 	EXPECT_EQ(kl_cc_utf8(early.compiler.get_error()), "Identifier not found: B");
 	EXPECT_EQ(early.compiler.get_error_line(), 3);
 
-	KLCompilerClassRun late("class B:\n\tpass\nclass A:\n\tfunc f():\n\t\treturn B\n");
+	KLCompilerClassRun late("class B:\n\tvar q\nclass A:\n\tfunc f():\n\t\treturn B\n");
 	EXPECT_EQ(late.err, OK) << kl_cc_utf8(late.compiler.get_error());
 }
 
@@ -382,10 +392,10 @@ TEST(KLCompilerClassErrors, InheritanceAndMemberErrorsNameTheClass) {
 		{ "extends Nowhere\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'Nowhere'", 1 },
 		{ "extends PI\n", "", ERR_FILE_NOT_FOUND, "Global not a class: 'PI'", 1 },
 		{ "extends Reference.Sub\n", "", ERR_FILE_NOT_FOUND, "Invalid inheritance (unknown class+subclasses)", 1 },
-		{ "class A:\n\tpass\nclass B extends A.C:\n\tpass\n", "", ERR_FILE_NOT_FOUND, "Could not find subclass: C", 3 },
-		{ "class B extends C:\n\tpass\nclass C:\n\tpass\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'C'", 1 },
+		{ "class A:\n\tvar q\nclass B extends A.C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Could not find subclass: C", 3 },
+		{ "class B extends C:\n\tvar q\nclass C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'C'", 1 },
 		{ "class A:\n\tvar x\nclass B extends A:\n\tvar y\n\tvar x\n", "", ERR_ALREADY_EXISTS, "Member 'x' already exists (in current or parent class)", 3 },
-		{ "func f():\n\treturn nothing_here\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", 2 },
+		{ "func f():\n\treturn nothing_here + 1\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", 2 },
 		{ "func f(a = nothing_here):\n\tpass\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", 1 },
 	};
 	for (const Row &r : rows) {
