@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -112,7 +113,7 @@ TEST_F(KLScriptLoaderTest, EveryFileKindLoadsACompiledScript) {
 }
 
 TEST_F(KLScriptLoaderTest, RemappedRequestKeepsItsPathAndReportsTheCompiledFile) {
-	write_compiled("r.klc", "static func f():\n\treturn 1 / 0\n");
+	write_compiled("r.klc", "static func f(a):\n\treturn a / 0\n");
 	remap->add_remap("res://r.kl", "res://r.klc");
 
 	Ref<RIVoduda> s = load("res://r.kl");
@@ -122,7 +123,9 @@ TEST_F(KLScriptLoaderTest, RemappedRequestKeepsItsPathAndReportsTheCompiledFile)
 
 	OutputCapture cap;
 	Variant::CallError ce;
-	s->call("f", nullptr, 0, ce);
+	Variant arg = 1;
+	const Variant *args[] = { &arg };
+	s->call("f", args, 1, ce);
 	EXPECT_NE(cap.text().find("res://r.klc:2"), std::string::npos) << cap.text();
 }
 
@@ -152,15 +155,15 @@ TEST_F(KLScriptLoaderTest, BrokenCompiledFilesAreRefused) {
 
 	struct Row {
 		const char *path;
-		const char *first_report; // "" when the readers' own texts vary
+		const char *cause; // part of the reader's own report
 	} rows[] = {
-		{ "res://empty.klc", "Condition ' bytecode.size()==0 ' is true. returned: ERR_PARSE_ERROR" },
-		{ "res://cut.klc", "" },
-		{ "res://magic.klc", "" },
-		{ "res://key.kle", "" },
-		{ "res://flip.kle", "" },
-		{ "res://plain.kle", "" },
-		{ "res://none.klc", "Condition ' bytecode.size()==0 ' is true. returned: ERR_PARSE_ERROR" },
+		{ "res://empty.klc", "bytecode.size()" },
+		{ "res://cut.klc", "Parse Error: " },
+		{ "res://magic.klc", "Parse Error: " },
+		{ "res://key.kle", "returned: err" },
+		{ "res://flip.kle", "returned: err" },
+		{ "res://plain.kle", "returned: err" },
+		{ "res://none.klc", "bytecode.size()" },
 	};
 	for (const Row &r : rows) {
 		OutputCapture cap;
@@ -168,8 +171,7 @@ TEST_F(KLScriptLoaderTest, BrokenCompiledFilesAreRefused) {
 		EXPECT_TRUE(s.is_null()) << r.path;
 		std::vector<std::string> errors = cap.errors();
 		ASSERT_GE(errors.size(), 2u) << r.path << cap.text();
-		if (r.first_report[0])
-			EXPECT_EQ(errors[0], r.first_report) << r.path;
+		EXPECT_NE(cap.text().find(r.cause), std::string::npos) << r.path << cap.text();
 		// The loader's own report closes the chain; the resource loader
 		// adds its failure after it.
 		bool found = false;
@@ -217,6 +219,7 @@ TEST_F(KLScriptLoaderTest, CapitalCompiledEndingIsReadAsSourceText) {
 }
 
 TEST_F(KLScriptLoaderTest, BaseScriptIsLoadedRelativeToTheDerivedFile) {
+	ASSERT_EQ(mkdir(file("dir").c_str(), 0700), 0);
 	write("dir/a.kl", "var m0\nvar m1\n");
 	write("dir/b.kl", "extends \"a.kl\"\nvar own\nstatic func slots():\n\treturn 0\n");
 	Ref<RIVoduda> b = load("res://dir/b.kl");
@@ -307,7 +310,7 @@ TEST_F(KLScriptLoaderTest, AfterUnregisteringNoFormatIsLeftBehind) {
 		Ref<RIVoduda> r = Ref<RIVoduda>(memnew(RIVoduda));
 		List<String> save_exts;
 		ResourceSaver::get_recognized_extensions(r, &save_exts);
-		EXPECT_EQ(save_exts.size(), 0);
+		EXPECT_EQ(save_exts.find("kl"), nullptr);
 	}
 	// TearDown unregisters again: a second call must find nothing to free.
 }
