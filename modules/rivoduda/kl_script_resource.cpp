@@ -210,8 +210,14 @@ Error RIVoduda::load_source_code(const String &p_path) {
 	ERR_FAIL_COND_V(r != int(len), ERR_CANT_OPEN);
 	buffer.ptr()[len] = 0;
 
-	// The length bounds the decoding, so a zero byte inside the file is
-	// decoded too instead of silently cutting the script short.
+	// Decoding stops at a zero byte, which would silently cut the script
+	// short: a file holding one is refused instead.
+	for (uint64_t i = 0; i < len; i++) {
+		if (buffer[i] == 0) {
+			ERR_EXPLAIN(("Script file holds a zero byte: " + p_path).utf8().get_data());
+			ERR_FAIL_V(ERR_INVALID_DATA);
+		}
+	}
 	String s;
 	if (s.parse_utf8((const char *)buffer.ptr(), int(len))) {
 		ERR_FAIL_V(ERR_INVALID_DATA);
@@ -249,7 +255,7 @@ Error RIVoduda::load_byte_code(const String &p_path) {
 	} else {
 		bytecode = FileAccess::get_file_as_array(p_path);
 	}
-	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
+	ERR_FAIL_COND_V(bytecode.size()==0, ERR_PARSE_ERROR);
 
 	path = p_path;
 	const String basedir = kl_resource_base_dir(path, get_path());
