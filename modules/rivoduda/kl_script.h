@@ -398,6 +398,9 @@ class RIVoduda : public Script {
 	friend class KLCompiler;
 	friend class RIVodudaLanguage;
 	friend class KLFunctions; // inst2dict/dict2inst walk the class chain
+	// ---- classgen: test access ----
+	friend struct KLCompilerClassProbe; // the class compiler's tests read the tables
+	// ---- end classgen ----
 
 public:
 	// A member variable's slot in every instance of the chain below it.
