@@ -78,16 +78,6 @@ void kl_script_encryption_key(Vector<uint8_t> &r_key) {
 		r_key.ptr()[i] = key[i];
 }
 
-// Whole-class compilation is not in place yet: every compilation fails
-// with a plain text until it is.
-Error kl_resource_compile(KLParser &p_parser, RIVoduda *p_script, String &r_error, int &r_line) {
-	(void)p_parser;
-	(void)p_script;
-	r_error = "Class compilation is not available.";
-	r_line = 0;
-	return ERR_UNAVAILABLE;
-}
-
 const StringName &kl_resource_source_name() {
 	static const StringName fallback("script/source");
 	RIVodudaLanguage *lang = RIVodudaLanguage::get_singleton();
@@ -150,10 +140,11 @@ void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path)
 }
 
 Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_debugger) {
-	String error;
-	int error_line = 0;
-	Error err = kl_resource_compile(p_parser, this, error, error_line);
+	KLCompiler compiler;
+	Error err = compiler.compile(&p_parser, this);
 	if (err) {
+		const String error = compiler.get_error();
+		const int error_line = compiler.get_error_line();
 		if (p_debugger && ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
 			RIVodudaLanguage::get_singleton()->debug_break_parse(get_path(), error_line, "Parser Error: " + error);
 		_err_print_error(p_func, path == "" ? "built-in" : path.utf8().get_data(), error_line, ("Compile Error: " + error).utf8().get_data());
@@ -210,8 +201,14 @@ Error RIVoduda::load_source_code(const String &p_path) {
 	ERR_FAIL_COND_V(r != int(len), ERR_CANT_OPEN);
 	buffer.ptr()[len] = 0;
 
-	// The length bounds the decoding, so a zero byte inside the file is
-	// decoded too instead of silently cutting the script short.
+	// Decoding stops at a zero byte, which would silently cut the script
+	// short: a file holding one is refused instead.
+	for (uint64_t i = 0; i < len; i++) {
+		if (buffer[i] == 0) {
+			ERR_EXPLAIN(("Script file holds a zero byte: " + p_path).utf8().get_data());
+			ERR_FAIL_V(ERR_INVALID_DATA);
+		}
+	}
 	String s;
 	if (s.parse_utf8((const char *)buffer.ptr(), int(len))) {
 		ERR_FAIL_V(ERR_INVALID_DATA);
@@ -249,7 +246,7 @@ Error RIVoduda::load_byte_code(const String &p_path) {
 	} else {
 		bytecode = FileAccess::get_file_as_array(p_path);
 	}
-	ERR_FAIL_COND_V(bytecode.size() == 0, ERR_PARSE_ERROR);
+	ERR_FAIL_COND_V(bytecode.size()==0, ERR_PARSE_ERROR);
 
 	path = p_path;
 	const String basedir = kl_resource_base_dir(path, get_path());
