@@ -232,6 +232,30 @@ TEST_F(KLScriptLoaderTest, BaseScriptIsLoadedRelativeToTheDerivedFile) {
 	EXPECT_EQ(own->get().index, 2);
 }
 
+TEST_F(KLScriptLoaderTest, ScriptsExtendingEachOtherStopAtTheHalfCompiledOne) {
+	// The loader files a script under its path before compiling it, so a
+	// cycle meets the unfinished script instead of loading it forever.
+	write("self.kl", "extends \"self.kl\"\n");
+	write("p.kl", "extends \"q.kl\"\n");
+	write("q.kl", "extends \"p.kl\"\n");
+	struct Row {
+		const char *path;
+		const char *error;
+	} rows[] = {
+		{ "res://self.kl", "Compile Error: Script not fully loaded (cyclic preload?): res://self.kl" },
+		{ "res://p.kl", "Compile Error: Script not fully loaded (cyclic preload?): res://p.kl" },
+	};
+	for (const Row &r : rows) {
+		OutputCapture cap;
+		Ref<RIVoduda> s = load(r.path);
+		ASSERT_TRUE(s.is_valid()) << r.path;
+		EXPECT_FALSE(s->is_valid()) << r.path;
+		std::vector<std::string> errors = cap.errors();
+		ASSERT_FALSE(errors.empty()) << r.path;
+		EXPECT_EQ(errors[0], r.error) << r.path;
+	}
+}
+
 TEST_F(KLScriptLoaderTest, SaverWritesSourceTextOnly) {
 	ResourceFormatSaverRIVoduda saver;
 	struct Row {
