@@ -112,6 +112,22 @@ TEST_F(KLScriptLoaderTest, EveryFileKindLoadsACompiledScript) {
 	}
 }
 
+TEST_F(KLScriptLoaderTest, EncryptedFileOpensWithTheProjectKey) {
+	const std::string compiled = kl_sl_bytes(KLTokenizerBuffer::parse_code_string(String::utf8(kl_sl_source)));
+	write_encrypted("own.kle", compiled, 0xab);
+	{
+		OutputCapture cap;
+		EXPECT_TRUE(load("res://own.kle").is_null()); // the default key is not this one
+	}
+	std::string hex;
+	for (int i = 0; i < 32; i++)
+		hex += "ab";
+	Globals::get_singleton()->set("script/encryption_key", String(hex.c_str()));
+	Ref<RIVoduda> s = load("res://own.kle");
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_TRUE(s->is_valid());
+}
+
 TEST_F(KLScriptLoaderTest, RemappedRequestKeepsItsPathAndReportsTheCompiledFile) {
 	write_compiled("r.klc", "static func f(a):\n\treturn a / 0\n");
 	remap->add_remap("res://r.kl", "res://r.klc");
