@@ -135,6 +135,9 @@ ScriptLanguage *RIVoduda::get_language() const {
 void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path) {
 	ERR_FAIL_COND(p_script.is_null());
 	p_script->path = p_path;
+	// Inner scripts compile with their file and are valid through it; left
+	// invalid, an inner class could never be attached to an object.
+	p_script->valid = true;
 	for (Map<StringName, Ref<RIVoduda>>::Element *E = p_script->subclasses.front(); E; E = E->next())
 		_set_subclass_path(E->get(), p_path);
 }
