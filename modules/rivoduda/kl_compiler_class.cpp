@@ -14,23 +14,10 @@
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
 
-#include <type_traits>
-
 namespace {
 
 inline int kl_compiler_class_stack(int p_slot) {
 	return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot;
-}
-
-// A fresh script for an inner class. The script resource's own operations
-// land separately; until then the class is abstract and inner classes
-// cannot be made.
-template <class T>
-T *kl_compiler_class_new_script() {
-	if constexpr (std::is_abstract<T>::value)
-		return nullptr;
-	else
-		return memnew(T);
 }
 
 } // namespace
@@ -192,8 +179,7 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 
 	for (int i = 0; i < p_class->subclasses.size(); i++) {
 		const KLParser::ClassNode *inner = p_class->subclasses[i];
-		Ref<RIVoduda> subclass = Ref<RIVoduda>(kl_compiler_class_new_script<RIVoduda>());
-		ERR_FAIL_COND_V(subclass.is_null(), ERR_UNAVAILABLE);
+		Ref<RIVoduda> subclass = Ref<RIVoduda>(memnew(RIVoduda));
 		Error err = _parse_class(subclass.ptr(), p_script, inner);
 		if (err)
 			return err;

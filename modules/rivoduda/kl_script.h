@@ -134,6 +134,9 @@ private:
 	friend class KLFunctionState;
 	friend class RIVoduda;
 	friend class RIVodudaLanguage;
+	// ---- classgen: test access ----
+	friend struct KLCompilerClassProbe; // the class compiler's tests read the record
+	// ---- end classgen ----
 
 protected:
 	// Field order is the record's published layout; keep it.
