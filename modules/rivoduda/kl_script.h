@@ -261,7 +261,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	const StringName &get_name() const { return name; }
+	const StringName &get_name() const;
 	// A new object of the class; null when it cannot be instanced.
 	Object *instance();
 	// The script method "new".

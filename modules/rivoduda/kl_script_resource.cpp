@@ -400,9 +400,3 @@ void RIVoduda::_bind_methods() {
 	mi.name = "new";
 	ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "new", &RIVoduda::_new, mi);
 }
-
-// The handle's name accessor is declared with the handle but has no body
-// there yet; the resource needs it for the instance base type.
-const StringName &KLNativeClass::get_name() const {
-	return name;
-}
