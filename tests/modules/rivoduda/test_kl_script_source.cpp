@@ -4,13 +4,20 @@
 // to nodes of a running scene tree receiving its callbacks.
 
 #include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_tokenizer.h"
+
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "tests/scene/main/node_test_support.h"
 #include "tests/support/test_env.h"
 
 #include "core/globals.h"
+#include "core/io/file_access_encrypted.h"
+#include "core/os/file_access.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -254,4 +261,117 @@ TEST_F(KLScriptTreeTest, ScriptOfAnotherEngineClassGetsNoInstanceOnANode) {
 	EXPECT_EQ(n->get_script_instance(), nullptr);
 	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Method/Function Failed, returning: __null" }));
 	memdelete(n);
+}
+
+// ---- compiled token files ----------------------------------------------------------
+
+namespace {
+
+// A scratch file removed at the end of the test.
+struct KLSrcFile {
+	std::string path;
+	explicit KLSrcFile(const char *p_name) :
+			path(std::string("/tmp/varlo_klsrc_") + std::to_string(getpid()) + "_" + p_name) {}
+	~KLSrcFile() { unlink(path.c_str()); }
+	String str() const { return String::utf8(path.c_str()); }
+	void write_plain(const Vector<uint8_t> &p_bytes) const {
+		FileAccess *f = FileAccess::open(str(), FileAccess::WRITE);
+		ASSERT_NE(f, nullptr);
+		f->store_buffer(p_bytes.ptr(), p_bytes.size());
+		f->close();
+		memdelete(f);
+	}
+	void write_encrypted(const Vector<uint8_t> &p_bytes, uint8_t p_key_byte) const {
+		FileAccess *f = FileAccess::open(str(), FileAccess::WRITE);
+		ASSERT_NE(f, nullptr);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		Vector<uint8_t> key;
+		key.resize(32);
+		for (int i = 0; i < 32; i++)
+			key.ptr()[i] = p_key_byte;
+		ASSERT_EQ(fae->open_and_parse(f, key, FileAccessEncrypted::MODE_WRITE_AES256), OK);
+		fae->store_buffer(p_bytes.ptr(), p_bytes.size());
+		fae->close();
+		memdelete(fae);
+	}
+};
+
+const char *const KL_SRC_SMALL = "extends Reference\nconst K = 5\nclass In:\n\tconst J = 6\n";
+
+} // namespace
+
+TEST(KLScriptSourceFiles, CompiledTokensLoadLikeTheSource) {
+	KLSrcWorld world;
+	const Vector<uint8_t> bytes = KLTokenizerBuffer::parse_code_string(KL_SRC_SMALL);
+	ASSERT_GT(bytes.size(), 0);
+	KLSrcFile klc("a.klc");
+	klc.write_plain(bytes);
+	KLSrcFile kle("a.kle");
+	kle.write_encrypted(bytes, 0); // the default key
+	for (const KLSrcFile *f : { &klc, &kle }) {
+		SCOPED_TRACE(f->path);
+		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+		ASSERT_EQ(s->load_byte_code(f->str()), OK);
+		EXPECT_TRUE(s->is_valid());
+		EXPECT_EQ(kl_src_str(s->get("K")), "5");
+		Ref<RIVoduda> in = kl_src_inner(s, "In");
+		ASSERT_TRUE(in.is_valid());
+		EXPECT_EQ(in->get_script_path(), f->str());
+	}
+}
+
+TEST(KLScriptSourceFiles, EncryptionKeyComesFromTheProjectSetting) {
+	KLSrcWorld world;
+	const Vector<uint8_t> bytes = KLTokenizerBuffer::parse_code_string(KL_SRC_SMALL);
+	KLSrcFile kle("k.kle");
+	kle.write_encrypted(bytes, 0xab);
+	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	{
+		OutputCapture capture;
+		EXPECT_EQ(s->load_byte_code(kle.str()), ERR_FILE_CORRUPT);
+	}
+	std::string hex;
+	for (int i = 0; i < 32; i++)
+		hex += "ab";
+	Globals::get_singleton()->set("script/encryption_key", String(hex.c_str()));
+	EXPECT_EQ(s->load_byte_code(kle.str()), OK);
+	EXPECT_EQ(kl_src_str(s->get("K")), "5");
+
+	// A malformed key is reported and the default one used.
+	Globals::get_singleton()->set("script/encryption_key", "abc");
+	OutputCapture capture;
+	EXPECT_EQ(s->load_byte_code(kle.str()), ERR_FILE_CORRUPT);
+	EXPECT_EQ(capture.errors().front(), "Setting 'script/encryption_key' must be 64 hex digits; using the default key.");
+}
+
+TEST(KLScriptSourceFiles, DamagedTokensReportTheLoadOperation) {
+	KLSrcWorld world;
+	Vector<uint8_t> bytes = KLTokenizerBuffer::parse_code_string(KL_SRC_SMALL);
+	bytes.resize(bytes.size() / 2);
+	KLSrcFile klc("cut.klc");
+	klc.write_plain(bytes);
+	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	OutputCapture capture;
+	EXPECT_EQ(s->load_byte_code(klc.str()), ERR_PARSE_ERROR);
+	EXPECT_FALSE(s->is_valid());
+	const std::string out = capture.text();
+	// The reader reports what it refused; then the load names itself.
+	EXPECT_NE(out.find("\x1b[1;31;40mERROR: RIVoduda::load_byte_code: \x1b[1;37;40mParse Error: "), std::string::npos) << out;
+	EXPECT_NE(out.find("Method/Function Failed, returning: ERR_PARSE_ERROR"), std::string::npos) << out;
+	EXPECT_EQ(out.find("Parse Error: Parse Error:"), std::string::npos) << out;
+}
+
+// ---- the debugger ------------------------------------------------------------------
+
+TEST(KLScriptSourceDebugger, ParseErrorOfReloadBreaksIntoTheDebugger) {
+	KLSrcWorld world;
+	kl_lang_test::MainThreadSetter::make_caller_main();
+	kl_lang_test::RecordingDebugger debugger;
+	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	s->set_source_code("var a = 'x");
+	OutputCapture capture;
+	EXPECT_EQ(s->reload(), ERR_PARSE_ERROR);
+	ASSERT_EQ(debugger.breaks.size(), 1u);
+	EXPECT_EQ(debugger.breaks[0].error, "Parser Error: Unterminated String");
+	EXPECT_FALSE(debugger.breaks[0].can_continue);
 }
