@@ -375,3 +375,31 @@ TEST(KLScriptSourceDebugger, ParseErrorOfReloadBreaksIntoTheDebugger) {
 	EXPECT_EQ(debugger.breaks[0].error, "Parser Error: Unterminated String");
 	EXPECT_FALSE(debugger.breaks[0].can_continue);
 }
+
+TEST(KLScriptSource, ExportedMembersListRootFirstInDeclarationOrder) {
+	KLSrcWorld world;
+	Ref<RIVoduda> top = kl_src_compile(
+			"extends Reference\n"
+			"class B:\n"
+			"\texport var zb = 1\n"
+			"\texport(String) var ab = \"s\"\n"
+			"class C extends B:\n"
+			"\tvar hidden = 0\n"
+			"\texport var mc = 2.5\n");
+	Ref<RIVoduda> c = kl_src_inner(top, "C");
+	ASSERT_TRUE(c.is_valid());
+	Variant::CallError err;
+	Variant made = c->call("new", nullptr, 0, err);
+	Object *o = made;
+	ASSERT_NE(o, nullptr);
+	// A Reference lists no script properties itself: ask the instance.
+	List<PropertyInfo> props;
+	ASSERT_NE(o->get_script_instance(), nullptr);
+	o->get_script_instance()->get_property_list(&props);
+	std::string names;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "zb" || E->get().name == "ab" || E->get().name == "mc" || E->get().name == "hidden")
+			names += std::string(E->get().name.utf8().get_data()) + ":" + std::to_string(E->get().type) + " ";
+	}
+	EXPECT_EQ(names, "zb:2 ab:4 mc:3 ");
+}
