@@ -143,6 +143,9 @@ private:
 	// Compiles p_count operands in a row from r_stack_level, raising and
 	// reserving the level after each temporary; false on failure.
 	bool _parse_operand_list(CodeGen &codegen, const KLParser::Node *const *p_nodes, int p_count, int &r_stack_level, Vector<int> &r_operands);
+	// The second operand of a binary operator or type test whose first
+	// operand is p_first; negative on failure.
+	int _parse_second_operand(CodeGen &codegen, const KLParser::OperatorNode *on, int p_first, int p_stack_level, bool p_initializer);
 	// The two operands of a binary operator or type test; false on failure.
 	bool _compile_operand_pair(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_initializer, int &r_a, int &r_b);
 	// The parts of _parse_expression for one kind of operator node; each
@@ -153,6 +156,11 @@ private:
 	int _parse_yield(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level);
 	int _parse_index(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level);
 	int _parse_logic(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level);
+	// The rest of a chain link whose first operand is p_first already.
+	int _parse_link(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root, int p_first);
+	int _finish_call(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root, int p_object);
+	int _finish_index(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, int base);
+	int _finish_logic(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, int p_first);
 	int _parse_assignment(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level);
 	int _parse_indexed_assignment(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level);
 

@@ -10,6 +10,7 @@
 //     _resolve_identifier          stack, member, constants, globals
 //     _parse_operand_list          arrays, dictionaries, call arguments
 //     _parse_operator
+//       chain of links             first operand, then _parse_link upwards
 //       _parse_call                construction, built-in, method call
 //       _parse_index               a[k], a.name
 //       _parse_logic               and/or with short-circuit jumps
@@ -56,6 +57,85 @@ inline int kl_compiler_dest(KLCompiler::CodeGen &codegen, int p_stack_level) {
 	return dst;
 }
 
+// Operators that compile their first operand at their own level before
+// anything else of theirs. Left chains of them (a + b + c ..., a.b.c ...,
+// a.f().g() ...) can be as long as the source likes, so they are compiled
+// bottom-up in a loop instead of by one recursion per link. A node of the
+// wrong shape is no link: the ordinary path reports it.
+bool kl_compiler_is_link(const KLCNode *p_node) {
+	if (p_node->type != KLCNode::TYPE_OPERATOR)
+		return false;
+	const KLCOp *on = static_cast<const KLCOp *>(p_node);
+	switch (on->op) {
+		case KLCOp::OP_NEG:
+		case KLCOp::OP_NOT:
+		case KLCOp::OP_BIT_INVERT:
+			return on->arguments.size() == 1;
+		case KLCOp::OP_CALL:
+			// Constructions, built-ins and plain calls on self start no chain.
+			return on->arguments.size() >= 2 && on->arguments[0] && on->arguments[0]->type != KLCNode::TYPE_TYPE && on->arguments[0]->type != KLCNode::TYPE_BUILT_IN_FUNCTION && on->arguments[0]->type != KLCNode::TYPE_SELF;
+		case KLCOp::OP_EXTENDS:
+		case KLCOp::OP_INDEX:
+		case KLCOp::OP_INDEX_NAMED:
+		case KLCOp::OP_AND:
+		case KLCOp::OP_OR:
+		case KLCOp::OP_IN:
+		case KLCOp::OP_EQUAL:
+		case KLCOp::OP_NOT_EQUAL:
+		case KLCOp::OP_LESS:
+		case KLCOp::OP_LESS_EQUAL:
+		case KLCOp::OP_GREATER:
+		case KLCOp::OP_GREATER_EQUAL:
+		case KLCOp::OP_ADD:
+		case KLCOp::OP_SUB:
+		case KLCOp::OP_MUL:
+		case KLCOp::OP_DIV:
+		case KLCOp::OP_MOD:
+		case KLCOp::OP_SHIFT_LEFT:
+		case KLCOp::OP_SHIFT_RIGHT:
+		case KLCOp::OP_BIT_AND:
+		case KLCOp::OP_BIT_OR:
+		case KLCOp::OP_BIT_XOR:
+			return on->arguments.size() == 2;
+		default:
+			return false;
+	}
+}
+
+// The Variant operator of a unary or binary operator node; OP_MAX for others.
+Variant::Operator kl_compiler_variant_op(KLCOp::Operator p_op) {
+	switch (p_op) {
+		case KLCOp::OP_NEG: return Variant::OP_NEGATE;
+		case KLCOp::OP_NOT: return Variant::OP_NOT;
+		case KLCOp::OP_BIT_INVERT: return Variant::OP_BIT_NEGATE;
+		case KLCOp::OP_IN: return Variant::OP_IN;
+		case KLCOp::OP_EQUAL: return Variant::OP_EQUAL;
+		case KLCOp::OP_NOT_EQUAL: return Variant::OP_NOT_EQUAL;
+		case KLCOp::OP_LESS: return Variant::OP_LESS;
+		case KLCOp::OP_LESS_EQUAL: return Variant::OP_LESS_EQUAL;
+		case KLCOp::OP_GREATER: return Variant::OP_GREATER;
+		case KLCOp::OP_GREATER_EQUAL: return Variant::OP_GREATER_EQUAL;
+		case KLCOp::OP_ADD: return Variant::OP_ADD;
+		case KLCOp::OP_SUB: return Variant::OP_SUBSTRACT;
+		case KLCOp::OP_MUL: return Variant::OP_MULTIPLY;
+		case KLCOp::OP_DIV: return Variant::OP_DIVIDE;
+		case KLCOp::OP_MOD: return Variant::OP_MODULE;
+		case KLCOp::OP_SHIFT_LEFT: return Variant::OP_SHIFT_LEFT;
+		case KLCOp::OP_SHIFT_RIGHT: return Variant::OP_SHIFT_RIGHT;
+		case KLCOp::OP_BIT_AND: return Variant::OP_BIT_AND;
+		case KLCOp::OP_BIT_OR: return Variant::OP_BIT_OR;
+		case KLCOp::OP_BIT_XOR: return Variant::OP_BIT_XOR;
+		default: return Variant::OP_MAX;
+	}
+}
+
+inline void kl_compiler_emit_operator(KLCompiler::CodeGen &codegen, Variant::Operator p_op, int p_a, int p_b) {
+	codegen.opcodes.push_back(KLFunction::OPCODE_OPERATOR);
+	codegen.opcodes.push_back(p_op);
+	codegen.opcodes.push_back(p_a);
+	codegen.opcodes.push_back(p_b);
+}
+
 } // namespace
 
 /* ---------------------------------------------------------------------- */
@@ -67,11 +147,16 @@ bool KLCompiler::_create_unary_operator(CodeGen &codegen, const KLParser::Operat
 	int a = _parse_expression(codegen, on->arguments[0], p_stack_level);
 	if (a < 0)
 		return false;
-	codegen.opcodes.push_back(KLFunction::OPCODE_OPERATOR);
-	codegen.opcodes.push_back(op);
-	codegen.opcodes.push_back(a);
-	codegen.opcodes.push_back(a); // the interpreter reads two operands for every operator
+	kl_compiler_emit_operator(codegen, op, a, a); // the interpreter reads two operands for every operator
 	return true;
+}
+
+int KLCompiler::_parse_second_operand(CodeGen &codegen, const KLParser::OperatorNode *on, int p_first, int p_stack_level, bool p_initializer) {
+	// Raised without alloc_stack: the right operand's own result reserves
+	// its slot when it is a temporary.
+	if (kl_compiler_is_temporary(p_first))
+		p_stack_level++;
+	return _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
 }
 
 bool KLCompiler::_compile_operand_pair(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_initializer, int &r_a, int &r_b) {
@@ -79,11 +164,7 @@ bool KLCompiler::_compile_operand_pair(CodeGen &codegen, const KLParser::Operato
 	r_a = _parse_expression(codegen, on->arguments[0], p_stack_level, false, p_initializer);
 	if (r_a < 0)
 		return false;
-	// Raised without alloc_stack: the right operand's own result reserves
-	// its slot when it is a temporary.
-	if (kl_compiler_is_temporary(r_a))
-		p_stack_level++;
-	r_b = _parse_expression(codegen, on->arguments[1], p_stack_level, false, p_initializer);
+	r_b = _parse_second_operand(codegen, on, r_a, p_stack_level, p_initializer);
 	return r_b >= 0;
 }
 
@@ -91,22 +172,26 @@ bool KLCompiler::_create_binary_operator(CodeGen &codegen, const KLParser::Opera
 	int a, b;
 	if (!_compile_operand_pair(codegen, on, p_stack_level, p_initializer, a, b))
 		return false;
-	codegen.opcodes.push_back(KLFunction::OPCODE_OPERATOR);
-	codegen.opcodes.push_back(op);
-	codegen.opcodes.push_back(a);
-	codegen.opcodes.push_back(b);
+	kl_compiler_emit_operator(codegen, op, a, b);
 	return true;
 }
 
 int KLCompiler::_parse_logic(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level) {
 	ERR_FAIL_COND_V(on->arguments.size()!=2, -1);
+	const int a = _parse_expression(codegen, on->arguments[0], p_stack_level);
+	if (a < 0)
+		return a;
+	return _finish_logic(codegen, on, p_stack_level, a);
+}
+
+int KLCompiler::_finish_logic(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, int p_first) {
 	// and: any false operand jumps to the false result; or: any true one to
 	// the true result. The result is a fresh bool, never an operand's value.
 	const bool is_and = on->op == KLCOp::OP_AND;
 	const int jump = is_and ? KLFunction::OPCODE_JUMP_IF_NOT : KLFunction::OPCODE_JUMP_IF;
 	int patch[2];
 	for (int i = 0; i < 2; i++) {
-		int v = _parse_expression(codegen, on->arguments[i], p_stack_level);
+		int v = i == 0 ? p_first : _parse_expression(codegen, on->arguments[1], p_stack_level);
 		if (v < 0)
 			return v;
 		codegen.opcodes.push_back(jump);
@@ -199,13 +284,12 @@ bool KLCompiler::_parse_operand_list(CodeGen &codegen, const KLParser::Node *con
 int KLCompiler::_parse_call(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root) {
 	ERR_FAIL_COND_V(on->arguments.size()<1, -1);
 	const KLParser::Node *callee = on->arguments[0];
-	const KLParser::Node *const *nodes = on->arguments.ptr();
-	int slevel = p_stack_level;
-	Vector<int> operands;
 
 	if (callee->type == KLCNode::TYPE_TYPE || callee->type == KLCNode::TYPE_BUILT_IN_FUNCTION) {
 		const int n = on->arguments.size() - 1;
-		if (!_parse_operand_list(codegen, nodes + 1, n, slevel, operands))
+		int slevel = p_stack_level;
+		Vector<int> operands;
+		if (!_parse_operand_list(codegen, on->arguments.ptr() + 1, n, slevel, operands))
 			return -1;
 		if (callee->type == KLCNode::TYPE_TYPE) {
 			codegen.opcodes.push_back(KLFunction::OPCODE_CONSTRUCT);
@@ -227,10 +311,18 @@ int KLCompiler::_parse_call(CodeGen &codegen, const KLParser::OperatorNode *on, 
 		// A plain call inside a static function has no instance to run on.
 		object = kl_compiler_address(KLFunction::ADDR_TYPE_CLASS, 0);
 	} else {
-		if (!_parse_operand_list(codegen, nodes, 1, slevel, operands))
-			return -1;
-		object = operands[0];
-		operands.clear();
+		object = _parse_expression(codegen, callee, p_stack_level);
+		if (object < 0)
+			return object;
+	}
+	return _finish_call(codegen, on, p_stack_level, p_root, object);
+}
+
+int KLCompiler::_finish_call(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root, int p_object) {
+	int slevel = p_stack_level;
+	if (kl_compiler_is_temporary(p_object)) {
+		slevel++;
+		codegen.alloc_stack(slevel);
 	}
 	if (on->arguments[1]->type != KLCNode::TYPE_IDENTIFIER) {
 		_set_error("Attempt to call a non-identifier.", on);
@@ -238,12 +330,13 @@ int KLCompiler::_parse_call(CodeGen &codegen, const KLParser::OperatorNode *on, 
 	}
 	const int method = codegen.get_name_map_pos(static_cast<const KLParser::IdentifierNode *>(on->arguments[1])->name);
 	const int n = on->arguments.size() - 2;
-	if (!_parse_operand_list(codegen, nodes + 2, n, slevel, operands))
+	Vector<int> operands;
+	if (!_parse_operand_list(codegen, on->arguments.ptr() + 2, n, slevel, operands))
 		return -1;
 	// Both forms carry a destination word; only CALL_RETURN writes it.
 	codegen.opcodes.push_back(p_root ? KLFunction::OPCODE_CALL : KLFunction::OPCODE_CALL_RETURN);
 	codegen.opcodes.push_back(n);
-	codegen.opcodes.push_back(object);
+	codegen.opcodes.push_back(p_object);
 	codegen.opcodes.push_back(method);
 	for (int i = 0; i < n; i++)
 		codegen.opcodes.push_back(operands[i]);
@@ -296,7 +389,10 @@ int KLCompiler::_parse_index(CodeGen &codegen, const KLParser::OperatorNode *on,
 	const int base = _parse_expression(codegen, on->arguments[0], p_stack_level);
 	if (base < 0)
 		return base;
+	return _finish_index(codegen, on, p_stack_level, base);
+}
 
+int KLCompiler::_finish_index(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, int base) {
 	const KLParser::Node *key_node = on->arguments[1];
 	bool named = false;
 	int key;
@@ -466,8 +562,58 @@ int KLCompiler::_parse_indexed_assignment(CodeGen &codegen, const KLParser::Oper
 /*  Dispatch                                                              */
 /* ---------------------------------------------------------------------- */
 
+int KLCompiler::_parse_link(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root, int p_first) {
+	switch (on->op) {
+		case KLCOp::OP_CALL:
+			return _finish_call(codegen, on, p_stack_level, p_root, p_first);
+		case KLCOp::OP_INDEX:
+		case KLCOp::OP_INDEX_NAMED:
+			return _finish_index(codegen, on, p_stack_level, p_first);
+		case KLCOp::OP_AND:
+		case KLCOp::OP_OR:
+			return _finish_logic(codegen, on, p_stack_level, p_first);
+		case KLCOp::OP_NEG:
+		case KLCOp::OP_NOT:
+		case KLCOp::OP_BIT_INVERT:
+			kl_compiler_emit_operator(codegen, kl_compiler_variant_op(on->op), p_first, p_first);
+			return kl_compiler_dest(codegen, p_stack_level);
+		case KLCOp::OP_EXTENDS: {
+			const int b = _parse_second_operand(codegen, on, p_first, p_stack_level, false);
+			if (b < 0)
+				return b;
+			codegen.opcodes.push_back(KLFunction::OPCODE_EXTENDS_TEST);
+			codegen.opcodes.push_back(p_first);
+			codegen.opcodes.push_back(b);
+			return kl_compiler_dest(codegen, p_stack_level);
+		}
+		default: {
+			const int b = _parse_second_operand(codegen, on, p_first, p_stack_level, false);
+			if (b < 0)
+				return b;
+			kl_compiler_emit_operator(codegen, kl_compiler_variant_op(on->op), p_first, b);
+			return kl_compiler_dest(codegen, p_stack_level);
+		}
+	}
+}
+
 int KLCompiler::_parse_operator(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root) {
-	Variant::Operator var_op;
+	if (kl_compiler_is_link(on)) {
+		// Down the first operands to the start of the chain, then back up:
+		// the words come out in the order recursion would give them.
+		Vector<const KLParser::OperatorNode *> chain;
+		const KLParser::Node *start = on;
+		while (kl_compiler_is_link(start)) {
+			chain.push_back(static_cast<const KLParser::OperatorNode *>(start));
+			start = chain[chain.size() - 1]->arguments[0];
+		}
+		int operand = _parse_expression(codegen, start, p_stack_level);
+		for (int i = chain.size() - 1; i >= 0 && operand >= 0; i--)
+			operand = _parse_link(codegen, chain[i], p_stack_level, i == 0 && p_root, operand);
+		return operand;
+	}
+
+	// What is left: operators that start no chain, and malformed links,
+	// which the checks below report.
 	switch (on->op) {
 		case KLCOp::OP_CALL:
 			return _parse_call(codegen, on, p_stack_level, p_root);
@@ -492,29 +638,10 @@ int KLCompiler::_parse_operator(CodeGen &codegen, const KLParser::OperatorNode *
 			return _parse_logic(codegen, on, p_stack_level);
 		case KLCOp::OP_NEG:
 		case KLCOp::OP_NOT:
-		case KLCOp::OP_BIT_INVERT: {
-			var_op = on->op == KLCOp::OP_NEG ? Variant::OP_NEGATE : (on->op == KLCOp::OP_NOT ? Variant::OP_NOT : Variant::OP_BIT_NEGATE);
-			if (!_create_unary_operator(codegen, on, var_op, p_stack_level))
+		case KLCOp::OP_BIT_INVERT:
+			if (!_create_unary_operator(codegen, on, kl_compiler_variant_op(on->op), p_stack_level))
 				return -1;
 			return kl_compiler_dest(codegen, p_stack_level);
-		}
-		case KLCOp::OP_IN: var_op = Variant::OP_IN; break;
-		case KLCOp::OP_EQUAL: var_op = Variant::OP_EQUAL; break;
-		case KLCOp::OP_NOT_EQUAL: var_op = Variant::OP_NOT_EQUAL; break;
-		case KLCOp::OP_LESS: var_op = Variant::OP_LESS; break;
-		case KLCOp::OP_LESS_EQUAL: var_op = Variant::OP_LESS_EQUAL; break;
-		case KLCOp::OP_GREATER: var_op = Variant::OP_GREATER; break;
-		case KLCOp::OP_GREATER_EQUAL: var_op = Variant::OP_GREATER_EQUAL; break;
-		case KLCOp::OP_ADD: var_op = Variant::OP_ADD; break;
-		case KLCOp::OP_SUB: var_op = Variant::OP_SUBSTRACT; break;
-		case KLCOp::OP_MUL: var_op = Variant::OP_MULTIPLY; break;
-		case KLCOp::OP_DIV: var_op = Variant::OP_DIVIDE; break;
-		case KLCOp::OP_MOD: var_op = Variant::OP_MODULE; break;
-		case KLCOp::OP_SHIFT_LEFT: var_op = Variant::OP_SHIFT_LEFT; break;
-		case KLCOp::OP_SHIFT_RIGHT: var_op = Variant::OP_SHIFT_RIGHT; break;
-		case KLCOp::OP_BIT_AND: var_op = Variant::OP_BIT_AND; break;
-		case KLCOp::OP_BIT_OR: var_op = Variant::OP_BIT_OR; break;
-		case KLCOp::OP_BIT_XOR: var_op = Variant::OP_BIT_XOR; break;
 		case KLCOp::OP_INIT_ASSIGN:
 		case KLCOp::OP_ASSIGN:
 		case KLCOp::OP_ASSIGN_ADD:
@@ -529,10 +656,13 @@ int KLCompiler::_parse_operator(CodeGen &codegen, const KLParser::OperatorNode *
 		case KLCOp::OP_ASSIGN_BIT_XOR:
 			return _parse_assignment(codegen, on, p_stack_level);
 		default:
-			// Increments are never parsed; refuse them before any word is
-			// emitted, so no destination is left without its instruction.
-			ERR_FAIL_V(-1);
+			break;
 	}
+	const Variant::Operator var_op = kl_compiler_variant_op(on->op);
+	// Increments are never parsed; refuse them before any word is emitted,
+	// so no destination is left without its instruction.
+	if (var_op == Variant::OP_MAX)
+		ERR_FAIL_V(-1);
 	if (!_create_binary_operator(codegen, on, var_op, p_stack_level, false))
 		return -1;
 	return kl_compiler_dest(codegen, p_stack_level);

@@ -19,35 +19,83 @@ inline int kl_compiler_stmt_stack(int p_slot) {
 	return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot;
 }
 
+// The if of an elif block: the block's last statement, after nothing but
+// line markers. Null for any other block.
+const KLParser::ControlFlowNode *kl_compiler_stmt_elif(const KLParser::BlockNode *p_block) {
+	const List<KLParser::Node *>::Element *last = p_block->statements.back();
+	if (!last || last->get()->type != KLParser::Node::TYPE_CONTROL_FLOW)
+		return nullptr;
+	const KLParser::ControlFlowNode *cf = static_cast<const KLParser::ControlFlowNode *>(last->get());
+	if (cf->cf_type != KLParser::ControlFlowNode::CF_IF)
+		return nullptr;
+	for (const List<KLParser::Node *>::Element *E = p_block->statements.front(); E != last; E = E->next()) {
+		if (E->get()->type != KLParser::Node::TYPE_NEWLINE)
+			return nullptr;
+	}
+	return cf;
+}
+
 } // namespace
 
 Error KLCompiler::_parse_if(CodeGen &codegen, const KLParser::ControlFlowNode *cf, int p_stack_level, int p_break_addr, int p_continue_addr) {
-	ERR_FAIL_COND_V(cf->arguments.size()!=1, ERR_PARSE_ERROR);
-	ERR_FAIL_NULL_V(cf->body, ERR_PARSE_ERROR);
-	const int condition = _parse_expression(codegen, cf->arguments[0], p_stack_level);
-	if (condition < 0)
-		return ERR_PARSE_ERROR;
-	codegen.opcodes.push_back(KLFunction::OPCODE_JUMP_IF_NOT);
-	codegen.opcodes.push_back(condition);
-	codegen.opcodes.push_back(0);
-	const int else_patch = codegen.opcodes.size() - 1;
+	// An elif arrives as an else block holding the next if (after its line
+	// marker). Chains of
+	// them can be as long as the source likes, so each such block is
+	// entered here in a loop rather than by recursion: its scope opens, its
+	// if is compiled, and all the scopes close together at the end, where
+	// every jump over an else part lands.
+	Vector<int> end_patches;
+	int elif_scopes = 0;
+	for (const KLParser::ControlFlowNode *current = cf; current;) {
+		ERR_FAIL_COND_V(current->arguments.size()!=1, ERR_PARSE_ERROR);
+		ERR_FAIL_NULL_V(current->body, ERR_PARSE_ERROR);
+		const int condition = _parse_expression(codegen, current->arguments[0], p_stack_level);
+		if (condition < 0)
+			return ERR_PARSE_ERROR;
+		codegen.opcodes.push_back(KLFunction::OPCODE_JUMP_IF_NOT);
+		codegen.opcodes.push_back(condition);
+		codegen.opcodes.push_back(0);
+		const int else_patch = codegen.opcodes.size() - 1;
 
-	Error err = _parse_block(codegen, cf->body, p_stack_level, p_break_addr, p_continue_addr);
-	if (err)
-		return err;
+		Error err = _parse_block(codegen, current->body, p_stack_level, p_break_addr, p_continue_addr);
+		if (err)
+			return err;
 
-	if (!cf->body_else) {
+		const KLParser::BlockNode *else_block = current->body_else;
+		if (!else_block) {
+			codegen.opcodes[else_patch] = codegen.opcodes.size();
+			break;
+		}
+		codegen.opcodes.push_back(KLFunction::OPCODE_JUMP);
+		codegen.opcodes.push_back(0);
+		end_patches.push_back(codegen.opcodes.size() - 1);
 		codegen.opcodes[else_patch] = codegen.opcodes.size();
-		return OK;
+
+		const KLParser::ControlFlowNode *elif = kl_compiler_stmt_elif(else_block);
+		if (elif) {
+			// What _parse_block would do for this block: its scope, its line
+			// markers, then its if.
+			codegen.push_stack_identifiers();
+			codegen.current_line = else_block->line;
+			elif_scopes++;
+			for (const List<KLParser::Node *>::Element *E = else_block->statements.front(); E->get() != elif; E = E->next()) {
+				const int line = static_cast<const KLParser::NewLineNode *>(E->get())->line;
+				codegen.opcodes.push_back(KLFunction::OPCODE_LINE);
+				codegen.opcodes.push_back(line);
+				codegen.current_line = line;
+			}
+			current = elif;
+			continue;
+		}
+		err = _parse_block(codegen, else_block, p_stack_level, p_break_addr, p_continue_addr);
+		if (err)
+			return err;
+		break;
 	}
-	codegen.opcodes.push_back(KLFunction::OPCODE_JUMP);
-	codegen.opcodes.push_back(0);
-	const int end_patch = codegen.opcodes.size() - 1;
-	codegen.opcodes[else_patch] = codegen.opcodes.size();
-	err = _parse_block(codegen, cf->body_else, p_stack_level, p_break_addr, p_continue_addr);
-	if (err)
-		return err;
-	codegen.opcodes[end_patch] = codegen.opcodes.size();
+	for (int i = 0; i < elif_scopes; i++)
+		codegen.pop_stack_identifiers();
+	for (int i = 0; i < end_patches.size(); i++)
+		codegen.opcodes[end_patches[i]] = codegen.opcodes.size();
 	return OK;
 }
 

@@ -113,6 +113,17 @@ KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
 
+// A stack slot or local constant within its table, else null.
+inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Variant *p_stack, int p_stack_size, Variant *p_constants, int p_constant_count) {
+	const int type = p_address >> KLFunction::ADDR_BITS;
+	const int index = p_address & KLFunction::ADDR_MASK;
+	if (likely(unsigned(type - KLFunction::ADDR_TYPE_STACK) <= 1u))
+		return likely(index < p_stack_size) ? &p_stack[index] : nullptr;
+	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return likely(index < p_constant_count) ? &p_constants[index] : nullptr;
+	return nullptr;
+}
+
 } // namespace
 
 Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const {
@@ -214,14 +225,15 @@ KL_COLD String KLFunction::_call_failure_text(Variant::CallError &p_err, const S
 
 KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance) {
 	Ref<KLFunctionState> gdfs = memnew(KLFunctionState);
-	gdfs->function = this;
 	const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
 	if (block_size) {
-		gdfs->state.stack.resize(int(block_size));
+		// Without the block the state stays unresumable (function null).
+		ERR_FAIL_COND_V(gdfs->state.stack.resize(int(block_size)) != OK, gdfs);
 		Variant *saved = reinterpret_cast<Variant *>(gdfs->state.stack.ptr());
 		for (int i = 0; i < _stack_size; i++)
 			new (&saved[i]) Variant(p_stack[i]);
 	}
+	gdfs->function = this;
 	gdfs->state.stack_size = _stack_size;
 	gdfs->state.self = p_self;
 	gdfs->state.alloca_size = uint32_t(block_size);
@@ -288,10 +300,15 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 	}
 
 // The operand at word ip + m_ofs; an unresolvable one ends the call.
-#define KL_GET(m_var, m_ofs)                                                                            \
-	Variant *m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text); \
-	if (unlikely(!m_var))                                                                               \
-		goto kl_error_exit;
+// Stack slots and local constants, nearly every operand, resolve inline;
+// the other kinds and every failure go through _get_variant.
+#define KL_GET(m_var, m_ofs)                                                                                   \
+	Variant *m_var = kl_fast_operand(_code_ptr[ip + (m_ofs)], stack, _stack_size, _constants_ptr, _constant_count); \
+	if (unlikely(!m_var)) {                                                                                    \
+		m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text);              \
+		if (unlikely(!m_var))                                                                                  \
+			goto kl_error_exit;                                                                                \
+	}
 
 // Each instruction's block ends before its dispatch: a computed goto out of
 // a scope would skip the destructors of the block's locals.
@@ -327,6 +344,18 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
 	if (!_code_ptr)
 		return Variant();
+
+	// The record never changes once compiled: read its hot fields once, so
+	// that calls made by instructions do not force them to be reloaded.
+	// The locals keep the members' names, which the failed-check texts
+	// quote.
+	const int *const _code_ptr = this->_code_ptr;
+	const int _code_size = this->_code_size;
+	const int _stack_size = this->_stack_size;
+	Variant *const _constants_ptr = this->_constants_ptr;
+	const int _constant_count = this->_constant_count;
+	const StringName *const _global_names_ptr = this->_global_names_ptr;
+	const int _global_names_count = this->_global_names_count;
 
 	r_err.error = Variant::CallError::CALL_OK;
 
@@ -438,7 +467,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 
 		if (p_instance) {
-			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_adopted())
+			if (p_instance->base_ref && p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_adopted())
 				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			else
 				self = p_instance->owner;
@@ -651,8 +680,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_CHECK(argc>_code_size);
 		KL_NEED(3 + argc);
 		Array array(true);
-		if (argc)
-			array.resize(argc);
+		KL_CHECK(array.resize(argc)!=OK);
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 2 + i);
 			array[i] = *v;

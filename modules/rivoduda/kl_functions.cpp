@@ -15,12 +15,13 @@
 #include "core/print_string.h"
 #include "core/reference.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
 
 // In id order; scripts spell the functions exactly so.
-const char *const kl_func_names[KLFunctions::FUNC_MAX] = {
+const char *const kl_func_names[] = {
 	"sin",
 	"cos",
 	"tan",
@@ -82,9 +83,10 @@ const char *const kl_func_names[KLFunctions::FUNC_MAX] = {
 	"print_stack",
 	"instance_from_id",
 };
+static_assert(sizeof(kl_func_names) / sizeof(kl_func_names[0]) == KLFunctions::FUNC_MAX, "one name per function id");
 
 // Argument counts in id order: -1 for any count; range checks its own.
-const int8_t kl_func_arg_counts[KLFunctions::FUNC_MAX] = {
+const int8_t kl_func_arg_counts[] = {
 	1, 1, 1, 1, 1, 1, 1, 1, 1, 2, // sin .. atan2
 	1, 2, 2, 1, 1, 1, 1, 1, 2, 1, // sqrt .. log
 	1, 1, 1, 2, 1, 2, 3, 3, 0, 0, // exp .. randi
@@ -92,6 +94,7 @@ const int8_t kl_func_arg_counts[KLFunctions::FUNC_MAX] = {
 	3, 1, 1, 2, 2, 1, -1, -1, -1, -1, // clamp .. printerr
 	-1, 1, 1, -1, 1, 1, 1, 1, 0, 1, // printraw .. instance_from_id
 };
+static_assert(sizeof(kl_func_arg_counts) == KLFunctions::FUNC_MAX, "one argument count per function id");
 
 // The texts of the arguments joined by p_sep; what str and the print
 // family write.

@@ -13,32 +13,26 @@
 namespace {
 
 // The callback names, interned once by the language; the same names made
-// here when no language exists.
-struct KLInstanceNames {
-	StringName notification;
-	StringName set;
-	StringName get;
-	StringName get_property_list;
+// here when no language exists. Returned by reference: no copy per request.
+enum KLInstanceCallback {
+	KL_INSTANCE_NOTIFICATION,
+	KL_INSTANCE_SET,
+	KL_INSTANCE_GET,
+	KL_INSTANCE_GET_PROPERTY_LIST,
 };
 
-const KLInstanceNames &kl_instance_names() {
-	static KLInstanceNames own;
-	static KLInstanceNames from_lang;
+const StringName &kl_instance_name(KLInstanceCallback p_which) {
 	RIVodudaLanguage *lang = RIVodudaLanguage::get_singleton();
 	if (lang) {
-		from_lang.notification = lang->strings._notification;
-		from_lang.set = lang->strings._set;
-		from_lang.get = lang->strings._get;
-		from_lang.get_property_list = lang->strings._get_property_list;
-		return from_lang;
+		switch (p_which) {
+			case KL_INSTANCE_NOTIFICATION: return lang->strings._notification;
+			case KL_INSTANCE_SET: return lang->strings._set;
+			case KL_INSTANCE_GET: return lang->strings._get;
+			case KL_INSTANCE_GET_PROPERTY_LIST: return lang->strings._get_property_list;
+		}
 	}
-	if (!own.notification) {
-		own.notification = StringName("_notification");
-		own.set = StringName("_set");
-		own.get = StringName("_get");
-		own.get_property_list = StringName("_get_property_list");
-	}
-	return own;
+	static const StringName own[4] = { StringName("_notification"), StringName("_set"), StringName("_get"), StringName("_get_property_list") };
+	return own[p_which];
 }
 
 // The function p_name of exactly p_script (not its bases), or null.
@@ -80,7 +74,7 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 		return true;
 	}
 
-	const StringName &set_name = kl_instance_names().set;
+	const StringName &set_name = kl_instance_name(KL_INSTANCE_SET);
 	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, set_name);
 		if (!f)
@@ -115,7 +109,7 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 		return true;
 	}
 
-	const StringName &get_name = kl_instance_names().get;
+	const StringName &get_name = kl_instance_name(KL_INSTANCE_GET);
 	for (const RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		const Map<StringName, Variant>::Element *C = sptr->constants.find(p_name);
 		if (C) {
@@ -140,7 +134,7 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 void KLInstance::get_property_list(List<PropertyInfo> *p_properties) const {
 	ERR_FAIL_NULL(p_properties);
 	KLInstance *self = const_cast<KLInstance *>(this);
-	const StringName &gpl_name = kl_instance_names().get_property_list;
+	const StringName &gpl_name = kl_instance_name(KL_INSTANCE_GET_PROPERTY_LIST);
 
 	// Collected apart: a malformed listing leaves the caller's list untouched.
 	List<PropertyInfo> props;
@@ -254,7 +248,7 @@ void KLInstance::call_multilevel_reversed(const StringName &p_method, const Vari
 void KLInstance::notification(int p_notification) {
 	const Variant what = p_notification;
 	const Variant *args[1] = { &what };
-	const StringName &notification_name = kl_instance_names().notification;
+	const StringName &notification_name = kl_instance_name(KL_INSTANCE_NOTIFICATION);
 	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, notification_name);
 		if (!f)

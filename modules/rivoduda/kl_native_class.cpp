@@ -14,6 +14,10 @@ KLNativeClass::KLNativeClass(const StringName &p_name) {
 	name = p_name;
 }
 
+const StringName &KLNativeClass::get_name() const {
+	return name;
+}
+
 bool KLNativeClass::_get(const StringName &p_name, Variant &r_ret) const {
 	bool ok = false;
 	int v = ObjectTypeDB::get_integer_constant(name, p_name, &ok);

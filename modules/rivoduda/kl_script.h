@@ -452,7 +452,8 @@ protected:
 	// A new instance attached to p_owner, its initializer run with the
 	// arguments; null (owner left without an instance) when that fails.
 	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference);
-	// Gives p_script and all its inner scripts, at every depth, p_path.
+	// Gives p_script and all its inner scripts, at every depth, p_path, and
+	// marks them valid: they compiled with the file.
 	void _set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path);
 	// Compiles the tree p_parser holds into the tables; p_func names the
 	// operation in the reports, p_debugger hands a failure to the debugger.

@@ -135,6 +135,9 @@ ScriptLanguage *RIVoduda::get_language() const {
 void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path) {
 	ERR_FAIL_COND(p_script.is_null());
 	p_script->path = p_path;
+	// Inner scripts compile with their file and are valid through it; left
+	// invalid, an inner class could never be attached to an object.
+	p_script->valid = true;
 	for (Map<StringName, Ref<RIVoduda>>::Element *E = p_script->subclasses.front(); E; E = E->next())
 		_set_subclass_path(E->get(), p_path);
 }
@@ -396,10 +399,4 @@ void RIVoduda::_bind_methods() {
 	MethodInfo mi;
 	mi.name = "new";
 	ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "new", &RIVoduda::_new, mi);
-}
-
-// The handle's name accessor is declared with the handle but has no body
-// there yet; the resource needs it for the instance base type.
-const StringName &KLNativeClass::get_name() const {
-	return name;
 }

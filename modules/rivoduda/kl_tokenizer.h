@@ -283,10 +283,12 @@ private:
 	bool _get_line_word(int64_t p_index, unsigned int &r_word) const;
 
 public:
-	// Reads and checks a whole buffer; OK, ERR_INVALID_DATA, or the Variant
-	// decoder's error.
+	// Reads and checks a whole buffer, dropping what an earlier one left;
+	// OK, ERR_INVALID_DATA, or the Variant decoder's error. A refused buffer
+	// leaves partly filled tables: the caller treats it as unreadable.
 	Error set_code_buffer(const Vector<uint8_t> &p_buffer);
-	// Lexes source text and packs its tokens; empty when it cannot be written.
+	// Lexes source text and packs its tokens; empty (reported) on a lexical
+	// error, or on a payload or line that does not fit its 24 bits.
 	static Vector<uint8_t> parse_code_string(const String &p_code);
 
 	// Any offset that lands inside the token stream is served.

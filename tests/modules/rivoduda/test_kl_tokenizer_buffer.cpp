@@ -369,6 +369,25 @@ TEST(KLTokenizerBufferRead, DamagedBuffersRefused) {
 	}
 }
 
+TEST(KLTokenizerBufferRead, EveryTruncationRefused) {
+	// Every section of the sample is cut somewhere: the header, identifier
+	// entries, constants of several types, the line table, 1- and 4-byte
+	// tokens. Bytes after the stream are ignored.
+	const std::vector<uint8_t> full = klsc_write(klsc_sample_script);
+	ASSERT_GT(full.size(), 200u);
+	OutputCapture cap;
+	for (size_t len = 0; len < full.size(); len++) {
+		SCOPED_TRACE(len);
+		KLTokenizerBuffer tb;
+		ASSERT_NE(tb.set_code_buffer(klsc_vec(std::vector<uint8_t>(full.begin(), full.begin() + len))), OK);
+	}
+	std::vector<uint8_t> longer = full;
+	longer.push_back(0xFF);
+	KLTokenizerBuffer tb;
+	EXPECT_EQ(tb.set_code_buffer(klsc_vec(longer)), OK);
+	EXPECT_EQ(tb.get_token(0), KLTokenizer::TK_PR_EXTENDS);
+}
+
 TEST(KLTokenizerBufferRead, VersionsUpToThreeReadAlike) {
 	for (uint32_t version : { 0u, 1u, 2u, 3u }) {
 		SCOPED_TRACE(version);

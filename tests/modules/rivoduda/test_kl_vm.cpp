@@ -431,6 +431,15 @@ TEST(KLVmErrors, Texts) {
 			 f.frame(0, 2).code({ KF::OPCODE_ITERATE_BEGIN, stk(0), yes, 6, stk(1), KF::OPCODE_END });
 		 },
 				{ "Unable to iterate on object of type  bool'." } },
+		{ "iterating on after the type changed", [](Fn &f) {
+			 int yes = f.k(true);
+			 f.frame(0, 2).code({ KF::OPCODE_ITERATE, stk(0), yes, 6, stk(1), KF::OPCODE_END });
+		 },
+				{ "Unable to iterate on object of type  bool' (type changed since first iteration?)." } },
+		{ "default entry outside the table", [](Fn &f) {
+			 f.frame(0, 0).code({ KF::OPCODE_JUMP_TO_DEF_ARGUMENT });
+		 },
+				{ "Condition ' defarg<0 || defarg>=_default_arg_count ' is true. Breaking..:", "Internal Script Error! - opcode #23 (report please)." } },
 		{ "jump out of range", [](Fn &f) {
 			 f.frame(0, 0).code({ KF::OPCODE_JUMP, 4, KF::OPCODE_END });
 		 },
