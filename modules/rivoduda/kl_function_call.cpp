@@ -345,6 +345,18 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	if (!_code_ptr)
 		return Variant();
 
+	// The record never changes once compiled: read its hot fields once, so
+	// that calls made by instructions do not force them to be reloaded.
+	// The locals keep the members' names, which the failed-check texts
+	// quote.
+	const int *const _code_ptr = this->_code_ptr;
+	const int _code_size = this->_code_size;
+	const int _stack_size = this->_stack_size;
+	Variant *const _constants_ptr = this->_constants_ptr;
+	const int _constant_count = this->_constant_count;
+	const StringName *const _global_names_ptr = this->_global_names_ptr;
+	const int _global_names_count = this->_global_names_count;
+
 	r_err.error = Variant::CallError::CALL_OK;
 
 	Variant self;

@@ -52,7 +52,7 @@ class KLCompiler;
 // may share it; everything a call changes lives in its own frame.
 class KLFunction {
 public:
-	// Word layouts (words after the opcode): see the compiler's emitters.
+	// The words after each opcode are listed beside it, in order.
 	// n is the count the instruction carries.
 	enum Opcode {
 		OPCODE_OPERATOR, // op, left, right, dst

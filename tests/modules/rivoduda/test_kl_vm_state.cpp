@@ -125,6 +125,38 @@ TEST(KLVmYield, SignalArgumentsBecomeTheResumeValue) {
 	}
 }
 
+TEST(KLVmYield, SignalCallbackArgumentErrors) {
+	Fn f;
+	f.frame(0, 1).code({ KF::OPCODE_YIELD, KF::OPCODE_YIELD_RESUME, stk(0), KF::OPCODE_END });
+	Ref<KLFunctionState> state = kl_vm_state_of(f.run());
+	ASSERT_TRUE(state.is_valid());
+
+	const Variant five = 5, six = 6;
+	struct Row {
+		std::vector<const Variant *> args;
+		Variant::CallError::Error error;
+		int argument;
+	} rows[] = {
+		{ {}, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
+		{ { &five }, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 0 },
+		{ { &six, &five }, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT, 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.args.size());
+		OutputCapture capture;
+		Variant::CallError err;
+		Variant ret = state->_signal_callback(r.args.empty() ? nullptr : const_cast<const Variant **>(r.args.data()), int(r.args.size()), err);
+		EXPECT_EQ(ret.get_type(), Variant::NIL);
+		EXPECT_EQ(err.error, r.error);
+		EXPECT_EQ(err.argument, r.argument);
+		if (r.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
+			EXPECT_EQ(err.expected, Variant::OBJECT);
+		}
+		EXPECT_TRUE(state->is_valid()); // still suspended
+		EXPECT_EQ(capture.text(), "");
+	}
+}
+
 TEST(KLVmYield, BadSignalOperandsReportAndStillReturnTheState) {
 	Object *emitter = memnew(Object);
 	emitter->add_user_signal(MethodInfo("sig"));
