@@ -284,13 +284,12 @@ bool KLCompiler::_parse_operand_list(CodeGen &codegen, const KLParser::Node *con
 int KLCompiler::_parse_call(CodeGen &codegen, const KLParser::OperatorNode *on, int p_stack_level, bool p_root) {
 	ERR_FAIL_COND_V(on->arguments.size()<1, -1);
 	const KLParser::Node *callee = on->arguments[0];
-	const KLParser::Node *const *nodes = on->arguments.ptr();
-	int slevel = p_stack_level;
-	Vector<int> operands;
 
 	if (callee->type == KLCNode::TYPE_TYPE || callee->type == KLCNode::TYPE_BUILT_IN_FUNCTION) {
 		const int n = on->arguments.size() - 1;
-		if (!_parse_operand_list(codegen, nodes + 1, n, slevel, operands))
+		int slevel = p_stack_level;
+		Vector<int> operands;
+		if (!_parse_operand_list(codegen, on->arguments.ptr() + 1, n, slevel, operands))
 			return -1;
 		if (callee->type == KLCNode::TYPE_TYPE) {
 			codegen.opcodes.push_back(KLFunction::OPCODE_CONSTRUCT);

@@ -19,10 +19,27 @@ inline int kl_compiler_stmt_stack(int p_slot) {
 	return (KLFunction::ADDR_TYPE_STACK << KLFunction::ADDR_BITS) | p_slot;
 }
 
+// The if of an elif block: the block's last statement, after nothing but
+// line markers. Null for any other block.
+const KLParser::ControlFlowNode *kl_compiler_stmt_elif(const KLParser::BlockNode *p_block) {
+	const List<KLParser::Node *>::Element *last = p_block->statements.back();
+	if (!last || last->get()->type != KLParser::Node::TYPE_CONTROL_FLOW)
+		return nullptr;
+	const KLParser::ControlFlowNode *cf = static_cast<const KLParser::ControlFlowNode *>(last->get());
+	if (cf->cf_type != KLParser::ControlFlowNode::CF_IF)
+		return nullptr;
+	for (const List<KLParser::Node *>::Element *E = p_block->statements.front(); E != last; E = E->next()) {
+		if (E->get()->type != KLParser::Node::TYPE_NEWLINE)
+			return nullptr;
+	}
+	return cf;
+}
+
 } // namespace
 
 Error KLCompiler::_parse_if(CodeGen &codegen, const KLParser::ControlFlowNode *cf, int p_stack_level, int p_break_addr, int p_continue_addr) {
-	// An elif arrives as an else block holding only the next if. Chains of
+	// An elif arrives as an else block holding the next if (after its line
+	// marker). Chains of
 	// them can be as long as the source likes, so each such block is
 	// entered here in a loop rather than by recursion: its scope opens, its
 	// if is compiled, and all the scopes close together at the end, where
@@ -54,13 +71,20 @@ Error KLCompiler::_parse_if(CodeGen &codegen, const KLParser::ControlFlowNode *c
 		end_patches.push_back(codegen.opcodes.size() - 1);
 		codegen.opcodes[else_patch] = codegen.opcodes.size();
 
-		const KLParser::Node *only = else_block->statements.size() == 1 ? else_block->statements.front()->get() : nullptr;
-		if (only && only->type == KLParser::Node::TYPE_CONTROL_FLOW && static_cast<const KLParser::ControlFlowNode *>(only)->cf_type == KLParser::ControlFlowNode::CF_IF) {
-			// What _parse_block would do for this block, around its one if.
+		const KLParser::ControlFlowNode *elif = kl_compiler_stmt_elif(else_block);
+		if (elif) {
+			// What _parse_block would do for this block: its scope, its line
+			// markers, then its if.
 			codegen.push_stack_identifiers();
 			codegen.current_line = else_block->line;
 			elif_scopes++;
-			current = static_cast<const KLParser::ControlFlowNode *>(only);
+			for (const List<KLParser::Node *>::Element *E = else_block->statements.front(); E->get() != elif; E = E->next()) {
+				const int line = static_cast<const KLParser::NewLineNode *>(E->get())->line;
+				codegen.opcodes.push_back(KLFunction::OPCODE_LINE);
+				codegen.opcodes.push_back(line);
+				codegen.current_line = line;
+			}
+			current = elif;
 			continue;
 		}
 		err = _parse_block(codegen, else_block, p_stack_level, p_break_addr, p_continue_addr);

@@ -91,6 +91,7 @@ TEST(KLCompilerRun, CompiledFunctionsComputeTheirResults) {
 		{ "func f(a, b):\n\treturn a or b\n", { 0, 0 }, Variant::BOOL, "False" },
 		{ "func f(n):\n\tvar s = 0\n\tfor i in range(n):\n\t\ts += i\n\treturn s\n", { 5 }, Variant::INT, "10" },
 		{ "func f(n):\n\tvar s = 0\n\tfor i in range(n):\n\t\ts += i\n\treturn s\n", { 0 }, Variant::INT, "0" },
+		{ "func f(a):\n\twhile a > 100:\n\t\ta += 1\n\treturn a\n", { 3 }, Variant::INT, "3" },
 		{ "func f(n):\n\tvar i = 0\n\tvar s = 0\n\twhile true:\n\t\ti += 1\n\t\tif i > n:\n\t\t\tbreak\n\t\tif i % 2 == 0:\n\t\t\tcontinue\n\t\ts += i\n\treturn s\n", { 5 }, Variant::INT, "9" },
 		{ "func f(a):\n\tif a < 0:\n\t\treturn -1\n\telif a == 0:\n\t\treturn 0\n\telse:\n\t\treturn 1\n", { -5 }, Variant::INT, "-1" },
 		{ "func f(a):\n\tif a < 0:\n\t\treturn -1\n\telif a == 0:\n\t\treturn 0\n\telse:\n\t\treturn 1\n", { 0 }, Variant::INT, "0" },
@@ -188,7 +189,7 @@ TEST(KLCompilerRun, HundredThousandElifsCompileAndRun) {
 	KLParser::ControlFlowNode *chain = nullptr;
 	for (int i = links - 1; i >= 0; i--) {
 		chain = t.cf(KLTCf::CF_IF, { t.op(KLTOp::OP_EQUAL, { t.id("a"), t.cst(i) }) }, t.block({ t.cf(KLTCf::CF_RETURN, { t.cst(i) }) }), tail);
-		tail = t.block({ chain });
+		tail = t.block({ t.newline(i + 2), chain }); // an elif block starts with its line marker
 	}
 	KLCompiler c;
 	KLCompiler::CodeGen g;
@@ -210,4 +211,76 @@ TEST(KLCompilerRun, HundredThousandElifsCompileAndRun) {
 		SCOPED_TRACE(r.arg);
 		EXPECT_EQ(kl_crun_text(fn.run({ r.arg })), r.result);
 	}
+}
+
+namespace {
+
+// A script whose members the compiler resolves and an instance holds.
+class KLCRunScript : public kl_vm_test::VmScript {
+public:
+	void add_member(const char *p_name, int p_index) {
+		MemberInfo mi;
+		mi.index = p_index;
+		member_indices[p_name] = mi;
+	}
+};
+
+} // namespace
+
+// Values held by members change in place: a component of a member vector,
+// and a vector inside a member dictionary, written back level by level.
+TEST(KLCompilerRun, AssignmentsReachValuesInsideMembers) {
+	kl_vm_test::LanguageScope language;
+	Ref<KLCRunScript> script = memnew(KLCRunScript);
+	script->add_member("v", 0);
+	script->add_member("d", 1);
+
+	KLParser parser;
+	ASSERT_EQ(parser.parse("var v\nvar d\nfunc f(a):\n\tv.x += a\n\td[\"k\"].y = a\n\td.k.x -= 1\n\treturn v.x\n"), OK);
+	const KLParser::ClassNode *cls = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
+	ASSERT_EQ(cls->functions.size(), 1);
+	const KLParser::FunctionNode *fn = cls->functions[0];
+	KLCompiler c;
+	KLCompiler::CodeGen g;
+	g.script = script.ptr();
+	g.class_node = cls;
+	g.function_node = fn;
+	g.add_stack_identifier("a", 0);
+	g.alloc_stack(0);
+	ASSERT_EQ(KLCompilerProbe::block(c, g, fn->body, 1), OK) << c.get_error().utf8().get_data();
+	g.opcodes.push_back(KLFunction::OPCODE_END);
+	kl_vm_test::Fn compiled;
+	kl_crun_seal(g, 1, compiled);
+	compiled.in(script.ptr());
+
+	Object *owner = memnew(Object);
+	{
+		kl_vm_test::VmInstance instance(owner, script.ptr(), 2);
+		instance.member(0) = Vector2(1, 2);
+		Dictionary d;
+		d["k"] = Vector2(10, 20);
+		instance.member(1) = d;
+		OutputCapture capture;
+		EXPECT_EQ(kl_crun_text(compiled.run({ 5 }, nullptr, &instance)), "6");
+		EXPECT_EQ(capture.text(), "");
+		EXPECT_TRUE(instance.member(0) == Variant(Vector2(6, 2)));
+		EXPECT_TRUE(Dictionary(instance.member(1))["k"] == Variant(Vector2(9, 5)));
+	}
+	memdelete(owner);
+}
+
+// Each yield hands back a state; the value it is resumed with is the value
+// of the yield expression.
+TEST(KLCompilerRun, YieldResumesWithTheGivenValues) {
+	kl_vm_test::Fn fn;
+	std::string error;
+	ASSERT_TRUE(kl_crun_build("func f(a):\n\tvar x = yield()\n\tvar y = yield()\n\treturn a * x + y\n", "f", fn, error)) << error;
+	OutputCapture capture;
+	Ref<KLFunctionState> first = Object::cast_to<KLFunctionState>(fn.run({ 10 }).operator Object *());
+	ASSERT_TRUE(first.is_valid());
+	Ref<KLFunctionState> second = Object::cast_to<KLFunctionState>(first->resume(2).operator Object *());
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_FALSE(first->is_valid());
+	EXPECT_EQ(kl_crun_text(second->resume(3)), "23");
+	EXPECT_EQ(capture.text(), "");
 }
