@@ -280,11 +280,19 @@ public:
 	}
 };
 
+// Keeps a loader registered for one scope, also when an assertion returns early.
+struct KLExprLoaderScope {
+	ResourceFormatLoader *loader;
+	explicit KLExprLoaderScope(ResourceFormatLoader *p_loader) :
+			loader(p_loader) { ResourceLoader::add_resource_format_loader(loader); }
+	~KLExprLoaderScope() { ResourceLoader::remove_resource_format_loader(loader); }
+};
+
 } // namespace
 
 TEST(KLParserExprPreload, PathsResolveAgainstTheBase) {
 	KLExprFakeLoader loader;
-	ResourceLoader::add_resource_format_loader(&loader);
+	KLExprLoaderScope registration(&loader);
 	struct Row {
 		const char *code;
 		const char *path;
@@ -322,7 +330,6 @@ TEST(KLParserExprPreload, PathsResolveAgainstTheBase) {
 	r = probe.run("preload(\"x.klfake\" 1)", m);
 	EXPECT_EQ(r.error, "Expected ')' after 'preload' path");
 	EXPECT_EQ(loader.loaded, std::vector<std::string>{ "res://dir/x.klfake" });
-	ResourceLoader::remove_resource_format_loader(&loader);
 }
 
 TEST(KLParserExprPreload, MissingResourceNamesResolvedPath) {

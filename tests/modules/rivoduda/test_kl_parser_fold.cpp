@@ -240,3 +240,35 @@ TEST(KLParserFoldDepth, LongChainsFoldWithoutDeepRecursion) {
 		depth++;
 	EXPECT_EQ(depth, 200000);
 }
+
+TEST(KLParserFoldError, AssignToConstantInAScript) {
+	struct Row {
+		const char *code;
+		int line;
+		int column;
+	};
+	const Row rows[] = {
+		{ "const A = 1\nfunc f():\n\tA = 2; pass\n", 3, 6 },
+		{ "const A = 1\nfunc f():\n\tpass\n\tA = 2\n\tpass\n", 4, 0 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.code);
+		KLParser parser;
+		EXPECT_EQ(parser.parse(row.code), ERR_PARSE_ERROR);
+		EXPECT_EQ(parser.get_error(), "Can't assign to constant");
+		EXPECT_EQ(parser.get_error_line(), row.line);
+		EXPECT_EQ(parser.get_error_column(), row.column);
+	}
+}
+
+TEST(KLParserFoldResult, ClassConstantsFoldInConstantMode) {
+	KLParser parser;
+	ASSERT_EQ(parser.parse("const A = [1, 2][0] + 1\nconst B = {k = A}\nvar v = [A]\n"), OK);
+	const KLParser::ClassNode *root = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
+	ASSERT_EQ(root->constant_expressions.size(), 2);
+	EXPECT_EQ(KLParserExpressionProbe::render(root->constant_expressions[0].expression), "int:2");
+	EXPECT_EQ(KLParserExpressionProbe::render(root->constant_expressions[1].expression), "Dictionary:(k:2)");
+	ASSERT_EQ(root->variables.size(), 1);
+	// A member's initialiser is no constant expression: its literal stays.
+	EXPECT_EQ(KLParserExpressionProbe::render(root->variables[0].expression), "[int:2]");
+}
