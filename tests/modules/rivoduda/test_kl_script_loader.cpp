@@ -112,6 +112,22 @@ TEST_F(KLScriptLoaderTest, EveryFileKindLoadsACompiledScript) {
 	}
 }
 
+TEST_F(KLScriptLoaderTest, EncryptedFileOpensWithTheProjectKey) {
+	const std::string compiled = kl_sl_bytes(KLTokenizerBuffer::parse_code_string(String::utf8(kl_sl_source)));
+	write_encrypted("own.kle", compiled, 0xab);
+	{
+		OutputCapture cap;
+		EXPECT_TRUE(load("res://own.kle").is_null()); // the default key is not this one
+	}
+	std::string hex;
+	for (int i = 0; i < 32; i++)
+		hex += "ab";
+	Globals::get_singleton()->set("script/encryption_key", String(hex.c_str()));
+	Ref<RIVoduda> s = load("res://own.kle");
+	ASSERT_TRUE(s.is_valid());
+	EXPECT_TRUE(s->is_valid());
+}
+
 TEST_F(KLScriptLoaderTest, RemappedRequestKeepsItsPathAndReportsTheCompiledFile) {
 	write_compiled("r.klc", "static func f(a):\n\treturn a / 0\n");
 	remap->add_remap("res://r.kl", "res://r.klc");
@@ -230,6 +246,30 @@ TEST_F(KLScriptLoaderTest, BaseScriptIsLoadedRelativeToTheDerivedFile) {
 	const Map<StringName, RIVoduda::MemberInfo>::Element *own = b->debug_get_member_indices().find(StringName("own"));
 	ASSERT_NE(own, nullptr);
 	EXPECT_EQ(own->get().index, 2);
+}
+
+TEST_F(KLScriptLoaderTest, ScriptsExtendingEachOtherStopAtTheHalfCompiledOne) {
+	// The loader files a script under its path before compiling it, so a
+	// cycle meets the unfinished script instead of loading it forever.
+	write("self.kl", "extends \"self.kl\"\n");
+	write("p.kl", "extends \"q.kl\"\n");
+	write("q.kl", "extends \"p.kl\"\n");
+	struct Row {
+		const char *path;
+		const char *error;
+	} rows[] = {
+		{ "res://self.kl", "Compile Error: Script not fully loaded (cyclic preload?): res://self.kl" },
+		{ "res://p.kl", "Compile Error: Script not fully loaded (cyclic preload?): res://p.kl" },
+	};
+	for (const Row &r : rows) {
+		OutputCapture cap;
+		Ref<RIVoduda> s = load(r.path);
+		ASSERT_TRUE(s.is_valid()) << r.path;
+		EXPECT_FALSE(s->is_valid()) << r.path;
+		std::vector<std::string> errors = cap.errors();
+		ASSERT_FALSE(errors.empty()) << r.path;
+		EXPECT_EQ(errors[0], r.error) << r.path;
+	}
 }
 
 TEST_F(KLScriptLoaderTest, SaverWritesSourceTextOnly) {
