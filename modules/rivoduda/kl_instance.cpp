@@ -42,6 +42,13 @@ KLFunction *kl_instance_own_function(const RIVoduda *p_script, const StringName 
 	return E ? const_cast<KLFunction *>(&E->get()) : nullptr;
 }
 
+// Whether p_self is still p_owner's instance after a script function ran:
+// the function may have deleted the owner or replaced its script, which
+// deletes p_self, so only the saved id and addresses are compared here.
+bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLInstance *p_self) {
+	return ObjectDB::get_instance(p_owner_id) == p_owner && p_owner->get_script_instance() == p_self;
+}
+
 } // namespace
 
 KLInstance::~KLInstance() {
@@ -220,19 +227,34 @@ Variant KLInstance::call(const StringName &p_method, const Variant **p_args, int
 	return Variant();
 }
 
+// The walks below run several functions in a row on this instance; one of
+// them may free the owner or change its script, which deletes this
+// instance, so each walk stops as soon as that happened.
+
 void KLInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	for (RIVoduda *sptr = script.ptr(); sptr;) {
 		KLFunction *f = kl_instance_own_function(sptr, p_method);
-		if (!f)
-			continue;
-		Variant::CallError err;
-		f->call(this, p_args, p_argcount, err);
+		RIVoduda *next = sptr->_base;
+		if (f) {
+			Variant::CallError err;
+			f->call(this, p_args, p_argcount, err);
+			if (next && o && !kl_instance_still_attached(id, o, this))
+				return;
+		}
+		sptr = next;
 	}
 }
 
 void KLInstance::_ml_call_reversed(RIVoduda *p_script, const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (p_script->_base)
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	if (p_script->_base) {
 		_ml_call_reversed(p_script->_base, p_method, p_args, p_argcount);
+		if (o && !kl_instance_still_attached(id, o, this))
+			return;
+	}
 	KLFunction *f = kl_instance_own_function(p_script, p_method);
 	if (f) {
 		Variant::CallError err;
@@ -249,12 +271,18 @@ void KLInstance::notification(int p_notification) {
 	const Variant what = p_notification;
 	const Variant *args[1] = { &what };
 	const StringName &notification_name = kl_instance_name(KL_INSTANCE_NOTIFICATION);
-	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	for (RIVoduda *sptr = script.ptr(); sptr;) {
 		KLFunction *f = kl_instance_own_function(sptr, notification_name);
-		if (!f)
-			continue;
-		Variant::CallError err;
-		f->call(this, args, 1, err);
+		RIVoduda *next = sptr->_base;
+		if (f) {
+			Variant::CallError err;
+			f->call(this, args, 1, err);
+			if (next && o && !kl_instance_still_attached(id, o, this))
+				return;
+		}
+		sptr = next;
 	}
 }
 
