@@ -82,6 +82,8 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 	}
 
 	const StringName &set_name = kl_instance_name(KL_INSTANCE_SET);
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, set_name);
 		if (!f)
@@ -92,6 +94,8 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 		const Variant ret = f->call(this, args, 2, err);
 		if (err.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && bool(ret))
 			return true;
+		if (o && !kl_instance_still_attached(id, o, this))
+			return false;
 	}
 	return false;
 }
@@ -117,6 +121,8 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 	}
 
 	const StringName &get_name = kl_instance_name(KL_INSTANCE_GET);
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (const RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		const Map<StringName, Variant>::Element *C = sptr->constants.find(p_name);
 		if (C) {
@@ -134,6 +140,8 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 			r_ret = ret;
 			return true;
 		}
+		if (o && !kl_instance_still_attached(id, o, this))
+			return false;
 	}
 	return false;
 }
@@ -145,11 +153,15 @@ void KLInstance::get_property_list(List<PropertyInfo> *p_properties) const {
 
 	// Collected apart: a malformed listing leaves the caller's list untouched.
 	List<PropertyInfo> props;
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (const RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, gpl_name);
 		if (f) {
 			Variant::CallError err;
 			const Variant ret = f->call(self, nullptr, 0, err);
+			if (o && !kl_instance_still_attached(id, o, this))
+				return;
 			if (err.error == Variant::CallError::CALL_OK) {
 				if (ret.get_type() != Variant::ARRAY)
 					ERR_FAIL();
@@ -229,7 +241,8 @@ Variant KLInstance::call(const StringName &p_method, const Variant **p_args, int
 
 // The walks below run several functions in a row on this instance; one of
 // them may free the owner or change its script, which deletes this
-// instance, so each walk stops as soon as that happened.
+// instance, so each walk stops as soon as that happened (as do the walks
+// of set, get and get_property_list above).
 
 void KLInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
 	Object *const o = owner;

@@ -476,3 +476,47 @@ TEST(KLInstanceLifetime, WalksStopWhenAFunctionDropsTheScript) {
 		EXPECT_EQ(c->instance_count(), 0);
 	}
 }
+
+TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
+	// C's handler clears the owner's script and answers "not handled"; B's
+	// handler must not run on the deleted instance.
+	struct Row {
+		const char *name;
+		const char *method;
+		int args;
+	};
+	const Row rows[] = {
+		{ "set", "_set", 2 },
+		{ "get", "_get", 1 },
+		{ "property list", "_get_property_list", 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Fn drop;
+		drop.frame(r.args, r.args + 1, 1);
+		const int set_script = drop.gname("set_script");
+		drop.code({ KF::OPCODE_CALL, 1, kl_vm_test::SELF, set_script, KL_INST_NIL, stk(r.args), KF::OPCODE_RETURN, KL_INST_NIL });
+		Fn tell;
+		print_tag(tell, "base ran", r.args, Array());
+		Ref<HandScript> b = kl_inst_script();
+		Ref<HandScript> c = kl_inst_script();
+		c->extend(b.ptr());
+		b->add_function(r.method, tell);
+		c->add_function(r.method, drop);
+		KLInstOwner o(c);
+		ASSERT_NE(o.si(), nullptr);
+
+		OutputCapture capture;
+		Variant v;
+		List<PropertyInfo> props;
+		if (r.args == 2)
+			EXPECT_FALSE(o.si()->set("q", 1));
+		else if (r.args == 1)
+			EXPECT_FALSE(o.si()->get("q", v));
+		else
+			o.si()->get_property_list(&props);
+		EXPECT_EQ(capture.take(), "");
+		EXPECT_EQ(props.size(), 0);
+		EXPECT_EQ(o.si(), nullptr);
+	}
+}
