@@ -104,25 +104,30 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 	ERR_FAIL_COND_V(script.is_null(), false);
 	KLInstance *self = const_cast<KLInstance *>(this);
 
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+
 	const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_indices.find(p_name);
 	if (E) {
-		const RIVoduda::MemberInfo &info = E->get();
-		if (info.getter) {
+		// Copies: the getter may drop the script and its table.
+		const int index = E->get().index;
+		const StringName getter = E->get().getter;
+		if (getter) {
 			Variant::CallError err;
-			const Variant value = self->call(info.getter, nullptr, 0, err);
+			const Variant value = self->call(getter, nullptr, 0, err);
 			if (err.error == Variant::CallError::CALL_OK) {
 				r_ret = value;
 				return true;
 			}
+			if (o && !kl_instance_still_attached(id, o, this))
+				return false;
 		}
-		ERR_FAIL_INDEX_V(info.index, members.size(), false);
-		r_ret = members[info.index];
+		ERR_FAIL_INDEX_V(index, members.size(), false);
+		r_ret = members[index];
 		return true;
 	}
 
 	const StringName &get_name = kl_instance_name(KL_INSTANCE_GET);
-	Object *const o = owner;
-	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (const RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		const Map<StringName, Variant>::Element *C = sptr->constants.find(p_name);
 		if (C) {
