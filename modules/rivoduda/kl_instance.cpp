@@ -42,6 +42,13 @@ KLFunction *kl_instance_own_function(const RIVoduda *p_script, const StringName 
 	return E ? const_cast<KLFunction *>(&E->get()) : nullptr;
 }
 
+// Whether p_self is still p_owner's instance after a script function ran:
+// the function may have deleted the owner or replaced its script, which
+// deletes p_self, so only the saved id and addresses are compared here.
+bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLInstance *p_self) {
+	return ObjectDB::get_instance(p_owner_id) == p_owner && p_owner->get_script_instance() == p_self;
+}
+
 } // namespace
 
 KLInstance::~KLInstance() {
@@ -75,6 +82,8 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 	}
 
 	const StringName &set_name = kl_instance_name(KL_INSTANCE_SET);
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, set_name);
 		if (!f)
@@ -85,6 +94,8 @@ bool KLInstance::set(const StringName &p_name, const Variant &p_value) {
 		const Variant ret = f->call(this, args, 2, err);
 		if (err.error == Variant::CallError::CALL_OK && ret.get_type() == Variant::BOOL && bool(ret))
 			return true;
+		if (o && !kl_instance_still_attached(id, o, this))
+			return false;
 	}
 	return false;
 }
@@ -93,19 +104,26 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 	ERR_FAIL_COND_V(script.is_null(), false);
 	KLInstance *self = const_cast<KLInstance *>(this);
 
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+
 	const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_indices.find(p_name);
 	if (E) {
-		const RIVoduda::MemberInfo &info = E->get();
-		if (info.getter) {
+		// Copies: the getter may drop the script and its table.
+		const int index = E->get().index;
+		const StringName getter = E->get().getter;
+		if (getter) {
 			Variant::CallError err;
-			const Variant value = self->call(info.getter, nullptr, 0, err);
+			const Variant value = self->call(getter, nullptr, 0, err);
 			if (err.error == Variant::CallError::CALL_OK) {
 				r_ret = value;
 				return true;
 			}
+			if (o && !kl_instance_still_attached(id, o, this))
+				return false;
 		}
-		ERR_FAIL_INDEX_V(info.index, members.size(), false);
-		r_ret = members[info.index];
+		ERR_FAIL_INDEX_V(index, members.size(), false);
+		r_ret = members[index];
 		return true;
 	}
 
@@ -127,6 +145,8 @@ bool KLInstance::get(const StringName &p_name, Variant &r_ret) const {
 			r_ret = ret;
 			return true;
 		}
+		if (o && !kl_instance_still_attached(id, o, this))
+			return false;
 	}
 	return false;
 }
@@ -138,11 +158,15 @@ void KLInstance::get_property_list(List<PropertyInfo> *p_properties) const {
 
 	// Collected apart: a malformed listing leaves the caller's list untouched.
 	List<PropertyInfo> props;
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
 	for (const RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
 		KLFunction *f = kl_instance_own_function(sptr, gpl_name);
 		if (f) {
 			Variant::CallError err;
 			const Variant ret = f->call(self, nullptr, 0, err);
+			if (o && !kl_instance_still_attached(id, o, this))
+				return;
 			if (err.error == Variant::CallError::CALL_OK) {
 				if (ret.get_type() != Variant::ARRAY)
 					ERR_FAIL();
@@ -220,19 +244,35 @@ Variant KLInstance::call(const StringName &p_method, const Variant **p_args, int
 	return Variant();
 }
 
+// The walks below run several functions in a row on this instance; one of
+// them may free the owner or change its script, which deletes this
+// instance, so each walk stops as soon as that happened (as do the walks
+// of set, get and get_property_list above).
+
 void KLInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	for (RIVoduda *sptr = script.ptr(); sptr;) {
 		KLFunction *f = kl_instance_own_function(sptr, p_method);
-		if (!f)
-			continue;
-		Variant::CallError err;
-		f->call(this, p_args, p_argcount, err);
+		RIVoduda *next = sptr->_base;
+		if (f) {
+			Variant::CallError err;
+			f->call(this, p_args, p_argcount, err);
+			if (next && o && !kl_instance_still_attached(id, o, this))
+				return;
+		}
+		sptr = next;
 	}
 }
 
 void KLInstance::_ml_call_reversed(RIVoduda *p_script, const StringName &p_method, const Variant **p_args, int p_argcount) {
-	if (p_script->_base)
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	if (p_script->_base) {
 		_ml_call_reversed(p_script->_base, p_method, p_args, p_argcount);
+		if (o && !kl_instance_still_attached(id, o, this))
+			return;
+	}
 	KLFunction *f = kl_instance_own_function(p_script, p_method);
 	if (f) {
 		Variant::CallError err;
@@ -249,12 +289,18 @@ void KLInstance::notification(int p_notification) {
 	const Variant what = p_notification;
 	const Variant *args[1] = { &what };
 	const StringName &notification_name = kl_instance_name(KL_INSTANCE_NOTIFICATION);
-	for (RIVoduda *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	Object *const o = owner;
+	const ObjectID id = o ? o->get_instance_ID() : 0;
+	for (RIVoduda *sptr = script.ptr(); sptr;) {
 		KLFunction *f = kl_instance_own_function(sptr, notification_name);
-		if (!f)
-			continue;
-		Variant::CallError err;
-		f->call(this, args, 1, err);
+		RIVoduda *next = sptr->_base;
+		if (f) {
+			Variant::CallError err;
+			f->call(this, args, 1, err);
+			if (next && o && !kl_instance_still_attached(id, o, this))
+				return;
+		}
+		sptr = next;
 	}
 }
 

@@ -52,7 +52,7 @@ class KLCompiler;
 // may share it; everything a call changes lives in its own frame.
 class KLFunction {
 public:
-	// Word layouts (words after the opcode): see the compiler's emitters.
+	// The words after each opcode are listed beside it, in order.
 	// n is the count the instruction carries.
 	enum Opcode {
 		OPCODE_OPERATOR, // op, left, right, dst
@@ -468,9 +468,14 @@ public:
 	// The script method "new": a new object running this script, or Nil.
 	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
+	// Valid, or any non-tool script while scripting is switched off.
 	bool can_instance() const override;
+	// The engine class at the root of the chain; empty when none.
 	StringName get_instance_base_type() const override;
+	// An instance for an existing object, its initializer run without
+	// arguments; null for an owner of another engine class.
 	ScriptInstance *instance_create(Object *p_this) override;
+	// p_this has a live instance of exactly this script.
 	bool instance_has(const Object *p_this) const override;
 	bool has_source_code() const override;
 	String get_source_code() const override;
@@ -479,8 +484,11 @@ public:
 	// Compiles the source text; refused while instances live.
 	Error reload() override;
 	bool is_tool() const override;
+	// Always empty.
 	String get_node_type() const override;
+	// The language singleton.
 	ScriptLanguage *get_language() const override;
+	// Nothing to update: exports are read from the tables when asked.
 	void update_exports() override {}
 
 	// Runs a function of the chain without an instance; other names reach
@@ -493,14 +501,18 @@ public:
 	// Reads a compiled token file (".kle": encrypted) and compiles it.
 	Error load_byte_code(const String &p_path);
 	void set_script_path(const String &p_path) { path = p_path; }
+	// The script this one extends; null when none.
 	Ref<RIVoduda> get_base() const { return base; }
 	// Whether the last compilation succeeded.
 	bool is_valid() const { return valid; }
 
+	// Members of the whole chain with their slots.
 	const Map<StringName, MemberInfo> &debug_get_member_indices() const { return member_indices; }
+	// Functions of this script itself by name.
 	const Map<StringName, KLFunction> &debug_get_member_functions() const { return member_functions; }
 	// Name of the member in slot p_idx; "<error>" when none has it.
 	StringName debug_get_member_by_index(int p_idx) const;
+	// Nothing changes: false.
 	bool _update_exports() { return false; }
 	// ---- end script ----
 };
@@ -536,6 +548,7 @@ public:
 	void get_property_list(List<PropertyInfo> *p_properties) const override;
 	// One entry per compiled function of every script of the chain.
 	void get_method_list(List<MethodInfo> *p_list) const override;
+	// Any script of the chain has a function of that name.
 	bool has_method(const StringName &p_method) const override;
 	// The most derived function of that name.
 	using ScriptInstance::call;
@@ -545,15 +558,19 @@ public:
 	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
 	// The same, root base first.
 	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	// The bases of p_script first, then p_script's own function.
 	void _ml_call_reversed(RIVoduda *p_script, const StringName &p_method, const Variant **p_args, int p_argcount);
 	// "_notification" of every script of the chain, most derived first.
 	void notification(int p_notification) override;
+	// The most derived script of the chain.
 	Ref<Script> get_script() const override;
+	// The language singleton.
 	ScriptLanguage *get_language() override;
 
 	// A copy of member slot p_index (Nil, reported, when outside).
 	Variant debug_get_member_by_index(int p_index) const;
 
+	// No script, no owner, no members: _create_instance fills them.
 	KLInstance() {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;

@@ -47,7 +47,7 @@ String kl_resource_base_dir(const String &p_path, const String &p_resource_path)
 // the default is the all-zero key. Anything but 64 hex digits is refused
 // and the default used.
 void kl_script_encryption_key(Vector<uint8_t> &r_key) {
-	r_key.resize(32);
+	ERR_FAIL_COND(r_key.resize(32) != OK);
 	for (int i = 0; i < 32; i++)
 		r_key.ptr()[i] = 0;
 	if (!Globals::get_singleton())
@@ -275,7 +275,10 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 
 	KLInstance *instance = memnew(KLInstance);
 	instance->base_ref = p_is_reference;
-	instance->members.resize(member_indices.size());
+	if (instance->members.resize(member_indices.size()) != OK) {
+		memdelete(instance);
+		ERR_FAIL_V(nullptr);
+	}
 	instance->script = Ref<RIVoduda>(this);
 	instance->owner = p_owner;
 	p_owner->set_script_instance(instance);

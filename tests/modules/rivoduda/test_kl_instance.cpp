@@ -429,3 +429,94 @@ TEST(KLInstanceLifetime, LastInstanceFreesTheScript) {
 	memdelete(owner);
 	EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
 }
+
+TEST(KLInstanceLifetime, WalksStopWhenAFunctionDropsTheScript) {
+	// The first function run clears the owner's script, which deletes the
+	// instance; the walk must not run the next function on it.
+	struct Row {
+		const char *name;
+		const char *method;
+		bool reversed_walk;
+		bool first_is_base; // the function that runs first
+	};
+	const Row rows[] = {
+		{ "multilevel", "_process", false, false },
+		{ "reversed", "_ready", true, true },
+		{ "notification", "_notification", false, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		const int args = std::string(r.method) == "_ready" ? 0 : 1;
+		Fn drop;
+		drop.frame(args, args + 1, 1);
+		const int set_script = drop.gname("set_script");
+		drop.code({ KF::OPCODE_CALL, 1, kl_vm_test::SELF, set_script, KL_INST_NIL, stk(args), KF::OPCODE_RETURN, KL_INST_NIL });
+		Fn tell;
+		print_tag(tell, "second ran", args);
+
+		Ref<HandScript> b = kl_inst_script();
+		Ref<HandScript> c = kl_inst_script();
+		c->extend(b.ptr());
+		b->add_function(r.method, r.first_is_base ? drop : tell);
+		c->add_function(r.method, r.first_is_base ? tell : drop);
+		KLInstOwner o(c);
+		ASSERT_NE(o.si(), nullptr);
+
+		OutputCapture capture;
+		const Variant arg = 3;
+		const Variant *argv[1] = { &arg };
+		if (std::string(r.method) == "_notification")
+			o.si()->notification(3);
+		else if (r.reversed_walk)
+			o.si()->call_multilevel_reversed(r.method, argv, args);
+		else
+			o.si()->call_multilevel(r.method, argv, args);
+		EXPECT_EQ(capture.take(), "");
+		EXPECT_EQ(o.si(), nullptr);
+		EXPECT_EQ(c->instance_count(), 0);
+	}
+}
+
+TEST(KLInstanceLifetime, PropertyWalksStopWhenAFunctionDropsTheScript) {
+	// C's handler clears the owner's script and answers "not handled"; B's
+	// handler must not run on the deleted instance.
+	struct Row {
+		const char *name;
+		const char *method;
+		int args;
+	};
+	const Row rows[] = {
+		{ "set", "_set", 2 },
+		{ "get", "_get", 1 },
+		{ "property list", "_get_property_list", 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		Fn drop;
+		drop.frame(r.args, r.args + 1, 1);
+		const int set_script = drop.gname("set_script");
+		drop.code({ KF::OPCODE_CALL, 1, kl_vm_test::SELF, set_script, KL_INST_NIL, stk(r.args), KF::OPCODE_RETURN, KL_INST_NIL });
+		Fn tell;
+		print_tag(tell, "base ran", r.args, Array());
+		Ref<HandScript> b = kl_inst_script();
+		Ref<HandScript> c = kl_inst_script();
+		c->extend(b.ptr());
+		b->add_function(r.method, tell);
+		c->add_function(r.method, drop);
+		KLInstOwner o(c);
+		ASSERT_NE(o.si(), nullptr);
+
+		OutputCapture capture;
+		Variant v;
+		List<PropertyInfo> props;
+		if (r.args == 2)
+			EXPECT_FALSE(o.si()->set("q", 1));
+		else if (r.args == 1)
+			EXPECT_FALSE(o.si()->get("q", v));
+		else
+			o.si()->get_property_list(&props);
+		EXPECT_EQ(capture.take(), "");
+		EXPECT_EQ(props.size(), 0);
+		EXPECT_EQ(o.si(), nullptr);
+	}
+}
