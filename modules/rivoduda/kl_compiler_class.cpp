@@ -78,6 +78,8 @@ Error KLCompiler::_parse_class_base(RIVoduda *p_script, RIVoduda *p_owner, const
 		RIVoduda *found = script.ptr();
 		if (!_descend_subclasses(found, p_class->extends_class, 0, p_class))
 			return ERR_FILE_NOT_FOUND;
+		if (found != script.ptr())
+			p_script->_base_file = script;
 		script = Ref<RIVoduda>(found);
 	} else {
 		ERR_FAIL_COND_V(p_class->extends_class.size()==0, ERR_BUG);
@@ -137,6 +139,7 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 	p_script->native = Ref<KLNativeClass>();
 	p_script->base = Ref<RIVoduda>();
 	p_script->_base = nullptr;
+	p_script->_base_file = Ref<RIVoduda>();
 	p_script->members.clear();
 	p_script->constants.clear();
 	p_script->member_functions.clear();

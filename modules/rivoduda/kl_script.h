@@ -401,8 +401,13 @@ class RIVoduda : public Script {
 	friend class KLCompiler;
 	friend class RIVodudaLanguage;
 	friend class KLFunctions; // inst2dict/dict2inst walk the class chain
-	// ---- classgen: test access ----
+	// ---- classgen: test access, base file ----
 	friend struct KLCompilerClassProbe; // the class compiler's tests read the tables
+	// The file whose inner class is `base`, when the base was named by a
+	// path and inner-class names. An inner script reaches its file only by
+	// a plain pointer (_owner), so without this the file could be freed
+	// while its inner class still looks names up through it.
+	Ref<RIVoduda> _base_file;
 	// ---- end classgen ----
 
 public:

@@ -1,6 +1,8 @@
 /*************************************************************************/
 /*  register_types.cpp                                                   */
 /*************************************************************************/
+// The module's one registration list: script classes, the language, then
+// the file formats.
 
 #include "modules/rivoduda/register_types.h"
 

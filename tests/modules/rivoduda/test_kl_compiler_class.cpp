@@ -380,23 +380,27 @@ TEST(KLCompilerClassFunctions, SiblingDeclaredLaterIsNoConstantOfAnEarlierInnerC
 
 TEST(KLCompilerClassErrors, InheritanceAndMemberErrorsNameTheClass) {
 	KLCompilerClassWorld world;
+	// at: the class whose node the error is recorded at (-1 the file's own
+	// class, else the index of an inner class); -2 for an error inside a
+	// function, which names its own line.
 	struct Row {
 		const char *code;
 		const char *path;
 		Error err;
 		const char *text;
+		int at;
 		int line;
 	} rows[] = {
-		{ "extends \"kl_cc_a.kl\"\n", "", ERR_FILE_NOT_FOUND, "Could not resolve relative path for parent class: kl_cc_a.kl", 1 },
-		{ "extends \"kl_cc_a.kl\"\n", "rel/x.kl", ERR_FILE_NOT_FOUND, "Could not resolve relative path for parent class: kl_cc_a.kl", 1 },
-		{ "extends Nowhere\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'Nowhere'", 1 },
-		{ "extends PI\n", "", ERR_FILE_NOT_FOUND, "Global not a class: 'PI'", 1 },
-		{ "extends Reference.Sub\n", "", ERR_FILE_NOT_FOUND, "Invalid inheritance (unknown class+subclasses)", 1 },
-		{ "class A:\n\tvar q\nclass B extends A.C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Could not find subclass: C", 3 },
-		{ "class B extends C:\n\tvar q\nclass C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'C'", 1 },
-		{ "class A:\n\tvar x\nclass B extends A:\n\tvar y\n\tvar x\n", "", ERR_ALREADY_EXISTS, "Member 'x' already exists (in current or parent class)", 3 },
-		{ "func f():\n\treturn nothing_here + 1\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", 2 },
-		{ "func f(a = nothing_here):\n\tpass\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", 1 },
+		{ "extends \"kl_cc_a.kl\"\n", "", ERR_FILE_NOT_FOUND, "Could not resolve relative path for parent class: kl_cc_a.kl", -1, 1 },
+		{ "extends \"kl_cc_a.kl\"\n", "rel/x.kl", ERR_FILE_NOT_FOUND, "Could not resolve relative path for parent class: kl_cc_a.kl", -1, 1 },
+		{ "extends Nowhere\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'Nowhere'", -1, 1 },
+		{ "extends PI\n", "", ERR_FILE_NOT_FOUND, "Global not a class: 'PI'", -1, 1 },
+		{ "extends Reference.Sub\n", "", ERR_FILE_NOT_FOUND, "Invalid inheritance (unknown class+subclasses)", -1, 1 },
+		{ "class A:\n\tvar q\nclass B extends A.C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Could not find subclass: C", 1, 3 },
+		{ "class B extends C:\n\tvar q\nclass C:\n\tvar q\n", "", ERR_FILE_NOT_FOUND, "Unknown class: 'C'", 0, 1 },
+		{ "class A:\n\tvar x\nclass B extends A:\n\tvar y\n\tvar x\n", "", ERR_ALREADY_EXISTS, "Member 'x' already exists (in current or parent class)", 1, 3 },
+		{ "func f():\n\treturn nothing_here + 1\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", -2, 2 },
+		{ "func f(a = nothing_here):\n\tpass\n", "", ERR_PARSE_ERROR, "Identifier not found: nothing_here", -2, 1 },
 	};
 	for (const Row &r : rows) {
 		OutputCapture cap;
@@ -405,6 +409,12 @@ TEST(KLCompilerClassErrors, InheritanceAndMemberErrorsNameTheClass) {
 		EXPECT_EQ(run.err, r.err) << r.code;
 		EXPECT_EQ(kl_cc_utf8(run.compiler.get_error()), r.text) << r.code;
 		EXPECT_EQ(run.compiler.get_error_line(), r.line) << r.code;
+		if (r.at == -2)
+			continue;
+		const KLParser::ClassNode *root = static_cast<const KLParser::ClassNode *>(run.parser.get_parse_tree());
+		const KLParser::ClassNode *at = r.at < 0 ? root : root->subclasses[r.at];
+		EXPECT_EQ(run.compiler.get_error_line(), at->line) << r.code;
+		EXPECT_EQ(run.compiler.get_error_column(), at->column) << r.code;
 	}
 }
 

@@ -272,6 +272,20 @@ TEST_F(KLScriptLoaderTest, ScriptsExtendingEachOtherStopAtTheHalfCompiledOne) {
 	}
 }
 
+TEST_F(KLScriptLoaderTest, InnerClassOfABaseFileKeepsItsFileAlive) {
+	ASSERT_EQ(mkdir(file("dir").c_str(), 0700), 0);
+	write("dir/outer.kl", "class Other:\n\tconst V = 5\nclass In:\n\tstatic func k():\n\t\treturn Other.V\n");
+	write("dir/user.kl", "extends \"outer.kl\".In\nstatic func g():\n\treturn k() + 1\n");
+	Ref<RIVoduda> user = load("res://dir/user.kl");
+	ASSERT_TRUE(user.is_valid());
+	ASSERT_TRUE(user->is_valid());
+	// Nothing but the derived script refers to the file outer.kl now; its
+	// inner class still finds its sibling through it.
+	Variant::CallError ce;
+	EXPECT_EQ(user->call("g", nullptr, 0, ce), Variant(6));
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+}
+
 TEST_F(KLScriptLoaderTest, SaverWritesSourceTextOnly) {
 	ResourceFormatSaverRIVoduda saver;
 	struct Row {
