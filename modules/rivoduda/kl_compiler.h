@@ -100,6 +100,15 @@ public:
 	// Column of that error (0 when it had no node, -1 before any error).
 	int get_error_column() const;
 
+	// ---- classgen: whole scripts ----
+
+	// Compiles the tree p_parser holds into p_script: inheritance, members,
+	// constants, inner classes and every function. Resets the error record
+	// first, so one compiler serves many scripts in turn.
+	Error compile(const KLParser *p_parser, RIVoduda *p_script);
+
+	// ---- end classgen ----
+
 private:
 	friend struct KLCompilerProbe; // the compiler's own tests drive the steps below
 
@@ -164,6 +173,22 @@ private:
 	Error _parse_for(CodeGen &codegen, const KLParser::ControlFlowNode *cf, int p_stack_level);
 	Error _parse_while(CodeGen &codegen, const KLParser::ControlFlowNode *cf, int p_stack_level);
 	Error _parse_if(CodeGen &codegen, const KLParser::ControlFlowNode *cf, int p_stack_level, int p_break_addr, int p_continue_addr);
+
+	// ---- classgen: classes and functions ----
+
+	// Fills p_script from class node p_class; p_owner is the script of the
+	// enclosing class, null for a file's top class.
+	Error _parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLParser::ClassNode *p_class);
+	// Finds the script or engine class p_class extends and links it.
+	Error _parse_class_base(RIVoduda *p_script, RIVoduda *p_owner, const KLParser::ClassNode *p_class);
+	// Walks r_script down through the inner classes named p_names[p_from..];
+	// on a missing name records the error at p_class and returns false.
+	bool _descend_subclasses(RIVoduda *&r_script, const Vector<StringName> &p_names, int p_from, const KLParser::ClassNode *p_class);
+	// Compiles function p_func of p_class into p_script; a null p_func
+	// compiles the implicit initializer.
+	Error _parse_function(RIVoduda *p_script, const KLParser::ClassNode *p_class, const KLParser::FunctionNode *p_func);
+
+	// ---- end classgen ----
 };
 
 #endif // KL_COMPILER_H

@@ -1,0 +1,405 @@
+/*************************************************************************/
+/*  kl_script_resource.cpp                                               */
+/*************************************************************************/
+// The script resource: compiling its source (or a compiled token file) into
+// its tables, making instances for owner objects, "new", static calls and
+// the named values a script object answers.
+//
+// Every failure is reported and returned as an Error or a neutral value; a
+// script whose last compilation failed stays invalid, so objects given it
+// get no instance.
+
+#include "kl_script.h"
+
+#include "kl_compiler.h"
+#include "kl_parser.h"
+
+#include "core/error_macros.h"
+#include "core/globals.h"
+#include "core/io/file_access_encrypted.h"
+#include "core/object_type_db.h"
+#include "core/os/file_access.h"
+#include "core/reference.h"
+
+namespace {
+
+// The parser puts "Parse Error: " before a tokenizer's text already; the
+// reports below add it themselves, so it must not appear twice.
+String kl_resource_parse_text(const String &p_error) {
+	static const String prefix = "Parse Error: ";
+	if (p_error.begins_with(prefix))
+		return p_error.substr(prefix.length(), p_error.length() - prefix.length());
+	return p_error;
+}
+
+// The directory relative paths of a script resolve against.
+String kl_resource_base_dir(const String &p_path, const String &p_resource_path) {
+	String dir = p_path;
+	if (dir == "")
+		dir = p_resource_path;
+	if (dir != "")
+		dir = dir.get_base_dir();
+	return dir;
+}
+
+// The key of encrypted script files. It is a project setting rather than
+// bytes built into the program, so every project can use a key of its own;
+// the default is the all-zero key. Anything but 64 hex digits is refused
+// and the default used.
+void kl_script_encryption_key(Vector<uint8_t> &r_key) {
+	ERR_FAIL_COND(r_key.resize(32) != OK);
+	for (int i = 0; i < 32; i++)
+		r_key.ptr()[i] = 0;
+	if (!Globals::get_singleton())
+		return;
+	const String text = GLOBAL_DEF("script/encryption_key", String());
+	if (text == "")
+		return;
+	uint8_t key[32];
+	bool ok = text.length() == 64;
+	for (int i = 0; ok && i < 64; i++) {
+		const CharType c = text[i];
+		int v = -1;
+		if (c >= '0' && c <= '9')
+			v = c - '0';
+		else if (c >= 'a' && c <= 'f')
+			v = c - 'a' + 10;
+		else if (c >= 'A' && c <= 'F')
+			v = c - 'A' + 10;
+		ok = v >= 0;
+		if (ok)
+			key[i / 2] = uint8_t((i % 2) ? ((key[i / 2] << 4) | v) : v);
+	}
+	if (!ok) {
+		ERR_EXPLAIN("Setting 'script/encryption_key' must be 64 hex digits; using the default key.");
+		ERR_FAIL();
+	}
+	for (int i = 0; i < 32; i++)
+		r_key.ptr()[i] = key[i];
+}
+
+const StringName &kl_resource_source_name() {
+	static const StringName fallback("script/source");
+	RIVodudaLanguage *lang = RIVodudaLanguage::get_singleton();
+	return lang ? lang->strings._script_source : fallback;
+}
+
+} // namespace
+
+/* ---- Script interface ------------------------------------------------- */
+
+bool RIVoduda::can_instance() const {
+	return valid || (!ScriptServer::is_scripting_enabled() && !tool);
+}
+
+StringName RIVoduda::get_instance_base_type() const {
+	if (native.is_valid())
+		return native->get_name();
+	if (base.is_valid())
+		return base->get_instance_base_type();
+	return StringName();
+}
+
+bool RIVoduda::instance_has(const Object *p_this) const {
+	return instances.has(const_cast<Object *>(p_this));
+}
+
+bool RIVoduda::has_source_code() const {
+	return source != "";
+}
+
+String RIVoduda::get_source_code() const {
+	return source;
+}
+
+void RIVoduda::set_source_code(const String &p_code) {
+	if (source == p_code)
+		return;
+	source = p_code;
+}
+
+bool RIVoduda::is_tool() const {
+	return tool;
+}
+
+String RIVoduda::get_node_type() const {
+	return String();
+}
+
+ScriptLanguage *RIVoduda::get_language() const {
+	return RIVodudaLanguage::get_singleton();
+}
+
+/* ---- compiling --------------------------------------------------------- */
+
+void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path) {
+	ERR_FAIL_COND(p_script.is_null());
+	p_script->path = p_path;
+	// Inner scripts compile with their file and are valid through it; left
+	// invalid, an inner class could never be attached to an object.
+	p_script->valid = true;
+	for (Map<StringName, Ref<RIVoduda>>::Element *E = p_script->subclasses.front(); E; E = E->next())
+		_set_subclass_path(E->get(), p_path);
+}
+
+Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_debugger) {
+	KLCompiler compiler;
+	Error err = compiler.compile(&p_parser, this);
+	if (err) {
+		const String error = compiler.get_error();
+		const int error_line = compiler.get_error_line();
+		if (p_debugger && ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
+			RIVodudaLanguage::get_singleton()->debug_break_parse(get_path(), error_line, "Parser Error: " + error);
+		_err_print_error(p_func, path == "" ? "built-in" : path.utf8().get_data(), error_line, ("Compile Error: " + error).utf8().get_data());
+		ERR_FAIL_V(ERR_COMPILATION_FAILED);
+	}
+	valid = true;
+	for (Map<StringName, Ref<RIVoduda>>::Element *E = subclasses.front(); E; E = E->next())
+		_set_subclass_path(E->get(), path);
+	return OK;
+}
+
+Error RIVoduda::reload() {
+	ERR_FAIL_COND_V(instances.size(), ERR_ALREADY_IN_USE);
+
+	const String basedir = kl_resource_base_dir(path, get_path());
+	valid = false;
+	KLParser parser;
+	Error err = parser.parse(source, basedir, false, path);
+	if (err) {
+		const String text = kl_resource_parse_text(parser.get_error());
+		if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
+			RIVodudaLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + text);
+		_err_print_error("RIVoduda::reload", path == "" ? "built-in" : path.utf8().get_data(), parser.get_error_line(), ("Parse Error: " + text).utf8().get_data());
+		ERR_FAIL_V(ERR_PARSE_ERROR);
+	}
+	return _compile_parsed(parser, "RIVoduda::reload", true);
+}
+
+Error RIVoduda::load_source_code(const String &p_path) {
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (err) {
+		if (f)
+			memdelete(f);
+		ERR_FAIL_COND_V(err, err);
+	}
+	ERR_FAIL_NULL_V(f, ERR_CANT_OPEN);
+
+	// The length comes from the file: check it before it sizes the buffer.
+	const uint64_t len = f->get_len();
+	if (len >= uint64_t(INT32_MAX)) {
+		memdelete(f);
+		ERR_EXPLAIN(("Script file too large: " + p_path).utf8().get_data());
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	Vector<uint8_t> buffer;
+	if (buffer.resize(int(len) + 1) != OK) {
+		memdelete(f);
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
+	const int r = f->get_buffer(buffer.ptr(), int(len));
+	f->close();
+	memdelete(f);
+	ERR_FAIL_COND_V(r != int(len), ERR_CANT_OPEN);
+	buffer.ptr()[len] = 0;
+
+	// Decoding stops at a zero byte, which would silently cut the script
+	// short: a file holding one is refused instead.
+	for (uint64_t i = 0; i < len; i++) {
+		if (buffer[i] == 0) {
+			ERR_EXPLAIN(("Script file holds a zero byte: " + p_path).utf8().get_data());
+			ERR_FAIL_V(ERR_INVALID_DATA);
+		}
+	}
+	String s;
+	if (s.parse_utf8((const char *)buffer.ptr(), int(len))) {
+		ERR_FAIL_V(ERR_INVALID_DATA);
+	}
+	source = s;
+	path = p_path;
+	return OK;
+}
+
+Error RIVoduda::load_byte_code(const String &p_path) {
+	Vector<uint8_t> bytecode;
+
+	if (p_path.ends_with("kle")) {
+		FileAccess *fa = FileAccess::open(p_path, FileAccess::READ);
+		ERR_FAIL_COND_V(!fa, ERR_CANT_OPEN);
+		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+		ERR_FAIL_COND_V(!fae, ERR_CANT_OPEN);
+		Vector<uint8_t> key;
+		kl_script_encryption_key(key);
+		Error err = fae->open_and_parse(fa, key, FileAccessEncrypted::MODE_READ);
+		if (err) {
+			// Not adopted by the reader: both go here.
+			memdelete(fae);
+			memdelete(fa);
+			ERR_FAIL_COND_V(err, err);
+		}
+		const uint64_t len = fae->get_len();
+		if (len >= uint64_t(INT32_MAX) || bytecode.resize(int(len)) != OK) {
+			memdelete(fae);
+			ERR_FAIL_V(ERR_FILE_CORRUPT);
+		}
+		if (len)
+			fae->get_buffer(bytecode.ptr(), int(len));
+		memdelete(fae);
+	} else {
+		bytecode = FileAccess::get_file_as_array(p_path);
+	}
+	ERR_FAIL_COND_V(bytecode.size()==0, ERR_PARSE_ERROR);
+
+	path = p_path;
+	const String basedir = kl_resource_base_dir(path, get_path());
+	valid = false;
+	KLParser parser;
+	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
+	if (err) {
+		const String text = kl_resource_parse_text(parser.get_error());
+		_err_print_error("RIVoduda::load_byte_code", path == "" ? "built-in" : path.utf8().get_data(), parser.get_error_line(), ("Parse Error: " + text).utf8().get_data());
+		ERR_FAIL_V(ERR_PARSE_ERROR);
+	}
+	return _compile_parsed(parser, "RIVoduda::load_byte_code", false);
+}
+
+/* ---- instances ------------------------------------------------------------ */
+
+KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference) {
+	// A script that never compiled has no initializer to run.
+	if (!initializer) {
+		ERR_EXPLAIN(("Script was never compiled successfully: " + (path == "" ? String("built-in") : path)).utf8().get_data());
+		ERR_FAIL_V(nullptr);
+	}
+
+	KLInstance *instance = memnew(KLInstance);
+	instance->base_ref = p_is_reference;
+	if (instance->members.resize(member_indices.size()) != OK) {
+		memdelete(instance);
+		ERR_FAIL_V(nullptr);
+	}
+	instance->script = Ref<RIVoduda>(this);
+	instance->owner = p_owner;
+	p_owner->set_script_instance(instance);
+	instances.insert(p_owner);
+
+	Variant::CallError err;
+	initializer->call(instance, p_args, p_argcount, err);
+	if (err.error != Variant::CallError::CALL_OK) {
+		// The instance may hold the last reference to this script: finish
+		// with the tables before the owner lets it go.
+		instances.erase(p_owner);
+		instance->script = Ref<RIVoduda>();
+		ERR_PRINT("Condition ' err.error!=Variant::CallError::CALL_OK ' is true. returned: __null");
+		p_owner->set_script_instance(nullptr);
+		return nullptr;
+	}
+	return instance;
+}
+
+ScriptInstance *RIVoduda::instance_create(Object *p_this) {
+	ERR_FAIL_NULL_V(p_this, nullptr);
+	if (!tool && !ScriptServer::is_scripting_enabled())
+		return nullptr;
+
+	RIVoduda *top = this;
+	while (top->_base)
+		top = top->_base;
+
+	if (top->native.is_valid() && !ObjectTypeDB::is_type(p_this->get_type_name(), top->native->get_name())) {
+		if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
+			RIVodudaLanguage::get_singleton()->debug_break_parse(get_path(), 0, "Script inherits from native type '" + String(top->native->get_name()) + "', so it can't be instanced in object of type: '" + p_this->get_type() + "'");
+		ERR_PRINT("Method/Function Failed, returning: __null");
+		return nullptr;
+	}
+
+	return _create_instance(nullptr, 0, p_this, Object::cast_to<Reference>(p_this) != nullptr);
+}
+
+Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	RIVoduda *top = this;
+	while (top->_base)
+		top = top->_base;
+
+	Object *owner = nullptr;
+	if (top->native.is_valid())
+		owner = top->native->instance();
+	else
+		owner = memnew(Reference);
+
+	Reference *r = Object::cast_to<Reference>(owner);
+	REF ref;
+	if (r)
+		ref = REF(r);
+
+	if (!owner)
+		return Variant();
+
+	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr);
+	if (!instance) {
+		if (!r)
+			memdelete(owner);
+		return Variant();
+	}
+	if (r)
+		return ref;
+	return owner;
+}
+
+/* ---- the script as a value --------------------------------------------- */
+
+Variant RIVoduda::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	for (RIVoduda *s = this; s; s = s->_base) {
+		Map<StringName, KLFunction>::Element *E = s->member_functions.find(p_method);
+		if (!E)
+			continue;
+		if (!E->get()._static)
+			WARN_PRINT(("Can't call non-static function: '" + String(p_method) + "' in script.").utf8().get_data());
+		return E->get().call(nullptr, p_args, p_argcount, r_error);
+	}
+	return Script::call(p_method, p_args, p_argcount, r_error);
+}
+
+bool RIVoduda::_get(const StringName &p_name, Variant &r_ret) const {
+	for (const RIVoduda *s = this; s; s = s->_base) {
+		const Map<StringName, Variant>::Element *E = s->constants.find(p_name);
+		if (E) {
+			r_ret = E->get();
+			return true;
+		}
+	}
+	if (p_name == kl_resource_source_name()) {
+		r_ret = get_source_code();
+		return true;
+	}
+	return false;
+}
+
+bool RIVoduda::_set(const StringName &p_name, const Variant &p_value) {
+	if (p_name != kl_resource_source_name())
+		return false;
+	set_source_code(p_value);
+	reload();
+	return true;
+}
+
+void RIVoduda::_get_property_list(List<PropertyInfo> *p_properties) const {
+	p_properties->push_back(PropertyInfo(Variant::STRING, "script/source", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_NETWORK));
+}
+
+StringName RIVoduda::debug_get_member_by_index(int p_idx) const {
+	for (const Map<StringName, MemberInfo>::Element *E = member_indices.front(); E; E = E->next()) {
+		if (E->get().index == p_idx)
+			return E->key();
+	}
+	return "<error>";
+}
+
+void RIVoduda::_bind_methods() {
+	MethodInfo mi;
+	mi.name = "new";
+	ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "new", &RIVoduda::_new, mi);
+}
