@@ -6,8 +6,7 @@
 
 // The optional modules plugged in at start-up once the servers exist: the
 // grid map and then the script language, each through its own pair of
-// registration calls. Neither module is built yet, so both calls do nothing
-// for now; they are the places where the modules join.
+// registration calls. The grid map is not built yet; its place is kept.
 
 // Registers the modules' classes, grid map first.
 void register_module_types();

@@ -551,7 +551,6 @@ void KLFunctions::_inst2dict(const Variant &p_arg, Variant &r_ret, Variant::Call
 }
 
 void KLFunctions::_dict2inst(const Variant &p_arg, Variant &r_ret, Variant::CallError &r_error) {
-	(void)r_ret;
 	if (p_arg.get_type() != Variant::DICTIONARY) {
 		kl_arg_error(r_error, 0, Variant::DICTIONARY);
 		return;
@@ -579,7 +578,21 @@ void KLFunctions::_dict2inst(const Variant &p_arg, Variant &r_ret, Variant::Call
 			cls = const_cast<RIVoduda *>(E->get().ptr());
 		}
 	}
-	// Making the instance is the script resource's own operation, which is
-	// not in place yet: refuse rather than return a bare class.
-	kl_arg_error(r_error, 0, Variant::OBJECT);
+	Variant made = cls->_new(nullptr, 0, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK)
+		return;
+	// The members inst2dict wrote come back: a copy that dropped them would
+	// lose the very state the dictionary was made to keep.
+	Object *obj = made;
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	if (si) {
+		for (RIVoduda *s = cls; s; s = s->_base) {
+			for (const Set<StringName>::Element *E = s->members.front(); E; E = E->next()) {
+				const String key = E->get();
+				if (d.has(key))
+					si->set(E->get(), d[key]);
+			}
+		}
+	}
+	r_ret = made;
 }

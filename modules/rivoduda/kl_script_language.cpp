@@ -202,10 +202,7 @@ void RIVodudaLanguage::get_string_delimiters(List<String> *p_delimiters) const {
 }
 
 Script *RIVodudaLanguage::create_script() const {
-	// The script resource's own operations are not in place yet, so there
-	// is no script to make.
-	ERR_PRINT("Method/Function Failed.");
-	return nullptr;
+	return memnew(RIVoduda);
 }
 
 void RIVodudaLanguage::get_recognized_extensions(List<String> *p_extensions) const {

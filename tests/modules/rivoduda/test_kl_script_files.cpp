@@ -110,3 +110,41 @@ TEST_F(KLScriptFilesTest, BaseWithInstancesRefusesToRecompile) {
 	EXPECT_EQ(b->reload(), OK);
 	EXPECT_TRUE(b->is_valid());
 }
+
+// inst2dict then dict2inst gives a new instance of the same inner class with
+// the members the dictionary kept, its own and its base's; members the
+// dictionary lacks keep their initial values.
+TEST_F(KLScriptFilesTest, DictionaryOfAnInstanceMakesItAgainWithItsMembers) {
+	write("keep.kl",
+			"extends Reference\n"
+			"class Base:\n"
+			"\tvar base_hp = 1\n"
+			"class Unit extends Base:\n"
+			"\tvar hp = 10\n"
+			"\tvar label = \"new\"\n"
+			"func make():\n"
+			"\tvar u = Unit.new()\n"
+			"\tu.hp = 3\n"
+			"\tu.label = \"kept\"\n"
+			"\tu.base_hp = 7\n"
+			"\treturn u\n"
+			"func round_trip(u):\n"
+			"\tvar d = inst2dict(u)\n"
+			"\td.erase(\"label\")\n"
+			"\treturn dict2inst(d)\n");
+	Ref<RIVoduda> s = ResourceLoader::load("res://keep.kl");
+	ASSERT_TRUE(s.is_valid());
+	ASSERT_TRUE(s->is_valid());
+	Variant::CallError err;
+	Variant holder = s->call("new", nullptr, 0, err);
+	Object *o = holder;
+	ASSERT_NE(o, nullptr);
+	Variant unit = o->call("make");
+	Variant again = o->call("round_trip", unit);
+	Object *copy = again;
+	ASSERT_NE(copy, nullptr);
+	EXPECT_NE(copy, (Object *)unit);
+	EXPECT_EQ(kl_sf_str(copy->get("hp")), "3");
+	EXPECT_EQ(kl_sf_str(copy->get("base_hp")), "7");
+	EXPECT_EQ(kl_sf_str(copy->get("label")), "new");
+}
