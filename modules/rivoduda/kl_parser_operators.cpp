@@ -141,8 +141,15 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 		_set_error("Unexpected end of expression..");
 		return NULL;
 	}
-	if (count == 1)
+	if (count == 1) {
+		if (p_expression[0].is_op) {
+			// A lone operator slot holds an operator value, not a node; handing
+			// it out would give the caller a wild pointer.
+			_set_error("Unexpected end of expression..");
+			return NULL;
+		}
 		return p_expression[0].node;
+	}
 
 	Expression *slots = p_expression.ptr();
 
