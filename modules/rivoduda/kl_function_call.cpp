@@ -48,12 +48,80 @@ String kl_call_var_type(const Variant *p_value) {
 	return Variant::get_type_name(p_value->get_type());
 }
 
+// The texts of failed instructions are built out of line: the interpreter's
+// frame is paid for at every level of script recursion, so its cold paths
+// keep their temporaries in frames of their own.
+#define KL_COLD __attribute__((noinline, cold))
+
 // The key of a failed indexed access, as the texts quote it.
 String kl_call_describe_key(const Variant *p_key) {
 	String v = *p_key;
 	if (v != "")
 		return "'" + v + "'";
 	return "of type '" + kl_call_var_type(p_key) + "'";
+}
+
+// p_reason: the String this evaluation wrote, or null.
+KL_COLD String kl_err_operator(int p_op, const Variant *p_a, const Variant *p_b, const Variant *p_reason) {
+	const String opname = Variant::get_operator_name(Variant::Operator(p_op));
+	if (p_reason)
+		return String(*p_reason) + " in operator '" + opname + "'.";
+	return "Invalid operands '" + Variant::get_type_name(p_a->get_type()) + "' and '" + Variant::get_type_name(p_b->get_type()) + "' in operator '" + opname + "'.";
+}
+
+// p_what: "set" or "get".
+KL_COLD String kl_err_index(const char *p_what, const Variant *p_key, const Variant *p_base) {
+	return "Invalid " + String(p_what) + " index " + kl_call_describe_key(p_key) + " (on base: '" + kl_call_var_type(p_base) + "').";
+}
+
+KL_COLD String kl_err_named(const char *p_what, const StringName &p_name, const Variant *p_base) {
+	String text = "Invalid " + String(p_what) + " index '" + String(p_name) + "' (on base: '" + kl_call_var_type(p_base) + "').";
+	if (String(p_what) == "get" && p_base->has_method(p_name))
+		text += " Did you mean '." + String(p_name) + "()' ?";
+	return text;
+}
+
+// p_what: "iterate on" or "obtain iterator"; p_tail follows the type name.
+KL_COLD String kl_err_iterate(const char *p_what, const Variant *p_container, const char *p_tail) {
+	const String head = String(p_what) == "iterate on" ? "Unable to iterate on object of type  " : "Unable to obtain iterator object of type  ";
+	return head + Variant::get_type_name(p_container->get_type()) + "'" + p_tail + ".";
+}
+
+KL_COLD String kl_err_illegal(int p_opcode, int p_ip) {
+	return "Illegal opcode " + itos(p_opcode) + " at address " + itos(p_ip);
+}
+
+KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class) {
+	return "Right operand of 'extends' is not a class (type: '" + (p_class_obj ? p_class_obj->get_type() : kl_call_var_type(p_class)) + "').";
+}
+
+// Nested script calls allowed on one thread. Recursion is a nested call
+// on the machine stack, so a runaway script would otherwise crash the
+// process; 1024 levels fit the default thread stack even under sanitizers.
+const int KL_CALL_DEPTH_MAX = 1024;
+
+// Script calls running on this thread, and whether a call past the limit
+// is unwinding them: set at the overflow, cleared when the outermost call
+// ends. While it is set, every script call leaves at once and every caller
+// leaves after its call instruction, so the overflow is reported once and
+// never retried by the callers (a function calling itself twice would
+// otherwise report at every leaf).
+thread_local int kl_call_depth = 0;
+thread_local bool kl_call_unwinding = false;
+
+KL_COLD String kl_err_overflow() {
+	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
+}
+
+// A stack slot or local constant within its table, else null.
+inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Variant *p_stack, int p_stack_size, Variant *p_constants, int p_constant_count) {
+	const int type = p_address >> KLFunction::ADDR_BITS;
+	const int index = p_address & KLFunction::ADDR_MASK;
+	if (likely(unsigned(type - KLFunction::ADDR_TYPE_STACK) <= 1u))
+		return likely(index < p_stack_size) ? &p_stack[index] : nullptr;
+	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return likely(index < p_constant_count) ? &p_constants[index] : nullptr;
+	return nullptr;
 }
 
 } // namespace
@@ -116,7 +184,7 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 	ERR_FAIL_V(NULL);
 }
 
-String KLFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const {
+KL_COLD String KLFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const {
 	switch (p_err.error) {
 		case Variant::CallError::CALL_OK:
 			break;
@@ -138,6 +206,84 @@ String KLFunction::_get_call_error(const Variant::CallError &p_err, const String
 	return "Bug, call error: #" + itos(p_err.error);
 }
 
+KL_COLD String KLFunction::_call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const {
+	String methodstr = p_method;
+	if (methodstr == "call") {
+		if (p_argcount >= 1) {
+			methodstr = String(*p_argptrs[0]) + " (via call)";
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT)
+				p_err.argument -= 1;
+		}
+	} else if (methodstr == "free" && p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
+		if (p_base->is_ref())
+			return "Attempted to free a reference.";
+		if (p_base->get_type() == Variant::OBJECT)
+			return "Attempted to free a locked object (calling or emitting).";
+	}
+	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + kl_call_var_type(p_base) + "'", p_argptrs, p_argcount);
+}
+
+KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance) {
+	Ref<KLFunctionState> gdfs = memnew(KLFunctionState);
+	const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
+	if (block_size) {
+		// Without the block the state stays unresumable (function null).
+		ERR_FAIL_COND_V(gdfs->state.stack.resize(int(block_size)) != OK, gdfs);
+		Variant *saved = reinterpret_cast<Variant *>(gdfs->state.stack.ptr());
+		for (int i = 0; i < _stack_size; i++)
+			new (&saved[i]) Variant(p_stack[i]);
+	}
+	gdfs->function = this;
+	gdfs->state.stack_size = _stack_size;
+	gdfs->state.self = p_self;
+	gdfs->state.alloca_size = uint32_t(block_size);
+	gdfs->state._class = p_class;
+	gdfs->state.ip = p_resume_ip;
+	gdfs->state.line = p_line;
+	gdfs->state.instance = p_instance;
+	gdfs->state.instance_id = (p_instance && p_instance->owner) ? p_instance->owner->get_instance_ID() : 0;
+	gdfs->state.defarg = p_defarg;
+	return gdfs;
+}
+
+KL_COLD String KLFunction::_connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const {
+	Object *obj = *p_object;
+	if (p_object->get_type() != Variant::OBJECT || !obj)
+		return "First argument of yield() not of type object.";
+	if (p_signal->get_type() != Variant::STRING)
+		return "Second argument of yield() not a string (for signal name).";
+	const String signal = *p_signal;
+	Ref<KLFunctionState> gdfs = p_state;
+	Vector<Variant> binds;
+	binds.push_back(p_state);
+	if (obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK)
+		return "Error connecting to signal: " + signal + " during yield().";
+	return String();
+}
+
+KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const {
+	if (p_text == "")
+		p_text = "Internal Script Error! - opcode #" + itos(p_opcode) + " (report please).";
+
+	String err_file;
+	if (p_instance && p_instance->script.is_valid())
+		err_file = p_instance->script->path;
+	else if (p_class)
+		err_file = p_class->path;
+	if (err_file == "")
+		err_file = "<built-in>";
+
+	String err_func = name;
+	if (p_instance && p_instance->script.is_valid() && p_instance->script->name != "")
+		err_func = p_instance->script->name + "." + err_func;
+
+	bool taken = false;
+	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
+		taken = RIVodudaLanguage::get_singleton()->debug_break(p_text, false);
+	if (!taken)
+		_err_print_error(err_func.utf8().get_data(), err_file.utf8().get_data(), p_line, p_text.utf8().get_data(), ERR_HANDLER_ERROR);
+}
+
 // ---- dispatch macros --------------------------------------------------------
 
 // The instruction needs m_words words from ip: a record cut short fails
@@ -154,11 +300,18 @@ String KLFunction::_get_call_error(const Variant::CallError &p_err, const String
 	}
 
 // The operand at word ip + m_ofs; an unresolvable one ends the call.
-#define KL_GET(m_var, m_ofs)                                                                            \
-	Variant *m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text); \
-	if (unlikely(!m_var))                                                                               \
-		goto kl_error_exit;
+// Stack slots and local constants, nearly every operand, resolve inline;
+// the other kinds and every failure go through _get_variant.
+#define KL_GET(m_var, m_ofs)                                                                                   \
+	Variant *m_var = kl_fast_operand(_code_ptr[ip + (m_ofs)], stack, _stack_size, _constants_ptr, _constant_count); \
+	if (unlikely(!m_var)) {                                                                                    \
+		m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text);              \
+		if (unlikely(!m_var))                                                                                  \
+			goto kl_error_exit;                                                                                \
+	}
 
+// Each instruction's block ends before its dispatch: a computed goto out of
+// a scope would skip the destructors of the block's locals.
 #if KL_COMPUTED_GOTO
 #define KL_OP(m_op) kl_op_##m_op:
 #define KL_DISPATCH()                                         \
@@ -205,6 +358,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	RIVoduda *_class = _script;
 	String err_text;
 	bool registered = false; // paired with exit_function on every way out
+	bool depth_counted = false; // this call is counted in kl_call_depth
 	int stack_live = 0; // slots holding constructed values, destroyed on leaving
 
 #if KL_COMPUTED_GOTO
@@ -301,13 +455,23 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 
 		if (p_instance) {
-			if (p_instance->base_ref && static_cast<Reference *>(p_instance->owner)->is_adopted())
+			if (p_instance->base_ref && p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_adopted())
 				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			else
 				self = p_instance->owner;
 			_class = p_instance->script.ptr();
 		}
 	}
+
+	if (unlikely(kl_call_unwinding))
+		goto kl_exit;
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX)) {
+		kl_call_unwinding = true;
+		err_text = kl_err_overflow();
+		goto kl_error_exit;
+	}
+	kl_call_depth++;
+	depth_counted = true;
 
 	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton()) {
 		RIVodudaLanguage::get_singleton()->enter_function(p_instance, this, stack, &ip, &line);
@@ -329,10 +493,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
 			if (unlikely(!valid)) {
 				// A String here was written by this evaluation: its reason.
-				if (dst->get_type() == Variant::STRING)
-					err_text = String(*dst) + " in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				else
-					err_text = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
+				err_text = kl_err_operator(op, a, b, dst->get_type() == Variant::STRING ? dst : nullptr);
 				goto kl_error_exit;
 			}
 		} else {
@@ -341,10 +502,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			Variant ret;
 			Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
 			if (unlikely(!valid)) {
-				if (ret.get_type() == Variant::STRING)
-					err_text = String(ret) + " in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
-				else
-					err_text = "Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(Variant::Operator(op)) + "'.";
+				err_text = kl_err_operator(op, a, b, ret.get_type() == Variant::STRING ? &ret : nullptr);
 				if (ret.get_type() != Variant::NIL)
 					*dst = ret;
 				goto kl_error_exit;
@@ -352,8 +510,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			*dst = ret;
 		}
 		ip += 5;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_EXTENDS_TEST) {
 		KL_NEED(4);
@@ -377,15 +535,15 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			KLNativeClass *nc = obj_b ? Object::cast_to<KLNativeClass>(obj_b) : nullptr;
 			if (!nc) {
-				err_text = "Right operand of 'extends' is not a class (type: '" + (obj_b ? obj_b->get_type() : kl_call_var_type(b)) + "').";
+				err_text = kl_err_extends(obj_b, b);
 				goto kl_error_exit;
 			}
 			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
 		}
 		*dst = extends_ok;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET) {
 		KL_NEED(4);
@@ -395,12 +553,12 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		dst->set(*index, *value, &valid);
 		if (!valid) {
-			err_text = "Invalid set index " + kl_call_describe_key(index) + " (on base: '" + kl_call_var_type(dst) + "').";
+			err_text = kl_err_index("set", index, dst);
 			goto kl_error_exit;
 		}
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET) {
 		KL_NEED(4);
@@ -410,14 +568,14 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		Variant ret = src->get(*index, &valid);
 		if (!valid) {
-			err_text = "Invalid get index " + kl_call_describe_key(index) + " (on base: '" + kl_call_var_type(src) + "').";
+			err_text = kl_err_index("get", index, src);
 			*dst = ret;
 			goto kl_error_exit;
 		}
 		*dst = ret;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_SET_NAMED) {
 		KL_NEED(4);
@@ -429,12 +587,12 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		dst->set_named(index, *value, &valid);
 		if (!valid) {
-			err_text = "Invalid set index '" + String(index) + "' (on base: '" + kl_call_var_type(dst) + "').";
+			err_text = kl_err_named("set", index, dst);
 			goto kl_error_exit;
 		}
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_GET_NAMED) {
 		KL_NEED(4);
@@ -446,17 +604,14 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		Variant ret = src->get_named(index, &valid);
 		if (!valid) {
-			if (src->has_method(index))
-				err_text = "Invalid get index '" + String(index) + "' (on base: '" + kl_call_var_type(src) + "'). Did you mean '." + String(index) + "()' ?";
-			else
-				err_text = "Invalid get index '" + String(index) + "' (on base: '" + kl_call_var_type(src) + "').";
+			err_text = kl_err_named("get", index, src);
 			*dst = ret;
 			goto kl_error_exit;
 		}
 		*dst = ret;
 		ip += 4;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN) {
 		KL_NEED(3);
@@ -464,24 +619,24 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(src, 2);
 		*dst = *src;
 		ip += 3;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN_TRUE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = true;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSIGN_FALSE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = false;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT) {
 		KL_NEED(3);
@@ -503,8 +658,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_ARRAY) {
 		KL_NEED(2);
@@ -513,8 +668,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_CHECK(argc>_code_size);
 		KL_NEED(3 + argc);
 		Array array(true);
-		if (argc)
-			array.resize(argc);
+		KL_CHECK(array.resize(argc)!=OK);
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 2 + i);
 			array[i] = *v;
@@ -522,8 +676,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(dst, 2 + argc);
 		*dst = array;
 		ip += 3 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CONSTRUCT_DICTIONARY) {
 		KL_NEED(2);
@@ -540,8 +694,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(dst, 2 + argc * 2);
 		*dst = dict;
 		ip += 3 + argc * 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
@@ -559,52 +713,29 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			KL_GET(v, 4 + i);
 			call_args[i] = v;
 		}
+		Variant *ret = nullptr;
+		if (call_ret) {
+			KL_GET(r, 4 + argc);
+			ret = r;
+		}
 		Variant::CallError err;
 		const Variant **argptrs = const_cast<const Variant **>(call_args);
-		if (call_ret) {
-			KL_GET(ret, 4 + argc);
-			Variant result = base->call(*methodname, argptrs, argc, err);
-			if (err.error != Variant::CallError::CALL_OK) {
-				// The texts describe the operands as they were before the
-				// result landed (the destination may be one of them).
-				goto kl_call_failed;
-			}
+		Variant result = base->call(*methodname, argptrs, argc, err);
+		if (err.error != Variant::CallError::CALL_OK) {
+			// The texts describe the operands as they were before the
+			// result landed (the destination may be one of them).
+			err_text = _call_failure_text(err, *methodname, base, argptrs, argc);
+			if (ret)
+				*ret = result;
+			goto kl_error_exit;
+		}
+		if (unlikely(kl_call_unwinding))
+			goto kl_exit;
+		if (ret)
 			*ret = result;
-		} else {
-			base->call(*methodname, argptrs, argc, err);
-			if (err.error != Variant::CallError::CALL_OK)
-				goto kl_call_failed;
-		}
 		ip += 5 + argc;
-		KL_DISPATCH();
-
-	kl_call_failed: {
-		String methodstr = *methodname;
-		const String basestr = kl_call_var_type(base);
-		int where_args = 0; // pointers the callee counted its arguments from
-		if (methodstr == "call") {
-			if (argc >= 1) {
-				methodstr = String(*call_args[0]) + " (via call)";
-				if (err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-					err.argument -= 1;
-					where_args = 1; // the method name came first
-				}
-			}
-		} else if (methodstr == "free") {
-			if (err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-				if (base->is_ref()) {
-					err_text = "Attempted to free a reference.";
-					goto kl_error_exit;
-				} else if (base->get_type() == Variant::OBJECT) {
-					err_text = "Attempted to free a locked object (calling or emitting).";
-					goto kl_error_exit;
-				}
-			}
-		}
-		err_text = _get_call_error(err, "function '" + methodstr + "' in base '" + basestr + "'", argptrs + where_args, argc - where_args);
-		goto kl_error_exit;
 	}
-	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_BUILT_IN) {
 		KL_NEED(3);
@@ -621,13 +752,15 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(dst, 3 + argc);
 		Variant::CallError err;
 		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(call_args), argc, *dst, err);
+		if (unlikely(kl_call_unwinding))
+			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
 			err_text = _get_call_error(err, "built-in function '" + String(KLFunctions::get_func_name(KLFunctions::Function(func))) + "'", const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_SELF) {
 		goto kl_error_exit;
@@ -677,58 +810,27 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 		}
 
+		if (unlikely(kl_call_unwinding))
+			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
 			err_text = _get_call_error(err, "function '" + String(*methodname) + "'", argptrs, argc);
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_YIELD)
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = _code_ptr[ip] == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		Ref<KLFunctionState> gdfs = memnew(KLFunctionState);
-		gdfs->function = this;
-		const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
-		if (block_size) {
-			gdfs->state.stack.resize(int(block_size));
-			Variant *saved = reinterpret_cast<Variant *>(gdfs->state.stack.ptr());
-			for (int i = 0; i < _stack_size; i++)
-				new (&saved[i]) Variant(stack[i]);
-		}
-		gdfs->state.stack_size = _stack_size;
-		gdfs->state.self = self;
-		gdfs->state.alloca_size = uint32_t(block_size);
-		gdfs->state._class = _class;
-		gdfs->state.ip = ip + (on_signal ? 3 : 1);
-		gdfs->state.line = line;
-		gdfs->state.instance = p_instance;
-		gdfs->state.instance_id = (p_instance && p_instance->owner) ? p_instance->owner->get_instance_ID() : 0;
-		gdfs->state.defarg = defarg;
-		retvalue = gdfs;
-
+		retvalue = _make_yield_state(stack, ip + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
-			Object *obj = *argobj;
-			if (argobj->get_type() != Variant::OBJECT || !obj) {
-				err_text = "First argument of yield() not of type object.";
+			err_text = _connect_yield_state(retvalue, argobj, argname);
+			if (err_text != "")
 				goto kl_error_exit;
-			}
-			if (argname->get_type() != Variant::STRING) {
-				err_text = "Second argument of yield() not a string (for signal name).";
-				goto kl_error_exit;
-			}
-			const String signal = *argname;
-			Vector<Variant> binds;
-			binds.push_back(gdfs);
-			const Error connected = obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT);
-			if (connected != OK) {
-				err_text = "Error connecting to signal: " + signal + " during yield().";
-				goto kl_error_exit;
-			}
 		}
 		goto kl_exit;
 	}
@@ -742,16 +844,16 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		KL_GET(result, 1);
 		*result = p_state->result;
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP) {
 		KL_NEED(2);
 		const int to = _code_ptr[ip + 1];
 		KL_CHECK(to<0 || to>_code_size);
 		ip = to;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_IF) {
 		KL_NEED(3);
@@ -764,8 +866,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			ip += 3;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_IF_NOT) {
 		KL_NEED(3);
@@ -778,14 +880,14 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			ip += 3;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		KL_CHECK(defarg<0 || defarg>=_default_arg_count);
 		ip = _default_arg_ptr[defarg];
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_RETURN) {
 		KL_NEED(2);
@@ -801,7 +903,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		if (!container->iter_init(*counter, valid)) {
 			if (!valid) {
-				err_text = "Unable to iterate on object of type  " + Variant::get_type_name(container->get_type()) + "'.";
+				err_text = kl_err_iterate("iterate on", container, "");
 				goto kl_error_exit;
 			}
 			const int jumpto = _code_ptr[ip + 3];
@@ -811,13 +913,13 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			KL_GET(iterator, 4);
 			*iterator = container->iter_get(*counter, valid);
 			if (!valid) {
-				err_text = "Unable to obtain iterator object of type  " + Variant::get_type_name(container->get_type()) + "'.";
+				err_text = kl_err_iterate("obtain iterator", container, "");
 				goto kl_error_exit;
 			}
 			ip += 5;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ITERATE) {
 		KL_NEED(5);
@@ -826,7 +928,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		bool valid;
 		if (!container->iter_next(*counter, valid)) {
 			if (!valid) {
-				err_text = "Unable to iterate on object of type  " + Variant::get_type_name(container->get_type()) + "' (type changed since first iteration?).";
+				err_text = kl_err_iterate("iterate on", container, " (type changed since first iteration?)");
 				goto kl_error_exit;
 			}
 			const int jumpto = _code_ptr[ip + 3];
@@ -836,21 +938,21 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			KL_GET(iterator, 4);
 			*iterator = container->iter_get(*counter, valid);
 			if (!valid) {
-				err_text = "Unable to obtain iterator object of type  " + Variant::get_type_name(container->get_type()) + "' (but was obtained on first iteration?).";
+				err_text = kl_err_iterate("obtain iterator", container, " (but was obtained on first iteration?)");
 				goto kl_error_exit;
 			}
 			ip += 5;
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_ASSERT) {
 		KL_NEED(2);
 		KL_GET(test, 1);
 		(void)test; // asserts are checked by nothing at run time
 		ip += 2;
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_LINE) {
 		KL_NEED(2);
@@ -871,8 +973,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
 			sd->line_poll();
 		}
-		KL_DISPATCH();
 	}
+	KL_DISPATCH();
 
 	KL_OP(OPCODE_END) {
 		goto kl_exit;
@@ -881,40 +983,23 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	KL_LOOP_END
 
 kl_illegal_opcode:
-	err_text = "Illegal opcode " + itos(last_opcode) + " at address " + itos(ip);
+	err_text = kl_err_illegal(last_opcode, ip);
 
-kl_error_exit : {
-	if (err_text == "")
-		err_text = "Internal Script Error! - opcode #" + itos(last_opcode) + " (report please).";
-
-	String err_file;
-	if (p_instance && p_instance->script.is_valid())
-		err_file = p_instance->script->path;
-	else if (_class)
-		err_file = _class->path;
-	if (err_file == "")
-		err_file = "<built-in>";
-
-	String err_func = name;
-	if (p_instance && p_instance->script.is_valid() && p_instance->script->name != "")
-		err_func = p_instance->script->name + "." + err_func;
-
-	bool taken = false;
-	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
-		taken = RIVodudaLanguage::get_singleton()->debug_break(err_text, false);
-	if (!taken)
-		_err_print_error(err_func.utf8().get_data(), err_file.utf8().get_data(), line, err_text.utf8().get_data(), ERR_HANDLER_ERROR);
-}
+kl_error_exit:
+	_report_error(err_text, last_opcode, p_instance, _class, line);
 
 kl_exit:
 	if (registered && RIVodudaLanguage::get_singleton())
 		RIVodudaLanguage::get_singleton()->exit_function();
+	if (depth_counted && --kl_call_depth == 0)
+		kl_call_unwinding = false;
 	for (int i = 0; i < stack_live; i++)
 		stack[i].~Variant();
 	return retvalue;
 }
 
 #undef KL_COMPUTED_GOTO
+#undef KL_COLD
 #undef KL_NEED
 #undef KL_CHECK
 #undef KL_GET

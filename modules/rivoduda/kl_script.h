@@ -166,6 +166,13 @@ protected:
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
 	Variant *_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const;
+	// Cold paths of the interpreter, kept out of its frame.
+	String _call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const;
+	Variant _make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance);
+	// Empty on success, else the error text.
+	String _connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const;
+	// Offers the error to the debugger or prints it with file, function and line.
+	void _report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const;
 	// The error text for a failed call of what p_where describes.
 	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
 
@@ -437,6 +444,7 @@ class KLInstance : public ScriptInstance {
 	friend class KLFunction;
 	friend class KLFunctionState;
 	friend class RIVoduda;
+	friend class RIVodudaLanguage; // the debugger lists member slots
 
 protected:
 	Object *owner = nullptr; // the interpreter's self

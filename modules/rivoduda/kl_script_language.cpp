@@ -15,6 +15,8 @@
 #include "kl_script.h"
 
 #include "kl_functions.h"
+#include "kl_parser.h"
+#include "kl_tokenizer.h"
 
 #include "core/error_macros.h"
 #include "core/global_constants.h"
@@ -288,12 +290,17 @@ void RIVodudaLanguage::debug_get_stack_level_members(int p_level, List<String> *
 	const CallLevel &cl = _call_stack[_debug_call_stack_pos - p_level - 1];
 	if (!cl.instance)
 		return;
-	Ref<RIVoduda> script = cl.instance->get_script();
+	Ref<RIVoduda> script = cl.instance->script;
 	ERR_FAIL_COND(script.is_null());
-	// The member values are read by slot through the instance, whose
-	// by-index reader is not in place yet: nothing more to list.
-	(void)p_members;
-	(void)p_values;
+	// Every slot of the chain, in the table's order; a slot the instance
+	// does not have (a table grown after it was made) is skipped.
+	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_indices.front(); E; E = E->next()) {
+		const int idx = E->get().index;
+		if (idx < 0 || idx >= cl.instance->members.size())
+			continue;
+		p_members->push_back(E->key());
+		p_values->push_back(cl.instance->members[idx]);
+	}
 }
 
 void RIVodudaLanguage::debug_get_globals(List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
@@ -328,15 +335,27 @@ String RIVodudaLanguage::get_template(const String &p_class_name, const String &
 }
 
 bool RIVodudaLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const {
-	// Needs the script parser, which this build does not link in yet; a
-	// script is never reported valid without being parsed.
-	(void)p_script;
-	(void)p_path;
-	(void)r_functions;
-	r_line_error = 0;
-	r_col_error = 0;
-	r_test_error = "";
-	return false;
+	KLParser parser;
+	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path);
+	if (err) {
+		r_line_error = parser.get_error_line();
+		r_col_error = parser.get_error_column();
+		r_test_error = parser.get_error();
+		return false;
+	}
+	const KLParser::Node *root = parser.get_parse_tree();
+	ERR_FAIL_COND_V(root->type != KLParser::Node::TYPE_CLASS, false);
+	const KLParser::ClassNode *cl = static_cast<const KLParser::ClassNode *>(root);
+
+	// By line, so the list reads in source order whichever kind came first.
+	std::map<int, String> funcs;
+	for (int i = 0; i < cl->functions.size(); i++)
+		funcs[cl->functions[i]->line] = cl->functions[i]->name;
+	for (int i = 0; i < cl->static_functions.size(); i++)
+		funcs[cl->static_functions[i]->line] = cl->static_functions[i]->name;
+	for (const std::pair<const int, String> &f : funcs)
+		r_functions->push_back(f.second + ":" + itos(f.first));
+	return true;
 }
 
 bool RIVodudaLanguage::has_named_classes() const {
@@ -344,9 +363,21 @@ bool RIVodudaLanguage::has_named_classes() const {
 }
 
 int RIVodudaLanguage::find_function(const String &p_function, const String &p_code) const {
-	// Needs the script tokenizer; no line is claimed without it.
-	(void)p_function;
-	(void)p_code;
+	KLTokenizerText tokenizer;
+	tokenizer.set_code(p_code);
+	// Only declarations at indentation 0 count, so inner classes' functions
+	// are never found.
+	int indent = 0;
+	while (tokenizer.get_token() != KLTokenizer::TK_EOF && tokenizer.get_token() != KLTokenizer::TK_ERROR) {
+		if (tokenizer.get_token() == KLTokenizer::TK_NEWLINE) {
+			indent = tokenizer.get_token_line_indent();
+		}
+		if (indent == 0 && tokenizer.get_token() == KLTokenizer::TK_PR_FUNCTION && tokenizer.get_token(1) == KLTokenizer::TK_IDENTIFIER) {
+			if (String(tokenizer.get_token_identifier(1)) == p_function)
+				return tokenizer.get_token_line();
+		}
+		tokenizer.advance();
+	}
 	return -1;
 }
 

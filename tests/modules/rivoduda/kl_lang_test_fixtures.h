@@ -82,6 +82,12 @@ public:
 		_base = p_base;
 	}
 	void add_member(const String &p_name) { members.insert(p_name); }
+	void add_member_slot(const String &p_name, int p_index) {
+		MemberInfo mi;
+		mi.index = p_index;
+		member_indices[p_name] = mi;
+	}
+	const Map<StringName, MemberInfo> &member_slots() const { return member_indices; }
 	int subclass_count() const { return subclasses.size(); }
 
 	bool can_instance() const override { return false; }
@@ -138,13 +144,59 @@ public:
 	ScriptLanguage *get_language() override { return language; }
 };
 
-// A compiled function with only a name and an owning script.
+// A compiled function with only a name, an owning script and the scope
+// events of its locals.
 class NamedFunction : public KLFunction {
 public:
 	NamedFunction(const char *p_name, RIVoduda *p_script) {
 		name = p_name;
 		_script = p_script;
 	}
+	void add_local(const char *p_name, int p_line, int p_pos, bool p_added = true) {
+		StackDebug sd;
+		sd.identifier = p_name;
+		sd.line = p_line;
+		sd.pos = p_pos;
+		sd.added = p_added;
+		stack_debug.push_back(sd);
+	}
+};
+
+// An instance with member slots and a script, and nothing else.
+class SlotInstance : public KLInstance {
+public:
+	SlotInstance(const Ref<RIVoduda> &p_script, int p_slots) {
+		script = p_script;
+		members.resize(p_slots);
+	}
+	void set_slot(int p_idx, const Variant &p_value) { members[p_idx] = p_value; }
+
+	bool set(const StringName &p_name, const Variant &p_value) override {
+		(void)p_name;
+		(void)p_value;
+		return false;
+	}
+	bool get(const StringName &p_name, Variant &r_ret) const override {
+		(void)p_name;
+		(void)r_ret;
+		return false;
+	}
+	void get_property_list(List<PropertyInfo> *p_properties) const override { (void)p_properties; }
+	void get_method_list(List<MethodInfo> *p_list) const override { (void)p_list; }
+	bool has_method(const StringName &p_method) const override {
+		(void)p_method;
+		return false;
+	}
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		(void)p_method;
+		(void)p_args;
+		(void)p_argcount;
+		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		return Variant();
+	}
+	void notification(int p_notification) override { (void)p_notification; }
+	Ref<Script> get_script() const override { return script; }
+	ScriptLanguage *get_language() override { return RIVodudaLanguage::get_singleton(); }
 };
 
 } // namespace kl_lang_test

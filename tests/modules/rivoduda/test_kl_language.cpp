@@ -2,6 +2,7 @@
 // debugger and editor answers) and the native class handle.
 
 #include "modules/rivoduda/kl_functions.h"
+#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_script.h"
 
 #include "core/global_constants.h"
@@ -303,6 +304,14 @@ TEST_F(KLLanguageStack, ParseErrorBreakUntilTheNextBreak) {
 	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
 	lang->debug_get_stack_level_members(0, &names, &values, 0, 0);
 	EXPECT_EQ(names.size(), 0);
+	{
+		// print_stack shows the break's single frame.
+		OutputCapture cap;
+		Variant ret;
+		Variant::CallError err;
+		KLFunctions::call(KLFunctions::PRINT_STACK, nullptr, 0, ret, err);
+		EXPECT_EQ(cap.text(), "Frame 0 - res://bad.kl:12 in function ''\n");
+	}
 
 	EXPECT_TRUE(lang->debug_break("Division By Zero", true));
 	ASSERT_EQ(debugger->breaks.size(), 2u);
@@ -557,4 +566,130 @@ TEST(KLLanguageDict2Inst, MissingInnerClassAddsNoEntry) {
 	EXPECT_EQ(kl_lang_str(ret), "untouched");
 	EXPECT_EQ(chain.file->subclass_count(), 1);
 	EXPECT_EQ(chain.a->subclass_count(), 1);
+}
+
+TEST(KLLanguageEditor, ValidateListsTopLevelFunctionsByLine) {
+	ProjectScope project;
+	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
+	const char *good =
+			"extends Node\n"
+			"static func helper():\n"
+			"\treturn 1\n"
+			"class Inner:\n"
+			"\tfunc hidden():\n"
+			"\t\tpass\n"
+			"func _ready():\n"
+			"\tpass\n";
+	int line = -1, col = -1;
+	String text = "kept";
+	List<String> funcs;
+	EXPECT_TRUE(lang->validate(good, line, col, text, "res://dir/good.kl", &funcs));
+	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "helper:2", "_ready:7" }));
+	EXPECT_EQ(line, -1);
+	EXPECT_EQ(kl_lang_str(text), "kept");
+
+	const char *bad =
+			"extends Node\n"
+			"func f():\n"
+			"\tvar = 3\n";
+	KLParser parser;
+	ASSERT_NE(parser.parse(bad, "res://dir", true, "res://dir/bad.kl"), OK);
+	funcs.clear();
+	funcs.push_back("old");
+	EXPECT_FALSE(lang->validate(bad, line, col, text, "res://dir/bad.kl", &funcs));
+	EXPECT_EQ(line, 3);
+	EXPECT_EQ(line, parser.get_error_line());
+	EXPECT_EQ(col, parser.get_error_column());
+	EXPECT_EQ(kl_lang_str(text), kl_lang_str(parser.get_error()));
+	EXPECT_FALSE(text.empty());
+	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "old" }));
+	memdelete(lang);
+}
+
+TEST(KLLanguageEditor, FindFunctionAtTopLevelOnly) {
+	ProjectScope project;
+	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
+	const char *code =
+			"extends Node\n"
+			"class Inner:\n"
+			"\tfunc only_inner():\n"
+			"\t\tpass\n"
+			"\n"
+			"func top(a):\n"
+			"\tpass\n"
+			"static func stat():\n"
+			"\tpass\n";
+	struct Row {
+		const char *name;
+		int line;
+	} rows[] = { { "top", 6 }, { "only_inner", -1 }, { "missing", -1 }, { "Inner", -1 } };
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		EXPECT_EQ(lang->find_function(r.name, code), r.line);
+	}
+	// A lexical error ends the scan.
+	EXPECT_EQ(lang->find_function("late", "var s = \"open\nfunc late():\n\tpass\n"), -1);
+	EXPECT_EQ(lang->find_function("early", "func early():\n\tpass\nvar s = \"open\n"), 1);
+	memdelete(lang);
+}
+
+TEST_F(KLLanguageStack, LocalsAndMembersOfALevel) {
+	// Locals live at the level's current line: a entered at 11, b at 12
+	// and left at 14, c enters only at 40.
+	NamedFunction fn("work", script.ptr());
+	fn.add_local("a", 11, 0);
+	fn.add_local("b", 12, 1);
+	fn.add_local("b", 14, 1, false);
+	fn.add_local("c", 40, 1);
+	stack[0] = 5;
+	stack[1] = "bee";
+
+	script->add_member_slot("hp", 1);
+	script->add_member_slot("speed", 0);
+	script->add_member_slot("stale", 7); // beyond this instance's slots
+	SlotInstance inst(script, 2);
+	inst.set_slot(0, 2.5);
+	inst.set_slot(1, 9);
+
+	int line = 13;
+	lang->enter_function(&inst, &fn, stack, &ips[0], &line);
+	List<String> names;
+	List<Variant> values;
+	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
+	EXPECT_EQ(kl_lang_list(names), (std::vector<std::string>{ "a", "b" }));
+	ASSERT_EQ(values.size(), 2);
+	EXPECT_EQ((int)values.front()->get(), 5);
+	EXPECT_EQ(kl_lang_str(values.back()->get()), "bee");
+
+	line = 20;
+	names.clear();
+	values.clear();
+	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
+	EXPECT_EQ(kl_lang_list(names), (std::vector<std::string>{ "a" }));
+
+	// Members in the table's order, each read from its own slot.
+	names.clear();
+	values.clear();
+	lang->debug_get_stack_level_members(0, &names, &values, 0, 0);
+	std::vector<std::string> want_names;
+	std::vector<std::string> want_values;
+	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_slots().front(); E; E = E->next()) {
+		if (E->get().index > 1)
+			continue;
+		want_names.push_back(kl_lang_str(E->key()));
+		want_values.push_back(E->get().index == 0 ? "2.5" : "9");
+	}
+	EXPECT_EQ(kl_lang_list(names), want_names);
+	std::vector<std::string> got_values;
+	for (const List<Variant>::Element *E = values.front(); E; E = E->next())
+		got_values.push_back(kl_lang_str(E->get()));
+	EXPECT_EQ(got_values, want_values);
+
+	// A static function's level has no members.
+	lang->enter_function(nullptr, &fn, stack, &ips[0], &line);
+	names.clear();
+	lang->debug_get_stack_level_members(0, &names, &values, 0, 0);
+	EXPECT_EQ(names.size(), 0);
+	lang->exit_function();
+	lang->exit_function();
 }
