@@ -5,6 +5,7 @@
 #include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_tokenizer.h"
 
+#include "tests/modules/rivoduda/kl_compiler_test_tree.h"
 #include "tests/modules/rivoduda/kl_expression_probe.h"
 #include "tests/support/test_env.h"
 
@@ -391,4 +392,61 @@ TEST(KLParserOperatorScale, LongChainWithAPrefixAfterALooserBinaryFails) {
 	EXPECT_EQ(parser.get_error(), "Parser bug..");
 	EXPECT_EQ(parser.get_error_line(), 3);
 	EXPECT_EQ(parser.get_error_column(), 0);
+}
+
+// The compiler walks the same long chains in a loop: a left chain of
+// arithmetic, and a short-circuit chain hanging on the right of an "or".
+TEST(KLParserOperatorScale, LongChainsCompile) {
+	struct Row {
+		std::string code;
+		size_t words;
+		int stack_max;
+	};
+	const int terms = 100000;
+	const Row rows[] = {
+		{ "func f(a, b):\n\treturn a" + kl_opt_repeat(" - b", terms) + "\n", 5 * terms + 6, 3 },
+		{ "func f(a, b):\n\treturn a or b" + kl_opt_repeat(" and b", terms - 1) + "\n", 12 * terms + 6, 3 },
+	};
+	for (const Row &row : rows) {
+		KLParser parser;
+		ASSERT_EQ(parser.parse(row.code.c_str()), OK);
+		const KLParser::ClassNode *cls = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
+		const KLParser::FunctionNode *fn = cls->functions[0];
+		KLCompiler compiler;
+		KLCompiler::CodeGen g;
+		g.class_node = cls;
+		g.function_node = fn;
+		for (int i = 0; i < fn->arguments.size(); i++) {
+			g.add_stack_identifier(fn->arguments[i], i);
+			g.alloc_stack(i);
+		}
+		EXPECT_EQ(KLCompilerProbe::block(compiler, g, fn->body, fn->arguments.size()), OK);
+		EXPECT_EQ(compiler.get_error(), "");
+		EXPECT_EQ(g.stack_max, row.stack_max);
+		EXPECT_EQ(kl_compiler_test::words(g).size(), row.words);
+	}
+
+	// The left chain word by word: the first step reads both arguments,
+	// every later one the running result in the same stack slot.
+	KLParser parser;
+	ASSERT_EQ(parser.parse(rows[0].code.c_str()), OK);
+	const KLParser::ClassNode *cls = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
+	KLCompiler compiler;
+	KLCompiler::CodeGen g;
+	g.class_node = cls;
+	g.function_node = cls->functions[0];
+	for (int i = 0; i < 2; i++) {
+		g.add_stack_identifier(cls->functions[0]->arguments[i], i);
+		g.alloc_stack(i);
+	}
+	ASSERT_EQ(KLCompilerProbe::block(compiler, g, cls->functions[0]->body, 2), OK);
+	using kl_compiler_test::S;
+	using kl_compiler_test::SV;
+	std::vector<int> expected = { KLFunction::OPCODE_LINE, 2 };
+	for (int i = 0; i < terms; i++) {
+		const int left = i == 0 ? SV(0) : S(2);
+		expected.insert(expected.end(), { KLFunction::OPCODE_OPERATOR, Variant::OP_SUBSTRACT, left, SV(1), S(2) });
+	}
+	expected.insert(expected.end(), { KLFunction::OPCODE_RETURN, S(2), KLFunction::OPCODE_LINE, 3 });
+	EXPECT_TRUE(kl_compiler_test::words(g) == expected);
 }
