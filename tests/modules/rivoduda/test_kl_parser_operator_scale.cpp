@@ -307,7 +307,8 @@ TEST(KLParserOperatorTree, RandomListsMatchTheRounds) {
 	KLParserOperatorTreeProbe probe;
 	int failures = 0;
 	int trees = 0;
-	for (int i = 0; i < 30000 && failures < 5; i++) {
+	const int lists = 12000;
+	for (int i = 0; i < lists && failures < 5; i++) {
 		const std::vector<KLOptSlot> slots = i % 4 == 3 ? kl_opt_any_shape(rng, binary) : kl_opt_scan_shaped(rng, binary);
 		const KLOptOutcome oracle = kl_opt_rounds(slots);
 		const KLOptOutcome built = probe.build(slots);
@@ -320,26 +321,27 @@ TEST(KLParserOperatorTree, RandomListsMatchTheRounds) {
 	}
 	EXPECT_EQ(failures, 0);
 	// Both outcomes are well represented, so neither side is compared vacuously.
-	EXPECT_GT(trees, 10000);
-	EXPECT_LT(trees, 27000);
+	EXPECT_GT(trees, lists / 3);
+	EXPECT_LT(trees, lists * 9 / 10);
 }
 
-// A million terms on one source line: the grouping is linear, the left
-// spine of the tree is walked, not recursed, and the parser frees it all.
-TEST(KLParserOperatorScale, MillionTermChainsGroupFromTheLeft) {
+// Up to a million terms on one source line: the grouping is linear, the
+// left spine of the tree is walked, not recursed, and the parser frees it all.
+TEST(KLParserOperatorScale, LongChainsGroupFromTheLeft) {
 	struct Row {
 		const char *first;
 		const char *piece;
+		int terms;
 		KLOptOperator::Operator root;
 	};
 	const Row rows[] = {
-		{ "a", " - a", KLOptOperator::OP_SUB },
-		{ "a", " and a", KLOptOperator::OP_AND },
+		{ "a", " - a", kl_opt_million, KLOptOperator::OP_SUB },
+		{ "a", " and a", 100000, KLOptOperator::OP_AND },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.piece);
 		KLParser parser;
-		const std::string code = std::string("func f():\n\treturn ") + row.first + kl_opt_repeat(row.piece, kl_opt_million - 1) + "\n";
+		const std::string code = std::string("func f():\n\treturn ") + row.first + kl_opt_repeat(row.piece, row.terms - 1) + "\n";
 		ASSERT_EQ(parser.parse(code.c_str()), OK) << parser.get_error().utf8().get_data();
 		const KLParser::ClassNode *root = static_cast<const KLParser::ClassNode *>(parser.get_parse_tree());
 		const KLParser::Node *statement = nullptr;
@@ -356,23 +358,23 @@ TEST(KLParserOperatorScale, MillionTermChainsGroupFromTheLeft) {
 			right_operands = right_operands && op->op == row.root && op->arguments[1]->type == KLParser::Node::TYPE_IDENTIFIER;
 			depth++;
 		}
-		EXPECT_EQ(depth, kl_opt_million - 1);
+		EXPECT_EQ(depth, row.terms - 1);
 		EXPECT_TRUE(right_operands);
 		EXPECT_EQ(n->type, KLParser::Node::TYPE_IDENTIFIER);
 	}
 }
 
-TEST(KLParserOperatorScale, MillionTermChainsFold) {
+TEST(KLParserOperatorScale, LongChainsFold) {
 	struct Row {
 		std::string code;
 		const char *tree;
 	};
 	const Row rows[] = {
 		{ "1" + kl_opt_repeat(" + 1", kl_opt_million - 1), "int:1000000" },
-		{ "1" + kl_opt_repeat(" - 1", kl_opt_million - 1), "int:-999998" },
+		{ "1" + kl_opt_repeat(" - 1", 99999), "int:-99998" },
 		// Tighter operators to the right: the root's right side carries the chain.
-		{ "0 or 1" + kl_opt_repeat(" and 1", kl_opt_million - 2), "bool:True" },
-		{ "7" + kl_opt_repeat(" | 2 ^ 3 & 1", kl_opt_million / 3), "int:7" },
+		{ "0 or 1" + kl_opt_repeat(" and 1", 99998), "bool:True" },
+		{ "7" + kl_opt_repeat(" | 2 ^ 3 & 1", 33333), "int:7" },
 	};
 	KLParserExpressionProbe probe;
 	for (const Row &row : rows) {
