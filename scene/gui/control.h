@@ -173,30 +173,35 @@ private:
 	// ---- layout ----
 	/// Side coordinate of a margin read by its anchor, floored.
 	static float _a2s(float p_val, AnchorType p_anchor, float p_range);
-	/// The margin that puts a side at p_val under p_anchor.
-	static float _s2a(float p_val, AnchorType p_anchor, float p_range);
+	/// The margin that puts a side at p_val under p_anchor; p_keep when a
+	/// ratio of a parent without extent would not be finite.
+	static float _s2a(float p_val, AnchorType p_anchor, float p_range, float p_keep);
 	/// The parent's extent along an axis (lowest bit of p_idx); 1 outside the tree.
 	float _get_parent_range(int p_idx) const;
-	/// Side coordinates (left, top, right, bottom) from the margins.
-	void _compute_sides(float r_sides[4], const Size2 &p_area) const;
 
 	// ---- lifecycle ----
 	/// Parent, viewport, window root, layout connection, subwindow entry.
-	void _enter_canvas();
-	/// Undoes _enter_canvas.
-	void _exit_canvas();
-	/// Window record and tooltip machinery for a window root; first layout.
-	void _enter_tree();
+	void _gui_enter_canvas();
+	/// Undoes _gui_enter_canvas.
+	void _gui_exit_canvas();
+	/// Window record and tooltip timer for a window root; first layout.
+	void _gui_enter_tree();
 	/// Clears the window's references to this control; drops its record.
-	void _exit_tree();
-	/// Hide: references cleared; show: layout.
-	void _visibility_changed();
-	/// Clears the window's pointers that name this control.
-	void _window_forget(bool p_hiding);
+	void _gui_exit_tree();
+	/// Hide: the window's references cleared; show: layout.
+	void _gui_visibility_changed();
+	/// The window record this control belongs to; null when none.
+	Window *_get_window_record() const;
 
 	// ---- theme ----
-	/// Script form of set_area_as_parent_rect.
-	void _set_area_as_parent_rect_bind(int p_margin);
+	/// The walk of the five getters: override (empty type only), theme
+	/// owners up the tree, default theme. p_default_font adds the font-only
+	/// step: an owner's theme with a default font answers every font it lacks.
+	template <class T, class M>
+	T _theme_lookup(const M &p_overrides, const StringName &p_name, const StringName &p_type, bool (Theme::*p_has)(const StringName &, const StringName &) const, T (Theme::*p_get)(const StringName &, const StringName &) const, bool p_default_font) const;
+	/// The same walk for the has_* family, without the default-font step.
+	template <class M>
+	bool _theme_has(const M &p_overrides, const StringName &p_name, const StringName &p_type, bool (Theme::*p_has)(const StringName &, const StringName &) const) const;
 
 	// ---- input ----
 
