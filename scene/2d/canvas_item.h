@@ -19,9 +19,10 @@
 // transform-change flush, once per item per flush.
 //
 // Code layout:
-//   canvas_item.cpp ........ tree and canvas attachment, visibility, redraw,
-//                            transforms, setters, CanvasItemMaterial
-//   canvas_item_draw.cpp ... drawing operations, coordinate queries, bindings
+//   canvas_item.cpp .......... tree and canvas attachment, visibility, redraw,
+//                              transforms, setters
+//   canvas_item_draw.cpp ..... drawing operations, coordinate queries, bindings
+//   canvas_item_material.cpp . CanvasItemMaterial
 //
 // Main thread only.
 #ifndef VARLO_SCENE_2D_CANVAS_ITEM_H
