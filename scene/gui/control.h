@@ -170,6 +170,9 @@ private:
 	/// Owned while this control is a window root inside the tree.
 	Window *window = nullptr;
 
+	/// Lets the tests read the window record and the pending mark.
+	friend class ControlTestAccess;
+
 	// ---- layout ----
 	/// Side coordinate of a margin read by its anchor, floored.
 	static float _a2s(float p_val, AnchorType p_anchor, float p_range);
