@@ -28,6 +28,7 @@ public:
 	static inline std::vector<std::string> *log = nullptr;
 	std::string tag;
 	Size2 min_size; // what get_minimum_size reports
+	bool log_draw = false; // also log every redraw as "draw"
 
 	void rec(const std::string &p_what) {
 		if (log)
@@ -44,7 +45,7 @@ public:
 
 	// Logs every signal this test suite watches.
 	void watch() {
-		const char *signals[] = { "resized", "item_rect_changed", "minimum_size_changed", "size_flags_changed" };
+		const char *signals[] = { "resized", "item_rect_changed", "minimum_size_changed", "size_flags_changed", "focus_exit" };
 		for (const char *s : signals)
 			connect(s, this, "on_signal", varray(String(s)));
 	}
@@ -53,6 +54,8 @@ protected:
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_THEME_CHANGED)
 			rec("theme_changed");
+		if (p_what == NOTIFICATION_DRAW && log_draw)
+			rec("draw");
 	}
 	static void _bind_methods() { ObjectTypeDB::bind_method("on_signal", &ControlProbe::on_signal); }
 };
