@@ -337,6 +337,7 @@ void Control::_bind_methods() {
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/min_size"), "set_custom_minimum_size", "get_custom_minimum_size");
 	// "hint/tooltip", "focus_neighbour/*" and "focus/*" join here with the
 	// tooltip, focus and input setters.
+	_bind_gui_methods();
 	const char *flags_hint = "Expand,Fill";
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/horizontal", PROPERTY_HINT_FLAGS, flags_hint), "set_h_size_flags", "get_h_size_flags");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/vertical", PROPERTY_HINT_FLAGS, flags_hint), "set_v_size_flags", "get_v_size_flags");
