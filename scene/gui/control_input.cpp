@@ -543,3 +543,9 @@ void Control::_bind_gui_methods() {
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/ignore_mouse"), "set_ignore_mouse", "is_ignoring_mouse");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/stop_mouse"), "set_stop_mouse", "is_stopping_mouse");
 }
+
+// The Variant side of bound Control parameters lives here, with the class
+// it casts to: the core cannot see Control.
+Variant::operator Control *() const {
+	return Object::cast_to<Control>(operator Object *());
+}
