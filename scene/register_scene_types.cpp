@@ -77,7 +77,6 @@ void register_scene_types() {
 
 	OS::get_singleton()->yield();
 
-	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
@@ -87,13 +86,15 @@ void register_scene_types() {
 	if (Globals::get_singleton())
 		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
 
-	ObjectTypeDB::register_type<Node2D>();
-	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after
 	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
 	// BackBufferCopy; "Shader", "ParticleSystemMaterial" and
 	// "UnshadedMaterial" made aliases after MaterialShader).
+	// (The sound players, up to EventPlayer, come before these.)
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
+	ObjectTypeDB::register_type<Node2D>();
 
 	OS::get_singleton()->yield();
 

@@ -127,6 +127,9 @@ void CanvasItem::_notification(int p_what) {
 		case NOTIFICATION_ENTER_TREE: {
 			first_draw = true;
 			pending_children_sort = false;
+			// The item may come back under another parent: a cache from its
+			// last place would be wrong.
+			global_invalid = true;
 			CanvasItem *parent = Object::cast_to<CanvasItem>(get_parent());
 			if (parent)
 				C = parent->children_items.push_back(this);
@@ -270,6 +273,8 @@ void CanvasItem::set_as_toplevel(bool p_toplevel) {
 	_exit_canvas();
 	toplevel = p_toplevel;
 	_enter_canvas();
+	// Gaining or losing the parent's transform moves the whole branch.
+	_notify_transform(this);
 }
 
 bool CanvasItem::is_set_as_toplevel() const {

@@ -4,7 +4,41 @@
 
 #include "canvas_item_test_util.h"
 
+#include "core/script_test_stubs.h"
+
 namespace {
+
+// Logs "script:<method>" and "script:n<notification>" into the item log;
+// it has only "_draw" and "_get_item_rect", which answers (1, 2, 3, 4)
+// unless item_rect_missing is set.
+class CanvasItemScriptInstance : public StubScriptInstance {
+public:
+	static inline bool item_rect_missing = false;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		const bool known = p_method == StringName("_draw") || (p_method == StringName("_get_item_rect") && !item_rect_missing);
+		if (!known) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		if (LogItem2D::log)
+			LogItem2D::log->push_back(std::string("script:") + String(p_method).utf8().get_data());
+		return p_method == StringName("_get_item_rect") ? Variant(Rect2(1, 2, 3, 4)) : Variant();
+	}
+	void notification(int p_what) override {
+		if (LogItem2D::log && p_what >= 29 && p_what <= 35)
+			LogItem2D::log->push_back("script:n" + std::to_string(p_what));
+	}
+};
+
+StubScriptInstance *make_canvas_item_script_instance() {
+	return memnew(CanvasItemScriptInstance);
+}
+
+void attach_canvas_item_script(Object *p_object) {
+	p_object->set_script(Ref<Script>(memnew(StubScript("Node2D", make_canvas_item_script_instance))).get_ref_ptr());
+}
 
 using CanvasItemRedraw = CanvasItemTreeTest;
 
@@ -54,6 +88,25 @@ TEST_F(CanvasItemRedraw, ItemRectChangedRedrawsAndEmits) {
 	EXPECT_EQ(take(), "a:item_rect_changed");
 	frame();
 	EXPECT_EQ(take(), "a:DRAW a:draw");
+}
+
+TEST_F(CanvasItemRedraw, ScriptDrawsAfterTheNotificationAndTheSignal) {
+	LogItem2D *a = add("a");
+	frame();
+	attach_canvas_item_script(a);
+	take();
+	a->update();
+	frame();
+	EXPECT_EQ(take(), "a:DRAW script:n30 a:draw script:_draw");
+}
+
+TEST_F(CanvasItemRedraw, ScriptItemRectIsUsedWhenTheScriptAnswers) {
+	LogItem2D *a = add("a");
+	attach_canvas_item_script(a);
+	EXPECT_EQ(a->get_item_rect(), Rect2(1, 2, 3, 4));
+	CanvasItemScriptInstance::item_rect_missing = true;
+	EXPECT_EQ(a->get_item_rect(), Rect2(-32, -32, 64, 64));
+	CanvasItemScriptInstance::item_rect_missing = false;
 }
 
 using CanvasItemVisibility = CanvasItemTreeTest;
@@ -310,6 +363,38 @@ TEST_F(CanvasItemTransform, BlockedNotifyStillInvalidatesTheCache) {
 	EXPECT_EQ(take(), "");
 	EXPECT_EQ(c->get_global_transform().get_origin(), Vector2(3, 4));
 	EXPECT_TRUE(p->is_block_transform_notify_enabled());
+}
+
+TEST_F(CanvasItemTransform, GlobalTransformFollowsAMoveToAnotherParent) {
+	LogItem2D *a = add("a");
+	a->set_pos(Vector2(10, 0));
+	LogItem2D *b = add("b");
+	b->set_pos(Vector2(0, 20));
+	LogItem2D *c = add("c", a);
+	c->set_pos(Vector2(1, 1));
+	EXPECT_EQ(c->get_global_pos(), Vector2(11, 1));
+	a->remove_child(c);
+	b->add_child(c);
+	EXPECT_EQ(c->get_global_pos(), Vector2(1, 21));
+}
+
+TEST_F(CanvasItemTransform, TopLevelChangeMovesTheCachedBranch) {
+	LogItem2D *p = add("p");
+	p->set_pos(Vector2(10, 0));
+	LogItem2D *c = add("c", p);
+	c->set_pos(Vector2(1, 0));
+	LogItem2D *gc = add("gc", c);
+	gc->set_pos(Vector2(0, 5));
+	EXPECT_EQ(gc->get_global_pos(), Vector2(11, 5));
+	frame();
+	take();
+	c->set_as_toplevel(true);
+	EXPECT_EQ(c->get_global_pos(), Vector2(1, 0));
+	EXPECT_EQ(gc->get_global_pos(), Vector2(1, 5));
+	frame();
+	EXPECT_EQ(take(), "c:exit_canvas c:enter_canvas c:DRAW c:draw gc:xform c:xform");
+	c->set_as_toplevel(false);
+	EXPECT_EQ(gc->get_global_pos(), Vector2(11, 5));
 }
 
 } // namespace

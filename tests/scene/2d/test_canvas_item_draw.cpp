@@ -4,6 +4,7 @@
 
 #include "canvas_item_test_util.h"
 
+#include "core/os/input_default.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -180,6 +181,31 @@ TEST_F(CanvasItemCoordinates, ItemsUnderTheViewportIgnoreItsCanvasTransformForTh
 	EXPECT_EQ(p->get_canvas_transform().get_origin(), Vector2(100, 0));
 	EXPECT_EQ(p->get_global_transform_with_canvas().get_origin(), Vector2(3, 4));
 	EXPECT_EQ(p->get_canvas(), tree->get_root()->find_world_2d()->get_canvas());
+}
+
+TEST_F(CanvasItemCoordinates, MouseAndViewportTransformsWithAndWithoutALayer) {
+	InputDefault *input = memnew(InputDefault);
+	input->set_mouse_pos(Point2(130, 10));
+	Matrix32 shift;
+	shift.elements[2] = Vector2(100, 0);
+	tree->get_root()->set_canvas_transform(shift);
+	LogItem2D *a = add("a");
+	a->set_pos(Vector2(10, 5));
+	CanvasLayer *layer = memnew(CanvasLayer);
+	layer->set_offset(Vector2(5, 6));
+	tree->get_root()->add_child(layer);
+	LogItem2D *b = add("b", layer);
+	b->set_scale(Size2(2, 2));
+
+	EXPECT_EQ(a->get_viewport_transform().get_origin(), Vector2(100, 0));
+	EXPECT_EQ(a->get_global_mouse_pos(), Vector2(30, 10));
+	EXPECT_EQ(a->get_local_mouse_pos(), Vector2(20, 5));
+	EXPECT_EQ(b->get_viewport_transform().get_origin(), Vector2(5, 6));
+	EXPECT_EQ(b->get_global_mouse_pos(), Vector2(125, 4));
+	EXPECT_EQ(b->get_local_mouse_pos(), Vector2(62.5f, 2));
+	EXPECT_EQ(a->get_viewport_rect(), tree->get_root()->get_visible_rect());
+	EXPECT_EQ(a->get_viewport_rid(), tree->get_root()->get_viewport());
+	memdelete(input);
 }
 
 InputEvent coord_event(int p_type) {
