@@ -348,3 +348,77 @@ TEST_F(ControlInputTest, ALeftClickGivesFocusToAClickFocusControl) {
 }
 
 } // namespace
+
+namespace {
+
+// Takes typed text through its "set_text" method.
+class TextProbe : public Control {
+	OBJ_TYPE(TextProbe, Control);
+
+public:
+	String text;
+	void set_text(const String &p_text) { text = p_text; }
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("set_text", &TextProbe::set_text); }
+};
+
+TEST_F(ControlInputTest, TypedTextGoesToTheFocusOwner) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	TextProbe *t = memnew(TextProbe);
+	w->add_child(t);
+	t->set_focus_mode(Control::FOCUS_CLICK);
+
+	w->_input_text("lost");
+	EXPECT_EQ(t->text, "");
+	t->grab_focus();
+	w->_input_text("typed");
+	EXPECT_EQ(t->text, "typed");
+}
+
+TEST_F(ControlInputTest, AnEditorMarkedWindowIgnoresInputInEditorMode) {
+	struct Row {
+		bool editor;
+		bool marked;
+		const char *expected;
+	} rows[] = {
+		{ false, true, "w:press1@5,5" },
+		{ true, false, "w:press1@5,5" },
+		{ true, true, "" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(testing::Message() << row.editor << row.marked);
+		tree->set_editor_hint(row.editor);
+		Node *holder = memnew(Node);
+		if (row.marked)
+			holder->set_meta("_editor_disable_input", true);
+		root()->add_child(holder);
+		gadd("w", holder, Rect2(0, 0, 400, 300));
+		press(5, 5);
+		release(5, 5);
+		EXPECT_EQ(take().substr(0, 12), row.expected);
+		memdelete(holder);
+	}
+	tree->set_editor_hint(false);
+}
+
+TEST_F(ControlInputTest, ASubwindowMovedAmongItsSiblingsIsHitInItsNewOrder) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *subs[2];
+	for (int i = 0; i < 2; i++) {
+		subs[i] = memnew(GuiProbe);
+		subs[i]->tag = "s" + std::to_string(i);
+		subs[i]->set_as_toplevel(true);
+		w->add_child(subs[i]);
+		subs[i]->set_pos(Point2(100, 100));
+		subs[i]->set_size(Size2(50, 50));
+	}
+	press(110, 110);
+	release(110, 110);
+	EXPECT_EQ(take(), "s1:press1@10,10 s1:release1@10,10");
+	w->move_child(subs[0], 2);
+	press(110, 110);
+	EXPECT_EQ(take(), "s0:press1@10,10");
+}
+
+} // namespace
