@@ -363,8 +363,10 @@ public:
 	void _window_accept_event();
 	/// Every event with this ID is ignored from now on.
 	void _window_cancel_input_ID(int p_input);
+	/// Hit testing passes through this control to its children.
 	void set_ignore_mouse(bool p_ignore);
 	bool is_ignoring_mouse() const;
+	/// Mouse events stop here instead of bubbling to the parent control.
 	void set_stop_mouse(bool p_stop);
 	bool is_stopping_mouse() const;
 	/// Gives typed text to the keyboard focus owner's "set_text".
@@ -381,12 +383,14 @@ public:
 	bool window_has_modal_stack() const;
 
 	// ---- focus ----
+	/// How the control may take focus; FOCUS_NONE drops the focus it has.
 	void set_focus_mode(FocusMode p_focus_mode);
 	FocusMode get_focus_mode() const;
 	/// This control is its window's keyboard focus owner.
 	bool has_focus() const;
 	/// Takes keyboard focus from every window of the tree.
 	void grab_focus();
+	/// Gives up focus when this control has it.
 	void release_focus();
 	/// The keyboard focus owner of this control's window.
 	Control *get_focus_owner() const;
@@ -406,6 +410,7 @@ public:
 	void grab_click_focus();
 
 	// ---- tooltip ----
+	/// The text shown at the next tooltip showing.
 	void set_tooltip(const String &p_tooltip);
 	/// The tooltip at a local position; the same text everywhere here.
 	virtual String get_tooltip(const Point2 &p_pos) const;
@@ -414,6 +419,7 @@ public:
 	void _window_show_tooltip();
 	/// Group call: drops the pending tooltip and hides the panel.
 	void _window_cancel_tooltip();
+	/// The shape asked for at the next motion over the control.
 	void set_default_cursor_shape(CursorShape p_cursor);
 	CursorShape get_default_cursor_shape() const;
 	/// The cursor at a local position; the default shape here.

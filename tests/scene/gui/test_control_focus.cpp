@@ -232,3 +232,27 @@ TEST_F(ControlFocusTest, GrabClickFocusHandsTheCaptureOver) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlFocusTest, FocusCallsOutsideTheTreeFailAndChangeNothing) {
+	Control *c = memnew(Control);
+	c->set_focus_mode(Control::FOCUS_ALL);
+	varlo_test::OutputCapture out;
+	c->grab_focus();
+	c->release_focus();
+	EXPECT_EQ(c->get_focus_owner(), nullptr);
+	c->grab_click_focus();
+	const std::vector<std::string> expected = {
+		"Condition ' !is_inside_tree() ' is true.",
+		"Condition ' !is_inside_tree() ' is true.",
+		"Condition ' !is_inside_tree() ' is true. returned: __null",
+		"Condition ' !is_inside_tree() ' is true.",
+	};
+	EXPECT_EQ(out.errors(), expected);
+	EXPECT_FALSE(c->has_focus());
+	EXPECT_EQ(c->get_focus_mode(), Control::FOCUS_ALL);
+	memdelete(c);
+}
+
+} // namespace
