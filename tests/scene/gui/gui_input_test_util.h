@@ -22,6 +22,7 @@ public:
 	Variant drag_offer; // what get_drag_data answers
 	bool drop_answer = false; // what can_drop_data answers
 	Control *focus_on_key = nullptr; // takes focus when a key reaches this control
+	bool release_on_key = false; // gives focus up when a key reaches this control
 
 	void rec(const std::string &p_what) const {
 		if (ControlProbe::log)
@@ -48,6 +49,8 @@ public:
 			accept_event();
 		if (focus_on_key && p_ev.type == InputEvent::KEY)
 			focus_on_key->grab_focus();
+		if (release_on_key && p_ev.type == InputEvent::KEY)
+			release_focus();
 	}
 	void on_input_signal(const InputEvent &p_ev) { rec("signal"); }
 

@@ -298,6 +298,7 @@ TEST_F(ControlInputTest, KeysGoOnlyToTheFocusOwner) {
 		{ "press", [&] { key('q'); }, "b:key113 b:signal" },
 		{ "release", [&] { key('q', false); }, "b:keyup113 b:signal" },
 		{ "handler moves focus", [&] { b->focus_on_key = a; key('q'); }, "b:key113 b:focus_exit a:focus_enter a:signal" },
+		{ "handler releases focus", [&] { a->release_on_key = true; key('q'); }, "a:key113 a:focus_exit" },
 	};
 	for (const Step &s : steps) {
 		SCOPED_TRACE(s.name);
