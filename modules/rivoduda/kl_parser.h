@@ -419,6 +419,11 @@ private:
 	// place). Returns the root, or null with the error set.
 	Node *_build_operator_tree(Vector<Expression> &p_expression);
 
+	// ---- optree: operator tree tests ----
+	// The scale tests feed _build_operator_tree flat lists no scan makes.
+	friend class KLParserOperatorTreeProbe;
+	// ---- end optree ----
+
 	// ---- expr: expressions and constant folding ----
 	// The expression tests drive these routines on one expression without
 	// a class body around it.

@@ -109,68 +109,143 @@ bool kl_operators_is_prefix(KLParser::OperatorNode::Operator p_op) {
 	return p_op == KLParser::OperatorNode::OP_NEG || p_op == KLParser::OperatorNode::OP_NOT || p_op == KLParser::OperatorNode::OP_BIT_INVERT;
 }
 
+// Priorities run from -1 (extends) to 14 (assignments).
+const int KL_OPERATORS_PRIORITY_LOW = -1;
+const int KL_OPERATORS_PRIORITY_COUNT = 16;
+
+// Takes a slot out of the linked list of live slots and marks it removed.
+void kl_operators_unlink(int *p_prev, int *p_next, int p_slot) {
+	if (p_prev[p_slot] >= 0)
+		p_next[p_prev[p_slot]] = p_next[p_slot];
+	if (p_next[p_slot] >= 0)
+		p_prev[p_next[p_slot]] = p_prev[p_slot];
+	p_prev[p_slot] = -2;
+	p_next[p_slot] = -1;
+}
+
 } // namespace
 
+// The grouping is defined by rounds: each takes the first operator of the
+// smallest priority, reduces it with its neighbours and starts again. Done
+// literally that rescans the list per operator, O(n^2), which a long chain
+// on one source line turns into minutes. The rounds never change an
+// operator's priority and never reorder slots, so the operator a round keeps
+// is always the next one, not yet used, in a fixed order sorted by
+// (priority, position): one counting sort gives that order, and the slots
+// become a linked list so that removing one is O(1). Every check and error of
+// the rounds stays, in the same order, so trees and errors are the same.
 KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression) {
-	if (p_expression.size() == 0) {
+	const int count = p_expression.size();
+	if (count == 0) {
 		// The scan always leaves at least one operand; keep the contract anyway.
 		_set_error("Unexpected end of expression..");
 		return NULL;
 	}
-
-	while (p_expression.size() > 1) {
-		// The first slot of the smallest priority: equal priorities group from the left.
-		int next_op = -1;
-		int min_priority = 0xFFFFF;
-		for (int i = 0; i < p_expression.size(); i++) {
-			if (!p_expression[i].is_op)
-				continue;
-			int priority = _get_operator_priority(p_expression[i].op);
-			if (priority == -2) {
-				_set_error("KLParser bug, invalid operator in expression: " + itos(p_expression[i].op));
-				return NULL;
-			}
-			if (priority < min_priority) {
-				min_priority = priority;
-				next_op = i;
-			}
+	if (count == 1) {
+		if (p_expression[0].is_op) {
+			// A lone operator slot holds an operator value, not a node; handing
+			// it out would give the caller a wild pointer.
+			_set_error("Unexpected end of expression..");
+			return NULL;
 		}
+		return p_expression[0].node;
+	}
 
+	Expression *slots = p_expression.ptr();
+
+	// The first round's scan would stop at the first operator outside the
+	// table, before any tree is built; and the priorities are needed for the
+	// order anyway.
+	int bucket_start[KL_OPERATORS_PRIORITY_COUNT + 1] = {};
+	for (int i = 0; i < count; i++) {
+		if (!slots[i].is_op)
+			continue;
+		const int priority = _get_operator_priority(slots[i].op);
+		if (priority == -2) {
+			_set_error("KLParser bug, invalid operator in expression: " + itos(slots[i].op));
+			return NULL;
+		}
+		bucket_start[priority - KL_OPERATORS_PRIORITY_LOW + 1]++;
+	}
+	for (int b = 0; b < KL_OPERATORS_PRIORITY_COUNT; b++)
+		bucket_start[b + 1] += bucket_start[b];
+	const int op_count = bucket_start[KL_OPERATORS_PRIORITY_COUNT];
+
+	// order: operator slots by (priority, position). prev/next: the live
+	// slots as a list; a removed slot is unlinked and marked by prev == -2.
+	Vector<int> order_storage;
+	Vector<int> prev_storage;
+	Vector<int> next_storage;
+	ERR_FAIL_COND_V(order_storage.resize(op_count) != OK, NULL);
+	ERR_FAIL_COND_V(prev_storage.resize(count) != OK, NULL);
+	ERR_FAIL_COND_V(next_storage.resize(count) != OK, NULL);
+	int *order = order_storage.ptr();
+	int *prev = prev_storage.ptr();
+	int *next = next_storage.ptr();
+	{
+		int fill[KL_OPERATORS_PRIORITY_COUNT];
+		for (int b = 0; b < KL_OPERATORS_PRIORITY_COUNT; b++)
+			fill[b] = bucket_start[b];
+		for (int i = 0; i < count; i++) {
+			prev[i] = i - 1;
+			next[i] = i + 1 < count ? i + 1 : -1;
+			if (slots[i].is_op)
+				order[fill[_get_operator_priority(slots[i].op) - KL_OPERATORS_PRIORITY_LOW]++] = i;
+		}
+	}
+
+	// Slot 0 is never removed (a removed slot always has one on its left),
+	// so it is the head throughout and holds the result at the end.
+	int live = count;
+	int cursor = 0;
+	while (live > 1) {
+		// A used operator slot is either removed or has become an operand.
+		while (cursor < op_count && (prev[order[cursor]] == -2 || !slots[order[cursor]].is_op))
+			cursor++;
+		const int next_op = cursor < op_count ? order[cursor] : -1;
 		if (next_op == -1) {
 			_set_error("Yet another parser bug....");
 			ERR_FAIL_COND_V(next_op==-1, NULL);
 		}
 
-		if (kl_operators_is_prefix(p_expression[next_op].op)) {
+		if (kl_operators_is_prefix(slots[next_op].op)) {
 			int expr_pos = next_op;
-			while (p_expression[expr_pos].is_op) {
-				if (!kl_operators_is_prefix(p_expression[expr_pos].op)) {
+			while (slots[expr_pos].is_op) {
+				if (!kl_operators_is_prefix(slots[expr_pos].op)) {
 					// Only prefix operators may stand between this one and its operand.
 					_set_error("Parser bug..");
 					ERR_FAIL_V(NULL);
 				}
-				expr_pos++;
-				if (expr_pos == p_expression.size()) {
+				expr_pos = next[expr_pos];
+				if (expr_pos == -1) {
 					_set_error("Unexpected end of expression..");
 					return NULL;
 				}
 			}
 
 			// Apply the run from the operator nearest the operand outwards.
-			for (int i = expr_pos - 1; i >= next_op; i--) {
+			int i = prev[expr_pos];
+			while (true) {
+				const int arg = next[i];
 				OperatorNode *op = alloc_node<OperatorNode>();
-				op->op = p_expression[i].op;
-				op->arguments.push_back(p_expression[i + 1].node);
-				p_expression[i].is_op = false;
-				p_expression[i].node = op;
-				p_expression.remove(i + 1);
+				op->op = slots[i].op;
+				op->arguments.push_back(slots[arg].node);
+				slots[i].is_op = false;
+				slots[i].node = op;
+				kl_operators_unlink(prev, next, arg);
+				live--;
+				if (i == next_op)
+					break;
+				i = prev[i];
 			}
 		} else {
-			if (next_op < 1 || next_op >= p_expression.size() - 1 || p_expression[next_op - 1].is_op) {
+			const int left = prev[next_op];
+			const int right = next[next_op];
+			if (left == -1 || right == -1 || slots[left].is_op) {
 				_set_error("Parser bug..");
 				ERR_FAIL_V(NULL);
 			}
-			if (p_expression[next_op + 1].is_op) {
+			if (slots[right].is_op) {
 				// A prefix operator that binds looser than this binary one, as
 				// in `a + not b`: the language has no reading for it.
 				_set_error("Parser bug..");
@@ -178,15 +253,16 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 			}
 
 			OperatorNode *op = alloc_node<OperatorNode>();
-			op->op = p_expression[next_op].op;
-			op->arguments.push_back(p_expression[next_op - 1].node);
-			op->arguments.push_back(p_expression[next_op + 1].node);
+			op->op = slots[next_op].op;
+			op->arguments.push_back(slots[left].node);
+			op->arguments.push_back(slots[right].node);
 
-			p_expression[next_op - 1].node = op;
-			p_expression.remove(next_op);
-			p_expression.remove(next_op);
+			slots[left].node = op;
+			kl_operators_unlink(prev, next, right);
+			kl_operators_unlink(prev, next, next_op);
+			live -= 2;
 		}
 	}
 
-	return p_expression[0].node;
+	return slots[0].node;
 }

@@ -170,39 +170,67 @@ private:
 	/// Owned while this control is a window root inside the tree.
 	Window *window = nullptr;
 
+	/// Lets the tests read the window record and the pending mark.
+	friend class ControlTestAccess;
+
 	// ---- layout ----
 	/// Side coordinate of a margin read by its anchor, floored.
 	static float _a2s(float p_val, AnchorType p_anchor, float p_range);
-	/// The margin that puts a side at p_val under p_anchor.
-	static float _s2a(float p_val, AnchorType p_anchor, float p_range);
+	/// The margin that puts a side at p_val under p_anchor; p_keep when a
+	/// ratio of a parent without extent would not be finite.
+	static float _s2a(float p_val, AnchorType p_anchor, float p_range, float p_keep);
 	/// The parent's extent along an axis (lowest bit of p_idx); 1 outside the tree.
 	float _get_parent_range(int p_idx) const;
-	/// Side coordinates (left, top, right, bottom) from the margins.
-	void _compute_sides(float r_sides[4], const Size2 &p_area) const;
 
 	// ---- lifecycle ----
 	/// Parent, viewport, window root, layout connection, subwindow entry.
-	void _enter_canvas();
-	/// Undoes _enter_canvas.
-	void _exit_canvas();
-	/// Window record and tooltip machinery for a window root; first layout.
-	void _enter_tree();
+	void _gui_enter_canvas();
+	/// Undoes _gui_enter_canvas.
+	void _gui_exit_canvas();
+	/// Window record and tooltip timer for a window root; first layout.
+	void _gui_enter_tree();
 	/// Clears the window's references to this control; drops its record.
-	void _exit_tree();
-	/// Hide: references cleared; show: layout.
-	void _visibility_changed();
-	/// Clears the window's pointers that name this control.
-	void _window_forget(bool p_hiding);
+	void _gui_exit_tree();
+	/// Hide: the window's references cleared; show: layout.
+	void _gui_visibility_changed();
+	/// The window record this control belongs to; null when none.
+	Window *_get_window_record() const;
 
 	// ---- theme ----
-	/// Script form of set_area_as_parent_rect.
-	void _set_area_as_parent_rect_bind(int p_margin);
+	/// The walk of the five getters: override (empty type only), theme
+	/// owners up the tree, default theme. p_default_font adds the font-only
+	/// step: an owner's theme with a default font answers every font it lacks.
+	template <class T, class M>
+	T _theme_lookup(const M &p_overrides, const StringName &p_name, const StringName &p_type, bool (Theme::*p_has)(const StringName &, const StringName &) const, T (Theme::*p_get)(const StringName &, const StringName &) const, bool p_default_font) const;
+	/// The same walk for the has_* family, without the default-font step.
+	template <class M>
+	bool _theme_has(const M &p_overrides, const StringName &p_name, const StringName &p_type, bool (Theme::*p_has)(const StringName &, const StringName &) const) const;
 
 	// ---- input ----
+	/// Script names of the dispatcher, focus and tooltip operations.
+	static void _bind_gui_methods();
+	/// The three paths of the dispatcher; each works on the caller's copy.
+	void _window_mouse_button(InputEvent &p_event);
+	void _window_mouse_motion(InputEvent &p_event);
+	void _window_key(const InputEvent &p_event);
+	/// Makes every window ignore the event and skips unhandled input.
+	void _window_consume(const InputEvent &p_event);
+	/// Global transform of the root's parent canvas item; identity when none.
+	Matrix32 _window_parent_xform() const;
+	/// Closes the last modal when it is not exclusive.
+	void _window_close_modal(Control *p_modal);
+	/// Whether p_over may be reached while a modal is open.
+	bool _window_modal_allows(Control *p_over) const;
 
 	// ---- focus ----
+	/// The geometric neighbour search below p_at.
+	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, float p_min, float &r_closest_dist, Control **r_closest);
 
 	// ---- tooltip ----
+	/// The window's tooltip panel as a node; null when it has none.
+	Node *_window_tooltip_panel_node() const;
+	/// Hides the window's tooltip panel, when there is one.
+	void _window_hide_tooltip_panel();
 
 protected:
 	bool _set(const StringName &p_name, const Variant &p_value);
@@ -314,10 +342,98 @@ public:
 	bool is_toplevel_control() const;
 
 	// ---- input ----
+	/// Entry point reached through the viewport's GUI group.
+	void _gui_input(const InputEvent &p_event);
+	/// The dispatcher of a window root.
+	virtual void _window_input_event(InputEvent p_event);
+	/// Delivers to p_control and bubbles up its parent controls.
+	void _window_call_input(Control *p_control, const InputEvent &p_input);
+	/// Hit testing: the control under p_global (canvas coordinates) below
+	/// p_node, whose parent has the global transform p_xform.
+	Control *_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Matrix32 &p_xform, Matrix32 &r_inv_xform);
+	/// Kept for the interface; finds nothing.
+	Control *_find_next_visible_control_at_pos(Node *p_node, const Point2 &p_global, Matrix32 &r_xform) const;
+	/// Whether a local point hits the control: the script's answer, else its rectangle.
+	virtual bool has_point(const Point2 &p_point) const;
+	/// True in a class that hides its children outside has_point.
+	virtual bool clips_input() const;
+	/// Stops the event being delivered.
+	void accept_event();
+	/// The window root's side of accept_event.
+	void _window_accept_event();
+	/// Every event with this ID is ignored from now on.
+	void _window_cancel_input_ID(int p_input);
+	/// Hit testing passes through this control to its children.
+	void set_ignore_mouse(bool p_ignore);
+	bool is_ignoring_mouse() const;
+	/// Mouse events stop here instead of bubbling to the parent control.
+	void set_stop_mouse(bool p_stop);
+	bool is_stopping_mouse() const;
+	/// Gives typed text to the keyboard focus owner's "set_text".
+	void _input_text(const String &p_text);
+	/// Opens the control as a modal of its window.
+	void show_modal(bool p_exclusive = false);
+	/// Takes the control off the modal stack; may hand focus back.
+	void _modal_stack_remove();
+	/// Sorts the modal stack into tree order.
+	void _window_sort_modal_stack();
+	/// Sorts the modal stack and the subwindows when their order is stale.
+	void _window_sort_subwindows();
+	/// Belongs to a window with an open modal.
+	bool window_has_modal_stack() const;
 
 	// ---- focus ----
+	/// How the control may take focus; FOCUS_NONE drops the focus it has.
+	void set_focus_mode(FocusMode p_focus_mode);
+	FocusMode get_focus_mode() const;
+	/// This control is its window's keyboard focus owner.
+	bool has_focus() const;
+	/// Takes keyboard focus from every window of the tree.
+	void grab_focus();
+	/// Gives up focus when this control has it.
+	void release_focus();
+	/// The keyboard focus owner of this control's window.
+	Control *get_focus_owner() const;
+	/// Group call: drops this window's focus owner.
+	void _window_remove_focus();
+	/// The next / previous FOCUS_ALL control in tree order, wrapping; null
+	/// when there is none.
+	Control *find_next_valid_focus() const;
+	Control *find_prev_valid_focus() const;
+	/// Explicit neighbour paths by margin.
+	void set_focus_neighbour(Margin p_margin, const NodePath &p_neighbour);
+	NodePath get_focus_neighbour(Margin p_margin) const;
+	/// The neighbour in a direction: the explicit path followed, else the
+	/// nearest FOCUS_ALL control beyond that edge. p_count bounds the chain.
+	Control *_get_focus_neighbour(Margin p_margin, int p_count = 0);
+	/// Takes over the mouse capture of another control.
+	void grab_click_focus();
 
 	// ---- tooltip ----
+	/// The text shown at the next tooltip showing.
+	void set_tooltip(const String &p_tooltip);
+	/// The tooltip at a local position; the same text everywhere here.
+	virtual String get_tooltip(const Point2 &p_pos) const;
+	String _get_tooltip() const;
+	/// Timer step: shows the pending tooltip beside the pointer.
+	void _window_show_tooltip();
+	/// Group call: drops the pending tooltip and hides the panel.
+	void _window_cancel_tooltip();
+	/// The shape asked for at the next motion over the control.
+	void set_default_cursor_shape(CursorShape p_cursor);
+	CursorShape get_default_cursor_shape() const;
+	/// The cursor at a local position; the default shape here.
+	virtual CursorShape get_cursor_shape(const Point2 &p_pos) const;
+	/// Moves the pointer to a local position.
+	void warp_mouse(const Point2 &p_to_pos);
+	/// Drag and drop, answered by scripts unless a class overrides them.
+	virtual Variant get_drag_data(const Point2 &p_point);
+	virtual bool can_drop_data(const Point2 &p_point, const Variant &p_data) const;
+	virtual void drop_data(const Point2 &p_point, const Variant &p_data);
+	/// Starts a drag from code.
+	void force_drag(const Variant &p_data, Control *p_control);
+	/// Installs the control that follows the pointer during a drag.
+	void set_drag_preview(Control *p_control);
 
 	Control();
 	~Control();

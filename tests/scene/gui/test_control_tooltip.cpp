@@ -1,0 +1,188 @@
+// Pointer services: the pending tooltip and its timer, drag and drop from a
+// press (travel threshold, start point, drop without asking), force_drag,
+// the drag preview and its refusals, and warp_mouse outside the tree.
+
+#include "gui_input_test_util.h"
+
+#include "scene/main/timer.h"
+
+namespace {
+
+using ControlTooltipTest = GuiTreeTest;
+
+TEST_F(ControlTooltipTest, RestingPointerArmsTheTooltipTimerAndMotionCancelsIt) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(20, 30, 100, 100));
+	a->set_tooltip("hello");
+	Control::Window *r = rec(w);
+
+	struct Step {
+		const char *name;
+		int x, y, mask;
+		Control *pending;
+		Point2 pos;
+		bool running;
+	} steps[] = {
+		{ "over a", 25, 35, 0, a, Point2(25, 35), true },
+		{ "button held", 30, 40, 1, nullptr, Point2(25, 35), false },
+		{ "over the root", 300, 250, 0, w, Point2(300, 250), true },
+	};
+	for (const Step &s : steps) {
+		SCOPED_TRACE(s.name);
+		motion(s.x, s.y, s.mask);
+		EXPECT_EQ(r->tooltip, s.pending);
+		EXPECT_EQ(r->tooltip_pos, s.pos);
+		EXPECT_EQ(r->tooltip_timer->is_processing(), s.running);
+		if (s.running) {
+			EXPECT_FLOAT_EQ(r->tooltip_timer->get_time_left(), 0.7f);
+		}
+	}
+	EXPECT_EQ(a->get_tooltip(Point2(3, 4)), "hello");
+	EXPECT_EQ(a->_get_tooltip(), "hello");
+}
+
+TEST_F(ControlTooltipTest, APressOverAControlKeepsTheTooltipPending) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(0, 0, 100, 100));
+	motion(10, 10);
+	press(10, 10);
+	EXPECT_EQ(rec(w)->tooltip, a);
+	EXPECT_TRUE(rec(w)->tooltip_timer->is_processing());
+}
+
+TEST_F(ControlTooltipTest, CursorShapeIsTheDefaultShapeEverywhere) {
+	GuiProbe *a = gadd("a", nullptr, Rect2(0, 0, 100, 100));
+	EXPECT_EQ(a->get_cursor_shape(Point2(1, 1)), Control::CURSOR_ARROW);
+	a->set_default_cursor_shape(Control::CURSOR_IBEAM);
+	EXPECT_EQ(a->get_default_cursor_shape(), Control::CURSOR_IBEAM);
+	EXPECT_EQ(a->get_cursor_shape(Point2(99, 0)), Control::CURSOR_IBEAM);
+	EXPECT_EQ((int)Control::CURSOR_HELP, (int)OS::CURSOR_HELP);
+}
+
+class ControlDragTest : public GuiTreeTest {
+protected:
+	GuiProbe *w = nullptr, *a = nullptr, *b = nullptr;
+
+	void SetUp() override {
+		GuiTreeTest::SetUp();
+		w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+		w->set_ignore_mouse(true);
+		a = gadd("a", w, Rect2(0, 0, 100, 100));
+		b = gadd("b", w, Rect2(200, 0, 100, 100));
+	}
+};
+
+TEST_F(ControlDragTest, TravelBeyondTenAsksForDataOnceAtTheStartPoint) {
+	struct Row {
+		const char *name;
+		Variant offer;
+		const char *expected;
+		Control *holder_after;
+	} rows[] = {
+		{ "offer", Variant("payload"), "a:drag?10,10 a:motion@21,10 a:can_drop?21,10 | a:exit b:enter b:motion@10,10 b:can_drop?10,10 | b:drop:payload@10,10", nullptr },
+		{ "no offer", Variant(), "a:drag?10,10 a:motion@21,10 | a:motion@210,10 | a:release1@210,10", a },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		a->drag_offer = row.offer;
+		press(10, 10);
+		motion(20, 10, 1, 10, 0);
+		// Exactly 10 units of travel is not yet a drag.
+		EXPECT_EQ(rec(w)->drag_attempted, false);
+		take();
+		std::string got;
+		motion(21, 10, 1, 1, 0);
+		EXPECT_EQ(rec(w)->mouse_focus, row.holder_after);
+		got += take() + " | ";
+		motion(210, 10, 1, 189, 0);
+		got += take() + " | ";
+		release(210, 10);
+		got += take();
+		EXPECT_EQ(got, row.expected);
+		EXPECT_EQ(rec(w)->drag_data.get_type(), Variant::NIL);
+		motion(390, 290);
+		take();
+	}
+}
+
+TEST_F(ControlDragTest, ForcedDragDropsOnTheNextLeftRelease) {
+	varlo_test::OutputCapture out;
+	a->force_drag(Variant(), nullptr);
+	ASSERT_EQ(out.errors().size(), 1u);
+	EXPECT_EQ(out.errors()[0], "Condition ' p_data.get_type()==Variant::NIL ' is true.");
+
+	GuiProbe *preview = memnew(GuiProbe);
+	preview->tag = "preview";
+	preview->set_size(Size2(300, 300));
+	motion(50, 60);
+	a->force_drag(Variant("x"), preview);
+	EXPECT_EQ(rec(w)->drag_preview, preview);
+	EXPECT_EQ(preview->get_parent(), w);
+	EXPECT_EQ(preview->get_pos(), Point2(50, 60));
+	take();
+
+	// The preview covers the pointer but is never hit.
+	motion(250, 50);
+	EXPECT_EQ(preview->get_pos(), Point2(250, 50));
+	EXPECT_EQ(take(), "a:exit b:enter b:motion@50,50");
+	release(250, 50, 2);
+	EXPECT_EQ(rec(w)->drag_preview, preview);
+	release(250, 50);
+	EXPECT_EQ(take(), "b:drop:x@50,50");
+	EXPECT_EQ(rec(w)->drag_preview, nullptr);
+	EXPECT_EQ(w->get_child_count(), 3); // a, b and the tooltip timer
+}
+
+TEST_F(ControlDragTest, ABadPreviewIsRefusedAndTheCurrentOneStays) {
+	GuiProbe *first = memnew(GuiProbe);
+	a->set_drag_preview(first);
+	ASSERT_EQ(rec(w)->drag_preview, first);
+
+	Control *orphan_parent = memnew(Control);
+	Control *child = memnew(Control);
+	orphan_parent->add_child(child);
+
+	varlo_test::OutputCapture out;
+	a->set_drag_preview(nullptr);
+	a->set_drag_preview(b);
+	a->set_drag_preview(child);
+	Control *outside = memnew(Control);
+	Control *loose = memnew(Control);
+	outside->set_drag_preview(loose);
+	const std::vector<std::string> expected = {
+		"Parameter ' p_control ' is null.",
+		"Condition ' p_control->is_inside_tree() ' is true.",
+		"Condition ' p_control->get_parent()!=__null ' is true.",
+		"Condition ' !is_inside_tree() || !data.window ' is true.",
+	};
+	EXPECT_EQ(out.errors(), expected);
+	EXPECT_EQ(rec(w)->drag_preview, first);
+
+	// A valid one replaces it.
+	GuiProbe *second = memnew(GuiProbe);
+	a->set_drag_preview(second);
+	EXPECT_EQ(rec(w)->drag_preview, second);
+	EXPECT_EQ(second->get_parent(), w);
+	EXPECT_TRUE(second->is_set_as_toplevel());
+
+	// Hiding the window root ends the drag and frees the preview.
+	a->force_drag(Variant(1), nullptr);
+	w->hide();
+	EXPECT_EQ(rec(w)->drag_preview, nullptr);
+	EXPECT_EQ(rec(w)->drag_data.get_type(), Variant::NIL);
+
+	memdelete(orphan_parent);
+	memdelete(outside);
+	memdelete(loose);
+}
+
+TEST_F(ControlDragTest, WarpMouseOutsideTheTreeFails) {
+	Control *c = memnew(Control);
+	varlo_test::OutputCapture out;
+	c->warp_mouse(Point2(1, 2));
+	ASSERT_EQ(out.errors().size(), 1u);
+	EXPECT_EQ(out.errors()[0], "Condition ' !is_inside_tree() ' is true.");
+	memdelete(c);
+}
+
+} // namespace
