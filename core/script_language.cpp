@@ -47,6 +47,17 @@ void ScriptServer::register_language(ScriptLanguage *p_language) {
 	_languages[_language_count++] = p_language;
 }
 
+void ScriptServer::unregister_language(ScriptLanguage *p_language) {
+	for (int i = 0; i < _language_count; i++) {
+		if (_languages[i] != p_language)
+			continue;
+		for (int j = i + 1; j < _language_count; j++)
+			_languages[j - 1] = _languages[j];
+		_languages[--_language_count] = nullptr;
+		return;
+	}
+}
+
 void ScriptServer::init_languages() {
 	for (int i = 0; i < _language_count; i++)
 		_languages[i]->init();

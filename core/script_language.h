@@ -55,6 +55,10 @@ public:
 	static ScriptLanguage *get_language(int p_idx);
 	// Appends the language; a fifth (or a null) one is reported and ignored.
 	static void register_language(ScriptLanguage *p_language);
+	// Takes p_language out of the registry (the others keep their order);
+	// nothing when it is not registered. A language leaves before it is
+	// deleted, so no caller finds a deleted one.
+	static void unregister_language(ScriptLanguage *p_language);
 	// Calls init() on every language, in registration order.
 	static void init_languages();
 };

@@ -34,8 +34,10 @@ void register_rivoduda_types() {
 }
 
 void unregister_rivoduda_types() {
-	if (script_language_kl)
+	if (script_language_kl) {
+		ScriptServer::unregister_language(script_language_kl);
 		memdelete(script_language_kl);
+	}
 	// The loader and saver leave their registries first: a load or save
 	// after shut-down must find no format rather than a deleted one.
 	if (resource_loader_kl) {

@@ -111,7 +111,7 @@ protected:
 /*  ScriptServer                                                         */
 /*************************************************************************/
 
-// The registry only grows, so its whole life is one test.
+// The registry outlives a test case, so its whole life is one test.
 TEST_F(ScriptLanguageTest, RegistryHoldsFourLanguagesInOrder) {
 	ASSERT_EQ(ScriptServer::get_language_count(), 0);
 	ScriptServer::init_languages(); // none registered: nothing happens
@@ -149,6 +149,20 @@ TEST_F(ScriptLanguageTest, RegistryHoldsFourLanguagesInOrder) {
 	ScriptServer::set_scripting_enabled(false);
 	EXPECT_FALSE(ScriptServer::is_scripting_enabled());
 	ScriptServer::set_scripting_enabled(true);
+
+	// A language leaves with the others keeping their order; one that was
+	// never registered changes nothing; a freed place takes a new one.
+	ScriptServer::unregister_language(&langs[1]);
+	ScriptServer::unregister_language(&langs[4]);
+	ASSERT_EQ(ScriptServer::get_language_count(), 3);
+	EXPECT_EQ(ScriptServer::get_language(0), &langs[0]);
+	EXPECT_EQ(ScriptServer::get_language(1), &langs[2]);
+	EXPECT_EQ(ScriptServer::get_language(2), &langs[3]);
+	ScriptServer::register_language(&langs[4]);
+	EXPECT_EQ(ScriptServer::get_language(3), &langs[4]);
+	for (int i = 0; i < 5; i++)
+		ScriptServer::unregister_language(&langs[i]);
+	EXPECT_EQ(ScriptServer::get_language_count(), 0);
 }
 
 /*************************************************************************/

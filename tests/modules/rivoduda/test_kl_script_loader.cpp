@@ -365,6 +365,8 @@ TEST_F(KLScriptLoaderTest, AfterUnregisteringNoFormatIsLeftBehind) {
 		List<String> save_exts;
 		ResourceSaver::get_recognized_extensions(r, &save_exts);
 		EXPECT_EQ(save_exts.find("kl"), nullptr);
+		// Nor is the deleted language left among the script languages.
+		EXPECT_EQ(ScriptServer::get_language_count(), 0);
 	}
 	// TearDown unregisters again: a second call must find nothing to free.
 }
