@@ -5,6 +5,8 @@
 #include "core/io/resource_loader.h"
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/node_2d.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -75,6 +77,7 @@ void register_scene_types() {
 
 	OS::get_singleton()->yield();
 
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
@@ -84,6 +87,8 @@ void register_scene_types() {
 	if (Globals::get_singleton())
 		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
 
+	ObjectTypeDB::register_type<Node2D>();
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after
 	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
