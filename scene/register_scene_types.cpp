@@ -6,7 +6,12 @@
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/animated_sprite.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/polygon_2d.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/y_sort.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -89,6 +94,13 @@ void register_scene_types() {
 
 	ObjectTypeDB::register_type<Node2D>();
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_type<Sprite>();
+	ObjectTypeDB::register_type<ViewportSprite>();
+	ObjectTypeDB::register_type<SpriteFrames>();
+	ObjectTypeDB::register_type<AnimatedSprite>();
+	ObjectTypeDB::register_type<Position2D>();
+	ObjectTypeDB::register_type<Polygon2D>();
+	ObjectTypeDB::register_type<YSort>();
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after
 	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
