@@ -171,7 +171,8 @@ Rect2 Sprite::get_region_rect() const {
 }
 
 void Sprite::set_frame(int p_frame) {
-	ERR_FAIL_INDEX(p_frame, vframes * hframes);
+	// Written unspaced: the report quotes the expression as given.
+	ERR_FAIL_INDEX(p_frame, vframes*hframes);
 	if (frame != p_frame)
 		item_rect_changed();
 	frame = p_frame;
@@ -183,7 +184,7 @@ int Sprite::get_frame() const {
 }
 
 void Sprite::set_vframes(int p_amount) {
-	ERR_FAIL_COND(p_amount < 1);
+	ERR_FAIL_COND(p_amount<1);
 	vframes = p_amount;
 	update();
 	item_rect_changed();
@@ -194,7 +195,7 @@ int Sprite::get_vframes() const {
 }
 
 void Sprite::set_hframes(int p_amount) {
-	ERR_FAIL_COND(p_amount < 1);
+	ERR_FAIL_COND(p_amount<1);
 	hframes = p_amount;
 	update();
 	item_rect_changed();
