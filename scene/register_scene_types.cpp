@@ -82,7 +82,6 @@ void register_scene_types() {
 
 	OS::get_singleton()->yield();
 
-	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
@@ -92,20 +91,25 @@ void register_scene_types() {
 	if (Globals::get_singleton())
 		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
 
-	ObjectTypeDB::register_type<Node2D>();
-	ObjectTypeDB::register_type<CanvasItemMaterial>();
-	ObjectTypeDB::register_type<Sprite>();
-	ObjectTypeDB::register_type<ViewportSprite>();
-	ObjectTypeDB::register_type<SpriteFrames>();
-	ObjectTypeDB::register_type<AnimatedSprite>();
-	ObjectTypeDB::register_type<Position2D>();
-	ObjectTypeDB::register_type<Polygon2D>();
-	ObjectTypeDB::register_type<YSort>();
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after
 	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
 	// BackBufferCopy; "Shader", "ParticleSystemMaterial" and
 	// "UnshadedMaterial" made aliases after MaterialShader).
+	// (The sound players, up to EventPlayer, come before these.)
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
+	ObjectTypeDB::register_type<Node2D>();
+	// (Particles2D and ParticleAttractor2D come here.)
+	ObjectTypeDB::register_type<Sprite>();
+	ObjectTypeDB::register_type<ViewportSprite>();
+	ObjectTypeDB::register_type<SpriteFrames>();
+	ObjectTypeDB::register_type<AnimatedSprite>();
+	ObjectTypeDB::register_type<Position2D>();
+	// (The 2D physics bodies, VisibilityNotifier2D and VisibilityEnabler2D come here.)
+	ObjectTypeDB::register_type<Polygon2D>();
+	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
+	ObjectTypeDB::register_type<YSort>();
 
 	OS::get_singleton()->yield();
 
