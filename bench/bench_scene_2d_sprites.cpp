@@ -111,9 +111,7 @@ bool sprites_bench_env(benchmark::State &state) {
 	static bool done = false;
 	if (!done) {
 		done = true;
-		memnew(Globals);
 		memnew(MessageQueue(16 * 1024)); // 10k first redraws queue at once
-		register_scene_types();
 	}
 	return true;
 }
@@ -143,11 +141,20 @@ bool sprites_bench_drawn(std::string *r_error) {
 	return true;
 }
 
+// The settings, the driver and the server of one run; the settings are an
+// object, so they go with the run rather than outlive the object database.
 struct SpritesBenchDriver {
+	Globals *globals = nullptr;
 	RasterizerGLES2 *rasterizer = nullptr;
 	VisualServerRaster *vs = nullptr;
 
 	SpritesBenchDriver() {
+		globals = memnew(Globals);
+		static bool registered = false; // reads settings, so after them
+		if (!registered) {
+			registered = true;
+			register_scene_types();
+		}
 		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
 		vs = memnew(VisualServerRaster(rasterizer));
 		vs->init();
@@ -156,6 +163,7 @@ struct SpritesBenchDriver {
 		vs->finish();
 		memdelete(vs);
 		memdelete(rasterizer);
+		memdelete(globals);
 	}
 };
 
