@@ -99,13 +99,7 @@ void AnimatedSprite::_notification(int p_what) {
 	const Size2 ts = t->get_size();
 	const int w = sprite_truncate(ts.x);
 	const int h = sprite_truncate(ts.y);
-	int x = sprite_truncate(offset.x);
-	int y = sprite_truncate(offset.y);
-	if (centered) {
-		x -= w / 2;
-		y -= h / 2;
-	}
-	Rect2 dst(x, y, w, h);
+	Rect2 dst(sprite_corner(offset, centered, w / 2, h / 2), Size2(w, h));
 	if (hflip)
 		dst.size.x = -dst.size.x;
 	if (vflip)
@@ -208,15 +202,10 @@ Rect2 AnimatedSprite::get_item_rect() const {
 	const Size2 ts = t->get_size();
 	int w = sprite_truncate(ts.x);
 	int h = sprite_truncate(ts.y);
-	int x = sprite_truncate(offset.x);
-	int y = sprite_truncate(offset.y);
-	if (centered) {
-		x -= w / 2;
-		y -= h / 2;
-	}
+	const Point2 corner = sprite_corner(offset, centered, w / 2, h / 2);
 	if (w == 0 && h == 0)
 		w = h = 1;
-	return Rect2(x, y, w, h);
+	return Rect2(corner, Size2(w, h));
 }
 
 void AnimatedSprite::_bind_methods() {

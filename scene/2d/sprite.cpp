@@ -12,6 +12,16 @@
 #include <cmath>
 #include <cstdint>
 
+Point2 sprite_corner(const Point2 &p_offset, bool p_centered, int p_shift_x, int p_shift_y) {
+	int64_t x = sprite_truncate(p_offset.x);
+	int64_t y = sprite_truncate(p_offset.y);
+	if (p_centered) {
+		x = CLAMP(x - p_shift_x, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
+		y = CLAMP(y - p_shift_y, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
+	}
+	return Point2(x, y);
+}
+
 int sprite_truncate(float p_value) {
 	if (std::isnan(p_value))
 		return 0;
@@ -24,29 +34,13 @@ int sprite_truncate(float p_value) {
 
 namespace {
 
-// The whole-unit corner of a picture of size p_size placed at p_offset.
-Point2 sprite_corner(const Point2 &p_offset, bool p_centered, float p_half_w, float p_half_h) {
-	int x = sprite_truncate(p_offset.x);
-	int y = sprite_truncate(p_offset.y);
-	if (p_centered) {
-		x -= sprite_truncate(p_half_w);
-		y -= sprite_truncate(p_half_h);
-	}
-	return Point2(x, y);
-}
-
 // The item rectangle of an integer-sized picture; an empty size counts as
 // one unit so that editing tools can still pick the node.
 Rect2 sprite_int_rect(const Point2 &p_offset, bool p_centered, int p_w, int p_h) {
-	int x = sprite_truncate(p_offset.x);
-	int y = sprite_truncate(p_offset.y);
-	if (p_centered) {
-		x -= p_w / 2;
-		y -= p_h / 2;
-	}
+	const Point2 corner = sprite_corner(p_offset, p_centered, p_w / 2, p_h / 2);
 	if (p_w == 0 && p_h == 0)
 		p_w = p_h = 1;
-	return Rect2(x, y, p_w, p_h);
+	return Rect2(corner, Size2(p_w, p_h));
 }
 
 } // namespace
@@ -81,7 +75,7 @@ void Sprite::_notification(int p_what) {
 		src.pos.y = float(frame / hframes) * s.y;
 	}
 
-	Rect2 dst(sprite_corner(offset, centered, s.x / 2, s.y / 2), s);
+	Rect2 dst(sprite_corner(offset, centered, sprite_truncate(s.x / 2), sprite_truncate(s.y / 2)), s);
 	if (hflip)
 		dst.size.x = -dst.size.x;
 	if (vflip)
@@ -171,7 +165,10 @@ Rect2 Sprite::get_region_rect() const {
 }
 
 void Sprite::set_frame(int p_frame) {
+	// The cell count in 64 bits: two large factors would overflow an int.
 	// Written unspaced: the report quotes the expression as given.
+	const int64_t vframes = this->vframes;
+	const int64_t hframes = this->hframes;
 	ERR_FAIL_INDEX(p_frame, vframes*hframes);
 	if (frame != p_frame)
 		item_rect_changed();
@@ -322,13 +319,8 @@ void ViewportSprite::_notification(int p_what) {
 			const Size2 ts = texture->get_size();
 			const int w = sprite_truncate(ts.x);
 			const int h = sprite_truncate(ts.y);
-			int x = sprite_truncate(offset.x);
-			int y = sprite_truncate(offset.y);
-			if (centered) {
-				x -= w / 2;
-				y -= h / 2;
-			}
-			texture->draw_rect_region(get_canvas_item(), Rect2(x, y, w, h), Rect2(0, 0, w, h), modulate, false);
+			const Rect2 dst(sprite_corner(offset, centered, w / 2, h / 2), Size2(w, h));
+			texture->draw_rect_region(get_canvas_item(), dst, Rect2(0, 0, w, h), modulate, false);
 		} break;
 	}
 }

@@ -144,4 +144,9 @@ public:
 /// conversion undefined. Shared by the sprite nodes.
 int sprite_truncate(float p_value);
 
+/// The whole-unit corner of a picture placed at p_offset: the offset
+/// truncated toward zero, less (p_shift_x, p_shift_y) when p_centered. The
+/// subtraction saturates at the 32-bit range instead of overflowing.
+Point2 sprite_corner(const Point2 &p_offset, bool p_centered, int p_shift_x, int p_shift_y);
+
 #endif // VARLO_SCENE_2D_SPRITE_H

@@ -7,6 +7,8 @@
 #include "core/math/math_funcs.h"
 #include "scene/2d/polygon_2d.h"
 
+#include <cmath>
+
 namespace {
 
 using Polygon2DTest = SpriteNodeTest;
@@ -160,6 +162,24 @@ TEST_F(Polygon2DTest, InvertedOutlineForBothWindings) {
 	const std::vector<Variant> args = poly2d_last(vs);
 	EXPECT_EQ(args[2], Variant(cases[0].outline));
 	EXPECT_EQ(Vector<int>(args[1]).size(), 3 * 8);
+}
+
+TEST_F(Polygon2DTest, InvertingWithoutALowestPointKeepsTheOutline) {
+	// NaN heights give no point of largest y to bridge from; reading the
+	// point before the first would leave the list.
+	const Vector<Vector2> points = poly2d_vector({ Vector2(0, NAN), Vector2(4, NAN), Vector2(2, NAN) });
+	const Vector<Vector2> out = Polygon2D::invert_outline(points, 100);
+	ASSERT_EQ(out.size(), 3);
+	EXPECT_EQ(out[1].x, 4);
+
+	Polygon2D *p = add_node<Polygon2D>();
+	DVector<Vector2> d;
+	for (int i = 0; i < points.size(); i++)
+		d.push_back(points[i]);
+	p->set_polygon(d);
+	p->set_invert(true);
+	frame(); // no hang, no crash; the server decides about the points
+	EXPECT_EQ(vs->count("canvas_item_add_triangle_array"), 1);
 }
 
 TEST_F(Polygon2DTest, UvListMustMatchTheDrawnOutline) {

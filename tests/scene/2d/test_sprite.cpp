@@ -45,6 +45,9 @@ TEST_F(SpriteTest, DrawnAndReportedRectangles) {
 				Rect2(-16, -8, 33, 17), Rect2(0, 0, 33, 17), Rect2(-16, -8, 33, 17) },
 		{ "huge offset clamps", 4, 4, [](Sprite *s) { s->set_centered(false); s->set_offset(Vector2(1e30, -1e30)); },
 				Rect2(2147483647.0f, -2147483648.0f, 4, 4), Rect2(0, 0, 4, 4), Rect2(2147483647.0f, -2147483648.0f, 4, 4) },
+		// The centring shift cannot push a clamped corner past the range.
+		{ "huge offset centred", 4, 4, [](Sprite *s) { s->set_offset(Vector2(-1e30, 1e30)); },
+				Rect2(-2147483648.0f, (float)(2147483647 - 2), 4, 4), Rect2(0, 0, 4, 4), Rect2(-2147483648.0f, (float)(2147483647 - 2), 4, 4) },
 	};
 	for (const SpriteDrawCase &c : cases) {
 		Ref<ImageTexture> tex = sprite_test_texture(c.tex_w, c.tex_h);
@@ -167,6 +170,18 @@ TEST_F(SpriteTest, RefusedValuesChangeNothing) {
 	EXPECT_EQ(s->get_hframes(), 3);
 	EXPECT_EQ(s->get_vframes(), 2);
 	EXPECT_EQ(take(), "");
+}
+
+TEST_F(SpriteTest, LargeSheetsCountTheirCellsWithoutOverflow) {
+	// 65536 x 65536 cells is 2^32: in 32 bits the count wraps to 0 and
+	// every frame would be refused.
+	Sprite *s = add_node<Sprite>();
+	s->set_hframes(65536);
+	s->set_vframes(65536);
+	varlo_test::OutputCapture out;
+	s->set_frame(70000);
+	EXPECT_TRUE(out.errors().empty());
+	EXPECT_EQ(s->get_frame(), 70000);
 }
 
 TEST_F(SpriteTest, FewerCellsLeaveTheFrameAndDrawOutsideTheTexture) {
