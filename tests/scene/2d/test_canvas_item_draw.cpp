@@ -152,6 +152,28 @@ TEST_F(CanvasItemDraw, DrawCharReturnsTheAdvanceAndKernsOnlyAgainstANextCharacte
 	EXPECT_EQ(vs->count("canvas_item_add_texture_rect_region"), 2);
 }
 
+TEST_F(CanvasItemDraw, ScriptCallsFillInTheRegisteredDefaults) {
+	Ref<ImageTexture> tex = draw_test_texture(4, 2);
+	Ref<Font> font = memnew(Font);
+	font->add_texture(draw_test_texture(16, 16));
+	font->add_char('A', 0, Rect2(0, 0, 4, 8), Size2(), 6);
+	LogItem2D *a = add("a");
+	a->on_draw = [&](LogItem2D *p) {
+		p->call("draw_texture_rect", tex, Rect2(0, 0, 8, 8), false);
+		p->call("draw_line", Vector2(0, 0), Vector2(1, 1), Color(1, 0, 0, 1));
+		p->call("draw_string", font, Vector2(0, 10), "AAA"); // no clip width: all three
+	};
+	varlo_test::OutputCapture out;
+	frame();
+	EXPECT_TRUE(out.errors().empty());
+	const std::vector<Variant> rect_args = vs->last("canvas_item_add_texture_rect").args;
+	ASSERT_EQ(rect_args.size(), 6u);
+	EXPECT_EQ(rect_args[4], Variant(Color(1, 1, 1, 1)));
+	EXPECT_EQ(rect_args[5], Variant(false));
+	EXPECT_EQ(vs->last("canvas_item_add_line").args[4], Variant(1.0));
+	EXPECT_EQ(vs->count("canvas_item_add_texture_rect_region"), 3);
+}
+
 using CanvasItemCoordinates = CanvasItemTreeTest;
 
 TEST_F(CanvasItemCoordinates, ItemsInACanvasLayerUseTheLayersCanvasAndTransform) {
