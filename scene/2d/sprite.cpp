@@ -12,16 +12,6 @@
 #include <cmath>
 #include <cstdint>
 
-Point2 sprite_corner(const Point2 &p_offset, bool p_centered, int p_shift_x, int p_shift_y) {
-	int64_t x = sprite_truncate(p_offset.x);
-	int64_t y = sprite_truncate(p_offset.y);
-	if (p_centered) {
-		x = CLAMP(x - p_shift_x, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
-		y = CLAMP(y - p_shift_y, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
-	}
-	return Point2(x, y);
-}
-
 int sprite_truncate(float p_value) {
 	if (std::isnan(p_value))
 		return 0;
@@ -30,6 +20,16 @@ int sprite_truncate(float p_value) {
 	if (p_value <= -2147483648.0f)
 		return INT32_MIN;
 	return (int)p_value;
+}
+
+Point2 sprite_corner(const Point2 &p_offset, bool p_centered, int p_shift_x, int p_shift_y) {
+	int64_t x = sprite_truncate(p_offset.x);
+	int64_t y = sprite_truncate(p_offset.y);
+	if (p_centered) {
+		x = CLAMP(x - p_shift_x, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
+		y = CLAMP(y - p_shift_y, (int64_t)INT32_MIN, (int64_t)INT32_MAX);
+	}
+	return Point2(x, y);
 }
 
 namespace {
