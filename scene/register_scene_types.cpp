@@ -5,8 +5,14 @@
 #include "core/io/resource_loader.h"
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
+#include "scene/2d/animated_sprite.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/polygon_2d.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/2d/y_sort.h"
+#include "scene/gui/control.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -17,7 +23,9 @@
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
@@ -80,6 +88,8 @@ void register_scene_types() {
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
+	ObjectTypeDB::register_type<Control>();
+	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
@@ -95,6 +105,16 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	ObjectTypeDB::register_type<Node2D>();
+	// (Particles2D and ParticleAttractor2D come here.)
+	ObjectTypeDB::register_type<Sprite>();
+	ObjectTypeDB::register_type<ViewportSprite>();
+	ObjectTypeDB::register_type<SpriteFrames>();
+	ObjectTypeDB::register_type<AnimatedSprite>();
+	ObjectTypeDB::register_type<Position2D>();
+	// (The 2D physics bodies, VisibilityNotifier2D and VisibilityEnabler2D come here.)
+	ObjectTypeDB::register_type<Polygon2D>();
+	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
+	ObjectTypeDB::register_type<YSort>();
 
 	OS::get_singleton()->yield();
 
@@ -110,6 +130,9 @@ void register_scene_types() {
 	// The animation resources join here.
 	ObjectTypeDB::register_type<Font>();
 	// The style, theme and audio resources join here.
+	ObjectTypeDB::register_virtual_type<StyleBox>();
+	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
 
