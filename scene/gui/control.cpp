@@ -144,6 +144,9 @@ void Control::_gui_exit_tree() {
 			w->mouse_over = nullptr;
 		if (w->tooltip == this)
 			w->tooltip = nullptr;
+		// A preview freed by its maker must not be moved or freed again.
+		if (w->drag_preview == this)
+			w->drag_preview = nullptr;
 	}
 
 	// A minimum-size update queued now would find the control outside the
@@ -183,6 +186,8 @@ void Control::_gui_visibility_changed() {
 			if (w->tooltip == this)
 				w->tooltip = nullptr;
 		}
+		// A hidden modal no longer stands on the modal stack.
+		_modal_stack_remove();
 		// Containers lay out their remaining children again.
 		minimum_size_changed();
 	} else {
@@ -229,6 +234,11 @@ void Control::_notification(int p_notification) {
 		case NOTIFICATION_VISIBILITY_CHANGED: {
 			if (is_inside_tree())
 				_gui_visibility_changed();
+		} break;
+		case MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST: {
+			Window *w = _get_window_record();
+			if (w && w->key_focus)
+				w->key_focus->release_focus();
 		} break;
 		case NOTIFICATION_RESIZED: emit_signal(names->resized); break;
 		case NOTIFICATION_MOUSE_ENTER: emit_signal(names->mouse_enter); break;

@@ -238,6 +238,17 @@ TEST_F(ControlInputTest, MotionOutsideAnOpenModalHasNoEffect) {
 	EXPECT_EQ(rec(w)->tooltip, nullptr);
 	motion(110, 120);
 	EXPECT_EQ(take(), "m:enter m:motion@10,20");
+
+	// Hidden by its owner, the modal leaves the stack: the window is
+	// reachable again and the modal can open once more.
+	m->hide();
+	take();
+	motion(10, 10);
+	EXPECT_EQ(take(), "a:enter a:motion@10,10");
+	varlo_test::OutputCapture out;
+	m->show_modal();
+	EXPECT_TRUE(out.errors().empty());
+	EXPECT_TRUE(m->is_visible());
 }
 
 TEST_F(ControlInputTest, UiCancelClosesTheLastOpenModalAndGivesFocusBack) {

@@ -176,6 +176,18 @@ TEST_F(ControlDragTest, ABadPreviewIsRefusedAndTheCurrentOneStays) {
 	memdelete(loose);
 }
 
+TEST_F(ControlDragTest, APreviewFreedByItsMakerIsForgotten) {
+	GuiProbe *preview = memnew(GuiProbe);
+	a->force_drag(Variant("x"), preview);
+	ASSERT_EQ(rec(w)->drag_preview, preview);
+	memdelete(preview);
+	EXPECT_EQ(rec(w)->drag_preview, nullptr);
+	// The pointer moving on and the drop touch nothing freed.
+	motion(250, 50);
+	release(250, 50);
+	EXPECT_EQ(take(), "b:enter b:motion@50,50 b:drop:x@50,50");
+}
+
 TEST_F(ControlDragTest, WarpMouseOutsideTheTreeFails) {
 	Control *c = memnew(Control);
 	varlo_test::OutputCapture out;
