@@ -6,12 +6,15 @@
 #
 #   bash tools/script_bench.sh [path/to/varlo]     # default: build/varlo
 #
-# Without a DISPLAY the programs run under xvfb-run. Each pair runs on one
+# Each RIVoduda program is the main loop of the project in tools/script_bench
+# (Variant integers are 32 bits there, so sums that pass 2^31 print wrapped
+# values; only the times are compared). Without a DISPLAY the programs run
+# under xvfb-run. Each pair runs on one
 # core (taskset -c ${VARLO_BENCH_CPU:-0}).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-varlo=${1:-build/varlo}
+varlo=$(realpath -m "${1:-build/varlo}")
 cpu=${VARLO_BENCH_CPU:-0}
 dir=tools/script_bench
 if [ ! -x "$varlo" ]; then
@@ -45,7 +48,8 @@ printf '%-8s %12s %10s %8s\n' program rivoduda_ms lua_ms ratio
 status=0
 for kl in "$dir"/*.kl; do
 	name=$(basename "$kl" .kl)
-	kl_out=$("${run_varlo[@]}" "$kl" 2>&1)
+	# The folder is the project the programs run in.
+	kl_out=$(cd "$dir" && "${run_varlo[@]}" "$name.kl" 2>&1)
 	lua_out=$(taskset -c "$cpu" lua5.4 "$dir/$name.lua" 2>&1)
 	kl_ms=$(ms_of "$kl_out" "$name")
 	lua_ms=$(ms_of "$lua_out" "$name")
