@@ -5,6 +5,8 @@
 #include "core/io/resource_loader.h"
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/node_2d.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -89,6 +91,10 @@ void register_scene_types() {
 	// EventPlayer, CollisionShape2D and CollisionPolygon2D after
 	// BackBufferCopy; "Shader", "ParticleSystemMaterial" and
 	// "UnshadedMaterial" made aliases after MaterialShader).
+	// (The sound players, up to EventPlayer, come before these.)
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
+	ObjectTypeDB::register_type<Node2D>();
 
 	OS::get_singleton()->yield();
 
