@@ -197,10 +197,6 @@ TEST_F(LabelTest, VisibleCharactersLimitTheDrawing) {
 		{ 0, "" },
 	};
 	Label *l = make("ab cd");
-	l->add_color_override("font_color_shadow", Color(0, 0, 0, 1));
-	l->add_constant_override("shadow_offset_x", 1);
-	l->add_constant_override("shadow_offset_y", 2);
-	l->add_color_override("font_color_shadow", Color(0, 0, 0, 0));
 	for (const Row &row : rows) {
 		l->set_percent_visible(row.percent);
 		EXPECT_EQ(l->get_percent_visible(), row.percent);
