@@ -7,6 +7,7 @@
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/gui/control.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -17,7 +18,9 @@
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
@@ -80,6 +83,8 @@ void register_scene_types() {
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
+	ObjectTypeDB::register_type<Control>();
+	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
@@ -110,6 +115,9 @@ void register_scene_types() {
 	// The animation resources join here.
 	ObjectTypeDB::register_type<Font>();
 	// The style, theme and audio resources join here.
+	ObjectTypeDB::register_virtual_type<StyleBox>();
+	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
 
