@@ -126,4 +126,34 @@ TEST_F(SimpleControlTest, MarginChildGetsACaptionAbove) {
 	EXPECT_EQ(caption->get_text(), "Name");
 }
 
+TEST_F(SimpleControlTest, ClassesRegisterUnderTheirParents) {
+	struct Row {
+		const char *type, *parent;
+		bool instanced;
+	};
+	const Row rows[] = {
+		{ "Label", "Range", true },
+		{ "Range", "Control", true },
+		{ "Panel", "Control", true },
+		{ "TextureFrame", "Control", true },
+		{ "ReferenceFrame", "Control", true },
+		{ "Separator", "Control", false },
+		{ "HSeparator", "Separator", true },
+		{ "Container", "Control", true },
+		{ "BoxContainer", "Container", false },
+		{ "VBoxContainer", "BoxContainer", true },
+		{ "GridContainer", "Container", true },
+		{ "CenterContainer", "Container", true },
+		{ "MarginContainer", "Container", true },
+		{ "PanelContainer", "Container", true },
+		{ "SplitContainer", "Container", false },
+		{ "HSplitContainer", "SplitContainer", true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.type);
+		EXPECT_TRUE(ObjectTypeDB::is_type(row.type, row.parent));
+		EXPECT_EQ(ObjectTypeDB::can_instance(row.type), row.instanced);
+	}
+}
+
 } // namespace
