@@ -30,7 +30,7 @@ void BoxContainer::_resort() {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || !c->is_visible() || c->is_set_as_toplevel())
 			continue;
-		Size2i size = Size2i(c->get_combined_minimum_size());
+		Size2i size = Size2i(_child_minimum_size(c));
 		BoxMinSizeCache msc;
 		msc.min_size = vertical ? size.height : size.width;
 		msc.will_stretch = (vertical ? c->get_v_size_flags() : c->get_h_size_flags()) & SIZE_EXPAND;
@@ -119,7 +119,7 @@ Size2 BoxContainer::get_minimum_size() const {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || c->is_hidden())
 			continue;
-		Size2i size = Size2i(c->get_combined_minimum_size());
+		Size2i size = Size2i(_child_minimum_size(c));
 		if (vertical) {
 			minimum.width = MAX(minimum.width, size.width);
 			minimum.height += size.height + (first ? 0 : sep);

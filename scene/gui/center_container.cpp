@@ -13,7 +13,7 @@ Size2 CenterContainer::get_minimum_size() const {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || c->is_hidden())
 			continue;
-		Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize = _child_minimum_size(c);
 		ms.width = MAX(ms.width, minsize.width);
 		ms.height = MAX(ms.height, minsize.height);
 	}
@@ -28,7 +28,7 @@ void CenterContainer::_notification(int p_what) {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel())
 			continue;
-		Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize = _child_minimum_size(c);
 		Point2 ofs = use_top_left ? Point2(std::floor(-minsize.x * 0.5f), std::floor(-minsize.y * 0.5f)) : Point2(std::floor((size.x - minsize.x) / 2), std::floor((size.y - minsize.y) / 2));
 		fit_child_in_rect(c, Rect2(ofs, minsize));
 	}

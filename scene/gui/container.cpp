@@ -26,6 +26,14 @@ void Container::remove_child_notify(Node *p_child) {
 	queue_sort();
 }
 
+Size2 Container::_child_minimum_size(const Control *p_child) {
+	const float limit = 1 << 20;
+	Size2 ms = p_child->get_combined_minimum_size();
+	for (int i = 0; i < 2; i++)
+		ms[i] = std::isfinite(ms[i]) ? CLAMP(ms[i], -limit, limit) : 0;
+	return ms;
+}
+
 void Container::_child_minsize_changed() {
 	Size2 ms = get_combined_minimum_size();
 	Size2 size = get_size();
@@ -47,7 +55,7 @@ void Container::fit_child_in_rect(Control *p_child, const Rect2 &p_rect) {
 	ERR_FAIL_NULL(p_child);
 	ERR_FAIL_COND(p_child->get_parent()!=this); // spacing kept: it is the reported text
 
-	Size2 minsize = p_child->get_combined_minimum_size();
+	Size2 minsize = _child_minimum_size(p_child);
 	Rect2 r = p_rect;
 
 	if (!(p_child->get_h_size_flags() & SIZE_FILL)) {

@@ -32,6 +32,11 @@ protected:
 	static void _bind_methods();
 
 public:
+	/// A child's combined minimum size as the layouts read it: a component
+	/// that is not finite reads as 0 and the rest stays within 2^20, so sums
+	/// over many children of bad minimums never overflow whole pixels.
+	static Size2 _child_minimum_size(const Control *p_child);
+
 	enum {
 		NOTIFICATION_SORT_CHILDREN = 50 ///< place the children now
 	};

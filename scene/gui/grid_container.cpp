@@ -26,7 +26,7 @@ GridMeasure grid_measure(const Container *p_grid, int p_columns) {
 			continue;
 		int row = idx / p_columns;
 		int col = idx % p_columns;
-		Size2i ms = Size2i(c->get_combined_minimum_size());
+		Size2i ms = Size2i(Container::_child_minimum_size(c));
 		if (!m.col_minw.has(col) || m.col_minw[col] < ms.width)
 			m.col_minw[col] = ms.width;
 		if (!m.row_minh.has(row) || m.row_minh[row] < ms.height)

@@ -8,7 +8,7 @@ Size2 MarginContainer::get_minimum_size() const {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || c->is_set_as_toplevel() || c->is_hidden())
 			continue;
-		Size2 s = c->get_combined_minimum_size();
+		Size2 s = _child_minimum_size(c);
 		max.width = MAX(max.width, s.width);
 		max.height = MAX(max.height, s.height);
 	}

@@ -15,7 +15,7 @@ Size2 PanelContainer::get_minimum_size() const {
 		Control *c = Object::cast_to<Control>(get_child(i));
 		if (!c || !c->is_visible() || c->is_set_as_toplevel())
 			continue;
-		Size2 minsize = c->get_combined_minimum_size();
+		Size2 minsize = _child_minimum_size(c);
 		ms.width = MAX(ms.width, minsize.width);
 		ms.height = MAX(ms.height, minsize.height);
 	}

@@ -43,8 +43,8 @@ void SplitContainer::_resort() {
 	bool ratio = first_expanded && second_expanded;
 	bool expand_first = first_expanded && !second_expanded;
 
-	Size2 ms_first = first->get_combined_minimum_size();
-	Size2 ms_second = second->get_combined_minimum_size();
+	Size2 ms_first = _child_minimum_size(first);
+	Size2 ms_second = _child_minimum_size(second);
 	Size2 size = get_size();
 
 	int sep = (collapsed || !dragger_visible) ? 0 : _layout_separation();
@@ -97,7 +97,7 @@ Size2 SplitContainer::get_minimum_size() const {
 			else
 				minimum.width += sep;
 		}
-		Size2 ms = c->get_combined_minimum_size();
+		Size2 ms = _child_minimum_size(c);
 		if (axis) {
 			minimum.height = (int)(minimum.height + ms.height);
 			minimum.width = MAX(minimum.width, (int)ms.width);

@@ -4,6 +4,13 @@
 #include "control_test_util.h"
 
 #include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/split_container.h"
+
+#include <cmath>
 
 namespace {
 
@@ -181,6 +188,58 @@ TEST_F(ContainerBoxTest, SpacerExpandsAtEitherEnd) {
 	box->add_spacer(false);
 	flush();
 	EXPECT_EQ(c->get_rect(), Rect2(35, 0, 30, 10));
+}
+
+} // namespace
+
+namespace {
+
+class ContainerBadInputTest : public ControlTreeTest {};
+
+// Minimum sizes that are negative or not numbers never reach the layout:
+// the combined minimum keeps the custom minimum (0) instead.
+TEST_F(ContainerBadInputTest, ChildMinimumsNegativeOrNaNPlaceFiniteRects) {
+	const Size2 bad[] = { Size2(-10, -5), Size2(NAN, NAN), Size2(INFINITY, -INFINITY) };
+	for (const Size2 &min : bad) {
+		HBoxContainer *box = memnew(HBoxContainer);
+		root()->add_child(box);
+		box->set_size(Size2(100, 20));
+		ControlProbe *a = add("a", box);
+		ControlProbe *b = add("b", box);
+		a->set_min(min);
+		b->set_h_size_flags(Control::SIZE_EXPAND_FILL);
+		flush();
+		EXPECT_EQ(b->get_rect(), Rect2(0, 0, 100, 20)) << min.x;
+		memdelete(box);
+	}
+}
+
+TEST_F(ContainerBadInputTest, EveryLayoutKeepsBadChildMinimumsFinite) {
+	Container *(*makers[])() = {
+		[]() -> Container * { return memnew(VBoxContainer); },
+		[]() -> Container * { return memnew(GridContainer); },
+		[]() -> Container * { return memnew(CenterContainer); },
+		[]() -> Container * { return memnew(MarginContainer); },
+		[]() -> Container * { return memnew(PanelContainer); },
+		[]() -> Container * { return memnew(HSplitContainer); },
+	};
+	for (auto make : makers) {
+		Container *c = make();
+		SCOPED_TRACE(String(c->get_type()).utf8().get_data());
+		root()->add_child(c);
+		c->set_size(Size2(100, 20));
+		ControlProbe *a = add("a", c);
+		ControlProbe *b = add("b", c);
+		a->set_min(Size2(INFINITY, NAN));
+		b->set_min(Size2(-INFINITY, 1e30f));
+		flush();
+		// The children's own rects follow their own minimums; the container's
+		// arithmetic stays in range (the sanitizer build checks the sums).
+		Size2 ms = c->get_minimum_size();
+		EXPECT_TRUE(std::isfinite(ms.x) && std::isfinite(ms.y));
+		EXPECT_LE(ms.x, 3 << 20);
+		memdelete(c);
+	}
 }
 
 } // namespace
