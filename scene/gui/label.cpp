@@ -191,7 +191,7 @@ void Label::_draw() {
 	float ascent = font->get_ascent();
 
 	// Draws the characters of a word still within the visible count at p_x;
-	// p_count is the running drawn-character counter.
+	// r_count is the running drawn-character counter; returns the pen x.
 	auto draw_word = [&](const WordCache *p_word, int p_x, int p_y, int &r_count, bool p_shadow) -> int {
 		int x = p_x;
 		for (int i = 0; i < p_word->word_len; i++) {
