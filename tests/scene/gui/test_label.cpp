@@ -257,3 +257,45 @@ TEST_F(LabelTest, WithoutAFontMeasuresNothingAndDrawsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class LabelRangeTest : public ControlTreeTest {};
+
+// The value record under the label: kept in [min, max - page].
+TEST_F(LabelRangeTest, ValueStaysWithinMinimumAndMaximumLessPage) {
+	Range *r = memnew(Range);
+	EXPECT_EQ(r->get_val(), 1);
+	EXPECT_EQ(r->get_min(), 0);
+	EXPECT_EQ(r->get_max(), 100);
+	EXPECT_EQ(r->get_step(), 1);
+	EXPECT_EQ(r->get_page(), 0);
+	struct Row {
+		const char *op;
+		double arg, val;
+	};
+	const Row rows[] = {
+		{ "val", 8, 8 },
+		{ "max", 10, 8 },
+		{ "page", 4, 6 },
+		{ "val", -3, 0 },
+		{ "val", 50, 6 },
+		{ "max", 2, 0 },
+	};
+	ControlProbe *probe = add("r");
+	r->connect("changed", probe, "on_signal", varray(String("changed")));
+	for (const Row &row : rows) {
+		std::string op = row.op;
+		if (op == "val")
+			r->set_val(row.arg);
+		else if (op == "max")
+			r->set_max(row.arg);
+		else
+			r->set_page(row.arg);
+		EXPECT_EQ(r->get_val(), row.val) << op << " " << row.arg;
+		EXPECT_EQ(take(), op == "val" ? "" : "r:changed") << op;
+	}
+	memdelete(r);
+}
+
+} // namespace
