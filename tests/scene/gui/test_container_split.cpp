@@ -201,4 +201,30 @@ TEST_F(ContainerSplitTest, CollapsingOrHidingTheDraggerEndsTheDrag) {
 	}
 }
 
+TEST_F(ContainerSplitTest, VerticalSplitsHeightsAndOneChildFills) {
+	VSplitContainer *v = memnew(VSplitContainer);
+	v->add_constant_override("separation", 12);
+	root()->add_child(v);
+	v->set_size(Size2(50, 200));
+	ControlProbe *top = add("top", v);
+	ControlProbe *bottom = add("bottom", v);
+	ControlProbe *third = add("third", v);
+	top->set_min(Size2(5, 20));
+	bottom->set_min(Size2(7, 30));
+	third->set_pos(Point2(3, 4));
+	v->set_split_offset(100);
+	flush();
+	EXPECT_EQ(top->get_rect(), Rect2(0, 0, 50, 120));
+	EXPECT_EQ(bottom->get_rect(), Rect2(0, 132, 50, 68));
+	EXPECT_EQ(third->get_rect().pos, Point2(3, 4));
+	// The vertical grabber (4 high) does not widen a 12 pixel band.
+	EXPECT_EQ(v->get_minimum_size(), Size2(7, 62));
+	EXPECT_EQ(v->get_cursor_shape(Point2(0, 121)), Control::CURSOR_VSIZE);
+
+	bottom->hide();
+	third->hide();
+	flush();
+	EXPECT_EQ(top->get_rect(), Rect2(0, 0, 50, 200));
+}
+
 } // namespace
