@@ -12,7 +12,18 @@
 #include "scene/2d/position_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
 #include "scene/gui/control.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/label.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/reference_frame.h"
+#include "scene/gui/separator.h"
+#include "scene/gui/split_container.h"
+#include "scene/gui/texture_frame.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -90,6 +101,25 @@ void register_scene_types() {
 	// node classes (from Spatial to MeshLibrary).
 	ObjectTypeDB::register_type<Control>();
 	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
+	ObjectTypeDB::register_type<Label>();
+	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<Range>();
+	ObjectTypeDB::register_type<TextureFrame>();
+	ObjectTypeDB::register_virtual_type<Separator>();
+	ObjectTypeDB::register_type<HSeparator>();
+	ObjectTypeDB::register_type<VSeparator>();
+	ObjectTypeDB::register_type<Container>();
+	ObjectTypeDB::register_virtual_type<BoxContainer>();
+	ObjectTypeDB::register_type<HBoxContainer>();
+	ObjectTypeDB::register_type<VBoxContainer>();
+	ObjectTypeDB::register_type<GridContainer>();
+	ObjectTypeDB::register_type<CenterContainer>();
+	ObjectTypeDB::register_type<PanelContainer>();
+	ObjectTypeDB::register_virtual_type<SplitContainer>();
+	ObjectTypeDB::register_type<HSplitContainer>();
+	ObjectTypeDB::register_type<VSplitContainer>();
+	ObjectTypeDB::register_type<ReferenceFrame>();
+	ObjectTypeDB::register_type<MarginContainer>();
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
