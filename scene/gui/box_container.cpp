@@ -150,6 +150,8 @@ void BoxContainer::add_spacer(bool p_begin) {
 
 BoxContainer::BoxContainer(bool p_vertical) :
 		vertical(p_vertical) {
+	// Clicks on the gaps between children reach the controls behind.
+	set_stop_mouse(false);
 }
 
 MarginContainer *VBoxContainer::add_margin_child(const String &p_label, Control *p_control, bool p_expand) {

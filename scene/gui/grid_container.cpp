@@ -114,4 +114,7 @@ void GridContainer::_bind_methods() {
 	ObjectTypeDB::add_property(get_type_static(), PropertyInfo(Variant::INT, "columns", PROPERTY_HINT_RANGE, "1,1024,1"), "set_columns", "get_columns");
 }
 
-GridContainer::GridContainer() {}
+GridContainer::GridContainer() {
+	// Clicks on the gaps between cells reach the controls behind.
+	set_stop_mouse(false);
+}

@@ -434,6 +434,7 @@ void Label::_bind_methods() {
 }
 
 Label::Label(const String &p_text) {
+	set_ignore_mouse(true);
 	set_v_size_flags(0);
 	set_text(p_text);
 }

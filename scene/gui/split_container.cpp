@@ -169,7 +169,7 @@ void SplitContainer::_input_event(const InputEvent &p_event) {
 }
 
 Control::CursorShape SplitContainer::get_cursor_shape(const Point2 &p_pos) const {
-	CursorShape split_cursor = vertical ? CURSOR_VSPLIT : CURSOR_HSPLIT;
+	CursorShape split_cursor = get_default_cursor_shape();
 	CursorShape resize_cursor = vertical ? CURSOR_VSIZE : CURSOR_HSIZE;
 	if (collapsed)
 		return split_cursor;
@@ -242,4 +242,5 @@ void SplitContainer::_bind_methods() {
 
 SplitContainer::SplitContainer(bool p_vertical) :
 		vertical(p_vertical) {
+	set_default_cursor_shape(vertical ? CURSOR_VSPLIT : CURSOR_HSPLIT);
 }

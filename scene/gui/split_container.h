@@ -51,7 +51,7 @@ public:
 	bool is_dragging() const;
 
 	/// Resize cursor over the band or while dragging; else the split cursor.
-	CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const;
+	CursorShape get_cursor_shape(const Point2 &p_pos = Point2()) const override;
 	/// Both children's minimums along the axis plus the band; the larger across.
 	virtual Size2 get_minimum_size() const override;
 

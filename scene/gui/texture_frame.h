@@ -30,6 +30,9 @@ public:
 
 	/// The texture's size unless expanding; else (0, 0).
 	virtual Size2 get_minimum_size() const override;
+
+	/// A picture lets clicks through to the controls behind it.
+	TextureFrame() { set_ignore_mouse(true); }
 };
 
 #endif // VARLO_SCENE_GUI_TEXTURE_FRAME_H
