@@ -131,19 +131,23 @@ void Control::_gui_enter_tree() {
 	_size_changed();
 }
 
+void Control::_forget_in_window(Window *p_window) {
+	if (p_window->mouse_focus == this)
+		p_window->mouse_focus = nullptr;
+	if (p_window->key_focus == this)
+		p_window->key_focus = nullptr;
+	if (p_window->mouse_over == this)
+		p_window->mouse_over = nullptr;
+	if (p_window->tooltip == this)
+		p_window->tooltip = nullptr;
+}
+
 void Control::_gui_exit_tree() {
 	Window *w = _get_window_record();
 	if (w) {
 		// No focus notification: the control is leaving, nothing should
 		// answer for it any more.
-		if (w->mouse_focus == this)
-			w->mouse_focus = nullptr;
-		if (w->key_focus == this)
-			w->key_focus = nullptr;
-		if (w->mouse_over == this)
-			w->mouse_over = nullptr;
-		if (w->tooltip == this)
-			w->tooltip = nullptr;
+		_forget_in_window(w);
 		// A preview freed by its maker must not be moved or freed again.
 		if (w->drag_preview == this)
 			w->drag_preview = nullptr;
@@ -179,12 +183,7 @@ void Control::_gui_visibility_changed() {
 					w->drag_preview = nullptr;
 				}
 			}
-			if (w->key_focus == this)
-				w->key_focus = nullptr;
-			if (w->mouse_over == this)
-				w->mouse_over = nullptr;
-			if (w->tooltip == this)
-				w->tooltip = nullptr;
+			_forget_in_window(w);
 		}
 		// A hidden modal no longer stands on the modal stack.
 		_modal_stack_remove();

@@ -191,6 +191,8 @@ private:
 	void _gui_enter_tree();
 	/// Clears the window's references to this control; drops its record.
 	void _gui_exit_tree();
+	// Clears every pointer of p_window's record that names this control.
+	void _forget_in_window(Window *p_window);
 	/// Hide: the window's references cleared; show: layout.
 	void _gui_visibility_changed();
 	/// The window record this control belongs to; null when none.

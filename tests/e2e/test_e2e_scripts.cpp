@@ -1,0 +1,79 @@
+/*************************************************************************/
+/*  test_e2e_scripts.cpp                                                 */
+/*************************************************************************/
+// The built program running scripts: a script named with "-script" as the
+// whole main loop, and the demo kept with the engine, whose scene script
+// runs its frames and quits by itself. Both end with exit code 0 and print
+// exactly their own lines (error reports go to the standard output too, so
+// a clean run shows none of them).
+
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines of p_text that do not come from the sound drivers' attempts to
+// find a device (this machine has none; start-up goes on without sound) or
+// from the locale of the environment.
+std::vector<std::string> e2e_script_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::stringstream ss(p_text);
+	std::string line;
+	bool skip_next = false;
+	while (std::getline(ss, line)) {
+		const bool report = line.find("ERROR: ") != std::string::npos;
+		const bool expected = report && (line.find("init:") != std::string::npos || line.find("initialize:") != std::string::npos || line.find("set_locale:") != std::string::npos);
+		if (skip_next) {
+			skip_next = false;
+			continue;
+		}
+		if (expected) {
+			skip_next = true; // its "At: ..." line
+			continue;
+		}
+		if (line.rfind("PulseAudio ERR", 0) == 0 || line.rfind("ALSA lib", 0) == 0)
+			continue;
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+varlo_test::VarloRunResult e2e_script_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = p_args;
+	options.cwd = p_cwd;
+	options.display = varlo_test::varlo_test_display();
+	options.leak_check = false; // the GL context's blocks, as in the GL tests
+	options.timeout_seconds = 120;
+	return varlo_test::varlo_run(options);
+}
+
+TEST(E2EScripts, ScriptMainLoopRunsUntilAFixedStepEndsIt) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::VarloRunResult r = e2e_script_run({ "-script", "loop.kl" }, std::string(VARLO_E2E_PROJECTS) + "/script");
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(e2e_script_lines(r.out), (std::vector<std::string>{ "init 42", "step 1", "step 2", "step 3", "finish" })) << r.out;
+}
+
+TEST(E2EScripts, DemoRunsItsFramesAndQuits) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::VarloRunResult r = e2e_script_run({ "-path", VARLO_DEMO_PROJECT }, "/tmp");
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	const std::vector<std::string> lines = e2e_script_lines(r.out);
+	ASSERT_EQ(lines.size(), 2u) << r.out;
+	EXPECT_EQ(lines[0], "Varlo demo: running 240 frames");
+	EXPECT_EQ(lines[1].rfind("Varlo demo: 240 frames in ", 0), 0u) << lines[1];
+}
+
+} // namespace
