@@ -8,8 +8,10 @@
 //
 //   xvfb-run -s "-screen 0 1280x720x24" ./build/bench/bench_main_frame [project]
 //
-// The project is the demo's unless one is named (it must start on its own,
-// without the frame pacing of "application/target_fps").
+// The project is the empty-scene window project of the end-to-end tests
+// unless one is named; it must run without the frame pacing of
+// "application/target_fps". The demo quits after its 240 frames: named
+// here, it gives the start-up figure alone.
 
 #include "core/os/main_loop.h"
 #include "main/main.h"
@@ -45,7 +47,7 @@ int main(int argc, char **argv) {
 	OS_X11 os;
 
 	// The project is the first word that is not a benchmark option.
-	const char *project = VARLO_BENCH_DEMO_PROJECT;
+	const char *project = VARLO_BENCH_PROJECT;
 	for (int i = 1; i < argc; i++) {
 		if (argv[i][0] != '-') {
 			project = argv[i];
