@@ -4,59 +4,28 @@
 
 #include "canvas_item_test_util.h"
 
-#include "drivers/gles2/rasterizer_gles2_test_util.h"
-#include "core/os/os.h"
-#include "servers/visual/visual_server_raster.h"
+#include "scene/scene_pixels_test_util.h"
 
 #include <string>
 
 namespace {
 
-class CanvasItemPixels : public varlo_test::RasterizerGLES2Test {
+class CanvasItemPixels : public varlo_test::ScenePixelTest {
 protected:
-	static constexpr int SIZE = 32;
-	VisualServerRaster *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	SceneTree *tree = nullptr;
-	OS::VideoMode saved_mode;
 	std::vector<std::string> log;
 
-	bool run_init() const override { return false; }
-
 	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
+		ScenePixelTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-		mq = memnew(MessageQueue(256));
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			scene_test_register_tree_types();
-			if (!ObjectTypeDB::type_exists("LogItem2D"))
-				ObjectTypeDB::register_type<LogItem2D>();
-		}
+		if (!ObjectTypeDB::type_exists("LogItem2D"))
+			ObjectTypeDB::register_type<LogItem2D>();
 		LogItem2D::log = &log;
-		tree = memnew(SceneTree);
-		tree->init();
 	}
 
 	void TearDown() override {
-		if (vs) {
-			tree->finish();
-			memdelete(tree);
-			mq->flush();
-			memdelete(mq);
-			LogItem2D::log = nullptr;
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
+		ScenePixelTest::TearDown();
+		LogItem2D::log = nullptr;
 	}
 
 	LogItem2D *add(Node *p_parent, std::function<void(LogItem2D *)> p_draw) {
@@ -64,19 +33,6 @@ protected:
 		n->on_draw = p_draw;
 		(p_parent ? p_parent : (Node *)tree->get_root())->add_child(n);
 		return n;
-	}
-
-	void frame() {
-		mq->flush();
-		tree->idle(0);
-		mq->flush();
-		vs->draw();
-	}
-
-	// The pixel at (x, y) counted from the top left, as "r,g,b".
-	std::string pixel(int p_x, int p_y) const {
-		const std::string px = varlo_test::GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
-		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
 	}
 };
 

@@ -4,8 +4,8 @@
 // values are exact.
 
 #include "canvas_item_test_util.h"
+#include "scene/scene_pixels_test_util.h"
 
-#include "drivers/gles2/rasterizer_gles2_test_util.h"
 #include "core/os/os.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/polygon_2d.h"
@@ -17,66 +17,13 @@
 
 namespace {
 
-class SpritePixels : public varlo_test::RasterizerGLES2Test {
+class SpritePixels : public varlo_test::ScenePixelTest {
 protected:
-	static constexpr int SIZE = 32;
-	VisualServerRaster *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	SceneTree *tree = nullptr;
-	OS::VideoMode saved_mode;
-
-	bool run_init() const override { return false; }
-
-	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
-		if (HasFatalFailure())
-			return;
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-		mq = memnew(MessageQueue(256));
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			scene_test_register_tree_types();
-		}
-		tree = memnew(SceneTree);
-		tree->init();
-	}
-
-	void TearDown() override {
-		if (vs) {
-			tree->finish();
-			memdelete(tree);
-			mq->flush();
-			memdelete(mq);
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
-	}
-
 	template <class T>
 	T *add(Node *p_parent = nullptr) {
 		T *n = memnew(T);
 		(p_parent ? p_parent : (Node *)tree->get_root())->add_child(n);
 		return n;
-	}
-
-	void frame() {
-		mq->flush();
-		tree->idle(0);
-		mq->flush();
-		vs->draw();
-	}
-
-	// The pixel at (x, y) counted from the top left, as "r,g,b".
-	std::string pixel(int p_x, int p_y) const {
-		const std::string px = varlo_test::GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
-		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
 	}
 
 	struct Expect {

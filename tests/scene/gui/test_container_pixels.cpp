@@ -6,7 +6,7 @@
 
 #include "core/image.h"
 #include "core/os/os.h"
-#include "drivers/gles2/rasterizer_gles2_test_util.h"
+#include "scene/scene_pixels_test_util.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/texture_frame.h"
@@ -16,35 +16,17 @@
 
 namespace {
 
-class ContainerPixels : public varlo_test::RasterizerGLES2Test {
+class ContainerPixels : public varlo_test::ScenePixelTest {
 protected:
-	static constexpr int SIZE = 32;
-	VisualServerRaster *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	SceneTree *tree = nullptr;
-	OS::VideoMode saved_mode;
 	Ref<ImageTexture> white;
 
-	bool run_init() const override { return false; }
+	int message_queue_bytes() const override { return 1 << 16; }
 
 	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
+		ScenePixelTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-		mq = memnew(MessageQueue(1 << 16));
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			scene_test_register_tree_types();
-		}
-		tree = memnew(SceneTree);
-		tree->init();
 		tree->get_root()->set_rect(Rect2(0, 0, SIZE, SIZE));
-
 		Image img(16, 16, false, Image::FORMAT_RGBA);
 		for (int y = 0; y < 16; y++)
 			for (int x = 0; x < 16; x++)
@@ -54,31 +36,8 @@ protected:
 	}
 
 	void TearDown() override {
-		if (vs) {
-			white = Ref<ImageTexture>();
-			tree->finish();
-			memdelete(tree);
-			mq->flush();
-			memdelete(mq);
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
-	}
-
-	void frame() {
-		mq->flush();
-		tree->idle(0);
-		mq->flush();
-		vs->draw();
-	}
-
-	// The pixel at (x, y) counted from the top left, as "r,g,b".
-	std::string pixel(int p_x, int p_y) const {
-		const std::string px = varlo_test::GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
-		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
+		white = Ref<ImageTexture>();
+		ScenePixelTest::TearDown();
 	}
 };
 

@@ -1,0 +1,84 @@
+/*************************************************************************/
+/*  scene_pixels_test_util.h                                             */
+/*************************************************************************/
+#ifndef SCENE_PIXELS_TEST_UTIL_H
+#define SCENE_PIXELS_TEST_UTIL_H
+
+// Scene nodes drawn for real: a scene tree over the concrete visual server
+// and the GLES2 driver on the test GL context, in a SIZE x SIZE screen,
+// with its frames run by hand and its pixels read back.
+
+#include "core/message_queue.h"
+#include "core/os/os.h"
+#include "drivers/gles2/rasterizer_gles2_test_util.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
+#include "scene/scene_test_types.h"
+#include "servers/visual/visual_server_raster.h"
+
+#include <string>
+
+namespace varlo_test {
+
+class ScenePixelTest : public RasterizerGLES2Test {
+protected:
+	static constexpr int SIZE = 32;
+	VisualServerRaster *vs = nullptr;
+	MessageQueue *mq = nullptr;
+	SceneTree *tree = nullptr;
+	OS::VideoMode saved_mode;
+
+	bool run_init() const override { return false; }
+	// Bytes of the deferred-call queue (layouts queue many calls).
+	virtual int message_queue_bytes() const { return 256; }
+
+	void SetUp() override {
+		RasterizerGLES2Test::SetUp();
+		if (HasFatalFailure())
+			return;
+		saved_mode = OS::get_singleton()->get_video_mode(0);
+		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
+		vs = memnew(VisualServerRaster(rasterizer));
+		vs->init();
+		mq = memnew(MessageQueue(message_queue_bytes()));
+		static bool registered = false;
+		if (!registered) {
+			registered = true;
+			scene_test_register_tree_types();
+		}
+		tree = memnew(SceneTree);
+		tree->init();
+	}
+
+	void TearDown() override {
+		if (vs) {
+			tree->finish();
+			memdelete(tree);
+			mq->flush();
+			memdelete(mq);
+			vs->finish();
+			memdelete(vs);
+			vs = nullptr;
+			OS::get_singleton()->set_video_mode(saved_mode, 0);
+		}
+		RasterizerGLES2Test::TearDown();
+	}
+
+	// One frame: deferred calls, the idle step, deferred calls, drawing.
+	void frame() {
+		mq->flush();
+		tree->idle(0);
+		mq->flush();
+		vs->draw();
+	}
+
+	// The pixel at (x, y) counted from the top left, as "r,g,b".
+	std::string pixel(int p_x, int p_y) const {
+		const std::string px = GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
+		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
+	}
+};
+
+} // namespace varlo_test
+
+#endif // SCENE_PIXELS_TEST_UTIL_H
