@@ -54,15 +54,7 @@ Error KLParser::_parse(const String &p_base_path) {
 }
 
 Error KLParser::parse(const String &p_code, const String &p_base_path, bool p_just_validate, const String &p_self_path) {
-	completion_type = COMPLETION_NONE;
-	completion_node = nullptr;
-	completion_class = nullptr;
-	completion_function = nullptr;
-	completion_block = nullptr;
-	current_block = nullptr;
-	current_class = nullptr;
-	current_function = nullptr;
-
+	// _parse clears the completion and position state with the tree.
 	self_path = p_self_path;
 
 	KLTokenizerText *tt = memnew(KLTokenizerText);
@@ -79,15 +71,7 @@ Error KLParser::parse(const String &p_code, const String &p_base_path, bool p_ju
 }
 
 Error KLParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const String &p_base_path, const String &p_self_path) {
-	completion_type = COMPLETION_NONE;
-	completion_node = nullptr;
-	completion_class = nullptr;
-	completion_function = nullptr;
-	completion_block = nullptr;
-	current_block = nullptr;
-	current_class = nullptr;
-	current_function = nullptr;
-
+	// _parse clears the completion and position state with the tree.
 	self_path = p_self_path;
 
 	KLTokenizerBuffer *tb = memnew(KLTokenizerBuffer);
