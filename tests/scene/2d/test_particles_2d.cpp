@@ -23,9 +23,7 @@ class Particles2DTest : public CanvasItemTreeTest {
 protected:
 	void SetUp() override {
 		CanvasItemTreeTest::SetUp();
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
+		if (!ObjectTypeDB::type_exists("Particles2D")) {
 			ObjectTypeDB::register_type<Particles2D>();
 			ObjectTypeDB::register_type<ParticleAttractor2D>();
 		}
