@@ -131,6 +131,14 @@ TEST_F(Particles2DTest, DefaultsReadBackThroughProperties) {
 	EXPECT_EQ(p->get_randomness(Particles2D::PARAM_FINAL_SIZE), 0.5f);
 	EXPECT_EQ(p->get_color_phase_color(2), Color(0, 1, 0, 1));
 	EXPECT_EQ(p->get_active_count(), -1);
+	Ref<ImageTexture> tex = memnew(ImageTexture);
+	p->set("config/texture", tex);
+	EXPECT_EQ(p->get_texture(), Ref<Texture>(tex));
+	EXPECT_EQ(p->call("get_texture"), Variant(tex));
+	p->call("set_param", (int)Particles2D::PARAM_ORBIT_VELOCITY, 2.5);
+	EXPECT_EQ(p->get("params/orbit_velocity"), Variant(2.5));
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Particles2D", "PARAM_ANIM_INITIAL_POS"), 15);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Particles2D", "MAX_COLOR_PHASES"), 4);
 
 	List<PropertyInfo> props;
 	p->get_property_list(&props);
