@@ -440,6 +440,27 @@ TEST_F(Particles2DTest, AmountChangesKeepLivingSlots) {
 	memdelete(p);
 }
 
+TEST_F(Particles2DTest, AStepRequestsARedrawUnlessThePoolIsEmpty) {
+	const struct {
+		int amount;
+		float lifetime;
+		int redraws;
+	} cases[] = { { 4, 1, 1 }, { 0, 1, 0 }, { 4, 0, 0 } };
+	for (const auto &c : cases) {
+		Particles2D *p = in_tree(quiet(c.amount, c.lifetime));
+		p->set_process(false); // only the step below may ask for a redraw
+		frame();
+		vs->clear_log();
+		p->pre_process(0.1);
+		frame();
+		int clears = 0;
+		for (const FakeVisualServer::Call &call : vs->calls_named("canvas_item_clear"))
+			clears += call.args[0] == Variant(ci_id(p)) ? 1 : 0;
+		EXPECT_EQ(clears, c.redraws) << c.amount << " " << c.lifetime;
+		memdelete(p);
+	}
+}
+
 TEST_F(Particles2DTest, AttractorsPullByDistance) {
 	// An attractor below the emitter; one step of 0.001 s after slot 1 is
 	// born at the origin with no speed: the velocity gained is gravity ×
