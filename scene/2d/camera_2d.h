@@ -62,7 +62,8 @@ public:
 	/// The offset.
 	Vector2 get_offset() const;
 
-	/// View centred on the camera (true) or with its top-left corner there.
+	/// View centred on the camera (true), or with its top-left corner on
+	/// the node, following it without drag margins.
 	void set_centered(bool p_centered);
 	/// Whether the view is centred.
 	bool is_centered() const;
@@ -112,7 +113,8 @@ public:
 	/// Centre of the last computed view, in canvas coordinates.
 	Vector2 get_camera_screen_center() const;
 
-	/// Canvas units per viewport pixel on each axis; updates.
+	/// Canvas units per viewport pixel on each axis; updates. A zero or
+	/// non-finite component is refused with a report.
 	void set_zoom(const Vector2 &p_zoom);
 	/// The zoom.
 	Vector2 get_zoom() const;

@@ -142,6 +142,8 @@ TEST_F(Camera2DTest, ZoomedViewKeepsLimitsAndReportsItsCentre) {
 	} cases[] = {
 		{ Vector2(2, 2), 3000, 2000, Point2(2500, 1800), Point2(1000, 800), Point2(2000, 1400) },
 		{ Vector2(0.5, 0.5), 10000000, 10000000, Point2(500, 300), Point2(250, 150), Point2(500, 300) },
+		// Mirrored: the top-left pixel shows the largest canvas point.
+		{ Vector2(-1, -1), 3000, 2000, Point2(2800, 1900), Point2(3000, 2000), Point2(2500, 1700) },
 	};
 	for (const auto &c : cases) {
 		Camera2D *cam = memnew(Camera2D);
@@ -154,11 +156,13 @@ TEST_F(Camera2DTest, ZoomedViewKeepsLimitsAndReportsItsCentre) {
 		const std::string what = std::to_string(c.zoom.x);
 		expect_vec(view_pos(), c.view, what);
 		expect_vec(cam->get_camera_screen_center(), c.center, what);
-		// The bottom-right pixel shows at most the limit corner.
-		const Matrix32 ct = tree->get_root()->get_canvas_transform();
-		const Point2 corner = ct.affine_inverse().xform(Point2(1000, 600));
-		EXPECT_LE(corner.x, c.right) << what;
-		EXPECT_LE(corner.y, c.bottom) << what;
+		// No corner of the screen shows past the limits.
+		const Matrix32 to_canvas = tree->get_root()->get_canvas_transform().affine_inverse();
+		for (const Point2 &px : { Point2(0, 0), Point2(1000, 600) }) {
+			const Point2 corner = to_canvas.xform(px);
+			EXPECT_LE(corner.x, c.right) << what;
+			EXPECT_LE(corner.y, c.bottom) << what;
+		}
 		memdelete(cam);
 	}
 }
