@@ -39,6 +39,8 @@ class Camera2D : public Node2D {
 	float v_ofs = 0;
 	Point2 camera_screen_center;
 
+	/// Moves r_view so the area it covers lies within the limits, the left
+	/// and top limits winning when the view is larger than they allow.
 	void _clamp_to_limits(Rect2 &r_view) const;
 
 protected:
