@@ -32,6 +32,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"
@@ -165,6 +166,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
+	ObjectTypeDB::register_type<Curve2D>();
 
 	OS::get_singleton()->yield();
 
