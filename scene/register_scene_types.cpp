@@ -10,6 +10,7 @@
 #include "scene/2d/node_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "scene/gui/box_container.h"
@@ -146,6 +147,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Polygon2D>();
 	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
 	ObjectTypeDB::register_type<YSort>();
+	// (BackBufferCopy, Camera2D, the parallax nodes and TouchScreenButton come here.)
+	ObjectTypeDB::register_type<RemoteTransform2D>();
 
 	OS::get_singleton()->yield();
 
