@@ -8,6 +8,7 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/path_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/remote_transform_2d.h"
@@ -170,6 +171,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_type<Curve2D>();
+	ObjectTypeDB::register_type<Path2D>();
+	ObjectTypeDB::register_type<PathFollow2D>();
 
 	OS::get_singleton()->yield();
 
