@@ -13,6 +13,7 @@
 #include "scene/2d/position_2d.h"
 #include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
@@ -144,7 +145,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SpriteFrames>();
 	ObjectTypeDB::register_type<AnimatedSprite>();
 	ObjectTypeDB::register_type<Position2D>();
-	// (The 2D physics bodies, VisibilityNotifier2D and VisibilityEnabler2D come here.)
+	// (The 2D physics bodies come here.)
+	ObjectTypeDB::register_type<VisibilityNotifier2D>();
+	ObjectTypeDB::register_type<VisibilityEnabler2D>();
 	ObjectTypeDB::register_type<Polygon2D>();
 	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
 	ObjectTypeDB::register_type<YSort>();
