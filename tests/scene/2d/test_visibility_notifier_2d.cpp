@@ -381,3 +381,50 @@ TEST_F(VisibilityEnablerTest, EditorHintManagesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// "<name>:<type>:<usage>" of the properties after p_class's category.
+std::vector<std::string> visi_own_properties(Object *p_object, const char *p_class) {
+	List<PropertyInfo> props;
+	p_object->get_property_list(&props);
+	std::vector<std::string> out;
+	bool mine = false;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		const PropertyInfo &pi = E->get();
+		if (pi.usage == PROPERTY_USAGE_CATEGORY) {
+			mine = pi.name == p_class;
+			continue;
+		}
+		if (mine && !pi.name.begins_with("script/"))
+			out.push_back(std::string(pi.name.utf8().get_data()) + ":" + std::to_string(pi.type) + ":" + std::to_string(pi.usage));
+	}
+	return out;
+}
+
+TEST_F(VisibilityNodeTest, ScriptInterface) {
+	VisibilityEnabler2D *e = memnew(VisibilityEnabler2D);
+	EXPECT_EQ(e->get("rect"), Variant(Rect2(-10, -10, 20, 20)));
+	EXPECT_EQ(visi_own_properties(e, "VisibilityNotifier2D"), std::vector<std::string>{ "rect:" + std::to_string(Variant::RECT2) + ":7" });
+	const std::string b = ":" + std::to_string(Variant::BOOL) + ":7";
+	EXPECT_EQ(visi_own_properties(e, "VisibilityEnabler2D"), (std::vector<std::string>{ "enabler/pause_animations" + b, "enabler/freeze_bodies" + b, "enabler/pause_particles" + b }));
+	const struct {
+		const char *name;
+		int value;
+	} constants[] = { { "ENABLER_FREEZE_BODIES", 1 }, { "ENABLER_PAUSE_ANIMATIONS", 0 }, { "ENABLER_PAUSE_PARTICLES", 2 }, { "ENABLER_MAX", 3 } };
+	for (const auto &c : constants)
+		EXPECT_EQ(ObjectTypeDB::get_integer_constant("VisibilityEnabler2D", c.name), c.value) << c.name;
+	for (const char *s : { "enter_viewport", "exit_viewport", "enter_screen", "exit_screen" })
+		EXPECT_TRUE(ObjectTypeDB::has_signal("VisibilityNotifier2D", s)) << s;
+	EXPECT_EQ(e->call("is_on_screen"), Variant(false));
+
+	// A node the enabler does not manage is refused by the removal callback.
+	Node *stranger = memnew(Node);
+	OutputCapture capture;
+	e->call("_node_removed", stranger);
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' !nodes.has(p_node) ' is true." });
+	memdelete(stranger);
+	memdelete(e);
+}
+
+} // namespace
