@@ -3,6 +3,7 @@
 #include "scene/2d/visibility_notifier_2d.h"
 
 #include "core/object_type_db.h"
+#include "scene/2d/particles_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world_2d.h"
@@ -126,7 +127,7 @@ bool VisibilityEnabler2D::_is_managed_kind(Node *p_node) const {
 	}
 	if (enabler[ENABLER_PAUSE_ANIMATIONS] && p_node->is_type("AnimationPlayer"))
 		return true;
-	if (enabler[ENABLER_PAUSE_PARTICLES] && p_node->is_type("Particles2D"))
+	if (enabler[ENABLER_PAUSE_PARTICLES] && Object::cast_to<Particles2D>(p_node))
 		return true;
 	return false;
 }
@@ -151,8 +152,8 @@ void VisibilityEnabler2D::_change_node_state(Node *p_node, bool p_enabled) {
 		p_node->call("set_sleeping", !p_enabled);
 	else if (p_node->is_type("AnimationPlayer"))
 		p_node->call("set_active", p_enabled);
-	else if (p_node->is_type("Particles2D"))
-		p_node->call("set_emitting", p_enabled);
+	else if (Particles2D *particles = Object::cast_to<Particles2D>(p_node))
+		particles->set_emitting(p_enabled);
 }
 
 void VisibilityEnabler2D::_node_removed(Node *p_node) {

@@ -12,11 +12,11 @@
 // collects the animation players, the rigid bodies that would not sleep on
 // their own and the 2D particle systems of its scene instance, switches them
 // off, and switches them on while it is on screen. Leaving the tree always
-// leaves them on. The managed nodes are reached through their registered
-// methods by class name (get_mode, is_able_to_sleep and set_sleeping of a
-// RigidBody2D, set_active of an AnimationPlayer, set_emitting of a
-// Particles2D), so that this node depends on none of those subsystems.
-// Main thread only.
+// leaves them on. Bodies and animation players are reached through their
+// registered methods by class name (get_mode, is_able_to_sleep and
+// set_sleeping of a RigidBody2D, set_active of an AnimationPlayer), so that
+// this node does not depend on the physics and animation nodes; particles
+// are the 2D nodes' own and are switched directly. Main thread only.
 #ifndef VARLO_SCENE_2D_VISIBILITY_NOTIFIER_2D_H
 #define VARLO_SCENE_2D_VISIBILITY_NOTIFIER_2D_H
 

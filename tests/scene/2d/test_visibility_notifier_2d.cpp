@@ -5,10 +5,11 @@
 //
 // The 2D bodies and the animation player are reached by class name; the
 // stand-ins below register under names of their own and answer is_type for
-// the class they stand in for.
+// the class they stand in for. Particles are the real Particles2D.
 
 #include "sprite_test_util.h"
 
+#include "scene/2d/particles_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 
 #include <algorithm>
@@ -56,22 +57,15 @@ class VisiTestSwitchBase : public Node {
 
 public:
 	void set_active(bool p_active) { visi_rec(visi_name(this) + (p_active ? ":active" : ":inactive")); }
-	void set_emitting(bool p_emitting) { visi_rec(visi_name(this) + (p_emitting ? ":emit" : ":still")); }
 
 	static void _bind_methods() {
 		ObjectTypeDB::bind_method("set_active", &VisiTestSwitchBase::set_active);
-		ObjectTypeDB::bind_method("set_emitting", &VisiTestSwitchBase::set_emitting);
 	}
 };
 
 class VisiTestPlayer : public VisiTestSwitchBase {
 public:
 	bool is_type(const String &p_type) const override { return p_type == "AnimationPlayer" || VisiTestSwitchBase::is_type(p_type); }
-};
-
-class VisiTestParticles : public VisiTestSwitchBase {
-public:
-	bool is_type(const String &p_type) const override { return p_type == "Particles2D" || VisiTestSwitchBase::is_type(p_type); }
 };
 
 // Logs its two screen hooks next to the signals.
@@ -112,6 +106,8 @@ protected:
 				ObjectTypeDB::register_type<VisibilityNotifier2D>();
 				ObjectTypeDB::register_type<VisibilityEnabler2D>();
 			}
+			if (!ObjectTypeDB::type_exists("Particles2D"))
+				ObjectTypeDB::register_type<Particles2D>();
 			ObjectTypeDB::register_type<VisiLogNotifier>();
 			ObjectTypeDB::register_type<VisiTestBodyBase>();
 			ObjectTypeDB::register_type<VisiTestSwitchBase>();
@@ -284,12 +280,15 @@ protected:
 	Node2D *level = nullptr;
 	Node2D *deep = nullptr;
 	VisibilityEnabler2D *enabler = nullptr;
+	Particles2D *fx = nullptr; // managed
+	Particles2D *outside_fx = nullptr; // above the instance
+	Particles2D *inner_fx = nullptr; // inside a nested instance
 
 	void build(const std::function<void(VisibilityEnabler2D *)> &p_setup = nullptr) {
 		level = memnew(Node2D);
 		level->set_name("Level");
 		level->set_filename("res://level.scn");
-		child<VisiTestParticles>(tree->get_root(), "OutsideFx"); // above the instance
+		outside_fx = child<Particles2D>(tree->get_root(), "OutsideFx");
 		deep = child<Node2D>(level, "Deep");
 		enabler = memnew(VisibilityEnabler2D);
 		enabler->set_name("Enabler");
@@ -297,7 +296,7 @@ protected:
 		if (p_setup)
 			p_setup(enabler);
 		deep->add_child(enabler);
-		child<VisiTestParticles>(deep, "Fx");
+		fx = child<Particles2D>(deep, "Fx");
 		VisiTestBody *b = child<VisiTestBody>(level, "Character");
 		b->mode = 2;
 		b = child<VisiTestBody>(level, "Awake");
@@ -307,9 +306,10 @@ protected:
 		b->mode = 1;
 		b->can_sleep = false;
 		child<VisiTestPlayer>(level, "Anim");
-		Node *inner = child<VisiTestParticles>(level, "Inner");
+		Node *inner = child<Node2D>(level, "Inner");
 		inner->set_filename("res://inner.scn");
 		child<VisiTestPlayer>(inner, "InnerAnim");
+		inner_fx = child<Particles2D>(inner, "InnerFx");
 		tree->get_root()->add_child(level);
 	}
 };
@@ -318,25 +318,32 @@ TEST_F(VisibilityEnablerTest, ManagesItsInstanceAndSwitchesWithTheScreen) {
 	build();
 	// Switched off at once, in tree order of the scan (the root of the
 	// instance first).
-	EXPECT_EQ(vtake(), "Fx:still Character:sleep Awake:sleep Anim:inactive");
+	EXPECT_EQ(vtake(), "Character:sleep Awake:sleep Anim:inactive");
+	EXPECT_FALSE(fx->is_emitting());
+	EXPECT_TRUE(outside_fx->is_emitting());
+	EXPECT_TRUE(inner_fx->is_emitting());
 	frame();
 	EXPECT_EQ(vtake(), "");
+	EXPECT_FALSE(fx->is_emitting());
 
-	enabler->set_pos(Vector2(0, 0));
-	frame();
-	EXPECT_EQ(vtake_sorted(), (std::vector<std::string>{ "Anim:active", "Awake:wake", "Character:wake", "Fx:emit" }));
-
-	enabler->set_pos(Vector2(0, 1000));
-	frame();
-	EXPECT_EQ(vtake_sorted(), (std::vector<std::string>{ "Anim:inactive", "Awake:sleep", "Character:sleep", "Fx:still" }));
-
-	// Removed while off screen: switched on as it leaves, managed no more.
-	Node *fx = deep->get_node(NodePath("Fx"));
-	deep->remove_child(fx);
-	EXPECT_EQ(vtake(), "Fx:emit");
 	enabler->set_pos(Vector2(0, 0));
 	frame();
 	EXPECT_EQ(vtake_sorted(), (std::vector<std::string>{ "Anim:active", "Awake:wake", "Character:wake" }));
+	EXPECT_TRUE(fx->is_emitting());
+
+	enabler->set_pos(Vector2(0, 1000));
+	frame();
+	EXPECT_EQ(vtake_sorted(), (std::vector<std::string>{ "Anim:inactive", "Awake:sleep", "Character:sleep" }));
+	EXPECT_FALSE(fx->is_emitting());
+
+	// Removed while off screen: switched on as it leaves, managed no more.
+	deep->remove_child(fx);
+	EXPECT_TRUE(fx->is_emitting());
+	fx->set_emitting(false);
+	enabler->set_pos(Vector2(0, 0));
+	frame();
+	EXPECT_EQ(vtake_sorted(), (std::vector<std::string>{ "Anim:active", "Awake:wake", "Character:wake" }));
+	EXPECT_FALSE(fx->is_emitting());
 	memdelete(fx);
 
 	// Leaving the tree off screen switches everything on; the managed nodes
@@ -354,12 +361,14 @@ TEST_F(VisibilityEnablerTest, ManagesItsInstanceAndSwitchesWithTheScreen) {
 TEST_F(VisibilityEnablerTest, FlagsChooseTheKindsAtEntry) {
 	OutputCapture capture;
 	build([](VisibilityEnabler2D *e) {
+		EXPECT_TRUE(e->is_enabler_enabled(VisibilityEnabler2D::ENABLER_PAUSE_PARTICLES));
 		e->set("enabler/pause_particles", false);
 		e->set_enabler(VisibilityEnabler2D::ENABLER_FREEZE_BODIES, false);
 		e->set_enabler((VisibilityEnabler2D::Enabler)3, false);
 		EXPECT_FALSE(e->is_enabler_enabled((VisibilityEnabler2D::Enabler)-1));
 	});
 	EXPECT_EQ(vtake(), "Anim:inactive");
+	EXPECT_TRUE(fx->is_emitting());
 	EXPECT_EQ(capture.errors(), std::vector<std::string>(2, "Index p_enabler out of size (ENABLER_MAX)."));
 	EXPECT_EQ(enabler->get("enabler/pause_animations"), Variant(true));
 	EXPECT_EQ(enabler->get("enabler/freeze_bodies"), Variant(false));
@@ -377,6 +386,7 @@ TEST_F(VisibilityEnablerTest, EditorHintManagesNothing) {
 	frame();
 	deep->remove_child(enabler);
 	EXPECT_EQ(vtake(), "");
+	EXPECT_TRUE(fx->is_emitting());
 	memdelete(enabler);
 }
 
