@@ -12,10 +12,13 @@
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/particles_2d.h"
+#include "scene/2d/path_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/screen_button.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
@@ -37,6 +40,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"
@@ -147,7 +151,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SpriteFrames>();
 	ObjectTypeDB::register_type<AnimatedSprite>();
 	ObjectTypeDB::register_type<Position2D>();
-	// (The 2D physics bodies, VisibilityNotifier2D and VisibilityEnabler2D come here.)
+	// (The 2D physics bodies come here.)
+	ObjectTypeDB::register_type<VisibilityNotifier2D>();
+	ObjectTypeDB::register_type<VisibilityEnabler2D>();
 	ObjectTypeDB::register_type<Polygon2D>();
 	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
 	ObjectTypeDB::register_type<YSort>();
@@ -156,6 +162,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ParallaxBackground>();
 	ObjectTypeDB::register_type<ParallaxLayer>();
 	ObjectTypeDB::register_type<TouchScreenButton>();
+	ObjectTypeDB::register_type<RemoteTransform2D>();
 
 	OS::get_singleton()->yield();
 
@@ -176,6 +183,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
+	ObjectTypeDB::register_type<Curve2D>();
+	ObjectTypeDB::register_type<Path2D>();
+	ObjectTypeDB::register_type<PathFollow2D>();
 
 	OS::get_singleton()->yield();
 

@@ -2,17 +2,8 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "scene/2d/visibility_notifier_2d.h"
 #include "servers/visual_server.h"
-
-// The 2D visibility notifiers are the 2D nodes' own; until they exist no
-// notifier can register, so these calls are never reached. Once they do,
-// this specialisation goes and the default one calls
-// VisibilityNotifier2D::_enter_viewport/_exit_viewport.
-template <>
-struct SpatialIndexer2DCalls<VisibilityNotifier2D, Viewport> {
-	static void enter(VisibilityNotifier2D *, Viewport *) {}
-	static void exit(VisibilityNotifier2D *, Viewport *) {}
-};
 
 void World2D::_register_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
 	indexer->_add_viewport(p_viewport, p_rect);
