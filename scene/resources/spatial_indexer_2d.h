@@ -15,7 +15,7 @@
 // not depend on the 2D node classes: a notifier answers _enter_viewport(V *)
 // and _exit_viewport(V *); a viewport is only a key. The calls go through
 // SpatialIndexer2DCalls, which an owner may specialise. Callbacks run
-// synchronously and must not call back into the same indexer.
+// synchronously; one may change the indexer (see _update).
 #ifndef VARLO_SCENE_RESOURCES_SPATIAL_INDEXER_2D_H
 #define VARLO_SCENE_RESOURCES_SPATIAL_INDEXER_2D_H
 
@@ -247,18 +247,30 @@ public:
 		viewports.erase(p_viewport);
 	}
 
-	/// Runs a pass when something changed since the last one.
+	/// Runs a pass when something changed since the last one. A callback may
+	/// move, add or remove notifiers and viewports (a script that frees a
+	/// node does): the pass works from keys taken before the calls, checks
+	/// each one is still registered before telling it, and a change made
+	/// during the pass asks for the next one.
 	void _update() {
 		if (!changed)
 			return;
+		changed = false;
+
+		Vector<V *> keys;
+		for (typename Map<V *, ViewportData>::Element *E = viewports.front(); E; E = E->next())
+			keys.push_back(E->key());
 
 		Vector<N *> entered;
 		Vector<N *> exited;
-		for (typename Map<V *, ViewportData>::Element *E = viewports.front(); E; E = E->next()) {
+		for (int k = 0; k < keys.size(); k++) {
+			V *viewport = keys[k];
+			typename Map<V *, ViewportData>::Element *E = viewports.find(viewport);
+			if (!E)
+				continue;
 			CellKey begin, end;
 			cell_range(E->get().rect, &begin, &end);
 			pass++;
-			V *viewport = E->key();
 			Map<N *, uint64_t> &covered = E->get().notifiers;
 
 			entered.clear();
@@ -280,14 +292,25 @@ public:
 					exited.push_back(F->key());
 			}
 
+			// A notifier counts as covered only once it is told: one removed
+			// by an earlier call of this pass is then neither told it
+			// entered nor that it exited.
 			for (int i = 0; i < entered.size(); i++)
+				covered.erase(entered[i]);
+			for (int i = 0; i < entered.size(); i++) {
+				typename Map<V *, ViewportData>::Element *G = viewports.find(viewport);
+				if (!G || !notifiers.has(entered[i]) || G->get().notifiers.has(entered[i]))
+					continue;
+				G->get().notifiers.insert(entered[i], current);
 				Calls::enter(entered[i], viewport);
+			}
 			for (int i = 0; i < exited.size(); i++) {
-				covered.erase(exited[i]);
+				typename Map<V *, ViewportData>::Element *G = viewports.find(viewport);
+				if (!G || !G->get().notifiers.erase(exited[i]))
+					continue;
 				Calls::exit(exited[i], viewport);
 			}
 		}
-		changed = false;
 	}
 
 	SpatialIndexer2D() {}

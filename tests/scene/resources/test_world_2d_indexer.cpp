@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,10 +28,17 @@ struct Indexer2DEvent {
 	}
 };
 std::vector<Indexer2DEvent> indexer_2d_events;
+// Runs after each recorded event, as a script's handler would.
+std::function<void(const Indexer2DEvent &)> indexer_2d_handler;
 
 struct Indexer2DNotifier {
-	void _enter_viewport(Indexer2DViewport *p_viewport) { indexer_2d_events.push_back({ this, true, p_viewport }); }
-	void _exit_viewport(Indexer2DViewport *p_viewport) { indexer_2d_events.push_back({ this, false, p_viewport }); }
+	void _enter_viewport(Indexer2DViewport *p_viewport) { record({ this, true, p_viewport }); }
+	void _exit_viewport(Indexer2DViewport *p_viewport) { record({ this, false, p_viewport }); }
+	static void record(const Indexer2DEvent &p_event) {
+		indexer_2d_events.push_back(p_event);
+		if (indexer_2d_handler)
+			indexer_2d_handler(p_event);
+	}
 };
 
 typedef SpatialIndexer2D<Indexer2DNotifier, Indexer2DViewport> TestIndexer2D;
@@ -44,6 +52,7 @@ protected:
 	Indexer2DViewport v[2];
 
 	void SetUp() override { indexer_2d_events.clear(); }
+	void TearDown() override { indexer_2d_handler = nullptr; }
 	std::vector<Indexer2DEvent> take() {
 		std::vector<Indexer2DEvent> e = indexer_2d_events;
 		indexer_2d_events.clear();
@@ -205,6 +214,43 @@ TEST_F(World2DIndexer, RefusedCallsReportAndChangeNothing) {
 	indexer._update_viewport(&v[0], Rect2(0, 0, 10, 10));
 	indexer._update();
 	EXPECT_TRUE(take().empty());
+}
+
+// A handler that frees another notifier waiting in the same pass, moves a
+// third out of view and drops the viewport: the freed one is told nothing
+// (it never was told it entered), the moved one leaves at the next pass, and
+// the pass stops telling the viewport that went.
+TEST_F(World2DIndexer, HandlersMayRemoveAndMoveDuringAPass) {
+	indexer._add_viewport(&v[0], Rect2(0, 0, 50, 50));
+	for (int i = 0; i < 3; i++)
+		indexer._notifier_add(&n[i], Rect2(5, 5, 1, 1));
+	indexer_2d_handler = [this](const Indexer2DEvent &p_event) {
+		if (p_event.notifier != &n[0] || !p_event.enter)
+			return;
+		indexer._notifier_remove(&n[1]);
+		indexer._notifier_update(&n[2], Rect2(900, 5, 1, 1));
+	};
+	indexer._update();
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[0], true, &v[0] }, { &n[2], true, &v[0] } }));
+	indexer._update();
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[2], false, &v[0] } }));
+
+	indexer._notifier_update(&n[2], Rect2(5, 5, 1, 1));
+	indexer_2d_handler = [this](const Indexer2DEvent &p_event) {
+		if (p_event.notifier == &n[2] && p_event.enter && p_event.viewport == &v[0])
+			indexer._remove_viewport(&v[0]);
+	};
+	indexer._add_viewport(&v[1], Rect2(0, 0, 50, 50));
+	indexer._update();
+	// v[0] comes first: n[2] enters it, the handler drops it (n[0] and n[2]
+	// exit), then v[1] sees both.
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{
+							  { &n[2], true, &v[0] },
+							  { &n[0], false, &v[0] },
+							  { &n[2], false, &v[0] },
+							  { &n[0], true, &v[1] },
+							  { &n[2], true, &v[1] },
+					  }));
 }
 
 } // namespace
