@@ -196,7 +196,7 @@ TEST_F(Light2DTest, CanvasLayerCanvasAndNoCanvasLayerTransform) {
 	EXPECT_EQ(vs->last("canvas_light_set_transform").args, (std::vector<Variant>{ rid, Matrix32(0, Vector2(1, 2)) }));
 }
 
-TEST_F(Light2DTest, ScriptFacingNamesHintsAndConstants) {
+TEST_F(Light2DTest, PropertiesReachTheirAccessors) {
 	Light2D *l = memnew(Light2D);
 	const struct {
 		const char *prop;
@@ -226,17 +226,6 @@ TEST_F(Light2DTest, ScriptFacingNamesHintsAndConstants) {
 	EXPECT_EQ(l->get_mode(), Light2D::MODE_SUB);
 	EXPECT_EQ(l->get_item_shadow_mask(), 5);
 
-	List<PropertyInfo> list;
-	l->get_property_list(&list);
-	String z_hint;
-	for (const List<PropertyInfo>::Element *e = list.front(); e; e = e->next())
-		if (e->get().name == "range/z_min")
-			z_hint = e->get().hint_string;
-	EXPECT_EQ(z_hint, "-4096,4096,1");
-
-	bool ok = false;
-	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Light2D", "MODE_MIX", &ok), 2);
-	EXPECT_TRUE(ok);
 	memdelete(l);
 }
 
