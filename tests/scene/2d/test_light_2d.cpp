@@ -123,6 +123,9 @@ TEST_F(Light2DTest, ItemRectInWholeUnits) {
 		{ "one side below a unit stays", 100, 1, 0.5, Vector2(), Rect2(-25, 0, 50, 0) },
 		{ "zero-size texture", 0, 0, 1, Vector2(-9.9, 4.1), Rect2(-9, 4, 1, 1) },
 		{ "NaN scale counts as zero size", 64, 32, NAN, Vector2(2, 2), Rect2(2, 2, 1, 1) },
+		{ "mirrored by a negative scale", 64, 32, -1, Vector2(), Rect2(32, 16, -64, -32) },
+		// A far offset minus a mirrored half size stays in the int range.
+		{ "far offset, mirrored", 1000, 2, -1, Vector2(2147483520.0f, 0), Rect2(2147483647.0f, 1, -1000, -2) },
 	};
 	for (const auto &c : cases) {
 		Light2D *l = add_node<Light2D>();
