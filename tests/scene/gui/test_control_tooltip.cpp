@@ -5,6 +5,7 @@
 #include "gui_input_test_util.h"
 
 #include "scene/gui/tooltip_popup.h"
+#include "scene/resources/default_theme.h"
 #include "scene/main/timer.h"
 
 namespace {
@@ -154,6 +155,22 @@ TEST_F(ControlTooltipTest, AnEmptyTextOrAMissingStyleShowsNoBrokenPopup) {
 	EXPECT_TRUE(r->tooltip_popup->is_visible());
 	EXPECT_EQ(r->tooltip_popup->get_pos(), Point2(21, 20));
 	EXPECT_EQ(r->tooltip_label->get_text(), "x");
+}
+
+TEST_F(ControlTooltipTest, TheDefaultThemeFramesTheTextWithFourPixels) {
+	make_default_theme();
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(0, 0, 100, 100));
+	a->set_tooltip("x");
+	Control::Window *r = rec(w);
+	motion(20, 30);
+	w->_window_show_tooltip();
+	// No built-in font yet: the text measures nothing and the frame is all.
+	EXPECT_EQ(r->tooltip_popup->get_rect(), Rect2(30, 40, 8, 8));
+	EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(4, 4, 0, 0));
+	EXPECT_EQ(r->tooltip_label->get_color("font_color"), Color(0, 0, 0, 1));
+	EXPECT_EQ(r->tooltip_label->get_constant("shadow_offset_y"), 1);
+	clear_default_theme();
 }
 
 TEST_F(ControlTooltipTest, APressOverAControlKeepsTheTooltipPending) {
