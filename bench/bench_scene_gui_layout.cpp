@@ -56,7 +56,7 @@ void BM_GuiRelayout1k(benchmark::State &state) {
 	bench_gui_layout_env();
 	FakeVisualServer server;
 	server.log_calls = false;
-	Theme::set_default(make_default_theme());
+	make_default_theme();
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
 	tree->get_root()->set_rect(Rect2(0, 0, 1024, 768));
@@ -100,7 +100,7 @@ void BM_GuiRelayout1k(benchmark::State &state) {
 
 	tree->finish();
 	memdelete(tree);
-	Theme::set_default(Ref<Theme>());
+	clear_default_theme();
 }
 
 } // namespace

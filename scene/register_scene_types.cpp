@@ -45,6 +45,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"
@@ -95,8 +96,11 @@ void register_scene_types() {
 	// The WAV sample loader joins here.
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
-	// The theme and shader text loaders and the default theme join here.
+	// The theme and shader text loaders join here.
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
+
+	// Before any scene class: a control may be made as soon as its class is.
+	make_default_theme();
 
 	ObjectTypeDB::register_type<Object>();
 	ObjectTypeDB::register_type<Node>();
@@ -200,7 +204,7 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
-	// The default theme is released here once it exists.
+	clear_default_theme();
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	ResourceFormatTextureFile::texture_maker = nullptr;

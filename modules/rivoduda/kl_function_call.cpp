@@ -313,6 +313,35 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 			goto kl_error_exit;                                                                                \
 	}
 
+// One step of a for loop, shared by the two iterate instructions (operands:
+// counter, container, end address, element): m_step (iter_init on the
+// first step, iter_next after) moves the counter; at the end it jumps past
+// the loop, else the element is fetched and the body runs next. The two
+// tails end the two failure texts. A macro rather than a function: the
+// step jumps to the call's exits and stays inline in the dispatch loop.
+#define KL_ITERATE_STEP(m_step, m_step_tail, m_get_tail)                          \
+	KL_NEED(5);                                                                   \
+	KL_GET(counter, 1);                                                           \
+	KL_GET(container, 2);                                                         \
+	bool valid;                                                                   \
+	if (!container->m_step(*counter, valid)) {                                    \
+		if (!valid) {                                                             \
+			err_text = kl_err_iterate("iterate on", container, m_step_tail);      \
+			goto kl_error_exit;                                                   \
+		}                                                                         \
+		const int jumpto = _code_ptr[ip + 3];                                     \
+		KL_CHECK(jumpto<0 || jumpto>_code_size);                                  \
+		ip = jumpto;                                                              \
+	} else {                                                                      \
+		KL_GET(iterator, 4);                                                      \
+		*iterator = container->iter_get(*counter, valid);                         \
+		if (!valid) {                                                             \
+			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
+			goto kl_error_exit;                                                   \
+		}                                                                         \
+		ip += 5;                                                                  \
+	}
+
 // Each instruction's block ends before its dispatch: a computed goto out of
 // a scope would skip the destructors of the block's locals.
 #if KL_COMPUTED_GOTO
@@ -912,52 +941,12 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	}
 
 	KL_OP(OPCODE_ITERATE_BEGIN) {
-		KL_NEED(5);
-		KL_GET(counter, 1);
-		KL_GET(container, 2);
-		bool valid;
-		if (!container->iter_init(*counter, valid)) {
-			if (!valid) {
-				err_text = kl_err_iterate("iterate on", container, "");
-				goto kl_error_exit;
-			}
-			const int jumpto = _code_ptr[ip + 3];
-			KL_CHECK(jumpto<0 || jumpto>_code_size);
-			ip = jumpto;
-		} else {
-			KL_GET(iterator, 4);
-			*iterator = container->iter_get(*counter, valid);
-			if (!valid) {
-				err_text = kl_err_iterate("obtain iterator", container, "");
-				goto kl_error_exit;
-			}
-			ip += 5;
-		}
+		KL_ITERATE_STEP(iter_init, "", "");
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_ITERATE) {
-		KL_NEED(5);
-		KL_GET(counter, 1);
-		KL_GET(container, 2);
-		bool valid;
-		if (!container->iter_next(*counter, valid)) {
-			if (!valid) {
-				err_text = kl_err_iterate("iterate on", container, " (type changed since first iteration?)");
-				goto kl_error_exit;
-			}
-			const int jumpto = _code_ptr[ip + 3];
-			KL_CHECK(jumpto<0 || jumpto>_code_size);
-			ip = jumpto;
-		} else {
-			KL_GET(iterator, 4);
-			*iterator = container->iter_get(*counter, valid);
-			if (!valid) {
-				err_text = kl_err_iterate("obtain iterator", container, " (but was obtained on first iteration?)");
-				goto kl_error_exit;
-			}
-			ip += 5;
-		}
+		KL_ITERATE_STEP(iter_next, " (type changed since first iteration?)", " (but was obtained on first iteration?)");
 	}
 	KL_DISPATCH();
 
@@ -1018,6 +1007,7 @@ kl_exit:
 #undef KL_NEED
 #undef KL_CHECK
 #undef KL_GET
+#undef KL_ITERATE_STEP
 #undef KL_OP
 #undef KL_DISPATCH
 #undef KL_LOOP_BEGIN

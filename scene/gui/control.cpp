@@ -5,12 +5,10 @@
 #include "scene/gui/control.h"
 
 #include "core/error_macros.h"
-#include "core/globals.h"
 #include "core/object_type_db.h"
 #include "core/os/main_loop.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/scene_main_loop.h"
-#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 #include "servers/visual_server.h"
@@ -103,16 +101,7 @@ void Control::_gui_enter_tree() {
 			add_to_group("_vp_gui_input" + itos(data.viewport->get_instance_ID()));
 		add_to_group("windows");
 
-		Timer *timer = memnew(Timer);
-		add_child(timer);
-		timer->force_parent_owned();
-		float delay = 0.7;
-		if (Globals::get_singleton())
-			delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
-		timer->set_wait_time(delay);
-		timer->connect("timeout", this, "_window_show_tooltip");
-		window->tooltip_timer = timer;
-		window->tooltip = nullptr;
+		_window_make_tooltip();
 
 		window->drag_attempted = false;
 		window->drag_preview = nullptr;
@@ -162,9 +151,7 @@ void Control::_gui_exit_tree() {
 		if (data.viewport)
 			remove_from_group("_vp_gui_input" + itos(data.viewport->get_instance_ID()));
 		remove_from_group("windows");
-		if (window->tooltip_timer)
-			memdelete(window->tooltip_timer);
-		window->tooltip = nullptr;
+		_window_free_tooltip();
 		memdelete(window);
 		window = nullptr;
 	}

@@ -229,6 +229,10 @@ private:
 	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, float p_min, float &r_closest_dist, Control **r_closest);
 
 	// ---- tooltip ----
+	/// A window root's tooltip timer, then its hidden popup with the label.
+	void _window_make_tooltip();
+	/// Frees what _window_make_tooltip made; the record stays.
+	void _window_free_tooltip();
 	/// The window's tooltip panel as a node; null when it has none.
 	Node *_window_tooltip_panel_node() const;
 	/// Hides the window's tooltip panel, when there is one.

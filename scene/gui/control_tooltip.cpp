@@ -6,19 +6,11 @@
 #include "scene/gui/control.h"
 
 #include "core/error_macros.h"
+#include "core/globals.h"
 #include "core/script_language.h"
+#include "scene/gui/tooltip_popup.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
-
-// The tooltip panel and label classes come with the simple controls; a
-// window without them keeps no panel and shows no tooltip text.
-#if __has_include("scene/gui/panel.h") && __has_include("scene/gui/label.h")
-#include "scene/gui/label.h"
-#include "scene/gui/panel.h"
-#define CONTROL_TOOLTIP_HAS_PANEL 1
-#else
-#define CONTROL_TOOLTIP_HAS_PANEL 0
-#endif
 
 namespace {
 
@@ -49,11 +41,50 @@ String Control::_get_tooltip() const {
 	return data.tooltip;
 }
 
+void Control::_window_make_tooltip() {
+	Timer *timer = memnew(Timer);
+	add_child(timer);
+	timer->force_parent_owned();
+	float delay = 0.7;
+	if (Globals::get_singleton())
+		delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
+	timer->set_wait_time(delay);
+	timer->connect("timeout", this, "_window_show_tooltip");
+	window->tooltip_timer = timer;
+	window->tooltip = nullptr;
+
+	// Made once and reused for every tooltip: top-level so that it is
+	// placed in the window's coordinates whatever the root's layout does,
+	// and hidden until a tooltip is shown.
+	TooltipPanel *panel = memnew(TooltipPanel);
+	panel->set_as_toplevel(true);
+	panel->hide();
+	add_child(panel);
+	panel->force_parent_owned();
+	TooltipLabel *label = memnew(TooltipLabel);
+	panel->add_child(label);
+	label->force_parent_owned();
+	window->tooltip_popup = panel;
+	window->tooltip_label = label;
+}
+
+void Control::_window_free_tooltip() {
+	if (window->tooltip_timer) {
+		memdelete(window->tooltip_timer);
+		window->tooltip_timer = nullptr;
+	}
+	// The label goes with the panel.
+	if (window->tooltip_popup) {
+		memdelete(window->tooltip_popup);
+		window->tooltip_popup = nullptr;
+		window->tooltip_label = nullptr;
+	}
+	window->tooltip = nullptr;
+}
+
 Node *Control::_window_tooltip_panel_node() const {
-#if CONTROL_TOOLTIP_HAS_PANEL
 	if (window && window->tooltip_popup)
 		return window->tooltip_popup;
-#endif
 	return nullptr;
 }
 
@@ -85,16 +116,24 @@ void Control::_window_show_tooltip() {
 	if (text.empty() || !window->tooltip_label)
 		return;
 
-#if CONTROL_TOOLTIP_HAS_PANEL
+	// With no theme holding the style (and no default style installed) the
+	// text is shown without margins rather than not at all.
 	const Ref<StyleBox> sb = get_stylebox("panel", "TooltipPanel");
+	float margin[4] = { 0, 0, 0, 0 };
+	Size2 sb_min;
+	if (sb.is_valid()) {
+		for (int m = 0; m < 4; m++)
+			margin[m] = sb->get_margin(Margin(m));
+		sb_min = sb->get_minimum_size();
+	}
 	Label *label = window->tooltip_label;
-	label->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, sb->get_margin(MARGIN_LEFT));
-	label->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, sb->get_margin(MARGIN_TOP));
-	label->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, sb->get_margin(MARGIN_RIGHT));
-	label->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, sb->get_margin(MARGIN_BOTTOM));
+	label->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, margin[MARGIN_LEFT]);
+	label->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, margin[MARGIN_TOP]);
+	label->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, margin[MARGIN_RIGHT]);
+	label->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, margin[MARGIN_BOTTOM]);
 	label->set_text(text);
 
-	Rect2 r(window->tooltip_pos + Point2(10, 10), label->get_combined_minimum_size() + sb->get_minimum_size());
+	Rect2 r(window->tooltip_pos + Point2(10, 10), label->get_combined_minimum_size() + sb_min);
 	const Size2 vp = get_viewport_rect().size;
 	if (r.pos.x + r.size.x > vp.x)
 		r.pos.x = vp.x - r.size.x;
@@ -110,7 +149,6 @@ void Control::_window_show_tooltip() {
 	panel->set_size(r.size);
 	panel->raise();
 	panel->show();
-#endif
 }
 
 // ---- Cursor shapes and the pointer -----------------------------------------
@@ -189,5 +227,3 @@ void Control::set_drag_preview(Control *p_control) {
 	data.window->add_child(p_control);
 	w->drag_preview = p_control;
 }
-
-#undef CONTROL_TOOLTIP_HAS_PANEL

@@ -8,6 +8,7 @@
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/default_theme.h"
 #include "scene/scene_string_names.h"
 
 // The scene's string names and Node, with its generated-name counter set
@@ -22,9 +23,13 @@ inline void scene_test_register_node_types() {
 }
 
 // Everything a running scene tree needs: the scene types, the node types,
-// Viewport and SceneTree.
+// Viewport and SceneTree. The default theme made on the way is dropped at
+// once: its pictures would live in the visual server of the test that
+// registered first, which is gone before the next test runs. A test that
+// wants the default theme makes it under its own server.
 inline void scene_test_register_tree_types() {
 	register_scene_types();
+	clear_default_theme();
 	scene_test_register_node_types();
 	if (!ObjectTypeDB::type_exists("Viewport"))
 		ObjectTypeDB::register_type<Viewport>();

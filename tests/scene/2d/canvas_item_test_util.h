@@ -1,19 +1,16 @@
 // Shared by the canvas item and Node2D tests: a Node2D that logs what
 // reaches it, and a fixture that runs a scene tree over a recording visual
-// server with a MessageQueue of its own.
+// server with a MessageQueue of its own (the shared one of
+// fake_server_tree_test_util.h).
 #ifndef VARLO_TESTS_SCENE_2D_CANVAS_ITEM_TEST_UTIL_H
 #define VARLO_TESTS_SCENE_2D_CANVAS_ITEM_TEST_UTIL_H
 
-#include "core/globals.h"
-#include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/fake_server_tree_test_util.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
-#include "scene/scene_test_types.h"
-#include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -70,43 +67,26 @@ public:
 	}
 };
 
-// A tree over a FakeVisualServer; nodes added under the root enter at once.
-class CanvasItemTreeTest : public ::testing::Test {
+/// The shared tree with LogItem2D registered and logging into its log.
+class CanvasItemTreeTest : public FakeServerTreeTest {
 protected:
-	FakeVisualServer *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	Globals *globals = nullptr; // made here when the program has none
-	SceneTree *tree = nullptr;
-	std::vector<std::string> log;
+	CanvasItemTreeTest() :
+			FakeServerTreeTest(256) {}
 
 	void SetUp() override {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		vs = make_server();
-		mq = memnew(MessageQueue(256));
+		FakeServerTreeTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
 			registered = true;
-			scene_test_register_tree_types();
 			ObjectTypeDB::register_type<LogItem2D>();
 		}
 		LogItem2D::log = &log;
-		tree = memnew(SceneTree);
-		tree->init();
 	}
 
 	void TearDown() override {
-		tree->finish();
-		memdelete(tree);
-		mq->flush();
+		FakeServerTreeTest::TearDown();
 		LogItem2D::log = nullptr;
-		memdelete(mq);
-		memdelete(vs);
-		if (globals)
-			memdelete(globals);
 	}
-
-	virtual FakeVisualServer *make_server() { return memnew(FakeVisualServer); }
 
 	// A logging item named p_tag under p_parent (the root when null).
 	LogItem2D *add(const std::string &p_tag, Node *p_parent = nullptr) {
@@ -114,7 +94,7 @@ protected:
 		n->tag = p_tag;
 		n->set_name(p_tag.c_str());
 		n->watch_signals();
-		(p_parent ? p_parent : (Node *)tree->get_root())->add_child(n);
+		(p_parent ? p_parent : root())->add_child(n);
 		return n;
 	}
 
@@ -124,15 +104,6 @@ protected:
 		mq->flush();
 		tree->idle(0);
 		mq->flush();
-	}
-
-	// The log so far as one line, then forget it.
-	std::string take() {
-		std::string s;
-		for (const std::string &e : log)
-			s += (s.empty() ? "" : " ") + e;
-		log.clear();
-		return s;
 	}
 
 	// The ids of the items passed to the recorded calls of p_name, in order.

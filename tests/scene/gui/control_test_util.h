@@ -1,17 +1,14 @@
 // Shared by the Control tests: a control that reports a settable minimum
 // size and logs what reaches it, read access to its private state, and a
-// fixture that runs a scene tree (400 by 300 root) over a recording server.
+// fixture that runs a scene tree (400 by 300 root) over a recording server
+// (the shared one of fake_server_tree_test_util.h).
 #ifndef VARLO_TESTS_SCENE_GUI_CONTROL_TEST_UTIL_H
 #define VARLO_TESTS_SCENE_GUI_CONTROL_TEST_UTIL_H
 
-#include "core/globals.h"
-#include "core/message_queue.h"
 #include "core/object_type_db.h"
+#include "scene/fake_server_tree_test_util.h"
 #include "scene/gui/control.h"
-#include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
-#include "scene/scene_test_types.h"
-#include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -71,41 +68,22 @@ public:
 	static Viewport *viewport(Control *p_c) { return p_c->data.viewport; }
 };
 
-class ControlTreeTest : public ::testing::Test {
+/// The tree with a 400 by 300 root; ControlProbe logs into the shared log.
+class ControlTreeTest : public FakeServerTreeTest {
 protected:
-	FakeVisualServer *vs = nullptr;
-	MessageQueue *mq = nullptr;
-	Globals *globals = nullptr;
-	SceneTree *tree = nullptr;
-	std::vector<std::string> log;
+	ControlTreeTest() :
+			FakeServerTreeTest(1 << 16) {}
 
 	void SetUp() override {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		vs = memnew(FakeVisualServer);
-		mq = memnew(MessageQueue(1 << 16));
-		static bool registered = false;
-		if (!registered) {
-			registered = true;
-			scene_test_register_tree_types();
-		}
+		FakeServerTreeTest::SetUp();
 		ControlProbe::log = &log;
-		tree = memnew(SceneTree);
-		tree->init();
 		tree->get_root()->set_rect(Rect2(0, 0, 400, 300));
 	}
 
 	void TearDown() override {
-		tree->finish();
-		memdelete(tree);
+		FakeServerTreeTest::TearDown();
 		ControlProbe::log = nullptr;
-		memdelete(mq);
-		memdelete(vs);
-		if (globals)
-			memdelete(globals);
 	}
-
-	Node *root() { return tree->get_root(); }
 
 	// A probe named p_tag under p_parent (the root when null).
 	ControlProbe *add(const std::string &p_tag, Node *p_parent = nullptr) {
@@ -114,17 +92,6 @@ protected:
 		c->set_name(p_tag.c_str());
 		(p_parent ? p_parent : root())->add_child(c);
 		return c;
-	}
-
-	void flush() { mq->flush(); }
-
-	// The log so far as one line, then forget it.
-	std::string take() {
-		std::string s;
-		for (const std::string &e : log)
-			s += (s.empty() ? "" : " ") + e;
-		log.clear();
-		return s;
 	}
 };
 

@@ -428,7 +428,7 @@ TEST_F(ControlInputTest, ASubwindowMovedAmongItsSiblingsIsHitInItsNewOrder) {
 	press(110, 110);
 	release(110, 110);
 	EXPECT_EQ(take(), "s1:press1@10,10 s1:release1@10,10");
-	w->move_child(subs[0], 2);
+	w->move_child(subs[0], w->get_child_count() - 1);
 	press(110, 110);
 	EXPECT_EQ(take(), "s0:press1@10,10");
 }

@@ -60,14 +60,16 @@ TEST_F(ControlLifecycleTest, FindsWindowRootsAndSubwindows) {
 		EXPECT_EQ(row.c->is_in_group("windows"), row.is_window);
 		EXPECT_EQ(row.c->is_in_group(gui_group()), row.is_window);
 	}
+	// The window's own tooltip popup is its first subwindow.
 	const List<Control *> &subs = ControlTestAccess::record(a)->subwindows;
-	ASSERT_EQ(subs.size(), 2);
-	EXPECT_EQ(subs.front()->get(), t);
+	ASSERT_EQ(subs.size(), 3);
+	EXPECT_EQ(subs.front()->get(), (Control *)ControlTestAccess::record(a)->tooltip_popup);
+	EXPECT_EQ(subs.front()->next()->get(), t);
 	EXPECT_EQ(subs.back()->get(), d);
 
 	// Leaving the canvas takes the subwindow entry out again.
 	a->remove_child(t);
-	EXPECT_EQ(ControlTestAccess::record(a)->subwindows.size(), 1);
+	EXPECT_EQ(ControlTestAccess::record(a)->subwindows.size(), 2);
 	EXPECT_FALSE(ControlTestAccess::is_subwindow(t));
 	EXPECT_EQ(t->get_window(), nullptr);
 	memdelete(t);
@@ -96,7 +98,7 @@ TEST_F(ControlLifecycleTest, AWindowRootsTooltipTimerWaitsTheProjectDelay) {
 TEST_F(ControlLifecycleTest, LeavingTheTreeDropsTheWindowRecord) {
 	ControlProbe *a = add("a");
 	ControlProbe *b = add("b", a);
-	EXPECT_EQ(a->get_child_count(), 2); // the tooltip timer and b
+	EXPECT_EQ(a->get_child_count(), 3); // the tooltip timer and popup, and b
 
 	root()->remove_child(a);
 	EXPECT_EQ(ControlTestAccess::record(a), nullptr);
@@ -109,9 +111,9 @@ TEST_F(ControlLifecycleTest, LeavingTheTreeDropsTheWindowRecord) {
 	tree->get_nodes_in_group(gui_group(), &members);
 	EXPECT_EQ(members.size(), 0);
 
-	root()->add_child(a); // a fresh record, a fresh timer
+	root()->add_child(a); // a fresh record, a fresh timer and popup
 	EXPECT_TRUE(a->is_window());
-	EXPECT_EQ(a->get_child_count(), 2);
+	EXPECT_EQ(a->get_child_count(), 3);
 }
 
 TEST_F(ControlLifecycleTest, HidingOrLeavingClearsTheWindowsReferencesQuietly) {
@@ -149,7 +151,7 @@ TEST_F(ControlLifecycleTest, HidingTheWindowRootDropsTheDrag) {
 	a->hide();
 	EXPECT_EQ(w->drag_data, Variant());
 	EXPECT_EQ(w->drag_preview, nullptr);
-	EXPECT_EQ(a->get_child_count(), 1); // only the timer is left
+	EXPECT_EQ(a->get_child_count(), 2); // only the tooltip timer and popup are left
 }
 
 TEST_F(ControlLifecycleTest, MovingAmongSiblingsRedrawsTheControlAndItsParent) {

@@ -4,6 +4,8 @@
 
 #include "gui_input_test_util.h"
 
+#include "scene/gui/tooltip_popup.h"
+#include "scene/resources/default_theme.h"
 #include "scene/main/timer.h"
 
 namespace {
@@ -39,6 +41,136 @@ TEST_F(ControlTooltipTest, RestingPointerArmsTheTooltipTimerAndMotionCancelsIt) 
 	}
 	EXPECT_EQ(a->get_tooltip(Point2(3, 4)), "hello");
 	EXPECT_EQ(a->_get_tooltip(), "hello");
+}
+
+TEST_F(ControlTooltipTest, AWindowRootOwnsAHiddenPopupWithALabelForItsLifetime) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	Control::Window *r = rec(w);
+	ASSERT_NE(r->tooltip_popup, nullptr);
+	ASSERT_NE(r->tooltip_label, nullptr);
+	TooltipPanel *panel = Object::cast_to<TooltipPanel>(r->tooltip_popup);
+	TooltipLabel *label = Object::cast_to<TooltipLabel>(r->tooltip_label);
+	ASSERT_NE(panel, nullptr);
+	ASSERT_NE(label, nullptr);
+	// The timer first, then the popup; the label is the popup's only child.
+	EXPECT_EQ(w->get_child(0), r->tooltip_timer);
+	EXPECT_EQ(w->get_child(1), panel);
+	EXPECT_EQ(panel->get_child_count(), 1);
+	EXPECT_EQ(label->get_parent(), panel);
+	EXPECT_TRUE(panel->is_set_as_toplevel());
+	EXPECT_FALSE(panel->is_visible());
+	EXPECT_EQ(label->get_text(), "");
+
+	// Their class names are what a theme styles them by.
+	struct Kind {
+		Object *o;
+		const char *type;
+		const char *base;
+	} kinds[] = { { panel, "TooltipPanel", "Panel" }, { label, "TooltipLabel", "Label" } };
+	for (const Kind &k : kinds) {
+		SCOPED_TRACE(k.type);
+		EXPECT_EQ(k.o->get_type(), k.type);
+		EXPECT_EQ(k.o->get_type_name(), StringName(k.type));
+		EXPECT_TRUE(k.o->is_type(k.base));
+		EXPECT_TRUE(k.o->is_type("Control"));
+		EXPECT_FALSE(k.o->is_type(k.type == std::string("TooltipPanel") ? "Label" : "Panel"));
+	}
+
+	// Leaving the tree frees the popup and its label; coming back makes new ones.
+	const ObjectID panel_id = panel->get_instance_ID();
+	const ObjectID label_id = label->get_instance_ID();
+	root()->remove_child(w);
+	EXPECT_EQ(ObjectDB::get_instance(panel_id), nullptr);
+	EXPECT_EQ(ObjectDB::get_instance(label_id), nullptr);
+	EXPECT_EQ(w->get_child_count(), 0);
+	root()->add_child(w);
+	ASSERT_NE(rec(w)->tooltip_popup, nullptr);
+	EXPECT_NE(rec(w)->tooltip_popup->get_instance_ID(), panel_id);
+	EXPECT_EQ(w->get_child_count(), 2);
+}
+
+TEST_F(ControlTooltipTest, ShowingPlacesThePopupBesideThePointerInsideTheViewport) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(0, 0, 400, 300));
+	a->set_tooltip("ab");
+
+	// Style margins 3, 4, 5, 6 around text 2 glyphs of 7 wide, 10 high.
+	Ref<Theme> theme = memnew(Theme);
+	Ref<StyleBoxEmpty> sb = memnew(StyleBoxEmpty);
+	const float margins[4] = { 3, 4, 5, 6 };
+	for (int m = 0; m < 4; m++)
+		sb->set_default_margin(Margin(m), margins[m]);
+	theme->set_stylebox("panel", "TooltipPanel", sb);
+	Ref<Font> font = memnew(Font);
+	font->set_height(10);
+	font->add_char('a', 0, Rect2(0, 0, 7, 10), Size2(), 7);
+	font->add_char('b', 0, Rect2(7, 0, 7, 10), Size2(), 7);
+	theme->set_font("font", "TooltipLabel", font);
+	w->set_theme(theme);
+
+	struct Row {
+		const char *name;
+		int x, y;
+		Point2 pos;
+	} rows[] = {
+		{ "room to spare", 20, 30, Point2(30, 40) },
+		{ "near the right edge", 390, 30, Point2(378, 40) },
+		{ "near the bottom edge", 20, 295, Point2(30, 280) },
+	};
+	Control::Window *r = rec(w);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		r->tooltip_popup->hide();
+		motion(row.x, row.y);
+		ASSERT_EQ(r->tooltip, a);
+		w->_window_show_tooltip();
+		EXPECT_EQ(r->tooltip_label->get_text(), "ab");
+		EXPECT_TRUE(r->tooltip_popup->is_visible());
+		EXPECT_EQ(r->tooltip_popup->get_pos(), row.pos);
+		EXPECT_EQ(r->tooltip_popup->get_size(), Size2(14 + 8, 10 + 10));
+		// The label fills the popup inside the style's margins.
+		EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(3, 4, 14, 10));
+	}
+
+	// Any motion cancels the tooltip and hides the popup again.
+	motion(5, 5, 1);
+	EXPECT_FALSE(r->tooltip_popup->is_visible());
+}
+
+TEST_F(ControlTooltipTest, AnEmptyTextOrAMissingStyleShowsNoBrokenPopup) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(0, 0, 100, 100));
+	Control::Window *r = rec(w);
+
+	motion(10, 10);
+	w->_window_show_tooltip();
+	EXPECT_FALSE(r->tooltip_popup->is_visible());
+
+	// No theme anywhere holds the style: the text is shown without margins.
+	a->set_tooltip("x");
+	motion(11, 10);
+	varlo_test::OutputCapture out;
+	w->_window_show_tooltip();
+	EXPECT_TRUE(out.errors().empty());
+	EXPECT_TRUE(r->tooltip_popup->is_visible());
+	EXPECT_EQ(r->tooltip_popup->get_pos(), Point2(21, 20));
+	EXPECT_EQ(r->tooltip_label->get_text(), "x");
+}
+
+TEST_F(ControlTooltipTest, TheDefaultThemeFramesTheTextWithFourPixels) {
+	make_default_theme();
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(0, 0, 100, 100));
+	a->set_tooltip("x");
+	Control::Window *r = rec(w);
+	motion(20, 30);
+	w->_window_show_tooltip();
+	// No built-in font yet: the text measures nothing and the frame is all.
+	EXPECT_EQ(r->tooltip_popup->get_rect(), Rect2(30, 40, 8, 8));
+	EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(4, 4, 0, 0));
+	EXPECT_EQ(r->tooltip_label->get_color("font_color"), Color(0, 0, 0, 1));
+	EXPECT_EQ(r->tooltip_label->get_constant("shadow_offset_y"), 1);
+	clear_default_theme();
 }
 
 TEST_F(ControlTooltipTest, APressOverAControlKeepsTheTooltipPending) {
@@ -130,7 +262,7 @@ TEST_F(ControlDragTest, ForcedDragDropsOnTheNextLeftRelease) {
 	release(250, 50);
 	EXPECT_EQ(take(), "b:drop:x@50,50");
 	EXPECT_EQ(rec(w)->drag_preview, nullptr);
-	EXPECT_EQ(w->get_child_count(), 3); // a, b and the tooltip timer
+	EXPECT_EQ(w->get_child_count(), 4); // a, b, the tooltip timer and popup
 }
 
 TEST_F(ControlDragTest, ABadPreviewIsRefusedAndTheCurrentOneStays) {

@@ -100,6 +100,9 @@ protected:
 	void SetUp() override {
 		mq = memnew(MessageQueue(64));
 		viewport_test_register_once();
+		// The first registration made (and dropped) the default theme's
+		// pictures in this server; the tests count calls from here.
+		vs.clear_log();
 	}
 	void TearDown() override { memdelete(mq); }
 };
