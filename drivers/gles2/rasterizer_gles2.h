@@ -1298,6 +1298,9 @@ public:
 	RID canvas_batch_bound;
 	/// Whether the gathered quads' items ignore the canvas modulate.
 	bool canvas_batch_unshaded = false;
+	/// Whether the gathered quads carry their items' matrices (batch
+	/// variant) or were only moved (plain program, identity modelview).
+	bool canvas_batch_matrices = false;
 	/// Last texture looked up while gathering, and its record (or null).
 	RID canvas_batch_lookup_rid;
 	Texture *canvas_batch_lookup_texture = nullptr;
@@ -1307,8 +1310,9 @@ public:
 	bool _canvas_batch_takes(CanvasItem *p_item, CanvasItemMaterial *p_material, bool p_unshaded, CanvasLight *p_light, int p_z);
 	/// A texture's record, or null for an empty or unknown RID.
 	Texture *_canvas_batch_texture(const RID &p_texture);
-	/// Draws what is gathered first when p_texture would bind another one.
-	void _canvas_batch_use_texture(const RID &p_texture);
+	/// Draws what is gathered first when p_texture would bind another one
+	/// or the quads to come need the other way of placing them.
+	void _canvas_batch_use_texture(const RID &p_texture, bool p_matrices);
 	/// Gathers one quad of an item.
 	void _canvas_batch_quad(const Matrix32 &p_xform, const Vector2 *p_corners, const Vector2 *p_uvs, const Color &p_color);
 	/// Gathers an item's quads (the current canvas opacity applied).

@@ -3,11 +3,14 @@
 // modulate) are gathered into one vertex array and drawn by one indexed
 // call, instead of one call (and two matrix uploads) per quad.
 //
-// The pixels must stay those of the item-by-item path. So every vertex
-// carries its item's matrix and the batch variant of the canvas program
-// applies it with the same arithmetic as the modelview uniform; corners,
-// texture coordinates and colours come from the helpers the other path
-// uses; and each quad's two triangles list their corners as the other
+// The pixels must stay those of the item-by-item path. An item that is
+// only moved has its corners moved here: the program would add the same
+// two floats with one rounding (the matrix's other terms are exact ones
+// and zeros), so the plain program draws them with an identity modelview.
+// Any other item's vertices carry its matrix, and the batch variant of the
+// program applies it with the same arithmetic as the modelview uniform.
+// Corners, texture coordinates and colours come from the helpers the other
+// path uses; and each quad's two triangles list their corners as the other
 // path's fan does, so that even the interpolation starts from the same
 // corner.
 
@@ -79,25 +82,31 @@ RasterizerGLES2::Texture *RasterizerGLES2::_canvas_batch_texture(const RID &p_te
 	return canvas_batch_lookup_texture;
 }
 
-void RasterizerGLES2::_canvas_batch_use_texture(const RID &p_texture) {
+void RasterizerGLES2::_canvas_batch_use_texture(const RID &p_texture, bool p_matrices) {
 	// What gets bound: an unknown texture binds white, like an empty RID.
 	RID bound = _canvas_batch_texture(p_texture) ? p_texture : RID();
-	if (canvas_batch_quads > 0 && bound != canvas_batch_bound)
+	if (canvas_batch_quads > 0 && (bound != canvas_batch_bound || p_matrices != canvas_batch_matrices))
 		_canvas_batch_flush();
-	if (canvas_batch_quads == 0)
+	if (canvas_batch_quads == 0) {
 		canvas_batch_bound = bound;
+		canvas_batch_matrices = p_matrices;
+	}
 }
 
 void RasterizerGLES2::_canvas_batch_quad(const Matrix32 &p_xform, const Vector2 *p_corners, const Vector2 *p_uvs, const Color &p_color) {
 	if (canvas_batch_quads == GLES2_CANVAS_BATCH_MAX_QUADS) {
 		RID bound = canvas_batch_bound;
+		bool matrices = canvas_batch_matrices;
 		_canvas_batch_flush();
 		canvas_batch_bound = bound;
+		canvas_batch_matrices = matrices;
 	}
+	const float dx = canvas_batch_matrices ? 0.0f : (float)p_xform.elements[2].x;
+	const float dy = canvas_batch_matrices ? 0.0f : (float)p_xform.elements[2].y;
 	for (int i = 0; i < 4; i++) {
 		CanvasBatchVertex v;
-		v.pos[0] = p_corners[i].x;
-		v.pos[1] = p_corners[i].y;
+		v.pos[0] = canvas_batch_matrices ? p_corners[i].x : p_corners[i].x + dx;
+		v.pos[1] = canvas_batch_matrices ? p_corners[i].y : p_corners[i].y + dy;
 		v.uv[0] = p_uvs ? p_uvs[i].x : 0.0f;
 		v.uv[1] = p_uvs ? p_uvs[i].y : 0.0f;
 		v.color[0] = p_color.r;
@@ -119,12 +128,13 @@ void RasterizerGLES2::_canvas_batch_add(CanvasItem *p_item, bool p_unshaded) {
 	int cc = p_item->commands.size();
 	CanvasItem::Command *const *commands = p_item->commands.ptr();
 	const Matrix32 &xform = p_item->final_transform;
+	const bool matrices = !(xform.elements[0] == Vector2(1, 0) && xform.elements[1] == Vector2(0, 1));
 
 	for (int i = 0; i < cc; i++) {
 		CanvasItem::Command *c = commands[i];
 		if (c->type == CanvasItem::Command::TYPE_RECT) {
 			CanvasItem::CommandRect *rect = static_cast<CanvasItem::CommandRect *>(c);
-			_canvas_batch_use_texture(rect->texture);
+			_canvas_batch_use_texture(rect->texture, matrices);
 			canvas_batch_unshaded = p_unshaded;
 			Color m = rect->modulate;
 			m.a *= canvas_opacity;
@@ -143,7 +153,7 @@ void RasterizerGLES2::_canvas_batch_add(CanvasItem *p_item, bool p_unshaded) {
 			_canvas_batch_quad(xform, corners, uvs, m);
 		} else {
 			CanvasItem::CommandStyle *style = static_cast<CanvasItem::CommandStyle *>(c);
-			_canvas_batch_use_texture(style->texture);
+			_canvas_batch_use_texture(style->texture, matrices);
 			canvas_batch_unshaded = p_unshaded;
 			Color m = style->color;
 			m.a *= canvas_opacity;
@@ -166,15 +176,20 @@ void RasterizerGLES2::_canvas_batch_flush() {
 		return;
 
 	_bind_canvas_texture(canvas_batch_bound);
-	canvas_shader->set_conditional(CanvasShaderGLES2::USE_BATCH, true);
-	canvas_shader->bind();
-	// This variant keeps its own uniform values: send what the item-by-item
-	// variant holds now.
-	canvas_shader->set_uniform(CanvasShaderGLES2::PROJECTION_MATRIX, canvas_transform);
+	if (canvas_batch_matrices) {
+		canvas_shader->set_conditional(CanvasShaderGLES2::USE_BATCH, true);
+		canvas_shader->bind();
+		// This variant keeps its own uniform values: send what the
+		// item-by-item variant holds now.
+		canvas_shader->set_uniform(CanvasShaderGLES2::PROJECTION_MATRIX, canvas_transform);
+		canvas_shader->set_uniform(CanvasShaderGLES2::TEXTURE, 0);
+		if (canvas_use_modulate)
+			canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, canvas_batch_unshaded ? Color(1, 1, 1, 1) : canvas_modulate);
+	} else {
+		// Moved already; every item drawn by itself sends its own matrix.
+		canvas_shader->set_uniform(CanvasShaderGLES2::MODELVIEW_MATRIX, Matrix32());
+	}
 	canvas_shader->set_uniform(CanvasShaderGLES2::EXTRA_MATRIX, Matrix32());
-	canvas_shader->set_uniform(CanvasShaderGLES2::TEXTURE, 0);
-	if (canvas_use_modulate)
-		canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, canvas_batch_unshaded ? Color(1, 1, 1, 1) : canvas_modulate);
 
 	if (canvas_batch_indices.size() < size_t(GLES2_CANVAS_BATCH_MAX_QUADS * 6)) {
 		canvas_batch_indices.resize(GLES2_CANVAS_BATCH_MAX_QUADS * 6);
@@ -191,19 +206,22 @@ void RasterizerGLES2::_canvas_batch_flush() {
 	glVertexAttribPointer(CANVAS_BATCH_AXES_ATTRIB, 4, GL_FLOAT, GL_FALSE, stride, v->axes);
 	glVertexAttribPointer(CANVAS_BATCH_ORIGIN_ATTRIB, 2, GL_FLOAT, GL_FALSE, stride, v->origin);
 	const int attribs[5] = { VisualServer::ARRAY_VERTEX, VisualServer::ARRAY_COLOR, VisualServer::ARRAY_TEX_UV, CANVAS_BATCH_AXES_ATTRIB, CANVAS_BATCH_ORIGIN_ATTRIB };
-	for (int a : attribs)
-		glEnableVertexAttribArray(a);
+	const int used = canvas_batch_matrices ? 5 : 3;
+	for (int a = 0; a < used; a++)
+		glEnableVertexAttribArray(attribs[a]);
 	glDrawElements(GL_TRIANGLES, canvas_batch_quads * 6, GL_UNSIGNED_SHORT, canvas_batch_indices.data());
 	_rinfo.ci_draw_commands++;
 	// The arrays point into memory the next batch reuses; the other paths
 	// enable what they draw from.
-	for (int a : attribs)
-		glDisableVertexAttribArray(a);
+	for (int a = 0; a < used; a++)
+		glDisableVertexAttribArray(attribs[a]);
 
 	canvas_batch_vertices.clear();
 	canvas_batch_quads = 0;
 	canvas_batch_bound = RID();
 
-	canvas_shader->set_conditional(CanvasShaderGLES2::USE_BATCH, false);
-	canvas_shader->bind();
+	if (canvas_batch_matrices) {
+		canvas_shader->set_conditional(CanvasShaderGLES2::USE_BATCH, false);
+		canvas_shader->bind();
+	}
 }

@@ -157,6 +157,15 @@ TEST_F(GLES2CanvasBatchTest, BatchedFramesMatchItemByItemFramesPixelForPixel) {
 					}
 				},
 				39 },
+		{ "moved-only sprites at fractional places, every tenth turned",
+				[](GLES2CanvasBatchTest &t) {
+					for (int i = 0; i < 40; i++) {
+						Matrix32 m = i % 10 == 9 ? turned(i) : Matrix32(0, Vector2(3.37f + 2.13f * i, 5.71f + 1.79f * (i % 17)));
+						RID ci = t.item(t.canvas, m);
+						t.vs->canvas_item_add_texture_rect_region(ci, Rect2(0.25f, 0.5f, 11.5f, 9), t.stripes, Rect2(0.5f, 1, 7, 6), Color(1, 0.9f, 0.8f, 0.7f + 0.005f * i));
+					}
+				},
+				32 },
 		{ "textures, plain rectangles and style boxes interleaved",
 				[](GLES2CanvasBatchTest &t) {
 					const RID textures[3] = { t.checker, t.stripes, RID() };
