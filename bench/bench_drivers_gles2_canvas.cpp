@@ -6,11 +6,14 @@
 // times the window's area drawn, /4 items of 4x4, about half of it) through VisualServerRaster
 // over the OpenGL driver, drawn into the 640x480 window of Mesa's software
 // renderer; every frame ends with glFinish so the GL's work is counted.
-// Times in ms per frame. Counters per frame: draw_calls (the render
-// statistics of get_render_info) and draw_commands (the 2D draw commands
-// the canvas issued).
+// Times in ms per frame; CPU is the whole process's (the GL's rasterizer
+// thread too), so it reads as the frame's cost on one core even when the
+// machine is busy. Counters per frame: draw_calls (the render statistics
+// of get_render_info) and draw_commands (the GL draws the canvas issued; a
+// batch of items is one).
 //
-//   Canvas10kTextured .. the engine's frame
+//   Canvas10kTextured .. the engine's frame; the second argument is 1 with
+//                        canvas batching, 0 with every item drawn by itself
 //   BareGL10kQuads ..... the peer: the same 10k quads, texture and blending
 //                        with bare GL calls, one glDrawArrays per quad
 //                        after a uniform update, as a canvas draws them
@@ -162,11 +165,13 @@ struct CanvasBenchScene {
 	}
 };
 
-// state.range(0) is the side of an item in pixels.
+// state.range(0) is the side of an item in pixels, state.range(1) the
+// canvas batching switch.
 void Canvas10kTextured(benchmark::State &state) {
 	if (!canvas_bench_gl(state))
 		return;
 	CanvasBenchScene s(float(state.range(0)));
+	s.rasterizer->canvas_batching = state.range(1) != 0;
 	if (!s.ok) {
 		state.SkipWithError(s.error.c_str());
 		return;
@@ -310,9 +315,9 @@ void BareGL10kBatched(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(Canvas10kTextured)->Arg(24)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareGL10kQuads)->Arg(24)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareGL10kBatched)->Arg(24)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Canvas10kTextured)->ArgNames({ "side", "batched" })->ArgsProduct({ { 24, 4 }, { 0, 1 } })->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BareGL10kQuads)->Arg(24)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BareGL10kBatched)->Arg(24)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 #else
 

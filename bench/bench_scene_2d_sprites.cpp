@@ -5,12 +5,22 @@
 // texture, sprites 16x16 pixels at random places in the 640x480 window of
 // Mesa's software renderer), in a running SceneTree over VisualServerRaster
 // and the OpenGL driver; every frame ends with glFinish so the GL's work is
-// counted. Times in ms per frame; the counters split it (ms per frame):
+// counted. Times in ms per frame; CPU is the whole process's (the GL's
+// rasterizer thread too), so it reads as the frame's cost on one core even
+// when the machine is busy. The counters split the real time (ms per
+// frame) and count the canvas's GL draws:
 //   move_ms .. the canvas-item updates: set_pos on every sprite (matrix,
 //              server transform, stale global transforms, queued change)
 //   tree_ms .. the scene tree's frame: the MessageQueue flush and idle,
 //              with the transform-change flush that notifies every sprite
 //   draw_ms .. the visual server's frame and the GL's work
+//   draws .... GL draws of the canvas in the frame (a batch is one)
+//   main_cpu_ms .. CPU time of the calling thread: the engine and the GL's
+//              vertex work; the rest of the process's CPU is Mesa's
+//              rasterizer thread filling pixels
+//
+// The argument is 1 with canvas batching, 0 with every item drawn by
+// itself.
 //
 //   Sprites10kMoving ... the engine's frame through Sprite nodes
 //   Server10kMoving .... the peer: the same 10k textured items made and
@@ -42,6 +52,7 @@
 #include <GL/glew.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -58,6 +69,13 @@ typedef std::chrono::steady_clock SpritesClock;
 
 double sprites_bench_ms(SpritesClock::time_point p_from, SpritesClock::time_point p_to) {
 	return std::chrono::duration<double, std::milli>(p_to - p_from).count();
+}
+
+// CPU time of the calling thread in ms.
+double sprites_bench_thread_ms() {
+	timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 // Deterministic places and velocities (xorshift; the engine's generator is
@@ -171,6 +189,7 @@ void Sprites10kMoving(benchmark::State &state) {
 	if (!sprites_bench_env(state))
 		return;
 	SpritesBenchDriver d;
+	d.rasterizer->canvas_batching = state.range(0) != 0;
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
 	{
@@ -196,6 +215,7 @@ void Sprites10kMoving(benchmark::State &state) {
 			state.SkipWithError(error.c_str());
 		else {
 			double move = 0, tree_work = 0, draw = 0;
+			const double cpu_from = sprites_bench_thread_ms();
 			for (auto _ : state) {
 				const SpritesClock::time_point t0 = SpritesClock::now();
 				for (int i = 0; i < SPRITES_BENCH_COUNT; i++)
@@ -215,6 +235,8 @@ void Sprites10kMoving(benchmark::State &state) {
 			state.counters["move_ms"] = benchmark::Counter(move, benchmark::Counter::kAvgIterations);
 			state.counters["tree_ms"] = benchmark::Counter(tree_work, benchmark::Counter::kAvgIterations);
 			state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
+			state.counters["draws"] = d.rasterizer->_rinfo.ci_draw_commands;
+			state.counters["main_cpu_ms"] = benchmark::Counter(sprites_bench_thread_ms() - cpu_from, benchmark::Counter::kAvgIterations);
 		}
 	}
 	tree->finish();
@@ -226,6 +248,7 @@ void Server10kMoving(benchmark::State &state) {
 	if (!sprites_bench_env(state))
 		return;
 	SpritesBenchDriver d;
+	d.rasterizer->canvas_batching = state.range(0) != 0;
 	VisualServer *vs = d.vs;
 	RID vp = vs->viewport_create();
 	VisualServer::ViewportRect rect;
@@ -254,6 +277,7 @@ void Server10kMoving(benchmark::State &state) {
 		state.SkipWithError(error.c_str());
 	else {
 		double move = 0, draw = 0;
+		const double cpu_from = sprites_bench_thread_ms();
 		for (auto _ : state) {
 			const SpritesClock::time_point t0 = SpritesClock::now();
 			for (int i = 0; i < SPRITES_BENCH_COUNT; i++) {
@@ -270,6 +294,8 @@ void Server10kMoving(benchmark::State &state) {
 		}
 		state.counters["move_ms"] = benchmark::Counter(move, benchmark::Counter::kAvgIterations);
 		state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
+		state.counters["draws"] = d.rasterizer->_rinfo.ci_draw_commands;
+		state.counters["main_cpu_ms"] = benchmark::Counter(sprites_bench_thread_ms() - cpu_from, benchmark::Counter::kAvgIterations);
 	}
 	for (RID rid : items)
 		vs->free(rid);
@@ -280,8 +306,8 @@ void Server10kMoving(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(Sprites10kMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Server10kMoving)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sprites10kMoving)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(Server10kMoving)->ArgName("batched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 #else
 

@@ -41,6 +41,7 @@
 //   rasterizer_gles2_canvas_items.cpp   canvas item rendering
 //   rasterizer_gles2_canvas_light.cpp   2D light passes
 //   rasterizer_gles2_canvas_params.cpp  custom canvas program parameters
+//   rasterizer_gles2_canvas_batch.cpp   canvas quads gathered into one draw
 //   rasterizer_gles2_occluder.cpp       2D occluders and shadow buffers
 //
 // The records and members are open to the driver's own sources (one file
@@ -56,6 +57,10 @@
 #define VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_H
 
 #include <GL/glew.h>
+
+#include <stdint.h>
+
+#include <vector>
 
 #include "core/image.h"
 #include "core/list.h"
@@ -1256,6 +1261,66 @@ public:
 	RasterizerGLES2(bool p_compress_arrays = false, bool p_keep_ram_copy = true, bool p_default_fragment_lighting = true, bool p_use_reload_hooks = false);
 	/// Makes no GL call and releases no record still held by the owners.
 	~RasterizerGLES2() override;
+
+	// ---- canvasbatch: quads of consecutive canvas items in one draw ----
+	/// Corners of a quad over p_rect, clockwise from the top left.
+	static void _canvas_quad_corners(const Rect2 &p_rect, Vector2 r_corners[4]);
+	/// Texture coordinates of those corners showing p_src_region (texels)
+	/// of a p_tex_size texture, flipped and transposed as asked.
+	static void _canvas_quad_texcoords(const Rect2 &p_src_region, const Size2 &p_tex_size, bool p_h_flip, bool p_v_flip, bool p_transpose, Vector2 r_uvs[4]);
+	/// The texels a textured rectangle shows and the size they are counted
+	/// against (the region, the tiling or the whole texture).
+	static void _canvas_rect_region(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, const Texture *p_texture, Rect2 &r_region, Size2 &r_tex_size);
+	/// The patches of a nine-patch box in drawing order (rectangle on the
+	/// canvas, texels); returns 8, or 9 with the centre.
+	static int _canvas_style_box_patches(const Rect2 &p_rect, const Size2 &p_tex_size, const float *p_margin, bool p_draw_center, Rect2 r_rects[9], Rect2 r_sources[9]);
+
+	/// Off draws every canvas item by itself (the tests compare both ways).
+	bool canvas_batching = true;
+	/// Generic attributes of the batch variant's per-vertex item matrix.
+	static constexpr int CANVAS_BATCH_AXES_ATTRIB = 6;
+	static constexpr int CANVAS_BATCH_ORIGIN_ATTRIB = 7;
+	/// One corner of a batched quad with its item's matrix.
+	struct CanvasBatchVertex {
+		float pos[2];
+		float uv[2];
+		float color[4];
+		float axes[4]; // x axis, y axis
+		float origin[2];
+	};
+	/// Corners gathered for the next draw, four per quad.
+	std::vector<CanvasBatchVertex> canvas_batch_vertices;
+	/// Two triangles per quad for every quad one draw can hold.
+	std::vector<uint16_t> canvas_batch_indices;
+	/// Quads gathered; canvas_batch_vertices holds four times as many.
+	int canvas_batch_quads = 0;
+	/// Texture the gathered quads are drawn with (empty: white).
+	RID canvas_batch_bound;
+	/// Whether the gathered quads' items ignore the canvas modulate.
+	bool canvas_batch_unshaded = false;
+	/// Whether the gathered quads carry their items' matrices (batch
+	/// variant) or were only moved (plain program, identity modelview).
+	bool canvas_batch_matrices = false;
+	/// Last texture looked up while gathering, and its record (or null).
+	RID canvas_batch_lookup_rid;
+	Texture *canvas_batch_lookup_texture = nullptr;
+
+	/// Whether an item can join a batch: only rectangles and style boxes,
+	/// no custom program, no embedded viewport and no light reaching it.
+	bool _canvas_batch_takes(CanvasItem *p_item, CanvasItemMaterial *p_material, bool p_unshaded, CanvasLight *p_light, int p_z);
+	/// A texture's record, or null for an empty or unknown RID.
+	Texture *_canvas_batch_texture(const RID &p_texture);
+	/// Draws what is gathered first when p_texture would bind another one
+	/// or the quads to come need the other way of placing them.
+	void _canvas_batch_use_texture(const RID &p_texture, bool p_matrices);
+	/// Gathers one quad of an item.
+	void _canvas_batch_quad(const Matrix32 &p_xform, const Vector2 *p_corners, const Vector2 *p_uvs, const Color &p_color);
+	/// Gathers an item's quads (the current canvas opacity applied).
+	void _canvas_batch_add(CanvasItem *p_item, bool p_unshaded);
+	/// Draws the gathered quads in one call, then binds the item-by-item
+	/// variant again; nothing when none are gathered.
+	void _canvas_batch_flush();
+	// ---- end canvasbatch ----
 
 	// ---- canvaslight: 2D lights and custom canvas programs ----
 	/// Binds the canvas program's recorded variant and sends the built-in

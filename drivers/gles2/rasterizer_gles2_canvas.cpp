@@ -3,9 +3,11 @@
 // transforms), and the primitives it draws (lines, textured rectangles,
 // nine-patch boxes, points to quads, triangle lists).
 //
-// Everything is drawn at once from client memory through the canvas
-// program; nothing is batched. The texture on unit 0 is cached in
-// canvas_tex, so consecutive draws with one texture bind it once.
+// These draw at once from client memory through the canvas program; the
+// item list gathers rectangles and style boxes of consecutive items into
+// batches instead (rasterizer_gles2_canvas_batch.cpp), from the same quad
+// helpers. The texture on unit 0 is cached in canvas_tex, so consecutive
+// draws with one texture bind it once.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
@@ -250,39 +252,91 @@ void RasterizerGLES2::_draw_gui_primitive2(int p_points, const Vector2 *p_vertic
 	_draw_gui_primitive(p_points, p_vertices, p_colors, p_uvs);
 }
 
-void RasterizerGLES2::_draw_textured_quad(const Rect2 &p_rect, const Rect2 &p_src_region, const Size2 &p_tex_size, bool p_h_flip, bool p_v_flip, bool p_transpose) {
-	Vector2 texcoords[4] = {
-		Vector2(p_src_region.pos.x / p_tex_size.width, p_src_region.pos.y / p_tex_size.height),
-		Vector2((p_src_region.pos.x + p_src_region.size.width) / p_tex_size.width, p_src_region.pos.y / p_tex_size.height),
-		Vector2((p_src_region.pos.x + p_src_region.size.width) / p_tex_size.width, (p_src_region.pos.y + p_src_region.size.height) / p_tex_size.height),
-		Vector2(p_src_region.pos.x / p_tex_size.width, (p_src_region.pos.y + p_src_region.size.height) / p_tex_size.height)
-	};
+void RasterizerGLES2::_canvas_quad_corners(const Rect2 &p_rect, Vector2 r_corners[4]) {
+	r_corners[0] = Vector2(p_rect.pos.x, p_rect.pos.y);
+	r_corners[1] = Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y);
+	r_corners[2] = Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y + p_rect.size.height);
+	r_corners[3] = Vector2(p_rect.pos.x, p_rect.pos.y + p_rect.size.height);
+}
+
+void RasterizerGLES2::_canvas_quad_texcoords(const Rect2 &p_src_region, const Size2 &p_tex_size, bool p_h_flip, bool p_v_flip, bool p_transpose, Vector2 r_uvs[4]) {
+	r_uvs[0] = Vector2(p_src_region.pos.x / p_tex_size.width, p_src_region.pos.y / p_tex_size.height);
+	r_uvs[1] = Vector2((p_src_region.pos.x + p_src_region.size.width) / p_tex_size.width, p_src_region.pos.y / p_tex_size.height);
+	r_uvs[2] = Vector2((p_src_region.pos.x + p_src_region.size.width) / p_tex_size.width, (p_src_region.pos.y + p_src_region.size.height) / p_tex_size.height);
+	r_uvs[3] = Vector2(p_src_region.pos.x / p_tex_size.width, (p_src_region.pos.y + p_src_region.size.height) / p_tex_size.height);
 	if (p_transpose)
-		SWAP(texcoords[1], texcoords[3]);
+		SWAP(r_uvs[1], r_uvs[3]);
 	if (p_h_flip) {
-		SWAP(texcoords[0], texcoords[1]);
-		SWAP(texcoords[2], texcoords[3]);
+		SWAP(r_uvs[0], r_uvs[1]);
+		SWAP(r_uvs[2], r_uvs[3]);
 	}
 	if (p_v_flip) {
-		SWAP(texcoords[1], texcoords[2]);
-		SWAP(texcoords[0], texcoords[3]);
+		SWAP(r_uvs[1], r_uvs[2]);
+		SWAP(r_uvs[0], r_uvs[3]);
 	}
-	Vector2 coords[4] = {
-		Vector2(p_rect.pos.x, p_rect.pos.y),
-		Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y),
-		Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y + p_rect.size.height),
-		Vector2(p_rect.pos.x, p_rect.pos.y + p_rect.size.height)
-	};
+}
+
+void RasterizerGLES2::_canvas_rect_region(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, const Texture *p_texture, Rect2 &r_region, Size2 &r_tex_size) {
+	r_tex_size = Size2(p_texture->width, p_texture->height);
+	if (p_flags & CANVAS_RECT_REGION) {
+		r_region = p_source;
+	} else if (p_flags & CANVAS_RECT_TILE) {
+		// A tiled rectangle shows the texture at its own size, once per
+		// texture size it covers: the coordinates run past 1 and the
+		// texture's repeat wraps them.
+		r_region = Rect2(Point2(), p_rect.size);
+	} else {
+		r_region = Rect2(0, 0, p_texture->width, p_texture->height);
+		r_tex_size = r_region.size;
+	}
+}
+
+int RasterizerGLES2::_canvas_style_box_patches(const Rect2 &p_rect, const Size2 &p_tex_size, const float *p_margin, bool p_draw_center, Rect2 r_rects[9], Rect2 r_sources[9]) {
+	float l = p_margin[MARGIN_LEFT];
+	float t = p_margin[MARGIN_TOP];
+	float r = p_margin[MARGIN_RIGHT];
+	float b = p_margin[MARGIN_BOTTOM];
+	float tw = p_tex_size.width;
+	float th = p_tex_size.height;
+	const Rect2 &rc = p_rect;
+	Rect2 rect_center(rc.pos.x + l, rc.pos.y + t, rc.size.width - l - r, rc.size.height - t - b);
+	Rect2 src_center(l, t, tw - l - r, th - t - b);
+
+	// Corners, then the top and bottom edges, the left and right edges.
+	r_rects[0] = Rect2(rc.pos.x, rc.pos.y, l, t);
+	r_sources[0] = Rect2(0, 0, l, t);
+	r_rects[1] = Rect2(rc.pos.x + rc.size.width - r, rc.pos.y, r, t);
+	r_sources[1] = Rect2(tw - r, 0, r, t);
+	r_rects[2] = Rect2(rc.pos.x, rc.pos.y + rc.size.height - b, l, b);
+	r_sources[2] = Rect2(0, th - b, l, b);
+	r_rects[3] = Rect2(rc.pos.x + rc.size.width - r, rc.pos.y + rc.size.height - b, r, b);
+	r_sources[3] = Rect2(tw - r, th - b, r, b);
+	r_rects[4] = Rect2(rect_center.pos.x, rc.pos.y, rect_center.size.width, t);
+	r_sources[4] = Rect2(l, 0, src_center.size.width, t);
+	r_rects[5] = Rect2(rect_center.pos.x, rect_center.pos.y + rect_center.size.height, rect_center.size.width, b);
+	r_sources[5] = Rect2(l, src_center.pos.y + src_center.size.height, src_center.size.width, b);
+	r_rects[6] = Rect2(rc.pos.x, rect_center.pos.y, l, rect_center.size.height);
+	r_sources[6] = Rect2(0, t, l, src_center.size.height);
+	r_rects[7] = Rect2(rect_center.pos.x + rect_center.size.width, rect_center.pos.y, r, rect_center.size.height);
+	r_sources[7] = Rect2(src_center.pos.x + src_center.size.width, t, r, src_center.size.height);
+	if (!p_draw_center)
+		return 8;
+	r_rects[8] = rect_center;
+	r_sources[8] = src_center;
+	return 9;
+}
+
+void RasterizerGLES2::_draw_textured_quad(const Rect2 &p_rect, const Rect2 &p_src_region, const Size2 &p_tex_size, bool p_h_flip, bool p_v_flip, bool p_transpose) {
+	Vector2 texcoords[4];
+	_canvas_quad_texcoords(p_src_region, p_tex_size, p_h_flip, p_v_flip, p_transpose, texcoords);
+	Vector2 coords[4];
+	_canvas_quad_corners(p_rect, coords);
 	_draw_gui_primitive(4, coords, nullptr, texcoords);
 }
 
 void RasterizerGLES2::_draw_quad(const Rect2 &p_rect) {
-	Vector2 coords[4] = {
-		Vector2(p_rect.pos.x, p_rect.pos.y),
-		Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y),
-		Vector2(p_rect.pos.x + p_rect.size.width, p_rect.pos.y + p_rect.size.height),
-		Vector2(p_rect.pos.x, p_rect.pos.y + p_rect.size.height)
-	};
+	Vector2 coords[4];
+	_canvas_quad_corners(p_rect, coords);
 	_draw_gui_primitive(4, coords, nullptr, nullptr);
 }
 
@@ -399,21 +453,10 @@ void RasterizerGLES2::canvas_draw_rect(const Rect2 &p_rect, int p_flags, const R
 		_draw_quad(p_rect);
 		return;
 	}
-	bool h_flip = p_flags & CANVAS_RECT_FLIP_H;
-	bool v_flip = p_flags & CANVAS_RECT_FLIP_V;
-	bool transpose = p_flags & CANVAS_RECT_TRANSPOSE;
-	Size2 tex_size(texture->width, texture->height);
-	if (p_flags & CANVAS_RECT_REGION) {
-		_draw_textured_quad(p_rect, p_source, tex_size, h_flip, v_flip, transpose);
-	} else if (p_flags & CANVAS_RECT_TILE) {
-		// A tiled rectangle shows the texture at its own size, once per
-		// texture size it covers: the coordinates run past 1 and the
-		// texture's repeat wraps them.
-		_draw_textured_quad(p_rect, Rect2(Point2(), p_rect.size), tex_size, h_flip, v_flip, transpose);
-	} else {
-		Rect2 region(0, 0, texture->width, texture->height);
-		_draw_textured_quad(p_rect, region, region.size, h_flip, v_flip, transpose);
-	}
+	Rect2 region;
+	Size2 tex_size;
+	_canvas_rect_region(p_rect, p_flags, p_source, texture, region, tex_size);
+	_draw_textured_quad(p_rect, region, tex_size, p_flags & CANVAS_RECT_FLIP_H, p_flags & CANVAS_RECT_FLIP_V, p_flags & CANVAS_RECT_TRANSPOSE);
 }
 
 void RasterizerGLES2::canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) {
@@ -424,27 +467,11 @@ void RasterizerGLES2::canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, 
 	ERR_FAIL_COND(!texture);
 	ERR_FAIL_COND(!p_margin);
 
-	float l = p_margin[MARGIN_LEFT];
-	float t = p_margin[MARGIN_TOP];
-	float r = p_margin[MARGIN_RIGHT];
-	float b = p_margin[MARGIN_BOTTOM];
-	float tw = texture->width;
-	float th = texture->height;
-	Size2 tex_size(tw, th);
-	const Rect2 &rc = p_rect;
-	Rect2 rect_center(rc.pos.x + l, rc.pos.y + t, rc.size.width - l - r, rc.size.height - t - b);
-	Rect2 src_center(l, t, tw - l - r, th - t - b);
-
-	_draw_textured_quad(Rect2(rc.pos.x, rc.pos.y, l, t), Rect2(0, 0, l, t), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rc.pos.x + rc.size.width - r, rc.pos.y, r, t), Rect2(tw - r, 0, r, t), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rc.pos.x, rc.pos.y + rc.size.height - b, l, b), Rect2(0, th - b, l, b), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rc.pos.x + rc.size.width - r, rc.pos.y + rc.size.height - b, r, b), Rect2(tw - r, th - b, r, b), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rect_center.pos.x, rc.pos.y, rect_center.size.width, t), Rect2(l, 0, src_center.size.width, t), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rect_center.pos.x, rect_center.pos.y + rect_center.size.height, rect_center.size.width, b), Rect2(l, src_center.pos.y + src_center.size.height, src_center.size.width, b), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rc.pos.x, rect_center.pos.y, l, rect_center.size.height), Rect2(0, t, l, src_center.size.height), tex_size, false, false, false);
-	_draw_textured_quad(Rect2(rect_center.pos.x + rect_center.size.width, rect_center.pos.y, r, rect_center.size.height), Rect2(src_center.pos.x + src_center.size.width, t, r, src_center.size.height), tex_size, false, false, false);
-	if (p_draw_center)
-		_draw_textured_quad(rect_center, src_center, tex_size, false, false, false);
+	Size2 tex_size(texture->width, texture->height);
+	Rect2 rects[9], sources[9];
+	int patches = _canvas_style_box_patches(p_rect, tex_size, p_margin, p_draw_center, rects, sources);
+	for (int i = 0; i < patches; i++)
+		_draw_textured_quad(rects[i], sources[i], tex_size, false, false, false);
 }
 
 void RasterizerGLES2::canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) {

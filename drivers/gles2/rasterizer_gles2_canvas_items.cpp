@@ -5,6 +5,11 @@
 //
 // Items that 2D lights reach are drawn again once per light afterwards
 // (rasterizer_gles2_canvas_light.cpp).
+//
+// Items of rectangles and style boxes are gathered into batches instead of
+// drawn (rasterizer_gles2_canvas_batch.cpp): whatever changes the GL state
+// draws the gathered quads first, so they come out under the state they
+// were gathered with and before anything that follows them.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
@@ -27,8 +32,17 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 	bool reset_modulate = false;
 	bool prev_distance_field = false;
 	bool first = true;
+	canvas_batch_lookup_rid = RID();
+	canvas_batch_lookup_texture = nullptr;
 
 	for (CanvasItem *ci = p_item_list; ci; ci = ci->next) {
+		CanvasItem *material_owner = ci->material_owner ? ci->material_owner : ci;
+		CanvasItemMaterial *material = material_owner->material;
+		bool unshaded = (material && material->shading_mode == VisualServer::CANVAS_ITEM_SHADING_UNSHADED) || ci->blend_mode != VisualServer::MATERIAL_BLEND_MODE_MIX;
+		const bool batched = _canvas_batch_takes(ci, material, unshaded, p_light, p_z);
+		if (!batched)
+			_canvas_batch_flush();
+
 		if (ci->vp_render) {
 			if (draw_viewport_func)
 				draw_viewport_func(ci->vp_render->owner, ci->vp_render->udata, ci->vp_render->rect);
@@ -49,12 +63,14 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 		}
 
 		if (ci->distance_field != prev_distance_field) {
+			_canvas_batch_flush();
 			canvas_shader->set_conditional(CanvasShaderGLES2::USE_DISTANCE_FIELD, ci->distance_field);
 			prev_distance_field = ci->distance_field;
 			rebind_shader = true;
 		}
 
 		if (ci->final_clip_owner != current_clip) {
+			_canvas_batch_flush();
 			current_clip = ci->final_clip_owner;
 			if (current_clip)
 				_canvas_set_scissor(current_clip->final_clip_rect);
@@ -65,6 +81,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 		if (ci->copy_back_buffer && framebuffer.active && framebuffer.scale == 1) {
 			// Copied where it lies in the bound framebuffer: a render
 			// target holds the viewport at its own origin.
+			_canvas_batch_flush();
 			Rect2 region = ci->copy_back_buffer->full ? Rect2(0, 0, viewport.width, viewport.height) : ci->copy_back_buffer->screen_rect;
 			int x, y;
 			_canvas_gl_corner(region, x, y);
@@ -78,10 +95,8 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 			glActiveTexture(GL_TEXTURE0);
 		}
 
-		CanvasItem *material_owner = ci->material_owner ? ci->material_owner : ci;
-		CanvasItemMaterial *material = material_owner->material;
-
 		if (material != canvas_last_material || rebind_shader) {
+			_canvas_batch_flush();
 			Shader *shader = nullptr;
 			if (material && material->shader.is_valid()) {
 				shader = shader_owner.get(material->shader);
@@ -106,7 +121,9 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 		if (material && shader_cache)
 			_canvas_item_setup_shader_uniforms(material, shader_cache);
 
-		bool unshaded = (material && material->shading_mode == VisualServer::CANVAS_ITEM_SHADING_UNSHADED) || ci->blend_mode != VisualServer::MATERIAL_BLEND_MODE_MIX;
+		// Gathered quads share one modulate value.
+		if (canvas_use_modulate && unshaded != canvas_batch_unshaded)
+			_canvas_batch_flush();
 
 		if (unshaded) {
 			canvas_shader->set_uniform(CanvasShaderGLES2::MODULATE, Color(1, 1, 1, 1));
@@ -116,18 +133,29 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 			reset_modulate = false;
 		}
 
+		if (first || ci->blend_mode != canvas_blend_mode) {
+			_canvas_batch_flush();
+			_canvas_apply_blend_mode(ci->blend_mode);
+		}
+		first = false;
+
+		canvas_opacity = ci->final_opacity;
+		const bool unlit_pass = unshaded || (p_modulate.a > 0.001f && (!material || material->shading_mode != VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT));
+
+		if (batched) {
+			// No light reaches it and it holds no clip switch: its quads
+			// are all there is to draw.
+			if (unlit_pass)
+				_canvas_batch_add(ci, unshaded);
+			continue;
+		}
+
 		canvas_shader->set_uniform(CanvasShaderGLES2::MODELVIEW_MATRIX, ci->final_transform);
 		canvas_shader->set_uniform(CanvasShaderGLES2::EXTRA_MATRIX, Matrix32());
 
 		bool reclip = false;
 
-		if (first || ci->blend_mode != canvas_blend_mode)
-			_canvas_apply_blend_mode(ci->blend_mode);
-		first = false;
-
-		canvas_opacity = ci->final_opacity;
-
-		if (unshaded || (p_modulate.a > 0.001f && (!material || material->shading_mode != VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT)))
+		if (unlit_pass)
 			_canvas_item_render_commands<false>(ci, current_clip, reclip);
 
 		// Read after the unlit pass: a blend command that left another mode
@@ -139,6 +167,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 			_canvas_set_scissor(current_clip->final_clip_rect);
 	}
 
+	_canvas_batch_flush();
 	if (current_clip)
 		glDisable(GL_SCISSOR_TEST);
 }

@@ -27,6 +27,13 @@ attribute highp vec3 vertex; // attrib:0
 attribute vec4 color_attrib; // attrib:3
 attribute highp vec2 uv_attrib; // attrib:4
 
+#ifdef USE_BATCH
+// Quads of many items in one draw: each vertex brings its item's matrix
+// (x axis, y axis; origin), applied as the modelview uniform would be.
+attribute highp vec4 batch_xform_axes; // attrib:6
+attribute highp vec2 batch_xform_origin; // attrib:7
+#endif
+
 varying vec2 uv_interp;
 varying vec4 color_interp;
 
@@ -74,7 +81,12 @@ VERTEX_SHADER_CODE
 	}
 
 #if !defined(USE_WORLD_VEC)
+#ifdef USE_BATCH
+	highp mat4 batch_modelview = mat4(vec4(batch_xform_axes.xy, 0.0, 0.0), vec4(batch_xform_axes.zw, 0.0, 0.0), vec4(0.0, 0.0, 1.0, 0.0), vec4(batch_xform_origin, 0.0, 1.0));
+	outvec = batch_modelview * (extra_matrix * outvec);
+#else
 	outvec = modelview_matrix * (extra_matrix * outvec);
+#endif
 #endif
 
 #ifdef USE_PIXEL_SNAP

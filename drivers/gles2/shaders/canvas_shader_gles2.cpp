@@ -22,6 +22,7 @@ const char *canvas_program_conditional_defines[] = {
 	"#define USE_DEPTH_SHADOWS\n",
 	"#define SHADOW_PCF5\n",
 	"#define SHADOW_PCF13\n",
+	"#define USE_BATCH\n",
 };
 
 // In the order of CanvasShaderGLES2::Uniforms. snap_pixels is declared by
@@ -53,7 +54,7 @@ const char *canvas_program_uniform_names[] = {
 	"texpixel_size",
 };
 
-static_assert(sizeof(canvas_program_conditional_defines) / sizeof(canvas_program_conditional_defines[0]) == CanvasShaderGLES2::SHADOW_PCF13 + 1, "one define line per conditional");
+static_assert(sizeof(canvas_program_conditional_defines) / sizeof(canvas_program_conditional_defines[0]) == CanvasShaderGLES2::USE_BATCH + 1, "one define line per conditional");
 static_assert(sizeof(canvas_program_uniform_names) / sizeof(canvas_program_uniform_names[0]) == CanvasShaderGLES2::TEXPIXEL_SIZE + 1, "one name per uniform");
 
 } // namespace
@@ -68,6 +69,8 @@ void CanvasShaderGLES2::init() {
 		{ "vertex", 0 },
 		{ "color_attrib", 3 },
 		{ "uv_attrib", 4 },
+		{ "batch_xform_axes", 6 },
+		{ "batch_xform_origin", 7 },
 	};
-	setup(canvas_program_conditional_defines, 13, canvas_program_uniform_names, 24, attribute_pairs, 3, nullptr, 0, canvas_glsl_vertex_code, canvas_glsl_fragment_code, canvas_glsl_vertex_code_start, canvas_glsl_fragment_code_start);
+	setup(canvas_program_conditional_defines, 14, canvas_program_uniform_names, 24, attribute_pairs, 5, nullptr, 0, canvas_glsl_vertex_code, canvas_glsl_fragment_code, canvas_glsl_vertex_code_start, canvas_glsl_fragment_code_start);
 }

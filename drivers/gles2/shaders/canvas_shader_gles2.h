@@ -30,6 +30,7 @@ public:
 		USE_DEPTH_SHADOWS,
 		SHADOW_PCF5,
 		SHADOW_PCF13,
+		USE_BATCH,
 	};
 
 	// Built-in uniforms; the GLSL name is the enum name in lower case.
