@@ -27,20 +27,15 @@
 #include <benchmark/benchmark.h>
 
 #if __has_include("support/gl_test_context.h")
-#include "support/gl_test_context.h"
+#include "bench_scene_gl_util.h"
 
-#include "core/globals.h"
 #include "core/image.h"
 #include "core/math/math_funcs.h"
-#include "core/message_queue.h"
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_gles2.h"
 #include "scene/2d/particles_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
-#include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
-#include "servers/visual/visual_server_raster.h"
 
 #include <GL/glew.h>
 
@@ -58,30 +53,9 @@ const int PARTICLES_BENCH_W = 640; // the platform's default video mode
 const int PARTICLES_BENCH_H = 480;
 const float PARTICLES_BENCH_LIFETIME = 2;
 
-typedef std::chrono::steady_clock ParticlesClock;
-
-double particles_bench_ms(ParticlesClock::time_point p_from, ParticlesClock::time_point p_to) {
-	return std::chrono::duration<double, std::milli>(p_to - p_from).count();
-}
-
 // The emitter centres: a 5 x 2 grid over the window.
 Vector2 particles_bench_centre(int p_emitter) {
 	return Vector2(64 + 128 * (p_emitter % 5), 120 + 240 * (p_emitter / 5));
-}
-
-bool particles_bench_env(benchmark::State &state) {
-	setenv("LP_NUM_THREADS", "1", 0);
-	std::string error;
-	if (!varlo_test::GLTestContext::ensure(&error, PARTICLES_BENCH_W, PARTICLES_BENCH_H)) {
-		state.SkipWithError(error.c_str());
-		return false;
-	}
-	static bool done = false;
-	if (!done) {
-		done = true;
-		memnew(MessageQueue(16 * 1024));
-	}
-	return true;
 }
 
 // 8x8 RGBA disc, half-transparent at its rim.
@@ -96,47 +70,10 @@ Image particles_bench_image() {
 	return img;
 }
 
-// Something must have been drawn, or the figures mean nothing.
-bool particles_bench_drawn(std::string *r_error) {
-	std::string px = varlo_test::GLTestContext::read_pixels(0, 0, PARTICLES_BENCH_W, PARTICLES_BENCH_H);
-	int lit = 0;
-	for (size_t i = 0; i + 3 < px.size(); i += 4)
-		lit += (px[i] || px[i + 1] || px[i + 2]) ? 1 : 0;
-	if (lit < PARTICLES_BENCH_W * PARTICLES_BENCH_H / 50) {
-		*r_error = "the first frame left the window (nearly) empty: " + std::to_string(lit) + " pixels drawn";
-		return false;
-	}
-	return true;
-}
-
-struct ParticlesBenchDriver {
-	Globals *globals = nullptr;
-	RasterizerGLES2 *rasterizer = nullptr;
-	VisualServerRaster *vs = nullptr;
-
-	ParticlesBenchDriver() {
-		globals = memnew(Globals);
-		static bool registered = false; // reads settings, so after them
-		if (!registered) {
-			registered = true;
-			register_scene_types();
-		}
-		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-	}
-	~ParticlesBenchDriver() {
-		vs->finish();
-		memdelete(vs);
-		memdelete(rasterizer);
-		memdelete(globals);
-	}
-};
-
 void Particles10kAlive(benchmark::State &state) {
-	if (!particles_bench_env(state))
+	if (!varlo_bench::scene_env(state, PARTICLES_BENCH_W, PARTICLES_BENCH_H))
 		return;
-	ParticlesBenchDriver d;
+	varlo_bench::SceneDriver d;
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
 	{
@@ -174,22 +111,22 @@ void Particles10kAlive(benchmark::State &state) {
 		std::string error;
 		if (alive < PARTICLES_BENCH_EMITTERS * PARTICLES_BENCH_PER_EMITTER * 99 / 100)
 			state.SkipWithError(("only " + std::to_string(alive) + " particles alive").c_str());
-		else if (!particles_bench_drawn(&error))
+		else if (!varlo_bench::scene_drawn(PARTICLES_BENCH_W, PARTICLES_BENCH_H, 50, &error))
 			state.SkipWithError(error.c_str());
 		else {
 			double sim = 0, cmd = 0, draw = 0;
 			for (auto _ : state) {
-				const ParticlesClock::time_point t0 = ParticlesClock::now();
+				const varlo_bench::SceneClock::time_point t0 = varlo_bench::SceneClock::now();
 				tree->idle(1.0 / 60);
-				const ParticlesClock::time_point t1 = ParticlesClock::now();
+				const varlo_bench::SceneClock::time_point t1 = varlo_bench::SceneClock::now();
 				MessageQueue::get_singleton()->flush();
-				const ParticlesClock::time_point t2 = ParticlesClock::now();
+				const varlo_bench::SceneClock::time_point t2 = varlo_bench::SceneClock::now();
 				d.vs->draw();
 				glFinish();
-				const ParticlesClock::time_point t3 = ParticlesClock::now();
-				sim += particles_bench_ms(t0, t1);
-				cmd += particles_bench_ms(t1, t2);
-				draw += particles_bench_ms(t2, t3);
+				const varlo_bench::SceneClock::time_point t3 = varlo_bench::SceneClock::now();
+				sim += varlo_bench::scene_ms(t0, t1);
+				cmd += varlo_bench::scene_ms(t1, t2);
+				draw += varlo_bench::scene_ms(t2, t3);
 			}
 			state.counters["sim_ms"] = benchmark::Counter(sim, benchmark::Counter::kAvgIterations);
 			state.counters["cmd_ms"] = benchmark::Counter(cmd, benchmark::Counter::kAvgIterations);
@@ -203,9 +140,9 @@ void Particles10kAlive(benchmark::State &state) {
 }
 
 void ServerQuads10kMoving(benchmark::State &state) {
-	if (!particles_bench_env(state))
+	if (!varlo_bench::scene_env(state, PARTICLES_BENCH_W, PARTICLES_BENCH_H))
 		return;
-	ParticlesBenchDriver d;
+	varlo_bench::SceneDriver d;
 	VisualServer *vs = d.vs;
 	RID vp = vs->viewport_create();
 	VisualServer::ViewportRect rect;
@@ -245,19 +182,19 @@ void ServerQuads10kMoving(benchmark::State &state) {
 	vs->draw();
 	glFinish();
 	std::string error;
-	if (!particles_bench_drawn(&error))
+	if (!varlo_bench::scene_drawn(PARTICLES_BENCH_W, PARTICLES_BENCH_H, 50, &error))
 		state.SkipWithError(error.c_str());
 	else {
 		double cmd = 0, draw = 0;
 		for (auto _ : state) {
-			const ParticlesClock::time_point t0 = ParticlesClock::now();
+			const varlo_bench::SceneClock::time_point t0 = varlo_bench::SceneClock::now();
 			frame();
-			const ParticlesClock::time_point t1 = ParticlesClock::now();
+			const varlo_bench::SceneClock::time_point t1 = varlo_bench::SceneClock::now();
 			vs->draw();
 			glFinish();
-			const ParticlesClock::time_point t2 = ParticlesClock::now();
-			cmd += particles_bench_ms(t0, t1);
-			draw += particles_bench_ms(t1, t2);
+			const varlo_bench::SceneClock::time_point t2 = varlo_bench::SceneClock::now();
+			cmd += varlo_bench::scene_ms(t0, t1);
+			draw += varlo_bench::scene_ms(t1, t2);
 		}
 		state.counters["cmd_ms"] = benchmark::Counter(cmd, benchmark::Counter::kAvgIterations);
 		state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);

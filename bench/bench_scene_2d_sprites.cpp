@@ -35,19 +35,14 @@
 #include <benchmark/benchmark.h>
 
 #if __has_include("support/gl_test_context.h")
-#include "support/gl_test_context.h"
+#include "bench_scene_gl_util.h"
 
-#include "core/globals.h"
 #include "core/image.h"
-#include "core/message_queue.h"
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_gles2.h"
 #include "scene/2d/sprite.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
-#include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
-#include "servers/visual/visual_server_raster.h"
 
 #include <GL/glew.h>
 
@@ -64,12 +59,6 @@ const int SPRITES_BENCH_COUNT = 10000;
 const int SPRITES_BENCH_W = 640; // the platform's default video mode
 const int SPRITES_BENCH_H = 480;
 const float SPRITES_BENCH_SIDE = 16;
-
-typedef std::chrono::steady_clock SpritesClock;
-
-double sprites_bench_ms(SpritesClock::time_point p_from, SpritesClock::time_point p_to) {
-	return std::chrono::duration<double, std::milli>(p_to - p_from).count();
-}
 
 // CPU time of the calling thread in ms.
 double sprites_bench_thread_ms() {
@@ -117,23 +106,6 @@ struct SpritesBenchMotion {
 	}
 };
 
-// The GL context and the program-long engine state, or false with the
-// benchmark marked skipped.
-bool sprites_bench_env(benchmark::State &state) {
-	setenv("LP_NUM_THREADS", "1", 0);
-	std::string error;
-	if (!varlo_test::GLTestContext::ensure(&error, SPRITES_BENCH_W, SPRITES_BENCH_H)) {
-		state.SkipWithError(error.c_str());
-		return false;
-	}
-	static bool done = false;
-	if (!done) {
-		done = true;
-		memnew(MessageQueue(16 * 1024)); // 10k first redraws queue at once
-	}
-	return true;
-}
-
 // 16x16 RGBA checker of two half-transparent colours.
 Image sprites_bench_image() {
 	Image img(16, 16, false, Image::FORMAT_RGBA);
@@ -145,50 +117,10 @@ Image sprites_bench_image() {
 	return img;
 }
 
-// Something must have been drawn, or the figures mean nothing: at least a
-// tenth of what the sprites cover without overlap.
-bool sprites_bench_drawn(std::string *r_error) {
-	std::string px = varlo_test::GLTestContext::read_pixels(0, 0, SPRITES_BENCH_W, SPRITES_BENCH_H);
-	int lit = 0;
-	for (size_t i = 0; i + 3 < px.size(); i += 4)
-		lit += (px[i] || px[i + 1] || px[i + 2]) ? 1 : 0;
-	if (lit < SPRITES_BENCH_W * SPRITES_BENCH_H / 10) {
-		*r_error = "the first frame left the window (nearly) empty: " + std::to_string(lit) + " pixels drawn";
-		return false;
-	}
-	return true;
-}
-
-// The settings, the driver and the server of one run; the settings are an
-// object, so they go with the run rather than outlive the object database.
-struct SpritesBenchDriver {
-	Globals *globals = nullptr;
-	RasterizerGLES2 *rasterizer = nullptr;
-	VisualServerRaster *vs = nullptr;
-
-	SpritesBenchDriver() {
-		globals = memnew(Globals);
-		static bool registered = false; // reads settings, so after them
-		if (!registered) {
-			registered = true;
-			register_scene_types();
-		}
-		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-	}
-	~SpritesBenchDriver() {
-		vs->finish();
-		memdelete(vs);
-		memdelete(rasterizer);
-		memdelete(globals);
-	}
-};
-
 void Sprites10kMoving(benchmark::State &state) {
-	if (!sprites_bench_env(state))
+	if (!varlo_bench::scene_env(state, SPRITES_BENCH_W, SPRITES_BENCH_H))
 		return;
-	SpritesBenchDriver d;
+	varlo_bench::SceneDriver d;
 	d.rasterizer->canvas_batching = state.range(0) != 0;
 	SceneTree *tree = memnew(SceneTree);
 	tree->init();
@@ -211,26 +143,26 @@ void Sprites10kMoving(benchmark::State &state) {
 		d.vs->draw();
 		glFinish();
 		std::string error;
-		if (!sprites_bench_drawn(&error))
+		if (!varlo_bench::scene_drawn(SPRITES_BENCH_W, SPRITES_BENCH_H, 10, &error))
 			state.SkipWithError(error.c_str());
 		else {
 			double move = 0, tree_work = 0, draw = 0;
 			const double cpu_from = sprites_bench_thread_ms();
 			for (auto _ : state) {
-				const SpritesClock::time_point t0 = SpritesClock::now();
+				const varlo_bench::SceneClock::time_point t0 = varlo_bench::SceneClock::now();
 				for (int i = 0; i < SPRITES_BENCH_COUNT; i++)
 					sprites[i]->set_pos(motion.step(i));
-				const SpritesClock::time_point t1 = SpritesClock::now();
+				const varlo_bench::SceneClock::time_point t1 = varlo_bench::SceneClock::now();
 				MessageQueue::get_singleton()->flush();
 				tree->idle(1.0 / 60);
 				MessageQueue::get_singleton()->flush();
-				const SpritesClock::time_point t2 = SpritesClock::now();
+				const varlo_bench::SceneClock::time_point t2 = varlo_bench::SceneClock::now();
 				d.vs->draw();
 				glFinish();
-				const SpritesClock::time_point t3 = SpritesClock::now();
-				move += sprites_bench_ms(t0, t1);
-				tree_work += sprites_bench_ms(t1, t2);
-				draw += sprites_bench_ms(t2, t3);
+				const varlo_bench::SceneClock::time_point t3 = varlo_bench::SceneClock::now();
+				move += varlo_bench::scene_ms(t0, t1);
+				tree_work += varlo_bench::scene_ms(t1, t2);
+				draw += varlo_bench::scene_ms(t2, t3);
 			}
 			state.counters["move_ms"] = benchmark::Counter(move, benchmark::Counter::kAvgIterations);
 			state.counters["tree_ms"] = benchmark::Counter(tree_work, benchmark::Counter::kAvgIterations);
@@ -245,9 +177,9 @@ void Sprites10kMoving(benchmark::State &state) {
 }
 
 void Server10kMoving(benchmark::State &state) {
-	if (!sprites_bench_env(state))
+	if (!varlo_bench::scene_env(state, SPRITES_BENCH_W, SPRITES_BENCH_H))
 		return;
-	SpritesBenchDriver d;
+	varlo_bench::SceneDriver d;
 	d.rasterizer->canvas_batching = state.range(0) != 0;
 	VisualServer *vs = d.vs;
 	RID vp = vs->viewport_create();
@@ -273,24 +205,24 @@ void Server10kMoving(benchmark::State &state) {
 	vs->draw();
 	glFinish();
 	std::string error;
-	if (!sprites_bench_drawn(&error))
+	if (!varlo_bench::scene_drawn(SPRITES_BENCH_W, SPRITES_BENCH_H, 10, &error))
 		state.SkipWithError(error.c_str());
 	else {
 		double move = 0, draw = 0;
 		const double cpu_from = sprites_bench_thread_ms();
 		for (auto _ : state) {
-			const SpritesClock::time_point t0 = SpritesClock::now();
+			const varlo_bench::SceneClock::time_point t0 = varlo_bench::SceneClock::now();
 			for (int i = 0; i < SPRITES_BENCH_COUNT; i++) {
 				Matrix32 m;
 				m.elements[2] = motion.step(i);
 				vs->canvas_item_set_transform(items[i], m);
 			}
-			const SpritesClock::time_point t1 = SpritesClock::now();
+			const varlo_bench::SceneClock::time_point t1 = varlo_bench::SceneClock::now();
 			vs->draw();
 			glFinish();
-			const SpritesClock::time_point t2 = SpritesClock::now();
-			move += sprites_bench_ms(t0, t1);
-			draw += sprites_bench_ms(t1, t2);
+			const varlo_bench::SceneClock::time_point t2 = varlo_bench::SceneClock::now();
+			move += varlo_bench::scene_ms(t0, t1);
+			draw += varlo_bench::scene_ms(t1, t2);
 		}
 		state.counters["move_ms"] = benchmark::Counter(move, benchmark::Counter::kAvgIterations);
 		state.counters["draw_ms"] = benchmark::Counter(draw, benchmark::Counter::kAvgIterations);
