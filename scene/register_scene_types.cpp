@@ -6,10 +6,14 @@
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/screen_button.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/y_sort.h"
 #include "scene/gui/box_container.h"
@@ -145,6 +149,11 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Polygon2D>();
 	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
 	ObjectTypeDB::register_type<YSort>();
+	// (BackBufferCopy comes here.)
+	ObjectTypeDB::register_type<Camera2D>();
+	ObjectTypeDB::register_type<ParallaxBackground>();
+	ObjectTypeDB::register_type<ParallaxLayer>();
+	ObjectTypeDB::register_type<TouchScreenButton>();
 
 	OS::get_singleton()->yield();
 
