@@ -6,8 +6,12 @@
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/light_2d.h"
+#include "scene/2d/light_occluder_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
@@ -147,9 +151,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Position2D>();
 	// (The 2D physics bodies, VisibilityNotifier2D and VisibilityEnabler2D come here.)
 	ObjectTypeDB::register_type<Polygon2D>();
-	// (Light2D, LightOccluder2D and OccluderPolygon2D come here.)
+	ObjectTypeDB::register_type<BackBufferCopy>();
+	ObjectTypeDB::register_type<Light2D>();
+	ObjectTypeDB::register_type<LightOccluder2D>();
+	ObjectTypeDB::register_type<OccluderPolygon2D>();
+	ObjectTypeDB::register_type<CanvasModulate>();
 	ObjectTypeDB::register_type<YSort>();
-	// (BackBufferCopy comes here.)
 	ObjectTypeDB::register_type<Camera2D>();
 	ObjectTypeDB::register_type<ParallaxBackground>();
 	ObjectTypeDB::register_type<ParallaxLayer>();

@@ -234,7 +234,8 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 		glViewport(0, band * i, cls->size, band);
 
 		for (CanvasLightOccluderInstance *instance = p_occluders; instance; instance = instance->next) {
-			CanvasOccluder *cc = canvas_occluder_owner.get(instance->polygon_buffer);
+			// An occluder without a polygon is simply skipped, not an error.
+			CanvasOccluder *cc = instance->polygon_buffer.is_valid() ? canvas_occluder_owner.get(instance->polygon_buffer) : nullptr;
 			if (!cc || cc->len == 0 || !(p_light_mask & instance->light_mask))
 				continue;
 

@@ -441,6 +441,10 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 				Vector2 offset = tsize / 2.0;
 				cl->rect_cache = Rect2(-offset + cl->texture_offset, tsize);
 				cl->xform_cache = xf * cl->xform;
+				// A light of no area (zero-size texture, scale 0 or NaN) lights
+				// nothing, and its texture mapping could not be inverted.
+				if (!(Math::abs(tsize.x * tsize.y) > 0))
+					continue;
 
 				if (clip_rect.intersects_transformed(cl->xform_cache, cl->rect_cache)) {
 					cl->filter_next_ptr = lights;
