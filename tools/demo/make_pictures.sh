@@ -42,9 +42,10 @@ png rock.png -size 48x48 xc:none \
 png star.png -size 24x24 xc:none \
 	-fill '#e63946' -draw 'polygon 12,0 15,8 24,9 17,14 19,23 12,18 5,23 7,14 0,9 9,8'
 
-# One floor tile; the world's script lays them out.
-png tile.png -size 32x32 xc:'#2a9d8f' \
-	-fill '#264653' -draw 'rectangle 0,0 31,1' -draw 'rectangle 0,0 1,31'
+# One floor tile of four squares; the world's script lays them out.
+png tile.png -size 64x64 xc:'#2a9d8f' \
+	-fill '#264653' -draw 'rectangle 0,0 63,1' -draw 'rectangle 0,0 1,63' \
+	-draw 'rectangle 0,32 63,33' -draw 'rectangle 32,0 33,63'
 
 # The lamp's light: bright in the middle, fading to nothing at the rim.
 png light.png -size 128x128 radial-gradient:white-black
