@@ -141,8 +141,60 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
-		EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: ok (69 checks)" })) << l.name << r.out;
+		EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: ok (70 checks)" })) << l.name << r.out;
 	}
+}
+
+// Real key presses, sent by xdotool to the demo's window through the X
+// server, reach the game's input actions: Escape pauses and resumes (the
+// pause label hears it while the game stands still), Q quits. The demo runs
+// from a copy whose window title is its own, since other tests' windows
+// share the X server.
+TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	int status = -1;
+	varlo_test::run_command("command -v xdotool", &status);
+	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
+	DemoScratchDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string title = "Varlo Demo " + dir.path.substr(dir.path.size() - 6);
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
+	ASSERT_EQ(status, 0) << copied;
+	const std::string display = varlo_test::varlo_test_display();
+	std::string window;
+	int ticks_since_found = 0;
+	std::vector<std::string> sent;
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", dir.path + "/demo" };
+	options.cwd = "/tmp";
+	options.display = display;
+	options.leak_check = false;
+	options.timeout_seconds = 120;
+	// One key every half second once the window is there, so each press
+	// lands in a frame of its own.
+	options.on_tick = [&]() {
+		int st = -1;
+		if (window.empty()) {
+			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null | head -1", &st);
+			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+				found.pop_back();
+			window = found;
+			return;
+		}
+		ticks_since_found++;
+		const char *keys[] = { "Escape", "Escape", "q" };
+		const int next = ticks_since_found / 5 - 1;
+		if (ticks_since_found % 5 == 0 && next >= 0 && next < 3) {
+			varlo_test::run_command("DISPLAY=" + display + " xdotool key --window " + window + " " + keys[next], &st);
+			sent.push_back(keys[next]);
+		}
+	};
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out) << "keys sent: " << sent.size() << r.out;
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit with score 0" })) << r.out;
 }
 
 // A demo whose settings lack an action fails its self-check with exit code 1
@@ -157,7 +209,7 @@ TEST(E2EDemo, SelfCheckFailsWithExitCodeOne) {
 	varlo_test::VarloRunResult r = demo_run({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp");
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 69 failed" })) << r.out;
+	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;
 }
 
 } // namespace
