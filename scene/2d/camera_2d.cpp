@@ -25,15 +25,20 @@ void Camera2D::_update_scroll() {
 }
 
 void Camera2D::_clamp_to_limits(Rect2 &r_view) const {
-	const Size2 size = r_view.size;
-	if (r_view.pos.x + size.x > limit[MARGIN_RIGHT])
-		r_view.pos.x = limit[MARGIN_RIGHT] - size.x;
-	if (r_view.pos.y + size.y > limit[MARGIN_BOTTOM])
-		r_view.pos.y = limit[MARGIN_BOTTOM] - size.y;
-	if (r_view.pos.x < limit[MARGIN_LEFT])
-		r_view.pos.x = limit[MARGIN_LEFT];
-	if (r_view.pos.y < limit[MARGIN_TOP])
-		r_view.pos.y = limit[MARGIN_TOP];
+	// A negative zoom mirrors the view, so its rectangle runs backwards
+	// from its position: clamp the area it covers and move the view along.
+	const Size2 size = r_view.size.abs();
+	const Point2 from = Point2(MIN(r_view.pos.x, r_view.pos.x + r_view.size.x), MIN(r_view.pos.y, r_view.pos.y + r_view.size.y));
+	Point2 to = from;
+	if (to.x + size.x > limit[MARGIN_RIGHT])
+		to.x = limit[MARGIN_RIGHT] - size.x;
+	if (to.y + size.y > limit[MARGIN_BOTTOM])
+		to.y = limit[MARGIN_BOTTOM] - size.y;
+	if (to.x < limit[MARGIN_LEFT])
+		to.x = limit[MARGIN_LEFT];
+	if (to.y < limit[MARGIN_TOP])
+		to.y = limit[MARGIN_TOP];
+	r_view.pos += to - from;
 }
 
 Matrix32 Camera2D::get_camera_transform() {

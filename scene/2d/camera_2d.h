@@ -39,6 +39,8 @@ class Camera2D : public Node2D {
 	float v_ofs = 0;
 	Point2 camera_screen_center;
 
+	/// Moves r_view so the area it covers lies within the limits, the left
+	/// and top limits winning when the view is larger than they allow.
 	void _clamp_to_limits(Rect2 &r_view) const;
 
 protected:
@@ -62,7 +64,8 @@ public:
 	/// The offset.
 	Vector2 get_offset() const;
 
-	/// View centred on the camera (true) or with its top-left corner there.
+	/// View centred on the camera (true), or with its top-left corner on
+	/// the node, following it without drag margins.
 	void set_centered(bool p_centered);
 	/// Whether the view is centred.
 	bool is_centered() const;
@@ -112,7 +115,8 @@ public:
 	/// Centre of the last computed view, in canvas coordinates.
 	Vector2 get_camera_screen_center() const;
 
-	/// Canvas units per viewport pixel on each axis; updates.
+	/// Canvas units per viewport pixel on each axis; updates. A zero or
+	/// non-finite component is refused with a report.
 	void set_zoom(const Vector2 &p_zoom);
 	/// The zoom.
 	Vector2 get_zoom() const;

@@ -183,14 +183,24 @@ static int light_2d_truncate(double p_value) {
 	return (int)p_value;
 }
 
+static int light_2d_clamp_int(long long p_value) {
+	if (p_value > 2147483647LL)
+		return 2147483647;
+	if (p_value < -2147483647LL - 1)
+		return -2147483647 - 1;
+	return (int)p_value;
+}
+
 Rect2 Light2D::get_item_rect() const {
 	if (texture.is_null())
 		return Rect2(0, 0, 1, 1);
 	const Size2 ts = texture->get_size();
 	int sw = light_2d_truncate((double)ts.x * _scale);
 	int sh = light_2d_truncate((double)ts.y * _scale);
-	const int px = light_2d_truncate(texture_offset.x) - sw / 2;
-	const int py = light_2d_truncate(texture_offset.y) - sh / 2;
+	// In 64 bits: a far offset minus a negative (mirrored) half size must
+	// not overflow; the corner is then held to the int range.
+	const int px = light_2d_clamp_int((long long)light_2d_truncate(texture_offset.x) - sw / 2);
+	const int py = light_2d_clamp_int((long long)light_2d_truncate(texture_offset.y) - sh / 2);
 	if (sw == 0 && sh == 0) {
 		sw = 1;
 		sh = 1;

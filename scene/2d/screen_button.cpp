@@ -58,10 +58,11 @@ bool TouchScreenButton::_is_point_inside(const Point2 &p_point) const {
 void TouchScreenButton::_send_action(bool p_pressed) {
 	if (action_id == -1)
 		return;
-	if (p_pressed)
-		Input::get_singleton()->action_press(action);
-	else
-		Input::get_singleton()->action_release(action);
+	Input *input = Input::get_singleton();
+	if (input && p_pressed)
+		input->action_press(action);
+	else if (input)
+		input->action_release(action);
 
 	InputEvent ie;
 	ie.ID = 0;

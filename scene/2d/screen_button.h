@@ -38,8 +38,11 @@ private:
 	bool _is_point_inside(const Point2 &p_point) const;
 	/// Presses or releases the bound action and tells the scene tree.
 	void _send_action(bool p_pressed);
+	/// Takes the hold for p_finger: signal, action, redraw.
 	void _press(int p_finger);
+	/// Gives the hold up: signal (still held), action, then the state.
 	void _release();
+	/// action_id from the action name and the input map; -1 when unknown.
 	void _resolve_action_id();
 
 protected:

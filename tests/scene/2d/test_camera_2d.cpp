@@ -142,6 +142,8 @@ TEST_F(Camera2DTest, ZoomedViewKeepsLimitsAndReportsItsCentre) {
 	} cases[] = {
 		{ Vector2(2, 2), 3000, 2000, Point2(2500, 1800), Point2(1000, 800), Point2(2000, 1400) },
 		{ Vector2(0.5, 0.5), 10000000, 10000000, Point2(500, 300), Point2(250, 150), Point2(500, 300) },
+		// Mirrored: the top-left pixel shows the largest canvas point.
+		{ Vector2(-1, -1), 3000, 2000, Point2(2800, 1900), Point2(3000, 2000), Point2(2500, 1700) },
 	};
 	for (const auto &c : cases) {
 		Camera2D *cam = memnew(Camera2D);
@@ -154,11 +156,13 @@ TEST_F(Camera2DTest, ZoomedViewKeepsLimitsAndReportsItsCentre) {
 		const std::string what = std::to_string(c.zoom.x);
 		expect_vec(view_pos(), c.view, what);
 		expect_vec(cam->get_camera_screen_center(), c.center, what);
-		// The bottom-right pixel shows at most the limit corner.
-		const Matrix32 ct = tree->get_root()->get_canvas_transform();
-		const Point2 corner = ct.affine_inverse().xform(Point2(1000, 600));
-		EXPECT_LE(corner.x, c.right) << what;
-		EXPECT_LE(corner.y, c.bottom) << what;
+		// No corner of the screen shows past the limits.
+		const Matrix32 to_canvas = tree->get_root()->get_canvas_transform().affine_inverse();
+		for (const Point2 &px : { Point2(0, 0), Point2(1000, 600) }) {
+			const Point2 corner = to_canvas.xform(px);
+			EXPECT_LE(corner.x, c.right) << what;
+			EXPECT_LE(corner.y, c.bottom) << what;
+		}
 		memdelete(cam);
 	}
 }
@@ -233,6 +237,57 @@ TEST_F(Camera2DTest, OneCurrentCameraPerViewport) {
 	tree->get_root()->add_child(a);
 	EXPECT_TRUE(a->is_current());
 	expect_vec(view_pos(), Point2(-400, -200), "back in the tree");
+
+	// Re-entering takes no group call, so two cameras may both be current;
+	// clearing one clears every camera of the viewport.
+	tree->get_root()->remove_child(a);
+	b->make_current();
+	tree->get_root()->add_child(a);
+	EXPECT_TRUE(a->is_current());
+	EXPECT_TRUE(b->is_current());
+	a->clear_current();
+	EXPECT_FALSE(a->is_current());
+	EXPECT_FALSE(b->is_current());
+	EXPECT_TRUE(c->is_current());
+}
+
+// Drag margins are measured around a centre; a camera whose view corner
+// sits on its node follows the node instead of staying where it started.
+TEST_F(Camera2DTest, CornerCameraFollowsItsNode) {
+	Camera2D *cam = memnew(Camera2D);
+	cam->set_centered(false);
+	cam->set_pos(Point2(700, 400));
+	tree->get_root()->add_child(cam);
+	cam->make_current();
+	expect_vec(view_pos(), Point2(700, 400), "first");
+	move(cam, Point2(650, 420));
+	expect_vec(view_pos(), Point2(650, 420), "moved");
+	expect_vec(cam->get_camera_pos(), Point2(650, 420), "moved");
+}
+
+TEST_F(Camera2DTest, RotatingViewTurnsAroundTheNode) {
+	const struct {
+		bool rotating;
+		Vector2 zoom;
+	} cases[] = { { true, Vector2(1, 1) }, { true, Vector2(2, 2) }, { false, Vector2(1, 1) } };
+	for (const auto &c : cases) {
+		Camera2D *cam = memnew(Camera2D);
+		cam->set_rotating(c.rotating);
+		cam->set_zoom(c.zoom);
+		cam->set_pos(Point2(500, 300));
+		cam->set_rot(Math_PI / 2);
+		tree->get_root()->add_child(cam);
+		cam->make_current();
+		const Matrix32 ct = tree->get_root()->get_canvas_transform();
+		const std::string what = std::to_string(c.rotating) + " zoom " + std::to_string(c.zoom.x);
+		// The node stays at the centre of the screen either way.
+		const Point2 shown = ct.xform(Point2(500, 300));
+		EXPECT_NEAR(shown.x, 500, 1e-3) << what;
+		EXPECT_NEAR(shown.y, 300, 1e-3) << what;
+		EXPECT_NEAR(ct.get_rotation(), c.rotating ? -Math_PI / 2 : 0, 1e-6) << what;
+		EXPECT_NEAR(ct.get_scale().x, 1 / c.zoom.x, 1e-6) << what;
+		memdelete(cam);
+	}
 }
 
 TEST_F(Camera2DTest, OutsideTheTreeOrUnderTheEditorHintNothingMoves) {

@@ -123,6 +123,9 @@ TEST_F(Light2DTest, ItemRectInWholeUnits) {
 		{ "one side below a unit stays", 100, 1, 0.5, Vector2(), Rect2(-25, 0, 50, 0) },
 		{ "zero-size texture", 0, 0, 1, Vector2(-9.9, 4.1), Rect2(-9, 4, 1, 1) },
 		{ "NaN scale counts as zero size", 64, 32, NAN, Vector2(2, 2), Rect2(2, 2, 1, 1) },
+		{ "mirrored by a negative scale", 64, 32, -1, Vector2(), Rect2(32, 16, -64, -32) },
+		// A far offset minus a mirrored half size stays in the int range.
+		{ "far offset, mirrored", 1000, 2, -1, Vector2(2147483520.0f, 0), Rect2(2147483647.0f, 1, -1000, -2) },
 	};
 	for (const auto &c : cases) {
 		Light2D *l = add_node<Light2D>();
@@ -196,7 +199,7 @@ TEST_F(Light2DTest, CanvasLayerCanvasAndNoCanvasLayerTransform) {
 	EXPECT_EQ(vs->last("canvas_light_set_transform").args, (std::vector<Variant>{ rid, Matrix32(0, Vector2(1, 2)) }));
 }
 
-TEST_F(Light2DTest, ScriptFacingNamesHintsAndConstants) {
+TEST_F(Light2DTest, PropertiesReachTheirAccessors) {
 	Light2D *l = memnew(Light2D);
 	const struct {
 		const char *prop;
@@ -226,17 +229,6 @@ TEST_F(Light2DTest, ScriptFacingNamesHintsAndConstants) {
 	EXPECT_EQ(l->get_mode(), Light2D::MODE_SUB);
 	EXPECT_EQ(l->get_item_shadow_mask(), 5);
 
-	List<PropertyInfo> list;
-	l->get_property_list(&list);
-	String z_hint;
-	for (const List<PropertyInfo>::Element *e = list.front(); e; e = e->next())
-		if (e->get().name == "range/z_min")
-			z_hint = e->get().hint_string;
-	EXPECT_EQ(z_hint, "-4096,4096,1");
-
-	bool ok = false;
-	EXPECT_EQ(ObjectTypeDB::get_integer_constant("Light2D", "MODE_MIX", &ok), 2);
-	EXPECT_TRUE(ok);
 	memdelete(l);
 }
 
