@@ -26,9 +26,12 @@ namespace {
 // The parser puts "Parse Error: " before a tokenizer's text already; the
 // reports below add it themselves, so it must not appear twice.
 String kl_resource_parse_text(const String &p_error) {
-	static const String prefix = "Parse Error: ";
+	// A literal, not a static String: a static would be freed after the
+	// memory pools at exit, once any parse error had made it.
+	static const char *const prefix = "Parse Error: ";
+	static const int prefix_length = 13;
 	if (p_error.begins_with(prefix))
-		return p_error.substr(prefix.length(), p_error.length() - prefix.length());
+		return p_error.substr(prefix_length, p_error.length() - prefix_length);
 	return p_error;
 }
 

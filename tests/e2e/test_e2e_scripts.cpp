@@ -1,11 +1,10 @@
 /*************************************************************************/
 /*  test_e2e_scripts.cpp                                                 */
 /*************************************************************************/
-// The built program running scripts: a script named with "-script" as the
-// whole main loop, and the demo kept with the engine, whose scene script
-// runs its frames and quits by itself. Both end with exit code 0 and print
-// exactly their own lines (error reports go to the standard output too, so
-// a clean run shows none of them).
+// The built program running a script named with "-script" as the whole
+// main loop: it ends with exit code 0 and prints exactly its own lines
+// (error reports go to the standard output too, so a clean run shows none
+// of them). The demo's runs are in test_e2e_demo.cpp.
 
 #include "support/test_env.h"
 #include "support/varlo_run.h"
@@ -62,18 +61,6 @@ TEST(E2EScripts, ScriptMainLoopRunsUntilAFixedStepEndsIt) {
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(e2e_script_lines(r.out), (std::vector<std::string>{ "init 42", "step 1", "step 2", "step 3", "finish" })) << r.out;
-}
-
-TEST(E2EScripts, DemoRunsItsFramesAndQuits) {
-	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	varlo_test::VarloRunResult r = e2e_script_run({ "-path", VARLO_DEMO_PROJECT }, "/tmp");
-	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out);
-	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	const std::vector<std::string> lines = e2e_script_lines(r.out);
-	ASSERT_EQ(lines.size(), 2u) << r.out;
-	EXPECT_EQ(lines[0], "Varlo demo: running 240 frames");
-	EXPECT_EQ(lines[1].rfind("Varlo demo: 240 frames in ", 0), 0u) << lines[1];
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+/*************************************************************************/
+/*  test_e2e_demo.cpp                                                    */
+/*************************************************************************/
+// The demo game through the built program, as a player and as CI see it:
+// a scripted play-through whose frame is compared with a reference picture,
+// the demo's self-check from its folder and from a pack written by the pack
+// tool, each ending with exit code 0 and printing no error report.
+//
+// The play-through is deterministic (scripts/test_input.kl says how): the
+// demo steps by 1/60 s whatever the frame took, its keys come on fixed
+// frames, its coins are all out before the player moves ("-fdelay 10"
+// makes every frame last at least 10 ms), and its FPS figure is hidden. So
+// the frame it captures is the same on every run; the tolerance below only
+// absorbs rounding of a different software GL build.
+
+#include "drivers/png/image_loader_png.h"
+#include "support/image_compare.h"
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A picture channel may be this far off the reference...
+const int DEMO_FRAME_TOLERANCE = 8;
+// ...in at most this many of the frame's 640x360 pixels (0.2 %).
+const int DEMO_FRAME_MAX_DIFFERING = 460;
+
+// The printed lines of a run, less the reports this machine always gives
+// (no sound device, the environment's locale) with their "At:" lines.
+std::vector<std::string> demo_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::stringstream ss(p_text);
+	std::string line;
+	bool skip_at = false;
+	while (std::getline(ss, line)) {
+		if (skip_at) {
+			skip_at = false;
+			continue;
+		}
+		const bool report = line.find("ERROR: ") != std::string::npos;
+		if (report && (line.find("init:") != std::string::npos || line.find("initialize:") != std::string::npos || line.find("set_locale:") != std::string::npos)) {
+			skip_at = true;
+			continue;
+		}
+		if (line.rfind("PulseAudio ERR", 0) == 0 || line.rfind("ALSA lib", 0) == 0)
+			continue;
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+varlo_test::VarloRunResult demo_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = p_args;
+	options.cwd = p_cwd;
+	options.display = varlo_test::varlo_test_display();
+	options.leak_check = false; // the GL context's blocks, as in the GL tests
+	options.timeout_seconds = 240;
+	return varlo_test::varlo_run(options);
+}
+
+// A fresh folder under /tmp, removed with the object.
+struct DemoScratchDir {
+	std::string path;
+	DemoScratchDir() {
+		char name[] = "/tmp/varlo_e2e_demo_XXXXXX";
+		if (mkdtemp(name))
+			path = name;
+	}
+	~DemoScratchDir() {
+		if (!path.empty()) {
+			int status = 0;
+			varlo_test::run_command("rm -rf '" + path + "'", &status);
+		}
+	}
+};
+
+Image demo_read_png(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (bytes.empty())
+		return Image();
+	Image img = _load_mem_png(bytes.data(), (int)bytes.size());
+	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
+		img.convert(Image::FORMAT_RGBA);
+	return img;
+}
+
+TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	DemoScratchDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string capture = dir.path + "/frame.png";
+	varlo_test::VarloRunResult r = demo_run({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	// Two coins picked up on the way right and down; the key held during
+	// the pause moved nothing; the final key moved the player 30 up.
+	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" })) << r.out;
+	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+
+	Image frame = demo_read_png(capture);
+	ASSERT_EQ(frame.get_width(), 640);
+	ASSERT_EQ(frame.get_height(), 360);
+	EXPECT_TRUE(varlo_test::image_matches_reference(frame, "e2e/data/demo_frame.png", DEMO_FRAME_TOLERANCE, DEMO_FRAME_MAX_DIFFERING));
+}
+
+// The self-check from the folder, and from a "data.pck" the pack tool makes
+// of the folder (found in the working directory, no "-path").
+TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	DemoScratchDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string tool = std::string(VARLO_DEMO_PROJECT) + "/../tools/varlo_pack.py";
+	int status = -1;
+	const std::string packed = varlo_test::run_command("python3 '" + tool + "' '" + VARLO_DEMO_PROJECT + "' '" + dir.path + "/data.pck' 2>&1", &status);
+	ASSERT_EQ(status, 0) << packed;
+
+	struct Layout {
+		const char *name;
+		std::vector<std::string> args;
+		std::string cwd;
+	};
+	const Layout layouts[] = {
+		{ "folder", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "/tmp" },
+		{ "data.pck", { "-script", "check.kl" }, dir.path },
+	};
+	for (const Layout &l : layouts) {
+		varlo_test::VarloRunResult r = demo_run(l.args, l.cwd);
+		ASSERT_TRUE(r.started) << l.name << r.err;
+		EXPECT_FALSE(r.timed_out) << l.name;
+		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
+		EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: ok (70 checks)" })) << l.name << r.out;
+	}
+}
+
+// Real key presses, sent by xdotool to the demo's window through the X
+// server, reach the game's input actions: Escape pauses and resumes (the
+// pause label hears it while the game stands still), Q quits. The demo runs
+// from a copy whose window title is its own, since other tests' windows
+// share the X server.
+TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	int status = -1;
+	varlo_test::run_command("command -v xdotool", &status);
+	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
+	DemoScratchDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	const std::string title = "Varlo Demo " + dir.path.substr(dir.path.size() - 6);
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
+	ASSERT_EQ(status, 0) << copied;
+	const std::string display = varlo_test::varlo_test_display();
+	std::string window;
+	int ticks_since_found = 0;
+	std::vector<std::string> sent;
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", dir.path + "/demo" };
+	options.cwd = "/tmp";
+	options.display = display;
+	options.leak_check = false;
+	options.timeout_seconds = 120;
+	// One key every half second once the window is there, so each press
+	// lands in a frame of its own.
+	options.on_tick = [&]() {
+		int st = -1;
+		if (window.empty()) {
+			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null | head -1", &st);
+			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+				found.pop_back();
+			window = found;
+			return;
+		}
+		ticks_since_found++;
+		const char *keys[] = { "Escape", "Escape", "q" };
+		const int next = ticks_since_found / 5 - 1;
+		if (ticks_since_found % 5 == 0 && next >= 0 && next < 3) {
+			varlo_test::run_command("DISPLAY=" + display + " xdotool key --window " + window + " " + keys[next], &st);
+			sent.push_back(keys[next]);
+		}
+	};
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out) << "keys sent: " << sent.size() << r.out;
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit with score 0" })) << r.out;
+}
+
+// A demo whose settings lack an action fails its self-check with exit code 1
+// and names what failed.
+TEST(E2EDemo, SelfCheckFailsWithExitCodeOne) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	DemoScratchDir dir;
+	ASSERT_FALSE(dir.path.empty());
+	int status = -1;
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i '/^pause=/d' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
+	ASSERT_EQ(status, 0) << copied;
+	varlo_test::VarloRunResult r = demo_run({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp");
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+/*************************************************************************/
+/*  test_e2e_demo_smoke.cpp                                              */
+/*************************************************************************/
+// The built program on a project with the faults a game maker makes
+// (tests/e2e/projects/broken): a script with a syntax error, a scene naming
+// a picture that does not exist, a scene file cut short. Each gives its
+// report, the program runs on and ends normally, no sanitizer report
+// appears, and no file of the project changes.
+
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace smoke_fs = std::filesystem;
+
+// Every file of the tree under p_root with its bytes (a copy is cheaper to
+// compare than a hash and says exactly what changed).
+std::map<std::string, std::string> smoke_tree(const std::string &p_root) {
+	std::map<std::string, std::string> files;
+	for (const smoke_fs::directory_entry &e : smoke_fs::recursive_directory_iterator(p_root)) {
+		if (!e.is_regular_file())
+			continue;
+		std::ifstream in(e.path(), std::ios::binary);
+		files[e.path().lexically_relative(p_root).string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	}
+	return files;
+}
+
+varlo_test::VarloRunResult smoke_run(const std::vector<std::string> &p_args) {
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = p_args;
+	options.cwd = "/tmp";
+	options.display = varlo_test::varlo_test_display();
+	options.leak_check = false; // the GL context's blocks, as in the GL tests
+	options.timeout_seconds = 120;
+	return varlo_test::varlo_run(options);
+}
+
+// The text from p_from on, up to the next line that p_until starts; empty
+// when p_from is missing.
+std::string smoke_section(const std::string &p_out, const std::string &p_from, const std::string &p_until) {
+	size_t begin = p_out.find(p_from);
+	if (begin == std::string::npos)
+		return std::string();
+	size_t end = p_out.find(p_until, begin + p_from.size());
+	return p_out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	const std::string project = std::string(VARLO_E2E_PROJECTS) + "/broken";
+	const std::map<std::string, std::string> before = smoke_tree(project);
+	ASSERT_EQ(before.size(), 6u);
+
+	varlo_test::VarloRunResult r = smoke_run({ "-path", project });
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	// The faults are in files the game loads; the game itself ends normally.
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+
+	// The syntax error: the parser's message with the script's path and line.
+	EXPECT_NE(r.out.find("Parse Error: Expected ')' in expression"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("At: res://syntax_error.kl:6."), std::string::npos) << r.out;
+
+	// The missing picture: the image reader's report, then the scene's
+	// reader giving up on the picture it names, then no scene.
+	const std::string missing = smoke_section(r.out, "broken: res://syntax_error.kl", "broken: res://picture_missing.xml");
+	EXPECT_NE(missing.find("At: scene/io/resource_format_image.cpp"), std::string::npos) << missing;
+	EXPECT_NE(missing.find("ERROR: _load_external: "), std::string::npos) << missing;
+	EXPECT_NE(r.out.find("broken: res://picture_missing.xml gave [Object:null]"), std::string::npos) << r.out;
+
+	// The scene cut short: the XML reader's report of a corrupt file.
+	const std::string cut = smoke_section(r.out, "broken: res://picture_missing.xml", "broken: res://cut_short.xml");
+	EXPECT_NE(cut.find("returned: ERR_FILE_CORRUPT"), std::string::npos) << cut;
+	EXPECT_NE(r.out.find("broken: res://cut_short.xml gave [Object:null]"), std::string::npos) << r.out;
+
+	EXPECT_EQ(smoke_tree(project), before);
+}
+
+// A main loop script that does not parse: start-up fails with exit code 1
+// after the parser's message, and nothing is freed after the engine's
+// memory is gone (the message's text once outlived it and the program
+// crashed on its way out).
+TEST(E2EDemoSmoke, ScriptMainLoopWithASyntaxErrorExitsWithOne) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	const std::string project = std::string(VARLO_E2E_PROJECTS) + "/broken";
+	varlo_test::VarloRunResult r = smoke_run({ "-path", project, "-script", "syntax_error.kl" });
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+	EXPECT_NE(r.out.find("Parse Error: Expected ')' in expression"), std::string::npos) << r.out;
+	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+}
+
+} // namespace
