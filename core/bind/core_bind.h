@@ -251,10 +251,6 @@ public:
 	// OS::get_swap_ok_cancel.
 	bool is_ok_left_and_cancel_right() const;
 	float get_frames_per_second() const;
-	// The status the program ends with (0 unless set): lets a script run
-	// with "-script" report a failed check to whoever started it.
-	void set_exit_code(int p_code);
-	int get_exit_code() const;
 
 	// Every cached ImageTexture, largest memory first, with a running total.
 	void print_all_textures_by_size();

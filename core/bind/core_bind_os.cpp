@@ -380,14 +380,6 @@ float _OS::get_frames_per_second() const {
 	return OS::get_singleton()->get_frames_per_second();
 }
 
-void _OS::set_exit_code(int p_code) {
-	OS::get_singleton()->set_exit_code(p_code);
-}
-
-int _OS::get_exit_code() const {
-	return OS::get_singleton()->get_exit_code();
-}
-
 void _OS::print_all_textures_by_size() {
 	std::vector<_OSCoreBindImg> imgs;
 	uint64_t total = 0;
@@ -555,8 +547,6 @@ void _OS::_bind_methods() {
 	ObjectTypeDB::bind_method("get_unique_ID", &_OS::get_unique_ID);
 	ObjectTypeDB::bind_method("is_ok_left_and_cancel_right", &_OS::is_ok_left_and_cancel_right);
 	ObjectTypeDB::bind_method("get_frames_per_second", &_OS::get_frames_per_second);
-	ObjectTypeDB::bind_method("set_exit_code", &_OS::set_exit_code);
-	ObjectTypeDB::bind_method("get_exit_code", &_OS::get_exit_code);
 	ObjectTypeDB::bind_method("print_all_textures_by_size", &_OS::print_all_textures_by_size);
 	ObjectTypeDB::bind_method("print_resources_by_type", &_OS::print_resources_by_type);
 	ObjectTypeDB::bind_method("native_video_play", &_OS::native_video_play);

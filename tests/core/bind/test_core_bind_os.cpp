@@ -247,16 +247,6 @@ TEST(CoreBindOS, ClipboardAndTimeScaleRoundTrip) {
 	os()->call("set_time_scale", old_scale);
 }
 
-TEST(CoreBindOS, ExitCodeReachesThePlatformObject) {
-	const int before = OS::get_singleton()->get_exit_code();
-	for (int code : { 1, 0, 255 }) {
-		os()->call("set_exit_code", code);
-		EXPECT_EQ(OS::get_singleton()->get_exit_code(), code);
-		EXPECT_EQ(os()->call("get_exit_code"), Variant(code));
-	}
-	OS::get_singleton()->set_exit_code(before);
-}
-
 TEST(CoreBindOS, SaveAndSwapSwitchesFileBackupSave) {
 	bool before = FileAccess::is_backup_save_enabled();
 	os()->call("set_use_file_access_save_and_swap", true);
