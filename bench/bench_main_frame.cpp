@@ -10,8 +10,9 @@
 //
 // The project is the empty-scene window project of the end-to-end tests
 // unless one is named; it must run without the frame pacing of
-// "application/target_fps". The demo quits after its 240 frames: named
-// here, it gives the start-up figure alone.
+// "application/target_fps". Named here, the demo gives both figures on its
+// own scene (it plays until Q; its "-demo_measure" run prints the same
+// figures from inside).
 
 #include "core/os/main_loop.h"
 #include "main/main.h"
