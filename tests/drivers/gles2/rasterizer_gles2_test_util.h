@@ -13,7 +13,10 @@
 
 #include "core/globals.h"
 #include "core/os/memory.h"
+#include "core/image.h"
+#include "core/os/os.h"
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "servers/visual/visual_server_raster.h"
 
 #include <string>
 #include <vector>
@@ -183,6 +186,71 @@ protected:
 		if (r)
 			free_made(false);
 		RasterizerGLES2Test::TearDown();
+	}
+};
+
+/// The driver under a VisualServerRaster that starts it, on a window of
+/// window_size() pixels square (the frame takes its size from the OS).
+/// Whatever the test makes through the server and hands to keep() is freed
+/// newest first before the server goes.
+class RasterizerGLES2ServerTest : public RasterizerGLES2Test {
+protected:
+	VisualServerRaster *vs = nullptr;
+	std::vector<RID> made;
+	OS::VideoMode saved_mode;
+
+	/// The side of the window the frame is drawn for.
+	virtual int window_size() const = 0;
+	// The server starts the driver itself.
+	bool run_init() const override { return false; }
+
+	RID keep(RID p_rid) {
+		made.push_back(p_rid);
+		return p_rid;
+	}
+
+	void SetUp() override {
+		RasterizerGLES2Test::SetUp();
+		if (HasFatalFailure())
+			return;
+		saved_mode = OS::get_singleton()->get_video_mode(0);
+		OS::get_singleton()->set_video_mode(OS::VideoMode(window_size(), window_size()), 0);
+		vs = memnew(VisualServerRaster(rasterizer));
+		vs->init();
+	}
+
+	void TearDown() override {
+		if (vs) {
+			for (size_t i = made.size(); i > 0; i--)
+				vs->free(made[i - 1]);
+			vs->finish();
+			memdelete(vs);
+			vs = nullptr;
+			OS::get_singleton()->set_video_mode(saved_mode, 0);
+		}
+		RasterizerGLES2Test::TearDown();
+	}
+
+	/// A p_size square RGBA texture from p_texel(x, y), kept.
+	template <class F>
+	RID make_texture(int p_size, F p_texel, uint32_t p_flags) {
+		DVector<uint8_t> data;
+		data.resize(p_size * p_size * 4);
+		{
+			DVector<uint8_t>::Write w = data.write();
+			for (int y = 0; y < p_size; y++)
+				for (int x = 0; x < p_size; x++) {
+					Color c = p_texel(x, y);
+					uint8_t *px = &w[(y * p_size + x) * 4];
+					px[0] = uint8_t(c.r * 255);
+					px[1] = uint8_t(c.g * 255);
+					px[2] = uint8_t(c.b * 255);
+					px[3] = uint8_t(c.a * 255);
+				}
+		}
+		Image image;
+		image.create(p_size, p_size, 0, Image::FORMAT_RGBA, data);
+		return keep(vs->texture_create_from_image(image, p_flags));
 	}
 };
 

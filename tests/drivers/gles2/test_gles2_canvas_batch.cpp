@@ -15,32 +15,21 @@
 
 namespace {
 
-class GLES2CanvasBatchTest : public varlo_test::RasterizerGLES2Test {
+class GLES2CanvasBatchTest : public varlo_test::RasterizerGLES2ServerTest {
 public: // the scene builders of the table reach in
+	using RasterizerGLES2ServerTest::keep;
+	using RasterizerGLES2ServerTest::vs;
 	static constexpr int SIZE = 96;
-	VisualServerRaster *vs = nullptr;
-	std::vector<RID> made;
-	OS::VideoMode saved_mode;
 	RID canvas;
 	RID checker; // 8x8, nearest
 	RID stripes; // 8x8, filtered and repeating
 
-	bool run_init() const override { return false; }
-
-	RID keep(RID p_rid) {
-		made.push_back(p_rid);
-		return p_rid;
-	}
+	int window_size() const override { return SIZE; }
 
 	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
+		RasterizerGLES2ServerTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-
 		RID viewport = keep(vs->viewport_create());
 		VisualServer::ViewportRect rect;
 		rect.width = SIZE;
@@ -50,42 +39,8 @@ public: // the scene builders of the table reach in
 		canvas = keep(vs->canvas_create());
 		vs->viewport_attach_canvas(viewport, canvas);
 
-		checker = make_texture([](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 0.6); }, 0);
-		stripes = make_texture([](int x, int y) { return Color(x / 7.0, 1 - y / 7.0, 0.3, 0.5 + x / 16.0); }, VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_REPEAT);
-	}
-
-	void TearDown() override {
-		if (vs) {
-			for (size_t i = made.size(); i > 0; i--)
-				vs->free(made[i - 1]);
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
-	}
-
-	template <class F>
-	RID make_texture(F p_texel, uint32_t p_flags) {
-		const int side = 8;
-		DVector<uint8_t> data;
-		data.resize(side * side * 4);
-		{
-			DVector<uint8_t>::Write w = data.write();
-			for (int y = 0; y < side; y++)
-				for (int x = 0; x < side; x++) {
-					Color c = p_texel(x, y);
-					uint8_t *px = &w[(y * side + x) * 4];
-					px[0] = uint8_t(c.r * 255);
-					px[1] = uint8_t(c.g * 255);
-					px[2] = uint8_t(c.b * 255);
-					px[3] = uint8_t(c.a * 255);
-				}
-		}
-		Image image;
-		image.create(side, side, 0, Image::FORMAT_RGBA, data);
-		return keep(vs->texture_create_from_image(image, p_flags));
+		checker = make_texture(8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 0.6); }, 0);
+		stripes = make_texture(8, [](int x, int y) { return Color(x / 7.0, 1 - y / 7.0, 0.3, 0.5 + x / 16.0); }, VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_REPEAT);
 	}
 
 	RID item(RID p_parent, const Matrix32 &p_xform) {

@@ -16,7 +16,6 @@ namespace {
 
 using varlo_test::GLTestContext;
 using varlo_test::OutputCapture;
-using varlo_test::RasterizerGLES2Test;
 
 // An unlit item of grey 0.4 (102) and the part a light of grey 0.5 adds
 // over it, 0.4 × 0.5 (51).
@@ -25,35 +24,18 @@ const int CANVASLIGHT_SERVER_LIT = 51;
 
 // A server over the driver, drawing a 16x16 viewport in the top left corner
 // of the 256x256 test window.
-class GLES2CanvasLightServerTest : public RasterizerGLES2Test {
+class GLES2CanvasLightServerTest : public varlo_test::RasterizerGLES2ServerTest {
 protected:
 	static constexpr int SIZE = 16;
 	static constexpr int WINDOW = 256;
-	VisualServerRaster *vs = nullptr;
-	// What the test made through the server, freed newest first.
-	std::vector<RID> made;
 	RID canvas, item, light;
-	OS::VideoMode saved_mode;
 
-	// The server starts the driver itself.
-	bool run_init() const override { return false; }
-
-	RID keep(RID p_rid) {
-		made.push_back(p_rid);
-		return p_rid;
-	}
+	int window_size() const override { return WINDOW; }
 
 	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
+		RasterizerGLES2ServerTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		// The frame takes the window's size from the OS: make it the test
-		// window's.
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(WINDOW, WINDOW), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-
 		RID viewport = keep(vs->viewport_create());
 		VisualServer::ViewportRect rect;
 		rect.width = SIZE;
@@ -69,34 +51,13 @@ protected:
 
 		// A 4x4 white texture scaled by 4: the light covers the viewport
 		// from its centre.
-		DVector<uint8_t> white;
-		white.resize(4 * 4 * 4);
-		{
-			DVector<uint8_t>::Write w = white.write();
-			for (int i = 0; i < white.size(); i++)
-				w[i] = 255;
-		}
-		Image image;
-		image.create(4, 4, 0, Image::FORMAT_RGBA, white);
-		RID texture = keep(vs->texture_create_from_image(image, 0));
+		RID texture = make_texture(4, [](int, int) { return Color(1, 1, 1, 1); }, 0);
 		light = keep(vs->canvas_light_create());
 		vs->canvas_light_attach_to_canvas(light, canvas);
 		vs->canvas_light_set_texture(light, texture);
 		vs->canvas_light_set_scale(light, 4);
 		vs->canvas_light_set_transform(light, Matrix32(0, Vector2(8, 8)));
 		vs->canvas_light_set_color(light, Color(0.5, 0.5, 0.5, 1));
-	}
-
-	void TearDown() override {
-		if (vs) {
-			for (size_t i = made.size(); i > 0; i--)
-				vs->free(made[i - 1]);
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
 	}
 
 	// One frame; red of each viewport pixel, canvas rows top first.

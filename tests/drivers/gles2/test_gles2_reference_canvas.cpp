@@ -14,63 +14,11 @@
 
 namespace {
 
-class GLES2ReferenceCanvasTest : public varlo_test::RasterizerGLES2Test {
+class GLES2ReferenceCanvasTest : public varlo_test::RasterizerGLES2ServerTest {
 protected:
 	static constexpr int SIZE = 64;
-	VisualServerRaster *vs = nullptr;
-	std::vector<RID> made;
-	OS::VideoMode saved_mode;
 
-	bool run_init() const override { return false; }
-
-	RID keep(RID p_rid) {
-		made.push_back(p_rid);
-		return p_rid;
-	}
-
-	void SetUp() override {
-		RasterizerGLES2Test::SetUp();
-		if (HasFatalFailure())
-			return;
-		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
-		vs = memnew(VisualServerRaster(rasterizer));
-		vs->init();
-	}
-
-	void TearDown() override {
-		if (vs) {
-			for (size_t i = made.size(); i > 0; i--)
-				vs->free(made[i - 1]);
-			vs->finish();
-			memdelete(vs);
-			vs = nullptr;
-			OS::get_singleton()->set_video_mode(saved_mode, 0);
-		}
-		RasterizerGLES2Test::TearDown();
-	}
-
-	// A p_size square texture from p_texel(x, y).
-	template <class F>
-	RID make_texture(int p_size, F p_texel, uint32_t p_flags) {
-		DVector<uint8_t> data;
-		data.resize(p_size * p_size * 4);
-		{
-			DVector<uint8_t>::Write w = data.write();
-			for (int y = 0; y < p_size; y++)
-				for (int x = 0; x < p_size; x++) {
-					Color c = p_texel(x, y);
-					uint8_t *px = &w[(y * p_size + x) * 4];
-					px[0] = uint8_t(c.r * 255);
-					px[1] = uint8_t(c.g * 255);
-					px[2] = uint8_t(c.b * 255);
-					px[3] = uint8_t(c.a * 255);
-				}
-		}
-		Image image;
-		image.create(p_size, p_size, 0, Image::FORMAT_RGBA, data);
-		return keep(vs->texture_create_from_image(image, p_flags));
-	}
+	int window_size() const override { return SIZE; }
 };
 
 TEST_F(GLES2ReferenceCanvasTest, ShapesUnderAShadowedLightMatchTheirReference) {
