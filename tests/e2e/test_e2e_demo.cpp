@@ -22,7 +22,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdlib.h>
 #include <string>
 #include <vector>
@@ -33,30 +32,6 @@ namespace {
 const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
-
-// The printed lines of a run, less the reports this machine always gives
-// (no sound device, the environment's locale) with their "At:" lines.
-std::vector<std::string> demo_lines(const std::string &p_text) {
-	std::vector<std::string> lines;
-	std::stringstream ss(p_text);
-	std::string line;
-	bool skip_at = false;
-	while (std::getline(ss, line)) {
-		if (skip_at) {
-			skip_at = false;
-			continue;
-		}
-		const bool report = line.find("ERROR: ") != std::string::npos;
-		if (report && (line.find("init:") != std::string::npos || line.find("initialize:") != std::string::npos || line.find("set_locale:") != std::string::npos)) {
-			skip_at = true;
-			continue;
-		}
-		if (line.rfind("PulseAudio ERR", 0) == 0 || line.rfind("ALSA lib", 0) == 0)
-			continue;
-		lines.push_back(line);
-	}
-	return lines;
-}
 
 varlo_test::VarloRunResult demo_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
 	varlo_test::VarloRunOptions options;
@@ -107,7 +82,7 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	// Two coins picked up on the way right and down; the key held during
 	// the pause moved nothing; the final key moved the player 30 up.
-	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" })) << r.out;
 	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
 
 	Image frame = demo_read_png(capture);
@@ -141,7 +116,7 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
-		EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: ok (70 checks)" })) << l.name << r.out;
+		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (70 checks)" })) << l.name << r.out;
 	}
 }
 
@@ -194,7 +169,7 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out) << "keys sent: " << sent.size() << r.out;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit with score 0" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit with score 0" })) << r.out;
 }
 
 // A demo whose settings lack an action fails its self-check and names what
@@ -210,7 +185,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	varlo_test::VarloRunResult r = demo_run({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp");
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(demo_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;
 }
 
 } // namespace

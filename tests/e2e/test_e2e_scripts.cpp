@@ -11,37 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The lines of p_text that do not come from the sound drivers' attempts to
-// find a device (this machine has none; start-up goes on without sound) or
-// from the locale of the environment.
-std::vector<std::string> e2e_script_lines(const std::string &p_text) {
-	std::vector<std::string> lines;
-	std::stringstream ss(p_text);
-	std::string line;
-	bool skip_next = false;
-	while (std::getline(ss, line)) {
-		const bool report = line.find("ERROR: ") != std::string::npos;
-		const bool expected = report && (line.find("init:") != std::string::npos || line.find("initialize:") != std::string::npos || line.find("set_locale:") != std::string::npos);
-		if (skip_next) {
-			skip_next = false;
-			continue;
-		}
-		if (expected) {
-			skip_next = true; // its "At: ..." line
-			continue;
-		}
-		if (line.rfind("PulseAudio ERR", 0) == 0 || line.rfind("ALSA lib", 0) == 0)
-			continue;
-		lines.push_back(line);
-	}
-	return lines;
-}
 
 varlo_test::VarloRunResult e2e_script_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
 	varlo_test::VarloRunOptions options;
@@ -60,7 +33,7 @@ TEST(E2EScripts, ScriptMainLoopRunsUntilAFixedStepEndsIt) {
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(e2e_script_lines(r.out), (std::vector<std::string>{ "init 42", "step 1", "step 2", "step 3", "finish" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "init 42", "step 1", "step 2", "step 3", "finish" })) << r.out;
 }
 
 } // namespace

@@ -18,6 +18,13 @@
 
 namespace {
 
+// Other tests' programs open and close windows on the same X server: one
+// may go between listing the windows and asking for its title. Xlib's own
+// handler ends the process on that error; this one lets the search go on.
+int e2e_ignore_x_error(Display *, XErrorEvent *) {
+	return 0;
+}
+
 // The top-level window titled p_title, or 0.
 Window e2e_find_window(Display *p_display, const char *p_title) {
 	Window root_return, parent_return;
@@ -44,6 +51,7 @@ TEST(E2EWindow, ClosingTheWindowEndsTheProgram) {
 	ASSERT_NE(display_name, "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	Display *display = XOpenDisplay(display_name.c_str());
 	ASSERT_NE(display, nullptr) << display_name;
+	XErrorHandler previous_handler = XSetErrorHandler(e2e_ignore_x_error);
 
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
@@ -70,6 +78,7 @@ TEST(E2EWindow, ClosingTheWindowEndsTheProgram) {
 	};
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	XCloseDisplay(display);
+	XSetErrorHandler(previous_handler);
 
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_NE(window, 0u) << "no window titled \"E2E Window\" appeared";

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
+#include <sstream>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -216,6 +217,28 @@ std::string varlo_test_display() {
 	std::ifstream in(file);
 	std::getline(in, line);
 	return line;
+}
+
+std::vector<std::string> program_lines(const std::string &p_text) {
+	std::vector<std::string> lines;
+	std::stringstream ss(p_text);
+	std::string line;
+	bool skip_at = false;
+	while (std::getline(ss, line)) {
+		if (skip_at) {
+			skip_at = false;
+			continue;
+		}
+		const bool report = line.find("ERROR: ") != std::string::npos;
+		if (report && (line.find("init:") != std::string::npos || line.find("initialize:") != std::string::npos || line.find("set_locale:") != std::string::npos)) {
+			skip_at = true;
+			continue;
+		}
+		if (line.rfind("PulseAudio ERR", 0) == 0 || line.rfind("ALSA lib", 0) == 0)
+			continue;
+		lines.push_back(line);
+	}
+	return lines;
 }
 
 } // namespace varlo_test

@@ -60,6 +60,11 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options);
 // file named by VARLO_TEST_DISPLAY_FILE under ctest); empty when none.
 std::string varlo_test_display();
 
+// The lines of a run's output less what this machine always prints: the
+// sound drivers' reports of finding no device and the locale check's report
+// (each with its "At:" line), and the sound libraries' own lines.
+std::vector<std::string> program_lines(const std::string &p_text);
+
 } // namespace varlo_test
 
 #endif // VARLO_RUN_H
