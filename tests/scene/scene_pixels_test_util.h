@@ -17,6 +17,7 @@
 #include "servers/visual/visual_server_raster.h"
 
 #include <string>
+#include <vector>
 
 namespace varlo_test {
 
@@ -76,6 +77,17 @@ protected:
 	std::string pixel(int p_x, int p_y) const {
 		const std::string px = GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
 		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
+	}
+
+	// One pixel a frame must show, as pixel() reads it.
+	struct Expect {
+		int x, y;
+		const char *rgb;
+	};
+
+	void expect_pixels(const std::vector<Expect> &p_expect, const std::string &p_what) {
+		for (const Expect &e : p_expect)
+			EXPECT_EQ(pixel(e.x, e.y), e.rgb) << p_what << " at " << e.x << "," << e.y;
 	}
 };
 

@@ -32,18 +32,7 @@ Sprite *camera_pixels_square(Node *p_parent, const Color &p_color, const Point2 
 	return s;
 }
 
-class CameraPixels : public varlo_test::ScenePixelTest {
-protected:
-	struct Expect {
-		int x, y;
-		const char *rgb;
-	};
-
-	void expect_pixels(const std::vector<Expect> &p_expect, const std::string &p_what) {
-		for (const Expect &e : p_expect)
-			EXPECT_EQ(pixel(e.x, e.y), e.rgb) << p_what << " at " << e.x << "," << e.y;
-	}
-};
+class CameraPixels : public varlo_test::ScenePixelTest {};
 
 TEST_F(CameraPixels, ViewFollowsTheCameraAndItsZoom) {
 	camera_pixels_square(tree->get_root(), Color(1, 0, 0, 1), Point2(100, 100), 4);

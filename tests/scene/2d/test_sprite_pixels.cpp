@@ -26,15 +26,6 @@ protected:
 		return n;
 	}
 
-	struct Expect {
-		int x, y;
-		const char *rgb;
-	};
-
-	void expect_pixels(const std::vector<Expect> &p_expect, const char *p_what) {
-		for (const Expect &e : p_expect)
-			EXPECT_EQ(pixel(e.x, e.y), e.rgb) << p_what << " at " << e.x << "," << e.y;
-	}
 };
 
 const char *const SP_BG = "76,76,76"; // the screen's default clear colour
