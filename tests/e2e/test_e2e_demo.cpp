@@ -91,8 +91,9 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	EXPECT_TRUE(varlo_test::image_matches_reference(frame, "e2e/data/demo_frame.png", DEMO_FRAME_TOLERANCE, DEMO_FRAME_MAX_DIFFERING));
 }
 
-// The self-check from the folder, and from a "data.pck" the pack tool makes
-// of the folder (found in the working directory, no "-path").
+// The self-check from the folder named by "-path", from the folder as the
+// working directory, and from a "data.pck" the pack tool makes of the folder
+// (the last two found in the working directory, no "-path").
 TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	DemoScratchDir dir;
@@ -108,7 +109,8 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		std::string cwd;
 	};
 	const Layout layouts[] = {
-		{ "folder", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "/tmp" },
+		{ "-path", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "/tmp" },
+		{ "working directory", { "-script", "check.kl" }, VARLO_DEMO_PROJECT },
 		{ "data.pck", { "-script", "check.kl" }, dir.path },
 	};
 	for (const Layout &l : layouts) {
