@@ -5,6 +5,7 @@
 #ifndef VARLO_BENCH_SCENE_GL_UTIL_H
 #define VARLO_BENCH_SCENE_GL_UTIL_H
 
+#include "support/bench_env.h"
 #include "support/gl_test_context.h"
 
 #include "core/globals.h"
@@ -73,6 +74,7 @@ struct SceneDriver {
 		if (!registered) {
 			registered = true;
 			register_scene_types();
+			bench_at_exit(unregister_scene_types);
 		}
 		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
 		vs = memnew(VisualServerRaster(rasterizer));

@@ -19,6 +19,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
 #include "scene/scene_string_names.h"
+#include "support/bench_env.h"
 #include "tests/servers/fake_visual_server.h"
 
 #include <benchmark/benchmark.h>
@@ -33,13 +34,23 @@ public:
 	Size2 get_minimum_size() const override { return Size2(8, 6); }
 };
 
+Globals *bench_gui_globals = nullptr;
+MessageQueue *bench_gui_queue = nullptr;
+
+void bench_gui_layout_stop() {
+	SceneStringNames::free();
+	memdelete(bench_gui_globals);
+	memdelete(bench_gui_queue);
+}
+
 void bench_gui_layout_env() {
 	static bool done = false;
 	if (done)
 		return;
 	done = true;
-	memnew(MessageQueue);
-	memnew(Globals);
+	bench_gui_queue = memnew(MessageQueue);
+	bench_gui_globals = memnew(Globals);
+	bench_at_exit(bench_gui_layout_stop);
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 	ObjectTypeDB::register_type<Node>();
