@@ -14,6 +14,7 @@
 // absorbs rounding of a different software GL build.
 
 #include "drivers/png/image_loader_png.h"
+#include "e2e/e2e_run_util.h"
 #include "support/image_compare.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
@@ -32,18 +33,6 @@ namespace {
 const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
-
-varlo_test::VarloRunResult demo_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
-	varlo_test::VarloRunOptions options;
-	options.program = VARLO_PROGRAM_PATH;
-	options.args = p_args;
-	options.cwd = p_cwd;
-	options.display = varlo_test::varlo_test_display();
-	options.leak_check = false; // the GL context's blocks, as in the GL tests
-	options.timeout_seconds = 240;
-	return varlo_test::varlo_run(options);
-}
-
 // A fresh folder under /tmp, removed with the object.
 struct DemoScratchDir {
 	std::string path;
@@ -76,7 +65,7 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	DemoScratchDir dir;
 	ASSERT_FALSE(dir.path.empty());
 	const std::string capture = dir.path + "/frame.png";
-	varlo_test::VarloRunResult r = demo_run({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path);
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path, 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -114,7 +103,7 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		{ "data.pck", { "-script", "check.kl" }, dir.path },
 	};
 	for (const Layout &l : layouts) {
-		varlo_test::VarloRunResult r = demo_run(l.args, l.cwd);
+		varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display(l.args, l.cwd, 240);
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
@@ -184,7 +173,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	int status = -1;
 	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i '/^pause=/d' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
 	ASSERT_EQ(status, 0) << copied;
-	varlo_test::VarloRunResult r = demo_run({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp");
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;

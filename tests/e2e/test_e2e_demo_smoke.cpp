@@ -7,6 +7,7 @@
 // report, the program runs on and ends normally, no sanitizer report
 // appears, and no file of the project changes.
 
+#include "e2e/e2e_run_util.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -35,18 +36,6 @@ std::map<std::string, std::string> smoke_tree(const std::string &p_root) {
 	}
 	return files;
 }
-
-varlo_test::VarloRunResult smoke_run(const std::vector<std::string> &p_args) {
-	varlo_test::VarloRunOptions options;
-	options.program = VARLO_PROGRAM_PATH;
-	options.args = p_args;
-	options.cwd = "/tmp";
-	options.display = varlo_test::varlo_test_display();
-	options.leak_check = false; // the GL context's blocks, as in the GL tests
-	options.timeout_seconds = 120;
-	return varlo_test::varlo_run(options);
-}
-
 // The text from p_from on, up to the next line that p_until starts; empty
 // when p_from is missing.
 std::string smoke_section(const std::string &p_out, const std::string &p_from, const std::string &p_until) {
@@ -63,7 +52,7 @@ TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 	const std::map<std::string, std::string> before = smoke_tree(project);
 	ASSERT_EQ(before.size(), 6u);
 
-	varlo_test::VarloRunResult r = smoke_run({ "-path", project });
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", project }, "/tmp", 120);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	// The faults are in files the game loads; the game itself ends normally.
@@ -97,7 +86,7 @@ TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 TEST(E2EDemoSmoke, ScriptMainLoopWithASyntaxErrorExitsWithOne) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	const std::string project = std::string(VARLO_E2E_PROJECTS) + "/broken";
-	varlo_test::VarloRunResult r = smoke_run({ "-path", project, "-script", "syntax_error.kl" });
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", project, "-script", "syntax_error.kl" }, "/tmp", 120);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

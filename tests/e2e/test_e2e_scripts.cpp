@@ -6,6 +6,7 @@
 // (error reports go to the standard output too, so a clean run shows none
 // of them). The demo's runs are in test_e2e_demo.cpp.
 
+#include "e2e/e2e_run_util.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -15,21 +16,9 @@
 #include <vector>
 
 namespace {
-
-varlo_test::VarloRunResult e2e_script_run(const std::vector<std::string> &p_args, const std::string &p_cwd) {
-	varlo_test::VarloRunOptions options;
-	options.program = VARLO_PROGRAM_PATH;
-	options.args = p_args;
-	options.cwd = p_cwd;
-	options.display = varlo_test::varlo_test_display();
-	options.leak_check = false; // the GL context's blocks, as in the GL tests
-	options.timeout_seconds = 120;
-	return varlo_test::varlo_run(options);
-}
-
 TEST(E2EScripts, ScriptMainLoopRunsUntilAFixedStepEndsIt) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	varlo_test::VarloRunResult r = e2e_script_run({ "-script", "loop.kl" }, std::string(VARLO_E2E_PROJECTS) + "/script");
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-script", "loop.kl" }, std::string(VARLO_E2E_PROJECTS) + "/script", 120);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

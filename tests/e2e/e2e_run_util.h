@@ -1,0 +1,32 @@
+/*************************************************************************/
+/*  e2e_run_util.h                                                       */
+/*************************************************************************/
+#ifndef VARLO_TESTS_E2E_RUN_UTIL_H
+#define VARLO_TESTS_E2E_RUN_UTIL_H
+
+// The built program started the way a user starts a game, on the tests'
+// shared X display.
+
+#include "support/varlo_run.h"
+
+#include <string>
+#include <vector>
+
+namespace varlo_test {
+
+// Runs `varlo` with p_args in p_cwd on the shared display, killed after
+// p_timeout_seconds.
+inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args, const std::string &p_cwd, double p_timeout_seconds) {
+	VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = p_args;
+	options.cwd = p_cwd;
+	options.display = varlo_test_display();
+	options.leak_check = false; // the GL context's blocks, as in the GL tests
+	options.timeout_seconds = p_timeout_seconds;
+	return varlo_run(options);
+}
+
+} // namespace varlo_test
+
+#endif // VARLO_TESTS_E2E_RUN_UTIL_H
