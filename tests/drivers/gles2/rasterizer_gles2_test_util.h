@@ -231,6 +231,20 @@ protected:
 		RasterizerGLES2Test::TearDown();
 	}
 
+	/// A canvas in a p_size square viewport at the window's top left, both
+	/// kept.
+	RID screen_canvas(int p_size) {
+		RID viewport = keep(vs->viewport_create());
+		VisualServer::ViewportRect rect;
+		rect.width = p_size;
+		rect.height = p_size;
+		vs->viewport_set_rect(viewport, rect);
+		vs->viewport_attach_to_screen(viewport, 0);
+		RID canvas = keep(vs->canvas_create());
+		vs->viewport_attach_canvas(viewport, canvas);
+		return canvas;
+	}
+
 	/// A p_size square RGBA texture from p_texel(x, y), kept.
 	template <class F>
 	RID make_texture(int p_size, F p_texel, uint32_t p_flags) {

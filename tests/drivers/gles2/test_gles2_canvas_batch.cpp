@@ -30,14 +30,7 @@ public: // the scene builders of the table reach in
 		RasterizerGLES2ServerTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		RID viewport = keep(vs->viewport_create());
-		VisualServer::ViewportRect rect;
-		rect.width = SIZE;
-		rect.height = SIZE;
-		vs->viewport_set_rect(viewport, rect);
-		vs->viewport_attach_to_screen(viewport, 0);
-		canvas = keep(vs->canvas_create());
-		vs->viewport_attach_canvas(viewport, canvas);
+		canvas = screen_canvas(SIZE);
 
 		checker = make_texture(8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 0.6); }, 0);
 		stripes = make_texture(8, [](int x, int y) { return Color(x / 7.0, 1 - y / 7.0, 0.3, 0.5 + x / 16.0); }, VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_REPEAT);

@@ -36,14 +36,7 @@ protected:
 		RasterizerGLES2ServerTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		RID viewport = keep(vs->viewport_create());
-		VisualServer::ViewportRect rect;
-		rect.width = SIZE;
-		rect.height = SIZE;
-		vs->viewport_set_rect(viewport, rect);
-		vs->viewport_attach_to_screen(viewport, 0);
-		canvas = keep(vs->canvas_create());
-		vs->viewport_attach_canvas(viewport, canvas);
+		canvas = screen_canvas(SIZE);
 
 		item = keep(vs->canvas_item_create());
 		vs->canvas_item_set_parent(item, canvas);

@@ -22,14 +22,7 @@ protected:
 };
 
 TEST_F(GLES2ReferenceCanvasTest, ShapesUnderAShadowedLightMatchTheirReference) {
-	RID viewport = keep(vs->viewport_create());
-	VisualServer::ViewportRect rect;
-	rect.width = SIZE;
-	rect.height = SIZE;
-	vs->viewport_set_rect(viewport, rect);
-	vs->viewport_attach_to_screen(viewport, 0);
-	RID canvas = keep(vs->canvas_create());
-	vs->viewport_attach_canvas(viewport, canvas);
+	RID canvas = screen_canvas(SIZE);
 
 	RID checker = make_texture(8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 1); }, 0);
 	RID item = keep(vs->canvas_item_create());
