@@ -10,6 +10,8 @@
 
 #include "modules/rivoduda/kl_compiler.h"
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -184,6 +186,27 @@ inline std::vector<int> words(const KLCompiler::CodeGen &g) {
 	for (int i = 0; i < g.opcodes.size(); i++)
 		out.push_back(g.opcodes[i]);
 	return out;
+}
+
+// One scope event the code generator records for the debugger.
+struct ScopeEvent {
+	int line;
+	int pos;
+	bool added;
+	const char *identifier;
+};
+
+// Checks the generator's scope events against p_expected, in order.
+inline void expect_scope_events(const KLCompiler::CodeGen &g, const std::vector<ScopeEvent> &p_expected) {
+	ASSERT_EQ(g.stack_debug.size(), (int)p_expected.size());
+	int i = 0;
+	for (const List<KLFunction::StackDebug>::Element *E = g.stack_debug.front(); E; E = E->next(), i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(E->get().line, p_expected[i].line);
+		EXPECT_EQ(E->get().pos, p_expected[i].pos);
+		EXPECT_EQ(E->get().added, p_expected[i].added);
+		EXPECT_EQ(String(E->get().identifier), String(p_expected[i].identifier));
+	}
 }
 
 } // namespace kl_compiler_test

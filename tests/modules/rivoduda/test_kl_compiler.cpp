@@ -117,27 +117,12 @@ TEST(KLCompilerCodeGen, DebugScopeRecordsCarryTheCurrentLine) {
 	g.current_line = 11;
 	g.pop_stack_identifiers();
 
-	struct Row {
-		int line;
-		int pos;
-		bool added;
-		const char *identifier;
-	};
-	const Row expected[] = {
+	expect_scope_events(g, {
 		{ 5, 0, true, "a" },
 		{ 7, 1, true, "b" },
 		{ 9, 1, false, "b" },
 		{ 11, 0, false, "a" },
-	};
-	ASSERT_EQ(g.stack_debug.size(), 4);
-	int i = 0;
-	for (const List<KLFunction::StackDebug>::Element *E = g.stack_debug.front(); E; E = E->next(), i++) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ(E->get().line, expected[i].line);
-		EXPECT_EQ(E->get().pos, expected[i].pos);
-		EXPECT_EQ(E->get().added, expected[i].added);
-		EXPECT_EQ(String(E->get().identifier), String(expected[i].identifier));
-	}
+	});
 	EXPECT_TRUE(g.block_identifier_stack.empty());
 }
 

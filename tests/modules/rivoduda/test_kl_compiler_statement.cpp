@@ -149,29 +149,14 @@ TEST(KLCompilerStatement, DebugRecordsFollowLineMarkersAndScopes) {
 			t.newline(4), t.cf(KLTCf::CF_FOR, { t.id("k"), t.id("x") }, t.block({ t.newline(5), t.local("y"), kl_cstmt_assign(t, t.id("y"), t.id("k")) })),
 			t.newline(6) });
 	ASSERT_EQ(KLCompilerProbe::block(c, g, b, 0), OK);
-	struct Row {
-		int line;
-		int pos;
-		bool added;
-		const char *identifier;
-	};
-	const Row expected[] = {
+	expect_scope_events(g, {
 		{ 3, 0, true, "x" },
 		{ 4, 1, true, "k" },
 		{ 5, 4, true, "y" },
 		{ 5, 4, false, "y" }, // the body block closes at its last marker's line
 		{ 5, 1, false, "k" },
 		{ 6, 0, false, "x" },
-	};
-	ASSERT_EQ(g.stack_debug.size(), 6);
-	int i = 0;
-	for (const List<KLFunction::StackDebug>::Element *E = g.stack_debug.front(); E; E = E->next(), i++) {
-		SCOPED_TRACE(i);
-		EXPECT_EQ(E->get().line, expected[i].line);
-		EXPECT_EQ(E->get().pos, expected[i].pos);
-		EXPECT_EQ(E->get().added, expected[i].added);
-		EXPECT_EQ(String(E->get().identifier), String(expected[i].identifier));
-	}
+	});
 }
 
 TEST(KLCompilerStatement, FailuresStopTheBlockWithTheirResult) {
