@@ -4,6 +4,7 @@
 #include "platform/x11/context_gl_x11.h"
 
 #include "core/error_macros.h"
+#include "drivers/gl_context/gl_driver_residency.h"
 
 // GLEW first: it refuses to come after the GL headers GLX brings.
 #include <GL/glew.h>
@@ -90,6 +91,10 @@ Error ContextGL_X11::initialize() {
 	XFree(vi);
 
 	glXMakeCurrent(x11_display, x11_window, p->glx_context);
+#ifdef VARLO_LEAK_CHECKED
+	// The driver is loaded now; see gl_driver_residency.h.
+	gl_keep_loaded_libraries();
+#endif
 	return OK;
 }
 

@@ -3,8 +3,16 @@
 /*************************************************************************/
 // The process entry of the X11 program.
 
+#include "drivers/gl_context/gl_driver_residency.h"
 #include "main/main.h"
 #include "platform/x11/os_x11.h"
+
+#ifdef VARLO_LEAK_CHECKED
+// What the GL and X libraries keep for good is not the engine's leak.
+extern "C" const char *__lsan_default_suppressions() {
+	return gl_driver_leak_suppressions();
+}
+#endif
 
 int main(int argc, char *argv[]) {
 	OS_X11 os;

@@ -22,7 +22,6 @@ inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args,
 	options.args = p_args;
 	options.cwd = p_cwd;
 	options.display = varlo_test_display();
-	options.leak_check = false; // the GL context's blocks, as in the GL tests
 	options.timeout_seconds = p_timeout_seconds;
 	return varlo_run(options);
 }

@@ -135,7 +135,6 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	options.args = { "-path", dir.path + "/demo" };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.leak_check = false;
 	options.timeout_seconds = 120;
 	// One key every half second once the window is there, so each press
 	// lands in a frame of its own.

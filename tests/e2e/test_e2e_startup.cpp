@@ -196,7 +196,6 @@ TEST_P(E2ELayout, ReachesTheMainLoopChoice) {
 	VarloRunOptions options = lay_out("stage", "stage", (ProjectLayout)GetParam(), false);
 	// Start-up opens the window and its GL context on the tests' display.
 	options.display = varlo_test::varlo_test_display();
-	options.leak_check = false;
 	VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);

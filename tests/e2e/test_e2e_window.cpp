@@ -58,7 +58,6 @@ TEST(E2EWindow, ClosingTheWindowEndsTheProgram) {
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/window" };
 	options.cwd = "/tmp";
 	options.display = display_name;
-	options.leak_check = false; // the GL context's blocks, as in the GL tests
 	Window window = 0;
 	options.on_tick = [&]() {
 		if (window)

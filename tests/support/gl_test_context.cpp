@@ -6,13 +6,11 @@
 #include "support/test_env.h"
 #include "support/xvfb_server.h"
 
+#include "drivers/gl_context/gl_driver_residency.h"
+
 #include <GL/glew.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -79,41 +77,6 @@ std::string gl_shared_display() {
 	return name;
 }
 
-// Mesa keeps a few small blocks, made by its first draw and its first
-// mipmap generation, for the life of the process, from frames the leak
-// checker cannot walk (so no suppression matches them): make them here,
-// unwatched, so that a test's own draws show only the engine's leaks.
-void gl_warm_up() {
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_disable();
-#endif
-	GLuint tex = 0;
-	glGenTextures(1, &tex);
-	glBindTexture(GL_TEXTURE_2D, tex);
-	const unsigned char texels[16] = { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-	glGenerateMipmap(GL_TEXTURE_2D);
-	glBindTexture(GL_TEXTURE_2D, 0);
-	glDeleteTextures(1, &tex);
-	const float corners[6] = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f };
-	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	glEnableClientState(GL_VERTEX_ARRAY);
-	glVertexPointer(2, GL_FLOAT, 0, corners);
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	glEnableVertexAttribArray(0);
-	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	glDisableVertexAttribArray(0);
-	glDisableClientState(GL_VERTEX_ARRAY);
-	glFinish();
-	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	while (glGetError() != GL_NO_ERROR) {
-	}
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_enable();
-#endif
-}
-
 bool gl_make_context(std::string *r_error) {
 	gl_context = glXCreateContext(gl_display, gl_visual, nullptr, True);
 	if (!gl_context) {
@@ -137,7 +100,9 @@ bool gl_make_context(std::string *r_error) {
 				reinterpret_cast<const char *>(glGetString(GL_VERSION));
 		return false;
 	}
-	gl_warm_up();
+	// The driver must outlive the display for the leak checker to see what
+	// it holds (gl_driver_residency.h).
+	gl_keep_loaded_libraries();
 	return true;
 }
 
@@ -280,10 +245,6 @@ void GLTest::SetUp() {
 	ASSERT_TRUE(GLTestContext::ensure(&error)) << error;
 	while (glGetError() != GL_NO_ERROR) {
 	}
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_disable();
-	unwatched = true;
-#endif
 }
 
 void GLTest::TearDown() {
@@ -292,26 +253,6 @@ void GLTest::TearDown() {
 		glUseProgram(0);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	}
-#ifdef __SANITIZE_ADDRESS__
-	if (unwatched)
-		__lsan_enable();
-#endif
-	unwatched = false;
 }
 
 } // namespace varlo_test
-
-// The GL driver and the X libraries keep allocations for the life of the
-// process on purpose; they are not the engine's leaks.
-extern "C" const char *__lsan_default_suppressions() {
-	return "leak:libGLX_mesa.so\n"
-		   "leak:libGLX.so\n"
-		   "leak:libGL.so\n"
-		   "leak:swrast_dri.so\n"
-		   "leak:libgallium\n"
-		   "leak:libLLVM\n"
-		   "leak:libX11.so\n"
-		   "leak:libxcb\n"
-		   "leak:libglapi.so\n"
-		   "leak:libGLEW.so\n";
-}

@@ -53,14 +53,11 @@ public:
 // Test fixture: every test starts with a current context (failing at once
 // with the reason when none can be made) and a clear GL error state.
 //
-// The leak checker does not watch what a GL test allocates: Mesa's
-// software renderer keeps pointers to some of its blocks only in the pages
-// of its generated shader code, which the checker does not scan, so after
-// some links those blocks look lost. AddressSanitizer's other checks stay
-// on; the engine's own leaks are watched by the tests without GL.
+// The leak checker watches GL tests like any other: the driver stays loaded
+// to the end of the process and its libraries are suppressed by name (see
+// drivers/gl_context/gl_driver_residency.h), so a report names a leak of
+// the engine or of the test.
 class GLTest : public ::testing::Test {
-	bool unwatched = false;
-
 protected:
 	void SetUp() override;
 	void TearDown() override;

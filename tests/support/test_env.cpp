@@ -6,6 +6,7 @@
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "drivers/gl_context/gl_driver_residency.h"
 
 #include <gtest/gtest.h>
 
@@ -145,3 +146,10 @@ extern "C" const char *__tsan_default_suppressions() {
 	return "race:libpulsecommon\n"
 		   "race:libpulse.so\n";
 }
+
+#ifdef VARLO_LEAK_CHECKED
+// What the GL and X libraries keep for good is not a leak of the engine.
+extern "C" const char *__lsan_default_suppressions() {
+	return gl_driver_leak_suppressions();
+}
+#endif

@@ -31,9 +31,7 @@ struct VarloRunOptions {
 	// it can never reach a display the test did not choose.
 	std::string display;
 	// False turns the leak checker of a sanitizer build off in the child
-	// (its other checks stay): Mesa's software GL keeps some blocks only
-	// in memory the checker does not scan, so a run that made a GL context
-	// shows them as lost; the tests' own GL fixture does the same.
+	// (its other checks stay).
 	bool leak_check = true;
 	// Called about ten times a second while the child runs, on the calling
 	// thread, so a test can act on the running program (find its window,

@@ -19,17 +19,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PROGRAM_DRAW_UTIL_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PROGRAM_DRAW_UTIL_LSAN 1
-#endif
-#endif
-#ifdef PROGRAM_DRAW_UTIL_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace program_draw_util {
 
 typedef std::array<float, 4> RGBA;
@@ -146,17 +135,8 @@ inline void draw_arrays(GLenum p_mode, int p_count, const std::vector<VertexArra
 		glEnableVertexAttribArray(p_arrays[i].index);
 		glVertexAttribPointer(p_arrays[i].index, p_arrays[i].size, GL_FLOAT, GL_FALSE, 0, nullptr);
 	}
-	{
-#ifdef PROGRAM_DRAW_UTIL_LSAN
-		// The software renderer keeps a few bytes per context from its first
-		// draw, allocated where the leak checker cannot walk the stack to
-		// the driver's suppressed libraries. Nothing of the engine runs
-		// inside the draw, so nothing of ours is hidden.
-		__lsan::ScopedDisabler driver_allocations;
-#endif
-		glDrawArrays(p_mode, 0, p_count);
-		glFinish();
-	}
+	glDrawArrays(p_mode, 0, p_count);
+	glFinish();
 	for (size_t i = 0; i < p_arrays.size(); i++) {
 		glDisableVertexAttribArray(p_arrays[i].index);
 	}

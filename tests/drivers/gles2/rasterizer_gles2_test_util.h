@@ -21,10 +21,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace varlo_test {
 
 class RasterizerGLES2Test : public GLTest {
@@ -41,36 +37,10 @@ protected:
 	/// False to get a constructed driver on which init has not run.
 	virtual bool run_init() const { return true; }
 
-	/// Mesa's software renderer makes a small table of its own the first
-	/// time a process generates mipmaps and keeps it for good, where the leak
-	/// checker cannot see who holds it: make it once with the checker looking
-	/// away, so that a report means a leak of the engine.
-	static void warm_up_mipmap_generation() {
-		static bool warmed = false;
-		if (warmed)
-			return;
-		warmed = true;
-#if defined(__SANITIZE_ADDRESS__)
-		__lsan_disable();
-#endif
-		GLuint tex = 0;
-		const unsigned char texels[4 * 4 * 3] = {};
-		glGenTextures(1, &tex);
-		glBindTexture(GL_TEXTURE_2D, tex);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-		glGenerateMipmap(GL_TEXTURE_2D);
-		glBindTexture(GL_TEXTURE_2D, 0);
-		glDeleteTextures(1, &tex);
-#if defined(__SANITIZE_ADDRESS__)
-		__lsan_enable();
-#endif
-	}
-
 	void SetUp() override {
 		GLTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		warm_up_mipmap_generation();
 		globals = memnew(Globals);
 		configure(globals);
 		rasterizer = memnew(RasterizerGLES2(false, keep_ram_copy(), true, use_reload_hooks()));

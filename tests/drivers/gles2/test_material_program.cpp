@@ -12,10 +12,6 @@
 
 #include <GL/glew.h>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -172,17 +168,8 @@ void material_test_draw(float p_x0, float p_y0, float p_x1, float p_y1, float p_
 	glEnableVertexAttribArray(0);
 	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, verts);
 	glVertexAttrib3f(1, 0, 0, 1);
-#ifdef __SANITIZE_ADDRESS__
-	// The software driver keeps two small blocks from its first draw for the
-	// life of the process, allocated from frames the leak checker cannot
-	// walk, so the driver suppressions do not match them.
-	__lsan_disable();
-#endif
 	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 	glFinish();
-#ifdef __SANITIZE_ADDRESS__
-	__lsan_enable();
-#endif
 	glDisableVertexAttribArray(0);
 }
 
