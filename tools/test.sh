@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Varlo with its tests and runs them all:
-#   build/       optimised (-O2), every test; the benchmarks are only built
+#   build/       optimised (-O2) as shipped: the program, the end-to-end and
+#                pixel tests; the benchmarks are only built (unoptimised)
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
 #   build-tsan/  ThreadSanitizer, the suites that start threads
 #   build-fuzz/  the fuzz targets (fuzz/build.sh, clang), built, never run
@@ -62,8 +63,10 @@ run_tests() {
 }
 
 # The optimised build as shipped, without the debug information nobody
-# reads in CI.
-stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+# reads in CI: the program and the tests that check it as a whole (the unit
+# tests run in the sanitizer build below, which builds them more cheaply).
+stage build configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+	-DVARLO_TEST_SET=shipped -DVARLO_BENCH_BUILD_CHECK=ON
 stage tests run_tests build
 
 # -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
@@ -74,8 +77,9 @@ stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX
 stage asan-tests run_tests build-asan \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# Only the core and the suites that start threads; ThreadSanitizer wants
-# optimised code, and any report fails the test.
+# Only the suites that start threads (VARLO_THREAD_SUITES of
+# tests/CMakeLists.txt); ThreadSanitizer wants optimised code, and any report
+# fails the test.
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
 stage tsan-tests run_tests build-tsan \

@@ -929,13 +929,12 @@ public:
 	FVS_VOID(set_default_clear_color, (const Color &p_color), p_color)
 
 
-	FakeVisualServer() {
-		mutex = Mutex::create();
-	}
-	~FakeVisualServer() {
-		if (mutex)
-			memdelete(mutex);
-	}
+	FakeVisualServer();
+	// Out of line (tests/servers/fake_visual_server.cpp): the first virtual
+	// member not defined here anchors the class's table of virtual functions
+	// and its hundreds of overrides in that one file instead of every test
+	// that makes a server.
+	~FakeVisualServer() override;
 };
 
 #undef FVS_VOID

@@ -7,12 +7,14 @@
 #include "core/os/thread.h"
 #include "drivers/unix/thread_posix.h"
 #include "support/test_env.h"
+#include "support/thread_census.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
+#include <thread>
 #include <signal.h>
 #include <unistd.h>
 
@@ -80,7 +82,12 @@ TEST_F(ThreadPosixTest, ThreadsAreJoinableWith256KiBStacks) {
 	ASSERT_NE(t, nullptr);
 	gate.go->post();
 	Thread::wait_to_finish(t);
+#if defined(__SANITIZE_THREAD__)
+	// The race checker gives every thread more stack than it asks for.
+	EXPECT_GE(gate.stack_size.load(), 262144u);
+#else
 	EXPECT_EQ(gate.stack_size.load(), 262144u);
+#endif
 	EXPECT_EQ(gate.detach_state.load(), PTHREAD_CREATE_JOINABLE);
 	memdelete(t);
 }
@@ -211,6 +218,12 @@ TEST_F(ThreadPosixTest, DeletingAHeldMutexIsReported) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.recursive);
+#if defined(__SANITIZE_THREAD__)
+		// The destroy call that refuses the recursive hold is itself what
+		// the race checker reports as an error.
+		if (c.recursive)
+			continue;
+#endif
 		Mutex *m = Mutex::create(c.recursive);
 		ASSERT_NE(m, nullptr);
 		m->lock();
@@ -279,6 +292,41 @@ TEST_F(ThreadPosixTest, SemaphoreWaitInterruptedBySignalWaitsOn) {
 	EXPECT_EQ(w->result.load(), OK);
 	EXPECT_EQ(w->sem->get(), 0);
 	delete w;
+}
+
+// The test support counts every thread a test starts, the engine's own and
+// the C++ library's, against the files listed for the race checker.
+TEST_F(ThreadPosixTest, TheThreadCensusCountsEveryThreadATestStarts) {
+	const int before = varlo_test::thread_census_count();
+	Gate gate;
+	Thread *t = Thread::create(wait_at_gate_then_look, &gate);
+	ASSERT_NE(t, nullptr);
+	gate.go->post();
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	std::thread plain([]() {});
+	plain.join();
+	EXPECT_EQ(varlo_test::thread_census_count(), before + 2);
+}
+
+TEST(ThreadCensus, DeclaredFilesMatchByTheirPathBelowTests) {
+	struct Row {
+		const char *file;
+		bool declared;
+	} rows[] = {
+		{ "tests/drivers/unix/test_thread_posix.cpp", true },
+		{ "/home/me/varlo/tests/drivers/unix/test_thread_posix.cpp", true },
+		{ "drivers/unix/test_thread_posix.cpp", false }, // no folder above it
+		{ "tests/xdrivers/unix/test_thread_posix.cpp", false },
+		{ "tests/drivers/unix/test_thread_posix.cpp.orig", false },
+		{ "tests/core/test_not_listed.cpp", false },
+		{ "", false },
+		{ nullptr, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.file ? row.file : "null");
+		EXPECT_EQ(varlo_test::thread_census_declares(row.file), row.declared);
+	}
 }
 
 } // namespace

@@ -330,6 +330,11 @@ private:
 	ERR_FAIL_COND_V(!m_var, m_ret)
 
 public:
+	RecordingRasterizer() = default;
+	// Out of line (tests/servers/visual/recording_rasterizer.cpp): it
+	// anchors the class's table of virtual functions and its overrides in
+	// that one file instead of every test that makes a driver.
+	~RecordingRasterizer() override;
 
 	// ---- texture (12 operations) ----
 	virtual RID texture_create() override {

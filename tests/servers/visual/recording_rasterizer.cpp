@@ -1,0 +1,7 @@
+/*************************************************************************/
+/*  recording_rasterizer.cpp                                             */
+/*************************************************************************/
+#include "servers/visual/recording_rasterizer.h"
+
+RecordingRasterizer::~RecordingRasterizer() {
+}
