@@ -171,13 +171,8 @@ void shcomp_gles2_append(String &r_out, const String &p_text) {
 
 // The binary operators that are no assignment: their two operands are
 // written in place, so a chain of them can be written in one loop.
-bool shcomp_gles2_is_chain_op(const SL::Node *p_node) {
-	if (!p_node || p_node->type != SL::Node::TYPE_OPERATOR)
-		return false;
-	const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
-	if (op->arguments.size() != 2)
-		return false;
-	switch (op->op) {
+bool shcomp_gles2_is_binary(SL::Operator p_op) {
+	switch (p_op) {
 		case SL::OP_ADD:
 		case SL::OP_SUB:
 		case SL::OP_MUL:
@@ -192,6 +187,14 @@ bool shcomp_gles2_is_chain_op(const SL::Node *p_node) {
 		case SL::OP_CMP_AND: return true;
 		default: return false;
 	}
+}
+
+// A node of such an operator, with its two operands.
+bool shcomp_gles2_is_chain_op(const SL::Node *p_node) {
+	if (!p_node || p_node->type != SL::Node::TYPE_OPERATOR)
+		return false;
+	const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
+	return op->arguments.size() == 2 && shcomp_gles2_is_binary(op->op);
 }
 
 // A binary operator's text around its operands: opening, left operand,
@@ -543,6 +546,11 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 		case SL::Node::TYPE_OPERATOR: {
 			SL::OperatorNode *onode = static_cast<SL::OperatorNode *>(p_node);
 			const int argc = onode->arguments.size();
+			if (shcomp_gles2_is_binary(onode->op)) {
+				ERR_FAIL_COND_V(argc != 2, String());
+				code = _binary_chain_code(onode, p_level);
+				break;
+			}
 			switch (onode->op) {
 				case SL::OP_ASSIGN:
 				case SL::OP_ASSIGN_ADD:
@@ -561,21 +569,6 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 						shcomp_gles2_append(code, right);
 						code += ")";
 					}
-				} break;
-				case SL::OP_ADD:
-				case SL::OP_SUB:
-				case SL::OP_MUL:
-				case SL::OP_DIV:
-				case SL::OP_CMP_EQ:
-				case SL::OP_CMP_NEQ:
-				case SL::OP_CMP_LEQ:
-				case SL::OP_CMP_GEQ:
-				case SL::OP_CMP_LESS:
-				case SL::OP_CMP_GREATER:
-				case SL::OP_CMP_OR:
-				case SL::OP_CMP_AND: {
-					ERR_FAIL_COND_V(argc != 2, String());
-					code = _binary_chain_code(onode, p_level);
 				} break;
 				case SL::OP_NEG:
 				case SL::OP_NOT: {
