@@ -169,6 +169,69 @@ void shcomp_gles2_append(String &r_out, const String &p_text) {
 	r_out += p_text;
 }
 
+// The binary operators that are no assignment: their two operands are
+// written in place, so a chain of them can be written in one loop.
+bool shcomp_gles2_is_binary(SL::Operator p_op) {
+	switch (p_op) {
+		case SL::OP_ADD:
+		case SL::OP_SUB:
+		case SL::OP_MUL:
+		case SL::OP_DIV:
+		case SL::OP_CMP_EQ:
+		case SL::OP_CMP_NEQ:
+		case SL::OP_CMP_LEQ:
+		case SL::OP_CMP_GEQ:
+		case SL::OP_CMP_LESS:
+		case SL::OP_CMP_GREATER:
+		case SL::OP_CMP_OR:
+		case SL::OP_CMP_AND: return true;
+		default: return false;
+	}
+}
+
+// A node of such an operator, with its two operands.
+bool shcomp_gles2_is_chain_op(const SL::Node *p_node) {
+	if (!p_node || p_node->type != SL::Node::TYPE_OPERATOR)
+		return false;
+	const SL::OperatorNode *op = static_cast<const SL::OperatorNode *>(p_node);
+	return op->arguments.size() == 2 && shcomp_gles2_is_binary(op->op);
+}
+
+// A binary operator's text around its operands: opening, left operand,
+// middle (null: the operator's own text), right operand (after a space when
+// both sides meet as "--"), closing.
+struct ShCompGLES2BinaryForm {
+	const char *opening;
+	const char *middle;
+	const char *closing;
+};
+
+// A vector against a larger matrix is a point in homogeneous coordinates,
+// cut back to its size.
+const struct {
+	SL::DataType left, right;
+	const char *opening, *middle, *closing;
+} shcomp_gles2_point_products[] = {
+	{ SL::TYPE_MAT4, SL::TYPE_VEC3, "(", "*vec4(", ",1.0)).xyz" },
+	{ SL::TYPE_VEC3, SL::TYPE_MAT4, "(vec4(", ",1.0)*", ").xyz" },
+	{ SL::TYPE_MAT4, SL::TYPE_VEC2, "(", "*vec4(", ",0.0,1.0)).xy" },
+	{ SL::TYPE_VEC2, SL::TYPE_MAT4, "(vec4(", ",0.0,1.0)*", ").xy" },
+	{ SL::TYPE_MAT3, SL::TYPE_VEC2, "(", "*vec3(", ",1.0)).xy" },
+	{ SL::TYPE_VEC2, SL::TYPE_MAT3, "(vec3(", ",1.0)*", ").xy" },
+};
+
+ShCompGLES2BinaryForm shcomp_gles2_binary_form(const SL::OperatorNode *p_op) {
+	if (p_op->op == SL::OP_MUL) {
+		const SL::DataType left = p_op->arguments[0]->get_datatype();
+		const SL::DataType right = p_op->arguments[1]->get_datatype();
+		for (const auto &p : shcomp_gles2_point_products) {
+			if (p.left == left && p.right == right)
+				return { p.opening, p.middle, p.closing };
+		}
+	}
+	return { "(", nullptr, ")" };
+}
+
 } // namespace
 
 /* ------------------------------------------------------------ small texts */
@@ -483,6 +546,11 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 		case SL::Node::TYPE_OPERATOR: {
 			SL::OperatorNode *onode = static_cast<SL::OperatorNode *>(p_node);
 			const int argc = onode->arguments.size();
+			if (shcomp_gles2_is_binary(onode->op)) {
+				ERR_FAIL_COND_V(argc != 2, String());
+				code = _binary_chain_code(onode, p_level);
+				break;
+			}
 			switch (onode->op) {
 				case SL::OP_ASSIGN:
 				case SL::OP_ASSIGN_ADD:
@@ -501,43 +569,6 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 						shcomp_gles2_append(code, right);
 						code += ")";
 					}
-				} break;
-				case SL::OP_ADD:
-				case SL::OP_SUB:
-				case SL::OP_MUL:
-				case SL::OP_DIV:
-				case SL::OP_CMP_EQ:
-				case SL::OP_CMP_NEQ:
-				case SL::OP_CMP_LEQ:
-				case SL::OP_CMP_GEQ:
-				case SL::OP_CMP_LESS:
-				case SL::OP_CMP_GREATER:
-				case SL::OP_CMP_OR:
-				case SL::OP_CMP_AND: {
-					ERR_FAIL_COND_V(argc != 2, String());
-					const String a = dump_node_code(onode->arguments[0], p_level);
-					const String b = dump_node_code(onode->arguments[1], p_level);
-					if (onode->op == SL::OP_MUL) {
-						// A vector against a larger matrix is a point in
-						// homogeneous coordinates, cut back to its size.
-						const SL::DataType ta = onode->arguments[0]->get_datatype();
-						const SL::DataType tb = onode->arguments[1]->get_datatype();
-						if (ta == SL::TYPE_MAT4 && tb == SL::TYPE_VEC3)
-							return "(" + a + "*vec4(" + b + ",1.0)).xyz";
-						if (ta == SL::TYPE_VEC3 && tb == SL::TYPE_MAT4)
-							return "(vec4(" + a + ",1.0)*" + b + ").xyz";
-						if (ta == SL::TYPE_MAT4 && tb == SL::TYPE_VEC2)
-							return "(" + a + "*vec4(" + b + ",0.0,1.0)).xy";
-						if (ta == SL::TYPE_VEC2 && tb == SL::TYPE_MAT4)
-							return "(vec4(" + a + ",0.0,1.0)*" + b + ").xy";
-						if (ta == SL::TYPE_MAT3 && tb == SL::TYPE_VEC2)
-							return "(" + a + "*vec3(" + b + ",1.0)).xy";
-						if (ta == SL::TYPE_VEC2 && tb == SL::TYPE_MAT3)
-							return "(vec3(" + a + ",1.0)*" + b + ").xy";
-					}
-					code = "(" + a + _opstr(onode->op);
-					shcomp_gles2_append(code, b);
-					code += ")";
 				} break;
 				case SL::OP_NEG:
 				case SL::OP_NOT: {
@@ -633,6 +664,34 @@ String ShaderCompilerGLES2::dump_node_code(SL::Node *p_node, int p_level, bool p
 		} break;
 	}
 
+	return code;
+}
+
+String ShaderCompilerGLES2::_binary_chain_code(SL::OperatorNode *p_node, int p_level) {
+	// Binary operators group from the left, so a long flat chain (a + b +
+	// c ..., as shader graphs write sums) is a spine down the left operands
+	// as deep as the chain is long. Each node's text is its opening, its left
+	// operand's text, then its closing with the right operand: the openings
+	// are written root first, then the bottom operand, then the closings from
+	// the bottom up, which visits the operands in the order recursion would.
+	// Only right operands recurse, as deep as the source nests.
+	std::vector<SL::OperatorNode *> spine;
+	SL::Node *bottom = p_node;
+	while (bottom == p_node || shcomp_gles2_is_chain_op(bottom)) {
+		spine.push_back(static_cast<SL::OperatorNode *>(bottom));
+		bottom = spine.back()->arguments[0];
+	}
+
+	String code;
+	for (SL::OperatorNode *op : spine)
+		code += shcomp_gles2_binary_form(op).opening;
+	code += dump_node_code(bottom, p_level);
+	for (size_t i = spine.size(); i-- > 0;) {
+		const ShCompGLES2BinaryForm form = shcomp_gles2_binary_form(spine[i]);
+		code += form.middle ? String(form.middle) : _opstr(spine[i]->op);
+		shcomp_gles2_append(code, dump_node_code(spine[i]->arguments[1], p_level));
+		code += form.closing;
+	}
 	return code;
 }
 

@@ -154,6 +154,9 @@ private:
 
 	// GLSL text of one node; p_assign_left only for an assignment's target.
 	String dump_node_code(ShaderLanguage::Node *p_node, int p_level, bool p_assign_left = false);
+	// GLSL text of a binary operator that is no assignment, with the chain
+	// of such operators down its left operands written in a loop.
+	String _binary_chain_code(ShaderLanguage::OperatorNode *p_node, int p_level);
 	// Translates a whole program into global_code and code.
 	Error compile_node(ShaderLanguage::ProgramNode *p_program);
 	// Callback handed to ShaderLanguage::compile; p_str is the translator.

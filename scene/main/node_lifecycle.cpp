@@ -73,13 +73,12 @@ void Node::_notification(int p_notification) {
 /*************************************************************************/
 
 void Node::_set_tree(SceneTree *p_tree) {
-	SceneTree *tree_changed_a = nullptr;
+	// The exit pass clears data.tree: the tree left is taken before it.
+	SceneTree *tree_changed_a = data.tree;
 	SceneTree *tree_changed_b = nullptr;
 
-	if (data.tree) {
+	if (data.tree)
 		_propagate_exit_tree();
-		tree_changed_a = data.tree;
-	}
 
 	data.tree = p_tree;
 

@@ -191,6 +191,8 @@ private:
 
 	friend class Node;
 	friend class Viewport;
+	// Lets the tests read the tree's version.
+	friend class SceneTreeTestAccess;
 
 protected:
 	// The window notifications of MainLoop.

@@ -12,10 +12,14 @@
 //   operator tokens ............................... is_token_operator, get_token_operator
 //   parse_expression
 //
-// The parser recurses on blocks, statements and parenthesized expressions,
-// and the translator recurses on the tree it builds; both run on the
-// caller's stack, so nesting and expression depth are bounded here with a
-// clear error instead of letting hostile input overflow the stack.
+// The parser recurses on blocks, statements, parenthesized expressions and
+// call arguments, and the translator recurses on the tree it builds; both
+// run on the caller's stack, so nesting is bounded here with a clear error
+// instead of letting hostile input overflow the stack. A flat chain of
+// binary operators (a + b + c ..., as shader graphs write them) is no
+// nesting: the parser reads and reduces it in loops, and the tree walks
+// follow its left spine in a loop too (see the walk depth below), so its
+// length is bounded only by memory.
 //
 // Things the GL compiler would reject are refused here, with a line,
 // because GLSL gives them no meaning: assignments to names that are
@@ -38,13 +42,19 @@ namespace {
 // and the translator's tree walk stay far inside a thread's stack, also
 // under the sanitizers.
 const int SHADER_PARSER_MAX_NESTING = 128;
-// A longer flat operand/operator list than this is refused before it is
-// reduced: reduction rescans the list once per operator.
-const int SHADER_PARSER_MAX_EXPRESSION_ENTRIES = 1024;
+// Operator priorities run from 0 (unary) to this (assignments).
+const int SHADER_PARSER_MAX_PRIORITY = 11;
 
 // State of the parse under way on this thread that the tree has no field
 // for: the shader type (for the read-only names), the nesting depth, and
-// the tree depth of the expression parse_expression returned last.
+// the walk depth of the expression parse_expression returned last.
+//
+// Walk depth: how deep a tree walk that loops down the left operands of
+// binary operators recurses into an expression: 1 for a leaf, one more than
+// the operand for a unary operator or member, one more than the deepest
+// argument for a call, and for a binary operator the larger of its left
+// operand's depth and one more than its right operand's. A flat chain has
+// depth 2, however long; a unary chain or right-nested parentheses grow it.
 struct ShaderParseContext {
 	ShaderLanguage::ShaderType type = ShaderLanguage::SHADER_POST_PROCESS;
 	bool type_known = false;
@@ -72,7 +82,8 @@ public:
 	int size() const { return int(stack.size() - base); }
 	T &operator[](int p_idx) { return stack[base + p_idx]; }
 	void push_back(const T &p_value) { stack.push_back(p_value); }
-	void remove(int p_idx) { stack.erase(stack.begin() + (base + p_idx)); }
+	// Keeps the first p_size entries of the tail.
+	void shrink(int p_size) { stack.erase(stack.begin() + (base + p_size), stack.end()); }
 };
 
 thread_local ShaderParseContext *shader_parse_context_current = nullptr;
@@ -804,9 +815,11 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 		return ERR_PARSE_ERROR;
 	}
 
-	// The flat list, and beside it the tree depth of each operand entry.
+	// The flat list, and beside it the walk depth of each operand entry.
 	ShaderParseStackTail<Expression> expression(ctx.expression_stack);
 	ShaderParseStackTail<int> depth(ctx.depth_stack);
+	// Bit p set: the list holds an operator of priority p.
+	uint32_t priorities = 0;
 
 	// ---- Read operands and operators.
 	while (true) {
@@ -815,10 +828,6 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 
 		// Prefix operators, then the operand itself.
 		while (true) {
-			if (expression.size() >= SHADER_PARSER_MAX_EXPRESSION_ENTRIES) {
-				parser.set_error("Expression too long (more than 1024 operands and operators)");
-				return ERR_PARSE_ERROR;
-			}
 			const TokenType tt = parser.get_token_type();
 			if (tt == TK_OP_SUB || tt == TK_OP_NOT) {
 				Expression e;
@@ -826,6 +835,7 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 				e.op = tt == TK_OP_SUB ? TK_OP_NEG : TK_OP_NOT;
 				expression.push_back(e);
 				depth.push_back(0);
+				priorities |= 1u;
 				parser.advance();
 				continue;
 			}
@@ -1009,61 +1019,75 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 		op.op = parser.get_token_type();
 		expression.push_back(op);
 		depth.push_back(0);
+		bool unary = false;
+		const int priority = shader_parser_priority(op.op, &unary);
+		// One of no priority is never reduced: the list ends as two operands.
+		if (priority >= 0)
+			priorities |= 1u << priority;
 		parser.advance();
 	}
 
 	// ---- Reduce by priority, leftmost first among equals.
-	while (expression.size() > 1) {
-		int next_op = -1;
-		int min_priority = 0x7fffffff;
-		bool unary = false;
-		for (int i = 0; i < expression.size(); i++) {
-			if (!expression[i].is_op)
-				continue;
+	// A reduction makes no operator and keeps the others in order, so
+	// taking the lowest priority, leftmost first, comes to one left-to-right
+	// pass per priority present, each compacting the list in place: linear
+	// in the list's length, however long the chain.
+	for (int level = 0; level <= SHADER_PARSER_MAX_PRIORITY; level++) {
+		if (!(priorities & (1u << level)))
+			continue;
+		const int count = expression.size();
+		int kept = 0; // entries [0, kept) are the list so far
+		for (int i = 0; i < count; i++) {
 			bool is_unary = false;
-			const int priority = shader_parser_priority(expression[i].op, &is_unary);
-			if (priority >= 0 && priority < min_priority) {
-				min_priority = priority;
-				next_op = i;
-				unary = is_unary;
+			if (!expression[i].is_op || shader_parser_priority(expression[i].op, &is_unary) != level) {
+				expression[kept] = expression[i];
+				depth[kept] = depth[i];
+				kept++;
+				continue;
 			}
-		}
-		ERR_FAIL_COND_V(next_op == -1, ERR_BUG);
 
-		if (unary) {
-			int operand_at = next_op + 1;
-			while (operand_at < expression.size() && expression[operand_at].is_op)
-				operand_at++;
-			ERR_FAIL_COND_V(operand_at >= expression.size(), ERR_BUG);
+			if (is_unary) {
+				// The run of prefix operators up to the operand after it,
+				// applied from the innermost (rightmost) out.
+				int operand_at = i + 1;
+				while (operand_at < count && expression[operand_at].is_op)
+					operand_at++;
+				ERR_FAIL_COND_V(operand_at >= count, ERR_BUG);
 
-			for (int i = operand_at - 1; i >= next_op; i--) {
-				OperatorNode *op = parser.create_node<OperatorNode>(p_parent);
-				op->op = get_token_operator(expression[i].op);
-				op->arguments.push_back(expression[i + 1].node);
-				Node *result = validate_operator(parser, op);
-				if (!result) {
-					parser.set_error(String("Invalid argument to unary operator ") + op_names[op->op] + ": " + get_datatype_name(compute_node_type(expression[i + 1].node)));
-					return ERR_PARSE_ERROR;
+				Node *node = expression[operand_at].node;
+				int d = depth[operand_at];
+				for (int j = operand_at - 1; j >= i; j--) {
+					OperatorNode *op = parser.create_node<OperatorNode>(p_parent);
+					op->op = get_token_operator(expression[j].op);
+					op->arguments.push_back(node);
+					Node *result = validate_operator(parser, op);
+					if (!result) {
+						parser.set_error(String("Invalid argument to unary operator ") + op_names[op->op] + ": " + get_datatype_name(compute_node_type(node)));
+						return ERR_PARSE_ERROR;
+					}
+					if (++d > SHADER_PARSER_MAX_NESTING) {
+						parser.set_error(SHADER_PARSER_NESTING_ERROR);
+						return ERR_PARSE_ERROR;
+					}
+					node = result;
 				}
-				const int d = depth[i + 1] + 1;
-				if (d > SHADER_PARSER_MAX_NESTING) {
-					parser.set_error(SHADER_PARSER_NESTING_ERROR);
-					return ERR_PARSE_ERROR;
-				}
-				expression[i].is_op = false;
-				expression[i].node = result;
-				depth[i] = d;
-				expression.remove(i + 1);
-				depth.remove(i + 1);
+				expression[kept].is_op = false;
+				expression[kept].node = node;
+				depth[kept] = d;
+				kept++;
+				i = operand_at;
+				continue;
 			}
-		} else {
-			ERR_FAIL_COND_V(next_op < 1 || next_op + 1 >= expression.size(), ERR_BUG);
-			ERR_FAIL_COND_V(expression[next_op - 1].is_op || expression[next_op + 1].is_op, ERR_BUG);
+
+			// A binary operator: the kept operand on its left, the entry on
+			// its right.
+			ERR_FAIL_COND_V(kept < 1 || i + 1 >= count, ERR_BUG);
+			ERR_FAIL_COND_V(expression[kept - 1].is_op || expression[i + 1].is_op, ERR_BUG);
 
 			OperatorNode *op = parser.create_node<OperatorNode>(p_parent);
-			op->op = get_token_operator(expression[next_op].op);
-			Node *left = expression[next_op - 1].node;
-			Node *right = expression[next_op + 1].node;
+			op->op = get_token_operator(expression[i].op);
+			Node *left = expression[kept - 1].node;
+			Node *right = expression[i + 1].node;
 			op->arguments.push_back(left);
 			op->arguments.push_back(right);
 			Node *result = validate_operator(parser, op);
@@ -1078,19 +1102,21 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 					return ERR_PARSE_ERROR;
 				}
 			}
-			const int d = MAX(depth[next_op - 1], depth[next_op + 1]) + 1;
+			// The walk loops down the left operand and recurses into the right.
+			const int d = MAX(depth[kept - 1], depth[i + 1] + 1);
 			if (d > SHADER_PARSER_MAX_NESTING) {
 				parser.set_error(SHADER_PARSER_NESTING_ERROR);
 				return ERR_PARSE_ERROR;
 			}
-			expression[next_op - 1].node = result;
-			depth[next_op - 1] = d;
-			expression.remove(next_op);
-			expression.remove(next_op);
-			depth.remove(next_op);
-			depth.remove(next_op);
+			expression[kept - 1].node = result;
+			depth[kept - 1] = d;
+			i++;
 		}
+		expression.shrink(kept);
+		depth.shrink(kept);
 	}
+	// Two operands side by side (an operator "!" between them) are left.
+	ERR_FAIL_COND_V(expression.size() != 1, ERR_BUG);
 
 	*r_expr = expression[0].node;
 	ctx.last_expression_depth = depth[0];

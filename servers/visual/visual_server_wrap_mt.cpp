@@ -12,7 +12,9 @@ VisualServerWrapMT::VisualServerWrapMT(VisualServer *p_contained, bool p_create_
 		command_queue(p_create_thread),
 		server_thread(0),
 		exit(false),
-		draw_thread_up(false) {
+		draw_thread_up(false),
+		queue_state(p_create_thread ? QUEUE_NOT_STARTED : QUEUE_SERVED),
+		queuing_callers(0) {
 	visual_server = p_contained;
 	create_thread = p_create_thread;
 	thread = nullptr;
@@ -54,8 +56,11 @@ RID VisualServerWrapMT::_pool_take(List<RID> &p_pool, int (VisualServerWrapMT::*
 	MutexLock lock(alloc_mutex);
 	ERR_FAIL_COND_V(pools_closed, RID());
 	if (p_pool.empty()) {
+		if (!_enter_queue(true))
+			return RID();
 		int ret = 0;
 		command_queue.push_and_ret(this, p_refill, &ret);
+		_leave_queue();
 		// Still empty when the queue refused the refill (reported there).
 		if (p_pool.empty())
 			return RID();
@@ -109,6 +114,41 @@ void VisualServerWrapMT::_pools_close(List<RID> &r_rids) {
 	texture_id_pool.clear();
 	mesh_id_pool.clear();
 	pools_closed = true;
+}
+
+/* ---------------------------------------------------------------------- */
+/* queue state                                                            */
+/* ---------------------------------------------------------------------- */
+
+bool VisualServerWrapMT::_enter_queue(bool p_waits) {
+	// Counted before the state is read, and finish stores the state before
+	// it reads the count (both sequentially consistent): either this caller
+	// sees the queue closed, or finish sees this caller and waits for it.
+	queuing_callers.fetch_add(1);
+	const int state = queue_state.load();
+	const bool server_finished = state == QUEUE_FINISHED;
+	// A call without a result may wait in the ring for the render thread.
+	const bool waits_before_init = p_waits && state == QUEUE_NOT_STARTED;
+	if (server_finished || waits_before_init)
+		queuing_callers.fetch_sub(1);
+	ERR_FAIL_COND_V(server_finished, false);
+	ERR_FAIL_COND_V(waits_before_init, false);
+	return true;
+}
+
+void VisualServerWrapMT::_leave_queue() {
+	queuing_callers.fetch_sub(1);
+}
+
+void VisualServerWrapMT::_queue_close() {
+	queue_state.store(QUEUE_FINISHED);
+	while (queuing_callers.load() > 0) {
+		// "safe": this thread is the one that runs what they queue (and
+		// makes room for one that waits on a full ring).
+		if (!create_thread)
+			command_queue.flush_all();
+		OS::get_singleton()->delay_usec(1000);
+	}
 }
 
 /* ---------------------------------------------------------------------- */
@@ -203,8 +243,15 @@ void VisualServerWrapMT::init() {
 	print_line("CREATING RENDER THREAD");
 	OS::get_singleton()->release_rendering_thread();
 	thread = Thread::create(_thread_callback, this);
+	if (!thread) {
+		// Without a render thread, draw and flush would queue requests
+		// that nothing ever takes: they stay refused as before init.
+		memdelete(draw_mutex);
+		draw_mutex = nullptr;
+	}
 	// Without a thread nothing would ever raise draw_thread_up.
 	ERR_FAIL_COND(!thread);
+	queue_state.store(QUEUE_SERVED);
 	print_line("STARTING RENDER THREAD");
 	while (!draw_thread_up.load(std::memory_order_acquire))
 		OS::get_singleton()->delay_usec(1000);
@@ -218,6 +265,7 @@ void VisualServerWrapMT::finish() {
 	// after the server has finished.
 	List<RID> pooled;
 	if (thread) {
+		_queue_close();
 		_pools_close(pooled);
 		for (const List<RID>::Element *E = pooled.front(); E; E = E->next())
 			command_queue.push(visual_server, &VisualServer::free, E->get());
@@ -225,14 +273,22 @@ void VisualServerWrapMT::finish() {
 		Thread::wait_to_finish(thread);
 		memdelete(thread);
 		thread = nullptr;
+		// A thread started later may get the render thread's ID: it must
+		// not reach the finished server directly.
+		server_thread.store(0, std::memory_order_release);
 	} else if (!create_thread) {
 		// Commands other threads queued since the last frame run first, so
 		// that none of those threads is left waiting for a result.
+		_queue_close();
 		command_queue.flush_all();
 		_pools_close(pooled);
 		for (const List<RID>::Element *E = pooled.front(); E; E = E->next())
 			visual_server->free(E->get());
 		visual_server->finish();
+	} else {
+		// "separate", never started: what was queued for it is dropped
+		// with the queue.
+		queue_state.store(QUEUE_FINISHED);
 	}
 	if (draw_mutex) {
 		memdelete(draw_mutex);

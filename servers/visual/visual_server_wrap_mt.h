@@ -19,6 +19,11 @@
 //     rendering context, runs commands one at a time as they arrive, and
 //     collapses draw requests that pile up into one frame.
 //
+// Off the server thread, a call that no thread would ever run is reported
+// and refused with the neutral value instead of waiting for ever: after
+// finish in both modes, and in "separate" a call that waits before init (a
+// call without a result is kept and runs once the render thread is up).
+//
 // texture_create and mesh_create are the common calls from loading threads;
 // they are served from pools of ready-made RIDs refilled by whole batches, so
 // a loader meets the server thread once per batch instead of once per object.
@@ -88,6 +93,23 @@ class VisualServerWrapMT : public VisualServer {
 	std::atomic<bool> draw_thread_up;
 	bool create_thread;
 
+	// Whether a thread will run what is queued. "separate" starts without
+	// one until init has started the render thread; "safe" has the main
+	// thread's frames until finish. Calls queued while none will come would
+	// wait, or fill the ring and spin, for ever: those are refused instead,
+	// except a call without a result before init, which runs once the
+	// render thread is up.
+	enum QueueState {
+		QUEUE_NOT_STARTED,
+		QUEUE_SERVED,
+		QUEUE_FINISHED
+	};
+	std::atomic<int> queue_state;
+	// Callers between the state check and the end of their push (or of the
+	// wait for its answer); finish lets them all through before the queue
+	// stops being served.
+	std::atomic<int> queuing_callers;
+
 	Mutex *draw_mutex; // recursive; exists between init and finish in "separate" mode
 	int draw_pending; // draw and flush requests queued, not yet taken (draw_mutex)
 
@@ -105,8 +127,10 @@ class VisualServerWrapMT : public VisualServer {
 	void _wrapmt_push(M p_method, A &&...p_args) {
 		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
 			(visual_server->*p_method)(std::forward<A>(p_args)...);
-		else
+		else if (_enter_queue(false)) {
 			command_queue.push(visual_server, p_method, std::forward<A>(p_args)...);
+			_leave_queue();
+		}
 	}
 
 	// Runs one operation of the wrapped server now, or queues it and waits
@@ -116,7 +140,10 @@ class VisualServerWrapMT : public VisualServer {
 		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
 			return (visual_server->*p_method)(std::forward<A>(p_args)...);
 		R ret = R();
+		if (!_enter_queue(true))
+			return ret;
 		command_queue.push_and_ret(visual_server, p_method, std::forward<A>(p_args)..., &ret);
+		_leave_queue();
 		return ret;
 	}
 
@@ -124,11 +151,22 @@ class VisualServerWrapMT : public VisualServer {
 	// waits until it has run.
 	template <class M, class... A>
 	void _wrapmt_sync(M p_method, A &&...p_args) {
-		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
+		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire)) {
 			(visual_server->*p_method)(std::forward<A>(p_args)...);
-		else
+		} else if (_enter_queue(true)) {
 			command_queue.push_and_sync(visual_server, p_method, std::forward<A>(p_args)...);
+			_leave_queue();
+		}
 	}
+
+	// Off the server thread, before queuing a call (p_waits: and waiting
+	// for it): false, reported, when no thread would ever run it; else the
+	// caller counts as queuing until _leave_queue.
+	bool _enter_queue(bool p_waits);
+	void _leave_queue();
+	// Refuses new callers, then returns once every caller still queuing is
+	// through (and answered, when it waits); "safe" runs their calls itself.
+	void _queue_close();
 
 	// Hands out the first pooled RID, refilling the pool by a whole batch
 	// (on the server thread) when it is empty.

@@ -130,6 +130,44 @@ TEST(ShaderCompilerText, TwoMinusSignsStayApart) {
 	shcomp_expect_texts(cases);
 }
 
+// A flat chain of binary operators, as shader graphs write long sums, is
+// written whatever its length, with the text a short chain gets: no stack
+// or time grows with it beyond the text itself.
+TEST(ShaderCompilerText, FlatChainsOfAnyLengthAreWritten) {
+	struct Row {
+		SL::ShaderType type;
+		const char *head; // then "first", the links, ";"
+		const char *first;
+		const char *link;
+		int links;
+		int ops_per_link;
+		std::string globals;
+		const char *target; // the written text: target, an opening per operator,
+		const char *first_text; // the first operand, the closings
+		const char *link_text;
+	} rows[] = {
+		{ SL::SHADER_MATERIAL_FRAGMENT, "GLOW = ", "GLOW", " + GLOW", 99999, 1, "", "glow", "glow", "+glow)" },
+		{ SL::SHADER_MATERIAL_VERTEX, "uniform mat4 m; VERTEX = ", "m * VERTEX", " - -VERTEX - m * VERTEX", 50000, 2,
+				shcomp_uniform_decl("mat4", "m"), "vertex_interp", "(_m*vec4(vertex_interp,1.0)).xyz",
+				"- -vertex_interp)-(_m*vec4(vertex_interp,1.0)).xyz)" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.link);
+		std::string source = std::string(r.head) + r.first;
+		std::string expected = std::string("{\n(") + r.target + "=" + std::string(size_t(r.links) * r.ops_per_link, '(') + r.first_text;
+		for (int i = 0; i < r.links; i++) {
+			source += r.link;
+			expected += r.link_text;
+		}
+		source += ";";
+		expected += ");\n}\n";
+		ShCompResult res = shcomp_translate(r.type, source.c_str());
+		ASSERT_EQ(OK, res.err) << res.printed;
+		EXPECT_EQ(r.globals, res.globals);
+		EXPECT_TRUE(res.code == expected) << "the text differs"; // too long to print
+	}
+}
+
 // GLSL has no literal for an infinite or undefined float.
 TEST(ShaderCompilerText, ConstantsOutsideTheFloatRangeAreWrittenAsDivisions) {
 	const ShCompTextCase cases[] = {

@@ -150,6 +150,12 @@ public:
 	}
 };
 
+// Reads the tree's state that has no accessor of its own.
+class SceneTreeTestAccess {
+public:
+	static uint64_t version(const SceneTree *p_tree) { return p_tree->tree_version; }
+};
+
 // A main-loop script that logs "script:<method>" and answers true, so that a
 // test can see when the tree calls it and that the answer is ignored.
 class TreeRecordingInstance : public StubScriptInstance {

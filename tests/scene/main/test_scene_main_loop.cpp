@@ -173,6 +173,64 @@ TEST_F(SceneTreeFixture, TreeChangeSignalsFire) {
 	EXPECT_EQ(take(), "W:tree_changed");
 }
 
+// Every node of a leaving subtree changes the tree once as it goes, and the
+// whole move changes it once more on the tree it left and on the tree it
+// entered; the version rises with each change.
+TEST_F(SceneTreeFixture, SubtreeMovesChangeEachTreeTheyTouch) {
+	TreeLogNode *w = add("W");
+	TreeLogNode *dest = add("D");
+	SceneTree *other = memnew(SceneTree);
+	other->init();
+	// A subtree of four nodes, outside every tree.
+	TreeLogNode *s = memnew(TreeLogNode);
+	s->tag = "S";
+	for (const char *c : { "A", "B", "C" }) {
+		TreeLogNode *n = memnew(TreeLogNode);
+		n->tag = c;
+		s->add_child(n);
+	}
+	tree->connect("tree_changed", w, "on_signal", Node::make_binds("tree_changed"));
+	other->connect("tree_changed", w, "on_signal", Node::make_binds("other_changed"));
+	take();
+
+	struct Row {
+		const char *what;
+		Node *from; // the parent left, or null
+		Node *to; // the parent entered, or null
+		int changes; // "tree_changed" from the tree
+		int other_changes; // and from the other tree
+	} rows[] = {
+		{ "add", nullptr, tree->get_root(), 1, 0 },
+		{ "move inside the tree", tree->get_root(), dest, 5 + 1, 0 },
+		{ "remove", dest, nullptr, 5, 0 },
+		{ "add to the other tree", nullptr, other->get_root(), 0, 1 },
+		{ "move to the first tree", other->get_root(), tree->get_root(), 1, 5 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		const uint64_t version = SceneTreeTestAccess::version(tree);
+		const uint64_t other_version = SceneTreeTestAccess::version(other);
+		if (r.from)
+			r.from->remove_child(s);
+		if (r.to)
+			r.to->add_child(s);
+		int changes = 0, other_changes = 0;
+		for (const std::string &e : log) {
+			changes += e == "W:tree_changed";
+			other_changes += e == "W:other_changed";
+		}
+		log.clear();
+		EXPECT_EQ(changes, r.changes);
+		EXPECT_EQ(other_changes, r.other_changes);
+		EXPECT_EQ(SceneTreeTestAccess::version(tree), version + r.changes);
+		EXPECT_EQ(SceneTreeTestAccess::version(other), other_version + r.other_changes);
+	}
+	tree->get_root()->remove_child(s);
+	memdelete(s);
+	other->finish();
+	memdelete(other);
+}
+
 // A frame that finds the window at a new size refits the root viewport and
 // says so once.
 TEST_F(SceneTreeFixture, WindowResizeRefitsTheRootOnce) {

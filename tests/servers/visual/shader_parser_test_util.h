@@ -14,6 +14,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace shader_parser_test {
 
@@ -74,11 +75,28 @@ inline std::string dump(SL::Node *p_node) {
 		case SL::Node::TYPE_CONSTANT:
 			return dump_value(static_cast<SL::ConstantNode *>(p_node)->value);
 		case SL::Node::TYPE_OPERATOR: {
-			SL::OperatorNode *op = static_cast<SL::OperatorNode *>(p_node);
-			std::string s = std::string("(") + SL::op_names[op->op];
-			for (int i = 0; i < op->arguments.size(); i++)
-				s += " " + dump(op->arguments[i]);
-			return s + ")";
+			// Down the first operands of two-operand operators in a loop: a
+			// long flat chain (a + b + c ...) is as deep as it is long.
+			std::vector<SL::OperatorNode *> spine;
+			SL::Node *n = p_node;
+			while (n && n->type == SL::Node::TYPE_OPERATOR && static_cast<SL::OperatorNode *>(n)->arguments.size() == 2) {
+				spine.push_back(static_cast<SL::OperatorNode *>(n));
+				n = spine.back()->arguments[0];
+			}
+			std::string s;
+			if (spine.empty()) {
+				SL::OperatorNode *op = static_cast<SL::OperatorNode *>(p_node);
+				s = std::string("(") + SL::op_names[op->op];
+				for (int i = 0; i < op->arguments.size(); i++)
+					s += " " + dump(op->arguments[i]);
+				return s + ")";
+			}
+			for (SL::OperatorNode *op : spine)
+				s += std::string("(") + SL::op_names[op->op] + " ";
+			s += dump(n);
+			for (size_t i = spine.size(); i-- > 0;)
+				s += " " + dump(spine[i]->arguments[1]) + ")";
+			return s;
 		}
 		case SL::Node::TYPE_CONTROL_FLOW: {
 			SL::ControlFlowNode *cf = static_cast<SL::ControlFlowNode *>(p_node);

@@ -349,9 +349,9 @@ TEST(ShaderParser, InternalFailuresLeaveNoMessage) {
 	}
 }
 
-// Input nested or chained without bound used to recurse once per level in
-// the parser and in the translator's walk: a long enough shader overflowed
-// the stack. Nesting is bounded now, and the bound leaves real code alone.
+// Input nested without bound used to recurse once per level in the parser
+// and in the translator's walk: a long enough shader overflowed the stack.
+// Nesting is bounded now, and the bound leaves real code alone.
 TEST(ShaderParser, NestingIsBounded) {
 	const std::string nesting_error = "Code nested too deeply (blocks, statements, parentheses or operators)";
 	static const struct {
@@ -361,15 +361,14 @@ TEST(ShaderParser, NestingIsBounded) {
 		const char *close;
 		const char *tail;
 		int accepted;
-		bool too_long;
 	} cases[] = {
-		{ "float a = ", "(", "1.0", ")", ";", 100, false },
-		{ "float a = ", "sin(", "1.0", ")", ";", 100, false },
-		{ "", "{", "", "}", "", 60, false },
-		{ "bool k; ", "if (k) ", ";", "", "", 100, false },
-		{ "float a = 1.0", " + (2.0", "", ")", ";", 60, false },
-		{ "float b; float a = b", " + b", "", "", ";", 100, true },
-		{ "float a = ", "-", "1.0", "", ";", 100, true },
+		{ "float a = ", "(", "1.0", ")", ";", 100 },
+		{ "float a = ", "sin(", "1.0", ")", ";", 100 },
+		{ "", "{", "", "}", "", 60 },
+		{ "bool k; ", "if (k) ", ";", "", "", 100 },
+		{ "float a = 1.0", " + (2.0", "", ")", ";", 60 },
+		{ "float a = ", "-", "1.0", "", ";", 100 },
+		{ "bool k; bool a = ", "!", "k", "", ";", 100 },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::string(c.open) + c.middle + c.close);
@@ -380,14 +379,44 @@ TEST(ShaderParser, NestingIsBounded) {
 		std::string deep = c.head + shader_parser_repeat(c.open, 100000) + c.middle + shader_parser_repeat(c.close, 100000) + c.tail;
 		const CompileResult r = compile(deep.c_str());
 		EXPECT_EQ(r.err, ERR_PARSE_ERROR);
-		EXPECT_EQ(r.error, c.too_long ? "Expression too long (more than 1024 operands and operators)" : nesting_error);
+		EXPECT_EQ(r.error, nesting_error);
 	}
-	// A flat chain longer than the list bound is refused before it is
-	// reduced (reducing rescans the list once per operator).
-	const std::string chain = "float b; float a = " + shader_parser_repeat("b * b + ", 600) + "b;";
-	const CompileResult r = compile(chain.c_str());
-	EXPECT_EQ(r.err, ERR_PARSE_ERROR);
-	EXPECT_EQ(r.error, "Expression too long (more than 1024 operands and operators)");
+}
+
+// A flat chain of binary operators, as shader graphs write long sums, is no
+// nesting however long: it used to count as such (a sum of 129 terms was
+// "nested too deeply", and more than 1,024 operands "too long"). It parses,
+// grouped from the left, without recursing per operand.
+TEST(ShaderParser, FlatChainsOfAnyLengthAreAccepted) {
+	static const struct {
+		const char *head;
+		const char *link; // repeated, then the tail ends the chain
+		int links;
+		const char *tail;
+		const char *op; // as the tree dump names the chain's operator
+	} cases[] = {
+		{ "float b; float a = ", "b + ", 128, "b;", "(+ " },
+		{ "float b; float a = ", "b + ", 99999, "b;", "(+ " },
+		{ "float b; float a = ", "b * b - ", 50000, "b;", "(- " },
+		{ "float b; bool a = ", "b < b && ", 50000, "b < b;", "(&& " },
+		{ "vec3 b; mat4 m; vec3 a = ", "m * b + ", 50000, "b;", "(+ " },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.link) + "x " + std::to_string(c.links));
+		const std::string code = c.head + shader_parser_repeat(c.link, c.links) + c.tail;
+		const CompileResult r = compile(code.c_str());
+		ASSERT_EQ(r.err, OK) << r.error;
+		// The initializer: one chain operator per link, all on the left.
+		const std::string chain = std::string("(= a ") + shader_parser_repeat(c.op, c.links);
+		const size_t at = r.body.find("(= a ");
+		ASSERT_NE(at, std::string::npos);
+		EXPECT_EQ(r.body.compare(at, chain.size(), chain), 0);
+		EXPECT_EQ(r.body.find(c.op, at + chain.size()), std::string::npos);
+	}
+	// The smallest case in full: products first, then the sums from the left.
+	const CompileResult r = compile("float b; float c; float a = b + c * b - c;");
+	ASSERT_EQ(r.err, OK) << r.error;
+	EXPECT_EQ(r.body, "{ (= b 0) (= c 0) (= a (- (+ b (* c b)) c)) }");
 }
 
 // An if branch that is a lone ";" used to be stored as a null entry, which

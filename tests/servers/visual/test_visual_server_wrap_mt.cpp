@@ -531,6 +531,78 @@ TEST_F(VisualServerWrapMTTest, PoolSizeBelowOneGivesEmptyRid) {
 	EXPECT_TRUE(vs->texture_create().is_valid());
 }
 
+// Off the server thread, with no thread left (or yet) to run the queue: the
+// calls that wait answer the neutral value at once, and calls without a
+// result stop being queued once the server has finished, past the ring's
+// size too; each is reported. "separate" keeps a call without a result made
+// before init and runs it once the render thread is up.
+TEST_F(VisualServerWrapMTTest, CallsNoThreadWillRunAreRefusedAtOnce) {
+	struct Row {
+		WrapMTMode mode;
+		bool started; // init ran, and finish after it
+		const char *refusal; // of the calls that wait
+		const char *pool_refusal;
+	} rows[] = {
+		{ WRAPMT_SEPARATE, false, "Condition ' waits_before_init ' is true. returned: false", "Condition ' waits_before_init ' is true. returned: false" },
+		{ WRAPMT_SEPARATE, true, "Condition ' server_finished ' is true. returned: false", "Condition ' pools_closed ' is true. returned: RID()" },
+		{ WRAPMT_SAFE, true, "Condition ' server_finished ' is true. returned: false", "Condition ' pools_closed ' is true. returned: RID()" },
+	};
+	// More calls without a result than the ring holds.
+	const int flood = 6000;
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(wrapmt_mode_name(r.mode)) + (r.started ? ", finished" : ", never started"));
+		make(r.mode);
+		if (r.started) {
+			init();
+			finish();
+		}
+		const size_t calls_before = fake->calls().size();
+		varlo_test::OutputCapture cap;
+		// Owned with the caller: a caller stuck for ever is left behind.
+		struct Answers {
+			int info = -1;
+			List<PropertyInfo> params;
+			RID tex;
+			WrapMTGate returned;
+		};
+		std::shared_ptr<Answers> a = std::make_shared<Answers>();
+		VisualServer *server = vs;
+		const int plain_calls = r.started ? flood : 1;
+		std::thread caller([a, server, plain_calls] {
+			a->info = server->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
+			server->shader_get_param_list(RID(), &a->params);
+			a->tex = server->texture_create();
+			for (int i = 0; i < plain_calls; i++)
+				server->canvas_item_set_z(RID(), i);
+			a->returned.open();
+		});
+		if (!a->returned.wait_for(20000)) {
+			caller.detach();
+			// The server stays for the stuck caller.
+			fake = nullptr;
+			wrapper = nullptr;
+			FAIL() << "a call waits for a thread that will never run it";
+		}
+		caller.join();
+		EXPECT_EQ(a->info, 0);
+		EXPECT_EQ(a->params.size(), 0);
+		EXPECT_FALSE(a->tex.is_valid());
+		std::vector<std::string> expected = { r.refusal, r.refusal, r.pool_refusal };
+		if (r.started)
+			expected.resize(3 + flood, "Condition ' server_finished ' is true. returned: false");
+		EXPECT_EQ(cap.errors(), expected);
+		EXPECT_EQ(fake->calls().size(), calls_before); // nothing reached the server
+
+		if (!r.started) {
+			init();
+			sync();
+			EXPECT_EQ(fake->count("canvas_item_set_z"), 1);
+			EXPECT_EQ(fake->last("canvas_item_set_z").thread, server_id());
+		}
+		teardown_server();
+	}
+}
+
 } // namespace
 
 // Bad calls from a producer thread reach the concrete server on the render
