@@ -277,7 +277,7 @@ TEST_F(FileAccessTest, LinesMatchTheGenericReader) {
 		"\n",
 		"no line feed",
 		"a\r\n\r\r\nb\n\n",
-		std::string("zero\0inside\0\0", 15),
+		std::string("zero\0inside\0\0", 14),
 		"\xc3\xa9t\xc3\xa9\n\xe2\x82\xac",
 		std::string(256, 'q') + "\r\n" + std::string(70000, 'w'),
 	};
