@@ -218,7 +218,12 @@ String Globals::globalize_path(const String &p_path) const {
 		return p_path;
 	if (resource_path != "")
 		return p_path.replace("res:/", resource_path);
-	return p_path.replace("res://", "");
+	// Relative to the working directory, as files map it: "res:///x" is x.
+	String path = p_path.replace("res://", "");
+	int skip = 0;
+	while (skip < path.length() && path[skip] == '/')
+		skip++;
+	return path.substr(skip, path.length() - skip);
 }
 
 bool Globals::_is_path_in_root(const String &p_dir, const String &p_root) {

@@ -52,6 +52,17 @@ void PackedData::add_pack_source(PackSource *p_source) {
 	sources.push_back(p_source);
 }
 
+bool PackedData::_names_a_tree_place(const String &p_path) {
+	if (!p_path.begins_with("res://"))
+		return false;
+	Vector<String> pieces = p_path.substr(6, p_path.length() - 6).split("/");
+	for (int i = 0; i < pieces.size(); i++) {
+		if (pieces[i] == "." || pieces[i] == "..")
+			return false;
+	}
+	return true;
+}
+
 void PackedData::add_path(const String &pkg_path, const String &path, uint64_t ofs, uint64_t size, const uint8_t *p_md5, PackSource *p_src) {
 	PathMD5 key = _path_key(path);
 	bool exists = files.has(key);
@@ -69,6 +80,15 @@ void PackedData::add_path(const String &pkg_path, const String &path, uint64_t o
 
 	if (exists)
 		return; // the tree already lists it
+
+	// Only a path below "res://" made of names has a place in the tree:
+	// "res://../x" would list a ".." folder that changing directory cannot
+	// enter, "user://x" a "user:" folder. The entry still serves its exact
+	// path.
+	if (!_names_a_tree_place(path)) {
+		ERR_PRINT(("Packed path names no place below res://, left out of its listing: " + path).utf8().get_data());
+		return;
+	}
 
 	// Empty pieces ("a//b", a trailing "/") name no directory: a listing
 	// reads an empty name as its end, and changing directory skips them.

@@ -88,6 +88,8 @@ private:
 	static PackedData *singleton;
 
 	static PathMD5 _path_key(const String &p_path);
+	// Whether the path is "res://" followed by names only (no "." or "..").
+	static bool _names_a_tree_place(const String &p_path);
 	void _free_packed_dirs(PackedDir *p_dir);
 
 public:

@@ -14,14 +14,9 @@ DirAccess::CreateFunc DirAccess::create_func[ACCESS_MAX] = {};
 // ---- roots and paths -----------------------------------------------------------
 
 String DirAccess::_get_root_path() const {
-	switch (_access_type) {
-		case ACCESS_RESOURCES:
-			return Globals::get_singleton() ? Globals::get_singleton()->get_resource_path() : String();
-		case ACCESS_USERDATA:
-			return OS::get_singleton() ? OS::get_singleton()->get_data_dir() : String();
-		default:
-			return String();
-	}
+	if (_access_type == ACCESS_FILESYSTEM)
+		return String();
+	return virtual_root_path(_access_type == ACCESS_USERDATA);
 }
 
 String DirAccess::_get_root_string() const {
@@ -36,25 +31,11 @@ String DirAccess::_get_root_string() const {
 }
 
 String DirAccess::fix_path(const String &p_path) const {
-	String root;
-	String scheme;
-	if (_access_type == ACCESS_USERDATA && p_path.begins_with("user://")) {
-		root = OS::get_singleton() ? OS::get_singleton()->get_data_dir() : String();
-		scheme = "user";
-	} else if (_access_type == ACCESS_RESOURCES && Globals::get_singleton() && p_path.begins_with("res://")) {
-		root = Globals::get_singleton()->get_resource_path();
-		scheme = "res";
-	} else {
-		return p_path;
-	}
-
-	// As for files: "res://.." would name the project directory's parent.
-	String rest = p_path.substr(scheme.length() + 3, p_path.length());
-	ERR_FAIL_COND_V(!path_stays_inside(String(), rest), String());
-
-	if (root != "")
-		return p_path.replace(scheme + ":/", root);
-	return p_path.replace(scheme + "://", "");
+	if (_access_type == ACCESS_USERDATA && p_path.begins_with("user://"))
+		return map_virtual_path(p_path, "user", _get_root_path());
+	if (_access_type == ACCESS_RESOURCES && Globals::get_singleton() && p_path.begins_with("res://"))
+		return map_virtual_path(p_path, "res", _get_root_path());
+	return p_path;
 }
 
 String DirAccess::normalize_path(const String &p_path) {
@@ -181,6 +162,13 @@ static int _scheme_length(const String &p_path) {
 Error DirAccess::make_dir_recursive(String p_dir) {
 	if (p_dir.length() < 1)
 		return OK;
+
+	// A path of this object's root, virtual or relative to a current
+	// directory below it, may not climb above the root: the real path made
+	// from it below would otherwise name the root's siblings.
+	String own = p_dir.is_rel_path() ? get_current_dir().plus_file(p_dir) : p_dir;
+	int own_scheme = _scheme_length(own);
+	ERR_FAIL_COND_V(own_scheme > 0 && !path_stays_inside(String(), own.substr(own_scheme, own.length() - own_scheme)), ERR_INVALID_PARAMETER);
 
 	Globals *globals = Globals::get_singleton();
 	String full_dir;

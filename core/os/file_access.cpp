@@ -125,30 +125,42 @@ uint64_t FileAccess::get_modified_time(const String &p_file) {
 	return mt;
 }
 
-String FileAccess::fix_path(const String &p_path) const {
-	String r_path = p_path.replace("\\", "/");
-
-	String root;
-	String scheme;
-	if (_access_type == ACCESS_USERDATA && r_path.begins_with("user://")) {
-		OS *os = OS::get_singleton();
-		root = os ? os->get_data_dir() : String();
-		scheme = "user";
-	} else if (_access_type == ACCESS_RESOURCES && Globals::get_singleton() && r_path.begins_with("res://")) {
-		root = Globals::get_singleton()->get_resource_path();
-		scheme = "res";
-	} else {
-		return r_path;
-	}
-
+String map_virtual_path(const String &p_path, const String &p_scheme, const String &p_root) {
 	// A virtual path names something under its root: "res://../x" would
 	// reach the project directory's parent, so it maps to nothing.
-	String rest = r_path.substr(scheme.length() + 3, r_path.length());
+	String rest = p_path.substr(p_scheme.length() + 3, p_path.length());
 	ERR_FAIL_COND_V(!path_stays_inside(String(), rest), String());
 
-	if (root != "")
-		return r_path.replace(scheme + ":/", root);
-	return r_path.replace(scheme + "://", "");
+	if (p_root != "")
+		return p_path.replace(p_scheme + ":/", p_root);
+	// No root: the path is relative to the working directory, and slashes
+	// after the scheme ("res:///x") may not make it absolute.
+	String mapped = p_path.replace(p_scheme + "://", "");
+	int skip = 0;
+	while (skip < mapped.length() && mapped[skip] == '/')
+		skip++;
+	return mapped.substr(skip, mapped.length() - skip);
+}
+
+String virtual_root_path(bool p_user) {
+	if (p_user)
+		return OS::get_singleton() ? OS::get_singleton()->get_data_dir() : String();
+	return Globals::get_singleton() ? Globals::get_singleton()->get_resource_path() : String();
+}
+
+String FileAccess::_get_root_path() const {
+	if (_access_type == ACCESS_FILESYSTEM)
+		return String();
+	return virtual_root_path(_access_type == ACCESS_USERDATA);
+}
+
+String FileAccess::fix_path(const String &p_path) const {
+	String r_path = p_path.replace("\\", "/");
+	if (_access_type == ACCESS_USERDATA && r_path.begins_with("user://"))
+		return map_virtual_path(r_path, "user", _get_root_path());
+	if (_access_type == ACCESS_RESOURCES && Globals::get_singleton() && r_path.begins_with("res://"))
+		return map_virtual_path(r_path, "res", _get_root_path());
+	return r_path;
 }
 
 // ---- typed values ----------------------------------------------------------

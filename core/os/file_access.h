@@ -47,6 +47,9 @@ protected:
 	// The real path for this object's access type; empty (after a report)
 	// for a virtual path whose ".." pieces climb above its root.
 	String fix_path(const String &p_path) const;
+	// The real root of this object's access type: the resource path, the
+	// user data directory, or "" (plain files, or no root set yet).
+	String _get_root_path() const;
 
 	virtual Error _open(const String &p_path, int p_mode_flags) = 0;
 	// Modification time of p_file in seconds since the epoch.
@@ -170,6 +173,15 @@ public:
 // first piece leaves it. Shared by the file and directory facades so that
 // "res://" and "user://" paths cannot reach their roots' siblings.
 bool path_stays_inside(const String &p_root, const String &p_path);
+
+// The real path of p_path, a path that begins with p_scheme ("res" or
+// "user") and "://", below p_root; below the working directory when p_root
+// is empty. Empty (after a report) when its ".." pieces climb above the
+// root. Both facades map their virtual paths with it.
+String map_virtual_path(const String &p_path, const String &p_scheme, const String &p_root);
+// What "res://" (or "user://" when p_user) stands for: the resource path
+// or the user data directory; "" when the store or the OS is not there.
+String virtual_root_path(bool p_user);
 
 // Owns one file for a scope; deleting it closes it.
 struct FileAccessRef {

@@ -23,7 +23,29 @@ static void _png_warn_function(png_structp p_png, png_const_charp p_message) {
 	ERR_PRINT(p_message);
 }
 
+namespace {
+
+// The largest block libpng may ask for while it reads one stream: its own
+// working state and rows (the width limit bounds them) plus a chunk's data,
+// which the stream must hold. A request past it comes from a length the file
+// claims but does not have: refusing it makes libpng fail the stream before
+// it allocates and clears the claimed size.
+struct PNGAllocBound {
+	size_t largest = 0;
+};
+
+// A row of the widest image at 64 bits a pixel, and room for zlib's window
+// and state and libpng's own structures.
+const size_t PNG_WORKING_SET = (size_t)Image::MAX_WIDTH * 8 + 64 * 1024;
+
+} // namespace
+
 static png_voidp _png_malloc_fn(png_structp p_png, png_size_t p_size) {
+	const PNGAllocBound *bound = (const PNGAllocBound *)png_get_mem_ptr(p_png);
+	if (bound && p_size > bound->largest) {
+		ERR_PRINT("PNG asks for more memory than its data can fill");
+		return nullptr;
+	}
 	return Memory::alloc_static(p_size);
 }
 
@@ -80,6 +102,11 @@ static Error _png_decode(png_structp p_png, png_infop p_info, void *p_state, png
 	}
 
 	png_set_user_limits(p_png, Image::MAX_WIDTH, Image::MAX_HEIGHT);
+	// Only the header, palette, transparency and pixels make the image:
+	// every other chunk is skipped as it is read, never buffered, so no text
+	// or profile is held or inflated (a kilobyte of zTXt inflates to a
+	// megabyte, and a stream may carry a thousand of them).
+	png_set_keep_unknown_chunks(p_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 	png_set_read_fn(p_png, p_state, p_read_func);
 	png_read_info(p_png, p_info);
 
@@ -180,7 +207,9 @@ static Error _png_decode(png_structp p_png, png_infop p_info, void *p_state, png
 }
 
 Error ImageLoaderPNG::_load_image(void *p_state, png_rw_ptr p_read_func, int64_t p_available, Image *p_image) {
-	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, _png_error_function, _png_warn_function, nullptr, _png_malloc_fn, _png_free_fn);
+	PNGAllocBound bound;
+	bound.largest = PNG_WORKING_SET + (size_t)MAX(p_available, (int64_t)0);
+	png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, _png_error_function, _png_warn_function, &bound, _png_malloc_fn, _png_free_fn);
 	ERR_FAIL_COND_V(!png, ERR_OUT_OF_MEMORY);
 
 	png_infop info = png_create_info_struct(png);

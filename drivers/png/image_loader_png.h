@@ -17,6 +17,9 @@
 // The header's sizes come from outside: they are checked against the image
 // size limits and against the bytes the stream still holds (deflate cannot
 // expand data more than 1032 times) before anything is allocated for them.
+// So are chunk lengths: only the chunks that make the image are read, the
+// others are skipped unbuffered, and libpng gets no block larger than its
+// working set plus the bytes the stream holds.
 
 #include "core/dvector.h"
 #include "core/image.h"

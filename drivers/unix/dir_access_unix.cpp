@@ -4,6 +4,7 @@
 #include "drivers/unix/dir_access_unix.h"
 
 #include "core/os/file_access.h"
+#include "drivers/unix/real_path_unix.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -13,28 +14,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-// Names from the system: UTF-8 when they are, else one byte per character.
-static String _decode_name(const char *p_name) {
-	String s;
-	if (!s.parse_utf8(p_name))
-		return s;
-	s = String();
-	for (const char *c = p_name; *c; c++)
-		s += (CharType)(uint8_t)*c;
-	return s;
-}
-
-// The absolute path with links, "." and ".." resolved; empty when it does
-// not exist.
-static String _real_path(const String &p_path) {
-	char *real = realpath(p_path.utf8().get_data(), nullptr);
-	if (!real)
-		return String();
-	String s = _decode_name(real);
-	free(real);
-	return s;
-}
-
 DirAccess *DirAccessUnix::create_fs() {
 	return memnew(DirAccessUnix);
 }
@@ -43,25 +22,35 @@ String DirAccessUnix::_real_root() const {
 	String root = _get_root_path();
 	if (root == "")
 		return root;
-	String real = _real_path(root);
+	String real = unix_real_path(root);
 	return real != "" ? real : root;
 }
 
-String DirAccessUnix::_resolve(const String &p_path) const {
+String DirAccessUnix::_resolve(const String &p_path, bool p_follow_last) const {
+	String path;
 	if (p_path.is_rel_path()) {
-		String path = current_dir + "/" + p_path;
+		path = current_dir + "/" + p_path;
 		String root = _real_root();
 		if (root != "" && !path_stays_inside(root, path))
 			return String();
-		return path;
+	} else {
+		path = fix_path(p_path);
+		if (path == "")
+			return path;
 	}
-	return fix_path(p_path);
+	if (!unix_links_stay_inside(_get_root_path(), path, p_follow_last))
+		return String();
+	return path;
 }
 
 // ---- listing -----------------------------------------------------------------------
 
 Error DirAccessUnix::list_dir_begin() {
 	list_dir_end();
+	// A rooted object starts in the process's working directory, which
+	// need not lie inside its root: it lists nothing until it changes into it.
+	String root = _real_root();
+	ERR_FAIL_COND_V(root != "" && !path_stays_inside(root, current_dir), FAILED);
 	dir_stream = opendir(current_dir.utf8().get_data());
 	if (!dir_stream)
 		return FAILED;
@@ -77,7 +66,7 @@ String DirAccessUnix::get_next() {
 		return String();
 	}
 
-	String fname = _decode_name(entry->d_name);
+	String fname = unix_decode_name(entry->d_name);
 	String full = current_dir + "/" + fname;
 	struct stat st;
 	// stat, not lstat: a link to a directory lists as a directory.
@@ -117,8 +106,12 @@ Error DirAccessUnix::change_dir(String p_dir) {
 		return ERR_INVALID_PARAMETER;
 	String target = mapped.is_rel_path() ? current_dir + "/" + mapped : mapped;
 
-	String real = _real_path(target);
+	String real = unix_real_path(target);
 	if (real == "")
+		return ERR_INVALID_PARAMETER;
+	// ".." that climbs out is refused below without a word; a link that
+	// leads out is reported.
+	if (!unix_links_stay_inside(_get_root_path(), target))
 		return ERR_INVALID_PARAMETER;
 	struct stat st;
 	CharString creal = real.utf8();
@@ -179,8 +172,9 @@ uint64_t DirAccessUnix::get_modified_time(String p_file) {
 }
 
 Error DirAccessUnix::rename(String p_from, String p_to) {
-	String from = _resolve(p_from);
-	String to = _resolve(p_to);
+	// Renaming moves the names themselves, links included.
+	String from = _resolve(p_from, false);
+	String to = _resolve(p_to, false);
 	if (from == "" || to == "")
 		return FAILED;
 	return ::rename(from.utf8().get_data(), to.utf8().get_data()) == 0 ? OK : FAILED;
@@ -189,7 +183,7 @@ Error DirAccessUnix::rename(String p_from, String p_to) {
 Error DirAccessUnix::remove(String p_name) {
 	// Relative names are taken below current_dir, like every other call
 	// here, never below the process's working directory.
-	String path = _resolve(p_name);
+	String path = _resolve(p_name, false);
 	if (path == "")
 		return FAILED;
 	CharString cpath = path.utf8();

@@ -9,6 +9,8 @@
 // absolute real path and every relative path is resolved against it here,
 // so the process's working directory is never changed, not even for a
 // moment, and other threads resolving relative paths are not disturbed.
+// A rooted object's paths stay inside its root by their text and, once the
+// links along them are followed, by their real paths (real_path_unix.h).
 
 #include "core/os/dir_access.h"
 
@@ -21,8 +23,10 @@ class DirAccessUnix : public DirAccess {
 	bool _cishidden = false; // the last entry listed starts with "."
 
 	// The real path of p_path: relative ones below current_dir, virtual ones
-	// mapped. Empty when a rooted object's path would leave its root.
-	String _resolve(const String &p_path) const;
+	// mapped. Empty when a rooted object's path would leave its root, by its
+	// text or (reported) through a link; with p_follow_last false a link
+	// as the last piece is taken as itself.
+	String _resolve(const String &p_path, bool p_follow_last = true) const;
 	// The root with links resolved, so it compares with current_dir.
 	String _real_root() const;
 

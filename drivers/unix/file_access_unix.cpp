@@ -4,6 +4,7 @@
 #include "drivers/unix/file_access_unix.h"
 
 #include "core/print_string.h"
+#include "drivers/unix/real_path_unix.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -35,7 +36,7 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 	save_path = String();
 
 	String path = fix_path(p_path);
-	if (path == "")
+	if (path == "" || !unix_links_stay_inside(_get_root_path(), path))
 		return ERR_FILE_CANT_OPEN;
 
 	const char *mode;
@@ -54,6 +55,9 @@ Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
 		return ERR_FILE_CANT_OPEN;
 
 	if (is_backup_save_enabled() && p_mode_flags == WRITE) {
+		// The temporary file is written through too.
+		if (!unix_links_stay_inside(_get_root_path(), path + ".tmp"))
+			return ERR_FILE_CANT_OPEN;
 		save_path = path;
 		real = (path + ".tmp").utf8();
 	}
@@ -202,7 +206,7 @@ void FileAccessUnix::store_8(uint8_t p_dest) {
 
 bool FileAccessUnix::file_exists(const String &p_path) {
 	String path = fix_path(p_path);
-	if (path == "")
+	if (path == "" || !unix_links_stay_inside(_get_root_path(), path))
 		return false;
 	FILE *g = fopen(path.utf8().get_data(), "rb");
 	if (!g)
@@ -214,7 +218,7 @@ bool FileAccessUnix::file_exists(const String &p_path) {
 uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	String file = fix_path(p_file);
 	struct stat st;
-	if (file != "" && stat(file.utf8().get_data(), &st) == 0)
+	if (file != "" && unix_links_stay_inside(_get_root_path(), file) && stat(file.utf8().get_data(), &st) == 0)
 		return (uint64_t)st.st_mtime;
 	print_line("ERROR IN: " + p_file);
 	ERR_FAIL_V(0);

@@ -7,7 +7,9 @@
 // FileAccess on C standard I/O streams, registered for all three access
 // types by the Unix layer. With backup saving on, a file opened for writing
 // only is written beside its path as path + ".tmp" and renamed onto the path
-// when it is closed, so a reader never sees it half-written.
+// when it is closed, so a reader never sees it half-written. A "res://" or
+// "user://" file is opened only where its links keep it inside the root
+// (real_path_unix.h).
 
 #include "core/os/file_access.h"
 

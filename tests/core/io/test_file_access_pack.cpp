@@ -267,6 +267,33 @@ TEST_F(PackTest, EmptyPathPiecesAddNoEmptyNames) {
 	EXPECT_TRUE(d.file_exists("c.txt"));
 }
 
+// A packed path is a name below "res://": one with "." or ".." pieces, or
+// another scheme, is left out of the listing with a report, and serves only
+// its exact text.
+TEST_F(PackTest, PathsThatNameNoPlaceBelowTheRootAreNotListed) {
+	const std::vector<std::string> odd = { "res://../up.txt", "res://a/../b.txt", "res://./c.txt", "res://d/./e.txt", "res://f/..", "user://save.dat" };
+	std::vector<PackEntry> entries = { { "res://ok.txt", "ok" } };
+	for (const std::string &p : odd)
+		entries.push_back({ p, "odd" });
+	OutputCapture cap;
+	ASSERT_EQ(mount("data.pck", entries), OK);
+	std::vector<std::string> reports;
+	for (const std::string &p : odd)
+		reports.push_back("Packed path names no place below res://, left out of its listing: " + p);
+	EXPECT_EQ(cap.errors(), reports);
+
+	DirAccessPack d;
+	std::vector<std::string> names;
+	ASSERT_EQ(d.list_dir_begin(), OK);
+	for (String n = d.get_next(); n != ""; n = d.get_next())
+		names.push_back(n.utf8().get_data());
+	EXPECT_EQ(names, (std::vector<std::string>{ "ok.txt" }));
+	EXPECT_EQ(d.change_dir(".."), OK);
+	EXPECT_EQ(d.get_current_dir(), "res://");
+	EXPECT_EQ(read_all("res://a/../b.txt"), "odd");
+	EXPECT_EQ(read_all("res://b.txt"), "<none>");
+}
+
 TEST_F(PackTest, ChangeDirWalksThePackedTree) {
 	ASSERT_EQ(mount("data.pck", kProject), OK);
 	struct Row {

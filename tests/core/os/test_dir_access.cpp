@@ -108,6 +108,35 @@ TEST_F(DirAccessTest, MakeDirRecursiveOnResourceAndPlainPaths) {
 	memdelete(fs);
 }
 
+// ".." pieces that climb above a root make nothing beside it, whether the
+// path is virtual or relative to a current directory below the root.
+TEST_F(DirAccessTest, MakeDirRecursiveStaysInsideTheRoot) {
+	struct Row {
+		const char *start;
+		const char *dir;
+	};
+	const Row rows[] = {
+		{ "res://", "res://../made" },
+		{ "res://", "res://a/../../made" },
+		{ "res://", "../made" },
+		{ "res://", "a/../../made" },
+		{ "user://", "user://../made" },
+		{ "user://", "../made" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.start) + " " + row.dir);
+		DirAccess *d = DirAccess::open(row.start);
+		ASSERT_NE(d, nullptr);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d->make_dir_recursive(row.dir), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(cap.errors().size(), 1u);
+		memdelete(d);
+		EXPECT_FALSE(std::filesystem::exists(root + "/made"));
+		EXPECT_FALSE(std::filesystem::exists(root + "/game/made"));
+		EXPECT_FALSE(std::filesystem::exists(root + "/.Demo/made"));
+	}
+}
+
 TEST_F(DirAccessTest, EraseContentsRecursiveKeepsTheDirectory) {
 	std::filesystem::create_directories(root + "/game/t/x");
 	write_file(root + "/game/t/x/y.txt", "y");

@@ -2,6 +2,7 @@
 /*  test_file_access.cpp                                                 */
 /*************************************************************************/
 #include "core/globals.h"
+#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "drivers/unix/file_access_unix.h"
 #include "support/scratch_project.h"
@@ -95,6 +96,7 @@ TEST_F(FileAccessTest, FixPathMapsByAccessType) {
 	const Row rows[] = {
 		{ FileAccess::ACCESS_RESOURCES, nullptr, "res://data\\level.txt", g + "/data/level.txt" },
 		{ FileAccess::ACCESS_RESOURCES, "", "res://x.txt", "x.txt" },
+		{ FileAccess::ACCESS_RESOURCES, "", "res:////x.txt", "x.txt" },
 		{ FileAccess::ACCESS_RESOURCES, nullptr, "/abs/x.txt", "/abs/x.txt" },
 		{ FileAccess::ACCESS_FILESYSTEM, nullptr, "res://a\\b", "res://a/b" },
 		{ FileAccess::ACCESS_FILESYSTEM, nullptr, "user://a", "user://a" },
@@ -130,6 +132,22 @@ TEST_F(FileAccessTest, FixPathRefusesClimbingAboveTheRoot) {
 	varlo_test::OutputCapture cap;
 	EXPECT_EQ(FileAccess::open("res://../made.txt", FileAccess::WRITE), nullptr);
 	EXPECT_FALSE(std::filesystem::exists(root + "/made.txt"));
+}
+
+// With no project path set, "res://" is the working directory: "res:///x"
+// names x there, as it names x below a project path, never the file /x.
+TEST_F(FileAccessTest, VirtualPathWithoutProjectPathStaysRelative) {
+	write_file(root + "/outside.txt", "o");
+	set_resource_path("");
+	const String file = String::utf8(("res://" + root + "/outside.txt").c_str()); // "res:///tmp/..."
+	const std::string relative = root.substr(1) + "/outside.txt";
+	PathPeek p;
+	p._set_access_type(FileAccess::ACCESS_RESOURCES);
+	EXPECT_EQ(str(p.fix_path(file)), relative);
+	EXPECT_EQ(str(globals->globalize_path(file)), relative);
+	EXPECT_FALSE(FileAccessRef(FileAccess::open(file, FileAccess::READ)));
+	EXPECT_FALSE(FileAccess::exists(file));
+	EXPECT_FALSE(DirAccess::exists(String::utf8(("res://" + root).c_str())));
 }
 
 TEST(PathStaysInside, ComparesWholePieces) {
@@ -259,7 +277,7 @@ TEST_F(FileAccessTest, LinesMatchTheGenericReader) {
 		"\n",
 		"no line feed",
 		"a\r\n\r\r\nb\n\n",
-		std::string("zero\0inside\0\0", 15),
+		std::string("zero\0inside\0\0", 14),
 		"\xc3\xa9t\xc3\xa9\n\xe2\x82\xac",
 		std::string(256, 'q') + "\r\n" + std::string(70000, 'w'),
 	};

@@ -12,7 +12,7 @@
 #include "core/image.h"
 #include "core/io/image_loader.h"
 #include "core/os/memory.h"
-#include "core/os/memory_pool_static_malloc.h"
+#include "support/largest_request_pool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -213,39 +213,6 @@ TEST_F(JPGLoaderTest, RefusesBrokenFilesAndKeepsTheImage) {
 	}
 }
 
-// The engine's static pool, recording the largest block asked of it. It
-// takes the place of the installed pool (same storage, same block layout:
-// blocks stay good across the swap). Single-threaded tests only.
-size_t jpg_largest_request = 0;
-class JPGRecordingPool : public MemoryPoolStaticMalloc {
-public:
-	void *alloc(size_t p_bytes, const char *p_description) override {
-		jpg_largest_request = MAX(jpg_largest_request, p_bytes);
-		return MemoryPoolStaticMalloc::alloc(p_bytes, p_description);
-	}
-	void *realloc(void *p_memory, size_t p_bytes) override {
-		jpg_largest_request = MAX(jpg_largest_request, p_bytes);
-		return MemoryPoolStaticMalloc::realloc(p_memory, p_bytes);
-	}
-};
-static_assert(sizeof(JPGRecordingPool) == sizeof(MemoryPoolStaticMalloc), "the recording pool replaces the pool in place");
-
-class JPGRecordPoolRequests {
-	MemoryPoolStaticMalloc *pool;
-
-public:
-	JPGRecordPoolRequests() {
-		pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
-		pool->~MemoryPoolStaticMalloc();
-		::new ((void *)pool) JPGRecordingPool;
-		jpg_largest_request = 0;
-	}
-	~JPGRecordPoolRequests() {
-		pool->~MemoryPoolStaticMalloc();
-		::new ((void *)pool) MemoryPoolStaticMalloc;
-	}
-};
-
 // The pixels are allocated with the rows decoded: a file of a few kilobytes
 // that declares the largest size asks for about a megabyte before it is
 // refused, not the 768 MiB its header claims.
@@ -269,9 +236,9 @@ TEST_F(JPGLoaderTest, ClaimedSizeCostsOnlyTheRowsTheDataHolds) {
 		Error err;
 		size_t largest;
 		{
-			JPGRecordPoolRequests record;
+			varlo_test::RecordLargestRequest record;
 			err = ImageLoaderJPG::load_image_from_buffer(&img, reinterpret_cast<const uint8_t *>(bytes.data()), int(bytes.size()));
-			largest = jpg_largest_request;
+			largest = record.largest();
 		}
 		EXPECT_EQ(err, ERR_FILE_CORRUPT);
 		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' errdec ' is true. returned: ERR_FILE_CORRUPT" });

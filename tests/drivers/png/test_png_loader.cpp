@@ -8,6 +8,7 @@
 #include "core/image.h"
 #include "core/os/file_access.h"
 #include "drivers/png/image_loader_png.h"
+#include "support/largest_request_pool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -294,15 +295,21 @@ void png_test_chunk(Bytes &p_out, const char *p_type, const Bytes &p_data) {
 	png_test_put32(p_out, crc32(0, body.data(), body.size()));
 }
 
-// A well-formed stream whose header asks for a big image with one tiny
-// IDAT: the file is a few dozen bytes.
-Bytes png_test_huge_header(uint32_t p_width, uint32_t p_height, uint8_t p_color) {
+// The signature and an 8-bit header: 33 bytes.
+Bytes png_test_start(uint32_t p_width, uint32_t p_height, uint8_t p_color) {
 	Bytes out = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
 	Bytes ihdr;
 	png_test_put32(ihdr, p_width);
 	png_test_put32(ihdr, p_height);
 	ihdr.insert(ihdr.end(), { 8, p_color, 0, 0, 0 });
 	png_test_chunk(out, "IHDR", ihdr);
+	return out;
+}
+
+// A well-formed stream whose header asks for a big image with one tiny
+// IDAT: the file is a few dozen bytes.
+Bytes png_test_huge_header(uint32_t p_width, uint32_t p_height, uint8_t p_color) {
+	Bytes out = png_test_start(p_width, p_height, p_color);
 	png_test_chunk(out, "IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
 	png_test_chunk(out, "IEND", {});
 	return out;
@@ -363,6 +370,77 @@ TEST(PngLoader, MemoryStreamIsNotReadPastItsSize) {
 	}
 	const Image whole = png_test_decode_mem(good);
 	EXPECT_EQ(png_test_image_bytes(whole), Bytes(48, 0x5A));
+}
+
+// A chunk's length comes from the file: the 41-byte stream below says 956 MB
+// of text follow its header. Before the file is found short, the decoder
+// may ask for no more than its own working set.
+TEST(PngLoader, ChunkLongerThanTheFileIsRefusedWithoutAllocatingIt) {
+	const size_t working_set = 1 << 20;
+	// The known chunks that libpng would buffer whole, and one it does not know.
+	for (const char *type : { "tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL", "eXIf", "vpAg" }) {
+		SCOPED_TRACE(type);
+		Bytes bytes = png_test_start(1, 1, PNG_COLOR_TYPE_GRAY);
+		png_test_put32(bytes, 956000000);
+		bytes.insert(bytes.end(), type, type + 4);
+		ASSERT_EQ(bytes.size(), 41u);
+
+		const std::string path = png_test_tmpdir() + "/claims.png";
+		png_test_write_file(path, bytes);
+		OutputCapture cap;
+		{
+			varlo_test::RecordLargestRequest record;
+			EXPECT_TRUE(png_test_decode_mem(bytes).empty());
+			EXPECT_LT(record.largest(), working_set);
+		}
+		{
+			varlo_test::RecordLargestRequest record;
+			Image img;
+			EXPECT_EQ(png_test_load_file(path, &img), ERR_FILE_CORRUPT);
+			EXPECT_LT(record.largest(), working_set);
+		}
+		const std::string too_large = std::string(type) + ": chunk data is too large";
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ too_large, "PNG data ends before its stream", "PNG Corrupted", "Condition ' err ' is true. returned: Image()", too_large, "PNG file ends before its data", "PNG Corrupted" }));
+	}
+}
+
+// Text and profiles are not part of the image: a stream whose compressed
+// text inflates a thousandfold loads with no room made for the text.
+TEST(PngLoader, AncillaryChunksAreNotInflated) {
+	const Bytes good = png_test_encode({ 2, 1, PNG_COLOR_TYPE_GRAY, 8, { 3, 4 } });
+	const std::string text(4 << 20, 'a');
+	Bytes squeezed(compressBound(text.size()));
+	uLongf squeezed_len = squeezed.size();
+	ASSERT_EQ(compress2(squeezed.data(), &squeezed_len, (const Bytef *)text.data(), text.size(), 9), Z_OK);
+	squeezed.resize(squeezed_len);
+	ASSERT_LT(squeezed.size(), 8192u);
+
+	Bytes ztxt = { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0 }; // keyword, method
+	ztxt.insert(ztxt.end(), squeezed.begin(), squeezed.end());
+	Bytes chunks;
+	png_test_chunk(chunks, "zTXt", ztxt);
+	png_test_chunk(chunks, "tEXt", Bytes(64 << 10, 'b'));
+	Bytes bytes = good;
+	bytes.insert(bytes.begin() + 33, chunks.begin(), chunks.end()); // after the header
+
+	varlo_test::RecordLargestRequest record;
+	const Image img = png_test_decode_mem(bytes);
+	EXPECT_EQ(png_test_image_bytes(img), Bytes({ 3, 4 }));
+	EXPECT_LT(record.largest(), (size_t)(1 << 20));
+}
+
+// The widest rows the size limits allow, at the deepest samples, still fit
+// in what the decoder may ask for.
+TEST(PngLoader, WidestRowsStillDecode) {
+	Bytes pixels(Image::MAX_WIDTH * 8);
+	for (size_t i = 0; i < pixels.size(); i++)
+		pixels[i] = (uint8_t)(i * 7);
+	const Image img = png_test_decode_mem(png_test_encode({ Image::MAX_WIDTH, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, pixels }));
+	ASSERT_EQ(img.get_width(), Image::MAX_WIDTH);
+	const Bytes got = png_test_image_bytes(img);
+	ASSERT_EQ(got.size(), (size_t)Image::MAX_WIDTH * 4);
+	for (size_t i = 0; i < got.size(); i++)
+		ASSERT_EQ(got[i], pixels[i * 2]) << i;
 }
 
 TEST(PngLoader, BuiltInImageThroughTheHook) {

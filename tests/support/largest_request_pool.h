@@ -1,0 +1,57 @@
+/*************************************************************************/
+/*  largest_request_pool.h                                               */
+/*************************************************************************/
+#ifndef LARGEST_REQUEST_POOL_H
+#define LARGEST_REQUEST_POOL_H
+
+// Records the largest block asked of the engine's static pool while one is
+// in scope: what a decoder allocates for a hostile file, read without
+// limiting the process. The recording pool takes the place of the installed
+// pool (same storage, same block layout: blocks stay good across the swap).
+// Single-threaded tests only.
+
+#include "core/os/memory_pool_static_malloc.h"
+
+#include <new>
+
+namespace varlo_test {
+
+class LargestRequestPool : public MemoryPoolStaticMalloc {
+public:
+	static size_t &largest() {
+		static size_t bytes = 0;
+		return bytes;
+	}
+	void *alloc(size_t p_bytes, const char *p_description) override {
+		largest() = MAX(largest(), p_bytes);
+		return MemoryPoolStaticMalloc::alloc(p_bytes, p_description);
+	}
+	void *realloc(void *p_memory, size_t p_bytes) override {
+		largest() = MAX(largest(), p_bytes);
+		return MemoryPoolStaticMalloc::realloc(p_memory, p_bytes);
+	}
+};
+static_assert(sizeof(LargestRequestPool) == sizeof(MemoryPoolStaticMalloc), "the recording pool replaces the pool in place");
+
+// Installs the recording pool for its lifetime; largest() is the biggest
+// block asked for since it was made.
+class RecordLargestRequest {
+	MemoryPoolStaticMalloc *pool;
+
+public:
+	RecordLargestRequest() {
+		pool = static_cast<MemoryPoolStaticMalloc *>(MemoryPoolStatic::get_singleton());
+		pool->~MemoryPoolStaticMalloc();
+		::new ((void *)pool) LargestRequestPool;
+		LargestRequestPool::largest() = 0;
+	}
+	~RecordLargestRequest() {
+		pool->~MemoryPoolStaticMalloc();
+		::new ((void *)pool) MemoryPoolStaticMalloc;
+	}
+	size_t largest() const { return LargestRequestPool::largest(); }
+};
+
+} // namespace varlo_test
+
+#endif // LARGEST_REQUEST_POOL_H
