@@ -21,9 +21,7 @@ static void PrintTo(const Color &p_c, std::ostream *os) {
 
 namespace {
 
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 const std::string BAD_HTML = "Method/Function Failed, returning: Color()";
 
@@ -115,8 +113,8 @@ TEST(Color, ToHtml) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.rgb);
-		EXPECT_EQ(r.rgb, text_of(r.c.to_html(false)));
-		EXPECT_EQ(r.argb, text_of(r.c.to_html(true)));
+		EXPECT_EQ(r.rgb, str(r.c.to_html(false)));
+		EXPECT_EQ(r.argb, str(r.c.to_html(true)));
 	}
 	EXPECT_EQ(Color(1, 0, 0x1.fdfdfep-2f, 1), Color::html(Color(1, 0, 0.5f, 1).to_html()));
 }
@@ -221,6 +219,6 @@ TEST(Color, InterpolateAndGray) {
 }
 
 TEST(Color, Text) {
-	EXPECT_EQ("1, 0.5, 0, 1", text_of(Color(1, 0.5f, 0, 1)));
-	EXPECT_EQ("0.2, -2, 100, 0", text_of(Color(0.2f, -2, 100, 0)));
+	EXPECT_EQ("1, 0.5, 0, 1", str(Color(1, 0.5f, 0, 1)));
+	EXPECT_EQ("0.2, -2, 100, 0", str(Color(0.2f, -2, 100, 0)));
 }

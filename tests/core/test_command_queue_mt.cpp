@@ -24,9 +24,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // A payload big enough that 31 commands fill the ring to just before its end.
 struct Big {

@@ -16,9 +16,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 std::vector<uint8_t> bytes(const std::string &p_s) {
 	return std::vector<uint8_t>(p_s.begin(), p_s.end());

@@ -10,7 +10,7 @@
 
 namespace {
 
-const int SPKEY = 0x1000000;
+const int SPKEY_VALUE = 0x1000000;
 
 std::string name_at(int p_idx) {
 	return GlobalConstants::get_global_constant_name(p_idx);
@@ -37,21 +37,21 @@ TEST(GlobalConstants, SampledRows) {
 		{ 6, "HALIGN_LEFT", 0 },
 		{ 11, "VALIGN_BOTTOM", 2 },
 		{ 12, "SPKEY", 16777216 },
-		{ 13, "KEY_ESCAPE", SPKEY + 0x01 },
-		{ 18, "KEY_ENTER", SPKEY + 0x06 },
-		{ 39, "KEY_SCROLLLOCK", SPKEY + 0x1B },
-		{ 40, "KEY_F1", SPKEY + 0x1C },
-		{ 55, "KEY_F16", SPKEY + 0x2B },
-		{ 56, "KEY_KP_ENTER", SPKEY + 0x80 },
-		{ 59, "KEY_KP_SUBSTRACT", SPKEY + 0x83 },
-		{ 71, "KEY_KP_9", SPKEY + 0x8F },
-		{ 72, "KEY_SUPER_L", SPKEY + 0x2C },
-		{ 79, "KEY_DIRECTION_R", SPKEY + 0x33 },
-		{ 80, "KEY_BACK", SPKEY + 0x40 },
-		{ 103, "KEY_LAUNCHMEDIA", SPKEY + 0x57 },
-		{ 104, "KEY_LAUNCH0", SPKEY + 0x58 },
-		{ 114, "KEY_LAUNCHA", SPKEY + 0x62 },
-		{ 119, "KEY_LAUNCHF", SPKEY + 0x67 },
+		{ 13, "KEY_ESCAPE", SPKEY_VALUE + 0x01 },
+		{ 18, "KEY_ENTER", SPKEY_VALUE + 0x06 },
+		{ 39, "KEY_SCROLLLOCK", SPKEY_VALUE + 0x1B },
+		{ 40, "KEY_F1", SPKEY_VALUE + 0x1C },
+		{ 55, "KEY_F16", SPKEY_VALUE + 0x2B },
+		{ 56, "KEY_KP_ENTER", SPKEY_VALUE + 0x80 },
+		{ 59, "KEY_KP_SUBSTRACT", SPKEY_VALUE + 0x83 },
+		{ 71, "KEY_KP_9", SPKEY_VALUE + 0x8F },
+		{ 72, "KEY_SUPER_L", SPKEY_VALUE + 0x2C },
+		{ 79, "KEY_DIRECTION_R", SPKEY_VALUE + 0x33 },
+		{ 80, "KEY_BACK", SPKEY_VALUE + 0x40 },
+		{ 103, "KEY_LAUNCHMEDIA", SPKEY_VALUE + 0x57 },
+		{ 104, "KEY_LAUNCH0", SPKEY_VALUE + 0x58 },
+		{ 114, "KEY_LAUNCHA", SPKEY_VALUE + 0x62 },
+		{ 119, "KEY_LAUNCHF", SPKEY_VALUE + 0x67 },
 		{ 120, "KEY_UNKNOWN", 33554431 },
 		{ 121, "KEY_SPACE", 32 },
 		{ 137, "KEY_0", 48 },
@@ -126,10 +126,10 @@ TEST(GlobalConstants, RunsHaveNoGaps) {
 		int count;
 		int first_value;
 	} runs[] = {
-		{ "special keys", 13, 43, SPKEY + 0x01 },
-		{ "keypad keys", 56, 16, SPKEY + 0x80 },
-		{ "more special keys", 72, 8, SPKEY + 0x2C },
-		{ "media keys", 80, 40, SPKEY + 0x40 },
+		{ "special keys", 13, 43, SPKEY_VALUE + 0x01 },
+		{ "keypad keys", 56, 16, SPKEY_VALUE + 0x80 },
+		{ "more special keys", 72, 8, SPKEY_VALUE + 0x2C },
+		{ "media keys", 80, 40, SPKEY_VALUE + 0x40 },
 		{ "character keys", 121, 65, 32 },
 		{ "brace keys", 186, 4, 123 },
 		{ "latin-1 keys", 190, 64, 160 },

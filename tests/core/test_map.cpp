@@ -187,7 +187,7 @@ int TestAllocator::fail = 0;
 typedef Map<int, int, Comparator<int>, TestAllocator> CMap;
 typedef Set<int, Comparator<int>, TestAllocator> CSet;
 
-struct Greater {
+struct IntGreater {
 	bool operator()(int a, int b) const { return a > b; }
 };
 
@@ -406,11 +406,11 @@ TEST(Map, CopyAndSelfAssignment) {
 }
 
 TEST(Map, CustomComparatorOrder) {
-	Map<int, int, Greater> m;
+	Map<int, int, IntGreater> m;
 	for (int k : { 2, 9, 4, 1 })
 		m[k] = k;
 	std::vector<int> keys;
-	for (Map<int, int, Greater>::Element *E = m.front(); E; E = E->next())
+	for (Map<int, int, IntGreater>::Element *E = m.front(); E; E = E->next())
 		keys.push_back(E->key());
 	EXPECT_EQ(keys, (std::vector<int>{ 9, 4, 2, 1 }));
 }

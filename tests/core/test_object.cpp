@@ -25,9 +25,7 @@ namespace {
 // What the handlers of the test classes saw, in order.
 std::vector<std::string> calls;
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // A three-level chain. TMiddle declares no handler at all, so its level of
 // every chain must be skipped (and not run TBase's handlers a second time).

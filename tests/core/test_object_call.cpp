@@ -23,9 +23,7 @@ namespace {
 // What the recording method received, as "rec(arg,arg,...)".
 std::vector<std::string> received;
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // A value as a short text with its type: "nil", "int 3", "str x", ...
 std::string text(const Variant &p_value) {

@@ -18,13 +18,11 @@ using varlo_test::OutputCapture;
 namespace {
 
 // Every delivery, as "tag.method(arg,arg,...)".
-std::vector<std::string> deliveries;
+std::vector<std::string> signal_deliveries;
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
-std::string arg_text(const Variant &p_value) {
+std::string signal_arg_text(const Variant &p_value) {
 	switch (p_value.get_type()) {
 		case Variant::NIL:
 			return "nil";
@@ -45,8 +43,8 @@ class Receiver : public Object {
 	Variant _record(const char *p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 		std::string d = tag + "." + p_method + "(";
 		for (int i = 0; i < p_argcount; i++)
-			d += (i ? "," : "") + arg_text(*p_args[i]);
-		deliveries.push_back(d + ")");
+			d += (i ? "," : "") + signal_arg_text(*p_args[i]);
+		signal_deliveries.push_back(d + ")");
 		r_error.error = Variant::CallError::CALL_OK;
 		if (action)
 			action();
@@ -96,7 +94,7 @@ std::vector<std::string> connection_methods(Object *p_source, const char *p_sign
 class ObjectSignalsTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		deliveries.clear();
+		signal_deliveries.clear();
 		emitter = memnew(Emitter);
 		a = make_receiver("a");
 		b = make_receiver("b");
@@ -129,7 +127,7 @@ TEST_F(ObjectSignalsTest, TargetsAreCalledInAscendingInstanceIdOrder) {
 	std::vector<std::string> a_calls = rec_first ? std::vector<std::string>{ "a.rec(7)", "a.rec2(7)" } : std::vector<std::string>{ "a.rec2(7)", "a.rec(7)" };
 	std::vector<std::string> expected = a_calls;
 	expected.push_back("b.rec(7)");
-	EXPECT_EQ(deliveries, expected);
+	EXPECT_EQ(signal_deliveries, expected);
 
 	std::vector<std::string> listed = connection_methods(emitter, "fired");
 	EXPECT_EQ(listed.size(), 3u);
@@ -155,13 +153,13 @@ TEST_F(ObjectSignalsTest, BindsFillTheNilArgumentsInOrder) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.expected);
-		deliveries.clear();
+		signal_deliveries.clear();
 		ASSERT_EQ(emitter->connect("fired", a, "rec", r.binds), OK);
 		Variant args[5];
 		for (size_t i = 0; i < r.emitted.size(); i++)
 			args[i] = r.emitted[i];
 		emitter->emit_signal("fired", args[0], args[1], args[2], args[3], args[4]);
-		EXPECT_EQ(deliveries, std::vector<std::string>{ r.expected });
+		EXPECT_EQ(signal_deliveries, std::vector<std::string>{ r.expected });
 		emitter->disconnect("fired", a, "rec");
 	}
 }
@@ -243,7 +241,7 @@ TEST_F(ObjectSignalsTest, EmittingNothingConnectedIsSilent) {
 	OutputCapture cap;
 	emitter->emit_signal("fired", 1); // class signal, no connections
 	emitter->emit_signal("nothing", 1); // no signal at all
-	EXPECT_TRUE(deliveries.empty());
+	EXPECT_TRUE(signal_deliveries.empty());
 	EXPECT_EQ(cap.text(), "");
 }
 
@@ -259,11 +257,11 @@ TEST_F(ObjectSignalsTest, AnEmissionCallsTheTargetsOfItsSnapshot) {
 	};
 
 	emitter->emit_signal("fired", 1);
-	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1)" }));
+	EXPECT_EQ(signal_deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1)" }));
 
-	deliveries.clear();
+	signal_deliveries.clear();
 	emitter->emit_signal("fired", 2);
-	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(2)", "c.rec(2)" }));
+	EXPECT_EQ(signal_deliveries, (std::vector<std::string>{ "a.rec(2)", "c.rec(2)" }));
 	memdelete(c);
 }
 
@@ -272,7 +270,7 @@ TEST_F(ObjectSignalsTest, OneShotConnectionsAreRemovedAfterTheEmission) {
 	ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
 	emitter->emit_signal("fired", 1);
 	emitter->emit_signal("fired", 2);
-	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1)", "b.rec(2)" }));
+	EXPECT_EQ(signal_deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1)", "b.rec(2)" }));
 	EXPECT_FALSE(emitter->is_connected("fired", a, "rec"));
 	EXPECT_TRUE(emitter->is_connected("fired", b, "rec"));
 }
@@ -289,7 +287,7 @@ TEST_F(ObjectSignalsTest, OneShotRemovedByItsTargetReportsTheMissingConnection) 
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.error);
-		deliveries.clear();
+		signal_deliveries.clear();
 		ASSERT_EQ(emitter->connect("fired", a, "rec", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
 		if (r.keep_b) {
 			ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
@@ -299,7 +297,7 @@ TEST_F(ObjectSignalsTest, OneShotRemovedByItsTargetReportsTheMissingConnection) 
 		OutputCapture cap;
 		emitter->emit_signal("fired", 1);
 		EXPECT_EQ(cap.errors(), std::vector<std::string>{ r.error });
-		EXPECT_EQ(deliveries.front(), "a.rec(1)");
+		EXPECT_EQ(signal_deliveries.front(), "a.rec(1)");
 		a->action = nullptr;
 		if (r.keep_b)
 			emitter->disconnect("fired", b, "rec");
@@ -311,12 +309,12 @@ TEST_F(ObjectSignalsTest, BlockedSignalsReachNobody) {
 	emitter->set_block_signals(true);
 	EXPECT_TRUE(emitter->is_blocking_signals());
 	emitter->emit_signal("fired", 1);
-	EXPECT_TRUE(deliveries.empty());
+	EXPECT_TRUE(signal_deliveries.empty());
 	EXPECT_TRUE(emitter->is_connected("fired", a, "rec"));
 
 	emitter->set_block_signals(false);
 	emitter->emit_signal("fired", 2);
-	EXPECT_EQ(deliveries, std::vector<std::string>{ "a.rec(2)" });
+	EXPECT_EQ(signal_deliveries, std::vector<std::string>{ "a.rec(2)" });
 }
 
 TEST_F(ObjectSignalsTest, UserSignalsAreCheckedAndListedAfterClassSignals) {
@@ -371,7 +369,7 @@ TEST_F(ObjectSignalsTest, DestroyingEitherEndRemovesTheConnection) {
 	b = nullptr;
 	EXPECT_EQ(connection_methods(emitter, "fired"), std::vector<std::string>{ "a.rec" });
 	emitter->emit_signal("fired", 1);
-	EXPECT_EQ(deliveries, std::vector<std::string>{ "a.rec(1)" });
+	EXPECT_EQ(signal_deliveries, std::vector<std::string>{ "a.rec(1)" });
 
 	// The dead source's copy leaves a's incoming list: destroying a later
 	// must not reach back into it (a sanitizer build checks this).
@@ -390,7 +388,7 @@ TEST_F(ObjectSignalsTest, DeferredConnectionsQueueTheirCalls) {
 	ASSERT_EQ(emitter->connect("fired", b, "rec", varray(10), Object::CONNECT_DEFERRED | Object::CONNECT_ONESHOT), OK);
 
 	emitter->emit_signal("fired", 1);
-	EXPECT_TRUE(deliveries.empty());
+	EXPECT_TRUE(signal_deliveries.empty());
 	// The one-shot goes at the end of the emission, before its call has run.
 	EXPECT_FALSE(emitter->is_connected("fired", b, "rec"));
 	emitter->emit_signal("fired", nil, 2); // a NIL first argument, no binds
@@ -399,15 +397,15 @@ TEST_F(ObjectSignalsTest, DeferredConnectionsQueueTheirCalls) {
 	emitter->set_block_signals(false);
 
 	queue.flush();
-	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1,10)", "a.rec()" }));
+	EXPECT_EQ(signal_deliveries, (std::vector<std::string>{ "a.rec(1)", "b.rec(1,10)", "a.rec()" }));
 
 	// A target freed before the flush is skipped.
-	deliveries.clear();
+	signal_deliveries.clear();
 	emitter->emit_signal("fired", 4);
 	memdelete(a);
 	a = nullptr;
 	queue.flush();
-	EXPECT_TRUE(deliveries.empty());
+	EXPECT_TRUE(signal_deliveries.empty());
 }
 
 // The emission must neither call a target that an earlier target freed nor
@@ -422,7 +420,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 	};
 	for (Action action : { FREE_B, DISCONNECT_THEN_FREE_B, FREE_EMITTER, DISCONNECT_ALL_THEN_FREE_EMITTER }) {
 		SCOPED_TRACE(action);
-		deliveries.clear();
+		signal_deliveries.clear();
 		if (!emitter)
 			emitter = memnew(Emitter);
 		if (!b)
@@ -446,7 +444,7 @@ TEST_F(ObjectSignalsTest, ObjectsFreedDuringTheEmissionAreNotTouched) {
 
 		OutputCapture cap;
 		emitter->emit_signal("fired", 1);
-		EXPECT_EQ(deliveries, std::vector<std::string>{ "a.rec(1)" });
+		EXPECT_EQ(signal_deliveries, std::vector<std::string>{ "a.rec(1)" });
 		EXPECT_TRUE(cap.errors().empty());
 		if (emitter) { // the one-shot connection is gone after the emission
 			EXPECT_FALSE(emitter->is_connected("fired", a, "rec"));

@@ -19,21 +19,19 @@ namespace {
 
 typedef std::vector<std::string> Strings;
 
-std::string std_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 Strings names_of(const NodePath &p_np) {
 	Strings out;
 	for (int i = 0; i < p_np.get_name_count(); i++)
-		out.push_back(std_of(p_np.get_name(i)));
+		out.push_back(str(p_np.get_name(i)));
 	return out;
 }
 
 Strings subnames_of(const NodePath &p_np) {
 	Strings out;
 	for (int i = 0; i < p_np.get_subname_count(); i++)
-		out.push_back(std_of(p_np.get_subname(i)));
+		out.push_back(str(p_np.get_subname(i)));
 	return out;
 }
 
@@ -93,11 +91,11 @@ TEST(NodePath, ParseTable) {
 		EXPECT_EQ(subnames_of(np), r.subnames);
 		if (r.property) {
 			EXPECT_NE(np.get_property(), StringName()); // interned, even when ""
-			EXPECT_EQ(std_of(np.get_property()), r.property);
+			EXPECT_EQ(str(np.get_property()), r.property);
 		} else {
 			EXPECT_EQ(np.get_property(), StringName());
 		}
-		EXPECT_EQ(std_of(np), r.text_form);
+		EXPECT_EQ(str(np), r.text_form);
 		EXPECT_EQ(np.get_names().size(), np.get_name_count());
 		EXPECT_EQ(np.get_subnames().size(), np.get_subname_count());
 		// The text form parses back to an equal path unless it dropped an
@@ -183,7 +181,7 @@ TEST(NodePath, RelPathTo) {
 		OutputCapture cap;
 		NodePath rel = NodePath(String(r.from)).rel_path_to(NodePath(String(r.to)));
 		EXPECT_TRUE(cap.errors().empty());
-		EXPECT_EQ(std_of(rel), r.rel);
+		EXPECT_EQ(str(rel), r.rel);
 		EXPECT_FALSE(rel.is_absolute());
 		EXPECT_NE(rel.get_property(), StringName()); // always interned from a String
 	}
@@ -215,17 +213,17 @@ TEST(NodePath, RelPathToNeedsTwoAbsolutePaths) {
 
 TEST(NodePath, BuiltFromParts) {
 	NodePath three(sn_vector({ "a", "b" }), true, "p");
-	EXPECT_EQ(std_of(three), "/a/b:p");
+	EXPECT_EQ(str(three), "/a/b:p");
 	EXPECT_TRUE(three == NodePath(String("/a/b:p")));
 
 	NodePath four(sn_vector({ "a" }), sn_vector({ "s", "t" }), false, "p");
-	EXPECT_EQ(std_of(four), "a:s:t:p");
+	EXPECT_EQ(str(four), "a:s:t:p");
 	EXPECT_EQ(subnames_of(four), (Strings{ "s", "t" }));
 	EXPECT_TRUE(four == NodePath(String("a:s:t:p")));
 
 	// An empty property String is still interned: not the parse of "/a/b".
 	NodePath no_property(sn_vector({ "a", "b" }), true, "");
-	EXPECT_EQ(std_of(no_property), "/a/b");
+	EXPECT_EQ(str(no_property), "/a/b");
 	EXPECT_FALSE(no_property == NodePath(String("/a/b")));
 
 	// No names: the empty path, whatever else is given.
@@ -279,6 +277,6 @@ TEST(NodePath, CopiesShareOneRecord) {
 	EXPECT_EQ(pool->allocs, 0); // copying, comparing and hashing make nothing
 	delete original;
 	EXPECT_EQ(pool->frees, 0); // the copies keep the record alive
-	EXPECT_EQ(std_of(copy), "/root/node:res:prop");
+	EXPECT_EQ(str(copy), "/root/node:res:prop");
 	EXPECT_EQ(names.size(), 2);
 }

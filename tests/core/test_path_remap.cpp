@@ -20,9 +20,7 @@ String platform_remap_setting() {
 	return "remap/" + OS::get_singleton()->get_name();
 }
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 DVector<String> strings(std::initializer_list<const char *> p_items) {
 	DVector<String> v;

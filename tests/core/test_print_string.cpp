@@ -24,11 +24,11 @@ struct Call {
 	std::string printed_before; // what had been printed when the handler ran
 };
 
-std::vector<Call> calls;
+std::vector<Call> print_calls;
 OutputCapture *active_capture = nullptr;
 
 void record(void *p_userdata, const String &p_string) {
-	calls.push_back({ (const char *)p_userdata, p_string.utf8().get_data(), active_capture ? active_capture->text() : "" });
+	print_calls.push_back({ (const char *)p_userdata, p_string.utf8().get_data(), active_capture ? active_capture->text() : "" });
 }
 
 PrintHandlerList make_handler(const char *p_tag) {
@@ -54,7 +54,7 @@ TEST(PrintString, HandlerStartsEmpty) {
 }
 
 TEST(PrintString, PrintsUtf8LineThenCallsHandlersNewestFirst) {
-	calls.clear();
+	print_calls.clear();
 	PrintHandlerList a = make_handler("A");
 	PrintHandlerList b = make_handler("B");
 	add_print_handler(&a);
@@ -69,10 +69,10 @@ TEST(PrintString, PrintsUtf8LineThenCallsHandlersNewestFirst) {
 		remove_print_handler(&b);
 	}
 
-	ASSERT_EQ(calls.size(), 2u);
-	EXPECT_EQ(calls[0].tag, "B");
-	EXPECT_EQ(calls[1].tag, "A");
-	for (const Call &c : calls) {
+	ASSERT_EQ(print_calls.size(), 2u);
+	EXPECT_EQ(print_calls[0].tag, "B");
+	EXPECT_EQ(print_calls[1].tag, "A");
+	for (const Call &c : print_calls) {
 		SCOPED_TRACE(c.tag);
 		EXPECT_EQ(c.text, "caf\xC3\xA9");
 		EXPECT_EQ(c.printed_before, "caf\xC3\xA9\n");
@@ -80,7 +80,7 @@ TEST(PrintString, PrintsUtf8LineThenCallsHandlersNewestFirst) {
 }
 
 TEST(PrintString, DisabledPrintingIsSilentForOutputAndHandlers) {
-	calls.clear();
+	print_calls.clear();
 	PrintHandlerList a = make_handler("A");
 	add_print_handler(&a);
 	{
@@ -91,7 +91,7 @@ TEST(PrintString, DisabledPrintingIsSilentForOutputAndHandlers) {
 		EXPECT_EQ(cap.text(), "");
 		remove_print_handler(&a);
 	}
-	EXPECT_TRUE(calls.empty());
+	EXPECT_TRUE(print_calls.empty());
 }
 
 TEST(PrintString, RemovePrintsItsDiagnosticLines) {
@@ -107,7 +107,7 @@ TEST(PrintString, RemovePrintsItsDiagnosticLines) {
 }
 
 TEST(PrintString, RemovingAnUnknownHandlerReportsAndKeepsTheList) {
-	calls.clear();
+	print_calls.clear();
 	PrintHandlerList a = make_handler("A");
 	PrintHandlerList stranger = make_handler("S");
 	add_print_handler(&a);
@@ -139,6 +139,6 @@ TEST(PrintString, RemovingAnUnknownHandlerReportsAndKeepsTheList) {
 		print_line("still here");
 		remove_print_handler(&a);
 	}
-	ASSERT_EQ(calls.size(), 1u);
-	EXPECT_EQ(calls[0].tag, "A");
+	ASSERT_EQ(print_calls.size(), 1u);
+	EXPECT_EQ(print_calls[0].tag, "A");
 }

@@ -32,9 +32,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // A TCP peer "made by the platform", to see register_create_type use the
 // class's factory.

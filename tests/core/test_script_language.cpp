@@ -15,7 +15,7 @@ using varlo_test::OutputCapture;
 namespace {
 
 // Every call this file's fakes receive, in order.
-std::vector<std::string> calls;
+std::vector<std::string> script_calls;
 
 // A language that records init() and answers nothing else.
 class FakeLanguage : public ScriptLanguage {
@@ -25,7 +25,7 @@ public:
 			name(p_name) {}
 
 	String get_name() const override { return name.c_str(); }
-	void init() override { calls.push_back(name + ".init"); }
+	void init() override { script_calls.push_back(name + ".init"); }
 	String get_type() const override { return "FakeScript"; }
 	String get_extension() const override { return "fake"; }
 	Error execute_file(const String &p_path) override { return OK; }
@@ -63,7 +63,7 @@ class FakeScript : public Script {
 public:
 	String code = "source";
 
-	void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) override { calls.push_back("placeholder_erased"); }
+	void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) override { script_calls.push_back("placeholder_erased"); }
 	bool can_instance() const override { return true; }
 	StringName get_instance_base_type() const override { return "Object"; }
 	ScriptInstance *instance_create(Object *p_this) override { return nullptr; }
@@ -86,7 +86,7 @@ public:
 	void get_method_list(List<MethodInfo> *p_list) const override {}
 	bool has_method(const StringName &p_method) const override { return true; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		calls.push_back(String(p_method).utf8().get_data() + std::string("/") + std::to_string(p_argcount));
+		script_calls.push_back(String(p_method).utf8().get_data() + std::string("/") + std::to_string(p_argcount));
 		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS; // dropped by the wrappers
 		return p_argcount;
 	}
@@ -104,7 +104,7 @@ public:
 
 class ScriptLanguageTest : public ::testing::Test {
 protected:
-	void SetUp() override { calls.clear(); }
+	void SetUp() override { script_calls.clear(); }
 };
 
 /*************************************************************************/
@@ -115,7 +115,7 @@ protected:
 TEST_F(ScriptLanguageTest, RegistryHoldsFourLanguagesInOrder) {
 	ASSERT_EQ(ScriptServer::get_language_count(), 0);
 	ScriptServer::init_languages(); // none registered: nothing happens
-	EXPECT_TRUE(calls.empty());
+	EXPECT_TRUE(script_calls.empty());
 
 	FakeLanguage langs[] = { FakeLanguage("l0"), FakeLanguage("l1"), FakeLanguage("l2"), FakeLanguage("l3"), FakeLanguage("l4") };
 	for (int i = 0; i < 4; i++)
@@ -143,7 +143,7 @@ TEST_F(ScriptLanguageTest, RegistryHoldsFourLanguagesInOrder) {
 	}
 
 	ScriptServer::init_languages();
-	EXPECT_EQ(calls, (std::vector<std::string>{ "l0.init", "l1.init", "l2.init", "l3.init" }));
+	EXPECT_EQ(script_calls, (std::vector<std::string>{ "l0.init", "l1.init", "l2.init", "l3.init" }));
 
 	EXPECT_TRUE(ScriptServer::is_scripting_enabled());
 	ScriptServer::set_scripting_enabled(false);
@@ -182,14 +182,14 @@ TEST_F(ScriptLanguageTest, FiveArgumentFormsStopAtTheFirstNil) {
 	CountingInstance inst;
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.passed);
-		calls.clear();
+		script_calls.clear();
 		Variant ret = inst.call("m", r.a[0], r.a[1], r.a[2], r.a[3], r.a[4]);
 		EXPECT_EQ((int)ret, r.passed);
 		inst.call_multilevel("ml", r.a[0], r.a[1], r.a[2], r.a[3], r.a[4]);
 		const Variant *args[5] = { &r.a[0], &r.a[1], &r.a[2], &r.a[3], &r.a[4] };
 		inst.call_multilevel_reversed("rev", args, r.passed);
 		const std::string n = std::to_string(r.passed);
-		EXPECT_EQ(calls, (std::vector<std::string>{ "m/" + n, "ml/" + n, "rev/" + n }));
+		EXPECT_EQ(script_calls, (std::vector<std::string>{ "m/" + n, "ml/" + n, "rev/" + n }));
 	}
 }
 
@@ -253,10 +253,10 @@ TEST_F(ScriptLanguageTest, PlaceholderKeepsUserValuesWhileTheirPropertyLasts) {
 		EXPECT_EQ(ph.call("anything", nullptr, 0, ce).get_type(), Variant::NIL);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 		EXPECT_FALSE(ph.has_method("anything"));
-		EXPECT_TRUE(calls.empty());
+		EXPECT_TRUE(script_calls.empty());
 	}
 	// The script hears that its placeholder went away.
-	EXPECT_EQ(calls, std::vector<std::string>{ "placeholder_erased" });
+	EXPECT_EQ(script_calls, std::vector<std::string>{ "placeholder_erased" });
 	memdelete(owner);
 }
 

@@ -31,9 +31,7 @@ bool interned(const String &p_text) {
 	return StringName::search(p_text) != StringName();
 }
 
-std::string std_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 // Texts of the form "<prefix><n>" sharing one bucket (equal low 12 bits of
 // their hash) but with different hashes.
@@ -85,7 +83,7 @@ TEST(StringName, StaticTextIsNeverCopied) {
 	EXPECT_TRUE(again == s);
 	EXPECT_TRUE(from_text == s);
 	EXPECT_TRUE(s == "a_static_literal");
-	EXPECT_EQ(std_of(s), "a_static_literal");
+	EXPECT_EQ(str(s), "a_static_literal");
 
 	s = StringName();
 	again = StringName();

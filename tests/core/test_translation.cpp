@@ -14,9 +14,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 Ref<Translation> make(const char *p_locale, const char *p_text) {
 	Ref<Translation> t = memnew(Translation);
@@ -26,7 +24,7 @@ Ref<Translation> make(const char *p_locale, const char *p_text) {
 	return t;
 }
 
-DVector<String> strings(std::initializer_list<const char *> p_items) {
+DVector<String> translation_strings(std::initializer_list<const char *> p_items) {
 	DVector<String> v;
 	for (const char *s : p_items)
 		v.push_back(s);
@@ -183,12 +181,12 @@ TEST(Translation, MessagesPropertyStoresPairs) {
 	t->add_message("a", "old");
 	{
 		OutputCapture cap;
-		t->set("messages", strings({ "x", "y", "z" }));
+		t->set("messages", translation_strings({ "x", "y", "z" }));
 		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' msg_count % 2 ' is true." });
 	}
 	EXPECT_EQ(t->get_message_count(), 2);
 
-	t->set("messages", strings({ "a", "A", "b", "B" }));
+	t->set("messages", translation_strings({ "a", "A", "b", "B" }));
 	EXPECT_EQ(t->get_message_count(), 3);
 	EXPECT_EQ(str(t->get_message("a")), "A"); // replaced
 	EXPECT_EQ(str(t->get_message("b")), "B");
@@ -288,10 +286,10 @@ std::vector<std::string> loading_lines(const std::string &p_text) {
 }
 
 TEST_F(TranslationServerTest, LoadTranslationsReadsLanguageThenLocaleSettings) {
-	globals->set("locale/translations", strings({ "res://all.xl" }));
-	globals->set("locale/translations_pt", strings({ "res://pt.xl", "res://pt2.xl" }));
-	globals->set("locale/translations_pt_BR", strings({ "res://pt_BR.xl" }));
-	globals->set("locale/translations_en", strings({ "res://en.xl" }));
+	globals->set("locale/translations", translation_strings({ "res://all.xl" }));
+	globals->set("locale/translations_pt", translation_strings({ "res://pt.xl", "res://pt2.xl" }));
+	globals->set("locale/translations_pt_BR", translation_strings({ "res://pt_BR.xl" }));
+	globals->set("locale/translations_en", translation_strings({ "res://en.xl" }));
 
 	struct Row {
 		const char *locale;

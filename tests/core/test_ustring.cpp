@@ -7,6 +7,7 @@
 #include "core/ustring.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
+#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@ void PrintTo(const String &p_str, std::ostream *r_os) {
 
 namespace {
 
-// The code points of s, terminator excluded, for readable comparisons.
-std::vector<int> cps(const String &s) {
-	return std::vector<int>(s.c_str(), s.c_str() + s.length());
-}
+using ustring_test::cps;
 
+// The code points of s, terminator excluded, for readable comparisons.
 } // namespace
 
 // ---- Storage ----------------------------------------------------------------

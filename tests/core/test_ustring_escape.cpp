@@ -4,6 +4,7 @@
 #include "core/md5.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,9 @@
 
 namespace {
 
-std::string str(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using ustring_test::u;
 
-String u(const char *p_utf8) {
-	return String::utf8(p_utf8);
-}
+using varlo_test::str;
 
 std::string hex(const uint8_t *p_bytes, int p_len) {
 	static const char digits[] = "0123456789abcdef";

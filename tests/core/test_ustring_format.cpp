@@ -21,9 +21,7 @@ struct Row {
 	bool error;
 };
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 void check(const Row *p_rows, int p_count) {
 	for (int i = 0; i < p_count; i++) {
@@ -34,7 +32,7 @@ void check(const Row *p_rows, int p_count) {
 			values.push_back(v);
 		bool error = false;
 		String out = String(r.format).sprintf(values, &error);
-		EXPECT_EQ(text(out), r.expected);
+		EXPECT_EQ(str(out), r.expected);
 		EXPECT_EQ(error, r.error);
 	}
 }
@@ -104,7 +102,7 @@ TEST(StringFormat, Reals) {
 	String out = String("%.1200f").sprintf(values, &error);
 	EXPECT_FALSE(error);
 	EXPECT_EQ(out.length(), 1202);
-	EXPECT_EQ(text(out.substr(0, 4)), "0.50");
+	EXPECT_EQ(str(out.substr(0, 4)), "0.50");
 	EXPECT_EQ(out.find("1"), -1);
 }
 

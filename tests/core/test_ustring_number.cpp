@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string str(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using ustring_test::keys;
+
+using varlo_test::str;
 
 uint64_t bits(double p_v) {
 	uint64_t b;
@@ -34,13 +35,6 @@ std::vector<T> to_std(const Vector<T> &p_v) {
 	std::vector<T> r;
 	for (int i = 0; i < p_v.size(); i++)
 		r.push_back(p_v[i]);
-	return r;
-}
-
-Vector<String> keys(std::initializer_list<const char *> p_keys) {
-	Vector<String> r;
-	for (const char *k : p_keys)
-		r.push_back(String(k));
 	return r;
 }
 

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string str(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using varlo_test::str;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,15 @@
 
 namespace {
 
-std::string str(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using ustring_test::u;
+using ustring_test::keys;
 
-String u(const char *p_utf8) {
-	return String::utf8(p_utf8);
-}
+using varlo_test::str;
 
 std::vector<std::string> pieces(const Vector<String> &p_v) {
 	std::vector<std::string> r;
 	for (int i = 0; i < p_v.size(); i++)
 		r.push_back(str(p_v[i]));
-	return r;
-}
-
-Vector<String> keys(std::initializer_list<const char *> p_keys) {
-	Vector<String> r;
-	for (const char *k : p_keys)
-		r.push_back(String(k));
 	return r;
 }
 

@@ -7,6 +7,7 @@
 #include "core/print_string.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::vector<int> cps(const String &s) {
-	return std::vector<int>(s.c_str(), s.c_str() + s.length());
-}
+using ustring_test::cps;
 
 String from_cps(const std::vector<int> &p_cps) {
 	String s;

@@ -141,6 +141,8 @@ TEST(VariantCallColor, MethodList) {
 
 namespace {
 
+using varlo_test::event_of;
+
 InputEvent key_event(uint32_t p_scancode, bool p_pressed, bool p_echo = false) {
 	InputEvent ev;
 	ev.type = InputEvent::KEY;
@@ -148,12 +150,6 @@ InputEvent key_event(uint32_t p_scancode, bool p_pressed, bool p_echo = false) {
 	ev.key.scancode = p_scancode;
 	ev.key.pressed = p_pressed;
 	ev.key.echo = p_echo;
-	return ev;
-}
-
-InputEvent event_of(int p_type) {
-	InputEvent ev;
-	ev.type = p_type;
 	return ev;
 }
 

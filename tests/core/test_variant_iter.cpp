@@ -19,9 +19,7 @@ using varlo_test::same_variant;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // Walks p_value the way a for loop does: init, then get and next while the
 // answer is true. Fails the test when a step reports invalid.

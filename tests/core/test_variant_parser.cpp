@@ -28,9 +28,7 @@ namespace {
 using varlo_test::OutputCapture;
 using varlo_test::dvec;
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 Array make(std::initializer_list<Variant> p_items, bool p_shared = false) {
 	Array a(p_shared);
@@ -90,11 +88,11 @@ void expect_same(const Variant &p_read, const Variant &p_expected) {
 		}
 		case Variant::ARRAY:
 		case Variant::DICTIONARY:
-			EXPECT_EQ(text(_encode_variant(p_read)), text(_encode_variant(p_expected)));
-			EXPECT_EQ(text(p_read.get_construct_string()), text(p_expected.get_construct_string()));
+			EXPECT_EQ(str(_encode_variant(p_read)), str(_encode_variant(p_expected)));
+			EXPECT_EQ(str(p_read.get_construct_string()), str(p_expected.get_construct_string()));
 			break;
 		default:
-			EXPECT_TRUE(p_read == p_expected) << text(p_read.get_construct_string());
+			EXPECT_TRUE(p_read == p_expected) << str(p_read.get_construct_string());
 	}
 }
 
@@ -131,7 +129,7 @@ TEST(VariantParser, WritesEveryCoveredType) {
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.name);
-		EXPECT_EQ(text(_encode_variant(r.value)), r.written);
+		EXPECT_EQ(str(_encode_variant(r.value)), r.written);
 	}
 }
 
@@ -150,7 +148,7 @@ TEST(VariantParser, WritesKeyEventModifiersInFixedOrder) {
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.written);
-		EXPECT_EQ(text(_encode_variant(r.event)), r.written);
+		EXPECT_EQ(str(_encode_variant(r.event)), r.written);
 		expect_same(_decode_variant(_encode_variant(r.event)), r.event);
 	}
 }
@@ -162,7 +160,7 @@ TEST(VariantParser, KeyEventsUseKeyNames) {
 	OutputCapture cap;
 	expect_same(_decode_variant("key(escape)"), key_event(escape, false, false, false, false));
 	const InputEvent a = key_event(find_keycode("A"), true, true, false, false);
-	EXPECT_EQ(text(_encode_variant(a)), "key(A, CS)");
+	EXPECT_EQ(str(_encode_variant(a)), "key(A, CS)");
 	expect_same(_decode_variant(_encode_variant(a)), a);
 	EXPECT_TRUE(cap.errors().empty());
 }
@@ -199,7 +197,7 @@ TEST(VariantParser, RealsReadBackAsTheSameReal) {
 		SCOPED_TRACE(r.written);
 		OutputCapture cap;
 		const String written = _encode_variant(r.value);
-		EXPECT_EQ(text(written), r.written);
+		EXPECT_EQ(str(written), r.written);
 		const Variant read = _decode_variant(written);
 		ASSERT_EQ(read.get_type(), Variant::REAL);
 		const double back = read;
@@ -328,11 +326,11 @@ TEST(VariantParser, ChunksAndParameters) {
 	const String t = "[key(A, CS), \"a\",, [1, [2]]]";
 	const int close = t.rfind("]");
 	int pos = 1;
-	EXPECT_EQ(text(_get_chunk(t, pos, close)), "key(A, CS)");
+	EXPECT_EQ(str(_get_chunk(t, pos, close)), "key(A, CS)");
 	EXPECT_EQ(pos, 13);
-	EXPECT_EQ(text(_get_chunk(t, pos, close)), "\"a\"");
+	EXPECT_EQ(str(_get_chunk(t, pos, close)), "\"a\"");
 	EXPECT_EQ(pos, 19);
-	EXPECT_EQ(text(_get_chunk(t, pos, close)), "[1, [2]]");
+	EXPECT_EQ(str(_get_chunk(t, pos, close)), "[1, [2]]");
 	EXPECT_EQ(pos, close);
 
 	const struct {
@@ -348,7 +346,7 @@ TEST(VariantParser, ChunksAndParameters) {
 		Vector<String> p = _decode_params(r.text);
 		std::vector<std::string> got;
 		for (int i = 0; i < p.size(); i++)
-			got.push_back(text(p[i]));
+			got.push_back(str(p[i]));
 		EXPECT_EQ(got, r.params);
 	}
 }
@@ -392,7 +390,7 @@ TEST(VariantParser, DeepNestingStopsAtTheCap) {
 	{
 		OutputCapture cap;
 		const Variant v = _decode_variant(ok.c_str());
-		EXPECT_EQ(text(_encode_variant(v)), ok);
+		EXPECT_EQ(str(_encode_variant(v)), ok);
 		EXPECT_TRUE(cap.errors().empty());
 	}
 	// Far past it: one report, the innermost levels read as NIL, no crash.
@@ -474,12 +472,12 @@ TEST(VariantParser, ConstructStringReadsBackEveryWrittenType) {
 	};
 	for (const Variant &value : rows) {
 		const String written = value.get_construct_string();
-		SCOPED_TRACE(text(written));
+		SCOPED_TRACE(str(written));
 		OutputCapture cap;
 		Variant read = 5;
 		Variant::construct_from_string(written, read);
 		expect_same(read, value);
-		EXPECT_EQ(text(read.get_construct_string()), text(written));
+		EXPECT_EQ(str(read.get_construct_string()), str(written));
 		EXPECT_TRUE(cap.errors().empty());
 	}
 }
@@ -488,11 +486,11 @@ TEST(VariantParser, ConstructStringObjectGoesThroughCallback) {
 	Object *obj = memnew(Object);
 	const Variant value = make({ Variant(obj) });
 	const String written = value.get_construct_string(object_text, nullptr);
-	EXPECT_EQ(text(written), "[Object(\"obj:\\\"1\\\"\")]");
+	EXPECT_EQ(str(written), "[Object(\"obj:\\\"1\\\"\")]");
 	String seen;
 	Variant read;
 	Variant::construct_from_string(written, read, object_from_text, &seen);
-	EXPECT_EQ(text(seen), "obj:\"1\"");
+	EXPECT_EQ(str(seen), "obj:\"1\"");
 	expect_same(read, make({ 77 }));
 	memdelete(obj);
 }

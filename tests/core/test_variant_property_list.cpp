@@ -19,15 +19,9 @@ using varlo_test::dvec;
 
 namespace {
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::event_of;
 
-InputEvent event_of(int p_type) {
-	InputEvent ie;
-	ie.type = p_type;
-	return ie;
-}
+using varlo_test::str;
 
 // Lists one property of its own.
 class Listed : public Object {

@@ -24,11 +24,7 @@ using varlo_test::same_variant;
 
 namespace {
 
-InputEvent event_of(int p_type) {
-	InputEvent ie;
-	ie.type = p_type;
-	return ie;
-}
+using varlo_test::event_of;
 
 // Rows (1, 2, 3), (4, 5, 6), (7, 8, 9).
 Matrix3 rows123() {

@@ -11,6 +11,7 @@
 #include "core/os/input_event.h"
 #include "core/variant.h"
 #include "support/test_env.h"
+#include "core/variant_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,15 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::dvec;
 
-Array make(std::initializer_list<Variant> p_items, bool p_shared = false) {
+using varlo_test::str;
+
+Array text_array(std::initializer_list<Variant> p_items, bool p_shared = false) {
 	Array a(p_shared);
 	for (const Variant &v : p_items)
 		a.push_back(v);
 	return a;
-}
-
-template <class T>
-DVector<T> dvec(std::initializer_list<T> p_items) {
-	DVector<T> d;
-	for (const T &v : p_items)
-		d.push_back(v);
-	return d;
 }
 
 struct Row {
@@ -48,12 +41,12 @@ struct Row {
 void check(const std::vector<Row> &p_rows) {
 	for (const Row &r : p_rows) {
 		SCOPED_TRACE(r.name);
-		EXPECT_EQ(text(r.value), r.display);
-		EXPECT_EQ(text(r.value.get_construct_string()), r.construct);
+		EXPECT_EQ(str(r.value), r.display);
+		EXPECT_EQ(str(r.value.get_construct_string()), r.construct);
 	}
 }
 
-String object_text(const Variant &p_object, void *p_ud) {
+String text_of_object(const Variant &p_object, void *p_ud) {
 	return *static_cast<String *>(p_ud);
 }
 
@@ -128,11 +121,11 @@ TEST(VariantText, Containers) {
 	mixed["z"] = 2;
 
 	check({
-			{ "array", make({ 1, 2 }), "1, 2", "[1, 2]" },
+			{ "array", text_array({ 1, 2 }), "1, 2", "[1, 2]" },
 			{ "empty array", Array(), "", "[]" },
-			{ "array in array", make({ Array() }), "", "[[]]" },
-			{ "nested arrays flatten in display", make({ 1, make({ 2, 3 }) }), "1, 2, 3", "[1, [2, 3]]" },
-			{ "array of strings", make({ "a", Variant() }), "a, ", "[\"a\", null]" },
+			{ "array in array", text_array({ Array() }), "", "[[]]" },
+			{ "nested arrays flatten in display", text_array({ 1, text_array({ 2, 3 }) }), "1, 2, 3", "[1, [2, 3]]" },
+			{ "array of strings", text_array({ "a", Variant() }), "a, ", "[\"a\", null]" },
 			{ "empty dictionary", Dictionary(), "", "{}" },
 			{ "dictionary by key text", by_text, "(a:2), (b:1)", "{(\"a\":2), (\"b\":1)}" },
 			{ "dictionary of int keys", by_digits, "(10:y), (9:x)", "{(10:\"y\"), (9:\"x\")}" },
@@ -151,7 +144,7 @@ TEST(VariantText, ContainersThatHoldThemselves) {
 	check({
 			{ "array", a, "1, [...]", "[1, [...]]" },
 			{ "dictionary", d, "(list:1, [...]), (me:{...})", "{(\"list\":[1, [...]]), (\"me\":{...})}" },
-			{ "array holding it twice", make({ a, a }), "1, [...], 1, [...]", "[[1, [...]], [1, [...]]]" },
+			{ "array holding it twice", text_array({ a, a }), "1, [...], 1, [...]", "[[1, [...]], [1, [...]]]" },
 	});
 
 	a.clear(); // break the cycles so the bodies are freed
@@ -162,15 +155,15 @@ TEST(VariantText, Objects) {
 	Object *obj = memnew(Object);
 	std::string id = std::to_string(obj->get_instance_ID());
 	Variant v(obj);
-	EXPECT_EQ(text(v), "[Object:" + id + "]");
-	EXPECT_EQ(text(v.get_construct_string()), "Object.new()");
+	EXPECT_EQ(str(v), "[Object:" + id + "]");
+	EXPECT_EQ(str(v.get_construct_string()), "Object.new()");
 
 	// The callback's text is escaped and quoted; containers pass it on.
 	String label = "res://a \"b\".tres";
-	EXPECT_EQ(text(v.get_construct_string(object_text, &label)), "Object(\"res://a \\\"b\\\".tres\")");
+	EXPECT_EQ(str(v.get_construct_string(text_of_object, &label)), "Object(\"res://a \\\"b\\\".tres\")");
 	Dictionary d;
-	d[v] = make({ v });
-	EXPECT_EQ(text(Variant(d).get_construct_string(object_text, &label)),
+	d[v] = text_array({ v });
+	EXPECT_EQ(str(Variant(d).get_construct_string(text_of_object, &label)),
 			"{(Object(\"res://a \\\"b\\\".tres\"):[Object(\"res://a \\\"b\\\".tres\")])}");
 
 	d.clear();

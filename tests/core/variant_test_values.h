@@ -42,6 +42,13 @@ inline DVector<T> dvec(std::initializer_list<T> p_values) {
 	return d;
 }
 
+// An input event of the given type, every other field at its default.
+inline InputEvent event_of(int p_type) {
+	InputEvent ev;
+	ev.type = p_type;
+	return ev;
+}
+
 inline Array arr(std::initializer_list<Variant> p_values) {
 	Array a;
 	for (const Variant &v : p_values)

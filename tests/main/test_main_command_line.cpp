@@ -40,9 +40,7 @@ std::string cl_join(const Vector<String> &p_list) {
 	return cl_join(l);
 }
 
-std::string cl_str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 // Every first-pass value, in a fixed order.
 std::string cl_summary(const MainSetupArgs &a) {
@@ -52,11 +50,11 @@ std::string cl_summary(const MainSetupArgs &a) {
 	s += a.editor ? " editor" : "";
 	s += a.quiet_stdout ? " quiet" : "";
 	s += " rtm=" + std::to_string(a.rtm);
-	s += " vd=" + cl_str(a.video_driver) + " ad=" + cl_str(a.audio_driver);
-	s += " path=" + cl_str(a.game_path) + " pack=" + cl_str(a.main_pack);
-	s += " debug=" + cl_str(a.debug_mode) + "@" + cl_str(a.debug_host);
-	s += " rfs=" + cl_str(a.remotefs) + "/" + cl_str(a.remotefs_pass);
-	s += " lang=" + cl_str(a.locale);
+	s += " vd=" + str(a.video_driver) + " ad=" + str(a.audio_driver);
+	s += " path=" + str(a.game_path) + " pack=" + str(a.main_pack);
+	s += " debug=" + str(a.debug_mode) + "@" + str(a.debug_host);
+	s += " rfs=" + str(a.remotefs) + "/" + str(a.remotefs_pass);
+	s += " lang=" + str(a.locale);
 	s += " packs=[" + cl_join(a.pack_list) + "] bp=[" + cl_join(a.breakpoints) + "]";
 	s += " args=[" + cl_join(a.main_args) + "]";
 	return s;
@@ -167,7 +165,7 @@ TEST_F(MainCommandLine, FirstPassActsOnTheOS) {
 	EXPECT_TRUE(os->is_stdout_verbose());
 	EXPECT_EQ(os->get_frame_delay(), 10u);
 	EXPECT_EQ(os->get_time_scale(), 0.5f);
-	EXPECT_EQ(cl_str(globals->get("editor_scene")), "res://e.scn");
+	EXPECT_EQ(str(globals->get("editor_scene")), "res://e.scn");
 	char now[4096];
 	ASSERT_NE(getcwd(now, sizeof(now)), nullptr);
 	EXPECT_EQ(std::string(now), std::string(tmpl));
@@ -199,10 +197,10 @@ TEST(MainCommandLineWords, UnescapeAndCollect) {
 	int i = 0;
 	for (const List<String>::Element *E = words.front(); E; E = E->next(), i++) {
 		SCOPED_TRACE(rows[i].expected);
-		EXPECT_EQ(cl_str(E->get()), rows[i].expected);
+		EXPECT_EQ(str(E->get()), rows[i].expected);
 	}
 	EXPECT_EQ(words.front()->next()->next()->next()->next()->next()->next()->next()->get().length(), 4);
-	EXPECT_EQ(cl_str(unescape_cmdline("x%20y%20z")), "x y z");
+	EXPECT_EQ(str(unescape_cmdline("x%20y%20z")), "x y z");
 }
 
 TEST_F(MainCommandLine, SecondPass) {
@@ -233,7 +231,7 @@ TEST_F(MainCommandLine, SecondPass) {
 		OS::get_singleton()->_custom_level = String();
 		MainStartArgs a;
 		main_parse_start_args(cl_words(row.args), &a);
-		std::string got = std::string(a.editor ? "1" : "0") + "|" + cl_str(a.script) + "|" + cl_str(a.test) + "|" + cl_str(a.game_path) + "|" + cl_str(OS::get_singleton()->get_custom_level());
+		std::string got = std::string(a.editor ? "1" : "0") + "|" + str(a.script) + "|" + str(a.test) + "|" + str(a.game_path) + "|" + str(OS::get_singleton()->get_custom_level());
 		EXPECT_EQ(got, row.expected);
 	}
 }

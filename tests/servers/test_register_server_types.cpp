@@ -12,9 +12,7 @@
 
 namespace {
 
-std::string rst_text(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 } // namespace
 
@@ -29,9 +27,9 @@ TEST(RegisterServerTypes, PublishesTheVisualServerUnderBothNames) {
 	List<Globals::Singleton> published;
 	globals->get_singletons(&published);
 	ASSERT_EQ(published.size(), 2);
-	EXPECT_EQ(rst_text(published.front()->get().name), "VisualServer");
+	EXPECT_EQ(str(published.front()->get().name), "VisualServer");
 	EXPECT_EQ(published.front()->get().ptr, &wrapper);
-	EXPECT_EQ(rst_text(published.back()->get().name), "VS");
+	EXPECT_EQ(str(published.back()->get().name), "VS");
 	EXPECT_EQ(published.back()->get().ptr, &wrapper);
 	EXPECT_EQ(globals->get_singleton_object("VS"), globals->get_singleton_object("VisualServer"));
 

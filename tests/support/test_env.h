@@ -18,6 +18,11 @@
 
 namespace varlo_test {
 
+// The UTF-8 text of an engine string, for comparisons and messages.
+inline std::string str(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
 // While an OutputCapture lives, everything printed through OS::print (lines
 // and error reports) is kept here instead of reaching the standard output.
 class OutputCapture {

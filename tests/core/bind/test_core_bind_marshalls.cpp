@@ -15,9 +15,7 @@
 
 namespace {
 
-std::string S(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // ---- Values through Base64 ------------------------------------------------------
 
@@ -26,7 +24,7 @@ TEST(CoreBindMarshalls, RegistersTheTwoValueMethods) {
 	ObjectTypeDB::get_method_list("_Marshalls", &methods, true);
 	std::vector<std::string> names;
 	for (const List<MethodInfo>::Element *e = methods.front(); e; e = e->next())
-		names.push_back(S(e->get().name));
+		names.push_back(str(e->get().name));
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{ "base64_to_variant", "variant_to_base64" }));
 }
@@ -34,7 +32,7 @@ TEST(CoreBindMarshalls, RegistersTheTwoValueMethods) {
 TEST(CoreBindMarshalls, ValuesRoundTripThroughTheScriptBinding) {
 	Ref<_Marshalls> m = memnew(_Marshalls);
 	// The INT 1 is the bytes 02 00 00 00 01 00 00 00.
-	EXPECT_EQ(S(m->call("variant_to_base64", 1)), "AgAAAAEAAAA=");
+	EXPECT_EQ(str(m->call("variant_to_base64", 1)), "AgAAAAEAAAA=");
 
 	Dictionary d;
 	d["k"] = Vector3(1, 2, 3);
@@ -45,9 +43,9 @@ TEST(CoreBindMarshalls, ValuesRoundTripThroughTheScriptBinding) {
 	strings.push_back("x");
 	const Variant values[] = { Variant(), true, -7, 0.25, String::utf8("t\xc3\xa9xt"), Color(1, 0, 0.5, 1), a, strings, NodePath("/root/n") };
 	for (const Variant &v : values) {
-		SCOPED_TRACE(S(v));
+		SCOPED_TRACE(str(v));
 		String text = m->call("variant_to_base64", v);
-		std::string t = S(text);
+		std::string t = str(text);
 		ASSERT_FALSE(t.empty());
 		EXPECT_EQ(t.size() % 4, 0u);
 		EXPECT_EQ(t.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::string::npos);
@@ -56,8 +54,8 @@ TEST(CoreBindMarshalls, ValuesRoundTripThroughTheScriptBinding) {
 		// Containers compare by identity, and a path made from parts holds an
 		// interned empty property where the parsed one holds none: the text
 		// of the value stands for them.
-		EXPECT_EQ(S(m->variant_to_base64(back)), t);
-		EXPECT_EQ(S(back), S(v));
+		EXPECT_EQ(str(m->variant_to_base64(back)), t);
+		EXPECT_EQ(str(back), str(v));
 		if (v.get_type() != Variant::ARRAY && v.get_type() != Variant::NODE_PATH) {
 			EXPECT_TRUE(back == v);
 		}

@@ -22,14 +22,12 @@ namespace {
 
 typedef std::vector<std::string> Strings;
 
-std::string cbr_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 Strings cbr_strings(const DVector<String> &p_array) {
 	Strings out;
 	for (int i = 0; i < p_array.size(); i++)
-		out.push_back(cbr_str(p_array.get(i)));
+		out.push_back(str(p_array.get(i)));
 	return out;
 }
 
@@ -44,7 +42,7 @@ class BindThing : public Resource {
 class BindFakeLoader : public ResourceFormatLoader {
 public:
 	RES load(const String &p_path, const String &p_original_path) override {
-		cbr_log.push_back("load " + cbr_str(p_path));
+		cbr_log.push_back("load " + str(p_path));
 		if (!FileAccess::exists(p_path))
 			return RES();
 		return RES(memnew(BindThing));
@@ -61,7 +59,7 @@ public:
 class BindFakeSaver : public ResourceFormatSaver {
 public:
 	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags) override {
-		cbr_log.push_back("save " + cbr_str(p_path) + " " + std::to_string(p_flags));
+		cbr_log.push_back("save " + str(p_path) + " " + std::to_string(p_flags));
 		return OK;
 	}
 	bool recognize(const RES &p_resource) const override { return p_resource->is_type("BindThing"); }
@@ -119,7 +117,7 @@ TEST(CoreBindResourceRegistry, MethodsAndDefaults) {
 		ObjectTypeDB::get_method_list(row.type, &methods, true);
 		Strings got;
 		for (const List<MethodInfo>::Element *e = methods.front(); e; e = e->next())
-			got.push_back(cbr_str(e->get().name));
+			got.push_back(str(e->get().name));
 		// The registry lists methods in its own order.
 		Strings expected = row.methods;
 		std::sort(got.begin(), got.end());

@@ -20,9 +20,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 String u8(const char *p_utf8) {
 	String s;
@@ -33,7 +31,7 @@ String u8(const char *p_utf8) {
 std::vector<std::string> names(const DVector<String> &p_names) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_names.size(); i++)
-		out.push_back(text(p_names[i]));
+		out.push_back(str(p_names[i]));
 	return out;
 }
 
@@ -148,7 +146,7 @@ TEST_F(ConfigFileTest, NilRemovesTheKeyAndTheEmptiedSection) {
 	List<String> sections;
 	cf->get_sections(&sections);
 	ASSERT_EQ(sections.size(), 1);
-	EXPECT_EQ(text(sections.front()->get()), "t");
+	EXPECT_EQ(str(sections.front()->get()), "t");
 }
 
 TEST_F(ConfigFileTest, MissingEntriesReportAndGiveNeutralValues) {
@@ -349,7 +347,7 @@ TEST_F(ConfigFileTest, HandWrittenFileLoadsExactValuesAndReportsBadLines) {
 	cf->get_sections(&sections);
 	std::vector<std::string> section_names;
 	for (List<String>::Element *E = sections.front(); E; E = E->next())
-		section_names.push_back(text(E->get()));
+		section_names.push_back(str(E->get()));
 	EXPECT_EQ(section_names, (std::vector<std::string>{ "", "b=c", "main" }));
 
 	EXPECT_TRUE(same_contents(cf->get_value("", "top"), 1));
@@ -380,7 +378,7 @@ TEST_F(ConfigFileTest, LoadingMergesAndTheLastReadValueWins) {
 	EXPECT_EQ(int(cf->get_value("s", "a")), 1);
 	EXPECT_EQ(int(cf->get_value("s", "b")), 3);
 	EXPECT_EQ(int(cf->get_value("t", "c")), 4);
-	EXPECT_EQ(text(cf->get_value("kept", "k")), "before");
+	EXPECT_EQ(str(cf->get_value("kept", "k")), "before");
 }
 
 TEST_F(ConfigFileTest, OpenFailuresReturnTheFileErrorAndChangeNothing) {
@@ -411,7 +409,7 @@ TEST_F(ConfigFileTest, KeysAreWrittenUnquoted) {
 
 TEST_F(ConfigFileTest, IsRegisteredForScripts) {
 	EXPECT_TRUE(ObjectTypeDB::can_instance("ConfigFile"));
-	EXPECT_EQ(text(ObjectTypeDB::type_inherits_from("ConfigFile")), "Reference");
+	EXPECT_EQ(str(ObjectTypeDB::type_inherits_from("ConfigFile")), "Reference");
 	for (const char *m : { "set_value", "get_value", "has_section", "has_section_key", "get_sections", "get_section_keys", "load", "save" }) {
 		SCOPED_TRACE(m);
 		EXPECT_TRUE(ObjectTypeDB::has_method("ConfigFile", m));

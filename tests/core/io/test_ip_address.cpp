@@ -17,9 +17,7 @@ namespace {
 
 typedef std::vector<std::string> Errors;
 
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
+using varlo_test::str;
 
 std::string octets(const IP_Address &p_ip) {
 	return std::to_string(p_ip.field[0]) + " " + std::to_string(p_ip.field[1]) + " " + std::to_string(p_ip.field[2]) + " " + std::to_string(p_ip.field[3]);

@@ -18,9 +18,7 @@
 
 namespace {
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 // One exact text per value, shared with the peer below so that the two can
 // be compared as strings: numbers as "%.17g" of the double (every bit shows),
@@ -236,25 +234,25 @@ TEST(JSON, Print) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
-		EXPECT_EQ(text(JSON::print(r.dict)), r.json);
+		EXPECT_EQ(str(JSON::print(r.dict)), r.json);
 	}
 
 	// Two keys: ", " between pairs, in key order (INT 0 and 1: buckets 0, 1).
 	Dictionary two(true);
 	two[1] = "b";
 	two[0] = "a";
-	EXPECT_EQ(text(JSON::print(two)), "{\"0\":\"a\", \"1\":\"b\"}");
+	EXPECT_EQ(str(JSON::print(two)), "{\"0\":\"a\", \"1\":\"b\"}");
 }
 
 TEST(JSON, PrintStopsAtAContainerThatHoldsItself) {
 	Dictionary d(true);
 	d["me"] = d;
-	EXPECT_EQ(text(JSON::print(d)), "{\"me\":null}");
+	EXPECT_EQ(str(JSON::print(d)), "{\"me\":null}");
 	Array a(true);
 	a.push_back(a);
 	Dictionary holder;
 	holder["a"] = a;
-	EXPECT_EQ(text(JSON::print(holder)), "{\"a\":[null]}");
+	EXPECT_EQ(str(JSON::print(holder)), "{\"a\":[null]}");
 	d.clear(); // break the cycles so the bodies are freed
 	a.clear();
 }
@@ -269,7 +267,7 @@ TEST(JSON, PrintKeepsNulInTexts) {
 	int err_line;
 	ASSERT_EQ(JSON::parse(json, d, err_str, err_line), OK);
 	ASSERT_EQ(d.size(), 1);
-	EXPECT_EQ(text(JSON::print(d)), json);
+	EXPECT_EQ(str(JSON::print(d)), json);
 }
 
 TEST(JSON, Parse) {
@@ -317,9 +315,9 @@ TEST(JSON, Parse) {
 		String err_str;
 		int err_line = -1;
 		EXPECT_EQ(JSON::parse(r.json, d, err_str, err_line), r.err);
-		EXPECT_EQ(text(err_str), r.err_str);
+		EXPECT_EQ(str(err_str), r.err_str);
 		EXPECT_EQ(err_line, r.err_line);
-		EXPECT_EQ(text(Variant(d).get_construct_string()), r.contents);
+		EXPECT_EQ(str(Variant(d).get_construct_string()), r.contents);
 	}
 }
 
@@ -330,7 +328,7 @@ TEST(JSON, ParseAddsToWhatTheTargetHolds) {
 	String err_str;
 	int err_line;
 	EXPECT_EQ(JSON::parse("{\"a\": 2, \"c\": 3}", d, err_str, err_line), OK);
-	EXPECT_EQ(text(Variant(d).get_construct_string()), "{(\"a\":2), (\"b\":1), (\"c\":3)}");
+	EXPECT_EQ(str(Variant(d).get_construct_string()), "{(\"a\":2), (\"b\":1), (\"c\":3)}");
 	// Nested containers are new unshared ones.
 	EXPECT_EQ(JSON::parse("{\"x\": {}, \"y\": []}", d, err_str, err_line), OK);
 	EXPECT_FALSE(Dictionary(d["x"]).is_shared());
@@ -345,7 +343,7 @@ TEST(JSON, RoundTrip) {
 	String err_str;
 	int err_line;
 	ASSERT_EQ(JSON::parse(json, d, err_str, err_line), OK);
-	EXPECT_EQ(text(JSON::print(d)), json);
+	EXPECT_EQ(str(JSON::print(d)), json);
 }
 
 TEST(JSON, DeepNestingIsRefused) {
@@ -372,7 +370,7 @@ TEST(JSON, DeepNestingIsRefused) {
 		String err_str;
 		int err_line;
 		EXPECT_EQ(JSON::parse(r.json.c_str(), d, err_str, err_line), r.err);
-		EXPECT_EQ(text(err_str), r.err_str);
+		EXPECT_EQ(str(err_str), r.err_str);
 	}
 }
 
@@ -511,11 +509,11 @@ TEST(JSON, ConformanceAgainstPython) {
 			err = JSON::parse(String::utf8(doc.json.c_str()), d, err_str, err_line);
 		}
 		if (doc.accepted) {
-			EXPECT_EQ(err, OK) << text(err_str);
+			EXPECT_EQ(err, OK) << str(err_str);
 			EXPECT_EQ(canon(d), doc.result);
 		} else {
 			EXPECT_EQ(err, ERR_PARSE_ERROR);
-			EXPECT_EQ(text(err_str), doc.result);
+			EXPECT_EQ(str(err_str), doc.result);
 			EXPECT_EQ(err_line, doc.line);
 		}
 		const std::string verdict = err == OK ? "accept " + canon(d) : "refuse";
@@ -588,6 +586,6 @@ TEST(JSON, NumbersMatchTheEngineNumberText) {
 		SCOPED_TRACE(v);
 		Dictionary d;
 		d["n"] = v;
-		EXPECT_EQ(text(JSON::print(d)), "{\"n\":" + text(rtos(v)) + "}");
+		EXPECT_EQ(str(JSON::print(d)), "{\"n\":" + str(rtos(v)) + "}");
 	}
 }

@@ -21,9 +21,7 @@ namespace {
 
 typedef std::vector<std::string> Errors;
 
-std::string bin_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // A resource whose stored properties are listed in a table: one of every
 // value type the format stores, plus sub-resource slots.
@@ -176,7 +174,7 @@ std::string bin_make_file(const std::string &p_type, const std::vector<std::stri
 }
 
 void bin_notify(void *p_ud, const String &p_text) {
-	static_cast<std::vector<std::string> *>(p_ud)->push_back(bin_str(p_text));
+	static_cast<std::vector<std::string> *>(p_ud)->push_back(str(p_text));
 }
 
 class ResourceFormatBinaryTest : public ::testing::Test {
@@ -325,7 +323,7 @@ TEST_F(ResourceFormatBinaryTest, EveryValueTypeRoundTripsInEveryForm) {
 
 		RES res = ResourceLoader::load("res://all.res", "", true);
 		ASSERT_TRUE(res.is_valid());
-		EXPECT_EQ(bin_str(res->get_path()), "res://all.res");
+		EXPECT_EQ(str(res->get_path()), "res://all.res");
 		for (const BinaryBag::Slot &s : BinaryBag::slots()) {
 			const std::string name = s.name;
 			SCOPED_TRACE(name);
@@ -346,13 +344,13 @@ TEST_F(ResourceFormatBinaryTest, EveryValueTypeRoundTripsInEveryForm) {
 			} else if (name == "sub") {
 				const RES sub = got;
 				ASSERT_TRUE(sub.is_valid());
-				EXPECT_EQ(bin_str(sub->get_path()), "res://all.res::0");
+				EXPECT_EQ(str(sub->get_path()), "res://all.res::0");
 			} else if (s.type == Variant::DICTIONARY || s.type == Variant::ARRAY) {
-				EXPECT_EQ(bin_str(got), bin_str(want));
+				EXPECT_EQ(str(got), str(want));
 				EXPECT_EQ(got.get_type(), s.type);
 			} else {
 				EXPECT_EQ(got.get_type(), want.get_type());
-				EXPECT_TRUE(got == want) << bin_str(got) << " vs " << bin_str(want);
+				EXPECT_TRUE(got == want) << str(got) << " vs " << str(want);
 			}
 		}
 		const Dictionary d = res->get("dict");
@@ -426,7 +424,7 @@ TEST_F(ResourceFormatBinaryTest, SubResourcesAreStoredOnceAndReferencedByIndex) 
 	varlo_test::OutputCapture cap;
 	ASSERT_EQ(ResourceSaver::save("res://twice.res", main_res, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), OK);
 	// Taken over: the sub-resource is known under the name readers give it.
-	EXPECT_EQ(bin_str(shared->get_path()), "res://twice.res::0");
+	EXPECT_EQ(str(shared->get_path()), "res://twice.res::0");
 	shared->set_path("");
 
 	RES res;
@@ -439,7 +437,7 @@ TEST_F(ResourceFormatBinaryTest, SubResourcesAreStoredOnceAndReferencedByIndex) 
 	ASSERT_TRUE(a.is_valid());
 	EXPECT_EQ(a.ptr(), b.ptr());
 	EXPECT_EQ(int(a->get("i")), 11);
-	EXPECT_EQ(bin_str(a->get_path()), "res://twice.res::0");
+	EXPECT_EQ(str(a->get_path()), "res://twice.res::0");
 
 	// Loaded again while the first copy lives: the sub-resource alive under
 	// its name is used, not read again.
@@ -453,7 +451,7 @@ TEST_F(ResourceFormatBinaryTest, SubResourcesAreStoredOnceAndReferencedByIndex) 
 	main_res->set("sub", other);
 	const String outside = String::utf8((project.root() + "/outside.res").c_str());
 	ASSERT_EQ(ResourceSaver::save(outside, main_res, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), OK);
-	EXPECT_EQ(bin_str(other->get_path()), "");
+	EXPECT_EQ(str(other->get_path()), "");
 }
 
 // Bundled resources are stored in the file under their own paths and still
@@ -480,7 +478,7 @@ TEST_F(ResourceFormatBinaryTest, BundledResourcesAreStoredUnderTheirPaths) {
 	EXPECT_EQ(stages, 2);
 	const RES sub = res->get("sub");
 	ASSERT_TRUE(sub.is_valid());
-	EXPECT_EQ(bin_str(sub->get_path()), "res://own.res");
+	EXPECT_EQ(str(sub->get_path()), "res://own.res");
 	EXPECT_EQ(int(sub->get("i")), 8);
 }
 
@@ -497,7 +495,7 @@ TEST_F(ResourceFormatBinaryTest, ExternalResourcesLoadThroughTheRegistry) {
 	List<String> deps;
 	ResourceFormatLoaderBinary().get_dependencies("res://main.res", &deps);
 	ASSERT_EQ(deps.size(), 1);
-	EXPECT_EQ(bin_str(deps.front()->get()), "res://ext.res");
+	EXPECT_EQ(str(deps.front()->get()), "res://ext.res");
 
 	// The live one is used while alive ...
 	RES res = ResourceLoader::load("res://main.res", "", true);
@@ -512,7 +510,7 @@ TEST_F(ResourceFormatBinaryTest, ExternalResourcesLoadThroughTheRegistry) {
 	const RES sub = res->get("sub");
 	ASSERT_TRUE(sub.is_valid());
 	EXPECT_EQ(int(sub->get("i")), 42);
-	EXPECT_EQ(bin_str(sub->get_path()), "res://ext.res");
+	EXPECT_EQ(str(sub->get_path()), "res://ext.res");
 }
 
 // Relative references are relative to the saved file's directory, which is
@@ -562,7 +560,7 @@ TEST_F(ResourceFormatBinaryTest, RelativeReferencesResolveToTheSameFile) {
 		ASSERT_TRUE(res.is_valid());
 		const RES sub = res->get("sub");
 		ASSERT_TRUE(sub.is_valid());
-		EXPECT_EQ(bin_str(sub->get_path()), row.ext_path);
+		EXPECT_EQ(str(sub->get_path()), row.ext_path);
 		EXPECT_EQ(int(sub->get("i")), 5);
 	}
 }
@@ -742,9 +740,9 @@ TEST_F(ResourceFormatBinaryTest, TypeQueriesAndImportMetadata) {
 		varlo_test::OutputCapture cap;
 		ASSERT_EQ(ResourceSaver::save("res://t.res", bag), OK);
 	}
-	EXPECT_EQ(bin_str(loader.get_resource_type("res://t.res")), "BinaryBag");
+	EXPECT_EQ(str(loader.get_resource_type("res://t.res")), "BinaryBag");
 	write("other.txt", "not a resource");
-	EXPECT_EQ(bin_str(loader.get_resource_type("res://other.txt")), "");
+	EXPECT_EQ(str(loader.get_resource_type("res://other.txt")), "");
 
 	Ref<ResourceImportMetadata> md;
 	EXPECT_EQ(loader.load_import_metadata("res://t.res", md), ERR_UNAVAILABLE);
@@ -774,16 +772,16 @@ TEST_F(ResourceFormatBinaryTest, TypeQueriesAndImportMetadata) {
 	write("imp.res", file);
 	ASSERT_EQ(loader.load_import_metadata("res://imp.res", md), OK);
 	ASSERT_TRUE(md.is_valid());
-	EXPECT_EQ(bin_str(md->get_editor()), "texture");
+	EXPECT_EQ(str(md->get_editor()), "texture");
 	ASSERT_EQ(md->get_source_count(), 1);
-	EXPECT_EQ(bin_str(md->get_source_path(0)), "res://src.png");
-	EXPECT_EQ(bin_str(md->get_source_md5(0)), "0123");
+	EXPECT_EQ(str(md->get_source_path(0)), "res://src.png");
+	EXPECT_EQ(str(md->get_source_md5(0)), "0123");
 	EXPECT_EQ(bool(md->get_option("filter")), true);
 
 	List<String> exts;
 	loader.get_recognized_extensions(&exts);
 	ASSERT_GT(exts.size(), 0);
-	EXPECT_EQ(bin_str(exts.back()->get()), "res");
+	EXPECT_EQ(str(exts.back()->get()), "res");
 	int res_count = 0;
 	for (const List<String>::Element *e = exts.front(); e; e = e->next())
 		res_count += e->get() == "res";

@@ -88,9 +88,7 @@ Vector<T> xml_vec(std::initializer_list<T> p_items) {
 	return v;
 }
 
-std::string str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // Same type and same contents, containers and images compared item by
 // item (their own == compares identity).

@@ -24,14 +24,12 @@ namespace {
 
 typedef std::vector<std::string> Strings;
 
-std::string rl_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 Strings rl_strings(const List<String> &p_list) {
 	Strings out;
 	for (const List<String>::Element *e = p_list.front(); e; e = e->next())
-		out.push_back(rl_str(e->get()));
+		out.push_back(str(e->get()));
 	return out;
 }
 
@@ -57,7 +55,7 @@ std::string rl_file_type(const String &p_path) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	if (!f)
 		return "";
-	std::string type = rl_str(f->get_line());
+	std::string type = str(f->get_line());
 	memdelete(f);
 	return type;
 }
@@ -86,7 +84,7 @@ public:
 	RES res;
 
 	void set_local_path(const String &p_local_path) override {
-		rl_log.push_back("set_local_path " + rl_str(p_local_path));
+		rl_log.push_back("set_local_path " + str(p_local_path));
 		local_path = p_local_path;
 	}
 	Ref<Resource> get_resource() override { return res; }
@@ -123,7 +121,7 @@ public:
 	RES load(const String &p_path, const String &p_original_path) override {
 		if (interactive)
 			return ResourceFormatLoader::load(p_path, p_original_path);
-		rl_log.push_back(name + " load " + rl_str(p_path) + " as " + rl_str(p_original_path));
+		rl_log.push_back(name + " load " + str(p_path) + " as " + str(p_original_path));
 		std::string type = rl_file_type(p_path);
 		if (refuse || type == "")
 			return RES();
@@ -132,7 +130,7 @@ public:
 	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path) override {
 		if (!interactive)
 			return ResourceFormatLoader::load_interactive(p_path);
-		rl_log.push_back(name + " load_interactive " + rl_str(p_path));
+		rl_log.push_back(name + " load_interactive " + str(p_path));
 		std::string type = rl_file_type(p_path);
 		if (refuse || type == "")
 			return Ref<ResourceInteractiveLoader>();
@@ -153,7 +151,7 @@ public:
 		return false;
 	}
 	String get_resource_type(const String &p_path) const override {
-		rl_log.push_back(name + " type " + rl_str(p_path));
+		rl_log.push_back(name + " type " + str(p_path));
 		if (!recognize(p_path))
 			return "";
 		return rl_file_type(p_path).c_str();
@@ -162,7 +160,7 @@ public:
 		p_dependencies->push_back((name + ":").c_str() + p_path);
 	}
 	Error load_import_metadata(const String &p_path, Ref<ResourceImportMetadata> &r_var) const override {
-		rl_log.push_back(name + " metadata " + rl_str(p_path));
+		rl_log.push_back(name + " metadata " + str(p_path));
 		if (!has_metadata)
 			return ERR_UNAVAILABLE;
 		r_var = Ref<ResourceImportMetadata>(memnew(ResourceImportMetadata));
@@ -209,10 +207,10 @@ void rl_register_formats() {
 	ResourceLoader::add_resource_format_loader(&gamma_fmt);
 }
 
-std::vector<std::pair<void *, std::string>> notified;
+std::vector<std::pair<void *, std::string>> loader_notified;
 
 void rl_notify(void *p_ud, const String &p_text) {
-	notified.push_back({ p_ud, rl_str(p_text) });
+	loader_notified.push_back({ p_ud, str(p_text) });
 }
 
 // A project whose "res://" is a scratch directory, with the remap table and
@@ -234,7 +232,7 @@ protected:
 			f->has_metadata = false;
 		}
 		rl_log.clear();
-		notified.clear();
+		loader_notified.clear();
 		OS::get_singleton()->set_stdout_verbose(false);
 	}
 	void TearDown() override {
@@ -261,7 +259,7 @@ TEST_F(ResourceLoaderTest, RelativePathLoadsUnderResAndIsCached) {
 	RES first = ResourceLoader::load("icon.fka");
 	ASSERT_TRUE(first.is_valid());
 	EXPECT_EQ(first->get_type(), "FakeRes");
-	EXPECT_EQ(rl_str(first->get_path()), "res://icon.fka");
+	EXPECT_EQ(str(first->get_path()), "res://icon.fka");
 	EXPECT_EQ(rl_log, Strings{ "alpha load res://icon.fka as res://icon.fka" });
 
 	RES again = ResourceLoader::load("res://icon.fka", "Whatever");
@@ -280,7 +278,7 @@ TEST_F(ResourceLoaderTest, NoCacheReadsAgainAndLeavesTheCachedCopy) {
 	RES fresh = ResourceLoader::load("res://icon.fka", "", true);
 	ASSERT_TRUE(fresh.is_valid());
 	EXPECT_NE(fresh.ptr(), cached.ptr());
-	EXPECT_EQ(rl_str(fresh->get_path()), ""); // the registry names nothing
+	EXPECT_EQ(str(fresh->get_path()), ""); // the registry names nothing
 	EXPECT_EQ(rl_log, Strings{ "alpha load res://icon.fka as res://icon.fka" });
 	EXPECT_EQ(ResourceCache::get("res://icon.fka").ptr(), cached.ptr());
 }
@@ -318,7 +316,7 @@ TEST_F(ResourceLoaderTest, LoaderChoiceByExtensionTypeHintAndOrder) {
 			EXPECT_EQ(cap.errors(), Strings{ "Method/Function Failed, returning: RES()" });
 		} else {
 			ASSERT_TRUE(res.is_valid());
-			EXPECT_EQ(rl_str(res->get_type()), row.type);
+			EXPECT_EQ(str(res->get_type()), row.type);
 			EXPECT_EQ(res->get_path(), row.path);
 			EXPECT_EQ(cap.errors(), Strings{});
 		}
@@ -351,16 +349,16 @@ TEST_F(ResourceLoaderTest, StarCompletesToAnExtensionOfALoader) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(std::string(row.path) + " as " + row.type);
 		rl_log.clear();
-		EXPECT_EQ(rl_str(ResourceLoader::find_complete_path(row.path, row.type)), row.expected);
+		EXPECT_EQ(str(ResourceLoader::find_complete_path(row.path, row.type)), row.expected);
 		EXPECT_EQ(!rl_log.empty(), row.reads_types);
 	}
-	EXPECT_EQ(rl_str(ResourceLoader::guess_full_filename("two.*", "FakeScene")), "res://two.fks");
+	EXPECT_EQ(str(ResourceLoader::guess_full_filename("two.*", "FakeScene")), "res://two.fks");
 
 	OutputCapture cap;
 	RES res = ResourceLoader::load("res://two.*", "FakeScene");
 	ASSERT_TRUE(res.is_valid());
-	EXPECT_EQ(rl_str(res->get_path()), "res://two.fks");
-	EXPECT_EQ(rl_str(res->get_type()), "FakeSubScene");
+	EXPECT_EQ(str(res->get_path()), "res://two.fks");
+	EXPECT_EQ(str(res->get_type()), "FakeSubScene");
 	EXPECT_TRUE(ResourceLoader::load("res://none.*").is_null());
 	EXPECT_TRUE(ResourceLoader::load_interactive("res://none.*").is_null());
 	EXPECT_EQ(cap.errors(), (Strings{ "Condition ' local_path == \"\" ' is true. returned: RES()",
@@ -374,7 +372,7 @@ TEST_F(ResourceLoaderTest, RemapNamesTheFileReadAndTheCacheKeepsTheLocalPath) {
 	ASSERT_TRUE(res.is_valid());
 	// The remapped file's extension chose beta.
 	EXPECT_EQ(rl_log, Strings{ "beta load res://b.fkb as res://a.fka" });
-	EXPECT_EQ(rl_str(res->get_path()), "res://a.fka");
+	EXPECT_EQ(str(res->get_path()), "res://a.fka");
 	EXPECT_TRUE(ResourceCache::has("res://a.fka"));
 	EXPECT_FALSE(ResourceCache::has("res://b.fkb"));
 
@@ -396,12 +394,12 @@ TEST_F(ResourceLoaderTest, InteractiveLoadPollsUntilEndOfFile) {
 	EXPECT_EQ(polls, (std::vector<std::pair<Error, int>>{ { OK, 1 }, { OK, 2 }, { ERR_FILE_EOF, 3 }, { ERR_FILE_EOF, 3 } }));
 	RES res = ril->get_resource();
 	ASSERT_TRUE(res.is_valid());
-	EXPECT_EQ(rl_str(res->get_path()), "res://x.fks");
+	EXPECT_EQ(str(res->get_path()), "res://x.fks");
 
 	// Cached now: a loader that is done at once, holding the same object.
 	Ref<ResourceInteractiveLoader> cached = ResourceLoader::load_interactive("res://x.fks");
 	ASSERT_TRUE(cached.is_valid());
-	EXPECT_EQ(rl_str(cached->get_type()), "ResourceInteractiveLoaderDefault");
+	EXPECT_EQ(str(cached->get_type()), "ResourceInteractiveLoaderDefault");
 	EXPECT_EQ(cached->poll(), ERR_FILE_EOF);
 	EXPECT_EQ(cached->get_stage(), 1);
 	EXPECT_EQ(cached->get_stage_count(), 1);
@@ -414,7 +412,7 @@ TEST_F(ResourceLoaderTest, InteractiveLoadPollsUntilEndOfFile) {
 	EXPECT_EQ(fresh->wait(), ERR_FILE_EOF);
 	EXPECT_EQ(rl_log, Strings{ "gamma load_interactive res://x.fks" });
 	EXPECT_NE(fresh->get_resource().ptr(), res.ptr());
-	EXPECT_EQ(rl_str(fresh->get_resource()->get_path()), "");
+	EXPECT_EQ(str(fresh->get_resource()->get_path()), "");
 }
 
 TEST_F(ResourceLoaderTest, FailuresOfTheInteractivePath) {
@@ -437,9 +435,9 @@ TEST_F(ResourceLoaderTest, FailuresOfTheInteractivePath) {
 	// An at-once format answers step by step through a finished loader.
 	Ref<ResourceInteractiveLoader> once = ResourceLoader::load_interactive("res://y.fka");
 	ASSERT_TRUE(once.is_valid());
-	EXPECT_EQ(rl_str(once->get_type()), "ResourceInteractiveLoaderDefault");
+	EXPECT_EQ(str(once->get_type()), "ResourceInteractiveLoaderDefault");
 	EXPECT_EQ(once->wait(), ERR_FILE_EOF);
-	EXPECT_EQ(rl_str(once->get_resource()->get_type()), "FakeRes");
+	EXPECT_EQ(str(once->get_resource()->get_type()), "FakeRes");
 
 	alpha.refuse = true;
 	EXPECT_TRUE(ResourceLoader::load_interactive("res://missing.fka").is_null());
@@ -449,8 +447,8 @@ TEST_F(ResourceLoaderTest, FailuresOfTheInteractivePath) {
 TEST_F(ResourceLoaderTest, TypeDependenciesAndImportRecords) {
 	write("x.fkb", "FakeScene");
 	// The first non-empty answer of any loader, whatever the extension.
-	EXPECT_EQ(rl_str(ResourceLoader::get_resource_type("x.fkb")), "FakeScene");
-	EXPECT_EQ(rl_str(ResourceLoader::get_resource_type("res://missing.fkb")), "");
+	EXPECT_EQ(str(ResourceLoader::get_resource_type("x.fkb")), "FakeScene");
+	EXPECT_EQ(str(ResourceLoader::get_resource_type("res://missing.fkb")), "");
 
 	List<String> deps;
 	ResourceLoader::get_dependencies("res://x.fkb", &deps);
@@ -473,7 +471,7 @@ TEST_F(ResourceLoaderTest, TypeDependenciesAndImportRecords) {
 		rl_log.clear();
 		Ref<ResourceImportMetadata> md = ResourceLoader::load_import_metadata("x.fkb");
 		EXPECT_EQ(rl_log, row.asked);
-		EXPECT_EQ(md.is_valid() ? rl_str(md->get_editor()) : "", row.editor);
+		EXPECT_EQ(md.is_valid() ? str(md->get_editor()) : "", row.editor);
 	}
 	// The record belongs to the named file: no remap.
 	remap->add_remap("res://r.fka", "res://x.fkb");
@@ -508,9 +506,9 @@ TEST_F(ResourceLoaderTest, ErrorNotifyAndMissingResourceSwitch) {
 	ResourceLoader::notify_load_error("Resource Not Found: res://gone.fka");
 	ResourceLoader::set_error_notify_func(nullptr, nullptr);
 	ResourceLoader::notify_load_error("after removal");
-	ASSERT_EQ(notified.size(), 1u);
-	EXPECT_EQ(notified[0].first, &ud);
-	EXPECT_EQ(notified[0].second, "Resource Not Found: res://gone.fka");
+	ASSERT_EQ(loader_notified.size(), 1u);
+	EXPECT_EQ(loader_notified[0].first, &ud);
+	EXPECT_EQ(loader_notified[0].second, "Resource Not Found: res://gone.fka");
 
 	EXPECT_TRUE(ResourceLoader::get_abort_on_missing_resources());
 	ResourceLoader::set_abort_on_missing_resources(false);
@@ -531,7 +529,7 @@ TEST_F(ResourceLoaderTest, ADyingCachedResourceIsReadAgain) {
 	RES again = ResourceLoader::load("res://icon.fka");
 	ASSERT_TRUE(again.is_valid());
 	EXPECT_NE(again.ptr(), raw);
-	EXPECT_EQ(rl_str(again->get_path()), "res://icon.fka");
+	EXPECT_EQ(str(again->get_path()), "res://icon.fka");
 	EXPECT_EQ(cap.errors(), Strings{});
 	EXPECT_EQ(rl_log, Strings{ "alpha load res://icon.fka as res://icon.fka" });
 	memdelete(raw);
@@ -553,7 +551,7 @@ TEST_F(ResourceLoaderTest, FileSystemPathsInsideTheProjectAreLocalized) {
 	write("icon.fka", "FakeRes");
 	RES res = ResourceLoader::load(String::utf8((project.root() + "/game/icon.fka").c_str()));
 	ASSERT_TRUE(res.is_valid());
-	EXPECT_EQ(rl_str(res->get_path()), "res://icon.fka");
+	EXPECT_EQ(str(res->get_path()), "res://icon.fka");
 }
 
 // Registers 64 more loaders; exits 0 when the table took as many as fitted,

@@ -18,9 +18,7 @@ namespace {
 
 typedef std::vector<std::string> Strings;
 
-std::string rs_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // The resource type the fake savers take; plain resources they refuse.
 class SavedThing : public Resource {
@@ -39,7 +37,7 @@ public:
 	Error result = OK; // reset before every test
 
 	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags) override {
-		rs_log.push_back(name + " " + rs_str(p_path) + " flags=" + std::to_string(p_flags) + " res=" + rs_str(p_resource->get_path()));
+		rs_log.push_back(name + " " + str(p_path) + " flags=" + std::to_string(p_flags) + " res=" + str(p_resource->get_path()));
 		return result;
 	}
 	bool recognize(const RES &p_resource) const override {
@@ -68,7 +66,7 @@ void rs_register_savers() {
 }
 
 void rs_saved(const String &p_path) {
-	rs_callbacks.push_back(rs_str(p_path));
+	rs_callbacks.push_back(str(p_path));
 }
 
 class ResourceSaverTest : public ::testing::Test {
@@ -119,7 +117,7 @@ TEST_F(ResourceSaverTest, ChoosesBySaverOrderResourceAndExtension) {
 		OutputCapture cap;
 		EXPECT_EQ(ResourceSaver::save(row.path, thing, ResourceSaver::FLAG_RELATIVE_PATHS | ResourceSaver::FLAG_BUNDLE_RESOURCES), row.expected);
 		EXPECT_EQ(rs_log, row.asked);
-		EXPECT_EQ(rs_str(thing->get_path()), "res://old.fs1");
+		EXPECT_EQ(str(thing->get_path()), "res://old.fs1");
 		EXPECT_EQ(cap.text(), "");
 	}
 
@@ -134,7 +132,7 @@ TEST_F(ResourceSaverTest, ChangePathHoldsTheNewPathOnlyWhileSaving) {
 	const uint32_t flags = ResourceSaver::FLAG_CHANGE_PATH | ResourceSaver::FLAG_COMPRESS;
 	EXPECT_EQ(ResourceSaver::save("res://new.fs1", thing, flags), OK);
 	EXPECT_EQ(rs_log, Strings{ "first res://new.fs1 flags=36 res=res://new.fs1" });
-	EXPECT_EQ(rs_str(thing->get_path()), "res://old.fs1");
+	EXPECT_EQ(str(thing->get_path()), "res://old.fs1");
 	EXPECT_EQ(ResourceCache::get("res://old.fs1").ptr(), thing.ptr());
 	EXPECT_FALSE(ResourceCache::has("res://new.fs1"));
 
@@ -144,7 +142,7 @@ TEST_F(ResourceSaverTest, ChangePathHoldsTheNewPathOnlyWhileSaving) {
 	second_saver.result = ERR_FILE_CANT_OPEN;
 	EXPECT_EQ(ResourceSaver::save("res://new.both", thing, flags), ERR_FILE_CANT_OPEN);
 	EXPECT_EQ(rs_log, (Strings{ "first res://new.both flags=36 res=res://new.both", "second res://new.both flags=36 res=res://new.both" }));
-	EXPECT_EQ(rs_str(thing->get_path()), "res://old.fs1");
+	EXPECT_EQ(str(thing->get_path()), "res://old.fs1");
 	EXPECT_EQ(ResourceCache::get("res://old.fs1").ptr(), thing.ptr());
 	EXPECT_FALSE(ResourceCache::has("res://new.both"));
 }
@@ -171,7 +169,7 @@ TEST_F(ResourceSaverTest, ExtensionsOfEverySaverWithoutAskingRecognize) {
 		ResourceSaver::get_recognized_extensions(res, &extensions);
 		Strings got;
 		for (const List<String>::Element *e = extensions.front(); e; e = e->next())
-			got.push_back(rs_str(e->get()));
+			got.push_back(str(e->get()));
 		// The core savers come first; ours close the list.
 		ASSERT_GE(got.size(), 3u);
 		EXPECT_EQ(Strings(got.end() - 3, got.end()), (Strings{ "fs1", "Both", "both" }));

@@ -18,9 +18,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 String u8(const std::string &p_utf8) {
 	String s;
@@ -82,7 +80,7 @@ protected:
 		List<StringName> sources;
 		p_translation->get_message_list(&sources);
 		for (List<StringName>::Element *E = sources.front(); E; E = E->next())
-			out[text(String(E->get()))] = text(String(p_translation->get_message(E->get())));
+			out[str(String(E->get()))] = str(String(p_translation->get_message(E->get())));
 		return out;
 	}
 };
@@ -132,7 +130,7 @@ TEST_F(TranslationLoaderPOTest, AgreesWithMsgfmtOnValidAndInvalidFiles) {
 			continue;
 		}
 		EXPECT_TRUE(cap.errors().empty()) << cap.text();
-		EXPECT_EQ(text(t->get_locale()), "es");
+		EXPECT_EQ(str(t->get_locale()), "es");
 		EXPECT_EQ(messages_of(t), r.messages);
 	}
 }
@@ -222,7 +220,7 @@ TEST_F(TranslationLoaderPOTest, HeaderGivesOnlyAValidLocale) {
 		EXPECT_TRUE(t.is_valid());
 		if (t.is_null())
 			continue;
-		EXPECT_EQ(text(t->get_locale()), r.locale);
+		EXPECT_EQ(str(t->get_locale()), r.locale);
 		EXPECT_EQ(cap.errors(), r.errors);
 		EXPECT_EQ(messages_of(t), (Messages{ { "Hello", "Hola" } }));
 	}
@@ -237,7 +235,7 @@ TEST_F(TranslationLoaderPOTest, FirstNonEmptyHeaderWins) {
 			"msgid \"\"\nmsgstr \"X-Language: fr\\n\"\n");
 	Ref<Translation> t = loader.load(u8(path));
 	ASSERT_TRUE(t.is_valid());
-	EXPECT_EQ(text(t->get_locale()), "de");
+	EXPECT_EQ(str(t->get_locale()), "de");
 	EXPECT_EQ(messages_of(t), (Messages{ { "a", "b" } }));
 }
 
@@ -251,7 +249,7 @@ TEST_F(TranslationLoaderPOTest, ClaimsPoFilesForTranslations) {
 	List<String> extensions;
 	loader.get_recognized_extensions(&extensions);
 	ASSERT_EQ(extensions.size(), 1);
-	EXPECT_EQ(text(extensions.front()->get()), "po");
+	EXPECT_EQ(str(extensions.front()->get()), "po");
 
 	EXPECT_TRUE(loader.handles_type("Translation"));
 	EXPECT_FALSE(loader.handles_type("Resource"));
@@ -269,7 +267,7 @@ TEST_F(TranslationLoaderPOTest, ClaimsPoFilesForTranslations) {
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.path);
-		EXPECT_EQ(text(loader.get_resource_type(r.path)), r.type);
+		EXPECT_EQ(str(loader.get_resource_type(r.path)), r.type);
 	}
 }
 
@@ -277,7 +275,7 @@ TEST_F(TranslationLoaderPOTest, ResourceLoaderLoadsPoFilesThroughIt) {
 	const std::string path = write("reg.po", std::string(PO_HEADER) + "msgid \"Hello\"\nmsgstr \"Hola\"\n");
 	Ref<Translation> t = ResourceLoader::load(u8(path), "Translation", true);
 	ASSERT_TRUE(t.is_valid());
-	EXPECT_EQ(text(t->get_locale()), "es");
+	EXPECT_EQ(str(t->get_locale()), "es");
 	EXPECT_EQ(messages_of(t), (Messages{ { "Hello", "Hola" } }));
 }
 

@@ -20,9 +20,7 @@
 
 namespace {
 
-std::string xp_text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 Vector<uint8_t> xp_bytes(const std::string &p_doc) {
 	Vector<uint8_t> out;
@@ -55,24 +53,24 @@ std::string xp_describe(const XMLParser &p_parser) {
 	std::string out;
 	switch (parser.get_node_type()) {
 		case XMLParser::NODE_NONE:
-			return "N[" + xp_text(parser.get_node_name()) + "]";
+			return "N[" + str(parser.get_node_name()) + "]";
 		case XMLParser::NODE_ELEMENT:
-			out = "E[" + xp_visible(xp_text(parser.get_node_name())) + "]";
+			out = "E[" + xp_visible(str(parser.get_node_name())) + "]";
 			if (parser.is_empty())
 				out += "/";
 			for (int i = 0; i < parser.get_attribute_count(); i++)
-				out += " " + xp_text(parser.get_attribute_name(i)) + "=[" + xp_visible(xp_text(parser.get_attribute_value(i))) + "]";
+				out += " " + str(parser.get_attribute_name(i)) + "=[" + xp_visible(str(parser.get_attribute_value(i))) + "]";
 			return out;
 		case XMLParser::NODE_ELEMENT_END:
-			return "/[" + xp_visible(xp_text(parser.get_node_name())) + "]";
+			return "/[" + xp_visible(str(parser.get_node_name())) + "]";
 		case XMLParser::NODE_TEXT:
-			return "T[" + xp_visible(xp_text(parser.get_node_data())) + "]";
+			return "T[" + xp_visible(str(parser.get_node_data())) + "]";
 		case XMLParser::NODE_COMMENT:
-			return "C[" + xp_visible(xp_text(parser.get_node_name())) + "]";
+			return "C[" + xp_visible(str(parser.get_node_name())) + "]";
 		case XMLParser::NODE_CDATA:
-			return "D[" + xp_visible(xp_text(parser.get_node_name())) + "]";
+			return "D[" + xp_visible(str(parser.get_node_name())) + "]";
 		case XMLParser::NODE_UNKNOWN:
-			return "U[" + xp_visible(xp_text(parser.get_node_name())) + "]";
+			return "U[" + xp_visible(str(parser.get_node_name())) + "]";
 	}
 	return "?";
 }
@@ -174,9 +172,9 @@ std::string xp_our_elements(const std::string &p_doc) {
 	for (int guard = 0; guard < 256 && parser.read() == OK; guard++) {
 		if (parser.get_node_type() != XMLParser::NODE_ELEMENT)
 			continue;
-		std::string e = xp_text(parser.get_node_name());
+		std::string e = str(parser.get_node_name());
 		for (int i = 0; i < parser.get_attribute_count(); i++)
-			e += " " + xp_text(parser.get_attribute_name(i)) + "=[" + xp_text(parser.get_attribute_value(i)) + "]";
+			e += " " + str(parser.get_attribute_name(i)) + "=[" + str(parser.get_attribute_value(i)) + "]";
 		out += (out.empty() ? "" : " | ") + e;
 	}
 	return out;
@@ -345,14 +343,14 @@ TEST(XMLParser, ErrorsReportAndReturnNeutralValues) {
 		{ "seek past the end", "<a/>", [](XMLParser &p) { return std::to_string(p.seek(4)); }, "17", "Condition ' p_pos >= length ' is true. returned: ERR_FILE_EOF" },
 		{ "seek to a negative position from a script", "<a/>", [](XMLParser &p) { return std::to_string((int)p.call("seek", -1)); }, "17", "Condition ' p_pos >= length ' is true. returned: ERR_FILE_EOF" },
 		{ "empty buffer", nullptr, [](XMLParser &p) { return std::to_string(p.open_buffer(Vector<uint8_t>())); }, "29", "Condition ' p_buffer.size()==0 ' is true. returned: ERR_INVALID_DATA" },
-		{ "attribute index past the count", "<a x='1' y='2'/>", [](XMLParser &p) { return xp_text(p.get_attribute_value(5)); }, "", "Index p_idx out of size (attributes.size())." },
-		{ "attribute name at -1", "<a x='1'/>", [](XMLParser &p) { return xp_text(p.get_attribute_name(-1)); }, "", "Index p_idx out of size (attributes.size())." },
-		{ "missing named attribute", "<a x='1'/>", [](XMLParser &p) { return xp_text(p.get_attribute_value(String("y"))); }, "", "Condition ' idx<0 ' is true. returned: \"\"" },
-		{ "missing named attribute, safe", "<a x='1'/>", [](XMLParser &p) { return xp_text(p.get_attribute_value_safe("y")); }, "", "" },
+		{ "attribute index past the count", "<a x='1' y='2'/>", [](XMLParser &p) { return str(p.get_attribute_value(5)); }, "", "Index p_idx out of size (attributes.size())." },
+		{ "attribute name at -1", "<a x='1'/>", [](XMLParser &p) { return str(p.get_attribute_name(-1)); }, "", "Index p_idx out of size (attributes.size())." },
+		{ "missing named attribute", "<a x='1'/>", [](XMLParser &p) { return str(p.get_attribute_value(String("y"))); }, "", "Condition ' idx<0 ' is true. returned: \"\"" },
+		{ "missing named attribute, safe", "<a x='1'/>", [](XMLParser &p) { return str(p.get_attribute_value_safe("y")); }, "", "" },
 		{ "names are case-sensitive", "<a x='1'/>", [](XMLParser &p) { return std::to_string(p.has_attribute("X")) + std::to_string(p.has_attribute("x")); }, "01", "" },
-		{ "first of two equal names", "<a x='1' x='2'/>", [](XMLParser &p) { return xp_text(p.get_attribute_value(String("x"))); }, "1", "" },
-		{ "data of a CDATA node", "<![CDATA[d]]>", [](XMLParser &p) { return xp_text(p.get_node_data()); }, "", "Condition ' node_type != NODE_TEXT ' is true. returned: \"\"" },
-		{ "name of a text node", "abc<a/>", [](XMLParser &p) { return xp_text(p.get_node_name()); }, "", "Condition ' node_type == NODE_TEXT ' is true. returned: \"\"" },
+		{ "first of two equal names", "<a x='1' x='2'/>", [](XMLParser &p) { return str(p.get_attribute_value(String("x"))); }, "1", "" },
+		{ "data of a CDATA node", "<![CDATA[d]]>", [](XMLParser &p) { return str(p.get_node_data()); }, "", "Condition ' node_type != NODE_TEXT ' is true. returned: \"\"" },
+		{ "name of a text node", "abc<a/>", [](XMLParser &p) { return str(p.get_node_name()); }, "", "Condition ' node_type == NODE_TEXT ' is true. returned: \"\"" },
 		{ "line is never counted", "\n\n\n<a/>", [](XMLParser &p) { return std::to_string(p.get_current_line()); }, "0", "" },
 	};
 	for (const Row &row : rows) {
@@ -496,7 +494,7 @@ TEST(XMLParser, ScriptInterface) {
 	ObjectTypeDB::get_method_list("XMLParser", &methods, true);
 	std::vector<std::string> names;
 	for (const List<MethodInfo>::Element *e = methods.front(); e; e = e->next())
-		names.push_back(xp_text(e->get().name));
+		names.push_back(str(e->get().name));
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names, (std::vector<std::string>{ "get_attribute_count", "get_attribute_name", "get_attribute_value",
 							 "get_current_line", "get_named_attribute_value", "get_named_attribute_value_safe", "get_node_data",
@@ -517,19 +515,19 @@ TEST(XMLParser, ScriptInterface) {
 	EXPECT_EQ((int)parser->call("open_buffer", raw), OK);
 	EXPECT_EQ((int)parser->call("read"), OK);
 	EXPECT_EQ((int)parser->call("get_node_type"), XMLParser::NODE_ELEMENT);
-	EXPECT_EQ(xp_text(parser->call("get_node_name")), "a");
+	EXPECT_EQ(str(parser->call("get_node_name")), "a");
 	EXPECT_EQ((int)parser->call("get_attribute_count"), 2);
-	EXPECT_EQ(xp_text(parser->call("get_attribute_name", 1)), "y");
-	EXPECT_EQ(xp_text(parser->call("get_attribute_value", 1)), "2");
-	EXPECT_EQ(xp_text(parser->call("get_named_attribute_value", "x")), "1");
-	EXPECT_EQ(xp_text(parser->call("get_named_attribute_value_safe", "z")), "");
+	EXPECT_EQ(str(parser->call("get_attribute_name", 1)), "y");
+	EXPECT_EQ(str(parser->call("get_attribute_value", 1)), "2");
+	EXPECT_EQ(str(parser->call("get_named_attribute_value", "x")), "1");
+	EXPECT_EQ(str(parser->call("get_named_attribute_value_safe", "z")), "");
 	EXPECT_TRUE((bool)parser->call("has_attribute", "y"));
 	EXPECT_FALSE((bool)parser->call("is_empty"));
 	parser->call("skip_section");
 	EXPECT_EQ((int)parser->call("get_node_type"), XMLParser::NODE_ELEMENT_END);
 	EXPECT_EQ((int)parser->call("get_node_offset"), 19);
 	EXPECT_EQ((int)parser->call("seek", 15), OK);
-	EXPECT_EQ(xp_text(parser->call("get_node_name")), "b");
+	EXPECT_EQ(str(parser->call("get_node_name")), "b");
 	EXPECT_TRUE((bool)parser->call("is_empty"));
 	EXPECT_EQ((int)parser->call("get_current_line"), 0);
 	EXPECT_EQ((int)parser->call("read"), OK);
@@ -549,8 +547,8 @@ TEST(XMLParser, ManyAttributes) {
 	ASSERT_EQ(parser.read(), OK);
 	EXPECT_TRUE(parser.is_empty());
 	ASSERT_EQ(parser.get_attribute_count(), count);
-	EXPECT_EQ(xp_text(parser.get_attribute_name(count - 1)), "k99999");
-	EXPECT_EQ(xp_text(parser.get_attribute_value(String("k99999"))), "699993");
+	EXPECT_EQ(str(parser.get_attribute_name(count - 1)), "k99999");
+	EXPECT_EQ(str(parser.get_attribute_value(String("k99999"))), "699993");
 	EXPECT_EQ(parser.read(), ERR_FILE_EOF);
 }
 

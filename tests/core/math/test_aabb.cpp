@@ -4,6 +4,7 @@
 #include "core/math/aabb.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,12 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+using math_test::expect_vec;
+using varlo_test::str;
 
 void expect_box(const AABB &p_expected, const AABB &p_actual) {
 	expect_vec(p_expected.pos, p_actual.pos);
 	expect_vec(p_expected.size, p_actual.size);
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 const AABB UNIT(Vector3(0, 0, 0), Vector3(1, 1, 1));
@@ -294,5 +288,5 @@ TEST(AABB, AccessorsComparisonAndText) {
 	EXPECT_TRUE(b != AABB(Vector3(1, 2, 3), Vector3(4, 5, 7)));
 	EXPECT_FALSE(b != b);
 
-	EXPECT_EQ("0, 0, 0 - 1, 2, 3", text_of(AABB(Vector3(0, 0, 0), Vector3(1, 2, 3))));
+	EXPECT_EQ("0, 0, 0 - 1, 2, 3", str(AABB(Vector3(0, 0, 0), Vector3(1, 2, 3))));
 }

@@ -4,6 +4,7 @@
 #include "core/math/camera_matrix.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,10 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-typedef float Columns[4][4];
+using math_test::expect_vec;
+using varlo_test::str;
 
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+typedef float Columns[4][4];
 
 // Exact comparison against columns written as in the matrix (m[c][r]).
 void expect_cm(const Columns &p_expected, const CameraMatrix &p_actual) {
@@ -43,10 +41,6 @@ CameraMatrix from_columns(const Columns &p_columns) {
 			cm.matrix[c][r] = p_columns[c][r];
 	}
 	return cm;
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 CameraMatrix perspective_60() {
@@ -340,6 +334,6 @@ TEST(CameraMatrix, SetUpsAndText) {
 	const Columns bias = { { 0.5f, 0, 0, 0 }, { 0, 0.5f, 0, 0 }, { 0, 0, 0.5f, 0 }, { 0.5f, 0.5f, 0.5f, 1 } };
 	expect_cm(bias, cm);
 
-	EXPECT_EQ("\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n0, 0, 0, 1", text_of(CameraMatrix()));
-	EXPECT_EQ("\n0.5, 0, 0, 0\n0, 0.5, 0, 0\n0, 0, 0.5, 0\n0.5, 0.5, 0.5, 1", text_of(cm));
+	EXPECT_EQ("\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n0, 0, 0, 1", str(CameraMatrix()));
+	EXPECT_EQ("\n0.5, 0, 0, 0\n0, 0.5, 0, 0\n0, 0, 0.5, 0\n0.5, 0.5, 0.5, 1", str(cm));
 }

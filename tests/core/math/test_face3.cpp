@@ -5,6 +5,7 @@
 #include "core/math/geometry.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,14 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+using math_test::expect_vec;
+using varlo_test::str;
 
 void expect_face(const Face3 &p_expected, const Face3 &p_actual) {
 	for (int i = 0; i < 3; i++) {
 		SCOPED_TRACE(::testing::Message() << "vertex " << i);
 		expect_vec(p_expected.vertex[i], p_actual.vertex[i]);
 	}
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // The right triangle in the z = 0 plane.
@@ -306,6 +300,6 @@ TEST(Face3, RayAndSegment) {
 }
 
 TEST(Face3, Text) {
-	EXPECT_EQ("0, 0, 0, 1, 0, 0, 0, 1, 0", text_of(TRI));
-	EXPECT_EQ("1.5, -2, 3, 0, 0, 0, 0, 0, 0", text_of(Face3(Vector3(1.5f, -2, 3), Vector3(), Vector3())));
+	EXPECT_EQ("0, 0, 0, 1, 0, 0, 0, 1, 0", str(TRI));
+	EXPECT_EQ("1.5, -2, 3, 0, 0, 0, 0, 0, 0", str(Face3(Vector3(1.5f, -2, 3), Vector3(), Vector3())));
 }

@@ -34,9 +34,7 @@ static void PrintTo(const Matrix32 &p_m, std::ostream *os) {
 
 namespace {
 
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 Matrix32 make(real_t ax, real_t ay, real_t bx, real_t by, real_t ox, real_t oy) {
 	Matrix32 m;
@@ -228,8 +226,8 @@ TEST(Vector2, Ordering) {
 }
 
 TEST(Vector2, Text) {
-	EXPECT_EQ("1.5,2", text_of(Vector2(1.5f, 2)));
-	EXPECT_EQ("-0.25,100", text_of(Vector2(-0.25f, 100)));
+	EXPECT_EQ("1.5,2", str(Vector2(1.5f, 2)));
+	EXPECT_EQ("-0.25,100", str(Vector2(-0.25f, 100)));
 }
 
 // ============================================================================
@@ -359,8 +357,8 @@ TEST(Rect2, IntersectsSegment) {
 }
 
 TEST(Rect2, Text) {
-	EXPECT_EQ("1,2,3,4", text_of(Rect2(1, 2, 3, 4)));
-	EXPECT_EQ("-0.5,0,2.25,1", text_of(Rect2(-0.5f, 0, 2.25f, 1)));
+	EXPECT_EQ("1,2,3,4", str(Rect2(1, 2, 3, 4)));
+	EXPECT_EQ("-0.5,0,2.25,1", str(Rect2(-0.5f, 0, 2.25f, 1)));
 }
 
 // ============================================================================
@@ -564,6 +562,6 @@ TEST(Matrix32, InterpolateWithBlendsRotationScaleAndOrigin) {
 }
 
 TEST(Matrix32, Text) {
-	EXPECT_EQ("1,0, 0,1, 0,0", text_of(Matrix32()));
-	EXPECT_EQ("1,2, 3,4.5, -5,6", text_of(make(1, 2, 3, 4.5f, -5, 6)));
+	EXPECT_EQ("1,0, 0,1, 0,0", str(Matrix32()));
+	EXPECT_EQ("1,2, 3,4.5, -5,6", str(make(1, 2, 3, 4.5f, -5, 6)));
 }

@@ -4,6 +4,7 @@
 #include "core/math/matrix3.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,10 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-const float PI_F = (float)Math_PI;
-
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+using math_test::expect_quat;
+using math_test::expect_vec;
+using math_test::PI_F;
+using varlo_test::str;
 
 // Exact comparison, reported element by element.
 void expect_mat(const Matrix3 &p_expected, const Matrix3 &p_actual) {
@@ -30,17 +28,6 @@ void expect_mat(const Matrix3 &p_expected, const Matrix3 &p_actual) {
 		for (int j = 0; j < 3; j++)
 			EXPECT_EQ(p_expected[i][j], p_actual[i][j]) << "element [" << i << "][" << j << "]";
 	}
-}
-
-void expect_quat(const Quat &p_expected, const Quat &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-	EXPECT_EQ(p_expected.w, p_actual.w) << "w";
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // Rotation by 1 radian about the unit axis (0.6, 0.8, 0).
@@ -322,6 +309,6 @@ TEST(Matrix3, ComparisonAndText) {
 	EXPECT_FALSE(with_nan == with_nan);
 	EXPECT_TRUE(with_nan != with_nan);
 
-	EXPECT_EQ("1, 0, 0, 0, 1, 0, 0, 0, 1", text_of(Matrix3()));
-	EXPECT_EQ("1.5, -2, 0, 0, 1, 0, 0, 0, 0.25", text_of(Matrix3(1.5f, -2, 0, 0, 1, 0, 0, 0, 0.25f)));
+	EXPECT_EQ("1, 0, 0, 0, 1, 0, 0, 0, 1", str(Matrix3()));
+	EXPECT_EQ("1.5, -2, 0, 0, 1, 0, 0, 0, 0.25", str(Matrix3(1.5f, -2, 0, 0, 1, 0, 0, 0, 0.25f)));
 }

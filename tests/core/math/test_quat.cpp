@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "core/math/quat.h"
 #include "core/ustring.h"
+#include "core/math/math_test_util.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +14,10 @@
 
 namespace {
 
-const float PI_F = (float)Math_PI;
-
-// Exact float comparison of all four components (as Quat::operator==, but
-// reported per component).
-void expect_quat(const Quat &p_expected, const Quat &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-	EXPECT_EQ(p_expected.w, p_actual.w) << "w";
-}
-
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using math_test::expect_quat;
+using math_test::expect_vec;
+using math_test::PI_F;
+using varlo_test::str;
 
 } // namespace
 
@@ -222,6 +208,6 @@ TEST(Quat, CubicSlerpPassesThroughItsEnds) {
 }
 
 TEST(Quat, Text) {
-	EXPECT_EQ("0.5,0,0,1", text_of(Quat(0.5f, 0, 0, 1)));
-	EXPECT_EQ("-1,2.25,0,-0.125", text_of(Quat(-1, 2.25f, 0, -0.125f)));
+	EXPECT_EQ("0.5,0,0,1", str(Quat(0.5f, 0, 0, 1)));
+	EXPECT_EQ("-1,2.25,0,-0.125", str(Quat(-1, 2.25f, 0, -0.125f)));
 }

@@ -4,6 +4,7 @@
 #include "core/math/transform.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,9 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-const float PI_F = (float)Math_PI;
-
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+using math_test::expect_vec;
+using math_test::PI_F;
+using varlo_test::str;
 
 void expect_xf(const Transform &p_expected, const Transform &p_actual) {
 	for (int i = 0; i < 3; i++) {
@@ -30,10 +27,6 @@ void expect_xf(const Transform &p_expected, const Transform &p_actual) {
 			EXPECT_EQ(p_expected.basis[i][j], p_actual.basis[i][j]) << "basis [" << i << "][" << j << "]";
 	}
 	expect_vec(p_expected.origin, p_actual.origin);
-}
-
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // A quarter turn about z with exact elements, and a translation.
@@ -225,6 +218,6 @@ TEST(Transform, AccessorsComparisonAndText) {
 	EXPECT_TRUE(t != Transform(Matrix3(), Vector3(1, 2, 3)));
 	EXPECT_FALSE(t != t);
 
-	EXPECT_EQ("1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0", text_of(Transform()));
-	EXPECT_EQ("1, 2, 3, 4, 5, 6, 7, 8, 9 - 1, 2, 3", text_of(t));
+	EXPECT_EQ("1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0", str(Transform()));
+	EXPECT_EQ("1, 2, 3, 4, 5, 6, 7, 8, 9 - 1, 2, 3", str(t));
 }

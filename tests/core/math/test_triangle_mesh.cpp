@@ -4,6 +4,7 @@
 #include "core/math/triangle_mesh.h"
 #include "core/math/math_funcs.h"
 #include "support/test_env.h"
+#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-void expect_vec(const Vector3 &p_expected, const Vector3 &p_actual) {
-	EXPECT_EQ(p_expected.x, p_actual.x) << "x";
-	EXPECT_EQ(p_expected.y, p_actual.y) << "y";
-	EXPECT_EQ(p_expected.z, p_actual.z) << "z";
-}
+using math_test::expect_vec;
 
 DVector<Vector3> to_dvector(const std::vector<Vector3> &p_points) {
 	DVector<Vector3> out;

@@ -22,9 +22,7 @@ static void PrintTo(const Vector3 &p_v, std::ostream *os) {
 
 namespace {
 
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 // Bitwise-exact comparison that also accepts matching NaNs.
 void expect_same(const Vector3 &p_expected, const Vector3 &p_actual) {
@@ -238,6 +236,6 @@ TEST(Vector3, Text) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.text);
-		EXPECT_EQ(std::string(r.text), text_of(r.v));
+		EXPECT_EQ(std::string(r.text), str(r.v));
 	}
 }

@@ -18,9 +18,7 @@ using varlo_test::OutputCapture;
 
 namespace {
 
-std::string text_of(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 InputModifierState mods(bool p_shift, bool p_ctrl, bool p_alt, bool p_meta) {
 	InputModifierState m;
@@ -106,7 +104,7 @@ TEST(InputEvent, ConstructorZeroesEveryByte) {
 		ASSERT_EQ(0, buf[i]);
 	}
 	EXPECT_EQ(InputEvent::NONE, ev->type);
-	EXPECT_EQ("Event: None", text_of(*ev));
+	EXPECT_EQ("Event: None", str(*ev));
 	EXPECT_FALSE(ev->is_pressed());
 	EXPECT_FALSE(ev->is_echo());
 }
@@ -190,7 +188,7 @@ TEST(InputEvent, TextFormPerType) {
 
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.text);
-		EXPECT_EQ(r.text, text_of(r.ev));
+		EXPECT_EQ(r.text, str(r.ev));
 	}
 }
 
@@ -384,14 +382,14 @@ TEST_F(InputEventActions, SetAsAction) {
 	EXPECT_EQ(2, ev.device);
 	EXPECT_TRUE(ev.is_pressed());
 	EXPECT_TRUE(ev.is_action("fire"));
-	EXPECT_EQ("Device 2 ID 5 Event: Action: fire Pressed: 1", text_of(ev));
+	EXPECT_EQ("Device 2 ID 5 Event: Action: fire Pressed: 1", str(ev));
 
 	OutputCapture cap;
 	ev.set_as_action("nope", false);
 	EXPECT_EQ(InputEvent::ACTION, ev.type);
 	EXPECT_EQ(-1, ev.action.action);
 	EXPECT_FALSE(ev.is_pressed());
-	EXPECT_EQ("Device 2 ID 5 Event: Action:  Pressed: 0", text_of(ev));
+	EXPECT_EQ("Device 2 ID 5 Event: Action:  Pressed: 0", str(ev));
 	EXPECT_EQ((std::vector<std::string>{ "Condition ' !input_map.has(p_action) ' is true. returned: -1",
 					  "Condition ' !input_id_map.has(p_id) ' is true. returned: StringName()" }),
 			cap.errors());
@@ -405,6 +403,6 @@ TEST(InputEvent, WithoutInputMap) {
 	ev.set_as_action("jump", true);
 	EXPECT_EQ(InputEvent::ACTION, ev.type);
 	EXPECT_EQ(-1, ev.action.action);
-	EXPECT_EQ("Device 0 ID 0 Event: Action:  Pressed: 1", text_of(ev));
+	EXPECT_EQ("Device 0 ID 0 Event: Action:  Pressed: 1", str(ev));
 	EXPECT_EQ((std::vector<std::string>{ "Parameter ' map ' is null.", "Parameter ' map ' is null." }), cap.errors());
 }

@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string utf8(const String &p_str) {
-	return p_str.utf8().get_data();
-}
+using varlo_test::str;
 
 } // namespace
 
@@ -70,7 +68,7 @@ TEST(Keyboard, KeycodeGetString) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.text);
-		EXPECT_EQ(r.text, utf8(keycode_get_string(r.code)));
+		EXPECT_EQ(r.text, str(keycode_get_string(r.code)));
 	}
 	String openurl = keycode_get_string(KEY_OPENURL);
 	ASSERT_EQ(1, openurl.length());
@@ -107,14 +105,14 @@ TEST(Keyboard, EveryNamedKeyReadsBackFromItsName) {
 		String name = keycode_get_string(code);
 		if (name.length() > 1) {
 			named++;
-			EXPECT_EQ((int)code, find_keycode(name)) << utf8(name);
+			EXPECT_EQ((int)code, find_keycode(name)) << str(name);
 		}
 	}
 	for (uint32_t code = SPKEY; code <= (SPKEY | 0x8F); code++) {
 		String name = keycode_get_string(code);
 		if (name.length() > 1) {
 			named++;
-			EXPECT_EQ((int)code, find_keycode(name)) << utf8(name);
+			EXPECT_EQ((int)code, find_keycode(name)) << str(name);
 		}
 	}
 	EXPECT_EQ(KEY_UNKNOWN, find_keycode(keycode_get_string(KEY_UNKNOWN)));

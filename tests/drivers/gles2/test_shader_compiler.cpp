@@ -19,9 +19,7 @@ namespace {
 typedef ShaderLanguage SL;
 typedef ShaderCompilerGLES2::Flags ShCompFlags;
 
-std::string shcomp_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // One translated stage.
 struct ShCompResult {
@@ -39,8 +37,8 @@ ShCompResult shcomp_translate(ShaderCompilerGLES2 &p_compiler, SL::ShaderType p_
 	String globals = "<untouched>";
 	varlo_test::OutputCapture capture;
 	r.err = p_compiler.compile(String::utf8(p_code), p_type, code, globals, r.flags, p_uniforms);
-	r.code = shcomp_str(code);
-	r.globals = shcomp_str(globals);
+	r.code = str(code);
+	r.globals = str(globals);
 	r.printed = capture.text();
 	return r;
 }
@@ -215,7 +213,7 @@ TEST(ShaderCompilerNames, BuiltInsAreSpeltByTypeAndOwnNamesGetAnUnderscore) {
 		// the type of the last translation picks the table
 		varlo_test::OutputCapture capture;
 		compiler.compile("", c.type, code, globals, flags, NULL);
-		EXPECT_EQ(c.glsl, shcomp_str(compiler.replace_string(c.name)));
+		EXPECT_EQ(c.glsl, str(compiler.replace_string(c.name)));
 	}
 }
 
@@ -360,8 +358,8 @@ TEST(ShaderCompilerRefusals, NamesWithoutGLSLMeaningAreRefusedAndNothingIsDelive
 		Error err = compiler.compile(String::utf8(c.source) + " uniform float u;", c.type, code, globals, flags, &map);
 		EXPECT_EQ(c.err, err);
 		EXPECT_EQ(std::string("***Error precompiling shader: ") + c.message + "\nerror 0:0\n", capture.text());
-		EXPECT_EQ("<untouched>", shcomp_str(code));
-		EXPECT_EQ("<untouched>", shcomp_str(globals));
+		EXPECT_EQ("<untouched>", str(code));
+		EXPECT_EQ("<untouched>", str(globals));
 		EXPECT_TRUE(flags.uses_alpha);
 		EXPECT_EQ(0, map.size());
 	}
@@ -650,7 +648,7 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram)
 			EXPECT_TRUE(version->ok) << capture.text();
 			// every custom uniform of the shader is found in the linked program
 			for (int u = 0; u < uniform_names.size(); u++)
-				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << shcomp_str(uniform_names[u]);
+				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << str(uniform_names[u]);
 		}
 		program.unbind();
 		program.finish();
@@ -733,7 +731,7 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
 			ASSERT_TRUE(version != NULL) << capture.text();
 			EXPECT_TRUE(version->ok) << capture.text();
 			for (int u = 0; u < uniform_names.size(); u++)
-				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << shcomp_str(uniform_names[u]);
+				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << str(uniform_names[u]);
 		}
 		program.unbind();
 		program.finish();

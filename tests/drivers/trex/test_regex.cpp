@@ -12,14 +12,12 @@
 
 namespace {
 
-std::string S(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 std::vector<std::string> to_vector(const List<String> &p_list) {
 	std::vector<std::string> out;
 	for (const List<String>::Element *e = p_list.front(); e; e = e->next()) {
-		out.push_back(S(e->get()));
+		out.push_back(str(e->get()));
 	}
 	return out;
 }
@@ -85,14 +83,14 @@ TEST(RegEx, CapturesOfAFind) {
 		EXPECT_EQ(start, limits[i][0]);
 		EXPECT_EQ(len, limits[i][1]);
 	}
-	EXPECT_EQ(S(re.get_capture(2)), "345");
-	EXPECT_EQ(S(re.get_capture(3)), "");
+	EXPECT_EQ(str(re.get_capture(2)), "345");
+	EXPECT_EQ(str(re.get_capture(3)), "");
 
 	varlo_test::OutputCapture out;
 	int start = 7, len = 7;
 	EXPECT_EQ(re.get_capture_limits(4, start, len), FAILED);
-	EXPECT_EQ(S(re.get_capture(4)), "");
-	EXPECT_EQ(S(re.get_capture(-1)), "");
+	EXPECT_EQ(str(re.get_capture(4)), "");
+	EXPECT_EQ(str(re.get_capture(-1)), "");
 	EXPECT_EQ(out.errors(), (std::vector<std::string>{
 									"Condition ' !ok ' is true. returned: FAILED",
 									"Index p_index out of size (exp->get_capture_count()).",
@@ -117,7 +115,7 @@ TEST(RegEx, WithoutAnExpressionEveryOperationFailsNeutrally) {
 		EXPECT_FALSE(r->match("abc"));
 		EXPECT_EQ(r->get_capture_count(), -1);
 		EXPECT_EQ(r->get_capture_limits(0, s, e), ERR_UNCONFIGURED);
-		EXPECT_EQ(S(r->get_capture(0)), "");
+		EXPECT_EQ(str(r->get_capture(0)), "");
 	}
 	std::vector<std::string> once = {
 		"Condition ' !exp ' is true. returned: false",
@@ -161,9 +159,9 @@ TEST(RegEx, ScriptInterface) {
 	re->call("find", String("abbd"));
 	DVector<String> caps = re->call("get_captures");
 	ASSERT_EQ(caps.size(), 3);
-	EXPECT_EQ(S(caps[0]), "bb");
-	EXPECT_EQ(S(caps[1]), "bb");
-	EXPECT_EQ(S(caps[2]), "");
+	EXPECT_EQ(str(caps[0]), "bb");
+	EXPECT_EQ(str(caps[1]), "bb");
+	EXPECT_EQ(str(caps[2]), "");
 
 	varlo_test::OutputCapture out;
 	EXPECT_EQ((int)re->call("compile", String("[")), (int)FAILED);

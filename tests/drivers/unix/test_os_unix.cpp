@@ -33,9 +33,7 @@ List<String> words(std::initializer_list<const char *> p_words) {
 	return l;
 }
 
-std::string narrow(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 void feed_stdin(const char *p_text) {
 	int fds[2];
@@ -75,7 +73,7 @@ TEST(OSUnix, LocaleFromLang) {
 			setenv("LANG", r.lang, 1);
 		else
 			unsetenv("LANG");
-		EXPECT_EQ(narrow(unix_os()->get_locale()), r.expected);
+		EXPECT_EQ(str(unix_os()->get_locale()), r.expected);
 	}
 }
 
@@ -109,7 +107,7 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 			setenv("HOME", r.home, 1);
 		else
 			unsetenv("HOME");
-		EXPECT_EQ(narrow(unix_os()->get_data_dir()), r.expected);
+		EXPECT_EQ(str(unix_os()->get_data_dir()), r.expected);
 		EXPECT_EQ(unix_os()->get_data_dir(), r.expected[0] ? String(r.expected) : unix_os()->get_resource_dir());
 	}
 	memdelete(g);
@@ -152,7 +150,7 @@ TEST(OSUnix, DateAndTimeMatchTheSystemClock) {
 		if (t0.sec != t1.sec)
 			continue;
 		int y, mo, da, wd, h, mi, s;
-		ASSERT_EQ(sscanf(narrow(out).c_str(), "%d %d %d %d %d %d %d", &y, &mo, &da, &wd, &h, &mi, &s), 7);
+		ASSERT_EQ(sscanf(str(out).c_str(), "%d %d %d %d %d %d %d", &y, &mo, &da, &wd, &h, &mi, &s), 7);
 		EXPECT_EQ(d.year, y);
 		EXPECT_EQ((int)d.month, mo - 1); // January is 0
 		EXPECT_EQ(d.day, da);
@@ -198,7 +196,7 @@ TEST(OSUnix, ExecutePassesArgumentsUnchanged) {
 		int code = -1;
 		if (piped) {
 			EXPECT_EQ(unix_os()->execute("/bin/sh", args, true, nullptr, &out, &code), OK);
-			EXPECT_EQ(narrow(out), expected);
+			EXPECT_EQ(str(out), expected);
 		} else {
 			OutputCapture cap; // the "returned:" line
 			fflush(stdout);

@@ -68,16 +68,16 @@ public:
 };
 
 // A script whose class-chain fields the test sets directly.
-class HandScript : public RIVoduda {
+class ChainScript : public RIVoduda {
 public:
 	void set_path(const String &p_path) { path = p_path; }
-	void set_inner(HandScript *p_owner, const String &p_name) {
+	void set_inner(ChainScript *p_owner, const String &p_name) {
 		_owner = p_owner;
 		name = p_name;
 		path = p_owner->path;
 		p_owner->subclasses[StringName(p_name)] = Ref<RIVoduda>(this);
 	}
-	void set_base(HandScript *p_base) {
+	void set_base(ChainScript *p_base) {
 		base = Ref<RIVoduda>(p_base);
 		_base = p_base;
 	}

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/resource.h"
 #include "tests/support/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,7 @@ namespace {
 
 typedef KLCompilerClassProbe Probe;
 
-std::string kl_cc_utf8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 std::vector<int> kl_cc_code(const KLFunction *p_f) {
 	return std::vector<int>(p_f->get_code(), p_f->get_code() + p_f->get_code_size());
@@ -103,9 +102,9 @@ std::string kl_cc_index_text(const RIVoduda *p_s) {
 	const Map<StringName, RIVoduda::MemberInfo> &indices = Probe::indices(p_s);
 	std::vector<std::string> by_slot(indices.size());
 	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = indices.front(); E; E = E->next()) {
-		std::string entry = kl_cc_utf8(E->key()) + ":" + std::to_string(E->get().index);
+		std::string entry = str(E->key()) + ":" + std::to_string(E->get().index);
 		if (E->get().setter != StringName() || E->get().getter != StringName())
-			entry += "(" + kl_cc_utf8(E->get().setter) + "," + kl_cc_utf8(E->get().getter) + ")";
+			entry += "(" + str(E->get().setter) + "," + str(E->get().getter) + ")";
 		if (E->get().index >= 0 && E->get().index < int(by_slot.size()))
 			by_slot[E->get().index] += entry + " ";
 	}
@@ -129,10 +128,10 @@ Variant kl_cc_call(const KLFunction *p_f, const std::vector<Variant> &p_args, Va
 TEST(KLCompilerClassTables, MembersTakeSlotsInDeclarationOrderWithTheirAccessors) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("extends Reference\nvar b = 1\nvar a setget set_a, get_a\nvar c setget , get_c\nfunc set_a(v):\n\tpass\nfunc get_a():\n\treturn 1\nfunc get_c():\n\treturn 2\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	EXPECT_EQ(kl_cc_index_text(run.s()), "b:0 a:1(set_a,get_a) c:2(,get_c) ");
 	EXPECT_EQ(Probe::members(run.s()).size(), 3);
-	EXPECT_EQ(kl_cc_utf8(Probe::native_name(run.s())), "Reference");
+	EXPECT_EQ(str(Probe::native_name(run.s())), "Reference");
 	EXPECT_EQ(Probe::base(run.s()), nullptr);
 	EXPECT_EQ(Probe::owner(run.s()), nullptr);
 	EXPECT_EQ(run.compiler.get_error(), "");
@@ -142,7 +141,7 @@ TEST(KLCompilerClassTables, MembersTakeSlotsInDeclarationOrderWithTheirAccessors
 TEST(KLCompilerClassTables, ExportsConstantsAndToolFlag) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("tool\nexport(int) var e\nexport var f = \"x\"\nvar plain = 2\nconst K = 5\nconst S = \"s\" + \"t\"\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	EXPECT_TRUE(Probe::tool(run.s()));
 	const Map<StringName, PropertyInfo> &ex = Probe::exports(run.s());
 	ASSERT_EQ(ex.size(), 2);
@@ -158,13 +157,13 @@ TEST(KLCompilerClassTables, ExportsConstantsAndToolFlag) {
 TEST(KLCompilerClassTables, InnerClassesAreScriptsConstantsAndOwnedByTheirClass) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("const K = 1\nclass A:\n\tvar x\n\tclass Deep:\n\t\tvar z\nclass B extends A:\n\tvar y\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	ASSERT_EQ(Probe::subclass_count(run.s()), 2);
 	RIVoduda *a = Probe::sub(run.s(), "A");
 	RIVoduda *b = Probe::sub(run.s(), "B");
 	ASSERT_NE(a, nullptr);
 	ASSERT_NE(b, nullptr);
-	EXPECT_EQ(kl_cc_utf8(Probe::name(a)), "A");
+	EXPECT_EQ(str(Probe::name(a)), "A");
 	EXPECT_EQ(Probe::owner(a), run.s());
 	EXPECT_EQ(Probe::owner(Probe::sub(a, "Deep")), a);
 	EXPECT_EQ(Probe::base(b), a);
@@ -181,7 +180,7 @@ TEST(KLCompilerClassTables, InnerClassesAreScriptsConstantsAndOwnedByTheirClass)
 TEST(KLCompilerClassTables, InnerClassExtendsADottedPathThroughAnOwner) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("class A:\n\tvar p\n\tvar q\n\tclass In:\n\t\tvar r\nclass B:\n\tclass C extends A.In:\n\t\tvar s\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	RIVoduda *c = Probe::sub(Probe::sub(run.s(), "B"), "C");
 	ASSERT_NE(c, nullptr);
 	EXPECT_EQ(Probe::base(c), Probe::sub(Probe::sub(run.s(), "A"), "In"));
@@ -198,17 +197,17 @@ TEST(KLCompilerClassTables, BaseFromAFileKeepsItsSlotsAndRefusesItWhileItCompile
 	Probe::set_valid(base_run.s(), false);
 	KLCompilerClassRun busy("extends \"res://kl_cc_base.kl\"\nvar own\n", "res://kl_cc_busy.kl");
 	EXPECT_EQ(busy.err, ERR_BUSY);
-	EXPECT_EQ(kl_cc_utf8(busy.compiler.get_error()), "Script not fully loaded (cyclic preload?): res://kl_cc_base.kl");
+	EXPECT_EQ(str(busy.compiler.get_error()), "Script not fully loaded (cyclic preload?): res://kl_cc_base.kl");
 
 	Probe::set_valid(base_run.s(), true);
 	KLCompilerClassRun user("extends \"res://kl_cc_base.kl\"\nvar own\n", "res://kl_cc_user.kl");
-	ASSERT_EQ(user.err, OK) << kl_cc_utf8(user.compiler.get_error());
+	ASSERT_EQ(user.err, OK) << str(user.compiler.get_error());
 	EXPECT_EQ(Probe::base(user.s()), base_run.s());
 	EXPECT_EQ(kl_cc_index_text(user.s()), "m0:0 m1:1 m2:2 own:3 ");
 
 	// A relative path is taken from the script's own folder.
 	KLCompilerClassRun rel("extends \"kl_cc_base.kl\".In\nvar own\n", "res://kl_cc_other.kl");
-	ASSERT_EQ(rel.err, OK) << kl_cc_utf8(rel.compiler.get_error());
+	ASSERT_EQ(rel.err, OK) << str(rel.compiler.get_error());
 	EXPECT_EQ(Probe::base(rel.s()), Probe::sub(base_run.s(), "In"));
 	EXPECT_EQ(kl_cc_index_text(rel.s()), "i:0 own:1 ");
 }
@@ -242,7 +241,7 @@ TEST(KLCompilerClassTables, CompilingAgainRebuildsEveryTable) {
 TEST(KLCompilerClassFunctions, ImplicitInitializerCallsAScriptBaseOnly) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("extends Reference\nclass A:\n\tvar qa\nclass B extends A:\n\tvar qb\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 
 	struct Row {
 		RIVoduda *script;
@@ -277,7 +276,7 @@ TEST(KLCompilerClassFunctions, ImplicitInitializerCallsAScriptBaseOnly) {
 TEST(KLCompilerClassFunctions, MemberInitializationsRunBeforeDefaultsAndBody) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("var m = 7\nfunc _init(a = 2):\n\tpass\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	const KLFunction *init = Probe::function(run.s(), "_init");
 	ASSERT_NE(init, nullptr);
 	EXPECT_EQ(Probe::initializer(run.s()), init);
@@ -303,7 +302,7 @@ TEST(KLCompilerClassFunctions, MemberInitializationsRunBeforeDefaultsAndBody) {
 TEST(KLCompilerClassFunctions, DefaultArgumentEntriesSkipTheGivenArguments) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("static func f(a, b = 20, c = 300):\n\treturn a + b + c\nfunc g(x):\n\tpass\n");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	const KLFunction *f = Probe::function(run.s(), "f");
 	ASSERT_NE(f, nullptr);
 	EXPECT_TRUE(Probe::is_static(f));
@@ -351,13 +350,13 @@ TEST(KLCompilerClassFunctions, DefaultArgumentEntriesSkipTheGivenArguments) {
 TEST(KLCompilerClassFunctions, RecordsCarryScriptSourceAndTables) {
 	KLCompilerClassWorld world;
 	KLCompilerClassRun run("func f(a):\n\tvar t = str(a, \"k\")\n\treturn t.length()\n", "res://kl_cc_rec.kl");
-	ASSERT_EQ(run.err, OK) << kl_cc_utf8(run.compiler.get_error());
+	ASSERT_EQ(run.err, OK) << str(run.compiler.get_error());
 	const KLFunction *f = Probe::function(run.s(), "f");
 	ASSERT_NE(f, nullptr);
 	EXPECT_EQ(String(f->get_name()), "f");
 	EXPECT_EQ(f->get_script(), run.s());
-	EXPECT_EQ(kl_cc_utf8(Probe::source(f)), "res://kl_cc_rec.kl");
-	EXPECT_EQ(kl_cc_utf8(f->get_constant(0)), "k");
+	EXPECT_EQ(str(Probe::source(f)), "res://kl_cc_rec.kl");
+	EXPECT_EQ(str(f->get_constant(0)), "k");
 	EXPECT_EQ(String(f->get_global_name(0)), "length");
 	EXPECT_EQ(Probe::call_size(f), 2);
 	EXPECT_GE(f->get_max_stack_size(), 2);
@@ -369,11 +368,11 @@ TEST(KLCompilerClassFunctions, SiblingDeclaredLaterIsNoConstantOfAnEarlierInnerC
 	KLCompilerClassWorld world;
 	KLCompilerClassRun early("class A:\n\tfunc f():\n\t\treturn B != null\nclass B:\n\tvar q\n");
 	EXPECT_EQ(early.err, ERR_PARSE_ERROR);
-	EXPECT_EQ(kl_cc_utf8(early.compiler.get_error()), "Identifier not found: B");
+	EXPECT_EQ(str(early.compiler.get_error()), "Identifier not found: B");
 	EXPECT_EQ(early.compiler.get_error_line(), 3);
 
 	KLCompilerClassRun late("class B:\n\tvar q\nclass A:\n\tfunc f():\n\t\treturn B\n");
-	EXPECT_EQ(late.err, OK) << kl_cc_utf8(late.compiler.get_error());
+	EXPECT_EQ(late.err, OK) << str(late.compiler.get_error());
 }
 
 // ---- errors ----------------------------------------------------------------
@@ -405,9 +404,9 @@ TEST(KLCompilerClassErrors, InheritanceAndMemberErrorsNameTheClass) {
 	for (const Row &r : rows) {
 		OutputCapture cap;
 		KLCompilerClassRun run(r.code, r.path);
-		ASSERT_EQ(run.parse_err, OK) << r.code << kl_cc_utf8(run.parser.get_error());
+		ASSERT_EQ(run.parse_err, OK) << r.code << str(run.parser.get_error());
 		EXPECT_EQ(run.err, r.err) << r.code;
-		EXPECT_EQ(kl_cc_utf8(run.compiler.get_error()), r.text) << r.code;
+		EXPECT_EQ(str(run.compiler.get_error()), r.text) << r.code;
 		EXPECT_EQ(run.compiler.get_error_line(), r.line) << r.code;
 		if (r.at == -2)
 			continue;
@@ -423,7 +422,7 @@ TEST(KLCompilerClassErrors, MissingBaseFileIsReportedByItsPath) {
 	OutputCapture cap;
 	KLCompilerClassRun run("extends \"res://kl_cc_missing.kl\"\n");
 	EXPECT_EQ(run.err, ERR_FILE_NOT_FOUND);
-	EXPECT_EQ(kl_cc_utf8(run.compiler.get_error()), "Could not load base class: res://kl_cc_missing.kl");
+	EXPECT_EQ(str(run.compiler.get_error()), "Could not load base class: res://kl_cc_missing.kl");
 }
 
 TEST(KLCompilerClassErrors, RootThatIsNoClassRecordsNoText) {

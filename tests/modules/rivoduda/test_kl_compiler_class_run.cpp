@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "tests/support/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@
 
 namespace {
 
-std::string kl_ccr_utf8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 // The language with its globals, the script class known to the registry
 // (for "new"), and a script compiled from p_code.
@@ -110,7 +109,7 @@ TEST(KLCompilerClassRun, InitPassesArgumentsToTheBaseConstructor) {
 		ASSERT_NE(obj, nullptr) << r.cls << cap.text();
 		EXPECT_EQ(obj->get("got"), Variant(r.got)) << r.cls;
 		EXPECT_EQ(obj->get("own"), Variant(r.own)) << r.cls;
-		EXPECT_EQ(kl_ccr_utf8(obj->get("order")), r.order) << r.cls;
+		EXPECT_EQ(str(obj->get("order")), r.order) << r.cls;
 	}
 }
 
@@ -128,7 +127,7 @@ TEST(KLCompilerClassRun, ImplicitInitializerRunsBaseThenOwnMembers) {
 	Object *obj = made;
 	ASSERT_NE(obj, nullptr);
 	// The base's members exist by the time the derived ones initialize.
-	EXPECT_EQ(kl_ccr_utf8(obj->get("mine")), "ab");
+	EXPECT_EQ(str(obj->get("mine")), "ab");
 }
 
 TEST(KLCompilerClassRun, SetterAndGetterServeOutsideAccessOnly) {
@@ -151,7 +150,7 @@ TEST(KLCompilerClassRun, SetterAndGetterServeOutsideAccessOnly) {
 	obj->set("s", 4);
 	EXPECT_EQ(obj->get("s"), Variant(40));
 	EXPECT_EQ(kl_ccr_call(obj, "raw", {}), Variant(4));
-	EXPECT_EQ(kl_ccr_utf8(obj->get("calls")), "setget");
+	EXPECT_EQ(str(obj->get("calls")), "setget");
 }
 
 TEST(KLCompilerClassRun, MethodDefaultsFillTheMissingTail) {
@@ -173,7 +172,7 @@ TEST(KLCompilerClassRun, MethodDefaultsFillTheMissingTail) {
 		{ { 1, 2, 9 }, "1, 2, 9" },
 	};
 	for (const Row &r : rows)
-		EXPECT_EQ(kl_ccr_utf8(kl_ccr_call(obj, "f", r.args)), r.result);
+		EXPECT_EQ(str(kl_ccr_call(obj, "f", r.args)), r.result);
 }
 
 TEST(KLCompilerClassRun, UnderADebuggerLocalsAreRecordedPerLine) {
@@ -203,7 +202,7 @@ TEST(KLCompilerClassRun, UnderADebuggerLocalsAreRecordedPerLine) {
 		f->debug_get_stack_member_state(r.line, &vars);
 		std::string text;
 		for (const List<Pair<StringName, int>>::Element *V = vars.front(); V; V = V->next())
-			text += kl_ccr_utf8(V->get().first) + ":" + std::to_string(V->get().second) + " ";
+			text += str(V->get().first) + ":" + std::to_string(V->get().second) + " ";
 		EXPECT_EQ(text, r.locals) << r.line;
 	}
 }

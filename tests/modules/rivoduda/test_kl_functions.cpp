@@ -72,7 +72,7 @@ TEST(KLFunctionsNames, DeterministicExactlyTheFoldableIds) {
 
 namespace {
 
-typedef KLFunctions KLF;
+typedef KLFunctions KLFn;
 
 // The result of one call: r_ret starts as the text "untouched" so a test
 // can tell whether the function wrote it.
@@ -124,75 +124,75 @@ std::string kl_func_array_text(const Variant &p_v) {
 TEST(KLFunctionsCall, NumericResultsAndTypes) {
 	const double pi = 3.141592653589793;
 	const KLFuncValueRow rows[] = {
-		{ "sin 0", KLF::MATH_SIN, { 0.0 }, Variant::REAL, 0.0 },
-		{ "sin 1", KLF::MATH_SIN, { 1.0 }, Variant::REAL, ::sin(1.0) },
-		{ "cos int", KLF::MATH_COS, { 0 }, Variant::REAL, 1.0 },
-		{ "tan", KLF::MATH_TAN, { 0.5 }, Variant::REAL, ::tan(0.5) },
-		{ "sinh", KLF::MATH_SINH, { 0.5 }, Variant::REAL, ::sinh(0.5) },
-		{ "cosh", KLF::MATH_COSH, { 0.5 }, Variant::REAL, ::cosh(0.5) },
-		{ "tanh", KLF::MATH_TANH, { 0.5 }, Variant::REAL, ::tanh(0.5) },
-		{ "asin", KLF::MATH_ASIN, { 1.0 }, Variant::REAL, pi / 2 },
-		{ "acos", KLF::MATH_ACOS, { 1.0 }, Variant::REAL, 0.0 },
-		{ "atan", KLF::MATH_ATAN, { 1.0 }, Variant::REAL, pi / 4 },
-		{ "atan2 y first", KLF::MATH_ATAN2, { 1.0, 0.0 }, Variant::REAL, pi / 2 },
-		{ "sqrt int", KLF::MATH_SQRT, { 16 }, Variant::REAL, 4.0 },
-		{ "sqrt text", KLF::MATH_SQRT, { "abc" }, Variant::REAL, 0.0 },
-		{ "fmod", KLF::MATH_FMOD, { -7.0, 3.0 }, Variant::REAL, -1.0 },
-		{ "fposmod", KLF::MATH_FPOSMOD, { -7.0, 3.0 }, Variant::REAL, 2.0 },
-		{ "floor", KLF::MATH_FLOOR, { -2.5 }, Variant::REAL, -3.0 },
-		{ "ceil", KLF::MATH_CEIL, { 2.1 }, Variant::REAL, 3.0 },
-		{ "round half away", KLF::MATH_ROUND, { -2.5 }, Variant::REAL, -3.0 },
-		{ "pow", KLF::MATH_POW, { 2, 10 }, Variant::REAL, 1024.0 },
-		{ "log", KLF::MATH_LOG, { 1.0 }, Variant::REAL, 0.0 },
-		{ "exp", KLF::MATH_EXP, { 1.0 }, Variant::REAL, ::exp(1.0) },
-		{ "ease linear", KLF::MATH_EASE, { 0.25, 1.0 }, Variant::REAL, 0.25 },
-		{ "ease in", KLF::MATH_EASE, { 0.5, 2.0 }, Variant::REAL, 0.25 },
-		{ "decimals", KLF::MATH_DECIMALS, { 0.01 }, Variant::INT, 2 },
-		{ "stepify", KLF::MATH_STEPIFY, { 7.3, 0.5 }, Variant::REAL, 7.5 },
-		{ "stepify zero step", KLF::MATH_STEPIFY, { 7.3, 0.0 }, Variant::REAL, 7.3 },
-		{ "lerp single precision", KLF::MATH_LERP, { 0.0, 1.0, 0.1 }, Variant::REAL, (double)0.1f },
-		{ "lerp ints", KLF::MATH_LERP, { 10, 20, 0.5 }, Variant::REAL, 15.0 },
-		{ "dectime", KLF::MATH_DECTIME, { 10.0, 2.0, 3.0 }, Variant::REAL, 4.0 },
-		{ "dectime negative", KLF::MATH_DECTIME, { -10.0, 2.0, 3.0 }, Variant::REAL, -4.0 },
-		{ "dectime floor 0", KLF::MATH_DECTIME, { 1.0, 2.0, 3.0 }, Variant::REAL, 0.0 },
-		{ "deg2rad", KLF::MATH_DEG2RAD, { 180 }, Variant::REAL, pi },
-		{ "rad2deg", KLF::MATH_RAD2DEG, { pi }, Variant::REAL, 180.0 },
-		{ "linear2db", KLF::MATH_LINEAR2DB, { 1.0 }, Variant::REAL, 0.0 },
-		{ "db2linear", KLF::MATH_DB2LINEAR, { 0.0 }, Variant::REAL, 1.0 },
-		{ "abs int", KLF::MATH_ABS, { -3 }, Variant::INT, 3 },
-		{ "abs real", KLF::MATH_ABS, { -2.5 }, Variant::REAL, 2.5 },
-		{ "abs real to float", KLF::MATH_ABS, { -0.1 }, Variant::REAL, (double)0.1f },
-		{ "abs int min wraps", KLF::MATH_ABS, { (int)INT32_MIN }, Variant::INT, (double)INT32_MIN },
-		{ "sign int", KLF::MATH_SIGN, { -7 }, Variant::INT, -1 },
-		{ "sign int zero", KLF::MATH_SIGN, { 0 }, Variant::INT, 0 },
-		{ "sign real zero", KLF::MATH_SIGN, { 0.0 }, Variant::REAL, 0.0 },
-		{ "sign real", KLF::MATH_SIGN, { 2.5 }, Variant::REAL, 1.0 },
-		{ "sign nan", KLF::MATH_SIGN, { NAN }, Variant::REAL, 0.0 },
-		{ "is_nan", KLF::MATH_ISNAN, { NAN }, Variant::BOOL, 1 },
-		{ "is_nan number", KLF::MATH_ISNAN, { 1.0 }, Variant::BOOL, 0 },
-		{ "is_inf", KLF::MATH_ISINF, { -INFINITY }, Variant::BOOL, 1 },
-		{ "is_inf number", KLF::MATH_ISINF, { 1e308 }, Variant::BOOL, 0 },
-		{ "max ints", KLF::LOGIC_MAX, { 1, 2 }, Variant::INT, 2 },
-		{ "max mixed", KLF::LOGIC_MAX, { 1, 2.5 }, Variant::REAL, 2.5 },
-		{ "max reals single", KLF::LOGIC_MAX, { 0.1, 0.2 }, Variant::REAL, 0.20000000298023224 },
-		{ "min ints", KLF::LOGIC_MIN, { -4, 2 }, Variant::INT, -4 },
-		{ "min reals", KLF::LOGIC_MIN, { 0.5, -1.5 }, Variant::REAL, -1.5 },
-		{ "clamp int low", KLF::LOGIC_CLAMP, { -5, 0, 10 }, Variant::INT, 0 },
-		{ "clamp int high", KLF::LOGIC_CLAMP, { 50, 0, 10 }, Variant::INT, 10 },
-		{ "clamp int inside", KLF::LOGIC_CLAMP, { 5, 0, 10 }, Variant::INT, 5 },
-		{ "clamp low above high", KLF::LOGIC_CLAMP, { 5, 10, 0 }, Variant::INT, 10 },
-		{ "clamp real", KLF::LOGIC_CLAMP, { 1.5, 0, 1 }, Variant::REAL, 1.0 },
-		{ "nearest_po2 0", KLF::LOGIC_NEAREST_PO2, { 0 }, Variant::INT, 0 },
-		{ "nearest_po2 1", KLF::LOGIC_NEAREST_PO2, { 1 }, Variant::INT, 1 },
-		{ "nearest_po2 3", KLF::LOGIC_NEAREST_PO2, { 3 }, Variant::INT, 4 },
-		{ "nearest_po2 4", KLF::LOGIC_NEAREST_PO2, { 4 }, Variant::INT, 4 },
-		{ "nearest_po2 17", KLF::LOGIC_NEAREST_PO2, { 17 }, Variant::INT, 32 },
-		{ "nearest_po2 real", KLF::LOGIC_NEAREST_PO2, { 5.5 }, Variant::INT, 8 },
-		{ "nearest_po2 wraps past 2^31", KLF::LOGIC_NEAREST_PO2, { 2147483649.0 }, Variant::INT, 0 },
-		{ "typeof real", KLF::TYPE_OF, { 1.0 }, Variant::INT, (double)Variant::REAL },
-		{ "typeof nil", KLF::TYPE_OF, { Variant() }, Variant::INT, (double)Variant::NIL },
-		{ "convert text to int", KLF::TYPE_CONVERT, { "5", 2 }, Variant::INT, 5 },
-		{ "convert real to bool", KLF::TYPE_CONVERT, { 2.5, (int)Variant::BOOL }, Variant::BOOL, 1 },
+		{ "sin 0", KLFn::MATH_SIN, { 0.0 }, Variant::REAL, 0.0 },
+		{ "sin 1", KLFn::MATH_SIN, { 1.0 }, Variant::REAL, ::sin(1.0) },
+		{ "cos int", KLFn::MATH_COS, { 0 }, Variant::REAL, 1.0 },
+		{ "tan", KLFn::MATH_TAN, { 0.5 }, Variant::REAL, ::tan(0.5) },
+		{ "sinh", KLFn::MATH_SINH, { 0.5 }, Variant::REAL, ::sinh(0.5) },
+		{ "cosh", KLFn::MATH_COSH, { 0.5 }, Variant::REAL, ::cosh(0.5) },
+		{ "tanh", KLFn::MATH_TANH, { 0.5 }, Variant::REAL, ::tanh(0.5) },
+		{ "asin", KLFn::MATH_ASIN, { 1.0 }, Variant::REAL, pi / 2 },
+		{ "acos", KLFn::MATH_ACOS, { 1.0 }, Variant::REAL, 0.0 },
+		{ "atan", KLFn::MATH_ATAN, { 1.0 }, Variant::REAL, pi / 4 },
+		{ "atan2 y first", KLFn::MATH_ATAN2, { 1.0, 0.0 }, Variant::REAL, pi / 2 },
+		{ "sqrt int", KLFn::MATH_SQRT, { 16 }, Variant::REAL, 4.0 },
+		{ "sqrt text", KLFn::MATH_SQRT, { "abc" }, Variant::REAL, 0.0 },
+		{ "fmod", KLFn::MATH_FMOD, { -7.0, 3.0 }, Variant::REAL, -1.0 },
+		{ "fposmod", KLFn::MATH_FPOSMOD, { -7.0, 3.0 }, Variant::REAL, 2.0 },
+		{ "floor", KLFn::MATH_FLOOR, { -2.5 }, Variant::REAL, -3.0 },
+		{ "ceil", KLFn::MATH_CEIL, { 2.1 }, Variant::REAL, 3.0 },
+		{ "round half away", KLFn::MATH_ROUND, { -2.5 }, Variant::REAL, -3.0 },
+		{ "pow", KLFn::MATH_POW, { 2, 10 }, Variant::REAL, 1024.0 },
+		{ "log", KLFn::MATH_LOG, { 1.0 }, Variant::REAL, 0.0 },
+		{ "exp", KLFn::MATH_EXP, { 1.0 }, Variant::REAL, ::exp(1.0) },
+		{ "ease linear", KLFn::MATH_EASE, { 0.25, 1.0 }, Variant::REAL, 0.25 },
+		{ "ease in", KLFn::MATH_EASE, { 0.5, 2.0 }, Variant::REAL, 0.25 },
+		{ "decimals", KLFn::MATH_DECIMALS, { 0.01 }, Variant::INT, 2 },
+		{ "stepify", KLFn::MATH_STEPIFY, { 7.3, 0.5 }, Variant::REAL, 7.5 },
+		{ "stepify zero step", KLFn::MATH_STEPIFY, { 7.3, 0.0 }, Variant::REAL, 7.3 },
+		{ "lerp single precision", KLFn::MATH_LERP, { 0.0, 1.0, 0.1 }, Variant::REAL, (double)0.1f },
+		{ "lerp ints", KLFn::MATH_LERP, { 10, 20, 0.5 }, Variant::REAL, 15.0 },
+		{ "dectime", KLFn::MATH_DECTIME, { 10.0, 2.0, 3.0 }, Variant::REAL, 4.0 },
+		{ "dectime negative", KLFn::MATH_DECTIME, { -10.0, 2.0, 3.0 }, Variant::REAL, -4.0 },
+		{ "dectime floor 0", KLFn::MATH_DECTIME, { 1.0, 2.0, 3.0 }, Variant::REAL, 0.0 },
+		{ "deg2rad", KLFn::MATH_DEG2RAD, { 180 }, Variant::REAL, pi },
+		{ "rad2deg", KLFn::MATH_RAD2DEG, { pi }, Variant::REAL, 180.0 },
+		{ "linear2db", KLFn::MATH_LINEAR2DB, { 1.0 }, Variant::REAL, 0.0 },
+		{ "db2linear", KLFn::MATH_DB2LINEAR, { 0.0 }, Variant::REAL, 1.0 },
+		{ "abs int", KLFn::MATH_ABS, { -3 }, Variant::INT, 3 },
+		{ "abs real", KLFn::MATH_ABS, { -2.5 }, Variant::REAL, 2.5 },
+		{ "abs real to float", KLFn::MATH_ABS, { -0.1 }, Variant::REAL, (double)0.1f },
+		{ "abs int min wraps", KLFn::MATH_ABS, { (int)INT32_MIN }, Variant::INT, (double)INT32_MIN },
+		{ "sign int", KLFn::MATH_SIGN, { -7 }, Variant::INT, -1 },
+		{ "sign int zero", KLFn::MATH_SIGN, { 0 }, Variant::INT, 0 },
+		{ "sign real zero", KLFn::MATH_SIGN, { 0.0 }, Variant::REAL, 0.0 },
+		{ "sign real", KLFn::MATH_SIGN, { 2.5 }, Variant::REAL, 1.0 },
+		{ "sign nan", KLFn::MATH_SIGN, { NAN }, Variant::REAL, 0.0 },
+		{ "is_nan", KLFn::MATH_ISNAN, { NAN }, Variant::BOOL, 1 },
+		{ "is_nan number", KLFn::MATH_ISNAN, { 1.0 }, Variant::BOOL, 0 },
+		{ "is_inf", KLFn::MATH_ISINF, { -INFINITY }, Variant::BOOL, 1 },
+		{ "is_inf number", KLFn::MATH_ISINF, { 1e308 }, Variant::BOOL, 0 },
+		{ "max ints", KLFn::LOGIC_MAX, { 1, 2 }, Variant::INT, 2 },
+		{ "max mixed", KLFn::LOGIC_MAX, { 1, 2.5 }, Variant::REAL, 2.5 },
+		{ "max reals single", KLFn::LOGIC_MAX, { 0.1, 0.2 }, Variant::REAL, 0.20000000298023224 },
+		{ "min ints", KLFn::LOGIC_MIN, { -4, 2 }, Variant::INT, -4 },
+		{ "min reals", KLFn::LOGIC_MIN, { 0.5, -1.5 }, Variant::REAL, -1.5 },
+		{ "clamp int low", KLFn::LOGIC_CLAMP, { -5, 0, 10 }, Variant::INT, 0 },
+		{ "clamp int high", KLFn::LOGIC_CLAMP, { 50, 0, 10 }, Variant::INT, 10 },
+		{ "clamp int inside", KLFn::LOGIC_CLAMP, { 5, 0, 10 }, Variant::INT, 5 },
+		{ "clamp low above high", KLFn::LOGIC_CLAMP, { 5, 10, 0 }, Variant::INT, 10 },
+		{ "clamp real", KLFn::LOGIC_CLAMP, { 1.5, 0, 1 }, Variant::REAL, 1.0 },
+		{ "nearest_po2 0", KLFn::LOGIC_NEAREST_PO2, { 0 }, Variant::INT, 0 },
+		{ "nearest_po2 1", KLFn::LOGIC_NEAREST_PO2, { 1 }, Variant::INT, 1 },
+		{ "nearest_po2 3", KLFn::LOGIC_NEAREST_PO2, { 3 }, Variant::INT, 4 },
+		{ "nearest_po2 4", KLFn::LOGIC_NEAREST_PO2, { 4 }, Variant::INT, 4 },
+		{ "nearest_po2 17", KLFn::LOGIC_NEAREST_PO2, { 17 }, Variant::INT, 32 },
+		{ "nearest_po2 real", KLFn::LOGIC_NEAREST_PO2, { 5.5 }, Variant::INT, 8 },
+		{ "nearest_po2 wraps past 2^31", KLFn::LOGIC_NEAREST_PO2, { 2147483649.0 }, Variant::INT, 0 },
+		{ "typeof real", KLFn::TYPE_OF, { 1.0 }, Variant::INT, (double)Variant::REAL },
+		{ "typeof nil", KLFn::TYPE_OF, { Variant() }, Variant::INT, (double)Variant::NIL },
+		{ "convert text to int", KLFn::TYPE_CONVERT, { "5", 2 }, Variant::INT, 5 },
+		{ "convert real to bool", KLFn::TYPE_CONVERT, { 2.5, (int)Variant::BOOL }, Variant::BOOL, 1 },
 	};
 	for (const KLFuncValueRow &r : rows) {
 		SCOPED_TRACE(r.what);
@@ -216,18 +216,18 @@ TEST(KLFunctionsCall, ArgumentCountErrorsLeaveResultAlone) {
 		Variant::CallError::Error error;
 		int argument;
 	} rows[] = {
-		{ KLF::MATH_SIN, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
-		{ KLF::MATH_SIN, 2, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 1 },
-		{ KLF::MATH_ATAN2, 1, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2 },
-		{ KLF::MATH_LERP, 4, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 3 },
-		{ KLF::MATH_RANDOMIZE, 1, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 0 },
-		{ KLF::LOGIC_CLAMP, 2, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 3 },
-		{ KLF::FUNC_FUNCREF, 1, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2 },
-		{ KLF::INST2DICT, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
-		{ KLF::PRINT_STACK, 1, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 0 },
-		{ KLF::INSTANCE_FROM_ID, 2, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 1 },
-		{ KLF::GEN_RANGE, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
-		{ KLF::GEN_RANGE, 4, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 3 },
+		{ KLFn::MATH_SIN, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
+		{ KLFn::MATH_SIN, 2, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 1 },
+		{ KLFn::MATH_ATAN2, 1, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2 },
+		{ KLFn::MATH_LERP, 4, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 3 },
+		{ KLFn::MATH_RANDOMIZE, 1, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 0 },
+		{ KLFn::LOGIC_CLAMP, 2, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 3 },
+		{ KLFn::FUNC_FUNCREF, 1, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 2 },
+		{ KLFn::INST2DICT, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
+		{ KLFn::PRINT_STACK, 1, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 0 },
+		{ KLFn::INSTANCE_FROM_ID, 2, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 1 },
+		{ KLFn::GEN_RANGE, 0, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS, 1 },
+		{ KLFn::GEN_RANGE, 4, Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS, 3 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(std::string(KLFunctions::get_func_name(r.func)) + " with " + std::to_string(r.given));
@@ -237,8 +237,8 @@ TEST(KLFunctionsCall, ArgumentCountErrorsLeaveResultAlone) {
 		EXPECT_TRUE(kl_func_untouched(o.ret));
 	}
 	// Functions of any count take none as well as many.
-	EXPECT_EQ(kl_func_text(kl_func_run(KLF::TEXT_STR, {}).ret), "");
-	EXPECT_EQ(kl_func_text(kl_func_run(KLF::TEXT_STR, { 1, "a", 2.5, true, Variant() }).ret), "1a2.5True");
+	EXPECT_EQ(kl_func_text(kl_func_run(KLFn::TEXT_STR, {}).ret), "");
+	EXPECT_EQ(kl_func_text(kl_func_run(KLFn::TEXT_STR, { 1, "a", 2.5, true, Variant() }).ret), "1a2.5True");
 }
 
 TEST(KLFunctionsCall, ArgumentTypeErrors) {
@@ -250,17 +250,17 @@ TEST(KLFunctionsCall, ArgumentTypeErrors) {
 		Variant::Type expected;
 		bool ret_nil; // else untouched
 	} rows[] = {
-		{ "abs text", KLF::MATH_ABS, { "x" }, 0, Variant::REAL, false },
-		{ "sign bool", KLF::MATH_SIGN, { true }, 0, Variant::REAL, false },
-		{ "weakref int", KLF::OBJ_WEAKREF, { 3 }, 0, Variant::OBJECT, false },
-		{ "funcref first", KLF::FUNC_FUNCREF, { 3, "f" }, 0, Variant::OBJECT, true },
-		{ "funcref second", KLF::FUNC_FUNCREF, { Variant((Object *)nullptr), 5 }, 1, Variant::STRING, true },
-		{ "instance_from_id text", KLF::INSTANCE_FROM_ID, { "1" }, 0, Variant::REAL, true },
-		{ "str2var int", KLF::STR_TO_VAR, { 5 }, 0, Variant::STRING, true },
-		{ "load int", KLF::RESOURCE_LOAD, { 5 }, 0, Variant::STRING, true },
-		{ "inst2dict int", KLF::INST2DICT, { 5 }, 0, Variant::OBJECT, true },
-		{ "dict2inst int", KLF::DICT2INST, { 5 }, 0, Variant::DICTIONARY, false },
-		{ "dict2inst no path", KLF::DICT2INST, { Dictionary() }, 0, Variant::OBJECT, false },
+		{ "abs text", KLFn::MATH_ABS, { "x" }, 0, Variant::REAL, false },
+		{ "sign bool", KLFn::MATH_SIGN, { true }, 0, Variant::REAL, false },
+		{ "weakref int", KLFn::OBJ_WEAKREF, { 3 }, 0, Variant::OBJECT, false },
+		{ "funcref first", KLFn::FUNC_FUNCREF, { 3, "f" }, 0, Variant::OBJECT, true },
+		{ "funcref second", KLFn::FUNC_FUNCREF, { Variant((Object *)nullptr), 5 }, 1, Variant::STRING, true },
+		{ "instance_from_id text", KLFn::INSTANCE_FROM_ID, { "1" }, 0, Variant::REAL, true },
+		{ "str2var int", KLFn::STR_TO_VAR, { 5 }, 0, Variant::STRING, true },
+		{ "load int", KLFn::RESOURCE_LOAD, { 5 }, 0, Variant::STRING, true },
+		{ "inst2dict int", KLFn::INST2DICT, { 5 }, 0, Variant::OBJECT, true },
+		{ "dict2inst int", KLFn::DICT2INST, { 5 }, 0, Variant::DICTIONARY, false },
+		{ "dict2inst no path", KLFn::DICT2INST, { Dictionary() }, 0, Variant::OBJECT, false },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);
@@ -297,7 +297,7 @@ TEST(KLFunctionsCall, RangeForms) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.expected);
-		KLFuncOutcome o = kl_func_run(KLF::GEN_RANGE, r.args);
+		KLFuncOutcome o = kl_func_run(KLFn::GEN_RANGE, r.args);
 		ASSERT_EQ(o.err.error, Variant::CallError::CALL_OK);
 		ASSERT_EQ(o.ret.get_type(), Variant::ARRAY);
 		EXPECT_EQ(kl_func_array_text(o.ret), r.expected);
@@ -306,21 +306,21 @@ TEST(KLFunctionsCall, RangeForms) {
 
 TEST(KLFunctionsCall, RangeZeroStepAndUnholdableCount) {
 	OutputCapture cap;
-	KLFuncOutcome o = kl_func_run(KLF::GEN_RANGE, { 0, 5, 0 });
+	KLFuncOutcome o = kl_func_run(KLFn::GEN_RANGE, { 0, 5, 0 });
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 	EXPECT_TRUE(kl_func_untouched(o.ret));
 	ASSERT_EQ(cap.errors().size(), 1u);
 	EXPECT_EQ(cap.errors()[0], "Method/Function Failed.");
 
 	// 2^32 - 1 elements: more than an Array can count.
-	o = kl_func_run(KLF::GEN_RANGE, { (int)INT32_MIN, (int)INT32_MAX });
+	o = kl_func_run(KLFn::GEN_RANGE, { (int)INT32_MIN, (int)INT32_MAX });
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_ERROR_INVALID_METHOD);
 	EXPECT_EQ(o.ret.get_type(), Variant::NIL);
 }
 
 TEST(KLFunctionsCall, RangeResultIsSharedAndFresh) {
-	Array a = kl_func_run(KLF::GEN_RANGE, { 3 }).ret;
-	Array b = kl_func_run(KLF::GEN_RANGE, { 3 }).ret;
+	Array a = kl_func_run(KLFn::GEN_RANGE, { 3 }).ret;
+	Array b = kl_func_run(KLFn::GEN_RANGE, { 3 }).ret;
 	EXPECT_TRUE(a.is_shared());
 	a[0] = 99;
 	EXPECT_EQ((int)b[0], 0);
@@ -330,7 +330,7 @@ TEST(KLFunctionsCall, ConvertTypeOutOfRange) {
 	for (int t : { -1, 29, 99 }) {
 		SCOPED_TRACE(t);
 		OutputCapture cap;
-		KLFuncOutcome o = kl_func_run(KLF::TYPE_CONVERT, { "5", t });
+		KLFuncOutcome o = kl_func_run(KLFn::TYPE_CONVERT, { "5", t });
 		EXPECT_EQ(o.err.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ(o.ret.get_type(), Variant::INT);
 		EXPECT_EQ((int)o.ret, 0);
@@ -344,10 +344,10 @@ TEST(KLFunctionsCall, PrintFamilyOutput) {
 		KLFunctions::Function func;
 		const char *expected;
 	} rows[] = {
-		{ KLF::TEXT_PRINT, "1a2.5\n" },
-		{ KLF::TEXT_PRINT_TABBED, "1\ta\t2.5\n" },
-		{ KLF::TEXT_PRINTERR, "1a2.5\n" },
-		{ KLF::TEXT_PRINTRAW, "1a2.5" },
+		{ KLFn::TEXT_PRINT, "1a2.5\n" },
+		{ KLFn::TEXT_PRINT_TABBED, "1\ta\t2.5\n" },
+		{ KLFn::TEXT_PRINTERR, "1a2.5\n" },
+		{ KLFn::TEXT_PRINTRAW, "1a2.5" },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(KLFunctions::get_func_name(r.func));
@@ -358,43 +358,43 @@ TEST(KLFunctionsCall, PrintFamilyOutput) {
 		EXPECT_EQ(cap.text(), r.expected);
 	}
 	OutputCapture cap;
-	kl_func_run(KLF::TEXT_PRINT_TABBED, {});
+	kl_func_run(KLFn::TEXT_PRINT_TABBED, {});
 	EXPECT_EQ(cap.text(), "\n");
 }
 
 TEST(KLFunctionsCall, TextConversionRoundTrip) {
-	KLFuncOutcome o = kl_func_run(KLF::VAR_TO_STR, { Vector2(1, 2) });
+	KLFuncOutcome o = kl_func_run(KLFn::VAR_TO_STR, { Vector2(1, 2) });
 	ASSERT_EQ(o.ret.get_type(), Variant::STRING);
 	EXPECT_EQ(kl_func_text(o.ret), "Vector2(1,2)");
-	KLFuncOutcome back = kl_func_run(KLF::STR_TO_VAR, { o.ret });
+	KLFuncOutcome back = kl_func_run(KLFn::STR_TO_VAR, { o.ret });
 	EXPECT_EQ(back.err.error, Variant::CallError::CALL_OK);
 	ASSERT_EQ(back.ret.get_type(), Variant::VECTOR2);
 	EXPECT_EQ(Vector2(back.ret), Vector2(1, 2));
 
-	KLFuncOutcome h = kl_func_run(KLF::HASH, { "abc" });
+	KLFuncOutcome h = kl_func_run(KLFn::HASH, { "abc" });
 	ASSERT_EQ(h.ret.get_type(), Variant::INT);
 	EXPECT_EQ((int)h.ret, (int)Variant("abc").hash());
 }
 
 TEST(KLFunctionsCall, RandomFunctionsFollowTheGlobalGenerator) {
-	kl_func_run(KLF::MATH_SEED, { 12345 });
-	const int first = kl_func_run(KLF::MATH_RAND, {}).ret;
-	const double second = kl_func_run(KLF::MATH_RANDF, {}).ret;
+	kl_func_run(KLFn::MATH_SEED, { 12345 });
+	const int first = kl_func_run(KLFn::MATH_RAND, {}).ret;
+	const double second = kl_func_run(KLFn::MATH_RANDF, {}).ret;
 	Math::seed(12345);
 	EXPECT_EQ(first, (int)Math::rand());
 	EXPECT_EQ(second, Math::randf());
 
 	Math::seed(777);
-	KLFuncOutcome r = kl_func_run(KLF::MATH_RANDOM, { 10, 20 });
+	KLFuncOutcome r = kl_func_run(KLFn::MATH_RANDOM, { 10, 20 });
 	ASSERT_EQ(r.ret.get_type(), Variant::REAL);
 	Math::seed(777);
 	EXPECT_EQ((double)r.ret, Math::random(10, 20));
-	EXPECT_EQ(kl_func_run(KLF::MATH_RANDOMIZE, {}).ret.get_type(), Variant::NIL);
+	EXPECT_EQ(kl_func_run(KLFn::MATH_RANDOMIZE, {}).ret.get_type(), Variant::NIL);
 }
 
 TEST(KLFunctionsCall, RandSeedLeavesTheGlobalGeneratorAlone) {
 	Math::seed(42);
-	KLFuncOutcome a = kl_func_run(KLF::MATH_RANDSEED, { 1000 });
+	KLFuncOutcome a = kl_func_run(KLFn::MATH_RANDSEED, { 1000 });
 	ASSERT_EQ(a.ret.get_type(), Variant::ARRAY);
 	Array pa = a.ret;
 	ASSERT_EQ(pa.size(), 2);
@@ -404,7 +404,7 @@ TEST(KLFunctionsCall, RandSeedLeavesTheGlobalGeneratorAlone) {
 	EXPECT_EQ((int)pa[0], (int)v1);
 	EXPECT_EQ((int)pa[1], (int)s);
 	const uint32_t v2 = Math::rand_from_seed(&s);
-	Array pb = kl_func_run(KLF::MATH_RANDSEED, { pa[1] }).ret;
+	Array pb = kl_func_run(KLFn::MATH_RANDSEED, { pa[1] }).ret;
 	EXPECT_EQ((int)pb[0], (int)v2);
 	EXPECT_EQ(Math::default_seed, 42u);
 }
@@ -412,23 +412,23 @@ TEST(KLFunctionsCall, RandSeedLeavesTheGlobalGeneratorAlone) {
 TEST(KLFunctionsCall, ObjectHandles) {
 	// weakref of a live reference, of an empty one and of a plain object.
 	Ref<Reference> target = memnew(Reference);
-	KLFuncOutcome w = kl_func_run(KLF::OBJ_WEAKREF, { Variant(target) });
+	KLFuncOutcome w = kl_func_run(KLFn::OBJ_WEAKREF, { Variant(target) });
 	ASSERT_EQ(w.err.error, Variant::CallError::CALL_OK);
 	WeakRef *wr = Object::cast_to<WeakRef>((Object *)w.ret);
 	ASSERT_NE(wr, nullptr);
 	EXPECT_EQ((Object *)wr->get_ref(), target.ptr());
 
-	EXPECT_EQ(kl_func_run(KLF::OBJ_WEAKREF, { Variant(Ref<Reference>()) }).ret.get_type(), Variant::NIL);
-	EXPECT_EQ(kl_func_run(KLF::OBJ_WEAKREF, { Variant((Object *)nullptr) }).ret.get_type(), Variant::NIL);
+	EXPECT_EQ(kl_func_run(KLFn::OBJ_WEAKREF, { Variant(Ref<Reference>()) }).ret.get_type(), Variant::NIL);
+	EXPECT_EQ(kl_func_run(KLFn::OBJ_WEAKREF, { Variant((Object *)nullptr) }).ret.get_type(), Variant::NIL);
 
 	Object *plain = memnew(Object);
-	KLFuncOutcome wp = kl_func_run(KLF::OBJ_WEAKREF, { Variant(plain) });
+	KLFuncOutcome wp = kl_func_run(KLFn::OBJ_WEAKREF, { Variant(plain) });
 	WeakRef *wpr = Object::cast_to<WeakRef>((Object *)wp.ret);
 	ASSERT_NE(wpr, nullptr);
 	EXPECT_EQ((Object *)wpr->get_ref(), plain);
 
 	// funcref names the object and the method.
-	KLFuncOutcome f = kl_func_run(KLF::FUNC_FUNCREF, { Variant(plain), "get_type" });
+	KLFuncOutcome f = kl_func_run(KLFn::FUNC_FUNCREF, { Variant(plain), "get_type" });
 	ASSERT_EQ(f.err.error, Variant::CallError::CALL_OK);
 	FuncRef *fr = Object::cast_to<FuncRef>((Object *)f.ret);
 	ASSERT_NE(fr, nullptr);
@@ -436,11 +436,11 @@ TEST(KLFunctionsCall, ObjectHandles) {
 	EXPECT_EQ(kl_func_text(fr->call_func(nullptr, 0, ce)), "Object");
 
 	// instance_from_id finds live objects by id, as INT or REAL.
-	EXPECT_EQ((Object *)kl_func_run(KLF::INSTANCE_FROM_ID, { (int)plain->get_instance_ID() }).ret, plain);
-	EXPECT_EQ((Object *)kl_func_run(KLF::INSTANCE_FROM_ID, { (double)plain->get_instance_ID() }).ret, plain);
+	EXPECT_EQ((Object *)kl_func_run(KLFn::INSTANCE_FROM_ID, { (int)plain->get_instance_ID() }).ret, plain);
+	EXPECT_EQ((Object *)kl_func_run(KLFn::INSTANCE_FROM_ID, { (double)plain->get_instance_ID() }).ret, plain);
 	const ObjectID gone = plain->get_instance_ID();
 	memdelete(plain);
-	KLFuncOutcome g = kl_func_run(KLF::INSTANCE_FROM_ID, { (int)gone });
+	KLFuncOutcome g = kl_func_run(KLFn::INSTANCE_FROM_ID, { (int)gone });
 	EXPECT_EQ(g.ret.get_type(), Variant::OBJECT);
 	EXPECT_EQ((Object *)g.ret, nullptr);
 	EXPECT_EQ(wpr->get_ref().get_type(), Variant::NIL);
@@ -448,22 +448,22 @@ TEST(KLFunctionsCall, ObjectHandles) {
 
 TEST(KLFunctionsCall, LoadOfMissingFileIsNullObject) {
 	OutputCapture cap;
-	KLFuncOutcome o = kl_func_run(KLF::RESOURCE_LOAD, { "res://no/such/file.kl" });
+	KLFuncOutcome o = kl_func_run(KLFn::RESOURCE_LOAD, { "res://no/such/file.kl" });
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_OK);
 	EXPECT_EQ(o.ret.get_type(), Variant::OBJECT);
 	EXPECT_EQ((Object *)o.ret, nullptr);
 }
 
 TEST(KLFunctionsCall, Inst2DictWithoutScriptInstance) {
-	EXPECT_EQ(kl_func_run(KLF::INST2DICT, { Variant() }).err.error, Variant::CallError::CALL_OK);
-	EXPECT_EQ(kl_func_run(KLF::INST2DICT, { Variant() }).ret.get_type(), Variant::NIL);
-	KLFuncOutcome n = kl_func_run(KLF::INST2DICT, { Variant((Object *)nullptr) });
+	EXPECT_EQ(kl_func_run(KLFn::INST2DICT, { Variant() }).err.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(kl_func_run(KLFn::INST2DICT, { Variant() }).ret.get_type(), Variant::NIL);
+	KLFuncOutcome n = kl_func_run(KLFn::INST2DICT, { Variant((Object *)nullptr) });
 	EXPECT_EQ(n.err.error, Variant::CallError::CALL_OK);
 	EXPECT_EQ(n.ret.get_type(), Variant::NIL);
 
 	Ref<Reference> plain = memnew(Reference);
 	OutputCapture cap;
-	KLFuncOutcome o = kl_func_run(KLF::INST2DICT, { Variant(plain) });
+	KLFuncOutcome o = kl_func_run(KLFn::INST2DICT, { Variant(plain) });
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
 	EXPECT_EQ(o.err.expected, Variant::DICTIONARY);
 	EXPECT_TRUE(kl_func_untouched(o.ret));
@@ -473,7 +473,7 @@ TEST(KLFunctionsCall, Inst2DictWithoutScriptInstance) {
 
 TEST(KLFunctionsCall, IdsOutsideTheTable) {
 	OutputCapture cap;
-	KLFuncOutcome o = kl_func_run(KLF::FUNC_MAX, { 1 });
+	KLFuncOutcome o = kl_func_run(KLFn::FUNC_MAX, { 1 });
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_OK);
 	EXPECT_TRUE(kl_func_untouched(o.ret));
 	ASSERT_EQ(cap.errors().size(), 1u);
@@ -487,14 +487,14 @@ TEST(KLFunctionsCall, IdsOutsideTheTable) {
 
 TEST(KLFunctionsCall, PrintStackWithoutLanguageOrDebugger) {
 	OutputCapture cap;
-	KLFuncOutcome o = kl_func_run(KLF::PRINT_STACK, {});
+	KLFuncOutcome o = kl_func_run(KLFn::PRINT_STACK, {});
 	EXPECT_EQ(o.err.error, Variant::CallError::CALL_OK);
 	EXPECT_TRUE(kl_func_untouched(o.ret));
 	EXPECT_EQ(cap.text(), "");
 }
 
 TEST(KLFunctionsInfo, EmptyDescriptions) {
-	MethodInfo mi = KLFunctions::get_info(KLF::MATH_SIN);
+	MethodInfo mi = KLFunctions::get_info(KLFn::MATH_SIN);
 	EXPECT_TRUE(mi.name.empty());
 	EXPECT_EQ(mi.arguments.size(), 0);
 	EXPECT_EQ(mi.flags, (uint32_t)METHOD_FLAG_NORMAL);

@@ -10,6 +10,7 @@
 #include "core/object_type_db.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 #include "tests/support/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,12 @@ using namespace kl_lang_test;
 
 namespace {
 
-std::string kl_lang_str(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 std::vector<std::string> kl_lang_list(const List<String> &p_list) {
 	std::vector<std::string> out;
 	for (const List<String>::Element *E = p_list.front(); E; E = E->next())
-		out.push_back(kl_lang_str(E->get()));
+		out.push_back(str(E->get()));
 	return out;
 }
 
@@ -44,7 +43,7 @@ protected:
 	ProjectScope project;
 	std::unique_ptr<RecordingDebugger> debugger;
 	RIVodudaLanguage *lang = nullptr;
-	Ref<HandScript> script;
+	Ref<ChainScript> script;
 	std::unique_ptr<NamedFunction> outer, middle, inner;
 	int lines[3] = { 10, 20, 30 };
 	int ips[3] = {};
@@ -54,7 +53,7 @@ protected:
 		MainThreadSetter::make_caller_main();
 		debugger.reset(new RecordingDebugger);
 		lang = memnew(RIVodudaLanguage);
-		script = Ref<HandScript>(memnew(HandScript));
+		script = Ref<ChainScript>(memnew(ChainScript));
 		script->set_path("res://stack.kl");
 		outer.reset(new NamedFunction("outer", script.ptr()));
 		middle.reset(new NamedFunction("middle", script.ptr()));
@@ -88,8 +87,8 @@ TEST(KLLanguageSingleton, OneInstanceAtATime) {
 		// Deleting the refused one leaves the first in charge.
 		EXPECT_EQ(RIVodudaLanguage::get_singleton(), first);
 	}
-	EXPECT_EQ(kl_lang_str(first->strings._script_source), "script/source");
-	EXPECT_EQ(kl_lang_str(first->strings._get_property_list), "_get_property_list");
+	EXPECT_EQ(str(first->strings._script_source), "script/source");
+	EXPECT_EQ(str(first->strings._get_property_list), "_get_property_list");
 	memdelete(first);
 	EXPECT_EQ(RIVodudaLanguage::get_singleton(), nullptr);
 }
@@ -149,7 +148,7 @@ TEST(KLLanguageSingleton, GlobalTable) {
 	ASSERT_TRUE(g.has("Reference"));
 	Ref<KLNativeClass> nc = lang->get_global_array()[g["Reference"]];
 	ASSERT_TRUE(nc.is_valid());
-	EXPECT_EQ(kl_lang_str(nc->get_name()), "Reference");
+	EXPECT_EQ(str(nc->get_name()), "Reference");
 
 	// "_Geometry" is published as "Geometry"; the singleton of that name
 	// then takes the value at the index the class got.
@@ -166,9 +165,9 @@ TEST(KLLanguageSingleton, GlobalTable) {
 TEST(KLLanguageSingleton, Identity) {
 	ProjectScope project;
 	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
-	EXPECT_EQ(kl_lang_str(lang->get_name()), "RIVoduda");
-	EXPECT_EQ(kl_lang_str(lang->get_type()), "RIVoduda");
-	EXPECT_EQ(kl_lang_str(lang->get_extension()), "kl");
+	EXPECT_EQ(str(lang->get_name()), "RIVoduda");
+	EXPECT_EQ(str(lang->get_type()), "RIVoduda");
+	EXPECT_EQ(str(lang->get_extension()), "kl");
 	EXPECT_EQ(lang->execute_file("res://x.kl"), OK);
 
 	List<String> words;
@@ -202,8 +201,8 @@ TEST_F(KLLanguageStack, LevelsFromTheInnermost) {
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.level);
 		EXPECT_EQ(lang->debug_get_stack_level_line(r.level), r.line);
-		EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_function(r.level)), r.function);
-		EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_source(r.level)), "res://stack.kl");
+		EXPECT_EQ(str(lang->debug_get_stack_level_function(r.level)), r.function);
+		EXPECT_EQ(str(lang->debug_get_stack_level_source(r.level)), "res://stack.kl");
 	}
 	// The line is read live from the running function.
 	lines[2] = 31;
@@ -211,8 +210,8 @@ TEST_F(KLLanguageStack, LevelsFromTheInnermost) {
 
 	OutputCapture cap;
 	EXPECT_EQ(lang->debug_get_stack_level_line(3), -1);
-	EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_function(-1)), "");
-	EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_source(3)), "");
+	EXPECT_EQ(str(lang->debug_get_stack_level_function(-1)), "");
+	EXPECT_EQ(str(lang->debug_get_stack_level_source(3)), "");
 	List<String> names;
 	List<Variant> values;
 	lang->debug_get_stack_level_locals(3, &names, &values, 0, 0);
@@ -234,7 +233,7 @@ TEST_F(KLLanguageStack, PrintStackListsTheFrames) {
 	Variant::CallError err;
 	KLFunctions::call(KLFunctions::PRINT_STACK, nullptr, 0, ret, err);
 	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
-	EXPECT_EQ(kl_lang_str(ret), "kept");
+	EXPECT_EQ(str(ret), "kept");
 	EXPECT_EQ(cap.text(),
 			"Frame 0 - res://stack.kl:30 in function 'inner'\n"
 			"Frame 1 - res://stack.kl:20 in function 'middle'\n"
@@ -294,11 +293,11 @@ TEST_F(KLLanguageStack, ParseErrorBreakUntilTheNextBreak) {
 	ASSERT_EQ(debugger->breaks.size(), 1u);
 	EXPECT_FALSE(debugger->breaks[0].can_continue);
 	EXPECT_EQ(debugger->breaks[0].levels, 1);
-	EXPECT_EQ(kl_lang_str(lang->debug_get_error()), "Expected ':'");
+	EXPECT_EQ(str(lang->debug_get_error()), "Expected ':'");
 	EXPECT_EQ(lang->debug_get_stack_level_count(), 1);
 	EXPECT_EQ(lang->debug_get_stack_level_line(3), 12);
-	EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_source(0)), "res://bad.kl");
-	EXPECT_EQ(kl_lang_str(lang->debug_get_stack_level_function(0)), "");
+	EXPECT_EQ(str(lang->debug_get_stack_level_source(0)), "res://bad.kl");
+	EXPECT_EQ(str(lang->debug_get_stack_level_function(0)), "");
 	List<String> names;
 	List<Variant> values;
 	lang->debug_get_stack_level_locals(0, &names, &values, 0, 0);
@@ -318,7 +317,7 @@ TEST_F(KLLanguageStack, ParseErrorBreakUntilTheNextBreak) {
 	EXPECT_TRUE(debugger->breaks[1].can_continue);
 	EXPECT_EQ(debugger->breaks[1].levels, 3);
 	EXPECT_EQ(lang->debug_get_stack_level_line(0), 30);
-	EXPECT_EQ(kl_lang_str(lang->debug_parse_stack_level_expression(0, "a+b", 1, 1)), "");
+	EXPECT_EQ(str(lang->debug_parse_stack_level_expression(0, "a+b", 1, 1)), "");
 	for (int i = 0; i < 3; i++)
 		lang->exit_function();
 }
@@ -329,7 +328,7 @@ TEST(KLLanguageSingleton, NoDebuggerNoBreak) {
 	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
 	EXPECT_FALSE(lang->debug_break("boom", true));
 	EXPECT_FALSE(lang->debug_break_parse("res://a.kl", 3, "bad"));
-	EXPECT_EQ(kl_lang_str(lang->debug_get_error()), "");
+	EXPECT_EQ(str(lang->debug_get_error()), "");
 	EXPECT_EQ(lang->debug_get_stack_level_count(), 0);
 	memdelete(lang);
 }
@@ -337,21 +336,21 @@ TEST(KLLanguageSingleton, NoDebuggerNoBreak) {
 TEST(KLLanguageEditor, TextServices) {
 	ProjectScope project;
 	RIVodudaLanguage *lang = memnew(RIVodudaLanguage);
-	EXPECT_EQ(kl_lang_str(lang->get_template("X", "Node2D")),
+	EXPECT_EQ(str(lang->get_template("X", "Node2D")),
 			"\nextends Node2D\n\n# member variables here, example:\n# var a=2\n# var b=\"textvar\"\n\n"
 			"func _ready():\n\t# Initialization here\n\tpass\n\n\n");
 	DVector<String> args;
-	EXPECT_EQ(kl_lang_str(lang->make_function("X", "f", args)), "func f():\n\tpass # replace with function body\n");
+	EXPECT_EQ(str(lang->make_function("X", "f", args)), "func f():\n\tpass # replace with function body\n");
 	args.push_back("a");
 	args.push_back("b");
-	EXPECT_EQ(kl_lang_str(lang->make_function("X", "f", args)), "func f( a, b ):\n\tpass # replace with function body\n");
+	EXPECT_EQ(str(lang->make_function("X", "f", args)), "func f( a, b ):\n\tpass # replace with function body\n");
 	EXPECT_FALSE(lang->has_named_classes());
 
 	List<String> options;
 	String hint = "h";
 	EXPECT_EQ(lang->complete_code("x", "res://", nullptr, &options, hint), OK);
 	EXPECT_EQ(options.size(), 0);
-	EXPECT_EQ(kl_lang_str(hint), "h");
+	EXPECT_EQ(str(hint), "h");
 
 	List<MethodInfo> funcs;
 	lang->get_public_functions(&funcs);
@@ -359,7 +358,7 @@ TEST(KLLanguageEditor, TextServices) {
 	List<Pair<String, Variant>> consts;
 	lang->get_public_constants(&consts);
 	ASSERT_EQ(consts.size(), 1);
-	EXPECT_EQ(kl_lang_str(consts.front()->get().first), "PI");
+	EXPECT_EQ(str(consts.front()->get().first), "PI");
 	EXPECT_EQ((double)consts.front()->get().second, 3.141592653589793);
 	memdelete(lang);
 }
@@ -382,7 +381,7 @@ TEST(KLLanguageEditor, AutoIndent) {
 		SCOPED_TRACE(r.code);
 		String code = r.code;
 		lang->auto_indent_code(code, r.from, r.to);
-		EXPECT_EQ(kl_lang_str(code), r.expected);
+		EXPECT_EQ(str(code), r.expected);
 	}
 	memdelete(lang);
 }
@@ -398,11 +397,11 @@ TEST(KLNativeClassHandle, ReadsIntegerConstantsOnly) {
 	valid = true;
 	obj->get("NO_SUCH_CONSTANT", &valid);
 	EXPECT_FALSE(valid);
-	EXPECT_EQ(kl_lang_str(obj->get_type()), "KLNativeClass");
+	EXPECT_EQ(str(obj->get_type()), "KLNativeClass");
 
 	// Registered names keep their leading underscore.
 	Ref<KLNativeClass> geo = memnew(KLNativeClass("_Geometry"));
-	EXPECT_EQ(kl_lang_str(geo->get_name()), "_Geometry");
+	EXPECT_EQ(str(geo->get_name()), "_Geometry");
 }
 
 TEST(KLNativeClassHandle, NewMakesObjectsOfTheClass) {
@@ -421,7 +420,7 @@ TEST(KLNativeClassHandle, NewMakesObjectsOfTheClass) {
 	Variant plain = obj_class->_new();
 	Object *o = plain;
 	ASSERT_NE(o, nullptr);
-	EXPECT_EQ(kl_lang_str(o->get_type()), "Object");
+	EXPECT_EQ(str(o->get_type()), "Object");
 	EXPECT_FALSE(plain.is_ref());
 	memdelete(o);
 
@@ -440,16 +439,16 @@ namespace {
 // The file script with inner class A holding inner class B; B extends a
 // base script with members of its own.
 struct KLLangInnerChain {
-	Ref<HandScript> file, a, b, base;
+	Ref<ChainScript> file, a, b, base;
 
 	explicit KLLangInnerChain(const String &p_path) {
-		file = Ref<HandScript>(memnew(HandScript));
+		file = Ref<ChainScript>(memnew(ChainScript));
 		file->set_path(p_path);
-		a = Ref<HandScript>(memnew(HandScript));
+		a = Ref<ChainScript>(memnew(ChainScript));
 		a->set_inner(file.ptr(), "A");
-		b = Ref<HandScript>(memnew(HandScript));
+		b = Ref<ChainScript>(memnew(ChainScript));
 		b->set_inner(a.ptr(), "B");
-		base = Ref<HandScript>(memnew(HandScript));
+		base = Ref<ChainScript>(memnew(ChainScript));
 		base->set_path(p_path);
 		b->set_base(base.ptr());
 		b->add_member("hp");
@@ -490,19 +489,19 @@ TEST(KLLanguageInst2Dict, NamesTheClassAndMemberValues) {
 	Dictionary d = ret;
 	EXPECT_TRUE(d.is_shared());
 	EXPECT_EQ(d.size(), 5);
-	EXPECT_EQ(kl_lang_str(d["@path"]), "res://units/soldier.kl");
+	EXPECT_EQ(str(d["@path"]), "res://units/soldier.kl");
 	NodePath sub = d["@subpath"];
 	EXPECT_FALSE(sub.is_absolute());
-	EXPECT_EQ(kl_lang_str(String(sub)), "A/B");
+	EXPECT_EQ(str(String(sub)), "A/B");
 	EXPECT_EQ((int)d["hp"], 7);
-	EXPECT_EQ(kl_lang_str(d["name"]), "Ann");
+	EXPECT_EQ(str(d["name"]), "Ann");
 	EXPECT_EQ((double)d["speed"], 2.5);
 	EXPECT_FALSE(d.has("unset"));
 
 	// An instance of the file's own class has an empty inner path.
 	inst->script = chain.file;
 	Dictionary top = kl_lang_inst2dict(owner, err);
-	EXPECT_EQ(kl_lang_str(String(NodePath(top["@subpath"]))), "");
+	EXPECT_EQ(str(String(NodePath(top["@subpath"]))), "");
 
 	memdelete(owner);
 	memdelete(lang);
@@ -539,7 +538,7 @@ TEST(KLLanguageInst2Dict, RefusedInstances) {
 		EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
 		EXPECT_EQ(err.argument, 0);
 		EXPECT_EQ(err.expected, Variant::DICTIONARY);
-		EXPECT_EQ(kl_lang_str(ret), "untouched");
+		EXPECT_EQ(str(ret), "untouched");
 		std::vector<std::string> errs = cap.errors();
 		ASSERT_EQ(errs.size(), 1u);
 		EXPECT_EQ(errs[0], r.message);
@@ -563,7 +562,7 @@ TEST(KLLanguageDict2Inst, MissingInnerClassAddsNoEntry) {
 	KLFunctions::call(KLFunctions::DICT2INST, args, 1, ret, err);
 	EXPECT_EQ(err.error, Variant::CallError::CALL_ERROR_INVALID_ARGUMENT);
 	EXPECT_EQ(err.expected, Variant::OBJECT);
-	EXPECT_EQ(kl_lang_str(ret), "untouched");
+	EXPECT_EQ(str(ret), "untouched");
 	EXPECT_EQ(chain.file->subclass_count(), 1);
 	EXPECT_EQ(chain.a->subclass_count(), 1);
 }
@@ -586,7 +585,7 @@ TEST(KLLanguageEditor, ValidateListsTopLevelFunctionsByLine) {
 	EXPECT_TRUE(lang->validate(good, line, col, text, "res://dir/good.kl", &funcs));
 	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "helper:2", "_ready:7" }));
 	EXPECT_EQ(line, -1);
-	EXPECT_EQ(kl_lang_str(text), "kept");
+	EXPECT_EQ(str(text), "kept");
 
 	const char *bad =
 			"extends Node\n"
@@ -600,7 +599,7 @@ TEST(KLLanguageEditor, ValidateListsTopLevelFunctionsByLine) {
 	EXPECT_EQ(line, 3);
 	EXPECT_EQ(line, parser.get_error_line());
 	EXPECT_EQ(col, parser.get_error_column());
-	EXPECT_EQ(kl_lang_str(text), kl_lang_str(parser.get_error()));
+	EXPECT_EQ(str(text), str(parser.get_error()));
 	EXPECT_FALSE(text.empty());
 	EXPECT_EQ(kl_lang_list(funcs), (std::vector<std::string>{ "old" }));
 	memdelete(lang);
@@ -659,7 +658,7 @@ TEST_F(KLLanguageStack, LocalsAndMembersOfALevel) {
 	EXPECT_EQ(kl_lang_list(names), (std::vector<std::string>{ "a", "b" }));
 	ASSERT_EQ(values.size(), 2);
 	EXPECT_EQ((int)values.front()->get(), 5);
-	EXPECT_EQ(kl_lang_str(values.back()->get()), "bee");
+	EXPECT_EQ(str(values.back()->get()), "bee");
 
 	line = 20;
 	names.clear();
@@ -676,13 +675,13 @@ TEST_F(KLLanguageStack, LocalsAndMembersOfALevel) {
 	for (const Map<StringName, RIVoduda::MemberInfo>::Element *E = script->member_slots().front(); E; E = E->next()) {
 		if (E->get().index > 1)
 			continue;
-		want_names.push_back(kl_lang_str(E->key()));
+		want_names.push_back(str(E->key()));
 		want_values.push_back(E->get().index == 0 ? "2.5" : "9");
 	}
 	EXPECT_EQ(kl_lang_list(names), want_names);
 	std::vector<std::string> got_values;
 	for (const List<Variant>::Element *E = values.front(); E; E = E->next())
-		got_values.push_back(kl_lang_str(E->get()));
+		got_values.push_back(str(E->get()));
 	EXPECT_EQ(got_values, want_values);
 
 	// A static function's level has no members.

@@ -14,6 +14,7 @@
 #include "core/translation.h"
 #include "tests/support/scratch_project.h"
 #include "tests/support/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ using varlo_test::ScratchProject;
 
 namespace {
 
-std::string kl_sl_utf8(const String &p_s) {
-	return p_s.utf8().get_data();
-}
+using varlo_test::str;
 
 std::string kl_sl_bytes(const Vector<uint8_t> &p_v) {
 	return std::string(reinterpret_cast<const char *>(p_v.ptr()), p_v.size());
@@ -101,8 +100,8 @@ TEST_F(KLScriptLoaderTest, EveryFileKindLoadsACompiledScript) {
 		Ref<RIVoduda> s = load(r.path);
 		ASSERT_TRUE(s.is_valid()) << r.path;
 		EXPECT_TRUE(s->is_valid()) << r.path;
-		EXPECT_EQ(kl_sl_utf8(s->get_path()), r.path);
-		EXPECT_EQ(kl_sl_utf8(s->get_script_path()), r.path);
+		EXPECT_EQ(str(s->get_path()), r.path);
+		EXPECT_EQ(str(s->get_script_path()), r.path);
 		EXPECT_EQ(s->get_source_code() == String::utf8(kl_sl_source), r.has_source) << r.path;
 		Variant::CallError ce;
 		Variant arg = 21;
@@ -134,8 +133,8 @@ TEST_F(KLScriptLoaderTest, RemappedRequestKeepsItsPathAndReportsTheCompiledFile)
 
 	Ref<RIVoduda> s = load("res://r.kl");
 	ASSERT_TRUE(s.is_valid());
-	EXPECT_EQ(kl_sl_utf8(s->get_path()), "res://r.kl");
-	EXPECT_EQ(kl_sl_utf8(s->get_script_path()), "res://r.klc");
+	EXPECT_EQ(str(s->get_path()), "res://r.kl");
+	EXPECT_EQ(str(s->get_script_path()), "res://r.klc");
 
 	OutputCapture cap;
 	Variant::CallError ce;
@@ -152,7 +151,7 @@ TEST_F(KLScriptLoaderTest, SourceWithAnErrorLoadsButCannotBeInstanced) {
 	ASSERT_TRUE(s.is_valid());
 	EXPECT_FALSE(s->is_valid());
 	EXPECT_FALSE(s->can_instance());
-	EXPECT_EQ(kl_sl_utf8(s->get_source_code()), "func f(:\n");
+	EXPECT_EQ(str(s->get_source_code()), "func f(:\n");
 }
 
 TEST_F(KLScriptLoaderTest, BrokenCompiledFilesAreRefused) {
@@ -203,7 +202,7 @@ TEST_F(KLScriptLoaderTest, FormatAnswers) {
 	loader.get_recognized_extensions(&exts);
 	std::string joined;
 	for (const List<String>::Element *E = exts.front(); E; E = E->next())
-		joined += kl_sl_utf8(E->get()) + ",";
+		joined += str(E->get()) + ",";
 	EXPECT_EQ(joined, "kl,klc,kle,");
 
 	struct TypeRow {
@@ -217,7 +216,7 @@ TEST_F(KLScriptLoaderTest, FormatAnswers) {
 		{ "res://kl", "" },
 	};
 	for (const TypeRow &r : types)
-		EXPECT_EQ(kl_sl_utf8(loader.get_resource_type(r.path)), r.type) << r.path;
+		EXPECT_EQ(str(loader.get_resource_type(r.path)), r.type) << r.path;
 
 	EXPECT_TRUE(loader.handles_type("Script"));
 	EXPECT_TRUE(loader.handles_type("RIVoduda"));
@@ -231,7 +230,7 @@ TEST_F(KLScriptLoaderTest, CapitalCompiledEndingIsReadAsSourceText) {
 	Ref<RIVoduda> s = load("res://up.KLC");
 	ASSERT_TRUE(s.is_valid());
 	EXPECT_TRUE(s->is_valid());
-	EXPECT_EQ(kl_sl_utf8(s->get_source_code()), kl_sl_source);
+	EXPECT_EQ(str(s->get_source_code()), kl_sl_source);
 }
 
 TEST_F(KLScriptLoaderTest, BaseScriptIsLoadedRelativeToTheDerivedFile) {
@@ -242,7 +241,7 @@ TEST_F(KLScriptLoaderTest, BaseScriptIsLoadedRelativeToTheDerivedFile) {
 	ASSERT_TRUE(b.is_valid());
 	EXPECT_TRUE(b->is_valid());
 	ASSERT_TRUE(b->get_base().is_valid());
-	EXPECT_EQ(kl_sl_utf8(b->get_base()->get_path()), "res://dir/a.kl");
+	EXPECT_EQ(str(b->get_base()->get_path()), "res://dir/a.kl");
 	const Map<StringName, RIVoduda::MemberInfo>::Element *own = b->debug_get_member_indices().find(StringName("own"));
 	ASSERT_NE(own, nullptr);
 	EXPECT_EQ(own->get().index, 2);
@@ -318,7 +317,7 @@ TEST_F(KLScriptLoaderTest, SaverWritesSourceTextOnly) {
 	saver.get_recognized_extensions(script, &for_script);
 	saver.get_recognized_extensions(other, &for_other);
 	ASSERT_EQ(for_script.size(), 1);
-	EXPECT_EQ(kl_sl_utf8(for_script.front()->get()), "kl");
+	EXPECT_EQ(str(for_script.front()->get()), "kl");
 	EXPECT_EQ(for_other.size(), 0);
 }
 
@@ -328,7 +327,7 @@ TEST_F(KLScriptLoaderTest, SavedScriptLoadsBack) {
 	ASSERT_EQ(ResourceSaver::save("res://saved.kl", s), OK);
 	Ref<RIVoduda> back = load("res://saved.kl");
 	ASSERT_TRUE(back.is_valid());
-	EXPECT_EQ(kl_sl_utf8(back->get_source_code()), kl_sl_source);
+	EXPECT_EQ(str(back->get_source_code()), kl_sl_source);
 	EXPECT_TRUE(back->is_valid());
 }
 

@@ -8,6 +8,7 @@
 #include "core/io/marshalls.h"
 
 #include "tests/support/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +79,14 @@ uint32_t klsc_header_field(const std::vector<uint8_t> &p_buf, int p_offset) {
 	return decode_uint32(p_buf.data() + p_offset);
 }
 
-std::string klsc_utf8(const String &p_string) {
-	return std::string(p_string.utf8().get_data());
-}
+using varlo_test::str;
 
 // Node paths by their text: a decoded path without a property holds an
 // interned empty name where the parsed one holds none, and NodePath's ==
 // tells the two apart.
 bool klsc_same_constant(const Variant &p_a, const Variant &p_b) {
 	if (p_a.get_type() == Variant::NODE_PATH && p_b.get_type() == Variant::NODE_PATH)
-		return klsc_utf8(p_a) == klsc_utf8(p_b);
+		return str(p_a) == str(p_b);
 	return p_a == p_b;
 }
 
@@ -110,7 +109,7 @@ void klsc_expect_same_stream(const std::string &p_source) {
 		EXPECT_EQ(tb.get_token_column(0), 0);
 		switch (type) {
 			case KLTokenizer::TK_IDENTIFIER:
-				EXPECT_EQ(klsc_utf8(tb.get_token_identifier(0)), klsc_utf8(tt.get_token_identifier(0)));
+				EXPECT_EQ(str(tb.get_token_identifier(0)), str(tt.get_token_identifier(0)));
 				break;
 			case KLTokenizer::TK_CONSTANT:
 				EXPECT_EQ(tb.get_token_constant(0).get_type(), tt.get_token_constant(0).get_type());
@@ -316,11 +315,11 @@ TEST(KLTokenizerBufferRoundTrip, ValuesAndLinesOfSampleScript) {
 		EXPECT_EQ(tb.get_token_line(i), rows[i].line);
 	}
 	EXPECT_EQ(tb.get_token_constant(3).get_type(), Variant::NODE_PATH);
-	EXPECT_EQ(klsc_utf8(tb.get_token_constant(3)), "/root/x");
-	EXPECT_EQ(klsc_utf8(tb.get_token_constant(8)), "a\nb");
+	EXPECT_EQ(str(tb.get_token_constant(3)), "/root/x");
+	EXPECT_EQ(str(tb.get_token_constant(8)), "a\nb");
 	EXPECT_EQ(tb.get_token_constant(10).get_type(), Variant::REAL);
 	EXPECT_EQ(double(tb.get_token_constant(10)), double(0.1f));
-	EXPECT_EQ(klsc_utf8(tb.get_token_identifier(6)), "q");
+	EXPECT_EQ(str(tb.get_token_identifier(6)), "q");
 }
 
 /* ---------------------------------------------------------------------- */
@@ -395,7 +394,7 @@ TEST(KLTokenizerBufferRead, VersionsUpToThreeReadAlike) {
 		OutputCapture cap;
 		ASSERT_EQ(tb.set_code_buffer(klsc_vec(klsc_buffer(1, 0, 1, 2, klsc_concat({ klsc_identifier("ab"), { 0, 0, 0, 0, 7, 0, 0, 0 }, { 0x01, 0x4B } }), version))), OK);
 		EXPECT_EQ(tb.get_token(0), KLTokenizer::TK_IDENTIFIER);
-		EXPECT_EQ(klsc_utf8(tb.get_token_identifier(0)), "ab");
+		EXPECT_EQ(str(tb.get_token_identifier(0)), "ab");
 		EXPECT_EQ(tb.get_token_line(1), 7);
 		EXPECT_TRUE(cap.errors().empty());
 	}
@@ -485,7 +484,7 @@ TEST(KLTokenizerBufferRead, SecondBufferStartsClean) {
 	// One identifier, and a token that names index 2.
 	ASSERT_EQ(tb.set_code_buffer(klsc_vec(klsc_buffer(1, 0, 1, 2, klsc_concat({ klsc_identifier("z"), { 0, 0, 0, 0, 1, 0, 0, 0 }, { 0x81, 0x02, 0, 0, 0x4B } })))), OK);
 	OutputCapture cap;
-	EXPECT_EQ(klsc_utf8(tb.get_token_identifier(0)), "");
+	EXPECT_EQ(str(tb.get_token_identifier(0)), "");
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Index identifier out of size (identifiers.size())." }));
 	EXPECT_EQ(tb.get_token(1), KLTokenizer::TK_EOF);
 	EXPECT_EQ(tb.get_token(2), KLTokenizer::TK_EOF);

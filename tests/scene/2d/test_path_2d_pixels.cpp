@@ -46,9 +46,9 @@ protected:
 	}
 };
 
-const char *const PP_BG = "76,76,76"; // the screen's default clear colour
-const char *const PP_RED = "255,0,0";
-const char *const PP_BLUE = "0,0,255";
+const char *const PATH_BG = "76,76,76"; // the screen's default clear colour
+const char *const PATH_RED = "255,0,0";
+const char *const PATH_BLUE = "0,0,255";
 
 TEST_F(PathPixels, FollowerCarriesASpriteAndDrivesAnother) {
 	ASSERT_TRUE(ObjectTypeDB::type_exists("PathFollow2D"));
@@ -76,19 +76,19 @@ TEST_F(PathPixels, FollowerCarriesASpriteAndDrivesAnother) {
 	// The follower stands at (14, 8): red covers 12..15 x 6..9, and the
 	// remote, 12 below, puts blue at 12..15 x 18..21.
 	EXPECT_EQ(follow->get_pos(), Vector2(14, 8));
-	EXPECT_EQ(block(12, 6), PP_RED);
-	EXPECT_EQ(block(12, 18), PP_BLUE);
-	EXPECT_EQ(block(4, 6), PP_BG);
-	EXPECT_EQ(block(4, 18), PP_BG);
+	EXPECT_EQ(block(12, 6), PATH_RED);
+	EXPECT_EQ(block(12, 18), PATH_BLUE);
+	EXPECT_EQ(block(4, 6), PATH_BG);
+	EXPECT_EQ(block(4, 18), PATH_BG);
 	EXPECT_TRUE(near->is_on_screen());
 	EXPECT_FALSE(far->is_on_screen());
 
 	follow->set_offset(-22); // looping: 24 - 22 = 2 along, at (6, 8)
 	frame();
-	EXPECT_EQ(block(4, 6), PP_RED);
-	EXPECT_EQ(block(4, 18), PP_BLUE);
-	EXPECT_EQ(block(12, 6), PP_BG);
-	EXPECT_EQ(block(12, 18), PP_BG);
+	EXPECT_EQ(block(4, 6), PATH_RED);
+	EXPECT_EQ(block(4, 18), PATH_BLUE);
+	EXPECT_EQ(block(12, 6), PATH_BG);
+	EXPECT_EQ(block(12, 18), PATH_BG);
 }
 
 } // namespace

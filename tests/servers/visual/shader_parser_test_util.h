@@ -12,6 +12,8 @@
 
 #include "servers/visual/shader_language.h"
 
+#include "support/test_env.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,9 +22,7 @@ namespace shader_parser_test {
 
 typedef ShaderLanguage SL;
 
-inline std::string str(const String &p_s) {
-	return std::string(p_s.utf8().get_data());
-}
+using varlo_test::str;
 
 inline std::string num(double p_v) {
 	std::ostringstream os;

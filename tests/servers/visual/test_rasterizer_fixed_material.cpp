@@ -47,9 +47,7 @@ protected:
 	}
 };
 
-std::string fixed_material_str(const String &p_string) {
-	return p_string.utf8().get_data();
-}
+using varlo_test::str;
 
 // The fragment code of a material without textures or flags, from the
 // specular colour on: the common tail of every row below.
@@ -178,9 +176,9 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 		const RecordingRasterizer::Record *shader = r.shader_of(m);
 		ASSERT_NE(shader, nullptr);
 		EXPECT_EQ(shader->shader_mode, VS::SHADER_MATERIAL);
-		EXPECT_EQ(fixed_material_str(shader->fragment_code), row.fragment);
-		EXPECT_EQ(fixed_material_str(shader->vertex_code), row.vertex);
-		EXPECT_EQ(fixed_material_str(shader->light_code), row.light);
+		EXPECT_EQ(str(shader->fragment_code), row.fragment);
+		EXPECT_EQ(str(shader->vertex_code), row.vertex);
+		EXPECT_EQ(str(shader->light_code), row.light);
 		r.free(m);
 	}
 	EXPECT_TRUE(r.fixed_material_shaders.empty());

@@ -14,9 +14,7 @@ namespace {
 
 typedef ShaderLanguage SL;
 
-std::string shtree_u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
+using varlo_test::str;
 
 Vector<SL::Token> shtree_tokens(const char *p_code) {
 	Vector<SL::Token> tokens;
@@ -144,21 +142,21 @@ TEST(ShaderSyntaxTree, ParserCursorAndErrorSlot) {
 
 	SL::Token before = parser.get_token(-1);
 	EXPECT_EQ(before.type, SL::TK_ERROR);
-	EXPECT_EQ(shtree_u8(before.text), "");
+	EXPECT_EQ(str(before.text), "");
 	EXPECT_EQ(parser.get_token_type(-1), SL::TK_ERROR);
 	EXPECT_EQ(parser.get_token_type(0), SL::TK_INDENTIFIER);
 	EXPECT_EQ(parser.get_token_type(1), SL::TK_SEMICOLON);
 	EXPECT_FALSE(parser.is_at_end());
 
 	parser.advance(2);
-	EXPECT_EQ(shtree_u8(parser.get_token().text), "b");
+	EXPECT_EQ(str(parser.get_token().text), "b");
 	parser.set_error("first");
 	parser.set_error("second");
 	String error;
 	int line = -1;
 	int column = -1;
 	parser.get_error(&error, &line, &column);
-	EXPECT_EQ(shtree_u8(error), "second");
+	EXPECT_EQ(str(error), "second");
 	EXPECT_EQ(line, 3);
 	EXPECT_EQ(column, 0);
 
@@ -166,7 +164,7 @@ TEST(ShaderSyntaxTree, ParserCursorAndErrorSlot) {
 	EXPECT_TRUE(parser.is_at_end());
 	SL::Token past = parser.get_token(0);
 	EXPECT_EQ(past.type, SL::TK_ERROR);
-	EXPECT_EQ(shtree_u8(past.text), "");
+	EXPECT_EQ(str(past.text), "");
 	EXPECT_EQ(parser.get_token_type(0), SL::TK_ERROR);
 	// A cursor far outside the list must not index it.
 	EXPECT_EQ(parser.get_token_type(0x7fffffff), SL::TK_ERROR);
@@ -229,12 +227,12 @@ TEST(ShaderSyntaxTree, RecordsAreValues) {
 	assigned = tk;
 	for (const SL::Token *t : { &copy, &assigned }) {
 		EXPECT_EQ(t->type, SL::TK_INDENTIFIER);
-		EXPECT_EQ(shtree_u8(t->text), "speed");
+		EXPECT_EQ(str(t->text), "speed");
 		EXPECT_EQ(t->line, 70000);
 		EXPECT_EQ(t->col, 3);
 	}
 	SL::Token keyword(SL::TK_CF_IF);
-	EXPECT_EQ(shtree_u8(keyword.text), "");
+	EXPECT_EQ(str(keyword.text), "");
 	EXPECT_EQ(keyword.line, 0);
 	EXPECT_EQ(keyword.col, 0);
 
@@ -301,7 +299,7 @@ struct ShtreeParentDump {
 			} break;
 			case SL::Node::TYPE_FUNCTION: {
 				SL::FunctionNode *f = static_cast<SL::FunctionNode *>(p_node);
-				visit(f, "fn:" + shtree_u8(f->name));
+				visit(f, "fn:" + str(f->name));
 				walk(f->body);
 			} break;
 			case SL::Node::TYPE_BLOCK: {
@@ -312,7 +310,7 @@ struct ShtreeParentDump {
 				}
 			} break;
 			case SL::Node::TYPE_VARIABLE:
-				visit(p_node, shtree_u8(static_cast<SL::VariableNode *>(p_node)->name));
+				visit(p_node, str(static_cast<SL::VariableNode *>(p_node)->name));
 				break;
 			case SL::Node::TYPE_CONSTANT:
 				visit(p_node, "const");
@@ -333,7 +331,7 @@ struct ShtreeParentDump {
 			} break;
 			case SL::Node::TYPE_MEMBER: {
 				SL::MemberNode *m = static_cast<SL::MemberNode *>(p_node);
-				visit(m, "." + shtree_u8(m->name));
+				visit(m, "." + str(m->name));
 				walk(m->owner);
 			} break;
 		}
@@ -359,7 +357,7 @@ TEST(ShaderSyntaxTree, ParentsFollowTheCreatingStep) {
 	String error;
 	int line = -1;
 	int column = -1;
-	ASSERT_EQ(SL::compile(String(code), SL::SHADER_MATERIAL_FRAGMENT, shtree_dump_parents, &parents, &error, &line, &column), OK) << shtree_u8(error);
+	ASSERT_EQ(SL::compile(String(code), SL::SHADER_MATERIAL_FRAGMENT, shtree_dump_parents, &parents, &error, &line, &column), OK) << str(error);
 	// Statements hang from their block (or the if that holds them), the parts
 	// of a declaration and the arguments of a call from their operator, and
 	// every other expression node from the statement context it was read in.

@@ -2,6 +2,7 @@
 // their lines, the exact error texts and lines of bad input, and the
 // keyword/type mappings the parser builds on.
 #include "servers/visual/shader_language.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@ namespace {
 
 typedef ShaderLanguage SL;
 
-std::string shtok_u8(const String &p_str) {
-	return std::string(p_str.utf8().get_data());
-}
+using varlo_test::str;
 
 // Source text from code points, so NULs and odd code points can be written.
 String shtok_text(const std::u32string &p_points) {
@@ -36,7 +35,7 @@ std::string shtok_render(const Vector<SL::Token> &p_tokens) {
 		out += SL::token_names[tk.type];
 		String text = tk.text;
 		if (!text.empty()) {
-			out += ":" + shtok_u8(text);
+			out += ":" + str(text);
 		}
 		out += "@" + std::to_string(tk.line);
 	}
@@ -81,13 +80,13 @@ TEST(ShaderTokenizer, StreamsOfGoodText) {
 	};
 	for (const ShtokStreamCase &c : cases) {
 		String source = shtok_text(c.source);
-		SCOPED_TRACE(shtok_u8(source));
+		SCOPED_TRACE(str(source));
 		Vector<SL::Token> tokens;
 		String error;
 		int err_line = -1;
 		int err_col = -1;
 		EXPECT_EQ(SL::tokenize(source, &tokens, &error, &err_line, &err_col), OK);
-		EXPECT_EQ(shtok_u8(error), "");
+		EXPECT_EQ(str(error), "");
 		EXPECT_EQ(err_line, -1);
 		EXPECT_EQ(err_col, -1);
 		EXPECT_EQ(shtok_render(tokens), c.expected);
@@ -137,13 +136,13 @@ TEST(ShaderTokenizer, FirstErrorWithItsLine) {
 	};
 	for (const ShtokErrorCase &c : cases) {
 		String source = shtok_text(c.source);
-		SCOPED_TRACE(shtok_u8(source));
+		SCOPED_TRACE(str(source));
 		Vector<SL::Token> tokens;
 		String error;
 		int err_line = -1;
 		int err_col = -1;
 		EXPECT_EQ(SL::tokenize(source, &tokens, &error, &err_line, &err_col), ERR_COMPILATION_FAILED);
-		EXPECT_EQ(shtok_u8(error), c.message);
+		EXPECT_EQ(str(error), c.message);
 		EXPECT_EQ(err_line, c.line);
 		EXPECT_EQ(err_col, -1);
 		EXPECT_EQ(shtok_render(tokens), c.before);
@@ -158,7 +157,7 @@ TEST(ShaderTokenizer, BytesThatAreNotUtf8) {
 	String error;
 	int err_line = -1;
 	EXPECT_EQ(SL::tokenize(source, &tokens, &error, &err_line, nullptr), ERR_COMPILATION_FAILED);
-	EXPECT_EQ(shtok_u8(error), "Tokenizer: Unknown character #-1");
+	EXPECT_EQ(str(error), "Tokenizer: Unknown character #-1");
 	EXPECT_EQ(err_line, 1);
 	EXPECT_EQ(tokens.size(), 3);
 }
@@ -176,7 +175,7 @@ TEST(ShaderTokenizer, LinesPastSixteenBits) {
 	String error;
 	int err_line = -1;
 	EXPECT_EQ(SL::tokenize(source, &tokens, &error, &err_line, nullptr), ERR_COMPILATION_FAILED);
-	EXPECT_EQ(shtok_u8(error), "Tokenizer: Unknown character #64: '@'");
+	EXPECT_EQ(str(error), "Tokenizer: Unknown character #64: '@'");
 	EXPECT_EQ(err_line, 70000);
 	EXPECT_EQ(shtok_render(tokens), "INDENTIFIER:a@65536 INDENTIFIER:b@70000");
 }
@@ -224,13 +223,13 @@ TEST(ShaderTokenizer, ReadTokenCoversAndCounts) {
 	};
 	for (const ShtokReadCase &c : cases) {
 		String text = shtok_text(c.text);
-		SCOPED_TRACE(shtok_u8(text));
+		SCOPED_TRACE(str(text));
 		int line = 7;
 		int chars = -1;
 		int len = c.len < 0 ? text.length() : c.len;
 		SL::Token tk = SL::read_token(text.ptr(), len, line, chars);
 		EXPECT_EQ(tk.type, c.type);
-		EXPECT_EQ(shtok_u8(tk.text), c.token_text);
+		EXPECT_EQ(str(tk.text), c.token_text);
 		EXPECT_EQ(chars, c.chars);
 		EXPECT_EQ(line, 7 + c.lines);
 		EXPECT_EQ(tk.col, 0);
@@ -238,10 +237,10 @@ TEST(ShaderTokenizer, ReadTokenCoversAndCounts) {
 }
 
 TEST(ShaderTokenizer, LexDebugListing) {
-	EXPECT_EQ(shtok_u8(SL::lex_debug(String("abc;"))), "INDENTIFIER:0:0:abc\nSEMICOLON:0:0:\n");
-	EXPECT_EQ(shtok_u8(SL::lex_debug(String("x\n 2.0"))), "INDENTIFIER:0:0:x\nREAL_CONSTANT:1:0:2.0\n");
-	EXPECT_EQ(shtok_u8(SL::lex_debug(String("a 1."))), "Invalid numeric constant");
-	EXPECT_EQ(shtok_u8(SL::lex_debug(String())), "");
+	EXPECT_EQ(str(SL::lex_debug(String("abc;"))), "INDENTIFIER:0:0:abc\nSEMICOLON:0:0:\n");
+	EXPECT_EQ(str(SL::lex_debug(String("x\n 2.0"))), "INDENTIFIER:0:0:x\nREAL_CONSTANT:1:0:2.0\n");
+	EXPECT_EQ(str(SL::lex_debug(String("a 1."))), "Invalid numeric constant");
+	EXPECT_EQ(str(SL::lex_debug(String())), "");
 }
 
 TEST(ShaderTokenizer, TokenTypeHelpers) {
@@ -282,10 +281,10 @@ TEST(ShaderTokenizer, TokenTypeHelpers) {
 TEST(ShaderTokenizer, DataTypeNames) {
 	const char *names[] = { "void", "bool", "float", "vec2", "vec3", "vec4", "mat2", "mat3", "mat4", "texture", "cubemap" };
 	for (int i = 0; i <= SL::TYPE_CUBEMAP; i++) {
-		EXPECT_EQ(shtok_u8(SL::get_datatype_name(SL::DataType(i))), names[i]);
+		EXPECT_EQ(str(SL::get_datatype_name(SL::DataType(i))), names[i]);
 	}
-	EXPECT_EQ(shtok_u8(SL::get_datatype_name(SL::DataType(11))), "");
-	EXPECT_EQ(shtok_u8(SL::get_datatype_name(SL::DataType(-1))), "");
+	EXPECT_EQ(str(SL::get_datatype_name(SL::DataType(11))), "");
+	EXPECT_EQ(str(SL::get_datatype_name(SL::DataType(-1))), "");
 }
 
 TEST(ShaderTokenizer, TokenNamesDropThePrefix) {
@@ -338,7 +337,7 @@ TEST(ShaderTokenizer, ExponentSignInCompiledConstants) {
 		String error;
 		int line = -1;
 		int column = -1;
-		ASSERT_EQ(SL::compile(String(c.code), SL::SHADER_MATERIAL_VERTEX, shtok_first_initializer, &value, &error, &line, &column), OK) << shtok_u8(error);
+		ASSERT_EQ(SL::compile(String(c.code), SL::SHADER_MATERIAL_VERTEX, shtok_first_initializer, &value, &error, &line, &column), OK) << str(error);
 		ASSERT_EQ(value.get_type(), Variant::REAL);
 		EXPECT_EQ(double(value), c.value);
 	}
@@ -365,10 +364,10 @@ TEST(ShaderTokenizer, ManyDistinctNamesKeepTheirText) {
 		const SL::Token &name = tokens[1 + 2 * i];
 		const SL::Token &number = tokens[2 + 2 * i];
 		EXPECT_EQ(name.type, SL::TK_INDENTIFIER);
-		EXPECT_EQ(shtok_u8(name.text), "n" + std::to_string(i));
+		EXPECT_EQ(str(name.text), "n" + std::to_string(i));
 		EXPECT_EQ(name.line, i);
 		EXPECT_EQ(number.type, SL::TK_REAL_CONSTANT);
-		EXPECT_EQ(shtok_u8(number.text), std::to_string(i) + ".5");
+		EXPECT_EQ(str(number.text), std::to_string(i) + ".5");
 		EXPECT_EQ(number.line, i);
 	}
 	EXPECT_TRUE(tokens[1401].text == tokens[1 + 2 * 3].text);
