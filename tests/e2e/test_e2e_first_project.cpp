@@ -16,7 +16,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -77,21 +76,6 @@ std::vector<std::string> split_words(const std::string &p_line) {
 	return words;
 }
 
-struct ScratchDir {
-	std::string path;
-	ScratchDir() {
-		char name[] = "/tmp/varlo_e2e_first_XXXXXX";
-		if (mkdtemp(name))
-			path = name;
-	}
-	~ScratchDir() {
-		if (!path.empty()) {
-			int status = 0;
-			varlo_test::run_command("rm -rf '" + path + "'", &status);
-		}
-	}
-};
-
 TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	const std::string display = varlo_test::varlo_test_display();
 	ASSERT_NE(display, "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
@@ -105,7 +89,7 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	const std::string section = readme_section(readme.str(), "## Your first project");
 	ASSERT_NE(section, "") << "README.md has no \"## Your first project\" section";
 
-	ScratchDir dir;
+	varlo_test::E2EScratchDir dir("varlo_e2e_first_");
 	ASSERT_FALSE(dir.path.empty());
 	ASSERT_EQ(mkdir((dir.path + "/first_game").c_str(), 0755), 0);
 

@@ -153,6 +153,18 @@ String argument_text(const MethodInfo &p_info) {
 	return text + ")";
 }
 
+// A list under its title ("Methods:"), one "- " line per item; nothing
+// for no items.
+void emit_list(const String &p_title, const List<String> &p_items) {
+	if (p_items.empty())
+		return;
+	emit_line(p_title);
+	emit_line();
+	for (const List<String>::Element *E = p_items.front(); E; E = E->next())
+		emit_line("- " + E->get());
+	emit_line();
+}
+
 void print_value_type(Variant::Type p_type) {
 	const Vector<String> names = script_type_names(p_type);
 	const String name = names.empty() ? Variant::get_type_name(p_type) : names[0];
@@ -167,13 +179,10 @@ void print_value_type(Variant::Type p_type) {
 
 	List<MethodInfo> constructors;
 	Variant::get_constructor_list(p_type, &constructors);
-	if (!constructors.empty()) {
-		emit_line("Made with:");
-		emit_line();
-		for (const List<MethodInfo>::Element *E = constructors.front(); E; E = E->next())
-			emit_line("- `" + name + argument_text(E->get()) + "`");
-		emit_line();
-	}
+	List<String> made;
+	for (const List<MethodInfo>::Element *E = constructors.front(); E; E = E->next())
+		made.push_back("`" + name + argument_text(E->get()) + "`");
+	emit_list("Made with:", made);
 
 	List<PropertyInfo> members;
 	sample.get_property_list(&members);
@@ -189,29 +198,20 @@ void print_value_type(Variant::Type p_type) {
 	sample.get_method_list(&methods);
 	List<String> method_lines;
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
-		method_lines.push_back("- `" + E->get().name + argument_text(E->get()) + "`");
+		method_lines.push_back("`" + E->get().name + argument_text(E->get()) + "`");
 	method_lines.sort();
-	if (!method_lines.empty()) {
-		emit_line("Methods:");
-		emit_line();
-		for (const List<String>::Element *E = method_lines.front(); E; E = E->next())
-			emit_line(E->get());
-		emit_line();
-	}
+	emit_list("Methods:", method_lines);
 
 	List<StringName> constants;
 	Variant::get_numeric_constants_for_type(p_type, &constants);
-	List<String> sorted;
+	List<String> constant_names;
 	for (const List<StringName>::Element *E = constants.front(); E; E = E->next())
-		sorted.push_back(E->get());
-	sorted.sort();
-	if (!sorted.empty()) {
-		emit_line("Constants:");
-		emit_line();
-		for (const List<String>::Element *E = sorted.front(); E; E = E->next())
-			emit_line("- `" + name + "." + E->get() + "` = " + itos(Variant::get_numeric_constant_value(p_type, E->get())));
-		emit_line();
-	}
+		constant_names.push_back(E->get());
+	constant_names.sort();
+	List<String> constant_lines;
+	for (const List<String>::Element *E = constant_names.front(); E; E = E->next())
+		constant_lines.push_back("`" + name + "." + E->get() + "` = " + itos(Variant::get_numeric_constant_value(p_type, E->get())));
+	emit_list("Constants:", constant_lines);
 }
 
 // ---- classes ------------------------------------------------------------------
@@ -261,58 +261,36 @@ void print_class(const String &p_class, const Map<String, String> &p_singletons)
 
 	List<MethodInfo> methods;
 	ObjectTypeDB::get_method_list(cls, &methods, true);
-	List<String> method_names;
+	List<String> method_lines;
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
-		method_names.push_back(E->get().name);
-	method_names.sort();
-	if (!method_names.empty()) {
-		emit_line("Methods:");
-		emit_line();
-		for (const List<String>::Element *E = method_names.front(); E; E = E->next())
-			emit_line("- `" + E->get() + method_arguments(cls, E->get()) + "`");
-		emit_line();
-	}
+		method_lines.push_back("`" + E->get().name + method_arguments(cls, E->get().name) + "`");
+	method_lines.sort();
+	emit_list("Methods:", method_lines);
 
 	List<PropertyInfo> properties;
 	ObjectTypeDB::get_property_list(cls, &properties, true);
 	List<String> property_lines;
 	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
-		if (E->get().usage & PROPERTY_USAGE_CATEGORY)
-			continue;
-		property_lines.push_back("- `" + E->get().name + "` (" + property_type(E->get()) + ")");
+		if (!(E->get().usage & PROPERTY_USAGE_CATEGORY))
+			property_lines.push_back("`" + E->get().name + "` (" + property_type(E->get()) + ")");
 	}
-	if (!property_lines.empty()) {
-		emit_line("Properties (read and written with `get` and `set`):");
-		emit_line();
-		for (const List<String>::Element *E = property_lines.front(); E; E = E->next())
-			emit_line(E->get());
-		emit_line();
-	}
+	emit_list("Properties (read and written with `get` and `set`):", property_lines);
 
 	List<MethodInfo> signals;
 	ObjectTypeDB::get_signal_list(cls, &signals, true);
 	List<String> signal_lines;
 	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next())
-		signal_lines.push_back("- `" + E->get().name + argument_text(E->get()) + "`");
+		signal_lines.push_back("`" + E->get().name + argument_text(E->get()) + "`");
 	signal_lines.sort();
-	if (!signal_lines.empty()) {
-		emit_line("Signals:");
-		emit_line();
-		for (const List<String>::Element *E = signal_lines.front(); E; E = E->next())
-			emit_line(E->get());
-		emit_line();
-	}
+	emit_list("Signals:", signal_lines);
 
 	List<String> constants;
 	ObjectTypeDB::get_integer_constant_list(cls, &constants, true);
 	constants.sort();
-	if (!constants.empty()) {
-		emit_line("Constants:");
-		emit_line();
-		for (const List<String>::Element *E = constants.front(); E; E = E->next())
-			emit_line("- `" + E->get() + "` = " + itos(ObjectTypeDB::get_integer_constant(cls, E->get())));
-		emit_line();
-	}
+	List<String> constant_lines;
+	for (const List<String>::Element *E = constants.front(); E; E = E->next())
+		constant_lines.push_back("`" + E->get() + "` = " + itos(ObjectTypeDB::get_integer_constant(cls, E->get())));
+	emit_list("Constants:", constant_lines);
 }
 
 // For each class whose object is published as a singleton: "Scripts reach
