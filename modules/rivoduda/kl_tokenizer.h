@@ -123,6 +123,12 @@ protected:
 public:
 	// The display name of a token type; "<error>" (reported) outside the set.
 	static const char *get_token_name(Token p_token);
+	// The built-in type names scripts may write, aliases included ("vec2"
+	// beside "Vector2"), in the lexer's table order: entry p_index, with
+	// 0 <= p_index < get_type_name_count(); r_type gets the type it names.
+	// Null (reported) outside the table.
+	static int get_type_name_count();
+	static const char *get_type_name(int p_index, Variant::Type &r_type);
 
 	// Value of a TK_CONSTANT token.
 	virtual const Variant &get_token_constant(int p_offset = 0) const = 0;

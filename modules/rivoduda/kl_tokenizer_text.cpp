@@ -99,6 +99,16 @@ const _bit type_list[] = {
 
 } // namespace
 
+int KLTokenizer::get_type_name_count() {
+	return int(sizeof(type_list) / sizeof(type_list[0]));
+}
+
+const char *KLTokenizer::get_type_name(int p_index, Variant::Type &r_type) {
+	ERR_FAIL_INDEX_V(p_index, get_type_name_count(), nullptr);
+	r_type = type_list[p_index].type;
+	return type_list[p_index].text;
+}
+
 bool KLTokenizerText::_is_text_char(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }

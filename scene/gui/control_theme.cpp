@@ -55,6 +55,22 @@ Color control_theme_none<Color>() {
 	return Color(0, 0, 0, 1);
 }
 
+// The names of the overrides in p_overrides that p_listed lacks, sorted,
+// so that saving the same control twice writes the same bytes (the map's
+// own order follows name addresses).
+template <class M>
+void control_theme_unlisted(const M &p_overrides, const List<StringName> &p_listed, List<String> *r_names) {
+	const StringName *k = nullptr;
+	while ((k = p_overrides.next(k))) {
+		bool listed = false;
+		for (const List<StringName>::Element *E = p_listed.front(); E && !listed; E = E->next())
+			listed = E->get() == *k;
+		if (!listed)
+			r_names->push_back(String(*k));
+	}
+	r_names->sort();
+}
+
 } // namespace
 
 template <class T, class M>
@@ -279,18 +295,26 @@ void Control::_get_property_list(List<PropertyInfo> *p_list) const {
 	// The control's own theme, else the default one; never an owner's, so
 	// the listed items do not change with where the control stands.
 	Ref<Theme> theme = data.theme.is_valid() ? data.theme : Theme::get_default();
-	if (theme.is_null())
-		return;
 
 	const StringName type = get_type_name();
 	for (int kind = 0; kind < 5; kind++) {
 		List<StringName> names;
+		if (theme.is_valid()) {
+			switch (kind) {
+				case CONTROL_THEME_ICON: theme->get_icon_list(type, &names); break;
+				case CONTROL_THEME_STYLE: theme->get_stylebox_list(type, &names); break;
+				case CONTROL_THEME_FONT: theme->get_font_list(type, &names); break;
+				case CONTROL_THEME_COLOR: theme->get_color_list(type, &names); break;
+				case CONTROL_THEME_CONSTANT: theme->get_constant_list(type, &names); break;
+			}
+		}
+		List<String> unlisted;
 		switch (kind) {
-			case CONTROL_THEME_ICON: theme->get_icon_list(type, &names); break;
-			case CONTROL_THEME_STYLE: theme->get_stylebox_list(type, &names); break;
-			case CONTROL_THEME_FONT: theme->get_font_list(type, &names); break;
-			case CONTROL_THEME_COLOR: theme->get_color_list(type, &names); break;
-			case CONTROL_THEME_CONSTANT: theme->get_constant_list(type, &names); break;
+			case CONTROL_THEME_ICON: control_theme_unlisted(data.icon_override, names, &unlisted); break;
+			case CONTROL_THEME_STYLE: control_theme_unlisted(data.style_override, names, &unlisted); break;
+			case CONTROL_THEME_FONT: control_theme_unlisted(data.font_override, names, &unlisted); break;
+			case CONTROL_THEME_COLOR: control_theme_unlisted(data.color_override, names, &unlisted); break;
+			case CONTROL_THEME_CONSTANT: control_theme_unlisted(data.constant_override, names, &unlisted); break;
 		}
 		const ControlThemeKind &k = control_theme_kinds[kind];
 		for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
@@ -308,6 +332,11 @@ void Control::_get_property_list(List<PropertyInfo> *p_list) const {
 				usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
 			p_list->push_back(PropertyInfo(k.type, String(k.prefix) + String(E->get()), k.hint, k.hint_string, usage));
 		}
+		// An override of an item the theme does not list is still what the
+		// game maker set: it is stored like the others, or a saved scene would
+		// lose it (a label's colour under a theme with no label items).
+		for (const List<String>::Element *E = unlisted.front(); E; E = E->next())
+			p_list->push_back(PropertyInfo(k.type, String(k.prefix) + E->get(), k.hint, k.hint_string, PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE | PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED));
 	}
 }
 

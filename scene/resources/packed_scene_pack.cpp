@@ -6,9 +6,10 @@
 // Which nodes belong to the scene is decided by ownership: the packing root
 // and every node it owns, walked in pre-order; a node owned by anyone else is
 // left out together with its whole subtree (it belongs to an instanced
-// sub-scene, which stores itself). A node that roots an instanced scene file
-// is stored as a reference to that scene plus what differs from its recorded
-// instance state.
+// sub-scene, which stores itself). A node owned by nobody is left out the
+// same way, with a warning that names it. A node that roots an instanced
+// scene file is stored as a reference to that scene plus what differs from
+// its recorded instance state.
 //
 // Names and values get their indices in order of first use, so packing the
 // same tree twice gives equal tables.
@@ -74,8 +75,14 @@ bool packed_scene_is_instance_connection(const Vector<Object::Connection> &p_lis
 } // namespace
 
 Error PackedScene::_parse_node(PackState &p_state, Node *p_owner, Node *p_node, int p_parent_idx) {
-	if (!packed_scene_node_belongs(p_owner, p_node))
+	if (!packed_scene_node_belongs(p_owner, p_node)) {
+		// A node owned by another belongs to an instanced sub-scene; one owned
+		// by nobody was most likely added by a script that forgot set_owner,
+		// and would vanish from the saved scene without a word.
+		if (!p_node->get_owner())
+			WARN_PRINT(("Node '" + String(p_owner->get_path_to(p_node)) + "' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it).").utf8().get_data());
 		return OK;
+	}
 
 	NodeData nd;
 	nd.name = p_state.name_index(p_node->get_name());

@@ -34,19 +34,9 @@ const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
 // A fresh folder under /tmp, removed with the object.
-struct DemoScratchDir {
-	std::string path;
-	DemoScratchDir() {
-		char name[] = "/tmp/varlo_e2e_demo_XXXXXX";
-		if (mkdtemp(name))
-			path = name;
-	}
-	~DemoScratchDir() {
-		if (!path.empty()) {
-			int status = 0;
-			varlo_test::run_command("rm -rf '" + path + "'", &status);
-		}
-	}
+struct DemoScratchDir : varlo_test::E2EScratchDir {
+	DemoScratchDir() :
+			E2EScratchDir("varlo_e2e_demo_") {}
 };
 
 Image demo_read_png(const std::string &p_path) {
@@ -107,7 +97,7 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
-		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (70 checks)" })) << l.name << r.out;
+		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (73 checks)" })) << l.name << r.out;
 	}
 }
 
@@ -175,7 +165,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 70 failed" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 73 failed" })) << r.out;
 }
 
 } // namespace

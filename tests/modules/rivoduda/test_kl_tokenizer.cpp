@@ -118,6 +118,32 @@ TEST(KLTokenizerNames, DisplayNames) {
 	EXPECT_EQ(errs[1], "Index p_token out of size (TK_MAX).");
 }
 
+// The table of type names lists exactly what the lexer takes for a type:
+// each name lexes as its own type, every value type has a name, and an
+// index outside the table is refused.
+TEST(KLTokenizerNames, TypeNamesAreTheLexersOwn) {
+	std::vector<bool> named(Variant::VARIANT_MAX, false);
+	ASSERT_GT(KLT::get_type_name_count(), 0);
+	for (int i = 0; i < KLT::get_type_name_count(); i++) {
+		Variant::Type type = Variant::NIL;
+		const char *name = KLT::get_type_name(i, type);
+		ASSERT_NE(name, nullptr);
+		SCOPED_TRACE(name);
+		EXPECT_EQ(kltok_dump(name), std::string("Built-In Type(") + Variant::get_type_name(type).utf8().get_data() + ")@1:0 EOF@1:" + std::to_string(strlen(name)));
+		named[type] = true;
+	}
+	for (int t = Variant::NIL + 1; t < Variant::VARIANT_MAX; t++)
+		EXPECT_TRUE(named[t]) << Variant::get_type_name(Variant::Type(t)).utf8().get_data();
+	EXPECT_FALSE(named[Variant::NIL]); // "null" is a constant
+
+	OutputCapture cap;
+	Variant::Type type = Variant::INT;
+	EXPECT_EQ(KLT::get_type_name(KLT::get_type_name_count(), type), nullptr);
+	EXPECT_EQ(KLT::get_type_name(-1, type), nullptr);
+	EXPECT_EQ(type, Variant::INT);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Index p_index out of size (get_type_name_count()).", "Index p_index out of size (get_type_name_count())." }));
+}
+
 TEST(KLTokenizerTextLex, Streams) {
 	const struct {
 		const char *code;

@@ -36,6 +36,19 @@ protected:
 	}
 };
 
+// The control's "custom_*/" properties as "<name> <usage> <type>", in list
+// order.
+std::vector<std::string> override_properties(Control *p_control) {
+	List<PropertyInfo> list;
+	p_control->get_property_list(&list);
+	std::vector<std::string> got;
+	for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
+		if (E->get().name.begins_with("custom_"))
+			got.push_back(std::string(E->get().name.utf8().get_data()) + " " + std::to_string(E->get().usage) + " " + std::to_string(E->get().type));
+	}
+	return got;
+}
+
 TEST_F(ControlThemeTest, OverridesAnswerOnlyWithoutATypeAndOnlyForTheirControl) {
 	ControlProbe *p = add("p");
 	ControlProbe *c = add("c", p);
@@ -187,13 +200,7 @@ TEST_F(ControlThemeTest, OverridePropertiesAddReadAndRemove) {
 TEST_F(ControlThemeTest, TheThemeItemsAreListedCheckedWhenOverridden) {
 	ControlProbe *c = add("c");
 	c->add_color_override("font_color", Color(0, 1, 0));
-	List<PropertyInfo> list;
-	c->get_property_list(&list);
-	std::vector<std::string> got;
-	for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
-		if (E->get().name.begins_with("custom_"))
-			got.push_back(std::string(E->get().name.utf8().get_data()) + " " + std::to_string(E->get().usage) + " " + std::to_string(E->get().type));
-	}
+	std::vector<std::string> got = override_properties(c);
 	ASSERT_EQ(got.size(), 3u);
 	std::sort(got.begin(), got.begin() + 2); // the theme's own order within a kind
 	EXPECT_EQ(got, (std::vector<std::string>{
@@ -201,6 +208,35 @@ TEST_F(ControlThemeTest, TheThemeItemsAreListedCheckedWhenOverridden) {
 						   "custom_colors/other 18 " + std::to_string(Variant::COLOR),
 						   "custom_constants/sep 18 " + std::to_string(Variant::INT),
 				   }));
+}
+
+// Overrides of items the consulted theme does not list come after the
+// listed items of their kind, in name order, stored and checked; with no
+// theme at all they are all there is.
+TEST_F(ControlThemeTest, OverridesOfUnlistedItemsAreStoredToo) {
+	ControlProbe *c = add("c");
+	c->add_color_override("zeta", Color(0, 1, 0));
+	c->add_color_override("alpha", Color(0, 0, 1));
+	c->add_constant_override("sep", 2);
+	c->add_constant_override("gap", 3);
+	const std::string color = std::to_string(Variant::COLOR);
+	const std::string integer = std::to_string(Variant::INT);
+	struct Row {
+		bool default_theme;
+		std::vector<std::string> expected; // the theme's own two colours sorted, as above
+	};
+	const Row rows[] = {
+		{ true, { "custom_colors/font_color 18 " + color, "custom_colors/other 18 " + color, "custom_colors/alpha 51 " + color, "custom_colors/zeta 51 " + color, "custom_constants/sep 51 " + integer, "custom_constants/gap 51 " + integer } },
+		{ false, { "custom_colors/alpha 51 " + color, "custom_colors/zeta 51 " + color, "custom_constants/gap 51 " + integer, "custom_constants/sep 51 " + integer } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.default_theme ? "default theme" : "no theme");
+		Theme::set_default(row.default_theme ? def : Ref<Theme>());
+		std::vector<std::string> got = override_properties(c);
+		if (row.default_theme && got.size() >= 2)
+			std::sort(got.begin(), got.begin() + 2);
+		EXPECT_EQ(got, row.expected);
+	}
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include "core/message_queue.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/timer.h"
+#include "scene/gui/label.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
 #include "servers/fake_visual_server.h"
 #include "support/scratch_project.h"
 #include "support/test_env.h"
@@ -214,6 +217,59 @@ TEST_F(PackedSceneFile, InstancedSceneRunsUnderTheTree) {
 	tree->finish();
 	memdelete(tree);
 	memdelete(mq);
+	memdelete(vs);
+}
+
+// A control's overrides are the game maker's data: each kind is saved with
+// the scene and loaded back in both formats, though the built-in theme
+// lists no item at all for a label.
+TEST_F(PackedSceneFile, ControlOverridesOutsideTheThemeAreSavedAndLoaded) {
+	FakeVisualServer *vs = memnew(FakeVisualServer);
+	{
+		Ref<Theme> def = Theme::get_default();
+		ASSERT_TRUE(def.is_valid());
+		List<StringName> listed;
+		def->get_color_list("Label", &listed);
+		def->get_constant_list("Label", &listed);
+		def->get_font_list("Label", &listed);
+		def->get_stylebox_list("Label", &listed);
+		ASSERT_EQ(listed.size(), 0);
+
+		Label *label = memnew(Label);
+		label->set_name("Paused");
+		label->add_color_override("font_color", Color(1, 0.75, 0.25));
+		label->add_color_override("font_color_shadow", Color(0, 0, 0, 0.5));
+		label->add_constant_override("line_spacing", 7);
+		Ref<Font> font = memnew(Font);
+		font->set_height(18);
+		label->add_font_override("font", font);
+		Ref<StyleBoxEmpty> box = memnew(StyleBoxEmpty);
+		box->set_default_margin(MARGIN_LEFT, 6);
+		label->add_style_override("normal", box);
+		Ref<PackedScene> scene = memnew(PackedScene);
+		ASSERT_EQ(scene->pack(label), OK);
+		memdelete(label);
+
+		for (const char *path : { "res://hud.scn", "res://hud.xml" }) {
+			SCOPED_TRACE(path);
+			ASSERT_EQ(save(scene, path), OK);
+			Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+			ASSERT_TRUE(loaded.is_valid());
+			Label *copy = Object::cast_to<Label>(loaded->instance());
+			ASSERT_NE(copy, nullptr);
+			EXPECT_EQ(copy->get("custom_colors/font_color"), Variant(Color(1, 0.75, 0.25)));
+			EXPECT_EQ(copy->get("custom_colors/font_color_shadow"), Variant(Color(0, 0, 0, 0.5)));
+			EXPECT_EQ(copy->get_constant("line_spacing"), 7);
+			Ref<Font> copied_font = copy->get_font("font");
+			ASSERT_TRUE(copied_font.is_valid());
+			EXPECT_EQ(copied_font->get_height(), 18);
+			Ref<StyleBox> copied_box = copy->get_stylebox("normal");
+			ASSERT_TRUE(copied_box.is_valid());
+			EXPECT_EQ(copied_box->get_type(), "StyleBoxEmpty");
+			EXPECT_EQ(copied_box->get_default_margin(MARGIN_LEFT), 6);
+			memdelete(copy);
+		}
+	}
 	memdelete(vs);
 }
 

@@ -67,11 +67,29 @@ TEST_F(PackedScenePack, OwnershipDecidesMembership) {
 	make_node<Node>("B", inner, root);
 
 	Ref<PackedScene> scene = memnew(PackedScene);
+	OutputCapture cap;
 	EXPECT_EQ(scene->pack(root), OK);
 	EXPECT_EQ(bundle_text(scene->_get_bundled_scene()),
 			"names:StringArray=R,Node,A,Inner,B variants:Array= node_count:int=4 "
 			"nodes:IntArray=-1,-1,1,0,-1,0,0,0,0,1,2,-1,0,0,0,0,1,3,-1,0,0,2,0,1,4,-1,0,0 "
 			"conn_count:int=0 conns:IntArray= version:int=1 ");
+	// The node owned by nobody is named, once; the one owned by another
+	// node (a sub-scene's) and the nodes hidden below either are not.
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Node 'Loose' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it)." });
+	memdelete(root);
+}
+
+// A child added without an owner deep in the tree is named by its path from
+// the packing root.
+TEST_F(PackedScenePack, NodeWithoutOwnerIsNamedByItsPath) {
+	Node *root = make_node<Node>("Main");
+	Node *hud = make_node<Node>("HUD", root, root);
+	make_node<Node>("Score", hud);
+	Ref<PackedScene> scene = memnew(PackedScene);
+	OutputCapture cap;
+	EXPECT_EQ(scene->pack(root), OK);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Node 'HUD/Score' has no owner: it is left out of the packed scene with its children (set_owner to the scene's root keeps it)." });
+	EXPECT_EQ(scene->_get_bundled_scene()["node_count"], Variant(2));
 	memdelete(root);
 }
 

@@ -1,0 +1,418 @@
+/*************************************************************************/
+/*  class_reference.cpp                                                  */
+/*************************************************************************/
+// Prints the reference of the classes and value types scripts can use,
+// read from the engine's own registries, as the Markdown of
+// docs/classes.md:
+//
+//   ./build/varlo_class_reference > docs/classes.md
+//
+// The tests run it and compare its output with the committed file, so the
+// reference always says what the engine registers. It starts the engine the
+// way the program does, less the window: the same registrations in the same
+// order, and the objects the X11 platform makes at start-up (the OpenGL
+// driver and the visual server over it, never initialised, and the input
+// record), since some classes enter the registry only with their first
+// object. Nothing but the reference reaches the standard output; a report
+// of the engine goes to the standard error.
+//
+// What the registry keeps of a method is its name, its number of arguments
+// and the defaults of the last ones, so that is what is printed; signals,
+// properties and the methods of the value types carry types as well.
+//
+// Map: the start-up and shut-down, the value types, the classes.
+
+#include "core/globals.h"
+#include "core/input_map.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/os/input_default.h"
+#include "core/path_remap.h"
+#include "core/register_core_types.h"
+#include "core/rid.h"
+#include "core/script_language.h"
+#include "core/translation.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/register_driver_types.h"
+#include "drivers/unix/os_unix.h"
+#include "main/performance.h"
+#include "modules/register_module_types.h"
+#include "modules/rivoduda/kl_tokenizer.h"
+#include "scene/register_scene_types.h"
+#include "servers/register_server_types.h"
+#include "servers/visual/visual_server_raster.h"
+
+#include <stdio.h>
+
+#include <string>
+
+namespace {
+
+// ---- start-up and shut-down -------------------------------------------------
+
+// The Unix platform without a window; the engine's own reports go to the
+// standard error, the standard output is the reference's alone.
+class ReferenceOS : public OS_Unix {
+public:
+	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
+		OS_Unix::vprint(p_format, p_list, true);
+	}
+};
+
+std::string out;
+
+void emit(const String &p_text) {
+	out += p_text.utf8().get_data();
+}
+
+void emit_line(const String &p_text = String()) {
+	emit(p_text);
+	out += "\n";
+}
+
+// ---- text helpers -------------------------------------------------------------
+
+// "Node2D" -> "node2d": the anchor a Markdown viewer gives the heading of a
+// class (class names hold only letters, digits and "_", which it keeps).
+String anchor(const String &p_name) {
+	return p_name.to_lower();
+}
+
+// The names scripts write for p_type: the main one first (the engine's own
+// name where scripts take it, else the longest: "FloatArray", not "vec2"),
+// then the others in the lexer's order.
+Vector<String> script_type_names(Variant::Type p_type) {
+	const String engine = Variant::get_type_name(p_type);
+	Vector<String> names;
+	int main = -1;
+	for (int i = 0; i < KLTokenizer::get_type_name_count(); i++) {
+		Variant::Type type = Variant::NIL;
+		const char *text = KLTokenizer::get_type_name(i, type);
+		if (!text || type != p_type)
+			continue;
+		names.push_back(text);
+		const int at = names.size() - 1;
+		if (main < 0 || names[at] == engine || (names[main] != engine && names[at].length() > names[main].length()))
+			main = at;
+	}
+	if (main > 0) {
+		String first = names[main];
+		names.remove(main);
+		names.insert(0, first);
+	}
+	return names;
+}
+
+// A value type as scripts write it ("FloatArray", not the engine's
+// "RealArray"); "any" for a value of any type.
+String type_name(Variant::Type p_type) {
+	if (p_type == Variant::NIL)
+		return "any";
+	Vector<String> names = script_type_names(p_type);
+	return names.empty() ? Variant::get_type_name(p_type) : names[0];
+}
+
+// The type of a property or argument, with the resource class where the
+// hint names one ("Texture" rather than "Object").
+String property_type(const PropertyInfo &p_info) {
+	if (p_info.type == Variant::OBJECT && p_info.hint == PROPERTY_HINT_RESOURCE_TYPE && !p_info.hint_string.empty())
+		return p_info.hint_string;
+	return type_name(p_info.type);
+}
+
+// A value as the script's var2str writes it.
+String value_text(const Variant &p_value) {
+	return p_value.get_construct_string();
+}
+
+// Registered class names that start with "_" stand for a singleton's type;
+// scripts know them without it.
+String script_name(const String &p_class) {
+	return p_class.begins_with("_") ? p_class.substr(1, p_class.length() - 1) : p_class;
+}
+
+// ---- value types --------------------------------------------------------------
+
+// "(x: float, y: float)" from the arguments of p_info, with the defaults
+// of the last ones.
+String argument_text(const MethodInfo &p_info) {
+	String text = "(";
+	const int count = p_info.arguments.size();
+	const int first_default = count - p_info.default_arguments.size();
+	int i = 0;
+	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next(), i++) {
+		if (i > 0)
+			text += ", ";
+		String name = E->get().name;
+		if (name.empty())
+			name = "arg" + itos(i + 1);
+		text += name + ": " + property_type(E->get());
+		if (i >= first_default)
+			text += " = " + value_text(p_info.default_arguments[i - first_default]);
+	}
+	return text + ")";
+}
+
+// A list under its title ("Methods:"), one "- " line per item; nothing
+// for no items.
+void emit_list(const String &p_title, const List<String> &p_items) {
+	if (p_items.empty())
+		return;
+	emit_line(p_title);
+	emit_line();
+	for (const List<String>::Element *E = p_items.front(); E; E = E->next())
+		emit_line("- " + E->get());
+	emit_line();
+}
+
+void print_value_type(Variant::Type p_type) {
+	const Vector<String> names = script_type_names(p_type);
+	const String name = names.empty() ? Variant::get_type_name(p_type) : names[0];
+	String heading = "### " + name;
+	for (int i = 1; i < names.size(); i++)
+		heading += String(i == 1 ? " (also " : ", ") + "`" + names[i] + "`" + (i == names.size() - 1 ? ")" : "");
+	emit_line(heading);
+	emit_line();
+
+	Variant::CallError ce;
+	Variant sample = Variant::construct(p_type, nullptr, 0, ce);
+
+	List<MethodInfo> constructors;
+	Variant::get_constructor_list(p_type, &constructors);
+	List<String> made;
+	for (const List<MethodInfo>::Element *E = constructors.front(); E; E = E->next())
+		made.push_back("`" + name + argument_text(E->get()) + "`");
+	emit_list("Made with:", made);
+
+	List<PropertyInfo> members;
+	sample.get_property_list(&members);
+	if (!members.empty()) {
+		String line = "Members:";
+		for (const List<PropertyInfo>::Element *E = members.front(); E; E = E->next())
+			line += String(E == members.front() ? " " : ", ") + "`" + E->get().name + "` (" + property_type(E->get()) + ")";
+		emit_line(line);
+		emit_line();
+	}
+
+	List<MethodInfo> methods;
+	sample.get_method_list(&methods);
+	List<String> method_lines;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
+		method_lines.push_back("`" + E->get().name + argument_text(E->get()) + "`");
+	method_lines.sort();
+	emit_list("Methods:", method_lines);
+
+	List<StringName> constants;
+	Variant::get_numeric_constants_for_type(p_type, &constants);
+	List<String> constant_names;
+	for (const List<StringName>::Element *E = constants.front(); E; E = E->next())
+		constant_names.push_back(E->get());
+	constant_names.sort();
+	List<String> constant_lines;
+	for (const List<String>::Element *E = constant_names.front(); E; E = E->next())
+		constant_lines.push_back("`" + name + "." + E->get() + "` = " + itos(Variant::get_numeric_constant_value(p_type, E->get())));
+	emit_list("Constants:", constant_lines);
+}
+
+// ---- classes ------------------------------------------------------------------
+
+// "(arg1, arg2 = false)": the registry knows how many arguments a method
+// takes and the defaults of the last ones, not their names or types.
+String method_arguments(const StringName &p_class, const StringName &p_method) {
+	MethodBind *bind = ObjectTypeDB::get_method(p_class, p_method);
+	if (!bind)
+		return "(...)";
+	String text = "(";
+	const int count = bind->get_argument_count();
+	const int first_default = count - bind->get_default_argument_count();
+	for (int i = 0; i < count; i++) {
+		if (i > 0)
+			text += ", ";
+		text += "arg" + itos(i + 1);
+		if (i >= first_default)
+			text += " = " + value_text(bind->get_default_argument(i));
+	}
+	return text + ")";
+}
+
+void print_class(const String &p_class, const Map<String, String> &p_singletons) {
+	const StringName cls = p_class;
+	const String shown = script_name(p_class);
+	emit_line("### " + shown);
+	emit_line();
+
+	String about;
+	const String parent = ObjectTypeDB::type_inherits_from(p_class);
+	if (parent != "")
+		about = "Inherits [" + script_name(parent) + "](#" + anchor(script_name(parent)) + ").";
+	else
+		about = "The root of every class.";
+	if (shown != p_class)
+		about += " Registered as `" + p_class + "`.";
+	if (ObjectTypeDB::can_instance(p_class))
+		about += " Made with `" + shown + ".new()`.";
+	else
+		about += " Not made by name.";
+	const Map<String, String>::Element *single = p_singletons.find(p_class);
+	if (single)
+		about += " " + single->get();
+	emit_line(about);
+	emit_line();
+
+	List<MethodInfo> methods;
+	ObjectTypeDB::get_method_list(cls, &methods, true);
+	List<String> method_lines;
+	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
+		method_lines.push_back("`" + E->get().name + method_arguments(cls, E->get().name) + "`");
+	method_lines.sort();
+	emit_list("Methods:", method_lines);
+
+	List<PropertyInfo> properties;
+	ObjectTypeDB::get_property_list(cls, &properties, true);
+	List<String> property_lines;
+	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_CATEGORY))
+			property_lines.push_back("`" + E->get().name + "` (" + property_type(E->get()) + ")");
+	}
+	emit_list("Properties (read and written with `get` and `set`):", property_lines);
+
+	List<MethodInfo> signals;
+	ObjectTypeDB::get_signal_list(cls, &signals, true);
+	List<String> signal_lines;
+	for (const List<MethodInfo>::Element *E = signals.front(); E; E = E->next())
+		signal_lines.push_back("`" + E->get().name + argument_text(E->get()) + "`");
+	signal_lines.sort();
+	emit_list("Signals:", signal_lines);
+
+	List<String> constants;
+	ObjectTypeDB::get_integer_constant_list(cls, &constants, true);
+	constants.sort();
+	List<String> constant_lines;
+	for (const List<String>::Element *E = constants.front(); E; E = E->next())
+		constant_lines.push_back("`" + E->get() + "` = " + itos(ObjectTypeDB::get_integer_constant(cls, E->get())));
+	emit_list("Constants:", constant_lines);
+}
+
+// For each class whose object is published as a singleton: "Scripts reach
+// its one object as `TranslationServer` or `TS`." A name published without
+// an object (a service not built yet) is left out.
+Map<String, String> singleton_notes() {
+	Map<String, String> names;
+	List<Globals::Singleton> singletons;
+	Globals::get_singleton()->get_singletons(&singletons);
+	for (const List<Globals::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+		if (!E->get().ptr)
+			continue;
+		const String cls = E->get().ptr->get_type();
+		const String name = "`" + String(E->get().name) + "`";
+		Map<String, String>::Element *known = names.find(cls);
+		if (known)
+			known->get() += " or " + name;
+		else
+			names[cls] = name;
+	}
+	for (Map<String, String>::Element *E = names.front(); E; E = E->next())
+		E->get() = "Scripts reach its one object as " + E->get() + ".";
+	return names;
+}
+
+void print_reference() {
+	emit_line("# Class reference");
+	emit_line();
+	emit_line("The classes and value types scripts can use, as the engine registers them. This file is generated by");
+	emit_line("`tools/class_reference` and checked by the tests; do not edit it by hand. After a change to a class,");
+	emit_line("regenerate it with `./build/varlo_class_reference > docs/classes.md`.");
+	emit_line();
+	emit_line("Each class lists only what it declares itself: what it inherits is listed under its parents. The");
+	emit_line("registry keeps a method's name, its number of arguments and the defaults of the last ones, not the");
+	emit_line("arguments' names or types, so methods read `set_pos(arg1)`; a later argument with a default may be");
+	emit_line("left out of a call. Constants are read as `Class.NAME` (`Node.PAUSE_MODE_PROCESS`), or by their");
+	emit_line("name alone inside a script that extends the class.");
+	emit_line();
+
+	List<String> classes;
+	ObjectTypeDB::get_type_list(&classes);
+	// In the order scripts name them.
+	Map<String, String> by_script_name;
+	for (const List<String>::Element *E = classes.front(); E; E = E->next())
+		by_script_name[script_name(E->get())] = E->get();
+
+	emit_line("## Classes");
+	emit_line();
+	String index;
+	for (const Map<String, String>::Element *E = by_script_name.front(); E; E = E->next())
+		index += String(index.empty() ? "" : ", ") + "[" + E->key() + "](#" + anchor(E->key()) + ")";
+	emit_line(index);
+	emit_line();
+
+	const Map<String, String> singletons = singleton_notes();
+	for (const Map<String, String>::Element *E = by_script_name.front(); E; E = E->next())
+		print_class(E->get(), singletons);
+
+	emit_line("## Value types");
+	emit_line();
+	emit_line("The built-in types every value has (`typeof` gives their numbers, `TYPE_*` in the global");
+	emit_line("constants). Their methods are called on a value (`Vector2(3, 4).length()`).");
+	emit_line();
+	for (int t = Variant::NIL + 1; t < Variant::VARIANT_MAX; t++) {
+		if (t == Variant::OBJECT)
+			continue; // the classes above
+		print_value_type(Variant::Type(t));
+	}
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+	RID_OwnerBase::init_rid();
+	ReferenceOS os;
+	os.initialize_core();
+	ObjectTypeDB::init();
+	register_core_types();
+	register_core_driver_types();
+
+	// What the program's start-up makes before the scene classes.
+	Globals *globals = memnew(Globals);
+	InputMap *input_map = memnew(InputMap);
+	PathRemap *path_remap = memnew(PathRemap);
+	TranslationServer *translation_server = memnew(TranslationServer);
+	Performance *performance = memnew(Performance);
+	globals->add_singleton(Globals::Singleton("Performance", performance));
+	MessageQueue *message_queue = memnew(MessageQueue);
+
+	// What the X11 platform makes, less its window and GL context; the
+	// visual server only once the scene types are in, since without a GL
+	// context it cannot hold the default theme's pictures (which no class
+	// depends on).
+	InputDefault *input = memnew(InputDefault);
+	register_core_singletons();
+	register_scene_types();
+	RasterizerGLES2 *rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+	VisualServer *visual_server = memnew(VisualServerRaster(rasterizer));
+	register_server_types();
+	register_module_types();
+	register_driver_types();
+	ScriptServer::init_languages();
+
+	print_reference();
+	fwrite(out.data(), 1, out.size(), stdout);
+	fflush(stdout);
+
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_scene_types();
+	unregister_server_types();
+	memdelete(input);
+	memdelete(visual_server);
+	memdelete(rasterizer);
+	memdelete(message_queue);
+	memdelete(performance);
+	memdelete(translation_server);
+	memdelete(path_remap);
+	memdelete(input_map);
+	memdelete(globals);
+	unregister_core_driver_types();
+	unregister_core_types();
+	os.finalize_core();
+	return 0;
+}
