@@ -74,10 +74,11 @@ public:
 		fixed.push_back(p_time);
 		return int(fixed.size()) - 1 == quit_at;
 	}
+	bool idle_quits = false; // idle returns true
 	bool idle(float p_time) override {
 		clock->now += idle_cost;
 		idles.push_back(p_time);
-		return false;
+		return idle_quits;
 	}
 };
 
@@ -183,6 +184,50 @@ TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 	clock->set_target_fps(0);
 	clock->set_main_loop(nullptr);
 	memdelete(perf);
+	memdelete(globals);
+}
+
+// A quit asked for in the variable step ends the program with that frame,
+// also when the frame ran no fixed step (a frame rate above the fixed rate)
+// or a fixed step that went on.
+TEST(MainFrameLoop, QuitInTheVariableStepEndsThisFrame) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	CountingLoop loop;
+	loop.clock = clock;
+	clock->set_main_loop(&loop);
+	clock->set_iterations_per_second(64);
+	clock->set_time_scale(1);
+	clock->set_target_fps(0);
+	clock->set_frame_delay(0);
+	clock->set_low_processor_usage_mode(false);
+
+	// Whatever earlier frames left unspent is cut below one 1/64 s slice
+	// here; at one fixed step a second the rows then know their counts.
+	Main::iteration();
+	clock->set_iterations_per_second(1);
+	struct Row {
+		uint64_t elapsed_usec;
+		bool idle_quits;
+		int fixed_steps;
+		bool result;
+	};
+	const Row rows[] = {
+		{ 100000, false, 0, false },
+		{ 100000, true, 0, true },
+		{ 2000000, true, 2, true },
+		{ 1000000, false, 1, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.elapsed_usec);
+		clock->now += row.elapsed_usec;
+		loop.idle_quits = row.idle_quits;
+		loop.fixed.clear();
+		EXPECT_EQ(Main::iteration(), row.result);
+		EXPECT_EQ((int)loop.fixed.size(), row.fixed_steps);
+	}
+	clock->set_iterations_per_second(64);
+	clock->set_main_loop(nullptr);
 	memdelete(globals);
 }
 
