@@ -119,8 +119,11 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		return false;
 	}
 
-	if (startup_globals->setup(args.game_path, args.main_pack) != OK) {
+	// A "-path" that names no folder is an error, not a walk from the
+	// working directory that could find and run some other project.
+	if (args.path_missing || startup_globals->setup(args.game_path, args.main_pack) != OK) {
 		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
+		os->print("%s\n", main_project_failure_text(args).utf8().get_data());
 		return false;
 	}
 
