@@ -287,6 +287,7 @@ Error Main::setup2() {
 
 	_start_success = true;
 	startup_locale = String();
+	_err_set_fold_repeats(true);
 	return OK;
 }
 
@@ -297,6 +298,10 @@ void Main::cleanup() {
 
 	OS *os = OS::get_singleton();
 	os->delete_main_loop();
+	// The run is over: every count of repeated reports still held shows.
+	_err_flush_repeats(os->get_ticks_usec(), true);
+	_err_set_fold_repeats(false);
+	_err_reset_repeats();
 
 	os->set_cmdline("", List<String>());
 	os->OS::set_clipboard(String());

@@ -134,6 +134,8 @@ bool Main::iteration() {
 		}
 		main_idle_process_max = 0;
 		main_fixed_process_max = 0;
+		// Counts of reports that stopped repeating show within a second.
+		_err_flush_repeats(os->get_ticks_usec(), false);
 		_GLOBAL_DEF("debug/print_metrics", false);
 		frame %= MAIN_FPS_WINDOW_USEC;
 		frames = 0;
