@@ -7,12 +7,32 @@
 // The built program started the way a user starts a game, on the tests'
 // shared X display.
 
+#include "support/test_env.h"
 #include "support/varlo_run.h"
+
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 namespace varlo_test {
+
+// A fresh folder under /tmp named after p_prefix, removed with the object;
+// path is empty when none could be made.
+struct E2EScratchDir {
+	std::string path;
+	explicit E2EScratchDir(const char *p_prefix) {
+		std::string name = std::string("/tmp/") + p_prefix + "_XXXXXX";
+		if (mkdtemp(&name[0]))
+			path = name;
+	}
+	~E2EScratchDir() {
+		if (!path.empty()) {
+			int status = 0;
+			run_command("rm -rf '" + path + "'", &status);
+		}
+	}
+};
 
 // Runs `varlo` with p_args in p_cwd on the shared display, killed after
 // p_timeout_seconds.

@@ -34,19 +34,9 @@ const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
 // A fresh folder under /tmp, removed with the object.
-struct DemoScratchDir {
-	std::string path;
-	DemoScratchDir() {
-		char name[] = "/tmp/varlo_e2e_demo_XXXXXX";
-		if (mkdtemp(name))
-			path = name;
-	}
-	~DemoScratchDir() {
-		if (!path.empty()) {
-			int status = 0;
-			varlo_test::run_command("rm -rf '" + path + "'", &status);
-		}
-	}
+struct DemoScratchDir : varlo_test::E2EScratchDir {
+	DemoScratchDir() :
+			E2EScratchDir("varlo_e2e_demo") {}
 };
 
 Image demo_read_png(const std::string &p_path) {

@@ -22,23 +22,6 @@
 
 namespace {
 
-// A fresh folder under /tmp (the child's HOME and runtime folder), removed
-// with the object.
-struct QuietScratchDir {
-	std::string path;
-	QuietScratchDir() {
-		char name[] = "/tmp/varlo_e2e_quiet_XXXXXX";
-		if (mkdtemp(name))
-			path = name;
-	}
-	~QuietScratchDir() {
-		if (!path.empty()) {
-			int status = 0;
-			varlo_test::run_command("rm -rf '" + path + "'", &status);
-		}
-	}
-};
-
 bool quiet_exists(const std::string &p_path) {
 	struct stat st;
 	return stat(p_path.c_str(), &st) == 0;
@@ -48,7 +31,8 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	if (quiet_exists("/run/pulse/native") || quiet_exists("/var/run/pulse/native"))
 		GTEST_SKIP() << "a system-wide PulseAudio server runs here: this machine has sound";
-	QuietScratchDir dir;
+	// The child's HOME and runtime folder.
+	varlo_test::E2EScratchDir dir("varlo_e2e_quiet");
 	ASSERT_FALSE(dir.path.empty());
 	const std::string no_device = dir.path + "/asound.conf";
 	std::ofstream(no_device) << "";

@@ -82,18 +82,23 @@ public:
 	}
 };
 
+// p_loop runs on p_clock at 64 fixed steps a second, unscaled and unpaced.
+void loop_run_plain(ClockOS *p_clock, CountingLoop *p_loop) {
+	p_loop->clock = p_clock;
+	p_clock->set_main_loop(p_loop);
+	p_clock->set_iterations_per_second(64);
+	p_clock->set_time_scale(1);
+	p_clock->set_target_fps(0);
+	p_clock->set_frame_delay(0);
+	p_clock->set_low_processor_usage_mode(false);
+}
+
 TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 	ClockOS *clock = loop_clock();
 	Globals *globals = memnew(Globals);
 	Performance *perf = memnew(Performance);
 	CountingLoop loop;
-	loop.clock = clock;
-	clock->set_main_loop(&loop);
-	clock->set_iterations_per_second(64);
-	clock->set_time_scale(1);
-	clock->set_target_fps(0);
-	clock->set_frame_delay(0);
-	clock->set_low_processor_usage_mode(false);
+	loop_run_plain(clock, &loop);
 
 	struct Frame {
 		uint64_t elapsed_usec; // since the start of the previous frame
@@ -194,13 +199,7 @@ TEST(MainFrameLoop, QuitInTheVariableStepEndsThisFrame) {
 	ClockOS *clock = loop_clock();
 	Globals *globals = memnew(Globals);
 	CountingLoop loop;
-	loop.clock = clock;
-	clock->set_main_loop(&loop);
-	clock->set_iterations_per_second(64);
-	clock->set_time_scale(1);
-	clock->set_target_fps(0);
-	clock->set_frame_delay(0);
-	clock->set_low_processor_usage_mode(false);
+	loop_run_plain(clock, &loop);
 
 	// Whatever earlier frames left unspent is cut below one 1/64 s slice
 	// here; at one fixed step a second the rows then know their counts.
