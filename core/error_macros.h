@@ -38,6 +38,27 @@ void remove_error_handler(ErrorHandlerList *p_handler);
 
 // Prints through OS::print_error, then calls every handler under the global lock.
 void _err_print_error(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type = ERR_HANDLER_ERROR);
+// For reports that may repeat every frame (a script's run-time error).
+// While folding is on, the first report of a place (function, file and
+// line) prints as above, later ones of that place are only counted, and at
+// most once a second one report of the place says how many came since
+// ("... repeated 59 times"). While it is off (the default) each prints as
+// _err_print_error. The handlers hear every report. Cheap and safe from any
+// thread.
+void _err_print_repeatable(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type = ERR_HANDLER_ERROR);
+// The program's frame loop runs the same failing call every frame, so it
+// folds repeats for its run; a tool or test that runs a script once wants
+// every report and leaves folding off.
+void _err_set_fold_repeats(bool p_enable);
+// The same at the time p_now_usec of a steady clock in microseconds (the
+// frame loop's clock; tests choose their own).
+void _err_print_repeatable_at(const char *p_function, const char *p_file, int p_line, const char *p_error, ErrorHandlerType p_type, uint64_t p_now_usec);
+// Prints the counts still pending: those whose place last printed a second
+// or more before p_now_usec, or with p_all every one (at the end of a run).
+void _err_flush_repeats(uint64_t p_now_usec, bool p_all);
+// Forgets every place and its count, printing nothing.
+void _err_reset_repeats();
+
 void _err_set_last_error(const char *p_err);
 void _err_clear_last_error();
 

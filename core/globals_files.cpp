@@ -64,6 +64,19 @@ String _cut_comment(const String &p_line) {
 	return p_line;
 }
 
+// The plain line after the report of a refused settings line: the file
+// and the line, as compilers write them, and what is wrong.
+void _settings_line_note(const String &p_path, int p_line, const String &p_what) {
+	if (OS::get_singleton())
+		OS::get_singleton()->print("%s:%d: %s\n", p_path.utf8().get_data(), p_line, p_what.utf8().get_data());
+}
+
+// Whether p_text is how the value syntax writes NIL on purpose (the reader
+// takes the word in any case): a key line with it removes the setting.
+bool _is_nil_text(const String &p_text) {
+	return p_text.nocasecmp_to("nil") == 0 || p_text.nocasecmp_to("null") == 0;
+}
+
 } // namespace
 
 // ---- Paths -----------------------------------------------------------------
@@ -231,7 +244,11 @@ Error Globals::_load_settings(const String p_path) {
 
 		if (line.begins_with("[")) {
 			int end = line.find_last("]");
-			ERR_CONTINUE(end!=line.length()-1);
+			if (end != line.length() - 1) {
+				ERR_PRINT("Condition ' end!=line.length()-1 ' is true. Continuing..:");
+				_settings_line_note(p_path, line_count, "the section line does not end with ']' (a comment must follow it directly), so the keys below stay in the section before: '" + line + "'");
+				continue;
+			}
 			String name = line.substr(1, line.length() - 2);
 			section = (name == "global" || name == "") ? String() : name + "/";
 		} else if (line.find("=") != -1) {
@@ -241,8 +258,11 @@ Error Globals::_load_settings(const String p_path) {
 			Variant val = _decode_variant(value);
 			set(section + var, val);
 			set_persisting(section + var, true);
+			if (val.get_type() == Variant::NIL && !_is_nil_text(value))
+				_settings_line_note(p_path, line_count, "the value of '" + section + var + "' cannot be read, so the setting is left out: " + value);
 		} else {
 			ERR_PRINT(("Syntax error on line " + itos(line_count) + " of file " + p_path).utf8().get_data());
+			_settings_line_note(p_path, line_count, "neither a [section] line nor a key = value line: " + line);
 		}
 	}
 	return OK;

@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "main/builtin_tests.h"
 #include "main/main.h"
@@ -22,7 +23,54 @@ List<String> main_collect_words(int argc, char *argv[]) {
 	return words;
 }
 
+// The second pass's options that take the next word as their value. The
+// first pass skips these values when it looks for the first bare word, so
+// that "-script demo/check.kl" names no project.
+static const char *const start_value_options[] = {
+	"-doctool", "-script", "-s", "-level", "-l", "-test", "-optimize", "-optimize_preset",
+	"-export", "-export_debug", "-import", "-import_script", "-dumpstrings", nullptr
+};
+
+static bool _is_start_value_option(const String &p_word) {
+	for (int i = 0; start_value_options[i]; i++) {
+		if (p_word == start_value_options[i])
+			return true;
+	}
+	return false;
+}
+
+static bool _is_directory(const String &p_path) {
+	DirAccess *da = DirAccess::open(p_path);
+	if (!da)
+		return false;
+	memdelete(da);
+	return true;
+}
+
 // ---- first pass ----
+
+// The first bare word as the project: a folder is where the project is
+// looked for (true: the word is taken); otherwise, when the word's folder
+// exists, the project is looked for there and the word, a scene, goes on.
+// Resource paths ("res://...") name no folder yet.
+static bool _take_project_word(const String &p_word, MainSetupArgs *r_args) {
+	if (p_word.find("://") >= 0)
+		return false;
+	if (_is_directory(p_word)) {
+		r_args->game_path = p_word;
+		r_args->project_folder = p_word;
+		return true;
+	}
+	int slash = p_word.replace("\\", "/").find_last("/");
+	if (slash >= 0) {
+		String folder = slash == 0 ? String("/") : p_word.substr(0, slash);
+		if (_is_directory(folder)) {
+			r_args->game_path = folder;
+			r_args->project_folder = folder;
+		}
+	}
+	return false;
+}
 
 // "-r": WIDTHxHEIGHT, both non-zero; false leaves the mode unchanged.
 static bool _parse_resolution(const String &p_value, OS::VideoMode *r_mode) {
@@ -40,6 +88,13 @@ static bool _parse_resolution(const String &p_value, OS::VideoMode *r_mode) {
 bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 	OS *os = OS::get_singleton();
 	MainSetupArgs &a = *r_args;
+	// How the project was named so far: by an option, by the first bare
+	// word, or not yet; and whether a bare word was met at all.
+	bool project_named = false;
+	bool project_from_word = false;
+	bool bare_word_seen = false;
+	// The word before was a second-pass option whose value this one is.
+	bool start_value_due = false;
 	const List<String>::Element *I = p_words.front();
 	while (I) {
 		const String &w = I->get();
@@ -95,8 +150,14 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 			os->set_stdout_verbose(true);
 		} else if (w == "-path") {
 			NEED_VALUE
-			if (os->set_cwd(value) != OK)
+			a.project_folder = value;
+			a.path_missing = os->set_cwd(value) != OK;
+			if (a.path_missing)
 				a.game_path = value;
+			else if (project_from_word)
+				a.game_path = "."; // the option over an earlier bare word
+			project_named = true;
+			project_from_word = false;
 		} else if (w == "-bp") {
 			NEED_VALUE
 			a.breakpoints = value.split(",", true);
@@ -117,6 +178,8 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 		} else if (w == "-editor_scene") {
 			NEED_VALUE
 			a.game_path = value;
+			project_named = true;
+			project_from_word = false;
 			if (Globals::get_singleton())
 				Globals::get_singleton()->set("editor_scene", value);
 		} else if (w == "-rdebug") {
@@ -126,23 +189,40 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 			a.debug_mode = "remote";
 			a.debug_host = value;
 		} else {
-			bool is_dir = false;
-			if (!w.begins_with("-") && a.game_path.empty()) {
-				DirAccess *da = DirAccess::open(w);
-				if (da) {
-					memdelete(da);
-					is_dir = true;
-				}
-			}
-			if (is_dir)
+			bool taken = false;
+			if (start_value_due) {
+				start_value_due = false;
+			} else if (w.begins_with("-")) {
+				start_value_due = _is_start_value_option(w);
+			} else if (a.game_path.empty() && _is_directory(w)) {
 				a.game_path = w;
-			else
+				taken = true;
+			} else if (!project_named && !bare_word_seen) {
+				taken = _take_project_word(w, &a);
+				project_from_word = a.game_path != ".";
+				project_named = project_from_word;
+			}
+			if (!w.begins_with("-"))
+				bare_word_seen = true;
+			if (!taken)
 				a.main_args.push_back(w);
 		}
 #undef NEED_VALUE
 		I = N;
 	}
 	return true;
+}
+
+String main_project_failure_text(const MainSetupArgs &p_args) {
+	if (p_args.path_missing) {
+		const char *why = FileAccess::exists(p_args.project_folder) ? "not a folder" : "no such folder";
+		return "cannot use -path '" + p_args.project_folder + "': " + why;
+	}
+	if (!p_args.main_pack.empty()) {
+		const char *why = FileAccess::exists(p_args.main_pack) ? "not a pack file, or a damaged one" : "file not found";
+		return "cannot open the pack '" + p_args.main_pack + "' given with -main_pack: " + why;
+	}
+	return "no engine.cfg in '" + p_args.project_folder + "' or any folder above it";
 }
 
 // ---- second pass ----
@@ -159,23 +239,18 @@ void main_parse_start_args(const List<String> &p_args, MainStartArgs *r_args) {
 		const String value = has_value ? N->get() : String();
 		bool took_value = false;
 
-		if (has_value && w == "-doctool") {
+		if (has_value && _is_start_value_option(w)) {
 			took_value = true;
+			if (w == "-script" || w == "-s")
+				a.script = value;
+			else if (w == "-level" || w == "-l")
+				OS::get_singleton()->_custom_level = value;
+			else if (w == "-test")
+				a.test = value;
+			else if (w == "-export" || w == "-export_debug" || w == "-import" || w == "-import_script" || w == "-dumpstrings")
+				a.editor = true;
+			// "-doctool", "-optimize", "-optimize_preset": consumed only.
 		} else if (w == "-nodocbase") {
-		} else if (has_value && (w == "-script" || w == "-s")) {
-			a.script = value;
-			took_value = true;
-		} else if (has_value && (w == "-level" || w == "-l")) {
-			OS::get_singleton()->_custom_level = value;
-			took_value = true;
-		} else if (has_value && w == "-test") {
-			a.test = value;
-			took_value = true;
-		} else if (has_value && (w == "-optimize" || w == "-optimize_preset")) {
-			took_value = true;
-		} else if (has_value && (w == "-export" || w == "-export_debug" || w == "-import" || w == "-import_script" || w == "-dumpstrings")) {
-			a.editor = true;
-			took_value = true;
 		} else if (w == "-noquit" || w == "-convert_old") {
 		} else if (w == "-editor" || w == "-e") {
 			a.editor = true;
@@ -230,4 +305,18 @@ void Main::print_help(const char *p_binary) {
 	os->print("\t-lang [locale]: Use a specific locale\n");
 	os->print("\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n");
 	os->print("\t-rfs_pass <password> : Password for Remote FileSystem.\n");
+	// Beyond the classic list: every other option the two passes take.
+	os->print("\t-main_pack <file> : Run the project packed in <file>.\n");
+	os->print("\t-quiet : Print none of the game's lines (error reports still show).\n");
+	os->print("\t-nowindow : No-window mode (this platform opens its window all the same).\n");
+	os->print("\t-timescale <factor> : Speed of the game's time (1 is normal, 0.5 half).\n");
+	os->print("\t-l,-level <text> : Text the game reads with OS.get_custom_level().\n");
+	os->print("\t-h,--help,/? : Print this text.\n");
+	os->print("\t-noop : Ignored.\n");
+	os->print("\t-pack <file> : Accepted, no effect.\n");
+	os->print("\t-e,-editor, -editor_scene <path>, -export, -export_debug, -import, -import_script <value>,\n");
+	os->print("\t\t-dumpstrings <file>, -doctool <file>, -nodocbase, -optimize, -optimize_preset <value>,\n");
+	os->print("\t\t-noquit, -convert_old : Editor options, accepted (no editor is built).\n");
+	os->print("\t[scene] : A scene file to run, its project found from the file's folder;\n");
+	os->print("\t\tor a project folder (the project is looked for in it and in the folders above it).\n");
 }

@@ -22,10 +22,12 @@ struct MainSetupArgs {
 	OS::VideoMode video_mode; // "-r", "-f"; the caller sets the platform default first
 	String video_driver; // "-vd"
 	String audio_driver; // "-ad"
-	String game_path = "."; // "-path" (when the directory cannot be entered), "-editor_scene", a bare directory
+	String game_path = "."; // "-path" (when the directory cannot be entered), "-editor_scene", the first bare word (below)
+	String project_folder = "."; // the project's folder as the user named it, for the reports
 	String debug_mode; // "local" ("-d"), "remote" ("-rdebug")
 	String debug_host; // "-rdebug" host:port
 	String main_pack; // "-main_pack"
+	bool path_missing = false; // "-path" named no folder that can be entered
 	bool quiet_stdout = false; // "-quiet"
 	int rtm = -1; // render-thread mode, -1 while not chosen
 	String remotefs; // "-rfs" host[:port]
@@ -59,7 +61,17 @@ List<String> main_collect_words(int argc, char *argv[]);
 // setting "editor_scene"). False on an option error: a value missing, a
 // help option, a malformed "-r" or "-rdebug" value; the caller then takes
 // the failure exit.
+//
+// The first word that is no option (nor the value of one, of either pass)
+// names the project unless "-path" or "-editor_scene" did: a folder is
+// where the project is looked for (the word is taken); a file's folder is,
+// and the word goes on to the second pass as the scene to run. So
+// "varlo demo" and "varlo demo/main.scn" run the project in "demo".
 bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args);
+
+// The plain line that follows the report of a project that could not be
+// loaded: which folder or pack the user named and what is wrong with it.
+String main_project_failure_text(const MainSetupArgs &p_args);
 
 // The second pass over the OS command line; "-level" is stored as the OS's
 // custom level text. Never fails: unknown words are ignored.

@@ -119,8 +119,11 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 		return false;
 	}
 
-	if (startup_globals->setup(args.game_path, args.main_pack) != OK) {
+	// A "-path" that names no folder is an error, not a walk from the
+	// working directory that could find and run some other project.
+	if (args.path_missing || startup_globals->setup(args.game_path, args.main_pack) != OK) {
 		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
+		os->print("%s\n", main_project_failure_text(args).utf8().get_data());
 		return false;
 	}
 
@@ -284,6 +287,7 @@ Error Main::setup2() {
 
 	_start_success = true;
 	startup_locale = String();
+	_err_set_fold_repeats(true);
 	return OK;
 }
 
@@ -294,6 +298,10 @@ void Main::cleanup() {
 
 	OS *os = OS::get_singleton();
 	os->delete_main_loop();
+	// The run is over: every count of repeated reports still held shows.
+	_err_flush_repeats(os->get_ticks_usec(), true);
+	_err_set_fold_repeats(false);
+	_err_reset_repeats();
 
 	os->set_cmdline("", List<String>());
 	os->OS::set_clipboard(String());

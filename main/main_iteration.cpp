@@ -90,7 +90,11 @@ bool Main::iteration() {
 	}
 
 	uint64_t idle_begin = os->get_ticks_usec();
-	main_loop->idle(step * time_scale);
+	// A quit asked for in the variable step (or in the input before it)
+	// ends the program with this frame: waiting for the next fixed step
+	// would run the game on for up to a whole step after it asked to stop.
+	if (main_loop->idle(step * time_scale))
+		exit = true;
 	_main_flush_messages();
 
 	VisualServer *vs = VisualServer::get_singleton();
@@ -130,6 +134,8 @@ bool Main::iteration() {
 		}
 		main_idle_process_max = 0;
 		main_fixed_process_max = 0;
+		// Counts of reports that stopped repeating show within a second.
+		_err_flush_repeats(os->get_ticks_usec(), false);
 		_GLOBAL_DEF("debug/print_metrics", false);
 		frame %= MAIN_FPS_WINDOW_USEC;
 		frames = 0;

@@ -50,6 +50,23 @@ static bool _start_tree_impossible(const String &p_type) {
 	return !VisualServer::get_singleton() && ObjectTypeDB::is_type(p_type, "SceneTree");
 }
 
+// The plain line after a start-up report: what could not be run and why.
+static void _start_say(const String &p_line) {
+	OS::get_singleton()->print("%s\n", p_line.utf8().get_data());
+}
+
+// What p_res is, in the words of the lines above: "a script", "a picture",
+// else its type.
+static String _start_kind(const RES &p_res) {
+	if (p_res->is_type("Script"))
+		return "a script";
+	if (p_res->is_type("Texture"))
+		return "a picture";
+	if (p_res->is_type("PackedScene"))
+		return "a scene";
+	return "a resource of type " + p_res->get_type();
+}
+
 static void _start_release(MainLoop *&r_main_loop) {
 	if (r_main_loop)
 		memdelete(r_main_loop);
@@ -80,9 +97,13 @@ String Main::resolve_scene_path(const String &p_game_path) {
 	return Globals::get_singleton()->localize_path(path);
 }
 
-// The node of one autoload entry, or null after a report.
-static Node *_start_autoload_node(const String &p_path) {
-	RES res = ResourceLoader::load(p_path);
+// The node of one autoload entry (p_key names it), or null after a report.
+static Node *_start_autoload_node(const String &p_key, const String &p_path) {
+	RES res;
+	{
+		ResourceLoadPurpose purpose("named by the setting " + p_key);
+		res = ResourceLoader::load(p_path);
+	}
 	ERR_FAIL_COND_V(res.is_null(), nullptr);
 
 	Node *node = nullptr;
@@ -92,7 +113,11 @@ static Node *_start_autoload_node(const String &p_path) {
 	} else if (res->is_type("Script")) {
 		Ref<Script> script = res;
 		StringName base = script->get_instance_base_type();
-		ERR_FAIL_COND_V(!ObjectTypeDB::is_type(base, "Node"), nullptr);
+		if (!ObjectTypeDB::is_type(base, "Node")) {
+			ERR_PRINT("Condition ' !ObjectTypeDB::is_type(base, \"Node\") ' is true. returned: nullptr");
+			_start_say("cannot add the autoload " + p_key + ": the script '" + p_path + "' extends " + String(base) + ", not a Node");
+			return nullptr;
+		}
 		Object *obj = ObjectTypeDB::instance(base);
 		ERR_FAIL_COND_V(!obj, nullptr);
 		node = Object::cast_to<Node>(obj);
@@ -102,7 +127,12 @@ static Node *_start_autoload_node(const String &p_path) {
 		}
 		node->set_script(script.get_ref_ptr());
 	}
-	ERR_FAIL_COND_V(!node, nullptr);
+	if (!node) {
+		ERR_PRINT("Condition ' !node ' is true. returned: nullptr");
+		if (!res->is_type("PackedScene") && !res->is_type("Script"))
+			_start_say("cannot add the autoload " + p_key + ": '" + p_path + "' is " + _start_kind(res) + ", neither a scene nor a script");
+		return nullptr;
+	}
 	return node;
 }
 
@@ -115,7 +145,7 @@ static void _start_autoloads(SceneTree *p_tree) {
 			continue;
 		String name = key.get_slice("/", 1);
 		String path = Globals::get_singleton()->get(key);
-		Node *node = _start_autoload_node(path);
+		Node *node = _start_autoload_node(key, path);
 		if (!node)
 			continue;
 		node->set_name(name);
@@ -153,10 +183,23 @@ static bool _start_prepare_tree(SceneTree *p_tree, const MainStartArgs &p_args, 
 	_start_autoloads(p_tree);
 
 	Node *scene = nullptr;
-	Ref<PackedScene> ps = ResourceLoader::load(scene_path);
+	RES res;
+	{
+		ResourceLoadPurpose purpose(p_args.game_path.empty() ? "named by the setting application/main_scene" : "named on the command line");
+		res = ResourceLoader::load(scene_path);
+	}
+	Ref<PackedScene> ps = res;
 	if (ps.is_valid())
 		scene = ps->instance();
-	ERR_FAIL_COND_V(!scene, false);
+	if (!scene) {
+		ERR_PRINT("Condition ' !scene ' is true. returned: false");
+		// A failed load has said why already.
+		if (res.is_valid() && ps.is_null())
+			_start_say("cannot run '" + scene_path + "' as the main scene: it is " + _start_kind(res) + ", not a scene");
+		else if (ps.is_valid())
+			_start_say("cannot run '" + scene_path + "' as the main scene: the scene makes no node");
+		return false;
+	}
 	p_tree->get_root()->add_child(scene);
 
 	String icon_path = _GLOBAL_DEF("application/icon", String());
@@ -195,13 +238,23 @@ bool Main::start() {
 	if (!args.test.empty()) {
 		// No test is built in: the scene tree runs.
 	} else if (!args.script.empty()) {
-		Ref<Script> script = ResourceLoader::load(args.script);
+		RES res;
+		{
+			ResourceLoadPurpose purpose("given with -script");
+			res = ResourceLoader::load(args.script);
+		}
+		Ref<Script> script = res;
 		if (script.is_null()) {
 			_start_release(main_loop);
-			ERR_FAIL_V(false);
+			_ERR_REPORT("Method/Function Failed, returning: false");
+			// A failed load has said why already.
+			if (res.is_valid())
+				_start_say("cannot run '" + res->get_path() + "' with -script: it is " + _start_kind(res) + ", not a script");
+			return false;
 		}
 		if (!script->can_instance()) {
 			_start_release(main_loop);
+			_start_say("cannot run '" + script->get_path() + "' with -script: the script has errors (reported above)");
 			return false;
 		}
 		if (_start_tree_impossible(script->get_instance_base_type())) {
@@ -214,7 +267,9 @@ bool Main::start() {
 			if (obj)
 				memdelete(obj);
 			_start_release(main_loop);
-			ERR_FAIL_V(false);
+			_ERR_REPORT("Method/Function Failed, returning: false");
+			_start_say("cannot run '" + script->get_path() + "' with -script: it extends " + String(script->get_instance_base_type()) + "; a script run with -script extends MainLoop or SceneTree");
+			return false;
 		}
 		script_loop->set_init_script(script);
 		_start_release(main_loop);

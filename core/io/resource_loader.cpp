@@ -53,6 +53,8 @@ RES ResourceFormatLoader::load(const String &p_path, const String &p_original_pa
 		Error err = ril->poll();
 		if (err == ERR_FILE_EOF)
 			return ril->get_resource();
+		if (err != OK)
+			ResourceLoader::note_load_error(err);
 		ERR_FAIL_COND_V(err!=OK, RES());
 	}
 }
@@ -84,6 +86,45 @@ void *ResourceLoader::err_notify_ud = nullptr;
 bool ResourceLoader::abort_on_missing_resource = true;
 
 namespace {
+
+// One load in progress on this thread, or the purpose a caller gave for the
+// loads below it; on the stack of whoever made it, linked from the newest.
+struct ResourceLoadFrame {
+	ResourceLoadFrame *outer = nullptr;
+	String path; // the resource being loaded; empty for a purpose
+	String purpose; // a caller's words; empty for a load
+	String failed_use; // the first resource it uses that could not be loaded
+	Error error = OK; // why its format loader gave nothing, when it said
+};
+
+thread_local ResourceLoadFrame *resource_load_top = nullptr;
+
+// Lists a load for its lifetime.
+struct ResourceLoadScope {
+	ResourceLoadFrame frame;
+	explicit ResourceLoadScope(const String &p_path) {
+		frame.path = p_path;
+		frame.outer = resource_load_top;
+		resource_load_top = &frame;
+	}
+	~ResourceLoadScope() { resource_load_top = frame.outer; }
+};
+
+// The plain line after the report of a failed load: which file, who used
+// it, why. The load that used it fails in turn, and its line names this one.
+void resource_loader_print_failure(ResourceLoadFrame &p_frame, const String &p_reason) {
+	String line = "cannot load '" + p_frame.path + "'";
+	ResourceLoadFrame *outer = p_frame.outer;
+	if (outer && outer->path != "")
+		line += ", used by '" + outer->path + "'";
+	else if (outer)
+		line += ", " + outer->purpose;
+	line += ": " + p_reason;
+	if (OS::get_singleton())
+		OS::get_singleton()->print("%s\n", line.utf8().get_data());
+	if (outer && outer->path != "" && outer->failed_use == "")
+		outer->failed_use = p_frame.path;
+}
 
 // The path the file system reads for p_local_path.
 String resource_loader_remapped(const String &p_local_path) {
@@ -119,9 +160,60 @@ void ResourceLoader::remove_resource_format_loader(ResourceFormatLoader *p_forma
 	loader[--loader_count] = nullptr;
 }
 
+// Why no loader produced the resource of p_frame from p_remapped_path.
+String ResourceLoader::_failure_reason(const String &p_remapped_path, const String &p_type_hint, bool p_known_extension, bool p_tried, const String &p_failed_use, Error p_error) {
+	// extension() answers the whole text when there is no ".".
+	String file = p_remapped_path.get_file();
+	String extension = file.find(".") >= 0 ? file.extension() : String();
+	if (!p_tried && extension == "")
+		return "the file name has no extension, so no loader knows its kind";
+	if (!p_tried && p_known_extension)
+		return "no loader reads a " + p_type_hint + " from '." + extension + "' files";
+	if (!p_tried)
+		return "no loader reads '." + extension + "' files";
+	if (!FileAccess::exists(p_remapped_path))
+		return "file not found";
+	if (p_failed_use != "")
+		return "it uses '" + p_failed_use + "', which cannot be loaded";
+	return describe_load_error(p_error);
+}
+
+String ResourceLoader::describe_load_error(Error p_error) {
+	switch (p_error) {
+		case OK:
+			return "the file holds nothing this engine reads (damaged, cut short or of another kind)";
+		case ERR_FILE_CORRUPT:
+		case ERR_FILE_EOF:
+			return "the file is damaged or cut short";
+		case ERR_FILE_UNRECOGNIZED:
+			return "the file is not of the kind its name says";
+		case ERR_PARSE_ERROR:
+			return "the file has errors (reported above)";
+		case ERR_FILE_CANT_OPEN:
+		case ERR_FILE_CANT_READ:
+		case ERR_FILE_NO_PERMISSION:
+			return "the file cannot be read";
+		case ERR_OUT_OF_MEMORY:
+			return "out of memory";
+		default:
+			return "the file cannot be read as a resource (error " + itos(p_error) + ")";
+	}
+}
+
+void ResourceLoader::note_load_error(Error p_error) {
+	ResourceLoadFrame *top = resource_load_top;
+	if (top && top->path != "" && top->error == OK)
+		top->error = p_error;
+}
+
 RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
 	String local_path = find_complete_path(_localize(p_path), p_type_hint);
-	ERR_FAIL_COND_V(local_path == "", RES());
+	if (local_path == "") {
+		_ERR_REPORT("Condition ' local_path == \"\" ' is true. returned: RES()");
+		ResourceLoadScope scope(_localize(p_path));
+		resource_loader_print_failure(scope.frame, "no file of that name has an extension a loader reads");
+		return RES();
+	}
 
 	// A resource whose last reference is going answers null: it is not
 	// handed out again, the file is read anew and the new resource takes
@@ -142,11 +234,16 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 		print_line("load resource: " + remapped_path);
 	String extension = remapped_path.extension();
 
+	ResourceLoadScope scope(local_path);
+	bool known_extension = false;
+	bool tried = false;
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize(extension))
 			continue;
+		known_extension = true;
 		if (p_type_hint != "" && !loader[i]->handles_type(p_type_hint))
 			continue;
+		tried = true;
 		RES res = loader[i]->load(remapped_path, local_path);
 		if (res.is_null())
 			continue;
@@ -155,7 +252,9 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 		return res;
 	}
 
-	ERR_FAIL_V(RES());
+	_ERR_REPORT("Method/Function Failed, returning: RES()");
+	resource_loader_print_failure(scope.frame, _failure_reason(remapped_path, p_type_hint, known_extension, tried, scope.frame.failed_use, scope.frame.error));
+	return RES();
 }
 
 Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_path, const String &p_type_hint, bool p_no_cache) {
@@ -265,6 +364,24 @@ Ref<ResourceImportMetadata> ResourceLoader::load_import_metadata(const String &p
 			break;
 	}
 	return result;
+}
+
+/*************************************************************************/
+/*  ResourceLoadPurpose                                                  */
+/*************************************************************************/
+
+ResourceLoadPurpose::ResourceLoadPurpose(const String &p_purpose) {
+	ResourceLoadFrame *f = memnew(ResourceLoadFrame);
+	f->purpose = p_purpose;
+	f->outer = resource_load_top;
+	resource_load_top = f;
+	frame = f;
+}
+
+ResourceLoadPurpose::~ResourceLoadPurpose() {
+	ResourceLoadFrame *f = (ResourceLoadFrame *)frame;
+	resource_load_top = f->outer;
+	memdelete(f);
 }
 
 void ResourceLoader::notify_load_error(const String &p_err) {

@@ -23,7 +23,12 @@
 //   ResourceInteractiveLoader ........ a load in stages
 //   ResourceInteractiveLoaderDefault . a load that is already complete
 //   ResourceFormatLoader ............. one file format's loader
+//   ResourceLoadPurpose .............. who asked for the loads below it
 //   ResourceLoader ................... the registry
+//
+// A load that fails makes the fixed failure report, then one plain line
+// that names the file, who used it and why it gave nothing:
+//   cannot load 'res://ball.png', used by 'res://main.xml': file not found
 
 #include "core/list.h"
 #include "core/reference.h"
@@ -130,6 +135,26 @@ public:
 typedef void (*ResourceLoadErrorNotify)(void *p_ud, const String &p_text);
 
 /*************************************************************************/
+/*  ResourceLoadPurpose                                                  */
+/*************************************************************************/
+
+// While it lives, a load made on this thread outside any other load says
+// in its failure line who asked for it: p_purpose follows the path, as in
+// "cannot load 'res://main.xml', named by application/main_scene in
+// engine.cfg: file not found". A load inside another load names that one
+// ("used by 'res://main.xml'") instead. Scoped; nests.
+class ResourceLoadPurpose {
+	const void *frame;
+
+public:
+	explicit ResourceLoadPurpose(const String &p_purpose);
+	~ResourceLoadPurpose();
+
+	ResourceLoadPurpose(const ResourceLoadPurpose &) = delete;
+	ResourceLoadPurpose &operator=(const ResourceLoadPurpose &) = delete;
+};
+
+/*************************************************************************/
 /*  ResourceLoader                                                       */
 /*************************************************************************/
 
@@ -146,6 +171,10 @@ class ResourceLoader {
 
 	// p_path as "res://" path: relative paths are taken under "res://".
 	static String _localize(const String &p_path);
+	// Why no loader produced a resource from p_remapped_path: no loader for
+	// its extension (p_known_extension: one, but not for p_type_hint), the
+	// file missing, a resource it uses, or what the loader noted.
+	static String _failure_reason(const String &p_remapped_path, const String &p_type_hint, bool p_known_extension, bool p_tried, const String &p_failed_use, Error p_error);
 
 public:
 	// Appends p_format_loader (not taken over); a full table reports and
@@ -183,6 +212,13 @@ public:
 	// The import record from the first loader of the extension that has
 	// one; null when none does.
 	static Ref<ResourceImportMetadata> load_import_metadata(const String &p_path);
+
+	// A format loader tells why the file it reads right now gave no
+	// resource; the failure line of the load says it in plain words.
+	static void note_load_error(Error p_error);
+	// The plain words for why a format loader refused a file (p_error as
+	// it noted it; OK when it said nothing).
+	static String describe_load_error(Error p_error);
 
 	// Passes p_err to the notification function, when one is set.
 	static void notify_load_error(const String &p_err);

@@ -10,6 +10,16 @@
 #include <errno.h>
 #include <string.h>
 
+// ALSA prints its own diagnostics on standard error (how it evaluated its
+// configuration, an unknown device name); the driver says itself what
+// failed, in the engine's reports, so the library's lines are dropped.
+static void alsa_quiet_error_handler(const char *p_file, int p_line, const char *p_function, int p_err, const char *p_format, ...) {
+}
+
+static void alsa_silence_library() {
+	snd_lib_error_set_handler(alsa_quiet_error_handler);
+}
+
 AudioDriverALSA::AudioDriverALSA() :
 		pcm_handle(nullptr),
 		pcm_open(false) {
@@ -20,7 +30,20 @@ AudioDriverALSA::~AudioDriverALSA() {
 	AudioDriverALSA::finish();
 }
 
+bool AudioDriverALSA::has_device() {
+	alsa_silence_library();
+	snd_pcm_t *probe = nullptr;
+	int status = snd_pcm_open(&probe, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+	if (status >= 0) {
+		snd_pcm_close(probe);
+		return true;
+	}
+	// Held by another program: there, and init will say it is busy.
+	return status == -EBUSY;
+}
+
 Error AudioDriverALSA::init() {
+	alsa_silence_library();
 	reset_output();
 	pcm_open = false;
 

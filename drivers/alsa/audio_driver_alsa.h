@@ -28,6 +28,8 @@ protected:
 public:
 	// "ALSA".
 	virtual const char *get_name() const override { return "ALSA"; }
+	// Whether the device "default" opens (or is only busy).
+	virtual bool has_device() override;
 	virtual Error init() override;
 
 	AudioDriverALSA();

@@ -7,7 +7,9 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 
+#include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <string.h>
@@ -20,6 +22,46 @@ AudioDriverPulseAudio::AudioDriverPulseAudio() :
 AudioDriverPulseAudio::~AudioDriverPulseAudio() {
 	// A running thread would go on writing through this object.
 	AudioDriverPulseAudio::finish();
+}
+
+// Longest wait for a server's answer; a server that takes longer is taken
+// as there, and init's own connection then says what became of it.
+static const uint64_t PULSE_PROBE_TIMEOUT_USEC = 5000000;
+// One turn of the probe's event loop.
+static const int PULSE_PROBE_TURN_USEC = 100000;
+
+bool AudioDriverPulseAudio::has_device() {
+	pa_mainloop *loop = pa_mainloop_new();
+	if (!loop)
+		return true;
+	pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Varlo");
+	bool found = true;
+	if (context) {
+		// No autospawn: asking whether a server is there must not start
+		// one (nor bring its messages) on a machine that has none.
+		found = false;
+		if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+			OS *os = OS::get_singleton();
+			const uint64_t deadline = os->get_ticks_usec() + PULSE_PROBE_TIMEOUT_USEC;
+			while (true) {
+				pa_context_state_t state = pa_context_get_state(context);
+				if (state == PA_CONTEXT_READY)
+					found = true;
+				if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
+					break;
+				if (os->get_ticks_usec() > deadline) {
+					found = true;
+					break;
+				}
+				if (pa_mainloop_prepare(loop, PULSE_PROBE_TURN_USEC) < 0 || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+					break;
+			}
+			pa_context_disconnect(context);
+		}
+		pa_context_unref(context);
+	}
+	pa_mainloop_free(loop);
+	return found;
 }
 
 Error AudioDriverPulseAudio::init() {

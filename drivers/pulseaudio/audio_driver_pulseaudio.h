@@ -28,6 +28,9 @@ protected:
 public:
 	// "PulseAudio".
 	virtual const char *get_name() const override { return "PulseAudio"; }
+	// Whether a server answers on the default address; none is spawned
+	// for the question.
+	virtual bool has_device() override;
 	virtual Error init() override;
 
 	AudioDriverPulseAudio();

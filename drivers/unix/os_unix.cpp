@@ -393,6 +393,11 @@ String OS_Unix::get_locale() const {
 	int dot = locale.find(".");
 	if (dot >= 0)
 		locale = locale.left(dot);
+	// "C" and "POSIX" (and an empty LANG) name no language, only the
+	// system's plain default, which speaks English: a translation code
+	// rather than a locale the translation server would refuse.
+	if (locale == "" || locale == "C" || locale == "POSIX")
+		return "en";
 	return locale;
 }
 

@@ -94,7 +94,7 @@ public:
 
 	// ---- paths, locale, miscellany ----
 
-	// "LANG" up to its first "."; "en" when unset.
+	// "LANG" up to its first "."; "en" when unset, empty, "C" or "POSIX".
 	virtual String get_locale() const override;
 	// Under "HOME", named after "application/name".
 	virtual String get_data_dir() const override;

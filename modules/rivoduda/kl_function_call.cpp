@@ -283,8 +283,10 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 	bool taken = false;
 	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
 		taken = RIVodudaLanguage::get_singleton()->debug_break(p_text, false);
+	// An error in a function run every frame would otherwise print every
+	// frame: its place prints once, then a count at most once a second.
 	if (!taken)
-		_err_print_error(err_func.utf8().get_data(), err_file.utf8().get_data(), p_line, p_text.utf8().get_data(), ERR_HANDLER_ERROR);
+		_err_print_repeatable(err_func.utf8().get_data(), err_file.utf8().get_data(), p_line, p_text.utf8().get_data(), ERR_HANDLER_ERROR);
 }
 
 // ---- dispatch macros --------------------------------------------------------

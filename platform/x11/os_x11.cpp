@@ -107,17 +107,24 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 		x11_wm::set_fixed_size(x11_display, x11_window, true, Size2i(attributes.width, attributes.height));
 	}
 
-	// Audio: the requested driver, else the first one that works.
+	// Audio: the requested driver, else the first one that works. A driver
+	// that finds no device at all is not started: on a machine without
+	// sound its reports (and its library's) would each only say what the
+	// one line below says.
 	AudioDriverSW *requested = AudioDriverManagerSW::get_driver(p_audio_driver);
 	audio_driver_index = p_audio_driver;
 	if (requested) {
 		requested->set_singleton();
-		if (requested->init() != OK) {
+		bool any_device = requested->has_device();
+		if (!any_device || requested->init() != OK) {
 			audio_driver_index = -1;
 			for (int i = 0; i < AudioDriverManagerSW::get_driver_count(); i++) {
 				if (i == p_audio_driver)
 					continue;
 				AudioDriverSW *alternate = AudioDriverManagerSW::get_driver(i);
+				if (!alternate->has_device())
+					continue;
+				any_device = true;
 				alternate->set_singleton();
 				if (alternate->init() == OK) {
 					audio_driver_index = i;
@@ -127,7 +134,10 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 				}
 			}
 			if (audio_driver_index < 0) {
-				ERR_PRINT("Initializing audio failed.");
+				if (any_device)
+					ERR_PRINT("Initializing audio failed.");
+				else
+					printerr("no audio device: running silent\n");
 				requested->set_singleton();
 			}
 		}

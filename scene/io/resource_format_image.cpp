@@ -123,6 +123,8 @@ RES ResourceFormatLoaderImage::load(const String &p_path, const String &p_origin
 	Image image;
 	uint64_t begin = debug_load_times ? OS::get_singleton()->get_ticks_usec() : 0;
 	Error err = ImageLoader::load_image(p_path, &image);
+	if (err)
+		ResourceLoader::note_load_error(err);
 	ERR_FAIL_COND_V(err, RES());
 	if (debug_load_times) {
 		const uint64_t end = OS::get_singleton()->get_ticks_usec();

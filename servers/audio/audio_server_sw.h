@@ -70,6 +70,11 @@ protected:
 public:
 	// The driver's name, as listed among the audio drivers.
 	virtual const char *get_name() const = 0;
+	// Whether the device (or sound server) is there at all, found out
+	// without a report and without the sound library's own messages, so
+	// that a machine without sound starts quietly. A device that is there
+	// but busy or unusable counts as there: init then says what is wrong.
+	virtual bool has_device() { return true; }
 	// Opens the device and starts the output thread, which plays silence
 	// until start; ERR_CANT_OPEN when the device cannot be used.
 	virtual Error init() = 0;

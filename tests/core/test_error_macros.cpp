@@ -180,6 +180,120 @@ TEST(ErrorMacros, PassingChecksOnManyThreadsShareTheFlagSafely) {
 	EXPECT_EQ(passed.load(), THREADS * 20000);
 }
 
+// Repeated reports of one place: folding on for the test's run, every place
+// forgotten before and after, every report heard by a handler.
+class ErrorRepeats : public ::testing::Test {
+protected:
+	ErrorHandlerList counter;
+	static int heard;
+
+	static void count_handler(void *, const char *, const char *, int, const char *, const char *, ErrorHandlerType) { heard++; }
+
+	void SetUp() override {
+		heard = 0;
+		_err_reset_repeats();
+		_err_set_fold_repeats(true);
+		counter.errfunc = count_handler;
+		add_error_handler(&counter);
+	}
+	void TearDown() override {
+		remove_error_handler(&counter);
+		_err_set_fold_repeats(false);
+		_err_reset_repeats();
+	}
+	static void report(int p_line, const char *p_text, uint64_t p_at_usec) {
+		_err_print_repeatable_at("Main._process", "res://main.kl", p_line, p_text, ERR_HANDLER_ERROR, p_at_usec);
+	}
+};
+int ErrorRepeats::heard = 0;
+
+const uint64_t second = 1000000;
+
+// A report every frame at 60 frames a second: the first prints, then one
+// count a second for its place; another place prints on its own; a count
+// the frames stopped adding to shows at the next flush a second on.
+TEST_F(ErrorRepeats, APlacePrintsOnceThenACountAtMostOnceASecond) {
+	OutputCapture cap;
+	const uint64_t t0 = 5 * second;
+	report(12, "Invalid get index 'x' (on base: 'Nil').", t0);
+	for (int frame = 1; frame < 60; frame++)
+		report(12, "Invalid get index 'y' (on base: 'Nil').", t0 + frame * second / 60);
+	report(30, "Division by zero.", t0 + second / 2);
+	EXPECT_EQ(cap.take(), varlo_test::error_report("Main._process", "res://main.kl", 12, "Invalid get index 'x' (on base: 'Nil').") + varlo_test::error_report("Main._process", "res://main.kl", 30, "Division by zero."));
+
+	report(12, "Invalid get index 'x' (on base: 'Nil').", t0 + second);
+	EXPECT_EQ(cap.take(), varlo_test::error_report("Main._process", "res://main.kl", 12, "... repeated 60 times"));
+	report(12, "Invalid get index 'x' (on base: 'Nil').", t0 + second + second / 2);
+	_err_flush_repeats(t0 + second + second / 2, false);
+	EXPECT_EQ(cap.take(), "");
+	_err_flush_repeats(t0 + 2 * second, false);
+	EXPECT_EQ(cap.take(), varlo_test::error_report("Main._process", "res://main.kl", 12, "... repeated once"));
+	_err_flush_repeats(t0 + 10 * second, true);
+	EXPECT_EQ(cap.take(), "");
+	EXPECT_EQ(heard, 63);
+}
+
+// The end of a run shows every count held, however recent; with folding
+// off each report prints.
+TEST_F(ErrorRepeats, FlushingAllShowsEveryCountAndFoldingOffPrintsEach) {
+	OutputCapture cap;
+	report(1, "a", second);
+	report(1, "a", second + 1);
+	report(1, "a", second + 2);
+	cap.take();
+	_err_flush_repeats(second + 3, true);
+	EXPECT_EQ(cap.take(), varlo_test::error_report("Main._process", "res://main.kl", 1, "... repeated 2 times"));
+
+	_err_set_fold_repeats(false);
+	report(1, "a", second + 4);
+	report(1, "a", second + 5);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "a", "a" }));
+	EXPECT_EQ(heard, 5);
+}
+
+// A counted report spends the explanation made for it, as a printed one
+// does, so the next report of another place is not explained by it.
+TEST_F(ErrorRepeats, ACountedReportSpendsItsExplanation) {
+	OutputCapture cap;
+	report(1, "a", second);
+	ERR_EXPLAIN("why a failed");
+	report(1, "a", second + 1);
+	report(2, "b", second + 2);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "a", "b" }));
+}
+
+// More places than the table holds: the one heard from longest ago makes
+// room, and its count shows first.
+TEST_F(ErrorRepeats, AFullTableGivesUpTheOldestPlaceWithItsCount) {
+	OutputCapture cap;
+	report(1000, "old", second);
+	report(1000, "old", second + 1);
+	for (int line = 1; line < 64; line++)
+		report(line, "other", second + 10 + line);
+	cap.take();
+	report(2000, "new", second + 100);
+	EXPECT_EQ(cap.take(), varlo_test::error_report("Main._process", "res://main.kl", 1000, "... repeated once") + varlo_test::error_report("Main._process", "res://main.kl", 2000, "new"));
+	// Its place was forgotten: it prints anew.
+	report(1000, "old", second + 101);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "old" }));
+}
+
+// Many threads repeating one place at once: it prints once, and the count
+// holds every other report.
+TEST_F(ErrorRepeats, ThreadsRepeatingOnePlaceCountEveryReport) {
+	OutputCapture cap;
+	const int THREADS = 8, EACH = 500;
+	varlo_test::run_together(THREADS, [](int) {
+		for (int i = 0; i < EACH; i++)
+			report(7, "shared", second);
+	});
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "shared" });
+	cap.take();
+	_err_flush_repeats(second, true);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "... repeated " + std::to_string(THREADS * EACH - 1) + " times" });
+	EXPECT_EQ(heard, THREADS * EACH);
+}
+
 TEST(SafeRefCount, CountsAndNeverRevivesZero) {
 	SafeRefCount rc;
 	rc.init(0);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,6 +91,8 @@ TEST_F(GlobalsFiles, TextFileReadsSectionsCommentsAndReportsBadLines) {
 			"[broken] ; comment\n"
 			"height=480\n"
 			"no equals here\n"
+			"depth=wide\n"
+			"gone=NIL\n"
 			"[global]\n"
 			"plain=true\n");
 	OutputCapture cap;
@@ -99,10 +103,26 @@ TEST_F(GlobalsFiles, TextFileReadsSectionsCommentsAndReportsBadLines) {
 	EXPECT_EQ(g->get("display/height"), Variant(480)); // the bad section line kept the previous one
 	EXPECT_EQ(g->get("plain"), Variant(true));
 	EXPECT_TRUE(g->is_persisting("display/width"));
+	EXPECT_FALSE(g->has("display/depth"));
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
 									"Condition ' end!=line.length()-1 ' is true. Continuing..:",
 									"Syntax error on line 9 of file " + path("engine.cfg"),
+									"Condition ' !props.has(p_name) ' is true.",
+									"Condition ' !props.has(p_name) ' is true.",
 							}));
+	// After each report of a refused line, one plain line with the file and
+	// line; a value written as nil on purpose gets none.
+	std::vector<std::string> plain;
+	std::stringstream lines(cap.text());
+	for (std::string line; std::getline(lines, line);)
+		if (line.rfind("\x1b", 0) != 0)
+			plain.push_back(line);
+	const std::string at = path("engine.cfg") + ":";
+	EXPECT_EQ(plain, (std::vector<std::string>{
+							 at + "7: the section line does not end with ']' (a comment must follow it directly), so the keys below stay in the section before: '[broken] '",
+							 at + "9: neither a [section] line nor a key = value line: no equals here",
+							 at + "10: the value of 'display/depth' cannot be read, so the setting is left out: wide",
+					 }));
 }
 
 TEST_F(GlobalsFiles, MissingFilesReturnTheirErrorSilently) {

@@ -69,11 +69,15 @@ TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 	const std::string missing = smoke_section(r.out, "broken: res://syntax_error.kl", "broken: res://picture_missing.xml");
 	EXPECT_NE(missing.find("At: scene/io/resource_format_image.cpp"), std::string::npos) << missing;
 	EXPECT_NE(missing.find("ERROR: _load_external: "), std::string::npos) << missing;
+	// Each failed load says in plain words which file, who used it, why.
+	EXPECT_NE(missing.find("\ncannot load 'res://pictures/missing.png', used by 'res://picture_missing.xml': file not found\n"), std::string::npos) << missing;
+	EXPECT_NE(missing.find("\ncannot load 'res://picture_missing.xml': it uses 'res://pictures/missing.png', which cannot be loaded\n"), std::string::npos) << missing;
 	EXPECT_NE(r.out.find("broken: res://picture_missing.xml gave [Object:null]"), std::string::npos) << r.out;
 
 	// The scene cut short: the XML reader's report of a corrupt file.
 	const std::string cut = smoke_section(r.out, "broken: res://picture_missing.xml", "broken: res://cut_short.xml");
 	EXPECT_NE(cut.find("returned: ERR_FILE_CORRUPT"), std::string::npos) << cut;
+	EXPECT_NE(cut.find("\ncannot load 'res://cut_short.xml': the file is damaged or cut short\n"), std::string::npos) << cut;
 	EXPECT_NE(r.out.find("broken: res://cut_short.xml gave [Object:null]"), std::string::npos) << r.out;
 
 	EXPECT_EQ(smoke_tree(project), before);

@@ -25,4 +25,16 @@ TEST(E2EScripts, ScriptMainLoopRunsUntilAFixedStepEndsIt) {
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "init 42", "step 1", "step 2", "step 3", "finish" })) << r.out;
 }
 
+// get_tree().quit() in a frame's variable step ends the program with that
+// frame: no later frame and no later fixed step runs (the project has one
+// fixed step a second, so a quit that waited for it ran many more frames).
+TEST(E2EScripts, QuitEndsTheProgramWithTheFrameItIsCalledIn) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({}, std::string(VARLO_E2E_PROJECTS) + "/quit", 120);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "quit in frame 3" })) << r.out;
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 // start-up does with the audio driver name it holds.
 
 #include "core/io/pack_test_bytes.h"
+#include "e2e/e2e_run_util.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -209,27 +210,40 @@ INSTANTIATE_TEST_SUITE_P(EachWay, E2ELayout, ::testing::Range(0, (int)LAYOUT_COU
 		[](const ::testing::TestParamInfo<int> &p_info) { return std::string(e2e_layout_names[p_info.param]); });
 
 // Where no project can be found start-up stops before anything runs: no
-// settings file anywhere up to the root, a main pack that is missing or is
-// no pack.
+// settings file anywhere up to the root (from the working directory, from a
+// folder named as the first word or with "-path"), a "-path" folder that is
+// not there (also from inside a project, which is not run in its place), a
+// main pack that is missing or is no pack. The report names what the user
+// gave and what is wrong with it.
 TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	struct Row {
 		std::vector<std::string> args;
-		const char *first_line;
+		bool in_project; // the working directory holds a project
+		std::vector<std::string> report; // the lines before the usage text
 	};
 	const std::string missing = tmp + "/missing.pck";
 	const std::string not_a_pack = tmp + "/plain.pck";
 	e2e_write(not_a_pack, "[application]\nname=\"Not a pack\"\n");
+	mkdir((tmp + "/emptydir").c_str(), 0755);
+	mkdir((tmp + "/project").c_str(), 0755);
+	e2e_write(tmp + "/project/engine.cfg", "[application]\nname=\"Elsewhere\"\n");
 	const Row rows[] = {
-		{ {}, "error: Couldn't load game path '.'" },
-		{ { "-main_pack", missing }, "error: Couldn't load game path '.'" },
-		{ { "-main_pack", not_a_pack }, "error: Couldn't load game path '.'" },
+		{ {}, false, { "error: Couldn't load game path '.'", "no engine.cfg in '.' or any folder above it" } },
+		{ { "emptydir" }, false, { "error: Couldn't load game path 'emptydir'", "no engine.cfg in 'emptydir' or any folder above it" } },
+		{ { "-path", "emptydir" }, false, { "error: Couldn't load game path '.'", "no engine.cfg in 'emptydir' or any folder above it" } },
+		{ { "-path", "nowhere" }, true, { "error: Couldn't load game path 'nowhere'", "cannot use -path 'nowhere': no such folder" } },
+		{ { "-path", "engine.cfg" }, true, { "error: Couldn't load game path 'engine.cfg'", "cannot use -path 'engine.cfg': not a folder" } },
+		{ { "-main_pack", missing }, false,
+				{ "error: Couldn't load game path '.'", "cannot open the pack '" + missing + "' given with -main_pack: file not found" } },
+		{ { "-main_pack", not_a_pack }, false,
+				{ "error: Couldn't load game path '.'", "cannot open the pack '" + not_a_pack + "' given with -main_pack: not a pack file, or a damaged one" } },
 	};
 	for (const Row &row : rows) {
-		SCOPED_TRACE(row.args.empty() ? std::string("no words") : row.args[1]);
+		SCOPED_TRACE(row.args.empty() ? std::string("no words") : row.args.back());
 		VarloRunOptions options;
 		options.program = VARLO_PROGRAM_PATH;
 		options.args = row.args;
-		options.cwd = tmp;
+		options.cwd = row.in_project ? tmp + "/project" : tmp;
 		options.home = tmp;
 		VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
@@ -237,10 +251,39 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 		// The report, then the usage text: its banner, then its first line.
 		std::vector<std::string> out = e2e_lines(r.out);
 		size_t at = 0;
-		while (at < out.size() && out[at] != row.first_line)
+		while (at < out.size() && out[at] != row.report[0])
 			at++;
-		ASSERT_LT(at + 2, out.size()) << r.out;
-		EXPECT_EQ(out[at + 2], "Usage: " VARLO_PROGRAM_PATH " [options] [scene]");
+		ASSERT_LT(at + row.report.size() + 1, out.size()) << r.out;
+		for (size_t i = 1; i < row.report.size(); i++)
+			EXPECT_EQ(out[at + i], row.report[i]);
+		EXPECT_EQ(out[at + row.report.size() + 1], "Usage: " VARLO_PROGRAM_PATH " [options] [scene]");
+	}
+}
+
+// The first word names the project as a user types it: its folder, or one
+// of its scenes (also one in a folder below the project's), relative to the
+// working directory or absolute. The scene that runs says which it is.
+TEST_F(E2EStartup, FirstWordRunsThatProjectAndScene) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	const std::string projects = VARLO_E2E_PROJECTS;
+	struct Row {
+		std::string word;
+		std::string cwd;
+		const char *scene;
+	};
+	const Row rows[] = {
+		{ "discover", projects, "res://main.xml" },
+		{ "discover/levels/boss.xml", projects, "res://levels/boss.xml" },
+		{ projects + "/discover", tmp, "res://main.xml" },
+		{ projects + "/discover/levels/boss.xml", tmp, "res://levels/boss.xml" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.word);
+		VarloRunResult r = varlo_test::e2e_run_on_display({ row.word }, row.cwd, 120);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ std::string("scene ") + row.scene + " of E2E Discover" })) << r.out;
 	}
 }
 

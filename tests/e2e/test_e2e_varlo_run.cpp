@@ -62,6 +62,23 @@ TEST(VarloRun, OutputsExitCodeAndEnvironment) {
 	unsetenv("DISPLAY");
 }
 
+// Entries of the environment option set a name or remove an inherited one.
+TEST(VarloRun, EnvironmentSetsAndRemovesNames) {
+	setenv("VARLO_RUN_KEPT", "kept", 1);
+	setenv("VARLO_RUN_GONE", "gone", 1);
+	setenv("VARLO_RUN_NEW", "old", 1);
+	VarloRunOptions options;
+	options.program = "/bin/sh";
+	options.args = { "-c", "printf '%s|%s|%s' \"$VARLO_RUN_KEPT\" \"${VARLO_RUN_GONE-unset}\" \"$VARLO_RUN_NEW\"" };
+	options.environment = { "VARLO_RUN_GONE", "VARLO_RUN_NEW=a=b" };
+	VarloRunResult r = varlo_test::varlo_run(options);
+	EXPECT_EQ(r.exit_code, 0);
+	EXPECT_EQ(r.out, "kept|unset|a=b");
+	unsetenv("VARLO_RUN_KEPT");
+	unsetenv("VARLO_RUN_GONE");
+	unsetenv("VARLO_RUN_NEW");
+}
+
 // Switching the leak checker off keeps the caller's other sanitizer options.
 TEST(VarloRun, LeakCheckOffKeepsTheOtherOptions) {
 	struct Row {

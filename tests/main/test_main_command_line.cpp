@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,6 +173,84 @@ TEST_F(MainCommandLine, FirstPassActsOnTheOS) {
 	EXPECT_EQ(std::string(now), std::string(tmpl));
 	EXPECT_EQ(chdir(cwd), 0);
 	EXPECT_EQ(rmdir(tmpl), 0);
+}
+
+// The first bare word names the project where no option did: a folder is
+// taken, a file's folder is where the project is looked for and the file
+// goes on as the scene. Values of the second pass's options are no bare
+// words, and only the first bare word counts.
+TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
+	char tmpl[] = "/tmp/entry_words_XXXXXX";
+	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	const std::string root = tmpl;
+	ASSERT_EQ(mkdir((root + "/game").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((root + "/game/levels").c_str(), 0755), 0);
+	FILE *f = fopen((root + "/game/main.scn").c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fclose(f);
+	ASSERT_EQ(chdir(tmpl), 0);
+
+	struct Row {
+		std::vector<const char *> words;
+		std::string expected; // game path, folder as named, -path missing, handed-on words
+	};
+	const std::string game = root + "/game";
+	const std::string game_scene = game + "/main.scn";
+	const Row rows[] = {
+		{ {}, ". . 0 []" },
+		{ { "game" }, "game game 0 []" },
+		{ { "game/" }, "game/ game/ 0 []" },
+		{ { "game/main.scn" }, "game game 0 [game/main.scn]" },
+		{ { "game/levels/boss.scn" }, "game/levels game/levels 0 [game/levels/boss.scn]" },
+		{ { game_scene.c_str() }, game + " " + game + " 0 [" + game_scene + "]" },
+		{ { "nowhere/main.scn" }, ". . 0 [nowhere/main.scn]" },
+		{ { "main.scn" }, ". . 0 [main.scn]" },
+		{ { "res://main.scn" }, ". . 0 [res://main.scn]" },
+		{ { "-script", "game/main.scn" }, ". . 0 [-script|game/main.scn]" },
+		{ { "-test", "-script", "game" }, "game game 0 [-test|-script]" },
+		{ { "-unknown", "game" }, "game game 0 [-unknown]" },
+		{ { "game/main.scn", "game" }, "game game 0 [game/main.scn|game]" },
+		// An option names the project over any bare word.
+		{ { "-path", tmpl, "game" }, std::string(". ") + tmpl + " 0 [game]" },
+		{ { "game", "-path", game.c_str() }, ". " + game + " 0 []" },
+		{ { "-path", "/nonexistent/entry_dir", "game" }, "/nonexistent/entry_dir /nonexistent/entry_dir 1 [game]" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.expected);
+		ASSERT_EQ(chdir(tmpl), 0);
+		MainSetupArgs a;
+		EXPECT_TRUE(main_parse_setup_args(cl_words(row.words), &a));
+		EXPECT_EQ(cl_str(a.game_path) + " " + cl_str(a.project_folder) + " " + (a.path_missing ? "1" : "0") + " [" + cl_join(a.main_args) + "]", row.expected);
+	}
+	EXPECT_EQ(chdir(cwd), 0);
+	int status = 0;
+	varlo_test::run_command("rm -rf '" + root + "'", &status);
+}
+
+// The line after the report of a project that could not be loaded names
+// what the user gave.
+TEST_F(MainCommandLine, ProjectFailureNamesWhatWasGiven) {
+	struct Row {
+		const char *folder;
+		bool path_missing;
+		const char *main_pack;
+		const char *expected;
+	};
+	const Row rows[] = {
+		{ "emptydir", false, "", "no engine.cfg in 'emptydir' or any folder above it" },
+		{ "/nonexistent/dir", true, "", "cannot use -path '/nonexistent/dir': no such folder" },
+		{ "/etc/hostname", true, "", "cannot use -path '/etc/hostname': not a folder" },
+		{ ".", false, "/nonexistent/game.pck", "cannot open the pack '/nonexistent/game.pck' given with -main_pack: file not found" },
+		{ ".", false, "/etc/hostname", "cannot open the pack '/etc/hostname' given with -main_pack: not a pack file, or a damaged one" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.expected);
+		MainSetupArgs a;
+		a.project_folder = row.folder;
+		a.path_missing = row.path_missing;
+		a.main_pack = row.main_pack;
+		EXPECT_EQ(cl_str(main_project_failure_text(a)), row.expected);
+	}
 }
 
 TEST(MainCommandLineWords, UnescapeAndCollect) {

@@ -74,25 +74,31 @@ public:
 		fixed.push_back(p_time);
 		return int(fixed.size()) - 1 == quit_at;
 	}
+	bool idle_quits = false; // idle returns true
 	bool idle(float p_time) override {
 		clock->now += idle_cost;
 		idles.push_back(p_time);
-		return false;
+		return idle_quits;
 	}
 };
+
+// p_loop runs on p_clock at 64 fixed steps a second, unscaled and unpaced.
+void loop_run_plain(ClockOS *p_clock, CountingLoop *p_loop) {
+	p_loop->clock = p_clock;
+	p_clock->set_main_loop(p_loop);
+	p_clock->set_iterations_per_second(64);
+	p_clock->set_time_scale(1);
+	p_clock->set_target_fps(0);
+	p_clock->set_frame_delay(0);
+	p_clock->set_low_processor_usage_mode(false);
+}
 
 TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 	ClockOS *clock = loop_clock();
 	Globals *globals = memnew(Globals);
 	Performance *perf = memnew(Performance);
 	CountingLoop loop;
-	loop.clock = clock;
-	clock->set_main_loop(&loop);
-	clock->set_iterations_per_second(64);
-	clock->set_time_scale(1);
-	clock->set_target_fps(0);
-	clock->set_frame_delay(0);
-	clock->set_low_processor_usage_mode(false);
+	loop_run_plain(clock, &loop);
 
 	struct Frame {
 		uint64_t elapsed_usec; // since the start of the previous frame
@@ -183,6 +189,44 @@ TEST(MainFrameLoop, FixedStepsPacingAndFrameRate) {
 	clock->set_target_fps(0);
 	clock->set_main_loop(nullptr);
 	memdelete(perf);
+	memdelete(globals);
+}
+
+// A quit asked for in the variable step ends the program with that frame,
+// also when the frame ran no fixed step (a frame rate above the fixed rate)
+// or a fixed step that went on.
+TEST(MainFrameLoop, QuitInTheVariableStepEndsThisFrame) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	CountingLoop loop;
+	loop_run_plain(clock, &loop);
+
+	// Whatever earlier frames left unspent is cut below one 1/64 s slice
+	// here; at one fixed step a second the rows then know their counts.
+	Main::iteration();
+	clock->set_iterations_per_second(1);
+	struct Row {
+		uint64_t elapsed_usec;
+		bool idle_quits;
+		int fixed_steps;
+		bool result;
+	};
+	const Row rows[] = {
+		{ 100000, false, 0, false },
+		{ 100000, true, 0, true },
+		{ 2000000, true, 2, true },
+		{ 1000000, false, 1, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.elapsed_usec);
+		clock->now += row.elapsed_usec;
+		loop.idle_quits = row.idle_quits;
+		loop.fixed.clear();
+		EXPECT_EQ(Main::iteration(), row.result);
+		EXPECT_EQ((int)loop.fixed.size(), row.fixed_steps);
+	}
+	clock->set_iterations_per_second(64);
+	clock->set_main_loop(nullptr);
 	memdelete(globals);
 }
 

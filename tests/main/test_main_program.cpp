@@ -87,6 +87,19 @@ void expect_usage(const std::string &p_text) {
 		"\t-lang [locale]: Use a specific locale",
 		"\t-rfs <host/ip>[:<port>] : Remote FileSystem.",
 		"\t-rfs_pass <password> : Password for Remote FileSystem.",
+		"\t-main_pack <file> : Run the project packed in <file>.",
+		"\t-quiet : Print none of the game's lines (error reports still show).",
+		"\t-nowindow : No-window mode (this platform opens its window all the same).",
+		"\t-timescale <factor> : Speed of the game's time (1 is normal, 0.5 half).",
+		"\t-l,-level <text> : Text the game reads with OS.get_custom_level().",
+		"\t-h,--help,/? : Print this text.",
+		"\t-noop : Ignored.",
+		"\t-pack <file> : Accepted, no effect.",
+		"\t-e,-editor, -editor_scene <path>, -export, -export_debug, -import, -import_script <value>,",
+		"\t\t-dumpstrings <file>, -doctool <file>, -nodocbase, -optimize, -optimize_preset <value>,",
+		"\t\t-noquit, -convert_old : Editor options, accepted (no editor is built).",
+		"\t[scene] : A scene file to run, its project found from the file's folder;",
+		"\t\tor a project folder (the project is looked for in it and in the folders above it).",
 	};
 	std::vector<std::string> lines = prog_lines(p_text);
 	ASSERT_EQ(lines.size(), expected.size() + 1) << p_text;
@@ -125,11 +138,14 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 	struct Row {
 		bool project; // engine.cfg in the working directory
 		std::string args;
-		std::string out_first; // the report before the usage text on standard output
+		std::string out_first; // the report lines before the usage text on standard output
 		std::string err_first; // the first line of standard error
 	};
 	const Row rows[] = {
-		{ false, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'", "" },
+		{ false, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
+		// Never a fall-back to the project of the working directory.
+		{ true, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
+		{ false, "", "error: Couldn't load game path '.'\nno engine.cfg in '.' or any folder above it", "" },
 		{ true, "-rfs 10.0.0.2", "", "Could not connect to remotefs: 10.0.0.2:6010" },
 		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
 		{ true, "-ad no_such_driver", "", "ERROR: Invalid Audio Driver: no_such_driver" },

@@ -146,7 +146,20 @@ TEST(MainUsage, TextIsExact) {
 			"\t-v : Verbose stdout mode\n"
 			"\t-lang [locale]: Use a specific locale\n"
 			"\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n"
-			"\t-rfs_pass <password> : Password for Remote FileSystem.\n");
+			"\t-rfs_pass <password> : Password for Remote FileSystem.\n"
+			"\t-main_pack <file> : Run the project packed in <file>.\n"
+			"\t-quiet : Print none of the game's lines (error reports still show).\n"
+			"\t-nowindow : No-window mode (this platform opens its window all the same).\n"
+			"\t-timescale <factor> : Speed of the game's time (1 is normal, 0.5 half).\n"
+			"\t-l,-level <text> : Text the game reads with OS.get_custom_level().\n"
+			"\t-h,--help,/? : Print this text.\n"
+			"\t-noop : Ignored.\n"
+			"\t-pack <file> : Accepted, no effect.\n"
+			"\t-e,-editor, -editor_scene <path>, -export, -export_debug, -import, -import_script <value>,\n"
+			"\t\t-dumpstrings <file>, -doctool <file>, -nodocbase, -optimize, -optimize_preset <value>,\n"
+			"\t\t-noquit, -convert_old : Editor options, accepted (no editor is built).\n"
+			"\t[scene] : A scene file to run, its project found from the file's folder;\n"
+			"\t\tor a project folder (the project is looked for in it and in the folders above it).\n");
 }
 
 TEST(MainCleanup, RefusedBeforeStartUp) {

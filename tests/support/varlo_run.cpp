@@ -33,9 +33,18 @@ double varlo_run_now() {
 std::vector<std::string> varlo_run_environment(const VarloRunOptions &p_options) {
 	std::vector<std::string> env;
 	std::string asan = "ASAN_OPTIONS=";
+	// The names the options set or remove, each with its "=".
+	std::vector<std::string> replaced;
+	for (const std::string &e : p_options.environment)
+		replaced.push_back(e.substr(0, e.find('=')) + "=");
 	for (char **e = environ; e && *e; e++) {
 		std::string entry = *e;
 		if (entry.compare(0, 8, "DISPLAY=") == 0)
+			continue;
+		bool taken = false;
+		for (const std::string &name : replaced)
+			taken = taken || entry.compare(0, name.size(), name) == 0;
+		if (taken)
 			continue;
 		if (entry.compare(0, asan.size(), asan) == 0) {
 			asan = entry;
@@ -49,6 +58,9 @@ std::vector<std::string> varlo_run_environment(const VarloRunOptions &p_options)
 		env.push_back("HOME=" + p_options.home);
 	if (!p_options.display.empty())
 		env.push_back("DISPLAY=" + p_options.display);
+	for (const std::string &e : p_options.environment)
+		if (e.find('=') != std::string::npos)
+			env.push_back(e);
 	// A later option of the list wins over an earlier one of the same name.
 	if (!p_options.leak_check)
 		asan += (asan.back() == '=' ? "" : ":") + std::string("detect_leaks=0");

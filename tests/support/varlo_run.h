@@ -30,6 +30,10 @@ struct VarloRunOptions {
 	// The X display (":N"); empty runs the child with no DISPLAY at all, so
 	// it can never reach a display the test did not choose.
 	std::string display;
+	// More of the child's environment: "NAME=value" sets NAME, a bare
+	// "NAME" removes it from what the child inherits. HOME and DISPLAY are
+	// the two options above.
+	std::vector<std::string> environment;
 	// False turns the leak checker of a sanitizer build off in the child
 	// (its other checks stay).
 	bool leak_check = true;

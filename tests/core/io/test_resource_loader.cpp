@@ -115,6 +115,7 @@ public:
 	bool interactive;
 
 	bool refuse = false; // answers null for every file
+	std::string uses; // a resource its load loads first; null when that fails
 	int fail_stage = 0; // interactive: the stage that fails
 	bool has_metadata = false;
 
@@ -122,6 +123,8 @@ public:
 		if (interactive)
 			return ResourceFormatLoader::load(p_path, p_original_path);
 		rl_log.push_back(name + " load " + str(p_path) + " as " + str(p_original_path));
+		if (uses != "" && ResourceLoader::load(uses.c_str()).is_null())
+			return RES();
 		std::string type = rl_file_type(p_path);
 		if (refuse || type == "")
 			return RES();
@@ -228,6 +231,7 @@ protected:
 		rl_register_formats();
 		for (FakeFormat *f : { &alpha, &beta, &gamma_fmt }) {
 			f->refuse = false;
+			f->uses = "";
 			f->fail_stage = 0;
 			f->has_metadata = false;
 		}
@@ -442,6 +446,79 @@ TEST_F(ResourceLoaderTest, FailuresOfTheInteractivePath) {
 	alpha.refuse = true;
 	EXPECT_TRUE(ResourceLoader::load_interactive("res://missing.fka").is_null());
 	EXPECT_EQ(cap.errors(), Strings{ "Method/Function Failed, returning: Ref<ResourceInteractiveLoader>()" });
+}
+
+// The printed lines that are no error report.
+Strings rl_plain_lines(const std::string &p_text) {
+	Strings lines;
+	size_t at = 0;
+	while (at < p_text.size()) {
+		size_t end = p_text.find('\n', at);
+		if (end == std::string::npos)
+			end = p_text.size();
+		if (p_text[at] != '\x1b')
+			lines.push_back(p_text.substr(at, end - at));
+		at = end + 1;
+	}
+	return lines;
+}
+
+// A failed load makes its fixed report, then one plain line: the file, the
+// load that used it or the purpose its caller named, and why it gave
+// nothing.
+TEST_F(ResourceLoaderTest, FailedLoadSaysWhichFileWhoUsedItAndWhy) {
+	write("there.fka", "FakeRes");
+	write("stages.fks", "FakeScene");
+	write("noext", "FakeRes");
+	struct Row {
+		const char *path;
+		const char *hint;
+		FakeFormat *knob; // told to refuse, fail a stage or use "res://gone.fkb"
+		const char *knob_kind;
+		const char *purpose; // or null
+		Strings lines;
+	};
+	const Row rows[] = {
+		{ "res://gone.fka", "", nullptr, "", nullptr, { "cannot load 'res://gone.fka': file not found" } },
+		{ "res://gone.fka", "", nullptr, "", "named by the test", { "cannot load 'res://gone.fka', named by the test: file not found" } },
+		{ "res://a.zzz", "", nullptr, "", nullptr, { "cannot load 'res://a.zzz': no loader reads '.zzz' files" } },
+		{ "res://noext", "", nullptr, "", nullptr, { "cannot load 'res://noext': the file name has no extension, so no loader knows its kind" } },
+		{ "res://there.fka", "FakeScene", nullptr, "", nullptr, { "cannot load 'res://there.fka': no loader reads a FakeScene from '.fka' files" } },
+		{ "res://nothing.*", "", nullptr, "", nullptr, { "cannot load 'res://nothing.*': no file of that name has an extension a loader reads" } },
+		{ "res://there.fka", "", &alpha, "refuse", nullptr, { "cannot load 'res://there.fka': the file holds nothing this engine reads (damaged, cut short or of another kind)" } },
+		{ "res://stages.fks", "", &gamma_fmt, "stage", nullptr, { "cannot load 'res://stages.fks': the file is damaged or cut short" } },
+		{ "res://there.fka", "", &alpha, "uses", "named by the test",
+				{ "cannot load 'res://gone.fkb', used by 'res://there.fka': file not found",
+						"cannot load 'res://there.fka', named by the test: it uses 'res://gone.fkb', which cannot be loaded" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.path + std::string(" ") + row.knob_kind);
+		if (row.knob) {
+			row.knob->refuse = std::string(row.knob_kind) == "refuse";
+			row.knob->fail_stage = std::string(row.knob_kind) == "stage" ? 2 : 0;
+			row.knob->uses = std::string(row.knob_kind) == "uses" ? "res://gone.fkb" : "";
+		}
+		OutputCapture cap;
+		{
+			ResourceLoadPurpose *purpose = row.purpose ? new ResourceLoadPurpose(row.purpose) : nullptr;
+			EXPECT_TRUE(ResourceLoader::load(row.path, row.hint).is_null());
+			delete purpose;
+		}
+		EXPECT_EQ(rl_plain_lines(cap.text()), row.lines) << cap.text();
+		// The fixed report of the registry comes right before each line.
+		const Strings errors = cap.errors();
+		ASSERT_FALSE(errors.empty());
+		EXPECT_TRUE(errors.back() == "Method/Function Failed, returning: RES()" || errors.back() == "Condition ' local_path == \"\" ' is true. returned: RES()") << errors.back();
+		if (row.knob) {
+			row.knob->refuse = false;
+			row.knob->fail_stage = 0;
+			row.knob->uses = "";
+		}
+	}
+	// Outside every purpose and load, a load names no user.
+	OutputCapture cap;
+	EXPECT_TRUE(ResourceLoader::load("res://gone.fka").is_null());
+	EXPECT_EQ(rl_plain_lines(cap.text()), Strings{ "cannot load 'res://gone.fka': file not found" });
 }
 
 TEST_F(ResourceLoaderTest, TypeDependenciesAndImportRecords) {

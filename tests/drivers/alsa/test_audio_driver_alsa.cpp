@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -93,6 +94,31 @@ protected:
 		return stat(wav_path().c_str(), &st) == 0 ? (long long)st.st_size : -1;
 	}
 };
+
+// What the process wrote to its standard error while p_body ran (the sound
+// library writes there directly, past the engine's printing).
+std::string stderr_of(const std::function<void()> &p_body) {
+	char tmpl[] = "/tmp/varlo_alsa_err_XXXXXX";
+	int fd = mkstemp(tmpl);
+	if (fd < 0)
+		return "(no scratch file)";
+	unlink(tmpl);
+	fflush(stderr);
+	int saved = dup(2);
+	dup2(fd, 2);
+	p_body();
+	fflush(stderr);
+	dup2(saved, 2);
+	close(saved);
+	std::string text;
+	char buf[4096];
+	lseek(fd, 0, SEEK_SET);
+	ssize_t n;
+	while ((n = read(fd, buf, sizeof(buf))) > 0)
+		text.append(buf, n);
+	close(fd);
+	return text;
+}
 
 uint32_t le32(const std::string &p_bytes, size_t p_at) {
 	const unsigned char *b = (const unsigned char *)p_bytes.data() + p_at;
@@ -239,6 +265,39 @@ TEST_F(AlsaOutput, DeviceThatCannotBeUsedFailsInitAndLeavesNothingToFinish) {
 		d.unlock();
 		d.finish();
 		EXPECT_EQ(cap.text(), "");
+	}
+}
+
+// Asking for the device prints nothing, neither through the engine nor
+// from the library itself; a device that is there but refuses the format
+// is there (init then reports why it cannot be used).
+TEST_F(AlsaOutput, HasDeviceAsksWithoutAWord) {
+	struct Row {
+		const char *name;
+		const char *config; // null: the WAV device
+		bool there;
+	};
+	const Row rows[] = {
+		{ "no default device", "", false },
+		{ "no such card", "pcm.!default { type hw card 99 }\n", false },
+		{ "a WAV file", nullptr, true },
+		{ "one channel only",
+				"pcm.!default { type multi; slaves.a { pcm { type null } channels 1 } bindings.0 { slave a; channel 0 } }\n",
+				true },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		if (r.config)
+			use_config(r.config);
+		else
+			use_wav_device();
+		AlsaProbe d;
+		varlo_test::OutputCapture cap;
+		bool there = !r.there;
+		EXPECT_EQ(stderr_of([&]() { there = d.has_device(); }), "");
+		EXPECT_EQ(there, r.there);
+		EXPECT_EQ(cap.text(), "");
+		d.finish();
 	}
 }
 

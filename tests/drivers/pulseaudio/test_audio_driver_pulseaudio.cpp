@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -232,6 +233,30 @@ TEST_F(PulseOutput, NoServerFailsInitAndLeavesNothingToFinish) {
 	d.unlock();
 	d.finish();
 	EXPECT_EQ(cap.text(), "");
+}
+
+// The question whether a server is there prints nothing and leaves
+// nothing open: no server gives false, the test's daemon true.
+TEST_F(PulseOutput, HasDeviceIsWhetherAServerAnswers) {
+	for (bool serving : { false, true }) {
+		SCOPED_TRACE(serving ? "serving" : "no server");
+		if (serving) {
+			start_daemon();
+			if (HasFatalFailure())
+				return;
+		}
+		const std::string clients = serving ? pactl("list short clients") : std::string();
+		PulseProbe d;
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(d.has_device(), serving);
+		EXPECT_EQ(cap.text(), "");
+		// The asking connection is closed again (pactl sees only itself).
+		if (serving) {
+			const std::string after = pactl("list short clients");
+			EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(clients.begin(), clients.end(), '\n')) << after;
+		}
+		d.finish();
+	}
 }
 
 TEST_F(PulseOutput, ThreadThatCannotStartLeavesNoStream) {

@@ -64,8 +64,12 @@ TEST(OSUnix, LocaleFromLang) {
 		{ nullptr, "en" },
 		{ "de_DE", "de_DE" },
 		{ "en_US.UTF-8", "en_US" },
-		{ "C.UTF-8", "C" },
-		{ "", "" },
+		// No language named: English, the language of the plain default.
+		{ "C.UTF-8", "en" },
+		{ "C", "en" },
+		{ "POSIX", "en" },
+		{ "", "en" },
+		{ "Ca_ES", "Ca_ES" },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.lang ? r.lang : "(unset)");

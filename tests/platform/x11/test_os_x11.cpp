@@ -341,26 +341,39 @@ TEST_F(OSX11Test, RenderThreadModeChoosesTheVisualServer) {
 }
 
 // The requested audio driver, else the first other one that opens; with
-// none the requested one stays active and the program goes on silent.
+// none the requested one stays active and the program goes on silent. A
+// driver whose device is not there at all is not started, so with no
+// device anywhere one line says so and no driver reports; a device that
+// is there but refuses the format is still a failure reported as such.
 TEST_F(OSX11Test, AudioDriverFallsBackInIndexOrder) {
+	enum AlsaDevice {
+		ALSA_WORKS,
+		ALSA_ABSENT,
+		ALSA_ONE_CHANNEL,
+	};
 	struct Case {
-		bool alsa_works;
+		AlsaDevice alsa;
 		int requested;
 		const char *active;
 		bool fallback_lines;
 		bool failure_reported;
+		bool silent_line;
 	};
 	const Case cases[] = {
-		{ true, 0, "ALSA", true, false },
-		{ true, 1, "ALSA", false, false },
-		{ false, 0, "PulseAudio", false, true },
-		{ false, 1, "ALSA", false, true },
+		{ ALSA_WORKS, 0, "ALSA", true, false, false },
+		{ ALSA_WORKS, 1, "ALSA", false, false, false },
+		{ ALSA_ABSENT, 0, "PulseAudio", false, false, true },
+		{ ALSA_ABSENT, 1, "ALSA", false, false, true },
+		{ ALSA_ONE_CHANNEL, 0, "PulseAudio", false, true, false },
+		{ ALSA_ONE_CHANNEL, 1, "ALSA", false, true, false },
 	};
 	for (const Case &c : cases) {
-		if (c.alsa_works)
+		if (c.alsa == ALSA_WORKS)
 			use_alsa_wav();
-		else
+		else if (c.alsa == ALSA_ABSENT)
 			use_alsa_config("");
+		else
+			use_alsa_config("pcm.!default { type multi; slaves.a { pcm { type null } channels 1 } bindings.0 { slave a; channel 0 } }\n");
 		X11osChild child = x11os_in_child([&c]() {
 			Globals *globals = memnew(Globals);
 			std::string r;
@@ -374,13 +387,22 @@ TEST_F(OSX11Test, AudioDriverFallsBackInIndexOrder) {
 			memdelete(globals);
 			return r;
 		});
-		SCOPED_TRACE("requested " + std::to_string(c.requested) + (c.alsa_works ? " with ALSA" : " without ALSA"));
+		SCOPED_TRACE("requested " + std::to_string(c.requested) + " with ALSA device " + std::to_string(c.alsa));
 		EXPECT_EQ(child.status, 0) << child.output;
 		EXPECT_EQ(child.report, c.active) << child.output;
 		const bool lines = child.output.find("Audio Driver Failed: PulseAudio\nUsing alternate audio driver: ALSA\n") != std::string::npos;
 		EXPECT_EQ(lines, c.fallback_lines) << child.output;
 		const bool failed = child.output.find("Initializing audio failed.") != std::string::npos;
 		EXPECT_EQ(failed, c.failure_reported) << child.output;
+		if (c.silent_line) {
+			// The whole of what the start printed: the server that is not
+			// there and the device that is not there say nothing.
+			EXPECT_EQ(child.output, "no audio device: running silent\n");
+		} else {
+			EXPECT_EQ(child.output.find("no audio device"), std::string::npos) << child.output;
+		}
+		// The library's own lines never reach the output.
+		EXPECT_EQ(child.output.find("ALSA lib "), std::string::npos) << child.output;
 	}
 }
 
