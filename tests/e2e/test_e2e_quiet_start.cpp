@@ -32,7 +32,7 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 	if (quiet_exists("/run/pulse/native") || quiet_exists("/var/run/pulse/native"))
 		GTEST_SKIP() << "a system-wide PulseAudio server runs here: this machine has sound";
 	// The child's HOME and runtime folder.
-	varlo_test::E2EScratchDir dir("varlo_e2e_quiet");
+	varlo_test::E2EScratchDir dir("varlo_e2e_quiet_");
 	ASSERT_FALSE(dir.path.empty());
 	const std::string no_device = dir.path + "/asound.conf";
 	std::ofstream(no_device) << "";
@@ -51,7 +51,7 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		{ "play-through", { "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, "C.UTF-8", no_device.c_str(),
 				{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" } },
 		{ "self-check", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "POSIX", nullptr,
-				{ "demo check: ok (70 checks)" } },
+				{ "demo check: ok (73 checks)" } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

@@ -220,7 +220,7 @@ TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
 		ASSERT_EQ(chdir(tmpl), 0);
 		MainSetupArgs a;
 		EXPECT_TRUE(main_parse_setup_args(cl_words(row.words), &a));
-		EXPECT_EQ(cl_str(a.game_path) + " " + cl_str(a.project_folder) + " " + (a.path_missing ? "1" : "0") + " [" + cl_join(a.main_args) + "]", row.expected);
+		EXPECT_EQ(str(a.game_path) + " " + str(a.project_folder) + " " + (a.path_missing ? "1" : "0") + " [" + cl_join(a.main_args) + "]", row.expected);
 	}
 	EXPECT_EQ(chdir(cwd), 0);
 	int status = 0;
@@ -249,7 +249,7 @@ TEST_F(MainCommandLine, ProjectFailureNamesWhatWasGiven) {
 		a.project_folder = row.folder;
 		a.path_missing = row.path_missing;
 		a.main_pack = row.main_pack;
-		EXPECT_EQ(cl_str(main_project_failure_text(a)), row.expected);
+		EXPECT_EQ(str(main_project_failure_text(a)), row.expected);
 	}
 }
 
