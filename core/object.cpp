@@ -143,14 +143,47 @@ void Object::_postinitialize() {
 }
 
 bool Object::_predelete() {
-	// Deleted from inside one of its own notifications, the object would be
-	// read again by the notification still running: it stays alive (nodes
-	// have queue_delete for this).
-	const bool notifying = _notifying > 0;
-	ERR_FAIL_COND_V(notifying, false);
+	// Asked again while the deletion runs (by a PREDELETE handler): it is
+	// under way already.
+	if (_predelete_ok != 0)
+		return false;
+	// A call of the object still on the stack would read it again once the
+	// deletion returned: the last call to return deletes it.
+	if (_running_calls > 0) {
+		_deletion_pending = true;
+		_deferred_work = true;
+		return false;
+	}
 	_predelete_ok = 1;
 	notification(NOTIFICATION_PREDELETE, true);
 	return _predelete_ok;
+}
+
+void Object::_drop_script_instance(ScriptInstance *p_instance) {
+	if (_running_calls == 0) {
+		memdelete(p_instance);
+		return;
+	}
+	_retired_instances.push_back(p_instance);
+	_deferred_work = true;
+}
+
+void Object::_run_deferred_work() {
+	// Counted as a call itself: an instance's destructor may ask for the
+	// object's deletion, which then waits for this loop.
+	_running_calls++;
+	while (!_retired_instances.empty()) {
+		const int last = _retired_instances.size() - 1;
+		ScriptInstance *si = _retired_instances[last];
+		_retired_instances.remove(last);
+		memdelete(si);
+	}
+	_running_calls--;
+	_deferred_work = false;
+	if (_deletion_pending && _running_calls == 0) {
+		_deletion_pending = false;
+		memdelete(this);
+	}
 }
 
 void Object::cancel_delete() {
@@ -166,6 +199,11 @@ Object::~Object() {
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
+	// None is left unless a destructor below ours ran a call that replaced
+	// the instance.
+	for (int i = 0; i < _retired_instances.size(); i++)
+		memdelete(_retired_instances[i]);
+	_retired_instances.clear();
 
 	// Outgoing connections: disconnect from copies, since disconnecting
 	// changes the slot maps (and may erase whole signal entries).
@@ -325,13 +363,15 @@ void Object::get_argument_options(const StringName &p_function, int p_idx, List<
 /*************************************************************************/
 
 void Object::notification(int p_notification, bool p_reversed) {
-	_notifying++;
+	// A handler that deletes the object (a node freeing itself in _process)
+	// is still running: the deletion waits for the notification to end.
+	_lock_call();
 	_notificationv(p_notification, p_reversed);
 
 	// The script hears every notification after the whole class chain.
 	if (script_instance)
 		script_instance->notification(p_notification);
-	_notifying--;
+	_unlock_call();
 }
 
 /*************************************************************************/
@@ -371,8 +411,9 @@ void Object::set_script(const RefPtr &p_script) {
 	if (script == p_script)
 		return;
 
+	// A function of the old instance may be what called us.
 	if (script_instance) {
-		memdelete(script_instance);
+		_drop_script_instance(script_instance);
 		script_instance = nullptr;
 	}
 
@@ -396,7 +437,7 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 		return;
 
 	if (script_instance)
-		memdelete(script_instance);
+		_drop_script_instance(script_instance);
 
 	script_instance = p_instance;
 

@@ -520,15 +520,14 @@ TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
-// The notification still running would read the freed object: it stays.
-TEST_F(ObjectTest, DeletingItselfInsideItsOwnNotificationIsRefused) {
+// The notification still running would read the freed object: the
+// deletion waits for it to end, silently.
+TEST_F(ObjectTest, DeletingItselfInsideItsOwnNotificationWaitsForItsEnd) {
 	TSelfDeleter *o = memnew(TSelfDeleter);
 	ObjectID id = o->get_instance_ID();
 	OutputCapture cap;
 	o->notification(1000);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' notifying ' is true. returned: false" }));
-	EXPECT_EQ(ObjectDB::get_instance(id), o);
-	memdelete(o); // outside its notifications it goes
+	EXPECT_EQ(cap.text(), "");
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 

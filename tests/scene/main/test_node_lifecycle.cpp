@@ -125,8 +125,9 @@ TEST_F(NodeLifecycleTest, ChildChangingItsParentDuringReadyIsRefused) {
 }
 
 TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
-	// A child deleting itself is stopped by its own notification still
-	// running; deleting a sibling by the parent's walk over its children.
+	// A child deleting itself waits for its own notification to end, which
+	// is still inside the parent's walk over its children; so is deleting
+	// a sibling.
 	for (bool self : { true, false }) {
 		SCOPED_TRACE(self ? "itself" : "its sibling");
 		RunningTree t;
@@ -139,7 +140,7 @@ TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
 
 		varlo_test::OutputCapture cap;
 		t.root()->add_child(p);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>({ self ? "Condition ' notifying ' is true. returned: false" : "Condition ' walked ' is true." }));
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' walked ' is true." }));
 		ASSERT_EQ(p->get_child_count(), 2);
 		EXPECT_EQ(p->get_child(0), m);
 		EXPECT_EQ(p->get_child(1), s);
