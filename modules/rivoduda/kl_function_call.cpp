@@ -404,6 +404,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	bool registered = false; // paired with exit_function on every way out
 	bool depth_counted = false; // this call is counted in kl_call_depth
 	int stack_live = 0; // slots holding constructed values, destroyed on leaving
+	Object *locked_owner = nullptr; // kept alive (and its instance) until the call leaves
 
 #if KL_COMPUTED_GOTO
 	static const void *const kl_dispatch_table[] = {
@@ -505,6 +506,13 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 				self = p_instance->owner;
 			_class = p_instance->script.ptr();
 		}
+	}
+
+	// The code may free its own object or drop its script: that waits until
+	// this call has left, so the instance stays valid to the end.
+	if (p_instance && p_instance->owner) {
+		locked_owner = p_instance->owner;
+		locked_owner->_lock_call();
 	}
 
 	if (unlikely(kl_call_unwinding))
@@ -999,6 +1007,8 @@ kl_exit:
 		kl_call_unwinding = false;
 	for (int i = 0; i < stack_live; i++)
 		stack[i].~Variant();
+	if (locked_owner)
+		locked_owner->_unlock_call(); // may delete the owner and the instance
 	return retvalue;
 }
 

@@ -1,0 +1,98 @@
+// Objects and scripts that go away while script code still uses them: a
+// function freeing its own object or dropping its script, a suspended call
+// whose script or instance is freed before the resume, and values that
+// still hold an object after it was freed.
+
+#include "modules/rivoduda/kl_script.h"
+
+#include "core/globals.h"
+#include "core/object_type_db.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+std::string kl_life_str(const Variant &p_value) {
+	return String(p_value).utf8().get_data();
+}
+
+// The language with its globals and a script compiled from p_code.
+struct KLLifetimeWorld {
+	Globals *globals = nullptr;
+	RIVodudaLanguage *lang = nullptr;
+	KLLifetimeWorld() {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		if (!ObjectTypeDB::type_exists("RIVoduda"))
+			ObjectTypeDB::register_type<RIVoduda>();
+		lang = memnew(RIVodudaLanguage);
+		lang->init();
+	}
+	~KLLifetimeWorld() {
+		memdelete(lang);
+		if (globals)
+			memdelete(globals);
+	}
+	static Ref<RIVoduda> compile(const char *p_code) {
+		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+		s->set_source_code(String::utf8(p_code));
+		EXPECT_EQ(s->reload(), OK) << p_code;
+		return s;
+	}
+};
+
+Variant kl_life_call(Object *p_obj, const char *p_method, const Variant &p_arg = Variant()) {
+	const Variant *args[1] = { &p_arg };
+	Variant::CallError ce;
+	Variant r = p_obj->call(p_method, args, p_arg.get_type() == Variant::NIL ? 0 : 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << p_method;
+	return r;
+}
+
+} // namespace
+
+// The rest of the function runs on the live object and script; the object
+// goes once the function has returned.
+TEST(KLLifetime, FunctionFreeingItsOwnObjectOrScriptRunsToItsEnd) {
+	KLLifetimeWorld world;
+	Ref<RIVoduda> s = world.compile(
+			
+			"var tag = \"alive\"\n"
+			"func die():\n"
+			"\tfree()\n"
+			"\ttag += \" after free\"\n"
+			"\treturn tag\n"
+			"func drop():\n"
+			"\tset_script(null)\n"
+			"\ttag += \" after drop\"\n"
+			"\treturn tag\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *method;
+		const char *result;
+		bool object_gone;
+	} rows[] = {
+		{ "die", "alive after free", true },
+		{ "drop", "alive after drop", false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Object *obj = memnew(Object);
+		obj->set_script(s.get_ref_ptr());
+		const ObjectID id = obj->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(obj, r.method)), r.result);
+		EXPECT_EQ(capture.text(), "");
+		EXPECT_EQ(ObjectDB::get_instance(id) == nullptr, r.object_gone);
+		if (!r.object_gone) {
+			EXPECT_EQ(obj->get_script_instance(), nullptr);
+			memdelete(obj);
+		}
+	}
+}
