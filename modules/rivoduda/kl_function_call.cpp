@@ -246,6 +246,7 @@ KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip,
 	gdfs->state.instance = p_instance;
 	gdfs->state.instance_id = (p_instance && p_instance->owner) ? p_instance->owner->get_instance_ID() : 0;
 	gdfs->state.defarg = p_defarg;
+	gdfs->_keep_scripts();
 	return gdfs;
 }
 

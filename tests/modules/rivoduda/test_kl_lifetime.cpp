@@ -96,3 +96,50 @@ TEST(KLLifetime, FunctionFreeingItsOwnObjectOrScriptRunsToItsEnd) {
 		}
 	}
 }
+
+// A suspended call keeps its code alive: the script may go before the
+// resume. With an instance, the resume finds the instance gone and reports.
+TEST(KLLifetime, ResumeAfterTheScriptIsFreedRunsNoFreedCode) {
+	struct Row {
+		const char *name;
+		bool on_instance;
+		const char *result;
+		std::vector<std::string> errors;
+	} rows[] = {
+		{ "static function", false, "resumed", {} },
+		{ "instance freed", true, "", { "Resumed after yield, but the instance the function ran on is gone." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		KLLifetimeWorld world;
+		Ref<RIVoduda> s = world.compile(
+				
+				"func wait():\n"
+				"\tyield()\n"
+				"\treturn \"resumed\"\n"
+				"static func wait_static():\n"
+				"\tyield()\n"
+				"\treturn \"resumed\"\n");
+		ASSERT_TRUE(s->is_valid());
+		const ObjectID script_id = s->get_instance_ID();
+		Ref<KLFunctionState> state;
+		if (r.on_instance) {
+			Object *obj = memnew(Object);
+			obj->set_script(s.get_ref_ptr());
+			state = kl_life_call(obj, "wait");
+			memdelete(obj);
+		} else {
+			state = kl_life_call(s.ptr(), "wait_static");
+		}
+		ASSERT_TRUE(state.is_valid());
+		s.unref();
+
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(state->resume()), r.result);
+		EXPECT_EQ(capture.errors(), r.errors);
+		EXPECT_FALSE(state->is_valid());
+		// Spent, the state lets the script go.
+		state.unref();
+		EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
+	}
+}
