@@ -480,6 +480,8 @@ void Object::property_list_changed_notify() {
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
 uint32_t ObjectDB::instance_counter = 1;
+std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+std::atomic<bool> ObjectDB::ids_wrapped(false);
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
@@ -488,16 +490,38 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	// IDs only count up; past the 32-bit range the counter restarts at 2 and
 	// skips IDs still in use, so a live object never shares its ID.
 	do {
-		if (unlikely(++instance_counter < 2))
+		if (unlikely(++instance_counter < 2)) {
 			instance_counter = 2;
+			ids_wrapped.store(true, std::memory_order_relaxed);
+		}
 	} while (unlikely(instances.has(instance_counter)));
 	instances[instance_counter] = p_object;
+
+	std::atomic<uint32_t> *row = _live_row(instance_counter);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (row[i].load(std::memory_order_relaxed) == 0) {
+			row[i].store(instance_counter, std::memory_order_relaxed);
+			break;
+		}
+	}
 	return instance_counter;
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
 	_GlobalLock lock;
-	instances.erase(p_object->get_instance_ID());
+	const ObjectID id = p_object->get_instance_ID();
+	instances.erase(id);
+	std::atomic<uint32_t> *row = _live_row(id);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (row[i].load(std::memory_order_relaxed) == id)
+			row[i].store(0, std::memory_order_relaxed);
+	}
+}
+
+bool ObjectDB::_is_live_in_map(ObjectID p_id, const Object *p_object) {
+	_GlobalLock lock;
+	Object **obj = instances.getptr(p_id);
+	return obj && *obj == p_object;
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
@@ -538,4 +562,6 @@ void ObjectDB::cleanup() {
 	}
 
 	instances.clear();
+	for (std::atomic<uint32_t> &id : live_ids)
+		id.store(0, std::memory_order_relaxed);
 }

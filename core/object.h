@@ -616,10 +616,25 @@ public:
 /*  ObjectDB                                                             */
 /*************************************************************************/
 
-// Every live object by instance ID. Each operation holds the global lock.
+// Every live object by instance ID. Each operation holds the global lock,
+// except is_live.
 class ObjectDB {
 	static HashMap<uint32_t, Object *> instances;
 	static uint32_t instance_counter; // the last ID given
+
+	// The IDs of live objects once more, in rows of LIVE_WAYS picked by the
+	// low bits of the ID, so that a value holding an object can tell that
+	// the object still lives with a few loads, without the lock or the map.
+	// IDs count up, so the objects alive together spread over the rows; an
+	// object that finds its row full is in `instances` only. 256 KiB.
+	enum {
+		LIVE_ROW_BITS = 14,
+		LIVE_WAYS = 4,
+	};
+	static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	// Set once the ID counter has wrapped: an ID may then name a later
+	// object, so each check asks the map and compares the address.
+	static std::atomic<bool> ids_wrapped;
 
 	friend class Object;
 
@@ -627,10 +642,30 @@ class ObjectDB {
 	// returns it; 0 when the object already has an ID.
 	static ObjectID add_instance(Object *p_object);
 	static void remove_instance(Object *p_object);
+	static inline std::atomic<uint32_t> *_live_row(ObjectID p_id) {
+		return &live_ids[(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS];
+	}
+	static bool _is_live_in_map(ObjectID p_id, const Object *p_object);
 
 public:
 	// The live object with that ID; null for 0, 1 and destroyed objects.
 	static Object *get_instance(ObjectID p_instance_ID);
+	// Whether p_object, entered under p_id, still lives. Never reads
+	// p_object, so it answers for a deleted one too. Lock-free on the
+	// usual path; a deletion running on another thread at the same time is
+	// a race of the caller's.
+	static inline bool is_live(ObjectID p_id, const Object *p_object) {
+		if (unlikely(p_id == 0))
+			return false;
+		if (likely(!ids_wrapped.load(std::memory_order_relaxed))) {
+			const std::atomic<uint32_t> *row = _live_row(p_id);
+			for (int i = 0; i < LIVE_WAYS; i++) {
+				if (row[i].load(std::memory_order_relaxed) == p_id)
+					return true;
+			}
+		}
+		return _is_live_in_map(p_id, p_object);
+	}
 	// Calls p_func for every live object with the lock held; p_func must not
 	// create or destroy objects.
 	static void debug_objects(void (*p_func)(Object *));
