@@ -41,10 +41,13 @@
 
 namespace {
 
-// How error texts name a value's kind: an object is "Object", or "null
-// instance" when it holds none.
+// How error texts name a value's kind: an object is "Object", "null
+// instance" when it holds none, "previously freed instance" when its object
+// has been deleted since.
 String kl_call_var_type(const Variant *p_value) {
 	if (p_value->get_type() == Variant::OBJECT) {
+		if (p_value->is_freed_object())
+			return "previously freed instance";
 		Object *obj = *p_value;
 		return obj ? "Object" : "null instance";
 	}

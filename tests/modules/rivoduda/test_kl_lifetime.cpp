@@ -143,3 +143,75 @@ TEST(KLLifetime, ResumeAfterTheScriptIsFreedRunsNoFreedCode) {
 		EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
 	}
 }
+
+// n.free() in the middle of a function: every later use of n reports the
+// freed instance (or reads as null) instead of reading freed memory.
+TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
+	KLLifetimeWorld world;
+	Ref<RIVoduda> s = world.compile(
+			
+			"func call_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n.get_type()\n"
+			"func get_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n.foo\n"
+			"func set_it(n):\n"
+			"\tn.free()\n"
+			"\tn.foo = 1\n"
+			"func index_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n[\"foo\"]\n"
+			"func equals_null(n):\n"
+			"\tn.free()\n"
+			"\treturn n == null\n"
+			"func equals_copy(n):\n"
+			"\tvar m = n\n"
+			"\tn.free()\n"
+			"\treturn n == m\n"
+			"func truth(n):\n"
+			"\tn.free()\n"
+			"\tif n:\n"
+			"\t\treturn \"true\"\n"
+			"\treturn \"false\"\n"
+			"func text(n):\n"
+			"\tn.free()\n"
+			"\treturn str(n)\n"
+			"func extends_test(n):\n"
+			"\tn.free()\n"
+			"\treturn n extends Reference\n"
+			"func iterate(n):\n"
+			"\tn.free()\n"
+			"\tfor i in n:\n"
+			"\t\treturn i\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *method;
+		const char *result;
+		const char *error; // empty: none
+	} rows[] = {
+		{ "call_it", "", "Attempt to call function 'get_type' in base 'previously freed instance' on a null instance." },
+		{ "get_it", "", "Invalid get index 'foo' (on base: 'previously freed instance')." },
+		{ "set_it", "", "Invalid set index 'foo' (on base: 'previously freed instance')." },
+		{ "index_it", "", "Invalid get index 'foo' (on base: 'previously freed instance')." },
+		{ "equals_null", "True", "" },
+		{ "equals_copy", "True", "" },
+		{ "truth", "false", "" },
+		{ "text", "[Object:previously freed]", "" },
+		{ "extends_test", "False", "" },
+		{ "iterate", "", "Unable to iterate on object of type  Object'." },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Object *victim = memnew(Object);
+		const ObjectID id = victim->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(obj, r.method, victim)), r.result);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		const std::vector<std::string> expected = r.error[0] ? std::vector<std::string>{ r.error } : std::vector<std::string>{};
+		EXPECT_EQ(capture.errors(), expected);
+	}
+	memdelete(obj);
+}
