@@ -3,10 +3,8 @@
 // whose script or instance is freed before the resume, and values that
 // still hold an object after it was freed.
 
-#include "modules/rivoduda/kl_script.h"
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
-#include "core/globals.h"
-#include "core/object_type_db.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +20,6 @@ std::string kl_life_str(const Variant &p_value) {
 	return String(p_value).utf8().get_data();
 }
 
-// The language with its globals and a script compiled from p_code.
-struct KLLifetimeWorld {
-	Globals *globals = nullptr;
-	RIVodudaLanguage *lang = nullptr;
-	KLLifetimeWorld() {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		if (!ObjectTypeDB::type_exists("RIVoduda"))
-			ObjectTypeDB::register_type<RIVoduda>();
-		lang = memnew(RIVodudaLanguage);
-		lang->init();
-	}
-	~KLLifetimeWorld() {
-		memdelete(lang);
-		if (globals)
-			memdelete(globals);
-	}
-	static Ref<RIVoduda> compile(const char *p_code) {
-		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
-		s->set_source_code(String::utf8(p_code));
-		EXPECT_EQ(s->reload(), OK) << p_code;
-		return s;
-	}
-};
-
 Variant kl_life_call(Object *p_obj, const char *p_method, const Variant &p_arg = Variant()) {
 	const Variant *args[1] = { &p_arg };
 	Variant::CallError ce;
@@ -60,9 +33,8 @@ Variant kl_life_call(Object *p_obj, const char *p_method, const Variant &p_arg =
 // The rest of the function runs on the live object and script; the object
 // goes once the function has returned.
 TEST(KLLifetime, FunctionFreeingItsOwnObjectOrScriptRunsToItsEnd) {
-	KLLifetimeWorld world;
+	kl_lang_test::CompiledScriptWorld world;
 	Ref<RIVoduda> s = world.compile(
-			
 			"var tag = \"alive\"\n"
 			"func die():\n"
 			"\tfree()\n"
@@ -111,9 +83,8 @@ TEST(KLLifetime, ResumeAfterTheScriptIsFreedRunsNoFreedCode) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);
-		KLLifetimeWorld world;
+		kl_lang_test::CompiledScriptWorld world;
 		Ref<RIVoduda> s = world.compile(
-				
 				"func wait():\n"
 				"\tyield()\n"
 				"\treturn \"resumed\"\n"
@@ -147,9 +118,8 @@ TEST(KLLifetime, ResumeAfterTheScriptIsFreedRunsNoFreedCode) {
 // n.free() in the middle of a function: every later use of n reports the
 // freed instance (or reads as null) instead of reading freed memory.
 TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
-	KLLifetimeWorld world;
+	kl_lang_test::CompiledScriptWorld world;
 	Ref<RIVoduda> s = world.compile(
-			
 			"func call_it(n):\n"
 			"\tn.free()\n"
 			"\treturn n.get_type()\n"
