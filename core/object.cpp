@@ -199,8 +199,8 @@ Object::~Object() {
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
-	// None is left unless a destructor below ours ran a call that replaced
-	// the instance.
+	// Retired instances go before a deferred deletion runs, so none should
+	// be left; whatever is goes with the object.
 	for (int i = 0; i < _retired_instances.size(); i++)
 		memdelete(_retired_instances[i]);
 	_retired_instances.clear();

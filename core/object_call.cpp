@@ -61,9 +61,9 @@ static inline int _leading_args(const Variant *const *p_args) {
 /*************************************************************************/
 
 // Deletes p_object for "free" (once its running calls have returned); the
-// caller must not touch it afterwards. A reference-counted object is refused (CALL_ERROR_INVALID_METHOD): Refs and
-// counted values still point at it and would dangle; it goes when its last
-// reference is released.
+// caller must not touch it afterwards. A reference-counted object is
+// refused (CALL_ERROR_INVALID_METHOD): Refs and counted values still point
+// at it and would dangle; it goes when its last reference is released.
 static void _free_object(Object *p_object, Variant::CallError &r_error) {
 	if (Object::cast_to<Reference>(p_object)) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;

@@ -27,6 +27,7 @@
 #include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/reference.h"
+#include "core/resource.h"
 #include "core/variant_object.h"
 
 #include <math.h>
@@ -300,8 +301,11 @@ Variant::operator RID() const {
 	if (type != OBJECT)
 		return RID();
 	const ObjData &od = _get_obj();
-	if (od.counted)
-		return RefPtr(*this).get_rid(); // the object is not asked further
+	if (od.counted) {
+		// A counted object answers only as a Resource; it is not asked further.
+		const Resource *res = Object::cast_to<Resource>(od.obj);
+		return res ? res->get_rid() : RID();
+	}
 	Object *obj = variant_object::live(od);
 	if (!obj)
 		return RID();
