@@ -143,14 +143,47 @@ void Object::_postinitialize() {
 }
 
 bool Object::_predelete() {
-	// Deleted from inside one of its own notifications, the object would be
-	// read again by the notification still running: it stays alive (nodes
-	// have queue_delete for this).
-	const bool notifying = _notifying > 0;
-	ERR_FAIL_COND_V(notifying, false);
+	// Asked again while the deletion runs (by a PREDELETE handler): it is
+	// under way already.
+	if (_predelete_ok != 0)
+		return false;
+	// A call of the object still on the stack would read it again once the
+	// deletion returned: the last call to return deletes it.
+	if (_running_calls > 0) {
+		_deletion_pending = true;
+		_deferred_work = true;
+		return false;
+	}
 	_predelete_ok = 1;
 	notification(NOTIFICATION_PREDELETE, true);
 	return _predelete_ok;
+}
+
+void Object::_drop_script_instance(ScriptInstance *p_instance) {
+	if (_running_calls == 0) {
+		memdelete(p_instance);
+		return;
+	}
+	_retired_instances.push_back(p_instance);
+	_deferred_work = true;
+}
+
+void Object::_run_deferred_work() {
+	// Counted as a call itself: an instance's destructor may ask for the
+	// object's deletion, which then waits for this loop.
+	_running_calls++;
+	while (!_retired_instances.empty()) {
+		const int last = _retired_instances.size() - 1;
+		ScriptInstance *si = _retired_instances[last];
+		_retired_instances.remove(last);
+		memdelete(si);
+	}
+	_running_calls--;
+	_deferred_work = false;
+	if (_deletion_pending && _running_calls == 0) {
+		_deletion_pending = false;
+		memdelete(this);
+	}
 }
 
 void Object::cancel_delete() {
@@ -166,6 +199,11 @@ Object::~Object() {
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
+	// Retired instances go before a deferred deletion runs, so none should
+	// be left; whatever is goes with the object.
+	for (int i = 0; i < _retired_instances.size(); i++)
+		memdelete(_retired_instances[i]);
+	_retired_instances.clear();
 
 	// Outgoing connections: disconnect from copies, since disconnecting
 	// changes the slot maps (and may erase whole signal entries).
@@ -325,13 +363,15 @@ void Object::get_argument_options(const StringName &p_function, int p_idx, List<
 /*************************************************************************/
 
 void Object::notification(int p_notification, bool p_reversed) {
-	_notifying++;
+	// A handler that deletes the object (a node freeing itself in _process)
+	// is still running: the deletion waits for the notification to end.
+	_lock_call();
 	_notificationv(p_notification, p_reversed);
 
 	// The script hears every notification after the whole class chain.
 	if (script_instance)
 		script_instance->notification(p_notification);
-	_notifying--;
+	_unlock_call();
 }
 
 /*************************************************************************/
@@ -371,8 +411,9 @@ void Object::set_script(const RefPtr &p_script) {
 	if (script == p_script)
 		return;
 
+	// A function of the old instance may be what called us.
 	if (script_instance) {
-		memdelete(script_instance);
+		_drop_script_instance(script_instance);
 		script_instance = nullptr;
 	}
 
@@ -396,7 +437,7 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 		return;
 
 	if (script_instance)
-		memdelete(script_instance);
+		_drop_script_instance(script_instance);
 
 	script_instance = p_instance;
 
@@ -439,6 +480,8 @@ void Object::property_list_changed_notify() {
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
 uint32_t ObjectDB::instance_counter = 1;
+std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+std::atomic<bool> ObjectDB::ids_wrapped(false);
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
@@ -447,16 +490,38 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	// IDs only count up; past the 32-bit range the counter restarts at 2 and
 	// skips IDs still in use, so a live object never shares its ID.
 	do {
-		if (unlikely(++instance_counter < 2))
+		if (unlikely(++instance_counter < 2)) {
 			instance_counter = 2;
+			ids_wrapped.store(true, std::memory_order_relaxed);
+		}
 	} while (unlikely(instances.has(instance_counter)));
 	instances[instance_counter] = p_object;
+
+	std::atomic<uint32_t> *row = _live_row(instance_counter);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (row[i].load(std::memory_order_relaxed) == 0) {
+			row[i].store(instance_counter, std::memory_order_relaxed);
+			break;
+		}
+	}
 	return instance_counter;
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
 	_GlobalLock lock;
-	instances.erase(p_object->get_instance_ID());
+	const ObjectID id = p_object->get_instance_ID();
+	instances.erase(id);
+	std::atomic<uint32_t> *row = _live_row(id);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (row[i].load(std::memory_order_relaxed) == id)
+			row[i].store(0, std::memory_order_relaxed);
+	}
+}
+
+bool ObjectDB::_is_live_in_map(ObjectID p_id, const Object *p_object) {
+	_GlobalLock lock;
+	Object **obj = instances.getptr(p_id);
+	return obj && *obj == p_object;
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
@@ -497,4 +562,6 @@ void ObjectDB::cleanup() {
 	}
 
 	instances.clear();
+	for (std::atomic<uint32_t> &id : live_ids)
+		id.store(0, std::memory_order_relaxed);
 }

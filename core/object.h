@@ -15,9 +15,12 @@
 //
 // An object is made with memnew (which runs postinitialize_handler: class
 // registration, then NOTIFICATION_POSTINITIALIZE) and destroyed with memdelete
-// (predelete_handler: NOTIFICATION_PREDELETE, then the destructors). Each
-// live object is entered in ObjectDB under a 32-bit instance ID, which is how
-// deferred work names objects that may be gone by the time it runs.
+// (predelete_handler: NOTIFICATION_PREDELETE, then the destructors). An
+// object outlives its own calls: a deletion asked for while one of its calls
+// is on the stack (a node freeing itself in _input) waits until the last of
+// them returns. Each live object is entered in ObjectDB under a 32-bit
+// instance ID, which is how deferred work and OBJECT values name objects
+// that may be gone by the time they are used.
 //
 // Index:
 //   PropertyHint, PropertyUsageFlags, PropertyInfo ... descriptor of a property
@@ -348,12 +351,17 @@ private:
 	List<Connection> connections; // incoming
 	bool _block_signals = false;
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
-	int _notifying = 0; // notifications of this object still running
+	int _running_calls = 0; // calls of this object on the stack (see _lock_call)
+	bool _deletion_pending = false; // deleted while calls ran: done by the last
+	bool _deferred_work = false; // a pending deletion or retired instances
 	Set<Object *> change_receptors;
 	ObjectID _instance_ID = 0;
 	mutable StringName _object_type_name; // filled by the first get_type_name()
 	bool _can_translate = true;
 	ScriptInstance *script_instance = nullptr; // owned
+	// Instances replaced while calls ran; deleted once the last returns, since
+	// a script function may still be running on one.
+	Vector<ScriptInstance *> _retired_instances;
 	RefPtr script; // a Script, or null
 	Dictionary metadata; // String keys, never shared
 	bool _is_queued_for_deletion = false; // set by the scene tree
@@ -362,6 +370,11 @@ private:
 	// second; a false answer leaves the object alive).
 	void _postinitialize();
 	bool _predelete();
+	// Deletes p_instance, or keeps it until the last running call returns.
+	void _drop_script_instance(ScriptInstance *p_instance);
+	// What waited for the last running call: retired instances, then the
+	// deletion of the object itself.
+	void _run_deferred_work();
 
 	// Script-facing entries, registered by _bind_methods.
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
@@ -471,10 +484,39 @@ public:
 		return static_cast<const T *>(p_object);
 	}
 
+	// ---- Lifetime under calls ---------------------------------------------
+
+	// Counts one more call of this object on the stack. While any is
+	// counted, a deletion (memdelete, "free") waits, and so does the deletion
+	// of a script instance the object stops using; the last _unlock_call
+	// does what waited. Calls by name, notifications and script functions
+	// count themselves; code that goes on using an object across calls that
+	// may free it holds a CallLock. The count is not atomic: one object is
+	// called from one thread at a time.
+	inline void _lock_call() { _running_calls++; }
+	// Ends one counted call. May delete the object: the caller must not
+	// touch it afterwards.
+	inline void _unlock_call() {
+		if (--_running_calls == 0 && unlikely(_deferred_work))
+			_run_deferred_work();
+	}
+	// Counts a call for the scope of the lock.
+	class CallLock {
+		Object *object;
+
+	public:
+		explicit CallLock(Object *p_object) :
+				object(p_object) { object->_lock_call(); }
+		~CallLock() { object->_unlock_call(); }
+		CallLock(const CallLock &) = delete;
+		CallLock &operator=(const CallLock &) = delete;
+	};
+
 	// ---- Dynamic calls (object_call.cpp) --------------------------------
 
-	// "free" deletes the object; otherwise the script instance first, then
-	// the method registered for the class or an ancestor.
+	// "free" deletes the object (once its running calls return); otherwise
+	// the script instance first, then the method registered for the class or
+	// an ancestor.
 	virtual Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	// Calls every level that has the method: script first, then the class.
 	virtual void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount);
@@ -574,10 +616,25 @@ public:
 /*  ObjectDB                                                             */
 /*************************************************************************/
 
-// Every live object by instance ID. Each operation holds the global lock.
+// Every live object by instance ID. Each operation holds the global lock,
+// except is_live.
 class ObjectDB {
 	static HashMap<uint32_t, Object *> instances;
 	static uint32_t instance_counter; // the last ID given
+
+	// The IDs of live objects once more, in rows of LIVE_WAYS picked by the
+	// low bits of the ID, so that a value holding an object can tell that
+	// the object still lives with a few loads, without the lock or the map.
+	// IDs count up, so the objects alive together spread over the rows; an
+	// object that finds its row full is in `instances` only. 256 KiB.
+	enum {
+		LIVE_ROW_BITS = 14,
+		LIVE_WAYS = 4,
+	};
+	static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	// Set once the ID counter has wrapped: an ID may then name a later
+	// object, so each check asks the map and compares the address.
+	static std::atomic<bool> ids_wrapped;
 
 	friend class Object;
 
@@ -585,10 +642,30 @@ class ObjectDB {
 	// returns it; 0 when the object already has an ID.
 	static ObjectID add_instance(Object *p_object);
 	static void remove_instance(Object *p_object);
+	static inline std::atomic<uint32_t> *_live_row(ObjectID p_id) {
+		return &live_ids[(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS];
+	}
+	static bool _is_live_in_map(ObjectID p_id, const Object *p_object);
 
 public:
 	// The live object with that ID; null for 0, 1 and destroyed objects.
 	static Object *get_instance(ObjectID p_instance_ID);
+	// Whether p_object, entered under p_id, still lives. Never reads
+	// p_object, so it answers for a deleted one too. Lock-free on the
+	// usual path; a deletion running on another thread at the same time is
+	// a race of the caller's.
+	static inline bool is_live(ObjectID p_id, const Object *p_object) {
+		if (unlikely(p_id == 0))
+			return false;
+		if (likely(!ids_wrapped.load(std::memory_order_relaxed))) {
+			const std::atomic<uint32_t> *row = _live_row(p_id);
+			for (int i = 0; i < LIVE_WAYS; i++) {
+				if (row[i].load(std::memory_order_relaxed) == p_id)
+					return true;
+			}
+		}
+		return _is_live_in_map(p_id, p_object);
+	}
 	// Calls p_func for every live object with the lock held; p_func must not
 	// create or destroy objects.
 	static void debug_objects(void (*p_func)(Object *));

@@ -60,10 +60,10 @@ static inline int _leading_args(const Variant *const *p_args) {
 /*  Dynamic calls                                                        */
 /*************************************************************************/
 
-// Deletes p_object for "free"; the caller must not touch it afterwards. A
-// reference-counted object is refused (CALL_ERROR_INVALID_METHOD): Refs and
-// counted values still point at it and would dangle; it goes when its last
-// reference is released.
+// Deletes p_object for "free" (once its running calls have returned); the
+// caller must not touch it afterwards. A reference-counted object is
+// refused (CALL_ERROR_INVALID_METHOD): Refs and counted values still point
+// at it and would dangle; it goes when its last reference is released.
 static void _free_object(Object *p_object, Variant::CallError &r_error) {
 	if (Object::cast_to<Reference>(p_object)) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
@@ -80,6 +80,8 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		return Variant();
 	}
 
+	// The method may free the object: it goes when the call returns.
+	CallLock lock(this);
 	if (script_instance) {
 		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
 		switch (r_error.error) {
@@ -142,6 +144,8 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 		return;
 	}
 
+	// A level that frees the object leaves it alive for the other level.
+	CallLock lock(this);
 	if (script_instance)
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
 
@@ -153,6 +157,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 }
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	CallLock lock(this);
 	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
 	if (method) {
 		Variant::CallError error;

@@ -46,6 +46,10 @@ RefPtr::RefPtr() {
 	new (data, sizeof(data), "") Ref<Reference>;
 }
 
+RefPtr::RefPtr(Reference *p_reference) {
+	new (data, sizeof(data), "") Ref<Reference>(p_reference);
+}
+
 RefPtr::~RefPtr() {
 	_ref(data).~Ref<Reference>();
 }

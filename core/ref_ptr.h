@@ -21,6 +21,8 @@
 #include "core/rid.h"
 #include "core/typedefs.h"
 
+class Reference;
+
 class RefPtr {
 	// Room for one Ref<Reference>, which is a single pointer.
 	enum { DATASIZE = 8 };
@@ -46,6 +48,9 @@ public:
 	RefPtr(const RefPtr &p_other);
 	// Empty.
 	RefPtr();
+	// Holds p_reference (may be null) as Ref<Reference>(p_reference) would:
+	// one more count, or the birth count when nothing holds it yet.
+	explicit RefPtr(Reference *p_reference);
 	// Releases the held count.
 	~RefPtr();
 };

@@ -18,6 +18,7 @@
 #include "core/os/input_event.h"
 #include "core/os/memory.h"
 #include "core/reference.h"
+#include "core/variant_object.h"
 
 #include <new>
 #include <utility>
@@ -53,7 +54,11 @@ String Variant::get_type_name(Variant::Type p_type) {
 }
 
 bool Variant::is_ref() const {
-	return type == OBJECT && !_get_obj().ref.is_null();
+	return type == OBJECT && _get_obj().counted;
+}
+
+bool Variant::is_freed_object() const {
+	return type == OBJECT && variant_object::freed(_get_obj());
 }
 
 bool Variant::is_shared() const {
@@ -106,9 +111,11 @@ void Variant::_copy_from(const Variant &p_variant) {
 		case NODE_PATH:
 			new (_data._mem) NodePath(_CMEM(p_variant, NodePath));
 			break;
-		case OBJECT:
-			new (_data._mem) ObjData(p_variant._get_obj());
-			break;
+		case OBJECT: {
+			const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
+			if (od.counted)
+				static_cast<Reference *>(od.obj)->reference();
+		} break;
 		case DICTIONARY:
 			new (_data._mem) Dictionary(_CMEM(p_variant, Dictionary));
 			break;
@@ -173,9 +180,11 @@ void Variant::_release() {
 			// The pointer goes first, so nothing reached while the last
 			// reference dies sees a pointer to a dying object here.
 			ObjData &od = _get_obj();
+			Reference *counted = od.counted ? static_cast<Reference *>(od.obj) : nullptr;
 			od.obj = nullptr;
-			od.ref.unref();
-			od.~ObjData();
+			od.counted = false;
+			if (counted && counted->unreference())
+				memdelete(counted);
 		} break;
 		case DICTIONARY:
 			_MEM(Dictionary).~Dictionary();
@@ -319,15 +328,21 @@ Variant::Variant(const RID &p_rid) {
 Variant::Variant(const Object *p_object) {
 	ObjData *od = new (_data._mem) ObjData;
 	od->obj = const_cast<Object *>(p_object);
+	od->id = p_object ? p_object->get_instance_ID() : 0;
 	type = OBJECT;
 }
 
 Variant::Variant(const RefPtr &p_resource) {
 	ObjData *od = new (_data._mem) ObjData;
-	od->ref = p_resource;
-	// A RefPtr holds a Ref<Reference> in place; its object is the plain pointer.
+	// A RefPtr holds a Ref<Reference> in place: a live object with a count.
 	const Ref<Reference> *ref = reinterpret_cast<const Ref<Reference> *>(p_resource.get_data());
-	od->obj = const_cast<Reference *>(ref->ptr());
+	Reference *r = const_cast<Reference *>(ref->ptr());
+	if (r) {
+		r->reference();
+		od->obj = r;
+		od->id = r->get_instance_ID();
+		od->counted = true;
+	}
 	type = OBJECT;
 }
 

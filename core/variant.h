@@ -38,6 +38,7 @@
 #include "core/math/plane.h"
 #include "core/math/quat.h"
 #include "core/math/vector3.h"
+#include "core/object_fwd.h"
 #include "core/path_db.h"
 #include "core/ref_ptr.h" // opaque 8-byte holder, no dependency back on Variant
 #include "core/rid.h"
@@ -149,9 +150,11 @@ public:
 		Type expected = NIL;
 	};
 
-	// What an OBJECT value holds: the plain pointer (never owning, may be
-	// null) and a RefPtr that is empty or counts one reference to the same
-	// object. A value built from an Object* counts none.
+	// What an OBJECT value holds: the object's pointer (may be null), its
+	// instance ID, and whether the value counts one reference to it (a
+	// Reference, built from a RefPtr). A value built from an Object* counts
+	// none: its object may be deleted under it, which the ID tells without
+	// reading the object (see is_freed_object).
 	struct ObjData;
 
 	// Callback that writes an object in the construct string form.
@@ -239,8 +242,12 @@ public:
 	// "Nil", "bool", "int", "float", ...; empty for a value outside the enum.
 	static String get_type_name(Variant::Type p_type);
 
-	// An OBJECT whose RefPtr holds a reference.
+	// An OBJECT that counts a reference to its object.
 	bool is_ref() const;
+	// An OBJECT whose object has been deleted since the value was made. Such
+	// a value converts to a null Object*, is false and equals NIL; calls and
+	// member accesses through it fail as on a null object.
+	bool is_freed_object() const;
 	// Every OBJECT; a DICTIONARY or ARRAY whose body is shared; nothing else.
 	bool is_shared() const;
 
@@ -550,7 +557,8 @@ public:
 
 struct Variant::ObjData {
 	Object *obj = nullptr;
-	RefPtr ref;
+	ObjectID id = 0; // obj's instance ID when the value was made; 0 for null
+	bool counted = false; // one count held on obj, which is a Reference
 };
 
 // Builds the per-type tables of built-in methods; needs the name table.

@@ -15,6 +15,7 @@
 #include "core/math/transform.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/variant_object.h"
 
 _VariantCall::TypeFunc *_VariantCall::type_funcs = nullptr;
 _VariantCall::ConstructFunc *_VariantCall::construct_funcs = nullptr;
@@ -65,7 +66,8 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 	// handler writes the result there directly.
 	Variant ret;
 	if (type == OBJECT) {
-		Object *obj = _get_obj().obj;
+		// A deleted object is a null one: its memory is never read.
+		Object *obj = variant_object::live(_get_obj());
 		if (!obj)
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 		else
@@ -118,7 +120,7 @@ Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const V
 
 bool Variant::has_method(const StringName &p_method) const {
 	if (type == OBJECT) {
-		Object *obj = _get_obj().obj;
+		Object *obj = variant_object::live(_get_obj());
 		return obj && obj->has_method(p_method);
 	}
 	return _VariantCall::type_funcs[type].index.has(p_method);

@@ -17,6 +17,7 @@
 #include "core/math/matrix3.h"
 #include "core/math/transform.h"
 #include "core/os/input_event.h"
+#include "core/variant_object.h"
 
 #define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
 
@@ -38,7 +39,7 @@ bool Variant::booleanize(bool &r_valid) const {
 		case _RID:
 			return _CMEM(RID).get_id() != 0;
 		case OBJECT:
-			return _get_obj().obj != nullptr; // the RefPtr is not consulted
+			return variant_object::live(_get_obj()) != nullptr; // a deleted object is false
 		default:
 			r_valid = false;
 			return false;
@@ -109,7 +110,7 @@ bool Variant::is_zero() const {
 		case _RID:
 			return _CMEM(RID) == RID();
 		case OBJECT:
-			return _get_obj().obj == nullptr;
+			return variant_object::live(_get_obj()) == nullptr; // nothing left to keep
 		case INPUT_EVENT:
 			return _data._input_event->type == InputEvent::NONE;
 		case DICTIONARY:

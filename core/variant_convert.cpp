@@ -26,6 +26,9 @@
 #include "core/math/transform.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/reference.h"
+#include "core/resource.h"
+#include "core/variant_object.h"
 
 #include <math.h>
 
@@ -287,7 +290,9 @@ Variant::operator NodePath() const {
 }
 
 Variant::operator RefPtr() const {
-	return type == OBJECT ? _get_obj().ref : RefPtr();
+	if (type != OBJECT || !_get_obj().counted)
+		return RefPtr();
+	return RefPtr(static_cast<Reference *>(_get_obj().obj));
 }
 
 Variant::operator RID() const {
@@ -296,14 +301,18 @@ Variant::operator RID() const {
 	if (type != OBJECT)
 		return RID();
 	const ObjData &od = _get_obj();
-	if (!od.ref.is_null())
-		return od.ref.get_rid(); // the object is not asked further
-	if (!od.obj)
+	if (od.counted) {
+		// A counted object answers only as a Resource; it is not asked further.
+		const Resource *res = Object::cast_to<Resource>(od.obj);
+		return res ? res->get_rid() : RID();
+	}
+	Object *obj = variant_object::live(od);
+	if (!obj)
 		return RID();
 	const CoreStringNames *names = CoreStringNames::get_singleton();
 	StringName method = names ? names->get_rid : StringName("get_rid");
 	CallError ce;
-	Variant ret = od.obj->call(method, nullptr, 0, ce);
+	Variant ret = obj->call(method, nullptr, 0, ce);
 	if (ce.error == CallError::CALL_OK && ret.type == _RID)
 		return *reinterpret_cast<const RID *>(ret._data._mem);
 	return RID();
@@ -314,7 +323,7 @@ Variant::operator InputEvent() const {
 }
 
 Variant::operator Object *() const {
-	return type == OBJECT ? _get_obj().obj : nullptr;
+	return type == OBJECT ? variant_object::live(_get_obj()) : nullptr;
 }
 
 Variant::operator Dictionary() const {

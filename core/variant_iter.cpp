@@ -19,6 +19,7 @@
 #include "core/core_string_names.h"
 #include "core/dictionary.h"
 #include "core/object.h"
+#include "core/variant_object.h"
 #include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>
@@ -76,7 +77,7 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 	int size = 0;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = _get_obj().obj;
+			Object *obj = variant_object::live(_get_obj());
 			if (!obj) {
 				r_valid = false;
 				return false;
@@ -111,7 +112,7 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = _get_obj().obj;
+			Object *obj = variant_object::live(_get_obj());
 			if (!obj)
 				break;
 			return object_step(obj, CoreStringNames::get_singleton()->_iter_next, r_iter, r_valid);
@@ -140,7 +141,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case OBJECT: {
-			Object *obj = _get_obj().obj;
+			Object *obj = variant_object::live(_get_obj());
 			if (!obj)
 				break;
 			const Variant *args[1] = { &r_iter };

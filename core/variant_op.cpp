@@ -43,6 +43,7 @@
 #include "core/math/matrix3.h"
 #include "core/math/transform.h"
 #include "core/os/input_event.h"
+#include "core/variant_object.h"
 #include "core/variant_typed_array_visit.h"
 
 #include <stdint.h>
@@ -102,15 +103,22 @@ inline bool invalid(bool &r_valid) {
 	return false;
 }
 
-inline const Object *object_of(const Operand &p_o) {
-	return p_o.get<Variant::ObjData>().obj;
+// Two OBJECT values are the same object when address and instance ID
+// agree: a deleted object's address may come back for a newer one. Neither
+// object is read.
+inline bool same_object(const Operand &p_a, const Operand &p_b) {
+	const Variant::ObjData &a = p_a.get<Variant::ObjData>();
+	const Variant::ObjData &b = p_b.get<Variant::ObjData>();
+	return a.obj == b.obj && a.id == b.id;
 }
 
-// Unsigned address order of two object pointers.
+// Unsigned address order of two objects, then instance ID order.
 inline bool address_less(const Operand &p_a, const Operand &p_b, bool p_or_equal) {
-	const uintptr_t a = uintptr_t(object_of(p_a));
-	const uintptr_t b = uintptr_t(object_of(p_b));
-	return p_or_equal ? a <= b : a < b;
+	const Variant::ObjData &a = p_a.get<Variant::ObjData>();
+	const Variant::ObjData &b = p_b.get<Variant::ObjData>();
+	if (a.obj != b.obj)
+		return uintptr_t(a.obj) < uintptr_t(b.obj);
+	return p_or_equal ? a.id <= b.id : a.id < b.id;
 }
 
 using variant_typed_array::element_of;
@@ -245,13 +253,14 @@ bool typed_less(const DVector<T> &p_a, const DVector<T> &p_b) {
 
 bool op_equal(const Operand &a, const Operand &b, bool &r_valid) {
 	if (a.type == Variant::NIL || b.type == Variant::NIL) {
-		// NIL equals itself and an OBJECT that holds no object.
+		// NIL equals itself and an OBJECT that holds no object, or one
+		// deleted since.
 		if (a.type == b.type)
 			return true;
 		if (a.type == Variant::OBJECT)
-			return object_of(a) == nullptr;
+			return variant_object::live(a.get<Variant::ObjData>()) == nullptr;
 		if (b.type == Variant::OBJECT)
-			return object_of(b) == nullptr;
+			return variant_object::live(b.get<Variant::ObjData>()) == nullptr;
 		return false;
 	}
 	if (is_number(a.type)) {
@@ -297,7 +306,7 @@ bool op_equal(const Operand &a, const Operand &b, bool &r_valid) {
 		case Variant::COLOR: return a.get<Color>() == b.get<Color>();
 		case Variant::IMAGE: return a.get<Image>() == b.get<Image>();
 		case Variant::_RID: return a.get<RID>() == b.get<RID>(); // ids only
-		case Variant::OBJECT: return object_of(a) == object_of(b);
+		case Variant::OBJECT: return same_object(a, b);
 		case Variant::INPUT_EVENT: return a.get<InputEvent>() == b.get<InputEvent>();
 		default: break;
 	}

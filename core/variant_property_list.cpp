@@ -13,6 +13,7 @@
 #include "core/dictionary.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/variant_object.h"
 
 #define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
 
@@ -115,7 +116,7 @@ void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 			push_input_event_members(p_list, _data._input_event->type);
 			break;
 		case OBJECT: {
-			Object *obj = _get_obj().obj;
+			Object *obj = variant_object::live(_get_obj());
 			if (obj)
 				obj->get_property_list(p_list, false);
 		} break;

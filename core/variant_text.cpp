@@ -23,6 +23,7 @@
 #include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/variant.h"
+#include "core/variant_object.h"
 #include "core/variant_parser.h"
 #include "core/variant_typed_array_visit.h"
 
@@ -234,9 +235,9 @@ Variant::operator String() const {
 		case NODE_PATH:
 			return _MEM(NodePath);
 		case OBJECT: {
-			const Object *obj = _get_obj().obj;
+			const Object *obj = variant_object::live(_get_obj());
 			if (!obj)
-				return "[Object:null]";
+				return _get_obj().obj ? "[Object:previously freed]" : "[Object:null]";
 			return "[" + obj->get_type() + ":" + itos(obj->get_instance_ID()) + "]";
 		}
 		case INPUT_EVENT:
@@ -305,9 +306,9 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 		case NODE_PATH:
 			return "@" + _quoted(_MEM(NodePath));
 		case OBJECT: {
-			const Object *obj = _get_obj().obj;
+			const Object *obj = variant_object::live(_get_obj());
 			if (!obj)
-				return "null";
+				return "null"; // a deleted object too: there is nothing to rebuild
 			if (p_obj_deconstruct)
 				return "Object(" + _quoted(p_obj_deconstruct(*this, p_deconstruct_ud)) + ")";
 			return obj->get_type() + ".new()";

@@ -41,10 +41,13 @@
 
 namespace {
 
-// How error texts name a value's kind: an object is "Object", or "null
-// instance" when it holds none.
+// How error texts name a value's kind: an object is "Object", "null
+// instance" when it holds none, "previously freed instance" when its object
+// has been deleted since.
 String kl_call_var_type(const Variant *p_value) {
 	if (p_value->get_type() == Variant::OBJECT) {
+		if (p_value->is_freed_object())
+			return "previously freed instance";
 		Object *obj = *p_value;
 		return obj ? "Object" : "null instance";
 	}
@@ -246,6 +249,7 @@ KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip,
 	gdfs->state.instance = p_instance;
 	gdfs->state.instance_id = (p_instance && p_instance->owner) ? p_instance->owner->get_instance_ID() : 0;
 	gdfs->state.defarg = p_defarg;
+	gdfs->_keep_scripts();
 	return gdfs;
 }
 
@@ -406,6 +410,7 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	bool registered = false; // paired with exit_function on every way out
 	bool depth_counted = false; // this call is counted in kl_call_depth
 	int stack_live = 0; // slots holding constructed values, destroyed on leaving
+	Object *locked_owner = nullptr; // kept alive (and its instance) until the call leaves
 
 #if KL_COMPUTED_GOTO
 	static const void *const kl_dispatch_table[] = {
@@ -507,6 +512,13 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 				self = p_instance->owner;
 			_class = p_instance->script.ptr();
 		}
+	}
+
+	// The code may free its own object or drop its script: that waits until
+	// this call has left, so the instance stays valid to the end.
+	if (p_instance && p_instance->owner) {
+		locked_owner = p_instance->owner;
+		locked_owner->_lock_call();
 	}
 
 	if (unlikely(kl_call_unwinding))
@@ -1001,6 +1013,8 @@ kl_exit:
 		kl_call_unwinding = false;
 	for (int i = 0; i < stack_live; i++)
 		stack[i].~Variant();
+	if (locked_owner)
+		locked_owner->_unlock_call(); // may delete the owner and the instance
 	return retvalue;
 }
 

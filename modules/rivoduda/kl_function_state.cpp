@@ -4,7 +4,10 @@
 
 // A suspended call. The saved values in state.stack are live exactly while
 // function is set: the resumed call destroys them when it ends, and a
-// state dropped while still suspended destroys them itself.
+// state dropped while still suspended destroys them itself. The scripts the
+// call runs in are counted while it is suspended, so the function record
+// and the class outlive every other holder of the script (a scene freed
+// while one of its nodes waits on a timer).
 
 #include "modules/rivoduda/kl_script.h"
 
@@ -20,6 +23,23 @@ void KLFunctionState::_clear_stack() {
 	for (int i = 0; i < state.stack_size; i++)
 		stack[i].~Variant();
 	state.stack_size = 0;
+}
+
+// A count on p_script when some Ref owns it already: adopting a script
+// nobody owns would free it with the state.
+static Ref<RIVoduda> kl_state_keep(RIVoduda *p_script) {
+	return (p_script && p_script->is_adopted()) ? Ref<RIVoduda>(p_script) : Ref<RIVoduda>();
+}
+
+void KLFunctionState::_keep_scripts() {
+	RIVoduda *const scripts[2] = { function ? function->_script : nullptr, state._class };
+	for (int i = 0; i < 2; i++) {
+		RIVoduda *file = scripts[i];
+		while (file && file->_owner)
+			file = file->_owner;
+		_kept_scripts[2 * i] = kl_state_keep(scripts[i]);
+		_kept_scripts[2 * i + 1] = kl_state_keep(file);
+	}
 }
 
 bool KLFunctionState::is_valid() const {
@@ -45,6 +65,8 @@ Variant KLFunctionState::_resume_with(const Variant &p_value, Variant::CallError
 	function = nullptr;
 	state.stack_size = 0;
 	state.result = Variant();
+	for (int i = 0; i < 4; i++)
+		_kept_scripts[i].unref();
 	return ret;
 }
 

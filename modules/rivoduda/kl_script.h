@@ -221,6 +221,13 @@ class KLFunctionState : public Reference {
 	KLFunction *function = nullptr; // null once resumed (or never suspended)
 	KLFunction::CallState state;
 	bool resuming = false; // the saved frame is in use by a resumed call
+	// What the saved call runs, kept until it is spent: the script owning the
+	// function record, the class it runs in, and the files enclosing the two
+	// (an inner class reaches its file by a plain pointer only).
+	Ref<RIVoduda> _kept_scripts[4];
+
+	// Fills _kept_scripts for function and state._class.
+	void _keep_scripts();
 
 	// Destroys the saved values; they are live while function is set.
 	void _clear_stack();

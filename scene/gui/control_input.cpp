@@ -302,6 +302,9 @@ void Control::_window_call_input(Control *p_control, const InputEvent &p_input) 
 	const bool is_mouse = p_input.type == InputEvent::MOUSE_BUTTON || p_input.type == InputEvent::MOUSE_MOTION;
 	Control *c = p_control;
 	while (c) {
+		// A handler may free the control: that waits until its turn,
+		// signal included, is over.
+		CallLock lock(c);
 		c->call_multilevel(names->_input_event, p_input);
 		if (!window || window->key_event_accepted)
 			break;

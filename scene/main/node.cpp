@@ -118,6 +118,10 @@ void Node::add_child(Node *p_child) {
 }
 
 void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
+	// The child's callbacks (_enter_tree, _ready) may free it, or this node:
+	// such a deletion waits until the child is fully added.
+	CallLock parent_lock(this);
+	CallLock child_lock(p_child);
 	p_child->data.name = p_name;
 	p_child->data.pos = data.children.size();
 	data.children.push_back(p_child);
@@ -146,6 +150,10 @@ void Node::remove_child(Node *p_child) {
 	}
 	ERR_FAIL_COND(idx==-1);
 
+	// _exit_tree may free the child, or this node: such a deletion waits
+	// until the child is fully removed.
+	CallLock parent_lock(this);
+	CallLock child_lock(p_child);
 	p_child->_set_tree(nullptr);
 
 	remove_child_notify(p_child);

@@ -25,6 +25,28 @@ public:
 	ScriptLanguage *get_language() override { return nullptr; }
 };
 
+// An instance with one method, which frees the owner by name, as "free()"
+// in a script would.
+class SelfFreeingScriptInstance : public StubScriptInstance {
+	Object *owner;
+	StringName method;
+
+public:
+	SelfFreeingScriptInstance(Object *p_owner, const char *p_method) :
+			owner(p_owner), method(p_method) {}
+	bool has_method(const StringName &p_method) const override { return p_method == method; }
+	using StubScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		if (p_method != method) {
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		owner->call("free");
+		return Variant();
+	}
+};
+
 // A script for objects of base_type whose instances come from make_instance.
 class StubScript : public Script {
 	OBJ_TYPE(StubScript, Script);

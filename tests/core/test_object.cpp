@@ -267,6 +267,37 @@ TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
 	EXPECT_EQ(ObjectDB::get_object_count(), count - 2);
 }
 
+// Objects whose IDs share the low bits fill one row of the lock-free table;
+// the fifth is found in the map. A deleted object is never live, whichever
+// way it was found.
+TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
+	const int stride = 1 << 14; // IDs that land in the same row
+	std::vector<Object *> kept;
+	for (int k = 0; k < 5; k++) {
+		kept.push_back(memnew(Object));
+		for (int i = 1; i < stride; i++)
+			memdelete(memnew(Object));
+	}
+	for (int k = 1; k < 5; k++)
+		ASSERT_EQ(kept[k]->get_instance_ID(), kept[0]->get_instance_ID() + k * stride);
+	for (Object *o : kept)
+		EXPECT_TRUE(ObjectDB::is_live(o->get_instance_ID(), o));
+
+	const ObjectID first = kept[0]->get_instance_ID();
+	const ObjectID last = kept[4]->get_instance_ID();
+	Object *const first_address = kept[0];
+	Object *const last_address = kept[4];
+	memdelete(kept[0]);
+	memdelete(kept[4]);
+	EXPECT_FALSE(ObjectDB::is_live(first, first_address));
+	EXPECT_FALSE(ObjectDB::is_live(last, last_address));
+	EXPECT_FALSE(ObjectDB::is_live(0, kept[1]));
+	for (int k = 1; k < 4; k++) {
+		EXPECT_TRUE(ObjectDB::is_live(kept[k]->get_instance_ID(), kept[k]));
+		memdelete(kept[k]);
+	}
+}
+
 TEST_F(ObjectTest, DebugObjectsVisitsEveryLiveObjectOnce) {
 	static std::vector<Object *> seen;
 	seen.clear();
@@ -518,15 +549,14 @@ TEST_F(ObjectTest, PredeleteHandlerCanKeepTheObject) {
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
-// The notification still running would read the freed object: it stays.
-TEST_F(ObjectTest, DeletingItselfInsideItsOwnNotificationIsRefused) {
+// The notification still running would read the freed object: the
+// deletion waits for it to end, silently.
+TEST_F(ObjectTest, DeletingItselfInsideItsOwnNotificationWaitsForItsEnd) {
 	TSelfDeleter *o = memnew(TSelfDeleter);
 	ObjectID id = o->get_instance_ID();
 	OutputCapture cap;
 	o->notification(1000);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' notifying ' is true. returned: false" }));
-	EXPECT_EQ(ObjectDB::get_instance(id), o);
-	memdelete(o); // outside its notifications it goes
+	EXPECT_EQ(cap.text(), "");
 	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 

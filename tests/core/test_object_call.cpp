@@ -74,6 +74,7 @@ public:
 class FakeScriptInstance : public ScriptInstance {
 public:
 	std::map<std::string, Variant::CallError::Error> answers;
+	Object *frees = nullptr; // freed by name from each method it has, when set
 
 	bool set(const StringName &p_name, const Variant &p_value) override { return false; }
 	bool get(const StringName &p_name, Variant &r_ret) const override { return false; }
@@ -95,6 +96,8 @@ public:
 			d += (i ? "," : "") + text(*p_args[i]);
 		received.push_back(d + ")");
 		r_error.error = it->second;
+		if (frees)
+			frees->call("free"); // last: it may delete this instance
 		return "script";
 	}
 	void notification(int p_notification) override {}
@@ -527,6 +530,55 @@ TEST_F(ObjectCallTest, MultilevelCallsReachTheScriptAndTheClass) {
 	const Variant *args[1] = { &arg };
 	callee->call_multilevel_reversed("rec", args, 1);
 	EXPECT_EQ(received, (std::vector<std::string>{ "rec(int 2)", "script.rec(int 2)" }));
+}
+
+// The script level frees the object: the rest of the call, the class level
+// of a multilevel call included, runs on the live object, which goes when
+// the call returns.
+TEST_F(ObjectCallTest, ObjectFreedByItsScriptLivesUntilTheCallReturns) {
+	enum Form {
+		CALL,
+		MULTILEVEL,
+		REVERSED
+	};
+	struct Row {
+		Form form;
+		std::vector<std::string> calls;
+	} rows[] = {
+		{ CALL, { "script.rec(int 1)" } },
+		{ MULTILEVEL, { "script.rec(int 1)", "rec(int 1)" } },
+		{ REVERSED, { "rec(int 1)", "script.rec(int 1)" } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.form);
+		received.clear();
+		Callee *o = memnew(Callee);
+		FakeScriptInstance *script = memnew(FakeScriptInstance);
+		script->answers = { { "rec", Variant::CallError::CALL_OK } };
+		script->frees = o;
+		o->set_script_instance(script);
+		const ObjectID id = o->get_instance_ID();
+
+		OutputCapture cap;
+		Variant arg = 1;
+		const Variant *args[1] = { &arg };
+		Variant::CallError ce;
+		switch (r.form) {
+			case CALL:
+				EXPECT_EQ(text(o->call("rec", args, 1, ce)), "str script");
+				EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+				break;
+			case MULTILEVEL:
+				o->call_multilevel("rec", args, 1);
+				break;
+			case REVERSED:
+				o->call_multilevel_reversed("rec", args, 1);
+				break;
+		}
+		EXPECT_EQ(received, r.calls);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(cap.text(), "");
+	}
 }
 
 TEST_F(ObjectCallTest, DeferredCallsRunAtTheNextFlush) {

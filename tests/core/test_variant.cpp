@@ -253,6 +253,66 @@ TEST(Variant, ObjectValuesAndReferenceCounts) {
 	}
 }
 
+// A plain OBJECT value outlives its object: whatever is asked of it then
+// is answered from the value alone, as for a null object.
+TEST(Variant, ValueOfADeletedObjectNeverReadsIt) {
+	Object *obj = memnew(Object);
+	const Variant value = obj;
+	const Variant copy = value;
+	EXPECT_FALSE(value.is_freed_object());
+	memdelete(obj);
+
+	EXPECT_TRUE(value.is_freed_object());
+	EXPECT_FALSE(Variant((const Object *)nullptr).is_freed_object());
+	EXPECT_EQ((Object *)value, nullptr);
+	bool valid = true;
+	EXPECT_FALSE(value.booleanize(valid));
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(value.is_zero());
+	EXPECT_EQ(String(value), "[Object:previously freed]");
+	EXPECT_EQ(value.get_construct_string(), "null");
+	EXPECT_EQ(RID(value), RID());
+	EXPECT_FALSE(value.has_method("get_type"));
+
+	Variant::CallError ce;
+	Variant(value).call("get_type", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL);
+	valid = true;
+	EXPECT_EQ(value.get_named("script", &valid), Variant());
+	EXPECT_FALSE(valid);
+	Variant target = value;
+	valid = true;
+	target.set_named("script", Variant(), &valid);
+	EXPECT_FALSE(valid);
+	Variant iter;
+	EXPECT_FALSE(value.iter_init(iter, valid));
+	EXPECT_FALSE(valid);
+
+	// Equal to the values of the same object and to NIL, to nothing else.
+	Object *other = memnew(Object);
+	struct Row {
+		const char *what;
+		Variant with;
+		bool equal;
+	} rows[] = {
+		{ "a copy", copy, true },
+		{ "nil", Variant(), true },
+		{ "a null object", Variant((const Object *)nullptr), false },
+		{ "a live object", Variant(other), false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		Variant result;
+		Variant::evaluate(Variant::OP_EQUAL, value, r.with, result, valid);
+		EXPECT_TRUE(valid);
+		EXPECT_EQ(bool(result), r.equal);
+	}
+	EXPECT_TRUE(value == copy);
+	EXPECT_FALSE(value < copy);
+	EXPECT_FALSE(copy < value);
+	memdelete(other);
+}
+
 TEST(Variant, TypedArraysFromVectors) {
 	Vector<int> ints;
 	ints.push_back(1);

@@ -1,6 +1,7 @@
 // Stand-ins for the language tests: a debugger that records its breaks,
 // script classes whose tables the tests fill by hand, a plain script
-// instance over them, and a way to make the calling thread the main one.
+// instance over them, a way to make the calling thread the main one, and
+// a language ready to compile scripts from source.
 
 #ifndef KL_LANG_TEST_FIXTURES_H
 #define KL_LANG_TEST_FIXTURES_H
@@ -8,8 +9,11 @@
 #include "modules/rivoduda/kl_script.h"
 
 #include "core/globals.h"
+#include "core/object_type_db.h"
 #include "core/os/thread.h"
 #include "core/register_core_types.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -197,6 +201,35 @@ public:
 	void notification(int p_notification) override { (void)p_notification; }
 	Ref<Script> get_script() const override { return script; }
 	ScriptLanguage *get_language() override { return RIVodudaLanguage::get_singleton(); }
+};
+
+// The language with its globals, the script class known to the registry
+// (for "new"), and scripts compiled from source.
+struct CompiledScriptWorld {
+	Globals *globals = nullptr;
+	RIVodudaLanguage *lang = nullptr;
+	CompiledScriptWorld() {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		if (!ObjectTypeDB::type_exists("RIVoduda"))
+			ObjectTypeDB::register_type<RIVoduda>();
+		lang = memnew(RIVodudaLanguage);
+		lang->init();
+	}
+	~CompiledScriptWorld() {
+		memdelete(lang);
+		if (globals)
+			memdelete(globals);
+	}
+	CompiledScriptWorld(const CompiledScriptWorld &) = delete;
+	CompiledScriptWorld &operator=(const CompiledScriptWorld &) = delete;
+	// A script compiled from p_code; a failed compilation fails the test.
+	static Ref<RIVoduda> compile(const char *p_code) {
+		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+		s->set_source_code(String::utf8(p_code));
+		EXPECT_EQ(s->reload(), OK) << p_code;
+		return s;
+	}
 };
 
 } // namespace kl_lang_test

@@ -4,6 +4,7 @@
 // debugger gets.
 
 #include "modules/rivoduda/kl_compiler.h"
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
@@ -19,31 +20,7 @@ namespace {
 
 using varlo_test::str;
 
-// The language with its globals, the script class known to the registry
-// (for "new"), and a script compiled from p_code.
-struct KLCompilerClassRunWorld {
-	Globals *globals = nullptr;
-	RIVodudaLanguage *lang = nullptr;
-	KLCompilerClassRunWorld() {
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-		if (!ObjectTypeDB::type_exists("RIVoduda"))
-			ObjectTypeDB::register_type<RIVoduda>();
-		lang = memnew(RIVodudaLanguage);
-		lang->init();
-	}
-	~KLCompilerClassRunWorld() {
-		memdelete(lang);
-		if (globals)
-			memdelete(globals);
-	}
-	static Ref<RIVoduda> compile(const char *p_code) {
-		Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
-		s->set_source_code(String::utf8(p_code));
-		EXPECT_EQ(s->reload(), OK) << p_code;
-		return s;
-	}
-};
+using KLCompilerClassRunWorld = kl_lang_test::CompiledScriptWorld;
 
 Variant kl_ccr_call(Object *p_obj, const char *p_method, const std::vector<Variant> &p_args) {
 	std::vector<const Variant *> ptrs;

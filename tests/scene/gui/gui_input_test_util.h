@@ -23,6 +23,7 @@ public:
 	bool drop_answer = false; // what can_drop_data answers
 	Control *focus_on_key = nullptr; // takes focus when a key reaches this control
 	bool release_on_key = false; // gives focus up when a key reaches this control
+	bool free_on_input = false; // frees itself by name from _input_event, after logging
 
 	void rec(const std::string &p_what) const {
 		if (ControlProbe::log)
@@ -51,6 +52,8 @@ public:
 			focus_on_key->grab_focus();
 		if (release_on_key && p_ev.type == InputEvent::KEY)
 			release_focus();
+		if (free_on_input)
+			call("free");
 	}
 	void on_input_signal(const InputEvent &p_ev) { rec("signal"); }
 

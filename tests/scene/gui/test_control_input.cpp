@@ -38,6 +38,28 @@ TEST_F(ControlInputTest, PressBubblesUntilAControlStopsOrAccepts) {
 	}
 }
 
+// A control freeing itself from its input handler: its turn ends as usual
+// (signal, bubbling to the parent), then it goes.
+TEST_F(ControlInputTest, AControlFreeingItselfInItsHandlerGoesAfterItsTurn) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *a = gadd("a", w, Rect2(10, 10, 200, 200));
+	GuiProbe *b = gadd("b", a, Rect2(50, 50, 100, 100));
+	for (GuiProbe *p : { a, b })
+		p->watch_signal();
+	b->set_stop_mouse(false);
+	b->free_on_input = true;
+	const ObjectID id = b->get_instance_ID();
+
+	varlo_test::OutputCapture cap;
+	press(70, 80);
+	EXPECT_EQ(take(), "b:press1@10,20 b:signal a:press1@10,20 a:signal");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_EQ(a->get_child_count(), 0);
+	release(70, 80);
+	EXPECT_EQ(take(), "");
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+}
+
 TEST_F(ControlInputTest, ATopLevelControlNeverPassesAnEventOn) {
 	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
 	GuiProbe *t = memnew(GuiProbe);

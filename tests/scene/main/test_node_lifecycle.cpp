@@ -5,6 +5,7 @@
 // flags as groups; pause modes; groups in and out of a tree; propagation;
 // queued deletion.
 
+#include "core/script_test_stubs.h"
 #include "scene/main/node_test_support.h"
 #include "support/test_env.h"
 
@@ -125,8 +126,9 @@ TEST_F(NodeLifecycleTest, ChildChangingItsParentDuringReadyIsRefused) {
 }
 
 TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
-	// A child deleting itself is stopped by its own notification still
-	// running; deleting a sibling by the parent's walk over its children.
+	// A child deleting itself waits for its own notification to end, which
+	// is still inside the parent's walk over its children; so is deleting
+	// a sibling.
 	for (bool self : { true, false }) {
 		SCOPED_TRACE(self ? "itself" : "its sibling");
 		RunningTree t;
@@ -139,11 +141,48 @@ TEST_F(NodeLifecycleTest, DeletingAChildDuringItsParentsWalkIsRefused) {
 
 		varlo_test::OutputCapture cap;
 		t.root()->add_child(p);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>({ self ? "Condition ' notifying ' is true. returned: false" : "Condition ' walked ' is true." }));
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' walked ' is true." }));
 		ASSERT_EQ(p->get_child_count(), 2);
 		EXPECT_EQ(p->get_child(0), m);
 		EXPECT_EQ(p->get_child(1), s);
 		m->delete_on_ready = nullptr;
+	}
+}
+
+// A node freeing itself from its enter or exit callback: adding or removing
+// it runs to its end on the live node (signal, children, ready; leaving,
+// unparenting), and the node goes when add_child or remove_child returns.
+TEST_F(NodeLifecycleTest, NodeFreeingItselfWhileEnteringOrLeavingGoesAfterTheCall) {
+	struct Row {
+		const char *callback;
+		bool add; // the step that runs the callback: add_child, else remove_child
+		std::vector<std::string> events;
+	} rows[] = {
+		{ "_enter_tree", true, { "N:ENTER", "N:enter_tree", "C:ENTER", "C:enter_tree", "C:READY", "N:READY", "N:PARENTED", // the whole entering,
+									   "C:exit_tree", "C:EXIT", "N:exit_tree", "N:EXIT", "N:UNPARENTED", "C:UNPARENTED" } }, // then the deletion
+		{ "_exit_tree", false, { "C:exit_tree", "C:EXIT", "N:exit_tree", "N:EXIT", "N:UNPARENTED", "C:UNPARENTED" } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.callback);
+		RunningTree t;
+		LogNode *n = make_node<LogNode>("N");
+		n->add_child(make_node<LogNode>("C"));
+		n->set_script_instance(memnew(SelfFreeingScriptInstance(n, r.callback)));
+		const ObjectID id = n->get_instance_ID();
+		const int children = t.root()->get_child_count();
+		if (!r.add)
+			t.root()->add_child(n);
+
+		varlo_test::OutputCapture cap;
+		event_log().clear();
+		if (r.add)
+			t.root()->add_child(n);
+		else
+			t.root()->remove_child(n);
+		EXPECT_EQ(event_log(), r.events);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(t.root()->get_child_count(), children);
+		EXPECT_EQ(cap.text(), "");
 	}
 }
 

@@ -190,8 +190,9 @@ TEST_F(SceneTreeGroupFixture, FreeingDuringAGroupWalkTable) {
 }
 
 // A node deleting itself from inside its own notification would be read
-// again by the notification still running: it is refused and stays.
-TEST_F(SceneTreeGroupFixture, FreeingItselfInsideItsOwnNotificationIsRefused) {
+// again by the notification still running: it goes when the notification
+// ends, and the walk goes on to the next member.
+TEST_F(SceneTreeGroupFixture, FreeingItselfInsideItsOwnNotificationWaitsForItsEnd) {
 	for (bool process : { false, true }) {
 		SCOPED_TRACE(process ? "process" : "notify");
 		TreeLogNode *a = add("A");
@@ -210,13 +211,11 @@ TEST_F(SceneTreeGroupFixture, FreeingItselfInsideItsOwnNotificationIsRefused) {
 			tree->notify_group(0, "f", 42);
 		mq->flush();
 		tree->idle(0.1);
-		EXPECT_EQ(take(), process ? "A:process | B:process" : "A:n42 | B:n42");
-		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' notifying ' is true. returned: false" }));
-		EXPECT_EQ(ObjectDB::get_instance(ids[0]), a);
+		EXPECT_EQ(take(), process ? "A:process | A:deleted | B:process" : "A:n42 | A:deleted | B:n42");
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+		EXPECT_EQ(ObjectDB::get_instance(ids[0]), nullptr);
 
-		a->free_on_notify = nullptr;
-		for (ObjectID id : ids)
-			memdelete(ObjectDB::get_instance(id));
+		memdelete(ObjectDB::get_instance(ids[1]));
 		take();
 	}
 }

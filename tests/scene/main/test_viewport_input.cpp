@@ -6,6 +6,7 @@
 #include "viewport_test_util.h"
 
 #include "core/os/input_default.h"
+#include "core/script_test_stubs.h"
 
 namespace {
 
@@ -138,6 +139,39 @@ TEST_F(ViewportInput, LatestInTreeOrderFirstAndAHandledEventStops) {
 		EXPECT_EQ(log, row.expected);
 		if (h)
 			h->handle_in = "";
+	}
+}
+
+// The script of a probe frees it from one of its input callbacks: the probe's
+// own handler of that callback still runs, the passes go on without it.
+TEST_F(ViewportInput, ANodeFreeingItselfInAnInputCallbackLeavesThePassesRunning) {
+	struct Row {
+		const char *method;
+		std::vector<std::string> expected;
+	} rows[] = {
+		{ "_input", { "B._input", "A._input", "G._gui_input", "A._unhandled_input", "A._unhandled_key_input" } },
+		{ "_gui_input", { "B._input", "A._input", "B._gui_input", "G._gui_input", "A._unhandled_input", "A._unhandled_key_input" } },
+		{ "_unhandled_input", { "B._input", "A._input", "G._gui_input", "B._unhandled_input", "A._unhandled_input", "A._unhandled_key_input" } },
+		{ "_unhandled_key_input", { "B._input", "A._input", "G._gui_input", "B._unhandled_input", "A._unhandled_input",
+										  "B._unhandled_key_input", "A._unhandled_key_input" } },
+	};
+	probe(root, "A");
+	probe(root, "G", true);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.method);
+		// The one that frees itself comes last in tree order: it is called first.
+		ViewportInputProbe *b = probe(root, "B");
+		if (std::string(row.method) == "_gui_input")
+			b->add_to_group("_vp_gui_input" + itos(root->get_instance_ID()));
+		b->set_script_instance(memnew(SelfFreeingScriptInstance(b, row.method)));
+		const ObjectID id = b->get_instance_ID();
+
+		varlo_test::OutputCapture capture;
+		log.clear();
+		tree->input_event(vpin_key());
+		EXPECT_EQ(log, row.expected);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		EXPECT_EQ(capture.text(), "");
 	}
 }
 

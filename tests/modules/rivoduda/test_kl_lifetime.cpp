@@ -1,0 +1,187 @@
+// Objects and scripts that go away while script code still uses them: a
+// function freeing its own object or dropping its script, a suspended call
+// whose script or instance is freed before the resume, and values that
+// still hold an object after it was freed.
+
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
+
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+std::string kl_life_str(const Variant &p_value) {
+	return String(p_value).utf8().get_data();
+}
+
+Variant kl_life_call(Object *p_obj, const char *p_method, const Variant &p_arg = Variant()) {
+	const Variant *args[1] = { &p_arg };
+	Variant::CallError ce;
+	Variant r = p_obj->call(p_method, args, p_arg.get_type() == Variant::NIL ? 0 : 1, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK) << p_method;
+	return r;
+}
+
+} // namespace
+
+// The rest of the function runs on the live object and script; the object
+// goes once the function has returned.
+TEST(KLLifetime, FunctionFreeingItsOwnObjectOrScriptRunsToItsEnd) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"var tag = \"alive\"\n"
+			"func die():\n"
+			"\tfree()\n"
+			"\ttag += \" after free\"\n"
+			"\treturn tag\n"
+			"func drop():\n"
+			"\tset_script(null)\n"
+			"\ttag += \" after drop\"\n"
+			"\treturn tag\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		const char *method;
+		const char *result;
+		bool object_gone;
+	} rows[] = {
+		{ "die", "alive after free", true },
+		{ "drop", "alive after drop", false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Object *obj = memnew(Object);
+		obj->set_script(s.get_ref_ptr());
+		const ObjectID id = obj->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(obj, r.method)), r.result);
+		EXPECT_EQ(capture.text(), "");
+		EXPECT_EQ(ObjectDB::get_instance(id) == nullptr, r.object_gone);
+		if (!r.object_gone) {
+			EXPECT_EQ(obj->get_script_instance(), nullptr);
+			memdelete(obj);
+		}
+	}
+}
+
+// A suspended call keeps its code alive: the script may go before the
+// resume. With an instance, the resume finds the instance gone and reports.
+TEST(KLLifetime, ResumeAfterTheScriptIsFreedRunsNoFreedCode) {
+	struct Row {
+		const char *name;
+		bool on_instance;
+		const char *result;
+		std::vector<std::string> errors;
+	} rows[] = {
+		{ "static function", false, "resumed", {} },
+		{ "instance freed", true, "", { "Resumed after yield, but the instance the function ran on is gone." } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		kl_lang_test::CompiledScriptWorld world;
+		Ref<RIVoduda> s = world.compile(
+				"func wait():\n"
+				"\tyield()\n"
+				"\treturn \"resumed\"\n"
+				"static func wait_static():\n"
+				"\tyield()\n"
+				"\treturn \"resumed\"\n");
+		ASSERT_TRUE(s->is_valid());
+		const ObjectID script_id = s->get_instance_ID();
+		Ref<KLFunctionState> state;
+		if (r.on_instance) {
+			Object *obj = memnew(Object);
+			obj->set_script(s.get_ref_ptr());
+			state = kl_life_call(obj, "wait");
+			memdelete(obj);
+		} else {
+			state = kl_life_call(s.ptr(), "wait_static");
+		}
+		ASSERT_TRUE(state.is_valid());
+		s.unref();
+
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(state->resume()), r.result);
+		EXPECT_EQ(capture.errors(), r.errors);
+		EXPECT_FALSE(state->is_valid());
+		// Spent, the state lets the script go.
+		state.unref();
+		EXPECT_EQ(ObjectDB::get_instance(script_id), nullptr);
+	}
+}
+
+// n.free() in the middle of a function: every later use of n reports the
+// freed instance (or reads as null) instead of reading freed memory.
+TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"func call_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n.get_type()\n"
+			"func get_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n.foo\n"
+			"func set_it(n):\n"
+			"\tn.free()\n"
+			"\tn.foo = 1\n"
+			"func index_it(n):\n"
+			"\tn.free()\n"
+			"\treturn n[\"foo\"]\n"
+			"func equals_null(n):\n"
+			"\tn.free()\n"
+			"\treturn n == null\n"
+			"func equals_copy(n):\n"
+			"\tvar m = n\n"
+			"\tn.free()\n"
+			"\treturn n == m\n"
+			"func truth(n):\n"
+			"\tn.free()\n"
+			"\tif n:\n"
+			"\t\treturn \"true\"\n"
+			"\treturn \"false\"\n"
+			"func text(n):\n"
+			"\tn.free()\n"
+			"\treturn str(n)\n"
+			"func extends_test(n):\n"
+			"\tn.free()\n"
+			"\treturn n extends Reference\n"
+			"func iterate(n):\n"
+			"\tn.free()\n"
+			"\tfor i in n:\n"
+			"\t\treturn i\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *method;
+		const char *result;
+		const char *error; // empty: none
+	} rows[] = {
+		{ "call_it", "", "Attempt to call function 'get_type' in base 'previously freed instance' on a null instance." },
+		{ "get_it", "", "Invalid get index 'foo' (on base: 'previously freed instance')." },
+		{ "set_it", "", "Invalid set index 'foo' (on base: 'previously freed instance')." },
+		{ "index_it", "", "Invalid get index 'foo' (on base: 'previously freed instance')." },
+		{ "equals_null", "True", "" },
+		{ "equals_copy", "True", "" },
+		{ "truth", "false", "" },
+		{ "text", "[Object:previously freed]", "" },
+		{ "extends_test", "False", "" },
+		{ "iterate", "", "Unable to iterate on object of type  Object'." },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.method);
+		Object *victim = memnew(Object);
+		const ObjectID id = victim->get_instance_ID();
+		OutputCapture capture;
+		EXPECT_EQ(kl_life_str(kl_life_call(obj, r.method, victim)), r.result);
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		const std::vector<std::string> expected = r.error[0] ? std::vector<std::string>{ r.error } : std::vector<std::string>{};
+		EXPECT_EQ(capture.errors(), expected);
+	}
+	memdelete(obj);
+}
