@@ -4,6 +4,7 @@
 // The main loop choice seen from outside: the built program on a project
 // whose start must fail, so that it ends without entering a run loop.
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,12 @@ namespace {
 
 class MainLoopProgram : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/mainloop_prog_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("mainloop_prog_"));
+		dir = scratch.path();
 	}
 
 	// Runs the program in the project with p_engine_cfg; returns standard

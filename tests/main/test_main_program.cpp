@@ -6,6 +6,7 @@
 // built with the same sanitizers as the tests, so a leak or a bad access on
 // any of these paths also changes the exit code.
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,12 @@ namespace {
 // A project directory under /tmp, also the child's HOME and working directory.
 class MainProgram : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/entry_prog_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("entry_prog_"));
+		dir = scratch.path();
 	}
 
 	void write(const std::string &p_name, const std::string &p_text) {

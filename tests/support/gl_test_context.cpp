@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "support/gl_test_context.h"
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/xvfb_server.h"
 
@@ -225,16 +226,17 @@ std::string GLTestContext::compile_error(unsigned int p_stage, const std::string
 }
 
 std::string GLTestContext::glslang_error(const std::string &p_stage, const std::string &p_source) {
-	char path[] = "/tmp/varlo_glslXXXXXX";
-	int fd = mkstemp(path);
-	if (fd < 0)
-		return "cannot make a temporary file for glslangValidator";
-	FILE *f = fdopen(fd, "w");
+	TempDir scratch;
+	if (!scratch.make("varlo_glsl"))
+		return "cannot make a temporary folder for glslangValidator";
+	const std::string path = scratch.file("shader." + p_stage);
+	FILE *f = fopen(path.c_str(), "w");
+	if (!f)
+		return "cannot write the text for glslangValidator";
 	fwrite(p_source.data(), 1, p_source.size(), f);
 	fclose(f);
 	int status = 0;
 	std::string out = run_command("glslangValidator -S " + p_stage + " " + path + " 2>&1", &status);
-	unlink(path);
 	if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
 		return "glslangValidator is missing (install glslang-tools)";
 	return status == 0 ? std::string() : out;

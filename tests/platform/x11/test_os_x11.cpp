@@ -7,6 +7,7 @@
 // it observed as "key=value" lines, the parent compares them, and the
 // child's own output (errors, printed lines) is kept for checks as well.
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/xvfb_server.h"
 
@@ -123,12 +124,12 @@ class OSX11Test : public ::testing::Test {
 protected:
 	varlo_test::XvfbServer xvfb;
 	std::string display;
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/x11os_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("x11os_"));
+		dir = scratch.path();
 
 		std::string error;
 		ASSERT_TRUE(xvfb.start({ "-screen", "0", "1024x768x24" }, &error)) << error;
@@ -144,8 +145,6 @@ protected:
 		unsetenv("DISPLAY");
 		unsetenv("PULSE_SERVER");
 		unsetenv("ALSA_CONFIG_PATH");
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
 	}
 
 	// Makes p_config the whole ALSA configuration of the children.

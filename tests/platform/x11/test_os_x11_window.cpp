@@ -10,6 +10,7 @@
 #include "core/os/memory.h"
 #include "platform/x11/os_x11.h"
 #include "platform/x11/x11win_server.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -121,9 +122,9 @@ TEST(OSX11Window, ClipboardCursorAndMouseMode) {
 TEST(OSX11Window, SystemDirFromUserDirs) {
 	BareServer server;
 	ASSERT_NE(server.get_display(), nullptr) << server.error;
-	char tmpl[] = "/tmp/x11win_home_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
-	const std::string home = tmpl;
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("x11win_home_"));
+	const std::string home = scratch.path();
 	mkdir((home + "/.config").c_str(), 0700);
 	FILE *f = fopen((home + "/.config/user-dirs.dirs").c_str(), "w");
 	ASSERT_NE(f, nullptr);
@@ -139,8 +140,6 @@ TEST(OSX11Window, SystemDirFromUserDirs) {
 		return r;
 	});
 	unsetenv("XDG_CONFIG_HOME");
-	int ignored = system(("rm -rf '" + home + "'").c_str());
-	(void)ignored;
 	EXPECT_EQ(report, "music=" + home + "/Tunes\nringtones=" + home + "/Tunes\ndownloads=" + home + "/In\n");
 }
 
