@@ -6,6 +6,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_env.h"
+#include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -27,15 +27,18 @@ protected:
 		dir = scratch.path();
 	}
 
-	// Runs the program in the project with p_engine_cfg; returns standard
-	// output and standard error together, the exit code in r_code.
-	std::string run(const std::string &p_engine_cfg, const std::string &p_args, int *r_code) {
+	// Runs the program in the project with p_engine_cfg, which is also its
+	// HOME; returns standard output and standard error one after the other,
+	// the exit code in r_code.
+	std::string run(const std::string &p_engine_cfg, int *r_code) {
 		std::ofstream(dir + "/engine.cfg") << p_engine_cfg;
-		std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' '" VARLO_PROGRAM_PATH "' " + p_args + " 2>&1";
-		int status = 0;
-		std::string out = varlo_test::run_command(cmd, &status);
-		*r_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-		return out;
+		varlo_test::VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.cwd = dir;
+		options.home = dir;
+		const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+		*r_code = r.exit_code;
+		return r.out + r.err;
 	}
 };
 
@@ -63,7 +66,7 @@ TEST_F(MainLoopProgram, UnusableMainLoopClassFailsTheStart) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.engine_cfg);
 		int code = 0;
-		std::string out = run(row.engine_cfg, "", &code);
+		std::string out = run(row.engine_cfg, &code);
 		EXPECT_EQ(code, 1);
 		EXPECT_TRUE(has_line(out, row.expected)) << out;
 		EXPECT_EQ(out.find(row.absent), std::string::npos) << out;
@@ -82,7 +85,7 @@ TEST_F(MainLoopProgram, FixedRateBelowOneIsRefused) {
 		SCOPED_TRACE(row.fixed_fps);
 		int code = 0;
 		std::string cfg = std::string("[application]\nmain_loop_type=\"NoSuchLoop\"\n[physics]\nfixed_fps=") + row.fixed_fps + "\n";
-		std::string out = run(cfg, "", &code);
+		std::string out = run(cfg, &code);
 		// The start still goes on to choose the main loop.
 		EXPECT_EQ(code, 1);
 		EXPECT_TRUE(has_line(out, "ERROR: varlo: error: MainLoop type doesn't exist: NoSuchLoop")) << out;

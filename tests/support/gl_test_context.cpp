@@ -56,28 +56,6 @@ bool gl_start_xvfb(std::string *r_error) {
 	return true;
 }
 
-// The display ctest's shared server serves, read from the file that
-// VARLO_TEST_DISPLAY_FILE names (":N"); empty when there is none.
-std::string gl_shared_display() {
-	const char *path = getenv("VARLO_TEST_DISPLAY_FILE");
-	if (!path || !*path)
-		return std::string();
-	FILE *f = fopen(path, "r");
-	if (!f)
-		return std::string();
-	char line[64] = {};
-	bool read = fgets(line, sizeof(line), f) != nullptr;
-	fclose(f);
-	if (!read || line[0] != ':')
-		return std::string();
-	std::string name(line);
-	while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-		name.pop_back();
-	if (name.size() < 2 || name.find_first_not_of("0123456789", 1) != std::string::npos)
-		return std::string();
-	return name;
-}
-
 bool gl_make_context(std::string *r_error) {
 	gl_context = glXCreateContext(gl_display, gl_visual, nullptr, True);
 	if (!gl_context) {
@@ -129,7 +107,7 @@ bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
 			// The server ctest started for the whole run, when it is up; a
 			// program run alone, or a run whose server has gone, starts
 			// its own.
-			gl_display_name = gl_shared_display();
+			gl_display_name = varlo_test::shared_xvfb_display();
 			if (!gl_display_name.empty())
 				gl_display = XOpenDisplay(gl_display_name.c_str());
 			if (!gl_display && !gl_start_xvfb(r_error))
