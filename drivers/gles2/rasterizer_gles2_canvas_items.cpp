@@ -10,6 +10,8 @@
 // drawn (rasterizer_gles2_canvas_batch.cpp): whatever changes the GL state
 // draws the gathered quads first, so they come out under the state they
 // were gathered with and before anything that follows them.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -9,6 +9,8 @@
 //
 // Parameter values never enter the code: they travel as uniforms under the
 // "fmp_" names, so editing a colour never recompiles anything.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of the base's fixed-material operations (RASTERIZER_BASE) of servers/visual/rasterizer_ops.h.
 
 #include "servers/visual/rasterizer.h"
 

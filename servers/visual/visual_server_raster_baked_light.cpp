@@ -1,6 +1,8 @@
 // VisualServerRaster: baked light (precomputed light of a region, as an
 // octree held in two driver textures or as lightmaps) and baked-light
 // samplers, and the links of geometry instances to both.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/io/marshalls.h"

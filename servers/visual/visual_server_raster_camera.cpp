@@ -1,6 +1,8 @@
 // VisualServerRaster: cameras, and the drawing of one scenario through one
 // camera (cull by the frustum, walk rooms and portals, sort out lights,
 // samplers and geometry, then hand the driver one scene).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/sort.h"

@@ -2,6 +2,8 @@
 // the driver or the server keeps it. Links other records hold to the object
 // are cut first; RIDs are never reused, so what is not cut here stays a
 // stale RID that every user looks up before use.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 void VisualServerRaster::_free_attached_instances(RID p_rid, bool p_free_scenario) {

@@ -6,6 +6,8 @@
 // queue (_update_instances) is worked off before a scenario is drawn,
 // before an instance or scenario is freed and before every query, so any
 // number of changes between two frames costs one update per instance.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 VisualServerRaster::Instance::Instance() {

@@ -1,6 +1,8 @@
 // VisualServerRaster: viewports and render targets, and the drawing of a
 // frame (which viewports are due, in which order, and what one viewport
 // hands the driver).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/globals.h"
