@@ -18,6 +18,7 @@
 
 #include "kl_parser.h"
 
+// end = ";" | NEWLINE | EOF ;   (only the ";" is consumed)
 bool KLParser::_end_statement() {
 	switch (tokenizer->get_token()) {
 		case KLTokenizer::TK_SEMICOLON:
@@ -31,6 +32,7 @@ bool KLParser::_end_statement() {
 	}
 }
 
+// block = ":" NEWLINE INDENT ... ;   (the opening, up to the first statement)
 bool KLParser::_enter_indent_block(BlockNode *p_block) {
 	if (tokenizer->get_token() != KLTokenizer::TK_COLON) {
 		_set_error("':' expected at end of line.");
@@ -76,6 +78,7 @@ bool KLParser::_enter_indent_block(BlockNode *p_block) {
 	}
 }
 
+// NEWLINE ;   (true: the next line stays in the block; false: a DEDENT ended it)
 bool KLParser::_parse_newline() {
 	KLTokenizer::Token next = tokenizer->get_token(1);
 	if (next == KLTokenizer::TK_EOF || next == KLTokenizer::TK_NEWLINE) {
@@ -113,6 +116,7 @@ bool KLParser::_parse_newline() {
 	return true;
 }
 
+// block = ":" NEWLINE INDENT { statement | NEWLINE } ;
 bool KLParser::_parse_sub_block(BlockNode *p_block, BlockNode *&r_sub, bool p_static) {
 	BlockNode *sub = alloc_node<BlockNode>();
 	sub->parent_block = p_block;
@@ -135,6 +139,17 @@ bool KLParser::_parse_sub_block(BlockNode *p_block, BlockNode *&r_sub, bool p_st
 	return !error_set;
 }
 
+// block = ":" NEWLINE INDENT { statement | NEWLINE } ;   (from INDENT on)
+// statement = "pass" end
+//           | "var" IDENTIFIER [ "=" expression ] [ ";" ]
+//           | "if" expression block { "elif" expression block } [ "else" block ]
+//           | "while" expression block
+//           | "for" IDENTIFIER "in" expression block
+//           | "break" end | "continue" end
+//           | "return" [ expression ] end
+//           | "assert" expression end
+//           | expression end ;
+// end       = ";" | NEWLINE | EOF ;   (only the ";" is consumed)
 void KLParser::_parse_block(BlockNode *p_block, bool p_static) {
 	int indent_level = tab_level.back()->get();
 

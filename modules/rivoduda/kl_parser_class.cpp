@@ -12,6 +12,8 @@
 
 #include "kl_parser.h"
 
+// extends    = "extends" ( STRING [ "." class_path ] | class_path ) ;
+// class_path = IDENTIFIER { "." IDENTIFIER } ;
 void KLParser::_parse_extends(ClassNode *p_class) {
 	if (p_class->extends_used) {
 		_set_error("'extends' already used for this class.");
@@ -53,6 +55,7 @@ void KLParser::_parse_extends(ClassNode *p_class) {
 	}
 }
 
+// inner_class = "class" IDENTIFIER [ extends ] ":" NEWLINE INDENT class_body ;
 void KLParser::_parse_inner_class(ClassNode *p_class) {
 	if (tokenizer->get_token(1) != KLTokenizer::TK_IDENTIFIER) {
 		_set_error("'class' syntax: 'class <Name>:' or 'class <Name> extends <BaseClass>:'");
@@ -88,6 +91,9 @@ void KLParser::_parse_inner_class(ClassNode *p_class) {
 	_leave_nesting();
 }
 
+// function  = "func" IDENTIFIER "(" [ parameter { "," parameter } ] ")"
+//             [ "." "(" [ expression { "," expression } ] ")" ] block ;
+// parameter = [ "var" ] IDENTIFIER [ "=" expression ] ;
 void KLParser::_parse_function(ClassNode *p_class) {
 	// A marker still owed by the previous function's body belongs to nothing here.
 	pending_newline = -1;
@@ -241,6 +247,9 @@ void KLParser::_parse_function(ClassNode *p_class) {
 	current_block = nullptr;
 }
 
+// class_body   = { class_member | NEWLINE } ;
+// class_member = "tool" | extends [ ";" ] | inner_class | [ "static" ] function
+//              | export | member_var | constant ;
 void KLParser::_parse_class(ClassNode *p_class) {
 	int indent_level = tab_level.back()->get();
 

@@ -349,6 +349,7 @@ Error ShaderLanguage::compile(const String &p_code, ShaderType p_type, CompileFu
 	return parse(tokens, p_type, p_compile_func, p_userdata, r_error, r_err_line, r_err_column);
 }
 
+// program = { item } EOF ;
 Error ShaderLanguage::parse(const Vector<Token> &p_tokens, ShaderType p_type, CompileFunc p_compile_func, void *p_userdata, String *r_error, int *r_err_line, int *r_err_column) {
 	ERR_FAIL_NULL_V(r_error, ERR_INVALID_PARAMETER);
 	ERR_FAIL_NULL_V(r_err_line, ERR_INVALID_PARAMETER);
@@ -384,6 +385,8 @@ Error ShaderLanguage::parse(const Vector<Token> &p_tokens, ShaderType p_type, Co
 // ---------------------------------------------------------------------------
 // Statements
 
+// { item } ( "}" | EOF ) ;   (EOF only for the program's body)
+// item = "uniform" declaration | function | declaration | statement ;
 Error ShaderLanguage::parse_block(Parser &parser, BlockNode *p_block) {
 	ShaderParseNesting nesting(shader_parse_context());
 	if (nesting.too_deep()) {
@@ -432,6 +435,11 @@ Error ShaderLanguage::parse_block(Parser &parser, BlockNode *p_block) {
 	}
 }
 
+// statement = "if" "(" expression ")" statement [ "else" statement ]
+//           | "return" [ expression ] ";"
+//           | "{" { item } "}"
+//           | ";"
+//           | expression ";" ;
 Error ShaderLanguage::parse_statement(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	ShaderParseNesting nesting(shader_parse_context());
@@ -470,6 +478,7 @@ Error ShaderLanguage::parse_statement(Parser &parser, Node *p_parent, Node **r_s
 	return OK;
 }
 
+// statement = "if" "(" expression ")" statement [ "else" statement ] ;
 Error ShaderLanguage::parse_flow_if(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	ControlFlowNode *cf = parser.create_node<ControlFlowNode>(p_parent);
@@ -524,6 +533,7 @@ Error ShaderLanguage::parse_flow_if(Parser &parser, Node *p_parent, Node **r_sta
 	return OK;
 }
 
+// statement = "return" [ expression ] ";" ;
 Error ShaderLanguage::parse_flow_return(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	FunctionNode *function = nullptr;
@@ -565,6 +575,8 @@ Error ShaderLanguage::parse_flow_return(Parser &parser, Node *p_parent, Node **r
 // ---------------------------------------------------------------------------
 // Declarations
 
+// function  = type IDENTIFIER "(" { [ "," ] parameter } ")" "{" { item } "}" ;
+// parameter = value_type IDENTIFIER ;
 Error ShaderLanguage::parse_function(Parser &parser, BlockNode *p_block) {
 	if (!p_block->parent || p_block->parent->type != Node::TYPE_PROGRAM) {
 		parser.set_error("Misplaced function");
@@ -646,6 +658,8 @@ Error ShaderLanguage::parse_function(Parser &parser, BlockNode *p_block) {
 	return OK;
 }
 
+// declaration = type declarator { "," declarator } ";" ;   (any "uniform" already read)
+// declarator  = IDENTIFIER [ "=" expression ] ;
 Error ShaderLanguage::parse_variable_declaration(Parser &parser, BlockNode *p_block) {
 	const bool uniform = parser.get_token_type(-1) == TK_UNIFORM;
 	const TokenType type_token = parser.get_token_type();
@@ -806,6 +820,11 @@ ShaderLanguage::Operator ShaderLanguage::get_token_operator(TokenType p_type) {
 // ---------------------------------------------------------------------------
 // Expressions
 
+// expression = unary { binary_op unary } ;
+// unary      = { "-" | "!" } primary [ "." IDENTIFIER ] ;
+// primary    = "(" expression ")" | NUMBER | "true" | "false"
+//            | ( value_type | IDENTIFIER ) "(" [ expression { "," expression } ] ")"
+//            | IDENTIFIER ;
 Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_expr) {
 	*r_expr = nullptr;
 	ShaderParseContext &ctx = shader_parse_context();
