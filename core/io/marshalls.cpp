@@ -22,12 +22,14 @@
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "core/io/math_value_components.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/path_db.h"
 #include "core/variant.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <utility>
 
@@ -94,10 +96,10 @@ struct MarshallsWriter {
 		bytes(p_utf8.get_data(), n);
 		pad();
 	}
-	void vec3(const Vector3 &p_v) {
-		f32(p_v.x);
-		f32(p_v.y);
-		f32(p_v.z);
+	// A math value's components (math_value_components.h) as floats.
+	template <class T>
+	void math_value(T p_value) {
+		math_value_components(p_value, [this](real_t &p_component) { f32(p_component); });
 	}
 };
 
@@ -122,62 +124,11 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 		case Variant::STRING:
 			w.text(p_variant.operator String().utf8());
 			break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_variant;
-			w.f32(v.x);
-			w.f32(v.y);
-		} break;
-		case Variant::RECT2: {
-			Rect2 r = p_variant;
-			w.f32(r.pos.x);
-			w.f32(r.pos.y);
-			w.f32(r.size.x);
-			w.f32(r.size.y);
-		} break;
-		case Variant::VECTOR3:
-			w.vec3(p_variant);
-			break;
-		case Variant::MATRIX32: {
-			Matrix32 m = p_variant;
-			for (int i = 0; i < 3; i++) {
-				w.f32(m.elements[i].x);
-				w.f32(m.elements[i].y);
-			}
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_variant;
-			w.vec3(p.normal);
-			w.f32(p.d);
-		} break;
-		case Variant::QUAT: {
-			Quat q = p_variant;
-			w.f32(q.x);
-			w.f32(q.y);
-			w.f32(q.z);
-			w.f32(q.w);
-		} break;
-		case Variant::_AABB: {
-			AABB a = p_variant;
-			w.vec3(a.pos);
-			w.vec3(a.size);
-		} break;
-		case Variant::MATRIX3: {
-			Matrix3 m = p_variant;
-			for (int i = 0; i < 3; i++)
-				w.vec3(m.elements[i]);
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_variant;
-			for (int i = 0; i < 3; i++)
-				w.vec3(t.basis.elements[i]);
-			w.vec3(t.origin);
-		} break;
-		case Variant::COLOR: {
-			Color c = p_variant;
-			w.f32(c.r);
-			w.f32(c.g);
-			w.f32(c.b);
-			w.f32(c.a);
+		MATH_VALUE_CASES {
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			const int count = math_value_get_components(p_variant, components);
+			for (int i = 0; i < count; i++)
+				w.f32(components[i]);
 		} break;
 		case Variant::IMAGE: {
 			Image image = p_variant;
@@ -342,10 +293,8 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 				break;
 			}
 			DVector<Vector2>::Read r = data.read();
-			for (int i = 0; i < count; i++) {
-				w.f32(r[i].x);
-				w.f32(r[i].y);
-			}
+			for (int i = 0; i < count; i++)
+				w.math_value(r[i]);
 		} break;
 		case Variant::VECTOR3_ARRAY: {
 			DVector<Vector3> data = p_variant;
@@ -357,7 +306,7 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			}
 			DVector<Vector3>::Read r = data.read();
 			for (int i = 0; i < count; i++)
-				w.vec3(r[i]);
+				w.math_value(r[i]);
 		} break;
 		case Variant::COLOR_ARRAY: {
 			DVector<Color> data = p_variant;
@@ -368,12 +317,8 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 				break;
 			}
 			DVector<Color>::Read r = data.read();
-			for (int i = 0; i < count; i++) {
-				w.f32(r[i].r);
-				w.f32(r[i].g);
-				w.f32(r[i].b);
-				w.f32(r[i].a);
-			}
+			for (int i = 0; i < count; i++)
+				w.math_value(r[i]);
 		} break;
 		default:
 			ERR_FAIL_V(ERR_BUG);
@@ -401,8 +346,17 @@ inline void _marshalls_advance(const uint8_t *&r_buf, int &r_left, int64_t p_use
 	r_left -= (int)p_used;
 }
 
-inline Vector3 _marshalls_vec3(const uint8_t *p_buf) {
-	return Vector3(decode_float(p_buf), decode_float(p_buf + 4), decode_float(p_buf + 8));
+// A math value read from its components (math_value_components.h), one
+// float each.
+template <class T>
+T _marshalls_math_value(const uint8_t *p_buf) {
+	T value;
+	int at = 0;
+	math_value_components(value, [&](real_t &p_component) {
+		p_component = decode_float(p_buf + at);
+		at += 4;
+	});
+	return value;
 }
 
 Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t &r_used, int p_depth);
@@ -676,66 +630,21 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 			// The padding counts even where the buffer's end cuts it off.
 			r_used += 4 + (int64_t)text_len + _marshalls_pad(text_len);
 		} break;
-		case Variant::VECTOR2:
-			ERR_FAIL_COND_V(len<(int)4*2, ERR_INVALID_DATA);
-			v = Vector2(decode_float(buf), decode_float(buf + 4));
-			r_used += 8;
-			break;
-		case Variant::RECT2:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Rect2(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::VECTOR3:
-			ERR_FAIL_COND_V(len<(int)4*3, ERR_INVALID_DATA);
-			v = _marshalls_vec3(buf);
-			r_used += 12;
-			break;
-		case Variant::MATRIX32: {
-			ERR_FAIL_COND_V(len<(int)4*6, ERR_INVALID_DATA);
-			Matrix32 m;
-			for (int i = 0; i < 3; i++)
-				m.elements[i] = Vector2(decode_float(buf + i * 8), decode_float(buf + i * 8 + 4));
-			v = m;
-			r_used += 24;
+		MATH_VALUE_CASES {
+			const int count = math_value_component_count((Variant::Type)type);
+			if (unlikely(len < 4 * count)) {
+				// The fixed text of the check, with the type's component count.
+				char text[96];
+				snprintf(text, sizeof(text), "Condition ' len<(int)4*%d ' is true. returned: ERR_INVALID_DATA", count);
+				_ERR_REPORT(text);
+				return ERR_INVALID_DATA;
+			}
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			for (int i = 0; i < count; i++)
+				components[i] = decode_float(buf + i * 4);
+			v = math_value_from_components((Variant::Type)type, components);
+			r_used += 4 * count;
 		} break;
-		case Variant::PLANE:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Plane(_marshalls_vec3(buf), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::QUAT:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Quat(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::_AABB:
-			ERR_FAIL_COND_V(len<(int)4*6, ERR_INVALID_DATA);
-			v = AABB(_marshalls_vec3(buf), _marshalls_vec3(buf + 12));
-			r_used += 24;
-			break;
-		case Variant::MATRIX3: {
-			ERR_FAIL_COND_V(len<(int)4*9, ERR_INVALID_DATA);
-			Matrix3 m;
-			for (int i = 0; i < 3; i++)
-				m.elements[i] = _marshalls_vec3(buf + i * 12);
-			v = m;
-			r_used += 36;
-		} break;
-		case Variant::TRANSFORM: {
-			ERR_FAIL_COND_V(len<(int)4*12, ERR_INVALID_DATA);
-			Transform t;
-			for (int i = 0; i < 3; i++)
-				t.basis.elements[i] = _marshalls_vec3(buf + i * 12);
-			t.origin = _marshalls_vec3(buf + 36);
-			v = t;
-			r_used += 48;
-		} break;
-		case Variant::COLOR:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Color(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
 		case Variant::IMAGE: {
 			Error err = _marshalls_decode_image(v, buf, len, r_used);
 			if (err != OK)
@@ -830,17 +739,17 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 				return err;
 		} break;
 		case Variant::VECTOR2_ARRAY: {
-			Error err = _marshalls_decode_array<Vector2, 2>(v, buf, len, r_used, "Condition ' (int)count*4*2>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return Vector2(decode_float(p), decode_float(p + 4)); });
+			Error err = _marshalls_decode_array<Vector2, 2>(v, buf, len, r_used, "Condition ' (int)count*4*2>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Vector2>);
 			if (err != OK)
 				return err;
 		} break;
 		case Variant::VECTOR3_ARRAY: {
-			Error err = _marshalls_decode_array<Vector3, 3>(v, buf, len, r_used, "Condition ' (int)count*4*3>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return _marshalls_vec3(p); });
+			Error err = _marshalls_decode_array<Vector3, 3>(v, buf, len, r_used, "Condition ' (int)count*4*3>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Vector3>);
 			if (err != OK)
 				return err;
 		} break;
 		case Variant::COLOR_ARRAY: {
-			Error err = _marshalls_decode_array<Color, 4>(v, buf, len, r_used, "Condition ' (int)count*4*4>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return Color(decode_float(p), decode_float(p + 4), decode_float(p + 8), decode_float(p + 12)); });
+			Error err = _marshalls_decode_array<Color, 4>(v, buf, len, r_used, "Condition ' (int)count*4*4>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Color>);
 			if (err != OK)
 				return err;
 		} break;

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
+#include "core/io/math_value_components.h"
 #include "core/io/resource_path_localize.h"
 #include "core/io/resource_format_binary_layout.h"
 #include "core/print_string.h"
@@ -277,89 +278,12 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			f->store_32(VARIANT_STRING);
 			save_unicode_string(p_property);
 			break;
-		case Variant::VECTOR2: {
-			f->store_32(VARIANT_VECTOR2);
-			const Vector2 v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-		} break;
-		case Variant::RECT2: {
-			f->store_32(VARIANT_RECT2);
-			const Rect2 v = p_property;
-			f->store_real(v.pos.x);
-			f->store_real(v.pos.y);
-			f->store_real(v.size.x);
-			f->store_real(v.size.y);
-		} break;
-		case Variant::VECTOR3: {
-			f->store_32(VARIANT_VECTOR3);
-			const Vector3 v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-			f->store_real(v.z);
-		} break;
-		case Variant::PLANE: {
-			f->store_32(VARIANT_PLANE);
-			const Plane v = p_property;
-			f->store_real(v.normal.x);
-			f->store_real(v.normal.y);
-			f->store_real(v.normal.z);
-			f->store_real(v.d);
-		} break;
-		case Variant::QUAT: {
-			f->store_32(VARIANT_QUAT);
-			const Quat v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-			f->store_real(v.z);
-			f->store_real(v.w);
-		} break;
-		case Variant::_AABB: {
-			f->store_32(VARIANT_AABB);
-			const AABB v = p_property;
-			f->store_real(v.pos.x);
-			f->store_real(v.pos.y);
-			f->store_real(v.pos.z);
-			f->store_real(v.size.x);
-			f->store_real(v.size.y);
-			f->store_real(v.size.z);
-		} break;
-		case Variant::MATRIX32: {
-			f->store_32(VARIANT_MATRIX32);
-			const Matrix32 v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.elements[i].x);
-				f->store_real(v.elements[i].y);
-			}
-		} break;
-		case Variant::MATRIX3: {
-			f->store_32(VARIANT_MATRIX3);
-			const Matrix3 v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.elements[i].x);
-				f->store_real(v.elements[i].y);
-				f->store_real(v.elements[i].z);
-			}
-		} break;
-		case Variant::TRANSFORM: {
-			f->store_32(VARIANT_TRANSFORM);
-			const Transform v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.basis.elements[i].x);
-				f->store_real(v.basis.elements[i].y);
-				f->store_real(v.basis.elements[i].z);
-			}
-			f->store_real(v.origin.x);
-			f->store_real(v.origin.y);
-			f->store_real(v.origin.z);
-		} break;
-		case Variant::COLOR: {
-			f->store_32(VARIANT_COLOR);
-			const Color v = p_property;
-			f->store_real(v.r);
-			f->store_real(v.g);
-			f->store_real(v.b);
-			f->store_real(v.a);
+		MATH_VALUE_CASES {
+			f->store_32(math_value_tag(p_property.get_type()));
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			const int count = math_value_get_components(p_property, components);
+			for (int i = 0; i < count; i++)
+				f->store_real(components[i]);
 		} break;
 		case Variant::IMAGE:
 			f->store_32(VARIANT_IMAGE);
