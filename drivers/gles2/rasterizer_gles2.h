@@ -1118,6 +1118,64 @@ public:
 	/// Sets the blend equation and factors of a 3D blend mode and records it
 	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
 	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+
+	/// What a forward pass fixed at its start, and what it remembers of the
+	/// element it set up last: GL and the program are touched only where the
+	/// next element differs.
+	struct ForwardPass {
+		bool alpha_pass = false;
+		bool stores_glow = false; ///< the first pass of each surface writes glow
+		int unit_ambient = 0; ///< texture unit of the ambient source
+		int unit_ambient_light = 0; ///< texture unit of the octree's light texture
+		float dp_multiplier = 1.0f; ///< of the sampled light bound last
+		const Material *material = nullptr;
+		uint16_t light = 0;
+		const Geometry *geometry_cmp = nullptr;
+		uint8_t light_type = 0;
+		const Skeleton *skeleton = nullptr;
+		uint8_t sort_flags = 0;
+		const BakedLightData *baked_light = nullptr;
+		RID baked_light_texture;
+		bool blend = false;
+	};
+	/// What one element of a forward pass sets up besides its material.
+	struct ForwardElement {
+		/// Before material set-up: a recorded conditional needs the program
+		/// bound anew; after it: the program was bound anew.
+		bool rebind = false;
+		bool additive = false; ///< a later light of a surface already drawn
+		bool octree = false; ///< ambient light from the baked-light octree
+		bool lightmap = false; ///< ambient light from a baked lightmap
+		bool dp_sampler = false; ///< ambient light from a sampled light
+		const BakedLightData *baked_light = nullptr; ///< null when a sampled light replaces it
+	};
+	// The steps of _render_list_forward, in the order it takes them.
+	/// Conditionals and blending of the whole pass; forgets every element.
+	void _forward_begin(ForwardPass &r_pass, bool p_fragment_light, bool p_alpha_pass);
+	/// Forgets what the last element set up, so that the next sets up all.
+	void _forward_forget(ForwardPass &r_pass);
+	/// Copies the screen before the first element whose shader reads it.
+	void _forward_copy_screen(ForwardPass &r_pass, const Material *p_material);
+	/// The light conditionals of the element's light type.
+	void _forward_light_type(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// First or additive pass of its surface, glow, and blending.
+	void _forward_blending(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// The ambient source (sampled light, octree or lightmap) and its textures.
+	void _forward_ambient_source(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// Binds a texture to a unit; nothing when p_texture names none.
+	void _forward_bind_texture(RID p_texture, int p_unit);
+	/// The instancing conditionals of the element's sort flags.
+	void _forward_instancing(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// Skeleton, material, geometry and light, each only where it changed.
+	void _forward_setup(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe, bool p_first);
+	/// The uniforms of the ambient source chosen.
+	void _forward_ambient_uniforms(const ForwardPass &p_pass, const RenderList::Element *p_e, const ForwardElement &p_fe);
+	/// Camera, projection, skeleton texture and ambient light of a newly bound program.
+	void _forward_program_uniforms(const RenderList::Element *p_e, const ForwardElement &p_fe, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection);
+	/// The instance's transform, scaled by depth and turned to the camera as asked.
+	Transform _forward_world_transform(const InstanceData *p_instance, const Transform &p_view_transform, const CameraMatrix &p_projection) const;
+	/// Remembers what the element set up.
+	void _forward_remember(ForwardPass &r_pass, const RenderList::Element *p_e, const ForwardElement &p_fe);
 	// ---- end forward ----
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:
