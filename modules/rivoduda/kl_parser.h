@@ -555,6 +555,19 @@ private:
 	// ---- block: statements, indentation, class bodies, members ----
 	// Reads the statements of p_block until it ends.
 	void _parse_block(BlockNode *p_block, bool p_static);
+	// One statement each, at its first token; false when the block must stop
+	// reading (an error, or the block ended within the statement).
+	bool _parse_pass_statement();
+	bool _parse_var_statement(BlockNode *p_block, bool p_static);
+	// p_indent_level: the level of p_block, which an elif or else must keep.
+	bool _parse_if_statement(BlockNode *p_block, bool p_static, int p_indent_level);
+	bool _parse_while_statement(BlockNode *p_block, bool p_static);
+	bool _parse_for_statement(BlockNode *p_block, bool p_static);
+	// p_token: TK_CF_BREAK or TK_CF_CONTINUE.
+	bool _parse_break_statement(BlockNode *p_block, KLTokenizer::Token p_token);
+	bool _parse_return_statement(BlockNode *p_block, bool p_static);
+	bool _parse_assert_statement(BlockNode *p_block, bool p_static);
+	bool _parse_expression_statement(BlockNode *p_block, bool p_static);
 	// At the colon of a block-opening line: true when a deeper block was entered.
 	bool _enter_indent_block(BlockNode *p_block = nullptr);
 	// Consumes a newline: true when the next line stays in the current block.
