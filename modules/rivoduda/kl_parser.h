@@ -585,6 +585,11 @@ private:
 	void _parse_inner_class(ClassNode *p_class);
 	// Reads a function from "func" (a preceding "static" already consumed).
 	void _parse_function(ClassNode *p_class);
+	// Reads a function's parameters up to its ")"; false after an error.
+	bool _parse_parameters(ClassNode *p_class, bool p_static, Vector<StringName> &r_arguments, Vector<Node *> &r_default_values);
+	// Reads what follows the parameters of _init: the base constructor's
+	// call, with its arguments; false after an error.
+	bool _parse_base_constructor_call(ClassNode *p_class, BlockNode *p_body, bool p_static);
 	// Reads an export clause at "export", then its member variable.
 	void _parse_export(ClassNode *p_class);
 	// Reads the hint of an export clause of p_type after its comma.
