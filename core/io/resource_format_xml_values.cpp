@@ -737,6 +737,30 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 	enter_tag(type, args);
 	f->store_8(oneliner ? ' ' : '\n');
 
+	_write_value_text(p_property);
+
+	if (oneliner)
+		f->store_8(' ');
+	else
+		write_tabs(-1);
+	exit_tag(type);
+	f->store_8('\n');
+
+	if (r_ok)
+		*r_ok = true;
+}
+
+template <class F>
+void ResourceFormatSaverXMLInstance::_write_list(int p_count, F p_item) {
+	write_tabs(0);
+	for (int i = 0; i < p_count; i++) {
+		if (i > 0)
+			write_string(", ", false);
+		write_string(p_item(i), false);
+	}
+}
+
+void ResourceFormatSaverXMLInstance::_write_value_text(const Variant &p_property) {
 	switch (p_property.get_type()) {
 		case Variant::NIL: break;
 		case Variant::BOOL: write_string(bool(p_property) ? "True" : "False"); break;
@@ -796,22 +820,12 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::INT_ARRAY: {
 			DVector<int> data = p_property;
 			DVector<int>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(itos(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return itos(r[i]); });
 		} break;
 		case Variant::REAL_ARRAY: {
 			DVector<float> data = p_property;
 			DVector<float>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(rtoss(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return rtoss(r[i]); });
 		} break;
 		case Variant::STRING_ARRAY: {
 			DVector<String> data = p_property;
@@ -826,43 +840,19 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::VECTOR2_ARRAY: {
 			DVector<Vector2> data = p_property;
 			DVector<Vector2>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(xml_values_join(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		case Variant::VECTOR3_ARRAY: {
 			DVector<Vector3> data = p_property;
 			DVector<Vector3>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(xml_values_join(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		case Variant::COLOR_ARRAY: {
 			DVector<Color> data = p_property;
 			DVector<Color>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(xml_values_join(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		default: break;
 	}
 
-	if (oneliner)
-		f->store_8(' ');
-	else
-		write_tabs(-1);
-	exit_tag(type);
-	f->store_8('\n');
-
-	if (r_ok)
-		*r_ok = true;
 }
