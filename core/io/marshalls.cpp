@@ -105,6 +105,118 @@ struct MarshallsWriter {
 
 Error _marshalls_encode(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_len, int p_depth);
 
+// The payloads too long to stand in the switch of _marshalls_encode_payload.
+
+void _marshalls_encode_image(const Variant &p_variant, MarshallsWriter &w) {
+	Image image = p_variant;
+	DVector<uint8_t> data = image.get_data();
+	int datalen = data.size();
+	w.u32((uint32_t)image.get_format());
+	w.u32((uint32_t)image.get_mipmaps());
+	w.u32((uint32_t)image.get_width());
+	w.u32((uint32_t)image.get_height());
+	w.u32((uint32_t)datalen);
+	if (datalen && w.buf) {
+		DVector<uint8_t>::Read r = data.read();
+		w.bytes(r.ptr(), datalen);
+	} else {
+		w.len += datalen;
+	}
+	w.pad();
+}
+
+void _marshalls_encode_node_path(const Variant &p_variant, MarshallsWriter &w) {
+	NodePath np = p_variant;
+	int names = np.get_name_count();
+	int subnames = np.get_subname_count();
+	String property = np.get_property();
+	bool has_property = property != "";
+	w.u32((uint32_t)names | 0x80000000);
+	w.u32((uint32_t)subnames);
+	w.u32((np.is_absolute() ? 1 : 0) | (has_property ? 2 : 0));
+	for (int i = 0; i < names; i++)
+		w.text(String(np.get_name(i)).utf8());
+	for (int i = 0; i < subnames; i++)
+		w.text(String(np.get_subname(i)).utf8());
+	if (has_property)
+		w.text(property.utf8());
+}
+
+void _marshalls_encode_input_event(const Variant &p_variant, MarshallsWriter &w) {
+	InputEvent ie = p_variant;
+	int64_t start = w.len;
+	w.u32((uint32_t)ie.type);
+	w.u32((uint32_t)ie.device);
+	w.u32(0); // the record's length, known once the payload is written
+	switch (ie.type) {
+		case InputEvent::KEY: {
+			uint32_t mods = 0;
+			if (ie.key.mod.shift)
+				mods |= KEY_MASK_SHIFT;
+			if (ie.key.mod.alt)
+				mods |= KEY_MASK_ALT;
+			if (ie.key.mod.meta)
+				mods |= KEY_MASK_META;
+			if (ie.key.mod.control)
+				mods |= KEY_MASK_CTRL;
+			w.u32(mods);
+			w.u32(ie.key.scancode);
+		} break;
+		case InputEvent::MOUSE_BUTTON:
+			w.u32((uint32_t)ie.mouse_button.button_index);
+			break;
+		case InputEvent::JOYSTICK_MOTION:
+			w.u32((uint32_t)ie.joy_motion.axis);
+			break;
+		case InputEvent::JOYSTICK_BUTTON:
+			w.u32((uint32_t)ie.joy_button.button_index);
+			break;
+		case InputEvent::SCREEN_TOUCH:
+			w.u32((uint32_t)ie.screen_touch.index);
+			break;
+		default:
+			break;
+	}
+	if (w.buf)
+		encode_uint32((uint32_t)(w.len - start), w.buf + start + 8);
+}
+
+Error _marshalls_encode_dictionary(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
+	// Read through a const handle: a writing access would clone an
+	// unshared body on every key.
+	const Dictionary d = p_variant;
+	w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
+	List<Variant> keys;
+	d.get_key_list(&keys);
+	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		for (int k = 0; k < 2; k++) {
+			const Variant &item = k == 0 ? E->get() : d[E->get()];
+			int64_t len = 0;
+			Error err = _marshalls_encode(item, w.at(), len, p_depth + 1);
+			if (err != OK)
+				return err;
+			ERR_FAIL_COND_V(len%4, ERR_BUG);
+			w.len += len;
+		}
+	}
+	return OK;
+}
+
+Error _marshalls_encode_array(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
+	const Array a = p_variant;
+	int count = a.size();
+	w.u32((uint32_t)count | (a.is_shared() ? 0x80000000 : 0));
+	for (int i = 0; i < count; i++) {
+		int64_t len = 0;
+		Error err = _marshalls_encode(a[i], w.at(), len, p_depth + 1);
+		if (err != OK)
+			return err;
+		ERR_FAIL_COND_V(len%4, ERR_BUG);
+		w.len += len;
+	}
+	return OK;
+}
+
 // Tag and payload of one value; nested values through _marshalls_encode.
 Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
 	switch (p_variant.get_type()) {
@@ -130,109 +242,19 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			for (int i = 0; i < count; i++)
 				w.f32(components[i]);
 		} break;
-		case Variant::IMAGE: {
-			Image image = p_variant;
-			DVector<uint8_t> data = image.get_data();
-			int datalen = data.size();
-			w.u32((uint32_t)image.get_format());
-			w.u32((uint32_t)image.get_mipmaps());
-			w.u32((uint32_t)image.get_width());
-			w.u32((uint32_t)image.get_height());
-			w.u32((uint32_t)datalen);
-			if (datalen && w.buf) {
-				DVector<uint8_t>::Read r = data.read();
-				w.bytes(r.ptr(), datalen);
-			} else {
-				w.len += datalen;
-			}
-			w.pad();
-		} break;
-		case Variant::NODE_PATH: {
-			NodePath np = p_variant;
-			int names = np.get_name_count();
-			int subnames = np.get_subname_count();
-			String property = np.get_property();
-			bool has_property = property != "";
-			w.u32((uint32_t)names | 0x80000000);
-			w.u32((uint32_t)subnames);
-			w.u32((np.is_absolute() ? 1 : 0) | (has_property ? 2 : 0));
-			for (int i = 0; i < names; i++)
-				w.text(String(np.get_name(i)).utf8());
-			for (int i = 0; i < subnames; i++)
-				w.text(String(np.get_subname(i)).utf8());
-			if (has_property)
-				w.text(property.utf8());
-		} break;
-		case Variant::INPUT_EVENT: {
-			InputEvent ie = p_variant;
-			int64_t start = w.len;
-			w.u32((uint32_t)ie.type);
-			w.u32((uint32_t)ie.device);
-			w.u32(0); // the record's length, known once the payload is written
-			switch (ie.type) {
-				case InputEvent::KEY: {
-					uint32_t mods = 0;
-					if (ie.key.mod.shift)
-						mods |= KEY_MASK_SHIFT;
-					if (ie.key.mod.alt)
-						mods |= KEY_MASK_ALT;
-					if (ie.key.mod.meta)
-						mods |= KEY_MASK_META;
-					if (ie.key.mod.control)
-						mods |= KEY_MASK_CTRL;
-					w.u32(mods);
-					w.u32(ie.key.scancode);
-				} break;
-				case InputEvent::MOUSE_BUTTON:
-					w.u32((uint32_t)ie.mouse_button.button_index);
-					break;
-				case InputEvent::JOYSTICK_MOTION:
-					w.u32((uint32_t)ie.joy_motion.axis);
-					break;
-				case InputEvent::JOYSTICK_BUTTON:
-					w.u32((uint32_t)ie.joy_button.button_index);
-					break;
-				case InputEvent::SCREEN_TOUCH:
-					w.u32((uint32_t)ie.screen_touch.index);
-					break;
-				default:
-					break;
-			}
-			if (w.buf)
-				encode_uint32((uint32_t)(w.len - start), w.buf + start + 8);
-		} break;
-		case Variant::DICTIONARY: {
-			// Read through a const handle: a writing access would clone an
-			// unshared body on every key.
-			const Dictionary d = p_variant;
-			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				for (int k = 0; k < 2; k++) {
-					const Variant &item = k == 0 ? E->get() : d[E->get()];
-					int64_t len = 0;
-					Error err = _marshalls_encode(item, w.at(), len, p_depth + 1);
-					if (err != OK)
-						return err;
-					ERR_FAIL_COND_V(len%4, ERR_BUG);
-					w.len += len;
-				}
-			}
-		} break;
-		case Variant::ARRAY: {
-			const Array a = p_variant;
-			int count = a.size();
-			w.u32((uint32_t)count | (a.is_shared() ? 0x80000000 : 0));
-			for (int i = 0; i < count; i++) {
-				int64_t len = 0;
-				Error err = _marshalls_encode(a[i], w.at(), len, p_depth + 1);
-				if (err != OK)
-					return err;
-				ERR_FAIL_COND_V(len%4, ERR_BUG);
-				w.len += len;
-			}
-		} break;
+		case Variant::IMAGE:
+			_marshalls_encode_image(p_variant, w);
+			break;
+		case Variant::NODE_PATH:
+			_marshalls_encode_node_path(p_variant, w);
+			break;
+		case Variant::INPUT_EVENT:
+			_marshalls_encode_input_event(p_variant, w);
+			break;
+		case Variant::DICTIONARY:
+			return _marshalls_encode_dictionary(p_variant, w, p_depth);
+		case Variant::ARRAY:
+			return _marshalls_encode_array(p_variant, w, p_depth);
 		case Variant::RAW_ARRAY: {
 			DVector<uint8_t> data = p_variant;
 			int count = data.size();
@@ -590,6 +612,89 @@ Error _marshalls_decode_string_array(Variant &r_variant, const uint8_t *buf, int
 	return OK;
 }
 
+// The payloads too long to stand in the switch of _marshalls_decode: each
+// reads at buf (len bytes left) into v and counts what it used in r_used.
+
+Error _marshalls_decode_math(Variant &v, const uint8_t *buf, int len, int64_t &r_used, Variant::Type p_type) {
+	const int count = math_value_component_count(p_type);
+	if (unlikely(len < 4 * count)) {
+		// The fixed text of the check, with the type's component count.
+		char text[96];
+		snprintf(text, sizeof(text), "Condition ' len<(int)4*%d ' is true. returned: ERR_INVALID_DATA", count);
+		_ERR_REPORT(text);
+		return ERR_INVALID_DATA;
+	}
+	real_t components[MATH_VALUE_MAX_COMPONENTS];
+	for (int i = 0; i < count; i++)
+		components[i] = decode_float(buf + i * 4);
+	v = math_value_from_components(p_type, components);
+	r_used += 4 * count;
+	return OK;
+}
+
+Error _marshalls_decode_dictionary(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
+	uint32_t count = decode_uint32(buf);
+	Dictionary d((count & 0x80000000) != 0);
+	count &= 0x7FFFFFFF;
+	buf += 4;
+	len -= 4;
+	r_used += 4;
+	for (uint32_t i = 0; i < count; i++) {
+		Variant key;
+		Variant value;
+		Error err = _marshalls_decode_nested(key, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		err = _marshalls_decode_nested(value, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		d[key] = std::move(value);
+	}
+	v = d;
+	return OK;
+}
+
+Error _marshalls_decode_value_array(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
+	uint32_t count = decode_uint32(buf);
+	Array a((count & 0x80000000) != 0);
+	count &= 0x7FFFFFFF;
+	buf += 4;
+	len -= 4;
+	r_used += 4;
+	// As for string arrays: at most len / 4 elements can succeed.
+	int room = count < (uint32_t)(len / 4) ? (int)count : len / 4;
+	ERR_FAIL_COND_V(a.resize(room) != OK, ERR_OUT_OF_MEMORY);
+	for (uint32_t i = 0; i < count; i++) {
+		Variant element;
+		Error err = _marshalls_decode_nested(element, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		ERR_FAIL_COND_V((int)i >= room, ERR_BUG); // cannot happen, see above
+		a[(int)i] = std::move(element);
+	}
+	v = a;
+	return OK;
+}
+
+Error _marshalls_decode_raw_array(Variant &v, const uint8_t *buf, int len, int64_t &r_used) {
+	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
+	uint32_t count = decode_uint32(buf);
+	buf += 4;
+	len -= 4;
+	MARSHALLS_FAIL_CHECK(count > (uint32_t)len, "(int)count>len");
+	DVector<uint8_t> data;
+	ERR_FAIL_COND_V(data.resize((int)count) != OK, ERR_OUT_OF_MEMORY);
+	if (count) {
+		DVector<uint8_t>::Write w = data.write();
+		memcpy(w.ptr(), buf, count);
+	}
+	v = data;
+	r_used += 4 + (int64_t)count + _marshalls_pad(count);
+	return OK;
+}
+
 Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
 	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
 	uint32_t type = decode_uint32(buf);
@@ -631,19 +736,9 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 			r_used += 4 + (int64_t)text_len + _marshalls_pad(text_len);
 		} break;
 		MATH_VALUE_CASES {
-			const int count = math_value_component_count((Variant::Type)type);
-			if (unlikely(len < 4 * count)) {
-				// The fixed text of the check, with the type's component count.
-				char text[96];
-				snprintf(text, sizeof(text), "Condition ' len<(int)4*%d ' is true. returned: ERR_INVALID_DATA", count);
-				_ERR_REPORT(text);
-				return ERR_INVALID_DATA;
-			}
-			real_t components[MATH_VALUE_MAX_COMPONENTS];
-			for (int i = 0; i < count; i++)
-				components[i] = decode_float(buf + i * 4);
-			v = math_value_from_components((Variant::Type)type, components);
-			r_used += 4 * count;
+			Error err = _marshalls_decode_math(v, buf, len, r_used, (Variant::Type)type);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::IMAGE: {
 			Error err = _marshalls_decode_image(v, buf, len, r_used);
@@ -667,61 +762,19 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 				return err;
 		} break;
 		case Variant::DICTIONARY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			Dictionary d((count & 0x80000000) != 0);
-			count &= 0x7FFFFFFF;
-			buf += 4;
-			len -= 4;
-			r_used += 4;
-			for (uint32_t i = 0; i < count; i++) {
-				Variant key;
-				Variant value;
-				Error err = _marshalls_decode_nested(key, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				err = _marshalls_decode_nested(value, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				d[key] = std::move(value);
-			}
-			v = d;
+			Error err = _marshalls_decode_dictionary(v, buf, len, r_used, p_depth);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::ARRAY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			Array a((count & 0x80000000) != 0);
-			count &= 0x7FFFFFFF;
-			buf += 4;
-			len -= 4;
-			r_used += 4;
-			// As for string arrays: at most len / 4 elements can succeed.
-			int room = count < (uint32_t)(len / 4) ? (int)count : len / 4;
-			ERR_FAIL_COND_V(a.resize(room) != OK, ERR_OUT_OF_MEMORY);
-			for (uint32_t i = 0; i < count; i++) {
-				Variant element;
-				Error err = _marshalls_decode_nested(element, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				ERR_FAIL_COND_V((int)i >= room, ERR_BUG); // cannot happen, see above
-				a[(int)i] = std::move(element);
-			}
-			v = a;
+			Error err = _marshalls_decode_value_array(v, buf, len, r_used, p_depth);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::RAW_ARRAY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			buf += 4;
-			len -= 4;
-			MARSHALLS_FAIL_CHECK(count > (uint32_t)len, "(int)count>len");
-			DVector<uint8_t> data;
-			ERR_FAIL_COND_V(data.resize((int)count) != OK, ERR_OUT_OF_MEMORY);
-			if (count) {
-				DVector<uint8_t>::Write w = data.write();
-				memcpy(w.ptr(), buf, count);
-			}
-			v = data;
-			r_used += 4 + (int64_t)count + _marshalls_pad(count);
+			Error err = _marshalls_decode_raw_array(v, buf, len, r_used);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::INT_ARRAY: {
 			Error err = _marshalls_decode_array<int, 1>(v, buf, len, r_used, "Condition ' (int)count*4>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return (int)decode_uint32(p); });
