@@ -423,6 +423,64 @@ Error ResourceFormatSaverBinaryInstance::_write_import_metadata(const Ref<Resour
 	return OK;
 }
 
+bool ResourceFormatSaverBinaryInstance::_write_header(const RES &p_resource, uint32_t p_flags, uint64_t &r_metadata_at) {
+	if (!(p_flags & ResourceSaver::FLAG_COMPRESS))
+		f->store_buffer((const uint8_t *)"RSRC", 4);
+	if (big_endian) {
+		f->store_32(1);
+		f->set_endian_swap(true);
+	} else {
+		f->store_32(0);
+	}
+	f->store_32(0); // use_real64
+	f->store_32(VERSION_MAJOR);
+	f->store_32(VERSION_MINOR);
+	f->store_32(FORMAT_VERSION);
+	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF)
+		return false;
+
+	save_unicode_string(p_resource->get_type());
+	r_metadata_at = f->get_pos();
+	f->store_64(0);
+	for (int i = 0; i < RESERVED_FIELDS; i++)
+		f->store_32(0);
+	return true;
+}
+
+void ResourceFormatSaverBinaryInstance::_collect_properties(List<ResourceData> &r_resources) {
+	for (const List<RES>::Element *e = saved_resources.front(); e; e = e->next()) {
+		const RES &res = e->get();
+		ResourceData &rd = r_resources.push_back(ResourceData())->get();
+		rd.type = res->get_type();
+
+		List<PropertyInfo> plist;
+		res->get_property_list(&plist);
+		for (const List<PropertyInfo>::Element *pe = plist.front(); pe; pe = pe->next()) {
+			const PropertyInfo &pi = pe->get();
+			if (skip_editor && pi.name.begins_with("__editor"))
+				continue;
+			if (!(pi.usage & PROPERTY_USAGE_STORAGE) && !(bundle_resources && (pi.usage & PROPERTY_USAGE_BUNDLE)))
+				continue;
+			Property p;
+			p.name_idx = get_string_index(pi.name);
+			p.value = res->get(pi.name);
+			if ((pi.usage & PROPERTY_USAGE_STORE_IF_NONZERO) && p.value.is_zero())
+				continue;
+			p.pi = pi;
+			rd.properties.push_back(p);
+		}
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::_write_block(const ResourceData &p_resource) {
+	save_unicode_string(p_resource.type);
+	f->store_32(p_resource.properties.size());
+	for (const List<Property>::Element *pe = p_resource.properties.front(); pe; pe = pe->next()) {
+		f->store_32(pe->get().name_idx);
+		write_variant(pe->get().value, pe->get().pi);
+	}
+}
+
 Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
 	ERR_FAIL_COND_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 
@@ -462,50 +520,12 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	}
 	ERR_FAIL_COND_V(err, err);
 
-	if (!(p_flags & ResourceSaver::FLAG_COMPRESS))
-		f->store_buffer((const uint8_t *)"RSRC", 4);
-	if (big_endian) {
-		f->store_32(1);
-		f->set_endian_swap(true);
-	} else {
-		f->store_32(0);
-	}
-	f->store_32(0); // use_real64
-	f->store_32(VERSION_MAJOR);
-	f->store_32(VERSION_MINOR);
-	f->store_32(FORMAT_VERSION);
-	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF)
+	uint64_t md_at = 0;
+	if (!_write_header(p_resource, p_flags, md_at))
 		return ERR_CANT_CREATE;
 
-	save_unicode_string(p_resource->get_type());
-	const uint64_t md_at = f->get_pos();
-	f->store_64(0);
-	for (int i = 0; i < RESERVED_FIELDS; i++)
-		f->store_32(0);
-
 	List<ResourceData> resources;
-	for (const List<RES>::Element *e = saved_resources.front(); e; e = e->next()) {
-		const RES &res = e->get();
-		ResourceData &rd = resources.push_back(ResourceData())->get();
-		rd.type = res->get_type();
-
-		List<PropertyInfo> plist;
-		res->get_property_list(&plist);
-		for (const List<PropertyInfo>::Element *pe = plist.front(); pe; pe = pe->next()) {
-			const PropertyInfo &pi = pe->get();
-			if (skip_editor && pi.name.begins_with("__editor"))
-				continue;
-			if (!(pi.usage & PROPERTY_USAGE_STORAGE) && !(bundle_resources && (pi.usage & PROPERTY_USAGE_BUNDLE)))
-				continue;
-			Property p;
-			p.name_idx = get_string_index(pi.name);
-			p.value = res->get(pi.name);
-			if ((pi.usage & PROPERTY_USAGE_STORE_IF_NONZERO) && p.value.is_zero())
-				continue;
-			p.pi = pi;
-			rd.properties.push_back(p);
-		}
-	}
+	_collect_properties(resources);
 
 	f->store_32(strings.size());
 	for (int i = 0; i < strings.size(); i++)
@@ -539,14 +559,8 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 
 	Vector<uint64_t> ofs_table;
 	for (const List<ResourceData>::Element *e = resources.front(); e; e = e->next()) {
-		const ResourceData &rd = e->get();
 		ofs_table.push_back(f->get_pos());
-		save_unicode_string(rd.type);
-		f->store_32(rd.properties.size());
-		for (const List<Property>::Element *pe = rd.properties.front(); pe; pe = pe->next()) {
-			f->store_32(pe->get().name_idx);
-			write_variant(pe->get().value, pe->get().pi);
-		}
+		_write_block(e->get());
 	}
 
 	f->seek(int_table_at);
