@@ -927,10 +927,25 @@ public:
 	void _setup_light(uint16_t p_light);
 	/// Binds the vertex arrays of a geometry, skinning or blending as needed.
 	Error _setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs);
+	/// _setup_geometry's software morph: the surface's arrays weighted by
+	/// p_morphs into skinned_buffer, p_dst_stride apart (with bones and
+	/// weights copied when p_skin).
+	Error _blend_morphs(const Surface *p_surf, const float *p_morphs, int p_dst_stride, bool p_skin);
+	/// _setup_geometry's software skinning from p_src into skinned_buffer
+	/// (IN_PLACE: p_src is skinned_buffer, already morphed).
+	template <bool IN_PLACE>
+	void _skin_vertices(const Surface *p_surf, const uint8_t *p_src, int p_dst_stride, const Skeleton *p_skeleton);
 	/// Selects hardware skinning for the following draws.
 	void _setup_skeleton(const Skeleton *p_skeleton);
 	/// Draws one geometry.
 	void _render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform);
+	/// _render of a multimesh surface: one draw per instance (p_owner: the multimesh).
+	void _render_multimesh(const Geometry *p_geometry, const GeometryOwner *p_owner);
+	/// _render of immediate geometry: one draw per chunk.
+	void _render_immediate(const Geometry *p_geometry);
+	/// _render of particles: advances the simulation, one quad per live
+	/// particle (p_owner: the placed instance).
+	void _render_particles(const Geometry *p_geometry, const GeometryOwner *p_owner);
 	/// Draws a render list.
 	void _render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull = false, bool p_fragment_light = false, bool p_alpha_pass = false);
 	/// Shows every sampled light texture, for debugging.
