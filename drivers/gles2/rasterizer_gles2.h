@@ -946,6 +946,12 @@ public:
 	/// _render of particles: advances the simulation, one quad per live
 	/// particle (p_owner: the placed instance).
 	void _render_particles(const Geometry *p_geometry, const GeometryOwner *p_owner);
+	/// canvas_render_items: copies the part of the framebuffer an item reads
+	/// into the screen texture.
+	void _canvas_copy_back_buffer(const CanvasItem *p_item);
+	/// canvas_render_items: binds the canvas program with the material's
+	/// shader, or the built-in one; returns the shader, null for the built-in.
+	Shader *_canvas_bind_material(CanvasItemMaterial *p_material);
 	/// Draws a render list.
 	void _render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull = false, bool p_fragment_light = false, bool p_alpha_pass = false);
 	/// Shows every sampled light texture, for debugging.
