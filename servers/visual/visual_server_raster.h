@@ -538,6 +538,18 @@ class VisualServerRaster : public VisualServer {
 	Vector<Vector3> _camera_generate_endpoints(Instance *p_light, Camera *p_camera, float p_range_min, float p_range_max);
 	Vector<Plane> _camera_generate_orthogonal_planes(Instance *p_light, Camera *p_camera, float p_range_min, float p_range_max);
 	void _render_camera(Viewport *p_viewport, Camera *p_camera, Scenario *p_scenario);
+	// The steps of _render_camera. Culls the camera's view into
+	// instance_cull_result (returns how many), light_cull_result and
+	// light_sampler_cull_result, and the depth range of what it keeps.
+	int _camera_cull(Camera *p_camera, Scenario *p_scenario, const CameraMatrix &p_projection, CullRange &r_cull_range, uint64_t p_pass);
+	/// Whether a visible geometry instance stays in the view (draw range,
+	/// rooms); widens the depth range and collects its sampler when it does.
+	bool _camera_keeps_geometry(Instance *p_instance, CullRange &r_cull_range, uint64_t p_pass);
+	/// The shadow passes of the view: directional lights, then the culled
+	/// lights that light something, nearest first.
+	void _camera_shadows(Camera *p_camera, Scenario *p_scenario, const CullRange &p_cull_range, uint64_t p_pass);
+	/// The 3D scene: its lights, then the culled geometry.
+	void _camera_submit(Viewport *p_viewport, Scenario *p_scenario, RID p_environment, int p_cull_count, uint64_t p_pass);
 	void _cull_rooms_from_camera(Camera *p_camera, Scenario *p_scenario);
 	void _cull_room(Camera *p_camera, Instance *p_room, Instance *p_from_portal);
 	void _cull_portal(Camera *p_camera, Instance *p_portal, Instance *p_from_portal);
