@@ -504,6 +504,13 @@ class VisualServerRaster : public VisualServer {
 	// Frame drawing.
 	void _draw_viewports();
 	void _draw_viewport(Viewport *p_viewport, int p_ofs_x, int p_ofs_y, int p_parent_w, int p_parent_h);
+	/// _draw_viewport's 2D lights: those that reach the viewport, linked
+	/// through filter_next_ptr (the shadowed ones also through
+	/// shadows_next_ptr, with the area their shadows cover), and the
+	/// viewport's canvases by layer.
+	void _viewport_canvas_lights(Viewport *p_viewport, const Rect2 &p_clip_rect, Map<Viewport::CanvasKey, Viewport::CanvasData *> &r_canvas_map, Rasterizer::CanvasLight *&r_lights, Rasterizer::CanvasLight *&r_lights_with_shadow, Rect2 &r_shadow_rect);
+	/// _draw_viewport's 2D shadow buffers, from the occluders in the shadowed area.
+	void _viewport_canvas_shadows(Viewport *p_viewport, Rasterizer::CanvasLight *p_lights_with_shadow, const Rect2 &p_shadow_rect);
 	void _draw_viewport_camera(Viewport *p_viewport, bool p_ignore_camera);
 	void _draw_cursors_and_margins();
 	/// The window size of screen p_screen.
