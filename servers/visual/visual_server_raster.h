@@ -583,6 +583,13 @@ class VisualServerRaster : public VisualServer {
 	void _instance_submit_geometry(Instance *p_instance);
 
 	// Freeing.
+	// free's work for the records that take more than a few lines; each
+	// cuts the links other records hold to p_rid, then deletes it.
+	void _free_viewport(RID p_rid);
+	void _free_instance(RID p_rid);
+	void _free_canvas(RID p_rid);
+	void _free_canvas_light_occluder(RID p_rid);
+	void _free_canvas_occluder_polygon(RID p_rid);
 	void _free_attached_instances(RID p_rid, bool p_free_scenario = false);
 
 	/// Field-by-field equality of two viewport rectangles.
