@@ -522,6 +522,11 @@ class VisualServerRaster : public VisualServer {
 	// Lifecycle.
 	void _clean_up_owner(RID_OwnerBase *p_owner, String p_type);
 
+	// instance_set_base's release of the old base (p_instance: the
+	// instance's RID), and of a room's links.
+	void _instance_release_base(Instance *instance, RID p_instance);
+	void _instance_release_room_info(Instance *instance);
+
 	// Deferred instance update.
 	void _instance_queue_update(Instance *p_instance, bool p_update_aabb = false);
 	void _dependency_queue_update(RID p_rid, bool p_update_aabb);
