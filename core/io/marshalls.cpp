@@ -632,14 +632,26 @@ Error _marshalls_decode_math(Variant &v, const uint8_t *buf, int len, int64_t &r
 	return OK;
 }
 
-Error _marshalls_decode_dictionary(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+// A container's count word: the count, and bit 31 its shared flag; buf and
+// len moved past it.
+Error _marshalls_decode_count(const uint8_t *&buf, int &len, int64_t &r_used, uint32_t &r_count, bool &r_shared) {
 	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
 	uint32_t count = decode_uint32(buf);
-	Dictionary d((count & 0x80000000) != 0);
-	count &= 0x7FFFFFFF;
+	r_shared = (count & 0x80000000) != 0;
+	r_count = count & 0x7FFFFFFF;
 	buf += 4;
 	len -= 4;
 	r_used += 4;
+	return OK;
+}
+
+Error _marshalls_decode_dictionary(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+	uint32_t count = 0;
+	bool shared = false;
+	Error count_err = _marshalls_decode_count(buf, len, r_used, count, shared);
+	if (count_err != OK)
+		return count_err;
+	Dictionary d(shared);
 	for (uint32_t i = 0; i < count; i++) {
 		Variant key;
 		Variant value;
@@ -656,13 +668,12 @@ Error _marshalls_decode_dictionary(Variant &v, const uint8_t *buf, int len, int6
 }
 
 Error _marshalls_decode_value_array(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
-	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-	uint32_t count = decode_uint32(buf);
-	Array a((count & 0x80000000) != 0);
-	count &= 0x7FFFFFFF;
-	buf += 4;
-	len -= 4;
-	r_used += 4;
+	uint32_t count = 0;
+	bool shared = false;
+	Error count_err = _marshalls_decode_count(buf, len, r_used, count, shared);
+	if (count_err != OK)
+		return count_err;
+	Array a(shared);
 	// As for string arrays: at most len / 4 elements can succeed.
 	int room = count < (uint32_t)(len / 4) ? (int)count : len / 4;
 	ERR_FAIL_COND_V(a.resize(room) != OK, ERR_OUT_OF_MEMORY);
