@@ -181,6 +181,17 @@ void _marshalls_encode_input_event(const Variant &p_variant, MarshallsWriter &w)
 		encode_uint32((uint32_t)(w.len - start), w.buf + start + 8);
 }
 
+// A value inside a container, one level deeper.
+Error _marshalls_encode_nested(const Variant &p_item, MarshallsWriter &w, int p_depth) {
+	int64_t len = 0;
+	Error err = _marshalls_encode(p_item, w.at(), len, p_depth + 1);
+	if (err != OK)
+		return err;
+	ERR_FAIL_COND_V(len%4, ERR_BUG);
+	w.len += len;
+	return OK;
+}
+
 Error _marshalls_encode_dictionary(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
 	// Read through a const handle: a writing access would clone an
 	// unshared body on every key.
@@ -191,12 +202,9 @@ Error _marshalls_encode_dictionary(const Variant &p_variant, MarshallsWriter &w,
 	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 		for (int k = 0; k < 2; k++) {
 			const Variant &item = k == 0 ? E->get() : d[E->get()];
-			int64_t len = 0;
-			Error err = _marshalls_encode(item, w.at(), len, p_depth + 1);
+			Error err = _marshalls_encode_nested(item, w, p_depth);
 			if (err != OK)
 				return err;
-			ERR_FAIL_COND_V(len%4, ERR_BUG);
-			w.len += len;
 		}
 	}
 	return OK;
@@ -207,12 +215,9 @@ Error _marshalls_encode_array(const Variant &p_variant, MarshallsWriter &w, int 
 	int count = a.size();
 	w.u32((uint32_t)count | (a.is_shared() ? 0x80000000 : 0));
 	for (int i = 0; i < count; i++) {
-		int64_t len = 0;
-		Error err = _marshalls_encode(a[i], w.at(), len, p_depth + 1);
+		Error err = _marshalls_encode_nested(a[i], w, p_depth);
 		if (err != OK)
 			return err;
-		ERR_FAIL_COND_V(len%4, ERR_BUG);
-		w.len += len;
 	}
 	return OK;
 }
