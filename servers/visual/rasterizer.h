@@ -182,6 +182,10 @@ protected:
 
 	/// The generated code of a key (exposed so it can be checked as text).
 	void _fixed_material_shader_code(const FixedMaterialShaderKey &p_key, String &r_vertex, String &r_fragment, String &r_light) const;
+	/// Its fragment part: the material's colours and textures.
+	String _fixed_material_fragment_code(const FixedMaterialShaderKey &p_key) const;
+	/// Its light part: the light model's statements (none for Lambert).
+	static String _fixed_material_light_code(uint32_t p_light_shader);
 
 public:
 	/// Set by the concrete server; null until then.
