@@ -90,53 +90,47 @@ class VisualServerWrapMT : public VisualServer {
 	// Set by finish: the pools are released and never handed out again.
 	bool pools_closed;
 
-	// The forwarders (visual_server_wrap_mt.cpp) call these in two steps,
-	// _wrapmt_push(&VisualServer::name)(arguments...): the first picks the
-	// operation, the second runs it with the caller's arguments, which the
-	// list of operations writes as one parenthesised group.
+	// The forwarders (visual_server_wrap_mt.cpp) pass the operation first,
+	// then the caller's arguments. The method pointer is a function
+	// argument, not a template argument, so that operations of one
+	// signature share one instantiation.
 
 	// Runs one operation of the wrapped server now or queues it, without
 	// waiting for it.
-	template <class M>
-	auto _wrapmt_push(M p_method) {
-		return [this, p_method](auto &&...p_args) {
-			if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
-				(visual_server->*p_method)(std::forward<decltype(p_args)>(p_args)...);
-			else if (_enter_queue(false)) {
-				command_queue.push(visual_server, p_method, std::forward<decltype(p_args)>(p_args)...);
-				_leave_queue();
-			}
-		};
+	template <class M, class... A>
+	void _wrapmt_push(M p_method, A &&...p_args) {
+		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
+			(visual_server->*p_method)(std::forward<A>(p_args)...);
+		else if (_enter_queue(false)) {
+			command_queue.push(visual_server, p_method, std::forward<A>(p_args)...);
+			_leave_queue();
+		}
 	}
 
 	// Runs one operation of the wrapped server now, or queues it and waits
 	// for its result. A call the queue refuses gives the neutral value.
-	template <class R, class M>
-	auto _wrapmt_ret(M p_method) {
-		return [this, p_method](auto &&...p_args) -> R {
-			if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
-				return (visual_server->*p_method)(std::forward<decltype(p_args)>(p_args)...);
-			R ret = R();
-			if (!_enter_queue(true))
-				return ret;
-			command_queue.push_and_ret(visual_server, p_method, std::forward<decltype(p_args)>(p_args)..., &ret);
-			_leave_queue();
+	template <class R, class M, class... A>
+	R _wrapmt_ret(M p_method, A &&...p_args) {
+		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
+			return (visual_server->*p_method)(std::forward<A>(p_args)...);
+		R ret = R();
+		if (!_enter_queue(true))
 			return ret;
-		};
+		command_queue.push_and_ret(visual_server, p_method, std::forward<A>(p_args)..., &ret);
+		_leave_queue();
+		return ret;
 	}
 
 	// Runs one operation that fills an out-parameter now, or queues it and
 	// waits until it has run.
-	template <class M>
-	auto _wrapmt_sync(M p_method) {
-		return [this, p_method](auto &&...p_args) {
-			if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire)) {
-				(visual_server->*p_method)(std::forward<decltype(p_args)>(p_args)...);
-			} else if (_enter_queue(true)) {
-				command_queue.push_and_sync(visual_server, p_method, std::forward<decltype(p_args)>(p_args)...);
-				_leave_queue();
-			}
-		};
+	template <class M, class... A>
+	void _wrapmt_sync(M p_method, A &&...p_args) {
+		if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire)) {
+			(visual_server->*p_method)(std::forward<A>(p_args)...);
+		} else if (_enter_queue(true)) {
+			command_queue.push_and_sync(visual_server, p_method, std::forward<A>(p_args)...);
+			_leave_queue();
+		}
 	}
 
 	// Off the server thread, before queuing a call (p_waits: and waiting

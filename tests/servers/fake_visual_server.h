@@ -252,14 +252,6 @@ private:
 		MutexLock lock(mutex);
 		log.push_back(std::move(c));
 	}
-	// Records a call in two steps, _log(name)(arguments...), as the
-	// generated operations pass their arguments on in one group.
-	auto _log(const char *p_name) {
-		return [this, p_name](const auto &...p_args) { _record_result(p_name, Variant(), p_args...); };
-	}
-	auto _log_result(const char *p_name, const Variant &p_result) {
-		return [this, p_name, p_result](const auto &...p_args) { _record_result(p_name, p_result, p_args...); };
-	}
 	RID _new_rid() {
 		RID rid = rid_maker.make();
 		MutexLock lock(mutex);
