@@ -42,6 +42,25 @@ class KLFunctionState;
 class KLNativeClass;
 class RIVodudaLanguage;
 class KLCompiler;
+struct KLRunCode;
+struct KLCallSite;
+
+// A counted hold on a function's run form (kl_function_run.h): copies of a
+// function record share it, the last one frees it.
+class KLRunCodeRef {
+	KLRunCode *ptr = nullptr;
+
+public:
+	KLRunCode *get() const { return __atomic_load_n(&ptr, __ATOMIC_ACQUIRE); }
+	// Holds p_run (already counted for this hold) instead; the form held
+	// before stays alive inside it for the calls still running it.
+	void replace(KLRunCode *p_run);
+
+	KLRunCodeRef() {}
+	KLRunCodeRef(const KLRunCodeRef &p_other);
+	KLRunCodeRef &operator=(const KLRunCodeRef &p_other);
+	~KLRunCodeRef();
+};
 
 /*************************************************************************/
 /*  KLFunction                                                           */
@@ -165,6 +184,30 @@ protected:
 	Vector<int> default_arguments; // entry m: where a call omitting m starts
 	Vector<int> code;
 	List<StackDebug> stack_debug; // empty unless compiled under a debugger
+	// The checked run form of code, made once from the fields above (by
+	// the compiler, or by the first call of a record filled by hand).
+	mutable KLRunCodeRef _run_code;
+
+	// One running call's state, handed from call() to the loop.
+	struct RunFrame;
+	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
+	// checked as it runs (code that failed the preparation's checks);
+	// otherwise the run form's unchecked and fused paths.
+	template <bool t_checked>
+	void _run(RunFrame &p_frame);
+	// The run form for the record as it is now, made when missing or made
+	// from other tables (kl_function_prepare.cpp).
+	KLRunCode *_get_run_code() const;
+	KLRunCode *_prepare_run_code() const;
+	// call, where a caller that already holds the instance's owner as a
+	// value may hand it as p_self: the call's self is a copy of it when
+	// that is the value the call would build (a counted one for an adopted
+	// Reference, a plain one otherwise).
+	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self);
+	// The script function a call of p_name on an instance of p_script
+	// reaches, as KLInstance::call finds it (most derived script first), or
+	// null; the call site remembers it until the code epoch moves on.
+	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name);
 
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
@@ -202,7 +245,9 @@ public:
 	// errors are reported here and the call returns what it holds. With
 	// p_state, continues that suspended call instead (instance and arguments
 	// come from the state).
-	Variant call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+	Variant call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
+		return _call(p_instance, p_args, p_argcount, r_err, p_state, nullptr);
+	}
 
 	KLFunction();
 };
@@ -450,6 +495,8 @@ public:
 	const String &get_script_path() const { return path; }
 
 	RIVoduda() { _static_ref = this; }
+	// Moves the code epoch on: call sites may remember this script's functions.
+	~RIVoduda() override;
 
 	// ---- script: resource operations ----
 protected:
