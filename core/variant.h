@@ -251,7 +251,7 @@ public:
 	static String get_type_name(Variant::Type p_type);
 
 	// An OBJECT that counts a reference to its object.
-	bool is_ref() const;
+	inline bool is_ref() const;
 	// An OBJECT whose object has been deleted since the value was made. Such
 	// a value converts to a null Object*, is false and equals NIL; calls and
 	// member accesses through it fail as on a null object.
@@ -648,6 +648,10 @@ struct Variant::ObjData {
 	ObjectID id = 0; // obj's instance ID when the value was made; 0 for null
 	bool counted = false; // one count held on obj, which is a Reference
 };
+
+inline bool Variant::is_ref() const {
+	return type == OBJECT && _get_obj().counted;
+}
 
 // Builds the per-type tables of built-in methods; needs the name table.
 void register_variant_methods();

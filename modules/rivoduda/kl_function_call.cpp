@@ -313,7 +313,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	const StringName *const _global_names_ptr = this->_global_names_ptr;
 	const int _global_names_count = this->_global_names_count;
 	KLRunCode *const run = p_frame.run;
-	const int *const code = t_checked ? this->_code_ptr : run->words.ptr();
+	const int *const code = t_checked ? this->_code_ptr : static_cast<const Vector<int> &>(run->words).ptr();
 
 	KLInstance *const p_instance = p_frame.instance;
 	CallState *const p_state = p_frame.state;
@@ -329,16 +329,19 @@ void KLFunction::_run(RunFrame &p_frame) {
 	(void)run;
 	(void)_constant_count;
 
-	// The operand kinds that the run form resolves inline; null for the rest
-	// (and for a member or self without an instance), which _get_variant
-	// resolves or reports.
+	// The operand kinds that the run form resolves inline (its stack slots
+	// and local constants are byte offsets, kl_run_address); null for the
+	// rest (and for a member or self without an instance), which
+	// _get_variant resolves or reports.
+	char *const stack_bytes = reinterpret_cast<char *>(stack);
+	char *const constant_bytes = reinterpret_cast<char *>(_constants_ptr);
 	auto operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		if (likely(p_word < 0)) {
+			const unsigned w = ~unsigned(p_word);
+			return reinterpret_cast<Variant *>(((w & 1u) ? constant_bytes : stack_bytes) + (w & ~1u));
+		}
 		const int type = p_word >> ADDR_BITS;
 		const int index = p_word & ADDR_MASK;
-		if (likely(unsigned(type - ADDR_TYPE_STACK) <= 1u))
-			return &stack[index];
-		if (type == ADDR_TYPE_LOCAL_CONSTANT)
-			return &_constants_ptr[index];
 		if (type == ADDR_TYPE_MEMBER) {
 			if (p_instance && index < p_instance->members.size())
 				return &p_instance->members.ptr()[index];
@@ -652,7 +655,10 @@ void KLFunction::_run(RunFrame &p_frame) {
 				direct = _call_site_function(*site, target->script.ptr(), *methodname);
 			}
 		}
-		Variant result = direct ? direct->_call(target, argptrs, argc, err, nullptr, base) : base->call(*methodname, argptrs, argc, err);
+		// The callee may run on this frame's value of its owner in place: a
+		// stack slot or self, which nothing changes while the call runs.
+		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == &self);
+		Variant result = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
@@ -825,7 +831,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		KL_GET(r, 1);
 		// A stack slot is destroyed as the call leaves: its value moves.
-		if (unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u)
+		if (t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1)))
 			*p_frame.ret = std::move(*r);
 		else
 			*p_frame.ret = *r;
@@ -901,9 +907,10 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (from >= to) {
 			ip = code[begin + 3]; // nothing to iterate: ITERATE_BEGIN's exit
 		} else {
-			stack[code[begin + 1] & ADDR_MASK] = from;
-			stack[code[begin + 2] & ADDR_MASK] = to;
-			stack[code[begin + 4] & ADDR_MASK] = from;
+			// Stack slots, all three (kl_prepare_range).
+			*operand(code[begin + 1]) = from;
+			*operand(code[begin + 2]) = to;
+			*operand(code[begin + 4]) = from;
 			ip = begin + 5;
 		}
 	}
@@ -912,8 +919,8 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_OP(KL_RUN_RANGE_ITERATE) {
 		// counter container exit variable; the container holds an INT only
 		// when the counting start put it there.
-		Variant &counter = stack[KL_W(1) & ADDR_MASK];
-		const Variant &container = stack[KL_W(2) & ADDR_MASK];
+		Variant &counter = *operand(KL_W(1));
+		const Variant &container = *operand(KL_W(2));
 		if (unlikely(container.get_type() != Variant::INT))
 			goto kl_op_OPCODE_ITERATE;
 		const int64_t next = int64_t(int(counter)) + 1;
@@ -921,7 +928,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			ip = KL_W(3);
 		} else {
 			counter = int(next);
-			stack[KL_W(4) & ADDR_MASK] = int(next);
+			*operand(KL_W(4)) = int(next);
 			ip += 5;
 		}
 	}
@@ -946,7 +953,7 @@ kl_exit:
 	p_frame.line = line;
 }
 
-Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self) {
+Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts) {
 	if (!_code_ptr)
 		return Variant();
 
@@ -954,6 +961,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 
 	KLRunCode *const run = _get_run_code();
 	Variant self;
+	Variant *self_value = &self; // self, or the caller's lasting value of the owner
 	Variant retvalue;
 	Variant *stack = nullptr;
 	Variant **call_args = nullptr;
@@ -1030,10 +1038,15 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 
 		if (p_instance) {
 			Object *owner = p_instance->owner;
-			const bool counted = p_instance->base_ref && owner && static_cast<Reference *>(owner)->is_adopted();
-			if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted)
-				self = *p_self; // the caller's value of the owner: the same value
-			else if (counted)
+			// A counted value exists only of an adopted Reference.
+			const bool counted = (p_self && p_self->is_ref()) || (p_instance->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+			if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted) {
+				// The caller's value of the owner is the value to build.
+				if (p_self_lasts && !run->writes_self)
+					self_value = const_cast<Variant *>(p_self);
+				else
+					self = *p_self;
+			} else if (counted)
 				self = Ref<Reference>(static_cast<Reference *>(owner));
 			else
 				self = owner;
@@ -1067,7 +1080,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	}
 
 	{
-		RunFrame frame = { p_instance, p_state, run, stack, call_args, &self, &retvalue, _class, ip, line, defarg, registered, &pub_ip, &pub_line };
+		RunFrame frame = { p_instance, p_state, run, stack, call_args, self_value, &retvalue, _class, ip, line, defarg, registered, &pub_ip, &pub_line };
 		// A resumed call continues in the run form only where an
 		// instruction of it begins.
 		if (likely(run->checked && (!p_state || (ip >= 0 && ip <= _code_size && run->starts[ip]))))

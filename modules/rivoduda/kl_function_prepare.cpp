@@ -116,6 +116,8 @@ struct KLPrepareShape {
 	int extra_address = -1; // one address outside that run (a destination)
 	int target = -1; // word holding a jump target
 	int name = -1; // word holding a name-table index
+	int dest = -1; // address words the instruction stores into
+	int dest2 = -1;
 };
 
 // The shape of the instruction at p_ip, reading no word past p_limits.
@@ -128,23 +130,29 @@ KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimi
 			const int op = count_at(1);
 			if (op < 0 || op >= Variant::OP_MAX)
 				return s;
-			s.length = 5, s.first_address = 2, s.address_count = 3;
+			s.length = 5, s.first_address = 2, s.address_count = 3, s.dest = 4;
 		} break;
 		case KLFunction::OPCODE_EXTENDS_TEST:
-		case KLFunction::OPCODE_SET:
 		case KLFunction::OPCODE_GET:
+			s.length = 4, s.first_address = 1, s.address_count = 3, s.dest = 3;
+			break;
+		case KLFunction::OPCODE_SET:
 			s.length = 4, s.first_address = 1, s.address_count = 3;
 			break;
 		case KLFunction::OPCODE_SET_NAMED:
 		case KLFunction::OPCODE_GET_NAMED:
 			s.length = 4, s.first_address = 1, s.address_count = 1, s.extra_address = 3, s.name = 2;
+			if (p_code[p_ip] == KLFunction::OPCODE_GET_NAMED)
+				s.dest = 3;
 			break;
 		case KLFunction::OPCODE_ASSIGN:
-			s.length = 3, s.first_address = 1, s.address_count = 2;
+			s.length = 3, s.first_address = 1, s.address_count = 2, s.dest = 1;
 			break;
 		case KLFunction::OPCODE_ASSIGN_TRUE:
 		case KLFunction::OPCODE_ASSIGN_FALSE:
 		case KLFunction::OPCODE_YIELD_RESUME:
+			s.length = 2, s.first_address = 1, s.address_count = 1, s.dest = 1;
+			break;
 		case KLFunction::OPCODE_RETURN:
 		case KLFunction::OPCODE_ASSERT:
 			s.length = 2, s.first_address = 1, s.address_count = 1;
@@ -154,19 +162,19 @@ KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimi
 			const int n = count_at(2);
 			if (t < 0 || t >= Variant::VARIANT_MAX || n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
 		} break;
 		case KLFunction::OPCODE_CONSTRUCT_ARRAY: {
 			const int n = count_at(1);
 			if (n < 0 || n > left)
 				return s;
-			s.length = 3 + n, s.first_address = 2, s.address_count = n + 1;
+			s.length = 3 + n, s.first_address = 2, s.address_count = n + 1, s.dest = 2 + n;
 		} break;
 		case KLFunction::OPCODE_CONSTRUCT_DICTIONARY: {
 			const int n = count_at(1);
 			if (n < 0 || n > left / 2)
 				return s;
-			s.length = 3 + 2 * n, s.first_address = 2, s.address_count = 2 * n + 1;
+			s.length = 3 + 2 * n, s.first_address = 2, s.address_count = 2 * n + 1, s.dest = 2 + 2 * n;
 		} break;
 		case KLFunction::OPCODE_CALL:
 		case KLFunction::OPCODE_CALL_RETURN: {
@@ -176,19 +184,21 @@ KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimi
 			// The destination of OPCODE_CALL is never read.
 			const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
 			s.length = 5 + n, s.first_address = 4, s.address_count = n + (ret ? 1 : 0), s.extra_address = 2, s.name = 3;
+			if (ret)
+				s.dest = 4 + n;
 		} break;
 		case KLFunction::OPCODE_CALL_BUILT_IN: {
 			const int f = count_at(1);
 			const int n = count_at(2);
 			if (f < 0 || f >= KLFunctions::FUNC_MAX || n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
 		} break;
 		case KLFunction::OPCODE_CALL_SELF_BASE: {
 			const int n = count_at(2);
 			if (n < 0 || n > p_limits.call_size)
 				return s;
-			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.name = 1;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.name = 1, s.dest = 3 + n;
 		} break;
 		case KLFunction::OPCODE_YIELD:
 		case KLFunction::OPCODE_JUMP_TO_DEF_ARGUMENT:
@@ -207,7 +217,7 @@ KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimi
 			break;
 		case KLFunction::OPCODE_ITERATE_BEGIN:
 		case KLFunction::OPCODE_ITERATE:
-			s.length = 5, s.first_address = 1, s.address_count = 2, s.extra_address = 4, s.target = 3;
+			s.length = 5, s.first_address = 1, s.address_count = 2, s.extra_address = 4, s.target = 3, s.dest = 1, s.dest2 = 4;
 			break;
 		case KLFunction::OPCODE_LINE:
 			s.length = 2;
@@ -332,6 +342,9 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 		return;
 	if (p_code[begin + 5] != KLFunction::OPCODE_JUMP || p_code[exit] != KLFunction::OPCODE_JUMP)
 		return;
+	const int variable_type = variable >> KLFunction::ADDR_BITS;
+	if (variable_type != KLFunction::ADDR_TYPE_STACK && variable_type != KLFunction::ADDR_TYPE_STACK_VARIABLE)
+		return;
 	if (!kl_prepare_is_temporary(counter) || counter == container || variable == counter || variable == container)
 		return;
 	if (p_code[iterate] != KLFunction::OPCODE_ITERATE || p_code[iterate + 1] != counter || p_code[iterate + 2] != container || p_code[iterate + 3] != exit || p_code[iterate + 4] != variable)
@@ -400,6 +413,19 @@ KLRunCode *KLFunction::_prepare_run_code() const {
 					break;
 			}
 		}
+		// Addresses last: the rewrites above read the stored words.
+		for (int ip = 0; ip < _code_size;) {
+			const KLPrepareShape s = kl_prepare_shape(_code_ptr, ip, limits);
+			for (int i = 0; i < s.address_count; i++)
+				words[ip + s.first_address + i] = kl_run_address(_code_ptr[ip + s.first_address + i]);
+			if (s.extra_address >= 0)
+				words[ip + s.extra_address] = kl_run_address(_code_ptr[ip + s.extra_address]);
+			for (int d : { s.dest, s.dest2 }) {
+				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
+					run->writes_self = true;
+			}
+			ip += s.length;
+		}
 	}
 	run->checked = ok;
 	if (!ok) {
@@ -408,11 +434,4 @@ KLRunCode *KLFunction::_prepare_run_code() const {
 	}
 	_run_code.replace(run);
 	return run;
-}
-
-KLRunCode *KLFunction::_get_run_code() const {
-	KLRunCode *run = _run_code.get();
-	if (likely(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count))
-		return run;
-	return _prepare_run_code();
 }

@@ -103,6 +103,9 @@ struct KLRunCode {
 	int default_arg_count = 0;
 
 	bool checked = false; // runs without per-operand checks
+	// Some instruction stores into self's address: a call may then not
+	// run on its caller's value of the owner in place.
+	bool writes_self = false;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked
 	Vector<uint8_t> starts; // one per word: an instruction starts there
 	KLCallSite *sites = nullptr;
@@ -111,6 +114,24 @@ struct KLRunCode {
 
 	~KLRunCode();
 };
+
+// The run form's address words for stack slots and local constants: the
+// slot's byte offset in its table, the low bit set for a constant, all
+// inverted, so that the word is negative (every stored address word is
+// not). Other addresses keep their stored word.
+inline int kl_run_address(int p_stored) {
+	const int type = p_stored >> KLFunction::ADDR_BITS;
+	const unsigned offset = unsigned(p_stored & KLFunction::ADDR_MASK) * unsigned(sizeof(Variant));
+	if (type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
+		return int(~offset);
+	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return int(~(offset | 1u));
+	return p_stored;
+}
+// A run-form word that addresses a stack slot.
+inline bool kl_run_is_stack(int p_word) {
+	return p_word < 0 && !(~unsigned(p_word) & 1u);
+}
 
 // The code epoch: raised whenever a script's function table is rebuilt or
 // a script goes, so that every call-site cache entry made before is stale.
@@ -133,5 +154,12 @@ KL_COLD String kl_err_named(const char *p_what, const StringName &p_name, const 
 KL_COLD String kl_err_iterate(const char *p_what, const Variant *p_container, const char *p_tail);
 KL_COLD String kl_err_illegal(int p_opcode, int p_ip);
 KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class);
+
+inline KLRunCode *KLFunction::_get_run_code() const {
+	KLRunCode *run = _run_code.get();
+	if (__builtin_expect(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count, 1))
+		return run;
+	return _prepare_run_code();
+}
 
 #endif // KL_FUNCTION_RUN_H
