@@ -261,12 +261,17 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 // inline; anything else runs the general OPCODE_OPERATOR at the same
 // address, with its error texts. The _ASSIGN form goes on with the
 // ASSIGN of `x op= y` that follows, the _JUMP_IF_NOT form with the test.
-#define KL_RUN_OPERANDS(m_op)                                                  \
-	Variant *a = operand(KL_W(2));                                             \
-	Variant *b = operand(KL_W(3));                                             \
-	Variant *dst = operand(KL_W(4));                                           \
-	if (unlikely(!a || !b || !dst || !Variant::evaluate_numbers(m_op, *a, *b, *dst))) \
-		goto kl_op_OPCODE_OPERATOR;                                            \
+#define KL_RUN_OPERANDS(m_op)                                                             \
+	const int wa = KL_W(2);                                                               \
+	const int wb = KL_W(3);                                                               \
+	const int wd = KL_W(4);                                                               \
+	if (unlikely((wa & wb & wd) >= 0)) /* not all three slots or constants */             \
+		goto kl_op_OPCODE_OPERATOR;                                                       \
+	Variant *a = slot(wa);                                                                \
+	Variant *b = slot(wb);                                                                \
+	Variant *dst = slot(wd);                                                              \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst)))                         \
+		goto kl_op_OPCODE_OPERATOR;                                                       \
 	ip += 5;
 
 #define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
@@ -276,10 +281,10 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	KL_DISPATCH();                           \
 	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
 		KL_RUN_OPERANDS(m_op)                \
-		Variant *to = operand(KL_W(1));      \
-		if (unlikely(!to))                   \
+		const int wt = KL_W(1);              \
+		if (unlikely(wt >= 0))               \
 			goto kl_op_OPCODE_ASSIGN;        \
-		*to = *dst;                          \
+		*slot(wt) = *dst;                    \
 		ip += 3;                             \
 	}                                        \
 	KL_DISPATCH();
@@ -335,11 +340,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// _get_variant resolves or reports.
 	char *const stack_bytes = reinterpret_cast<char *>(stack);
 	char *const constant_bytes = reinterpret_cast<char *>(_constants_ptr);
+	// A stack slot's or local constant's word (negative) to its value.
+	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		const unsigned w = ~unsigned(p_word);
+		return reinterpret_cast<Variant *>(((w & 1u) ? constant_bytes : stack_bytes) + (w & ~1u));
+	};
 	auto operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		if (likely(p_word < 0)) {
-			const unsigned w = ~unsigned(p_word);
-			return reinterpret_cast<Variant *>(((w & 1u) ? constant_bytes : stack_bytes) + (w & ~1u));
-		}
+		if (likely(p_word < 0))
+			return slot(p_word);
 		const int type = p_word >> ADDR_BITS;
 		const int index = p_word & ADDR_MASK;
 		if (type == ADDR_TYPE_MEMBER) {
@@ -860,12 +868,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		line = KL_W(1);
 		ip += 2;
-		if (p_frame.registered) {
-			*p_frame.pub_line = line;
-			*p_frame.pub_ip = ip;
-		}
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
+			// Only a call made while a debugger exists is registered.
+			if (p_frame.registered) {
+				*p_frame.pub_line = line;
+				*p_frame.pub_ip = ip;
+			}
 			bool do_break = false;
 			if (sd->get_lines_left() > 0) {
 				if (sd->get_depth() <= 0)
