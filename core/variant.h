@@ -516,7 +516,8 @@ public:
 	// for INTs also %, the shifts and & | ^. False, with nothing written, for
 	// anything else, a zero INT divisor included (evaluate words that error).
 	// Inline and always expanded, so a constant p_op leaves one operation.
-	static inline __attribute__((always_inline)) bool evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret);
+	// r_truth, when given, also receives a comparison's result.
+	static inline __attribute__((always_inline)) bool evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth = nullptr);
 	// "==", "+", ...; reported and empty outside the enum.
 	static String get_operator_name(Operator p_op);
 
@@ -581,21 +582,28 @@ public:
 	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
 };
 
-inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret) {
+inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth) {
 	if (p_a.type != p_b.type || !_is_plain(r_ret.type))
 		return false;
-	if (p_a.type == INT) {
+	// A comparison's result, stored and handed back.
+	auto truth = [&](bool p_value) __attribute__((always_inline)) {
+		r_ret._set_bool(p_value);
+		if (r_truth)
+			*r_truth = p_value;
+		return true;
+	};
+	if (__builtin_expect(p_a.type == INT, 1)) {
 		// Arithmetic wraps: done in uint32_t, signed overflow being undefined.
 		const int32_t x = p_a._data._int;
 		const int32_t y = p_b._data._int;
 		int32_t r;
 		switch (p_op) {
-			case OP_EQUAL: r_ret._set_bool(x == y); return true;
-			case OP_NOT_EQUAL: r_ret._set_bool(x != y); return true;
-			case OP_LESS: r_ret._set_bool(x < y); return true;
-			case OP_LESS_EQUAL: r_ret._set_bool(x <= y); return true;
-			case OP_GREATER: r_ret._set_bool(x > y); return true;
-			case OP_GREATER_EQUAL: r_ret._set_bool(x >= y); return true;
+			case OP_EQUAL: return truth(x == y);
+			case OP_NOT_EQUAL: return truth(x != y);
+			case OP_LESS: return truth(x < y);
+			case OP_LESS_EQUAL: return truth(x <= y);
+			case OP_GREATER: return truth(x > y);
+			case OP_GREATER_EQUAL: return truth(x >= y);
 			case OP_ADD: r = int32_t(uint32_t(x) + uint32_t(y)); break;
 			case OP_SUBSTRACT: r = int32_t(uint32_t(x) - uint32_t(y)); break;
 			case OP_MULTIPLY: r = int32_t(uint32_t(x) * uint32_t(y)); break;
@@ -626,12 +634,12 @@ inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const V
 		const double x = p_a._data._real;
 		const double y = p_b._data._real;
 		switch (p_op) {
-			case OP_EQUAL: r_ret._set_bool(x == y); return true;
-			case OP_NOT_EQUAL: r_ret._set_bool(x != y); return true;
-			case OP_LESS: r_ret._set_bool(x < y); return true;
-			case OP_LESS_EQUAL: r_ret._set_bool(x <= y); return true;
-			case OP_GREATER: r_ret._set_bool(x > y); return true;
-			case OP_GREATER_EQUAL: r_ret._set_bool(x >= y); return true;
+			case OP_EQUAL: return truth(x == y);
+			case OP_NOT_EQUAL: return truth(x != y);
+			case OP_LESS: return truth(x < y);
+			case OP_LESS_EQUAL: return truth(x <= y);
+			case OP_GREATER: return truth(x > y);
+			case OP_GREATER_EQUAL: return truth(x >= y);
 			// IEEE rules: a zero divisor gives inf or NaN, validly.
 			case OP_ADD: r_ret._set_real(x + y); return true;
 			case OP_SUBSTRACT: r_ret._set_real(x - y); return true;

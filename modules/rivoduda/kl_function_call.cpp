@@ -83,17 +83,6 @@ inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Va
 	return nullptr;
 }
 
-// The same in checked code, whose indices are known to be inside.
-inline __attribute__((always_inline)) Variant *kl_checked_operand(int p_address, Variant *p_stack, Variant *p_constants) {
-	const int type = p_address >> KLFunction::ADDR_BITS;
-	const int index = p_address & KLFunction::ADDR_MASK;
-	if (likely(unsigned(type - KLFunction::ADDR_TYPE_STACK) <= 1u))
-		return &p_stack[index];
-	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		return &p_constants[index];
-	return nullptr;
-}
-
 } // namespace
 
 // What call() hands to the loop. The loop keeps ip and line in locals and
@@ -195,7 +184,6 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	KL_NEED(5);                                                                   \
 	KL_GET(counter, 1);                                                           \
 	KL_GET(container, 2);                                                         \
-	bool valid;                                                                   \
 	if (!container->m_step(*counter, valid)) {                                    \
 		if (!valid) {                                                             \
 			err_text = kl_err_iterate("iterate on", container, m_step_tail);      \
@@ -237,7 +225,8 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 #else
 #define KL_OP(m_op) \
 	case m_op:      \
-	kl_op_##m_op:
+	kl_op_##m_op:   \
+	__attribute__((unused));
 #define KL_DISPATCH() continue
 #define KL_LOOP_BEGIN                                                      \
 	while (true) {                                                         \
@@ -261,7 +250,8 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 // inline; anything else runs the general OPCODE_OPERATOR at the same
 // address, with its error texts. The _ASSIGN form goes on with the
 // ASSIGN of `x op= y` that follows, the _JUMP_IF_NOT form with the test.
-#define KL_RUN_OPERANDS(m_op)                                                             \
+#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
+#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                                              \
 	const int wa = KL_W(2);                                                               \
 	const int wb = KL_W(3);                                                               \
 	const int wd = KL_W(4);                                                               \
@@ -270,7 +260,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	Variant *a = slot(wa);                                                                \
 	Variant *b = slot(wb);                                                                \
 	Variant *dst = slot(wd);                                                              \
-	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst)))                         \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth)))                \
 		goto kl_op_OPCODE_OPERATOR;                                                       \
 	ip += 5;
 
@@ -295,9 +285,8 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	}                                           \
 	KL_DISPATCH();                              \
 	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {   \
-		KL_RUN_OPERANDS(m_op)                   \
-		bool valid;                             \
-		if (!dst->booleanize(valid))            \
+		KL_RUN_OPERANDS_TRUTH(m_op, &truth)     \
+		if (!truth)                             \
 			ip = KL_W(2);                       \
 		else                                    \
 			ip += 3;                            \
@@ -331,7 +320,15 @@ void KLFunction::_run(RunFrame &p_frame) {
 	int line = p_frame.line;
 	int last_opcode = -1;
 	String err_text;
+	// Shared by the handlers rather than declared in each: the frame of
+	// this loop is paid for at every level of script recursion (sanitizer
+	// builds give each addressable local a guarded slot of its own).
+	bool valid = false;
+	bool truth = false;
+	Variant::CallError call_error;
+	Variant scratch; // a result on its way to its destination; left empty
 	(void)run;
+	(void)truth;
 	(void)_constant_count;
 
 	// The operand kinds that the run form resolves inline (its stack slots
@@ -414,7 +411,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(a, 2);
 		KL_GET(b, 3);
 		KL_GET(dst, 4);
-		bool valid;
 		if (likely(dst->get_type() != Variant::STRING)) {
 			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
 			if (unlikely(!valid)) {
@@ -425,15 +421,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 		} else {
 			// The slot already holds a String (a reused slot): evaluate aside,
 			// so that only a String this evaluation wrote counts as a reason.
-			Variant ret;
-			Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
+			Variant::evaluate(Variant::Operator(op), *a, *b, scratch, valid);
 			if (unlikely(!valid)) {
-				err_text = kl_err_operator(op, a, b, ret.get_type() == Variant::STRING ? &ret : nullptr);
-				if (ret.get_type() != Variant::NIL)
-					*dst = ret;
+				err_text = kl_err_operator(op, a, b, scratch.get_type() == Variant::STRING ? &scratch : nullptr);
+				if (scratch.get_type() != Variant::NIL)
+					*dst = std::move(scratch);
 				goto kl_error_exit;
 			}
-			*dst = std::move(ret);
+			*dst = std::move(scratch);
 		}
 		ip += 5;
 	}
@@ -476,7 +471,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(dst, 1);
 		KL_GET(index, 2);
 		KL_GET(value, 3);
-		bool valid;
 		dst->set(*index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_index("set", index, dst);
@@ -491,14 +485,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(src, 1);
 		KL_GET(index, 2);
 		KL_GET(dst, 3);
-		bool valid;
-		Variant ret = src->get(*index, &valid);
+		scratch = src->get(*index, &valid);
 		if (!valid) {
 			err_text = kl_err_index("get", index, src);
-			*dst = ret;
+			*dst = std::move(scratch);
 			goto kl_error_exit;
 		}
-		*dst = ret;
+		*dst = std::move(scratch);
 		ip += 4;
 	}
 	KL_DISPATCH();
@@ -510,7 +503,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(value, 3);
 		const StringName &index = _global_names_ptr[indexname];
-		bool valid;
 		dst->set_named(index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_named("set", index, dst);
@@ -527,14 +519,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(dst, 3);
 		const StringName &index = _global_names_ptr[indexname];
-		bool valid;
-		Variant ret = src->get_named(index, &valid);
+		scratch = src->get_named(index, &valid);
 		if (!valid) {
 			err_text = kl_err_named("get", index, src);
-			*dst = ret;
+			*dst = std::move(scratch);
 			goto kl_error_exit;
 		}
-		*dst = ret;
+		*dst = std::move(scratch);
 		ip += 4;
 	}
 	KL_DISPATCH();
@@ -577,10 +568,11 @@ void KLFunction::_run(RunFrame &p_frame) {
 			call_args[i] = v;
 		}
 		KL_GET(dst, 3 + argc);
-		Variant::CallError err;
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
 		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(call_args), argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "'" + Variant::get_type_name(Variant::Type(t)) + "' constructor", const_cast<const Variant **>(call_args), argc);
+			err_text = _call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
@@ -646,7 +638,8 @@ void KLFunction::_run(RunFrame &p_frame) {
 			KL_GET(r, 4 + argc);
 			ret = r;
 		}
-		Variant::CallError err;
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
 		const Variant **argptrs = const_cast<const Variant **>(call_args);
 		// A script function of the object's own script instance is called
 		// straight, as Object::call would reach it through the instance:
@@ -666,19 +659,25 @@ void KLFunction::_run(RunFrame &p_frame) {
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
 		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == &self);
-		Variant result = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
+		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
 			err_text = _call_failure_text(err, *methodname, base, argptrs, argc);
 			if (ret)
-				*ret = std::move(result);
+				*ret = std::move(scratch);
+			scratch.clear();
 			goto kl_error_exit;
 		}
-		if (unlikely(kl_call_unwinding))
+		if (unlikely(kl_call_unwinding)) {
+			scratch.clear();
 			goto kl_exit;
+		}
+		// A dropped result goes now, as it always did.
 		if (ret)
-			*ret = std::move(result);
+			*ret = std::move(scratch);
+		else
+			scratch.clear();
 		ip += 5 + argc;
 	}
 	KL_DISPATCH();
@@ -696,12 +695,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 			call_args[i] = v;
 		}
 		KL_GET(dst, 3 + argc);
-		Variant::CallError err;
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
 		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(call_args), argc, *dst, err);
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "built-in function '" + String(KLFunctions::get_func_name(KLFunctions::Function(func))) + "'", const_cast<const Variant **>(call_args), argc);
+			err_text = _call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
@@ -728,38 +728,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(dst, 3 + argc);
 		const Variant **argptrs = const_cast<const Variant **>(call_args);
 
-		// From the function's own script, not the instance's: a base call
-		// in a base script goes on to that script's base.
-		RIVoduda *gs = _script;
-		Map<StringName, KLFunction>::Element *E = nullptr;
-		while (gs && gs->_base) {
-			gs = gs->_base;
-			E = gs->member_functions.find(*methodname);
-			if (E)
-				break;
-		}
-
-		Variant::CallError err;
-		if (E) {
-			*dst = E->get().call(p_instance, argptrs, argc, err);
-		} else if (gs && gs->native.is_valid()) {
-			if (String(*methodname) != "_init") {
-				MethodBind *mb = ObjectTypeDB::get_method(gs->native->get_name(), *methodname);
-				if (!mb)
-					err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-				else if (!p_instance)
-					err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-				else
-					*dst = mb->call(p_instance->owner, argptrs, argc, err);
-			}
-		} else if (String(*methodname) != "_init") {
-			err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-		}
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
+		_call_self_base(*methodname, p_instance, argptrs, argc, *dst, err);
 
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "function '" + String(*methodname) + "'", argptrs, argc);
+			err_text = _call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
 			goto kl_error_exit;
 		}
 		ip += 4 + argc;
@@ -804,7 +780,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_OP(OPCODE_JUMP_IF) {
 		KL_NEED(3);
 		KL_GET(test, 1);
-		bool valid;
 		if (test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
@@ -818,7 +793,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_OP(OPCODE_JUMP_IF_NOT) {
 		KL_NEED(3);
 		KL_GET(test, 1);
-		bool valid;
 		if (!test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
@@ -1123,5 +1097,6 @@ kl_exit:
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
 #undef KL_RUN_OPERANDS
+#undef KL_RUN_OPERANDS_TRUTH
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS

@@ -11,7 +11,9 @@
 #include "modules/rivoduda/kl_function_run.h"
 
 #include "core/error_macros.h"
+#include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "modules/rivoduda/kl_functions.h"
 
 // How error texts name a value's kind: an object is "Object", "null
 // instance" when it holds none, "previously freed instance" when its object
@@ -146,6 +148,51 @@ KL_COLD String KLFunction::_get_call_error(const Variant::CallError &p_err, cons
 			return "Attempt to call " + p_where + " on a null instance.";
 	}
 	return "Bug, call error: #" + itos(p_err.error);
+}
+
+KL_COLD String KLFunction::_call_error_text(const Variant::CallError &p_err, CallOf p_of, int p_which, const StringName *p_name, const Variant **p_argptrs, int p_argcount) const {
+	String where;
+	switch (p_of) {
+		case CALL_OF_CONSTRUCTOR:
+			where = "'" + Variant::get_type_name(Variant::Type(p_which)) + "' constructor";
+			break;
+		case CALL_OF_BUILT_IN:
+			where = "built-in function '" + String(KLFunctions::get_func_name(KLFunctions::Function(p_which))) + "'";
+			break;
+		case CALL_OF_BASE:
+			where = "function '" + String(*p_name) + "'";
+			break;
+	}
+	return _get_call_error(p_err, where, p_argptrs, p_argcount);
+}
+
+void KLFunction::_call_self_base(const StringName &p_name, KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const {
+	// From the function's own script, not the instance's: a base call
+	// in a base script goes on to that script's base.
+	RIVoduda *gs = _script;
+	Map<StringName, KLFunction>::Element *E = nullptr;
+	while (gs && gs->_base) {
+		gs = gs->_base;
+		E = gs->member_functions.find(p_name);
+		if (E)
+			break;
+	}
+
+	if (E) {
+		r_dst = E->get().call(p_instance, p_args, p_argcount, r_err);
+	} else if (gs && gs->native.is_valid()) {
+		if (String(p_name) != "_init") {
+			MethodBind *mb = ObjectTypeDB::get_method(gs->native->get_name(), p_name);
+			if (!mb)
+				r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+			else if (!p_instance)
+				r_err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
+			else
+				r_dst = mb->call(p_instance->owner, p_args, p_argcount, r_err);
+		}
+	} else if (String(p_name) != "_init") {
+		r_err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+	}
 }
 
 KL_COLD String KLFunction::_call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const {

@@ -13,9 +13,11 @@
 // copies that frame into a KLFunctionState for a later resume.
 //
 // Byte-code is a flat array of 32-bit words: an opcode word followed by its
-// operands. An operand naming a value is one word, type << 24 | index, and
-// is decoded at each use; the word layouts are part of the compiled format
-// the compiler and the interpreter share, so never reorder the enums.
+// operands. An operand naming a value is one word, type << 24 | index; the
+// word layouts are part of the compiled format the compiler, the files and
+// the debugger share, so never reorder the enums. The interpreter checks a
+// function's code once and runs a private copy of it with faster opcodes
+// at the same addresses (kl_function_run.h).
 //
 // Index:
 //   KLFunction ......... one compiled function and its interpreter
@@ -223,6 +225,16 @@ protected:
 	void _report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const;
 	// The error text for a failed call of what p_where describes.
 	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
+	// What a call instruction failed to call, for _call_error_text.
+	enum CallOf {
+		CALL_OF_CONSTRUCTOR, // p_which: the Variant::Type
+		CALL_OF_BUILT_IN, // p_which: the KLFunctions::Function
+		CALL_OF_BASE, // p_name: the base script's function
+	};
+	String _call_error_text(const Variant::CallError &p_err, CallOf p_of, int p_which, const StringName *p_name, const Variant **p_argptrs, int p_argcount) const;
+	// OPCODE_CALL_SELF_BASE's call: the base scripts' function of that name,
+	// else the engine class's method; r_dst receives its result.
+	void _call_self_base(const StringName &p_name, KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const;
 
 public:
 	const int *get_code() const { return _code_ptr; }
