@@ -585,11 +585,20 @@ public:
 inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth) {
 	if (p_a.type != p_b.type || !_is_plain(r_ret.type))
 		return false;
-	// A comparison's result, stored and handed back.
-	auto truth = [&](bool p_value) __attribute__((always_inline)) {
-		r_ret._set_bool(p_value);
+	// A comparison of two INTs or two REALs: stored, and handed back.
+	auto compare = [&](auto x, auto y) __attribute__((always_inline)) {
+		bool r;
+		switch (p_op) {
+			case OP_EQUAL: r = x == y; break;
+			case OP_NOT_EQUAL: r = x != y; break;
+			case OP_LESS: r = x < y; break;
+			case OP_LESS_EQUAL: r = x <= y; break;
+			case OP_GREATER: r = x > y; break;
+			default: r = x >= y; break; // OP_GREATER_EQUAL
+		}
+		r_ret._set_bool(r);
 		if (r_truth)
-			*r_truth = p_value;
+			*r_truth = r;
 		return true;
 	};
 	if (__builtin_expect(p_a.type == INT, 1)) {
@@ -598,12 +607,13 @@ inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const V
 		const int32_t y = p_b._data._int;
 		int32_t r;
 		switch (p_op) {
-			case OP_EQUAL: return truth(x == y);
-			case OP_NOT_EQUAL: return truth(x != y);
-			case OP_LESS: return truth(x < y);
-			case OP_LESS_EQUAL: return truth(x <= y);
-			case OP_GREATER: return truth(x > y);
-			case OP_GREATER_EQUAL: return truth(x >= y);
+			case OP_EQUAL:
+			case OP_NOT_EQUAL:
+			case OP_LESS:
+			case OP_LESS_EQUAL:
+			case OP_GREATER:
+			case OP_GREATER_EQUAL:
+				return compare(x, y);
 			case OP_ADD: r = int32_t(uint32_t(x) + uint32_t(y)); break;
 			case OP_SUBSTRACT: r = int32_t(uint32_t(x) - uint32_t(y)); break;
 			case OP_MULTIPLY: r = int32_t(uint32_t(x) * uint32_t(y)); break;
@@ -634,12 +644,13 @@ inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const V
 		const double x = p_a._data._real;
 		const double y = p_b._data._real;
 		switch (p_op) {
-			case OP_EQUAL: return truth(x == y);
-			case OP_NOT_EQUAL: return truth(x != y);
-			case OP_LESS: return truth(x < y);
-			case OP_LESS_EQUAL: return truth(x <= y);
-			case OP_GREATER: return truth(x > y);
-			case OP_GREATER_EQUAL: return truth(x >= y);
+			case OP_EQUAL:
+			case OP_NOT_EQUAL:
+			case OP_LESS:
+			case OP_LESS_EQUAL:
+			case OP_GREATER:
+			case OP_GREATER_EQUAL:
+				return compare(x, y);
 			// IEEE rules: a zero divisor gives inf or NaN, validly.
 			case OP_ADD: r_ret._set_real(x + y); return true;
 			case OP_SUBSTRACT: r_ret._set_real(x - y); return true;

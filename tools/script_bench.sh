@@ -7,10 +7,10 @@
 #
 #   bash tools/script_bench.sh [path/to/varlo] [rounds]   # build/varlo, 5
 #
-# Both sides read one clock: the on-CPU time of the thread running the
-# work, from /proc/self/schedstat, taken just before and just after the
-# work, so start-up, shut-down and time spent waiting for the shared core
-# count for neither. The rounds are interleaved (each round runs every
+# Both sides read one clock (common/clock.*): the on-CPU time of the thread
+# running the work, from /proc/self/schedstat, taken just before and just
+# after the work, so start-up, shut-down and time spent waiting for the
+# shared core count for neither. The rounds are interleaved (each round runs every
 # pair once), so a drift of the machine's speed reaches both sides alike.
 #
 # Each RIVoduda program is the main loop of the project in tools/script_bench

@@ -202,23 +202,27 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 		ip += 5;                                                                  \
 	}
 
+// The checked form's guard before every instruction: the end of the code
+// ends the call, an opcode outside the table is reported.
+#define KL_CHECKED_FETCH()                                         \
+	if (t_checked) {                                               \
+		if (unlikely(ip >= _code_size))                            \
+			goto kl_exit;                                          \
+		last_opcode = code[ip];                                    \
+		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
+			goto kl_illegal_opcode;                                \
+	}
+
 // Each instruction's block ends before its dispatch: a computed goto out of
 // a scope would skip the destructors of the block's locals. Every handler
 // also carries a plain label, the target of the fused forms' fallbacks.
 #if KL_COMPUTED_GOTO
 #define KL_OP(m_op) \
 	kl_op_##m_op:
-#define KL_DISPATCH()                                                      \
-	{                                                                      \
-		if (t_checked) {                                                   \
-			if (unlikely(ip >= _code_size))                                \
-				goto kl_exit;                                              \
-			last_opcode = code[ip];                                        \
-			if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END))     \
-				goto kl_illegal_opcode;                                    \
-			goto *kl_dispatch_table[last_opcode];                          \
-		}                                                                  \
-		goto *kl_dispatch_table[code[ip]];                                 \
+#define KL_DISPATCH()                      \
+	{                                      \
+		KL_CHECKED_FETCH()                 \
+		goto *kl_dispatch_table[code[ip]]; \
 	}
 #define KL_LOOP_BEGIN KL_DISPATCH();
 #define KL_LOOP_END
@@ -228,15 +232,9 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	kl_op_##m_op:   \
 	__attribute__((unused));
 #define KL_DISPATCH() continue
-#define KL_LOOP_BEGIN                                                      \
-	while (true) {                                                         \
-		if (t_checked) {                                                   \
-			if (unlikely(ip >= _code_size))                                \
-				goto kl_exit;                                              \
-			last_opcode = code[ip];                                        \
-			if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END))     \
-				goto kl_illegal_opcode;                                    \
-		}                                                                  \
+#define KL_LOOP_BEGIN      \
+	while (true) {         \
+		KL_CHECKED_FETCH() \
 		switch (code[ip]) {
 #define KL_LOOP_END                \
 	default:                       \
@@ -1094,6 +1092,7 @@ kl_exit:
 #undef KL_ITERATE_STEP
 #undef KL_OP
 #undef KL_DISPATCH
+#undef KL_CHECKED_FETCH
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
 #undef KL_RUN_OPERANDS

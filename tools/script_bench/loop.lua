@@ -1,13 +1,6 @@
 -- Ten million integer additions in a loop.
 
--- On-CPU time of this thread in milliseconds, the clock the RIVoduda
--- twin reads too (the kernel's count of the thread's run time).
-local function cpu_ms()
-  local f = io.open("/proc/self/schedstat")
-  local ns = f:read("n")
-  f:close()
-  return ns / 1000000
-end
+local cpu_ms = dofile((arg[0]:match("^(.*)/") or ".") .. "/common/clock.lua")
 
 local start = cpu_ms()
 local s = 0
