@@ -21,9 +21,10 @@
 // the internal opcodes: operators with their INT and REAL cases inline,
 // compare-and-jump, operator-and-assign, the counting range loop, and
 // calls that go straight to a script function through the call site's
-// cache. `ip` and `line` are the loop's own locals; a call the debugger
-// watches publishes them at each line marker and before an error report,
-// the only times the debugger reads them.
+// cache. The position (a pointer into the code) and `line` are the loop's
+// own locals; a call the debugger watches publishes them at each line
+// marker and before an error report, the only times the debugger reads
+// them.
 //
 // Flow of one call:
 //   enter (argument checks, frame) or resume (state's frame)
@@ -139,14 +140,15 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 
 // ---- dispatch macros --------------------------------------------------------
 
-// Word m_ofs of the instruction at ip.
-#define KL_W(m_ofs) code[ip + (m_ofs)]
+// Word m_ofs of the instruction at pc, and the instruction's address.
+#define KL_W(m_ofs) pc[m_ofs]
+#define KL_IP int(pc - code)
 
-// The instruction needs m_words words from ip: a record cut short fails
+// The instruction needs m_words words from pc: a record cut short fails
 // as an internal error instead of reading past the code. Checked code
 // only: the run form's instructions are whole.
 #define KL_NEED(m_words)                                       \
-	if (t_checked && unlikely(ip + (m_words) > _code_size)) \
+	if (t_checked && unlikely(KL_IP + (m_words) > _code_size)) \
 		goto kl_error_exit;
 
 // The engine's failed-check report, then the error exit with no text.
@@ -162,7 +164,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 // A check of the state at run time, made in both forms.
 #define KL_CHECK_ALWAYS(m_cond) KL_REPORT_IF(m_cond)
 
-// The operand at word ip + m_ofs; an unresolvable one ends the call.
+// The operand at word m_ofs of the instruction; an unresolvable one ends the call.
 // Stack slots, local constants, members and self resolve inline; the
 // other kinds and every failure go through _get_variant.
 #define KL_GET(m_var, m_ofs)                                                                                      \
@@ -191,7 +193,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 		}                                                                         \
 		const int jumpto = KL_W(3);                                               \
 		KL_CHECK(jumpto<0 || jumpto>_code_size);                                  \
-		ip = jumpto;                                                              \
+		pc = code + (jumpto);                                                              \
 	} else {                                                                      \
 		KL_GET(iterator, 4);                                                      \
 		*iterator = container->iter_get(*counter, valid);                         \
@@ -199,16 +201,16 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
 			goto kl_error_exit;                                                   \
 		}                                                                         \
-		ip += 5;                                                                  \
+		pc += 5;                                                                  \
 	}
 
 // The checked form's guard before every instruction: the end of the code
 // ends the call, an opcode outside the table is reported.
 #define KL_CHECKED_FETCH()                                         \
 	if (t_checked) {                                               \
-		if (unlikely(ip >= _code_size))                            \
+		if (unlikely(KL_IP >= _code_size))                            \
 			goto kl_exit;                                          \
-		last_opcode = code[ip];                                    \
+		last_opcode = *pc;                                    \
 		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
 			goto kl_illegal_opcode;                                \
 	}
@@ -222,7 +224,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 #define KL_DISPATCH()                      \
 	{                                      \
 		KL_CHECKED_FETCH()                 \
-		goto *kl_dispatch_table[code[ip]]; \
+		goto *kl_dispatch_table[*pc]; \
 	}
 #define KL_LOOP_BEGIN KL_DISPATCH();
 #define KL_LOOP_END
@@ -235,7 +237,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 #define KL_LOOP_BEGIN      \
 	while (true) {         \
 		KL_CHECKED_FETCH() \
-		switch (code[ip]) {
+		switch (*pc) {
 #define KL_LOOP_END                \
 	default:                       \
 		goto kl_illegal_opcode;    \
@@ -260,7 +262,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	Variant *dst = slot(wd);                                                              \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth)))                \
 		goto kl_op_OPCODE_OPERATOR;                                                       \
-	ip += 5;
+	pc += 5;
 
 #define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
 	KL_OP(KL_RUN_OP_##m_name) {              \
@@ -273,7 +275,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 		if (unlikely(wt >= 0))               \
 			goto kl_op_OPCODE_ASSIGN;        \
 		*slot(wt) = *dst;                    \
-		ip += 3;                             \
+		pc += 3;                             \
 	}                                        \
 	KL_DISPATCH();
 
@@ -285,9 +287,9 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {   \
 		KL_RUN_OPERANDS_TRUTH(m_op, &truth)     \
 		if (!truth)                             \
-			ip = KL_W(2);                       \
+			pc = code + (KL_W(2));                       \
 		else                                    \
-			ip += 3;                            \
+			pc += 3;                            \
 	}                                           \
 	KL_DISPATCH();
 
@@ -314,7 +316,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	Variant &self = *p_frame.self;
 	RIVoduda *const _class = p_frame.cls;
 	const int defarg = p_frame.defarg;
-	int ip = p_frame.ip;
+	const int *pc = code + p_frame.ip;
 	int line = p_frame.line;
 	int last_opcode = -1;
 	String err_text;
@@ -428,7 +430,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			}
 			*dst = std::move(scratch);
 		}
-		ip += 5;
+		pc += 5;
 	}
 	KL_DISPATCH();
 
@@ -460,7 +462,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
 		}
 		*dst = extends_ok;
-		ip += 4;
+		pc += 4;
 	}
 	KL_DISPATCH();
 
@@ -474,7 +476,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			err_text = kl_err_index("set", index, dst);
 			goto kl_error_exit;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	KL_DISPATCH();
 
@@ -490,7 +492,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			goto kl_error_exit;
 		}
 		*dst = std::move(scratch);
-		ip += 4;
+		pc += 4;
 	}
 	KL_DISPATCH();
 
@@ -506,7 +508,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			err_text = kl_err_named("set", index, dst);
 			goto kl_error_exit;
 		}
-		ip += 4;
+		pc += 4;
 	}
 	KL_DISPATCH();
 
@@ -524,7 +526,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			goto kl_error_exit;
 		}
 		*dst = std::move(scratch);
-		ip += 4;
+		pc += 4;
 	}
 	KL_DISPATCH();
 
@@ -533,7 +535,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(dst, 1);
 		KL_GET(src, 2);
 		*dst = *src;
-		ip += 3;
+		pc += 3;
 	}
 	KL_DISPATCH();
 
@@ -541,7 +543,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = true;
-		ip += 2;
+		pc += 2;
 	}
 	KL_DISPATCH();
 
@@ -549,7 +551,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = false;
-		ip += 2;
+		pc += 2;
 	}
 	KL_DISPATCH();
 
@@ -573,7 +575,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			err_text = _call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	KL_DISPATCH();
 
@@ -591,7 +593,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		}
 		KL_GET(dst, 2 + argc);
 		*dst = array;
-		ip += 3 + argc;
+		pc += 3 + argc;
 	}
 	KL_DISPATCH();
 
@@ -599,7 +601,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		const int argc = KL_W(1);
 		KL_CHECK(argc<0);
-		KL_CHECK(argc>(_code_size-ip)/2);
+		KL_CHECK(argc>(_code_size-KL_IP)/2);
 		KL_NEED(3 + argc * 2);
 		Dictionary dict(true);
 		for (int i = 0; i < argc; i++) {
@@ -609,14 +611,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 		}
 		KL_GET(dst, 2 + argc * 2);
 		*dst = dict;
-		ip += 3 + argc * 2;
+		pc += 3 + argc * 2;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(4);
-		const bool call_ret = code[ip] == OPCODE_CALL_RETURN;
+		const bool call_ret = *pc == OPCODE_CALL_RETURN;
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
@@ -676,7 +678,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			*ret = std::move(scratch);
 		else
 			scratch.clear();
-		ip += 5 + argc;
+		pc += 5 + argc;
 	}
 	KL_DISPATCH();
 
@@ -702,7 +704,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			err_text = _call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	KL_DISPATCH();
 
@@ -736,15 +738,15 @@ void KLFunction::_run(RunFrame &p_frame) {
 			err_text = _call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
 			goto kl_error_exit;
 		}
-		ip += 4 + argc;
+		pc += 4 + argc;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_YIELD)
 	KL_OP(OPCODE_YIELD_SIGNAL) {
-		const bool on_signal = code[ip] == OPCODE_YIELD_SIGNAL;
+		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*p_frame.ret = _make_yield_state(stack, ip + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
+		*p_frame.ret = _make_yield_state(stack, KL_IP + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
@@ -763,7 +765,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		}
 		KL_GET(result, 1);
 		*result = p_state->result;
-		ip += 2;
+		pc += 2;
 	}
 	KL_DISPATCH();
 
@@ -771,7 +773,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		const int to = KL_W(1);
 		KL_CHECK(to<0 || to>_code_size);
-		ip = to;
+		pc = code + (to);
 	}
 	KL_DISPATCH();
 
@@ -781,9 +783,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
-			ip = to;
+			pc = code + (to);
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	KL_DISPATCH();
@@ -794,16 +796,16 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (!test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
-			ip = to;
+			pc = code + (to);
 		} else {
-			ip += 3;
+			pc += 3;
 		}
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		KL_CHECK_ALWAYS(defarg<0 || defarg>=_default_arg_count);
-		ip = _default_arg_ptr[defarg];
+		pc = code + (_default_arg_ptr[defarg]);
 	}
 	KL_DISPATCH();
 
@@ -832,20 +834,20 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(2);
 		KL_GET(test, 1);
 		(void)test; // asserts are checked by nothing at run time
-		ip += 2;
+		pc += 2;
 	}
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_LINE) {
 		KL_NEED(2);
 		line = KL_W(1);
-		ip += 2;
+		pc += 2;
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
 			if (p_frame.registered) {
 				*p_frame.pub_line = line;
-				*p_frame.pub_ip = ip;
+				*p_frame.pub_ip = KL_IP;
 			}
 			bool do_break = false;
 			if (sd->get_lines_left() > 0) {
@@ -884,15 +886,15 @@ void KLFunction::_run(RunFrame &p_frame) {
 			goto kl_op_OPCODE_CALL_BUILT_IN;
 		const int from = n == 2 ? int(*first) : 0;
 		const int to = int(*last);
-		const int begin = ip + 7 + n;
+		const int begin = KL_IP + 7 + n;
 		if (from >= to) {
-			ip = code[begin + 3]; // nothing to iterate: ITERATE_BEGIN's exit
+			pc = code + (code[begin + 3]); // nothing to iterate: ITERATE_BEGIN's exit
 		} else {
 			// Stack slots, all three (kl_prepare_range).
 			*operand(code[begin + 1]) = from;
 			*operand(code[begin + 2]) = to;
 			*operand(code[begin + 4]) = from;
-			ip = begin + 5;
+			pc = code + (begin + 5);
 		}
 	}
 	KL_DISPATCH();
@@ -906,11 +908,11 @@ void KLFunction::_run(RunFrame &p_frame) {
 			goto kl_op_OPCODE_ITERATE;
 		const int64_t next = int64_t(int(counter)) + 1;
 		if (next >= int(container)) {
-			ip = KL_W(3);
+			pc = code + (KL_W(3));
 		} else {
 			counter = int(next);
 			*operand(KL_W(4)) = int(next);
-			ip += 5;
+			pc += 5;
 		}
 	}
 	KL_DISPATCH();
@@ -918,19 +920,19 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_LOOP_END
 
 kl_illegal_opcode:
-	err_text = kl_err_illegal(last_opcode, ip);
+	err_text = kl_err_illegal(last_opcode, KL_IP);
 
 kl_error_exit:
 	if (!t_checked)
-		last_opcode = ip >= 0 && ip < _code_size ? this->_code_ptr[ip] : -1;
+		last_opcode = KL_IP >= 0 && KL_IP < _code_size ? this->_code_ptr[KL_IP] : -1; // the stored opcode
 	if (p_frame.registered) {
 		*p_frame.pub_line = line;
-		*p_frame.pub_ip = ip;
+		*p_frame.pub_ip = KL_IP;
 	}
 	_report_error(err_text, last_opcode, p_instance, _class, line);
 
 kl_exit:
-	p_frame.ip = ip;
+	p_frame.ip = KL_IP;
 	p_frame.line = line;
 }
 
@@ -1084,6 +1086,7 @@ kl_exit:
 
 #undef KL_COMPUTED_GOTO
 #undef KL_W
+#undef KL_IP
 #undef KL_NEED
 #undef KL_REPORT_IF
 #undef KL_CHECK
