@@ -53,10 +53,6 @@ String Variant::get_type_name(Variant::Type p_type) {
 	return names[p_type];
 }
 
-bool Variant::is_ref() const {
-	return type == OBJECT && _get_obj().counted;
-}
-
 bool Variant::is_freed_object() const {
 	return type == OBJECT && variant_object::freed(_get_obj());
 }

@@ -21,7 +21,7 @@
 
 #define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
 
-bool Variant::booleanize(bool &r_valid) const {
+bool Variant::_booleanize_general(bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case NIL:

@@ -81,7 +81,7 @@ static inline int32_t _trunc_32(double p_value) {
 			break;                                                      \
 	}
 
-Variant::operator signed int() const {
+int Variant::_to_int_general() const {
 	NUMERIC_SOURCE(i, is_real, r);
 	return is_real ? _trunc_32(r) : i;
 }
