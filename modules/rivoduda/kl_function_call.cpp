@@ -111,10 +111,11 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
 	if (likely(!(seq & 1))) {
-		RIVoduda *script = p_site.script.load(std::memory_order_relaxed);
-		KLFunction *function = p_site.function.load(std::memory_order_relaxed);
-		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_relaxed);
-		std::atomic_thread_fence(std::memory_order_acquire);
+		// Acquire loads rather than a fence (which the race checker cannot
+		// follow): the second read of the sequence stays after all three.
+		RIVoduda *script = p_site.script.load(std::memory_order_acquire);
+		KLFunction *function = p_site.function.load(std::memory_order_acquire);
+		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
 		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch))
 			return function;
 	}
@@ -130,9 +131,11 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	}
 	// A writer that finds another one at work leaves the entry to it.
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
-		p_site.script.store(p_script, std::memory_order_relaxed);
-		p_site.function.store(found, std::memory_order_relaxed);
-		p_site.epoch.store(epoch, std::memory_order_relaxed);
+		// Release stores to pair with the reader's acquire loads: a reader
+		// that sees one of them sees the odd sequence after it.
+		p_site.script.store(p_script, std::memory_order_release);
+		p_site.function.store(found, std::memory_order_release);
+		p_site.epoch.store(epoch, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
