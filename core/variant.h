@@ -193,6 +193,13 @@ private:
 		_PayloadWords _words; // the whole payload as one 16-byte register value
 	} _data;
 
+	// The payload held in place, as a T (the caller knows the type): the one
+	// typed view of _mem the Variant files use.
+	template <class T>
+	T &_mem() { return *reinterpret_cast<T *>(_data._mem); }
+	template <class T>
+	const T &_mem() const { return *reinterpret_cast<const T *>(_data._mem); }
+
 	// Scalars are written as one whole 16-byte payload (the value in the low
 	// 8 bytes, zeros above), so that copying a value just built -- one
 	// 16-byte load -- is forwarded from that single store instead of
