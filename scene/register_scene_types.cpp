@@ -45,7 +45,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/curve.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"

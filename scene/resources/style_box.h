@@ -12,6 +12,7 @@
 #include "core/math/math_2d.h"
 #include "core/resource.h"
 #include "core/rid.h"
+#include "scene/resources/texture.h"
 
 /// Abstract background style with content margins.
 class StyleBox : public Resource {
@@ -66,6 +67,43 @@ protected:
 public:
 	/// Draws nothing.
 	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const override {}
+};
+
+/// A texture drawn as a nine-patch: the corner bands keep their size, the
+/// edges stretch along one axis and the centre (optional) along both. The
+/// expand margins let the picture reach past the rectangle (shadows, glows)
+/// without moving the content.
+class StyleBoxTexture : public StyleBox {
+	OBJ_TYPE(StyleBoxTexture, StyleBox);
+
+	float expand_margin[4] = { 0, 0, 0, 0 };
+	float margin[4] = { 0, 0, 0, 0 }; ///< nine-patch bands, also the style margins
+	Ref<Texture> texture;
+	bool draw_center = true;
+
+protected:
+	/// The nine-patch band of the side.
+	virtual float get_style_margin(Margin p_margin) const override;
+	static void _bind_methods();
+
+public:
+	/// Stores p_texture when it is a texture, else no texture; emits "changed".
+	void set_texture(RES p_texture);
+	RES get_texture() const;
+	/// The unstretched band of a side, in texels; emits "changed".
+	void set_margin_size(Margin p_margin, float p_size);
+	float get_margin_size(Margin p_margin) const;
+	/// How far the picture reaches past the rectangle; emits "changed".
+	void set_expand_margin_size(Margin p_expand_margin, float p_size);
+	float get_expand_margin_size(Margin p_expand_margin) const;
+	/// Whether the centre patch is drawn; emits "changed".
+	void set_draw_center(bool p_draw);
+	bool get_draw_center() const;
+
+	/// The texture's size less the content margins; (0, 0) without one.
+	virtual Size2 get_center_size() const override;
+	/// One nine-patch command over p_rect grown by the expand margins.
+	virtual void draw(RID p_canvas_item, const Rect2 &p_rect) const override;
 };
 
 #endif // VARLO_SCENE_RESOURCES_STYLE_BOX_H

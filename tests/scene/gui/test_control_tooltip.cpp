@@ -5,7 +5,7 @@
 #include "gui_input_test_util.h"
 
 #include "scene/gui/tooltip_popup.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/main/timer.h"
 
 namespace {
