@@ -32,6 +32,17 @@ bool default_theme_has_server() {
 	return VisualServer::get_singleton() != nullptr;
 }
 
+// A filtered texture of an embedded picture. A picture that does not decode
+// (no PNG decoder installed) leaves an empty texture, 0 by 0, which the
+// server is not asked to hold.
+Ref<ImageTexture> default_theme_texture(const unsigned char *p_src, int p_size) {
+	Ref<ImageTexture> texture(memnew(ImageTexture));
+	Image image(p_src, p_size);
+	if (!image.empty())
+		texture->create_from_image(image, Texture::FLAG_FILTER);
+	return texture;
+}
+
 // A nine-patch box over an embedded picture; content margins of -1 leave
 // the side to the nine-patch margin.
 template <size_t N>
@@ -42,8 +53,7 @@ Ref<StyleBoxTexture> make_stylebox(const unsigned char (&p_src)[N], float p_left
 		if (E) {
 			texture = E->get();
 		} else {
-			texture = Ref<ImageTexture>(memnew(ImageTexture));
-			texture->create_from_image(Image(p_src, (int)N), Texture::FLAG_FILTER);
+			texture = default_theme_texture(p_src, (int)N);
 			tex_cache->insert(p_src, texture);
 		}
 	}
@@ -83,9 +93,7 @@ template <size_t N>
 Ref<Texture> make_icon(const unsigned char (&p_src)[N]) {
 	if (!default_theme_has_server())
 		return Ref<Texture>();
-	Ref<ImageTexture> texture(memnew(ImageTexture));
-	texture->create_from_image(Image(p_src, (int)N), Texture::FLAG_FILTER);
-	return texture;
+	return default_theme_texture(p_src, (int)N);
 }
 
 Ref<StyleBox> make_empty_stylebox(float p_margin_left = -1, float p_margin_top = -1, float p_margin_right = -1, float p_margin_botton = -1) {
