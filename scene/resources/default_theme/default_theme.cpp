@@ -178,6 +178,19 @@ void default_theme_button_array(Ref<Theme> &t, const char *p_type, const Ref<Sty
 	t->set_stylebox("focus", p_type, p_focus);
 }
 
+// The items TabContainer and Tabs have alike.
+void default_theme_tabs(Ref<Theme> &t, const char *p_type, const Ref<Font> &p_font, const Color &p_hover, const Color &p_low) {
+	t->set_stylebox("tab_fg", p_type, make_stylebox(tab_current_png, 4, 4, 4, 4, 16, 4, 16, 4));
+	t->set_stylebox("tab_bg", p_type, make_stylebox(tab_behind_png, 4, 4, 4, 4, 16, 6, 16, 4));
+	t->set_font("font", p_type, p_font);
+	t->set_color("font_color_fg", p_type, p_hover);
+	t->set_color("font_color_bg", p_type, p_low);
+	t->set_constant("top_margin", p_type, 24);
+	t->set_constant("label_valign_fg", p_type, 0);
+	t->set_constant("label_valign_bg", p_type, 2);
+	t->set_constant("hseparation", p_type, 4);
+}
+
 // The items of HScrollBar and VScrollBar, which are the same.
 void default_theme_scroll_bar(Ref<Theme> &t, const char *p_type, const Ref<Texture> &p_empty_icon) {
 	t->set_stylebox("scroll", p_type, make_stylebox(scroll_bg_png, 3, 3, 3, 3, 0, 0, 0, 0));
@@ -456,32 +469,16 @@ void make_default_theme() {
 	t->set_constant("button_margin", "Tree", 4);
 
 	// ---- TabContainer and Tabs ----
-	t->set_stylebox("tab_fg", "TabContainer", make_stylebox(tab_current_png, 4, 4, 4, 4, 16, 4, 16, 4));
-	t->set_stylebox("tab_bg", "TabContainer", make_stylebox(tab_behind_png, 4, 4, 4, 4, 16, 6, 16, 4));
+	default_theme_tabs(t, "TabContainer", default_font, control_font_color_hover, control_font_color_low);
 	t->set_stylebox("panel", "TabContainer", tc_sb);
 	default_theme_icon(t, "increment", "TabContainer", make_icon(scroll_button_right_png));
 	default_theme_icon(t, "increment_hilite", "TabContainer", make_icon(scroll_button_right_hl_png));
 	default_theme_icon(t, "decrement", "TabContainer", make_icon(scroll_button_left_png));
 	default_theme_icon(t, "decrement_hilite", "TabContainer", make_icon(scroll_button_left_hl_png));
-	t->set_font("font", "TabContainer", default_font);
-	t->set_color("font_color_fg", "TabContainer", control_font_color_hover);
-	t->set_color("font_color_bg", "TabContainer", control_font_color_low);
 	t->set_constant("side_margin", "TabContainer", 8);
-	t->set_constant("top_margin", "TabContainer", 24);
-	t->set_constant("label_valign_fg", "TabContainer", 0);
-	t->set_constant("label_valign_bg", "TabContainer", 2);
-	t->set_constant("hseparation", "TabContainer", 4);
 
-	t->set_stylebox("tab_fg", "Tabs", make_stylebox(tab_current_png, 4, 4, 4, 4, 16, 4, 16, 4));
-	t->set_stylebox("tab_bg", "Tabs", make_stylebox(tab_behind_png, 4, 4, 4, 4, 16, 6, 16, 4));
+	default_theme_tabs(t, "Tabs", default_font, control_font_color_hover, control_font_color_low);
 	t->set_stylebox("panel", "Tabs", make_stylebox(tab_container_bg_png, 4));
-	t->set_font("font", "Tabs", default_font);
-	t->set_color("font_color_fg", "Tabs", control_font_color_hover);
-	t->set_color("font_color_bg", "Tabs", control_font_color_low);
-	t->set_constant("top_margin", "Tabs", 24);
-	t->set_constant("label_valign_fg", "Tabs", 0);
-	t->set_constant("label_valign_bg", "Tabs", 2);
-	t->set_constant("hseparation", "Tabs", 4);
 
 	// ---- Separators: the horizontal one draws the picture of a horizontal
 	// line, which is vseparator_png ----
