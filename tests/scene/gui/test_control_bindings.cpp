@@ -212,8 +212,9 @@ TEST_F(ControlBindingsTest, SidesAndAnchorModesOutsideTheFourAreRefused) {
 		Variant::CallError ce;
 		Variant got = c->call(r.method, argp, (int)r.args.size(), ce);
 		EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
-		if (r.result.get_type() != Variant::NIL)
+		if (r.result.get_type() != Variant::NIL) {
 			EXPECT_EQ(got, r.result);
+		}
 		std::vector<std::string> errors = out.errors();
 		ASSERT_FALSE(errors.empty());
 		EXPECT_EQ(errors[0], r.error);

@@ -200,9 +200,7 @@ TEST_F(ControlLifecycleTest, AnEditorMarkDisablesTheWindowsInput) {
 }
 
 // Every widget starts from these.
-TEST(ControlConstruction, AFreshControlHasTheFixedDefaults) {
-	FakeVisualServer vs;
-	vs.log_calls = false;
+TEST_F(ControlLifecycleTest, AFreshControlHasTheFixedDefaults) {
 	Control *c = memnew(Control);
 	for (int side = 0; side < 4; side++) {
 		SCOPED_TRACE(side);
@@ -230,9 +228,7 @@ TEST(ControlConstruction, AFreshControlHasTheFixedDefaults) {
 
 // The overrides and the theme hold one reference each, dropped with the
 // control.
-TEST(ControlConstruction, DestroyingAControlReleasesItsThemeAndOverrides) {
-	FakeVisualServer vs;
-	vs.log_calls = false;
+TEST_F(ControlLifecycleTest, DestroyingAControlReleasesItsThemeAndOverrides) {
 	Ref<Theme> theme = memnew(Theme);
 	Ref<Texture> icon = memnew(ImageTexture);
 	Ref<StyleBox> style = memnew(StyleBoxEmpty);
@@ -268,9 +264,7 @@ TEST_F(ControlLifecycleTest, TheComparatorOrdersByPlaceInTheTree) {
 	EXPECT_EQ(got, (std::vector<Control *>{ parent, first, second }));
 }
 
-TEST(ControlConstruction, TheTooltipClassesAreAPanelAndALabelOfTheirOwnName) {
-	FakeVisualServer vs;
-	vs.log_calls = false;
+TEST_F(ControlLifecycleTest, TheTooltipClassesAreAPanelAndALabelOfTheirOwnName) {
 	TooltipPanel *panel = memnew(TooltipPanel);
 	TooltipLabel *label = memnew(TooltipLabel);
 	EXPECT_EQ(panel->get_type(), "TooltipPanel");
