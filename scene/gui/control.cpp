@@ -359,8 +359,10 @@ void Control::_bind_methods() {
 		ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, String("focus_neighbour/") + sides[i]), "set_focus_neighbour", "get_focus_neighbour", i);
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/ignore_mouse"), "set_ignore_mouse", "is_ignoring_mouse");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/stop_mouse"), "set_stop_mouse", "is_stopping_mouse");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/horizontal", PROPERTY_HINT_FLAGS, "Expand,Fill", stored_nonzero), "set_h_size_flags", "get_h_size_flags");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/vertical", PROPERTY_HINT_FLAGS, "Expand,Fill", stored_nonzero), "set_v_size_flags", "get_v_size_flags");
+	// Always stored: 0 (neither flag) is not the default fill, and a scene
+	// that left it out would load it back as fill.
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/horizontal", PROPERTY_HINT_FLAGS, "Expand,Fill"), "set_h_size_flags", "get_h_size_flags");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/vertical", PROPERTY_HINT_FLAGS, "Expand,Fill"), "set_v_size_flags", "get_v_size_flags");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "size_flags/stretch_ratio", PROPERTY_HINT_RANGE, "1,128,0.01"), "set_stretch_ratio", "get_stretch_ratio");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::OBJECT, "theme/theme", PROPERTY_HINT_RESOURCE_TYPE, "Theme", stored_nonzero), "set_theme", "get_theme");
 

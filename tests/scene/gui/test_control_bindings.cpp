@@ -5,6 +5,8 @@
 
 #include "control_test_util.h"
 
+#include "scene/resources/packed_scene.h"
+
 #include <algorithm>
 
 namespace {
@@ -98,8 +100,9 @@ TEST_F(ControlBindingsTest, PropertiesAreDeclaredForStorage) {
 		{ "focus_neighbour/bottom", Variant::NODE_PATH, PROPERTY_HINT_NONE, "", 7 },
 		{ "focus/ignore_mouse", Variant::BOOL, PROPERTY_HINT_NONE, "", 7 },
 		{ "focus/stop_mouse", Variant::BOOL, PROPERTY_HINT_NONE, "", 7 },
-		{ "size_flags/horizontal", Variant::INT, PROPERTY_HINT_FLAGS, "Expand,Fill", 519 },
-		{ "size_flags/vertical", Variant::INT, PROPERTY_HINT_FLAGS, "Expand,Fill", 519 },
+		// Stored even when 0, which is not their default.
+		{ "size_flags/horizontal", Variant::INT, PROPERTY_HINT_FLAGS, "Expand,Fill", 7 },
+		{ "size_flags/vertical", Variant::INT, PROPERTY_HINT_FLAGS, "Expand,Fill", 7 },
 		{ "size_flags/stretch_ratio", Variant::REAL, PROPERTY_HINT_RANGE, "1,128,0.01", 7 },
 		{ "theme/theme", Variant::OBJECT, PROPERTY_HINT_RESOURCE_TYPE, "Theme", 519 },
 	};
@@ -225,6 +228,36 @@ TEST_F(ControlBindingsTest, SidesAndAnchorModesOutsideTheFourAreRefused) {
 		}
 		EXPECT_EQ(c->get_rect(), rect);
 	}
+}
+
+// A saved control comes back as it was. Values equal to the defaults may
+// be left out, but size flags of 0 (neither expand nor fill) differ from
+// the default fill and must be stored.
+TEST_F(ControlBindingsTest, APackedControlKeepsItsStoredState) {
+	Control *c = memnew(Control);
+	root()->add_child(c);
+	c->set_anchor(MARGIN_RIGHT, Control::ANCHOR_END);
+	c->set_margin(MARGIN_LEFT, 3.5);
+	c->set_margin(MARGIN_RIGHT, 0);
+	c->set_h_size_flags(0);
+	c->set_v_size_flags(Control::SIZE_EXPAND);
+	c->set_stretch_ratio(2);
+	c->set_tooltip("tip");
+	c->set_custom_minimum_size(Size2(5, 6));
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(c), OK);
+	Control *copy = Object::cast_to<Control>(scene->instance());
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->get_anchor(MARGIN_RIGHT), Control::ANCHOR_END);
+	EXPECT_EQ(copy->get_anchor(MARGIN_LEFT), Control::ANCHOR_BEGIN);
+	EXPECT_EQ(copy->get_margin(MARGIN_LEFT), 3.5f);
+	EXPECT_EQ(copy->get_margin(MARGIN_RIGHT), 0);
+	EXPECT_EQ(copy->get_h_size_flags(), 0);
+	EXPECT_EQ(copy->get_v_size_flags(), Control::SIZE_EXPAND);
+	EXPECT_EQ(copy->get_stretch_ratio(), 2);
+	EXPECT_EQ(copy->_get_tooltip(), "tip");
+	EXPECT_EQ(copy->get_custom_minimum_size(), Size2(5, 6));
+	memdelete(copy);
 }
 
 } // namespace
