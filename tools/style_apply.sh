@@ -60,15 +60,20 @@ import sys
 mode, list_path = sys.argv[1], sys.argv[2]
 
 # Macros that quote their arguments into a report, directly or by passing
-# them on to one that does. Keep in step with WhitespaceSensitiveMacros in
-# .clang-format.
-QUOTING_MACROS = {
-	"_STR", "_MKSTR",
-	"ERR_FAIL_INDEX", "ERR_FAIL_INDEX_V", "ERR_FAIL_NULL", "ERR_FAIL_NULL_V",
-	"ERR_FAIL_COND", "ERR_FAIL_COND_V", "ERR_CONTINUE", "ERR_BREAK", "ERR_FAIL_V",
-	"KL_CHECK", "KL_CHECK_ALWAYS", "KL_REPORT_IF",
-	"RR_CHECK", "RR_CHECK_V", "RR_GET", "RR_GET_V", "RR_SURFACE", "RR_SURFACE_V",
-}
+# them on to one that does: .clang-format's WhitespaceSensitiveMacros, the
+# one list of them.
+QUOTING_MACROS = set()
+with open(".clang-format", encoding="utf-8") as f:
+	in_list = False
+	for line in f:
+		if line.startswith("WhitespaceSensitiveMacros:"):
+			in_list = True
+		elif in_list and (m := re.match(r"\s+- (\w+)\s*$", line)):
+			QUOTING_MACROS.add(m.group(1))
+		else:
+			in_list = False
+if not QUOTING_MACROS:
+	sys.exit("style_apply: .clang-format lists no WhitespaceSensitiveMacros")
 
 RULE = "/" + "*" * 73 + "/"
 
