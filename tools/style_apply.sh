@@ -76,12 +76,14 @@ if not QUOTING_MACROS:
 	sys.exit("style_apply: .clang-format lists no WhitespaceSensitiveMacros")
 
 RULE = "/" + "*" * 73 + "/"
+# A file's banner, as opposed to a section's box of the same shape.
+BANNER_NAME = re.compile(r"/\*  [\w.+-]+\.(h|cpp) *\*/")
 
 
 def fix_banner(path, text):
 	lines = text.split("\n")
 	want = [RULE, ("/*  " + os.path.basename(path)).ljust(73) + "*/", RULE]
-	if len(lines) >= 3 and lines[0] == RULE and lines[2] == RULE and lines[1].startswith("/*  "):
+	if len(lines) >= 3 and lines[0] == RULE and lines[2] == RULE and BANNER_NAME.fullmatch(lines[1]):
 		lines[0:3] = want
 	else:
 		lines[0:0] = want
@@ -178,12 +180,12 @@ for path in paths:
 	with open(path, encoding="utf-8", newline="") as f:
 		text = f.read()
 	new = fix_banner(path, text)
-	if path.endswith(".h"):
+	if path.endswith(".h") and "No include guard" not in new:
 		guarded = fix_guard(path, new)
-		if guarded is not None:
-			new = guarded
-		elif "No include guard" not in new:
+		if guarded is None:
 			unguarded.append(path)
+		else:
+			new = guarded
 	new = fix_null(new)
 	if new != text:
 		off.append(path)
