@@ -52,7 +52,7 @@ trap 'rm -f "$list"' EXIT
 git ls-files -z -- '*.h' '*.cpp' >"$list"
 
 status=0
-python3 - "$mode" "$list" <<'PY' || status=1
+python3 - "$mode" "$list" <<'PY' || status=$?
 import os
 import re
 import sys
@@ -173,12 +173,59 @@ def fix_null(text):
 	return "".join(out)
 
 
+MACRO_DEFINITION = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)\(([^)]*)\)(.*)$", re.M)
+
+
+def call_arguments(body, name):
+	"""The text inside the parentheses of each call of name in body."""
+	for m in re.finditer(r"\b" + name + r"\s*\(", body):
+		i, depth = m.end(), 1
+		while i < len(body) and depth:
+			depth += {"(": 1, ")": -1}.get(body[i], 0)
+			i += 1
+		yield body[m.end():i - 1]
+
+
+def unlisted_quoting_macros(texts):
+	"""Macros that pass a parameter on to a quoting macro without being
+	listed themselves: (name, path) pairs."""
+	definitions = []
+	for path, text in texts.items():
+		for m in MACRO_DEFINITION.finditer(text.replace("\\\n", " ")):
+			params = [p.strip() for p in m.group(2).split(",") if p.strip() not in ("", "...")]
+			definitions.append((m.group(1), path, params, m.group(3)))
+	quoting = set(QUOTING_MACROS)
+	found = []
+	grown = True
+	while grown:
+		grown = False
+		for name, path, params, body in definitions:
+			if name in quoting:
+				continue
+			if any(re.search(r"\b" + re.escape(p) + r"\b", args) for q in list(quoting) for args in call_arguments(body, q) for p in params):
+				quoting.add(name)
+				found.append((name, path))
+				grown = True
+	return found
+
+
 paths = [p for p in open(list_path, "rb").read().decode().split("\0") if p]
+texts = {}
+for path in paths:
+	with open(path, encoding="utf-8", newline="") as f:
+		texts[path] = f.read()
+unlisted = unlisted_quoting_macros(texts)
+for name, path in unlisted:
+	print(f"style_apply: {path}: {name} passes its arguments on to an error report; list it in .clang-format's WhitespaceSensitiveMacros", file=sys.stderr)
+if unlisted:
+	# Laying the files out now would change the quoted text of fixed
+	# messages: stop before anything is written.
+	sys.exit(3)
+
 off = []
 unguarded = []
 for path in paths:
-	with open(path, encoding="utf-8", newline="") as f:
-		text = f.read()
+	text = texts[path]
 	new = fix_banner(path, text)
 	if path.endswith(".h") and "No include guard" not in new:
 		guarded = fix_guard(path, new)
@@ -202,6 +249,9 @@ else:
 	print(f"style_apply: rewrote banner, guard or NULL in {len(off)} files")
 sys.exit(1 if unguarded or (mode == "check" and off) else 0)
 PY
+if [ "$status" = 3 ]; then
+	exit 1
+fi
 
 if [ "$mode" = check ]; then
 	# One line per file clang-format would change.
