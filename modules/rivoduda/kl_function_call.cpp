@@ -340,6 +340,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// _get_variant resolves or reports.
 	char *const stack_bytes = reinterpret_cast<char *>(stack);
 	char *const constant_bytes = reinterpret_cast<char *>(_constants_ptr);
+	// clang-format off
 	// A stack slot's or local constant's word (negative) to its value.
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		const unsigned w = ~unsigned(p_word);
@@ -401,6 +402,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		&&kl_op_KL_RUN_RANGE_BEGIN,
 		&&kl_op_KL_RUN_RANGE_ITERATE,
 	};
+	// clang-format on
 	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_MAX, "one entry per opcode");
 #endif
 
