@@ -8,15 +8,7 @@
 #include "scene/resources/theme.h"
 
 #include "core/io/resource_loader.h"
-#include "core/io/resource_saver.h"
-#include "core/message_queue.h"
-#include "drivers/register_driver_types.h"
-#include "scene/register_scene_types.h"
-#include "servers/fake_visual_server.h"
-#include "support/scratch_project.h"
-#include "support/test_env.h"
-
-#include <gtest/gtest.h>
+#include "theme_test_env.h"
 
 #include <algorithm>
 #include <string>
@@ -51,27 +43,18 @@ std::vector<std::string> theme_file_dump(const Ref<Theme> &p_theme) {
 	return out;
 }
 
-class ThemeFile : public ::testing::Test {
+class ThemeFile : public ThemeSceneTest {
 protected:
-	varlo_test::ScratchProject project;
-	FakeVisualServer *vs = nullptr;
-	MessageQueue *mq = nullptr;
 	// The default theme the "default" values read: a few items of Button.
 	Ref<Theme> defaults;
-	Ref<Font> default_font;
-	Ref<StyleBox> default_panel;
 
 	void SetUp() override {
-		ASSERT_TRUE(project.make("varlo_theme_file", false));
-		vs = memnew(FakeVisualServer);
-		mq = memnew(MessageQueue(256));
-		register_scene_types();
-		register_core_driver_types();
+		ThemeSceneTest::SetUp();
+		if (HasFatalFailure())
+			return;
 		defaults = Ref<Theme>(memnew(Theme));
-		default_font = Ref<Font>(memnew(Font));
-		default_panel = Ref<StyleBox>(memnew(StyleBoxEmpty));
-		defaults->set_font("font", "Button", default_font);
-		defaults->set_stylebox("panel", "Button", default_panel);
+		defaults->set_font("font", "Button", memnew(Font));
+		defaults->set_stylebox("panel", "Button", memnew(StyleBoxEmpty));
 		defaults->set_color("font_color", "Button", Color(0, 0, 1, 1));
 		defaults->set_constant("hseparation", "Button", 2);
 		Theme::set_default(defaults);
@@ -81,17 +64,8 @@ protected:
 	}
 	void TearDown() override {
 		defaults = Ref<Theme>();
-		default_font = Ref<Font>();
-		default_panel = Ref<StyleBox>();
-		unregister_core_driver_types();
-		unregister_scene_types();
-		memdelete(mq);
-		memdelete(vs);
-		project.release();
+		ThemeSceneTest::TearDown();
 	}
-
-	std::string game() const { return project.root() + "/game"; }
-	void write(const std::string &p_name, const std::string &p_text) { varlo_test::ScratchProject::write_file(game() + "/" + p_name, p_text); }
 
 	// Writes res://<p_name> and loads it past the cache.
 	Ref<Theme> load(const std::string &p_name, const std::string &p_text) {
@@ -188,10 +162,7 @@ TEST_F(ThemeFile, ConstructorsFillTheirStyleBoxes) {
 
 TEST_F(ThemeFile, OneLibraryEntryIsOneSharedResource) {
 	Ref<StyleBoxFlat> bg = memnew(StyleBoxFlat);
-	{
-		OutputCapture quiet;
-		ASSERT_EQ(ResourceSaver::save("res://bg.xsbx", bg), OK);
-	}
+	ASSERT_EQ(save(bg, "res://bg.xsbx"), OK);
 	bg = Ref<StyleBoxFlat>();
 	Ref<StyleBox> cached = ResourceLoader::load("res://bg.xsbx");
 	ASSERT_TRUE(cached.is_valid());
@@ -201,6 +172,12 @@ TEST_F(ThemeFile, OneLibraryEntryIsOneSharedResource) {
 	EXPECT_EQ(t->get_stylebox("p", "B"), cached);
 	EXPECT_EQ(t->get_stylebox("p", "C"), cached);
 	EXPECT_EQ(t->get_icon("i", "A"), t->get_icon("i", "B"));
+
+	// "default" shares the default theme's object too.
+	Ref<Theme> d = load("d.theme", "[library]\nx = default\n[theme]\nButton.font = @x\nButton.panel = default\n");
+	ASSERT_TRUE(d.is_valid());
+	EXPECT_EQ(d->get_font("font", "Button"), defaults->get_font("font", "Button"));
+	EXPECT_EQ(d->get_stylebox("panel", "Button"), defaults->get_stylebox("panel", "Button"));
 }
 
 TEST_F(ThemeFile, AnyBadLineFailsTheLoadNamingFileAndLine) {
