@@ -35,13 +35,13 @@ protected:
 };
 
 // One rectangle the flat box sent, with its colour.
-struct Fill {
+struct StyleBoxFill {
 	Rect2 rect;
 	Color color;
-	bool operator==(const Fill &p_o) const { return rect == p_o.rect && color == p_o.color; }
+	bool operator==(const StyleBoxFill &p_o) const { return rect == p_o.rect && color == p_o.color; }
 };
 
-void PrintTo(const Fill &p_f, std::ostream *p_os) {
+void PrintTo(const StyleBoxFill &p_f, std::ostream *p_os) {
 	*p_os << String(Variant(p_f.rect)).utf8().get_data() << " in " << String(p_f.color).utf8().get_data();
 }
 
@@ -70,8 +70,8 @@ protected:
 	}
 
 	// The rectangles the flat box sent, with their colours.
-	std::vector<Fill> fills() const {
-		std::vector<Fill> out;
+	std::vector<StyleBoxFill> fills() const {
+		std::vector<StyleBoxFill> out;
 		for (const FakeVisualServer::Call &c : vs.calls_named("canvas_item_add_rect")) {
 			EXPECT_EQ((int)c.args[0], (int)item.get_id());
 			out.push_back({ c.args[1], c.args[2] });
@@ -254,7 +254,7 @@ TEST_F(StyleBoxTest, FlatBoxDrawsRingsThenTheCentreOnWholePixels) {
 		bool blend, centre;
 		Color light, dark, bg;
 		Rect2 rect;
-		std::vector<Fill> expect;
+		std::vector<StyleBoxFill> expect;
 	} rows[] = {
 		{ "default", 0, true, true, Color(0.8, 0.8, 0.8), Color(0.8, 0.8, 0.8), grey, Rect2(0, 0, 10, 10), { { Rect2(0, 0, 10, 10), grey } } },
 		{ "truncated apart", 0, true, true, white, white, grey, Rect2(0.7, 2.5, 10.9, 4.2), { { Rect2(0, 2, 10, 4), grey } } },
