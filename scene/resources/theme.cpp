@@ -267,13 +267,27 @@ void Theme::copy_default_theme() {
 
 // ---- Items as properties ---------------------------------------------------
 
-bool Theme::_set(const StringName &p_name, const Variant &p_value) {
+namespace {
+
+// "<type>/<kind>/<item>": false for a name without "/"; a missing slice reads
+// as empty, slices after the third are ignored.
+bool theme_property_split(const StringName &p_name, StringName *r_type, String *r_kind, StringName *r_item) {
 	const String name = p_name;
 	if (name.find("/") == -1)
 		return false;
-	const StringName type = name.get_slice("/", 0);
-	const String kind = name.get_slice("/", 1);
-	const StringName item = name.get_slice("/", 2);
+	*r_type = name.get_slice("/", 0);
+	*r_kind = name.get_slice("/", 1);
+	*r_item = name.get_slice("/", 2);
+	return true;
+}
+
+} // namespace
+
+bool Theme::_set(const StringName &p_name, const Variant &p_value) {
+	StringName type, item;
+	String kind;
+	if (!theme_property_split(p_name, &type, &kind, &item))
+		return false;
 	// A value of the wrong type becomes null, which the setter refuses
 	// with its own report; the property still counts as handled.
 	if (kind == "icons")
@@ -292,12 +306,10 @@ bool Theme::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool Theme::_get(const StringName &p_name, Variant &r_ret) const {
-	const String name = p_name;
-	if (name.find("/") == -1)
+	StringName type, item;
+	String kind;
+	if (!theme_property_split(p_name, &type, &kind, &item))
 		return false;
-	const StringName type = name.get_slice("/", 0);
-	const String kind = name.get_slice("/", 1);
-	const StringName item = name.get_slice("/", 2);
 	// Fallbacks included: a missing item reads as what a control would get.
 	if (kind == "icons")
 		r_ret = get_icon(item, type);

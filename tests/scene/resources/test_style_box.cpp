@@ -7,11 +7,7 @@
 // registered properties that store them.
 #include "scene/resources/style_box.h"
 
-#include "core/object_type_db.h"
-#include "servers/fake_visual_server.h"
-#include "support/test_env.h"
-
-#include <gtest/gtest.h>
+#include "theme_test_env.h"
 
 #include <cmath>
 #include <functional>
@@ -21,18 +17,6 @@
 namespace {
 
 using varlo_test::OutputCapture;
-
-// Counts the "changed" emissions of what it is connected to.
-class StyleBoxChangeCounter : public Object {
-	OBJ_TYPE(StyleBoxChangeCounter, Object);
-
-public:
-	int count = 0;
-	void hit() { count++; }
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("hit", &StyleBoxChangeCounter::hit); }
-};
 
 // One rectangle the flat box sent, with its colour.
 struct StyleBoxFill {
@@ -48,11 +32,11 @@ void PrintTo(const StyleBoxFill &p_f, std::ostream *p_os) {
 class StyleBoxTest : public ::testing::Test {
 protected:
 	FakeVisualServer vs;
-	StyleBoxChangeCounter *counter = nullptr;
+	ResourceChangeCounter *counter = nullptr;
 	RID item;
 
 	void SetUp() override {
-		counter = memnew(StyleBoxChangeCounter);
+		counter = memnew(ResourceChangeCounter);
 		item = vs.canvas_item_create();
 	}
 	void TearDown() override {

@@ -19,18 +19,6 @@ namespace {
 
 using varlo_test::OutputCapture;
 
-// Counts the "changed" emissions of what it is connected to.
-class ThemeResourceCounter : public Object {
-	OBJ_TYPE(ThemeResourceCounter, Object);
-
-public:
-	int count = 0;
-	void hit() { count++; }
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("hit", &ThemeResourceCounter::hit); }
-};
-
 std::vector<std::string> theme_resource_strings(const DVector<String> &p_list) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_list.size(); i++)
@@ -49,11 +37,11 @@ class ThemeResource : public ::testing::Test {
 protected:
 	FakeVisualServer vs;
 	Ref<Theme> theme;
-	ThemeResourceCounter *counter = nullptr;
+	ResourceChangeCounter *counter = nullptr;
 
 	void SetUp() override {
 		theme = Ref<Theme>(memnew(Theme));
-		counter = memnew(ThemeResourceCounter);
+		counter = memnew(ResourceChangeCounter);
 		theme->connect("changed", counter, "hit");
 	}
 	void TearDown() override {

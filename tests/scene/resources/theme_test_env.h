@@ -1,12 +1,14 @@
-// Shared by the theme file tests: a scratch project whose "game" folder is
-// res://, a recording visual server, a message queue and the scene types
-// (with their loaders and the PNG decoder) registered for one test, all
-// undone at its end.
+// Shared by the theme and style box tests: a counter of "changed" signals,
+// and for the file tests a scratch project whose "game" folder is res://, a
+// recording visual server, a message queue and the scene types (with their
+// loaders and the PNG decoder) registered for one test, all undone at its
+// end.
 #ifndef VARLO_TESTS_SCENE_RESOURCES_THEME_TEST_ENV_H
 #define VARLO_TESTS_SCENE_RESOURCES_THEME_TEST_ENV_H
 
 #include "core/io/resource_saver.h"
 #include "core/message_queue.h"
+#include "core/object_type_db.h"
 #include "drivers/register_driver_types.h"
 #include "scene/register_scene_types.h"
 #include "servers/fake_visual_server.h"
@@ -16,6 +18,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+// Counts the "changed" emissions of what it is connected to.
+class ResourceChangeCounter : public Object {
+	OBJ_TYPE(ResourceChangeCounter, Object);
+
+public:
+	int count = 0;
+	void hit() { count++; }
+	void watch(Object *p_resource) { p_resource->connect("changed", this, "hit"); }
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("hit", &ResourceChangeCounter::hit); }
+};
 
 class ThemeSceneTest : public ::testing::Test {
 protected:
