@@ -66,6 +66,7 @@ namespace {
 
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
+ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 
 // The texture the driver-level texture file loaders (DDS, PVR) return.
 RES register_scene_make_texture(const Image &p_image, uint32_t p_flags) {
@@ -96,7 +97,9 @@ void register_scene_types() {
 	// The WAV sample loader joins here.
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
-	// The theme and shader text loaders join here.
+	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
+	// The shader text loader joins here.
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
@@ -190,6 +193,9 @@ void register_scene_types() {
 	// The style, theme and audio resources join here.
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<StyleBoxTexture>();
+	ObjectTypeDB::register_type<StyleBoxFlat>();
+	ObjectTypeDB::register_type<StyleBoxImageMask>();
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
@@ -207,6 +213,7 @@ void unregister_scene_types() {
 	clear_default_theme();
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
+	register_scene_drop_loader(register_scene_theme_loader);
 	ResourceFormatTextureFile::texture_maker = nullptr;
 	SceneStringNames::free();
 }
