@@ -24,7 +24,10 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
@@ -116,8 +119,11 @@ void register_scene_types() {
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
+	ObjectTypeDB::register_type<ButtonGroup>();
+	ObjectTypeDB::register_virtual_type<BaseButton>();
 	ObjectTypeDB::register_type<Control>();
 	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
+	ObjectTypeDB::register_type<Button>();
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<Panel>();
 	ObjectTypeDB::register_type<Range>();
