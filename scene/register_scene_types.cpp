@@ -36,6 +36,7 @@
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/reference_frame.h"
+#include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/texture_frame.h"
@@ -127,6 +128,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<Panel>();
 	ObjectTypeDB::register_type<Range>();
+	ObjectTypeDB::register_virtual_type<ScrollBar>();
+	ObjectTypeDB::register_type<HScrollBar>();
+	ObjectTypeDB::register_type<VScrollBar>();
 	ObjectTypeDB::register_type<TextureFrame>();
 	ObjectTypeDB::register_virtual_type<Separator>();
 	ObjectTypeDB::register_type<HSeparator>();
