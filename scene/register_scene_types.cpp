@@ -37,6 +37,7 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/reference_frame.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/texture_frame.h"
@@ -146,6 +147,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSplitContainer>();
 	ObjectTypeDB::register_type<VSplitContainer>();
 	ObjectTypeDB::register_type<ReferenceFrame>();
+	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
