@@ -29,6 +29,8 @@
 #include "scene/gui/button.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
@@ -39,8 +41,10 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/split_container.h"
 #include "scene/gui/texture_frame.h"
+#include "scene/gui/tool_button.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -126,12 +130,18 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Control>();
 	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
 	ObjectTypeDB::register_type<Button>();
+	ObjectTypeDB::register_type<ToolButton>();
+	ObjectTypeDB::register_type<CheckBox>();
+	ObjectTypeDB::register_type<CheckButton>();
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<Panel>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
 	ObjectTypeDB::register_type<VScrollBar>();
+	ObjectTypeDB::register_virtual_type<Slider>();
+	ObjectTypeDB::register_type<HSlider>();
+	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<TextureFrame>();
 	ObjectTypeDB::register_virtual_type<Separator>();
 	ObjectTypeDB::register_type<HSeparator>();

@@ -9,7 +9,7 @@ Ref<Texture> Button::_effective_icon() const {
 	if (icon.is_valid())
 		return icon;
 	if (has_icon("icon"))
-		return Control::get_icon("icon");
+		return get_icon("icon");
 	return Ref<Texture>();
 }
 
@@ -141,7 +141,7 @@ void Button::_bind_methods() {
 	ObjectTypeDB::bind_method("set_text", &Button::set_text);
 	ObjectTypeDB::bind_method("get_text", &Button::get_text);
 	ObjectTypeDB::bind_method("set_button_icon", &Button::set_icon);
-	ObjectTypeDB::bind_method("get_button_icon:Texture", &Button::get_icon);
+	ObjectTypeDB::bind_method("get_button_icon:Texture", static_cast<Ref<Texture> (Button::*)() const>(&Button::get_icon));
 	ObjectTypeDB::bind_method("set_flat", &Button::set_flat);
 	ObjectTypeDB::bind_method("set_clip_text", &Button::set_clip_text);
 	ObjectTypeDB::bind_method("get_clip_text", &Button::get_clip_text);

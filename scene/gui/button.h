@@ -42,6 +42,8 @@ public:
 	void set_icon(const Ref<Texture> &p_icon);
 	/// The button's own icon, not the theme's.
 	Ref<Texture> get_icon() const;
+	/// The theme lookup stays reachable beside it.
+	using Control::get_icon;
 	void set_flat(bool p_flat);
 	bool is_flat() const;
 	void set_clip_text(bool p_clip_text);

@@ -15,14 +15,16 @@
 
 using varlo_test::OutputCapture;
 
-// Logs "<tag>@x,y,w,h" into the shared ControlProbe log for each draw; its
-// margins are set through set_default_margin, its centre size directly.
+// Logs "<tag>@x,y,w,h" into the shared ControlProbe log for each draw made
+// inside WidgetTest::drawn; its margins are set through set_default_margin,
+// its centre size directly.
 class LogStyle : public StyleBox {
 	OBJ_TYPE(LogStyle, StyleBox);
 
 public:
 	std::string tag;
 	Size2 center;
+	static inline bool recording = false; ///< set by WidgetTest::drawn
 
 	static std::string rect(const Rect2 &p_r) {
 		return std::to_string((int)p_r.pos.x) + "," + std::to_string((int)p_r.pos.y) + "," + std::to_string((int)p_r.size.x) + "," + std::to_string((int)p_r.size.y);
@@ -34,7 +36,7 @@ protected:
 public:
 	Size2 get_center_size() const override { return center; }
 	void draw(RID p_canvas_item, const Rect2 &p_rect) const override {
-		if (ControlProbe::log)
+		if (recording && ControlProbe::log)
 			ControlProbe::log->push_back(tag + "@" + rect(p_rect));
 	}
 };
@@ -151,7 +153,9 @@ protected:
 		vs->clear_log();
 		log.clear();
 		p_item->update();
+		LogStyle::recording = true;
 		flush();
+		LogStyle::recording = false;
 		std::string s = take();
 		std::string text;
 		Point2 text_at;
