@@ -38,6 +38,7 @@
 #include "scene/gui/margin_container.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
@@ -45,7 +46,9 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
+#include "scene/gui/texture_progress.h"
 #include "scene/gui/tool_button.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
@@ -135,6 +138,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ToolButton>();
 	ObjectTypeDB::register_type<CheckBox>();
 	ObjectTypeDB::register_type<CheckButton>();
+	ObjectTypeDB::register_type<TextureButton>();
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
@@ -146,6 +150,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSlider>();
 	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<SpinBox>();
+	ObjectTypeDB::register_type<ProgressBar>();
+	ObjectTypeDB::register_type<TextureProgress>();
 	ObjectTypeDB::register_type<TextureFrame>();
 	ObjectTypeDB::register_virtual_type<Separator>();
 	ObjectTypeDB::register_type<HSeparator>();
