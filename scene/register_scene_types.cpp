@@ -36,8 +36,12 @@
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
 #include "scene/gui/scroll_bar.h"
@@ -139,9 +143,13 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CheckBox>();
 	ObjectTypeDB::register_type<CheckButton>();
 	ObjectTypeDB::register_type<TextureButton>();
+	ObjectTypeDB::register_type<MenuButton>();
+	ObjectTypeDB::register_type<OptionButton>();
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupMenu>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
