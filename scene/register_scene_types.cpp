@@ -27,6 +27,7 @@
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
+#include "scene/gui/button_array.h"
 #include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
@@ -145,6 +146,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<TextureButton>();
 	ObjectTypeDB::register_type<MenuButton>();
 	ObjectTypeDB::register_type<OptionButton>();
+	ObjectTypeDB::register_virtual_type<ButtonArray>();
+	ObjectTypeDB::register_type<HButtonArray>();
+	ObjectTypeDB::register_type<VButtonArray>();
 	ObjectTypeDB::register_type<Label>();
 	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
