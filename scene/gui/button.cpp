@@ -1,5 +1,6 @@
 // Minimum size and drawing of the push button.
 #include "scene/gui/button.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 
@@ -14,7 +15,9 @@ Ref<Texture> Button::_effective_icon() const {
 }
 
 Size2 Button::get_minimum_size() const {
-	Size2 m = get_font("font")->get_string_size(text);
+	if (minsize_valid)
+		return minsize_cache;
+	Size2 m = widget_string_size(get_font("font"), text);
 	if (clip_text)
 		m.width = 0;
 	Ref<Texture> tex = _effective_icon();
@@ -24,10 +27,14 @@ Size2 Button::get_minimum_size() const {
 		if (text != "")
 			m.width += get_constant("hseparation");
 	}
-	return get_stylebox("normal")->get_minimum_size() + m;
+	minsize_cache = get_stylebox("normal")->get_minimum_size() + m;
+	minsize_valid = true;
+	return minsize_cache;
 }
 
 void Button::_notification(int p_what) {
+	if (p_what == NOTIFICATION_THEME_CHANGED || p_what == NOTIFICATION_ENTER_TREE)
+		minsize_valid = false;
 	if (p_what != NOTIFICATION_DRAW)
 		return;
 	RID ci = get_canvas_item();
@@ -63,7 +70,7 @@ void Button::_notification(int p_what) {
 
 	Point2 icon_ofs = tex.is_valid() ? Point2(tex->get_width() + get_constant("hseparation"), 0) : Point2();
 	int text_clip = (int)(size.width - style->get_minimum_size().width - icon_ofs.x);
-	Size2 text_size = font->get_string_size(text);
+	Size2 text_size = widget_string_size(font, text);
 	Point2 text_ofs = (size - style->get_minimum_size() - icon_ofs - text_size) / 2.0;
 
 	switch (align) {
@@ -80,8 +87,8 @@ void Button::_notification(int p_what) {
 			text_ofs.y += style->get_offset().y;
 			break;
 	}
-	text_ofs.y += font->get_ascent();
-	font->draw(ci, text_ofs.floor(), text, color, clip_text ? text_clip : -1);
+	text_ofs.y += widget_font_ascent(font);
+	widget_draw_string(font, ci, text_ofs.floor(), text, color, clip_text ? text_clip : -1);
 
 	if (tex.is_valid()) {
 		double y = std::floor(((double)size.height - tex->get_height()) / 2.0);
@@ -99,6 +106,7 @@ void Button::set_text(const String &p_text) {
 	if (text == p_text)
 		return;
 	text = XL_MESSAGE(p_text);
+	minsize_valid = false;
 	update();
 	minimum_size_changed();
 }
@@ -109,6 +117,7 @@ void Button::set_icon(const Ref<Texture> &p_icon) {
 	if (icon == p_icon)
 		return;
 	icon = p_icon;
+	minsize_valid = false;
 	update();
 	minimum_size_changed();
 }
@@ -124,6 +133,7 @@ bool Button::is_flat() const { return flat; }
 
 void Button::set_clip_text(bool p_clip_text) {
 	clip_text = p_clip_text;
+	minsize_valid = false;
 	update();
 	minimum_size_changed();
 }

@@ -1,5 +1,6 @@
 // Sizing, drawing, input and the dynamic properties of the button arrays.
 #include "scene/gui/button_array.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 
@@ -98,7 +99,7 @@ Size2 ButtonArray::get_minimum_size() const {
 		const Button &b = buttons[i];
 		Ref<StyleBox> sb = i == selected ? style_selected : style_normal;
 		Ref<Font> f = i == selected ? font_selected : font_normal;
-		Size2 ms = f->get_string_size(b.text);
+		Size2 ms = widget_string_size(f, b.text);
 		if (b.icon.is_valid()) {
 			ms.height = MAX(ms.height, b.icon->get_height());
 			ms.width += b.icon->get_width() + icon_sep;
@@ -169,15 +170,15 @@ void ButtonArray::_draw() {
 			c = color_normal;
 		}
 
-		Size2 ts = f->get_string_size(b.text);
+		Size2 ts = widget_string_size(f, b.text);
 		if (b.icon.is_valid())
 			ts.width += b.icon->get_width();
-		Point2 text_ofs = ((r.size - ts) / 2.0 + Point2(0, f->get_ascent())).floor();
+		Point2 text_ofs = ((r.size - ts) / 2.0 + Point2(0, widget_font_ascent(f))).floor();
 		if (b.icon.is_valid()) {
 			draw_texture(b.icon, r.pos + Point2(text_ofs.x, Math::floor((r.size.height - b.icon->get_height()) / 2)));
 			text_ofs.x += b.icon->get_width() + icon_sep;
 		}
-		f->draw(ci, r.pos + text_ofs, b.text, c);
+		widget_draw_string(f, ci, r.pos + text_ofs, b.text, c);
 
 		b._pos_cache = ofs;
 		b._size_cache = s;

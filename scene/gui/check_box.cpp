@@ -1,5 +1,6 @@
 // The check or radio mark over the button.
 #include "scene/gui/check_box.h"
+#include "scene/gui/widget_theme.h"
 
 #include "scene/gui/button_group.h"
 
@@ -17,8 +18,8 @@ void CheckBox::_notification(int p_what) {
 	Ref<Texture> on = get_icon(radio ? "radio_checked" : "checked");
 	Ref<Texture> off = get_icon(radio ? "radio_unchecked" : "unchecked");
 	// Placed by the "on" mark, whichever is drawn, so the two never jump.
-	Point2 ofs(0, (int)((get_size().height - on->get_height()) / 2));
-	(is_pressed() ? on : off)->draw(get_canvas_item(), ofs);
+	Point2 ofs(0, (int)((get_size().height - widget_texture_size(on).height) / 2));
+	widget_draw_texture(is_pressed() ? on : off, get_canvas_item(), ofs);
 }
 
 CheckBox::CheckBox(const String &p_text) :

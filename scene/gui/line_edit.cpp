@@ -9,6 +9,8 @@ Size2 LineEdit::get_minimum_size() const {
 	Ref<StyleBox> style = get_stylebox("normal");
 	Ref<Font> font = get_font("font");
 	Size2 min = style->get_minimum_size();
+	if (font.is_null())
+		return min;
 	min.height += font->get_height();
 	min.width += get_constant("minimum_spaces") * font->get_char_size(' ').width;
 	return min;
@@ -102,6 +104,8 @@ void LineEdit::_notification(int p_what) {
 		get_stylebox("focus")->draw(ci, Rect2(Point2(), size));
 
 	Ref<Font> font = get_font("font");
+	if (font.is_null())
+		return;
 	int ofs = (int)style->get_offset().x;
 	int ofs_max = (int)(size.width - style->get_minimum_size().width);
 	int y_area = (int)(size.height - style->get_minimum_size().height);

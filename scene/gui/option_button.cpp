@@ -1,5 +1,6 @@
 // Selection, the item list, the stored form, and the arrow.
 #include "scene/gui/option_button.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 
@@ -8,7 +9,7 @@
 Size2 OptionButton::get_minimum_size() const {
 	Size2 minsize = Button::get_minimum_size();
 	if (has_icon("arrow"))
-		minsize.width += Control::get_icon("arrow")->get_width();
+		minsize.width += widget_texture_size(Control::get_icon("arrow")).width;
 	return minsize;
 }
 
@@ -16,6 +17,8 @@ void OptionButton::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || !has_icon("arrow"))
 		return;
 	Ref<Texture> arrow = Control::get_icon("arrow");
+	if (arrow.is_null())
+		return;
 	Size2 size = get_size();
 	Point2 ofs(size.width - arrow->get_width() - get_constant("arrow_margin"), (int)std::abs((size.height - arrow->get_height()) / 2));
 	arrow->draw(get_canvas_item(), ofs);

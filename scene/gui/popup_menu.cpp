@@ -1,5 +1,6 @@
 // Items, stored form, layout, drawing and input of the popup menu.
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 #include "core/os/keyboard.h"
@@ -177,8 +178,8 @@ Size2 PopupMenu::get_minimum_size() const {
 	int vsep = get_constant("vseparation");
 	Size2 minsize = get_stylebox("panel")->get_minimum_size();
 	Ref<Font> font = get_font("font");
-	int font_h = (int)font->get_height();
-	int check_w = get_icon("checked")->get_width();
+	int font_h = (int)widget_font_height(font);
+	int check_w = (int)widget_texture_size(get_icon("checked")).width;
 	float max_w = 0;
 	int accel_max_w = 0;
 	for (int i = 0; i < items.size(); i++) {
@@ -191,11 +192,11 @@ Size2 PopupMenu::get_minimum_size() const {
 		}
 		if (it.checkable)
 			w += check_w + hsep;
-		w += font->get_string_size(it.text).width;
+		w += widget_string_size(font, it.text).width;
 		if (i > 0)
 			h += vsep;
 		if (it.accel) {
-			int accel_w = (int)(hsep * 2 + font->get_string_size(_get_accel_text(it.accel)).width);
+			int accel_w = (int)(hsep * 2 + widget_string_size(font, _get_accel_text(it.accel)).width);
 			accel_max_w = MAX(accel_w, accel_max_w);
 		}
 		minsize.height += h;
@@ -209,7 +210,7 @@ int PopupMenu::_get_mouse_over(const Point2 &p_pos) const {
 	if (p_pos.x < 0 || p_pos.x >= get_size().width)
 		return -1;
 	Ref<StyleBox> style = get_stylebox("panel");
-	float font_h = get_font("font")->get_height();
+	float font_h = widget_font_height(get_font("font"));
 	int vsep = get_constant("vseparation");
 	float y = style->get_margin(MARGIN_TOP);
 	if (y > p_pos.y)
@@ -254,7 +255,7 @@ void PopupMenu::_notification(int p_what) {
 			Color font_color_disabled = get_color("font_color_disabled");
 			Color font_color_accel = get_color("font_color_accel");
 			Color font_color_hover = get_color("font_color_hover");
-			float font_h = font->get_height();
+			float font_h = widget_font_height(font);
 			int hsep = get_constant("hseparation");
 			int vsep = get_constant("vseparation");
 
@@ -273,20 +274,21 @@ void PopupMenu::_notification(int p_what) {
 					separator->draw(ci, Rect2(ofs + Point2(0, Math::floor((h - sep_h) / 2)), Size2(size.width - style->get_minimum_size().width, sep_h)));
 				}
 				if (it.checkable) {
-					(it.checked ? check : uncheck)->draw(ci, item_ofs + Point2(0, Math::floor((h - check->get_height()) / 2)));
-					item_ofs.x += check->get_width() + hsep;
+					Size2 cs = widget_texture_size(check);
+					widget_draw_texture(it.checked ? check : uncheck, ci, item_ofs + Point2(0, Math::floor((h - cs.height) / 2)));
+					item_ofs.x += cs.width + hsep;
 				}
 				if (it.icon.is_valid()) {
 					it.icon->draw(ci, item_ofs + Point2(0, Math::floor((h - it.icon->get_height()) / 2)));
 					item_ofs.x += it.icon->get_width() + hsep;
 				}
-				item_ofs.y += font->get_ascent();
+				item_ofs.y += widget_font_ascent(font);
 				if (!it.separator)
-					font->draw(ci, item_ofs + Point2(0, Math::floor((h - font_h) / 2)), it.text, it.disabled ? font_color_disabled : (i == mouse_over ? font_color_hover : font_color));
+					widget_draw_string(font, ci, item_ofs + Point2(0, Math::floor((h - font_h) / 2)), it.text, it.disabled ? font_color_disabled : (i == mouse_over ? font_color_hover : font_color));
 				if (it.accel) {
 					String text = _get_accel_text(it.accel);
-					float x = size.width - style->get_margin(MARGIN_RIGHT) - font->get_string_size(text).width;
-					font->draw(ci, Point2(x, item_ofs.y + Math::floor((h - font_h) / 2)), text, i == mouse_over ? font_color_hover : font_color_accel);
+					float x = size.width - style->get_margin(MARGIN_RIGHT) - widget_string_size(font, text).width;
+					widget_draw_string(font, ci, Point2(x, item_ofs.y + Math::floor((h - font_h) / 2)), text, i == mouse_over ? font_color_hover : font_color_accel);
 				}
 				ofs.y += h;
 			}

@@ -1,5 +1,6 @@
 // Minimum size and drawing of the progress bar.
 #include "scene/gui/progress_bar.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 
@@ -7,7 +8,7 @@ Size2 ProgressBar::get_minimum_size() const {
 	Ref<StyleBox> bg = get_stylebox("bg");
 	Ref<Font> font = get_font("font");
 	Size2 ms = bg->get_minimum_size() + bg->get_center_size();
-	ms.height = MAX(ms.height, bg->get_minimum_size().height + font->get_height());
+	ms.height = MAX(ms.height, bg->get_minimum_size().height + widget_font_height(font));
 	return ms;
 }
 
@@ -28,7 +29,7 @@ void ProgressBar::_notification(int p_what) {
 	if (p > 0)
 		draw_style_box(fg, Rect2(0, 0, p + fg->get_minimum_size().width, size.height));
 
-	if (percent_visible) {
+	if (percent_visible && font.is_valid()) {
 		String text = itos((int)(get_unit_value() * 100)) + "%";
 		font->draw_halign(get_canvas_item(), Point2(0, font->get_ascent() + (size.height - font->get_height()) / 2), HALIGN_CENTER, size.width, text, font_color);
 	}

@@ -1,6 +1,7 @@
 // Scroll bar geometry, drawing, input, and touch scrolling from the drag
 // slave.
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 #include "core/os/keyboard.h"
@@ -27,7 +28,7 @@ double ScrollBar::get_grabber_min_size() const {
 double ScrollBar::get_area_size() const {
 	Ref<Texture> incr = get_icon("increment");
 	Ref<Texture> decr = get_icon("decrement");
-	return _along(get_size()) - _along(get_stylebox("scroll")->get_minimum_size()) - _along(incr->get_size()) - _along(decr->get_size()) - get_grabber_min_size();
+	return _along(get_size()) - _along(get_stylebox("scroll")->get_minimum_size()) - _along(widget_texture_size(incr)) - _along(widget_texture_size(decr)) - get_grabber_min_size();
 }
 
 double ScrollBar::get_grabber_size() const {
@@ -47,13 +48,15 @@ Size2 ScrollBar::get_minimum_size() const {
 	Ref<Texture> decr = get_icon("decrement");
 	Ref<StyleBox> bg = get_stylebox("scroll");
 	Size2 box = bg->get_minimum_size() + bg->get_center_size();
+	Size2 is = widget_texture_size(incr);
+	Size2 ds = widget_texture_size(decr);
 	Size2 min;
 	if (orientation == VERTICAL) {
-		min.width = incr->get_width() > box.width ? incr->get_width() : box.width;
-		min.height = incr->get_height() + decr->get_height() + bg->get_minimum_size().height + get_grabber_min_size();
+		min.width = is.width > box.width ? is.width : box.width;
+		min.height = is.height + ds.height + bg->get_minimum_size().height + get_grabber_min_size();
 	} else {
-		min.height = incr->get_height() > box.height ? incr->get_height() : box.height;
-		min.width = incr->get_width() + decr->get_width() + bg->get_minimum_size().width + get_grabber_min_size();
+		min.height = is.height > box.height ? is.height : box.height;
+		min.width = is.width + ds.width + bg->get_minimum_size().width + get_grabber_min_size();
 	}
 	return min;
 }
@@ -82,8 +85,8 @@ void ScrollBar::_input_event(InputEvent p_event) {
 			}
 			double pos = orientation == HORIZONTAL ? b.x : b.y;
 			double total = _along(get_size());
-			double decr = _along(get_icon("decrement")->get_size());
-			double incr = _along(get_icon("increment")->get_size());
+			double decr = _along(widget_texture_size(get_icon("decrement")));
+			double incr = _along(widget_texture_size(get_icon("increment")));
 			if (pos < decr) {
 				set_val(get_val() - _arrow_step());
 			} else if (pos > total - incr) {
@@ -110,7 +113,7 @@ void ScrollBar::_input_event(InputEvent p_event) {
 			accept_event();
 			const InputEventMouseMotion &m = p_event.mouse_motion;
 			double pos = orientation == HORIZONTAL ? m.x : m.y;
-			double decr = _along(get_icon("decrement")->get_size());
+			double decr = _along(widget_texture_size(get_icon("decrement")));
 			if (drag.active) {
 				// A bar no longer than its buttons has no track to drag along.
 				double area = get_area_size();
@@ -119,7 +122,7 @@ void ScrollBar::_input_event(InputEvent p_event) {
 				return;
 			}
 			double total = _along(get_size());
-			double incr = _along(get_icon("increment")->get_size());
+			double incr = _along(widget_texture_size(get_icon("increment")));
 			HiliteStatus new_hilite = pos < decr ? HILITE_DECR : (pos > total - incr ? HILITE_INCR : HILITE_RANGE);
 			if (new_hilite != hilite) {
 				hilite = new_hilite;
@@ -168,16 +171,20 @@ void ScrollBar::_notification(int p_what) {
 			Ref<StyleBox> grabber = (drag.active || hilite == HILITE_RANGE) ? get_stylebox("grabber_hilite") : get_stylebox("grabber");
 
 			VisualServer *vs = VisualServer::get_singleton();
-			vs->canvas_item_add_texture_rect(ci, Rect2(Point2(), decr->get_size()), decr->get_rid(), false, Color(1, 1, 1, 1), false);
+			Size2 ds = widget_texture_size(decr);
+			Size2 is = widget_texture_size(incr);
+			if (decr.is_valid())
+				vs->canvas_item_add_texture_rect(ci, Rect2(Point2(), ds), decr->get_rid(), false, Color(1, 1, 1, 1), false);
 
-			Point2 ofs = _on_axis(_along(decr->get_size()));
-			Size2 area = get_size() - _on_axis(_along(incr->get_size()) + _along(decr->get_size()));
+			Point2 ofs = _on_axis(_along(ds));
+			Size2 area = get_size() - _on_axis(_along(is) + _along(ds));
 			bg->draw(ci, Rect2(ofs, area));
 
 			ofs += _on_axis(_along(area));
-			vs->canvas_item_add_texture_rect(ci, Rect2(ofs, incr->get_size()), incr->get_rid(), false, Color(1, 1, 1, 1), false);
+			if (incr.is_valid())
+				vs->canvas_item_add_texture_rect(ci, Rect2(ofs, is), incr->get_rid(), false, Color(1, 1, 1, 1), false);
 
-			double start = get_grabber_offset() + _along(decr->get_size()) + bg->get_margin(orientation == HORIZONTAL ? MARGIN_LEFT : MARGIN_TOP);
+			double start = get_grabber_offset() + _along(ds) + bg->get_margin(orientation == HORIZONTAL ? MARGIN_LEFT : MARGIN_TOP);
 			Rect2 grabber_rect;
 			if (orientation == HORIZONTAL)
 				grabber_rect = Rect2(start, 0, get_grabber_size(), get_size().height);

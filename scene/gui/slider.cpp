@@ -1,5 +1,6 @@
 // Slider input and drawing.
 #include "scene/gui/slider.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/object_type_db.h"
 #include "core/os/keyboard.h"
@@ -45,7 +46,7 @@ void Slider::_input_event(InputEvent p_event) {
 		float motion = (horizontal ? p_event.mouse_motion.x : p_event.mouse_motion.y) - grab.pos;
 		if (!horizontal)
 			motion = -motion;
-		float area = horizontal ? size.x - grabber->get_width() : size.y - grabber->get_height();
+		float area = horizontal ? size.x - widget_texture_size(grabber).width : size.y - widget_texture_size(grabber).height;
 		if (area <= 0)
 			return;
 		set_unit_value(grab.uvalue + motion / area);
@@ -101,24 +102,25 @@ void Slider::_notification(int p_what) {
 				style->draw(ci, Rect2(0, 0, size.x, (int)track.height));
 			else
 				style->draw(ci, Rect2(0, 0, (int)track.width, size.y));
-			float area = horizontal ? size.x - grabber->get_size().width : size.y - grabber->get_size().height;
+			Size2 g = widget_texture_size(grabber);
+			float area = horizontal ? size.x - g.width : size.y - g.height;
 
 			if (ticks > 1) {
-				int tick_area = horizontal ? size.x - tick->get_width() : size.y - tick->get_height();
+				Size2 t = widget_texture_size(tick);
+				int tick_area = horizontal ? size.x - (int)t.width : size.y - (int)t.height;
 				for (int i = 0; i < ticks; i++) {
 					if (!ticks_on_borders && (i == 0 || i + 1 == ticks))
 						continue;
 					int ofs = (int)((int64_t)i * tick_area / (ticks - 1));
-					tick->draw(ci, horizontal ? Point2(ofs, 0) : Point2(0, ofs));
+					widget_draw_texture(tick, ci, horizontal ? Point2(ofs, 0) : Point2(0, ofs));
 				}
 			}
 
 			double u = get_unit_value();
-			Size2 g = grabber->get_size();
 			if (horizontal)
-				grabber->draw(ci, Point2((int)(u * area), (int)(size.y / 2 - g.height / 2)));
+				widget_draw_texture(grabber, ci, Point2((int)(u * area), (int)(size.y / 2 - g.height / 2)));
 			else
-				grabber->draw(ci, Point2((int)(size.x / 2 - g.width / 2), (int)(size.y - u * area - g.height)));
+				widget_draw_texture(grabber, ci, Point2((int)(size.x / 2 - g.width / 2), (int)(size.y - u * area - g.height)));
 		} break;
 		default:
 			break;

@@ -1,5 +1,6 @@
 // The field's text, the arrows and the wheel.
 #include "scene/gui/spin_box.h"
+#include "scene/gui/widget_theme.h"
 
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
@@ -55,13 +56,13 @@ void SpinBox::_notification(int p_what) {
 			break;
 		case NOTIFICATION_DRAW: {
 			Ref<Texture> updown = get_icon("updown");
-			int w = updown->get_width();
+			int w = (int)widget_texture_size(updown).width;
 			if (w != last_w) {
 				line_edit->set_margin(MARGIN_RIGHT, w);
 				last_w = w;
 			}
 			Size2i size = Size2i(get_size());
-			updown->draw(get_canvas_item(), Point2(size.x - w, (size.y - updown->get_height()) / 2));
+			widget_draw_texture(updown, get_canvas_item(), Point2(size.x - w, (size.y - (int)widget_texture_size(updown).height) / 2));
 		} break;
 		default:
 			break;
