@@ -26,6 +26,13 @@ private:
 	bool clip_text = false; ///< the text is cut instead of widening the button
 	TextAlign align = ALIGN_CENTER;
 
+	/// get_minimum_size is asked on every layout pass that reaches the
+	/// button (a scrolled list asks thousands per frame) and costs a text
+	/// measure and five theme look-ups; it changes only with the text, the
+	/// icon, clipping and the theme, each of which drops the cache.
+	mutable Size2 minsize_cache;
+	mutable bool minsize_valid = false;
+
 	/// The button's own icon, else the theme's "icon" when it has one.
 	Ref<Texture> _effective_icon() const;
 

@@ -353,6 +353,36 @@ TEST_F(ButtonTest, MinimumSize) {
 	EXPECT_TRUE(b->get_icon().is_null());
 }
 
+// The minimum size is kept between layouts; every change it depends on
+// shows in the next answer.
+TEST_F(ButtonTest, MinimumSizeFollowsTextIconAndTheme) {
+	Button *b = place(memnew(Button("ab")), Rect2(0, 0, 1, 1));
+	EXPECT_EQ(b->get_minimum_size(), Size2(12, 10));
+	b->add_style_override("normal", style("wide", 5, 0, 5, 0));
+	EXPECT_EQ(b->get_minimum_size(), Size2(22, 10));
+	Ref<Font> big = Ref<Font>(memnew(Font));
+	big->set_height(20);
+	big->add_texture(glyphs);
+	big->add_char('a', 0, Rect2(0, 0, 9, 20), Size2(), 9);
+	b->add_font_override("font", big);
+	EXPECT_EQ(b->get_minimum_size(), Size2(10 + 9, 20));
+	b->set_text("aa");
+	EXPECT_EQ(b->get_minimum_size(), Size2(10 + 18, 20));
+	b->set_icon(tex(3, 30));
+	EXPECT_EQ(b->get_minimum_size(), Size2(10 + 18 + 3, 30));
+	b->set_clip_text(true);
+	EXPECT_EQ(b->get_minimum_size(), Size2(10 + 3, 30));
+	// A new theme owner above it.
+	Control *parent = place(memnew(Control), Rect2(0, 0, 100, 100));
+	Ref<Theme> other = Ref<Theme>(memnew(Theme));
+	other->set_stylebox("normal", "Button", style("other", 1, 1, 1, 1));
+	Button *c = memnew(Button("ab"));
+	parent->add_child(c);
+	EXPECT_EQ(c->get_minimum_size(), Size2(12, 10));
+	parent->set_theme(other);
+	EXPECT_EQ(c->get_minimum_size(), Size2(14, 12));
+}
+
 TEST_F(ButtonTest, SizeChangesAreAnnouncedOnlyWhenSomethingChanged) {
 	Button *b = make_button();
 	sig->watch(b, "minimum_size_changed", 0);
