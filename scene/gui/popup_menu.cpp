@@ -294,7 +294,6 @@ void PopupMenu::_notification(int p_what) {
 			}
 		} break;
 		default:
-			Popup::_notification(p_what);
 			break;
 	}
 }
