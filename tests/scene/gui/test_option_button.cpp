@@ -65,6 +65,34 @@ TEST_F(DropDownTest, PopupMenuItemsIdsAndStoredForm) {
 	EXPECT_EQ(m->get_item_ID(0), 0);
 }
 
+TEST_F(DropDownTest, PopupMenuKeysAndHideReport) {
+	PopupMenu *m = place(memnew(PopupMenu), Rect2(0, 0, 80, 60));
+	m->add_item("a", 1);
+	m->add_separator();
+	m->add_item("b", 2);
+	m->add_item("c", 3);
+	m->set_item_disabled(3, true);
+	sig->watch(m, "item_pressed", 1);
+	sig->watch(m, "popup_hide", 0);
+	m->popup();
+	EXPECT_TRUE(m->is_visible());
+	EXPECT_TRUE(m->has_focus());
+	key(KEY_RETURN); // no highlight yet
+	key(KEY_UP);
+	EXPECT_EQ(take(), "");
+	key(KEY_DOWN); // to "a"
+	key(KEY_DOWN); // over the separator to "b"
+	key(KEY_DOWN); // "c" is disabled: stays on "b"
+	key(KEY_RETURN);
+	EXPECT_EQ(take(), "item_pressed(2) popup_hide");
+	EXPECT_FALSE(m->is_visible());
+	// Hidden by hand after a pop-up: reported once.
+	m->popup();
+	m->hide();
+	m->hide();
+	EXPECT_EQ(take(), "popup_hide");
+}
+
 class MenuButtonTest : public DropDownTest {
 protected:
 	MenuButton *mb = nullptr;

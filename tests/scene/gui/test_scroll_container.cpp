@@ -123,6 +123,21 @@ TEST_F(ScrollContainerTest, WheelScrollsAnEighthPage) {
 	EXPECT_FALSE(sc->is_fixed_processing());
 }
 
+// The content sticks out below the container; a press there, outside the
+// container, does not reach it.
+TEST_F(ScrollContainerTest, ContentOutsideTheContainerGetsNoPointer) {
+	make(Size2(200, 100), Size2(150, 300));
+	GuiProbe *probe = gadd("probe", content, Rect2(0, 0, 150, 300));
+	probe->set_stop_mouse(true);
+	take();
+	press(20, 60); // inside the container (local 10, 50)
+	release(20, 60);
+	EXPECT_EQ(take(), "probe:press1@10,50 probe:release1@10,50");
+	press(20, 200); // below it, over the content
+	release(20, 200);
+	EXPECT_EQ(take(), "");
+}
+
 TEST_F(ScrollContainerTest, TouchFlickCoastsAndStopsAtTheEnd) {
 	Globals::get_singleton()->set("display/emulate_touchscreen", true);
 	make(Size2(200, 100), Size2(150, 1000));
