@@ -24,18 +24,37 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_array.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/gui/tool_button.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -119,11 +138,35 @@ void register_scene_types() {
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
+	ObjectTypeDB::register_type<ButtonGroup>();
+	ObjectTypeDB::register_virtual_type<BaseButton>();
 	ObjectTypeDB::register_type<Control>();
 	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
+	ObjectTypeDB::register_type<Button>();
+	ObjectTypeDB::register_type<ToolButton>();
+	ObjectTypeDB::register_type<CheckBox>();
+	ObjectTypeDB::register_type<CheckButton>();
+	ObjectTypeDB::register_type<TextureButton>();
+	ObjectTypeDB::register_type<MenuButton>();
+	ObjectTypeDB::register_type<OptionButton>();
+	ObjectTypeDB::register_virtual_type<ButtonArray>();
+	ObjectTypeDB::register_type<HButtonArray>();
+	ObjectTypeDB::register_type<VButtonArray>();
 	ObjectTypeDB::register_type<Label>();
+	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupMenu>();
 	ObjectTypeDB::register_type<Range>();
+	ObjectTypeDB::register_virtual_type<ScrollBar>();
+	ObjectTypeDB::register_type<HScrollBar>();
+	ObjectTypeDB::register_type<VScrollBar>();
+	ObjectTypeDB::register_virtual_type<Slider>();
+	ObjectTypeDB::register_type<HSlider>();
+	ObjectTypeDB::register_type<VSlider>();
+	ObjectTypeDB::register_type<SpinBox>();
+	ObjectTypeDB::register_type<ProgressBar>();
+	ObjectTypeDB::register_type<TextureProgress>();
 	ObjectTypeDB::register_type<TextureFrame>();
 	ObjectTypeDB::register_virtual_type<Separator>();
 	ObjectTypeDB::register_type<HSeparator>();
@@ -139,6 +182,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSplitContainer>();
 	ObjectTypeDB::register_type<VSplitContainer>();
 	ObjectTypeDB::register_type<ReferenceFrame>();
+	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
