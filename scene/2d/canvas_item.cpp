@@ -114,6 +114,11 @@ void CanvasItem::_sort_children() {
 	}
 }
 
+void CanvasItem::_sort_children_if_queued() {
+	if (pending_children_sort)
+		_sort_children();
+}
+
 void CanvasItem::_raise_self() {
 	if (!is_inside_tree())
 		return;

@@ -152,6 +152,11 @@ private:
 	bool _is_on_top() const;
 
 protected:
+	/// Runs the re-ordering of the server's child items if one is queued.
+	/// It is queued as a deferred call of "_sort_children" by name; a
+	/// subclass that binds a method of its own under that name (Container
+	/// does, for its layout) receives the call instead and runs this first.
+	void _sort_children_if_queued();
 	/// Subclasses call this whenever their item rectangle changes.
 	void item_rect_changed();
 	/// Subclasses call this after changing their local transform.

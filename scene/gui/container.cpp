@@ -43,6 +43,11 @@ void Container::_child_minsize_changed() {
 }
 
 void Container::_sort_children() {
+	// The canvas item's re-ordering of its children is queued under this
+	// same name and so arrives here: without it, children moved in the
+	// tree (a scroll container's bars raised over its content) would keep
+	// their old drawing order.
+	_sort_children_if_queued();
 	// Leaving the flag set is harmless: entering the tree clears it.
 	if (!is_inside_tree())
 		return;

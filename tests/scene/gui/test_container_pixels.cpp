@@ -8,6 +8,7 @@
 #include "core/os/os.h"
 #include "scene/scene_pixels_test_util.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/texture_frame.h"
 #include "servers/visual/visual_server_raster.h"
@@ -107,6 +108,34 @@ TEST_F(ContainerPixels, LabelDrawsCentredText) {
 	};
 	for (const auto &e : expect)
 		EXPECT_EQ(pixel(e.x, e.y), e.rgb) << e.x << "," << e.y;
+}
+
+// A child moved in a container's child list is drawn in its new place:
+// the container must still pass the order on to the server, although its
+// own layout is queued under the same deferred name.
+TEST_F(ContainerPixels, ARaisedChildOfAContainerDrawsOnTop) {
+	Container *box = memnew(Container);
+	tree->get_root()->add_child(box);
+	box->set_size(Size2(10, 10));
+	TextureFrame *under[2] = {};
+	const Color colours[] = { Color(1, 0, 0, 1), Color(0, 1, 0, 1) };
+	for (int i = 0; i < 2; i++) {
+		under[i] = memnew(TextureFrame);
+		under[i]->set_texture(white);
+		under[i]->set_expand(true);
+		under[i]->set_modulate(colours[i]);
+		box->add_child(under[i]);
+		under[i]->set_size(Size2(10, 10));
+	}
+	frame();
+	EXPECT_EQ(pixel(5, 5), "0,255,0");
+	under[0]->raise();
+	frame();
+	EXPECT_EQ(pixel(5, 5), "255,0,0");
+	// And back again: the order keeps following the tree.
+	under[1]->raise();
+	frame();
+	EXPECT_EQ(pixel(5, 5), "0,255,0");
 }
 
 } // namespace
