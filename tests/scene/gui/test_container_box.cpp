@@ -122,19 +122,42 @@ TEST_F(ContainerBoxTest, SortsAreDeferredAndCoalesced) {
 	EXPECT_EQ(take(), "box:sort");
 	EXPECT_EQ(c->get_size().x, 100);
 
-	// Unchanged flags, reordering and plain non-control children queue nothing.
+	// Unchanged flags and plain non-control children queue nothing; a
+	// reordering lays the children out again, once.
 	c->set_h_size_flags(Control::SIZE_EXPAND_FILL);
-	box->move_child(c, 0);
 	Node *plain = memnew(Node);
 	box->add_child(plain);
 	flush();
 	EXPECT_EQ(take(), "");
+	box->move_child(c, 1);
+	box->move_child(c, 0);
+	flush();
+	EXPECT_EQ(take(), "box:sort");
 
 	// A child's growing minimum grows the box and re-sorts it.
 	c->set_min(Size2(150, 0));
 	flush();
 	EXPECT_EQ(take(), "box:sort");
 	EXPECT_EQ(box->get_size().x, 150);
+}
+
+TEST_F(ContainerBoxTest, AReorderedChildIsPlacedInItsNewSlot) {
+	BoxContainer *box = make_box(false, 4, Size2(100, 10));
+	ControlProbe *a = add("a", box);
+	ControlProbe *b = add("b", box);
+	a->set_min(Size2(10, 0));
+	b->set_min(Size2(20, 0));
+	flush();
+	EXPECT_EQ(b->get_pos().x, 14);
+	box->move_child(b, 0);
+	flush();
+	EXPECT_EQ(b->get_pos().x, 0);
+	EXPECT_EQ(a->get_pos().x, 24);
+	// A second move is seen as well as the first.
+	box->move_child(a, 0);
+	flush();
+	EXPECT_EQ(a->get_pos().x, 0);
+	EXPECT_EQ(b->get_pos().x, 14);
 }
 
 TEST_F(ContainerBoxTest, OutsideTheTreeNothingQueuesAndEnteringSorts) {
