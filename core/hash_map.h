@@ -16,8 +16,9 @@
 //     RELATIONSHIP entries: the table grows when elements > R * 2^power and
 //     shrinks (never below 2^MIN_HASH_TABLE_POWER) when elements <
 //     R * 2^(power-1);
-//   - entries are allocated one by one and only ever relinked, so pointers
-//     to keys and values stay valid until that entry is erased.
+//   - entries are allocated one by one (those stored together by
+//     set_reversing share one block) and only ever relinked, so pointers to
+//     keys and values stay valid until that entry is erased.
 //
 // Iteration (next / get_key_list) runs bucket by bucket from bucket 0, each
 // chain from its head. New entries go to the head of their chain and every
@@ -45,6 +46,7 @@
 #include "core/ustring.h"
 
 #include <atomic>
+#include <utility>
 
 /* ---------------------------------------------------------------------- */
 /*  Hashers                                                               */
@@ -95,6 +97,8 @@ public:
 		Pair() {}
 		Pair(const TKey &p_key, const TData &p_data) :
 				key(p_key), data(p_data) {}
+		explicit Pair(TKey &&p_key) :
+				key(std::move(p_key)), data() {}
 	};
 
 private:
@@ -107,7 +111,24 @@ private:
 				hash(0), next(NULL) {}
 		Entry(uint32_t p_hash, const TKey &p_key) :
 				hash(p_hash), next(NULL), pair(p_key, TData()) {}
+		Entry(uint32_t p_hash, TKey &&p_key) :
+				hash(p_hash), next(NULL), pair(std::move(p_key)) {}
 	};
+
+	// Entries made together by set_reversing: one allocation for all of
+	// them, which a walk then reads from adjacent memory. An entry in it is
+	// destroyed in place when erased; the block goes with its last entry.
+	struct EntryBlock {
+		uint32_t capacity; // entries it has room for
+		uint32_t used; // entries made in it
+		uint32_t live; // entries made and not erased yet
+	};
+	enum {
+		ENTRY_BLOCK_HEADER = (sizeof(EntryBlock) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry)
+	};
+	inline static Entry *_block_entries(EntryBlock *p_block) {
+		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
+	}
 
 	Entry **hash_table; // 2^hash_table_power chain heads, null without table
 	uint8_t hash_table_power; // 0 without table
@@ -115,13 +136,22 @@ private:
 	// The entry whose key next() returned last, or null; cleared when that
 	// entry is erased, so it is always a live entry of this map.
 	mutable std::atomic<const Entry *> last_next;
+	EntryBlock *entry_block; // null when no entry lives in a block
 
 	inline uint32_t _mask() const { return (1u << hash_table_power) - 1; }
 
 	void make_hash_table();
 	void erase_hash_table();
+	// The power the table should have for the element count, or -1 to keep it.
+	int _wanted_power() const;
+	// Relinks every entry into a new table of 2^p_power buckets.
+	void _resize(int p_power);
 	void check_hash_table();
+	// Reverses every chain in place.
+	void _reverse_chains();
 	Entry *create_entry(const TKey &p_key, uint32_t p_hash);
+	// Destroys an unlinked entry and frees its memory (or its block's).
+	void _free_entry(Entry *p_entry);
 	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
 	static TData &_error_value();
 
@@ -137,18 +167,19 @@ public:
 	const TData &get(const TKey &p_key) const;
 	TData &get(const TKey &p_key);
 
-	// The value of p_key, or null when absent.
+	// The value of p_key, or null when absent. The key next() returned last,
+	// passed back by its address (a walk reading each key's value), is found
+	// without hashing.
 	TData *getptr(const TKey &p_key) {
 		if (unlikely(!hash_table))
 			return NULL;
-		Entry *e = _find_entry(p_key, Hasher::hash(p_key));
+		Entry *e = const_cast<Entry *>(last_next.load(std::memory_order_relaxed));
+		if (!e || &e->pair.key != &p_key)
+			e = _find_entry(p_key, Hasher::hash(p_key));
 		return e ? &e->pair.data : NULL;
 	}
 	const TData *getptr(const TKey &p_key) const {
-		if (unlikely(!hash_table))
-			return NULL;
-		const Entry *e = _find_entry(p_key, Hasher::hash(p_key));
-		return e ? &e->pair.data : NULL;
+		return const_cast<HashMap *>(this)->getptr(p_key);
 	}
 
 	// As getptr, for a key of another type that compares equal to stored
@@ -198,17 +229,24 @@ public:
 	// entries keep their addresses and p_from is left empty.
 	void move_from(HashMap &p_from);
 
+	// Stores p_count pairs in order, as operator[](key) = value for each
+	// would, except that every chain is reversed between two stores: the
+	// order a series of writes to a map that is cloned by move_from before
+	// each write gives (an unshared Dictionary's), in one pass instead of a
+	// clone per write. Keys and values are moved from.
+	void set_reversing(TKey *p_keys, TData *p_values, int p_count);
+
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
 	HashMap() :
-			last_next(NULL) {
+			last_next(NULL), entry_block(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
 	}
 
 	HashMap(const HashMap &p_table) :
-			last_next(NULL) {
+			last_next(NULL), entry_block(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
@@ -262,7 +300,7 @@ void _HASH_MAP::erase_hash_table() {
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::check_hash_table() {
+int _HASH_MAP::_wanted_power() const {
 	// Counts compared in 64 bits so that no shift or product overflows.
 	const uint64_t count = elements;
 	int new_hash_table_power = -1;
@@ -279,11 +317,12 @@ void _HASH_MAP::check_hash_table() {
 		while (new_hash_table_power > MIN_HASH_TABLE_POWER && count < ((uint64_t)RELATIONSHIP << (new_hash_table_power - 1)))
 			new_hash_table_power--;
 	}
+	return new_hash_table_power;
+}
 
-	if (new_hash_table_power == -1)
-		return;
-
-	const uint32_t new_size = 1u << new_hash_table_power;
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_resize(int p_power) {
+	const uint32_t new_size = 1u << p_power;
 	Entry **new_hash_table = memnew_arr(Entry *, new_size);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
@@ -308,7 +347,30 @@ void _HASH_MAP::check_hash_table() {
 
 	memdelete_arr(hash_table);
 	hash_table = new_hash_table;
-	hash_table_power = (uint8_t)new_hash_table_power;
+	hash_table_power = (uint8_t)p_power;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::check_hash_table() {
+	const int power = _wanted_power();
+	if (power != -1)
+		_resize(power);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_reverse_chains() {
+	const uint32_t size = 1u << hash_table_power;
+	for (uint32_t i = 0; i < size; i++) {
+		Entry *reversed = NULL;
+		Entry *e = hash_table[i];
+		while (e) {
+			Entry *next_e = e->next;
+			e->next = reversed;
+			reversed = e;
+			e = next_e;
+		}
+		hash_table[i] = reversed;
+	}
 }
 
 // Pushes a new entry at the head of its chain; does not resize.
@@ -322,6 +384,23 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	hash_table[index] = e;
 	elements++;
 	return e;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_free_entry(Entry *p_entry) {
+	if (entry_block) {
+		const uintptr_t first = (uintptr_t)_block_entries(entry_block);
+		const uintptr_t at = (uintptr_t)p_entry;
+		if (at >= first && at < first + sizeof(Entry) * entry_block->used) {
+			p_entry->~Entry();
+			if (--entry_block->live == 0) {
+				Memory::free_static(entry_block);
+				entry_block = NULL;
+			}
+			return;
+		}
+	}
+	memdelete(p_entry);
 }
 
 _HASH_MAP_TEMPLATE
@@ -399,7 +478,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(NULL, std::memory_order_relaxed);
-		memdelete(e);
+		_free_entry(e);
 		elements--;
 
 		if (elements == 0)
@@ -478,7 +557,7 @@ void _HASH_MAP::clear() {
 			while (hash_table[i]) {
 				Entry *e = hash_table[i];
 				hash_table[i] = e->next;
-				memdelete(e);
+				_free_entry(e);
 			}
 		}
 		memdelete_arr(hash_table);
@@ -543,26 +622,90 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 	if (!p_from.hash_table)
 		return;
 
-	const uint32_t size = 1u << p_from.hash_table_power;
-	for (uint32_t i = 0; i < size; i++) {
-		Entry *reversed = NULL;
-		Entry *e = p_from.hash_table[i];
-		while (e) {
-			Entry *next_e = e->next;
-			e->next = reversed;
-			reversed = e;
-			e = next_e;
-		}
-		p_from.hash_table[i] = reversed;
-	}
-
+	p_from._reverse_chains();
 	hash_table = p_from.hash_table;
 	hash_table_power = p_from.hash_table_power;
 	elements = p_from.elements;
+	entry_block = p_from.entry_block;
 	p_from.hash_table = NULL;
 	p_from.hash_table_power = 0;
 	p_from.elements = 0;
+	p_from.entry_block = NULL;
 	p_from.last_next.store(NULL, std::memory_order_relaxed); // its entries are ours now
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
+	// Instead of reversing every chain between two stores, one flag says the
+	// chains are held reversed: a store then goes to the tail of its chain
+	// (reached anyway by the walk that looks for the key). They are turned
+	// the right way before a resize, which must see the true order, and at
+	// the end.
+	// The new entries go into one block, unless the map already has one.
+	EntryBlock *block = NULL;
+	if (!entry_block && p_count > 1) {
+		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Entry) * (size_t)p_count, "");
+		if (block) {
+			block->capacity = (uint32_t)p_count;
+			block->used = 0;
+			block->live = 0;
+			entry_block = block;
+		} // else the entries are made one by one
+	}
+
+	bool reversed = false;
+	for (int i = 0; i < p_count; i++) {
+		if (i > 0)
+			reversed = !reversed;
+		if (!hash_table) {
+			make_hash_table();
+			if (!hash_table)
+				return; // reported by the front end
+		}
+
+		const uint32_t hash = Hasher::hash(p_keys[i]);
+		Entry **head = &hash_table[hash & _mask()];
+		Entry *tail = NULL;
+		Entry *e = *head;
+		for (; e; tail = e, e = e->next) {
+			if (e->hash == hash && e->pair.key == p_keys[i])
+				break;
+		}
+
+		if (!e) {
+			if (block) {
+				e = new (_block_entries(block) + block->used) Entry(hash, std::move(p_keys[i]));
+				block->used++;
+				block->live++;
+			} else {
+				e = memnew(Entry(hash, std::move(p_keys[i])));
+				if (!e)
+					continue; // reported by the front end
+			}
+			if (reversed && tail) {
+				tail->next = e;
+			} else {
+				e->next = *head;
+				*head = e;
+			}
+			elements++;
+			const int power = _wanted_power();
+			if (power != -1) {
+				if (reversed) {
+					_reverse_chains();
+					reversed = false;
+				}
+				_resize(power);
+			}
+		}
+		e->pair.data = std::move(p_values[i]);
+	}
+	if (reversed)
+		_reverse_chains();
+	if (block && block->live == 0) {
+		Memory::free_static(block); // every key was there already
+		entry_block = NULL;
+	}
 }
 
 #undef _HASH_MAP_TEMPLATE

@@ -654,3 +654,73 @@ TEST(HashMap, StringAndStringNameKeys) {
 	EXPECT_TRUE(p.has(NodePath("a/b")));
 	EXPECT_FALSE(p.has(NodePath("a/c")));
 }
+
+// set_reversing against what it stands for: before every store but the
+// first, the map is cloned by move_from (which reverses each chain), then the
+// key is stored with operator[]. Both see the same keys (repeats included,
+// several growths, a map that already holds entries) and must end with the
+// same order and values. The entries it makes share one block; erasing,
+// clearing, copying and moving such a map must free each exactly once
+// (AddressSanitizer checks the frees).
+TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
+	struct Row {
+		const char *name;
+		int existing; // keys 1000.. stored with operator[] first
+		int count;
+		int key_range; // keys drawn from 0..key_range-1
+	};
+	const Row rows[] = {
+		{ "one key", 0, 1, 10 },
+		{ "two keys in one bucket", 0, 2, 1 },
+		{ "distinct, no growth", 0, 60, 1000000 },
+		{ "distinct, grows three times", 0, 600, 1000000 },
+		{ "many repeats", 0, 400, 50 },
+		{ "onto a map with entries", 70, 300, 200 },
+	};
+	std::mt19937 rng(7);
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		std::vector<int> keys(r.count), values(r.count);
+		for (int i = 0; i < r.count; i++) {
+			keys[i] = r.key_range == 1 ? i * 8 : int(rng() % r.key_range);
+			values[i] = i;
+		}
+
+		// Each clone moves the entries into the other map of the pair.
+		IntMap pair[2];
+		int current = 0;
+		IntMap batch;
+		for (int k = 0; k < r.existing; k++) {
+			pair[0][1000 + k] = k;
+			batch[1000 + k] = k;
+		}
+		for (int i = 0; i < r.count; i++) {
+			if (i > 0) {
+				pair[1 - current].move_from(pair[current]);
+				current = 1 - current;
+			}
+			pair[current][keys[i]] = values[i];
+		}
+		const IntMap &expected = pair[current];
+		batch.set_reversing(keys.data(), values.data(), r.count);
+		ASSERT_EQ(keys_of(batch), keys_of(expected));
+		for (int k : keys_of(expected))
+			EXPECT_EQ(batch.get(k), expected.get(k));
+
+		// The block's entries through every way out.
+		IntMap copied(batch);
+		EXPECT_EQ(copied.size(), batch.size());
+		std::vector<int> order = keys_of(batch);
+		for (size_t i = 0; i < order.size(); i += 2)
+			ASSERT_TRUE(batch.erase(order[i]));
+		batch[-1] = -1; // an entry of its own beside the block's
+		IntMap moved;
+		moved.move_from(batch);
+		EXPECT_EQ(moved.size(), order.size() - (order.size() + 1) / 2 + 1);
+		for (size_t i = 1; i < order.size(); i += 2)
+			ASSERT_TRUE(moved.erase(order[i]));
+		EXPECT_EQ(keys_of(moved), (std::vector<int>{ -1 }));
+		copied.clear();
+		EXPECT_TRUE(copied.empty());
+	}
+}
