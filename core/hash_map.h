@@ -154,6 +154,21 @@ private:
 	void _free_entry(Entry *p_entry);
 	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
 	static TData &_error_value();
+	// Before a walk that reads every chain head and entry: asks for the
+	// first lines of the table and of the entry block, so that their cache
+	// misses overlap instead of coming one after another.
+	void _prefetch_walk() const {
+		const uint8_t *table = (const uint8_t *)hash_table;
+		const size_t table_bytes = MIN(sizeof(Entry *) << hash_table_power, (size_t)1024);
+		for (size_t b = 0; b < table_bytes; b += 64)
+			__builtin_prefetch(table + b);
+		if (entry_block) {
+			const uint8_t *first = (const uint8_t *)_block_entries(entry_block);
+			const size_t block_bytes = MIN(sizeof(Entry) * entry_block->used, (size_t)2048);
+			for (size_t b = 0; b < block_bytes; b += 64)
+				__builtin_prefetch(first + b);
+		}
+	}
 
 public:
 	// Stores p_data under p_key (the stored key of a present entry stays).
@@ -522,6 +537,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 	const Entry *found = NULL;
 	if (!p_key) {
 		from = 0;
+		_prefetch_walk(); // a walk starts here
 	} else {
 		// The key next() just returned is known by its address alone;
 		// comparing addresses never reads through p_key's neighbourhood.
@@ -552,6 +568,7 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::clear() {
 	last_next.store(NULL, std::memory_order_relaxed);
 	if (hash_table) {
+		_prefetch_walk();
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = 0; i < size; i++) {
 			while (hash_table[i]) {
