@@ -130,7 +130,20 @@ private:
 		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
 	}
 
-	Entry **hash_table; // 2^hash_table_power chain heads, null without table
+	// A chain head and a summary of the hashes in its chain: the bit
+	// _hash_bit(hash) of each entry's hash is set, so that a key whose bit is
+	// clear is known absent without walking the chain (every insertion of a
+	// new key looks for it first). Bits are added as entries come, rebuilt
+	// by a resize and cleared when the chain empties; an erasure leaves the
+	// others set, since a set bit only means "walk the chain".
+	struct Bucket {
+		Entry *head;
+		uint64_t hashes;
+	};
+	// One of 64 bits, from the hash's bits above those a bucket index uses.
+	static inline uint64_t _hash_bit(uint32_t p_hash) { return uint64_t(1) << ((p_hash * 2654435769u) >> 26); }
+
+	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
 	uint32_t elements;
 	// The entry whose key next() returned last, or null; cleared when that
@@ -159,7 +172,7 @@ private:
 	// misses overlap instead of coming one after another.
 	void _prefetch_walk() const {
 		const uint8_t *table = (const uint8_t *)hash_table;
-		const size_t table_bytes = MIN(sizeof(Entry *) << hash_table_power, (size_t)1024);
+		const size_t table_bytes = MIN(sizeof(Bucket) << hash_table_power, (size_t)1024);
 		for (size_t b = 0; b < table_bytes; b += 64)
 			__builtin_prefetch(table + b);
 		if (entry_block) {
@@ -204,7 +217,7 @@ public:
 	TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) {
 		if (unlikely(!hash_table))
 			return NULL;
-		for (Entry *e = hash_table[p_custom_hash & _mask()]; e; e = e->next) {
+		for (Entry *e = hash_table[p_custom_hash & _mask()].head; e; e = e->next) {
 			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
 				return &e->pair.data;
 		}
@@ -293,11 +306,11 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::make_hash_table() {
 	ERR_FAIL_COND(hash_table);
 
-	Entry **table = memnew_arr(Entry *, (size_t)1 << MIN_HASH_TABLE_POWER);
+	Bucket *table = memnew_arr(Bucket, (size_t)1 << MIN_HASH_TABLE_POWER);
 	if (!table)
 		return; // reported by the front end; the map stays without table
 	for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++)
-		table[i] = NULL;
+		table[i] = Bucket{ NULL, 0 };
 
 	hash_table = table;
 	hash_table_power = MIN_HASH_TABLE_POWER;
@@ -338,25 +351,27 @@ int _HASH_MAP::_wanted_power() const {
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_resize(int p_power) {
 	const uint32_t new_size = 1u << p_power;
-	Entry **new_hash_table = memnew_arr(Entry *, new_size);
+	Bucket *new_hash_table = memnew_arr(Bucket, new_size);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
 		return; // the old table stays in use
 	}
 	for (uint32_t i = 0; i < new_size; i++)
-		new_hash_table[i] = NULL;
+		new_hash_table[i] = Bucket{ NULL, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
 	const uint32_t new_mask = new_size - 1;
 	const uint32_t old_size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < old_size; i++) {
-		while (hash_table[i]) {
-			Entry *se = hash_table[i];
-			hash_table[i] = se->next;
-			uint32_t new_pos = se->hash & new_mask;
-			se->next = new_hash_table[new_pos];
-			new_hash_table[new_pos] = se;
+		Entry *se = hash_table[i].head;
+		while (se) {
+			Entry *next_e = se->next;
+			Bucket &b = new_hash_table[se->hash & new_mask];
+			se->next = b.head;
+			b.head = se;
+			b.hashes |= _hash_bit(se->hash);
+			se = next_e;
 		}
 	}
 
@@ -377,14 +392,14 @@ void _HASH_MAP::_reverse_chains() {
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
 		Entry *reversed = NULL;
-		Entry *e = hash_table[i];
+		Entry *e = hash_table[i].head;
 		while (e) {
 			Entry *next_e = e->next;
 			e->next = reversed;
 			reversed = e;
 			e = next_e;
 		}
-		hash_table[i] = reversed;
+		hash_table[i].head = reversed;
 	}
 }
 
@@ -394,9 +409,10 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	Entry *e = memnew(Entry(p_hash, p_key));
 	ERR_FAIL_COND_V(!e, NULL);
 
-	uint32_t index = p_hash & _mask();
-	e->next = hash_table[index];
-	hash_table[index] = e;
+	Bucket &b = hash_table[p_hash & _mask()];
+	e->next = b.head;
+	b.head = e;
+	b.hashes |= _hash_bit(p_hash);
 	elements++;
 	return e;
 }
@@ -420,7 +436,10 @@ void _HASH_MAP::_free_entry(Entry *p_entry) {
 
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
-	for (Entry *e = hash_table[p_hash & _mask()]; e; e = e->next) {
+	const Bucket &b = hash_table[p_hash & _mask()];
+	if (!(b.hashes & _hash_bit(p_hash)))
+		return NULL; // no entry of the chain has this hash
+	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
 		if (e->hash == p_hash && e->pair.key == p_key)
 			return e;
@@ -479,17 +498,21 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 		return false;
 
 	const uint32_t hash = Hasher::hash(p_key);
-	const uint32_t index = hash & _mask();
+	Bucket &b = hash_table[hash & _mask()];
+	if (!(b.hashes & _hash_bit(hash)))
+		return false;
 
 	Entry *p = NULL;
-	for (Entry *e = hash_table[index]; e; p = e, e = e->next) {
+	for (Entry *e = b.head; e; p = e, e = e->next) {
 		if (e->hash != hash || !(e->pair.key == p_key))
 			continue;
 
 		if (p)
 			p->next = e->next;
 		else
-			hash_table[index] = e->next;
+			b.head = e->next;
+		if (!b.head)
+			b.hashes = 0;
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(NULL, std::memory_order_relaxed);
@@ -552,8 +575,8 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 	if (!found) {
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = from; i < size; i++) {
-			if (hash_table[i]) {
-				found = hash_table[i];
+			if (hash_table[i].head) {
+				found = hash_table[i].head;
 				break;
 			}
 		}
@@ -571,9 +594,9 @@ void _HASH_MAP::clear() {
 		_prefetch_walk();
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = 0; i < size; i++) {
-			while (hash_table[i]) {
-				Entry *e = hash_table[i];
-				hash_table[i] = e->next;
+			while (hash_table[i].head) {
+				Entry *e = hash_table[i].head;
+				hash_table[i].head = e->next;
 				_free_entry(e);
 			}
 		}
@@ -591,7 +614,7 @@ void _HASH_MAP::get_key_list(List<TKey> *p_keys) const {
 		return;
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
-		for (const Entry *e = hash_table[i]; e; e = e->next)
+		for (const Entry *e = hash_table[i].head; e; e = e->next)
 			p_keys->push_back(e->pair.key);
 	}
 }
@@ -606,25 +629,26 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 		return;
 
 	const uint32_t size = 1u << p_t.hash_table_power;
-	Entry **table = memnew_arr(Entry *, size);
+	Bucket *table = memnew_arr(Bucket, size);
 	if (!table)
 		return; // reported by the front end; the copy stays empty
 	for (uint32_t i = 0; i < size; i++)
-		table[i] = NULL;
+		table[i] = Bucket{ NULL, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
 	elements = 0;
 
 	for (uint32_t i = 0; i < size; i++) {
-		for (const Entry *e = p_t.hash_table[i]; e; e = e->next) {
+		for (const Entry *e = p_t.hash_table[i].head; e; e = e->next) {
 			Entry *le = memnew(Entry);
 			if (!le)
 				continue; // reported by the front end; elements counts what was copied
 			le->hash = e->hash;
 			le->pair = e->pair;
-			le->next = hash_table[i];
-			hash_table[i] = le;
+			le->next = hash_table[i].head;
+			hash_table[i].head = le;
+			hash_table[i].hashes |= _hash_bit(e->hash);
 			elements++;
 		}
 	}
@@ -677,13 +701,13 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 		if (!hash_table) {
 			make_hash_table();
 			if (!hash_table)
-				return; // reported by the front end
+				break; // reported by the front end
 		}
 
 		const uint32_t hash = Hasher::hash(p_keys[i]);
-		Entry **head = &hash_table[hash & _mask()];
+		Bucket &b = hash_table[hash & _mask()];
 		Entry *tail = NULL;
-		Entry *e = *head;
+		Entry *e = b.head;
 		for (; e; tail = e, e = e->next) {
 			if (e->hash == hash && e->pair.key == p_keys[i])
 				break;
@@ -702,9 +726,10 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 			if (reversed && tail) {
 				tail->next = e;
 			} else {
-				e->next = *head;
-				*head = e;
+				e->next = b.head;
+				b.head = e;
 			}
+			b.hashes |= _hash_bit(hash);
 			elements++;
 			const int power = _wanted_power();
 			if (power != -1) {

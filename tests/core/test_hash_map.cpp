@@ -50,12 +50,13 @@ std::vector<int> key_list(const IntMap &p_map) {
 }
 
 // Bucket count of the table allocated by the last call, from the size of
-// its array block (16-byte header, then one pointer per bucket); 0 when the
-// call allocated no table. `p_entry_allocs` is how many entries it made.
+// its array block (16-byte header, then per bucket a chain head and a 64-bit
+// summary of its hashes); 0 when the call allocated no table.
+// `p_entry_allocs` is how many entries it made.
 size_t table_made(CountingPool *p_pool, int p_entry_allocs) {
 	if (p_pool->allocs == p_entry_allocs)
 		return 0;
-	return (p_pool->last_alloc_size - 16) / sizeof(void *);
+	return (p_pool->last_alloc_size - 16) / (sizeof(void *) + sizeof(uint64_t));
 }
 
 // The order of a copy of p_map (which holds key 0) with keys 8 and 4 added:
@@ -723,4 +724,37 @@ TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 		copied.clear();
 		EXPECT_TRUE(copied.empty());
 	}
+}
+
+// Each bucket keeps a 64-bit summary of its chain's hashes, so that a new
+// key is known absent without a walk; an erasure leaves the summary as it
+// was until the chain empties. Sixty keys in one bucket of eight (their
+// summary bits collide), erased and stored again in random turns: every
+// lookup must agree with std::unordered_map.
+TEST(HashMap, HashSummaryNeverHidesAKey) {
+	std::mt19937 rng(3);
+	ProbeMap m;
+	std::unordered_map<int, int> ref;
+	for (int step = 0; step < 4000; step++) {
+		ProbeKey k;
+		k.id = int(rng() % 60);
+		k.h = uint32_t(k.id) * 8 * 977; // bucket 0 of 8, summary bits from the rest
+		if (rng() % 3) {
+			m[k] = step;
+			ref[k.id] = step;
+		} else {
+			ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
+		}
+		for (int id = 0; id < 60; id++) {
+			ProbeKey probe;
+			probe.id = id;
+			probe.h = uint32_t(id) * 8 * 977;
+			const int *v = m.getptr(probe);
+			ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+			if (v) {
+				ASSERT_EQ(*v, ref[id]);
+			}
+		}
+	}
+	EXPECT_EQ(m.size(), ref.size());
 }
