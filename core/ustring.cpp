@@ -303,6 +303,23 @@ String String::operator+(const String &p_str) const {
 	return res;
 }
 
+// The C library reallocates a small block through its general path (a lock,
+// a search, a copy, a free), while a new block of a common small size and
+// the freeing of the old one come from its per-thread caches; above a few
+// hundred bytes, reallocating (which may also grow in place) wins.
+Error String::_resize_to_append(int p_size) {
+	const int old_size = size();
+	if (old_size == 0 || old_size > 128 || p_size <= old_size)
+		return resize(p_size);
+	String grown;
+	Error err = grown.resize(p_size);
+	if (err != OK)
+		return err;
+	memcpy(grown._ptrw(), ptr(), old_size * sizeof(CharType));
+	*this = std::move(grown);
+	return OK;
+}
+
 String &String::_append_slow(const String &p_str) {
 	if (empty()) {
 		*this = p_str;
@@ -316,7 +333,7 @@ String &String::_append_slow(const String &p_str) {
 	// not overlap. A different String sharing our block keeps it alive (the
 	// resize then unshares into a new block).
 	int la = length();
-	if (resize(la + lb + 1) != OK)
+	if (_resize_to_append(la + lb + 1) != OK)
 		return *this;
 	CharType *dst = _ptrw();
 	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
@@ -332,9 +349,9 @@ String &String::operator+=(const CharType *p_str) {
 String &String::_append_slow(CharType p_char) {
 	int s = size();
 	if (likely(s > 0)) {
-		// Append a new terminator through push_back (which unshares or grows
-		// the block), then turn the old terminator into the character.
-		if (push_back(0))
+		// Grow by one (unsharing or moving the block) with the new slot a
+		// terminator, then turn the old terminator into the character.
+		if (_resize_to_append(s + 1) != OK)
 			return *this;
 		_ptrw()[s - 1] = p_char;
 		return *this;
