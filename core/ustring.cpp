@@ -279,6 +279,34 @@ signed char String::nocasecmp_to(const String &p_str) const {
 	return _compare_mapped(*this, p_str, [](CharType c) { return (int)_find_upper(c); });
 }
 
+signed char String::nocasecmp_to(const char *p_str) const {
+	// The walk of _compare_mapped, with each byte sign-extended as
+	// String(p_str) would store it (null reads as the empty text).
+	const bool other_empty = !p_str || !p_str[0];
+	if (empty())
+		return other_empty ? 0 : -1;
+	if (other_empty)
+		return 1;
+	const CharType *a = ptr();
+	while (true) {
+		const CharType b = _sx(*p_str);
+		if (*a == 0 && b == 0)
+			return 0;
+		if (*a == 0)
+			return -1;
+		if (b == 0)
+			return 1;
+		const int ua = (int)_find_upper(*a);
+		const int ub = (int)_find_upper(b);
+		if (ua < ub)
+			return -1;
+		if (ua > ub)
+			return 1;
+		a++;
+		p_str++;
+	}
+}
+
 bool operator==(const char *p_chr, const String &p_str) {
 	return p_str == p_chr;
 }

@@ -309,6 +309,23 @@ TEST(String, CaseComparisons) {
 	}
 }
 
+// The 8-bit form compares as against the String made from the same bytes
+// (each sign-extended), without making it: every pair of a few texts,
+// including empty and null ones, high bytes and an embedded 0.
+TEST(String, NoCaseCompareWithEightBitTextMatchesTheStringForm) {
+	const char *const eight_bit[] = { nullptr, "", "a", "A", "ab", "AbC", "abd", "true", "TRUE", "tru", "truex", "\xE9", "\xC9t", "z\x80" };
+	String embedded_zero = "tr";
+	embedded_zero += CharType(0);
+	embedded_zero += "ue";
+	const String texts[] = { String(), String("a"), String("B"), String("abc"), String("ABC"), String("True"), String("trUE"), String("\xE9"), String(L"\x00C9t"), String(L"\x00E9"), embedded_zero, String("zz") };
+	for (const String &a : texts) {
+		for (const char *b : eight_bit) {
+			SCOPED_TRACE(testing::Message() << a.utf8().get_data() << " vs " << (b ? b : "(null)"));
+			EXPECT_EQ(a.nocasecmp_to(b), a.nocasecmp_to(String(b)));
+		}
+	}
+}
+
 // ---- Concatenation -------------------------------------------------------
 
 TEST(String, PlusBuildsANewText) {
