@@ -115,21 +115,6 @@ private:
 				hash(p_hash), next(NULL), pair(std::move(p_key)) {}
 	};
 
-	// Entries made together by set_reversing: one allocation for all of
-	// them, which a walk then reads from adjacent memory. An entry in it is
-	// destroyed in place when erased; the block goes with its last entry.
-	struct EntryBlock {
-		uint32_t capacity; // entries it has room for
-		uint32_t used; // entries made in it
-		uint32_t live; // entries made and not erased yet
-	};
-	enum {
-		ENTRY_BLOCK_HEADER = (sizeof(EntryBlock) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry)
-	};
-	inline static Entry *_block_entries(EntryBlock *p_block) {
-		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
-	}
-
 	// A chain head and a summary of the hashes in its chain: the bit
 	// _hash_bit(hash) of each entry's hash is set, so that a key whose bit is
 	// clear is known absent without walking the chain (every insertion of a
@@ -142,6 +127,35 @@ private:
 	};
 	// One of 64 bits, from the hash's bits above those a bucket index uses.
 	static inline uint64_t _hash_bit(uint32_t p_hash) { return uint64_t(1) << ((p_hash * 2654435769u) >> 26); }
+
+	// Entries made together by set_reversing: one allocation for all of
+	// them, and for the first table when the map had none, which a walk then
+	// reads from adjacent memory. An entry in it is destroyed in place when
+	// erased; the block goes once neither an entry nor the table in use
+	// lives in it.
+	struct EntryBlock {
+		uint32_t capacity; // entries it has room for
+		uint32_t used; // entries made in it
+		uint32_t live; // entries made and not erased yet
+		uint32_t table_buckets; // size of the table at its start, or 0
+	};
+	enum {
+		ENTRY_BLOCK_HEADER = 16 // the header, rounded to the pool's alignment
+	};
+	static_assert(sizeof(EntryBlock) <= ENTRY_BLOCK_HEADER && alignof(Entry) <= 16, "entry block layout");
+	inline static Bucket *_block_table(EntryBlock *p_block) {
+		return reinterpret_cast<Bucket *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
+	}
+	inline static Entry *_block_entries(EntryBlock *p_block) {
+		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER + sizeof(Bucket) * p_block->table_buckets);
+	}
+	// Whether p_table is the one at the start of the entry block.
+	inline bool _table_in_block(const Bucket *p_table) const {
+		return entry_block && entry_block->table_buckets && p_table == _block_table(entry_block);
+	}
+	// Frees a table no longer in use (unless it lives in the entry block,
+	// which then goes when it holds no entry either).
+	void _release_table(Bucket *p_table);
 
 	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
@@ -321,7 +335,7 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
-	memdelete_arr(hash_table);
+	_release_table(hash_table);
 	hash_table = NULL;
 	hash_table_power = 0;
 	elements = 0;
@@ -375,9 +389,10 @@ void _HASH_MAP::_resize(int p_power) {
 		}
 	}
 
-	memdelete_arr(hash_table);
+	Bucket *old_table = hash_table;
 	hash_table = new_hash_table;
 	hash_table_power = (uint8_t)p_power;
+	_release_table(old_table);
 }
 
 _HASH_MAP_TEMPLATE
@@ -424,7 +439,7 @@ void _HASH_MAP::_free_entry(Entry *p_entry) {
 		const uintptr_t at = (uintptr_t)p_entry;
 		if (at >= first && at < first + sizeof(Entry) * entry_block->used) {
 			p_entry->~Entry();
-			if (--entry_block->live == 0) {
+			if (--entry_block->live == 0 && !_table_in_block(hash_table)) {
 				Memory::free_static(entry_block);
 				entry_block = NULL;
 			}
@@ -432,6 +447,18 @@ void _HASH_MAP::_free_entry(Entry *p_entry) {
 		}
 	}
 	memdelete(p_entry);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_release_table(Bucket *p_table) {
+	if (_table_in_block(p_table)) {
+		if (entry_block->live == 0) {
+			Memory::free_static(entry_block);
+			entry_block = NULL;
+		}
+		return;
+	}
+	memdelete_arr(p_table);
 }
 
 _HASH_MAP_TEMPLATE
@@ -600,7 +627,7 @@ void _HASH_MAP::clear() {
 				_free_entry(e);
 			}
 		}
-		memdelete_arr(hash_table);
+		_release_table(hash_table);
 	}
 
 	hash_table = NULL;
@@ -682,16 +709,27 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 	// (reached anyway by the walk that looks for the key). They are turned
 	// the right way before a resize, which must see the true order, and at
 	// the end.
-	// The new entries go into one block, unless the map already has one.
+	// The new entries go into one block, with the first table when the map
+	// has none, unless the map already has a block.
 	EntryBlock *block = NULL;
-	if (!entry_block && p_count > 1) {
-		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Entry) * (size_t)p_count, "");
+	if (!entry_block && p_count > 0 && (p_count > 1 || !hash_table)) {
+		const uint32_t table_buckets = hash_table ? 0 : (1u << MIN_HASH_TABLE_POWER);
+		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_count, "");
 		if (block) {
 			block->capacity = (uint32_t)p_count;
 			block->used = 0;
 			block->live = 0;
+			block->table_buckets = table_buckets;
 			entry_block = block;
-		} // else the entries are made one by one
+			if (table_buckets) {
+				Bucket *table = _block_table(block);
+				for (uint32_t b = 0; b < table_buckets; b++)
+					table[b] = Bucket{ NULL, 0 };
+				hash_table = table;
+				hash_table_power = MIN_HASH_TABLE_POWER;
+				elements = 0;
+			}
+		} // else the entries (and the table) are made one by one
 	}
 
 	bool reversed = false;
@@ -744,7 +782,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 	}
 	if (reversed)
 		_reverse_chains();
-	if (block && block->live == 0) {
+	if (block && block->live == 0 && !_table_in_block(hash_table)) {
 		Memory::free_static(block); // every key was there already
 		entry_block = NULL;
 	}

@@ -721,6 +721,10 @@ TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
 		for (size_t i = 1; i < order.size(); i += 2)
 			ASSERT_TRUE(moved.erase(order[i]));
 		EXPECT_EQ(keys_of(moved), (std::vector<int>{ -1 }));
+		ASSERT_TRUE(moved.erase(-1)); // the last entry, and the table, go
+		EXPECT_EQ(moved.next(nullptr), nullptr);
+		moved[5] = 5;
+		EXPECT_EQ(keys_of(moved), (std::vector<int>{ 5 }));
 		copied.clear();
 		EXPECT_TRUE(copied.empty());
 	}
