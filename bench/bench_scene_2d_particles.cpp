@@ -33,7 +33,7 @@
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 #include "scene/2d/particles_2d.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/texture.h"
 

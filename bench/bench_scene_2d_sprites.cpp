@@ -40,7 +40,7 @@
 #include "core/image.h"
 #include "core/os/memory.h"
 #include "scene/2d/sprite.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/texture.h"
 

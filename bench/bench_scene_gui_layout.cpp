@@ -15,7 +15,7 @@
 #include "core/object_type_db.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/grid_container.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/default_theme.h"
 #include "scene/scene_string_names.h"

@@ -149,7 +149,7 @@ bool Object::_predelete() {
 		return false;
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
-	if (_running_calls > 0) {
+	if (_running_calls.load(std::memory_order_acquire) > 0) {
 		_deletion_pending = true;
 		_deferred_work = true;
 		return false;
@@ -160,7 +160,7 @@ bool Object::_predelete() {
 }
 
 void Object::_drop_script_instance(ScriptInstance *p_instance) {
-	if (_running_calls == 0) {
+	if (_running_calls.load(std::memory_order_acquire) == 0) {
 		memdelete(p_instance);
 		return;
 	}
@@ -171,16 +171,16 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 void Object::_run_deferred_work() {
 	// Counted as a call itself: an instance's destructor may ask for the
 	// object's deletion, which then waits for this loop.
-	_running_calls++;
+	_running_calls.fetch_add(1, std::memory_order_relaxed);
 	while (!_retired_instances.empty()) {
 		const int last = _retired_instances.size() - 1;
 		ScriptInstance *si = _retired_instances[last];
 		_retired_instances.remove(last);
 		memdelete(si);
 	}
-	_running_calls--;
+	const bool last = _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1;
 	_deferred_work = false;
-	if (_deletion_pending && _running_calls == 0) {
+	if (_deletion_pending && last) {
 		_deletion_pending = false;
 		memdelete(this);
 	}

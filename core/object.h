@@ -351,7 +351,7 @@ private:
 	List<Connection> connections; // incoming
 	bool _block_signals = false;
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
-	int _running_calls = 0; // calls of this object on the stack (see _lock_call)
+	std::atomic<int> _running_calls{ 0 }; // calls of this object on the stacks of all threads (see _lock_call)
 	bool _deletion_pending = false; // deleted while calls ran: done by the last
 	bool _deferred_work = false; // a pending deletion or retired instances
 	Set<Object *> change_receptors;
@@ -491,13 +491,13 @@ public:
 	// of a script instance the object stops using; the last _unlock_call
 	// does what waited. Calls by name, notifications and script functions
 	// count themselves; code that goes on using an object across calls that
-	// may free it holds a CallLock. The count is not atomic: one object is
-	// called from one thread at a time.
-	inline void _lock_call() { _running_calls++; }
+	// may free it holds a CallLock. The count is atomic: an object may be
+	// called from several threads at once (a script's Thread, a server).
+	inline void _lock_call() { _running_calls.fetch_add(1, std::memory_order_relaxed); }
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
 	inline void _unlock_call() {
-		if (--_running_calls == 0 && unlikely(_deferred_work))
+		if (_running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && unlikely(_deferred_work))
 			_run_deferred_work();
 	}
 	// Counts a call for the scope of the lock.

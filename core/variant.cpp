@@ -35,10 +35,6 @@ static_assert(_fits_payload<Variant::ObjData>() && _fits_payload<Dictionary>() &
 static_assert(_fits_payload<DVector<uint8_t>>() && _fits_payload<DVector<Color>>(), "payload too small");
 static_assert(sizeof(Variant::Type) == 4, "the type tag is 32 bits");
 
-// Typed views of the payload.
-#define _MEM(m_type) (*reinterpret_cast<m_type *>(_data._mem))
-#define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
-
 String Variant::get_type_name(Variant::Type p_type) {
 	static const char *const names[VARIANT_MAX] = {
 		"Nil", "bool", "int", "float", "String",
@@ -53,10 +49,6 @@ String Variant::get_type_name(Variant::Type p_type) {
 	return names[p_type];
 }
 
-bool Variant::is_ref() const {
-	return type == OBJECT && _get_obj().counted;
-}
-
 bool Variant::is_freed_object() const {
 	return type == OBJECT && variant_object::freed(_get_obj());
 }
@@ -66,9 +58,9 @@ bool Variant::is_shared() const {
 		case OBJECT:
 			return true;
 		case DICTIONARY:
-			return _CMEM(*this, Dictionary).is_shared();
+			return _mem<Dictionary>().is_shared();
 		case ARRAY:
-			return _CMEM(*this, Array).is_shared();
+			return _mem<Array>().is_shared();
 		default:
 			return false;
 	}
@@ -88,7 +80,7 @@ void Variant::_copy_from(const Variant &p_variant) {
 	bool ok = true;
 	switch (p_variant.type) {
 		case STRING:
-			new (_data._mem) String(_CMEM(p_variant, String));
+			new (_data._mem) String(p_variant._mem<String>());
 			break;
 		case MATRIX32:
 			ok = _heap_copy(_data._matrix32, *p_variant._data._matrix32);
@@ -109,7 +101,7 @@ void Variant::_copy_from(const Variant &p_variant) {
 			ok = _heap_copy(_data._input_event, *p_variant._data._input_event);
 			break;
 		case NODE_PATH:
-			new (_data._mem) NodePath(_CMEM(p_variant, NodePath));
+			new (_data._mem) NodePath(p_variant._mem<NodePath>());
 			break;
 		case OBJECT: {
 			const ObjData &od = *new (_data._mem) ObjData(p_variant._get_obj());
@@ -117,31 +109,31 @@ void Variant::_copy_from(const Variant &p_variant) {
 				static_cast<Reference *>(od.obj)->reference();
 		} break;
 		case DICTIONARY:
-			new (_data._mem) Dictionary(_CMEM(p_variant, Dictionary));
+			new (_data._mem) Dictionary(p_variant._mem<Dictionary>());
 			break;
 		case ARRAY:
-			new (_data._mem) Array(_CMEM(p_variant, Array));
+			new (_data._mem) Array(p_variant._mem<Array>());
 			break;
 		case RAW_ARRAY:
-			new (_data._mem) DVector<uint8_t>(_CMEM(p_variant, DVector<uint8_t>));
+			new (_data._mem) DVector<uint8_t>(p_variant._mem<DVector<uint8_t>>());
 			break;
 		case INT_ARRAY:
-			new (_data._mem) DVector<int>(_CMEM(p_variant, DVector<int>));
+			new (_data._mem) DVector<int>(p_variant._mem<DVector<int>>());
 			break;
 		case REAL_ARRAY:
-			new (_data._mem) DVector<float>(_CMEM(p_variant, DVector<float>));
+			new (_data._mem) DVector<float>(p_variant._mem<DVector<float>>());
 			break;
 		case STRING_ARRAY:
-			new (_data._mem) DVector<String>(_CMEM(p_variant, DVector<String>));
+			new (_data._mem) DVector<String>(p_variant._mem<DVector<String>>());
 			break;
 		case VECTOR2_ARRAY:
-			new (_data._mem) DVector<Vector2>(_CMEM(p_variant, DVector<Vector2>));
+			new (_data._mem) DVector<Vector2>(p_variant._mem<DVector<Vector2>>());
 			break;
 		case VECTOR3_ARRAY:
-			new (_data._mem) DVector<Vector3>(_CMEM(p_variant, DVector<Vector3>));
+			new (_data._mem) DVector<Vector3>(p_variant._mem<DVector<Vector3>>());
 			break;
 		case COLOR_ARRAY:
-			new (_data._mem) DVector<Color>(_CMEM(p_variant, DVector<Color>));
+			new (_data._mem) DVector<Color>(p_variant._mem<DVector<Color>>());
 			break;
 		default: // the plain types
 			_data = p_variant._data;
@@ -153,7 +145,7 @@ void Variant::_copy_from(const Variant &p_variant) {
 void Variant::_release() {
 	switch (type) {
 		case STRING:
-			_MEM(String).~String();
+			_mem<String>().~String();
 			break;
 		case MATRIX32:
 			memdelete(_data._matrix32);
@@ -174,7 +166,7 @@ void Variant::_release() {
 			memdelete(_data._input_event);
 			break;
 		case NODE_PATH:
-			_MEM(NodePath).~NodePath();
+			_mem<NodePath>().~NodePath();
 			break;
 		case OBJECT: {
 			// The pointer goes first, so nothing reached while the last
@@ -187,31 +179,31 @@ void Variant::_release() {
 				memdelete(counted);
 		} break;
 		case DICTIONARY:
-			_MEM(Dictionary).~Dictionary();
+			_mem<Dictionary>().~Dictionary();
 			break;
 		case ARRAY:
-			_MEM(Array).~Array();
+			_mem<Array>().~Array();
 			break;
 		case RAW_ARRAY:
-			_MEM(DVector<uint8_t>).~DVector<uint8_t>();
+			_mem<DVector<uint8_t>>().~DVector<uint8_t>();
 			break;
 		case INT_ARRAY:
-			_MEM(DVector<int>).~DVector<int>();
+			_mem<DVector<int>>().~DVector<int>();
 			break;
 		case REAL_ARRAY:
-			_MEM(DVector<float>).~DVector<float>();
+			_mem<DVector<float>>().~DVector<float>();
 			break;
 		case STRING_ARRAY:
-			_MEM(DVector<String>).~DVector<String>();
+			_mem<DVector<String>>().~DVector<String>();
 			break;
 		case VECTOR2_ARRAY:
-			_MEM(DVector<Vector2>).~DVector<Vector2>();
+			_mem<DVector<Vector2>>().~DVector<Vector2>();
 			break;
 		case VECTOR3_ARRAY:
-			_MEM(DVector<Vector3>).~DVector<Vector3>();
+			_mem<DVector<Vector3>>().~DVector<Vector3>();
 			break;
 		case COLOR_ARRAY:
-			_MEM(DVector<Color>).~DVector<Color>();
+			_mem<DVector<Color>>().~DVector<Color>();
 			break;
 		default: // the plain types hold nothing to release
 			break;

@@ -193,6 +193,13 @@ private:
 		_PayloadWords _words; // the whole payload as one 16-byte register value
 	} _data;
 
+	// The payload held in place, as a T (the caller knows the type): the one
+	// typed view of _mem the Variant files use.
+	template <class T>
+	T &_mem() { return *reinterpret_cast<T *>(_data._mem); }
+	template <class T>
+	const T &_mem() const { return *reinterpret_cast<const T *>(_data._mem); }
+
 	// Scalars are written as one whole 16-byte payload (the value in the low
 	// 8 bytes, zeros above), so that copying a value just built -- one
 	// 16-byte load -- is forwarded from that single store instead of
@@ -215,6 +222,10 @@ private:
 		type = p_type;
 		_data = p;
 	}
+	inline void _set_bool(bool p_bool) {
+		type = BOOL;
+		_data = _scalar_payload(p_bool ? 1 : 0);
+	}
 	inline void _set_real(double p_real) {
 		uint64_t bits;
 		memcpy(&bits, &p_real, sizeof(bits));
@@ -233,6 +244,10 @@ private:
 	void _release();
 	// Makes this NIL value a copy of p_variant (any type).
 	void _copy_from(const Variant &p_variant);
+	// booleanize for the types other than BOOL and INT.
+	bool _booleanize_general(bool &r_valid) const;
+	// operator signed int for the types other than INT.
+	int _to_int_general() const;
 
 public:
 	// ---- Storage and lifetime ------------------------------------------
@@ -243,7 +258,7 @@ public:
 	static String get_type_name(Variant::Type p_type);
 
 	// An OBJECT that counts a reference to its object.
-	bool is_ref() const;
+	inline bool is_ref() const;
 	// An OBJECT whose object has been deleted since the value was made. Such
 	// a value converts to a null Object*, is false and equals NIL; calls and
 	// member accesses through it fail as on a null object.
@@ -406,7 +421,8 @@ public:
 	// ---- target's neutral value) -----------------------------------------
 
 	operator bool() const;
-	operator signed int() const;
+	// An INT answers inline: the interpreter's loops read their counters.
+	inline operator signed int() const { return __builtin_expect(type == INT, 1) ? _data._int : _to_int_general(); }
 	operator unsigned int() const;
 	operator signed short() const;
 	operator unsigned short() const;
@@ -479,7 +495,18 @@ public:
 	// ---- Truth, equality and order ----------------------------------------
 
 	// The truth value; r_valid false for a type that has none (which gives false).
-	bool booleanize(bool &r_valid) const;
+	// BOOL and INT answer inline: the interpreter tests them at every jump.
+	inline bool booleanize(bool &r_valid) const {
+		if (__builtin_expect(type == BOOL, 1)) {
+			r_valid = true;
+			return _data._bool;
+		}
+		if (type == INT) {
+			r_valid = true;
+			return _data._int != 0;
+		}
+		return _booleanize_general(r_valid);
+	}
 	// Same type and OP_EQUAL true; no promotion between types.
 	bool operator==(const Variant &p_variant) const;
 	// Different types order by type number; else OP_LESS.
@@ -491,6 +518,13 @@ public:
 
 	// Applies p_op; r_valid false for a pair the operator does not accept.
 	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+	// evaluate's answer for two INTs or two REALs, computed inline into
+	// r_ret when it holds a plain value: every comparison, + - * and /, and
+	// for INTs also %, the shifts and & | ^. False, with nothing written, for
+	// anything else, a zero INT divisor included (evaluate words that error).
+	// Inline and always expanded, so a constant p_op leaves one operation.
+	// r_truth, when given, also receives a comparison's result.
+	static inline __attribute__((always_inline)) bool evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth = nullptr);
 	// "==", "+", ...; reported and empty outside the enum.
 	static String get_operator_name(Operator p_op);
 
@@ -555,11 +589,95 @@ public:
 	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
 };
 
+inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth) {
+	if (p_a.type != p_b.type || !_is_plain(r_ret.type))
+		return false;
+	// A comparison of two INTs or two REALs: stored, and handed back.
+	auto compare = [&](auto x, auto y) __attribute__((always_inline)) {
+		bool r;
+		switch (p_op) {
+			case OP_EQUAL: r = x == y; break;
+			case OP_NOT_EQUAL: r = x != y; break;
+			case OP_LESS: r = x < y; break;
+			case OP_LESS_EQUAL: r = x <= y; break;
+			case OP_GREATER: r = x > y; break;
+			default: r = x >= y; break; // OP_GREATER_EQUAL
+		}
+		r_ret._set_bool(r);
+		if (r_truth)
+			*r_truth = r;
+		return true;
+	};
+	if (__builtin_expect(p_a.type == INT, 1)) {
+		// Arithmetic wraps: done in uint32_t, signed overflow being undefined.
+		const int32_t x = p_a._data._int;
+		const int32_t y = p_b._data._int;
+		int32_t r;
+		switch (p_op) {
+			case OP_EQUAL:
+			case OP_NOT_EQUAL:
+			case OP_LESS:
+			case OP_LESS_EQUAL:
+			case OP_GREATER:
+			case OP_GREATER_EQUAL:
+				return compare(x, y);
+			case OP_ADD: r = int32_t(uint32_t(x) + uint32_t(y)); break;
+			case OP_SUBSTRACT: r = int32_t(uint32_t(x) - uint32_t(y)); break;
+			case OP_MULTIPLY: r = int32_t(uint32_t(x) * uint32_t(y)); break;
+			case OP_DIVIDE:
+				if (y == 0)
+					return false;
+				// -2^31 / -1 does not fit (and traps on x86): it wraps, as the
+				// product -2^31 * -1 does.
+				r = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
+				break;
+			case OP_MODULE:
+				if (y == 0)
+					return false;
+				r = y == -1 ? 0 : x % y; // -2^31 % -1 traps too
+				break;
+			// The count is taken modulo 32; the right shift copies the sign in.
+			case OP_SHIFT_LEFT: r = int32_t(uint32_t(x) << (uint32_t(y) & 31)); break;
+			case OP_SHIFT_RIGHT: r = x < 0 ? ~(~x >> (uint32_t(y) & 31)) : x >> (uint32_t(y) & 31); break;
+			case OP_BIT_AND: r = x & y; break;
+			case OP_BIT_OR: r = x | y; break;
+			case OP_BIT_XOR: r = x ^ y; break;
+			default: return false;
+		}
+		r_ret._set_int(r);
+		return true;
+	}
+	if (p_a.type == REAL) {
+		const double x = p_a._data._real;
+		const double y = p_b._data._real;
+		switch (p_op) {
+			case OP_EQUAL:
+			case OP_NOT_EQUAL:
+			case OP_LESS:
+			case OP_LESS_EQUAL:
+			case OP_GREATER:
+			case OP_GREATER_EQUAL:
+				return compare(x, y);
+			// IEEE rules: a zero divisor gives inf or NaN, validly.
+			case OP_ADD: r_ret._set_real(x + y); return true;
+			case OP_SUBSTRACT: r_ret._set_real(x - y); return true;
+			case OP_MULTIPLY: r_ret._set_real(x * y); return true;
+			case OP_DIVIDE: r_ret._set_real(x / y); return true;
+			default: return false;
+		}
+	}
+	return false;
+}
+
 struct Variant::ObjData {
 	Object *obj = nullptr;
 	ObjectID id = 0; // obj's instance ID when the value was made; 0 for null
 	bool counted = false; // one count held on obj, which is a Reference
 };
+
+inline bool Variant::is_ref() const {
+	return type == OBJECT && _get_obj().counted;
+}
 
 // Builds the per-type tables of built-in methods; needs the name table.
 void register_variant_methods();

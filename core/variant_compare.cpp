@@ -19,9 +19,7 @@
 #include "core/os/input_event.h"
 #include "core/variant_object.h"
 
-#define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
-
-bool Variant::booleanize(bool &r_valid) const {
+bool Variant::_booleanize_general(bool &r_valid) const {
 	r_valid = true;
 	switch (type) {
 		case NIL:
@@ -33,11 +31,11 @@ bool Variant::booleanize(bool &r_valid) const {
 		case REAL:
 			return _data._real != 0.0; // -0.0 is false, NaN true
 		case STRING:
-			return !_CMEM(String).empty();
+			return !_mem<String>().empty();
 		case NODE_PATH:
-			return _CMEM(NodePath) != NodePath();
+			return _mem<NodePath>() != NodePath();
 		case _RID:
-			return _CMEM(RID).get_id() != 0;
+			return _mem<RID>().get_id() != 0;
 		case OBJECT:
 			return variant_object::live(_get_obj()) != nullptr; // a deleted object is false
 		default:
@@ -82,19 +80,19 @@ bool Variant::is_zero() const {
 		case REAL:
 			return _data._real == 0.0;
 		case STRING:
-			return _CMEM(String).empty();
+			return _mem<String>().empty();
 		case VECTOR2:
-			return _CMEM(Vector2) == Vector2();
+			return _mem<Vector2>() == Vector2();
 		case RECT2:
-			return _CMEM(Rect2) == Rect2();
+			return _mem<Rect2>() == Rect2();
 		case VECTOR3:
-			return _CMEM(Vector3) == Vector3();
+			return _mem<Vector3>() == Vector3();
 		case MATRIX32:
 			return *_data._matrix32 == Matrix32(); // the identity
 		case PLANE:
-			return _CMEM(Plane) == Plane();
+			return _mem<Plane>() == Plane();
 		case QUAT:
-			return _CMEM(Quat) == Quat(); // (0, 0, 0, 1)
+			return _mem<Quat>() == Quat(); // (0, 0, 0, 1)
 		case _AABB:
 			return *_data._aabb == AABB();
 		case MATRIX3:
@@ -102,35 +100,35 @@ bool Variant::is_zero() const {
 		case TRANSFORM:
 			return *_data._transform == Transform();
 		case COLOR:
-			return _CMEM(Color) == Color(); // opaque black
+			return _mem<Color>() == Color(); // opaque black
 		case IMAGE:
 			return _data._image->empty();
 		case NODE_PATH:
-			return _CMEM(NodePath).is_empty();
+			return _mem<NodePath>().is_empty();
 		case _RID:
-			return _CMEM(RID) == RID();
+			return _mem<RID>() == RID();
 		case OBJECT:
 			return variant_object::live(_get_obj()) == nullptr; // nothing left to keep
 		case INPUT_EVENT:
 			return _data._input_event->type == InputEvent::NONE;
 		case DICTIONARY:
-			return _CMEM(Dictionary).empty();
+			return _mem<Dictionary>().empty();
 		case ARRAY:
-			return _CMEM(Array).empty();
+			return _mem<Array>().empty();
 		case RAW_ARRAY:
-			return _CMEM(DVector<uint8_t>).size() == 0;
+			return _mem<DVector<uint8_t>>().size() == 0;
 		case INT_ARRAY:
-			return _CMEM(DVector<int>).size() == 0;
+			return _mem<DVector<int>>().size() == 0;
 		case REAL_ARRAY:
-			return _CMEM(DVector<float>).size() == 0;
+			return _mem<DVector<float>>().size() == 0;
 		case STRING_ARRAY:
-			return _CMEM(DVector<String>).size() == 0;
+			return _mem<DVector<String>>().size() == 0;
 		case VECTOR2_ARRAY:
-			return _CMEM(DVector<Vector2>).size() == 0;
+			return _mem<DVector<Vector2>>().size() == 0;
 		case VECTOR3_ARRAY:
-			return _CMEM(DVector<Vector3>).size() == 0;
+			return _mem<DVector<Vector3>>().size() == 0;
 		case COLOR_ARRAY:
-			return _CMEM(DVector<Color>).size() == 0;
+			return _mem<DVector<Color>>().size() == 0;
 		default:
 			return false;
 	}

@@ -81,7 +81,7 @@ static inline int32_t _trunc_32(double p_value) {
 			break;                                                      \
 	}
 
-Variant::operator signed int() const {
+int Variant::_to_int_general() const {
 	NUMERIC_SOURCE(i, is_real, r);
 	return is_real ? _trunc_32(r) : i;
 }
@@ -188,28 +188,26 @@ Variant::operator StringName() const {
 
 // ---- Math values -------------------------------------------------------------------
 
-#define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
-
 Variant::operator Vector2() const {
 	if (type == VECTOR2)
-		return _CMEM(Vector2);
+		return _mem<Vector2>();
 	if (type == VECTOR3) {
-		const Vector3 &v = _CMEM(Vector3);
+		const Vector3 &v = _mem<Vector3>();
 		return Vector2(v.x, v.y);
 	}
 	return Vector2();
 }
 
 Variant::operator Rect2() const {
-	return type == RECT2 ? _CMEM(Rect2) : Rect2();
+	return type == RECT2 ? _mem<Rect2>() : Rect2();
 }
 
 Variant::operator Vector3() const {
-	return type == VECTOR3 ? _CMEM(Vector3) : Vector3();
+	return type == VECTOR3 ? _mem<Vector3>() : Vector3();
 }
 
 Variant::operator Plane() const {
-	return type == PLANE ? _CMEM(Plane) : Plane();
+	return type == PLANE ? _mem<Plane>() : Plane();
 }
 
 Variant::operator AABB() const {
@@ -219,7 +217,7 @@ Variant::operator AABB() const {
 Variant::operator Quat() const {
 	switch (type) {
 		case QUAT:
-			return _CMEM(Quat);
+			return _mem<Quat>();
 		case MATRIX3:
 			return _data._matrix3->operator Quat();
 		case TRANSFORM:
@@ -234,7 +232,7 @@ Variant::operator Matrix3() const {
 		case MATRIX3:
 			return *_data._matrix3;
 		case QUAT:
-			return Matrix3(_CMEM(Quat));
+			return Matrix3(_mem<Quat>());
 		case TRANSFORM:
 			return _data._transform->basis;
 		default:
@@ -249,7 +247,7 @@ Variant::operator Transform() const {
 		case MATRIX3:
 			return Transform(*_data._matrix3, Vector3());
 		case QUAT:
-			return Transform(Matrix3(_CMEM(Quat)), Vector3());
+			return Transform(Matrix3(_mem<Quat>()), Vector3());
 		default:
 			// A MATRIX32 has no rule here: how a 2D transform enters a 3D one
 			// is not settled, so it gives the identity like any other type.
@@ -272,7 +270,7 @@ Variant::operator Matrix32() const {
 }
 
 Variant::operator Color() const {
-	return type == COLOR ? _CMEM(Color) : Color();
+	return type == COLOR ? _mem<Color>() : Color();
 }
 
 // ---- Other values and handles -------------------------------------------------------
@@ -283,9 +281,9 @@ Variant::operator Image() const {
 
 Variant::operator NodePath() const {
 	if (type == NODE_PATH)
-		return _CMEM(NodePath);
+		return _mem<NodePath>();
 	if (type == STRING)
-		return NodePath(_CMEM(String));
+		return NodePath(_mem<String>());
 	return NodePath();
 }
 
@@ -297,7 +295,7 @@ Variant::operator RefPtr() const {
 
 Variant::operator RID() const {
 	if (type == _RID)
-		return _CMEM(RID);
+		return _mem<RID>();
 	if (type != OBJECT)
 		return RID();
 	const ObjData &od = _get_obj();
@@ -327,7 +325,7 @@ Variant::operator Object *() const {
 }
 
 Variant::operator Dictionary() const {
-	return type == DICTIONARY ? _CMEM(Dictionary) : Dictionary(false);
+	return type == DICTIONARY ? _mem<Dictionary>() : Dictionary(false);
 }
 
 // ---- Array conversions ---------------------------------------------------------------
@@ -416,14 +414,14 @@ T _convert_array_from_variant(const Variant &p_variant) {
 
 Variant::operator Array() const {
 	if (type == ARRAY)
-		return _CMEM(Array);
+		return _mem<Array>();
 	return _convert_array_from_variant<Array>(*this);
 }
 
 #define TYPED_ARRAY_CONVERSION(m_elem, m_type)                        \
 	Variant::operator DVector<m_elem>() const {                       \
 		if (type == m_type)                                           \
-			return _CMEM(DVector<m_elem>);                            \
+			return _mem<DVector<m_elem>>();                            \
 		return _convert_array_from_variant<DVector<m_elem>>(*this); \
 	}
 
@@ -536,8 +534,6 @@ Variant::operator IP_Address() const {
 	// Any other value, and such an array of another size, through its text.
 	return IP_Address(operator String());
 }
-
-#undef _CMEM
 
 // ---- Convertibility -------------------------------------------------------------
 

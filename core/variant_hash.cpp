@@ -131,8 +131,6 @@ uint32_t hash_raw_array(const DVector<uint8_t> &p_array) {
 
 } // namespace
 
-#define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
-
 uint32_t Variant::hash() const {
 	switch (type) {
 		case NIL:
@@ -148,23 +146,23 @@ uint32_t Variant::hash() const {
 			return bits;
 		}
 		case STRING:
-			return _CMEM(String).hash();
+			return _mem<String>().hash();
 		case VECTOR2:
-			return fold(5381, _CMEM(Vector2));
+			return fold(5381, _mem<Vector2>());
 		case RECT2: {
-			const Rect2 &r = _CMEM(Rect2);
+			const Rect2 &r = _mem<Rect2>();
 			return fold(fold(5381, r.pos), r.size);
 		}
 		case VECTOR3:
-			return fold(5381, _CMEM(Vector3));
+			return fold(5381, _mem<Vector3>());
 		case MATRIX32:
 			return hash_matrix32(*_data._matrix32);
 		case PLANE: {
-			const Plane &p = _CMEM(Plane);
+			const Plane &p = _mem<Plane>();
 			return fold(fold(5381, p.normal), p.d);
 		}
 		case QUAT: {
-			const Quat &q = _CMEM(Quat);
+			const Quat &q = _mem<Quat>();
 			return fold(fold(fold(fold(5381, q.x), q.y), q.z), q.w);
 		}
 		case _AABB:
@@ -174,36 +172,36 @@ uint32_t Variant::hash() const {
 		case TRANSFORM:
 			return hash_basis(_data._transform->basis, &_data._transform->origin);
 		case COLOR:
-			return fold(5381, _CMEM(Color));
+			return fold(5381, _mem<Color>());
 		case IMAGE:
 			return 0;
 		case NODE_PATH:
-			return _CMEM(NodePath).hash();
+			return _mem<NodePath>().hash();
 		case _RID:
-			return hash_64(_CMEM(RID).get_id());
+			return hash_64(_mem<RID>().get_id());
 		case OBJECT:
 			return hash_64(make_uint64_t(_get_obj().obj)); // null gives 177573
 		case INPUT_EVENT:
 			// The whole record; InputEvent() zeroes every byte, padding included.
 			return hash_djb2_buffer(reinterpret_cast<const uint8_t *>(_data._input_event), sizeof(InputEvent));
 		case DICTIONARY:
-			return _CMEM(Dictionary).hash();
+			return _mem<Dictionary>().hash();
 		case ARRAY:
-			return _CMEM(Array).hash();
+			return _mem<Array>().hash();
 		case RAW_ARRAY:
-			return hash_raw_array(_CMEM(DVector<uint8_t>));
+			return hash_raw_array(_mem<DVector<uint8_t>>());
 		case INT_ARRAY:
-			return hash_le32_elements(_CMEM(DVector<int>));
+			return hash_le32_elements(_mem<DVector<int>>());
 		case REAL_ARRAY:
-			return hash_le32_elements(_CMEM(DVector<float>));
+			return hash_le32_elements(_mem<DVector<float>>());
 		case STRING_ARRAY:
-			return hash_string_array(_CMEM(DVector<String>));
+			return hash_string_array(_mem<DVector<String>>());
 		case VECTOR2_ARRAY:
-			return hash_fold_elements(_CMEM(DVector<Vector2>));
+			return hash_fold_elements(_mem<DVector<Vector2>>());
 		case VECTOR3_ARRAY:
-			return hash_fold_elements(_CMEM(DVector<Vector3>));
+			return hash_fold_elements(_mem<DVector<Vector3>>());
 		case COLOR_ARRAY:
-			return hash_fold_elements(_CMEM(DVector<Color>));
+			return hash_fold_elements(_mem<DVector<Color>>());
 		default:
 			return 0;
 	}

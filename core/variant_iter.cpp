@@ -24,8 +24,6 @@
 
 #include <stdint.h>
 
-#define _CMEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
-
 using variant_typed_array::visit;
 
 namespace {
@@ -85,14 +83,14 @@ bool Variant::iter_init(Variant &r_iter, bool &r_valid) const {
 			return object_step(obj, CoreStringNames::get_singleton()->_iter_init, r_iter, r_valid);
 		}
 		case DICTIONARY: {
-			const Dictionary &d = _CMEM(Dictionary);
+			const Dictionary &d = _mem<Dictionary>();
 			if (d.empty())
 				return false;
 			r_iter = *d.next(nullptr);
 			return true;
 		}
 		case ARRAY:
-			size = _CMEM(Array).size();
+			size = _mem<Array>().size();
 			break;
 		default: // the typed arrays; anything else is not iterable
 			if (!visit(type, _data._mem, [&size](const auto &p_array) { size = p_array.size(); })) {
@@ -119,14 +117,14 @@ bool Variant::iter_next(Variant &r_iter, bool &r_valid) const {
 		}
 		case DICTIONARY: {
 			// A key that is not in the dictionary is reported by next().
-			const Variant *k = _CMEM(Dictionary).next(&r_iter);
+			const Variant *k = _mem<Dictionary>().next(&r_iter);
 			if (!k)
 				return false;
 			r_iter = *k;
 			return true;
 		}
 		case ARRAY:
-			return next_index(r_iter, _CMEM(Array).size());
+			return next_index(r_iter, _mem<Array>().size());
 		default: { // the typed arrays
 			int size = 0;
 			if (visit(type, _data._mem, [&size](const auto &p_array) { size = p_array.size(); }))
@@ -157,7 +155,7 @@ Variant Variant::iter_get(const Variant &r_iter, bool &r_valid) const {
 			return r_iter; // the key itself, not its value
 		case ARRAY:
 			// A bad index is reported by the array, which answers NIL.
-			return _CMEM(Array).get(r_iter.operator int());
+			return _mem<Array>().get(r_iter.operator int());
 		default: { // the typed arrays
 			Variant item;
 			if (visit(type, _data._mem, [&](const auto &p_array) { item = typed_item(p_array, r_iter); }))

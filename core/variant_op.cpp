@@ -868,46 +868,13 @@ const char *const _op_names[Variant::OP_MAX] = {
 void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	r_valid = true;
 
-	// Fast path: two INTs or two REALs under arithmetic and comparison, two
-	// STRINGs under comparison; the bulk of what scripts evaluate. Same
-	// results as the general path below, written straight into r_ret when
-	// it holds a plain type (nothing to release): no temporary, no copy.
+	// Fast path: two INTs or two REALs (evaluate_numbers), two STRINGs under
+	// comparison; the bulk of what scripts evaluate. Same results as the
+	// general path below, written straight into r_ret when it holds a plain
+	// type (nothing to release): no temporary, no copy.
+	if (evaluate_numbers(p_op, p_a, p_b, r_ret))
+		return;
 	if (p_a.type == p_b.type && _is_plain(r_ret.type) && unsigned(p_op) <= unsigned(OP_DIVIDE)) {
-		if (p_a.type == INT && p_op != OP_DIVIDE) { // division has its zero checks
-			const int32_t x = p_a._data._int;
-			const int32_t y = p_b._data._int;
-			switch (p_op) {
-				case OP_ADD: r_ret._data._int = wrap(uint32_t(x) + uint32_t(y)); break;
-				case OP_SUBSTRACT: r_ret._data._int = wrap(uint32_t(x) - uint32_t(y)); break;
-				case OP_MULTIPLY: r_ret._data._int = wrap(uint32_t(x) * uint32_t(y)); break;
-				case OP_EQUAL: r_ret._data._bool = x == y; break;
-				case OP_NOT_EQUAL: r_ret._data._bool = x != y; break;
-				case OP_LESS: r_ret._data._bool = x < y; break;
-				case OP_LESS_EQUAL: r_ret._data._bool = x <= y; break;
-				case OP_GREATER: r_ret._data._bool = x > y; break;
-				default: r_ret._data._bool = x >= y; break; // OP_GREATER_EQUAL
-			}
-			r_ret.type = p_op <= OP_GREATER_EQUAL ? BOOL : INT;
-			return;
-		}
-		if (p_a.type == REAL) {
-			const double x = p_a._data._real;
-			const double y = p_b._data._real;
-			switch (p_op) {
-				case OP_ADD: r_ret._data._real = x + y; break;
-				case OP_SUBSTRACT: r_ret._data._real = x - y; break;
-				case OP_MULTIPLY: r_ret._data._real = x * y; break;
-				case OP_DIVIDE: r_ret._data._real = x / y; break;
-				case OP_EQUAL: r_ret._data._bool = x == y; break;
-				case OP_NOT_EQUAL: r_ret._data._bool = x != y; break;
-				case OP_LESS: r_ret._data._bool = x < y; break;
-				case OP_LESS_EQUAL: r_ret._data._bool = x <= y; break;
-				case OP_GREATER: r_ret._data._bool = x > y; break;
-				default: r_ret._data._bool = x >= y; break; // OP_GREATER_EQUAL
-			}
-			r_ret.type = p_op <= OP_GREATER_EQUAL ? BOOL : REAL;
-			return;
-		}
 		if (p_a.type == STRING && p_op <= OP_GREATER_EQUAL) {
 			const String &x = *reinterpret_cast<const String *>(p_a._data._mem);
 			const String &y = *reinterpret_cast<const String *>(p_b._data._mem);

@@ -15,8 +15,6 @@
 #include "core/os/input_event.h"
 #include "core/variant_object.h"
 
-#define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
-
 namespace {
 
 // One member entry per {name, type}, in the order listed.
@@ -123,10 +121,10 @@ void Variant::get_property_list(List<PropertyInfo> *p_list) const {
 		case DICTIONARY: {
 			// STRING keys only, each listed as STRING whatever it holds.
 			List<Variant> keys;
-			_CMEM(*this, Dictionary).get_key_list(&keys);
+			_mem<Dictionary>().get_key_list(&keys);
 			for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
 				if (E->get().type == STRING)
-					p_list->push_back(PropertyInfo(STRING, _CMEM(E->get(), String)));
+					p_list->push_back(PropertyInfo(STRING, (E->get())._mem<String>()));
 			}
 		} break;
 		default: // NIL, BOOL, INT, REAL, STRING, IMAGE, NODE_PATH, _RID, the arrays

@@ -40,10 +40,6 @@
 
 #include <stdint.h>
 
-// Typed views of a payload.
-#define _MEM(m_type) (*reinterpret_cast<m_type *>(_data._mem))
-#define _CMEM(m_variant, m_type) (*reinterpret_cast<const m_type *>((m_variant)._data._mem))
-
 using namespace variant_member;
 using variant_typed_array::element_of;
 using variant_typed_array::visit;
@@ -422,7 +418,7 @@ bool typed_contains<uint8_t>(const DVector<uint8_t> &p_array, const Variant &p_k
 	Key m_key;                                                           \
 	m_key.type = (m_variant).type;                                       \
 	if (m_key.type == STRING)                                            \
-		m_key.name = &_CMEM(m_variant, String);                          \
+		m_key.name = &m_variant._mem<String>();                          \
 	else if (m_key.type == INT) {                                        \
 		m_key.is_index = true;                                           \
 		m_key.index = (m_variant)._data._int;                            \
@@ -441,11 +437,11 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 		if (!obj)
 			return Variant();
 		if (p_key.type == STRING)
-			return obj->get(StringName(_CMEM(p_key, String)), r_valid);
+			return obj->get(StringName(p_key._mem<String>()), r_valid);
 		return obj->getvar(p_key, r_valid);
 	}
 	if (type == DICTIONARY) {
-		const Variant *v = _CMEM(*this, Dictionary).getptr(p_key);
+		const Variant *v = _mem<Dictionary>().getptr(p_key);
 		if (!v)
 			return Variant();
 		if (r_valid)
@@ -458,7 +454,7 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 	bool found = false;
 	switch (type) {
 		case STRING: {
-			const String &s = _CMEM(*this, String);
+			const String &s = _mem<String>();
 			if (index_axis(key, s.length()) >= 0) {
 				ret = String::chr(s.c_str()[key.index]);
 				found = true;
@@ -482,7 +478,7 @@ Variant Variant::get(const Variant &p_key, bool *r_valid) const {
 			found = get_input_event(*_data._input_event, key, ret);
 			break;
 		case ARRAY: {
-			const Array &a = _CMEM(*this, Array);
+			const Array &a = _mem<Array>();
 			if (index_axis(key, a.size()) >= 0) {
 				ret = a.get(key.index);
 				found = true;
@@ -508,7 +504,7 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 		if (!obj)
 			return;
 		if (p_key.type == STRING)
-			obj->set(StringName(_CMEM(p_key, String)), p_value, r_valid);
+			obj->set(StringName(p_key._mem<String>()), p_value, r_valid);
 		else
 			obj->setvar(p_key, p_value, r_valid);
 		return;
@@ -516,7 +512,7 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 	if (type == DICTIONARY) {
 		// Adds a missing key; entries keep their addresses, so a key or value
 		// taken from this dictionary stays valid through the write.
-		_MEM(Dictionary)[p_key] = p_value;
+		_mem<Dictionary>()[p_key] = p_value;
 		if (r_valid)
 			*r_valid = true;
 		return;
@@ -527,18 +523,18 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 	switch (type) {
 		case STRING: {
 			// The replacement may be empty or longer than one character.
-			const String &s = _MEM(String);
+			const String &s = _mem<String>();
 			if (index_axis(key, s.length()) < 0)
 				break;
 			String repl;
 			if (is_num(p_value))
 				repl = String::chr((CharType)p_value.operator unsigned int());
 			else if (p_value.type == STRING)
-				repl = _CMEM(p_value, String);
+				repl = p_value._mem<String>();
 			else
 				break;
 			String text = s.substr(0, key.index) + repl + s.substr(key.index + 1, s.length() - key.index - 1);
-			_MEM(String) = text;
+			_mem<String>() = text;
 			ok = true;
 		} break;
 		case VECTOR2:
@@ -559,7 +555,7 @@ void Variant::set(const Variant &p_key, const Variant &p_value, bool *r_valid) {
 			ok = set_input_event(*_data._input_event, key, p_value);
 			break;
 		case ARRAY: {
-			Array &a = _MEM(Array);
+			Array &a = _mem<Array>();
 			if (index_axis(key, a.size()) >= 0) {
 				a.set(key.index, p_value);
 				ok = true;
@@ -615,8 +611,8 @@ bool Variant::in(const Variant &p_key, bool *r_valid) const {
 				taken = false;
 				break;
 			}
-			const String &s = _CMEM(*this, String);
-			const String &k = _CMEM(p_key, String);
+			const String &s = _mem<String>();
+			const String &k = p_key._mem<String>();
 			found = !s.empty() && !k.empty() && s.find(k) != -1;
 		} break;
 		case OBJECT: {
@@ -628,16 +624,16 @@ bool Variant::in(const Variant &p_key, bool *r_valid) const {
 			// Only the object's report counts; the caller's flag stays true.
 			bool has = false;
 			if (p_key.type == STRING)
-				obj->get(StringName(_CMEM(p_key, String)), &has);
+				obj->get(StringName(p_key._mem<String>()), &has);
 			else
 				obj->getvar(p_key, &has);
 			found = has;
 		} break;
 		case DICTIONARY:
-			found = _CMEM(*this, Dictionary).has(p_key);
+			found = _mem<Dictionary>().has(p_key);
 			break;
 		case ARRAY:
-			found = _CMEM(*this, Array).find(p_key) != -1;
+			found = _mem<Array>().find(p_key) != -1;
 			break;
 		default: { // the typed arrays; other types have no notion of containment
 			bool typed = visit(type, _data._mem, [&](const auto &p_array) {

@@ -197,9 +197,6 @@ String _typed_array_construct(const DVector<T> &p_array, Variant::Type p_type) {
 
 } // namespace
 
-// The payload of a type held in _mem, and of a heap-held type.
-#define _MEM(m_type) (*reinterpret_cast<const m_type *>(_data._mem))
-
 Variant::operator String() const {
 	switch (type) {
 		case NIL:
@@ -211,19 +208,19 @@ Variant::operator String() const {
 		case REAL:
 			return String::num(_data._real);
 		case STRING:
-			return _MEM(String);
+			return _mem<String>();
 		case VECTOR2:
-			return _MEM(Vector2);
+			return _mem<Vector2>();
 		case RECT2:
-			return _MEM(Rect2);
+			return _mem<Rect2>();
 		case VECTOR3:
-			return _MEM(Vector3);
+			return _mem<Vector3>();
 		case MATRIX32:
 			return *_data._matrix32;
 		case PLANE:
-			return _MEM(Plane);
+			return _mem<Plane>();
 		case QUAT:
-			return _MEM(Quat);
+			return _mem<Quat>();
 		case _AABB:
 			return *_data._aabb;
 		case MATRIX3:
@@ -231,9 +228,9 @@ Variant::operator String() const {
 		case TRANSFORM:
 			return *_data._transform;
 		case COLOR:
-			return _color_text(_MEM(Color));
+			return _color_text(_mem<Color>());
 		case NODE_PATH:
-			return _MEM(NodePath);
+			return _mem<NodePath>();
 		case OBJECT: {
 			const Object *obj = variant_object::live(_get_obj());
 			if (!obj)
@@ -243,14 +240,14 @@ Variant::operator String() const {
 		case INPUT_EVENT:
 			return *_data._input_event;
 		case DICTIONARY: {
-			const Dictionary &d = _MEM(Dictionary);
+			const Dictionary &d = _mem<Dictionary>();
 			_TextGuard guard(nullptr, &d);
 			if (guard.cycle)
 				return "{...}";
 			return _dictionary_entries(d, [](const Variant &v) { return v.operator String(); });
 		}
 		case ARRAY: {
-			const Array &a = _MEM(Array);
+			const Array &a = _mem<Array>();
 			_TextGuard guard(&a, nullptr);
 			if (guard.cycle)
 				return "[...]";
@@ -282,7 +279,7 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 		case REAL:
 			return operator String();
 		case STRING:
-			return _quoted(_MEM(String));
+			return _quoted(_mem<String>());
 		case VECTOR2:
 			return "Vector2(" + operator String() + ")";
 		case RECT2:
@@ -302,9 +299,9 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 		case TRANSFORM:
 			return "Transform(" + operator String() + ")";
 		case COLOR:
-			return "Color(" + _color_text(_MEM(Color)) + ")";
+			return "Color(" + _color_text(_mem<Color>()) + ")";
 		case NODE_PATH:
-			return "@" + _quoted(_MEM(NodePath));
+			return "@" + _quoted(_mem<NodePath>());
 		case OBJECT: {
 			const Object *obj = variant_object::live(_get_obj());
 			if (!obj)
@@ -316,14 +313,14 @@ String Variant::get_construct_string(ObjectDeConstruct p_obj_deconstruct, void *
 		case INPUT_EVENT:
 			return "InputEvent()";
 		case DICTIONARY: {
-			const Dictionary &d = _MEM(Dictionary);
+			const Dictionary &d = _mem<Dictionary>();
 			_TextGuard guard(nullptr, &d);
 			if (guard.cycle)
 				return "{...}";
 			return "{" + _dictionary_entries(d, construct) + "}";
 		}
 		case ARRAY: {
-			const Array &a = _MEM(Array);
+			const Array &a = _mem<Array>();
 			_TextGuard guard(&a, nullptr);
 			if (guard.cycle)
 				return "[...]";
@@ -345,4 +342,3 @@ void Variant::construct_from_string(const String &p_string, Variant &r_value, Ob
 	_decode_construct_string(p_string, r_value, p_obj_construct, p_construct_ud);
 }
 
-#undef _MEM

@@ -4,7 +4,18 @@
 // Start-up (setup, setup2, the failure exit) and shut-down (cleanup) share
 // the static slots below: what one makes, the other releases, each once.
 //
-// Map: slots, setup, failure exit, setup2, cleanup.
+// Start-up runs in three stages, and each has a release beside cleanup that
+// undoes it step by step from its last step back to its first:
+//
+//   _setup_core      <->  _release_core       (both exits)
+//   _setup_project   <->  _release_project    (both exits)
+//   setup2           <->  _release_setup2     (cleanup only)
+//
+// The failure exit runs the first two releases, cleanup all three after
+// ending what start and the run made. Where a step has no undo of its own,
+// or its undo stands elsewhere, the release says so in its place.
+//
+// Map: slots, setup, setup2, release, failure exit, cleanup.
 
 #include "main/main.h"
 
@@ -74,6 +85,15 @@ static int _find_startup_driver(const String &p_name, int p_count, const char *(
 }
 
 // ---- setup ----
+
+// The engine's core: what every later stage builds on. Cannot fail.
+static void _setup_core() {
+	RID_OwnerBase::init_rid();
+	OS::get_singleton()->initialize_core();
+	ObjectTypeDB::init();
+	register_core_types();
+	register_core_driver_types();
+}
 
 // The part of setup that can fail; false sends setup to the failure exit.
 // Its word lists are gone by then, so nothing of the core outlives the
@@ -191,12 +211,9 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 }
 
 Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_phase) {
-	RID_OwnerBase::init_rid();
-	OS::get_singleton()->initialize_core();
-	ObjectTypeDB::init();
-	register_core_types();
-	register_core_driver_types();
-
+	_setup_core();
+	// The thread that sets the engine up is its main thread (a value only
+	// Main may set, and nothing to release).
 	Thread::_main_thread_id = Thread::get_caller_ID();
 
 	if (!_setup_project(p_execpath, argc, argv))
@@ -205,32 +222,6 @@ Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_
 	if (p_second_phase)
 		return setup2();
 	return OK;
-}
-
-// ---- failure exit ----
-
-Error Main::_setup_failed(const char *p_execpath) {
-	print_help(p_execpath);
-
-	_release_startup_slot(startup_performance);
-	_release_startup_slot(startup_input_map);
-	_release_startup_slot(startup_translation_server);
-	_release_startup_slot(startup_globals);
-	// The registry owns its pack sources, the zip source among them.
-	_release_startup_slot(startup_packed_data);
-	// Made with the others, so released with them: nothing else would.
-	_release_startup_slot(startup_path_remap);
-	unregister_core_driver_types();
-
-	unregister_core_types();
-	OS *os = OS::get_singleton();
-	// The executable path goes with the list: its text lives in the pool
-	// that finalize_core ends.
-	os->set_cmdline("", List<String>());
-	_release_startup_slot(startup_message_queue);
-	os->finalize_core();
-	startup_locale = String();
-	return ERR_INVALID_PARAMETER;
 }
 
 // ---- setup2 ----
@@ -291,43 +282,104 @@ Error Main::setup2() {
 	return OK;
 }
 
+// ---- release ----
+
+// Undoes setup2 from its last step to its first.
+void Main::_release_setup2() {
+	OS *os = OS::get_singleton();
+	// The run is over: every count of repeated reports still held shows.
+	_err_flush_repeats(os->get_ticks_usec(), true);
+	_err_set_fold_repeats(false);
+	_err_reset_repeats();
+	_start_success = false;
+
+	// The translations loaded are data of the translation server, which
+	// _release_project deletes. init_languages has no undo of its own: each
+	// language ends with its module's unregistration.
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_server_types();
+	unregister_scene_types();
+	// The remaps loaded are data of the remap table (_release_project).
+
+	// The icon and the boot splash went to the window and the visual
+	// server, which finalize ends; the entries of register_core_singletons
+	// go with the settings store (_release_project).
+	os->finalize();
+}
+
+// Undoes _setup_project from its last step to its first; a slot the stage
+// did not reach is still null and skipped. Reached by cleanup and by the
+// failure exit.
+static void _release_project() {
+	OS *os = OS::get_singleton();
+	// The defaults registered last stay with the store, deleted below.
+	_release_startup_slot(startup_message_queue);
+
+	// The rates, orientation, render-thread mode and verbosity given to the
+	// OS are plain values of the platform object, and the input map's
+	// actions are data of the map: nothing to release here.
+
+	// The executable path goes with the list: its text lives in the pools
+	// that finalize_core ends.
+	os->set_cmdline("", List<String>());
+	// The quiet switch (_print_line_enabled) is not turned back on: a quiet
+	// run stays quiet to its end, the core's own shut-down lines included.
+
+	// setup2 empties it once used; the failure exit comes here before that.
+	startup_locale = String();
+
+	// The registry owns its pack sources, the zip source among them.
+	_release_startup_slot(startup_packed_data);
+	// Its entry among the store's singletons goes with the store below.
+	_release_startup_slot(startup_performance);
+	_release_startup_slot(startup_translation_server);
+	_release_startup_slot(startup_path_remap);
+	_release_startup_slot(startup_input_map);
+	_release_startup_slot(startup_globals);
+}
+
+// Undoes _setup_core from its last step to its first.
+static void _release_core() {
+	OS *os = OS::get_singleton();
+	unregister_core_driver_types();
+	// Also ends the class registry of ObjectTypeDB::init (ObjectTypeDB::
+	// cleanup, after the report of every object still alive), which must
+	// outlive the core types it holds.
+	unregister_core_types();
+	// The last error's text lives in the pools that finalize_core ends; it
+	// may be set by any stage, so it is dropped just before them.
+	os->clear_last_error();
+	os->finalize_core();
+	// The RID counter of init_rid is a plain value: nothing to release.
+}
+
+// ---- failure exit ----
+
+Error Main::_setup_failed(const char *p_execpath) {
+	print_help(p_execpath);
+	// setup2 never ran: only the first two stages are undone.
+	_release_project();
+	_release_core();
+	return ERR_INVALID_PARAMETER;
+}
+
 // ---- cleanup ----
 
 void Main::cleanup() {
 	ERR_FAIL_COND(!_start_success);
 
 	OS *os = OS::get_singleton();
+	// What start made, last step first: the main loop it handed over (with
+	// the scene), then the level text of its command-line pass.
 	os->delete_main_loop();
-	// The run is over: every count of repeated reports still held shows.
-	_err_flush_repeats(os->get_ticks_usec(), true);
-	_err_set_fold_repeats(false);
-	_err_reset_repeats();
-
-	os->set_cmdline("", List<String>());
-	os->OS::set_clipboard(String());
-	// Like the texts above, the level text must not outlive the memory pools.
 	os->_custom_level = String();
+	// The game may set the clipboard until its last node has gone with the
+	// main loop, so it is emptied after it; like every text, before the
+	// pools end.
+	os->OS::set_clipboard(String());
 
-	unregister_driver_types();
-	unregister_module_types();
-	unregister_scene_types();
-	unregister_server_types();
-
-	os->finalize();
-
-	_release_startup_slot(startup_packed_data);
-	_release_startup_slot(startup_performance);
-	_release_startup_slot(startup_input_map);
-	_release_startup_slot(startup_translation_server);
-	_release_startup_slot(startup_path_remap);
-	_release_startup_slot(startup_globals);
-
-	_release_startup_slot(startup_message_queue);
-
-	unregister_core_driver_types();
-	unregister_core_types();
-
-	os->clear_last_error();
-	os->finalize_core();
-	_start_success = false;
+	_release_setup2();
+	_release_project();
+	_release_core();
 }

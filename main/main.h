@@ -13,7 +13,7 @@
 //                  translations
 //   Main::start    second command-line pass, the main loop handed to the OS
 //   (run loop)     the platform calls Main::iteration once a frame
-//   Main::cleanup  everything released in reverse
+//   Main::cleanup  everything released in exactly the reverse order
 //
 // A failed setup releases what it made by itself and the process ends with
 // 255; cleanup is then never called. A failed start skips the run loop but
@@ -33,6 +33,9 @@ class Main {
 
 	// The failure exit of setup: usage text, everything made so far released.
 	static Error _setup_failed(const char *p_execpath);
+	// Undoes setup2, last step first (main.cpp keeps the undo of each stage
+	// of start-up beside cleanup).
+	static void _release_setup2();
 
 public:
 	// The first phase of start-up; p_execpath is argv[0] and argv the words

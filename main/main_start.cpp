@@ -21,7 +21,7 @@
 #include "core/translation.h"
 #include "main/command_line.h"
 #include "scene/main/node.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "servers/visual_server.h"

@@ -8,7 +8,7 @@
 #include "core/os/memory.h"
 #include "core/os/os.h"
 #include "core/resource.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;

@@ -2,6 +2,8 @@
 // singleton, the optional factory and the mipmap policy. The built-in
 // resources and script adapters are in visual_server_builtin.cpp, the script
 // binding in visual_server_bind.cpp.
+//
+// VS_OPS_BY_HAND: the bodies of the built-in routines (VS_BUILTIN) of servers/visual_server_ops.h.
 #include "servers/visual_server.h"
 
 #include "core/error_macros.h"

@@ -6,6 +6,10 @@
 // instead of a ViewportRect, the four style-box margins as one array) or
 // keep the names scripts have always used (light_set_var, light_get_var).
 // Only the enumerators listed here are visible to scripts.
+//
+// VS_OPS_BY_HAND: not generated from servers/visual_server_ops.h, because
+// which operations scripts see, under which names and defaults, is chosen
+// here one by one.
 
 #include "servers/visual_server.h"
 

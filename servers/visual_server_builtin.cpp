@@ -14,6 +14,8 @@
 //   instance_create2
 //   script adapters (style box, orthogonal camera, viewport rectangle)
 //   _free_internal_rids
+//
+// VS_OPS_BY_HAND: the bodies of the built-in routines (VS_BUILTIN) of servers/visual_server_ops.h.
 
 #include "servers/visual_server.h"
 

@@ -18,7 +18,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs
   libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
   libxinerama-dev libxcursor-dev xclip xdotool
-  lua5.4
+  lua5.4 liblua5.4-dev
 )
 
 missing=()

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # The same small programs in RIVoduda (run with `varlo -script`) and in
 # Lua 5.4 (`lua5.4`), side by side: each program times its own work and
-# prints "<name> <result> ms <milliseconds>"; this prints both times and
-# their ratio (RIVoduda time / Lua time; below 1 means RIVoduda is faster).
+# prints "<name> <result> ms <milliseconds>"; this prints the median of
+# each side's times and their ratio (RIVoduda time / Lua time; below 1
+# means RIVoduda is faster).
 #
-#   bash tools/script_bench.sh [path/to/varlo]     # default: build/varlo
+#   bash tools/script_bench.sh [path/to/varlo] [rounds]   # build/varlo, 5
+#
+# Both sides read one clock (common/clock.*): the on-CPU time of the thread
+# running the work, from /proc/self/schedstat, taken just before and just
+# after the work, so start-up, shut-down and time spent waiting for the
+# shared core count for neither. The rounds are interleaved (each round runs every
+# pair once), so a drift of the machine's speed reaches both sides alike.
 #
 # Each RIVoduda program is the main loop of the project in tools/script_bench
 # (Variant integers are 32 bits there, so sums that pass 2^31 print wrapped
 # values; only the times are compared). Without a DISPLAY the programs run
-# under xvfb-run. Each pair runs on one
-# core (taskset -c ${VARLO_BENCH_CPU:-0}).
+# under xvfb-run. Every run is pinned to one core
+# (taskset -c ${VARLO_BENCH_CPU:-0}).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 varlo=$(realpath -m "${1:-build/varlo}")
+rounds=${2:-5}
 cpu=${VARLO_BENCH_CPU:-0}
 dir=tools/script_bench
 if [ ! -x "$varlo" ]; then
@@ -35,7 +43,7 @@ fi
 ms_of() {
 	local out=$1 name=$2
 	local line
-	line=$(printf '%s\n' "$out" | grep -E "^$name .* ms [0-9]+$" | tail -1)
+	line=$(printf '%s\n' "$out" | grep -E "^$name .* ms [0-9.]+$" | tail -1)
 	if [ -z "$line" ]; then
 		printf '%s\n' "$out" >&2
 		echo "-"
@@ -44,20 +52,45 @@ ms_of() {
 	fi
 }
 
+# The median of the numbers given; "-" when any is "-".
+median() {
+	printf '%s\n' "$@" | sort -g | awk '
+		$1 == "-" { bad = 1 }
+		{ v[NR] = $1 }
+		END {
+			if (bad || NR == 0) { print "-"; exit }
+			if (NR % 2) printf "%.1f\n", v[(NR + 1) / 2]
+			else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2
+		}'
+}
+
+names=()
+for kl in "$dir"/*.kl; do
+	names+=("$(basename "$kl" .kl)")
+done
+declare -A kl_times lua_times
+for ((r = 0; r < rounds; r++)); do
+	for name in "${names[@]}"; do
+		# The folder is the project the programs run in.
+		kl_out=$(cd "$dir" && "${run_varlo[@]}" "$name.kl" 2>&1)
+		lua_out=$(taskset -c "$cpu" lua5.4 "$dir/$name.lua" 2>&1)
+		kl_times[$name]+="$(ms_of "$kl_out" "$name") "
+		lua_times[$name]+="$(ms_of "$lua_out" "$name") "
+	done
+done
+
 printf '%-8s %12s %10s %8s\n' program rivoduda_ms lua_ms ratio
 status=0
-for kl in "$dir"/*.kl; do
-	name=$(basename "$kl" .kl)
-	# The folder is the project the programs run in.
-	kl_out=$(cd "$dir" && "${run_varlo[@]}" "$name.kl" 2>&1)
-	lua_out=$(taskset -c "$cpu" lua5.4 "$dir/$name.lua" 2>&1)
-	kl_ms=$(ms_of "$kl_out" "$name")
-	lua_ms=$(ms_of "$lua_out" "$name")
+for name in "${names[@]}"; do
+	# shellcheck disable=SC2086 # the lists are split on purpose
+	kl_ms=$(median ${kl_times[$name]})
+	# shellcheck disable=SC2086
+	lua_ms=$(median ${lua_times[$name]})
 	if [ "$kl_ms" = "-" ] || [ "$lua_ms" = "-" ]; then
 		status=1
 		ratio="-"
 	else
-		ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }')
+		ratio=$(awk -v a="$kl_ms" -v b="$lua_ms" 'BEGIN { if (b == 0) b = 0.1; printf "%.2f", a / b }')
 	fi
 	printf '%-8s %12s %10s %8s\n' "$name" "$kl_ms" "$lua_ms" "$ratio"
 done

@@ -22,12 +22,14 @@
 #include "core/dictionary.h"
 #include "core/error_macros.h"
 #include "core/image.h"
+#include "core/io/math_value_components.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/path_db.h"
 #include "core/variant.h"
 
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <utility>
 
@@ -94,14 +96,131 @@ struct MarshallsWriter {
 		bytes(p_utf8.get_data(), n);
 		pad();
 	}
-	void vec3(const Vector3 &p_v) {
-		f32(p_v.x);
-		f32(p_v.y);
-		f32(p_v.z);
+	// A math value's components (math_value_components.h) as floats.
+	template <class T>
+	void math_value(T p_value) {
+		math_value_components(p_value, [this](real_t &p_component) { f32(p_component); });
 	}
 };
 
 Error _marshalls_encode(const Variant &p_variant, uint8_t *r_buffer, int64_t &r_len, int p_depth);
+
+// The payloads too long to stand in the switch of _marshalls_encode_payload.
+
+void _marshalls_encode_image(const Variant &p_variant, MarshallsWriter &w) {
+	Image image = p_variant;
+	DVector<uint8_t> data = image.get_data();
+	int datalen = data.size();
+	w.u32((uint32_t)image.get_format());
+	w.u32((uint32_t)image.get_mipmaps());
+	w.u32((uint32_t)image.get_width());
+	w.u32((uint32_t)image.get_height());
+	w.u32((uint32_t)datalen);
+	if (datalen && w.buf) {
+		DVector<uint8_t>::Read r = data.read();
+		w.bytes(r.ptr(), datalen);
+	} else {
+		w.len += datalen;
+	}
+	w.pad();
+}
+
+void _marshalls_encode_node_path(const Variant &p_variant, MarshallsWriter &w) {
+	NodePath np = p_variant;
+	int names = np.get_name_count();
+	int subnames = np.get_subname_count();
+	String property = np.get_property();
+	bool has_property = property != "";
+	w.u32((uint32_t)names | 0x80000000);
+	w.u32((uint32_t)subnames);
+	w.u32((np.is_absolute() ? 1 : 0) | (has_property ? 2 : 0));
+	for (int i = 0; i < names; i++)
+		w.text(String(np.get_name(i)).utf8());
+	for (int i = 0; i < subnames; i++)
+		w.text(String(np.get_subname(i)).utf8());
+	if (has_property)
+		w.text(property.utf8());
+}
+
+void _marshalls_encode_input_event(const Variant &p_variant, MarshallsWriter &w) {
+	InputEvent ie = p_variant;
+	int64_t start = w.len;
+	w.u32((uint32_t)ie.type);
+	w.u32((uint32_t)ie.device);
+	w.u32(0); // the record's length, known once the payload is written
+	switch (ie.type) {
+		case InputEvent::KEY: {
+			uint32_t mods = 0;
+			if (ie.key.mod.shift)
+				mods |= KEY_MASK_SHIFT;
+			if (ie.key.mod.alt)
+				mods |= KEY_MASK_ALT;
+			if (ie.key.mod.meta)
+				mods |= KEY_MASK_META;
+			if (ie.key.mod.control)
+				mods |= KEY_MASK_CTRL;
+			w.u32(mods);
+			w.u32(ie.key.scancode);
+		} break;
+		case InputEvent::MOUSE_BUTTON:
+			w.u32((uint32_t)ie.mouse_button.button_index);
+			break;
+		case InputEvent::JOYSTICK_MOTION:
+			w.u32((uint32_t)ie.joy_motion.axis);
+			break;
+		case InputEvent::JOYSTICK_BUTTON:
+			w.u32((uint32_t)ie.joy_button.button_index);
+			break;
+		case InputEvent::SCREEN_TOUCH:
+			w.u32((uint32_t)ie.screen_touch.index);
+			break;
+		default:
+			break;
+	}
+	if (w.buf)
+		encode_uint32((uint32_t)(w.len - start), w.buf + start + 8);
+}
+
+// A value inside a container, one level deeper.
+Error _marshalls_encode_nested(const Variant &p_item, MarshallsWriter &w, int p_depth) {
+	int64_t len = 0;
+	Error err = _marshalls_encode(p_item, w.at(), len, p_depth + 1);
+	if (err != OK)
+		return err;
+	ERR_FAIL_COND_V(len%4, ERR_BUG);
+	w.len += len;
+	return OK;
+}
+
+Error _marshalls_encode_dictionary(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
+	// Read through a const handle: a writing access would clone an
+	// unshared body on every key.
+	const Dictionary d = p_variant;
+	w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
+	List<Variant> keys;
+	d.get_key_list(&keys);
+	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+		for (int k = 0; k < 2; k++) {
+			const Variant &item = k == 0 ? E->get() : d[E->get()];
+			Error err = _marshalls_encode_nested(item, w, p_depth);
+			if (err != OK)
+				return err;
+		}
+	}
+	return OK;
+}
+
+Error _marshalls_encode_array(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
+	const Array a = p_variant;
+	int count = a.size();
+	w.u32((uint32_t)count | (a.is_shared() ? 0x80000000 : 0));
+	for (int i = 0; i < count; i++) {
+		Error err = _marshalls_encode_nested(a[i], w, p_depth);
+		if (err != OK)
+			return err;
+	}
+	return OK;
+}
 
 // Tag and payload of one value; nested values through _marshalls_encode.
 Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, int p_depth) {
@@ -122,166 +241,25 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 		case Variant::STRING:
 			w.text(p_variant.operator String().utf8());
 			break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_variant;
-			w.f32(v.x);
-			w.f32(v.y);
+		MATH_VALUE_CASES {
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			const int count = math_value_get_components(p_variant, components);
+			for (int i = 0; i < count; i++)
+				w.f32(components[i]);
 		} break;
-		case Variant::RECT2: {
-			Rect2 r = p_variant;
-			w.f32(r.pos.x);
-			w.f32(r.pos.y);
-			w.f32(r.size.x);
-			w.f32(r.size.y);
-		} break;
-		case Variant::VECTOR3:
-			w.vec3(p_variant);
+		case Variant::IMAGE:
+			_marshalls_encode_image(p_variant, w);
 			break;
-		case Variant::MATRIX32: {
-			Matrix32 m = p_variant;
-			for (int i = 0; i < 3; i++) {
-				w.f32(m.elements[i].x);
-				w.f32(m.elements[i].y);
-			}
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_variant;
-			w.vec3(p.normal);
-			w.f32(p.d);
-		} break;
-		case Variant::QUAT: {
-			Quat q = p_variant;
-			w.f32(q.x);
-			w.f32(q.y);
-			w.f32(q.z);
-			w.f32(q.w);
-		} break;
-		case Variant::_AABB: {
-			AABB a = p_variant;
-			w.vec3(a.pos);
-			w.vec3(a.size);
-		} break;
-		case Variant::MATRIX3: {
-			Matrix3 m = p_variant;
-			for (int i = 0; i < 3; i++)
-				w.vec3(m.elements[i]);
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_variant;
-			for (int i = 0; i < 3; i++)
-				w.vec3(t.basis.elements[i]);
-			w.vec3(t.origin);
-		} break;
-		case Variant::COLOR: {
-			Color c = p_variant;
-			w.f32(c.r);
-			w.f32(c.g);
-			w.f32(c.b);
-			w.f32(c.a);
-		} break;
-		case Variant::IMAGE: {
-			Image image = p_variant;
-			DVector<uint8_t> data = image.get_data();
-			int datalen = data.size();
-			w.u32((uint32_t)image.get_format());
-			w.u32((uint32_t)image.get_mipmaps());
-			w.u32((uint32_t)image.get_width());
-			w.u32((uint32_t)image.get_height());
-			w.u32((uint32_t)datalen);
-			if (datalen && w.buf) {
-				DVector<uint8_t>::Read r = data.read();
-				w.bytes(r.ptr(), datalen);
-			} else {
-				w.len += datalen;
-			}
-			w.pad();
-		} break;
-		case Variant::NODE_PATH: {
-			NodePath np = p_variant;
-			int names = np.get_name_count();
-			int subnames = np.get_subname_count();
-			String property = np.get_property();
-			bool has_property = property != "";
-			w.u32((uint32_t)names | 0x80000000);
-			w.u32((uint32_t)subnames);
-			w.u32((np.is_absolute() ? 1 : 0) | (has_property ? 2 : 0));
-			for (int i = 0; i < names; i++)
-				w.text(String(np.get_name(i)).utf8());
-			for (int i = 0; i < subnames; i++)
-				w.text(String(np.get_subname(i)).utf8());
-			if (has_property)
-				w.text(property.utf8());
-		} break;
-		case Variant::INPUT_EVENT: {
-			InputEvent ie = p_variant;
-			int64_t start = w.len;
-			w.u32((uint32_t)ie.type);
-			w.u32((uint32_t)ie.device);
-			w.u32(0); // the record's length, known once the payload is written
-			switch (ie.type) {
-				case InputEvent::KEY: {
-					uint32_t mods = 0;
-					if (ie.key.mod.shift)
-						mods |= KEY_MASK_SHIFT;
-					if (ie.key.mod.alt)
-						mods |= KEY_MASK_ALT;
-					if (ie.key.mod.meta)
-						mods |= KEY_MASK_META;
-					if (ie.key.mod.control)
-						mods |= KEY_MASK_CTRL;
-					w.u32(mods);
-					w.u32(ie.key.scancode);
-				} break;
-				case InputEvent::MOUSE_BUTTON:
-					w.u32((uint32_t)ie.mouse_button.button_index);
-					break;
-				case InputEvent::JOYSTICK_MOTION:
-					w.u32((uint32_t)ie.joy_motion.axis);
-					break;
-				case InputEvent::JOYSTICK_BUTTON:
-					w.u32((uint32_t)ie.joy_button.button_index);
-					break;
-				case InputEvent::SCREEN_TOUCH:
-					w.u32((uint32_t)ie.screen_touch.index);
-					break;
-				default:
-					break;
-			}
-			if (w.buf)
-				encode_uint32((uint32_t)(w.len - start), w.buf + start + 8);
-		} break;
-		case Variant::DICTIONARY: {
-			// Read through a const handle: a writing access would clone an
-			// unshared body on every key.
-			const Dictionary d = p_variant;
-			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				for (int k = 0; k < 2; k++) {
-					const Variant &item = k == 0 ? E->get() : d[E->get()];
-					int64_t len = 0;
-					Error err = _marshalls_encode(item, w.at(), len, p_depth + 1);
-					if (err != OK)
-						return err;
-					ERR_FAIL_COND_V(len%4, ERR_BUG);
-					w.len += len;
-				}
-			}
-		} break;
-		case Variant::ARRAY: {
-			const Array a = p_variant;
-			int count = a.size();
-			w.u32((uint32_t)count | (a.is_shared() ? 0x80000000 : 0));
-			for (int i = 0; i < count; i++) {
-				int64_t len = 0;
-				Error err = _marshalls_encode(a[i], w.at(), len, p_depth + 1);
-				if (err != OK)
-					return err;
-				ERR_FAIL_COND_V(len%4, ERR_BUG);
-				w.len += len;
-			}
-		} break;
+		case Variant::NODE_PATH:
+			_marshalls_encode_node_path(p_variant, w);
+			break;
+		case Variant::INPUT_EVENT:
+			_marshalls_encode_input_event(p_variant, w);
+			break;
+		case Variant::DICTIONARY:
+			return _marshalls_encode_dictionary(p_variant, w, p_depth);
+		case Variant::ARRAY:
+			return _marshalls_encode_array(p_variant, w, p_depth);
 		case Variant::RAW_ARRAY: {
 			DVector<uint8_t> data = p_variant;
 			int count = data.size();
@@ -342,10 +320,8 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 				break;
 			}
 			DVector<Vector2>::Read r = data.read();
-			for (int i = 0; i < count; i++) {
-				w.f32(r[i].x);
-				w.f32(r[i].y);
-			}
+			for (int i = 0; i < count; i++)
+				w.math_value(r[i]);
 		} break;
 		case Variant::VECTOR3_ARRAY: {
 			DVector<Vector3> data = p_variant;
@@ -357,7 +333,7 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 			}
 			DVector<Vector3>::Read r = data.read();
 			for (int i = 0; i < count; i++)
-				w.vec3(r[i]);
+				w.math_value(r[i]);
 		} break;
 		case Variant::COLOR_ARRAY: {
 			DVector<Color> data = p_variant;
@@ -368,12 +344,8 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 				break;
 			}
 			DVector<Color>::Read r = data.read();
-			for (int i = 0; i < count; i++) {
-				w.f32(r[i].r);
-				w.f32(r[i].g);
-				w.f32(r[i].b);
-				w.f32(r[i].a);
-			}
+			for (int i = 0; i < count; i++)
+				w.math_value(r[i]);
 		} break;
 		default:
 			ERR_FAIL_V(ERR_BUG);
@@ -401,8 +373,17 @@ inline void _marshalls_advance(const uint8_t *&r_buf, int &r_left, int64_t p_use
 	r_left -= (int)p_used;
 }
 
-inline Vector3 _marshalls_vec3(const uint8_t *p_buf) {
-	return Vector3(decode_float(p_buf), decode_float(p_buf + 4), decode_float(p_buf + 8));
+// A math value read from its components (math_value_components.h), one
+// float each.
+template <class T>
+T _marshalls_math_value(const uint8_t *p_buf) {
+	T value;
+	int at = 0;
+	math_value_components(value, [&](real_t &p_component) {
+		p_component = decode_float(p_buf + at);
+		at += 4;
+	});
+	return value;
 }
 
 Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t &r_used, int p_depth);
@@ -636,6 +617,100 @@ Error _marshalls_decode_string_array(Variant &r_variant, const uint8_t *buf, int
 	return OK;
 }
 
+// The payloads too long to stand in the switch of _marshalls_decode: each
+// reads at buf (len bytes left) into v and counts what it used in r_used.
+
+Error _marshalls_decode_math(Variant &v, const uint8_t *buf, int len, int64_t &r_used, Variant::Type p_type) {
+	const int count = math_value_component_count(p_type);
+	if (unlikely(len < 4 * count)) {
+		// The fixed text of the check, with the type's component count.
+		char text[96];
+		snprintf(text, sizeof(text), "Condition ' len<(int)4*%d ' is true. returned: ERR_INVALID_DATA", count);
+		_ERR_REPORT(text);
+		return ERR_INVALID_DATA;
+	}
+	real_t components[MATH_VALUE_MAX_COMPONENTS];
+	for (int i = 0; i < count; i++)
+		components[i] = decode_float(buf + i * 4);
+	v = math_value_from_components(p_type, components);
+	r_used += 4 * count;
+	return OK;
+}
+
+// A container's count word: the count, and bit 31 its shared flag; buf and
+// len moved past it.
+Error _marshalls_decode_count(const uint8_t *&buf, int &len, int64_t &r_used, uint32_t &r_count, bool &r_shared) {
+	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
+	uint32_t count = decode_uint32(buf);
+	r_shared = (count & 0x80000000) != 0;
+	r_count = count & 0x7FFFFFFF;
+	buf += 4;
+	len -= 4;
+	r_used += 4;
+	return OK;
+}
+
+Error _marshalls_decode_dictionary(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+	uint32_t count = 0;
+	bool shared = false;
+	Error count_err = _marshalls_decode_count(buf, len, r_used, count, shared);
+	if (count_err != OK)
+		return count_err;
+	Dictionary d(shared);
+	for (uint32_t i = 0; i < count; i++) {
+		Variant key;
+		Variant value;
+		Error err = _marshalls_decode_nested(key, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		err = _marshalls_decode_nested(value, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		d[key] = std::move(value);
+	}
+	v = d;
+	return OK;
+}
+
+Error _marshalls_decode_value_array(Variant &v, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
+	uint32_t count = 0;
+	bool shared = false;
+	Error count_err = _marshalls_decode_count(buf, len, r_used, count, shared);
+	if (count_err != OK)
+		return count_err;
+	Array a(shared);
+	// As for string arrays: at most len / 4 elements can succeed.
+	int room = count < (uint32_t)(len / 4) ? (int)count : len / 4;
+	ERR_FAIL_COND_V(a.resize(room) != OK, ERR_OUT_OF_MEMORY);
+	for (uint32_t i = 0; i < count; i++) {
+		Variant element;
+		Error err = _marshalls_decode_nested(element, buf, len, r_used, p_depth);
+		if (err != OK)
+			return err;
+		ERR_FAIL_COND_V((int)i >= room, ERR_BUG); // cannot happen, see above
+		a[(int)i] = std::move(element);
+	}
+	v = a;
+	return OK;
+}
+
+Error _marshalls_decode_raw_array(Variant &v, const uint8_t *buf, int len, int64_t &r_used) {
+	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
+	uint32_t count = decode_uint32(buf);
+	buf += 4;
+	len -= 4;
+	MARSHALLS_FAIL_CHECK(count > (uint32_t)len, "(int)count>len");
+	DVector<uint8_t> data;
+	ERR_FAIL_COND_V(data.resize((int)count) != OK, ERR_OUT_OF_MEMORY);
+	if (count) {
+		DVector<uint8_t>::Write w = data.write();
+		memcpy(w.ptr(), buf, count);
+	}
+	v = data;
+	r_used += 4 + (int64_t)count + _marshalls_pad(count);
+	return OK;
+}
+
 Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t &r_used, int p_depth) {
 	ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
 	uint32_t type = decode_uint32(buf);
@@ -676,66 +751,11 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 			// The padding counts even where the buffer's end cuts it off.
 			r_used += 4 + (int64_t)text_len + _marshalls_pad(text_len);
 		} break;
-		case Variant::VECTOR2:
-			ERR_FAIL_COND_V(len<(int)4*2, ERR_INVALID_DATA);
-			v = Vector2(decode_float(buf), decode_float(buf + 4));
-			r_used += 8;
-			break;
-		case Variant::RECT2:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Rect2(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::VECTOR3:
-			ERR_FAIL_COND_V(len<(int)4*3, ERR_INVALID_DATA);
-			v = _marshalls_vec3(buf);
-			r_used += 12;
-			break;
-		case Variant::MATRIX32: {
-			ERR_FAIL_COND_V(len<(int)4*6, ERR_INVALID_DATA);
-			Matrix32 m;
-			for (int i = 0; i < 3; i++)
-				m.elements[i] = Vector2(decode_float(buf + i * 8), decode_float(buf + i * 8 + 4));
-			v = m;
-			r_used += 24;
+		MATH_VALUE_CASES {
+			Error err = _marshalls_decode_math(v, buf, len, r_used, (Variant::Type)type);
+			if (err != OK)
+				return err;
 		} break;
-		case Variant::PLANE:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Plane(_marshalls_vec3(buf), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::QUAT:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Quat(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
-		case Variant::_AABB:
-			ERR_FAIL_COND_V(len<(int)4*6, ERR_INVALID_DATA);
-			v = AABB(_marshalls_vec3(buf), _marshalls_vec3(buf + 12));
-			r_used += 24;
-			break;
-		case Variant::MATRIX3: {
-			ERR_FAIL_COND_V(len<(int)4*9, ERR_INVALID_DATA);
-			Matrix3 m;
-			for (int i = 0; i < 3; i++)
-				m.elements[i] = _marshalls_vec3(buf + i * 12);
-			v = m;
-			r_used += 36;
-		} break;
-		case Variant::TRANSFORM: {
-			ERR_FAIL_COND_V(len<(int)4*12, ERR_INVALID_DATA);
-			Transform t;
-			for (int i = 0; i < 3; i++)
-				t.basis.elements[i] = _marshalls_vec3(buf + i * 12);
-			t.origin = _marshalls_vec3(buf + 36);
-			v = t;
-			r_used += 48;
-		} break;
-		case Variant::COLOR:
-			ERR_FAIL_COND_V(len<(int)4*4, ERR_INVALID_DATA);
-			v = Color(decode_float(buf), decode_float(buf + 4), decode_float(buf + 8), decode_float(buf + 12));
-			r_used += 16;
-			break;
 		case Variant::IMAGE: {
 			Error err = _marshalls_decode_image(v, buf, len, r_used);
 			if (err != OK)
@@ -758,61 +778,19 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 				return err;
 		} break;
 		case Variant::DICTIONARY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			Dictionary d((count & 0x80000000) != 0);
-			count &= 0x7FFFFFFF;
-			buf += 4;
-			len -= 4;
-			r_used += 4;
-			for (uint32_t i = 0; i < count; i++) {
-				Variant key;
-				Variant value;
-				Error err = _marshalls_decode_nested(key, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				err = _marshalls_decode_nested(value, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				d[key] = std::move(value);
-			}
-			v = d;
+			Error err = _marshalls_decode_dictionary(v, buf, len, r_used, p_depth);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::ARRAY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			Array a((count & 0x80000000) != 0);
-			count &= 0x7FFFFFFF;
-			buf += 4;
-			len -= 4;
-			r_used += 4;
-			// As for string arrays: at most len / 4 elements can succeed.
-			int room = count < (uint32_t)(len / 4) ? (int)count : len / 4;
-			ERR_FAIL_COND_V(a.resize(room) != OK, ERR_OUT_OF_MEMORY);
-			for (uint32_t i = 0; i < count; i++) {
-				Variant element;
-				Error err = _marshalls_decode_nested(element, buf, len, r_used, p_depth);
-				if (err != OK)
-					return err;
-				ERR_FAIL_COND_V((int)i >= room, ERR_BUG); // cannot happen, see above
-				a[(int)i] = std::move(element);
-			}
-			v = a;
+			Error err = _marshalls_decode_value_array(v, buf, len, r_used, p_depth);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::RAW_ARRAY: {
-			ERR_FAIL_COND_V(len<4, ERR_INVALID_DATA);
-			uint32_t count = decode_uint32(buf);
-			buf += 4;
-			len -= 4;
-			MARSHALLS_FAIL_CHECK(count > (uint32_t)len, "(int)count>len");
-			DVector<uint8_t> data;
-			ERR_FAIL_COND_V(data.resize((int)count) != OK, ERR_OUT_OF_MEMORY);
-			if (count) {
-				DVector<uint8_t>::Write w = data.write();
-				memcpy(w.ptr(), buf, count);
-			}
-			v = data;
-			r_used += 4 + (int64_t)count + _marshalls_pad(count);
+			Error err = _marshalls_decode_raw_array(v, buf, len, r_used);
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::INT_ARRAY: {
 			Error err = _marshalls_decode_array<int, 1>(v, buf, len, r_used, "Condition ' (int)count*4>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return (int)decode_uint32(p); });
@@ -830,17 +808,17 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 				return err;
 		} break;
 		case Variant::VECTOR2_ARRAY: {
-			Error err = _marshalls_decode_array<Vector2, 2>(v, buf, len, r_used, "Condition ' (int)count*4*2>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return Vector2(decode_float(p), decode_float(p + 4)); });
+			Error err = _marshalls_decode_array<Vector2, 2>(v, buf, len, r_used, "Condition ' (int)count*4*2>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Vector2>);
 			if (err != OK)
 				return err;
 		} break;
 		case Variant::VECTOR3_ARRAY: {
-			Error err = _marshalls_decode_array<Vector3, 3>(v, buf, len, r_used, "Condition ' (int)count*4*3>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return _marshalls_vec3(p); });
+			Error err = _marshalls_decode_array<Vector3, 3>(v, buf, len, r_used, "Condition ' (int)count*4*3>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Vector3>);
 			if (err != OK)
 				return err;
 		} break;
 		case Variant::COLOR_ARRAY: {
-			Error err = _marshalls_decode_array<Color, 4>(v, buf, len, r_used, "Condition ' (int)count*4*4>len ' is true. returned: ERR_INVALID_DATA", [](const uint8_t *p) { return Color(decode_float(p), decode_float(p + 4), decode_float(p + 8), decode_float(p + 12)); });
+			Error err = _marshalls_decode_array<Color, 4>(v, buf, len, r_used, "Condition ' (int)count*4*4>len ' is true. returned: ERR_INVALID_DATA", _marshalls_math_value<Color>);
 			if (err != OK)
 				return err;
 		} break;

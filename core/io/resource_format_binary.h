@@ -186,6 +186,14 @@ class ResourceFormatSaverBinaryInstance {
 	void _write_image(const Variant &p_property, const PropertyInfo &p_hint);
 	void _write_object(const Variant &p_property);
 	Error _write_import_metadata(const Ref<ResourceImportMetadata> &p_metadata);
+	// The steps of save. The header up to the reserved fields; false when
+	// the file reports a write error. r_metadata_at: where the import
+	// metadata's offset goes.
+	bool _write_header(const RES &p_resource, uint32_t p_flags, uint64_t &r_metadata_at);
+	// The stored properties of every internal resource, in table order.
+	void _collect_properties(List<ResourceData> &r_resources);
+	// One resource's block: its type and its properties.
+	void _write_block(const ResourceData &p_resource);
 
 public:
 	// Writes p_resource to the localized path p_path.

@@ -17,6 +17,7 @@
 
 #include "core/image.h"
 #include "core/typedefs.h"
+#include "core/variant.h"
 
 namespace resource_binary {
 
@@ -120,6 +121,43 @@ enum : uint32_t {
 enum {
 	MAX_NESTING = 256,
 };
+
+// The tags of the math values, whose payload is their components as reals
+// in the order of core/io/math_value_components.h.
+struct MathValueTag {
+	Variant::Type type;
+	uint32_t tag;
+};
+static const MathValueTag MATH_VALUE_TAGS[] = {
+	{ Variant::VECTOR2, VARIANT_VECTOR2 },
+	{ Variant::RECT2, VARIANT_RECT2 },
+	{ Variant::VECTOR3, VARIANT_VECTOR3 },
+	{ Variant::PLANE, VARIANT_PLANE },
+	{ Variant::QUAT, VARIANT_QUAT },
+	{ Variant::_AABB, VARIANT_AABB },
+	{ Variant::MATRIX3, VARIANT_MATRIX3 },
+	{ Variant::TRANSFORM, VARIANT_TRANSFORM },
+	{ Variant::MATRIX32, VARIANT_MATRIX32 },
+	{ Variant::COLOR, VARIANT_COLOR },
+};
+
+// The tag of a math value type; 0 (no tag) for any other type.
+inline uint32_t math_value_tag(Variant::Type p_type) {
+	for (const MathValueTag &m : MATH_VALUE_TAGS) {
+		if (m.type == p_type)
+			return m.tag;
+	}
+	return 0;
+}
+
+// The math value type of a tag; NIL for any other tag.
+inline Variant::Type math_value_type(uint32_t p_tag) {
+	for (const MathValueTag &m : MATH_VALUE_TAGS) {
+		if (m.tag == p_tag)
+			return m.type;
+	}
+	return Variant::NIL;
+}
 
 // The file code of an image format; -1 for a format without one.
 inline int image_format_to_code(Image::Format p_format) {

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
+#include "core/io/math_value_components.h"
 #include "core/io/resource_path_localize.h"
 #include "core/io/resource_format_binary_layout.h"
 #include "core/object_type_db.h"
@@ -422,89 +423,22 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 				ERR_FAIL_V(ERR_FILE_CORRUPT);
 			r_v = s;
 		} break;
-		case VARIANT_VECTOR2: {
-			Vector2 v;
-			v.x = _get_real();
-			v.y = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_RECT2: {
-			Rect2 v;
-			v.pos.x = _get_real();
-			v.pos.y = _get_real();
-			v.size.x = _get_real();
-			v.size.y = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_VECTOR3: {
-			Vector3 v;
-			v.x = _get_real();
-			v.y = _get_real();
-			v.z = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_PLANE: {
-			Plane v;
-			v.normal.x = _get_real();
-			v.normal.y = _get_real();
-			v.normal.z = _get_real();
-			v.d = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_QUAT: {
-			Quat v;
-			v.x = _get_real();
-			v.y = _get_real();
-			v.z = _get_real();
-			v.w = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_AABB: {
-			AABB v;
-			v.pos.x = _get_real();
-			v.pos.y = _get_real();
-			v.pos.z = _get_real();
-			v.size.x = _get_real();
-			v.size.y = _get_real();
-			v.size.z = _get_real();
-			r_v = v;
-		} break;
-		case VARIANT_MATRIX32: {
-			Matrix32 v;
-			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = _get_real();
-				v.elements[i].y = _get_real();
-			}
-			r_v = v;
-		} break;
-		case VARIANT_MATRIX3: {
-			Matrix3 v;
-			for (int i = 0; i < 3; i++) {
-				v.elements[i].x = _get_real();
-				v.elements[i].y = _get_real();
-				v.elements[i].z = _get_real();
-			}
-			r_v = v;
-		} break;
-		case VARIANT_TRANSFORM: {
-			Transform v;
-			for (int i = 0; i < 3; i++) {
-				v.basis.elements[i].x = _get_real();
-				v.basis.elements[i].y = _get_real();
-				v.basis.elements[i].z = _get_real();
-			}
-			v.origin.x = _get_real();
-			v.origin.y = _get_real();
-			v.origin.z = _get_real();
-			r_v = v;
-		} break;
+		case VARIANT_VECTOR2:
+		case VARIANT_RECT2:
+		case VARIANT_VECTOR3:
+		case VARIANT_PLANE:
+		case VARIANT_QUAT:
+		case VARIANT_AABB:
+		case VARIANT_MATRIX32:
+		case VARIANT_MATRIX3:
+		case VARIANT_TRANSFORM:
 		case VARIANT_COLOR: {
-			Color v;
-			v.r = _get_real();
-			v.g = _get_real();
-			v.b = _get_real();
-			v.a = _get_real();
-			r_v = v;
+			const Variant::Type type = math_value_type(tag);
+			const int count = math_value_component_count(type);
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			for (int i = 0; i < count; i++)
+				components[i] = _get_real();
+			r_v = math_value_from_components(type, components);
 		} break;
 		case VARIANT_IMAGE:
 			return _parse_image(r_v);

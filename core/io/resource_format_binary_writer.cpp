@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
+#include "core/io/math_value_components.h"
 #include "core/io/resource_path_localize.h"
 #include "core/io/resource_format_binary_layout.h"
 #include "core/print_string.h"
@@ -277,89 +278,12 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			f->store_32(VARIANT_STRING);
 			save_unicode_string(p_property);
 			break;
-		case Variant::VECTOR2: {
-			f->store_32(VARIANT_VECTOR2);
-			const Vector2 v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-		} break;
-		case Variant::RECT2: {
-			f->store_32(VARIANT_RECT2);
-			const Rect2 v = p_property;
-			f->store_real(v.pos.x);
-			f->store_real(v.pos.y);
-			f->store_real(v.size.x);
-			f->store_real(v.size.y);
-		} break;
-		case Variant::VECTOR3: {
-			f->store_32(VARIANT_VECTOR3);
-			const Vector3 v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-			f->store_real(v.z);
-		} break;
-		case Variant::PLANE: {
-			f->store_32(VARIANT_PLANE);
-			const Plane v = p_property;
-			f->store_real(v.normal.x);
-			f->store_real(v.normal.y);
-			f->store_real(v.normal.z);
-			f->store_real(v.d);
-		} break;
-		case Variant::QUAT: {
-			f->store_32(VARIANT_QUAT);
-			const Quat v = p_property;
-			f->store_real(v.x);
-			f->store_real(v.y);
-			f->store_real(v.z);
-			f->store_real(v.w);
-		} break;
-		case Variant::_AABB: {
-			f->store_32(VARIANT_AABB);
-			const AABB v = p_property;
-			f->store_real(v.pos.x);
-			f->store_real(v.pos.y);
-			f->store_real(v.pos.z);
-			f->store_real(v.size.x);
-			f->store_real(v.size.y);
-			f->store_real(v.size.z);
-		} break;
-		case Variant::MATRIX32: {
-			f->store_32(VARIANT_MATRIX32);
-			const Matrix32 v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.elements[i].x);
-				f->store_real(v.elements[i].y);
-			}
-		} break;
-		case Variant::MATRIX3: {
-			f->store_32(VARIANT_MATRIX3);
-			const Matrix3 v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.elements[i].x);
-				f->store_real(v.elements[i].y);
-				f->store_real(v.elements[i].z);
-			}
-		} break;
-		case Variant::TRANSFORM: {
-			f->store_32(VARIANT_TRANSFORM);
-			const Transform v = p_property;
-			for (int i = 0; i < 3; i++) {
-				f->store_real(v.basis.elements[i].x);
-				f->store_real(v.basis.elements[i].y);
-				f->store_real(v.basis.elements[i].z);
-			}
-			f->store_real(v.origin.x);
-			f->store_real(v.origin.y);
-			f->store_real(v.origin.z);
-		} break;
-		case Variant::COLOR: {
-			f->store_32(VARIANT_COLOR);
-			const Color v = p_property;
-			f->store_real(v.r);
-			f->store_real(v.g);
-			f->store_real(v.b);
-			f->store_real(v.a);
+		MATH_VALUE_CASES {
+			f->store_32(math_value_tag(p_property.get_type()));
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			const int count = math_value_get_components(p_property, components);
+			for (int i = 0; i < count; i++)
+				f->store_real(components[i]);
 		} break;
 		case Variant::IMAGE:
 			f->store_32(VARIANT_IMAGE);
@@ -499,6 +423,64 @@ Error ResourceFormatSaverBinaryInstance::_write_import_metadata(const Ref<Resour
 	return OK;
 }
 
+bool ResourceFormatSaverBinaryInstance::_write_header(const RES &p_resource, uint32_t p_flags, uint64_t &r_metadata_at) {
+	if (!(p_flags & ResourceSaver::FLAG_COMPRESS))
+		f->store_buffer((const uint8_t *)"RSRC", 4);
+	if (big_endian) {
+		f->store_32(1);
+		f->set_endian_swap(true);
+	} else {
+		f->store_32(0);
+	}
+	f->store_32(0); // use_real64
+	f->store_32(VERSION_MAJOR);
+	f->store_32(VERSION_MINOR);
+	f->store_32(FORMAT_VERSION);
+	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF)
+		return false;
+
+	save_unicode_string(p_resource->get_type());
+	r_metadata_at = f->get_pos();
+	f->store_64(0);
+	for (int i = 0; i < RESERVED_FIELDS; i++)
+		f->store_32(0);
+	return true;
+}
+
+void ResourceFormatSaverBinaryInstance::_collect_properties(List<ResourceData> &r_resources) {
+	for (const List<RES>::Element *e = saved_resources.front(); e; e = e->next()) {
+		const RES &res = e->get();
+		ResourceData &rd = r_resources.push_back(ResourceData())->get();
+		rd.type = res->get_type();
+
+		List<PropertyInfo> plist;
+		res->get_property_list(&plist);
+		for (const List<PropertyInfo>::Element *pe = plist.front(); pe; pe = pe->next()) {
+			const PropertyInfo &pi = pe->get();
+			if (skip_editor && pi.name.begins_with("__editor"))
+				continue;
+			if (!(pi.usage & PROPERTY_USAGE_STORAGE) && !(bundle_resources && (pi.usage & PROPERTY_USAGE_BUNDLE)))
+				continue;
+			Property p;
+			p.name_idx = get_string_index(pi.name);
+			p.value = res->get(pi.name);
+			if ((pi.usage & PROPERTY_USAGE_STORE_IF_NONZERO) && p.value.is_zero())
+				continue;
+			p.pi = pi;
+			rd.properties.push_back(p);
+		}
+	}
+}
+
+void ResourceFormatSaverBinaryInstance::_write_block(const ResourceData &p_resource) {
+	save_unicode_string(p_resource.type);
+	f->store_32(p_resource.properties.size());
+	for (const List<Property>::Element *pe = p_resource.properties.front(); pe; pe = pe->next()) {
+		f->store_32(pe->get().name_idx);
+		write_variant(pe->get().value, pe->get().pi);
+	}
+}
+
 Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
 	ERR_FAIL_COND_V(p_resource.is_null(), ERR_INVALID_PARAMETER);
 
@@ -538,50 +520,12 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	}
 	ERR_FAIL_COND_V(err, err);
 
-	if (!(p_flags & ResourceSaver::FLAG_COMPRESS))
-		f->store_buffer((const uint8_t *)"RSRC", 4);
-	if (big_endian) {
-		f->store_32(1);
-		f->set_endian_swap(true);
-	} else {
-		f->store_32(0);
-	}
-	f->store_32(0); // use_real64
-	f->store_32(VERSION_MAJOR);
-	f->store_32(VERSION_MINOR);
-	f->store_32(FORMAT_VERSION);
-	if (f->get_error() != OK && f->get_error() != ERR_FILE_EOF)
+	uint64_t md_at = 0;
+	if (!_write_header(p_resource, p_flags, md_at))
 		return ERR_CANT_CREATE;
 
-	save_unicode_string(p_resource->get_type());
-	const uint64_t md_at = f->get_pos();
-	f->store_64(0);
-	for (int i = 0; i < RESERVED_FIELDS; i++)
-		f->store_32(0);
-
 	List<ResourceData> resources;
-	for (const List<RES>::Element *e = saved_resources.front(); e; e = e->next()) {
-		const RES &res = e->get();
-		ResourceData &rd = resources.push_back(ResourceData())->get();
-		rd.type = res->get_type();
-
-		List<PropertyInfo> plist;
-		res->get_property_list(&plist);
-		for (const List<PropertyInfo>::Element *pe = plist.front(); pe; pe = pe->next()) {
-			const PropertyInfo &pi = pe->get();
-			if (skip_editor && pi.name.begins_with("__editor"))
-				continue;
-			if (!(pi.usage & PROPERTY_USAGE_STORAGE) && !(bundle_resources && (pi.usage & PROPERTY_USAGE_BUNDLE)))
-				continue;
-			Property p;
-			p.name_idx = get_string_index(pi.name);
-			p.value = res->get(pi.name);
-			if ((pi.usage & PROPERTY_USAGE_STORE_IF_NONZERO) && p.value.is_zero())
-				continue;
-			p.pi = pi;
-			rd.properties.push_back(p);
-		}
-	}
+	_collect_properties(resources);
 
 	f->store_32(strings.size());
 	for (int i = 0; i < strings.size(); i++)
@@ -615,14 +559,8 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 
 	Vector<uint64_t> ofs_table;
 	for (const List<ResourceData>::Element *e = resources.front(); e; e = e->next()) {
-		const ResourceData &rd = e->get();
 		ofs_table.push_back(f->get_pos());
-		save_unicode_string(rd.type);
-		f->store_32(rd.properties.size());
-		for (const List<Property>::Element *pe = rd.properties.front(); pe; pe = pe->next()) {
-			f->store_32(pe->get().name_idx);
-			write_variant(pe->get().value, pe->get().pi);
-		}
+		_write_block(e->get());
 	}
 
 	f->seek(int_table_at);

@@ -209,6 +209,11 @@ class ResourceFormatSaverXMLInstance {
 	// Writes p_property as one element at the current depth; *r_ok (may be
 	// null) tells whether it was written.
 	void write_property(const String &p_name, const Variant &p_property, bool *r_ok = nullptr);
+	// The text of a value between its element's tags.
+	void _write_value_text(const Variant &p_property);
+	// p_count items, ", " between them, p_item(i) the text of item i.
+	template <class F>
+	void _write_list(int p_count, F p_item);
 
 	// ---- Document (resource_format_xml_write.cpp) ----
 

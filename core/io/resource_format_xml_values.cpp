@@ -14,6 +14,7 @@
 #include "core/io/resource_format_xml.h"
 
 #include "core/globals.h"
+#include "core/io/math_value_components.h"
 #include "core/io/resource_path_localize.h"
 #include "core/image.h"
 #include "core/os/input_event.h"
@@ -76,6 +77,60 @@ void xml_values_store_hex(FileAccess *p_f, const uint8_t *p_bytes, int p_count) 
 		}
 		p_f->store_buffer(buf, n * 2);
 	}
+}
+
+// The element names of the math values, whose text is their components
+// (core/io/math_value_components.h) on one line.
+struct XMLValuesMathName {
+	Variant::Type type;
+	const char *name;
+};
+const XMLValuesMathName xml_values_math_names[] = {
+	{ Variant::VECTOR2, "vector2" },
+	{ Variant::RECT2, "rect2" },
+	{ Variant::VECTOR3, "vector3" },
+	{ Variant::PLANE, "plane" },
+	{ Variant::_AABB, "aabb" },
+	{ Variant::QUAT, "quaternion" },
+	{ Variant::MATRIX32, "matrix32" },
+	{ Variant::MATRIX3, "matrix3" },
+	{ Variant::TRANSFORM, "transform" },
+	{ Variant::COLOR, "color" },
+};
+
+// The element name of a math value type; null for any other type.
+const char *xml_values_math_name(Variant::Type p_type) {
+	for (const XMLValuesMathName &m : xml_values_math_names) {
+		if (m.type == p_type)
+			return m.name;
+	}
+	return nullptr;
+}
+
+// The math value type of an element name; NIL for any other name.
+Variant::Type xml_values_math_type(const String &p_name) {
+	for (const XMLValuesMathName &m : xml_values_math_names) {
+		if (p_name == m.name)
+			return m.type;
+	}
+	return Variant::NIL;
+}
+
+// Components, ", " between them.
+String xml_values_join(const real_t *p_components, int p_count) {
+	String text;
+	for (int i = 0; i < p_count; i++)
+		text += (i > 0 ? ", " : "") + rtoss(p_components[i]);
+	return text;
+}
+
+// An array element's components, ", " between them.
+template <class T>
+String xml_values_join(T p_value) {
+	real_t components[MATH_VALUE_MAX_COMPONENTS];
+	int count = 0;
+	math_value_components(p_value, [&](real_t &p_component) { components[count++] = p_component; });
+	return xml_values_join(components, count);
 }
 
 // Component p_idx of a comma-separated line, as a 32-bit float.
@@ -184,41 +239,12 @@ Error ResourceInteractiveLoaderXML::parse_property(Variant &r_v, String &r_name)
 		String str = data;
 		unquote(str);
 		r_v = str;
-	} else if (type == "vector2") {
-		r_v = Vector2(xml_values_component(data, 0), xml_values_component(data, 1));
-	} else if (type == "vector3") {
-		r_v = Vector3(xml_values_component(data, 0), xml_values_component(data, 1), xml_values_component(data, 2));
-	} else if (type == "rect2") {
-		r_v = Rect2(Point2(xml_values_component(data, 0), xml_values_component(data, 1)),
-				Size2(xml_values_component(data, 2), xml_values_component(data, 3)));
-	} else if (type == "plane") {
-		r_v = Plane(Vector3(xml_values_component(data, 0), xml_values_component(data, 1), xml_values_component(data, 2)), xml_values_component(data, 3));
-	} else if (type == "quaternion") {
-		r_v = Quat(xml_values_component(data, 0), xml_values_component(data, 1), xml_values_component(data, 2), xml_values_component(data, 3));
-	} else if (type == "aabb") {
-		r_v = AABB(Vector3(xml_values_component(data, 0), xml_values_component(data, 1), xml_values_component(data, 2)),
-				Vector3(xml_values_component(data, 3), xml_values_component(data, 4), xml_values_component(data, 5)));
-	} else if (type == "matrix32") {
-		Matrix32 m;
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 2; j++)
-				m.elements[i][j] = xml_values_component(data, i * 2 + j);
-		r_v = m;
-	} else if (type == "matrix3") {
-		Matrix3 m;
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 3; j++)
-				m.elements[i][j] = xml_values_component(data, i * 3 + j);
-		r_v = m;
-	} else if (type == "transform") {
-		Transform t;
-		for (int i = 0; i < 3; i++)
-			for (int j = 0; j < 3; j++)
-				t.basis.elements[i][j] = xml_values_component(data, i * 3 + j);
-		t.origin = Vector3(xml_values_component(data, 9), xml_values_component(data, 10), xml_values_component(data, 11));
-		r_v = t;
-	} else if (type == "color") {
-		r_v = Color(xml_values_component(data, 0), xml_values_component(data, 1), xml_values_component(data, 2), xml_values_component(data, 3));
+	} else if (Variant::Type math_type = xml_values_math_type(type)) {
+		real_t components[MATH_VALUE_MAX_COMPONENTS];
+		const int count = math_value_component_count(math_type);
+		for (int i = 0; i < count; i++)
+			components[i] = xml_values_component(data, i);
+		r_v = math_value_from_components(math_type, components);
 	} else if (type == "node_path") {
 		String str = data;
 		unquote(str);
@@ -609,16 +635,7 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::INT: type = "int"; break;
 		case Variant::REAL: type = "real"; break;
 		case Variant::STRING: type = "string"; break;
-		case Variant::VECTOR2: type = "vector2"; break;
-		case Variant::RECT2: type = "rect2"; break;
-		case Variant::VECTOR3: type = "vector3"; break;
-		case Variant::PLANE: type = "plane"; break;
-		case Variant::_AABB: type = "aabb"; break;
-		case Variant::QUAT: type = "quaternion"; break;
-		case Variant::MATRIX32: type = "matrix32"; break;
-		case Variant::MATRIX3: type = "matrix3"; break;
-		case Variant::TRANSFORM: type = "transform"; break;
-		case Variant::COLOR: type = "color"; break;
+		MATH_VALUE_CASES type = xml_values_math_name(p_property.get_type()); break;
 		case Variant::IMAGE: {
 			type = "image";
 			Image img = p_property;
@@ -720,6 +737,30 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 	enter_tag(type, args);
 	f->store_8(oneliner ? ' ' : '\n');
 
+	_write_value_text(p_property);
+
+	if (oneliner)
+		f->store_8(' ');
+	else
+		write_tabs(-1);
+	exit_tag(type);
+	f->store_8('\n');
+
+	if (r_ok)
+		*r_ok = true;
+}
+
+template <class F>
+void ResourceFormatSaverXMLInstance::_write_list(int p_count, F p_item) {
+	write_tabs(0);
+	for (int i = 0; i < p_count; i++) {
+		if (i > 0)
+			write_string(", ", false);
+		write_string(p_item(i), false);
+	}
+}
+
+void ResourceFormatSaverXMLInstance::_write_value_text(const Variant &p_property) {
 	switch (p_property.get_type()) {
 		case Variant::NIL: break;
 		case Variant::BOOL: write_string(bool(p_property) ? "True" : "False"); break;
@@ -730,58 +771,14 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 			escape(str);
 			write_string("\"" + str + "\"", false);
 		} break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_property;
-			write_string(rtoss(v.x) + ", " + rtoss(v.y));
-		} break;
-		case Variant::RECT2: {
-			Rect2 r = p_property;
-			write_string(rtoss(r.pos.x) + ", " + rtoss(r.pos.y) + ", " + rtoss(r.size.x) + ", " + rtoss(r.size.y));
-		} break;
-		case Variant::VECTOR3: {
-			Vector3 v = p_property;
-			write_string(rtoss(v.x) + ", " + rtoss(v.y) + ", " + rtoss(v.z));
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_property;
-			write_string(rtoss(p.normal.x) + ", " + rtoss(p.normal.y) + ", " + rtoss(p.normal.z) + ", " + rtoss(p.d));
-		} break;
-		case Variant::_AABB: {
-			AABB a = p_property;
-			write_string(rtoss(a.pos.x) + ", " + rtoss(a.pos.y) + ", " + rtoss(a.pos.z) + ", " + rtoss(a.size.x) + ", " + rtoss(a.size.y) + ", " + rtoss(a.size.z));
-		} break;
-		case Variant::QUAT: {
-			Quat q = p_property;
-			write_string(rtoss(q.x) + ", " + rtoss(q.y) + ", " + rtoss(q.z) + ", " + rtoss(q.w) + ", ");
-		} break;
-		case Variant::MATRIX32: {
-			Matrix32 m = p_property;
-			String s;
-			for (int i = 0; i < 3; i++)
-				for (int j = 0; j < 2; j++)
-					s += (i + j > 0 ? ", " : "") + rtoss(m.elements[i][j]);
-			write_string(s);
-		} break;
-		case Variant::MATRIX3: {
-			Matrix3 m = p_property;
-			String s;
-			for (int i = 0; i < 3; i++)
-				for (int j = 0; j < 3; j++)
-					s += (i + j > 0 ? ", " : "") + rtoss(m.elements[i][j]);
-			write_string(s);
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_property;
-			String s;
-			for (int i = 0; i < 3; i++)
-				for (int j = 0; j < 3; j++)
-					s += (i + j > 0 ? ", " : "") + rtoss(t.basis.elements[i][j]);
-			s += ", " + rtoss(t.origin.x) + ", " + rtoss(t.origin.y) + ", " + rtoss(t.origin.z);
-			write_string(s);
-		} break;
-		case Variant::COLOR: {
-			Color c = p_property;
-			write_string(rtoss(c.r) + ", " + rtoss(c.g) + ", " + rtoss(c.b) + ", " + rtoss(c.a));
+		MATH_VALUE_CASES {
+			real_t components[MATH_VALUE_MAX_COMPONENTS];
+			String text = xml_values_join(components, math_value_get_components(p_property, components));
+			// Quaternions have always been written with a separator after
+			// their last component; readers skip it.
+			if (p_property.get_type() == Variant::QUAT)
+				text += ", ";
+			write_string(text);
 		} break;
 		case Variant::IMAGE: {
 			Image img = p_property;
@@ -823,22 +820,12 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::INT_ARRAY: {
 			DVector<int> data = p_property;
 			DVector<int>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(itos(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return itos(r[i]); });
 		} break;
 		case Variant::REAL_ARRAY: {
 			DVector<float> data = p_property;
 			DVector<float>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(rtoss(r[i]), false);
-			}
+			_write_list(data.size(), [&](int i) { return rtoss(r[i]); });
 		} break;
 		case Variant::STRING_ARRAY: {
 			DVector<String> data = p_property;
@@ -853,43 +840,19 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::VECTOR2_ARRAY: {
 			DVector<Vector2> data = p_property;
 			DVector<Vector2>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(rtoss(r[i].x) + ", " + rtoss(r[i].y), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		case Variant::VECTOR3_ARRAY: {
 			DVector<Vector3> data = p_property;
 			DVector<Vector3>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(rtoss(r[i].x) + ", " + rtoss(r[i].y) + ", " + rtoss(r[i].z), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		case Variant::COLOR_ARRAY: {
 			DVector<Color> data = p_property;
 			DVector<Color>::Read r = data.read();
-			write_tabs(0);
-			for (int i = 0; i < data.size(); i++) {
-				if (i > 0)
-					write_string(", ", false);
-				write_string(rtoss(r[i].r) + ", " + rtoss(r[i].g) + ", " + rtoss(r[i].b) + ", " + rtoss(r[i].a), false);
-			}
+			_write_list(data.size(), [&](int i) { return xml_values_join(r[i]); });
 		} break;
 		default: break;
 	}
 
-	if (oneliner)
-		f->store_8(' ');
-	else
-		write_tabs(-1);
-	exit_tag(type);
-	f->store_8('\n');
-
-	if (r_ok)
-		*r_ok = true;
 }

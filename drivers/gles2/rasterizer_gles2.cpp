@@ -4,6 +4,8 @@
 // The constructor runs before anything may touch GL (the platform layer
 // makes the driver right after the context, but the server calls init
 // later), so it only reads settings and allocates; init does every GL call.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

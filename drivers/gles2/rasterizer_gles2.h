@@ -927,10 +927,31 @@ public:
 	void _setup_light(uint16_t p_light);
 	/// Binds the vertex arrays of a geometry, skinning or blending as needed.
 	Error _setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs);
+	/// _setup_geometry's software morph: the surface's arrays weighted by
+	/// p_morphs into skinned_buffer, p_dst_stride apart (with bones and
+	/// weights copied when p_skin).
+	Error _blend_morphs(const Surface *p_surf, const float *p_morphs, int p_dst_stride, bool p_skin);
+	/// _setup_geometry's software skinning from p_src into skinned_buffer
+	/// (IN_PLACE: p_src is skinned_buffer, already morphed).
+	template <bool IN_PLACE>
+	void _skin_vertices(const Surface *p_surf, const uint8_t *p_src, int p_dst_stride, const Skeleton *p_skeleton);
 	/// Selects hardware skinning for the following draws.
 	void _setup_skeleton(const Skeleton *p_skeleton);
 	/// Draws one geometry.
 	void _render(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const GeometryOwner *p_owner, const Transform &p_xform);
+	/// _render of a multimesh surface: one draw per instance (p_owner: the multimesh).
+	void _render_multimesh(const Geometry *p_geometry, const GeometryOwner *p_owner);
+	/// _render of immediate geometry: one draw per chunk.
+	void _render_immediate(const Geometry *p_geometry);
+	/// _render of particles: advances the simulation, one quad per live
+	/// particle (p_owner: the placed instance).
+	void _render_particles(const Geometry *p_geometry, const GeometryOwner *p_owner);
+	/// canvas_render_items: copies the part of the framebuffer an item reads
+	/// into the screen texture.
+	void _canvas_copy_back_buffer(const CanvasItem *p_item);
+	/// canvas_render_items: binds the canvas program with the material's
+	/// shader, or the built-in one; returns the shader, null for the built-in.
+	Shader *_canvas_bind_material(CanvasItemMaterial *p_material);
 	/// Draws a render list.
 	void _render_list_forward(RenderList *p_render_list, const Transform &p_view_transform, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection, bool p_reverse_cull = false, bool p_fragment_light = false, bool p_alpha_pass = false);
 	/// Shows every sampled light texture, for debugging.
@@ -941,275 +962,13 @@ public:
 	// Rasterizer interface
 	// ======================================================================
 
-	// ---- texture (12 operations) ----
-	RID texture_create() override;
-	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override;
-	void texture_set_data(RID p_texture, const Image &p_image, VisualServer::CubeMapSide p_cube_side) override;
-	Image texture_get_data(RID p_texture, VisualServer::CubeMapSide p_cube_side) override;
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
-	uint32_t texture_get_flags(RID p_texture) override;
-	Image::Format texture_get_format(RID p_texture) override;
-	uint32_t texture_get_width(RID p_texture) override;
-	uint32_t texture_get_height(RID p_texture) override;
-	bool texture_has_alpha(RID p_texture) override;
-	void texture_set_size_override(RID p_texture, int p_width, int p_height) override;
-	void texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) override;
-
-	// ---- shader (11 operations) ----
-	RID shader_create(VisualServer::ShaderMode p_mode) override;
-	void shader_set_mode(RID p_shader, VisualServer::ShaderMode p_mode) override;
-	VisualServer::ShaderMode shader_get_mode(RID p_shader) override;
-	void shader_set_code(RID p_shader, const String &p_vertex, const String &p_fragment, const String &p_light, int p_vertex_ofs, int p_fragment_ofs, int p_light_ofs) override;
-	String shader_get_fragment_code(RID p_shader) override;
-	String shader_get_vertex_code(RID p_shader) override;
-	String shader_get_light_code(RID p_shader) override;
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) override;
-	Variant shader_get_default_param(RID p_shader, const StringName &p_name) override;
-
-	// ---- material (13 operations) ----
-	RID material_create() override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
-	Variant material_get_param(RID p_material, const StringName &p_param) override;
-	void material_set_flag(RID p_material, VisualServer::MaterialFlag p_flag, bool p_enabled) override;
-	bool material_get_flag(RID p_material, VisualServer::MaterialFlag p_flag) override;
-	void material_set_depth_draw_mode(RID p_material, VisualServer::MaterialDepthDrawMode p_mode) override;
-	VisualServer::MaterialDepthDrawMode material_get_depth_draw_mode(RID p_material) override;
-	void material_set_blend_mode(RID p_material, VisualServer::MaterialBlendMode p_mode) override;
-	VisualServer::MaterialBlendMode material_get_blend_mode(RID p_material) override;
-	void material_set_line_width(RID p_material, float p_line_width) override;
-	float material_get_line_width(RID p_material) override;
-
-	// ---- fixed material: the base's ----
-
-	// ---- mesh (20 operations) ----
-	RID mesh_create() override;
-	void mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alpha_sort) override;
-	Array mesh_get_surface_arrays(RID p_mesh, int p_surface) override;
-	Array mesh_get_surface_morph_arrays(RID p_mesh, int p_surface) override;
-	void mesh_add_custom_surface(RID p_mesh, const Variant &p_dat) override;
-	void mesh_set_morph_target_count(RID p_mesh, int p_amount) override;
-	int mesh_get_morph_target_count(RID p_mesh) override;
-	void mesh_set_morph_target_mode(RID p_mesh, VisualServer::MorphTargetMode p_mode) override;
-	VisualServer::MorphTargetMode mesh_get_morph_target_mode(RID p_mesh) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) override;
-	VisualServer::PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) override;
-	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) override;
-
-	// ---- multimesh (13 operations) ----
-	RID multimesh_create() override;
-	void multimesh_set_instance_count(RID p_multimesh, int p_count) override;
-	int multimesh_get_instance_count(RID p_multimesh) override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_set_aabb(RID p_multimesh, const AABB &p_aabb) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) override;
-	AABB multimesh_get_aabb(RID p_multimesh) override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) override;
-
-	// ---- immediate (13 operations) ----
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, VisualServer::PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv2) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	AABB immediate_get_aabb(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) override;
-
-	// ---- particles (38 operations) ----
-	RID particles_create() override;
-	void particles_set_amount(RID p_particles, int p_amount) override;
-	int particles_get_amount(RID p_particles) override;
-	void particles_set_emitting(RID p_particles, bool p_emitting) override;
-	bool particles_is_emitting(RID p_particles) override;
-	void particles_set_visibility_aabb(RID p_particles, const AABB &p_visibility) override;
-	AABB particles_get_visibility_aabb(RID p_particles) override;
-	void particles_set_emission_half_extents(RID p_particles, const Vector3 &p_half_extents) override;
-	Vector3 particles_get_emission_half_extents(RID p_particles) override;
-	void particles_set_emission_base_velocity(RID p_particles, const Vector3 &p_base_velocity) override;
-	Vector3 particles_get_emission_base_velocity(RID p_particles) override;
-	void particles_set_emission_points(RID p_particles, const DVector<Vector3> &p_points) override;
-	DVector<Vector3> particles_get_emission_points(RID p_particles) override;
-	void particles_set_gravity_normal(RID p_particles, const Vector3 &p_normal) override;
-	Vector3 particles_get_gravity_normal(RID p_particles) override;
-	void particles_set_variable(RID p_particles, VisualServer::ParticleVariable p_variable, float p_value) override;
-	float particles_get_variable(RID p_particles, VisualServer::ParticleVariable p_variable) override;
-	void particles_set_randomness(RID p_particles, VisualServer::ParticleVariable p_variable, float p_randomness) override;
-	float particles_get_randomness(RID p_particles, VisualServer::ParticleVariable p_variable) override;
-	void particles_set_color_phase_pos(RID p_particles, int p_phase, float p_pos) override;
-	float particles_get_color_phase_pos(RID p_particles, int p_phase) override;
-	void particles_set_color_phases(RID p_particles, int p_phases) override;
-	int particles_get_color_phases(RID p_particles) override;
-	void particles_set_color_phase_color(RID p_particles, int p_phase, const Color &p_color) override;
-	Color particles_get_color_phase_color(RID p_particles, int p_phase) override;
-	void particles_set_attractors(RID p_particles, int p_attractors) override;
-	int particles_get_attractors(RID p_particles) override;
-	void particles_set_attractor_pos(RID p_particles, int p_attractor, const Vector3 &p_pos) override;
-	Vector3 particles_get_attractor_pos(RID p_particles, int p_attractor) override;
-	void particles_set_attractor_strength(RID p_particles, int p_attractor, float p_force) override;
-	float particles_get_attractor_strength(RID p_particles, int p_attractor) override;
-	void particles_set_material(RID p_particles, RID p_material, bool p_owned) override;
-	RID particles_get_material(RID p_particles) override;
-	AABB particles_get_aabb(RID p_particles) override;
-	void particles_set_height_from_velocity(RID p_particles, bool p_enable) override;
-	bool particles_has_height_from_velocity(RID p_particles) override;
-	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
-	bool particles_is_using_local_coordinates(RID p_particles) override;
-
-	// ---- skeleton (5 operations) ----
-	RID skeleton_create() override;
-	void skeleton_resize(RID p_skeleton, int p_bones) override;
-	int skeleton_get_bone_count(RID p_skeleton) override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) override;
-
-	// ---- light (21 operations) ----
-	RID light_create(VisualServer::LightType p_type) override;
-	VisualServer::LightType light_get_type(RID p_light) override;
-	void light_set_color(RID p_light, VisualServer::LightColor p_type, const Color &p_color) override;
-	Color light_get_color(RID p_light, VisualServer::LightColor p_type) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	bool light_has_shadow(RID p_light) override;
-	void light_set_volumetric(RID p_light, bool p_enabled) override;
-	bool light_is_volumetric(RID p_light) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	RID light_get_projector(RID p_light) override;
-	void light_set_var(RID p_light, VisualServer::LightParam p_var, float p_value) override;
-	float light_get_var(RID p_light, VisualServer::LightParam p_var) override;
-	void light_set_operator(RID p_light, VisualServer::LightOp p_op) override;
-	VisualServer::LightOp light_get_operator(RID p_light) override;
-	void light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) override;
-	VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	void light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) override;
-	VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	void light_directional_set_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param, float p_value) override;
-	float light_directional_get_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param) override;
-	AABB light_get_aabb(RID p_light) override;
-
-	// ---- light instances, shadows, particle instances (12 operations) ----
-	RID light_instance_create(RID p_light) override;
-	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
-	ShadowType light_instance_get_shadow_type(RID p_light_instance, bool p_far) override;
-	int light_instance_get_shadow_passes(RID p_light_instance) override;
-	void light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) override;
-	int light_instance_get_shadow_size(RID p_light_instance, int p_index) override;
-	bool light_instance_get_pssm_shadow_overlap(RID p_light_instance) override;
-	void shadow_clear_near() override;
-	bool shadow_allocate_near(RID p_light) override;
-	bool shadow_allocate_far(RID p_light) override;
-	RID particles_instance_create(RID p_particles) override;
-	void particles_instance_set_transform(RID p_particles_instance, const Transform &p_transform) override;
-
-	// ---- viewport data and render targets (5 operations) ----
-	RID viewport_data_create() override;
-	RID render_target_create() override;
-	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
-	RID render_target_get_texture(RID p_render_target) override;
-	bool render_target_renedered_in_frame(RID p_render_target) override;
-
-	// ---- frame, scene and canvas (33 operations) ----
-	void begin_frame() override;
-	void set_viewport(const VisualServer::ViewportRect &p_viewport) override;
-	void set_render_target(RID p_render_target, bool p_transparent_bg, bool p_vflip) override;
-	void clear_viewport(const Color &p_color) override;
-	void capture_viewport(Image *r_capture) override;
-	void begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) override;
-	void begin_shadow_map(RID p_light_instance, int p_shadow_pass) override;
-	void set_camera(const Transform &p_world, const CameraMatrix &p_projection) override;
-	void add_light(RID p_light_instance) override;
-	void add_mesh(const RID &p_mesh, const InstanceData *p_data) override;
-	void add_multimesh(const RID &p_multimesh, const InstanceData *p_data) override;
-	void add_immediate(const RID &p_immediate, const InstanceData *p_data) override;
-	void add_particles(const RID &p_particle_instance, const InstanceData *p_data) override;
-	void end_scene() override;
-	void end_shadow_map() override;
-	void end_frame() override;
-	void flush_frame() override;
-	void begin_canvas_bg() override;
-	void canvas_begin() override;
-	void canvas_disable_blending() override;
-	void canvas_set_opacity(float p_opacity) override;
-	void canvas_set_blend_mode(VisualServer::MaterialBlendMode p_mode) override;
-	void canvas_begin_rect(const Matrix32 &p_transform) override;
-	void canvas_set_clip(bool p_clip, const Rect2 &p_rect) override;
-	void canvas_end_rect() override;
-	void canvas_draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) override;
-	void canvas_draw_rect(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, RID p_texture, const Color &p_modulate) override;
-	void canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) override;
-	void canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) override;
-	void canvas_draw_polygon(int p_vertex_count, const int *p_indices, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, const RID &p_texture, bool p_singlecolor) override;
-	void canvas_set_transform(const Matrix32 &p_transform) override;
-	void canvas_render_items(CanvasItem *p_item_list, int p_z, const Color &p_modulate, CanvasLight *p_light) override;
-	void canvas_debug_viewport_shadows(CanvasLight *p_lights_with_shadow) override;
-
-	// ---- 2D occluders and shadow buffers (4 operations) ----
-	RID canvas_light_occluder_create() override;
-	void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) override;
-	RID canvas_light_shadow_buffer_create(int p_width) override;
-	void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
-
-	// ---- environment (9 operations) ----
-	RID environment_create() override;
-	void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) override;
-	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
-	void environment_set_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param, const Variant &p_value) override;
-	Variant environment_get_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param) override;
-	void environment_set_enable_fx(RID p_env, VisualServer::EnvironmentFx p_effect, bool p_enabled) override;
-	bool environment_is_fx_enabled(RID p_env, VisualServer::EnvironmentFx p_effect) override;
-	void environment_fx_set_param(RID p_env, VisualServer::EnvironmentFxParam p_param, const Variant &p_value) override;
-	Variant environment_fx_get_param(RID p_env, VisualServer::EnvironmentFxParam p_param) override;
-
-	// ---- sampled lights (2 operations) ----
-	RID sampled_light_dp_create(int p_width, int p_height) override;
-	void sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) override;
-
-	// ---- kind tests (13 operations) ----
-	bool is_texture(const RID &p_rid) override;
-	bool is_material(const RID &p_rid) override;
-	bool is_mesh(const RID &p_rid) override;
-	bool is_multimesh(const RID &p_rid) override;
-	bool is_immediate(const RID &p_rid) override;
-	bool is_particles(const RID &p_rid) override;
-	bool is_light(const RID &p_rid) override;
-	bool is_light_instance(const RID &p_rid) override;
-	bool is_particles_instance(const RID &p_rid) override;
-	bool is_skeleton(const RID &p_rid) override;
-	bool is_environment(const RID &p_rid) override;
-	bool is_shader(const RID &p_rid) override;
-	bool is_canvas_light_occluder(const RID &p_rid) override;
-
-	// ---- life cycle and queries ----
-	void free(const RID &p_rid) override;
-	/// GL start-up; needs a current GL context.
-	void init() override;
-	/// Releases the start-up materials.
-	void finish() override;
-	bool needs_to_draw_next_frame() override;
-	/// Rebuilds every GL object after the context was lost and made anew.
-	void reload_vram() override;
-	bool has_feature(VisualServer::Features p_feature) override;
-	int get_render_info(VisualServer::RenderInfo p_info) override;
+	// Every operation of servers/visual/rasterizer_ops.h but the base's
+	// fixed-material ones; the bodies, by hand (RASTERIZER_OPS_BY_HAND), are
+	// spread over rasterizer_gles2*.cpp. init needs a current GL context;
+	// finish releases the start-up materials; reload_vram rebuilds every GL
+	// object after the context was lost and made anew.
+#define RASTERIZER_OP(m_kind, m_ret, m_name, m_params, m_args, m_trace) m_ret m_name m_params override;
+#include "servers/visual/rasterizer_ops.h"
 
 	// canvas drawing
 	/// Texture bound on unit 0 for canvas drawing; empty while white_tex is.
@@ -1380,6 +1139,64 @@ public:
 	/// Sets the blend equation and factors of a 3D blend mode and records it
 	/// in current_blend_mode (premultiplied alpha keeps the previous ones).
 	void _forward_set_blend_mode(VisualServer::MaterialBlendMode p_mode, bool p_alpha_pass);
+
+	/// What a forward pass fixed at its start, and what it remembers of the
+	/// element it set up last: GL and the program are touched only where the
+	/// next element differs.
+	struct ForwardPass {
+		bool alpha_pass = false;
+		bool stores_glow = false; ///< the first pass of each surface writes glow
+		int unit_ambient = 0; ///< texture unit of the ambient source
+		int unit_ambient_light = 0; ///< texture unit of the octree's light texture
+		float dp_multiplier = 1.0f; ///< of the sampled light bound last
+		const Material *material = nullptr;
+		uint16_t light = 0;
+		const Geometry *geometry_cmp = nullptr;
+		uint8_t light_type = 0;
+		const Skeleton *skeleton = nullptr;
+		uint8_t sort_flags = 0;
+		const BakedLightData *baked_light = nullptr;
+		RID baked_light_texture;
+		bool blend = false;
+	};
+	/// What one element of a forward pass sets up besides its material.
+	struct ForwardElement {
+		/// Before material set-up: a recorded conditional needs the program
+		/// bound anew; after it: the program was bound anew.
+		bool rebind = false;
+		bool additive = false; ///< a later light of a surface already drawn
+		bool octree = false; ///< ambient light from the baked-light octree
+		bool lightmap = false; ///< ambient light from a baked lightmap
+		bool dp_sampler = false; ///< ambient light from a sampled light
+		const BakedLightData *baked_light = nullptr; ///< null when a sampled light replaces it
+	};
+	// The steps of _render_list_forward, in the order it takes them.
+	/// Conditionals and blending of the whole pass; forgets every element.
+	void _forward_begin(ForwardPass &r_pass, bool p_fragment_light, bool p_alpha_pass);
+	/// Forgets what the last element set up, so that the next sets up all.
+	void _forward_forget(ForwardPass &r_pass);
+	/// Copies the screen before the first element whose shader reads it.
+	void _forward_copy_screen(ForwardPass &r_pass, const Material *p_material);
+	/// The light conditionals of the element's light type.
+	void _forward_light_type(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// First or additive pass of its surface, glow, and blending.
+	void _forward_blending(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// The ambient source (sampled light, octree or lightmap) and its textures.
+	void _forward_ambient_source(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// Binds a texture to a unit; nothing when p_texture names none.
+	void _forward_bind_texture(RID p_texture, int p_unit);
+	/// The instancing conditionals of the element's sort flags.
+	void _forward_instancing(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe);
+	/// Skeleton, material, geometry and light, each only where it changed.
+	void _forward_setup(ForwardPass &r_pass, const RenderList::Element *p_e, ForwardElement &r_fe, bool p_first);
+	/// The uniforms of the ambient source chosen.
+	void _forward_ambient_uniforms(const ForwardPass &p_pass, const RenderList::Element *p_e, const ForwardElement &p_fe);
+	/// Camera, projection, skeleton texture and ambient light of a newly bound program.
+	void _forward_program_uniforms(const RenderList::Element *p_e, const ForwardElement &p_fe, const Transform &p_view_transform_inverse, const CameraMatrix &p_projection);
+	/// The instance's transform, scaled by depth and turned to the camera as asked.
+	Transform _forward_world_transform(const InstanceData *p_instance, const Transform &p_view_transform, const CameraMatrix &p_projection) const;
+	/// Remembers what the element set up.
+	void _forward_remember(ForwardPass &r_pass, const RenderList::Element *p_e, const ForwardElement &p_fe);
 	// ---- end forward ----
 	// ---- lighting: light set-up, shadow maps, debug overlays ----
 public:

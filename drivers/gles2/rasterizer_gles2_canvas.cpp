@@ -8,6 +8,8 @@
 // batches instead (rasterizer_gles2_canvas_batch.cpp), from the same quad
 // helpers. The texture on unit 0 is cached in canvas_tex, so consecutive
 // draws with one texture bind it once.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -10,6 +10,8 @@
 // drawn (rasterizer_gles2_canvas_batch.cpp): whatever changes the GL state
 // draws the gathered quads first, so they come out under the state they
 // were gathered with and before anything that follows them.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 
@@ -78,44 +80,13 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 				glDisable(GL_SCISSOR_TEST);
 		}
 
-		if (ci->copy_back_buffer && framebuffer.active && framebuffer.scale == 1) {
-			// Copied where it lies in the bound framebuffer: a render
-			// target holds the viewport at its own origin.
-			_canvas_batch_flush();
-			Rect2 region = ci->copy_back_buffer->full ? Rect2(0, 0, viewport.width, viewport.height) : ci->copy_back_buffer->screen_rect;
-			int x, y;
-			_canvas_gl_corner(region, x, y);
-			int w = int(region.size.x);
-			int h = int(region.size.y);
-			glActiveTexture(GL_TEXTURE0 + max_texture_units - 1);
-			glBindTexture(GL_TEXTURE_2D, framebuffer.sample_color);
-			_canvas_select_read_buffer();
-			glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, w, h);
-			canvas_texscreen_used = true;
-			glActiveTexture(GL_TEXTURE0);
-		}
+		if (ci->copy_back_buffer && framebuffer.active && framebuffer.scale == 1)
+			_canvas_copy_back_buffer(ci);
 
 		if (material != canvas_last_material || rebind_shader) {
-			_canvas_batch_flush();
-			Shader *shader = nullptr;
-			if (material && material->shader.is_valid()) {
-				shader = shader_owner.get(material->shader);
-				if (shader && !shader->valid)
-					shader = nullptr;
-			}
-			shader_cache = shader;
-			if (shader) {
-				canvas_shader->set_custom_shader(shader->custom_code_id);
-				_canvas_item_setup_shader_params(material, shader);
-			} else {
-				canvas_shader->set_custom_shader(0);
-				canvas_shader->bind();
-				uses_texpixel_size = false;
-			}
-			canvas_shader->set_uniform(CanvasShaderGLES2::PROJECTION_MATRIX, canvas_transform);
+			shader_cache = _canvas_bind_material(material);
 			if (canvas_use_modulate)
 				reset_modulate = true;
-			canvas_last_material = material;
 			rebind_shader = false;
 		}
 		if (material && shader_cache)
@@ -170,4 +141,42 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 	_canvas_batch_flush();
 	if (current_clip)
 		glDisable(GL_SCISSOR_TEST);
+}
+
+void RasterizerGLES2::_canvas_copy_back_buffer(const CanvasItem *p_item) {
+	// Copied where it lies in the bound framebuffer: a render target holds
+	// the viewport at its own origin.
+	_canvas_batch_flush();
+	Rect2 region = p_item->copy_back_buffer->full ? Rect2(0, 0, viewport.width, viewport.height) : p_item->copy_back_buffer->screen_rect;
+	int x, y;
+	_canvas_gl_corner(region, x, y);
+	int w = int(region.size.x);
+	int h = int(region.size.y);
+	glActiveTexture(GL_TEXTURE0 + max_texture_units - 1);
+	glBindTexture(GL_TEXTURE_2D, framebuffer.sample_color);
+	_canvas_select_read_buffer();
+	glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x, y, x, y, w, h);
+	canvas_texscreen_used = true;
+	glActiveTexture(GL_TEXTURE0);
+}
+
+RasterizerGLES2::Shader *RasterizerGLES2::_canvas_bind_material(CanvasItemMaterial *p_material) {
+	_canvas_batch_flush();
+	Shader *shader = nullptr;
+	if (p_material && p_material->shader.is_valid()) {
+		shader = shader_owner.get(p_material->shader);
+		if (shader && !shader->valid)
+			shader = nullptr;
+	}
+	if (shader) {
+		canvas_shader->set_custom_shader(shader->custom_code_id);
+		_canvas_item_setup_shader_params(p_material, shader);
+	} else {
+		canvas_shader->set_custom_shader(0);
+		canvas_shader->bind();
+		uses_texpixel_size = false;
+	}
+	canvas_shader->set_uniform(CanvasShaderGLES2::PROJECTION_MATRIX, canvas_transform);
+	canvas_last_material = p_material;
+	return shader;
 }

@@ -7,6 +7,8 @@
 // already-drawn flag, which is why they are copies of it made in the same
 // list. Nothing is allocated here: elements come from the preallocated lists
 // and a material resolves its shader once per frame.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

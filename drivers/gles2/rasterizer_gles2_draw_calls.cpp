@@ -110,156 +110,168 @@ void RasterizerGLES2::_render(const Geometry *p_geometry, const Material *p_mate
 			_rinfo.draw_calls++;
 		} break;
 
-		case Geometry::GEOMETRY_MULTISURFACE: {
-			const MultiMeshSurface *ms = static_cast<const MultiMeshSurface *>(p_geometry);
-			const Surface *s = ms->surface;
-			const MultiMesh *mm = static_cast<const MultiMesh *>(p_owner);
-			ERR_FAIL_COND(!s);
-			ERR_FAIL_COND(!mm);
+		case Geometry::GEOMETRY_MULTISURFACE:
+			_render_multimesh(p_geometry, p_owner);
+			break;
 
-			material_shader->bind_uniforms();
+		case Geometry::GEOMETRY_IMMEDIATE:
+			_render_immediate(p_geometry);
+			break;
 
-			const int n = mm->elements.size();
-			if (n == 0)
-				break;
-			_rinfo.vertex_count += s->array_len * n;
-			_rinfo.draw_calls += n;
-
-			gles2_draw_calls_bind_indices(s);
-			const MultiMesh::Element *elements = mm->elements.ptr();
-			for (int i = 0; i < n; i++) {
-				// The instance matrix reaches the program as four constant
-				// attributes, one column each: no buffer upload per instance.
-				const float *m = elements[i].matrix;
-				glVertexAttrib4fv(8, &m[0]);
-				glVertexAttrib4fv(9, &m[4]);
-				glVertexAttrib4fv(10, &m[8]);
-				glVertexAttrib4fv(11, &m[12]);
-				gles2_draw_calls_surface(s);
-			}
-		} break;
-
-		case Geometry::GEOMETRY_IMMEDIATE: {
-			const Immediate *im = static_cast<const Immediate *>(p_geometry);
-			if (im->building)
-				break;
-
-			glBindBuffer(GL_ARRAY_BUFFER, 0);
-			bool restore = false;
-			// Scratch for short optional arrays; empty (no allocation) for
-			// every chunk built the usual way.
-			Vector<Vector3> normals_full;
-			Vector<Plane> tangents_full;
-			Vector<Color> colors_full;
-			Vector<Vector2> uvs_full;
-			Vector<Vector2> uvs2_full;
-
-			for (const List<Immediate::Chunk>::Element *E = im->chunks.front(); E; E = E->next()) {
-				const Immediate::Chunk &c = E->get();
-				const int count = c.vertices.size();
-				if (count == 0)
-					continue;
-
-				// The chunk's texture stands in for the material's first
-				// texture parameter, which set-up bound on unit tc0_idx.
-				if (c.texture.is_valid() && texture_owner.owns(c.texture)) {
-					const Texture *t = texture_owner.get(c.texture);
-					glActiveTexture(GL_TEXTURE0 + tc0_idx);
-					glBindTexture(t->target, t->tex_id);
-					restore = true;
-				} else if (restore) {
-					glActiveTexture(GL_TEXTURE0 + tc0_idx);
-					glBindTexture(GL_TEXTURE_2D, tc0_id_cache);
-					restore = false;
-				}
-
-				gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_NORMAL, 3, c.normals, count, Vector3(), normals_full);
-				gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TANGENT, 4, c.tangents, count, Plane(), tangents_full);
-				if (c.colors.empty()) {
-					glDisableVertexAttribArray(VisualServer::ARRAY_COLOR);
-					_set_color_attrib(Color(1, 1, 1, 1));
-				} else {
-					gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_COLOR, 4, c.colors, count, Color(1, 1, 1, 1), colors_full);
-				}
-				gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TEX_UV, 2, c.uvs, count, Vector2(), uvs_full);
-				gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TEX_UV2, 2, c.uvs2, count, Vector2(), uvs2_full);
-				glVertexAttribPointer(VisualServer::ARRAY_VERTEX, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), c.vertices.ptr());
-				glEnableVertexAttribArray(VisualServer::ARRAY_VERTEX);
-
-				glDrawArrays(gles2_draw_calls_mode(c.primitive), 0, count);
-			}
-
-			if (restore) {
-				glActiveTexture(GL_TEXTURE0 + tc0_idx);
-				glBindTexture(GL_TEXTURE_2D, tc0_id_cache);
-			}
-		} break;
-
-		case Geometry::GEOMETRY_PARTICLES: {
-			const Particles *particles = static_cast<const Particles *>(p_geometry);
-			ERR_FAIL_COND(!p_owner);
-			// The simulation state is advanced by drawing: the owner is the
-			// one mutable record a draw touches.
-			ParticlesInstance *pinst = const_cast<ParticlesInstance *>(static_cast<const ParticlesInstance *>(p_owner));
-			ParticleSystemProcessSW &pp = pinst->particles_process;
-
-			pp.process(&particles->data, pinst->transform, (float)time_delta);
-			ERR_FAIL_COND(!pp.valid);
-
-			const Transform &viewer = shadow ? shadow->transform : camera_transform;
-			particle_draw_info.prepare(&particles->data, &pp, pinst->transform, viewer);
-
-			const int amount = particles->data.amount;
-			_rinfo.draw_calls += amount;
-			_rinfo.vertex_count += 4 * amount;
-
-			static const Vector3 quad_points[4] = {
-				Vector3(-1.0f, 1.0f, 0),
-				Vector3(1.0f, 1.0f, 0),
-				Vector3(1.0f, -1.0f, 0),
-				Vector3(-1.0f, -1.0f, 0)
-			};
-			static const Vector3 quad_uv[4] = {
-				Vector3(0, 0, 0),
-				Vector3(1, 0, 0),
-				Vector3(1, 1, 0),
-				Vector3(0, 1, 0),
-			};
-			static const Vector3 quad_normals[4] = {
-				Vector3(0, 0, 1),
-				Vector3(0, 0, 1),
-				Vector3(0, 0, 1),
-				Vector3(0, 0, 1)
-			};
-			static const Plane quad_tangents[4] = {
-				Plane(Vector3(1, 0, 0), 0),
-				Plane(Vector3(1, 0, 0), 0),
-				Plane(Vector3(1, 0, 0), 0),
-				Plane(Vector3(1, 0, 0), 0)
-			};
-
-			// Only the entries the last preparation filled are current: a
-			// refused system (1024 particles or more, or none) filled none,
-			// and the order table holds no more than 1024 entries anyway.
-			const int drawn = MIN(amount, particle_draw_info.prepared_count);
-			// Only the uniform-instancing variant has INSTANCE_TRANSFORM, and
-			// the forward pass never selects it for particles: in every other
-			// variant the particle's transform (already in world space) takes
-			// the place of the world transform, or all quads would land on
-			// the emitter.
-			const bool has_instance_transform = material_shader->get_uniform(MaterialShaderGLES2::INSTANCE_TRANSFORM) >= 0;
-			for (int i = 0; i < drawn; i++) {
-				const ParticleSystemDrawInfoSW::ParticleDrawInfo &pinfo = *particle_draw_info.draw_info_order[i];
-				if (!pinfo.data->active)
-					continue;
-				material_shader->set_uniform(has_instance_transform ? MaterialShaderGLES2::INSTANCE_TRANSFORM : MaterialShaderGLES2::WORLD_TRANSFORM, pinfo.transform);
-				_set_color_attrib(pinfo.color);
-				_draw_primitive(4, quad_points, quad_normals, nullptr, quad_uv, quad_tangents);
-			}
-		} break;
+		case Geometry::GEOMETRY_PARTICLES:
+			_render_particles(p_geometry, p_owner);
+			break;
 
 		default: {
 		}
+	}
+}
+
+void RasterizerGLES2::_render_multimesh(const Geometry *p_geometry, const GeometryOwner *p_owner) {
+	const MultiMeshSurface *ms = static_cast<const MultiMeshSurface *>(p_geometry);
+	const Surface *s = ms->surface;
+	const MultiMesh *mm = static_cast<const MultiMesh *>(p_owner);
+	ERR_FAIL_COND(!s);
+	ERR_FAIL_COND(!mm);
+
+	material_shader->bind_uniforms();
+
+	const int n = mm->elements.size();
+	if (n == 0)
+		return;
+	_rinfo.vertex_count += s->array_len * n;
+	_rinfo.draw_calls += n;
+
+	gles2_draw_calls_bind_indices(s);
+	const MultiMesh::Element *elements = mm->elements.ptr();
+	for (int i = 0; i < n; i++) {
+		// The instance matrix reaches the program as four constant
+		// attributes, one column each: no buffer upload per instance.
+		const float *m = elements[i].matrix;
+		glVertexAttrib4fv(8, &m[0]);
+		glVertexAttrib4fv(9, &m[4]);
+		glVertexAttrib4fv(10, &m[8]);
+		glVertexAttrib4fv(11, &m[12]);
+		gles2_draw_calls_surface(s);
+	}
+}
+
+void RasterizerGLES2::_render_immediate(const Geometry *p_geometry) {
+	const Immediate *im = static_cast<const Immediate *>(p_geometry);
+	if (im->building)
+		return;
+
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	bool restore = false;
+	// Scratch for short optional arrays; empty (no allocation) for
+	// every chunk built the usual way.
+	Vector<Vector3> normals_full;
+	Vector<Plane> tangents_full;
+	Vector<Color> colors_full;
+	Vector<Vector2> uvs_full;
+	Vector<Vector2> uvs2_full;
+
+	for (const List<Immediate::Chunk>::Element *E = im->chunks.front(); E; E = E->next()) {
+		const Immediate::Chunk &c = E->get();
+		const int count = c.vertices.size();
+		if (count == 0)
+			continue;
+
+		// The chunk's texture stands in for the material's first
+		// texture parameter, which set-up bound on unit tc0_idx.
+		if (c.texture.is_valid() && texture_owner.owns(c.texture)) {
+			const Texture *t = texture_owner.get(c.texture);
+			glActiveTexture(GL_TEXTURE0 + tc0_idx);
+			glBindTexture(t->target, t->tex_id);
+			restore = true;
+		} else if (restore) {
+			glActiveTexture(GL_TEXTURE0 + tc0_idx);
+			glBindTexture(GL_TEXTURE_2D, tc0_id_cache);
+			restore = false;
+		}
+
+		gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_NORMAL, 3, c.normals, count, Vector3(), normals_full);
+		gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TANGENT, 4, c.tangents, count, Plane(), tangents_full);
+		if (c.colors.empty()) {
+			glDisableVertexAttribArray(VisualServer::ARRAY_COLOR);
+			_set_color_attrib(Color(1, 1, 1, 1));
+		} else {
+			gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_COLOR, 4, c.colors, count, Color(1, 1, 1, 1), colors_full);
+		}
+		gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TEX_UV, 2, c.uvs, count, Vector2(), uvs_full);
+		gles2_draw_calls_chunk_attrib(VisualServer::ARRAY_TEX_UV2, 2, c.uvs2, count, Vector2(), uvs2_full);
+		glVertexAttribPointer(VisualServer::ARRAY_VERTEX, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), c.vertices.ptr());
+		glEnableVertexAttribArray(VisualServer::ARRAY_VERTEX);
+
+		glDrawArrays(gles2_draw_calls_mode(c.primitive), 0, count);
+	}
+
+	if (restore) {
+		glActiveTexture(GL_TEXTURE0 + tc0_idx);
+		glBindTexture(GL_TEXTURE_2D, tc0_id_cache);
+	}
+}
+
+void RasterizerGLES2::_render_particles(const Geometry *p_geometry, const GeometryOwner *p_owner) {
+	const Particles *particles = static_cast<const Particles *>(p_geometry);
+	ERR_FAIL_COND(!p_owner);
+	// The simulation state is advanced by drawing: the owner is the
+	// one mutable record a draw touches.
+	ParticlesInstance *pinst = const_cast<ParticlesInstance *>(static_cast<const ParticlesInstance *>(p_owner));
+	ParticleSystemProcessSW &pp = pinst->particles_process;
+
+	pp.process(&particles->data, pinst->transform, (float)time_delta);
+	ERR_FAIL_COND(!pp.valid);
+
+	const Transform &viewer = shadow ? shadow->transform : camera_transform;
+	particle_draw_info.prepare(&particles->data, &pp, pinst->transform, viewer);
+
+	const int amount = particles->data.amount;
+	_rinfo.draw_calls += amount;
+	_rinfo.vertex_count += 4 * amount;
+
+	static const Vector3 quad_points[4] = {
+		Vector3(-1.0f, 1.0f, 0),
+		Vector3(1.0f, 1.0f, 0),
+		Vector3(1.0f, -1.0f, 0),
+		Vector3(-1.0f, -1.0f, 0)
+	};
+	static const Vector3 quad_uv[4] = {
+		Vector3(0, 0, 0),
+		Vector3(1, 0, 0),
+		Vector3(1, 1, 0),
+		Vector3(0, 1, 0),
+	};
+	static const Vector3 quad_normals[4] = {
+		Vector3(0, 0, 1),
+		Vector3(0, 0, 1),
+		Vector3(0, 0, 1),
+		Vector3(0, 0, 1)
+	};
+	static const Plane quad_tangents[4] = {
+		Plane(Vector3(1, 0, 0), 0),
+		Plane(Vector3(1, 0, 0), 0),
+		Plane(Vector3(1, 0, 0), 0),
+		Plane(Vector3(1, 0, 0), 0)
+	};
+
+	// Only the entries the last preparation filled are current: a
+	// refused system (1024 particles or more, or none) filled none,
+	// and the order table holds no more than 1024 entries anyway.
+	const int drawn = MIN(amount, particle_draw_info.prepared_count);
+	// Only the uniform-instancing variant has INSTANCE_TRANSFORM, and
+	// the forward pass never selects it for particles: in every other
+	// variant the particle's transform (already in world space) takes
+	// the place of the world transform, or all quads would land on
+	// the emitter.
+	const bool has_instance_transform = material_shader->get_uniform(MaterialShaderGLES2::INSTANCE_TRANSFORM) >= 0;
+	for (int i = 0; i < drawn; i++) {
+		const ParticleSystemDrawInfoSW::ParticleDrawInfo &pinfo = *particle_draw_info.draw_info_order[i];
+		if (!pinfo.data->active)
+			continue;
+		material_shader->set_uniform(has_instance_transform ? MaterialShaderGLES2::INSTANCE_TRANSFORM : MaterialShaderGLES2::WORLD_TRANSFORM, pinfo.transform);
+		_set_color_attrib(pinfo.color);
+		_draw_primitive(4, quad_points, quad_normals, nullptr, quad_uv, quad_tangents);
 	}
 }
 

@@ -15,6 +15,8 @@
 //
 // On the off-screen path the scene buffer's alpha is the glow amount of each
 // pixel, never coverage: the final copy writes alpha 1.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

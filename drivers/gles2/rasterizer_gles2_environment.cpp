@@ -5,6 +5,8 @@
 // and the switchable post-process effects with theirs. The record only holds
 // values; the drawing half interprets them when it draws a scene, so nothing
 // here validates a value, only the indexes that address the arrays.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -5,6 +5,8 @@
 // The visual server hands rectangles with the origin at the top left; GL
 // counts rows from the bottom, so the window's rectangles are flipped
 // against its height here. A render target is drawn from its own row 0.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

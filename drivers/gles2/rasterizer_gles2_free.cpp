@@ -4,6 +4,8 @@
 // free asks the owners in a fixed order and releases only the record named:
 // records refer to each other by RID and look it up again where they use
 // it, so a dangling RID simply finds nothing.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

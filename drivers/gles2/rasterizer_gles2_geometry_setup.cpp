@@ -64,6 +64,101 @@ void gles2_geometry_setup_add_scaled(const uint8_t *p_src, uint8_t *p_dst, int p
 
 } // namespace
 
+Error RasterizerGLES2::_blend_morphs(const Surface *p_surf, const float *p_morphs, int p_dst_stride, bool p_skin) {
+	// The report texts name the surface as _setup_geometry does.
+	const Surface *surf = p_surf;
+	const bool normalized = !surf->mesh || surf->mesh->morph_target_mode == VisualServer::MORPH_MODE_NORMALIZED;
+
+	float c = 1.0f;
+	for (int i = 0; i < surf->morph_target_count; i++) {
+		if (normalized)
+			c -= p_morphs[i];
+		// A target of another layout would be read at the wrong
+		// offsets, whichever way the targets combine.
+		ERR_FAIL_COND_V(surf->morph_format != surf->morph_targets_local[i].configured_format, ERR_INVALID_DATA);
+	}
+	const int cf = gles2_geometry_setup_fixed_weight(c);
+	const int last_array = p_skin ? VisualServer::ARRAY_WEIGHTS : VisualServer::ARRAY_TEX_UV2;
+
+	for (int a = 0; a <= last_array; a++) {
+		const Surface::ArrayData &ad = surf->array[a];
+		if (!ad.size)
+			continue;
+		const uint8_t *src = surf->array_local + ad.ofs;
+		uint8_t *dst = skinned_buffer + ad.ofs;
+		for (int v = 0; v < surf->array_len; v++, src += surf->stride, dst += p_dst_stride) {
+			switch (a) {
+				case VisualServer::ARRAY_VERTEX:
+				case VisualServer::ARRAY_NORMAL:
+					gles2_geometry_setup_scale(src, dst, 3, c);
+					break;
+				case VisualServer::ARRAY_TANGENT:
+					gles2_geometry_setup_scale(src, dst, 3, c);
+					memcpy(dst + 12, src + 12, 4); // binormal sign
+					break;
+				case VisualServer::ARRAY_COLOR:
+					for (int k = 0; k < 4; k++)
+						dst[k] = uint8_t((cf * src[k]) >> 8);
+					break;
+				case VisualServer::ARRAY_TEX_UV:
+				case VisualServer::ARRAY_TEX_UV2:
+					gles2_geometry_setup_scale(src, dst, 2, c);
+					break;
+				default: // bone indices and weights
+					memcpy(dst, src, ad.size);
+					break;
+			}
+		}
+	}
+
+	for (int i = 0; i < surf->morph_target_count; i++) {
+		const float w = p_morphs[i];
+		const int wf = gles2_geometry_setup_fixed_weight(w);
+		for (int a = 0; a <= VisualServer::ARRAY_TEX_UV2; a++) {
+			const Surface::ArrayData &ad = surf->array[a];
+			if (!ad.size)
+				continue;
+			const uint8_t *src = surf->morph_targets_local[i].array + ad.ofs;
+			uint8_t *dst = skinned_buffer + ad.ofs;
+			for (int v = 0; v < surf->array_len; v++, src += surf->local_stride, dst += p_dst_stride) {
+				switch (a) {
+					case VisualServer::ARRAY_COLOR:
+						for (int k = 0; k < 4; k++) {
+							const int sum = dst[k] + ((wf * src[k]) >> 8);
+							dst[k] = uint8_t(sum > 255 ? 255 : sum);
+						}
+						break;
+					case VisualServer::ARRAY_TEX_UV:
+					case VisualServer::ARRAY_TEX_UV2:
+						gles2_geometry_setup_add_scaled(src, dst, 2, w);
+						break;
+					default: // position, normal, tangent (not its sign)
+						gles2_geometry_setup_add_scaled(src, dst, 3, w);
+						break;
+				}
+			}
+		}
+	}
+	return OK;
+}
+
+template <bool IN_PLACE>
+void RasterizerGLES2::_skin_vertices(const Surface *p_surf, const uint8_t *p_src, int p_dst_stride, const Skeleton *p_skeleton) {
+	const bool normal = p_surf->format & VisualServer::ARRAY_FORMAT_NORMAL;
+	const bool tangent = p_surf->format & VisualServer::ARRAY_FORMAT_TANGENT;
+	const uint8_t *src_bones = p_surf->array_local + p_surf->array[VisualServer::ARRAY_BONES].ofs;
+	const uint8_t *src_weights = p_surf->array_local + p_surf->array[VisualServer::ARRAY_WEIGHTS].ofs;
+	const Skeleton::Bone *bones = p_skeleton->bones.ptr();
+	if (normal && tangent)
+		_skeleton_xform<true, true, IN_PLACE>(p_src, p_surf->stride, skinned_buffer, p_dst_stride, p_surf->array_len, src_bones, src_weights, bones);
+	else if (normal)
+		_skeleton_xform<true, false, IN_PLACE>(p_src, p_surf->stride, skinned_buffer, p_dst_stride, p_surf->array_len, src_bones, src_weights, bones);
+	else if (tangent)
+		_skeleton_xform<false, true, IN_PLACE>(p_src, p_surf->stride, skinned_buffer, p_dst_stride, p_surf->array_len, src_bones, src_weights, bones);
+	else
+		_skeleton_xform<false, false, IN_PLACE>(p_src, p_surf->stride, skinned_buffer, p_dst_stride, p_surf->array_len, src_bones, src_weights, bones);
+}
+
 Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Material *p_material, const Skeleton *p_skeleton, const float *p_morphs) {
 
 	(void)p_material;
@@ -111,111 +206,19 @@ Error RasterizerGLES2::_setup_geometry(const Geometry *p_geometry, const Materia
 
 		const bool skin = skin_wanted && fits;
 		const bool morph = p_morphs && surf->morph_target_count > 0 && surf->morph_targets_local && fits;
-		const bool normal = surf->format & VisualServer::ARRAY_FORMAT_NORMAL;
-		const bool tangent = surf->format & VisualServer::ARRAY_FORMAT_TANGENT;
-		const uint8_t *src_bones = surf->array_local + surf->array[VisualServer::ARRAY_BONES].ofs;
-		const uint8_t *src_weights = surf->array_local + surf->array[VisualServer::ARRAY_WEIGHTS].ofs;
 
 		if (morph) {
 			const int dst_stride = skin ? surf->stride : surf->local_stride;
-			const bool normalized = !surf->mesh || surf->mesh->morph_target_mode == VisualServer::MORPH_MODE_NORMALIZED;
-
-			float c = 1.0f;
-			for (int i = 0; i < surf->morph_target_count; i++) {
-				if (normalized)
-					c -= p_morphs[i];
-				// A target of another layout would be read at the wrong
-				// offsets, whichever way the targets combine.
-				ERR_FAIL_COND_V(surf->morph_format != surf->morph_targets_local[i].configured_format, ERR_INVALID_DATA);
-			}
-			const int cf = gles2_geometry_setup_fixed_weight(c);
-			const int last_array = skin ? VisualServer::ARRAY_WEIGHTS : VisualServer::ARRAY_TEX_UV2;
-
-			for (int a = 0; a <= last_array; a++) {
-				const Surface::ArrayData &ad = surf->array[a];
-				if (!ad.size)
-					continue;
-				const uint8_t *src = surf->array_local + ad.ofs;
-				uint8_t *dst = skinned_buffer + ad.ofs;
-				for (int v = 0; v < surf->array_len; v++, src += surf->stride, dst += dst_stride) {
-					switch (a) {
-						case VisualServer::ARRAY_VERTEX:
-						case VisualServer::ARRAY_NORMAL:
-							gles2_geometry_setup_scale(src, dst, 3, c);
-							break;
-						case VisualServer::ARRAY_TANGENT:
-							gles2_geometry_setup_scale(src, dst, 3, c);
-							memcpy(dst + 12, src + 12, 4); // binormal sign
-							break;
-						case VisualServer::ARRAY_COLOR:
-							for (int k = 0; k < 4; k++)
-								dst[k] = uint8_t((cf * src[k]) >> 8);
-							break;
-						case VisualServer::ARRAY_TEX_UV:
-						case VisualServer::ARRAY_TEX_UV2:
-							gles2_geometry_setup_scale(src, dst, 2, c);
-							break;
-						default: // bone indices and weights
-							memcpy(dst, src, ad.size);
-							break;
-					}
-				}
-			}
-
-			for (int i = 0; i < surf->morph_target_count; i++) {
-				const float w = p_morphs[i];
-				const int wf = gles2_geometry_setup_fixed_weight(w);
-				for (int a = 0; a <= VisualServer::ARRAY_TEX_UV2; a++) {
-					const Surface::ArrayData &ad = surf->array[a];
-					if (!ad.size)
-						continue;
-					const uint8_t *src = surf->morph_targets_local[i].array + ad.ofs;
-					uint8_t *dst = skinned_buffer + ad.ofs;
-					for (int v = 0; v < surf->array_len; v++, src += surf->local_stride, dst += dst_stride) {
-						switch (a) {
-							case VisualServer::ARRAY_COLOR:
-								for (int k = 0; k < 4; k++) {
-									const int sum = dst[k] + ((wf * src[k]) >> 8);
-									dst[k] = uint8_t(sum > 255 ? 255 : sum);
-								}
-								break;
-							case VisualServer::ARRAY_TEX_UV:
-							case VisualServer::ARRAY_TEX_UV2:
-								gles2_geometry_setup_add_scaled(src, dst, 2, w);
-								break;
-							default: // position, normal, tangent (not its sign)
-								gles2_geometry_setup_add_scaled(src, dst, 3, w);
-								break;
-						}
-					}
-				}
-			}
-
-			if (skin) {
-				const Skeleton::Bone *bones = p_skeleton->bones.ptr();
-				if (normal && tangent)
-					_skeleton_xform<true, true, true>(skinned_buffer, surf->stride, skinned_buffer, surf->stride, surf->array_len, src_bones, src_weights, bones);
-				else if (normal)
-					_skeleton_xform<true, false, true>(skinned_buffer, surf->stride, skinned_buffer, surf->stride, surf->array_len, src_bones, src_weights, bones);
-				else if (tangent)
-					_skeleton_xform<false, true, true>(skinned_buffer, surf->stride, skinned_buffer, surf->stride, surf->array_len, src_bones, src_weights, bones);
-				else
-					_skeleton_xform<false, false, true>(skinned_buffer, surf->stride, skinned_buffer, surf->stride, surf->array_len, src_bones, src_weights, bones);
-			}
-
+			Error err = _blend_morphs(surf, p_morphs, dst_stride, skin);
+			if (err != OK)
+				return err;
+			if (skin)
+				_skin_vertices<true>(surf, skinned_buffer, surf->stride, p_skeleton);
 			base = skinned_buffer;
 			stride = dst_stride;
 		} else if (skin) {
 			const int dst_stride = surf->stride - int(surf->array[VisualServer::ARRAY_BONES].size + surf->array[VisualServer::ARRAY_WEIGHTS].size);
-			const Skeleton::Bone *bones = p_skeleton->bones.ptr();
-			if (normal && tangent)
-				_skeleton_xform<true, true, false>(surf->array_local, surf->stride, skinned_buffer, dst_stride, surf->array_len, src_bones, src_weights, bones);
-			else if (normal)
-				_skeleton_xform<true, false, false>(surf->array_local, surf->stride, skinned_buffer, dst_stride, surf->array_len, src_bones, src_weights, bones);
-			else if (tangent)
-				_skeleton_xform<false, true, false>(surf->array_local, surf->stride, skinned_buffer, dst_stride, surf->array_len, src_bones, src_weights, bones);
-			else
-				_skeleton_xform<false, false, false>(surf->array_local, surf->stride, skinned_buffer, dst_stride, surf->array_len, src_bones, src_weights, bones);
+			_skin_vertices<false>(surf, surf->array_local, dst_stride, p_skeleton);
 			base = skinned_buffer;
 			stride = dst_stride;
 		}

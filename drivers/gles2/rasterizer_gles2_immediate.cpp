@@ -6,6 +6,8 @@
 // every vertex. The current normal, tangent, colour and UVs live in the
 // rasterizer and are shared by every immediate; a chunk's mask says which
 // of them its vertices take.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

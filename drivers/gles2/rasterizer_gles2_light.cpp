@@ -6,6 +6,8 @@
 // the setters store what they are given (negative radii, angles of 90
 // degrees or more); array indexes are checked, and so are types and modes,
 // since a field of an enumeration type cannot hold a value outside it.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

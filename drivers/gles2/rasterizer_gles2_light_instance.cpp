@@ -9,6 +9,8 @@
 // order (shadow_allocate_near), and each request gets the largest free map.
 // An instance's near_shadow_buffer and the buffer's owner always point at
 // each other, so either side can end the loan.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -9,6 +9,8 @@
 // (its version moved past the one the table was built against) the next
 // lookup or draw rebuilds the table, keeping the values that still fit a
 // uniform and giving the other uniforms their defaults.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

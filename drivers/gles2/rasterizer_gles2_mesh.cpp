@@ -8,6 +8,8 @@
 // The layout is a format shared with the drawing code (which binds it
 // attribute by attribute) and with software skinning (which reads and
 // rewrites the RAM form), so it is built from one table per mode below.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

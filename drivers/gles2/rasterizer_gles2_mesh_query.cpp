@@ -5,6 +5,8 @@
 // per-surface values, morph target settings, surface materials, removal,
 // and bounds, optionally posed by a skeleton through the per-bone boxes
 // the packer made.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

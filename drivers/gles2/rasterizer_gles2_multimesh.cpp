@@ -6,6 +6,8 @@
 // With texture instancing the matrices are mirrored into a float texture of
 // four texels per element, reallocated only when the count crosses a power
 // of two and uploaded at most once a frame through the dirty list.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

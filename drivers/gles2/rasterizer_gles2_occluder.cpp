@@ -6,6 +6,8 @@
 // 16 rows high: four bands, each the depth of the nearest wall over a
 // 90-degree view from the light, which the light pass reads back by the
 // direction of each pixel.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -9,6 +9,8 @@
 // state. The instance names its system by RID and not by pointer, so a freed
 // system makes the per-frame lookup fail with a report instead of reaching
 // freed memory.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -1,6 +1,8 @@
 // Render targets (a framebuffer whose colour buffer is an ordinary texture
 // record) and viewport data (the luminance a viewport carries from frame to
 // frame).
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -6,6 +6,8 @@
 // in software and hands over whole. Float storage keeps the colours
 // unclamped where float textures filter linearly; otherwise they are
 // clamped and rounded into bytes.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

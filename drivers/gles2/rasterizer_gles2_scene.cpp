@@ -5,6 +5,8 @@
 // gets view-space positions, so each light's matrix takes a view-space point
 // straight to its shadow map (0..1 on x, y and depth for directional and spot
 // lights; omni maps are folded into paraboloids by the program itself).
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -15,6 +15,8 @@
 //     join fragment and light globals (one GLSL fragment shader holds both)
 //     ShaderGLES2::set_custom_shader_code   code, "_" uniform names, defines
 //     usage flags, valid, version + 1
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

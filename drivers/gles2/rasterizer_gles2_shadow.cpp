@@ -5,6 +5,8 @@
 // One buffer serves every pass of a light: splits and paraboloid halves are
 // placed side by side in it, each pass clearing and drawing only its own
 // region, so a pass never disturbs what the light's other passes drew.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -8,6 +8,8 @@
 // _skeleton_xform is instantiated for the eight layout/write-back variants
 // so that its per-vertex loop has no layout branch; only the weight tests
 // remain, and blending stops at the first zero weight.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/gles2/rasterizer_gles2_skinning.h"

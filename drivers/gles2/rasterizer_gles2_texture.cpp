@@ -2,6 +2,8 @@
 // flags, size overrides, reload hooks, and the table that turns an image
 // format into GL formats (converting a copy of the image where GL cannot
 // take the data as it is).
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
 

@@ -51,6 +51,140 @@ void gles2_pack_uvs(const V *p_src, int p_len, uint8_t *p_dst, int p_step, bool 
 	}
 }
 
+// The packers of the arrays, each into p_len entries p_step bytes apart at
+// p_dst, in the encoding the layout's GL data type names. The arrays were
+// checked by the caller.
+
+// Positions; returns their bounds.
+AABB gles2_pack_vertices(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len, bool p_half) {
+	using namespace VertexPackGLES2;
+	DVector<Vector3> src = p_var;
+	DVector<Vector3>::Read r = src.read();
+	const Vector3 *v = r.ptr();
+	AABB aabb(v[0], Vector3());
+	if (p_half) {
+		for (int i = 0; i < p_len; i++) {
+			uint16_t h[3] = { half_from_float(v[i].x), half_from_float(v[i].y), half_from_float(v[i].z) };
+			memcpy(&p_dst[i * p_step], h, 6);
+			aabb.expand_to(v[i]);
+		}
+	} else {
+		for (int i = 0; i < p_len; i++) {
+			float f[3] = { v[i].x, v[i].y, v[i].z };
+			memcpy(&p_dst[i * p_step], f, 12);
+			aabb.expand_to(v[i]);
+		}
+	}
+	return aabb;
+}
+
+void gles2_pack_normals(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len, bool p_bytes) {
+	using namespace VertexPackGLES2;
+	DVector<Vector3> src = p_var;
+	DVector<Vector3>::Read r = src.read();
+	const Vector3 *v = r.ptr();
+	if (p_bytes) {
+		for (int i = 0; i < p_len; i++) {
+			int8_t b[4] = { snorm_byte(v[i].x), snorm_byte(v[i].y), snorm_byte(v[i].z), 0 };
+			memcpy(&p_dst[i * p_step], b, 4);
+		}
+	} else {
+		for (int i = 0; i < p_len; i++) {
+			float f[3] = { v[i].x, v[i].y, v[i].z };
+			memcpy(&p_dst[i * p_step], f, 12);
+		}
+	}
+}
+
+void gles2_pack_tangents(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len, bool p_bytes) {
+	using namespace VertexPackGLES2;
+	DVector<float> src = p_var;
+	DVector<float>::Read r = src.read();
+	const float *t = r.ptr();
+	if (p_bytes) {
+		for (int i = 0; i < p_len; i++) {
+			int8_t b[4] = { snorm_byte(t[i * 4 + 0]), snorm_byte(t[i * 4 + 1]), snorm_byte(t[i * 4 + 2]), snorm_byte(t[i * 4 + 3]) };
+			memcpy(&p_dst[i * p_step], b, 4);
+		}
+	} else {
+		for (int i = 0; i < p_len; i++)
+			memcpy(&p_dst[i * p_step], &t[i * 4], 16);
+	}
+}
+
+// Colours as bytes; returns whether any is translucent.
+bool gles2_pack_colors(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len) {
+	using namespace VertexPackGLES2;
+	DVector<Color> src = p_var;
+	DVector<Color>::Read r = src.read();
+	const Color *c = r.ptr();
+	bool alpha = false;
+	for (int i = 0; i < p_len; i++) {
+		if ((double)c[i].a < 0.98)
+			alpha = true;
+		uint8_t b[4] = { color_byte(c[i].r), color_byte(c[i].g), color_byte(c[i].b), color_byte(c[i].a) };
+		memcpy(&p_dst[i * p_step], b, 4);
+	}
+	return alpha;
+}
+
+// Bone indices; returns the largest.
+int gles2_pack_bones(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len, bool p_bytes) {
+	using namespace VertexPackGLES2;
+	DVector<float> src = p_var;
+	DVector<float>::Read r = src.read();
+	const float *b = r.ptr();
+	int max_bone = 0;
+	if (p_bytes) {
+		for (int i = 0; i < p_len; i++) {
+			uint8_t o[4];
+			for (int j = 0; j < 4; j++) {
+				o[j] = bone_byte(bone_from_real(b[i * 4 + j]));
+				max_bone = MAX(max_bone, (int)o[j]);
+			}
+			memcpy(&p_dst[i * p_step], o, 4);
+		}
+	} else {
+		for (int i = 0; i < p_len; i++) {
+			uint16_t o[4];
+			for (int j = 0; j < 4; j++) {
+				o[j] = bone_u16(bone_from_real(b[i * 4 + j]));
+				max_bone = MAX(max_bone, (int)o[j]);
+			}
+			memcpy(&p_dst[i * p_step], o, 8);
+		}
+	}
+	return max_bone;
+}
+
+void gles2_pack_weights(const Variant &p_var, uint8_t *p_dst, int p_step, int p_len, bool p_shorts) {
+	using namespace VertexPackGLES2;
+	DVector<float> src = p_var;
+	DVector<float>::Read r = src.read();
+	const float *w = r.ptr();
+	if (p_shorts) {
+		for (int i = 0; i < p_len; i++) {
+			uint16_t o[4] = { weight_u16(w[i * 4 + 0]), weight_u16(w[i * 4 + 1]), weight_u16(w[i * 4 + 2]), weight_u16(w[i * 4 + 3]) };
+			memcpy(&p_dst[i * p_step], o, 8);
+		}
+	} else {
+		for (int i = 0; i < p_len; i++)
+			memcpy(&p_dst[i * p_step], &w[i * 4], 16);
+	}
+}
+
+// Indices, 16 or 32 bits each (p_size bytes), checked by the caller.
+void gles2_pack_indices(const int *p_idx, int p_count, uint8_t *p_dst, int p_size) {
+	if (p_size == 2) {
+		for (int i = 0; i < p_count; i++) {
+			uint16_t v = (uint16_t)(p_idx[i] & 0xFFFF);
+			memcpy(&p_dst[i * 2], &v, 2);
+		}
+	} else {
+		memcpy(p_dst, p_idx, (size_t)p_count * 4);
+	}
+}
+
 } // namespace
 
 Error RasterizerGLES2::_surface_set_arrays(Surface *p_surface, uint8_t *p_mem, uint8_t *p_index_mem, const Array &p_arrays, bool p_main) {
@@ -72,72 +206,23 @@ Error RasterizerGLES2::_surface_set_arrays(Surface *p_surface, uint8_t *p_mem, u
 		switch (ai) {
 			case VisualServer::ARRAY_VERTEX: {
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::VECTOR3_ARRAY, len) || len < 1, ERR_INVALID_PARAMETER);
-				DVector<Vector3> src = var;
-				DVector<Vector3>::Read r = src.read();
-				const Vector3 *v = r.ptr();
-				AABB aabb(v[0], Vector3());
-				if (ad.datatype == GL_HALF_FLOAT) {
-					for (int i = 0; i < len; i++) {
-						uint16_t h[3] = { half_from_float(v[i].x), half_from_float(v[i].y), half_from_float(v[i].z) };
-						memcpy(&dst[i * step], h, 6);
-						aabb.expand_to(v[i]);
-					}
-				} else {
-					for (int i = 0; i < len; i++) {
-						float f[3] = { v[i].x, v[i].y, v[i].z };
-						memcpy(&dst[i * step], f, 12);
-						aabb.expand_to(v[i]);
-					}
-				}
+				const AABB aabb = gles2_pack_vertices(var, dst, step, len, ad.datatype == GL_HALF_FLOAT);
 				if (p_main) {
 					p_surface->aabb = aabb;
 					p_surface->vertex_scale = 1.0;
 				}
 			} break;
-			case VisualServer::ARRAY_NORMAL: {
+			case VisualServer::ARRAY_NORMAL:
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::VECTOR3_ARRAY, len), ERR_INVALID_PARAMETER);
-				DVector<Vector3> src = var;
-				DVector<Vector3>::Read r = src.read();
-				const Vector3 *v = r.ptr();
-				if (ad.datatype == GL_BYTE) {
-					for (int i = 0; i < len; i++) {
-						int8_t b[4] = { snorm_byte(v[i].x), snorm_byte(v[i].y), snorm_byte(v[i].z), 0 };
-						memcpy(&dst[i * step], b, 4);
-					}
-				} else {
-					for (int i = 0; i < len; i++) {
-						float f[3] = { v[i].x, v[i].y, v[i].z };
-						memcpy(&dst[i * step], f, 12);
-					}
-				}
-			} break;
-			case VisualServer::ARRAY_TANGENT: {
+				gles2_pack_normals(var, dst, step, len, ad.datatype == GL_BYTE);
+				break;
+			case VisualServer::ARRAY_TANGENT:
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::REAL_ARRAY, len * 4), ERR_INVALID_PARAMETER);
-				DVector<float> src = var;
-				DVector<float>::Read r = src.read();
-				const float *t = r.ptr();
-				if (ad.datatype == GL_BYTE) {
-					for (int i = 0; i < len; i++) {
-						int8_t b[4] = { snorm_byte(t[i * 4 + 0]), snorm_byte(t[i * 4 + 1]), snorm_byte(t[i * 4 + 2]), snorm_byte(t[i * 4 + 3]) };
-						memcpy(&dst[i * step], b, 4);
-					}
-				} else {
-					for (int i = 0; i < len; i++)
-						memcpy(&dst[i * step], &t[i * 4], 16);
-				}
-			} break;
+				gles2_pack_tangents(var, dst, step, len, ad.datatype == GL_BYTE);
+				break;
 			case VisualServer::ARRAY_COLOR: {
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::COLOR_ARRAY, len), ERR_INVALID_PARAMETER);
-				DVector<Color> src = var;
-				DVector<Color>::Read r = src.read();
-				const Color *c = r.ptr();
-				bool alpha = false;
-				for (int i = 0; i < len; i++) {
-					if ((double)c[i].a < 0.98)
-						alpha = true;
-					uint8_t b[4] = { color_byte(c[i].r), color_byte(c[i].g), color_byte(c[i].b), color_byte(c[i].a) };
-					memcpy(&dst[i * step], b, 4);
-				}
+				const bool alpha = gles2_pack_colors(var, dst, step, len);
 				if (p_main)
 					p_surface->has_alpha = alpha;
 			} break;
@@ -162,48 +247,14 @@ Error RasterizerGLES2::_surface_set_arrays(Surface *p_surface, uint8_t *p_mem, u
 						p_surface->uv2_scale = 1.0;
 				}
 			} break;
-			case VisualServer::ARRAY_BONES: {
+			case VisualServer::ARRAY_BONES:
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::REAL_ARRAY, len * VisualServer::ARRAY_WEIGHTS_SIZE), ERR_INVALID_PARAMETER);
-				DVector<float> src = var;
-				DVector<float>::Read r = src.read();
-				const float *b = r.ptr();
-				int max_bone = 0;
-				if (ad.datatype == GL_UNSIGNED_BYTE) {
-					for (int i = 0; i < len; i++) {
-						uint8_t o[4];
-						for (int j = 0; j < 4; j++) {
-							o[j] = bone_byte(bone_from_real(b[i * 4 + j]));
-							max_bone = MAX(max_bone, (int)o[j]);
-						}
-						memcpy(&dst[i * step], o, 4);
-					}
-				} else {
-					for (int i = 0; i < len; i++) {
-						uint16_t o[4];
-						for (int j = 0; j < 4; j++) {
-							o[j] = bone_u16(bone_from_real(b[i * 4 + j]));
-							max_bone = MAX(max_bone, (int)o[j]);
-						}
-						memcpy(&dst[i * step], o, 8);
-					}
-				}
-				p_surface->max_bone = max_bone;
-			} break;
-			case VisualServer::ARRAY_WEIGHTS: {
+				p_surface->max_bone = gles2_pack_bones(var, dst, step, len, ad.datatype == GL_UNSIGNED_BYTE);
+				break;
+			case VisualServer::ARRAY_WEIGHTS:
 				ERR_FAIL_COND_V(!gles2_pack_array_ok(var, Variant::REAL_ARRAY, len * VisualServer::ARRAY_WEIGHTS_SIZE), ERR_INVALID_PARAMETER);
-				DVector<float> src = var;
-				DVector<float>::Read r = src.read();
-				const float *w = r.ptr();
-				if (ad.datatype == GL_UNSIGNED_SHORT) {
-					for (int i = 0; i < len; i++) {
-						uint16_t o[4] = { weight_u16(w[i * 4 + 0]), weight_u16(w[i * 4 + 1]), weight_u16(w[i * 4 + 2]), weight_u16(w[i * 4 + 3]) };
-						memcpy(&dst[i * step], o, 8);
-					}
-				} else {
-					for (int i = 0; i < len; i++)
-						memcpy(&dst[i * step], &w[i * 4], 16);
-				}
-			} break;
+				gles2_pack_weights(var, dst, step, len, ad.datatype == GL_UNSIGNED_SHORT);
+				break;
 			case VisualServer::ARRAY_INDEX: {
 				ERR_FAIL_COND_V(p_surface->index_array_len <= 0, ERR_INVALID_DATA);
 				ERR_FAIL_COND_V(var.get_type() != Variant::INT_ARRAY, ERR_INVALID_PARAMETER);
@@ -220,14 +271,7 @@ Error RasterizerGLES2::_surface_set_arrays(Surface *p_surface, uint8_t *p_mem, u
 				for (int i = 0; i < ilen; i++) {
 					ERR_FAIL_COND_V(idx[i] < 0 || idx[i] >= len, ERR_INVALID_PARAMETER);
 				}
-				if (p_surface->array[VisualServer::ARRAY_INDEX].size == 2) {
-					for (int i = 0; i < ilen; i++) {
-						uint16_t v = (uint16_t)(idx[i] & 0xFFFF);
-						memcpy(&p_index_mem[i * 2], &v, 2);
-					}
-				} else {
-					memcpy(p_index_mem, idx, (size_t)ilen * 4);
-				}
+				gles2_pack_indices(idx, ilen, p_index_mem, p_surface->array[VisualServer::ARRAY_INDEX].size);
 			} break;
 		}
 

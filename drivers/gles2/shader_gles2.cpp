@@ -296,6 +296,44 @@ void shader_gles2_delete_objects(ShaderGLES2::Version &p_version) {
 	p_version.id = 0;
 }
 
+// The strings of one stage's source, and beside each the line of its
+// origin it begins on, so that the driver's error lines can be traced back
+// through any number of define lines and custom code lines (prologue
+// entries are not read).
+struct ShaderGLES2Sources {
+	Vector<const char *> strings;
+	Vector<int> first_lines;
+	int common_count = 0; // the prologue every stage shares: version and defines
+
+	void end_prologue() {
+		common_count = strings.size();
+		first_lines.resize(common_count);
+		for (int i = 0; i < common_count; i++)
+			first_lines.set(i, 0);
+	}
+	// Back to the prologue, for the next stage.
+	void rewind() {
+		strings.resize(common_count);
+		first_lines.resize(common_count);
+	}
+	// Custom code counts its lines from 1; built-in text by the line of the
+	// source file.
+	void custom(const CharString &p_code) {
+		strings.push_back(p_code.get_data());
+		first_lines.push_back(1);
+	}
+	void builtin(const char *p_text, int p_file_line) {
+		strings.push_back(p_text);
+		first_lines.push_back(p_file_line);
+	}
+	// Each marker line is given back as an empty line in front of the code
+	// spliced in for it. Cutting drops the marker's line: custom code would
+	// otherwise be glued to the end of the line before the marker ("#endif"
+	// followed by a declaration does not compile), and every error past a
+	// marker would be reported one line too early.
+	void marker(int p_file_line) { builtin("\n", p_file_line); }
+};
+
 } // namespace
 
 /* ---- building versions ---- */
@@ -303,49 +341,20 @@ void shader_gles2_delete_objects(ShaderGLES2::Version &p_version) {
 ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 	const VersionKey key = conditional_version;
 	Version *found = version_map.getptr(key);
-	if (found && found->built) {
-		if (key.code_version == 0) {
-			// A key whose build failed is not tried again: the same sources
-			// would fail the same way, once per draw.
-			return found->ok ? found : nullptr;
-		}
-		const CustomCode *cc = custom_code_map.getptr(key.code_version);
-		// A freed record leaves its versions cached: the last one built
-		// is used as it is.
-		Version *stale = found->ok ? found : nullptr;
-		ERR_FAIL_COND_V(!cc, stale);
-		if (cc->version == found->code_version)
-			return found->ok ? found : nullptr;
-		// The custom code moved on: rebuild in place.
-	}
+	bool build = true;
+	Version *cached = _cached_version(key, found, build);
+	if (!build)
+		return cached;
 
-	Version *v = found;
-	if (!v) {
-		version_map.set(key, Version());
-		v = version_map.getptr(key);
-		ERR_FAIL_NULL_V(v, nullptr);
-	}
-	if (!v->uniform_location && uniform_count > 0) {
-		// Kept for the version's life; -1 until a build fills it, so a failed
-		// build never hands out garbage locations.
-		v->uniform_location = (GLint *)calloc((size_t)uniform_count, sizeof(GLint));
-		ERR_FAIL_NULL_V(v->uniform_location, nullptr);
-		for (int i = 0; i < uniform_count; i++)
-			v->uniform_location[i] = -1;
-	}
-	shader_gles2_delete_objects(*v);
-	v->ok = false;
-	v->built = true;
+	Version *v = _version_record(key, found);
+	if (!v)
+		return nullptr;
 
-	Vector<const char *> strings;
-	// Beside each string, the line of its origin it begins on, so that the
-	// driver's error lines can be traced back through any number of define
-	// lines and custom code lines (prologue entries are not read).
-	Vector<int> first_lines;
-	strings.push_back("#version 120\n");
+	ShaderGLES2Sources src;
+	src.strings.push_back("#version 120\n");
 	for (int j = 0; j < conditional_count; j++) {
 		const bool on = (key.version & (1u << j)) != 0;
-		strings.push_back(on ? conditional_defines[j] : "");
+		src.strings.push_back(on ? conditional_defines[j] : "");
 	}
 
 	const CustomCode *cc = nullptr;
@@ -360,22 +369,9 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 
 	if (cc) {
 		for (int i = 0; i < cc->custom_defines.size(); i++)
-			strings.push_back(cc->custom_defines[i]);
+			src.strings.push_back(cc->custom_defines[i]);
 	}
-	const int common_count = strings.size();
-	first_lines.resize(common_count);
-	for (int i = 0; i < common_count; i++)
-		first_lines.set(i, 0);
-	// Custom code counts its lines from 1; built-in text by the line of the
-	// source file.
-	auto add_custom = [&strings, &first_lines](const CharString &p_code) {
-		strings.push_back(p_code.get_data());
-		first_lines.push_back(1);
-	};
-	auto add_builtin = [&strings, &first_lines](const char *p_text, int p_file_line) {
-		strings.push_back(p_text);
-		first_lines.push_back(p_file_line);
-	};
+	src.end_prologue();
 
 	// Custom code is the only text converted per build; the CharStrings live
 	// until both stages are compiled.
@@ -388,100 +384,135 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		light8 = cc->light.utf8();
 	}
 
-	// Each marker line is given back as an empty line in front of the code
-	// spliced in for it. Cutting drops the marker's line: custom code would
-	// otherwise be glued to the end of the line before the marker ("#endif"
-	// followed by a declaration does not compile), and every error past a
-	// marker would be reported one line too early.
-	static const char *const marker_line = "\n";
-
 	/* vertex stage */
 	// A marker's line feed ends the last line of the piece before it.
 	const int vs = vertex_code_start;
-	add_builtin(vertex_code0.get_data(), vs + vertex_piece_line[0]);
-	add_builtin(marker_line, vs + vertex_piece_line[1] - 1);
+	src.builtin(vertex_code0.get_data(), vs + vertex_piece_line[0]);
+	src.marker(vs + vertex_piece_line[1] - 1);
 	if (cc)
-		add_custom(vertex_globals8);
-	add_builtin(vertex_code1.get_data(), vs + vertex_piece_line[1]);
-	add_builtin(marker_line, vs + vertex_piece_line[2] - 1);
+		src.custom(vertex_globals8);
+	src.builtin(vertex_code1.get_data(), vs + vertex_piece_line[1]);
+	src.marker(vs + vertex_piece_line[2] - 1);
 	if (cc)
-		add_custom(vertex8);
-	add_builtin(vertex_code2.get_data(), vs + vertex_piece_line[2]);
-
-	v->vert_id = glCreateShader(GL_VERTEX_SHADER);
-	glShaderSource(v->vert_id, strings.size(), strings.ptr(), nullptr);
-	glCompileShader(v->vert_id);
-	GLint status = 0;
-	glGetShaderiv(v->vert_id, GL_COMPILE_STATUS, &status);
-	if (status == GL_FALSE) {
-		bool negative = false;
-		String log = shader_gles2_info_log(v->vert_id, false, &negative);
-		shader_gles2_delete_objects(*v);
-		if (negative) {
-			ERR_PRINT("NO LOG, WTF");
-		} else {
-			String report = get_shader_name() + ": Vertex Program Compilation Failed:\n" + log;
-			report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, vertex_code_start));
-			ERR_PRINT(report.utf8().get_data());
-		}
-		ERR_FAIL_V(nullptr);
-	}
+		src.custom(vertex8);
+	src.builtin(vertex_code2.get_data(), vs + vertex_piece_line[2]);
+	if (!_compile_stage(v, GL_VERTEX_SHADER, "Vertex", v->vert_id, src.strings, src.first_lines, src.common_count, vertex_code_start))
+		return nullptr;
 
 	/* fragment stage */
-	strings.resize(common_count);
-	first_lines.resize(common_count);
+	src.rewind();
 	const int fs = fragment_code_start;
-	add_builtin(fragment_code0.get_data(), fs + fragment_piece_line[0]);
-	add_builtin(marker_line, fs + fragment_piece_line[1] - 1);
+	src.builtin(fragment_code0.get_data(), fs + fragment_piece_line[0]);
+	src.marker(fs + fragment_piece_line[1] - 1);
 	if (cc)
-		add_custom(fragment_globals8);
-	add_builtin(fragment_code1.get_data(), fs + fragment_piece_line[1]);
-	add_builtin(marker_line, fs + fragment_piece_line[2] - 1);
+		src.custom(fragment_globals8);
+	src.builtin(fragment_code1.get_data(), fs + fragment_piece_line[1]);
+	src.marker(fs + fragment_piece_line[2] - 1);
 	if (cc)
-		add_custom(fragment8);
-	add_builtin(fragment_code2.get_data(), fs + fragment_piece_line[2]);
-	add_builtin(marker_line, fs + fragment_piece_line[3] - 1);
+		src.custom(fragment8);
+	src.builtin(fragment_code2.get_data(), fs + fragment_piece_line[2]);
+	src.marker(fs + fragment_piece_line[3] - 1);
 	if (cc)
-		add_custom(light8);
-	add_builtin(fragment_code3.get_data(), fs + fragment_piece_line[3]);
+		src.custom(light8);
+	src.builtin(fragment_code3.get_data(), fs + fragment_piece_line[3]);
+	if (!_compile_stage(v, GL_FRAGMENT_SHADER, "Fragment", v->frag_id, src.strings, src.first_lines, src.common_count, fragment_code_start))
+		return nullptr;
 
-	v->frag_id = glCreateShader(GL_FRAGMENT_SHADER);
-	glShaderSource(v->frag_id, strings.size(), strings.ptr(), nullptr);
-	glCompileShader(v->frag_id);
-	glGetShaderiv(v->frag_id, GL_COMPILE_STATUS, &status);
-	if (status == GL_FALSE) {
-		bool negative = false;
-		String log = shader_gles2_info_log(v->frag_id, false, &negative);
-		shader_gles2_delete_objects(*v);
-		if (negative) {
-			ERR_PRINT("NO LOG, WTF");
-		} else {
-			String report = get_shader_name() + ": Fragment Program Compilation Failed:\n" + log;
-			report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, fragment_code_start));
-			ERR_PRINT(report.utf8().get_data());
-		}
-		ERR_FAIL_V(nullptr);
+	if (!_link_version(v, src.strings, src.first_lines, src.common_count))
+		return nullptr;
+	_fetch_locations(v, cc);
+	v->ok = true;
+	return v;
+}
+
+ShaderGLES2::Version *ShaderGLES2::_cached_version(const VersionKey &p_key, Version *p_found, bool &r_build) {
+	r_build = true;
+	if (!p_found || !p_found->built)
+		return nullptr;
+	Version *found = p_found;
+	r_build = false;
+	if (p_key.code_version == 0) {
+		// A key whose build failed is not tried again: the same sources
+		// would fail the same way, once per draw.
+		return found->ok ? found : nullptr;
 	}
+	const CustomCode *cc = custom_code_map.getptr(p_key.code_version);
+	// A freed record leaves its versions cached: the last one built is
+	// used as it is.
+	Version *stale = found->ok ? found : nullptr;
+	ERR_FAIL_COND_V(!cc, stale);
+	if (cc->version == found->code_version)
+		return found->ok ? found : nullptr;
+	// The custom code moved on: rebuild in place.
+	r_build = true;
+	return nullptr;
+}
 
-	/* link */
+ShaderGLES2::Version *ShaderGLES2::_version_record(const VersionKey &p_key, Version *p_found) {
+	Version *v = p_found;
+	if (!v) {
+		version_map.set(p_key, Version());
+		v = version_map.getptr(p_key);
+		ERR_FAIL_NULL_V(v, nullptr);
+	}
+	if (!v->uniform_location && uniform_count > 0) {
+		// Kept for the version's life; -1 until a build fills it, so a failed
+		// build never hands out garbage locations.
+		v->uniform_location = (GLint *)calloc((size_t)uniform_count, sizeof(GLint));
+		ERR_FAIL_NULL_V(v->uniform_location, nullptr);
+		for (int i = 0; i < uniform_count; i++)
+			v->uniform_location[i] = -1;
+	}
+	shader_gles2_delete_objects(*v);
+	v->ok = false;
+	v->built = true;
+	return v;
+}
+
+ShaderGLES2::Version *ShaderGLES2::_compile_stage(Version *v, GLenum p_type, const char *p_stage, GLuint &r_id, const Vector<const char *> &p_strings, const Vector<int> &p_first_lines, int p_common_count, int p_code_start) {
+	r_id = glCreateShader(p_type);
+	glShaderSource(r_id, p_strings.size(), p_strings.ptr(), nullptr);
+	glCompileShader(r_id);
+	GLint status = 0;
+	glGetShaderiv(r_id, GL_COMPILE_STATUS, &status);
+	if (status != GL_FALSE)
+		return v;
+
+	bool negative = false;
+	String log = shader_gles2_info_log(r_id, false, &negative);
+	shader_gles2_delete_objects(*v);
+	if (negative) {
+		ERR_PRINT("NO LOG, WTF");
+	} else {
+		String report = get_shader_name() + ": " + p_stage + " Program Compilation Failed:\n" + log;
+		report = _fix_error_code_lines(report, _source_line_map(p_strings.ptr(), p_first_lines.ptr(), p_strings.size(), p_common_count, p_code_start));
+		ERR_PRINT(report.utf8().get_data());
+	}
+	ERR_FAIL_V(nullptr);
+}
+
+ShaderGLES2::Version *ShaderGLES2::_link_version(Version *v, const Vector<const char *> &p_strings, const Vector<int> &p_first_lines, int p_common_count) {
 	glAttachShader(v->id, v->frag_id);
 	glAttachShader(v->id, v->vert_id);
 	for (int i = 0; i < attribute_pair_count; i++)
 		glBindAttribLocation(v->id, attribute_pairs[i].index, attribute_pairs[i].name);
 	glLinkProgram(v->id);
+	GLint status = 0;
 	glGetProgramiv(v->id, GL_LINK_STATUS, &status);
-	if (status == GL_FALSE) {
-		bool negative = false;
-		String log = shader_gles2_info_log(v->id, true, &negative);
-		shader_gles2_delete_objects(*v);
-		ERR_FAIL_COND_V(negative, nullptr);
-		String report = get_shader_name() + ": Program LINK FAILED:\n" + log;
-		report = _fix_error_code_lines(report, _source_line_map(strings.ptr(), first_lines.ptr(), strings.size(), common_count, fragment_code_start));
-		ERR_PRINT(report.utf8().get_data());
-		ERR_FAIL_V(nullptr);
-	}
+	if (status != GL_FALSE)
+		return v;
 
-	/* locations */
+	bool negative = false;
+	String log = shader_gles2_info_log(v->id, true, &negative);
+	shader_gles2_delete_objects(*v);
+	ERR_FAIL_COND_V(negative, nullptr);
+	String report = get_shader_name() + ": Program LINK FAILED:\n" + log;
+	report = _fix_error_code_lines(report, _source_line_map(p_strings.ptr(), p_first_lines.ptr(), p_strings.size(), p_common_count, fragment_code_start));
+	ERR_PRINT(report.utf8().get_data());
+	ERR_FAIL_V(nullptr);
+}
+
+void ShaderGLES2::_fetch_locations(Version *v, const CustomCode *p_custom) {
 	glUseProgram(v->id);
 	for (int i = 0; i < uniform_count; i++)
 		v->uniform_location[i] = glGetUniformLocation(v->id, uniform_names[i]);
@@ -490,18 +521,16 @@ ShaderGLES2::Version *ShaderGLES2::get_current_version() {
 		if (loc >= 0)
 			glUniform1i(loc, texunit_pairs[i].index);
 	}
-	if (cc) {
-		v->custom_uniform_locations.resize(cc->custom_uniforms.size());
-		for (int i = 0; i < cc->custom_uniforms.size(); i++) {
-			CharString name = String(cc->custom_uniforms[i]).utf8();
+	if (p_custom) {
+		v->custom_uniform_locations.resize(p_custom->custom_uniforms.size());
+		for (int i = 0; i < p_custom->custom_uniforms.size(); i++) {
+			CharString name = String(p_custom->custom_uniforms[i]).utf8();
 			v->custom_uniform_locations.set(i, glGetUniformLocation(v->id, name.get_data()));
 		}
 	} else {
 		v->custom_uniform_locations.clear();
 	}
 	glUseProgram(0);
-	v->ok = true;
-	return v;
 }
 
 /* ---- binding ---- */

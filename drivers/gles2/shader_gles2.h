@@ -207,6 +207,21 @@ protected:
 	// The version for conditional_version, built when missing or stale;
 	// null when it cannot be built.
 	Version *get_current_version();
+	// The steps of a build, in order; each gives back the version, or null
+	// after reporting why (its objects deleted).
+	// What the cache holds for p_key when it serves as it is (r_build
+	// false): a version, or null for a key whose build failed.
+	Version *_cached_version(const VersionKey &p_key, Version *p_found, bool &r_build);
+	// The record of p_key made ready for a build: cleared, locations -1.
+	Version *_version_record(const VersionKey &p_key, Version *p_found);
+	// Compiles one stage from p_strings into r_id; p_stage names it in the
+	// report, whose lines are traced back through p_first_lines.
+	Version *_compile_stage(Version *v, GLenum p_type, const char *p_stage, GLuint &r_id, const Vector<const char *> &p_strings, const Vector<int> &p_first_lines, int p_common_count, int p_code_start);
+	// Attaches both stages, binds the attributes and links.
+	Version *_link_version(Version *v, const Vector<const char *> &p_strings, const Vector<int> &p_first_lines, int p_common_count);
+	// Reads the uniform locations and sets the texture units of a linked
+	// version (p_custom: its custom code, or null).
+	void _fetch_locations(Version *v, const CustomCode *p_custom);
 
 	// Location of built-in uniform p_which of the bound version; -1 with a
 	// report when out of range or when no version is bound.

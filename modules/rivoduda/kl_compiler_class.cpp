@@ -10,6 +10,7 @@
 // an inner class sees only the inner classes declared before it.
 
 #include "modules/rivoduda/kl_compiler.h"
+#include "modules/rivoduda/kl_function_run.h"
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
@@ -143,6 +144,7 @@ Error KLCompiler::_parse_class(RIVoduda *p_script, RIVoduda *p_owner, const KLPa
 	p_script->members.clear();
 	p_script->constants.clear();
 	p_script->member_functions.clear();
+	kl_code_epoch_advance(); // every call site that found one of them looks again
 	p_script->member_indices.clear();
 	p_script->member_info.clear();
 	p_script->subclasses.clear();
@@ -301,5 +303,7 @@ Error KLCompiler::_parse_function(RIVoduda *p_script, const KLParser::ClassNode 
 
 	if (is_initializer)
 		p_script->initializer = &gdfunc;
+	// Checked and made ready to run once, here, rather than at its first call.
+	gdfunc._prepare_run_code();
 	return OK;
 }

@@ -2,7 +2,7 @@
 /*  kl_function_call.cpp                                                 */
 /*************************************************************************/
 
-// The byte-code interpreter: KLFunction::call.
+// The byte-code interpreter: KLFunction::call and its dispatch loop.
 //
 // A call's frame is one block on the machine stack: _stack_size values,
 // then _call_size argument pointers that call and construct instructions
@@ -15,13 +15,24 @@
 // the debugger or prints it with the script's path and line, and the call
 // returns what it holds. Only argument-count errors use r_err.
 //
+// The loop is one template in two forms (kl_function_run.h): the checked
+// one reads the stored code and checks every word as it goes; the other
+// runs the checked run form, whose words were all checked once, and adds
+// the internal opcodes: operators with their INT and REAL cases inline,
+// compare-and-jump, operator-and-assign, the counting range loop, and
+// calls that go straight to a script function through the call site's
+// cache. The position (a pointer into the code) and `line` are the loop's
+// own locals; a call the debugger watches publishes them at each line
+// marker and before an error report, the only times the debugger reads
+// them.
+//
 // Flow of one call:
 //   enter (argument checks, frame) or resume (state's frame)
 //   -> register with the debugger's call stack (when one exists)
-//   -> dispatch loop (computed goto on GCC/Clang, a switch elsewhere)
+//   -> dispatch loop (computed goto on GCC, a switch elsewhere)
 //   -> [error exit: report] -> leave (unregister, destroy slots)
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function_run.h"
 
 #include "core/error_macros.h"
 #include "core/method_bind.h"
@@ -29,6 +40,9 @@
 #include "modules/rivoduda/kl_functions.h"
 
 #include <alloca.h>
+
+#include <typeinfo>
+#include <utility>
 
 // Threaded dispatch where the compiler allows it: clang refuses an indirect
 // jump that may skip the initialization of an instruction's locals, which
@@ -40,66 +54,6 @@
 #endif
 
 namespace {
-
-// How error texts name a value's kind: an object is "Object", "null
-// instance" when it holds none, "previously freed instance" when its object
-// has been deleted since.
-String kl_call_var_type(const Variant *p_value) {
-	if (p_value->get_type() == Variant::OBJECT) {
-		if (p_value->is_freed_object())
-			return "previously freed instance";
-		Object *obj = *p_value;
-		return obj ? "Object" : "null instance";
-	}
-	return Variant::get_type_name(p_value->get_type());
-}
-
-// The texts of failed instructions are built out of line: the interpreter's
-// frame is paid for at every level of script recursion, so its cold paths
-// keep their temporaries in frames of their own.
-#define KL_COLD __attribute__((noinline, cold))
-
-// The key of a failed indexed access, as the texts quote it.
-String kl_call_describe_key(const Variant *p_key) {
-	String v = *p_key;
-	if (v != "")
-		return "'" + v + "'";
-	return "of type '" + kl_call_var_type(p_key) + "'";
-}
-
-// p_reason: the String this evaluation wrote, or null.
-KL_COLD String kl_err_operator(int p_op, const Variant *p_a, const Variant *p_b, const Variant *p_reason) {
-	const String opname = Variant::get_operator_name(Variant::Operator(p_op));
-	if (p_reason)
-		return String(*p_reason) + " in operator '" + opname + "'.";
-	return "Invalid operands '" + Variant::get_type_name(p_a->get_type()) + "' and '" + Variant::get_type_name(p_b->get_type()) + "' in operator '" + opname + "'.";
-}
-
-// p_what: "set" or "get".
-KL_COLD String kl_err_index(const char *p_what, const Variant *p_key, const Variant *p_base) {
-	return "Invalid " + String(p_what) + " index " + kl_call_describe_key(p_key) + " (on base: '" + kl_call_var_type(p_base) + "').";
-}
-
-KL_COLD String kl_err_named(const char *p_what, const StringName &p_name, const Variant *p_base) {
-	String text = "Invalid " + String(p_what) + " index '" + String(p_name) + "' (on base: '" + kl_call_var_type(p_base) + "').";
-	if (String(p_what) == "get" && p_base->has_method(p_name))
-		text += " Did you mean '." + String(p_name) + "()' ?";
-	return text;
-}
-
-// p_what: "iterate on" or "obtain iterator"; p_tail follows the type name.
-KL_COLD String kl_err_iterate(const char *p_what, const Variant *p_container, const char *p_tail) {
-	const String head = String(p_what) == "iterate on" ? "Unable to iterate on object of type  " : "Unable to obtain iterator object of type  ";
-	return head + Variant::get_type_name(p_container->get_type()) + "'" + p_tail + ".";
-}
-
-KL_COLD String kl_err_illegal(int p_opcode, int p_ip) {
-	return "Illegal opcode " + itos(p_opcode) + " at address " + itos(p_ip);
-}
-
-KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class) {
-	return "Right operand of 'extends' is not a class (type: '" + (p_class_obj ? p_class_obj->get_type() : kl_call_var_type(p_class)) + "').";
-}
 
 // Nested script calls allowed on one thread. Recursion is a nested call
 // on the machine stack, so a runaway script would otherwise crash the
@@ -132,191 +86,97 @@ inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Va
 
 } // namespace
 
-Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVoduda *p_class, Variant &p_self, Variant *p_stack, String &r_error) const {
-	const int address = p_address & ADDR_MASK;
-	// Arithmetic shift: a word with its top bit set decodes to a negative
-	// type and falls to the default.
-	switch (p_address >> ADDR_BITS) {
-		case ADDR_TYPE_SELF: {
-			if (unlikely(!p_instance)) {
-				r_error = "Cannot access self without instance.";
-				return NULL;
-			}
-			return &p_self;
-		}
-		case ADDR_TYPE_CLASS: {
-			ERR_FAIL_NULL_V(p_class, NULL);
-			return &p_class->_static_ref;
-		}
-		case ADDR_TYPE_MEMBER: {
-			if (unlikely(!p_instance)) {
-				r_error = "Cannot access member without instance.";
-				return NULL;
-			}
-			ERR_FAIL_INDEX_V(address, p_instance->members.size(), NULL);
-			return &p_instance->members.ptr()[address];
-		}
-		case ADDR_TYPE_CLASS_CONSTANT: {
-			ERR_FAIL_INDEX_V(address, _global_names_count, NULL);
-			const StringName &sn = _global_names_ptr[address];
-			// Enclosing classes outward; in each, the class and its bases.
-			for (RIVoduda *s = p_class; s; s = s->_owner) {
-				for (RIVoduda *o = s; o; o = o->_base) {
-					Map<StringName, Variant>::Element *E = o->constants.find(sn);
-					if (E)
-						return &E->get();
-				}
-			}
-			ERR_FAIL_V(NULL);
-		}
-		case ADDR_TYPE_LOCAL_CONSTANT: {
-			ERR_FAIL_INDEX_V(address, _constant_count, NULL);
-			return &_constants_ptr[address];
-		}
-		case ADDR_TYPE_STACK:
-		case ADDR_TYPE_STACK_VARIABLE: {
-			ERR_FAIL_INDEX_V(address, _stack_size, NULL);
-			return &p_stack[address];
-		}
-		case ADDR_TYPE_GLOBAL: {
-			ERR_FAIL_NULL_V(RIVodudaLanguage::get_singleton(), NULL);
-			ERR_FAIL_INDEX_V(address, RIVodudaLanguage::get_singleton()->get_global_array_size(), NULL);
-			return &RIVodudaLanguage::get_singleton()->get_global_array()[address];
-		}
-		case ADDR_TYPE_NIL: {
-			return &nil;
-		}
-	}
-	ERR_FAIL_V(NULL);
-}
+// What call() hands to the loop. The loop keeps ip and line in locals and
+// writes them back here when it ends.
+struct KLFunction::RunFrame {
+	KLInstance *instance;
+	CallState *state;
+	KLRunCode *run;
+	Variant *stack;
+	Variant **call_args;
+	Variant *self;
+	Variant *ret;
+	RIVoduda *cls;
+	int ip;
+	int line;
+	int defarg;
+	bool registered; // the debugger watches the call: publish ip and line
+	int *pub_ip;
+	int *pub_line;
+};
 
-KL_COLD String KLFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const {
-	switch (p_err.error) {
-		case Variant::CallError::CALL_OK:
+// ---- the call-site cache ----------------------------------------------------
+
+inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name) {
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
+	if (likely(!(seq & 1))) {
+		// Acquire loads rather than a fence (which the race checker cannot
+		// follow): the second read of the sequence stays after all three.
+		RIVoduda *script = p_site.script.load(std::memory_order_acquire);
+		KLFunction *function = p_site.function.load(std::memory_order_acquire);
+		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
+		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch))
+			return function;
+	}
+
+	// As KLInstance::call finds it: the most derived script first.
+	KLFunction *found = nullptr;
+	for (RIVoduda *s = p_script; s; s = s->_base) {
+		Map<StringName, KLFunction>::Element *E = s->member_functions.find(p_name);
+		if (E) {
+			found = &E->get();
 			break;
-		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
-			const int errorarg = p_err.argument;
-			// A callee naming an argument it was not given must not make us
-			// read past the pointers.
-			const Variant::Type argtype = (errorarg >= 0 && errorarg < p_argcount) ? p_argptrs[errorarg]->get_type() : Variant::NIL;
-			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(errorarg + 1) + " from " + Variant::get_type_name(argtype) + " to " + Variant::get_type_name(p_err.expected) + ".";
 		}
-		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
-			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
-		case Variant::CallError::CALL_ERROR_INVALID_METHOD:
-			return "Invalid call. Unexisting " + p_where + ".";
-		case Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL:
-			return "Attempt to call " + p_where + " on a null instance.";
 	}
-	return "Bug, call error: #" + itos(p_err.error);
-}
-
-KL_COLD String KLFunction::_call_failure_text(Variant::CallError &p_err, const StringName &p_method, const Variant *p_base, const Variant **p_argptrs, int p_argcount) const {
-	String methodstr = p_method;
-	if (methodstr == "call") {
-		if (p_argcount >= 1) {
-			methodstr = String(*p_argptrs[0]) + " (via call)";
-			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT)
-				p_err.argument -= 1;
-		}
-	} else if (methodstr == "free" && p_err.error == Variant::CallError::CALL_ERROR_INVALID_METHOD) {
-		if (p_base->is_ref())
-			return "Attempted to free a reference.";
-		if (p_base->get_type() == Variant::OBJECT)
-			return "Attempted to free a locked object (calling or emitting).";
+	// A writer that finds another one at work leaves the entry to it.
+	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
+		// Release stores to pair with the reader's acquire loads: a reader
+		// that sees one of them sees the odd sequence after it.
+		p_site.script.store(p_script, std::memory_order_release);
+		p_site.function.store(found, std::memory_order_release);
+		p_site.epoch.store(epoch, std::memory_order_release);
+		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
-	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + kl_call_var_type(p_base) + "'", p_argptrs, p_argcount);
-}
-
-KL_COLD Variant KLFunction::_make_yield_state(Variant *p_stack, int p_resume_ip, int p_line, int p_defarg, const Variant &p_self, RIVoduda *p_class, KLInstance *p_instance) {
-	Ref<KLFunctionState> gdfs = memnew(KLFunctionState);
-	const size_t block_size = sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size;
-	if (block_size) {
-		// Without the block the state stays unresumable (function null).
-		ERR_FAIL_COND_V(gdfs->state.stack.resize(int(block_size)) != OK, gdfs);
-		Variant *saved = reinterpret_cast<Variant *>(gdfs->state.stack.ptr());
-		for (int i = 0; i < _stack_size; i++)
-			new (&saved[i]) Variant(p_stack[i]);
-	}
-	gdfs->function = this;
-	gdfs->state.stack_size = _stack_size;
-	gdfs->state.self = p_self;
-	gdfs->state.alloca_size = uint32_t(block_size);
-	gdfs->state._class = p_class;
-	gdfs->state.ip = p_resume_ip;
-	gdfs->state.line = p_line;
-	gdfs->state.instance = p_instance;
-	gdfs->state.instance_id = (p_instance && p_instance->owner) ? p_instance->owner->get_instance_ID() : 0;
-	gdfs->state.defarg = p_defarg;
-	gdfs->_keep_scripts();
-	return gdfs;
-}
-
-KL_COLD String KLFunction::_connect_yield_state(const Variant &p_state, const Variant *p_object, const Variant *p_signal) const {
-	Object *obj = *p_object;
-	if (p_object->get_type() != Variant::OBJECT || !obj)
-		return "First argument of yield() not of type object.";
-	if (p_signal->get_type() != Variant::STRING)
-		return "Second argument of yield() not a string (for signal name).";
-	const String signal = *p_signal;
-	Ref<KLFunctionState> gdfs = p_state;
-	Vector<Variant> binds;
-	binds.push_back(p_state);
-	if (obj->connect(signal, gdfs.ptr(), "_signal_callback", binds, Object::CONNECT_ONESHOT) != OK)
-		return "Error connecting to signal: " + signal + " during yield().";
-	return String();
-}
-
-KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const {
-	if (p_text == "")
-		p_text = "Internal Script Error! - opcode #" + itos(p_opcode) + " (report please).";
-
-	String err_file;
-	if (p_instance && p_instance->script.is_valid())
-		err_file = p_instance->script->path;
-	else if (p_class)
-		err_file = p_class->path;
-	if (err_file == "")
-		err_file = "<built-in>";
-
-	String err_func = name;
-	if (p_instance && p_instance->script.is_valid() && p_instance->script->name != "")
-		err_func = p_instance->script->name + "." + err_func;
-
-	bool taken = false;
-	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())
-		taken = RIVodudaLanguage::get_singleton()->debug_break(p_text, false);
-	// An error in a function run every frame would otherwise print every
-	// frame: its place prints once, then a count at most once a second.
-	if (!taken)
-		_err_print_repeatable(err_func.utf8().get_data(), err_file.utf8().get_data(), p_line, p_text.utf8().get_data(), ERR_HANDLER_ERROR);
+	return found;
 }
 
 // ---- dispatch macros --------------------------------------------------------
 
-// The instruction needs m_words words from ip: a record cut short fails
-// as an internal error instead of reading past the code.
-#define KL_NEED(m_words)                            \
-	if (unlikely(ip + (m_words) > _code_size))      \
+// Word m_ofs of the instruction at pc, and the instruction's address.
+#define KL_W(m_ofs) pc[m_ofs]
+#define KL_IP int(pc - code)
+
+// The instruction needs m_words words from pc: a record cut short fails
+// as an internal error instead of reading past the code. Checked code
+// only: the run form's instructions are whole.
+#define KL_NEED(m_words)                                       \
+	if (t_checked && unlikely(KL_IP + (m_words) > _code_size)) \
 		goto kl_error_exit;
 
 // The engine's failed-check report, then the error exit with no text.
-#define KL_CHECK(m_cond)                                                      \
+#define KL_REPORT_IF(m_cond)                                                  \
 	if (unlikely(m_cond)) {                                                   \
 		_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:"); \
 		goto kl_error_exit;                                                   \
 	}
+// A check of the words themselves, which the run form passed already.
+#define KL_CHECK(m_cond) \
+	if (t_checked)       \
+	KL_REPORT_IF(m_cond)
+// A check of the state at run time, made in both forms.
+#define KL_CHECK_ALWAYS(m_cond) KL_REPORT_IF(m_cond)
 
-// The operand at word ip + m_ofs; an unresolvable one ends the call.
-// Stack slots and local constants, nearly every operand, resolve inline;
-// the other kinds and every failure go through _get_variant.
-#define KL_GET(m_var, m_ofs)                                                                                   \
-	Variant *m_var = kl_fast_operand(_code_ptr[ip + (m_ofs)], stack, _stack_size, _constants_ptr, _constant_count); \
-	if (unlikely(!m_var)) {                                                                                    \
-		m_var = _get_variant(_code_ptr[ip + (m_ofs)], p_instance, _class, self, stack, err_text);              \
-		if (unlikely(!m_var))                                                                                  \
-			goto kl_error_exit;                                                                                \
+// The operand at word m_ofs of the instruction; an unresolvable one ends the call.
+// Stack slots, local constants, members and self resolve inline; the
+// other kinds and every failure go through _get_variant.
+#define KL_GET(m_var, m_ofs)                                                                                      \
+	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), stack, _stack_size, _constants_ptr, _constant_count) \
+							   : operand(KL_W(m_ofs));                                                           \
+	if (unlikely(!m_var)) {                                                                                     \
+		m_var = _get_variant(KL_W(m_ofs), p_instance, _class, self, stack, err_text);                           \
+		if (unlikely(!m_var))                                                                                   \
+			goto kl_error_exit;                                                                                 \
 	}
 
 // One step of a for loop, shared by the two iterate instructions (operands:
@@ -329,15 +189,14 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 	KL_NEED(5);                                                                   \
 	KL_GET(counter, 1);                                                           \
 	KL_GET(container, 2);                                                         \
-	bool valid;                                                                   \
 	if (!container->m_step(*counter, valid)) {                                    \
 		if (!valid) {                                                             \
 			err_text = kl_err_iterate("iterate on", container, m_step_tail);      \
 			goto kl_error_exit;                                                   \
 		}                                                                         \
-		const int jumpto = _code_ptr[ip + 3];                                     \
+		const int jumpto = KL_W(3);                                               \
 		KL_CHECK(jumpto<0 || jumpto>_code_size);                                  \
-		ip = jumpto;                                                              \
+		pc = code + (jumpto);                                                              \
 	} else {                                                                      \
 		KL_GET(iterator, 4);                                                      \
 		*iterator = container->iter_get(*counter, valid);                         \
@@ -345,72 +204,161 @@ KL_COLD void KLFunction::_report_error(String p_text, int p_opcode, KLInstance *
 			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
 			goto kl_error_exit;                                                   \
 		}                                                                         \
-		ip += 5;                                                                  \
+		pc += 5;                                                                  \
+	}
+
+// The checked form's guard before every instruction: the end of the code
+// ends the call, an opcode outside the table is reported.
+#define KL_CHECKED_FETCH()                                         \
+	if (t_checked) {                                               \
+		if (unlikely(KL_IP >= _code_size))                            \
+			goto kl_exit;                                          \
+		last_opcode = *pc;                                    \
+		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
+			goto kl_illegal_opcode;                                \
 	}
 
 // Each instruction's block ends before its dispatch: a computed goto out of
-// a scope would skip the destructors of the block's locals.
+// a scope would skip the destructors of the block's locals. Every handler
+// also carries a plain label, the target of the fused forms' fallbacks.
 #if KL_COMPUTED_GOTO
-#define KL_OP(m_op) kl_op_##m_op:
-#define KL_DISPATCH()                                         \
-	{                                                         \
-		if (unlikely(ip >= _code_size))                       \
-			goto kl_exit;                                     \
-		last_opcode = _code_ptr[ip];                          \
-		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
-			goto kl_illegal_opcode;                           \
-		goto *kl_dispatch_table[last_opcode];                 \
+#define KL_OP(m_op) \
+	kl_op_##m_op:
+#define KL_DISPATCH()                      \
+	{                                      \
+		KL_CHECKED_FETCH()                 \
+		goto *kl_dispatch_table[*pc]; \
 	}
 #define KL_LOOP_BEGIN KL_DISPATCH();
 #define KL_LOOP_END
 #else
-#define KL_OP(m_op) case m_op:
+#define KL_OP(m_op) \
+	case m_op:      \
+	kl_op_##m_op:   \
+	__attribute__((unused));
 #define KL_DISPATCH() continue
-#define KL_LOOP_BEGIN                                              \
-	while (true) {                                                 \
-		if (unlikely(ip >= _code_size))                            \
-			goto kl_exit;                                          \
-		last_opcode = _code_ptr[ip];                               \
-		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
-			goto kl_illegal_opcode;                                \
-		switch (last_opcode) {
-#define KL_LOOP_END \
-	}               \
-	}
+#define KL_LOOP_BEGIN      \
+	while (true) {         \
+		KL_CHECKED_FETCH() \
+		switch (*pc) {
+#define KL_LOOP_END                \
+	default:                       \
+		goto kl_illegal_opcode;    \
+		}                          \
+		}
 #endif
 
-Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state) {
-	if (!_code_ptr)
-		return Variant();
+// The operators with an opcode of their own: both operands INTs or both
+// REALs, into a destination that holds nothing to release, computed
+// inline; anything else runs the general OPCODE_OPERATOR at the same
+// address, with its error texts. The _ASSIGN form goes on with the
+// ASSIGN of `x op= y` that follows, the _JUMP_IF_NOT form with the test.
+#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
+#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                                              \
+	const int wa = KL_W(2);                                                               \
+	const int wb = KL_W(3);                                                               \
+	const int wd = KL_W(4);                                                               \
+	if (unlikely((wa & wb & wd) >= 0)) /* not all three slots or constants */             \
+		goto kl_op_OPCODE_OPERATOR;                                                       \
+	Variant *a = slot(wa);                                                                \
+	Variant *b = slot(wb);                                                                \
+	Variant *dst = slot(wd);                                                              \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth)))                \
+		goto kl_op_OPCODE_OPERATOR;                                                       \
+	pc += 5;
 
-	// The record never changes once compiled: read its hot fields once, so
-	// that calls made by instructions do not force them to be reloaded.
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
+	KL_OP(KL_RUN_OP_##m_name) {              \
+		KL_RUN_OPERANDS(m_op)                \
+	}                                        \
+	KL_DISPATCH();                           \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
+		KL_RUN_OPERANDS(m_op)                \
+		const int wt = KL_W(1);              \
+		if (unlikely(wt >= 0))               \
+			goto kl_op_OPCODE_ASSIGN;        \
+		*slot(wt) = *dst;                    \
+		pc += 3;                             \
+	}                                        \
+	KL_DISPATCH();
+
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)   \
+	KL_OP(KL_RUN_OP_##m_name) {                 \
+		KL_RUN_OPERANDS(m_op)                   \
+	}                                           \
+	KL_DISPATCH();                              \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {   \
+		KL_RUN_OPERANDS_TRUTH(m_op, &truth)     \
+		if (!truth)                             \
+			pc = code + (KL_W(2));                       \
+		else                                    \
+			pc += 3;                            \
+	}                                           \
+	KL_DISPATCH();
+
+template <bool t_checked>
+void KLFunction::_run(RunFrame &p_frame) {
+	// The record never changes once compiled: its hot fields are read once,
+	// so that calls made by instructions do not force them to be reloaded.
 	// The locals keep the members' names, which the failed-check texts
 	// quote.
-	const int *const _code_ptr = this->_code_ptr;
 	const int _code_size = this->_code_size;
 	const int _stack_size = this->_stack_size;
+	const int _call_size = this->_call_size;
 	Variant *const _constants_ptr = this->_constants_ptr;
 	const int _constant_count = this->_constant_count;
 	const StringName *const _global_names_ptr = this->_global_names_ptr;
 	const int _global_names_count = this->_global_names_count;
+	KLRunCode *const run = p_frame.run;
+	const int *const code = t_checked ? this->_code_ptr : static_cast<const Vector<int> &>(run->words).ptr();
 
-	r_err.error = Variant::CallError::CALL_OK;
-
-	Variant self;
-	Variant retvalue;
-	Variant *stack = nullptr;
-	Variant **call_args = nullptr;
-	int defarg = 0;
-	int line = _initial_line;
-	int ip = 0;
+	KLInstance *const p_instance = p_frame.instance;
+	CallState *const p_state = p_frame.state;
+	Variant *const stack = p_frame.stack;
+	Variant **const call_args = p_frame.call_args;
+	Variant &self = *p_frame.self;
+	RIVoduda *const _class = p_frame.cls;
+	const int defarg = p_frame.defarg;
+	const int *pc = code + p_frame.ip;
+	int line = p_frame.line;
 	int last_opcode = -1;
-	RIVoduda *_class = _script;
 	String err_text;
-	bool registered = false; // paired with exit_function on every way out
-	bool depth_counted = false; // this call is counted in kl_call_depth
-	int stack_live = 0; // slots holding constructed values, destroyed on leaving
-	Object *locked_owner = nullptr; // kept alive (and its instance) until the call leaves
+	// Shared by the handlers rather than declared in each: the frame of
+	// this loop is paid for at every level of script recursion (sanitizer
+	// builds give each addressable local a guarded slot of its own).
+	bool valid = false;
+	bool truth = false;
+	Variant::CallError call_error;
+	Variant scratch; // a result on its way to its destination; left empty
+	(void)run;
+	(void)truth;
+	(void)_constant_count;
+
+	// The operand kinds that the run form resolves inline (its stack slots
+	// and local constants are byte offsets, kl_run_address); null for the
+	// rest (and for a member or self without an instance), which
+	// _get_variant resolves or reports.
+	char *const stack_bytes = reinterpret_cast<char *>(stack);
+	char *const constant_bytes = reinterpret_cast<char *>(_constants_ptr);
+	// A stack slot's or local constant's word (negative) to its value.
+	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		const unsigned w = ~unsigned(p_word);
+		return reinterpret_cast<Variant *>(((w & 1u) ? constant_bytes : stack_bytes) + (w & ~1u));
+	};
+	auto operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		if (likely(p_word < 0))
+			return slot(p_word);
+		const int type = p_word >> ADDR_BITS;
+		const int index = p_word & ADDR_MASK;
+		if (type == ADDR_TYPE_MEMBER) {
+			if (p_instance && index < p_instance->members.size())
+				return &p_instance->members.ptr()[index];
+			return nullptr;
+		}
+		if (type == ADDR_TYPE_SELF && p_instance)
+			return &self;
+		return nullptr;
+	};
 
 #if KL_COMPUTED_GOTO
 	static const void *const kl_dispatch_table[] = {
@@ -444,9 +392,577 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		&&kl_op_OPCODE_ASSERT,
 		&&kl_op_OPCODE_LINE,
 		&&kl_op_OPCODE_END,
+#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN,
+		KL_RUN_ARITH_OPS(KL_RUN_OP_TABLE)
+#undef KL_RUN_OP_TABLE
+#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT,
+		KL_RUN_COMPARE_OPS(KL_RUN_CMP_TABLE)
+#undef KL_RUN_CMP_TABLE
+		&&kl_op_KL_RUN_RANGE_BEGIN,
+		&&kl_op_KL_RUN_RANGE_ITERATE,
 	};
-	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == OPCODE_END + 1, "one entry per opcode");
+	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_MAX, "one entry per opcode");
 #endif
+
+	KL_LOOP_BEGIN
+
+	KL_OP(OPCODE_OPERATOR) {
+		KL_NEED(5);
+		const int op = KL_W(1);
+		KL_CHECK(op>=Variant::OP_MAX);
+		KL_CHECK(op<0);
+		KL_GET(a, 2);
+		KL_GET(b, 3);
+		KL_GET(dst, 4);
+		if (likely(dst->get_type() != Variant::STRING)) {
+			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
+			if (unlikely(!valid)) {
+				// A String here was written by this evaluation: its reason.
+				err_text = kl_err_operator(op, a, b, dst->get_type() == Variant::STRING ? dst : nullptr);
+				goto kl_error_exit;
+			}
+		} else {
+			// The slot already holds a String (a reused slot): evaluate aside,
+			// so that only a String this evaluation wrote counts as a reason.
+			Variant::evaluate(Variant::Operator(op), *a, *b, scratch, valid);
+			if (unlikely(!valid)) {
+				err_text = kl_err_operator(op, a, b, scratch.get_type() == Variant::STRING ? &scratch : nullptr);
+				if (scratch.get_type() != Variant::NIL)
+					*dst = std::move(scratch);
+				goto kl_error_exit;
+			}
+			*dst = std::move(scratch);
+		}
+		pc += 5;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_EXTENDS_TEST) {
+		KL_NEED(4);
+		KL_GET(a, 1);
+		KL_GET(b, 2);
+		KL_GET(dst, 3);
+		Object *obj_a = *a;
+		Object *obj_b = *b;
+		bool extends_ok = false;
+		RIVoduda *scr_b = obj_b ? Object::cast_to<RIVoduda>(obj_b) : nullptr;
+		if (scr_b) {
+			ScriptInstance *si = obj_a ? obj_a->get_script_instance() : nullptr;
+			if (si && si->get_language() == RIVodudaLanguage::get_singleton()) {
+				for (RIVoduda *cmp = static_cast<KLInstance *>(si)->script.ptr(); cmp; cmp = cmp->_base) {
+					if (cmp == scr_b) {
+						extends_ok = true;
+						break;
+					}
+				}
+			}
+		} else {
+			KLNativeClass *nc = obj_b ? Object::cast_to<KLNativeClass>(obj_b) : nullptr;
+			if (!nc) {
+				err_text = kl_err_extends(obj_b, b);
+				goto kl_error_exit;
+			}
+			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
+		}
+		*dst = extends_ok;
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_SET) {
+		KL_NEED(4);
+		KL_GET(dst, 1);
+		KL_GET(index, 2);
+		KL_GET(value, 3);
+		dst->set(*index, *value, &valid);
+		if (!valid) {
+			err_text = kl_err_index("set", index, dst);
+			goto kl_error_exit;
+		}
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_GET) {
+		KL_NEED(4);
+		KL_GET(src, 1);
+		KL_GET(index, 2);
+		KL_GET(dst, 3);
+		scratch = src->get(*index, &valid);
+		if (!valid) {
+			err_text = kl_err_index("get", index, src);
+			*dst = std::move(scratch);
+			goto kl_error_exit;
+		}
+		*dst = std::move(scratch);
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_SET_NAMED) {
+		KL_NEED(4);
+		KL_GET(dst, 1);
+		const int indexname = KL_W(2);
+		KL_CHECK(indexname<0 || indexname>=_global_names_count);
+		KL_GET(value, 3);
+		const StringName &index = _global_names_ptr[indexname];
+		dst->set_named(index, *value, &valid);
+		if (!valid) {
+			err_text = kl_err_named("set", index, dst);
+			goto kl_error_exit;
+		}
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_GET_NAMED) {
+		KL_NEED(4);
+		KL_GET(src, 1);
+		const int indexname = KL_W(2);
+		KL_CHECK(indexname<0 || indexname>=_global_names_count);
+		KL_GET(dst, 3);
+		const StringName &index = _global_names_ptr[indexname];
+		scratch = src->get_named(index, &valid);
+		if (!valid) {
+			err_text = kl_err_named("get", index, src);
+			*dst = std::move(scratch);
+			goto kl_error_exit;
+		}
+		*dst = std::move(scratch);
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_ASSIGN) {
+		KL_NEED(3);
+		KL_GET(dst, 1);
+		KL_GET(src, 2);
+		*dst = *src;
+		pc += 3;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_ASSIGN_TRUE) {
+		KL_NEED(2);
+		KL_GET(dst, 1);
+		*dst = true;
+		pc += 2;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_ASSIGN_FALSE) {
+		KL_NEED(2);
+		KL_GET(dst, 1);
+		*dst = false;
+		pc += 2;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CONSTRUCT) {
+		KL_NEED(3);
+		const int t = KL_W(1);
+		const int argc = KL_W(2);
+		KL_CHECK(t<0 || t>=Variant::VARIANT_MAX);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>_call_size);
+		KL_NEED(4 + argc);
+		for (int i = 0; i < argc; i++) {
+			KL_GET(v, 3 + i);
+			call_args[i] = v;
+		}
+		KL_GET(dst, 3 + argc);
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
+		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(call_args), argc, err);
+		if (err.error != Variant::CallError::CALL_OK) {
+			err_text = _call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
+			goto kl_error_exit;
+		}
+		pc += 4 + argc;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CONSTRUCT_ARRAY) {
+		KL_NEED(2);
+		const int argc = KL_W(1);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>_code_size);
+		KL_NEED(3 + argc);
+		Array array(true);
+		KL_CHECK_ALWAYS(array.resize(argc)!=OK);
+		for (int i = 0; i < argc; i++) {
+			KL_GET(v, 2 + i);
+			array[i] = *v;
+		}
+		KL_GET(dst, 2 + argc);
+		*dst = array;
+		pc += 3 + argc;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CONSTRUCT_DICTIONARY) {
+		KL_NEED(2);
+		const int argc = KL_W(1);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>(_code_size-KL_IP)/2);
+		KL_NEED(3 + argc * 2);
+		Dictionary dict(true);
+		for (int i = 0; i < argc; i++) {
+			KL_GET(k, 2 + i * 2);
+			KL_GET(v, 3 + i * 2);
+			dict[*k] = *v;
+		}
+		KL_GET(dst, 2 + argc * 2);
+		*dst = dict;
+		pc += 3 + argc * 2;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CALL_RETURN)
+	KL_OP(OPCODE_CALL) {
+		KL_NEED(4);
+		const bool call_ret = *pc == OPCODE_CALL_RETURN;
+		const int argc = KL_W(1);
+		KL_GET(base, 2);
+		// The run form holds the call site in the name's word.
+		KLCallSite *const site = t_checked ? nullptr : &run->sites[KL_W(3)];
+		const int nameg = t_checked ? KL_W(3) : site->name;
+		KL_CHECK(nameg<0 || nameg>=_global_names_count);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>_call_size);
+		KL_NEED(5 + argc);
+		const StringName *methodname = &_global_names_ptr[nameg];
+		for (int i = 0; i < argc; i++) {
+			KL_GET(v, 4 + i);
+			call_args[i] = v;
+		}
+		Variant *ret = nullptr;
+		if (call_ret) {
+			KL_GET(r, 4 + argc);
+			ret = r;
+		}
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
+		const Variant **argptrs = const_cast<const Variant **>(call_args);
+		// A script function of the object's own script instance is called
+		// straight, as Object::call would reach it through the instance:
+		// "free" (which deletes instead), a freed object, another kind of
+		// instance and a name the scripts lack take the general way. The
+		// callee counts the call on its object itself.
+		KLFunction *direct = nullptr;
+		KLInstance *target = nullptr;
+		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
+			Object *obj = base == &self ? p_instance->owner : base->operator Object *();
+			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+			if (si && typeid(*si) == typeid(KLInstance)) {
+				target = static_cast<KLInstance *>(si);
+				direct = _call_site_function(*site, target->script.ptr(), *methodname);
+			}
+		}
+		// The callee may run on this frame's value of its owner in place: a
+		// stack slot or self, which nothing changes while the call runs.
+		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == &self);
+		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
+		if (err.error != Variant::CallError::CALL_OK) {
+			// The texts describe the operands as they were before the
+			// result landed (the destination may be one of them).
+			err_text = _call_failure_text(err, *methodname, base, argptrs, argc);
+			if (ret)
+				*ret = std::move(scratch);
+			scratch.clear();
+			goto kl_error_exit;
+		}
+		if (unlikely(kl_call_unwinding)) {
+			scratch.clear();
+			goto kl_exit;
+		}
+		// A dropped result goes now, as it always did.
+		if (ret)
+			*ret = std::move(scratch);
+		else
+			scratch.clear();
+		pc += 5 + argc;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CALL_BUILT_IN) {
+		KL_NEED(3);
+		const int func = KL_W(1);
+		const int argc = KL_W(2);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>_call_size);
+		KL_CHECK(func<0 || func>=KLFunctions::FUNC_MAX);
+		KL_NEED(4 + argc);
+		for (int i = 0; i < argc; i++) {
+			KL_GET(v, 3 + i);
+			call_args[i] = v;
+		}
+		KL_GET(dst, 3 + argc);
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
+		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(call_args), argc, *dst, err);
+		if (unlikely(kl_call_unwinding))
+			goto kl_exit;
+		if (err.error != Variant::CallError::CALL_OK) {
+			err_text = _call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
+			goto kl_error_exit;
+		}
+		pc += 4 + argc;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_CALL_SELF) {
+		goto kl_error_exit;
+	}
+
+	KL_OP(OPCODE_CALL_SELF_BASE) {
+		KL_NEED(3);
+		const int self_fun = KL_W(1);
+		KL_CHECK(self_fun<0 || self_fun>=_global_names_count);
+		const int argc = KL_W(2);
+		KL_CHECK(argc<0);
+		KL_CHECK(argc>_call_size);
+		KL_NEED(4 + argc);
+		const StringName *methodname = &_global_names_ptr[self_fun];
+		for (int i = 0; i < argc; i++) {
+			KL_GET(v, 3 + i);
+			call_args[i] = v;
+		}
+		KL_GET(dst, 3 + argc);
+		const Variant **argptrs = const_cast<const Variant **>(call_args);
+
+		Variant::CallError &err = call_error;
+		err = Variant::CallError();
+		_call_self_base(*methodname, p_instance, argptrs, argc, *dst, err);
+
+		if (unlikely(kl_call_unwinding))
+			goto kl_exit;
+		if (err.error != Variant::CallError::CALL_OK) {
+			err_text = _call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
+			goto kl_error_exit;
+		}
+		pc += 4 + argc;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_YIELD)
+	KL_OP(OPCODE_YIELD_SIGNAL) {
+		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
+		KL_NEED(on_signal ? 3 : 1);
+		*p_frame.ret = _make_yield_state(stack, KL_IP + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
+		if (on_signal) {
+			KL_GET(argobj, 1);
+			KL_GET(argname, 2);
+			err_text = _connect_yield_state(*p_frame.ret, argobj, argname);
+			if (err_text != "")
+				goto kl_error_exit;
+		}
+		goto kl_exit;
+	}
+
+	KL_OP(OPCODE_YIELD_RESUME) {
+		KL_NEED(2);
+		if (!p_state) {
+			err_text = "Invalid Resume (bug?)";
+			goto kl_error_exit;
+		}
+		KL_GET(result, 1);
+		*result = p_state->result;
+		pc += 2;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_JUMP) {
+		KL_NEED(2);
+		const int to = KL_W(1);
+		KL_CHECK(to<0 || to>_code_size);
+		pc = code + (to);
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_JUMP_IF) {
+		KL_NEED(3);
+		KL_GET(test, 1);
+		if (test->booleanize(valid)) {
+			const int to = KL_W(2);
+			KL_CHECK(to<0 || to>_code_size);
+			pc = code + (to);
+		} else {
+			pc += 3;
+		}
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_JUMP_IF_NOT) {
+		KL_NEED(3);
+		KL_GET(test, 1);
+		if (!test->booleanize(valid)) {
+			const int to = KL_W(2);
+			KL_CHECK(to<0 || to>_code_size);
+			pc = code + (to);
+		} else {
+			pc += 3;
+		}
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
+		KL_CHECK_ALWAYS(defarg<0 || defarg>=_default_arg_count);
+		pc = code + (_default_arg_ptr[defarg]);
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_RETURN) {
+		KL_NEED(2);
+		KL_GET(r, 1);
+		// A stack slot is destroyed as the call leaves: its value moves.
+		if (t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1)))
+			*p_frame.ret = std::move(*r);
+		else
+			*p_frame.ret = *r;
+		goto kl_exit;
+	}
+
+	KL_OP(OPCODE_ITERATE_BEGIN) {
+		KL_ITERATE_STEP(iter_init, "", "");
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_ITERATE) {
+		KL_ITERATE_STEP(iter_next, " (type changed since first iteration?)", " (but was obtained on first iteration?)");
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_ASSERT) {
+		KL_NEED(2);
+		KL_GET(test, 1);
+		(void)test; // asserts are checked by nothing at run time
+		pc += 2;
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_LINE) {
+		KL_NEED(2);
+		line = KL_W(1);
+		pc += 2;
+		ScriptDebugger *sd = ScriptDebugger::get_singleton();
+		if (unlikely(sd)) {
+			// Only a call made while a debugger exists is registered.
+			if (p_frame.registered) {
+				*p_frame.pub_line = line;
+				*p_frame.pub_ip = KL_IP;
+			}
+			bool do_break = false;
+			if (sd->get_lines_left() > 0) {
+				if (sd->get_depth() <= 0)
+					sd->set_lines_left(sd->get_lines_left() - 1);
+				if (sd->get_lines_left() <= 0)
+					do_break = true;
+			}
+			if (sd->is_breakpoint(line, source))
+				do_break = true;
+			if (do_break && RIVodudaLanguage::get_singleton())
+				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
+			sd->line_poll();
+		}
+	}
+	KL_DISPATCH();
+
+	KL_OP(OPCODE_END) {
+		goto kl_exit;
+	}
+
+	// ---- the run form's own opcodes (never in checked code) ----
+
+	KL_RUN_ARITH_OPS(KL_RUN_ARITH_HANDLERS)
+	KL_RUN_COMPARE_OPS(KL_RUN_COMPARE_HANDLERS)
+
+	KL_OP(KL_RUN_RANGE_BEGIN) {
+		// range n from [to] tmp | ASSIGN container tmp | ITERATE_BEGIN counter
+		// container exit variable: with INT bounds the container slot gets
+		// the end, the counter and the variable the first value, and no
+		// array is made. Other bounds, and every error, take the call.
+		const int n = KL_W(2);
+		Variant *first = operand(KL_W(3));
+		Variant *last = n == 2 ? operand(KL_W(4)) : first;
+		if (unlikely(!first || !last || first->get_type() != Variant::INT || last->get_type() != Variant::INT))
+			goto kl_op_OPCODE_CALL_BUILT_IN;
+		const int from = n == 2 ? int(*first) : 0;
+		const int to = int(*last);
+		const int begin = KL_IP + 7 + n;
+		if (from >= to) {
+			pc = code + (code[begin + 3]); // nothing to iterate: ITERATE_BEGIN's exit
+		} else {
+			// Stack slots, all three (kl_prepare_range).
+			*operand(code[begin + 1]) = from;
+			*operand(code[begin + 2]) = to;
+			*operand(code[begin + 4]) = from;
+			pc = code + (begin + 5);
+		}
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_RANGE_ITERATE) {
+		// counter container exit variable; the container holds an INT only
+		// when the counting start put it there.
+		Variant &counter = *operand(KL_W(1));
+		const Variant &container = *operand(KL_W(2));
+		if (unlikely(container.get_type() != Variant::INT))
+			goto kl_op_OPCODE_ITERATE;
+		const int64_t next = int64_t(int(counter)) + 1;
+		if (next >= int(container)) {
+			pc = code + (KL_W(3));
+		} else {
+			counter = int(next);
+			*operand(KL_W(4)) = int(next);
+			pc += 5;
+		}
+	}
+	KL_DISPATCH();
+
+	KL_LOOP_END
+
+kl_illegal_opcode:
+	err_text = kl_err_illegal(last_opcode, KL_IP);
+
+kl_error_exit:
+	if (!t_checked)
+		last_opcode = KL_IP >= 0 && KL_IP < _code_size ? this->_code_ptr[KL_IP] : -1; // the stored opcode
+	if (p_frame.registered) {
+		*p_frame.pub_line = line;
+		*p_frame.pub_ip = KL_IP;
+	}
+	_report_error(err_text, last_opcode, p_instance, _class, line);
+
+kl_exit:
+	p_frame.ip = KL_IP;
+	p_frame.line = line;
+}
+
+Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts) {
+	if (!_code_ptr)
+		return Variant();
+
+	r_err.error = Variant::CallError::CALL_OK;
+
+	KLRunCode *const run = _get_run_code();
+	Variant self;
+	Variant *self_value = &self; // self, or the caller's lasting value of the owner
+	Variant retvalue;
+	Variant *stack = nullptr;
+	Variant **call_args = nullptr;
+	int defarg = 0;
+	int line = _initial_line;
+	int ip = 0;
+	RIVoduda *_class = _script;
+	String err_text;
+	bool registered = false; // paired with exit_function on every way out
+	bool depth_counted = false; // this call is counted in kl_call_depth
+	int stack_live = 0; // slots holding constructed values, destroyed on leaving
+	Object *locked_owner = nullptr; // kept alive (and its instance) until the call leaves
+	// What the debugger reads of this call while it runs.
+	int pub_ip = 0;
+	int pub_line = 0;
 
 	if (p_state) {
 		// The saved block holds stack_size live values, then room for the
@@ -469,7 +985,8 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 			if (!owner || owner->get_script_instance() != p_instance) {
 				p_instance = nullptr;
 				err_text = "Resumed after yield, but the instance the function ran on is gone.";
-				goto kl_error_exit;
+				_report_error(err_text, -1, p_instance, _class, line);
+				goto kl_exit;
 			}
 		}
 	} else {
@@ -506,10 +1023,19 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 		}
 
 		if (p_instance) {
-			if (p_instance->base_ref && p_instance->owner && static_cast<Reference *>(p_instance->owner)->is_adopted())
-				self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
+			Object *owner = p_instance->owner;
+			// A counted value exists only of an adopted Reference.
+			const bool counted = (p_self && p_self->is_ref()) || (p_instance->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+			if (p_self && p_self->get_type() == Variant::OBJECT && p_self->is_ref() == counted) {
+				// The caller's value of the owner is the value to build.
+				if (p_self_lasts && !run->writes_self)
+					self_value = const_cast<Variant *>(p_self);
+				else
+					self = *p_self;
+			} else if (counted)
+				self = Ref<Reference>(static_cast<Reference *>(owner));
 			else
-				self = p_instance->owner;
+				self = owner;
 			_class = p_instance->script.ptr();
 		}
 	}
@@ -526,485 +1052,28 @@ Variant KLFunction::call(KLInstance *p_instance, const Variant **p_args, int p_a
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX)) {
 		kl_call_unwinding = true;
 		err_text = kl_err_overflow();
-		goto kl_error_exit;
+		_report_error(err_text, -1, p_instance, _class, line);
+		goto kl_exit;
 	}
 	kl_call_depth++;
 	depth_counted = true;
 
-	if (ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton()) {
-		RIVodudaLanguage::get_singleton()->enter_function(p_instance, this, stack, &ip, &line);
+	if (unlikely(ScriptDebugger::get_singleton() && RIVodudaLanguage::get_singleton())) {
+		pub_ip = ip;
+		pub_line = line;
+		RIVodudaLanguage::get_singleton()->enter_function(p_instance, this, stack, &pub_ip, &pub_line);
 		registered = true;
 	}
 
-	KL_LOOP_BEGIN
-
-	KL_OP(OPCODE_OPERATOR) {
-		KL_NEED(5);
-		const int op = _code_ptr[ip + 1];
-		KL_CHECK(op>=Variant::OP_MAX);
-		KL_CHECK(op<0);
-		KL_GET(a, 2);
-		KL_GET(b, 3);
-		KL_GET(dst, 4);
-		bool valid;
-		if (likely(dst->get_type() != Variant::STRING)) {
-			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
-			if (unlikely(!valid)) {
-				// A String here was written by this evaluation: its reason.
-				err_text = kl_err_operator(op, a, b, dst->get_type() == Variant::STRING ? dst : nullptr);
-				goto kl_error_exit;
-			}
-		} else {
-			// The slot already holds a String (a reused slot): evaluate aside,
-			// so that only a String this evaluation wrote counts as a reason.
-			Variant ret;
-			Variant::evaluate(Variant::Operator(op), *a, *b, ret, valid);
-			if (unlikely(!valid)) {
-				err_text = kl_err_operator(op, a, b, ret.get_type() == Variant::STRING ? &ret : nullptr);
-				if (ret.get_type() != Variant::NIL)
-					*dst = ret;
-				goto kl_error_exit;
-			}
-			*dst = ret;
-		}
-		ip += 5;
+	{
+		RunFrame frame = { p_instance, p_state, run, stack, call_args, self_value, &retvalue, _class, ip, line, defarg, registered, &pub_ip, &pub_line };
+		// A resumed call continues in the run form only where an
+		// instruction of it begins.
+		if (likely(run->checked && (!p_state || (ip >= 0 && ip <= _code_size && run->starts[ip]))))
+			_run<false>(frame);
+		else
+			_run<true>(frame);
 	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_EXTENDS_TEST) {
-		KL_NEED(4);
-		KL_GET(a, 1);
-		KL_GET(b, 2);
-		KL_GET(dst, 3);
-		Object *obj_a = *a;
-		Object *obj_b = *b;
-		bool extends_ok = false;
-		RIVoduda *scr_b = obj_b ? Object::cast_to<RIVoduda>(obj_b) : nullptr;
-		if (scr_b) {
-			ScriptInstance *si = obj_a ? obj_a->get_script_instance() : nullptr;
-			if (si && si->get_language() == RIVodudaLanguage::get_singleton()) {
-				for (RIVoduda *cmp = static_cast<KLInstance *>(si)->script.ptr(); cmp; cmp = cmp->_base) {
-					if (cmp == scr_b) {
-						extends_ok = true;
-						break;
-					}
-				}
-			}
-		} else {
-			KLNativeClass *nc = obj_b ? Object::cast_to<KLNativeClass>(obj_b) : nullptr;
-			if (!nc) {
-				err_text = kl_err_extends(obj_b, b);
-				goto kl_error_exit;
-			}
-			extends_ok = obj_a && ObjectTypeDB::is_type(obj_a->get_type_name(), nc->get_name());
-		}
-		*dst = extends_ok;
-		ip += 4;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_SET) {
-		KL_NEED(4);
-		KL_GET(dst, 1);
-		KL_GET(index, 2);
-		KL_GET(value, 3);
-		bool valid;
-		dst->set(*index, *value, &valid);
-		if (!valid) {
-			err_text = kl_err_index("set", index, dst);
-			goto kl_error_exit;
-		}
-		ip += 4;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_GET) {
-		KL_NEED(4);
-		KL_GET(src, 1);
-		KL_GET(index, 2);
-		KL_GET(dst, 3);
-		bool valid;
-		Variant ret = src->get(*index, &valid);
-		if (!valid) {
-			err_text = kl_err_index("get", index, src);
-			*dst = ret;
-			goto kl_error_exit;
-		}
-		*dst = ret;
-		ip += 4;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_SET_NAMED) {
-		KL_NEED(4);
-		KL_GET(dst, 1);
-		const int indexname = _code_ptr[ip + 2];
-		KL_CHECK(indexname<0 || indexname>=_global_names_count);
-		KL_GET(value, 3);
-		const StringName &index = _global_names_ptr[indexname];
-		bool valid;
-		dst->set_named(index, *value, &valid);
-		if (!valid) {
-			err_text = kl_err_named("set", index, dst);
-			goto kl_error_exit;
-		}
-		ip += 4;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_GET_NAMED) {
-		KL_NEED(4);
-		KL_GET(src, 1);
-		const int indexname = _code_ptr[ip + 2];
-		KL_CHECK(indexname<0 || indexname>=_global_names_count);
-		KL_GET(dst, 3);
-		const StringName &index = _global_names_ptr[indexname];
-		bool valid;
-		Variant ret = src->get_named(index, &valid);
-		if (!valid) {
-			err_text = kl_err_named("get", index, src);
-			*dst = ret;
-			goto kl_error_exit;
-		}
-		*dst = ret;
-		ip += 4;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_ASSIGN) {
-		KL_NEED(3);
-		KL_GET(dst, 1);
-		KL_GET(src, 2);
-		*dst = *src;
-		ip += 3;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_ASSIGN_TRUE) {
-		KL_NEED(2);
-		KL_GET(dst, 1);
-		*dst = true;
-		ip += 2;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_ASSIGN_FALSE) {
-		KL_NEED(2);
-		KL_GET(dst, 1);
-		*dst = false;
-		ip += 2;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CONSTRUCT) {
-		KL_NEED(3);
-		const int t = _code_ptr[ip + 1];
-		const int argc = _code_ptr[ip + 2];
-		KL_CHECK(t<0 || t>=Variant::VARIANT_MAX);
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>_call_size);
-		KL_NEED(4 + argc);
-		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
-			call_args[i] = v;
-		}
-		KL_GET(dst, 3 + argc);
-		Variant::CallError err;
-		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(call_args), argc, err);
-		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "'" + Variant::get_type_name(Variant::Type(t)) + "' constructor", const_cast<const Variant **>(call_args), argc);
-			goto kl_error_exit;
-		}
-		ip += 4 + argc;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CONSTRUCT_ARRAY) {
-		KL_NEED(2);
-		const int argc = _code_ptr[ip + 1];
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>_code_size);
-		KL_NEED(3 + argc);
-		Array array(true);
-		KL_CHECK(array.resize(argc)!=OK);
-		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 2 + i);
-			array[i] = *v;
-		}
-		KL_GET(dst, 2 + argc);
-		*dst = array;
-		ip += 3 + argc;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CONSTRUCT_DICTIONARY) {
-		KL_NEED(2);
-		const int argc = _code_ptr[ip + 1];
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>(_code_size-ip)/2);
-		KL_NEED(3 + argc * 2);
-		Dictionary dict(true);
-		for (int i = 0; i < argc; i++) {
-			KL_GET(k, 2 + i * 2);
-			KL_GET(v, 3 + i * 2);
-			dict[*k] = *v;
-		}
-		KL_GET(dst, 2 + argc * 2);
-		*dst = dict;
-		ip += 3 + argc * 2;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CALL_RETURN)
-	KL_OP(OPCODE_CALL) {
-		KL_NEED(4);
-		const bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
-		const int argc = _code_ptr[ip + 1];
-		KL_GET(base, 2);
-		const int nameg = _code_ptr[ip + 3];
-		KL_CHECK(nameg<0 || nameg>=_global_names_count);
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>_call_size);
-		KL_NEED(5 + argc);
-		const StringName *methodname = &_global_names_ptr[nameg];
-		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 4 + i);
-			call_args[i] = v;
-		}
-		Variant *ret = nullptr;
-		if (call_ret) {
-			KL_GET(r, 4 + argc);
-			ret = r;
-		}
-		Variant::CallError err;
-		const Variant **argptrs = const_cast<const Variant **>(call_args);
-		Variant result = base->call(*methodname, argptrs, argc, err);
-		if (err.error != Variant::CallError::CALL_OK) {
-			// The texts describe the operands as they were before the
-			// result landed (the destination may be one of them).
-			err_text = _call_failure_text(err, *methodname, base, argptrs, argc);
-			if (ret)
-				*ret = result;
-			goto kl_error_exit;
-		}
-		if (unlikely(kl_call_unwinding))
-			goto kl_exit;
-		if (ret)
-			*ret = result;
-		ip += 5 + argc;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CALL_BUILT_IN) {
-		KL_NEED(3);
-		const int func = _code_ptr[ip + 1];
-		const int argc = _code_ptr[ip + 2];
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>_call_size);
-		KL_CHECK(func<0 || func>=KLFunctions::FUNC_MAX);
-		KL_NEED(4 + argc);
-		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
-			call_args[i] = v;
-		}
-		KL_GET(dst, 3 + argc);
-		Variant::CallError err;
-		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(call_args), argc, *dst, err);
-		if (unlikely(kl_call_unwinding))
-			goto kl_exit;
-		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "built-in function '" + String(KLFunctions::get_func_name(KLFunctions::Function(func))) + "'", const_cast<const Variant **>(call_args), argc);
-			goto kl_error_exit;
-		}
-		ip += 4 + argc;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_CALL_SELF) {
-		goto kl_error_exit;
-	}
-
-	KL_OP(OPCODE_CALL_SELF_BASE) {
-		KL_NEED(3);
-		const int self_fun = _code_ptr[ip + 1];
-		KL_CHECK(self_fun<0 || self_fun>=_global_names_count);
-		const int argc = _code_ptr[ip + 2];
-		KL_CHECK(argc<0);
-		KL_CHECK(argc>_call_size);
-		KL_NEED(4 + argc);
-		const StringName *methodname = &_global_names_ptr[self_fun];
-		for (int i = 0; i < argc; i++) {
-			KL_GET(v, 3 + i);
-			call_args[i] = v;
-		}
-		KL_GET(dst, 3 + argc);
-		const Variant **argptrs = const_cast<const Variant **>(call_args);
-
-		// From the function's own script, not the instance's: a base call
-		// in a base script goes on to that script's base.
-		RIVoduda *gs = _script;
-		Map<StringName, KLFunction>::Element *E = nullptr;
-		while (gs && gs->_base) {
-			gs = gs->_base;
-			E = gs->member_functions.find(*methodname);
-			if (E)
-				break;
-		}
-
-		Variant::CallError err;
-		if (E) {
-			*dst = E->get().call(p_instance, argptrs, argc, err);
-		} else if (gs && gs->native.is_valid()) {
-			if (String(*methodname) != "_init") {
-				MethodBind *mb = ObjectTypeDB::get_method(gs->native->get_name(), *methodname);
-				if (!mb)
-					err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-				else if (!p_instance)
-					err.error = Variant::CallError::CALL_ERROR_INSTANCE_IS_NULL;
-				else
-					*dst = mb->call(p_instance->owner, argptrs, argc, err);
-			}
-		} else if (String(*methodname) != "_init") {
-			err.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
-		}
-
-		if (unlikely(kl_call_unwinding))
-			goto kl_exit;
-		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _get_call_error(err, "function '" + String(*methodname) + "'", argptrs, argc);
-			goto kl_error_exit;
-		}
-		ip += 4 + argc;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_YIELD)
-	KL_OP(OPCODE_YIELD_SIGNAL) {
-		const bool on_signal = _code_ptr[ip] == OPCODE_YIELD_SIGNAL;
-		KL_NEED(on_signal ? 3 : 1);
-		retvalue = _make_yield_state(stack, ip + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
-		if (on_signal) {
-			KL_GET(argobj, 1);
-			KL_GET(argname, 2);
-			err_text = _connect_yield_state(retvalue, argobj, argname);
-			if (err_text != "")
-				goto kl_error_exit;
-		}
-		goto kl_exit;
-	}
-
-	KL_OP(OPCODE_YIELD_RESUME) {
-		KL_NEED(2);
-		if (!p_state) {
-			err_text = "Invalid Resume (bug?)";
-			goto kl_error_exit;
-		}
-		KL_GET(result, 1);
-		*result = p_state->result;
-		ip += 2;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_JUMP) {
-		KL_NEED(2);
-		const int to = _code_ptr[ip + 1];
-		KL_CHECK(to<0 || to>_code_size);
-		ip = to;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_JUMP_IF) {
-		KL_NEED(3);
-		KL_GET(test, 1);
-		bool valid;
-		if (test->booleanize(valid)) {
-			const int to = _code_ptr[ip + 2];
-			KL_CHECK(to<0 || to>_code_size);
-			ip = to;
-		} else {
-			ip += 3;
-		}
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_JUMP_IF_NOT) {
-		KL_NEED(3);
-		KL_GET(test, 1);
-		bool valid;
-		if (!test->booleanize(valid)) {
-			const int to = _code_ptr[ip + 2];
-			KL_CHECK(to<0 || to>_code_size);
-			ip = to;
-		} else {
-			ip += 3;
-		}
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
-		KL_CHECK(defarg<0 || defarg>=_default_arg_count);
-		ip = _default_arg_ptr[defarg];
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_RETURN) {
-		KL_NEED(2);
-		KL_GET(r, 1);
-		retvalue = *r;
-		goto kl_exit;
-	}
-
-	KL_OP(OPCODE_ITERATE_BEGIN) {
-		KL_ITERATE_STEP(iter_init, "", "");
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_ITERATE) {
-		KL_ITERATE_STEP(iter_next, " (type changed since first iteration?)", " (but was obtained on first iteration?)");
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_ASSERT) {
-		KL_NEED(2);
-		KL_GET(test, 1);
-		(void)test; // asserts are checked by nothing at run time
-		ip += 2;
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_LINE) {
-		KL_NEED(2);
-		line = _code_ptr[ip + 1];
-		ip += 2;
-		ScriptDebugger *sd = ScriptDebugger::get_singleton();
-		if (sd) {
-			bool do_break = false;
-			if (sd->get_lines_left() > 0) {
-				if (sd->get_depth() <= 0)
-					sd->set_lines_left(sd->get_lines_left() - 1);
-				if (sd->get_lines_left() <= 0)
-					do_break = true;
-			}
-			if (sd->is_breakpoint(line, source))
-				do_break = true;
-			if (do_break && RIVodudaLanguage::get_singleton())
-				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
-			sd->line_poll();
-		}
-	}
-	KL_DISPATCH();
-
-	KL_OP(OPCODE_END) {
-		goto kl_exit;
-	}
-
-	KL_LOOP_END
-
-kl_illegal_opcode:
-	err_text = kl_err_illegal(last_opcode, ip);
-
-kl_error_exit:
-	_report_error(err_text, last_opcode, p_instance, _class, line);
 
 kl_exit:
 	if (registered && RIVodudaLanguage::get_singleton())
@@ -1019,12 +1088,20 @@ kl_exit:
 }
 
 #undef KL_COMPUTED_GOTO
-#undef KL_COLD
+#undef KL_W
+#undef KL_IP
 #undef KL_NEED
+#undef KL_REPORT_IF
 #undef KL_CHECK
+#undef KL_CHECK_ALWAYS
 #undef KL_GET
 #undef KL_ITERATE_STEP
 #undef KL_OP
 #undef KL_DISPATCH
+#undef KL_CHECKED_FETCH
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
+#undef KL_RUN_OPERANDS
+#undef KL_RUN_OPERANDS_TRUTH
+#undef KL_RUN_ARITH_HANDLERS
+#undef KL_RUN_COMPARE_HANDLERS

@@ -32,6 +32,7 @@ void KLParser::_leave_nesting() {
 	nesting--;
 }
 
+// script = class_body EOF ;
 Error KLParser::_parse(const String &p_base_path) {
 	base_path = p_base_path;
 	clear();

@@ -24,6 +24,84 @@
 //   kl_parser_block.cpp      statement blocks and indentation
 //   kl_parser_class.cpp      class bodies
 //   kl_parser_member.cpp     member variables, exports, constants
+//
+// Grammar, as the routines parse it (EBNF: {x} repeats, [x] is optional,
+// | separates choices, "x" is a token, UPPER names a token kind). NEWLINE
+// carries the indentation of the line after it; INDENT is a line indented
+// deeper than the open block, and a block or class body ends at the first
+// line indented less (or at EOF). Each rule stands again above the routine
+// that parses it.
+//
+//   script       = class_body EOF ;
+//   class_body   = { class_member | NEWLINE } ;
+//   class_member = "tool" | extends [ ";" ] | inner_class | [ "static" ] function
+//                | export | member_var | constant ;
+//   extends      = "extends" ( STRING [ "." class_path ] | class_path ) ;
+//   class_path   = IDENTIFIER { "." IDENTIFIER } ;
+//   inner_class  = "class" IDENTIFIER [ extends ] ":" NEWLINE INDENT class_body ;
+//   function     = "func" IDENTIFIER "(" [ parameter { "," parameter } ] ")"
+//                  [ "." "(" [ expression { "," expression } ] ")" ] block ;
+//   parameter    = [ "var" ] IDENTIFIER [ "=" expression ] ;
+//   export       = "export" [ "(" [ export_type ] ")" ] member_var ;
+//   export_type  = BUILT_IN_TYPE [ "," export_hint ] | IDENTIFIER ;
+//   export_hint  = STRING { "," STRING }                            (int, String)
+//                | range_number [ "," range_number [ "," range_number ] ]
+//                                                                   (int, float)
+//                | [ "DIR" | "FILE" [ "," STRING ] ]                (String)
+//                | "RGB" | "RGBA" ;                                 (Color)
+//   range_number = [ "-" ] ( INT | REAL ) ;
+//   member_var   = "var" IDENTIFIER [ "=" expression ]
+//                  [ "setget" [ IDENTIFIER ] [ "," IDENTIFIER ] ] [ ";" ] ;
+//   constant     = "const" IDENTIFIER "=" expression [ ";" ] ;
+//
+//   block        = ":" NEWLINE INDENT { statement | NEWLINE } ;
+//   statement    = "pass" end
+//                | "var" IDENTIFIER [ "=" expression ] [ ";" ]
+//                | "if" expression block { "elif" expression block } [ "else" block ]
+//                | "while" expression block
+//                | "for" IDENTIFIER "in" expression block
+//                | "break" end | "continue" end
+//                | "return" [ expression ] end
+//                | "assert" expression end
+//                | expression end ;
+//   end          = ";" | NEWLINE | EOF ;          (only the ";" is consumed)
+//
+//   expression   = { prefix_op } postfix { binary_op { prefix_op } postfix } ;
+//   prefix_op    = "-" | "not" | "~" ;
+//   binary_op    = "extends" | "in" | "==" | "!=" | "<" | "<=" | ">" | ">="
+//                | "and" | "or" | "+" | "-" | "*" | "/" | "%" | "<<" | ">>"
+//                | "&" | "|" | "^" | assign_op ;
+//   assign_op    = "=" | "+=" | "-=" | "*=" | "/=" | "%=" | "<<=" | ">>="
+//                | "&=" | "|=" | "^=" ;
+//   postfix      = operand { "." member | "[" expression "]" } ;
+//   member       = ( IDENTIFIER | BUILT_IN_FUNC ) [ "(" arguments ] ;
+//   operand      = "(" expression ")" | CONSTANT | preload | yield | "self"
+//                | array | dictionary | BUILT_IN_TYPE "." IDENTIFIER | call
+//                | IDENTIFIER | "." IDENTIFIER "(" arguments ;
+//   preload      = "preload" "(" STRING ")" ;
+//   yield        = "yield" "(" [ expression "," expression ] ")" ;
+//   call         = ( BUILT_IN_TYPE | BUILT_IN_FUNC | IDENTIFIER ) "(" arguments ;
+//   arguments    = [ expression { "," expression } ] ")" ;
+//   array        = "[" [ expression { "," expression } [ "," ] ] "]" ;
+//   dictionary   = "{" [ pair { "," pair } [ "," ] ] "}" ;
+//   pair         = IDENTIFIER "=" expression | expression ":" expression ;
+//
+// What the rules leave out:
+//   - binary operators group by _get_operator_priority, tightest first:
+//     extends; ~; unary -; * / %; + -; << >>; &; ^; |; comparisons; in; not;
+//     and; or; assignments; equal priorities from the left;
+//   - an expression holds at most one assign_op, and only where a statement
+//     is the whole expression (not in brackets, arguments or initialisers);
+//   - a parameter after a defaulted one needs a default too, and the
+//     "." "(" ... ")" after the parameters (the base constructor's
+//     arguments) belongs only to _init of a class with extends;
+//   - "extends" in a class body comes before any constant, inner class,
+//     non-static function or member; "tool" at most once; "self" not in
+//     static functions or constants; a constant folds to one value;
+//   - newlines are skipped inside a parenthesised group and between the
+//     elements of array and dictionary literals; a "." or "[" opening a
+//     line does not continue the line before;
+//   - CURSOR tokens (code completion) are skipped where one may stand.
 #ifndef KL_PARSER_H
 #define KL_PARSER_H
 
@@ -477,6 +555,19 @@ private:
 	// ---- block: statements, indentation, class bodies, members ----
 	// Reads the statements of p_block until it ends.
 	void _parse_block(BlockNode *p_block, bool p_static);
+	// One statement each, at its first token; false when the block must stop
+	// reading (an error, or the block ended within the statement).
+	bool _parse_pass_statement();
+	bool _parse_var_statement(BlockNode *p_block, bool p_static);
+	// p_indent_level: the level of p_block, which an elif or else must keep.
+	bool _parse_if_statement(BlockNode *p_block, bool p_static, int p_indent_level);
+	bool _parse_while_statement(BlockNode *p_block, bool p_static);
+	bool _parse_for_statement(BlockNode *p_block, bool p_static);
+	// p_token: TK_CF_BREAK or TK_CF_CONTINUE.
+	bool _parse_break_statement(BlockNode *p_block, KLTokenizer::Token p_token);
+	bool _parse_return_statement(BlockNode *p_block, bool p_static);
+	bool _parse_assert_statement(BlockNode *p_block, bool p_static);
+	bool _parse_expression_statement(BlockNode *p_block, bool p_static);
 	// At the colon of a block-opening line: true when a deeper block was entered.
 	bool _enter_indent_block(BlockNode *p_block = nullptr);
 	// Consumes a newline: true when the next line stays in the current block.
@@ -494,6 +585,11 @@ private:
 	void _parse_inner_class(ClassNode *p_class);
 	// Reads a function from "func" (a preceding "static" already consumed).
 	void _parse_function(ClassNode *p_class);
+	// Reads a function's parameters up to its ")"; false after an error.
+	bool _parse_parameters(ClassNode *p_class, bool p_static, Vector<StringName> &r_arguments, Vector<Node *> &r_default_values);
+	// Reads what follows the parameters of _init: the base constructor's
+	// call, with its arguments; false after an error.
+	bool _parse_base_constructor_call(ClassNode *p_class, BlockNode *p_body, bool p_static);
 	// Reads an export clause at "export", then its member variable.
 	void _parse_export(ClassNode *p_class);
 	// Reads the hint of an export clause of p_type after its comma.

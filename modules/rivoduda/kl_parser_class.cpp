@@ -12,6 +12,8 @@
 
 #include "kl_parser.h"
 
+// extends    = "extends" ( STRING [ "." class_path ] | class_path ) ;
+// class_path = IDENTIFIER { "." IDENTIFIER } ;
 void KLParser::_parse_extends(ClassNode *p_class) {
 	if (p_class->extends_used) {
 		_set_error("'extends' already used for this class.");
@@ -53,6 +55,7 @@ void KLParser::_parse_extends(ClassNode *p_class) {
 	}
 }
 
+// inner_class = "class" IDENTIFIER [ extends ] ":" NEWLINE INDENT class_body ;
 void KLParser::_parse_inner_class(ClassNode *p_class) {
 	if (tokenizer->get_token(1) != KLTokenizer::TK_IDENTIFIER) {
 		_set_error("'class' syntax: 'class <Name>:' or 'class <Name> extends <BaseClass>:'");
@@ -88,6 +91,9 @@ void KLParser::_parse_inner_class(ClassNode *p_class) {
 	_leave_nesting();
 }
 
+// function  = "func" IDENTIFIER "(" [ parameter { "," parameter } ] ")"
+//             [ "." "(" [ expression { "," expression } ] ")" ] block ;
+// parameter = [ "var" ] IDENTIFIER [ "=" expression ] ;
 void KLParser::_parse_function(ClassNode *p_class) {
 	// A marker still owed by the previous function's body belongs to nothing here.
 	pending_newline = -1;
@@ -123,99 +129,15 @@ void KLParser::_parse_function(ClassNode *p_class) {
 
 	Vector<StringName> arguments;
 	Vector<Node *> default_values;
-
-	if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_CLOSE) {
-		bool defaulting = false;
-		while (true) {
-			if (tokenizer->get_token() == KLTokenizer::TK_PR_VAR)
-				tokenizer->advance();
-
-			if (tokenizer->get_token() != KLTokenizer::TK_IDENTIFIER) {
-				_set_error("Expected identifier for argument.");
-				return;
-			}
-			StringName argname = tokenizer->get_token_identifier();
-			arguments.push_back(argname);
-			tokenizer->advance();
-
-			if (defaulting && tokenizer->get_token() != KLTokenizer::TK_OP_ASSIGN) {
-				_set_error("Default parameter expected.");
-				return;
-			}
-
-			if (tokenizer->get_token() == KLTokenizer::TK_OP_ASSIGN) {
-				defaulting = true;
-				tokenizer->advance();
-				Node *defval = _parse_and_reduce_expression(p_class, _static);
-				if (!defval || error_set)
-					return;
-
-				OperatorNode *on = alloc_node<OperatorNode>();
-				on->op = OperatorNode::OP_ASSIGN;
-				IdentifierNode *in = alloc_node<IdentifierNode>();
-				in->name = argname;
-				on->arguments.push_back(in);
-				on->arguments.push_back(defval);
-				default_values.push_back(on);
-			}
-
-			if (tokenizer->get_token() == KLTokenizer::TK_COMMA) {
-				tokenizer->advance();
-				continue;
-			}
-			if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE)
-				break;
-			_set_error("Expected ',' or ')'.");
-			return;
-		}
-	}
+	if (!_parse_parameters(p_class, _static, arguments, default_values))
+		return;
 	tokenizer->advance();
 
 	BlockNode *body = alloc_node<BlockNode>();
 	body->parent_class = p_class;
 
-	if (name == "_init") {
-		if (p_class->extends_used) {
-			// The base constructor runs first, with explicit arguments when
-			// written as `func _init(a).(a, 1):`.
-			OperatorNode *cparent = alloc_node<OperatorNode>();
-			cparent->op = OperatorNode::OP_PARENT_CALL;
-			body->statements.push_back(cparent);
-			IdentifierNode *id = alloc_node<IdentifierNode>();
-			id->name = "_init";
-			cparent->arguments.push_back(id);
-
-			if (tokenizer->get_token() == KLTokenizer::TK_PERIOD) {
-				tokenizer->advance();
-				if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_OPEN) {
-					_set_error("expected '(' for parent constructor arguments.");
-					return;
-				}
-				tokenizer->advance();
-				if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_CLOSE) {
-					while (true) {
-						Node *arg = _parse_and_reduce_expression(p_class, _static);
-						if (!arg)
-							return;
-						cparent->arguments.push_back(arg);
-						if (tokenizer->get_token() == KLTokenizer::TK_COMMA) {
-							tokenizer->advance();
-							continue;
-						}
-						if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_CLOSE) {
-							_set_error("Expected ',' or ')'.");
-							return;
-						}
-						break;
-					}
-				}
-				tokenizer->advance();
-			}
-		} else if (tokenizer->get_token() == KLTokenizer::TK_PERIOD) {
-			_set_error("Parent constructor call found for a class without inheritance.");
-			return;
-		}
-	}
+	if (name == "_init" && !_parse_base_constructor_call(p_class, body, _static))
+		return;
 
 	if (!_enter_indent_block(body)) {
 		_set_error("Indented block expected.");
@@ -241,6 +163,110 @@ void KLParser::_parse_function(ClassNode *p_class) {
 	current_block = nullptr;
 }
 
+// function  = "func" IDENTIFIER "(" [ parameter { "," parameter } ] ")" ... ;
+// parameter = [ "var" ] IDENTIFIER [ "=" expression ] ;
+// (the parameters, after the "(" and up to the ")", which stays current)
+bool KLParser::_parse_parameters(ClassNode *p_class, bool p_static, Vector<StringName> &r_arguments, Vector<Node *> &r_default_values) {
+	if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE)
+		return true;
+	bool defaulting = false;
+	while (true) {
+		if (tokenizer->get_token() == KLTokenizer::TK_PR_VAR)
+			tokenizer->advance();
+
+		if (tokenizer->get_token() != KLTokenizer::TK_IDENTIFIER) {
+			_set_error("Expected identifier for argument.");
+			return false;
+		}
+		StringName argname = tokenizer->get_token_identifier();
+		r_arguments.push_back(argname);
+		tokenizer->advance();
+
+		if (defaulting && tokenizer->get_token() != KLTokenizer::TK_OP_ASSIGN) {
+			_set_error("Default parameter expected.");
+			return false;
+		}
+
+		if (tokenizer->get_token() == KLTokenizer::TK_OP_ASSIGN) {
+			defaulting = true;
+			tokenizer->advance();
+			Node *defval = _parse_and_reduce_expression(p_class, p_static);
+			if (!defval || error_set)
+				return false;
+
+			OperatorNode *on = alloc_node<OperatorNode>();
+			on->op = OperatorNode::OP_ASSIGN;
+			IdentifierNode *in = alloc_node<IdentifierNode>();
+			in->name = argname;
+			on->arguments.push_back(in);
+			on->arguments.push_back(defval);
+			r_default_values.push_back(on);
+		}
+
+		if (tokenizer->get_token() == KLTokenizer::TK_COMMA) {
+			tokenizer->advance();
+			continue;
+		}
+		if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE)
+			return true;
+		_set_error("Expected ',' or ')'.");
+		return false;
+	}
+}
+
+// function = ... ")" [ "." "(" [ expression { "," expression } ] ")" ] block ;
+// (of _init: the base constructor's call, made the body's first statement
+// when the class extends another)
+bool KLParser::_parse_base_constructor_call(ClassNode *p_class, BlockNode *p_body, bool p_static) {
+	if (!p_class->extends_used) {
+		if (tokenizer->get_token() == KLTokenizer::TK_PERIOD) {
+			_set_error("Parent constructor call found for a class without inheritance.");
+			return false;
+		}
+		return true;
+	}
+
+	// The base constructor runs first, with explicit arguments when written
+	// as `func _init(a).(a, 1):`.
+	OperatorNode *cparent = alloc_node<OperatorNode>();
+	cparent->op = OperatorNode::OP_PARENT_CALL;
+	p_body->statements.push_back(cparent);
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = "_init";
+	cparent->arguments.push_back(id);
+
+	if (tokenizer->get_token() != KLTokenizer::TK_PERIOD)
+		return true;
+	tokenizer->advance();
+	if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_OPEN) {
+		_set_error("expected '(' for parent constructor arguments.");
+		return false;
+	}
+	tokenizer->advance();
+	if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_CLOSE) {
+		while (true) {
+			Node *arg = _parse_and_reduce_expression(p_class, p_static);
+			if (!arg)
+				return false;
+			cparent->arguments.push_back(arg);
+			if (tokenizer->get_token() == KLTokenizer::TK_COMMA) {
+				tokenizer->advance();
+				continue;
+			}
+			if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_CLOSE) {
+				_set_error("Expected ',' or ')'.");
+				return false;
+			}
+			break;
+		}
+	}
+	tokenizer->advance();
+	return true;
+}
+
+// class_body   = { class_member | NEWLINE } ;
+// class_member = "tool" | extends [ ";" ] | inner_class | [ "static" ] function
+//              | export | member_var | constant ;
 void KLParser::_parse_class(ClassNode *p_class) {
 	int indent_level = tab_level.back()->get();
 

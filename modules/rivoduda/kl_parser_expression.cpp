@@ -35,6 +35,7 @@ enum KLExprDictExpect {
 
 } // namespace
 
+// expression = { prefix_op } postfix { binary_op { prefix_op } postfix } ;
 KLParser::Node *KLParser::_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign) {
 	if (!_enter_nesting())
 		return nullptr;
@@ -43,6 +44,8 @@ KLParser::Node *KLParser::_parse_expression(Node *p_parent, bool p_static, bool 
 	return root;
 }
 
+// expression = { prefix_op } postfix { binary_op { prefix_op } postfix } ;
+// prefix_op  = "-" | "not" | "~" ;
 KLParser::Node *KLParser::_parse_expression_list(Node *p_parent, bool p_static, bool p_allow_assign) {
 	Vector<Expression> expression;
 
@@ -129,6 +132,9 @@ KLParser::Node *KLParser::_parse_expression_list(Node *p_parent, bool p_static, 
 	return _build_operator_tree(expression);
 }
 
+// operand = "(" expression ")" | CONSTANT | preload | yield | "self"
+//         | array | dictionary | BUILT_IN_TYPE "." IDENTIFIER | call
+//         | IDENTIFIER | "." IDENTIFIER "(" arguments ;
 KLParser::Node *KLParser::_parse_operand(Node *p_parent, bool p_static) {
 	KLTokenizer::Token token = tokenizer->get_token();
 
@@ -194,6 +200,7 @@ KLParser::Node *KLParser::_parse_operand(Node *p_parent, bool p_static) {
 	return nullptr;
 }
 
+// preload = "preload" "(" STRING ")" ;
 KLParser::Node *KLParser::_parse_preload() {
 	tokenizer->advance();
 	if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_OPEN) {
@@ -235,6 +242,7 @@ KLParser::Node *KLParser::_parse_preload() {
 	return constant;
 }
 
+// yield = "yield" "(" [ expression "," expression ] ")" ;
 KLParser::Node *KLParser::_parse_yield(Node *p_parent, bool p_static) {
 	tokenizer->advance();
 	if (tokenizer->get_token() != KLTokenizer::TK_PARENTHESIS_OPEN) {
@@ -275,6 +283,7 @@ KLParser::Node *KLParser::_parse_yield(Node *p_parent, bool p_static) {
 	return yield;
 }
 
+// operand = BUILT_IN_TYPE "." IDENTIFIER ;
 KLParser::Node *KLParser::_parse_built_in_type_constant() {
 	Variant::Type type = tokenizer->get_token_type();
 	tokenizer->advance(2);
@@ -297,6 +306,7 @@ KLParser::Node *KLParser::_parse_built_in_type_constant() {
 	return constant;
 }
 
+// call = ( BUILT_IN_TYPE | BUILT_IN_FUNC | IDENTIFIER ) "(" arguments ;
 KLParser::Node *KLParser::_parse_call(bool p_static) {
 	OperatorNode *call = alloc_node<OperatorNode>();
 	call->op = OperatorNode::OP_CALL;
@@ -333,6 +343,7 @@ KLParser::Node *KLParser::_parse_call(bool p_static) {
 	return call;
 }
 
+// operand = IDENTIFIER ;
 KLParser::Node *KLParser::_parse_identifier_operand() {
 	StringName name;
 	_get_completable_identifier(COMPLETION_IDENTIFIER, name);
@@ -352,6 +363,7 @@ KLParser::Node *KLParser::_parse_identifier_operand() {
 	return identifier;
 }
 
+// operand = "." IDENTIFIER "(" arguments ;
 KLParser::Node *KLParser::_parse_parent_call(bool p_static) {
 	tokenizer->advance();
 	OperatorNode *call = alloc_node<OperatorNode>();
@@ -369,6 +381,7 @@ KLParser::Node *KLParser::_parse_parent_call(bool p_static) {
 	return call;
 }
 
+// array = "[" [ expression { "," expression } [ "," ] ] "]" ;
 KLParser::Node *KLParser::_parse_array_literal(bool p_static) {
 	tokenizer->advance();
 	ArrayNode *array = alloc_node<ArrayNode>();
@@ -408,6 +421,8 @@ KLParser::Node *KLParser::_parse_array_literal(bool p_static) {
 	}
 }
 
+// dictionary = "{" [ pair { "," pair } [ "," ] ] "}" ;
+// pair       = IDENTIFIER "=" expression | expression ":" expression ;
 KLParser::Node *KLParser::_parse_dictionary_literal(bool p_static) {
 	tokenizer->advance();
 	DictionaryNode *dict = alloc_node<DictionaryNode>();
@@ -486,6 +501,7 @@ KLParser::Node *KLParser::_parse_dictionary_literal(bool p_static) {
 	}
 }
 
+// pair = ( IDENTIFIER "=" | expression ":" ) expression ;   (the last expression)
 bool KLParser::_parse_dictionary_value(DictionaryNode *p_dict, Node *p_key, bool p_static) {
 	Node *value = _parse_expression(p_dict, p_static, false);
 	if (!value)
@@ -497,6 +513,7 @@ bool KLParser::_parse_dictionary_value(DictionaryNode *p_dict, Node *p_key, bool
 	return true;
 }
 
+// postfix = operand { "." member | "[" expression "]" } ;   (after the operand)
 KLParser::Node *KLParser::_parse_postfix(Node *p_operand, bool p_static) {
 	Node *operand = p_operand;
 
@@ -538,6 +555,7 @@ KLParser::Node *KLParser::_parse_postfix(Node *p_operand, bool p_static) {
 	}
 }
 
+// member = ( IDENTIFIER | BUILT_IN_FUNC ) "(" arguments ;   (after the ".")
 KLParser::Node *KLParser::_parse_method_call(Node *p_receiver, bool p_static) {
 	OperatorNode *call = alloc_node<OperatorNode>();
 	call->op = OperatorNode::OP_CALL;
@@ -564,6 +582,7 @@ KLParser::Node *KLParser::_parse_method_call(Node *p_receiver, bool p_static) {
 	return call;
 }
 
+// member = IDENTIFIER | BUILT_IN_FUNC ;   (after the ".")
 KLParser::Node *KLParser::_parse_named_member(Node *p_value) {
 	OperatorNode *member = alloc_node<OperatorNode>();
 	member->op = OperatorNode::OP_INDEX_NAMED;
@@ -586,6 +605,7 @@ KLParser::Node *KLParser::_parse_named_member(Node *p_value) {
 	return member;
 }
 
+// arguments = [ expression { "," expression } ] ")" ;
 bool KLParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static) {
 	if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE) {
 		tokenizer->advance();

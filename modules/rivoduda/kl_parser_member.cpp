@@ -12,6 +12,7 @@
 
 #include "core/object_type_db.h"
 
+// range_number = [ "-" ] ( INT | REAL ) ;
 bool KLParser::_parse_export_range_number(const String &p_error, String &r_text) {
 	double sign = 1.0;
 	if (tokenizer->get_token() == KLTokenizer::TK_OP_SUB) {
@@ -32,6 +33,10 @@ bool KLParser::_parse_export_range_number(const String &p_error, String &r_text)
 	return true;
 }
 
+// export_hint = STRING { "," STRING }                           (int, String)
+//             | range_number [ "," range_number [ "," range_number ] ]  (int, float)
+//             | [ "DIR" | "FILE" [ "," STRING ] ]               (String)
+//             | "RGB" | "RGBA" ;                                (Color)
 bool KLParser::_parse_export_hint(Variant::Type p_type) {
 	bool is_string_constant = tokenizer->get_token() == KLTokenizer::TK_CONSTANT && tokenizer->get_token_constant().get_type() == Variant::STRING;
 
@@ -151,6 +156,8 @@ bool KLParser::_parse_export_hint(Variant::Type p_type) {
 	}
 }
 
+// export      = "export" [ "(" [ export_type ] ")" ] member_var ;
+// export_type = BUILT_IN_TYPE [ "," export_hint ] | IDENTIFIER ;
 void KLParser::_parse_export(ClassNode *p_class) {
 	// Start from a whole default description, not only a NIL type, so no
 	// hint of an earlier parse can leak in.
@@ -206,6 +213,8 @@ void KLParser::_parse_export(ClassNode *p_class) {
 	_parse_member_variable(p_class);
 }
 
+// member_var = "var" IDENTIFIER [ "=" expression ]
+//              [ "setget" [ IDENTIFIER ] [ "," IDENTIFIER ] ] [ ";" ] ;
 void KLParser::_parse_member_variable(ClassNode *p_class) {
 	ClassNode::Member member;
 	// A bare `export` right before `var` takes its type from the initialiser.
@@ -290,6 +299,7 @@ void KLParser::_parse_member_variable(ClassNode *p_class) {
 	_end_statement();
 }
 
+// constant = "const" IDENTIFIER "=" expression [ ";" ] ;
 void KLParser::_parse_constant(ClassNode *p_class) {
 	tokenizer->advance();
 	if (tokenizer->get_token() != KLTokenizer::TK_IDENTIFIER) {

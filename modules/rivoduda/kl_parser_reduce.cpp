@@ -268,6 +268,7 @@ KLParser::Node *KLParser::_reduce_call(OperatorNode *p_call) {
 	return p_call;
 }
 
+// expression ;   (then folded)
 KLParser::Node *KLParser::_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const, bool p_allow_assign) {
 	Node *expr = _parse_expression(p_parent, p_static, p_allow_assign);
 	if (!expr || error_set)

@@ -13,9 +13,11 @@
 // copies that frame into a KLFunctionState for a later resume.
 //
 // Byte-code is a flat array of 32-bit words: an opcode word followed by its
-// operands. An operand naming a value is one word, type << 24 | index, and
-// is decoded at each use; the word layouts are part of the compiled format
-// the compiler and the interpreter share, so never reorder the enums.
+// operands. An operand naming a value is one word, type << 24 | index; the
+// word layouts are part of the compiled format the compiler, the files and
+// the debugger share, so never reorder the enums. The interpreter checks a
+// function's code once and runs a private copy of it with faster opcodes
+// at the same addresses (kl_function_run.h).
 //
 // Index:
 //   KLFunction ......... one compiled function and its interpreter
@@ -42,6 +44,25 @@ class KLFunctionState;
 class KLNativeClass;
 class RIVodudaLanguage;
 class KLCompiler;
+struct KLRunCode;
+struct KLCallSite;
+
+// A counted hold on a function's run form (kl_function_run.h): copies of a
+// function record share it, the last one frees it.
+class KLRunCodeRef {
+	KLRunCode *ptr = nullptr;
+
+public:
+	KLRunCode *get() const { return __atomic_load_n(&ptr, __ATOMIC_ACQUIRE); }
+	// Holds p_run (already counted for this hold) instead; the form held
+	// before stays alive inside it for the calls still running it.
+	void replace(KLRunCode *p_run);
+
+	KLRunCodeRef() {}
+	KLRunCodeRef(const KLRunCodeRef &p_other);
+	KLRunCodeRef &operator=(const KLRunCodeRef &p_other);
+	~KLRunCodeRef();
+};
 
 /*************************************************************************/
 /*  KLFunction                                                           */
@@ -165,6 +186,32 @@ protected:
 	Vector<int> default_arguments; // entry m: where a call omitting m starts
 	Vector<int> code;
 	List<StackDebug> stack_debug; // empty unless compiled under a debugger
+	// The checked run form of code, made once from the fields above (by
+	// the compiler, or by the first call of a record filled by hand).
+	mutable KLRunCodeRef _run_code;
+
+	// One running call's state, handed from call() to the loop.
+	struct RunFrame;
+	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
+	// checked as it runs (code that failed the preparation's checks);
+	// otherwise the run form's unchecked and fused paths.
+	template <bool t_checked>
+	void _run(RunFrame &p_frame);
+	// The run form for the record as it is now, made when missing or made
+	// from other tables (kl_function_prepare.cpp).
+	KLRunCode *_get_run_code() const;
+	KLRunCode *_prepare_run_code() const;
+	// call, where a caller that already holds the instance's owner as a
+	// value may hand it as p_self: the call's self is a copy of it when
+	// that is the value the call would build (a counted one for an adopted
+	// Reference, a plain one otherwise), or that value itself, used in
+	// place, when p_self_lasts (nothing changes it before the call returns,
+	// so its count keeps the owner's for the whole call).
+	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts = false);
+	// The script function a call of p_name on an instance of p_script
+	// reaches, as KLInstance::call finds it (most derived script first), or
+	// null; the call site remembers it until the code epoch moves on.
+	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name);
 
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
@@ -178,6 +225,16 @@ protected:
 	void _report_error(String p_text, int p_opcode, KLInstance *p_instance, RIVoduda *p_class, int p_line) const;
 	// The error text for a failed call of what p_where describes.
 	String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const;
+	// What a call instruction failed to call, for _call_error_text.
+	enum CallOf {
+		CALL_OF_CONSTRUCTOR, // p_which: the Variant::Type
+		CALL_OF_BUILT_IN, // p_which: the KLFunctions::Function
+		CALL_OF_BASE, // p_name: the base script's function
+	};
+	String _call_error_text(const Variant::CallError &p_err, CallOf p_of, int p_which, const StringName *p_name, const Variant **p_argptrs, int p_argcount) const;
+	// OPCODE_CALL_SELF_BASE's call: the base scripts' function of that name,
+	// else the engine class's method; r_dst receives its result.
+	void _call_self_base(const StringName &p_name, KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const;
 
 public:
 	const int *get_code() const { return _code_ptr; }
@@ -202,7 +259,9 @@ public:
 	// errors are reported here and the call returns what it holds. With
 	// p_state, continues that suspended call instead (instance and arguments
 	// come from the state).
-	Variant call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr);
+	Variant call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state = nullptr) {
+		return _call(p_instance, p_args, p_argcount, r_err, p_state, nullptr);
+	}
 
 	KLFunction();
 };
@@ -450,6 +509,8 @@ public:
 	const String &get_script_path() const { return path; }
 
 	RIVoduda() { _static_ref = this; }
+	// Moves the code epoch on: call sites may remember this script's functions.
+	~RIVoduda() override;
 
 	// ---- script: resource operations ----
 protected:

@@ -12,6 +12,7 @@
 #include "kl_script.h"
 
 #include "kl_compiler.h"
+#include "kl_function_run.h"
 #include "kl_parser.h"
 
 #include "core/error_macros.h"
@@ -143,6 +144,11 @@ void RIVoduda::_set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path)
 	p_script->valid = true;
 	for (Map<StringName, Ref<RIVoduda>>::Element *E = p_script->subclasses.front(); E; E = E->next())
 		_set_subclass_path(E->get(), p_path);
+}
+
+RIVoduda::~RIVoduda() {
+	// Another script may come to live at this address.
+	kl_code_epoch_advance();
 }
 
 Error RIVoduda::_compile_parsed(KLParser &p_parser, const char *p_func, bool p_debugger) {

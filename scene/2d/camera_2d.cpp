@@ -5,7 +5,7 @@
 #include "core/error_macros.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
 #include <cmath>

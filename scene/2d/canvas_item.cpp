@@ -3,7 +3,7 @@
 #include "core/message_queue.h"
 #include "core/script_language.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
 // ---- editing hooks ----

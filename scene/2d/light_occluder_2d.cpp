@@ -4,7 +4,7 @@
 #include "scene/2d/light_occluder_2d.h"
 
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
 
 // ---- OccluderPolygon2D ----

@@ -4,7 +4,7 @@
 
 #include "core/object_type_db.h"
 #include "scene/2d/parallax_background.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
 
 #include <cmath>

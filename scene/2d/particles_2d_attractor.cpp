@@ -9,7 +9,7 @@
 #include "core/error_macros.h"
 #include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 void ParticleAttractor2D::_update_owner() {
 	if (!is_inside_tree() || !has_node(path)) {

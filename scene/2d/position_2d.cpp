@@ -1,7 +1,7 @@
 // The cross is the only content; see position_2d.h.
 #include "scene/2d/position_2d.h"
 
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 void Position2D::_draw_cross() {
 	draw_line(Point2(-10, 0), Point2(10, 0), Color(1, 0.5, 0.5, 1));

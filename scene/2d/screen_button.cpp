@@ -5,7 +5,7 @@
 #include "core/object_type_db.h"
 #include "core/os/input.h"
 #include "core/os/os.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 bool TouchScreenButton::_is_inactive() const {
 	const bool editor = is_inside_tree() && get_tree()->is_editor_hint();

@@ -4,7 +4,7 @@
 
 #include "core/object_type_db.h"
 #include "scene/2d/particles_2d.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"

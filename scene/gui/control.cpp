@@ -8,7 +8,7 @@
 #include "core/object_type_db.h"
 #include "core/os/main_loop.h"
 #include "scene/main/canvas_layer.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 #include "servers/visual_server.h"

@@ -7,7 +7,7 @@
 
 #include "core/error_macros.h"
 #include "core/math/geometry.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/script_language.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"

@@ -2,7 +2,7 @@
 #include "scene/gui/label.h"
 
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "servers/visual_server.h"
 
 namespace {

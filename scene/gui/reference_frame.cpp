@@ -1,7 +1,7 @@
 // Drawing the editing outline.
 #include "scene/gui/reference_frame.h"
 
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 void ReferenceFrame::_notification(int p_what) {
 	if (p_what != NOTIFICATION_DRAW || !is_inside_tree() || !get_tree()->is_editor_hint())

@@ -8,7 +8,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 #include <alloca.h>
 

@@ -8,7 +8,7 @@
 #include "scene/main/node.h"
 
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
 Array Node::_get_children() const {

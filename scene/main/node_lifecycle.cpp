@@ -18,7 +18,7 @@
 #include "core/error_macros.h"
 #include "core/message_queue.h"
 #include "core/script_language.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 

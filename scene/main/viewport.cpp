@@ -12,7 +12,7 @@
 
 #include "core/object_type_db.h"
 #include "core/os/os.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 /* ---------------------------------------------------------------------- */
 /*  Construction and destruction                                          */

@@ -13,7 +13,7 @@
 // canvas transform is left out on purpose: 2D nodes apply it themselves.
 
 #include "core/os/input.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 
 Matrix32 Viewport::_get_input_pre_xform() const {

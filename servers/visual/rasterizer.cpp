@@ -9,6 +9,8 @@
 //
 // Parameter values never enter the code: they travel as uniforms under the
 // "fmp_" names, so editing a colour never recompiles anything.
+//
+// RASTERIZER_OPS_BY_HAND: the bodies of the base's fixed-material operations (RASTERIZER_BASE) of servers/visual/rasterizer_ops.h.
 
 #include "servers/visual/rasterizer.h"
 
@@ -82,6 +84,22 @@ Rasterizer::FixedMaterialShaderKey Rasterizer::FixedMaterial::get_key() const {
 // Generated code
 
 void Rasterizer::_fixed_material_shader_code(const FixedMaterialShaderKey &p_key, String &r_vertex, String &r_fragment, String &r_light) const {
+	r_fragment = _fixed_material_fragment_code(p_key);
+
+	const String spec_exp = _fixed_material_param_names[VisualServer::FIXED_MATERIAL_PARAM_SPECULAR_EXP];
+	String vertex = "uniform float " + spec_exp + ";\n";
+	vertex += "SPEC_EXP=" + spec_exp + ";\n";
+	if (p_key.use_pointsize) {
+		const String point_size = _fixed_material_point_size_name;
+		vertex += "uniform float " + point_size + ";\n";
+		vertex += "POINT_SIZE=" + point_size + ";\n";
+	}
+	r_vertex = vertex;
+
+	r_light = _fixed_material_light_code(p_key.light_shader);
+}
+
+String Rasterizer::_fixed_material_fragment_code(const FixedMaterialShaderKey &p_key) const {
 	int texcoords_used = 0; // bit per mode in use by a present texture
 	for (int i = 0; i < VisualServer::FIXED_MATERIAL_PARAM_MAX; i++) {
 		if (p_key.texture_mask & (1 << i))
@@ -193,22 +211,14 @@ void Rasterizer::_fixed_material_shader_code(const FixedMaterialShaderKey &p_key
 		code += "uniform float fmp_shade_param;\n";
 		code += "SHADE_PARAM=fmp_shade_param;\n";
 	}
-	r_fragment = code;
+	return code;
+}
 
-	const String spec_exp = _fixed_material_param_names[VisualServer::FIXED_MATERIAL_PARAM_SPECULAR_EXP];
-	String vertex = "uniform float " + spec_exp + ";\n";
-	vertex += "SPEC_EXP=" + spec_exp + ";\n";
-	if (p_key.use_pointsize) {
-		const String point_size = _fixed_material_point_size_name;
-		vertex += "uniform float " + point_size + ";\n";
-		vertex += "POINT_SIZE=" + point_size + ";\n";
-	}
-	r_vertex = vertex;
-
+String Rasterizer::_fixed_material_light_code(uint32_t p_light_shader) {
 	// The light models are single statements run together; the shader
 	// language does not need the line breaks.
 	String light;
-	switch (p_key.light_shader) {
+	switch (p_light_shader) {
 		case VisualServer::FIXED_MATERIAL_LIGHT_SHADER_LAMBERT: {
 			// The back end's standard lighting applies.
 		} break;
@@ -242,7 +252,7 @@ void Rasterizer::_fixed_material_shader_code(const FixedMaterialShaderKey &p_key
 			light += "LIGHT = NdotL_diffuse * LIGHT_DIFFUSE*DIFFUSE + NdotL_specular * LIGHT_SPECULAR*SPECULAR;";
 		} break;
 	}
-	r_light = light;
+	return light;
 }
 
 //////////////////////////////////////////////////////////////////////////////

@@ -26,6 +26,48 @@
 //
 // There is no integer type: every number is a float. Line numbers count
 // from 0; no column is counted, so every column reported is 0.
+//
+// Grammar, as the routines parse it (EBNF: {x} repeats, [x] is optional,
+// | separates choices, "x" is a token, UPPER names a token kind). Each rule
+// stands again above the routine that parses it.
+//
+//   program     = { item } EOF ;
+//   item        = "uniform" declaration | function | declaration | statement ;
+//   function    = type IDENTIFIER "(" { [ "," ] parameter } ")" "{" { item } "}" ;
+//   parameter   = value_type IDENTIFIER ;
+//   declaration = type declarator { "," declarator } ";" ;
+//   declarator  = IDENTIFIER [ "=" expression ] ;
+//   statement   = "if" "(" expression ")" statement [ "else" statement ]
+//               | "return" [ expression ] ";"
+//               | "{" { item } "}"
+//               | ";"
+//               | expression ";" ;
+//   expression  = unary { binary_op unary } ;
+//   unary       = { "-" | "!" } primary [ "." IDENTIFIER ] ;
+//   primary     = "(" expression ")" | NUMBER | "true" | "false"
+//               | ( value_type | IDENTIFIER ) "(" [ expression { "," expression } ] ")"
+//               | IDENTIFIER ;
+//   binary_op   = "*" | "/" | "+" | "-" | "<" | "<=" | ">" | ">=" | "==" | "!="
+//               | "&&" | "||" | "=" | "+=" | "-=" | "*=" | "/=" ;
+//   type        = "void" | value_type ;
+//   value_type  = "bool" | "float" | "vec2" | "vec3" | "vec4" | "mat2" | "mat3"
+//               | "mat4" | "texture" | "cubemap" | "color" ;
+//
+// What the rules leave out:
+//   - binary operators group by priority, tightest first: prefix - and !;
+//     * /; + -; < <= > >=; == !=; &&; ||; assignments; equal priorities
+//     from the left (shader_parser_priority);
+//   - a function and "uniform" stand only at the top level, a function
+//     other than void returns on its body's top level, and "return" takes
+//     an expression exactly when its function's type is not void;
+//   - "void" declares no variable, "texture" and "cubemap" only uniforms,
+//     and a uniform's initialiser must be a constant once folded;
+//   - the ";" ending a declaration, a return or an expression statement is
+//     read as the empty statement that follows it, so "; else" after an
+//     if's first branch still belongs to that if;
+//   - every name must be declared before use, every operation and call
+//     must type (validate_operator, validate_function_call), and "if"
+//     takes a bool.
 #ifndef VARLO_SERVERS_VISUAL_SHADER_LANGUAGE_H
 #define VARLO_SERVERS_VISUAL_SHADER_LANGUAGE_H
 

@@ -349,6 +349,7 @@ Error ShaderLanguage::compile(const String &p_code, ShaderType p_type, CompileFu
 	return parse(tokens, p_type, p_compile_func, p_userdata, r_error, r_err_line, r_err_column);
 }
 
+// program = { item } EOF ;
 Error ShaderLanguage::parse(const Vector<Token> &p_tokens, ShaderType p_type, CompileFunc p_compile_func, void *p_userdata, String *r_error, int *r_err_line, int *r_err_column) {
 	ERR_FAIL_NULL_V(r_error, ERR_INVALID_PARAMETER);
 	ERR_FAIL_NULL_V(r_err_line, ERR_INVALID_PARAMETER);
@@ -384,6 +385,8 @@ Error ShaderLanguage::parse(const Vector<Token> &p_tokens, ShaderType p_type, Co
 // ---------------------------------------------------------------------------
 // Statements
 
+// { item } ( "}" | EOF ) ;   (EOF only for the program's body)
+// item = "uniform" declaration | function | declaration | statement ;
 Error ShaderLanguage::parse_block(Parser &parser, BlockNode *p_block) {
 	ShaderParseNesting nesting(shader_parse_context());
 	if (nesting.too_deep()) {
@@ -432,6 +435,11 @@ Error ShaderLanguage::parse_block(Parser &parser, BlockNode *p_block) {
 	}
 }
 
+// statement = "if" "(" expression ")" statement [ "else" statement ]
+//           | "return" [ expression ] ";"
+//           | "{" { item } "}"
+//           | ";"
+//           | expression ";" ;
 Error ShaderLanguage::parse_statement(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	ShaderParseNesting nesting(shader_parse_context());
@@ -470,6 +478,7 @@ Error ShaderLanguage::parse_statement(Parser &parser, Node *p_parent, Node **r_s
 	return OK;
 }
 
+// statement = "if" "(" expression ")" statement [ "else" statement ] ;
 Error ShaderLanguage::parse_flow_if(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	ControlFlowNode *cf = parser.create_node<ControlFlowNode>(p_parent);
@@ -524,6 +533,7 @@ Error ShaderLanguage::parse_flow_if(Parser &parser, Node *p_parent, Node **r_sta
 	return OK;
 }
 
+// statement = "return" [ expression ] ";" ;
 Error ShaderLanguage::parse_flow_return(Parser &parser, Node *p_parent, Node **r_statement) {
 	*r_statement = nullptr;
 	FunctionNode *function = nullptr;
@@ -565,6 +575,8 @@ Error ShaderLanguage::parse_flow_return(Parser &parser, Node *p_parent, Node **r
 // ---------------------------------------------------------------------------
 // Declarations
 
+// function  = type IDENTIFIER "(" { [ "," ] parameter } ")" "{" { item } "}" ;
+// parameter = value_type IDENTIFIER ;
 Error ShaderLanguage::parse_function(Parser &parser, BlockNode *p_block) {
 	if (!p_block->parent || p_block->parent->type != Node::TYPE_PROGRAM) {
 		parser.set_error("Misplaced function");
@@ -646,6 +658,8 @@ Error ShaderLanguage::parse_function(Parser &parser, BlockNode *p_block) {
 	return OK;
 }
 
+// declaration = type declarator { "," declarator } ";" ;   (any "uniform" already read)
+// declarator  = IDENTIFIER [ "=" expression ] ;
 Error ShaderLanguage::parse_variable_declaration(Parser &parser, BlockNode *p_block) {
 	const bool uniform = parser.get_token_type(-1) == TK_UNIFORM;
 	const TokenType type_token = parser.get_token_type();
@@ -806,6 +820,308 @@ ShaderLanguage::Operator ShaderLanguage::get_token_operator(TokenType p_type) {
 // ---------------------------------------------------------------------------
 // Expressions
 
+namespace {
+
+typedef ShaderLanguage SL;
+
+// A call of a built-in or declared function, or a constructor, at its name;
+// r_depth: its walk depth.
+Error shader_parser_call(SL::Parser &parser, SL::Node *p_parent, SL::Node **r_operand, int *r_depth) {
+	ShaderParseContext &ctx = shader_parse_context();
+	const SL::Token &tk = parser.get_token();
+	StringName name;
+	if (tk.type == SL::TK_INDENTIFIER) {
+		name = tk.text;
+	} else {
+		ERR_FAIL_COND_V(tk.type == SL::TK_TYPE_TEXTURE || tk.type == SL::TK_TYPE_CUBEMAP, ERR_BUG);
+		name = SL::get_datatype_name(SL::get_token_datatype(tk.type));
+	}
+	if (tk.type == SL::TK_INDENTIFIER) {
+		const char *unusable = shader_parser_unusable_function(name);
+		if (unusable) {
+			parser.set_error(String(unusable) + String(name));
+			return ERR_PARSE_ERROR;
+		}
+	}
+	if (!SL::test_existing_identifier(p_parent, name)) {
+		parser.set_error("Unknown identifier in expression: " + String(name));
+		return ERR_PARSE_ERROR;
+	}
+	parser.advance(2);
+
+	SL::OperatorNode *call = parser.create_node<SL::OperatorNode>(p_parent);
+	call->op = tk.type == SL::TK_INDENTIFIER ? SL::OP_CALL : SL::OP_CONSTRUCT;
+	SL::VariableNode *fname = parser.create_node<SL::VariableNode>(call);
+	fname->name = name;
+	call->arguments.push_back(fname);
+
+	int args_depth = 0;
+	if (parser.get_token_type() != SL::TK_PARENTHESIS_CLOSE) {
+		while (true) {
+			SL::Node *arg = nullptr;
+			Error err = SL::parse_expression(parser, call, &arg);
+			if (err != OK)
+				return err;
+			args_depth = MAX(args_depth, ctx.last_expression_depth);
+			call->arguments.push_back(arg);
+			if (parser.get_token_type() == SL::TK_PARENTHESIS_CLOSE)
+				break;
+			if (parser.get_token_type() != SL::TK_COMMA) {
+				parser.set_error("Expected ',' or ')'");
+				return ERR_PARSE_ERROR;
+			}
+			if (parser.get_token_type(1) == SL::TK_PARENTHESIS_CLOSE) {
+				parser.set_error("Expression expected");
+				return ERR_PARSE_ERROR;
+			}
+			parser.advance();
+		}
+	}
+	parser.advance();
+
+	*r_operand = SL::validate_function_call(parser, call);
+	if (!*r_operand) {
+		parser.set_error("Invalid arguments to function/constructor: " + String(name));
+		return ERR_PARSE_ERROR;
+	}
+	*r_depth = args_depth + 1;
+	return OK;
+}
+
+// The type of the variable, argument, built-in or uniform p_name seen from
+// p_parent; false when there is none (an error already set when a
+// built-in is out of reach).
+bool shader_parser_find_variable(SL::Parser &parser, SL::Node *p_parent, const StringName &p_name, SL::DataType &r_type, bool &r_failed) {
+	for (SL::Node *n = p_parent; n; n = n->parent) {
+		if (n->type == SL::Node::TYPE_BLOCK) {
+			const Map<StringName, SL::DataType>::Element *E = static_cast<SL::BlockNode *>(n)->variables.find(p_name);
+			if (E) {
+				r_type = E->get();
+				return true;
+			}
+		} else if (n->type == SL::Node::TYPE_FUNCTION) {
+			const SL::FunctionNode *f = static_cast<SL::FunctionNode *>(n);
+			for (int i = 0; i < f->arguments.size(); i++) {
+				if (f->arguments[i].name == p_name) {
+					r_type = f->arguments[i].type;
+					return true;
+				}
+			}
+		} else if (n->type == SL::Node::TYPE_PROGRAM) {
+			const SL::ProgramNode *p = static_cast<SL::ProgramNode *>(n);
+			const Map<StringName, SL::DataType>::Element *B = p->builtin_variables.find(p_name);
+			if (B) {
+				if (shader_parser_is_position_unusable(p_name)) {
+					parser.set_error("Built-in not available in fragment or light code: " + String(p_name));
+					r_failed = true;
+					return false;
+				}
+				r_type = B->get();
+				return true;
+			}
+			const Map<StringName, SL::Uniform>::Element *U = p->uniforms.find(p_name);
+			if (U) {
+				r_type = U->get().type;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+// A variable, argument, built-in or uniform, at its name.
+Error shader_parser_variable(SL::Parser &parser, SL::Node *p_parent, SL::Node **r_operand) {
+	const StringName &name = parser.get_token().text;
+	SL::DataType type = SL::TYPE_VOID;
+	bool failed = false;
+	if (!shader_parser_find_variable(parser, p_parent, name, type, failed)) {
+		if (failed)
+			return ERR_PARSE_ERROR;
+		parser.set_error("Unexisting identifier in expression: " + String(name));
+		return ERR_PARSE_ERROR;
+	}
+	SL::VariableNode *var = parser.create_node<SL::VariableNode>(p_parent);
+	var->name = name;
+	var->datatype_cache = type;
+	*r_operand = var;
+	parser.advance();
+	return OK;
+}
+
+// primary = "(" expression ")" | NUMBER | "true" | "false"
+//         | ( value_type | IDENTIFIER ) "(" [ expression { "," expression } ] ")"
+//         | IDENTIFIER ;
+// r_depth: the operand's walk depth.
+Error shader_parser_primary(SL::Parser &parser, SL::Node *p_parent, SL::Node **r_operand, int *r_depth) {
+	const SL::Token &tk = parser.get_token();
+	if (tk.type == SL::TK_PARENTHESIS_OPEN) {
+		parser.advance();
+		Error err = SL::parse_expression(parser, p_parent, r_operand);
+		if (err != OK)
+			return err;
+		*r_depth = shader_parse_context().last_expression_depth;
+		if (parser.get_token_type() != SL::TK_PARENTHESIS_CLOSE) {
+			parser.set_error("Expected ')' in expression");
+			return ERR_PARSE_ERROR;
+		}
+		parser.advance();
+	} else if (tk.type == SL::TK_REAL_CONSTANT) {
+		SL::ConstantNode *cn = parser.create_node<SL::ConstantNode>(p_parent);
+		cn->datatype = SL::TYPE_FLOAT;
+		cn->value = String(tk.text).to_double();
+		*r_operand = cn;
+		parser.advance();
+	} else if (tk.type == SL::TK_TRUE || tk.type == SL::TK_FALSE) {
+		SL::ConstantNode *cn = parser.create_node<SL::ConstantNode>(p_parent);
+		cn->datatype = SL::TYPE_BOOL;
+		cn->value = tk.type == SL::TK_TRUE;
+		*r_operand = cn;
+		parser.advance();
+	} else if (tk.type == SL::TK_TYPE_VOID) {
+		parser.set_error("Void value not allowed in Expression");
+		return ERR_PARSE_ERROR;
+	} else if ((SL::is_token_nonvoid_datatype(tk.type) || tk.type == SL::TK_INDENTIFIER) && parser.get_token_type(1) == SL::TK_PARENTHESIS_OPEN) {
+		return shader_parser_call(parser, p_parent, r_operand, r_depth);
+	} else if (tk.type == SL::TK_INDENTIFIER) {
+		return shader_parser_variable(parser, p_parent, r_operand);
+	} else {
+		const char *tname = tk.type >= 0 && tk.type < SL::TK_MAX ? SL::token_names[tk.type] : "";
+		print_line("found bug?");
+		print_line(String("misplaced token: ") + tname);
+		parser.set_error(String("Error parsing expression, misplaced: ") + tname);
+		return ERR_PARSE_ERROR;
+	}
+	return OK;
+}
+
+// [ "." IDENTIFIER ] after an operand: one member access or swizzle at most.
+Error shader_parser_member(SL::Parser &parser, SL::Node *p_parent, SL::Node **r_operand, int *r_depth) {
+	if (parser.get_token_type() != SL::TK_PERIOD)
+		return OK;
+	if (parser.get_token_type(1) != SL::TK_INDENTIFIER) {
+		parser.set_error("Expected identifier as member");
+		return ERR_PARSE_ERROR;
+	}
+	const StringName member_name = parser.get_token(1).text;
+	const SL::DataType base = SL::compute_node_type(*r_operand);
+	const SL::DataType result = shader_parser_member_type(base, member_name);
+	if (result == SL::TYPE_VOID) {
+		parser.set_error("Invalid member for expression: ." + String(member_name));
+		return ERR_PARSE_ERROR;
+	}
+	SL::MemberNode *member = parser.create_node<SL::MemberNode>(p_parent);
+	member->basetype = base;
+	member->datatype = result;
+	member->name = member_name;
+	member->owner = *r_operand;
+	*r_operand = member;
+	(*r_depth)++;
+	parser.advance(2);
+	return OK;
+}
+
+typedef ShaderParseStackTail<SL::Expression> ShaderParseList;
+typedef ShaderParseStackTail<int> ShaderParseDepths;
+
+// The run of prefix operators at p_at up to the operand after it, applied
+// from the innermost (rightmost) out, into entry r_kept; r_at ends on the
+// operand.
+Error shader_parser_reduce_prefix(SL::Parser &parser, SL::Node *p_parent, ShaderParseList &expression, ShaderParseDepths &depth, int &r_at, int &r_kept) {
+	const int count = expression.size();
+	int operand_at = r_at + 1;
+	while (operand_at < count && expression[operand_at].is_op)
+		operand_at++;
+	ERR_FAIL_COND_V(operand_at >= count, ERR_BUG);
+
+	SL::Node *node = expression[operand_at].node;
+	int d = depth[operand_at];
+	for (int j = operand_at - 1; j >= r_at; j--) {
+		SL::OperatorNode *op = parser.create_node<SL::OperatorNode>(p_parent);
+		op->op = SL::get_token_operator(expression[j].op);
+		op->arguments.push_back(node);
+		SL::Node *result = SL::validate_operator(parser, op);
+		if (!result) {
+			parser.set_error(String("Invalid argument to unary operator ") + SL::op_names[op->op] + ": " + SL::get_datatype_name(SL::compute_node_type(node)));
+			return ERR_PARSE_ERROR;
+		}
+		if (++d > SHADER_PARSER_MAX_NESTING) {
+			parser.set_error(SHADER_PARSER_NESTING_ERROR);
+			return ERR_PARSE_ERROR;
+		}
+		node = result;
+	}
+	expression[r_kept].is_op = false;
+	expression[r_kept].node = node;
+	depth[r_kept] = d;
+	r_kept++;
+	r_at = operand_at;
+	return OK;
+}
+
+// The binary operator at entry i with the kept operand on its left (entry
+// kept - 1, which becomes the result) and the entry after it on its right.
+Error shader_parser_reduce_binary(SL::Parser &parser, SL::Node *p_parent, ShaderParseList &expression, ShaderParseDepths &depth, int i, int kept) {
+	const int count = expression.size();
+	ERR_FAIL_COND_V(kept < 1 || i + 1 >= count, ERR_BUG);
+	ERR_FAIL_COND_V(expression[kept - 1].is_op || expression[i + 1].is_op, ERR_BUG);
+
+	SL::OperatorNode *op = parser.create_node<SL::OperatorNode>(p_parent);
+	op->op = SL::get_token_operator(expression[i].op);
+	SL::Node *left = expression[kept - 1].node;
+	SL::Node *right = expression[i + 1].node;
+	op->arguments.push_back(left);
+	op->arguments.push_back(right);
+	SL::Node *result = SL::validate_operator(parser, op);
+	if (!result) {
+		parser.set_error(String("Invalid arguments to operator ") + SL::op_names[op->op] + ": " + SL::get_datatype_name(SL::compute_node_type(left)) + " and " + SL::get_datatype_name(SL::compute_node_type(right)));
+		return ERR_PARSE_ERROR;
+	}
+	if (shader_parser_is_assign_op(op->op)) {
+		const String target_error = shader_parser_check_assign_target(p_parent, left);
+		if (!target_error.empty()) {
+			parser.set_error(target_error);
+			return ERR_PARSE_ERROR;
+		}
+	}
+	// The walk loops down the left operand and recurses into the right.
+	const int d = MAX(depth[kept - 1], depth[i + 1] + 1);
+	if (d > SHADER_PARSER_MAX_NESTING) {
+		parser.set_error(SHADER_PARSER_NESTING_ERROR);
+		return ERR_PARSE_ERROR;
+	}
+	expression[kept - 1].node = result;
+	depth[kept - 1] = d;
+	return OK;
+}
+
+// Reduces every operator of priority p_level, leftmost first, compacting
+// the list in place.
+Error shader_parser_reduce_level(SL::Parser &parser, SL::Node *p_parent, ShaderParseList &expression, ShaderParseDepths &depth, int p_level) {
+	const int count = expression.size();
+	int kept = 0; // entries [0, kept) are the list so far
+	for (int i = 0; i < count; i++) {
+		bool is_unary = false;
+		if (!expression[i].is_op || shader_parser_priority(expression[i].op, &is_unary) != p_level) {
+			expression[kept] = expression[i];
+			depth[kept] = depth[i];
+			kept++;
+			continue;
+		}
+		Error err = is_unary ? shader_parser_reduce_prefix(parser, p_parent, expression, depth, i, kept) : shader_parser_reduce_binary(parser, p_parent, expression, depth, i, kept);
+		if (err != OK)
+			return err;
+		if (!is_unary)
+			i++;
+	}
+	expression.shrink(kept);
+	depth.shrink(kept);
+	return OK;
+}
+
+} // namespace
+
+// expression = unary { binary_op unary } ;
+// unary      = { "-" | "!" } primary [ "." IDENTIFIER ] ;
 Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_expr) {
 	*r_expr = nullptr;
 	ShaderParseContext &ctx = shader_parse_context();
@@ -816,195 +1132,31 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 	}
 
 	// The flat list, and beside it the walk depth of each operand entry.
-	ShaderParseStackTail<Expression> expression(ctx.expression_stack);
-	ShaderParseStackTail<int> depth(ctx.depth_stack);
+	ShaderParseList expression(ctx.expression_stack);
+	ShaderParseDepths depth(ctx.depth_stack);
 	// Bit p set: the list holds an operator of priority p.
 	uint32_t priorities = 0;
 
 	// ---- Read operands and operators.
 	while (true) {
+		// Prefix operators, then the operand itself.
+		while (parser.get_token_type() == TK_OP_SUB || parser.get_token_type() == TK_OP_NOT) {
+			Expression e;
+			e.is_op = true;
+			e.op = parser.get_token_type() == TK_OP_SUB ? TK_OP_NEG : TK_OP_NOT;
+			expression.push_back(e);
+			depth.push_back(0);
+			priorities |= 1u;
+			parser.advance();
+		}
+
 		Node *operand = nullptr;
 		int operand_depth = 1;
-
-		// Prefix operators, then the operand itself.
-		while (true) {
-			const TokenType tt = parser.get_token_type();
-			if (tt == TK_OP_SUB || tt == TK_OP_NOT) {
-				Expression e;
-				e.is_op = true;
-				e.op = tt == TK_OP_SUB ? TK_OP_NEG : TK_OP_NOT;
-				expression.push_back(e);
-				depth.push_back(0);
-				priorities |= 1u;
-				parser.advance();
-				continue;
-			}
-			break;
-		}
-
-		const Token &tk = parser.get_token();
-		if (tk.type == TK_PARENTHESIS_OPEN) {
-			parser.advance();
-			Error err = parse_expression(parser, p_parent, &operand);
-			if (err != OK)
-				return err;
-			operand_depth = ctx.last_expression_depth;
-			if (parser.get_token_type() != TK_PARENTHESIS_CLOSE) {
-				parser.set_error("Expected ')' in expression");
-				return ERR_PARSE_ERROR;
-			}
-			parser.advance();
-		} else if (tk.type == TK_REAL_CONSTANT) {
-			ConstantNode *cn = parser.create_node<ConstantNode>(p_parent);
-			cn->datatype = TYPE_FLOAT;
-			cn->value = String(tk.text).to_double();
-			operand = cn;
-			parser.advance();
-		} else if (tk.type == TK_TRUE || tk.type == TK_FALSE) {
-			ConstantNode *cn = parser.create_node<ConstantNode>(p_parent);
-			cn->datatype = TYPE_BOOL;
-			cn->value = tk.type == TK_TRUE;
-			operand = cn;
-			parser.advance();
-		} else if (tk.type == TK_TYPE_VOID) {
-			parser.set_error("Void value not allowed in Expression");
-			return ERR_PARSE_ERROR;
-		} else if ((is_token_nonvoid_datatype(tk.type) || tk.type == TK_INDENTIFIER) && parser.get_token_type(1) == TK_PARENTHESIS_OPEN) {
-			// A call or a constructor.
-			StringName name;
-			if (tk.type == TK_INDENTIFIER) {
-				name = tk.text;
-			} else {
-				ERR_FAIL_COND_V(tk.type == TK_TYPE_TEXTURE || tk.type == TK_TYPE_CUBEMAP, ERR_BUG);
-				name = get_datatype_name(get_token_datatype(tk.type));
-			}
-			if (tk.type == TK_INDENTIFIER) {
-				const char *unusable = shader_parser_unusable_function(name);
-				if (unusable) {
-					parser.set_error(String(unusable) + String(name));
-					return ERR_PARSE_ERROR;
-				}
-			}
-			if (!test_existing_identifier(p_parent, name)) {
-				parser.set_error("Unknown identifier in expression: " + String(name));
-				return ERR_PARSE_ERROR;
-			}
-			parser.advance(2);
-
-			OperatorNode *call = parser.create_node<OperatorNode>(p_parent);
-			call->op = tk.type == TK_INDENTIFIER ? OP_CALL : OP_CONSTRUCT;
-			VariableNode *fname = parser.create_node<VariableNode>(call);
-			fname->name = name;
-			call->arguments.push_back(fname);
-
-			int args_depth = 0;
-			if (parser.get_token_type() != TK_PARENTHESIS_CLOSE) {
-				while (true) {
-					Node *arg = nullptr;
-					Error err = parse_expression(parser, call, &arg);
-					if (err != OK)
-						return err;
-					args_depth = MAX(args_depth, ctx.last_expression_depth);
-					call->arguments.push_back(arg);
-					if (parser.get_token_type() == TK_PARENTHESIS_CLOSE)
-						break;
-					if (parser.get_token_type() != TK_COMMA) {
-						parser.set_error("Expected ',' or ')'");
-						return ERR_PARSE_ERROR;
-					}
-					if (parser.get_token_type(1) == TK_PARENTHESIS_CLOSE) {
-						parser.set_error("Expression expected");
-						return ERR_PARSE_ERROR;
-					}
-					parser.advance();
-				}
-			}
-			parser.advance();
-
-			operand = validate_function_call(parser, call);
-			if (!operand) {
-				parser.set_error("Invalid arguments to function/constructor: " + String(name));
-				return ERR_PARSE_ERROR;
-			}
-			operand_depth = args_depth + 1;
-		} else if (tk.type == TK_INDENTIFIER) {
-			const StringName &name = tk.text;
-			DataType type = TYPE_VOID;
-			bool found = false;
-			for (Node *n = p_parent; n && !found; n = n->parent) {
-				if (n->type == Node::TYPE_BLOCK) {
-					const Map<StringName, DataType>::Element *E = static_cast<BlockNode *>(n)->variables.find(name);
-					if (E) {
-						type = E->get();
-						found = true;
-					}
-				} else if (n->type == Node::TYPE_FUNCTION) {
-					const FunctionNode *f = static_cast<FunctionNode *>(n);
-					for (int i = 0; i < f->arguments.size(); i++) {
-						if (f->arguments[i].name == name) {
-							type = f->arguments[i].type;
-							found = true;
-							break;
-						}
-					}
-				} else if (n->type == Node::TYPE_PROGRAM) {
-					const ProgramNode *p = static_cast<ProgramNode *>(n);
-					const Map<StringName, DataType>::Element *B = p->builtin_variables.find(name);
-					if (B) {
-						if (shader_parser_is_position_unusable(name)) {
-							parser.set_error("Built-in not available in fragment or light code: " + String(name));
-							return ERR_PARSE_ERROR;
-						}
-						type = B->get();
-						found = true;
-					} else {
-						const Map<StringName, Uniform>::Element *U = p->uniforms.find(name);
-						if (U) {
-							type = U->get().type;
-							found = true;
-						}
-					}
-				}
-			}
-			if (!found) {
-				parser.set_error("Unexisting identifier in expression: " + String(name));
-				return ERR_PARSE_ERROR;
-			}
-			VariableNode *var = parser.create_node<VariableNode>(p_parent);
-			var->name = name;
-			var->datatype_cache = type;
-			operand = var;
-			parser.advance();
-		} else {
-			const char *tname = tk.type >= 0 && tk.type < TK_MAX ? token_names[tk.type] : "";
-			print_line("found bug?");
-			print_line(String("misplaced token: ") + tname);
-			parser.set_error(String("Error parsing expression, misplaced: ") + tname);
-			return ERR_PARSE_ERROR;
-		}
-
-		// One member access or swizzle at most.
-		if (parser.get_token_type() == TK_PERIOD) {
-			if (parser.get_token_type(1) != TK_INDENTIFIER) {
-				parser.set_error("Expected identifier as member");
-				return ERR_PARSE_ERROR;
-			}
-			const StringName member_name = parser.get_token(1).text;
-			const DataType base = compute_node_type(operand);
-			const DataType result = shader_parser_member_type(base, member_name);
-			if (result == TYPE_VOID) {
-				parser.set_error("Invalid member for expression: ." + String(member_name));
-				return ERR_PARSE_ERROR;
-			}
-			MemberNode *member = parser.create_node<MemberNode>(p_parent);
-			member->basetype = base;
-			member->datatype = result;
-			member->name = member_name;
-			member->owner = operand;
-			operand = member;
-			operand_depth++;
-			parser.advance(2);
-		}
+		Error err = shader_parser_primary(parser, p_parent, &operand, &operand_depth);
+		if (err == OK)
+			err = shader_parser_member(parser, p_parent, &operand, &operand_depth);
+		if (err != OK)
+			return err;
 
 		Expression e;
 		e.is_op = false;
@@ -1035,85 +1187,9 @@ Error ShaderLanguage::parse_expression(Parser &parser, Node *p_parent, Node **r_
 	for (int level = 0; level <= SHADER_PARSER_MAX_PRIORITY; level++) {
 		if (!(priorities & (1u << level)))
 			continue;
-		const int count = expression.size();
-		int kept = 0; // entries [0, kept) are the list so far
-		for (int i = 0; i < count; i++) {
-			bool is_unary = false;
-			if (!expression[i].is_op || shader_parser_priority(expression[i].op, &is_unary) != level) {
-				expression[kept] = expression[i];
-				depth[kept] = depth[i];
-				kept++;
-				continue;
-			}
-
-			if (is_unary) {
-				// The run of prefix operators up to the operand after it,
-				// applied from the innermost (rightmost) out.
-				int operand_at = i + 1;
-				while (operand_at < count && expression[operand_at].is_op)
-					operand_at++;
-				ERR_FAIL_COND_V(operand_at >= count, ERR_BUG);
-
-				Node *node = expression[operand_at].node;
-				int d = depth[operand_at];
-				for (int j = operand_at - 1; j >= i; j--) {
-					OperatorNode *op = parser.create_node<OperatorNode>(p_parent);
-					op->op = get_token_operator(expression[j].op);
-					op->arguments.push_back(node);
-					Node *result = validate_operator(parser, op);
-					if (!result) {
-						parser.set_error(String("Invalid argument to unary operator ") + op_names[op->op] + ": " + get_datatype_name(compute_node_type(node)));
-						return ERR_PARSE_ERROR;
-					}
-					if (++d > SHADER_PARSER_MAX_NESTING) {
-						parser.set_error(SHADER_PARSER_NESTING_ERROR);
-						return ERR_PARSE_ERROR;
-					}
-					node = result;
-				}
-				expression[kept].is_op = false;
-				expression[kept].node = node;
-				depth[kept] = d;
-				kept++;
-				i = operand_at;
-				continue;
-			}
-
-			// A binary operator: the kept operand on its left, the entry on
-			// its right.
-			ERR_FAIL_COND_V(kept < 1 || i + 1 >= count, ERR_BUG);
-			ERR_FAIL_COND_V(expression[kept - 1].is_op || expression[i + 1].is_op, ERR_BUG);
-
-			OperatorNode *op = parser.create_node<OperatorNode>(p_parent);
-			op->op = get_token_operator(expression[i].op);
-			Node *left = expression[kept - 1].node;
-			Node *right = expression[i + 1].node;
-			op->arguments.push_back(left);
-			op->arguments.push_back(right);
-			Node *result = validate_operator(parser, op);
-			if (!result) {
-				parser.set_error(String("Invalid arguments to operator ") + op_names[op->op] + ": " + get_datatype_name(compute_node_type(left)) + " and " + get_datatype_name(compute_node_type(right)));
-				return ERR_PARSE_ERROR;
-			}
-			if (shader_parser_is_assign_op(op->op)) {
-				const String target_error = shader_parser_check_assign_target(p_parent, left);
-				if (!target_error.empty()) {
-					parser.set_error(target_error);
-					return ERR_PARSE_ERROR;
-				}
-			}
-			// The walk loops down the left operand and recurses into the right.
-			const int d = MAX(depth[kept - 1], depth[i + 1] + 1);
-			if (d > SHADER_PARSER_MAX_NESTING) {
-				parser.set_error(SHADER_PARSER_NESTING_ERROR);
-				return ERR_PARSE_ERROR;
-			}
-			expression[kept - 1].node = result;
-			depth[kept - 1] = d;
-			i++;
-		}
-		expression.shrink(kept);
-		depth.shrink(kept);
+		Error err = shader_parser_reduce_level(parser, p_parent, expression, depth, level);
+		if (err != OK)
+			return err;
 	}
 	// Two operands side by side (an operator "!" between them) are left.
 	ERR_FAIL_COND_V(expression.size() != 1, ERR_BUG);

@@ -1,6 +1,8 @@
 // VisualServerRaster: construction, init and finish, the change counter,
 // the small pass-through operations, and what is drawn straight onto the
 // window outside every viewport (cursors, black bars, boot image).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/globals.h"

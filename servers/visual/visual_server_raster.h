@@ -504,6 +504,13 @@ class VisualServerRaster : public VisualServer {
 	// Frame drawing.
 	void _draw_viewports();
 	void _draw_viewport(Viewport *p_viewport, int p_ofs_x, int p_ofs_y, int p_parent_w, int p_parent_h);
+	/// _draw_viewport's 2D lights: those that reach the viewport, linked
+	/// through filter_next_ptr (the shadowed ones also through
+	/// shadows_next_ptr, with the area their shadows cover), and the
+	/// viewport's canvases by layer.
+	void _viewport_canvas_lights(Viewport *p_viewport, const Rect2 &p_clip_rect, Map<Viewport::CanvasKey, Viewport::CanvasData *> &r_canvas_map, Rasterizer::CanvasLight *&r_lights, Rasterizer::CanvasLight *&r_lights_with_shadow, Rect2 &r_shadow_rect);
+	/// _draw_viewport's 2D shadow buffers, from the occluders in the shadowed area.
+	void _viewport_canvas_shadows(Viewport *p_viewport, Rasterizer::CanvasLight *p_lights_with_shadow, const Rect2 &p_shadow_rect);
 	void _draw_viewport_camera(Viewport *p_viewport, bool p_ignore_camera);
 	void _draw_cursors_and_margins();
 	/// The window size of screen p_screen.
@@ -514,6 +521,11 @@ class VisualServerRaster : public VisualServer {
 
 	// Lifecycle.
 	void _clean_up_owner(RID_OwnerBase *p_owner, String p_type);
+
+	// instance_set_base's release of the old base (p_instance: the
+	// instance's RID), and of a room's links.
+	void _instance_release_base(Instance *instance, RID p_instance);
+	void _instance_release_room_info(Instance *instance);
 
 	// Deferred instance update.
 	void _instance_queue_update(Instance *p_instance, bool p_update_aabb = false);
@@ -538,6 +550,18 @@ class VisualServerRaster : public VisualServer {
 	Vector<Vector3> _camera_generate_endpoints(Instance *p_light, Camera *p_camera, float p_range_min, float p_range_max);
 	Vector<Plane> _camera_generate_orthogonal_planes(Instance *p_light, Camera *p_camera, float p_range_min, float p_range_max);
 	void _render_camera(Viewport *p_viewport, Camera *p_camera, Scenario *p_scenario);
+	// The steps of _render_camera. Culls the camera's view into
+	// instance_cull_result (returns how many), light_cull_result and
+	// light_sampler_cull_result, and the depth range of what it keeps.
+	int _camera_cull(Camera *p_camera, Scenario *p_scenario, const CameraMatrix &p_projection, CullRange &r_cull_range, uint64_t p_pass);
+	/// Whether a visible geometry instance stays in the view (draw range,
+	/// rooms); widens the depth range and collects its sampler when it does.
+	bool _camera_keeps_geometry(Instance *p_instance, CullRange &r_cull_range, uint64_t p_pass);
+	/// The shadow passes of the view: directional lights, then the culled
+	/// lights that light something, nearest first.
+	void _camera_shadows(Camera *p_camera, Scenario *p_scenario, const CullRange &p_cull_range, uint64_t p_pass);
+	/// The 3D scene: its lights, then the culled geometry.
+	void _camera_submit(Viewport *p_viewport, Scenario *p_scenario, RID p_environment, int p_cull_count, uint64_t p_pass);
 	void _cull_rooms_from_camera(Camera *p_camera, Scenario *p_scenario);
 	void _cull_room(Camera *p_camera, Instance *p_room, Instance *p_from_portal);
 	void _cull_portal(Camera *p_camera, Instance *p_portal, Instance *p_from_portal);
@@ -564,6 +588,13 @@ class VisualServerRaster : public VisualServer {
 	void _instance_submit_geometry(Instance *p_instance);
 
 	// Freeing.
+	// free's work for the records that take more than a few lines; each
+	// cuts the links other records hold to p_rid, then deletes it.
+	void _free_viewport(RID p_rid);
+	void _free_instance(RID p_rid);
+	void _free_canvas(RID p_rid);
+	void _free_canvas_light_occluder(RID p_rid);
+	void _free_canvas_occluder_polygon(RID p_rid);
 	void _free_attached_instances(RID p_rid, bool p_free_scenario = false);
 
 	/// Field-by-field equality of two viewport rectangles.
@@ -575,455 +606,10 @@ class VisualServerRaster : public VisualServer {
 	inline void _changed() { changes++; }
 
 public:
-	// Texture
-	RID texture_create() override;
-	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override;
-	void texture_set_data(RID p_texture, const Image &p_image, CubeMapSide p_cube_side) override;
-	Image texture_get_data(RID p_texture, CubeMapSide p_cube_side) override;
-	void texture_set_flags(RID p_texture, uint32_t p_flags) override;
-	uint32_t texture_get_flags(RID p_texture) override;
-	Image::Format texture_get_format(RID p_texture) override;
-	uint32_t texture_get_width(RID p_texture) override;
-	uint32_t texture_get_height(RID p_texture) override;
-	void texture_set_size_override(RID p_texture, int p_width, int p_height) override;
-	bool texture_can_stream(RID p_texture) override;
-	void texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) override;
-
-	// Shader
-	RID shader_create(ShaderMode p_mode = SHADER_MATERIAL) override;
-	void shader_set_mode(RID p_shader, ShaderMode p_mode) override;
-	ShaderMode shader_get_mode(RID p_shader) override;
-	void shader_set_code(RID p_shader, const String &p_vertex, const String &p_fragment, const String &p_light, int p_vertex_ofs, int p_fragment_ofs, int p_light_ofs) override;
-	String shader_get_fragment_code(RID p_shader) override;
-	String shader_get_vertex_code(RID p_shader) override;
-	String shader_get_light_code(RID p_shader) override;
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) override;
-	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
-	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) override;
-
-	// Material
-	RID material_create() override;
-	void material_set_shader(RID p_material, RID p_shader) override;
-	RID material_get_shader(RID p_material) override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
-	Variant material_get_param(RID p_material, const StringName &p_param) override;
-	void material_set_flag(RID p_material, MaterialFlag p_flag, bool p_enabled) override;
-	bool material_get_flag(RID p_material, MaterialFlag p_flag) override;
-	void material_set_depth_draw_mode(RID p_material, MaterialDepthDrawMode p_mode) override;
-	MaterialDepthDrawMode material_get_depth_draw_mode(RID p_material) override;
-	void material_set_blend_mode(RID p_material, MaterialBlendMode p_mode) override;
-	MaterialBlendMode material_get_blend_mode(RID p_material) override;
-	void material_set_line_width(RID p_material, float p_line_width) override;
-	float material_get_line_width(RID p_material) override;
-
-	// Fixed material
-	RID fixed_material_create() override;
-	void fixed_material_set_flag(RID p_material, FixedMaterialFlags p_flag, bool p_enabled) override;
-	bool fixed_material_get_flag(RID p_material, FixedMaterialFlags p_flag) override;
-	void fixed_material_set_param(RID p_material, FixedMaterialParam p_parameter, const Variant &p_value) override;
-	Variant fixed_material_get_param(RID p_material, FixedMaterialParam p_parameter) override;
-	void fixed_material_set_texture(RID p_material, FixedMaterialParam p_parameter, RID p_texture) override;
-	RID fixed_material_get_texture(RID p_material, FixedMaterialParam p_parameter) override;
-	void fixed_material_set_light_shader(RID p_material, FixedMaterialLightShader p_shader) override;
-	FixedMaterialLightShader fixed_material_get_light_shader(RID p_material) override;
-	void fixed_material_set_texcoord_mode(RID p_material, FixedMaterialParam p_parameter, FixedMaterialTexCoordMode p_mode) override;
-	FixedMaterialTexCoordMode fixed_material_get_texcoord_mode(RID p_material, FixedMaterialParam p_parameter) override;
-	void fixed_material_set_uv_transform(RID p_material, const Transform &p_transform) override;
-	Transform fixed_material_get_uv_transform(RID p_material) override;
-	void fixed_material_set_point_size(RID p_material, float p_size) override;
-	float fixed_material_get_point_size(RID p_material) override;
-
-	// Mesh
-	RID mesh_create() override;
-	void mesh_add_surface(RID p_mesh, PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alpha_sort) override;
-	Array mesh_get_surface_arrays(RID p_mesh, int p_surface) override;
-	Array mesh_get_surface_morph_arrays(RID p_mesh, int p_surface) override;
-	void mesh_add_custom_surface(RID p_mesh, const Variant &p_dat) override;
-	void mesh_set_morph_target_count(RID p_mesh, int p_amount) override;
-	int mesh_get_morph_target_count(RID p_mesh) override;
-	void mesh_set_morph_target_mode(RID p_mesh, MorphTargetMode p_mode) override;
-	MorphTargetMode mesh_get_morph_target_mode(RID p_mesh) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned = false) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) override;
-	int mesh_surface_get_array_len(RID p_mesh, int p_surface) override;
-	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) override;
-	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) override;
-	PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) override;
-	void mesh_remove_surface(RID p_mesh, int p_surface) override;
-	int mesh_get_surface_count(RID p_mesh) override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
-	AABB mesh_get_custom_aabb(RID p_mesh) override;
-
-	// Multimesh
-	RID multimesh_create() override;
-	void multimesh_set_instance_count(RID p_multimesh, int p_count) override;
-	int multimesh_get_instance_count(RID p_multimesh) override;
-	void multimesh_set_mesh(RID p_multimesh, RID p_mesh) override;
-	void multimesh_set_aabb(RID p_multimesh, const AABB &p_aabb) override;
-	void multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) override;
-	void multimesh_instance_set_color(RID p_multimesh, int p_index, const Color &p_color) override;
-	RID multimesh_get_mesh(RID p_multimesh) override;
-	AABB multimesh_get_aabb(RID p_multimesh, const AABB &p_aabb) override;
-	Transform multimesh_instance_get_transform(RID p_multimesh, int p_index) override;
-	Color multimesh_instance_get_color(RID p_multimesh, int p_index) override;
-	void multimesh_set_visible_instances(RID p_multimesh, int p_visible) override;
-	int multimesh_get_visible_instances(RID p_multimesh) override;
-
-	// Immediate geometry
-	RID immediate_create() override;
-	void immediate_begin(RID p_immediate, PrimitiveType p_primitive, RID p_texture) override;
-	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
-	void immediate_normal(RID p_immediate, const Vector3 &p_normal) override;
-	void immediate_tangent(RID p_immediate, const Plane &p_tangent) override;
-	void immediate_color(RID p_immediate, const Color &p_color) override;
-	void immediate_uv(RID p_immediate, const Vector2 &p_uv) override;
-	void immediate_uv2(RID p_immediate, const Vector2 &p_uv2) override;
-	void immediate_end(RID p_immediate) override;
-	void immediate_clear(RID p_immediate) override;
-	void immediate_set_material(RID p_immediate, RID p_material) override;
-	RID immediate_get_material(RID p_immediate) override;
-
-	// Particles
-	RID particles_create() override;
-	void particles_set_amount(RID p_particles, int p_amount) override;
-	int particles_get_amount(RID p_particles) override;
-	void particles_set_emitting(RID p_particles, bool p_emitting) override;
-	bool particles_is_emitting(RID p_particles) override;
-	void particles_set_visibility_aabb(RID p_particles, const AABB &p_visibility) override;
-	AABB particles_get_visibility_aabb(RID p_particles) override;
-	void particles_set_emission_half_extents(RID p_particles, const Vector3 &p_half_extents) override;
-	Vector3 particles_get_emission_half_extents(RID p_particles) override;
-	void particles_set_emission_base_velocity(RID p_particles, const Vector3 &p_base_velocity) override;
-	Vector3 particles_get_emission_base_velocity(RID p_particles) override;
-	void particles_set_emission_points(RID p_particles, const DVector<Vector3> &p_points) override;
-	DVector<Vector3> particles_get_emission_points(RID p_particles) override;
-	void particles_set_gravity_normal(RID p_particles, const Vector3 &p_normal) override;
-	Vector3 particles_get_gravity_normal(RID p_particles) override;
-	void particles_set_variable(RID p_particles, ParticleVariable p_variable, float p_value) override;
-	float particles_get_variable(RID p_particles, ParticleVariable p_variable) override;
-	void particles_set_randomness(RID p_particles, ParticleVariable p_variable, float p_randomness) override;
-	float particles_get_randomness(RID p_particles, ParticleVariable p_variable) override;
-	void particles_set_color_phases(RID p_particles, int p_phases) override;
-	int particles_get_color_phases(RID p_particles) override;
-	void particles_set_color_phase_pos(RID p_particles, int p_phase, float p_pos) override;
-	float particles_get_color_phase_pos(RID p_particles, int p_phase) override;
-	void particles_set_color_phase_color(RID p_particles, int p_phase, const Color &p_color) override;
-	Color particles_get_color_phase_color(RID p_particles, int p_phase) override;
-	void particles_set_attractors(RID p_particles, int p_attractors) override;
-	int particles_get_attractors(RID p_particles) override;
-	void particles_set_attractor_pos(RID p_particles, int p_attractor, const Vector3 &p_pos) override;
-	Vector3 particles_get_attractor_pos(RID p_particles, int p_attractor) override;
-	void particles_set_attractor_strength(RID p_particles, int p_attractor, float p_force) override;
-	float particles_get_attractor_strength(RID p_particles, int p_attractor) override;
-	void particles_set_material(RID p_particles, RID p_material, bool p_owned = false) override;
-	RID particles_get_material(RID p_particles) override;
-	void particles_set_height_from_velocity(RID p_particles, bool p_enable) override;
-	bool particles_has_height_from_velocity(RID p_particles) override;
-	void particles_set_use_local_coordinates(RID p_particles, bool p_enable) override;
-	bool particles_is_using_local_coordinates(RID p_particles) override;
-
-	// Light
-	RID light_create(LightType p_type) override;
-	LightType light_get_type(RID p_light) override;
-	void light_set_color(RID p_light, LightColor p_type, const Color &p_color) override;
-	Color light_get_color(RID p_light, LightColor p_type) override;
-	void light_set_shadow(RID p_light, bool p_enabled) override;
-	bool light_has_shadow(RID p_light) override;
-	void light_set_volumetric(RID p_light, bool p_enabled) override;
-	bool light_is_volumetric(RID p_light) override;
-	void light_set_projector(RID p_light, RID p_texture) override;
-	RID light_get_projector(RID p_light) override;
-	void light_set_param(RID p_light, LightParam p_var, float p_value) override;
-	float light_get_param(RID p_light, LightParam p_var) override;
-	void light_set_operator(RID p_light, LightOp p_op) override;
-	LightOp light_get_operator(RID p_light) override;
-	void light_omni_set_shadow_mode(RID p_light, LightOmniShadowMode p_mode) override;
-	LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
-	void light_directional_set_shadow_mode(RID p_light, LightDirectionalShadowMode p_mode) override;
-	LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
-	void light_directional_set_shadow_param(RID p_light, LightDirectionalShadowParam p_param, float p_value) override;
-	float light_directional_get_shadow_param(RID p_light, LightDirectionalShadowParam p_param) override;
-
-	// Skeleton
-	RID skeleton_create() override;
-	void skeleton_resize(RID p_skeleton, int p_bones) override;
-	int skeleton_get_bone_count(RID p_skeleton) override;
-	void skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) override;
-	Transform skeleton_bone_get_transform(RID p_skeleton, int p_bone) override;
-
-	// Room
-	RID room_create() override;
-	void room_set_bounds(RID p_room, const BSP_Tree &p_bounds) override;
-	BSP_Tree room_get_bounds(RID p_room) override;
-
-	// Portal
-	RID portal_create() override;
-	void portal_set_shape(RID p_portal, const Vector<Vector2> &p_shape) override;
-	Vector<Vector2> portal_get_shape(RID p_portal) override;
-	void portal_set_enabled(RID p_portal, bool p_enabled) override;
-	bool portal_is_enabled(RID p_portal) override;
-	void portal_set_disable_distance(RID p_portal, float p_distance) override;
-	float portal_get_disable_distance(RID p_portal) override;
-	void portal_set_disabled_color(RID p_portal, const Color &p_color) override;
-	Color portal_get_disabled_color(RID p_portal) override;
-	void portal_set_connect_range(RID p_portal, float p_range) override;
-	float portal_get_connect_range(RID p_portal) override;
-
-	// Baked light
-	RID baked_light_create() override;
-	void baked_light_set_mode(RID p_baked_light, BakedLightMode p_mode) override;
-	BakedLightMode baked_light_get_mode(RID p_baked_light) override;
-	void baked_light_set_octree(RID p_baked_light, DVector<uint8_t> p_octree) override;
-	DVector<uint8_t> baked_light_get_octree(RID p_baked_light) override;
-	void baked_light_set_light(RID p_baked_light, DVector<uint8_t> p_light) override;
-	DVector<uint8_t> baked_light_get_light(RID p_baked_light) override;
-	void baked_light_set_sampler_octree(RID p_baked_light, const DVector<int> &p_sampler) override;
-	DVector<int> baked_light_get_sampler_octree(RID p_baked_light) override;
-	void baked_light_set_lightmap_multiplier(RID p_baked_light, float p_multiplier) override;
-	float baked_light_get_lightmap_multiplier(RID p_baked_light) override;
-	void baked_light_add_lightmap(RID p_baked_light, RID p_texture, int p_id) override;
-	void baked_light_clear_lightmaps(RID p_baked_light) override;
-
-	// Baked-light sampler
-	RID baked_light_sampler_create() override;
-	void baked_light_sampler_set_param(RID p_baked_light_sampler, BakedLightSamplerParam p_param, float p_value) override;
-	float baked_light_sampler_get_param(RID p_baked_light_sampler, BakedLightSamplerParam p_param) override;
-	void baked_light_sampler_set_resolution(RID p_baked_light_sampler, int p_resolution) override;
-	int baked_light_sampler_get_resolution(RID p_baked_light_sampler) override;
-
-	// Camera
-	RID camera_create() override;
-	void camera_set_perspective(RID p_camera, float p_fovy_degrees, float p_z_near, float p_z_far) override;
-	void camera_set_orthogonal(RID p_camera, float p_size, float p_z_near, float p_z_far) override;
-	void camera_set_transform(RID p_camera, const Transform &p_transform) override;
-	void camera_set_visible_layers(RID p_camera, uint32_t p_layers) override;
-	uint32_t camera_get_visible_layers(RID p_camera) override;
-	void camera_set_environment(RID p_camera, RID p_env) override;
-	RID camera_get_environment(RID p_camera) override;
-	void camera_set_use_vertical_aspect(RID p_camera, bool p_enable) override;
-	bool camera_is_using_vertical_aspect(RID p_camera, bool p_enable) override;
-
-	// Viewport
-	RID viewport_create() override;
-	void viewport_attach_to_screen(RID p_viewport, int p_screen) override;
-	void viewport_detach(RID p_viewport) override;
-	void viewport_set_render_target_to_screen_rect(RID p_viewport, const Rect2 &p_rect) override;
-	void viewport_set_as_render_target(RID p_viewport, bool p_enable) override;
-	void viewport_set_render_target_update_mode(RID p_viewport, RenderTargetUpdateMode p_mode) override;
-	RenderTargetUpdateMode viewport_get_render_target_update_mode(RID p_viewport) override;
-	RID viewport_get_render_target_texture(RID p_viewport) override;
-	void viewport_set_render_target_vflip(RID p_viewport, bool p_enable) override;
-	bool viewport_get_render_target_vflip(RID p_viewport) override;
-	void viewport_set_render_target_clear_on_new_frame(RID p_viewport, bool p_enable) override;
-	bool viewport_get_render_target_clear_on_new_frame(RID p_viewport) override;
-	void viewport_render_target_clear(RID p_viewport) override;
-	void viewport_queue_screen_capture(RID p_viewport) override;
-	Image viewport_get_screen_capture(RID p_viewport) override;
-	void viewport_set_rect(RID p_viewport, const ViewportRect &p_rect) override;
-	ViewportRect viewport_get_rect(RID p_viewport) override;
-	void viewport_set_hide_scenario(RID p_viewport, bool p_hide) override;
-	void viewport_set_hide_canvas(RID p_viewport, bool p_hide) override;
-	void viewport_set_disable_environment(RID p_viewport, bool p_disable) override;
-	void viewport_attach_camera(RID p_viewport, RID p_camera = RID()) override;
-	void viewport_set_scenario(RID p_viewport, RID p_scenario) override;
-	RID viewport_get_attached_camera(RID p_viewport) override;
-	RID viewport_get_scenario(RID p_viewport) override;
-	void viewport_attach_canvas(RID p_viewport, RID p_canvas) override;
-	void viewport_remove_canvas(RID p_viewport, RID p_canvas) override;
-	void viewport_set_canvas_transform(RID p_viewport, RID p_canvas, const Matrix32 &p_transform) override;
-	Matrix32 viewport_get_canvas_transform(RID p_viewport, RID p_canvas) override;
-	void viewport_set_transparent_background(RID p_viewport, bool p_enabled) override;
-	bool viewport_has_transparent_background(RID p_viewport) override;
-	void viewport_set_global_canvas_transform(RID p_viewport, const Matrix32 &p_transform) override;
-	Matrix32 viewport_get_global_canvas_transform(RID p_viewport) override;
-	void viewport_set_canvas_layer(RID p_viewport, RID p_canvas, int p_layer) override;
-
-	// Environment
-	RID environment_create() override;
-	void environment_set_background(RID p_env, EnvironmentBG p_bg) override;
-	EnvironmentBG environment_get_background(RID p_env) override;
-	void environment_set_background_param(RID p_env, EnvironmentBGParam p_param, const Variant &p_value) override;
-	Variant environment_get_background_param(RID p_env, EnvironmentBGParam p_param) override;
-	void environment_set_enable_fx(RID p_env, EnvironmentFx p_effect, bool p_enabled) override;
-	bool environment_is_fx_enabled(RID p_env, EnvironmentFx p_effect) override;
-	void environment_fx_set_param(RID p_env, EnvironmentFxParam p_param, const Variant &p_value) override;
-	Variant environment_fx_get_param(RID p_env, EnvironmentFxParam p_param) override;
-
-	// Scenario
-	RID scenario_create() override;
-	void scenario_set_debug(RID p_scenario, ScenarioDebugMode p_debug_mode) override;
-	void scenario_set_environment(RID p_scenario, RID p_environment) override;
-	RID scenario_get_environment(RID p_scenario, RID p_environment) override;
-	void scenario_set_fallback_environment(RID p_scenario, RID p_environment) override;
-
-	// Instance
-	RID instance_create() override;
-	void instance_set_base(RID p_instance, RID p_base) override;
-	RID instance_get_base(RID p_instance) override;
-	void instance_set_scenario(RID p_instance, RID p_scenario) override;
-	RID instance_get_scenario(RID p_instance) override;
-	void instance_set_layer_mask(RID p_instance, uint32_t p_mask) override;
-	uint32_t instance_get_layer_mask(RID p_instance) override;
-	AABB instance_get_base_aabb(RID p_instance) override;
-	void instance_set_transform(RID p_instance, const Transform &p_transform) override;
-	Transform instance_get_transform(RID p_instance) override;
-	void instance_attach_object_instance_ID(RID p_instance, uint32_t p_ID) override;
-	uint32_t instance_get_object_instance_ID(RID p_instance) override;
-	void instance_set_morph_target_weight(RID p_instance, int p_shape, float p_weight) override;
-	float instance_get_morph_target_weight(RID p_instance, int p_shape) override;
-	void instance_attach_skeleton(RID p_instance, RID p_skeleton) override;
-	RID instance_get_skeleton(RID p_instance) override;
-	void instance_set_exterior(RID p_instance, bool p_enabled) override;
-	bool instance_is_exterior(RID p_instance) override;
-	void instance_set_room(RID p_instance, RID p_room) override;
-	RID instance_get_room(RID p_instance) override;
-	void instance_set_extra_visibility_margin(RID p_instance, real_t p_margin) override;
-	real_t instance_get_extra_visibility_margin(RID p_instance) override;
-
-	// Instance culling
-	Vector<RID> instances_cull_aabb(const AABB &p_aabb, RID p_scenario) override;
-	Vector<RID> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) override;
-	Vector<RID> instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario) override;
-
-	// Instance geometry and instance light
-	void instance_geometry_set_flag(RID p_instance, InstanceFlags p_flags, bool p_enabled) override;
-	bool instance_geometry_get_flag(RID p_instance, InstanceFlags p_flags) override;
-	void instance_geometry_set_material_override(RID p_instance, RID p_material) override;
-	RID instance_geometry_get_material_override(RID p_instance) override;
-	void instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max) override;
-	float instance_geometry_get_draw_range_max(RID p_instance) override;
-	float instance_geometry_get_draw_range_min(RID p_instance) override;
-	void instance_geometry_set_baked_light(RID p_instance, RID p_baked_light) override;
-	RID instance_geometry_get_baked_light(RID p_instance) override;
-	void instance_geometry_set_baked_light_sampler(RID p_instance, RID p_baked_light_sampler) override;
-	RID instance_geometry_get_baked_light_sampler(RID p_instance) override;
-	void instance_geometry_set_baked_light_texture_index(RID p_instance, int p_tex_id) override;
-	int instance_geometry_get_baked_light_texture_index(RID p_instance) override;
-	void instance_light_set_enabled(RID p_instance, bool p_enabled) override;
-	bool instance_light_is_enabled(RID p_instance) override;
-
-	// Canvas
-	RID canvas_create() override;
-	void canvas_set_item_mirroring(RID p_canvas, RID p_item, const Point2 &p_mirroring) override;
-	Point2 canvas_get_item_mirroring(RID p_canvas, RID p_item) override;
-	void canvas_set_modulate(RID p_canvas, const Color &p_color) override;
-
-	// Canvas item
-	RID canvas_item_create() override;
-	void canvas_item_set_parent(RID p_item, RID p_parent) override;
-	RID canvas_item_get_parent(RID p_item) override;
-	void canvas_item_set_visible(RID p_item, bool p_visible) override;
-	bool canvas_item_is_visible(RID p_item) override;
-	void canvas_item_set_light_mask(RID p_item, int p_mask) override;
-	void canvas_item_set_blend_mode(RID p_item, MaterialBlendMode p_blend) override;
-	void canvas_item_attach_viewport(RID p_item, RID p_viewport) override;
-	void canvas_item_set_transform(RID p_item, const Matrix32 &p_transform) override;
-	void canvas_item_set_clip(RID p_item, bool p_clip) override;
-	void canvas_item_set_distance_field_mode(RID p_item, bool p_distance_field) override;
-	void canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect) override;
-	void canvas_item_set_opacity(RID p_item, float p_opacity) override;
-	float canvas_item_get_opacity(RID p_item, float p_opacity) override;
-	void canvas_item_set_self_opacity(RID p_item, float p_self_opacity) override;
-	float canvas_item_get_self_opacity(RID p_item, float p_self_opacity) override;
-	void canvas_item_set_on_top(RID p_item, bool p_on_top) override;
-	bool canvas_item_is_on_top(RID p_item) override;
-	void canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width = 1.0) override;
-	void canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) override;
-	void canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) override;
-	void canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false) override;
-	void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false) override;
-	void canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, bool p_draw_center, const Color &p_modulate) override;
-	void canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width) override;
-	void canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) override;
-	void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) override;
-	void canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) override;
-	void canvas_item_add_set_transform(RID p_item, const Matrix32 &p_transform) override;
-	void canvas_item_add_set_blend_mode(RID p_item, MaterialBlendMode p_blend) override;
-	void canvas_item_add_clip_ignore(RID p_item, bool p_ignore) override;
-	void canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) override;
-	void canvas_item_set_z(RID p_item, int p_z) override;
-	void canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable) override;
-	void canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) override;
-	void canvas_item_clear(RID p_item) override;
-	void canvas_item_raise(RID p_item) override;
-	void canvas_item_set_material(RID p_item, RID p_material) override;
-	void canvas_item_set_use_parent_material(RID p_item, bool p_enable) override;
-
-	// Canvas light
-	RID canvas_light_create() override;
-	void canvas_light_attach_to_canvas(RID p_light, RID p_canvas) override;
-	void canvas_light_set_enabled(RID p_light, bool p_enabled) override;
-	void canvas_light_set_scale(RID p_light, float p_scale) override;
-	void canvas_light_set_transform(RID p_light, const Matrix32 &p_transform) override;
-	void canvas_light_set_texture(RID p_light, RID p_texture) override;
-	void canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset) override;
-	void canvas_light_set_color(RID p_light, const Color &p_color) override;
-	void canvas_light_set_height(RID p_light, float p_height) override;
-	void canvas_light_set_energy(RID p_light, float p_energy) override;
-	void canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z) override;
-	void canvas_light_set_layer_range(RID p_light, int p_min_layer, int p_max_layer) override;
-	void canvas_light_set_item_mask(RID p_light, int p_mask) override;
-	void canvas_light_set_item_shadow_mask(RID p_light, int p_mask) override;
-	void canvas_light_set_mode(RID p_light, CanvasLightMode p_mode) override;
-	void canvas_light_set_shadow_enabled(RID p_light, bool p_enabled) override;
-	void canvas_light_set_shadow_buffer_size(RID p_light, int p_size) override;
-	void canvas_light_set_shadow_esm_multiplier(RID p_light, float p_multiplier) override;
-
-	// Canvas light occluder
-	RID canvas_light_occluder_create() override;
-	void canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) override;
-	void canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) override;
-	void canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) override;
-	void canvas_light_occluder_set_transform(RID p_occluder, const Matrix32 &p_xform) override;
-	void canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) override;
-
-	// Canvas occluder polygon
-	RID canvas_occluder_polygon_create() override;
-	void canvas_occluder_polygon_set_shape(RID p_occluder_polygon, const DVector<Vector2> &p_shape, bool p_close) override;
-	void canvas_occluder_polygon_set_shape_as_lines(RID p_occluder_polygon, const DVector<Vector2> &p_shape) override;
-	void canvas_occluder_polygon_set_cull_mode(RID p_occluder_polygon, CanvasOccluderPolygonCullMode p_mode) override;
-
-	// Canvas-item material
-	RID canvas_item_material_create() override;
-	void canvas_item_material_set_shader(RID p_material, RID p_shader) override;
-	void canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
-	Variant canvas_item_material_get_shader_param(RID p_material, const StringName &p_param) override;
-	void canvas_item_material_set_shading_mode(RID p_material, CanvasItemShadingMode p_mode) override;
-
-	// Cursors
-	void cursor_set_rotation(float p_rotation, int p_cursor) override;
-	void cursor_set_texture(RID p_texture, const Point2 &p_center_offset, int p_cursor) override;
-	void cursor_set_visible(bool p_visible, int p_cursor) override;
-	void cursor_set_pos(const Point2 &p_pos, int p_cursor) override;
-	void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) override;
-	void black_bars_set_images(RID p_left, RID p_top, RID p_right, RID p_bottom) override;
-
-	// Release
-	void free(RID p_rid) override;
-
-	// Custom shade model
-	void custom_shade_model_set_shader(int p_model, RID p_shader) override;
-	RID custom_shade_model_get_shader(int p_model) override;
-	void custom_shade_model_set_name(int p_model, const String &p_name) override;
-	String custom_shade_model_get_name(int p_model) override;
-	void custom_shade_model_set_param_info(int p_model, const List<PropertyInfo> &p_info) override;
-	void custom_shade_model_get_param_info(int p_model, List<PropertyInfo> *p_info) override;
-
-	// Frame and lifecycle
-	void draw() override;
-	void flush() override;
-	bool has_changed() override;
-	void init() override;
-	void finish() override;
-	int get_render_info(RenderInfo p_info) override;
-
-	// Built-in resources
-	RID get_test_cube() override;
-
-	// Boot image, clear colour, features
-	void set_boot_image(const Image &p_image, const Color &p_color, bool p_scale) override;
-	void set_default_clear_color(const Color &p_color) override;
-	bool has_feature(Features p_feature) override;
+	// Every VisualServer operation but the built-in routines; the bodies,
+	// by hand (VS_OPS_BY_HAND), are spread over visual_server_raster*.cpp.
+#define VS_OP(m_kind, m_ret, m_name, m_params, m_args) m_ret m_name m_params override;
+#include "servers/visual_server_ops.h"
 
 	/// Builds the server on a driver that stays owned by the caller.
 	VisualServerRaster(Rasterizer *p_rasterizer);

@@ -1,6 +1,8 @@
 // VisualServerRaster: baked light (precomputed light of a region, as an
 // octree held in two driver textures or as lightmaps) and baked-light
 // samplers, and the links of geometry instances to both.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/io/marshalls.h"
@@ -367,9 +369,93 @@ static float visual_server_raster_to_linear(float p_value) {
 	return x < 0.04045 ? x / 12.92 : Math::pow((x + 0.055) / 1.055, 2.4);
 }
 
+// The light of one octree leaf (its box, and its node's two words with the
+// colour) seen from the sample point p_center, weighted by distance, into every direction of the
+// dual-paraboloid texture it faces.
+// Octant p_k (bit a: the upper half along axis a) of a box.
+static AABB visual_server_raster_octant(const AABB &p_box, int p_k) {
+	AABB child_box;
+	child_box.size = p_box.size * 0.5;
+	child_box.pos = p_box.pos;
+	for (int a = 0; a < 3; a++) {
+		if (p_k & (1 << a))
+			child_box.pos[a] += child_box.size[a];
+	}
+	return child_box;
+}
+
+// A box stored as six float words: position, then size.
+static AABB visual_server_raster_word_box(const int *p_words) {
+	AABB box;
+	box.pos = Vector3(visual_server_raster_word_float(p_words[0]), visual_server_raster_word_float(p_words[1]), visual_server_raster_word_float(p_words[2]));
+	box.size = Vector3(visual_server_raster_word_float(p_words[3]), visual_server_raster_word_float(p_words[4]), visual_server_raster_word_float(p_words[5]));
+	return box;
+}
+
+static void visual_server_raster_sample_leaf(const AABB &p_box, const int *p_node, bool p_to_linear, const Vector3 &p_center, float p_radius, float p_attenuation, float p_strength, const Vector<Vector3> &p_directions, Vector<Color> &r_colors, int p_dp_size) {
+	const uint32_t node_word = p_node[0];
+	Color color((node_word & 0xFFFF) / 256.0, int16_t(uint32_t(p_node[1]) >> 16) / 256.0, (p_node[1] & 0xFFFF) / 256.0);
+	if (p_to_linear) {
+		color.r = visual_server_raster_to_linear(color.r);
+		color.g = visual_server_raster_to_linear(color.g);
+		color.b = visual_server_raster_to_linear(color.b);
+	}
+	Vector3 dir = (p_box.pos + p_box.size * 0.5 - p_center).normalized();
+	float distance = 0;
+	if (!p_box.has_point(p_center)) {
+		Vector3 corner;
+		for (int a = 0; a < 3; a++)
+			corner[a] = dir[a] > 0 ? p_box.pos[a] : p_box.pos[a] + p_box.size[a];
+		distance = Math::abs(dir.dot(corner) - dir.dot(p_center));
+	}
+	if (distance > p_radius)
+		distance = p_radius;
+
+	float weight = Math::pow(1.0 - double(distance) / p_radius, double(p_attenuation)) * p_strength;
+	if (weight <= 0)
+		return;
+	color.r *= weight;
+	color.g *= weight;
+	color.b *= weight;
+	for (int k = 0; k < p_dp_size; k++) {
+		float a = p_directions[k].dot(dir);
+		if (a < 0)
+			a = 0;
+		r_colors[k].r = MAX(r_colors[k].r, color.r * a);
+		r_colors[k].g = MAX(r_colors[k].g, color.g * a);
+		r_colors[k].b = MAX(r_colors[k].b, color.b * a);
+	}
+}
+
+// Closes the seams between the two halves of a dual-paraboloid texture of
+// p_res x 2 p_res texels.
+static void visual_server_raster_close_seams(Vector<Color> &r_colors, int p_res) {
+	for (int i = 0; i < p_res; i++) {
+		const int pairs[4][2] = {
+			{ 0 * p_res + i, (2 * p_res - 1) * p_res + i },
+			{ (p_res - 1) * p_res + i, p_res * p_res + i },
+			{ i * p_res + 0, (2 * p_res - 1 - i) * p_res + 0 },
+			{ i * p_res + p_res - 1, (2 * p_res - 1 - i) * p_res + p_res - 1 },
+		};
+		for (int p = 0; p < 4; p++) {
+			Color &a = r_colors[pairs[p][0]];
+			Color &b = r_colors[pairs[p][1]];
+			Color mean((a.r + b.r) * 0.5, (a.g + b.g) * 0.5, (a.b + b.b) * 0.5, 1);
+			a = mean;
+			b = mean;
+		}
+	}
+}
+
 void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Instance *p_sampler, bool p_linear_colorspace) {
 	Instance::BakedLightSamplerInfo *info = p_sampler->baked_light_sampler_info;
 	BakedLightSampler *sampler = info->sampler;
+	// Every user of the sampler gets the texture, or, when none could be
+	// made, nothing: nobody may keep naming an old one.
+	auto share = [info](RID p_light) {
+		for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
+			F->get()->data.sampled_light = p_light;
+	};
 	int res = sampler->resolution;
 	int dp_size = res * res * 2;
 
@@ -412,12 +498,11 @@ void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Insta
 		DVector<int>::Read r = octree.read();
 		const int *w = r.ptr();
 		int words = octree.size();
+		// The header: root node, depth, colour space, root box.
 		int root = w[1];
 		int depth = w[2];
 		bool linear_colors = w[3] & 1;
-		AABB root_box;
-		root_box.pos = Vector3(visual_server_raster_word_float(w[4]), visual_server_raster_word_float(w[5]), visual_server_raster_word_float(w[6]));
-		root_box.size = Vector3(visual_server_raster_word_float(w[7]), visual_server_raster_word_float(w[8]), visual_server_raster_word_float(w[9]));
+		const AABB root_box = visual_server_raster_word_box(w + 4);
 
 		int axis = local.get_longest_axis_index();
 		float limit = local.size[axis] * sampler->params[BAKED_LIGHT_SAMPLER_DETAIL_RATIO];
@@ -443,38 +528,7 @@ void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Insta
 
 			if (child_mask == 0 || level.box.size[axis] < limit) {
 				// A leaf: its light reaches the sample point from its centre.
-				Vector3 dir = (level.box.pos + level.box.size * 0.5 - center).normalized();
-				Color color((node_word & 0xFFFF) / 256.0, int16_t(uint32_t(w[level.node + 1]) >> 16) / 256.0, (w[level.node + 1] & 0xFFFF) / 256.0);
-				if (!linear_colors && p_linear_colorspace) {
-					color.r = visual_server_raster_to_linear(color.r);
-					color.g = visual_server_raster_to_linear(color.g);
-					color.b = visual_server_raster_to_linear(color.b);
-				}
-
-				float distance = 0;
-				if (!level.box.has_point(center)) {
-					Vector3 corner;
-					for (int a = 0; a < 3; a++)
-						corner[a] = dir[a] > 0 ? level.box.pos[a] : level.box.pos[a] + level.box.size[a];
-					distance = Math::abs(dir.dot(corner) - dir.dot(center));
-				}
-				if (distance > radius)
-					distance = radius;
-
-				float weight = Math::pow(1.0 - double(distance) / radius, double(attenuation)) * strength;
-				if (weight > 0) {
-					color.r *= weight;
-					color.g *= weight;
-					color.b *= weight;
-					for (int k = 0; k < dp_size; k++) {
-						float a = directions[k].dot(dir);
-						if (a < 0)
-							a = 0;
-						colors[k].r = MAX(colors[k].r, color.r * a);
-						colors[k].g = MAX(colors[k].g, color.g * a);
-						colors[k].b = MAX(colors[k].b, color.b * a);
-					}
-				}
+				visual_server_raster_sample_leaf(level.box, w + level.node, !linear_colors && p_linear_colorspace, center, radius, attenuation, strength, directions, colors, dp_size);
 				leaf_found = true;
 
 				if (stack_pos == 0)
@@ -499,13 +553,7 @@ void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Insta
 				break;
 			}
 			int child_node = w[level.child_word++];
-			AABB child_box;
-			child_box.size = level.box.size * 0.5;
-			child_box.pos = level.box.pos;
-			for (int a = 0; a < 3; a++) {
-				if (k & (1 << a))
-					child_box.pos[a] += child_box.size[a];
-			}
+			const AABB child_box = visual_server_raster_octant(level.box, k);
 			if (!child_box.intersects(local))
 				continue;
 			if (child_box.encloses(local))
@@ -529,37 +577,19 @@ void VisualServerRaster::_process_sampled_light(const Transform &p_camera, Insta
 			aborted = true;
 		}
 		if (aborted) {
-			// The texture may have been re-made above: nobody may keep naming the old one.
-			for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
-				F->get()->data.sampled_light = RID();
+			// The texture may have been re-made above.
+			share(RID());
 			return;
 		}
 	}
 
 	if (!leaf_found) {
-		for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
-			F->get()->data.sampled_light = RID();
+		share(RID());
 		return;
 	}
 
-	// Close the seams between the two halves.
-	for (int i = 0; i < res; i++) {
-		const int pairs[4][2] = {
-			{ 0 * res + i, (2 * res - 1) * res + i },
-			{ (res - 1) * res + i, res * res + i },
-			{ i * res + 0, (2 * res - 1 - i) * res + 0 },
-			{ i * res + res - 1, (2 * res - 1 - i) * res + res - 1 },
-		};
-		for (int p = 0; p < 4; p++) {
-			Color &a = colors[pairs[p][0]];
-			Color &b = colors[pairs[p][1]];
-			Color mean((a.r + b.r) * 0.5, (a.g + b.g) * 0.5, (a.b + b.b) * 0.5, 1);
-			a = mean;
-			b = mean;
-		}
-	}
+	visual_server_raster_close_seams(colors, res);
 
 	rasterizer->sampled_light_dp_update(info->sampled_light, &colors[0], 1.0);
-	for (Set<Instance *>::Element *F = info->owned_instances.front(); F; F = F->next())
-		F->get()->data.sampled_light = info->sampled_light;
+	share(info->sampled_light);
 }

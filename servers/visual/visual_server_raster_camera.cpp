@@ -1,6 +1,8 @@
 // VisualServerRaster: cameras, and the drawing of one scenario through one
 // camera (cull by the frustum, walk rooms and portals, sort out lights,
 // samplers and geometry, then hand the driver one scene).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/sort.h"
@@ -156,13 +158,34 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 	CameraMatrix projection = _camera_projection(p_camera, p_camera->znear, p_camera->zfar);
 	rasterizer->set_camera(p_camera->transform, projection);
 
-	Vector<Plane> planes = projection.get_projection_planes(p_camera->transform);
-
 	CullRange cull_range;
+	const int cull_count = _camera_cull(p_camera, p_scenario, projection, cull_range, pass);
+	_camera_shadows(p_camera, p_scenario, cull_range, pass);
+
+	RID environment;
+	if (p_camera->env.is_valid())
+		environment = p_camera->env;
+	else if (p_scenario->environment.is_valid())
+		environment = p_scenario->environment;
+	else
+		environment = p_scenario->fallback_environment;
+
+	bool linear = environment.is_valid() && rasterizer->environment_is_fx_enabled(environment, ENV_FX_SRGB);
+	for (int i = 0; i < light_samplers_culled; i++)
+		_process_sampled_light(p_camera->transform, light_sampler_cull_result[i], linear);
+
+	_camera_submit(p_viewport, p_scenario, environment, cull_count, pass);
+}
+
+int VisualServerRaster::_camera_cull(Camera *p_camera, Scenario *p_scenario, const CameraMatrix &p_projection, CullRange &r_cull_range, uint64_t p_pass) {
+	const uint64_t pass = p_pass;
+	CullRange &cull_range = r_cull_range;
+	Vector<Plane> planes = p_projection.get_projection_planes(p_camera->transform);
+
 	Vector3 view_dir = -p_camera->transform.basis.get_axis(2).normalized();
 	cull_range.nearp = Plane(view_dir, view_dir.dot(p_camera->transform.origin));
-	cull_range.z_near = projection.get_z_near();
-	cull_range.z_far = projection.get_z_far();
+	cull_range.z_near = p_projection.get_z_near();
+	cull_range.z_far = p_projection.get_z_far();
 	cull_range.min = cull_range.z_far;
 	cull_range.max = cull_range.z_near;
 
@@ -198,45 +221,7 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 				ins->light_info->dtc = cull_range.nearp.distance_to(s);
 			}
 		} else if (((1 << ins->base_type) & INSTANCE_GEOMETRY_MASK) && ins->visible) {
-			keep = true;
-			if (ins->draw_range_end > 0) {
-				float d = cull_range.nearp.distance_to(ins->data.transform.origin);
-				if (d < 0)
-					d = 0;
-				keep = !(d < ins->draw_range_begin || d >= ins->draw_range_end);
-			}
-
-			if (keep && room_cull_enabled && !ins->visible_in_all_rooms) {
-				if (ins->room) {
-					keep = ins->room->room_info->last_visited_pass == pass;
-				} else if (ins->auto_rooms.size()) {
-					keep = false;
-					for (Set<Instance *>::Element *E = ins->auto_rooms.front(); E; E = E->next()) {
-						if (E->get()->room_info->last_visited_pass == pass) {
-							keep = true;
-							break;
-						}
-					}
-				} else {
-					keep = exterior_visited;
-				}
-			}
-
-			if (keep) {
-				float lo, hi;
-				ins->transformed_aabb.project_range_in_plane(cull_range.nearp, lo, hi);
-				if (lo < cull_range.min)
-					cull_range.min = lo;
-				if (hi > cull_range.max)
-					cull_range.max = hi;
-
-				if (ins->sampled_light && ins->sampled_light->baked_light_sampler_info->last_pass != pass) {
-					if (light_samplers_culled < MAX_LIGHT_SAMPLERS) {
-						light_sampler_cull_result[light_samplers_culled++] = ins->sampled_light;
-						ins->sampled_light->baked_light_sampler_info->last_pass = pass;
-					}
-				}
-			}
+			keep = _camera_keeps_geometry(ins, cull_range, pass);
 		}
 
 		if (keep) {
@@ -253,13 +238,60 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 		cull_range.max = cull_range.z_far;
 	if (cull_range.min < cull_range.z_near)
 		cull_range.min = cull_range.z_near;
+	return cull_count;
+}
 
+bool VisualServerRaster::_camera_keeps_geometry(Instance *p_instance, CullRange &r_cull_range, uint64_t p_pass) {
+	const uint64_t pass = p_pass;
+	bool keep = true;
+	if (p_instance->draw_range_end > 0) {
+		float d = r_cull_range.nearp.distance_to(p_instance->data.transform.origin);
+		if (d < 0)
+			d = 0;
+		keep = !(d < p_instance->draw_range_begin || d >= p_instance->draw_range_end);
+	}
+
+	if (keep && room_cull_enabled && !p_instance->visible_in_all_rooms) {
+		if (p_instance->room) {
+			keep = p_instance->room->room_info->last_visited_pass == pass;
+		} else if (p_instance->auto_rooms.size()) {
+			keep = false;
+			for (Set<Instance *>::Element *E = p_instance->auto_rooms.front(); E; E = E->next()) {
+				if (E->get()->room_info->last_visited_pass == pass) {
+					keep = true;
+					break;
+				}
+			}
+		} else {
+			keep = exterior_visited;
+		}
+	}
+	if (!keep)
+		return false;
+
+	float lo, hi;
+	p_instance->transformed_aabb.project_range_in_plane(r_cull_range.nearp, lo, hi);
+	if (lo < r_cull_range.min)
+		r_cull_range.min = lo;
+	if (hi > r_cull_range.max)
+		r_cull_range.max = hi;
+
+	if (p_instance->sampled_light && p_instance->sampled_light->baked_light_sampler_info->last_pass != pass) {
+		if (light_samplers_culled < MAX_LIGHT_SAMPLERS) {
+			light_sampler_cull_result[light_samplers_culled++] = p_instance->sampled_light;
+			p_instance->sampled_light->baked_light_sampler_info->last_pass = pass;
+		}
+	}
+	return true;
+}
+
+void VisualServerRaster::_camera_shadows(Camera *p_camera, Scenario *p_scenario, const CullRange &p_cull_range, uint64_t p_pass) {
 	rasterizer->shadow_clear_near();
 
 	for (List<RID>::Element *E = p_scenario->directional_lights.front(); E; E = E->next()) {
 		Instance *light = E->get().is_valid() ? instance_owner.get(E->get()) : nullptr;
 		if (light && light->light_info->enabled && rasterizer->light_has_shadow(light->base_rid))
-			_light_instance_update_shadow(light, p_scenario, p_camera, cull_range);
+			_light_instance_update_shadow(light, p_scenario, p_camera, p_cull_range);
 	}
 
 	if (light_discard_enabled) {
@@ -267,7 +299,7 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 			Instance *light = light_cull_result[i];
 			bool lights_something = false;
 			for (InstanceSet::Element *E = light->light_info->affected.front(); E; E = E->next()) {
-				if (E->get()->last_render_pass == pass) {
+				if (E->get()->last_render_pass == p_pass) {
 					lights_something = true;
 					break;
 				}
@@ -286,24 +318,14 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 	for (int i = 0; i < light_cull_count; i++) {
 		Instance *light = light_cull_result[i];
 		if (rasterizer->light_has_shadow(light->base_rid) && shadows_enabled) {
-			_light_instance_update_shadow(light, p_scenario, p_camera, cull_range);
+			_light_instance_update_shadow(light, p_scenario, p_camera, p_cull_range);
 			light->light_info->last_version = light->version;
 		}
 	}
+}
 
-	RID environment;
-	if (p_camera->env.is_valid())
-		environment = p_camera->env;
-	else if (p_scenario->environment.is_valid())
-		environment = p_scenario->environment;
-	else
-		environment = p_scenario->fallback_environment;
-
-	bool linear = environment.is_valid() && rasterizer->environment_is_fx_enabled(environment, ENV_FX_SRGB);
-	for (int i = 0; i < light_samplers_culled; i++)
-		_process_sampled_light(p_camera->transform, light_sampler_cull_result[i], linear);
-
-	rasterizer->begin_scene(p_viewport->viewport_data, environment, p_scenario->debug);
+void VisualServerRaster::_camera_submit(Viewport *p_viewport, Scenario *p_scenario, RID p_environment, int p_cull_count, uint64_t p_pass) {
+	rasterizer->begin_scene(p_viewport->viewport_data, p_environment, p_scenario->debug);
 	rasterizer->set_viewport(viewport_rect);
 
 	for (List<RID>::Element *E = p_scenario->directional_lights.front(); E; E = E->next()) {
@@ -311,17 +333,17 @@ void VisualServerRaster::_render_camera(Viewport *p_viewport, Camera *p_camera, 
 		ERR_CONTINUE(!light);
 		if (light->light_info->enabled) {
 			rasterizer->add_light(light->light_info->instance);
-			light->light_info->last_add_pass = pass;
+			light->light_info->last_add_pass = p_pass;
 		}
 	}
 
 	for (int i = 0; i < light_cull_count; i++) {
 		Instance *light = light_cull_result[i];
 		rasterizer->add_light(light->light_info->instance);
-		light->light_info->last_add_pass = pass;
+		light->light_info->last_add_pass = p_pass;
 	}
 
-	for (int i = 0; i < cull_count; i++) {
+	for (int i = 0; i < p_cull_count; i++) {
 		Instance *ins = instance_cull_result[i];
 		ERR_CONTINUE(!((1<<ins->base_type)&INSTANCE_GEOMETRY_MASK));
 

@@ -11,6 +11,8 @@
 //       _render_canvas -> _render_canvas_item (recursive)
 //                      -> driver canvas_render_items per z layer
 //   visual_server_raster_canvas_light.cpp .... 2D lights, occluders, polygons
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 
 #include "servers/visual/visual_server_raster.h"
 

@@ -2,6 +2,8 @@
 // record that the driver replays every frame until the item is cleared.
 // Nothing is drawn here; shape commands only mark the cached bounds dirty,
 // and the frame walk recomputes them once.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 
 #include "servers/visual/visual_server_raster.h"
 

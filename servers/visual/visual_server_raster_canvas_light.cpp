@@ -3,6 +3,8 @@
 // fills the lights' and occluders' per-frame caches itself. The one derived
 // state kept eagerly is the copy each placed occluder holds of its
 // polygon's buffer, bounds and cull mode.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 
 #include "servers/visual/visual_server_raster.h"
 

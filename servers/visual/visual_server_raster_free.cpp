@@ -2,6 +2,8 @@
 // the driver or the server keeps it. Links other records hold to the object
 // are cut first; RIDs are never reused, so what is not cut here stays a
 // stale RID that every user looks up before use.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 void VisualServerRaster::_free_attached_instances(RID p_rid, bool p_free_scenario) {
@@ -78,70 +80,13 @@ void VisualServerRaster::free(RID p_rid) {
 		memdelete(camera);
 
 	} else if (viewport_owner.owns(p_rid)) {
-		Viewport *viewport = viewport_owner.get(p_rid);
-		rasterizer->free(viewport->viewport_data);
-		if (viewport->render_target.is_valid())
-			rasterizer->free(viewport->render_target);
-		if (viewport->update_list.in_list())
-			viewport_update_list.remove(&viewport->update_list);
-		if (screen_viewports.has(p_rid))
-			screen_viewports.erase(p_rid);
-		while (viewport->canvas_map.front()) {
-			Map<RID, Viewport::CanvasData>::Element *E = viewport->canvas_map.front();
-			E->get().canvas->viewports.erase(p_rid);
-			viewport->canvas_map.erase(E);
-		}
-		viewport_owner.free(p_rid);
-		memdelete(viewport);
+		_free_viewport(p_rid);
 
 	} else if (instance_owner.owns(p_rid)) {
-		// Pending updates may name this instance: run them while it lives.
-		_update_instances();
-
-		Instance *instance = instance_owner.get(p_rid);
-		instance_set_room(p_rid, RID());
-		instance_set_scenario(p_rid, RID());
-		instance_geometry_set_baked_light(p_rid, RID());
-		instance_geometry_set_baked_light_sampler(p_rid, RID());
-		instance_set_base(p_rid, RID());
-		if (instance->data.skeleton.is_valid())
-			instance_attach_skeleton(p_rid, RID());
-
-		// Detaching may have queued it again; no deleted record may stay listed.
-		if (instance->update) {
-			Instance **link = &instance_update_list;
-			while (*link) {
-				if (*link == instance) {
-					*link = instance->update_next;
-					break;
-				}
-				link = &(*link)->update_next;
-			}
-			instance->update = false;
-			instance->update_next = nullptr;
-		}
-
-		instance_owner.free(p_rid);
-		memdelete(instance);
+		_free_instance(p_rid);
 
 	} else if (canvas_owner.owns(p_rid)) {
-		Canvas *canvas = canvas_owner.get(p_rid);
-		while (canvas->viewports.size()) {
-			Viewport *vp = viewport_owner.get(canvas->viewports.front()->get());
-			ERR_FAIL_COND(!vp);
-			Map<RID, Viewport::CanvasData>::Element *E = vp->canvas_map.find(p_rid);
-			ERR_FAIL_COND(!E);
-			vp->canvas_map.erase(p_rid);
-			canvas->viewports.erase(canvas->viewports.front());
-		}
-		for (int i = 0; i < canvas->child_items.size(); i++)
-			canvas->child_items[i].item->parent = RID();
-		for (Set<Rasterizer::CanvasLight *>::Element *E = canvas->lights.front(); E; E = E->next())
-			E->get()->canvas = RID();
-		for (Set<Rasterizer::CanvasLightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next())
-			E->get()->canvas = RID();
-		canvas_owner.free(p_rid);
-		memdelete(canvas);
+		_free_canvas(p_rid);
 
 	} else if (canvas_item_owner.owns(p_rid)) {
 		CanvasItem *canvas_item = canvas_item_owner.get(p_rid);
@@ -173,30 +118,10 @@ void VisualServerRaster::free(RID p_rid) {
 		memdelete(canvas_light);
 
 	} else if (canvas_light_occluder_owner.owns(p_rid)) {
-		Rasterizer::CanvasLightOccluderInstance *occluder = canvas_light_occluder_owner.get(p_rid);
-		if (occluder->polygon.is_valid()) {
-			CanvasLightOccluderPolygon *occluder_poly = canvas_light_occluder_polygon_owner.get(occluder->polygon);
-			if (occluder_poly)
-				occluder_poly->owners.erase(occluder);
-		}
-		if (occluder->canvas.is_valid() && canvas_owner.owns(occluder->canvas)) {
-			Canvas *canvas = canvas_owner.get(occluder->canvas);
-			canvas->occluders.erase(occluder);
-		}
-		canvas_light_occluder_owner.free(p_rid);
-		memdelete(occluder);
+		_free_canvas_light_occluder(p_rid);
 
 	} else if (canvas_light_occluder_polygon_owner.owns(p_rid)) {
-		CanvasLightOccluderPolygon *occluder_poly = canvas_light_occluder_polygon_owner.get(p_rid);
-		rasterizer->free(occluder_poly->occluder);
-		while (occluder_poly->owners.size()) {
-			Rasterizer::CanvasLightOccluderInstance *occluder = occluder_poly->owners.front()->get();
-			occluder->polygon = RID();
-			occluder->polygon_buffer = RID();
-			occluder_poly->owners.erase(occluder_poly->owners.front());
-		}
-		canvas_light_occluder_polygon_owner.free(p_rid);
-		memdelete(occluder_poly);
+		_free_canvas_occluder_polygon(p_rid);
 
 	} else if (scenario_owner.owns(p_rid)) {
 		_update_instances();
@@ -208,4 +133,101 @@ void VisualServerRaster::free(RID p_rid) {
 	} else {
 		ERR_FAIL();
 	}
+}
+
+void VisualServerRaster::_free_viewport(RID p_rid) {
+	Viewport *viewport = viewport_owner.get(p_rid);
+	rasterizer->free(viewport->viewport_data);
+	if (viewport->render_target.is_valid())
+		rasterizer->free(viewport->render_target);
+	if (viewport->update_list.in_list())
+		viewport_update_list.remove(&viewport->update_list);
+	if (screen_viewports.has(p_rid))
+		screen_viewports.erase(p_rid);
+	while (viewport->canvas_map.front()) {
+		Map<RID, Viewport::CanvasData>::Element *E = viewport->canvas_map.front();
+		E->get().canvas->viewports.erase(p_rid);
+		viewport->canvas_map.erase(E);
+	}
+	viewport_owner.free(p_rid);
+	memdelete(viewport);
+}
+
+void VisualServerRaster::_free_instance(RID p_rid) {
+	// Pending updates may name this instance: run them while it lives.
+	_update_instances();
+
+	Instance *instance = instance_owner.get(p_rid);
+	instance_set_room(p_rid, RID());
+	instance_set_scenario(p_rid, RID());
+	instance_geometry_set_baked_light(p_rid, RID());
+	instance_geometry_set_baked_light_sampler(p_rid, RID());
+	instance_set_base(p_rid, RID());
+	if (instance->data.skeleton.is_valid())
+		instance_attach_skeleton(p_rid, RID());
+
+	// Detaching may have queued it again; no deleted record may stay listed.
+	if (instance->update) {
+		Instance **link = &instance_update_list;
+		while (*link) {
+			if (*link == instance) {
+				*link = instance->update_next;
+				break;
+			}
+			link = &(*link)->update_next;
+		}
+		instance->update = false;
+		instance->update_next = nullptr;
+	}
+
+	instance_owner.free(p_rid);
+	memdelete(instance);
+}
+
+void VisualServerRaster::_free_canvas(RID p_rid) {
+	Canvas *canvas = canvas_owner.get(p_rid);
+	while (canvas->viewports.size()) {
+		Viewport *vp = viewport_owner.get(canvas->viewports.front()->get());
+		ERR_FAIL_COND(!vp);
+		Map<RID, Viewport::CanvasData>::Element *E = vp->canvas_map.find(p_rid);
+		ERR_FAIL_COND(!E);
+		vp->canvas_map.erase(p_rid);
+		canvas->viewports.erase(canvas->viewports.front());
+	}
+	for (int i = 0; i < canvas->child_items.size(); i++)
+		canvas->child_items[i].item->parent = RID();
+	for (Set<Rasterizer::CanvasLight *>::Element *E = canvas->lights.front(); E; E = E->next())
+		E->get()->canvas = RID();
+	for (Set<Rasterizer::CanvasLightOccluderInstance *>::Element *E = canvas->occluders.front(); E; E = E->next())
+		E->get()->canvas = RID();
+	canvas_owner.free(p_rid);
+	memdelete(canvas);
+}
+
+void VisualServerRaster::_free_canvas_light_occluder(RID p_rid) {
+	Rasterizer::CanvasLightOccluderInstance *occluder = canvas_light_occluder_owner.get(p_rid);
+	if (occluder->polygon.is_valid()) {
+		CanvasLightOccluderPolygon *occluder_poly = canvas_light_occluder_polygon_owner.get(occluder->polygon);
+		if (occluder_poly)
+			occluder_poly->owners.erase(occluder);
+	}
+	if (occluder->canvas.is_valid() && canvas_owner.owns(occluder->canvas)) {
+		Canvas *canvas = canvas_owner.get(occluder->canvas);
+		canvas->occluders.erase(occluder);
+	}
+	canvas_light_occluder_owner.free(p_rid);
+	memdelete(occluder);
+}
+
+void VisualServerRaster::_free_canvas_occluder_polygon(RID p_rid) {
+	CanvasLightOccluderPolygon *occluder_poly = canvas_light_occluder_polygon_owner.get(p_rid);
+	rasterizer->free(occluder_poly->occluder);
+	while (occluder_poly->owners.size()) {
+		Rasterizer::CanvasLightOccluderInstance *occluder = occluder_poly->owners.front()->get();
+		occluder->polygon = RID();
+		occluder->polygon_buffer = RID();
+		occluder_poly->owners.erase(occluder_poly->owners.front());
+	}
+	canvas_light_occluder_polygon_owner.free(p_rid);
+	memdelete(occluder_poly);
 }

@@ -6,6 +6,8 @@
 // queue (_update_instances) is worked off before a scenario is drawn,
 // before an instance or scenario is freed and before every query, so any
 // number of changes between two frames costs one update per instance.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 VisualServerRaster::Instance::Instance() {
@@ -318,99 +320,8 @@ void VisualServerRaster::instance_set_base(RID p_instance, RID p_base) {
 	Instance *instance = instance_owner.get(p_instance);
 	ERR_FAIL_COND(!instance);
 
-	if (instance->base_type != INSTANCE_NONE) {
-		// Release everything the old base brought, the octree element first
-		// so that its unpair callbacks still see the per-type record.
-		Map<RID, Set<RID>>::Element *E = instance_dependency_map.find(instance->base_rid);
-		if (E) {
-			E->get().erase(instance->self);
-		} else {
-			ERR_PRINT("no base E? Bug?");
-		}
-
-		if (instance->room)
-			instance_set_room(p_instance, RID());
-
-		if (instance->scenario && instance->octree_id) {
-			instance->scenario->octree.erase(instance->octree_id);
-			instance->octree_id = 0;
-		}
-
-		if (instance->light_info) {
-			if (instance->scenario && instance->light_info->D)
-				instance->scenario->directional_lights.erase(instance->light_info->D);
-			rasterizer->free(instance->light_info->instance);
-			memdelete(instance->light_info);
-			instance->light_info = nullptr;
-		}
-
-		if (instance->portal_info) {
-			_portal_disconnect(instance, true);
-			memdelete(instance->portal_info);
-			instance->portal_info = nullptr;
-		}
-
-		if (instance->baked_light_info) {
-			while (instance->baked_light_info->owned_instances.size()) {
-				Instance *owned = instance->baked_light_info->owned_instances.front()->get();
-				owned->baked_light = nullptr;
-				owned->data.baked_light = nullptr;
-				owned->data.baked_light_octree_xform = nullptr;
-				owned->BLE = nullptr;
-				instance->baked_light_info->owned_instances.pop_front();
-			}
-			memdelete(instance->baked_light_info);
-			instance->baked_light_info = nullptr;
-		}
-
-		if (instance->room_info) {
-			Instance::RoomInfo *ri = instance->room_info;
-			for (List<Instance *>::Element *F = ri->owned_geometry_instances.front(); F; F = F->next()) {
-				F->get()->room = nullptr;
-				F->get()->RE = nullptr;
-			}
-			for (List<Instance *>::Element *F = ri->owned_portal_instances.front(); F; F = F->next()) {
-				_portal_disconnect(F->get(), true);
-				F->get()->room = nullptr;
-				F->get()->RE = nullptr;
-			}
-			for (List<Instance *>::Element *F = ri->owned_room_instances.front(); F; F = F->next()) {
-				F->get()->room = nullptr;
-				F->get()->RE = nullptr;
-			}
-			// Lights put into the room would otherwise keep a dangling entry handle.
-			for (List<Instance *>::Element *F = ri->owned_light_instances.front(); F; F = F->next()) {
-				F->get()->room = nullptr;
-				F->get()->RE = nullptr;
-			}
-			if (ri->disconnected_child_portals.size()) {
-				ERR_PRINT("BUG: Disconnected portals remain!");
-			}
-			memdelete(ri);
-			instance->room_info = nullptr;
-		}
-
-		if (instance->particles_info) {
-			rasterizer->free(instance->particles_info->instance);
-			memdelete(instance->particles_info);
-			instance->particles_info = nullptr;
-		}
-
-		if (instance->baked_light_sampler_info) {
-			while (instance->baked_light_sampler_info->owned_instances.size()) {
-				Instance *owned = instance->baked_light_sampler_info->owned_instances.front()->get();
-				instance_geometry_set_baked_light_sampler(owned->self, RID());
-				if (instance->baked_light_sampler_info->owned_instances.size() && instance->baked_light_sampler_info->owned_instances.front()->get() == owned)
-					instance->baked_light_sampler_info->owned_instances.erase(owned); // never spin on a link the call could not cut
-			}
-			if (instance->baked_light_sampler_info->sampled_light.is_valid())
-				rasterizer->free(instance->baked_light_sampler_info->sampled_light);
-			memdelete(instance->baked_light_sampler_info);
-			instance->baked_light_sampler_info = nullptr;
-		}
-
-		instance->data.morph_values.clear();
-	}
+	if (instance->base_type != INSTANCE_NONE)
+		_instance_release_base(instance, p_instance);
 
 	instance->base_type = INSTANCE_NONE;
 	instance->base_rid = RID();
@@ -463,6 +374,103 @@ void VisualServerRaster::instance_set_base(RID p_instance, RID p_base) {
 
 	if (instance->scenario)
 		_instance_queue_update(instance, true);
+}
+
+// Releases everything the old base brought, the octree element first so
+// that its unpair callbacks still see the per-type record.
+void VisualServerRaster::_instance_release_base(Instance *instance, RID p_instance) {
+	Map<RID, Set<RID>>::Element *E = instance_dependency_map.find(instance->base_rid);
+	if (E) {
+		E->get().erase(instance->self);
+	} else {
+		ERR_PRINT("no base E? Bug?");
+	}
+
+	if (instance->room)
+		instance_set_room(p_instance, RID());
+
+	if (instance->scenario && instance->octree_id) {
+		instance->scenario->octree.erase(instance->octree_id);
+		instance->octree_id = 0;
+	}
+
+	if (instance->light_info) {
+		if (instance->scenario && instance->light_info->D)
+			instance->scenario->directional_lights.erase(instance->light_info->D);
+		rasterizer->free(instance->light_info->instance);
+		memdelete(instance->light_info);
+		instance->light_info = nullptr;
+	}
+
+	if (instance->portal_info) {
+		_portal_disconnect(instance, true);
+		memdelete(instance->portal_info);
+		instance->portal_info = nullptr;
+	}
+
+	if (instance->baked_light_info) {
+		while (instance->baked_light_info->owned_instances.size()) {
+			Instance *owned = instance->baked_light_info->owned_instances.front()->get();
+			owned->baked_light = nullptr;
+			owned->data.baked_light = nullptr;
+			owned->data.baked_light_octree_xform = nullptr;
+			owned->BLE = nullptr;
+			instance->baked_light_info->owned_instances.pop_front();
+		}
+		memdelete(instance->baked_light_info);
+		instance->baked_light_info = nullptr;
+	}
+
+	if (instance->room_info)
+		_instance_release_room_info(instance);
+
+	if (instance->particles_info) {
+		rasterizer->free(instance->particles_info->instance);
+		memdelete(instance->particles_info);
+		instance->particles_info = nullptr;
+	}
+
+	if (instance->baked_light_sampler_info) {
+		while (instance->baked_light_sampler_info->owned_instances.size()) {
+			Instance *owned = instance->baked_light_sampler_info->owned_instances.front()->get();
+			instance_geometry_set_baked_light_sampler(owned->self, RID());
+			if (instance->baked_light_sampler_info->owned_instances.size() && instance->baked_light_sampler_info->owned_instances.front()->get() == owned)
+				instance->baked_light_sampler_info->owned_instances.erase(owned); // never spin on a link the call could not cut
+		}
+		if (instance->baked_light_sampler_info->sampled_light.is_valid())
+			rasterizer->free(instance->baked_light_sampler_info->sampled_light);
+		memdelete(instance->baked_light_sampler_info);
+		instance->baked_light_sampler_info = nullptr;
+	}
+
+	instance->data.morph_values.clear();
+}
+
+void VisualServerRaster::_instance_release_room_info(Instance *instance) {
+	Instance::RoomInfo *ri = instance->room_info;
+	for (List<Instance *>::Element *F = ri->owned_geometry_instances.front(); F; F = F->next()) {
+		F->get()->room = nullptr;
+		F->get()->RE = nullptr;
+	}
+	for (List<Instance *>::Element *F = ri->owned_portal_instances.front(); F; F = F->next()) {
+		_portal_disconnect(F->get(), true);
+		F->get()->room = nullptr;
+		F->get()->RE = nullptr;
+	}
+	for (List<Instance *>::Element *F = ri->owned_room_instances.front(); F; F = F->next()) {
+		F->get()->room = nullptr;
+		F->get()->RE = nullptr;
+	}
+	// Lights put into the room would otherwise keep a dangling entry handle.
+	for (List<Instance *>::Element *F = ri->owned_light_instances.front(); F; F = F->next()) {
+		F->get()->room = nullptr;
+		F->get()->RE = nullptr;
+	}
+	if (ri->disconnected_child_portals.size()) {
+		ERR_PRINT("BUG: Disconnected portals remain!");
+	}
+	memdelete(ri);
+	instance->room_info = nullptr;
 }
 
 void VisualServerRaster::instance_set_scenario(RID p_instance, RID p_scenario) {

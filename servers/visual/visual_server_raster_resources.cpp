@@ -2,6 +2,8 @@
 // Each is passed on unchanged; the server adds only bookkeeping: it counts
 // the changes that alter the next frame, and keeps the instances using a
 // resource in step with it (new bounds, morph weights, skeleton moves).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 /* ---------------------------------------------------------------------- */

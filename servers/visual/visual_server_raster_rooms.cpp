@@ -2,6 +2,8 @@
 // visibility graph, and the room membership of instances. Portals connect
 // by themselves: two that overlap, face each other, lie within each other's
 // connect range and cover at least half of each other become a pair.
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 /* ---------------------------------------------------------------------- */

@@ -1,6 +1,8 @@
 // VisualServerRaster: viewports and render targets, and the drawing of a
 // frame (which viewports are due, in which order, and what one viewport
 // hands the driver).
+//
+// VS_OPS_BY_HAND: the bodies of operations of servers/visual_server_ops.h.
 #include "servers/visual/visual_server_raster.h"
 
 #include "core/globals.h"
@@ -427,71 +429,9 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 		Rect2 shadow_rect;
 		Map<Viewport::CanvasKey, Viewport::CanvasData *> canvas_map;
 
-		// Lights touching the viewport, and the area their shadows need.
-		for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
-			Matrix32 xf = p_viewport->global_transform * E->get().transform;
-
-			for (Set<Rasterizer::CanvasLight *>::Element *F = E->get().canvas->lights.front(); F; F = F->next()) {
-				Rasterizer::CanvasLight *cl = F->get();
-				if (!cl->enabled || !cl->texture.is_valid())
-					continue;
-
-				Vector2 tsize(rasterizer->texture_get_width(cl->texture), rasterizer->texture_get_height(cl->texture));
-				tsize *= cl->scale;
-				Vector2 offset = tsize / 2.0;
-				cl->rect_cache = Rect2(-offset + cl->texture_offset, tsize);
-				cl->xform_cache = xf * cl->xform;
-				// A light of no area (zero-size texture, scale 0 or NaN) lights
-				// nothing, and its texture mapping could not be inverted.
-				if (!(Math::abs(tsize.x * tsize.y) > 0))
-					continue;
-
-				if (clip_rect.intersects_transformed(cl->xform_cache, cl->rect_cache)) {
-					cl->filter_next_ptr = lights;
-					lights = cl;
-					cl->texture_cache = nullptr;
-					Matrix32 scale;
-					scale.scale(cl->rect_cache.size);
-					scale.elements[2] = cl->rect_cache.pos;
-					cl->light_shader_xform = (cl->xform_cache * scale).affine_inverse();
-					cl->light_shader_pos = cl->xform_cache[2];
-					if (cl->shadow_buffer.is_valid()) {
-						cl->shadows_next_ptr = lights_with_shadow;
-						if (lights_with_shadow == nullptr) {
-							shadow_rect = cl->xform_cache.xform(cl->rect_cache);
-						} else {
-							shadow_rect = shadow_rect.merge(cl->xform_cache.xform(cl->rect_cache));
-						}
-						lights_with_shadow = cl;
-						cl->radius_cache = cl->rect_cache.size.length();
-					}
-				}
-			}
-
-			canvas_map[Viewport::CanvasKey(E->key(), E->get().layer)] = &E->get();
-		}
-
-		if (lights_with_shadow) {
-			Rasterizer::CanvasLightOccluderInstance *occluders = nullptr;
-			for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
-				Matrix32 xf = p_viewport->global_transform * E->get().transform;
-				for (Set<Rasterizer::CanvasLightOccluderInstance *>::Element *F = E->get().canvas->occluders.front(); F; F = F->next()) {
-					Rasterizer::CanvasLightOccluderInstance *occluder = F->get();
-					occluder->xform_cache = xf * occluder->xform;
-					if (shadow_rect.intersects_transformed(occluder->xform_cache, occluder->aabb_cache)) {
-						occluder->next = occluders;
-						occluders = occluder;
-					}
-				}
-			}
-
-			for (Rasterizer::CanvasLight *light = lights_with_shadow; light; light = light->shadows_next_ptr) {
-				rasterizer->canvas_light_shadow_buffer_update(light->shadow_buffer, light->xform_cache.affine_inverse(), light->item_shadow_mask, light->radius_cache / 1000.0, light->radius_cache * 1.1, occluders, &light->shadow_matrix_cache);
-			}
-
-			// The shadow passes moved the driver's drawing area.
-			rasterizer->set_viewport(viewport_rect);
-		}
+		_viewport_canvas_lights(p_viewport, clip_rect, canvas_map, lights, lights_with_shadow, shadow_rect);
+		if (lights_with_shadow)
+			_viewport_canvas_shadows(p_viewport, lights_with_shadow, shadow_rect);
 
 		if (scenario_draw_canvas_bg && canvas_map.front() && canvas_map.front()->key().layer > scenario_canvas_max_layer) {
 			_draw_viewport_camera(p_viewport, !can_draw_3d);
@@ -533,6 +473,74 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 		viewport_rect = old_rect;
 		rasterizer->set_viewport(viewport_rect);
 	}
+}
+
+void VisualServerRaster::_viewport_canvas_lights(Viewport *p_viewport, const Rect2 &p_clip_rect, Map<Viewport::CanvasKey, Viewport::CanvasData *> &r_canvas_map, Rasterizer::CanvasLight *&r_lights, Rasterizer::CanvasLight *&r_lights_with_shadow, Rect2 &r_shadow_rect) {
+	// Lights touching the viewport, and the area their shadows need.
+	for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
+		Matrix32 xf = p_viewport->global_transform * E->get().transform;
+
+		for (Set<Rasterizer::CanvasLight *>::Element *F = E->get().canvas->lights.front(); F; F = F->next()) {
+			Rasterizer::CanvasLight *cl = F->get();
+			if (!cl->enabled || !cl->texture.is_valid())
+				continue;
+
+			Vector2 tsize(rasterizer->texture_get_width(cl->texture), rasterizer->texture_get_height(cl->texture));
+			tsize *= cl->scale;
+			Vector2 offset = tsize / 2.0;
+			cl->rect_cache = Rect2(-offset + cl->texture_offset, tsize);
+			cl->xform_cache = xf * cl->xform;
+			// A light of no area (zero-size texture, scale 0 or NaN) lights
+			// nothing, and its texture mapping could not be inverted.
+			if (!(Math::abs(tsize.x * tsize.y) > 0))
+				continue;
+
+			if (p_clip_rect.intersects_transformed(cl->xform_cache, cl->rect_cache)) {
+				cl->filter_next_ptr = r_lights;
+				r_lights = cl;
+				cl->texture_cache = nullptr;
+				Matrix32 scale;
+				scale.scale(cl->rect_cache.size);
+				scale.elements[2] = cl->rect_cache.pos;
+				cl->light_shader_xform = (cl->xform_cache * scale).affine_inverse();
+				cl->light_shader_pos = cl->xform_cache[2];
+				if (cl->shadow_buffer.is_valid()) {
+					cl->shadows_next_ptr = r_lights_with_shadow;
+					if (r_lights_with_shadow == nullptr) {
+						r_shadow_rect = cl->xform_cache.xform(cl->rect_cache);
+					} else {
+						r_shadow_rect = r_shadow_rect.merge(cl->xform_cache.xform(cl->rect_cache));
+					}
+					r_lights_with_shadow = cl;
+					cl->radius_cache = cl->rect_cache.size.length();
+				}
+			}
+		}
+
+		r_canvas_map[Viewport::CanvasKey(E->key(), E->get().layer)] = &E->get();
+	}
+}
+
+void VisualServerRaster::_viewport_canvas_shadows(Viewport *p_viewport, Rasterizer::CanvasLight *p_lights_with_shadow, const Rect2 &p_shadow_rect) {
+	Rasterizer::CanvasLightOccluderInstance *occluders = nullptr;
+	for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next()) {
+		Matrix32 xf = p_viewport->global_transform * E->get().transform;
+		for (Set<Rasterizer::CanvasLightOccluderInstance *>::Element *F = E->get().canvas->occluders.front(); F; F = F->next()) {
+			Rasterizer::CanvasLightOccluderInstance *occluder = F->get();
+			occluder->xform_cache = xf * occluder->xform;
+			if (p_shadow_rect.intersects_transformed(occluder->xform_cache, occluder->aabb_cache)) {
+				occluder->next = occluders;
+				occluders = occluder;
+			}
+		}
+	}
+
+	for (Rasterizer::CanvasLight *light = p_lights_with_shadow; light; light = light->shadows_next_ptr) {
+		rasterizer->canvas_light_shadow_buffer_update(light->shadow_buffer, light->xform_cache.affine_inverse(), light->item_shadow_mask, light->radius_cache / 1000.0, light->radius_cache * 1.1, occluders, &light->shadow_matrix_cache);
+	}
+
+	// The shadow passes moved the driver's drawing area.
+	rasterizer->set_viewport(viewport_rect);
 }
 
 void VisualServerRaster::_draw_viewport_camera(Viewport *p_viewport, bool p_ignore_camera) {

@@ -70,6 +70,7 @@ RID VisualServerWrapMT::_pool_take(List<RID> &p_pool, int (VisualServerWrapMT::*
 	return rid;
 }
 
+// VS_OPS_BY_HAND: the NEW_POOLED operations.
 RID VisualServerWrapMT::texture_create() {
 	if (Thread::get_caller_ID() == server_thread.load(std::memory_order_acquire))
 		return visual_server->texture_create();
@@ -204,6 +205,7 @@ void VisualServerWrapMT::thread_loop() {
 /* frame and lifecycle                                                    */
 /* ---------------------------------------------------------------------- */
 
+// VS_OPS_BY_HAND: the GET_ANY_THREAD and FRAME operations.
 bool VisualServerWrapMT::has_feature(Features p_feature) {
 	return visual_server->has_feature(p_feature);
 }
@@ -295,3 +297,35 @@ void VisualServerWrapMT::finish() {
 		draw_mutex = nullptr;
 	}
 }
+
+/* ---------------------------------------------------------------------- */
+/* forwarders: every other operation, by its kind                         */
+/* ---------------------------------------------------------------------- */
+
+// The arguments of the list, (a, b) or (), after a leading comma when there
+// are any (__VA_OPT__, which GCC and Clang take in C++17 too).
+#define VSWMT_AFTER(...) __VA_OPT__(, ) __VA_ARGS__
+#define VSWMT_CMD(m_ret, m_name, m_params, m_args) \
+	auto VisualServerWrapMT::m_name m_params -> m_ret { _wrapmt_push(&VisualServer::m_name VSWMT_AFTER m_args); }
+#define VSWMT_GET(m_ret, m_name, m_params, m_args) \
+	auto VisualServerWrapMT::m_name m_params -> m_ret { return _wrapmt_ret<m_ret>(&VisualServer::m_name VSWMT_AFTER m_args); }
+#define VSWMT_FILL(m_ret, m_name, m_params, m_args) \
+	auto VisualServerWrapMT::m_name m_params -> m_ret { _wrapmt_sync(&VisualServer::m_name VSWMT_AFTER m_args); }
+#define VSWMT_NEW VSWMT_GET
+// By hand, above.
+#define VSWMT_NEW_POOLED(m_ret, m_name, m_params, m_args)
+#define VSWMT_FRAME(m_ret, m_name, m_params, m_args)
+#define VSWMT_GET_ANY_THREAD(m_ret, m_name, m_params, m_args)
+
+#define VS_OP(m_kind, m_ret, m_name, m_params, m_args) VSWMT_##m_kind(m_ret, m_name, m_params, m_args)
+#define VS_DEFAULT(m_value)
+#include "servers/visual_server_ops.h"
+
+#undef VSWMT_AFTER
+#undef VSWMT_CMD
+#undef VSWMT_GET
+#undef VSWMT_FILL
+#undef VSWMT_NEW
+#undef VSWMT_NEW_POOLED
+#undef VSWMT_FRAME
+#undef VSWMT_GET_ANY_THREAD

@@ -6,6 +6,7 @@
 #include "core/io/file_access_pack.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "io/pack_test_bytes.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,19 @@ namespace {
 class GlobalsFiles : public ::testing::Test {
 protected:
 	Globals *g = nullptr;
-	std::string root; // real path, no trailing "/"
+	varlo_test::TempDir scratch;
+	std::string root; // the scratch folder's real path, no trailing "/"
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_globals_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
+		ASSERT_TRUE(scratch.make("varlo_globals_"));
 		char real[PATH_MAX];
-		ASSERT_NE(realpath(tmpl, real), nullptr);
+		ASSERT_NE(realpath(scratch.path().c_str(), real), nullptr);
 		root = real;
 		g = memnew(Globals);
 	}
 	void TearDown() override {
 		memdelete(g);
-		std::string cmd = "rm -rf '" + root + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
+		ASSERT_TRUE(scratch.remove());
 	}
 
 	std::string path(const std::string &p_rel) const { return root + "/" + p_rel; }

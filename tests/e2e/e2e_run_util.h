@@ -10,28 +10,10 @@
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
 namespace varlo_test {
-
-// A fresh folder /tmp/<p_prefix>XXXXXX, removed with the object; path is
-// empty when it could not be made.
-struct E2EScratchDir {
-	std::string path;
-	explicit E2EScratchDir(const std::string &p_prefix) {
-		std::string name = "/tmp/" + p_prefix + "XXXXXX";
-		if (mkdtemp(&name[0]))
-			path = name;
-	}
-	~E2EScratchDir() {
-		if (!path.empty()) {
-			int status = 0;
-			run_command("rm -rf '" + path + "'", &status);
-		}
-	}
-};
 
 // Runs `varlo` with p_args in p_cwd on the shared display, killed after
 // p_timeout_seconds.

@@ -16,6 +16,7 @@
 #include "drivers/png/image_loader_png.h"
 #include "e2e/e2e_run_util.h"
 #include "support/image_compare.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -33,12 +34,6 @@ namespace {
 const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
-// A fresh folder under /tmp, removed with the object.
-struct DemoScratchDir : varlo_test::E2EScratchDir {
-	DemoScratchDir() :
-			E2EScratchDir("varlo_e2e_demo_") {}
-};
-
 Image demo_read_png(const std::string &p_path) {
 	std::ifstream in(p_path, std::ios::binary);
 	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -52,10 +47,10 @@ Image demo_read_png(const std::string &p_path) {
 
 TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	DemoScratchDir dir;
-	ASSERT_FALSE(dir.path.empty());
-	const std::string capture = dir.path + "/frame.png";
-	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path, 240);
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
+	const std::string capture = dir.path() + "/frame.png";
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path(), 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -75,11 +70,11 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 // (the last two found in the working directory, no "-path").
 TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	DemoScratchDir dir;
-	ASSERT_FALSE(dir.path.empty());
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
 	const std::string tool = std::string(VARLO_DEMO_PROJECT) + "/../tools/varlo_pack.py";
 	int status = -1;
-	const std::string packed = varlo_test::run_command("python3 '" + tool + "' '" + VARLO_DEMO_PROJECT + "' '" + dir.path + "/data.pck' 2>&1", &status);
+	const std::string packed = varlo_test::run_command("python3 '" + tool + "' '" + VARLO_DEMO_PROJECT + "' '" + dir.path() + "/data.pck' 2>&1", &status);
 	ASSERT_EQ(status, 0) << packed;
 
 	struct Layout {
@@ -90,7 +85,7 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 	const Layout layouts[] = {
 		{ "-path", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "/tmp" },
 		{ "working directory", { "-script", "check.kl" }, VARLO_DEMO_PROJECT },
-		{ "data.pck", { "-script", "check.kl" }, dir.path },
+		{ "data.pck", { "-script", "check.kl" }, dir.path() },
 	};
 	for (const Layout &l : layouts) {
 		varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display(l.args, l.cwd, 240);
@@ -111,10 +106,10 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	int status = -1;
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
-	DemoScratchDir dir;
-	ASSERT_FALSE(dir.path.empty());
-	const std::string title = "Varlo Demo " + dir.path.substr(dir.path.size() - 6);
-	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
+	const std::string title = "Varlo Demo " + dir.path().substr(dir.path().size() - 6);
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path() + "/demo' && sed -i 's/^name=.*/name=\"" + title + "\"/' '" + dir.path() + "/demo/engine.cfg' 2>&1", &status);
 	ASSERT_EQ(status, 0) << copied;
 	const std::string display = varlo_test::varlo_test_display();
 	std::string window;
@@ -122,7 +117,7 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	std::vector<std::string> sent;
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
-	options.args = { "-path", dir.path + "/demo" };
+	options.args = { "-path", dir.path() + "/demo" };
 	options.cwd = "/tmp";
 	options.display = display;
 	options.timeout_seconds = 120;
@@ -157,12 +152,12 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 // the check's last line.
 TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	DemoScratchDir dir;
-	ASSERT_FALSE(dir.path.empty());
+	varlo_test::TempDir dir("varlo_e2e_demo_");
+	ASSERT_FALSE(dir.path().empty());
 	int status = -1;
-	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path + "/demo' && sed -i '/^pause=/d' '" + dir.path + "/demo/engine.cfg' 2>&1", &status);
+	const std::string copied = varlo_test::run_command("cp -r '" + std::string(VARLO_DEMO_PROJECT) + "' '" + dir.path() + "/demo' && sed -i '/^pause=/d' '" + dir.path() + "/demo/engine.cfg' 2>&1", &status);
 	ASSERT_EQ(status, 0) << copied;
-	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path + "/demo", "-script", "check.kl" }, "/tmp", 240);
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path() + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 73 failed" })) << r.out;

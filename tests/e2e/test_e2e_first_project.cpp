@@ -9,6 +9,7 @@
 // without "-script") Space is pressed twice, as the README asks.
 
 #include "e2e/e2e_run_util.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -89,9 +90,9 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	const std::string section = readme_section(readme.str(), "## Your first project");
 	ASSERT_NE(section, "") << "README.md has no \"## Your first project\" section";
 
-	varlo_test::E2EScratchDir dir("varlo_e2e_first_");
-	ASSERT_FALSE(dir.path.empty());
-	ASSERT_EQ(mkdir((dir.path + "/first_game").c_str(), 0755), 0);
+	varlo_test::TempDir dir("varlo_e2e_first_");
+	ASSERT_FALSE(dir.path().empty());
+	ASSERT_EQ(mkdir((dir.path() + "/first_game").c_str(), 0755), 0);
 
 	const std::vector<ReadmeBlock> blocks = readme_blocks(section);
 	std::vector<std::string> files;
@@ -103,7 +104,7 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	for (size_t i = 0; i < blocks.size(); i++) {
 		const ReadmeBlock &b = blocks[i];
 		if (b.label.rfind("first_game/", 0) == 0) {
-			std::ofstream(dir.path + "/" + b.label, std::ios::binary) << b.text;
+			std::ofstream(dir.path() + "/" + b.label, std::ios::binary) << b.text;
 			files.push_back(b.label);
 		} else if (b.label == "sh") {
 			ASSERT_LT(i + 1, blocks.size()) << "a command without its output: " << b.text;
@@ -130,7 +131,7 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		varlo_test::VarloRunOptions options;
 		options.program = VARLO_PROGRAM_PATH;
 		options.args.assign(step.words.begin() + 1, step.words.end());
-		options.cwd = dir.path;
+		options.cwd = dir.path();
 		options.display = display;
 		options.leak_check = false; // the GL context's blocks, as in the GL tests
 		options.timeout_seconds = 60;

@@ -9,6 +9,7 @@
 // libraries, no complaint about the locale.
 
 #include "e2e/e2e_run_util.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -32,9 +33,9 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 	if (quiet_exists("/run/pulse/native") || quiet_exists("/var/run/pulse/native"))
 		GTEST_SKIP() << "a system-wide PulseAudio server runs here: this machine has sound";
 	// The child's HOME and runtime folder.
-	varlo_test::E2EScratchDir dir("varlo_e2e_quiet_");
-	ASSERT_FALSE(dir.path.empty());
-	const std::string no_device = dir.path + "/asound.conf";
+	varlo_test::TempDir dir("varlo_e2e_quiet_");
+	ASSERT_FALSE(dir.path().empty());
+	const std::string no_device = dir.path() + "/asound.conf";
 	std::ofstream(no_device) << "";
 
 	struct Row {
@@ -46,7 +47,7 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		const char *alsa_config;
 		std::vector<std::string> lines;
 	};
-	const std::string capture = dir.path + "/frame.png";
+	const std::string capture = dir.path() + "/frame.png";
 	const Row rows[] = {
 		{ "play-through", { "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, "C.UTF-8", no_device.c_str(),
 				{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" } },
@@ -62,12 +63,12 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		varlo_test::VarloRunOptions options;
 		options.program = VARLO_PROGRAM_PATH;
 		options.args = row.args;
-		options.cwd = dir.path;
-		options.home = dir.path;
+		options.cwd = dir.path();
+		options.home = dir.path();
 		options.display = varlo_test::varlo_test_display();
 		options.leak_check = false; // the GL context's blocks, as in the GL tests
 		options.timeout_seconds = 240;
-		options.environment = { "PULSE_SERVER", "XDG_RUNTIME_DIR=" + dir.path, std::string("LANG=") + row.lang, "LC_ALL" };
+		options.environment = { "PULSE_SERVER", "XDG_RUNTIME_DIR=" + dir.path(), std::string("LANG=") + row.lang, "LC_ALL" };
 		options.environment.push_back(row.alsa_config ? "ALSA_CONFIG_PATH=" + std::string(row.alsa_config) : "ALSA_CONFIG_PATH");
 		varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;

@@ -10,6 +10,7 @@
 
 #include "core/io/pack_test_bytes.h"
 #include "e2e/e2e_run_util.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
@@ -72,16 +73,12 @@ bool e2e_has_line(const std::string &p_text, const std::string &p_line) {
 // A scratch directory under /tmp, also the child's HOME.
 class E2EStartup : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string tmp;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/e2e_start_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		tmp = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + tmp + "'", &status);
+		ASSERT_TRUE(scratch.make("e2e_start_"));
+		tmp = scratch.path();
 	}
 
 	// Lays out the project p_project of tests/e2e/projects (with its

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/os/memory.h"
 #include "main/command_line.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -156,8 +157,9 @@ TEST_F(MainCommandLine, FirstPassErrors) {
 
 TEST_F(MainCommandLine, FirstPassActsOnTheOS) {
 	OS *os = OS::get_singleton();
-	char tmpl[] = "/tmp/entry_cwd_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("entry_cwd_"));
+	const char *tmpl = scratch.path().c_str();
 	bool ok = false;
 	// "-nowindow" is taken by the pass and reaches no later word list.
 	std::string summary = parse({ "-nowindow", "-v", "-fdelay", "10", "-timescale", "0.5", "-path", tmpl, "-editor_scene", "res://e.scn" }, &ok);
@@ -180,9 +182,10 @@ TEST_F(MainCommandLine, FirstPassActsOnTheOS) {
 // goes on as the scene. Values of the second pass's options are no bare
 // words, and only the first bare word counts.
 TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
-	char tmpl[] = "/tmp/entry_words_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
-	const std::string root = tmpl;
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("entry_words_"));
+	const std::string root = scratch.path();
+	const char *tmpl = root.c_str();
 	ASSERT_EQ(mkdir((root + "/game").c_str(), 0755), 0);
 	ASSERT_EQ(mkdir((root + "/game/levels").c_str(), 0755), 0);
 	FILE *f = fopen((root + "/game/main.scn").c_str(), "w");
@@ -223,8 +226,6 @@ TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
 		EXPECT_EQ(str(a.game_path) + " " + str(a.project_folder) + " " + (a.path_missing ? "1" : "0") + " [" + cl_join(a.main_args) + "]", row.expected);
 	}
 	EXPECT_EQ(chdir(cwd), 0);
-	int status = 0;
-	varlo_test::run_command("rm -rf '" + root + "'", &status);
 }
 
 // The line after the report of a project that could not be loaded names

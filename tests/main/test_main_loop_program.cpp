@@ -4,7 +4,9 @@
 // The main loop choice seen from outside: the built program on a project
 // whose start must fail, so that it ends without entering a run loop.
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
+#include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +14,31 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 class MainLoopProgram : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/mainloop_prog_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("mainloop_prog_"));
+		dir = scratch.path();
 	}
 
-	// Runs the program in the project with p_engine_cfg; returns standard
-	// output and standard error together, the exit code in r_code.
-	std::string run(const std::string &p_engine_cfg, const std::string &p_args, int *r_code) {
+	// Runs the program in the project with p_engine_cfg, which is also its
+	// HOME; returns standard output and standard error one after the other,
+	// the exit code in r_code.
+	std::string run(const std::string &p_engine_cfg, int *r_code) {
 		std::ofstream(dir + "/engine.cfg") << p_engine_cfg;
-		std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' '" VARLO_PROGRAM_PATH "' " + p_args + " 2>&1";
-		int status = 0;
-		std::string out = varlo_test::run_command(cmd, &status);
-		*r_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-		return out;
+		varlo_test::VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.cwd = dir;
+		options.home = dir;
+		const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+		*r_code = r.exit_code;
+		return r.out + r.err;
 	}
 };
 
@@ -66,7 +66,7 @@ TEST_F(MainLoopProgram, UnusableMainLoopClassFailsTheStart) {
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.engine_cfg);
 		int code = 0;
-		std::string out = run(row.engine_cfg, "", &code);
+		std::string out = run(row.engine_cfg, &code);
 		EXPECT_EQ(code, 1);
 		EXPECT_TRUE(has_line(out, row.expected)) << out;
 		EXPECT_EQ(out.find(row.absent), std::string::npos) << out;
@@ -85,7 +85,7 @@ TEST_F(MainLoopProgram, FixedRateBelowOneIsRefused) {
 		SCOPED_TRACE(row.fixed_fps);
 		int code = 0;
 		std::string cfg = std::string("[application]\nmain_loop_type=\"NoSuchLoop\"\n[physics]\nfixed_fps=") + row.fixed_fps + "\n";
-		std::string out = run(cfg, "", &code);
+		std::string out = run(cfg, &code);
 		// The start still goes on to choose the main loop.
 		EXPECT_EQ(code, 1);
 		EXPECT_TRUE(has_line(out, "ERROR: varlo: error: MainLoop type doesn't exist: NoSuchLoop")) << out;

@@ -6,7 +6,9 @@
 // built with the same sanitizers as the tests, so a leak or a bad access on
 // any of these paths also changes the exit code.
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
+#include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,6 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,34 +25,34 @@ namespace {
 // A project directory under /tmp, also the child's HOME and working directory.
 class MainProgram : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/entry_prog_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("entry_prog_"));
+		dir = scratch.path();
 	}
 
 	void write(const std::string &p_name, const std::string &p_text) {
 		std::ofstream(dir + "/" + p_name) << p_text;
 	}
 
-	// Runs the program with p_args; its standard output is returned, its
+	// Runs the program with p_args (words apart at the spaces) in the
+	// project, which is also its HOME; its standard output is returned, its
 	// standard error goes to r_err and its exit code to r_code.
 	std::string run(const std::string &p_args, int *r_code, std::string *r_err) {
-		std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' LANG=en_US.UTF-8 '" VARLO_PROGRAM_PATH "' " + p_args + " 2>'" + dir + "/stderr.txt'";
-		int status = 0;
-		std::string out = varlo_test::run_command(cmd, &status);
-		*r_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-		std::ifstream f(dir + "/stderr.txt");
-		std::stringstream ss;
-		ss << f.rdbuf();
-		*r_err = ss.str();
-		return out;
+		varlo_test::VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		std::istringstream words(p_args);
+		for (std::string word; words >> word;)
+			options.args.push_back(word);
+		options.cwd = dir;
+		options.home = dir;
+		options.environment = { "LANG=en_US.UTF-8" };
+		const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+		*r_code = r.exit_code;
+		*r_err = r.err;
+		return r.out;
 	}
 };
 
@@ -121,7 +122,7 @@ void expect_usage(const std::string &p_text) {
 
 TEST_F(MainProgram, OptionErrorsPrintTheUsageAndExit255) {
 	const char *rows[] = {
-		"-h", "--help", "'/?'", "-r 1024", "-r 0x768", "-r x", "-v -path", "-rdebug 10.0.0.2", "-noop -rthread",
+		"-h", "--help", "/?", "-r 1024", "-r 0x768", "-r x", "-v -path", "-rdebug 10.0.0.2", "-noop -rthread",
 	};
 	for (const char *args : rows) {
 		SCOPED_TRACE(args);

@@ -8,7 +8,7 @@
 
 #include "core/globals.h"
 #include "core/message_queue.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/scene_test_types.h"
 #include "servers/fake_visual_server.h"
 

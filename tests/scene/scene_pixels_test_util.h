@@ -11,7 +11,7 @@
 #include "core/message_queue.h"
 #include "core/os/os.h"
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_test_types.h"
 #include "servers/visual/visual_server_raster.h"

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "support/gl_test_context.h"
 
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/xvfb_server.h"
 
@@ -53,28 +54,6 @@ bool gl_start_xvfb(std::string *r_error) {
 	gl_display_name = gl_xvfb.get_name();
 	atexit(gl_stop_xvfb);
 	return true;
-}
-
-// The display ctest's shared server serves, read from the file that
-// VARLO_TEST_DISPLAY_FILE names (":N"); empty when there is none.
-std::string gl_shared_display() {
-	const char *path = getenv("VARLO_TEST_DISPLAY_FILE");
-	if (!path || !*path)
-		return std::string();
-	FILE *f = fopen(path, "r");
-	if (!f)
-		return std::string();
-	char line[64] = {};
-	bool read = fgets(line, sizeof(line), f) != nullptr;
-	fclose(f);
-	if (!read || line[0] != ':')
-		return std::string();
-	std::string name(line);
-	while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-		name.pop_back();
-	if (name.size() < 2 || name.find_first_not_of("0123456789", 1) != std::string::npos)
-		return std::string();
-	return name;
 }
 
 bool gl_make_context(std::string *r_error) {
@@ -128,7 +107,7 @@ bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
 			// The server ctest started for the whole run, when it is up; a
 			// program run alone, or a run whose server has gone, starts
 			// its own.
-			gl_display_name = gl_shared_display();
+			gl_display_name = varlo_test::shared_xvfb_display();
 			if (!gl_display_name.empty())
 				gl_display = XOpenDisplay(gl_display_name.c_str());
 			if (!gl_display && !gl_start_xvfb(r_error))
@@ -225,16 +204,17 @@ std::string GLTestContext::compile_error(unsigned int p_stage, const std::string
 }
 
 std::string GLTestContext::glslang_error(const std::string &p_stage, const std::string &p_source) {
-	char path[] = "/tmp/varlo_glslXXXXXX";
-	int fd = mkstemp(path);
-	if (fd < 0)
-		return "cannot make a temporary file for glslangValidator";
-	FILE *f = fdopen(fd, "w");
+	TempDir scratch;
+	if (!scratch.make("varlo_glsl"))
+		return "cannot make a temporary folder for glslangValidator";
+	const std::string path = scratch.file("shader." + p_stage);
+	FILE *f = fopen(path.c_str(), "w");
+	if (!f)
+		return "cannot write the text for glslangValidator";
 	fwrite(p_source.data(), 1, p_source.size(), f);
 	fclose(f);
 	int status = 0;
 	std::string out = run_command("glslangValidator -S " + p_stage + " " + path + " 2>&1", &status);
-	unlink(path);
 	if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
 		return "glslangValidator is missing (install glslang-tools)";
 	return status == 0 ? std::string() : out;

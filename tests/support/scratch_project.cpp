@@ -26,21 +26,19 @@ struct GlobalsPeek : Globals {
 } // namespace
 
 bool ScratchProject::make(const char *p_prefix, bool p_with_user_dir) {
-	std::string tmpl = std::string("/tmp/") + p_prefix + "_XXXXXX";
-	if (!mkdtemp(&tmpl[0]))
+	if (!_dir.make(std::string(p_prefix) + "_"))
 		return false;
-	_root = tmpl;
-	std::filesystem::create_directory(_root + "/game");
+	std::filesystem::create_directory(_dir.file("game"));
 	_globals = memnew(Globals);
-	set_resource_path(_root + "/game");
+	set_resource_path(_dir.file("game"));
 	if (p_with_user_dir) {
-		std::filesystem::create_directory(_root + "/.Demo");
+		std::filesystem::create_directory(_dir.file(".Demo"));
 		_globals->set("application/name", "Demo");
 		_globals->set("application/use_shared_user_dir", false); // "user://" is HOME/.Demo
 		const char *h = getenv("HOME");
 		_had_home = h != nullptr;
 		_old_home = h ? h : "";
-		setenv("HOME", _root.c_str(), 1);
+		setenv("HOME", _dir.path().c_str(), 1);
 		_home_set = true;
 	}
 	for (int t = 0; t < 3; t++) {
@@ -61,9 +59,7 @@ void ScratchProject::release() {
 	if (_globals)
 		memdelete(_globals);
 	_globals = nullptr;
-	if (!_root.empty())
-		std::filesystem::remove_all(_root);
-	_root.clear();
+	_dir.remove();
 }
 
 void ScratchProject::set_resource_path(const std::string &p_path) {

@@ -12,6 +12,7 @@
 // used. Everything is undone, and the tree removed, by release().
 
 #include "core/globals.h"
+#include "support/temp_dir.h"
 
 #include <string>
 
@@ -24,7 +25,7 @@ public:
 	// Restores HOME, deletes the store and removes the tree.
 	void release();
 
-	const std::string &root() const { return _root; }
+	const std::string &root() const { return _dir.path(); }
 	Globals *globals() const { return _globals; }
 	// What "res://" stands for from now on (the store keeps it to itself
 	// until project set-up, which these tests do not run).
@@ -34,7 +35,7 @@ public:
 	static std::string read_file(const std::string &p_path);
 
 private:
-	std::string _root;
+	TempDir _dir;
 	std::string _old_home;
 	bool _had_home = false;
 	bool _home_set = false;

@@ -3,9 +3,10 @@
 /*************************************************************************/
 #include "support/varlo_run.h"
 
+#include "support/xvfb_server.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
@@ -222,13 +223,7 @@ std::string varlo_test_display() {
 	const char *display = getenv("VARLO_TEST_DISPLAY");
 	if (display && *display)
 		return display;
-	const char *file = getenv("VARLO_TEST_DISPLAY_FILE");
-	if (!file || !*file)
-		return std::string();
-	std::string line;
-	std::ifstream in(file);
-	std::getline(in, line);
-	return line;
+	return shared_xvfb_display();
 }
 
 std::vector<std::string> program_lines(const std::string &p_text) {

@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -82,6 +84,26 @@ bool XvfbServer::start(const std::vector<std::string> &p_args, std::string *r_er
 	}
 	name = ":" + number;
 	return true;
+}
+
+std::string shared_xvfb_display() {
+	const char *path = getenv("VARLO_TEST_DISPLAY_FILE");
+	if (!path || !*path)
+		return std::string();
+	FILE *f = fopen(path, "r");
+	if (!f)
+		return std::string();
+	char line[64] = {};
+	bool read = fgets(line, sizeof(line), f) != nullptr;
+	fclose(f);
+	if (!read || line[0] != ':')
+		return std::string();
+	std::string name(line);
+	while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+		name.pop_back();
+	if (name.size() < 2 || name.find_first_not_of("0123456789", 1) != std::string::npos)
+		return std::string();
+	return name;
 }
 
 void XvfbServer::stop() {

@@ -35,6 +35,11 @@ public:
 	XvfbServer &operator=(const XvfbServer &) = delete;
 };
 
+// The display (":N") of the server ctest starts for the whole run, read
+// from the file VARLO_TEST_DISPLAY_FILE names (see tests/xvfb_fixture.sh);
+// empty when there is none or the file holds no display name.
+std::string shared_xvfb_display();
+
 } // namespace varlo_test
 
 #endif // XVFB_SERVER_H

@@ -1,5 +1,8 @@
 -- Building and summing an array of one million elements.
-local start = os.clock()
+
+local cpu_ms = dofile((arg[0]:match("^(.*)/") or ".") .. "/common/clock.lua")
+
+local start = cpu_ms()
 local a = {}
 local i = 0
 while i < 1000000 do
@@ -10,4 +13,4 @@ local s = 0
 for _, x in ipairs(a) do
   s = s + x
 end
-print("array " .. s .. " ms " .. math.floor((os.clock() - start) * 1000))
+print("array " .. s .. " ms " .. string.format("%.1f", cpu_ms() - start))

@@ -1,5 +1,8 @@
 -- One hundred thousand dictionary inserts and lookups.
-local start = os.clock()
+
+local cpu_ms = dofile((arg[0]:match("^(.*)/") or ".") .. "/common/clock.lua")
+
+local start = cpu_ms()
 local d = {}
 local i = 0
 while i < 100000 do
@@ -12,4 +15,4 @@ while i < 100000 do
   s = s + d[i]
   i = i + 1
 end
-print("dict " .. s .. " ms " .. math.floor((os.clock() - start) * 1000))
+print("dict " .. s .. " ms " .. string.format("%.1f", cpu_ms() - start))

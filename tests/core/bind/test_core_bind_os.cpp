@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/os/os.h"
 #include "core/resource.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -207,16 +208,16 @@ TEST(CoreBindOS, NameLocaleAndDataDir) {
 
 	const char *old_home = getenv("HOME");
 	std::string saved_home = old_home ? old_home : "";
-	char tmpl[] = "/tmp/varlo_bind_os_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
-	setenv("HOME", tmpl, 1);
+	varlo_test::TempDir home;
+	ASSERT_TRUE(home.make("varlo_bind_os_"));
+	setenv("HOME", home.path().c_str(), 1);
 	Globals *own = Globals::get_singleton() ? nullptr : memnew(Globals);
 	Globals *g = Globals::get_singleton();
 	Variant old_name = g->get("application/name");
 	Variant old_shared = g->get("application/use_shared_user_dir");
 	g->set("application/name", "Demo");
 	g->set("application/use_shared_user_dir", false);
-	EXPECT_EQ(os()->call("get_data_dir"), Variant(String(tmpl) + "/.Demo"));
+	EXPECT_EQ(os()->call("get_data_dir"), Variant(String(home.path().c_str()) + "/.Demo"));
 	g->set("application/name", old_name);
 	g->set("application/use_shared_user_dir", old_shared);
 	if (own)
@@ -225,7 +226,6 @@ TEST(CoreBindOS, NameLocaleAndDataDir) {
 		setenv("HOME", saved_home.c_str(), 1);
 	else
 		unsetenv("HOME");
-	rmdir(tmpl);
 }
 
 TEST(CoreBindOS, NeutralAnswersWithoutAWindow) {

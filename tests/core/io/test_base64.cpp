@@ -2,6 +2,7 @@
 /*  test_base64.cpp                                                      */
 /*************************************************************************/
 #include "core/io/base64.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -106,17 +107,16 @@ TEST(Base64, DecodesGroupsPaddingAndFailures) {
 }
 
 TEST(Base64, AgreesWithCoreutilsBothWays) {
-	char path[] = "/tmp/varlo_base64_XXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	close(fd);
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("varlo_base64_"));
+	const std::string path = scratch.file("data");
 	std::mt19937 rng(7);
 	for (size_t len : { (size_t)0, (size_t)1, (size_t)2, (size_t)3, (size_t)4, (size_t)57, (size_t)1000, (size_t)4097 }) {
 		SCOPED_TRACE(len);
 		std::string bytes(len, '\0');
 		for (char &c : bytes)
 			c = (char)(rng() & 0xFF);
-		FILE *f = fopen(path, "wb");
+		FILE *f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		fwrite(bytes.data(), 1, bytes.size(), f);
 		fclose(f);
@@ -128,7 +128,7 @@ TEST(Base64, AgreesWithCoreutilsBothWays) {
 		EXPECT_EQ(decode(peer), bytes);
 
 		// And the peer reads what we write.
-		f = fopen(path, "wb");
+		f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		const std::string ours = encode(bytes);
 		fwrite(ours.data(), 1, ours.size(), f);
@@ -137,7 +137,6 @@ TEST(Base64, AgreesWithCoreutilsBothWays) {
 		ASSERT_EQ(status, 0) << back;
 		EXPECT_EQ(back, bytes);
 	}
-	unlink(path);
 }
 
 } // namespace

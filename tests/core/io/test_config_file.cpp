@@ -6,6 +6,7 @@
 #include "core/object_type_db.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -92,22 +93,19 @@ bool same_contents(const Variant &a, const Variant &b) {
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-	std::string root;
+	varlo_test::TempDir root;
 	Ref<ConfigFile> cf;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_config_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(root.make("varlo_config_"));
 		cf = Ref<ConfigFile>(memnew(ConfigFile));
 	}
 	void TearDown() override {
 		cf.unref();
-		std::string cmd = "rm -rf '" + root + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
+		ASSERT_TRUE(root.remove());
 	}
 
-	std::string path(const char *p_name) const { return root + "/" + p_name; }
+	std::string path(const char *p_name) const { return root.file(p_name); }
 	void write(const char *p_name, const std::string &p_bytes) const {
 		FILE *f = fopen(path(p_name).c_str(), "wb");
 		ASSERT_NE(f, nullptr);

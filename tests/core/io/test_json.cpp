@@ -2,6 +2,7 @@
 /*  test_json.cpp                                                        */
 /*************************************************************************/
 #include "core/io/json.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -141,13 +142,13 @@ bool write_file(const std::string &p_path, const std::string &p_data) {
 }
 
 bool run_json_peer(const std::vector<std::string> &p_docs, std::vector<std::string> &r_verdicts, std::string &r_why) {
-	char dir[] = "/tmp/varlo-json-peer-XXXXXX";
-	if (!mkdtemp(dir)) {
+	varlo_test::TempDir dir;
+	if (!dir.make("varlo-json-peer-")) {
 		r_why = "cannot make a scratch directory";
 		return false;
 	}
-	const std::string script = std::string(dir) + "/peer.py";
-	const std::string docs = std::string(dir) + "/docs.hex";
+	const std::string script = dir.file("peer.py");
+	const std::string docs = dir.file("docs.hex");
 	std::string hex;
 	static const char digits[] = "0123456789abcdef";
 	for (const std::string &d : p_docs) {
@@ -177,9 +178,6 @@ bool run_json_peer(const std::vector<std::string> &p_docs, std::vector<std::stri
 			ok = false;
 		}
 	}
-	unlink(script.c_str());
-	unlink(docs.c_str());
-	rmdir(dir);
 	return ok;
 }
 

@@ -2,6 +2,7 @@
 /*  test_resource_format_binary.cpp                                      */
 /*************************************************************************/
 #include "core/image.h"
+#include "core/io/math_value_rows.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -413,6 +414,26 @@ TEST_F(ResourceFormatBinaryTest, SmallFileHasTheExactLayout) {
 	raw_prop.u32(25); // the next property follows without padding
 	EXPECT_NE(bytes.find(raw_prop.text()), std::string::npos);
 	EXPECT_EQ(bytes.substr(bytes.size() - 4), "RSRC");
+}
+
+// Each math value is its tag, then its components as reals in stored order.
+TEST_F(ResourceFormatBinaryTest, MathValuesAreStoredComponentByComponent) {
+	Ref<BinaryBag> bag = memnew(BinaryBag);
+	for (const varlo_test::MathValueRow &row : varlo_test::math_value_rows())
+		bag->set(row.name, row.value);
+	ASSERT_EQ(ResourceSaver::save("res://math.res", bag, ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES), OK);
+	const std::string bytes = read("math.res");
+	for (const varlo_test::MathValueRow &row : varlo_test::math_value_rows()) {
+		SCOPED_TRACE(row.name);
+		BinaryBytes want;
+		want.u32(row.binary_tag);
+		for (real_t c : row.components) {
+			uint32_t word;
+			memcpy(&word, &c, 4);
+			want.u32(word);
+		}
+		EXPECT_NE(bytes.find(want.text()), std::string::npos);
+	}
 }
 
 TEST_F(ResourceFormatBinaryTest, SubResourcesAreStoredOnceAndReferencedByIndex) {

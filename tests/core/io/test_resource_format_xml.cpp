@@ -2,6 +2,7 @@
 /*  test_resource_format_xml.cpp                                         */
 /*************************************************************************/
 #include "core/image.h"
+#include "core/io/math_value_rows.h"
 #include "core/io/resource_format_xml.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -370,6 +371,22 @@ TEST_F(ResourceFormatXMLTest, SmallFileHasExactText) {
 			"\n\t</main_resource>\n"
 			"</resource_file>";
 	EXPECT_EQ(read("small.xml"), expected);
+}
+
+// Each math value is one line: its components in stored order, ", "
+// between them.
+TEST_F(ResourceFormatXMLTest, MathValuesAreWrittenComponentByComponent) {
+	Ref<XMLTestBag> bag = memnew(XMLTestBag);
+	for (const varlo_test::MathValueRow &row : varlo_test::math_value_rows())
+		bag->set(row.name, row.value);
+	ASSERT_EQ(save("math.xml", bag), OK);
+	const std::string text = read("math.xml");
+	for (const varlo_test::MathValueRow &row : varlo_test::math_value_rows()) {
+		SCOPED_TRACE(row.name);
+		const std::string element = row.xml_element;
+		const std::string line = "\t\t<" + element + " name=\"" + row.name + "\"> " + row.xml_text + " </" + element + ">\n";
+		EXPECT_NE(text.find(line), std::string::npos) << text;
+	}
 }
 
 // Line feeds and carriage returns in strings are written as hexadecimal

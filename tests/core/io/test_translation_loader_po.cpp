@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/translation_loader_po.h"
 #include "core/translation.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,14 @@ const char *const PO_HEADER =
 // Each test's own scratch directory, and the standard tool's verdict.
 class TranslationLoaderPOTest : public ::testing::Test {
 protected:
-	std::string root;
+	varlo_test::TempDir root;
 	TranslationLoaderPO loader;
 
-	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_po_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
-	}
-	void TearDown() override {
-		std::string cmd = "rm -rf '" + root + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
-	}
+	void SetUp() override { ASSERT_TRUE(root.make("varlo_po_")); }
+	void TearDown() override { ASSERT_TRUE(root.remove()); }
 
 	std::string write(const std::string &p_name, const std::string &p_bytes) const {
-		std::string path = root + "/" + p_name;
+		std::string path = root.file(p_name);
 		FILE *f = fopen(path.c_str(), "wb");
 		EXPECT_NE(f, nullptr);
 		if (f) {
@@ -241,7 +235,7 @@ TEST_F(TranslationLoaderPOTest, FirstNonEmptyHeaderWins) {
 
 TEST_F(TranslationLoaderPOTest, MissingFileIsReported) {
 	OutputCapture cap;
-	EXPECT_TRUE(loader.load(u8(root + "/absent.po")).is_null());
+	EXPECT_TRUE(loader.load(u8(root.file("absent.po"))).is_null());
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !f ' is true. returned: RES()" }));
 }
 

@@ -5,6 +5,7 @@
 #include "core/counting_pool.h"
 #include "core/object_type_db.h"
 #include "support/scratch_project.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -102,12 +103,14 @@ bool xp_have_xmllint() {
 // Writes p_doc to a scratch file and runs "xmllint <p_args> <file>"; the
 // exit status, and everything it printed in r_output.
 int xp_run_xmllint(const std::string &p_args, const std::string &p_doc, std::string &r_output) {
-	char path[] = "/tmp/varlo_xml_parser_XXXXXX";
-	int fd = mkstemp(path);
-	if (fd < 0)
+	varlo_test::TempDir scratch;
+	if (!scratch.make("varlo_xml_parser_"))
 		return -1;
-	bool written = write(fd, p_doc.data(), p_doc.size()) == (ssize_t)p_doc.size();
-	::close(fd);
+	const std::string path = scratch.file("doc.xml");
+	FILE *f = fopen(path.c_str(), "wb");
+	bool written = f && fwrite(p_doc.data(), 1, p_doc.size(), f) == p_doc.size();
+	if (f && fclose(f) != 0)
+		written = false;
 	int status = -1;
 	if (written) {
 		int raw = -1;
@@ -115,7 +118,6 @@ int xp_run_xmllint(const std::string &p_args, const std::string &p_doc, std::str
 		if (raw != -1)
 			status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 	}
-	unlink(path);
 	return status;
 }
 

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/os/memory.h"
 #include "core/os/memory_pool_static_malloc.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -239,13 +240,11 @@ TEST(MemoryPoolStaticMalloc, StatisticsAreConstant) {
 	EXPECT_EQ(Memory::get_static_mem_usage(), 0u);
 	EXPECT_EQ(Memory::get_static_mem_max_usage(), 0u);
 
-	char path[] = "/tmp/varlo_memdumpXXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	close(fd);
-	remove(path);
-	Memory::dump_static_mem_to_file(path);
-	FILE *f = fopen(path, "r");
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("varlo_memdump"));
+	const std::string path = scratch.file("dump");
+	Memory::dump_static_mem_to_file(path.c_str());
+	FILE *f = fopen(path.c_str(), "r");
 	EXPECT_EQ(f, nullptr);
 	if (f)
 		fclose(f);

@@ -9,6 +9,7 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,15 @@ public:
 
 class AlsaOutput : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	// The settings the drivers read their latency from.
 	Globals *globals = nullptr;
 	int configs = 0;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_alsa_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr) << "no scratch directory under /tmp";
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_alsa_")) << "no scratch directory under /tmp";
+		dir = scratch.path();
 		globals = memnew(Globals);
 		AudioDriverSW::set_mix_func(nullptr, nullptr);
 	}
@@ -54,8 +55,6 @@ protected:
 		if (globals)
 			memdelete(globals);
 		unsetenv("ALSA_CONFIG_PATH");
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
 	}
 
 	// Makes p_config the whole ALSA configuration of this process. ALSA

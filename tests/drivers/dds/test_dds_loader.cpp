@@ -3,6 +3,7 @@
 #include "drivers/dds/texture_loader_dds.h"
 
 #include "core/resource.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,11 @@ struct DDSTestHeader {
 
 class DDSLoaderTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_dds_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_dds_"));
+		dir = scratch.path();
 		ResourceFormatDDS::texture_maker = dds_test_maker;
 		dds_test_image = Image();
 		dds_test_flags = 0;
@@ -75,8 +76,7 @@ protected:
 	}
 	void TearDown() override {
 		ResourceFormatDDS::texture_maker = nullptr;
-		std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
+		ASSERT_TRUE(scratch.remove());
 	}
 	std::string write(const std::vector<uint8_t> &p_header, const std::vector<uint8_t> &p_data, const char *p_name = "t.dds") {
 		std::string path = dir + "/" + p_name;

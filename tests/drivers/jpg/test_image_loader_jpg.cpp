@@ -13,6 +13,7 @@
 #include "core/io/image_loader.h"
 #include "core/os/memory.h"
 #include "support/largest_request_pool.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -69,17 +70,13 @@ std::vector<uint8_t> jpg_image_bytes(const Image &p_image) {
 
 class JPGLoaderTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
 		register_jpg_driver();
-		char templ[] = "/tmp/varlo_jpg_XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override {
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("varlo_jpg_"));
+		dir = scratch.path();
 	}
 	// Runs a shell command in the temporary directory; fails the test when
 	// it does not exit cleanly.

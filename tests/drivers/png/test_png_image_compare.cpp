@@ -9,6 +9,7 @@
 #include "drivers/png/image_loader_png.h"
 #include "drivers/png/resource_saver_png.h"
 #include "support/image_compare.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -64,21 +65,19 @@ ImageCompareBytes image_compare_test_read_png(const std::string &p_path) {
 // parallel.
 class ImageCompareTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	std::string ref;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_image_compare_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_image_compare_"));
+		dir = scratch.path();
 		ref = dir + "/ref_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
 		Image img = image_compare_test_image(image_compare_test_pixels());
 		ASSERT_EQ(ResourceSaverPNG::save_image(String(ref.c_str()), img), OK);
 	}
 	void TearDown() override {
 		unsetenv("VARLO_UPDATE_REFERENCES");
-		std::error_code ec;
-		std::filesystem::remove_all(dir, ec);
 	}
 	// Removes what a failing comparison wrote below the build folder.
 	static void forget(const ImageCompareResult &p_r) {

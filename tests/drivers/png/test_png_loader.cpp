@@ -9,6 +9,7 @@
 #include "core/os/file_access.h"
 #include "drivers/png/image_loader_png.h"
 #include "support/largest_request_pool.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,10 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
+// One folder for the whole program, removed when it ends.
 std::string png_test_tmpdir() {
-	static std::string dir;
-	if (dir.empty()) {
-		char tmpl[] = "/tmp/varlo_png_XXXXXX";
-		dir = mkdtemp(tmpl);
-	}
-	return dir;
+	static varlo_test::TempDir dir("varlo_png_");
+	return dir.path();
 }
 
 void png_test_write_file(const std::string &p_path, const Bytes &p_bytes) {

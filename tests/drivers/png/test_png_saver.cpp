@@ -11,6 +11,7 @@
 #include "drivers/png/resource_saver_png.h"
 #include "servers/visual_server.h"
 #include "support/scratch_project.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -123,13 +124,10 @@ TEST(PngPack, RefusedInputs) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' img.get_format() > Image::FORMAT_INDEXED_ALPHA ' is true. returned: DVector<uint8_t>()" }));
 }
 
+// One folder for the whole program, removed when it ends.
 std::string png_save_test_dir() {
-	static std::string dir;
-	if (dir.empty()) {
-		char tmpl[] = "/tmp/varlo_png_save_XXXXXX";
-		dir = mkdtemp(tmpl);
-	}
-	return dir;
+	static varlo_test::TempDir dir("varlo_png_save_");
+	return dir.path();
 }
 
 // ImageMagick's reading of a file as 8-bit RGBA.

@@ -10,6 +10,7 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ std::string read_file(const std::string &p_path) {
 
 class PulseOutput : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	// The settings the drivers read their latency from.
 	Globals *globals = nullptr;
@@ -83,9 +85,8 @@ protected:
 	pid_t recorder = 0;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_pulse_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr) << "no scratch directory under /tmp";
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_pulse_")) << "no scratch directory under /tmp";
+		dir = scratch.path();
 		globals = memnew(Globals);
 		// Everything of the client side stays in the scratch directory too:
 		// the server to talk to and the cookie file libpulse would otherwise
@@ -103,8 +104,6 @@ protected:
 		stop(&daemon);
 		unsetenv("PULSE_SERVER");
 		unsetenv("PULSE_COOKIE");
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
 	}
 
 	std::string pactl(const std::string &p_args) {

@@ -3,6 +3,7 @@
 #include "drivers/pvr/texture_loader_pvr.h"
 
 #include "core/resource.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -43,11 +44,11 @@ std::vector<uint8_t> pvr_header(uint32_t p_hsize, uint32_t p_width, uint32_t p_h
 
 class PVRLoaderTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_pvr_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_pvr_"));
+		dir = scratch.path();
 		ResourceFormatPVR::texture_maker = pvr_test_maker;
 		pvr_test_image = Image();
 		pvr_test_flags = 0;
@@ -55,8 +56,7 @@ protected:
 	}
 	void TearDown() override {
 		ResourceFormatPVR::texture_maker = nullptr;
-		std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
+		ASSERT_TRUE(scratch.remove());
 	}
 	std::string write(const std::vector<uint8_t> &p_header, size_t p_data_bytes) {
 		std::string path = dir + "/t.pvr";

@@ -2,6 +2,7 @@
 /*  test_file_access_unix.cpp                                            */
 /*************************************************************************/
 #include "drivers/unix/file_access_unix.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,17 @@ namespace {
 
 class FileAccessUnixTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string root;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/varlo_fau_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		root = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_fau_"));
+		root = scratch.path();
 		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
 		FileAccess::set_backup_save(false);
 	}
 	void TearDown() override {
 		FileAccess::set_backup_save(false);
-		std::filesystem::remove_all(root);
 	}
 	String path(const std::string &p_name) const { return String::utf8((root + "/" + p_name).c_str()); }
 	void write_file(const std::string &p_name, const std::string &p_bytes) const {

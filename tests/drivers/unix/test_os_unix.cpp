@@ -8,6 +8,7 @@
 #include "core/io/tcp_server.h"
 #include "core/os/memory.h"
 #include "drivers/unix/os_unix.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +119,9 @@ TEST(OSUnix, UserDataDirectoryUnderHome) {
 }
 
 TEST(OSUnix, WorkingDirectory) {
-	char tmpl[] = "/tmp/varlo_cwd_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("varlo_cwd_"));
+	const char *tmpl = scratch.path().c_str();
 	char before[4096];
 	ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
 	EXPECT_EQ(unix_os()->set_cwd(tmpl), OK);
@@ -130,7 +132,6 @@ TEST(OSUnix, WorkingDirectory) {
 	ASSERT_NE(getcwd(now, sizeof(now)), nullptr);
 	EXPECT_STREQ(now, tmpl);
 	EXPECT_EQ(chdir(before), 0);
-	rmdir(tmpl);
 }
 
 TEST(OSUnix, TicksStartAtCoreInitialization) {

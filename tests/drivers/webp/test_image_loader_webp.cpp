@@ -10,6 +10,7 @@
 
 #include "core/image.h"
 #include "core/io/image_loader.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -100,17 +101,13 @@ Image webp_picture(int p_w, int p_h, Image::Format p_format, int p_alpha_step) {
 
 class WebPLoaderTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
 		register_webp_driver();
-		char templ[] = "/tmp/varlo_webp_XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override {
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("varlo_webp_"));
+		dir = scratch.path();
 	}
 	std::string sh(const std::string &p_command) {
 		int status = -1;

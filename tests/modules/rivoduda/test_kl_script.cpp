@@ -5,6 +5,7 @@
 
 #include "tests/modules/rivoduda/kl_script_hand.h"
 
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_env.h"
 
 #include "core/io/file_access_encrypted.h"
@@ -52,17 +53,11 @@ std::string kl_scr_str(const Variant &p_value) {
 
 // A scratch folder removed with its files at the end of the test.
 struct KLScrDir {
-	char path[64] = "/tmp/varlo_klscript_XXXXXX";
-	std::vector<std::string> files;
-	KLScrDir() { EXPECT_NE(mkdtemp(path), nullptr); }
-	~KLScrDir() {
-		for (const std::string &f : files)
-			unlink(f.c_str());
-		rmdir(path);
-	}
+	varlo_test::TempDir dir{ "varlo_klscript_" };
+	const char *path = dir.path().c_str();
+	KLScrDir() { EXPECT_FALSE(dir.path().empty()); }
 	String write(const char *p_name, const std::string &p_bytes) {
-		std::string file = std::string(path) + "/" + p_name;
-		files.push_back(file);
+		std::string file = dir.file(p_name);
 		FILE *f = fopen(file.c_str(), "wb");
 		EXPECT_NE(f, nullptr);
 		if (f) {
@@ -389,7 +384,6 @@ TEST(KLScriptFiles, CompiledTokenFilesRefusedWhenEmptyOrDamaged) {
 TEST(KLScriptFiles, EncryptedFileWithAnotherKeyGivesTheReadersError) {
 	KLScrDir dir;
 	const std::string file = std::string(dir.path) + "/x.kle";
-	dir.files.push_back(file);
 	{
 		FileAccess *f = FileAccess::open(String::utf8(file.c_str()), FileAccess::WRITE);
 		ASSERT_NE(f, nullptr);

@@ -9,6 +9,7 @@
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "tests/scene/main/node_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_env.h"
 
 #include "core/globals.h"
@@ -267,12 +268,12 @@ TEST_F(KLScriptTreeTest, ScriptOfAnotherEngineClassGetsNoInstanceOnANode) {
 
 namespace {
 
-// A scratch file removed at the end of the test.
+// A scratch file, in a folder of its own, removed at the end of the test.
 struct KLSrcFile {
+	varlo_test::TempDir dir{ "varlo_klsrc_" };
 	std::string path;
 	explicit KLSrcFile(const char *p_name) :
-			path(std::string("/tmp/varlo_klsrc_") + std::to_string(getpid()) + "_" + p_name) {}
-	~KLSrcFile() { unlink(path.c_str()); }
+			path(dir.file(p_name)) {}
 	String str() const { return String::utf8(path.c_str()); }
 	void write_plain(const Vector<uint8_t> &p_bytes) const {
 		FileAccess *f = FileAccess::open(str(), FileAccess::WRITE);

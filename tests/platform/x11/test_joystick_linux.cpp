@@ -14,6 +14,7 @@
 #include "core/os/input_default.h"
 #include "core/os/main_loop.h"
 #include "platform/x11/joystick_linux.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 namespace {
@@ -46,6 +47,7 @@ public:
 
 class JoystickLinuxTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	JoyRecordingInput input;
 	JoyRecordingLoop loop;
@@ -56,9 +58,8 @@ protected:
 	bool is_open(int p_id) const { return slots[p_id].fd != -1; }
 
 	void SetUp() override {
-		char templ[] = "/tmp/varlo_joy_XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		ASSERT_TRUE(scratch.make("varlo_joy_"));
+		dir = scratch.path();
 		ASSERT_EQ(mkdir((dir + "/input").c_str(), 0700), 0);
 		input.set_main_loop(&loop);
 		joy = new JoystickLinux(slots, &input, &event_id);
@@ -72,8 +73,7 @@ protected:
 			}
 		}
 		input.set_main_loop(nullptr);
-		const std::string cmd = "rm -rf '" + dir + "'";
-		ASSERT_EQ(system(cmd.c_str()), 0);
+		ASSERT_TRUE(scratch.remove());
 	}
 	void write_file(const std::string &p_name, const std::string &p_bytes) {
 		const int fd = ::open((dir + "/" + p_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -7,6 +7,8 @@
 // it observed as "key=value" lines, the parent compares them, and the
 // child's own output (errors, printed lines) is kept for checks as well.
 
+#include "support/child_run.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/xvfb_server.h"
 
@@ -20,75 +22,10 @@
 
 #include <X11/Xatom.h>
 
-#include <fcntl.h>
-#include <functional>
 #include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-std::string x11os_read_all(int p_fd) {
-	std::string text;
-	char buf[4096];
-	ssize_t n;
-	while ((n = read(p_fd, buf, sizeof(buf))) > 0)
-		text.append(buf, n);
-	return text;
-}
-
-// What a child reported and printed.
-struct X11osChild {
-	std::string report;
-	std::string output;
-	int status = -1;
-};
-
-// Runs p_body in a forked child with its standard output and error
-// collected; the string p_body returns is the report.
-X11osChild x11os_in_child(const std::function<std::string()> &p_body) {
-	X11osChild result;
-	char tmpl[] = "/tmp/x11os_out_XXXXXX";
-	int out_fd = mkstemp(tmpl);
-	if (out_fd < 0)
-		return result;
-	unlink(tmpl);
-	int fds[2];
-	if (pipe(fds) != 0) {
-		close(out_fd);
-		return result;
-	}
-	fflush(stdout);
-	fflush(stderr);
-	pid_t pid = fork();
-	if (pid == 0) {
-		close(fds[0]);
-		dup2(out_fd, 1);
-		dup2(out_fd, 2);
-		std::string report = p_body();
-		fflush(stdout);
-		fflush(stderr);
-		size_t done = 0;
-		while (done < report.size()) {
-			ssize_t n = write(fds[1], report.data() + done, report.size() - done);
-			if (n <= 0)
-				break;
-			done += n;
-		}
-		_exit(0);
-	}
-	close(fds[1]);
-	result.report = x11os_read_all(fds[0]);
-	close(fds[0]);
-	int status = 0;
-	if (pid > 0 && waitpid(pid, &status, 0) == pid)
-		result.status = status;
-	lseek(out_fd, 0, SEEK_SET);
-	result.output = x11os_read_all(out_fd);
-	close(out_fd);
-	return result;
-}
 
 // The one top-level window of p_display named "Varlo", or 0.
 ::Window x11os_find_window(::Display *p_display) {
@@ -123,12 +60,12 @@ class OSX11Test : public ::testing::Test {
 protected:
 	varlo_test::XvfbServer xvfb;
 	std::string display;
+	varlo_test::TempDir scratch;
 	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/x11os_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("x11os_"));
+		dir = scratch.path();
 
 		std::string error;
 		ASSERT_TRUE(xvfb.start({ "-screen", "0", "1024x768x24" }, &error)) << error;
@@ -144,8 +81,6 @@ protected:
 		unsetenv("DISPLAY");
 		unsetenv("PULSE_SERVER");
 		unsetenv("ALSA_CONFIG_PATH");
-		int status;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
 	}
 
 	// Makes p_config the whole ALSA configuration of the children.
@@ -163,7 +98,7 @@ protected:
 };
 
 TEST_F(OSX11Test, QueriesBeforeStartUp) {
-	X11osChild child = x11os_in_child([]() {
+	varlo_test::ChildRun child = varlo_test::run_in_child([]() {
 		OS_X11 os;
 		std::string r;
 		OS::VideoMode mode = os.get_default_video_mode();
@@ -198,7 +133,7 @@ TEST_F(OSX11Test, QueriesBeforeStartUp) {
 // Start-up opens one window with the requested size, title, class, event
 // mask and close protocol; shut-down takes it away with the connection.
 TEST_F(OSX11Test, StartUpMakesTheWindowAndShutDownRemovesIt) {
-	X11osChild child = x11os_in_child([]() {
+	varlo_test::ChildRun child = varlo_test::run_in_child([]() {
 		Globals *globals = memnew(Globals);
 		std::string r;
 		{
@@ -266,7 +201,7 @@ TEST_F(OSX11Test, StartUpModeShapesTheWindow) {
 		{ true, false, "size=1024x768 frameless=1 fixed=1024x768\n" },
 	};
 	for (const Case &c : cases) {
-		X11osChild child = x11os_in_child([&c]() {
+		varlo_test::ChildRun child = varlo_test::run_in_child([&c]() {
 			Globals *globals = memnew(Globals);
 			std::string r;
 			{
@@ -319,7 +254,7 @@ TEST_F(OSX11Test, RenderThreadModeChoosesTheVisualServer) {
 		{ OS::RENDER_THREAD_SAFE, "raster=0 wrapped=1\n" },
 	};
 	for (const Case &c : cases) {
-		X11osChild child = x11os_in_child([&c]() {
+		varlo_test::ChildRun child = varlo_test::run_in_child([&c]() {
 			Globals *globals = memnew(Globals);
 			std::string r;
 			{
@@ -374,7 +309,7 @@ TEST_F(OSX11Test, AudioDriverFallsBackInIndexOrder) {
 			use_alsa_config("");
 		else
 			use_alsa_config("pcm.!default { type multi; slaves.a { pcm { type null } channels 1 } bindings.0 { slave a; channel 0 } }\n");
-		X11osChild child = x11os_in_child([&c]() {
+		varlo_test::ChildRun child = varlo_test::run_in_child([&c]() {
 			Globals *globals = memnew(Globals);
 			std::string r;
 			{
@@ -423,7 +358,7 @@ public:
 // The run loop starts the main loop, runs frames until one asks to quit
 // and finishes the main loop once.
 TEST_F(OSX11Test, RunLoopRunsFramesUntilTheMainLoopQuits) {
-	X11osChild child = x11os_in_child([]() {
+	varlo_test::ChildRun child = varlo_test::run_in_child([]() {
 		Globals *globals = memnew(Globals);
 		std::string r;
 		{
@@ -447,7 +382,7 @@ TEST_F(OSX11Test, RunLoopRunsFramesUntilTheMainLoopQuits) {
 // Without a display nothing is made and nothing crashes, through shut-down.
 TEST_F(OSX11Test, NoDisplayIsReportedAndShutDownStillWorks) {
 	setenv("DISPLAY", ":65000", 1);
-	X11osChild child = x11os_in_child([]() {
+	varlo_test::ChildRun child = varlo_test::run_in_child([]() {
 		Globals *globals = memnew(Globals);
 		std::string r;
 		{

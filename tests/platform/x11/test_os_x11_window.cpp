@@ -10,6 +10,8 @@
 #include "core/os/memory.h"
 #include "platform/x11/os_x11.h"
 #include "platform/x11/x11win_server.h"
+#include "support/child_run.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +27,10 @@ namespace {
 
 using x11win_test::BareServer;
 
-// Runs p_body on an initialized platform object in a forked child whose
-// printed output goes to /dev/null; returns the child's report.
+// Runs p_body on an initialized platform object in a forked child; returns
+// the child's report (what it printed is not looked at).
 std::string x11win_in_child(const std::string &p_display, const std::function<std::string(OS_X11 &)> &p_body) {
-	int fds[2];
-	if (pipe(fds) != 0) {
-		return "no pipe";
-	}
-	fflush(stdout);
-	pid_t pid = fork();
-	if (pid == 0) {
-		close(fds[0]);
-		int null_fd = open("/dev/null", O_WRONLY);
-		dup2(null_fd, 1);
-		dup2(null_fd, 2);
+	const varlo_test::ChildRun child = varlo_test::run_in_child([&]() {
 		setenv("DISPLAY", p_display.c_str(), 1);
 		setenv("PULSE_SERVER", "unix:/nonexistent/varlo_no_server", 1);
 		std::string report;
@@ -50,21 +42,9 @@ std::string x11win_in_child(const std::string &p_display, const std::function<st
 			os.finalize();
 		}
 		memdelete(globals);
-		ssize_t written = write(fds[1], report.data(), report.size());
-		(void)written;
-		_exit(0);
-	}
-	close(fds[1]);
-	std::string report;
-	char buf[1024];
-	ssize_t n;
-	while ((n = read(fds[0], buf, sizeof(buf))) > 0) {
-		report.append(buf, n);
-	}
-	close(fds[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return report;
+		return report;
+	});
+	return child.report;
 }
 
 std::string x11win_point(const Point2 &p_point) {
@@ -121,9 +101,9 @@ TEST(OSX11Window, ClipboardCursorAndMouseMode) {
 TEST(OSX11Window, SystemDirFromUserDirs) {
 	BareServer server;
 	ASSERT_NE(server.get_display(), nullptr) << server.error;
-	char tmpl[] = "/tmp/x11win_home_XXXXXX";
-	ASSERT_NE(mkdtemp(tmpl), nullptr);
-	const std::string home = tmpl;
+	varlo_test::TempDir scratch;
+	ASSERT_TRUE(scratch.make("x11win_home_"));
+	const std::string home = scratch.path();
 	mkdir((home + "/.config").c_str(), 0700);
 	FILE *f = fopen((home + "/.config/user-dirs.dirs").c_str(), "w");
 	ASSERT_NE(f, nullptr);
@@ -139,8 +119,6 @@ TEST(OSX11Window, SystemDirFromUserDirs) {
 		return r;
 	});
 	unsetenv("XDG_CONFIG_HOME");
-	int ignored = system(("rm -rf '" + home + "'").c_str());
-	(void)ignored;
 	EXPECT_EQ(report, "music=" + home + "/Tunes\nringtones=" + home + "/Tunes\ndownloads=" + home + "/In\n");
 }
 

@@ -10,11 +10,11 @@
 // server only once someone makes them, which is the case the window code
 // must survive.
 
-#include <X11/Xlib.h>
-
+#include "support/test_env.h"
 #include "support/xvfb_server.h"
 
-#include <stdio.h>
+#include <X11/Xlib.h>
+
 #include <sys/wait.h>
 
 #include <string>
@@ -63,26 +63,14 @@ public:
 		return w;
 	}
 
-	// Runs p_command with DISPLAY set to this server; its standard output,
-	// and its exit status in r_status.
+	// Runs p_command through the shell with DISPLAY set to this server; its
+	// standard output, and its exit code in r_status (-1 when it did not
+	// exit by itself).
 	std::string run(const std::string &p_command, int *r_status = nullptr) const {
-		std::string command = "export DISPLAY=" + name + "; " + p_command;
-		FILE *f = popen(command.c_str(), "r");
-		std::string out;
-		if (!f) {
-			if (r_status) {
-				*r_status = -1;
-			}
-			return out;
-		}
-		char buf[256];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-			out.append(buf, n);
-		}
-		int status = pclose(f);
+		int status = -1;
+		std::string out = varlo_test::run_command("export DISPLAY=" + name + "; " + p_command, &status);
 		if (r_status) {
-			*r_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			*r_status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 		}
 		return out;
 	}

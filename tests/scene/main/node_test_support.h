@@ -9,7 +9,7 @@
 #include "core/object_type_db.h"
 #include "core/os/memory.h"
 #include "scene/main/node.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
 #include "servers/fake_visual_server.h"

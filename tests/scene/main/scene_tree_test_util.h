@@ -11,7 +11,7 @@
 #include "core/script_test_stubs.h"
 #include "core/os/input_event.h"
 #include "scene/main/node.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"

@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"

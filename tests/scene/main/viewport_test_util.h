@@ -7,7 +7,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "scene/main/node.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"

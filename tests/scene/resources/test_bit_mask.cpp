@@ -6,6 +6,7 @@
 #include "core/io/image_loader.h"
 #include "core/object_type_db.h"
 #include "core/os/file_access.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,7 @@ public:
 
 class BitMapLoaderTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	void SetUp() override {
 		static BitMapTestImageLoader image_loader;
@@ -282,13 +284,8 @@ protected:
 			ImageLoader::add_image_format_loader(&image_loader);
 			added = true;
 		}
-		char tmpl[] = "/tmp/varlo_bit_mask_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
+		ASSERT_TRUE(scratch.make("varlo_bit_mask_"));
+		dir = scratch.path();
 	}
 	String write(const std::string &p_name, const std::vector<uint8_t> &p_bytes) {
 		std::string path = dir + "/" + p_name;

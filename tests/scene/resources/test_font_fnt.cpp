@@ -5,6 +5,7 @@
 
 #include "core/io/resource_loader.h"
 #include "servers/fake_visual_server.h"
+#include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -62,19 +63,15 @@ FontFntPageLoader *font_fnt_loader() {
 
 class FontFntTest : public ::testing::Test {
 protected:
+	varlo_test::TempDir scratch;
 	std::string dir;
 	Ref<Font> font;
 
 	void SetUp() override {
 		font_fnt_loader()->asked.clear();
-		char tmpl[] = "/tmp/varlo_font_fnt_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		ASSERT_TRUE(scratch.make("varlo_font_fnt_"));
+		dir = scratch.path();
 		font = Ref<Font>(memnew(Font));
-	}
-	void TearDown() override {
-		int status = 0;
-		varlo_test::run_command("rm -rf '" + dir + "'", &status);
 	}
 	String write(const std::string &p_name, const std::string &p_text) {
 		std::string path = dir + "/" + p_name;

@@ -8,7 +8,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/message_queue.h"
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/gui/label.h"
 #include "scene/main/viewport.h"

@@ -18,25 +18,14 @@
 #include "core/os/keyboard.h"
 #include "core/os/main_loop.h"
 #include "platform/x11/os_x11.h"
+#include "platform/x11/x11win_server.h"
 #include "support/test_env.h"
-#include "support/xvfb_server.h"
 
 namespace {
 
 // An Xvfb for the whole process, stopped when the process ends.
-struct EventsXvfb {
-	varlo_test::XvfbServer server;
-	std::string name; // ":N", empty when none could be started
-	std::string error;
-
-	EventsXvfb() {
-		if (server.start({ "-screen", "0", "640x480x24" }, &error))
-			name = server.get_name();
-	}
-};
-
-EventsXvfb &events_xvfb() {
-	static EventsXvfb server;
+x11win_test::BareServer &events_xvfb() {
+	static x11win_test::BareServer server({ "-screen", "0", "640x480x24" });
 	return server;
 }
 
@@ -85,11 +74,11 @@ protected:
 	Window window = 0;
 
 	void SetUp() override {
-		ASSERT_FALSE(events_xvfb().name.empty()) << events_xvfb().error;
+		ASSERT_NE(events_xvfb().get_display(), nullptr) << events_xvfb().error;
 		if (!os) {
 			os = new OS_X11;
 		}
-		display = XOpenDisplay(events_xvfb().name.c_str());
+		display = XOpenDisplay(events_xvfb().get_name().c_str());
 		ASSERT_NE(display, nullptr);
 		window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
 		XSelectInput(display, window, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask | ExposureMask | StructureNotifyMask);
@@ -165,9 +154,9 @@ protected:
 	// Runs xdotool against the server, then pumps until the server has
 	// delivered what it caused.
 	void xdotool(const std::string &p_args) {
-		const std::string command = "DISPLAY=" + events_xvfb().name + " xdotool " + p_args + " 2>&1";
+		const std::string command = "xdotool " + p_args + " 2>&1";
 		int status = 0;
-		const std::string out = varlo_test::run_command(command, &status);
+		const std::string out = events_xvfb().run(command, &status);
 		ASSERT_EQ(status, 0) << command << ": " << out;
 		XSync(display, False);
 		usleep(50000);
@@ -591,7 +580,7 @@ TEST_F(OS_X11EventsTest, PastingElsewhereGetsTheLocalText) {
 		SCOPED_TRACE(row.target);
 		// xclip waits for this program's answer (at most 5 s): pump until it
 		// has it.
-		const std::string command = "DISPLAY=" + events_xvfb().name + " timeout 5 xclip -o -selection clipboard -t " + row.target;
+		const std::string command = "DISPLAY=" + events_xvfb().get_name() + " timeout 5 xclip -o -selection clipboard -t " + row.target;
 		FILE *paste = popen(command.c_str(), "r");
 		ASSERT_NE(paste, nullptr);
 		const int fd = fileno(paste);

@@ -1,5 +1,5 @@
 /*************************************************************************/
-/*  scene_main_loop_groups.cpp                                           */
+/*  scene_tree_groups.cpp                                                */
 /*************************************************************************/
 // The tree's side of groups: the table, the lazy sort into tree order, the
 // group calls with their flags, the coalesced calls and the input walk.
@@ -11,7 +11,7 @@
 // runs (call_lock > 0), node_removed puts every node that leaves the tree
 // into call_skip, and no running walk touches it again.
 
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 #include "core/message_queue.h"
 #include "core/os/input_event.h"

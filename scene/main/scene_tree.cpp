@@ -1,12 +1,12 @@
 /*************************************************************************/
-/*  scene_main_loop.cpp                                                  */
+/*  scene_tree.cpp                                                       */
 /*************************************************************************/
 // SceneTree's life: construction, the fixed step and the frame, window
 // notifications, pause, quit, the delete queue, the tree-change signals,
 // the debugger's tree request and the script bindings. Groups are in
-// scene_main_loop_groups.cpp, input and stretch in scene_main_loop_input.cpp.
+// scene_tree_groups.cpp, input and stretch in scene_tree_input.cpp.
 
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 #include "core/globals.h"
 #include "core/object_type_db.h"

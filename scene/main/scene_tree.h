@@ -1,8 +1,8 @@
 /*************************************************************************/
-/*  scene_main_loop.h                                                    */
+/*  scene_tree.h                                                         */
 /*************************************************************************/
-#ifndef SCENE_MAIN_LOOP_H
-#define SCENE_MAIN_LOOP_H
+#ifndef SCENE_TREE_H
+#define SCENE_TREE_H
 
 // SceneTree: the main loop of every game. The platform drives it once per
 // fixed step (iteration) and once per drawn frame (idle); it owns the root
@@ -12,13 +12,13 @@
 // to the viewports and fits the root viewport to the window.
 //
 // Where the code lives:
-//   scene_main_loop.cpp ........ construction, init/iteration/idle/finish,
-//                                window notifications, pause, quit, the
-//                                delete queue, tree-change signals, bindings
-//   scene_main_loop_groups.cpp . group table, group calls, coalesced calls,
-//                                the input walk of the viewports
-//   scene_main_loop_input.cpp .. input dispatch and the root viewport's
-//                                screen stretch
+//   scene_tree.cpp .......... construction, init/iteration/idle/finish,
+//                             window notifications, pause, quit, the
+//                             delete queue, tree-change signals, bindings
+//   scene_tree_groups.cpp ... group table, group calls, coalesced calls,
+//                             the input walk of the viewports
+//   scene_tree_input.cpp .... input dispatch and the root viewport's
+//                             screen stretch
 //
 // One fixed step (iteration):
 //   frame counter, transform flush, script "iteration", "fixed_frame",
@@ -145,7 +145,7 @@ private:
 	Map<UGCall, Vector<Variant>> unique_group_calls;
 	bool ugc_locked = false; // a flush of unique_group_calls is running
 
-	// ---- main loop (scene_main_loop.cpp) ----
+	// ---- main loop (scene_tree.cpp) ----
 
 	// Sends NOTIFICATION_TRANSFORM_CHANGED to every node waiting in
 	// xform_change_list; nodes that link again meanwhile wait for the next flush.
@@ -163,7 +163,7 @@ private:
 	// Appends (depth, name, class) for p_node and its subtree in pre-order.
 	static void _fill_debugger_tree(Node *p_node, int p_level, Array &r_array);
 
-	// ---- groups (scene_main_loop_groups.cpp) ----
+	// ---- groups (scene_tree_groups.cpp) ----
 
 	// Sorts the group into tree order when the tree changed since its last sort.
 	void _update_group_order(Group &g);
@@ -179,7 +179,7 @@ private:
 	// Script form of get_nodes_in_group.
 	Array _get_nodes_in_group(const StringName &p_group);
 
-	// ---- input and stretch (scene_main_loop_input.cpp) ----
+	// ---- input and stretch (scene_tree_input.cpp) ----
 
 	// Fits the root viewport to the window with the stretch settings.
 	void _update_root_rect();
@@ -284,4 +284,4 @@ public:
 	virtual ~SceneTree();
 };
 
-#endif // SCENE_MAIN_LOOP_H
+#endif // SCENE_TREE_H

@@ -1,12 +1,12 @@
 /*************************************************************************/
-/*  scene_main_loop_input.cpp                                            */
+/*  scene_tree_input.cpp                                                 */
 /*************************************************************************/
 // The tree's two window duties: passing each input event to every viewport
 // (an input pass, then an unhandled pass unless some node took the event),
 // and fitting the root viewport to the window with the stretch settings, so
 // that a game made for one resolution fills windows of other sizes.
 
-#include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree.h"
 
 #include "core/math/math_funcs.h"
 #include "core/message_queue.h"

@@ -1,0 +1,437 @@
+/*************************************************************************/
+/*  kl_function_prepare.cpp                                              */
+/*************************************************************************/
+
+// Making a function's run form (kl_function_run.h): one walk over the
+// stored code checks every instruction, a second rewrites the opcode words
+// the interpreter has faster forms for. Done once per record, by the
+// compiler when a function is finished or by the first call of a record
+// filled by hand.
+//
+// A record whose code fails a check runs the checked interpreter: the
+// fault (a cut-short instruction, an index outside its table, a jump into
+// the middle of an instruction...) is reported when, and only if, the call
+// reaches it, as it always was.
+
+#include "modules/rivoduda/kl_function_run.h"
+
+#include "core/error_macros.h"
+#include "modules/rivoduda/kl_functions.h"
+
+#include <mutex>
+#include <string.h>
+
+std::atomic<uint32_t> kl_code_epoch{ 1 };
+
+void kl_code_epoch_advance() {
+	kl_code_epoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+KLRunCode::~KLRunCode() {
+	if (sites)
+		memdelete_arr(sites);
+	if (replaced && replaced->refs.unref())
+		memdelete(replaced);
+}
+
+/* ---- holds ----------------------------------------------------------- */
+
+void KLRunCodeRef::replace(KLRunCode *p_run) {
+	KLRunCode *old = ptr;
+	if (old) {
+		// Keeps the old form alive with the new one: a call further up the
+		// stack may still be running it.
+		p_run->replaced = old;
+	}
+	__atomic_store_n(&ptr, p_run, __ATOMIC_RELEASE);
+}
+
+KLRunCodeRef::KLRunCodeRef(const KLRunCodeRef &p_other) {
+	ptr = p_other.get();
+	if (ptr)
+		ptr->refs.ref_held();
+}
+
+KLRunCodeRef &KLRunCodeRef::operator=(const KLRunCodeRef &p_other) {
+	KLRunCode *taken = p_other.get();
+	if (taken)
+		taken->refs.ref_held(); // before the release: they may be one form
+	KLRunCode *old = ptr;
+	ptr = taken;
+	if (old && old->refs.unref())
+		memdelete(old);
+	return *this;
+}
+
+KLRunCodeRef::~KLRunCodeRef() {
+	if (ptr && ptr->refs.unref())
+		memdelete(ptr);
+}
+
+/* ---- the checks ------------------------------------------------------ */
+
+namespace {
+
+// The tables an instruction's words index.
+struct KLPrepareLimits {
+	int code_size;
+	int stack_size;
+	int call_size;
+	int constant_count;
+	int global_names_count;
+};
+
+// An address word that the unchecked interpreter may resolve: stack slots
+// and local constants inside their tables, class constants naming an entry
+// of the name table; the other kinds are resolved (and checked) at run
+// time as before.
+bool kl_prepare_address(int p_word, const KLPrepareLimits &p_limits) {
+	const int type = p_word >> KLFunction::ADDR_BITS;
+	const int index = p_word & KLFunction::ADDR_MASK;
+	switch (type) {
+		case KLFunction::ADDR_TYPE_SELF:
+		case KLFunction::ADDR_TYPE_CLASS:
+		case KLFunction::ADDR_TYPE_MEMBER:
+		case KLFunction::ADDR_TYPE_GLOBAL:
+		case KLFunction::ADDR_TYPE_NIL:
+			return true;
+		case KLFunction::ADDR_TYPE_CLASS_CONSTANT:
+			return index < p_limits.global_names_count;
+		case KLFunction::ADDR_TYPE_LOCAL_CONSTANT:
+			return index < p_limits.constant_count;
+		case KLFunction::ADDR_TYPE_STACK:
+		case KLFunction::ADDR_TYPE_STACK_VARIABLE:
+			return index < p_limits.stack_size;
+		default:
+			return false;
+	}
+}
+
+// What one instruction is made of, for the checks: its length, which of
+// its words are addresses, which is a jump target.
+struct KLPrepareShape {
+	int length = 0; // 0: not an instruction the checks accept
+	int first_address = 0; // addresses fill [first_address, first_address + address_count)
+	int address_count = 0;
+	int extra_address = -1; // one address outside that run (a destination)
+	int target = -1; // word holding a jump target
+	int name = -1; // word holding a name-table index
+	int dest = -1; // address words the instruction stores into
+	int dest2 = -1;
+};
+
+// The shape of the instruction at p_ip, reading no word past p_limits.
+KLPrepareShape kl_prepare_shape(const int *p_code, int p_ip, const KLPrepareLimits &p_limits) {
+	KLPrepareShape s;
+	const int left = p_limits.code_size - p_ip;
+	auto count_at = [&](int p_ofs) { return p_ofs < left ? p_code[p_ip + p_ofs] : -1; };
+	switch (p_code[p_ip]) {
+		case KLFunction::OPCODE_OPERATOR: {
+			const int op = count_at(1);
+			if (op < 0 || op >= Variant::OP_MAX)
+				return s;
+			s.length = 5, s.first_address = 2, s.address_count = 3, s.dest = 4;
+		} break;
+		case KLFunction::OPCODE_EXTENDS_TEST:
+		case KLFunction::OPCODE_GET:
+			s.length = 4, s.first_address = 1, s.address_count = 3, s.dest = 3;
+			break;
+		case KLFunction::OPCODE_SET:
+			s.length = 4, s.first_address = 1, s.address_count = 3;
+			break;
+		case KLFunction::OPCODE_SET_NAMED:
+		case KLFunction::OPCODE_GET_NAMED:
+			s.length = 4, s.first_address = 1, s.address_count = 1, s.extra_address = 3, s.name = 2;
+			if (p_code[p_ip] == KLFunction::OPCODE_GET_NAMED)
+				s.dest = 3;
+			break;
+		case KLFunction::OPCODE_ASSIGN:
+			s.length = 3, s.first_address = 1, s.address_count = 2, s.dest = 1;
+			break;
+		case KLFunction::OPCODE_ASSIGN_TRUE:
+		case KLFunction::OPCODE_ASSIGN_FALSE:
+		case KLFunction::OPCODE_YIELD_RESUME:
+			s.length = 2, s.first_address = 1, s.address_count = 1, s.dest = 1;
+			break;
+		case KLFunction::OPCODE_RETURN:
+		case KLFunction::OPCODE_ASSERT:
+			s.length = 2, s.first_address = 1, s.address_count = 1;
+			break;
+		case KLFunction::OPCODE_CONSTRUCT: {
+			const int t = count_at(1);
+			const int n = count_at(2);
+			if (t < 0 || t >= Variant::VARIANT_MAX || n < 0 || n > p_limits.call_size)
+				return s;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
+		} break;
+		case KLFunction::OPCODE_CONSTRUCT_ARRAY: {
+			const int n = count_at(1);
+			if (n < 0 || n > left)
+				return s;
+			s.length = 3 + n, s.first_address = 2, s.address_count = n + 1, s.dest = 2 + n;
+		} break;
+		case KLFunction::OPCODE_CONSTRUCT_DICTIONARY: {
+			const int n = count_at(1);
+			if (n < 0 || n > left / 2)
+				return s;
+			s.length = 3 + 2 * n, s.first_address = 2, s.address_count = 2 * n + 1, s.dest = 2 + 2 * n;
+		} break;
+		case KLFunction::OPCODE_CALL:
+		case KLFunction::OPCODE_CALL_RETURN: {
+			const int n = count_at(1);
+			if (n < 0 || n > p_limits.call_size)
+				return s;
+			// The destination of OPCODE_CALL is never read.
+			const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
+			s.length = 5 + n, s.first_address = 4, s.address_count = n + (ret ? 1 : 0), s.extra_address = 2, s.name = 3;
+			if (ret)
+				s.dest = 4 + n;
+		} break;
+		case KLFunction::OPCODE_CALL_BUILT_IN: {
+			const int f = count_at(1);
+			const int n = count_at(2);
+			if (f < 0 || f >= KLFunctions::FUNC_MAX || n < 0 || n > p_limits.call_size)
+				return s;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.dest = 3 + n;
+		} break;
+		case KLFunction::OPCODE_CALL_SELF_BASE: {
+			const int n = count_at(2);
+			if (n < 0 || n > p_limits.call_size)
+				return s;
+			s.length = 4 + n, s.first_address = 3, s.address_count = n + 1, s.name = 1, s.dest = 3 + n;
+		} break;
+		case KLFunction::OPCODE_YIELD:
+		case KLFunction::OPCODE_JUMP_TO_DEF_ARGUMENT:
+		case KLFunction::OPCODE_END:
+			s.length = 1;
+			break;
+		case KLFunction::OPCODE_YIELD_SIGNAL:
+			s.length = 3, s.first_address = 1, s.address_count = 2;
+			break;
+		case KLFunction::OPCODE_JUMP:
+			s.length = 2, s.target = 1;
+			break;
+		case KLFunction::OPCODE_JUMP_IF:
+		case KLFunction::OPCODE_JUMP_IF_NOT:
+			s.length = 3, s.first_address = 1, s.address_count = 1, s.target = 2;
+			break;
+		case KLFunction::OPCODE_ITERATE_BEGIN:
+		case KLFunction::OPCODE_ITERATE:
+			s.length = 5, s.first_address = 1, s.address_count = 2, s.extra_address = 4, s.target = 3, s.dest = 1, s.dest2 = 4;
+			break;
+		case KLFunction::OPCODE_LINE:
+			s.length = 2;
+			break;
+		default: // OPCODE_CALL_SELF has no length; anything else no meaning
+			return s;
+	}
+	if (s.length > left)
+		s.length = 0;
+	return s;
+}
+
+// Whether every instruction of p_code is well formed, marking in r_starts
+// where each begins; jumps and default-argument entries must land on one.
+bool kl_prepare_check(const int *p_code, const KLPrepareLimits &p_limits, const int *p_defaults, int p_default_count, Vector<uint8_t> &r_starts) {
+	uint8_t *starts = r_starts.ptr();
+	for (int ip = 0; ip < p_limits.code_size;) {
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		if (!s.length)
+			return false;
+		for (int i = 0; i < s.address_count; i++) {
+			if (!kl_prepare_address(p_code[ip + s.first_address + i], p_limits))
+				return false;
+		}
+		if (s.extra_address >= 0 && !kl_prepare_address(p_code[ip + s.extra_address], p_limits))
+			return false;
+		if (s.name >= 0 && (p_code[ip + s.name] < 0 || p_code[ip + s.name] >= p_limits.global_names_count))
+			return false;
+		starts[ip] = 1;
+		ip += s.length;
+	}
+	starts[p_limits.code_size] = 1; // running off the end ends the call
+	auto lands = [&](int p_to) { return p_to >= 0 && p_to <= p_limits.code_size && starts[p_to]; };
+	for (int ip = 0; ip < p_limits.code_size;) {
+		const KLPrepareShape s = kl_prepare_shape(p_code, ip, p_limits);
+		if (s.target >= 0 && !lands(p_code[ip + s.target]))
+			return false;
+		ip += s.length;
+	}
+	for (int i = 0; i < p_default_count; i++) {
+		if (!lands(p_defaults[i]))
+			return false;
+	}
+	return true;
+}
+
+/* ---- the rewrites ---------------------------------------------------- */
+
+// The internal opcode of an operator, and of the operator fused with the
+// instruction after it; 0 when it has none.
+void kl_prepare_operator_opcodes(int p_op, int &r_alone, int &r_fused) {
+	r_alone = r_fused = 0;
+	switch (p_op) {
+#define KL_PREPARE_OP_CASE(m_name, m_op) \
+	case m_op:                           \
+		r_alone = KL_RUN_OP_##m_name;    \
+		r_fused = KL_RUN_OP_##m_name##_ASSIGN; \
+		break;
+		KL_RUN_ARITH_OPS(KL_PREPARE_OP_CASE)
+#undef KL_PREPARE_OP_CASE
+#define KL_PREPARE_CMP_CASE(m_name, m_op) \
+	case m_op:                            \
+		r_alone = KL_RUN_OP_##m_name;     \
+		r_fused = KL_RUN_OP_##m_name##_JUMP_IF_NOT; \
+		break;
+		KL_RUN_COMPARE_OPS(KL_PREPARE_CMP_CASE)
+#undef KL_PREPARE_CMP_CASE
+		default:
+			break;
+	}
+}
+
+inline bool kl_prepare_is_temporary(int p_word) {
+	return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK;
+}
+
+// An operator whose result is a temporary that the next instruction
+// consumes: `x op= y` (an ASSIGN of it) or a comparison tested by a
+// JUMP_IF_NOT. Checked code only, so every word read exists.
+void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, int *r_words) {
+	int alone, fused;
+	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
+	if (!alone)
+		return;
+	r_words[p_ip] = alone;
+	const int dst = p_code[p_ip + 4];
+	const int next = p_ip + 5;
+	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
+		return;
+	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
+	if (compare && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+		r_words[p_ip] = fused;
+	else if (!compare && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == dst)
+		r_words[p_ip] = fused;
+}
+
+// The loop the compiler writes for `for v in range(...)` (one or two
+// arguments):
+//   R: CALL_BUILT_IN range n args... T     ASSIGN C T
+//   B: ITERATE_BEGIN K C X v               JUMP Y
+//   X: JUMP end                            I: ITERATE K C X v     Y: body
+// Both the start and the ITERATE get the counting forms.
+void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limits, const Vector<uint8_t> &p_starts, int *r_words) {
+	const int n = p_code[p_ip + 2];
+	if (p_code[p_ip + 1] != KLFunctions::GEN_RANGE || (n != 1 && n != 2))
+		return;
+	const int tmp = p_code[p_ip + 3 + n];
+	const int assign = p_ip + 4 + n;
+	const int begin = assign + 3;
+	if (begin + 5 + 2 + 2 + 5 > p_limits.code_size || !p_starts[assign] || !p_starts[begin])
+		return;
+	const int container = p_code[assign + 1];
+	if (p_code[assign] != KLFunction::OPCODE_ASSIGN || p_code[assign + 2] != tmp || !kl_prepare_is_temporary(container))
+		return;
+	if (p_code[begin] != KLFunction::OPCODE_ITERATE_BEGIN || p_code[begin + 2] != container)
+		return;
+	const int counter = p_code[begin + 1];
+	const int exit = p_code[begin + 3];
+	const int variable = p_code[begin + 4];
+	const int iterate = exit + 2;
+	if (exit != begin + 7 || !p_starts[begin + 5] || !p_starts[exit] || !p_starts[iterate])
+		return;
+	if (p_code[begin + 5] != KLFunction::OPCODE_JUMP || p_code[exit] != KLFunction::OPCODE_JUMP)
+		return;
+	const int variable_type = variable >> KLFunction::ADDR_BITS;
+	if (variable_type != KLFunction::ADDR_TYPE_STACK && variable_type != KLFunction::ADDR_TYPE_STACK_VARIABLE)
+		return;
+	if (!kl_prepare_is_temporary(counter) || counter == container || variable == counter || variable == container)
+		return;
+	if (p_code[iterate] != KLFunction::OPCODE_ITERATE || p_code[iterate + 1] != counter || p_code[iterate + 2] != container || p_code[iterate + 3] != exit || p_code[iterate + 4] != variable)
+		return;
+	r_words[p_ip] = KL_RUN_RANGE_BEGIN;
+	r_words[iterate] = KL_RUN_RANGE_ITERATE;
+}
+
+} // namespace
+
+KLRunCode *KLFunction::_prepare_run_code() const {
+	// One preparation at a time: two first calls on two threads make one form.
+	static std::mutex prepare_lock;
+	std::lock_guard<std::mutex> guard(prepare_lock);
+	KLRunCode *current = _run_code.get();
+	if (current && current->code_ptr == _code_ptr && current->code_size == _code_size && current->stack_size == _stack_size && current->call_size == _call_size && current->constant_count == _constant_count && current->global_names_count == _global_names_count && current->default_arg_count == _default_arg_count)
+		return current;
+
+	KLRunCode *run = memnew(KLRunCode);
+	run->refs.init();
+	run->code_ptr = _code_ptr;
+	run->code_size = _code_size;
+	run->stack_size = _stack_size;
+	run->call_size = _call_size;
+	run->constant_count = _constant_count;
+	run->global_names_count = _global_names_count;
+	run->default_arg_count = _default_arg_count;
+
+	const KLPrepareLimits limits = { _code_size, _stack_size, _call_size, _constant_count, _global_names_count };
+	bool ok = _code_ptr && _code_size > 0 && _argument_count <= _stack_size;
+	ok = ok && run->words.resize(_code_size + 1) == OK && run->starts.resize(_code_size + 1) == OK;
+	if (ok) {
+		memset(run->starts.ptr(), 0, _code_size + 1);
+		ok = kl_prepare_check(_code_ptr, limits, _default_arg_ptr, _default_arg_count, run->starts);
+	}
+	if (ok) {
+		int *words = run->words.ptr();
+		memcpy(words, _code_ptr, sizeof(int) * _code_size);
+		words[_code_size] = OPCODE_END;
+		int sites = 0;
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (_code_ptr[ip] == OPCODE_CALL || _code_ptr[ip] == OPCODE_CALL_RETURN)
+				sites++;
+		}
+		if (sites)
+			run->sites = memnew_arr(KLCallSite, sites);
+		run->site_count = sites;
+		const StringName free_name = "free";
+		int site = 0;
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			switch (_code_ptr[ip]) {
+				case OPCODE_OPERATOR:
+					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, words);
+					break;
+				case OPCODE_CALL_BUILT_IN:
+					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
+					break;
+				case OPCODE_CALL:
+				case OPCODE_CALL_RETURN: {
+					KLCallSite &cs = run->sites[site];
+					cs.name = _code_ptr[ip + 3];
+					cs.is_free = _global_names_ptr[cs.name] == free_name;
+					words[ip + 3] = site++;
+				} break;
+				default:
+					break;
+			}
+		}
+		// Addresses last: the rewrites above read the stored words.
+		for (int ip = 0; ip < _code_size;) {
+			const KLPrepareShape s = kl_prepare_shape(_code_ptr, ip, limits);
+			for (int i = 0; i < s.address_count; i++)
+				words[ip + s.first_address + i] = kl_run_address(_code_ptr[ip + s.first_address + i]);
+			if (s.extra_address >= 0)
+				words[ip + s.extra_address] = kl_run_address(_code_ptr[ip + s.extra_address]);
+			for (int d : { s.dest, s.dest2 }) {
+				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
+					run->writes_self = true;
+			}
+			ip += s.length;
+		}
+	}
+	run->checked = ok;
+	if (!ok) {
+		// The checked interpreter reads the stored code itself.
+		run->words = Vector<int>();
+	}
+	_run_code.replace(run);
+	return run;
+}

@@ -1,0 +1,165 @@
+/*************************************************************************/
+/*  kl_function_run.h                                                    */
+/*************************************************************************/
+#ifndef KL_FUNCTION_RUN_H
+#define KL_FUNCTION_RUN_H
+
+// Private to the interpreter (kl_function_*.cpp): the form of a function's
+// code that the interpreter runs, and the per-call-site caches of calls.
+//
+// The stored code (KLFunction::code) is what the compiler wrote, what a
+// compiled file holds and what the debugger and the tests read; it never
+// changes. Before a function first runs, kl_function_prepare.cpp checks it
+// once and makes a run copy of it:
+//   - every instruction sits at the same address as in the stored code, so
+//     ip, jump targets, default-argument entries, a yield's resume address
+//     and the addresses in error texts need no translation;
+//   - a checked function (every instruction well formed, every operand
+//     index inside its table, every jump and entry on an instruction) runs
+//     without per-operand checks; any other runs the checked interpreter,
+//     which reports each fault as it reaches it;
+//   - in a checked function some opcode words are replaced by the internal
+//     opcodes below (specialised or fused with the instruction after them;
+//     the instruction after keeps its own words, so a jump to it still runs
+//     it alone), and the name word of every call by its call-site index;
+//   - one OPCODE_END past the last word ends a call that runs off the end,
+//     so the dispatch never compares ip with the size.
+//
+// Internal opcodes never reach stored code; each keeps the error texts and
+// the line of the instructions it stands for, by running them unfused
+// whenever its operands are not of the kinds it computes inline.
+
+#include "core/safe_refcount.h"
+#include "modules/rivoduda/kl_script.h"
+
+#include <atomic>
+
+// The operators that get an opcode of their own, and the comparisons among
+// them that also fuse with a following OPCODE_JUMP_IF_NOT on their result.
+// X(name, Variant::Operator)
+#define KL_RUN_ARITH_OPS(X)                   \
+	X(ADD, Variant::OP_ADD)                   \
+	X(SUBSTRACT, Variant::OP_SUBSTRACT)       \
+	X(MULTIPLY, Variant::OP_MULTIPLY)         \
+	X(DIVIDE, Variant::OP_DIVIDE)             \
+	X(MODULE, Variant::OP_MODULE)             \
+	X(SHIFT_LEFT, Variant::OP_SHIFT_LEFT)     \
+	X(SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT)   \
+	X(BIT_AND, Variant::OP_BIT_AND)           \
+	X(BIT_OR, Variant::OP_BIT_OR)             \
+	X(BIT_XOR, Variant::OP_BIT_XOR)
+#define KL_RUN_COMPARE_OPS(X)                  \
+	X(EQUAL, Variant::OP_EQUAL)                \
+	X(NOT_EQUAL, Variant::OP_NOT_EQUAL)        \
+	X(LESS, Variant::OP_LESS)                  \
+	X(LESS_EQUAL, Variant::OP_LESS_EQUAL)      \
+	X(GREATER, Variant::OP_GREATER)            \
+	X(GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
+
+// Internal opcodes, numbered after OPCODE_END. Words as in the stored form
+// of the instructions they stand for.
+enum KLRunOpcode {
+	KL_RUN_AFTER_END = KLFunction::OPCODE_END, // the first internal opcode follows it
+#define KL_RUN_OP_ENUM(m_name, m_op) KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_ASSIGN,
+	KL_RUN_ARITH_OPS(KL_RUN_OP_ENUM)
+#undef KL_RUN_OP_ENUM
+#define KL_RUN_CMP_ENUM(m_name, m_op) KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_JUMP_IF_NOT,
+	KL_RUN_COMPARE_OPS(KL_RUN_CMP_ENUM)
+#undef KL_RUN_CMP_ENUM
+	// OPCODE_CALL_BUILT_IN of range with one or two arguments, followed by
+	// the for loop's ASSIGN of the container and its ITERATE_BEGIN: counts
+	// without building the array when the bounds are INTs.
+	KL_RUN_RANGE_BEGIN,
+	// That loop's OPCODE_ITERATE: counts while the container slot holds
+	// the INT end the counting start left there.
+	KL_RUN_RANGE_ITERATE,
+	KL_RUN_MAX
+};
+
+// What one call instruction found last: the function that a call of its
+// name on an instance of `script` reaches, while the scripts' code epoch is
+// `epoch`. Calls may run on several threads: a seqlock (even sequence:
+// stable) keeps a reader from mixing two writers' fields.
+struct KLCallSite {
+	int name = 0; // the instruction's index into the function's name table
+	bool is_free = false; // the name deletes objects: never called directly
+	std::atomic<uint32_t> seq{ 0 };
+	std::atomic<RIVoduda *> script{ nullptr };
+	std::atomic<KLFunction *> function{ nullptr };
+	std::atomic<uint32_t> epoch{ 0 };
+};
+
+// A function's run form, shared by the copies of its record.
+struct KLRunCode {
+	SafeRefCount refs;
+	// What it was made from: a record whose tables change (only hand-made
+	// ones do) gets a new run form.
+	const int *code_ptr = nullptr;
+	int code_size = 0;
+	int stack_size = 0;
+	int call_size = 0;
+	int constant_count = 0;
+	int global_names_count = 0;
+	int default_arg_count = 0;
+
+	bool checked = false; // runs without per-operand checks
+	// Some instruction stores into self's address: a call may then not
+	// run on its caller's value of the owner in place.
+	bool writes_self = false;
+	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked
+	Vector<uint8_t> starts; // one per word: an instruction starts there
+	KLCallSite *sites = nullptr;
+	int site_count = 0;
+	KLRunCode *replaced = nullptr; // an older form, kept for calls still running it
+
+	~KLRunCode();
+};
+
+// The run form's address words for stack slots and local constants: the
+// slot's byte offset in its table, the low bit set for a constant, all
+// inverted, so that the word is negative (every stored address word is
+// not). Other addresses keep their stored word.
+inline int kl_run_address(int p_stored) {
+	const int type = p_stored >> KLFunction::ADDR_BITS;
+	const unsigned offset = unsigned(p_stored & KLFunction::ADDR_MASK) * unsigned(sizeof(Variant));
+	if (type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
+		return int(~offset);
+	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return int(~(offset | 1u));
+	return p_stored;
+}
+// A run-form word that addresses a stack slot.
+inline bool kl_run_is_stack(int p_word) {
+	return p_word < 0 && !(~unsigned(p_word) & 1u);
+}
+
+// The code epoch: raised whenever a script's function table is rebuilt or
+// a script goes, so that every call-site cache entry made before is stale.
+extern std::atomic<uint32_t> kl_code_epoch;
+void kl_code_epoch_advance();
+
+// Kept out of the loop's frame: the loop's frame is paid for at every level
+// of script recursion.
+#define KL_COLD __attribute__((noinline, cold))
+
+// The texts of failed instructions (kl_function_cold.cpp).
+// How the texts name a value's kind.
+String kl_call_var_type(const Variant *p_value);
+// p_reason: the String the failed evaluation wrote, or null.
+KL_COLD String kl_err_operator(int p_op, const Variant *p_a, const Variant *p_b, const Variant *p_reason);
+// p_what: "set" or "get".
+KL_COLD String kl_err_index(const char *p_what, const Variant *p_key, const Variant *p_base);
+KL_COLD String kl_err_named(const char *p_what, const StringName &p_name, const Variant *p_base);
+// p_what: "iterate on" or "obtain iterator"; p_tail follows the type name.
+KL_COLD String kl_err_iterate(const char *p_what, const Variant *p_container, const char *p_tail);
+KL_COLD String kl_err_illegal(int p_opcode, int p_ip);
+KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class);
+
+inline KLRunCode *KLFunction::_get_run_code() const {
+	KLRunCode *run = _run_code.get();
+	if (__builtin_expect(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count, 1))
+		return run;
+	return _prepare_run_code();
+}
+
+#endif // KL_FUNCTION_RUN_H

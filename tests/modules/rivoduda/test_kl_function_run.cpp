@@ -1,0 +1,387 @@
+// Tests of the run form of compiled functions (kl_function_prepare.cpp and
+// the fast paths of kl_function_call.cpp): each specialised or fused form
+// gives what the general instructions give -- results, error texts, lines
+// -- and calls that go straight to a script function find the function the
+// object's script has now, count the call on the object and keep it alive.
+
+#include "modules/rivoduda/kl_script.h"
+
+#include "tests/support/test_env.h"
+
+#include "core/globals.h"
+#include "core/os/main_loop.h"
+#include "core/reference.h"
+
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::error_report;
+using varlo_test::OutputCapture;
+
+namespace {
+
+// The language with its globals for one test.
+struct KLRunWorld {
+	Globals *globals = nullptr;
+	RIVodudaLanguage *lang = nullptr;
+	KLRunWorld() {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		lang = memnew(RIVodudaLanguage);
+		lang->init();
+	}
+	~KLRunWorld() {
+		memdelete(lang);
+		if (globals)
+			memdelete(globals);
+	}
+	KLRunWorld(const KLRunWorld &) = delete;
+	KLRunWorld &operator=(const KLRunWorld &) = delete;
+};
+
+Ref<RIVoduda> kl_run_compile(const std::string &p_code, const char *p_path = "res://run.kl") {
+	Ref<RIVoduda> s = Ref<RIVoduda>(memnew(RIVoduda));
+	s->set_script_path(p_path);
+	s->set_source_code(String::utf8(p_code.c_str()));
+	EXPECT_EQ(s->reload(), OK) << p_code;
+	return s;
+}
+
+std::string kl_run_text(const Variant &p_value) {
+	return String(p_value).utf8().get_data();
+}
+
+// p_object's p_method on two arguments, NIL ones included.
+Variant kl_run_call2(Object *p_object, const std::string &p_method, const Variant &p_a, const Variant &p_b) {
+	const Variant *args[2] = { &p_a, &p_b };
+	Variant::CallError err;
+	const Variant r = p_object->call(StringName(p_method.c_str()), args, 2, err);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK) << p_method;
+	return r;
+}
+
+// What Variant::evaluate gives: the value, or the interpreter's error text.
+std::string kl_run_expected(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, bool &r_valid) {
+	Variant r;
+	Variant::evaluate(p_op, p_a, p_b, r, r_valid);
+	if (r_valid)
+		return Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r);
+	const std::string op = Variant::get_operator_name(p_op).utf8().get_data();
+	if (r.get_type() == Variant::STRING)
+		return kl_run_text(r) + " in operator '" + op + "'.";
+	return "Invalid operands '" + std::string(Variant::get_type_name(p_a.get_type()).utf8().get_data()) + "' and '" + Variant::get_type_name(p_b.get_type()).utf8().get_data() + "' in operator '" + op + "'.";
+}
+
+} // namespace
+
+TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
+	KLRunWorld world;
+	struct Op {
+		const char *name;
+		const char *text;
+		Variant::Operator op;
+	};
+	const Op ops[] = {
+		{ "add", "+", Variant::OP_ADD },
+		{ "sub", "-", Variant::OP_SUBSTRACT },
+		{ "mul", "*", Variant::OP_MULTIPLY },
+		{ "div", "/", Variant::OP_DIVIDE },
+		{ "mod", "%", Variant::OP_MODULE },
+		{ "shl", "<<", Variant::OP_SHIFT_LEFT },
+		{ "shr", ">>", Variant::OP_SHIFT_RIGHT },
+		{ "band", "&", Variant::OP_BIT_AND },
+		{ "bor", "|", Variant::OP_BIT_OR },
+		{ "bxor", "^", Variant::OP_BIT_XOR },
+	};
+	const Op compares[] = {
+		{ "eq", "==", Variant::OP_EQUAL },
+		{ "ne", "!=", Variant::OP_NOT_EQUAL },
+		{ "lt", "<", Variant::OP_LESS },
+		{ "le", "<=", Variant::OP_LESS_EQUAL },
+		{ "gt", ">", Variant::OP_GREATER },
+		{ "ge", ">=", Variant::OP_GREATER_EQUAL },
+	};
+	// Every operator as `x op= b` (operator and assign), as `a op b`
+	// (the operator alone) and, for the comparisons, as an if's test
+	// (compare and jump).
+	std::string code = "extends Reference\n";
+	for (const Op &o : ops) {
+		code += std::string("func ") + o.name + "_set(a, b):\n\tvar x = a\n\tx " + o.text + "= b\n\treturn x\n";
+		code += std::string("func ") + o.name + "(a, b):\n\treturn a " + o.text + " b\n";
+	}
+	for (const Op &o : compares) {
+		code += std::string("func ") + o.name + "(a, b):\n\treturn a " + o.text + " b\n";
+		code += std::string("func ") + o.name + "_if(a, b):\n\tif a " + o.text + " b:\n\t\treturn true\n\treturn false\n";
+	}
+	Ref<RIVoduda> s = kl_run_compile(code);
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+
+	const Variant pairs[][2] = {
+		{ 7, 3 }, { -7, 3 }, { 7, -3 }, { INT32_MAX, 1 }, { INT32_MIN, -1 }, { INT32_MIN, 1 },
+		{ 5, 0 }, { 1, 33 }, { -9, 2 }, { 3, 3 },
+		{ 1.5, 0.25 }, { -0.0, 0.0 }, { 1.0, 0.0 }, { 2, 0.5 }, { 0.5, 2 },
+		{ true, 2 }, { 3, String("x") }, { String("b"), String("a") }, { Variant(), 1 },
+	};
+	for (const Variant *p : pairs) {
+		for (const Op &op : ops) {
+			for (const char *suffix : { "", "_set" }) {
+				const std::string fn = std::string(op.name) + suffix;
+				SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
+				bool valid;
+				const std::string expected = kl_run_expected(op.op, p[0], p[1], valid);
+				OutputCapture capture;
+				const Variant r = kl_run_call2(o.ptr(), fn, p[0], p[1]);
+				if (valid) {
+					EXPECT_EQ(Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r), expected);
+					EXPECT_TRUE(capture.errors().empty());
+				} else {
+					ASSERT_EQ(capture.errors().size(), 1u);
+					EXPECT_EQ(capture.errors()[0], expected);
+				}
+			}
+		}
+		for (const Op &op : compares) {
+			SCOPED_TRACE(std::string(op.name) + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
+			bool valid;
+			const std::string expected = kl_run_expected(op.op, p[0], p[1], valid);
+			OutputCapture capture;
+			const Variant alone = kl_run_call2(o.ptr(), op.name, p[0], p[1]);
+			const Variant tested = kl_run_call2(o.ptr(), std::string(op.name) + "_if", p[0], p[1]);
+			if (valid) {
+				EXPECT_EQ("bool " + kl_run_text(alone), expected);
+				EXPECT_EQ("bool " + kl_run_text(tested), expected);
+			} else {
+				ASSERT_EQ(capture.errors().size(), 2u);
+				EXPECT_EQ(capture.errors()[0], expected);
+				EXPECT_EQ(capture.errors()[1], expected);
+				EXPECT_EQ(tested.get_type(), Variant::NIL);
+			}
+		}
+	}
+}
+
+TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func step(x):\n"
+			"\tvar i = 0\n"
+			"\twhile i < x:\n"
+			"\t\ti += 1\n"
+			"\treturn i\n");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	EXPECT_EQ(int(o->call("step", 4)), 4);
+
+	// The test fails on the first pass (line 4, before any line of the body)
+	// and the sum on the first turn of the body (line 5).
+	OutputCapture capture;
+	o->call("step", String("z"));
+	EXPECT_EQ(capture.take(), error_report("step", "res://run.kl", 4, "Invalid operands 'int' and 'String' in operator '<'."));
+	Ref<RIVoduda> t = kl_run_compile(
+			"extends Reference\n"
+			"func grow(x, d):\n"
+			"\tvar i = 0\n"
+			"\twhile i < x:\n"
+			"\t\ti += d\n"
+			"\treturn i\n",
+			"res://grow.kl");
+	Ref<Reference> g = Ref<Reference>(memnew(Reference));
+	g->set_script(t.get_ref_ptr());
+	g->call("grow", 3, String("a"));
+	EXPECT_EQ(capture.take(), error_report("grow", "res://grow.kl", 5, "Invalid operands 'int' and 'String' in operator '+'."));
+}
+
+TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func one(n):\n"
+			"\tvar out = []\n"
+			"\tfor i in range(n):\n"
+			"\t\tout.append(i)\n"
+			"\treturn out\n"
+			"func two(a, b):\n"
+			"\tvar out = []\n"
+			"\tfor i in range(a, b):\n"
+			"\t\tif i == 3:\n"
+			"\t\t\tcontinue\n"
+			"\t\tif i == 6:\n"
+			"\t\t\tbreak\n"
+			"\t\tout.append(i)\n"
+			"\t\ti = 100\n"
+			"\treturn out\n"
+			"func three(a, b, c):\n"
+			"\tvar out = []\n"
+			"\tfor i in range(a, b, c):\n"
+			"\t\tout.append(i)\n"
+			"\treturn out\n"
+			"func nested(n):\n"
+			"\tvar s = 0\n"
+			"\tfor i in range(n):\n"
+			"\t\tfor j in range(i):\n"
+			"\t\t\ts += j\n"
+			"\treturn s\n"
+			"func slow(n):\n"
+			"\tfor i in range(n):\n"
+			"\t\tyield()\n"
+			"\t\tprint(i)\n"
+			"\treturn \"done\"\n");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *fn;
+		std::vector<Variant> args;
+		const char *expected;
+	};
+	const Row rows[] = {
+		{ "one", { 3 }, "0, 1, 2" },
+		{ "one", { 0 }, "" },
+		{ "one", { -2 }, "" },
+		{ "one", { 2.7 }, "0, 1" }, // a REAL bound converts, as range() does
+		{ "two", { 1, 8 }, "1, 2, 4, 5" }, // the variable's own changes do not steer the loop
+		{ "two", { 5, 2 }, "" },
+		{ "two", { -2, 1 }, "-2, -1, 0" },
+		{ "three", { 0, 10, 3 }, "0, 3, 6, 9" },
+		{ "three", { 5, 0, -2 }, "5, 3, 1" },
+		{ "nested", { 5 }, "10" },
+	};
+	for (const Row &r : rows) {
+		std::vector<const Variant *> ptrs;
+		for (const Variant &v : r.args)
+			ptrs.push_back(&v);
+		SCOPED_TRACE(std::string(r.fn) + "(" + kl_run_text(*ptrs[0]) + ")");
+		Variant::CallError err;
+		const Variant got = o->call(StringName(r.fn), ptrs.data(), int(ptrs.size()), err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(kl_run_text(got), r.expected);
+	}
+
+	// A suspended counting loop goes on where it stopped.
+	OutputCapture capture;
+	Variant state = o->call("slow", 3);
+	for (int i = 0; i < 3; i++) {
+		ASSERT_EQ(state.get_type(), Variant::OBJECT) << i;
+		Object *suspended = state;
+		state = suspended->call("resume");
+	}
+	EXPECT_EQ(kl_run_text(state), "done");
+	EXPECT_EQ(capture.take(), "0\n1\n2\n");
+}
+
+TEST(KLFunctionRun, DirectCallsReachTheFunctionTheScriptHasNow) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"class A:\n"
+			"\tfunc who():\n"
+			"\t\treturn \"A\"\n"
+			"class B:\n"
+			"\textends A\n"
+			"class C:\n"
+			"\textends B\n"
+			"\tfunc who():\n"
+			"\t\treturn \"C\"\n"
+			"func ask(o):\n"
+			"\treturn o.who()\n"
+			"func asks(list):\n"
+			"\tvar out = \"\"\n"
+			"\tfor o in list:\n"
+			"\t\tout += o.who()\n"
+			"\treturn out\n");
+	Ref<Reference> caller = Ref<Reference>(memnew(Reference));
+	caller->set_script(s.get_ref_ptr());
+	Array objects;
+	for (const char *name : { "A", "B", "C", "A", "C", "B" }) {
+		Ref<RIVoduda> cls = s->get(name);
+		Variant::CallError err;
+		objects.push_back(cls->call("new", nullptr, 0, err));
+	}
+	// One call site, instances of three scripts in turn; B inherits A's.
+	EXPECT_EQ(kl_run_text(caller->call("asks", objects)), "AACACA");
+
+	// A script compiled anew has new functions: the site finds them.
+	Ref<RIVoduda> t = kl_run_compile("extends Reference\nfunc who():\n\treturn 1\n", "res://t.kl");
+	{
+		Ref<Reference> x = Ref<Reference>(memnew(Reference));
+		x->set_script(t.get_ref_ptr());
+		EXPECT_EQ(kl_run_text(caller->call("ask", x)), "1");
+	}
+	t->set_source_code("extends Reference\nvar pad = [1, 2]\nfunc who():\n\treturn pad\n");
+	ASSERT_EQ(t->reload(), OK);
+	Ref<Reference> y = Ref<Reference>(memnew(Reference));
+	y->set_script(t.get_ref_ptr());
+	EXPECT_EQ(kl_run_text(caller->call("ask", y)), "1, 2");
+
+	// An object without the function, and a freed one, fail as before.
+	OutputCapture capture;
+	Object *plain = memnew(Object);
+	Variant held = plain;
+	caller->call("ask", held);
+	memdelete(plain);
+	caller->call("ask", held);
+	const std::vector<std::string> errors = capture.errors();
+	ASSERT_EQ(errors.size(), 2u);
+	EXPECT_EQ(errors[0], "Invalid call. Unexisting function 'who' in base 'Object'.");
+	EXPECT_EQ(errors[1], "Attempt to call function 'who' in base 'previously freed instance' on a null instance.");
+}
+
+TEST(KLFunctionRun, DirectCallsCountTheCallAndKeepTheirObject) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func ask(o):\n"
+			"\treturn o.die()\n"
+			"func hand(d):\n"
+			"\treturn d[\"o\"].drop(d)\n");
+	Ref<Reference> caller = Ref<Reference>(memnew(Reference));
+	caller->set_script(s.get_ref_ptr());
+
+	// The callee frees its own object: the deletion waits for the call.
+	Ref<RIVoduda> dies = kl_run_compile(
+			"extends MainLoop\n"
+			"var n = 5\n"
+			"func die():\n"
+			"\tfree()\n"
+			"\treturn n\n",
+			"res://dies.kl");
+	Object *victim = memnew(MainLoop);
+	victim->set_script(dies.get_ref_ptr());
+	const ObjectID victim_id = victim->get_instance_ID();
+	EXPECT_EQ(kl_run_text(caller->call("ask", victim)), "5");
+	EXPECT_EQ(ObjectDB::get_instance(victim_id), nullptr);
+
+	// The callee drops the last reference but the caller's: it lives on to
+	// the end of the call, and a copy of self it hands out counts.
+	Ref<RIVoduda> drops = kl_run_compile(
+			"extends Reference\n"
+			"func drop(d):\n"
+			"\td.erase(\"o\")\n"
+			"\tvar keep = [self]\n"
+			"\treturn keep\n",
+			"res://drops.kl");
+	Ref<Reference> r = Ref<Reference>(memnew(Reference));
+	r->set_script(drops.get_ref_ptr());
+	const ObjectID r_id = r->get_instance_ID();
+	Dictionary d(true);
+	d["o"] = r;
+	r = Ref<Reference>();
+	Variant kept = caller->call("hand", d);
+	EXPECT_TRUE(d.empty());
+	ASSERT_EQ(kept.get_type(), Variant::ARRAY);
+	ASSERT_NE(ObjectDB::get_instance(r_id), nullptr);
+	{
+		const Array a = kept;
+		EXPECT_TRUE(a[0].is_ref());
+		const Object *held = a[0];
+		EXPECT_EQ(held->get_instance_ID(), r_id);
+	}
+	// The array held the last count.
+	kept = Variant();
+	EXPECT_EQ(ObjectDB::get_instance(r_id), nullptr);
+}
