@@ -331,23 +331,6 @@ String String::operator+(const String &p_str) const {
 	return res;
 }
 
-// The C library reallocates a small block through its general path (a lock,
-// a search, a copy, a free), while a new block of a common small size and
-// the freeing of the old one come from its per-thread caches; above a few
-// hundred bytes, reallocating (which may also grow in place) wins.
-Error String::_resize_to_append(int p_size) {
-	const int old_size = size();
-	if (old_size == 0 || old_size > 128 || p_size <= old_size)
-		return resize(p_size);
-	String grown;
-	Error err = grown.resize(p_size);
-	if (err != OK)
-		return err;
-	memcpy(grown._ptrw(), ptr(), old_size * sizeof(CharType));
-	*this = std::move(grown);
-	return OK;
-}
-
 String &String::_append_slow(const String &p_str) {
 	if (empty()) {
 		*this = p_str;
@@ -356,16 +339,15 @@ String &String::_append_slow(const String &p_str) {
 	int lb = p_str.length();
 	if (lb == 0)
 		return *this;
-	// Self-append is safe: lb was taken before the resize, the resize keeps
-	// the old text in front, and source [0, lb) and target [la, la + lb) do
-	// not overlap. A different String sharing our block keeps it alive (the
-	// resize then unshares into a new block).
-	int la = length();
-	if (_resize_to_append(la + lb + 1) != OK)
+	// Self-append is safe: lb was taken before the growth, which keeps the
+	// old text in front (p_str then reads it from the new block), and source
+	// [0, lb) and target [la, la + lb) do not overlap. A different String
+	// sharing our block keeps it alive (we are grown into a copy).
+	CharType *slot = _grow_out_of_place(lb);
+	if (!slot)
 		return *this;
-	CharType *dst = _ptrw();
-	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
-	dst[la + lb] = 0;
+	memcpy(slot - 1, p_str.ptr(), lb * sizeof(CharType));
+	slot[lb - 1] = 0;
 	return *this;
 }
 
@@ -375,21 +357,16 @@ String &String::operator+=(const CharType *p_str) {
 }
 
 String &String::_append_slow(CharType p_char) {
-	int s = size();
-	if (likely(s > 0)) {
-		// Grow by one (unsharing or moving the block) with the new slot a
-		// terminator, then turn the old terminator into the character.
-		if (_resize_to_append(s + 1) != OK)
-			return *this;
-		_ptrw()[s - 1] = p_char;
+	// A text has its terminator already, which the character overwrites;
+	// an empty one gets both.
+	const bool had_text = size() > 0;
+	CharType *slot = _grow_out_of_place(had_text ? 1 : 2);
+	if (!slot)
 		return *this;
-	}
-	int new_size = s ? s + 1 : 2;
-	if (resize(new_size) != OK)
-		return *this;
-	CharType *dst = _ptrw();
-	dst[new_size - 1] = 0;
-	dst[new_size - 2] = p_char;
+	if (!had_text)
+		slot++;
+	slot[-1] = p_char;
+	slot[0] = 0;
 	return *this;
 }
 
@@ -397,10 +374,14 @@ String &String::operator+=(const char *p_str) {
 	if (!p_str || !p_str[0])
 		return *this;
 	int lb = (int)strlen(p_str);
-	int la = length();
-	if (resize(la + lb + 1) != OK)
+	// As the String appends: the first new code point goes where the
+	// terminator was, unless there was none.
+	const bool had_text = size() > 0;
+	const int grow = had_text ? lb : lb + 1;
+	CharType *slot = _grow_in_place(grow);
+	if (!slot && !(slot = _grow_out_of_place(grow)))
 		return *this;
-	CharType *dst = _ptrw() + la;
+	CharType *dst = had_text ? slot - 1 : slot;
 	for (int i = 0; i < lb; i++)
 		dst[i] = _sx(p_str[i]);
 	dst[lb] = 0;

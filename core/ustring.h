@@ -70,9 +70,6 @@ class String : public Vector<CharType> {
 	// one into a shared block, one that needs a larger block.
 	String &_append_slow(const String &p_str);
 	String &_append_slow(CharType p_char);
-	// resize() for an append that outgrows the block (or finds it shared):
-	// a small text moves into a new block instead of reallocating its own.
-	Error _resize_to_append(int p_size);
 
 public:
 	// ---- Construction and assignment ---------------------------------
