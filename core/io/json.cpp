@@ -123,6 +123,15 @@ static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 	r_sink.put('"');
 }
 
+// A key or a value of any other type, quoted as its String form; a String
+// is read in place.
+static inline void _json_put_text(const Variant &p_var, _JSONWriteSink &r_sink) {
+	if (const String *text = p_var.get_string_ptr())
+		_json_put_quoted(*text, r_sink);
+	else
+		_json_put_quoted(p_var.operator String(), r_sink);
+}
+
 // The digits of p_value (below 10^20) into r_buf, most significant first;
 // returns how many.
 static int _json_uint_digits(uint64_t p_value, char *r_buf) {
@@ -292,9 +301,10 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			return;
 		}
 		case Variant::ARRAY: {
-			// Read only through a const handle: a writable access would give
-			// this copy of an unshared array an element copy of its own.
-			const Array a = p_var;
+			// Read in place, through a const view: a copy costs two count
+			// changes, and a writable access would give an unshared array an
+			// element copy of its own.
+			const Array &a = *p_var.get_array_ptr();
 			if (_json_printing(&a, nullptr)) {
 				r_sink.put_ascii("null", 4);
 				return;
@@ -303,7 +313,8 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			_json_print_top = &frame;
 
 			r_sink.put('[');
-			for (int i = 0; i < a.size(); i++) {
+			const int count = a.size();
+			for (int i = 0; i < count; i++) {
 				if (i > 0)
 					r_sink.put_ascii(", ", 2);
 				_json_put_var(a[i], r_sink);
@@ -314,8 +325,9 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			return;
 		}
 		case Variant::DICTIONARY: {
-			// Const for the same reason: a writable lookup clones the body.
-			const Dictionary d = p_var;
+			// In place and const for the same reasons: a writable lookup
+			// clones the body.
+			const Dictionary &d = *p_var.get_dictionary_ptr();
 			if (_json_printing(nullptr, &d)) {
 				r_sink.put_ascii("null", 4);
 				return;
@@ -330,7 +342,7 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 				if (!first)
 					r_sink.put_ascii(", ", 2);
 				first = false;
-				_json_put_quoted(*key, r_sink);
+				_json_put_text(*key, r_sink);
 				r_sink.put(':');
 				_json_put_var(d[*key], r_sink);
 			}
@@ -340,7 +352,7 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			return;
 		}
 		default:
-			_json_put_quoted(p_var, r_sink);
+			_json_put_text(p_var, r_sink);
 			return;
 	}
 }
