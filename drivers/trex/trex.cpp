@@ -580,16 +580,16 @@ void TRex::free(TRex *p_exp) {
 
 /* Start filter *******************************************************/
 
-void TRex::_compute_first_set() {
-	std::vector<bool> seen(program.size(), false);
-	std::vector<int> todo = { 0 };
+template <class F>
+bool TRex::_walk_to_consumers(int p_from, std::vector<int> &r_seen, int p_mark, F p_visit) const {
+	std::vector<int> todo = { p_from };
 	while (!todo.empty()) {
 		int pc = todo.back();
 		todo.pop_back();
-		if (seen[pc]) {
+		if (r_seen[pc] == p_mark) {
 			continue;
 		}
-		seen[pc] = true;
+		r_seen[pc] = p_mark;
 		const Inst &in = program[pc];
 		switch (in.op) {
 			case OP_JMP:
@@ -604,12 +604,20 @@ void TRex::_compute_first_set() {
 				break;
 			case OP_CHAR:
 			case OP_CLASS:
-				first_insts.push_back(pc);
+				p_visit(pc);
 				break;
-			default: // any character, an anchor or an empty match: no filter
-				first_insts.clear();
-				return;
+			default: // any character, an anchor, an assertion or the match
+				return false;
 		}
+	}
+	return true;
+}
+
+void TRex::_compute_first_set() {
+	std::vector<int> seen(program.size(), -1);
+	if (!_walk_to_consumers(0, seen, 0, [this](int pc) { first_insts.push_back(pc); })) {
+		first_insts.clear(); // no filter
+		return;
 	}
 	for (int c = 0; c < 256; c++) {
 		first_set[c] = _can_start((CharType)c);
@@ -634,39 +642,9 @@ void TRex::_compute_second_set() {
 		return;
 	}
 	std::vector<int> seen(program.size(), -1);
-	std::vector<int> todo;
 	for (int f : first_insts) {
 		uint64_t follow[2] = { 0, 0 };
-		bool any = false;
-		todo.assign(1, f + 1);
-		while (!todo.empty() && !any) {
-			int pc = todo.back();
-			todo.pop_back();
-			if (seen[pc] == f) {
-				continue;
-			}
-			seen[pc] = f;
-			const Inst &in = program[pc];
-			switch (in.op) {
-				case OP_JMP:
-					todo.push_back(in.x);
-					break;
-				case OP_SPLIT:
-					todo.push_back(in.x);
-					todo.push_back(in.y);
-					break;
-				case OP_SAVE:
-					todo.push_back(pc + 1);
-					break;
-				case OP_CHAR:
-				case OP_CLASS:
-					_accepted_ascii(in, classes, follow);
-					break;
-				default: // any character, an assertion or the match
-					any = true;
-					break;
-			}
-		}
+		const bool any = !_walk_to_consumers(f + 1, seen, f, [&](int pc) { _accepted_ascii(program[pc], classes, follow); });
 		if (any) {
 			follow[0] = follow[1] = ~uint64_t(0);
 		}

@@ -144,6 +144,13 @@ private:
 	std::vector<Pending> stack;
 	std::vector<int> result; // slots of the last match (stride of them)
 
+	// Visits the instructions reached from p_from without consuming a
+	// character (through jumps, splits and saves), each once per p_mark in
+	// r_seen, calling p_visit(pc) on each that consumes one; false, at once,
+	// where any other instruction (any character, an anchor, the match) is
+	// reached.
+	template <class F>
+	bool _walk_to_consumers(int p_from, std::vector<int> &r_seen, int p_mark, F p_visit) const;
 	// Fills the start filter from the instructions reachable from the start
 	// without consuming.
 	void _compute_first_set();
