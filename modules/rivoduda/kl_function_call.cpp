@@ -662,7 +662,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
 		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == &self);
-		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
+		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == p_instance) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
@@ -939,7 +939,7 @@ kl_exit:
 	p_frame.line = line;
 }
 
-Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts) {
+Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
 	if (!_code_ptr)
 		return Variant();
 
@@ -1041,8 +1041,10 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	}
 
 	// The code may free its own object or drop its script: that waits until
-	// this call has left, so the instance stays valid to the end.
-	if (p_instance && p_instance->owner) {
+	// this call has left, so the instance stays valid to the end. A caller
+	// running on the same instance counts the owner already, and longer: an
+	// atomic pair less per call on self.
+	if (p_instance && p_instance->owner && !p_owner_held) {
 		locked_owner = p_instance->owner;
 		locked_owner->_lock_call();
 	}

@@ -206,8 +206,10 @@ protected:
 	// that is the value the call would build (a counted one for an adopted
 	// Reference, a plain one otherwise), or that value itself, used in
 	// place, when p_self_lasts (nothing changes it before the call returns,
-	// so its count keeps the owner's for the whole call).
-	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts = false);
+	// so its count keeps the owner's for the whole call). p_owner_held: the
+	// caller's own call on the same instance keeps the owner counted until
+	// after this call returns, so this call need not count it again.
+	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts = false, bool p_owner_held = false);
 	// The script function a call of p_name on an instance of p_script
 	// reaches, as KLInstance::call finds it (most derived script first), or
 	// null; the call site remembers it until the code epoch moves on.
