@@ -933,8 +933,15 @@ void KLFunction::_run(RunFrame &p_frame) {
 					defarg = callee_run->args_max - argc;
 					registered = false;
 					KL_LOAD_FUNCTION();
-					pc = code;
-					line = direct->_initial_line;
+					// With no debugger the line marker a function starts with
+					// only sets the line: it is done here.
+					if (code[0] == OPCODE_LINE) {
+						line = code[1];
+						pc = code + 2;
+					} else {
+						line = direct->_initial_line;
+						pc = code;
+					}
 					KL_DISPATCH();
 				}
 			}

@@ -421,7 +421,11 @@ TEST(KLFunctionRun, DirectCallsInTheCallersLoopEndAsCallsDo) {
 			"\treturn twice(null) + 3\n"
 			"func wakes():\n"
 			"\tvar st = sleeper()\n"
-			"\treturn st.resume()\n",
+			"\treturn st.resume()\n"
+			"func first(x):\n"
+			"\treturn x + 1\n"
+			"func first_bad():\n"
+			"\treturn [first(\"s\"), 9]\n",
 			"res://loop.kl");
 	Ref<Reference> o = Ref<Reference>(memnew(Reference));
 	o->set_script(s.get_ref_ptr());
@@ -429,17 +433,20 @@ TEST(KLFunctionRun, DirectCallsInTheCallersLoopEndAsCallsDo) {
 		const char *fn;
 		Variant arg; // NIL: no argument
 		const char *expected;
-		const char *report; // the one report expected, or null
+		const char *callee; // the function the one report names, or null: none
+		const char *report;
 		int line;
 	};
+	const char *const bad_operands = "Invalid operands 'String' and 'int' in operator '+'.";
 	const Row rows[] = {
-		{ "depth", 1000, "1000", nullptr, 0 },
-		{ "depth", 5000, "", "Stack overflow: more than 1024 nested script calls (infinite recursion?).", 2 }, // the function's first line
-		{ "depth", 3, "3", nullptr, 0 }, // the overflow is over once its calls are gone
-		{ "after_bad", Variant(), ", 7", "Invalid operands 'String' and 'int' in operator '+'.", 8 },
-		{ "defaults", Variant(), "11, 3", nullptr, 0 },
-		{ "same", Variant(o), "2", nullptr, 0 },
-		{ "wakes", Variant(), "5", nullptr, 0 },
+		{ "depth", 1000, "1000", nullptr, nullptr, 0 },
+		{ "depth", 5000, "", "depth", "Stack overflow: more than 1024 nested script calls (infinite recursion?).", 2 }, // the function's first line
+		{ "depth", 3, "3", nullptr, nullptr, 0 }, // the overflow is over once its calls are gone
+		{ "after_bad", Variant(), ", 7", "bad", bad_operands, 8 },
+		{ "first_bad", Variant(), ", 9", "first", bad_operands, 29 }, // on the callee's first line
+		{ "defaults", Variant(), "11, 3", nullptr, nullptr, 0 },
+		{ "same", Variant(o), "2", nullptr, nullptr, 0 },
+		{ "wakes", Variant(), "5", nullptr, nullptr, 0 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(std::string(r.fn) + "(" + kl_run_text(r.arg) + ")");
@@ -449,12 +456,7 @@ TEST(KLFunctionRun, DirectCallsInTheCallersLoopEndAsCallsDo) {
 		const Variant got = o->call(StringName(r.fn), args, r.arg.get_type() == Variant::NIL ? 0 : 1, err);
 		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
 		EXPECT_EQ(kl_run_text(got), r.expected);
-		if (!r.report) {
-			EXPECT_EQ(capture.take(), "");
-			continue;
-		}
-		// The report names the callee that failed and its own line.
-		const std::string callee = std::string(r.fn) == "depth" ? "depth" : "bad";
-		EXPECT_EQ(capture.take(), error_report(callee.c_str(), "res://loop.kl", r.line, r.report));
+		// A report names the callee that failed and its own line.
+		EXPECT_EQ(capture.take(), r.callee ? error_report(r.callee, "res://loop.kl", r.line, r.report) : "");
 	}
 }
