@@ -9,8 +9,10 @@
 // A script file compiles into a RIVoduda (one more per inner class) holding
 // its member table, constants and one KLFunction of byte-code per function.
 // A KLInstance binds a script to an engine object; KLFunction::call runs a
-// function's byte-code on a frame that lives on the machine stack; a yield
-// copies that frame into a KLFunctionState for a later resume.
+// function's byte-code on a frame that lives on the machine stack (a call
+// from script code straight to a script function: on the thread's frame
+// stack); a yield copies that frame into a KLFunctionState for a later
+// resume.
 //
 // Byte-code is a flat array of 32-bit words: an opcode word followed by its
 // operands. An operand naming a value is one word, type << 24 | index; the
@@ -192,6 +194,8 @@ protected:
 
 	// One running call's state, handed from call() to the loop.
 	struct RunFrame;
+	// A script call run inside its caller's loop (kl_function_call.cpp).
+	struct InlineFrame;
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
 	// checked as it runs (code that failed the preparation's checks);
 	// otherwise the run form's unchecked and fused paths.
@@ -206,12 +210,16 @@ protected:
 	// that is the value the call would build (a counted one for an adopted
 	// Reference, a plain one otherwise), or that value itself, used in
 	// place, when p_self_lasts (nothing changes it before the call returns,
-	// so its count keeps the owner's for the whole call).
-	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts = false);
+	// so its count keeps the owner's for the whole call). p_owner_held: the
+	// caller's own call on the same instance keeps the owner counted until
+	// after this call returns, so this call need not count it again.
+	Variant _call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts = false, bool p_owner_held = false);
 	// The script function a call of p_name on an instance of p_script
 	// reaches, as KLInstance::call finds it (most derived script first), or
 	// null; the call site remembers it until the code epoch moves on.
 	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name);
+	// Its look-up when the entry is stale: p_seq and p_epoch as it read them.
+	static KLFunction *_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch);
 
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).
