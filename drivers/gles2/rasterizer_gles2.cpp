@@ -8,6 +8,7 @@
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "core/os/memory.h"
@@ -31,6 +32,10 @@ const int GLES2_SKEL_DEFAULT_FLOATS = 4096;
 
 RasterizerGLES2 *RasterizerGLES2::get_singleton() {
 	return singleton;
+}
+
+Rasterizer *create_rasterizer_gles2(bool p_compress_arrays, bool p_keep_ram_copy, bool p_default_fragment_lighting, bool p_use_reload_hooks) {
+	return memnew(RasterizerGLES2(p_compress_arrays, p_keep_ram_copy, p_default_fragment_lighting, p_use_reload_hooks));
 }
 
 RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, bool p_default_fragment_lighting, bool p_use_reload_hooks) {

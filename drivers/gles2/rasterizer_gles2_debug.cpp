@@ -7,7 +7,7 @@
 // luminance rows advance the offset by half a tile to sit edge to edge, the
 // shadow rows by a whole tile and leave a tile-wide gap.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 

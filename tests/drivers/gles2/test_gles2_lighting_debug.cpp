@@ -4,7 +4,7 @@
 // sampled-light overlay. Drawn into a
 // 640 x 640 render target and read back.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 

@@ -3,7 +3,7 @@
 // uniforms of a light holding a shadow map, and the calls that must send
 // nothing. Values are read back from the bound program variant.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
