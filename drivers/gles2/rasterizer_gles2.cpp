@@ -171,14 +171,10 @@ void RasterizerGLES2::init() {
 	max_texture_units = units;
 	max_texture_size = tex_size;
 
-	int shadow_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	// Read now, made when first needed (_shadow_make_maps).
+	shadow_map_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	shadow_maps_made = false;
 	near_shadow_buffers.clear();
-	for (int size = shadow_size; size > 15; size /= 2) {
-		ShadowBuffer sb;
-		if (sb.init(size, !use_rgba_shadowmaps))
-			near_shadow_buffers.push_back(sb);
-	}
-	blur_shadow_buffer.init(shadow_size, !use_rgba_shadowmaps);
 
 	shadow_material = material_create();
 	shadow_mat_ptr = material_owner.owns(shadow_material) ? material_owner.get(shadow_material) : nullptr;

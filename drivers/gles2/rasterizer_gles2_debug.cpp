@@ -66,6 +66,8 @@ void RasterizerGLES2::_debug_draw_shadows_type(Vector<ShadowBuffer> &p_shadows, 
 }
 
 void RasterizerGLES2::_debug_shadows() {
+	// The overlay shows the blur map even before any light was lent one.
+	_shadow_make_maps();
 	canvas_begin();
 	glDisable(GL_BLEND);
 	Vector2 ofs;

@@ -130,6 +130,7 @@ bool RasterizerGLES2::shadow_allocate_near(RID p_light) {
 	LightInstance *li = light_instance_owner.get(p_light);
 	ERR_FAIL_COND_V(!li, false);
 	ERR_FAIL_COND_V(li->near_shadow_buffer, false);
+	_shadow_make_maps();
 
 	// A shrunken off-screen framebuffer keeps the largest maps out of use, so
 	// that shadow resolution follows the resolution the scene is drawn at.

@@ -754,9 +754,13 @@ public:
 	Material *shadow_mat_ptr = nullptr; // not owned
 	GLuint base_framebuffer = 0; // stands for the window
 	RID default_material;
-	Vector<ShadowBuffer> near_shadow_buffers; // largest first; never resized after init
+	// The shadow maps are made by _shadow_make_maps, when a light first asks
+	// for one: a project without shadowed lights never pays for them.
+	Vector<ShadowBuffer> near_shadow_buffers; // largest first; never resized once made
 	Vector<ShadowBuffer> far_shadow_buffers; // never filled
 	ShadowBuffer blur_shadow_buffer;
+	int shadow_map_size = 0; // rasterizer/max_shadow_buffer_size, read by init
+	bool shadow_maps_made = false;
 	FrameBuffer framebuffer;
 	_Rinfo _rinfo;
 	GLuint white_tex = 0; // 8x8 white, bound where a texture is missing
@@ -916,6 +920,9 @@ public:
 	// ---- drawing ----
 	/// True when a framebuffer with a 16x16 depth texture is complete.
 	bool _test_depth_shadow_buffer();
+	/// Makes the near maps (shadow_map_size halved down to 16 texels) and
+	/// the blur map, once; the GL bindings are left as they were found.
+	void _shadow_make_maps();
 	/// Builds or rebuilds the off-screen scene buffer chain.
 	void _update_framebuffer();
 	/// Measures the scene's luminance and eases the viewport's adapted

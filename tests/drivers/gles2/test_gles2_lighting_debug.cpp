@@ -125,6 +125,7 @@ TEST_F(GLES2LightingDebugTest, ShadowOverlayShowsLentMapsAndTheEsmBlurBuffer) {
 		{ "ESM in a narrow viewport: the third tile starts a row", Rasterizer::SHADOW_FILTER_ESM, 300,
 				{ { 64, 64, g25 }, { 280, 64, g75 }, { 310, 64, background }, { 64, 320, g50 } } },
 	};
+	r->_shadow_make_maps(); // as the first shadowed light does
 	ShadowBuffer &big = r->near_shadow_buffers[4]; // 64, lent
 	ShadowBuffer &free_map = r->near_shadow_buffers[5]; // 32, free
 	ShadowBuffer &small = r->near_shadow_buffers[6]; // 16, lent

@@ -237,6 +237,7 @@ TEST_F(GLES2LightingSetupTest, ShadowedLightSendsItsMapMatricesSplitsAndFilterVa
 			li->shadow_projection[i] = numbered_matrix(100.0f * (i + 1));
 			li->shadow_split[i] = 0.5f + i;
 		}
+		r->_shadow_make_maps(); // as the first shadowed light does
 		RasterizerGLES2::ShadowBuffer &sb = r->near_shadow_buffers[2]; // 256 texels
 		li->near_shadow_buffer = &sb;
 		sb.owner = li;

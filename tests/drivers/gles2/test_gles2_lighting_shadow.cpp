@@ -23,6 +23,12 @@ const int LIGHTING_SHADOW_MAP_64 = 4;
 
 class GLES2LightingShadowTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
+	void SetUp() override {
+		varlo_test::RasterizerGLES2RecordTest::SetUp();
+		// The maps the first shadowed light asks for.
+		if (r)
+			r->_shadow_make_maps();
+	}
 	void TearDown() override {
 		if (r) {
 			r->shadow = nullptr;
