@@ -148,13 +148,20 @@ TEST_F(GLES2RasterizerTest, WhiteTextureIsEightByEightWhiteWithMipmaps) {
 	EXPECT_EQ(w, 8);
 	EXPECT_EQ(h, 8);
 	EXPECT_EQ(w3, 1);
+	// Every level is white, so sampling it at any distance gives white.
 	unsigned char texels[8 * 8 * 3];
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-	int not_white = 0;
-	for (unsigned char c : texels)
-		not_white += c != 255;
-	EXPECT_EQ(not_white, 0);
+	for (int level = 0; level < 4; level++) {
+		SCOPED_TRACE(level);
+		GLint lw = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &lw);
+		EXPECT_EQ(lw, 8 >> level);
+		glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, texels);
+		int not_white = 0;
+		for (int i = 0; i < lw * lw * 3; i++)
+			not_white += texels[i] != 255;
+		EXPECT_EQ(not_white, 0);
+	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
