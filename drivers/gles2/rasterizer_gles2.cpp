@@ -201,11 +201,8 @@ void RasterizerGLES2::_make_white_texture() {
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, white_tex);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	// Every level is given rather than generated: a software GL compiles a
-	// program for its first mipmap generation, tens of milliseconds of
-	// start-up for levels that are as white as the first.
-	for (int level = 0, size = WHITE_TEX_SIZE; size > 0; level++, size /= 2)
-		glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, WHITE_TEX_SIZE, WHITE_TEX_SIZE, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
+	glGenerateMipmap(GL_TEXTURE_2D);
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
