@@ -30,7 +30,8 @@
 // whenever its operands are not of the kinds it computes inline.
 
 #include "core/safe_refcount.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include <atomic>
 #include <stdint.h>

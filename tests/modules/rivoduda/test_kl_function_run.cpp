@@ -4,7 +4,8 @@
 // -- and calls that go straight to a script function find the function the
 // object's script has now, count the call on the object and keep it alive.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "tests/support/test_env.h"
 
