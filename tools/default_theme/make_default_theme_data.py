@@ -426,8 +426,11 @@ def c_bytes(data, indent="\t"):
 
 
 def write(name, text):
+    # The tree's file banner first, as tools/style_apply.sh makes it.
+    rule = "/" + "*" * 73 + "/\n"
+    banner = rule + ("/*  %s" % name).ljust(73) + "*/\n" + rule
     with open(os.path.join(OUT, name), "w") as f:
-        f.write(text)
+        f.write(banner + text)
     print("made", os.path.relpath(os.path.join(OUT, name), ROOT))
 
 
@@ -435,11 +438,11 @@ def write_pictures():
     p = pictures()
     assert len(p) == 73, len(p)
     out = [HEADER, "// The default theme's pictures: complete PNG files, 8-bit RGBA.\n",
-           "#ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n#define VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n\n"]
+           "#ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n#define VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n\n// clang-format off\n"]
     for name in sorted(p):
         c = p[name]
         out.append("// %dx%d\nstatic const unsigned char %s_png[] = {\n%s\n};\n\n" % (c.w, c.h, name, c_bytes(c.png())))
-    out.append("#endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n")
+    out.append("// clang-format on\n#endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H\n")
     write("theme_data.h", "".join(out))
 
 
@@ -467,7 +470,7 @@ def write_font(role, ttf, pixels, height, ascent, page_w, page_h, fixed, tool):
            "//\n// The %s built-in font, %s at %d pixels. img_data is the page (two\n" % (role, ttf, pixels),
            "// bytes a pixel, luminance then alpha, rows from the top) compressed with\n",
            "// zlib-wrapped Deflate; it expands to img_width * img_height * 2 bytes.\n",
-           "#ifndef %s\n#define %s\n\n" % (guard, guard),
+           "#ifndef %s\n#define %s\n\n// clang-format off\n" % (guard, guard),
            "static const int %sheight = %d;\n" % (p, height),
            "static const int %sascent = %d;\n" % (p, ascent),
            "static const int %scharcount = %d;\n" % (p, len(rows)),
@@ -480,7 +483,7 @@ def write_font(role, ttf, pixels, height, ascent, page_w, page_h, fixed, tool):
             "static const int %simg_width = %d;\n" % (p, page_w),
             "static const int %simg_height = %d;\n" % (p, page_h),
             "static const unsigned char %simg_data[] = {\n%s\n};\n\n" % (p, c_bytes(packed)),
-            "#endif // %s\n" % guard]
+            "// clang-format on\n#endif // %s\n" % guard]
     write("font_%s.h" % role, "".join(out))
 
 
