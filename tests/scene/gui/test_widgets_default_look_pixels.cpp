@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_widgets_default_look_pixels.cpp                                 */
+/*************************************************************************/
 // The widgets in their default look: every button, check, range, array and
 // container of the GUI built in a running scene tree under the built-in
 // theme alone (no theme of the test's own), one frame drawn on the GLES2
