@@ -15,6 +15,7 @@
 #ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_LARGE_H
 #define VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_LARGE_H
 
+// clang-format off
 static const int _builtin_large_font_height = 16;
 static const int _builtin_large_font_ascent = 13;
 static const int _builtin_large_font_charcount = 191;
@@ -11102,4 +11103,5 @@ static const unsigned char _builtin_large_font_img_data[] = {
 	215,
 };
 
+// clang-format on
 #endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_LARGE_H

@@ -15,6 +15,7 @@
 #ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_NORMAL_H
 #define VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_NORMAL_H
 
+// clang-format off
 static const int _builtin_normal_font_height = 13;
 static const int _builtin_normal_font_ascent = 11;
 static const int _builtin_normal_font_charcount = 191;
@@ -9211,4 +9212,5 @@ static const unsigned char _builtin_normal_font_img_data[] = {
 	21,
 };
 
+// clang-format on
 #endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_NORMAL_H

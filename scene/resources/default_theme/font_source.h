@@ -15,6 +15,7 @@
 #ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_SOURCE_H
 #define VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_SOURCE_H
 
+// clang-format off
 static const int _builtin_source_font_height = 15;
 static const int _builtin_source_font_ascent = 11;
 static const int _builtin_source_font_charcount = 191;
@@ -8495,4 +8496,5 @@ static const unsigned char _builtin_source_font_img_data[] = {
 	153,
 };
 
+// clang-format on
 #endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_FONT_SOURCE_H

@@ -7,6 +7,7 @@
 #ifndef VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H
 #define VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H
 
+// clang-format off
 // 12x12
 static const unsigned char arrow_down_png[] = {
 	137,
@@ -12898,4 +12899,5 @@ static const unsigned char vsplitter_png[] = {
 	130,
 };
 
+// clang-format on
 #endif // VARLO_SCENE_RESOURCES_DEFAULT_THEME_THEME_DATA_H
