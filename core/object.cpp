@@ -139,6 +139,7 @@ void Object::_postinitialize() {
 	// Runs after the most derived constructor, so the whole class chain is
 	// in place for the registration and the notification.
 	_initialize_typev();
+	_call_cache_on = true;
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 
@@ -149,18 +150,22 @@ bool Object::_predelete() {
 		return false;
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
-	if (_running_calls.load(std::memory_order_acquire) > 0) {
+	if (_calls_running()) {
 		_deletion_pending = true;
 		_deferred_work = true;
 		return false;
 	}
 	_predelete_ok = 1;
+	// From here on destructors run, and each level answers for itself.
+	_call_cache_on = false;
 	notification(NOTIFICATION_PREDELETE, true);
+	if (!_predelete_ok)
+		_call_cache_on = true; // kept alive after all
 	return _predelete_ok;
 }
 
 void Object::_drop_script_instance(ScriptInstance *p_instance) {
-	if (_running_calls.load(std::memory_order_acquire) == 0) {
+	if (!_calls_running()) {
 		memdelete(p_instance);
 		return;
 	}
@@ -168,18 +173,33 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 	_deferred_work = true;
 }
 
+uint32_t Object::_new_thread_tag() {
+	static std::atomic<uint32_t> last_tag(0);
+	return last_tag.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Object::_run_deferred_work() {
+	// The two counts reach zero apart: the home thread's last call and
+	// another thread's may both see themselves as the last. One of them
+	// does the work; the other finds it claimed, or the count not at zero.
+	if (_deferred_claimed.exchange(true, std::memory_order_acq_rel))
+		return;
+	if (_calls_running()) {
+		_deferred_claimed.store(false, std::memory_order_release);
+		return;
+	}
 	// Counted as a call itself: an instance's destructor may ask for the
 	// object's deletion, which then waits for this loop.
-	_running_calls.fetch_add(1, std::memory_order_relaxed);
+	_lock_call();
 	while (!_retired_instances.empty()) {
 		const int last = _retired_instances.size() - 1;
 		ScriptInstance *si = _retired_instances[last];
 		_retired_instances.remove(last);
 		memdelete(si);
 	}
-	const bool last = _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1;
+	const bool last = _release_call();
 	_deferred_work = false;
+	_deferred_claimed.store(false, std::memory_order_release);
 	if (_deletion_pending && last) {
 		_deletion_pending = false;
 		memdelete(this);
@@ -192,6 +212,7 @@ void Object::cancel_delete() {
 }
 
 Object::Object() {
+	_home_thread = _thread_tag();
 	_instance_ID = ObjectDB::add_instance(this);
 }
 

@@ -207,8 +207,15 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 	const VMap<Signal::Target, Signal::Slot>::_Pair *slots = slot_map.get_array();
 
 	const ObjectID self_id = get_instance_ID();
-	List<_ObjectSignalDisconnectData> oneshots;
+	Vector<_ObjectSignalDisconnectData> oneshots;
 	_SignalEmission emission(this);
+
+	// The emitted arguments as a call passes them (the list ends at the
+	// first NIL); a slot without binds, the usual kind, takes them as they are.
+	const Variant *emitted[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int emitted_argc = 0;
+	while (emitted_argc < 5 && emitted[emitted_argc]->get_type() != Variant::NIL)
+		emitted_argc++;
 
 	for (int i = 0; i < slot_count; i++) {
 		const ObjectID target_id = slots[i].key._id;
@@ -223,11 +230,21 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 		}
 
 		// Binds fill the NIL positions of the emitted arguments, in order.
-		const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+		const Variant *bound[5];
+		const Variant *const *args = emitted;
+		int argc = emitted_argc;
 		const int bind_count = c.binds.size();
-		for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
-			if (args[j]->get_type() == Variant::NIL)
-				args[j] = &c.binds[b++];
+		if (bind_count) {
+			for (int j = 0; j < 5; j++)
+				bound[j] = emitted[j];
+			for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
+				if (bound[j]->get_type() == Variant::NIL)
+					bound[j] = &c.binds[b++];
+			}
+			args = bound;
+			argc = 0;
+			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
+				argc++;
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
@@ -237,11 +254,8 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 			queue->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
 		} else {
 			// The five-argument call: the list ends at the first NIL.
-			int argc = 0;
-			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
-				argc++;
 			Variant::CallError ce;
-			target->call(c.method, args, argc, ce);
+			target->call(c.method, const_cast<const Variant **>(args), argc, ce);
 
 			// The method may have destroyed the emitter: its destructor has
 			// then removed every connection, and nothing of it may be touched.
@@ -259,8 +273,8 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 		}
 	}
 
-	for (const List<_ObjectSignalDisconnectData>::Element *E = oneshots.front(); E; E = E->next()) {
-		const _ObjectSignalDisconnectData &dd = E->get();
+	for (int i = 0; i < oneshots.size(); i++) {
+		const _ObjectSignalDisconnectData &dd = oneshots[i];
 		// A target destroyed after its delivery is already disconnected.
 		if (emission.disconnected && !ObjectDB::get_instance(dd.target_id))
 			continue;
