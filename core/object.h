@@ -348,33 +348,38 @@ private:
 	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 
-	HashMap<StringName, Signal, StringNameHasher> signal_map; // user signals, and class signals with connections
-	List<Connection> connections; // incoming
-	bool _block_signals = false;
-	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
+	// What every call by name and every notification reads comes first,
+	// beside the virtual table pointer: walking a large group or tree then
+	// costs one cache line of each object.
 	// Running calls, counted in two parts (see _lock_call): those of the
 	// thread that made the object, which only that thread writes and so
 	// counts without a locked instruction, and those of every other thread.
+	// A notification reads the first 32 bytes, a call by name 64.
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
 	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
 	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
-	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
 	bool _deletion_pending = false; // deleted while calls ran: done by the last
 	bool _deferred_work = false; // a pending deletion or retired instances
+	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
 	// The class's binder of the method called last by name, for the home
 	// thread: a signal or queue delivering to the object again and again
 	// asks the registry once. On only between construction and deletion,
 	// while the class is the object's whole class; valid while the
 	// registry's method generation is _call_cache_generation.
 	bool _call_cache_on = false;
+	ScriptInstance *script_instance = nullptr; // owned
+	ObjectID _instance_ID = 0;
 	uint32_t _call_cache_generation = 0;
 	StringName _call_cache_name;
 	MethodBind *_call_cache_bind = nullptr;
+
+	HashMap<StringName, Signal, StringNameHasher> signal_map; // user signals, and class signals with connections
+	List<Connection> connections; // incoming
+	bool _block_signals = false;
+	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
 	Set<Object *> change_receptors;
-	ObjectID _instance_ID = 0;
 	mutable StringName _object_type_name; // filled by the first get_type_name()
 	bool _can_translate = true;
-	ScriptInstance *script_instance = nullptr; // owned
 	// Instances replaced while calls ran; deleted once the last returns, since
 	// a script function may still be running on one.
 	Vector<ScriptInstance *> _retired_instances;
