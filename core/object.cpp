@@ -151,8 +151,8 @@ bool Object::_predelete() {
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
 	if (_calls_running()) {
-		_deletion_pending = true;
-		_deferred_work = true;
+		_deletion_pending.store(true, std::memory_order_relaxed);
+		_deferred_work.store(true, std::memory_order_relaxed);
 		return false;
 	}
 	_predelete_ok = 1;
@@ -170,7 +170,7 @@ void Object::_drop_script_instance(ScriptInstance *p_instance) {
 		return;
 	}
 	_retired_instances.push_back(p_instance);
-	_deferred_work = true;
+	_deferred_work.store(true, std::memory_order_relaxed);
 }
 
 uint32_t Object::_new_thread_tag() {
@@ -198,12 +198,15 @@ void Object::_run_deferred_work() {
 		memdelete(si);
 	}
 	const bool last = _release_call();
-	_deferred_work = false;
+	const bool delete_now = last && _deletion_pending.load(std::memory_order_relaxed);
+	if (delete_now)
+		_deletion_pending.store(false, std::memory_order_relaxed);
+	// A deletion that still waits for a call begun meanwhile on another
+	// thread stays flagged for that call's end.
+	_deferred_work.store(_deletion_pending.load(std::memory_order_relaxed), std::memory_order_relaxed);
 	_deferred_claimed.store(false, std::memory_order_release);
-	if (_deletion_pending && last) {
-		_deletion_pending = false;
+	if (delete_now)
 		memdelete(this);
-	}
 }
 
 void Object::cancel_delete() {

@@ -358,8 +358,10 @@ private:
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
 	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
 	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
-	bool _deletion_pending = false; // deleted while calls ran: done by the last
-	bool _deferred_work = false; // a pending deletion or retired instances
+	// Set by a deletion (or script change) asked for on one thread, read as
+	// the last call returns on another: atomic, but read without a fence.
+	std::atomic<bool> _deletion_pending{ false }; // deleted while calls ran: done by the last
+	std::atomic<bool> _deferred_work{ false }; // a pending deletion or retired instances
 	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
 	// The class's binder of the method called last by name, for the home
 	// thread: a signal or queue delivering to the object again and again
@@ -555,7 +557,7 @@ public:
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
 	inline void _unlock_call() {
-		if (_release_call() && unlikely(_deferred_work))
+		if (_release_call() && unlikely(_deferred_work.load(std::memory_order_relaxed)))
 			_run_deferred_work();
 	}
 	// Counts a call for the scope of the lock.
