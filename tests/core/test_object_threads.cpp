@@ -31,6 +31,8 @@ protected:
 
 public:
 	static std::atomic<int> destroyed;
+	// Set once the deleting call has returned: the other calls end after it.
+	static std::atomic<bool> deleter_returned;
 	std::atomic<int> inside{ 0 };
 	std::atomic<int> total{ 0 };
 	int expected_inside = 0;
@@ -48,10 +50,13 @@ public:
 			memdelete(this); // waits: calls are running
 			deleted_from_inside = true;
 		}
-		// Every caller leaves only after the deletion was asked for.
-		while (!deleted_from_inside.load() && std::chrono::steady_clock::now() < deadline)
-			std::this_thread::yield();
-		return all_inside && destroyed.load() == 0;
+		// The other callers leave only after the deleting call has ended,
+		// and then read the object again.
+		if (!p_delete) {
+			while (!deleter_returned.load() && std::chrono::steady_clock::now() < deadline)
+				std::this_thread::yield();
+		}
+		return all_inside && deleted_from_inside.load() && destroyed.load() == 0;
 	}
 	void add(int p_value) { total += p_value; }
 
@@ -59,10 +64,14 @@ public:
 };
 
 std::atomic<int> SharedCallee::destroyed(0);
+std::atomic<bool> SharedCallee::deleter_returned(false);
 
 class ObjectThreadsTest : public ::testing::Test {
 protected:
-	void SetUp() override { SharedCallee::destroyed = 0; }
+	void SetUp() override {
+		SharedCallee::destroyed = 0;
+		SharedCallee::deleter_returned = true; // no deleter to wait for
+	}
 };
 
 // Variant arguments for a call by name.
@@ -80,6 +89,7 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForDuringCallsOnSeveralThreadsWaitsForTh
 	for (int deleter = 0; deleter < THREADS; deleter++) {
 		SCOPED_TRACE(deleter);
 		SharedCallee::destroyed = 0;
+		SharedCallee::deleter_returned = false;
 		SharedCallee *o = memnew(SharedCallee);
 		o->expected_inside = THREADS;
 		const ObjectID id = o->get_instance_ID();
@@ -90,9 +100,13 @@ TEST_F(ObjectThreadsTest, ADeletionAskedForDuringCallsOnSeveralThreadsWaitsForTh
 			others.emplace_back([&, t]() {
 				if (call_hold(o, t == deleter))
 					whole++;
+				if (t == deleter)
+					SharedCallee::deleter_returned = true;
 			});
 		if (call_hold(o, deleter == 0))
 			whole++;
+		if (deleter == 0)
+			SharedCallee::deleter_returned = true;
 		for (std::thread &t : others)
 			t.join();
 
