@@ -139,6 +139,10 @@ void Object::_postinitialize() {
 	// Runs after the most derived constructor, so the whole class chain is
 	// in place for the registration and the notification.
 	_initialize_typev();
+	// The class name is interned on first use, into the object; done here,
+	// before any other thread can see the object, calls from several
+	// threads at once only read it.
+	get_type_name();
 	_call_cache_on = true;
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
