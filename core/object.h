@@ -348,13 +348,13 @@ private:
 	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 
-	// What every call by name and every notification reads comes first,
-	// beside the virtual table pointer: walking a large group or tree then
-	// costs one cache line of each object.
-	// Running calls, counted in two parts (see _lock_call): those of the
+	// What every notification reads comes first, beside the virtual table
+	// pointer (32 bytes), then what a call by name adds (64 in all): a walk
+	// over a large group or tree then fetches a line or two of each object.
+	//
+	// Running calls are counted in two parts (see _lock_call): those of the
 	// thread that made the object, which only that thread writes and so
 	// counts without a locked instruction, and those of every other thread.
-	// A notification reads the first 32 bytes, a call by name 64.
 	uint32_t _home_thread = 0; // _thread_tag() of the making thread
 	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
 	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
