@@ -343,6 +343,7 @@ private:
 	};
 
 	friend struct _ObjectSignalDisconnectData;
+	friend struct _ObjectSignalEmission;
 	friend class SceneTree;
 	friend class ObjectDB;
 	friend void postinitialize_handler(Object *);
