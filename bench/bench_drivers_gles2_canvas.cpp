@@ -33,7 +33,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include <GL/glew.h>

@@ -20,7 +20,7 @@
 
 #include "core/globals.h"
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include <benchmark/benchmark.h>
 

@@ -81,7 +81,7 @@ struct SceneBench {
 	bool ok = false;
 	std::string error;
 	Globals *globals = nullptr;
-	RasterizerGLES2 *rasterizer = nullptr;
+	Rasterizer *rasterizer = nullptr;
 	VisualServerRaster *vs = nullptr;
 	RID vp, camera, scenario, cube, light, light_instance;
 	std::vector<RID> instances;
@@ -91,7 +91,7 @@ struct SceneBench {
 		if (!varlo_test::GLTestContext::ensure(&error, SCENE_BENCH_W, SCENE_BENCH_H))
 			return;
 		globals = memnew(Globals);
-		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+		rasterizer = create_rasterizer_gles2(false, true, true, false);
 		vs = memnew(VisualServerRaster(rasterizer));
 		vs->init();
 

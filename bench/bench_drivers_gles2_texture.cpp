@@ -21,6 +21,7 @@
 #include "core/image.h"
 #include "core/os/memory.h"
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "servers/visual/rasterizer.h"
 
 #include <GL/glew.h>
 
@@ -52,7 +53,7 @@ struct GLES2BenchDriver {
 	bool ok = false;
 	std::string error;
 	Globals *globals = nullptr;
-	RasterizerGLES2 *rasterizer = nullptr;
+	Rasterizer *rasterizer = nullptr;
 
 	GLES2BenchDriver() {
 		ok = varlo_test::GLTestContext::ensure(&error);
@@ -61,7 +62,7 @@ struct GLES2BenchDriver {
 		// The settings are read by the constructor and init only; the store
 		// goes before the engine's core shuts down at the end.
 		globals = memnew(Globals);
-		rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+		rasterizer = create_rasterizer_gles2(false, true, true, false);
 		rasterizer->init();
 		memdelete(globals);
 		globals = nullptr;

@@ -3,8 +3,9 @@
 /*************************************************************************/
 // The program's own start-up and frame loop on the X display in DISPLAY
 // (xvfb-run works): the time from entering main to the end of the first
-// frame of a project, printed once, then the cost of one frame of the frame
-// loop on that project (fixed steps, idle step, drawing, buffer swap).
+// frame of a project and the CPU time taken by then, printed once, then
+// the cost of one frame of the frame loop on that project (fixed steps, idle
+// step, drawing, buffer swap).
 //
 //   xvfb-run -s "-screen 0 1280x720x24" ./build/bench/bench_main_frame [project]
 //
@@ -25,10 +26,14 @@
 
 namespace {
 
-uint64_t bench_frame_now_usec() {
+uint64_t bench_frame_usec(clockid_t p_clock) {
 	timespec ts;
-	clock_gettime(CLOCK_MONOTONIC, &ts);
+	clock_gettime(p_clock, &ts);
 	return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+uint64_t bench_frame_now_usec() {
+	return bench_frame_usec(CLOCK_MONOTONIC);
 }
 
 void BM_FrameLoopIteration(benchmark::State &state) {
@@ -70,7 +75,11 @@ int main(int argc, char **argv) {
 	loop->init();
 	Main::iteration();
 	const uint64_t first_frame = bench_frame_now_usec() - entered;
-	printf("start-up to the end of the first frame of %s: %.1f ms\n", project, first_frame / 1000.0);
+	// The CPU time of every thread so far (the GL driver's too), loading the
+	// program included: on a shared machine it moves far less than the wall
+	// clock does.
+	const uint64_t first_frame_cpu = bench_frame_usec(CLOCK_PROCESS_CPUTIME_ID);
+	printf("start-up to the end of the first frame of %s: %.1f ms (CPU %.1f ms)\n", project, first_frame / 1000.0, first_frame_cpu / 1000.0);
 
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();

@@ -19,7 +19,8 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "support/bench_env.h"
 

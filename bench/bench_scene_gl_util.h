@@ -11,7 +11,7 @@
 #include "core/globals.h"
 #include "core/message_queue.h"
 #include "core/os/memory.h"
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "scene/register_scene_types.h"
 #include "servers/visual/visual_server_raster.h"
 

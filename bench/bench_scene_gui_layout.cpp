@@ -17,7 +17,7 @@
 #include "scene/gui/grid_container.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/scene_string_names.h"
 #include "support/bench_env.h"
 #include "tests/servers/fake_visual_server.h"

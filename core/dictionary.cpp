@@ -180,6 +180,20 @@ void Dictionary::clear() {
 	_p->variant_map.clear();
 }
 
+void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count) {
+	if (p_count <= 0)
+		return;
+	if (_p->shared) {
+		for (int i = 0; i < p_count; i++)
+			_p->variant_map[p_keys[i]] = std::move(p_values[i]);
+		return;
+	}
+	// The first write's clone; the map then reverses its chains between two
+	// stores as the clone of each later write would.
+	_copy_on_write();
+	_p->variant_map.set_reversing(p_keys, p_values, p_count);
+}
+
 Error Dictionary::parse_json(const String &p_json) {
 	if (p_json.empty())
 		return OK;

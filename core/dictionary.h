@@ -66,6 +66,10 @@ public:
 	bool empty() const;
 	/// Removes every key (writing access).
 	void clear();
+	/// p_count writing accesses d[key] = value, in order: the same keys,
+	/// values, key order and body as those writes give, but an unshared body
+	/// is cloned once instead of at every write. Keys and values are moved from.
+	void write_pairs(Variant *p_keys, Variant *p_values, int p_count);
 
 	/// Reads the members of a JSON object into this dictionary (keeps other keys); OK for an empty text.
 	Error parse_json(const String &p_json);

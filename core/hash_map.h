@@ -16,8 +16,9 @@
 //     RELATIONSHIP entries: the table grows when elements > R * 2^power and
 //     shrinks (never below 2^MIN_HASH_TABLE_POWER) when elements <
 //     R * 2^(power-1);
-//   - entries are allocated one by one and only ever relinked, so pointers
-//     to keys and values stay valid until that entry is erased.
+//   - entries are allocated one by one (those stored together by
+//     set_reversing share one block) and only ever relinked, so pointers to
+//     keys and values stay valid until that entry is erased.
 //
 // Iteration (next / get_key_list) runs bucket by bucket from bucket 0, each
 // chain from its head. New entries go to the head of their chain and every
@@ -45,6 +46,7 @@
 #include "core/ustring.h"
 
 #include <atomic>
+#include <utility>
 
 /* ---------------------------------------------------------------------- */
 /*  Hashers                                                               */
@@ -95,6 +97,8 @@ public:
 		Pair() {}
 		Pair(const TKey &p_key, const TData &p_data) :
 				key(p_key), data(p_data) {}
+		explicit Pair(TKey &&p_key) :
+				key(std::move(p_key)), data() {}
 	};
 
 private:
@@ -107,23 +111,91 @@ private:
 				hash(0), next(NULL) {}
 		Entry(uint32_t p_hash, const TKey &p_key) :
 				hash(p_hash), next(NULL), pair(p_key, TData()) {}
+		Entry(uint32_t p_hash, TKey &&p_key) :
+				hash(p_hash), next(NULL), pair(std::move(p_key)) {}
 	};
 
-	Entry **hash_table; // 2^hash_table_power chain heads, null without table
+	// A chain head and a summary of the hashes in its chain: the bit
+	// _hash_bit(hash) of each entry's hash is set, so that a key whose bit is
+	// clear is known absent without walking the chain (every insertion of a
+	// new key looks for it first). Bits are added as entries come, rebuilt
+	// by a resize and cleared when the chain empties; an erasure leaves the
+	// others set, since a set bit only means "walk the chain".
+	struct Bucket {
+		Entry *head;
+		uint64_t hashes;
+	};
+	// One of 64 bits, from the hash's bits above those a bucket index uses.
+	static inline uint64_t _hash_bit(uint32_t p_hash) { return uint64_t(1) << ((p_hash * 2654435769u) >> 26); }
+
+	// Entries made together by set_reversing: one allocation for all of
+	// them, and for the first table when the map had none, which a walk then
+	// reads from adjacent memory. An entry in it is destroyed in place when
+	// erased; the block goes once neither an entry nor the table in use
+	// lives in it.
+	struct EntryBlock {
+		uint32_t capacity; // entries it has room for
+		uint32_t used; // entries made in it
+		uint32_t live; // entries made and not erased yet
+		uint32_t table_buckets; // size of the table at its start, or 0
+	};
+	enum {
+		ENTRY_BLOCK_HEADER = 16 // the header, rounded to the pool's alignment
+	};
+	static_assert(sizeof(EntryBlock) <= ENTRY_BLOCK_HEADER && alignof(Entry) <= 16, "entry block layout");
+	inline static Bucket *_block_table(EntryBlock *p_block) {
+		return reinterpret_cast<Bucket *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
+	}
+	inline static Entry *_block_entries(EntryBlock *p_block) {
+		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER + sizeof(Bucket) * p_block->table_buckets);
+	}
+	// Whether p_table is the one at the start of the entry block.
+	inline bool _table_in_block(const Bucket *p_table) const {
+		return entry_block && entry_block->table_buckets && p_table == _block_table(entry_block);
+	}
+	// Frees a table no longer in use (unless it lives in the entry block,
+	// which then goes when it holds no entry either).
+	void _release_table(Bucket *p_table);
+
+	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
 	uint32_t elements;
 	// The entry whose key next() returned last, or null; cleared when that
 	// entry is erased, so it is always a live entry of this map.
 	mutable std::atomic<const Entry *> last_next;
+	EntryBlock *entry_block; // null when no entry lives in a block
 
 	inline uint32_t _mask() const { return (1u << hash_table_power) - 1; }
 
 	void make_hash_table();
 	void erase_hash_table();
+	// The power the table should have for the element count, or -1 to keep it.
+	int _wanted_power() const;
+	// Relinks every entry into a new table of 2^p_power buckets.
+	void _resize(int p_power);
 	void check_hash_table();
+	// Reverses every chain in place.
+	void _reverse_chains();
 	Entry *create_entry(const TKey &p_key, uint32_t p_hash);
+	// Destroys an unlinked entry and frees its memory (or its block's).
+	void _free_entry(Entry *p_entry);
 	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
 	static TData &_error_value();
+	// Before a walk that reads every chain head and entry: asks for the
+	// first lines of the table and of the entry block, so that their cache
+	// misses overlap instead of coming one after another.
+	void _prefetch_walk() const {
+		const uint8_t *table = (const uint8_t *)hash_table;
+		const size_t table_bytes = MIN(sizeof(Bucket) << hash_table_power, (size_t)1024);
+		for (size_t b = 0; b < table_bytes; b += 64)
+			__builtin_prefetch(table + b);
+		if (entry_block) {
+			const uint8_t *first = (const uint8_t *)_block_entries(entry_block);
+			const size_t block_bytes = MIN(sizeof(Entry) * entry_block->used, (size_t)2048);
+			for (size_t b = 0; b < block_bytes; b += 64)
+				__builtin_prefetch(first + b);
+		}
+	}
 
 public:
 	// Stores p_data under p_key (the stored key of a present entry stays).
@@ -137,18 +209,19 @@ public:
 	const TData &get(const TKey &p_key) const;
 	TData &get(const TKey &p_key);
 
-	// The value of p_key, or null when absent.
+	// The value of p_key, or null when absent. The key next() returned last,
+	// passed back by its address (a walk reading each key's value), is found
+	// without hashing.
 	TData *getptr(const TKey &p_key) {
 		if (unlikely(!hash_table))
 			return NULL;
-		Entry *e = _find_entry(p_key, Hasher::hash(p_key));
+		Entry *e = const_cast<Entry *>(last_next.load(std::memory_order_relaxed));
+		if (!e || &e->pair.key != &p_key)
+			e = _find_entry(p_key, Hasher::hash(p_key));
 		return e ? &e->pair.data : NULL;
 	}
 	const TData *getptr(const TKey &p_key) const {
-		if (unlikely(!hash_table))
-			return NULL;
-		const Entry *e = _find_entry(p_key, Hasher::hash(p_key));
-		return e ? &e->pair.data : NULL;
+		return const_cast<HashMap *>(this)->getptr(p_key);
 	}
 
 	// As getptr, for a key of another type that compares equal to stored
@@ -158,7 +231,7 @@ public:
 	TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) {
 		if (unlikely(!hash_table))
 			return NULL;
-		for (Entry *e = hash_table[p_custom_hash & _mask()]; e; e = e->next) {
+		for (Entry *e = hash_table[p_custom_hash & _mask()].head; e; e = e->next) {
 			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
 				return &e->pair.data;
 		}
@@ -198,17 +271,24 @@ public:
 	// entries keep their addresses and p_from is left empty.
 	void move_from(HashMap &p_from);
 
+	// Stores p_count pairs in order, as operator[](key) = value for each
+	// would, except that every chain is reversed between two stores: the
+	// order a series of writes to a map that is cloned by move_from before
+	// each write gives (an unshared Dictionary's), in one pass instead of a
+	// clone per write. Keys and values are moved from.
+	void set_reversing(TKey *p_keys, TData *p_values, int p_count);
+
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
 	HashMap() :
-			last_next(NULL) {
+			last_next(NULL), entry_block(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
 	}
 
 	HashMap(const HashMap &p_table) :
-			last_next(NULL) {
+			last_next(NULL), entry_block(NULL) {
 		hash_table = NULL;
 		elements = 0;
 		hash_table_power = 0;
@@ -240,11 +320,11 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::make_hash_table() {
 	ERR_FAIL_COND(hash_table);
 
-	Entry **table = memnew_arr(Entry *, (size_t)1 << MIN_HASH_TABLE_POWER);
+	Bucket *table = memnew_arr(Bucket, (size_t)1 << MIN_HASH_TABLE_POWER);
 	if (!table)
 		return; // reported by the front end; the map stays without table
 	for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++)
-		table[i] = NULL;
+		table[i] = Bucket{ NULL, 0 };
 
 	hash_table = table;
 	hash_table_power = MIN_HASH_TABLE_POWER;
@@ -255,14 +335,14 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
-	memdelete_arr(hash_table);
+	_release_table(hash_table);
 	hash_table = NULL;
 	hash_table_power = 0;
 	elements = 0;
 }
 
 _HASH_MAP_TEMPLATE
-void _HASH_MAP::check_hash_table() {
+int _HASH_MAP::_wanted_power() const {
 	// Counts compared in 64 bits so that no shift or product overflows.
 	const uint64_t count = elements;
 	int new_hash_table_power = -1;
@@ -279,36 +359,63 @@ void _HASH_MAP::check_hash_table() {
 		while (new_hash_table_power > MIN_HASH_TABLE_POWER && count < ((uint64_t)RELATIONSHIP << (new_hash_table_power - 1)))
 			new_hash_table_power--;
 	}
+	return new_hash_table_power;
+}
 
-	if (new_hash_table_power == -1)
-		return;
-
-	const uint32_t new_size = 1u << new_hash_table_power;
-	Entry **new_hash_table = memnew_arr(Entry *, new_size);
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_resize(int p_power) {
+	const uint32_t new_size = 1u << p_power;
+	Bucket *new_hash_table = memnew_arr(Bucket, new_size);
 	if (!new_hash_table) {
 		ERR_PRINT("Out of Memory");
 		return; // the old table stays in use
 	}
 	for (uint32_t i = 0; i < new_size; i++)
-		new_hash_table[i] = NULL;
+		new_hash_table[i] = Bucket{ NULL, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
 	const uint32_t new_mask = new_size - 1;
 	const uint32_t old_size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < old_size; i++) {
-		while (hash_table[i]) {
-			Entry *se = hash_table[i];
-			hash_table[i] = se->next;
-			uint32_t new_pos = se->hash & new_mask;
-			se->next = new_hash_table[new_pos];
-			new_hash_table[new_pos] = se;
+		Entry *se = hash_table[i].head;
+		while (se) {
+			Entry *next_e = se->next;
+			Bucket &b = new_hash_table[se->hash & new_mask];
+			se->next = b.head;
+			b.head = se;
+			b.hashes |= _hash_bit(se->hash);
+			se = next_e;
 		}
 	}
 
-	memdelete_arr(hash_table);
+	Bucket *old_table = hash_table;
 	hash_table = new_hash_table;
-	hash_table_power = (uint8_t)new_hash_table_power;
+	hash_table_power = (uint8_t)p_power;
+	_release_table(old_table);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::check_hash_table() {
+	const int power = _wanted_power();
+	if (power != -1)
+		_resize(power);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_reverse_chains() {
+	const uint32_t size = 1u << hash_table_power;
+	for (uint32_t i = 0; i < size; i++) {
+		Entry *reversed = NULL;
+		Entry *e = hash_table[i].head;
+		while (e) {
+			Entry *next_e = e->next;
+			e->next = reversed;
+			reversed = e;
+			e = next_e;
+		}
+		hash_table[i].head = reversed;
+	}
 }
 
 // Pushes a new entry at the head of its chain; does not resize.
@@ -317,16 +424,49 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 	Entry *e = memnew(Entry(p_hash, p_key));
 	ERR_FAIL_COND_V(!e, NULL);
 
-	uint32_t index = p_hash & _mask();
-	e->next = hash_table[index];
-	hash_table[index] = e;
+	Bucket &b = hash_table[p_hash & _mask()];
+	e->next = b.head;
+	b.head = e;
+	b.hashes |= _hash_bit(p_hash);
 	elements++;
 	return e;
 }
 
 _HASH_MAP_TEMPLATE
+void _HASH_MAP::_free_entry(Entry *p_entry) {
+	if (entry_block) {
+		const uintptr_t first = (uintptr_t)_block_entries(entry_block);
+		const uintptr_t at = (uintptr_t)p_entry;
+		if (at >= first && at < first + sizeof(Entry) * entry_block->used) {
+			p_entry->~Entry();
+			if (--entry_block->live == 0 && !_table_in_block(hash_table)) {
+				Memory::free_static(entry_block);
+				entry_block = NULL;
+			}
+			return;
+		}
+	}
+	memdelete(p_entry);
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_release_table(Bucket *p_table) {
+	if (_table_in_block(p_table)) {
+		if (entry_block->live == 0) {
+			Memory::free_static(entry_block);
+			entry_block = NULL;
+		}
+		return;
+	}
+	memdelete_arr(p_table);
+}
+
+_HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
-	for (Entry *e = hash_table[p_hash & _mask()]; e; e = e->next) {
+	const Bucket &b = hash_table[p_hash & _mask()];
+	if (!(b.hashes & _hash_bit(p_hash)))
+		return NULL; // no entry of the chain has this hash
+	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
 		if (e->hash == p_hash && e->pair.key == p_key)
 			return e;
@@ -385,21 +525,25 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 		return false;
 
 	const uint32_t hash = Hasher::hash(p_key);
-	const uint32_t index = hash & _mask();
+	Bucket &b = hash_table[hash & _mask()];
+	if (!(b.hashes & _hash_bit(hash)))
+		return false;
 
 	Entry *p = NULL;
-	for (Entry *e = hash_table[index]; e; p = e, e = e->next) {
+	for (Entry *e = b.head; e; p = e, e = e->next) {
 		if (e->hash != hash || !(e->pair.key == p_key))
 			continue;
 
 		if (p)
 			p->next = e->next;
 		else
-			hash_table[index] = e->next;
+			b.head = e->next;
+		if (!b.head)
+			b.hashes = 0;
 
 		if (last_next.load(std::memory_order_relaxed) == e)
 			last_next.store(NULL, std::memory_order_relaxed);
-		memdelete(e);
+		_free_entry(e);
 		elements--;
 
 		if (elements == 0)
@@ -443,6 +587,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 	const Entry *found = NULL;
 	if (!p_key) {
 		from = 0;
+		_prefetch_walk(); // a walk starts here
 	} else {
 		// The key next() just returned is known by its address alone;
 		// comparing addresses never reads through p_key's neighbourhood.
@@ -457,8 +602,8 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 	if (!found) {
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = from; i < size; i++) {
-			if (hash_table[i]) {
-				found = hash_table[i];
+			if (hash_table[i].head) {
+				found = hash_table[i].head;
 				break;
 			}
 		}
@@ -473,15 +618,16 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::clear() {
 	last_next.store(NULL, std::memory_order_relaxed);
 	if (hash_table) {
+		_prefetch_walk();
 		const uint32_t size = 1u << hash_table_power;
 		for (uint32_t i = 0; i < size; i++) {
-			while (hash_table[i]) {
-				Entry *e = hash_table[i];
-				hash_table[i] = e->next;
-				memdelete(e);
+			while (hash_table[i].head) {
+				Entry *e = hash_table[i].head;
+				hash_table[i].head = e->next;
+				_free_entry(e);
 			}
 		}
-		memdelete_arr(hash_table);
+		_release_table(hash_table);
 	}
 
 	hash_table = NULL;
@@ -495,7 +641,7 @@ void _HASH_MAP::get_key_list(List<TKey> *p_keys) const {
 		return;
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
-		for (const Entry *e = hash_table[i]; e; e = e->next)
+		for (const Entry *e = hash_table[i].head; e; e = e->next)
 			p_keys->push_back(e->pair.key);
 	}
 }
@@ -510,25 +656,26 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 		return;
 
 	const uint32_t size = 1u << p_t.hash_table_power;
-	Entry **table = memnew_arr(Entry *, size);
+	Bucket *table = memnew_arr(Bucket, size);
 	if (!table)
 		return; // reported by the front end; the copy stays empty
 	for (uint32_t i = 0; i < size; i++)
-		table[i] = NULL;
+		table[i] = Bucket{ NULL, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
 	elements = 0;
 
 	for (uint32_t i = 0; i < size; i++) {
-		for (const Entry *e = p_t.hash_table[i]; e; e = e->next) {
+		for (const Entry *e = p_t.hash_table[i].head; e; e = e->next) {
 			Entry *le = memnew(Entry);
 			if (!le)
 				continue; // reported by the front end; elements counts what was copied
 			le->hash = e->hash;
 			le->pair = e->pair;
-			le->next = hash_table[i];
-			hash_table[i] = le;
+			le->next = hash_table[i].head;
+			hash_table[i].head = le;
+			hash_table[i].hashes |= _hash_bit(e->hash);
 			elements++;
 		}
 	}
@@ -543,26 +690,102 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 	if (!p_from.hash_table)
 		return;
 
-	const uint32_t size = 1u << p_from.hash_table_power;
-	for (uint32_t i = 0; i < size; i++) {
-		Entry *reversed = NULL;
-		Entry *e = p_from.hash_table[i];
-		while (e) {
-			Entry *next_e = e->next;
-			e->next = reversed;
-			reversed = e;
-			e = next_e;
-		}
-		p_from.hash_table[i] = reversed;
-	}
-
+	p_from._reverse_chains();
 	hash_table = p_from.hash_table;
 	hash_table_power = p_from.hash_table_power;
 	elements = p_from.elements;
+	entry_block = p_from.entry_block;
 	p_from.hash_table = NULL;
 	p_from.hash_table_power = 0;
 	p_from.elements = 0;
+	p_from.entry_block = NULL;
 	p_from.last_next.store(NULL, std::memory_order_relaxed); // its entries are ours now
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
+	// Instead of reversing every chain between two stores, one flag says the
+	// chains are held reversed: a store then goes to the tail of its chain
+	// (reached anyway by the walk that looks for the key). They are turned
+	// the right way before a resize, which must see the true order, and at
+	// the end.
+	// The new entries go into one block, with the first table when the map
+	// has none, unless the map already has a block.
+	EntryBlock *block = NULL;
+	if (!entry_block && p_count > 0 && (p_count > 1 || !hash_table)) {
+		const uint32_t table_buckets = hash_table ? 0 : (1u << MIN_HASH_TABLE_POWER);
+		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_count, "");
+		if (block) {
+			block->capacity = (uint32_t)p_count;
+			block->used = 0;
+			block->live = 0;
+			block->table_buckets = table_buckets;
+			entry_block = block;
+			if (table_buckets) {
+				Bucket *table = _block_table(block);
+				for (uint32_t b = 0; b < table_buckets; b++)
+					table[b] = Bucket{ NULL, 0 };
+				hash_table = table;
+				hash_table_power = MIN_HASH_TABLE_POWER;
+				elements = 0;
+			}
+		} // else the entries (and the table) are made one by one
+	}
+
+	bool reversed = false;
+	for (int i = 0; i < p_count; i++) {
+		if (i > 0)
+			reversed = !reversed;
+		if (!hash_table) {
+			make_hash_table();
+			if (!hash_table)
+				break; // reported by the front end
+		}
+
+		const uint32_t hash = Hasher::hash(p_keys[i]);
+		Bucket &b = hash_table[hash & _mask()];
+		Entry *tail = NULL;
+		Entry *e = b.head;
+		for (; e; tail = e, e = e->next) {
+			if (e->hash == hash && e->pair.key == p_keys[i])
+				break;
+		}
+
+		if (!e) {
+			if (block) {
+				e = new (_block_entries(block) + block->used) Entry(hash, std::move(p_keys[i]));
+				block->used++;
+				block->live++;
+			} else {
+				e = memnew(Entry(hash, std::move(p_keys[i])));
+				if (!e)
+					continue; // reported by the front end
+			}
+			if (reversed && tail) {
+				tail->next = e;
+			} else {
+				e->next = b.head;
+				b.head = e;
+			}
+			b.hashes |= _hash_bit(hash);
+			elements++;
+			const int power = _wanted_power();
+			if (power != -1) {
+				if (reversed) {
+					_reverse_chains();
+					reversed = false;
+				}
+				_resize(power);
+			}
+		}
+		e->pair.data = std::move(p_values[i]);
+	}
+	if (reversed)
+		_reverse_chains();
+	if (block && block->live == 0 && !_table_in_block(hash_table)) {
+		Memory::free_static(block); // every key was there already
+		entry_block = NULL;
+	}
 }
 
 #undef _HASH_MAP_TEMPLATE

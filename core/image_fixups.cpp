@@ -13,6 +13,7 @@
 // floor(255 * L(c / 255)) for every sRGB-encoded value c, with L the sRGB
 // decoding curve of IEC 61966-2-1: s / 12.92 up to s = 0.04045, else
 // ((s + 0.055) / 1.055)^2.4, evaluated in double.
+// clang-format off
 static const uint8_t srgb2lin[256] = {
 	0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1,
 	1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
@@ -31,6 +32,7 @@ static const uint8_t srgb2lin[256] = {
 	190, 192, 193, 195, 197, 199, 201, 203, 205, 207, 209, 211, 213, 215, 218, 220,
 	222, 224, 226, 228, 230, 232, 235, 237, 239, 241, 243, 245, 248, 250, 252, 255,
 };
+// clang-format on
 
 void Image::srgb_to_linear() {
 	if (data.size() == 0)

@@ -14,6 +14,7 @@
 namespace {
 
 // T[i] = floor(2^32 * |sin(i + 1)|), i in radians.
+// clang-format off
 const uint32_t md5_sines[64] = {
 	0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee,
 	0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -32,6 +33,7 @@ const uint32_t md5_sines[64] = {
 	0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1,
 	0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
+// clang-format on
 
 // Left-rotation amounts, four per round, repeated four times in each round.
 const int md5_shifts[4][4] = {

@@ -279,6 +279,34 @@ signed char String::nocasecmp_to(const String &p_str) const {
 	return _compare_mapped(*this, p_str, [](CharType c) { return (int)_find_upper(c); });
 }
 
+signed char String::nocasecmp_to(const char *p_str) const {
+	// The walk of _compare_mapped, with each byte sign-extended as
+	// String(p_str) would store it (null reads as the empty text).
+	const bool other_empty = !p_str || !p_str[0];
+	if (empty())
+		return other_empty ? 0 : -1;
+	if (other_empty)
+		return 1;
+	const CharType *a = ptr();
+	while (true) {
+		const CharType b = _sx(*p_str);
+		if (*a == 0 && b == 0)
+			return 0;
+		if (*a == 0)
+			return -1;
+		if (b == 0)
+			return 1;
+		const int ua = (int)_find_upper(*a);
+		const int ub = (int)_find_upper(b);
+		if (ua < ub)
+			return -1;
+		if (ua > ub)
+			return 1;
+		a++;
+		p_str++;
+	}
+}
+
 bool operator==(const char *p_chr, const String &p_str) {
 	return p_str == p_chr;
 }
@@ -311,16 +339,15 @@ String &String::_append_slow(const String &p_str) {
 	int lb = p_str.length();
 	if (lb == 0)
 		return *this;
-	// Self-append is safe: lb was taken before the resize, the resize keeps
-	// the old text in front, and source [0, lb) and target [la, la + lb) do
-	// not overlap. A different String sharing our block keeps it alive (the
-	// resize then unshares into a new block).
-	int la = length();
-	if (resize(la + lb + 1) != OK)
+	// Self-append is safe: lb was taken before the growth, which keeps the
+	// old text in front (p_str then reads it from the new block), and source
+	// [0, lb) and target [la, la + lb) do not overlap. A different String
+	// sharing our block keeps it alive (we are grown into a copy).
+	CharType *slot = _grow_out_of_place(lb);
+	if (!slot)
 		return *this;
-	CharType *dst = _ptrw();
-	memcpy(dst + la, p_str.ptr(), lb * sizeof(CharType));
-	dst[la + lb] = 0;
+	memcpy(slot - 1, p_str.ptr(), lb * sizeof(CharType));
+	slot[lb - 1] = 0;
 	return *this;
 }
 
@@ -330,21 +357,16 @@ String &String::operator+=(const CharType *p_str) {
 }
 
 String &String::_append_slow(CharType p_char) {
-	int s = size();
-	if (likely(s > 0)) {
-		// Append a new terminator through push_back (which unshares or grows
-		// the block), then turn the old terminator into the character.
-		if (push_back(0))
-			return *this;
-		_ptrw()[s - 1] = p_char;
+	// A text has its terminator already, which the character overwrites;
+	// an empty one gets both.
+	const bool had_text = size() > 0;
+	CharType *slot = _grow_out_of_place(had_text ? 1 : 2);
+	if (!slot)
 		return *this;
-	}
-	int new_size = s ? s + 1 : 2;
-	if (resize(new_size) != OK)
-		return *this;
-	CharType *dst = _ptrw();
-	dst[new_size - 1] = 0;
-	dst[new_size - 2] = p_char;
+	if (!had_text)
+		slot++;
+	slot[-1] = p_char;
+	slot[0] = 0;
 	return *this;
 }
 
@@ -352,10 +374,14 @@ String &String::operator+=(const char *p_str) {
 	if (!p_str || !p_str[0])
 		return *this;
 	int lb = (int)strlen(p_str);
-	int la = length();
-	if (resize(la + lb + 1) != OK)
+	// As the String appends: the first new code point goes where the
+	// terminator was, unless there was none.
+	const bool had_text = size() > 0;
+	const int grow = had_text ? lb : lb + 1;
+	CharType *slot = _grow_in_place(grow);
+	if (!slot && !(slot = _grow_out_of_place(grow)))
 		return *this;
-	CharType *dst = _ptrw() + la;
+	CharType *dst = had_text ? slot - 1 : slot;
 	for (int i = 0; i < lb; i++)
 		dst[i] = _sx(p_str[i]);
 	dst[lb] = 0;

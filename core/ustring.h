@@ -145,6 +145,8 @@ public:
 	signed char casecmp_to(const String &p_str) const;
 	// -1, 0 or 1, lexicographic by the upper-case mapping of each code point.
 	signed char nocasecmp_to(const String &p_str) const;
+	// As against String(p_str), without making that String.
+	signed char nocasecmp_to(const char *p_str) const;
 
 	// ---- Concatenation -----------------------------------------------
 

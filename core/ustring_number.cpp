@@ -149,13 +149,40 @@ double built_in_strtod(const C *p_string, const C *p_limit, const C **r_end) {
 		// value = digits x 10^scale, scale being the exponent of the last kept
 		// digit (or of the sticky digit).
 		int64_t scale = dec_pt - mantissa_digits + exponent + dropped;
+		if (!sticky && kept <= 19 && scale >= -22 && scale <= 22) {
+			// An integer below 2^53 and a power of ten up to 10^22 are both
+			// exact doubles, so one multiplication or division rounds once,
+			// correctly: the value from_chars would give.
+			uint64_t m = 0;
+			for (int i = 0; i < kept; i++)
+				m = m * 10 + uint64_t(digits[i] - '0');
+			if (m <= (uint64_t(1) << 53)) {
+				static const double pow10[23] = {
+					1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+					1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
+				};
+				value = scale >= 0 ? double(m) * pow10[scale] : double(m) / pow10[-scale];
+				return negative ? -value : value;
+			}
+		}
 		if (sticky) {
 			digits[kept++] = '1';
 			scale--;
 		}
 		int len = kept;
 		digits[len++] = 'e';
-		len += snprintf(digits + len, sizeof(digits) - len, "%lld", (long long)scale);
+		// The exponent's decimal text ("%lld" of it).
+		char exp_digits[24];
+		int exp_len = 0;
+		uint64_t magnitude = scale < 0 ? uint64_t(0) - uint64_t(scale) : uint64_t(scale);
+		do {
+			exp_digits[exp_len++] = char('0' + magnitude % 10);
+			magnitude /= 10;
+		} while (magnitude);
+		if (scale < 0)
+			digits[len++] = '-';
+		while (exp_len)
+			digits[len++] = exp_digits[--exp_len];
 
 		const std::from_chars_result r = std::from_chars(digits, digits + len, value);
 		if (r.ec == std::errc::result_out_of_range) {

@@ -265,6 +265,12 @@ public:
 	bool is_freed_object() const;
 	// Every OBJECT; a DICTIONARY or ARRAY whose body is shared; nothing else.
 	bool is_shared() const;
+	// The String, Array or Dictionary held in place, read without a copy
+	// (no count taken); null unless the value has that type. Valid while
+	// the value is neither changed nor destroyed.
+	inline const String *get_string_ptr() const { return type == STRING ? &_mem<String>() : nullptr; }
+	inline const Array *get_array_ptr() const { return type == ARRAY ? &_mem<Array>() : nullptr; }
+	inline const Dictionary *get_dictionary_ptr() const { return type == DICTIONARY ? &_mem<Dictionary>() : nullptr; }
 
 	// Makes this value a copy of p_variant; self-copy does nothing. Safe when
 	// p_variant lives inside the payload that this value gives up.

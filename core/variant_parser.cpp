@@ -257,7 +257,69 @@ String _encode_at(const Variant &p_variant, int p_depth) {
 
 // ---- Reading ----------------------------------------------------------------
 
+// Settings files hold thousands of values: the reader looks for single code
+// points itself instead of through a String made of each one.
+
+// Index of the first p_c of p_text, or -1 (what find of that one code point gives).
+int _find_char(const String &p_text, CharType p_c) {
+	const CharType *s = p_text.c_str();
+	const int len = p_text.length();
+	for (int i = 0; i < len; i++) {
+		if (s[i] == p_c)
+			return i;
+	}
+	return -1;
+}
+
+// Index of the last p_c of p_text, or -1 (as rfind of that code point).
+int _rfind_char(const String &p_text, CharType p_c) {
+	const CharType *s = p_text.c_str();
+	for (int i = p_text.length() - 1; i >= 0; i--) {
+		if (s[i] == p_c)
+			return i;
+	}
+	return -1;
+}
+
+// Whether p_text holds a code point that lower-cases to p_lower (as findn
+// of the one-letter text finds it).
+bool _has_char_nocase(const String &p_text, CharType p_lower) {
+	const CharType *s = p_text.c_str();
+	const int len = p_text.length();
+	for (int i = 0; i < len; i++) {
+		if (String::char_lowercase(s[i]) == p_lower)
+			return true;
+	}
+	return false;
+}
+
 Variant _decode_at(const String &p_text, int p_depth);
+
+// find_keycode of each one-code-point name below 128, found once: most keys
+// are named by one letter, and the name table is searched in its order.
+int _keycode_of_char(CharType p_c) {
+	static const struct Codes {
+		int of[128];
+		Codes() {
+			for (int c = 1; c < 128; c++)
+				of[c] = find_keycode(String::chr(CharType(c)));
+			of[0] = 0;
+		}
+	} codes;
+	return codes.of[p_c];
+}
+
+// hex_digit_value, looked up below 128.
+inline int _hex_value(CharType p_c) {
+	static const struct Digits {
+		int8_t of[128];
+		Digits() {
+			for (int c = 0; c < 128; c++)
+				of[c] = int8_t(hex_digit_value(CharType(c)));
+		}
+	} digits;
+	return (p_c >= 0 && p_c < 128) ? digits.of[p_c] : hex_digit_value(p_c);
+}
 
 bool _is_plain_int(const String &p_text) {
 	const CharType *s = p_text.c_str();
@@ -275,13 +337,16 @@ Variant _decode_key(const String &p_text) {
 	Vector<String> params = _decode_params(p_text);
 	ERR_FAIL_COND_V(params.size()!=1 && params.size()!=2, Variant());
 
+	const String &name = params[0];
 	int scancode;
-	if (_is_plain_int(params[0])) {
-		scancode = params[0].to_int();
+	if (_is_plain_int(name)) {
+		scancode = name.to_int();
 		if (scancode <= 9)
 			scancode += 48; // "0" to "9" name the digit keys
+	} else if (name.length() == 1 && name[0] > 0 && name[0] < 128) {
+		scancode = _keycode_of_char(name[0]);
 	} else {
-		scancode = find_keycode(params[0]);
+		scancode = find_keycode(name);
 	}
 
 	InputEvent ie;
@@ -289,10 +354,10 @@ Variant _decode_key(const String &p_text) {
 	ie.key.scancode = uint32_t(scancode);
 	if (params.size() == 2) {
 		const String &mods = params[1];
-		ie.key.mod.control = mods.findn("C") != -1;
-		ie.key.mod.alt = mods.findn("A") != -1;
-		ie.key.mod.shift = mods.findn("S") != -1;
-		ie.key.mod.meta = mods.findn("M") != -1;
+		ie.key.mod.control = _has_char_nocase(mods, 'c');
+		ie.key.mod.alt = _has_char_nocase(mods, 'a');
+		ie.key.mod.shift = _has_char_nocase(mods, 's');
+		ie.key.mod.meta = _has_char_nocase(mods, 'm');
 	}
 	return ie;
 }
@@ -315,13 +380,11 @@ Variant _decode_device_event(const String &p_text, InputEvent::Type p_type) {
 	return ie;
 }
 
-Variant _decode_image(const String &p_text) {
-	Vector<String> params = _decode_params(p_text);
-	if (params.size() == 0 || (params.size() == 1 && params[0].empty()))
-		return Image();
-	ERR_FAIL_COND_V(params.size()!=5, Image());
-
-	const String name = params[0].strip_edges();
+// img(name, mipmaps, width, height, hex) with its five parameters as
+// _decode_params cuts them, the last one (the data) as p_hex_len code points
+// at p_hex.
+Variant _decode_image_params(const String p_params[4], const CharType *p_hex, int p_hex_len) {
+	const String name = p_params[0].strip_edges();
 	int format = -1;
 	for (const _FormatName &f : _format_names) {
 		if (name == f.name)
@@ -330,27 +393,39 @@ Variant _decode_image(const String &p_text) {
 	if (format == -1)
 		ERR_FAIL_V(Image());
 
-	const int mipmaps = params[1].to_int();
-	const int width = params[2].to_int();
-	const int height = params[3].to_int();
+	const int mipmaps = p_params[1].to_int();
+	const int width = p_params[2].to_int();
+	const int height = p_params[3].to_int();
 	if (width == 0 && height == 0)
 		return Image();
 
-	// The buffer is sized by the text itself, never by the numbers read.
-	const String &hex = params[4];
-	const int len = hex.length() / 2;
+	// The buffer is sized by the text itself, never by the numbers read:
+	// pairs of hex digits, anything else between them skipped, the end at a 0.
+	const int len = p_hex_len / 2;
 	DVector<uint8_t> data;
 	ERR_FAIL_COND_V(data.resize(len) != OK, Image());
 	{
 		DVector<uint8_t>::Write w = data.write();
-		const CharType *s = hex.c_str();
+		const CharType *s = p_hex;
 		int filled = 0;
 		int half = -1;
-		for (int i = 0; s[i] && filled < len; i++) {
+		for (int i = 0; i < p_hex_len && s[i] && filled < len;) {
+			// Two digits in a row make a byte at once (the whole text, when
+			// nothing stands between them).
+			if (half < 0 && i + 1 < p_hex_len) {
+				const int hi = _hex_value(s[i]);
+				const int lo = _hex_value(s[i + 1]);
+				if ((hi | lo) >= 0) {
+					w[filled++] = uint8_t(hi << 4 | lo);
+					i += 2;
+					continue;
+				}
+			}
 			const CharType c = s[i];
 			// An XML tag cannot be image data: the text was cut wrongly.
 			ERR_FAIL_COND_V(c=='<', Image());
-			const int v = hex_digit_value(c);
+			const int v = _hex_value(c);
+			i++;
 			if (v < 0)
 				continue;
 			if (half < 0) {
@@ -362,6 +437,46 @@ Variant _decode_image(const String &p_text) {
 		}
 	}
 	return Image(width, height, mipmaps, Image::Format(format), data);
+}
+
+Variant _decode_image(const String &p_text) {
+	// The usual text, "(" before the first ")" and four commas between them,
+	// is cut here in one pass, its data read in place: images run to
+	// megabytes. Any other goes through _decode_params and its reports.
+	const CharType *s = p_text.c_str();
+	const int len = p_text.length();
+	const int begin = _find_char(p_text, '(');
+	bool close_first = false; // a ")" before the "(": _decode_params refuses it
+	for (int i = 0; i < begin; i++)
+		close_first = close_first || s[i] == ')';
+	if (begin != -1 && !close_first) {
+		int commas[5];
+		int count = 0;
+		int end = -1;
+		for (int i = begin + 1; i < len; i++) {
+			if (s[i] == ')') {
+				end = i;
+				break;
+			}
+			if (s[i] == ',' && count++ < 5)
+				commas[count - 1] = i;
+		}
+		if (end != -1 && count == 4) {
+			String params[4];
+			int from = begin + 1;
+			for (int p = 0; p < 4; p++) {
+				params[p] = p_text.substr(from, commas[p] - from);
+				from = commas[p] + 1;
+			}
+			return _decode_image_params(params, s + from, end - from);
+		}
+	}
+
+	Vector<String> params = _decode_params(p_text);
+	if (params.size() == 0 || (params.size() == 1 && params[0].empty()))
+		return Image();
+	ERR_FAIL_COND_V(params.size()!=5, Image());
+	return _decode_image_params(params.ptr(), params[4].c_str(), params[4].length());
 }
 
 // The elements of "[...]" with the closing bracket at p_close.
@@ -425,7 +540,7 @@ Variant _decode_at(const String &p_text, int p_depth) {
 	if (text.is_valid_float()) {
 		// An exponent makes a real as a point does: to_int would read the
 		// digits of "1e3" as 13.
-		if (text.find(".") != -1 || text.find("e") != -1)
+		if (_find_char(text, '.') != -1 || _find_char(text, 'e') != -1)
 			return text.to_double();
 		// A hand-written integer past 32 bits would wrap: keep it as a real.
 		const double wide = text.to_double();
@@ -434,26 +549,26 @@ Variant _decode_at(const String &p_text, int p_depth) {
 		return text.to_int();
 	}
 	double word;
-	if (_read_real_word(text, word))
+	if (text.length() <= 4 && _read_real_word(text, word)) // the words are short
 		return word;
 
 	const CharType first = text.c_str()[0];
 	if (first == '#')
 		return Color::html(text);
 	if (first == '"') {
-		const int end = text.rfind("\"");
+		const int end = _rfind_char(text, '"');
 		ERR_FAIL_COND_V(end==0, Variant());
 		return text.substr(1, end - 1).xml_unescape();
 	}
 	if (first == '[' || first == '{')
 		ERR_FAIL_COND_V(p_depth > VARIANT_TEXT_MAX_DEPTH, Variant());
 	if (first == '[') {
-		const int close_pos = text.rfind("]");
+		const int close_pos = _rfind_char(text, ']');
 		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		return _decode_array(text, close_pos, p_depth);
 	}
 	if (first == '{') {
-		const int close_pos = text.rfind("}");
+		const int close_pos = _rfind_char(text, '}');
 		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		return _decode_dictionary(text, close_pos, p_depth);
 	}
@@ -468,7 +583,7 @@ Variant _decode_at(const String &p_text, int p_depth) {
 	if (text.begins_with("img"))
 		return _decode_image(text);
 
-	if (text.find(",") == -1)
+	if (_find_char(text, ',') == -1)
 		return Variant(); // a bare word: no form, no report
 	return _decode_vector(text);
 }
@@ -509,7 +624,14 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 		if (c == ',' || c == ':') {
 			end = i;
 		} else if (c == '"' || c == '(') {
-			end = p_str.find(c == '"' ? "\"" : ")", i + 1);
+			const CharType close = c == '"' ? '"' : ')';
+			end = -1;
+			for (int j = i + 1; j < len; j++) {
+				if (s[j] == close) {
+					end = j;
+					break;
+				}
+			}
 			ERR_FAIL_COND_V(end==-1, String());
 			end++;
 		} else {
@@ -544,9 +666,9 @@ String _get_chunk(const String &p_str, int &r_pos, int p_close, bool p_dictionar
 }
 
 Vector<String> _decode_params(const String &p_string) {
-	const int begin = p_string.find("(");
+	const int begin = _find_char(p_string, '(');
 	ERR_FAIL_COND_V(begin==-1, Vector<String>());
-	const int end = p_string.find(")");
+	const int end = _find_char(p_string, ')');
 	ERR_FAIL_COND_V(end<begin, Vector<String>());
 	return p_string.substr(begin + 1, end - begin - 1).split(",");
 }

@@ -163,6 +163,11 @@ protected:
 		*size = n + p_count;
 		return reinterpret_cast<T *>(block + HEADER_SIZE) + n;
 	}
+	// Grows by p_count (> 0) elements where _grow_in_place cannot: into a
+	// private block of the rounded size, the elements copied (from a shared
+	// block) or moved (from our own). Returns the first new slot, left
+	// unconstructed; null after a report, with nothing changed.
+	T *_grow_out_of_place(int p_count);
 
 public:
 	/// Writable element access; unshares the block first. Out of range: reports and returns a dummy.
@@ -402,6 +407,45 @@ Error Vector<T>::resize(int p_size) {
 	}
 
 	return OK;
+}
+
+// A private block of up to MOVE_BYTES moves into a new one: the C library
+// serves a block of a common small size, and frees the old one, from its
+// per-thread caches, while reallocating takes its general path (a search, a
+// copy, a free). A larger one is reallocated, which may grow it in place.
+template <class T>
+T *Vector<T>::_grow_out_of_place(int p_count) {
+	enum { MOVE_BYTES = 512 };
+	const int n = size();
+	uint32_t alloc_size;
+	ERR_FAIL_COND_V(p_count <= 0 || p_count > 0x7fffffff - n, nullptr);
+	ERR_FAIL_COND_V(!_get_alloc_size_checked(n + p_count, &alloc_size), nullptr);
+	const bool shared = _ptr && _get_refcount()->get() > 1;
+
+	if (_ptr && !shared && (size_t)n * sizeof(T) > MOVE_BYTES) {
+		if (alloc_size != _get_alloc_size(n)) {
+			void *grown = Memory::realloc_static(_ptr, alloc_size);
+			ERR_FAIL_COND_V(!grown, nullptr);
+			_ptr = grown;
+		}
+		*_get_size() = n + p_count;
+		return _get_data() + n;
+	}
+
+	void *block = Memory::alloc_static(alloc_size, "");
+	ERR_FAIL_COND_V(!block, nullptr);
+	reinterpret_cast<SafeRefCount *>(block)->init(1);
+	*reinterpret_cast<int *>(reinterpret_cast<uint8_t *>(block) + 4) = n + p_count;
+	T *data = reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(block) + HEADER_SIZE);
+	if (shared) {
+		_copy_construct(data, _get_data(), n);
+		_unref(_ptr);
+	} else if (_ptr) {
+		_relocate(data, _get_data(), n); // moved bytewise: nothing to destroy
+		Memory::free_static(_ptr);
+	}
+	_ptr = block;
+	return data + n;
 }
 
 template <class T>

@@ -24,18 +24,37 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
+#include "scene/gui/button.h"
+#include "scene/gui/button_array.h"
+#include "scene/gui/button_group.h"
 #include "scene/gui/center_container.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/control.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/gui/tool_button.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -45,7 +64,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/curve.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"
@@ -66,6 +85,7 @@ namespace {
 
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
+ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 
 // The texture the driver-level texture file loaders (DDS, PVR) return.
 RES register_scene_make_texture(const Image &p_image, uint32_t p_flags) {
@@ -96,7 +116,9 @@ void register_scene_types() {
 	// The WAV sample loader joins here.
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
-	// The theme and shader text loaders join here.
+	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
+	// The shader text loader joins here.
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
@@ -116,11 +138,35 @@ void register_scene_types() {
 	// The GUI classes join here (from ButtonGroup to MarginContainer, with
 	// "EmptyControl" made an alias of Control right after it), then the 3D
 	// node classes (from Spatial to MeshLibrary).
+	ObjectTypeDB::register_type<ButtonGroup>();
+	ObjectTypeDB::register_virtual_type<BaseButton>();
 	ObjectTypeDB::register_type<Control>();
 	ObjectTypeDB::add_compatibility_type("EmptyControl", "Control");
+	ObjectTypeDB::register_type<Button>();
+	ObjectTypeDB::register_type<ToolButton>();
+	ObjectTypeDB::register_type<CheckBox>();
+	ObjectTypeDB::register_type<CheckButton>();
+	ObjectTypeDB::register_type<TextureButton>();
+	ObjectTypeDB::register_type<MenuButton>();
+	ObjectTypeDB::register_type<OptionButton>();
+	ObjectTypeDB::register_virtual_type<ButtonArray>();
+	ObjectTypeDB::register_type<HButtonArray>();
+	ObjectTypeDB::register_type<VButtonArray>();
 	ObjectTypeDB::register_type<Label>();
+	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupMenu>();
 	ObjectTypeDB::register_type<Range>();
+	ObjectTypeDB::register_virtual_type<ScrollBar>();
+	ObjectTypeDB::register_type<HScrollBar>();
+	ObjectTypeDB::register_type<VScrollBar>();
+	ObjectTypeDB::register_virtual_type<Slider>();
+	ObjectTypeDB::register_type<HSlider>();
+	ObjectTypeDB::register_type<VSlider>();
+	ObjectTypeDB::register_type<SpinBox>();
+	ObjectTypeDB::register_type<ProgressBar>();
+	ObjectTypeDB::register_type<TextureProgress>();
 	ObjectTypeDB::register_type<TextureFrame>();
 	ObjectTypeDB::register_virtual_type<Separator>();
 	ObjectTypeDB::register_type<HSeparator>();
@@ -136,6 +182,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSplitContainer>();
 	ObjectTypeDB::register_type<VSplitContainer>();
 	ObjectTypeDB::register_type<ReferenceFrame>();
+	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
@@ -190,6 +237,9 @@ void register_scene_types() {
 	// The style, theme and audio resources join here.
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<StyleBoxTexture>();
+	ObjectTypeDB::register_type<StyleBoxFlat>();
+	ObjectTypeDB::register_type<StyleBoxImageMask>();
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
@@ -207,6 +257,7 @@ void unregister_scene_types() {
 	clear_default_theme();
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
+	register_scene_drop_loader(register_scene_theme_loader);
 	ResourceFormatTextureFile::texture_maker = nullptr;
 	SceneStringNames::free();
 }

@@ -5,53 +5,74 @@
 
 #include <charconv>
 #include <cmath>
-
-const char *JSON::tk_name[TK_MAX] = {
-	"'{'",
-	"'}'",
-	"'['",
-	"']'",
-	"identifier",
-	"string",
-	"number",
-	"':'",
-	"','",
-	"EOF"
-};
+#include <string.h>
+#include <vector>
 
 /* Writing ------------------------------------------------------------------ */
 
-// Printing runs twice over the value: once counting the code points, once
-// writing them into a String made at that exact size. A text grown as it is
-// written would move (and on first touch fault in) about twice its final
-// size of memory, which cost more than the whole second walk.
-
-// Counts what is printed.
-struct _JSONCountSink {
-	int64_t count = 0;
-	void put(CharType) { count++; }
-	void put_ascii(const char *, int p_len) { count += p_len; }
-	void put_text(const String &p_text) { count += p_text.length(); }
-};
-
-// Writes what is printed into a block counted beforehand. The end is still
-// checked: a shared container changed by another thread between the two
-// walks (a race of the caller's) must not make the writer run past it.
+// Printing walks the value once, writing into a String that grows as it
+// fills. The walk itself is what costs: a large value is spread over memory
+// that the caches no longer hold, and a walk that first counted the text
+// read all of it twice, which cost more than growing the text.
 struct _JSONWriteSink {
-	CharType *w;
-	CharType *end;
-	void put(CharType p_c) {
-		if (w < end)
-			*w++ = p_c;
+	String text;
+	CharType *w = nullptr;
+	CharType *end = nullptr;
+	bool failed = false; // a growth failed (reported): the text is dropped
+
+	// Makes room for p_more more code points; false when it cannot. The
+	// String grows by an eighth (its block doubles only now and then, and
+	// new code points are zeroed up to the size asked for): a large text
+	// then touches little more memory than it ends up using.
+	bool grow(int64_t p_more) {
+		if (failed)
+			return false;
+		const int64_t used = text.empty() ? 0 : int64_t(w - text.ptr());
+		const int64_t size = used + MAX(p_more, MAX(used / 8, int64_t(1024))) + 1; // with the terminator
+		// A String holds fewer than 2^31 code points with its terminator.
+		if (size >= INT32_MAX || text.resize(int(size)) != OK) {
+			ERR_PRINT("The JSON text does not fit in a String.");
+			failed = true;
+			return false;
+		}
+		CharType *base = text.ptr();
+		w = base + used;
+		end = base + size - 1;
+		return true;
 	}
-	void put_ascii(const char *p_text, int p_len) {
+	// Where p_count code points may be written next (then set w past
+	// them), or null when there is no room.
+	inline CharType *room(int64_t p_count) {
+		if (unlikely(end - w < p_count) && !grow(p_count))
+			return nullptr;
+		return w;
+	}
+	inline void put(CharType p_c) {
+		if (unlikely(w == end) && !grow(1))
+			return;
+		*w++ = p_c;
+	}
+	inline void put_ascii(const char *p_text, int p_len) {
+		if (unlikely(end - w < p_len) && !grow(p_len))
+			return;
 		for (int i = 0; i < p_len; i++)
-			put(CharType(p_text[i]));
+			*w++ = CharType(p_text[i]);
 	}
-	void put_text(const String &p_text) {
-		const CharType *c = p_text.c_str();
-		for (int i = 0; i < p_text.length(); i++)
-			put(c[i]);
+	inline void put_text(const String &p_text) {
+		const int len = p_text.length();
+		if (unlikely(end - w < len) && !grow(len))
+			return;
+		memcpy(w, p_text.c_str(), size_t(len) * sizeof(CharType));
+		w += len;
+	}
+	// The text written, cut to its length.
+	String finish() {
+		if (failed || text.empty())
+			return String();
+		const int len = int(w - text.ptr());
+		*w = 0;
+		text.resize(len + 1);
+		return std::move(text);
 	}
 };
 
@@ -60,45 +81,132 @@ struct _JSONWriteSink {
 // NUL: the reader takes a raw NUL for the end of the text, so one written
 // raw would lose everything after it; it is written as \u0000, which reads
 // back as the same code point.
-template <class S>
-static void _json_put_quoted(const String &p_text, S &r_sink) {
-	r_sink.put('"');
+static void _json_put_quoted(const String &p_text, _JSONWriteSink &r_sink) {
 	const CharType *c = p_text.c_str();
 	const int len = p_text.length();
-	for (int i = 0; i < len; i++) {
-		CharType e;
-		switch (c[i]) {
-			case 0:
-				r_sink.put_ascii("\\u0000", 6);
+	r_sink.put('"');
+	// In pieces, each with room made for its worst case (every code point a
+	// NUL), so that a long text never asks for six times its length at once.
+	const int PIECE = 4096;
+	for (int from = 0; from < len; from += PIECE) {
+		const int to = MIN(len, from + PIECE);
+		CharType *w = r_sink.room(int64_t(to - from) * 6);
+		if (!w)
+			return;
+		for (int i = from; i < to; i++) {
+			if (likely(c[i] > '\\' || (c[i] >= 14 && c[i] != '"' && c[i] != '\\'))) {
+				*w++ = c[i];
 				continue;
-			case '\\': e = '\\'; break;
-			case '"': e = '"'; break;
-			case 8: e = 'b'; break;
-			case 12: e = 'f'; break;
-			case 10: e = 'n'; break;
-			case 13: e = 'r'; break;
-			case 9: e = 't'; break;
-			default:
-				r_sink.put(c[i]);
-				continue;
+			}
+			CharType e;
+			switch (c[i]) {
+				case 0:
+					for (const char *u = "\\u0000"; *u; u++)
+						*w++ = CharType(*u);
+					continue;
+				case '\\': e = '\\'; break;
+				case '"': e = '"'; break;
+				case 8: e = 'b'; break;
+				case 12: e = 'f'; break;
+				case 10: e = 'n'; break;
+				case 13: e = 'r'; break;
+				case 9: e = 't'; break;
+				default:
+					*w++ = c[i];
+					continue;
+			}
+			*w++ = '\\';
+			*w++ = e;
 		}
-		r_sink.put('\\');
-		r_sink.put(e);
+		r_sink.w = w;
 	}
 	r_sink.put('"');
 }
 
+// A key or a value of any other type, quoted as its String form; a String
+// is read in place.
+static inline void _json_put_text(const Variant &p_var, _JSONWriteSink &r_sink) {
+	if (const String *text = p_var.get_string_ptr())
+		_json_put_quoted(*text, r_sink);
+	else
+		_json_put_quoted(p_var.operator String(), r_sink);
+}
+
+// The digits of p_value (below 10^20) into r_buf, most significant first;
+// returns how many.
+static int _json_uint_digits(uint64_t p_value, char *r_buf) {
+	char rev[20];
+	int n = 0;
+	do {
+		rev[n++] = char('0' + p_value % 10);
+		p_value /= 10;
+	} while (p_value);
+	for (int i = 0; i < n; i++)
+		r_buf[i] = rev[n - 1 - i];
+	return n;
+}
+
+// The "%lf" text of p_value (|p_value| < 10^12) with trailing zeros and a
+// bare point removed, computed exactly: the double is m * 2^e, so
+// m * 10^6 * 2^e is rounded to an integer (ties to even, as printf) in
+// 128-bit arithmetic, then split into the integer part and six decimals.
+static int _json_fixed6(double p_value, char *r_buf) {
+	uint64_t bits;
+	memcpy(&bits, &p_value, sizeof(bits));
+	const int biased = int((bits >> 52) & 0x7FF);
+	uint64_t q = 0; // |p_value| * 10^6, rounded
+	if (biased != 0) { // a subnormal rounds to 0
+		const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+		const int e = biased - 1075;
+		const unsigned __int128 n = (unsigned __int128)m * 1000000u;
+		if (e >= 0) {
+			q = uint64_t(n << e);
+		} else if (e > -75) { // n < 2^73: further right, even a tie is out of reach
+			const int shift = -e;
+			const unsigned __int128 one = 1;
+			q = uint64_t(n >> shift);
+			const unsigned __int128 rest = n & ((one << shift) - 1);
+			const unsigned __int128 half = one << (shift - 1);
+			if (rest > half || (rest == half && (q & 1)))
+				q++;
+		}
+	}
+	int len = 0;
+	if (bits >> 63)
+		r_buf[len++] = '-';
+	len += _json_uint_digits(q / 1000000, r_buf + len);
+	uint32_t decimals = uint32_t(q % 1000000);
+	if (decimals) {
+		r_buf[len++] = '.';
+		char d[6];
+		for (int i = 5; i >= 0; i--) {
+			d[i] = char('0' + decimals % 10);
+			decimals /= 10;
+		}
+		int keep = 6;
+		while (d[keep - 1] == '0')
+			keep--;
+		memcpy(r_buf + len, d, keep);
+		len += keep;
+	}
+	return len;
+}
+
 // The text rtos gives ("%lf" with trailing zeros and a bare point removed),
-// made without a String of its own. std::to_chars with a precision writes
-// what printf writes for the same conversion, only faster; values it does not
-// cover in that form (inf, nan) go through rtos itself.
-template <class S>
-static void _json_put_real(double p_value, S &r_sink) {
+// made without a String of its own: exactly computed below 10^12; above,
+// std::to_chars with a precision writes what printf writes for the same
+// conversion; values it does not cover in that form (inf, nan) go through
+// rtos itself.
+static void _json_put_real(double p_value, _JSONWriteSink &r_sink) {
 	if (!std::isfinite(p_value)) {
 		r_sink.put_text(rtos(p_value));
 		return;
 	}
 	char buf[400]; // a sign, 309 integer digits, a point and 6 decimals
+	if (std::fabs(p_value) < 1e12) {
+		r_sink.put_ascii(buf, _json_fixed6(p_value, buf));
+		return;
+	}
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value, std::chars_format::fixed, 6);
 	if (r.ec != std::errc()) {
 		r_sink.put_text(rtos(p_value));
@@ -112,8 +220,7 @@ static void _json_put_real(double p_value, S &r_sink) {
 	r_sink.put_ascii(buf, len);
 }
 
-template <class S>
-static void _json_put_int(int64_t p_value, S &r_sink) {
+static void _json_put_int(int64_t p_value, _JSONWriteSink &r_sink) {
 	char buf[24];
 	const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), p_value);
 	r_sink.put_ascii(buf, int(r.ptr - buf));
@@ -140,8 +247,7 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 	return false;
 }
 
-template <class S>
-static void _json_put_var(const Variant &p_var, S &r_sink) {
+static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 	switch (p_var.get_type()) {
 		case Variant::NIL:
 			r_sink.put_ascii("null", 4);
@@ -195,9 +301,10 @@ static void _json_put_var(const Variant &p_var, S &r_sink) {
 			return;
 		}
 		case Variant::ARRAY: {
-			// Read only through a const handle: a writable access would give
-			// this copy of an unshared array an element copy of its own.
-			const Array a = p_var;
+			// Read in place, through a const view: a copy costs two count
+			// changes, and a writable access would give an unshared array an
+			// element copy of its own.
+			const Array &a = *p_var.get_array_ptr();
 			if (_json_printing(&a, nullptr)) {
 				r_sink.put_ascii("null", 4);
 				return;
@@ -206,7 +313,8 @@ static void _json_put_var(const Variant &p_var, S &r_sink) {
 			_json_print_top = &frame;
 
 			r_sink.put('[');
-			for (int i = 0; i < a.size(); i++) {
+			const int count = a.size();
+			for (int i = 0; i < count; i++) {
 				if (i > 0)
 					r_sink.put_ascii(", ", 2);
 				_json_put_var(a[i], r_sink);
@@ -217,8 +325,9 @@ static void _json_put_var(const Variant &p_var, S &r_sink) {
 			return;
 		}
 		case Variant::DICTIONARY: {
-			// Const for the same reason: a writable lookup clones the body.
-			const Dictionary d = p_var;
+			// In place and const for the same reasons: a writable lookup
+			// clones the body.
+			const Dictionary &d = *p_var.get_dictionary_ptr();
 			if (_json_printing(nullptr, &d)) {
 				r_sink.put_ascii("null", 4);
 				return;
@@ -233,7 +342,7 @@ static void _json_put_var(const Variant &p_var, S &r_sink) {
 				if (!first)
 					r_sink.put_ascii(", ", 2);
 				first = false;
-				_json_put_quoted(*key, r_sink);
+				_json_put_text(*key, r_sink);
 				r_sink.put(':');
 				_json_put_var(d[*key], r_sink);
 			}
@@ -243,24 +352,15 @@ static void _json_put_var(const Variant &p_var, S &r_sink) {
 			return;
 		}
 		default:
-			_json_put_quoted(p_var, r_sink);
+			_json_put_text(p_var, r_sink);
 			return;
 	}
 }
 
 String JSON::_print_var(const Variant &p_var) {
-	_JSONCountSink counter;
-	_json_put_var(p_var, counter);
-	// A String holds fewer than 2^31 code points with its terminator.
-	ERR_FAIL_COND_V(counter.count >= INT32_MAX, String());
-
-	String s;
-	if (counter.count == 0 || s.resize(int(counter.count) + 1) != OK)
-		return s;
-	_JSONWriteSink writer = { &s[0], &s[0] + counter.count };
+	_JSONWriteSink writer;
 	_json_put_var(p_var, writer);
-	*writer.w = 0; // short only after such a race: then the text ends early
-	return s;
+	return writer.finish();
 }
 
 String JSON::print(const Dictionary &p_dict) {
@@ -269,28 +369,117 @@ String JSON::print(const Dictionary &p_dict) {
 
 /* Tokens ------------------------------------------------------------------- */
 
+enum _JSONTokenType {
+	TK_CURLY_BRACKET_OPEN,
+	TK_CURLY_BRACKET_CLOSE,
+	TK_BRACKET_OPEN,
+	TK_BRACKET_CLOSE,
+	TK_IDENTIFIER,
+	TK_STRING,
+	TK_NUMBER,
+	TK_COLON,
+	TK_COMMA,
+	TK_EOF,
+	TK_MAX
+};
+
+// Each token's name in error messages.
+static const char *const _json_tk_name[TK_MAX] = {
+	"'{'",
+	"'}'",
+	"'['",
+	"']'",
+	"identifier",
+	"string",
+	"number",
+	"':'",
+	"','",
+	"EOF"
+};
+
+struct _JSONToken {
+	_JSONTokenType type = TK_EOF;
+	// The string (STRING), the number (NUMBER, a REAL), the literal's value
+	// (IDENTIFIER true, false or null) or the identifier's text (any other
+	// IDENTIFIER).
+	Variant value;
+	bool literal = false; // an IDENTIFIER that is true, false or null
+};
+
 static inline bool _json_is_ascii_letter(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+
+// Short texts already read in this document, by their source text: keys and
+// short values repeat from record to record, and a repeat shares the String
+// read first instead of allocating its own. Direct-mapped: a slot holds the
+// last text that hashed to it. Longer texts are rarely repeated and skip it.
+class _JSONTextCache {
+public:
+	struct Slot {
+		const CharType *source = nullptr; // the quoted text in the document
+		int length = 0;
+		String text;
+	};
+
+private:
+	std::vector<Slot> slots;
+	uint32_t mask = 0;
+
+public:
+	enum {
+		MAX_LENGTH = 32 // source code points between the quotes
+	};
+
+	// Slots scale with the document (a short one gets few to clear), 16 to 1024.
+	explicit _JSONTextCache(int p_document_length) {
+		uint32_t n = 16;
+		while (n < 1024 && int64_t(n) * 256 < p_document_length)
+			n <<= 1;
+		slots.resize(n);
+		mask = n - 1;
+	}
+
+	// The slot for the source text (p_length at most MAX_LENGTH).
+	inline Slot &slot(const CharType *p_source, int p_length) {
+		uint32_t h = 5381;
+		for (int i = 0; i < p_length; i++)
+			h = h * 33 + uint32_t(p_source[i]);
+		return slots[(h ^ (h >> 15)) & mask];
+	}
+	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
+		if (p_slot.length != p_length || !p_slot.source)
+			return false;
+		for (int i = 0; i < p_length; i++) {
+			if (p_slot.source[i] != p_source[i])
+				return false;
+		}
+		return true;
+	}
+};
 
 // Reads a quoted string; idx is on the opening quote and ends after the
 // closing one. Never reads past the terminating NUL. A first pass checks the
 // text and counts its code points, so the String is allocated once and
 // filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int &idx, String &r_text, int &line, String &r_err_str) {
+static Error _json_read_string(const CharType *p_str, int &idx, Variant &r_value, int &line, String &r_err_str, _JSONTextCache &r_cache) {
 	const int begin = idx + 1;
-	int count = 0;
-	bool escaped = false;
+	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
 	while (true) {
-		CharType c = p_str[i];
+		const CharType c = p_str[i];
+		// Most code points are plain: above the backslash, or printable
+		// ASCII other than the quote and the backslash.
+		if (likely(c > '\\' || (c >= 32 && c != '"' && c != '\\'))) {
+			i++;
+			continue;
+		}
 		if (c == 0) {
 			r_err_str = "Unterminated String";
 			return ERR_PARSE_ERROR;
 		} else if (c == '"') {
 			break;
 		} else if (c == '\\') {
-			escaped = true;
 			i++;
 			switch (p_str[i]) {
 				case 0:
@@ -304,6 +493,7 @@ static Error _json_read_string(const CharType *p_str, int &idx, String &r_text, 
 				case '"':
 				case '\\':
 				case '/':
+					escape_extra += 1;
 					break;
 				case 'u': {
 					// Four hex digits, one 16-bit code; surrogates stay apart.
@@ -319,6 +509,7 @@ static Error _json_read_string(const CharType *p_str, int &idx, String &r_text, 
 						}
 					}
 					i += 4;
+					escape_extra += 5;
 				} break;
 				default: {
 					r_err_str = "Invalid escape sequence";
@@ -328,16 +519,27 @@ static Error _json_read_string(const CharType *p_str, int &idx, String &r_text, 
 		} else if (c == '\n') {
 			line++; // a raw line feed stays in the text
 		}
-		count++;
+		// Other control codes (and negative code points) stay as they are.
 		i++;
 	}
 	const int end = i;
 	idx = end + 1;
+	const int source_length = end - begin;
+	const int count = source_length - escape_extra;
+
+	_JSONTextCache::Slot *slot = nullptr;
+	if (source_length <= _JSONTextCache::MAX_LENGTH) {
+		slot = &r_cache.slot(p_str + begin, source_length);
+		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
+			r_value = Variant(slot->text);
+			return OK;
+		}
+	}
 
 	String str;
 	if (count > 0 && str.resize(count + 1) == OK) {
 		CharType *w = &str[0];
-		if (!escaped) {
+		if (!escape_extra) {
 			memcpy(w, p_str + begin, count * sizeof(CharType));
 		} else {
 			int o = 0;
@@ -365,7 +567,12 @@ static Error _json_read_string(const CharType *p_str, int &idx, String &r_text, 
 		}
 		w[count] = 0;
 	}
-	r_text = str;
+	if (slot) {
+		slot->source = p_str + begin;
+		slot->length = source_length;
+		slot->text = str;
+	}
+	r_value = Variant(str);
 	return OK;
 }
 
@@ -441,9 +648,51 @@ static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &
 	return true;
 }
 
-Error JSON::_get_token(const CharType *p_str, int &idx, int p_len, Token &r_token, int &line, String &r_err_str) {
+/* Reader ------------------------------------------------------------------- */
+
+// One reading of a document. The members of an object and the elements of an
+// array are gathered first and stored when it ends: an object's all at once
+// (Dictionary::write_pairs, which gives the order the writes one by one
+// would), an array's into a block of the final size. The gathered values of
+// every open container share three stacks; each container's own run sits on
+// top while it is read and is taken off when it ends.
+class _JSONReader {
+	const CharType *str;
+	int len;
+	int idx = 0;
+
+	std::vector<Variant> keys, values, elements;
+	_JSONTextCache texts;
+
+	// Reads the next token from idx; line counts the line feeds passed.
+	Error _get_token(_JSONToken &r_token);
+	// Reads the value that begins with token; p_depth counts the enclosing arrays and objects.
+	Error _parse_value(Variant &r_value, _JSONToken &token, int p_depth);
+	// Reads the elements after "[" up to "]" (or the end of the text).
+	Error _parse_array(Variant &r_value, int p_depth);
+	// The members after "{" up to "}" (or the end of the text) onto the stacks.
+	Error _read_members(int p_depth);
+
+public:
+	int line = 0;
+	String err_str;
+
+	_JSONReader(const CharType *p_str, int p_len) :
+			str(p_str), len(p_len), texts(p_len) {}
+
+	// Reads the first token, which must be "{".
+	Error parse_open();
+	// Reads the members after "{" and stores them into r_object, also those read before an error.
+	Error parse_object(Dictionary &r_object, int p_depth);
+};
+
+Error _JSONReader::_get_token(_JSONToken &r_token) {
 	while (true) {
-		CharType c = p_str[idx];
+		CharType c = str[idx];
+		if (c == ' ') {
+			idx++;
+			continue;
+		}
 		switch (c) {
 			case 0:
 				r_token.type = TK_EOF; // the position stays on the NUL
@@ -477,12 +726,10 @@ Error JSON::_get_token(const CharType *p_str, int &idx, int p_len, Token &r_toke
 				idx++;
 				return OK;
 			case '"': {
-				String text;
-				Error err = _json_read_string(p_str, idx, text, line, r_err_str);
+				Error err = _json_read_string(str, idx, r_token.value, line, err_str, texts);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;
-				r_token.value = text;
 				return OK;
 			}
 			default:
@@ -497,138 +744,135 @@ Error JSON::_get_token(const CharType *p_str, int &idx, int p_len, Token &r_toke
 		if (c == '-' || (c >= '0' && c <= '9')) {
 			// A lone '-' reads as 0 and does not move: the reader then fails
 			// on the token after the value.
-			int len = 0;
+			int n = 0;
 			double number = 0;
-			if (!_json_read_simple_number(&p_str[idx], len, number)) {
+			if (!_json_read_simple_number(&str[idx], n, number)) {
 				const CharType *end = nullptr;
-				number = String::to_double(&p_str[idx], &end);
-				len = int(end - &p_str[idx]);
+				number = String::to_double(&str[idx], &end);
+				n = int(end - &str[idx]);
 			}
-			idx += len;
+			idx += n;
 			r_token.type = TK_NUMBER;
-			r_token.value = number;
+			r_token.value = Variant(number);
 			return OK;
 		}
 
 		if (_json_is_ascii_letter(c)) {
-			int len = 1;
-			while (_json_is_ascii_letter(p_str[idx + len]))
-				len++;
-			// The three literals share one String each instead of a new one
-			// per token.
-			static const String s_true = "true", s_false = "false", s_null = "null";
-			const CharType *id = &p_str[idx];
-			if (len == 4 && id[0] == 't' && id[1] == 'r' && id[2] == 'u' && id[3] == 'e')
-				r_token.value = s_true;
-			else if (len == 5 && id[0] == 'f' && id[1] == 'a' && id[2] == 'l' && id[3] == 's' && id[4] == 'e')
-				r_token.value = s_false;
-			else if (len == 4 && id[0] == 'n' && id[1] == 'u' && id[2] == 'l' && id[3] == 'l')
-				r_token.value = s_null;
-			else
-				r_token.value = String(id, len);
-			idx += len;
+			int n = 1;
+			while (_json_is_ascii_letter(str[idx + n]))
+				n++;
+			const CharType *id = &str[idx];
+			r_token.literal = true;
+			if (n == 4 && id[0] == 't' && id[1] == 'r' && id[2] == 'u' && id[3] == 'e')
+				r_token.value = Variant(true);
+			else if (n == 5 && id[0] == 'f' && id[1] == 'a' && id[2] == 'l' && id[3] == 's' && id[4] == 'e')
+				r_token.value = Variant(false);
+			else if (n == 4 && id[0] == 'n' && id[1] == 'u' && id[2] == 'l' && id[3] == 'l')
+				r_token.value = Variant();
+			else {
+				r_token.literal = false;
+				r_token.value = Variant(String(id, n));
+			}
+			idx += n;
 			r_token.type = TK_IDENTIFIER;
 			return OK;
 		}
 
-		r_err_str = "Unexpected character.";
+		err_str = "Unexpected character.";
 		return ERR_PARSE_ERROR;
 	}
 }
 
-/* Reader ------------------------------------------------------------------- */
-
-Error JSON::_parse_value(Variant &value, Token &token, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
+Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth) {
 	if (token.type == TK_CURLY_BRACKET_OPEN || token.type == TK_BRACKET_OPEN) {
 		// Each level descends once on the C stack: cap it, so that hostile
 		// input cannot overflow the stack.
-		if (p_depth >= MAX_DEPTH) {
-			r_err_str = "Too deeply nested.";
+		if (p_depth >= JSON::MAX_DEPTH) {
+			err_str = "Too deeply nested.";
 			return ERR_PARSE_ERROR;
 		}
 		if (token.type == TK_CURLY_BRACKET_OPEN) {
 			Dictionary d;
-			Error err = _parse_object(d, p_str, index, p_len, line, r_err_str, p_depth + 1);
+			Error err = parse_object(d, p_depth + 1);
 			if (err)
 				return err;
-			value = d;
-		} else {
-			Array a;
-			Error err = _parse_array(a, p_str, index, p_len, line, r_err_str, p_depth + 1);
-			if (err)
-				return err;
-			value = a;
+			r_value = Variant(d);
+			return OK;
 		}
-		return OK;
+		return _parse_array(r_value, p_depth + 1);
 	}
 
 	switch (token.type) {
-		case TK_IDENTIFIER: {
-			String id = token.value;
-			if (id == "true")
-				value = true;
-			else if (id == "false")
-				value = false;
-			else if (id == "null")
-				value = Variant();
-			else {
-				r_err_str = "Expected 'true','false' or 'null', got '" + id + "'.";
+		case TK_IDENTIFIER:
+			if (!token.literal) {
+				err_str = "Expected 'true','false' or 'null', got '" + String(token.value) + "'.";
 				return ERR_PARSE_ERROR;
 			}
+			r_value = std::move(token.value);
 			return OK;
-		}
 		case TK_NUMBER:
 		case TK_STRING:
-			value = token.value;
+			r_value = std::move(token.value);
 			return OK;
 		default:
-			r_err_str = "Expected value, got " + String(tk_name[token.type]) + ".";
+			err_str = "Expected value, got " + String(_json_tk_name[token.type]) + ".";
 			return ERR_PARSE_ERROR;
 	}
 }
 
-Error JSON::_parse_array(Array &array, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	Token token;
+Error _JSONReader::_parse_array(Variant &r_value, int p_depth) {
+	const size_t base = elements.size();
+	_JSONToken token;
 	bool need_comma = false;
+	Error err = OK;
 
-	while (index < p_len) {
-		Error err = _get_token(p_str, index, p_len, token, line, r_err_str);
-		if (err)
-			return err;
-
-		if (token.type == TK_BRACKET_CLOSE)
-			return OK;
+	while (idx < len) {
+		err = _get_token(token);
+		if (err || token.type == TK_BRACKET_CLOSE)
+			break;
 
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				r_err_str = "Expected ','";
-				return ERR_PARSE_ERROR;
+				err_str = "Expected ','";
+				err = ERR_PARSE_ERROR;
+				break;
 			}
 			need_comma = false;
 			continue;
 		}
 
 		Variant v;
-		err = _parse_value(v, token, p_str, index, p_len, line, r_err_str, p_depth);
+		err = _parse_value(v, token, p_depth);
 		if (err)
-			return err;
-		array.push_back(v);
+			break;
+		elements.push_back(std::move(v));
 		need_comma = true;
 	}
+	// The text ending inside the array ends it too: keep what was read.
 
-	return OK; // the text ended inside the array: keep what was read
+	if (!err) {
+		Array array;
+		const int count = int(elements.size() - base);
+		if (count > 0 && array.resize(count) == OK) {
+			for (int i = 0; i < count; i++)
+				array[i] = std::move(elements[base + i]);
+		}
+		r_value = Variant(array);
+	}
+	elements.erase(elements.begin() + base, elements.end());
+	return err;
 }
 
-Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index, int p_len, int &line, String &r_err_str, int p_depth) {
-	Token token;
+Error _JSONReader::_read_members(int p_depth) {
+	_JSONToken token;
 	bool at_key = true;
 	bool need_comma = false;
-	String key;
+	Variant key;
 
-	while (index < p_len) {
+	while (idx < len) {
 		Error err;
 		if (at_key) {
-			err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			err = _get_token(token);
 			if (err)
 				return err;
 
@@ -637,7 +881,7 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 
 			if (need_comma) {
 				if (token.type != TK_COMMA) {
-					r_err_str = "Expected '}' or ','";
+					err_str = "Expected '}' or ','";
 					return ERR_PARSE_ERROR;
 				}
 				need_comma = false;
@@ -645,29 +889,31 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 			}
 
 			if (token.type != TK_STRING) {
-				r_err_str = "Expected key";
+				err_str = "Expected key";
 				return ERR_PARSE_ERROR;
 			}
-			key = token.value;
+			key = std::move(token.value);
 
-			err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			err = _get_token(token);
 			if (err)
 				return err;
 			if (token.type != TK_COLON) {
-				r_err_str = "Expected ':'";
+				err_str = "Expected ':'";
 				return ERR_PARSE_ERROR;
 			}
 			at_key = false;
 		} else {
-			err = _get_token(p_str, index, p_len, token, line, r_err_str);
+			err = _get_token(token);
 			if (err)
 				return err;
 
 			Variant v;
-			err = _parse_value(v, token, p_str, index, p_len, line, r_err_str, p_depth);
+			err = _parse_value(v, token, p_depth);
 			if (err)
 				return err;
-			object[key] = v; // a repeated key replaces the earlier value
+			// A repeated key replaces the earlier value when stored.
+			keys.push_back(std::move(key));
+			values.push_back(std::move(v));
 			need_comma = true;
 			at_key = true;
 		}
@@ -676,21 +922,34 @@ Error JSON::_parse_object(Dictionary &object, const CharType *p_str, int &index,
 	return OK; // the text ended inside the object: keep what was read
 }
 
-Error JSON::parse(const String &p_json, Dictionary &r_ret, String &r_err_str, int &r_err_line) {
-	const CharType *str = p_json.c_str();
-	int idx = 0;
-	int len = p_json.length();
-	Token token;
-	r_err_line = 0;
+Error _JSONReader::parse_object(Dictionary &r_object, int p_depth) {
+	const size_t base = keys.size();
+	Error err = _read_members(p_depth);
+	r_object.write_pairs(keys.data() + base, values.data() + base, int(keys.size() - base));
+	keys.erase(keys.begin() + base, keys.end());
+	values.erase(values.begin() + base, values.end());
+	return err;
+}
 
-	Error err = _get_token(str, idx, len, token, r_err_line, r_err_str);
+Error _JSONReader::parse_open() {
+	_JSONToken token;
+	Error err = _get_token(token);
 	if (err)
 		return err;
-
 	if (token.type != TK_CURLY_BRACKET_OPEN) {
-		r_err_str = "Expected '{'";
+		err_str = "Expected '{'";
 		return ERR_PARSE_ERROR;
 	}
+	return OK;
+}
 
-	return _parse_object(r_ret, str, idx, len, r_err_line, r_err_str, 1);
+Error JSON::parse(const String &p_json, Dictionary &r_ret, String &r_err_str, int &r_err_line) {
+	_JSONReader reader(p_json.c_str(), p_json.length());
+	Error err = reader.parse_open();
+	if (!err)
+		err = reader.parse_object(r_ret, 1);
+	r_err_line = reader.line;
+	if (err)
+		r_err_str = reader.err_str;
+	return err;
 }

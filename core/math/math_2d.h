@@ -29,7 +29,11 @@
 
 class String;
 
-enum Margin {
+// Fixed to int: scripts pass any integer as a side, and the per-side
+// accessors refuse one outside 0..3. Without a fixed type a Margin could only
+// hold 0..3, so such a value would be undefined and the compiler would drop
+// the very check that refuses it.
+enum Margin : int {
 	MARGIN_LEFT,
 	MARGIN_TOP,
 	MARGIN_RIGHT,

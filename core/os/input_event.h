@@ -58,6 +58,15 @@ struct InputEventMouse {
 	int pointer_index;
 };
 
+/// The mouse button indices of button_index (and of button_mask, one lower).
+enum {
+	BUTTON_LEFT = 1,
+	BUTTON_RIGHT = 2,
+	BUTTON_MIDDLE = 3,
+	BUTTON_WHEEL_UP = 4,
+	BUTTON_WHEEL_DOWN = 5,
+};
+
 struct InputEventMouseButton : public InputEventMouse {
 	int button_index;
 	bool pressed;

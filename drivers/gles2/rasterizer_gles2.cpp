@@ -8,6 +8,7 @@
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
 #include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "core/os/memory.h"
@@ -31,6 +32,10 @@ const int GLES2_SKEL_DEFAULT_FLOATS = 4096;
 
 RasterizerGLES2 *RasterizerGLES2::get_singleton() {
 	return singleton;
+}
+
+Rasterizer *create_rasterizer_gles2(bool p_compress_arrays, bool p_keep_ram_copy, bool p_default_fragment_lighting, bool p_use_reload_hooks) {
+	return memnew(RasterizerGLES2(p_compress_arrays, p_keep_ram_copy, p_default_fragment_lighting, p_use_reload_hooks));
 }
 
 RasterizerGLES2::RasterizerGLES2(bool p_compress_arrays, bool p_keep_ram_copy, bool p_default_fragment_lighting, bool p_use_reload_hooks) {
@@ -166,14 +171,10 @@ void RasterizerGLES2::init() {
 	max_texture_units = units;
 	max_texture_size = tex_size;
 
-	int shadow_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	// Read now, made when first needed (_shadow_make_maps).
+	shadow_map_size = _GLOBAL_DEF("rasterizer/max_shadow_buffer_size", 1024);
+	shadow_maps_made = false;
 	near_shadow_buffers.clear();
-	for (int size = shadow_size; size > 15; size /= 2) {
-		ShadowBuffer sb;
-		if (sb.init(size, !use_rgba_shadowmaps))
-			near_shadow_buffers.push_back(sb);
-	}
-	blur_shadow_buffer.init(shadow_size, !use_rgba_shadowmaps);
 
 	shadow_material = material_create();
 	shadow_mat_ptr = material_owner.owns(shadow_material) ? material_owner.get(shadow_material) : nullptr;

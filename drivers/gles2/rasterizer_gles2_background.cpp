@@ -5,7 +5,7 @@
 // The scene buffer is made at the (shrunk) window size while a viewport may
 // use less of it: the quad samples only the part the viewport drew.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 

@@ -14,7 +14,7 @@
 // path's fan does, so that even the interpolation starts from the same
 // corner.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "servers/visual/rasterizer_canvas_item.h"

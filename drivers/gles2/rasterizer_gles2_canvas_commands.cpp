@@ -2,7 +2,7 @@
 // and the light passes walk the same list; the light passes also keep the
 // normal-map frame mirrored with flipped rectangles.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "servers/visual/rasterizer_canvas_item.h"

@@ -3,7 +3,7 @@
 // variant of its program with the light's texture, colour and (when it casts
 // shadows on the item) its shadow buffer, blended by the light's mode.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "servers/visual/rasterizer_canvas_item.h"

@@ -3,7 +3,7 @@
 // scale, the texel size of the drawn texture) and its material's uniform
 // values and the time.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "servers/visual/rasterizer_canvas_records.h"

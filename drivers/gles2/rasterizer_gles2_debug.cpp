@@ -7,7 +7,7 @@
 // luminance rows advance the offset by half a tile to sit edge to edge, the
 // shadow rows by a whole tile and leave a tile-wide gap.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 
@@ -66,6 +66,8 @@ void RasterizerGLES2::_debug_draw_shadows_type(Vector<ShadowBuffer> &p_shadows, 
 }
 
 void RasterizerGLES2::_debug_shadows() {
+	// The overlay shows the blur map even before any light was lent one.
+	_shadow_make_maps();
 	canvas_begin();
 	glDisable(GL_BLEND);
 	Vector2 ofs;

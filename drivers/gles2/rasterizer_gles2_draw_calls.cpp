@@ -7,7 +7,7 @@
 // chunk whose optional arrays are shorter than its vertex array, which only
 // happens when a chunk switched an attribute on after its first vertices.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 

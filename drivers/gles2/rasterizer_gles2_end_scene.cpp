@@ -18,7 +18,7 @@
 //
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"

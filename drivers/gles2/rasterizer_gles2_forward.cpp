@@ -18,7 +18,7 @@
 // element, inside material set-up, when the material changed or `rebind`
 // says a recorded conditional must take effect.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 

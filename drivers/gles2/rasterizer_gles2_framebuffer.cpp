@@ -8,7 +8,7 @@
 // buffers name their float storage (the same as the viewport's luminance
 // texel, with which the last luminance level trades names).
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "core/os/os.h"

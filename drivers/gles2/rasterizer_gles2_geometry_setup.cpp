@@ -20,7 +20,7 @@
 // Colours blend in 8-bit fixed point (weights scaled to 0..255, products
 // shifted right by 8); a channel whose sum passes 255 stays at 255.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/os/os.h"
 #include "core/print_string.h"

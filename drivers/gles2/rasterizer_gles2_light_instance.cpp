@@ -12,7 +12,7 @@
 //
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 RID RasterizerGLES2::light_instance_create(RID p_light) {
 
@@ -130,6 +130,7 @@ bool RasterizerGLES2::shadow_allocate_near(RID p_light) {
 	LightInstance *li = light_instance_owner.get(p_light);
 	ERR_FAIL_COND_V(!li, false);
 	ERR_FAIL_COND_V(li->near_shadow_buffer, false);
+	_shadow_make_maps();
 
 	// A shrunken off-screen framebuffer keeps the largest maps out of use, so
 	// that shadow resolution follows the resolution the scene is drawn at.

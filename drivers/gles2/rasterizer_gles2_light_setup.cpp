@@ -3,7 +3,7 @@
 // lighting code never needs the camera; the light-type and shadow
 // conditionals were already chosen per element by the forward renderer.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/math/math_funcs.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"

@@ -11,7 +11,7 @@
 // The parameter table is brought up to date with the shader first, so that
 // each entry's index is the uniform's place in the program just bound.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/math/math_funcs.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"

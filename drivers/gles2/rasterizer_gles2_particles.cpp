@@ -12,7 +12,7 @@
 //
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 // An alpha at or above this counts as opaque; compared in double precision.
 static const double PARTICLES_GLES2_OPAQUE_ALPHA = 0.99;

@@ -7,7 +7,7 @@
 // Everything is combined arithmetically inside the copy program; GL
 // blending stays off throughout.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 

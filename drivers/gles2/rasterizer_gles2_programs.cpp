@@ -1,7 +1,7 @@
 // Making, initialising, switching and releasing the built-in GL programs the
 // driver owns, and giving custom code slots back.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "core/os/memory.h"

@@ -4,7 +4,7 @@
 // The sorts move pointers only. Elements of one surface point at the first
 // of them for their shared already-drawn flag, which must stay where it is.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/os/memory.h"
 #include "core/sort.h"

@@ -8,7 +8,7 @@
 //
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 void RasterizerGLES2::set_camera(const Transform &p_world, const CameraMatrix &p_projection) {
 	camera_transform = p_world;

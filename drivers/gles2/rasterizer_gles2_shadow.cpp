@@ -1,6 +1,6 @@
-// Shadow maps: the square buffers lent to shadowed lights, the start-up test
-// of depth-texture rendering, and the passes that draw a light's casters
-// into its buffer.
+// Shadow maps: the square buffers lent to shadowed lights (made when the
+// first light asks for one), the start-up test of depth-texture rendering,
+// and the passes that draw a light's casters into its buffer.
 //
 // One buffer serves every pass of a light: splits and paraboloid halves are
 // placed side by side in it, each pass clearing and drawing only its own
@@ -8,7 +8,7 @@
 //
 // RASTERIZER_OPS_BY_HAND: the bodies of operations of servers/visual/rasterizer_ops.h.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
@@ -111,6 +111,30 @@ bool RasterizerGLES2::ShadowBuffer::init(int p_size, bool p_use_depth) {
 	}
 	ERR_FAIL_COND_V(status != 0x8CD5, false);
 	return true;
+}
+
+void RasterizerGLES2::_shadow_make_maps() {
+	if (shadow_maps_made)
+		return;
+	shadow_maps_made = true;
+	// Made in the middle of a frame, between a viewport's passes: what that
+	// frame has bound must still be bound afterwards.
+	GLint bound_fbo = 0, bound_rbo = 0, bound_tex = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fbo);
+	glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound_rbo);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_tex);
+
+	near_shadow_buffers.clear();
+	for (int size = shadow_map_size; size > 15; size /= 2) {
+		ShadowBuffer sb;
+		if (sb.init(size, !use_rgba_shadowmaps))
+			near_shadow_buffers.push_back(sb);
+	}
+	blur_shadow_buffer.init(shadow_map_size, !use_rgba_shadowmaps);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, bound_fbo);
+	glBindRenderbuffer(GL_RENDERBUFFER, bound_rbo);
+	glBindTexture(GL_TEXTURE_2D, bound_tex);
 }
 
 bool RasterizerGLES2::_test_depth_shadow_buffer() {

@@ -552,8 +552,9 @@ TRex *TRex::compile(const CharType *p_pattern, int p_len) {
 		c.emit(OP_MATCH);
 	}
 	exp->slots = exp->capture_count * 2;
+	exp->stride = (exp->slots + 3) & ~3;
 	// Each thread list keeps slots per instruction: cap that memory too.
-	if (c.failed || (long long)exp->program.size() * exp->slots > (1 << 20)) {
+	if (c.failed || (long long)exp->program.size() * exp->stride > (1 << 20)) {
 		delete exp;
 		return nullptr;
 	}
@@ -561,16 +562,15 @@ TRex *TRex::compile(const CharType *p_pattern, int p_len) {
 	for (ThreadList &l : exp->lists) {
 		l.dense.resize(size);
 		l.sparse.resize(size);
-		l.caps.resize((size_t)size * exp->slots);
+		l.caps.resize((size_t)size * exp->stride);
 	}
-	exp->work_caps.resize(exp->slots);
+	exp->work_caps.resize(exp->stride);
 	exp->stack.resize(size * 2 + 1);
-	exp->result.assign(exp->slots, -1);
+	exp->result.assign(exp->stride, -1);
 	if (exp->program[1].op == OP_CHAR) {
 		exp->first_char = exp->program[1].x;
-	} else {
-		exp->_compute_first_set();
 	}
+	exp->_compute_first_set();
 	return exp;
 }
 
@@ -580,16 +580,16 @@ void TRex::free(TRex *p_exp) {
 
 /* Start filter *******************************************************/
 
-void TRex::_compute_first_set() {
-	std::vector<bool> seen(program.size(), false);
-	std::vector<int> todo = { 0 };
+template <class F>
+bool TRex::_walk_to_consumers(int p_from, std::vector<int> &r_seen, int p_mark, F p_visit) const {
+	std::vector<int> todo = { p_from };
 	while (!todo.empty()) {
 		int pc = todo.back();
 		todo.pop_back();
-		if (seen[pc]) {
+		if (r_seen[pc] == p_mark) {
 			continue;
 		}
-		seen[pc] = true;
+		r_seen[pc] = p_mark;
 		const Inst &in = program[pc];
 		switch (in.op) {
 			case OP_JMP:
@@ -604,17 +604,60 @@ void TRex::_compute_first_set() {
 				break;
 			case OP_CHAR:
 			case OP_CLASS:
-				first_insts.push_back(pc);
+				p_visit(pc);
 				break;
-			default: // any character, an anchor or an empty match: no filter
-				first_insts.clear();
-				return;
+			default: // any character, an anchor, an assertion or the match
+				return false;
 		}
+	}
+	return true;
+}
+
+void TRex::_compute_first_set() {
+	std::vector<int> seen(program.size(), -1);
+	if (!_walk_to_consumers(0, seen, 0, [this](int pc) { first_insts.push_back(pc); })) {
+		first_insts.clear(); // no filter
+		return;
 	}
 	for (int c = 0; c < 256; c++) {
 		first_set[c] = _can_start((CharType)c);
 	}
 	has_first_set = true;
+	_compute_second_set();
+}
+
+// The characters below 128 an instruction accepts, as two 64-bit words.
+static void _accepted_ascii(const TRex::Inst &p_in, const std::vector<TRex::CharClass> &p_classes, uint64_t r_bits[2]) {
+	for (int c = 0; c < 128; c++) {
+		bool in = p_in.op == TRex::OP_CHAR ? (CharType)c == (CharType)p_in.x : p_classes[p_in.x].contains((CharType)c);
+		if (in) {
+			r_bits[c >> 6] |= uint64_t(1) << (c & 63);
+		}
+	}
+}
+
+void TRex::_compute_second_set() {
+	// Bounded work: each first instruction walks the program at most once.
+	if ((long long)first_insts.size() * (long long)program.size() > (1 << 20)) {
+		return;
+	}
+	std::vector<int> seen(program.size(), -1);
+	for (int f : first_insts) {
+		uint64_t follow[2] = { 0, 0 };
+		const bool any = !_walk_to_consumers(f + 1, seen, f, [&](int pc) { _accepted_ascii(program[pc], classes, follow); });
+		if (any) {
+			follow[0] = follow[1] = ~uint64_t(0);
+		}
+		uint64_t firsts[2] = { 0, 0 };
+		_accepted_ascii(program[f], classes, firsts);
+		for (int c = 0; c < 128; c++) {
+			if ((firsts[c >> 6] >> (c & 63)) & 1) {
+				second_set[c][0] |= follow[0];
+				second_set[c][1] |= follow[1];
+			}
+		}
+	}
+	has_second_set = true;
 }
 
 bool TRex::_can_start(CharType p_c) const {
@@ -628,6 +671,14 @@ bool TRex::_can_start(CharType p_c) const {
 }
 
 /* Pike machine *********************************************************/
+
+// Copies a thread's slots (p_stride, a multiple of four): a few 16-byte
+// moves instead of a call, as every step of every live thread copies them.
+static inline void _copy_slots(int *p_dst, const int *p_src, int p_stride) {
+	for (int i = 0; i < p_stride; i += 4) {
+		memcpy(p_dst + i, p_src + i, 4 * sizeof(int));
+	}
+}
 
 // Follows every empty-width path from p_pc at p_pos in priority order,
 // adding each instruction once per step; the consuming ones (and the
@@ -686,7 +737,7 @@ void TRex::_add_thread(ThreadList &p_list, int p_pc, const CharType *p_text, int
 					go_on = (before != after) == (in.op == OP_WORD_B);
 				} break;
 				default: // consumes a character, or is the match
-					memcpy(p_list.caps.data() + (size_t)pc * slots, caps, sizeof(int) * slots);
+					_copy_slots(p_list.caps.data() + (size_t)pc * stride, caps, stride);
 					go_on = false;
 					break;
 			}
@@ -710,20 +761,25 @@ bool TRex::search_range(const CharType *p_text, int p_begin, int p_end, int &r_b
 	bool matched = false;
 	for (int pos = p_begin;; pos++) {
 		if (!matched) {
-			if (cur->count == 0 && first_char >= 0) {
+			if (cur->count == 0 && has_first_set) {
 				// Nothing alive: jump to where a match could begin.
-				if (pos >= p_end) {
-					break;
-				}
-				const CharType *hit = wmemchr(p_text + pos, (CharType)first_char, p_end - pos);
-				if (!hit) {
-					break;
-				}
-				pos = (int)(hit - p_text);
-			} else if (cur->count == 0 && has_first_set) {
 				while (pos < p_end) {
-					CharType c = p_text[pos];
-					if ((c >= 0 && c < 256) ? first_set[c] : _can_start(c)) {
+					if (first_char >= 0) {
+						const CharType *hit = wmemchr(p_text + pos, (CharType)first_char, p_end - pos);
+						if (!hit) {
+							pos = p_end;
+							break;
+						}
+						pos = (int)(hit - p_text);
+					} else {
+						while (pos < p_end && !_first_ok(p_text[pos])) {
+							pos++;
+						}
+						if (pos >= p_end) {
+							break;
+						}
+					}
+					if (_second_ok(p_text, pos, p_end)) {
 						break;
 					}
 					pos++;
@@ -732,8 +788,13 @@ bool TRex::search_range(const CharType *p_text, int p_begin, int p_end, int &r_b
 					break;
 				}
 			}
-			std::fill(work_caps.begin(), work_caps.end(), -1);
-			_add_thread(*cur, 0, p_text, pos, p_begin, p_end);
+			// A thread that starts where no match can begin would only die:
+			// it is not started (it has the lowest priority, so the threads
+			// before it never notice).
+			if (pos >= p_end || _may_start(p_text, pos, p_end)) {
+				std::fill(work_caps.begin(), work_caps.end(), -1);
+				_add_thread(*cur, 0, p_text, pos, p_begin, p_end);
+			}
 		}
 		if (cur->count == 0) {
 			break;
@@ -758,14 +819,14 @@ bool TRex::search_range(const CharType *p_text, int p_begin, int p_end, int &r_b
 				case OP_MATCH:
 					// Threads after this one have lower priority: drop them.
 					matched = true;
-					memcpy(result.data(), cur->caps.data() + (size_t)pc * slots, sizeof(int) * slots);
+					_copy_slots(result.data(), cur->caps.data() + (size_t)pc * stride, stride);
 					i = cur->count;
 					continue;
 				default:
 					continue; // passed through during the closure
 			}
 			if (step) {
-				memcpy(work_caps.data(), cur->caps.data() + (size_t)pc * slots, sizeof(int) * slots);
+				_copy_slots(work_caps.data(), cur->caps.data() + (size_t)pc * stride, stride);
 				_add_thread(*next, pc + 1, p_text, pos + 1, p_begin, p_end);
 			}
 		}

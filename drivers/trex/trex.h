@@ -119,25 +119,62 @@ private:
 	std::vector<CharClass> classes;
 	int capture_count = 0;
 	int slots = 0; // 2 per capture
+	// Slots kept per instruction: slots rounded up to whole groups of four,
+	// so that a thread's slots are copied in 16-byte pieces, inline.
+	int stride = 0;
 	// The literal every match must begin with, or -1: lets the search skip
 	// ahead while no thread is alive.
 	int first_char = -1;
-	// Otherwise, when every match begins by consuming a character (no
-	// anchor or empty match at the start): which characters below 256 can
-	// begin one, and the instructions that decide for the others.
+	// When every match begins by consuming a character (no anchor or empty
+	// match at the start): which characters below 256 can begin one, and
+	// the instructions that decide for the others.
 	bool has_first_set = false;
 	bool first_set[256] = {};
 	std::vector<int> first_insts;
+	// And, for a first character below 128, which characters below 128 can
+	// follow it in a match (bit c of second_set[first][c / 64]); a match
+	// that may end, or meet an assertion, after its first character lets
+	// every character follow. Another thread need not start where the pair
+	// rules a match out.
+	bool has_second_set = false;
+	uint64_t second_set[128][2] = {};
 
 	ThreadList lists[2];
 	std::vector<int> work_caps;
 	std::vector<Pending> stack;
-	std::vector<int> result; // slots of the last match
+	std::vector<int> result; // slots of the last match (stride of them)
 
+	// Visits the instructions reached from p_from without consuming a
+	// character (through jumps, splits and saves), each once per p_mark in
+	// r_seen, calling p_visit(pc) on each that consumes one; false, at once,
+	// where any other instruction (any character, an anchor, the match) is
+	// reached.
+	template <class F>
+	bool _walk_to_consumers(int p_from, std::vector<int> &r_seen, int p_mark, F p_visit) const;
 	// Fills the start filter from the instructions reachable from the start
 	// without consuming.
 	void _compute_first_set();
+	// Fills second_set from the instructions after each first one.
+	void _compute_second_set();
 	bool _can_start(CharType p_c) const;
+	// Whether a match could begin with p_c, by the first filter (which
+	// must exist).
+	inline bool _first_ok(CharType p_c) const {
+		return (p_c >= 0 && p_c < 256) ? first_set[p_c] : _can_start(p_c);
+	}
+	// Whether a match could begin at p_pos, whose character passed the
+	// first filter, by the character after it.
+	inline bool _second_ok(const CharType *p_text, int p_pos, int p_end) const {
+		const CharType c = p_text[p_pos];
+		if (!has_second_set || c < 0 || c >= 128 || p_pos + 1 >= p_end)
+			return true;
+		const CharType d = p_text[p_pos + 1];
+		return d < 0 || d >= 128 || ((second_set[c][d >> 6] >> (d & 63)) & 1);
+	}
+	// Whether a match could begin at p_pos (before p_end), by both filters.
+	inline bool _may_start(const CharType *p_text, int p_pos, int p_end) const {
+		return !has_first_set || (_first_ok(p_text[p_pos]) && _second_ok(p_text, p_pos, p_end));
+	}
 	void _add_thread(ThreadList &p_list, int p_pc, const CharType *p_text, int p_pos, int p_begin, int p_end);
 
 	TRex() {}

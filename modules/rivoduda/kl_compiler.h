@@ -32,7 +32,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 #include "modules/rivoduda/kl_parser.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 class KLCompiler {
 public:

@@ -11,6 +11,8 @@
 
 #include "modules/rivoduda/kl_compiler.h"
 #include "modules/rivoduda/kl_function_run.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"

@@ -19,6 +19,8 @@
 //                                  a.b[k].c = v with write-back
 
 #include "modules/rivoduda/kl_compiler.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
 
 #include "core/object_type_db.h"
 #include "core/script_language.h"

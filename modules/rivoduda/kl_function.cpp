@@ -6,9 +6,10 @@
 // of which locals live at a line. The interpreter is in
 // kl_function_call.cpp.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
 
 #include "core/error_macros.h"
+#include "core/map.h"
 
 KLFunction::KLFunction() {
 	name = "<anonymous>";

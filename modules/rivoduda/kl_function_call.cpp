@@ -26,10 +26,21 @@
 // marker and before an error report, the only times the debugger reads
 // them.
 //
+// Such a direct call runs inside its caller's loop when nothing needs the
+// whole of _call (no debugger, an argument count the callee takes, the
+// depth limit not reached): its frame, built and taken down as _call does,
+// comes from the thread's frame stack, the loop switches its locals to the
+// callee and back when it leaves, and the result moves into the caller's
+// destination. A script recursion then costs no machine stack, and a call
+// no entry and exit of _call and of the loop. Everything else, the
+// overflow report included, goes through _call as before.
+//
 // Flow of one call:
 //   enter (argument checks, frame) or resume (state's frame)
 //   -> register with the debugger's call stack (when one exists)
 //   -> dispatch loop (computed goto on GCC, a switch elsewhere)
+//      [a direct call: InlineFrame::enter, switch to the callee ...
+//       its exit: InlineFrame::leave, switch back, end the call instruction]
 //   -> [error exit: report] -> leave (unregister, destroy slots)
 
 #include "modules/rivoduda/kl_function_run.h"
@@ -37,7 +48,11 @@
 #include "core/error_macros.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
+#include "modules/rivoduda/kl_instance.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
 
 #include <alloca.h>
 
@@ -68,6 +83,21 @@ const int KL_CALL_DEPTH_MAX = 1024;
 // otherwise report at every leaf).
 thread_local int kl_call_depth = 0;
 thread_local bool kl_call_unwinding = false;
+
+// Helpers of the loop that are inline in it, except under the address
+// sanitizer: there every inline copy of a helper's addressable locals takes
+// a guarded slot of the loop's frame, which each level of recursion
+// through _call pays for.
+#if defined(__SANITIZE_ADDRESS__)
+#define KL_LOOP_HELPER __attribute__((noinline))
+#else
+#define KL_LOOP_HELPER inline __attribute__((always_inline))
+#endif
+
+// Variant::evaluate_numbers of an operator known only at run time.
+KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret) {
+	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
+}
 
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
@@ -105,9 +135,192 @@ struct KLFunction::RunFrame {
 	int *pub_line;
 };
 
+// ---- calls run inside their caller's loop -------------------------------------
+
+namespace {
+
+// The frames of the calls that run inside their caller's loop: one stack
+// of blocks per thread, taken and given back in order. A block emptied
+// stays as the spare of the one below it, so a recursion that crosses a
+// block's end does not allocate at every crossing; the thread's end frees
+// them. Plain malloc: the blocks outlive the engine's memory accounting on
+// the main thread.
+struct KLFrameBlock {
+	KLFrameBlock *below = nullptr;
+	KLFrameBlock *spare = nullptr; // an empty block above, kept for reuse
+	size_t size = 0;
+	size_t used = 0;
+	uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this + 1); }
+};
+
+struct KLFrameStack {
+	KLFrameBlock *top = nullptr;
+
+	static constexpr size_t BLOCK_BYTES = 64 * 1024;
+
+	// p_size bytes at a 16-byte boundary; null when memory runs out.
+	void *push(size_t p_size) {
+		if (unlikely(!top || top->size - top->used < p_size)) {
+			if (!_grow(p_size))
+				return nullptr;
+		}
+		void *at = top->bytes() + top->used;
+		top->used += p_size;
+		return at;
+	}
+	// Gives back the last p_size bytes pushed.
+	void pop(size_t p_size) {
+		top->used -= p_size;
+		if (unlikely(top->used == 0 && top->below))
+			top = top->below;
+	}
+
+	~KLFrameStack() {
+		KLFrameBlock *b = top;
+		while (b && b->below)
+			b = b->below;
+		_free_from(b);
+	}
+
+private:
+	// Frees p_block and every block above it (each block's spare is the
+	// one above it, in use or not).
+	static void _free_from(KLFrameBlock *p_block) {
+		while (p_block) {
+			KLFrameBlock *up = p_block->spare;
+			free(p_block);
+			p_block = up;
+		}
+	}
+	KL_COLD bool _grow(size_t p_size) {
+		KLFrameBlock *next = top ? top->spare : nullptr;
+		if (next && next->size < p_size) {
+			top->spare = nullptr;
+			_free_from(next);
+			next = nullptr;
+		}
+		if (!next) {
+			const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
+			void *mem = malloc(sizeof(KLFrameBlock) + size);
+			if (!mem)
+				return false;
+			next = new (mem) KLFrameBlock;
+			next->size = size;
+			next->below = top;
+			if (top)
+				top->spare = next;
+		}
+		top = next;
+		return true;
+	}
+};
+static_assert(sizeof(KLFrameBlock) % 16 == 0, "blocks keep their frames 16-byte aligned");
+
+thread_local KLFrameStack kl_frame_stack;
+
+} // namespace
+
+// One call run inside its caller's loop. Its stack slots, then its argument
+// pointers, follow it in its block; the caller's state waits here while it
+// runs.
+struct KLFunction::InlineFrame {
+	InlineFrame *outer; // the caller's own such frame, or null
+	size_t block_size;
+	// The caller's state, restored when this call leaves.
+	KLFunction *fn;
+	KLRunCode *run;
+	KLInstance *instance;
+	CallState *state;
+	Variant *stack;
+	Variant **call_args;
+	Variant *self;
+	Variant *ret;
+	RIVoduda *cls;
+	const int *pc; // at its call instruction
+	int line;
+	int defarg;
+	bool registered;
+	// Where the caller's call instruction puts the result (null: dropped),
+	// and the instruction after it.
+	Variant *call_dst;
+	const int *call_next;
+	// This call's own.
+	int stack_size;
+	Object *locked_owner; // counted by this call: released as it leaves
+	Variant self_value; // self, unless the caller's value is used in place
+	Variant retvalue;
+	Variant *own_stack;
+	Variant **own_call_args;
+	Variant *own_self;
+
+	// The frame of a call of p_fn (run form p_run) on p_target, built as
+	// _call builds its own: the arguments and empty slots, self from the
+	// caller's value p_base of the owner, the owner counted unless the
+	// caller's own call on p_caller_instance counts it. Null when the frame
+	// stack has no room.
+	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
+	// Leaves as _call leaves: the slots, then the owner's count, then self;
+	// the result moves to r_result and the frame's bytes go back.
+	void leave(Variant &r_result);
+};
+
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
+	const int n_slots = p_fn->_stack_size;
+	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
+	const size_t block_size = (frame_bytes + sizeof(Variant) * n_slots + sizeof(Variant *) * p_fn->_call_size + 15) & ~size_t(15);
+	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
+	if (unlikely(!block))
+		return nullptr;
+	InlineFrame *f = new (block) InlineFrame;
+	f->block_size = block_size;
+	f->stack_size = n_slots;
+	f->locked_owner = nullptr;
+	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
+	for (int i = 0; i < p_argcount; i++)
+		new (&stack[i]) Variant(*p_args[i]);
+	for (int i = p_argcount; i < n_slots; i++)
+		new (&stack[i]) Variant();
+	f->own_stack = stack;
+	f->own_call_args = p_fn->_call_size ? reinterpret_cast<Variant **>(block + frame_bytes + sizeof(Variant) * n_slots) : nullptr;
+	// Self as _call makes it from the caller's value of the owner.
+	Object *owner = p_target->owner;
+	f->own_self = &f->self_value;
+	const bool counted = p_base->is_ref() || (p_target->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
+	if (p_base->is_ref() == counted) {
+		if (p_base_lasts && !p_run->writes_self)
+			f->own_self = p_base;
+		else
+			f->self_value = *p_base;
+	} else if (counted)
+		f->self_value = Ref<Reference>(static_cast<Reference *>(owner));
+	else
+		f->self_value = owner;
+	if (owner && p_target != p_caller_instance) {
+		f->locked_owner = owner;
+		owner->_lock_call();
+	}
+	kl_call_depth++;
+	return f;
+}
+
+KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
+	if (--kl_call_depth == 0)
+		kl_call_unwinding = false;
+	for (int i = 0; i < stack_size; i++)
+		own_stack[i].~Variant();
+	if (locked_owner)
+		locked_owner->_unlock_call(); // may delete the owner and the instance
+	r_result = std::move(retvalue);
+	const size_t bytes = block_size;
+	this->~InlineFrame(); // self after the owner's count, as in _call
+	kl_frame_stack.pop(bytes);
+}
+
 // ---- the call-site cache ----------------------------------------------------
 
-inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name) {
+// The check of the entry is inline in the call instruction; the look-up
+// that fills it is not.
+inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
 	if (likely(!(seq & 1))) {
@@ -120,6 +333,10 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 			return function;
 	}
 
+	return _call_site_fill(p_site, p_script, p_name, seq, epoch);
+}
+
+KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch) {
 	// As KLInstance::call finds it: the most derived script first.
 	KLFunction *found = nullptr;
 	for (RIVoduda *s = p_script; s; s = s->_base) {
@@ -130,12 +347,13 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 		}
 	}
 	// A writer that finds another one at work leaves the entry to it.
+	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
 		// Release stores to pair with the reader's acquire loads: a reader
 		// that sees one of them sees the odd sequence after it.
 		p_site.script.store(p_script, std::memory_order_release);
 		p_site.function.store(found, std::memory_order_release);
-		p_site.epoch.store(epoch, std::memory_order_release);
+		p_site.epoch.store(p_epoch, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
@@ -174,7 +392,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), stack, _stack_size, _constants_ptr, _constant_count) \
 							   : operand(KL_W(m_ofs));                                                           \
 	if (unlikely(!m_var)) {                                                                                     \
-		m_var = _get_variant(KL_W(m_ofs), p_instance, _class, self, stack, err_text);                           \
+		m_var = fn->_get_variant(KL_W(m_ofs), p_instance, _class, *selfp, stack, err_text);                     \
 		if (unlikely(!m_var))                                                                                   \
 			goto kl_error_exit;                                                                                 \
 	}
@@ -248,21 +466,18 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 		}
 #endif
 
-// The operators with an opcode of their own: both operands INTs or both
-// REALs, into a destination that holds nothing to release, computed
-// inline; anything else runs the general OPCODE_OPERATOR at the same
-// address, with its error texts. The _ASSIGN form goes on with the
-// ASSIGN of `x op= y` that follows, the _JUMP_IF_NOT form with the test.
+// The operators with an opcode of their own, whose operands, destination
+// and ASSIGN target are stack slots or local constants (the preparation
+// gives these forms to no other): both operands INTs or both REALs, into a
+// destination that holds nothing to release, computed inline; anything
+// else runs the general OPCODE_OPERATOR at the same address, with its
+// error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
+// follows, the _JUMP_IF_NOT form with the test.
 #define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
 #define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                                              \
-	const int wa = KL_W(2);                                                               \
-	const int wb = KL_W(3);                                                               \
-	const int wd = KL_W(4);                                                               \
-	if (unlikely((wa & wb & wd) >= 0)) /* not all three slots or constants */             \
-		goto kl_op_OPCODE_OPERATOR;                                                       \
-	Variant *a = slot(wa);                                                                \
-	Variant *b = slot(wb);                                                                \
-	Variant *dst = slot(wd);                                                              \
+	Variant *a = slot(KL_W(2));                                                           \
+	Variant *b = slot(KL_W(3));                                                           \
+	Variant *dst = slot(KL_W(4));                                                         \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth)))                \
 		goto kl_op_OPCODE_OPERATOR;                                                       \
 	pc += 5;
@@ -274,10 +489,7 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 	KL_DISPATCH();                           \
 	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
 		KL_RUN_OPERANDS(m_op)                \
-		const int wt = KL_W(1);              \
-		if (unlikely(wt >= 0))               \
-			goto kl_op_OPCODE_ASSIGN;        \
-		*slot(wt) = *dst;                    \
+		*slot(KL_W(1)) = *dst;               \
 		pc += 3;                             \
 	}                                        \
 	KL_DISPATCH();
@@ -298,27 +510,51 @@ inline KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda 
 
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
-	// The record never changes once compiled: its hot fields are read once,
-	// so that calls made by instructions do not force them to be reloaded.
-	// The locals keep the members' names, which the failed-check texts
-	// quote.
-	const int _code_size = this->_code_size;
-	const int _stack_size = this->_stack_size;
-	const int _call_size = this->_call_size;
-	Variant *const _constants_ptr = this->_constants_ptr;
-	const int _constant_count = this->_constant_count;
-	const StringName *const _global_names_ptr = this->_global_names_ptr;
-	const int _global_names_count = this->_global_names_count;
-	KLRunCode *const run = p_frame.run;
-	const int *const code = t_checked ? this->_code_ptr : static_cast<const Vector<int> &>(run->words).ptr();
-
-	KLInstance *const p_instance = p_frame.instance;
-	CallState *const p_state = p_frame.state;
-	Variant *const stack = p_frame.stack;
-	Variant **const call_args = p_frame.call_args;
-	Variant &self = *p_frame.self;
-	RIVoduda *const _class = p_frame.cls;
-	const int defarg = p_frame.defarg;
+	// The running call's state. The loop starts with the call that entered
+	// it; a direct call to a script function switches them to the callee's
+	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
+	// member of the running function is read through fn, never this.
+	KLFunction *fn = this;
+	KLRunCode *run = p_frame.run;
+	KLInstance *p_instance = p_frame.instance;
+	CallState *p_state = p_frame.state;
+	Variant *stack = p_frame.stack;
+	Variant **call_args = p_frame.call_args;
+	Variant *selfp = p_frame.self;
+	Variant *retp = p_frame.ret;
+	RIVoduda *_class = p_frame.cls;
+	int defarg = p_frame.defarg;
+	bool registered = p_frame.registered;
+	// The innermost call running inside this loop; null while it runs the
+	// call that entered it.
+	InlineFrame *inline_top = nullptr;
+	// The record never changes once compiled: its hot fields are read once
+	// per switch of function, so that calls made by instructions do not
+	// force them to be reloaded. The locals keep the members' names, which
+	// the failed-check texts quote.
+	int _code_size, _stack_size, _call_size, _constant_count, _global_names_count, _default_arg_count;
+	Variant *_constants_ptr;
+	const StringName *_global_names_ptr;
+	const int *code;
+	// The operand kinds that the run form resolves inline (its stack slots
+	// and local constants are byte offsets, kl_run_address); null for the
+	// rest (and for a member or self without an instance), which
+	// _get_variant resolves or reports.
+	uintptr_t stack_bytes; // less KL_RUN_STACK_BIAS
+	uintptr_t constant_bytes; // less KL_RUN_CONSTANT_BIAS
+#define KL_LOAD_FUNCTION()                                                                    \
+	_code_size = fn->_code_size;                                                              \
+	_stack_size = fn->_stack_size;                                                            \
+	_call_size = fn->_call_size;                                                              \
+	_constants_ptr = fn->_constants_ptr;                                                      \
+	_constant_count = fn->_constant_count;                                                    \
+	_global_names_ptr = fn->_global_names_ptr;                                                \
+	_global_names_count = fn->_global_names_count;                                            \
+	_default_arg_count = fn->_default_arg_count;                                              \
+	code = t_checked ? fn->_code_ptr : run->words_ptr;                                        \
+	stack_bytes = reinterpret_cast<uintptr_t>(stack) - KL_RUN_STACK_BIAS;                     \
+	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
+	KL_LOAD_FUNCTION();
 	const int *pc = code + p_frame.ip;
 	int line = p_frame.line;
 	int last_opcode = -1;
@@ -330,20 +566,19 @@ void KLFunction::_run(RunFrame &p_frame) {
 	bool truth = false;
 	Variant::CallError call_error;
 	Variant scratch; // a result on its way to its destination; left empty
+	// A call instruction's destination (null: none) and the instruction
+	// after it, for kl_call_end.
+	Variant *call_end_dst = nullptr;
+	const int *call_end_next = nullptr;
 	(void)run;
 	(void)truth;
 	(void)_constant_count;
+	(void)inline_top;
 
-	// The operand kinds that the run form resolves inline (its stack slots
-	// and local constants are byte offsets, kl_run_address); null for the
-	// rest (and for a member or self without an instance), which
-	// _get_variant resolves or reports.
-	char *const stack_bytes = reinterpret_cast<char *>(stack);
-	char *const constant_bytes = reinterpret_cast<char *>(_constants_ptr);
+	// clang-format off
 	// A stack slot's or local constant's word (negative) to its value.
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		const unsigned w = ~unsigned(p_word);
-		return reinterpret_cast<Variant *>(((w & 1u) ? constant_bytes : stack_bytes) + (w & ~1u));
+		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
 	};
 	auto operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		if (likely(p_word < 0))
@@ -351,12 +586,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int type = p_word >> ADDR_BITS;
 		const int index = p_word & ADDR_MASK;
 		if (type == ADDR_TYPE_MEMBER) {
+			// The members are the instance's alone (never copied, so never
+			// shared): the read-only pointer spares the copy-on-write check.
 			if (p_instance && index < p_instance->members.size())
-				return &p_instance->members.ptr()[index];
+				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(p_instance->members).ptr()[index]);
 			return nullptr;
 		}
 		if (type == ADDR_TYPE_SELF && p_instance)
-			return &self;
+			return selfp;
 		return nullptr;
 	};
 
@@ -400,7 +637,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 #undef KL_RUN_CMP_TABLE
 		&&kl_op_KL_RUN_RANGE_BEGIN,
 		&&kl_op_KL_RUN_RANGE_ITERATE,
+		&&kl_op_KL_RUN_OP_MEMBER_INPLACE,
 	};
+	// clang-format on
 	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_MAX, "one entry per opcode");
 #endif
 
@@ -575,7 +814,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		err = Variant::CallError();
 		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(call_args), argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
+			err_text = fn->_call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -652,7 +891,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KLFunction *direct = nullptr;
 		KLInstance *target = nullptr;
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == &self ? p_instance->owner : base->operator Object *();
+			Object *obj = base == selfp ? p_instance->owner : base->operator Object *();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && typeid(*si) == typeid(KLInstance)) {
 				target = static_cast<KLInstance *>(si);
@@ -661,28 +900,85 @@ void KLFunction::_run(RunFrame &p_frame) {
 		}
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
-		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == &self);
-		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting) : base->call(*methodname, argptrs, argc, err);
+		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == selfp);
+		if (!t_checked && direct) {
+			// The callee runs in this loop, on a frame of the thread's frame
+			// stack, when nothing asks for the whole call: a debugger, the
+			// depth limit, an argument count out of range or code that runs
+			// checked take the call below, as before.
+			KLRunCode *const callee_run = direct->_get_run_code();
+			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, p_instance, argptrs, argc);
+				if (likely(f)) {
+					f->outer = inline_top;
+					f->fn = fn;
+					f->run = run;
+					f->instance = p_instance;
+					f->state = p_state;
+					f->stack = stack;
+					f->call_args = call_args;
+					f->self = selfp;
+					f->ret = retp;
+					f->cls = _class;
+					f->pc = pc;
+					f->line = line;
+					f->defarg = defarg;
+					f->registered = registered;
+					f->call_dst = ret;
+					f->call_next = pc + 5 + argc;
+					inline_top = f;
+					fn = direct;
+					run = callee_run;
+					p_instance = target;
+					p_state = nullptr;
+					stack = f->own_stack;
+					call_args = f->own_call_args;
+					selfp = f->own_self;
+					retp = &f->retvalue;
+					_class = target->script.ptr();
+					defarg = callee_run->args_max - argc;
+					registered = false;
+					KL_LOAD_FUNCTION();
+					// With no debugger the line marker a function starts with
+					// only sets the line: it is done here.
+					if (code[0] == OPCODE_LINE) {
+						line = code[1];
+						pc = code + 2;
+					} else {
+						line = direct->_initial_line;
+						pc = code;
+					}
+					KL_DISPATCH();
+				}
+			}
+		}
+		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == p_instance) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
-			err_text = _call_failure_text(err, *methodname, base, argptrs, argc);
+			err_text = fn->_call_failure_text(err, *methodname, base, argptrs, argc);
 			if (ret)
 				*ret = std::move(scratch);
 			scratch.clear();
 			goto kl_error_exit;
 		}
-		if (unlikely(kl_call_unwinding)) {
-			scratch.clear();
-			goto kl_exit;
-		}
-		// A dropped result goes now, as it always did.
-		if (ret)
-			*ret = std::move(scratch);
-		else
-			scratch.clear();
-		pc += 5 + argc;
+		call_end_dst = ret;
+		call_end_next = pc + 5 + argc;
 	}
+	// The end of a call instruction whose call returned (here, or from a
+	// call run in this loop): the result in scratch lands, unless the calls
+	// are unwinding.
+kl_call_end:
+	if (unlikely(kl_call_unwinding)) {
+		scratch.clear();
+		goto kl_exit;
+	}
+	// A dropped result goes now, as it always did.
+	if (call_end_dst)
+		*call_end_dst = std::move(scratch);
+	else
+		scratch.clear();
+	pc = call_end_next;
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_CALL_BUILT_IN) {
@@ -704,7 +1000,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
+			err_text = fn->_call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -733,12 +1029,12 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		_call_self_base(*methodname, p_instance, argptrs, argc, *dst, err);
+		fn->_call_self_base(*methodname, p_instance, argptrs, argc, *dst, err);
 
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = _call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
+			err_text = fn->_call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -749,11 +1045,11 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*p_frame.ret = _make_yield_state(stack, KL_IP + (on_signal ? 3 : 1), line, defarg, self, _class, p_instance);
+		*retp = fn->_make_yield_state(stack, KL_IP + (on_signal ? 3 : 1), line, defarg, *selfp, _class, p_instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
-			err_text = _connect_yield_state(*p_frame.ret, argobj, argname);
+			err_text = fn->_connect_yield_state(*retp, argobj, argname);
 			if (err_text != "")
 				goto kl_error_exit;
 		}
@@ -808,7 +1104,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		KL_CHECK_ALWAYS(defarg<0 || defarg>=_default_arg_count);
-		pc = code + (_default_arg_ptr[defarg]);
+		pc = code + (fn->_default_arg_ptr[defarg]);
 	}
 	KL_DISPATCH();
 
@@ -817,9 +1113,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(r, 1);
 		// A stack slot is destroyed as the call leaves: its value moves.
 		if (t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1)))
-			*p_frame.ret = std::move(*r);
+			*retp = std::move(*r);
 		else
-			*p_frame.ret = *r;
+			*retp = *r;
 		goto kl_exit;
 	}
 
@@ -848,7 +1144,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
-			if (p_frame.registered) {
+			if (registered) {
 				*p_frame.pub_line = line;
 				*p_frame.pub_ip = KL_IP;
 			}
@@ -859,7 +1155,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 				if (sd->get_lines_left() <= 0)
 					do_break = true;
 			}
-			if (sd->is_breakpoint(line, source))
+			if (sd->is_breakpoint(line, fn->source))
 				do_break = true;
 			if (do_break && RIVodudaLanguage::get_singleton())
 				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
@@ -902,6 +1198,22 @@ void KLFunction::_run(RunFrame &p_frame) {
 	}
 	KL_DISPATCH();
 
+	KL_OP(KL_RUN_OP_MEMBER_INPLACE) {
+		// op member y tmp | ASSIGN member tmp: the member is read once; the
+		// result lands in the temporary, then (a number, plain) in the member.
+		// Without an instance, or on other operands, the two instructions run.
+		Variant *a = operand(KL_W(2));
+		if (unlikely(!a))
+			goto kl_op_OPCODE_OPERATOR;
+		Variant *b = slot(KL_W(3));
+		Variant *dst = slot(KL_W(4));
+		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *dst)))
+			goto kl_op_OPCODE_OPERATOR;
+		*a = *dst;
+		pc += 8;
+	}
+	KL_DISPATCH();
+
 	KL_OP(KL_RUN_RANGE_ITERATE) {
 		// counter container exit variable; the container holds an INT only
 		// when the counting start put it there.
@@ -927,19 +1239,44 @@ kl_illegal_opcode:
 
 kl_error_exit:
 	if (!t_checked)
-		last_opcode = KL_IP >= 0 && KL_IP < _code_size ? this->_code_ptr[KL_IP] : -1; // the stored opcode
-	if (p_frame.registered) {
+		last_opcode = KL_IP >= 0 && KL_IP < _code_size ? fn->_code_ptr[KL_IP] : -1; // the stored opcode
+	if (registered) {
 		*p_frame.pub_line = line;
 		*p_frame.pub_ip = KL_IP;
 	}
-	_report_error(err_text, last_opcode, p_instance, _class, line);
+	fn->_report_error(err_text, last_opcode, p_instance, _class, line);
+	err_text = String();
 
 kl_exit:
+	if (!t_checked && inline_top) {
+		// A call run in this loop leaves as _call leaves, then its caller's
+		// call instruction ends as after a call through _call.
+		InlineFrame *f = inline_top;
+		call_end_dst = f->call_dst;
+		call_end_next = f->call_next;
+		pc = f->pc;
+		inline_top = f->outer;
+		fn = f->fn;
+		run = f->run;
+		p_instance = f->instance;
+		p_state = f->state;
+		stack = f->stack;
+		call_args = f->call_args;
+		selfp = f->self;
+		retp = f->ret;
+		_class = f->cls;
+		line = f->line;
+		defarg = f->defarg;
+		registered = f->registered;
+		f->leave(scratch);
+		KL_LOAD_FUNCTION();
+		goto kl_call_end;
+	}
 	p_frame.ip = KL_IP;
 	p_frame.line = line;
 }
 
-Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts) {
+Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
 	if (!_code_ptr)
 		return Variant();
 
@@ -1041,8 +1378,10 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 	}
 
 	// The code may free its own object or drop its script: that waits until
-	// this call has left, so the instance stays valid to the end.
-	if (p_instance && p_instance->owner) {
+	// this call has left, so the instance stays valid to the end. A caller
+	// running on the same instance counts the owner already, and longer: an
+	// atomic pair less per call on self.
+	if (p_instance && p_instance->owner && !p_owner_held) {
 		locked_owner = p_instance->owner;
 		locked_owner->_lock_call();
 	}
@@ -1088,6 +1427,7 @@ kl_exit:
 }
 
 #undef KL_COMPUTED_GOTO
+#undef KL_LOOP_HELPER
 #undef KL_W
 #undef KL_IP
 #undef KL_NEED
@@ -1101,6 +1441,7 @@ kl_exit:
 #undef KL_CHECKED_FETCH
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
+#undef KL_LOAD_FUNCTION
 #undef KL_RUN_OPERANDS
 #undef KL_RUN_OPERANDS_TRUTH
 #undef KL_RUN_ARITH_HANDLERS

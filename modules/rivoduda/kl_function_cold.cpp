@@ -13,7 +13,11 @@
 #include "core/error_macros.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_functions.h"
+#include "modules/rivoduda/kl_instance.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
 
 // How error texts name a value's kind: an object is "Object", "null
 // instance" when it holds none, "previously freed instance" when its object

@@ -294,24 +294,47 @@ inline bool kl_prepare_is_temporary(int p_word) {
 	return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK;
 }
 
-// An operator whose result is a temporary that the next instruction
-// consumes: `x op= y` (an ASSIGN of it) or a comparison tested by a
-// JUMP_IF_NOT. Checked code only, so every word read exists.
+// A stack slot or local constant: an operand the run form's operator
+// forms read with no check of its kind.
+inline bool kl_prepare_is_slot(int p_word) {
+	const int type = p_word >> KLFunction::ADDR_BITS;
+	return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE || type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
+}
+
+// An operator on stack slots and constants, alone or with a result that
+// is a temporary the next instruction consumes: `x op= y` (an ASSIGN of it
+// into a stack slot) or a comparison tested by a JUMP_IF_NOT; and `m op= y`
+// on a member m. Other operands keep the general instruction. Checked code
+// only, so every word read exists.
 void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, int *r_words) {
 	int alone, fused;
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	if (!alone)
 		return;
-	r_words[p_ip] = alone;
+	const int left = p_code[p_ip + 2];
+	const int right = p_code[p_ip + 3];
 	const int dst = p_code[p_ip + 4];
+	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
+		return;
+	const bool left_slot = kl_prepare_is_slot(left);
+	if (left_slot)
+		r_words[p_ip] = alone;
 	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
 	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
-	if (compare && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+	if (compare) {
+		if (left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+			r_words[p_ip] = fused;
+		return;
+	}
+	if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+		return;
+	const int target = p_code[next + 1];
+	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
 		r_words[p_ip] = fused;
-	else if (!compare && p_code[next] == KLFunction::OPCODE_ASSIGN && p_code[next + 2] == dst)
-		r_words[p_ip] = fused;
+	else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
+		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
 
 // The loop the compiler writes for `for v in range(...)` (one or two
@@ -428,10 +451,15 @@ KLRunCode *KLFunction::_prepare_run_code() const {
 		}
 	}
 	run->checked = ok;
+	if (ok) {
+		run->args_max = _argument_count;
+		run->args_min = _argument_count - (_default_arg_count > 0 ? _default_arg_count - 1 : 0);
+	}
 	if (!ok) {
 		// The checked interpreter reads the stored code itself.
 		run->words = Vector<int>();
 	}
+	run->words_ptr = static_cast<const Vector<int> &>(run->words).ptr();
 	_run_code.replace(run);
 	return run;
 }

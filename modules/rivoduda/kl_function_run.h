@@ -30,9 +30,11 @@
 // whenever its operands are not of the kinds it computes inline.
 
 #include "core/safe_refcount.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include <atomic>
+#include <stdint.h>
 
 // The operators that get an opcode of their own, and the comparisons among
 // them that also fuse with a following OPCODE_JUMP_IF_NOT on their result.
@@ -73,6 +75,11 @@ enum KLRunOpcode {
 	// That loop's OPCODE_ITERATE: counts while the container slot holds
 	// the INT end the counting start left there.
 	KL_RUN_RANGE_ITERATE,
+	// An arithmetic operator fused with the ASSIGN of `x op= y` where x is
+	// its left operand and a member: one opcode for all of them (the member
+	// forms are rarer than the stack ones, and each inline copy of the
+	// arithmetic grows the loop's frame).
+	KL_RUN_OP_MEMBER_INPLACE,
 	KL_RUN_MAX
 };
 
@@ -103,10 +110,16 @@ struct KLRunCode {
 	int default_arg_count = 0;
 
 	bool checked = false; // runs without per-operand checks
+	// The argument counts a call may hand a checked form (the parameters
+	// less the defaults, up to all of them); none (min above max) when not
+	// checked.
+	int args_min = 1;
+	int args_max = 0;
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
 	Vector<int> words; // code_size + 1 words (see above); the stored code when not checked
+	const int *words_ptr = nullptr; // words' own, read at every switch of function
 	Vector<uint8_t> starts; // one per word: an instruction starts there
 	KLCallSite *sites = nullptr;
 	int site_count = 0;
@@ -115,22 +128,30 @@ struct KLRunCode {
 	~KLRunCode();
 };
 
-// The run form's address words for stack slots and local constants: the
-// slot's byte offset in its table, the low bit set for a constant, all
-// inverted, so that the word is negative (every stored address word is
-// not). Other addresses keep their stored word.
+// The run form's address words for stack slots and local constants: minus
+// the slot's byte offset in its table plus a bias, 2 for a stack slot (an
+// even word), 1 for a constant (an odd one), so that the word is negative
+// (every stored address word is not) and the interpreter reaches the value
+// with one subtraction from its table's address less the bias. Other
+// addresses keep their stored word.
+enum {
+	KL_RUN_STACK_BIAS = 2,
+	KL_RUN_CONSTANT_BIAS = 1,
+};
 inline int kl_run_address(int p_stored) {
 	const int type = p_stored >> KLFunction::ADDR_BITS;
-	const unsigned offset = unsigned(p_stored & KLFunction::ADDR_MASK) * unsigned(sizeof(Variant));
+	const int offset = (p_stored & KLFunction::ADDR_MASK) * int(sizeof(Variant));
+	static_assert(sizeof(Variant) % 2 == 0, "the bias keeps the kind in the low bit");
+	static_assert(int64_t(KLFunction::ADDR_MASK) * sizeof(Variant) + KL_RUN_STACK_BIAS <= INT32_MAX, "every offset has a word");
 	if (type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
-		return int(~offset);
+		return -(offset + KL_RUN_STACK_BIAS);
 	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		return int(~(offset | 1u));
+		return -(offset + KL_RUN_CONSTANT_BIAS);
 	return p_stored;
 }
 // A run-form word that addresses a stack slot.
 inline bool kl_run_is_stack(int p_word) {
-	return p_word < 0 && !(~unsigned(p_word) & 1u);
+	return p_word < 0 && !(p_word & 1);
 }
 
 // The code epoch: raised whenever a script's function table is rebuilt or

@@ -9,7 +9,8 @@
 // and the class outlive every other holder of the script (a scene freed
 // while one of its nodes waits on a timer).
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function_state.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "core/error_macros.h"
 #include "core/object_type_db.h"

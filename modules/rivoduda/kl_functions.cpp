@@ -5,7 +5,8 @@
 
 #include "kl_functions.h"
 
-#include "kl_script.h"
+#include "kl_script_language.h"
+#include "kl_script_resource.h"
 
 #include "core/error_macros.h"
 #include "core/func_ref.h"

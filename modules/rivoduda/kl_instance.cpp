@@ -5,7 +5,11 @@
 // the owner hands over (properties, methods, notifications), answered along
 // the script chain, most derived script first.
 
-#include "kl_script.h"
+#include "kl_instance.h"
+
+#include "kl_function.h"
+#include "kl_script_language.h"
+#include "kl_script_resource.h"
 
 #include "core/error_macros.h"
 #include "core/object.h"

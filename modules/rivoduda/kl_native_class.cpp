@@ -5,7 +5,7 @@
 // name. Only integer constants are reachable through the handle; methods
 // and properties belong to the objects it makes.
 
-#include "kl_script.h"
+#include "kl_native_class.h"
 
 #include "core/error_macros.h"
 #include "core/object_type_db.h"

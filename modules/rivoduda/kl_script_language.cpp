@@ -12,7 +12,12 @@
 //   debugger ............ breaks and stack level queries
 //   editor .............. template, function text, indentation, lists
 
-#include "kl_script.h"
+#include "kl_script_language.h"
+
+#include "kl_function.h"
+#include "kl_instance.h"
+#include "kl_native_class.h"
+#include "kl_script_resource.h"
 
 #include "kl_functions.h"
 #include "kl_parser.h"

@@ -6,7 +6,7 @@
 #include "modules/rivoduda/kl_script_loader.h"
 
 #include "core/os/file_access.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 RES ResourceFormatLoaderRIVoduda::load(const String &p_path, const String &p_original_path) {
 	// A direct call without a requested path means the file itself.

@@ -9,11 +9,14 @@
 // script whose last compilation failed stays invalid, so objects given it
 // get no instance.
 
-#include "kl_script.h"
+#include "kl_script_resource.h"
 
 #include "kl_compiler.h"
+#include "kl_function.h"
 #include "kl_function_run.h"
+#include "kl_instance.h"
 #include "kl_parser.h"
+#include "kl_script_language.h"
 
 #include "core/error_macros.h"
 #include "core/globals.h"

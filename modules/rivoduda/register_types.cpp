@@ -7,7 +7,9 @@
 #include "modules/rivoduda/register_types.h"
 
 #include "core/object_type_db.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function_state.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/kl_script_loader.h"
 
 namespace {

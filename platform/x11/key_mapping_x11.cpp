@@ -15,6 +15,7 @@ struct KeyMappingX11Key {
 // Searched from the top and the first match wins: some keysyms appear twice
 // (keypad Enter, the cursor block), and the earlier row is the one that counts.
 // The later rows still serve get_keysym for the key codes they alone name.
+// clang-format off
 const KeyMappingX11Key key_mapping_x11_keys[] = {
 	{ 0xFF1B, KEY_ESCAPE }, { 0xFF09, KEY_TAB }, { 0xFE20, KEY_BACKTAB },
 	{ 0xFF08, KEY_BACKSPACE }, { 0xFF0D, KEY_RETURN }, { 0xFF63, KEY_INSERT },
@@ -60,6 +61,7 @@ const KeyMappingX11Key key_mapping_x11_keys[] = {
 	{ 0x1008FF49, KEY_LAUNCHB }, { 0x1008FF4A, KEY_LAUNCHC }, { 0x1008FF4B, KEY_LAUNCHD },
 	{ 0x1008FF4C, KEY_LAUNCHE }, { 0x1008FF4D, KEY_LAUNCHF },
 };
+// clang-format on
 
 struct KeyMappingX11Pair {
 	uint32_t from;
@@ -70,6 +72,7 @@ struct KeyMappingX11Pair {
 // X protocol's keysym definitions give for the legacy keysyms that no rule in
 // get_unicode_from_keysym covers (Latin-1, keypad digits and directly encoded
 // keysyms are handled without the table).
+// clang-format off
 const KeyMappingX11Pair key_mapping_x11_keysym_to_unicode[] = {
 	{ 0x01A1, 0x0104 }, { 0x01A2, 0x02D8 }, { 0x01A3, 0x0141 }, { 0x01A5, 0x013D },
 	{ 0x01A6, 0x015A }, { 0x01A9, 0x0160 }, { 0x01AA, 0x015E }, { 0x01AB, 0x0164 },
@@ -263,10 +266,12 @@ const KeyMappingX11Pair key_mapping_x11_keysym_to_unicode[] = {
 	{ 0x0EFA, 0x11F9 }, { 0x0EFF, 0x20A9 }, { 0x13BC, 0x0152 }, { 0x13BD, 0x0153 },
 	{ 0x13BE, 0x0178 }, { 0x20AC, 0x20AC },
 };
+// clang-format on
 
 // Code point -> keysym, sorted by code point. A table of its own: where
 // several keysyms type one character the lowest keysym is kept, and the legacy
 // currency keysyms 0x20A0-0x20AB are offered for their signs.
+// clang-format off
 const KeyMappingX11Pair key_mapping_x11_unicode_to_keysym[] = {
 	{ 0x002E, 0x0ABD }, { 0x003C, 0x0BA3 }, { 0x003E, 0x0BA6 }, { 0x005F, 0x0BC6 },
 	{ 0x00AF, 0x0BC0 }, { 0x0100, 0x03C0 }, { 0x0101, 0x03E0 }, { 0x0102, 0x01C3 },
@@ -460,6 +465,7 @@ const KeyMappingX11Pair key_mapping_x11_unicode_to_keysym[] = {
 	{ 0x3178, 0x0EF1 }, { 0x317F, 0x0EF2 }, { 0x3181, 0x0EF3 }, { 0x3184, 0x0EF4 },
 	{ 0x3186, 0x0EF5 }, { 0x318D, 0x0EF6 }, { 0x318E, 0x0EF7 },
 };
+// clang-format on
 
 // Binary search of a table sorted by `from`; 0 when absent.
 uint32_t key_mapping_x11_find(const KeyMappingX11Pair *p_table, int p_count, uint32_t p_from) {

@@ -86,7 +86,7 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 	context_gl = memnew(ContextGL_X11(x11_display, x11_window, current_videomode, false));
 	context_gl->initialize();
 
-	rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+	rasterizer = create_rasterizer_gles2(false, true, true, false);
 	visual_server = memnew(VisualServerRaster(rasterizer));
 	if (get_render_thread_mode() != RENDER_THREAD_UNSAFE)
 		visual_server = memnew(VisualServerWrapMT(visual_server, get_render_thread_mode() == RENDER_SEPARATE_THREAD));

@@ -259,12 +259,22 @@ bool Control::is_toplevel_control() const {
 // ---- Bindings --------------------------------------------------------------
 
 void Control::_bind_methods() {
+	// Scripts pass arguments by position; the order of these lists is the
+	// order scripts and tools see them in.
+	ObjectTypeDB::bind_method("_window_input_event", &Control::_window_input_event);
+	ObjectTypeDB::bind_method("_gui_input", &Control::_gui_input);
+	ObjectTypeDB::bind_method("_input_text", &Control::_input_text);
+	ObjectTypeDB::bind_method("_window_remove_focus", &Control::_window_remove_focus);
+	ObjectTypeDB::bind_method("_cancel_input_ID", &Control::_window_cancel_input_ID);
+	ObjectTypeDB::bind_method("_cancel_tooltip", &Control::_window_cancel_tooltip);
+	ObjectTypeDB::bind_method("_window_show_tooltip", &Control::_window_show_tooltip);
 	ObjectTypeDB::bind_method("_size_changed", &Control::_size_changed);
 	ObjectTypeDB::bind_method("_update_minimum_size", &Control::_update_minimum_size);
-
+	ObjectTypeDB::bind_method("accept_event", &Control::accept_event);
+	ObjectTypeDB::bind_method("get_minimum_size", &Control::get_minimum_size);
+	ObjectTypeDB::bind_method("get_combined_minimum_size", &Control::get_combined_minimum_size);
 	ObjectTypeDB::bind_method("is_window", &Control::is_window);
-	ObjectTypeDB::bind_method("get_window:Control", &Control::get_window);
-
+	ObjectTypeDB::bind_method("get_window", &Control::get_window);
 	ObjectTypeDB::bind_method("set_anchor", &Control::set_anchor);
 	ObjectTypeDB::bind_method("get_anchor", &Control::get_anchor);
 	ObjectTypeDB::bind_method("set_margin", &Control::set_margin);
@@ -286,17 +296,18 @@ void Control::_bind_methods() {
 	ObjectTypeDB::bind_method("get_rect", &Control::get_rect);
 	ObjectTypeDB::bind_method("get_global_rect", &Control::get_global_rect);
 	ObjectTypeDB::bind_method("set_area_as_parent_rect", &Control::set_area_as_parent_rect, Variant(0));
-	ObjectTypeDB::bind_method("get_minimum_size", &Control::get_minimum_size);
-	ObjectTypeDB::bind_method("get_combined_minimum_size", &Control::get_combined_minimum_size);
-	ObjectTypeDB::bind_method("minimum_size_changed", &Control::minimum_size_changed);
-
+	ObjectTypeDB::bind_method("show_modal", &Control::show_modal, Variant(false));
+	ObjectTypeDB::bind_method("set_focus_mode", &Control::set_focus_mode);
+	ObjectTypeDB::bind_method("has_focus", &Control::has_focus);
+	ObjectTypeDB::bind_method("grab_focus", &Control::grab_focus);
+	ObjectTypeDB::bind_method("release_focus", &Control::release_focus);
+	ObjectTypeDB::bind_method("get_focus_owner:Control", &Control::get_focus_owner);
 	ObjectTypeDB::bind_method("set_h_size_flags", &Control::set_h_size_flags);
 	ObjectTypeDB::bind_method("get_h_size_flags", &Control::get_h_size_flags);
 	ObjectTypeDB::bind_method("set_stretch_ratio", &Control::set_stretch_ratio);
 	ObjectTypeDB::bind_method("get_stretch_ratio", &Control::get_stretch_ratio);
 	ObjectTypeDB::bind_method("set_v_size_flags", &Control::set_v_size_flags);
 	ObjectTypeDB::bind_method("get_v_size_flags", &Control::get_v_size_flags);
-
 	ObjectTypeDB::bind_method("set_theme", &Control::set_theme);
 	ObjectTypeDB::bind_method("get_theme:Theme", &Control::get_theme);
 	ObjectTypeDB::bind_method("add_icon_override", &Control::add_icon_override);
@@ -304,41 +315,56 @@ void Control::_bind_methods() {
 	ObjectTypeDB::bind_method("add_font_override", &Control::add_font_override);
 	ObjectTypeDB::bind_method("add_color_override", &Control::add_color_override);
 	ObjectTypeDB::bind_method("add_constant_override", &Control::add_constant_override);
-	ObjectTypeDB::bind_method("get_icon:Texture", &Control::get_icon, Variant(StringName()));
-	ObjectTypeDB::bind_method("get_stylebox:StyleBox", &Control::get_stylebox, Variant(StringName()));
-	ObjectTypeDB::bind_method("get_font:Font", &Control::get_font, Variant(StringName()));
-	ObjectTypeDB::bind_method("get_color", &Control::get_color, Variant(StringName()));
-	ObjectTypeDB::bind_method("get_constant", &Control::get_constant, Variant(StringName()));
-	ObjectTypeDB::bind_method("has_icon", &Control::has_icon, Variant(StringName()));
-	ObjectTypeDB::bind_method("has_stylebox", &Control::has_stylebox, Variant(StringName()));
-	ObjectTypeDB::bind_method("has_font", &Control::has_font, Variant(StringName()));
-	ObjectTypeDB::bind_method("has_color", &Control::has_color, Variant(StringName()));
-	ObjectTypeDB::bind_method("has_constant", &Control::has_constant, Variant(StringName()));
-
+	// An empty type: the control's own overrides, then its class name.
+	ObjectTypeDB::bind_method("get_icon:Texture", &Control::get_icon, Variant(""));
+	ObjectTypeDB::bind_method("get_stylebox:StyleBox", &Control::get_stylebox, Variant(""));
+	ObjectTypeDB::bind_method("get_font:Font", &Control::get_font, Variant(""));
+	ObjectTypeDB::bind_method("get_color", &Control::get_color, Variant(""));
+	ObjectTypeDB::bind_method("get_constant", &Control::get_constant, Variant(""));
 	ObjectTypeDB::bind_method("get_parent_control:Control", &Control::get_parent_control);
+	ObjectTypeDB::bind_method("set_tooltip", &Control::set_tooltip);
+	ObjectTypeDB::bind_method("get_tooltip", &Control::get_tooltip, Variant(Point2()));
+	ObjectTypeDB::bind_method("_get_tooltip", &Control::_get_tooltip);
+	ObjectTypeDB::bind_method("set_default_cursor_shape", &Control::set_default_cursor_shape);
+	ObjectTypeDB::bind_method("get_default_cursor_shape", &Control::get_default_cursor_shape);
+	ObjectTypeDB::bind_method("get_cursor_shape", &Control::get_cursor_shape, Variant(Point2()));
+	ObjectTypeDB::bind_method("set_focus_neighbour", &Control::set_focus_neighbour);
+	ObjectTypeDB::bind_method("get_focus_neighbour", &Control::get_focus_neighbour);
+	ObjectTypeDB::bind_method("set_ignore_mouse", &Control::set_ignore_mouse);
+	ObjectTypeDB::bind_method("is_ignoring_mouse", &Control::is_ignoring_mouse);
+	ObjectTypeDB::bind_method("force_drag", &Control::force_drag);
+	ObjectTypeDB::bind_method("set_stop_mouse", &Control::set_stop_mouse);
+	ObjectTypeDB::bind_method("is_stopping_mouse", &Control::is_stopping_mouse);
+	ObjectTypeDB::bind_method("grab_click_focus", &Control::grab_click_focus);
+	ObjectTypeDB::bind_method("set_drag_preview", &Control::set_drag_preview);
+	ObjectTypeDB::bind_method("warp_mouse", &Control::warp_mouse);
 
+	// After the methods: a property finds its accessors among them. The
+	// margins are listed as whole numbers though they hold reals. Usage 519
+	// stores a value only when it is not zero; rect/pos and rect/size are
+	// not stored at all (the anchors and margins rebuild them).
 	const StringName type = get_type_static();
-	const char *anchor_hint = "Begin,End,Ratio,Center";
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "anchor/left", PROPERTY_HINT_ENUM, anchor_hint), "set_anchor", "get_anchor", MARGIN_LEFT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "anchor/top", PROPERTY_HINT_ENUM, anchor_hint), "set_anchor", "get_anchor", MARGIN_TOP);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "anchor/right", PROPERTY_HINT_ENUM, anchor_hint), "set_anchor", "get_anchor", MARGIN_RIGHT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "anchor/bottom", PROPERTY_HINT_ENUM, anchor_hint), "set_anchor", "get_anchor", MARGIN_BOTTOM);
-	const char *margin_hint = "-4096,4096";
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "margin/left", PROPERTY_HINT_RANGE, margin_hint), "set_margin", "get_margin", MARGIN_LEFT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "margin/top", PROPERTY_HINT_RANGE, margin_hint), "set_margin", "get_margin", MARGIN_TOP);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "margin/right", PROPERTY_HINT_RANGE, margin_hint), "set_margin", "get_margin", MARGIN_RIGHT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "margin/bottom", PROPERTY_HINT_RANGE, margin_hint), "set_margin", "get_margin", MARGIN_BOTTOM);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/pos", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_pos", "get_pos");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/size", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_EDITOR), "set_size", "get_size");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/min_size"), "set_custom_minimum_size", "get_custom_minimum_size");
-	// "hint/tooltip", "focus_neighbour/*" and "focus/*" join here with the
-	// tooltip, focus and input setters.
-	_bind_gui_methods();
-	const char *flags_hint = "Expand,Fill";
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/horizontal", PROPERTY_HINT_FLAGS, flags_hint), "set_h_size_flags", "get_h_size_flags");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/vertical", PROPERTY_HINT_FLAGS, flags_hint), "set_v_size_flags", "get_v_size_flags");
+	const uint32_t stored_nonzero = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO;
+	const uint32_t unstored = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_STORE_IF_NONZERO;
+	const char *sides[4] = { "left", "top", "right", "bottom" };
+	for (int i = 0; i < 4; i++)
+		ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, String("anchor/") + sides[i], PROPERTY_HINT_ENUM, "Begin,End,Ratio,Center", stored_nonzero), "set_anchor", "get_anchor", i);
+	for (int i = 0; i < 4; i++)
+		ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, String("margin/") + sides[i], PROPERTY_HINT_RANGE, "-4096,4096", stored_nonzero), "set_margin", "get_margin", i);
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/pos", PROPERTY_HINT_NONE, "", unstored), "set_pos", "get_pos");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/size", PROPERTY_HINT_NONE, "", unstored), "set_size", "get_size");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::VECTOR2, "rect/min_size", PROPERTY_HINT_NONE, "", stored_nonzero), "set_custom_minimum_size", "get_custom_minimum_size");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::STRING, "hint/tooltip", PROPERTY_HINT_MULTILINE_TEXT, "", stored_nonzero), "set_tooltip", "_get_tooltip");
+	for (int i = 0; i < 4; i++)
+		ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, String("focus_neighbour/") + sides[i]), "set_focus_neighbour", "get_focus_neighbour", i);
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/ignore_mouse"), "set_ignore_mouse", "is_ignoring_mouse");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/stop_mouse"), "set_stop_mouse", "is_stopping_mouse");
+	// Always stored: 0 (neither flag) is not the default fill, and a scene
+	// that left it out would load it back as fill.
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/horizontal", PROPERTY_HINT_FLAGS, "Expand,Fill"), "set_h_size_flags", "get_h_size_flags");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::INT, "size_flags/vertical", PROPERTY_HINT_FLAGS, "Expand,Fill"), "set_v_size_flags", "get_v_size_flags");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::REAL, "size_flags/stretch_ratio", PROPERTY_HINT_RANGE, "1,128,0.01"), "set_stretch_ratio", "get_stretch_ratio");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::OBJECT, "theme/theme", PROPERTY_HINT_RESOURCE_TYPE, "Theme"), "set_theme", "get_theme");
+	ObjectTypeDB::add_property(type, PropertyInfo(Variant::OBJECT, "theme/theme", PROPERTY_HINT_RESOURCE_TYPE, "Theme", stored_nonzero), "set_theme", "get_theme");
 
 	ObjectTypeDB::bind_integer_constant(type, "ANCHOR_BEGIN", ANCHOR_BEGIN);
 	ObjectTypeDB::bind_integer_constant(type, "ANCHOR_END", ANCHOR_END);

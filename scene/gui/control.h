@@ -131,6 +131,13 @@ public:
 		bool disable_input = false; ///< the window ignores every event
 	};
 
+	/// Orders controls by their place in the tree (an ancestor first, then
+	/// siblings by index): the order a window's subwindows and modals keep,
+	/// so that each list ends with the control drawn last.
+	struct CComparator {
+		bool operator()(const Control *p_a, const Control *p_b) const { return p_b->is_greater_than(p_a); }
+	};
+
 private:
 	/// The control's whole state; the defaults are every widget's start.
 	struct Data {
@@ -209,8 +216,6 @@ private:
 	bool _theme_has(const M &p_overrides, const StringName &p_name, const StringName &p_type, bool (Theme::*p_has)(const StringName &, const StringName &) const) const;
 
 	// ---- input ----
-	/// Script names of the dispatcher, focus and tooltip operations.
-	static void _bind_gui_methods();
 	/// The three paths of the dispatcher; each works on the caller's copy.
 	void _window_mouse_button(InputEvent &p_event);
 	void _window_mouse_motion(InputEvent &p_event);

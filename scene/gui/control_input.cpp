@@ -484,14 +484,14 @@ void Control::_modal_stack_remove() {
 
 void Control::_window_sort_modal_stack() {
 	if (window)
-		window->modal_stack.sort_custom<Node::Comparator>();
+		window->modal_stack.sort_custom<CComparator>();
 }
 
 void Control::_window_sort_subwindows() {
 	if (!window || !window->subwindow_order_dirty)
 		return;
-	window->modal_stack.sort_custom<Node::Comparator>();
-	window->subwindows.sort_custom<Node::Comparator>();
+	window->modal_stack.sort_custom<CComparator>();
+	window->subwindows.sort_custom<CComparator>();
 	window->subwindow_order_dirty = false;
 }
 
@@ -501,51 +501,6 @@ bool Control::window_has_modal_stack() const {
 }
 
 // ---- Script names ----------------------------------------------------------
-
-void Control::_bind_gui_methods() {
-	ObjectTypeDB::bind_method("_window_input_event", &Control::_window_input_event);
-	ObjectTypeDB::bind_method("_gui_input", &Control::_gui_input);
-	ObjectTypeDB::bind_method("_input_text", &Control::_input_text);
-	ObjectTypeDB::bind_method("_cancel_input_ID", &Control::_window_cancel_input_ID);
-	ObjectTypeDB::bind_method("_cancel_tooltip", &Control::_window_cancel_tooltip);
-	ObjectTypeDB::bind_method("_window_show_tooltip", &Control::_window_show_tooltip);
-	ObjectTypeDB::bind_method("_window_remove_focus", &Control::_window_remove_focus);
-
-	ObjectTypeDB::bind_method("accept_event", &Control::accept_event);
-	ObjectTypeDB::bind_method("show_modal", &Control::show_modal, Variant(false));
-	ObjectTypeDB::bind_method("set_ignore_mouse", &Control::set_ignore_mouse);
-	ObjectTypeDB::bind_method("is_ignoring_mouse", &Control::is_ignoring_mouse);
-	ObjectTypeDB::bind_method("set_stop_mouse", &Control::set_stop_mouse);
-	ObjectTypeDB::bind_method("is_stopping_mouse", &Control::is_stopping_mouse);
-
-	ObjectTypeDB::bind_method("set_focus_mode", &Control::set_focus_mode);
-	ObjectTypeDB::bind_method("has_focus", &Control::has_focus);
-	ObjectTypeDB::bind_method("grab_focus", &Control::grab_focus);
-	ObjectTypeDB::bind_method("release_focus", &Control::release_focus);
-	ObjectTypeDB::bind_method("get_focus_owner:Control", &Control::get_focus_owner);
-	ObjectTypeDB::bind_method("set_focus_neighbour", &Control::set_focus_neighbour);
-	ObjectTypeDB::bind_method("get_focus_neighbour", &Control::get_focus_neighbour);
-	ObjectTypeDB::bind_method("grab_click_focus", &Control::grab_click_focus);
-
-	ObjectTypeDB::bind_method("set_tooltip", &Control::set_tooltip);
-	ObjectTypeDB::bind_method("get_tooltip", &Control::get_tooltip, Variant(Point2()));
-	ObjectTypeDB::bind_method("_get_tooltip", &Control::_get_tooltip);
-	ObjectTypeDB::bind_method("set_default_cursor_shape", &Control::set_default_cursor_shape);
-	ObjectTypeDB::bind_method("get_default_cursor_shape", &Control::get_default_cursor_shape);
-	ObjectTypeDB::bind_method("get_cursor_shape", &Control::get_cursor_shape, Variant(Point2()));
-	ObjectTypeDB::bind_method("warp_mouse", &Control::warp_mouse);
-	ObjectTypeDB::bind_method("force_drag", &Control::force_drag);
-	ObjectTypeDB::bind_method("set_drag_preview", &Control::set_drag_preview);
-
-	const StringName type = get_type_static();
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::STRING, "hint/tooltip", PROPERTY_HINT_MULTILINE_TEXT, "", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO), "set_tooltip", "_get_tooltip");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, "focus_neighbour/left"), "set_focus_neighbour", "get_focus_neighbour", MARGIN_LEFT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, "focus_neighbour/top"), "set_focus_neighbour", "get_focus_neighbour", MARGIN_TOP);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, "focus_neighbour/right"), "set_focus_neighbour", "get_focus_neighbour", MARGIN_RIGHT);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::NODE_PATH, "focus_neighbour/bottom"), "set_focus_neighbour", "get_focus_neighbour", MARGIN_BOTTOM);
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/ignore_mouse"), "set_ignore_mouse", "is_ignoring_mouse");
-	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "focus/stop_mouse"), "set_stop_mouse", "is_stopping_mouse");
-}
 
 // The Variant side of bound Control parameters lives here, with the class
 // it casts to: the core cannot see Control.

@@ -116,6 +116,9 @@ void Control::_size_changed() {
 
 void Control::set_anchor(Margin p_margin, AnchorType p_anchor) {
 	ERR_FAIL_INDEX(p_margin, 4);
+	// A mode outside the four would be stored and saved, and places the side
+	// nowhere meaningful.
+	ERR_FAIL_INDEX(p_anchor, 4);
 	if (!is_inside_tree()) {
 		data.anchor[p_margin] = p_anchor;
 		return;

@@ -7,12 +7,17 @@
 // font, opaque black, 0), so drawing code always gets something usable. The
 // process-wide default theme and the three fallbacks are installed at
 // start-up through the static setters. Main thread only.
+//
+// Every item is also a property "<type>/<kind>/<item>" (kind: icons, styles,
+// fonts, colors, constants), so the resource formats store a theme whole.
+// ResourceFormatLoaderTheme, at the end, reads hand-written ".theme" files.
 #ifndef VARLO_SCENE_RESOURCES_THEME_H
 #define VARLO_SCENE_RESOURCES_THEME_H
 
 #include "core/color.h"
 #include "core/dvector.h"
 #include "core/hash_map.h"
+#include "core/io/resource_loader.h"
 #include "core/list.h"
 #include "core/resource.h"
 #include "scene/resources/font.h"
@@ -48,8 +53,14 @@ class Theme : public Resource {
 	DVector<String> _get_font_list(const String &p_type) const;
 	DVector<String> _get_color_list(const String &p_type) const;
 	DVector<String> _get_constant_list(const String &p_type) const;
+	/// The argument is not read; scripts pass one all the same.
+	DVector<String> _get_type_list(const String &p_type) const;
 
 protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	/// One entry per item, sorted by full name.
+	void _get_property_list(List<PropertyInfo> *p_list) const;
 	static void _bind_methods();
 
 public:
@@ -106,9 +117,32 @@ public:
 	void get_font_list(const StringName &p_type, List<StringName> *p_list) const;
 	void get_color_list(const StringName &p_type, List<StringName> *p_list) const;
 	void get_constant_list(const StringName &p_type, List<StringName> *p_list) const;
+	/// Appends every type that has a table of any kind, once each, in
+	/// StringName order (by identity, not alphabetical).
+	void get_type_list(List<StringName> *p_list) const;
+
+	/// Replaces every table by a copy of the default theme's (resources
+	/// shared) and emits "changed"; the theme's default font stays. Without
+	/// a default theme it reports and changes nothing.
+	void copy_default_theme();
 
 	Theme();
 	~Theme();
+};
+
+/// Reads ".theme" text files: "[library]" entries name values that the
+/// "[theme]" entries "Type.item = value" share through "@name". Holds no
+/// state; every load makes a new theme, and any error fails the whole load
+/// with a report naming the file and line.
+class ResourceFormatLoaderTheme : public ResourceFormatLoader {
+public:
+	virtual RES load(const String &p_path, const String &p_original_path = "") override;
+	/// "theme".
+	virtual void get_recognized_extensions(List<String> *p_extensions) const override;
+	/// Only "Theme".
+	virtual bool handles_type(const String &p_type) const override;
+	/// "Theme" for a ".theme" path (any case), else empty.
+	virtual String get_resource_type(const String &p_path) const override;
 };
 
 #endif // VARLO_SCENE_RESOURCES_THEME_H

@@ -28,7 +28,7 @@
 // One list and its copies. Each operation is one line of
 // servers/visual/rasterizer_ops.h, and these are made from that list:
 //   servers/visual/rasterizer.h .............. the declarations, in this class
-//   drivers/gles2/rasterizer_gles2.h ......... the OpenGL driver's declarations
+//   drivers/gles2/rasterizer_gles2_private.h . the OpenGL driver's declarations
 //   tests/servers/visual/recording_rasterizer.h  the recording test double,
 //     and .cpp                                   logging by the trace column
 // These are written by hand, each marked RASTERIZER_OPS_BY_HAND:

@@ -29,6 +29,7 @@
 #define RASTERIZER_BASE(m_ret, m_name, m_params, m_args)
 #endif
 
+// clang-format off
 // ---- texture ----
 RASTERIZER_OP(DRIVER, RID, texture_create, (), (), )
 RASTERIZER_OP(DRIVER, void, texture_allocate, (RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags), (p_texture, p_width, p_height, p_format, p_flags), .id(p_texture).i(p_width).i(p_height).i(p_format).i(p_flags))
@@ -387,5 +388,6 @@ RASTERIZER_OP(DRIVER, bool, has_feature, (VisualServer::Features p_feature), (p_
 /// answers VisualServer::get_render_info.
 RASTERIZER_OP(DRIVER, int, get_render_info, (VisualServer::RenderInfo p_info), (p_info), .i(p_info))
 
+// clang-format on
 #undef RASTERIZER_OP
 #undef RASTERIZER_BASE

@@ -277,3 +277,44 @@ TEST(Dictionary, ToJson) {
 	d[1] = 2.5;
 	EXPECT_EQ(d.to_json(), String("{\"1\":2.5}"));
 }
+
+// write_pairs gives what the same writes one by one give: keys, values and
+// key order (each write of an unshared body reverses every bucket), for a
+// shared body, an unshared one held only here, and one also held elsewhere
+// (which keeps what it had). Keys repeat and the map grows on the way.
+TEST(Dictionary, WritePairsMatchesTheWritesOneByOne) {
+	for (int body = 0; body < 3; body++) {
+		SCOPED_TRACE(body == 0 ? "shared" : body == 1 ? "unshared, sole holder" : "unshared, held elsewhere");
+		Dictionary one_by_one(body == 0), batch(body == 0);
+		for (int k = 0; k < 5; k++) {
+			one_by_one[k * 8] = -1;
+			batch[k * 8] = -1;
+		}
+		Dictionary other = batch;
+		if (body != 2)
+			other = Dictionary();
+
+		std::vector<Variant> keys, values;
+		for (int i = 0; i < 150; i++) {
+			const int k = (i * 37) % 97 * 4; // repeats after 97 writes
+			one_by_one[k] = i;
+			keys.push_back(k);
+			values.push_back(i);
+		}
+		const uint32_t h = batch.hash();
+		const std::vector<int> other_before = key_order(other);
+		batch.write_pairs(keys.data(), values.data(), int(keys.size()));
+		EXPECT_EQ(key_order(batch), key_order(one_by_one));
+		for (int k : key_order(one_by_one))
+			EXPECT_EQ(int(batch[k]), int(one_by_one[k]));
+		EXPECT_EQ(batch.hash() == h, body == 0); // an unshared body is renewed
+		EXPECT_EQ(key_order(other), other_before);
+		EXPECT_EQ(int(other.get_valid(0)), body == 2 ? -1 : 0);
+	}
+
+	// No pair: no writing access.
+	Dictionary d;
+	const uint32_t h = d.hash();
+	d.write_pairs(nullptr, nullptr, 0);
+	EXPECT_EQ(d.hash(), h);
+}

@@ -50,12 +50,13 @@ std::vector<int> key_list(const IntMap &p_map) {
 }
 
 // Bucket count of the table allocated by the last call, from the size of
-// its array block (16-byte header, then one pointer per bucket); 0 when the
-// call allocated no table. `p_entry_allocs` is how many entries it made.
+// its array block (16-byte header, then per bucket a chain head and a 64-bit
+// summary of its hashes); 0 when the call allocated no table.
+// `p_entry_allocs` is how many entries it made.
 size_t table_made(CountingPool *p_pool, int p_entry_allocs) {
 	if (p_pool->allocs == p_entry_allocs)
 		return 0;
-	return (p_pool->last_alloc_size - 16) / sizeof(void *);
+	return (p_pool->last_alloc_size - 16) / (sizeof(void *) + sizeof(uint64_t));
 }
 
 // The order of a copy of p_map (which holds key 0) with keys 8 and 4 added:
@@ -653,4 +654,111 @@ TEST(HashMap, StringAndStringNameKeys) {
 	p[NodePath("a/b")] = true;
 	EXPECT_TRUE(p.has(NodePath("a/b")));
 	EXPECT_FALSE(p.has(NodePath("a/c")));
+}
+
+// set_reversing against what it stands for: before every store but the
+// first, the map is cloned by move_from (which reverses each chain), then the
+// key is stored with operator[]. Both see the same keys (repeats included,
+// several growths, a map that already holds entries) and must end with the
+// same order and values. The entries it makes share one block; erasing,
+// clearing, copying and moving such a map must free each exactly once
+// (AddressSanitizer checks the frees).
+TEST(HashMap, SetReversingMatchesAMoveBeforeEachStore) {
+	struct Row {
+		const char *name;
+		int existing; // keys 1000.. stored with operator[] first
+		int count;
+		int key_range; // keys drawn from 0..key_range-1
+	};
+	const Row rows[] = {
+		{ "one key", 0, 1, 10 },
+		{ "two keys in one bucket", 0, 2, 1 },
+		{ "distinct, no growth", 0, 60, 1000000 },
+		{ "distinct, grows three times", 0, 600, 1000000 },
+		{ "many repeats", 0, 400, 50 },
+		{ "onto a map with entries", 70, 300, 200 },
+	};
+	std::mt19937 rng(7);
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		std::vector<int> keys(r.count), values(r.count);
+		for (int i = 0; i < r.count; i++) {
+			keys[i] = r.key_range == 1 ? i * 8 : int(rng() % r.key_range);
+			values[i] = i;
+		}
+
+		// Each clone moves the entries into the other map of the pair.
+		IntMap pair[2];
+		int current = 0;
+		IntMap batch;
+		for (int k = 0; k < r.existing; k++) {
+			pair[0][1000 + k] = k;
+			batch[1000 + k] = k;
+		}
+		for (int i = 0; i < r.count; i++) {
+			if (i > 0) {
+				pair[1 - current].move_from(pair[current]);
+				current = 1 - current;
+			}
+			pair[current][keys[i]] = values[i];
+		}
+		const IntMap &expected = pair[current];
+		batch.set_reversing(keys.data(), values.data(), r.count);
+		ASSERT_EQ(keys_of(batch), keys_of(expected));
+		for (int k : keys_of(expected))
+			EXPECT_EQ(batch.get(k), expected.get(k));
+
+		// The block's entries through every way out.
+		IntMap copied(batch);
+		EXPECT_EQ(copied.size(), batch.size());
+		std::vector<int> order = keys_of(batch);
+		for (size_t i = 0; i < order.size(); i += 2)
+			ASSERT_TRUE(batch.erase(order[i]));
+		batch[-1] = -1; // an entry of its own beside the block's
+		IntMap moved;
+		moved.move_from(batch);
+		EXPECT_EQ(moved.size(), order.size() - (order.size() + 1) / 2 + 1);
+		for (size_t i = 1; i < order.size(); i += 2)
+			ASSERT_TRUE(moved.erase(order[i]));
+		EXPECT_EQ(keys_of(moved), (std::vector<int>{ -1 }));
+		ASSERT_TRUE(moved.erase(-1)); // the last entry, and the table, go
+		EXPECT_EQ(moved.next(nullptr), nullptr);
+		moved[5] = 5;
+		EXPECT_EQ(keys_of(moved), (std::vector<int>{ 5 }));
+		copied.clear();
+		EXPECT_TRUE(copied.empty());
+	}
+}
+
+// Each bucket keeps a 64-bit summary of its chain's hashes, so that a new
+// key is known absent without a walk; an erasure leaves the summary as it
+// was until the chain empties. Sixty keys in one bucket of eight (their
+// summary bits collide), erased and stored again in random turns: every
+// lookup must agree with std::unordered_map.
+TEST(HashMap, HashSummaryNeverHidesAKey) {
+	std::mt19937 rng(3);
+	ProbeMap m;
+	std::unordered_map<int, int> ref;
+	for (int step = 0; step < 4000; step++) {
+		ProbeKey k;
+		k.id = int(rng() % 60);
+		k.h = uint32_t(k.id) * 8 * 977; // bucket 0 of 8, summary bits from the rest
+		if (rng() % 3) {
+			m[k] = step;
+			ref[k.id] = step;
+		} else {
+			ASSERT_EQ(m.erase(k), ref.erase(k.id) == 1);
+		}
+		for (int id = 0; id < 60; id++) {
+			ProbeKey probe;
+			probe.id = id;
+			probe.h = uint32_t(id) * 8 * 977;
+			const int *v = m.getptr(probe);
+			ASSERT_EQ(v != nullptr, ref.count(id) == 1) << "step " << step << ", id " << id;
+			if (v) {
+				ASSERT_EQ(*v, ref[id]);
+			}
+		}
+	}
+	EXPECT_EQ(m.size(), ref.size());
 }

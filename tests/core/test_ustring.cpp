@@ -309,6 +309,23 @@ TEST(String, CaseComparisons) {
 	}
 }
 
+// The 8-bit form compares as against the String made from the same bytes
+// (each sign-extended), without making it: every pair of a few texts,
+// including empty and null ones, high bytes and an embedded 0.
+TEST(String, NoCaseCompareWithEightBitTextMatchesTheStringForm) {
+	const char *const eight_bit[] = { nullptr, "", "a", "A", "ab", "AbC", "abd", "true", "TRUE", "tru", "truex", "\xE9", "\xC9t", "z\x80" };
+	String embedded_zero = "tr";
+	embedded_zero += CharType(0);
+	embedded_zero += "ue";
+	const String texts[] = { String(), String("a"), String("B"), String("abc"), String("ABC"), String("True"), String("trUE"), String("\xE9"), String(L"\x00C9t"), String(L"\x00E9"), embedded_zero, String("zz") };
+	for (const String &a : texts) {
+		for (const char *b : eight_bit) {
+			SCOPED_TRACE(testing::Message() << a.utf8().get_data() << " vs " << (b ? b : "(null)"));
+			EXPECT_EQ(a.nocasecmp_to(b), a.nocasecmp_to(String(b)));
+		}
+	}
+}
+
 // ---- Concatenation -------------------------------------------------------
 
 TEST(String, PlusBuildsANewText) {
@@ -363,6 +380,30 @@ TEST(String, SelfAppendDoublesTheText) {
 	s += t;
 	EXPECT_EQ(s, "abcabcabcabc");
 	EXPECT_EQ(t, "abcabc");
+
+	// A text whose block moves on growing, and one large enough that its
+	// block is reallocated instead; each appended to itself, alone and
+	// through a copy, and grown by a code point and a C string.
+	for (int len : { 5, 300 }) {
+		SCOPED_TRACE(len);
+		std::u32string peer;
+		for (int i = 0; i < len; i++)
+			peer += char32_t('a' + i % 26);
+		String u((const CharType *)peer.c_str(), len);
+		u += u;
+		peer += peer;
+		String copy = u;
+		u += copy;
+		peer += peer;
+		u += CharType('!');
+		peer += U'!';
+		u += "\xE9z"; // stored as String("\xE9z") stores it
+		ASSERT_EQ(u.length(), (int)peer.size() + 2);
+		EXPECT_EQ(u.c_str()[u.length()], 0);
+		EXPECT_EQ(std::u32string((const char32_t *)u.c_str(), peer.size()), peer);
+		EXPECT_EQ(u.substr(peer.size(), 2), String("\xE9z"));
+		EXPECT_EQ(copy.length(), len * 2);
+	}
 }
 
 // Appends that fit the block's rounded size write in place, without growing

@@ -10,9 +10,11 @@
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,31 @@ TEST(StringNumber, ToDoubleIsCorrectlyRounded) {
 		EXPECT_EQ(bits(String(r.first.c_str()).to_double()), bits(r.second));
 	}
 	EXPECT_TRUE(cap.errors().empty());
+}
+
+// Short mantissas with small scales take a quicker exact route; the C
+// library's strtod (correctly rounded) is the peer on generated texts in and
+// just around that route: up to 21 digits, scales from -25 to 25, and the
+// mantissas next to 2^53.
+TEST(StringNumber, ToDoubleMatchesTheCLibraryAroundItsQuickRoute) {
+	std::mt19937_64 rng(77);
+	std::vector<std::string> texts = { "9007199254740992", "9007199254740993", "9007199254740991e-3", "9007199254740993e22",
+		"1e22", "1e23", "1e-22", "1e-23", "4.35", "0.1", "123456789012345678", "1234567890123456789e-22", "12345678901234567890" };
+	for (int i = 0; i < 20000; i++) {
+		const int digits = 1 + int(rng() % 21);
+		std::string t = (rng() & 1) ? "-" : "";
+		for (int d = 0; d < digits; d++)
+			t += char('0' + rng() % 10);
+		if (rng() & 1)
+			t.insert(t.size() - size_t(rng() % digits), ".");
+		if (rng() & 1)
+			t += "e" + std::to_string(int(rng() % 51) - 25);
+		texts.push_back(t);
+	}
+	for (const std::string &t : texts) {
+		SCOPED_TRACE(t);
+		ASSERT_EQ(bits(String(t.c_str()).to_double()), bits(strtod(t.c_str(), nullptr)));
+	}
 }
 
 TEST(StringNumber, ToDoubleReportsExponentTooHigh) {

@@ -106,6 +106,28 @@ TEST(Variant, TextConstruction) {
 	EXPECT_EQ(String(Variant("\xE9")).ord_at(0), (CharType)-23);
 }
 
+// The in-place views show the payload the value holds, and are null for
+// every other type.
+TEST(Variant, InPlaceViewsOfStringArrayAndDictionary) {
+	const String text = "abc";
+	Array list;
+	list.push_back(1);
+	Dictionary dict;
+	dict["k"] = 2;
+	const Variant values[] = { Variant(), Variant(3), Variant(text), Variant(list), Variant(dict), Variant(StringName("abc")) };
+	for (const Variant &v : values) {
+		SCOPED_TRACE(Variant::get_type_name(v.get_type()).utf8().get_data());
+		EXPECT_EQ(v.get_string_ptr() != nullptr, v.get_type() == Variant::STRING);
+		EXPECT_EQ(v.get_array_ptr() != nullptr, v.get_type() == Variant::ARRAY);
+		EXPECT_EQ(v.get_dictionary_ptr() != nullptr, v.get_type() == Variant::DICTIONARY);
+	}
+	EXPECT_EQ(values[2].get_string_ptr()->c_str(), text.c_str());
+	ASSERT_EQ(values[3].get_array_ptr()->size(), 1);
+	EXPECT_EQ(int((*values[3].get_array_ptr())[0]), 1);
+	EXPECT_EQ(int((*values[4].get_dictionary_ptr())["k"]), 2);
+	EXPECT_EQ(*values[5].get_string_ptr(), text);
+}
+
 // Each sample has the type its constructor promises and reads back unchanged.
 TEST(Variant, EveryTypeConstructsAndReadsBack) {
 	std::vector<Variant> s = sample_values();

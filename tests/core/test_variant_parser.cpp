@@ -72,6 +72,19 @@ Image gray_image() {
 	return Image(2, 1, 0, Image::FORMAT_GRAYSCALE, dvec<uint8_t>({ 0x0A, 0xFF }));
 }
 
+DVector<uint8_t> parser_test_bytes(const std::vector<uint8_t> &p_bytes) {
+	DVector<uint8_t> d;
+	for (uint8_t b : p_bytes)
+		d.push_back(b);
+	return d;
+}
+
+std::vector<uint8_t> parser_test_image_bytes(const Image &p_image) {
+	const DVector<uint8_t> data = p_image.get_data();
+	DVector<uint8_t>::Read r = data.read();
+	return std::vector<uint8_t>(r.ptr(), r.ptr() + data.size());
+}
+
 // Same type and, containers included, the same value: containers compare by
 // body identity, so they are compared through their written text.
 void expect_same(const Variant &p_read, const Variant &p_expected) {
@@ -82,7 +95,7 @@ void expect_same(const Variant &p_read, const Variant &p_expected) {
 			EXPECT_EQ(a.get_width(), b.get_width());
 			EXPECT_EQ(a.get_height(), b.get_height());
 			EXPECT_EQ(a.get_format(), b.get_format());
-			EXPECT_EQ(Variant(a.get_data()).get_construct_string(), Variant(b.get_data()).get_construct_string());
+			EXPECT_EQ(parser_test_image_bytes(a), parser_test_image_bytes(b));
 			EXPECT_EQ(a.empty(), b.empty());
 			break;
 		}
@@ -374,6 +387,9 @@ TEST(VariantParser, MalformedTextReportsAndGivesNeutralValue) {
 		{ "img(RGB, 0, 1, 1, 000000)", Image(), { "Method/Function Failed, returning: Image()" } },
 		{ "img(custom custom_size=2, 0, 1, 1, 0000)", Image(), { "Method/Function Failed, returning: Image()" } },
 		{ "img(rgb, 0, 1, 1, 00<00)", Image(), { "Condition ' c=='<' ' is true. returned: Image()" } },
+		{ "img)(rgb, 0, 1, 1, 000000)", Image(), { "Condition ' end<begin ' is true. returned: Vector<String>()" } },
+		{ "img(rgb, 0, 1, 1, 0000, 00)", Image(), { "Condition ' params.size()!=5 ' is true. returned: Image()" } },
+		{ "img(rgb, 0, 1, 1, 000000", Image(), { "Condition ' end<begin ' is true. returned: Vector<String>()" } },
 		{ "1, 2, 3, 4", Variant(), { "Method/Function Failed, returning: Variant()" } },
 	};
 	for (const auto &r : rows) {
@@ -381,6 +397,63 @@ TEST(VariantParser, MalformedTextReportsAndGivesNeutralValue) {
 		OutputCapture cap;
 		expect_same(_decode_variant(r.text), r.expected);
 		EXPECT_EQ(cap.errors(), r.errors);
+	}
+}
+
+// Image data is read in place from the text, two digits at a time where it
+// can: every byte of images of several formats and sizes reads back, and
+// data with blanks, stray characters, an odd digit, a 0 or nothing between
+// the digits reads as the digit pairs it holds.
+TEST(VariantParser, ImageDataReadsBackByteForByte) {
+	uint32_t seed = 99;
+	for (int side : { 1, 3, 8, 33 }) {
+		for (Image::Format format : { Image::FORMAT_GRAYSCALE, Image::FORMAT_RGB, Image::FORMAT_RGBA }) {
+			SCOPED_TRACE(testing::Message() << side << " pixels a side, format " << int(format));
+			const int bytes = side * side * (format == Image::FORMAT_GRAYSCALE ? 1 : format == Image::FORMAT_RGB ? 3 : 4);
+			std::vector<uint8_t> pixels(bytes);
+			for (uint8_t &b : pixels) {
+				seed = seed * 1664525u + 1013904223u;
+				b = uint8_t(seed >> 24);
+			}
+			const Image image(side, side, 0, format, parser_test_bytes(pixels));
+			expect_same(_decode_variant(_encode_variant(image)), image);
+		}
+	}
+	// The data parameter keeps the blank after its comma; its length sets
+	// the byte count (half of it), which must fit the image.
+	String embedded_zero = "img(grayscale, 0, 4, 1, 0A";
+	embedded_zero += CharType(0);
+	embedded_zero += "FFxx)";
+	const struct {
+		String text;
+		std::vector<uint8_t> data;
+	} rows[] = {
+		{ "img(grayscale, 0, 2, 1, 0aFf)", { 0x0A, 0xFF } },
+		{ "img(grayscale, 0, 3, 1, x0AFF)", { 0x0A, 0xFF, 0x00 } },
+		{ "img(grayscale, 0, 2, 1, 0a\nF)", { 0x0A, 0x00 } },
+		{ "img(grayscale, 0, 3, 1, 0A FF1)", { 0x0A, 0xFF, 0x00 } },
+		{ "img(grayscale, 0, 3, 1, 0AF F1)", { 0x0A, 0xFF, 0x00 } },
+		{ embedded_zero, { 0x0A, 0x00, 0x00, 0x00 } },
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(str(r.text));
+		const Image read = _decode_variant(r.text);
+		EXPECT_EQ(parser_test_image_bytes(read), r.data);
+	}
+}
+
+// A one-character key name is looked up once per character: every
+// printable ASCII one (but the separators of the syntax) reads as
+// find_keycode gives it.
+TEST(VariantParser, OneCharacterKeyNamesReadAsTheNameTableGives) {
+	for (int c = 33; c < 127; c++) {
+		if (c == ',' || c == '(' || c == ')' || (c >= '0' && c <= '9'))
+			continue;
+		SCOPED_TRACE(c);
+		const String name = String::chr(CharType(c));
+		const InputEvent ie = _decode_variant("key(" + name + ")");
+		EXPECT_EQ(ie.type, InputEvent::KEY);
+		EXPECT_EQ(int(ie.key.scancode), find_keycode(name));
 	}
 }
 

@@ -92,7 +92,7 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
-		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (73 checks)" })) << l.name << r.out;
+		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (100 checks)" })) << l.name << r.out;
 	}
 }
 
@@ -160,7 +160,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path() + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 73 failed" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 100 failed" })) << r.out;
 }
 
 } // namespace

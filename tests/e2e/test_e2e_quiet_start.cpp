@@ -52,7 +52,7 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		{ "play-through", { "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, "C.UTF-8", no_device.c_str(),
 				{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" } },
 		{ "self-check", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "POSIX", nullptr,
-				{ "demo check: ok (73 checks)" } },
+				{ "demo check: ok (100 checks)" } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

@@ -5,8 +5,9 @@
 #define SCENE_PIXELS_TEST_UTIL_H
 
 // Scene nodes drawn for real: a scene tree over the concrete visual server
-// and the GLES2 driver on the test GL context, in a SIZE x SIZE screen,
-// with its frames run by hand and its pixels read back.
+// and the GLES2 driver on the test GL context, in a SIZE x SIZE screen (or
+// the size a test's screen_size() gives), with its frames run by hand and
+// its pixels read back.
 
 #include "core/message_queue.h"
 #include "core/os/os.h"
@@ -30,6 +31,8 @@ protected:
 	OS::VideoMode saved_mode;
 
 	bool run_init() const override { return false; }
+	// The screen, at most the GL context's 256 x 256.
+	virtual Size2i screen_size() const { return Size2i(SIZE, SIZE); }
 	// Bytes of the deferred-call queue (layouts queue many calls).
 	virtual int message_queue_bytes() const { return 256; }
 
@@ -38,7 +41,7 @@ protected:
 		if (HasFatalFailure())
 			return;
 		saved_mode = OS::get_singleton()->get_video_mode(0);
-		OS::get_singleton()->set_video_mode(OS::VideoMode(SIZE, SIZE), 0);
+		OS::get_singleton()->set_video_mode(OS::VideoMode(screen_size().x, screen_size().y), 0);
 		vs = memnew(VisualServerRaster(rasterizer));
 		vs->init();
 		mq = memnew(MessageQueue(message_queue_bytes()));
@@ -75,7 +78,7 @@ protected:
 
 	// The pixel at (x, y) counted from the top left, as "r,g,b".
 	std::string pixel(int p_x, int p_y) const {
-		const std::string px = GLTestContext::read_pixels(p_x, SIZE - 1 - p_y, 1, 1);
+		const std::string px = GLTestContext::read_pixels(p_x, screen_size().y - 1 - p_y, 1, 1);
 		return std::to_string((uint8_t)px[0]) + "," + std::to_string((uint8_t)px[1]) + "," + std::to_string((uint8_t)px[2]);
 	}
 

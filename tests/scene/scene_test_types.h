@@ -8,7 +8,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/scene_string_names.h"
 
 // The scene's string names and Node, with its generated-name counter set

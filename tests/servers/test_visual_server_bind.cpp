@@ -21,6 +21,7 @@ std::string vsbind_text(const Variant &p_value) {
 }
 
 // The 160 script names, in the order they are bound.
+// clang-format off
 const char *const vsbind_method_names[] = {
 	"texture_create", "texture_create_from_image", "texture_set_flags", "texture_get_flags",
 	"texture_get_width", "texture_get_height", "shader_create", "shader_set_mode",
@@ -63,6 +64,7 @@ const char *const vsbind_method_names[] = {
 	"black_bars_set_images", "make_sphere_mesh", "mesh_add_surface_from_planes", "draw",
 	"flush", "free", "set_default_clear_color", "get_render_info",
 };
+// clang-format on
 
 struct VsbindConstant {
 	const char *name;
@@ -70,6 +72,7 @@ struct VsbindConstant {
 };
 
 // The 112 bound constants with their values.
+// clang-format off
 const VsbindConstant vsbind_constants[] = {
 	{ "NO_INDEX_ARRAY", -1 }, { "CUSTOM_ARRAY_SIZE", 8 }, { "ARRAY_WEIGHTS_SIZE", 4 }, { "MAX_PARTICLE_COLOR_PHASES", 4 }, { "MAX_PARTICLE_ATTRACTORS", 4 }, { "MAX_CURSORS", 8 },
 	{ "TEXTURE_FLAG_MIPMAPS", 1 }, { "TEXTURE_FLAG_REPEAT", 2 }, { "TEXTURE_FLAG_FILTER", 4 }, { "TEXTURE_FLAG_CUBEMAP", 2048 }, { "TEXTURE_FLAGS_DEFAULT", 7 },
@@ -90,6 +93,7 @@ const VsbindConstant vsbind_constants[] = {
 	{ "INSTANCE_MESH", 1 }, { "INSTANCE_MULTIMESH", 2 }, { "INSTANCE_PARTICLES", 4 }, { "INSTANCE_LIGHT", 5 }, { "INSTANCE_ROOM", 6 }, { "INSTANCE_PORTAL", 7 }, { "INSTANCE_GEOMETRY_MASK", 30 },
 	{ "INFO_OBJECTS_IN_FRAME", 0 }, { "INFO_VERTICES_IN_FRAME", 1 }, { "INFO_MATERIAL_CHANGES_IN_FRAME", 2 }, { "INFO_SHADER_CHANGES_IN_FRAME", 3 }, { "INFO_SURFACE_CHANGES_IN_FRAME", 4 }, { "INFO_DRAW_CALLS_IN_FRAME", 5 }, { "INFO_USAGE_VIDEO_MEM_TOTAL", 6 }, { "INFO_VIDEO_MEM_USED", 7 }, { "INFO_TEXTURE_MEM_USED", 8 }, { "INFO_VERTEX_MEM_USED", 9 },
 };
+// clang-format on
 
 // Calls p_method by name on p_object with the given arguments.
 Variant vsbind_call(Object *p_object, const char *p_method, const std::vector<Variant> &p_args) {

@@ -387,7 +387,7 @@ int main(int argc, char *argv[]) {
 	InputDefault *input = memnew(InputDefault);
 	register_core_singletons();
 	register_scene_types();
-	RasterizerGLES2 *rasterizer = memnew(RasterizerGLES2(false, true, true, false));
+	Rasterizer *rasterizer = create_rasterizer_gles2(false, true, true, false);
 	VisualServer *visual_server = memnew(VisualServerRaster(rasterizer));
 	register_server_types();
 	register_module_types();

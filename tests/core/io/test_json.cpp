@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -580,10 +581,174 @@ TEST(JSON, NumbersMatchTheEngineNumberText) {
 		values.push_back(v);
 		values.push_back(double(int64_t(next() % 2000000) - 1000000) / 1024.0);
 	}
+	// The printer's exact route below 10^12: every scale, values that are
+	// ties at the sixth decimal (m / 2^k), the doubles next to those ties and
+	// to a rounding boundary, and the edge of the route.
+	for (int i = 0; i < 3000; i++) {
+		const double scale = pow(10.0, double(int(next() % 21) - 8));
+		values.push_back((double(next() % 1000000007) / 1000000007.0 - 0.5) * scale);
+		const double tie = double(int64_t(next() % 4000000) - 2000000) / double(uint64_t(1) << (1 + next() % 24));
+		values.push_back(tie);
+		values.push_back(nextafter(tie, INFINITY));
+		values.push_back(nextafter(tie, -INFINITY));
+		const double boundary = (double(next() % 100000000) + 0.5) / 1e6;
+		values.push_back(boundary);
+		values.push_back(nextafter(boundary, 0.0));
+	}
+	for (double v : { 1e12, nextafter(1e12, 0.0), -nextafter(1e12, 0.0), 999999999999.9999, 0.0000004999999, 5e-7, 2.5e-7 })
+		values.push_back(v);
 	for (double v : values) {
 		SCOPED_TRACE(v);
 		Dictionary d;
 		d["n"] = v;
 		EXPECT_EQ(str(JSON::print(d)), "{\"n\":" + str(rtos(v)) + "}");
 	}
+}
+
+namespace {
+
+// A random JSON object and, beside it, the Dictionary the reader must give:
+// its members written one by one in text order through the writing
+// operator[] (each write of an unshared Dictionary clones it and reverses
+// every bucket, so the key order depends on every write). Texts come from a
+// pool that repeats (the reader shares repeated short texts) and include
+// ones at and past the shared length, escapes, and unique ones.
+struct JsonOrderDoc {
+	std::mt19937 rng;
+	std::string text;
+	int unique = 0;
+
+	explicit JsonOrderDoc(unsigned p_seed) :
+			rng(p_seed) {}
+
+	// Appends a string's JSON text; returns its value.
+	String string() {
+		static const char *const pool[][2] = {
+			{ "a", "a" },
+			{ "id", "id" },
+			{ "", "" },
+			{ "0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef" },
+			{ "0123456789abcdef0123456789abcdefg", "0123456789abcdef0123456789abcdefg" },
+			{ "q\\\"uote\\\\d", "q\"uote\\d" },
+			{ "\\u00e9t\\u00e9", "\xc3\xa9t\xc3\xa9" },
+			{ "line\\nfeed", "line\nfeed" },
+		};
+		const int pick = int(rng() % 12);
+		std::string json, value;
+		if (pick < 8) {
+			json = pool[pick][0];
+			value = pool[pick][1];
+		} else if (pick < 11) {
+			json = value = "u" + std::to_string(unique++); // short, never repeated
+		} else {
+			json = value = std::string(40 + rng() % 40, char('a' + rng() % 26));
+		}
+		text += "\"" + json + "\"";
+		return String::utf8(value.c_str());
+	}
+
+	Variant value(int p_depth) {
+		const int pick = int(rng() % (p_depth < 3 ? 8 : 5));
+		switch (pick) {
+			case 0: {
+				const int n = int(rng() % 2000) - 1000;
+				text += std::to_string(n) + ".5";
+				return double(n) + (n < 0 ? -0.5 : 0.5);
+			}
+			case 1:
+				text += "true";
+				return true;
+			case 2:
+				text += "null";
+				return Variant();
+			case 3:
+			case 4:
+				return string();
+			case 5: {
+				Array a;
+				text += "[";
+				const int n = int(rng() % 5);
+				for (int i = 0; i < n; i++) {
+					if (i)
+						text += ", ";
+					a.push_back(value(p_depth + 1));
+				}
+				text += "]";
+				return a;
+			}
+			default:
+				return object(Dictionary(), p_depth + 1, int(rng() % 12));
+		}
+	}
+
+	// Appends an object of p_members members, written into p_into one by one.
+	Dictionary object(Dictionary p_into, int p_depth, int p_members) {
+		text += "{";
+		const int names = 1 + p_members * 3 / 4; // so that names repeat
+		for (int i = 0; i < p_members; i++) {
+			if (i)
+				text += ", ";
+			Variant key;
+			if (rng() % 4 == 0) {
+				key = string();
+			} else {
+				key = String("k") + itos(int(rng() % names));
+				text += "\"" + str(key) + "\"";
+			}
+			text += ": ";
+			Variant v = value(p_depth);
+			p_into[key] = v;
+		}
+		text += "}";
+		return p_into;
+	}
+};
+
+} // namespace
+
+// The reader stores each object's members all at once; key order, keys and
+// values must still be exactly those of the writes one by one, at every
+// nesting level, for targets that are empty, already filled, shared, or held
+// elsewhere too. Printing both compares all of it (the printer follows key
+// order).
+TEST(JSON, ParsedKeyOrderIsThatOfTheWritesOneByOne) {
+	const int member_counts[] = { 0, 1, 2, 7, 8, 9, 64, 65, 130, 600 };
+	unsigned seed = 1;
+	for (int target = 0; target < 4; target++) {
+		for (int members : member_counts) {
+			SCOPED_TRACE(std::string(target == 0 ? "empty" : target == 1 ? "filled" : target == 2 ? "shared" : "held elsewhere") + " target, " + std::to_string(members) + " members");
+			Dictionary expected(target == 2), parsed(target == 2);
+			if (target != 0) {
+				for (int k = 0; k < 20; k++) {
+					expected[String("k") + itos(k * 3)] = -k;
+					parsed[String("k") + itos(k * 3)] = -k;
+				}
+			}
+			Dictionary other;
+			if (target == 3)
+				other = parsed;
+			const String other_before = JSON::print(other);
+
+			JsonOrderDoc doc(seed++);
+			expected = doc.object(expected, 1, members);
+			String err_str;
+			int err_line = -1;
+			ASSERT_EQ(JSON::parse(String::utf8(doc.text.c_str()), parsed, err_str, err_line), OK) << str(err_str);
+			EXPECT_EQ(str(JSON::print(parsed)), str(JSON::print(expected)));
+			EXPECT_EQ(parsed.is_shared(), target == 2);
+			EXPECT_EQ(str(JSON::print(other)), str(other_before));
+		}
+	}
+
+	// The members read before an error are stored as the same writes give.
+	JsonOrderDoc doc(99);
+	Dictionary expected = doc.object(Dictionary(), 1, 100);
+	doc.text.back() = ','; // "..., }" is accepted: make it fail instead
+	doc.text += " 1}";
+	Dictionary parsed;
+	String err_str;
+	int err_line;
+	EXPECT_EQ(JSON::parse(String::utf8(doc.text.c_str()), parsed, err_str, err_line), ERR_PARSE_ERROR);
+	EXPECT_EQ(str(err_str), "Expected key");
+	EXPECT_EQ(str(JSON::print(parsed)), str(JSON::print(expected)));
 }

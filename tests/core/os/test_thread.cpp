@@ -22,7 +22,7 @@ class ThreadHooks : public Thread {
 public:
 	struct Saved {
 		Thread *(*create)(ThreadCreateCallback, void *, const Settings &);
-		ID (*caller)();
+		Thread::ID (*caller)();
 		void (*wait)(Thread *);
 	};
 	static Saved remove() {

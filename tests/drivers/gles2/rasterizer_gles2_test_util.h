@@ -15,7 +15,7 @@
 #include "core/os/memory.h"
 #include "core/image.h"
 #include "core/os/os.h"
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include <string>

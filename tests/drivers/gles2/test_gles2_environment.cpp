@@ -4,7 +4,7 @@
 // Environments: every default, the index checks that guard the arrays (made
 // before the lookup), and values of any type stored unchanged.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 

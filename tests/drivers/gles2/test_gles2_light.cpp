@@ -5,7 +5,7 @@
 // guard the arrays, shadow types and passes, and the lending of the near
 // shadow maps made at start-up (1024 down to 16).
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 #include "core/math/math_funcs.h"
@@ -233,7 +233,8 @@ TEST_F(GLES2LightTest, ShadowTransformIsStoredForDirectionalLightsOnly) {
 }
 
 TEST_F(GLES2LightTest, NearShadowMapsAreLentLargestFirst) {
-	ASSERT_EQ(7, r->near_shadow_buffers.size());
+	// The maps are made by the first request, not at start-up.
+	ASSERT_EQ(0, r->near_shadow_buffers.size());
 	std::vector<RID> li;
 	for (int i = 0; i < 8; i++)
 		li.push_back(instance(light(VS::LIGHT_SPOT)));
@@ -246,6 +247,7 @@ TEST_F(GLES2LightTest, NearShadowMapsAreLentLargestFirst) {
 		EXPECT_EQ(sizes[i], r->light_instance_get_shadow_size(li[i], 3));
 		EXPECT_EQ(0u, capture.errors().size());
 	}
+	ASSERT_EQ(7, r->near_shadow_buffers.size());
 	{
 		OutputCapture capture;
 		EXPECT_FALSE(r->shadow_allocate_near(li[7])); // every map lent: silent

@@ -4,7 +4,7 @@
 // sampled-light overlay. Drawn into a
 // 640 x 640 render target and read back.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/canvas_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 
@@ -125,6 +125,7 @@ TEST_F(GLES2LightingDebugTest, ShadowOverlayShowsLentMapsAndTheEsmBlurBuffer) {
 		{ "ESM in a narrow viewport: the third tile starts a row", Rasterizer::SHADOW_FILTER_ESM, 300,
 				{ { 64, 64, g25 }, { 280, 64, g75 }, { 310, 64, background }, { 64, 320, g50 } } },
 	};
+	r->_shadow_make_maps(); // as the first shadowed light does
 	ShadowBuffer &big = r->near_shadow_buffers[4]; // 64, lent
 	ShadowBuffer &free_map = r->near_shadow_buffers[5]; // 32, free
 	ShadowBuffer &small = r->near_shadow_buffers[6]; // 16, lent

@@ -3,7 +3,7 @@
 // uniforms of a light holding a shadow map, and the calls that must send
 // nothing. Values are read back from the bound program variant.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
@@ -237,6 +237,7 @@ TEST_F(GLES2LightingSetupTest, ShadowedLightSendsItsMapMatricesSplitsAndFilterVa
 			li->shadow_projection[i] = numbered_matrix(100.0f * (i + 1));
 			li->shadow_split[i] = 0.5f + i;
 		}
+		r->_shadow_make_maps(); // as the first shadowed light does
 		RasterizerGLES2::ShadowBuffer &sb = r->near_shadow_buffers[2]; // 256 texels
 		li->near_shadow_buffer = &sb;
 		sb.owner = li;

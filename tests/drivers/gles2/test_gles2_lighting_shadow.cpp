@@ -3,7 +3,7 @@
 // texel by texel), the per-pass camera values written to the light
 // instance, the failures that must not leave a pass open, and the ESM blur.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/copy_shader_gles2.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
@@ -23,6 +23,12 @@ const int LIGHTING_SHADOW_MAP_64 = 4;
 
 class GLES2LightingShadowTest : public varlo_test::RasterizerGLES2RecordTest {
 protected:
+	void SetUp() override {
+		varlo_test::RasterizerGLES2RecordTest::SetUp();
+		// The maps the first shadowed light asks for.
+		if (r)
+			r->_shadow_make_maps();
+	}
 	void TearDown() override {
 		if (r) {
 			r->shadow = nullptr;

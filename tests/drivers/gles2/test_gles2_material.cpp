@@ -6,7 +6,7 @@
 // shader's compilation result is written into its record directly here, so
 // that the rule is tested apart from the translator.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 

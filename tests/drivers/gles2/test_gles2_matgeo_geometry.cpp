@@ -5,7 +5,7 @@
 // point, and the morph blending and software skinning written into the
 // scratch buffer, read back exactly.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "program_draw_util.h"
 #include "rasterizer_gles2_test_util.h"

@@ -6,7 +6,7 @@
 // parameters and their texture units, the screen copy, time, shadow depth
 // offsets, fog), read back from GL.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"

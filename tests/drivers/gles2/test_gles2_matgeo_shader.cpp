@@ -5,7 +5,7 @@
 // code, in their order, and the usage facts and first texture recorded on
 // the shader.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 

@@ -7,7 +7,7 @@
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "support/test_env.h"
 
 #include <GL/glew.h>

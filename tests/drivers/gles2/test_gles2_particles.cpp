@@ -5,7 +5,7 @@
 // (and where it reports), transparency from the colour phases, and the
 // release of an owned material.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 

@@ -4,7 +4,7 @@
 // Sampled lights: colours uploaded unchanged into float textures, clamped
 // and rounded into byte textures, read back from GL row by row.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 

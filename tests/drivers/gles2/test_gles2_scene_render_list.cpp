@@ -1,7 +1,7 @@
 // The scene's render lists: their capacity setting, the fixed element
 // storage behind the pointer array, and the three sort orders.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include "core/globals.h"
 #include "core/os/memory.h"

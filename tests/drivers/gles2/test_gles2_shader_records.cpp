@@ -5,7 +5,7 @@
 // the dirty list, the parameter list and defaults, and shader code that
 // compiles into a real linked GL program of its mode.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
 #include "drivers/gles2/shader_gles2.h"

@@ -5,7 +5,7 @@
 // blended values, what is copied, what is left alone, and where blending
 // stops.
 
-#include "drivers/gles2/rasterizer_gles2.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/rasterizer_gles2_skinning.h"
 
 #include <gtest/gtest.h>

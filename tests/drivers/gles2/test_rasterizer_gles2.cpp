@@ -1,6 +1,7 @@
 // The OpenGL driver as a whole: start-up settings and their clamps, the
-// capability flags init leaves, the shadow-map ladder, the default bone
-// texels, and the statistics and feature queries.
+// capability flags init leaves, the shadow-map ladder (made when a light
+// first asks for a map), the default bone texels, and the statistics and
+// feature queries.
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
@@ -147,13 +148,20 @@ TEST_F(GLES2RasterizerTest, WhiteTextureIsEightByEightWhiteWithMipmaps) {
 	EXPECT_EQ(w, 8);
 	EXPECT_EQ(h, 8);
 	EXPECT_EQ(w3, 1);
+	// Every level is white, so sampling it at any distance gives white.
 	unsigned char texels[8 * 8 * 3];
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-	int not_white = 0;
-	for (unsigned char c : texels)
-		not_white += c != 255;
-	EXPECT_EQ(not_white, 0);
+	for (int level = 0; level < 4; level++) {
+		SCOPED_TRACE(level);
+		GLint lw = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &lw);
+		EXPECT_EQ(lw, 8 >> level);
+		glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, texels);
+		int not_white = 0;
+		for (int i = 0; i < lw * lw * 3; i++)
+			not_white += texels[i] != 255;
+		EXPECT_EQ(not_white, 0);
+	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -293,6 +301,7 @@ protected:
 
 TEST_P(GLES2ShadowLadderTest, NearMapsHalveFromTheSettingDownToSixteen) {
 	const GLES2LadderRow &row = GetParam();
+	rasterizer->_shadow_make_maps(); // as the first shadowed light does
 	std::vector<int> sizes;
 	for (int i = 0; i < rasterizer->near_shadow_buffers.size(); i++) {
 		const RasterizerGLES2::ShadowBuffer &sb = rasterizer->near_shadow_buffers[i];
@@ -320,6 +329,59 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GLES2ShadowLadderTest,
 				GLES2LadderRow{ 16, { 16 }, 16 },
 				GLES2LadderRow{ 8, {}, 8 }),
 		[](const ::testing::TestParamInfo<GLES2LadderRow> &p_info) { return "Setting" + std::to_string(p_info.param.setting); });
+
+class GLES2ShadowMapsOnDemandTest : public RasterizerGLES2Test {};
+
+TEST_F(GLES2ShadowMapsOnDemandTest, TheFirstLightToAskMakesTheMapsAndKeepsTheFrameBindings) {
+	EXPECT_EQ(rasterizer->near_shadow_buffers.size(), 0);
+	EXPECT_EQ(rasterizer->blur_shadow_buffer.fbo, 0u);
+	RID light = rasterizer->light_create(VisualServer::LIGHT_SPOT);
+	RID first = rasterizer->light_instance_create(light);
+	RID second = rasterizer->light_instance_create(light);
+
+	// What a frame has bound when its shadow passes begin.
+	GLuint fbo = 0, rbo = 0, tex = 0;
+	glGenFramebuffers(1, &fbo);
+	glGenRenderbuffers(1, &rbo);
+	glGenTextures(1, &tex);
+	glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+	glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+	glActiveTexture(GL_TEXTURE3);
+	glBindTexture(GL_TEXTURE_2D, tex);
+
+	ASSERT_TRUE(rasterizer->shadow_allocate_near(first));
+	ASSERT_EQ(rasterizer->near_shadow_buffers.size(), 7);
+	EXPECT_EQ(rasterizer->light_instance_get_shadow_size(first, 0), 512); // half of the largest
+	EXPECT_EQ(glIsFramebuffer(rasterizer->blur_shadow_buffer.fbo), GLboolean(GL_TRUE));
+	EXPECT_EQ(rasterizer->blur_shadow_buffer.size, 1024);
+	GLint bound_fbo = 0, bound_rbo = 0, active = 0, bound_tex = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fbo);
+	glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound_rbo);
+	glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_tex);
+	EXPECT_EQ(GLuint(bound_fbo), fbo);
+	EXPECT_EQ(GLuint(bound_rbo), rbo);
+	EXPECT_EQ(active, GL_TEXTURE3);
+	EXPECT_EQ(GLuint(bound_tex), tex);
+
+	// The next request lends from the same maps.
+	const GLuint largest = rasterizer->near_shadow_buffers[0].fbo;
+	ASSERT_TRUE(rasterizer->shadow_allocate_near(second));
+	EXPECT_EQ(rasterizer->near_shadow_buffers[0].fbo, largest);
+	EXPECT_EQ(rasterizer->light_instance_get_shadow_size(second, 0), 256);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glBindRenderbuffer(GL_RENDERBUFFER, 0);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glActiveTexture(GL_TEXTURE0);
+	glDeleteFramebuffers(1, &fbo);
+	glDeleteRenderbuffers(1, &rbo);
+	glDeleteTextures(1, &tex);
+	rasterizer->free(first);
+	rasterizer->free(second);
+	rasterizer->free(light);
+	EXPECT_EQ(drain_gl_errors(), GLenum(GL_NO_ERROR));
+}
 
 // ---- shadow maps without depth textures ----
 

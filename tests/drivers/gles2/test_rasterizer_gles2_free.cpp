@@ -254,6 +254,7 @@ TEST_F(GLES2ReloadTest, EveryTextureAndRenderTargetComesBackAfterALostContext) {
 	r.canvas_light_occluder_set_polylines(occluder, lines);
 
 	RID vd = r.viewport_data_create();
+	r._shadow_make_maps(); // as the first shadowed light does
 	RID never_allocated = r.texture_create();
 	int mem = r.get_render_info(VisualServer::INFO_TEXTURE_MEM_USED);
 
@@ -346,12 +347,24 @@ TEST_F(GLES2ReloadWithHooksTest, ATextureWithAHookAndNoCopyIsCalledBackOnce) {
 	memdelete(target);
 }
 
+TEST_F(GLES2ReloadTest, ShadowMapsNoLightAskedForAreStillNotMadeAfterALostContext) {
+	lose_and_reload();
+	EXPECT_EQ(rasterizer->near_shadow_buffers.size(), 0);
+	EXPECT_EQ(rasterizer->blur_shadow_buffer.fbo, 0u);
+	// The first request after the reload makes them in the new context.
+	rasterizer->_shadow_make_maps();
+	ASSERT_GT(rasterizer->near_shadow_buffers.size(), 0);
+	EXPECT_EQ(glIsFramebuffer(rasterizer->near_shadow_buffers[0].fbo), GLboolean(GL_TRUE));
+	EXPECT_EQ(glIsFramebuffer(rasterizer->blur_shadow_buffer.fbo), GLboolean(GL_TRUE));
+}
+
 class GLES2ReloadSmallShadowsTest : public RasterizerGLES2Test {
 protected:
 	void configure(Globals *p_globals) override { p_globals->set("rasterizer/max_shadow_buffer_size", 8); }
 };
 
 TEST_F(GLES2ReloadSmallShadowsTest, WithoutNearMapsTheBlurMapIsLeftAlone) {
+	rasterizer->_shadow_make_maps(); // as the first shadowed light does
 	ASSERT_EQ(rasterizer->near_shadow_buffers.size(), 0);
 	GLuint blur_fbo = rasterizer->blur_shadow_buffer.fbo;
 	lose_and_reload();

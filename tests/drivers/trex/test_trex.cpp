@@ -112,6 +112,10 @@ TEST(TRex, AgreesWithStdRegexOnRandomSubjects) {
 		"(a+?)(b*)", "\\d+_?", "\\w+", "\\s+\\S", "\\bab", "b\\B.", "^a+", "c$", "^$", "(a|ab)(c|bcd)(d*)",
 		"((a)|b)+", "(a*)+?b", "(?:ab)+(c)?", "[ab]{1,2}c{0,1}", ".+c", ".*?1", "(a|b|c|1|_| )*$",
 		"((ab)*c)+", "a(b(c)?)*", "(c|cc)(a|ab)?b",
+		// The start filters (first character, and the one after it): words
+		// of a few letters, a match that may end or meet an assertion after
+		// its first character, a class then a literal.
+		"(ca|ab|b1)c?", "ab|a$", "a\\b", "1(a|b)", "(c|ab)+_", "[ab]c|b1", "a(?:b|c)", "ab?$", "_\\d", "b(?:1|_)+a",
 	};
 	const wchar_t alphabet[] = L"abc1_ ";
 	std::mt19937 rng(1234);

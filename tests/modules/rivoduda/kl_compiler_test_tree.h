@@ -9,6 +9,7 @@
 // shorthands, and a probe that reaches the compiler's private steps.
 
 #include "modules/rivoduda/kl_compiler.h"
+#include "modules/rivoduda/kl_native_class.h"
 
 #include <gtest/gtest.h>
 

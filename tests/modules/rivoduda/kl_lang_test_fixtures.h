@@ -6,7 +6,10 @@
 #ifndef KL_LANG_TEST_FIXTURES_H
 #define KL_LANG_TEST_FIXTURES_H
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_instance.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "core/globals.h"
 #include "core/object_type_db.h"

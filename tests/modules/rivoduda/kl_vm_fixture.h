@@ -9,7 +9,11 @@
 // instance attached to an owner object. Shared by the interpreter's test
 // files only.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_instance.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "core/globals.h"
 

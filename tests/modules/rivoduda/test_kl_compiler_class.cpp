@@ -4,6 +4,7 @@
 // default-argument entry points, and the compile errors with their lines.
 
 #include "modules/rivoduda/kl_compiler.h"
+#include "modules/rivoduda/kl_script_language.h"
 
 #include "core/globals.h"
 #include "core/resource.h"

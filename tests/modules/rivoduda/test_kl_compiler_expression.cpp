@@ -2,6 +2,7 @@
 // the operand it returns, the stack and call sizes it reserves, and its
 // failures.
 
+#include "modules/rivoduda/kl_script_language.h"
 #include "tests/modules/rivoduda/kl_compiler_test_tree.h"
 
 #include "tests/support/test_env.h"

@@ -2,6 +2,7 @@
 // laid into a function record the way a finished function is, and called
 // with arguments; the results show that the words mean what they should.
 
+#include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_compiler_test_tree.h"
 #include "tests/modules/rivoduda/kl_vm_fixture.h"
 

@@ -4,7 +4,8 @@
 // -- and calls that go straight to a script function find the function the
 // object's script has now, count the call on the object and keep it alive.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "tests/support/test_env.h"
 
@@ -105,12 +106,13 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		{ "gt", ">", Variant::OP_GREATER },
 		{ "ge", ">=", Variant::OP_GREATER_EQUAL },
 	};
-	// Every operator as `x op= b` (operator and assign), as `a op b`
-	// (the operator alone) and, for the comparisons, as an if's test
-	// (compare and jump).
-	std::string code = "extends Reference\n";
+	// Every operator as `x op= b` (operator and assign) on a local and on a
+	// member, as `a op b` (the operator alone) and, for the comparisons, as
+	// an if's test (compare and jump).
+	std::string code = "extends Reference\nvar m\n";
 	for (const Op &o : ops) {
 		code += std::string("func ") + o.name + "_set(a, b):\n\tvar x = a\n\tx " + o.text + "= b\n\treturn x\n";
+		code += std::string("func ") + o.name + "_member(a, b):\n\tm = a\n\tm " + o.text + "= b\n\treturn m\n";
 		code += std::string("func ") + o.name + "(a, b):\n\treturn a " + o.text + " b\n";
 	}
 	for (const Op &o : compares) {
@@ -129,7 +131,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 	};
 	for (const Variant *p : pairs) {
 		for (const Op &op : ops) {
-			for (const char *suffix : { "", "_set" }) {
+			for (const char *suffix : { "", "_set", "_member" }) {
 				const std::string fn = std::string(op.name) + suffix;
 				SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
 				bool valid;
@@ -384,4 +386,78 @@ TEST(KLFunctionRun, DirectCallsCountTheCallAndKeepTheirObject) {
 	// The array held the last count.
 	kept = Variant();
 	EXPECT_EQ(ObjectDB::get_instance(r_id), nullptr);
+}
+
+// Script-to-script calls: a deep recursion and the one overflow report, an
+// error in a callee (reported with its own function and line, the caller
+// going on with the callee's empty result), default arguments, a result
+// landing in the slot that held the callee's object and argument, and a
+// yield in a callee whose resumed call makes a call of its own.
+TEST(KLFunctionRun, DirectCallsInTheCallersLoopEndAsCallsDo) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func depth(n):\n"
+			"\tif n == 0:\n"
+			"\t\treturn 0\n"
+			"\treturn depth(n - 1) + 1\n"
+			"func bad(x):\n"
+			"\tvar y = 1\n"
+			"\ty = x + 1\n"
+			"\treturn y\n"
+			"func after_bad():\n"
+			"\tvar r = bad(\"s\")\n"
+			"\treturn [r, 7]\n"
+			"func sum(a, b = 10):\n"
+			"\treturn a + b\n"
+			"func defaults():\n"
+			"\treturn [sum(1), sum(1, 2)]\n"
+			"func same(o):\n"
+			"\to = o.twice(o)\n"
+			"\treturn o\n"
+			"func twice(o):\n"
+			"\treturn 2\n"
+			"func sleeper():\n"
+			"\tyield()\n"
+			"\treturn twice(null) + 3\n"
+			"func wakes():\n"
+			"\tvar st = sleeper()\n"
+			"\treturn st.resume()\n"
+			"func first(x):\n"
+			"\treturn x + 1\n"
+			"func first_bad():\n"
+			"\treturn [first(\"s\"), 9]\n",
+			"res://loop.kl");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	struct Row {
+		const char *fn;
+		Variant arg; // NIL: no argument
+		const char *expected;
+		const char *callee; // the function the one report names, or null: none
+		const char *report;
+		int line;
+	};
+	const char *const bad_operands = "Invalid operands 'String' and 'int' in operator '+'.";
+	const Row rows[] = {
+		{ "depth", 1000, "1000", nullptr, nullptr, 0 },
+		{ "depth", 5000, "", "depth", "Stack overflow: more than 1024 nested script calls (infinite recursion?).", 2 }, // the function's first line
+		{ "depth", 3, "3", nullptr, nullptr, 0 }, // the overflow is over once its calls are gone
+		{ "after_bad", Variant(), ", 7", "bad", bad_operands, 8 },
+		{ "first_bad", Variant(), ", 9", "first", bad_operands, 29 }, // on the callee's first line
+		{ "defaults", Variant(), "11, 3", nullptr, nullptr, 0 },
+		{ "same", Variant(o), "2", nullptr, nullptr, 0 },
+		{ "wakes", Variant(), "5", nullptr, nullptr, 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.fn) + "(" + kl_run_text(r.arg) + ")");
+		OutputCapture capture;
+		const Variant *args[] = { &r.arg };
+		Variant::CallError err;
+		const Variant got = o->call(StringName(r.fn), args, r.arg.get_type() == Variant::NIL ? 0 : 1, err);
+		EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+		EXPECT_EQ(kl_run_text(got), r.expected);
+		// A report names the callee that failed and its own line.
+		EXPECT_EQ(capture.take(), r.callee ? error_report(r.callee, "res://loop.kl", r.line, r.report) : "");
+	}
 }

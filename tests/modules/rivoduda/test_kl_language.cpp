@@ -3,7 +3,9 @@
 
 #include "modules/rivoduda/kl_functions.h"
 #include "modules/rivoduda/kl_parser.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 #include "core/global_constants.h"
 #include "core/globals.h"

@@ -3,6 +3,7 @@
 // whose script or instance is freed before the resume, and values that
 // still hold an object after it was freed.
 
+#include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 
 #include "tests/support/test_env.h"

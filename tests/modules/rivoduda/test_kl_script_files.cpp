@@ -2,7 +2,8 @@
 // initialization order and calls along a chain of files, constants and inner
 // classes of a base file, and a base in use refusing to recompile.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/register_types.h"
 
 #include "core/io/resource_loader.h"

@@ -3,7 +3,9 @@
 // saving source text, and the module's registration.
 
 #include "modules/rivoduda/kl_script_loader.h"
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_function_state.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/kl_tokenizer.h"
 #include "modules/rivoduda/register_types.h"
 

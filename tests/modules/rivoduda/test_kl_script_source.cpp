@@ -3,7 +3,8 @@
 // inner classes on the script object, compile errors, and scripts attached
 // to nodes of a running scene tree receiving its callbacks.
 
-#include "modules/rivoduda/kl_script.h"
+#include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/kl_tokenizer.h"
 
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"

@@ -1,6 +1,7 @@
 // Tests for suspended calls (yield, resume by value and by signal, dropped
 // states) and for the interpreter's debugger hooks.
 
+#include "modules/rivoduda/kl_function_state.h"
 #include "tests/modules/rivoduda/kl_vm_fixture.h"
 
 #include "tests/support/test_env.h"

@@ -1,9 +1,13 @@
 // Control lifecycle: window roots and subwindows found on entering the
 // canvas, the window record with its tooltip timer and groups, the
 // references a window drops when a control hides or leaves, redraws on
-// reordering, and the position pushed to the server on every redraw.
+// reordering, the position pushed to the server on every redraw; the
+// defaults every control starts with, what destroying one releases, the
+// tree order of subwindows and the tooltip popup's two classes.
 
 #include "control_test_util.h"
+
+#include "scene/gui/tooltip_popup.h"
 
 #include "scene/2d/node_2d.h"
 #include "scene/main/canvas_layer.h"
@@ -193,6 +197,86 @@ TEST_F(ControlLifecycleTest, AnEditorMarkDisablesTheWindowsInput) {
 	ControlProbe *free_one = add("free");
 	EXPECT_TRUE(ControlTestAccess::record(marked)->disable_input);
 	EXPECT_FALSE(ControlTestAccess::record(free_one)->disable_input);
+}
+
+// Every widget starts from these.
+TEST_F(ControlLifecycleTest, AFreshControlHasTheFixedDefaults) {
+	Control *c = memnew(Control);
+	for (int side = 0; side < 4; side++) {
+		SCOPED_TRACE(side);
+		EXPECT_EQ(c->get_anchor((Margin)side), Control::ANCHOR_BEGIN);
+		EXPECT_EQ(c->get_margin((Margin)side), 0);
+		EXPECT_TRUE(c->get_focus_neighbour((Margin)side).is_empty());
+	}
+	EXPECT_EQ(c->get_pos(), Point2());
+	EXPECT_EQ(c->get_size(), Size2());
+	EXPECT_EQ(c->get_custom_minimum_size(), Size2());
+	EXPECT_EQ(c->get_focus_mode(), Control::FOCUS_NONE);
+	EXPECT_EQ(c->get_h_size_flags(), Control::SIZE_FILL);
+	EXPECT_EQ(c->get_v_size_flags(), Control::SIZE_FILL);
+	EXPECT_EQ(c->get_stretch_ratio(), 1.0f);
+	EXPECT_FALSE(c->is_ignoring_mouse());
+	EXPECT_TRUE(c->is_stopping_mouse());
+	EXPECT_EQ(c->get_default_cursor_shape(), Control::CURSOR_ARROW);
+	EXPECT_EQ(c->_get_tooltip(), "");
+	EXPECT_TRUE(c->get_theme().is_null());
+	EXPECT_EQ(c->get_parent_control(), nullptr);
+	EXPECT_EQ(c->get_window(), nullptr);
+	EXPECT_FALSE(c->is_window());
+	memdelete(c);
+}
+
+// The overrides and the theme hold one reference each, dropped with the
+// control.
+TEST_F(ControlLifecycleTest, DestroyingAControlReleasesItsThemeAndOverrides) {
+	Ref<Theme> theme = memnew(Theme);
+	Ref<Texture> icon = memnew(ImageTexture);
+	Ref<StyleBox> style = memnew(StyleBoxEmpty);
+	Ref<Font> font = memnew(Font);
+	const Reference *held[] = { theme.ptr(), icon.ptr(), style.ptr(), font.ptr() };
+	int before[4];
+	for (int i = 0; i < 4; i++)
+		before[i] = held[i]->reference_get_count();
+	Control *c = memnew(Control);
+	c->set_theme(theme);
+	c->add_icon_override("i", icon);
+	c->add_style_override("s", style);
+	c->add_font_override("f", font);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(held[i]->reference_get_count(), before[i] + 1) << i;
+	memdelete(c);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(held[i]->reference_get_count(), before[i]) << i;
+}
+
+TEST_F(ControlLifecycleTest, TheComparatorOrdersByPlaceInTheTree) {
+	ControlProbe *parent = add("p");
+	ControlProbe *first = add("a", parent);
+	ControlProbe *second = add("b", parent);
+	List<Control *> list;
+	list.push_back(second);
+	list.push_back(first);
+	list.push_back(parent);
+	list.sort_custom<Control::CComparator>();
+	std::vector<Control *> got;
+	for (List<Control *>::Element *E = list.front(); E; E = E->next())
+		got.push_back(E->get());
+	EXPECT_EQ(got, (std::vector<Control *>{ parent, first, second }));
+}
+
+TEST_F(ControlLifecycleTest, TheTooltipClassesAreAPanelAndALabelOfTheirOwnName) {
+	TooltipPanel *panel = memnew(TooltipPanel);
+	TooltipLabel *label = memnew(TooltipLabel);
+	EXPECT_EQ(panel->get_type(), "TooltipPanel");
+	EXPECT_TRUE(panel->is_type("Panel"));
+	EXPECT_TRUE(panel->is_type("Control"));
+	EXPECT_TRUE(panel->is_stopping_mouse());
+	EXPECT_EQ(label->get_type(), "TooltipLabel");
+	EXPECT_TRUE(label->is_type("Label"));
+	EXPECT_EQ(label->get_text(), "");
+	EXPECT_TRUE(label->is_ignoring_mouse());
+	memdelete(label);
+	memdelete(panel);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "gui_input_test_util.h"
 
 #include "scene/gui/tooltip_popup.h"
-#include "scene/resources/default_theme.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/main/timer.h"
 
 namespace {
@@ -165,9 +165,14 @@ TEST_F(ControlTooltipTest, TheDefaultThemeFramesTheTextWithFourPixels) {
 	Control::Window *r = rec(w);
 	motion(20, 30);
 	w->_window_show_tooltip();
-	// No built-in font yet: the text measures nothing and the frame is all.
-	EXPECT_EQ(r->tooltip_popup->get_rect(), Rect2(30, 40, 8, 8));
-	EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(4, 4, 0, 0));
+	// The label, one line of the built-in font, sits inside the panel's
+	// 4-pixel frame.
+	const Size2 text = r->tooltip_label->get_combined_minimum_size();
+	EXPECT_EQ(text.height, 13);
+	EXPECT_GT(text.width, 0);
+	EXPECT_EQ(r->tooltip_label->get_font("font"), Theme::get_default()->get_font("font", "TooltipLabel"));
+	EXPECT_EQ(r->tooltip_popup->get_rect(), Rect2(30, 40, 8 + text.width, 8 + text.height));
+	EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(Point2(4, 4), text));
 	EXPECT_EQ(r->tooltip_label->get_color("font_color"), Color(0, 0, 0, 1));
 	EXPECT_EQ(r->tooltip_label->get_constant("shadow_offset_y"), 1);
 	clear_default_theme();

@@ -283,7 +283,9 @@ TEST_F(LabelRangeTest, ValueStaysWithinMinimumAndMaximumLessPage) {
 		{ "max", 2, 0 },
 	};
 	ControlProbe *probe = add("r");
-	r->connect("changed", probe, "on_signal", varray(String("changed")));
+	// Only a range inside the tree announces; "changed" carries the value.
+	root()->add_child(r);
+	r->connect("changed", probe, "on_signal");
 	for (const Row &row : rows) {
 		std::string op = row.op;
 		if (op == "val")
@@ -293,7 +295,7 @@ TEST_F(LabelRangeTest, ValueStaysWithinMinimumAndMaximumLessPage) {
 		else
 			r->set_page(row.arg);
 		EXPECT_EQ(r->get_val(), row.val) << op << " " << row.arg;
-		EXPECT_EQ(take(), op == "val" ? "" : "r:changed") << op;
+		EXPECT_EQ(take(), op == "val" ? "" : "r:" + std::to_string((int)row.val)) << op;
 	}
 	memdelete(r);
 }

@@ -221,19 +221,21 @@ TEST_F(PackedSceneFile, InstancedSceneRunsUnderTheTree) {
 }
 
 // A control's overrides are the game maker's data: each kind is saved with
-// the scene and loaded back in both formats, though the built-in theme
-// lists no item at all for a label.
+// the scene and loaded back in both formats, whether the built-in theme
+// lists the item or not.
 TEST_F(PackedSceneFile, ControlOverridesOutsideTheThemeAreSavedAndLoaded) {
 	FakeVisualServer *vs = memnew(FakeVisualServer);
 	{
+		// The built-in theme lists a label's colours and font, but neither
+		// this constant nor any style box.
 		Ref<Theme> def = Theme::get_default();
 		ASSERT_TRUE(def.is_valid());
-		List<StringName> listed;
-		def->get_color_list("Label", &listed);
-		def->get_constant_list("Label", &listed);
-		def->get_font_list("Label", &listed);
-		def->get_stylebox_list("Label", &listed);
-		ASSERT_EQ(listed.size(), 0);
+		ASSERT_TRUE(def->has_color("font_color", "Label"));
+		ASSERT_TRUE(def->has_font("font", "Label"));
+		ASSERT_FALSE(def->has_constant("line_spacing", "Label"));
+		List<StringName> styles;
+		def->get_stylebox_list("Label", &styles);
+		ASSERT_EQ(styles.size(), 0);
 
 		Label *label = memnew(Label);
 		label->set_name("Paused");

@@ -1,0 +1,149 @@
+/*************************************************************************/
+/*  kl_script_resource.h                                                 */
+/*************************************************************************/
+#ifndef KL_SCRIPT_RESOURCE_H
+#define KL_SCRIPT_RESOURCE_H
+
+#include "core/list.h"
+#include "core/map.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/set.h"
+#include "core/string_db.h"
+#include "core/variant.h"
+#include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_native_class.h"
+
+class KLInstance;
+
+// The script resource: one per file and one per inner class. The compiler
+// fills the tables; the interpreter and the instances only read them. The
+// Script operations arrive with the resource's loader.
+class RIVoduda : public Script {
+	OBJ_TYPE(RIVoduda, Script);
+
+	friend class KLFunction;
+	friend class KLFunctionState;
+	friend class KLInstance;
+	friend class KLCompiler;
+	friend class RIVodudaLanguage;
+	friend class KLFunctions; // inst2dict/dict2inst walk the class chain
+	// ---- classgen: test access, base file ----
+	friend struct KLCompilerClassProbe; // the class compiler's tests read the tables
+	// The file whose inner class is `base`, when the base was named by a
+	// path and inner-class names. An inner script reaches its file only by
+	// a plain pointer (_owner), so without this the file could be freed
+	// while its inner class still looks names up through it.
+	Ref<RIVoduda> _base_file;
+	// ---- end classgen ----
+
+public:
+	// A member variable's slot in every instance of the chain below it.
+	struct MemberInfo {
+		int index = 0;
+		StringName setter; // empty: none
+		StringName getter; // empty: none
+	};
+
+protected:
+	bool tool = false;
+	bool valid = false; // the last compilation succeeded
+	Variant _static_ref; // this script as a value: ADDR_TYPE_CLASS
+	Ref<KLNativeClass> native; // engine class extended directly (root only)
+	Ref<RIVoduda> base; // keeps the base script alive
+	RIVoduda *_base = nullptr; // the same, for walks up the chain
+	RIVoduda *_owner = nullptr; // enclosing class of an inner script
+	Set<StringName> members; // declared here, not inherited
+	Map<StringName, Variant> constants; // inner scripts included
+	Map<StringName, KLFunction> member_functions;
+	Map<StringName, MemberInfo> member_indices; // the whole chain
+	Map<StringName, Ref<RIVoduda>> subclasses;
+	Map<StringName, PropertyInfo> member_info; // exports declared here
+	KLFunction *initializer = nullptr; // "_init" of member_functions
+	Set<Object *> instances; // owners of live instances of this script
+	String source;
+	String path; // error reports; inner scripts carry their file's
+	String name; // inner class name; empty for a file's top class
+
+public:
+	// Script path used in error reports; may be empty (built-in).
+	const String &get_script_path() const { return path; }
+
+	RIVoduda() { _static_ref = this; }
+	// Moves the code epoch on: call sites may remember this script's functions.
+	~RIVoduda() override;
+
+	// ---- script: resource operations ----
+protected:
+	// Constants (inner scripts included) up the chain, then the source text.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	// The source text: stored, then compiled.
+	bool _set(const StringName &p_name, const Variant &p_value);
+	// The source text is the one stored property.
+	void _get_property_list(List<PropertyInfo> *p_properties) const;
+	static void _bind_methods();
+
+	// A new instance attached to p_owner, its initializer run with the
+	// arguments; null (owner left without an instance) when that fails.
+	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference);
+	// Gives p_script and all its inner scripts, at every depth, p_path, and
+	// marks them valid: they compiled with the file.
+	void _set_subclass_path(Ref<RIVoduda> &p_script, const String &p_path);
+	// Compiles the tree p_parser holds into the tables; p_func names the
+	// operation in the reports, p_debugger hands a failure to the debugger.
+	Error _compile_parsed(class KLParser &p_parser, const char *p_func, bool p_debugger);
+
+public:
+	// The script method "new": a new object running this script, or Nil.
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Valid, or any non-tool script while scripting is switched off.
+	bool can_instance() const override;
+	// The engine class at the root of the chain; empty when none.
+	StringName get_instance_base_type() const override;
+	// An instance for an existing object, its initializer run without
+	// arguments; null for an owner of another engine class.
+	ScriptInstance *instance_create(Object *p_this) override;
+	// p_this has a live instance of exactly this script.
+	bool instance_has(const Object *p_this) const override;
+	bool has_source_code() const override;
+	String get_source_code() const override;
+	// Replaces the text when it differs; compiles nothing.
+	void set_source_code(const String &p_code) override;
+	// Compiles the source text; refused while instances live.
+	Error reload() override;
+	bool is_tool() const override;
+	// Always empty.
+	String get_node_type() const override;
+	// The language singleton.
+	ScriptLanguage *get_language() const override;
+	// Nothing to update: exports are read from the tables when asked.
+	void update_exports() override {}
+
+	// Runs a function of the chain without an instance; other names reach
+	// the bound methods ("new").
+	using Object::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+
+	// Reads the source text of a file; compiles nothing.
+	Error load_source_code(const String &p_path);
+	// Reads a compiled token file (".kle": encrypted) and compiles it.
+	Error load_byte_code(const String &p_path);
+	void set_script_path(const String &p_path) { path = p_path; }
+	// The script this one extends; null when none.
+	Ref<RIVoduda> get_base() const { return base; }
+	// Whether the last compilation succeeded.
+	bool is_valid() const { return valid; }
+
+	// Members of the whole chain with their slots.
+	const Map<StringName, MemberInfo> &debug_get_member_indices() const { return member_indices; }
+	// Functions of this script itself by name.
+	const Map<StringName, KLFunction> &debug_get_member_functions() const { return member_functions; }
+	// Name of the member in slot p_idx; "<error>" when none has it.
+	StringName debug_get_member_by_index(int p_idx) const;
+	// Nothing changes: false.
+	bool _update_exports() { return false; }
+	// ---- end script ----
+};
+
+#endif // KL_SCRIPT_RESOURCE_H

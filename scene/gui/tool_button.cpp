@@ -1,0 +1,7 @@
+// The flat default.
+#include "scene/gui/tool_button.h"
+
+ToolButton::ToolButton() :
+		Button("") {
+	set_flat(true);
+}

@@ -1,0 +1,74 @@
+/*************************************************************************/
+/*  test_e2e_widgets.cpp                                                 */
+/*************************************************************************/
+// Widgets of a running game driven by X input injected with xdotool: a
+// click on a button, a click on a slider, typing a number into a spin box
+// and a wheel turn over a scroll container, each seen in what the game
+// prints from the widgets' signals. The game runs on an X server of the
+// test's own: on the shared one other tests' windows stack over it and
+// take the clicks.
+
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
+	varlo_test::XvfbServer xvfb;
+	std::string error;
+	ASSERT_TRUE(xvfb.start({ "-screen", "0", "640x480x24" }, &error)) << error;
+	const std::string display = xvfb.get_name();
+	int status = -1;
+	varlo_test::run_command("command -v xdotool", &status);
+	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
+
+	// The steps, one a second once the title says the widgets are built,
+	// in window coordinates of the 320x240 window; the pointer moves to a
+	// place first and clicks there at the next step.
+	const std::vector<std::string> steps = {
+		"mousemove --window W 50 22", "click 1", // the button
+		"mousemove --window W 60 58", "click 1", // a quarter along the slider
+		"mousemove --window W 40 92", "click 1", // into the spin box's field
+		"key --window W End BackSpace 4 2 Return",
+		"mousemove --window W 290 150", "click 5", // the wheel over the list, beside the items
+	};
+	std::string window;
+	int ticks = 0;
+	size_t sent = 0;
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/widgets" };
+	options.cwd = "/tmp";
+	options.display = display;
+	options.timeout_seconds = 60;
+	options.on_tick = [&]() {
+		int st = -1;
+		if (window.empty()) {
+			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^E2E Widgets ready$' 2>/dev/null | head -1", &st);
+			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+				found.pop_back();
+			window = found;
+			return;
+		}
+		ticks++;
+		if (ticks % 10 == 0 && sent < steps.size()) {
+			std::string cmd = steps[sent++];
+			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
+				cmd.replace(at, 3, " " + window + " ");
+			varlo_test::run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
+		}
+	};
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n" << r.out << r.err;
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "pressed", "slider 25", "spin 42", "scrolled True" })) << r.out << r.err;
+}
+
+} // namespace
