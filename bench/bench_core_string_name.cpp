@@ -23,9 +23,22 @@ const int TEXT_COUNT = 256;
 
 // Literals for _scs_create must live for the whole program.
 const char *const literals[] = {
-	"position", "rotation", "scale", "transform", "visible", "modulate", "z_index", "texture",
-	"material", "shader_param", "collision_layer", "collision_mask", "linear_velocity",
-	"angular_velocity", "gravity_scale", "mass",
+	"position",
+	"rotation",
+	"scale",
+	"transform",
+	"visible",
+	"modulate",
+	"z_index",
+	"texture",
+	"material",
+	"shader_param",
+	"collision_layer",
+	"collision_mask",
+	"linear_velocity",
+	"angular_velocity",
+	"gravity_scale",
+	"mass",
 };
 const int LITERAL_COUNT = sizeof(literals) / sizeof(literals[0]);
 

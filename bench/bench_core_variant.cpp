@@ -18,8 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdint.h>
 #include <memory>
+#include <stdint.h>
 #include <string>
 #include <variant>
 #include <vector>

@@ -139,7 +139,7 @@ void BM_Varlo_Read(benchmark::State &state, Variant::Type p_type) {
 	state.SetBytesProcessed(state.iterations() * in.bytes);
 }
 
-#define TYPE_BENCH(m_type)                                                 \
+#define TYPE_BENCH(m_type)                                                                     \
 	BENCHMARK_CAPTURE(BM_Varlo_Write, m_type, Variant::m_type)->Unit(benchmark::kMillisecond); \
 	BENCHMARK_CAPTURE(BM_Varlo_Read, m_type, Variant::m_type)->Unit(benchmark::kMillisecond);
 

@@ -46,7 +46,7 @@ void BM_ShaderParseOnly(benchmark::State &state) {
 	String error;
 	int line = 0, col = 0;
 	for (auto _ : state) {
-		Error err = ShaderLanguage::compile(code, ShaderLanguage::SHADER_MATERIAL_FRAGMENT, bench_null_compile, NULL, &error, &line, &col);
+		Error err = ShaderLanguage::compile(code, ShaderLanguage::SHADER_MATERIAL_FRAGMENT, bench_null_compile, nullptr, &error, &line, &col);
 		if (err != OK) {
 			state.SkipWithError("shader does not parse");
 			return;

@@ -91,7 +91,7 @@ struct ImageDecodeFiles {
 		}
 		const std::string q = "'" + dir + "/";
 		const std::string make = "convert " + q + "src.ppm' " + q + "src.png' && cjpeg -quality 90 -outfile " + q + "src.jpg' " + q +
-								 "src.ppm' && cwebp -quiet -q 90 " + q + "src.ppm' -o " + q + "src.webp'";
+				"src.ppm' && cwebp -quiet -q 90 " + q + "src.ppm' -o " + q + "src.webp'";
 		if (system(make.c_str()) != 0) {
 			error = "could not make the files with convert, cjpeg and cwebp";
 			return;

@@ -245,13 +245,13 @@ void kl_vm_run_lua(benchmark::State &state, const KLVmCase &p_case) {
 		kl_bench_sink += call();
 	lua_close(L);
 }
-#define KL_VM_BENCH(m_name, m_case)                                         \
-	void BM_KLVm##m_name(benchmark::State &state) { kl_vm_run(state, m_case); } \
+#define KL_VM_BENCH(m_name, m_case)                                                  \
+	void BM_KLVm##m_name(benchmark::State &state) { kl_vm_run(state, m_case); }      \
 	void BM_LuaVm##m_name(benchmark::State &state) { kl_vm_run_lua(state, m_case); } \
-	BENCHMARK(BM_KLVm##m_name)->Unit(benchmark::kMillisecond);                \
+	BENCHMARK(BM_KLVm##m_name)->Unit(benchmark::kMillisecond);                       \
 	BENCHMARK(BM_LuaVm##m_name)->Unit(benchmark::kMillisecond);
 #else
-#define KL_VM_BENCH(m_name, m_case)                                         \
+#define KL_VM_BENCH(m_name, m_case)                                             \
 	void BM_KLVm##m_name(benchmark::State &state) { kl_vm_run(state, m_case); } \
 	BENCHMARK(BM_KLVm##m_name)->Unit(benchmark::kMillisecond);
 #endif

@@ -1,9 +1,12 @@
+/*************************************************************************/
+/*  bench_scene_gl_util.h                                                */
+/*************************************************************************/
 // What the scene benchmarks on the tests' GL context share: the context and
 // the program-long engine state, the settings, driver and server of one run,
 // a check that the first frame drew something, and a millisecond clock.
 // Include it inside the `__has_include("support/gl_test_context.h")` branch.
-#ifndef VARLO_BENCH_SCENE_GL_UTIL_H
-#define VARLO_BENCH_SCENE_GL_UTIL_H
+#ifndef VARLO_BENCH_BENCH_SCENE_GL_UTIL_H
+#define VARLO_BENCH_BENCH_SCENE_GL_UTIL_H
 
 #include "support/bench_env.h"
 #include "support/gl_test_context.h"
@@ -90,4 +93,4 @@ struct SceneDriver {
 
 } // namespace varlo_bench
 
-#endif // VARLO_BENCH_SCENE_GL_UTIL_H
+#endif // VARLO_BENCH_BENCH_SCENE_GL_UTIL_H

@@ -118,4 +118,3 @@ void PeerValueChanges10k(benchmark::State &state) {
 
 BENCHMARK(RangeValueChanges10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerValueChanges10k)->Unit(benchmark::kMillisecond);
-

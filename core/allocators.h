@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  allocators.h                                                         */
 /*************************************************************************/
-#ifndef ALLOCATORS_H
-#define ALLOCATORS_H
+#ifndef VARLO_CORE_ALLOCATORS_H
+#define VARLO_CORE_ALLOCATORS_H
 
 // BalloonAllocator: a pool of fixed-size blocks in power-of-two size classes
 // ("hands"), for structures that make and free many small nodes every frame.
@@ -70,7 +70,7 @@ public:
 	/// A block of at least p_size bytes (at most 2^(MAX_HANDS-1)); null on refusal.
 	void *alloc(size_t p_size) {
 		size_t max = (size_t)1 << (MAX_HANDS - 1);
-		ERR_FAIL_COND_V(p_size>max, NULL);
+		ERR_FAIL_COND_V(p_size>max, __null);
 
 		int hand = 0;
 		while (p_size > ((size_t)1 << hand))
@@ -80,10 +80,10 @@ public:
 
 		if (h.used == h.allocated)
 			_grow(hand);
-		ERR_FAIL_COND_V(h.used==h.allocated, NULL); // the pool could not give a single block
+		ERR_FAIL_COND_V(h.used==h.allocated, __null); // the pool could not give a single block
 
 		Balloon *pick = h.last;
-		ERR_FAIL_COND_V((pick->hand&USED_FLAG), NULL);
+		ERR_FAIL_COND_V((pick->hand&USED_FLAG), __null);
 
 		if (pick != h.first) {
 			// Unlink from the tail, then link in at the front.
@@ -180,4 +180,4 @@ public:
 	}
 };
 
-#endif // ALLOCATORS_H
+#endif // VARLO_CORE_ALLOCATORS_H

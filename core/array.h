@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  array.h                                                              */
 /*************************************************************************/
-#ifndef ARRAY_H
-#define ARRAY_H
+#ifndef VARLO_CORE_ARRAY_H
+#define VARLO_CORE_ARRAY_H
 
 // Array: the ordered list of Variant values that an ARRAY Variant holds.
 //
@@ -101,4 +101,4 @@ public:
 	~Array();
 };
 
-#endif // ARRAY_H
+#endif // VARLO_CORE_ARRAY_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  color.h                                                              */
 /*************************************************************************/
-#ifndef COLOR_H
-#define COLOR_H
+#ifndef VARLO_CORE_COLOR_H
+#define VARLO_CORE_COLOR_H
 
 // The colour value: four floats red, green, blue, alpha, nominally 0..1 but
 // never clamped in storage. Two 32-bit packings exist and differ in where
@@ -99,4 +99,4 @@ struct Color {
 	}
 };
 
-#endif // COLOR_H
+#endif // VARLO_CORE_COLOR_H

@@ -46,7 +46,7 @@ void *CommandQueueMT::_reserve(uint32_t p_size) {
 		// Wrapping with the reader at 0 would make the positions equal.
 		if (read_ptr == 0)
 			return nullptr;
-		ERR_FAIL_COND_V((COMMAND_MEM_SIZE-write_ptr) < sizeof(uint32_t), NULL);
+		ERR_FAIL_COND_V((COMMAND_MEM_SIZE-write_ptr) < sizeof(uint32_t), __null);
 		*(uint32_t *)&command_mem[write_ptr] = 0;
 		write_ptr = 0;
 	}
@@ -113,7 +113,7 @@ void CommandQueueMT::wait_for_flush() {
 
 CommandQueueMT::SyncSemaphore *CommandQueueMT::_alloc_sync_sem() {
 	// All eight come from one factory: either all exist or none does.
-	ERR_FAIL_COND_V(!sync_sems[0].sem, NULL);
+	ERR_FAIL_COND_V(!sync_sems[0].sem, __null);
 
 	while (true) {
 		lock();

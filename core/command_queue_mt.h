@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  command_queue_mt.h                                                   */
 /*************************************************************************/
-#ifndef COMMAND_QUEUE_MT_H
-#define COMMAND_QUEUE_MT_H
+#ifndef VARLO_CORE_COMMAND_QUEUE_MT_H
+#define VARLO_CORE_COMMAND_QUEUE_MT_H
 
 // Carries method calls from any thread to one consuming thread.
 //
@@ -304,4 +304,4 @@ private:
 	}
 };
 
-#endif // COMMAND_QUEUE_MT_H
+#endif // VARLO_CORE_COMMAND_QUEUE_MT_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  compressed_translation.h                                             */
 /*************************************************************************/
-#ifndef COMPRESSED_TRANSLATION_H
-#define COMPRESSED_TRANSLATION_H
+#ifndef VARLO_CORE_COMPRESSED_TRANSLATION_H
+#define VARLO_CORE_COMPRESSED_TRANSLATION_H
 
 // A Translation whose messages are kept in a compact read-only form.
 //
@@ -64,4 +64,4 @@ public:
 int smaz_compress(const char *p_in, int p_inlen, char *p_out, int p_outlen);
 int smaz_decompress(const char *p_in, int p_inlen, char *p_out, int p_outlen);
 
-#endif // COMPRESSED_TRANSLATION_H
+#endif // VARLO_CORE_COMPRESSED_TRANSLATION_H

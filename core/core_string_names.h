@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  core_string_names.h                                                  */
 /*************************************************************************/
-#ifndef CORE_STRING_NAMES_H
-#define CORE_STRING_NAMES_H
+#ifndef VARLO_CORE_CORE_STRING_NAMES_H
+#define VARLO_CORE_CORE_STRING_NAMES_H
 
 // The interned names the core compares against or calls by name. Holding them
 // once means a check such as `p_name == CoreStringNames::get_singleton()->_meta`
@@ -38,4 +38,4 @@ public:
 	StringName get_rid; // "get_rid": an object's server handle
 };
 
-#endif // CORE_STRING_NAMES_H
+#endif // VARLO_CORE_CORE_STRING_NAMES_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  dictionary.h                                                         */
 /*************************************************************************/
-#ifndef DICTIONARY_H
-#define DICTIONARY_H
+#ifndef VARLO_CORE_DICTIONARY_H
+#define VARLO_CORE_DICTIONARY_H
 
 // Dictionary: Variant keys to Variant values, the value a DICTIONARY Variant
 // holds and every object's metadata store.
@@ -104,4 +104,4 @@ public:
 	~Dictionary();
 };
 
-#endif // DICTIONARY_H
+#endif // VARLO_CORE_DICTIONARY_H

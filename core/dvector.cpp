@@ -3,4 +3,4 @@
 /*************************************************************************/
 #include "core/dvector.h"
 
-Mutex *dvector_lock = NULL;
+Mutex *dvector_lock = nullptr;

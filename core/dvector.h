@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  dvector.h                                                            */
 /*************************************************************************/
-#ifndef DVECTOR_H
-#define DVECTOR_H
+#ifndef VARLO_CORE_DVECTOR_H
+#define VARLO_CORE_DVECTOR_H
 
 // DVector<T>: the bulk array of the engine (vertex and index arrays, image
 // bytes, the typed arrays of Variant). The elements live in one block of the
@@ -382,4 +382,4 @@ Error DVector<T>::resize(int p_size) {
 	return OK;
 }
 
-#endif // DVECTOR_H
+#endif // VARLO_CORE_DVECTOR_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  error_list.h                                                         */
 /*************************************************************************/
-#ifndef ERROR_LIST_H
-#define ERROR_LIST_H
+#ifndef VARLO_CORE_ERROR_LIST_H
+#define VARLO_CORE_ERROR_LIST_H
 
 // The engine-wide result code. The numbering is stored in files and seen by
 // scripts, so values never move; slots without a name stay reserved.
@@ -59,4 +59,4 @@ enum Error {
 	ERR_WTF = ERR_OMFG_THIS_IS_VERY_VERY_BAD,
 };
 
-#endif // ERROR_LIST_H
+#endif // VARLO_CORE_ERROR_LIST_H

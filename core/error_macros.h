@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  error_macros.h                                                       */
 /*************************************************************************/
-#ifndef ERROR_MACROS_H
-#define ERROR_MACROS_H
+#ifndef VARLO_CORE_ERROR_MACROS_H
+#define VARLO_CORE_ERROR_MACROS_H
 
 // Failure reporting. The engine never throws: a check that fails prints a
 // fixed message (the condition quoted exactly as written at the check) with
@@ -68,16 +68,16 @@ void _err_clear_last_error();
 // (every allocation) do not write a shared cache line.
 extern bool _err_error_exists;
 
-#define ERR_EXPLAIN(m_string)                                          \
-	{                                                                  \
-		_err_set_last_error(m_string);                                 \
+#define ERR_EXPLAIN(m_string)                                         \
+	{                                                                 \
+		_err_set_last_error(m_string);                                \
 		__atomic_store_n(&_err_error_exists, true, __ATOMIC_RELAXED); \
 	}
 
-#define _ERR_CLEAR_PENDING()                                                    \
-	do {                                                                        \
+#define _ERR_CLEAR_PENDING()                                                            \
+	do {                                                                                \
 		if (__builtin_expect(__atomic_load_n(&_err_error_exists, __ATOMIC_RELAXED), 0)) \
-			__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);     \
+			__atomic_store_n(&_err_error_exists, false, __ATOMIC_RELAXED);              \
 	} while (0)
 
 #ifndef likely
@@ -88,97 +88,97 @@ extern bool _err_error_exists;
 #define _ERR_REPORT(m_text) _err_print_error(__FUNCTION__, __FILE__, __LINE__, m_text)
 
 // "Index <index> out of size (<size>)." then return.
-#define ERR_FAIL_INDEX(m_index, m_size)                                                               \
-	do {                                                                                              \
-		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                       \
-			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
-			return;                                                                                   \
-		}                                                                                             \
-		_ERR_CLEAR_PENDING();                                                                    \
+#define ERR_FAIL_INDEX(m_index, m_size)                                             \
+	do {                                                                            \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                     \
+			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
+			return;                                                                 \
+		}                                                                           \
+		_ERR_CLEAR_PENDING();                                                       \
 	} while (0)
 
 // As ERR_FAIL_INDEX, returning m_retval; the value is not named in the text.
-#define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                                   \
-	do {                                                                                              \
-		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                                       \
-			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ").");                 \
-			return m_retval;                                                                          \
-		}                                                                                             \
-		_ERR_CLEAR_PENDING();                                                                    \
+#define ERR_FAIL_INDEX_V(m_index, m_size, m_retval)                                 \
+	do {                                                                            \
+		if (unlikely((m_index) < 0 || (m_index) >= (m_size))) {                     \
+			_ERR_REPORT("Index " _STR(m_index) " out of size (" _STR(m_size) ")."); \
+			return m_retval;                                                        \
+		}                                                                           \
+		_ERR_CLEAR_PENDING();                                                       \
 	} while (0)
 
 // "Parameter ' <name> ' is null." then return.
-#define ERR_FAIL_NULL(m_param)                                              \
-	do {                                                                    \
-		if (unlikely(!(m_param))) {                                         \
-			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
-			return;                                                         \
-		}                                                                   \
-		_ERR_CLEAR_PENDING();                                          \
+#define ERR_FAIL_NULL(m_param)                                       \
+	do {                                                             \
+		if (unlikely(!(m_param))) {                                  \
+			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null."); \
+			return;                                                  \
+		}                                                            \
+		_ERR_CLEAR_PENDING();                                        \
 	} while (0)
 
-#define ERR_FAIL_NULL_V(m_param, m_retval)                                  \
-	do {                                                                    \
-		if (unlikely(!(m_param))) {                                         \
-			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null.");       \
-			return m_retval;                                                \
-		}                                                                   \
-		_ERR_CLEAR_PENDING();                                          \
+#define ERR_FAIL_NULL_V(m_param, m_retval)                           \
+	do {                                                             \
+		if (unlikely(!(m_param))) {                                  \
+			_ERR_REPORT("Parameter ' " _STR(m_param) " ' is null."); \
+			return m_retval;                                         \
+		}                                                            \
+		_ERR_CLEAR_PENDING();                                        \
 	} while (0)
 
 // "Condition ' <cond> ' is true." then return.
-#define ERR_FAIL_COND(m_cond)                                                   \
-	do {                                                                        \
-		if (unlikely(m_cond)) {                                                 \
-			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true.");            \
-			return;                                                             \
-		}                                                                       \
-		_ERR_CLEAR_PENDING();                                              \
+#define ERR_FAIL_COND(m_cond)                                       \
+	do {                                                            \
+		if (unlikely(m_cond)) {                                     \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true."); \
+			return;                                                 \
+		}                                                           \
+		_ERR_CLEAR_PENDING();                                       \
 	} while (0)
 
 // "Condition ' <cond> ' is true. returned: <retval>" then return m_retval.
-#define ERR_FAIL_COND_V(m_cond, m_retval)                                                          \
-	do {                                                                                           \
-		if (unlikely(m_cond)) {                                                                    \
-			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval));     \
-			return m_retval;                                                                       \
-		}                                                                                          \
+#define ERR_FAIL_COND_V(m_cond, m_retval)                                                     \
+	do {                                                                                      \
+		if (unlikely(m_cond)) {                                                               \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. returned: " _STR(m_retval)); \
+			return m_retval;                                                                  \
+		}                                                                                     \
 		_ERR_CLEAR_PENDING();                                                                 \
 	} while (0)
 
 // "Condition ' <cond> ' is true. Continuing..:" then continue the loop.
 // Written as a plain block so that `continue` applies to the caller's loop.
-#define ERR_CONTINUE(m_cond)                                                            \
-	{                                                                                   \
-		if (unlikely(m_cond)) {                                                         \
-			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:");      \
-			continue;                                                                   \
-		}                                                                               \
-		_ERR_CLEAR_PENDING();                                                      \
+#define ERR_CONTINUE(m_cond)                                                      \
+	{                                                                             \
+		if (unlikely(m_cond)) {                                                   \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:"); \
+			continue;                                                             \
+		}                                                                         \
+		_ERR_CLEAR_PENDING();                                                     \
 	}
 
 // "Condition ' <cond> ' is true. Breaking..:" then break the loop.
-#define ERR_BREAK(m_cond)                                                             \
-	{                                                                                 \
-		if (unlikely(m_cond)) {                                                       \
-			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:");      \
-			break;                                                                    \
-		}                                                                             \
-		_ERR_CLEAR_PENDING();                                                    \
+#define ERR_BREAK(m_cond)                                                       \
+	{                                                                           \
+		if (unlikely(m_cond)) {                                                 \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:"); \
+			break;                                                              \
+		}                                                                       \
+		_ERR_CLEAR_PENDING();                                                   \
 	}
 
 // "Method/Function Failed." then return.
-#define ERR_FAIL()                                  \
-	do {                                            \
-		_ERR_REPORT("Method/Function Failed.");     \
-		return;                                     \
+#define ERR_FAIL()                              \
+	do {                                        \
+		_ERR_REPORT("Method/Function Failed."); \
+		return;                                 \
 	} while (0)
 
 // "Method/Function Failed, returning: <retval>" then return m_retval.
-#define ERR_FAIL_V(m_retval)                                                    \
-	do {                                                                        \
-		_ERR_REPORT("Method/Function Failed, returning: " _STR(m_retval));     \
-		return m_retval;                                                        \
+#define ERR_FAIL_V(m_retval)                                               \
+	do {                                                                   \
+		_ERR_REPORT("Method/Function Failed, returning: " _STR(m_retval)); \
+		return m_retval;                                                   \
 	} while (0)
 
 // Prints the given text as it is and goes on.
@@ -187,4 +187,4 @@ extern bool _err_error_exists;
 // The given text as it is, as a warning, and go on.
 #define WARN_PRINT(m_string) _err_print_error(__FUNCTION__, __FILE__, __LINE__, m_string, ERR_HANDLER_WARNING)
 
-#endif // ERROR_MACROS_H
+#endif // VARLO_CORE_ERROR_MACROS_H

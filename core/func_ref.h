@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  func_ref.h                                                           */
 /*************************************************************************/
-#ifndef FUNC_REF_H
-#define FUNC_REF_H
+#ifndef VARLO_CORE_FUNC_REF_H
+#define VARLO_CORE_FUNC_REF_H
 
 // A counted handle on one method of one object. The object is named by its
 // instance ID, not counted, so it may be deleted while the handle lives:
@@ -31,4 +31,4 @@ public:
 	FuncRef() {}
 };
 
-#endif // FUNC_REF_H
+#endif // VARLO_CORE_FUNC_REF_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  global_constants.h                                                   */
 /*************************************************************************/
-#ifndef GLOBAL_CONSTANTS_H
-#define GLOBAL_CONSTANTS_H
+#ifndef VARLO_CORE_GLOBAL_CONSTANTS_H
+#define VARLO_CORE_GLOBAL_CONSTANTS_H
 
 // The fixed table of named integers that scripts see as global constants:
 // margins, orientation and alignment, key codes and modifier masks, mouse and
@@ -20,4 +20,4 @@ public:
 	static int get_global_constant_value(int p_idx);
 };
 
-#endif // GLOBAL_CONSTANTS_H
+#endif // VARLO_CORE_GLOBAL_CONSTANTS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  globals.h                                                            */
 /*************************************************************************/
-#ifndef GLOBALS_H
-#define GLOBALS_H
+#ifndef VARLO_CORE_GLOBALS_H
+#define VARLO_CORE_GLOBALS_H
 
 // The project settings store: one Object whose properties are the settings
 // ("display/width", ...), kept in the order they were first created, with the
@@ -200,4 +200,4 @@ Variant _GLOBAL_DEF(const String &p_var, const Variant &p_default);
 
 #define GLOBAL_DEF(m_var, m_value) _GLOBAL_DEF(m_var, m_value)
 
-#endif // GLOBALS_H
+#endif // VARLO_CORE_GLOBALS_H

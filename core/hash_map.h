@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  hash_map.h                                                           */
 /*************************************************************************/
-#ifndef HASH_MAP_H
-#define HASH_MAP_H
+#ifndef VARLO_CORE_HASH_MAP_H
+#define VARLO_CORE_HASH_MAP_H
 
 // HashMap: unordered key-to-value table, separate chaining over 2^power
 // buckets indexed by the low bits of the key's hash.
@@ -108,11 +108,11 @@ private:
 		Pair pair;
 
 		Entry() :
-				hash(0), next(NULL) {}
+				hash(0), next(nullptr) {}
 		Entry(uint32_t p_hash, const TKey &p_key) :
-				hash(p_hash), next(NULL), pair(p_key, TData()) {}
+				hash(p_hash), next(nullptr), pair(p_key, TData()) {}
 		Entry(uint32_t p_hash, TKey &&p_key) :
-				hash(p_hash), next(NULL), pair(std::move(p_key)) {}
+				hash(p_hash), next(nullptr), pair(std::move(p_key)) {}
 	};
 
 	// A chain head and a summary of the hashes in its chain: the bit
@@ -203,7 +203,7 @@ public:
 	void set(const Pair &p_pair) { set(p_pair.key, p_pair.data); }
 
 	// True when p_key has an entry.
-	bool has(const TKey &p_key) const { return getptr(p_key) != NULL; }
+	bool has(const TKey &p_key) const { return getptr(p_key) != nullptr; }
 
 	// The value of a present key; a reported default value when absent.
 	const TData &get(const TKey &p_key) const;
@@ -214,11 +214,11 @@ public:
 	// without hashing.
 	TData *getptr(const TKey &p_key) {
 		if (unlikely(!hash_table))
-			return NULL;
+			return nullptr;
 		Entry *e = const_cast<Entry *>(last_next.load(std::memory_order_relaxed));
 		if (!e || &e->pair.key != &p_key)
 			e = _find_entry(p_key, Hasher::hash(p_key));
-		return e ? &e->pair.data : NULL;
+		return e ? &e->pair.data : nullptr;
 	}
 	const TData *getptr(const TKey &p_key) const {
 		return const_cast<HashMap *>(this)->getptr(p_key);
@@ -230,12 +230,12 @@ public:
 	template <class C>
 	TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) {
 		if (unlikely(!hash_table))
-			return NULL;
+			return nullptr;
 		for (Entry *e = hash_table[p_custom_hash & _mask()].head; e; e = e->next) {
 			if (e->hash == p_custom_hash && e->pair.key == p_custom_key)
 				return &e->pair.data;
 		}
-		return NULL;
+		return nullptr;
 	}
 	template <class C>
 	const TData *custom_getptr(const C &p_custom_key, uint32_t p_custom_hash) const {
@@ -281,15 +281,15 @@ public:
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
 	HashMap() :
-			last_next(NULL), entry_block(NULL) {
-		hash_table = NULL;
+			last_next(nullptr), entry_block(nullptr) {
+		hash_table = nullptr;
 		elements = 0;
 		hash_table_power = 0;
 	}
 
 	HashMap(const HashMap &p_table) :
-			last_next(NULL), entry_block(NULL) {
-		hash_table = NULL;
+			last_next(nullptr), entry_block(nullptr) {
+		hash_table = nullptr;
 		elements = 0;
 		hash_table_power = 0;
 		copy_from(p_table);
@@ -324,7 +324,7 @@ void _HASH_MAP::make_hash_table() {
 	if (!table)
 		return; // reported by the front end; the map stays without table
 	for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++)
-		table[i] = Bucket{ NULL, 0 };
+		table[i] = Bucket{ nullptr, 0 };
 
 	hash_table = table;
 	hash_table_power = MIN_HASH_TABLE_POWER;
@@ -336,7 +336,7 @@ void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
 	_release_table(hash_table);
-	hash_table = NULL;
+	hash_table = nullptr;
 	hash_table_power = 0;
 	elements = 0;
 }
@@ -371,7 +371,7 @@ void _HASH_MAP::_resize(int p_power) {
 		return; // the old table stays in use
 	}
 	for (uint32_t i = 0; i < new_size; i++)
-		new_hash_table[i] = Bucket{ NULL, 0 };
+		new_hash_table[i] = Bucket{ nullptr, 0 };
 
 	// Move every entry to the head of its new chain (which reverses the
 	// order within a chain); nothing is rehashed or reallocated.
@@ -406,7 +406,7 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::_reverse_chains() {
 	const uint32_t size = 1u << hash_table_power;
 	for (uint32_t i = 0; i < size; i++) {
-		Entry *reversed = NULL;
+		Entry *reversed = nullptr;
 		Entry *e = hash_table[i].head;
 		while (e) {
 			Entry *next_e = e->next;
@@ -422,7 +422,7 @@ void _HASH_MAP::_reverse_chains() {
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p_hash) {
 	Entry *e = memnew(Entry(p_hash, p_key));
-	ERR_FAIL_COND_V(!e, NULL);
+	ERR_FAIL_COND_V(!e, __null);
 
 	Bucket &b = hash_table[p_hash & _mask()];
 	e->next = b.head;
@@ -441,7 +441,7 @@ void _HASH_MAP::_free_entry(Entry *p_entry) {
 			p_entry->~Entry();
 			if (--entry_block->live == 0 && !_table_in_block(hash_table)) {
 				Memory::free_static(entry_block);
-				entry_block = NULL;
+				entry_block = nullptr;
 			}
 			return;
 		}
@@ -454,7 +454,7 @@ void _HASH_MAP::_release_table(Bucket *p_table) {
 	if (_table_in_block(p_table)) {
 		if (entry_block->live == 0) {
 			Memory::free_static(entry_block);
-			entry_block = NULL;
+			entry_block = nullptr;
 		}
 		return;
 	}
@@ -465,19 +465,19 @@ _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_hash) const {
 	const Bucket &b = hash_table[p_hash & _mask()];
 	if (!(b.hashes & _hash_bit(p_hash)))
-		return NULL; // no entry of the chain has this hash
+		return nullptr; // no entry of the chain has this hash
 	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
 		if (e->hash == p_hash && e->pair.key == p_key)
 			return e;
 	}
-	return NULL;
+	return nullptr;
 }
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::set(const TKey &p_key, const TData &p_data) {
 	const uint32_t hash = Hasher::hash(p_key);
-	Entry *e = NULL;
+	Entry *e = nullptr;
 	if (!hash_table) {
 		make_hash_table();
 		if (!hash_table)
@@ -529,7 +529,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 	if (!(b.hashes & _hash_bit(hash)))
 		return false;
 
-	Entry *p = NULL;
+	Entry *p = nullptr;
 	for (Entry *e = b.head; e; p = e, e = e->next) {
 		if (e->hash != hash || !(e->pair.key == p_key))
 			continue;
@@ -542,7 +542,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 			b.hashes = 0;
 
 		if (last_next.load(std::memory_order_relaxed) == e)
-			last_next.store(NULL, std::memory_order_relaxed);
+			last_next.store(nullptr, std::memory_order_relaxed);
 		_free_entry(e);
 		elements--;
 
@@ -559,7 +559,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 _HASH_MAP_TEMPLATE
 TData &_HASH_MAP::operator[](const TKey &p_key) {
 	const uint32_t hash = Hasher::hash(p_key);
-	Entry *e = NULL;
+	Entry *e = nullptr;
 	if (!hash_table) {
 		make_hash_table();
 		if (!hash_table)
@@ -581,10 +581,10 @@ TData &_HASH_MAP::operator[](const TKey &p_key) {
 _HASH_MAP_TEMPLATE
 const TKey *_HASH_MAP::next(const TKey *p_key) const {
 	if (!hash_table)
-		return NULL;
+		return nullptr;
 
 	uint32_t from;
-	const Entry *found = NULL;
+	const Entry *found = nullptr;
 	if (!p_key) {
 		from = 0;
 		_prefetch_walk(); // a walk starts here
@@ -594,7 +594,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 		const Entry *e = last_next.load(std::memory_order_relaxed);
 		if (!e || &e->pair.key != p_key)
 			e = _find_entry(*p_key, Hasher::hash(*p_key));
-		ERR_FAIL_COND_V(!e, NULL);
+		ERR_FAIL_COND_V(!e, __null);
 		found = e->next;
 		from = (e->hash & _mask()) + 1;
 	}
@@ -608,7 +608,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 			}
 		}
 		if (!found)
-			return NULL;
+			return nullptr;
 	}
 	last_next.store(found, std::memory_order_relaxed);
 	return &found->pair.key;
@@ -616,7 +616,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::clear() {
-	last_next.store(NULL, std::memory_order_relaxed);
+	last_next.store(nullptr, std::memory_order_relaxed);
 	if (hash_table) {
 		_prefetch_walk();
 		const uint32_t size = 1u << hash_table_power;
@@ -630,7 +630,7 @@ void _HASH_MAP::clear() {
 		_release_table(hash_table);
 	}
 
-	hash_table = NULL;
+	hash_table = nullptr;
 	hash_table_power = 0;
 	elements = 0;
 }
@@ -660,7 +660,7 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 	if (!table)
 		return; // reported by the front end; the copy stays empty
 	for (uint32_t i = 0; i < size; i++)
-		table[i] = Bucket{ NULL, 0 };
+		table[i] = Bucket{ nullptr, 0 };
 
 	hash_table = table;
 	hash_table_power = p_t.hash_table_power;
@@ -695,11 +695,11 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 	hash_table_power = p_from.hash_table_power;
 	elements = p_from.elements;
 	entry_block = p_from.entry_block;
-	p_from.hash_table = NULL;
+	p_from.hash_table = nullptr;
 	p_from.hash_table_power = 0;
 	p_from.elements = 0;
-	p_from.entry_block = NULL;
-	p_from.last_next.store(NULL, std::memory_order_relaxed); // its entries are ours now
+	p_from.entry_block = nullptr;
+	p_from.last_next.store(nullptr, std::memory_order_relaxed); // its entries are ours now
 }
 
 _HASH_MAP_TEMPLATE
@@ -711,7 +711,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 	// the end.
 	// The new entries go into one block, with the first table when the map
 	// has none, unless the map already has a block.
-	EntryBlock *block = NULL;
+	EntryBlock *block = nullptr;
 	if (!entry_block && p_count > 0 && (p_count > 1 || !hash_table)) {
 		const uint32_t table_buckets = hash_table ? 0 : (1u << MIN_HASH_TABLE_POWER);
 		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_count, "");
@@ -724,7 +724,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 			if (table_buckets) {
 				Bucket *table = _block_table(block);
 				for (uint32_t b = 0; b < table_buckets; b++)
-					table[b] = Bucket{ NULL, 0 };
+					table[b] = Bucket{ nullptr, 0 };
 				hash_table = table;
 				hash_table_power = MIN_HASH_TABLE_POWER;
 				elements = 0;
@@ -744,7 +744,7 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 
 		const uint32_t hash = Hasher::hash(p_keys[i]);
 		Bucket &b = hash_table[hash & _mask()];
-		Entry *tail = NULL;
+		Entry *tail = nullptr;
 		Entry *e = b.head;
 		for (; e; tail = e, e = e->next) {
 			if (e->hash == hash && e->pair.key == p_keys[i])
@@ -784,11 +784,11 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 		_reverse_chains();
 	if (block && block->live == 0 && !_table_in_block(hash_table)) {
 		Memory::free_static(block); // every key was there already
-		entry_block = NULL;
+		entry_block = nullptr;
 	}
 }
 
 #undef _HASH_MAP_TEMPLATE
 #undef _HASH_MAP
 
-#endif // HASH_MAP_H
+#endif // VARLO_CORE_HASH_MAP_H

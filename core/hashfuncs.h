@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  hashfuncs.h                                                          */
 /*************************************************************************/
-#ifndef HASHFUNCS_H
-#define HASHFUNCS_H
+#ifndef VARLO_CORE_HASHFUNCS_H
+#define VARLO_CORE_HASHFUNCS_H
 
 // The djb2 steps that hashes of composite values are built from: each step
 // is h = h * 33 + input (h * 33 computed as (h << 5) + h), wrapping modulo
@@ -50,4 +50,4 @@ static inline uint64_t make_uint64_t(T p_in) {
 	return u;
 }
 
-#endif // HASHFUNCS_H
+#endif // VARLO_CORE_HASHFUNCS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image.h                                                              */
 /*************************************************************************/
-#ifndef IMAGE_H
-#define IMAGE_H
+#ifndef VARLO_CORE_IMAGE_H
+#define VARLO_CORE_IMAGE_H
 
 // Image: the in-memory picture, a value type. One byte buffer holds every
 // mipmap level, level 0 first and each following level right after the one
@@ -536,4 +536,4 @@ void Image::_put_pixel(int p_x, int p_y, const BColor &p_color, unsigned char *p
 	_put_pixelw(p_x, p_y, width, p_color, p_data);
 }
 
-#endif // IMAGE_H
+#endif // VARLO_CORE_IMAGE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_kernels.h                                                      */
 /*************************************************************************/
-#ifndef IMAGE_KERNELS_H
-#define IMAGE_KERNELS_H
+#ifndef VARLO_CORE_IMAGE_KERNELS_H
+#define VARLO_CORE_IMAGE_KERNELS_H
 
 // Resampling kernels of the image module, shared by resizing and mipmap
 // generation. Private to core/image_*.cpp (and their tests).
@@ -168,4 +168,4 @@ static void _generate_thin_mipmap(const uint8_t *p_src, uint8_t *p_dst, uint32_t
 	}
 }
 
-#endif // IMAGE_KERNELS_H
+#endif // VARLO_CORE_IMAGE_KERNELS_H

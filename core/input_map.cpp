@@ -8,7 +8,7 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 
-InputMap *InputMap::singleton = NULL;
+InputMap *InputMap::singleton = nullptr;
 int InputMap::last_id = 1;
 
 // Whether bound event p_bound stands for event p_event (see the header).
@@ -37,7 +37,7 @@ const List<InputEvent>::Element *InputMap::_find_event(const List<InputEvent> &p
 		if (_event_matches(E->get(), p_event))
 			return E;
 	}
-	return NULL;
+	return nullptr;
 }
 
 void InputMap::add_action(const StringName &p_action) {
@@ -72,7 +72,7 @@ bool InputMap::has_action(const StringName &p_action) const {
 bool InputMap::action_has_event(const StringName &p_action, const InputEvent &p_event) const {
 	const Map<StringName, Action>::Element *E = input_map.find(p_action);
 	ERR_FAIL_COND_V(!E, false);
-	return _find_event(E->get().inputs, p_event) != NULL;
+	return _find_event(E->get().inputs, p_event) != nullptr;
 }
 
 void InputMap::action_erase_event(const StringName &p_action, const InputEvent &p_event) {
@@ -87,12 +87,12 @@ void InputMap::action_erase_event(const StringName &p_action, const InputEvent &
 const List<InputEvent> *InputMap::get_action_list(const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = input_map.find(p_action);
 	if (!E)
-		return NULL;
+		return nullptr;
 	return &E->get().inputs;
 }
 
 bool InputMap::_get_action_list(const StringName &p_action) const {
-	return get_action_list(p_action) != NULL;
+	return get_action_list(p_action) != nullptr;
 }
 
 int InputMap::get_action_id(const StringName &p_action) const {
@@ -111,7 +111,7 @@ bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_ac
 
 	if (p_event.type == InputEvent::ACTION)
 		return p_event.action.action == E->get().id;
-	return _find_event(E->get().inputs, p_event) != NULL;
+	return _find_event(E->get().inputs, p_event) != nullptr;
 }
 
 void InputMap::load_from_globals() {
@@ -164,5 +164,5 @@ InputMap::InputMap() {
 
 InputMap::~InputMap() {
 	if (singleton == this)
-		singleton = NULL;
+		singleton = nullptr;
 }

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  input_map.h                                                          */
 /*************************************************************************/
-#ifndef INPUT_MAP_H
-#define INPUT_MAP_H
+#ifndef VARLO_CORE_INPUT_MAP_H
+#define VARLO_CORE_INPUT_MAP_H
 
 // The table of named input actions: each action has a name, an id unique in
 // the process, and the input events bound to it. Game code asks by name
@@ -97,4 +97,4 @@ public:
 	~InputMap();
 };
 
-#endif // INPUT_MAP_H
+#endif // VARLO_CORE_INPUT_MAP_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  list.h                                                               */
 /*************************************************************************/
-#ifndef LIST_H
-#define LIST_H
+#ifndef VARLO_CORE_LIST_H
+#define VARLO_CORE_LIST_H
 
 // List: doubly linked list with stable element handles. Callers keep
 // Element pointers, walk with next()/prev() and erase or move single
@@ -58,7 +58,7 @@ public:
 		// Copy-constructs the value, so T needs no default constructor
 		// unless indexing is used.
 		explicit Element(const T &p_value) :
-				value(p_value), next_ptr(NULL), prev_ptr(NULL), data(NULL) {}
+				value(p_value), next_ptr(nullptr), prev_ptr(nullptr), data(nullptr) {}
 	};
 
 private:
@@ -90,17 +90,17 @@ private:
 		if (_data)
 			return;
 		_data = memnew_allocator(_Data, A);
-		_data->first = NULL;
-		_data->last = NULL;
+		_data->first = nullptr;
+		_data->last = nullptr;
 		_data->size_cache = 0;
 	}
 
 public:
 	// First and last element, null when the list is empty.
-	inline const Element *front() const { return _data ? _data->first : NULL; }
-	inline Element *front() { return _data ? _data->first : NULL; }
-	inline const Element *back() const { return _data ? _data->last : NULL; }
-	inline Element *back() { return _data ? _data->last : NULL; }
+	inline const Element *front() const { return _data ? _data->first : nullptr; }
+	inline Element *front() { return _data ? _data->first : nullptr; }
+	inline const Element *back() const { return _data ? _data->last : nullptr; }
+	inline Element *back() { return _data ? _data->last : nullptr; }
 
 	// Appends a copy of p_value; returns its element.
 	Element *push_back(const T &p_value);
@@ -158,12 +158,12 @@ public:
 	}
 
 	List(const List &p_list) {
-		_data = NULL;
+		_data = nullptr;
 		for (const Element *it = p_list.front(); it; it = it->next())
 			push_back(it->get());
 	}
 
-	List() { _data = NULL; }
+	List() { _data = nullptr; }
 	~List();
 };
 
@@ -203,7 +203,7 @@ typename List<T, A>::Element *List<T, A>::push_back(const T &p_value) {
 
 	Element *n = memnew_allocator(Element(p_value), A);
 	n->prev_ptr = _data->last;
-	n->next_ptr = NULL;
+	n->next_ptr = nullptr;
 	n->data = _data;
 
 	if (_data->last)
@@ -221,7 +221,7 @@ typename List<T, A>::Element *List<T, A>::push_front(const T &p_value) {
 	_make_head();
 
 	Element *n = memnew_allocator(Element(p_value), A);
-	n->prev_ptr = NULL;
+	n->prev_ptr = nullptr;
 	n->next_ptr = _data->first;
 	n->data = _data;
 
@@ -244,7 +244,7 @@ typename List<T, A>::Element *List<T, A>::find(const T_v &p_val) {
 			return it;
 		it = it->next();
 	}
-	return NULL;
+	return nullptr;
 }
 
 template <class T, class A>
@@ -255,7 +255,7 @@ bool List<T, A>::erase(const Element *p_I) {
 	bool ret = _data->erase(p_I);
 	if (_data->size_cache == 0) {
 		memdelete_allocator<_Data, A>(_data);
-		_data = NULL;
+		_data = nullptr;
 	}
 	return ret;
 }
@@ -304,7 +304,7 @@ void List<T, A>::move_to_front(Element *p_I) {
 	else
 		p_I->next_ptr->prev_ptr = p_I->prev_ptr;
 
-	p_I->prev_ptr = NULL;
+	p_I->prev_ptr = nullptr;
 	p_I->next_ptr = _data->first;
 	_data->first->prev_ptr = p_I;
 	_data->first = p_I;
@@ -329,12 +329,12 @@ void List<T, A>::sort_custom() {
 	sort.sort(aux_buffer, s);
 
 	_data->first = aux_buffer[0];
-	aux_buffer[0]->prev_ptr = NULL;
+	aux_buffer[0]->prev_ptr = nullptr;
 	aux_buffer[0]->next_ptr = aux_buffer[1];
 
 	_data->last = aux_buffer[s - 1];
 	aux_buffer[s - 1]->prev_ptr = aux_buffer[s - 2];
-	aux_buffer[s - 1]->next_ptr = NULL;
+	aux_buffer[s - 1]->next_ptr = nullptr;
 
 	for (int i = 1; i < s - 1; i++) {
 		aux_buffer[i]->prev_ptr = aux_buffer[i - 1];
@@ -353,4 +353,4 @@ List<T, A>::~List() {
 	}
 }
 
-#endif // LIST_H
+#endif // VARLO_CORE_LIST_H

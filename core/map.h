@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  map.h                                                                */
 /*************************************************************************/
-#ifndef MAP_H
-#define MAP_H
+#ifndef VARLO_CORE_MAP_H
+#define VARLO_CORE_MAP_H
 
 // Map: ordered key-to-value container, a red-black tree whose nodes are at
 // the same time the links of a doubly linked sequence in key order. Walking
@@ -65,9 +65,9 @@ public:
 
 		// Key and value are value-initialised, so a plain V reads 0.
 		Element() :
-				color(RED), right(NULL), left(NULL), parent(NULL), _next(NULL), _prev(NULL), _key(), _value() {}
+				color(RED), right(nullptr), left(nullptr), parent(nullptr), _next(nullptr), _prev(nullptr), _key(), _value() {}
 		explicit Element(const K &p_key) :
-				color(RED), right(NULL), left(NULL), parent(NULL), _next(NULL), _prev(NULL), _key(p_key), _value() {}
+				color(RED), right(nullptr), left(nullptr), parent(nullptr), _next(nullptr), _prev(nullptr), _key(p_key), _value() {}
 	};
 
 private:
@@ -82,12 +82,12 @@ public:
 	// The element whose key is equivalent to p_key, or null.
 	const Element *find(const K &p_key) const {
 		if (!_tree._data._root)
-			return NULL;
+			return nullptr;
 		return _tree._find(p_key);
 	}
 	Element *find(const K &p_key) {
 		if (!_tree._data._root)
-			return NULL;
+			return nullptr;
 		return _tree._find(p_key);
 	}
 
@@ -124,7 +124,7 @@ public:
 	bool has(const K &p_key) const {
 		if (!_tree._data._root)
 			return false;
-		return find(p_key) != NULL;
+		return find(p_key) != nullptr;
 	}
 
 	// The value of p_key; a default value is inserted first when absent.
@@ -167,7 +167,7 @@ typename Map<K, V, C, A>::Element *Map<K, V, C, A>::_insert_rb(const K &p_key, c
 	bool exists = false;
 	Element *new_node = _tree._insert(p_key, exists);
 	if (!new_node)
-		return NULL;
+		return nullptr;
 
 	new_node->_value = p_value;
 	if (exists)
@@ -223,4 +223,4 @@ const V &Map<K, V, C, A>::operator[](const K &p_key) const {
 	return e->_value;
 }
 
-#endif // MAP_H
+#endif // VARLO_CORE_MAP_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  md5.h                                                                */
 /*************************************************************************/
-#ifndef MD5_H
-#define MD5_H
+#ifndef VARLO_CORE_MD5_H
+#define VARLO_CORE_MD5_H
 
 // The MD5 message digest of RFC 1321, written for the engine so that no
 // outside library is needed. Digests here are fingerprints of texts (cache
@@ -29,4 +29,4 @@ void MD5Update(MD5_CTX *p_ctx, const uint8_t *p_bytes, uint32_t p_len);
 // working state.
 void MD5Final(MD5_CTX *p_ctx);
 
-#endif // MD5_H
+#endif // VARLO_CORE_MD5_H

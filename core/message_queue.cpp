@@ -29,7 +29,7 @@ static_assert(sizeof(Variant) % alignof(Variant) == 0 && sizeof(Variant) % 8 == 
 /*************************************************************************/
 
 void MessageQueue::_init(uint64_t p_size_kb) {
-	ERR_FAIL_COND(singleton!=NULL);
+	ERR_FAIL_COND(singleton!=__null);
 	singleton = this;
 
 	// The byte count is 32 bits: a larger setting would wrap to a tiny buffer

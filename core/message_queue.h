@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  message_queue.h                                                      */
 /*************************************************************************/
-#ifndef MESSAGE_QUEUE_H
-#define MESSAGE_QUEUE_H
+#ifndef VARLO_CORE_MESSAGE_QUEUE_H
+#define VARLO_CORE_MESSAGE_QUEUE_H
 
 // The process-wide queue of deferred work: method calls (up to five
 // arguments), property sets and notifications, each addressed to an object
@@ -186,4 +186,4 @@ public:
 	~MessageQueue();
 };
 
-#endif // MESSAGE_QUEUE_H
+#endif // VARLO_CORE_MESSAGE_QUEUE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  method_bind.h                                                        */
 /*************************************************************************/
-#ifndef METHOD_BIND_H
-#define METHOD_BIND_H
+#ifndef VARLO_CORE_METHOD_BIND_H
+#define VARLO_CORE_METHOD_BIND_H
 
 // MethodBind: the registry's handle on one native method that is called by
 // name with Variant arguments.
@@ -268,4 +268,4 @@ MethodBind *create_native_method_bind(Variant (T::*p_method)(const Variant **, i
 	return a;
 }
 
-#endif // METHOD_BIND_H
+#endif // VARLO_CORE_METHOD_BIND_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  object.h                                                             */
 /*************************************************************************/
-#ifndef OBJECT_H
-#define OBJECT_H
+#ifndef VARLO_CORE_OBJECT_H
+#define VARLO_CORE_OBJECT_H
 
 // The object model's base class.
 //
@@ -196,84 +196,84 @@ struct _ObjectMemberClass<R (C::*)(A...) const> {
 //   void _notification(int p_what);
 //   static void _bind_methods();
 // Leaves the access at private.
-#define OBJ_TYPE(m_type, m_inherits)                                                                                  \
-private:                                                                                                             \
-	mutable StringName _type_name; /* filled by the first get_type_name() */                                        \
-                                                                                                                     \
-public:                                                                                                              \
-	virtual String get_type() const override { return String(#m_type); }                                           \
-	virtual const StringName &get_type_name() const override {                                                       \
-		if (!_type_name)                                                                                             \
-			_type_name = get_type_static();                                                                          \
-		return _type_name;                                                                                           \
-	}                                                                                                                \
-	static String get_type_static() { return String(#m_type); }                                                     \
-	static String get_parent_type_static() { return m_inherits::get_type_static(); }                               \
-	static void *get_type_ptr_static() {                                                                            \
-		static int ptr;                                                                                              \
-		return &ptr;                                                                                                 \
-	}                                                                                                                \
-	virtual bool is_type(const String &p_type) const override { return (p_type == #m_type) ? true : m_inherits::is_type(p_type); } \
+#define OBJ_TYPE(m_type, m_inherits)                                                                                                          \
+private:                                                                                                                                      \
+	mutable StringName _type_name; /* filled by the first get_type_name() */                                                                  \
+                                                                                                                                              \
+public:                                                                                                                                       \
+	virtual String get_type() const override { return String(#m_type); }                                                                      \
+	virtual const StringName &get_type_name() const override {                                                                                \
+		if (!_type_name)                                                                                                                      \
+			_type_name = get_type_static();                                                                                                   \
+		return _type_name;                                                                                                                    \
+	}                                                                                                                                         \
+	static String get_type_static() { return String(#m_type); }                                                                               \
+	static String get_parent_type_static() { return m_inherits::get_type_static(); }                                                          \
+	static void *get_type_ptr_static() {                                                                                                      \
+		static int ptr;                                                                                                                       \
+		return &ptr;                                                                                                                          \
+	}                                                                                                                                         \
+	virtual bool is_type(const String &p_type) const override { return (p_type == #m_type) ? true : m_inherits::is_type(p_type); }            \
 	virtual bool is_type_ptr(void *p_ptr) const override { return (p_ptr == get_type_ptr_static()) ? true : m_inherits::is_type_ptr(p_ptr); } \
-	/* Registers the ancestors, then the class; binds its members once, */                                         \
-	/* under the registry lock, whichever thread makes the first object. */                                          \
-	static void initialize_type() {                                                                                  \
-		static std::atomic<bool> initialized(false);                                                                 \
-		if (initialized.load(std::memory_order_acquire))                                                             \
-			return;                                                                                                  \
-		Object::_TypeDBLock type_db_lock;                                                                            \
-		if (initialized.load(std::memory_order_relaxed))                                                             \
-			return;                                                                                                  \
-		m_inherits::initialize_type();                                                                               \
-		Object::_type_db_add(get_type_static(), get_parent_type_static());                                          \
-		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                   \
-			m_type::_bind_methods();                                                                                 \
-		initialized.store(true, std::memory_order_release);                                                          \
-	}                                                                                                                \
-                                                                                                                     \
-protected:                                                                                                           \
-	virtual void _initialize_typev() override { initialize_type(); }                                                 \
-	virtual bool _setv(const StringName &p_name, const Variant &p_property) override {                              \
-		if (m_inherits::_setv(p_name, p_property))                                                                  \
-			return true;                                                                                             \
-		if (_OBJ_DECLARES(m_type, _set))                                                                            \
-			return m_type::_set(p_name, p_property);                                                                 \
-		return false;                                                                                                \
-	}                                                                                                                \
-	virtual bool _getv(const StringName &p_name, Variant &r_property) const override {                              \
-		if (_OBJ_DECLARES(m_type, _get) && m_type::_get(p_name, r_property))                                        \
-			return true;                                                                                             \
-		return m_inherits::_getv(p_name, r_property);                                                               \
-	}                                                                                                                \
-	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {                  \
-		if (!p_reversed)                                                                                             \
-			m_inherits::_get_property_listv(p_list, p_reversed);                                                     \
-		p_list->push_back(PropertyInfo(Variant::NIL, get_type_static(), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY)); \
-		if (!_is_gpl_reversed())                                                                                     \
-			Object::_type_db_property_list(get_type_static(), p_list);                                              \
-		if (_OBJ_DECLARES(m_type, _get_property_list))                                                              \
-			m_type::_get_property_list(p_list);                                                                      \
-		if (_is_gpl_reversed())                                                                                      \
-			Object::_type_db_property_list(get_type_static(), p_list);                                              \
-		if (p_reversed)                                                                                              \
-			m_inherits::_get_property_listv(p_list, p_reversed);                                                     \
-	}                                                                                                                \
-	virtual void _notificationv(int p_notification, bool p_reversed) override {                                     \
-		if (!p_reversed)                                                                                             \
-			m_inherits::_notificationv(p_notification, p_reversed);                                                  \
-		if (_OBJ_DECLARES(m_type, _notification))                                                                   \
-			m_type::_notification(p_notification);                                                                   \
-		if (p_reversed)                                                                                              \
-			m_inherits::_notificationv(p_notification, p_reversed);                                                  \
-	}                                                                                                                \
-                                                                                                                     \
+	/* Registers the ancestors, then the class; binds its members once, */                                                                    \
+	/* under the registry lock, whichever thread makes the first object. */                                                                   \
+	static void initialize_type() {                                                                                                           \
+		static std::atomic<bool> initialized(false);                                                                                          \
+		if (initialized.load(std::memory_order_acquire))                                                                                      \
+			return;                                                                                                                           \
+		Object::_TypeDBLock type_db_lock;                                                                                                     \
+		if (initialized.load(std::memory_order_relaxed))                                                                                      \
+			return;                                                                                                                           \
+		m_inherits::initialize_type();                                                                                                        \
+		Object::_type_db_add(get_type_static(), get_parent_type_static());                                                                    \
+		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                                             \
+			m_type::_bind_methods();                                                                                                          \
+		initialized.store(true, std::memory_order_release);                                                                                   \
+	}                                                                                                                                         \
+                                                                                                                                              \
+protected:                                                                                                                                    \
+	virtual void _initialize_typev() override { initialize_type(); }                                                                          \
+	virtual bool _setv(const StringName &p_name, const Variant &p_property) override {                                                        \
+		if (m_inherits::_setv(p_name, p_property))                                                                                            \
+			return true;                                                                                                                      \
+		if (_OBJ_DECLARES(m_type, _set))                                                                                                      \
+			return m_type::_set(p_name, p_property);                                                                                          \
+		return false;                                                                                                                         \
+	}                                                                                                                                         \
+	virtual bool _getv(const StringName &p_name, Variant &r_property) const override {                                                        \
+		if (_OBJ_DECLARES(m_type, _get) && m_type::_get(p_name, r_property))                                                                  \
+			return true;                                                                                                                      \
+		return m_inherits::_getv(p_name, r_property);                                                                                         \
+	}                                                                                                                                         \
+	virtual void _get_property_listv(List<PropertyInfo> *p_list, bool p_reversed) const override {                                            \
+		if (!p_reversed)                                                                                                                      \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                                              \
+		p_list->push_back(PropertyInfo(Variant::NIL, get_type_static(), PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));              \
+		if (!_is_gpl_reversed())                                                                                                              \
+			Object::_type_db_property_list(get_type_static(), p_list);                                                                        \
+		if (_OBJ_DECLARES(m_type, _get_property_list))                                                                                        \
+			m_type::_get_property_list(p_list);                                                                                               \
+		if (_is_gpl_reversed())                                                                                                               \
+			Object::_type_db_property_list(get_type_static(), p_list);                                                                        \
+		if (p_reversed)                                                                                                                       \
+			m_inherits::_get_property_listv(p_list, p_reversed);                                                                              \
+	}                                                                                                                                         \
+	virtual void _notificationv(int p_notification, bool p_reversed) override {                                                               \
+		if (!p_reversed)                                                                                                                      \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                                           \
+		if (_OBJ_DECLARES(m_type, _notification))                                                                                             \
+			m_type::_notification(p_notification);                                                                                            \
+		if (p_reversed)                                                                                                                       \
+			m_inherits::_notificationv(p_notification, p_reversed);                                                                           \
+	}                                                                                                                                         \
+                                                                                                                                              \
 private:
 
 // For a class whose every subclass is saved under the class's own name.
-#define OBJ_SAVE_TYPE(m_class)                                               \
-public:                                                                      \
-	virtual String get_save_type() const override { return #m_class; }       \
-                                                                             \
+#define OBJ_SAVE_TYPE(m_class)                                         \
+public:                                                                \
+	virtual String get_save_type() const override { return #m_class; } \
+                                                                       \
 private:
 
 /*************************************************************************/
@@ -736,4 +736,4 @@ public:
 	static void cleanup();
 };
 
-#endif // OBJECT_H
+#endif // VARLO_CORE_OBJECT_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  object_fwd.h                                                         */
 /*************************************************************************/
-#ifndef OBJECT_FWD_H
-#define OBJECT_FWD_H
+#ifndef VARLO_CORE_OBJECT_FWD_H
+#define VARLO_CORE_OBJECT_FWD_H
 
 // The names of the object model, for headers that only pass objects around
 // by pointer or instance ID; object.h has the definitions.
@@ -14,4 +14,4 @@ class Object;
 // Instance IDs: 32-bit, 0 means "no object", 1 is never given.
 typedef uint32_t ObjectID;
 
-#endif // OBJECT_FWD_H
+#endif // VARLO_CORE_OBJECT_FWD_H

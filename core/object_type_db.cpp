@@ -338,9 +338,9 @@ Object *ObjectTypeDB::instance(const String &p_type) {
 			if (fallback)
 				ti = types.getptr(*fallback);
 		}
-		ERR_FAIL_COND_V(!ti, NULL);
-		ERR_FAIL_COND_V(ti->disabled, NULL);
-		ERR_FAIL_COND_V(!ti->creation_func, NULL);
+		ERR_FAIL_COND_V(!ti, __null);
+		ERR_FAIL_COND_V(ti->disabled, __null);
+		ERR_FAIL_COND_V(!ti->creation_func, __null);
 	}
 	// Constructors run without the registry lock.
 	return ti->creation_func();
@@ -399,7 +399,7 @@ MethodBind *ObjectTypeDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, co
 		mdname = _scs_create(method_name);
 
 	OBJTYPE_LOCK;
-	ERR_FAIL_COND_V(!p_bind, NULL);
+	ERR_FAIL_COND_V(!p_bind, __null);
 	p_bind->set_name(mdname);
 
 	String instance_type = p_bind->get_instance_type();
@@ -407,14 +407,14 @@ MethodBind *ObjectTypeDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, co
 	if (!type) {
 		print_line("couldn't bind method " + String(mdname) + " for instance: " + instance_type);
 		memdelete(p_bind);
-		ERR_FAIL_COND_V(!type, NULL);
+		ERR_FAIL_COND_V(!type, __null);
 	}
 
 	// Only this class is checked: a derived class may rebind an ancestor's
 	// name, and look-ups then find its own binder first.
 	if (type->method_map.has(mdname)) {
 		memdelete(p_bind);
-		ERR_FAIL_V(NULL);
+		ERR_FAIL_V(__null);
 	}
 	type->method_map[mdname] = p_bind;
 	_method_tables_changed();
@@ -439,7 +439,7 @@ MethodBind *ObjectTypeDB::_get_method_locked(const StringName &p_type, const Str
 			return *method;
 		type = type->inherits_ptr;
 	}
-	return NULL;
+	return nullptr;
 }
 
 MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  object_type_db.h                                                     */
 /*************************************************************************/
-#ifndef OBJECT_TYPE_DB_H
-#define OBJECT_TYPE_DB_H
+#ifndef VARLO_CORE_OBJECT_TYPE_DB_H
+#define VARLO_CORE_OBJECT_TYPE_DB_H
 
 // ObjectTypeDB: the process-wide registry of engine classes.
 //
@@ -256,18 +256,18 @@ public:
 	static MethodBind *bind_native_method(uint32_t p_flags, const StringName &p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>()) {
 		RegistryLock registry_lock; // method_map changes: readers hold the lock
 		MethodBind *bind = create_native_method_bind(p_method, p_info);
-		ERR_FAIL_COND_V(!bind, NULL);
+		ERR_FAIL_COND_V(!bind, __null);
 		bind->set_name(p_name);
 		bind->set_default_arguments(p_default_args);
 
 		TypeInfo *type = types.getptr(bind->get_instance_type());
 		if (!type) {
 			memdelete(bind);
-			ERR_FAIL_COND_V(!type, NULL);
+			ERR_FAIL_COND_V(!type, __null);
 		}
 		if (type->method_map.has(p_name)) {
 			memdelete(bind);
-			ERR_FAIL_V(NULL);
+			ERR_FAIL_V(__null);
 		}
 		type->method_map[p_name] = bind;
 		_method_tables_changed();
@@ -331,4 +331,4 @@ public:
 	static void get_extensions_for_type(const StringName &p_type, List<String> *p_extensions);
 };
 
-#endif // OBJECT_TYPE_DB_H
+#endif // VARLO_CORE_OBJECT_TYPE_DB_H

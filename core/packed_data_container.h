@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packed_data_container.h                                              */
 /*************************************************************************/
-#ifndef PACKED_DATA_CONTAINER_H
-#define PACKED_DATA_CONTAINER_H
+#ifndef VARLO_CORE_PACKED_DATA_CONTAINER_H
+#define VARLO_CORE_PACKED_DATA_CONTAINER_H
 
 // Arrays and dictionaries packed into one read-only block of bytes
 // (PackedDataContainer, a resource), and the handle through which scripts
@@ -161,4 +161,4 @@ public:
 	PackedDataContainerRef() {}
 };
 
-#endif // PACKED_DATA_CONTAINER_H
+#endif // VARLO_CORE_PACKED_DATA_CONTAINER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  pair.h                                                               */
 /*************************************************************************/
-#ifndef PAIR_H
-#define PAIR_H
+#ifndef VARLO_CORE_PAIR_H
+#define VARLO_CORE_PAIR_H
 
 // Pair<F, S>: a plain two-field record, first then second. Copy and
 // assignment copy both fields.
@@ -23,4 +23,4 @@ struct Pair {
 			second(p_second) {}
 };
 
-#endif // PAIR_H
+#endif // VARLO_CORE_PAIR_H

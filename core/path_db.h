@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  path_db.h                                                            */
 /*************************************************************************/
-#ifndef PATH_DB_H
-#define PATH_DB_H
+#ifndef VARLO_CORE_PATH_DB_H
+#define VARLO_CORE_PATH_DB_H
 
 // Parsed path through the scene tree.
 //
@@ -84,4 +84,4 @@ public:
 	bool operator!=(const NodePath &p_path) const { return !(*this == p_path); }
 };
 
-#endif // PATH_DB_H
+#endif // VARLO_CORE_PATH_DB_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  path_remap.h                                                         */
 /*************************************************************************/
-#ifndef PATH_REMAP_H
-#define PATH_REMAP_H
+#ifndef VARLO_CORE_PATH_REMAP_H
+#define VARLO_CORE_PATH_REMAP_H
 
 // The resource path remapping service (one instance, reached by scripts as
 // the singleton "PathRemap").
@@ -64,4 +64,4 @@ public:
 	~PathRemap();
 };
 
-#endif // PATH_REMAP_H
+#endif // VARLO_CORE_PATH_REMAP_H

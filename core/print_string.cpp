@@ -44,7 +44,7 @@ void remove_print_handler(PrintHandlerList *p_handler) {
 	_global_unlock();
 
 	// Reported after the lock is released; the list is unchanged.
-	ERR_FAIL_COND(l==NULL);
+	ERR_FAIL_COND(l==__null);
 }
 
 void print_line(String p_string) {

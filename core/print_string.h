@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  print_string.h                                                       */
 /*************************************************************************/
-#ifndef PRINT_STRING_H
-#define PRINT_STRING_H
+#ifndef VARLO_CORE_PRINT_STRING_H
+#define VARLO_CORE_PRINT_STRING_H
 
 // Ordinary printed output. print_line writes one line (UTF-8) to the standard
 // output through the platform, then hands the text to every registered print
@@ -42,4 +42,4 @@ extern bool _print_line_enabled;
 // Prints p_string and a line break, then calls every print handler.
 void print_line(String p_string);
 
-#endif // PRINT_STRING_H
+#endif // VARLO_CORE_PRINT_STRING_H

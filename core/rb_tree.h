@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  rb_tree.h                                                            */
 /*************************************************************************/
-#ifndef RB_TREE_H
-#define RB_TREE_H
+#ifndef VARLO_CORE_RB_TREE_H
+#define VARLO_CORE_RB_TREE_H
 
 // RBTree: the red-black tree shared by Map and Set (include it only from
 // core/map.h and core/set.h). It owns the head node, places and removes
@@ -52,13 +52,13 @@ public:
 		void _free_root() {
 			if (_root) {
 				memdelete_allocator<E, A>(_root);
-				_root = NULL;
+				_root = nullptr;
 			}
 		}
 
 		_Data() {
 			_nil = reinterpret_cast<E *>(&_GlobalNilClass::_nil);
-			_root = NULL;
+			_root = nullptr;
 			size_cache = 0;
 		}
 
@@ -84,10 +84,10 @@ public:
 	// Smallest and largest node, null when empty.
 	E *front() const {
 		if (!_data._root)
-			return NULL;
+			return nullptr;
 		E *e = _data._root->left;
 		if (e == _data._nil)
-			return NULL;
+			return nullptr;
 		while (e->left != _data._nil)
 			e = e->left;
 		return e;
@@ -95,10 +95,10 @@ public:
 
 	E *back() const {
 		if (!_data._root)
-			return NULL;
+			return nullptr;
 		E *e = _data._root->left;
 		if (e == _data._nil)
-			return NULL;
+			return nullptr;
 		while (e->right != _data._nil)
 			e = e->right;
 		return e;
@@ -149,7 +149,7 @@ void RBTree<E, K, C, A>::_rotate(E *p_node, E *E::*p_up, E *E::*p_down) {
 template <class E, class K, class C, class A>
 E *RBTree<E, K, C, A>::_find(const K &p_key) const {
 	E *node = _data._root->left;
-	E *candidate = NULL;
+	E *candidate = nullptr;
 	C less;
 
 	while (node != _data._nil) {
@@ -163,7 +163,7 @@ E *RBTree<E, K, C, A>::_find(const K &p_key) const {
 
 	if (candidate && !less(p_key, candidate->_tree_key()))
 		return candidate;
-	return NULL;
+	return nullptr;
 }
 
 // Places a new RED leaf for p_key (not yet counted nor balanced: see
@@ -177,7 +177,7 @@ template <class E, class K, class C, class A>
 E *RBTree<E, K, C, A>::_insert(const K &p_key, bool &r_exists) {
 	E *new_parent = _data._root;
 	E *node = _data._root->left;
-	E *passed_right = NULL; // last node whose key does not exceed p_key
+	E *passed_right = nullptr; // last node whose key does not exceed p_key
 	bool go_left = true; // the head node takes its child on the left
 	C less;
 
@@ -201,7 +201,7 @@ E *RBTree<E, K, C, A>::_insert(const K &p_key, bool &r_exists) {
 	E *new_node = memnew_allocator(E(p_key), A);
 	r_exists = false;
 	if (!new_node)
-		return NULL;
+		return nullptr;
 
 	new_node->parent = new_parent;
 	new_node->right = _data._nil;
@@ -232,7 +232,7 @@ E *RBTree<E, K, C, A>::_insert(const K &p_key, bool &r_exists) {
 template <class E, class K, class C, class A>
 E *RBTree<E, K, C, A>::_lower_bound(const K &p_key) const {
 	E *node = _data._root->left;
-	E *prev = NULL;
+	E *prev = nullptr;
 	C less;
 
 	while (node != _data._nil) {
@@ -245,8 +245,8 @@ E *RBTree<E, K, C, A>::_lower_bound(const K &p_key) const {
 			return node;
 	}
 
-	if (prev == NULL)
-		return NULL;
+	if (prev == nullptr)
+		return nullptr;
 	if (less(p_key, prev->_tree_key()))
 		return prev;
 	return prev->_next;
@@ -401,4 +401,4 @@ void RBTree<E, K, C, A>::_cleanup_tree(E *p_element) {
 	memdelete_allocator<E, A>(p_element);
 }
 
-#endif // RB_TREE_H
+#endif // VARLO_CORE_RB_TREE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ref_ptr.h                                                            */
 /*************************************************************************/
-#ifndef REF_PTR_H
-#define REF_PTR_H
+#ifndef VARLO_CORE_REF_PTR_H
+#define VARLO_CORE_REF_PTR_H
 
 // The opaque holder of a counted reference.
 //
@@ -55,4 +55,4 @@ public:
 	~RefPtr();
 };
 
-#endif // REF_PTR_H
+#endif // VARLO_CORE_REF_PTR_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  reference.h                                                          */
 /*************************************************************************/
-#ifndef REFERENCE_H
-#define REFERENCE_H
+#ifndef VARLO_CORE_REFERENCE_H
+#define VARLO_CORE_REFERENCE_H
 
 // Counted lifetime for engine objects.
 //
@@ -208,4 +208,4 @@ public:
 	WeakRef() {}
 };
 
-#endif // REFERENCE_H
+#endif // VARLO_CORE_REFERENCE_H

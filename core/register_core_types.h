@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  register_core_types.h                                                */
 /*************************************************************************/
-#ifndef REGISTER_CORE_TYPES_H
-#define REGISTER_CORE_TYPES_H
+#ifndef VARLO_CORE_REGISTER_CORE_TYPES_H
+#define VARLO_CORE_REGISTER_CORE_TYPES_H
 
 // Start-up and shut-down of the core.
 //
@@ -29,4 +29,4 @@ void register_core_singletons();
 // without being withdrawn: nothing may load, save or look them up afterwards.
 void unregister_core_types();
 
-#endif // REGISTER_CORE_TYPES_H
+#endif // VARLO_CORE_REGISTER_CORE_TYPES_H

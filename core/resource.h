@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource.h                                                           */
 /*************************************************************************/
-#ifndef RESOURCE_H
-#define RESOURCE_H
+#ifndef VARLO_CORE_RESOURCE_H
+#define VARLO_CORE_RESOURCE_H
 
 // Shared engine data: textures, meshes, scripts, scenes...
 //
@@ -199,4 +199,4 @@ public:
 	static void dump(const char *p_file = nullptr, bool p_short = false);
 };
 
-#endif // RESOURCE_H
+#endif // VARLO_CORE_RESOURCE_H

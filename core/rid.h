@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  rid.h                                                                */
 /*************************************************************************/
-#ifndef RID_H
-#define RID_H
+#ifndef VARLO_CORE_RID_H
+#define VARLO_CORE_RID_H
 
 // Server handles.
 //
@@ -99,7 +99,7 @@ public:
 		// A pointer to the stored value, so a registered null object is
 		// returned without a report.
 		T **elem = id_map.getptr(p_rid.get_id());
-		ERR_FAIL_COND_V(!elem, NULL);
+		ERR_FAIL_COND_V(!elem, __null);
 		return *elem;
 	}
 
@@ -139,4 +139,4 @@ public:
 	}
 };
 
-#endif // RID_H
+#endif // VARLO_CORE_RID_H

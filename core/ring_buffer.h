@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ring_buffer.h                                                        */
 /*************************************************************************/
-#ifndef RING_BUFFER_H
-#define RING_BUFFER_H
+#ifndef VARLO_CORE_RING_BUFFER_H
+#define VARLO_CORE_RING_BUFFER_H
 
 // RingBuffer<T>: a circular buffer of 2^n elements behind the packet peers.
 //
@@ -157,4 +157,4 @@ public:
 	~RingBuffer() {}
 };
 
-#endif // RING_BUFFER_H
+#endif // VARLO_CORE_RING_BUFFER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  safe_refcount.h                                                      */
 /*************************************************************************/
-#ifndef SAFE_REFCOUNT_H
-#define SAFE_REFCOUNT_H
+#ifndef VARLO_CORE_SAFE_REFCOUNT_H
+#define VARLO_CORE_SAFE_REFCOUNT_H
 
 // Atomic 32-bit counts. A count that reached 0 means the shared thing is being
 // destroyed, so `ref` refuses to raise it again: a holder that obtained a
@@ -69,4 +69,4 @@ struct _GlobalLock {
 
 #define GLOBAL_LOCK_FUNCTION _GlobalLock _global_lock_;
 
-#endif // SAFE_REFCOUNT_H
+#endif // VARLO_CORE_SAFE_REFCOUNT_H

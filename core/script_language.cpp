@@ -36,7 +36,7 @@ int ScriptServer::get_language_count() {
 }
 
 ScriptLanguage *ScriptServer::get_language(int p_idx) {
-	ERR_FAIL_INDEX_V(p_idx, _language_count, NULL);
+	ERR_FAIL_INDEX_V(p_idx, _language_count, __null);
 	return _languages[p_idx];
 }
 

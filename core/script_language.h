@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  script_language.h                                                    */
 /*************************************************************************/
-#ifndef SCRIPT_LANGUAGE_H
-#define SCRIPT_LANGUAGE_H
+#ifndef VARLO_CORE_SCRIPT_LANGUAGE_H
+#define VARLO_CORE_SCRIPT_LANGUAGE_H
 
 // The seams between the engine and a script language.
 //
@@ -300,4 +300,4 @@ public:
 	virtual ~ScriptDebugger();
 };
 
-#endif // SCRIPT_LANGUAGE_H
+#endif // VARLO_CORE_SCRIPT_LANGUAGE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  self_list.h                                                          */
 /*************************************************************************/
-#ifndef SELF_LIST_H
-#define SELF_LIST_H
+#ifndef VARLO_CORE_SELF_LIST_H
+#define VARLO_CORE_SELF_LIST_H
 
 // SelfList: intrusive doubly linked list. The link record lives inside the
 // object it strings together (its owner), so adding and removing never
@@ -25,7 +25,7 @@ public:
 
 			p_elem->_root = this;
 			p_elem->_next = _first;
-			p_elem->_prev = NULL;
+			p_elem->_prev = nullptr;
 			if (_first)
 				_first->_prev = p_elem;
 			_first = p_elem;
@@ -42,28 +42,28 @@ public:
 			if (_first == p_elem)
 				_first = p_elem->_next;
 
-			p_elem->_next = NULL;
-			p_elem->_prev = NULL;
-			p_elem->_root = NULL;
+			p_elem->_next = nullptr;
+			p_elem->_prev = nullptr;
+			p_elem->_root = nullptr;
 		}
 
 		// The front link, null when the list is empty.
 		inline SelfList<T> *first() { return _first; }
 		inline const SelfList<T> *first() const { return _first; }
 
-		List() { _first = NULL; }
+		List() { _first = nullptr; }
 		~List() {
 			// Links still here would keep pointing at this dead list and their
 			// own destructors would then write into freed memory: cut them
 			// loose (they stay unlinked and usable) before reporting.
 			for (SelfList<T> *e = _first; e;) {
 				SelfList<T> *n = e->_next;
-				e->_root = NULL;
-				e->_next = NULL;
-				e->_prev = NULL;
+				e->_root = nullptr;
+				e->_next = nullptr;
+				e->_prev = nullptr;
 				e = n;
 			}
-			ERR_FAIL_COND(_first!=NULL);
+			ERR_FAIL_COND(_first!=__null);
 		}
 	};
 
@@ -86,9 +86,9 @@ public:
 
 	inline SelfList(T *p_self) {
 		_self = p_self;
-		_next = NULL;
-		_prev = NULL;
-		_root = NULL;
+		_next = nullptr;
+		_prev = nullptr;
+		_root = nullptr;
 	}
 
 	inline ~SelfList() {
@@ -97,4 +97,4 @@ public:
 	}
 };
 
-#endif // SELF_LIST_H
+#endif // VARLO_CORE_SELF_LIST_H

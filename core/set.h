@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  set.h                                                                */
 /*************************************************************************/
-#ifndef SET_H
-#define SET_H
+#ifndef VARLO_CORE_SET_H
+#define VARLO_CORE_SET_H
 
 // Set: ordered container of unique values, a red-black tree whose nodes are
 // at the same time the links of a doubly linked sequence in value order.
@@ -59,9 +59,9 @@ public:
 		inline const T &get() const { return value; }
 
 		Element() :
-				color(RED), right(NULL), left(NULL), parent(NULL), _next(NULL), _prev(NULL), value() {}
+				color(RED), right(nullptr), left(nullptr), parent(nullptr), _next(nullptr), _prev(nullptr), value() {}
 		explicit Element(const T &p_value) :
-				color(RED), right(NULL), left(NULL), parent(NULL), _next(NULL), _prev(NULL), value(p_value) {}
+				color(RED), right(nullptr), left(nullptr), parent(nullptr), _next(nullptr), _prev(nullptr), value(p_value) {}
 	};
 
 private:
@@ -75,12 +75,12 @@ public:
 	// The element whose value is equivalent to p_value, or null.
 	const Element *find(const T &p_value) const {
 		if (!_tree._data._root)
-			return NULL;
+			return nullptr;
 		return _tree._find(p_value);
 	}
 	Element *find(const T &p_value) {
 		if (!_tree._data._root)
-			return NULL;
+			return nullptr;
 		return _tree._find(p_value);
 	}
 
@@ -120,13 +120,13 @@ public:
 	bool has(const T &p_value) const {
 		if (!_tree._data._root)
 			return false;
-		return find(p_value) != NULL;
+		return find(p_value) != nullptr;
 	}
 
 	// The first element whose value does not come before p_value, or null.
 	Element *lower_bound(const T &p_value) const {
 		if (!_tree._data._root)
-			return NULL;
+			return nullptr;
 		return _tree._lower_bound(p_value);
 	}
 
@@ -170,4 +170,4 @@ void Set<T, C, A>::_copy_from(const Set &p_set) {
 		insert(I->get());
 }
 
-#endif // SET_H
+#endif // VARLO_CORE_SET_H

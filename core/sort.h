@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  sort.h                                                               */
 /*************************************************************************/
-#ifndef SORT_H
-#define SORT_H
+#ifndef VARLO_CORE_SORT_H
+#define VARLO_CORE_SORT_H
 
 // SortArray: the engine's one sorting engine over a plain array of T.
 //
@@ -356,4 +356,4 @@ inline int sorted_find(const E *p_array, int p_size, const K &p_val, KeyOf p_key
 	return middle;
 }
 
-#endif // SORT_H
+#endif // VARLO_CORE_SORT_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  string_db.h                                                          */
 /*************************************************************************/
-#ifndef STRING_DB_H
-#define STRING_DB_H
+#ifndef VARLO_CORE_STRING_DB_H
+#define VARLO_CORE_STRING_DB_H
 
 // Interned names.
 //
@@ -168,4 +168,4 @@ inline StringName _scs_create(const char *p_chr) {
 	return (p_chr[0] ? StringName(StaticCString::create(p_chr)) : StringName());
 }
 
-#endif // STRING_DB_H
+#endif // VARLO_CORE_STRING_DB_H

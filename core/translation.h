@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  translation.h                                                        */
 /*************************************************************************/
-#ifndef TRANSLATION_H
-#define TRANSLATION_H
+#ifndef VARLO_CORE_TRANSLATION_H
+#define VARLO_CORE_TRANSLATION_H
 
 // Translations of user-visible messages.
 //
@@ -129,4 +129,4 @@ public:
 	~TranslationServer();
 };
 
-#endif // TRANSLATION_H
+#endif // VARLO_CORE_TRANSLATION_H

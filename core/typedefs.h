@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  typedefs.h                                                           */
 /*************************************************************************/
-#ifndef TYPEDEFS_H
-#define TYPEDEFS_H
+#ifndef VARLO_CORE_TYPEDEFS_H
+#define VARLO_CORE_TYPEDEFS_H
 
 // Basic types and small helpers that every file of the engine may use:
 // fixed-width integers, the min/max/clamp family, swapping, the default
@@ -91,4 +91,4 @@ static inline unsigned int next_power_of_2(unsigned int x) {
 
 #define __null_ptr nullptr
 
-#endif // TYPEDEFS_H
+#endif // VARLO_CORE_TYPEDEFS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ucaps.h                                                              */
 /*************************************************************************/
-#ifndef UCAPS_H
-#define UCAPS_H
+#ifndef VARLO_CORE_UCAPS_H
+#define VARLO_CORE_UCAPS_H
 
 // Letter case, one code point to one code point, no locale and no special
 // casing. Two constant tables of (key, mapped) rows in strictly ascending key
@@ -285,4 +285,4 @@ static inline int _find_lower(int ch) {
 	return _caps_bisect(reverse_caps_table, REVERSE_CAPS_LEN, ch);
 }
 
-#endif // UCAPS_H
+#endif // VARLO_CORE_UCAPS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ustring.h                                                            */
 /*************************************************************************/
-#ifndef USTRING_H
-#define USTRING_H
+#ifndef VARLO_CORE_USTRING_H
+#define VARLO_CORE_USTRING_H
 
 // The engine's text type.
 //
@@ -449,4 +449,4 @@ struct NoCaseComparator {
 	}
 };
 
-#endif // USTRING_H
+#endif // VARLO_CORE_USTRING_H

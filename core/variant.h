@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant.h                                                            */
 /*************************************************************************/
-#ifndef VARIANT_H
-#define VARIANT_H
+#ifndef VARLO_CORE_VARIANT_H
+#define VARLO_CORE_VARIANT_H
 
 // Variant: the engine's dynamic value. One fixed-size object holds a value of
 // any of the 29 built-in types; every dynamic call, property, signal argument,
@@ -698,4 +698,4 @@ Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Varia
 Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4);
 Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 
-#endif // VARIANT_H
+#endif // VARLO_CORE_VARIANT_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_call.h                                                       */
 /*************************************************************************/
-#ifndef VARIANT_CALL_H
-#define VARIANT_CALL_H
+#ifndef VARLO_CORE_VARIANT_CALL_H
+#define VARLO_CORE_VARIANT_CALL_H
 
 // The built-in method, constructor and integer-constant tables of the Variant
 // types. Private to the core: scripts reach them through Variant::call,
@@ -159,4 +159,4 @@ struct _VariantCall {
 #define VCALL_METHOD(m_vtype, m_ret, m_class, m_method, ...) \
 	addfunc(Variant::m_vtype, Variant::m_ret, #m_method, _call_##m_class##_##m_method, __VA_ARGS__)
 
-#endif // VARIANT_CALL_H
+#endif // VARLO_CORE_VARIANT_CALL_H

@@ -171,4 +171,3 @@ void _VariantCall::register_node_path_methods() {
 	VCALL_METHOD(NODE_PATH, STRING, NodePath, get_property, varray());
 	VCALL_METHOD(NODE_PATH, BOOL, NodePath, is_empty, varray());
 }
-

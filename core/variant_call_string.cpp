@@ -232,4 +232,3 @@ void _VariantCall::register_string_methods() {
 	VCALL_METHOD(STRING, STRING, String, pad_decimals, varray(), Arg(Variant::INT, "digits"));
 	VCALL_METHOD(STRING, STRING, String, pad_zeros, varray(), Arg(Variant::INT, "digits"));
 }
-

@@ -29,23 +29,23 @@
 
 // Defines _call_<m_name>_size, _set, _get, _push_back and _resize for the
 // DVector<m_elem> payload. m_elem(variant) is the element conversion.
-#define TYPED_ARRAY_HANDLERS(m_name, m_elem)                                                              \
-	static void _call_##m_name##_size(Variant &r_ret, Variant &p_self, const Variant **p_args) {          \
-		r_ret = _VariantCall::_in_place<DVector<m_elem>>(p_self).size();                                   \
-	}                                                                                                     \
-	static void _call_##m_name##_set(Variant &r_ret, Variant &p_self, const Variant **p_args) {           \
-		m_elem value = m_elem(*p_args[1]);                                                                 \
-		int idx = int(*p_args[0]);                                                                         \
-		_VariantCall::_in_place<DVector<m_elem>>(p_self).set(idx, value);                                  \
-	}                                                                                                     \
-	static void _call_##m_name##_get(Variant &r_ret, Variant &p_self, const Variant **p_args) {           \
-		r_ret = Variant(_VariantCall::_in_place<DVector<m_elem>>(p_self).get(int(*p_args[0])));            \
-	}                                                                                                     \
-	static void _call_##m_name##_push_back(Variant &r_ret, Variant &p_self, const Variant **p_args) {     \
-		_VariantCall::_in_place<DVector<m_elem>>(p_self).push_back(m_elem(*p_args[0]));                    \
-	}                                                                                                     \
-	static void _call_##m_name##_resize(Variant &r_ret, Variant &p_self, const Variant **p_args) {        \
-		_VariantCall::_in_place<DVector<m_elem>>(p_self).resize(int(*p_args[0]));                          \
+#define TYPED_ARRAY_HANDLERS(m_name, m_elem)                                                          \
+	static void _call_##m_name##_size(Variant &r_ret, Variant &p_self, const Variant **p_args) {      \
+		r_ret = _VariantCall::_in_place<DVector<m_elem>>(p_self).size();                              \
+	}                                                                                                 \
+	static void _call_##m_name##_set(Variant &r_ret, Variant &p_self, const Variant **p_args) {       \
+		m_elem value = m_elem(*p_args[1]);                                                            \
+		int idx = int(*p_args[0]);                                                                    \
+		_VariantCall::_in_place<DVector<m_elem>>(p_self).set(idx, value);                             \
+	}                                                                                                 \
+	static void _call_##m_name##_get(Variant &r_ret, Variant &p_self, const Variant **p_args) {       \
+		r_ret = Variant(_VariantCall::_in_place<DVector<m_elem>>(p_self).get(int(*p_args[0])));       \
+	}                                                                                                 \
+	static void _call_##m_name##_push_back(Variant &r_ret, Variant &p_self, const Variant **p_args) { \
+		_VariantCall::_in_place<DVector<m_elem>>(p_self).push_back(m_elem(*p_args[0]));               \
+	}                                                                                                 \
+	static void _call_##m_name##_resize(Variant &r_ret, Variant &p_self, const Variant **p_args) {    \
+		_VariantCall::_in_place<DVector<m_elem>>(p_self).resize(int(*p_args[0]));                     \
 	}
 
 TYPED_ARRAY_HANDLERS(ByteArray, uint8_t)
@@ -97,11 +97,11 @@ static void _call_ByteArray_get_string_from_utf8(Variant &r_ret, Variant &p_self
 
 // The five common rows of one typed array, in table order. The new size of
 // resize is registered under the name "idx" in every type.
-#define REGISTER_TYPED_ARRAY(m_vtype, m_name, m_etype, m_vname)                                                                      \
-	addfunc(Variant::m_vtype, Variant::INT, StringName("size"), _call_##m_name##_size, varray());                                     \
-	addfunc(Variant::m_vtype, Variant::NIL, StringName("set"), _call_##m_name##_set, varray(), Arg(Variant::INT, "idx"),              \
-			Arg(Variant::m_etype, m_vname));                                                                                         \
-	addfunc(Variant::m_vtype, Variant::m_etype, StringName("get"), _call_##m_name##_get, varray(), Arg(Variant::INT, "idx"));         \
+#define REGISTER_TYPED_ARRAY(m_vtype, m_name, m_etype, m_vname)                                                                             \
+	addfunc(Variant::m_vtype, Variant::INT, StringName("size"), _call_##m_name##_size, varray());                                           \
+	addfunc(Variant::m_vtype, Variant::NIL, StringName("set"), _call_##m_name##_set, varray(), Arg(Variant::INT, "idx"),                    \
+			Arg(Variant::m_etype, m_vname));                                                                                                \
+	addfunc(Variant::m_vtype, Variant::m_etype, StringName("get"), _call_##m_name##_get, varray(), Arg(Variant::INT, "idx"));               \
 	addfunc(Variant::m_vtype, Variant::NIL, StringName("push_back"), _call_##m_name##_push_back, varray(), Arg(Variant::m_etype, m_vname)); \
 	addfunc(Variant::m_vtype, Variant::NIL, StringName("resize"), _call_##m_name##_resize, varray(), Arg(Variant::INT, "idx"))
 

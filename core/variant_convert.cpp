@@ -59,26 +59,26 @@ static inline int32_t _trunc_32(double p_value) {
 // Reads the source as a 32-bit integer (BOOL, INT, STRING parsed by to_int,
 // 0 for the rest) or, for a REAL, as the double that each target truncates
 // in its own way (m_is_real set).
-#define NUMERIC_SOURCE(m_int, m_is_real, m_real)                          \
-	int32_t m_int = 0;                                                  \
-	bool m_is_real = false;                                             \
-	double m_real = 0;                                                  \
-	switch (type) {                                                     \
-		case BOOL:                                                      \
-			m_int = _data._bool ? 1 : 0;                                \
-			break;                                                      \
-		case INT:                                                       \
-			m_int = _data._int;                                         \
-			break;                                                      \
-		case REAL:                                                      \
-			m_is_real = true;                                           \
-			m_real = _data._real;                                       \
-			break;                                                      \
-		case STRING:                                                    \
+#define NUMERIC_SOURCE(m_int, m_is_real, m_real)                            \
+	int32_t m_int = 0;                                                      \
+	bool m_is_real = false;                                                 \
+	double m_real = 0;                                                      \
+	switch (type) {                                                         \
+		case BOOL:                                                          \
+			m_int = _data._bool ? 1 : 0;                                    \
+			break;                                                          \
+		case INT:                                                           \
+			m_int = _data._int;                                             \
+			break;                                                          \
+		case REAL:                                                          \
+			m_is_real = true;                                               \
+			m_real = _data._real;                                           \
+			break;                                                          \
+		case STRING:                                                        \
 			m_int = reinterpret_cast<const String *>(_data._mem)->to_int(); \
-			break;                                                      \
-		default:                                                        \
-			break;                                                      \
+			break;                                                          \
+		default:                                                            \
+			break;                                                          \
 	}
 
 int Variant::_to_int_general() const {
@@ -418,10 +418,10 @@ Variant::operator Array() const {
 	return _convert_array_from_variant<Array>(*this);
 }
 
-#define TYPED_ARRAY_CONVERSION(m_elem, m_type)                        \
-	Variant::operator DVector<m_elem>() const {                       \
-		if (type == m_type)                                           \
-			return _mem<DVector<m_elem>>();                            \
+#define TYPED_ARRAY_CONVERSION(m_elem, m_type)                      \
+	Variant::operator DVector<m_elem>() const {                     \
+		if (type == m_type)                                         \
+			return _mem<DVector<m_elem>>();                         \
 		return _convert_array_from_variant<DVector<m_elem>>(*this); \
 	}
 

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_fwd.h                                                        */
 /*************************************************************************/
-#ifndef VARIANT_FWD_H
-#define VARIANT_FWD_H
+#ifndef VARLO_CORE_VARIANT_FWD_H
+#define VARLO_CORE_VARIANT_FWD_H
 
 // The names of the dynamic value and its two containers, for headers that
 // only declare functions taking or returning them; variant.h, array.h and
@@ -12,4 +12,4 @@ class Array;
 class Dictionary;
 class Variant;
 
-#endif // VARIANT_FWD_H
+#endif // VARLO_CORE_VARIANT_FWD_H

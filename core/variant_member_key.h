@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_member_key.h                                                 */
 /*************************************************************************/
-#ifndef VARIANT_MEMBER_KEY_H
-#define VARIANT_MEMBER_KEY_H
+#ifndef VARLO_CORE_VARIANT_MEMBER_KEY_H
+#define VARLO_CORE_VARIANT_MEMBER_KEY_H
 
 // Private to the Variant member-access files (variant_setget.cpp,
 // variant_input_event_fields.cpp): a key decoded once per call, the
@@ -67,4 +67,4 @@ bool set_input_event(InputEvent &p_ie, const Key &p_key, const Variant &p_value)
 
 } // namespace variant_member
 
-#endif // VARIANT_MEMBER_KEY_H
+#endif // VARLO_CORE_VARIANT_MEMBER_KEY_H

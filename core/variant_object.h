@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_object.h                                                     */
 /*************************************************************************/
-#ifndef VARIANT_OBJECT_H
-#define VARIANT_OBJECT_H
+#ifndef VARLO_CORE_VARIANT_OBJECT_H
+#define VARLO_CORE_VARIANT_OBJECT_H
 
 // Private to the Variant files: the object an OBJECT payload names, read
 // only when it still lives. A value that counts a reference keeps its
@@ -29,4 +29,4 @@ inline bool freed(const Variant::ObjData &p_od) {
 
 } // namespace variant_object
 
-#endif // VARIANT_OBJECT_H
+#endif // VARLO_CORE_VARIANT_OBJECT_H

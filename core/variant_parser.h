@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_parser.h                                                     */
 /*************************************************************************/
-#ifndef VARIANT_PARSER_H
-#define VARIANT_PARSER_H
+#ifndef VARLO_CORE_VARIANT_PARSER_H
+#define VARLO_CORE_VARIANT_PARSER_H
 
 // The engine text value syntax: how one Variant is written as the value text
 // of a settings line ("engine.cfg", "override.cfg", ConfigFile) and read
@@ -56,4 +56,4 @@ Vector<String> _decode_params(const String &p_string);
 // Returns false, with a report and r_value NIL, on malformed text.
 bool _decode_construct_string(const String &p_string, Variant &r_value, Variant::ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);
 
-#endif // VARIANT_PARSER_H
+#endif // VARLO_CORE_VARIANT_PARSER_H

@@ -104,7 +104,9 @@ inline void set_column(Matrix3 &p_m, int p_i, const Vector3 &p_v) {
 // The four components of a Quat by position 0..3 (x, y, z, w).
 template <class Q>
 inline auto quat_component(Q &p_q, int p_i) -> decltype((p_q.x)) {
-	return p_i == 0 ? p_q.x : p_i == 1 ? p_q.y : p_i == 2 ? p_q.z : p_q.w;
+	return p_i == 0 ? p_q.x : p_i == 1 ? p_q.y
+			: p_i == 2                 ? p_q.z
+									   : p_q.w;
 }
 
 // COLOR component 0..3 (r, g, b, a): an INT key or a name.
@@ -414,16 +416,16 @@ bool typed_contains<uint8_t>(const DVector<uint8_t> &p_array, const Variant &p_k
 /* ---------------------------------------------------------------------- */
 
 // Decodes p_key into a Key (needs the key's private payload for its text).
-#define DECODE_KEY(m_key, m_variant)                                     \
-	Key m_key;                                                           \
-	m_key.type = (m_variant).type;                                       \
-	if (m_key.type == STRING)                                            \
-		m_key.name = &m_variant._mem<String>();                          \
-	else if (m_key.type == INT) {                                        \
-		m_key.is_index = true;                                           \
-		m_key.index = (m_variant)._data._int;                            \
-	} else if (m_key.type == REAL) {                                     \
-		m_key.is_index = true;                                           \
+#define DECODE_KEY(m_key, m_variant)                                      \
+	Key m_key;                                                            \
+	m_key.type = (m_variant).type;                                        \
+	if (m_key.type == STRING)                                             \
+		m_key.name = &m_variant._mem<String>();                           \
+	else if (m_key.type == INT) {                                         \
+		m_key.is_index = true;                                            \
+		m_key.index = (m_variant)._data._int;                             \
+	} else if (m_key.type == REAL) {                                      \
+		m_key.is_index = true;                                            \
 		m_key.index = (m_variant).operator int(); /* saturating, NaN 0 */ \
 	}
 

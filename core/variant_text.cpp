@@ -341,4 +341,3 @@ void Variant::construct_from_string(const String &p_string, Variant &r_value, Ob
 	// Malformed text is reported by the reader and leaves NIL.
 	_decode_construct_string(p_string, r_value, p_obj_construct, p_construct_ud);
 }
-

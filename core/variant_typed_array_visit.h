@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_typed_array_visit.h                                          */
 /*************************************************************************/
-#ifndef VARIANT_TYPED_ARRAY_VISIT_H
-#define VARIANT_TYPED_ARRAY_VISIT_H
+#ifndef VARLO_CORE_VARIANT_TYPED_ARRAY_VISIT_H
+#define VARLO_CORE_VARIANT_TYPED_ARRAY_VISIT_H
 
 // The seven typed-array types of Variant and their element types, listed
 // once. Variant's own files (core/variant*.cpp, nothing else) write an
@@ -84,4 +84,4 @@ using element_of = typename ElementOf<typename std::decay<A>::type>::type;
 
 } // namespace variant_typed_array
 
-#endif // VARIANT_TYPED_ARRAY_VISIT_H
+#endif // VARLO_CORE_VARIANT_TYPED_ARRAY_VISIT_H

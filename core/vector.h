@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  vector.h                                                             */
 /*************************************************************************/
-#ifndef VECTOR_H
-#define VECTOR_H
+#ifndef VARLO_CORE_VECTOR_H
+#define VARLO_CORE_VECTOR_H
 
 // Vector<T>: the engine's growable array, a value type whose copies share one
 // block until one of them writes (copy on write).
@@ -539,4 +539,4 @@ int Vector<T>::find(const T_val &p_val) const {
 	return -1;
 }
 
-#endif // VECTOR_H
+#endif // VARLO_CORE_VECTOR_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  vmap.h                                                               */
 /*************************************************************************/
-#ifndef VMAP_H
-#define VMAP_H
+#ifndef VARLO_CORE_VMAP_H
+#define VARLO_CORE_VMAP_H
 
 // VMap<T, V>: an ordered map kept in one sorted Vector of (key, value) pairs
 // instead of a tree. Lookups are binary searches with no allocation;
@@ -36,7 +36,8 @@ private:
 	// Binary search. Returns the key's position with r_exact set, or else the
 	// position where it would be inserted (the number of keys before it).
 	inline int _find(const T &p_val, bool &r_exact) const {
-		return sorted_find(_data.ptr(), _data.size(), p_val, [](const _Pair &p_pair) -> const T & { return p_pair.key; }, r_exact);
+		return sorted_find(
+				_data.ptr(), _data.size(), p_val, [](const _Pair &p_pair) -> const T & { return p_pair.key; }, r_exact);
 	}
 
 	// Position of the key, -1 when absent.
@@ -115,4 +116,4 @@ public:
 	inline void operator=(const VMap &p_map) { _data = p_map._data; }
 };
 
-#endif // VMAP_H
+#endif // VARLO_CORE_VMAP_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  vset.h                                                               */
 /*************************************************************************/
-#ifndef VSET_H
-#define VSET_H
+#ifndef VARLO_CORE_VSET_H
+#define VARLO_CORE_VSET_H
 
 // VSet<T>: an ordered set kept in one sorted Vector instead of a tree.
 // Lookups are binary searches with no allocation; insertions and removals
@@ -21,7 +21,8 @@ class VSet {
 	// Binary search. Returns the value's position with r_exact set, or else
 	// the position where it would be inserted (the number of values before it).
 	inline int _find(const T &p_val, bool &r_exact) const {
-		return sorted_find(_data.ptr(), _data.size(), p_val, [](const T &p_v) -> const T & { return p_v; }, r_exact);
+		return sorted_find(
+				_data.ptr(), _data.size(), p_val, [](const T &p_v) -> const T & { return p_v; }, r_exact);
 	}
 
 	// Position of the value, -1 when absent.
@@ -69,4 +70,4 @@ public:
 	inline const T &operator[](int p_index) const { return _data[p_index]; }
 };
 
-#endif // VSET_H
+#endif // VARLO_CORE_VSET_H

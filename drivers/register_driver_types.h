@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  register_driver_types.h                                              */
 /*************************************************************************/
-#ifndef REGISTER_DRIVER_TYPES_H
-#define REGISTER_DRIVER_TYPES_H
+#ifndef VARLO_DRIVERS_REGISTER_DRIVER_TYPES_H
+#define VARLO_DRIVERS_REGISTER_DRIVER_TYPES_H
 
 // The file formats and classes of the drivers, installed by the program's
 // start-up and taken out again at its shut-down.
@@ -18,4 +18,4 @@ void register_driver_types();
 /// Takes the texture loaders out of the registry and deletes them.
 void unregister_driver_types();
 
-#endif // REGISTER_DRIVER_TYPES_H
+#endif // VARLO_DRIVERS_REGISTER_DRIVER_TYPES_H

@@ -5,8 +5,8 @@
 // each, texture types only, and a hook that turns the image read into the
 // texture resource returned. The core drivers cannot name scene types, so
 // the scene layer installs the hook (making an ImageTexture).
-#ifndef TEXTURE_FILE_LOADER_H
-#define TEXTURE_FILE_LOADER_H
+#ifndef VARLO_DRIVERS_TEXTURE_FILE_LOADER_H
+#define VARLO_DRIVERS_TEXTURE_FILE_LOADER_H
 
 #include "core/image.h"
 #include "core/io/resource_loader.h"
@@ -36,4 +36,4 @@ protected:
 	explicit ResourceFormatTextureFile(const char *p_extension);
 };
 
-#endif // TEXTURE_FILE_LOADER_H
+#endif // VARLO_DRIVERS_TEXTURE_FILE_LOADER_H

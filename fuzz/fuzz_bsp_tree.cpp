@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		DVector<int> nodes;
 		const int count = in.u8() % 64;
 		for (int i = 0; i < count; i++)
-			nodes.push_back((in.u8() & 3) ? int(in.u8() % 24) - 4 : (in.u8() & 1) ? 0xFFFF - int(in.u8() % 4) : in.small_int());
+			nodes.push_back((in.u8() & 3) ? int(in.u8() % 24) - 4 : (in.u8() & 1) ? 0xFFFF - int(in.u8() % 4)
+																				  : in.small_int());
 		d["nodes"] = nodes;
 	}
 	if (!(keys & 2)) {

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  fuzz_env.h                                                           */
 /*************************************************************************/
-#ifndef FUZZ_ENV_H
-#define FUZZ_ENV_H
+#ifndef VARLO_FUZZ_FUZZ_ENV_H
+#define VARLO_FUZZ_FUZZ_ENV_H
 
 // What every fuzz target shares: the engine's core started once, the way
 // the platform starts it, with every print and error report dropped (the
@@ -66,4 +66,4 @@ public:
 
 } // namespace varlo_fuzz
 
-#endif // FUZZ_ENV_H
+#endif // VARLO_FUZZ_FUZZ_ENV_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  boot_images.h                                                        */
 /*************************************************************************/
-#ifndef BOOT_IMAGES_H
-#define BOOT_IMAGES_H
+#ifndef VARLO_MAIN_BOOT_IMAGES_H
+#define VARLO_MAIN_BOOT_IMAGES_H
 
 // The pictures built into the program, as PNG data: the boot splash (a
 // letter V on the splash background) and the application icon. Included
@@ -50,4 +50,4 @@ static const uint8_t app_icon_png[] = {
 };
 // clang-format on
 
-#endif // BOOT_IMAGES_H
+#endif // VARLO_MAIN_BOOT_IMAGES_H

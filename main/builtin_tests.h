@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  builtin_tests.h                                                      */
 /*************************************************************************/
-#ifndef BUILTIN_TESTS_H
-#define BUILTIN_TESTS_H
+#ifndef VARLO_MAIN_BUILTIN_TESTS_H
+#define VARLO_MAIN_BUILTIN_TESTS_H
 
 // The registry of tests built into the program ("-test NAME"), listed by the
 // usage text. It holds no tests: the list is only its terminating null.
@@ -18,4 +18,4 @@ const char **tests_get_names();
 // The main loop of the named test; null for every name.
 MainLoop *test_main(String p_test, const List<String> &p_args);
 
-#endif // BUILTIN_TESTS_H
+#endif // VARLO_MAIN_BUILTIN_TESTS_H

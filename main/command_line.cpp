@@ -101,9 +101,9 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 		const List<String>::Element *N = I->next();
 		// An option with a value takes N; without one the pass fails.
 		const String value = N ? N->get() : String();
-#define NEED_VALUE       \
-	if (!N)              \
-		return false;    \
+#define NEED_VALUE    \
+	if (!N)           \
+		return false; \
 	N = N->next();
 
 		if (w == "-noop") {

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  command_line.h                                                       */
 /*************************************************************************/
-#ifndef COMMAND_LINE_H
-#define COMMAND_LINE_H
+#ifndef VARLO_MAIN_COMMAND_LINE_H
+#define VARLO_MAIN_COMMAND_LINE_H
 
 // The grammar of the command line, read in two passes. The first pass runs
 // inside Main::setup before the project is loaded: it takes the options that
@@ -77,4 +77,4 @@ String main_project_failure_text(const MainSetupArgs &p_args);
 // custom level text. Never fails: unknown words are ignored.
 void main_parse_start_args(const List<String> &p_args, MainStartArgs *r_args);
 
-#endif // COMMAND_LINE_H
+#endif // VARLO_MAIN_COMMAND_LINE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  main.h                                                               */
 /*************************************************************************/
-#ifndef MAIN_H
-#define MAIN_H
+#ifndef VARLO_MAIN_MAIN_H
+#define VARLO_MAIN_MAIN_H
 
 // The program's life outside the platform's run loop. The process entry
 // (platform/x11/varlo_x11.cpp) constructs the platform object, then:
@@ -88,4 +88,4 @@ private:
 	// ---- end mainloop ----
 };
 
-#endif // MAIN_H
+#endif // VARLO_MAIN_MAIN_H

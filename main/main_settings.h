@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  main_settings.h                                                      */
 /*************************************************************************/
-#ifndef MAIN_SETTINGS_H
-#define MAIN_SETTINGS_H
+#ifndef VARLO_MAIN_MAIN_SETTINGS_H
+#define VARLO_MAIN_MAIN_SETTINGS_H
 
 // The start-up values that the command line and the project settings decide
 // together, each by a fixed precedence. Used by Main::setup once the project
@@ -30,4 +30,4 @@ int main_render_thread_mode(int p_rtm);
 // give landscape.
 OS::ScreenOrientation main_screen_orientation(const String &p_word);
 
-#endif // MAIN_SETTINGS_H
+#endif // VARLO_MAIN_MAIN_SETTINGS_H

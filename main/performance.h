@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  performance.h                                                        */
 /*************************************************************************/
-#ifndef PERFORMANCE_H
-#define PERFORMANCE_H
+#ifndef VARLO_MAIN_PERFORMANCE_H
+#define VARLO_MAIN_PERFORMANCE_H
 
 // The engine's monitors as numbers scripts can read one at a time. Only the
 // two step times are kept here (the frame loop hands them over once a
@@ -73,4 +73,4 @@ public:
 	~Performance();
 };
 
-#endif // PERFORMANCE_H
+#endif // VARLO_MAIN_PERFORMANCE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  register_module_types.h                                              */
 /*************************************************************************/
-#ifndef REGISTER_MODULE_TYPES_H
-#define REGISTER_MODULE_TYPES_H
+#ifndef VARLO_MODULES_REGISTER_MODULE_TYPES_H
+#define VARLO_MODULES_REGISTER_MODULE_TYPES_H
 
 // The optional modules plugged in at start-up once the servers exist: the
 // grid map and then the script language, each through its own pair of
@@ -13,4 +13,4 @@ void register_module_types();
 // Unregisters them in the same order as registration.
 void unregister_module_types();
 
-#endif // REGISTER_MODULE_TYPES_H
+#endif // VARLO_MODULES_REGISTER_MODULE_TYPES_H

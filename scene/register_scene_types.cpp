@@ -1,15 +1,18 @@
+/*************************************************************************/
+/*  register_scene_types.cpp                                             */
+/*************************************************************************/
 #include "scene/register_scene_types.h"
 
 #include "core/globals.h"
-#include "core/object_type_db.h"
 #include "core/io/resource_loader.h"
+#include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
-#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/light_2d.h"
 #include "scene/2d/light_occluder_2d.h"
 #include "scene/2d/node_2d.h"

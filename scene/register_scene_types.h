@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  register_scene_types.h                                               */
+/*************************************************************************/
 // Start-up registration of the scene classes, their aliases and the
 // scene-level resource formats.
 #ifndef VARLO_SCENE_REGISTER_SCENE_TYPES_H

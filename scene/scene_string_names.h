@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  scene_string_names.h                                                 */
 /*************************************************************************/
-#ifndef SCENE_STRING_NAMES_H
-#define SCENE_STRING_NAMES_H
+#ifndef VARLO_SCENE_SCENE_STRING_NAMES_H
+#define VARLO_SCENE_SCENE_STRING_NAMES_H
 
 // The interned names the scene classes emit, call and compare on every
 // frame: signal names, script callbacks, methods called by name and a few
@@ -119,4 +119,4 @@ public:
 	StringName play_play; // "play/play"
 };
 
-#endif // SCENE_STRING_NAMES_H
+#endif // VARLO_SCENE_SCENE_STRING_NAMES_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  register_server_types.cpp                                            */
+/*************************************************************************/
 // The servers' script-visible names.
 //
 // The objects published are the singletons at the moment of the call (for

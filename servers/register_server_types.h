@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  register_server_types.h                                              */
+/*************************************************************************/
 // Start-up and shut-down hooks that make the servers visible to scripts:
 // each server's singleton is published by name in the settings store.
 #ifndef VARLO_SERVERS_REGISTER_SERVER_TYPES_H

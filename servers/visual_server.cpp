@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server.cpp                                                    */
+/*************************************************************************/
 // The parts of VisualServer that every implementation shares: the
 // singleton, the optional factory and the mipmap policy. The built-in
 // resources and script adapters are in visual_server_builtin.cpp, the script
@@ -15,10 +18,10 @@ VisualServer *(*VisualServer::create_func)() = nullptr;
 VisualServer *VisualServer::create() {
 	// The platform constructs its servers directly; this path exists for a
 	// platform that prefers a factory, and must never make a second server.
-	ERR_FAIL_COND_V(singleton, NULL);
+	ERR_FAIL_COND_V(singleton, __null);
 	if (create_func)
 		return create_func();
-	return NULL;
+	return nullptr;
 }
 
 void VisualServer::set_mipmap_policy(MipMapPolicy p_policy) {

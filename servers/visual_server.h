@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server.h                                                      */
+/*************************************************************************/
 // The rendering interface: every scene node, resource and script reaches the
 // graphics driver only through this one singleton, naming each rendering
 // object by an RID that a create call handed out and that free releases.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_bind.cpp                                               */
+/*************************************************************************/
 // What scripts see of the visual server: the methods and integer constants
 // bound to the class "VisualServer".
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_builtin.cpp                                            */
+/*************************************************************************/
 // The visual server's own built-in resources and helper routines.
 //
 // Everything here is written only in terms of the interface's virtual

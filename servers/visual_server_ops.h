@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_ops.h                                                  */
+/*************************************************************************/
 // The operations of the VisualServer interface, one line each, in slot
 // order: the one list the interface and its copies are made from. The list
 // of copies, generated and by hand, is at the top of servers/visual_server.h.

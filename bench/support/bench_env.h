@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  bench_env.h                                                          */
 /*************************************************************************/
-#ifndef VARLO_BENCH_ENV_H
-#define VARLO_BENCH_ENV_H
+#ifndef VARLO_BENCH_SUPPORT_BENCH_ENV_H
+#define VARLO_BENCH_SUPPORT_BENCH_ENV_H
 
 // What a benchmark program's shared main offers its benchmarks.
 
@@ -11,4 +11,4 @@
 /// that the object database is empty when the core checks it.
 void bench_at_exit(void (*p_stop)());
 
-#endif // VARLO_BENCH_ENV_H
+#endif // VARLO_BENCH_SUPPORT_BENCH_ENV_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  bench_inputs.h                                                       */
 /*************************************************************************/
-#ifndef BENCH_INPUTS_H
-#define BENCH_INPUTS_H
+#ifndef VARLO_BENCH_SUPPORT_BENCH_INPUTS_H
+#define VARLO_BENCH_SUPPORT_BENCH_INPUTS_H
 
 // Deterministic inputs in -1..1 for the math benchmarks: p_items records of
 // p_stride floats from a small LCG (a benchmark must not depend on the
@@ -37,4 +37,4 @@ struct BenchInputs {
 	}
 };
 
-#endif // BENCH_INPUTS_H
+#endif // VARLO_BENCH_SUPPORT_BENCH_INPUTS_H

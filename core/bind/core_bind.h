@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  core_bind.h                                                          */
 /*************************************************************************/
-#ifndef CORE_BIND_H
-#define CORE_BIND_H
+#ifndef VARLO_CORE_BIND_CORE_BIND_H
+#define VARLO_CORE_BIND_CORE_BIND_H
 
 // The script-facing faces of core services: the singletons "ResourceLoader",
 // "ResourceSaver", "OS", "Geometry" and "Marshalls", and the file, directory,
@@ -605,4 +605,4 @@ public:
 	~_Semaphore();
 };
 
-#endif // CORE_BIND_H
+#endif // VARLO_CORE_BIND_CORE_BIND_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  aes256.h                                                             */
 /*************************************************************************/
-#ifndef AES256_H
-#define AES256_H
+#ifndef VARLO_CORE_IO_AES256_H
+#define VARLO_CORE_IO_AES256_H
 
 // AES-256 over whole 16-byte blocks, each block on its own (ECB), in place.
 // The cipher itself comes from OpenSSL's libcrypto: a hand-written AES would
@@ -33,4 +33,4 @@ bool decrypt_ecb(const uint8_t *p_key, uint8_t *p_data, size_t p_len);
 
 } // namespace AES256
 
-#endif // AES256_H
+#endif // VARLO_CORE_IO_AES256_H

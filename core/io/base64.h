@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  base64.h                                                             */
 /*************************************************************************/
-#ifndef BASE64_H
-#define BASE64_H
+#ifndef VARLO_CORE_IO_BASE64_H
+#define VARLO_CORE_IO_BASE64_H
 
 // Base64 text (standard alphabet, "=" padding) over plain byte buffers, for
 // turning encoded values into text and back. The caller sizes both buffers;
@@ -23,4 +23,4 @@ long base64_encode(char *p_to, const uint8_t *p_from, uint32_t p_len);
 // or when 1 to 3 characters are left over.
 long base64_decode(uint8_t *p_to, const char *p_from, uint32_t p_len);
 
-#endif // BASE64_H
+#endif // VARLO_CORE_IO_BASE64_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  compression.h                                                        */
 /*************************************************************************/
-#ifndef COMPRESSION_H
-#define COMPRESSION_H
+#ifndef VARLO_CORE_IO_COMPRESSION_H
+#define VARLO_CORE_IO_COMPRESSION_H
 
 // One entry point for compressing and expanding a whole memory buffer in one
 // step, with the fast FastLZ block format or zlib-wrapped Deflate. No state
@@ -36,4 +36,4 @@ public:
 	static void decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p_src, int p_src_size, Mode p_mode);
 };
 
-#endif // COMPRESSION_H
+#endif // VARLO_CORE_IO_COMPRESSION_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  config_file.h                                                        */
 /*************************************************************************/
-#ifndef CONFIG_FILE_H
-#define CONFIG_FILE_H
+#ifndef VARLO_CORE_IO_CONFIG_FILE_H
+#define VARLO_CORE_IO_CONFIG_FILE_H
 
 // Sections of named values, read from and written to a small INI-style text
 // file, for games that keep settings of their own (it never touches the
@@ -61,4 +61,4 @@ public:
 	ConfigFile() {}
 };
 
-#endif // CONFIG_FILE_H
+#endif // VARLO_CORE_IO_CONFIG_FILE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  fastlz.h                                                             */
 /*************************************************************************/
-#ifndef FASTLZ_H
-#define FASTLZ_H
+#ifndef VARLO_CORE_IO_FASTLZ_H
+#define VARLO_CORE_IO_FASTLZ_H
 
 // The FastLZ block format, written and read here so that stored blocks stay
 // readable by any FastLZ reader and ours reads theirs.
@@ -33,4 +33,4 @@ int fastlz_compress(const void *p_input, int p_length, void *p_output);
 // reads or writes outside the two buffers.
 int fastlz_decompress(const void *p_input, int p_length, void *p_output, int p_maxout);
 
-#endif // FASTLZ_H
+#endif // VARLO_CORE_IO_FASTLZ_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access_compressed.h                                             */
 /*************************************************************************/
-#ifndef FILE_ACCESS_COMPRESSED_H
-#define FILE_ACCESS_COMPRESSED_H
+#ifndef VARLO_CORE_IO_FILE_ACCESS_COMPRESSED_H
+#define VARLO_CORE_IO_FILE_ACCESS_COMPRESSED_H
 
 // A file whose content is stored compressed in independent blocks, so a
 // reader can seek anywhere and only expand the one block it lands in.
@@ -103,4 +103,4 @@ public:
 	virtual ~FileAccessCompressed();
 };
 
-#endif // FILE_ACCESS_COMPRESSED_H
+#endif // VARLO_CORE_IO_FILE_ACCESS_COMPRESSED_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access_encrypted.h                                              */
 /*************************************************************************/
-#ifndef FILE_ACCESS_ENCRYPTED_H
-#define FILE_ACCESS_ENCRYPTED_H
+#ifndef VARLO_CORE_IO_FILE_ACCESS_ENCRYPTED_H
+#define VARLO_CORE_IO_FILE_ACCESS_ENCRYPTED_H
 
 // A file whose content is stored encrypted with AES-256 and checked with the
 // MD5 digest of the plain content. It is never opened by path: it wraps a base
@@ -98,4 +98,4 @@ protected:
 	virtual uint64_t _get_modified_time(const String &p_file) override;
 };
 
-#endif // FILE_ACCESS_ENCRYPTED_H
+#endif // VARLO_CORE_IO_FILE_ACCESS_ENCRYPTED_H

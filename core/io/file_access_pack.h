@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access_pack.h                                                   */
 /*************************************************************************/
-#ifndef FILE_ACCESS_PACK_H
-#define FILE_ACCESS_PACK_H
+#ifndef VARLO_CORE_IO_FILE_ACCESS_PACK_H
+#define VARLO_CORE_IO_FILE_ACCESS_PACK_H
 
 // The virtual file table that makes the contents of opened packs appear
 // under "res://". PackedData holds one entry per packed path, keyed by the
@@ -26,10 +26,10 @@
 //
 // No lock: packs are added on the main thread, then the table is only read.
 
+#include "core/list.h"
 #include "core/map.h"
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
-#include "core/list.h"
 #include "core/set.h"
 #include "core/vector.h"
 
@@ -215,4 +215,4 @@ public:
 	DirAccessPack();
 };
 
-#endif // FILE_ACCESS_PACK_H
+#endif // VARLO_CORE_IO_FILE_ACCESS_PACK_H

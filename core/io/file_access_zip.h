@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access_zip.h                                                    */
 /*************************************************************************/
-#ifndef FILE_ACCESS_ZIP_H
-#define FILE_ACCESS_ZIP_H
+#ifndef VARLO_CORE_IO_FILE_ACCESS_ZIP_H
+#define VARLO_CORE_IO_FILE_ACCESS_ZIP_H
 
 // Zip archives as packs. ZipArchive is the pack source that lists a zip's
 // entries into the pack file table under "res://"; FileAccessZip reads one
@@ -136,4 +136,4 @@ public:
 	~FileAccessZip();
 };
 
-#endif // FILE_ACCESS_ZIP_H
+#endif // VARLO_CORE_IO_FILE_ACCESS_ZIP_H

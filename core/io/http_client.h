@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  http_client.h                                                        */
 /*************************************************************************/
-#ifndef HTTP_CLIENT_H
-#define HTTP_CLIENT_H
+#ifndef VARLO_CORE_IO_HTTP_CLIENT_H
+#define VARLO_CORE_IO_HTTP_CLIENT_H
 
 // A client for HTTP requests over a stream peer.
 
@@ -15,4 +15,4 @@ public:
 	HTTPClient() {}
 };
 
-#endif // HTTP_CLIENT_H
+#endif // VARLO_CORE_IO_HTTP_CLIENT_H

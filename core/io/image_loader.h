@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_loader.h                                                       */
 /*************************************************************************/
-#ifndef IMAGE_LOADER_H
-#define IMAGE_LOADER_H
+#ifndef VARLO_CORE_IO_IMAGE_LOADER_H
+#define VARLO_CORE_IO_IMAGE_LOADER_H
 
 // The registry of image file decoders. Decoders register at start-up, in a
 // fixed order; loading offers the file to every decoder that claims the
@@ -61,4 +61,4 @@ public:
 	static void remove_image_format_loader(ImageFormatLoader *p_loader);
 };
 
-#endif // IMAGE_LOADER_H
+#endif // VARLO_CORE_IO_IMAGE_LOADER_H

@@ -7,8 +7,8 @@ IP *IP::singleton = nullptr;
 IP *(*IP::_create)() = nullptr;
 
 IP *IP::create() {
-	ERR_FAIL_COND_V(singleton, NULL);
-	ERR_FAIL_COND_V(!_create, NULL);
+	ERR_FAIL_COND_V(singleton, __null);
+	ERR_FAIL_COND_V(!_create, __null);
 	return _create();
 }
 

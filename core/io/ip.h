@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ip.h                                                                 */
 /*************************************************************************/
-#ifndef IP_H
-#define IP_H
+#ifndef VARLO_CORE_IO_IP_H
+#define VARLO_CORE_IO_IP_H
 
 // The host-name resolver. The platform installs a factory for its own
 // resolver class at start-up (before the core types are registered); core
@@ -34,4 +34,4 @@ public:
 	~IP();
 };
 
-#endif // IP_H
+#endif // VARLO_CORE_IO_IP_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ip_address.h                                                         */
 /*************************************************************************/
-#ifndef IP_ADDRESS_H
-#define IP_ADDRESS_H
+#ifndef VARLO_CORE_IO_IP_ADDRESS_H
+#define VARLO_CORE_IO_IP_ADDRESS_H
 
 // An IPv4 address: four octets, first octet first in memory, readable at
 // once as the 32-bit `host` (in that memory order, so its numeric value
@@ -30,4 +30,4 @@ struct IP_Address {
 	IP_Address() { host = 0; }
 };
 
-#endif // IP_ADDRESS_H
+#endif // VARLO_CORE_IO_IP_ADDRESS_H

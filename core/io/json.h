@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  json.h                                                               */
 /*************************************************************************/
-#ifndef JSON_H
-#define JSON_H
+#ifndef VARLO_CORE_IO_JSON_H
+#define VARLO_CORE_IO_JSON_H
 
 // JSON: a Dictionary as one line of JSON text, and JSON text read into a
 // Dictionary. No state; static functions only.
@@ -42,4 +42,4 @@ public:
 	static Error parse(const String &p_json, Dictionary &r_ret, String &r_err_str, int &r_err_line);
 };
 
-#endif // JSON_H
+#endif // VARLO_CORE_IO_JSON_H

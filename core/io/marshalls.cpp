@@ -40,12 +40,12 @@ const int MARSHALLS_MAX_DEPTH = 256;
 
 // Reports the failed check under its fixed text and fails the decode. Used
 // where the check evaluated differs from the text (widened arithmetic).
-#define MARSHALLS_FAIL_CHECK(m_cond, m_text)                                                           \
-	do {                                                                                             \
-		if (unlikely(m_cond)) {                                                                      \
-			_ERR_REPORT("Condition ' " m_text " ' is true. returned: ERR_INVALID_DATA");            \
-			return ERR_INVALID_DATA;                                                                 \
-		}                                                                                            \
+#define MARSHALLS_FAIL_CHECK(m_cond, m_text)                                             \
+	do {                                                                                 \
+		if (unlikely(m_cond)) {                                                          \
+			_ERR_REPORT("Condition ' " m_text " ' is true. returned: ERR_INVALID_DATA"); \
+			return ERR_INVALID_DATA;                                                     \
+		}                                                                                \
 	} while (0)
 
 // Bytes that round p_len up to a multiple of 4.
@@ -241,12 +241,13 @@ Error _marshalls_encode_payload(const Variant &p_variant, MarshallsWriter &w, in
 		case Variant::STRING:
 			w.text(p_variant.operator String().utf8());
 			break;
-		MATH_VALUE_CASES {
-			real_t components[MATH_VALUE_MAX_COMPONENTS];
-			const int count = math_value_get_components(p_variant, components);
-			for (int i = 0; i < count; i++)
-				w.f32(components[i]);
-		} break;
+			MATH_VALUE_CASES {
+				real_t components[MATH_VALUE_MAX_COMPONENTS];
+				const int count = math_value_get_components(p_variant, components);
+				for (int i = 0; i < count; i++)
+					w.f32(components[i]);
+			}
+			break;
 		case Variant::IMAGE:
 			_marshalls_encode_image(p_variant, w);
 			break;
@@ -751,11 +752,12 @@ Error _marshalls_decode(Variant &r_variant, const uint8_t *buf, int len, int64_t
 			// The padding counts even where the buffer's end cuts it off.
 			r_used += 4 + (int64_t)text_len + _marshalls_pad(text_len);
 		} break;
-		MATH_VALUE_CASES {
-			Error err = _marshalls_decode_math(v, buf, len, r_used, (Variant::Type)type);
-			if (err != OK)
-				return err;
-		} break;
+			MATH_VALUE_CASES {
+				Error err = _marshalls_decode_math(v, buf, len, r_used, (Variant::Type)type);
+				if (err != OK)
+					return err;
+			}
+			break;
 		case Variant::IMAGE: {
 			Error err = _marshalls_decode_image(v, buf, len, r_used);
 			if (err != OK)

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  marshalls.h                                                          */
 /*************************************************************************/
-#ifndef MARSHALLS_H
-#define MARSHALLS_H
+#ifndef VARLO_CORE_IO_MARSHALLS_H
+#define VARLO_CORE_IO_MARSHALLS_H
 
 // The binary form of a Variant, shared by packets, the binary settings file,
 // compiled scripts, stored script variables and Base64 text: a u32 type tag
@@ -100,4 +100,4 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len);
 // keeps its previous value; r_len may already count what was read.
 Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len = nullptr);
 
-#endif // MARSHALLS_H
+#endif // VARLO_CORE_IO_MARSHALLS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packet_peer.h                                                        */
 /*************************************************************************/
-#ifndef PACKET_PEER_H
-#define PACKET_PEER_H
+#ifndef VARLO_CORE_IO_PACKET_PEER_H
+#define VARLO_CORE_IO_PACKET_PEER_H
 
 // Peers that exchange whole packets: PacketPeer is the abstract base (not
 // instanced by name); PacketPeerStream carries packets over a StreamPeer.
@@ -23,4 +23,4 @@ public:
 	PacketPeerStream() {}
 };
 
-#endif // PACKET_PEER_H
+#endif // VARLO_CORE_IO_PACKET_PEER_H

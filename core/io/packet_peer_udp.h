@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packet_peer_udp.h                                                    */
 /*************************************************************************/
-#ifndef PACKET_PEER_UDP_H
-#define PACKET_PEER_UDP_H
+#ifndef VARLO_CORE_IO_PACKET_PEER_UDP_H
+#define VARLO_CORE_IO_PACKET_PEER_UDP_H
 
 // A UDP socket. The platform installs the factory of its own implementation
 // at start-up; without one, create() answers null.
@@ -23,4 +23,4 @@ public:
 	PacketPeerUDP() {}
 };
 
-#endif // PACKET_PEER_UDP_H
+#endif // VARLO_CORE_IO_PACKET_PEER_UDP_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_format_binary.h                                             */
 /*************************************************************************/
-#ifndef RESOURCE_FORMAT_BINARY_H
-#define RESOURCE_FORMAT_BINARY_H
+#ifndef VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_H
+#define VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_H
 
 // The loader and saver of the binary resource format: one main resource per
 // file with every sub-resource that lives only inside it; resources with a
@@ -219,4 +219,4 @@ public:
 	ResourceFormatSaverBinary() {}
 };
 
-#endif // RESOURCE_FORMAT_BINARY_H
+#endif // VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_H

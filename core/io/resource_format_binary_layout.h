@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_format_binary_layout.h                                      */
 /*************************************************************************/
-#ifndef RESOURCE_FORMAT_BINARY_LAYOUT_H
-#define RESOURCE_FORMAT_BINARY_LAYOUT_H
+#ifndef VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_LAYOUT_H
+#define VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_LAYOUT_H
 
 // The numbers that the binary resource reader and writer share: magics,
 // versions, value tags, image encodings and format codes, object reference
@@ -189,4 +189,4 @@ inline bool image_format_from_code(uint32_t p_code, Image::Format &r_format) {
 
 } // namespace resource_binary
 
-#endif // RESOURCE_FORMAT_BINARY_LAYOUT_H
+#endif // VARLO_CORE_IO_RESOURCE_FORMAT_BINARY_LAYOUT_H

@@ -7,8 +7,8 @@
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/math_value_components.h"
-#include "core/io/resource_path_localize.h"
 #include "core/io/resource_format_binary_layout.h"
+#include "core/io/resource_path_localize.h"
 #include "core/object_type_db.h"
 #include "core/print_string.h"
 #include "core/sort.h"
@@ -750,7 +750,7 @@ Error ResourceInteractiveLoaderBinary::poll() {
 	}
 
 	s -= external_resources.size();
-	if (s>=internal_resources.size()) {
+	if (s >= internal_resources.size()) {
 		error = ERR_BUG;
 		ERR_FAIL_COND_V(s>=internal_resources.size(), error);
 	}

@@ -7,8 +7,8 @@
 #include "core/image.h"
 #include "core/io/file_access_compressed.h"
 #include "core/io/math_value_components.h"
-#include "core/io/resource_path_localize.h"
 #include "core/io/resource_format_binary_layout.h"
+#include "core/io/resource_path_localize.h"
 #include "core/print_string.h"
 
 // Writing a binary resource file:
@@ -278,13 +278,14 @@ void ResourceFormatSaverBinaryInstance::write_variant(const Variant &p_property,
 			f->store_32(VARIANT_STRING);
 			save_unicode_string(p_property);
 			break;
-		MATH_VALUE_CASES {
-			f->store_32(math_value_tag(p_property.get_type()));
-			real_t components[MATH_VALUE_MAX_COMPONENTS];
-			const int count = math_value_get_components(p_property, components);
-			for (int i = 0; i < count; i++)
-				f->store_real(components[i]);
-		} break;
+			MATH_VALUE_CASES {
+				f->store_32(math_value_tag(p_property.get_type()));
+				real_t components[MATH_VALUE_MAX_COMPONENTS];
+				const int count = math_value_get_components(p_property, components);
+				for (int i = 0; i < count; i++)
+					f->store_real(components[i]);
+			}
+			break;
 		case Variant::IMAGE:
 			f->store_32(VARIANT_IMAGE);
 			_write_image(p_property, p_hint);

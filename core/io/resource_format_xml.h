@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_format_xml.h                                                */
 /*************************************************************************/
-#ifndef RESOURCE_FORMAT_XML_H
-#define RESOURCE_FORMAT_XML_H
+#ifndef VARLO_CORE_IO_RESOURCE_FORMAT_XML_H
+#define VARLO_CORE_IO_RESOURCE_FORMAT_XML_H
 
 // The XML resource format: one main resource, the resources it owns and
 // references to resources in files of their own, as UTF-8 text.
@@ -240,4 +240,4 @@ public:
 	ResourceFormatSaverXML() {}
 };
 
-#endif // RESOURCE_FORMAT_XML_H
+#endif // VARLO_CORE_IO_RESOURCE_FORMAT_XML_H

@@ -14,9 +14,9 @@
 #include "core/io/resource_format_xml.h"
 
 #include "core/globals.h"
+#include "core/image.h"
 #include "core/io/math_value_components.h"
 #include "core/io/resource_path_localize.h"
-#include "core/image.h"
 #include "core/os/input_event.h"
 
 namespace {
@@ -634,8 +634,11 @@ void ResourceFormatSaverXMLInstance::write_property(const String &p_name, const 
 		case Variant::BOOL: type = "bool"; break;
 		case Variant::INT: type = "int"; break;
 		case Variant::REAL: type = "real"; break;
-		case Variant::STRING: type = "string"; break;
-		MATH_VALUE_CASES type = xml_values_math_name(p_property.get_type()); break;
+		case Variant::STRING:
+			type = "string";
+			break;
+			MATH_VALUE_CASES type = xml_values_math_name(p_property.get_type());
+			break;
 		case Variant::IMAGE: {
 			type = "image";
 			Image img = p_property;
@@ -771,15 +774,16 @@ void ResourceFormatSaverXMLInstance::_write_value_text(const Variant &p_property
 			escape(str);
 			write_string("\"" + str + "\"", false);
 		} break;
-		MATH_VALUE_CASES {
-			real_t components[MATH_VALUE_MAX_COMPONENTS];
-			String text = xml_values_join(components, math_value_get_components(p_property, components));
-			// Quaternions have always been written with a separator after
-			// their last component; readers skip it.
-			if (p_property.get_type() == Variant::QUAT)
-				text += ", ";
-			write_string(text);
-		} break;
+			MATH_VALUE_CASES {
+				real_t components[MATH_VALUE_MAX_COMPONENTS];
+				String text = xml_values_join(components, math_value_get_components(p_property, components));
+				// Quaternions have always been written with a separator after
+				// their last component; readers skip it.
+				if (p_property.get_type() == Variant::QUAT)
+					text += ", ";
+				write_string(text);
+			}
+			break;
 		case Variant::IMAGE: {
 			Image img = p_property;
 			DVector<uint8_t> data = img.get_data();
@@ -854,5 +858,4 @@ void ResourceFormatSaverXMLInstance::_write_value_text(const Variant &p_property
 		} break;
 		default: break;
 	}
-
 }

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_loader.h                                                    */
 /*************************************************************************/
-#ifndef RESOURCE_LOADER_H
-#define RESOURCE_LOADER_H
+#ifndef VARLO_CORE_IO_RESOURCE_LOADER_H
+#define VARLO_CORE_IO_RESOURCE_LOADER_H
 
 // The resource loader registry: the format loaders that turn files into
 // resources, asked in the order they were added. The registry does not own
@@ -231,4 +231,4 @@ public:
 	static bool get_abort_on_missing_resources();
 };
 
-#endif // RESOURCE_LOADER_H
+#endif // VARLO_CORE_IO_RESOURCE_LOADER_H

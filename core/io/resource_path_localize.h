@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_path_localize.h                                             */
 /*************************************************************************/
-#ifndef RESOURCE_PATH_LOCALIZE_H
-#define RESOURCE_PATH_LOCALIZE_H
+#ifndef VARLO_CORE_IO_RESOURCE_PATH_LOCALIZE_H
+#define VARLO_CORE_IO_RESOURCE_PATH_LOCALIZE_H
 
 // Private to the resource registries, the formats and their script-facing
 // faces: the project's "res://" form of a path.
@@ -16,4 +16,4 @@ inline String resource_localize_path(const String &p_path) {
 	return globals ? globals->localize_path(p_path) : p_path;
 }
 
-#endif // RESOURCE_PATH_LOCALIZE_H
+#endif // VARLO_CORE_IO_RESOURCE_PATH_LOCALIZE_H

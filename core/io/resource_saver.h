@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_saver.h                                                     */
 /*************************************************************************/
-#ifndef RESOURCE_SAVER_H
-#define RESOURCE_SAVER_H
+#ifndef VARLO_CORE_IO_RESOURCE_SAVER_H
+#define VARLO_CORE_IO_RESOURCE_SAVER_H
 
 // The resource saver registry: the format savers that write resources to
 // files, asked in the order they were added. The registry does not own them;
@@ -75,4 +75,4 @@ public:
 	static void set_save_callback(ResourceSavedCallback p_callback);
 };
 
-#endif // RESOURCE_SAVER_H
+#endif // VARLO_CORE_IO_RESOURCE_SAVER_H

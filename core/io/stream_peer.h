@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  stream_peer.h                                                        */
 /*************************************************************************/
-#ifndef STREAM_PEER_H
-#define STREAM_PEER_H
+#ifndef VARLO_CORE_IO_STREAM_PEER_H
+#define VARLO_CORE_IO_STREAM_PEER_H
 
 // A byte stream to a remote peer; the base of the TCP and TLS peers.
 // Registered as a class that cannot be instanced by name.
@@ -16,4 +16,4 @@ public:
 	StreamPeer() {}
 };
 
-#endif // STREAM_PEER_H
+#endif // VARLO_CORE_IO_STREAM_PEER_H

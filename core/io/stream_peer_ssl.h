@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  stream_peer_ssl.h                                                    */
 /*************************************************************************/
-#ifndef STREAM_PEER_SSL_H
-#define STREAM_PEER_SSL_H
+#ifndef VARLO_CORE_IO_STREAM_PEER_SSL_H
+#define VARLO_CORE_IO_STREAM_PEER_SSL_H
 
 // A TLS connection over another stream peer. The TLS layer installs the
 // factory of its implementation at start-up; without one, create() answers
@@ -24,4 +24,4 @@ public:
 	StreamPeerSSL() {}
 };
 
-#endif // STREAM_PEER_SSL_H
+#endif // VARLO_CORE_IO_STREAM_PEER_SSL_H

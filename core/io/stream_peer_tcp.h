@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  stream_peer_tcp.h                                                    */
 /*************************************************************************/
-#ifndef STREAM_PEER_TCP_H
-#define STREAM_PEER_TCP_H
+#ifndef VARLO_CORE_IO_STREAM_PEER_TCP_H
+#define VARLO_CORE_IO_STREAM_PEER_TCP_H
 
 // A TCP connection. The platform installs the factory of its own
 // implementation at start-up; without one, create() answers null.
@@ -23,4 +23,4 @@ public:
 	StreamPeerTCP() {}
 };
 
-#endif // STREAM_PEER_TCP_H
+#endif // VARLO_CORE_IO_STREAM_PEER_TCP_H

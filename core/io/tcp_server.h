@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  tcp_server.h                                                         */
 /*************************************************************************/
-#ifndef TCP_SERVER_H
-#define TCP_SERVER_H
+#ifndef VARLO_CORE_IO_TCP_SERVER_H
+#define VARLO_CORE_IO_TCP_SERVER_H
 
 // A listening TCP socket. The platform installs the factory of its own
 // implementation at start-up; without one, create() answers null.
@@ -23,4 +23,4 @@ public:
 	TCP_Server() {}
 };
 
-#endif // TCP_SERVER_H
+#endif // VARLO_CORE_IO_TCP_SERVER_H

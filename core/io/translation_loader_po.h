@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  translation_loader_po.h                                              */
 /*************************************************************************/
-#ifndef TRANSLATION_LOADER_PO_H
-#define TRANSLATION_LOADER_PO_H
+#ifndef VARLO_CORE_IO_TRANSLATION_LOADER_PO_H
+#define VARLO_CORE_IO_TRANSLATION_LOADER_PO_H
 
 // The loader of gettext PO files (".po") into translations.
 //
@@ -40,4 +40,4 @@ public:
 	TranslationLoaderPO() {}
 };
 
-#endif // TRANSLATION_LOADER_PO_H
+#endif // VARLO_CORE_IO_TRANSLATION_LOADER_PO_H

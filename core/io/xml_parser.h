@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  xml_parser.h                                                         */
 /*************************************************************************/
-#ifndef XML_PARSER_H
-#define XML_PARSER_H
+#ifndef VARLO_CORE_IO_XML_PARSER_H
+#define VARLO_CORE_IO_XML_PARSER_H
 
 // XMLParser: a small, forgiving pull parser of XML for scripts.
 //
@@ -141,4 +141,4 @@ public:
 	~XMLParser();
 };
 
-#endif // XML_PARSER_H
+#endif // VARLO_CORE_IO_XML_PARSER_H

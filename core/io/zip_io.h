@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  zip_io.h                                                             */
 /*************************************************************************/
-#ifndef ZIP_IO_H
-#define ZIP_IO_H
+#ifndef VARLO_CORE_IO_ZIP_IO_H
+#define VARLO_CORE_IO_ZIP_IO_H
 
 // zlib's allocator pair over the engine's allocator, shared by the
 // compression layer and the zip archives: every block zlib asks for comes
@@ -16,4 +16,4 @@ voidpf zipio_alloc(voidpf p_opaque, uInt p_items, uInt p_size);
 // Returns a block of zipio_alloc (null is allowed).
 void zipio_free(voidpf p_opaque, voidpf p_address);
 
-#endif // ZIP_IO_H
+#endif // VARLO_CORE_IO_ZIP_IO_H

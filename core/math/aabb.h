@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  aabb.h                                                               */
 /*************************************************************************/
-#ifndef AABB_H
-#define AABB_H
+#ifndef VARLO_CORE_MATH_AABB_H
+#define VARLO_CORE_MATH_AABB_H
 
 // Axis-aligned box: pos is the minimum corner, size the extent per axis, the
 // end is pos + size. Sizes are expected non-negative; nothing enforces it and
@@ -214,4 +214,4 @@ real_t AABB::get_shortest_axis_size() const {
 	return min_size;
 }
 
-#endif // AABB_H
+#endif // VARLO_CORE_MATH_AABB_H

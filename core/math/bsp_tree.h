@@ -1,5 +1,8 @@
-#ifndef BSP_TREE_H
-#define BSP_TREE_H
+/*************************************************************************/
+/*  bsp_tree.h                                                           */
+/*************************************************************************/
+#ifndef VARLO_CORE_MATH_BSP_TREE_H
+#define VARLO_CORE_MATH_BSP_TREE_H
 
 // BSP_Tree: a solid-leaf partition of space by planes that answers "is this
 // point inside the solid bounded by these triangles?". Every node sends a
@@ -79,4 +82,4 @@ public:
 	void operator=(const BSP_Tree &p_from);
 };
 
-#endif // BSP_TREE_H
+#endif // VARLO_CORE_MATH_BSP_TREE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  camera_matrix.h                                                      */
 /*************************************************************************/
-#ifndef CAMERA_MATRIX_H
-#define CAMERA_MATRIX_H
+#ifndef VARLO_CORE_MATH_CAMERA_MATRIX_H
+#define VARLO_CORE_MATH_CAMERA_MATRIX_H
 
 // The 4 by 4 single-precision projection matrix of cameras, the visual server
 // and the GL back end.
@@ -109,4 +109,4 @@ Vector3 CameraMatrix::xform(const Vector3 &p_vec3) const {
 	return ret / w;
 }
 
-#endif // CAMERA_MATRIX_H
+#endif // VARLO_CORE_MATH_CAMERA_MATRIX_H

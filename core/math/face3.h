@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  face3.h                                                              */
 /*************************************************************************/
-#ifndef FACE3_H
-#define FACE3_H
+#ifndef VARLO_CORE_MATH_FACE3_H
+#define VARLO_CORE_MATH_FACE3_H
 
 // The triangle value of the 3D subsystems (collision meshes, BSP and octree
 // input, baking, emission, picking): its plane and winding, clipping by a
@@ -83,4 +83,4 @@ public:
 	}
 };
 
-#endif // FACE3_H
+#endif // VARLO_CORE_MATH_FACE3_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  geometry.h                                                           */
 /*************************************************************************/
-#ifndef GEOMETRY_H
-#define GEOMETRY_H
+#ifndef VARLO_CORE_MATH_GEOMETRY_H
+#define VARLO_CORE_MATH_GEOMETRY_H
 
 // Geometry algorithms shared by the 2D and 3D subsystems, as static
 // functions of one state-less class: closest points, segment and ray tests
@@ -162,4 +162,4 @@ public:
 	static void make_atlas(const Vector<Point2i> &p_rects, Vector<Point2i> &r_result, Size2i &r_size);
 };
 
-#endif // GEOMETRY_H
+#endif // VARLO_CORE_MATH_GEOMETRY_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  math_2d.h                                                            */
 /*************************************************************************/
-#ifndef MATH_2D_H
-#define MATH_2D_H
+#ifndef VARLO_CORE_MATH_MATH_2D_H
+#define VARLO_CORE_MATH_MATH_2D_H
 
 // The 2D value types: Vector2 (also Point2, Size2), Point2i (also Size2i),
 // Rect2, Rect2i and the affine transform Matrix32, plus the small Margin and
@@ -480,4 +480,4 @@ Vector2 Matrix32::xform_inv(const Vector2 &p_vec) const {
 	return Vector2(elements[0].dot(v), elements[1].dot(v));
 }
 
-#endif // MATH_2D_H
+#endif // VARLO_CORE_MATH_MATH_2D_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  math_funcs.h                                                         */
 /*************************************************************************/
-#ifndef MATH_FUNCS_H
-#define MATH_FUNCS_H
+#ifndef VARLO_CORE_MATH_MATH_FUNCS_H
+#define VARLO_CORE_MATH_MATH_FUNCS_H
 
 // Scalar helpers shared by every value type, server and script, and the one
 // process-wide pseudo-random generator.
@@ -132,4 +132,4 @@ public:
 	}
 };
 
-#endif // MATH_FUNCS_H
+#endif // VARLO_CORE_MATH_MATH_FUNCS_H

@@ -165,9 +165,7 @@ Matrix3::operator Quat() const {
 		temp[2] = ((m.elements[1][0] - m.elements[0][1]) * s);
 	} else {
 		// Largest diagonal element keeps the root away from zero.
-		int i = m.elements[0][0] < m.elements[1][1] ?
-				(m.elements[1][1] < m.elements[2][2] ? 2 : 1) :
-				(m.elements[0][0] < m.elements[2][2] ? 2 : 0);
+		int i = m.elements[0][0] < m.elements[1][1] ? (m.elements[1][1] < m.elements[2][2] ? 2 : 1) : (m.elements[0][0] < m.elements[2][2] ? 2 : 0);
 		int j = (i + 1) % 3;
 		int k = (i + 2) % 3;
 

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  matrix3.h                                                            */
 /*************************************************************************/
-#ifndef MATRIX3_H
-#define MATRIX3_H
+#ifndef VARLO_CORE_MATH_MATRIX3_H
+#define VARLO_CORE_MATH_MATRIX3_H
 
 // The 3 by 3 single-precision matrix: the basis (rotation and scale) of every
 // 3D Transform. Stored by rows; column i is the i-th axis of the basis, so
@@ -289,4 +289,4 @@ Matrix3 Matrix3::orthonormalized() const {
 	return m;
 }
 
-#endif // MATRIX3_H
+#endif // VARLO_CORE_MATH_MATRIX3_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  octree.h                                                             */
 /*************************************************************************/
-#ifndef OCTREE_H
-#define OCTREE_H
+#ifndef VARLO_CORE_MATH_OCTREE_H
+#define VARLO_CORE_MATH_OCTREE_H
 
 // Loose octree over axis-aligned boxes, with optional pair bookkeeping.
 //
@@ -75,11 +75,11 @@ private:
 
 		Octant() :
 				last_pass(0),
-				parent(NULL),
+				parent(nullptr),
 				children_count(0),
 				parent_index(-1) {
 			for (int i = 0; i < 8; i++)
-				children[i] = NULL;
+				children[i] = nullptr;
 		}
 	};
 
@@ -105,15 +105,15 @@ private:
 		List<OctantOwner, AL> octant_owners;
 
 		Element() :
-				octree(NULL),
-				userdata(NULL),
+				octree(nullptr),
+				userdata(nullptr),
 				subindex(0),
 				pairable(false),
 				pairable_mask(0),
 				pairable_type(0),
 				last_pass(0),
 				_id(0),
-				common_parent(NULL) {}
+				common_parent(nullptr) {}
 	};
 
 	// Unordered couple of ids as one 64-bit key: the smaller id in the low
@@ -146,11 +146,11 @@ private:
 		PairData() :
 				refcount(0),
 				intersect(false),
-				A(NULL),
-				B(NULL),
-				ud(NULL),
-				eA(NULL),
-				eB(NULL) {}
+				A(nullptr),
+				B(nullptr),
+				ud(nullptr),
+				eA(nullptr),
+				eB(nullptr) {}
 	};
 
 	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
@@ -460,7 +460,7 @@ void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_oct
 
 	if (!store_here) {
 		// Go down into every child the box overlaps, creating it if needed.
-		bool candidate = p_element->common_parent == NULL;
+		bool candidate = p_element->common_parent == nullptr;
 		int splits = 0;
 
 		for (int i = 0; i < 8; i++) {
@@ -519,7 +519,7 @@ void Octree<T, use_pairs, AL>::_insert_element(Element *p_element, Octant *p_oct
 			owner.E = p_octant->elements.push_back(p_element);
 		p_element->octant_owners.push_back(owner);
 
-		if (p_element->common_parent == NULL) {
+		if (p_element->common_parent == nullptr) {
 			p_element->common_parent = p_octant;
 			p_element->container_aabb = p_octant->aabb;
 		} else {
@@ -571,10 +571,10 @@ bool Octree<T, use_pairs, AL>::_remove_element_from_octant(Element *p_element, O
 
 		if (p_octant->children_count == 0 && p_octant->elements.empty() && p_octant->pairable_elements.empty()) {
 			if (p_octant == root) {
-				root = NULL;
+				root = nullptr;
 			} else {
 				ERR_FAIL_INDEX_V(p_octant->parent_index, 8, octant_removed);
-				parent->children[p_octant->parent_index] = NULL;
+				parent->children[p_octant->parent_index] = nullptr;
 				parent->children_count--;
 			}
 			memdelete_allocator<Octant, AL>(p_octant);
@@ -600,7 +600,7 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 		for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
 			Octant *o = I->get().octant;
 			o->elements.erase(I->get().E);
-			_remove_element_from_octant(p_element, o, NULL);
+			_remove_element_from_octant(p_element, o, nullptr);
 		}
 		p_element->octant_owners.clear();
 		return;
@@ -609,7 +609,7 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 	// Release the references held through each owner and its ancestors
 	// while the element is still listed, so no owner is deleted meanwhile.
 	for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next())
-		_remove_element_from_octant(p_element, I->get().octant, NULL);
+		_remove_element_from_octant(p_element, I->get().octant, nullptr);
 
 	for (typename List<typename Element::OctantOwner, AL>::Element *I = p_element->octant_owners.front(); I; I = I->next()) {
 		Octant *o = I->get().octant;
@@ -632,17 +632,17 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 template <class T, bool use_pairs, class AL>
 void Octree<T, use_pairs, AL>::_optimize() {
 	while (root && root->children_count < 2 && root->elements.empty() && !(use_pairs && !root->pairable_elements.empty())) {
-		Octant *new_root = NULL;
+		Octant *new_root = nullptr;
 		if (root->children_count == 1) {
 			for (int i = 0; i < 8; i++) {
 				if (root->children[i]) {
 					new_root = root->children[i];
-					root->children[i] = NULL;
+					root->children[i] = nullptr;
 					break;
 				}
 			}
 			ERR_FAIL_COND(!new_root);
-			new_root->parent = NULL;
+			new_root->parent = nullptr;
 			new_root->parent_index = -1;
 		}
 
@@ -702,7 +702,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	if (old_has_surf && !new_has_surf) {
 		_remove_element(&e);
-		e.common_parent = NULL;
+		e.common_parent = nullptr;
 		e.aabb = AABB();
 		_optimize();
 		return;
@@ -710,7 +710,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	if (!old_has_surf && new_has_surf) {
 		_ensure_valid_root(p_aabb);
-		e.common_parent = NULL;
+		e.common_parent = nullptr;
 		e.container_aabb = AABB(); // no stale cover for the fast path
 		e.aabb = p_aabb;
 		_insert_element(&e, root);
@@ -734,7 +734,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 	combined.merge_with(p_aabb);
 	_ensure_valid_root(combined);
 
-	ERR_FAIL_COND(e.octant_owners.front()==NULL);
+	ERR_FAIL_COND(e.octant_owners.front()==__null);
 
 	List<typename Element::OctantOwner, AL> owners = e.octant_owners;
 	Octant *common_parent = e.common_parent;
@@ -747,7 +747,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	// New references first (no callback yet) ...
 	e.octant_owners.clear();
-	e.common_parent = NULL;
+	e.common_parent = nullptr;
 	e.container_aabb = AABB();
 	e.aabb = p_aabb;
 	_insert_element(&e, common_parent);
@@ -811,7 +811,7 @@ void Octree<T, use_pairs, AL>::set_pairable(OctreeElementID p_id, bool p_pairabl
 	e.pairable = p_pairable;
 	e.pairable_type = p_pairable_type;
 	e.pairable_mask = p_pairable_mask;
-	e.common_parent = NULL;
+	e.common_parent = nullptr;
 	e.container_aabb = AABB();
 
 	if (!e.aabb.has_no_surface()) {
@@ -825,7 +825,7 @@ void Octree<T, use_pairs, AL>::set_pairable(OctreeElementID p_id, bool p_pairabl
 template <class T, bool use_pairs, class AL>
 T *Octree<T, use_pairs, AL>::get(OctreeElementID p_id) const {
 	const typename ElementMap::Element *E = element_map.find(p_id);
-	ERR_FAIL_COND_V(!E, NULL);
+	ERR_FAIL_COND_V(!E, __null);
 	return E->get().userdata;
 }
 
@@ -859,7 +859,7 @@ void Octree<T, use_pairs, AL>::_cull_convex(Octant *p_octant, _CullConvexData *p
 			if (!_cull_candidate(e, p_cull->mask))
 				continue;
 			if (e->aabb.intersects_convex_shape(p_cull->planes, p_cull->plane_count)) {
-				if (!_cull_write(e, p_cull->result_array, p_cull->result_idx, p_cull->result_max, NULL))
+				if (!_cull_write(e, p_cull->result_array, p_cull->result_idx, p_cull->result_max, nullptr))
 					return;
 			}
 		}
@@ -957,7 +957,7 @@ int Octree<T, use_pairs, AL>::cull_convex(const Vector<Plane> &p_convex, T **p_r
 	_CullConvexData cdata;
 	// No planes bound nothing: every element passes (the plane count of 0
 	// keeps the tests from reading any plane).
-	cdata.planes = p_convex.size() ? &p_convex[0] : NULL;
+	cdata.planes = p_convex.size() ? &p_convex[0] : nullptr;
 	cdata.plane_count = p_convex.size();
 	cdata.result_array = p_result_array;
 	cdata.result_max = p_result_max;
@@ -1003,15 +1003,15 @@ int Octree<T, use_pairs, AL>::cull_point(const Vector3 &p_point, T **p_result_ar
 
 template <class T, bool use_pairs, class AL>
 Octree<T, use_pairs, AL>::Octree(real_t p_unit_size) :
-		pair_callback(NULL),
-		unpair_callback(NULL),
-		pair_callback_userdata(NULL),
-		unpair_callback_userdata(NULL),
+		pair_callback(nullptr),
+		unpair_callback(nullptr),
+		pair_callback_userdata(nullptr),
+		unpair_callback_userdata(nullptr),
 		last_element_id(1),
 		pass(1),
 		unit_size(p_unit_size),
-		root(NULL),
+		root(nullptr),
 		octant_count(0),
 		pair_count(0) {}
 
-#endif // OCTREE_H
+#endif // VARLO_CORE_MATH_OCTREE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  plane.h                                                              */
 /*************************************************************************/
-#ifndef PLANE_H
-#define PLANE_H
+#ifndef VARLO_CORE_MATH_PLANE_H
+#define VARLO_CORE_MATH_PLANE_H
 
 // An oriented plane: the points p with normal·p = d. A point is "over" the
 // plane when normal·p > d. Most queries assume a unit normal; none enforces
@@ -110,4 +110,4 @@ bool Plane::operator!=(const Plane &p_plane) const {
 	return normal != p_plane.normal || d != p_plane.d;
 }
 
-#endif // PLANE_H
+#endif // VARLO_CORE_MATH_PLANE_H

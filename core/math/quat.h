@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  quat.h                                                               */
 /*************************************************************************/
-#ifndef QUAT_H
-#define QUAT_H
+#ifndef VARLO_CORE_MATH_QUAT_H
+#define VARLO_CORE_MATH_QUAT_H
 
 // The rotation quaternion: (x, y, z) is the vector part, w the scalar part.
 // A plain single-precision value; unit length is expected by the rotation
@@ -176,4 +176,4 @@ bool Quat::operator==(const Quat &p_q) const {
 	return x == p_q.x && y == p_q.y && z == p_q.z && w == p_q.w;
 }
 
-#endif // QUAT_H
+#endif // VARLO_CORE_MATH_QUAT_H

@@ -1024,7 +1024,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 			ERR_CONTINUE(!F);
 			RetFace *O = F->get().left == E ? F->get().right : F->get().left;
 			ERR_CONTINUE(O==E);
-			ERR_CONTINUE(O==NULL);
+			ERR_CONTINUE(O==__null);
 
 			if (!O->get().plane.is_almost_like(E->get().plane))
 				continue;

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  quick_hull.h                                                         */
 /*************************************************************************/
-#ifndef QUICK_HULL_H
-#define QUICK_HULL_H
+#ifndef VARLO_CORE_MATH_QUICK_HULL_H
+#define VARLO_CORE_MATH_QUICK_HULL_H
 
 // Convex hull of a 3D point cloud (QuickHull): grown from a starting
 // tetrahedron by adding, step by step, the farthest point outside a face;
@@ -29,4 +29,4 @@ public:
 	static Error build(const Vector<Vector3> &p_points, Geometry::MeshData &r_mesh);
 };
 
-#endif // QUICK_HULL_H
+#endif // VARLO_CORE_MATH_QUICK_HULL_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  segment_box_clip.h                                                   */
 /*************************************************************************/
-#ifndef SEGMENT_BOX_CLIP_H
-#define SEGMENT_BOX_CLIP_H
+#ifndef VARLO_CORE_MATH_SEGMENT_BOX_CLIP_H
+#define VARLO_CORE_MATH_SEGMENT_BOX_CLIP_H
 
 // The slab test shared by Rect2 and AABB: clips the segment p_from..p_to
 // (parameter 0..1) against the box at p_pos with size p_size, one axis after
@@ -69,4 +69,4 @@ inline bool segment_box_clip(const V &p_pos, const V &p_size, const V &p_from, c
 	return true;
 }
 
-#endif // SEGMENT_BOX_CLIP_H
+#endif // VARLO_CORE_MATH_SEGMENT_BOX_CLIP_H

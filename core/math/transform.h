@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  transform.h                                                          */
 /*************************************************************************/
-#ifndef TRANSFORM_H
-#define TRANSFORM_H
+#ifndef VARLO_CORE_MATH_TRANSFORM_H
+#define VARLO_CORE_MATH_TRANSFORM_H
 
 // The 3D affine transform: a Matrix3 basis (rotation, scale, shear) and a
 // translation. A point p maps to (row 0·p + origin.x, row 1·p + origin.y,
@@ -198,4 +198,4 @@ AABB Transform::xform_inv(const AABB &p_aabb) const {
 	return ret;
 }
 
-#endif // TRANSFORM_H
+#endif // VARLO_CORE_MATH_TRANSFORM_H

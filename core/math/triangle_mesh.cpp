@@ -212,7 +212,8 @@ Vector3 TriangleMesh::get_area_normal(const AABB &p_aabb) const {
 	DVector<BVH>::Read bvhr = bvh.read();
 	const Triangle *tptr = trianglesr.ptr();
 
-	_walk(bvhr.ptr(), bvh.size(), max_depth,
+	_walk(
+			bvhr.ptr(), bvh.size(), max_depth,
 			[&](const AABB &p_box) { return p_aabb.intersects(p_box); },
 			[&](int p_face) {
 				n += tptr[p_face].normal;
@@ -262,14 +263,16 @@ static bool _nearest_hit(const DVector<TriangleMesh::Triangle> &p_triangles, con
 }
 
 bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const {
-	return _nearest_hit(triangles, vertices, bvh, max_depth, (p_end - p_begin).normalized(),
+	return _nearest_hit(
+			triangles, vertices, bvh, max_depth, (p_end - p_begin).normalized(),
 			[&](const AABB &p_box) { return p_box.intersects_segment(p_begin, p_end); },
 			[&](const Face3 &p_face, Vector3 *r_hit) { return p_face.intersects_segment(p_begin, p_end, r_hit); },
 			r_point, r_normal);
 }
 
 bool TriangleMesh::intersect_ray(const Vector3 &p_begin, const Vector3 &p_dir, Vector3 &r_point, Vector3 &r_normal) const {
-	return _nearest_hit(triangles, vertices, bvh, max_depth, p_dir,
+	return _nearest_hit(
+			triangles, vertices, bvh, max_depth, p_dir,
 			[&](const AABB &p_box) { return p_box.intersects_ray(p_begin, p_dir); },
 			[&](const Face3 &p_face, Vector3 *r_hit) { return p_face.intersects_ray(p_begin, p_dir, r_hit); },
 			r_point, r_normal);

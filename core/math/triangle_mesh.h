@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  triangle_mesh.h                                                      */
 /*************************************************************************/
-#ifndef TRIANGLE_MESH_H
-#define TRIANGLE_MESH_H
+#ifndef VARLO_CORE_MATH_TRIANGLE_MESH_H
+#define VARLO_CORE_MATH_TRIANGLE_MESH_H
 
 // A counted, read-only triangle set with a bounding-volume hierarchy, for
 // nearest-hit segment and ray queries and for the average face normal inside
@@ -99,4 +99,4 @@ public:
 	TriangleMesh();
 };
 
-#endif // TRIANGLE_MESH_H
+#endif // VARLO_CORE_MATH_TRIANGLE_MESH_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  triangulate.h                                                        */
 /*************************************************************************/
-#ifndef TRIANGULATE_H
-#define TRIANGULATE_H
+#ifndef VARLO_CORE_MATH_TRIANGULATE_H
+#define VARLO_CORE_MATH_TRIANGULATE_H
 
 // Ear-clipping triangulation of a simple 2D polygon. The polygon is an
 // implicitly closed list of points of either winding; the result is a list
@@ -32,4 +32,4 @@ public:
 	static bool triangulate(const Vector<Vector2> &contour, Vector<int> &result);
 };
 
-#endif // TRIANGULATE_H
+#endif // VARLO_CORE_MATH_TRIANGULATE_H

@@ -19,7 +19,7 @@ inline bool same_point(const Vector2 &a, const Vector2 &b) {
 TriangulatorPoly::TriangulatorPoly() {
 	hole = false;
 	numpoints = 0;
-	points = NULL;
+	points = nullptr;
 }
 
 TriangulatorPoly::~TriangulatorPoly() {
@@ -32,13 +32,13 @@ void TriangulatorPoly::Clear() {
 		delete[] points;
 	hole = false;
 	numpoints = 0;
-	points = NULL;
+	points = nullptr;
 }
 
 void TriangulatorPoly::Init(long numpoints) {
 	Clear();
 	this->numpoints = numpoints;
-	points = numpoints > 0 ? new Vector2[numpoints] : NULL;
+	points = numpoints > 0 ? new Vector2[numpoints] : nullptr;
 	for (long i = 0; i < numpoints; i++)
 		points[i] = Vector2(0, 0);
 }
@@ -53,7 +53,7 @@ void TriangulatorPoly::Triangle(Vector2 &p1, Vector2 &p2, Vector2 &p3) {
 TriangulatorPoly::TriangulatorPoly(const TriangulatorPoly &src) {
 	hole = src.hole;
 	numpoints = src.numpoints;
-	points = numpoints > 0 ? new Vector2[numpoints] : NULL;
+	points = numpoints > 0 ? new Vector2[numpoints] : nullptr;
 	for (long i = 0; i < numpoints; i++)
 		points[i] = src.points[i];
 }
@@ -64,7 +64,7 @@ TriangulatorPoly &TriangulatorPoly::operator=(const TriangulatorPoly &src) {
 	Clear();
 	hole = src.hole;
 	numpoints = src.numpoints;
-	points = numpoints > 0 ? new Vector2[numpoints] : NULL;
+	points = numpoints > 0 ? new Vector2[numpoints] : nullptr;
 	for (long i = 0; i < numpoints; i++)
 		points[i] = src.points[i];
 	return *this;
@@ -193,7 +193,7 @@ int TriangulatorPartition::RemoveHoles(List<TriangulatorPoly> *inpolys, List<Tri
 
 	while (true) {
 		// Rightmost hole point; ties go to the earliest hole and point.
-		List<TriangulatorPoly>::Element *holeiter = NULL;
+		List<TriangulatorPoly>::Element *holeiter = nullptr;
 		long holepointindex = 0;
 		for (List<TriangulatorPoly>::Element *it = polys.front(); it; it = it->next()) {
 			TriangulatorPoly &p = it->get();
@@ -218,7 +218,7 @@ int TriangulatorPartition::RemoveHoles(List<TriangulatorPoly> *inpolys, List<Tri
 
 		// Visible outer point to the right, closest in direction to +x.
 		bool pointfound = false;
-		List<TriangulatorPoly>::Element *polyiter = NULL;
+		List<TriangulatorPoly>::Element *polyiter = nullptr;
 		long polypointindex = 0;
 		Vector2 bestpolypoint;
 		for (List<TriangulatorPoly>::Element *it = polys.front(); it; it = it->next()) {
@@ -348,7 +348,7 @@ int TriangulatorPartition::Triangulate_EC(TriangulatorPoly *poly, List<Triangula
 	TriangulatorPoly triangle;
 	for (long i = 0; i < numvertices - 3; i++) {
 		// Sharpest ear; the lowest index wins ties.
-		PartitionVertex *ear = NULL;
+		PartitionVertex *ear = nullptr;
 		for (long j = 0; j < numvertices; j++) {
 			if (!vertices[j].isActive || !vertices[j].isEar)
 				continue;
@@ -428,7 +428,7 @@ int TriangulatorPartition::ConvexPartition_HM(TriangulatorPoly *poly, List<Trian
 			Vector2 d2 = poly1->GetPoint(i12);
 
 			// The piece on the other side of the edge d1-d2, if any.
-			List<TriangulatorPoly>::Element *iter2 = NULL;
+			List<TriangulatorPoly>::Element *iter2 = nullptr;
 			long i21 = 0, i22 = 0;
 			for (List<TriangulatorPoly>::Element *it = iter1->next(); it && !iter2; it = it->next()) {
 				TriangulatorPoly &p2 = it->get();

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  triangulator.h                                                       */
 /*************************************************************************/
-#ifndef TRIANGULATOR_H
-#define TRIANGULATOR_H
+#ifndef VARLO_CORE_MATH_TRIANGULATOR_H
+#define VARLO_CORE_MATH_TRIANGULATOR_H
 
 // Polygon partitioning: hole removal, ear-clipping triangulation and
 // Hertel-Mehlhorn convex partition. Outer polygons run counter-clockwise
@@ -10,8 +10,8 @@
 // success and 0 on failure and append their pieces to the caller's list.
 
 #include "core/list.h"
-#include "core/set.h"
 #include "core/math/math_2d.h"
+#include "core/set.h"
 
 /// A closed polygon owning its points; copies are deep.
 class TriangulatorPoly {
@@ -93,7 +93,7 @@ protected:
 
 	/// Sweep order: true when vertex a comes first (higher, then righter).
 	struct VertexSorter {
-		MonotoneVertex *vertices = NULL;
+		MonotoneVertex *vertices = nullptr;
 		bool operator()(long index1, long index2) const {
 			const Vector2 &a = vertices[index1].p;
 			const Vector2 &b = vertices[index2].p;
@@ -212,4 +212,4 @@ public:
 	int Triangulate_MONO(TriangulatorPoly *poly, List<TriangulatorPoly> *triangles);
 };
 
-#endif // TRIANGULATOR_H
+#endif // VARLO_CORE_MATH_TRIANGULATOR_H

@@ -73,7 +73,7 @@ TriangulatorPartition::EdgeHandle TriangulatorPartition::InsertEdge(Set<ScanLine
 	edge.index = index;
 	int before = edgeTree.size();
 	EdgeHandle handle = edgeTree.insert(edge);
-	return edgeTree.size() == before ? NULL : handle;
+	return edgeTree.size() == before ? nullptr : handle;
 }
 
 TriangulatorPartition::EdgeHandle TriangulatorPartition::EdgeLeftOf(Set<ScanLineEdge> &edgeTree, const Vector2 &p) {
@@ -83,12 +83,12 @@ TriangulatorPartition::EdgeHandle TriangulatorPartition::EdgeLeftOf(Set<ScanLine
 	key.p2 = p;
 	EdgeHandle first = edgeTree.front();
 	if (!first)
-		return NULL;
+		return nullptr;
 	EdgeHandle lb = edgeTree.lower_bound(key);
 	if (!lb)
 		return edgeTree.back();
 	if (lb == first)
-		return NULL;
+		return nullptr;
 	return lb->prev();
 }
 
@@ -143,7 +143,7 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 	EdgeHandle *edgeTreeIterators = new EdgeHandle[maxnumvertices];
 	for (long i = 0; i < maxnumvertices; i++) {
 		helpers[i] = -1;
-		edgeTreeIterators[i] = NULL;
+		edgeTreeIterators[i] = nullptr;
 	}
 	Set<ScanLineEdge> edgeTree;
 
@@ -174,7 +174,7 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 				if (HELPER_IS_MERGE(helpers[prev]))
 					AddDiagonal(vertices, &newnumvertices, vindex, helpers[prev], vertextypes, edgeTreeIterators, &edgeTree, helpers);
 				edgeTree.erase(edgeTreeIterators[prev]);
-				edgeTreeIterators[prev] = NULL;
+				edgeTreeIterators[prev] = nullptr;
 			} break;
 
 			case TRIANGULATOR_VERTEXTYPE_SPLIT:
@@ -202,7 +202,7 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 					vindex2 = newnumvertices - 2;
 				}
 				edgeTree.erase(edgeTreeIterators[prev]);
-				edgeTreeIterators[prev] = NULL;
+				edgeTreeIterators[prev] = nullptr;
 				left = EdgeLeftOf(edgeTree, vertices[vindex].p);
 				if (!left) {
 					error = true;
@@ -226,7 +226,7 @@ int TriangulatorPartition::MonotonePartition(List<TriangulatorPoly> *inpolys, Li
 						vindex2 = newnumvertices - 2;
 					}
 					edgeTree.erase(edgeTreeIterators[prev]);
-					edgeTreeIterators[prev] = NULL;
+					edgeTreeIterators[prev] = nullptr;
 					edgeTreeIterators[vindex2] = InsertEdge(edgeTree, vertices, vindex2);
 					error = !edgeTreeIterators[vindex2];
 					helpers[vindex2] = vindex;

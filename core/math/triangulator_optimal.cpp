@@ -42,7 +42,7 @@ int TriangulatorPartition::Triangulate_OPT(TriangulatorPoly *poly, List<Triangul
 
 	// Row j holds the pairs (i, j) for i < j.
 	DPState **dpstates = new DPState *[n];
-	dpstates[0] = NULL;
+	dpstates[0] = nullptr;
 	for (long j = 1; j < n; j++)
 		dpstates[j] = new DPState[j];
 
@@ -144,7 +144,7 @@ void TriangulatorPartition::TypeA(long i, long j, long k, PartitionVertex *verti
 		w += dpstates[j][k].weight + 1;
 	}
 	if (j - i > 1) {
-		List<Diagonal>::Element *last = NULL;
+		List<Diagonal>::Element *last = nullptr;
 		for (List<Diagonal>::Element *e = dpstates[i][j].pairs.back(); e; e = e->prev()) {
 			if (IsReflex(vertices[e->get().index2].p, vertices[j].p, vertices[k].p))
 				break;

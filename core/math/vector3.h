@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  vector3.h                                                            */
 /*************************************************************************/
-#ifndef VECTOR3_H
-#define VECTOR3_H
+#ifndef VARLO_CORE_MATH_VECTOR3_H
+#define VARLO_CORE_MATH_VECTOR3_H
 
 // The 3D point and direction value. Three single-precision components with no
 // shared storage; every operation is small, pure and computes in float with
@@ -304,4 +304,4 @@ bool Vector3::operator<=(const Vector3 &p_v) const {
 	return x < p_v.x;
 }
 
-#endif // VECTOR3_H
+#endif // VARLO_CORE_MATH_VECTOR3_H

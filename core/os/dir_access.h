@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  dir_access.h                                                         */
 /*************************************************************************/
-#ifndef DIR_ACCESS_H
-#define DIR_ACCESS_H
+#ifndef VARLO_CORE_OS_DIR_ACCESS_H
+#define VARLO_CORE_OS_DIR_ACCESS_H
 
 // A directory cursor: a current directory that can be listed, left and
 // changed, plus creation, renaming and removal of what lies in it. Paths are
@@ -104,4 +104,4 @@ public:
 	virtual ~DirAccess() {}
 };
 
-#endif // DIR_ACCESS_H
+#endif // VARLO_CORE_OS_DIR_ACCESS_H

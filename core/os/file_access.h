@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access.h                                                        */
 /*************************************************************************/
-#ifndef FILE_ACCESS_H
-#define FILE_ACCESS_H
+#ifndef VARLO_CORE_OS_FILE_ACCESS_H
+#define VARLO_CORE_OS_FILE_ACCESS_H
 
 // One open file, reached by path. "res://" stands for the project directory,
 // "user://" for the user data directory, anything else is a plain path; the
@@ -200,4 +200,4 @@ struct FileAccessRef {
 	FileAccessRef &operator=(const FileAccessRef &) = delete;
 };
 
-#endif // FILE_ACCESS_H
+#endif // VARLO_CORE_OS_FILE_ACCESS_H

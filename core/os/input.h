@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  input.h                                                              */
 /*************************************************************************/
-#ifndef INPUT_H
-#define INPUT_H
+#ifndef VARLO_CORE_OS_INPUT_H
+#define VARLO_CORE_OS_INPUT_H
 
 // The input state service: what the player holds down right now (keys, mouse
 // and joystick buttons, joystick axes, the accelerometer, the mouse position
@@ -81,4 +81,4 @@ public:
 	~Input();
 };
 
-#endif // INPUT_H
+#endif // VARLO_CORE_OS_INPUT_H

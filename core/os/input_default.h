@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  input_default.h                                                      */
 /*************************************************************************/
-#ifndef INPUT_DEFAULT_H
-#define INPUT_DEFAULT_H
+#ifndef VARLO_CORE_OS_INPUT_DEFAULT_H
+#define VARLO_CORE_OS_INPUT_DEFAULT_H
 
 // The input record the platform keeps: its event pump hands every event to
 // parse_input_event, which updates what is held down and passes the event on
@@ -105,4 +105,4 @@ public:
 	InputDefault();
 };
 
-#endif // INPUT_DEFAULT_H
+#endif // VARLO_CORE_OS_INPUT_DEFAULT_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  input_event.h                                                        */
 /*************************************************************************/
-#ifndef INPUT_EVENT_H
-#define INPUT_EVENT_H
+#ifndef VARLO_CORE_OS_INPUT_EVENT_H
+#define VARLO_CORE_OS_INPUT_EVENT_H
 
 // The one record that carries every kind of user input: keys, mouse motion
 // and buttons, joystick axes and buttons, touches, drags and named actions.
@@ -164,4 +164,4 @@ struct InputEvent {
 	operator String() const;
 };
 
-#endif // INPUT_EVENT_H
+#endif // VARLO_CORE_OS_INPUT_EVENT_H

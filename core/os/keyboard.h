@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  keyboard.h                                                           */
 /*************************************************************************/
-#ifndef KEYBOARD_H
-#define KEYBOARD_H
+#ifndef VARLO_CORE_OS_KEYBOARD_H
+#define VARLO_CORE_OS_KEYBOARD_H
 
 // Key codes, modifier masks and key names.
 //
@@ -298,4 +298,4 @@ int latin_keyboard_keycode_convert(int p_keycode);
 // keys the variant does not move give p_keycode unchanged.
 int latin_keyboard_keycode_convert_for(int p_variant, int p_keycode);
 
-#endif // KEYBOARD_H
+#endif // VARLO_CORE_OS_KEYBOARD_H

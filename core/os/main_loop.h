@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  main_loop.h                                                          */
 /*************************************************************************/
-#ifndef MAIN_LOOP_H
-#define MAIN_LOOP_H
+#ifndef VARLO_CORE_OS_MAIN_LOOP_H
+#define VARLO_CORE_OS_MAIN_LOOP_H
 
 // The object the platform drives: init once, iteration for every fixed step,
 // idle for every drawn frame, input events and window notifications in
@@ -54,4 +54,4 @@ public:
 	virtual ~MainLoop() {}
 };
 
-#endif // MAIN_LOOP_H
+#endif // VARLO_CORE_OS_MAIN_LOOP_H

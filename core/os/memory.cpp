@@ -16,12 +16,12 @@ MemoryPoolStatic::~MemoryPoolStatic() {
 }
 
 void *Memory::alloc_static(size_t p_bytes, const char *p_alloc_from) {
-	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), NULL);
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);
 	return MemoryPoolStatic::get_singleton()->alloc(p_bytes, p_alloc_from);
 }
 
 void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
-	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), NULL);
+	ERR_FAIL_COND_V(!MemoryPoolStatic::get_singleton(), __null);
 	return MemoryPoolStatic::get_singleton()->realloc(p_memory, p_bytes);
 }
 

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  memory.h                                                             */
 /*************************************************************************/
-#ifndef MEMORY_H
-#define MEMORY_H
+#ifndef VARLO_CORE_OS_MEMORY_H
+#define VARLO_CORE_OS_MEMORY_H
 
 // The allocation front end. Every allocation that is not a movable bulk block
 // goes through Memory::alloc_static into the one static pool of the process;
@@ -19,8 +19,8 @@
 //   _GlobalNil ............ the one shared sentinel of every ordered tree
 
 #include "core/error_macros.h"
-#include "core/os/mid.h"
 #include "core/os/memory_pool_static.h"
+#include "core/os/mid.h"
 
 #include <new>
 #include <stddef.h>
@@ -181,4 +181,4 @@ struct _GlobalNilClass {
 	static _GlobalNil _nil;
 };
 
-#endif // MEMORY_H
+#endif // VARLO_CORE_OS_MEMORY_H

@@ -5,15 +5,15 @@
 
 #include "core/error_macros.h"
 
-MemoryPoolDynamic *MemoryPoolDynamic::singleton = NULL;
+MemoryPoolDynamic *MemoryPoolDynamic::singleton = nullptr;
 
 MemoryPoolDynamic::MemoryPoolDynamic() {
-	ERR_FAIL_COND(singleton!=NULL);
+	ERR_FAIL_COND(singleton!=__null);
 	singleton = this;
 }
 
 MemoryPoolDynamic::~MemoryPoolDynamic() {
 	// A refused second pool must not uninstall the first one on its way out.
 	if (singleton == this)
-		singleton = NULL;
+		singleton = nullptr;
 }

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  memory_pool_dynamic.h                                                */
 /*************************************************************************/
-#ifndef MEMORY_POOL_DYNAMIC_H
-#define MEMORY_POOL_DYNAMIC_H
+#ifndef VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_H
+#define VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_H
 
 // The abstract dynamic pool: bulk blocks addressed by an id instead of a
 // pointer, so that a pool may move them. A user locks a block to obtain its
@@ -68,4 +68,4 @@ public:
 	virtual ~MemoryPoolDynamic();
 };
 
-#endif // MEMORY_POOL_DYNAMIC_H
+#endif // VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_H

@@ -11,7 +11,7 @@ MemoryPoolDynamicStatic::Chunk *MemoryPoolDynamicStatic::get_chunk(ID p_id) {
 	uint64_t idx = p_id % MAX_CHUNKS;
 	Chunk *c = &chunk[idx];
 	if (!c->mem || c->check != check)
-		return NULL;
+		return nullptr;
 	return c;
 }
 
@@ -66,7 +66,7 @@ void MemoryPoolDynamicStatic::free(ID p_id) {
 
 	total_usage -= c->size;
 	Memory::free_static(c->mem);
-	c->mem = NULL;
+	c->mem = nullptr;
 
 	if (c->lock > 0) {
 		ERR_PRINT("Freed ID Still locked");
@@ -96,7 +96,7 @@ Error MemoryPoolDynamicStatic::realloc(ID p_id, size_t p_amount) {
 bool MemoryPoolDynamicStatic::is_valid(ID p_id) {
 	_THREAD_SAFE_METHOD_
 
-	return get_chunk(p_id) != NULL;
+	return get_chunk(p_id) != nullptr;
 }
 
 size_t MemoryPoolDynamicStatic::get_size(ID p_id) const {
@@ -128,8 +128,8 @@ void *MemoryPoolDynamicStatic::get(ID p_id) {
 	_THREAD_SAFE_METHOD_
 
 	Chunk *c = get_chunk(p_id);
-	ERR_FAIL_COND_V(!c, NULL);
-	ERR_FAIL_COND_V(c->lock==0, NULL);
+	ERR_FAIL_COND_V(!c, __null);
+	ERR_FAIL_COND_V(c->lock==0, __null);
 	return c->mem;
 }
 

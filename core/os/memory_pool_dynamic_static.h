@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  memory_pool_dynamic_static.h                                         */
 /*************************************************************************/
-#ifndef MEMORY_POOL_DYNAMIC_STATIC_H
-#define MEMORY_POOL_DYNAMIC_STATIC_H
+#ifndef VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_STATIC_H
+#define VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_STATIC_H
 
 // The dynamic pool of this system: a fixed table of 65536 slots whose blocks
 // live in the static pool and never actually move.
@@ -66,4 +66,4 @@ public:
 	virtual ~MemoryPoolDynamicStatic() {}
 };
 
-#endif // MEMORY_POOL_DYNAMIC_STATIC_H
+#endif // VARLO_CORE_OS_MEMORY_POOL_DYNAMIC_STATIC_H

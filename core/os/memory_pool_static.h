@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  memory_pool_static.h                                                 */
 /*************************************************************************/
-#ifndef MEMORY_POOL_STATIC_H
-#define MEMORY_POOL_STATIC_H
+#ifndef VARLO_CORE_OS_MEMORY_POOL_STATIC_H
+#define VARLO_CORE_OS_MEMORY_POOL_STATIC_H
 
 // The abstract static pool. The platform installs exactly one at start-up
 // (MemoryPoolStaticMalloc); its constructor registers it as the singleton.
@@ -34,4 +34,4 @@ public:
 	virtual ~MemoryPoolStatic();
 };
 
-#endif // MEMORY_POOL_STATIC_H
+#endif // VARLO_CORE_OS_MEMORY_POOL_STATIC_H

@@ -30,7 +30,7 @@ void *MemoryPoolStaticMalloc::_alloc(size_t p_bytes, const char *p_description) 
 }
 
 void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
-	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, NULL);
+	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
 	int padded = (int)(p_bytes + 16);
 	void *ptr = _alloc((size_t)(int64_t)padded, p_description);
 	ERR_FAIL_COND_V(!ptr, ptr);
@@ -41,9 +41,9 @@ void *MemoryPoolStaticMalloc::alloc(size_t p_bytes, const char *p_description) {
 }
 
 void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
-	if (p_memory == NULL)
+	if (p_memory == nullptr)
 		return alloc(p_bytes, "");
-	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, NULL);
+	ERR_FAIL_COND_V(p_bytes > MAX_REQUEST, __null);
 
 	uint8_t *user = (uint8_t *)p_memory;
 	uint8_t o = user[-1];
@@ -51,7 +51,7 @@ void *MemoryPoolStaticMalloc::_realloc(void *p_memory, size_t p_bytes) {
 
 	int padded = (int)(p_bytes + 16);
 	void *ptr = ::realloc(base, (size_t)(int64_t)padded);
-	ERR_FAIL_COND_V(ptr == NULL, NULL);
+	ERR_FAIL_COND_V(ptr == __null, __null);
 
 	uint8_t *nbase = (uint8_t *)ptr;
 	uint8_t no = _offset_for(nbase);
@@ -99,7 +99,7 @@ int MemoryPoolStaticMalloc::get_alloc_count() {
 }
 
 void *MemoryPoolStaticMalloc::get_alloc_ptr(int p_alloc_idx) {
-	return NULL;
+	return nullptr;
 }
 
 const char *MemoryPoolStaticMalloc::get_alloc_description(int p_alloc_idx) {

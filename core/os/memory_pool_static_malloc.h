@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  memory_pool_static_malloc.h                                          */
 /*************************************************************************/
-#ifndef MEMORY_POOL_STATIC_MALLOC_H
-#define MEMORY_POOL_STATIC_MALLOC_H
+#ifndef VARLO_CORE_OS_MEMORY_POOL_STATIC_MALLOC_H
+#define VARLO_CORE_OS_MEMORY_POOL_STATIC_MALLOC_H
 
 // Static pool over the C library. Block layout: for n bytes it takes n + 16
 // from malloc; with o = 16 - (base mod 16) (1..16) the caller gets base + o,
@@ -40,4 +40,4 @@ public:
 	~MemoryPoolStaticMalloc();
 };
 
-#endif // MEMORY_POOL_STATIC_MALLOC_H
+#endif // VARLO_CORE_OS_MEMORY_POOL_STATIC_MALLOC_H

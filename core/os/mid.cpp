@@ -72,7 +72,7 @@ void MID::unlock() {
 void *MID::get() {
 	MemoryPoolDynamic::ID id = _id();
 	if (id == MemoryPoolDynamic::INVALID_ID)
-		return NULL;
+		return nullptr;
 	return MemoryPoolDynamic::get_singleton()->get(id);
 }
 

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  mid.h                                                                */
 /*************************************************************************/
-#ifndef MID_H
-#define MID_H
+#ifndef VARLO_CORE_OS_MID_H
+#define VARLO_CORE_OS_MID_H
 
 // Handles of dynamic-pool blocks.
 //
@@ -84,4 +84,4 @@ public:
 	~MID_Lock() { mid.unlock(); }
 };
 
-#endif // MID_H
+#endif // VARLO_CORE_OS_MID_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  mutex.h                                                              */
 /*************************************************************************/
-#ifndef MUTEX_H
-#define MUTEX_H
+#ifndef VARLO_CORE_OS_MUTEX_H
+#define VARLO_CORE_OS_MUTEX_H
 
 // The mutex facade. The platform installs a factory at start-up; everything
 // else creates mutexes through Mutex::create and destroys them with memdelete.
@@ -51,4 +51,4 @@ public:
 // last when they unregister; null outside that span.
 extern Mutex *_global_mutex;
 
-#endif // MUTEX_H
+#endif // VARLO_CORE_OS_MUTEX_H

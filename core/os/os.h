@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  os.h                                                                 */
 /*************************************************************************/
-#ifndef OS_H
-#define OS_H
+#ifndef VARLO_CORE_OS_OS_H
+#define VARLO_CORE_OS_OS_H
 
 // The platform object: one per process, constructed by the program entry
 // before anything else and alive for the whole run of main(). Everything
@@ -398,4 +398,4 @@ public:
 	virtual ~OS();
 };
 
-#endif // OS_H
+#endif // VARLO_CORE_OS_OS_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  semaphore.h                                                          */
 /*************************************************************************/
-#ifndef SEMAPHORE_H
-#define SEMAPHORE_H
+#ifndef VARLO_CORE_OS_SEMAPHORE_H
+#define VARLO_CORE_OS_SEMAPHORE_H
 
 // The counting-semaphore facade. The platform installs a factory at start-up;
 // everything else creates semaphores through Semaphore::create and destroys
@@ -32,4 +32,4 @@ public:
 	virtual ~Semaphore() {}
 };
 
-#endif // SEMAPHORE_H
+#endif // VARLO_CORE_OS_SEMAPHORE_H

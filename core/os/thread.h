@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  thread.h                                                             */
 /*************************************************************************/
-#ifndef THREAD_H
-#define THREAD_H
+#ifndef VARLO_CORE_OS_THREAD_H
+#define VARLO_CORE_OS_THREAD_H
 
 // The thread facade. The platform installs its hooks at start-up, before any
 // other thread exists; engine code starts threads with Thread::create and
@@ -68,4 +68,4 @@ public:
 	virtual ~Thread() {}
 };
 
-#endif // THREAD_H
+#endif // VARLO_CORE_OS_THREAD_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  thread_safe.h                                                        */
 /*************************************************************************/
-#ifndef THREAD_SAFE_H
-#define THREAD_SAFE_H
+#ifndef VARLO_CORE_OS_THREAD_SAFE_H
+#define VARLO_CORE_OS_THREAD_SAFE_H
 
 // A recursive mutex owned by an object. Without a mutex factory it warns once
 // at construction and then works without locking.
@@ -43,4 +43,4 @@ public:
 #define _THREAD_SAFE_LOCK_ __thread__safe__.lock();
 #define _THREAD_SAFE_UNLOCK_ __thread__safe__.unlock();
 
-#endif // THREAD_SAFE_H
+#endif // VARLO_CORE_OS_THREAD_SAFE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  audio_driver_alsa.h                                                  */
 /*************************************************************************/
-#ifndef AUDIO_DRIVER_ALSA_H
-#define AUDIO_DRIVER_ALSA_H
+#ifndef VARLO_DRIVERS_ALSA_AUDIO_DRIVER_ALSA_H
+#define VARLO_DRIVERS_ALSA_AUDIO_DRIVER_ALSA_H
 
 // Sound output on the ALSA playback device "default": interleaved signed
 // 16-bit little-endian stereo near 44100 Hz, two periods of a power of two
@@ -36,4 +36,4 @@ public:
 	~AudioDriverALSA();
 };
 
-#endif // AUDIO_DRIVER_ALSA_H
+#endif // VARLO_DRIVERS_ALSA_AUDIO_DRIVER_ALSA_H

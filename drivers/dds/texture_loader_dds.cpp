@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_loader_dds.cpp                                               */
+/*************************************************************************/
 // DDS reading: header checks, layout recognition, level sums and the
 // conversion of the uncompressed layouts to the engine's byte order.
 #include "drivers/dds/texture_loader_dds.h"

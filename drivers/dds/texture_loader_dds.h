@@ -1,10 +1,13 @@
+/*************************************************************************/
+/*  texture_loader_dds.h                                                 */
+/*************************************************************************/
 // Reads DirectDraw Surface files (".dds") into textures: block-compressed
 // DXT1/3/5 and ATI1/2 data as it is, the common uncompressed colour layouts
 // converted to RGB or RGBA byte order, luminance and 8-bit palette data.
 // Only the first surface's levels are read; cube maps and volumes are not
 // recognised.
-#ifndef TEXTURE_LOADER_DDS_H
-#define TEXTURE_LOADER_DDS_H
+#ifndef VARLO_DRIVERS_DDS_TEXTURE_LOADER_DDS_H
+#define VARLO_DRIVERS_DDS_TEXTURE_LOADER_DDS_H
 
 #include "drivers/texture_file_loader.h"
 
@@ -18,4 +21,4 @@ public:
 	ResourceFormatDDS();
 };
 
-#endif // TEXTURE_LOADER_DDS_H
+#endif // VARLO_DRIVERS_DDS_TEXTURE_LOADER_DDS_H

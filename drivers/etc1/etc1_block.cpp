@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  etc1_block.cpp                                                       */
+/*************************************************************************/
 // The packer tries both half-block splits and both base colour codings
 // (two 4-bit colours, or a 5-bit colour and a 3-bit difference) and keeps
 // the one with the least error; per half-block it takes the rounded mean

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  image_etc.cpp                                                        */
+/*************************************************************************/
 // The level and block walks around the ETC1 block coder. Levels below 4 by
 // 4 still take one whole block, of which only the level's pixels matter.
 #include "drivers/etc1/image_etc.h"

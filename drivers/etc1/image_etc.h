@@ -1,7 +1,10 @@
+/*************************************************************************/
+/*  image_etc.h                                                          */
+/*************************************************************************/
 // The ETC1 hooks of Image: compressing to FORMAT_ETC level by level and
 // decompressing FORMAT_ETC back to FORMAT_RGB.
-#ifndef IMAGE_ETC_H
-#define IMAGE_ETC_H
+#ifndef VARLO_DRIVERS_ETC1_IMAGE_ETC_H
+#define VARLO_DRIVERS_ETC1_IMAGE_ETC_H
 
 #include "core/image.h"
 
@@ -16,4 +19,4 @@ void _decompress_etc(Image *p_img);
 // Installs both hooks in Image.
 void _register_etc1_compress_func();
 
-#endif // IMAGE_ETC_H
+#endif // VARLO_DRIVERS_ETC1_IMAGE_ETC_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  context_gl.h                                                         */
 /*************************************************************************/
-#ifndef CONTEXT_GL_H
-#define CONTEXT_GL_H
+#ifndef VARLO_DRIVERS_GL_CONTEXT_CONTEXT_GL_H
+#define VARLO_DRIVERS_GL_CONTEXT_CONTEXT_GL_H
 
 // The platform-neutral OpenGL context the rasterizer draws in. One instance
 // exists at a time; the platform creates it, and the visual server's wrapper
@@ -31,4 +31,4 @@ public:
 	virtual ~ContextGL();
 };
 
-#endif // CONTEXT_GL_H
+#endif // VARLO_DRIVERS_GL_CONTEXT_CONTEXT_GL_H

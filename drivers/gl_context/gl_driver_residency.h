@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  gl_driver_residency.h                                                */
 /*************************************************************************/
-#ifndef GL_DRIVER_RESIDENCY_H
-#define GL_DRIVER_RESIDENCY_H
+#ifndef VARLO_DRIVERS_GL_CONTEXT_GL_DRIVER_RESIDENCY_H
+#define VARLO_DRIVERS_GL_CONTEXT_GL_DRIVER_RESIDENCY_H
 
 // The GL library loads its driver when a context is made and unloads it when
 // the display closes. The leak checker runs after that, at the very end of
@@ -31,4 +31,4 @@ void gl_keep_loaded_libraries();
 // "leak:<library>" line each.
 const char *gl_driver_leak_suppressions();
 
-#endif // GL_DRIVER_RESIDENCY_H
+#endif // VARLO_DRIVERS_GL_CONTEXT_GL_DRIVER_RESIDENCY_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2.cpp                                                 */
+/*************************************************************************/
 // Construction, start-up settings, GL start-up, finish and the statistics
 // and feature queries of the OpenGL driver.
 //

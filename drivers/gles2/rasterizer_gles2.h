@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2.h                                                   */
+/*************************************************************************/
 // Making the OpenGL driver: all that code outside drivers/gles2 needs (the
 // platform layer, tools, benchmarks of the whole engine). The driver's class
 // and records are private to the folder (rasterizer_gles2_private.h), so a

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_background.cpp                                      */
+/*************************************************************************/
 // The full-viewport quad that every post-processing pass and every copy of
 // the scene buffer goes through, the screen copy that materials read, and
 // the texture and cube-map backgrounds drawn behind the opaque geometry.

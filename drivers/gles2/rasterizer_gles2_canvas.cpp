@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas.cpp                                          */
+/*************************************************************************/
 // The 2D drawing path of the OpenGL driver: the fixed GL state a canvas
 // layer starts from, its small state switches (opacity, blend mode, clip,
 // transforms), and the primitives it draws (lines, textured rectangles,

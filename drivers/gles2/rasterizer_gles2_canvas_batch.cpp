@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas_batch.cpp                                    */
+/*************************************************************************/
 // Canvas batching: consecutive canvas items whose rectangles and style
 // boxes need the same GL state (texture, program, blend mode, clip, canvas
 // modulate) are gathered into one vertex array and drawn by one indexed

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas_commands.cpp                                 */
+/*************************************************************************/
 // An item's draw commands turned into canvas drawing calls. The unlit pass
 // and the light passes walk the same list; the light passes also keep the
 // normal-map frame mirrored with flipped rectangles.

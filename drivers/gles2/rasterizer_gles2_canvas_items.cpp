@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas_items.cpp                                    */
+/*************************************************************************/
 // One z level of a canvas layer drawn item by item: each item brings the GL
 // state in line with what it needs (clip, back-buffer copy, program,
 // modulate, matrices, blend mode, opacity), leaving out what the item

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas_light.cpp                                    */
+/*************************************************************************/
 // The 2D light passes of one canvas item: after its unlit pass the item's
 // commands are drawn again for every light that reaches it, in the lighting
 // variant of its program with the light's texture, colour and (when it casts

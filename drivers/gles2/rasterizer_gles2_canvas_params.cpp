@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_canvas_params.cpp                                   */
+/*************************************************************************/
 // What a canvas item's custom program needs besides its geometry: the
 // built-in values its code asked for (the screen behind it, the screen UV
 // scale, the texel size of the drawn texture) and its material's uniform

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_collect.cpp                                         */
+/*************************************************************************/
 // Instance collection: every visible instance of a scene or shadow pass
 // becomes render elements, one per surface and light, in the opaque or the
 // alpha list.

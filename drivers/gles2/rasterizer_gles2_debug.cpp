@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_debug.cpp                                           */
+/*************************************************************************/
 // Debug overlays of the 3D path: rows of small tiles drawn over the viewport
 // with the canvas program, showing the luminance chain of HDR, the shadow
 // maps in use and the sampled-light textures as they are stored.

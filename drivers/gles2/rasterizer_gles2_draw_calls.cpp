@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_draw_calls.cpp                                      */
+/*************************************************************************/
 // The draw calls of one 3D render element: material, geometry and light
 // set-up have made the program and the vertex state current; this file only
 // issues the draws of the four geometry kinds (mesh surface, multimesh

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_end_scene.cpp                                       */
+/*************************************************************************/
 // End of a 3D scene: clears the target, draws the opaque list, the texture
 // background and the alpha list, and, when an effect or a shrunk buffer asks
 // for it, runs the post-processing chain and copies the result into the

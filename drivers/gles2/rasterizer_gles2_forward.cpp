@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_forward.cpp                                         */
+/*************************************************************************/
 // Forward drawing of one sorted render list with the 3D material program.
 //
 // Lighting is multi-pass: collection made one element per (surface, light),

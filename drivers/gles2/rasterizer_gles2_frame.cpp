@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_frame.cpp                                           */
+/*************************************************************************/
 // The frame around everything the driver draws: the frame clock and the
 // per-frame uploads, the output (a render target or the window), the
 // viewport, clearing and reading it back, and presenting the result.

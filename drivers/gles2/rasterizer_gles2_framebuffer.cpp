@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_framebuffer.cpp                                     */
+/*************************************************************************/
 // The off-screen buffer chain of the scene: a colour buffer with depth at the
 // shrunk window size, a second colour buffer for screen copies, three square
 // blur buffers and a chain of square luminance buffers, each a third of the

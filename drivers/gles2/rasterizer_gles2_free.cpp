@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_free.cpp                                            */
+/*************************************************************************/
 // Kind tests, the one release operation for every record kind, and the
 // rebuilding of all GL objects after the GL context was lost.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_light_setup.cpp                                     */
+/*************************************************************************/
 // Loading one light into the 3D material program before the elements it
 // lights are drawn. Everything is sent in view space, so the program's
 // lighting code never needs the camera; the light-type and shadow

@@ -198,7 +198,7 @@ void RasterizerGLES2::_update_material_shader_params(Material *p_material) const
 		if (keep) {
 			ud.inuse = true;
 		} else {
-			const Map<StringName, RID>::Element *DT = is_texture ? shader->default_textures.find(E->key()) : NULL;
+			const Map<StringName, RID>::Element *DT = is_texture ? shader->default_textures.find(E->key()) : nullptr;
 			ud.value = DT ? Variant(DT->value()) : uniform.default_value;
 			ud.inuse = false;
 		}

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_occluder.cpp                                        */
+/*************************************************************************/
 // 2D light occluders and the shadow buffers of 2D lights.
 //
 // An occluder's segments become walls that reach far above and below the

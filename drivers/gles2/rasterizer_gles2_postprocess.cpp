@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_postprocess.cpp                                     */
+/*************************************************************************/
 // Effects of a scene drawn off screen: the glow image (the glow amount the
 // scene left in alpha, bloom of bright pixels and, with HDR, what lies above
 // the HDR threshold, shrunk and blurred in the blur buffers) and the

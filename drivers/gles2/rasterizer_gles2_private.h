@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_private.h                                           */
+/*************************************************************************/
 // Private to drivers/gles2 (its sources, its tests and its benchmarks): the
 // desktop-OpenGL rendering driver's class, with every GPU-side record the
 // visual server addresses by RID, the GL start-up and its capability flags,

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_programs.cpp                                        */
+/*************************************************************************/
 // Making, initialising, switching and releasing the built-in GL programs the
 // driver owns, and giving custom code slots back.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_programs.h                                          */
+/*************************************************************************/
 // The built-in GL program classes and the translator the driver owns, for
 // the driver's own sources (the class header only names them).
 #ifndef VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_PROGRAMS_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_render_list.cpp                                     */
+/*************************************************************************/
 // The scene's render lists: fixed storage made once at start-up, a pointer
 // array that the sorts reorder, and the three orders the drawing uses.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_render_target.cpp                                   */
+/*************************************************************************/
 // Render targets (a framebuffer whose colour buffer is an ordinary texture
 // record) and viewport data (the luminance a viewport carries from frame to
 // frame).

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_scene.cpp                                           */
+/*************************************************************************/
 // Scene set-up of the OpenGL driver: the camera, the start of a 3D scene and
 // the lights that may touch its instances.
 //

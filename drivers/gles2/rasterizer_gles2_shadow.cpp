@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_shadow.cpp                                          */
+/*************************************************************************/
 // Shadow maps: the square buffers lent to shadowed lights (made when the
 // first light asks for one), the start-up test of depth-texture rendering,
 // and the passes that draw a light's casters into its buffer.

@@ -14,8 +14,8 @@
 // an mtx[4][4], column c row r) so that tests and the benchmark run it
 // without a GL context. Private to drivers/gles2.
 
-#ifndef RASTERIZER_GLES2_SKINNING_H
-#define RASTERIZER_GLES2_SKINNING_H
+#ifndef VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_SKINNING_H
+#define VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_SKINNING_H
 
 #include "core/typedefs.h"
 
@@ -64,7 +64,7 @@ void skin(const uint8_t *p_src_array, int p_src_stride, uint8_t *p_dst_array, in
 		for (int k = 0; k < 4; k++) {
 			if (weights[k] == 0.0f)
 				break; // a NaN weight is not 0 and is blended
-			const float (&m)[4][4] = p_bone_xforms[bones[k]].mtx;
+			const float(&m)[4][4] = p_bone_xforms[bones[k]].mtx;
 			const float w = weights[k];
 			p0 = p0 + ((((m[0][0] * src[0]) + (m[1][0] * src[1])) + (m[2][0] * src[2])) + m[3][0]) * w;
 			p1 = p1 + ((((m[0][1] * src[0]) + (m[1][1] * src[1])) + (m[2][1] * src[2])) + m[3][1]) * w;
@@ -109,4 +109,4 @@ void skin(const uint8_t *p_src_array, int p_src_stride, uint8_t *p_dst_array, in
 
 } // namespace SkinningGLES2
 
-#endif // RASTERIZER_GLES2_SKINNING_H
+#endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_SKINNING_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_texture.cpp                                         */
+/*************************************************************************/
 // Textures: allocation, upload of images and cube faces, kept RAM copies,
 // flags, size overrides, reload hooks, and the table that turns an image
 // format into GL formats (converting a copy of the image where GL cannot

@@ -9,8 +9,8 @@
 // memory the caller sized; the encoding is chosen by the layout entry's GL
 // data type, so the bytes always match what the drawing code binds.
 
-#include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/rasterizer_gles2_vertex_pack.h"
+#include "drivers/gles2/rasterizer_gles2_private.h"
 
 #include <GL/glew.h>
 

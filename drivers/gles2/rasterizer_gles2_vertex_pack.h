@@ -9,8 +9,8 @@
 // its tests and its benchmark share one definition. Private to
 // drivers/gles2.
 
-#ifndef RASTERIZER_GLES2_VERTEX_PACK_H
-#define RASTERIZER_GLES2_VERTEX_PACK_H
+#ifndef VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_VERTEX_PACK_H
+#define VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_VERTEX_PACK_H
 
 #include "core/typedefs.h"
 
@@ -120,4 +120,4 @@ inline uint16_t bone_u16(int p_bone) {
 
 } // namespace VertexPackGLES2
 
-#endif // RASTERIZER_GLES2_VERTEX_PACK_H
+#endif // VARLO_DRIVERS_GLES2_RASTERIZER_GLES2_VERTEX_PACK_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_compiler_gles2.cpp                                            */
+/*************************************************************************/
 // Translation of engine shader code into GLSL 1.20 for the GLES2 back end;
 // see the header for how names are spelt and what is refused.
 
@@ -40,7 +43,7 @@ const ShCompGLES2Entry shcomp_gles2_common[] = {
 	// GLSL 1.20 has neither round nor trunc: both become emulation code.
 	{ "round", "roundfix" }, { "trunc", "trunc_custom" },
 	{ "texcube", "textureCube" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_material_vertex[] = {
@@ -57,7 +60,7 @@ const ShCompGLES2Entry shcomp_gles2_material_vertex[] = {
 	// Bone data reaches the vertex code only with hardware skinning; with
 	// software skinning the vertices arrive skinned and these read zero.
 	{ "BONES", "bones_custom" }, { "WEIGHTS", "weights_custom" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_material_fragment[] = {
@@ -70,7 +73,7 @@ const ShCompGLES2Entry shcomp_gles2_material_fragment[] = {
 	{ "SHADE_PARAM", "shade_param" }, { "DISCARD", "discard_" }, { "SCREEN_UV", "screen_uv" },
 	{ "POINT_COORD", "gl_PointCoord" }, { "INV_CAMERA_MATRIX", "camera_inverse_transform" },
 	{ "TIME", "time" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_material_light[] = {
@@ -79,7 +82,7 @@ const ShCompGLES2Entry shcomp_gles2_material_light[] = {
 	{ "SPECULAR", "specular" }, { "SPECULAR_EXP", "specular_exp" },
 	{ "SHADE_PARAM", "shade_param" }, { "LIGHT", "light" }, { "POINT_COORD", "gl_PointCoord" },
 	{ "TIME", "time" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_canvas_vertex[] = {
@@ -88,7 +91,7 @@ const ShCompGLES2Entry shcomp_gles2_canvas_vertex[] = {
 	{ "VAR2", "var2_interp" }, { "POINT_SIZE", "gl_PointSize" },
 	{ "WORLD_MATRIX", "modelview_matrix" }, { "PROJECTION_MATRIX", "projection_matrix" },
 	{ "EXTRA_MATRIX", "extra_matrix" }, { "TIME", "time" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_canvas_fragment[] = {
@@ -97,7 +100,7 @@ const ShCompGLES2Entry shcomp_gles2_canvas_fragment[] = {
 	{ "COLOR", "color" }, { "TEXTURE", "texture" }, { "TEXTURE_PIXEL_SIZE", "texpixel_size" },
 	{ "VAR1", "var1_interp" }, { "VAR2", "var2_interp" }, { "SCREEN_UV", "screen_uv" },
 	{ "POINT_COORD", "gl_PointCoord" }, { "TIME", "time" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 const ShCompGLES2Entry shcomp_gles2_canvas_light[] = {
@@ -107,20 +110,20 @@ const ShCompGLES2Entry shcomp_gles2_canvas_light[] = {
 	{ "LIGHT_HEIGHT", "light_height" }, { "LIGHT_COLOR", "light" }, { "LIGHT_UV", "light_uv" },
 	{ "LIGHT", "light_out" }, { "SHADOW", "shadow_color" }, { "SCREEN_UV", "screen_uv" },
 	{ "POINT_COORD", "gl_PointCoord" }, { "TIME", "time" },
-	{ NULL, NULL }
+	{ nullptr, nullptr }
 };
 
 // Built-ins whose GLSL name is a uniform, an attribute, a varying read by a
 // fragment shader or a read-only GLSL variable: GLSL refuses to write them.
 // Index: ShaderLanguage::ShaderType.
 const char *const shcomp_gles2_read_only[7][9] = {
-	{ "WORLD_MATRIX", "INV_CAMERA_MATRIX", "PROJECTION_MATRIX", "INSTANCE_ID", "TIME", "BONES", "WEIGHTS", NULL },
-	{ "VAR1", "VAR2", "POINT_COORD", "INV_CAMERA_MATRIX", "TIME", NULL },
-	{ "LIGHT_DIFFUSE", "LIGHT_SPECULAR", "POINT_COORD", "TIME", NULL },
-	{ "WORLD_MATRIX", "PROJECTION_MATRIX", "EXTRA_MATRIX", "TIME", NULL },
-	{ "UV", "SRC_COLOR", "TEXTURE", "TEXTURE_PIXEL_SIZE", "VAR1", "VAR2", "POINT_COORD", "TIME", NULL },
-	{ "UV", "TEXTURE", "TEXTURE_PIXEL_SIZE", "VAR1", "VAR2", "LIGHT_HEIGHT", "POINT_COORD", "TIME", NULL },
-	{ NULL },
+	{ "WORLD_MATRIX", "INV_CAMERA_MATRIX", "PROJECTION_MATRIX", "INSTANCE_ID", "TIME", "BONES", "WEIGHTS", nullptr },
+	{ "VAR1", "VAR2", "POINT_COORD", "INV_CAMERA_MATRIX", "TIME", nullptr },
+	{ "LIGHT_DIFFUSE", "LIGHT_SPECULAR", "POINT_COORD", "TIME", nullptr },
+	{ "WORLD_MATRIX", "PROJECTION_MATRIX", "EXTRA_MATRIX", "TIME", nullptr },
+	{ "UV", "SRC_COLOR", "TEXTURE", "TEXTURE_PIXEL_SIZE", "VAR1", "VAR2", "POINT_COORD", "TIME", nullptr },
+	{ "UV", "TEXTURE", "TEXTURE_PIXEL_SIZE", "VAR1", "VAR2", "LIGHT_HEIGHT", "POINT_COORD", "TIME", nullptr },
+	{ nullptr },
 };
 
 // Emulation code. Each piece is guarded so that the fragment and light
@@ -470,8 +473,8 @@ void ShaderCompilerGLES2::_apply_flag_rules(const StringName &p_name, bool p_wri
 }
 
 void ShaderCompilerGLES2::_use_emulation(const StringName &p_function) {
-	const char *text = NULL;
-	bool *used = NULL;
+	const char *text = nullptr;
+	bool *used = nullptr;
 	if (custom_h && p_function == fname_cosh) {
 		text = shcomp_gles2_cosh_code;
 		used = &cosh_used;
@@ -729,7 +732,7 @@ Error ShaderCompilerGLES2::compile_node(SL::ProgramNode *p_program) {
 
 	code = dump_node_code(p_program, 0);
 	global_code = emulation_code + global_code;
-	program_node = NULL;
+	program_node = nullptr;
 
 	if (!translate_error.empty())
 		return ERR_UNAVAILABLE;
@@ -815,7 +818,7 @@ Error ShaderCompilerGLES2::compile(const String &p_code, SL::ShaderType p_type, 
 /* ---------------------------------------------------------------- lifetime */
 
 ShaderCompilerGLES2::ShaderCompilerGLES2() {
-	program_node = NULL;
+	program_node = nullptr;
 	uses_light = false;
 	uses_texscreen = false;
 	uses_texpos = false;
@@ -836,8 +839,8 @@ ShaderCompilerGLES2::ShaderCompilerGLES2() {
 	trunc_used = false;
 	bones_used = false;
 	assign_target_depth = 0;
-	flags = NULL;
-	uniforms = NULL;
+	flags = nullptr;
+	uniforms = nullptr;
 	type = SL::SHADER_MATERIAL_VERTEX;
 	custom_h = true;
 

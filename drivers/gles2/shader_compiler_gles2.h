@@ -1,5 +1,8 @@
-#ifndef SHADER_COMPILER_GLES2_H
-#define SHADER_COMPILER_GLES2_H
+/*************************************************************************/
+/*  shader_compiler_gles2.h                                              */
+/*************************************************************************/
+#ifndef VARLO_DRIVERS_GLES2_SHADER_COMPILER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADER_COMPILER_GLES2_H
 
 // Translates one stage of engine shader code (vertex, fragment or light code
 // of a material or canvas-item shader) into GLSL 1.20 text that the GL
@@ -171,7 +174,7 @@ public:
 	// r_globals_line (text ahead of main) and every field of r_flags, and adds
 	// the stage's uniforms to *r_uniforms when it is not null. On failure prints
 	// the error, returns it and delivers nothing but the cleared bits of r_flags.
-	Error compile(const String &p_code, ShaderLanguage::ShaderType p_type, String &r_code_line, String &r_globals_line, Flags &r_flags, Map<StringName, ShaderLanguage::Uniform> *r_uniforms = NULL);
+	Error compile(const String &p_code, ShaderLanguage::ShaderType p_type, String &r_code_line, String &r_globals_line, Flags &r_flags, Map<StringName, ShaderLanguage::Uniform> *r_uniforms = nullptr);
 
 	// Message of the last refused translation ("" when the parser failed or
 	// nothing was refused); kept until the next compile().
@@ -181,4 +184,4 @@ public:
 	~ShaderCompilerGLES2();
 };
 
-#endif // SHADER_COMPILER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADER_COMPILER_GLES2_H

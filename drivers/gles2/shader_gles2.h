@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  shader_gles2.h                                                       */
 /*************************************************************************/
-#ifndef SHADER_GLES2_H
-#define SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADER_GLES2_H
 
 // The cache of linked GL programs behind every built-in program of the GLES2
 // back end. One object stands for one GLSL 1.20 program source (a vertex and
@@ -338,17 +338,17 @@ public:
 // The typed front end every derived program class has: get_uniform,
 // set_conditional and set_uniform over its own enums. Placed in the public
 // part of the class after its enums.
-#define VARLO_SHADER_GLES2_FRONT_END                                                             \
-	/* Location of p_uniform in the bound version; -1 when unused or unbound. */                \
-	int get_uniform(Uniforms p_uniform) const { return _get_uniform(p_uniform); }               \
-	/* Switches a conditional for the next bind(). */                                            \
-	void set_conditional(Conditionals p_conditional, bool p_enable) {                           \
-		_set_conditional(p_conditional, p_enable);                                              \
-	}                                                                                            \
-	/* Sets a built-in uniform of the bound version (this object must be active). */            \
-	template <class... VarloUniformValues>                                                       \
-	void set_uniform(Uniforms p_uniform, const VarloUniformValues &...p_values) {               \
-		_set_uniform_value((int)p_uniform, p_values...);                                         \
+#define VARLO_SHADER_GLES2_FRONT_END                                                 \
+	/* Location of p_uniform in the bound version; -1 when unused or unbound. */     \
+	int get_uniform(Uniforms p_uniform) const { return _get_uniform(p_uniform); }    \
+	/* Switches a conditional for the next bind(). */                                \
+	void set_conditional(Conditionals p_conditional, bool p_enable) {                \
+		_set_conditional(p_conditional, p_enable);                                   \
+	}                                                                                \
+	/* Sets a built-in uniform of the bound version (this object must be active). */ \
+	template <class... VarloUniformValues>                                           \
+	void set_uniform(Uniforms p_uniform, const VarloUniformValues &...p_values) {    \
+		_set_uniform_value((int)p_uniform, p_values...);                             \
 	}
 
-#endif // SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADER_GLES2_H

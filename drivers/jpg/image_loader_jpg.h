@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_loader_jpg.h                                                   */
 /*************************************************************************/
-#ifndef IMAGE_LOADER_JPG_H
-#define IMAGE_LOADER_JPG_H
+#ifndef VARLO_DRIVERS_JPG_IMAGE_LOADER_JPG_H
+#define VARLO_DRIVERS_JPG_IMAGE_LOADER_JPG_H
 
 // The image file decoder for JPEG ("jpg", "jpeg"). The whole file is read
 // into memory and decoded into a FORMAT_RGB image, whatever the colour
@@ -34,4 +34,4 @@ void register_jpg_driver();
 /// Takes the loader out of the registry and deletes it.
 void unregister_jpg_driver();
 
-#endif // IMAGE_LOADER_JPG_H
+#endif // VARLO_DRIVERS_JPG_IMAGE_LOADER_JPG_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  jpeg_decoder.h                                                       */
 /*************************************************************************/
-#ifndef JPEG_DECODER_H
-#define JPEG_DECODER_H
+#ifndef VARLO_DRIVERS_JPG_JPEG_DECODER_H
+#define VARLO_DRIVERS_JPG_JPEG_DECODER_H
 
 // A JPEG stream held in memory decoded into packed 8-bit RGB rows, on top of
 // the system's libjpeg. The calls follow the life of one decode: parse the
@@ -49,4 +49,4 @@ public:
 	~JPEGDecoder();
 };
 
-#endif // JPEG_DECODER_H
+#endif // VARLO_DRIVERS_JPG_JPEG_DECODER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_loader_png.h                                                   */
 /*************************************************************************/
-#ifndef IMAGE_LOADER_PNG_H
-#define IMAGE_LOADER_PNG_H
+#ifndef VARLO_DRIVERS_PNG_IMAGE_LOADER_PNG_H
+#define VARLO_DRIVERS_PNG_IMAGE_LOADER_PNG_H
 
 // PNG decoding on top of libpng: the ".png" image format loader, the
 // in-memory decoder of the built-in images and the lossless packed form of
@@ -60,4 +60,4 @@ Image _lossless_unpack_png(const DVector<uint8_t> &p_data);
 // bytes on failure.
 DVector<uint8_t> _lossless_pack_png(const Image &p_image);
 
-#endif // IMAGE_LOADER_PNG_H
+#endif // VARLO_DRIVERS_PNG_IMAGE_LOADER_PNG_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  png_write.h                                                          */
 /*************************************************************************/
-#ifndef PNG_WRITE_H
-#define PNG_WRITE_H
+#ifndef VARLO_DRIVERS_PNG_PNG_WRITE_H
+#define VARLO_DRIVERS_PNG_PNG_WRITE_H
 
 // The PNG encoding shared by the lossless packer and the saver (private to
 // drivers/png). Both write 8 bits per sample, without interlacing, in the
@@ -22,4 +22,4 @@ bool _png_prepare_image(Image &p_image);
 // False on a library error.
 bool _png_write_prepared(png_structp p_png, png_infop p_info, const Image &p_image, png_rw_ptr p_write_func, void *p_io);
 
-#endif // PNG_WRITE_H
+#endif // VARLO_DRIVERS_PNG_PNG_WRITE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  register_png_driver.h                                                */
 /*************************************************************************/
-#ifndef REGISTER_PNG_DRIVER_H
-#define REGISTER_PNG_DRIVER_H
+#ifndef VARLO_DRIVERS_PNG_REGISTER_PNG_DRIVER_H
+#define VARLO_DRIVERS_PNG_REGISTER_PNG_DRIVER_H
 
 // Registers the PNG image loader (before any other image loader, so that it
 // is asked first) and the PNG resource saver, which install the Image PNG
@@ -13,4 +13,4 @@ void register_png_driver();
 /// Takes them out of their registries and deletes them.
 void unregister_png_driver();
 
-#endif // REGISTER_PNG_DRIVER_H
+#endif // VARLO_DRIVERS_PNG_REGISTER_PNG_DRIVER_H

@@ -5,8 +5,8 @@
 
 #include "core/globals.h"
 #include "core/os/file_access.h"
-#include "servers/visual_server.h"
 #include "drivers/png/png_write.h"
+#include "servers/visual_server.h"
 
 // Passes what libpng writes to the FileAccess given as the I/O pointer.
 static void _write_png_data(png_structp p_png, png_bytep p_data, png_size_t p_length) {

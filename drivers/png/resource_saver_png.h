@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_saver_png.h                                                 */
 /*************************************************************************/
-#ifndef RESOURCE_SAVER_PNG_H
-#define RESOURCE_SAVER_PNG_H
+#ifndef VARLO_DRIVERS_PNG_RESOURCE_SAVER_PNG_H
+#define VARLO_DRIVERS_PNG_RESOURCE_SAVER_PNG_H
 
 // Writes images as PNG files, 8 bits per sample, in the colour type of the
 // image's format (palette and intensity images as RGB or RGBA). Building
@@ -40,4 +40,4 @@ public:
 	ResourceSaverPNG();
 };
 
-#endif // RESOURCE_SAVER_PNG_H
+#endif // VARLO_DRIVERS_PNG_RESOURCE_SAVER_PNG_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  audio_driver_pulseaudio.h                                            */
 /*************************************************************************/
-#ifndef AUDIO_DRIVER_PULSEAUDIO_H
-#define AUDIO_DRIVER_PULSEAUDIO_H
+#ifndef VARLO_DRIVERS_PULSEAUDIO_AUDIO_DRIVER_PULSEAUDIO_H
+#define VARLO_DRIVERS_PULSEAUDIO_AUDIO_DRIVER_PULSEAUDIO_H
 
 // Sound output through the PulseAudio server's simple blocking interface:
 // one playback stream of signed 16-bit little-endian stereo at 44100 Hz on
@@ -37,4 +37,4 @@ public:
 	~AudioDriverPulseAudio();
 };
 
-#endif // AUDIO_DRIVER_PULSEAUDIO_H
+#endif // VARLO_DRIVERS_PULSEAUDIO_AUDIO_DRIVER_PULSEAUDIO_H

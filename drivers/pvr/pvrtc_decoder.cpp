@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  pvrtc_decoder.cpp                                                    */
+/*************************************************************************/
 // PVRTC decoding: each pixel blends the two colours of the four blocks
 // around it (bilinear over block centres) and then picks between the two
 // blends by its modulation value.

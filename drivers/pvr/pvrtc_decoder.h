@@ -1,8 +1,11 @@
+/*************************************************************************/
+/*  pvrtc_decoder.h                                                      */
+/*************************************************************************/
 // Software decoding of PVRTC data (2 and 4 bits per pixel) into RGBA bytes,
 // for back ends that cannot take the compressed data and for saving such
 // images in other formats.
-#ifndef PVRTC_DECODER_H
-#define PVRTC_DECODER_H
+#ifndef VARLO_DRIVERS_PVR_PVRTC_DECODER_H
+#define VARLO_DRIVERS_PVR_PVRTC_DECODER_H
 
 #include "core/image.h"
 
@@ -25,4 +28,4 @@ bool pvrtc_decompress(const uint8_t *p_data, int p_data_size, bool p_2bit, int p
 // and left alone.
 void _pvrtc_decompress(Image *p_img);
 
-#endif // PVRTC_DECODER_H
+#endif // VARLO_DRIVERS_PVR_PVRTC_DECODER_H

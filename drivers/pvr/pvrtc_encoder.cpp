@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  pvrtc_encoder.cpp                                                    */
+/*************************************************************************/
 // 4-bit PVRTC encoding in two passes: block colours first, since a pixel's
 // two decoded colours blend four blocks, then the modulation of every pixel
 // against what the decoder makes of those colours.

@@ -1,9 +1,12 @@
+/*************************************************************************/
+/*  pvrtc_encoder.h                                                      */
+/*************************************************************************/
 // A small 4-bit PVRTC encoder and the Image compressor hook built on it.
 // Blocks take the darkest and brightest corner of their pixels' colour box
 // as their two colours; each pixel then picks the modulation that brings
 // the decoded blend closest to it.
-#ifndef PVRTC_ENCODER_H
-#define PVRTC_ENCODER_H
+#ifndef VARLO_DRIVERS_PVR_PVRTC_ENCODER_H
+#define VARLO_DRIVERS_PVR_PVRTC_ENCODER_H
 
 #include "core/image.h"
 
@@ -20,4 +23,4 @@ bool pvrtc_encode_rgba_4bpp(const uint8_t *p_rgba, int p_width, int p_height, ui
 // encoder needs.
 void _compress_pvrtc4(Image *p_img);
 
-#endif // PVRTC_ENCODER_H
+#endif // VARLO_DRIVERS_PVR_PVRTC_ENCODER_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_loader_pvr.cpp                                               */
+/*************************************************************************/
 // PVR reading: the 52-byte header, the pixel-type table and the surface.
 #include "drivers/pvr/texture_loader_pvr.h"
 

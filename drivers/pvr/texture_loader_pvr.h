@@ -1,8 +1,11 @@
+/*************************************************************************/
+/*  texture_loader_pvr.h                                                 */
+/*************************************************************************/
 // Reads PVR texture files (".pvr") into textures, keeping PVRTC, BC and ETC
 // data compressed, and installs the software PVRTC decoder and the 4-bit
 // PVRTC compressor as Image hooks.
-#ifndef TEXTURE_LOADER_PVR_H
-#define TEXTURE_LOADER_PVR_H
+#ifndef VARLO_DRIVERS_PVR_TEXTURE_LOADER_PVR_H
+#define VARLO_DRIVERS_PVR_TEXTURE_LOADER_PVR_H
 
 #include "drivers/texture_file_loader.h"
 
@@ -17,4 +20,4 @@ public:
 	ResourceFormatPVR();
 };
 
-#endif // TEXTURE_LOADER_PVR_H
+#endif // VARLO_DRIVERS_PVR_TEXTURE_LOADER_PVR_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  regex.h                                                              */
 /*************************************************************************/
-#ifndef REGEX_H
-#define REGEX_H
+#ifndef VARLO_DRIVERS_TREX_REGEX_H
+#define VARLO_DRIVERS_TREX_REGEX_H
 
 // Script-facing regular expressions: compile a pattern once, search texts
 // for it, read the captures of the last search. Positions and lengths count
@@ -64,4 +64,4 @@ public:
 	~RegEx();
 };
 
-#endif // REGEX_H
+#endif // VARLO_DRIVERS_TREX_REGEX_H

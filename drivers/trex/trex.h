@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  trex.h                                                               */
 /*************************************************************************/
-#ifndef TREX_H
-#define TREX_H
+#ifndef VARLO_DRIVERS_TREX_TREX_H
+#define VARLO_DRIVERS_TREX_TREX_H
 
 // A small regular-expression engine over the engine's 32-bit characters.
 //
@@ -181,4 +181,4 @@ private:
 	friend class TRexCompiler;
 };
 
-#endif // TREX_H
+#endif // VARLO_DRIVERS_TREX_TREX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  dir_access_unix.h                                                    */
 /*************************************************************************/
-#ifndef DIR_ACCESS_UNIX_H
-#define DIR_ACCESS_UNIX_H
+#ifndef VARLO_DRIVERS_UNIX_DIR_ACCESS_UNIX_H
+#define VARLO_DRIVERS_UNIX_DIR_ACCESS_UNIX_H
 
 // DirAccess on the POSIX directory and file-status calls, registered for all
 // three access types by the Unix layer. The current directory is kept as an
@@ -64,4 +64,4 @@ public:
 	virtual ~DirAccessUnix();
 };
 
-#endif // DIR_ACCESS_UNIX_H
+#endif // VARLO_DRIVERS_UNIX_DIR_ACCESS_UNIX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  file_access_unix.h                                                   */
 /*************************************************************************/
-#ifndef FILE_ACCESS_UNIX_H
-#define FILE_ACCESS_UNIX_H
+#ifndef VARLO_DRIVERS_UNIX_FILE_ACCESS_UNIX_H
+#define VARLO_DRIVERS_UNIX_FILE_ACCESS_UNIX_H
 
 // FileAccess on C standard I/O streams, registered for all three access
 // types by the Unix layer. With backup saving on, a file opened for writing
@@ -61,4 +61,4 @@ public:
 	virtual ~FileAccessUnix();
 };
 
-#endif // FILE_ACCESS_UNIX_H
+#endif // VARLO_DRIVERS_UNIX_FILE_ACCESS_UNIX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  ip_unix.h                                                            */
 /*************************************************************************/
-#ifndef IP_UNIX_H
-#define IP_UNIX_H
+#ifndef VARLO_DRIVERS_UNIX_IP_UNIX_H
+#define VARLO_DRIVERS_UNIX_IP_UNIX_H
 
 // The POSIX host-name resolver.
 // The platform's core initialization installs it with make_default, so
@@ -22,4 +22,4 @@ public:
 	IP_Unix() {}
 };
 
-#endif // IP_UNIX_H
+#endif // VARLO_DRIVERS_UNIX_IP_UNIX_H

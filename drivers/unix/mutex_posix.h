@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  mutex_posix.h                                                        */
 /*************************************************************************/
-#ifndef MUTEX_POSIX_H
-#define MUTEX_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_MUTEX_POSIX_H
+#define VARLO_DRIVERS_UNIX_MUTEX_POSIX_H
 
 // POSIX implementation of the mutex facade.
 
@@ -30,4 +30,4 @@ public:
 	~MutexPosix();
 };
 
-#endif // MUTEX_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_MUTEX_POSIX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  os_unix.h                                                            */
 /*************************************************************************/
-#ifndef OS_UNIX_H
-#define OS_UNIX_H
+#ifndef VARLO_DRIVERS_UNIX_OS_UNIX_H
+#define VARLO_DRIVERS_UNIX_OS_UNIX_H
 
 // The POSIX half of the platform object: everything that does not depend on
 // the window system. It installs the POSIX files, directories, threads,
@@ -105,4 +105,4 @@ public:
 	OS_Unix();
 };
 
-#endif // OS_UNIX_H
+#endif // VARLO_DRIVERS_UNIX_OS_UNIX_H

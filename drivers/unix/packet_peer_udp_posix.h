@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packet_peer_udp_posix.h                                              */
 /*************************************************************************/
-#ifndef PACKET_PEER_UDP_POSIX_H
-#define PACKET_PEER_UDP_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_PACKET_PEER_UDP_POSIX_H
+#define VARLO_DRIVERS_UNIX_PACKET_PEER_UDP_POSIX_H
 
 // The POSIX UDP socket.
 // The platform's core initialization installs it with make_default, so
@@ -22,4 +22,4 @@ public:
 	PacketPeerUDPPosix() {}
 };
 
-#endif // PACKET_PEER_UDP_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_PACKET_PEER_UDP_POSIX_H

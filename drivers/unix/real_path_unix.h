@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  real_path_unix.h                                                     */
 /*************************************************************************/
-#ifndef REAL_PATH_UNIX_H
-#define REAL_PATH_UNIX_H
+#ifndef VARLO_DRIVERS_UNIX_REAL_PATH_UNIX_H
+#define VARLO_DRIVERS_UNIX_REAL_PATH_UNIX_H
 
 // What a path names once the system has followed its links. The file and
 // directory classes keep a rooted object ("res://", "user://") inside its
@@ -32,4 +32,4 @@ String unix_real_path(const String &p_path);
 // renaming a link acts on the link itself, inside the root.
 bool unix_links_stay_inside(const String &p_root, const String &p_path, bool p_follow_last = true);
 
-#endif // REAL_PATH_UNIX_H
+#endif // VARLO_DRIVERS_UNIX_REAL_PATH_UNIX_H

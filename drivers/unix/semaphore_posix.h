@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  semaphore_posix.h                                                    */
 /*************************************************************************/
-#ifndef SEMAPHORE_POSIX_H
-#define SEMAPHORE_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_SEMAPHORE_POSIX_H
+#define VARLO_DRIVERS_UNIX_SEMAPHORE_POSIX_H
 
 // POSIX implementation of the semaphore facade (an unnamed sem_t).
 
@@ -28,4 +28,4 @@ public:
 	~SemaphorePosix();
 };
 
-#endif // SEMAPHORE_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_SEMAPHORE_POSIX_H

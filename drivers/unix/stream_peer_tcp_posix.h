@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  stream_peer_tcp_posix.h                                              */
 /*************************************************************************/
-#ifndef STREAM_PEER_TCP_POSIX_H
-#define STREAM_PEER_TCP_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_STREAM_PEER_TCP_POSIX_H
+#define VARLO_DRIVERS_UNIX_STREAM_PEER_TCP_POSIX_H
 
 // The POSIX TCP connection.
 // The platform's core initialization installs it with make_default, so
@@ -22,4 +22,4 @@ public:
 	StreamPeerTCPPosix() {}
 };
 
-#endif // STREAM_PEER_TCP_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_STREAM_PEER_TCP_POSIX_H

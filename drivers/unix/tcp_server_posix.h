@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  tcp_server_posix.h                                                   */
 /*************************************************************************/
-#ifndef TCP_SERVER_POSIX_H
-#define TCP_SERVER_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_TCP_SERVER_POSIX_H
+#define VARLO_DRIVERS_UNIX_TCP_SERVER_POSIX_H
 
 // The POSIX listening TCP socket.
 // The platform's core initialization installs it with make_default, so
@@ -22,4 +22,4 @@ public:
 	TCPServerPosix() {}
 };
 
-#endif // TCP_SERVER_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_TCP_SERVER_POSIX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  thread_posix.h                                                       */
 /*************************************************************************/
-#ifndef THREAD_POSIX_H
-#define THREAD_POSIX_H
+#ifndef VARLO_DRIVERS_UNIX_THREAD_POSIX_H
+#define VARLO_DRIVERS_UNIX_THREAD_POSIX_H
 
 // POSIX implementation of the thread facade: joinable threads with 256 KiB
 // stacks. The requested priority is not applied.
@@ -47,4 +47,4 @@ public:
 	~ThreadPosix();
 };
 
-#endif // THREAD_POSIX_H
+#endif // VARLO_DRIVERS_UNIX_THREAD_POSIX_H

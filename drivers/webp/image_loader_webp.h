@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_loader_webp.h                                                  */
 /*************************************************************************/
-#ifndef IMAGE_LOADER_WEBP_H
-#define IMAGE_LOADER_WEBP_H
+#ifndef VARLO_DRIVERS_WEBP_IMAGE_LOADER_WEBP_H
+#define VARLO_DRIVERS_WEBP_IMAGE_LOADER_WEBP_H
 
 // WebP, the engine's lossy image format, over libwebp: the image file
 // decoder for ".webp" files and the two Image hooks that pack an image into
@@ -41,4 +41,4 @@ void register_webp_driver();
 /// Takes the loader out of the registry and deletes it.
 void unregister_webp_driver();
 
-#endif // IMAGE_LOADER_WEBP_H
+#endif // VARLO_DRIVERS_WEBP_IMAGE_LOADER_WEBP_H

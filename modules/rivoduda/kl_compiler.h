@@ -22,8 +22,8 @@
 // of an expression compilation means failure, and the first error text of
 // a compilation is the one kept.
 
-#ifndef KL_COMPILER_H
-#define KL_COMPILER_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_COMPILER_H
+#define VARLO_MODULES_RIVODUDA_KL_COMPILER_H
 
 #include "core/hash_map.h"
 #include "core/list.h"
@@ -31,8 +31,8 @@
 #include "core/ustring.h"
 #include "core/variant.h"
 #include "core/vector.h"
-#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_function.h"
+#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
 class KLCompiler {
@@ -192,4 +192,4 @@ private:
 	// ---- end classgen ----
 };
 
-#endif // KL_COMPILER_H
+#endif // VARLO_MODULES_RIVODUDA_KL_COMPILER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_function.h                                                        */
 /*************************************************************************/
-#ifndef KL_FUNCTION_H
-#define KL_FUNCTION_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_FUNCTION_H
+#define VARLO_MODULES_RIVODUDA_KL_FUNCTION_H
 
 // The run-time side of the RIVoduda script language.
 //
@@ -263,4 +263,4 @@ public:
 	KLFunction();
 };
 
-#endif // KL_FUNCTION_H
+#endif // VARLO_MODULES_RIVODUDA_KL_FUNCTION_H

@@ -373,10 +373,10 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		goto kl_error_exit;
 
 // The engine's failed-check report, then the error exit with no text.
-#define KL_REPORT_IF(m_cond)                                                  \
-	if (unlikely(m_cond)) {                                                   \
+#define KL_REPORT_IF(m_cond)                                                \
+	if (unlikely(m_cond)) {                                                 \
 		_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Breaking..:"); \
-		goto kl_error_exit;                                                   \
+		goto kl_error_exit;                                                 \
 	}
 // A check of the words themselves, which the run form passed already.
 #define KL_CHECK(m_cond) \
@@ -388,13 +388,13 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // The operand at word m_ofs of the instruction; an unresolvable one ends the call.
 // Stack slots, local constants, members and self resolve inline; the
 // other kinds and every failure go through _get_variant.
-#define KL_GET(m_var, m_ofs)                                                                                      \
+#define KL_GET(m_var, m_ofs)                                                                                       \
 	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), stack, _stack_size, _constants_ptr, _constant_count) \
-							   : operand(KL_W(m_ofs));                                                           \
-	if (unlikely(!m_var)) {                                                                                     \
-		m_var = fn->_get_variant(KL_W(m_ofs), p_instance, _class, *selfp, stack, err_text);                     \
-		if (unlikely(!m_var))                                                                                   \
-			goto kl_error_exit;                                                                                 \
+							   : operand(KL_W(m_ofs));                                                             \
+	if (unlikely(!m_var)) {                                                                                        \
+		m_var = fn->_get_variant(KL_W(m_ofs), p_instance, _class, *selfp, stack, err_text);                        \
+		if (unlikely(!m_var))                                                                                      \
+			goto kl_error_exit;                                                                                    \
 	}
 
 // One step of a for loop, shared by the two iterate instructions (operands:
@@ -403,35 +403,35 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // the loop, else the element is fetched and the body runs next. The two
 // tails end the two failure texts. A macro rather than a function: the
 // step jumps to the call's exits and stays inline in the dispatch loop.
-#define KL_ITERATE_STEP(m_step, m_step_tail, m_get_tail)                          \
-	KL_NEED(5);                                                                   \
-	KL_GET(counter, 1);                                                           \
-	KL_GET(container, 2);                                                         \
-	if (!container->m_step(*counter, valid)) {                                    \
-		if (!valid) {                                                             \
-			err_text = kl_err_iterate("iterate on", container, m_step_tail);      \
-			goto kl_error_exit;                                                   \
-		}                                                                         \
-		const int jumpto = KL_W(3);                                               \
-		KL_CHECK(jumpto<0 || jumpto>_code_size);                                  \
-		pc = code + (jumpto);                                                              \
-	} else {                                                                      \
-		KL_GET(iterator, 4);                                                      \
-		*iterator = container->iter_get(*counter, valid);                         \
-		if (!valid) {                                                             \
+#define KL_ITERATE_STEP(m_step, m_step_tail, m_get_tail)                         \
+	KL_NEED(5);                                                                  \
+	KL_GET(counter, 1);                                                          \
+	KL_GET(container, 2);                                                        \
+	if (!container->m_step(*counter, valid)) {                                   \
+		if (!valid) {                                                            \
+			err_text = kl_err_iterate("iterate on", container, m_step_tail);     \
+			goto kl_error_exit;                                                  \
+		}                                                                        \
+		const int jumpto = KL_W(3);                                              \
+		KL_CHECK(jumpto<0 || jumpto>_code_size);                                 \
+		pc = code + (jumpto);                                                    \
+	} else {                                                                     \
+		KL_GET(iterator, 4);                                                     \
+		*iterator = container->iter_get(*counter, valid);                        \
+		if (!valid) {                                                            \
 			err_text = kl_err_iterate("obtain iterator", container, m_get_tail); \
-			goto kl_error_exit;                                                   \
-		}                                                                         \
-		pc += 5;                                                                  \
+			goto kl_error_exit;                                                  \
+		}                                                                        \
+		pc += 5;                                                                 \
 	}
 
 // The checked form's guard before every instruction: the end of the code
 // ends the call, an opcode outside the table is reported.
 #define KL_CHECKED_FETCH()                                         \
 	if (t_checked) {                                               \
-		if (unlikely(KL_IP >= _code_size))                            \
+		if (unlikely(KL_IP >= _code_size))                         \
 			goto kl_exit;                                          \
-		last_opcode = *pc;                                    \
+		last_opcode = *pc;                                         \
 		if (unlikely(last_opcode < 0 || last_opcode > OPCODE_END)) \
 			goto kl_illegal_opcode;                                \
 	}
@@ -442,9 +442,9 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 #if KL_COMPUTED_GOTO
 #define KL_OP(m_op) \
 	kl_op_##m_op:
-#define KL_DISPATCH()                      \
-	{                                      \
-		KL_CHECKED_FETCH()                 \
+#define KL_DISPATCH()                 \
+	{                                 \
+		KL_CHECKED_FETCH()            \
 		goto *kl_dispatch_table[*pc]; \
 	}
 #define KL_LOOP_BEGIN KL_DISPATCH();
@@ -452,17 +452,16 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 #else
 #define KL_OP(m_op) \
 	case m_op:      \
-	kl_op_##m_op:   \
-	__attribute__((unused));
+		kl_op_##m_op : __attribute__((unused));
 #define KL_DISPATCH() continue
 #define KL_LOOP_BEGIN      \
 	while (true) {         \
 		KL_CHECKED_FETCH() \
 		switch (*pc) {
-#define KL_LOOP_END                \
-	default:                       \
-		goto kl_illegal_opcode;    \
-		}                          \
+#define KL_LOOP_END             \
+	default:                    \
+		goto kl_illegal_opcode; \
+		}                       \
 		}
 #endif
 
@@ -474,38 +473,36 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
 // follows, the _JUMP_IF_NOT form with the test.
 #define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
-#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                                              \
-	Variant *a = slot(KL_W(2));                                                           \
-	Variant *b = slot(KL_W(3));                                                           \
-	Variant *dst = slot(KL_W(4));                                                         \
-	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth)))                \
-		goto kl_op_OPCODE_OPERATOR;                                                       \
+#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                               \
+	Variant *a = slot(KL_W(2));                                            \
+	Variant *b = slot(KL_W(3));                                            \
+	Variant *dst = slot(KL_W(4));                                          \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth))) \
+		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
-	KL_OP(KL_RUN_OP_##m_name) {              \
-		KL_RUN_OPERANDS(m_op)                \
-	}                                        \
-	KL_DISPATCH();                           \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
-		KL_RUN_OPERANDS(m_op)                \
-		*slot(KL_W(1)) = *dst;               \
-		pc += 3;                             \
-	}                                        \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op) \
+	KL_OP(KL_RUN_OP_##m_name){              \
+		KL_RUN_OPERANDS(m_op)               \
+	} KL_DISPATCH();                        \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {    \
+		KL_RUN_OPERANDS(m_op)               \
+		*slot(KL_W(1)) = *dst;              \
+		pc += 3;                            \
+	}                                       \
 	KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)   \
-	KL_OP(KL_RUN_OP_##m_name) {                 \
-		KL_RUN_OPERANDS(m_op)                   \
-	}                                           \
-	KL_DISPATCH();                              \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {   \
-		KL_RUN_OPERANDS_TRUTH(m_op, &truth)     \
-		if (!truth)                             \
-			pc = code + (KL_W(2));                       \
-		else                                    \
-			pc += 3;                            \
-	}                                           \
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op) \
+	KL_OP(KL_RUN_OP_##m_name){                \
+		KL_RUN_OPERANDS(m_op)                 \
+	} KL_DISPATCH();                          \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) { \
+		KL_RUN_OPERANDS_TRUTH(m_op, &truth)   \
+		if (!truth)                           \
+			pc = code + (KL_W(2));            \
+		else                                  \
+			pc += 3;                          \
+	}                                         \
 	KL_DISPATCH();
 
 template <bool t_checked>
@@ -542,17 +539,17 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// _get_variant resolves or reports.
 	uintptr_t stack_bytes; // less KL_RUN_STACK_BIAS
 	uintptr_t constant_bytes; // less KL_RUN_CONSTANT_BIAS
-#define KL_LOAD_FUNCTION()                                                                    \
-	_code_size = fn->_code_size;                                                              \
-	_stack_size = fn->_stack_size;                                                            \
-	_call_size = fn->_call_size;                                                              \
-	_constants_ptr = fn->_constants_ptr;                                                      \
-	_constant_count = fn->_constant_count;                                                    \
-	_global_names_ptr = fn->_global_names_ptr;                                                \
-	_global_names_count = fn->_global_names_count;                                            \
-	_default_arg_count = fn->_default_arg_count;                                              \
-	code = t_checked ? fn->_code_ptr : run->words_ptr;                                        \
-	stack_bytes = reinterpret_cast<uintptr_t>(stack) - KL_RUN_STACK_BIAS;                     \
+#define KL_LOAD_FUNCTION()                                                \
+	_code_size = fn->_code_size;                                          \
+	_stack_size = fn->_stack_size;                                        \
+	_call_size = fn->_call_size;                                          \
+	_constants_ptr = fn->_constants_ptr;                                  \
+	_constant_count = fn->_constant_count;                                \
+	_global_names_ptr = fn->_global_names_ptr;                            \
+	_global_names_count = fn->_global_names_count;                        \
+	_default_arg_count = fn->_default_arg_count;                          \
+	code = t_checked ? fn->_code_ptr : run->words_ptr;                    \
+	stack_bytes = reinterpret_cast<uintptr_t>(stack) - KL_RUN_STACK_BIAS; \
 	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
 	KL_LOAD_FUNCTION();
 	const int *pc = code + p_frame.ip;

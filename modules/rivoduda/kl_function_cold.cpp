@@ -82,24 +82,24 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 		case ADDR_TYPE_SELF: {
 			if (unlikely(!p_instance)) {
 				r_error = "Cannot access self without instance.";
-				return NULL;
+				return nullptr;
 			}
 			return &p_self;
 		}
 		case ADDR_TYPE_CLASS: {
-			ERR_FAIL_NULL_V(p_class, NULL);
+			ERR_FAIL_NULL_V(p_class, __null);
 			return &p_class->_static_ref;
 		}
 		case ADDR_TYPE_MEMBER: {
 			if (unlikely(!p_instance)) {
 				r_error = "Cannot access member without instance.";
-				return NULL;
+				return nullptr;
 			}
-			ERR_FAIL_INDEX_V(address, p_instance->members.size(), NULL);
+			ERR_FAIL_INDEX_V(address, p_instance->members.size(), __null);
 			return &p_instance->members.ptr()[address];
 		}
 		case ADDR_TYPE_CLASS_CONSTANT: {
-			ERR_FAIL_INDEX_V(address, _global_names_count, NULL);
+			ERR_FAIL_INDEX_V(address, _global_names_count, __null);
 			const StringName &sn = _global_names_ptr[address];
 			// Enclosing classes outward; in each, the class and its bases.
 			for (RIVoduda *s = p_class; s; s = s->_owner) {
@@ -109,27 +109,27 @@ Variant *KLFunction::_get_variant(int p_address, KLInstance *p_instance, RIVodud
 						return &E->get();
 				}
 			}
-			ERR_FAIL_V(NULL);
+			ERR_FAIL_V(__null);
 		}
 		case ADDR_TYPE_LOCAL_CONSTANT: {
-			ERR_FAIL_INDEX_V(address, _constant_count, NULL);
+			ERR_FAIL_INDEX_V(address, _constant_count, __null);
 			return &_constants_ptr[address];
 		}
 		case ADDR_TYPE_STACK:
 		case ADDR_TYPE_STACK_VARIABLE: {
-			ERR_FAIL_INDEX_V(address, _stack_size, NULL);
+			ERR_FAIL_INDEX_V(address, _stack_size, __null);
 			return &p_stack[address];
 		}
 		case ADDR_TYPE_GLOBAL: {
-			ERR_FAIL_NULL_V(RIVodudaLanguage::get_singleton(), NULL);
-			ERR_FAIL_INDEX_V(address, RIVodudaLanguage::get_singleton()->get_global_array_size(), NULL);
+			ERR_FAIL_NULL_V(RIVodudaLanguage::get_singleton(), __null);
+			ERR_FAIL_INDEX_V(address, RIVodudaLanguage::get_singleton()->get_global_array_size(), __null);
 			return &RIVodudaLanguage::get_singleton()->get_global_array()[address];
 		}
 		case ADDR_TYPE_NIL: {
 			return &nil;
 		}
 	}
-	ERR_FAIL_V(NULL);
+	ERR_FAIL_V(__null);
 }
 
 KL_COLD String KLFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) const {

@@ -271,16 +271,16 @@ bool kl_prepare_check(const int *p_code, const KLPrepareLimits &p_limits, const 
 void kl_prepare_operator_opcodes(int p_op, int &r_alone, int &r_fused) {
 	r_alone = r_fused = 0;
 	switch (p_op) {
-#define KL_PREPARE_OP_CASE(m_name, m_op) \
-	case m_op:                           \
-		r_alone = KL_RUN_OP_##m_name;    \
+#define KL_PREPARE_OP_CASE(m_name, m_op)       \
+	case m_op:                                 \
+		r_alone = KL_RUN_OP_##m_name;          \
 		r_fused = KL_RUN_OP_##m_name##_ASSIGN; \
 		break;
 		KL_RUN_ARITH_OPS(KL_PREPARE_OP_CASE)
 #undef KL_PREPARE_OP_CASE
-#define KL_PREPARE_CMP_CASE(m_name, m_op) \
-	case m_op:                            \
-		r_alone = KL_RUN_OP_##m_name;     \
+#define KL_PREPARE_CMP_CASE(m_name, m_op)           \
+	case m_op:                                      \
+		r_alone = KL_RUN_OP_##m_name;               \
 		r_fused = KL_RUN_OP_##m_name##_JUMP_IF_NOT; \
 		break;
 		KL_RUN_COMPARE_OPS(KL_PREPARE_CMP_CASE)

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_function_run.h                                                    */
 /*************************************************************************/
-#ifndef KL_FUNCTION_RUN_H
-#define KL_FUNCTION_RUN_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_FUNCTION_RUN_H
+#define VARLO_MODULES_RIVODUDA_KL_FUNCTION_RUN_H
 
 // Private to the interpreter (kl_function_*.cpp): the form of a function's
 // code that the interpreter runs, and the per-call-site caches of calls.
@@ -39,23 +39,23 @@
 // The operators that get an opcode of their own, and the comparisons among
 // them that also fuse with a following OPCODE_JUMP_IF_NOT on their result.
 // X(name, Variant::Operator)
-#define KL_RUN_ARITH_OPS(X)                   \
-	X(ADD, Variant::OP_ADD)                   \
-	X(SUBSTRACT, Variant::OP_SUBSTRACT)       \
-	X(MULTIPLY, Variant::OP_MULTIPLY)         \
-	X(DIVIDE, Variant::OP_DIVIDE)             \
-	X(MODULE, Variant::OP_MODULE)             \
-	X(SHIFT_LEFT, Variant::OP_SHIFT_LEFT)     \
-	X(SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT)   \
-	X(BIT_AND, Variant::OP_BIT_AND)           \
-	X(BIT_OR, Variant::OP_BIT_OR)             \
+#define KL_RUN_ARITH_OPS(X)                 \
+	X(ADD, Variant::OP_ADD)                 \
+	X(SUBSTRACT, Variant::OP_SUBSTRACT)     \
+	X(MULTIPLY, Variant::OP_MULTIPLY)       \
+	X(DIVIDE, Variant::OP_DIVIDE)           \
+	X(MODULE, Variant::OP_MODULE)           \
+	X(SHIFT_LEFT, Variant::OP_SHIFT_LEFT)   \
+	X(SHIFT_RIGHT, Variant::OP_SHIFT_RIGHT) \
+	X(BIT_AND, Variant::OP_BIT_AND)         \
+	X(BIT_OR, Variant::OP_BIT_OR)           \
 	X(BIT_XOR, Variant::OP_BIT_XOR)
-#define KL_RUN_COMPARE_OPS(X)                  \
-	X(EQUAL, Variant::OP_EQUAL)                \
-	X(NOT_EQUAL, Variant::OP_NOT_EQUAL)        \
-	X(LESS, Variant::OP_LESS)                  \
-	X(LESS_EQUAL, Variant::OP_LESS_EQUAL)      \
-	X(GREATER, Variant::OP_GREATER)            \
+#define KL_RUN_COMPARE_OPS(X)             \
+	X(EQUAL, Variant::OP_EQUAL)           \
+	X(NOT_EQUAL, Variant::OP_NOT_EQUAL)   \
+	X(LESS, Variant::OP_LESS)             \
+	X(LESS_EQUAL, Variant::OP_LESS_EQUAL) \
+	X(GREATER, Variant::OP_GREATER)       \
 	X(GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
 
 // Internal opcodes, numbered after OPCODE_END. Words as in the stored form
@@ -66,7 +66,7 @@ enum KLRunOpcode {
 	KL_RUN_ARITH_OPS(KL_RUN_OP_ENUM)
 #undef KL_RUN_OP_ENUM
 #define KL_RUN_CMP_ENUM(m_name, m_op) KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_JUMP_IF_NOT,
-	KL_RUN_COMPARE_OPS(KL_RUN_CMP_ENUM)
+			KL_RUN_COMPARE_OPS(KL_RUN_CMP_ENUM)
 #undef KL_RUN_CMP_ENUM
 	// OPCODE_CALL_BUILT_IN of range with one or two arguments, followed by
 	// the for loop's ASSIGN of the container and its ITERATE_BEGIN: counts
@@ -183,4 +183,4 @@ inline KLRunCode *KLFunction::_get_run_code() const {
 	return _prepare_run_code();
 }
 
-#endif // KL_FUNCTION_RUN_H
+#endif // VARLO_MODULES_RIVODUDA_KL_FUNCTION_RUN_H

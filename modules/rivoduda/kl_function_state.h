@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_function_state.h                                                  */
 /*************************************************************************/
-#ifndef KL_FUNCTION_STATE_H
-#define KL_FUNCTION_STATE_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_FUNCTION_STATE_H
+#define VARLO_MODULES_RIVODUDA_KL_FUNCTION_STATE_H
 
 #include "core/reference.h"
 #include "modules/rivoduda/kl_function.h"
@@ -47,4 +47,4 @@ public:
 	~KLFunctionState();
 };
 
-#endif // KL_FUNCTION_STATE_H
+#endif // VARLO_MODULES_RIVODUDA_KL_FUNCTION_STATE_H

@@ -8,8 +8,8 @@
 // byte-code format, so new functions may only ever be added before
 // FUNC_MAX, never inserted.
 
-#ifndef KL_FUNCTIONS_H
-#define KL_FUNCTIONS_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_FUNCTIONS_H
+#define VARLO_MODULES_RIVODUDA_KL_FUNCTIONS_H
 
 #include "core/object.h"
 #include "core/variant.h"
@@ -104,4 +104,4 @@ private:
 	static void _dict2inst(const Variant &p_arg, Variant &r_ret, Variant::CallError &r_error);
 };
 
-#endif // KL_FUNCTIONS_H
+#endif // VARLO_MODULES_RIVODUDA_KL_FUNCTIONS_H

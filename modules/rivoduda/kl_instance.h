@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_instance.h                                                        */
 /*************************************************************************/
-#ifndef KL_INSTANCE_H
-#define KL_INSTANCE_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_INSTANCE_H
+#define VARLO_MODULES_RIVODUDA_KL_INSTANCE_H
 
 #include "core/list.h"
 #include "core/reference.h"
@@ -68,4 +68,4 @@ public:
 	// ---- end script ----
 };
 
-#endif // KL_INSTANCE_H
+#endif // VARLO_MODULES_RIVODUDA_KL_INSTANCE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_native_class.h                                                    */
 /*************************************************************************/
-#ifndef KL_NATIVE_CLASS_H
-#define KL_NATIVE_CLASS_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_NATIVE_CLASS_H
+#define VARLO_MODULES_RIVODUDA_KL_NATIVE_CLASS_H
 
 #include "core/reference.h"
 #include "core/string_db.h"
@@ -29,4 +29,4 @@ public:
 	KLNativeClass(const StringName &p_name);
 };
 
-#endif // KL_NATIVE_CLASS_H
+#endif // VARLO_MODULES_RIVODUDA_KL_NATIVE_CLASS_H

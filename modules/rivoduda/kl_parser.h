@@ -102,8 +102,8 @@
 //     elements of array and dictionary literals; a "." or "[" opening a
 //     line does not continue the line before;
 //   - CURSOR tokens (code completion) are skipped where one may stand.
-#ifndef KL_PARSER_H
-#define KL_PARSER_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_PARSER_H
+#define VARLO_MODULES_RIVODUDA_KL_PARSER_H
 
 #include "core/error_list.h"
 #include "core/list.h"
@@ -659,4 +659,4 @@ T *KLParser::alloc_node() {
 	return t;
 }
 
-#endif // KL_PARSER_H
+#endif // VARLO_MODULES_RIVODUDA_KL_PARSER_H

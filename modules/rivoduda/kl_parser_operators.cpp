@@ -139,14 +139,14 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 	if (count == 0) {
 		// The scan always leaves at least one operand; keep the contract anyway.
 		_set_error("Unexpected end of expression..");
-		return NULL;
+		return nullptr;
 	}
 	if (count == 1) {
 		if (p_expression[0].is_op) {
 			// A lone operator slot holds an operator value, not a node; handing
 			// it out would give the caller a wild pointer.
 			_set_error("Unexpected end of expression..");
-			return NULL;
+			return nullptr;
 		}
 		return p_expression[0].node;
 	}
@@ -163,7 +163,7 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 		const int priority = _get_operator_priority(slots[i].op);
 		if (priority == -2) {
 			_set_error("KLParser bug, invalid operator in expression: " + itos(slots[i].op));
-			return NULL;
+			return nullptr;
 		}
 		bucket_start[priority - KL_OPERATORS_PRIORITY_LOW + 1]++;
 	}
@@ -176,9 +176,9 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 	Vector<int> order_storage;
 	Vector<int> prev_storage;
 	Vector<int> next_storage;
-	ERR_FAIL_COND_V(order_storage.resize(op_count) != OK, NULL);
-	ERR_FAIL_COND_V(prev_storage.resize(count) != OK, NULL);
-	ERR_FAIL_COND_V(next_storage.resize(count) != OK, NULL);
+	ERR_FAIL_COND_V(order_storage.resize(op_count) != OK, __null);
+	ERR_FAIL_COND_V(prev_storage.resize(count) != OK, __null);
+	ERR_FAIL_COND_V(next_storage.resize(count) != OK, __null);
 	int *order = order_storage.ptr();
 	int *prev = prev_storage.ptr();
 	int *next = next_storage.ptr();
@@ -205,7 +205,7 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 		const int next_op = cursor < op_count ? order[cursor] : -1;
 		if (next_op == -1) {
 			_set_error("Yet another parser bug....");
-			ERR_FAIL_COND_V(next_op==-1, NULL);
+			ERR_FAIL_COND_V(next_op==-1, __null);
 		}
 
 		if (kl_operators_is_prefix(slots[next_op].op)) {
@@ -214,12 +214,12 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 				if (!kl_operators_is_prefix(slots[expr_pos].op)) {
 					// Only prefix operators may stand between this one and its operand.
 					_set_error("Parser bug..");
-					ERR_FAIL_V(NULL);
+					ERR_FAIL_V(__null);
 				}
 				expr_pos = next[expr_pos];
 				if (expr_pos == -1) {
 					_set_error("Unexpected end of expression..");
-					return NULL;
+					return nullptr;
 				}
 			}
 
@@ -243,13 +243,13 @@ KLParser::Node *KLParser::_build_operator_tree(Vector<Expression> &p_expression)
 			const int right = next[next_op];
 			if (left == -1 || right == -1 || slots[left].is_op) {
 				_set_error("Parser bug..");
-				ERR_FAIL_V(NULL);
+				ERR_FAIL_V(__null);
 			}
 			if (slots[right].is_op) {
 				// A prefix operator that binds looser than this binary one, as
 				// in `a + not b`: the language has no reading for it.
 				_set_error("Parser bug..");
-				return NULL;
+				return nullptr;
 			}
 
 			OperatorNode *op = alloc_node<OperatorNode>();

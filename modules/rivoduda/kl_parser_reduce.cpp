@@ -26,9 +26,18 @@ bool kl_reduce_variant_operator(KLParser::OperatorNode::Operator p_op, Variant::
 	typedef KLParser::OperatorNode ON;
 	r_unary = false;
 	switch (p_op) {
-		case ON::OP_NEG: r_op = Variant::OP_NEGATE; r_unary = true; return true;
-		case ON::OP_NOT: r_op = Variant::OP_NOT; r_unary = true; return true;
-		case ON::OP_BIT_INVERT: r_op = Variant::OP_BIT_NEGATE; r_unary = true; return true;
+		case ON::OP_NEG:
+			r_op = Variant::OP_NEGATE;
+			r_unary = true;
+			return true;
+		case ON::OP_NOT:
+			r_op = Variant::OP_NOT;
+			r_unary = true;
+			return true;
+		case ON::OP_BIT_INVERT:
+			r_op = Variant::OP_BIT_NEGATE;
+			r_unary = true;
+			return true;
 		case ON::OP_IN: r_op = Variant::OP_IN; return true;
 		case ON::OP_EQUAL: r_op = Variant::OP_EQUAL; return true;
 		case ON::OP_NOT_EQUAL: r_op = Variant::OP_NOT_EQUAL; return true;

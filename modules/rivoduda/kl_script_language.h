@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_script_language.h                                                 */
 /*************************************************************************/
-#ifndef KL_SCRIPT_LANGUAGE_H
-#define KL_SCRIPT_LANGUAGE_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_SCRIPT_LANGUAGE_H
+#define VARLO_MODULES_RIVODUDA_KL_SCRIPT_LANGUAGE_H
 
 #include "core/list.h"
 #include "core/map.h"
@@ -124,4 +124,4 @@ private:
 	RIVodudaLanguage &operator=(const RIVodudaLanguage &) = delete;
 };
 
-#endif // KL_SCRIPT_LANGUAGE_H
+#endif // VARLO_MODULES_RIVODUDA_KL_SCRIPT_LANGUAGE_H

@@ -5,8 +5,8 @@
 // compiled token files, plain (".klc") or encrypted (".kle"); the saver
 // writes source text only, since compiled files are made by export tools.
 
-#ifndef KL_SCRIPT_LOADER_H
-#define KL_SCRIPT_LOADER_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_SCRIPT_LOADER_H
+#define VARLO_MODULES_RIVODUDA_KL_SCRIPT_LOADER_H
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -36,4 +36,4 @@ public:
 	void get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const override;
 };
 
-#endif // KL_SCRIPT_LOADER_H
+#endif // VARLO_MODULES_RIVODUDA_KL_SCRIPT_LOADER_H

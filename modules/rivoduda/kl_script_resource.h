@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_script_resource.h                                                 */
 /*************************************************************************/
-#ifndef KL_SCRIPT_RESOURCE_H
-#define KL_SCRIPT_RESOURCE_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_SCRIPT_RESOURCE_H
+#define VARLO_MODULES_RIVODUDA_KL_SCRIPT_RESOURCE_H
 
 #include "core/list.h"
 #include "core/map.h"
@@ -146,4 +146,4 @@ public:
 	// ---- end script ----
 };
 
-#endif // KL_SCRIPT_RESOURCE_H
+#endif // VARLO_MODULES_RIVODUDA_KL_SCRIPT_RESOURCE_H

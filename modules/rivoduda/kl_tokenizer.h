@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_tokenizer.h                                                       */
 /*************************************************************************/
-#ifndef KL_TOKENIZER_H
-#define KL_TOKENIZER_H
+#ifndef VARLO_MODULES_RIVODUDA_KL_TOKENIZER_H
+#define VARLO_MODULES_RIVODUDA_KL_TOKENIZER_H
 
 // The parser never reads characters: it reads RIVoduda tokens through the
 // abstract KLTokenizer, by offset from the current token, and moves on with
@@ -313,4 +313,4 @@ public:
 };
 // ---- end tokbuf ----
 
-#endif // KL_TOKENIZER_H
+#endif // VARLO_MODULES_RIVODUDA_KL_TOKENIZER_H

@@ -294,7 +294,11 @@ void KLTokenizerText::_advance() {
 				// Each of these has one "<op>=" form; '=' doubles as "==".
 				static const Token plain[] = { TK_OP_MUL, TK_OP_ADD, TK_OP_SUB, TK_OP_DIV, TK_OP_BIT_XOR, TK_OP_ASSIGN };
 				static const Token with_eq[] = { TK_OP_ASSIGN_MUL, TK_OP_ASSIGN_ADD, TK_OP_ASSIGN_SUB, TK_OP_ASSIGN_DIV, TK_OP_ASSIGN_BIT_XOR, TK_OP_EQUAL };
-				const int k = c == '*' ? 0 : c == '+' ? 1 : c == '-' ? 2 : c == '/' ? 3 : c == '^' ? 4 : 5;
+				const int k = c == '*' ? 0 : c == '+' ? 1
+						: c == '-'                    ? 2
+						: c == '/'                    ? 3
+						: c == '^'                    ? 4
+													  : 5;
 				if (_peek(1) == '=') {
 					_make_token(with_eq[k]);
 					_move(2);

@@ -9,8 +9,8 @@
 #include "core/object_type_db.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_script_language.h"
-#include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/kl_script_loader.h"
+#include "modules/rivoduda/kl_script_resource.h"
 
 namespace {
 

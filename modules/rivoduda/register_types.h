@@ -3,8 +3,8 @@
 /*************************************************************************/
 // Installs the script language at start-up and removes it at shut-down.
 
-#ifndef RIVODUDA_REGISTER_TYPES_H
-#define RIVODUDA_REGISTER_TYPES_H
+#ifndef VARLO_MODULES_RIVODUDA_REGISTER_TYPES_H
+#define VARLO_MODULES_RIVODUDA_REGISTER_TYPES_H
 
 // Registers the script classes, makes the language and hands it to the
 // script server, and adds the file loader and saver.
@@ -14,4 +14,4 @@ void register_rivoduda_types();
 // language, so this belongs at the very end, after the last script ran.
 void unregister_rivoduda_types();
 
-#endif // RIVODUDA_REGISTER_TYPES_H
+#endif // VARLO_MODULES_RIVODUDA_REGISTER_TYPES_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  context_gl_x11.h                                                     */
 /*************************************************************************/
-#ifndef CONTEXT_GL_X11_H
-#define CONTEXT_GL_X11_H
+#ifndef VARLO_PLATFORM_X11_CONTEXT_GL_X11_H
+#define VARLO_PLATFORM_X11_CONTEXT_GL_X11_H
 
 // The GLX implementation of the GL context. It also creates the X window,
 // since the window must use the visual of the chosen frame-buffer
@@ -51,4 +51,4 @@ public:
 // the plain one is not exported.
 void *glewGetProcAddress(const char *p_procname);
 
-#endif // CONTEXT_GL_X11_H
+#endif // VARLO_PLATFORM_X11_CONTEXT_GL_X11_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  joystick_linux.h                                                     */
 /*************************************************************************/
-#ifndef JOYSTICK_LINUX_H
-#define JOYSTICK_LINUX_H
+#ifndef VARLO_PLATFORM_X11_JOYSTICK_LINUX_H
+#define VARLO_PLATFORM_X11_JOYSTICK_LINUX_H
 
 // Game controllers read through the Linux joystick device interface.
 //
@@ -72,4 +72,4 @@ public:
 	JoystickLinux(Joystick *p_joysticks, InputDefault *p_input, uint32_t *p_event_id);
 };
 
-#endif // JOYSTICK_LINUX_H
+#endif // VARLO_PLATFORM_X11_JOYSTICK_LINUX_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  key_mapping_x11.h                                                    */
 /*************************************************************************/
-#ifndef KEY_MAPPING_X11_H
-#define KEY_MAPPING_X11_H
+#ifndef VARLO_PLATFORM_X11_KEY_MAPPING_X11_H
+#define VARLO_PLATFORM_X11_KEY_MAPPING_X11_H
 
 // Translation between X keysyms and the engine's key codes and Unicode code
 // points. Pure table look-ups: no display connection is needed, so the
@@ -29,4 +29,4 @@ public:
 	static KeySym get_keysym_from_unicode(uint32_t p_unicode);
 };
 
-#endif // KEY_MAPPING_X11_H
+#endif // VARLO_PLATFORM_X11_KEY_MAPPING_X11_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  os_x11.h                                                             */
 /*************************************************************************/
-#ifndef OS_X11_H
-#define OS_X11_H
+#ifndef VARLO_PLATFORM_X11_OS_X11_H
+#define VARLO_PLATFORM_X11_OS_X11_H
 
 // The platform object of Linux desktops with an X11 display. It adds to the
 // Unix layer everything that needs the display: the window and its GL
@@ -257,4 +257,4 @@ public:
 	OS_X11();
 };
 
-#endif // OS_X11_H
+#endif // VARLO_PLATFORM_X11_OS_X11_H

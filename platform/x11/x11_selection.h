@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  x11_selection.h                                                      */
 /*************************************************************************/
-#ifndef X11_SELECTION_H
-#define X11_SELECTION_H
+#ifndef VARLO_PLATFORM_X11_X11_SELECTION_H
+#define VARLO_PLATFORM_X11_X11_SELECTION_H
 
 // The X11 clipboard: fetching the text of a selection another program owns,
 // and answering other programs' requests for the text this window offers
@@ -37,4 +37,4 @@ void answer_request(Display *p_display, const XSelectionRequestEvent &p_request,
 
 } // namespace x11_selection
 
-#endif // X11_SELECTION_H
+#endif // VARLO_PLATFORM_X11_X11_SELECTION_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  x11_wm.h                                                             */
 /*************************************************************************/
-#ifndef X11_WM_H
-#define X11_WM_H
+#ifndef VARLO_PLATFORM_X11_X11_WM_H
+#define VARLO_PLATFORM_X11_X11_WM_H
 
 // What the X11 platform asks of the window manager and reads back from it,
 // on a display connection and one window: the EWMH and ICCCM client
@@ -81,4 +81,4 @@ Point2i get_root_origin(Display *p_display, Window p_window);
 
 } // namespace x11_wm
 
-#endif // X11_WM_H
+#endif // VARLO_PLATFORM_X11_X11_WM_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  animated_sprite.cpp                                                  */
+/*************************************************************************/
 // SpriteFrames and AnimatedSprite; see animated_sprite.h.
 #include "scene/2d/animated_sprite.h"
 

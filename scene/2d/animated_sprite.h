@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  animated_sprite.h                                                    */
+/*************************************************************************/
 // SpriteFrames: an ordered list of frame textures, the frame source of
 // flip-book animation; AnimatedSprite: the 2D node that shows one frame of
 // such a list.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  back_buffer_copy.cpp                                                 */
+/*************************************************************************/
 // BackBufferCopy: the copy request lives on the node's own canvas item from
 // construction on, so it needs no tree handling at all.
 #include "scene/2d/back_buffer_copy.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  back_buffer_copy.h                                                   */
+/*************************************************************************/
 // BackBufferCopy: asks the visual server to copy what is on screen so far
 // into the back buffer where the node's canvas item is drawn, so later items
 // can read the screen behind them in their shaders. The node only sets up
@@ -45,4 +48,4 @@ public:
 	BackBufferCopy();
 };
 
-#endif
+#endif // VARLO_SCENE_2D_BACK_BUFFER_COPY_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  camera_2d.cpp                                                        */
+/*************************************************************************/
 // Camera2D: the view computation and the current-camera handshake over the
 // viewport's camera group.
 #include "scene/2d/camera_2d.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  camera_2d.h                                                          */
+/*************************************************************************/
 // Camera2D: the node that picks which part of the 2D world its viewport
 // shows. While current it turns its global position and its settings
 // (anchor, drag margins or fixed offsets, smoothing, limits, offset, zoom)

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_item.h                                                        */
+/*************************************************************************/
 // CanvasItem: the base of every node drawn in 2D (Node2D and its family, and
 // every GUI Control), and CanvasItemMaterial, the resource that gives such
 // nodes a custom canvas-item shader.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_item_draw.cpp                                                 */
+/*************************************************************************/
 // CanvasItem: drawing operations, coordinate queries and the script-facing
 // table.
 #include "scene/2d/canvas_item.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_item_material.cpp                                             */
+/*************************************************************************/
 // CanvasItemMaterial: shader, shading mode and the parameter properties.
 // Parameter values live in the server material only, so saving or
 // inspecting a material reads them back from there.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_modulate.cpp                                                  */
+/*************************************************************************/
 // CanvasModulate: the tint is the canvas's, so the node writes it only while
 // it is on one and puts white back when it leaves.
 #include "scene/2d/canvas_modulate.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_modulate.h                                                    */
+/*************************************************************************/
 // CanvasModulate: tints the whole canvas the node is on. The colour belongs
 // to the canvas (one per canvas in the visual server); the node writes it on
 // entering the canvas, when the colour changes inside the tree, and resets it
@@ -27,4 +30,4 @@ public:
 	CanvasModulate();
 };
 
-#endif
+#endif // VARLO_SCENE_2D_CANVAS_MODULATE_H

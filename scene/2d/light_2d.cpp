@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  light_2d.cpp                                                         */
+/*************************************************************************/
 // Light2D: settings are forwarded to the server light as they are set (also
 // outside the tree and when unchanged), so the server light is always the
 // node's; the tree only decides the canvas it hangs on and its placement.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  light_2d.h                                                           */
+/*************************************************************************/
 // Light2D: one light of the 2D canvas. The node owns one canvas light of the
 // visual server for its whole life and forwards each setting the moment it is
 // set; which items are lit, the shadows and the blending are the server's.
@@ -133,4 +136,4 @@ public:
 	~Light2D();
 };
 
-#endif
+#endif // VARLO_SCENE_2D_LIGHT_2D_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  light_occluder_2d.cpp                                                */
+/*************************************************************************/
 // Light occluders. The resource hands the server its raw points and closed
 // flag; the server makes the segments and shares them by RID with every
 // occluder using the polygon, so the node never watches the polygon.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  light_occluder_2d.h                                                  */
+/*************************************************************************/
 // Light occluders: OccluderPolygon2D, a resource owning one occluder polygon
 // of the visual server (points, closed or open, a cull mode), and
 // LightOccluder2D, the node that places one server light occluder using such
@@ -82,4 +85,4 @@ public:
 	~LightOccluder2D();
 };
 
-#endif
+#endif // VARLO_SCENE_2D_LIGHT_OCCLUDER_2D_H

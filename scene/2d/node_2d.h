@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  node_2d.h                                                            */
+/*************************************************************************/
 // Node2D: the canvas item of the 2D scene, with a position, a rotation, a
 // scale and a z index. Every 2D scene node derives from it.
 //

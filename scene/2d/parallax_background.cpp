@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  parallax_background.cpp                                              */
+/*************************************************************************/
 // ParallaxBackground: scroll state from the camera, limits, and placing the
 // layers.
 #include "scene/2d/parallax_background.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  parallax_background.h                                                */
+/*************************************************************************/
 // ParallaxBackground: a canvas layer whose ParallaxLayer children scroll at
 // their own speeds. Its canvas is not moved by the viewport's canvas
 // transform, so it listens in the viewport's camera group for the

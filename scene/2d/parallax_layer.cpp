@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  parallax_layer.cpp                                                   */
+/*************************************************************************/
 // ParallaxLayer: placement from the background's scroll, and the mirroring
 // wrap.
 #include "scene/2d/parallax_layer.h"

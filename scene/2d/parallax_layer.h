@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  parallax_layer.h                                                     */
+/*************************************************************************/
 // ParallaxLayer: one sheet of scenery under a ParallaxBackground. It follows
 // the background's scroll offset scaled by its own motion scale, takes the
 // scroll scale as its scale, and may repeat its content at a fixed distance

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particles_2d.cpp                                                     */
+/*************************************************************************/
 // Particles2D: settings, lifecycle and script interface; see particles_2d.h.
 // The simulation step and the drawing live in particles_2d_process.cpp, the
 // attractor in particles_2d_attractor.cpp.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particles_2d.h                                                       */
+/*************************************************************************/
 // Particles2D: a 2D emitter that spawns, moves and draws a fixed pool of
 // simple particles in software, each one rectangle (textured or plain) in
 // the node's own canvas item. ParticleAttractor2D: a node that registers

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particles_2d_attractor.cpp                                           */
+/*************************************************************************/
 // ParticleAttractor2D; see particles_2d.h.
 //
 // The attractor keeps itself in its emitter's set, and the emitter's

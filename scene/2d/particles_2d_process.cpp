@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particles_2d_process.cpp                                             */
+/*************************************************************************/
 // Particles2D: the simulation step and the drawing; see particles_2d.h.
 //
 // Every per-particle variation comes from a small generator started afresh

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  path_2d.cpp                                                          */
+/*************************************************************************/
 // The path's curve and drawing, and the follower's placement; see path_2d.h.
 #include "scene/2d/path_2d.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  path_2d.h                                                            */
+/*************************************************************************/
 // Path2D and PathFollow2D: a curve placed in a 2D scene, and a node that
 // places itself at a distance along it.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  polygon_2d.h                                                         */
+/*************************************************************************/
 // Polygon2D: a 2D node that fills an outline with one colour, optionally
 // textured, or with "invert" the space around the outline up to a border,
 // for masks and for terrain drawn as the space around a shape.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  position_2d.h                                                        */
+/*************************************************************************/
 // Position2D: a bare marker of a point in a 2D scene. It exists for its
 // transform alone; the cross it draws shows only while the scene tree runs
 // with the editor hint, so a running game sees nothing of it.

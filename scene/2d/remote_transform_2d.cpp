@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  remote_transform_2d.cpp                                              */
+/*************************************************************************/
 // Target resolution, the copy and its loop check; see remote_transform_2d.h.
 #include "scene/2d/remote_transform_2d.h"
 

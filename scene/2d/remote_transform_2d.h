@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  remote_transform_2d.h                                                */
+/*************************************************************************/
 // RemoteTransform2D: a 2D node that drives another Node2D elsewhere in the
 // scene, giving it the same global transform whenever its own changes.
 //

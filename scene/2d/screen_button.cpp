@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  screen_button.cpp                                                    */
+/*************************************************************************/
 // TouchScreenButton: hit test, the one-finger hold, and the action it drives.
 #include "scene/2d/screen_button.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  screen_button.h                                                      */
+/*************************************************************************/
 // TouchScreenButton: an on-screen button for touch input. It draws a normal
 // or pressed texture at its origin, hit-tests touches against the texture's
 // rectangle or a bit mask, is held by one finger at a time, emits "pressed"

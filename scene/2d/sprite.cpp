@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  sprite.cpp                                                           */
+/*************************************************************************/
 // Sprite and ViewportSprite; see sprite.h.
 //
 // Drawing keeps a fractional cell size (a sheet 33 pixels wide in two

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  sprite.h                                                             */
+/*************************************************************************/
 // Sprite: the 2D node that draws one texture, a cell of a sprite sheet cut
 // into equal cells, or a free region of it; ViewportSprite: the same for the
 // picture a Viewport renders into its render target.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visibility_notifier_2d.cpp                                           */
+/*************************************************************************/
 // The notifier's registration with the visibility index and its signals, and
 // the enabler's scan and switching; see visibility_notifier_2d.h.
 #include "scene/2d/visibility_notifier_2d.h"

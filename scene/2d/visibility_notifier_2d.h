@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visibility_notifier_2d.h                                             */
+/*************************************************************************/
 // VisibilityNotifier2D and VisibilityEnabler2D: 2D nodes that learn when a
 // rectangle of theirs comes into view of a viewport.
 //

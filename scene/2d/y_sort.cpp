@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  y_sort.cpp                                                           */
+/*************************************************************************/
 // The flag lives on the server item from construction on; see y_sort.h.
 #include "scene/2d/y_sort.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  y_sort.h                                                             */
+/*************************************************************************/
 // YSort: a Node2D whose direct children are drawn in ascending order of
 // their own y position rather than in child order, so that what stands lower
 // on the screen covers what stands above it. The ordering itself is done by

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  base_button.cpp                                                      */
+/*************************************************************************/
 // The press state machine, the activation sequences, the draw mode and the
 // group membership of every button.
 #include "scene/gui/base_button.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  base_button.h                                                        */
+/*************************************************************************/
 // BaseButton: the press and toggle state machine every clickable button
 // stands on.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  box_container.cpp                                                    */
+/*************************************************************************/
 // Box layout: minimum size and sharing the length among the children.
 #include "scene/gui/box_container.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  box_container.h                                                      */
+/*************************************************************************/
 // BoxContainer: children side by side (HBoxContainer) or stacked
 // (VBoxContainer), sharing the box's length by minimum sizes, expand flags
 // and stretch ratios. Children are packed from the start edge; the last

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button.cpp                                                           */
+/*************************************************************************/
 // Minimum size and drawing of the push button.
 #include "scene/gui/button.h"
 #include "scene/gui/widget_theme.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button.h                                                             */
+/*************************************************************************/
 // Button: a text and an optional icon over a style box chosen by the draw
 // mode; the base of the check, tool, menu and option buttons.
 //

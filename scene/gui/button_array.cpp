@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button_array.cpp                                                     */
+/*************************************************************************/
 // Sizing, drawing, input and the dynamic properties of the button arrays.
 #include "scene/gui/button_array.h"
 #include "scene/gui/widget_theme.h"

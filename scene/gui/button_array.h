@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button_array.h                                                       */
+/*************************************************************************/
 // ButtonArray: one control showing a row (HButtonArray) or a column
 // (VButtonArray) of text-and-icon buttons, exactly one of them selected,
 // all drawn by the control itself from plain records (no child nodes).

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button_group.cpp                                                     */
+/*************************************************************************/
 // Registration of members and the one-choice reaction.
 #include "scene/gui/button_group.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  button_group.h                                                       */
+/*************************************************************************/
 // ButtonGroup: a control whose descendant buttons act as one choice.
 //
 // Membership is found, not declared: a BaseButton joins the group it finds

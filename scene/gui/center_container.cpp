@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  center_container.cpp                                                 */
+/*************************************************************************/
 // Centring children at their minimum size.
 #include "scene/gui/center_container.h"
 

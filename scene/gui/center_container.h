@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  center_container.h                                                   */
+/*************************************************************************/
 // CenterContainer: every child at its minimum size, centred on the
 // container's middle or, with use_top_left, on its top-left corner.
 #ifndef VARLO_SCENE_GUI_CENTER_CONTAINER_H

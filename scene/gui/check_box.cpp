@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  check_box.cpp                                                        */
+/*************************************************************************/
 // The check or radio mark over the button.
 #include "scene/gui/check_box.h"
 #include "scene/gui/widget_theme.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  check_box.h                                                          */
+/*************************************************************************/
 // CheckBox: a toggle button with its text on the left and a check mark at
 // the left edge; anywhere below a ButtonGroup it shows radio marks instead.
 // The room for the mark comes from the content margins of its style boxes.

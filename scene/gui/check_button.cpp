@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  check_button.cpp                                                     */
+/*************************************************************************/
 // The switch over the button.
 #include "scene/gui/check_button.h"
 #include "scene/gui/widget_theme.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  check_button.h                                                       */
+/*************************************************************************/
 // CheckButton: a toggle button with its text on the left and an on/off
 // switch at the right edge.
 #ifndef VARLO_SCENE_GUI_CHECK_BUTTON_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  container.cpp                                                        */
+/*************************************************************************/
 // Deferred sorting of a container's children and placing one child.
 #include "scene/gui/container.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  container.h                                                          */
+/*************************************************************************/
 // Container: the base of every layout control.
 //
 // A container watches its Control children and, whenever something that

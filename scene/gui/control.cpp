@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control.cpp                                                          */
+/*************************************************************************/
 // Control construction, the lifecycle notifications (finding the parent
 // control, the viewport and the window root, the layout connection, the
 // window record of a window root, subwindow entries) and the bindings.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control.h                                                            */
+/*************************************************************************/
 // Control: the base of every GUI node.
 //
 // A control is a canvas item that places itself inside its parent's area:

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_focus.cpp                                                    */
+/*************************************************************************/
 // Keyboard focus: focus modes, taking and releasing focus across every
 // window of the tree, Tab-order traversal, directional neighbours (explicit
 // paths, else the nearest control beyond an edge) and handing the mouse
@@ -41,7 +44,7 @@ static Control *_next_control(Control *p_from) {
 		return nullptr;
 
 	int next = p_from->get_position_in_parent();
-	ERR_FAIL_INDEX_V(next, parent->get_child_count(), NULL);
+	ERR_FAIL_INDEX_V(next, parent->get_child_count(), __null);
 	for (int i = next + 1; i < parent->get_child_count(); i++) {
 		Control *c = focus_walk_candidate(parent->get_child(i));
 		if (c)
@@ -106,8 +109,8 @@ void Control::release_focus() {
 }
 
 Control *Control::get_focus_owner() const {
-	ERR_FAIL_COND_V(!is_inside_tree(), NULL);
-	ERR_FAIL_COND_V(!data.window, NULL);
+	ERR_FAIL_COND_V(!is_inside_tree(), __null);
+	ERR_FAIL_COND_V(!data.window, __null);
 	Window *w = _get_window_record();
 	return w ? w->key_focus : nullptr;
 }
@@ -206,7 +209,7 @@ NodePath Control::get_focus_neighbour(Margin p_margin) const {
 }
 
 Control *Control::_get_focus_neighbour(Margin p_margin, int p_count) {
-	ERR_FAIL_INDEX_V(p_margin, 4, NULL);
+	ERR_FAIL_INDEX_V(p_margin, 4, __null);
 	// Neighbours that cannot take focus pass the request on; a loop of
 	// them ends here.
 	if (p_count >= 512)
@@ -218,7 +221,7 @@ Control *Control::_get_focus_neighbour(Margin p_margin, int p_count) {
 			return nullptr;
 		Control *c = Object::cast_to<Control>(n);
 		if (!c)
-			ERR_FAIL_V(NULL);
+			ERR_FAIL_V(__null);
 		if (!c->is_hidden() && c->data.focus_mode != FOCUS_NONE)
 			return c;
 		return c->_get_focus_neighbour(p_margin, p_count + 1);

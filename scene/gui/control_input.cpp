@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_input.cpp                                                    */
+/*************************************************************************/
 // The GUI input dispatcher of a window root: hit testing, mouse capture,
 // delivery with bubbling, consuming events for every window of the tree,
 // the modal stack and the subwindow order, and the script names of the

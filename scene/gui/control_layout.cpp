@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_layout.cpp                                                   */
+/*************************************************************************/
 // Control layout: anchors and margins, the rectangle computed from them, the
 // minimum size and its deferred update, size flags and the editing hooks.
 

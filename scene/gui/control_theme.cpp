@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_theme.cpp                                                    */
+/*************************************************************************/
 // Control theme lookup: per-control overrides, then the themes of the theme
 // owners up the tree, then the default theme; the override setters and the
 // "custom_*/" properties through which overrides are stored with scenes; and

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_tooltip.cpp                                                  */
+/*************************************************************************/
 // Pointer services of the window dispatcher: tooltips shown after the
 // pointer rests, the cursor shape a control asks for, moving the pointer,
 // and drag and drop (drag data, drop questions, the preview that follows
@@ -214,7 +217,7 @@ void Control::set_drag_preview(Control *p_control) {
 	ERR_FAIL_NULL(p_control);
 	ERR_FAIL_COND(!is_inside_tree() || !data.window);
 	ERR_FAIL_COND(p_control->is_inside_tree());
-	ERR_FAIL_COND(p_control->get_parent()!=NULL);
+	ERR_FAIL_COND(p_control->get_parent()!=__null);
 
 	Window *w = _get_window_record();
 	ERR_FAIL_COND(!w);

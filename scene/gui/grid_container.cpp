@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  grid_container.cpp                                                   */
+/*************************************************************************/
 // Grid layout: column widths, row heights and the shared spare room.
 #include "scene/gui/grid_container.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  grid_container.h                                                     */
+/*************************************************************************/
 // GridContainer: children row by row in a fixed number of columns, each
 // column as wide as its widest child and each row as tall as its tallest;
 // columns and rows holding an expanding child share the spare room equally.

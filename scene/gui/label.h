@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  label.h                                                              */
+/*************************************************************************/
 // Label: a control that shows text in one font, aligned horizontally and
 // vertically, optionally wrapped at its width, upper-cased, shadowed or
 // outlined, and limited to a number of drawn characters.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  line_edit.h                                                          */
+/*************************************************************************/
 // LineEdit: a single-line text field.
 //
 // What is here is the text store with its cursor, typing, Backspace and

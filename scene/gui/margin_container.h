@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  margin_container.h                                                   */
+/*************************************************************************/
 // MarginContainer: every child gets the container's whole area less the
 // theme's "margin" on the left side.
 #ifndef VARLO_SCENE_GUI_MARGIN_CONTAINER_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  menu_button.h                                                        */
+/*************************************************************************/
 // MenuButton: a flat button that opens its PopupMenu below itself on the
 // press of the left button, and fires the menu's items by their keyboard
 // accelerators from unhandled key input while the menu is closed. The

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  option_button.cpp                                                    */
+/*************************************************************************/
 // Selection, the item list, the stored form, and the arrow.
 #include "scene/gui/option_button.h"
 #include "scene/gui/widget_theme.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  option_button.h                                                      */
+/*************************************************************************/
 // OptionButton: a button showing one item chosen from a list kept in its
 // PopupMenu, with a drop-down arrow at its right edge.
 //

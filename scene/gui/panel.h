@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  panel.h                                                              */
+/*************************************************************************/
 // Panel: a control that draws its themed "panel" style box over its whole
 // rectangle; the window's tooltip panel is one.
 #ifndef VARLO_SCENE_GUI_PANEL_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  panel_container.cpp                                                  */
+/*************************************************************************/
 // Style-box background and inset layout.
 #include "scene/gui/panel_container.h"
 

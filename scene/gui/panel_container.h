@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  panel_container.h                                                    */
+/*************************************************************************/
 // PanelContainer: draws a "panel" style box as its background and gives
 // every child the area inside the box's content margins.
 #ifndef VARLO_SCENE_GUI_PANEL_CONTAINER_H

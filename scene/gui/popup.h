@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  popup.h                                                              */
+/*************************************************************************/
 // Popup: the base of controls shown above the interface for a while (menus,
 // dialogs): top level, hidden until popped up, shown through its window's
 // modal stack, which also closes it on a click outside or "ui_cancel".

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  popup_menu.cpp                                                       */
+/*************************************************************************/
 // Items, stored form, layout, drawing and input of the popup menu.
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/widget_theme.h"
@@ -61,9 +64,9 @@ void PopupMenu::add_separator() {
 // One checked setter per field; every one redraws.
 #define POPUP_MENU_SETTER(m_name, m_type, m_field, m_value) \
 	void PopupMenu::m_name(int p_idx, m_type p_value) {     \
-		ERR_FAIL_INDEX(p_idx, items.size());                  \
-		items[p_idx].m_field = m_value;                       \
-		update();                                             \
+		ERR_FAIL_INDEX(p_idx, items.size());                \
+		items[p_idx].m_field = m_value;                     \
+		update();                                           \
 	}
 
 POPUP_MENU_SETTER(set_item_text, const String &, text, XL_MESSAGE(p_value))
@@ -80,8 +83,8 @@ POPUP_MENU_SETTER(set_item_as_checkable, bool, checkable, p_value)
 
 #define POPUP_MENU_GETTER(m_name, m_type, m_field, m_neutral) \
 	m_type PopupMenu::m_name(int p_idx) const {               \
-		ERR_FAIL_INDEX_V(p_idx, items.size(), m_neutral);       \
-		return items[p_idx].m_field;                            \
+		ERR_FAIL_INDEX_V(p_idx, items.size(), m_neutral);     \
+		return items[p_idx].m_field;                          \
 	}
 
 POPUP_MENU_GETTER(get_item_text, String, text, "")

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  popup_menu.h                                                         */
+/*************************************************************************/
 // PopupMenu: the popup list of commands of menu and option buttons.
 //
 // Each item has a text, an optional icon and check box, an accelerator, an

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  progress_bar.cpp                                                     */
+/*************************************************************************/
 // Minimum size and drawing of the progress bar.
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/widget_theme.h"

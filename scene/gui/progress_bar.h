@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  progress_bar.h                                                       */
+/*************************************************************************/
 // ProgressBar: a display-only Range drawn as a background box, a fill box
 // that follows the unit value and, optionally, the percentage text.
 #ifndef VARLO_SCENE_GUI_PROGRESS_BAR_H

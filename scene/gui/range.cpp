@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  range.cpp                                                            */
+/*************************************************************************/
 // The value record: clamping, the fan-out to its owners, the unit value and
 // sharing.
 #include "scene/gui/range.h"

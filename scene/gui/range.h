@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  range.h                                                              */
+/*************************************************************************/
 // Range: the base of every control that shows or edits one number between a
 // minimum and a maximum (scroll bars, sliders, the spin box, progress bars).
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  reference_frame.h                                                    */
+/*************************************************************************/
 // ReferenceFrame: an invisible control in a running game that shows its
 // themed "border" outline only while editing, to mark out an area.
 #ifndef VARLO_SCENE_GUI_REFERENCE_FRAME_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scroll_bar.cpp                                                       */
+/*************************************************************************/
 // Scroll bar geometry, drawing, input, and touch scrolling from the drag
 // slave.
 #include "scene/gui/scroll_bar.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scroll_bar.h                                                         */
+/*************************************************************************/
 // ScrollBar: a Range drawn as a decrement button, a track with a grabber
 // whose length shows the page, and an increment button along one axis.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scroll_container.cpp                                                 */
+/*************************************************************************/
 // Layout of the content, the bars, the wheel and touch dragging.
 #include "scene/gui/scroll_container.h"
 

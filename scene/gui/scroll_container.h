@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scroll_container.h                                                   */
+/*************************************************************************/
 // ScrollContainer: shows one content child larger than itself through a
 // clipped window, scrolled by a horizontal and a vertical bar it owns as
 // children, by the mouse wheel (vertically) and, under the touch-screen

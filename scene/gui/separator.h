@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  separator.h                                                          */
+/*************************************************************************/
 // Separator: a themed line across (HSeparator) or down (VSeparator) the
 // middle of the control.
 #ifndef VARLO_SCENE_GUI_SEPARATOR_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  slider.h                                                             */
+/*************************************************************************/
 // Slider: a Range shown as a track with a grabber and optional tick marks,
 // set by a click anywhere (linear), a drag (in unit values, so exponential
 // when the range is), the wheel (by the range's step), the direction actions

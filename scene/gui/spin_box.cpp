@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spin_box.cpp                                                         */
+/*************************************************************************/
 // The field's text, the arrows and the wheel.
 #include "scene/gui/spin_box.h"
 #include "scene/gui/widget_theme.h"

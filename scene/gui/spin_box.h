@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spin_box.h                                                           */
+/*************************************************************************/
 // SpinBox: a Range whose value is shown and typed in a child LineEdit, with
 // an up-and-down arrow icon at the right edge.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  split_container.cpp                                                  */
+/*************************************************************************/
 // Split layout, band drawing and dragging.
 #include "scene/gui/split_container.h"
 

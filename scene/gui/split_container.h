@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  split_container.h                                                    */
+/*************************************************************************/
 // SplitContainer: shares its area between its first two visible Control
 // children, separated by a band the user drags with the left mouse button.
 // HSplitContainer puts them side by side, VSplitContainer one above the

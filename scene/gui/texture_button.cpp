@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_button.cpp                                                   */
+/*************************************************************************/
 // Sizing, drawing and hit testing of the textured button.
 #include "scene/gui/texture_button.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_button.h                                                     */
+/*************************************************************************/
 // TextureButton: a BaseButton drawn from a texture per draw mode, with an
 // optional focus overlay, a click mask restricting where it can be hit, a
 // scale and a tint. Every texture and the mask that can size the button

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_frame.h                                                      */
+/*************************************************************************/
 // TextureFrame: a control that shows a texture, at its own size from the
 // top-left corner or stretched over the control.
 #ifndef VARLO_SCENE_GUI_TEXTURE_FRAME_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_progress.cpp                                                 */
+/*************************************************************************/
 // Minimum size and drawing of the textured progress bar.
 #include "scene/gui/texture_progress.h"
 

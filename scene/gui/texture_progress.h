@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture_progress.h                                                   */
+/*************************************************************************/
 // TextureProgress: a display-only Range drawn from three textures: one
 // under, one revealed from the left as the unit value grows, one over. The
 // textures are drawn at their own size, never stretched.

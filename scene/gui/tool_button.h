@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  tool_button.h                                                        */
+/*************************************************************************/
 // ToolButton: a flat button, drawing a background only when hovered,
 // pressed or disabled.
 #ifndef VARLO_SCENE_GUI_TOOL_BUTTON_H

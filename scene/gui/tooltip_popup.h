@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  tooltip_popup.h                                                      */
+/*************************************************************************/
 // The two parts of a window's tooltip popup: the panel behind the text and
 // the label holding it. They add nothing to Panel and Label; their own class
 // names let a theme style tooltips apart from every other panel and label

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  widget_theme.h                                                       */
+/*************************************************************************/
 // Private to scene/gui: measuring and drawing theme items that may be
 // missing. The default theme answers every lookup with a fallback, but a
 // program without a font or a server without textures leaves some of them

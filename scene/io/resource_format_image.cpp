@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  resource_format_image.cpp                                            */
+/*************************************************************************/
 // Image files to ImageTexture (flags from a ".flags" file or the settings)
 // and ".cube" files to CubeMap.
 #include "scene/io/resource_format_image.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  resource_format_image.h                                              */
+/*************************************************************************/
 // The resource loader that turns plain image files into ImageTexture
 // resources and ".cube" text files into CubeMap resources.
 //

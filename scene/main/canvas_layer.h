@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_layer.h                                                       */
+/*************************************************************************/
 // A node that gives the 2D items below it a canvas of their own, drawn on a
 // chosen layer of the enclosing viewport with its own offset, rotation and
 // scale.

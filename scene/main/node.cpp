@@ -206,7 +206,7 @@ int Node::get_child_count() const {
 }
 
 Node *Node::get_child(int p_index) const {
-	ERR_FAIL_INDEX_V(p_index, data.children.size(), NULL);
+	ERR_FAIL_INDEX_V(p_index, data.children.size(), __null);
 	return data.children[p_index];
 }
 

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  node.h                                                               */
 /*************************************************************************/
-#ifndef NODE_H
-#define NODE_H
+#ifndef VARLO_SCENE_MAIN_NODE_H
+#define VARLO_SCENE_MAIN_NODE_H
 
 // Node: the base class of every scene object.
 //
@@ -365,4 +365,4 @@ public:
 	~Node() override;
 };
 
-#endif // NODE_H
+#endif // VARLO_SCENE_MAIN_NODE_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  resource_preloader.h                                                 */
 /*************************************************************************/
-#ifndef RESOURCE_PRELOADER_H
-#define RESOURCE_PRELOADER_H
+#ifndef VARLO_SCENE_MAIN_RESOURCE_PRELOADER_H
+#define VARLO_SCENE_MAIN_RESOURCE_PRELOADER_H
 
 // A node that holds resources under names. The set is a stored property of
 // the node, so the resources are saved with the scene and loaded with it,
@@ -48,4 +48,4 @@ public:
 	ResourcePreloader() {}
 };
 
-#endif // RESOURCE_PRELOADER_H
+#endif // VARLO_SCENE_MAIN_RESOURCE_PRELOADER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  scene_tree.h                                                         */
 /*************************************************************************/
-#ifndef SCENE_TREE_H
-#define SCENE_TREE_H
+#ifndef VARLO_SCENE_MAIN_SCENE_TREE_H
+#define VARLO_SCENE_MAIN_SCENE_TREE_H
 
 // SceneTree: the main loop of every game. The platform drives it once per
 // fixed step (iteration) and once per drawn frame (idle); it owns the root
@@ -284,4 +284,4 @@ public:
 	virtual ~SceneTree();
 };
 
-#endif // SCENE_TREE_H
+#endif // VARLO_SCENE_MAIN_SCENE_TREE_H

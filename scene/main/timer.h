@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  timer.h                                                              */
 /*************************************************************************/
-#ifndef TIMER_H
-#define TIMER_H
+#ifndef VARLO_SCENE_MAIN_TIMER_H
+#define VARLO_SCENE_MAIN_TIMER_H
 
 // A node that counts a period of game time down on the tree's idle frames
 // and emits "timeout" when it runs out, once or repeatedly.
@@ -52,4 +52,4 @@ public:
 	Timer() {}
 };
 
-#endif // TIMER_H
+#endif // VARLO_SCENE_MAIN_TIMER_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  viewport.h                                                           */
 /*************************************************************************/
-#ifndef VIEWPORT_H
-#define VIEWPORT_H
+#ifndef VARLO_SCENE_MAIN_VIEWPORT_H
+#define VARLO_SCENE_MAIN_VIEWPORT_H
 
 // Viewport: the node that turns the subtree below it into something drawn.
 //
@@ -35,8 +35,8 @@
 #include "core/resource.h"
 #include "core/set.h"
 #include "scene/main/node.h"
-#include "scene/resources/world.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual_server.h"
 
@@ -300,4 +300,4 @@ public:
 	~Viewport();
 };
 
-#endif // VIEWPORT_H
+#endif // VARLO_SCENE_MAIN_VIEWPORT_H

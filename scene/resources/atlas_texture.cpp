@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  atlas_texture.cpp                                                    */
+/*************************************************************************/
 // AtlasTexture: a region of another texture, drawn as region draws of that
 // texture. The margin lets a trimmed region stand for its untrimmed image:
 // sizes include it and drawing offsets the region by it.

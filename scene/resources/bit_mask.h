@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  bit_mask.h                                                           */
+/*************************************************************************/
 // A two-dimensional array of bits, usually made from an image's alpha (a
 // texture button's click mask is one), and the loader that reads any image
 // file an image loader decodes straight into one.

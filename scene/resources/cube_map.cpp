@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  cube_map.cpp                                                         */
+/*************************************************************************/
 // CubeMap: six square images in one cube-map server texture. The first side
 // set fixes size and format and allocates; later sides are only uploaded,
 // and the server judges whether they fit.

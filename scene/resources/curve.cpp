@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  curve.cpp                                                            */
+/*************************************************************************/
 // The curve's editing, evaluation, baking and tessellation; see curve.h.
 #include "scene/resources/curve.h"
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  curve.h                                                              */
+/*************************************************************************/
 // Curve2D: a piecewise cubic Bezier curve in the plane, the path that the 2D
 // path nodes follow and draw.
 //

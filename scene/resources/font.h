@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  font.h                                                               */
+/*************************************************************************/
 // The bitmap font resource every text-drawing node measures and draws with:
 // glyph pages (textures), a table saying for each code point which page
 // rectangle it shows, where that image sits against the pen and how far the

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  image_texture.cpp                                                    */
+/*************************************************************************/
 // ImageTexture: one visual-server texture filled from an Image. The pixels
 // stay in the server; this object keeps only what it reports (size, format,
 // flags) and the storage preference the binary resource writer reads from

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  large_texture.cpp                                                    */
+/*************************************************************************/
 // LargeTexture: pieces placed at offsets inside one declared size, drawn
 // piece by piece through each piece's own texture. The whole state is one
 // array property: [offset, texture]... followed by the size.

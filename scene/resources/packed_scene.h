@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packed_scene.h                                                       */
 /*************************************************************************/
-#ifndef PACKED_SCENE_H
-#define PACKED_SCENE_H
+#ifndef VARLO_SCENE_RESOURCES_PACKED_SCENE_H
+#define VARLO_SCENE_RESOURCES_PACKED_SCENE_H
 
 // A tree of nodes in resource form.
 //
@@ -111,4 +111,4 @@ public:
 	PackedScene() {}
 };
 
-#endif // PACKED_SCENE_H
+#endif // VARLO_SCENE_RESOURCES_PACKED_SCENE_H

@@ -71,8 +71,8 @@ Node *packed_scene_fallback_node(Node *p_parent) {
 
 Node *PackedScene::instance(bool p_gen_edit_state) const {
 	int nc = nodes.size();
-	ERR_FAIL_COND_V(nc==0, NULL);
-	ERR_FAIL_COND_V(packed_scene_instancing.find(this) != -1, NULL);
+	ERR_FAIL_COND_V(nc==0, __null);
+	ERR_FAIL_COND_V(packed_scene_instancing.find(this) != -1, __null);
 	PackedSceneInstancingGuard guard(this);
 
 	const int sname_count = names.size();
@@ -81,13 +81,13 @@ Node *PackedScene::instance(bool p_gen_edit_state) const {
 
 	for (int i = 0; i < nc; i++) {
 		const NodeData &n = nodes[i];
-		ERR_FAIL_INDEX_V(n.type, sname_count, NULL);
+		ERR_FAIL_INDEX_V(n.type, sname_count, __null);
 		const StringName &type = names[n.type];
 
 		if (ObjectTypeDB::type_exists(type) && !ObjectTypeDB::is_type_enabled(type))
 			continue;
 
-		ERR_FAIL_INDEX_V(n.name, sname_count, NULL);
+		ERR_FAIL_INDEX_V(n.name, sname_count, __null);
 		Node *node = nullptr;
 		if (n.instance == -1) {
 			Object *obj = ObjectTypeDB::instance(type);
@@ -100,11 +100,11 @@ Node *PackedScene::instance(bool p_gen_edit_state) const {
 				node = packed_scene_fallback_node(parent);
 			}
 		} else {
-			ERR_FAIL_INDEX_V(n.instance, prop_count, NULL);
+			ERR_FAIL_INDEX_V(n.instance, prop_count, __null);
 			Ref<PackedScene> sdata = variants[n.instance];
-			ERR_FAIL_COND_V(!sdata.is_valid(), NULL);
+			ERR_FAIL_COND_V(!sdata.is_valid(), __null);
 			node = sdata->instance(false);
-			ERR_FAIL_COND_V(!node, NULL);
+			ERR_FAIL_COND_V(!node, __null);
 			if (p_gen_edit_state)
 				node->generate_instance_state();
 		}
@@ -112,42 +112,42 @@ Node *PackedScene::instance(bool p_gen_edit_state) const {
 
 		for (int j = 0; j < n.properties.size(); j++) {
 			const NodeData::Property *nprops = n.properties.ptr();
-			ERR_FAIL_INDEX_V(nprops[j].name, sname_count, NULL);
-			ERR_FAIL_INDEX_V(nprops[j].value, prop_count, NULL);
+			ERR_FAIL_INDEX_V(nprops[j].name, sname_count, __null);
+			ERR_FAIL_INDEX_V(nprops[j].value, prop_count, __null);
 			node->set(names[nprops[j].name], variants[nprops[j].value]);
 		}
 
 		for (int j = 0; j < n.groups.size(); j++) {
-			ERR_FAIL_INDEX_V(n.groups[j], sname_count, NULL);
+			ERR_FAIL_INDEX_V(n.groups[j], sname_count, __null);
 			node->add_to_group(names[n.groups[j]], true);
 		}
 
 		if (i == 0) {
 			node->_set_name_nocheck(names[n.name]);
 		} else {
-			ERR_FAIL_INDEX_V(n.parent, i, NULL);
-			ERR_FAIL_COND_V(!ret_nodes[n.parent], NULL);
+			ERR_FAIL_INDEX_V(n.parent, i, __null);
+			ERR_FAIL_COND_V(!ret_nodes[n.parent], __null);
 			ret_nodes[n.parent]->_add_child_nocheck(node, names[n.name]);
 		}
 		ret_nodes.settle(i);
 
 		if (n.owner >= 0) {
-			ERR_FAIL_INDEX_V(n.owner, i, NULL);
-			ERR_FAIL_COND_V(!ret_nodes[n.owner], NULL);
+			ERR_FAIL_INDEX_V(n.owner, i, __null);
+			ERR_FAIL_COND_V(!ret_nodes[n.owner], __null);
 			node->_set_owner_nocheck(ret_nodes[n.owner]);
 		}
 	}
 
 	for (int i = 0; i < connections.size(); i++) {
 		const ConnectionData &c = connections[i];
-		ERR_FAIL_INDEX_V(c.from, nc, NULL);
-		ERR_FAIL_INDEX_V(c.to, nc, NULL);
-		ERR_FAIL_INDEX_V(c.signal, sname_count, NULL);
-		ERR_FAIL_INDEX_V(c.method, sname_count, NULL);
+		ERR_FAIL_INDEX_V(c.from, nc, __null);
+		ERR_FAIL_INDEX_V(c.to, nc, __null);
+		ERR_FAIL_INDEX_V(c.signal, sname_count, __null);
+		ERR_FAIL_INDEX_V(c.method, sname_count, __null);
 
 		Vector<Variant> binds;
 		for (int j = 0; j < c.binds.size(); j++) {
-			ERR_FAIL_INDEX_V(c.binds[j], prop_count, NULL);
+			ERR_FAIL_INDEX_V(c.binds[j], prop_count, __null);
 			binds.push_back(variants[c.binds[j]]);
 		}
 
@@ -159,7 +159,7 @@ Node *PackedScene::instance(bool p_gen_edit_state) const {
 	}
 
 	// A root record of a disabled class leaves no tree to return.
-	ERR_FAIL_COND_V(!ret_nodes[0], NULL);
+	ERR_FAIL_COND_V(!ret_nodes[0], __null);
 	Node *s = ret_nodes.release();
 
 	// A scene stored inside another file has no file of its own to name.

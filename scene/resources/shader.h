@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader.h                                                             */
+/*************************************************************************/
 // Shader: the resource around one visual-server shader (its mode and code),
 // with the map from "shader_param/<uniform>" property names to uniform names
 // that materials use to expose the parameters.

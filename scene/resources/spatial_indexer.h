@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spatial_indexer.h                                                    */
+/*************************************************************************/
 // Which registered cameras see which 3D visibility notifiers.
 //
 // Notifier boxes live in an octree; each pass culls it against the frustum of

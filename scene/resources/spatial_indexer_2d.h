@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spatial_indexer_2d.h                                                 */
+/*************************************************************************/
 // Which registered viewports cover which 2D visibility notifiers.
 //
 // The canvas is cut into square cells of 100 units; a sparse map records the

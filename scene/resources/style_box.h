@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  style_box.h                                                          */
+/*************************************************************************/
 // StyleBox: the background a control draws into a rectangle, and how far the
 // control's content keeps from each edge of it.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture.cpp                                                          */
+/*************************************************************************/
 // The Texture base: the drawing defaults every kind inherits and the
 // script-facing registration shared by all kinds.
 #include "scene/resources/texture.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  texture.h                                                            */
+/*************************************************************************/
 // Texture resources: the abstract 2D Texture every node, control, theme and
 // font draws through, and its kinds:
 //   ImageTexture ... owns one visual-server texture filled from an Image

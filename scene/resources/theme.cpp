@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  theme.cpp                                                            */
+/*************************************************************************/
 #include "scene/resources/theme.h"
 
 #include "core/error_macros.h"
@@ -60,10 +63,10 @@ DVector<String> theme_list_strings(const M &p_map, const String &p_type) {
 
 // The clear family differs only in the map; written out through one macro so
 // that each report names its own map.
-#define THEME_CLEAR(m_map)                               \
-	ERR_FAIL_COND(!m_map.has(p_type));                   \
-	ERR_FAIL_COND(!m_map[p_type].has(p_name));           \
-	m_map[p_type].erase(p_name);                         \
+#define THEME_CLEAR(m_map)                     \
+	ERR_FAIL_COND(!m_map.has(p_type));         \
+	ERR_FAIL_COND(!m_map[p_type].has(p_name)); \
+	m_map[p_type].erase(p_name);               \
 	emit_changed()
 
 // ---- Process-wide defaults -------------------------------------------------

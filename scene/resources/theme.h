@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  theme.h                                                              */
+/*************************************************************************/
 // Theme: the icons, style boxes, fonts, colours and constants controls draw
 // with, each addressed by a type name (as a rule the class of the control
 // that uses it) and an item name.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  world.h                                                              */
+/*************************************************************************/
 // The resource a 3D scene lives in: the visual-server scenario, the 3D
 // physics space and the positional sound space, plus the visibility indexer
 // that tells 3D visibility notifiers when the current cameras of the

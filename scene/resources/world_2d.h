@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  world_2d.h                                                           */
+/*************************************************************************/
 // The resource a 2D scene lives in: the visual-server canvas, the 2D physics
 // space and the 2D positional sound space, plus the visibility indexer that
 // tells 2D visibility notifiers when a viewport's visible rectangle starts or

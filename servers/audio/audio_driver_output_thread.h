@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  audio_driver_output_thread.h                                         */
 /*************************************************************************/
-#ifndef AUDIO_DRIVER_OUTPUT_THREAD_H
-#define AUDIO_DRIVER_OUTPUT_THREAD_H
+#ifndef VARLO_SERVERS_AUDIO_AUDIO_DRIVER_OUTPUT_THREAD_H
+#define VARLO_SERVERS_AUDIO_AUDIO_DRIVER_OUTPUT_THREAD_H
 
 // What the stereo 16-bit drivers share once their device is open: the output
 // thread, the recursive lock the mixer state is guarded by, the two period
@@ -75,4 +75,4 @@ public:
 	virtual ~AudioDriverOutputThread();
 };
 
-#endif // AUDIO_DRIVER_OUTPUT_THREAD_H
+#endif // VARLO_SERVERS_AUDIO_AUDIO_DRIVER_OUTPUT_THREAD_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  audio_server_sw.h                                                    */
 /*************************************************************************/
-#ifndef AUDIO_SERVER_SW_H
-#define AUDIO_SERVER_SW_H
+#ifndef VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
+#define VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
 
 // The driver side of the software audio server: the interface every platform
 // audio output implements, and the registry of the drivers a platform offers.
@@ -122,4 +122,4 @@ public:
 	static AudioDriverSW *get_driver(int p_driver);
 };
 
-#endif // AUDIO_SERVER_SW_H
+#endif // VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particle_system_sw.cpp                                               */
+/*************************************************************************/
 // Software particles: defaults of the system record, the simulation step and
 // the draw preparation. See the header for the call flow of a frame.
 //

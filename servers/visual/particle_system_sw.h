@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particle_system_sw.h                                                 */
+/*************************************************************************/
 // Software particles: the parameters of one particles resource, the
 // simulation state of one placed instance of it, and the scratch block that
 // turns a state into camera-facing, back-to-front draw records.

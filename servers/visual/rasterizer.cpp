@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer.cpp                                                       */
+/*************************************************************************/
 // Fixed-material emulation shared by every back end: a fixed material is a
 // plain back-end material plus a record here; its switches become generated
 // shader code, one shader per distinct switch set, shared by reference count.
@@ -538,7 +541,7 @@ Rasterizer::Rasterizer() {
 	}
 	_fixed_material_uv_xform_name = "fmp_uv_xform";
 	_fixed_material_point_size_name = "fmp_point_size";
-	draw_viewport_func = NULL;
+	draw_viewport_func = nullptr;
 }
 
 Rasterizer::~Rasterizer() {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer.h                                                         */
+/*************************************************************************/
 // The rendering driver below the concrete visual server: it owns the
 // GPU-side records that the server's RIDs stand for and draws each frame.
 //
@@ -199,7 +202,8 @@ public:
 	// The operations, in slot order: one line each in
 	// servers/visual/rasterizer_ops.h, with their notes.
 #define RASTERIZER_BODY_DRIVER = 0;
-#define RASTERIZER_BODY_OPTIONAL {}
+#define RASTERIZER_BODY_OPTIONAL \
+	{}
 #define RASTERIZER_OP(m_kind, m_ret, m_name, m_params, m_args, m_trace) virtual m_ret m_name m_params RASTERIZER_BODY_##m_kind
 #define RASTERIZER_BASE(m_ret, m_name, m_params, m_args) virtual m_ret m_name m_params;
 #include "servers/visual/rasterizer_ops.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_canvas_item.cpp                                           */
+/*************************************************************************/
 // Bounds and ownership of a 2D item's draw commands.
 #include "servers/visual/rasterizer_canvas_item.h"
 

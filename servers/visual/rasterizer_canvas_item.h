@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_canvas_item.h                                             */
+/*************************************************************************/
 // 2D item records: the draw commands of a canvas item, as the server fills
 // them and the driver draws them, with their bounds.
 //

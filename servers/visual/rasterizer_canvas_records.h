@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_canvas_records.h                                          */
+/*************************************************************************/
 // 2D light, placed light-occluder and 2D material records the server fills
 // and the driver reads.
 //

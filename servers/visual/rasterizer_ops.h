@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_ops.h                                                     */
+/*************************************************************************/
 // The operations of the Rasterizer interface, one line each, in slot order:
 // the one list the interface and its copies are made from. The list of
 // copies, generated and by hand, is at the top of servers/visual/rasterizer.h.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_scene_records.h                                           */
+/*************************************************************************/
 // Per-instance records the server hands the driver with each 3D draw.
 //
 // The visual server keeps one InstanceData inside each scenario instance and

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_language.cpp                                                  */
+/*************************************************************************/
 // Tokenizer, type helpers, node typing and the parser's token cursor.
 //
 // The tokenizer reads code points one at a time with no preprocessor; it

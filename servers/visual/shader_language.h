@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_language.h                                                    */
+/*************************************************************************/
 // The engine's own small shading language: types, tokens, the syntax tree,
 // and the front end that turns shader text into a typed tree for a back end.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_language_builtins.cpp                                         */
+/*************************************************************************/
 // The vocabulary every shader gets: built-in variables per shader type,
 // built-in functions and constructors, operator signatures, and the two
 // checks the expression parser runs on every operator and call (which also
@@ -163,10 +166,22 @@ const ShaderLanguage::BuiltinsDef ShaderLanguage::postprocess_fragment_builtins_
 // ---------------------------------------------------------------------------
 // Built-in functions and constructors.
 
-#define SHL_F1(m_name, m_ret, m_a) { m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_V, SHL_V, SHL_V, SHL_V } }
-#define SHL_F2(m_name, m_ret, m_a, m_b) { m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_V, SHL_V, SHL_V } }
-#define SHL_F3(m_name, m_ret, m_a, m_b, m_c) { m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_T(m_c), SHL_V, SHL_V } }
-#define SHL_F4(m_name, m_ret, m_a, m_b, m_c, m_d) { m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_T(m_c), SHL_T(m_d), SHL_V } }
+#define SHL_F1(m_name, m_ret, m_a)                                       \
+	{                                                                    \
+		m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_V, SHL_V, SHL_V, SHL_V } \
+	}
+#define SHL_F2(m_name, m_ret, m_a, m_b)                                       \
+	{                                                                         \
+		m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_V, SHL_V, SHL_V } \
+	}
+#define SHL_F3(m_name, m_ret, m_a, m_b, m_c)                                       \
+	{                                                                              \
+		m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_T(m_c), SHL_V, SHL_V } \
+	}
+#define SHL_F4(m_name, m_ret, m_a, m_b, m_c, m_d)                                       \
+	{                                                                                   \
+		m_name, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b), SHL_T(m_c), SHL_T(m_d), SHL_V } \
+	}
 // One row per float, vec2, vec3, vec4, in that order.
 #define SHL_GEN1(m_name) SHL_F1(m_name, FLOAT, FLOAT), SHL_F1(m_name, VEC2, VEC2), SHL_F1(m_name, VEC3, VEC3), SHL_F1(m_name, VEC4, VEC4)
 #define SHL_GEN2(m_name) SHL_F2(m_name, FLOAT, FLOAT, FLOAT), SHL_F2(m_name, VEC2, VEC2, VEC2), SHL_F2(m_name, VEC3, VEC3, VEC3), SHL_F2(m_name, VEC4, VEC4, VEC4)
@@ -279,18 +294,24 @@ const ShaderLanguage::IntrinsicFuncDef ShaderLanguage::intrinsic_func_defs[] = {
 // ---------------------------------------------------------------------------
 // Operator signatures.
 
-#define SHL_O1(m_op, m_ret, m_a) { ShaderLanguage::m_op, SHL_T(m_ret), { SHL_T(m_a), SHL_V } }
-#define SHL_O2(m_op, m_ret, m_a, m_b) { ShaderLanguage::m_op, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b) } }
+#define SHL_O1(m_op, m_ret, m_a)                                  \
+	{                                                             \
+		ShaderLanguage::m_op, SHL_T(m_ret), { SHL_T(m_a), SHL_V } \
+	}
+#define SHL_O2(m_op, m_ret, m_a, m_b)                                  \
+	{                                                                  \
+		ShaderLanguage::m_op, SHL_T(m_ret), { SHL_T(m_a), SHL_T(m_b) } \
+	}
 #define SHL_OGEN(m_op) SHL_O2(m_op, FLOAT, FLOAT, FLOAT), SHL_O2(m_op, VEC2, VEC2, VEC2), SHL_O2(m_op, VEC3, VEC3, VEC3), SHL_O2(m_op, VEC4, VEC4, VEC4)
 // The compound assignments of + and - take the same seven pairs.
-#define SHL_OASSIGN7(m_op)                                                                    \
-	SHL_O2(m_op, VOID, FLOAT, FLOAT), SHL_O2(m_op, VOID, VEC2, VEC2),                         \
-			SHL_O2(m_op, VOID, VEC3, VEC3), SHL_O2(m_op, VOID, VEC4, VEC4),                   \
-			SHL_O2(m_op, VOID, VEC2, FLOAT), SHL_O2(m_op, VOID, VEC3, FLOAT),                 \
+#define SHL_OASSIGN7(m_op)                                                    \
+	SHL_O2(m_op, VOID, FLOAT, FLOAT), SHL_O2(m_op, VOID, VEC2, VEC2),         \
+			SHL_O2(m_op, VOID, VEC3, VEC3), SHL_O2(m_op, VOID, VEC4, VEC4),   \
+			SHL_O2(m_op, VOID, VEC2, FLOAT), SHL_O2(m_op, VOID, VEC3, FLOAT), \
 			SHL_O2(m_op, VOID, VEC4, FLOAT)
-#define SHL_OCMP5(m_op)                                                                       \
-	SHL_O2(m_op, BOOL, BOOL, BOOL), SHL_O2(m_op, BOOL, FLOAT, FLOAT),                         \
-			SHL_O2(m_op, BOOL, VEC2, VEC2), SHL_O2(m_op, BOOL, VEC3, VEC3),                   \
+#define SHL_OCMP5(m_op)                                                     \
+	SHL_O2(m_op, BOOL, BOOL, BOOL), SHL_O2(m_op, BOOL, FLOAT, FLOAT),       \
+			SHL_O2(m_op, BOOL, VEC2, VEC2), SHL_O2(m_op, BOOL, VEC3, VEC3), \
 			SHL_O2(m_op, BOOL, VEC4, VEC4)
 
 const ShaderLanguage::OperatorDef ShaderLanguage::operator_defs[] = {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_language_parser.cpp                                           */
+/*************************************************************************/
 // The shading language's parser: programs, functions, statements,
 // declarations and expressions, building the typed tree that compile hands
 // to its callback.
@@ -182,10 +185,14 @@ String shader_parser_check_assign_target(ShaderLanguage::Node *p_parent, ShaderL
 			for (int i = 0; i < text.length(); i++) {
 				int c = -1;
 				switch (text[i]) {
-					case 'x': case 'r': c = 0; break;
-					case 'y': case 'g': c = 1; break;
-					case 'z': case 'b': c = 2; break;
-					case 'w': case 'a': c = 3; break;
+					case 'x':
+					case 'r': c = 0; break;
+					case 'y':
+					case 'g': c = 1; break;
+					case 'z':
+					case 'b': c = 2; break;
+					case 'w':
+					case 'a': c = 3; break;
 					default: break;
 				}
 				if (c >= 0 && seen[c]++)
@@ -265,12 +272,30 @@ ShaderLanguage::DataType shader_parser_member_type(ShaderLanguage::DataType p_ty
 	const char *letters = nullptr;
 	int max_len = 0;
 	switch (p_type) {
-		case SL::TYPE_VEC2: letters = "rgxy"; max_len = 2; break;
-		case SL::TYPE_VEC3: letters = "rgbxyz"; max_len = 3; break;
-		case SL::TYPE_VEC4: letters = "rgbaxyzw"; max_len = 4; break;
-		case SL::TYPE_MAT2: letters = "xy"; max_len = 1; break;
-		case SL::TYPE_MAT3: letters = "xyz"; max_len = 1; break;
-		case SL::TYPE_MAT4: letters = "xyzw"; max_len = 1; break;
+		case SL::TYPE_VEC2:
+			letters = "rgxy";
+			max_len = 2;
+			break;
+		case SL::TYPE_VEC3:
+			letters = "rgbxyz";
+			max_len = 3;
+			break;
+		case SL::TYPE_VEC4:
+			letters = "rgbaxyzw";
+			max_len = 4;
+			break;
+		case SL::TYPE_MAT2:
+			letters = "xy";
+			max_len = 1;
+			break;
+		case SL::TYPE_MAT3:
+			letters = "xyz";
+			max_len = 1;
+			break;
+		case SL::TYPE_MAT4:
+			letters = "xyzw";
+			max_len = 1;
+			break;
 		default: return SL::TYPE_VOID;
 	}
 	if (len < 1 || len > max_len)

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster.cpp                                             */
+/*************************************************************************/
 // VisualServerRaster: construction, init and finish, the change counter,
 // the small pass-through operations, and what is drawn straight onto the
 // window outside every viewport (cursors, black bars, boot image).

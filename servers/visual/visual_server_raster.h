@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster.h                                               */
+/*************************************************************************/
 // The concrete visual server: keeps every rendering object of the running
 // game behind an RID, culls and pairs the 3D ones, and drives a Rasterizer
 // frame by frame.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_baked_light.cpp                                 */
+/*************************************************************************/
 // VisualServerRaster: baked light (precomputed light of a region, as an
 // octree held in two driver textures or as lightmaps) and baked-light
 // samplers, and the links of geometry instances to both.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_camera.cpp                                      */
+/*************************************************************************/
 // VisualServerRaster: cameras, and the drawing of one scenario through one
 // camera (cull by the frustum, walk rooms and portals, sort out lights,
 // samplers and geometry, then hand the driver one scene).
@@ -831,4 +834,3 @@ void VisualServerRaster::_light_instance_update_lispsm_shadow(Instance *p_light,
 	_shadow_submit_casters_culled(caster_count);
 	rasterizer->end_shadow_map();
 }
-

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_canvas.cpp                                      */
+/*************************************************************************/
 // The 2D world of the concrete visual server: canvases, the trees of canvas
 // items under them and canvas-item materials. These operations only change
 // records; everything a frame derives from them (global transforms,
@@ -171,12 +174,12 @@ void VisualServerRaster::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_e
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 
-	if (bool(canvas_item->copy_back_buffer != NULL) != p_enable) {
+	if (bool(canvas_item->copy_back_buffer != nullptr) != p_enable) {
 		if (p_enable) {
 			canvas_item->copy_back_buffer = memnew(Rasterizer::CanvasItem::CopyBackBuffer);
 		} else {
 			memdelete(canvas_item->copy_back_buffer);
-			canvas_item->copy_back_buffer = NULL;
+			canvas_item->copy_back_buffer = nullptr;
 		}
 	}
 
@@ -194,7 +197,7 @@ void VisualServerRaster::canvas_item_set_material(RID p_item, RID p_material) {
 
 	if (canvas_item->material)
 		canvas_item->material->owners.erase(canvas_item);
-	canvas_item->material = NULL;
+	canvas_item->material = nullptr;
 
 	if (canvas_item_material_owner.owns(p_material)) {
 		canvas_item->material = canvas_item_material_owner.get(p_material);

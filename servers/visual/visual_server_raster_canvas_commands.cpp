@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_canvas_commands.cpp                             */
+/*************************************************************************/
 // Draw commands of canvas items: each add operation appends one command
 // record that the driver replays every frame until the item is cleared.
 // Nothing is drawn here; shape commands only mark the cached bounds dirty,
@@ -176,7 +179,7 @@ void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_co
 	ERR_FAIL_COND(!canvas_item);
 
 	ERR_FAIL_COND(p_count <= 0);
-	ERR_FAIL_COND(p_points == NULL);
+	ERR_FAIL_COND(p_points == __null);
 	// Three vertices per triangle must still fit the command's count.
 	const int max_triangles = INT32_MAX / 3;
 	ERR_FAIL_COND(p_count > max_triangles);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_canvas_light.cpp                                */
+/*************************************************************************/
 // 2D lights, placed light occluders and occluder polygons. The operations
 // here only change records (none counts a change): the viewport drawing
 // fills the lights' and occluders' per-frame caches itself. The one derived

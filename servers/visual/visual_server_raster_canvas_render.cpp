@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_canvas_render.cpp                               */
+/*************************************************************************/
 // The per-frame canvas walk: every visible item of a canvas gets its final
 // transform, opacity, clip owner and material owner, and is linked into one
 // of 8193 z layers (intrusive lists through `next`); the non-empty layers go
@@ -35,7 +38,7 @@ void VisualServerRaster::_render_canvas_item_tree(CanvasItem *p_canvas_item, con
 	memset(z_list, 0, sizeof(z_list));
 	memset(z_last_list, 0, sizeof(z_last_list));
 
-	_render_canvas_item(p_canvas_item, p_transform, p_clip_rect, 1.0, 0, z_list, z_last_list, NULL, NULL);
+	_render_canvas_item(p_canvas_item, p_transform, p_clip_rect, 1.0, 0, z_list, z_last_list, nullptr, nullptr);
 
 	for (int i = 0; i < CANVAS_Z_LAYERS; i++) {
 		if (z_list[i])
@@ -62,7 +65,7 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 	// A request the driver left unconsumed would otherwise leak.
 	if (ci->vp_render) {
 		memdelete(ci->vp_render);
-		ci->vp_render = NULL;
+		ci->vp_render = nullptr;
 	}
 	if (global_rect.intersects(p_clip_rect) && ci->viewport.is_valid() && viewport_owner.owns(ci->viewport)) {
 		Viewport *vp = viewport_owner.get(ci->viewport);
@@ -84,7 +87,7 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 		ci->material_owner = p_material_owner;
 	} else {
 		p_material_owner = ci;
-		ci->material_owner = NULL;
+		ci->material_owner = nullptr;
 	}
 
 	float opacity = p_opacity * ci->opacity;
@@ -92,7 +95,7 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 	// The stored order is never changed by the walk: a y-sort works on a copy.
 	int child_item_count = ci->child_items.size();
 	CanvasItem *const *child_items = ci->child_items.ptr();
-	CanvasItem **sort_heap = NULL;
+	CanvasItem **sort_heap = nullptr;
 	if (ci->sort_y && child_item_count > 1) {
 		CanvasItem **sorted;
 		if (child_item_count <= VSR_CANVAS_SORT_STACK_ITEMS) {
@@ -151,7 +154,7 @@ void VisualServerRaster::_render_canvas_item(CanvasItem *p_canvas_item, const Ma
 			z_list[zidx] = ci;
 			z_last_list[zidx] = ci;
 		}
-		ci->next = NULL;
+		ci->next = nullptr;
 	}
 
 	for (int i = 0; i < child_item_count; i++) {
@@ -188,7 +191,7 @@ void VisualServerRaster::_render_canvas(Canvas *p_canvas, const Matrix32 &p_tran
 		memset(z_last_list, 0, sizeof(z_last_list));
 
 		for (int i = 0; i < l; i++)
-			_render_canvas_item(ci[i].item, p_transform, clip_rect, 1.0, 0, z_list, z_last_list, NULL, NULL);
+			_render_canvas_item(ci[i].item, p_transform, clip_rect, 1.0, 0, z_list, z_last_list, nullptr, nullptr);
 
 		for (int i = 0; i < CANVAS_Z_LAYERS; i++) {
 			if (z_list[i])

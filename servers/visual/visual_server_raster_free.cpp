@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_free.cpp                                        */
+/*************************************************************************/
 // VisualServerRaster: free, the one release point of every object, whether
 // the driver or the server keeps it. Links other records hold to the object
 // are cut first; RIDs are never reused, so what is not cut here stays a

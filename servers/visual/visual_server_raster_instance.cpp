@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_instance.cpp                                    */
+/*************************************************************************/
 // VisualServerRaster: scenarios and instances, the deferred instance update
 // that keeps each scenario's octree current, the octree's pair callbacks,
 // and the instance queries.
@@ -738,19 +741,19 @@ void *VisualServerRaster::instance_pair(void *p_self, OctreeElementID, Instance 
 	Instance *B = p_B;
 
 	if (A->base_type == INSTANCE_PORTAL) {
-		ERR_FAIL_COND_V(B->base_type!=INSTANCE_PORTAL, NULL);
+		ERR_FAIL_COND_V(B->base_type!=INSTANCE_PORTAL, __null);
 		A->portal_info->candidate_set.insert(B);
 		B->portal_info->candidate_set.insert(A);
 		self->_portal_attempt_connect(A);
 	} else if (A->base_type == INSTANCE_BAKED_LIGHT || B->base_type == INSTANCE_BAKED_LIGHT) {
 		if (B->base_type == INSTANCE_BAKED_LIGHT)
 			SWAP(A, B);
-		ERR_FAIL_COND_V(B->base_type!=INSTANCE_BAKED_LIGHT_SAMPLER, NULL);
+		ERR_FAIL_COND_V(B->base_type!=INSTANCE_BAKED_LIGHT_SAMPLER, __null);
 		B->baked_light_sampler_info->baked_lights.insert(A);
 	} else if (A->base_type == INSTANCE_ROOM || B->base_type == INSTANCE_ROOM) {
 		if (B->base_type == INSTANCE_ROOM)
 			SWAP(A, B);
-		ERR_FAIL_COND_V(! ((1<<B->base_type)&INSTANCE_GEOMETRY_MASK ), NULL);
+		ERR_FAIL_COND_V(! ((1<<B->base_type)&INSTANCE_GEOMETRY_MASK ), __null);
 		B->auto_rooms.insert(A);
 		A->room_info->owned_autoroom_geometry.insert(B);
 		self->_instance_validate_autorooms(B);
@@ -758,12 +761,12 @@ void *VisualServerRaster::instance_pair(void *p_self, OctreeElementID, Instance 
 		if (B->base_type == INSTANCE_LIGHT)
 			SWAP(A, B);
 		if (A->base_type != INSTANCE_LIGHT)
-			return NULL;
+			return nullptr;
 		A->light_info->affected.insert(B);
 		B->lights.insert(A);
 		B->light_cache_dirty = true;
 	}
-	return NULL;
+	return nullptr;
 }
 
 void VisualServerRaster::instance_unpair(void *p_self, OctreeElementID, Instance *p_A, int, OctreeElementID, Instance *p_B, int, void *) {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_resources.cpp                                   */
+/*************************************************************************/
 // VisualServerRaster: the resource calls the driver keeps the records of.
 // Each is passed on unchanged; the server adds only bookkeeping: it counts
 // the changes that alter the next frame, and keeps the instances using a

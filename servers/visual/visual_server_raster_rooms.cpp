@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_rooms.cpp                                       */
+/*************************************************************************/
 // VisualServerRaster: rooms and portals, the cells and openings of the
 // visibility graph, and the room membership of instances. Portals connect
 // by themselves: two that overlap, face each other, lie within each other's

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_server_raster_viewport.cpp                                    */
+/*************************************************************************/
 // VisualServerRaster: viewports and render targets, and the drawing of a
 // frame (which viewports are due, in which order, and what one viewport
 // hands the driver).

@@ -306,11 +306,11 @@ void VisualServerWrapMT::finish() {
 // are any (__VA_OPT__, which GCC and Clang take in C++17 too).
 #define VSWMT_AFTER(...) __VA_OPT__(, ) __VA_ARGS__
 #define VSWMT_CMD(m_ret, m_name, m_params, m_args) \
-	auto VisualServerWrapMT::m_name m_params -> m_ret { _wrapmt_push(&VisualServer::m_name VSWMT_AFTER m_args); }
+	auto VisualServerWrapMT::m_name m_params->m_ret { _wrapmt_push(&VisualServer::m_name VSWMT_AFTER m_args); }
 #define VSWMT_GET(m_ret, m_name, m_params, m_args) \
-	auto VisualServerWrapMT::m_name m_params -> m_ret { return _wrapmt_ret<m_ret>(&VisualServer::m_name VSWMT_AFTER m_args); }
+	auto VisualServerWrapMT::m_name m_params->m_ret { return _wrapmt_ret<m_ret>(&VisualServer::m_name VSWMT_AFTER m_args); }
 #define VSWMT_FILL(m_ret, m_name, m_params, m_args) \
-	auto VisualServerWrapMT::m_name m_params -> m_ret { _wrapmt_sync(&VisualServer::m_name VSWMT_AFTER m_args); }
+	auto VisualServerWrapMT::m_name m_params->m_ret { _wrapmt_sync(&VisualServer::m_name VSWMT_AFTER m_args); }
 #define VSWMT_NEW VSWMT_GET
 // By hand, above.
 #define VSWMT_NEW_POOLED(m_ret, m_name, m_params, m_args)

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  counting_pool.h                                                      */
 /*************************************************************************/
-#ifndef COUNTING_POOL_H
-#define COUNTING_POOL_H
+#ifndef VARLO_TESTS_CORE_COUNTING_POOL_H
+#define VARLO_TESTS_CORE_COUNTING_POOL_H
 
 // A static pool that wraps the platform's one and forwards every call to it,
 // counting calls, remembering the last requested sizes and failing on demand.
@@ -88,4 +88,4 @@ public:
 
 } // namespace varlo_test
 
-#endif // COUNTING_POOL_H
+#endif // VARLO_TESTS_CORE_COUNTING_POOL_H

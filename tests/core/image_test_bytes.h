@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_test_bytes.h                                                   */
 /*************************************************************************/
-#ifndef IMAGE_TEST_BYTES_H
-#define IMAGE_TEST_BYTES_H
+#ifndef VARLO_TESTS_CORE_IMAGE_TEST_BYTES_H
+#define VARLO_TESTS_CORE_IMAGE_TEST_BYTES_H
 
 // Byte-level helpers of the image tests: build an image over given bytes and
 // read an image's bytes back, so expectations are exact byte lists. Bytes
@@ -73,4 +73,4 @@ inline Bytes palette(int p_entry_size) {
 
 } // namespace image_test
 
-#endif // IMAGE_TEST_BYTES_H
+#endif // VARLO_TESTS_CORE_IMAGE_TEST_BYTES_H

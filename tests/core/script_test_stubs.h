@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  script_test_stubs.h                                                  */
+/*************************************************************************/
 // Shared by the tests that attach a script to an object: a script with no
 // source whose instances keep no state and take every method, so that a test
 // only writes what a call does.
@@ -79,4 +82,4 @@ public:
 	ScriptLanguage *get_language() const override { return nullptr; }
 };
 
-#endif
+#endif // VARLO_TESTS_CORE_SCRIPT_TEST_STUBS_H

@@ -28,7 +28,15 @@ TEST(BalloonAllocator, SizeClasses) {
 		size_t size;
 		size_t block; // bytes of the class serving it
 	} rows[] = {
-		{ 0, 1 }, { 1, 1 }, { 2, 2 }, { 3, 4 }, { 5, 8 }, { 56, 64 }, { 64, 64 }, { 65, 128 }, { 128, 128 },
+		{ 0, 1 },
+		{ 1, 1 },
+		{ 2, 2 },
+		{ 3, 4 },
+		{ 5, 8 },
+		{ 56, 64 },
+		{ 64, 64 },
+		{ 65, 128 },
+		{ 128, 128 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.size);

@@ -227,7 +227,11 @@ TEST(PHashTranslation, RawTextEndsAtItsFirstNul) {
 // Every field read from the tables is checked before use: a corrupt table
 // answers nothing with one report and reads nothing outside the arrays.
 TEST(PHashTranslation, CorruptTablesAnswerNothing) {
-	enum Field { SLOT, SIZE, OFFSET, COMP, UNCOMP };
+	enum Field { SLOT,
+		SIZE,
+		OFFSET,
+		COMP,
+		UNCOMP };
 	struct Row {
 		const char *what;
 		const char *message; // "Hello" is raw, "the cat" coded

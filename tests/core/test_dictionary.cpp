@@ -284,7 +284,8 @@ TEST(Dictionary, ToJson) {
 // (which keeps what it had). Keys repeat and the map grows on the way.
 TEST(Dictionary, WritePairsMatchesTheWritesOneByOne) {
 	for (int body = 0; body < 3; body++) {
-		SCOPED_TRACE(body == 0 ? "shared" : body == 1 ? "unshared, sole holder" : "unshared, held elsewhere");
+		SCOPED_TRACE(body == 0 ? "shared" : body == 1 ? "unshared, sole holder"
+													  : "unshared, held elsewhere");
 		Dictionary one_by_one(body == 0), batch(body == 0);
 		for (int k = 0; k < 5; k++) {
 			one_by_one[k * 8] = -1;

@@ -437,7 +437,6 @@ TEST_F(GlobalsPackFiles, WalkIgnoresDataPackOfParentsAndEndsAtPackWithoutSetting
 	EXPECT_EQ(g->setup(String(path("game/sub").c_str()), ""), OK);
 	EXPECT_FALSE(g->is_using_datapack());
 	EXPECT_EQ(g->get("display/width"), Variant(2));
-
 }
 
 TEST_F(GlobalsPackFiles, PackWithoutSettingsEndsTheWalkAndStaysMounted) {

@@ -225,10 +225,7 @@ TEST(HashMap, MissingKeyLookupsAreNeutral) {
 	EXPECT_EQ(m.get(3), 0); // ...does not leak into the next miss
 	int ghost = 7;
 	EXPECT_EQ(m.next(&ghost), nullptr);
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
-									"Condition ' !res ' is true. returned: *res",
-									"Condition ' !res ' is true. returned: *res",
-									"Condition ' !e ' is true. returned: __null" }));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !res ' is true. returned: *res", "Condition ' !res ' is true. returned: *res", "Condition ' !e ' is true. returned: __null" }));
 	EXPECT_EQ(keys_of(m), (std::vector<int>{ 1 }));
 	EXPECT_EQ(m.get(1), 5);
 }
@@ -267,9 +264,7 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	EXPECT_EQ(keys_with_probe(m), (std::vector<int>{ 8, 0, 4 }));
 
 	// (element count after the call, bucket count of the new table)
-	std::vector<std::pair<unsigned, size_t> > grown, expected_grown = {
-		{ 65, 16 }, { 129, 32 }, { 257, 64 }, { 513, 128 }
-	};
+	std::vector<std::pair<unsigned, size_t> > grown, expected_grown = { { 65, 16 }, { 129, 32 }, { 257, 64 }, { 513, 128 } };
 	for (int k = 1; k < 513; k++) {
 		pool->reset();
 		m.set(k, k);
@@ -278,9 +273,7 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	}
 	EXPECT_EQ(grown, expected_grown);
 
-	std::vector<std::pair<unsigned, size_t> > shrunk, expected_shrunk = {
-		{ 511, 64 }, { 255, 32 }, { 127, 16 }, { 63, 8 }
-	};
+	std::vector<std::pair<unsigned, size_t> > shrunk, expected_shrunk = { { 511, 64 }, { 255, 32 }, { 127, 16 }, { 63, 8 } };
 	int frees_at_zero = -1;
 	for (int k = 0; k < 513; k++) {
 		pool->reset();

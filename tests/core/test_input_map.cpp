@@ -5,9 +5,9 @@
 #include "core/globals.h"
 #include "core/input_map.h"
 #include "core/object_type_db.h"
-#include "core/variant.h"
 #include "core/os/input_event.h"
 #include "core/string_db.h"
+#include "core/variant.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

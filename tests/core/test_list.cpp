@@ -171,10 +171,7 @@ TEST(List, EraseFailures) {
 		EXPECT_FALSE(a.erase(b.front()));
 		EXPECT_FALSE(a.erase((const List<int>::Element *)nullptr));
 		EXPECT_FALSE(a.erase(99)); // absent value: find gives null
-		EXPECT_EQ(cap.errors(), (std::vector<std::string>{
-										"Condition ' p_I->data!=this ' is true. returned: false",
-										"Condition ' !p_I ' is true. returned: false",
-										"Condition ' !p_I ' is true. returned: false" }));
+		EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_I->data!=this ' is true. returned: false", "Condition ' !p_I ' is true. returned: false", "Condition ' !p_I ' is true. returned: false" }));
 		// Reported from the head's erase, with the path relative to the tree.
 		EXPECT_NE(cap.text().find("ERROR: erase: "), std::string::npos);
 		EXPECT_NE(cap.text().find("At: core/list.h:"), std::string::npos);
@@ -406,11 +403,7 @@ TEST(SelfList, RefusedAddAndRemove) {
 	l2.add(&a.link); // already in another list
 	l2.remove(&a.link); // not in l2
 	l2.remove(&b.link); // in no list
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
-									"Condition ' p_elem->_root ' is true.",
-									"Condition ' p_elem->_root ' is true.",
-									"Condition ' p_elem->_root!=this ' is true.",
-									"Condition ' p_elem->_root!=this ' is true." }));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' p_elem->_root ' is true.", "Condition ' p_elem->_root ' is true.", "Condition ' p_elem->_root!=this ' is true.", "Condition ' p_elem->_root!=this ' is true." }));
 	EXPECT_EQ(ids(l1), (std::vector<int>{ 1 }));
 	EXPECT_EQ(ids(l2), (std::vector<int>{}));
 	l1.remove(&a.link);

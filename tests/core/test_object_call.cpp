@@ -450,8 +450,7 @@ TEST_F(ObjectCallTest, SignalAndMetaEntriesWorkByName) {
 	// their Dictionary form.
 	Array signals = callee->call("get_signal_list");
 	std::vector<std::string> signal_names;
-	for (int i = 0; i < signals.size(); i++)
-	{
+	for (int i = 0; i < signals.size(); i++) {
 		Dictionary d = signals[i];
 		signal_names.push_back(str(d["name"]));
 	}

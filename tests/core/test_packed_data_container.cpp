@@ -176,7 +176,8 @@ TEST(PackedDataContainer, DictionaryHasExactBytes) {
 	Ref<PackedDataContainer> pdc = pdc_packed(d);
 	PdcBytes expected = pdc_cat({
 			pdc_words({ 0xFFFFFFFF, 1, 177671, 20, 32 }),
-			pdc_words({ 4, 1 }), { 'b', 0, 0, 0 },
+			pdc_words({ 4, 1 }),
+			{ 'b', 0, 0, 0 },
 			pdc_words({ 2, 1 }),
 	});
 	EXPECT_EQ(pdc_bytes(pdc), expected);

@@ -167,8 +167,10 @@ TEST(StringName, CompareWithText) {
 // a lookup must compare the texts, in every pairing of entry kind (static or
 // copied) and query form (8-bit, wide, String).
 TEST(StringName, SearchComparesTextsOfEqualHash) {
-	const char *stored = "\xE9" "Ez";
-	const char *twin = "\xE9" "FY";
+	const char *stored = "\xE9"
+						 "Ez";
+	const char *twin = "\xE9"
+					   "FY";
 	ASSERT_EQ(String::hash(stored), String::hash(twin));
 	for (int is_static = 0; is_static < 2; is_static++) {
 		StringName entry = is_static ? _scs_create(stored) : StringName(stored);

@@ -113,9 +113,18 @@ TEST(Translation, ValidLocalesAreExactlyTheTableCodes) {
 		const char *locale;
 		bool valid;
 	} rows[] = {
-		{ "en", true }, { "EN", false }, { "ja_JP_JP", true }, { "no_NO_NY", true },
-		{ "zh_TW", true }, { "ar", true }, { "", false }, { "en_", false },
-		{ "en_us", false }, { "xx", false }, { "es_AR ", false }, { "en-US", false },
+		{ "en", true },
+		{ "EN", false },
+		{ "ja_JP_JP", true },
+		{ "no_NO_NY", true },
+		{ "zh_TW", true },
+		{ "ar", true },
+		{ "", false },
+		{ "en_", false },
+		{ "en_us", false },
+		{ "xx", false },
+		{ "es_AR ", false },
+		{ "en-US", false },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.locale);
@@ -317,14 +326,21 @@ TEST(Translation, ScriptApiIsRegistered) {
 		const char *type;
 		const char *method;
 	} rows[] = {
-		{ "Translation", "set_locale" }, { "Translation", "get_locale" },
-		{ "Translation", "add_message" }, { "Translation", "get_message" },
-		{ "Translation", "erase_message" }, { "Translation", "get_message_list" },
-		{ "Translation", "get_message_count" }, { "Translation", "_set_messages" },
+		{ "Translation", "set_locale" },
+		{ "Translation", "get_locale" },
+		{ "Translation", "add_message" },
+		{ "Translation", "get_message" },
+		{ "Translation", "erase_message" },
+		{ "Translation", "get_message_list" },
+		{ "Translation", "get_message_count" },
+		{ "Translation", "_set_messages" },
 		{ "Translation", "_get_messages" },
-		{ "TranslationServer", "set_locale" }, { "TranslationServer", "get_locale" },
-		{ "TranslationServer", "translate" }, { "TranslationServer", "add_translation" },
-		{ "TranslationServer", "remove_translation" }, { "TranslationServer", "clear" },
+		{ "TranslationServer", "set_locale" },
+		{ "TranslationServer", "get_locale" },
+		{ "TranslationServer", "translate" },
+		{ "TranslationServer", "add_translation" },
+		{ "TranslationServer", "remove_translation" },
+		{ "TranslationServer", "clear" },
 	};
 	TranslationServer *ts = memnew(TranslationServer); // registers its class
 	for (const Row &r : rows) {

@@ -5,15 +5,15 @@
 // hashing. UTF-8 is in test_ustring_utf8.cpp, case tables in test_ucaps.cpp.
 
 #include "core/ustring.h"
+#include "core/ustring_test_util.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
-#include "core/ustring_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <string>
 #include <string.h>
+#include <string>
 #include <vector>
 
 using varlo_test::CountingPool;
@@ -274,7 +274,8 @@ TEST(String, LessThanAgreesWithTheCodePointWalk) {
 					SCOPED_TRACE(testing::Message() << "len " << len << " pos " << pos << " probe " << (int)p << " zero at " << shared_zero);
 					ASSERT_EQ(a < b, a < b.c_str());
 					ASSERT_EQ(b < a, b < a.c_str());
-					ASSERT_EQ(a.casecmp_to(b), (a < b.c_str()) ? -1 : (b < a.c_str()) ? 1 : 0);
+					ASSERT_EQ(a.casecmp_to(b), (a < b.c_str()) ? -1 : (b < a.c_str()) ? 1
+																					  : 0);
 					checked++;
 				}
 			}
@@ -339,7 +340,8 @@ TEST(String, PlusBuildsANewText) {
 	EXPECT_EQ(String() + b, "bar");
 	EXPECT_EQ("x" + b, "xbar");
 	EXPECT_EQ(cps("\xE9" + String("a")), (std::vector<int>{ -23, 'a' }));
-	EXPECT_EQ(CharType(0x263A) + b, String(L"\x263A" L"bar"));
+	EXPECT_EQ(CharType(0x263A) + b, String(L"\x263A"
+										   L"bar"));
 	EXPECT_EQ(CharType(0) + b, "bar"); // chr(0) is empty
 }
 
@@ -470,8 +472,16 @@ TEST(String, Substr) {
 		int from, chars;
 		const char *expect;
 	} rows[] = {
-		{ 2, 100, "cdef" }, { 6, 1, "" }, { 0, 0, "" }, { 0, 6, "abcdef" }, { 1, 2, "bc" },
-		{ -1, 3, "" }, { 5, 1, "f" }, { 2, -1, "" }, { 0, 2147483647, "abcdef" }, { 3, 2147483647, "def" },
+		{ 2, 100, "cdef" },
+		{ 6, 1, "" },
+		{ 0, 0, "" },
+		{ 0, 6, "abcdef" },
+		{ 1, 2, "bc" },
+		{ -1, 3, "" },
+		{ 5, 1, "f" },
+		{ 2, -1, "" },
+		{ 0, 2147483647, "abcdef" },
+		{ 3, 2147483647, "def" },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(testing::Message() << r.from << "," << r.chars);
@@ -520,7 +530,12 @@ TEST(String, Insert) {
 		const char *what;
 		const char *expect;
 	} rows[] = {
-		{ -1, "X", "abc" }, { 0, "X", "Xabc" }, { 1, "XY", "aXYbc" }, { 3, "X", "abcX" }, { 99, "X", "abcX" }, { 1, "", "abc" },
+		{ -1, "X", "abc" },
+		{ 0, "X", "Xabc" },
+		{ 1, "XY", "aXYbc" },
+		{ 3, "X", "abcX" },
+		{ 99, "X", "abcX" },
+		{ 1, "", "abc" },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.at);
@@ -536,7 +551,12 @@ TEST(String, Erase) {
 		int pos, chars;
 		const char *expect;
 	} rows[] = {
-		{ 0, 1, "bcdef" }, { 2, 2, "abef" }, { 4, 10, "abcd" }, { 0, 6, "" }, { 3, 0, "abcdef" }, { 10, 2, "abcdef" },
+		{ 0, 1, "bcdef" },
+		{ 2, 2, "abef" },
+		{ 4, 10, "abcd" },
+		{ 0, 6, "" },
+		{ 3, 0, "abcdef" },
+		{ 10, 2, "abcdef" },
 		{ -1, 2, "bcdef" }, // left(-1) is empty, then substr(1, 5)
 		{ 2, -1, "abbcdef" }, // left(2), then substr(1, 5)
 		{ 2, 2147483647, "ab" },
@@ -589,5 +609,7 @@ TEST(String, LengthBoundHashesReadExactlyTheGivenCount) {
 	// 177670 * 33 + 0, then * 33 + 98
 	EXPECT_EQ(String::hash(with_zero, 3), (uint32_t)((177670u * 33u) * 33u + 98u));
 	EXPECT_EQ(String::hash(with_zero), 177670u);
-	EXPECT_EQ(String::hash(L"\x20AC" L"A"), 6135986u);
+	EXPECT_EQ(String::hash(L"\x20AC"
+						   L"A"),
+			6135986u);
 }

@@ -3,8 +3,8 @@
 /*************************************************************************/
 #include "core/md5.h"
 #include "core/ustring.h"
-#include "support/test_env.h"
 #include "core/ustring_test_util.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,11 @@ TEST(StringEscape, Md5FedInPieces) {
 
 TEST(StringEscape, CaseMapping) {
 	EXPECT_EQ(str(u("h\xC3\xA9llo 1").to_upper()), "H\xC3\x89LLO 1");
-	EXPECT_EQ(str(u("\xC3\x80" "B\xC5\xB8").to_lower()), "\xC3\xA0" "b\xC3\xBF");
+	EXPECT_EQ(str(u("\xC3\x80"
+					"B\xC5\xB8")
+							  .to_lower()),
+			"\xC3\xA0"
+			"b\xC3\xBF");
 	EXPECT_TRUE(String().to_upper().empty());
 	EXPECT_EQ(String::char_uppercase('a'), 'A');
 	EXPECT_EQ(String::char_uppercase(0x131), 'I');

@@ -2,8 +2,8 @@
 /*  test_ustring_search.cpp                                              */
 /*************************************************************************/
 #include "core/ustring.h"
-#include "support/test_env.h"
 #include "core/ustring_test_util.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

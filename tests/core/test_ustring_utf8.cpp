@@ -6,8 +6,8 @@
 
 #include "core/print_string.h"
 #include "core/ustring.h"
-#include "support/test_env.h"
 #include "core/ustring_test_util.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +217,8 @@ TEST(StringUtf8, ReportsAreSilencedWithPrinting) {
 TEST(StringUtf8, AsciiKeepsTheLowByteOfEachCodePoint) {
 	CharString cs = from_cps({ 0x141, 'b', -23, 0x20AC }).ascii();
 	EXPECT_EQ(cs.size(), 5); // text and terminator
-	EXPECT_EQ(bytes(cs), std::string("\x41" "b\xE9\xAC"));
+	EXPECT_EQ(bytes(cs), std::string("\x41"
+									 "b\xE9\xAC"));
 	EXPECT_EQ(cs.get_data()[4], 0);
 	EXPECT_EQ(bytes(String("plain").ascii(true)), "plain");
 	EXPECT_EQ(String().ascii().size(), 0);

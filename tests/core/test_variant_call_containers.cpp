@@ -113,7 +113,7 @@ TEST(VariantCallDictionary, HashIsTheIdentityOfTheMap) {
 	Variant v = d;
 	Variant h = call_ok(v, "hash");
 	ASSERT_EQ(h.get_type(), Variant::INT);
-	EXPECT_EQ((uint32_t)int(h), d.hash());
+	EXPECT_EQ((uint32_t) int(h), d.hash());
 
 	// Same entries, other map: another hash.
 	Variant w = dict({ { "a", 1 } });
@@ -273,8 +273,15 @@ TEST(VariantCallArray, ChangesFollowTheSharedFlag) {
 		std::vector<Variant> args;
 	};
 	const Case cases[] = {
-		{ "push_back", { 9 } }, { "append", { 9 } }, { "clear", {} }, { "sort", {} }, { "invert", {} },
-		{ "resize", { 1 } }, { "insert", { 0, 9 } }, { "remove", { 0 } }, { "erase", { 3 } },
+		{ "push_back", { 9 } },
+		{ "append", { 9 } },
+		{ "clear", {} },
+		{ "sort", {} },
+		{ "invert", {} },
+		{ "resize", { 1 } },
+		{ "insert", { 0, 9 } },
+		{ "remove", { 0 } },
+		{ "erase", { 3 } },
 	};
 	for (bool shared : { false, true }) {
 		for (const Case &c : cases) {

@@ -409,7 +409,8 @@ TEST(VariantParser, ImageDataReadsBackByteForByte) {
 	for (int side : { 1, 3, 8, 33 }) {
 		for (Image::Format format : { Image::FORMAT_GRAYSCALE, Image::FORMAT_RGB, Image::FORMAT_RGBA }) {
 			SCOPED_TRACE(testing::Message() << side << " pixels a side, format " << int(format));
-			const int bytes = side * side * (format == Image::FORMAT_GRAYSCALE ? 1 : format == Image::FORMAT_RGB ? 3 : 4);
+			const int bytes = side * side * (format == Image::FORMAT_GRAYSCALE ? 1 : format == Image::FORMAT_RGB ? 3
+																												 : 4);
 			std::vector<uint8_t> pixels(bytes);
 			for (uint8_t &b : pixels) {
 				seed = seed * 1664525u + 1013904223u;

@@ -10,8 +10,8 @@
 #include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/variant.h"
-#include "support/test_env.h"
 #include "core/variant_test_values.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +170,3 @@ TEST(VariantText, Objects) {
 	v = Variant();
 	memdelete(obj);
 }
-

@@ -71,7 +71,13 @@ TEST(VMap, FindNearestAndFind) {
 	struct Row {
 		int key, nearest, exact;
 	} rows[] = {
-		{ 5, 0, -1 }, { 10, 0, 0 }, { 15, 1, -1 }, { 20, 1, 1 }, { 25, 2, -1 }, { 30, 2, 2 }, { 35, 3, -1 },
+		{ 5, 0, -1 },
+		{ 10, 0, 0 },
+		{ 15, 1, -1 },
+		{ 20, 1, 1 },
+		{ 25, 2, -1 },
+		{ 30, 2, 2 },
+		{ 35, 3, -1 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.key);

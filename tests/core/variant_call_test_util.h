@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_call_test_util.h                                             */
 /*************************************************************************/
-#ifndef VARIANT_CALL_TEST_UTIL_H
-#define VARIANT_CALL_TEST_UTIL_H
+#ifndef VARLO_TESTS_CORE_VARIANT_CALL_TEST_UTIL_H
+#define VARLO_TESTS_CORE_VARIANT_CALL_TEST_UTIL_H
 
 // Shared by the suites of the built-in methods (test_variant_call_*.cpp):
 //
@@ -304,4 +304,4 @@ inline void check_method_list(const Variant &p_value, const std::vector<const ch
 
 } // namespace varlo_test
 
-#endif // VARIANT_CALL_TEST_UTIL_H
+#endif // VARLO_TESTS_CORE_VARIANT_CALL_TEST_UTIL_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  variant_test_values.h                                                */
 /*************************************************************************/
-#ifndef VARIANT_TEST_VALUES_H
-#define VARIANT_TEST_VALUES_H
+#ifndef VARLO_TESTS_CORE_VARIANT_TEST_VALUES_H
+#define VARLO_TESTS_CORE_VARIANT_TEST_VALUES_H
 
 // Shared by the Variant suites: one distinctive value of every type, and an
 // exact comparison of two values that relies only on the value's own type
@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string.h>
 #include <ostream>
+#include <string.h>
 #include <vector>
 
 namespace varlo_test {
@@ -220,4 +220,4 @@ inline void PrintTo(const Variant &p_value, std::ostream *os) {
 	*os << Variant::get_type_name(p_value.get_type()).utf8().get_data() << "(" << String(p_value).utf8().get_data() << ")";
 }
 
-#endif // VARIANT_TEST_VALUES_H
+#endif // VARLO_TESTS_CORE_VARIANT_TEST_VALUES_H

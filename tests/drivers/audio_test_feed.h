@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  audio_test_feed.h                                                    */
 /*************************************************************************/
-#ifndef AUDIO_TEST_FEED_H
-#define AUDIO_TEST_FEED_H
+#ifndef VARLO_TESTS_DRIVERS_AUDIO_TEST_FEED_H
+#define VARLO_TESTS_DRIVERS_AUDIO_TEST_FEED_H
 
 // What the audio output tests feed a driver in place of the mixer, and the
 // check of what the device then played. Frame n of the feed carries +k and
@@ -106,4 +106,4 @@ public:
 
 } // namespace varlo_audio_test
 
-#endif // AUDIO_TEST_FEED_H
+#endif // VARLO_TESTS_DRIVERS_AUDIO_TEST_FEED_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  e2e_run_util.h                                                       */
 /*************************************************************************/
-#ifndef VARLO_TESTS_E2E_RUN_UTIL_H
-#define VARLO_TESTS_E2E_RUN_UTIL_H
+#ifndef VARLO_TESTS_E2E_E2E_RUN_UTIL_H
+#define VARLO_TESTS_E2E_E2E_RUN_UTIL_H
 
 // The built program started the way a user starts a game, on the tests'
 // shared X display.
@@ -29,4 +29,4 @@ inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args,
 
 } // namespace varlo_test
 
-#endif // VARLO_TESTS_E2E_RUN_UTIL_H
+#endif // VARLO_TESTS_E2E_E2E_RUN_UTIL_H

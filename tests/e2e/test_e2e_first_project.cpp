@@ -159,7 +159,8 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		}
 		varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
-		EXPECT_FALSE(r.timed_out) << "keys sent: " << sent << "\n" << r.out;
+		EXPECT_FALSE(r.timed_out) << "keys sent: " << sent << "\n"
+								  << r.out;
 		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 		EXPECT_EQ(varlo_test::program_lines(r.out), step.expected) << r.out;
 	}

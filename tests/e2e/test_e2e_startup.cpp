@@ -40,7 +40,12 @@ enum ProjectLayout {
 
 // Test names of the layouts.
 const char *const e2e_layout_names[LAYOUT_COUNT] = {
-	"Directory", "Subdirectory", "PathOption", "DataPck", "MainPack", "Glued",
+	"Directory",
+	"Subdirectory",
+	"PathOption",
+	"DataPck",
+	"MainPack",
+	"Glued",
 };
 
 std::string e2e_read(const std::string &p_path) {

@@ -66,7 +66,8 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	};
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n" << r.out << r.err;
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n"
+							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "pressed", "slider 25", "spin 42", "scrolled True" })) << r.out << r.err;
 }

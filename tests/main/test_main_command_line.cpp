@@ -139,13 +139,32 @@ TEST_F(MainCommandLine, FirstPassValues) {
 
 TEST_F(MainCommandLine, FirstPassErrors) {
 	const std::vector<std::vector<const char *>> rows = {
-		{ "-h" }, { "--help" }, { "/?" }, { "-noop", "-h", "-noop" },
-		{ "-r", "1024" }, { "-r", "0x768" }, { "-r", "1024x0" }, { "-r", "x" }, { "-r", "" },
+		{ "-h" },
+		{ "--help" },
+		{ "/?" },
+		{ "-noop", "-h", "-noop" },
+		{ "-r", "1024" },
+		{ "-r", "0x768" },
+		{ "-r", "1024x0" },
+		{ "-r", "x" },
+		{ "-r", "" },
 		{ "-rdebug", "10.0.0.2" },
 		{ "-v", "-path" },
-		{ "-r" }, { "-vd" }, { "-lang" }, { "-rfs" }, { "-rfs_pass" }, { "-rthread" }, { "-ad" },
-		{ "-path" }, { "-bp" }, { "-fdelay" }, { "-timescale" }, { "-pack" }, { "-main_pack" },
-		{ "-editor_scene" }, { "-rdebug" },
+		{ "-r" },
+		{ "-vd" },
+		{ "-lang" },
+		{ "-rfs" },
+		{ "-rfs_pass" },
+		{ "-rthread" },
+		{ "-ad" },
+		{ "-path" },
+		{ "-bp" },
+		{ "-fdelay" },
+		{ "-timescale" },
+		{ "-pack" },
+		{ "-main_pack" },
+		{ "-editor_scene" },
+		{ "-rdebug" },
 	};
 	for (const std::vector<const char *> &row : rows) {
 		SCOPED_TRACE(row[0] + std::string(row.size() > 1 ? std::string(" ") + row[1] : ""));

@@ -122,7 +122,15 @@ void expect_usage(const std::string &p_text) {
 
 TEST_F(MainProgram, OptionErrorsPrintTheUsageAndExit255) {
 	const char *rows[] = {
-		"-h", "--help", "/?", "-r 1024", "-r 0x768", "-r x", "-v -path", "-rdebug 10.0.0.2", "-noop -rthread",
+		"-h",
+		"--help",
+		"/?",
+		"-r 1024",
+		"-r 0x768",
+		"-r x",
+		"-v -path",
+		"-rdebug 10.0.0.2",
+		"-noop -rthread",
 	};
 	for (const char *args : rows) {
 		SCOPED_TRACE(args);

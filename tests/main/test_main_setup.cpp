@@ -83,8 +83,15 @@ TEST_F(MainSettings, RenderThreadMode) {
 		int expected;
 	};
 	const Row rows[] = {
-		{ -1, -100, 1 }, { -1, 0, 0 }, { -1, 1, 1 }, { -1, 2, 1 }, { -1, 7, 1 }, { -1, -3, -3 },
-		{ 0, 2, 0 }, { 2, 0, 2 }, { 1, 0, 1 },
+		{ -1, -100, 1 },
+		{ -1, 0, 0 },
+		{ -1, 1, 1 },
+		{ -1, 2, 1 },
+		{ -1, 7, 1 },
+		{ -1, -3, -3 },
+		{ 0, 2, 0 },
+		{ 2, 0, 2 },
+		{ 1, 0, 1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(std::to_string(row.option) + " " + std::to_string(row.setting));

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fake_server_tree_test_util.h                                         */
+/*************************************************************************/
 // Shared by the scene tests that run a real scene tree over a recording
 // visual server: the settings (when the program has none), the server, a
 // message queue of the test's own, the registered scene types and a tree

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  scene_pixels_test_util.h                                             */
 /*************************************************************************/
-#ifndef SCENE_PIXELS_TEST_UTIL_H
-#define SCENE_PIXELS_TEST_UTIL_H
+#ifndef VARLO_TESTS_SCENE_SCENE_PIXELS_TEST_UTIL_H
+#define VARLO_TESTS_SCENE_SCENE_PIXELS_TEST_UTIL_H
 
 // Scene nodes drawn for real: a scene tree over the concrete visual server
 // and the GLES2 driver on the test GL context, in a SIZE x SIZE screen (or
@@ -96,4 +96,4 @@ protected:
 
 } // namespace varlo_test
 
-#endif // SCENE_PIXELS_TEST_UTIL_H
+#endif // VARLO_TESTS_SCENE_SCENE_PIXELS_TEST_UTIL_H

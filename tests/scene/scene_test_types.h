@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scene_test_types.h                                                   */
+/*************************************************************************/
 // Shared by the scene test programs: registers, where still missing, the
 // classes and names that scene objects under test are made by.
 #ifndef VARLO_TESTS_SCENE_SCENE_TEST_TYPES_H
@@ -37,4 +40,4 @@ inline void scene_test_register_tree_types() {
 		ObjectTypeDB::register_type<SceneTree>();
 }
 
-#endif
+#endif // VARLO_TESTS_SCENE_SCENE_TEST_TYPES_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_register_scene_types.cpp                                        */
+/*************************************************************************/
 // Start-up registration of the scene classes: every one becomes known and,
 // unless abstract, creatable by name; the shared scene names and the
 // settings it reads are made, and unregistration frees what it owns.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_register_scene_types_theme.cpp                                  */
+/*************************************************************************/
 // Scene registration installs the default theme and unregistration drops it
 // again, before anything else is torn down.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_register_types_loaders.cpp                                      */
+/*************************************************************************/
 // The file formats the start-up registration installs: once the scene and
 // the driver types are registered, PNG, JPEG and DDS files load through the
 // resource loader as ImageTexture resources; unregistration takes every

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fake_visual_server.h                                                 */
+/*************************************************************************/
 // A VisualServer for tests: it implements every operation by recording the
 // call (name, arguments as Variants, calling thread) and answering with a
 // neutral value, except for the little state that the server's built-in

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_register_server_types.cpp                                       */
+/*************************************************************************/
 // Start-up publishing of the servers' singletons.
 
 #include "servers/register_server_types.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_bind.cpp                                          */
+/*************************************************************************/
 // What scripts see of the visual server: the bound method names, their
 // defaults, the bound constants, and calls by name reaching the server.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_builtin.cpp                                       */
+/*************************************************************************/
 // The visual server's built-in resources and helper routines, run on the
 // fake server: the exact calls they make, the data they hand over and what
 // they cache.

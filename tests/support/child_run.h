@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  child_run.h                                                          */
 /*************************************************************************/
-#ifndef CHILD_RUN_H
-#define CHILD_RUN_H
+#ifndef VARLO_TESTS_SUPPORT_CHILD_RUN_H
+#define VARLO_TESTS_SUPPORT_CHILD_RUN_H
 
 // A test body run in a forked child of the test process, for code that
 // changes the process for good (a platform object that becomes the OS and
@@ -27,4 +27,4 @@ ChildRun run_in_child(const std::function<std::string()> &p_body);
 
 } // namespace varlo_test
 
-#endif // CHILD_RUN_H
+#endif // VARLO_TESTS_SUPPORT_CHILD_RUN_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  gl_test_context.h                                                    */
 /*************************************************************************/
-#ifndef GL_TEST_CONTEXT_H
-#define GL_TEST_CONTEXT_H
+#ifndef VARLO_TESTS_SUPPORT_GL_TEST_CONTEXT_H
+#define VARLO_TESTS_SUPPORT_GL_TEST_CONTEXT_H
 
 // A real OpenGL context for tests that draw or upload: an Xvfb server of the
 // test process's own (a free display number, stopped when the process ends;
@@ -65,4 +65,4 @@ protected:
 
 } // namespace varlo_test
 
-#endif // GL_TEST_CONTEXT_H
+#endif // VARLO_TESTS_SUPPORT_GL_TEST_CONTEXT_H

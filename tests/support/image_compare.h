@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  image_compare.h                                                      */
 /*************************************************************************/
-#ifndef IMAGE_COMPARE_H
-#define IMAGE_COMPARE_H
+#ifndef VARLO_TESTS_SUPPORT_IMAGE_COMPARE_H
+#define VARLO_TESTS_SUPPORT_IMAGE_COMPARE_H
 
 // Checks a drawn picture against a reference PNG kept beside the tests
 // (tests/<folder>/data/ref/<name>.png), for pictures whose exact values
@@ -63,4 +63,4 @@ Image image_from_rgba(const uint8_t *p_rgba, int p_width, int p_height, bool p_b
 
 } // namespace varlo_test
 
-#endif // IMAGE_COMPARE_H
+#endif // VARLO_TESTS_SUPPORT_IMAGE_COMPARE_H

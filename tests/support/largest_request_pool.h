@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  largest_request_pool.h                                               */
 /*************************************************************************/
-#ifndef LARGEST_REQUEST_POOL_H
-#define LARGEST_REQUEST_POOL_H
+#ifndef VARLO_TESTS_SUPPORT_LARGEST_REQUEST_POOL_H
+#define VARLO_TESTS_SUPPORT_LARGEST_REQUEST_POOL_H
 
 // Records the largest block asked of the engine's static pool while one is
 // in scope: what a decoder allocates for a hostile file, read without
@@ -54,4 +54,4 @@ public:
 
 } // namespace varlo_test
 
-#endif // LARGEST_REQUEST_POOL_H
+#endif // VARLO_TESTS_SUPPORT_LARGEST_REQUEST_POOL_H

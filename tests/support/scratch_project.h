@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  scratch_project.h                                                    */
 /*************************************************************************/
-#ifndef SCRATCH_PROJECT_H
-#define SCRATCH_PROJECT_H
+#ifndef VARLO_TESTS_SUPPORT_SCRATCH_PROJECT_H
+#define VARLO_TESTS_SUPPORT_SCRATCH_PROJECT_H
 
 // A throw-away project tree for the tests of files and directories: a fresh
 // directory under /tmp whose "game" folder is "res://" for a settings store
@@ -44,4 +44,4 @@ private:
 
 } // namespace varlo_test
 
-#endif // SCRATCH_PROJECT_H
+#endif // VARLO_TESTS_SUPPORT_SCRATCH_PROJECT_H

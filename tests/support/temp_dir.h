@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  temp_dir.h                                                           */
 /*************************************************************************/
-#ifndef TEMP_DIR_H
-#define TEMP_DIR_H
+#ifndef VARLO_TESTS_SUPPORT_TEMP_DIR_H
+#define VARLO_TESTS_SUPPORT_TEMP_DIR_H
 
 // A fresh folder of one test's own under /tmp, removed with everything in
 // it when the object goes. mkdtemp makes it, so no other process can have
@@ -39,4 +39,4 @@ private:
 
 } // namespace varlo_test
 
-#endif // TEMP_DIR_H
+#endif // VARLO_TESTS_SUPPORT_TEMP_DIR_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  test_env.h                                                           */
 /*************************************************************************/
-#ifndef TEST_ENV_H
-#define TEST_ENV_H
+#ifndef VARLO_TESTS_SUPPORT_TEST_ENV_H
+#define VARLO_TESTS_SUPPORT_TEST_ENV_H
 
 // What every test program shares: the platform object that tests print
 // through, started the way the platform starts the engine's core (static pool,
@@ -53,4 +53,4 @@ std::string error_report(const char *p_function, const char *p_file, int p_line,
 
 } // namespace varlo_test
 
-#endif // TEST_ENV_H
+#endif // VARLO_TESTS_SUPPORT_TEST_ENV_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  thread_census.h                                                      */
 /*************************************************************************/
-#ifndef THREAD_CENSUS_H
-#define THREAD_CENSUS_H
+#ifndef VARLO_TESTS_SUPPORT_THREAD_CENSUS_H
+#define VARLO_TESTS_SUPPORT_THREAD_CENSUS_H
 
 // Every thread a test starts is checked against the list of test files that
 // run under ThreadSanitizer (VARLO_THREAD_SUITES in tests/CMakeLists.txt):
@@ -26,4 +26,4 @@ int thread_census_count();
 
 } // namespace varlo_test
 
-#endif // THREAD_CENSUS_H
+#endif // VARLO_TESTS_SUPPORT_THREAD_CENSUS_H

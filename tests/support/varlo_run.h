@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  varlo_run.h                                                          */
 /*************************************************************************/
-#ifndef VARLO_RUN_H
-#define VARLO_RUN_H
+#ifndef VARLO_TESTS_SUPPORT_VARLO_RUN_H
+#define VARLO_TESTS_SUPPORT_VARLO_RUN_H
 
 // Runs a built program (the engine's `varlo`) as a child process the way a
 // user starts it: its own words (no shell in between, so no word is split or
@@ -69,4 +69,4 @@ std::vector<std::string> program_lines(const std::string &p_text);
 
 } // namespace varlo_test
 
-#endif // VARLO_RUN_H
+#endif // VARLO_TESTS_SUPPORT_VARLO_RUN_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  xvfb_server.h                                                        */
 /*************************************************************************/
-#ifndef XVFB_SERVER_H
-#define XVFB_SERVER_H
+#ifndef VARLO_TESTS_SUPPORT_XVFB_SERVER_H
+#define VARLO_TESTS_SUPPORT_XVFB_SERVER_H
 
 // An Xvfb server of a test's own: a free display number (Xvfb picks it and
 // reports it through -displayfd once it accepts connections), no output of
@@ -42,4 +42,4 @@ std::string shared_xvfb_display();
 
 } // namespace varlo_test
 
-#endif // XVFB_SERVER_H
+#endif // VARLO_TESTS_SUPPORT_XVFB_SERVER_H

@@ -52,7 +52,7 @@ TEST(ClassReference, CommittedFileIsWhatTheRegistryHolds) {
 
 	const std::string committed = read_text(std::string(VARLO_DOCS_DIR) + "/classes.md");
 	EXPECT_TRUE(committed == r.out) << "docs/classes.md is out of date (" << first_difference(committed, r.out)
-									 << "); regenerate it from the repository root with: ./build/varlo_class_reference > docs/classes.md";
+									<< "); regenerate it from the repository root with: ./build/varlo_class_reference > docs/classes.md";
 }
 
 } // namespace

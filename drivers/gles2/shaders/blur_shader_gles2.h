@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  blur_shader_gles2.h                                                  */
 /*************************************************************************/
-#ifndef BLUR_SHADER_GLES2_H
-#define BLUR_SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADERS_BLUR_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADERS_BLUR_SHADER_GLES2_H
 
 // A textured-quad program that the rasterizer constructs, clears with the
 // others and destroys, but never sets up or draws with (the blurs it would
@@ -31,4 +31,4 @@ public:
 	void init() override;
 };
 
-#endif // BLUR_SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADERS_BLUR_SHADER_GLES2_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  canvas_shader_gles2.h                                                */
 /*************************************************************************/
-#ifndef CANVAS_SHADER_GLES2_H
-#define CANVAS_SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADER_GLES2_H
 
 // The GL program that draws every canvas item: a textured, vertex-coloured
 // 2D primitive with optional modulation, pixel snapping, distance-field
@@ -69,4 +69,4 @@ public:
 	void init() override;
 };
 
-#endif // CANVAS_SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADER_GLES2_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  canvas_shadow_shader_gles2.h                                         */
 /*************************************************************************/
-#ifndef CANVAS_SHADOW_SHADER_GLES2_H
-#define CANVAS_SHADOW_SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADOW_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADOW_SHADER_GLES2_H
 
 // The GL program that draws the occluders of one 2D light into the light's
 // shadow buffer: depth only, written as depth (USE_DEPTH_SHADOWS) or packed
@@ -35,4 +35,4 @@ public:
 	void init() override;
 };
 
-#endif // CANVAS_SHADOW_SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADERS_CANVAS_SHADOW_SHADER_GLES2_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  copy_shader_gles2.h                                                  */
 /*************************************************************************/
-#ifndef COPY_SHADER_GLES2_H
-#define COPY_SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADERS_COPY_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADERS_COPY_SHADER_GLES2_H
 
 // The full-screen program of the post-processing chain and of every
 // texture-to-target copy: one textured quad given in clip space, with FXAA,
@@ -83,4 +83,4 @@ public:
 	void init() override;
 };
 
-#endif // COPY_SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADERS_COPY_SHADER_GLES2_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  material_shader_gles2.h                                              */
 /*************************************************************************/
-#ifndef MATERIAL_SHADER_GLES2_H
-#define MATERIAL_SHADER_GLES2_H
+#ifndef VARLO_DRIVERS_GLES2_SHADERS_MATERIAL_SHADER_GLES2_H
+#define VARLO_DRIVERS_GLES2_SHADERS_MATERIAL_SHADER_GLES2_H
 
 // The GL program that draws every 3D surface (meshes, multimeshes,
 // immediate geometry, particles) and renders shadow maps. One draw is lit by
@@ -133,4 +133,4 @@ public:
 	static int get_fragment_code_start();
 };
 
-#endif // MATERIAL_SHADER_GLES2_H
+#endif // VARLO_DRIVERS_GLES2_SHADERS_MATERIAL_SHADER_GLES2_H

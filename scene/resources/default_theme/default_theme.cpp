@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  default_theme.cpp                                                    */
+/*************************************************************************/
 // The built-in default theme: the builders (pictures to textures and style
 // boxes, glyph tables to fonts) and the theme's items, type by type.
 //
@@ -140,10 +143,10 @@ Ref<Font> make_font2(int p_height, int p_ascent, int p_charcount, const int *p_c
 
 // The tables keep their page compressed (it is mostly empty); it is
 // expanded here, once per build, to the bytes make_font2 reads.
-#define DEFAULT_THEME_FONT(m_role)                                                                                        \
+#define DEFAULT_THEME_FONT(m_role)                                                                                           \
 	default_theme_font(_builtin_##m_role##_font_height, _builtin_##m_role##_font_ascent, _builtin_##m_role##_font_charcount, \
-			&_builtin_##m_role##_font_charrects[0][0], &_builtin_##m_role##_font_kerning_pairs[0][0],                          \
-			_builtin_##m_role##_font_img_width, _builtin_##m_role##_font_img_height,                                            \
+			&_builtin_##m_role##_font_charrects[0][0], &_builtin_##m_role##_font_kerning_pairs[0][0],                        \
+			_builtin_##m_role##_font_img_width, _builtin_##m_role##_font_img_height,                                         \
 			_builtin_##m_role##_font_img_data, (int)sizeof(_builtin_##m_role##_font_img_data))
 
 Ref<Font> default_theme_font(int p_height, int p_ascent, int p_charcount, const int *p_char_rects, const int *p_kernings, int p_w, int p_h, const unsigned char *p_packed, int p_packed_size) {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  default_theme.h                                                      */
+/*************************************************************************/
 // The built-in default theme: the items every control finds when no theme
 // of the user's provides them, and the process-wide fallbacks answered for
 // any icon, style box or font no theme holds. Made once while the scene

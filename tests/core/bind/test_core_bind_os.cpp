@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>

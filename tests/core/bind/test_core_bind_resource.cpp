@@ -227,8 +227,7 @@ TEST_F(CoreBindResourceTest, SaverRefusesANullResource) {
 	Variant none = saver->call("get_recognized_extensions", Variant());
 	EXPECT_EQ(none.get_type(), Variant::STRING_ARRAY);
 	EXPECT_EQ(cbr_strings(none), Strings{});
-	EXPECT_EQ(cap.errors(), (Strings{ "Condition ' p_resource.is_null() ' is true. returned: ERR_INVALID_PARAMETER",
-									 "Condition ' p_resource.is_null() ' is true. returned: DVector<String>()" }));
+	EXPECT_EQ(cap.errors(), (Strings{ "Condition ' p_resource.is_null() ' is true. returned: ERR_INVALID_PARAMETER", "Condition ' p_resource.is_null() ' is true. returned: DVector<String>()" }));
 	EXPECT_EQ(cbr_log, Strings{ "save res://out.fkr 36" });
 }
 

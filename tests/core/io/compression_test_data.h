@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  compression_test_data.h                                              */
 /*************************************************************************/
-#ifndef COMPRESSION_TEST_DATA_H
-#define COMPRESSION_TEST_DATA_H
+#ifndef VARLO_TESTS_CORE_IO_COMPRESSION_TEST_DATA_H
+#define VARLO_TESTS_CORE_IO_COMPRESSION_TEST_DATA_H
 
 // Reproducible inputs for the compression suites: each kind stresses a
 // different path of a compressor (no repeats at all, short repeats, long
@@ -77,4 +77,4 @@ inline std::vector<uint8_t> make_data(DataKind p_kind, size_t p_size, uint32_t p
 
 } // namespace compression_test
 
-#endif // COMPRESSION_TEST_DATA_H
+#endif // VARLO_TESTS_CORE_IO_COMPRESSION_TEST_DATA_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  pack_test_bytes.h                                                    */
 /*************************************************************************/
-#ifndef PACK_TEST_BYTES_H
-#define PACK_TEST_BYTES_H
+#ifndef VARLO_TESTS_CORE_IO_PACK_TEST_BYTES_H
+#define VARLO_TESTS_CORE_IO_PACK_TEST_BYTES_H
 
 // Builds KLPC packs byte by byte for the tests of packs and of project
 // discovery, independently of the reader under test.
@@ -67,4 +67,4 @@ inline std::string glue_pack(const std::string &p_host, const std::vector<PackEn
 
 } // namespace pack_test
 
-#endif // PACK_TEST_BYTES_H
+#endif // VARLO_TESTS_CORE_IO_PACK_TEST_BYTES_H

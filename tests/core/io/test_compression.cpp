@@ -1,9 +1,9 @@
 /*************************************************************************/
 /*  test_compression.cpp                                                 */
 /*************************************************************************/
+#include "compression_test_data.h"
 #include "core/io/compression.h"
 #include "core/io/fastlz.h"
-#include "compression_test_data.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  test_fastlz.cpp                                                      */
 /*************************************************************************/
-#include "core/io/fastlz.h"
 #include "compression_test_data.h"
+#include "core/io/fastlz.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ TEST(FastLZ, ReadsHandMadeStreams) {
 	const Case cases[] = {
 		{ "L1 literal run", { 0x02, 'a', 'b', 'c' }, "abc" },
 		{ "L1 short match", { 0x02, 'a', 'b', 'c', 0x20, 0x02 }, "abcabc" },
-		{ "L1 length 4, distance 2", { 0x01, 'a', 'b', 0x40, 0x01, 0x00, 'z' }, "ababab" "z" },
+		{ "L1 length 4, distance 2", { 0x01, 'a', 'b', 0x40, 0x01, 0x00, 'z' }, "ababab"
+																				"z" },
 		{ "L1 long match", { 0x00, 'x', 0xE0, 0x0A, 0x00 }, std::string(20, 'x') },
 		// Level 1 takes a single extension byte, even 255.
 		{ "L1 longest match", { 0x00, 'x', 0xE0, 0xFF, 0x00 }, std::string(265, 'x') },

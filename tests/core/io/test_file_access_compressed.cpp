@@ -1,9 +1,9 @@
 /*************************************************************************/
 /*  test_file_access_compressed.cpp                                      */
 /*************************************************************************/
+#include "compression_test_data.h"
 #include "core/io/compression.h"
 #include "core/io/file_access_compressed.h"
-#include "compression_test_data.h"
 #include "support/scratch_project.h"
 #include "support/test_env.h"
 

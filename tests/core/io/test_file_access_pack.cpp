@@ -90,7 +90,8 @@ TEST_F(PackTest, StandAlonePackServesEveryEntryExactly) {
 }
 
 TEST_F(PackTest, PackGluedBehindAnotherFileIsFoundThroughItsTrailer) {
-	std::string host = "\x7f" "ELF pretend executable bytes";
+	std::string host = "\x7f"
+					   "ELF pretend executable bytes";
 	std::vector<PackEntry> entries = { { "res://a.txt", "glued A" }, { "res://b/c.txt", "glued C" } };
 	std::string exe = write("game.bin", glue_pack(host, entries));
 	ASSERT_EQ(packs->add_pack(S(exe)), OK);

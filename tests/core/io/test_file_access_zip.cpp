@@ -246,8 +246,12 @@ TEST_F(FileAccessZipTest, AcceptsOnlyZipAndPczExtensionsInAnyCase) {
 		Error expected;
 	};
 	const Case cases[] = {
-		{ "a.ZIP", OK }, { "b.PcZ", OK }, { "c.pcz", OK },
-		{ "d.zip.bak", ERR_FILE_UNRECOGNIZED }, { "e.pck", ERR_FILE_UNRECOGNIZED }, { "zip", ERR_FILE_UNRECOGNIZED },
+		{ "a.ZIP", OK },
+		{ "b.PcZ", OK },
+		{ "c.pcz", OK },
+		{ "d.zip.bak", ERR_FILE_UNRECOGNIZED },
+		{ "e.pck", ERR_FILE_UNRECOGNIZED },
+		{ "zip", ERR_FILE_UNRECOGNIZED },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -529,10 +529,36 @@ TEST(JSON, ConformanceAgainstPython) {
 // texts and values.
 TEST(JSON, NumbersMatchTheEngineNumberText) {
 	std::vector<std::string> texts = {
-		"0", "-0", "1", "-1", "9007199254740992", "9007199254740993", "18446744073709551615",
-		"1234567890123456789", "12345678901234567890", "0.1", "0.3", "-2.5e-3", "1e22", "1e23",
-		"1e-22", "1e-23", "123456789e-22", "4.35", "2.2250738585072011e-308", "1.5e", "1.2.3",
-		"7e-0", "1E+2", "1e999", "0e999", "1e0005", "00000000000000000001", "-", "-x", "1.",
+		"0",
+		"-0",
+		"1",
+		"-1",
+		"9007199254740992",
+		"9007199254740993",
+		"18446744073709551615",
+		"1234567890123456789",
+		"12345678901234567890",
+		"0.1",
+		"0.3",
+		"-2.5e-3",
+		"1e22",
+		"1e23",
+		"1e-22",
+		"1e-23",
+		"123456789e-22",
+		"4.35",
+		"2.2250738585072011e-308",
+		"1.5e",
+		"1.2.3",
+		"7e-0",
+		"1E+2",
+		"1e999",
+		"0e999",
+		"1e0005",
+		"00000000000000000001",
+		"-",
+		"-x",
+		"1.",
 	};
 	uint64_t state = 88172645463325252ull;
 	auto next = [&state]() {
@@ -716,7 +742,10 @@ TEST(JSON, ParsedKeyOrderIsThatOfTheWritesOneByOne) {
 	unsigned seed = 1;
 	for (int target = 0; target < 4; target++) {
 		for (int members : member_counts) {
-			SCOPED_TRACE(std::string(target == 0 ? "empty" : target == 1 ? "filled" : target == 2 ? "shared" : "held elsewhere") + " target, " + std::to_string(members) + " members");
+			SCOPED_TRACE(std::string(target == 0 ? "empty" : target == 1 ? "filled"
+										 : target == 2                   ? "shared"
+																		 : "held elsewhere") +
+					" target, " + std::to_string(members) + " members");
 			Dictionary expected(target == 2), parsed(target == 2);
 			if (target != 0) {
 				for (int k = 0; k < 20; k++) {

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <stdio.h>
 #include <string>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -485,8 +485,8 @@ TEST_F(ResourceFormatXMLTest, RelativePathsResolveAgainstTheFileDirectory) {
 	mkdir((game + "dir").c_str(), 0755);
 	write("dir/b.xml", bag_file("\t\t<int name=\"n\"> 9 </int>"));
 	write("dir/a.xml", std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
-												"\t<ext_resource path=\"b.xml\" type=\"XMLTestBag\"></ext_resource>\n"
-												"\t<main_resource>\n\t\t<resource name=\"p\" path=\"b.xml\"></resource>\n\t</main_resource>\n</resource_file>");
+											   "\t<ext_resource path=\"b.xml\" type=\"XMLTestBag\"></ext_resource>\n"
+											   "\t<main_resource>\n\t\t<resource name=\"p\" path=\"b.xml\"></resource>\n\t</main_resource>\n</resource_file>");
 	Ref<ResourceInteractiveLoader> l;
 	ASSERT_EQ(poll_to_end("dir/a.xml", &l), ERR_FILE_EOF);
 	EXPECT_EQ(l->get_stage(), 2);
@@ -532,8 +532,8 @@ TEST_F(ResourceFormatXMLTest, PreloadsFromSettingsComeFirst) {
 
 TEST_F(ResourceFormatXMLTest, MissingExternalResourceFailsUnlessAbortIsOff) {
 	const std::string file = std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
-													"\t<ext_resource path=\"res://gone.xml\"></ext_resource>\n"
-													"\t<main_resource>\n\t\t<resource name=\"p\" path=\"res://gone.xml\"></resource>\n\t\t<int name=\"q\"> 1 </int>\n\t</main_resource>\n</resource_file>";
+													 "\t<ext_resource path=\"res://gone.xml\"></ext_resource>\n"
+													 "\t<main_resource>\n\t\t<resource name=\"p\" path=\"res://gone.xml\"></resource>\n\t\t<int name=\"q\"> 1 </int>\n\t</main_resource>\n</resource_file>";
 	write("uses_gone.xml", file);
 	{
 		varlo_test::OutputCapture cap;
@@ -690,8 +690,8 @@ TEST_F(ResourceFormatXMLTest, BadFilesFailWithoutTouchingTheCaller) {
 	for (const std::string &row : rows) {
 		SCOPED_TRACE(row.substr(0, 120));
 		std::string text = std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
-													"\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<int name=\"mine\"> 2 </int>\n\t</resource>\n"
-													"\t<main_resource>\n" +
+												   "\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<int name=\"mine\"> 2 </int>\n\t</resource>\n"
+												   "\t<main_resource>\n" +
 				row + "\n\t</main_resource>\n</resource_file>";
 		write("bad.xml", text);
 		Ref<ResourceInteractiveLoader> l;
@@ -750,8 +750,8 @@ TEST_F(ResourceFormatXMLTest, FilesReferringToEachOtherFailInsteadOfLooping) {
 // freed: the reference reads as one that cannot be loaded.
 TEST_F(ResourceFormatXMLTest, InternalResourceReferringToItselfReadsNull) {
 	write("selfref.xml", std::string(XML_HEAD) + "<resource_file type=\"XMLTestBag\" version=\"1.1\">\n"
-												  "\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<resource name=\"me\" path=\"local://1\"></resource>\n\t</resource>\n"
-												  "\t<main_resource>\n\t\t<resource name=\"p\" path=\"local://1\"></resource>\n\t</main_resource>\n</resource_file>");
+												 "\t<resource type=\"XMLTestBag\" path=\"local://1\">\n\t\t<resource name=\"me\" path=\"local://1\"></resource>\n\t</resource>\n"
+												 "\t<main_resource>\n\t\t<resource name=\"p\" path=\"local://1\"></resource>\n\t</main_resource>\n</resource_file>");
 	Ref<ResourceInteractiveLoader> l;
 	varlo_test::OutputCapture cap;
 	ASSERT_EQ(poll_to_end("selfref.xml", &l), ERR_FILE_EOF);

@@ -365,8 +365,7 @@ TEST_F(ResourceLoaderTest, StarCompletesToAnExtensionOfALoader) {
 	EXPECT_EQ(str(res->get_type()), "FakeSubScene");
 	EXPECT_TRUE(ResourceLoader::load("res://none.*").is_null());
 	EXPECT_TRUE(ResourceLoader::load_interactive("res://none.*").is_null());
-	EXPECT_EQ(cap.errors(), (Strings{ "Condition ' local_path == \"\" ' is true. returned: RES()",
-									 "Condition ' local_path == \"\" ' is true. returned: Ref<ResourceInteractiveLoader>()" }));
+	EXPECT_EQ(cap.errors(), (Strings{ "Condition ' local_path == \"\" ' is true. returned: RES()", "Condition ' local_path == \"\" ' is true. returned: Ref<ResourceInteractiveLoader>()" }));
 }
 
 TEST_F(ResourceLoaderTest, RemapNamesTheFileReadAndTheCacheKeepsTheLocalPath) {

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  test_xml_parser.cpp                                                  */
 /*************************************************************************/
-#include "core/io/xml_parser.h"
 #include "core/counting_pool.h"
+#include "core/io/xml_parser.h"
 #include "core/object_type_db.h"
 #include "support/scratch_project.h"
 #include "support/temp_dir.h"
@@ -498,10 +498,7 @@ TEST(XMLParser, ScriptInterface) {
 	for (const List<MethodInfo>::Element *e = methods.front(); e; e = e->next())
 		names.push_back(str(e->get().name));
 	std::sort(names.begin(), names.end());
-	EXPECT_EQ(names, (std::vector<std::string>{ "get_attribute_count", "get_attribute_name", "get_attribute_value",
-							 "get_current_line", "get_named_attribute_value", "get_named_attribute_value_safe", "get_node_data",
-							 "get_node_name", "get_node_offset", "get_node_type", "has_attribute", "is_empty", "open", "open_buffer",
-							 "read", "seek", "skip_section" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "get_attribute_count", "get_attribute_name", "get_attribute_value", "get_current_line", "get_named_attribute_value", "get_named_attribute_value_safe", "get_node_data", "get_node_name", "get_node_offset", "get_node_type", "has_attribute", "is_empty", "open", "open_buffer", "read", "seek", "skip_section" }));
 
 	const char *constants[] = { "NODE_NONE", "NODE_ELEMENT", "NODE_ELEMENT_END", "NODE_TEXT", "NODE_COMMENT", "NODE_CDATA", "NODE_UNKNOWN" };
 	for (int i = 0; i < 7; i++) {

@@ -2,9 +2,9 @@
 /*  test_camera_matrix.cpp                                               */
 /*************************************************************************/
 #include "core/math/camera_matrix.h"
+#include "core/math/math_test_util.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
-#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 

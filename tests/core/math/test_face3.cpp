@@ -3,9 +3,9 @@
 /*************************************************************************/
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
+#include "core/math/math_test_util.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
-#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 /*************************************************************************/
 /*  test_geometry.cpp                                                    */
 /*************************************************************************/
-#include "core/math/geometry.h"
 #include "core/map.h"
+#include "core/math/geometry.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
-#include <map>
 #include <utility>
 #include <vector>
 

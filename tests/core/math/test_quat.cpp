@@ -1,9 +1,9 @@
 /*************************************************************************/
 /*  test_quat.cpp                                                        */
 /*************************************************************************/
+#include "core/math/math_test_util.h"
 #include "core/math/quat.h"
 #include "core/ustring.h"
-#include "core/math/math_test_util.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

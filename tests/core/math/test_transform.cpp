@@ -1,10 +1,10 @@
 /*************************************************************************/
 /*  test_transform.cpp                                                   */
 /*************************************************************************/
+#include "core/math/math_test_util.h"
 #include "core/math/transform.h"
 #include "core/ustring.h"
 #include "support/test_env.h"
-#include "core/math/math_test_util.h"
 
 #include <gtest/gtest.h>
 

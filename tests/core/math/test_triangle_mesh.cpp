@@ -1,10 +1,10 @@
 /*************************************************************************/
 /*  test_triangle_mesh.cpp                                               */
 /*************************************************************************/
-#include "core/math/triangle_mesh.h"
 #include "core/math/math_funcs.h"
-#include "support/test_env.h"
 #include "core/math/math_test_util.h"
+#include "core/math/triangle_mesh.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

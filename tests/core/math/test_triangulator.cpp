@@ -275,8 +275,7 @@ TEST(TriangulatorPartition, Monotone) {
 		in.push_back(make_poly(kHole, flag));
 		TriangulatorPartition part;
 		EXPECT_EQ(part.MonotonePartition(&in, &pieces), 1);
-		EXPECT_EQ(all_points(pieces), (std::vector<Pts>{ { { 0, 0 }, { 4, 0 }, { 1, 1 }, { 1, 3 }, { 3, 3 }, { 0, 4 } },
-											   { { 4, 4 }, { 0, 4 }, { 3, 3 }, { 3, 1 }, { 1, 1 }, { 4, 0 } } }));
+		EXPECT_EQ(all_points(pieces), (std::vector<Pts>{ { { 0, 0 }, { 4, 0 }, { 1, 1 }, { 1, 3 }, { 3, 3 }, { 0, 4 } }, { { 4, 4 }, { 0, 4 }, { 3, 3 }, { 3, 1 }, { 1, 1 }, { 4, 0 } } }));
 		EXPECT_EQ(part.Triangulate_MONO(&in, &triangles), 1);
 		EXPECT_EQ(triangles.size(), 8);
 	}

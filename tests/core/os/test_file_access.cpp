@@ -334,7 +334,9 @@ TEST_F(FileAccessTest, PascalStringsRoundTripAndRefuseOverlongCounts) {
 		EXPECT_EQ(str(f->get_pascal_string()), "h\xc3\xa9");
 	}
 	// A count far beyond the file allocates nothing and reads nothing.
-	write_file(game("bad.bin"), std::string("\xff\xff\xff\x7f" "abc", 7));
+	write_file(game("bad.bin"), std::string("\xff\xff\xff\x7f"
+											"abc",
+										7));
 	FileAccessRef f(FileAccess::open("res://bad.bin", FileAccess::READ));
 	ASSERT_TRUE(f);
 	varlo_test::OutputCapture cap;

@@ -92,8 +92,7 @@ TEST(Mutex, GlobalLockWithoutTheGlobalMutexDoesNothing) {
 	_global_lock();
 	{
 		GLOBAL_LOCK_FUNCTION
-	}
-	_global_unlock();
+	} _global_unlock();
 	_global_mutex = saved;
 	EXPECT_EQ(cap.text(), "");
 	// Nothing was taken on the real one either.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_dds_loader.cpp                                                  */
+/*************************************************************************/
 // DDS files written here byte by byte: every layout's conversion, the level
 // sums, and the refusals, each with its report.
 #include "drivers/dds/texture_loader_dds.h"

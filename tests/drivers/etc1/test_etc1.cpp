@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_etc1.cpp                                                        */
+/*************************************************************************/
 // ETC1 blocks decoded from hand-built bit patterns, packing round trips,
 // and the level walks of the Image hooks.
 #include "drivers/etc1/etc1_block.h"

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  program_draw_util.h                                                  */
 /*************************************************************************/
-#ifndef PROGRAM_DRAW_UTIL_H
-#define PROGRAM_DRAW_UTIL_H
+#ifndef VARLO_TESTS_DRIVERS_GLES2_PROGRAM_DRAW_UTIL_H
+#define VARLO_TESTS_DRIVERS_GLES2_PROGRAM_DRAW_UTIL_H
 
 // Small GL helpers for tests that draw with a built-in program and read the
 // result back as floats: a float render target (so values come back without
@@ -208,4 +208,4 @@ inline float unpack_depth(const RGBA &p_texel) {
 
 } // namespace program_draw_util
 
-#endif // PROGRAM_DRAW_UTIL_H
+#endif // VARLO_TESTS_DRIVERS_GLES2_PROGRAM_DRAW_UTIL_H

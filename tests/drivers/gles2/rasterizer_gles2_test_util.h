@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rasterizer_gles2_test_util.h                                         */
+/*************************************************************************/
 // Shared fixture of the OpenGL driver's tests: a current GL context (see
 // support/gl_test_context.h), a settings store of the test's own, and a
 // RasterizerGLES2 constructed and initialised as the platform and the visual
@@ -12,8 +15,8 @@
 #include "support/gl_test_context.h"
 
 #include "core/globals.h"
-#include "core/os/memory.h"
 #include "core/image.h"
+#include "core/os/memory.h"
 #include "core/os/os.h"
 #include "drivers/gles2/rasterizer_gles2_private.h"
 #include "servers/visual/visual_server_raster.h"

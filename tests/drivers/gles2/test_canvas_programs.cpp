@@ -139,10 +139,10 @@ protected:
 			colors.insert(colors.end(), p_color.begin(), p_color.end());
 		}
 		program_draw_util::draw_arrays(GL_TRIANGLE_FAN, 4, {
-																	{ 0, 3, { 0, 0, 0, s, 0, 0, s, s, 0, 0, s, 0 } },
-																	{ 3, 4, colors },
-																	{ 4, 2, program_draw_util::uv_quad() },
-															});
+																   { 0, 3, { 0, 0, 0, s, 0, 0, s, s, 0, 0, s, 0 } },
+																   { 3, 4, colors },
+																   { 4, 2, program_draw_util::uv_quad() },
+														   });
 	}
 };
 

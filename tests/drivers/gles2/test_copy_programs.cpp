@@ -66,10 +66,10 @@ protected:
 	// Draws the whole 4x4 target with the bound version.
 	static void draw_full_quad() {
 		program_draw_util::draw_arrays(GL_TRIANGLE_FAN, 4, {
-																	{ 0, 4, program_draw_util::clip_quad() },
-																	{ 4, 2, program_draw_util::uv_quad() },
-																	{ 5, 2, program_draw_util::uv_quad() },
-															});
+																   { 0, 4, program_draw_util::clip_quad() },
+																   { 4, 2, program_draw_util::uv_quad() },
+																   { 5, 2, program_draw_util::uv_quad() },
+														   });
 	}
 };
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_canvas.cpp                                                */
+/*************************************************************************/
 // Canvas drawing of the GL driver, seen in the pixels it leaves: rectangles
 // plain and textured (nearest filtering, so every pixel is exact), tiling,
 // nine-patch boxes, polygons and circles, lines, blend modes, clipping in
@@ -316,10 +319,7 @@ TEST_F(GLES2CanvasTest, PrimitivesRefuseArraysThatDoNotMatchTheirPoints) {
 	rasterizer->canvas_draw_primitive(Vector<Vector2>(), none, no_uvs, RID(), 1);
 	rasterizer->canvas_draw_primitive(five, none, no_uvs, RID(), 1);
 	rasterizer->canvas_draw_primitive(points, none, two_uvs, RID(), 1);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{
-										"Condition ' p_points.size() < 1 ' is true.",
-										"Condition ' p_points.size() > 4 ' is true.",
-										"Condition ' !p_uvs.empty() && p_uvs.size() != p_points.size() ' is true." }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points.size() < 1 ' is true.", "Condition ' p_points.size() > 4 ' is true.", "Condition ' !p_uvs.empty() && p_uvs.size() != p_points.size() ' is true." }));
 	EXPECT_EQ(read_target(), std::vector<CanvasPx>(SIZE * SIZE, CANVAS_BLACK));
 
 	// One colour stands for all four points.
@@ -336,9 +336,7 @@ TEST_F(GLES2CanvasTest, PrimitiveHelperDrawsQuadsAsTwoTrianglesAndRefusesOtherCo
 	OutputCapture capture;
 	rasterizer->_draw_primitive(5, quad, nullptr, nullptr, nullptr);
 	rasterizer->_draw_primitive(2, nullptr, nullptr, nullptr, nullptr);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{
-										"Condition ' p_points < 1 || p_points > 4 ' is true.",
-										"Condition ' !p_vertices ' is true." }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points < 1 || p_points > 4 ' is true.", "Condition ' !p_vertices ' is true." }));
 	rasterizer->_draw_primitive(4, quad, nullptr, nullptr, nullptr);
 	EXPECT_EQ(read_target(), canvas_expected_rect(SIZE, Rect2(0, 0, 6, 6), CANVAS_GREEN));
 }
@@ -391,8 +389,15 @@ TEST_F(GLES2CanvasTest, ItemCommandsDrawInOrderThroughTransformsAndCircles) {
 		CanvasPx expect;
 	};
 	const Probe probes[] = {
-		{ 8, 8, CANVAS_BLUE }, { 3, 8, CANVAS_BLUE }, { 12, 8, CANVAS_BLUE }, { 8, 3, CANVAS_BLUE }, { 8, 12, CANVAS_BLUE },
-		{ 0, 0, CANVAS_BLACK }, { 15, 15, CANVAS_BLACK }, { 3, 3, CANVAS_BLACK }, { 8, 15, CANVAS_BLACK },
+		{ 8, 8, CANVAS_BLUE },
+		{ 3, 8, CANVAS_BLUE },
+		{ 12, 8, CANVAS_BLUE },
+		{ 8, 3, CANVAS_BLUE },
+		{ 8, 12, CANVAS_BLUE },
+		{ 0, 0, CANVAS_BLACK },
+		{ 15, 15, CANVAS_BLACK },
+		{ 3, 3, CANVAS_BLACK },
+		{ 8, 15, CANVAS_BLACK },
 	};
 	for (const Probe &p : probes)
 		EXPECT_EQ(px[p.y * SIZE + p.x], p.expect) << p.x << "," << p.y;

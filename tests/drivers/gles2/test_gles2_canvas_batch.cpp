@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_canvas_batch.cpp                                          */
+/*************************************************************************/
 // Canvas batching must not change a single pixel: every scene here is drawn
 // once with the quads of consecutive items gathered into shared draws and
 // once item by item, through the visual server, and the two frames are
@@ -32,8 +35,10 @@ public: // the scene builders of the table reach in
 			return;
 		canvas = screen_canvas(SIZE);
 
-		checker = make_texture(8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 0.6); }, 0);
-		stripes = make_texture(8, [](int x, int y) { return Color(x / 7.0, 1 - y / 7.0, 0.3, 0.5 + x / 16.0); }, VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_REPEAT);
+		checker = make_texture(
+				8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 0.6); }, 0);
+		stripes = make_texture(
+				8, [](int x, int y) { return Color(x / 7.0, 1 - y / 7.0, 0.3, 0.5 + x / 16.0); }, VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_REPEAT);
 	}
 
 	RID item(RID p_parent, const Matrix32 &p_xform) {

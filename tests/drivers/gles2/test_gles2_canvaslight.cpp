@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_canvaslight.cpp                                           */
+/*************************************************************************/
 // 2D lights of the GL driver, seen in the pixels they leave: the light
 // modes over an item, masks and z ranges, items that no light reaches, an
 // occluder's shadow under each shadow filter, and the shadow buffer itself

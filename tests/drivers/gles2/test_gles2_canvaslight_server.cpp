@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_canvaslight_server.cpp                                    */
+/*************************************************************************/
 // 2D lights drawn the whole way through the visual server over the GL
 // driver: a grey item under a light in each mode, a light whose mask misses
 // the item, and an occluder whose wall casts a shadow on the item behind it,
@@ -44,7 +47,8 @@ protected:
 
 		// A 4x4 white texture scaled by 4: the light covers the viewport
 		// from its centre.
-		RID texture = make_texture(4, [](int, int) { return Color(1, 1, 1, 1); }, 0);
+		RID texture = make_texture(
+				4, [](int, int) { return Color(1, 1, 1, 1); }, 0);
 		light = keep(vs->canvas_light_create());
 		vs->canvas_light_attach_to_canvas(light, canvas);
 		vs->canvas_light_set_texture(light, texture);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_forward.cpp                                               */
+/*************************************************************************/
 // Forward drawing of a render list (RasterizerGLES2::_render_list_forward)
 // on a real GL: the conditionals it records per element, the blend, cull and
 // colour-mask state it leaves, the already-drawn flags, the counters and the

@@ -1,10 +1,13 @@
+/*************************************************************************/
+/*  test_gles2_forward_draw_calls.cpp                                    */
+/*************************************************************************/
 // The draw calls of one 3D element (RasterizerGLES2::_render) on a real GL:
 // what each geometry kind draws, read back from a float target through a
 // small program of the test's own (position, colour, uv and the four
 // instance-matrix attributes at the driver's slots), and the counters.
 
-#include "drivers/gles2/rasterizer_gles2_test_util.h"
 #include "drivers/gles2/program_draw_util.h"
+#include "drivers/gles2/rasterizer_gles2_test_util.h"
 
 #include "drivers/gles2/rasterizer_gles2_private.h"
 #include "drivers/gles2/shaders/material_shader_gles2.h"

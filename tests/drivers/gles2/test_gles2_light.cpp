@@ -5,10 +5,10 @@
 // guard the arrays, shadow types and passes, and the lending of the near
 // shadow maps made at start-up (1024 down to 16).
 
+#include "core/math/math_funcs.h"
 #include "drivers/gles2/rasterizer_gles2_private.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
-#include "core/math/math_funcs.h"
 
 #include <algorithm>
 #include <cmath>

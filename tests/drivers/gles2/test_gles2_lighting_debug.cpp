@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_lighting_debug.cpp                                        */
+/*************************************************************************/
 // Debug overlays: which textures become tiles, where each tile lands (at
 // twice its offset, rows wrapping at the viewport's width), how the
 // luminance tiles are shown for 8-bit and float scene buffers, and the

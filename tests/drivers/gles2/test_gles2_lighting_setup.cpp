@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_lighting_setup.cpp                                        */
+/*************************************************************************/
 // Loading a light into the 3D material program: the six per-light rows in
 // view space for each light type, sRGB conversion of the colours, the shadow
 // uniforms of a light holding a shadow map, and the calls that must send

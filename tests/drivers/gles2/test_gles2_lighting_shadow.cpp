@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_lighting_shadow.cpp                                       */
+/*************************************************************************/
 // Shadow maps: the buffers in both storage modes, opening and closing a
 // pass, where each pass of each light type lands in its buffer (read back
 // texel by texel), the per-pass camera values written to the light

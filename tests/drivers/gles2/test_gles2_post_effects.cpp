@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_post_effects.cpp                                          */
+/*************************************************************************/
 // Backgrounds, glow and automatic exposure, drawn with the real programs and
 // read back: texture crops and scales, cube-map directions, the glow
 // extraction and its 7-tap blur, the luminance reduction and its easing.

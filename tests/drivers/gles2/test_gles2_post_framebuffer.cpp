@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_post_framebuffer.cpp                                      */
+/*************************************************************************/
 // The off-screen buffer chain: sizes and formats as GL reports them, what a
 // window resize or a setting change remakes, a refused buffer and a lost
 // context.

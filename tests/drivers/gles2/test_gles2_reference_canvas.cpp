@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_reference_canvas.cpp                                      */
+/*************************************************************************/
 // A 2D frame whose pixels are not worth working out by hand, compared with
 // the picture this driver made when it was checked by eye: textured and
 // plain shapes under a soft 2D light with a filtered occluder shadow.
@@ -24,7 +27,8 @@ protected:
 TEST_F(GLES2ReferenceCanvasTest, ShapesUnderAShadowedLightMatchTheirReference) {
 	RID canvas = screen_canvas(SIZE);
 
-	RID checker = make_texture(8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 1); }, 0);
+	RID checker = make_texture(
+			8, [](int x, int y) { return ((x ^ y) & 1) ? Color(0.9, 0.8, 0.2, 1) : Color(0.2, 0.5, 0.9, 1); }, 0);
 	RID item = keep(vs->canvas_item_create());
 	vs->canvas_item_set_parent(item, canvas);
 	vs->canvas_item_add_rect(item, Rect2(0, 0, SIZE, SIZE), Color(0.35, 0.35, 0.4, 1));
@@ -42,11 +46,12 @@ TEST_F(GLES2ReferenceCanvasTest, ShapesUnderAShadowedLightMatchTheirReference) {
 	vs->canvas_item_add_line(item, Point2(2, 30), Point2(62, 40), Color(1, 1, 1, 1), 2);
 
 	// A round light fading to its rim, with a wall above its centre.
-	RID glow = make_texture(32, [](int x, int y) {
-		float d = Vector2(x + 0.5f - 16, y + 0.5f - 16).length() / 16;
-		float v = d < 1 ? 1 - d : 0;
-		return Color(v, v, v, 1);
-	},
+	RID glow = make_texture(
+			32, [](int x, int y) {
+				float d = Vector2(x + 0.5f - 16, y + 0.5f - 16).length() / 16;
+				float v = d < 1 ? 1 - d : 0;
+				return Color(v, v, v, 1);
+			},
 			VisualServer::TEXTURE_FLAG_FILTER);
 	RID light = keep(vs->canvas_light_create());
 	vs->canvas_light_attach_to_canvas(light, canvas);

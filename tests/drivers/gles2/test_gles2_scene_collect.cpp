@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_scene_collect.cpp                                         */
+/*************************************************************************/
 // Instance collection: which list an instance's surfaces land in, with which
 // material, and the light codes of the elements made for its lights.
 

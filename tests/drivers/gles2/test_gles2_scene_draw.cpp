@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_scene_draw.cpp                                            */
+/*************************************************************************/
 // Whole 3D frames through the visual server on the OpenGL driver: a camera,
 // a quad facing it, lights and fog, seen in the pixels of the window.
 
@@ -124,8 +127,12 @@ TEST_F(GLES2SceneDrawTest, UnshadedQuadOverTheClearColour) {
 	// The quad spans a third of the half-height of a 60 degree view on each
 	// side: pixels 14 to 49.
 	const Row rows[] = {
-		{ 32, 32, { 255, 0, 0 } }, { 15, 15, { 255, 0, 0 } }, { 48, 48, { 255, 0, 0 } },
-		{ 0, 0, { 76, 76, 76 } }, { 63, 32, { 76, 76, 76 } }, { 32, 10, { 76, 76, 76 } },
+		{ 32, 32, { 255, 0, 0 } },
+		{ 15, 15, { 255, 0, 0 } },
+		{ 48, 48, { 255, 0, 0 } },
+		{ 0, 0, { 76, 76, 76 } },
+		{ 63, 32, { 76, 76, 76 } },
+		{ 32, 10, { 76, 76, 76 } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.x << "," << row.y);
@@ -242,8 +249,14 @@ TEST_F(GLES2SceneDrawTest, ShadowedDirectionalLight) {
 	// 44 across, 28 to 34 down) has no ambient light to show. The caster
 	// itself is lit like the quad.
 	const Row rows[] = {
-		{ 41, 31, 0 }, { 39, 30, 0 }, { 43, 33, 0 },
-		{ 41, 45, 90 }, { 47, 31, 90 }, { 34, 31, 90 }, { 18, 31, 90 }, { 16, 16, 90 },
+		{ 41, 31, 0 },
+		{ 39, 30, 0 },
+		{ 43, 33, 0 },
+		{ 41, 45, 90 },
+		{ 47, 31, 90 },
+		{ 34, 31, 90 },
+		{ 18, 31, 90 },
+		{ 16, 16, 90 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.x << "," << row.y);

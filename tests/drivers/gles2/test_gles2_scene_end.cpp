@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_scene_end.cpp                                             */
+/*************************************************************************/
 // End of a 3D scene drawn straight into its target: the clear each
 // background asks for, placed in the viewport, and the state the scene
 // leaves behind.
@@ -158,8 +161,12 @@ TEST_F(GLES2SceneEndTest, WindowClearStaysInsideTheViewport) {
 		bool cleared;
 	};
 	const Row rows[] = {
-		{ 16, 216, true }, { 39, 223, true }, { 15, 216, false }, { 40, 223, false },
-		{ 16, 215, false }, { 16, 224, false },
+		{ 16, 216, true },
+		{ 39, 223, true },
+		{ 15, 216, false },
+		{ 40, 223, false },
+		{ 16, 215, false },
+		{ 16, 224, false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(testing::Message() << row.x << "," << row.y);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_scene_render_list.cpp                                     */
+/*************************************************************************/
 // The scene's render lists: their capacity setting, the fixed element
 // storage behind the pointer array, and the three sort orders.
 
@@ -29,8 +32,13 @@ TEST_F(SceneRenderListTest, CapacityComesFromTheSettingClamped) {
 		int expected;
 	};
 	const Row rows[] = {
-		{ 100, 1024 }, { 1023, 1024 }, { 1024, 1024 }, { 2000, 2000 },
-		{ 64000, 64000 }, { 64001, 64000 }, { 100000, 64000 },
+		{ 100, 1024 },
+		{ 1023, 1024 },
+		{ 1024, 1024 },
+		{ 2000, 2000 },
+		{ 64000, 64000 },
+		{ 64001, 64000 },
+		{ 100000, 64000 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.setting);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_gles2_scene_setup.cpp                                           */
+/*************************************************************************/
 // Scene set-up of the OpenGL driver: the camera state, what begin_scene
 // resets, and the light list with the view-space shadow matrices add_light
 // computes.

@@ -6,11 +6,11 @@
 // compiles into a real linked GL program of its mode.
 
 #include "drivers/gles2/rasterizer_gles2_private.h"
+#include "drivers/gles2/shader_gles2.h"
+#include "drivers/gles2/shaders/canvas_shader_gles2.h"
+#include "drivers/gles2/shaders/material_shader_gles2.h"
 #include "rasterizer_gles2_test_util.h"
 #include "support/test_env.h"
-#include "drivers/gles2/shader_gles2.h"
-#include "drivers/gles2/shaders/material_shader_gles2.h"
-#include "drivers/gles2/shaders/canvas_shader_gles2.h"
 
 #include <GL/glew.h>
 

@@ -322,7 +322,8 @@ TEST_F(MaterialProgramTest, TheDrawingCombinationsCompile) {
 	shader.init();
 	for (uint32_t m : masks) {
 		MaterialTestBuild b = material_test_build(shader, m, true);
-		EXPECT_TRUE(b.ok) << material_test_mask_names(m) << "\n" << b.log;
+		EXPECT_TRUE(b.ok) << material_test_mask_names(m) << "\n"
+						  << b.log;
 	}
 	EXPECT_EQ((int)masks.size(), shader.get_version_count());
 }

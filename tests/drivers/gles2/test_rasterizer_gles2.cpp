@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_gles2.cpp                                            */
+/*************************************************************************/
 // The OpenGL driver as a whole: start-up settings and their clamps, the
 // capability flags init leaves, the shadow-map ladder (made when a light
 // first asks for a map), the default bone texels, and the statistics and

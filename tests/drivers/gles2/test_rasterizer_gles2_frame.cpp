@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_gles2_frame.cpp                                      */
+/*************************************************************************/
 // The frame and 2D-shadow part of the OpenGL driver's drawing side: the
 // upload lists begin_frame empties, the scene's viewport data, 2D light
 // occluder buffers and 2D light shadow buffers.

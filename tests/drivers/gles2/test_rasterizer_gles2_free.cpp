@@ -1,11 +1,14 @@
+/*************************************************************************/
+/*  test_rasterizer_gles2_free.cpp                                       */
+/*************************************************************************/
 // Kind tests, freeing and the VRAM reload of the OpenGL driver: every record
 // kind is released by its RID with what it holds in GL, and after a lost GL
 // context every record comes back with new GL objects and its contents.
 
 #include "drivers/gles2/rasterizer_gles2_test_util.h"
 
-#include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "core/object_type_db.h"
+#include "drivers/gles2/rasterizer_gles2_programs.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_gles2_render_target.cpp                              */
+/*************************************************************************/
 // Render targets and viewport data of the OpenGL driver: framebuffers whose
 // colour buffer is an ordinary texture record, sized, remade and released;
 // the luminance texel a viewport carries between frames.

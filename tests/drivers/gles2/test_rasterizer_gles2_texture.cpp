@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_gles2_texture.cpp                                    */
+/*************************************************************************/
 // Textures of the OpenGL driver: every engine format uploaded and read back
 // from GL against the image GL must have been given, storage sizes, wrap
 // and filter choices, cube faces, video surfaces, kept copies, reload hooks
@@ -55,7 +58,9 @@ protected:
 			GLint w = 0, h = 0;
 			glGetTexLevelParameteriv(p_target, 0, GL_TEXTURE_WIDTH, &w);
 			glGetTexLevelParameteriv(p_target, 0, GL_TEXTURE_HEIGHT, &h);
-			int comps = p_format == GL_LUMINANCE ? 1 : p_format == GL_LUMINANCE_ALPHA ? 2 : p_format == GL_RGB ? 3 : 4;
+			int comps = p_format == GL_LUMINANCE ? 1 : p_format == GL_LUMINANCE_ALPHA ? 2
+					: p_format == GL_RGB                                              ? 3
+																					  : 4;
 			bytes.resize(size_t(w) * h * comps);
 			glGetTexImage(p_target, 0, p_format, GL_UNSIGNED_BYTE, bytes.data());
 		}

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shader_compiler.cpp                                             */
+/*************************************************************************/
 // The GLSL translator: exact text of every node kind, the usage flags, the
 // uniform map, the names it refuses, and GLSL that Mesa and glslangValidator
 // both accept for programs touching every built-in, operator and function.
@@ -30,7 +33,7 @@ struct ShCompResult {
 	std::string printed; // what compile() printed (the error, if any)
 };
 
-ShCompResult shcomp_translate(ShaderCompilerGLES2 &p_compiler, SL::ShaderType p_type, const char *p_code, Map<StringName, SL::Uniform> *p_uniforms = NULL) {
+ShCompResult shcomp_translate(ShaderCompilerGLES2 &p_compiler, SL::ShaderType p_type, const char *p_code, Map<StringName, SL::Uniform> *p_uniforms = nullptr) {
 	ShCompResult r;
 	memset(&r.flags, 0, sizeof(r.flags));
 	String code = "<untouched>";
@@ -212,7 +215,7 @@ TEST(ShaderCompilerNames, BuiltInsAreSpeltByTypeAndOwnNamesGetAnUnderscore) {
 		String code, globals;
 		// the type of the last translation picks the table
 		varlo_test::OutputCapture capture;
-		compiler.compile("", c.type, code, globals, flags, NULL);
+		compiler.compile("", c.type, code, globals, flags, nullptr);
 		EXPECT_EQ(c.glsl, str(compiler.replace_string(c.name)));
 	}
 }
@@ -322,7 +325,7 @@ TEST(ShaderCompilerUniforms, StagesShareTheMapWithRaisedOrders) {
 	EXPECT_EQ(3, map.size());
 
 	// without a map the declarations are still written
-	ShCompResult nomap = shcomp_translate(compiler, SL::SHADER_MATERIAL_LIGHT, "uniform float z; LIGHT = vec3(z);", NULL);
+	ShCompResult nomap = shcomp_translate(compiler, SL::SHADER_MATERIAL_LIGHT, "uniform float z; LIGHT = vec3(z);", nullptr);
 	ASSERT_EQ(OK, nomap.err);
 	EXPECT_EQ(shcomp_uniform_decl("float", "z"), nomap.globals);
 }
@@ -644,7 +647,7 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheMaterialProgram)
 			varlo_test::OutputCapture capture;
 			program.bind();
 			const ShaderGLES2::Version *version = program.get_bound_version();
-			ASSERT_TRUE(version != NULL) << capture.text();
+			ASSERT_TRUE(version != nullptr) << capture.text();
 			EXPECT_TRUE(version->ok) << capture.text();
 			// every custom uniform of the shader is found in the linked program
 			for (int u = 0; u < uniform_names.size(); u++)
@@ -728,7 +731,7 @@ TEST_F(ShaderCompilerBuiltInPrograms, TranslatedCodeLinksIntoTheCanvasProgram) {
 			varlo_test::OutputCapture capture;
 			program.bind();
 			const ShaderGLES2::Version *version = program.get_bound_version();
-			ASSERT_TRUE(version != NULL) << capture.text();
+			ASSERT_TRUE(version != nullptr) << capture.text();
 			EXPECT_TRUE(version->ok) << capture.text();
 			for (int u = 0; u < uniform_names.size(); u++)
 				EXPECT_NE(-1, program.get_custom_uniform_location(u)) << str(uniform_names[u]);

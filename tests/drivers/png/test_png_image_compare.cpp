@@ -139,8 +139,7 @@ TEST_F(ImageCompareTest, MismatchWritesActualAndDiff) {
 	ASSERT_GE(r.actual_path.size(), suffix_actual.size());
 	EXPECT_EQ(r.actual_path.substr(r.actual_path.size() - suffix_actual.size()), suffix_actual);
 	EXPECT_EQ(r.diff_path.substr(r.diff_path.size() - suffix_diff.size()), suffix_diff);
-	EXPECT_EQ(r.message, "2 of 12 pixels differ by more than 0 (allowed 0; largest difference 178; first at 1,0) from " + ref +
-								 "; actual image: " + r.actual_path + "; difference: " + r.diff_path);
+	EXPECT_EQ(r.message, "2 of 12 pixels differ by more than 0 (allowed 0; largest difference 178; first at 1,0) from " + ref + "; actual image: " + r.actual_path + "; difference: " + r.diff_path);
 
 	EXPECT_EQ(image_compare_test_read_png(r.actual_path), px);
 	// Differing pixels red, the others a dim grey of the actual picture.

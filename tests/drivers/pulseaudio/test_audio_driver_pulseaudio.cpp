@@ -17,10 +17,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,11 +120,11 @@ protected:
 		// Under timeout, so that a test that dies before its tear-down
 		// leaves no daemon behind for long.
 		daemon = spawn({ "timeout", "300", "env", home, "XDG_RUNTIME_DIR=" + runtime, "PULSE_RUNTIME_PATH=" + runtime,
-							 "PULSE_STATE_PATH=" + runtime, "pulseaudio", "-n", "--daemonize=no", "--system=false",
-							 "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
-							 "--log-target=stderr",
-							 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
-							 "-L", "module-null-sink sink_name=varlo_null format=s16le rate=44100 channels=2" },
+							   "PULSE_STATE_PATH=" + runtime, "pulseaudio", "-n", "--daemonize=no", "--system=false",
+							   "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+							   "--log-target=stderr",
+							   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
+							   "-L", "module-null-sink sink_name=varlo_null format=s16le rate=44100 channels=2" },
 				dir + "/daemon.log");
 		ASSERT_NE(daemon, 0) << "timeout and env (coreutils) could not be started";
 		std::string info;
@@ -151,7 +151,7 @@ protected:
 	// recording stream exists.
 	void start_recorder() {
 		recorder = spawn({ "parec", "-d", "varlo_null.monitor", "--format=s16le", "--rate=44100", "--channels=2",
-							   "--raw", "--latency-msec=20" },
+								 "--raw", "--latency-msec=20" },
 				dir + "/rec.raw");
 		ASSERT_NE(recorder, 0) << "parec could not be started (package pulseaudio-utils, tools/install_deps.sh)";
 		for (int i = 0; i < 300; i++) {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_pvr_loader.cpp                                                  */
+/*************************************************************************/
 // PVR files written here byte by byte: the pixel-type table, texture flags,
 // the "flip: " line and the refusals.
 #include "drivers/pvr/texture_loader_pvr.h"
@@ -76,12 +79,24 @@ TEST_F(PVRLoaderTest, PixelTypesGiveTheirFormats) {
 		Image::Format format;
 	};
 	const Case cases[] = {
-		{ 4, Image::FORMAT_RGB }, { 21, Image::FORMAT_RGB }, { 5, Image::FORMAT_RGBA }, { 18, Image::FORMAT_RGBA },
-		{ 12, Image::FORMAT_PVRTC2 }, { 24 | 0x8000, Image::FORMAT_PVRTC2_ALPHA },
-		{ 13, Image::FORMAT_PVRTC4 }, { 25, Image::FORMAT_PVRTC4 }, { 25 | 0x8000, Image::FORMAT_PVRTC4_ALPHA },
-		{ 22, Image::FORMAT_GRAYSCALE }, { 23, Image::FORMAT_GRAYSCALE_ALPHA },
-		{ 32, Image::FORMAT_BC1 }, { 129, Image::FORMAT_BC1 }, { 34, Image::FORMAT_BC2 }, { 131, Image::FORMAT_BC2 },
-		{ 36, Image::FORMAT_BC3 }, { 132, Image::FORMAT_BC3 }, { 54, Image::FORMAT_ETC },
+		{ 4, Image::FORMAT_RGB },
+		{ 21, Image::FORMAT_RGB },
+		{ 5, Image::FORMAT_RGBA },
+		{ 18, Image::FORMAT_RGBA },
+		{ 12, Image::FORMAT_PVRTC2 },
+		{ 24 | 0x8000, Image::FORMAT_PVRTC2_ALPHA },
+		{ 13, Image::FORMAT_PVRTC4 },
+		{ 25, Image::FORMAT_PVRTC4 },
+		{ 25 | 0x8000, Image::FORMAT_PVRTC4_ALPHA },
+		{ 22, Image::FORMAT_GRAYSCALE },
+		{ 23, Image::FORMAT_GRAYSCALE_ALPHA },
+		{ 32, Image::FORMAT_BC1 },
+		{ 129, Image::FORMAT_BC1 },
+		{ 34, Image::FORMAT_BC2 },
+		{ 131, Image::FORMAT_BC2 },
+		{ 36, Image::FORMAT_BC3 },
+		{ 132, Image::FORMAT_BC3 },
+		{ 54, Image::FORMAT_ETC },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.flags);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_pvrtc_codec.cpp                                                 */
+/*************************************************************************/
 // PVRTC decoding of blocks built by hand, checked against values worked
 // out from the block format, and round trips through the 4-bit encoder.
 #include "drivers/pvr/pvrtc_decoder.h"

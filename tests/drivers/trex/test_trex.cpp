@@ -108,14 +108,48 @@ TEST(TRex, SearchFindsLeftmostFirstMatch) {
 // and the same captures.
 TEST(TRex, AgreesWithStdRegexOnRandomSubjects) {
 	const char *patterns[] = {
-		"a", "ab*", "a*b", "(a|b)*c", "(ab|a)(bc|c)?", "[a-c]+1", "[^ab]+", "a{2,3}", "a{2,}?b",
-		"(a+?)(b*)", "\\d+_?", "\\w+", "\\s+\\S", "\\bab", "b\\B.", "^a+", "c$", "^$", "(a|ab)(c|bcd)(d*)",
-		"((a)|b)+", "(a*)+?b", "(?:ab)+(c)?", "[ab]{1,2}c{0,1}", ".+c", ".*?1", "(a|b|c|1|_| )*$",
-		"((ab)*c)+", "a(b(c)?)*", "(c|cc)(a|ab)?b",
+		"a",
+		"ab*",
+		"a*b",
+		"(a|b)*c",
+		"(ab|a)(bc|c)?",
+		"[a-c]+1",
+		"[^ab]+",
+		"a{2,3}",
+		"a{2,}?b",
+		"(a+?)(b*)",
+		"\\d+_?",
+		"\\w+",
+		"\\s+\\S",
+		"\\bab",
+		"b\\B.",
+		"^a+",
+		"c$",
+		"^$",
+		"(a|ab)(c|bcd)(d*)",
+		"((a)|b)+",
+		"(a*)+?b",
+		"(?:ab)+(c)?",
+		"[ab]{1,2}c{0,1}",
+		".+c",
+		".*?1",
+		"(a|b|c|1|_| )*$",
+		"((ab)*c)+",
+		"a(b(c)?)*",
+		"(c|cc)(a|ab)?b",
 		// The start filters (first character, and the one after it): words
 		// of a few letters, a match that may end or meet an assertion after
 		// its first character, a class then a literal.
-		"(ca|ab|b1)c?", "ab|a$", "a\\b", "1(a|b)", "(c|ab)+_", "[ab]c|b1", "a(?:b|c)", "ab?$", "_\\d", "b(?:1|_)+a",
+		"(ca|ab|b1)c?",
+		"ab|a$",
+		"a\\b",
+		"1(a|b)",
+		"(c|ab)+_",
+		"[ab]c|b1",
+		"a(?:b|c)",
+		"ab?$",
+		"_\\d",
+		"b(?:1|_)+a",
 	};
 	const wchar_t alphabet[] = L"abc1_ ";
 	std::mt19937 rng(1234);
@@ -229,9 +263,31 @@ TEST(TRex, CapturesOfTheLastSearch) {
 
 TEST(TRex, RejectsBrokenPatterns) {
 	const char *bad[] = {
-		"(", "(a", ")", "a)", "a(b))", "[", "[a", "[]", "[^]", "[z-a]", "*", "+a", "?",
-		"a**", "a+*", "a|*", "\\", "[a\\", "[\\b]", "[a-\\d]", "a{3,2}", "a{1001}", "a{0,1001}",
-		"(?:", "a{2}*",
+		"(",
+		"(a",
+		")",
+		"a)",
+		"a(b))",
+		"[",
+		"[a",
+		"[]",
+		"[^]",
+		"[z-a]",
+		"*",
+		"+a",
+		"?",
+		"a**",
+		"a+*",
+		"a|*",
+		"\\",
+		"[a\\",
+		"[\\b]",
+		"[a-\\d]",
+		"a{3,2}",
+		"a{1001}",
+		"a{0,1001}",
+		"(?:",
+		"a{2}*",
 	};
 	for (const char *p : bad) {
 		SCOPED_TRACE(p);

@@ -14,8 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
-#include <thread>
 #include <signal.h>
+#include <thread>
 #include <unistd.h>
 
 using varlo_test::OutputCapture;

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_compiler_test_tree.h                                              */
 /*************************************************************************/
-#ifndef KL_COMPILER_TEST_TREE_H
-#define KL_COMPILER_TEST_TREE_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_COMPILER_TEST_TREE_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_COMPILER_TEST_TREE_H
 
 // Shared by the compiler's tests: hand-built syntax trees of exact shapes
 // (the parser's own tree builder needs a running parse), operand-word
@@ -212,4 +212,4 @@ inline void expect_scope_events(const KLCompiler::CodeGen &g, const std::vector<
 
 } // namespace kl_compiler_test
 
-#endif // KL_COMPILER_TEST_TREE_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_COMPILER_TEST_TREE_H

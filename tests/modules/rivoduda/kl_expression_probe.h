@@ -5,8 +5,8 @@
 // source text, with a root class around it that may hold constants, and
 // renders the resulting tree as a compact text so that tests compare whole
 // trees exactly. Shared by the expression and folding tests.
-#ifndef KL_EXPRESSION_PROBE_H
-#define KL_EXPRESSION_PROBE_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_EXPRESSION_PROBE_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_EXPRESSION_PROBE_H
 
 #include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_tokenizer.h"
@@ -133,4 +133,4 @@ public:
 	}
 };
 
-#endif // KL_EXPRESSION_PROBE_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_EXPRESSION_PROBE_H

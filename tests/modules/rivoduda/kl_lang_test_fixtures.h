@@ -1,10 +1,13 @@
+/*************************************************************************/
+/*  kl_lang_test_fixtures.h                                              */
+/*************************************************************************/
 // Stand-ins for the language tests: a debugger that records its breaks,
 // script classes whose tables the tests fill by hand, a plain script
 // instance over them, a way to make the calling thread the main one, and
 // a language ready to compile scripts from source.
 
-#ifndef KL_LANG_TEST_FIXTURES_H
-#define KL_LANG_TEST_FIXTURES_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_LANG_TEST_FIXTURES_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_LANG_TEST_FIXTURES_H
 
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_instance.h"
@@ -237,4 +240,4 @@ struct CompiledScriptWorld {
 
 } // namespace kl_lang_test
 
-#endif // KL_LANG_TEST_FIXTURES_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_LANG_TEST_FIXTURES_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_parser_tree_text.h                                                */
 /*************************************************************************/
-#ifndef KL_PARSER_TREE_TEXT_H
-#define KL_PARSER_TREE_TEXT_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_PARSER_TREE_TEXT_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_PARSER_TREE_TEXT_H
 
 // A compact one-line text of a parse tree, so that statement and class tests
 // can compare whole shapes against one expected string per table row:
@@ -120,4 +120,4 @@ inline std::string node(const KLParser::Node *p_node) {
 
 } // namespace kl_tree_text
 
-#endif // KL_PARSER_TREE_TEXT_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_PARSER_TREE_TEXT_H

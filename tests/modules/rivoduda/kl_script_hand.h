@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_script_hand.h                                                     */
 /*************************************************************************/
-#ifndef KL_SCRIPT_HAND_H
-#define KL_SCRIPT_HAND_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_SCRIPT_HAND_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_SCRIPT_HAND_H
 
 // Scripts for the resource and instance tests whose tables are filled by
 // hand, with functions of hand-assembled byte-code: the resource's and the
@@ -77,4 +77,4 @@ inline Fn &print_tag(Fn &p_fn, const char *p_tag, int p_args = 0, const Variant 
 
 } // namespace kl_script_hand
 
-#endif // KL_SCRIPT_HAND_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_SCRIPT_HAND_H

@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  kl_vm_fixture.h                                                      */
 /*************************************************************************/
-#ifndef KL_VM_FIXTURE_H
-#define KL_VM_FIXTURE_H
+#ifndef VARLO_TESTS_MODULES_RIVODUDA_KL_VM_FIXTURE_H
+#define VARLO_TESTS_MODULES_RIVODUDA_KL_VM_FIXTURE_H
 
 // Hand-assembled byte-code for the interpreter's tests: a function record
 // filled word by word, a script that owns functions and constants, and an
@@ -207,4 +207,4 @@ struct LanguageScope {
 
 } // namespace kl_vm_test
 
-#endif // KL_VM_FIXTURE_H
+#endif // VARLO_TESTS_MODULES_RIVODUDA_KL_VM_FIXTURE_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler.cpp                                                 */
+/*************************************************************************/
 // Tests for the compiler's error record and the CodeGen bookkeeping: stack
 // and call sizes, the constant and name tables, scopes and debugger records.
 
@@ -118,11 +121,11 @@ TEST(KLCompilerCodeGen, DebugScopeRecordsCarryTheCurrentLine) {
 	g.pop_stack_identifiers();
 
 	expect_scope_events(g, {
-		{ 5, 0, true, "a" },
-		{ 7, 1, true, "b" },
-		{ 9, 1, false, "b" },
-		{ 11, 0, false, "a" },
-	});
+								   { 5, 0, true, "a" },
+								   { 7, 1, true, "b" },
+								   { 9, 1, false, "b" },
+								   { 11, 0, false, "a" },
+						   });
 	EXPECT_TRUE(g.block_identifier_stack.empty());
 }
 

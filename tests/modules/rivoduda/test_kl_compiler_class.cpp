@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_class.cpp                                           */
+/*************************************************************************/
 // Tests for whole-script compilation: what a class extends (an engine class,
 // an inner class, a script file), its member slots with setters and getters,
 // exports, constants, inner classes, the implicit initializer and "_init",
@@ -8,8 +11,8 @@
 
 #include "core/globals.h"
 #include "core/resource.h"
-#include "tests/support/test_env.h"
 #include "support/test_env.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_class_run.cpp                                       */
+/*************************************************************************/
 // Compiled classes at work: "_init" with arguments for the base script's
 // constructor, member initializations before the body, setters and getters
 // seen from outside, default arguments of methods, and the scope records a
@@ -8,8 +11,8 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
-#include "tests/support/test_env.h"
 #include "support/test_env.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

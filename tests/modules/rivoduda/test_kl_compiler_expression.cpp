@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_expression.cpp                                      */
+/*************************************************************************/
 // Tests for expression compilation: the exact words each construct emits,
 // the operand it returns, the stack and call sizes it reserves, and its
 // failures.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_run.cpp                                             */
+/*************************************************************************/
 // Tests that run compiled code: a function of parsed source is compiled,
 // laid into a function record the way a finished function is, and called
 // with arguments; the results show that the words mean what they should.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_source.cpp                                          */
+/*************************************************************************/
 // Tests that compile function bodies of parsed source text: the trees the
 // parser really builds (line markers, locals with their assignment, elif
 // chains, plain calls on self) compile to the expected words and errors.
@@ -110,15 +113,42 @@ TEST(KLCompilerSource, ForOverRangeOfTheMemberOfTheSameName) {
 	ASSERT_EQ(res.parse, OK);
 	ASSERT_EQ(res.compile, OK);
 	const std::vector<int> expected = {
-		KLF::OPCODE_LINE, 3,
-		KLF::OPCODE_CALL_BUILT_IN, KLFunctions::GEN_RANGE, 1, MB(0), S(3),
-		KLF::OPCODE_ASSIGN, S(2), S(3),
-		KLF::OPCODE_ITERATE_BEGIN, S(1), S(2), 17, S(0),
-		KLF::OPCODE_JUMP, 24,
-		KLF::OPCODE_JUMP, 36,
-		KLF::OPCODE_ITERATE, S(1), S(2), 17, S(0),
-		KLF::OPCODE_LINE, 4, KLF::OPCODE_CALL, 1, SELF0, 0, SV(0), S(3),
-		KLF::OPCODE_LINE, 5, KLF::OPCODE_JUMP, 19,
+		KLF::OPCODE_LINE,
+		3,
+		KLF::OPCODE_CALL_BUILT_IN,
+		KLFunctions::GEN_RANGE,
+		1,
+		MB(0),
+		S(3),
+		KLF::OPCODE_ASSIGN,
+		S(2),
+		S(3),
+		KLF::OPCODE_ITERATE_BEGIN,
+		S(1),
+		S(2),
+		17,
+		S(0),
+		KLF::OPCODE_JUMP,
+		24,
+		KLF::OPCODE_JUMP,
+		36,
+		KLF::OPCODE_ITERATE,
+		S(1),
+		S(2),
+		17,
+		S(0),
+		KLF::OPCODE_LINE,
+		4,
+		KLF::OPCODE_CALL,
+		1,
+		SELF0,
+		0,
+		SV(0),
+		S(3),
+		KLF::OPCODE_LINE,
+		5,
+		KLF::OPCODE_JUMP,
+		19,
 	};
 	EXPECT_EQ(res.words, expected);
 }

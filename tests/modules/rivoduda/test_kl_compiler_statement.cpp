@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_compiler_statement.cpp                                       */
+/*************************************************************************/
 // Tests for block compilation: line markers, locals and their slots, the
 // jump layouts of if, while and for, break/continue targets, return, and
 // the block's failures.
@@ -126,14 +129,36 @@ TEST(KLCompilerStatement, ForContainerSeesTheOuterNameOfTheLoopVariable) {
 			t.block({ t.call(t.self(), "f", { t.id("i") }) })) });
 	ASSERT_EQ(KLCompilerProbe::block(c, g, b, 1), OK);
 	const std::vector<int> expected = {
-		KLF::OPCODE_CALL_BUILT_IN, KLFunctions::GEN_RANGE, 1, SV(0), S(4),
-		KLF::OPCODE_ASSIGN, S(3), S(4),
-		KLF::OPCODE_ITERATE_BEGIN, S(2), S(3), 15, S(1),
-		KLF::OPCODE_JUMP, 22,
-		KLF::OPCODE_JUMP, 30,
-		KLF::OPCODE_ITERATE, S(2), S(3), 15, S(1),
-		KLF::OPCODE_CALL, 1, SELF0, 0, SV(1), S(4), // the body's i is the loop's
-		KLF::OPCODE_JUMP, 17,
+		KLF::OPCODE_CALL_BUILT_IN,
+		KLFunctions::GEN_RANGE,
+		1,
+		SV(0),
+		S(4),
+		KLF::OPCODE_ASSIGN,
+		S(3),
+		S(4),
+		KLF::OPCODE_ITERATE_BEGIN,
+		S(2),
+		S(3),
+		15,
+		S(1),
+		KLF::OPCODE_JUMP,
+		22,
+		KLF::OPCODE_JUMP,
+		30,
+		KLF::OPCODE_ITERATE,
+		S(2),
+		S(3),
+		15,
+		S(1),
+		KLF::OPCODE_CALL,
+		1,
+		SELF0,
+		0,
+		SV(1),
+		S(4), // the body's i is the loop's
+		KLF::OPCODE_JUMP,
+		17,
 	};
 	EXPECT_EQ(words(g), expected);
 	EXPECT_EQ(g.stack_identifiers["i"], 0);
@@ -150,13 +175,13 @@ TEST(KLCompilerStatement, DebugRecordsFollowLineMarkersAndScopes) {
 			t.newline(6) });
 	ASSERT_EQ(KLCompilerProbe::block(c, g, b, 0), OK);
 	expect_scope_events(g, {
-		{ 3, 0, true, "x" },
-		{ 4, 1, true, "k" },
-		{ 5, 4, true, "y" },
-		{ 5, 4, false, "y" }, // the body block closes at its last marker's line
-		{ 5, 1, false, "k" },
-		{ 6, 0, false, "x" },
-	});
+								   { 3, 0, true, "x" },
+								   { 4, 1, true, "k" },
+								   { 5, 4, true, "y" },
+								   { 5, 4, false, "y" }, // the body block closes at its last marker's line
+								   { 5, 1, false, "k" },
+								   { 6, 0, false, "x" },
+						   });
 }
 
 TEST(KLCompilerStatement, FailuresStopTheBlockWithTheirResult) {

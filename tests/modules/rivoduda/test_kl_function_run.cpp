@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_function_run.cpp                                             */
+/*************************************************************************/
 // Tests of the run form of compiled functions (kl_function_prepare.cpp and
 // the fast paths of kl_function_call.cpp): each specialised or fused form
 // gives what the general instructions give -- results, error texts, lines
@@ -124,10 +127,25 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 	o->set_script(s.get_ref_ptr());
 
 	const Variant pairs[][2] = {
-		{ 7, 3 }, { -7, 3 }, { 7, -3 }, { INT32_MAX, 1 }, { INT32_MIN, -1 }, { INT32_MIN, 1 },
-		{ 5, 0 }, { 1, 33 }, { -9, 2 }, { 3, 3 },
-		{ 1.5, 0.25 }, { -0.0, 0.0 }, { 1.0, 0.0 }, { 2, 0.5 }, { 0.5, 2 },
-		{ true, 2 }, { 3, String("x") }, { String("b"), String("a") }, { Variant(), 1 },
+		{ 7, 3 },
+		{ -7, 3 },
+		{ 7, -3 },
+		{ INT32_MAX, 1 },
+		{ INT32_MIN, -1 },
+		{ INT32_MIN, 1 },
+		{ 5, 0 },
+		{ 1, 33 },
+		{ -9, 2 },
+		{ 3, 3 },
+		{ 1.5, 0.25 },
+		{ -0.0, 0.0 },
+		{ 1.0, 0.0 },
+		{ 2, 0.5 },
+		{ 0.5, 2 },
+		{ true, 2 },
+		{ 3, String("x") },
+		{ String("b"), String("a") },
+		{ Variant(), 1 },
 	};
 	for (const Variant *p : pairs) {
 		for (const Op &op : ops) {

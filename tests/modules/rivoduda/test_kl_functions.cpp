@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_functions.cpp                                                */
+/*************************************************************************/
 // Tests for the script built-in functions: names, fold flags, and each
 // function's results and errors.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_instance.cpp                                                 */
+/*************************************************************************/
 // Tests for the script instance on scripts whose tables are filled by hand:
 // members with setters and getters, "_set"/"_get" along the chain, property
 // and method lists, multilevel calls and notifications in chain order, and
@@ -262,9 +265,7 @@ TEST(KLInstanceListing, ExportedMembersRootFirstThenScriptEntries) {
 		got.push_back((E->get().name + ":" + itos(E->get().type) + ":" + itos(E->get().hint) + ":" + E->get().hint_string + ":" + itos(E->get().usage)).utf8().get_data());
 	const std::string file_hint = std::to_string(int(PROPERTY_HINT_FILE));
 	const std::string range_hint = std::to_string(int(PROPERTY_HINT_RANGE));
-	EXPECT_EQ(got, (std::vector<std::string>{
-						   "b1:3:0::7", "b2:2:0::7", "c1:4:" + file_hint + ":*.png:7",
-						   "from_c:2:" + range_hint + ":0,10:1", "from_b:4:0::7" }));
+	EXPECT_EQ(got, (std::vector<std::string>{ "b1:3:0::7", "b2:2:0::7", "c1:4:" + file_hint + ":*.png:7", "from_c:2:" + range_hint + ":0,10:1", "from_b:4:0::7" }));
 }
 
 TEST(KLInstanceListing, MalformedEntriesAreSkippedOneByOne) {
@@ -305,13 +306,7 @@ TEST(KLInstanceListing, MalformedEntriesAreSkippedOneByOne) {
 	o.si()->get_property_list(&props);
 	ASSERT_EQ(props.size(), 1);
 	EXPECT_EQ(props.front()->get().name, "good");
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{
-										"Condition ' !d.has(\"name\") ' is true. Continuing..:",
-										"Condition ' !d.has(\"type\") ' is true. Continuing..:",
-										"Condition ' pinfo.type<0 || pinfo.type>=Variant::VARIANT_MAX ' is true. Continuing..:",
-										"Condition ' pinfo.type<0 || pinfo.type>=Variant::VARIANT_MAX ' is true. Continuing..:",
-										"Condition ' pinfo.name==\"\" ' is true. Continuing..:",
-										"Condition ' !d.has(\"name\") ' is true. Continuing..:" }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' !d.has(\"name\") ' is true. Continuing..:", "Condition ' !d.has(\"type\") ' is true. Continuing..:", "Condition ' pinfo.type<0 || pinfo.type>=Variant::VARIANT_MAX ' is true. Continuing..:", "Condition ' pinfo.type<0 || pinfo.type>=Variant::VARIANT_MAX ' is true. Continuing..:", "Condition ' pinfo.name==\"\" ' is true. Continuing..:", "Condition ' !d.has(\"name\") ' is true. Continuing..:" }));
 }
 
 TEST(KLInstanceListing, NonArrayListingAbandonsEverything) {

@@ -1,18 +1,21 @@
+/*************************************************************************/
+/*  test_kl_language.cpp                                                 */
+/*************************************************************************/
 // Tests for the language singleton (global table, call stack, identity,
 // debugger and editor answers) and the native class handle.
 
 #include "modules/rivoduda/kl_functions.h"
-#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_native_class.h"
+#include "modules/rivoduda/kl_parser.h"
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
 #include "core/global_constants.h"
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "support/test_env.h"
 #include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 #include "tests/support/test_env.h"
-#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

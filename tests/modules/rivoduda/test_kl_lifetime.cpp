@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_lifetime.cpp                                                 */
+/*************************************************************************/
 // Objects and scripts that go away while script code still uses them: a
 // function freeing its own object or dropping its script, a suspended call
 // whose script or instance is freed before the resume, and values that

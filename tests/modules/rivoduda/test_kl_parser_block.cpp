@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_block.cpp                                             */
+/*************************************************************************/
 // Tests for statement blocks: every statement form, indentation with tabs and
 // spaces, line markers, the block errors with their positions, and the depth
 // bound on nested blocks.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_class.cpp                                             */
+/*************************************************************************/
 // Tests for class bodies: tool, extends, inner classes, functions with their
 // arguments and defaults, member variables with export hints and setget,
 // constants, every class-level error with its position, and the depth bound
@@ -362,33 +365,33 @@ namespace {
 
 const char *kl_class_full_script =
 
-			"tool\n"
-			"extends \"res://base.kl\".Inner\n"
-			"const K = 3 * 2\n"
-			"export(int, \"a\", \"b\") var e = 1\n"
-			"export var auto = 2.5 setget set_auto, get_auto\n"
-			"export(float, -1, 1, 0.5) var r\n"
-			"var plain setget , get_plain\n"
-			"\n"
-			"class Sub extends Other:\n"
-			"  func m(x):\n"
-			"    return x\n"
-			"\n"
-			"static func s(a, b = K):\n"
-			"\tfor i in range(b):\n"
-			"\t\tif i == a:\n"
-			"\t\t\tbreak\n"
-			"\t\telif i > a:\n"
-			"\t\t\tcontinue\n"
-			"\t\telse:\n"
-			"\t\t\tpass\n"
-			"\twhile a < 10:\n"
-			"\t\ta += 1\n"
-			"\tassert(a)\n"
-			"\tvar v = [a, {1: b}]\n"
-			"\treturn v\n"
-			"func _init(q).(q):\n"
-			"\tpass\n";
+		"tool\n"
+		"extends \"res://base.kl\".Inner\n"
+		"const K = 3 * 2\n"
+		"export(int, \"a\", \"b\") var e = 1\n"
+		"export var auto = 2.5 setget set_auto, get_auto\n"
+		"export(float, -1, 1, 0.5) var r\n"
+		"var plain setget , get_plain\n"
+		"\n"
+		"class Sub extends Other:\n"
+		"  func m(x):\n"
+		"    return x\n"
+		"\n"
+		"static func s(a, b = K):\n"
+		"\tfor i in range(b):\n"
+		"\t\tif i == a:\n"
+		"\t\t\tbreak\n"
+		"\t\telif i > a:\n"
+		"\t\t\tcontinue\n"
+		"\t\telse:\n"
+		"\t\t\tpass\n"
+		"\twhile a < 10:\n"
+		"\t\ta += 1\n"
+		"\tassert(a)\n"
+		"\tvar v = [a, {1: b}]\n"
+		"\treturn v\n"
+		"func _init(q).(q):\n"
+		"\tpass\n";
 
 } // namespace
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_entry.cpp                                             */
+/*************************************************************************/
 // Tests for the parser's entry points: the first error with its position,
 // the tokenizer's error replacing the parser's, the reset between parses,
 // node sharing and positions, compiled token buffers and the nesting bound.

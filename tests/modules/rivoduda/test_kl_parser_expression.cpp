@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_expression.cpp                                        */
+/*************************************************************************/
 // Tests for the expression scanner: operand forms, postfix chains, call
 // arguments, literals, syntax errors with their position, completion records
 // and the nesting bound. Trees are read without folding unless a row says so.
@@ -197,10 +200,18 @@ TEST(KLParserExprCompletion, CursorPositions) {
 		{ "a.\xEF\xBF\xBF()", KLParser::COMPLETION_METHOD, "", "(call a )", "(call a )", -1 },
 		{ ".\xEF\xBF\xBF()", KLParser::COMPLETION_PARENT_FUNCTION, "", "(parent_call )", "", -1 },
 		{ "Vector3.AX\xEF\xBF\xBF", KLParser::COMPLETION_BUILT_IN_TYPE_CONSTANT, "AX", "", "", -1 },
-		{ "f(\xEF\xBF\xBF" "1)", KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call self f int:1)", "(call self f int:1)", 0 },
-		{ "f(1, \xEF\xBF\xBF" "2)", KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call self f int:1 int:2)", "(call self f int:1 int:2)", 1 },
-		{ "a.m(1, \xEF\xBF\xBF" "2)", KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call a m int:1 int:2)", "(call a m int:1 int:2)", 1 },
-		{ "\xEF\xBF\xBF" "1", KLParser::COMPLETION_NONE, "", "int:1", "", -1 },
+		{ "f(\xEF\xBF\xBF"
+		  "1)",
+				KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call self f int:1)", "(call self f int:1)", 0 },
+		{ "f(1, \xEF\xBF\xBF"
+		  "2)",
+				KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call self f int:1 int:2)", "(call self f int:1 int:2)", 1 },
+		{ "a.m(1, \xEF\xBF\xBF"
+		  "2)",
+				KLParser::COMPLETION_CALL_ARGUMENTS, "", "(call a m int:1 int:2)", "(call a m int:1 int:2)", 1 },
+		{ "\xEF\xBF\xBF"
+		  "1",
+				KLParser::COMPLETION_NONE, "", "int:1", "", -1 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.code);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_fold.cpp                                              */
+/*************************************************************************/
 // Tests for constant folding: what folds to one constant (and what stays a
 // tree), literals in constant mode, folding errors with their exact text and
 // position, assignments to constants, and long chains without deep recursion.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_operator_scale.cpp                                    */
+/*************************************************************************/
 // Tests for the operator tree building at scale: random flat lists checked
 // against a plain copy of the round-by-round grouping rule, and chains of a
 // million terms that must parse, fold and be freed without deep recursion.
@@ -91,14 +94,22 @@ int kl_opt_priority(int p_op) {
 		case KLOptOperator::OP_EXTENDS: return -1;
 		case KLOptOperator::OP_BIT_INVERT: return 0;
 		case KLOptOperator::OP_NEG: return 1;
-		case KLOptOperator::OP_MUL: case KLOptOperator::OP_DIV: case KLOptOperator::OP_MOD: return 2;
-		case KLOptOperator::OP_ADD: case KLOptOperator::OP_SUB: return 3;
-		case KLOptOperator::OP_SHIFT_LEFT: case KLOptOperator::OP_SHIFT_RIGHT: return 4;
+		case KLOptOperator::OP_MUL:
+		case KLOptOperator::OP_DIV:
+		case KLOptOperator::OP_MOD: return 2;
+		case KLOptOperator::OP_ADD:
+		case KLOptOperator::OP_SUB: return 3;
+		case KLOptOperator::OP_SHIFT_LEFT:
+		case KLOptOperator::OP_SHIFT_RIGHT: return 4;
 		case KLOptOperator::OP_BIT_AND: return 5;
 		case KLOptOperator::OP_BIT_XOR: return 6;
 		case KLOptOperator::OP_BIT_OR: return 7;
-		case KLOptOperator::OP_EQUAL: case KLOptOperator::OP_NOT_EQUAL: case KLOptOperator::OP_LESS:
-		case KLOptOperator::OP_LESS_EQUAL: case KLOptOperator::OP_GREATER: case KLOptOperator::OP_GREATER_EQUAL: return 8;
+		case KLOptOperator::OP_EQUAL:
+		case KLOptOperator::OP_NOT_EQUAL:
+		case KLOptOperator::OP_LESS:
+		case KLOptOperator::OP_LESS_EQUAL:
+		case KLOptOperator::OP_GREATER:
+		case KLOptOperator::OP_GREATER_EQUAL: return 8;
 		case KLOptOperator::OP_IN: return 10;
 		case KLOptOperator::OP_NOT: return 11;
 		case KLOptOperator::OP_AND: return 12;

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_parser_operators.cpp                                         */
+/*************************************************************************/
 // Tests for operator priorities and the grouping of expressions: every
 // operator alone, every priority against its neighbours, prefix runs, the
 // refused prefix-after-binary forms and the position of built nodes.

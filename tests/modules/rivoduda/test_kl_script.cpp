@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_script.cpp                                                   */
+/*************************************************************************/
 // Tests for the script resource on scripts whose tables are filled by hand:
 // when it can be instanced, instances for owner objects and through "new",
 // calls and named values on the script object, reading source and compiled

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_script_files.cpp                                             */
+/*************************************************************************/
 // Tests of scripts that extend other script files of a project: slots,
 // initialization order and calls along a chain of files, constants and inner
 // classes of a base file, and a base in use refusing to recompile.

@@ -1,10 +1,13 @@
+/*************************************************************************/
+/*  test_kl_script_loader.cpp                                            */
+/*************************************************************************/
 // Tests for script files as resources: source text, compiled token files
 // plain and encrypted, remapped requests, damaged and wrongly keyed files,
 // saving source text, and the module's registration.
 
-#include "modules/rivoduda/kl_script_loader.h"
 #include "modules/rivoduda/kl_function_state.h"
 #include "modules/rivoduda/kl_script_language.h"
+#include "modules/rivoduda/kl_script_loader.h"
 #include "modules/rivoduda/kl_script_resource.h"
 #include "modules/rivoduda/kl_tokenizer.h"
 #include "modules/rivoduda/register_types.h"
@@ -14,9 +17,9 @@
 #include "core/os/file_access.h"
 #include "core/path_remap.h"
 #include "core/translation.h"
+#include "support/test_env.h"
 #include "tests/support/scratch_project.h"
 #include "tests/support/test_env.h"
-#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_script_source.cpp                                            */
+/*************************************************************************/
 // Tests of scripts compiled from source text: inheritance and the order of
 // initialization, setget through the owner, constants, static functions and
 // inner classes on the script object, compile errors, and scripts attached

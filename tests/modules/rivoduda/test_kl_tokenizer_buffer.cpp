@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_tokenizer_buffer.cpp                                         */
+/*************************************************************************/
 // Tests for the compiled token form: the exact bytes the writer produces,
 // reading them back to the same token stream the source text gives, the
 // reader's refusals of damaged buffers, and the accessors at the stream's
@@ -7,8 +10,8 @@
 
 #include "core/io/marshalls.h"
 
-#include "tests/support/test_env.h"
 #include "support/test_env.h"
+#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_vm.cpp                                                       */
+/*************************************************************************/
 // Tests for the compiled function record and the byte-code interpreter,
 // on hand-assembled byte-code: argument checks and default entries, every
 // opcode's main path, operand kinds, and the run-time error texts with the
@@ -276,11 +279,27 @@ TEST(KLVmOpcodes, LiteralsAreSharedAndLaterKeysWin) {
 	Fn f;
 	const int a = f.k("a"), one = f.k(1), two = f.k(2), zero = f.k(0), five = f.k(5);
 	f.frame(0, 3).code({
-			KF::OPCODE_CONSTRUCT_DICTIONARY, 2, a, one, a, two, stk(0),
-			KF::OPCODE_CONSTRUCT_ARRAY, 2, stk(0), one, stk(1),
-			KF::OPCODE_ASSIGN, stk(2), stk(1),
-			KF::OPCODE_SET, stk(2), zero, five, // through the second variable
-			KF::OPCODE_RETURN, stk(1),
+			KF::OPCODE_CONSTRUCT_DICTIONARY,
+			2,
+			a,
+			one,
+			a,
+			two,
+			stk(0),
+			KF::OPCODE_CONSTRUCT_ARRAY,
+			2,
+			stk(0),
+			one,
+			stk(1),
+			KF::OPCODE_ASSIGN,
+			stk(2),
+			stk(1),
+			KF::OPCODE_SET,
+			stk(2),
+			zero,
+			five, // through the second variable
+			KF::OPCODE_RETURN,
+			stk(1),
 	});
 	Variant ret = f.run();
 	ASSERT_EQ(ret.get_type(), Variant::ARRAY);
@@ -641,9 +660,16 @@ TEST(KLVmInstance, MembersSelfAndTheReportedFunctionName) {
 	Fn f;
 	const int two = f.k(2);
 	f.named("f").frame(0, 1).code({
-			KF::OPCODE_OPERATOR, Variant::OP_MULTIPLY, mem(1), two, mem(0), // member 0 = member 1 * 2
-			KF::OPCODE_ASSIGN, stk(0), SELF,
-			KF::OPCODE_LINE, 9,
+			KF::OPCODE_OPERATOR,
+			Variant::OP_MULTIPLY,
+			mem(1),
+			two,
+			mem(0), // member 0 = member 1 * 2
+			KF::OPCODE_ASSIGN,
+			stk(0),
+			SELF,
+			KF::OPCODE_LINE,
+			9,
 			KF::OPCODE_CALL_SELF,
 	});
 	OutputCapture capture;
@@ -894,10 +920,20 @@ TEST(KLVmRecursion, DeepRecursionRunsAndRunawayRecursionReportsOnce) {
 	Fn g;
 	const int gname = g.gname("g"), g_one = g.k(1);
 	g.named("g").in(script.ptr()).frame(0, 0).code({
-			KF::OPCODE_LINE, 2,
-			KF::OPCODE_CALL, 0, SELF, gname, NIL,
-			KF::OPCODE_CALL, 0, SELF, gname, NIL,
-			KF::OPCODE_RETURN, g_one,
+			KF::OPCODE_LINE,
+			2,
+			KF::OPCODE_CALL,
+			0,
+			SELF,
+			gname,
+			NIL,
+			KF::OPCODE_CALL,
+			0,
+			SELF,
+			gname,
+			NIL,
+			KF::OPCODE_RETURN,
+			g_one,
 	});
 	script->add_function("g", g);
 

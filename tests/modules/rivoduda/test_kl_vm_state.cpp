@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_kl_vm_state.cpp                                                 */
+/*************************************************************************/
 // Tests for suspended calls (yield, resume by value and by signal, dropped
 // states) and for the interpreter's debugger hooks.
 
@@ -91,9 +94,15 @@ TEST(KLVmYield, SignalArgumentsBecomeTheResumeValue) {
 		Fn f;
 		const int sig = f.k("sig"), zero = f.k(0);
 		f.frame(2, 3).code({
-				KF::OPCODE_YIELD_SIGNAL, var(0), sig, // 0
-				KF::OPCODE_YIELD_RESUME, stk(2), // 3
-				KF::OPCODE_SET, var(1), zero, stk(2), // 5
+				KF::OPCODE_YIELD_SIGNAL,
+				var(0),
+				sig, // 0
+				KF::OPCODE_YIELD_RESUME,
+				stk(2), // 3
+				KF::OPCODE_SET,
+				var(1),
+				zero,
+				stk(2), // 5
 				KF::OPCODE_END,
 		});
 		Object *emitter = memnew(Object);
@@ -207,9 +216,13 @@ TEST(KLVmYield, ResumeAfterTheInstanceIsGoneReports) {
 	Fn f;
 	f.named("f").in(script.ptr()).frame(0, 1).code({
 			KF::OPCODE_YIELD,
-			KF::OPCODE_YIELD_RESUME, stk(0),
-			KF::OPCODE_ASSIGN, mem(0), stk(0),
-			KF::OPCODE_RETURN, stk(0),
+			KF::OPCODE_YIELD_RESUME,
+			stk(0),
+			KF::OPCODE_ASSIGN,
+			mem(0),
+			stk(0),
+			KF::OPCODE_RETURN,
+			stk(0),
 	});
 	script->add_function("f", f);
 
@@ -301,10 +314,14 @@ TEST(KLVmDebugger, BreakpointsStepsAndErrorsGoToTheDebugger) {
 
 	Fn f;
 	f.named("f").from_source("res://d.kl").frame(0, 0).code({
-			KF::OPCODE_LINE, 3,
-			KF::OPCODE_LINE, 4, // breakpoint
-			KF::OPCODE_LINE, 5,
-			KF::OPCODE_LINE, 6, // one step after line 5
+			KF::OPCODE_LINE,
+			3,
+			KF::OPCODE_LINE,
+			4, // breakpoint
+			KF::OPCODE_LINE,
+			5,
+			KF::OPCODE_LINE,
+			6, // one step after line 5
 			KF::OPCODE_CALL_SELF,
 	});
 	OutputCapture capture;

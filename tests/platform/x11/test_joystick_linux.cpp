@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_joystick_linux.cpp                                              */
+/*************************************************************************/
 // Joystick probing and event mapping, against fake devices: regular files
 // and pipes that speak the Linux joystick record format.
 

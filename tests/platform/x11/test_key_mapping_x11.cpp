@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_key_mapping_x11.cpp                                             */
+/*************************************************************************/
 // Key mapping between X keysyms, key codes and characters.
 
 #include <gtest/gtest.h>

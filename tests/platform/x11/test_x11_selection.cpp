@@ -12,9 +12,9 @@
 #include <poll.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
-#include <atomic>
 #include <thread>
 
 namespace {

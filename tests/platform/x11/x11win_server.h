@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  x11win_server.h                                                      */
 /*************************************************************************/
-#ifndef X11WIN_SERVER_H
-#define X11WIN_SERVER_H
+#ifndef VARLO_TESTS_PLATFORM_X11_X11WIN_SERVER_H
+#define VARLO_TESTS_PLATFORM_X11_X11WIN_SERVER_H
 
 // A bare Xvfb of one test's own (no window manager, nothing interned by
 // earlier tests), started on a free display number and stopped with the
@@ -78,4 +78,4 @@ public:
 
 } // namespace x11win_test
 
-#endif // X11WIN_SERVER_H
+#endif // VARLO_TESTS_PLATFORM_X11_X11WIN_SERVER_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  camera_2d_test_util.h                                                */
+/*************************************************************************/
 // Shared by the camera and parallax tests: a scene tree over the recording
 // server whose root viewport is 1000 x 600 pixels, and what a camera made
 // of the root's canvas transform.

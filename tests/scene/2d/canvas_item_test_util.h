@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  canvas_item_test_util.h                                              */
+/*************************************************************************/
 // Shared by the canvas item and Node2D tests: a Node2D that logs what
 // reaches it, and a fixture that runs a scene tree over a recording visual
 // server with a MessageQueue of its own (the shared one of

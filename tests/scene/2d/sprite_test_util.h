@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  sprite_test_util.h                                                   */
+/*************************************************************************/
 // Shared by the sprite-node tests over the recording server: textures of a
 // given size, a watcher that logs the signals of a node, and the redraws a
 // step caused.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_animated_sprite.cpp                                             */
+/*************************************************************************/
 // SpriteFrames list operations and their "changed" announcements, and
 // AnimatedSprite following its list: clamping, redraws, signals, drawing and
 // the item rectangle.

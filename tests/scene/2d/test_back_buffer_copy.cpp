@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_back_buffer_copy.cpp                                            */
+/*************************************************************************/
 // BackBufferCopy over the recording server: the copy request its canvas item
 // carries for each mode and rectangle, from construction on.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_camera_2d.cpp                                                   */
+/*************************************************************************/
 // Camera2D in a real scene tree over the recording server: the canvas
 // transform it hands the root viewport (read back as the canvas point at the
 // top-left pixel), drag margins, fixed offsets, limits, offset, zoom,

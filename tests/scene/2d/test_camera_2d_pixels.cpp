@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_camera_2d_pixels.cpp                                            */
+/*************************************************************************/
 // The camera and a parallax background drawn for real: a scene tree over the
 // concrete visual server and the GLES2 driver, read back pixel by pixel.
 // Every edge lies on whole pixels and textures are sampled nearest, so the

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_camera_2d_scene.cpp                                             */
+/*************************************************************************/
 // The camera, a parallax background and a touch-screen button packed into a
 // scene and instanced again, as scene files bring them: every stored
 // property comes back through its registered setter, and the instanced

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_item.cpp                                                 */
+/*************************************************************************/
 // CanvasItem in a running tree: deferred redraw, visibility propagation,
 // server-side order, top-level items, the forwarding setters and the
 // transform cache with its deferred notification.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_item_draw.cpp                                            */
+/*************************************************************************/
 // CanvasItem drawing operations (what each records on the server, and the
 // refusals outside a redraw or without a resource) and the coordinate
 // queries: canvas and layer transforms, the canvas, and events made local.

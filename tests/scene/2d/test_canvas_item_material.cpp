@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_item_material.cpp                                        */
+/*************************************************************************/
 // CanvasItemMaterial: the shader-mode check, the parameter properties that a
 // shader brings (kept on the server), the shading mode and completion; and
 // how a canvas item hands its material to the server.
@@ -161,10 +164,10 @@ TEST_F(CanvasItemMaterialTest, ItemsHandTheirMaterialToTheServer) {
 	for (const FakeVisualServer::Call &c : vs->calls())
 		got.push_back(c.args);
 	EXPECT_EQ(got, (std::vector<std::vector<Variant>>{
-							 { ci_id(a), (int)mat->get_rid().get_id() },
-							 { ci_id(a), 0 },
-							 { ci_id(a), true },
-					 }));
+						   { ci_id(a), (int)mat->get_rid().get_id() },
+						   { ci_id(a), 0 },
+						   { ci_id(a), true },
+				   }));
 	EXPECT_TRUE(a->get_use_parent_material());
 }
 

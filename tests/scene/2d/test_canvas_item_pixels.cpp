@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_item_pixels.cpp                                          */
+/*************************************************************************/
 // Canvas items drawn for real: a scene tree over the concrete visual server
 // and the GLES2 driver, read back pixel by pixel. Flat colours on whole
 // pixels, so every expected value is exact.

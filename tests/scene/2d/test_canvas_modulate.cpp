@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_modulate.cpp                                             */
+/*************************************************************************/
 // CanvasModulate over the recording server: the canvas's single tint as
 // nodes enter, change and leave, in the order the writes land.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_light_2d.cpp                                                    */
+/*************************************************************************/
 // Light2D over the recording server: what each setter sends (every time,
 // inside or outside the tree), the item rectangle in whole units, which
 // setters announce a new rectangle, and the light's life on the canvas.

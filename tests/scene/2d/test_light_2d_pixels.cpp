@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_light_2d_pixels.cpp                                             */
+/*************************************************************************/
 // Lights, occluders, canvas tints and back-buffer copies drawn for real: a
 // scene tree over the concrete visual server and the GLES2 driver, read back
 // pixel by pixel. Every colour is a whole number of 1/255 steps, textures

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_light_2d_properties.cpp                                         */
+/*************************************************************************/
 // How scenes store the light, occluder, canvas tint and back-buffer copy
 // nodes: each class's own properties after its category entry, in order,
 // with type, hint, hint text and usage, as a saved scene lists them.

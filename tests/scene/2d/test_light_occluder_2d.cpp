@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_light_occluder_2d.cpp                                           */
+/*************************************************************************/
 // OccluderPolygon2D and LightOccluder2D over the recording server: which
 // changes resend the shape and which emit "changed", the occluder's life on
 // its canvas, and the outline drawn only under the editor hint.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_node_2d.cpp                                                     */
+/*************************************************************************/
 // Node2D: the matrix built from position, rotation and scale and taken apart
 // again, the moves, the z index, relative transforms, the editing hooks and
 // what a change sends inside and outside the tree.

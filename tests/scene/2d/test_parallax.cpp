@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_parallax.cpp                                                    */
+/*************************************************************************/
 // ParallaxBackground and ParallaxLayer in a real scene tree over the
 // recording server: layers placed from the current camera's transform,
 // the zoom taken one update late, scroll limits, the mirroring wrap (also

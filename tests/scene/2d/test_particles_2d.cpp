@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_particles_2d.cpp                                                */
+/*************************************************************************/
 // Particles2D and ParticleAttractor2D over a recording visual server: the
 // settings and their refusals, the emission cycle, the motion of a particle
 // step by step, the attractors, and the commands a drawing hands the server.

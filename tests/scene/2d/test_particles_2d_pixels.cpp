@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_particles_2d_pixels.cpp                                         */
+/*************************************************************************/
 // Particles2D drawn for real: a scene tree over the concrete visual server
 // and the GLES2 driver, read back pixel by pixel. Each case places one
 // particle whose picture spans whole pixels, sampled nearest, so the
@@ -39,7 +42,6 @@ protected:
 		frame();
 		return p;
 	}
-
 };
 
 const char *const PP_BG = "76,76,76"; // the screen's default clear colour

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_path_2d.cpp                                                     */
+/*************************************************************************/
 // Path2D and PathFollow2D over the recording server: where a follower lands
 // for offsets, wrapping, rotation and shifts; the neutral placements of
 // empty, one-point and zero-length paths; the dynamic properties; the path's

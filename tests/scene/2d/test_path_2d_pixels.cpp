@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_path_2d_pixels.cpp                                              */
+/*************************************************************************/
 // The path, remote-transform and visibility nodes in a tree drawn for real:
 // a sprite carried along a path by a follower, a second sprite driven by a
 // remote transform under that follower, and notifiers seen or not by the

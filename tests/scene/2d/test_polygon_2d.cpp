@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_polygon_2d.cpp                                                  */
+/*************************************************************************/
 // Polygon2D over the recording server: the triangle-array command it sends
 // (points, indices, colour, texture coordinates), the inverted outline, the
 // cached item rectangle and what the setters redraw.

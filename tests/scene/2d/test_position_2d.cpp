@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_position_2d.cpp                                                 */
+/*************************************************************************/
 // Position2D and YSort over the recording server: the marker's cross only
 // under the editor hint, its fixed rectangle, and the sort flag handed to
 // the server from construction on.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_remote_transform_2d.cpp                                         */
+/*************************************************************************/
 // RemoteTransform2D in a running tree: which paths resolve, the copy on the
 // remote's own moves, a target remembered by identity, and loops of remote
 // transforms broken with one report.

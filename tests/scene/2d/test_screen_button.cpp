@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_screen_button.cpp                                               */
+/*************************************************************************/
 // TouchScreenButton in a real scene tree over the recording server: touch
 // events pushed into the root viewport press and release it by its texture
 // rectangle or bit mask, one finger at a time, with and without pass-by
@@ -178,26 +181,26 @@ TEST_F(ScreenButtonTest, FingersAndPassByPress) {
 		std::vector<Step> steps;
 	} cases[] = {
 		{ "one finger holds", false, {
-				{ touch(0, 10, 10, true), true },
-				{ touch(1, 20, 20, true), true }, // a second finger is ignored
-				{ touch(1, 20, 20, false), true }, // and so is its lift
-				{ touch(0, 10, 10, true, 1), true }, // other devices are ignored
-				{ drag(0, 200, 200), true }, // dragging off keeps it held
-				{ touch(0, 300, 300, false), false }, // lifted anywhere
-				{ touch(2, 10, 10, true), true },
-				{ touch(2, 10, 10, false, 1), true },
-				{ touch(2, 10, 10, false), false },
-		} },
+											 { touch(0, 10, 10, true), true },
+											 { touch(1, 20, 20, true), true }, // a second finger is ignored
+											 { touch(1, 20, 20, false), true }, // and so is its lift
+											 { touch(0, 10, 10, true, 1), true }, // other devices are ignored
+											 { drag(0, 200, 200), true }, // dragging off keeps it held
+											 { touch(0, 300, 300, false), false }, // lifted anywhere
+											 { touch(2, 10, 10, true), true },
+											 { touch(2, 10, 10, false, 1), true },
+											 { touch(2, 10, 10, false), false },
+									 } },
 		{ "pass-by", true, {
-				{ drag(0, 10, 10), true }, // sliding on presses
-				{ drag(0, 100, 10), false }, // sliding off releases
-				{ drag(0, 10, 10), true },
-				{ drag(1, 100, 10), true }, // another finger cannot release it
-				{ touch(1, 100, 10, false), true },
-				{ touch(0, 10, 10, false), false },
-				{ touch(3, 10, 10, true), true },
-				{ drag(3, 20, 20), true },
-		} },
+								   { drag(0, 10, 10), true }, // sliding on presses
+								   { drag(0, 100, 10), false }, // sliding off releases
+								   { drag(0, 10, 10), true },
+								   { drag(1, 100, 10), true }, // another finger cannot release it
+								   { touch(1, 100, 10, false), true },
+								   { touch(0, 10, 10, false), false },
+								   { touch(3, 10, 10, true), true },
+								   { drag(3, 20, 20), true },
+						   } },
 	};
 	for (const auto &c : cases) {
 		TouchScreenButton *b = add_button();
@@ -227,8 +230,10 @@ TEST_F(ScreenButtonTest, ActionIsPressedAndItsEventsReachTheTree) {
 	// Handlers of "pressed" run before the action is pressed; "released"
 	// runs while the button still counts as held.
 	const std::vector<std::string> want = {
-		"pressed:held:-", "action:" + id + ":down",
-		"released:held:jump", "action:" + id + ":up",
+		"pressed:held:-",
+		"action:" + id + ":down",
+		"released:held:jump",
+		"action:" + id + ":up",
 	};
 	EXPECT_EQ(events, want);
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_sprite.cpp                                                      */
+/*************************************************************************/
 // Sprite and ViewportSprite over the recording server: the rectangles each
 // configuration draws and reports, what each setter redraws and signals,
 // the refusals, the texture's "changed" link and the viewport attachment.

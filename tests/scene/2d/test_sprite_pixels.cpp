@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_sprite_pixels.cpp                                               */
+/*************************************************************************/
 // The sprite nodes drawn for real: a scene tree over the concrete visual
 // server and the GLES2 driver, read back pixel by pixel. Textures are
 // sampled nearest and every edge lies on whole pixels, so the expected
@@ -25,7 +28,6 @@ protected:
 		(p_parent ? p_parent : (Node *)tree->get_root())->add_child(n);
 		return n;
 	}
-
 };
 
 const char *const SP_BG = "76,76,76"; // the screen's default clear colour

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_sprite_properties.cpp                                           */
+/*************************************************************************/
 // How scenes store the sprite nodes: each class's own properties, in
 // registration order after its category entry, with their usage, and the
 // script-visible names of the pieces scenes and animations reach.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visibility_notifier_2d.cpp                                      */
+/*************************************************************************/
 // VisibilityNotifier2D and VisibilityEnabler2D in a tree over the recording
 // server: the signal order of the index's callbacks, the cell-grained view
 // of the root viewport, and which nodes of its scene an enabler manages and

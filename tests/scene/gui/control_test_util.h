@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  control_test_util.h                                                  */
+/*************************************************************************/
 // Shared by the Control tests: a control that reports a settable minimum
 // size and logs what reaches it, read access to its private state, and a
 // fixture that runs a scene tree (400 by 300 root) over a recording server

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  gui_input_test_util.h                                                */
+/*************************************************************************/
 // Shared by the GUI input, focus and tooltip tests: a control that logs the
 // input, notifications and drag questions that reach it, and a fixture that
 // pushes mouse and key events through a running scene tree.

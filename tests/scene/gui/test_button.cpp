@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_button.cpp                                                      */
+/*************************************************************************/
 // BaseButton's press state machine and activation order, ButtonGroup's one
 // choice, and Button's minimum size and drawing, driven through the tree's
 // input path.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_button_array.cpp                                                */
+/*************************************************************************/
 // Button arrays: selection rules, erasing, the dynamic properties (a
 // negative count refused before anything moves), minimum-size announcements
 // of every list change, alignments and drawing, and input.
@@ -98,7 +101,10 @@ TEST_F(ButtonArrayTest, ListChangesRelayoutTheContainer) {
 		const char *what;
 		float width;
 	} rows[] = {
-		{ "add", 16 }, { "add icon", 16 + 3 + 5 + 1 + 4 }, { "erase", 5 + 1 + 4 }, { "clear", 0 },
+		{ "add", 16 },
+		{ "add icon", 16 + 3 + 5 + 1 + 4 },
+		{ "erase", 5 + 1 + 4 },
+		{ "clear", 0 },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_check_button.cpp                                                */
+/*************************************************************************/
 // CheckBox, CheckButton and ToolButton: construction defaults, the mark
 // chosen by the stored state (radio below a ButtonGroup) and its place,
 // and the flat tool button.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_container_box.cpp                                               */
+/*************************************************************************/
 // Containers and box layout: deferred coalesced sorting, placing one child
 // in a slot, the box's minimum size and the sharing of its length.
 

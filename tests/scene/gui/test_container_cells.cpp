@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_container_cells.cpp                                             */
+/*************************************************************************/
 // Grid, centre, margin and panel containers: cells, centring, the left
 // margin, the style box inset, their minimum sizes, and the column count
 // below 1 refused.

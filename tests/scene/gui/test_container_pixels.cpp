@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_container_pixels.cpp                                            */
+/*************************************************************************/
 // Controls drawn for real: a scene tree over the concrete visual server and
 // the GLES2 driver, read back pixel by pixel. White textures tinted with
 // flat colours on whole pixels, so every expected value is exact.
@@ -6,10 +9,10 @@
 
 #include "core/image.h"
 #include "core/os/os.h"
-#include "scene/scene_pixels_test_util.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/texture_frame.h"
+#include "scene/scene_pixels_test_util.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include <string>

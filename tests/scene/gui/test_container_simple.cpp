@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_container_simple.cpp                                            */
+/*************************************************************************/
 // The simple controls: panel, texture frame, reference frame and the
 // separators (minimum sizes and what each draws), and a captioned child of
 // a vertical box.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_container_split.cpp                                             */
+/*************************************************************************/
 // Split container: offsets clamped per expand mode, collapsing, the band
 // widened by the grabber, the minimum size, drawing the grabber, dragging,
 // the cursor over the band, and drags ended by collapsing or hiding the

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_bindings.cpp                                            */
+/*************************************************************************/
 // What scripts and saved scenes see of a control: its bound methods in
 // their order with their default arguments, its stored properties, its
 // constants and signals, and the refusal of sides and anchor modes outside
@@ -142,17 +145,40 @@ TEST_F(ControlBindingsTest, ConstantsAndSignalsAreDeclared) {
 		const char *name;
 		int value;
 	} constants[] = {
-		{ "ANCHOR_BEGIN", 0 }, { "ANCHOR_END", 1 }, { "ANCHOR_RATIO", 2 }, { "ANCHOR_CENTER", 3 },
-		{ "FOCUS_NONE", 0 }, { "FOCUS_CLICK", 1 }, { "FOCUS_ALL", 2 },
-		{ "NOTIFICATION_RESIZED", 40 }, { "NOTIFICATION_MOUSE_ENTER", 41 }, { "NOTIFICATION_MOUSE_EXIT", 42 },
-		{ "NOTIFICATION_FOCUS_ENTER", 43 }, { "NOTIFICATION_FOCUS_EXIT", 44 }, { "NOTIFICATION_THEME_CHANGED", 45 },
+		{ "ANCHOR_BEGIN", 0 },
+		{ "ANCHOR_END", 1 },
+		{ "ANCHOR_RATIO", 2 },
+		{ "ANCHOR_CENTER", 3 },
+		{ "FOCUS_NONE", 0 },
+		{ "FOCUS_CLICK", 1 },
+		{ "FOCUS_ALL", 2 },
+		{ "NOTIFICATION_RESIZED", 40 },
+		{ "NOTIFICATION_MOUSE_ENTER", 41 },
+		{ "NOTIFICATION_MOUSE_EXIT", 42 },
+		{ "NOTIFICATION_FOCUS_ENTER", 43 },
+		{ "NOTIFICATION_FOCUS_EXIT", 44 },
+		{ "NOTIFICATION_THEME_CHANGED", 45 },
 		{ "NOTIFICATION_MODAL_CLOSE", 46 },
-		{ "CURSOR_ARROW", 0 }, { "CURSOR_IBEAM", 1 }, { "CURSOR_POINTING_HAND", 2 }, { "CURSOR_CROSS", 3 },
-		{ "CURSOR_WAIT", 4 }, { "CURSOR_BUSY", 5 }, { "CURSOR_DRAG", 6 }, { "CURSOR_CAN_DROP", 7 },
-		{ "CURSOR_FORBIDDEN", 8 }, { "CURSOR_VSIZE", 9 }, { "CURSOR_HSIZE", 10 }, { "CURSOR_BDIAGSIZE", 11 },
-		{ "CURSOR_FDIAGSIZE", 12 }, { "CURSOR_MOVE", 13 }, { "CURSOR_VSPLIT", 14 }, { "CURSOR_HSPLIT", 15 },
+		{ "CURSOR_ARROW", 0 },
+		{ "CURSOR_IBEAM", 1 },
+		{ "CURSOR_POINTING_HAND", 2 },
+		{ "CURSOR_CROSS", 3 },
+		{ "CURSOR_WAIT", 4 },
+		{ "CURSOR_BUSY", 5 },
+		{ "CURSOR_DRAG", 6 },
+		{ "CURSOR_CAN_DROP", 7 },
+		{ "CURSOR_FORBIDDEN", 8 },
+		{ "CURSOR_VSIZE", 9 },
+		{ "CURSOR_HSIZE", 10 },
+		{ "CURSOR_BDIAGSIZE", 11 },
+		{ "CURSOR_FDIAGSIZE", 12 },
+		{ "CURSOR_MOVE", 13 },
+		{ "CURSOR_VSPLIT", 14 },
+		{ "CURSOR_HSPLIT", 15 },
 		{ "CURSOR_HELP", 16 },
-		{ "SIZE_EXPAND", 1 }, { "SIZE_FILL", 2 }, { "SIZE_EXPAND_FILL", 3 },
+		{ "SIZE_EXPAND", 1 },
+		{ "SIZE_FILL", 2 },
+		{ "SIZE_EXPAND_FILL", 3 },
 	};
 	List<String> names;
 	ObjectTypeDB::get_integer_constant_list("Control", &names, true);

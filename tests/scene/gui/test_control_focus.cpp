@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_focus.cpp                                               */
+/*************************************************************************/
 // Keyboard focus: taking and releasing it across windows, Tab and Shift+Tab
 // traversal (with its bound when the start is outside the walked cycle),
 // explicit and geometric neighbours, and handing over the mouse capture.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_input.cpp                                               */
+/*************************************************************************/
 // The window input dispatcher through a running scene tree: delivery and
 // bubbling, mouse capture, hit testing, cancelled event IDs, the modal
 // stack with outside clicks and "ui_cancel", and key events to the focus

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_layout.cpp                                              */
+/*************************************************************************/
 // Control layout: rectangles from anchors and margins in a 400 by 300 root,
 // anchor changes that keep a side in place, the position and size setters,
 // the signals of a layout pass, children following their parent, the

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_lifecycle.cpp                                           */
+/*************************************************************************/
 // Control lifecycle: window roots and subwindows found on entering the
 // canvas, the window record with its tooltip timer and groups, the
 // references a window drops when a control hides or leaves, redraws on

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_theme.cpp                                               */
+/*************************************************************************/
 // Control theme lookup: overrides before themes (only without a type), the
 // walk over theme owners up the tree, the default theme at the end, the
 // default-font step of fonts, owners spread by set_theme and reparenting,

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_control_tooltip.cpp                                             */
+/*************************************************************************/
 // Pointer services: the pending tooltip and its timer, drag and drop from a
 // press (travel threshold, start point, drop without asking), force_drag,
 // the drag preview and its refusals, and warp_mouse outside the tree.
@@ -5,8 +8,8 @@
 #include "gui_input_test_util.h"
 
 #include "scene/gui/tooltip_popup.h"
-#include "scene/resources/default_theme/default_theme.h"
 #include "scene/main/timer.h"
+#include "scene/resources/default_theme/default_theme.h"
 
 namespace {
 

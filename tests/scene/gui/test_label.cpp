@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_label.cpp                                                       */
+/*************************************************************************/
 // Label: the word cache (lines, character count, minimum size), wrapping of
 // Latin and non-Latin text, horizontal and vertical alignment, justified
 // lines, visible characters, shadows and outlines, and bad input.

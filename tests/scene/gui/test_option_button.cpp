@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_option_button.cpp                                               */
+/*************************************************************************/
 // PopupMenu as the drop-down buttons use it, MenuButton (opening on the
 // press, the ignored release, accelerators) and OptionButton (selection
 // rules, a selection kept valid and shown through every list change, the

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_progress_bar.cpp                                                */
+/*************************************************************************/
 // ProgressBar and TextureProgress: minimum sizes, the fill and the
 // percentage text, and the revealed part of the progress texture.
 

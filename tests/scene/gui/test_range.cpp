@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_range.cpp                                                       */
+/*************************************************************************/
 // Range: clamping order, rounding, the unit value, the shared record's
 // fan-out to owners inside the tree, sharing and unsharing, and bad numbers.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_scroll_bar.cpp                                                  */
+/*************************************************************************/
 // ScrollBar: geometry, minimum size, drawing, arrows, track, wheel, keys and
 // grabber drags through the tree's input path, and touch scrolling from a
 // drag slave with its speed sampling and coasting.
@@ -126,7 +129,12 @@ TEST_F(ScrollBarTest, WheelAndKeys) {
 		uint32_t key;
 		double expected;
 	} rows[] = {
-		{ KEY_DOWN, 44 }, { KEY_UP, 43 }, { KEY_LEFT, 43 }, { KEY_RIGHT, 43 }, { KEY_END, 92 }, { KEY_HOME, 0 },
+		{ KEY_DOWN, 44 },
+		{ KEY_UP, 43 },
+		{ KEY_LEFT, 43 },
+		{ KEY_RIGHT, 43 },
+		{ KEY_END, 92 },
+		{ KEY_HOME, 0 },
 	};
 	for (const Row &r : rows) {
 		key(r.key, true);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_scroll_container.cpp                                            */
+/*************************************************************************/
 // ScrollContainer: content placement per axis, the bars' visibility, limits
 // and placement, the wheel, touch dragging with inertia, and the bars'
 // start at 0.

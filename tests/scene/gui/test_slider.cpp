@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_slider.cpp                                                      */
+/*************************************************************************/
 // Sliders: click, drag, wheel, direction actions and keys through the
 // tree's input path, the minimum size, and the track, ticks and grabber.
 
@@ -73,7 +76,11 @@ TEST_F(SliderTest, WheelActionsAndKeys) {
 		double expected;
 		bool accepted;
 	} rows[] = {
-		{ KEY_RIGHT, 55, true }, { KEY_LEFT, 50, true }, { KEY_UP, 50, false }, { KEY_END, 100, true }, { KEY_HOME, 0, true },
+		{ KEY_RIGHT, 55, true },
+		{ KEY_LEFT, 50, true },
+		{ KEY_UP, 50, false },
+		{ KEY_END, 100, true },
+		{ KEY_HOME, 0, true },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.key);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_spin_box.cpp                                                    */
+/*************************************************************************/
 // SpinBox and its LineEdit: the field's text from value, step, prefix and
 // suffix; typing, Enter and focus loss committing it (the prefix passed
 // over); arrows and wheel through the tree's input path.

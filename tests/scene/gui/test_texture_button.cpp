@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_texture_button.cpp                                              */
+/*************************************************************************/
 // TextureButton: the minimum size and its announcements, the texture of
 // each draw mode, scale and tint, the focus overlay, and hit testing through
 // the click mask on the tree's input path.
@@ -94,7 +97,12 @@ TEST_F(TextureButtonTest, ClickMaskDecidesHits) {
 		Point2 local;
 		bool hit;
 	} rows[] = {
-		{ Point2(9, 5), true }, { Point2(10, 5), false }, { Point2(19.9, 19.9), false }, { Point2(-0.5, 3), true }, { Point2(30, 30), false }, { Point2(5, 25), false },
+		{ Point2(9, 5), true },
+		{ Point2(10, 5), false },
+		{ Point2(19.9, 19.9), false },
+		{ Point2(-0.5, 3), true },
+		{ Point2(30, 30), false },
+		{ Point2(5, 25), false },
 	};
 	for (const Row &r : rows)
 		EXPECT_EQ(b->has_point(r.local), r.hit) << r.local.x << "," << r.local.y;

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_theme.cpp                                                       */
+/*************************************************************************/
 // Theme items by type and name with their fallbacks and "changed" rules,
 // and the content margins of style boxes (the empty one and a style with
 // margins of its own).

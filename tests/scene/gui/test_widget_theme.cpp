@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_widget_theme.cpp                                                */
+/*************************************************************************/
 // Widgets with theme items nobody supplies: no default font and no
 // fallback icon (a program without fonts, a server without textures). They
 // measure those items as empty and draw without them, never crash.
@@ -21,8 +24,18 @@ TEST_F(WidgetThemeTest, MissingFontAndIconsMeasureEmpty) {
 	Theme::set_default_font(Ref<Font>());
 	Theme::set_default_icon(Ref<Texture>());
 	Control *made[] = {
-		memnew(Button("text")), memnew(CheckBox("text")), memnew(CheckButton), memnew(HScrollBar), memnew(VScrollBar),
-		memnew(HSlider), memnew(SpinBox), memnew(ProgressBar), memnew(LineEdit), memnew(HButtonArray), memnew(OptionButton), memnew(PopupMenu),
+		memnew(Button("text")),
+		memnew(CheckBox("text")),
+		memnew(CheckButton),
+		memnew(HScrollBar),
+		memnew(VScrollBar),
+		memnew(HSlider),
+		memnew(SpinBox),
+		memnew(ProgressBar),
+		memnew(LineEdit),
+		memnew(HButtonArray),
+		memnew(OptionButton),
+		memnew(PopupMenu),
 	};
 	for (Control *c : made) {
 		SCOPED_TRACE(std::string(String(c->get_type_name()).utf8().get_data()));

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  widget_test_util.h                                                   */
+/*************************************************************************/
 // Shared by the widget tests: a style box that logs where it is drawn, a
 // small fixed font and textures of a given size, and a fixture that runs
 // widgets in a scene tree under an explicit theme of the test's own (so no

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_resource_format_image.cpp                                       */
+/*************************************************************************/
 // The image resource loader: textures with flags from ".flags" files and the
 // settings, cube maps from ".cube" files, and how it types paths. Images are
 // read through a small text decoder of the test's own (".tst": one line

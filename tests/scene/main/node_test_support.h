@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  node_test_support.h                                                  */
+/*************************************************************************/
 // Shared set-up of the Node tests: the scene name table, the generated-name
 // counter, class registration, a recording node class and a running
 // SceneTree over a FakeVisualServer.

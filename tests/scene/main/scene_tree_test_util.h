@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scene_tree_test_util.h                                               */
+/*************************************************************************/
 // Shared by the SceneTree tests: a node that writes what reaches it into one
 // log, and a fixture that runs a tree over a FakeVisualServer and a
 // MessageQueue of its own.
@@ -7,17 +10,17 @@
 #include "core/globals.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
+#include "core/os/input_event.h"
 #include "core/script_language.h"
 #include "core/script_test_stubs.h"
-#include "core/os/input_event.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"
+#include "scene/scene_test_types.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
-#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_canvas_layer.cpp                                                */
+/*************************************************************************/
 // CanvasLayer: its transform built from offset, rotation and scale (and
 // taken apart again), the stored properties, and its canvas on the visual
 // server as it enters and leaves the tree.
@@ -150,9 +153,7 @@ TEST_F(CanvasLayerTree, AttachesWithTheLatestValuesAndDetaches) {
 	EXPECT_EQ(layer->get_viewport_size(), Size2(640, 480));
 	Matrix32 moved;
 	moved.elements[2] = Vector2(4, 5);
-	viewport_test_expect_calls(vs, { { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
-								{ "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), -3 } },
-								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), moved } } });
+	viewport_test_expect_calls(vs, { { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } }, { "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), -3 } }, { "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), moved } } });
 
 	// Attached: each change goes out at once.
 	vs.clear_log();
@@ -161,9 +162,7 @@ TEST_F(CanvasLayerTree, AttachesWithTheLatestValuesAndDetaches) {
 	Matrix32 direct;
 	direct.elements[0] = Vector2(2, 0);
 	layer->set_transform(direct);
-	viewport_test_expect_calls(vs, { { "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), 2 } },
-								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), Matrix32() } },
-								{ "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), direct } } });
+	viewport_test_expect_calls(vs, { { "viewport_set_canvas_layer", { viewport_test_id(vp), viewport_test_id(canvas), 2 } }, { "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), Matrix32() } }, { "viewport_set_canvas_transform", { viewport_test_id(vp), viewport_test_id(canvas), direct } } });
 
 	vs.clear_log();
 	root->remove_child(layer);

@@ -6,8 +6,8 @@
 #include "core/object_type_db.h"
 #include "scene/main/resource_preloader.h"
 #include "scene/scene_string_names.h"
-#include "support/test_env.h"
 #include "scene/scene_test_types.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_scene_tree.cpp                                                  */
+/*************************************************************************/
 // SceneTree's frame: the order of the fixed step and of the frame, pause,
 // quit, window notifications, the delete queue (also from other threads) and
 // the debugger's tree request.
@@ -500,9 +503,16 @@ TEST_F(SceneTreeFixture, ScriptInterfaceIsRegistered) {
 		const char *name;
 		int value;
 	} rows[] = {
-		{ "GROUP_CALL_DEFAULT", 0 }, { "GROUP_CALL_REVERSE", 1 }, { "GROUP_CALL_REALTIME", 2 }, { "GROUP_CALL_UNIQUE", 4 },
-		{ "STRETCH_MODE_DISABLED", 0 }, { "STRETCH_MODE_2D", 1 }, { "STRETCH_MODE_VIEWPORT", 2 },
-		{ "STRETCH_ASPECT_IGNORE", 0 }, { "STRETCH_ASPECT_KEEP", 1 }, { "STRETCH_ASPECT_KEEP_WIDTH", 2 },
+		{ "GROUP_CALL_DEFAULT", 0 },
+		{ "GROUP_CALL_REVERSE", 1 },
+		{ "GROUP_CALL_REALTIME", 2 },
+		{ "GROUP_CALL_UNIQUE", 4 },
+		{ "STRETCH_MODE_DISABLED", 0 },
+		{ "STRETCH_MODE_2D", 1 },
+		{ "STRETCH_MODE_VIEWPORT", 2 },
+		{ "STRETCH_ASPECT_IGNORE", 0 },
+		{ "STRETCH_ASPECT_KEEP", 1 },
+		{ "STRETCH_ASPECT_KEEP_WIDTH", 2 },
 		{ "STRETCH_ASPECT_KEEP_HEIGHT", 3 },
 	};
 	for (const Row &r : rows) {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_scene_tree_groups.cpp                                           */
+/*************************************************************************/
 // SceneTree groups: membership, tree order, the group calls in every flag
 // combination, coalesced calls, notify/set group, the script form of
 // call_group and the input walk.
@@ -160,7 +163,9 @@ TEST_F(SceneTreeGroupFixture, MemberFreedDuringARealtimeWalkIsSkipped) {
 TEST_F(SceneTreeGroupFixture, FreeingDuringAGroupWalkTable) {
 	const uint32_t R = SceneTree::GROUP_CALL_REVERSE, T = SceneTree::GROUP_CALL_REALTIME,
 				   U = SceneTree::GROUP_CALL_UNIQUE;
-	enum Via { CALL, NOTIFY, PROCESS };
+	enum Via { CALL,
+		NOTIFY,
+		PROCESS };
 	struct Row {
 		const char *what;
 		Via via;

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_scene_tree_input.cpp                                            */
+/*************************************************************************/
 // SceneTree input dispatch and the root viewport's screen stretch. The test
 // platform's window is 640 by 480, so the stretch rows vary the design size.
 

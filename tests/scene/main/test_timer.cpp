@@ -9,9 +9,9 @@
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"
+#include "scene/scene_test_types.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
-#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_viewport.cpp                                                    */
+/*************************************************************************/
 // Viewport: its server viewport on construction and in the tree (screen,
 // scenario, canvas), world lookup and switches, the rectangle, the visible
 // rectangle, the size override and its stretch.
@@ -67,10 +70,10 @@ TEST_F(ViewportInTree, NestedViewportShowsTheParentWorldOffScreen) {
 	vs.clear_log();
 	root->add_child(child);
 	viewport_test_expect_calls(vs, {
-								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root->get_world()->get_scenario()) } },
-								 { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
-								 { "viewport_set_rect", { viewport_test_id(vp), "ViewportRect(0, 0, 0, 0)" } },
-						 });
+										   { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root->get_world()->get_scenario()) } },
+										   { "viewport_attach_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
+										   { "viewport_set_rect", { viewport_test_id(vp), "ViewportRect(0, 0, 0, 0)" } },
+								   });
 	EXPECT_EQ(child->find_world(), root->get_world());
 	EXPECT_TRUE(child->get_world().is_null());
 	EXPECT_TRUE(child->is_in_group("_viewports"));
@@ -78,9 +81,9 @@ TEST_F(ViewportInTree, NestedViewportShowsTheParentWorldOffScreen) {
 	vs.clear_log();
 	root->remove_child(child);
 	viewport_test_expect_calls(vs, {
-								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(RID()) } },
-								 { "viewport_remove_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
-						 });
+										   { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(RID()) } },
+										   { "viewport_remove_canvas", { viewport_test_id(vp), viewport_test_id(canvas) } },
+								   });
 	EXPECT_FALSE(child->is_in_group("_viewports"));
 	memdelete(child);
 }
@@ -97,9 +100,9 @@ TEST_F(ViewportInTree, OwnWorldReplacesTheParentWorldAndBack) {
 	RID own_scenario = child->find_world()->get_scenario();
 	EXPECT_NE(own_scenario, root_scenario);
 	viewport_test_expect_calls(vs, {
-								 { "scenario_create", {} },
-								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(own_scenario) } },
-						 });
+										   { "scenario_create", {} },
+										   { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(own_scenario) } },
+								   });
 
 	vs.clear_log();
 	child->set_use_own_world(true);
@@ -107,9 +110,9 @@ TEST_F(ViewportInTree, OwnWorldReplacesTheParentWorldAndBack) {
 
 	child->set_use_own_world(false);
 	viewport_test_expect_calls(vs, {
-								 { "free", { viewport_test_id(own_scenario) } },
-								 { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root_scenario) } },
-						 });
+										   { "free", { viewport_test_id(own_scenario) } },
+										   { "viewport_set_scenario", { viewport_test_id(vp), viewport_test_id(root_scenario) } },
+								   });
 	EXPECT_EQ(child->find_world(), root->get_world());
 }
 
@@ -165,9 +168,9 @@ TEST_F(ViewportInTree, RemovingTheLastWorldDetachesTheScenario) {
 	// The root's world went with its last reference; neither viewport may
 	// keep showing its scenario.
 	viewport_test_expect_calls(vs, {
-								 { "free", { viewport_test_id(scenario) } },
-								 { "viewport_set_scenario", { viewport_test_id(root->get_viewport()), viewport_test_id(RID()) } },
-						 });
+										   { "free", { viewport_test_id(scenario) } },
+										   { "viewport_set_scenario", { viewport_test_id(root->get_viewport()), viewport_test_id(RID()) } },
+								   });
 	EXPECT_TRUE(child->find_world().is_null());
 	// Nothing to update in 3D, and no failure either.
 	child->update_worlds();
@@ -321,10 +324,7 @@ TEST_F(ViewportOffTree, ScriptsSeeTheClassInterface) {
 	std::vector<String> names;
 	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next())
 		names.push_back(E->get().name);
-	EXPECT_EQ(names, (std::vector<String>{ "rect", "own_world", "world", "transparent_bg", "render_target/enabled",
-							 "render_target/v_flip", "render_target/clear_on_new_frame", "render_target/filter",
-							 "render_target/gen_mipmaps", "render_target/update_mode", "audio_listener/enable_2d",
-							 "audio_listener/enable_3d", "physics/object_picking" }));
+	EXPECT_EQ(names, (std::vector<String>{ "rect", "own_world", "world", "transparent_bg", "render_target/enabled", "render_target/v_flip", "render_target/clear_on_new_frame", "render_target/filter", "render_target/gen_mipmaps", "render_target/update_mode", "audio_listener/enable_2d", "audio_listener/enable_3d", "physics/object_picking" }));
 	memdelete(vp);
 }
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_viewport_input.cpp                                              */
+/*************************************************************************/
 // Viewport input: events made local to each viewport, the order in which the
 // input groups named after the viewport receive them, where a handled event
 // stops, the membership rules of those groups, mouse warping and the events
@@ -152,8 +155,7 @@ TEST_F(ViewportInput, ANodeFreeingItselfInAnInputCallbackLeavesThePassesRunning)
 		{ "_input", { "B._input", "A._input", "G._gui_input", "A._unhandled_input", "A._unhandled_key_input" } },
 		{ "_gui_input", { "B._input", "A._input", "B._gui_input", "G._gui_input", "A._unhandled_input", "A._unhandled_key_input" } },
 		{ "_unhandled_input", { "B._input", "A._input", "G._gui_input", "B._unhandled_input", "A._unhandled_input", "A._unhandled_key_input" } },
-		{ "_unhandled_key_input", { "B._input", "A._input", "G._gui_input", "B._unhandled_input", "A._unhandled_input",
-										  "B._unhandled_key_input", "A._unhandled_key_input" } },
+		{ "_unhandled_key_input", { "B._input", "A._input", "G._gui_input", "B._unhandled_input", "A._unhandled_input", "B._unhandled_key_input", "A._unhandled_key_input" } },
 	};
 	probe(root, "A");
 	probe(root, "G", true);

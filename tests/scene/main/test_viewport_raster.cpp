@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_viewport_raster.cpp                                             */
+/*************************************************************************/
 // Viewports over the raster server and its recording driver: what the scene
 // sets up is what the server draws in a frame (the window viewport, render
 // targets at their size, captures).

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_viewport_render_target.cpp                                      */
+/*************************************************************************/
 // Viewport render targets: mode switches with their server calls, the update
 // modes and settings passed on, the RenderTargetTexture (size, RID, flags,
 // life after its viewport) and screen capture.

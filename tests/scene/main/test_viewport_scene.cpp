@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_viewport_scene.cpp                                              */
+/*************************************************************************/
 // A Viewport stored in a scene file (binary and XML), loaded, instanced and
 // run under the tree: its settings come back and reach the server.
 

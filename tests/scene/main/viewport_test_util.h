@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  viewport_test_util.h                                                 */
+/*************************************************************************/
 // Shared by the Viewport tests: the scene classes registered once, a
 // recording server that also hands out a render-target texture and keeps a
 // capture, and a fixture that runs a scene tree over it.
@@ -11,9 +14,9 @@
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/scene_string_names.h"
+#include "scene/scene_test_types.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
-#include "scene/scene_test_types.h"
 
 #include <gtest/gtest.h>
 

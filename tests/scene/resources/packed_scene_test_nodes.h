@@ -1,8 +1,8 @@
 /*************************************************************************/
 /*  packed_scene_test_nodes.h                                            */
 /*************************************************************************/
-#ifndef PACKED_SCENE_TEST_NODES_H
-#define PACKED_SCENE_TEST_NODES_H
+#ifndef VARLO_TESTS_SCENE_RESOURCES_PACKED_SCENE_TEST_NODES_H
+#define VARLO_TESTS_SCENE_RESOURCES_PACKED_SCENE_TEST_NODES_H
 
 // What the packed scene tests share: a node class with one property of each
 // storage kind, a signal and a method to connect, a log of instancing
@@ -235,4 +235,4 @@ inline std::string describe(Node *p_root) {
 
 } // namespace packed_scene_test
 
-#endif // PACKED_SCENE_TEST_NODES_H
+#endif // VARLO_TESTS_SCENE_RESOURCES_PACKED_SCENE_TEST_NODES_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_bit_mask.cpp                                                    */
+/*************************************************************************/
 // BitMap: sizing, bit addressing, image alpha, the stored "data" dictionary
 // and the loader that reads image files as bit maps.
 
@@ -189,8 +192,7 @@ TEST(BitMapImage, EmptyOrUnconvertibleImagesChangeNothing) {
 	bm->create_from_image_alpha(Image());
 	Image compressed(4, 4, false, Image::FORMAT_BC1);
 	bm->create_from_image_alpha(compressed);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{
-										"Condition ' p_image.empty() ' is true.",
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_image.empty() ' is true.",
 										"Method/Function Failed.", // the conversion's own report
 										"Condition ' img.get_format()!=Image::FORMAT_INTENSITY ' is true." }));
 	EXPECT_EQ(bm->get_size(), Size2(2, 2));

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_curve.cpp                                                       */
+/*************************************************************************/
 // Curve2D: editing and its "changed" signal, segment evaluation, the baked
 // distance cache, tessellation and the stored "_data" form.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_curve_file.cpp                                                  */
+/*************************************************************************/
 // Curve2D through the resource files, alone and inside a packed scene with a
 // Path2D and a PathFollow2D: points, handles, interval and the follower's
 // dynamic properties come back as saved, in the binary and the XML form.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_font.cpp                                                        */
+/*************************************************************************/
 // Font: the character and kerning tables, measuring, drawing into a canvas
 // item (seen through the fake visual server) and the stored properties.
 
@@ -141,11 +144,7 @@ TEST(FontTable, AbsentCharactersAndPagesGiveNeutralValues) {
 	EXPECT_TRUE(font->get_texture(-1).is_null());
 	font->add_texture(Ref<Texture>());
 	EXPECT_EQ(font->get_texture_count(), 0);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{
-										"Method/Function Failed, returning: Character()",
-										"Index p_idx out of size (textures.size()).",
-										"Index p_idx out of size (textures.size()).",
-										"Condition ' p_texture.is_null() ' is true." }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Method/Function Failed, returning: Character()", "Index p_idx out of size (textures.size()).", "Index p_idx out of size (textures.size()).", "Condition ' p_texture.is_null() ' is true." }));
 }
 
 TEST(FontTable, KerningPairsOrderBySecondCharacterAndZeroRemoves) {
@@ -195,18 +194,13 @@ TEST_F(FontTest, DrawPlacesEachGlyphFromTheBaseline) {
 	Color m(0.5, 1, 1, 0.25);
 	font->draw(item, Point2(100, 50), "AV A", m);
 	// y = 50 - ascent 9 + v_align; the pen moves 8 - 2, then 6, then 4.
-	EXPECT_EQ(font_drawn(vs, item), (std::vector<FontDrawn>{
-											{ Rect2(101, 43, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m },
-											{ Rect2(106, 42, 6, 8), Rect2(10, 0, 6, 8), page_id(page1), m },
-											{ Rect2(117, 43, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m } }));
+	EXPECT_EQ(font_drawn(vs, item), (std::vector<FontDrawn>{ { Rect2(101, 43, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m }, { Rect2(106, 42, 6, 8), Rect2(10, 0, 6, 8), page_id(page1), m }, { Rect2(117, 43, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m } }));
 
 	EXPECT_EQ(font->draw_char(item, Point2(10, 20), 'A', 'V', m), 6);
 	EXPECT_EQ(font->draw_char(item, Point2(10, 20), 'A'), 8); // next -1: no pair
 	EXPECT_EQ(font->draw_char(item, Point2(10, 20), ' '), 4);
 	EXPECT_EQ(font->draw_char(item, Point2(10, 20), 'z'), 0);
-	EXPECT_EQ(font_drawn(vs, item), (std::vector<FontDrawn>{
-											{ Rect2(11, 13, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m },
-											{ Rect2(11, 13, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), Color(1, 1, 1, 1) } }));
+	EXPECT_EQ(font_drawn(vs, item), (std::vector<FontDrawn>{ { Rect2(11, 13, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), m }, { Rect2(11, 13, 7, 9), Rect2(2, 3, 7, 9), page_id(page0), Color(1, 1, 1, 1) } }));
 }
 
 TEST_F(FontTest, DrawStopsAtTheFirstGlyphPastTheClipWidth) {

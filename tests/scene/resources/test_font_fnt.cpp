@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_font_fnt.cpp                                                    */
+/*************************************************************************/
 // Font::create_from_fnt: BMFont text descriptions with pages loaded beside
 // them through the resource loader.
 

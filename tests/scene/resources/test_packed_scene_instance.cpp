@@ -257,8 +257,7 @@ TEST_F(PackedSceneInstance, SceneContainingItselfIsRefused) {
 	scene->_set_bundled_scene(d);
 	OutputCapture cap;
 	EXPECT_EQ(scene->instance(), nullptr);
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' packed_scene_instancing.find(this) != -1 ' is true. returned: __null",
-									"Condition ' !node ' is true. returned: __null" }));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' packed_scene_instancing.find(this) != -1 ' is true. returned: __null", "Condition ' !node ' is true. returned: __null" }));
 	scene->clear(); // lets go of itself
 }
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_texture.cpp                                                     */
+/*************************************************************************/
 // The texture resources against a recording visual server: what each kind
 // reports, the server calls it makes and the canvas commands it draws.
 #include "scene/resources/texture.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_texture_file.cpp                                                */
+/*************************************************************************/
 // Texture resources through the binary and XML resource files: the stored
 // properties come back in list order, so the saved flags reach the
 // allocation made by the image that follows them.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_world.cpp                                                       */
+/*************************************************************************/
 // World: its scenario on the visual server, its script interface and its
 // type data.
 

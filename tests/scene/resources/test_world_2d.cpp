@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_world_2d.cpp                                                    */
+/*************************************************************************/
 // World2D: its canvas on the visual server, the 2D physics settings it
 // makes and its script interface.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_world_2d_indexer.cpp                                            */
+/*************************************************************************/
 // The 2D visibility indexer, driven through its own interface with stand-in
 // notifiers and viewports.
 
@@ -8,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_world_indexer.cpp                                               */
+/*************************************************************************/
 // The 3D visibility indexer, driven through its own interface with stand-in
 // notifiers and cameras that record what they are told.
 

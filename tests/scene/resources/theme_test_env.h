@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  theme_test_env.h                                                     */
+/*************************************************************************/
 // Shared by the theme and style box tests: a counter of "changed" signals,
 // and for the file tests a scratch project whose "game" folder is res://, a
 // recording visual server, a message queue and the scene types (with their

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  raster_canvas_fixture.h                                              */
+/*************************************************************************/
 // Shared scene for the canvas tests of the concrete visual server: a
 // VisualServerRaster over a recording rasterizer that also snapshots every
 // canvas layer the server hands over (the items in list order with the

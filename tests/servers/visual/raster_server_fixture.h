@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  raster_server_fixture.h                                              */
+/*************************************************************************/
 // A VisualServerRaster on the recording driver for the raster server's
 // tests: each test gets a server with its own settings store, started and
 // finished the way the platform does, and ends with the driver's protocol

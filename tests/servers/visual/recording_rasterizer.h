@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  recording_rasterizer.h                                               */
+/*************************************************************************/
 // A Rasterizer for tests: implements every driver operation on plain
 // records, logs each call in order (name plus the arguments an order or
 // culling check needs) and checks the fixed calling protocol of the
@@ -55,12 +58,30 @@ public:
 		std::vector<Color> colors;
 		std::vector<std::string> strings; // names (material parameters)
 
-		Call &id(const RID &p_rid) { ints.push_back(p_rid.get_id()); return *this; }
-		Call &i(int64_t p_value) { ints.push_back(p_value); return *this; }
-		Call &p(const void *p_ptr) { ptrs.push_back(p_ptr); return *this; }
-		Call &r(const Rect2 &p_rect) { rects.push_back(p_rect); return *this; }
-		Call &c(const Color &p_color) { colors.push_back(p_color); return *this; }
-		Call &s(const StringName &p_name) { strings.push_back(String(p_name).utf8().get_data()); return *this; }
+		Call &id(const RID &p_rid) {
+			ints.push_back(p_rid.get_id());
+			return *this;
+		}
+		Call &i(int64_t p_value) {
+			ints.push_back(p_value);
+			return *this;
+		}
+		Call &p(const void *p_ptr) {
+			ptrs.push_back(p_ptr);
+			return *this;
+		}
+		Call &r(const Rect2 &p_rect) {
+			rects.push_back(p_rect);
+			return *this;
+		}
+		Call &c(const Color &p_color) {
+			colors.push_back(p_color);
+			return *this;
+		}
+		Call &s(const StringName &p_name) {
+			strings.push_back(String(p_name).utf8().get_data());
+			return *this;
+		}
 
 		/// "name(1,2,3)" with the integers, for messages.
 		std::string text() const {
@@ -204,7 +225,7 @@ public:
 	/// The record of a RID, null when there is none.
 	const Record *record(const RID &p_rid) const {
 		std::map<uint32_t, Record>::const_iterator it = _records.find(p_rid.get_id());
-		return it == _records.end() ? NULL : &it->second;
+		return it == _records.end() ? nullptr : &it->second;
 	}
 	/// How many records of a kind exist.
 	int record_count(Kind p_kind) const {
@@ -251,12 +272,12 @@ private:
 	}
 	Record *_get(const RID &p_rid, Kind p_kind) {
 		std::map<uint32_t, Record>::iterator it = _records.find(p_rid.get_id());
-		return it != _records.end() && it->second.kind == p_kind ? &it->second : NULL;
+		return it != _records.end() && it->second.kind == p_kind ? &it->second : nullptr;
 	}
 	Surface *_surface(const RID &p_mesh, int p_surface) {
 		Record *r = _get(p_mesh, KIND_MESH);
 		if (!r || p_surface < 0 || p_surface >= int(r->surfaces.size()))
-			return NULL;
+			return nullptr;
 		return &r->surfaces[p_surface];
 	}
 
@@ -333,11 +354,11 @@ private:
 	ERR_FAIL_COND_V(!m_var, m_ret)
 #define RR_CHECK(m_rid, m_kind) ERR_FAIL_COND(!_get(m_rid, m_kind))
 #define RR_CHECK_V(m_rid, m_kind, m_ret) ERR_FAIL_COND_V(!_get(m_rid, m_kind), m_ret)
-#define RR_SURFACE(m_var, m_mesh, m_surface)         \
+#define RR_SURFACE(m_var, m_mesh, m_surface)      \
 	Surface *m_var = _surface(m_mesh, m_surface); \
 	ERR_FAIL_COND(!m_var)
 #define RR_SURFACE_V(m_var, m_mesh, m_surface, m_ret) \
-	Surface *m_var = _surface(m_mesh, m_surface);  \
+	Surface *m_var = _surface(m_mesh, m_surface);     \
 	ERR_FAIL_COND_V(!m_var, m_ret)
 
 	// What the operations do after the call is logged; each hides the
@@ -373,16 +394,20 @@ private:
 		r->flags = (p_flags & ~uint32_t(VisualServer::TEXTURE_FLAG_CUBEMAP)) | cube;
 	}
 	uint32_t _do_texture_get_flags(RID p_texture) {
-		RR_GET_V(r, p_texture, KIND_TEXTURE, 0); return r->flags;
+		RR_GET_V(r, p_texture, KIND_TEXTURE, 0);
+		return r->flags;
 	}
 	Image::Format _do_texture_get_format(RID p_texture) {
-		RR_GET_V(r, p_texture, KIND_TEXTURE, Image::FORMAT_GRAYSCALE); return r->format;
+		RR_GET_V(r, p_texture, KIND_TEXTURE, Image::FORMAT_GRAYSCALE);
+		return r->format;
 	}
 	uint32_t _do_texture_get_width(RID p_texture) {
-		RR_GET_V(r, p_texture, KIND_TEXTURE, 0); return r->override_width ? r->override_width : r->width;
+		RR_GET_V(r, p_texture, KIND_TEXTURE, 0);
+		return r->override_width ? r->override_width : r->width;
 	}
 	uint32_t _do_texture_get_height(RID p_texture) {
-		RR_GET_V(r, p_texture, KIND_TEXTURE, 0); return r->override_height ? r->override_height : r->height;
+		RR_GET_V(r, p_texture, KIND_TEXTURE, 0);
+		return r->override_height ? r->override_height : r->height;
 	}
 	bool _do_texture_has_alpha(RID p_texture) {
 		RR_GET_V(r, p_texture, KIND_TEXTURE, false);
@@ -402,18 +427,24 @@ private:
 		r->override_height = p_height;
 	}
 	void _do_texture_set_reload_hook(RID p_texture, ObjectID p_owner, const StringName &p_function) {
-		RR_GET(r, p_texture, KIND_TEXTURE); r->hook_owner = p_owner; r->hook_function = p_function;
+		RR_GET(r, p_texture, KIND_TEXTURE);
+		r->hook_owner = p_owner;
+		r->hook_function = p_function;
 	}
 
 	// ---- shader ----
 	RID _do_shader_create(VisualServer::ShaderMode p_mode) {
-		RID rid = _make(KIND_SHADER); _records[rid.get_id()].shader_mode = p_mode; return rid;
+		RID rid = _make(KIND_SHADER);
+		_records[rid.get_id()].shader_mode = p_mode;
+		return rid;
 	}
 	void _do_shader_set_mode(RID p_shader, VisualServer::ShaderMode p_mode) {
-		RR_GET(r, p_shader, KIND_SHADER); r->shader_mode = p_mode;
+		RR_GET(r, p_shader, KIND_SHADER);
+		r->shader_mode = p_mode;
 	}
 	VisualServer::ShaderMode _do_shader_get_mode(RID p_shader) {
-		RR_GET_V(r, p_shader, KIND_SHADER, VisualServer::SHADER_MATERIAL); return r->shader_mode;
+		RR_GET_V(r, p_shader, KIND_SHADER, VisualServer::SHADER_MATERIAL);
+		return r->shader_mode;
 	}
 	void _do_shader_set_code(RID p_shader, const String &p_vertex, const String &p_fragment, const String &p_light, int p_vertex_ofs, int p_fragment_ofs, int p_light_ofs) {
 		RR_GET(r, p_shader, KIND_SHADER);
@@ -422,13 +453,16 @@ private:
 		r->light_code = p_light;
 	}
 	String _do_shader_get_fragment_code(RID p_shader) {
-		RR_GET_V(r, p_shader, KIND_SHADER, String()); return r->fragment_code;
+		RR_GET_V(r, p_shader, KIND_SHADER, String());
+		return r->fragment_code;
 	}
 	String _do_shader_get_vertex_code(RID p_shader) {
-		RR_GET_V(r, p_shader, KIND_SHADER, String()); return r->vertex_code;
+		RR_GET_V(r, p_shader, KIND_SHADER, String());
+		return r->vertex_code;
 	}
 	String _do_shader_get_light_code(RID p_shader) {
-		RR_GET_V(r, p_shader, KIND_SHADER, String()); return r->light_code;
+		RR_GET_V(r, p_shader, KIND_SHADER, String());
+		return r->light_code;
 	}
 	void _do_shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) {
 		RR_GET(r, p_shader, KIND_SHADER);
@@ -446,7 +480,8 @@ private:
 		return it == r->named.end() ? RID() : RID(it->second);
 	}
 	Variant _do_shader_get_default_param(RID p_shader, const StringName &p_name) {
-		RR_GET_V(r, p_shader, KIND_SHADER, Variant()); return Variant();
+		RR_GET_V(r, p_shader, KIND_SHADER, Variant());
+		return Variant();
 	}
 
 	// ---- material ----
@@ -454,13 +489,16 @@ private:
 		return _make(KIND_MATERIAL);
 	}
 	void _do_material_set_shader(RID p_material, RID p_shader) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->shader = p_shader;
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->shader = p_shader;
 	}
 	RID _do_material_get_shader(RID p_material) {
-		RR_GET_V(r, p_material, KIND_MATERIAL, RID()); return r->shader;
+		RR_GET_V(r, p_material, KIND_MATERIAL, RID());
+		return r->shader;
 	}
 	void _do_material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->named[String(p_param)] = p_value;
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->named[String(p_param)] = p_value;
 	}
 	Variant _do_material_get_param(RID p_material, const StringName &p_param) {
 		RR_GET_V(r, p_material, KIND_MATERIAL, Variant());
@@ -468,28 +506,36 @@ private:
 		return it == r->named.end() ? Variant() : it->second;
 	}
 	void _do_material_set_flag(RID p_material, VisualServer::MaterialFlag p_flag, bool p_enabled) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->values[p_flag] = p_enabled;
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->values[p_flag] = p_enabled;
 	}
 	bool _do_material_get_flag(RID p_material, VisualServer::MaterialFlag p_flag) {
-		RR_GET_V(r, p_material, KIND_MATERIAL, false); return r->value(p_flag, p_flag == VisualServer::MATERIAL_FLAG_VISIBLE);
+		RR_GET_V(r, p_material, KIND_MATERIAL, false);
+		return r->value(p_flag, p_flag == VisualServer::MATERIAL_FLAG_VISIBLE);
 	}
 	void _do_material_set_depth_draw_mode(RID p_material, VisualServer::MaterialDepthDrawMode p_mode) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->values[KEY_MODE] = int(p_mode);
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->values[KEY_MODE] = int(p_mode);
 	}
 	VisualServer::MaterialDepthDrawMode _do_material_get_depth_draw_mode(RID p_material) {
-		RR_GET_V(r, p_material, KIND_MATERIAL, VisualServer::MATERIAL_DEPTH_DRAW_ALWAYS); return VisualServer::MaterialDepthDrawMode(int(r->value(KEY_MODE, int(VisualServer::MATERIAL_DEPTH_DRAW_OPAQUE_ONLY))));
+		RR_GET_V(r, p_material, KIND_MATERIAL, VisualServer::MATERIAL_DEPTH_DRAW_ALWAYS);
+		return VisualServer::MaterialDepthDrawMode(int(r->value(KEY_MODE, int(VisualServer::MATERIAL_DEPTH_DRAW_OPAQUE_ONLY))));
 	}
 	void _do_material_set_blend_mode(RID p_material, VisualServer::MaterialBlendMode p_mode) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->values[KEY_BLEND] = int(p_mode);
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->values[KEY_BLEND] = int(p_mode);
 	}
 	VisualServer::MaterialBlendMode _do_material_get_blend_mode(RID p_material) {
-		RR_GET_V(r, p_material, KIND_MATERIAL, VisualServer::MATERIAL_BLEND_MODE_ADD); return VisualServer::MaterialBlendMode(int(r->value(KEY_BLEND, int(VisualServer::MATERIAL_BLEND_MODE_MIX))));
+		RR_GET_V(r, p_material, KIND_MATERIAL, VisualServer::MATERIAL_BLEND_MODE_ADD);
+		return VisualServer::MaterialBlendMode(int(r->value(KEY_BLEND, int(VisualServer::MATERIAL_BLEND_MODE_MIX))));
 	}
 	void _do_material_set_line_width(RID p_material, float p_line_width) {
-		RR_GET(r, p_material, KIND_MATERIAL); r->values[KEY_WIDTH] = p_line_width;
+		RR_GET(r, p_material, KIND_MATERIAL);
+		r->values[KEY_WIDTH] = p_line_width;
 	}
 	float _do_material_get_line_width(RID p_material) {
-		RR_GET_V(r, p_material, KIND_MATERIAL, 0); return r->value(KEY_WIDTH, 1.0f);
+		RR_GET_V(r, p_material, KIND_MATERIAL, 0);
+		return r->value(KEY_WIDTH, 1.0f);
 	}
 
 	// ---- fixed material (15 operations, implemented by the base) ----
@@ -523,49 +569,65 @@ private:
 		r->surfaces.push_back(s);
 	}
 	Array _do_mesh_get_surface_arrays(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, Array()); return s->arrays;
+		RR_SURFACE_V(s, p_mesh, p_surface, Array());
+		return s->arrays;
 	}
 	Array _do_mesh_get_surface_morph_arrays(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, Array()); return s->morph_arrays;
+		RR_SURFACE_V(s, p_mesh, p_surface, Array());
+		return s->morph_arrays;
 	}
 	void _do_mesh_add_custom_surface(RID p_mesh, const Variant &p_dat) {
 		RR_GET(r, p_mesh, KIND_MESH);
 	}
 	void _do_mesh_set_morph_target_count(RID p_mesh, int p_amount) {
-		RR_GET(r, p_mesh, KIND_MESH); r->values[KEY_COUNT] = p_amount;
+		RR_GET(r, p_mesh, KIND_MESH);
+		r->values[KEY_COUNT] = p_amount;
 	}
 	int _do_mesh_get_morph_target_count(RID p_mesh) {
-		RR_GET_V(r, p_mesh, KIND_MESH, 0); return r->value(KEY_COUNT, 0);
+		RR_GET_V(r, p_mesh, KIND_MESH, 0);
+		return r->value(KEY_COUNT, 0);
 	}
 	void _do_mesh_set_morph_target_mode(RID p_mesh, VisualServer::MorphTargetMode p_mode) {
-		RR_GET(r, p_mesh, KIND_MESH); r->values[KEY_MODE] = int(p_mode);
+		RR_GET(r, p_mesh, KIND_MESH);
+		r->values[KEY_MODE] = int(p_mode);
 	}
 	VisualServer::MorphTargetMode _do_mesh_get_morph_target_mode(RID p_mesh) {
-		RR_GET_V(r, p_mesh, KIND_MESH, VisualServer::MorphTargetMode(0)); return VisualServer::MorphTargetMode(int(r->value(KEY_MODE, 0)));
+		RR_GET_V(r, p_mesh, KIND_MESH, VisualServer::MorphTargetMode(0));
+		return VisualServer::MorphTargetMode(int(r->value(KEY_MODE, 0)));
 	}
 	void _do_mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material, bool p_owned) {
-		RR_SURFACE(s, p_mesh, p_surface); s->material = p_material;
+		RR_SURFACE(s, p_mesh, p_surface);
+		s->material = p_material;
 	}
 	RID _do_mesh_surface_get_material(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, RID()); return s->material;
+		RR_SURFACE_V(s, p_mesh, p_surface, RID());
+		return s->material;
 	}
 	int _do_mesh_surface_get_array_len(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, -1); return s->array_len;
+		RR_SURFACE_V(s, p_mesh, p_surface, -1);
+		return s->array_len;
 	}
 	int _do_mesh_surface_get_array_index_len(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, -1); return s->index_len;
+		RR_SURFACE_V(s, p_mesh, p_surface, -1);
+		return s->index_len;
 	}
 	uint32_t _do_mesh_surface_get_format(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, 0); return s->format;
+		RR_SURFACE_V(s, p_mesh, p_surface, 0);
+		return s->format;
 	}
 	VisualServer::PrimitiveType _do_mesh_surface_get_primitive_type(RID p_mesh, int p_surface) {
-		RR_SURFACE_V(s, p_mesh, p_surface, VisualServer::PrimitiveType(0)); return s->primitive;
+		RR_SURFACE_V(s, p_mesh, p_surface, VisualServer::PrimitiveType(0));
+		return s->primitive;
 	}
 	void _do_mesh_remove_surface(RID p_mesh, int p_surface) {
-		RR_SURFACE(s, p_mesh, p_surface); (void)s; Record *r = _get(p_mesh, KIND_MESH); r->surfaces.erase(r->surfaces.begin() + p_surface);
+		RR_SURFACE(s, p_mesh, p_surface);
+		(void)s;
+		Record *r = _get(p_mesh, KIND_MESH);
+		r->surfaces.erase(r->surfaces.begin() + p_surface);
 	}
 	int _do_mesh_get_surface_count(RID p_mesh) {
-		RR_GET_V(r, p_mesh, KIND_MESH, 0); return int(r->surfaces.size());
+		RR_GET_V(r, p_mesh, KIND_MESH, 0);
+		return int(r->surfaces.size());
 	}
 	AABB _do_mesh_get_aabb(RID p_mesh, RID p_skeleton) {
 		RR_GET_V(r, p_mesh, KIND_MESH, AABB());
@@ -581,10 +643,13 @@ private:
 		return aabb;
 	}
 	void _do_mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
-		RR_GET(r, p_mesh, KIND_MESH); r->aabb = p_aabb; r->has_aabb = p_aabb != AABB();
+		RR_GET(r, p_mesh, KIND_MESH);
+		r->aabb = p_aabb;
+		r->has_aabb = p_aabb != AABB();
 	}
 	AABB _do_mesh_get_custom_aabb(RID p_mesh) {
-		RR_GET_V(r, p_mesh, KIND_MESH, AABB()); return r->has_aabb ? r->aabb : AABB();
+		RR_GET_V(r, p_mesh, KIND_MESH, AABB());
+		return r->has_aabb ? r->aabb : AABB();
 	}
 
 	// ---- multimesh ----
@@ -598,13 +663,16 @@ private:
 		r->colors.resize(p_count);
 	}
 	int _do_multimesh_get_instance_count(RID p_multimesh) {
-		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, 0); return int(r->transforms.size());
+		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, 0);
+		return int(r->transforms.size());
 	}
 	void _do_multimesh_set_mesh(RID p_multimesh, RID p_mesh) {
-		RR_GET(r, p_multimesh, KIND_MULTIMESH); r->base = p_mesh;
+		RR_GET(r, p_multimesh, KIND_MULTIMESH);
+		r->base = p_mesh;
 	}
 	void _do_multimesh_set_aabb(RID p_multimesh, const AABB &p_aabb) {
-		RR_GET(r, p_multimesh, KIND_MULTIMESH); r->aabb = p_aabb;
+		RR_GET(r, p_multimesh, KIND_MULTIMESH);
+		r->aabb = p_aabb;
 	}
 	void _do_multimesh_instance_set_transform(RID p_multimesh, int p_index, const Transform &p_transform) {
 		RR_GET(r, p_multimesh, KIND_MULTIMESH);
@@ -617,10 +685,12 @@ private:
 		r->colors[p_index] = p_color;
 	}
 	RID _do_multimesh_get_mesh(RID p_multimesh) {
-		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, RID()); return r->base;
+		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, RID());
+		return r->base;
 	}
 	AABB _do_multimesh_get_aabb(RID p_multimesh) {
-		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, AABB()); return r->aabb;
+		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, AABB());
+		return r->aabb;
 	}
 	Transform _do_multimesh_instance_get_transform(RID p_multimesh, int p_index) {
 		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, Transform());
@@ -633,10 +703,12 @@ private:
 		return r->colors[p_index];
 	}
 	void _do_multimesh_set_visible_instances(RID p_multimesh, int p_visible) {
-		RR_GET(r, p_multimesh, KIND_MULTIMESH); r->values[KEY_COUNT] = p_visible;
+		RR_GET(r, p_multimesh, KIND_MULTIMESH);
+		r->values[KEY_COUNT] = p_visible;
 	}
 	int _do_multimesh_get_visible_instances(RID p_multimesh) {
-		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, -1); return r->value(KEY_COUNT, -1);
+		RR_GET_V(r, p_multimesh, KIND_MULTIMESH, -1);
+		return r->value(KEY_COUNT, -1);
 	}
 
 	// ---- immediate ----
@@ -672,19 +744,27 @@ private:
 		RR_CHECK(p_immediate, KIND_IMMEDIATE);
 	}
 	void _do_immediate_end(RID p_immediate) {
-		RR_GET(r, p_immediate, KIND_IMMEDIATE); ERR_FAIL_COND(!r->building); r->building = false;
+		RR_GET(r, p_immediate, KIND_IMMEDIATE);
+		ERR_FAIL_COND(!r->building);
+		r->building = false;
 	}
 	void _do_immediate_clear(RID p_immediate) {
-		RR_GET(r, p_immediate, KIND_IMMEDIATE); ERR_FAIL_COND(r->building); r->vertex_count = 0; r->aabb = AABB();
+		RR_GET(r, p_immediate, KIND_IMMEDIATE);
+		ERR_FAIL_COND(r->building);
+		r->vertex_count = 0;
+		r->aabb = AABB();
 	}
 	AABB _do_immediate_get_aabb(RID p_immediate) {
-		RR_GET_V(r, p_immediate, KIND_IMMEDIATE, AABB()); return r->aabb;
+		RR_GET_V(r, p_immediate, KIND_IMMEDIATE, AABB());
+		return r->aabb;
 	}
 	void _do_immediate_set_material(RID p_immediate, RID p_material) {
-		RR_GET(r, p_immediate, KIND_IMMEDIATE); r->material = p_material;
+		RR_GET(r, p_immediate, KIND_IMMEDIATE);
+		r->material = p_material;
 	}
 	RID _do_immediate_get_material(RID p_immediate) {
-		RR_GET_V(r, p_immediate, KIND_IMMEDIATE, RID()); return r->material;
+		RR_GET_V(r, p_immediate, KIND_IMMEDIATE, RID());
+		return r->material;
 	}
 
 	// ---- particles ----
@@ -692,115 +772,138 @@ private:
 		return _make(KIND_PARTICLES);
 	}
 	void _do_particles_set_amount(RID p_particles, int p_amount) {
-		RR_GET(r, p_particles, KIND_PARTICLES); r->values[KEY_COUNT] = p_amount;
+		RR_GET(r, p_particles, KIND_PARTICLES);
+		r->values[KEY_COUNT] = p_amount;
 	}
 	int _do_particles_get_amount(RID p_particles) {
-		RR_GET_V(r, p_particles, KIND_PARTICLES, 0); return r->value(KEY_COUNT, 0);
+		RR_GET_V(r, p_particles, KIND_PARTICLES, 0);
+		return r->value(KEY_COUNT, 0);
 	}
 	void _do_particles_set_emitting(RID p_particles, bool p_emitting) {
-		RR_GET(r, p_particles, KIND_PARTICLES); r->values[KEY_ENABLED] = p_emitting;
+		RR_GET(r, p_particles, KIND_PARTICLES);
+		r->values[KEY_ENABLED] = p_emitting;
 	}
 	bool _do_particles_is_emitting(RID p_particles) {
-		RR_GET_V(r, p_particles, KIND_PARTICLES, false); return r->value(KEY_ENABLED, false);
+		RR_GET_V(r, p_particles, KIND_PARTICLES, false);
+		return r->value(KEY_ENABLED, false);
 	}
 	void _do_particles_set_visibility_aabb(RID p_particles, const AABB &p_visibility) {
-		RR_GET(r, p_particles, KIND_PARTICLES); r->aabb = p_visibility;
+		RR_GET(r, p_particles, KIND_PARTICLES);
+		r->aabb = p_visibility;
 	}
 	AABB _do_particles_get_visibility_aabb(RID p_particles) {
-		RR_GET_V(r, p_particles, KIND_PARTICLES, AABB()); return r->aabb;
+		RR_GET_V(r, p_particles, KIND_PARTICLES, AABB());
+		return r->aabb;
 	}
 	void _do_particles_set_emission_half_extents(RID p_particles, const Vector3 &p_half_extents) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	Vector3 _do_particles_get_emission_half_extents(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3());
+		return Vector3();
 	}
 	void _do_particles_set_emission_base_velocity(RID p_particles, const Vector3 &p_base_velocity) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	Vector3 _do_particles_get_emission_base_velocity(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3());
+		return Vector3();
 	}
 	void _do_particles_set_emission_points(RID p_particles, const DVector<Vector3> &p_points) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	DVector<Vector3> _do_particles_get_emission_points(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, DVector<Vector3>()); return DVector<Vector3>();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, DVector<Vector3>());
+		return DVector<Vector3>();
 	}
 	void _do_particles_set_gravity_normal(RID p_particles, const Vector3 &p_normal) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	Vector3 _do_particles_get_gravity_normal(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3());
+		return Vector3();
 	}
 	void _do_particles_set_variable(RID p_particles, VisualServer::ParticleVariable p_variable, float p_value) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	float _do_particles_get_variable(RID p_particles, VisualServer::ParticleVariable p_variable) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_randomness(RID p_particles, VisualServer::ParticleVariable p_variable, float p_randomness) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	float _do_particles_get_randomness(RID p_particles, VisualServer::ParticleVariable p_variable) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_color_phase_pos(RID p_particles, int p_phase, float p_pos) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	float _do_particles_get_color_phase_pos(RID p_particles, int p_phase) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_color_phases(RID p_particles, int p_phases) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	int _do_particles_get_color_phases(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_color_phase_color(RID p_particles, int p_phase, const Color &p_color) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	Color _do_particles_get_color_phase_color(RID p_particles, int p_phase) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, Color()); return Color();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, Color());
+		return Color();
 	}
 	void _do_particles_set_attractors(RID p_particles, int p_attractors) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	int _do_particles_get_attractors(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_attractor_pos(RID p_particles, int p_attractor, const Vector3 &p_pos) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	Vector3 _do_particles_get_attractor_pos(RID p_particles, int p_attractor) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3()); return Vector3();
+		RR_CHECK_V(p_particles, KIND_PARTICLES, Vector3());
+		return Vector3();
 	}
 	void _do_particles_set_attractor_strength(RID p_particles, int p_attractor, float p_force) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	float _do_particles_get_attractor_strength(RID p_particles, int p_attractor) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, 0); return 0;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, 0);
+		return 0;
 	}
 	void _do_particles_set_material(RID p_particles, RID p_material, bool p_owned) {
-		RR_GET(r, p_particles, KIND_PARTICLES); r->material = p_material;
+		RR_GET(r, p_particles, KIND_PARTICLES);
+		r->material = p_material;
 	}
 	RID _do_particles_get_material(RID p_particles) {
-		RR_GET_V(r, p_particles, KIND_PARTICLES, RID()); return r->material;
+		RR_GET_V(r, p_particles, KIND_PARTICLES, RID());
+		return r->material;
 	}
 	AABB _do_particles_get_aabb(RID p_particles) {
-		RR_GET_V(r, p_particles, KIND_PARTICLES, AABB()); return r->aabb;
+		RR_GET_V(r, p_particles, KIND_PARTICLES, AABB());
+		return r->aabb;
 	}
 	void _do_particles_set_height_from_velocity(RID p_particles, bool p_enable) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	bool _do_particles_has_height_from_velocity(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, false); return false;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, false);
+		return false;
 	}
 	void _do_particles_set_use_local_coordinates(RID p_particles, bool p_enable) {
 		RR_CHECK(p_particles, KIND_PARTICLES);
 	}
 	bool _do_particles_is_using_local_coordinates(RID p_particles) {
-		RR_CHECK_V(p_particles, KIND_PARTICLES, false); return false;
+		RR_CHECK_V(p_particles, KIND_PARTICLES, false);
+		return false;
 	}
 
 	// ---- skeleton ----
@@ -808,10 +911,13 @@ private:
 		return _make(KIND_SKELETON);
 	}
 	void _do_skeleton_resize(RID p_skeleton, int p_bones) {
-		RR_GET(r, p_skeleton, KIND_SKELETON); ERR_FAIL_COND(p_bones < 0); r->transforms.resize(p_bones);
+		RR_GET(r, p_skeleton, KIND_SKELETON);
+		ERR_FAIL_COND(p_bones < 0);
+		r->transforms.resize(p_bones);
 	}
 	int _do_skeleton_get_bone_count(RID p_skeleton) {
-		RR_GET_V(r, p_skeleton, KIND_SKELETON, 0); return int(r->transforms.size());
+		RR_GET_V(r, p_skeleton, KIND_SKELETON, 0);
+		return int(r->transforms.size());
 	}
 	void _do_skeleton_bone_set_transform(RID p_skeleton, int p_bone, const Transform &p_transform) {
 		RR_GET(r, p_skeleton, KIND_SKELETON);
@@ -826,46 +932,59 @@ private:
 
 	// ---- light ----
 	RID _do_light_create(VisualServer::LightType p_type) {
-		RID rid = _make(KIND_LIGHT); _records[rid.get_id()].light_type = p_type; return rid;
+		RID rid = _make(KIND_LIGHT);
+		_records[rid.get_id()].light_type = p_type;
+		return rid;
 	}
 	VisualServer::LightType _do_light_get_type(RID p_light) {
-		RR_GET_V(r, p_light, KIND_LIGHT, VisualServer::LightType(0)); return r->light_type;
+		RR_GET_V(r, p_light, KIND_LIGHT, VisualServer::LightType(0));
+		return r->light_type;
 	}
 	void _do_light_set_color(RID p_light, VisualServer::LightColor p_type, const Color &p_color) {
-		RR_GET(r, p_light, KIND_LIGHT); r->values[KEY_COLOR + p_type] = p_color;
+		RR_GET(r, p_light, KIND_LIGHT);
+		r->values[KEY_COLOR + p_type] = p_color;
 	}
 	Color _do_light_get_color(RID p_light, VisualServer::LightColor p_type) {
-		RR_GET_V(r, p_light, KIND_LIGHT, Color()); return r->value(KEY_COLOR + p_type, Color());
+		RR_GET_V(r, p_light, KIND_LIGHT, Color());
+		return r->value(KEY_COLOR + p_type, Color());
 	}
 	void _do_light_set_shadow(RID p_light, bool p_enabled) {
-		RR_GET(r, p_light, KIND_LIGHT); r->values[KEY_ENABLED] = p_enabled;
+		RR_GET(r, p_light, KIND_LIGHT);
+		r->values[KEY_ENABLED] = p_enabled;
 	}
 	bool _do_light_has_shadow(RID p_light) {
-		RR_GET_V(r, p_light, KIND_LIGHT, false); return r->value(KEY_ENABLED, false);
+		RR_GET_V(r, p_light, KIND_LIGHT, false);
+		return r->value(KEY_ENABLED, false);
 	}
 	void _do_light_set_volumetric(RID p_light, bool p_enabled) {
 		RR_CHECK(p_light, KIND_LIGHT);
 	}
 	bool _do_light_is_volumetric(RID p_light) {
-		RR_CHECK_V(p_light, KIND_LIGHT, false); return false;
+		RR_CHECK_V(p_light, KIND_LIGHT, false);
+		return false;
 	}
 	void _do_light_set_projector(RID p_light, RID p_texture) {
-		RR_GET(r, p_light, KIND_LIGHT); r->material = p_texture;
+		RR_GET(r, p_light, KIND_LIGHT);
+		r->material = p_texture;
 	}
 	RID _do_light_get_projector(RID p_light) {
-		RR_GET_V(r, p_light, KIND_LIGHT, RID()); return r->material;
+		RR_GET_V(r, p_light, KIND_LIGHT, RID());
+		return r->material;
 	}
 	void _do_light_set_var(RID p_light, VisualServer::LightParam p_var, float p_value) {
-		RR_GET(r, p_light, KIND_LIGHT); r->values[KEY_VAR + p_var] = p_value;
+		RR_GET(r, p_light, KIND_LIGHT);
+		r->values[KEY_VAR + p_var] = p_value;
 	}
 	float _do_light_get_var(RID p_light, VisualServer::LightParam p_var) {
-		RR_GET_V(r, p_light, KIND_LIGHT, 0); return r->value(KEY_VAR + p_var, 0.0f);
+		RR_GET_V(r, p_light, KIND_LIGHT, 0);
+		return r->value(KEY_VAR + p_var, 0.0f);
 	}
 	void _do_light_set_operator(RID p_light, VisualServer::LightOp p_op) {
 		RR_CHECK(p_light, KIND_LIGHT);
 	}
 	VisualServer::LightOp _do_light_get_operator(RID p_light) {
-		RR_CHECK_V(p_light, KIND_LIGHT, VisualServer::LightOp(0)); return VisualServer::LightOp(0);
+		RR_CHECK_V(p_light, KIND_LIGHT, VisualServer::LightOp(0));
+		return VisualServer::LightOp(0);
 	}
 	void _do_light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) {
 		RR_CHECK(p_light, KIND_LIGHT);
@@ -885,7 +1004,8 @@ private:
 		RR_CHECK(p_light, KIND_LIGHT);
 	}
 	float _do_light_directional_get_shadow_param(RID p_light, VisualServer::LightDirectionalShadowParam p_param) {
-		RR_CHECK_V(p_light, KIND_LIGHT, 0); return 0;
+		RR_CHECK_V(p_light, KIND_LIGHT, 0);
+		return 0;
 	}
 	AABB _do_light_get_aabb(RID p_light) {
 		RR_GET_V(r, p_light, KIND_LIGHT, AABB());
@@ -903,7 +1023,8 @@ private:
 		return rid;
 	}
 	void _do_light_instance_set_transform(RID p_light_instance, const Transform &p_transform) {
-		RR_GET(r, p_light_instance, KIND_LIGHT_INSTANCE); r->transform = p_transform;
+		RR_GET(r, p_light_instance, KIND_LIGHT_INSTANCE);
+		r->transform = p_transform;
 	}
 	ShadowType _do_light_instance_get_shadow_type(RID p_light_instance, bool p_far) {
 		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, SHADOW_NONE);
@@ -917,16 +1038,20 @@ private:
 		}
 	}
 	int _do_light_instance_get_shadow_passes(RID p_light_instance) {
-		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, 0); return shadow_passes;
+		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, 0);
+		return shadow_passes;
 	}
 	void _do_light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) {
-		RR_GET(r, p_light_instance, KIND_LIGHT_INSTANCE); ERR_FAIL_INDEX(p_index, shadow_passes);
+		RR_GET(r, p_light_instance, KIND_LIGHT_INSTANCE);
+		ERR_FAIL_INDEX(p_index, shadow_passes);
 	}
 	int _do_light_instance_get_shadow_size(RID p_light_instance, int p_index) {
-		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, 0); return 1024;
+		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, 0);
+		return 1024;
 	}
 	bool _do_light_instance_get_pssm_shadow_overlap(RID p_light_instance) {
-		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, false); return false;
+		RR_GET_V(r, p_light_instance, KIND_LIGHT_INSTANCE, false);
+		return false;
 	}
 	void _do_shadow_clear_near() {
 		_need_frame("shadow_clear_near");
@@ -954,7 +1079,8 @@ private:
 		return rid;
 	}
 	void _do_particles_instance_set_transform(RID p_particles_instance, const Transform &p_transform) {
-		RR_GET(r, p_particles_instance, KIND_PARTICLES_INSTANCE); r->transform = p_transform;
+		RR_GET(r, p_particles_instance, KIND_PARTICLES_INSTANCE);
+		r->transform = p_transform;
 	}
 
 	// ---- viewport data and render targets ----
@@ -978,7 +1104,8 @@ private:
 		texture->active = true;
 	}
 	RID _do_render_target_get_texture(RID p_render_target) {
-		RR_GET_V(r, p_render_target, KIND_RENDER_TARGET, RID()); return r->base;
+		RR_GET_V(r, p_render_target, KIND_RENDER_TARGET, RID());
+		return r->base;
 	}
 	bool _do_render_target_renedered_in_frame(RID p_render_target) {
 		_need_frame("render_target_renedered_in_frame");
@@ -1016,10 +1143,13 @@ private:
 		_close_canvas();
 	}
 	void _do_clear_viewport(const Color &p_color) {
-		_need_viewport("clear_viewport"); _need_outside_3d("clear_viewport"); _drawn();
+		_need_viewport("clear_viewport");
+		_need_outside_3d("clear_viewport");
+		_drawn();
 	}
 	void _do_capture_viewport(Image *r_capture) {
-		_need_viewport("capture_viewport"); _need_outside_3d("capture_viewport");
+		_need_viewport("capture_viewport");
+		_need_outside_3d("capture_viewport");
 	}
 	void _do_begin_scene(RID p_viewport_data, RID p_env, VisualServer::ScenarioDebugMode p_debug) {
 		_need_viewport("begin_scene");
@@ -1091,7 +1221,8 @@ private:
 		_close_canvas();
 	}
 	void _do_begin_canvas_bg() {
-		_need_viewport("begin_canvas_bg"); _need_outside_3d("begin_canvas_bg");
+		_need_viewport("begin_canvas_bg");
+		_need_outside_3d("begin_canvas_bg");
 	}
 	void _do_canvas_begin() {
 		_need_viewport("canvas_begin");
@@ -1109,7 +1240,8 @@ private:
 		_need_canvas("canvas_set_blend_mode");
 	}
 	void _do_canvas_begin_rect(const Matrix32 &p_transform) {
-		_need_canvas("canvas_begin_rect"); _rect_open = true;
+		_need_canvas("canvas_begin_rect");
+		_rect_open = true;
 	}
 	void _do_canvas_set_clip(bool p_clip, const Rect2 &p_rect) {
 		_need_rect("canvas_set_clip");
@@ -1121,19 +1253,24 @@ private:
 		_rect_open = false;
 	}
 	void _do_canvas_draw_line(const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width) {
-		_need_rect("canvas_draw_line"); _drawn();
+		_need_rect("canvas_draw_line");
+		_drawn();
 	}
 	void _do_canvas_draw_rect(const Rect2 &p_rect, int p_flags, const Rect2 &p_source, RID p_texture, const Color &p_modulate) {
-		_need_rect("canvas_draw_rect"); _drawn();
+		_need_rect("canvas_draw_rect");
+		_drawn();
 	}
 	void _do_canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, const float *p_margin, bool p_draw_center, const Color &p_modulate) {
-		_need_rect("canvas_draw_style_box"); _drawn();
+		_need_rect("canvas_draw_style_box");
+		_drawn();
 	}
 	void _do_canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) {
-		_need_rect("canvas_draw_primitive"); _drawn();
+		_need_rect("canvas_draw_primitive");
+		_drawn();
 	}
 	void _do_canvas_draw_polygon(int p_vertex_count, const int *p_indices, const Vector2 *p_vertices, const Vector2 *p_uvs, const Color *p_colors, const RID &p_texture, bool p_singlecolor) {
-		_need_rect("canvas_draw_polygon"); _drawn();
+		_need_rect("canvas_draw_polygon");
+		_drawn();
 	}
 	void _do_canvas_set_transform(const Matrix32 &p_transform) {
 		_need_rect("canvas_set_transform");
@@ -1152,10 +1289,13 @@ private:
 		return _make(KIND_OCCLUDER);
 	}
 	void _do_canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) {
-		RR_GET(r, p_occluder, KIND_OCCLUDER); r->values[KEY_COUNT] = p_lines.size();
+		RR_GET(r, p_occluder, KIND_OCCLUDER);
+		r->values[KEY_COUNT] = p_lines.size();
 	}
 	RID _do_canvas_light_shadow_buffer_create(int p_width) {
-		RID rid = _make(KIND_SHADOW_BUFFER); _records[rid.get_id()].width = p_width; return rid;
+		RID rid = _make(KIND_SHADOW_BUFFER);
+		_records[rid.get_id()].width = p_width;
+		return rid;
 	}
 	void _do_canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) {
 		_need_viewport("canvas_light_shadow_buffer_update");
@@ -1170,77 +1310,89 @@ private:
 		return _make(KIND_ENVIRONMENT);
 	}
 	void _do_environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) {
-		RR_GET(r, p_env, KIND_ENVIRONMENT); r->values[KEY_MODE] = int(p_bg);
+		RR_GET(r, p_env, KIND_ENVIRONMENT);
+		r->values[KEY_MODE] = int(p_bg);
 	}
 	VisualServer::EnvironmentBG _do_environment_get_background(RID p_env) {
-		RR_GET_V(r, p_env, KIND_ENVIRONMENT, VisualServer::EnvironmentBG(0)); return VisualServer::EnvironmentBG(int(r->value(KEY_MODE, 0)));
+		RR_GET_V(r, p_env, KIND_ENVIRONMENT, VisualServer::EnvironmentBG(0));
+		return VisualServer::EnvironmentBG(int(r->value(KEY_MODE, 0)));
 	}
 	void _do_environment_set_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param, const Variant &p_value) {
-		RR_GET(r, p_env, KIND_ENVIRONMENT); r->values[KEY_VAR + p_param] = p_value;
+		RR_GET(r, p_env, KIND_ENVIRONMENT);
+		r->values[KEY_VAR + p_param] = p_value;
 	}
 	Variant _do_environment_get_background_param(RID p_env, VisualServer::EnvironmentBGParam p_param) {
-		RR_GET_V(r, p_env, KIND_ENVIRONMENT, Variant()); return r->value(KEY_VAR + p_param, Variant());
+		RR_GET_V(r, p_env, KIND_ENVIRONMENT, Variant());
+		return r->value(KEY_VAR + p_param, Variant());
 	}
 	void _do_environment_set_enable_fx(RID p_env, VisualServer::EnvironmentFx p_effect, bool p_enabled) {
-		RR_GET(r, p_env, KIND_ENVIRONMENT); r->values[KEY_FX + p_effect] = p_enabled;
+		RR_GET(r, p_env, KIND_ENVIRONMENT);
+		r->values[KEY_FX + p_effect] = p_enabled;
 	}
 	bool _do_environment_is_fx_enabled(RID p_env, VisualServer::EnvironmentFx p_effect) {
-		RR_GET_V(r, p_env, KIND_ENVIRONMENT, false); return r->value(KEY_FX + p_effect, false);
+		RR_GET_V(r, p_env, KIND_ENVIRONMENT, false);
+		return r->value(KEY_FX + p_effect, false);
 	}
 	void _do_environment_fx_set_param(RID p_env, VisualServer::EnvironmentFxParam p_param, const Variant &p_value) {
-		RR_GET(r, p_env, KIND_ENVIRONMENT); r->values[KEY_FX_PARAM + p_param] = p_value;
+		RR_GET(r, p_env, KIND_ENVIRONMENT);
+		r->values[KEY_FX_PARAM + p_param] = p_value;
 	}
 	Variant _do_environment_fx_get_param(RID p_env, VisualServer::EnvironmentFxParam p_param) {
-		RR_GET_V(r, p_env, KIND_ENVIRONMENT, Variant()); return r->value(KEY_FX_PARAM + p_param, Variant());
+		RR_GET_V(r, p_env, KIND_ENVIRONMENT, Variant());
+		return r->value(KEY_FX_PARAM + p_param, Variant());
 	}
 
 	// ---- sampled lights ----
 	RID _do_sampled_light_dp_create(int p_width, int p_height) {
-		RID rid = _make(KIND_SAMPLED_LIGHT); _records[rid.get_id()].width = p_width; _records[rid.get_id()].height = p_height; return rid;
+		RID rid = _make(KIND_SAMPLED_LIGHT);
+		_records[rid.get_id()].width = p_width;
+		_records[rid.get_id()].height = p_height;
+		return rid;
 	}
 	void _do_sampled_light_dp_update(RID p_sampled_light, const Color *p_data, float p_multiplier) {
-		RR_GET(r, p_sampled_light, KIND_SAMPLED_LIGHT); r->values[KEY_VAR] = p_multiplier;
+		RR_GET(r, p_sampled_light, KIND_SAMPLED_LIGHT);
+		r->values[KEY_VAR] = p_multiplier;
 	}
 
 	// ---- kind tests ----
 	bool _do_is_texture(const RID &p_rid) {
-		return _get(p_rid, KIND_TEXTURE) != NULL;
+		return _get(p_rid, KIND_TEXTURE) != nullptr;
 	}
 	bool _do_is_material(const RID &p_rid) {
-		return _get(p_rid, KIND_MATERIAL) != NULL;
+		return _get(p_rid, KIND_MATERIAL) != nullptr;
 	}
 	bool _do_is_mesh(const RID &p_rid) {
-		return _get(p_rid, KIND_MESH) != NULL;
+		return _get(p_rid, KIND_MESH) != nullptr;
 	}
 	bool _do_is_multimesh(const RID &p_rid) {
-		return _get(p_rid, KIND_MULTIMESH) != NULL;
+		return _get(p_rid, KIND_MULTIMESH) != nullptr;
 	}
 	bool _do_is_immediate(const RID &p_rid) {
-		return _get(p_rid, KIND_IMMEDIATE) != NULL;
+		return _get(p_rid, KIND_IMMEDIATE) != nullptr;
 	}
 	bool _do_is_particles(const RID &p_rid) {
-		return _get(p_rid, KIND_PARTICLES) != NULL;
+		return _get(p_rid, KIND_PARTICLES) != nullptr;
 	}
 	bool _do_is_light(const RID &p_rid) {
-		return _get(p_rid, KIND_LIGHT) != NULL;
+		return _get(p_rid, KIND_LIGHT) != nullptr;
 	}
 	bool _do_is_light_instance(const RID &p_rid) {
-		return _get(p_rid, KIND_LIGHT_INSTANCE) != NULL;
+		return _get(p_rid, KIND_LIGHT_INSTANCE) != nullptr;
 	}
 	bool _do_is_particles_instance(const RID &p_rid) {
-		return _get(p_rid, KIND_PARTICLES_INSTANCE) != NULL;
+		return _get(p_rid, KIND_PARTICLES_INSTANCE) != nullptr;
 	}
 	bool _do_is_skeleton(const RID &p_rid) {
-		return _get(p_rid, KIND_SKELETON) != NULL;
+		return _get(p_rid, KIND_SKELETON) != nullptr;
 	}
 	bool _do_is_environment(const RID &p_rid) {
-		return _get(p_rid, KIND_ENVIRONMENT) != NULL;
+		return _get(p_rid, KIND_ENVIRONMENT) != nullptr;
 	}
 	bool _do_is_shader(const RID &p_rid) {
-		return _get(p_rid, KIND_SHADER) != NULL;
+		return _get(p_rid, KIND_SHADER) != nullptr;
 	}
 	bool _do_is_canvas_light_occluder(const RID &p_rid) {
-		return _get(p_rid, KIND_OCCLUDER) != NULL;
+		return _get(p_rid, KIND_OCCLUDER) != nullptr;
 	}
 
 	// ---- release, life cycle and queries ----

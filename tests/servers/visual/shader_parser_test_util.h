@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shader_parser_test_util.h                                            */
+/*************************************************************************/
 // Test helpers for the shading language's parser: compile a shader and
 // read its tree back as a compact text, so tree shapes are checked exactly
 // in one line per case.
@@ -7,8 +10,8 @@
 // return "(return e)", a member "owner.name", a constant its value
 // ("6", "true", "vec2(1,2)", "vec4(1,1,1,1)", "color(0,0,0,1)",
 // "mat3:nil"...), a variable its name.
-#ifndef VARLO_TESTS_SHADER_PARSER_TEST_UTIL_H
-#define VARLO_TESTS_SHADER_PARSER_TEST_UTIL_H
+#ifndef VARLO_TESTS_SERVERS_VISUAL_SHADER_PARSER_TEST_UTIL_H
+#define VARLO_TESTS_SERVERS_VISUAL_SHADER_PARSER_TEST_UTIL_H
 
 #include "servers/visual/shader_language.h"
 
@@ -168,4 +171,4 @@ inline CompileResult compile(const char *p_code, SL::ShaderType p_type = SL::SHA
 
 } // namespace shader_parser_test
 
-#endif // VARLO_TESTS_SHADER_PARSER_TEST_UTIL_H
+#endif // VARLO_TESTS_SERVERS_VISUAL_SHADER_PARSER_TEST_UTIL_H

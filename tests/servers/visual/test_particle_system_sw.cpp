@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_particle_system_sw.cpp                                          */
+/*************************************************************************/
 // Software particles: the system defaults, the simulation step (checks,
 // emission timing, exact trajectories from the fixed seed) and the draw
 // preparation (life fractions, colour ramp, quad axes, back-to-front order).

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_canvas_item.cpp                                      */
+/*************************************************************************/
 // Bounds, caching and ownership of a canvas item's draw commands.
 #include "servers/visual/rasterizer.h"
 

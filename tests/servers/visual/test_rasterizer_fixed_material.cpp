@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_fixed_material.cpp                                   */
+/*************************************************************************/
 // Fixed-material emulation of the driver base, run on the recording driver:
 // the generated code per key, shaders shared by key, the dirty list and the
 // checks of every fixed-material operation.
@@ -86,7 +89,7 @@ TEST_F(RasterizerFixedMaterial, GeneratedCodePerKey) {
 					d.fixed_material_set_light_shader(m, VS::FIXED_MATERIAL_LIGHT_SHADER_WRAP);
 				},
 				fm_frag_diffuse + "diffuse*=COLOR;\nuniform texture fmp_diffuse_tex;\ndiffuse*=tex( fmp_diffuse_tex,UV2);\n"
-							   "DIFFUSE_ALPHA=diffuse;\nDISCARD=diffuse.a<0.5;\n" +
+								  "DIFFUSE_ALPHA=diffuse;\nDISCARD=diffuse.a<0.5;\n" +
 						fm_frag_specular_to_emission + fm_frag_glow + fm_frag_shade,
 				fm_vertex_plain,
 				"float NdotL = max(0.0,((dot( NORMAL, LIGHT_DIR )+SHADE_PARAM)/(1.0+SHADE_PARAM)));"

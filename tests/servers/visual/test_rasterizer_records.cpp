@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rasterizer_records.cpp                                          */
+/*************************************************************************/
 // What a fresh 2D light, occluder and instance record reach before the
 // server sets anything: the driver draws with these values as they are.
 #include "servers/visual/rasterizer.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_recording_rasterizer.cpp                                        */
+/*************************************************************************/
 // The recording driver that server tests run on: a frame in the server's
 // order passes its checks, and each kind of out-of-order call is named.
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shader_builtins.cpp                                             */
+/*************************************************************************/
 // The shading language's vocabulary: built-in variables per shader type,
 // function and operator signatures, and the two checks that type every
 // operator and call and compute operations on constants.

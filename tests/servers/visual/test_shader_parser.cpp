@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shader_parser.cpp                                               */
+/*************************************************************************/
 // The shading language's parser: tree shapes, uniforms, functions, the
 // first error with its line, and the limits that keep hostile code from
 // crashing the engine or reaching the GL as code it cannot compile.

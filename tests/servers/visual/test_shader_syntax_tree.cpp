@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shader_syntax_tree.cpp                                          */
+/*************************************************************************/
 // The shading language's syntax tree: node kinds and their starting values,
 // how expression nodes report their type, the parser's token cursor and
 // error slot, and the node list that owns every node of a parse.

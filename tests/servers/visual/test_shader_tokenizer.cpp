@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shader_tokenizer.cpp                                            */
+/*************************************************************************/
 // The shading language's tokenizer and type helpers: token streams with
 // their lines, the exact error texts and lines of bad input, and the
 // keyword/type mappings the parser builds on.

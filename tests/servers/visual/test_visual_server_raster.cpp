@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster.cpp                                        */
+/*************************************************************************/
 // The concrete visual server over the recording driver: the change counter,
 // viewports and render targets, and what one frame hands the driver.
 #include "core/globals.h"

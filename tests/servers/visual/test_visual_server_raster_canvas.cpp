@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_canvas.cpp                                 */
+/*************************************************************************/
 // Canvases and canvas items of the concrete visual server: the tree kept by
 // set_parent and raise, the item state as the frame walk hands it to the
 // driver, canvas-item materials, freeing, and the exact reports of bad input.

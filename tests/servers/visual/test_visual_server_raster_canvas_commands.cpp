@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_canvas_commands.cpp                        */
+/*************************************************************************/
 // Draw commands of canvas items: what each add operation records, which
 // ones mark the bounds dirty, and the checks that refuse bad arrays.
 

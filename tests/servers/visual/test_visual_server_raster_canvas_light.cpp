@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_canvas_light.cpp                           */
+/*************************************************************************/
 // 2D lights, placed occluders and occluder polygons: their records as the
 // driver receives them, the shadow buffers, which lights a viewport keeps
 // and which shadow buffers it updates, freeing, and the reports of bad input.
@@ -72,7 +75,12 @@ TEST_F(RasterCanvasLight, ShadowBufferSizeIsRangeCheckedAndRoundedUp) {
 		int created;
 		bool refused;
 	} cases[] = {
-		{ 31, 2048, true }, { 32, 32, false }, { 33, 64, false }, { 1000, 1024, false }, { 16384, 16384, false }, { 16385, 2048, true },
+		{ 31, 2048, true },
+		{ 32, 32, false },
+		{ 33, 64, false },
+		{ 1000, 1024, false },
+		{ 16384, 16384, false },
+		{ 16385, 2048, true },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.size);
@@ -221,7 +229,12 @@ TEST_F(RasterCanvasLight, ShapeOutlinesBecomeSegmentLists) {
 		bool closed;
 		int entries; // -1: refused
 	} cases[] = {
-		{ 3, true, 6 }, { 3, false, 4 }, { 2, true, 2 }, { 2, false, 2 }, { 1, true, -1 }, { 0, false, 0 },
+		{ 3, true, 6 },
+		{ 3, false, 4 },
+		{ 2, true, 2 },
+		{ 2, false, 2 },
+		{ 1, true, -1 },
+		{ 0, false, 0 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.points << " closed " << c.closed);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_canvas_render.cpp                          */
+/*************************************************************************/
 // The frame walk of the canvases: which items reach the driver, in which z
 // layer and order, with which transform, opacity, clip and material owner,
 // viewport request and back-buffer copy.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_resources.cpp                              */
+/*************************************************************************/
 // The raster server's resource calls (passed to the driver with the change
 // count and the upkeep of dependent instances) and free, its one release
 // point for every kind of object.

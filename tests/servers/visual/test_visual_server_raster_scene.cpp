@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visual_server_raster_scene.cpp                                  */
+/*************************************************************************/
 // The raster server's 3D world: instance settings, the deferred update and
 // octree pairing, the instance queries, and what one camera view hands the
 // driver.

@@ -7,9 +7,9 @@
 // render thread runs no command before init returns, yet the queue stays free
 // for producers (a command that blocked would hold the queue's lock).
 
-#include "servers/visual/visual_server_wrap_mt.h"
-#include "servers/visual/visual_server_raster.h"
 #include "recording_rasterizer.h"
+#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_wrap_mt.h"
 
 #include "../fake_visual_server.h"
 #include "core/globals.h"

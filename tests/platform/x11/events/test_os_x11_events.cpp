@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_os_x11_events.cpp                                               */
+/*************************************************************************/
 // The X event pump, on an Xvfb server of the test process's own: keys and
 // clicks injected with xdotool, and exact event sequences (auto-repeat,
 // double clicks, captured motion) put on the connection's queue directly.
@@ -304,13 +307,9 @@ TEST_F(OS_X11EventsTest, KeysTypedWithXdotool) {
 	const Row rows[] = {
 		{ "key a", { { true, KEY_A, 0x61, false, false }, { false, KEY_A, 0, false, false } } },
 		{ "key shift+Tab", {
-								   { true, KEY_SHIFT, 0, false, false },
-								   { true, KEY_TAB, 0, true, false },
-								   { false, KEY_SHIFT, 0, true, false },
-								   { false, KEY_TAB, 0, false, false }, // Shift let go first
+								   { true, KEY_SHIFT, 0, false, false }, { true, KEY_TAB, 0, true, false }, { false, KEY_SHIFT, 0, true, false }, { false, KEY_TAB, 0, false, false }, // Shift let go first
 						   } },
-		{ "key eacute", { { true, 0xE9, 0xE9, false, false }, { false, 0xE9, 0, false, false } } },
-		{ "key F17", {} }, // neither a key code nor a character
+		{ "key eacute", { { true, 0xE9, 0xE9, false, false }, { false, 0xE9, 0, false, false } } }, { "key F17", {} }, // neither a key code nor a character
 	};
 	// Keys the server's keyboard lacks get keycodes of their own first.
 	map_keysym(XK_eacute);

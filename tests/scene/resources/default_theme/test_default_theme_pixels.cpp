@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_default_theme_pixels.cpp                                        */
+/*************************************************************************/
 // The default look, drawn for real: the built-in theme's boxes, icons and
 // fonts as the widgets use them (a button in its four states with the focus
 // frame, check boxes and radio buttons, a switch, a text field, a progress
