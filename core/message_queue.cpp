@@ -16,6 +16,7 @@
 //   statistics
 
 MessageQueue *MessageQueue::singleton = nullptr;
+thread_local MessageQueue::Run *MessageQueue::current_run = nullptr;
 
 // Arguments a queued call can carry.
 static const int MAX_CALL_ARGS = 5;
@@ -65,11 +66,55 @@ MessageQueue::~MessageQueue() {
 		_destroy_message(message);
 	}
 
+	_release_names(_detach_names());
+
 	// A refused second queue must not unregister the real one.
 	if (singleton == this)
 		singleton = nullptr;
 	if (buffer)
 		memdelete_arr(buffer);
+}
+
+const StringName *MessageQueue::_hold_name(const StringName &p_name) {
+	// The slot comes from the name's identity: a hit reads no name entry.
+	const uint32_t slot = (uint32_t)((uintptr_t)p_name.data_unique_pointer() >> 4) & (NAME_INDEX_SIZE - 1);
+	const StringName *held = name_index[slot];
+	if (likely(held && *held == p_name))
+		return held;
+
+	if (!name_last || name_last_used == NAME_BLOCK_SIZE) {
+		NameBlock *block = memnew(NameBlock);
+		if (!block)
+			return nullptr;
+		if (name_last)
+			name_last->next = block;
+		else
+			name_first = block;
+		name_last = block;
+		name_last_used = 0;
+	}
+	StringName *name = &name_last->names[name_last_used++];
+	*name = p_name;
+	name_index[slot] = name;
+	return name;
+}
+
+MessageQueue::NameBlock *MessageQueue::_detach_names() {
+	NameBlock *first = name_first;
+	name_first = nullptr;
+	name_last = nullptr;
+	name_last_used = 0;
+	for (int i = 0; i < NAME_INDEX_SIZE; i++)
+		name_index[i] = nullptr;
+	return first;
+}
+
+void MessageQueue::_release_names(NameBlock *p_first) {
+	while (p_first) {
+		NameBlock *next = p_first->next;
+		memdelete(p_first);
+		p_first = next;
+	}
 }
 
 void MessageQueue::_destroy_message(Message *p_message) {
@@ -109,8 +154,9 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant) * args;
 	{
 		_THREAD_SAFE_METHOD_
-		if ((buffer_end + room_needed) < buffer_size) {
-			new (&buffer[buffer_end]) Message(p_id, p_method, TYPE_CALL, args);
+		const StringName *name;
+		if ((buffer_end + room_needed) < buffer_size && (name = _hold_name(p_method))) {
+			new (&buffer[buffer_end]) Message(p_id, name, TYPE_CALL, args);
 			buffer_end += sizeof(Message);
 
 			for (int i = 0; i < args; i++) {
@@ -128,8 +174,9 @@ Error MessageQueue::push_set(ObjectID p_id, const StringName &p_prop, const Vari
 	uint32_t room_needed = sizeof(Message) + sizeof(Variant);
 	{
 		_THREAD_SAFE_METHOD_
-		if ((buffer_end + room_needed) < buffer_size) {
-			new (&buffer[buffer_end]) Message(p_id, p_prop, TYPE_SET, 1);
+		const StringName *name;
+		if ((buffer_end + room_needed) < buffer_size && (name = _hold_name(p_prop))) {
+			new (&buffer[buffer_end]) Message(p_id, name, TYPE_SET, 1);
 			buffer_end += sizeof(Message);
 
 			new (&buffer[buffer_end]) Variant(p_value);
@@ -148,7 +195,7 @@ Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
 	{
 		_THREAD_SAFE_METHOD_
 		if ((buffer_end + room_needed) < buffer_size) {
-			new (&buffer[buffer_end]) Message(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+			new (&buffer[buffer_end]) Message(p_id, nullptr, TYPE_NOTIFICATION, p_notification);
 			buffer_end += sizeof(Message);
 			return OK;
 		}
@@ -176,24 +223,26 @@ Error MessageQueue::push_notification(Object *p_object, int p_notification) {
 /*  Flush                                                                */
 /*************************************************************************/
 
-void MessageQueue::flush() {
-	_THREAD_SAFE_LOCK_
-	buffer_max_used = buffer_end;
-	flush_depth++;
+void MessageQueue::_deliver_run(Run &p_run) {
+	// The target of the previous record, kept while it lives: a run of
+	// calls to one object asks the registry (and its lock) once.
+	ObjectID last_id = 0;
+	Object *last_target = nullptr;
 
-	// buffer_end is read anew for every message: what the deliveries (or
-	// other threads) queue meanwhile is delivered by this same flush.
-	while (read_pos < buffer_end) {
-		// The record is claimed under the lock and delivered in place with
-		// the lock let go: user code runs and takes other locks, the global
-		// one among them, and a handler holding those may be queuing here.
-		// Queuing only appends, and the buffer is emptied only when no flush
-		// is running on any thread, so the claimed record stays put.
-		Message *message = (Message *)&buffer[read_pos];
-		read_pos += _message_size(message);
-		_THREAD_SAFE_UNLOCK_
+	// p_run.pos moves past a record before its delivery: a flush nested in
+	// the delivery goes on from the next one.
+	while (p_run.pos < p_run.end) {
+		Message *message = (Message *)&buffer[p_run.pos];
+		p_run.pos += _message_size(message);
 
-		Object *target = ObjectDB::get_instance(message->instance_ID);
+		Object *target;
+		if (message->instance_ID == last_id && ObjectDB::is_live(last_id, last_target))
+			target = last_target;
+		else {
+			target = ObjectDB::get_instance(message->instance_ID);
+			last_id = target ? message->instance_ID : 0;
+			last_target = target;
+		}
 		if (target) {
 			Variant *values = (Variant *)(message + 1);
 			switch (message->type) {
@@ -201,7 +250,7 @@ void MessageQueue::flush() {
 					target->notification(message->notification, false);
 				} break;
 				case TYPE_SET: {
-					target->set(message->target, values[0]);
+					target->set(*message->target, values[0]);
 				} break;
 				case TYPE_CALL: {
 					// As the five-argument call: the list ends at the first NIL.
@@ -212,13 +261,46 @@ void MessageQueue::flush() {
 						argc++;
 					}
 					Variant::CallError ce;
-					target->call(message->target, argptr, argc, ce);
+					target->call(*message->target, argptr, argc, ce);
 				} break;
 			}
 		}
 		// A freed target: dropped without a report, its values released all
 		// the same.
 		_destroy_message(message);
+	}
+}
+
+void MessageQueue::flush() {
+	_THREAD_SAFE_LOCK_
+	buffer_max_used = buffer_end;
+	flush_depth++;
+	_THREAD_SAFE_UNLOCK_
+
+	// Nested in a delivery: the rest of what the flushes around this one
+	// claimed comes first, innermost run first (an outer run is spent
+	// before an inner one is claimed, so this keeps queuing order).
+	for (Run *r = current_run; r; r = r->prev) {
+		if (r->queue == this)
+			_deliver_run(*r);
+	}
+
+	_THREAD_SAFE_LOCK_
+	// buffer_end is read anew after every run: what the deliveries (or
+	// other threads) queue meanwhile is delivered by this same flush.
+	while (read_pos < buffer_end) {
+		// The records are claimed under the lock and delivered in place with
+		// the lock let go: user code runs and takes other locks, the global
+		// one among them, and a handler holding those may be queuing here.
+		// Queuing only appends, and the buffer is emptied only when no flush
+		// is running on any thread, so the claimed records stay put.
+		Run run = { this, read_pos, buffer_end, current_run };
+		read_pos = buffer_end;
+		_THREAD_SAFE_UNLOCK_
+
+		current_run = &run;
+		_deliver_run(run);
+		current_run = run.prev;
 
 		_THREAD_SAFE_LOCK_
 	}
@@ -227,11 +309,14 @@ void MessageQueue::flush() {
 	// nothing queued in between is lost. Only the last flush to finish
 	// empties the buffer (flushes nest inside deliveries and may run on
 	// several threads at once).
+	NameBlock *names = nullptr;
 	if (--flush_depth == 0) {
 		buffer_end = 0;
 		read_pos = 0;
+		names = _detach_names();
 	}
 	_THREAD_SAFE_UNLOCK_
+	_release_names(names);
 }
 
 /*************************************************************************/
@@ -257,7 +342,7 @@ void MessageQueue::statistics() {
 		while (pos < buffer_end) {
 			const Message *message = (const Message *)&buffer[pos];
 			pos += _message_size(message);
-			queued.push_back(Queued{ message->instance_ID, message->target, message->type, message->notification });
+			queued.push_back(Queued{ message->instance_ID, message->target ? *message->target : StringName(), message->type, message->notification });
 		}
 	}
 

@@ -17,17 +17,26 @@
 // (ERR_OUT_OF_MEMORY) and leaves the queued ones untouched. The buffer always
 // keeps at least one byte free.
 //
-// Locking: the recursive lock guards the buffer and its positions, and is
-// never held while anything else runs: a flush claims each record under the
-// lock, then delivers it in place with the lock let go, and the report of a
-// full buffer is printed after the lock is released. User code and print or
-// error handlers (which hold the global lock) may therefore queue from any
-// thread at any time, and no lock is ever taken inside it.
+// Names: a record points at its method or property name in the queue's
+// name store instead of holding a reference of its own, so that queuing and
+// delivering a call touch no reference count. The store keeps one reference
+// per distinct name recently queued (a small direct-mapped index finds it
+// again) and lets them all go when the buffer is emptied.
+//
+// Locking: the recursive lock guards the buffer, its positions and the name
+// store, and is never held while anything else runs: a flush claims every
+// record queued so far under the lock, then delivers them in place with the
+// lock let go, and the report of a full buffer is printed after the lock is
+// released. User code and print or error handlers (which hold the global
+// lock) may therefore queue from any thread at any time, and no lock is ever
+// taken inside it. Queuing takes the lock once; delivering takes it once per
+// claimed run of records, not per record.
 //
 // A flush started from inside a delivery goes on from the message after the
-// one being delivered. Only the last flush to finish, on whatever thread,
-// empties the buffer, so a record is never overwritten while it is being
-// delivered.
+// one being delivered: it first delivers the rest of the runs that the
+// flushes around it on its thread have claimed. Only the last flush to
+// finish, on whatever thread, empties the buffer, so a record is never
+// overwritten while it is being delivered.
 
 #include "core/object_fwd.h"
 #include "core/os/thread_safe.h"
@@ -46,7 +55,7 @@ class MessageQueue {
 	// The head of every message; `args` Variants follow it.
 	struct Message {
 		ObjectID instance_ID; // the target
-		StringName target; // method or property name; empty for a notification
+		const StringName *target; // method or property name, in the name store; null for a notification
 		int16_t type; // TYPE_*
 		// 32 bits wide (the record is 24 bytes either way), so every
 		// non-negative notification number is delivered unchanged.
@@ -56,12 +65,37 @@ class MessageQueue {
 		};
 
 		// p_count is `args`, or `notification` for TYPE_NOTIFICATION.
-		Message(ObjectID p_id, const StringName &p_target, int16_t p_type, int32_t p_count) :
+		Message(ObjectID p_id, const StringName *p_target, int16_t p_type, int32_t p_count) :
 				instance_ID(p_id),
 				target(p_target),
 				type(p_type),
 				args(p_count) {}
 	};
+
+	// The name store: blocks that never move, filled in order, so that a
+	// record's name stays put while other threads queue.
+	enum {
+		NAME_BLOCK_SIZE = 64,
+		NAME_INDEX_SIZE = 32 // power of two
+	};
+	struct NameBlock {
+		StringName names[NAME_BLOCK_SIZE];
+		NameBlock *next = nullptr;
+	};
+	NameBlock *name_first = nullptr; // owned chain; null while nothing is held
+	NameBlock *name_last = nullptr;
+	int name_last_used = 0; // names held in name_last
+	const StringName *name_index[NAME_INDEX_SIZE] = {}; // recently held names by identity
+
+	// A run of records claimed by a flush on this thread, delivered in
+	// order; the flushes of one thread nest, and so do their runs.
+	struct Run {
+		MessageQueue *queue;
+		uint32_t pos; // next record to deliver
+		uint32_t end;
+		Run *prev;
+	};
+	static thread_local Run *current_run;
 
 	uint8_t *buffer = nullptr; // owned; memnew_arr
 	uint32_t buffer_end = 0; // bytes in use; the next message goes here
@@ -84,6 +118,16 @@ class MessageQueue {
 	}
 	// Destroys the values that follow p_message, then the record.
 	static void _destroy_message(Message *p_message);
+	// The store's copy of p_name, entered when missing; null when no block
+	// can be had. Lock held.
+	const StringName *_hold_name(const StringName &p_name);
+	// Takes the store's chain away (lock held), to be released with
+	// _release_names once the lock is let go: the last reference to a name
+	// takes the name table's lock.
+	NameBlock *_detach_names();
+	static void _release_names(NameBlock *p_first);
+	// Delivers the records of p_run one by one (no lock held).
+	void _deliver_run(Run &p_run);
 	// Prints p_first_line, the census and the full-buffer error (no lock held).
 	void _report_full(const String &p_first_line);
 	// The class name of the live object p_id, or "" when there is none.

@@ -139,6 +139,11 @@ void Object::_postinitialize() {
 	// Runs after the most derived constructor, so the whole class chain is
 	// in place for the registration and the notification.
 	_initialize_typev();
+	// The class name is interned on first use, into the object; done here,
+	// before any other thread can see the object, calls from several
+	// threads at once only read it.
+	get_type_name();
+	_call_cache_on = true;
 	notification(NOTIFICATION_POSTINITIALIZE);
 }
 
@@ -149,41 +154,63 @@ bool Object::_predelete() {
 		return false;
 	// A call of the object still on the stack would read it again once the
 	// deletion returned: the last call to return deletes it.
-	if (_running_calls.load(std::memory_order_acquire) > 0) {
-		_deletion_pending = true;
-		_deferred_work = true;
+	if (_calls_running()) {
+		_deletion_pending.store(true, std::memory_order_relaxed);
+		_deferred_work.store(true, std::memory_order_relaxed);
 		return false;
 	}
 	_predelete_ok = 1;
+	// From here on destructors run, and each level answers for itself.
+	_call_cache_on = false;
 	notification(NOTIFICATION_PREDELETE, true);
+	if (!_predelete_ok)
+		_call_cache_on = true; // kept alive after all
 	return _predelete_ok;
 }
 
 void Object::_drop_script_instance(ScriptInstance *p_instance) {
-	if (_running_calls.load(std::memory_order_acquire) == 0) {
+	if (!_calls_running()) {
 		memdelete(p_instance);
 		return;
 	}
 	_retired_instances.push_back(p_instance);
-	_deferred_work = true;
+	_deferred_work.store(true, std::memory_order_relaxed);
+}
+
+uint32_t Object::_new_thread_tag() {
+	static std::atomic<uint32_t> last_tag(0);
+	return last_tag.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void Object::_run_deferred_work() {
+	// The two counts reach zero apart: the home thread's last call and
+	// another thread's may both see themselves as the last. One of them
+	// does the work; the other finds it claimed, or the count not at zero.
+	if (_deferred_claimed.exchange(true, std::memory_order_acq_rel))
+		return;
+	if (_calls_running()) {
+		_deferred_claimed.store(false, std::memory_order_release);
+		return;
+	}
 	// Counted as a call itself: an instance's destructor may ask for the
 	// object's deletion, which then waits for this loop.
-	_running_calls.fetch_add(1, std::memory_order_relaxed);
+	_lock_call();
 	while (!_retired_instances.empty()) {
 		const int last = _retired_instances.size() - 1;
 		ScriptInstance *si = _retired_instances[last];
 		_retired_instances.remove(last);
 		memdelete(si);
 	}
-	const bool last = _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1;
-	_deferred_work = false;
-	if (_deletion_pending && last) {
-		_deletion_pending = false;
+	const bool last = _release_call();
+	const bool delete_now = last && _deletion_pending.load(std::memory_order_relaxed);
+	if (delete_now)
+		_deletion_pending.store(false, std::memory_order_relaxed);
+	// A deletion that still waits for a call begun meanwhile on another
+	// thread stays flagged for that call's end.
+	_deferred_work.store(_deletion_pending.load(std::memory_order_relaxed), std::memory_order_relaxed);
+	_deferred_claimed.store(false, std::memory_order_release);
+	if (delete_now)
 		memdelete(this);
-	}
 }
 
 void Object::cancel_delete() {
@@ -192,6 +219,7 @@ void Object::cancel_delete() {
 }
 
 Object::Object() {
+	_home_thread = _thread_tag();
 	_instance_ID = ObjectDB::add_instance(this);
 }
 

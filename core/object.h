@@ -280,6 +280,7 @@ private:
 /*  Object                                                               */
 /*************************************************************************/
 
+class MethodBind;
 class ScriptInstance;
 class SceneTree;
 
@@ -342,23 +343,46 @@ private:
 	};
 
 	friend struct _ObjectSignalDisconnectData;
+	friend struct _ObjectSignalEmission;
 	friend class SceneTree;
 	friend class ObjectDB;
 	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 
+	// What every notification reads comes first, beside the virtual table
+	// pointer (32 bytes), then what a call by name adds (64 in all): a walk
+	// over a large group or tree then fetches a line or two of each object.
+	//
+	// Running calls are counted in two parts (see _lock_call): those of the
+	// thread that made the object, which only that thread writes and so
+	// counts without a locked instruction, and those of every other thread.
+	uint32_t _home_thread = 0; // _thread_tag() of the making thread
+	std::atomic<int> _home_calls{ 0 }; // written by the home thread only
+	std::atomic<int> _running_calls{ 0 }; // calls of all other threads
+	// Set by a deletion (or script change) asked for on one thread, read as
+	// the last call returns on another: atomic, but read without a fence.
+	std::atomic<bool> _deletion_pending{ false }; // deleted while calls ran: done by the last
+	std::atomic<bool> _deferred_work{ false }; // a pending deletion or retired instances
+	std::atomic<bool> _deferred_claimed{ false }; // a thread is running the deferred work
+	// The class's binder of the method called last by name, for the home
+	// thread: a signal or queue delivering to the object again and again
+	// asks the registry once. On only between construction and deletion,
+	// while the class is the object's whole class; valid while the
+	// registry's method generation is _call_cache_generation.
+	bool _call_cache_on = false;
+	ScriptInstance *script_instance = nullptr; // owned
+	ObjectID _instance_ID = 0;
+	uint32_t _call_cache_generation = 0;
+	StringName _call_cache_name;
+	MethodBind *_call_cache_bind = nullptr;
+
 	HashMap<StringName, Signal, StringNameHasher> signal_map; // user signals, and class signals with connections
 	List<Connection> connections; // incoming
 	bool _block_signals = false;
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
-	std::atomic<int> _running_calls{ 0 }; // calls of this object on the stacks of all threads (see _lock_call)
-	bool _deletion_pending = false; // deleted while calls ran: done by the last
-	bool _deferred_work = false; // a pending deletion or retired instances
 	Set<Object *> change_receptors;
-	ObjectID _instance_ID = 0;
 	mutable StringName _object_type_name; // filled by the first get_type_name()
 	bool _can_translate = true;
-	ScriptInstance *script_instance = nullptr; // owned
 	// Instances replaced while calls ran; deleted once the last returns, since
 	// a script function may still be running on one.
 	Vector<ScriptInstance *> _retired_instances;
@@ -373,8 +397,36 @@ private:
 	// Deletes p_instance, or keeps it until the last running call returns.
 	void _drop_script_instance(ScriptInstance *p_instance);
 	// What waited for the last running call: retired instances, then the
-	// deletion of the object itself.
+	// deletion of the object itself. Does nothing while a call still runs,
+	// or while another thread is already at it.
 	void _run_deferred_work();
+	// Whether a call of the object is on any thread's stack.
+	bool _calls_running() const {
+		return _home_calls.load(std::memory_order_acquire) > 0 || _running_calls.load(std::memory_order_acquire) > 0;
+	}
+	// Ends one counted call; true when it was the last one running.
+	inline bool _release_call() {
+		if (likely(_home_thread == _thread_tag())) {
+			const int calls = _home_calls.load(std::memory_order_relaxed) - 1;
+			_home_calls.store(calls, std::memory_order_release);
+			return calls == 0 && _running_calls.load(std::memory_order_acquire) == 0;
+		}
+		return _running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && _home_calls.load(std::memory_order_acquire) == 0;
+	}
+	// A number for the calling thread, never 0 and never given to another
+	// thread: a thread's first call takes the next one.
+	static inline uint32_t _thread_tag() {
+		static thread_local uint32_t tag = 0;
+		if (unlikely(tag == 0))
+			tag = _new_thread_tag();
+		return tag;
+	}
+	static uint32_t _new_thread_tag();
+
+	// The binder a call by name reaches (the class's, not the script's).
+	MethodBind *_find_method(const StringName &p_method);
+	// Its cache miss: asks the registry and keeps the answer.
+	MethodBind *_find_method_slow(const StringName &p_method, uint32_t p_generation);
 
 	// Script-facing entries, registered by _bind_methods.
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
@@ -491,13 +543,22 @@ public:
 	// of a script instance the object stops using; the last _unlock_call
 	// does what waited. Calls by name, notifications and script functions
 	// count themselves; code that goes on using an object across calls that
-	// may free it holds a CallLock. The count is atomic: an object may be
-	// called from several threads at once (a script's Thread, a server).
-	inline void _lock_call() { _running_calls.fetch_add(1, std::memory_order_relaxed); }
+	// may free it holds a CallLock. An object may be called from several
+	// threads at once (a script's Thread, a server), so the count is atomic;
+	// but nearly every call comes from the thread that made the object, and
+	// a locked add and subtract would cost more than the rest of a call by
+	// name. That thread's calls are therefore counted apart, by a plain
+	// load and store that only it does; other threads add and subtract.
+	inline void _lock_call() {
+		if (likely(_home_thread == _thread_tag()))
+			_home_calls.store(_home_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+		else
+			_running_calls.fetch_add(1, std::memory_order_relaxed);
+	}
 	// Ends one counted call. May delete the object: the caller must not
 	// touch it afterwards.
 	inline void _unlock_call() {
-		if (_running_calls.fetch_sub(1, std::memory_order_acq_rel) == 1 && unlikely(_deferred_work))
+		if (_release_call() && unlikely(_deferred_work.load(std::memory_order_relaxed)))
 			_run_deferred_work();
 	}
 	// Counts a call for the scope of the lock.

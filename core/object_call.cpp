@@ -74,6 +74,18 @@ static void _free_object(Object *p_object, Variant::CallError &r_error) {
 	memdelete(p_object);
 }
 
+inline MethodBind *Object::_find_method(const StringName &p_method) {
+	// Only the home thread reads and writes the cache: no lock, no race.
+	if (unlikely(!_call_cache_on || _home_thread != _thread_tag()))
+		return ObjectTypeDB::get_method(get_type_name(), p_method);
+	// Read before the look-up, so that an answer racing a change of the
+	// tables is stale at once.
+	const uint32_t generation = ObjectTypeDB::get_method_generation();
+	if (likely(_call_cache_generation == generation && _call_cache_name == p_method))
+		return _call_cache_bind;
+	return _find_method_slow(p_method, generation);
+}
+
 Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (_call_deletes(this, p_method)) {
 		_free_object(this, r_error);
@@ -96,12 +108,20 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		}
 	}
 
-	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	MethodBind *method = _find_method(p_method);
 	if (method)
 		return method->call(this, p_args, p_argcount, r_error);
 
 	r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
 	return Variant();
+}
+
+MethodBind *Object::_find_method_slow(const StringName &p_method, uint32_t p_generation) {
+	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	_call_cache_name = p_method;
+	_call_cache_bind = method;
+	_call_cache_generation = p_generation;
+	return method;
 }
 
 Variant Object::call(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {

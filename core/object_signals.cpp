@@ -10,16 +10,17 @@
 // element of the target's copy, so a disconnect removes both in one step.
 // Every function below adds or removes the two records together.
 //
-// An emission works on a copy of the slot map. The copy shares its array
-// with the live map (Vector copy on write), so it costs one reference count
-// until someone connects or disconnects during the emission; only then does
-// the live map take a private array and the snapshot keep the old one.
+// An emission works on the slot array as it was when the emission began. It
+// reads the live map's array in place, and only when someone connects or
+// disconnects during the emission does the emission take a reference to
+// that array, so that the live map takes a private copy (Vector copy on
+// write) and the emission's array stays as it was.
 //
 // A method called by an emission may destroy a later target, or the emitter
 // itself. Looking every target up by instance ID would cost two registry
 // look-ups (each under the global lock) per delivery, so an emission first
-// trusts its snapshot and switches to look-ups only once a connection of its
-// emitter has gone away: every way an object of the snapshot can die passes
+// trusts its array and switches to look-ups only once a connection of its
+// emitter has gone away: every way an object of the array can die passes
 // through disconnect() on the emitter first (a dying target disconnects its
 // incoming connections, a dying emitter its outgoing ones, and a connection
 // that was already removed was removed by disconnect()).
@@ -40,26 +41,45 @@ struct _ObjectSignalDisconnectData {
 	ObjectID target_id = 0; // to tell whether target still lives
 };
 
-namespace {
-
 // An emission in progress on this thread; emissions nest when a called
 // method emits in turn. disconnect() flags the emissions of its object.
-struct _SignalEmission {
+//
+// An emission reads the live slot array in place, without taking a
+// reference to it: that would cost two locked instructions per emission.
+// Connections change on the emitter's own thread (they are not safe from
+// another while it emits), so before connect() or disconnect() writes a slot
+// map, it has each emission of this thread that reads that very array take
+// a reference (`kept`): the write then copies, and the emission goes on over
+// the array it started with, as it was.
+struct _ObjectSignalEmission {
+	typedef VMap<Object::Signal::Target, Object::Signal::Slot> SlotMap;
+
 	const Object *emitter;
+	const SlotMap::_Pair *slots = nullptr; // the array being delivered
+	SlotMap kept; // holds `slots` once a write would change it
 	bool disconnected = false; // a connection of the emitter went away meanwhile
-	_SignalEmission *prev;
+	_ObjectSignalEmission *prev;
 
-	static thread_local _SignalEmission *current;
+	static thread_local _ObjectSignalEmission *current;
 
-	explicit _SignalEmission(const Object *p_emitter) :
+	explicit _ObjectSignalEmission(const Object *p_emitter) :
 			emitter(p_emitter),
 			prev(current) { current = this; }
-	~_SignalEmission() { current = prev; }
+	~_ObjectSignalEmission() { current = prev; }
+
+	// Before p_emitter writes p_map: the emissions reading its array keep it.
+	static void keep_slots(const Object *p_emitter, const SlotMap &p_map) {
+		const SlotMap::_Pair *live = p_map.get_array();
+		if (!live)
+			return;
+		for (_ObjectSignalEmission *e = current; e; e = e->prev) {
+			if (e->emitter == p_emitter && e->slots == live && e->kept.empty())
+				e->kept = p_map;
+		}
+	}
 };
 
-thread_local _SignalEmission *_SignalEmission::current = nullptr;
-
-} // namespace
+thread_local _ObjectSignalEmission *_ObjectSignalEmission::current = nullptr;
 
 /*************************************************************************/
 /*  Connection                                                           */
@@ -146,6 +166,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	Signal::Slot slot;
 	slot.conn = conn;
 	slot.cE = p_to_object->connections.push_back(conn);
+	_ObjectSignalEmission::keep_slots(this, s->slot_map);
 	s->slot_map.insert(target, slot);
 	return OK;
 }
@@ -161,13 +182,14 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 		ERR_FAIL();
 	}
 
-	// The const read keeps the array shared with a running emission's
-	// snapshot; only the erase below makes the live map's copy.
+	// A const read: an emission may be reading this array, and only the
+	// erase below, once the emission keeps it, may copy or change it.
 	const Signal::Slot &slot = static_cast<const VMap<Signal::Target, Signal::Slot> &>(s->slot_map).getv(pos);
 	p_to_object->connections.erase(slot.cE);
+	_ObjectSignalEmission::keep_slots(this, s->slot_map);
 	s->slot_map.erase(target);
 
-	for (_SignalEmission *e = _SignalEmission::current; e; e = e->prev) {
+	for (_ObjectSignalEmission *e = _ObjectSignalEmission::current; e; e = e->prev) {
 		if (e->emitter == this)
 			e->disconnected = true;
 	}
@@ -201,14 +223,23 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 	if (!s)
 		return; // no connections, or no such signal: silent
 
-	// The snapshot: shares the live array until the live map is written.
-	const VMap<Signal::Target, Signal::Slot> slot_map = s->slot_map;
-	const int slot_count = slot_map.size();
-	const VMap<Signal::Target, Signal::Slot>::_Pair *slots = slot_map.get_array();
+	// The live array, read in place: a write to the map during the
+	// emission first makes the emission keep it (see _ObjectSignalEmission).
+	const VMap<Signal::Target, Signal::Slot> &live = s->slot_map;
+	const int slot_count = live.size();
+	_ObjectSignalEmission emission(this);
+	emission.slots = live.get_array();
+	const VMap<Signal::Target, Signal::Slot>::_Pair *slots = emission.slots;
 
 	const ObjectID self_id = get_instance_ID();
-	List<_ObjectSignalDisconnectData> oneshots;
-	_SignalEmission emission(this);
+	Vector<_ObjectSignalDisconnectData> oneshots;
+
+	// The emitted arguments as a call passes them (the list ends at the
+	// first NIL); a slot without binds, the usual kind, takes them as they are.
+	const Variant *emitted[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int emitted_argc = 0;
+	while (emitted_argc < 5 && emitted[emitted_argc]->get_type() != Variant::NIL)
+		emitted_argc++;
 
 	for (int i = 0; i < slot_count; i++) {
 		const ObjectID target_id = slots[i].key._id;
@@ -223,11 +254,21 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 		}
 
 		// Binds fill the NIL positions of the emitted arguments, in order.
-		const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+		const Variant *bound[5];
+		const Variant *const *args = emitted;
+		int argc = emitted_argc;
 		const int bind_count = c.binds.size();
-		for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
-			if (args[j]->get_type() == Variant::NIL)
-				args[j] = &c.binds[b++];
+		if (bind_count) {
+			for (int j = 0; j < 5; j++)
+				bound[j] = emitted[j];
+			for (int j = 0, b = 0; j < 5 && b < bind_count; j++) {
+				if (bound[j]->get_type() == Variant::NIL)
+					bound[j] = &c.binds[b++];
+			}
+			args = bound;
+			argc = 0;
+			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
+				argc++;
 		}
 
 		if (c.flags & CONNECT_DEFERRED) {
@@ -237,11 +278,8 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 			queue->push_call(target_id, c.method, *args[0], *args[1], *args[2], *args[3], *args[4]);
 		} else {
 			// The five-argument call: the list ends at the first NIL.
-			int argc = 0;
-			while (argc < 5 && args[argc]->get_type() != Variant::NIL)
-				argc++;
 			Variant::CallError ce;
-			target->call(c.method, args, argc, ce);
+			target->call(c.method, const_cast<const Variant **>(args), argc, ce);
 
 			// The method may have destroyed the emitter: its destructor has
 			// then removed every connection, and nothing of it may be touched.
@@ -259,8 +297,8 @@ void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const 
 		}
 	}
 
-	for (const List<_ObjectSignalDisconnectData>::Element *E = oneshots.front(); E; E = E->next()) {
-		const _ObjectSignalDisconnectData &dd = E->get();
+	for (int i = 0; i < oneshots.size(); i++) {
+		const _ObjectSignalDisconnectData &dd = oneshots[i];
 		// A target destroyed after its delivery is already disconnected.
 		if (emission.disconnected && !ObjectDB::get_instance(dd.target_id))
 			continue;

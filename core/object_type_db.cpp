@@ -42,7 +42,7 @@ HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::compat_types;
 // that only misses touch, so an identity match is never a recycled name
 // entry; binders live until cleanup.
 
-static std::atomic<uint32_t> method_generation(1);
+std::atomic<uint32_t> ObjectTypeDB::method_generation(1);
 
 enum {
 	METHOD_CACHE_SIZE = 64 // power of two

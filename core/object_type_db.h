@@ -54,6 +54,8 @@
 #include "core/string_db.h"
 #include "core/ustring.h"
 
+#include <atomic>
+
 class ObjectTypeDB {
 public:
 	// The accessors of one registered property.
@@ -80,6 +82,7 @@ public:
 	};
 
 private:
+	static std::atomic<uint32_t> method_generation; // see get_method_generation
 	static Mutex *lock;
 	static HashMap<StringName, TypeInfo, StringNameHasher> types;
 	static HashMap<StringName, StringName, StringNameHasher> resource_base_extensions; // extension -> class
@@ -273,6 +276,9 @@ public:
 
 	// The binder of p_name in p_type or its nearest ancestor that has one.
 	static MethodBind *get_method(const StringName &p_type, const StringName &p_name);
+	// Raised by every change that can alter an answer of get_method: an
+	// answer read under generation g holds while the generation is g.
+	static inline uint32_t get_method_generation() { return method_generation.load(std::memory_order_acquire); }
 	static bool has_method(const StringName &p_type, const StringName &p_method, bool p_no_inheritance = false);
 	// Appends a MethodInfo (name only) per method of the class and, unless
 	// p_no_inheritance, of each ancestor; disabled classes contribute nothing.

@@ -243,6 +243,32 @@ bool Node::is_a_parent_of(const Node *p_node) const {
 	return false;
 }
 
+bool Node::_is_before_in_tree(const Node *p_a, const Node *p_b) {
+	if (!p_a->data.inside_tree || !p_b->data.inside_tree || p_a == p_b)
+		return Comparator()(p_a, p_b);
+	// Both climb to the depth of the shallower, then together to the
+	// children of their common ancestor, whose positions decide; a node
+	// met on the other's way up is its ancestor, and comes first. Nodes
+	// near each other in tree order meet after a step or two.
+	const Node *a = p_a;
+	const Node *b = p_b;
+	while (a->data.depth > b->data.depth)
+		a = a->data.parent;
+	if (a == b)
+		return false; // p_b is an ancestor of p_a
+	while (b->data.depth > a->data.depth)
+		b = b->data.parent;
+	if (a == b)
+		return true; // p_a is an ancestor of p_b
+	while (a->data.parent != b->data.parent) {
+		a = a->data.parent;
+		b = b->data.parent;
+	}
+	if (!a->data.parent)
+		return Comparator()(p_a, p_b); // no common ancestor: not one tree
+	return a->data.pos < b->data.pos;
+}
+
 bool Node::is_greater_than(const Node *p_node) const {
 	ERR_FAIL_NULL_V(p_node, false);
 	ERR_FAIL_COND_V(!data.inside_tree, false);

@@ -339,6 +339,17 @@ public:
 	Node *_get_node(const NodePath &p_path) const;
 	// Moves this subtree into p_tree, out of its tree, or between trees.
 	void _set_tree(SceneTree *p_tree);
+	// Whether p_a comes before p_b in tree order: Comparator's answer, but
+	// for nodes near each other without walking up to the top.
+	static bool _is_before_in_tree(const Node *p_a, const Node *p_b);
+	// Starts fetching what a walk over the tree reads of this node, so that
+	// a walk fetches the next sibling while it works on this one's subtree.
+	void _prefetch() const {
+		__builtin_prefetch(this);
+		__builtin_prefetch((const char *)this + 32);
+		__builtin_prefetch(&data.parent);
+		__builtin_prefetch(&data.grouped);
+	}
 	// Guards a walk over this node's children.
 	void _block() { data.blocked++; }
 	void _unblock() { data.blocked--; }

@@ -123,6 +123,8 @@ void Node::_propagate_enter_tree() {
 	// A child that a handler above added has entered through add_child.
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
+		if (i + 1 < data.children.size())
+			data.children[i + 1]->_prefetch();
 		if (!data.children[i]->data.inside_tree)
 			data.children[i]->_propagate_enter_tree();
 	}
@@ -134,6 +136,8 @@ void Node::_propagate_ready() {
 	// ready through add_child, with its whole subtree; once is enough.
 	data.blocked++;
 	for (int i = 0; i < data.children.size(); i++) {
+		if (i + 1 < data.children.size())
+			data.children[i + 1]->_prefetch();
 		if (!data.children[i]->data.ready_sent)
 			data.children[i]->_propagate_ready();
 	}
@@ -144,8 +148,11 @@ void Node::_propagate_ready() {
 
 void Node::_propagate_exit_tree() {
 	data.blocked++;
-	for (int i = data.children.size() - 1; i >= 0; i--)
+	for (int i = data.children.size() - 1; i >= 0; i--) {
+		if (i > 0)
+			data.children[i - 1]->_prefetch();
 		data.children[i]->_propagate_exit_tree();
+	}
 	data.blocked--;
 
 	const SceneStringNames *names = SceneStringNames::get_singleton();

@@ -142,12 +142,25 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	int node_count_copy = nodes_copy.size();
 	Node *const *nodes = nodes_copy.ptr();
 
+	// In a large tree the members lie all over memory, and each visit would
+	// wait for its node: the node some places ahead is fetched meanwhile.
+	// What a notification reads of it lies in its first 32 bytes, which may
+	// span two cache lines.
+	const int PREFETCH_AHEAD = 16;
 	call_lock++;
 	for (int i = 0; i < node_count_copy; i++) {
+		if (i + PREFETCH_AHEAD < node_count_copy) {
+			const char *ahead = (const char *)nodes[i + PREFETCH_AHEAD];
+			__builtin_prefetch(ahead);
+			__builtin_prefetch(ahead + 31);
+		}
 		Node *n = nodes[i];
 		if (call_lock && call_skip.has(n))
 			continue;
-		if (!n->can_process())
+		// Every member is inside the tree (one that leaves is skipped), so
+		// it can process whenever the tree is not paused; a handler may
+		// pause the tree, hence the check per member.
+		if (pause && !n->can_process())
 			continue;
 		n->notification(p_notification);
 	}

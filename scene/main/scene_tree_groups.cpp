@@ -66,9 +66,20 @@ void SceneTree::_update_group_order(Group &g) {
 	if (g.nodes.empty())
 		return;
 
-	Node **nodes = &g.nodes[0];
-	SortArray<Node *, Node::Comparator> sorter;
-	sorter.sort(nodes, g.nodes.size());
+	// Members join as they enter, which is tree order, so a group is
+	// usually in order already: one pass tells, where a sort would cost
+	// n log n comparisons, each a walk up the tree.
+	const Vector<Node *> &members = g.nodes;
+	Node *const *ordered = members.ptr();
+	const int count = members.size();
+	int i = 1;
+	while (i < count && Node::_is_before_in_tree(ordered[i - 1], ordered[i]))
+		i++;
+	if (i < count) {
+		Node **nodes = &g.nodes[0];
+		SortArray<Node *, Node::Comparator> sorter;
+		sorter.sort(nodes, count);
+	}
 	g.last_tree_version = tree_version;
 }
 

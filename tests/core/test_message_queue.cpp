@@ -560,4 +560,92 @@ TEST_F(MessageQueueTest, DeliveriesRunWithoutTheQueueLock) {
 	memdelete(t);
 }
 
+// Records every property set as "name=value".
+class AnyPropertyTarget : public Object {
+	OBJ_TYPE(AnyPropertyTarget, Object);
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value) {
+		deliveries.push_back(String(p_name).utf8().get_data() + std::string("=") + arg_text(p_value));
+		return true;
+	}
+};
+
+// Names made at run time whose last other reference goes before the flush,
+// more of them than one block of the queue's name store holds, with calls
+// of one name between them: each record still delivers its own name.
+TEST_F(MessageQueueTest, EveryRecordKeepsItsOwnNameUntilItIsDelivered) {
+	MessageQueue mq(64);
+	AnyPropertyTarget *p = memnew(AnyPropertyTarget);
+	Target *t = make_target("t");
+	std::vector<std::string> expected;
+	for (int i = 0; i < 150; i++) {
+		{
+			StringName name = String("prop_") + itos(i % 100);
+			ASSERT_EQ(mq.push_set(p, name, i), OK);
+		}
+		ASSERT_EQ(mq.push_call(t, "rec", i), OK);
+		expected.push_back("prop_" + std::to_string(i % 100) + "=" + std::to_string(i));
+		expected.push_back("t.rec(" + std::to_string(i) + ")");
+	}
+	mq.flush();
+	EXPECT_EQ(deliveries, expected);
+
+	// The store starts again after the flush that emptied the queue.
+	deliveries.clear();
+	mq.push_set(p, String("prop_") + itos(7), 1);
+	mq.flush();
+	EXPECT_EQ(deliveries, std::vector<std::string>{ "prop_7=1" });
+	memdelete(p);
+	memdelete(t);
+}
+
+// A target that frees itself in its first delivery gets nothing after it,
+// though the records that follow name it by the same ID.
+TEST_F(MessageQueueTest, ATargetFreedByItsOwnDeliveryGetsNoMore) {
+	MessageQueue mq(4);
+	Target *t = make_target("t");
+	Target *u = make_target("u");
+	t->action = [&]() { memdelete(t); };
+	mq.push_call(t, "rec", 1);
+	mq.push_call(t, "rec", 2);
+	mq.push_notification(t, 50);
+	mq.push_set(t, "value", 3);
+	mq.push_call(u, "rec", 4);
+	mq.push_call(t, "rec", 5);
+	mq.flush();
+	EXPECT_EQ(deliveries, (std::vector<std::string>{ "t.rec(1)", "u.rec(4)" }));
+	memdelete(u);
+}
+
+// Flushes nested two deep, each queuing before it flushes: the deliveries
+// keep queuing order, and each message arrives once.
+TEST_F(MessageQueueTest, FlushesNestedTwoDeepKeepQueuingOrder) {
+	MessageQueue mq(4);
+	Target *a = make_target("a");
+	Target *b = make_target("b");
+	Target *c = make_target("c");
+	int a_runs = 0, b_runs = 0;
+	a->action = [&]() {
+		if (a_runs++)
+			return;
+		mq.push_call(c, "rec", "d");
+		mq.flush();
+	};
+	b->action = [&]() {
+		if (b_runs++)
+			return;
+		mq.push_call(c, "rec", "e");
+		mq.flush();
+	};
+	mq.push_call(a, "rec");
+	mq.push_call(b, "rec");
+	mq.push_call(c, "rec");
+	mq.flush();
+	EXPECT_EQ(deliveries, (std::vector<std::string>{ "a.rec()", "b.rec()", "c.rec()", "c.rec(d)", "c.rec(e)" }));
+	memdelete(a);
+	memdelete(b);
+	memdelete(c);
+}
+
 } // namespace

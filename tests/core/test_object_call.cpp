@@ -601,4 +601,59 @@ TEST_F(ObjectCallTest, DeferredCallsRunAtTheNextFlush) {
 	EXPECT_EQ(received, (std::vector<std::string>{ "rec(int 1,int 2)", "rec(int 1,int 2,int 3,int 4,int 5)" }));
 }
 
+// A call keeps the binder it found for the next call of the same name; a
+// method bound to the class after that call is found all the same, and
+// calls of other names in between get their own.
+TEST_F(ObjectCallTest, ACallSeesMethodsBoundSinceTheLastCall) {
+	typedef Variant::CallError CE;
+	CE ce;
+	call("late_sum", { 1, 2 }, ce);
+	EXPECT_EQ(ce.error, CE::CALL_ERROR_INVALID_METHOD);
+	ObjectTypeDB::bind_method("late_sum", &Callee::sum);
+	Variant ret = call("late_sum", { 1, 2 }, ce);
+	EXPECT_EQ(ce.error, CE::CALL_OK);
+	EXPECT_EQ(text(ret), "int 3");
+
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(i);
+		received.clear();
+		EXPECT_EQ(text(call("sum", { i, 10 }, ce)), "int " + std::to_string(i + 10));
+		EXPECT_EQ(text(call("rec", { i }, ce)), "int 1");
+		EXPECT_EQ(text(call("late_sum", { i, 20 }, ce)), "int " + std::to_string(i + 20));
+		EXPECT_EQ(received, std::vector<std::string>{ "rec(int " + std::to_string(i) + ")" });
+	}
+}
+
+// Calls by name from a base class's constructor reach the base class's
+// binder (the object is not yet more); once built, the object's own class.
+class CtorCallerBase : public Object {
+	OBJ_TYPE(CtorCallerBase, Object);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("who", &CtorCallerBase::who); }
+
+public:
+	String seen_in_constructor;
+	String who() const { return "base"; }
+	CtorCallerBase() { seen_in_constructor = call("who"); }
+};
+
+class CtorCallerDerived : public CtorCallerBase {
+	OBJ_TYPE(CtorCallerDerived, CtorCallerBase);
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("who", &CtorCallerDerived::who_derived); }
+
+public:
+	String who_derived() const { return "derived"; }
+};
+
+TEST_F(ObjectCallTest, ACallDuringConstructionLeavesLaterCallsToTheWholeClass) {
+	ObjectTypeDB::register_type<CtorCallerDerived>();
+	CtorCallerDerived *o = memnew(CtorCallerDerived);
+	EXPECT_EQ(str(o->seen_in_constructor), "base");
+	EXPECT_EQ(str(o->call("who")), "derived");
+	memdelete(o);
+}
+
 } // namespace

@@ -265,6 +265,77 @@ TEST_F(ObjectSignalsTest, AnEmissionCallsTheTargetsOfItsSnapshot) {
 	memdelete(c);
 }
 
+// An emission reads the slots in place; whatever a delivery does to the
+// connections (many new ones, the signal's last ones removed, the same
+// signal emitted again and changed inside), the emission goes on over the
+// slots it began with.
+TEST_F(ObjectSignalsTest, AnEmissionKeepsItsSlotsThroughEveryChange) {
+	enum Change {
+		CONNECT_MANY,
+		DISCONNECT_ALL,
+		NESTED_EMISSION_CHANGES
+	};
+	struct Row {
+		Change change;
+		std::vector<std::string> first, second;
+	} rows[] = {
+		{ CONNECT_MANY, { "a.rec(1)", "b.rec(1)" }, { "a.rec(2)", "b.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)", "n.rec(2)" } },
+		{ DISCONNECT_ALL, { "a.rec(1)", "b.rec(1)" }, {} },
+		{ NESTED_EMISSION_CHANGES, { "a.rec(1)", "a.rec(9)", "b.rec(9)", "b.rec(1)" }, { "a.rec(2)", "c.rec(2)" } },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.change);
+		signal_deliveries.clear();
+		std::vector<Receiver *> made;
+		Receiver *c = make_receiver("c");
+		ASSERT_EQ(emitter->connect("fired", a, "rec"), OK);
+		ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);
+		// Each action runs once and clears itself last: that destroys the
+		// closure.
+		bool a_ran = false;
+		a->action = [&]() {
+			if (a_ran)
+				return;
+			a_ran = true;
+			switch (r.change) {
+				case CONNECT_MANY:
+					for (int i = 0; i < 20; i++) {
+						made.push_back(make_receiver("n"));
+						emitter->connect("fired", made.back(), "rec");
+					}
+					break;
+				case DISCONNECT_ALL:
+					emitter->disconnect("fired", a, "rec");
+					emitter->disconnect("fired", b, "rec");
+					break;
+				case NESTED_EMISSION_CHANGES:
+					b->action = [&]() {
+						emitter->disconnect("fired", b, "rec");
+						emitter->connect("fired", c, "rec");
+						b->action = nullptr;
+					};
+					emitter->emit_signal("fired", 9);
+					break;
+			}
+			a->action = nullptr;
+		};
+
+		emitter->emit_signal("fired", 1);
+		EXPECT_EQ(signal_deliveries, r.first);
+		signal_deliveries.clear();
+		emitter->emit_signal("fired", 2);
+		EXPECT_EQ(signal_deliveries, r.second);
+
+		for (Receiver *n : made)
+			memdelete(n);
+		memdelete(c);
+		if (emitter->is_connected("fired", a, "rec"))
+			emitter->disconnect("fired", a, "rec");
+		if (emitter->is_connected("fired", b, "rec"))
+			emitter->disconnect("fired", b, "rec");
+	}
+}
+
 TEST_F(ObjectSignalsTest, OneShotConnectionsAreRemovedAfterTheEmission) {
 	ASSERT_EQ(emitter->connect("fired", a, "rec", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
 	ASSERT_EQ(emitter->connect("fired", b, "rec"), OK);

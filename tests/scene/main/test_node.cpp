@@ -377,6 +377,41 @@ TEST_F(NodeTest, TreeOrder) {
 	memdelete(outside);
 }
 
+// The groups' order check climbs only to the common ancestor: for every
+// pair of an uneven tree it answers as is_greater_than does.
+TEST_F(NodeTest, TreeOrderShortcutAgreesWithIsGreaterThan) {
+	RunningTree t;
+	// root
+	// +- A
+	// |  +- A1
+	// |  |  +- A11
+	// |  |     +- A111
+	// |  +- A2
+	// +- B
+	// +- C
+	//    +- C1
+	//       +- C11
+	std::vector<Node *> nodes = { t.root() };
+	auto child = [&](const char *p_name, Node *p_parent) {
+		Node *n = make_node(p_name);
+		p_parent->add_child(n);
+		nodes.push_back(n);
+		return n;
+	};
+	Node *a = child("A", t.root());
+	Node *a1 = child("A1", a);
+	child("A111", child("A11", a1));
+	child("A2", a);
+	child("B", t.root());
+	child("C11", child("C1", child("C", t.root())));
+	for (Node *x : nodes) {
+		for (Node *y : nodes) {
+			SCOPED_TRACE(name_of(x) + " before " + name_of(y));
+			EXPECT_EQ(Node::_is_before_in_tree(x, y), y->is_greater_than(x));
+		}
+	}
+}
+
 TEST_F(NodeTest, OwnerRules) {
 	Node *p = make_node("P");
 	Node *a = make_node("A");

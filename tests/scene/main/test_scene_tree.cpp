@@ -118,6 +118,37 @@ TEST_F(SceneTreeFixture, PauseReachesOnlyNodesThatRunWhilePaused) {
 	EXPECT_EQ(take(), "A:process | B:process | C:process | D:process");
 }
 
+namespace {
+
+// Pauses its tree from its process notification.
+class TreePausingNode : public TreeLogNode {
+	OBJ_TYPE(TreePausingNode, TreeLogNode);
+
+public:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_PROCESS)
+			get_tree()->set_pause(true);
+	}
+};
+
+} // namespace
+
+// A member that pauses the tree during the process walk stops the members
+// after it that do not run while paused, in that same walk.
+TEST_F(SceneTreeFixture, PausingDuringTheProcessWalkStopsTheRestOfIt) {
+	TreePausingNode *a = memnew(TreePausingNode);
+	a->tag = "A";
+	tree->get_root()->add_child(a);
+	TreeLogNode *b = add("B");
+	TreeLogNode *c = add("C");
+	c->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	for (TreeLogNode *n : { (TreeLogNode *)a, b, c })
+		n->set_process(true);
+	take();
+	tree->idle(0.1);
+	EXPECT_EQ(take(), "A:process | A:paused | B:paused | C:paused | C:process");
+}
+
 TEST_F(SceneTreeFixture, QuitRequestEndsTheRunOnlyWhenAccepted) {
 	struct Row {
 		bool accept;

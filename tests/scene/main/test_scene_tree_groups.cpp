@@ -7,6 +7,8 @@
 
 #include "scene_tree_test_util.h"
 
+#include <algorithm>
+
 namespace {
 
 // Root -> A -> B, then C: joined as C, B, A so that only a sort gives A B C.
@@ -49,6 +51,33 @@ TEST_F(SceneTreeGroupFixture, MembersComeBackInTreeOrder) {
 	tree->get_nodes_in_group("g", &l);
 	EXPECT_EQ(l[0], c);
 	EXPECT_EQ(l[1], a);
+}
+
+// Whatever order the members joined in (already in tree order, out of order
+// only at the end, reversed...), they come back in tree order.
+TEST_F(SceneTreeFixture, EveryJoiningOrderComesBackInTreeOrder) {
+	TreeLogNode *a = add("A");
+	TreeLogNode *a1 = add("A1", a);
+	TreeLogNode *b = add("B");
+	TreeLogNode *b1 = add("B1", b);
+	std::vector<TreeLogNode *> order = { a, a1, b, b1 };
+	std::vector<TreeLogNode *> joining = order;
+	std::sort(joining.begin(), joining.end());
+	do {
+		std::string names;
+		for (TreeLogNode *n : joining) {
+			names += n->tag + " ";
+			n->add_to_group("perm");
+		}
+		SCOPED_TRACE(names);
+		List<Node *> l;
+		tree->get_nodes_in_group("perm", &l);
+		ASSERT_EQ(l.size(), 4);
+		for (int i = 0; i < 4; i++)
+			EXPECT_EQ(l[i], order[i]);
+		for (TreeLogNode *n : joining)
+			n->remove_from_group("perm");
+	} while (std::next_permutation(joining.begin(), joining.end()));
 }
 
 TEST_F(SceneTreeGroupFixture, JoiningTwiceFailsAndLastLeaverRemovesTheGroup) {
