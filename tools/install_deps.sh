@@ -12,7 +12,7 @@ packages=(
   rapidjson-dev
   zip python3 coreutils
   libxml2-utils gettext
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   lld
   libglew-dev libgl-dev libgl1-mesa-dri libx11-dev xvfb x11-utils glslang-tools
   libpng-dev libjpeg62-turbo-dev libwebp-dev imagemagick webp libjpeg-turbo-progs

@@ -34,6 +34,10 @@ trap summary EXIT
 
 stage install bash tools/install_deps.sh
 
+# The tree's one style (banners, include guards, nullptr, clang-format's
+# layout): seconds, and first, so a file out of style fails before any build.
+stage style bash tools/style_apply.sh --check
+
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export VARLO_UNITY=ON
