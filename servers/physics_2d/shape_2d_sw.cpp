@@ -1,0 +1,1 @@
+#include "servers/physics_2d/shape_2d_sw.h"
