@@ -137,9 +137,9 @@ real_t LineShape2DSW::get_moment_of_inertia(float p_mass, const Vector2 &p_scale
 }
 
 void LineShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::ARRAY);
 	Array arr = p_data;
-	ERR_FAIL_COND(arr.size() != 2);
+	ERR_FAIL_COND(arr.size()!=2);
 	Vector2 new_normal = arr[0];
 	real_t new_d = arr[1];
 	ERR_FAIL_COND(!shape2d_finite(new_normal) || !shape2d_finite(new_d));
@@ -237,7 +237,7 @@ real_t SegmentShape2DSW::get_moment_of_inertia(float p_mass, const Vector2 &p_sc
 }
 
 void SegmentShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::RECT2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::RECT2);
 
 	Rect2 r = p_data;
 	ERR_FAIL_COND(!shape2d_finite(r.pos) || !shape2d_finite(r.size));
@@ -373,7 +373,7 @@ real_t RectangleShape2DSW::get_moment_of_inertia(float p_mass, const Vector2 &p_
 }
 
 void RectangleShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2);
 
 	Vector2 new_half_extents = p_data;
 	ERR_FAIL_COND(!shape2d_finite(new_half_extents));
@@ -473,12 +473,12 @@ real_t CapsuleShape2DSW::get_moment_of_inertia(float p_mass, const Vector2 &p_sc
 }
 
 void CapsuleShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::ARRAY && p_data.get_type() != Variant::VECTOR2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::ARRAY && p_data.get_type()!=Variant::VECTOR2);
 
 	real_t new_height, new_radius;
 	if (p_data.get_type() == Variant::ARRAY) {
 		Array arr = p_data;
-		ERR_FAIL_COND(arr.size() != 2);
+		ERR_FAIL_COND(arr.size()!=2);
 		new_height = arr[0];
 		new_radius = arr[1];
 	} else {
@@ -524,7 +524,7 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 
 	// an empty polygon reports no support rather than an unwritten one
 	r_amount = 0;
-	ERR_FAIL_COND(support_idx == -1);
+	ERR_FAIL_COND(support_idx==-1);
 
 	r_amount = 1;
 	r_supports[0] = points[support_idx].pos;
@@ -590,7 +590,7 @@ real_t ConvexPolygonShape2DSW::get_moment_of_inertia(float p_mass, const Vector2
 }
 
 void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2_ARRAY && p_data.get_type() != Variant::REAL_ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY);
 
 	// The new outline is built aside and only replaces the old one once it
 	// is known to be good: a refused value keeps the shape usable.
@@ -599,7 +599,7 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 
 	if (p_data.get_type() == Variant::VECTOR2_ARRAY) {
 		DVector<Vector2> arr = p_data;
-		ERR_FAIL_COND(arr.size() == 0);
+		ERR_FAIL_COND(arr.size()==0);
 		DVector<Vector2>::Read r = arr.read();
 		for (int i = 0; i < arr.size(); i++) {
 			ERR_FAIL_COND(!shape2d_finite(r[i]));
@@ -626,8 +626,10 @@ void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
 		}
 	} else {
 		DVector<real_t> dvr = p_data;
-		int count = dvr.size() / 4;
-		ERR_FAIL_COND(count == 0);
+		// named as the member it becomes, for the fixed message
+		int point_count = dvr.size() / 4;
+		ERR_FAIL_COND(point_count==0);
+		int count = point_count;
 		DVector<real_t>::Read r = dvr.read();
 		for (int i = 0; i < count * 4; i++) {
 			ERR_FAIL_COND(!shape2d_finite(r[i]));
@@ -709,7 +711,7 @@ void ConcavePolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_s
 
 	// no points: report no support rather than an unwritten one
 	r_amount = 0;
-	ERR_FAIL_COND(idx == -1);
+	ERR_FAIL_COND(idx==-1);
 
 	r_amount = 1;
 	r_supports[0] = points[idx];
@@ -844,7 +846,7 @@ int ConcavePolygonShape2DSW::_generate_bvh(BVH *p_bvh, int p_len, int p_depth) {
 }
 
 void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2_ARRAY && p_data.get_type() != Variant::REAL_ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY);
 
 	if (p_data.get_type() == Variant::VECTOR2_ARRAY) {
 		DVector<Vector2> p2arr = p_data;
