@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_shape_2d_sw.cpp                                                 */
+/*************************************************************************/
 // The server shapes: supports, projections, point and segment tests,
 // inertia, data forms and what owners hear.
 
