@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_concave_polygon_shape_2d_sw.cpp                                 */
+/*************************************************************************/
 // The concave polygon: welding, the tree's cull and segment test checked
 // against a plain scan of every segment, and the shape without segments.
 
