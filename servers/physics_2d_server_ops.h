@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  physics_2d_server_ops.h                                              */
+/*************************************************************************/
 // The operations of the Physics2DServer interface, one line each: the one
 // list the interface, its script bindings and any wrapper or test double
 // are made from. The copies are listed at the top of

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fake_physics_2d_server.h                                             */
+/*************************************************************************/
 // A 2D physics server that records every call, made from the server's list
 // of operations: each operation appends its name and its arguments (as
 // Variants; a pointer as whether it was given, what no Variant holds as nil)
@@ -45,12 +48,12 @@ public:
 		calls.push_back({ p_name, { fake_ps2d_arg(p_args)... } });
 	}
 
-#define PS2D_OP(m_ret, m_name, m_params, m_args, m_script) \
-	m_ret m_name m_params override {                         \
+#define PS2D_OP(m_ret, m_name, m_params, m_args, m_script)               \
+	m_ret m_name m_params override {                                     \
 		const_cast<FakePhysics2DServer *>(this)->record_##m_name m_args; \
-		return fake_ps2d_neutral<m_ret>();                   \
-	}                                                        \
-	template <class... A>                                    \
+		return fake_ps2d_neutral<m_ret>();                               \
+	}                                                                    \
+	template <class... A>                                                \
 	void record_##m_name(const A &...p_args) { record(#m_name, p_args...); }
 #include "servers/physics_2d_server_ops.h"
 };

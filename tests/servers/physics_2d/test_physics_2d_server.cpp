@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_physics_2d_server.cpp                                           */
+/*************************************************************************/
 // The 2D physics interface as scripts see it (bindings, defaults,
 // constants, the singleton), the default integration step, and the query
 // objects with their script wrappers.
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -370,4 +375,18 @@ TEST(Physics2DTestMotionResult, StartsEmptyAndLooksColliderUp) {
 	memdelete(other);
 	EXPECT_EQ(r->get_collider(), nullptr);
 	EXPECT_NE(r->get_collider_id(), 0u);
+}
+
+TEST(Physics2DServer, NewMotionResultHasNoCollider) {
+	// built over dirty memory, so that fields left unset would show
+	alignas(Physics2DServer::MotionResult) unsigned char buffer[sizeof(Physics2DServer::MotionResult)];
+	memset(buffer, 0xff, sizeof(buffer));
+	Physics2DServer::MotionResult *r = new (buffer) Physics2DServer::MotionResult;
+	EXPECT_EQ(r->collider_id, 0u);
+	EXPECT_EQ(r->collider_shape, 0);
+	EXPECT_EQ(r->motion, Vector2());
+	EXPECT_EQ(r->remainder, Vector2());
+	EXPECT_EQ(r->collider, RID());
+	EXPECT_EQ(r->collider_metadata.get_type(), Variant::NIL);
+	r->~MotionResult();
 }
