@@ -721,23 +721,17 @@ bool ConcavePolygonShape2DSW::contains_point(const Vector2 &p_point) const {
 	return false; // loose segments enclose nothing
 }
 
-bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+template <class T, class L>
+void ConcavePolygonShape2DSW::_walk(T p_test, L p_leaf) const {
 	if (segments.size() == 0 || bvh.size() == 0) {
-		return false;
+		return;
 	}
 
 	uint32_t stack[SHAPE2D_MAX_DEPTH];
-
-	const Segment *segmentptr = &segments[0];
-	const Vector2 *pointptr = &points[0];
 	const BVH *bvhptr = &bvh[0];
 
 	stack[0] = 0;
 	int level = 0;
-
-	Vector2 n = (p_end - p_begin).normalized();
-	real_t d = 1e10;
-	bool inters = false;
 
 	while (true) {
 		uint32_t node = stack[level] & SHAPE2D_VISIT_NODE_MASK;
@@ -745,23 +739,10 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 
 		switch (stack[level] >> SHAPE2D_VISIT_SHIFT) {
 			case SHAPE2D_VISIT_TEST: {
-				if (!b.aabb.intersects_segment(p_begin, p_end)) {
+				if (!p_test(b.aabb)) {
 					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
 				} else if (b.left < 0) {
-					const Segment &s = segmentptr[b.right];
-					Vector2 a = pointptr[s.points[0]];
-					Vector2 bp = pointptr[s.points[1]];
-
-					Vector2 res;
-					if (Geometry::segment_intersects_segment_2d(p_begin, p_end, a, bp, &res)) {
-						real_t nd = n.dot(res);
-						if (nd < d) {
-							d = nd;
-							r_point = res;
-							r_normal = (bp - a).tangent().normalized();
-							inters = true;
-						}
-					}
+					p_leaf(segments[b.right]);
 					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
 				} else {
 					stack[level] = (SHAPE2D_VISIT_LEFT << SHAPE2D_VISIT_SHIFT) | node;
@@ -782,16 +763,42 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 			}
 			case SHAPE2D_VISIT_DONE: {
 				if (level == 0) {
-					if (inters && n.dot(r_normal) > 0) {
-						r_normal = -r_normal;
-					}
-					return inters;
+					return;
 				}
 				level--;
 				continue;
 			}
 		}
 	}
+}
+
+bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+	Vector2 n = (p_end - p_begin).normalized();
+	real_t d = 1e10;
+	bool inters = false;
+
+	_walk([&](const Rect2 &p_aabb) { return p_aabb.intersects_segment(p_begin, p_end); },
+			[&](const Segment &p_segment) {
+				Vector2 a = points[p_segment.points[0]];
+				Vector2 b = points[p_segment.points[1]];
+				Vector2 res;
+				if (!Geometry::segment_intersects_segment_2d(p_begin, p_end, a, b, &res)) {
+					return;
+				}
+				real_t nd = n.dot(res);
+				if (nd < d) {
+					d = nd;
+					r_point = res;
+					r_normal = (b - a).tangent().normalized();
+					inters = true;
+				}
+			});
+
+	// face the query's start
+	if (inters && n.dot(r_normal) > 0) {
+		r_normal = -r_normal;
+	}
+	return inters;
 }
 
 // Orders leaves by the x (or y) of their rectangles' centres.
@@ -945,60 +952,12 @@ Variant ConcavePolygonShape2DSW::get_data() const {
 }
 
 void ConcavePolygonShape2DSW::cull(const Rect2 &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (segments.size() == 0 || bvh.size() == 0) {
-		return;
-	}
-
-	uint32_t stack[SHAPE2D_MAX_DEPTH];
-
-	const Segment *segmentptr = &segments[0];
-	const Vector2 *pointptr = &points[0];
-	const BVH *bvhptr = &bvh[0];
-
-	stack[0] = 0;
-	int level = 0;
-
-	while (true) {
-		uint32_t node = stack[level] & SHAPE2D_VISIT_NODE_MASK;
-		const BVH &b = bvhptr[node];
-
-		switch (stack[level] >> SHAPE2D_VISIT_SHIFT) {
-			case SHAPE2D_VISIT_TEST: {
-				if (!p_local_aabb.intersects(b.aabb)) {
-					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				} else if (b.left < 0) {
-					const Segment &s = segmentptr[b.right];
-					Vector2 a = pointptr[s.points[0]];
-					Vector2 bp = pointptr[s.points[1]];
-
-					SegmentShape2DSW ss(a, bp, (bp - a).tangent().normalized());
-
-					p_callback(p_userdata, &ss);
-					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				} else {
-					stack[level] = (SHAPE2D_VISIT_LEFT << SHAPE2D_VISIT_SHIFT) | node;
-				}
-				continue;
-			}
-			case SHAPE2D_VISIT_LEFT: {
-				stack[level] = (SHAPE2D_VISIT_RIGHT << SHAPE2D_VISIT_SHIFT) | node;
-				stack[level + 1] = b.left | SHAPE2D_VISIT_TEST;
-				level++;
-				continue;
-			}
-			case SHAPE2D_VISIT_RIGHT: {
-				stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				stack[level + 1] = b.right | SHAPE2D_VISIT_TEST;
-				level++;
-				continue;
-			}
-			case SHAPE2D_VISIT_DONE: {
-				if (level == 0) {
-					return;
-				}
-				level--;
-				continue;
-			}
-		}
-	}
+	_walk([&](const Rect2 &p_aabb) { return p_local_aabb.intersects(p_aabb); },
+			[&](const Segment &p_segment) {
+				Vector2 a = points[p_segment.points[0]];
+				Vector2 b = points[p_segment.points[1]];
+				// a temporary piece: not configured, no owners, gone after the call
+				SegmentShape2DSW ss(a, b, (b - a).tangent().normalized());
+				p_callback(p_userdata, &ss);
+			});
 }
