@@ -12,9 +12,9 @@
 #include "core/os/memory.h"
 #include "core/sort.h"
 
-// Both widened to double before comparing, as the thresholds are doubles.
-#define _SEGMENT_IS_VALID_SUPPORT_TRESHOLD 0.99998
-#define _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV (1.0 - 0.99998)
+// Doubles: a float compared with them is widened first.
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD = 0.99998;
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD_INV = 1.0 - 0.99998;
 
 static bool shape2d_finite(real_t p_value) {
 	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
@@ -75,7 +75,7 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 	}
 
 	if (r_amount == 1) {
-		if (Math::abs(p_normal.dot(p_cast.normalized())) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+		if (Math::abs(p_normal.dot(p_cast.normalized())) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 			// the motion runs along the face: the swept point is an edge
 			r_amount = 2;
 			r_supports[1] = r_supports[0] + p_cast;
@@ -83,7 +83,7 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 			r_supports[0] += p_cast;
 		}
 	} else if (r_amount == 2) {
-		if (Math::abs(p_normal.dot(p_cast.normalized())) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+		if (Math::abs(p_normal.dot(p_cast.normalized())) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 			// along the edge only the leading end moves
 			Vector2 rel = r_supports[1] - r_supports[0];
 			if (rel.dot(p_cast) > 0) {
@@ -193,7 +193,7 @@ Variant RayShape2DSW::get_data() const {
 // ---- SegmentShape2DSW ---------------------------------------------------
 
 void SegmentShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
-	if (Math::abs(p_normal.dot(n)) > _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+	if (Math::abs(p_normal.dot(n)) > SHAPE2D_SUPPORT_TRESHOLD) {
 		r_supports[0] = a;
 		r_supports[1] = b;
 		r_amount = 2;
@@ -336,7 +336,7 @@ void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_suppor
 		Vector2 ag;
 		ag[i] = 1.0;
 		real_t dp = ag.dot(p_normal);
-		if (Math::abs(dp) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+		if (Math::abs(dp) < SHAPE2D_SUPPORT_TRESHOLD) {
 			continue;
 		}
 
@@ -392,7 +392,7 @@ void CapsuleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports
 
 	real_t d = n.y;
 
-	if (Math::abs(d) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+	if (Math::abs(d) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 		// make it flat
 		n.y = 0.0;
 		n.normalize();
@@ -514,7 +514,7 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 		}
 
 		// test segment
-		if (points[i].normal.dot(p_normal) > _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+		if (points[i].normal.dot(p_normal) > SHAPE2D_SUPPORT_TRESHOLD) {
 			r_amount = 2;
 			r_supports[0] = points[i].pos;
 			r_supports[1] = points[(i + 1) % point_count].pos;
