@@ -164,3 +164,16 @@ TEST(ConcavePolygonShape2DSW, ProjectionsLeaveTheCallersValues) {
 	EXPECT_EQ(mn, 3);
 	EXPECT_EQ(mx, 4);
 }
+
+TEST(ConcavePolygonShape2DSW, CullVisitsTheTreeLeftBeforeRight) {
+	// wider than high: the leaves split by the x of their centres
+	ConcavePolygonShape2DSW s;
+	s.set_data(shape_test_points({ Vector2(20, 0), Vector2(21, 1), Vector2(0, 0), Vector2(1, 1), Vector2(10, 0), Vector2(11, 1) }));
+	std::vector<CulledPiece> found = cull(s, Rect2(-5, -5, 40, 10));
+	ASSERT_EQ(found.size(), 3u);
+	EXPECT_EQ(found[0].a, Vector2(0, 0));
+	EXPECT_EQ(found[1].a, Vector2(10, 0));
+	EXPECT_EQ(found[2].a, Vector2(20, 0));
+	// get_data keeps the input order
+	EXPECT_EQ(s.get_data(), Variant(shape_test_points({ Vector2(20, 0), Vector2(21, 1), Vector2(0, 0), Vector2(1, 1), Vector2(10, 0), Vector2(11, 1) })));
+}

@@ -282,6 +282,7 @@ TEST(Shape2DSW, DataFormsAndBounds) {
 		{ "ray", Physics2DServer::SHAPE_RAY, 4, 4.0, Rect2(0, 0, 0.001, 4) },
 		{ "segment flat", Physics2DServer::SHAPE_SEGMENT, Rect2(0, 0, 10, 0), Rect2(0, 0, 10, 0), Rect2(0, 0, 10, 0.001) },
 		{ "segment backwards", Physics2DServer::SHAPE_SEGMENT, Rect2(4, 5, 1, 2), Rect2(4, 5, 1, 2), Rect2(1, 2, 3, 3) },
+		{ "segment of no length", Physics2DServer::SHAPE_SEGMENT, Rect2(3, 3, 3, 3), Rect2(3, 3, 3, 3), Rect2(3, 3, 0.001, 0.001) },
 		{ "circle from an int", Physics2DServer::SHAPE_CIRCLE, 2, 2.0, Rect2(-2, -2, 4, 4) },
 		{ "rectangle", Physics2DServer::SHAPE_RECTANGLE, Vector2(2, 3), Vector2(2, 3), Rect2(-2, -3, 4, 6) },
 		{ "capsule vector", Physics2DServer::SHAPE_CAPSULE, Vector2(5, 20), Vector2(5, 20), Rect2(-5, -15, 10, 30) },
@@ -315,6 +316,10 @@ TEST(Shape2DSW, SegmentStoresTurnedNormal) {
 	turn.elements[1] = Vector2(-1, 0);
 	turn.elements[2] = Vector2(3, 4);
 	EXPECT_EQ(s.get_xformed_normal(turn), Vector2(1, 0));
+
+	// a segment of no length has no direction to turn
+	s.set_data(Rect2(3, 3, 3, 3));
+	EXPECT_EQ(s.get_normal(), Vector2(0, 0));
 }
 
 TEST(Shape2DSW, CapsuleDataSurvivesARoundTrip) {
