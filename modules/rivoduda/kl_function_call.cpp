@@ -99,6 +99,15 @@ KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Vari
 	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
 }
 
+// Destroys a frame's p_count slots. A number, a bool or nil owns nothing
+// and needs no destructor: most slots of a frame hold one.
+inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_slots[i].get_type() > Variant::REAL)
+			p_slots[i].~Variant();
+	}
+}
+
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
@@ -235,6 +244,9 @@ struct KLFunction::RunState {
 	RIVoduda *cls;
 	int defarg;
 	bool registered; // the debugger watches the call: publish ip and line
+	// instance is a KLInstance, not of a class derived from it: a call on
+	// self may go straight to the function without asking its type again.
+	bool plain_instance;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -292,6 +304,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	f->cls = p_target->script.ptr();
 	f->defarg = p_run->args_max - p_argcount;
 	f->registered = false;
+	f->plain_instance = true; // the call instruction checked it
 	// Self as _call makes it from the caller's value of the owner.
 	Object *owner = p_target->owner;
 	f->self = &f->self_value;
@@ -316,8 +329,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
-	for (int i = 0; i < stack_size; i++)
-		stack[i].~Variant();
+	kl_destroy_slots(stack, stack_size);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	r_result = std::move(retvalue);
@@ -491,25 +503,28 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // destination that holds nothing to release, computed inline; anything
 // else runs the general OPCODE_OPERATOR at the same address, with its
 // error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
-// follows, the _JUMP_IF_NOT form with the test.
-#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
-#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                               \
+// follows, the _JUMP_IF_NOT form with the test. The fused forms' result is
+// a temporary and their ASSIGN target a stack slot, never a constant: they
+// are reached with no test of the kind.
+#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_INTO(m_op, nullptr, slot)
+#define KL_RUN_OPERANDS_FUSED(m_op, m_truth) KL_RUN_OPERANDS_INTO(m_op, m_truth, stack_slot)
+#define KL_RUN_OPERANDS_INTO(m_op, m_truth, m_dst)                         \
 	Variant *a = slot(KL_W(2));                                            \
 	Variant *b = slot(KL_W(3));                                            \
-	Variant *dst = slot(KL_W(4));                                          \
+	Variant *dst = m_dst(KL_W(4));                                         \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth))) \
 		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op) \
-	KL_OP(KL_RUN_OP_##m_name){              \
-		KL_RUN_OPERANDS(m_op)               \
-	} KL_DISPATCH();                        \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {    \
-		KL_RUN_OPERANDS(m_op)               \
-		*slot(KL_W(1)) = *dst;              \
-		pc += 3;                            \
-	}                                       \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
+	KL_OP(KL_RUN_OP_##m_name){               \
+		KL_RUN_OPERANDS(m_op)                \
+	} KL_DISPATCH();                         \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
+		KL_RUN_OPERANDS_FUSED(m_op, nullptr) \
+		*stack_slot(KL_W(1)) = *dst;         \
+		pc += 3;                             \
+	}                                        \
 	KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op) \
@@ -517,7 +532,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_OPERANDS(m_op)                 \
 	} KL_DISPATCH();                          \
 	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) { \
-		KL_RUN_OPERANDS_TRUTH(m_op, &truth)   \
+		KL_RUN_OPERANDS_FUSED(m_op, &truth)   \
 		if (!truth)                           \
 			pc = code + (KL_W(2));            \
 		else                                  \
@@ -531,7 +546,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance) };
 	RunState *cur = &entered;
 	// The record never changes once compiled: the fields the loop reads
 	// most are read once per switch of function, so that calls made by
@@ -541,7 +556,10 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// failed-check texts quote.
 	int _code_size = 0, _stack_size = 0, _call_size = 0, _constant_count = 0, _global_names_count = 0;
 	Variant *_constants_ptr;
-	const StringName *_global_names_ptr;
+	const StringName *_global_names_ptr = nullptr;
+	// The run form reads the name table only at the instructions that
+	// name something: a load there is cheaper than one at every switch.
+#define KL_GLOBAL_NAMES (t_checked ? _global_names_ptr : cur->fn->_global_names_ptr)
 	const int *code;
 	// The operand kinds that the run form resolves inline (its stack slots
 	// and local constants are byte offsets, kl_run_address); null for the
@@ -556,9 +574,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 		_call_size = cur->fn->_call_size;                                      \
 		_constant_count = cur->fn->_constant_count;                            \
 		_global_names_count = cur->fn->_global_names_count;                    \
+		_global_names_ptr = cur->fn->_global_names_ptr;                        \
 	}                                                                          \
 	_constants_ptr = cur->fn->_constants_ptr;                                  \
-	_global_names_ptr = cur->fn->_global_names_ptr;                            \
 	code = t_checked ? cur->fn->_code_ptr : cur->run->words_ptr;               \
 	stack_bytes = reinterpret_cast<uintptr_t>(cur->stack) - KL_RUN_STACK_BIAS; \
 	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
@@ -583,6 +601,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	// clang-format off
 	// A stack slot's or local constant's word (negative) to its value.
+	auto stack_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		return reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(p_word)));
+	};
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
 	};
@@ -750,7 +771,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int indexname = KL_W(2);
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(value, 3);
-		const StringName &index = _global_names_ptr[indexname];
+		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		dst->set_named(index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_named("set", index, dst);
@@ -766,7 +787,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int indexname = KL_W(2);
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(dst, 3);
-		const StringName &index = _global_names_ptr[indexname];
+		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		scratch = src->get_named(index, &valid);
 		if (!valid) {
 			err_text = kl_err_named("get", index, src);
@@ -876,7 +897,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_NEED(5 + argc);
-		const StringName *methodname = &_global_names_ptr[nameg];
+		const StringName *methodname = &KL_GLOBAL_NAMES[nameg];
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 4 + i);
 			cur->call_args[i] = v;
@@ -900,7 +921,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
 			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && typeid(*si) == typeid(KLInstance)) {
+			if (si && (si == cur->instance ? cur->plain_instance : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
 			}
@@ -1004,7 +1025,7 @@ kl_call_end:
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_NEED(4 + argc);
-		const StringName *methodname = &_global_names_ptr[self_fun];
+		const StringName *methodname = &KL_GLOBAL_NAMES[self_fun];
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 3 + i);
 			cur->call_args[i] = v;
@@ -1397,8 +1418,7 @@ kl_exit:
 		RIVodudaLanguage::get_singleton()->exit_function();
 	if (depth_counted && --kl_call_depth == 0)
 		kl_call_unwinding = false;
-	for (int i = 0; i < stack_live; i++)
-		stack[i].~Variant();
+	kl_destroy_slots(stack, stack_live);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	return retvalue;
@@ -1420,7 +1440,9 @@ kl_exit:
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
 #undef KL_LOAD_FUNCTION
+#undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
-#undef KL_RUN_OPERANDS_TRUTH
+#undef KL_RUN_OPERANDS_INTO
+#undef KL_RUN_OPERANDS_FUSED
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS
