@@ -29,9 +29,10 @@
 // Such a direct call runs inside its caller's loop when nothing needs the
 // whole of _call (no debugger, an argument count the callee takes, the
 // depth limit not reached): its frame, built and taken down as _call does,
-// comes from the thread's frame stack, the loop switches its locals to the
-// callee and back when it leaves, and the result moves into the caller's
-// destination. A script recursion then costs no machine stack, and a call
+// comes from the thread's frame stack and holds the callee's state (a
+// RunState), the loop points at it and back at the caller's when it leaves
+// (reloading only its code and operand bases), and the result moves into
+// the caller's destination. A script recursion then costs no machine stack, and a call
 // no entry and exit of _call and of the loop. Everything else, the
 // overflow report included, goes through _call as before.
 //
