@@ -248,6 +248,12 @@ private:
 	bool _booleanize_general(bool &r_valid) const;
 	// operator signed int for the types other than INT.
 	int _to_int_general() const;
+	// evaluate_numbers' comparisons of two INTs or two REALs: stored, and
+	// handed back. A function rather than a lambda: a lambda's captures are
+	// a stack object at every inline copy, which the address sanitizer
+	// guards one by one in the frame of the interpreter's loop.
+	template <class T>
+	static inline __attribute__((always_inline)) bool _evaluate_compare(Operator p_op, T p_x, T p_y, Variant &r_ret, bool *r_truth);
 
 public:
 	// ---- Storage and lifetime ------------------------------------------
@@ -595,25 +601,26 @@ public:
 	static void interpolate(const Variant &a, const Variant &b, float c, Variant &r_dst);
 };
 
+template <class T>
+inline bool Variant::_evaluate_compare(Operator p_op, T p_x, T p_y, Variant &r_ret, bool *r_truth) {
+	bool r;
+	switch (p_op) {
+		case OP_EQUAL: r = p_x == p_y; break;
+		case OP_NOT_EQUAL: r = p_x != p_y; break;
+		case OP_LESS: r = p_x < p_y; break;
+		case OP_LESS_EQUAL: r = p_x <= p_y; break;
+		case OP_GREATER: r = p_x > p_y; break;
+		default: r = p_x >= p_y; break; // OP_GREATER_EQUAL
+	}
+	r_ret._set_bool(r);
+	if (r_truth)
+		*r_truth = r;
+	return true;
+}
+
 inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth) {
 	if (p_a.type != p_b.type || !_is_plain(r_ret.type))
 		return false;
-	// A comparison of two INTs or two REALs: stored, and handed back.
-	auto compare = [&](auto x, auto y) __attribute__((always_inline)) {
-		bool r;
-		switch (p_op) {
-			case OP_EQUAL: r = x == y; break;
-			case OP_NOT_EQUAL: r = x != y; break;
-			case OP_LESS: r = x < y; break;
-			case OP_LESS_EQUAL: r = x <= y; break;
-			case OP_GREATER: r = x > y; break;
-			default: r = x >= y; break; // OP_GREATER_EQUAL
-		}
-		r_ret._set_bool(r);
-		if (r_truth)
-			*r_truth = r;
-		return true;
-	};
 	if (__builtin_expect(p_a.type == INT, 1)) {
 		// Arithmetic wraps: done in uint32_t, signed overflow being undefined.
 		const int32_t x = p_a._data._int;
@@ -626,7 +633,7 @@ inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const V
 			case OP_LESS_EQUAL:
 			case OP_GREATER:
 			case OP_GREATER_EQUAL:
-				return compare(x, y);
+				return _evaluate_compare(p_op, x, y, r_ret, r_truth);
 			case OP_ADD: r = int32_t(uint32_t(x) + uint32_t(y)); break;
 			case OP_SUBSTRACT: r = int32_t(uint32_t(x) - uint32_t(y)); break;
 			case OP_MULTIPLY: r = int32_t(uint32_t(x) * uint32_t(y)); break;
@@ -663,7 +670,7 @@ inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const V
 			case OP_LESS_EQUAL:
 			case OP_GREATER:
 			case OP_GREATER_EQUAL:
-				return compare(x, y);
+				return _evaluate_compare(p_op, x, y, r_ret, r_truth);
 			// IEEE rules: a zero divisor gives inf or NaN, validly.
 			case OP_ADD: r_ret._set_real(x + y); return true;
 			case OP_SUBSTRACT: r_ret._set_real(x - y); return true;

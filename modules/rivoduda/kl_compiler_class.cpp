@@ -306,6 +306,6 @@ Error KLCompiler::_parse_function(RIVoduda *p_script, const KLParser::ClassNode 
 	if (is_initializer)
 		p_script->initializer = &gdfunc;
 	// Checked and made ready to run once, here, rather than at its first call.
-	gdfunc._prepare_run_code();
+	gdfunc._prepare_run_code(true);
 	return OK;
 }

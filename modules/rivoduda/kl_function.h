@@ -183,6 +183,8 @@ protected:
 
 	// One running call's state, handed from call() to the loop.
 	struct RunFrame;
+	// What the loop reads of the call it runs (kl_function_call.cpp).
+	struct RunState;
 	// A script call run inside its caller's loop (kl_function_call.cpp).
 	struct InlineFrame;
 	// The dispatch loop (kl_function_call.cpp). t_checked: every word is
@@ -193,7 +195,8 @@ protected:
 	// The run form for the record as it is now, made when missing or made
 	// from other tables (kl_function_prepare.cpp).
 	KLRunCode *_get_run_code() const;
-	KLRunCode *_prepare_run_code() const;
+	// p_compiled: the compiler asks, for tables that are final.
+	KLRunCode *_prepare_run_code(bool p_compiled = false) const;
 	// call, where a caller that already holds the instance's owner as a
 	// value may hand it as p_self: the call's self is a copy of it when
 	// that is the value the call would build (a counted one for an adopted
@@ -206,9 +209,10 @@ protected:
 	// The script function a call of p_name on an instance of p_script
 	// reaches, as KLInstance::call finds it (most derived script first), or
 	// null; the call site remembers it until the code epoch moves on.
-	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name);
+	// r_run: its run form when the site keeps it, else null.
+	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run);
 	// Its look-up when the entry is stale: p_seq and p_epoch as it read them.
-	static KLFunction *_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch);
+	static KLFunction *_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run);
 
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).

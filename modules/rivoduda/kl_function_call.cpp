@@ -29,9 +29,10 @@
 // Such a direct call runs inside its caller's loop when nothing needs the
 // whole of _call (no debugger, an argument count the callee takes, the
 // depth limit not reached): its frame, built and taken down as _call does,
-// comes from the thread's frame stack, the loop switches its locals to the
-// callee and back when it leaves, and the result moves into the caller's
-// destination. A script recursion then costs no machine stack, and a call
+// comes from the thread's frame stack and holds the callee's state (a
+// RunState), the loop points at it and back at the caller's when it leaves
+// (reloading only its code and operand bases), and the result moves into
+// the caller's destination. A script recursion then costs no machine stack, and a call
 // no entry and exit of _call and of the loop. Everything else, the
 // overflow report included, goes through _call as before.
 //
@@ -97,6 +98,15 @@ thread_local bool kl_call_unwinding = false;
 // Variant::evaluate_numbers of an operator known only at run time.
 KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret) {
 	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
+}
+
+// Destroys a frame's p_count slots. A number, a bool or nil owns nothing
+// and needs no destructor: most slots of a frame hold one.
+inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_slots[i].get_type() > Variant::REAL)
+			p_slots[i].~Variant();
+	}
 }
 
 KL_COLD String kl_err_overflow() {
@@ -220,13 +230,10 @@ thread_local KLFrameStack kl_frame_stack;
 
 } // namespace
 
-// One call run inside its caller's loop. Its stack slots, then its argument
-// pointers, follow it in its block; the caller's state waits here while it
-// runs.
-struct KLFunction::InlineFrame {
-	InlineFrame *outer; // the caller's own such frame, or null
-	size_t block_size;
-	// The caller's state, restored when this call leaves.
+// What the loop reads of the call it runs, besides its position and line:
+// set when the call starts and never changed while it runs, so that a
+// switch to a callee and back moves one pointer instead of every field.
+struct KLFunction::RunState {
 	KLFunction *fn;
 	KLRunCode *run;
 	KLInstance *instance;
@@ -236,22 +243,29 @@ struct KLFunction::InlineFrame {
 	Variant *self;
 	Variant *ret;
 	RIVoduda *cls;
-	const int *pc; // at its call instruction
-	int line;
 	int defarg;
-	bool registered;
+	bool registered; // the debugger watches the call: publish ip and line
+	// instance is a KLInstance, not of a class derived from it: a call on
+	// self may go straight to the function without asking its type again.
+	bool plain_instance;
+};
+
+// One call run inside its caller's loop: its own state, then where its
+// caller stopped. Its stack slots, then its argument pointers, follow it in
+// its block.
+struct KLFunction::InlineFrame : KLFunction::RunState {
+	RunState *caller; // restored when this call leaves
+	const int *caller_pc; // at its call instruction
+	int caller_line;
 	// Where the caller's call instruction puts the result (null: dropped),
 	// and the instruction after it.
 	Variant *call_dst;
 	const int *call_next;
-	// This call's own.
+	size_t block_size;
 	int stack_size;
 	Object *locked_owner; // counted by this call: released as it leaves
 	Variant self_value; // self, unless the caller's value is used in place
 	Variant retvalue;
-	Variant *own_stack;
-	Variant **own_call_args;
-	Variant *own_self;
 
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
@@ -265,9 +279,9 @@ struct KLFunction::InlineFrame {
 };
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
-	const int n_slots = p_fn->_stack_size;
+	const int n_slots = p_run->stack_size;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
-	const size_t block_size = (frame_bytes + sizeof(Variant) * n_slots + sizeof(Variant *) * p_fn->_call_size + 15) & ~size_t(15);
+	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
 	if (unlikely(!block))
 		return nullptr;
@@ -280,15 +294,25 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 		new (&stack[i]) Variant(*p_args[i]);
 	for (int i = p_argcount; i < n_slots; i++)
 		new (&stack[i]) Variant();
-	f->own_stack = stack;
-	f->own_call_args = p_fn->_call_size ? reinterpret_cast<Variant **>(block + frame_bytes + sizeof(Variant) * n_slots) : nullptr;
+	f->fn = p_fn;
+	f->run = p_run;
+	f->instance = p_target;
+	f->state = nullptr;
+	f->stack = stack;
+	// With no call or construct in the function its pointers are never read.
+	f->call_args = reinterpret_cast<Variant **>(stack + n_slots);
+	f->ret = &f->retvalue;
+	f->cls = p_target->script.ptr();
+	f->defarg = p_run->args_max - p_argcount;
+	f->registered = false;
+	f->plain_instance = true; // the call instruction checked it
 	// Self as _call makes it from the caller's value of the owner.
 	Object *owner = p_target->owner;
-	f->own_self = &f->self_value;
+	f->self = &f->self_value;
 	const bool counted = p_base->is_ref() || (p_target->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
 	if (p_base->is_ref() == counted) {
 		if (p_base_lasts && !p_run->writes_self)
-			f->own_self = p_base;
+			f->self = p_base;
 		else
 			f->self_value = *p_base;
 	} else if (counted)
@@ -306,8 +330,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
-	for (int i = 0; i < stack_size; i++)
-		own_stack[i].~Variant();
+	kl_destroy_slots(stack, stack_size);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	r_result = std::move(retvalue);
@@ -320,23 +343,26 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 
 // The check of the entry is inline in the call instruction; the look-up
 // that fills it is not.
-inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name) {
+inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
 	if (likely(!(seq & 1))) {
 		// Acquire loads rather than a fence (which the race checker cannot
-		// follow): the second read of the sequence stays after all three.
+		// follow): the second read of the sequence stays after all four.
 		RIVoduda *script = p_site.script.load(std::memory_order_acquire);
 		KLFunction *function = p_site.function.load(std::memory_order_acquire);
+		KLRunCode *run = p_site.run.load(std::memory_order_acquire);
 		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch))
+		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch)) {
+			r_run = run;
 			return function;
+		}
 	}
 
-	return _call_site_fill(p_site, p_script, p_name, seq, epoch);
+	return _call_site_fill(p_site, p_script, p_name, seq, epoch, r_run);
 }
 
-KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch) {
+KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
 	// As KLInstance::call finds it: the most derived script first.
 	KLFunction *found = nullptr;
 	for (RIVoduda *s = p_script; s; s = s->_base) {
@@ -346,6 +372,12 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 			break;
 		}
 	}
+	// Only a compiled record's form outlives a change of its tables (there
+	// are none); another record is asked at each call.
+	KLRunCode *run = found ? found->_get_run_code() : nullptr;
+	if (run && !run->compiled)
+		run = nullptr;
+	r_run = run;
 	// A writer that finds another one at work leaves the entry to it.
 	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
@@ -353,6 +385,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		// that sees one of them sees the odd sequence after it.
 		p_site.script.store(p_script, std::memory_order_release);
 		p_site.function.store(found, std::memory_order_release);
+		p_site.run.store(run, std::memory_order_release);
 		p_site.epoch.store(p_epoch, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
@@ -388,13 +421,13 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // The operand at word m_ofs of the instruction; an unresolvable one ends the call.
 // Stack slots, local constants, members and self resolve inline; the
 // other kinds and every failure go through _get_variant.
-#define KL_GET(m_var, m_ofs)                                                                                       \
-	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), stack, _stack_size, _constants_ptr, _constant_count) \
-							   : operand(KL_W(m_ofs));                                                             \
-	if (unlikely(!m_var)) {                                                                                        \
-		m_var = fn->_get_variant(KL_W(m_ofs), p_instance, _class, *selfp, stack, err_text);                        \
-		if (unlikely(!m_var))                                                                                      \
-			goto kl_error_exit;                                                                                    \
+#define KL_GET(m_var, m_ofs)                                                                                            \
+	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), cur->stack, _stack_size, _constants_ptr, _constant_count) \
+							   : operand(KL_W(m_ofs));                                                                  \
+	if (unlikely(!m_var)) {                                                                                             \
+		m_var = cur->fn->_get_variant(KL_W(m_ofs), cur->instance, cur->cls, *cur->self, cur->stack, err_text);          \
+		if (unlikely(!m_var))                                                                                           \
+			goto kl_error_exit;                                                                                         \
 	}
 
 // One step of a for loop, shared by the two iterate instructions (operands:
@@ -471,25 +504,28 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // destination that holds nothing to release, computed inline; anything
 // else runs the general OPCODE_OPERATOR at the same address, with its
 // error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
-// follows, the _JUMP_IF_NOT form with the test.
-#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_TRUTH(m_op, nullptr)
-#define KL_RUN_OPERANDS_TRUTH(m_op, m_truth)                               \
+// follows, the _JUMP_IF_NOT form with the test. The fused forms' result is
+// a temporary and their ASSIGN target a stack slot, never a constant: they
+// are reached with no test of the kind.
+#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_INTO(m_op, nullptr, slot)
+#define KL_RUN_OPERANDS_FUSED(m_op, m_truth) KL_RUN_OPERANDS_INTO(m_op, m_truth, stack_slot)
+#define KL_RUN_OPERANDS_INTO(m_op, m_truth, m_dst)                         \
 	Variant *a = slot(KL_W(2));                                            \
 	Variant *b = slot(KL_W(3));                                            \
-	Variant *dst = slot(KL_W(4));                                          \
+	Variant *dst = m_dst(KL_W(4));                                         \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth))) \
 		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op) \
-	KL_OP(KL_RUN_OP_##m_name){              \
-		KL_RUN_OPERANDS(m_op)               \
-	} KL_DISPATCH();                        \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {    \
-		KL_RUN_OPERANDS(m_op)               \
-		*slot(KL_W(1)) = *dst;              \
-		pc += 3;                            \
-	}                                       \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
+	KL_OP(KL_RUN_OP_##m_name){               \
+		KL_RUN_OPERANDS(m_op)                \
+	} KL_DISPATCH();                         \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
+		KL_RUN_OPERANDS_FUSED(m_op, nullptr) \
+		*stack_slot(KL_W(1)) = *dst;         \
+		pc += 3;                             \
+	}                                        \
 	KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op) \
@@ -497,7 +533,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_OPERANDS(m_op)                 \
 	} KL_DISPATCH();                          \
 	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) { \
-		KL_RUN_OPERANDS_TRUTH(m_op, &truth)   \
+		KL_RUN_OPERANDS_FUSED(m_op, &truth)   \
 		if (!truth)                           \
 			pc = code + (KL_W(2));            \
 		else                                  \
@@ -508,30 +544,23 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
-	// it; a direct call to a script function switches them to the callee's
+	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
-	// member of the running function is read through fn, never this.
-	KLFunction *fn = this;
-	KLRunCode *run = p_frame.run;
-	KLInstance *p_instance = p_frame.instance;
-	CallState *p_state = p_frame.state;
-	Variant *stack = p_frame.stack;
-	Variant **call_args = p_frame.call_args;
-	Variant *selfp = p_frame.self;
-	Variant *retp = p_frame.ret;
-	RIVoduda *_class = p_frame.cls;
-	int defarg = p_frame.defarg;
-	bool registered = p_frame.registered;
-	// The innermost call running inside this loop; null while it runs the
-	// call that entered it.
-	InlineFrame *inline_top = nullptr;
-	// The record never changes once compiled: its hot fields are read once
-	// per switch of function, so that calls made by instructions do not
-	// force them to be reloaded. The locals keep the members' names, which
-	// the failed-check texts quote.
-	int _code_size, _stack_size, _call_size, _constant_count, _global_names_count, _default_arg_count;
+	// member of the running function is read through cur->fn, never this.
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance) };
+	RunState *cur = &entered;
+	// The record never changes once compiled: the fields the loop reads
+	// most are read once per switch of function, so that calls made by
+	// instructions do not force them to be reloaded. The checked form reads
+	// them all; the run form needs only the code, the name table and the
+	// operand bases. The locals keep the members' names, which the
+	// failed-check texts quote.
+	int _code_size = 0, _stack_size = 0, _call_size = 0, _constant_count = 0, _global_names_count = 0;
 	Variant *_constants_ptr;
-	const StringName *_global_names_ptr;
+	const StringName *_global_names_ptr = nullptr;
+	// The run form reads the name table only at the instructions that
+	// name something: a load there is cheaper than one at every switch.
+#define KL_GLOBAL_NAMES (t_checked ? _global_names_ptr : cur->fn->_global_names_ptr)
 	const int *code;
 	// The operand kinds that the run form resolves inline (its stack slots
 	// and local constants are byte offsets, kl_run_address); null for the
@@ -539,17 +568,18 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// _get_variant resolves or reports.
 	uintptr_t stack_bytes; // less KL_RUN_STACK_BIAS
 	uintptr_t constant_bytes; // less KL_RUN_CONSTANT_BIAS
-#define KL_LOAD_FUNCTION()                                                \
-	_code_size = fn->_code_size;                                          \
-	_stack_size = fn->_stack_size;                                        \
-	_call_size = fn->_call_size;                                          \
-	_constants_ptr = fn->_constants_ptr;                                  \
-	_constant_count = fn->_constant_count;                                \
-	_global_names_ptr = fn->_global_names_ptr;                            \
-	_global_names_count = fn->_global_names_count;                        \
-	_default_arg_count = fn->_default_arg_count;                          \
-	code = t_checked ? fn->_code_ptr : run->words_ptr;                    \
-	stack_bytes = reinterpret_cast<uintptr_t>(stack) - KL_RUN_STACK_BIAS; \
+#define KL_LOAD_FUNCTION()                                                     \
+	if (t_checked) {                                                           \
+		_code_size = cur->fn->_code_size;                                      \
+		_stack_size = cur->fn->_stack_size;                                    \
+		_call_size = cur->fn->_call_size;                                      \
+		_constant_count = cur->fn->_constant_count;                            \
+		_global_names_count = cur->fn->_global_names_count;                    \
+		_global_names_ptr = cur->fn->_global_names_ptr;                        \
+	}                                                                          \
+	_constants_ptr = cur->fn->_constants_ptr;                                  \
+	code = t_checked ? cur->fn->_code_ptr : cur->run->words_ptr;               \
+	stack_bytes = reinterpret_cast<uintptr_t>(cur->stack) - KL_RUN_STACK_BIAS; \
 	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
 	KL_LOAD_FUNCTION();
 	const int *pc = code + p_frame.ip;
@@ -567,13 +597,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// after it, for kl_call_end.
 	Variant *call_end_dst = nullptr;
 	const int *call_end_next = nullptr;
-	(void)run;
 	(void)truth;
 	(void)_constant_count;
-	(void)inline_top;
 
 	// clang-format off
 	// A stack slot's or local constant's word (negative) to its value.
+	auto stack_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		return reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(p_word)));
+	};
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
 	};
@@ -585,12 +616,12 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (type == ADDR_TYPE_MEMBER) {
 			// The members are the instance's alone (never copied, so never
 			// shared): the read-only pointer spares the copy-on-write check.
-			if (p_instance && index < p_instance->members.size())
-				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(p_instance->members).ptr()[index]);
+			if (cur->instance && index < cur->instance->members.size())
+				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(cur->instance->members).ptr()[index]);
 			return nullptr;
 		}
-		if (type == ADDR_TYPE_SELF && p_instance)
-			return selfp;
+		if (type == ADDR_TYPE_SELF && cur->instance)
+			return cur->self;
 		return nullptr;
 	};
 
@@ -741,7 +772,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int indexname = KL_W(2);
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(value, 3);
-		const StringName &index = _global_names_ptr[indexname];
+		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		dst->set_named(index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_named("set", index, dst);
@@ -757,7 +788,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int indexname = KL_W(2);
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(dst, 3);
-		const StringName &index = _global_names_ptr[indexname];
+		const StringName &index = KL_GLOBAL_NAMES[indexname];
 		scratch = src->get_named(index, &valid);
 		if (!valid) {
 			err_text = kl_err_named("get", index, src);
@@ -804,14 +835,14 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_NEED(4 + argc);
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 3 + i);
-			call_args[i] = v;
+			cur->call_args[i] = v;
 		}
 		KL_GET(dst, 3 + argc);
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(call_args), argc, err);
+		*dst = Variant::construct(Variant::Type(t), const_cast<const Variant **>(cur->call_args), argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = fn->_call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(call_args), argc);
+			err_text = cur->fn->_call_error_text(err, CALL_OF_CONSTRUCTOR, t, nullptr, const_cast<const Variant **>(cur->call_args), argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -861,16 +892,16 @@ void KLFunction::_run(RunFrame &p_frame) {
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
-		KLCallSite *const site = t_checked ? nullptr : &run->sites[KL_W(3)];
+		KLCallSite *const site = t_checked ? nullptr : &cur->run->sites[KL_W(3)];
 		const int nameg = t_checked ? KL_W(3) : site->name;
 		KL_CHECK(nameg<0 || nameg>=_global_names_count);
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_NEED(5 + argc);
-		const StringName *methodname = &_global_names_ptr[nameg];
+		const StringName *methodname = &KL_GLOBAL_NAMES[nameg];
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 4 + i);
-			call_args[i] = v;
+			cur->call_args[i] = v;
 		}
 		Variant *ret = nullptr;
 		if (call_ret) {
@@ -879,62 +910,41 @@ void KLFunction::_run(RunFrame &p_frame) {
 		}
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		const Variant **argptrs = const_cast<const Variant **>(call_args);
+		const Variant **argptrs = const_cast<const Variant **>(cur->call_args);
 		// A script function of the object's own script instance is called
 		// straight, as Object::call would reach it through the instance:
 		// "free" (which deletes instead), a freed object, another kind of
 		// instance and a name the scripts lack take the general way. The
 		// callee counts the call on its object itself.
 		KLFunction *direct = nullptr;
+		KLRunCode *site_run = nullptr;
 		KLInstance *target = nullptr;
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == selfp ? p_instance->owner : base->operator Object *();
+			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && typeid(*si) == typeid(KLInstance)) {
+			if (si && (si == cur->instance ? cur->plain_instance : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
-				direct = _call_site_function(*site, target->script.ptr(), *methodname);
+				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
 			}
 		}
 		// The callee may run on this frame's value of its owner in place: a
 		// stack slot or self, which nothing changes while the call runs.
-		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == selfp);
+		const bool lasting = !t_checked && (kl_run_is_stack(KL_W(2)) || base == cur->self);
 		if (!t_checked && direct) {
 			// The callee runs in this loop, on a frame of the thread's frame
 			// stack, when nothing asks for the whole call: a debugger, the
 			// depth limit, an argument count out of range or code that runs
 			// checked take the call below, as before.
-			KLRunCode *const callee_run = direct->_get_run_code();
+			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
-				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, p_instance, argptrs, argc);
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc);
 				if (likely(f)) {
-					f->outer = inline_top;
-					f->fn = fn;
-					f->run = run;
-					f->instance = p_instance;
-					f->state = p_state;
-					f->stack = stack;
-					f->call_args = call_args;
-					f->self = selfp;
-					f->ret = retp;
-					f->cls = _class;
-					f->pc = pc;
-					f->line = line;
-					f->defarg = defarg;
-					f->registered = registered;
+					f->caller = cur;
+					f->caller_pc = pc;
+					f->caller_line = line;
 					f->call_dst = ret;
 					f->call_next = pc + 5 + argc;
-					inline_top = f;
-					fn = direct;
-					run = callee_run;
-					p_instance = target;
-					p_state = nullptr;
-					stack = f->own_stack;
-					call_args = f->own_call_args;
-					selfp = f->own_self;
-					retp = &f->retvalue;
-					_class = target->script.ptr();
-					defarg = callee_run->args_max - argc;
-					registered = false;
+					cur = f;
 					KL_LOAD_FUNCTION();
 					// With no debugger the line marker a function starts with
 					// only sets the line: it is done here.
@@ -949,11 +959,11 @@ void KLFunction::_run(RunFrame &p_frame) {
 				}
 			}
 		}
-		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == p_instance) : base->call(*methodname, argptrs, argc, err);
+		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
-			err_text = fn->_call_failure_text(err, *methodname, base, argptrs, argc);
+			err_text = cur->fn->_call_failure_text(err, *methodname, base, argptrs, argc);
 			if (ret)
 				*ret = std::move(scratch);
 			scratch.clear();
@@ -988,16 +998,16 @@ kl_call_end:
 		KL_NEED(4 + argc);
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 3 + i);
-			call_args[i] = v;
+			cur->call_args[i] = v;
 		}
 		KL_GET(dst, 3 + argc);
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(call_args), argc, *dst, err);
+		KLFunctions::call(KLFunctions::Function(func), const_cast<const Variant **>(cur->call_args), argc, *dst, err);
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = fn->_call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(call_args), argc);
+			err_text = cur->fn->_call_error_text(err, CALL_OF_BUILT_IN, func, nullptr, const_cast<const Variant **>(cur->call_args), argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -1016,22 +1026,22 @@ kl_call_end:
 		KL_CHECK(argc<0);
 		KL_CHECK(argc>_call_size);
 		KL_NEED(4 + argc);
-		const StringName *methodname = &_global_names_ptr[self_fun];
+		const StringName *methodname = &KL_GLOBAL_NAMES[self_fun];
 		for (int i = 0; i < argc; i++) {
 			KL_GET(v, 3 + i);
-			call_args[i] = v;
+			cur->call_args[i] = v;
 		}
 		KL_GET(dst, 3 + argc);
-		const Variant **argptrs = const_cast<const Variant **>(call_args);
+		const Variant **argptrs = const_cast<const Variant **>(cur->call_args);
 
 		Variant::CallError &err = call_error;
 		err = Variant::CallError();
-		fn->_call_self_base(*methodname, p_instance, argptrs, argc, *dst, err);
+		cur->fn->_call_self_base(*methodname, cur->instance, argptrs, argc, *dst, err);
 
 		if (unlikely(kl_call_unwinding))
 			goto kl_exit;
 		if (err.error != Variant::CallError::CALL_OK) {
-			err_text = fn->_call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
+			err_text = cur->fn->_call_error_text(err, CALL_OF_BASE, 0, methodname, argptrs, argc);
 			goto kl_error_exit;
 		}
 		pc += 4 + argc;
@@ -1042,11 +1052,11 @@ kl_call_end:
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*retp = fn->_make_yield_state(stack, KL_IP + (on_signal ? 3 : 1), line, defarg, *selfp, _class, p_instance);
+		*cur->ret = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), line, cur->defarg, *cur->self, cur->cls, cur->instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
-			err_text = fn->_connect_yield_state(*retp, argobj, argname);
+			err_text = cur->fn->_connect_yield_state(*cur->ret, argobj, argname);
 			if (err_text != "")
 				goto kl_error_exit;
 		}
@@ -1055,12 +1065,12 @@ kl_call_end:
 
 	KL_OP(OPCODE_YIELD_RESUME) {
 		KL_NEED(2);
-		if (!p_state) {
+		if (!cur->state) {
 			err_text = "Invalid Resume (bug?)";
 			goto kl_error_exit;
 		}
 		KL_GET(result, 1);
-		*result = p_state->result;
+		*result = cur->state->result;
 		pc += 2;
 	}
 	KL_DISPATCH();
@@ -1100,8 +1110,12 @@ kl_call_end:
 	KL_DISPATCH();
 
 	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
-		KL_CHECK_ALWAYS(defarg<0 || defarg>=_default_arg_count);
-		pc = code + (fn->_default_arg_ptr[defarg]);
+		// The text names the fields as the checked form's locals do.
+		if (unlikely(cur->defarg < 0 || cur->defarg >= cur->fn->_default_arg_count)) {
+			_ERR_REPORT("Condition ' defarg<0 || defarg>=_default_arg_count ' is true. Breaking..:");
+			goto kl_error_exit;
+		}
+		pc = code + (cur->fn->_default_arg_ptr[cur->defarg]);
 	}
 	KL_DISPATCH();
 
@@ -1110,9 +1124,9 @@ kl_call_end:
 		KL_GET(r, 1);
 		// A stack slot is destroyed as the call leaves: its value moves.
 		if (t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1)))
-			*retp = std::move(*r);
+			*cur->ret = std::move(*r);
 		else
-			*retp = *r;
+			*cur->ret = *r;
 		goto kl_exit;
 	}
 
@@ -1141,7 +1155,7 @@ kl_call_end:
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
-			if (registered) {
+			if (cur->registered) {
 				*p_frame.pub_line = line;
 				*p_frame.pub_ip = KL_IP;
 			}
@@ -1152,7 +1166,7 @@ kl_call_end:
 				if (sd->get_lines_left() <= 0)
 					do_break = true;
 			}
-			if (sd->is_breakpoint(line, fn->source))
+			if (sd->is_breakpoint(line, cur->fn->source))
 				do_break = true;
 			if (do_break && RIVodudaLanguage::get_singleton())
 				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
@@ -1236,35 +1250,24 @@ kl_illegal_opcode:
 
 kl_error_exit:
 	if (!t_checked)
-		last_opcode = KL_IP >= 0 && KL_IP < _code_size ? fn->_code_ptr[KL_IP] : -1; // the stored opcode
-	if (registered) {
+		last_opcode = KL_IP >= 0 && KL_IP < cur->fn->_code_size ? cur->fn->_code_ptr[KL_IP] : -1; // the stored opcode
+	if (cur->registered) {
 		*p_frame.pub_line = line;
 		*p_frame.pub_ip = KL_IP;
 	}
-	fn->_report_error(err_text, last_opcode, p_instance, _class, line);
+	cur->fn->_report_error(err_text, last_opcode, cur->instance, cur->cls, line);
 	err_text = String();
 
 kl_exit:
-	if (!t_checked && inline_top) {
+	if (!t_checked && cur != &entered) {
 		// A call run in this loop leaves as _call leaves, then its caller's
 		// call instruction ends as after a call through _call.
-		InlineFrame *f = inline_top;
+		InlineFrame *f = static_cast<InlineFrame *>(cur);
 		call_end_dst = f->call_dst;
 		call_end_next = f->call_next;
-		pc = f->pc;
-		inline_top = f->outer;
-		fn = f->fn;
-		run = f->run;
-		p_instance = f->instance;
-		p_state = f->state;
-		stack = f->stack;
-		call_args = f->call_args;
-		selfp = f->self;
-		retp = f->ret;
-		_class = f->cls;
-		line = f->line;
-		defarg = f->defarg;
-		registered = f->registered;
+		pc = f->caller_pc;
+		line = f->caller_line;
+		cur = f->caller;
 		f->leave(scratch);
 		KL_LOAD_FUNCTION();
 		goto kl_call_end;
@@ -1416,8 +1419,7 @@ kl_exit:
 		RIVodudaLanguage::get_singleton()->exit_function();
 	if (depth_counted && --kl_call_depth == 0)
 		kl_call_unwinding = false;
-	for (int i = 0; i < stack_live; i++)
-		stack[i].~Variant();
+	kl_destroy_slots(stack, stack_live);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	return retvalue;
@@ -1439,7 +1441,9 @@ kl_exit:
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
 #undef KL_LOAD_FUNCTION
+#undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
-#undef KL_RUN_OPERANDS_TRUTH
+#undef KL_RUN_OPERANDS_INTO
+#undef KL_RUN_OPERANDS_FUSED
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS

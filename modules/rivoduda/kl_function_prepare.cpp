@@ -378,7 +378,7 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 
 } // namespace
 
-KLRunCode *KLFunction::_prepare_run_code() const {
+KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	// One preparation at a time: two first calls on two threads make one form.
 	static std::mutex prepare_lock;
 	std::lock_guard<std::mutex> guard(prepare_lock);
@@ -451,6 +451,8 @@ KLRunCode *KLFunction::_prepare_run_code() const {
 		}
 	}
 	run->checked = ok;
+	run->compiled = p_compiled;
+	run->inline_slots_bytes = uint32_t((sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
 	if (ok) {
 		run->args_max = _argument_count;
 		run->args_min = _argument_count - (_default_arg_count > 0 ? _default_arg_count - 1 : 0);

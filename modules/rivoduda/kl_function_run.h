@@ -85,7 +85,10 @@ enum KLRunOpcode {
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
-// `epoch`. Calls may run on several threads: a seqlock (even sequence:
+// `epoch`, and that function's run form when the compiler made it (its
+// tables never change, so the form stays the record's as long as the
+// record lives; a record filled by hand is asked for its form at each
+// call). Calls may run on several threads: a seqlock (even sequence:
 // stable) keeps a reader from mixing two writers' fields.
 struct KLCallSite {
 	int name = 0; // the instruction's index into the function's name table
@@ -93,6 +96,7 @@ struct KLCallSite {
 	std::atomic<uint32_t> seq{ 0 };
 	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<KLFunction *> function{ nullptr };
+	std::atomic<KLRunCode *> run{ nullptr };
 	std::atomic<uint32_t> epoch{ 0 };
 };
 
@@ -110,6 +114,10 @@ struct KLRunCode {
 	int default_arg_count = 0;
 
 	bool checked = false; // runs without per-operand checks
+	bool compiled = false; // made by the compiler: the record's tables are final
+	// The bytes a call run in its caller's loop takes after its frame
+	// record: the stack slots, then the argument pointers, rounded to 16.
+	uint32_t inline_slots_bytes = 0;
 	// The argument counts a call may hand a checked form (the parameters
 	// less the defaults, up to all of them); none (min above max) when not
 	// checked.

@@ -351,6 +351,25 @@ TEST(KLFunctionRun, DirectCallsReachTheFunctionTheScriptHasNow) {
 	EXPECT_EQ(errors[1], "Attempt to call function 'who' in base 'previously freed instance' on a null instance.");
 }
 
+// A call on self goes to the script the object has when the call is made:
+// one that gave its object another script reaches the new script's function.
+TEST(KLFunctionRun, CallsOnSelfReachTheScriptTheObjectHasNow) {
+	KLRunWorld world;
+	Ref<RIVoduda> first = kl_run_compile(
+			"extends Reference\n"
+			"func who():\n"
+			"\treturn \"first\"\n"
+			"func swap(to):\n"
+			"\tvar before = who()\n"
+			"\tset_script(to)\n"
+			"\treturn before + \" \" + who()\n");
+	Ref<RIVoduda> second = kl_run_compile("extends Reference\nfunc who():\n\treturn \"second\"\n", "res://second.kl");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(first.get_ref_ptr());
+	EXPECT_EQ(kl_run_text(o->call("swap", second)), "first second");
+	EXPECT_EQ(kl_run_text(o->call("who")), "second");
+}
+
 TEST(KLFunctionRun, DirectCallsCountTheCallAndKeepTheirObject) {
 	KLRunWorld world;
 	Ref<RIVoduda> s = kl_run_compile(
