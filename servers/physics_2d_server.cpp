@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  physics_2d_server.cpp                                                */
+/*************************************************************************/
 #include "servers/physics_2d_server.h"
 
 Physics2DServer *Physics2DServer::singleton = nullptr;

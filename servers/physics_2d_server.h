@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  physics_2d_server.h                                                  */
+/*************************************************************************/
 // The 2D physics interface: shapes, spaces, areas, bodies and joints live
 // inside the server and are known to their users only by RID.
 //

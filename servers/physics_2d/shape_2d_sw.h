@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  shape_2d_sw.h                                                        */
+/*************************************************************************/
 // The software server's collision shapes. Collision objects place a shape
 // with a transform and register as its owners; the narrow phase and the
 // space reach a shape only through its supports, projections (plain and
@@ -105,19 +108,19 @@ public:
 
 // The twins every shape's virtual projections forward to; the narrow phase
 // calls the twins directly when it knows the class.
-#define DEFAULT_PROJECT_RANGE_CAST                                                                                                                             \
+#define DEFAULT_PROJECT_RANGE_CAST                                                                                                                               \
 	virtual void project_range_castv(const Vector2 &p_cast, const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const override { \
 		project_range_cast(p_cast, p_normal, p_transform, r_min, r_max);                                                                                         \
-	}                                                                                                                                                          \
-	void project_range_cast(const Vector2 &p_cast, const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const {   \
-		real_t mina, maxa;                                                                                                                                     \
-		real_t minb, maxb;                                                                                                                                     \
-		Matrix32 ofsb = p_transform;                                                                                                                           \
-		ofsb.elements[2] += p_cast;                                                                                                                            \
-		project_range(p_normal, p_transform, mina, maxa);                                                                                                      \
-		project_range(p_normal, ofsb, minb, maxb);                                                                                                             \
-		r_min = MIN(mina, minb);                                                                                                                               \
-		r_max = MAX(maxa, maxb);                                                                                                                               \
+	}                                                                                                                                                            \
+	void project_range_cast(const Vector2 &p_cast, const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const {                   \
+		real_t mina, maxa;                                                                                                                                       \
+		real_t minb, maxb;                                                                                                                                       \
+		Matrix32 ofsb = p_transform;                                                                                                                             \
+		ofsb.elements[2] += p_cast;                                                                                                                              \
+		project_range(p_normal, p_transform, mina, maxa);                                                                                                        \
+		project_range(p_normal, ofsb, minb, maxb);                                                                                                               \
+		r_min = MIN(mina, minb);                                                                                                                                 \
+		r_max = MAX(maxa, maxb);                                                                                                                                 \
 	}
 
 /// The points p with normal · p = d; unbounded, so it projects to ±1e10.
@@ -472,7 +475,9 @@ public:
 
 	void cull(const Rect2 &p_local_aabb, Callback p_callback, void *p_userdata) const override;
 
-	DEFAULT_PROJECT_RANGE_CAST
+	/// Leaves the interval as the caller set it, like project_range: no
+	/// caller may rely on a concave shape's projection.
+	void project_range_castv(const Vector2 &p_cast, const Vector2 &p_normal, const Matrix32 &p_transform, real_t &r_min, real_t &r_max) const override {}
 };
 
 #undef DEFAULT_PROJECT_RANGE_CAST
