@@ -777,10 +777,10 @@ static inline bool sat_shape_is_empty_polygon(const Shape2DSW *p_shape, Physics2
 
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
-	ERR_FAIL_COND_V(type_A == Physics2DServer::SHAPE_LINE, false);
+	ERR_FAIL_COND_V(type_A==Physics2DServer::SHAPE_LINE, false);
 	ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
 	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
-	ERR_FAIL_COND_V(type_B == Physics2DServer::SHAPE_LINE, false);
+	ERR_FAIL_COND_V(type_B==Physics2DServer::SHAPE_LINE, false);
 	ERR_FAIL_COND_V(p_shape_B->is_concave(), false);
 	// A ray (answered by the dispatcher itself) or a custom type has no row.
 	ERR_FAIL_COND_V(type_A < Physics2DServer::SHAPE_SEGMENT || type_A > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
