@@ -12,12 +12,13 @@
 #include "servers/physics_2d/collision_solver_2d_sat.h"
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include <iomanip>
 #include <ostream>
 #include <utility>
 #include <vector>
 
 inline void PrintTo(const Vector2 &p_v, std::ostream *os) {
-	*os << "(" << p_v.x << ", " << p_v.y << ")";
+	*os << std::setprecision(9) << "(" << p_v.x << ", " << p_v.y << ")";
 }
 
 namespace sat_test {

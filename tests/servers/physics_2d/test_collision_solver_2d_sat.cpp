@@ -106,6 +106,9 @@ Query sat_hint(const Vector2 &p_hint, bool p_with_callback = true) {
 }
 
 const float sat_inv_sqrt2 = 0.70710677f; // 1/sqrt(2) rounded to float
+// (0.75, 0.75) normalized in float: the length 1.0606601 is rounded before
+// the division, which lands one step above 1/sqrt(2).
+const float sat_diag_075 = 0.70710683f;
 
 } // namespace
 
@@ -205,6 +208,131 @@ TEST(SatEntry, ChoosesTheInstanceFromMotionsAndMargins) {
 		// its support is taken at the end of the motion.
 		{ "castB after exchange", &s.circle_1, at(1, 3), &s.seg_x2, Matrix32(), sat_moving_A(Vector2(0, -3)), true, { { Vector2(1, -1), Vector2(1, 0) } }, Vector2() },
 		{ "same circle at rest", &s.circle_1, at(1, 3), &s.seg_x2, Matrix32(), Query(), false, {}, Vector2(0, -1) },
+	};
+	sat_check_cases(cases);
+}
+
+// ---- Contact generation from supports ---------------------------------------
+
+TEST(SatContacts, PairsSupportsByTheirCounts) {
+	struct Row {
+		const char *name;
+		std::vector<Vector2> A, B;
+		Vector2 normal;
+		std::vector<ContactPair> pairs;
+		Vector2 normal_after;
+	};
+	const Vector2 up(0, 1);
+	const std::vector<Row> rows = {
+		{ "B within A", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, 0.5), Vector2(3, 0.5) }, up, { { Vector2(1, 0), Vector2(1, 0.5) }, { Vector2(3, 0), Vector2(3, 0.5) } }, up },
+		{ "partial overlap", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(3, 0.5), Vector2(6, 0.5) }, up, { { Vector2(3, 0), Vector2(3, 0.5) }, { Vector2(4, 0), Vector2(4, 0.5) } }, up },
+		{ "partial overlap, B reversed", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(6, 0.5), Vector2(3, 0.5) }, up, { { Vector2(3, 0), Vector2(3, 0.5) }, { Vector2(4, 0), Vector2(4, 0.5) } }, up },
+		{ "edges only touch", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, 0), Vector2(3, 0) }, up, {}, up },
+		{ "B on A's side", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, -0.5), Vector2(3, -0.5) }, up, {}, up },
+		{ "point-point", { Vector2(1, 2) }, { Vector2(3, 4) }, up, { { Vector2(1, 2), Vector2(3, 4) } }, up },
+		{ "foot beyond the edge's end", { Vector2(5, 1) }, { Vector2(0, 0), Vector2(2, 0) }, up, { { Vector2(5, 1), Vector2(5, 0) } }, up },
+		{ "edge of coinciding points", { Vector2(0, 0) }, { Vector2(1, 1), Vector2(1, 1) }, up, { { Vector2(0, 0), Vector2(1, 1) } }, up },
+		// Two against one: the sides are exchanged and the normal negated,
+		// the caller still gets (A side, B side).
+		{ "edge against point", { Vector2(0, 0), Vector2(2, 0) }, { Vector2(1, -0.5) }, up, { { Vector2(1, 0), Vector2(1, -0.5) } }, Vector2(0, -1) },
+		// A side that found no support reports nothing.
+		{ "no supports on A", {}, { Vector2(1, 1) }, up, {}, up },
+		{ "no supports on B", { Vector2(1, 1), Vector2(2, 1) }, {}, up, {}, up },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<ContactPair> pairs;
+		_CollectorCallback2D collector;
+		collector.callback = record_contact;
+		collector.userdata = &pairs;
+		collector.swap = false;
+		collector.collided = false;
+		collector.sep_axis = nullptr;
+		collector.normal = row.normal;
+		_generate_contacts_from_supports(row.A.data(), int(row.A.size()), row.B.data(), int(row.B.size()), &collector);
+		EXPECT_EQ(pairs, row.pairs);
+		EXPECT_EQ(collector.normal, row.normal_after);
+	}
+}
+
+// ---- Pairs ------------------------------------------------------------------
+
+TEST(SatCirclePairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	std::vector<SatCase> cases = {
+		{ "overlap", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), Query(), true, { { Vector2(1, 0), Vector2(0.5, 0) } }, Vector2() },
+		{ "overlap, swapped", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), sat_swapped(), true, { { Vector2(0.5, 0), Vector2(1, 0) } }, Vector2() },
+		{ "A above B", &s.circle_1, at(0, 1), &s.circle_1, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, 1) } }, Vector2() },
+		{ "apart", &s.circle_1, Matrix32(), &s.circle_1, at(2.5, 0), Query(), false, {}, Vector2(-1, 0) },
+		{ "touching", &s.circle_1, Matrix32(), &s.circle_1, at(2, 0), Query(), true, { { Vector2(1, 0), Vector2(1, 0) } }, Vector2() },
+		// The centre axis is zero and tested as (0, 1); equal depths take the
+		// negated axis.
+		{ "concentric", &s.circle_1, Matrix32(), &s.circle_2, Matrix32(), Query(), true, { { Vector2(0, 1), Vector2(0, -2) } }, Vector2() },
+		// The sweep of A reaches B; A's support is taken at the motion's end.
+		{ "motion crosses", &s.circle_1, Matrix32(), &s.circle_1, at(2.5, 0), sat_moving_A(Vector2(1, 0)), true, { { Vector2(2, 0), Vector2(1.5, 0) } }, Vector2() },
+		// The circle-to-corner axis from (1.8, 1.8) towards (1, 1) separates.
+		{ "beyond a corner", &s.circle_1, at(1.8, 1.8), &s.box_1, Matrix32(), Query(), false, {}, Vector2(-sat_inv_sqrt2, -sat_inv_sqrt2) },
+		{ "inside the rectangle", &s.circle_half, at(0.5, 0), &s.box_1, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(1, 0) } }, Vector2() },
+		{ "against the capsule's side", &s.circle_1, at(1.2, 0), &s.capsule, Matrix32(), Query(), true, { { Vector2(1.2f - 1.0f, 0), Vector2(0.5, 0) } }, Vector2() },
+		{ "on the polygon's top", &s.circle_1, at(0, 1.5), &s.square, Matrix32(), Query(), true, { { Vector2(0, 0.5), Vector2(0, 1) } }, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatSegmentPairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	std::vector<SatCase> cases = {
+		// Crossing: the shallower normal is the segment's own (0, -1).
+		{ "crossing segments", &s.seg_x2, at(-1, 0), &s.seg_y, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, -0.5) } }, Vector2() },
+		{ "parallel apart", &s.seg_x2, Matrix32(), &s.seg_x2_up, Matrix32(), Query(), false, {}, Vector2(0, -1) },
+		// Collinear with a gap: depth 0 on both normals, so they collide
+		// without margins (and the edges only touch: no pair)...
+		{ "collinear gap", &s.seg_short, Matrix32(), &s.seg_far, Matrix32(), Query(), true, {}, Vector2() },
+		// ...while the endpoint axes of the margin instance see the gap.
+		{ "collinear gap, margins", &s.seg_short, Matrix32(), &s.seg_far, Matrix32(), sat_margins(0.25, 0.25), false, {}, Vector2(-1, 0) },
+		// Closer than the radius to the line but not to the end: the
+		// endpoint axis from the end (2, 0) separates.
+		{ "circle beyond the end", &s.seg_x2, Matrix32(), &s.circle_1, at(2.75, 0.75), Query(), false, {}, Vector2(-sat_diag_075, -sat_diag_075) },
+		{ "in the rectangle", &s.seg_x2, at(-1, 0.5), &s.box_1, Matrix32(), Query(), true, { { Vector2(-1, 0.5), Vector2(-1, 1) }, { Vector2(1, 0.5), Vector2(1, 1) } }, Vector2() },
+		{ "across the capsule", &s.seg_x2, at(-1, 0), &s.capsule, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, 1.5) } }, Vector2() },
+		{ "on the polygon's top", &s.seg_x2, at(-1, 0.75), &s.square, Matrix32(), Query(), true, { { Vector2(-1, 0.75), Vector2(-1, 1) }, { Vector2(1, 0.75), Vector2(1, 1) } }, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatRectangleCapsulePolygonPairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	Query no_callback_margins = sat_margins(0.4f, 0.4f);
+	no_callback_margins.with_callback = false;
+	const std::vector<ContactPair> offset_boxes = { { Vector2(1, -0.5), Vector2(0.5, -0.5) }, { Vector2(1, 1), Vector2(0.5, 1) } };
+	std::vector<SatCase> cases = {
+		{ "boxes apart", &s.box_1, Matrix32(), &s.box_1, at(3, 0), Query(), false, {}, Vector2(1, 0) },
+		{ "boxes face to face", &s.box_1, Matrix32(), &s.box_1, at(2, 0), Query(), true, {}, Vector2() },
+		{ "boxes overlap", &s.box_1, Matrix32(), &s.box_1, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+		// The margins bridge the face gaps of 0.5; the corner-to-corner axis
+		// still sees about 0.707 between (1, 1) and (1.5, 1.5).
+		{ "boxes, corner gap over the margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), sat_margins(0.3f, 0.3f), false, {}, Vector2(-sat_inv_sqrt2, -sat_inv_sqrt2) },
+		{ "boxes, corner gap within the margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), no_callback_margins, true, {}, Vector2() },
+		{ "boxes, corner gap without margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), Query(), false, {}, Vector2(1, 0) },
+		{ "capsule standing in the box", &s.box_1, Matrix32(), &s.capsule, at(0, 2.25), Query(), true, { { Vector2(0, 1), Vector2(0, 0.75) } }, Vector2() },
+		{ "box and square overlap", &s.box_1, Matrix32(), &s.square, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+		// Side by side: two pairs along the facing straight sides.
+		{ "capsules side by side", &s.capsule, Matrix32(), &s.capsule, at(0.8f, 0), Query(), true, { { Vector2(0.5, -1), Vector2(0.8f - 0.5f, -1) }, { Vector2(0.5, 1), Vector2(0.8f - 0.5f, 1) } }, Vector2() },
+		{ "capsule standing on the square", &s.capsule, at(0, 2.25), &s.square, Matrix32(), Query(), true, { { Vector2(0, 0.75), Vector2(0, 1) } }, Vector2() },
+		{ "squares overlap", &s.square, Matrix32(), &s.square, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+// A polygon given clockwise (y up) resting 0.125 deep in a floor gets its
+// contacts on its bottom edge, as the same polygon given counter-clockwise.
+TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) {
+	SatShapes &s = sat_shapes();
+	const std::vector<ContactPair> bottom = { { Vector2(1, -0.125), Vector2(1, 0) }, { Vector2(-1, -0.125), Vector2(-1, 0) } };
+	const std::vector<ContactPair> bottom_ccw = { { Vector2(-1, -0.125), Vector2(-1, 0) }, { Vector2(1, -0.125), Vector2(1, 0) } };
+	std::vector<SatCase> cases = {
+		{ "clockwise", &s.square_cw, at(0, 0.875), &s.floor, at(0, -1), Query(), true, bottom, Vector2() },
+		{ "counter-clockwise", &s.square, at(0, 0.875), &s.floor, at(0, -1), Query(), true, bottom_ccw, Vector2() },
 	};
 	sat_check_cases(cases);
 }
