@@ -18,6 +18,8 @@
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"
 
+#include <cmath>
+
 // ---- Contact generation from supports --------------------------------------
 
 typedef void (*GenerateContactsFunc)(const Vector2 *, int, const Vector2 *, int, _CollectorCallback2D *);
@@ -775,6 +777,13 @@ static inline bool sat_shape_is_empty_polygon(const Shape2DSW *p_shape, Physics2
 	return p_type == Physics2DServer::SHAPE_CONVEX_POLYGON && static_cast<const ConvexPolygonShape2DSW *>(p_shape)->get_point_count() == 0;
 }
 
+// A NaN or infinite placement or motion (a body whose state went bad) would
+// let a shape drop out of some projections and collide as if it stood still.
+static inline bool sat_placement_is_finite(const Matrix32 &p_xform, const Vector2 &p_motion) {
+	const Vector2 *e = p_xform.elements;
+	return std::isfinite(e[0].x) && std::isfinite(e[0].y) && std::isfinite(e[1].x) && std::isfinite(e[1].y) && std::isfinite(e[2].x) && std::isfinite(e[2].y) && std::isfinite(p_motion.x) && std::isfinite(p_motion.y);
+}
+
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, float p_margin_A, float p_margin_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 	ERR_FAIL_COND_V(type_A==Physics2DServer::SHAPE_LINE, false);
@@ -786,6 +795,9 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 	ERR_FAIL_COND_V(type_A < Physics2DServer::SHAPE_SEGMENT || type_A > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
 	ERR_FAIL_COND_V(type_B < Physics2DServer::SHAPE_SEGMENT || type_B > Physics2DServer::SHAPE_CONVEX_POLYGON, false);
 	if (sat_shape_is_empty_polygon(p_shape_A, type_A) || sat_shape_is_empty_polygon(p_shape_B, type_B)) {
+		return false;
+	}
+	if (!sat_placement_is_finite(p_transform_A, p_motion_A) || !sat_placement_is_finite(p_transform_B, p_motion_B)) {
 		return false;
 	}
 

@@ -321,3 +321,143 @@ TEST(SatProperties, ASeparatingAxisSeparates) {
 	}
 	EXPECT_GT(separated, sat_random_pairs / 5);
 }
+
+// ---- Bad input ----------------------------------------------------------------
+
+namespace {
+
+// Degenerate shapes of every kind the entry takes.
+struct SatDegenerateShapes {
+	SegmentShape2DSW point_segment;
+	CircleShape2DSW zero_circle;
+	RectangleShape2DSW flat_box;
+	CapsuleShape2DSW zero_capsule;
+	ConvexPolygonShape2DSW one_point, two_points, repeated, collinear, empty;
+	// Sound shapes to pair them with.
+	CircleShape2DSW circle;
+	RectangleShape2DSW box;
+	ConvexPolygonShape2DSW triangle;
+
+	SatDegenerateShapes() {
+		set_segment(point_segment, Vector2(0.5, 0.5), Vector2(0.5, 0.5));
+		zero_circle.set_data(0.0);
+		flat_box.set_data(Vector2(1, 0));
+		zero_capsule.set_data(Vector2(0, 0));
+		set_polygon(one_point, { Vector2(0.25, 0.25) });
+		set_polygon(two_points, { Vector2(-1, 0), Vector2(1, 0) });
+		set_polygon(repeated, { Vector2(0, 0), Vector2(0, 0), Vector2(1, 0), Vector2(1, 0), Vector2(0, 1) });
+		set_polygon(collinear, { Vector2(-1, 0), Vector2(0, 0), Vector2(1, 0) });
+		circle.set_data(1.0);
+		box.set_data(Vector2(1, 1));
+		set_polygon(triangle, { Vector2(-1, -1), Vector2(1, -1), Vector2(0, 1) });
+	}
+
+	std::vector<const Shape2DSW *> all() const {
+		return { &point_segment, &zero_circle, &flat_box, &zero_capsule, &one_point, &two_points, &repeated, &collinear, &empty, &circle, &box, &triangle };
+	}
+};
+
+bool sat_finite(const Vector2 &p_v) {
+	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
+}
+
+} // namespace
+
+// Every degenerate shape against every shape, overlapping and apart, still,
+// moving and with margins: finite contacts (or none), never a read outside a
+// shape's points (AddressSanitizer watches the polygons' arrays).
+TEST(SatBadInput, DegenerateShapesGiveFiniteResults) {
+	SatDegenerateShapes s;
+	const Vector2 offsets[] = { Vector2(0, 0), Vector2(0.3f, 0.2f), Vector2(5, 0) };
+	const Vector2 motions[] = { Vector2(), Vector2(0, 2) };
+	const float margins[] = { 0, 0.1f };
+	int collided = 0;
+	for (const Shape2DSW *A : s.all()) {
+		for (const Shape2DSW *B : s.all()) {
+			for (const Vector2 &offset : offsets) {
+				for (const Vector2 &motion : motions) {
+					for (float margin : margins) {
+						Query q;
+						q.motion_A = motion;
+						q.margin_A = q.margin_B = margin;
+						Result r = run(*A, Matrix32(), *B, at(offset.x, offset.y), q);
+						collided += r.collided;
+						for (const ContactPair &c : r.pairs) {
+							EXPECT_TRUE(sat_finite(c.first) && sat_finite(c.second));
+						}
+						if (A == &s.empty || B == &s.empty) {
+							EXPECT_FALSE(r.collided);
+						}
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(collided, 0);
+}
+
+// NaN or infinite transforms and motions: no contact (a rectangle's
+// projection skips NaN corners, so it would otherwise collide as if at rest);
+// huge ones: finite contacts or none.
+TEST(SatBadInput, NanAndHugeTransformsAndMotions) {
+	SatDegenerateShapes s;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Row {
+		const char *name;
+		Matrix32 xform_B;
+		Vector2 motion_A;
+		bool not_finite;
+	};
+	const Row rows[] = {
+		{ "NaN origin", at(nan, 0), Vector2(), true },
+		{ "NaN basis", xf(Vector2(nan, 0), Vector2(0, 1), Vector2()), Vector2(), true },
+		{ "NaN motion", Matrix32(), Vector2(nan, nan), true },
+		{ "NaN motion x only", Matrix32(), Vector2(nan, 0), true },
+		{ "huge origin", at(1e30f, -1e30f), Vector2(), false },
+		{ "huge basis", xf(Vector2(1e30f, 0), Vector2(0, 1e30f), Vector2()), Vector2(), false },
+		{ "infinite origin", at(inf, 0), Vector2(), true },
+		{ "infinite motion", Matrix32(), Vector2(0, -inf), true },
+		{ "huge motion", Matrix32(), Vector2(3e38f, -3e38f), false },
+		{ "zero basis", xf(Vector2(), Vector2(), Vector2()), Vector2(), false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		for (const Shape2DSW *A : s.all()) {
+			for (const Shape2DSW *B : s.all()) {
+				Query q;
+				q.motion_A = row.motion_A;
+				for (float margin : { 0.0f, 0.2f }) {
+					q.margin_A = q.margin_B = margin;
+					varlo_test::OutputCapture capture; // a singular basis reports its inverse
+					Result r = run(*A, Matrix32(), *B, row.xform_B, q);
+					if (row.not_finite) {
+						EXPECT_FALSE(r.collided);
+						EXPECT_TRUE(r.pairs.empty());
+					}
+					for (const ContactPair &c : r.pairs) {
+						EXPECT_TRUE(sat_finite(c.first) && sat_finite(c.second));
+					}
+				}
+			}
+		}
+	}
+}
+
+// A polygon whose points all lie more than 1e10 from its own origin finds no
+// support along most directions. The shapes still overlap, but no contact
+// pair can be made from a side without points: none is reported, and nothing
+// is read or written past the two-point support arrays.
+TEST(SatBadInput, PolygonWithoutSupportsReportsNoContact) {
+	ConvexPolygonShape2DSW far;
+	set_polygon(far, { Vector2(-5000, -2e10f), Vector2(5000, -2e10f), Vector2(0, -2e10f + 4096) });
+	CircleShape2DSW circle;
+	circle.set_data(100.0);
+	// In the world the polygon's apex is at (0, 4096), the circle's centre
+	// 50 above it.
+	varlo_test::OutputCapture capture;
+	Result r = run(circle, at(0, 4146), far, at(0, 2e10f));
+	EXPECT_TRUE(r.collided);
+	EXPECT_TRUE(r.pairs.empty());
+	EXPECT_EQ(capture.errors().size(), 1u); // the polygon's failed support search
+}
