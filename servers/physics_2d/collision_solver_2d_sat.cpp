@@ -34,14 +34,22 @@ static void _generate_contacts_point_edge(const Vector2 *p_points_A, int p_point
 	p_collector->call(p_points_A[0], closest_B);
 }
 
+// Reports (a, b) when its B point lies beyond its A point along the normal
+// by the tolerance. A pair exactly at the tolerance counts when one edge lies
+// within the other (p_contained) and not at a partial overlap.
+static inline void sat_edge_pair(_CollectorCallback2D *p_collector, const Vector2 &p_a, const Vector2 &p_b, bool p_contained) {
+	const Vector2 &normal = p_collector->normal;
+	bool penetrates = p_contained ? !(normal.dot(p_a) > normal.dot(p_b) - 1e-5) : normal.dot(p_a) < normal.dot(p_b) - 1e-5;
+	if (penetrates) {
+		p_collector->call(p_a, p_b);
+	}
+}
+
 // Up to two pairs at the ends of the stretch where the edges overlap along
 // the contact surface, each an endpoint joined to its foot on the other
-// edge's line. A pair counts only when its B point lies beyond its A point
-// along the normal by the tolerance; the containment cases report a pair
-// exactly at the tolerance, the overlap cases do not.
+// edge's line.
 static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_count_A, const Vector2 *p_points_B, int p_point_count_B, _CollectorCallback2D *p_collector) {
-	const Vector2 &normal = p_collector->normal;
-	Vector2 t = normal.tangent();
+	Vector2 t = p_collector->normal.tangent();
 
 	real_t dA[2] = { t.dot(p_points_A[0]), t.dot(p_points_A[1]) };
 	Vector2 pA[2] = { p_points_A[0], p_points_A[1] };
@@ -56,6 +64,7 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 		SWAP(pB[0], pB[1]);
 	}
 
+	// Each edge's line as its unit normal and distance.
 	Vector2 n_A = (p_points_A[1] - p_points_A[0]).normalized().tangent();
 	real_t d_A = n_A.dot(p_points_A[1]);
 	Vector2 n_B = (p_points_B[1] - p_points_B[0]).normalized().tangent();
@@ -63,45 +72,25 @@ static void _generate_contacts_edge_edge(const Vector2 *p_points_A, int p_point_
 
 	if (dA[0] < dB[0]) {
 		if (dA[1] > dB[1]) {
+			// B within A: B's ends onto A's line.
 			for (int i = 0; i < 2; i++) {
-				Vector2 b = p_points_B[i];
-				Vector2 a = n_A.plane_project(d_A, b);
-				if (!(normal.dot(a) > normal.dot(b) - 1e-5)) {
-					p_collector->call(a, b);
-				}
+				sat_edge_pair(p_collector, n_A.plane_project(d_A, p_points_B[i]), p_points_B[i], true);
 			}
 		} else {
-			Vector2 b = pB[0];
-			Vector2 a = n_A.plane_project(d_A, b);
-			if (normal.dot(a) < normal.dot(b) - 1e-5) {
-				p_collector->call(a, b);
-			}
-			a = pA[1];
-			b = n_B.plane_project(d_B, a);
-			if (normal.dot(a) < normal.dot(b) - 1e-5) {
-				p_collector->call(a, b);
-			}
+			// From B's lower end to A's higher end.
+			sat_edge_pair(p_collector, n_A.plane_project(d_A, pB[0]), pB[0], false);
+			sat_edge_pair(p_collector, pA[1], n_B.plane_project(d_B, pA[1]), false);
 		}
 	} else {
 		if (dB[1] > dA[1]) {
+			// A within B: A's ends onto B's line.
 			for (int i = 0; i < 2; i++) {
-				Vector2 a = p_points_A[i];
-				Vector2 b = n_B.plane_project(d_B, a);
-				if (!(normal.dot(a) > normal.dot(b) - 1e-5)) {
-					p_collector->call(a, b);
-				}
+				sat_edge_pair(p_collector, p_points_A[i], n_B.plane_project(d_B, p_points_A[i]), true);
 			}
 		} else {
-			Vector2 a = pA[0];
-			Vector2 b = n_B.plane_project(d_B, a);
-			if (normal.dot(a) < normal.dot(b) - 1e-5) {
-				p_collector->call(a, b);
-			}
-			b = pB[1];
-			a = n_A.plane_project(d_A, b);
-			if (normal.dot(a) < normal.dot(b) - 1e-5) {
-				p_collector->call(a, b);
-			}
+			// From A's lower end to B's higher end.
+			sat_edge_pair(p_collector, pA[0], n_B.plane_project(d_B, pA[0]), false);
+			sat_edge_pair(p_collector, n_A.plane_project(d_A, pB[1]), pB[1], false);
 		}
 	}
 }

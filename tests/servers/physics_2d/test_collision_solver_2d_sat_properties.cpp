@@ -237,16 +237,23 @@ Query sat_swapped_query(const Query &p_query) {
 
 const int sat_random_pairs = 4000;
 
-} // namespace
-
-TEST(SatProperties, SwappingThePairSwapsTheResult) {
+// Runs p_check on each of the random pairs and what the query gave.
+template <class F>
+void sat_each_random_pair(F p_check) {
 	SatRandom random;
 	SatRandomPair p;
-	int collided = 0;
 	for (int i = 0; i < sat_random_pairs; i++) {
 		sat_random_pair(random, p);
 		SCOPED_TRACE(i);
-		Result ab = run(*p.A, p.xform_A, *p.B, p.xform_B, p.query);
+		p_check(p, run(*p.A, p.xform_A, *p.B, p.xform_B, p.query));
+	}
+}
+
+} // namespace
+
+TEST(SatProperties, SwappingThePairSwapsTheResult) {
+	int collided = 0;
+	sat_each_random_pair([&](const SatRandomPair &p, const Result &ab) {
 		Result ba = run(*p.B, p.xform_B, *p.A, p.xform_A, sat_swapped_query(p.query));
 		EXPECT_EQ(ab.collided, ba.collided);
 		collided += ab.collided;
@@ -263,20 +270,15 @@ TEST(SatProperties, SwappingThePairSwapsTheResult) {
 			EXPECT_EQ(ba.pairs, ab_swapped.pairs);
 			EXPECT_EQ(ba.sep_axis, ab.sep_axis);
 		}
-	}
+	});
 	// Both outcomes are well represented.
 	EXPECT_GT(collided, sat_random_pairs / 5);
 	EXPECT_LT(collided, sat_random_pairs * 4 / 5);
 }
 
 TEST(SatProperties, ContactsLieOnOrWithinBothShapes) {
-	SatRandom random;
-	SatRandomPair p;
 	int contacts = 0;
-	for (int i = 0; i < sat_random_pairs; i++) {
-		sat_random_pair(random, p);
-		SCOPED_TRACE(i);
-		Result r = run(*p.A, p.xform_A, *p.B, p.xform_B, p.query);
+	sat_each_random_pair([&](const SatRandomPair &p, const Result &r) {
 		SatModel mA = sat_model(*p.A, p.xform_A, p.query.motion_A, p.query.margin_A);
 		SatModel mB = sat_model(*p.B, p.xform_B, p.query.motion_B, p.query.margin_B);
 		for (const ContactPair &c : r.pairs) {
@@ -291,23 +293,18 @@ TEST(SatProperties, ContactsLieOnOrWithinBothShapes) {
 			EXPECT_LE(sat_model_distance(mA, b), slack);
 			contacts++;
 		}
-	}
+	});
 	EXPECT_GT(contacts, sat_random_pairs / 5);
 }
 
 TEST(SatProperties, ASeparatingAxisSeparates) {
-	SatRandom random;
-	SatRandomPair p;
 	int separated = 0;
-	for (int i = 0; i < sat_random_pairs; i++) {
-		sat_random_pair(random, p);
-		SCOPED_TRACE(i);
-		Result r = run(*p.A, p.xform_A, *p.B, p.xform_B, p.query);
+	sat_each_random_pair([&](const SatRandomPair &p, const Result &r) {
 		if (r.collided) {
 			EXPECT_EQ(r.sep_axis, Vector2());
-			continue;
+			return;
 		}
-		ASSERT_NE(r.sep_axis, Vector2());
+		EXPECT_NE(r.sep_axis, Vector2());
 		EXPECT_TRUE(r.pairs.empty());
 		SatModel mA = sat_model(*p.A, p.xform_A, p.query.motion_A, p.query.margin_A);
 		SatModel mB = sat_model(*p.B, p.xform_B, p.query.motion_B, p.query.margin_B);
@@ -318,7 +315,7 @@ TEST(SatProperties, ASeparatingAxisSeparates) {
 		double gap = std::max(minB - maxA, minA - maxB);
 		EXPECT_GE(gap, -1e-5 * (mA.scale + mB.scale));
 		separated++;
-	}
+	});
 	EXPECT_GT(separated, sat_random_pairs / 5);
 }
 
