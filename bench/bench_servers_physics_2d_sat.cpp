@@ -106,7 +106,10 @@ void BM_Sat(benchmark::State &state) {
 	switch (state.range(0)) {
 		case BSAT_OCTAGONS: A = B = &shapes.octagon; break;
 		case BSAT_BOXES: A = B = &shapes.box; break;
-		case BSAT_CIRCLE_OCTAGON: A = &shapes.circle; B = &shapes.octagon; break;
+		case BSAT_CIRCLE_OCTAGON:
+			A = &shapes.circle;
+			B = &shapes.octagon;
+			break;
 		default: A = B = &shapes.capsule; break;
 	}
 	std::vector<Matrix32> xa, xb;
