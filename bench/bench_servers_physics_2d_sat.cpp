@@ -1,0 +1,172 @@
+/*************************************************************************/
+/*  bench_servers_physics_2d_sat.cpp                                     */
+/*************************************************************************/
+// Pair tests per second of the 2D narrow phase on 1024 fixed placements of
+// each pair (about half of them touching), every contact count sunk:
+//   Sat<pair> ...... sat_2d_calculate_penetration with a contact callback
+//   Box2D<pair> .... Box2D 2.4.1's manifold function on the same shapes and
+//                    placements, as a peer; built only when the bench target
+//                    defines VARLO_HAVE_BOX2D and links box2d (Debian
+//                    libbox2d-dev; never linked into the engine).
+// Pairs: octagon-octagon (b2CollidePolygons), box-box (b2CollidePolygons),
+// circle-octagon (b2CollidePolygonAndCircle), capsule-capsule (Box2D 2.4 has
+// no capsule: a 0.02-wide box with a polygon skin of the capsule's radius,
+// through b2CollidePolygons).
+
+#include "servers/physics_2d/collision_solver_2d_sat.h"
+#include "servers/physics_2d/shape_2d_sw.h"
+
+#include "core/dvector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#ifdef VARLO_HAVE_BOX2D
+#include <box2d/box2d.h>
+#endif
+
+namespace {
+
+const int bsat_placements = 1024;
+const float bsat_capsule_radius = 0.5f;
+const float bsat_capsule_height = 2.0f; // between the end circles' centres
+
+struct BsatPlacement {
+	float angle_A, angle_B;
+	float x_B, y_B;
+};
+
+// Deterministic placements (xorshift): A at the origin, B within 2.5.
+const std::vector<BsatPlacement> &bsat_placements_list() {
+	static std::vector<BsatPlacement> list;
+	if (list.empty()) {
+		uint32_t state = 2463534242u;
+		auto next = [&state]() {
+			state ^= state << 13;
+			state ^= state >> 17;
+			state ^= state << 5;
+			return float((state >> 8) / 16777216.0);
+		};
+		for (int i = 0; i < bsat_placements; i++) {
+			BsatPlacement p;
+			p.angle_A = next() * 6.2831853f;
+			p.angle_B = next() * 6.2831853f;
+			p.x_B = next() * 5 - 2.5f;
+			p.y_B = next() * 5 - 2.5f;
+			list.push_back(p);
+		}
+	}
+	return list;
+}
+
+std::vector<Vector2> bsat_octagon() {
+	std::vector<Vector2> pts;
+	for (int i = 0; i < 8; i++) {
+		float a = i * 6.2831853f / 8;
+		pts.push_back(Vector2(std::cos(a), std::sin(a)));
+	}
+	return pts;
+}
+
+void bsat_count(const Vector2 &, const Vector2 &, void *p_userdata) {
+	++*static_cast<int *>(p_userdata);
+}
+
+enum BsatPair {
+	BSAT_OCTAGONS,
+	BSAT_BOXES,
+	BSAT_CIRCLE_OCTAGON,
+	BSAT_CAPSULES,
+};
+
+struct BsatShapes {
+	ConvexPolygonShape2DSW octagon;
+	RectangleShape2DSW box;
+	CircleShape2DSW circle;
+	CapsuleShape2DSW capsule;
+
+	BsatShapes() {
+		DVector<Vector2> pts;
+		for (const Vector2 &p : bsat_octagon()) {
+			pts.push_back(p);
+		}
+		octagon.set_data(pts);
+		box.set_data(Vector2(1, 1));
+		circle.set_data(1.0);
+		capsule.set_data(Vector2(bsat_capsule_radius, bsat_capsule_height));
+	}
+};
+
+void BM_Sat(benchmark::State &state) {
+	static BsatShapes shapes;
+	const Shape2DSW *A = nullptr, *B = nullptr;
+	switch (state.range(0)) {
+		case BSAT_OCTAGONS: A = B = &shapes.octagon; break;
+		case BSAT_BOXES: A = B = &shapes.box; break;
+		case BSAT_CIRCLE_OCTAGON:
+			A = &shapes.circle;
+			B = &shapes.octagon;
+			break;
+		default: A = B = &shapes.capsule; break;
+	}
+	std::vector<Matrix32> xa, xb;
+	for (const BsatPlacement &p : bsat_placements_list()) {
+		xa.push_back(Matrix32(p.angle_A, Vector2()));
+		xb.push_back(Matrix32(p.angle_B, Vector2(p.x_B, p.y_B)));
+	}
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < bsat_placements; i++) {
+			sat_2d_calculate_penetration(A, xa[i], Vector2(), B, xb[i], Vector2(), bsat_count, &contacts);
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * bsat_placements);
+}
+BENCHMARK(BM_Sat)->ArgName("pair")->DenseRange(BSAT_OCTAGONS, BSAT_CAPSULES);
+
+#ifdef VARLO_HAVE_BOX2D
+void BM_Box2D(benchmark::State &state) {
+	b2PolygonShape octagon, box, capsule;
+	std::vector<b2Vec2> pts;
+	for (const Vector2 &p : bsat_octagon()) {
+		pts.push_back(b2Vec2(p.x, p.y));
+	}
+	octagon.Set(pts.data(), int(pts.size()));
+	octagon.m_radius = 0;
+	box.SetAsBox(1, 1);
+	box.m_radius = 0;
+	capsule.SetAsBox(0.01f, bsat_capsule_height * 0.5f);
+	capsule.m_radius = bsat_capsule_radius;
+	b2CircleShape circle;
+	circle.m_radius = 1;
+
+	std::vector<b2Transform> xa, xb;
+	for (const BsatPlacement &p : bsat_placements_list()) {
+		xa.push_back(b2Transform(b2Vec2(0, 0), b2Rot(p.angle_A)));
+		xb.push_back(b2Transform(b2Vec2(p.x_B, p.y_B), b2Rot(p.angle_B)));
+	}
+	const int pair = int(state.range(0));
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < bsat_placements; i++) {
+			b2Manifold manifold;
+			switch (pair) {
+				case BSAT_OCTAGONS: b2CollidePolygons(&manifold, &octagon, xa[i], &octagon, xb[i]); break;
+				case BSAT_BOXES: b2CollidePolygons(&manifold, &box, xa[i], &box, xb[i]); break;
+				case BSAT_CIRCLE_OCTAGON: b2CollidePolygonAndCircle(&manifold, &octagon, xb[i], &circle, xa[i]); break;
+				default: b2CollidePolygons(&manifold, &capsule, xa[i], &capsule, xb[i]); break;
+			}
+			contacts += manifold.pointCount;
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * bsat_placements);
+}
+BENCHMARK(BM_Box2D)->ArgName("pair")->DenseRange(BSAT_OCTAGONS, BSAT_CAPSULES);
+#endif
+
+} // namespace

@@ -1,0 +1,338 @@
+/*************************************************************************/
+/*  test_collision_solver_2d_sat.cpp                                     */
+/*************************************************************************/
+// Hand-worked results of the separating-axis narrow phase: the collector, the
+// entry's ordering and tables, contact generation from supports, and one
+// table of cases per shape pair (separated, touching, overlapping, inside,
+// parallel edges, motion that crosses).
+
+#include "sat_test_util.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace sat_test;
+
+namespace {
+
+// Every shape the tables below use, built once.
+struct SatShapes {
+	CircleShape2DSW circle_1, circle_2, circle_half;
+	RectangleShape2DSW box_1, floor;
+	CapsuleShape2DSW capsule;
+	SegmentShape2DSW seg_x2, seg_y, seg_x2_up, seg_short, seg_far;
+	ConvexPolygonShape2DSW square, square_cw;
+	LineShape2DSW line;
+
+	SatShapes() {
+		circle_1.set_data(1.0);
+		circle_2.set_data(2.0);
+		circle_half.set_data(0.5);
+		box_1.set_data(Vector2(1, 1));
+		floor.set_data(Vector2(10, 1));
+		Array cap; // [height, radius]
+		cap.push_back(2.0);
+		cap.push_back(0.5);
+		capsule.set_data(cap);
+		set_segment(seg_x2, Vector2(0, 0), Vector2(2, 0));
+		set_segment(seg_y, Vector2(0, -0.5), Vector2(0, 2));
+		set_segment(seg_x2_up, Vector2(0, 1), Vector2(2, 1));
+		set_segment(seg_short, Vector2(0, 0), Vector2(1, 0));
+		set_segment(seg_far, Vector2(2, 0), Vector2(3, 0));
+		set_polygon(square, { Vector2(-1, -1), Vector2(1, -1), Vector2(1, 1), Vector2(-1, 1) });
+		// The same square in the other winding (clockwise with y up).
+		set_polygon(square_cw, { Vector2(-1, -1), Vector2(-1, 1), Vector2(1, 1), Vector2(1, -1) });
+		Array line_data;
+		line_data.push_back(Vector2(0, 1));
+		line_data.push_back(0.0);
+		line.set_data(line_data);
+	}
+};
+
+SatShapes &sat_shapes() {
+	static SatShapes shapes;
+	return shapes;
+}
+
+struct SatCase {
+	const char *name;
+	const Shape2DSW *A;
+	Matrix32 xform_A;
+	const Shape2DSW *B;
+	Matrix32 xform_B;
+	Query query;
+	bool collided;
+	std::vector<ContactPair> pairs;
+	Vector2 sep_axis; // the hint afterwards
+};
+
+void sat_check_cases(const std::vector<SatCase> &p_cases) {
+	for (const SatCase &c : p_cases) {
+		SCOPED_TRACE(c.name);
+		Result r = run(*c.A, c.xform_A, *c.B, c.xform_B, c.query);
+		EXPECT_EQ(r.collided, c.collided);
+		EXPECT_EQ(r.pairs, c.pairs);
+		EXPECT_EQ(r.sep_axis, c.sep_axis);
+	}
+}
+
+Query sat_moving_A(const Vector2 &p_motion) {
+	Query q;
+	q.motion_A = p_motion;
+	return q;
+}
+
+Query sat_margins(float p_A, float p_B) {
+	Query q;
+	q.margin_A = p_A;
+	q.margin_B = p_B;
+	return q;
+}
+
+Query sat_swapped() {
+	Query q;
+	q.swap = true;
+	return q;
+}
+
+Query sat_hint(const Vector2 &p_hint, bool p_with_callback = true) {
+	Query q;
+	q.hint = p_hint;
+	q.with_callback = p_with_callback;
+	return q;
+}
+
+const float sat_inv_sqrt2 = 0.70710677f; // 1/sqrt(2) rounded to float
+// (0.75, 0.75) normalized in float: the length 1.0606601 is rounded before
+// the division, which lands one step above 1/sqrt(2).
+const float sat_diag_075 = 0.70710683f;
+
+} // namespace
+
+// ---- Collector and entry ----------------------------------------------------
+
+TEST(SatCollector, StartsWithZeroNormalAndCallsInSwapOrder) {
+	_CollectorCallback2D collector;
+	EXPECT_EQ(collector.normal, Vector2());
+
+	std::vector<ContactPair> pairs;
+	collector.callback = record_contact;
+	collector.userdata = &pairs;
+	collector.swap = false;
+	collector.call(Vector2(1, 2), Vector2(3, 4));
+	collector.swap = true;
+	collector.call(Vector2(1, 2), Vector2(3, 4));
+	EXPECT_EQ(pairs, (std::vector<ContactPair>{ { Vector2(1, 2), Vector2(3, 4) }, { Vector2(3, 4), Vector2(1, 2) } }));
+}
+
+TEST(SatEntry, RefusesLinesAndConcaveShapesWithTheirMessages) {
+	SatShapes &s = sat_shapes();
+	ConcavePolygonShape2DSW concave;
+	DVector<Vector2> segs;
+	segs.push_back(Vector2(0, 0));
+	segs.push_back(Vector2(1, 0));
+	concave.set_data(segs);
+
+	struct Row {
+		const Shape2DSW *A, *B;
+		const char *message;
+	};
+	const Row rows[] = {
+		{ &s.line, &s.circle_1, "Condition ' type_A==Physics2DServer::SHAPE_LINE ' is true. returned: false" },
+		{ &concave, &s.circle_1, "Condition ' p_shape_A->is_concave() ' is true. returned: false" },
+		{ &s.circle_1, &s.line, "Condition ' type_B==Physics2DServer::SHAPE_LINE ' is true. returned: false" },
+		{ &s.circle_1, &concave, "Condition ' p_shape_B->is_concave() ' is true. returned: false" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.message);
+		varlo_test::OutputCapture capture;
+		Result r = run(*row.A, Matrix32(), *row.B, Matrix32());
+		EXPECT_FALSE(r.collided);
+		EXPECT_TRUE(r.pairs.empty());
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ row.message });
+	}
+}
+
+TEST(SatEntry, RefusesARayWithoutReadingOutsideTheTables) {
+	RayShape2DSW ray;
+	ray.set_data(1.0);
+	varlo_test::OutputCapture capture;
+	Result r = run(ray, Matrix32(), sat_shapes().circle_1, Matrix32());
+	EXPECT_FALSE(r.collided);
+	EXPECT_EQ(capture.errors().size(), 1u);
+}
+
+TEST(SatEntry, OrdersByTypeAndKeepsTheCallersOrderOfPoints) {
+	SatShapes &s = sat_shapes();
+	// Circle at (1, 0.5) of radius 1 over the segment (0,0)-(2,0): the
+	// segment is the pair function's shape A, the points still come back as
+	// (circle, segment) and, with p_swap, as (segment, circle).
+	std::vector<SatCase> cases = {
+		{ "circle first", &s.circle_1, at(1, 0.5), &s.seg_x2, Matrix32(), Query(), true, { { Vector2(1, -0.5), Vector2(1, 0) } }, Vector2() },
+		{ "segment first", &s.seg_x2, Matrix32(), &s.circle_1, at(1, 0.5), Query(), true, { { Vector2(1, 0), Vector2(1, -0.5) } }, Vector2() },
+		{ "circle first, swapped", &s.circle_1, at(1, 0.5), &s.seg_x2, Matrix32(), sat_swapped(), true, { { Vector2(1, 0), Vector2(1, -0.5) } }, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatEntry, HintIsTestedFirstStoredOnSeparationAndClearedOnContact) {
+	SatShapes &s = sat_shapes();
+	std::vector<SatCase> cases = {
+		// Apart along x: the stored hint (1, 0) separates again at once.
+		{ "separating hint", &s.circle_1, Matrix32(), &s.circle_1, at(-3, 0), sat_hint(Vector2(1, 0)), false, {}, Vector2(1, 0) },
+		// A zero axis is tested as (0, 1), and that is what is stored.
+		{ "zero-length hint", &s.circle_1, at(0, 3), &s.circle_1, Matrix32(), sat_hint(Vector2(1e-6f, 0)), false, {}, Vector2(0, 1) },
+		// Touching shapes clear a hint that no longer separates them...
+		{ "hint cleared", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), sat_hint(Vector2(0, 1)), true, { { Vector2(1, 0), Vector2(0.5, 0) } }, Vector2() },
+		// ...but not a yes-or-no query, which generates no contact.
+		{ "hint kept without callback", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), sat_hint(Vector2(0, 1), false), true, {}, Vector2(0, 1) },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatEntry, ChoosesTheInstanceFromMotionsAndMargins) {
+	SatShapes &s = sat_shapes();
+	Query tiny_motion = sat_moving_A(Vector2(0, 1e-30f));
+	std::vector<SatCase> cases = {
+		// A motion of (0, 1e-30) is not zero: the cast instance tests the
+		// motion axis first (its square underflows, so it stays unnormalized
+		// and is tested as (0, 1)), where the still instance would have
+		// stored the centre axis (0, -1).
+		{ "tiny motion casts", &s.circle_1, Matrix32(), &s.circle_1, at(0, 3), tiny_motion, false, {}, Vector2(0, 1) },
+		{ "margin 0.5 and 0", &s.circle_1, Matrix32(), &s.circle_1, at(2.25, 0), sat_margins(0.5, 0), true, { { Vector2(1.5, 0), Vector2(1.25, 0) } }, Vector2() },
+		// The moving circle has the greater type: after the exchange it is
+		// shape B, its sweep from (1, 3) to (1, 0) reaches the segment and
+		// its support is taken at the end of the motion.
+		{ "castB after exchange", &s.circle_1, at(1, 3), &s.seg_x2, Matrix32(), sat_moving_A(Vector2(0, -3)), true, { { Vector2(1, -1), Vector2(1, 0) } }, Vector2() },
+		{ "same circle at rest", &s.circle_1, at(1, 3), &s.seg_x2, Matrix32(), Query(), false, {}, Vector2(0, -1) },
+	};
+	sat_check_cases(cases);
+}
+
+// ---- Contact generation from supports ---------------------------------------
+
+TEST(SatContacts, PairsSupportsByTheirCounts) {
+	struct Row {
+		const char *name;
+		std::vector<Vector2> A, B;
+		Vector2 normal;
+		std::vector<ContactPair> pairs;
+		Vector2 normal_after;
+	};
+	const Vector2 up(0, 1);
+	const std::vector<Row> rows = {
+		{ "B within A", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, 0.5), Vector2(3, 0.5) }, up, { { Vector2(1, 0), Vector2(1, 0.5) }, { Vector2(3, 0), Vector2(3, 0.5) } }, up },
+		{ "partial overlap", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(3, 0.5), Vector2(6, 0.5) }, up, { { Vector2(3, 0), Vector2(3, 0.5) }, { Vector2(4, 0), Vector2(4, 0.5) } }, up },
+		{ "partial overlap, B reversed", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(6, 0.5), Vector2(3, 0.5) }, up, { { Vector2(3, 0), Vector2(3, 0.5) }, { Vector2(4, 0), Vector2(4, 0.5) } }, up },
+		{ "edges only touch", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, 0), Vector2(3, 0) }, up, {}, up },
+		{ "B on A's side", { Vector2(0, 0), Vector2(4, 0) }, { Vector2(1, -0.5), Vector2(3, -0.5) }, up, {}, up },
+		{ "point-point", { Vector2(1, 2) }, { Vector2(3, 4) }, up, { { Vector2(1, 2), Vector2(3, 4) } }, up },
+		{ "foot beyond the edge's end", { Vector2(5, 1) }, { Vector2(0, 0), Vector2(2, 0) }, up, { { Vector2(5, 1), Vector2(5, 0) } }, up },
+		{ "edge of coinciding points", { Vector2(0, 0) }, { Vector2(1, 1), Vector2(1, 1) }, up, { { Vector2(0, 0), Vector2(1, 1) } }, up },
+		// Two against one: the sides are exchanged and the normal negated,
+		// the caller still gets (A side, B side).
+		{ "edge against point", { Vector2(0, 0), Vector2(2, 0) }, { Vector2(1, -0.5) }, up, { { Vector2(1, 0), Vector2(1, -0.5) } }, Vector2(0, -1) },
+		// A side that found no support reports nothing.
+		{ "no supports on A", {}, { Vector2(1, 1) }, up, {}, up },
+		{ "no supports on B", { Vector2(1, 1), Vector2(2, 1) }, {}, up, {}, up },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<ContactPair> pairs;
+		_CollectorCallback2D collector;
+		collector.callback = record_contact;
+		collector.userdata = &pairs;
+		collector.swap = false;
+		collector.collided = false;
+		collector.sep_axis = nullptr;
+		collector.normal = row.normal;
+		_generate_contacts_from_supports(row.A.data(), int(row.A.size()), row.B.data(), int(row.B.size()), &collector);
+		EXPECT_EQ(pairs, row.pairs);
+		EXPECT_EQ(collector.normal, row.normal_after);
+	}
+}
+
+// ---- Pairs ------------------------------------------------------------------
+
+TEST(SatCirclePairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	std::vector<SatCase> cases = {
+		{ "overlap", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), Query(), true, { { Vector2(1, 0), Vector2(0.5, 0) } }, Vector2() },
+		{ "overlap, swapped", &s.circle_1, Matrix32(), &s.circle_1, at(1.5, 0), sat_swapped(), true, { { Vector2(0.5, 0), Vector2(1, 0) } }, Vector2() },
+		{ "A above B", &s.circle_1, at(0, 1), &s.circle_1, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, 1) } }, Vector2() },
+		{ "apart", &s.circle_1, Matrix32(), &s.circle_1, at(2.5, 0), Query(), false, {}, Vector2(-1, 0) },
+		{ "touching", &s.circle_1, Matrix32(), &s.circle_1, at(2, 0), Query(), true, { { Vector2(1, 0), Vector2(1, 0) } }, Vector2() },
+		// The centre axis is zero and tested as (0, 1); equal depths take the
+		// negated axis.
+		{ "concentric", &s.circle_1, Matrix32(), &s.circle_2, Matrix32(), Query(), true, { { Vector2(0, 1), Vector2(0, -2) } }, Vector2() },
+		// The sweep of A reaches B; A's support is taken at the motion's end.
+		{ "motion crosses", &s.circle_1, Matrix32(), &s.circle_1, at(2.5, 0), sat_moving_A(Vector2(1, 0)), true, { { Vector2(2, 0), Vector2(1.5, 0) } }, Vector2() },
+		// The circle-to-corner axis from (1.8, 1.8) towards (1, 1) separates.
+		{ "beyond a corner", &s.circle_1, at(1.8, 1.8), &s.box_1, Matrix32(), Query(), false, {}, Vector2(-sat_inv_sqrt2, -sat_inv_sqrt2) },
+		{ "inside the rectangle", &s.circle_half, at(0.5, 0), &s.box_1, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(1, 0) } }, Vector2() },
+		{ "against the capsule's side", &s.circle_1, at(1.2, 0), &s.capsule, Matrix32(), Query(), true, { { Vector2(1.2f - 1.0f, 0), Vector2(0.5, 0) } }, Vector2() },
+		{ "on the polygon's top", &s.circle_1, at(0, 1.5), &s.square, Matrix32(), Query(), true, { { Vector2(0, 0.5), Vector2(0, 1) } }, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatSegmentPairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	std::vector<SatCase> cases = {
+		// Crossing: the shallower normal is the segment's own (0, -1).
+		{ "crossing segments", &s.seg_x2, at(-1, 0), &s.seg_y, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, -0.5) } }, Vector2() },
+		{ "parallel apart", &s.seg_x2, Matrix32(), &s.seg_x2_up, Matrix32(), Query(), false, {}, Vector2(0, -1) },
+		// Collinear with a gap: depth 0 on both normals, so they collide
+		// without margins (and the edges only touch: no pair)...
+		{ "collinear gap", &s.seg_short, Matrix32(), &s.seg_far, Matrix32(), Query(), true, {}, Vector2() },
+		// ...while the endpoint axes of the margin instance see the gap.
+		{ "collinear gap, margins", &s.seg_short, Matrix32(), &s.seg_far, Matrix32(), sat_margins(0.25, 0.25), false, {}, Vector2(-1, 0) },
+		// Closer than the radius to the line but not to the end: the
+		// endpoint axis from the end (2, 0) separates.
+		{ "circle beyond the end", &s.seg_x2, Matrix32(), &s.circle_1, at(2.75, 0.75), Query(), false, {}, Vector2(-sat_diag_075, -sat_diag_075) },
+		{ "in the rectangle", &s.seg_x2, at(-1, 0.5), &s.box_1, Matrix32(), Query(), true, { { Vector2(-1, 0.5), Vector2(-1, 1) }, { Vector2(1, 0.5), Vector2(1, 1) } }, Vector2() },
+		{ "across the capsule", &s.seg_x2, at(-1, 0), &s.capsule, Matrix32(), Query(), true, { { Vector2(0, 0), Vector2(0, 1.5) } }, Vector2() },
+		{ "on the polygon's top", &s.seg_x2, at(-1, 0.75), &s.square, Matrix32(), Query(), true, { { Vector2(-1, 0.75), Vector2(-1, 1) }, { Vector2(1, 0.75), Vector2(1, 1) } }, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+TEST(SatRectangleCapsulePolygonPairs, HandWorkedCases) {
+	SatShapes &s = sat_shapes();
+	Query no_callback_margins = sat_margins(0.4f, 0.4f);
+	no_callback_margins.with_callback = false;
+	const std::vector<ContactPair> offset_boxes = { { Vector2(1, -0.5), Vector2(0.5, -0.5) }, { Vector2(1, 1), Vector2(0.5, 1) } };
+	std::vector<SatCase> cases = {
+		{ "boxes apart", &s.box_1, Matrix32(), &s.box_1, at(3, 0), Query(), false, {}, Vector2(1, 0) },
+		{ "boxes face to face", &s.box_1, Matrix32(), &s.box_1, at(2, 0), Query(), true, {}, Vector2() },
+		{ "boxes overlap", &s.box_1, Matrix32(), &s.box_1, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+		// The margins bridge the face gaps of 0.5; the corner-to-corner axis
+		// still sees about 0.707 between (1, 1) and (1.5, 1.5).
+		{ "boxes, corner gap over the margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), sat_margins(0.3f, 0.3f), false, {}, Vector2(-sat_inv_sqrt2, -sat_inv_sqrt2) },
+		{ "boxes, corner gap within the margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), no_callback_margins, true, {}, Vector2() },
+		{ "boxes, corner gap without margins", &s.box_1, Matrix32(), &s.box_1, at(2.5, 2.5), Query(), false, {}, Vector2(1, 0) },
+		{ "capsule standing in the box", &s.box_1, Matrix32(), &s.capsule, at(0, 2.25), Query(), true, { { Vector2(0, 1), Vector2(0, 0.75) } }, Vector2() },
+		{ "box and square overlap", &s.box_1, Matrix32(), &s.square, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+		// Side by side: two pairs along the facing straight sides.
+		{ "capsules side by side", &s.capsule, Matrix32(), &s.capsule, at(0.8f, 0), Query(), true, { { Vector2(0.5, -1), Vector2(0.8f - 0.5f, -1) }, { Vector2(0.5, 1), Vector2(0.8f - 0.5f, 1) } }, Vector2() },
+		{ "capsule standing on the square", &s.capsule, at(0, 2.25), &s.square, Matrix32(), Query(), true, { { Vector2(0, 0.75), Vector2(0, 1) } }, Vector2() },
+		{ "squares overlap", &s.square, Matrix32(), &s.square, at(1.5, 0.5), Query(), true, offset_boxes, Vector2() },
+	};
+	sat_check_cases(cases);
+}
+
+// A polygon given clockwise (y up) resting 0.125 deep in a floor gets its
+// contacts on its bottom edge, as the same polygon given counter-clockwise.
+TEST(SatRectangleCapsulePolygonPairs, PolygonOfEitherWindingRestsOnItsNearSide) {
+	SatShapes &s = sat_shapes();
+	const std::vector<ContactPair> bottom = { { Vector2(1, -0.125), Vector2(1, 0) }, { Vector2(-1, -0.125), Vector2(-1, 0) } };
+	const std::vector<ContactPair> bottom_ccw = { { Vector2(-1, -0.125), Vector2(-1, 0) }, { Vector2(1, -0.125), Vector2(1, 0) } };
+	std::vector<SatCase> cases = {
+		{ "clockwise", &s.square_cw, at(0, 0.875), &s.floor, at(0, -1), Query(), true, bottom, Vector2() },
+		{ "counter-clockwise", &s.square, at(0, 0.875), &s.floor, at(0, -1), Query(), true, bottom_ccw, Vector2() },
+	};
+	sat_check_cases(cases);
+}
