@@ -439,9 +439,9 @@ TEST_F(HashGrid, NonFiniteOrHugeSegmentsAreRefused) {
 
 TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 	// Every entry overlaps every other: without a bound this is five billion
-	// pairs. Measured on the development machine (optimised build): the
-	// unbounded form takes about 10 s for 20k entries and grows with the
-	// square; with the bound 100k entries take well under a second.
+	// pairs. Measured under the sanitizers, the unbounded form takes 17 s and
+	// 0.7 GB for 2,000 entries and 98 s and 2.4 GB for 4,000 (it grows with
+	// the square); with the bound 100k entries take about two seconds.
 	const int count = 100000;
 	struct Counter {
 		static void *pair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *p_self) {
