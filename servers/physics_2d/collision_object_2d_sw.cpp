@@ -54,7 +54,7 @@ void CollisionObject2DSW::remove_shape(int p_index) {
 	for (int i = p_index; i < shapes.size(); i++) {
 		if (shapes[i].bpid == 0)
 			continue;
-		space->get_broadphase()->remove(shapes[i].bpid);
+		_broadphase()->remove(shapes[i].bpid);
 		shapes[i].bpid = 0;
 	}
 	shapes[p_index].shape->remove_owner(this);
@@ -82,13 +82,17 @@ void CollisionObject2DSW::_shape_changed() {
 
 // ---- broad phase --------------------------------------------------------------
 
-void CollisionObject2DSW::_ensure_registered(int p_index) {
+BroadPhase2DSW *CollisionObject2DSW::_broadphase() const {
+	// A space made without a broad-phase factory has none (it said so).
+	return space ? space->get_broadphase() : nullptr;
+}
+
+void CollisionObject2DSW::_ensure_registered(BroadPhase2DSW *p_bp, int p_index) {
 	Shape &s = shapes[p_index];
 	if (s.bpid != 0)
 		return;
-	BroadPhase2DSW *bp = space->get_broadphase();
-	s.bpid = bp->create(this, p_index);
-	bp->set_static(s.bpid, _static);
+	s.bpid = p_bp->create(this, p_index);
+	p_bp->set_static(s.bpid, _static);
 }
 
 Rect2 CollisionObject2DSW::_shape_world_rect(const Shape &p_shape) const {
@@ -96,41 +100,44 @@ Rect2 CollisionObject2DSW::_shape_world_rect(const Shape &p_shape) const {
 }
 
 void CollisionObject2DSW::_update_shapes() {
-	if (!space)
+	BroadPhase2DSW *bp = _broadphase();
+	if (!bp)
 		return;
 	for (int i = 0; i < shapes.size(); i++) {
-		_ensure_registered(i);
+		_ensure_registered(bp, i);
 		Shape &s = shapes[i];
 		Rect2 rect = _shape_world_rect(s);
 		// 5 % of the mean side on every side.
 		rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
 		s.aabb_cache = rect;
-		space->get_broadphase()->move(s.bpid, rect);
+		bp->move(s.bpid, rect);
 	}
 }
 
 void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
-	if (!space)
+	BroadPhase2DSW *bp = _broadphase();
+	if (!bp)
 		return;
 	for (int i = 0; i < shapes.size(); i++) {
-		_ensure_registered(i);
+		_ensure_registered(bp, i);
 		Shape &s = shapes[i];
 		Rect2 rect = _shape_world_rect(s);
 		Rect2 moved = rect;
 		moved.pos += p_motion;
 		rect = rect.merge(moved);
 		s.aabb_cache = rect;
-		space->get_broadphase()->move(s.bpid, rect);
+		bp->move(s.bpid, rect);
 	}
 }
 
 void CollisionObject2DSW::_unregister_shapes() {
-	if (!space)
+	BroadPhase2DSW *bp = _broadphase();
+	if (!bp)
 		return;
 	for (int i = 0; i < shapes.size(); i++) {
 		if (shapes[i].bpid == 0)
 			continue;
-		space->get_broadphase()->remove(shapes[i].bpid);
+		bp->remove(shapes[i].bpid);
 		shapes[i].bpid = 0;
 	}
 }
@@ -139,11 +146,12 @@ void CollisionObject2DSW::_set_static(bool p_static) {
 	if (_static == p_static)
 		return;
 	_static = p_static;
-	if (!space)
+	BroadPhase2DSW *bp = _broadphase();
+	if (!bp)
 		return;
 	for (int i = 0; i < shapes.size(); i++) {
 		if (shapes[i].bpid != 0)
-			space->get_broadphase()->set_static(shapes[i].bpid, _static);
+			bp->set_static(shapes[i].bpid, _static);
 	}
 }
 

@@ -57,8 +57,10 @@ private:
 	uint32_t layer_mask = 1;
 	bool _static = true;
 
-	/// Registers the slot in the broad phase when it has no entry yet.
-	void _ensure_registered(int p_index);
+	/// The space's broad phase, or null.
+	BroadPhase2DSW *_broadphase() const;
+	/// Registers the slot in p_bp when it has no entry yet.
+	void _ensure_registered(BroadPhase2DSW *p_bp, int p_index);
 	/// The slot's shape rectangle in world space.
 	Rect2 _shape_world_rect(const Shape &p_shape) const;
 

@@ -276,4 +276,25 @@ TEST_F(CollisionObject, SpaceReportsObjectsTwiceInOrOut) {
 	space->remove_object(&o);
 }
 
+TEST_F(CollisionObject, SpaceWithoutBroadPhaseTakesObjectsWithoutEntries) {
+	BroadPhase2DSW::create_func = nullptr;
+	Space2DSW *bare = nullptr;
+	{
+		OutputCapture out;
+		bare = memnew(Space2DSW);
+	}
+	PlainObject o;
+	o.add_shape(&box);
+	o.set_space(bare);
+	o.move_to(Matrix32(0, Vector2(4, 4)));
+	o.make_static(false);
+	o.add_shape(&box);
+	o.remove_shape(0);
+	EXPECT_EQ(1u, bare->get_objects().size());
+	EXPECT_EQ(Rect2(), o.get_shape_aabb(0));
+	o.set_space(nullptr);
+	o.remove_shape(0);
+	memdelete(bare);
+}
+
 } // namespace
