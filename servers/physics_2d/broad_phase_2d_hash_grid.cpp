@@ -120,6 +120,22 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
+// The pairing entries of the bin that p_elem may pair with: the non-static
+// ones, and the static ones too when p_elem is not static; never its own
+// owner's (which also keeps it from pairing with itself).
+void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
+	for (Map<Element *, RC>::Element *F = p_bin->object_set.front(); F; F = F->next()) {
+		if (F->key()->owner != p_elem->owner)
+			(this->*p_attempt)(p_elem, F->key());
+	}
+	if (p_static)
+		return;
+	for (Map<Element *, RC>::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+		if (F->key()->owner != p_elem->owner)
+			(this->*p_attempt)(p_elem, F->key());
+	}
+}
+
 void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, bool p_static) {
 	uint32_t idx = p_key.hash() % hash_table_size;
 	PosBin *pb = hash_table[idx];
@@ -157,16 +173,7 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	}
 
 	set[p_elem].inc();
-	for (Map<Element *, RC>::Element *F = pb->object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			_pair_attempt(p_elem, F->key());
-	}
-	if (!p_static) {
-		for (Map<Element *, RC>::Element *F = pb->static_object_set.front(); F; F = F->next()) {
-			if (F->key()->owner != p_elem->owner)
-				_pair_attempt(p_elem, F->key());
-		}
-	}
+	_with_partners(p_elem, pb, p_static, &BroadPhase2DHashGrid::_pair_attempt);
 }
 
 void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
@@ -195,17 +202,7 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	if (E->get().dec() > 0)
 		return;
 	set.erase(E);
-
-	for (Map<Element *, RC>::Element *F = p_bin->object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			_unpair_attempt(p_elem, F->key());
-	}
-	if (!p_static) {
-		for (Map<Element *, RC>::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
-			if (F->key()->owner != p_elem->owner)
-				_unpair_attempt(p_elem, F->key());
-		}
-	}
+	_with_partners(p_elem, p_bin, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
 }
 
 void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {

@@ -136,6 +136,7 @@ private:
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
 
+	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);

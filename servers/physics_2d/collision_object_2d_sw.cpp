@@ -99,7 +99,7 @@ Rect2 CollisionObject2DSW::_shape_world_rect(const Shape &p_shape) const {
 	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
 }
 
-void CollisionObject2DSW::_update_shapes() {
+void CollisionObject2DSW::_place_entries(const Vector2 *p_motion) {
 	BroadPhase2DSW *bp = _broadphase();
 	if (!bp)
 		return;
@@ -107,27 +107,25 @@ void CollisionObject2DSW::_update_shapes() {
 		_ensure_registered(bp, i);
 		Shape &s = shapes[i];
 		Rect2 rect = _shape_world_rect(s);
-		// 5 % of the mean side on every side.
-		rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+		if (p_motion) {
+			Rect2 moved = rect;
+			moved.pos += *p_motion;
+			rect = rect.merge(moved);
+		} else {
+			// 5 % of the mean side on every side.
+			rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+		}
 		s.aabb_cache = rect;
 		bp->move(s.bpid, rect);
 	}
 }
 
+void CollisionObject2DSW::_update_shapes() {
+	_place_entries(nullptr);
+}
+
 void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
-	BroadPhase2DSW *bp = _broadphase();
-	if (!bp)
-		return;
-	for (int i = 0; i < shapes.size(); i++) {
-		_ensure_registered(bp, i);
-		Shape &s = shapes[i];
-		Rect2 rect = _shape_world_rect(s);
-		Rect2 moved = rect;
-		moved.pos += p_motion;
-		rect = rect.merge(moved);
-		s.aabb_cache = rect;
-		bp->move(s.bpid, rect);
-	}
+	_place_entries(&p_motion);
 }
 
 void CollisionObject2DSW::_unregister_shapes() {

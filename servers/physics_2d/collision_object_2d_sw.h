@@ -61,6 +61,9 @@ private:
 	BroadPhase2DSW *_broadphase() const;
 	/// Registers the slot in p_bp when it has no entry yet.
 	void _ensure_registered(BroadPhase2DSW *p_bp, int p_index);
+	/// Registers every slot and moves its entry to the grown world
+	/// rectangle, or, with p_motion, to the ungrown sweep over it.
+	void _place_entries(const Vector2 *p_motion);
 	/// The slot's shape rectangle in world space.
 	Rect2 _shape_world_rect(const Shape &p_shape) const;
 
