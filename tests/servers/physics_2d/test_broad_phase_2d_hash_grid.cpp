@@ -441,7 +441,8 @@ TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 	// Every entry overlaps every other: without a bound this is five billion
 	// pairs. Measured under the sanitizers, the unbounded form takes 17 s and
 	// 0.7 GB for 2,000 entries and 98 s and 2.4 GB for 4,000 (it grows with
-	// the square); with the bound 100k entries take about two seconds.
+	// the square); with the bound 100k entries take 0.3 s optimised and about
+	// two seconds under the sanitizers.
 	const int count = 100000;
 	struct Counter {
 		static void *pair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *p_self) {
