@@ -449,10 +449,14 @@ TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 			++*static_cast<int *>(p_self);
 			return nullptr;
 		}
+		static void unpair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *, void *p_self) {
+			++*static_cast<int *>(p_self);
+		}
 	};
 	int pairs = 0;
+	int unpairs = 0;
 	bp->set_pair_callback(Counter::pair, &pairs);
-	bp->set_unpair_callback(nullptr, nullptr);
+	bp->set_unpair_callback(Counter::unpair, &unpairs);
 	OutputCapture out;
 	auto start = std::chrono::steady_clock::now();
 	std::vector<ID> ids;
@@ -471,8 +475,11 @@ TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 	EXPECT_EQ(count, bp->cull_aabb(Rect2(0, 0, 30, 30), res.data(), count + 1));
 	EXPECT_EQ(8, bp->cull_segment(Vector2(0, 10), Vector2(40, 10), res.data(), 8));
 	// Leaving is as cheap as entering, and leaves no bin behind.
+	// Crowd members leave without unpair attempts, the rest end every pair.
 	for (ID id : ids)
 		bp->remove(id);
+	EXPECT_EQ(pairs, unpairs);
+	EXPECT_EQ(1u, out.errors().size());
 	EXPECT_EQ(0, bp->get_cell_entry_count(0, 0));
 	EXPECT_LT(seconds, 60.0); // only a hang fails here; the figure is recorded
 }
