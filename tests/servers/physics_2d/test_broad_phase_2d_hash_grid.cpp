@@ -94,6 +94,109 @@ protected:
 		bp->move(id, p_rect);
 		return id;
 	}
+	// Random moves, flag changes, removals and queries over a small world,
+	// so that entries share cells often; after every step the live pairs are
+	// exactly the overlapping couples the brute force finds, and every query
+	// matches a scan of all entries.
+	void run_random_moves(uint32_t p_seed) {
+		struct Entry {
+			ID id = 0;
+			int owner = 0;
+			int subindex = 0;
+			bool is_static = false;
+			Rect2 rect;
+		};
+		std::vector<Entry> entries;
+		uint32_t seed = 12345 + p_seed;
+		auto rnd = [&](int p_n) { return int(Math::rand_from_seed(&seed) % uint32_t(p_n)); };
+		auto rnd_rect = [&]() {
+			if (rnd(10) == 0)
+				return Rect2();
+			return Rect2(float(rnd(1200) - 600) + 0.25f, float(rnd(1200) - 600) + 0.5f, float(1 + rnd(200)), float(1 + rnd(200)));
+		};
+		int next_sub = 0;
+		auto check = [&](int p_step) {
+			std::set<SlotPair> expect;
+			for (size_t i = 0; i < entries.size(); i++) {
+				for (size_t j = i + 1; j < entries.size(); j++) {
+					const Entry &a = entries[i];
+					const Entry &b = entries[j];
+					if (a.owner == b.owner || (a.is_static && b.is_static))
+						continue;
+					if (a.rect == Rect2() || b.rect == Rect2() || !a.rect.intersects(b.rect))
+						continue;
+					expect.insert(ordered(Slot(owner(a.owner), a.subindex), Slot(owner(b.owner), b.subindex)));
+				}
+			}
+			std::set<SlotPair> got;
+			for (const auto &kv : log.live)
+				got.insert(kv.first);
+			ASSERT_EQ(expect, got) << "step " << p_step;
+			ASSERT_EQ(0, log.bad_unpairs) << "step " << p_step;
+		};
+		auto check_queries = [&](int p_step) {
+			CollisionObject2DSW *res[128];
+			int idx[128];
+			Rect2 q = rnd_rect();
+			if (q == Rect2())
+				q = Rect2(-50, -50, 100, 100);
+			std::set<Slot> expect_rect, expect_seg, got_rect, got_seg;
+			Vector2 from(float(rnd(1400) - 700) + 0.3f, float(rnd(1400) - 700) + 0.7f);
+			Vector2 to(float(rnd(1400) - 700) + 0.1f, float(rnd(1400) - 700) + 0.9f);
+			for (const Entry &e : entries) {
+				if (e.rect == Rect2())
+					continue;
+				if (q.intersects(e.rect))
+					expect_rect.insert(Slot(owner(e.owner), e.subindex));
+				if (e.rect.intersects_segment(from, to))
+					expect_seg.insert(Slot(owner(e.owner), e.subindex));
+			}
+			int n = bp->cull_aabb(q, res, 128, idx);
+			for (int i = 0; i < n; i++)
+				got_rect.insert(Slot(res[i], idx[i]));
+			ASSERT_EQ(size_t(n), got_rect.size()) << "step " << p_step;
+			ASSERT_EQ(expect_rect, got_rect) << "step " << p_step;
+			n = bp->cull_segment(from, to, res, 128, idx);
+			for (int i = 0; i < n; i++)
+				got_seg.insert(Slot(res[i], idx[i]));
+			ASSERT_EQ(size_t(n), got_seg.size()) << "step " << p_step;
+			ASSERT_EQ(expect_seg, got_seg) << "step " << p_step;
+		};
+
+		for (int step = 0; step < 3000; step++) {
+			int op = rnd(20);
+			if (entries.size() < 4 || (op < 3 && entries.size() < 48)) {
+				Entry e;
+				e.owner = rnd(12);
+				e.subindex = next_sub++;
+				e.is_static = rnd(4) == 0;
+				e.rect = rnd_rect();
+				e.id = add(e.owner, e.subindex, e.rect, e.is_static);
+				entries.push_back(e);
+			} else if (op == 3) {
+				size_t i = size_t(rnd(int(entries.size())));
+				bp->remove(entries[i].id);
+				entries.erase(entries.begin() + long(i));
+			} else if (op == 4) {
+				Entry &e = entries[size_t(rnd(int(entries.size())))];
+				e.is_static = !e.is_static;
+				bp->set_static(e.id, e.is_static);
+			} else {
+				Entry &e = entries[size_t(rnd(int(entries.size())))];
+				if (op < 12 && e.rect != Rect2()) // a small step, often inside the same cells
+					e.rect.pos += Vector2(float(rnd(21) - 10), float(rnd(21) - 10));
+				else
+					e.rect = rnd_rect();
+				bp->move(e.id, e.rect);
+			}
+			check(step);
+			if (step % 10 == 0)
+				check_queries(step);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+
 	bool is_live(int p_a, int p_sa, int p_b, int p_sb) const {
 		return log.live.count(ordered(Slot(owner(p_a), p_sa), Slot(owner(p_b), p_sb))) != 0;
 	}
@@ -486,104 +589,18 @@ TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 
 // ---- against a brute-force oracle -------------------------------------------
 
-// Random moves, flag changes, removals and queries over a small world, so
-// that entries share cells often; after every step the live pairs are
-// exactly the overlapping couples the brute force finds, and every query
-// matches a scan of all entries.
 TEST_F(HashGrid, RandomMovesMatchBruteForce) {
-	struct Entry {
-		ID id = 0;
-		int owner = 0;
-		int subindex = 0;
-		bool is_static = false;
-		Rect2 rect;
-	};
-	std::vector<Entry> entries;
-	uint32_t seed = 12345;
-	auto rnd = [&](int p_n) { return int(Math::rand_from_seed(&seed) % uint32_t(p_n)); };
-	auto rnd_rect = [&]() {
-		if (rnd(10) == 0)
-			return Rect2();
-		return Rect2(float(rnd(1200) - 600) + 0.25f, float(rnd(1200) - 600) + 0.5f, float(1 + rnd(200)), float(1 + rnd(200)));
-	};
-	int next_sub = 0;
-	auto check = [&](int p_step) {
-		std::set<SlotPair> expect;
-		for (size_t i = 0; i < entries.size(); i++) {
-			for (size_t j = i + 1; j < entries.size(); j++) {
-				const Entry &a = entries[i];
-				const Entry &b = entries[j];
-				if (a.owner == b.owner || (a.is_static && b.is_static))
-					continue;
-				if (a.rect == Rect2() || b.rect == Rect2() || !a.rect.intersects(b.rect))
-					continue;
-				expect.insert(ordered(Slot(owner(a.owner), a.subindex), Slot(owner(b.owner), b.subindex)));
-			}
-		}
-		std::set<SlotPair> got;
-		for (const auto &kv : log.live)
-			got.insert(kv.first);
-		ASSERT_EQ(expect, got) << "step " << p_step;
-		ASSERT_EQ(0, log.bad_unpairs) << "step " << p_step;
-	};
-	auto check_queries = [&](int p_step) {
-		CollisionObject2DSW *res[128];
-		int idx[128];
-		Rect2 q = rnd_rect();
-		if (q == Rect2())
-			q = Rect2(-50, -50, 100, 100);
-		std::set<Slot> expect_rect, expect_seg, got_rect, got_seg;
-		Vector2 from(float(rnd(1400) - 700) + 0.3f, float(rnd(1400) - 700) + 0.7f);
-		Vector2 to(float(rnd(1400) - 700) + 0.1f, float(rnd(1400) - 700) + 0.9f);
-		for (const Entry &e : entries) {
-			if (e.rect == Rect2())
-				continue;
-			if (q.intersects(e.rect))
-				expect_rect.insert(Slot(owner(e.owner), e.subindex));
-			if (e.rect.intersects_segment(from, to))
-				expect_seg.insert(Slot(owner(e.owner), e.subindex));
-		}
-		int n = bp->cull_aabb(q, res, 128, idx);
-		for (int i = 0; i < n; i++)
-			got_rect.insert(Slot(res[i], idx[i]));
-		ASSERT_EQ(size_t(n), got_rect.size()) << "step " << p_step;
-		ASSERT_EQ(expect_rect, got_rect) << "step " << p_step;
-		n = bp->cull_segment(from, to, res, 128, idx);
-		for (int i = 0; i < n; i++)
-			got_seg.insert(Slot(res[i], idx[i]));
-		ASSERT_EQ(size_t(n), got_seg.size()) << "step " << p_step;
-		ASSERT_EQ(expect_seg, got_seg) << "step " << p_step;
-	};
-
-	for (int step = 0; step < 3000; step++) {
-		int op = rnd(20);
-		if (entries.size() < 4 || (op == 0 && entries.size() < 60)) {
-			Entry e;
-			e.owner = rnd(12);
-			e.subindex = next_sub++;
-			e.is_static = rnd(4) == 0;
-			e.rect = rnd_rect();
-			e.id = add(e.owner, e.subindex, e.rect, e.is_static);
-			entries.push_back(e);
-		} else if (op == 1) {
-			size_t i = size_t(rnd(int(entries.size())));
-			bp->remove(entries[i].id);
-			entries.erase(entries.begin() + long(i));
-		} else if (op == 2) {
-			Entry &e = entries[size_t(rnd(int(entries.size())))];
-			e.is_static = !e.is_static;
-			bp->set_static(e.id, e.is_static);
-		} else {
-			Entry &e = entries[size_t(rnd(int(entries.size())))];
-			if (op < 12 && e.rect != Rect2()) // a small step, often inside the same cells
-				e.rect.pos += Vector2(float(rnd(21) - 10), float(rnd(21) - 10));
-			else
-				e.rect = rnd_rect();
-			bp->move(e.id, e.rect);
-		}
-		check(step);
-		if (step % 10 == 0)
-			check_queries(step);
+	// The default cells, and small ones that make every rectangle span many
+	// cells, so that pairs share several cells and rc counts above 1.
+	for (int cell_size : { 128, 16 }) {
+		SCOPED_TRACE(cell_size);
+		memdelete(bp);
+		globals->set("physics_2d/cell_size", cell_size);
+		bp = memnew(BroadPhase2DHashGrid);
+		bp->set_pair_callback(PairLog::pair, &log);
+		bp->set_unpair_callback(PairLog::unpair, &log);
+		log = PairLog();
+		run_random_moves(uint32_t(cell_size));
 		if (HasFatalFailure())
 			return;
 	}
