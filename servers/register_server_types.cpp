@@ -11,15 +11,25 @@
 // Only the visual server exists so far; the audio, physics and positional
 // sound servers join this list, in this order after it, when they are built:
 // "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
-// "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D", followed by the
-// query and state classes of the two physics servers.
+// "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D". The 2D physics
+// query and state classes need no server and are registered already.
 
 #include "servers/register_server_types.h"
 
 #include "core/globals.h"
+#include "core/object_type_db.h"
+#include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
 
 void register_server_types() {
+	// The 2D physics query and state classes need no server; scripts make
+	// only the query parameters themselves.
+	ObjectTypeDB::register_virtual_type<Physics2DDirectBodyState>();
+	ObjectTypeDB::register_virtual_type<Physics2DDirectSpaceState>();
+	ObjectTypeDB::register_virtual_type<Physics2DShapeQueryResult>();
+	ObjectTypeDB::register_virtual_type<Physics2DTestMotionResult>();
+	ObjectTypeDB::register_type<Physics2DShapeQueryParameters>();
+
 	Globals *globals = Globals::get_singleton();
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));

@@ -12,9 +12,9 @@
 #include "core/os/memory.h"
 #include "core/sort.h"
 
-// Both widened to double before comparing, as the thresholds are doubles.
-#define _SEGMENT_IS_VALID_SUPPORT_TRESHOLD 0.99998
-#define _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV (1.0 - 0.99998)
+// Doubles: a float compared with them is widened first.
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD = 0.99998;
+static constexpr double SHAPE2D_SUPPORT_TRESHOLD_INV = 1.0 - 0.99998;
 
 static bool shape2d_finite(real_t p_value) {
 	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
@@ -75,7 +75,7 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 	}
 
 	if (r_amount == 1) {
-		if (Math::abs(p_normal.dot(p_cast.normalized())) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+		if (Math::abs(p_normal.dot(p_cast.normalized())) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 			// the motion runs along the face: the swept point is an edge
 			r_amount = 2;
 			r_supports[1] = r_supports[0] + p_cast;
@@ -83,7 +83,7 @@ void Shape2DSW::get_supports_transformed_cast(const Vector2 &p_cast, const Vecto
 			r_supports[0] += p_cast;
 		}
 	} else if (r_amount == 2) {
-		if (Math::abs(p_normal.dot(p_cast.normalized())) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+		if (Math::abs(p_normal.dot(p_cast.normalized())) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 			// along the edge only the leading end moves
 			Vector2 rel = r_supports[1] - r_supports[0];
 			if (rel.dot(p_cast) > 0) {
@@ -193,7 +193,7 @@ Variant RayShape2DSW::get_data() const {
 // ---- SegmentShape2DSW ---------------------------------------------------
 
 void SegmentShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports, int &r_amount) const {
-	if (Math::abs(p_normal.dot(n)) > _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+	if (Math::abs(p_normal.dot(n)) > SHAPE2D_SUPPORT_TRESHOLD) {
 		r_supports[0] = a;
 		r_supports[1] = b;
 		r_amount = 2;
@@ -336,7 +336,7 @@ void RectangleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_suppor
 		Vector2 ag;
 		ag[i] = 1.0;
 		real_t dp = ag.dot(p_normal);
-		if (Math::abs(dp) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+		if (Math::abs(dp) < SHAPE2D_SUPPORT_TRESHOLD) {
 			continue;
 		}
 
@@ -392,7 +392,7 @@ void CapsuleShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_supports
 
 	real_t d = n.y;
 
-	if (Math::abs(d) < _SEGMENT_IS_VALID_SUPPORT_TRESHOLD_INV) {
+	if (Math::abs(d) < SHAPE2D_SUPPORT_TRESHOLD_INV) {
 		// make it flat
 		n.y = 0.0;
 		n.normalize();
@@ -514,7 +514,7 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 		}
 
 		// test segment
-		if (points[i].normal.dot(p_normal) > _SEGMENT_IS_VALID_SUPPORT_TRESHOLD) {
+		if (points[i].normal.dot(p_normal) > SHAPE2D_SUPPORT_TRESHOLD) {
 			r_amount = 2;
 			r_supports[0] = points[i].pos;
 			r_supports[1] = points[(i + 1) % point_count].pos;
@@ -721,23 +721,17 @@ bool ConcavePolygonShape2DSW::contains_point(const Vector2 &p_point) const {
 	return false; // loose segments enclose nothing
 }
 
-bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+template <class T, class L>
+void ConcavePolygonShape2DSW::_walk(T p_test, L p_leaf) const {
 	if (segments.size() == 0 || bvh.size() == 0) {
-		return false;
+		return;
 	}
 
 	uint32_t stack[SHAPE2D_MAX_DEPTH];
-
-	const Segment *segmentptr = &segments[0];
-	const Vector2 *pointptr = &points[0];
 	const BVH *bvhptr = &bvh[0];
 
 	stack[0] = 0;
 	int level = 0;
-
-	Vector2 n = (p_end - p_begin).normalized();
-	real_t d = 1e10;
-	bool inters = false;
 
 	while (true) {
 		uint32_t node = stack[level] & SHAPE2D_VISIT_NODE_MASK;
@@ -745,23 +739,10 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 
 		switch (stack[level] >> SHAPE2D_VISIT_SHIFT) {
 			case SHAPE2D_VISIT_TEST: {
-				if (!b.aabb.intersects_segment(p_begin, p_end)) {
+				if (!p_test(b.aabb)) {
 					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
 				} else if (b.left < 0) {
-					const Segment &s = segmentptr[b.right];
-					Vector2 a = pointptr[s.points[0]];
-					Vector2 bp = pointptr[s.points[1]];
-
-					Vector2 res;
-					if (Geometry::segment_intersects_segment_2d(p_begin, p_end, a, bp, &res)) {
-						real_t nd = n.dot(res);
-						if (nd < d) {
-							d = nd;
-							r_point = res;
-							r_normal = (bp - a).tangent().normalized();
-							inters = true;
-						}
-					}
+					p_leaf(segments[b.right]);
 					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
 				} else {
 					stack[level] = (SHAPE2D_VISIT_LEFT << SHAPE2D_VISIT_SHIFT) | node;
@@ -782,16 +763,42 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 			}
 			case SHAPE2D_VISIT_DONE: {
 				if (level == 0) {
-					if (inters && n.dot(r_normal) > 0) {
-						r_normal = -r_normal;
-					}
-					return inters;
+					return;
 				}
 				level--;
 				continue;
 			}
 		}
 	}
+}
+
+bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+	Vector2 n = (p_end - p_begin).normalized();
+	real_t d = 1e10;
+	bool inters = false;
+
+	_walk([&](const Rect2 &p_aabb) { return p_aabb.intersects_segment(p_begin, p_end); },
+			[&](const Segment &p_segment) {
+				Vector2 a = points[p_segment.points[0]];
+				Vector2 b = points[p_segment.points[1]];
+				Vector2 res;
+				if (!Geometry::segment_intersects_segment_2d(p_begin, p_end, a, b, &res)) {
+					return;
+				}
+				real_t nd = n.dot(res);
+				if (nd < d) {
+					d = nd;
+					r_point = res;
+					r_normal = (b - a).tangent().normalized();
+					inters = true;
+				}
+			});
+
+	// face the query's start
+	if (inters && n.dot(r_normal) > 0) {
+		r_normal = -r_normal;
+	}
+	return inters;
 }
 
 // Orders leaves by the x (or y) of their rectangles' centres.
@@ -945,60 +952,12 @@ Variant ConcavePolygonShape2DSW::get_data() const {
 }
 
 void ConcavePolygonShape2DSW::cull(const Rect2 &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (segments.size() == 0 || bvh.size() == 0) {
-		return;
-	}
-
-	uint32_t stack[SHAPE2D_MAX_DEPTH];
-
-	const Segment *segmentptr = &segments[0];
-	const Vector2 *pointptr = &points[0];
-	const BVH *bvhptr = &bvh[0];
-
-	stack[0] = 0;
-	int level = 0;
-
-	while (true) {
-		uint32_t node = stack[level] & SHAPE2D_VISIT_NODE_MASK;
-		const BVH &b = bvhptr[node];
-
-		switch (stack[level] >> SHAPE2D_VISIT_SHIFT) {
-			case SHAPE2D_VISIT_TEST: {
-				if (!p_local_aabb.intersects(b.aabb)) {
-					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				} else if (b.left < 0) {
-					const Segment &s = segmentptr[b.right];
-					Vector2 a = pointptr[s.points[0]];
-					Vector2 bp = pointptr[s.points[1]];
-
-					SegmentShape2DSW ss(a, bp, (bp - a).tangent().normalized());
-
-					p_callback(p_userdata, &ss);
-					stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				} else {
-					stack[level] = (SHAPE2D_VISIT_LEFT << SHAPE2D_VISIT_SHIFT) | node;
-				}
-				continue;
-			}
-			case SHAPE2D_VISIT_LEFT: {
-				stack[level] = (SHAPE2D_VISIT_RIGHT << SHAPE2D_VISIT_SHIFT) | node;
-				stack[level + 1] = b.left | SHAPE2D_VISIT_TEST;
-				level++;
-				continue;
-			}
-			case SHAPE2D_VISIT_RIGHT: {
-				stack[level] = (SHAPE2D_VISIT_DONE << SHAPE2D_VISIT_SHIFT) | node;
-				stack[level + 1] = b.right | SHAPE2D_VISIT_TEST;
-				level++;
-				continue;
-			}
-			case SHAPE2D_VISIT_DONE: {
-				if (level == 0) {
-					return;
-				}
-				level--;
-				continue;
-			}
-		}
-	}
+	_walk([&](const Rect2 &p_aabb) { return p_local_aabb.intersects(p_aabb); },
+			[&](const Segment &p_segment) {
+				Vector2 a = points[p_segment.points[0]];
+				Vector2 b = points[p_segment.points[1]];
+				// a temporary piece: not configured, no owners, gone after the call
+				SegmentShape2DSW ss(a, b, (b - a).tangent().normalized());
+				p_callback(p_userdata, &ss);
+			});
 }

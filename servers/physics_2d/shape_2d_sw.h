@@ -436,6 +436,10 @@ class ConcavePolygonShape2DSW : public ConcaveShape2DSW {
 	int bvh_depth = 0;
 
 	int _generate_bvh(BVH *p_bvh, int p_len, int p_depth);
+	// Visits, left before right and without recursion, the leaf of every
+	// segment whose node and ancestors pass p_test (a rectangle test).
+	template <class T, class L>
+	void _walk(T p_test, L p_leaf) const;
 
 public:
 	Physics2DServer::ShapeType get_type() const override { return Physics2DServer::SHAPE_CONCAVE_POLYGON; }

@@ -6,6 +6,7 @@
 #include "servers/register_server_types.h"
 
 #include "core/globals.h"
+#include "core/object_type_db.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
@@ -49,4 +50,28 @@ TEST(RegisterServerTypes, WithoutSettingsStoreReportsAndPublishesNothing) {
 	varlo_test::OutputCapture cap;
 	register_server_types();
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !globals ' is true." });
+}
+
+TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
+	FakeVisualServer vs;
+	varlo_test::OutputCapture cap; // no settings store: only the classes
+	register_server_types();
+	struct Row {
+		const char *name;
+		bool can_instance;
+	};
+	const Row rows[] = {
+		{ "Physics2DDirectBodyState", false },
+		{ "Physics2DDirectSpaceState", false },
+		{ "Physics2DShapeQueryResult", false },
+		{ "Physics2DTestMotionResult", false },
+		{ "Physics2DShapeQueryParameters", true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		EXPECT_TRUE(ObjectTypeDB::type_exists(row.name));
+		EXPECT_EQ(ObjectTypeDB::can_instance(row.name), row.can_instance);
+	}
+	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DShapeQueryParameters", "set_exclude", true));
+	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DDirectSpaceState", "intersect_ray", true));
 }

@@ -1,9 +1,13 @@
+/*************************************************************************/
+/*  test_concave_polygon_shape_2d_sw.cpp                                 */
+/*************************************************************************/
 // The concave polygon: welding, the tree's cull and segment test checked
 // against a plain scan of every segment, and the shape without segments.
 
 #include "servers/physics_2d/shape_2d_sw.h"
 
 #include "core/math/geometry.h"
+#include "shape_test_data.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +18,6 @@
 namespace {
 
 using varlo_test::OutputCapture;
-
-DVector<Vector2> concave_arr(const std::vector<Vector2> &p_points) {
-	DVector<Vector2> arr;
-	for (const Vector2 &p : p_points) {
-		arr.push_back(p);
-	}
-	return arr;
-}
 
 struct CulledPiece {
 	Vector2 a, b, n;
@@ -43,7 +39,7 @@ std::vector<CulledPiece> cull(const ConcavePolygonShape2DSW &p_shape, const Rect
 
 TEST(ConcavePolygonShape2DSW, SegmentTestFacesTheQuery) {
 	ConcavePolygonShape2DSW s;
-	s.set_data(concave_arr({ Vector2(0, 0), Vector2(10, 0) }));
+	s.set_data(shape_test_points({ Vector2(0, 0), Vector2(10, 0) }));
 	struct Row {
 		Vector2 from, to;
 		bool hit;
@@ -67,7 +63,7 @@ TEST(ConcavePolygonShape2DSW, SegmentTestFacesTheQuery) {
 
 TEST(ConcavePolygonShape2DSW, CullSkipsTouchingRectangles) {
 	ConcavePolygonShape2DSW s;
-	s.set_data(concave_arr({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }));
+	s.set_data(shape_test_points({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }));
 	// only touches the vertical segment's box along x = 10
 	std::vector<CulledPiece> found = cull(s, Rect2(10, 2, 5, 2));
 	EXPECT_TRUE(found.empty());
@@ -92,8 +88,8 @@ TEST(ConcavePolygonShape2DSW, TreeAgreesWithAScanOfEverySegment) {
 			data.push_back(a + Vector2(step(rng), step(rng)));
 		}
 		ConcavePolygonShape2DSW s;
-		s.set_data(concave_arr(data));
-		ASSERT_EQ(s.get_data(), Variant(concave_arr(data)));
+		s.set_data(shape_test_points(data));
+		ASSERT_EQ(s.get_data(), Variant(shape_test_points(data)));
 
 		for (int q = 0; q < 50; q++) {
 			Vector2 p(coord(rng), coord(rng));
@@ -134,18 +130,18 @@ TEST(ConcavePolygonShape2DSW, NoSegmentsMeansNothingToFind) {
 		Variant data;
 	};
 	const Row rows[] = {
-		{ "empty", concave_arr({}) },
-		{ "equal pairs only", concave_arr({ Vector2(1, 1), Vector2(1, 1) }) },
+		{ "empty", shape_test_points({}) },
+		{ "equal pairs only", shape_test_points({ Vector2(1, 1), Vector2(1, 1) }) },
 		{ "numbers", DVector<real_t>() },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		ConcavePolygonShape2DSW s;
-		s.set_data(concave_arr({ Vector2(0, 0), Vector2(10, 0) }));
+		s.set_data(shape_test_points({ Vector2(0, 0), Vector2(10, 0) }));
 		s.set_data(row.data);
 		EXPECT_TRUE(s.is_configured());
 		EXPECT_EQ(s.get_aabb(), Rect2());
-		EXPECT_EQ(s.get_data(), Variant(concave_arr({})));
+		EXPECT_EQ(s.get_data(), Variant(shape_test_points({})));
 		EXPECT_TRUE(cull(s, Rect2(-50, -50, 100, 100)).empty());
 		Vector2 point, normal;
 		EXPECT_FALSE(s.intersect_segment(Vector2(5, -5), Vector2(5, 5), point, normal));
@@ -161,10 +157,23 @@ TEST(ConcavePolygonShape2DSW, NoSegmentsMeansNothingToFind) {
 
 TEST(ConcavePolygonShape2DSW, ProjectionsLeaveTheCallersValues) {
 	ConcavePolygonShape2DSW s;
-	s.set_data(concave_arr({ Vector2(0, 0), Vector2(10, 0) }));
+	s.set_data(shape_test_points({ Vector2(0, 0), Vector2(10, 0) }));
 	real_t mn = 3, mx = 4;
 	s.project_rangev(Vector2(1, 0), Matrix32(), mn, mx);
 	s.project_range_castv(Vector2(5, 0), Vector2(1, 0), Matrix32(), mn, mx);
 	EXPECT_EQ(mn, 3);
 	EXPECT_EQ(mx, 4);
+}
+
+TEST(ConcavePolygonShape2DSW, CullVisitsTheTreeLeftBeforeRight) {
+	// wider than high: the leaves split by the x of their centres
+	ConcavePolygonShape2DSW s;
+	s.set_data(shape_test_points({ Vector2(20, 0), Vector2(21, 1), Vector2(0, 0), Vector2(1, 1), Vector2(10, 0), Vector2(11, 1) }));
+	std::vector<CulledPiece> found = cull(s, Rect2(-5, -5, 40, 10));
+	ASSERT_EQ(found.size(), 3u);
+	EXPECT_EQ(found[0].a, Vector2(0, 0));
+	EXPECT_EQ(found[1].a, Vector2(10, 0));
+	EXPECT_EQ(found[2].a, Vector2(20, 0));
+	// get_data keeps the input order
+	EXPECT_EQ(s.get_data(), Variant(shape_test_points({ Vector2(20, 0), Vector2(21, 1), Vector2(0, 0), Vector2(1, 1), Vector2(10, 0), Vector2(11, 1) })));
 }

@@ -6,6 +6,7 @@
 
 #include "servers/physics_2d/shape_2d_sw.h"
 
+#include "shape_test_data.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,6 @@
 namespace {
 
 using varlo_test::OutputCapture;
-
-DVector<Vector2> v2arr(const std::vector<Vector2> &p_points) {
-	DVector<Vector2> arr;
-	for (const Vector2 &p : p_points) {
-		arr.push_back(p);
-	}
-	return arr;
-}
-
-DVector<real_t> realarr(const std::vector<real_t> &p_numbers) {
-	DVector<real_t> arr;
-	for (real_t n : p_numbers) {
-		arr.push_back(n);
-	}
-	return arr;
-}
 
 Array arr2(const Variant &p_a, const Variant &p_b) {
 	Array a;
@@ -60,10 +45,10 @@ std::unique_ptr<Shape2DSW> make_shape(Physics2DServer::ShapeType p_type, const V
 
 // The unit square both ways round (made once the engine's pools exist).
 Variant square_ccw() {
-	return v2arr({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) });
+	return shape_test_points({ Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1) });
 }
 Variant square_cw() {
-	return v2arr({ Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0) });
+	return shape_test_points({ Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0) });
 }
 
 struct CountingOwner : public ShapeOwner2DSW {
@@ -99,7 +84,7 @@ TEST(Shape2DSW, SupportsTable) {
 		{ "convex edge", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), Vector2(1, 0), { Vector2(1, 0), Vector2(1, 1) } },
 		{ "convex edge, clockwise", Physics2DServer::SHAPE_CONVEX_POLYGON, square_cw(), Vector2(1, 0), { Vector2(1, 1), Vector2(1, 0) } },
 		{ "convex vertex", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), Vector2(0.6, 0.8), { Vector2(1, 1) } },
-		{ "concave first best", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), Vector2(1, 0), { Vector2(10, 0) } },
+		{ "concave first best", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), Vector2(1, 0), { Vector2(10, 0) } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -139,7 +124,7 @@ TEST(Shape2DSW, ContainsPointTable) {
 		{ "convex on an edge", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), Vector2(1, 0.5), true },
 		{ "convex out", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), Vector2(1.5, 0.5), false },
 		{ "convex out, clockwise", Physics2DServer::SHAPE_CONVEX_POLYGON, square_cw(), Vector2(1.5, 0.5), false },
-		{ "concave", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(10, 0) }), Vector2(5, 0), false },
+		{ "concave", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(10, 0) }), Vector2(5, 0), false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -209,7 +194,7 @@ TEST(Shape2DSW, MomentOfInertiaTable) {
 		{ "segment off the origin", Physics2DServer::SHAPE_SEGMENT, Rect2(0, 2, 2, 2), Vector2(1, 1), 2.0f * (4.0f / 12.0f + 5) },
 		{ "capsule box", Physics2DServer::SHAPE_CAPSULE, Vector2(1, 2), Vector2(1, 1), 2.0f * (4 + 16) / 12.0f },
 		{ "convex box off the origin", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), Vector2(2, 2), 2.0f * 8 / 12.0f + 2.0f * 2 },
-		{ "concave", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(10, 0) }), Vector2(1, 1), 0 },
+		{ "concave", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(10, 0) }), Vector2(1, 1), 0 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -297,15 +282,16 @@ TEST(Shape2DSW, DataFormsAndBounds) {
 		{ "ray", Physics2DServer::SHAPE_RAY, 4, 4.0, Rect2(0, 0, 0.001, 4) },
 		{ "segment flat", Physics2DServer::SHAPE_SEGMENT, Rect2(0, 0, 10, 0), Rect2(0, 0, 10, 0), Rect2(0, 0, 10, 0.001) },
 		{ "segment backwards", Physics2DServer::SHAPE_SEGMENT, Rect2(4, 5, 1, 2), Rect2(4, 5, 1, 2), Rect2(1, 2, 3, 3) },
+		{ "segment of no length", Physics2DServer::SHAPE_SEGMENT, Rect2(3, 3, 3, 3), Rect2(3, 3, 3, 3), Rect2(3, 3, 0.001, 0.001) },
 		{ "circle from an int", Physics2DServer::SHAPE_CIRCLE, 2, 2.0, Rect2(-2, -2, 4, 4) },
 		{ "rectangle", Physics2DServer::SHAPE_RECTANGLE, Vector2(2, 3), Vector2(2, 3), Rect2(-2, -3, 4, 6) },
 		{ "capsule vector", Physics2DServer::SHAPE_CAPSULE, Vector2(5, 20), Vector2(5, 20), Rect2(-5, -15, 10, 30) },
 		{ "capsule array: height, radius", Physics2DServer::SHAPE_CAPSULE, arr2(20, 5), Vector2(5, 20), Rect2(-5, -15, 10, 30) },
 		{ "convex", Physics2DServer::SHAPE_CONVEX_POLYGON, square_ccw(), square_ccw(), Rect2(0, 0, 1, 1) },
-		{ "convex numbers", Physics2DServer::SHAPE_CONVEX_POLYGON, realarr({ 0, 0, 0, -1, 2, 3, 1, 0, 7 }), v2arr({ Vector2(0, 0), Vector2(2, 3) }), Rect2(0, 0, 2, 3) },
-		{ "concave welded", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), v2arr({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), Rect2(0, 0, 10, 10) },
-		{ "concave drops equal pairs", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(5, 5), Vector2(5, 5), Vector2(0, 0), Vector2(1, 0) }), v2arr({ Vector2(0, 0), Vector2(1, 0) }), Rect2(0, 0, 1, 0) },
-		{ "concave odd count", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(1, 0), Vector2(7, 7) }), v2arr({ Vector2(0, 0), Vector2(1, 0) }), Rect2(0, 0, 1, 0) },
+		{ "convex numbers", Physics2DServer::SHAPE_CONVEX_POLYGON, shape_test_numbers({ 0, 0, 0, -1, 2, 3, 1, 0, 7 }), shape_test_points({ Vector2(0, 0), Vector2(2, 3) }), Rect2(0, 0, 2, 3) },
+		{ "concave welded", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), shape_test_points({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 0), Vector2(10, 10) }), Rect2(0, 0, 10, 10) },
+		{ "concave drops equal pairs", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(5, 5), Vector2(5, 5), Vector2(0, 0), Vector2(1, 0) }), shape_test_points({ Vector2(0, 0), Vector2(1, 0) }), Rect2(0, 0, 1, 0) },
+		{ "concave odd count", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(1, 0), Vector2(7, 7) }), shape_test_points({ Vector2(0, 0), Vector2(1, 0) }), Rect2(0, 0, 1, 0) },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -330,6 +316,10 @@ TEST(Shape2DSW, SegmentStoresTurnedNormal) {
 	turn.elements[1] = Vector2(-1, 0);
 	turn.elements[2] = Vector2(3, 4);
 	EXPECT_EQ(s.get_xformed_normal(turn), Vector2(1, 0));
+
+	// a segment of no length has no direction to turn
+	s.set_data(Rect2(3, 3, 3, 3));
+	EXPECT_EQ(s.get_normal(), Vector2(0, 0));
 }
 
 TEST(Shape2DSW, CapsuleDataSurvivesARoundTrip) {
@@ -373,11 +363,11 @@ TEST(Shape2DSW, ConvexRefusalKeepsThePreviousOutline) {
 		const char *message;
 	};
 	const Row rows[] = {
-		{ "empty outline", v2arr({}), "Condition ' arr.size()==0 ' is true." },
-		{ "fewer than four numbers", realarr({ 1, 2, 3 }), "Condition ' point_count==0 ' is true." },
+		{ "empty outline", shape_test_points({}), "Condition ' arr.size()==0 ' is true." },
+		{ "fewer than four numbers", shape_test_numbers({ 1, 2, 3 }), "Condition ' point_count==0 ' is true." },
 		{ "wrong type", Vector2(1, 1), "Condition ' p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY ' is true." },
-		{ "NaN vertex", v2arr({ Vector2(0, 0), Vector2(NAN, 0), Vector2(0, 1) }), "Condition ' !shape2d_finite(r[i]) ' is true." },
-		{ "infinite number", realarr({ 0, 0, 0, INFINITY }), "Condition ' !shape2d_finite(r[i]) ' is true." },
+		{ "NaN vertex", shape_test_points({ Vector2(0, 0), Vector2(NAN, 0), Vector2(0, 1) }), "Condition ' !shape2d_finite(r[i]) ' is true." },
+		{ "infinite number", shape_test_numbers({ 0, 0, 0, INFINITY }), "Condition ' !shape2d_finite(r[i]) ' is true." },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -422,8 +412,8 @@ TEST(Shape2DSW, RefusedDataKeepsTheShapeAsItWas) {
 		{ "capsule type", Physics2DServer::SHAPE_CAPSULE, Vector2(5, 20), 2, "Condition ' p_data.get_type()!=Variant::ARRAY && p_data.get_type()!=Variant::VECTOR2 ' is true." },
 		{ "capsule array size", Physics2DServer::SHAPE_CAPSULE, Vector2(5, 20), Array(), "Condition ' arr.size()!=2 ' is true." },
 		{ "capsule NaN", Physics2DServer::SHAPE_CAPSULE, Vector2(5, 20), Vector2(5, NAN), "Condition ' !shape2d_finite(new_height) || !shape2d_finite(new_radius) ' is true." },
-		{ "concave type", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(1, 0) }), 2, "Condition ' p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY ' is true." },
-		{ "concave NaN", Physics2DServer::SHAPE_CONCAVE_POLYGON, v2arr({ Vector2(0, 0), Vector2(1, 0) }), v2arr({ Vector2(0, 0), Vector2(NAN, 0) }), "Condition ' !shape2d_finite(arr[i]) ' is true." },
+		{ "concave type", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(1, 0) }), 2, "Condition ' p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY ' is true." },
+		{ "concave NaN", Physics2DServer::SHAPE_CONCAVE_POLYGON, shape_test_points({ Vector2(0, 0), Vector2(1, 0) }), shape_test_points({ Vector2(0, 0), Vector2(NAN, 0) }), "Condition ' !shape2d_finite(arr[i]) ' is true." },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
