@@ -19,6 +19,7 @@ packages=(
   libasound2-dev libpulse-dev pulseaudio pulseaudio-utils
   libxinerama-dev libxcursor-dev xclip xdotool
   lua5.4 liblua5.4-dev
+  libbox2d-dev
 )
 
 missing=()
