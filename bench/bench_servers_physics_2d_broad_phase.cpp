@@ -1,0 +1,141 @@
+/*************************************************************************/
+/*  bench_servers_physics_2d_broad_phase.cpp                             */
+/*************************************************************************/
+// The hash-grid broad phase against Box2D 2.4.1's broad phase (its dynamic
+// tree, through the public b2BroadPhase interface) on one workload: a square
+// field of boxes that each overlap their neighbours slightly and jitter by
+// up to half a unit every step, as a settling pile does. Each side is used
+// the way its engine uses it: the hash grid gets every box's grown
+// rectangle every step and reports pair changes through its callbacks;
+// Box2D moves a proxy only when its box leaves the fat box and then reports
+// the overlapping pairs of the moved proxies in UpdatePairs. The counter
+// "pairs" is what the callbacks saw per step (changes for the grid, all
+// overlaps of moved proxies for Box2D), so the two counts are not the same
+// quantity; ms per step is the comparison.
+//
+// First figures (RelWithDebInfo -O2, one run, shared machine), ms per step:
+//   boxes  grid, cells 128  grid, cells 32  Box2D
+//   2000   36.7             0.90            0.94
+//   5050   99.7             11.3            2.61
+// With the default cells ~160 boxes share a cell and every move walks all
+// their pairs (the motion check dominates the profile).
+
+#include "core/globals.h"
+#include "core/math/math_funcs.h"
+#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#ifdef VARLO_HAVE_BOX2D
+#include <box2d/b2_broad_phase.h>
+#endif
+
+namespace {
+
+const float BPB_SPACING = 10.0f;
+const float BPB_SIDE = 10.5f; // neighbours overlap by half a unit
+
+// The box of index i at step s: a fixed place on the field plus a jitter
+// that changes every step.
+Rect2 bpb_box(int p_i, int p_side, int p_step) {
+	float jx = 0.5f * std::sin(0.7f * float(p_step) + 1.3f * float(p_i));
+	float jy = 0.5f * std::cos(0.9f * float(p_step) + 0.7f * float(p_i));
+	float x = float(p_i % p_side) * BPB_SPACING + jx;
+	float y = float(p_i / p_side) * BPB_SPACING + jy;
+	return Rect2(x, y, BPB_SIDE, BPB_SIDE);
+}
+
+struct BpbCounter {
+	int64_t pairs = 0;
+
+	static void *pair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *p_self) {
+		static_cast<BpbCounter *>(p_self)->pairs++;
+		return nullptr;
+	}
+	static void unpair(CollisionObject2DSW *, int, CollisionObject2DSW *, int, void *, void *p_self) {
+		static_cast<BpbCounter *>(p_self)->pairs++;
+	}
+};
+
+// Owners are only compared, never reached through: the addresses of a
+// byte array stand in for collision objects.
+char bpb_owners[5050];
+
+void BM_HashGridJitter(benchmark::State &state) {
+	const int count = int(state.range(0));
+	const int side = int(std::sqrt(double(count)));
+	Globals *globals = Globals::get_singleton() ? nullptr : memnew(Globals);
+	// The cell side is the second argument: the default 128, and 32, nearer
+	// the size of the boxes, so that fewer entries share a cell.
+	Globals::get_singleton()->set("physics_2d/cell_size", int(state.range(1)));
+	BroadPhase2DHashGrid *bp = memnew(BroadPhase2DHashGrid);
+	BpbCounter counter;
+	bp->set_pair_callback(BpbCounter::pair, &counter);
+	bp->set_unpair_callback(BpbCounter::unpair, &counter);
+	std::vector<BroadPhase2DSW::ID> ids(count);
+	for (int i = 0; i < count; i++) {
+		// Each box its own owner, so that neighbours pair.
+		ids[i] = bp->create(reinterpret_cast<CollisionObject2DSW *>(&bpb_owners[i]), 0);
+		bp->move(ids[i], bpb_box(i, side, 0).grow(0.05f * BPB_SIDE));
+	}
+	int step = 1;
+	counter.pairs = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < count; i++)
+			bp->move(ids[i], bpb_box(i, side, step).grow(0.05f * BPB_SIDE));
+		step++;
+	}
+	state.counters["pairs"] = benchmark::Counter(double(counter.pairs) / double(state.iterations()));
+	memdelete(bp);
+	if (globals)
+		memdelete(globals);
+}
+BENCHMARK(BM_HashGridJitter)->Args({ 2000, 128 })->Args({ 5050, 128 })->Args({ 2000, 32 })->Args({ 5050, 32 })->Unit(benchmark::kMillisecond);
+
+#ifdef VARLO_HAVE_BOX2D
+struct BpbBox2DPairs {
+	int64_t pairs = 0;
+	void AddPair(void *, void *) { pairs++; }
+};
+
+b2AABB bpb_b2_box(const Rect2 &p_rect) {
+	b2AABB aabb;
+	aabb.lowerBound.Set(p_rect.pos.x, p_rect.pos.y);
+	aabb.upperBound.Set(p_rect.pos.x + p_rect.size.x, p_rect.pos.y + p_rect.size.y);
+	return aabb;
+}
+
+void BM_Box2DBroadPhaseJitter(benchmark::State &state) {
+	const int count = int(state.range(0));
+	const int side = int(std::sqrt(double(count)));
+	b2BroadPhase bp;
+	BpbBox2DPairs pairs;
+	std::vector<int32> ids(count);
+	std::vector<Rect2> last(count);
+	for (int i = 0; i < count; i++) {
+		last[i] = bpb_box(i, side, 0);
+		ids[i] = bp.CreateProxy(bpb_b2_box(last[i]), &bpb_owners[i]);
+	}
+	bp.UpdatePairs(&pairs);
+	int step = 1;
+	pairs.pairs = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < count; i++) {
+			Rect2 r = bpb_box(i, side, step);
+			b2AABB aabb = bpb_b2_box(r);
+			if (!bp.GetFatAABB(ids[i]).Contains(aabb))
+				bp.MoveProxy(ids[i], aabb, b2Vec2(r.pos.x - last[i].pos.x, r.pos.y - last[i].pos.y));
+			last[i] = r;
+		}
+		bp.UpdatePairs(&pairs);
+		step++;
+	}
+	state.counters["pairs"] = benchmark::Counter(double(pairs.pairs) / double(state.iterations()));
+}
+BENCHMARK(BM_Box2DBroadPhaseJitter)->Arg(2000)->Arg(5050)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

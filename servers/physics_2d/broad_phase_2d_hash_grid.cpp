@@ -1,0 +1,479 @@
+/*************************************************************************/
+/*  broad_phase_2d_hash_grid.cpp                                         */
+/*************************************************************************/
+#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
+
+#include "core/error_macros.h"
+#include "core/globals.h"
+#include "core/math/math_funcs.h"
+#include "core/os/memory.h"
+
+#include <cmath>
+
+// Cell coordinates stay within +-2^30 so that the loops' i + 1 and the
+// segment walk's overshoot never leave the 32-bit range.
+static const double BPHG_CELL_COORD_LIMIT = 1073741824.0;
+// A larger chain array than this is a typing slip in the settings, not a
+// wish: 2^24 chains already take 128 MiB.
+static const int64_t BPHG_MAX_HASH_TABLE_SIZE = 1 << 24;
+static const int BPHG_DEFAULT_HASH_TABLE_SIZE = 4096;
+static const int BPHG_DEFAULT_CELL_SIZE = 128;
+
+// ---- cells ------------------------------------------------------------------
+
+uint32_t BroadPhase2DHashGrid::PosKey::hash() const {
+	uint64_t k = key();
+	k = (k << 18) - k - 1;
+	k = k ^ (k >> 31);
+	k = k * 21;
+	k = k ^ (k >> 11);
+	k = k + (k << 6);
+	k = k ^ (k >> 22);
+	return uint32_t(k);
+}
+
+// The floored cell coordinate of p_value, false when it is not finite or
+// lies outside the coordinate limit.
+static bool bphg_cell_coord(float p_value, float p_cell_size, int32_t &r_coord) {
+	double c = Math::floor(p_value / p_cell_size);
+	if (!std::isfinite(c) || c < -BPHG_CELL_COORD_LIMIT || c > BPHG_CELL_COORD_LIMIT)
+		return false;
+	r_coord = int32_t(c);
+	return true;
+}
+
+bool BroadPhase2DHashGrid::_cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const {
+	float cs = float(cell_size);
+	Vector2 end = p_rect.pos + p_rect.size;
+	if (!bphg_cell_coord(p_rect.pos.x, cs, r_from.x) || !bphg_cell_coord(p_rect.pos.y, cs, r_from.y))
+		return false;
+	if (!bphg_cell_coord(end.x, cs, r_to.x) || !bphg_cell_coord(end.y, cs, r_to.y))
+		return false;
+	int64_t w = MAX(int64_t(r_to.x) - r_from.x + 1, int64_t(0));
+	int64_t h = MAX(int64_t(r_to.y) - r_from.y + 1, int64_t(0));
+	return w * h <= MAX_CELLS;
+}
+
+BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_key) const {
+	PosBin *pb = hash_table[p_key.hash() % hash_table_size];
+	while (pb && !(pb->key == p_key))
+		pb = pb->next;
+	return pb;
+}
+
+int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
+	PosKey pk;
+	pk.x = p_x;
+	pk.y = p_y;
+	const PosBin *pb = _find_bin(pk);
+	if (!pb)
+		return 0;
+	return pb->object_set.size() + pb->static_object_set.size() + pb->crowd_set.size() + pb->static_crowd_set.size();
+}
+
+// ---- pairs ------------------------------------------------------------------
+
+void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
+	ERR_FAIL_COND(p_elem->_static && p_with->_static);
+
+	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
+	if (E) {
+		E->get()->rc++;
+		return;
+	}
+	PairData *pd = memnew(PairData);
+	p_elem->paired.insert(p_with, pd);
+	p_with->paired.insert(p_elem, pd);
+}
+
+void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
+	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
+	ERR_FAIL_COND(!E);
+
+	PairData *pd = E->get();
+	pd->rc--;
+	if (pd->rc > 0)
+		return;
+	if (pd->colliding && unpair_callback)
+		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
+	memdelete(pd);
+	p_elem->paired.erase(E);
+	p_with->paired.erase(p_elem);
+}
+
+void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
+	for (Map<Element *, PairData *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
+		Element *other = E->key();
+		PairData *pd = E->get();
+		bool colliding = p_elem->aabb.intersects(other->aabb);
+		if (colliding == pd->colliding)
+			continue;
+		if (colliding) {
+			if (pair_callback)
+				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pair_userdata);
+		} else if (unpair_callback) {
+			unpair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pd->ud, unpair_userdata);
+		}
+		pd->colliding = colliding;
+	}
+}
+
+// ---- entering and leaving cells ---------------------------------------------
+
+// The pairing entries of the bin that p_elem may pair with: the non-static
+// ones, and the static ones too when p_elem is not static; never its own
+// owner's (which also keeps it from pairing with itself).
+void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
+	for (Map<Element *, RC>::Element *F = p_bin->object_set.front(); F; F = F->next()) {
+		if (F->key()->owner != p_elem->owner)
+			(this->*p_attempt)(p_elem, F->key());
+	}
+	if (p_static)
+		return;
+	for (Map<Element *, RC>::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+		if (F->key()->owner != p_elem->owner)
+			(this->*p_attempt)(p_elem, F->key());
+	}
+}
+
+void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, bool p_static) {
+	uint32_t idx = p_key.hash() % hash_table_size;
+	PosBin *pb = hash_table[idx];
+	while (pb && !(pb->key == p_key))
+		pb = pb->next;
+	if (!pb) {
+		pb = memnew(PosBin);
+		pb->key = p_key;
+		pb->next = hash_table[idx];
+		hash_table[idx] = pb;
+	}
+
+	Map<Element *, RC> &set = p_static ? pb->static_object_set : pb->object_set;
+	Map<Element *, RC> &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
+
+	// Already here (the old and new rectangles of a move share this cell).
+	Map<Element *, RC>::Element *E = set.find(p_elem);
+	if (E) {
+		E->get().inc();
+		return;
+	}
+	E = crowd.find(p_elem);
+	if (E) {
+		E->get().inc();
+		return;
+	}
+
+	if (pb->object_set.size() + pb->static_object_set.size() >= CELL_PAIRING_LIMIT) {
+		if (!crowd_reported) {
+			crowd_reported = true;
+			ERR_PRINT("Too many shapes in one broad-phase cell; shapes beyond the limit collide with nothing there.");
+		}
+		crowd[p_elem].inc();
+		return;
+	}
+
+	set[p_elem].inc();
+	_with_partners(p_elem, pb, p_static, &BroadPhase2DHashGrid::_pair_attempt);
+}
+
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
+	PosKey from, to;
+	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
+	PosKey pk;
+	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
+		for (pk.y = from.y; pk.y <= to.y; pk.y++)
+			_enter_cell(p_elem, pk, p_static);
+	}
+}
+
+void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_static) {
+	Map<Element *, RC> &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
+	Map<Element *, RC>::Element *E = crowd.find(p_elem);
+	if (E) {
+		// A crowd member never paired here, so it leaves without unpairs.
+		if (E->get().dec() == 0)
+			crowd.erase(E);
+		return;
+	}
+
+	Map<Element *, RC> &set = p_static ? p_bin->static_object_set : p_bin->object_set;
+	E = set.find(p_elem);
+	ERR_FAIL_COND(!E);
+	if (E->get().dec() > 0)
+		return;
+	set.erase(E);
+	_with_partners(p_elem, p_bin, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
+}
+
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
+	PosKey from, to;
+	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
+	PosKey pk;
+	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
+		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
+			uint32_t idx = pk.hash() % hash_table_size;
+			PosBin *pb = hash_table[idx];
+			while (pb && !(pb->key == pk))
+				pb = pb->next;
+			ERR_CONTINUE(!pb);
+
+			_exit_cell(p_elem, pb, p_static);
+
+			if (!pb->object_set.empty() || !pb->static_object_set.empty() || !pb->crowd_set.empty() || !pb->static_crowd_set.empty())
+				continue;
+
+			PosBin *px = hash_table[idx];
+			PosBin *prev = nullptr;
+			while (px && px != pb) {
+				prev = px;
+				px = px->next;
+			}
+			ERR_CONTINUE(!px);
+			if (prev)
+				prev->next = pb->next;
+			else
+				hash_table[idx] = pb->next;
+			memdelete(pb);
+		}
+	}
+}
+
+// ---- entries ----------------------------------------------------------------
+
+BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
+	current++;
+	Element e;
+	e.self = current;
+	e.owner = p_object;
+	e.subindex = p_subindex;
+	element_map.insert(current, e);
+	return current;
+}
+
+void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND(!E);
+	Element &e = E->get();
+	if (p_aabb == e.aabb)
+		return;
+	PosKey from, to;
+	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
+
+	if (p_aabb != Rect2())
+		_enter_grid(&e, p_aabb, e._static);
+	if (e.aabb != Rect2())
+		_exit_grid(&e, e.aabb, e._static);
+	e.aabb = p_aabb;
+	_check_motion(&e);
+}
+
+void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND(!E);
+	Element &e = E->get();
+	if (e._static == p_static)
+		return;
+	bool in_grid = e.aabb != Rect2();
+	if (in_grid)
+		_exit_grid(&e, e.aabb, e._static);
+	e._static = p_static;
+	if (in_grid) {
+		_enter_grid(&e, e.aabb, e._static);
+		_check_motion(&e);
+	}
+}
+
+void BroadPhase2DHashGrid::remove(ID p_id) {
+	Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND(!E);
+	Element &e = E->get();
+	if (e.aabb != Rect2())
+		_exit_grid(&e, e.aabb, e._static);
+	element_map.erase(E);
+}
+
+CollisionObject2DSW *BroadPhase2DHashGrid::get_object(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND_V(!E, __null);
+	return E->get().owner;
+}
+
+bool BroadPhase2DHashGrid::is_static(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND_V(!E, false);
+	return E->get()._static;
+}
+
+int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
+	const Map<ID, Element>::Element *E = element_map.find(p_id);
+	ERR_FAIL_COND_V(!E, -1);
+	return E->get().subindex;
+}
+
+// ---- queries ----------------------------------------------------------------
+
+template <bool use_aabb, bool use_segment>
+void BroadPhase2DHashGrid::_cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	for (Map<Element *, RC>::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
+		Element *e = E->key();
+		if (e->pass == pass)
+			continue;
+		e->pass = pass;
+		if (use_aabb && !p_aabb.intersects(e->aabb))
+			continue;
+		if (use_segment && !e->aabb.intersects_segment(p_from, p_to))
+			continue;
+		p_results[index] = e->owner;
+		if (p_result_indices)
+			p_result_indices[index] = e->subindex;
+		index++;
+	}
+}
+
+template <bool use_aabb, bool use_segment>
+void BroadPhase2DHashGrid::_cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	PosBin *pb = _find_bin(p_cell);
+	if (!pb)
+		return;
+	_cull_set<use_aabb, use_segment>(pb->object_set, p_aabb, p_from, p_to, p_results, p_max_results, p_result_indices, index);
+	_cull_set<use_aabb, use_segment>(pb->crowd_set, p_aabb, p_from, p_to, p_results, p_max_results, p_result_indices, index);
+	_cull_set<use_aabb, use_segment>(pb->static_object_set, p_aabb, p_from, p_to, p_results, p_max_results, p_result_indices, index);
+	_cull_set<use_aabb, use_segment>(pb->static_crowd_set, p_aabb, p_from, p_to, p_results, p_max_results, p_result_indices, index);
+}
+
+int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
+	pass++;
+	PosKey from, to;
+	ERR_FAIL_COND_V(!_cell_range(p_aabb, from, to), 0);
+
+	int count = 0;
+	PosKey pk;
+	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
+		for (pk.y = from.y; pk.y <= to.y; pk.y++)
+			_cull<true, false>(pk, p_aabb, Point2(), Point2(), p_results, p_max_results, p_result_indices, count);
+	}
+	return count;
+}
+
+// The cells along the segment, in the order a grid traversal meets them
+// (Amanatides and Woo): max is the distance along the segment to the next
+// boundary on each axis, delta the distance between two boundaries.
+int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices) {
+	pass++;
+	Vector2 dir = p_to - p_from;
+	if (dir == Vector2())
+		return 0;
+
+	float cs = float(cell_size);
+	PosKey pos, end;
+	bool in_range = bphg_cell_coord(p_from.x, cs, pos.x) && bphg_cell_coord(p_from.y, cs, pos.y) &&
+			bphg_cell_coord(p_to.x, cs, end.x) && bphg_cell_coord(p_to.y, cs, end.y);
+	ERR_FAIL_COND_V(!in_range, 0);
+	// Each step crosses one boundary, so this many cells make the walk.
+	int64_t walk = int64_t(ABS(int64_t(end.x) - pos.x)) + ABS(int64_t(end.y) - pos.y) + 1;
+	ERR_FAIL_COND_V(walk > MAX_CELLS, 0);
+
+	dir.normalize();
+	if (dir.x == 0.0f)
+		dir.x = 0.000001f;
+	if (dir.y == 0.0f)
+		dir.y = 0.000001f;
+	Vector2 delta(cs / Math::absf(dir.x), cs / Math::absf(dir.y));
+	int32_t step_x = dir.x >= 0 ? 1 : -1;
+	int32_t step_y = dir.y >= 0 ? 1 : -1;
+
+	Vector2 max;
+	if (dir.x >= 0)
+		max.x = float(((double(pos.x) + 1.0) * cell_size - p_from.x) / dir.x);
+	else
+		max.x = float((double(pos.x) * cell_size - p_from.x) / dir.x);
+	if (dir.y >= 0)
+		max.y = float(((double(pos.y) + 1.0) * cell_size - p_from.y) / dir.y);
+	else
+		max.y = float((double(pos.y) * cell_size - p_from.y) / dir.y);
+
+	int count = 0;
+	_cull<false, true>(pos, Rect2(), p_from, p_to, p_results, p_max_results, p_result_indices, count);
+
+	// Rounding may carry the walk a cell or two past the end on one axis
+	// while the other catches up; twice the exact length bounds it anyway.
+	bool reached_x = false;
+	bool reached_y = false;
+	for (int64_t steps = 0; steps < 2 * walk + 2; steps++) {
+		if (max.x < max.y) {
+			max.x += delta.x;
+			pos.x += step_x;
+		} else {
+			max.y += delta.y;
+			pos.y += step_y;
+		}
+		if (step_x > 0 ? pos.x >= end.x : pos.x <= end.x)
+			reached_x = true;
+		if (step_y > 0 ? pos.y >= end.y : pos.y <= end.y)
+			reached_y = true;
+
+		_cull<false, true>(pos, Rect2(), p_from, p_to, p_results, p_max_results, p_result_indices, count);
+
+		if (reached_x && reached_y)
+			break;
+	}
+	return count;
+}
+
+// ---- set-up -----------------------------------------------------------------
+
+void BroadPhase2DHashGrid::set_pair_callback(PairCallback p_pair_callback, void *p_userdata) {
+	pair_callback = p_pair_callback;
+	pair_userdata = p_userdata;
+}
+
+void BroadPhase2DHashGrid::set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) {
+	unpair_callback = p_unpair_callback;
+	unpair_userdata = p_userdata;
+}
+
+void BroadPhase2DHashGrid::update() {
+}
+
+BroadPhase2DSW *BroadPhase2DHashGrid::_create() {
+	return memnew(BroadPhase2DHashGrid);
+}
+
+BroadPhase2DHashGrid::BroadPhase2DHashGrid() {
+	int64_t size = GLOBAL_DEF("physics_2d/bp_hash_table_size", BPHG_DEFAULT_HASH_TABLE_SIZE);
+	if (size < 0 || size > BPHG_MAX_HASH_TABLE_SIZE) {
+		ERR_PRINT("physics_2d/bp_hash_table_size is outside 0 to 16777216; using 4096.");
+		size = BPHG_DEFAULT_HASH_TABLE_SIZE;
+	}
+	hash_table_size = Math::larger_prime(uint32_t(size));
+	hash_table = memnew_arr(PosBin *, hash_table_size);
+	for (uint32_t i = 0; i < hash_table_size; i++)
+		hash_table[i] = nullptr;
+
+	int64_t cs = GLOBAL_DEF("physics_2d/cell_size", BPHG_DEFAULT_CELL_SIZE);
+	if (cs < 1 || cs > (1 << 20)) {
+		ERR_PRINT("physics_2d/cell_size is outside 1 to 1048576; using 128.");
+		cs = BPHG_DEFAULT_CELL_SIZE;
+	}
+	cell_size = int(cs);
+}
+
+BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
+	for (uint32_t i = 0; i < hash_table_size; i++) {
+		while (hash_table[i]) {
+			PosBin *pb = hash_table[i];
+			hash_table[i] = pb->next;
+			memdelete(pb);
+		}
+	}
+	memdelete_arr(hash_table);
+
+	// Both entries of a pair hold the same PairData: free it from the side
+	// with the smaller ID. No callback runs; the space is going away too.
+	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+		for (Map<Element *, PairData *>::Element *P = E->get().paired.front(); P; P = P->next()) {
+			if (E->key() < P->key()->self)
+				memdelete(P->get());
+		}
+	}
+}

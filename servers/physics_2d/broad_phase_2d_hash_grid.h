@@ -1,0 +1,151 @@
+/*************************************************************************/
+/*  broad_phase_2d_hash_grid.h                                           */
+/*************************************************************************/
+// The broad phase as a spatial hash of square cells. Only occupied cells
+// have a bin, found through a fixed array of hash chains, so memory follows
+// the entries and not the extent of the world.
+//
+// Two entries are "paired" (share one PairData) exactly while they share at
+// least one cell and are not both static; rc counts the shared cells. The
+// pair callback fires only when a paired couple's rectangles start to
+// overlap (the motion check after a move or a flag change), the unpair
+// callback when they stop or when a colliding pair ends. A move enters the
+// new cells before it leaves the old ones, so a pair whose entries stay near
+// each other keeps its PairData (and the space's pair object) across moves.
+//
+// Bad input is refused, not followed: a rectangle or segment that is not
+// finite, or that spans more than MAX_CELLS cells, is reported and
+// changes nothing (a NaN would make the cell loops meaningless, a huge one
+// would walk billions of cells). A cell that already holds
+// CELL_PAIRING_LIMIT pairing entries takes further entries into its crowd
+// sets: they are found by queries but pair with nobody there, which keeps
+// the pair count of one cell bounded instead of quadratic in its population
+// (100k bodies dropped on one spot would otherwise make five billion pairs).
+#ifndef VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
+#define VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
+
+#include "core/map.h"
+#include "servers/physics_2d/broad_phase_2d_sw.h"
+
+class BroadPhase2DHashGrid : public BroadPhase2DSW {
+public:
+	/// Pairing entries one cell takes before it turns newcomers into its
+	/// crowd; 1024 all-overlapping shapes already make half a million pairs.
+	static const int CELL_PAIRING_LIMIT = 1024;
+	/// Cells one rectangle may cover or one segment may cross (a square of
+	/// 1024 by 1024 cells, 131072 units a side with the default cell size).
+	static const int64_t MAX_CELLS = 1 << 20;
+
+	struct PairData {
+		bool colliding = false;
+		int rc = 1;
+		void *ud = nullptr;
+	};
+
+	struct Element {
+		ID self = 0;
+		CollisionObject2DSW *owner = nullptr;
+		bool _static = false;
+		/// The all-zero rectangle means "not in the grid".
+		Rect2 aabb;
+		int subindex = 0;
+		/// The last query pass that visited this entry.
+		uint64_t pass = 0;
+		Map<Element *, PairData *> paired;
+	};
+
+	/// A cell; its 64-bit key holds x in the low half and y in the high
+	/// half, both as 32-bit two's complement.
+	struct PosKey {
+		int32_t x = 0;
+		int32_t y = 0;
+
+		uint64_t key() const { return uint64_t(uint32_t(x)) | (uint64_t(uint32_t(y)) << 32); }
+		uint32_t hash() const;
+		bool operator==(const PosKey &p_key) const { return key() == p_key.key(); }
+	};
+
+	/// Times one entry entered one cell (1 between operations).
+	struct RC {
+		uint32_t ref = 0;
+		uint32_t inc() { return ++ref; }
+		uint32_t dec() { return --ref; }
+	};
+
+	struct PosBin {
+		PosKey key;
+		Map<Element *, RC> object_set;
+		Map<Element *, RC> static_object_set;
+		/// Entries that came while the cell was at its pairing limit.
+		Map<Element *, RC> crowd_set;
+		Map<Element *, RC> static_crowd_set;
+		PosBin *next = nullptr;
+	};
+
+	ID create(CollisionObject2DSW *p_object, int p_subindex = 0) override;
+	void move(ID p_id, const Rect2 &p_aabb) override;
+	void set_static(ID p_id, bool p_static) override;
+	void remove(ID p_id) override;
+
+	CollisionObject2DSW *get_object(ID p_id) const override;
+	bool is_static(ID p_id) const override;
+	int get_subindex(ID p_id) const override;
+
+	int cull_segment(const Vector2 &p_from, const Vector2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices = nullptr) override;
+	int cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices = nullptr) override;
+
+	void set_pair_callback(PairCallback p_pair_callback, void *p_userdata) override;
+	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) override;
+
+	void update() override;
+
+	/// The factory the server installs as create_func.
+	static BroadPhase2DSW *_create();
+
+	/// Inspection for tests and statistics.
+	int get_cell_size() const { return cell_size; }
+	uint32_t get_hash_table_size() const { return hash_table_size; }
+	/// Entries in the cell (x, y), pairing or not; 0 when it has no bin.
+	int get_cell_entry_count(int p_x, int p_y) const;
+
+	BroadPhase2DHashGrid();
+	~BroadPhase2DHashGrid() override;
+
+private:
+	Map<ID, Element> element_map;
+	ID current = 0;
+	uint64_t pass = 1;
+	int cell_size = 128;
+
+	PairCallback pair_callback = nullptr;
+	void *pair_userdata = nullptr;
+	UnpairCallback unpair_callback = nullptr;
+	void *unpair_userdata = nullptr;
+
+	uint32_t hash_table_size = 0;
+	PosBin **hash_table = nullptr;
+	/// The crowd is reported once per broad phase, not once per newcomer.
+	bool crowd_reported = false;
+
+	/// The inclusive cell range of p_rect; false when the rectangle is not
+	/// finite or covers more than MAX_CELLS cells.
+	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
+	PosBin *_find_bin(const PosKey &p_key) const;
+
+	void _pair_attempt(Element *p_elem, Element *p_with);
+	void _unpair_attempt(Element *p_elem, Element *p_with);
+	void _check_motion(Element *p_elem);
+
+	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
+	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
+	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
+	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+
+	template <bool use_aabb, bool use_segment>
+	void _cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
+	template <bool use_aabb, bool use_segment>
+	void _cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
+};
+
+#endif // VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H

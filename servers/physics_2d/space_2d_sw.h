@@ -1,0 +1,68 @@
+/*************************************************************************/
+/*  space_2d_sw.h                                                        */
+/*************************************************************************/
+// One 2D space: its parameters, its set of collision objects (bodies and
+// areas) and its broad phase.
+//
+// This is the part of the space that collision objects lean on: the object
+// set they enter and leave through their own set_space, and the broad phase
+// their shapes register in. The pair callbacks, the body lists, the queries
+// and the motion test come with the pair constraints and the stepper.
+#ifndef VARLO_SERVERS_PHYSICS_2D_SPACE_2D_SW_H
+#define VARLO_SERVERS_PHYSICS_2D_SPACE_2D_SW_H
+
+#include "core/rid.h"
+#include "core/set.h"
+#include "servers/physics_2d/broad_phase_2d_sw.h"
+#include "servers/physics_2d_server.h"
+
+class CollisionObject2DSW;
+
+class Space2DSW {
+	RID self;
+	BroadPhase2DSW *broadphase = nullptr;
+	Set<CollisionObject2DSW *> objects;
+	bool locked = false;
+
+	real_t contact_recycle_radius = 0.01;
+	real_t contact_max_separation = 0.05;
+	real_t contact_max_allowed_penetration = 0.01;
+	real_t constraint_bias = 0.01;
+	real_t body_linear_velocity_sleep_treshold = 0.01;
+	real_t body_angular_velocity_sleep_treshold = 0.13962634; // 8 degrees
+	real_t body_time_to_sleep = 0.5; // seconds
+
+public:
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const { return self; }
+
+	/// The space's broad phase, made by BroadPhase2DSW::create_func; null
+	/// when no factory was installed (reported at construction).
+	BroadPhase2DSW *get_broadphase() { return broadphase; }
+
+	/// Objects enter and leave only through their own set_space.
+	void add_object(CollisionObject2DSW *p_object);
+	void remove_object(CollisionObject2DSW *p_object);
+	const Set<CollisionObject2DSW *> &get_objects() const { return objects; }
+
+	/// While locked (being stepped) the direct queries refuse to run.
+	void lock() { locked = true; }
+	void unlock() { locked = false; }
+	bool is_locked() const { return locked; }
+
+	/// Parameters other than the seven space parameters are ignored (set)
+	/// or read as 0 (get).
+	void set_param(Physics2DServer::SpaceParameter p_param, real_t p_value);
+	real_t get_param(Physics2DServer::SpaceParameter p_param) const;
+
+	real_t get_body_linear_velocity_sleep_treshold() const { return body_linear_velocity_sleep_treshold; }
+	real_t get_body_angular_velocity_sleep_treshold() const { return body_angular_velocity_sleep_treshold; }
+	real_t get_body_time_to_sleep() const { return body_time_to_sleep; }
+	real_t get_constraint_bias() const { return constraint_bias; }
+
+	Space2DSW();
+	/// Deletes the broad phase without any unpair callback.
+	~Space2DSW();
+};
+
+#endif // VARLO_SERVERS_PHYSICS_2D_SPACE_2D_SW_H
