@@ -21,16 +21,20 @@ class Label : public Range {
 	OBJ_TYPE(Label, Range);
 
 public:
-	/// Horizontal alignment of each line.
-	enum Align {
+	/// Horizontal alignment of each line. A fixed underlying type, so that
+	/// a value outside the list, as a script may pass, is a value the
+	/// setters' range checks see rather than one the compiler may assume
+	/// away.
+	enum Align : int {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT,
 		ALIGN_FILL ///< lines ended by wrapping are justified
 	};
 
-	/// Vertical placement of the lines in the rectangle.
-	enum VAlign {
+	/// Vertical placement of the lines in the rectangle (fixed type: see
+	/// Align).
+	enum VAlign : int {
 		VALIGN_TOP,
 		VALIGN_CENTER,
 		VALIGN_BOTTOM,
