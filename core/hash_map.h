@@ -686,14 +686,25 @@ void _HASH_MAP::clear() {
 		// The blocks go whole: only entries whose key or value owns
 		// something need a visit.
 		if (!std::is_trivially_destructible<Pair>::value) {
-			_prefetch_walk();
-			const uint32_t size = 1u << hash_table_power;
-			for (uint32_t i = 0; i < size; i++) {
-				Entry *e = hash_table[i].head;
-				while (e) {
-					Entry *next_e = e->next;
-					e->~Entry();
-					e = next_e;
+			if (!free_slots) {
+				// Every slot handed out holds a live entry: read the blocks
+				// front to back, so that entries are not reached one chain
+				// link (one dependent cache miss) after another.
+				for (EntryBlock *b = entry_block; b; b = b->older) {
+					Entry *entries = _block_entries(b);
+					for (uint32_t i = 0; i < b->used; i++)
+						entries[i].~Entry();
+				}
+			} else {
+				_prefetch_walk();
+				const uint32_t size = 1u << hash_table_power;
+				for (uint32_t i = 0; i < size; i++) {
+					Entry *e = hash_table[i].head;
+					while (e) {
+						Entry *next_e = e->next;
+						e->~Entry();
+						e = next_e;
+					}
 				}
 			}
 		}
