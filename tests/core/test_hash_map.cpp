@@ -658,6 +658,82 @@ TEST(HashMap, StringAndStringNameKeys) {
 	EXPECT_FALSE(p.has(NodePath("a/c")));
 }
 
+// A large map allocates a block of entries at a time, not one per entry,
+// and an erased entry's slot serves the next insertion.
+TEST(HashMap, EntriesComeInBlocksAndErasedSlotsAreReused) {
+	CountingPool *pool = CountingPool::get();
+	IntMap m;
+	pool->reset();
+	for (int k = 0; k < 100000; k++)
+		m[k] = k;
+	// Blocks doubling up to 64 KiB (about 40), and a table per growth (12).
+	EXPECT_LT(pool->allocs, 60);
+
+	ASSERT_TRUE(m.erase(500));
+	pool->reset();
+	m[100000] = 7; // no resize at this count
+	EXPECT_EQ(pool->allocs, 0);
+	EXPECT_EQ(m.get(100000), 7);
+	EXPECT_FALSE(m.has(500));
+	EXPECT_EQ(m.size(), 100000u);
+	for (int k = 0; k < 100000; k += 997)
+		EXPECT_EQ(m.get(k), k == 500 ? 0 : k);
+	pool->reset();
+}
+
+// Counts its live instances, to see that every stored value is destroyed
+// exactly once whichever way the map lets go of it.
+struct HashMapLiveCount {
+	static int live;
+	int v = 0;
+	HashMapLiveCount() { live++; }
+	HashMapLiveCount(const HashMapLiveCount &p_o) :
+			v(p_o.v) { live++; }
+	HashMapLiveCount &operator=(const HashMapLiveCount &p_o) {
+		v = p_o.v;
+		return *this;
+	}
+	~HashMapLiveCount() { live--; }
+};
+int HashMapLiveCount::live = 0;
+
+TEST(HashMap, EveryValueIsDestroyedOnce) {
+	typedef HashMap<int, HashMapLiveCount> CountMap;
+	struct Case {
+		const char *name;
+		int erased; // keys erased before the map lets go (slots left free)
+		bool moved; // handed to another map by move_from first
+	} cases[] = {
+		{ "clear, no free slot", 0, false },
+		{ "clear, free slots", 30, false },
+		{ "moved, then cleared", 30, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(HashMapLiveCount::live, 0);
+		{
+			CountMap m, other;
+			for (int k = 0; k < 200; k++)
+				m[k].v = k;
+			for (int k = 0; k < c.erased; k++)
+				ASSERT_TRUE(m.erase(k * 3));
+			EXPECT_EQ(HashMapLiveCount::live, 200 - c.erased);
+			CountMap &kept = c.moved ? other : m;
+			if (c.moved)
+				other.move_from(m);
+			EXPECT_EQ(HashMapLiveCount::live, 200 - c.erased);
+			for (int k = 0; k < 200; k++)
+				EXPECT_EQ(kept.has(k), k % 3 != 0 || k / 3 >= c.erased);
+			kept.clear();
+			EXPECT_EQ(HashMapLiveCount::live, 0);
+			for (int k = 0; k < 50; k++)
+				kept[k].v = k; // the destructor lets these go
+			EXPECT_EQ(HashMapLiveCount::live, 50);
+		}
+		EXPECT_EQ(HashMapLiveCount::live, 0);
+	}
+}
+
 // set_reversing against what it stands for: before every store but the
 // first, the map is cloned by move_from (which reverses each chain), then the
 // key is stored with operator[]. Both see the same keys (repeats included,
