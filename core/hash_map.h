@@ -216,12 +216,16 @@ private:
 		const size_t table_bytes = MIN(sizeof(Bucket) << hash_table_power, (size_t)1024);
 		for (size_t b = 0; b < table_bytes; b += 64)
 			__builtin_prefetch(table + b);
-		if (entry_block) {
-			const uint8_t *first = (const uint8_t *)_block_entries(entry_block);
-			const size_t block_bytes = MIN(sizeof(Entry) * entry_block->used, (size_t)2048);
-			for (size_t b = 0; b < block_bytes; b += 64)
-				__builtin_prefetch(first + b);
-		}
+		if (entry_block)
+			_prefetch_block(entry_block);
+	}
+	// Asks for a block's first lines (its header, the first table if it has
+	// one, the first entries) without reading the header first: that read
+	// would be one more miss before the others could start. A prefetch of
+	// an address past the block's end is harmless.
+	static void _prefetch_block(const EntryBlock *p_block) {
+		for (int line = 0; line < 16; line++)
+			__builtin_prefetch((const uint8_t *)p_block + 64 * line);
 	}
 
 public:
@@ -691,6 +695,7 @@ void _HASH_MAP::clear() {
 				// front to back, so that entries are not reached one chain
 				// link (one dependent cache miss) after another.
 				for (EntryBlock *b = entry_block; b; b = b->older) {
+					_prefetch_block(b);
 					Entry *entries = _block_entries(b);
 					for (uint32_t i = 0; i < b->used; i++)
 						entries[i].~Entry();
