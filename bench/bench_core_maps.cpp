@@ -7,10 +7,14 @@
 // on the engine side and, on the std side, both std::u32string (the same
 // 32-bit code units, the like-for-like peer) and std::string (8-bit, short
 // enough for its in-place buffer: a lower bound no 32-bit text reaches).
+// Last, the script benchmark's dictionary workload (100k writes d[i] = i to a
+// shared Dictionary, then 100k reads) beside std::unordered_map doing the same.
 
+#include "core/dictionary.h"
 #include "core/hash_map.h"
 #include "core/map.h"
 #include "core/ustring.h"
+#include "core/variant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -177,6 +181,36 @@ template <class M, class K>
 void register_walk(const char *p_name, std::vector<K> (*p_make)(int)) {
 	benchmark::RegisterBenchmark((std::string(p_name) + "_Walk").c_str(), BM_Walk<M, K>, p_make)->Arg(1000)->Arg(100000);
 }
+
+const int DICT_COUNT = 100000;
+
+void BM_Dictionary_IntWriteRead(benchmark::State &state) {
+	for (auto _ : state) {
+		Dictionary d(true);
+		for (int i = 0; i < DICT_COUNT; i++)
+			d[Variant(i)] = Variant(i);
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++)
+			sum += int(d[Variant(i)]);
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_Dictionary_IntWriteRead)->Unit(benchmark::kMillisecond);
+
+void BM_StdUnorderedMap_IntWriteRead(benchmark::State &state) {
+	for (auto _ : state) {
+		std::unordered_map<int, int> d;
+		for (int i = 0; i < DICT_COUNT; i++)
+			d[i] = i;
+		int64_t sum = 0;
+		for (int i = 0; i < DICT_COUNT; i++)
+			sum += d[i];
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * DICT_COUNT);
+}
+BENCHMARK(BM_StdUnorderedMap_IntWriteRead)->Unit(benchmark::kMillisecond);
 
 // Each engine container is registered right before its std peer, so the
 // output lists them in pairs.

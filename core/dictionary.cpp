@@ -9,9 +9,28 @@
 #include "core/variant.h"
 
 // Keys hash by Variant::hash; HashMap then compares them with Variant ==, so
-// keys of different types (INT 1, REAL 1.0) stay apart.
+// keys of different types (INT 1, REAL 1.0) stay apart. INT and STRING keys,
+// the usual ones, are hashed and compared here directly, with the results
+// Variant::hash and == give them.
 struct _DictionaryVariantHash {
-	static inline uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
+	static inline uint32_t hash(const Variant &p_variant) {
+		if (const int32_t *i = p_variant.get_int_ptr())
+			return uint32_t(*i);
+		if (const String *s = p_variant.get_string_ptr())
+			return s->hash();
+		return p_variant.hash();
+	}
+	static inline bool compare(const Variant &p_a, const Variant &p_b) {
+		const int32_t *ia = p_a.get_int_ptr();
+		const int32_t *ib = p_b.get_int_ptr();
+		if (ia && ib)
+			return *ia == *ib;
+		const String *sa = p_a.get_string_ptr();
+		const String *sb = p_b.get_string_ptr();
+		if (sa && sb)
+			return *sa == *sb;
+		return p_a == p_b;
+	}
 };
 
 // The body that handles share. Field order is fixed: count, map, flag.

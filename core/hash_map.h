@@ -16,9 +16,13 @@
 //     RELATIONSHIP entries: the table grows when elements > R * 2^power and
 //     shrinks (never below 2^MIN_HASH_TABLE_POWER) when elements <
 //     R * 2^(power-1);
-//   - entries are allocated one by one (those stored together by
-//     set_reversing share one block) and only ever relinked, so pointers to
-//     keys and values stay valid until that entry is erased.
+//   - entries live in blocks the map allocates (a new block holds as many
+//     entries as the map has, up to about 64 KiB, so a large map costs one
+//     allocation per ~1000 entries instead of one per entry); an erased
+//     entry's slot is reused by the next insertion, and the blocks go all at
+//     once when the map empties. Entries are only ever relinked, so pointers
+//     to keys and values stay valid until that entry is erased. Addresses
+//     never decide the order: only the chains do.
 //
 // Iteration (next / get_key_list) runs bucket by bucket from bucket 0, each
 // chain from its head. New entries go to the head of their chain and every
@@ -36,7 +40,8 @@
 // Index:
 //   Hashers ............ HashMapHahserDefault, StringNameHasher, VariantHasher
 //   HashMap ............ public operations
-//   Table internals .... make/erase table, create_entry, check_hash_table
+//   Table internals .... make/erase table, entry blocks, create_entry,
+//                        check_hash_table
 
 #include "core/error_macros.h"
 #include "core/hashfuncs.h"
@@ -46,6 +51,7 @@
 #include "core/ustring.h"
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 /* ---------------------------------------------------------------------- */
@@ -128,34 +134,47 @@ private:
 	// One of 64 bits, from the hash's bits above those a bucket index uses.
 	static inline uint64_t _hash_bit(uint32_t p_hash) { return uint64_t(1) << ((p_hash * 2654435769u) >> 26); }
 
-	// Entries made together by set_reversing: one allocation for all of
-	// them, and for the first table when the map had none, which a walk then
-	// reads from adjacent memory. An entry in it is destroyed in place when
-	// erased; the block goes once neither an entry nor the table in use
-	// lives in it.
+	// Room for entries, allocated a block at a time and freed all together
+	// (clear, or the last erasure). The first block made while the map has
+	// no table also holds the first table (set_reversing sizes such a block
+	// for all its entries: a small dictionary read from a file is then one
+	// allocation, which a walk reads from adjacent memory).
 	struct EntryBlock {
+		EntryBlock *older; // the block made before this one, or null
 		uint32_t capacity; // entries it has room for
-		uint32_t used; // entries made in it
-		uint32_t live; // entries made and not erased yet
+		uint32_t used; // slots handed out (erased ones go to the free list)
 		uint32_t table_buckets; // size of the table at its start, or 0
 	};
 	enum {
-		ENTRY_BLOCK_HEADER = 16 // the header, rounded to the pool's alignment
+		ENTRY_BLOCK_HEADER = 32, // the header, rounded to the pool's alignment
+		ENTRY_BLOCK_BYTES = 64 * 1024, // the most a block grows to: below malloc's mmap threshold
+		ENTRY_BLOCK_MIN = 4 // entries in the first block
 	};
 	static_assert(sizeof(EntryBlock) <= ENTRY_BLOCK_HEADER && alignof(Entry) <= 16, "entry block layout");
+	// An erased entry's slot, linked into the free list in place.
+	struct FreeSlot {
+		FreeSlot *next;
+	};
+	static_assert(sizeof(FreeSlot) <= sizeof(Entry), "a free slot fits in an entry");
 	inline static Bucket *_block_table(EntryBlock *p_block) {
 		return reinterpret_cast<Bucket *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER);
 	}
 	inline static Entry *_block_entries(EntryBlock *p_block) {
 		return reinterpret_cast<Entry *>(reinterpret_cast<uint8_t *>(p_block) + ENTRY_BLOCK_HEADER + sizeof(Bucket) * p_block->table_buckets);
 	}
-	// Whether p_table is the one at the start of the entry block.
-	inline bool _table_in_block(const Bucket *p_table) const {
-		return entry_block && entry_block->table_buckets && p_table == _block_table(entry_block);
-	}
-	// Frees a table no longer in use (unless it lives in the entry block,
-	// which then goes when it holds no entry either).
+	// Whether p_table lives in one of the entry blocks.
+	bool _table_in_block(const Bucket *p_table) const;
+	// Frees a table no longer in use, unless it lives in an entry block
+	// (which it then leaves when the blocks go).
 	void _release_table(Bucket *p_table);
+	// Makes a block of p_capacity entries, with the first table when
+	// p_with_table; false when the memory is not there (reported).
+	bool _add_block(uint32_t p_capacity, bool p_with_table);
+	// Uninitialised room for one entry: a free slot, else the newest
+	// block's next one, else a new block; null when out of memory.
+	void *_entry_slot();
+	// Frees every block (the entries in them are destroyed already).
+	void _free_blocks();
 
 	Bucket *hash_table; // 2^hash_table_power buckets, null without table
 	uint8_t hash_table_power; // 0 without table
@@ -163,7 +182,8 @@ private:
 	// The entry whose key next() returned last, or null; cleared when that
 	// entry is erased, so it is always a live entry of this map.
 	mutable std::atomic<const Entry *> last_next;
-	EntryBlock *entry_block; // null when no entry lives in a block
+	EntryBlock *entry_block; // the newest block, or null
+	FreeSlot *free_slots; // slots of erased entries, or null
 
 	inline uint32_t _mask() const { return (1u << hash_table_power) - 1; }
 
@@ -180,6 +200,13 @@ private:
 	// Destroys an unlinked entry and frees its memory (or its block's).
 	void _free_entry(Entry *p_entry);
 	Entry *_find_entry(const TKey &p_key, uint32_t p_hash) const;
+	// Keys compare with Hasher::compare when the hasher has one (a faster
+	// equality for the common kinds of key), else with ==.
+	template <class H>
+	static inline auto _keys_equal(const TKey &p_a, const TKey &p_b, int) -> decltype(H::compare(p_a, p_b)) { return H::compare(p_a, p_b); }
+	template <class H>
+	static inline bool _keys_equal(const TKey &p_a, const TKey &p_b, long) { return p_a == p_b; }
+	static inline bool _same_key(const TKey &p_a, const TKey &p_b) { return _keys_equal<Hasher>(p_a, p_b, 0); }
 	static TData &_error_value();
 	// Before a walk that reads every chain head and entry: asks for the
 	// first lines of the table and of the entry block, so that their cache
@@ -189,12 +216,16 @@ private:
 		const size_t table_bytes = MIN(sizeof(Bucket) << hash_table_power, (size_t)1024);
 		for (size_t b = 0; b < table_bytes; b += 64)
 			__builtin_prefetch(table + b);
-		if (entry_block) {
-			const uint8_t *first = (const uint8_t *)_block_entries(entry_block);
-			const size_t block_bytes = MIN(sizeof(Entry) * entry_block->used, (size_t)2048);
-			for (size_t b = 0; b < block_bytes; b += 64)
-				__builtin_prefetch(first + b);
-		}
+		if (entry_block)
+			_prefetch_block(entry_block);
+	}
+	// Asks for a block's first lines (its header, the first table if it has
+	// one, the first entries) without reading the header first: that read
+	// would be one more miss before the others could start. A prefetch of
+	// an address past the block's end is harmless.
+	static void _prefetch_block(const EntryBlock *p_block) {
+		for (int line = 0; line < 16; line++)
+			__builtin_prefetch((const uint8_t *)p_block + 64 * line);
 	}
 
 public:
@@ -281,14 +312,14 @@ public:
 	void operator=(const HashMap &p_table) { copy_from(p_table); }
 
 	HashMap() :
-			last_next(nullptr), entry_block(nullptr) {
+			last_next(nullptr), entry_block(nullptr), free_slots(nullptr) {
 		hash_table = nullptr;
 		elements = 0;
 		hash_table_power = 0;
 	}
 
 	HashMap(const HashMap &p_table) :
-			last_next(nullptr), entry_block(nullptr) {
+			last_next(nullptr), entry_block(nullptr), free_slots(nullptr) {
 		hash_table = nullptr;
 		elements = 0;
 		hash_table_power = 0;
@@ -319,16 +350,9 @@ TData &_HASH_MAP::_error_value() {
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::make_hash_table() {
 	ERR_FAIL_COND(hash_table);
-
-	Bucket *table = memnew_arr(Bucket, (size_t)1 << MIN_HASH_TABLE_POWER);
-	if (!table)
-		return; // reported by the front end; the map stays without table
-	for (int i = 0; i < (1 << MIN_HASH_TABLE_POWER); i++)
-		table[i] = Bucket{ nullptr, 0 };
-
-	hash_table = table;
-	hash_table_power = MIN_HASH_TABLE_POWER;
-	elements = 0;
+	// The first table shares the first block with the first entries (a map
+	// without table has no block).
+	_add_block(ENTRY_BLOCK_MIN, true); // reported on failure; the map stays without table
 }
 
 _HASH_MAP_TEMPLATE
@@ -336,6 +360,7 @@ void _HASH_MAP::erase_hash_table() {
 	ERR_FAIL_COND(elements);
 
 	_release_table(hash_table);
+	_free_blocks();
 	hash_table = nullptr;
 	hash_table_power = 0;
 	elements = 0;
@@ -421,8 +446,9 @@ void _HASH_MAP::_reverse_chains() {
 // Pushes a new entry at the head of its chain; does not resize.
 _HASH_MAP_TEMPLATE
 typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p_hash) {
-	Entry *e = memnew(Entry(p_hash, p_key));
-	ERR_FAIL_COND_V(!e, __null);
+	void *slot = _entry_slot();
+	ERR_FAIL_COND_V(!slot, __null);
+	Entry *e = new (slot) Entry(p_hash, p_key);
 
 	Bucket &b = hash_table[p_hash & _mask()];
 	e->next = b.head;
@@ -434,31 +460,74 @@ typename _HASH_MAP::Entry *_HASH_MAP::create_entry(const TKey &p_key, uint32_t p
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_free_entry(Entry *p_entry) {
-	if (entry_block) {
-		const uintptr_t first = (uintptr_t)_block_entries(entry_block);
-		const uintptr_t at = (uintptr_t)p_entry;
-		if (at >= first && at < first + sizeof(Entry) * entry_block->used) {
-			p_entry->~Entry();
-			if (--entry_block->live == 0 && !_table_in_block(hash_table)) {
-				Memory::free_static(entry_block);
-				entry_block = nullptr;
-			}
-			return;
-		}
-	}
-	memdelete(p_entry);
+	p_entry->~Entry();
+	free_slots = new (p_entry) FreeSlot{ free_slots };
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::_table_in_block(const Bucket *p_table) const {
+	// Only the oldest block can hold a table: one is made with a table only
+	// while the map has none, which means it has no block either.
+	const EntryBlock *b = entry_block;
+	while (b && b->older)
+		b = b->older;
+	return b && b->table_buckets && p_table == _block_table(const_cast<EntryBlock *>(b));
 }
 
 _HASH_MAP_TEMPLATE
 void _HASH_MAP::_release_table(Bucket *p_table) {
-	if (_table_in_block(p_table)) {
-		if (entry_block->live == 0) {
-			Memory::free_static(entry_block);
-			entry_block = nullptr;
-		}
-		return;
+	if (!_table_in_block(p_table))
+		memdelete_arr(p_table);
+}
+
+_HASH_MAP_TEMPLATE
+bool _HASH_MAP::_add_block(uint32_t p_capacity, bool p_with_table) {
+	const uint32_t table_buckets = p_with_table ? (1u << MIN_HASH_TABLE_POWER) : 0;
+	EntryBlock *block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_capacity, "");
+	ERR_FAIL_COND_V(!block, false);
+	block->older = entry_block;
+	block->capacity = p_capacity;
+	block->used = 0;
+	block->table_buckets = table_buckets;
+	entry_block = block;
+	if (table_buckets) {
+		Bucket *table = _block_table(block);
+		for (uint32_t b = 0; b < table_buckets; b++)
+			table[b] = Bucket{ nullptr, 0 };
+		hash_table = table;
+		hash_table_power = MIN_HASH_TABLE_POWER;
+		elements = 0;
 	}
-	memdelete_arr(p_table);
+	return true;
+}
+
+_HASH_MAP_TEMPLATE
+void *_HASH_MAP::_entry_slot() {
+	if (free_slots) {
+		FreeSlot *slot = free_slots;
+		free_slots = slot->next;
+		slot->~FreeSlot();
+		return slot;
+	}
+	if (!entry_block || entry_block->used == entry_block->capacity) {
+		// Each block as large as the map so far: the blocks double, and at
+		// most half of what they hold waits unused.
+		const uint32_t most = MAX(uint32_t(ENTRY_BLOCK_BYTES / sizeof(Entry)), uint32_t(ENTRY_BLOCK_MIN));
+		const uint32_t capacity = CLAMP(elements, uint32_t(ENTRY_BLOCK_MIN), most);
+		if (!_add_block(capacity, false))
+			return nullptr;
+	}
+	return _block_entries(entry_block) + entry_block->used++;
+}
+
+_HASH_MAP_TEMPLATE
+void _HASH_MAP::_free_blocks() {
+	while (entry_block) {
+		EntryBlock *older = entry_block->older;
+		Memory::free_static(entry_block);
+		entry_block = older;
+	}
+	free_slots = nullptr;
 }
 
 _HASH_MAP_TEMPLATE
@@ -468,7 +537,7 @@ typename _HASH_MAP::Entry *_HASH_MAP::_find_entry(const TKey &p_key, uint32_t p_
 		return nullptr; // no entry of the chain has this hash
 	for (Entry *e = b.head; e; e = e->next) {
 		// Keys are compared only when the stored hashes agree.
-		if (e->hash == p_hash && e->pair.key == p_key)
+		if (e->hash == p_hash && _same_key(e->pair.key, p_key))
 			return e;
 	}
 	return nullptr;
@@ -531,7 +600,7 @@ bool _HASH_MAP::erase(const TKey &p_key) {
 
 	Entry *p = nullptr;
 	for (Entry *e = b.head; e; p = e, e = e->next) {
-		if (e->hash != hash || !(e->pair.key == p_key))
+		if (e->hash != hash || !_same_key(e->pair.key, p_key))
 			continue;
 
 		if (p)
@@ -618,17 +687,35 @@ _HASH_MAP_TEMPLATE
 void _HASH_MAP::clear() {
 	last_next.store(nullptr, std::memory_order_relaxed);
 	if (hash_table) {
-		_prefetch_walk();
-		const uint32_t size = 1u << hash_table_power;
-		for (uint32_t i = 0; i < size; i++) {
-			while (hash_table[i].head) {
-				Entry *e = hash_table[i].head;
-				hash_table[i].head = e->next;
-				_free_entry(e);
+		// The blocks go whole: only entries whose key or value owns
+		// something need a visit.
+		if (!std::is_trivially_destructible<Pair>::value) {
+			if (!free_slots) {
+				// Every slot handed out holds a live entry: read the blocks
+				// front to back, so that entries are not reached one chain
+				// link (one dependent cache miss) after another.
+				for (EntryBlock *b = entry_block; b; b = b->older) {
+					_prefetch_block(b);
+					Entry *entries = _block_entries(b);
+					for (uint32_t i = 0; i < b->used; i++)
+						entries[i].~Entry();
+				}
+			} else {
+				_prefetch_walk();
+				const uint32_t size = 1u << hash_table_power;
+				for (uint32_t i = 0; i < size; i++) {
+					Entry *e = hash_table[i].head;
+					while (e) {
+						Entry *next_e = e->next;
+						e->~Entry();
+						e = next_e;
+					}
+				}
 			}
 		}
 		_release_table(hash_table);
 	}
+	_free_blocks();
 
 	hash_table = nullptr;
 	hash_table_power = 0;
@@ -668,9 +755,10 @@ void _HASH_MAP::copy_from(const HashMap &p_t) {
 
 	for (uint32_t i = 0; i < size; i++) {
 		for (const Entry *e = p_t.hash_table[i].head; e; e = e->next) {
-			Entry *le = memnew(Entry);
-			if (!le)
-				continue; // reported by the front end; elements counts what was copied
+			void *slot = _entry_slot();
+			if (!slot)
+				continue; // reported; elements counts what was copied
+			Entry *le = new (slot) Entry;
 			le->hash = e->hash;
 			le->pair = e->pair;
 			le->next = hash_table[i].head;
@@ -695,10 +783,12 @@ void _HASH_MAP::move_from(HashMap &p_from) {
 	hash_table_power = p_from.hash_table_power;
 	elements = p_from.elements;
 	entry_block = p_from.entry_block;
+	free_slots = p_from.free_slots;
 	p_from.hash_table = nullptr;
 	p_from.hash_table_power = 0;
 	p_from.elements = 0;
 	p_from.entry_block = nullptr;
+	p_from.free_slots = nullptr;
 	p_from.last_next.store(nullptr, std::memory_order_relaxed); // its entries are ours now
 }
 
@@ -709,27 +799,14 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 	// (reached anyway by the walk that looks for the key). They are turned
 	// the right way before a resize, which must see the true order, and at
 	// the end.
-	// The new entries go into one block, with the first table when the map
-	// has none, unless the map already has a block.
-	EntryBlock *block = nullptr;
-	if (!entry_block && p_count > 0 && (p_count > 1 || !hash_table)) {
-		const uint32_t table_buckets = hash_table ? 0 : (1u << MIN_HASH_TABLE_POWER);
-		block = (EntryBlock *)Memory::alloc_static(ENTRY_BLOCK_HEADER + sizeof(Bucket) * table_buckets + sizeof(Entry) * (size_t)p_count, "");
-		if (block) {
-			block->capacity = (uint32_t)p_count;
-			block->used = 0;
-			block->live = 0;
-			block->table_buckets = table_buckets;
-			entry_block = block;
-			if (table_buckets) {
-				Bucket *table = _block_table(block);
-				for (uint32_t b = 0; b < table_buckets; b++)
-					table[b] = Bucket{ nullptr, 0 };
-				hash_table = table;
-				hash_table_power = MIN_HASH_TABLE_POWER;
-				elements = 0;
-			}
-		} // else the entries (and the table) are made one by one
+	// Room for every new entry in one block (with the first table when the
+	// map has none), unless a block or the free list already has it.
+	if (p_count > 0) {
+		const uint32_t room = entry_block ? entry_block->capacity - entry_block->used : 0;
+		if (!hash_table)
+			_add_block((uint32_t)p_count, true); // else made as they come
+		else if (!free_slots && room < (uint32_t)p_count && p_count > 1)
+			_add_block((uint32_t)p_count, false);
 	}
 
 	bool reversed = false;
@@ -747,20 +824,15 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 		Entry *tail = nullptr;
 		Entry *e = b.head;
 		for (; e; tail = e, e = e->next) {
-			if (e->hash == hash && e->pair.key == p_keys[i])
+			if (e->hash == hash && _same_key(e->pair.key, p_keys[i]))
 				break;
 		}
 
 		if (!e) {
-			if (block) {
-				e = new (_block_entries(block) + block->used) Entry(hash, std::move(p_keys[i]));
-				block->used++;
-				block->live++;
-			} else {
-				e = memnew(Entry(hash, std::move(p_keys[i])));
-				if (!e)
-					continue; // reported by the front end
-			}
+			void *slot = _entry_slot();
+			if (!slot)
+				continue; // reported
+			e = new (slot) Entry(hash, std::move(p_keys[i]));
 			if (reversed && tail) {
 				tail->next = e;
 			} else {
@@ -782,10 +854,6 @@ void _HASH_MAP::set_reversing(TKey *p_keys, TData *p_values, int p_count) {
 	}
 	if (reversed)
 		_reverse_chains();
-	if (block && block->live == 0 && !_table_in_block(hash_table)) {
-		Memory::free_static(block); // every key was there already
-		entry_block = nullptr;
-	}
 }
 
 #undef _HASH_MAP_TEMPLATE

@@ -274,6 +274,7 @@ public:
 	// The String, Array or Dictionary held in place, read without a copy
 	// (no count taken); null unless the value has that type. Valid while
 	// the value is neither changed nor destroyed.
+	inline const int32_t *get_int_ptr() const { return type == INT ? &_data._int : nullptr; }
 	inline const String *get_string_ptr() const { return type == STRING ? &_mem<String>() : nullptr; }
 	inline const Array *get_array_ptr() const { return type == ARRAY ? &_mem<Array>() : nullptr; }
 	inline const Dictionary *get_dictionary_ptr() const { return type == DICTIONARY ? &_mem<Dictionary>() : nullptr; }

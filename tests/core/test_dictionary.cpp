@@ -186,8 +186,8 @@ TEST(Dictionary, SoleHolderWriteMovesEntriesInsteadOfCopying) {
 
 	Dictionary other = d;
 	pool->reset();
-	d[5] = 55; // held twice: the whole map is copied
-	EXPECT_GT(pool->allocs, 100);
+	d[5] = 55; // held twice: the whole map is copied (body, table, entry blocks)
+	EXPECT_GE(pool->allocs, 3);
 	EXPECT_EQ(int(other[5]), 50);
 	EXPECT_EQ(int(d[5]), 55);
 }

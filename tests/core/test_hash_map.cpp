@@ -51,12 +51,16 @@ std::vector<int> key_list(const IntMap &p_map) {
 
 // Bucket count of the table allocated by the last call, from the size of
 // its array block (16-byte header, then per bucket a chain head and a 64-bit
-// summary of its hashes); 0 when the call allocated no table.
-// `p_entry_allocs` is how many entries it made.
-size_t table_made(CountingPool *p_pool, int p_entry_allocs) {
-	if (p_pool->allocs == p_entry_allocs)
+// summary of its hashes); 0 when the call allocated no table. A call makes
+// its table after any entry block, and no entry block has a table's size
+// (a power of two of buckets).
+size_t table_made(CountingPool *p_pool) {
+	const size_t per_bucket = sizeof(void *) + sizeof(uint64_t);
+	const size_t bytes = p_pool->last_alloc_size;
+	if (p_pool->allocs == 0 || bytes < 16 + per_bucket || (bytes - 16) % per_bucket)
 		return 0;
-	return (p_pool->last_alloc_size - 16) / (sizeof(void *) + sizeof(uint64_t));
+	const size_t buckets = (bytes - 16) / per_bucket;
+	return (buckets & (buckets - 1)) == 0 ? buckets : 0;
 }
 
 // The order of a copy of p_map (which holds key 0) with keys 8 and 4 added:
@@ -257,10 +261,10 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	CountingPool *pool = CountingPool::get();
 	IntMap m;
 
-	// The first insertion makes the table, then the entry.
+	// The first insertion makes one block: the table and room for entries.
 	pool->reset();
 	m.set(0, 0);
-	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(pool->allocs, 1);
 	EXPECT_EQ(keys_with_probe(m), (std::vector<int>{ 8, 0, 4 }));
 
 	// (element count after the call, bucket count of the new table)
@@ -268,7 +272,7 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	for (int k = 1; k < 513; k++) {
 		pool->reset();
 		m.set(k, k);
-		if (size_t b = table_made(pool, 1))
+		if (size_t b = table_made(pool))
 			grown.push_back({ m.size(), b });
 	}
 	EXPECT_EQ(grown, expected_grown);
@@ -278,19 +282,22 @@ TEST(HashMap, GrowthAndShrinkThresholds) {
 	for (int k = 0; k < 513; k++) {
 		pool->reset();
 		ASSERT_TRUE(m.erase(k));
-		if (size_t b = table_made(pool, 0))
+		if (size_t b = table_made(pool))
 			shrunk.push_back({ m.size(), b });
 		if (m.size() == 0)
-			frees_at_zero = pool->frees; // the entry and the table
+			frees_at_zero = pool->frees;
 	}
 	EXPECT_EQ(shrunk, expected_shrunk);
-	EXPECT_EQ(frees_at_zero, 2);
+	// The last erasure frees the 8-bucket table and every entry block at
+	// once: 4 entries with the first table, then blocks as large as the map
+	// (4, 8, ..., 256, 512) for the 513 entries.
+	EXPECT_EQ(frees_at_zero, 10);
 	EXPECT_EQ(m.next(nullptr), nullptr);
 
 	// A new first insertion starts again at 8 buckets.
 	pool->reset();
 	m[0] = 1;
-	EXPECT_EQ(pool->allocs, 2);
+	EXPECT_EQ(pool->allocs, 1);
 	EXPECT_EQ(keys_with_probe(m), (std::vector<int>{ 8, 0, 4 }));
 	pool->reset();
 }
@@ -306,16 +313,16 @@ TEST(HashMap, SixtyFourKeysKeepEightBuckets) {
 
 	pool->reset();
 	m[64] = 64; // 65 > 8 * 8: grows to 16
-	EXPECT_EQ(table_made(pool, 1), 16u);
+	EXPECT_EQ(table_made(pool), 16u);
 	// Each moved chain is reversed; bucket 0 keeps the multiples of 16.
 	order = keys_of(m);
 	EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 9), (std::vector<int>{ 0, 16, 32, 48, 64, 1, 17, 33, 49 }));
 
 	pool->reset();
 	m.erase(64); // 64 in 16 buckets: no shrink
-	EXPECT_EQ(table_made(pool, 0), 0u);
+	EXPECT_EQ(table_made(pool), 0u);
 	m.erase(63); // 63 < 8 * 8: back to 8
-	EXPECT_EQ(table_made(pool, 0), 8u);
+	EXPECT_EQ(table_made(pool), 8u);
 	pool->reset();
 }
 
@@ -582,9 +589,10 @@ TEST(HashMap, CopyReversesChains) {
 TEST(HashMap, FailedAllocations) {
 	CountingPool *pool = CountingPool::get();
 	IntMap m;
-	m[1] = 1;
+	for (int k : { 1, 3, 4, 5 })
+		m[k] = k; // the first block is full
 
-	// No entry: set stores nothing.
+	// No room for an entry: set stores nothing.
 	pool->reset();
 	pool->fail_allocs = 1;
 	{
@@ -592,10 +600,11 @@ TEST(HashMap, FailedAllocations) {
 		m.set(2, 2);
 		std::vector<std::string> errs = cap.errors();
 		ASSERT_FALSE(errs.empty());
-		EXPECT_EQ(errs.back(), "Condition ' !e ' is true. returned: __null");
+		EXPECT_EQ(errs.back(), "Condition ' !slot ' is true. returned: __null");
 	}
 	EXPECT_FALSE(m.has(2));
-	EXPECT_EQ(m.size(), 1u);
+	EXPECT_EQ(m.size(), 4u);
+	EXPECT_EQ(keys_of(m), (std::vector<int>{ 1, 3, 4, 5 }));
 
 	// No new table on a shrink: the old table stays in use.
 	for (int k = 2; k <= 65; k++)
@@ -615,7 +624,7 @@ TEST(HashMap, FailedAllocations) {
 	EXPECT_EQ(keys_of(m), before); // same 16-bucket order
 	pool->reset();
 	m.erase(63); // tries again and succeeds
-	EXPECT_EQ(table_made(pool, 0), 8u);
+	EXPECT_EQ(table_made(pool), 8u);
 	pool->reset();
 }
 
@@ -647,6 +656,82 @@ TEST(HashMap, StringAndStringNameKeys) {
 	p[NodePath("a/b")] = true;
 	EXPECT_TRUE(p.has(NodePath("a/b")));
 	EXPECT_FALSE(p.has(NodePath("a/c")));
+}
+
+// A large map allocates a block of entries at a time, not one per entry,
+// and an erased entry's slot serves the next insertion.
+TEST(HashMap, EntriesComeInBlocksAndErasedSlotsAreReused) {
+	CountingPool *pool = CountingPool::get();
+	IntMap m;
+	pool->reset();
+	for (int k = 0; k < 100000; k++)
+		m[k] = k;
+	// Blocks doubling up to 64 KiB (about 40), and a table per growth (12).
+	EXPECT_LT(pool->allocs, 60);
+
+	ASSERT_TRUE(m.erase(500));
+	pool->reset();
+	m[100000] = 7; // no resize at this count
+	EXPECT_EQ(pool->allocs, 0);
+	EXPECT_EQ(m.get(100000), 7);
+	EXPECT_FALSE(m.has(500));
+	EXPECT_EQ(m.size(), 100000u);
+	for (int k = 0; k < 100000; k += 997)
+		EXPECT_EQ(m.get(k), k == 500 ? 0 : k);
+	pool->reset();
+}
+
+// Counts its live instances, to see that every stored value is destroyed
+// exactly once whichever way the map lets go of it.
+struct HashMapLiveCount {
+	static int live;
+	int v = 0;
+	HashMapLiveCount() { live++; }
+	HashMapLiveCount(const HashMapLiveCount &p_o) :
+			v(p_o.v) { live++; }
+	HashMapLiveCount &operator=(const HashMapLiveCount &p_o) {
+		v = p_o.v;
+		return *this;
+	}
+	~HashMapLiveCount() { live--; }
+};
+int HashMapLiveCount::live = 0;
+
+TEST(HashMap, EveryValueIsDestroyedOnce) {
+	typedef HashMap<int, HashMapLiveCount> CountMap;
+	struct Case {
+		const char *name;
+		int erased; // keys erased before the map lets go (slots left free)
+		bool moved; // handed to another map by move_from first
+	} cases[] = {
+		{ "clear, no free slot", 0, false },
+		{ "clear, free slots", 30, false },
+		{ "moved, then cleared", 30, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_EQ(HashMapLiveCount::live, 0);
+		{
+			CountMap m, other;
+			for (int k = 0; k < 200; k++)
+				m[k].v = k;
+			for (int k = 0; k < c.erased; k++)
+				ASSERT_TRUE(m.erase(k * 3));
+			EXPECT_EQ(HashMapLiveCount::live, 200 - c.erased);
+			CountMap &kept = c.moved ? other : m;
+			if (c.moved)
+				other.move_from(m);
+			EXPECT_EQ(HashMapLiveCount::live, 200 - c.erased);
+			for (int k = 0; k < 200; k++)
+				EXPECT_EQ(kept.has(k), k % 3 != 0 || k / 3 >= c.erased);
+			kept.clear();
+			EXPECT_EQ(HashMapLiveCount::live, 0);
+			for (int k = 0; k < 50; k++)
+				kept[k].v = k; // the destructor lets these go
+			EXPECT_EQ(HashMapLiveCount::live, 50);
+		}
+		EXPECT_EQ(HashMapLiveCount::live, 0);
+	}
 }
 
 // set_reversing against what it stands for: before every store but the
