@@ -10,8 +10,10 @@
 # Both sides read one clock (common/clock.*): the on-CPU time of the thread
 # running the work, from /proc/self/schedstat, taken just before and just
 # after the work, so start-up, shut-down and time spent waiting for the
-# shared core count for neither. The rounds are interleaved (each round runs every
-# pair once), so a drift of the machine's speed reaches both sides alike.
+# shared core count for neither; the last tick is interpolated (see
+# common/clock.lua), so the times are good to about 0.1 ms. The rounds are
+# interleaved (each round runs every pair once), so a drift of the machine's
+# speed reaches both sides alike.
 #
 # Each RIVoduda program is the main loop of the project in tools/script_bench
 # (Variant integers are 32 bits there, so sums that pass 2^31 print wrapped

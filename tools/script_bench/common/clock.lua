@@ -1,9 +1,41 @@
 -- The clock of the side-by-side programs: the on-CPU time of the thread
 -- running the work, in milliseconds, as the kernel counts it. The RIVoduda
--- twins read the same count (common/clock.kl).
-return function()
+-- twins read the same count the same way (common/clock.kl).
+--
+-- The kernel brings the count up to date only at its scheduler tick (4 ms)
+-- or when the thread leaves the core, so a plain read is off by up to a
+-- tick. The first read therefore waits for the count to move and returns
+-- it, exact at that moment. A later read counts the reads it makes until
+-- the count moves, then the reads of one whole tick after that, and takes
+-- the first count back by that many reads' worth of time: the result is
+-- the time at the moment the read was asked for, to within about one read.
+local started = false
+
+local function count()
   local f = io.open("/proc/self/schedstat")
   local ns = f:read("n")
   f:close()
-  return ns / 1000000
+  return ns
+end
+
+-- The count once it has moved, and how many reads that took.
+local function next_tick()
+  local first = count()
+  local ns, reads = first, 0
+  while ns == first do
+    ns = count()
+    reads = reads + 1
+  end
+  return ns, reads
+end
+
+return function()
+  if not started then
+    started = true
+    return next_tick() / 1000000
+  end
+  local moved, before = next_tick()
+  local tick_end, tick_reads = next_tick()
+  local per_read = (tick_end - moved) / tick_reads
+  return (moved - before * per_read) / 1000000
 end
