@@ -92,7 +92,22 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		return Variant();
 	}
 
-	// The method may free the object: it goes when the call returns.
+	// The method may free the object: it goes when the call returns. A
+	// call of the home thread on an object without a script, the usual
+	// delivery of a signal or queued call, goes straight to the class's
+	// binder.
+	if (likely(!script_instance && _home_thread == _thread_tag())) {
+		_lock_call();
+		MethodBind *method = _find_method(p_method);
+		Variant ret;
+		if (method)
+			ret = method->call(this, p_args, p_argcount, r_error);
+		else
+			r_error.error = Variant::CallError::CALL_ERROR_INVALID_METHOD;
+		_unlock_call();
+		return ret;
+	}
+
 	CallLock lock(this);
 	if (script_instance) {
 		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);

@@ -580,6 +580,60 @@ TEST_F(ObjectCallTest, ObjectFreedByItsScriptLivesUntilTheCallReturns) {
 	}
 }
 
+// A bound method that deletes its own object, then goes on using it.
+class SelfFreeing : public Object {
+	OBJ_TYPE(SelfFreeing, Object);
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("vanish", &SelfFreeing::vanish);
+		ObjectTypeDB::add_signal("SelfFreeing", MethodInfo("fired", PropertyInfo(Variant::INT, "value")));
+	}
+
+public:
+	std::string name;
+	void vanish(int p_value) {
+		const ObjectID id = get_instance_ID();
+		memdelete(this);
+		const bool alive = ObjectDB::get_instance(id) == this;
+		received.push_back(name + ".vanish(" + std::to_string(p_value) + ")" + (alive ? " alive" : " gone"));
+	}
+};
+
+// An object without a script whose bound method frees it, reached by name
+// or by a signal, lives until that call returns; an emission then goes on
+// to its later targets.
+TEST_F(ObjectCallTest, ObjectFreedByItsOwnMethodLivesUntilTheCallReturns) {
+	for (bool by_signal : { false, true }) {
+		SCOPED_TRACE(by_signal);
+		received.clear();
+		SelfFreeing *a = memnew(SelfFreeing);
+		SelfFreeing *b = memnew(SelfFreeing);
+		a->name = "a";
+		b->name = "b";
+		const ObjectID ids[2] = { a->get_instance_ID(), b->get_instance_ID() };
+
+		OutputCapture cap;
+		if (by_signal) {
+			ASSERT_EQ(callee->connect("fired", a, "vanish"), OK);
+			ASSERT_EQ(callee->connect("fired", b, "vanish"), OK);
+			callee->emit_signal("fired", 3);
+			EXPECT_EQ(received, (std::vector<std::string>{ "a.vanish(3) alive", "b.vanish(3) alive" }));
+		} else {
+			Variant::CallError ce;
+			Variant arg = 3;
+			const Variant *args[1] = { &arg };
+			EXPECT_EQ(a->call("vanish", args, 1, ce).get_type(), Variant::NIL);
+			EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+			b->call("vanish", 4);
+			EXPECT_EQ(received, (std::vector<std::string>{ "a.vanish(3) alive", "b.vanish(4) alive" }));
+		}
+		EXPECT_EQ(ObjectDB::get_instance(ids[0]), nullptr);
+		EXPECT_EQ(ObjectDB::get_instance(ids[1]), nullptr);
+		EXPECT_EQ(cap.text(), "");
+	}
+}
+
 TEST_F(ObjectCallTest, DeferredCallsRunAtTheNextFlush) {
 	{
 		// Before start-up has made the queue: reported, nothing else.
