@@ -12,10 +12,13 @@
 #define VARLO_SERVERS_PHYSICS_2D_SPACE_2D_SW_H
 
 #include "core/rid.h"
+#include "core/self_list.h"
 #include "core/set.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
+class Area2DSW;
+class Body2DSW;
 class CollisionObject2DSW;
 
 class Space2DSW {
@@ -23,6 +26,11 @@ class Space2DSW {
 	BroadPhase2DSW *broadphase = nullptr;
 	Set<CollisionObject2DSW *> objects;
 	bool locked = false;
+	Area2DSW *area = nullptr;
+
+	SelfList<Body2DSW>::List active_list;
+	SelfList<Body2DSW>::List inertia_update_list;
+	SelfList<Body2DSW>::List state_query_list;
 
 	real_t contact_recycle_radius = 0.01;
 	real_t contact_max_separation = 0.05;
@@ -44,6 +52,24 @@ public:
 	void add_object(CollisionObject2DSW *p_object);
 	void remove_object(CollisionObject2DSW *p_object);
 	const Set<CollisionObject2DSW *> &get_objects() const { return objects; }
+
+	/// The space's own area: its gravity and damping apply to the bodies
+	/// outside overriding areas. None until the server assigns it.
+	void set_default_area(Area2DSW *p_area) { area = p_area; }
+	Area2DSW *get_default_area() const { return area; }
+
+	/// Awake bodies, most recently added first.
+	const SelfList<Body2DSW>::List &get_active_body_list() const { return active_list; }
+	void body_add_to_active_list(SelfList<Body2DSW> *p_body) { active_list.add(p_body); }
+	void body_remove_from_active_list(SelfList<Body2DSW> *p_body) { active_list.remove(p_body); }
+	/// Bodies whose mass properties are recomputed at the next step.
+	SelfList<Body2DSW>::List &get_inertia_update_list() { return inertia_update_list; }
+	void body_add_to_inertia_update_list(SelfList<Body2DSW> *p_body) { inertia_update_list.add(p_body); }
+	void body_remove_from_inertia_update_list(SelfList<Body2DSW> *p_body) { inertia_update_list.remove(p_body); }
+	/// Bodies whose force-integration callback runs after the step.
+	SelfList<Body2DSW>::List &get_state_query_list() { return state_query_list; }
+	void body_add_to_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.add(p_body); }
+	void body_remove_from_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.remove(p_body); }
 
 	/// While locked (being stepped) the direct queries refuse to run.
 	void lock() { locked = true; }
