@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  area_2d_sw.h                                                         */
+/*************************************************************************/
 // A 2D area as the bodies see it: the gravity and damping it hands to the
 // bodies that overlap it, its priority among overlapping areas, and how it
 // combines with the space's own area. Monitoring comes with the area pairs.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  body_2d_sw.h                                                         */
+/*************************************************************************/
 // A body of the software 2D server: a collision object that moves.
 //
 // The stepper drives it through three phases per step: force integration

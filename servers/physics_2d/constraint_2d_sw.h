@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  constraint_2d_sw.h                                                   */
+/*************************************************************************/
 // The base of what the stepper sets up and solves once per step: contact
 // pairs, area pairs and joints. It holds the bodies it acts on, in an array
 // owned by the subclass, and the links that chain constraints into islands.
