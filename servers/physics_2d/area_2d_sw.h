@@ -7,7 +7,12 @@
 #ifndef VARLO_SERVERS_PHYSICS_2D_AREA_2D_SW_H
 #define VARLO_SERVERS_PHYSICS_2D_AREA_2D_SW_H
 
+#include "core/self_list.h"
+#include "core/set.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+class Constraint2DSW;
 
 class Area2DSW : public CollisionObject2DSW {
 	Physics2DServer::AreaSpaceOverrideMode space_override_mode = Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
@@ -19,11 +24,23 @@ class Area2DSW : public CollisionObject2DSW {
 	float angular_damp = 1;
 	int priority = 0;
 
+	SelfList<Area2DSW> moved_list;
+	/// The area pairs that involve this area.
+	Set<Constraint2DSW *> constraints;
+
 protected:
 	void _shapes_changed() override {}
 
 public:
-	void set_space(Space2DSW *p_space) override { _set_space(p_space); }
+	void set_space(Space2DSW *p_space) override {
+		if (get_space() && moved_list.in_list())
+			get_space()->area_remove_from_moved_list(&moved_list);
+		_set_space(p_space);
+	}
+
+	void add_constraint(Constraint2DSW *p_constraint) { constraints.insert(p_constraint); }
+	void remove_constraint(Constraint2DSW *p_constraint) { constraints.erase(p_constraint); }
+	const Set<Constraint2DSW *> &get_constraints() const { return constraints; }
 
 	void set_space_override_mode(Physics2DServer::AreaSpaceOverrideMode p_mode) { space_override_mode = p_mode; }
 	Physics2DServer::AreaSpaceOverrideMode get_space_override_mode() const { return space_override_mode; }
@@ -43,13 +60,17 @@ public:
 	void set_priority(int p_priority) { priority = p_priority; }
 	int get_priority() const { return priority; }
 
+	/// A moved area's pairs are set up in the next step even when the
+	/// bodies they touch sleep.
 	void set_transform(const Matrix32 &p_transform) {
+		if (get_space() && !moved_list.in_list())
+			get_space()->area_add_to_moved_list(&moved_list);
 		_set_transform(p_transform);
 		_set_inv_transform(p_transform.affine_inverse());
 	}
 
 	Area2DSW() :
-			CollisionObject2DSW(TYPE_AREA) {}
+			CollisionObject2DSW(TYPE_AREA), moved_list(this) {}
 };
 
 #endif // VARLO_SERVERS_PHYSICS_2D_AREA_2D_SW_H

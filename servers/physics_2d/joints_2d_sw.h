@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  joints_2d_sw.h                                                       */
+/*************************************************************************/
 // The joints of the software 2D server, solved by sequential impulses on the
 // bodies' velocities: a pin (a point of A on a point of B or of the world),
 // a groove (an anchor of B on a segment fixed in A) and a damped spring.

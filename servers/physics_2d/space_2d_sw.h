@@ -31,6 +31,10 @@ class Space2DSW {
 	SelfList<Body2DSW>::List active_list;
 	SelfList<Body2DSW>::List inertia_update_list;
 	SelfList<Body2DSW>::List state_query_list;
+	SelfList<Area2DSW>::List moved_area_list;
+
+	int active_objects = 0;
+	int island_count = 0;
 
 	real_t contact_recycle_radius = 0.01;
 	real_t contact_max_separation = 0.05;
@@ -70,6 +74,23 @@ public:
 	SelfList<Body2DSW>::List &get_state_query_list() { return state_query_list; }
 	void body_add_to_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.add(p_body); }
 	void body_remove_from_state_query_list(SelfList<Body2DSW> *p_body) { state_query_list.remove(p_body); }
+
+	/// Areas whose transform changed since the last step.
+	SelfList<Area2DSW>::List &get_moved_area_list() { return moved_area_list; }
+	void area_add_to_moved_list(SelfList<Area2DSW> *p_area) { moved_area_list.add(p_area); }
+	void area_remove_from_moved_list(SelfList<Area2DSW> *p_area) { moved_area_list.remove(p_area); }
+
+	/// The start of a step: the queued bodies recompute their mass
+	/// properties, once each however often they were queued.
+	void setup();
+	/// The end of a step: the broad phase runs its update.
+	void update();
+
+	/// What the last step did, for the server's process info.
+	void set_active_objects(int p_count) { active_objects = p_count; }
+	int get_active_objects() const { return active_objects; }
+	void set_island_count(int p_count) { island_count = p_count; }
+	int get_island_count() const { return island_count; }
 
 	/// While locked (being stepped) the direct queries refuse to run.
 	void lock() { locked = true; }
