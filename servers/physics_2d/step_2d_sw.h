@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  step_2d_sw.h                                                         */
+/*************************************************************************/
 // Advances one space by one fixed step: force integration, islands through
 // the constraints, setup and solver passes, velocity integration, sleep.
 //
