@@ -3,11 +3,8 @@
 /*************************************************************************/
 #include "servers/physics_2d/body_2d_sw.h"
 
-#include "core/globals.h"
-#include "servers/physics_2d/area_2d_sw.h"
-#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
-#include "servers/physics_2d/space_2d_sw.h"
+#include "space_test_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -30,44 +27,20 @@ RID new_rid() {
 	return test_rids.make_rid(&rid_target);
 }
 
-// A space with its own area as the server would set it up: gravity 98
-// along +y, damping 0.
-class BodyFixture : public ::testing::Test {
+// Gravity 98 along +y, no damping.
+class BodyFixture : public SpaceTestBase {
 protected:
-	Globals *globals = nullptr;
-	Space2DSW *space = nullptr;
-	Area2DSW *def_area = nullptr;
 	Physics2DDirectBodyStateSW *state = nullptr;
 
 	void SetUp() override {
-		globals = memnew(Globals);
-		BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
-		space = memnew(Space2DSW);
-		def_area = memnew(Area2DSW);
+		SpaceTestBase::SetUp();
+		make_default_area(98, Vector2(0, 1));
 		def_area->set_self(new_rid());
-		def_area->set_gravity(98);
-		def_area->set_gravity_vector(Vector2(0, 1));
-		def_area->set_linear_damp(0);
-		def_area->set_angular_damp(0);
-		def_area->set_priority(-1);
-		def_area->set_space(space);
-		space->set_default_area(def_area);
 		state = memnew(Physics2DDirectBodyStateSW);
 	}
 	void TearDown() override {
 		memdelete(state);
-		def_area->set_space(nullptr);
-		memdelete(def_area);
-		memdelete(space);
-		BroadPhase2DSW::create_func = nullptr;
-		memdelete(globals);
-	}
-
-	int active_count() const {
-		int n = 0;
-		for (const SelfList<Body2DSW> *e = space->get_active_body_list().first(); e; e = e->next())
-			n++;
-		return n;
+		SpaceTestBase::TearDown();
 	}
 };
 

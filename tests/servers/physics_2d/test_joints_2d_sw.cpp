@@ -3,9 +3,7 @@
 /*************************************************************************/
 #include "servers/physics_2d/joints_2d_sw.h"
 
-#include "core/globals.h"
-#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
-#include "servers/physics_2d/space_2d_sw.h"
+#include "space_test_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +18,8 @@ typedef Physics2DServer PS;
 
 // Bodies without shapes: mass 1, no rotational inertia, so each impulse
 // shows up one to one in the linear velocity.
-class JointFixture : public ::testing::Test {
+class JointFixture : public SpaceTestBase {
 protected:
-	Globals *globals = nullptr;
-	Space2DSW *space = nullptr;
-
-	void SetUp() override {
-		globals = memnew(Globals);
-		BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
-		space = memnew(Space2DSW);
-	}
-	void TearDown() override {
-		memdelete(space);
-		BroadPhase2DSW::create_func = nullptr;
-		memdelete(globals);
-	}
-
 	void place(Body2DSW &p_body, const Vector2 &p_pos, PS::BodyMode p_mode = PS::BODY_MODE_RIGID) {
 		p_body.set_mode(p_mode);
 		p_body.set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, p_pos));

@@ -1,9 +1,9 @@
+/*************************************************************************/
+/*  test_step_2d_sw.cpp                                                  */
+/*************************************************************************/
 #include "servers/physics_2d/step_2d_sw.h"
 
-#include "core/globals.h"
-#include "servers/physics_2d/area_2d_sw.h"
-#include "servers/physics_2d/broad_phase_2d_hash_grid.h"
-#include "servers/physics_2d/joints_2d_sw.h"
+#include "space_test_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -46,34 +46,20 @@ public:
 };
 
 // A space without gravity or damping, so that bodies at rest stay at rest.
-class StepFixture : public ::testing::Test {
+class StepFixture : public SpaceTestBase {
 protected:
-	Globals *globals = nullptr;
-	Space2DSW *space = nullptr;
-	Area2DSW *def_area = nullptr;
 	Step2DSW stepper;
 	std::vector<std::unique_ptr<Body2DSW>> bodies;
 
 	void SetUp() override {
-		globals = memnew(Globals);
-		BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
-		space = memnew(Space2DSW);
-		def_area = memnew(Area2DSW);
-		def_area->set_gravity(0);
-		def_area->set_linear_damp(0);
-		def_area->set_angular_damp(0);
-		def_area->set_space(space);
-		space->set_default_area(def_area);
+		SpaceTestBase::SetUp();
+		make_default_area(0, Vector2(0, 1));
 	}
 	void TearDown() override {
 		for (std::unique_ptr<Body2DSW> &b : bodies)
 			b->set_space(nullptr);
 		bodies.clear();
-		def_area->set_space(nullptr);
-		memdelete(def_area);
-		memdelete(space);
-		BroadPhase2DSW::create_func = nullptr;
-		memdelete(globals);
+		SpaceTestBase::TearDown();
 	}
 
 	Body2DSW *add_body(PS::BodyMode p_mode = PS::BODY_MODE_RIGID) {
@@ -83,13 +69,6 @@ protected:
 		b->set_mode(p_mode);
 		b->set_state(PS::BODY_STATE_CAN_SLEEP, true);
 		return b;
-	}
-
-	int active_count() const {
-		int n = 0;
-		for (const SelfList<Body2DSW> *e = space->get_active_body_list().first(); e; e = e->next())
-			n++;
-		return n;
 	}
 };
 
