@@ -12,6 +12,14 @@
 
 Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
+static bool body2d_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
+static bool body2d_finite(const Vector2 &p_value) {
+	return body2d_finite(p_value.x) && body2d_finite(p_value.y);
+}
+
 void Body2DSW::_update_inertia() {
 	if (get_space() && !inertia_update_list.in_list())
 		get_space()->body_add_to_inertia_update_list(&inertia_update_list);
@@ -133,6 +141,10 @@ void Body2DSW::_shapes_changed() {
 void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_variant) {
 	switch (p_state) {
 		case Physics2DServer::BODY_STATE_TRANSFORM: {
+			// A NaN or infinite transform would spread through every contact
+			// and joint the body takes part in: keep the last good one.
+			Matrix32 checked = p_variant;
+			ERR_FAIL_COND(!body2d_finite(checked.elements[0]) || !body2d_finite(checked.elements[1]) || !body2d_finite(checked.elements[2]));
 			if (mode == Physics2DServer::BODY_MODE_KINEMATIC) {
 				new_transform = p_variant;
 				set_active(true);
@@ -155,11 +167,15 @@ void Body2DSW::set_state(Physics2DServer::BodyState p_state, const Variant &p_va
 			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_LINEAR_VELOCITY: {
-			linear_velocity = p_variant;
+			Vector2 velocity = p_variant;
+			ERR_FAIL_COND(!body2d_finite(velocity));
+			linear_velocity = velocity;
 			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_ANGULAR_VELOCITY: {
-			angular_velocity = p_variant;
+			real_t velocity = p_variant;
+			ERR_FAIL_COND(!body2d_finite(velocity));
+			angular_velocity = velocity;
 			wakeup();
 		} break;
 		case Physics2DServer::BODY_STATE_SLEEPING: {

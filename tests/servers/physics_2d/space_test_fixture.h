@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  space_test_fixture.h                                                 */
+/*************************************************************************/
 // A space with a hash-grid broad phase, and optionally its own area, for
 // the tests of what lives in a space: bodies, joints and the stepper.
 

@@ -246,6 +246,43 @@ TEST_F(BodyFixture, BadMassIsRefusedAndTheOldMassKept) {
 	EXPECT_EQ(0.25f, b.get_inv_mass());
 }
 
+TEST_F(BodyFixture, NonFiniteStatesAreRefusedAndTheOldOnesKept) {
+	struct Case {
+		PS::BodyState state;
+		Variant value;
+	} cases[] = {
+		{ PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(NAN, 0)) },
+		{ PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(0, INFINITY)) },
+		{ PS::BODY_STATE_TRANSFORM, Matrix32(NAN, Vector2()) },
+		{ PS::BODY_STATE_LINEAR_VELOCITY, Vector2(NAN, 1) },
+		{ PS::BODY_STATE_LINEAR_VELOCITY, Vector2(1, -INFINITY) },
+		{ PS::BODY_STATE_ANGULAR_VELOCITY, real_t(NAN) },
+		{ PS::BODY_STATE_ANGULAR_VELOCITY, real_t(INFINITY) },
+	};
+	const PS::BodyMode modes[] = { PS::BODY_MODE_RIGID, PS::BODY_MODE_KINEMATIC, PS::BODY_MODE_STATIC };
+	for (PS::BodyMode mode : modes) {
+		for (const Case &c : cases) {
+			SCOPED_TRACE(testing::Message() << "mode " << mode << ", state " << c.state);
+			Body2DSW b;
+			b.set_space(space);
+			b.set_mode(mode);
+			b.set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(1, 2)));
+			b.set_state(PS::BODY_STATE_LINEAR_VELOCITY, Vector2(3, 4));
+			b.set_state(PS::BODY_STATE_ANGULAR_VELOCITY, 5);
+			Variant before = b.get_state(c.state);
+			OutputCapture out;
+			b.set_state(c.state, c.value);
+			EXPECT_EQ(1u, out.errors().size());
+			EXPECT_EQ(before, b.get_state(c.state));
+			b.integrate_forces(0.1);
+			b.integrate_velocities(0.1);
+			Matrix32 t = b.get_transform();
+			EXPECT_FALSE(std::isnan(t.elements[2].x) || std::isnan(t.elements[2].y) || std::isnan(t.get_rotation()));
+			b.set_space(nullptr);
+		}
+	}
+}
+
 TEST_F(BodyFixture, StaticAndBackToRigidKeepsTheBodyAsleep) {
 	Body2DSW b;
 	b.set_space(space);
