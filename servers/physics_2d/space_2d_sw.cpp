@@ -5,6 +5,7 @@
 
 #include "core/error_macros.h"
 #include "core/os/memory.h"
+#include "servers/physics_2d/body_2d_sw.h"
 
 void Space2DSW::add_object(CollisionObject2DSW *p_object) {
 	ERR_FAIL_COND(objects.has(p_object));
@@ -39,6 +40,19 @@ real_t Space2DSW::get_param(Physics2DServer::SpaceParameter p_param) const {
 		case Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS: return constraint_bias;
 	}
 	return 0;
+}
+
+void Space2DSW::setup() {
+	while (inertia_update_list.first()) {
+		SelfList<Body2DSW> *e = inertia_update_list.first();
+		e->self()->update_inertias();
+		inertia_update_list.remove(e);
+	}
+}
+
+void Space2DSW::update() {
+	if (broadphase)
+		broadphase->update();
 }
 
 Space2DSW::Space2DSW() {

@@ -1,0 +1,322 @@
+/*************************************************************************/
+/*  body_2d_sw.h                                                         */
+/*************************************************************************/
+// A body of the software 2D server: a collision object that moves.
+//
+// The stepper drives it through three phases per step: force integration
+// (gravity, damping, applied forces, kinematic velocities), velocity
+// integration (the new transform) and the sleep test. Contact pairs and
+// joints change its velocities through impulses in between.
+//
+// An awake, non-static body in a space is in the space's active list; mass
+// properties are recomputed at most once per step, through the space's
+// inertia-update list; the force-integration callback runs after the step
+// for the bodies queued in the space's state-query list.
+#ifndef VARLO_SERVERS_PHYSICS_2D_BODY_2D_SW_H
+#define VARLO_SERVERS_PHYSICS_2D_BODY_2D_SW_H
+
+#include "core/map.h"
+#include "core/self_list.h"
+#include "core/string_db.h"
+#include "core/vset.h"
+#include "servers/physics_2d/area_2d_sw.h"
+#include "servers/physics_2d/collision_object_2d_sw.h"
+
+class Constraint2DSW;
+
+class Body2DSW : public CollisionObject2DSW {
+	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
+
+	Vector2 biased_linear_velocity;
+	real_t biased_angular_velocity = 0;
+
+	Vector2 linear_velocity;
+	real_t angular_velocity = 0;
+
+	real_t linear_damp = -1;
+	real_t angular_damp = -1;
+	real_t gravity_scale = 1;
+
+	real_t mass = 1;
+	real_t bounce = 0;
+	real_t friction = 1;
+
+	real_t _inv_mass = 1;
+	real_t _inv_inertia = 0;
+
+	Vector2 gravity;
+	real_t area_linear_damp = 0;
+	real_t area_angular_damp = 0;
+
+	real_t still_time = 0;
+
+	Vector2 applied_force;
+	real_t applied_torque = 0;
+
+	Vector2 one_way_collision_direction;
+	float one_way_collision_max_depth = 0.1;
+
+	SelfList<Body2DSW> active_list;
+	SelfList<Body2DSW> inertia_update_list;
+	SelfList<Body2DSW> direct_state_query_list;
+
+	VSet<RID> exceptions;
+	Physics2DServer::CCDMode continuous_cd_mode = Physics2DServer::CCD_MODE_DISABLED;
+	bool omit_force_integration = false;
+	bool active = true;
+	bool can_sleep = false;
+	bool first_time_kinematic = false;
+	bool using_one_way_cache = false;
+	Matrix32 new_transform;
+
+	Map<Constraint2DSW *, int> constraint_map;
+
+	struct AreaCMP {
+		Area2DSW *area = nullptr;
+		bool operator<(const AreaCMP &p_cmp) const { return area->get_priority() < p_cmp.area->get_priority(); }
+		bool operator==(const AreaCMP &p_cmp) const { return area->get_self() == p_cmp.area->get_self(); }
+		AreaCMP() {}
+		AreaCMP(Area2DSW *p_area) :
+				area(p_area) {}
+	};
+
+	Vector<AreaCMP> areas;
+
+	struct Contact {
+		Vector2 local_pos;
+		Vector2 local_normal;
+		float depth = 0;
+		int local_shape = 0;
+		Vector2 collider_pos;
+		int collider_shape = 0;
+		ObjectID collider_instance_id = 0;
+		RID collider;
+		Vector2 collider_velocity_at_pos;
+	};
+
+	Vector<Contact> contacts;
+	int contact_count = 0;
+
+	struct ForceIntegrationCallback {
+		ObjectID id = 0;
+		StringName method;
+		Variant callback_udata;
+	};
+
+	ForceIntegrationCallback *fi_callback = nullptr;
+
+	uint64_t island_step = 0;
+	Body2DSW *island_next = nullptr;
+	Body2DSW *island_list_next = nullptr;
+
+	/// Queues the mass properties for the space's next step.
+	void _update_inertia();
+	void _compute_area_gravity(const Area2DSW *p_area);
+
+	friend class Physics2DDirectBodyStateSW;
+
+protected:
+	void _shapes_changed() override;
+
+public:
+	void set_force_integration_callback(ObjectID p_id, const StringName &p_method, const Variant &p_udata = Variant());
+
+	void add_area(Area2DSW *p_area);
+	void remove_area(Area2DSW *p_area);
+	int get_area_count() const { return areas.size(); }
+
+	void set_max_contacts_reported(int p_size);
+	int get_max_contacts_reported() const { return contacts.size(); }
+	bool can_report_contacts() const { return !contacts.empty(); }
+	/// Keeps the deepest contacts of the step in the preallocated slots.
+	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, float p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
+	int get_contact_count() const { return contact_count; }
+
+	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
+	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }
+	bool has_exception(const RID &p_exception) const { return exceptions.has(p_exception); }
+	const VSet<RID> &get_exceptions() const { return exceptions; }
+
+	uint64_t get_island_step() const { return island_step; }
+	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	Body2DSW *get_island_next() const { return island_next; }
+	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
+	Body2DSW *get_island_list_next() const { return island_list_next; }
+	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
+
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
+	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
+	const Map<Constraint2DSW *, int> &get_constraint_map() const { return constraint_map; }
+
+	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
+	bool get_omit_force_integration() const { return omit_force_integration; }
+
+	void set_linear_velocity(const Vector2 &p_velocity) { linear_velocity = p_velocity; }
+	Vector2 get_linear_velocity() const { return linear_velocity; }
+	void set_angular_velocity(real_t p_velocity) { angular_velocity = p_velocity; }
+	real_t get_angular_velocity() const { return angular_velocity; }
+
+	void set_biased_linear_velocity(const Vector2 &p_velocity) { biased_linear_velocity = p_velocity; }
+	Vector2 get_biased_linear_velocity() const { return biased_linear_velocity; }
+	void set_biased_angular_velocity(real_t p_velocity) { biased_angular_velocity = p_velocity; }
+	real_t get_biased_angular_velocity() const { return biased_angular_velocity; }
+
+	/// p_pos is the offset from the body's origin in world orientation.
+	void apply_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
+		linear_velocity += p_j * _inv_mass;
+		angular_velocity += _inv_inertia * p_pos.cross(p_j);
+	}
+	void apply_bias_impulse(const Vector2 &p_pos, const Vector2 &p_j) {
+		biased_linear_velocity += p_j * _inv_mass;
+		biased_angular_velocity += _inv_inertia * p_pos.cross(p_j);
+	}
+
+	/// Rigid and character bodies wake; static and kinematic ones keep
+	/// their own activity.
+	void wakeup() {
+		if (mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC)
+			return;
+		set_active(true);
+	}
+
+	void set_active(bool p_active);
+	bool is_active() const { return active; }
+
+	void set_param(Physics2DServer::BodyParameter p_param, real_t p_value);
+	real_t get_param(Physics2DServer::BodyParameter p_param) const;
+
+	void set_mode(Physics2DServer::BodyMode p_mode);
+	Physics2DServer::BodyMode get_mode() const { return mode; }
+
+	void set_state(Physics2DServer::BodyState p_state, const Variant &p_variant);
+	Variant get_state(Physics2DServer::BodyState p_state) const;
+
+	void set_applied_force(const Vector2 &p_force) { applied_force = p_force; }
+	Vector2 get_applied_force() const { return applied_force; }
+	void set_applied_torque(real_t p_torque) { applied_torque = p_torque; }
+	real_t get_applied_torque() const { return applied_torque; }
+
+	void set_continuous_collision_detection_mode(Physics2DServer::CCDMode p_mode) { continuous_cd_mode = p_mode; }
+	Physics2DServer::CCDMode get_continuous_collision_detection_mode() const { return continuous_cd_mode; }
+
+	void set_one_way_collision_direction(const Vector2 &p_dir) {
+		one_way_collision_direction = p_dir;
+		using_one_way_cache = p_dir != Vector2();
+	}
+	Vector2 get_one_way_collision_direction() const { return one_way_collision_direction; }
+	void set_one_way_collision_max_depth(float p_depth) { one_way_collision_max_depth = p_depth; }
+	float get_one_way_collision_max_depth() const { return one_way_collision_max_depth; }
+	bool is_using_one_way_collision() const { return using_one_way_cache; }
+
+	void set_space(Space2DSW *p_space) override;
+
+	void update_inertias();
+
+	real_t get_inv_mass() const { return _inv_mass; }
+	real_t get_inv_inertia() const { return _inv_inertia; }
+	real_t get_friction() const { return friction; }
+	Vector2 get_gravity() const { return gravity; }
+	real_t get_bounce() const { return bounce; }
+	real_t get_linear_damp() const { return linear_damp; }
+	real_t get_angular_damp() const { return angular_damp; }
+
+	void integrate_forces(real_t p_step);
+	void integrate_velocities(real_t p_step);
+
+	/// The motion the contact pairs extrapolate along this step.
+	Vector2 get_motion() const {
+		if (mode > Physics2DServer::BODY_MODE_KINEMATIC)
+			return new_transform.get_origin() - get_transform().get_origin();
+		if (mode == Physics2DServer::BODY_MODE_KINEMATIC)
+			return get_transform().get_origin() - new_transform.get_origin();
+		return Vector2();
+	}
+
+	void call_queries();
+	void wakeup_neighbours();
+
+	/// Whether the body may sleep; an island sleeps only when all agree.
+	bool sleep_test(real_t p_step);
+
+	Body2DSW();
+	~Body2DSW() override;
+};
+
+/// What a force-integration callback receives: one instance per server,
+/// pointed at the body being called back. Meaningful only during the call.
+class Physics2DDirectBodyStateSW : public Physics2DDirectBodyState {
+	OBJ_TYPE(Physics2DDirectBodyStateSW, Physics2DDirectBodyState);
+
+public:
+	static Physics2DDirectBodyStateSW *singleton;
+	Body2DSW *body = nullptr;
+	real_t step = 0;
+
+	Vector2 get_total_gravity() const override { return body->gravity; }
+	float get_total_linear_damp() const override { return body->area_linear_damp; }
+	float get_total_angular_damp() const override { return body->area_angular_damp; }
+
+	float get_inverse_mass() const override { return body->_inv_mass; }
+	real_t get_inverse_inertia() const override { return body->_inv_inertia; }
+
+	void set_linear_velocity(const Vector2 &p_velocity) override { body->set_linear_velocity(p_velocity); }
+	Vector2 get_linear_velocity() const override { return body->get_linear_velocity(); }
+	void set_angular_velocity(real_t p_velocity) override { body->set_angular_velocity(p_velocity); }
+	real_t get_angular_velocity() const override { return body->get_angular_velocity(); }
+
+	void set_transform(const Matrix32 &p_transform) override { body->set_state(Physics2DServer::BODY_STATE_TRANSFORM, p_transform); }
+	Matrix32 get_transform() const override { return body->get_transform(); }
+
+	void set_sleep_state(bool p_enable) override { body->set_active(!p_enable); }
+	bool is_sleeping() const override { return !body->is_active(); }
+
+	int get_contact_count() const override { return body->contact_count; }
+
+	Vector2 get_contact_local_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+		return body->contacts[p_contact_idx].local_pos;
+	}
+	Vector2 get_contact_local_normal(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+		return body->contacts[p_contact_idx].local_normal;
+	}
+	int get_contact_local_shape(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, -1);
+		return body->contacts[p_contact_idx].local_shape;
+	}
+	RID get_contact_collider(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, RID());
+		return body->contacts[p_contact_idx].collider;
+	}
+	Vector2 get_contact_collider_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+		return body->contacts[p_contact_idx].collider_pos;
+	}
+	ObjectID get_contact_collider_id(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+		return body->contacts[p_contact_idx].collider_instance_id;
+	}
+	int get_contact_collider_shape(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
+		return body->contacts[p_contact_idx].collider_shape;
+	}
+	/// The body table belongs to the server; until it lends it here the
+	/// metadata reads as nil, the neutral value of the other readers.
+	Variant get_contact_collider_shape_metadata(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Variant());
+		return Variant();
+	}
+	Vector2 get_contact_collider_velocity_at_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
+		return body->contacts[p_contact_idx].collider_velocity_at_pos;
+	}
+
+	/// The space's query object comes with the space queries; none until then.
+	Physics2DDirectSpaceState *get_space_state() override { return nullptr; }
+
+	real_t get_step() const override { return step; }
+
+	Physics2DDirectBodyStateSW() { singleton = this; }
+};
+
+#endif // VARLO_SERVERS_PHYSICS_2D_BODY_2D_SW_H

@@ -1,0 +1,48 @@
+/*************************************************************************/
+/*  constraint_2d_sw.h                                                   */
+/*************************************************************************/
+// The base of what the stepper sets up and solves once per step: contact
+// pairs, area pairs and joints. It holds the bodies it acts on, in an array
+// owned by the subclass, and the links that chain constraints into islands.
+#ifndef VARLO_SERVERS_PHYSICS_2D_CONSTRAINT_2D_SW_H
+#define VARLO_SERVERS_PHYSICS_2D_CONSTRAINT_2D_SW_H
+
+#include "core/rid.h"
+#include "core/typedefs.h"
+
+class Body2DSW;
+
+class Constraint2DSW {
+	Body2DSW **_body_ptr;
+	int _body_count;
+	uint64_t island_step = 0;
+	Constraint2DSW *island_next = nullptr;
+	Constraint2DSW *island_list_next = nullptr;
+	RID self;
+
+protected:
+	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
+			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+
+public:
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const { return self; }
+
+	uint64_t get_island_step() const { return island_step; }
+	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	Constraint2DSW *get_island_next() const { return island_next; }
+	void set_island_next(Constraint2DSW *p_next) { island_next = p_next; }
+	Constraint2DSW *get_island_list_next() const { return island_list_next; }
+	void set_island_list_next(Constraint2DSW *p_next) { island_list_next = p_next; }
+
+	Body2DSW **get_body_ptr() const { return _body_ptr; }
+	int get_body_count() const { return _body_count; }
+
+	/// False when the constraint has nothing to do this step.
+	virtual bool setup(float p_step) = 0;
+	virtual void solve(float p_step) = 0;
+
+	virtual ~Constraint2DSW() {}
+};
+
+#endif // VARLO_SERVERS_PHYSICS_2D_CONSTRAINT_2D_SW_H

@@ -1,0 +1,176 @@
+/*************************************************************************/
+/*  step_2d_sw.cpp                                                       */
+/*************************************************************************/
+#include "servers/physics_2d/step_2d_sw.h"
+
+#include "core/error_macros.h"
+#include "servers/physics_2d/area_2d_sw.h"
+
+void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth) {
+	p_body->set_island_step(_step);
+	p_body->set_island_next(*p_island);
+	*p_island = p_body;
+
+	if (r_depth == populate_stack.size())
+		populate_stack.resize(r_depth * 2 + 8);
+	PopulateFrame &f = populate_stack[r_depth++];
+	f.body = p_body;
+	f.E = p_body->get_constraint_map().front();
+	f.next_index = -1;
+}
+
+void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
+	// Depth first, in the order a recursion per body would visit them.
+	int depth = 0;
+	_push_island_body(p_body, p_island, depth);
+
+	while (depth > 0) {
+		PopulateFrame *f = &populate_stack[depth - 1];
+		if (!f->E) {
+			depth--;
+			continue;
+		}
+
+		Constraint2DSW *c = f->E->key();
+		int own = f->E->get();
+
+		if (f->next_index < 0) {
+			if (c->get_island_step() == _step) {
+				f->E = f->E->next(); // taken by this island already
+				continue;
+			}
+			c->set_island_step(_step);
+			c->set_island_next(*p_constraint_island);
+			*p_constraint_island = c;
+			f->next_index = 0;
+		}
+
+		bool descended = false;
+		while (f->next_index < c->get_body_count()) {
+			int i = f->next_index++;
+			if (i == own)
+				continue;
+			Body2DSW *n = c->get_body_ptr()[i];
+			if (n->get_island_step() == _step)
+				continue;
+			if (n->get_mode() == Physics2DServer::BODY_MODE_STATIC || n->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
+				continue; // they never join nor merge islands
+			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			descended = true;
+			break;
+		}
+		if (!descended) {
+			f->E = f->E->next();
+			f->next_index = -1;
+		}
+	}
+}
+
+void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
+		ci->setup(p_delta); // solve runs whatever this says
+}
+
+void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {
+	for (int i = 0; i < p_iterations; i++) {
+		for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
+			ci->solve(p_delta);
+	}
+}
+
+void Step2DSW::_check_suspend(Body2DSW *p_island, float p_delta) {
+	bool can_sleep = true;
+
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
+			continue;
+		// every body is tested: the test also advances its still time
+		if (!b->sleep_test(p_delta))
+			can_sleep = false;
+	}
+
+	for (Body2DSW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == Physics2DServer::BODY_MODE_STATIC || b->get_mode() == Physics2DServer::BODY_MODE_KINEMATIC)
+			continue;
+		if (b->is_active() == can_sleep)
+			b->set_active(!can_sleep);
+	}
+}
+
+void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
+	// Kinematic bodies and joints divide by the step: a step of 0, a
+	// negative or a NaN one would fill the space with infinities.
+	ERR_FAIL_COND(!(p_delta > 0));
+
+	p_space->lock();
+	p_space->setup();
+
+	const SelfList<Body2DSW>::List *body_list = &p_space->get_active_body_list();
+
+	int active_count = 0;
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; b = b->next()) {
+		b->self()->integrate_forces(p_delta);
+		active_count++;
+	}
+	p_space->set_active_objects(active_count);
+
+	Body2DSW *island_list = nullptr;
+	Constraint2DSW *constraint_island_list = nullptr;
+	int island_count = 0;
+
+	for (const SelfList<Body2DSW> *b = body_list->first(); b; b = b->next()) {
+		Body2DSW *body = b->self();
+		if (body->get_island_step() == _step)
+			continue;
+
+		Body2DSW *island = nullptr;
+		Constraint2DSW *constraint_island = nullptr;
+		_populate_island(body, &island, &constraint_island);
+
+		island->set_island_list_next(island_list);
+		island_list = island;
+
+		if (constraint_island) {
+			constraint_island->set_island_list_next(constraint_island_list);
+			constraint_island_list = constraint_island;
+			island_count++;
+		}
+	}
+	p_space->set_island_count(island_count);
+
+	// The pairs of a moved area run even when the bodies they touch sleep.
+	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
+	while (aml.first()) {
+		SelfList<Area2DSW> *first = aml.first();
+		for (const Set<Constraint2DSW *>::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
+			Constraint2DSW *c = E->get();
+			if (c->get_island_step() == _step)
+				continue;
+			c->set_island_step(_step);
+			c->set_island_next(nullptr);
+			c->set_island_list_next(constraint_island_list);
+			constraint_island_list = c;
+		}
+		if (first->in_list())
+			aml.remove(first);
+	}
+
+	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
+		_setup_island(ci, p_delta);
+
+	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
+		_solve_island(ci, p_iterations, p_delta);
+
+	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
+		const SelfList<Body2DSW> *n = b->next(); // a stopped kinematic body leaves the list
+		b->self()->integrate_velocities(p_delta);
+		b = n;
+	}
+
+	for (Body2DSW *bi = island_list; bi; bi = bi->get_island_list_next())
+		_check_suspend(bi, p_delta);
+
+	p_space->update();
+	p_space->unlock();
+	_step++;
+}

@@ -1,0 +1,47 @@
+/*************************************************************************/
+/*  step_2d_sw.h                                                         */
+/*************************************************************************/
+// Advances one space by one fixed step: force integration, islands through
+// the constraints, setup and solver passes, velocity integration, sleep.
+//
+// Islands are chains through the bodies' and constraints' own links,
+// stamped with a counter that only grows, so nothing is cleared between
+// steps and a step allocates nothing once the walk stack has grown to the
+// largest island.
+#ifndef VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
+#define VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
+
+#include "core/map.h"
+#include "core/vector.h"
+#include "servers/physics_2d/body_2d_sw.h"
+#include "servers/physics_2d/constraint_2d_sw.h"
+#include "servers/physics_2d/space_2d_sw.h"
+
+class Step2DSW {
+	uint64_t _step = 1;
+
+	// One body being walked: the constraint it is at, and the next body
+	// index of that constraint (-1 before the constraint is taken).
+	struct PopulateFrame {
+		Body2DSW *body = nullptr;
+		const Map<Constraint2DSW *, int>::Element *E = nullptr;
+		int next_index = -1;
+	};
+	// The walk keeps its own stack: an island of a long chain of bodies
+	// would otherwise recurse once per body and overflow the thread stack.
+	Vector<PopulateFrame> populate_stack;
+
+	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
+	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
+	void _setup_island(Constraint2DSW *p_island, float p_delta);
+	void _solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta);
+	void _check_suspend(Body2DSW *p_island, float p_delta);
+
+public:
+	void step(Space2DSW *p_space, float p_delta, int p_iterations);
+	uint64_t get_step_count() const { return _step; }
+
+	Step2DSW() {}
+};
+
+#endif // VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
