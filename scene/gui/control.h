@@ -52,8 +52,10 @@ class Control : public CanvasItem {
 	OBJ_TYPE(Control, CanvasItem);
 
 public:
-	/// How a side's margin is read against the parent's extent.
-	enum AnchorType {
+	/// How a side's margin is read against the parent's extent. A fixed
+	/// underlying type, so that a mode outside the list, as a script may
+	/// pass, is a value set_anchor's range check sees.
+	enum AnchorType : int {
 		ANCHOR_BEGIN, ///< offset from the parent's left or top edge
 		ANCHOR_END, ///< offset back from the right or bottom edge
 		ANCHOR_RATIO, ///< fraction of the parent's extent
