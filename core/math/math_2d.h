@@ -70,12 +70,25 @@ struct Vector2 {
 	inline real_t &operator[](int p_idx) { return p_idx ? y : x; }
 	inline const real_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
-	// Divides by the length; the zero vector stays as it is.
-	void normalize();
-	Vector2 normalized() const;
+	// Divides by the length; the zero vector stays as it is. Inline: the
+	// narrow phase normalises every axis it tests.
+	inline void normalize() {
+		real_t l = x * x + y * y;
+		// Only an exactly zero sum is special; a NaN sum gives a NaN vector.
+		if (l != 0) {
+			l = (real_t)Math::sqrt(l);
+			x /= l;
+			y /= l;
+		}
+	}
+	inline Vector2 normalized() const {
+		Vector2 v = *this;
+		v.normalize();
+		return v;
+	}
 
 	// sqrt(x·x + y·y): the sum in float, the root in double.
-	real_t length() const;
+	inline real_t length() const { return (real_t)Math::sqrt(x * x + y * y); }
 	inline real_t length_squared() const { return x * x + y * y; }
 
 	real_t distance_to(const Vector2 &p_vector2) const;
