@@ -27,6 +27,8 @@
 #include "core/math/math_funcs.h"
 #include "core/typedefs.h"
 
+#include <cmath>
+
 class String;
 
 // Fixed to int: scripts pass any integer as a side, and the per-side
@@ -76,7 +78,7 @@ struct Vector2 {
 		real_t l = x * x + y * y;
 		// Only an exactly zero sum is special; a NaN sum gives a NaN vector.
 		if (l != 0) {
-			l = (real_t)Math::sqrt(l);
+			l = std::sqrt(l); // the float root: the same bits as length()'s
 			x /= l;
 			y /= l;
 		}
@@ -87,8 +89,10 @@ struct Vector2 {
 		return v;
 	}
 
-	// sqrt(x·x + y·y): the sum in float, the root in double.
-	inline real_t length() const { return (real_t)Math::sqrt(x * x + y * y); }
+	// sqrt(x·x + y·y), the sum and the root in float. A float root is the
+	// double root of the same float rounded to float (the double keeps more
+	// than twice the float's bits), so the cheaper one gives the same bits.
+	inline real_t length() const { return std::sqrt(x * x + y * y); }
 	inline real_t length_squared() const { return x * x + y * y; }
 
 	real_t distance_to(const Vector2 &p_vector2) const;
