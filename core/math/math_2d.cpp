@@ -16,26 +16,6 @@ real_t Vector2::atan2() const {
 	return (real_t)Math::atan2(x, y);
 }
 
-real_t Vector2::length() const {
-	return (real_t)Math::sqrt(x * x + y * y);
-}
-
-void Vector2::normalize() {
-	real_t l = x * x + y * y;
-	// Only an exactly zero sum is special; a NaN sum gives a NaN vector.
-	if (l != 0) {
-		l = (real_t)Math::sqrt(l);
-		x /= l;
-		y /= l;
-	}
-}
-
-Vector2 Vector2::normalized() const {
-	Vector2 v = *this;
-	v.normalize();
-	return v;
-}
-
 real_t Vector2::distance_to(const Vector2 &p_vector2) const {
 	return (real_t)Math::sqrt((x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y));
 }

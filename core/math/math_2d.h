@@ -27,6 +27,8 @@
 #include "core/math/math_funcs.h"
 #include "core/typedefs.h"
 
+#include <cmath>
+
 class String;
 
 // Fixed to int: scripts pass any integer as a side, and the per-side
@@ -70,12 +72,27 @@ struct Vector2 {
 	inline real_t &operator[](int p_idx) { return p_idx ? y : x; }
 	inline const real_t &operator[](int p_idx) const { return p_idx ? y : x; }
 
-	// Divides by the length; the zero vector stays as it is.
-	void normalize();
-	Vector2 normalized() const;
+	// Divides by the length; the zero vector stays as it is. Inline: the
+	// narrow phase normalises every axis it tests.
+	inline void normalize() {
+		real_t l = x * x + y * y;
+		// Only an exactly zero sum is special; a NaN sum gives a NaN vector.
+		if (l != 0) {
+			l = std::sqrt(l); // the float root: the same bits as length()'s
+			x /= l;
+			y /= l;
+		}
+	}
+	inline Vector2 normalized() const {
+		Vector2 v = *this;
+		v.normalize();
+		return v;
+	}
 
-	// sqrt(x·x + y·y): the sum in float, the root in double.
-	real_t length() const;
+	// sqrt(x·x + y·y), the sum and the root in float. A float root is the
+	// double root of the same float rounded to float (the double keeps more
+	// than twice the float's bits), so the cheaper one gives the same bits.
+	inline real_t length() const { return std::sqrt(x * x + y * y); }
 	inline real_t length_squared() const { return x * x + y * y; }
 
 	real_t distance_to(const Vector2 &p_vector2) const;
