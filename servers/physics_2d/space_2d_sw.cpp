@@ -755,6 +755,13 @@ static void space_2d_sw_unlink_all(typename SelfList<T>::List &p_list) {
 }
 
 Space2DSW::~Space2DSW() {
+	// The server empties a space before deleting it. Objects still here
+	// would keep pointing at it, and the broad phase would drop their pair
+	// constraints without the unpair callback, leaving them in the bodies'
+	// and areas' lists: take them out first.
+	while (objects.front())
+		objects.front()->get()->set_space(nullptr);
+
 	if (broadphase)
 		memdelete(broadphase);
 	memdelete(direct_access);

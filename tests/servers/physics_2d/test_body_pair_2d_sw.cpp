@@ -237,4 +237,24 @@ TEST_F(BodyPairScene, ValidationErasesStaleContacts) {
 	EXPECT_EQ(0, BPT::count(&pair));
 }
 
+
+// A step that is not positive is refused before anything runs: a resting
+// box keeps its place and its velocity, with one report per step.
+TEST_F(BodyPairScene, AStepThatIsNotPositiveMovesNothing) {
+	Body2DSW *b = drop(box(1, 1), Vector2(0, -5));
+	step(120);
+	Matrix32 rest = b->get_transform();
+	Vector2 velocity = b->get_linear_velocity();
+	for (float dt : { 0.0f, -1.0f / 60, NAN }) {
+		SCOPED_TRACE(dt);
+		OutputCapture out;
+		step(3, dt);
+		EXPECT_EQ(3u, out.errors().size());
+		EXPECT_EQ(rest, b->get_transform());
+		EXPECT_EQ(velocity, b->get_linear_velocity());
+	}
+	step(1);
+	EXPECT_FALSE(std::isnan(b->get_transform().get_origin().y));
+}
+
 } // namespace

@@ -223,4 +223,26 @@ TEST_F(SpaceFlush, ADestroyedSpaceLeavesNoLinksBehind) {
 	EXPECT_TRUE(out.errors().empty());
 }
 
+
+// Deleting a space that still holds objects takes them out first, so they
+// keep no pointer to it and their pairs are freed through the unpair path.
+TEST_F(SpaceFlush, ADeletedSpaceReleasesTheObjectsStillInIt) {
+	Space2DSW *doomed = memnew(Space2DSW);
+	Body2DSW *a = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2(1, 0));
+	Area2DSW *area = add_area(box(2, 2), Vector2());
+	for (CollisionObject2DSW *o : { (CollisionObject2DSW *)a, (CollisionObject2DSW *)b, (CollisionObject2DSW *)area })
+		o->set_space(doomed);
+	ASSERT_EQ(3, doomed->get_collision_pairs());
+
+	memdelete(doomed);
+	for (Body2DSW *body : { a, b }) {
+		EXPECT_EQ(nullptr, body->get_space());
+		EXPECT_EQ(0, body->get_constraint_map().size());
+		EXPECT_EQ(0, body->get_area_count());
+	}
+	EXPECT_EQ(nullptr, area->get_space());
+	EXPECT_EQ(0, area->get_constraints().size());
+}
+
 } // namespace
