@@ -108,8 +108,8 @@ protected:
 		objects.emplace_back(a);
 		a->set_self(object_table.make_rid(a));
 		a->add_shape(p_shape);
-		a->set_transform(Matrix32(0, p_pos));
 		a->set_space(space);
+		a->set_transform(Matrix32(0, p_pos)); // a moved area's pairs run at the next step
 		return a;
 	}
 

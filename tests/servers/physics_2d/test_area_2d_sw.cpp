@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,71 @@ TEST_F(AreaScene, AnAreaPairListsOverridingAreasAndReportsToMonitors) {
 		free_object(b);
 		free_object(area);
 	}
+}
+
+
+// Two overlapping areas: each with an area monitor hears of the other only
+// when the other is monitorable, with the other's shape first.
+TEST_F(AreaScene, AreasReportMonitorableAreasToEachOther) {
+	struct Case {
+		const char *name;
+		bool monitorable_a, monitorable_b;
+		std::vector<std::string> heard; // "a" for a call on a's monitor, in name order
+	};
+	const Case cases[] = {
+		{ "both monitorable", true, true, { "a", "b" } },
+		{ "only b monitorable", false, true, { "a" } },
+		{ "only a monitorable", true, false, { "b" } },
+		{ "neither: never paired", false, false, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		receiver->calls.clear();
+		Area2DSW *a = add_area(box(2, 2), Vector2(100, 0));
+		a->add_shape(box(1, 1)); // shape 1, far from b
+		a->set_shape_transform(1, Matrix32(0, Vector2(0, 50)));
+		Area2DSW *b = add_area(box(2, 2), Vector2(101, 0));
+		a->set_monitorable(c.monitorable_a);
+		b->set_monitorable(c.monitorable_b);
+		a->set_area_monitor_callback(receiver->get_instance_ID(), "a");
+		b->set_area_monitor_callback(receiver->get_instance_ID(), "b");
+
+		flush_step(1);
+		std::sort(receiver->calls.begin(), receiver->calls.end(), [](const SpaceSceneReceiver::Call &p_l, const SpaceSceneReceiver::Call &p_r) { return p_l.method < p_r.method; });
+		ASSERT_EQ(c.heard.size(), receiver->calls.size());
+		for (size_t i = 0; i < c.heard.size(); i++) {
+			const SpaceSceneReceiver::Call &call = receiver->calls[i];
+			EXPECT_EQ(c.heard[i], call.method);
+			Area2DSW *other = call.method == "a" ? b : a;
+			EXPECT_EQ((int)PS::AREA_BODY_ADDED, (int)call.args[0]);
+			EXPECT_EQ(other->get_self(), RID(call.args[1]));
+			EXPECT_EQ(0, (int)call.args[3]);
+			EXPECT_EQ(0, (int)call.args[4]);
+		}
+		free_object(a);
+		free_object(b);
+	}
+}
+
+// A new receiver hears nothing of what was pending, but once the rebuilt
+// pairs are set up, every overlap is an entry for it.
+TEST_F(AreaScene, ANewReceiverHearsOfTheOverlapsAnew) {
+	Area2DSW *area = monitoring_area(Vector2(0, 0));
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, box(1, 1), Vector2(0, 0));
+	step(1);
+	SpaceSceneReceiver *second = memnew(SpaceSceneReceiver);
+	area->set_monitor_callback(second->get_instance_ID(), "_body_inout");
+	space->call_queries();
+	EXPECT_TRUE(receiver->calls.empty());
+	EXPECT_TRUE(second->calls.empty());
+
+	flush_step(1);
+	ASSERT_EQ(1u, second->calls.size());
+	EXPECT_EQ((int)PS::AREA_BODY_ADDED, (int)second->calls[0].args[0]);
+	EXPECT_EQ(b->get_self(), RID(second->calls[0].args[1]));
+	EXPECT_TRUE(receiver->calls.empty());
+	free_object(area); // before its receiver goes
+	memdelete(second);
 }
 
 } // namespace
