@@ -125,13 +125,15 @@ TEST_F(BodyPairScene, FilteredPairsLetTheBodyThrough) {
 			case 4: b->set_shape_as_trigger(0, true); break;
 		}
 		step(60);
-		if (c.filter == 0)
+		if (c.filter == 0) {
 			EXPECT_LT(b->get_transform().get_origin().y, -0.98);
-		else
+		} else {
 			EXPECT_GT(b->get_transform().get_origin().y, 0.5);
+		}
 		// A trigger's contacts are reported though never solved.
-		if (c.filter == 4)
+		if (c.filter == 4) {
 			EXPECT_GT(b->get_contact_count(), 0);
+		}
 		floor->remove_exception(b->get_self());
 		b->set_space(nullptr);
 	}

@@ -128,8 +128,9 @@ TEST_F(SpaceFlush, EveryOverlapGetsThePairOfItsKind) {
 	for (const Map<Constraint2DSW *, int>::Element *E = body2->get_constraint_map().front(); E; E = E->next()) {
 		body_pairs += dynamic_cast<BodyPair2DSW *>(E->key()) != nullptr;
 		area_pairs += dynamic_cast<AreaPair2DSW *>(E->key()) != nullptr;
-		if (dynamic_cast<AreaPair2DSW *>(E->key()))
+		if (dynamic_cast<AreaPair2DSW *>(E->key())) {
 			EXPECT_EQ(0, E->get());
+		}
 	}
 	EXPECT_EQ(1, body_pairs);
 	EXPECT_EQ(1, area_pairs);

@@ -105,8 +105,9 @@ TEST_F(MotionScene, ObstaclesItCannotHitLetTheBodyPass) {
 		}
 		PS::MotionResult r;
 		EXPECT_EQ(c.kind == 0, space->test_body_motion(b, Vector2(10, 0), 0.08f, &r));
-		if (c.kind != 0)
+		if (c.kind != 0) {
 			EXPECT_EQ(Vector2(10, 0), r.motion);
+		}
 		free_object(obstacle);
 		free_object(b);
 	}
