@@ -127,4 +127,44 @@ TEST_F(MotionScene, ABodyWithoutSolidShapesMovesFreely) {
 	}
 }
 
+
+// A one-way platform (direction down, +y): a body coming from above lands,
+// one coming from below or starting inside it passes; the motion test and
+// the cast query agree.
+TEST_F(MotionScene, AOneWayPlatformStopsOnlyFromItsSide) {
+	Body2DSW *platform = add_body(PS::BODY_MODE_STATIC, box(5, 0.5f), Vector2(0, 100));
+	platform->set_one_way_collision_direction(Vector2(0, 1));
+	platform->set_one_way_collision_max_depth(1);
+	struct Case {
+		const char *name;
+		Vector2 from, motion;
+		bool blocked;
+	};
+	const Case cases[] = {
+		{ "from above", Vector2(0, 95), Vector2(0, 10), true },
+		{ "from below", Vector2(0, 105), Vector2(0, -10), false },
+		{ "from inside", Vector2(0, 100), Vector2(0, 10), false },
+	};
+	RectangleShape2DSW *shape = box(1, 1);
+	RID probe = shape_rid(shape);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, shape, c.from);
+		PS::MotionResult r;
+		EXPECT_EQ(c.blocked, space->test_body_motion(b, c.motion, 0, &r));
+		if (c.blocked) {
+			EXPECT_EQ(c.motion * (89 / 256.0f), r.motion); // 3.5 of 10 free: 0.35 lies in [89, 90] / 256
+			EXPECT_EQ(Vector2(0, -1), r.collision_normal);
+		} else {
+			EXPECT_EQ(c.motion, r.motion);
+		}
+		float safe = 7, unsafe = 7;
+		Set<RID> self;
+		self.insert(b->get_self());
+		EXPECT_TRUE(space->get_direct_state()->cast_motion(probe, Matrix32(0, c.from), c.motion, 0, safe, unsafe, self));
+		EXPECT_EQ(c.blocked ? 89 / 256.0f : 1.0f, safe);
+		free_object(b);
+	}
+}
+
 } // namespace
