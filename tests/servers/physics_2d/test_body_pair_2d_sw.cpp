@@ -259,4 +259,53 @@ TEST_F(BodyPairScene, AStepThatIsNotPositiveMovesNothing) {
 	EXPECT_FALSE(std::isnan(b->get_transform().get_origin().y));
 }
 
+
+// A one-way platform (direction down, +y) holds a box that falls onto it
+// and lets one rise through it from below (to land on it on the way
+// down); without the one-way direction the rising box bounces off its
+// underside to the floor. A kinematic platform pairs with the box in
+// either order, so both orders are tried.
+TEST_F(BodyPairScene, AOneWayPlatformHoldsOnlyWhatComesFromItsSide) {
+	struct Case {
+		const char *name;
+		PS::BodyMode platform_mode;
+		bool platform_first;
+		bool from_below;
+		bool one_way;
+		float rest_y;
+	};
+	const float on_platform = -21.49f, on_floor = -0.99f;
+	const Case cases[] = {
+		{ "static, from above", PS::BODY_MODE_STATIC, true, false, true, on_platform },
+		{ "static, from below", PS::BODY_MODE_STATIC, true, true, true, on_platform },
+		{ "kinematic first, from above", PS::BODY_MODE_KINEMATIC, true, false, true, on_platform },
+		{ "kinematic second, from above", PS::BODY_MODE_KINEMATIC, false, false, true, on_platform },
+		{ "kinematic first, from below", PS::BODY_MODE_KINEMATIC, true, true, true, on_platform },
+		{ "kinematic second, from below", PS::BODY_MODE_KINEMATIC, false, true, true, on_platform },
+		{ "solid, from below", PS::BODY_MODE_STATIC, true, true, false, on_floor },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *platform = nullptr;
+		Body2DSW *b = nullptr;
+		for (int i = 0; i < 2; i++) {
+			if ((i == 0) == c.platform_first) {
+				platform = add_body(c.platform_mode, box(5, 0.5f), Vector2(0, -20));
+				if (c.one_way)
+					platform->set_one_way_collision_direction(Vector2(0, 1));
+			} else {
+				b = drop(box(1, 1), Vector2(0, c.from_below ? -18.0f : -24.0f));
+			}
+		}
+		if (c.from_below)
+			b->set_linear_velocity(Vector2(0, -12)); // up by 7.2, well past the platform
+		step(300);
+		float y = b->get_transform().get_origin().y;
+		EXPECT_LE(y, c.rest_y + 1e-4f); // resting, sunk by at most the allowed penetration
+		EXPECT_GE(y, c.rest_y - 0.01f);
+		free_object(b);
+		free_object(platform);
+	}
+}
+
 } // namespace
