@@ -310,4 +310,34 @@ TEST_F(AreaScene, ANewReceiverHearsOfTheOverlapsAnew) {
 	memdelete(second);
 }
 
+
+// Switching overriding on or off rebuilds the area's pairs (so the bodies'
+// lists follow); combine and replace share the pairs; an unchanged
+// monitorable flag touches nothing.
+TEST_F(AreaScene, OverridingTurnedOnOrOffRebuildsThePairs) {
+	Area2DSW *area = add_area(box(2, 2), Vector2());
+	area->set_space_override_mode(PS::AREA_SPACE_OVERRIDE_COMBINE);
+	Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	step(1);
+	ASSERT_EQ(1, area->get_constraints().size());
+	Constraint2DSW *pair = area->get_constraints().front()->get();
+	EXPECT_EQ(1, b->get_area_count());
+
+	area->set_space_override_mode(PS::AREA_SPACE_OVERRIDE_REPLACE);
+	EXPECT_EQ(pair, area->get_constraints().front()->get());
+	EXPECT_EQ(1, b->get_area_count());
+	area->set_monitorable(false);
+	EXPECT_EQ(pair, area->get_constraints().front()->get());
+
+	area->set_space_override_mode(PS::AREA_SPACE_OVERRIDE_DISABLED);
+	EXPECT_EQ(0, b->get_area_count()); // the old pair took the area out
+	ASSERT_EQ(1, area->get_constraints().size()); // and a new one stands
+	step(1);
+	EXPECT_EQ(0, b->get_area_count());
+
+	area->set_space_override_mode(PS::AREA_SPACE_OVERRIDE_COMBINE);
+	step(1);
+	EXPECT_EQ(1, b->get_area_count());
+}
+
 } // namespace
