@@ -308,4 +308,72 @@ TEST_F(BodyPairScene, AOneWayPlatformHoldsOnlyWhatComesFromItsSide) {
 	}
 }
 
+
+// Friction is the product of the two bodies' values, restitution the
+// larger of their bounces.
+TEST_F(BodyPairScene, FrictionAndBounceComeFromBothBodies) {
+	struct Case {
+		const char *name;
+		float friction, floor_friction;
+		float bounce, floor_bounce;
+		bool slides, bounces;
+	};
+	const Case cases[] = {
+		{ "rough on rough", 1, 1, 0, 0, false, false },
+		{ "smooth body", 0, 1, 0, 0, true, false },
+		{ "smooth floor", 1, 0, 0, 0, true, false },
+		{ "bouncy body", 1, 1, 1, 0, false, true },
+		{ "bouncy floor", 1, 1, 0, 1, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		floor->set_param(PS::BODY_PARAM_FRICTION, c.floor_friction);
+		floor->set_param(PS::BODY_PARAM_BOUNCE, c.floor_bounce);
+		Body2DSW *b = drop(circle(1), Vector2(0, -3));
+		b->set_param(PS::BODY_PARAM_FRICTION, c.friction);
+		b->set_param(PS::BODY_PARAM_BOUNCE, c.bounce);
+		b->set_linear_velocity(Vector2(5, 0));
+		b->set_state(PS::BODY_STATE_CAN_SLEEP, false);
+		float highest_after_bounce = 0;
+		bool bounced = false;
+		for (int i = 0; i < 60; i++) {
+			step(1);
+			float y = b->get_transform().get_origin().y;
+			bounced |= b->get_linear_velocity().y < -1; // thrown back up
+			if (bounced)
+				highest_after_bounce = MIN(highest_after_bounce, y);
+		}
+		EXPECT_EQ(c.bounces, bounced);
+		if (c.bounces)
+			EXPECT_LT(highest_after_bounce, -2.5f); // back up most of the 2 it fell
+		// A ball rolls under friction; without it, it keeps sliding
+		// without turning.
+		EXPECT_EQ(c.slides, b->get_angular_velocity() == 0);
+		if (c.slides)
+			EXPECT_EQ(5, b->get_linear_velocity().x);
+		free_object(b);
+	}
+}
+
+// Two bodies that do not move under impulses only report their contacts,
+// with the depth; a pair of them is never solved.
+TEST_F(BodyPairScene, ImmovablePairsReportContactsButAreNotSolved) {
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, box(1, 1), Vector2(0, -0.75f)); // 0.25 deep
+	BodyPair2DSW pair(b, 0, floor, 0);
+	EXPECT_FALSE(pair.setup(1.0f / 60)); // nobody asks for contacts
+	EXPECT_EQ(0, pair.get_contact_count());
+
+	b->set_max_contacts_reported(4);
+	EXPECT_TRUE(pair.setup(1.0f / 60));
+	EXPECT_FALSE(pair.is_colliding());
+	ASSERT_EQ(2, b->get_contact_count());
+	Physics2DDirectBodyStateSW::singleton->body = b;
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(floor->get_self(), body_state->get_contact_collider(i));
+		EXPECT_EQ(Vector2(0, -1), body_state->get_contact_local_normal(i)); // out of the floor
+	}
+	pair.solve(1.0f / 60);
+	EXPECT_EQ(Vector2(), b->get_linear_velocity());
+}
+
 } // namespace
