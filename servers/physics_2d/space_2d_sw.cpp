@@ -12,6 +12,8 @@
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 
+#include <cmath>
+
 RID_Owner<Shape2DSW> *Physics2DDirectSpaceStateSW::shape_owner = nullptr;
 
 // ---- record and parameters --------------------------------------------------------
@@ -197,6 +199,20 @@ static inline bool space_2d_sw_is_one_way_body(const CollisionObject2DSW *p_obje
 	return p_object->get_type() == CollisionObject2DSW::TYPE_BODY && static_cast<const Body2DSW *>(p_object)->get_one_way_collision_direction() != Vector2();
 }
 
+// Whether a displacement and a margin can be swept at all: NaN or infinite
+// values would sweep nothing and report the whole motion as free.
+static inline bool space_2d_sw_sweep_finite(const Vector2 &p_motion, float p_margin) {
+	return std::isfinite(p_motion.x) && std::isfinite(p_motion.y) && std::isfinite(p_margin);
+}
+
+static inline bool space_2d_sw_xform_finite(const Matrix32 &p_xform) {
+	for (int i = 0; i < 3; i++) {
+		if (!std::isfinite(p_xform.elements[i].x) || !std::isfinite(p_xform.elements[i].y))
+			return false;
+	}
+	return true;
+}
+
 // What sweeping a shape along a motion finds at one candidate.
 enum Space2DSWCastOutcome {
 	SPACE_2D_SW_CAST_MISS, // never reached, or a one-way body that lets it by
@@ -285,6 +301,8 @@ int Space2DSW::_cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb) {
 }
 
 bool Space2DSW::test_body_motion(Body2DSW *p_body, const Vector2 &p_motion, float p_margin, Physics2DServer::MotionResult *r_result) {
+	ERR_FAIL_COND_V(!space_2d_sw_sweep_finite(p_motion, p_margin), false);
+
 	// -- preparation: the body's rectangle grown by the margin ---------------
 	Rect2 body_aabb;
 	for (int i = 0; i < p_body->get_shape_count(); i++) {
@@ -609,6 +627,8 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, float p_margin, float &p_closest_safe, float &p_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask) {
 	Shape2DSW *shape = space_2d_sw_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
+	// The answer for a sweep that cannot be made is "cannot move".
+	ERR_FAIL_COND_V(!space_2d_sw_sweep_finite(p_motion, p_margin) || !space_2d_sw_xform_finite(p_xform), false);
 	if (!space->broadphase)
 		return false;
 

@@ -5,7 +5,13 @@
 
 #include "space_scene_fixture.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +170,42 @@ TEST_F(MotionScene, AOneWayPlatformStopsOnlyFromItsSide) {
 		EXPECT_TRUE(space->get_direct_state()->cast_motion(probe, Matrix32(0, c.from), c.motion, 0, safe, unsafe, self));
 		EXPECT_EQ(c.blocked ? 89 / 256.0f : 1.0f, safe);
 		free_object(b);
+	}
+}
+
+
+// A sweep by NaN or infinity cannot be made: the motion test and the cast
+// report it and answer "blocked where it stands" instead of "free".
+TEST_F(MotionScene, ASweepThatIsNotFiniteIsRefused) {
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, box(1, 1), Vector2(0, 0));
+	RID probe = shape_rid(box(1, 1));
+	struct Case {
+		const char *name;
+		Vector2 motion;
+		float margin;
+		Matrix32 xform;
+	};
+	const Case cases[] = {
+		{ "NaN motion", Vector2(NAN, 0), 0, Matrix32() },
+		{ "infinite motion", Vector2(0, -INFINITY), 0, Matrix32() },
+		{ "NaN margin", Vector2(5, 0), NAN, Matrix32() },
+		{ "NaN transform", Vector2(5, 0), 0, Matrix32(0, Vector2(NAN, 0)) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		varlo_test::OutputCapture out;
+		bool xform_only = c.xform.get_origin().x != c.xform.get_origin().x;
+		if (!xform_only) {
+			PS::MotionResult r;
+			r.motion = Vector2(7, 7);
+			EXPECT_FALSE(space->test_body_motion(b, c.motion, c.margin, &r));
+			EXPECT_EQ(Vector2(7, 7), r.motion);
+		}
+		float safe = 7, unsafe = 7;
+		EXPECT_FALSE(space->get_direct_state()->cast_motion(probe, c.xform, c.motion, c.margin, safe, unsafe));
+		EXPECT_EQ(7, safe);
+		EXPECT_EQ(7, unsafe);
+		EXPECT_EQ(xform_only ? 1u : 2u, out.errors().size());
 	}
 }
 
