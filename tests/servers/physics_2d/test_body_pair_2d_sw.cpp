@@ -344,13 +344,15 @@ TEST_F(BodyPairScene, FrictionAndBounceComeFromBothBodies) {
 				highest_after_bounce = MIN(highest_after_bounce, y);
 		}
 		EXPECT_EQ(c.bounces, bounced);
-		if (c.bounces)
+		if (c.bounces) {
 			EXPECT_LT(highest_after_bounce, -2.5f); // back up most of the 2 it fell
+		}
 		// A ball rolls under friction; without it, it keeps sliding
 		// without turning.
 		EXPECT_EQ(c.slides, b->get_angular_velocity() == 0);
-		if (c.slides)
+		if (c.slides) {
 			EXPECT_EQ(5, b->get_linear_velocity().x);
+		}
 		free_object(b);
 	}
 }
