@@ -247,6 +247,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_type<Curve2D>();
+	ObjectTypeDB::register_type<Curve3D>();
 	ObjectTypeDB::register_type<Path2D>();
 	ObjectTypeDB::register_type<PathFollow2D>();
 
