@@ -40,7 +40,7 @@ bool Material::get_flag(Flag p_flag) const {
 
 void Material::set_blend_mode(BlendMode p_blend_mode) {
 	// All five server modes draw; the editor hint names four of them.
-	ERR_FAIL_INDEX(p_blend_mode, BLEND_MODE_PREMULT_ALPHA + 1);
+	ERR_FAIL_INDEX(p_blend_mode, 5);
 	blend_mode = p_blend_mode;
 	VisualServer::get_singleton()->material_set_blend_mode(material, (VisualServer::MaterialBlendMode)p_blend_mode);
 }
