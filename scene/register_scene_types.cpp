@@ -75,7 +75,10 @@
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/environment.h"
 #include "scene/resources/font.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
@@ -101,6 +104,7 @@ namespace {
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
+ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
 
 // The texture the driver-level texture file loaders (DDS, PVR) return.
 RES register_scene_make_texture(const Image &p_image, uint32_t p_flags) {
@@ -133,7 +137,8 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
 	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
-	// The shader text loader joins here.
+	register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
+	ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
@@ -237,10 +242,19 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<TouchScreenButton>();
 	ObjectTypeDB::register_type<RemoteTransform2D>();
 
+	ObjectTypeDB::register_virtual_type<Shader>();
+	ObjectTypeDB::register_type<MaterialShader>();
+	ObjectTypeDB::register_type<CanvasItemShader>();
+	ObjectTypeDB::add_compatibility_type("Shader", "MaterialShader");
+	ObjectTypeDB::register_virtual_type<Material>();
+	ObjectTypeDB::register_type<FixedMaterial>();
+	ObjectTypeDB::register_type<ShaderMaterial>();
+	ObjectTypeDB::register_type<Mesh>();
+
 	OS::get_singleton()->yield();
 
 	ObjectTypeDB::register_type<World>();
-	// Environment joins here.
+	ObjectTypeDB::register_type<Environment>();
 	ObjectTypeDB::register_type<World2D>();
 
 	ObjectTypeDB::register_virtual_type<Texture>();
@@ -288,6 +302,7 @@ void unregister_scene_types() {
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
+	register_scene_drop_loader(register_scene_shader_loader);
 	ResourceFormatTextureFile::texture_maker = nullptr;
 	SceneStringNames::free();
 }

@@ -6,13 +6,17 @@
 // width). Setters store and forward at once; getters answer from the copy,
 // which is what scripts read and what files store.
 //
-// FixedMaterial and ShaderMaterial live in their own headers.
+// FixedMaterial keeps a fixed set of parameters the server turns into a
+// generated shader; ShaderMaterial draws with a Shader and keeps no copy of
+// its parameters (the server material is their only store).
 // Main thread only.
 #ifndef VARLO_SCENE_RESOURCES_MATERIAL_H
 #define VARLO_SCENE_RESOURCES_MATERIAL_H
 
 #include "core/resource.h"
 #include "core/rid.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/texture.h"
 #include "servers/visual_server.h"
 
 /// Settings shared by every material; only subclasses construct it.
@@ -84,6 +88,111 @@ public:
 	static void register_custom_data_to_otdb();
 
 	~Material() override;
+};
+
+/// A material of fixed parameters, textures and light shader.
+class FixedMaterial : public Material {
+	OBJ_TYPE(FixedMaterial, Material);
+
+public:
+	/// Same numbers as VisualServer::FixedMaterialParam.
+	enum Parameter {
+		PARAM_DIFFUSE = VisualServer::FIXED_MATERIAL_PARAM_DIFFUSE, ///< Color
+		PARAM_DETAIL = VisualServer::FIXED_MATERIAL_PARAM_DETAIL, ///< number
+		PARAM_SPECULAR = VisualServer::FIXED_MATERIAL_PARAM_SPECULAR, ///< Color
+		PARAM_EMISSION = VisualServer::FIXED_MATERIAL_PARAM_EMISSION, ///< Color
+		PARAM_SPECULAR_EXP = VisualServer::FIXED_MATERIAL_PARAM_SPECULAR_EXP, ///< number
+		PARAM_GLOW = VisualServer::FIXED_MATERIAL_PARAM_GLOW, ///< number
+		PARAM_NORMAL = VisualServer::FIXED_MATERIAL_PARAM_NORMAL, ///< number
+		PARAM_SHADE_PARAM = VisualServer::FIXED_MATERIAL_PARAM_SHADE_PARAM, ///< number
+		PARAM_MAX = VisualServer::FIXED_MATERIAL_PARAM_MAX,
+	};
+
+	enum TexCoordMode {
+		TEXCOORD_UV = VisualServer::FIXED_MATERIAL_TEXCOORD_UV,
+		TEXCOORD_UV_TRANSFORM = VisualServer::FIXED_MATERIAL_TEXCOORD_UV_TRANSFORM,
+		TEXCOORD_UV2 = VisualServer::FIXED_MATERIAL_TEXCOORD_UV2,
+		TEXCOORD_SPHERE = VisualServer::FIXED_MATERIAL_TEXCOORD_SPHERE,
+	};
+
+	enum FixedFlag {
+		FLAG_USE_ALPHA = VisualServer::FIXED_MATERIAL_FLAG_USE_ALPHA,
+		FLAG_USE_COLOR_ARRAY = VisualServer::FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY,
+		FLAG_USE_POINT_SIZE = VisualServer::FIXED_MATERIAL_FLAG_USE_POINT_SIZE,
+		FLAG_DISCARD_ALPHA = VisualServer::FIXED_MATERIAL_FLAG_DISCARD_ALPHA,
+		FLAG_USE_XY_NORMALMAP = VisualServer::FIXED_MATERIAL_FLAG_USE_XY_NORMALMAP,
+		FLAG_MAX = VisualServer::FIXED_MATERIAL_FLAG_MAX,
+	};
+
+	enum LightShader {
+		LIGHT_SHADER_LAMBERT = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_LAMBERT,
+		LIGHT_SHADER_WRAP = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_WRAP,
+		LIGHT_SHADER_VELVET = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_VELVET,
+		LIGHT_SHADER_TOON = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_TOON,
+	};
+
+private:
+	Variant param[PARAM_MAX]; // kept with the type given
+	Ref<Texture> texture_param[PARAM_MAX];
+	TexCoordMode texture_texcoord[PARAM_MAX];
+	LightShader light_shader = LIGHT_SHADER_LAMBERT;
+	bool fixed_flags[FLAG_MAX];
+	float point_size = 1.0f;
+	Transform uv_transform;
+
+protected:
+	static void _bind_methods();
+
+public:
+	/// Colours for the three colour parameters, INT or REAL for the others;
+	/// any other value is refused.
+	void set_parameter(Parameter p_parameter, const Variant &p_value);
+	Variant get_parameter(Parameter p_parameter) const;
+	void set_texture(Parameter p_parameter, const Ref<Texture> &p_texture);
+	Ref<Texture> get_texture(Parameter p_parameter) const;
+	/// An unchanged mode is not sent again.
+	void set_texcoord_mode(Parameter p_parameter, TexCoordMode p_mode);
+	TexCoordMode get_texcoord_mode(Parameter p_parameter) const;
+	void set_light_shader(LightShader p_shader);
+	LightShader get_light_shader() const;
+	void set_uv_transform(const Transform &p_transform);
+	Transform get_uv_transform() const;
+	void set_fixed_flag(FixedFlag p_flag, bool p_enabled);
+	bool get_fixed_flag(FixedFlag p_flag) const;
+	/// A negative size is refused.
+	void set_point_size(float p_size);
+	float get_point_size() const;
+
+	FixedMaterial();
+	~FixedMaterial() override;
+};
+
+/// A material drawn by a Shader, showing its uniforms as "shader_param/"
+/// properties.
+class ShaderMaterial : public Material {
+	OBJ_TYPE(ShaderMaterial, Material);
+
+	Ref<Shader> shader;
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+	static void _bind_methods();
+	void _shader_changed();
+
+public:
+	/// Null is allowed; listens to the shader's "changed".
+	void set_shader(const Ref<Shader> &p_shader);
+	Ref<Shader> get_shader() const;
+	/// p_param is the uniform's own name, without "shader_param/".
+	void set_shader_param(const StringName &p_param, const Variant &p_value);
+	Variant get_shader_param(const StringName &p_param) const;
+
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
+
+	ShaderMaterial();
+	~ShaderMaterial() override;
 };
 
 #endif // VARLO_SCENE_RESOURCES_MATERIAL_H
