@@ -12,6 +12,7 @@
 #include "fake_server_tree_test_util.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,6 +209,50 @@ public:
 	bool rest_info(RID, const Matrix32 &, const Vector2 &, float, ShapeRestInfo *, const Set<RID> &, uint32_t, uint32_t) override { return false; }
 };
 
+/// Records the signals it is connected to as "name(arg,...)", objects by
+/// their node name ("null" for none), into a shared log.
+class PhysicsSignalLog : public Object {
+	OBJ_TYPE(PhysicsSignalLog, Object);
+
+	static std::string text(const Variant &p_v) {
+		if (p_v.get_type() == Variant::OBJECT) {
+			Object *o = p_v;
+			Node *n = Object::cast_to<Node>(o);
+			return n ? std::string(String(n->get_name()).utf8().get_data()) : (o ? "obj" : "null");
+		}
+		return String(p_v).utf8().get_data();
+	}
+
+public:
+	std::vector<std::string> *log = nullptr;
+	std::function<void(const std::string &)> on_signal; ///< runs after logging
+
+	void add(const std::string &p_entry) {
+		log->push_back(p_entry);
+		if (on_signal)
+			on_signal(p_entry);
+	}
+	void rec1(const Variant &p_a, const String &p_name) { add(std::string(p_name.utf8().get_data()) + "(" + text(p_a) + ")"); }
+	void rec4(const Variant &p_a, const Variant &p_b, const Variant &p_c, const Variant &p_d, const String &p_name) {
+		add(std::string(p_name.utf8().get_data()) + "(" + text(p_a) + "," + text(p_b) + "," + text(p_c) + "," + text(p_d) + ")");
+	}
+
+	/// Connects the four signals of bodies (or areas, p_prefix "area").
+	void watch(Object *p_emitter, const char *p_prefix) {
+		String pre = p_prefix;
+		p_emitter->connect(pre + "_enter", this, "rec1", Node::make_binds(pre + "_enter"));
+		p_emitter->connect(pre + "_exit", this, "rec1", Node::make_binds(pre + "_exit"));
+		p_emitter->connect(pre + "_enter_shape", this, "rec4", Node::make_binds(pre + "_enter_shape"));
+		p_emitter->connect(pre + "_exit_shape", this, "rec4", Node::make_binds(pre + "_exit_shape"));
+	}
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("rec1", &PhysicsSignalLog::rec1);
+		ObjectTypeDB::bind_method("rec4", &PhysicsSignalLog::rec4);
+	}
+};
+
 /// A scene tree over the recording visual and 2D physics servers.
 class Physics2DNodeTest : public FakeServerTreeTest {
 protected:
@@ -216,14 +261,37 @@ protected:
 	Physics2DNodeTest() :
 			FakeServerTreeTest(1 << 16) {}
 
+	PhysicsSignalLog *signals = nullptr;
+
 	void SetUp() override {
 		ps = memnew(NodeFakePhysics2DServer);
 		FakeServerTreeTest::SetUp();
+		if (!ObjectTypeDB::type_exists("PhysicsSignalLog"))
+			ObjectTypeDB::register_type<PhysicsSignalLog>();
+		signals = memnew(PhysicsSignalLog);
+		signals->log = &log;
 	}
 
 	void TearDown() override {
 		FakeServerTreeTest::TearDown();
+		memdelete(signals);
 		memdelete(ps);
+	}
+
+	/// A node of type T named p_name under p_parent (the root when null).
+	template <class T>
+	T *add_node(const char *p_name, Node *p_parent = nullptr) {
+		T *n = memnew(T);
+		n->set_name(p_name);
+		(p_parent ? p_parent : root())->add_child(n);
+		return n;
+	}
+
+	/// Runs the deferred calls and the transform flush, as a frame does.
+	void frame() {
+		mq->flush();
+		tree->idle(0);
+		mq->flush();
 	}
 
 	/// Where the next calls start in the server's record.
