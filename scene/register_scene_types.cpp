@@ -9,10 +9,15 @@
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_polygon_2d.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joints_2d.h"
 #include "scene/2d/light_2d.h"
 #include "scene/2d/light_occluder_2d.h"
 #include "scene/2d/navigation2d.h"
@@ -22,8 +27,10 @@
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/particles_2d.h"
 #include "scene/2d/path_2d.h"
+#include "scene/2d/physics_body_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/screen_button.h"
 #include "scene/2d/sprite.h"
@@ -226,7 +233,13 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SpriteFrames>();
 	ObjectTypeDB::register_type<AnimatedSprite>();
 	ObjectTypeDB::register_type<Position2D>();
-	// (The 2D physics bodies come here.)
+	ObjectTypeDB::register_virtual_type<CollisionObject2D>();
+	ObjectTypeDB::register_virtual_type<PhysicsBody2D>();
+	ObjectTypeDB::register_type<StaticBody2D>();
+	ObjectTypeDB::register_type<RigidBody2D>();
+	ObjectTypeDB::register_type<KinematicBody2D>();
+	ObjectTypeDB::register_type<Area2D>();
+	ObjectTypeDB::register_type<RayCast2D>();
 	ObjectTypeDB::register_type<VisibilityNotifier2D>();
 	ObjectTypeDB::register_type<VisibilityEnabler2D>();
 	ObjectTypeDB::register_type<Polygon2D>();
@@ -235,6 +248,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<OccluderPolygon2D>();
 	ObjectTypeDB::register_type<YSort>();
 	ObjectTypeDB::register_type<BackBufferCopy>();
+	ObjectTypeDB::register_type<CollisionShape2D>();
+	ObjectTypeDB::register_type<CollisionPolygon2D>();
+	ObjectTypeDB::register_virtual_type<Joint2D>();
+	ObjectTypeDB::register_type<PinJoint2D>();
+	ObjectTypeDB::register_type<GrooveJoint2D>();
+	ObjectTypeDB::register_type<DampedSpringJoint2D>();
 	ObjectTypeDB::register_type<Camera2D>();
 	ObjectTypeDB::register_type<TileMap>();
 	ObjectTypeDB::register_type<ParallaxBackground>();
