@@ -92,6 +92,7 @@
 #include "scene/resources/shape_2d.h"
 #include "scene/resources/shape_line_2d.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/surface_tool.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
 #include "scene/resources/tile_set.h"
@@ -269,6 +270,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<FixedMaterial>();
 	ObjectTypeDB::register_type<ShaderMaterial>();
 	ObjectTypeDB::register_type<Mesh>();
+	ObjectTypeDB::register_type<SurfaceTool>();
 
 	OS::get_singleton()->yield();
 

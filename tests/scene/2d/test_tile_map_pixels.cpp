@@ -70,13 +70,24 @@ TEST_F(TileMapPixels, CellsFlipsTransposeRegionsAndOffsets) {
 	frame();
 
 	expect_pixels({
-			{ 1, 1, TMP_RED }, { 6, 1, TMP_GREEN }, { 1, 6, TMP_BLUE }, { 6, 6, TMP_WHITE }, // plain
-			{ 9, 1, TMP_GREEN }, { 14, 1, TMP_RED }, { 9, 6, TMP_WHITE }, // flipped across
-			{ 1, 9, TMP_BLUE }, { 1, 14, TMP_RED }, { 6, 14, TMP_GREEN }, // flipped down
-			{ 14, 9, TMP_BLUE }, { 9, 14, TMP_GREEN }, { 14, 14, TMP_WHITE }, // transposed
-			{ 17, 17, TMP_BG }, { 21, 21, TMP_WHITE }, { 24, 24, TMP_BG }, // region, offset
-			{ 30, 2, TMP_BG },
-	},
+						  { 1, 1, TMP_RED },
+						  { 6, 1, TMP_GREEN },
+						  { 1, 6, TMP_BLUE },
+						  { 6, 6, TMP_WHITE }, // plain
+						  { 9, 1, TMP_GREEN },
+						  { 14, 1, TMP_RED },
+						  { 9, 6, TMP_WHITE }, // flipped across
+						  { 1, 9, TMP_BLUE },
+						  { 1, 14, TMP_RED },
+						  { 6, 14, TMP_GREEN }, // flipped down
+						  { 14, 9, TMP_BLUE },
+						  { 9, 14, TMP_GREEN },
+						  { 14, 14, TMP_WHITE }, // transposed
+						  { 17, 17, TMP_BG },
+						  { 21, 21, TMP_WHITE },
+						  { 24, 24, TMP_BG }, // region, offset
+						  { 30, 2, TMP_BG },
+				  },
 			"map");
 	EXPECT_TRUE(varlo_test::image_matches_reference(screen(), "scene/2d/data/tile_map.png", 0, 0));
 	memdelete(tm);
