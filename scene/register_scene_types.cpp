@@ -86,6 +86,7 @@
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/multimesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
@@ -271,6 +272,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ShaderMaterial>();
 	ObjectTypeDB::register_type<Mesh>();
 	ObjectTypeDB::register_type<SurfaceTool>();
+	ObjectTypeDB::register_type<MultiMesh>();
 
 	OS::get_singleton()->yield();
 
