@@ -28,10 +28,15 @@ bool SurfaceTool::Vertex::operator==(const Vertex &p_b) const {
 	return true;
 }
 
-// djb2 steps over p_len bytes.
+// djb2 (h = h * 33 + byte) over p_len bytes, four bytes a step: folding
+// four steps into h * 33^4 + b0 * 33^3 + b1 * 33^2 + b2 * 33 + b3 gives the
+// same 32-bit value with a quarter of the dependent multiplies.
 static inline uint32_t surface_tool_djb2(uint32_t p_h, const void *p_data, size_t p_len) {
 	const uint8_t *b = (const uint8_t *)p_data;
-	for (size_t i = 0; i < p_len; i++)
+	size_t i = 0;
+	for (; i + 4 <= p_len; i += 4)
+		p_h = p_h * 1185921u + b[i] * 35937u + b[i + 1] * 1089u + b[i + 2] * 33u + b[i + 3];
+	for (; i < p_len; i++)
 		p_h = p_h * 33 + b[i];
 	return p_h;
 }
@@ -39,7 +44,7 @@ static inline uint32_t surface_tool_djb2(uint32_t p_h, const void *p_data, size_
 uint32_t SurfaceTool::VertexHasher::hash(const Vertex &p_vtx) {
 	// The attributes in a fixed order, so that the padding of the record
 	// never enters the hash.
-	float f[22] = {
+	float f[20] = {
 		p_vtx.vertex.x, p_vtx.vertex.y, p_vtx.vertex.z,
 		p_vtx.normal.x, p_vtx.normal.y, p_vtx.normal.z,
 		p_vtx.binormal.x, p_vtx.binormal.y, p_vtx.binormal.z,
@@ -48,7 +53,7 @@ uint32_t SurfaceTool::VertexHasher::hash(const Vertex &p_vtx) {
 		p_vtx.uv2.x, p_vtx.uv2.y,
 		p_vtx.color.r, p_vtx.color.g, p_vtx.color.b, p_vtx.color.a
 	};
-	uint32_t h = surface_tool_djb2(5381, f, sizeof(float) * 20);
+	uint32_t h = surface_tool_djb2(5381, f, sizeof(f));
 	h = surface_tool_djb2(h, p_vtx.bones.ptr(), sizeof(int) * p_vtx.bones.size());
 	return surface_tool_djb2(h, p_vtx.weights.ptr(), sizeof(float) * p_vtx.weights.size());
 }
@@ -162,31 +167,51 @@ void SurfaceTool::clear() {
 
 // ---- Indexing --------------------------------------------------------------------
 
-// One slot per table entry on average: the default eight per chain costs
-// too many comparisons of whole vertices.
-typedef HashMap<SurfaceTool::Vertex, int, SurfaceTool::VertexHasher, 3, 1> SurfaceToolIndexMap;
+namespace {
+
+// A vertex of the list by address, with its hash computed once: the table
+// then neither copies vertices nor hashes them again when it grows.
+struct SurfaceToolVertexRef {
+	const SurfaceTool::Vertex *v;
+	uint32_t hash;
+	bool operator==(const SurfaceToolVertexRef &p_o) const { return *v == *p_o.v; }
+};
+
+struct SurfaceToolVertexRefHasher {
+	static inline uint32_t hash(const SurfaceToolVertexRef &p_ref) { return p_ref.hash; }
+};
+
+} // namespace
+
+// One entry per bucket on average: the default eight per chain costs too
+// many comparisons of whole vertices.
+typedef HashMap<SurfaceToolVertexRef, int, SurfaceToolVertexRefHasher, 3, 1> SurfaceToolIndexMap;
 
 void SurfaceTool::index() {
 	if (index_array.size())
 		return; // already indexed
 
+	// The first of each set of equal vertices stays where it is in the list
+	// (list elements never move, so the table may point at them); the later
+	// ones are erased. The table compares the vertex hash first and the
+	// vertices only on equal hashes, which keeps -0 and 0 apart where ==
+	// alone would not.
 	SurfaceToolIndexMap indices;
-	List<Vertex> new_vertices;
-	for (List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
-		int *idxptr = indices.getptr(E->get());
+	for (List<Vertex>::Element *E = vertex_array.front(); E;) {
+		List<Vertex>::Element *N = E->next();
+		SurfaceToolVertexRef ref = { &E->get(), VertexHasher::hash(E->get()) };
+		int *idxptr = indices.getptr(ref);
 		int idx;
 		if (!idxptr) {
 			idx = indices.size();
-			new_vertices.push_back(E->get());
-			indices[E->get()] = idx;
+			indices.set(ref, idx);
 		} else {
 			idx = *idxptr;
+			vertex_array.erase(E);
 		}
 		index_array.push_back(idx);
+		E = N;
 	}
-
-	vertex_array.clear();
-	vertex_array = new_vertices;
 	format |= Mesh::ARRAY_FORMAT_INDEX;
 }
 
