@@ -482,12 +482,8 @@ DVector<Vector2> Navigation2D::get_simple_path(const Vector2 &p_start, const Vec
 	return ret;
 }
 
-Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
-	if (_find_containing(p_point))
-		return p_point;
-
+void Navigation2D::_closest_on_edges(const Vector2 &p_point, Vector2 *r_point, Object **r_owner) {
 	float d = 1e20;
-	Vector2 closest_point;
 	for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
 		if (!E->get().linked)
 			continue;
@@ -499,40 +495,43 @@ Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
 				Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_point, edge);
 				float dpoint = spoint.distance_squared_to(p_point);
 				if (dpoint < d) {
-					closest_point = spoint;
+					*r_point = spoint;
+					*r_owner = E->get().owner;
 					d = dpoint;
 				}
 			}
 		}
 	}
-	return closest_point;
+}
+
+Vector2 Navigation2D::get_closest_point(const Vector2 &p_point) {
+	if (_find_containing(p_point))
+		return p_point;
+	Vector2 closest;
+	Object *owner = nullptr;
+	_closest_on_edges(p_point, &closest, &owner);
+	return closest;
 }
 
 Object *Navigation2D::get_closest_point_owner(const Vector2 &p_point) {
 	Polygon *inside = _find_containing(p_point);
 	if (inside)
 		return inside->owner->owner;
-
-	float d = 1e20;
+	Vector2 closest;
 	Object *owner = nullptr;
-	for (Map<int, NavMesh>::Element *E = navpoly_map.front(); E; E = E->next()) {
-		if (!E->get().linked)
-			continue;
-		for (List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
-			Polygon &p = F->get();
-			int es = p.edges.size();
-			for (int i = 0; i < es; i++) {
-				Vector2 edge[2] = { _get_vertex(p.edges[i].point), _get_vertex(p.edges[(i + 1) % es].point) };
-				Vector2 spoint = Geometry::get_closest_point_to_segment_2d(p_point, edge);
-				float dpoint = spoint.distance_squared_to(p_point);
-				if (dpoint < d) {
-					owner = E->get().owner;
-					d = dpoint;
-				}
-			}
-		}
-	}
+	_closest_on_edges(p_point, &closest, &owner);
 	return owner;
+}
+
+Navigation2D *Navigation2D::find_above(Node2D *p_node) {
+	// Only through Node2D parents: a Navigation2D above another kind of
+	// node uses different coordinates.
+	for (Node2D *c = p_node; c; c = Object::cast_to<Node2D>(c->get_parent())) {
+		Navigation2D *nav = Object::cast_to<Navigation2D>(c);
+		if (nav)
+			return nav;
+	}
+	return nullptr;
 }
 
 void Navigation2D::_bind_methods() {

@@ -103,6 +103,9 @@ class Navigation2D : public Node2D {
 	void _navpoly_unlink(int p_id);
 	// The polygon holding p_point in one of its fan triangles, or null.
 	Polygon *_find_containing(const Vector2 &p_point);
+	// The nearest point on any edge and its registration's owner; both
+	// untouched for a graph without edges.
+	void _closest_on_edges(const Vector2 &p_point, Vector2 *r_point, Object **r_owner);
 
 protected:
 	static void _bind_methods();
@@ -126,6 +129,11 @@ public:
 	/// The owner of the registration get_closest_point lands in; null for an
 	/// empty graph.
 	Object *get_closest_point_owner(const Vector2 &p_point);
+
+	/// The node itself or the nearest Navigation2D above it, reached only
+	/// through Node2D parents; null when there is none. What registering
+	/// parties look for on entering the tree.
+	static Navigation2D *find_above(Node2D *p_node);
 
 	Navigation2D();
 };

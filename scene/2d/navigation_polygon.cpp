@@ -277,15 +277,7 @@ void NavigationPolygonInstance::_navpoly_changed() {
 void NavigationPolygonInstance::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
-			// Only through Node2D parents: a Navigation2D above another kind
-			// of node uses different coordinates.
-			Node2D *c = this;
-			while (c) {
-				navigation = Object::cast_to<Navigation2D>(c);
-				if (navigation)
-					break;
-				c = Object::cast_to<Node2D>(c->get_parent());
-			}
+			navigation = Navigation2D::find_above(this);
 			if (enabled)
 				_register();
 		} break;

@@ -154,6 +154,9 @@ private:
 	Map<PosKey, Quadrant>::Element *_create_quadrant(const PosKey &p_qk);
 	void _erase_quadrant(Map<PosKey, Quadrant>::Element *Q);
 	void _make_quadrant_dirty(Map<PosKey, Quadrant>::Element *Q);
+	// Unregisters the quadrant's navigation polygons (while a navigation
+	// node is known) and frees its occluders.
+	void _release_navpolys_and_occluders(Quadrant &q);
 	void _recompute_rect_cache();
 	void _update_quadrant_space(const RID &p_space);
 	void _update_quadrant_transform();

@@ -58,18 +58,21 @@ void TileMap::_erase_quadrant(Map<PosKey, Quadrant>::Element *Q) {
 	q.canvas_items.clear();
 	if (q.dirty_list.in_list())
 		dirty_quadrant_list.remove(&q.dirty_list);
+	_release_navpolys_and_occluders(q);
 
+	quadrant_map.erase(Q);
+	rect_cache_dirty = true;
+}
+
+void TileMap::_release_navpolys_and_occluders(Quadrant &q) {
 	if (navigation) {
 		for (Map<PosKey, Quadrant::NavPoly>::Element *E = q.navpoly_ids.front(); E; E = E->next())
 			navigation->navpoly_remove(E->get().id);
 		q.navpoly_ids.clear();
 	}
 	for (Map<PosKey, Quadrant::Occluder>::Element *E = q.occluder_instances.front(); E; E = E->next())
-		vs->free(E->get().id);
+		VisualServer::get_singleton()->free(E->get().id);
 	q.occluder_instances.clear();
-
-	quadrant_map.erase(Q);
-	rect_cache_dirty = true;
 }
 
 void TileMap::_make_quadrant_dirty(Map<PosKey, Quadrant>::Element *Q) {
@@ -162,15 +165,7 @@ void TileMap::_update_dirty_quadrants() {
 		q.canvas_items.clear();
 		ps->body_clear_shapes(q.body);
 		int shape_idx = 0;
-
-		if (navigation) {
-			for (Map<PosKey, Quadrant::NavPoly>::Element *E = q.navpoly_ids.front(); E; E = E->next())
-				navigation->navpoly_remove(E->get().id);
-			q.navpoly_ids.clear();
-		}
-		for (Map<PosKey, Quadrant::Occluder>::Element *E = q.occluder_instances.front(); E; E = E->next())
-			vs->free(E->get().id);
-		q.occluder_instances.clear();
+		_release_navpolys_and_occluders(q);
 
 		Ref<CanvasItemMaterial> prev_material;
 		RID prev_canvas_item;
@@ -364,13 +359,7 @@ void TileMap::_update_quadrant_transform() {
 void TileMap::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
-			Node2D *c = this;
-			while (c) {
-				navigation = Object::cast_to<Navigation2D>(c);
-				if (navigation)
-					break;
-				c = Object::cast_to<Node2D>(c->get_parent());
-			}
+			navigation = Navigation2D::find_above(this);
 			pending_update = true;
 			_update_dirty_quadrants();
 			RID space = get_world_2d()->get_space();
@@ -379,17 +368,8 @@ void TileMap::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			_update_quadrant_space(RID());
-			for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next()) {
-				Quadrant &q = E->get();
-				if (navigation) {
-					for (Map<PosKey, Quadrant::NavPoly>::Element *F = q.navpoly_ids.front(); F; F = F->next())
-						navigation->navpoly_remove(F->get().id);
-					q.navpoly_ids.clear();
-				}
-				for (Map<PosKey, Quadrant::Occluder>::Element *F = q.occluder_instances.front(); F; F = F->next())
-					VisualServer::get_singleton()->free(F->get().id);
-				q.occluder_instances.clear();
-			}
+			for (Map<PosKey, Quadrant>::Element *E = quadrant_map.front(); E; E = E->next())
+				_release_navpolys_and_occluders(E->get());
 			navigation = nullptr;
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {

@@ -220,6 +220,25 @@ static DVector<V> curve_pack_points(const Vector<P> &p_points) {
 	return d;
 }
 
+// Inserts at p_atpos when 0 <= p_atpos < count, else appends.
+template <class P>
+static void curve_insert(Vector<P> &r_points, const P &p_point, int p_atpos) {
+	if (p_atpos >= 0 && p_atpos < r_points.size())
+		r_points.insert(p_atpos, p_point);
+	else
+		r_points.push_back(p_point);
+}
+
+// A curve index as interpolatef takes it, clamped to 0 .. p_count. A NaN
+// would reach the integer conversion; it counts as the start.
+static real_t curve_clamp_findex(real_t p_findex, int p_count) {
+	if (!(p_findex >= 0))
+		return 0;
+	if (p_findex >= p_count)
+		return p_count;
+	return p_findex;
+}
+
 // ---- Curve2D -------------------------------------------------------------
 
 void Curve2D::_changed() {
@@ -236,10 +255,7 @@ void Curve2D::add_point(const Vector2 &p_pos, const Vector2 &p_in, const Vector2
 	n.pos = p_pos;
 	n.in = p_in;
 	n.out = p_out;
-	if (p_atpos >= 0 && p_atpos < points.size())
-		points.insert(p_atpos, n);
-	else
-		points.push_back(n);
+	curve_insert(points, n, p_atpos);
 	_changed();
 }
 
@@ -289,11 +305,7 @@ Vector2 Curve2D::interpolate(int p_index, float p_offset) const {
 }
 
 Vector2 Curve2D::interpolatef(real_t p_findex) const {
-	// A NaN would reach the integer conversion; it counts as the start.
-	if (!(p_findex >= 0))
-		p_findex = 0;
-	else if (p_findex >= points.size())
-		p_findex = points.size();
+	p_findex = curve_clamp_findex(p_findex, points.size());
 	return interpolate((int)p_findex, Math::fmod(p_findex, 1.0));
 }
 
@@ -430,10 +442,7 @@ void Curve3D::add_point(const Vector3 &p_pos, const Vector3 &p_in, const Vector3
 	n.pos = p_pos;
 	n.in = p_in;
 	n.out = p_out;
-	if (p_atpos >= 0 && p_atpos < points.size())
-		points.insert(p_atpos, n);
-	else
-		points.push_back(n);
+	curve_insert(points, n, p_atpos);
 	_changed();
 }
 
@@ -494,10 +503,7 @@ Vector3 Curve3D::interpolate(int p_index, float p_offset) const {
 }
 
 Vector3 Curve3D::interpolatef(real_t p_findex) const {
-	if (!(p_findex >= 0))
-		p_findex = 0;
-	else if (p_findex >= points.size())
-		p_findex = points.size();
+	p_findex = curve_clamp_findex(p_findex, points.size());
 	return interpolate((int)p_findex, Math::fmod(p_findex, 1.0));
 }
 
