@@ -72,7 +72,9 @@
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
@@ -237,6 +239,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<FixedMaterial>();
 	ObjectTypeDB::register_type<ShaderMaterial>();
 	ObjectTypeDB::register_type<Mesh>();
+	ObjectTypeDB::register_type<MeshDataTool>();
 
 	OS::get_singleton()->yield();
 
@@ -261,6 +264,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<BitMap>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_type<Curve2D>();
+	ObjectTypeDB::register_type<PolygonPathFinder>();
 	ObjectTypeDB::register_type<Path2D>();
 	ObjectTypeDB::register_type<PathFollow2D>();
 
