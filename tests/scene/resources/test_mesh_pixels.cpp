@@ -10,7 +10,11 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/shader_graph.h"
+#include "shader_graph_test_util.h"
 #include "support/image_compare.h"
+
+#include <GL/glew.h>
+#include <cstring>
 
 #include <string>
 
@@ -165,6 +169,48 @@ TEST_F(MeshPixels, ShaderGraphMaterial) {
 	show(quad, Transform());
 	const Image img = frame();
 	EXPECT_TRUE(varlo_test::image_matches_reference(img, "scene/resources/data/ref/mesh_shader_graph.png", 2, 4));
+}
+
+// The GLSL the driver compiled from the code of a graph using every node
+// kind must also pass the reference compiler: each program whose sources
+// carry the graph's value names is checked stage by stage.
+TEST_F(MeshPixels, ShaderGraphGlslPassesTheReferenceCompiler) {
+	Ref<ShaderGraph> g = memnew(MaterialShaderGraph);
+	shader_graph_fill_every_kind(g.ptr());
+	mq->flush();
+	for (int t = 0; t < ShaderGraph::SHADER_TYPE_MAX; t++)
+		ASSERT_EQ(g->get_graph_error(ShaderGraph::ShaderType(t)), ShaderGraph::GRAPH_OK);
+	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
+	m->set_shader(g);
+	Ref<Mesh> quad = mesh_pixels_quad();
+	quad->surface_set_material(0, m);
+	show(quad, Transform());
+	add_sun(Transform());
+	frame();
+
+	int checked = 0;
+	for (GLuint program = 1; program < 4096; program++) {
+		if (!glIsProgram(program))
+			continue;
+		GLuint shaders[2];
+		GLsizei count = 0;
+		glGetAttachedShaders(program, 2, &count, shaders);
+		for (int i = 0; i < count; i++) {
+			GLint type = 0, length = 0;
+			glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
+			glGetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
+			if (length < 2)
+				continue;
+			std::string text(length, '\0');
+			glGetShaderSource(shaders[i], length, nullptr, &text[0]);
+			text.resize(strlen(text.c_str()));
+			if (text.find("nd10sl0") == std::string::npos)
+				continue;
+			EXPECT_EQ("", varlo_test::GLTestContext::glslang_error(type == GL_VERTEX_SHADER ? "vert" : "frag", text)) << text;
+			checked++;
+		}
+	}
+	EXPECT_GE(checked, 2);
 }
 
 } // namespace
