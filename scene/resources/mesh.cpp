@@ -80,9 +80,17 @@ String mesh_check_array(int p_slot, const Variant &p_var, int p_len) {
 			return "the index array is empty";
 		DVector<int> indices = p_var;
 		DVector<int>::Read r = indices.read();
+		// One pass without branches (negative indices wrap to large unsigned
+		// values); the bad index is looked for only when there is one.
+		const int *ptr = r.ptr();
+		uint32_t highest = 0;
+		for (int i = 0; i < len; i++)
+			highest = MAX(highest, uint32_t(ptr[i]));
+		if (highest < uint32_t(p_len))
+			return "";
 		for (int i = 0; i < len; i++) {
-			if (r[i] < 0 || r[i] >= p_len)
-				return "index " + itos(i) + " is " + itos(r[i]) + ", past the " + itos(p_len) + " vertices";
+			if (uint32_t(ptr[i]) >= uint32_t(p_len))
+				return "index " + itos(i) + " is " + itos(ptr[i]) + ", past the " + itos(p_len) + " vertices";
 		}
 		return "";
 	}
@@ -164,10 +172,21 @@ void Mesh::add_surface(PrimitiveType p_primitive, const Array &p_arrays, const A
 
 	Surface s;
 	{
+		// Per axis minimum and maximum, the same box as growing one from
+		// the first vertex, in a loop without branches.
 		DVector<Vector3>::Read r = array.read();
-		s.aabb.pos = r[0];
-		for (int i = 1; i < len; i++)
-			s.aabb.expand_to(r[i]);
+		const Vector3 *v = r.ptr();
+		Vector3 lo = v[0];
+		Vector3 hi = v[0];
+		for (int i = 1; i < len; i++) {
+			lo.x = MIN(lo.x, v[i].x);
+			lo.y = MIN(lo.y, v[i].y);
+			lo.z = MIN(lo.z, v[i].z);
+			hi.x = MAX(hi.x, v[i].x);
+			hi.y = MAX(hi.y, v[i].y);
+			hi.z = MAX(hi.z, v[i].z);
+		}
+		s.aabb = AABB(lo, hi - lo);
 	}
 	s.alphasort = p_alphasort;
 	surfaces.push_back(s);
