@@ -5,7 +5,6 @@
 // surface_tool.h.
 #include "scene/resources/surface_tool.h"
 
-#include "core/hash_map.h"
 #include "core/object_type_db.h"
 
 #include <cstring>
@@ -167,25 +166,14 @@ void SurfaceTool::clear() {
 
 // ---- Indexing --------------------------------------------------------------------
 
-namespace {
-
-// A vertex of the list by address, with its hash computed once: the table
-// then neither copies vertices nor hashes them again when it grows.
-struct SurfaceToolVertexRef {
-	const SurfaceTool::Vertex *v;
-	uint32_t hash;
-	bool operator==(const SurfaceToolVertexRef &p_o) const { return *v == *p_o.v; }
-};
-
-struct SurfaceToolVertexRefHasher {
-	static inline uint32_t hash(const SurfaceToolVertexRef &p_ref) { return p_ref.hash; }
-};
-
-} // namespace
-
-// One entry per bucket on average: the default eight per chain costs too
-// many comparisons of whole vertices.
-typedef HashMap<SurfaceToolVertexRef, int, SurfaceToolVertexRefHasher, 3, 1> SurfaceToolIndexMap;
+// The slot of a vertex hash in a table of p_mask + 1 slots: djb2 is weak in
+// its low bits, so the slot comes from mixed bits.
+static inline uint32_t surface_tool_slot(uint32_t p_hash, uint32_t p_mask) {
+	uint32_t m = p_hash ^ (p_hash >> 16);
+	m *= 0x7feb352du;
+	m ^= m >> 15;
+	return m & p_mask;
+}
 
 void SurfaceTool::index() {
 	if (index_array.size())
@@ -193,24 +181,73 @@ void SurfaceTool::index() {
 
 	// The first of each set of equal vertices stays where it is in the list
 	// (list elements never move, so the table may point at them); the later
-	// ones are erased. The table compares the vertex hash first and the
-	// vertices only on equal hashes, which keeps -0 and 0 apart where ==
-	// alone would not.
-	SurfaceToolIndexMap indices;
-	for (List<Vertex>::Element *E = vertex_array.front(); E;) {
-		List<Vertex>::Element *N = E->next();
-		SurfaceToolVertexRef ref = { &E->get(), VertexHasher::hash(E->get()) };
-		int *idxptr = indices.getptr(ref);
-		int idx;
-		if (!idxptr) {
-			idx = indices.size();
-			indices.set(ref, idx);
+	// ones are erased. The vertex hash is compared first and the vertices
+	// only on equal hashes, which keeps -0 and 0 apart where == would not.
+	//
+	// Linear in the vertices: one table of (hash, index) slots sized once
+	// for the whole list (open addressing, at most half full), with the
+	// slot and the stored vertex of a vertex a few places ahead fetched
+	// early, since on a large surface nearly every lookup is a cache miss.
+	const int count = vertex_array.size();
+	if (count == 0)
+		return;
+	uint32_t capacity = 16;
+	while (capacity < (uint32_t)count * 2)
+		capacity <<= 1;
+	const uint32_t mask = capacity - 1;
+	struct Slot {
+		uint32_t hash;
+		int index; // -1: empty
+	};
+	Vector<Slot> table;
+	Vector<uint32_t> hashes;
+	Vector<List<Vertex>::Element *> elements;
+	Vector<const Vertex *> unique;
+	ERR_FAIL_COND(table.resize(capacity) != OK || hashes.resize(count) != OK || elements.resize(count) != OK || unique.resize(count) != OK);
+	Slot *slots = table.ptr();
+	for (uint32_t i = 0; i < capacity; i++)
+		slots[i].index = -1;
+	uint32_t *h = hashes.ptr();
+	List<Vertex>::Element **el = elements.ptr();
+	const Vertex **uptr = unique.ptr();
+
+	int n = 0;
+	for (List<Vertex>::Element *E = vertex_array.front(); E; E = E->next()) {
+		el[n] = E;
+		h[n++] = VertexHasher::hash(E->get());
+	}
+
+	const int slot_ahead = 32;
+	const int vertex_ahead = 12;
+	int unique_count = 0;
+	for (int i = 0; i < count; i++) {
+		if (i + slot_ahead < count)
+			__builtin_prefetch(&slots[surface_tool_slot(h[i + slot_ahead], mask)]);
+		if (i + vertex_ahead < count) {
+			const Slot &peek = slots[surface_tool_slot(h[i + vertex_ahead], mask)];
+			if (peek.index != -1 && peek.hash == h[i + vertex_ahead])
+				__builtin_prefetch(uptr[peek.index]);
+		}
+
+		const Vertex &v = el[i]->get();
+		uint32_t s = surface_tool_slot(h[i], mask);
+		int idx = -1;
+		while (slots[s].index != -1) {
+			if (slots[s].hash == h[i] && *uptr[slots[s].index] == v) {
+				idx = slots[s].index;
+				break;
+			}
+			s = (s + 1) & mask;
+		}
+		if (idx == -1) {
+			idx = unique_count++;
+			slots[s].hash = h[i];
+			slots[s].index = idx;
+			uptr[idx] = &v;
 		} else {
-			idx = *idxptr;
-			vertex_array.erase(E);
+			vertex_array.erase(el[i]);
 		}
 		index_array.push_back(idx);
-		E = N;
 	}
 	format |= Mesh::ARRAY_FORMAT_INDEX;
 }
