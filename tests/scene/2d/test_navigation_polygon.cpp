@@ -196,4 +196,46 @@ TEST_F(NavigationPolygonTest, InstanceRegistersWhileInTheTreeUnderANavigation2D)
 	memdelete(nav);
 }
 
+TEST_F(NavigationPolygonTest, EditorDrawingFansThePolygonsOrDrawsNothing) {
+	tree->set_editor_hint(true);
+	Ref<NavigationPolygon> np = memnew(NavigationPolygon);
+	np->set_vertices(navpoly_loop({ Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10) }));
+	Vector<int> quad;
+	for (int k = 0; k < 4; k++)
+		quad.push_back(k);
+	np->add_polygon(quad);
+	NavigationPolygonInstance *inst = memnew(NavigationPolygonInstance);
+	inst->set_navigation_polygon(np);
+	root()->add_child(inst);
+	vs->clear_log();
+	inst->update();
+	tree->idle(0);
+	flush();
+	ASSERT_EQ(vs->count("canvas_item_add_triangle_array"), 1);
+	const std::vector<Variant> &args = vs->last("canvas_item_add_triangle_array").args;
+	DVector<int> idx = args[1];
+	std::vector<int> got;
+	for (int i = 0; i < idx.size(); i++)
+		got.push_back(idx.get(i));
+	EXPECT_EQ(got, (std::vector<int>{ 0, 1, 2, 0, 2, 3 }));
+	DVector<Color> colors = args[3];
+	ASSERT_EQ(colors.size(), 4);
+	EXPECT_EQ(colors.get(0), Color(0.1, 0.8, 1.0, 0.4));
+
+	// A corner past the vertices: reported, nothing drawn.
+	Vector<int> bad;
+	bad.push_back(0);
+	bad.push_back(2);
+	bad.push_back(7);
+	np->add_polygon(bad);
+	vs->clear_log();
+	OutputCapture capture;
+	inst->update();
+	tree->idle(0);
+	flush();
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Index idx out of size (vsize)." });
+	EXPECT_EQ(vs->count("canvas_item_add_triangle_array"), 0);
+	tree->set_editor_hint(false);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "scene/2d/tile_map.h"
 
+#include "scene/2d/navigation2d.h"
 #include "scene/2d/sprite_test_util.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/resources/rectangle_shape_2d.h"
@@ -284,6 +285,58 @@ TEST_F(TileMapTest, QuadrantBodiesCarryTheShapesOfTheirCells) {
 	// within the 16 x 16 tile.
 	EXPECT_EQ(origins, (std::vector<Vector2>{ Vector2(194, -125), Vector2(194, -125), Vector2(334, -125), Vector2(334, -125) }));
 	memdelete(tm);
+}
+
+TEST_F(TileMapTest, CellsRegisterNavigationAndOccludersWhileInTheTree) {
+	// A walkable 16 x 16 square and an occluder on tile 0.
+	Ref<NavigationPolygon> walk = memnew(NavigationPolygon);
+	DVector<Vector2> square;
+	square.push_back(Vector2(0, 0));
+	square.push_back(Vector2(16, 0));
+	square.push_back(Vector2(16, 16));
+	square.push_back(Vector2(0, 16));
+	walk->set_vertices(square);
+	Vector<int> quad;
+	for (int k = 0; k < 4; k++)
+		quad.push_back(k);
+	walk->add_polygon(quad);
+	ts->tile_set_navigation_polygon(0, walk);
+	Ref<OccluderPolygon2D> occ = memnew(OccluderPolygon2D);
+	ts->tile_set_light_occluder(0, occ);
+
+	Navigation2D *nav = memnew(Navigation2D);
+	nav->set_pos(Vector2(1000, 0)); // moving the navigation node changes nothing
+	root()->add_child(nav);
+	TileMap *tm = memnew(TileMap);
+	tm->set_cell_size(Vector2(16, 16));
+	tm->set_tileset(ts);
+	tm->set_pos(Vector2(0, 32));
+	tm->set_cell(0, 0, 0);
+	tm->set_cell(1, 0, 0);
+	OutputCapture capture;
+	nav->add_child(tm);
+	// Two registrations joined across their shared edge, in the navigation
+	// node's coordinates.
+	EXPECT_EQ(capture.take(), "LINK\nLINK\n");
+	EXPECT_EQ(nav->get_simple_path(Vector2(4, 40), Vector2(28, 40)).size(), 2);
+	EXPECT_EQ(nav->get_closest_point(Vector2(0, 0)), Vector2(0, 32));
+	EXPECT_EQ(vs->count("canvas_light_occluder_create"), 2);
+
+	// Leaving the tree releases both; coming back does not rebuild them.
+	vs->clear_log();
+	nav->remove_child(tm);
+	EXPECT_EQ(capture.take(), "UNLINK\nUNLINK\n");
+	EXPECT_EQ(vs->count("free"), 2);
+	nav->add_child(tm);
+	EXPECT_EQ(capture.take(), "");
+	EXPECT_EQ(nav->get_closest_point(Vector2(0, 0)), Vector2());
+	// A cell change rebuilds its quadrant, and with it both cells.
+	tm->set_cell(1, 0, 0, true);
+	flush();
+	EXPECT_EQ(capture.take(), "LINK\nLINK\n");
+	EXPECT_EQ(vs->count("canvas_light_occluder_create"), 2);
+	EXPECT_TRUE(capture.errors().empty());
+	memdelete(nav);
 }
 
 TEST_F(TileMapTest, TileSetPropertiesAndRefusals) {
