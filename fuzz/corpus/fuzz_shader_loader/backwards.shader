@@ -1,0 +1,3 @@
+[fragment] 
+COLOR=vec4(1);
+[vertex]
