@@ -50,9 +50,13 @@ static bool ps2d_finite(const Variant &p_value) {
 
 Physics2DServerSW::Physics2DServerSW() {
 	BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
+	// The spaces' queries name shapes by RID.
+	Physics2DDirectSpaceStateSW::shape_owner = &shape_owner;
 }
 
 Physics2DServerSW::~Physics2DServerSW() {
+	if (Physics2DDirectSpaceStateSW::shape_owner == &shape_owner)
+		Physics2DDirectSpaceStateSW::shape_owner = nullptr;
 }
 
 void Physics2DServerSW::init() {
@@ -958,7 +962,7 @@ RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, con
 void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringParam p_param, real_t p_value) {
 	Joint2DSW *j = joint_owner.get(p_joint);
 	ERR_FAIL_COND(!j);
-	ERR_FAIL_COND(j->get_type() != JOINT_DAMPED_SPRING);
+	ERR_FAIL_COND(j->get_type()!=JOINT_DAMPED_SPRING);
 	ERR_FAIL_COND(!ps2d_finite(p_value));
 	static_cast<DampedSpringJoint2DSW *>(j)->set_param(p_param, p_value);
 }
@@ -966,7 +970,7 @@ void Physics2DServerSW::damped_string_joint_set_param(RID p_joint, DampedStringP
 real_t Physics2DServerSW::damped_string_joint_get_param(RID p_joint, DampedStringParam p_param) const {
 	const Joint2DSW *j = joint_owner.get(p_joint);
 	ERR_FAIL_COND_V(!j, 0);
-	ERR_FAIL_COND_V(j->get_type() != JOINT_DAMPED_SPRING, 0);
+	ERR_FAIL_COND_V(j->get_type()!=JOINT_DAMPED_SPRING, 0);
 	return static_cast<const DampedSpringJoint2DSW *>(j)->get_param(p_param);
 }
 

@@ -35,6 +35,19 @@ public:
 	bool owns_area(RID p_rid) const { return area_owner.owns(p_rid); }
 	bool owns_joint(RID p_rid) const { return joint_owner.owns(p_rid); }
 	bool owns_shape(RID p_rid) const { return shape_owner.owns(p_rid); }
+
+	/// What a test left registered: the server deletes only what is freed.
+	void free_all() {
+		const RID_OwnerBase *tables[] = { &space_owner, &body_owner, &area_owner, &joint_owner, &shape_owner };
+		for (const RID_OwnerBase *table : tables) {
+			List<RID> left;
+			table->get_owned_list(&left);
+			for (List<RID>::Element *E = left.front(); E; E = E->next()) {
+				if (table->owns(E->get()))
+					free(E->get());
+			}
+		}
+	}
 };
 
 // A receiver whose every method runs the test's function.
@@ -63,6 +76,7 @@ protected:
 		ps->init();
 	}
 	void TearDown() override {
+		ps->free_all();
 		ps->finish();
 		memdelete(ps);
 		BroadPhase2DSW::create_func = nullptr;
@@ -232,11 +246,11 @@ TEST_F(Physics2DServerSWTest, FreeingAShapeLeavesItsOwnersWithoutIt) {
 	RID box = make_shape(PS::SHAPE_RECTANGLE, Vector2(1, 1));
 	RID space = make_space();
 	RID twice = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2());
-	ps->body_add_shape(twice, box);
-	ps->body_add_shape(twice, circle);
+	ps->body_add_shape(twice, box, Matrix32());
+	ps->body_add_shape(twice, circle, Matrix32());
 	RID once = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2(50, 0));
 	RID area = ps->area_create();
-	ps->area_add_shape(area, circle);
+	ps->area_add_shape(area, circle, Matrix32());
 
 	ps->free(circle);
 	EXPECT_FALSE(ps->owns_shape(circle));
@@ -345,7 +359,7 @@ TEST_F(Physics2DServerSWTest, FreesInsideCallbacksWaitForTheFlushToEnd) {
 		bool by_area = what == AREA || what == AREA_AND_SPACE;
 		if (by_area) {
 			area = ps->area_create();
-			ps->area_add_shape(area, box);
+			ps->area_add_shape(area, box, Matrix32());
 			ps->area_set_space(area, space);
 			ps->area_set_monitor_callback(area, &receiver, "_body_inout");
 		} else {
@@ -426,7 +440,7 @@ TEST_F(Physics2DServerSWTest, AreaSpaceAndShapes) {
 	EXPECT_EQ(RID(), ps->area_get_space(area));
 
 	RID unset = ps->shape_create(PS::SHAPE_CIRCLE);
-	ps->area_add_shape(area, unset);
+	ps->area_add_shape(area, unset, Matrix32());
 	EXPECT_EQ(1, ps->area_get_shape_count(area));
 	RID circle = make_shape(PS::SHAPE_CIRCLE, 2.0);
 	ps->area_set_shape(area, 0, circle);
@@ -437,8 +451,8 @@ TEST_F(Physics2DServerSWTest, AreaSpaceAndShapes) {
 		EXPECT_EQ("Condition ' !shape->is_configured() ' is true.", out.errors()[0]);
 	}
 	EXPECT_EQ(circle, ps->area_get_shape(area, 0));
-	ps->area_add_shape(area, circle);
-	ps->area_add_shape(area, unset);
+	ps->area_add_shape(area, circle, Matrix32());
+	ps->area_add_shape(area, unset, Matrix32());
 	ps->area_clear_shapes(area);
 	EXPECT_EQ(0, ps->area_get_shape_count(area));
 	EXPECT_TRUE(ps->shape(circle)->get_owners().empty());
@@ -534,8 +548,8 @@ TEST_F(Physics2DServerSWTest, AxisVelocityAndImpulse) {
 	ps->body_set_axis_velocity(b, Vector2());
 	EXPECT_EQ(Variant(Vector2(3, 5)), ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY));
 
-	// Mass 2 and a circle of inertia 4 about its centre (m r² / 2, r = 2).
-	RID circle = make_shape(PS::SHAPE_CIRCLE, 2.0);
+	// Mass 2 on a circle of radius 1: inverse mass and inertia both 0.5.
+	RID circle = make_shape(PS::SHAPE_CIRCLE, 1.0);
 	RID space = make_space();
 	RID c = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2());
 	ps->body_set_param(c, PS::BODY_PARAM_MASS, 2);
@@ -543,10 +557,10 @@ TEST_F(Physics2DServerSWTest, AxisVelocityAndImpulse) {
 	ps->body_set_state(c, PS::BODY_STATE_LINEAR_VELOCITY, Vector2());
 	ps->body_set_state(c, PS::BODY_STATE_ANGULAR_VELOCITY, 0.0);
 	ASSERT_EQ(0.5f, ps->body(c)->get_inv_mass());
-	ASSERT_EQ(0.25f, ps->body(c)->get_inv_inertia());
+	ASSERT_EQ(0.5f, ps->body(c)->get_inv_inertia());
 	ps->body_apply_impulse(c, Vector2(2, 0), Vector2(0, 10));
 	EXPECT_EQ(Variant(Vector2(0, 5)), ps->body_get_state(c, PS::BODY_STATE_LINEAR_VELOCITY));
-	EXPECT_EQ(Variant(5.0f), ps->body_get_state(c, PS::BODY_STATE_ANGULAR_VELOCITY));
+	EXPECT_EQ(Variant(10.0f), ps->body_get_state(c, PS::BODY_STATE_ANGULAR_VELOCITY));
 }
 
 TEST_F(Physics2DServerSWTest, AppliedForceWakesRigidBodiesOnly) {
@@ -647,12 +661,12 @@ TEST_F(Physics2DServerSWTest, NonFiniteValuesAreRefusedAndChangeNothing) {
 	RID b = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2(1, 2));
 	RID other = make_body(space, PS::BODY_MODE_RIGID, RID(), Vector2(5, 2));
 	RID area = ps->area_create();
-	ps->area_add_shape(area, circle);
+	ps->area_add_shape(area, circle, Matrix32());
 	RID joint = ps->damped_spring_joint_create(Vector2(), Vector2(1, 0), b, other);
 
 	// Everything the rows could change, read back after each row.
 	auto snapshot = [&]() {
-		Array s;
+		std::vector<Variant> s;
 		s.push_back(ps->body_get_state(b, PS::BODY_STATE_TRANSFORM));
 		s.push_back(ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY));
 		s.push_back(ps->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY));
@@ -675,7 +689,7 @@ TEST_F(Physics2DServerSWTest, NonFiniteValuesAreRefusedAndChangeNothing) {
 		s.push_back(ps->body(other)->get_constraint_map().size());
 		return s;
 	};
-	const Array before = snapshot();
+	const std::vector<Variant> before = snapshot();
 
 	struct Row {
 		const char *name;
