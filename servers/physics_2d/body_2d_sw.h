@@ -315,8 +315,8 @@ public:
 		return body->contacts[p_contact_idx].collider_velocity_at_pos;
 	}
 
-	/// The space's query object comes with the space queries; none until then.
-	Physics2DDirectSpaceState *get_space_state() override { return nullptr; }
+	/// The queries of the body's space; none for a body in no space.
+	Physics2DDirectSpaceState *get_space_state() override { return body->get_space() ? body->get_space()->get_direct_state() : nullptr; }
 
 	real_t get_step() const override { return step; }
 
