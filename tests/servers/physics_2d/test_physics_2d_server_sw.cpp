@@ -51,7 +51,7 @@ public:
 };
 
 // A receiver whose every method runs the test's function.
-class CallbackReceiver : public Object {
+class ServerCallbackReceiver : public Object {
 public:
 	std::function<void(const StringName &, const Variant **, int)> on_call;
 	int calls = 0;
@@ -193,7 +193,7 @@ TEST_F(Physics2DServerSWTest, FlushDeliversCallbacksOfActiveSpacesWithTheStep) {
 	RID b = make_body(on, PS::BODY_MODE_RIGID, circle, Vector2());
 	RID idle = make_body(never, PS::BODY_MODE_RIGID, circle, Vector2());
 
-	CallbackReceiver receiver;
+	ServerCallbackReceiver receiver;
 	std::vector<real_t> steps;
 	receiver.on_call = [&](const StringName &p_method, const Variant **p_args, int p_argcount) {
 		ASSERT_EQ(2, p_argcount);
@@ -332,7 +332,7 @@ TEST_F(Physics2DServerSWTest, FreesInsideCallbacksWaitForTheFlushToEnd) {
 		RID space = make_space();
 		RID body = make_body(space, PS::BODY_MODE_RIGID, box, Vector2());
 		RID area;
-		CallbackReceiver receiver;
+		ServerCallbackReceiver receiver;
 		receiver.on_call = [&](const StringName &, const Variant **, int) {
 			switch (what) {
 				case BODY:
@@ -393,7 +393,7 @@ TEST_F(Physics2DServerSWTest, FreesInsideCallbacksWaitForTheFlushToEnd) {
 TEST_F(Physics2DServerSWTest, CallbackMayReplaceItsOwnRecord) {
 	RID space = make_space();
 	RID body = make_body(space, PS::BODY_MODE_RIGID, RID(), Vector2());
-	CallbackReceiver receiver;
+	ServerCallbackReceiver receiver;
 	std::vector<std::string> seen;
 	receiver.on_call = [&](const StringName &p_method, const Variant **p_args, int p_argcount) {
 		// The user data of the call that replaces the record.
