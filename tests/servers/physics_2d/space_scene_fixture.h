@@ -1,0 +1,96 @@
+/*************************************************************************/
+/*  space_scene_fixture.h                                                */
+/*************************************************************************/
+// A space with its own area, its shapes in a table the queries look them up
+// in, and helpers that place bodies and areas with one shape each, as the
+// server would: each object has its own RID, and everything is taken out of
+// the space and freed in the server's order at the end.
+
+#ifndef VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H
+#define VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H
+
+#include "servers/physics_2d/step_2d_sw.h"
+#include "space_test_fixture.h"
+
+#include <memory>
+#include <vector>
+
+class SpaceSceneBase : public SpaceTestBase {
+protected:
+	typedef Physics2DServer PS;
+
+	RID_Owner<Shape2DSW> shape_table;
+	RID_Owner<CollisionObject2DSW> object_table;
+	std::vector<std::unique_ptr<Shape2DSW>> shapes;
+	std::vector<std::unique_ptr<CollisionObject2DSW>> objects;
+	Physics2DDirectBodyStateSW *body_state = nullptr;
+	Step2DSW stepper;
+
+	/// Gravity p_gravity along +y (down), no damping.
+	void setup_scene(real_t p_gravity) {
+		make_default_area(p_gravity, Vector2(0, 1));
+		def_area->set_self(object_table.make_rid(def_area));
+		Physics2DDirectSpaceStateSW::shape_owner = &shape_table;
+		body_state = memnew(Physics2DDirectBodyStateSW);
+	}
+
+	void TearDown() override {
+		for (std::unique_ptr<CollisionObject2DSW> &o : objects)
+			o->set_space(nullptr);
+		for (std::unique_ptr<CollisionObject2DSW> &o : objects) {
+			while (o->get_shape_count())
+				o->remove_shape(0);
+		}
+		objects.clear();
+		shapes.clear();
+		Physics2DDirectSpaceStateSW::shape_owner = nullptr;
+		if (body_state)
+			memdelete(body_state);
+		SpaceTestBase::TearDown();
+	}
+
+	template <class S>
+	S *make_shape(const Variant &p_data) {
+		S *s = new S;
+		s->set_data(p_data);
+		shapes.emplace_back(s);
+		return s;
+	}
+	RectangleShape2DSW *box(real_t p_half_w, real_t p_half_h) { return make_shape<RectangleShape2DSW>(Vector2(p_half_w, p_half_h)); }
+	CircleShape2DSW *circle(real_t p_radius) { return make_shape<CircleShape2DSW>(p_radius); }
+	/// The RID the queries name p_shape by.
+	RID shape_rid(Shape2DSW *p_shape) {
+		RID rid = shape_table.make_rid(p_shape);
+		p_shape->set_self(rid);
+		return rid;
+	}
+
+	Body2DSW *add_body(PS::BodyMode p_mode, Shape2DSW *p_shape, const Vector2 &p_pos, real_t p_rotation = 0) {
+		Body2DSW *b = new Body2DSW;
+		objects.emplace_back(b);
+		b->set_self(object_table.make_rid(b));
+		b->set_mode(p_mode);
+		if (p_shape)
+			b->add_shape(p_shape);
+		b->set_state(PS::BODY_STATE_TRANSFORM, Matrix32(p_rotation, p_pos));
+		b->set_space(space);
+		return b;
+	}
+
+	Area2DSW *add_area(Shape2DSW *p_shape, const Vector2 &p_pos) {
+		Area2DSW *a = new Area2DSW;
+		objects.emplace_back(a);
+		a->set_self(object_table.make_rid(a));
+		a->add_shape(p_shape);
+		a->set_transform(Matrix32(0, p_pos));
+		a->set_space(space);
+		return a;
+	}
+
+	void step(int p_count, float p_delta = 1.0f / 60.0f) {
+		for (int i = 0; i < p_count; i++)
+			stepper.step(space, p_delta, 8);
+	}
+};
+
+#endif // VARLO_TESTS_SERVERS_PHYSICS_2D_SPACE_SCENE_FIXTURE_H

@@ -1,0 +1,240 @@
+/*************************************************************************/
+/*  test_body_pair_2d_sw.cpp                                             */
+/*************************************************************************/
+#include "servers/physics_2d/body_pair_2d_sw.h"
+
+#include "space_scene_fixture.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+// Reaches into a pair's contact cache.
+class BodyPair2DSWTest {
+public:
+	static void add(BodyPair2DSW *p_pair, const Vector2 &p_a, const Vector2 &p_b) { p_pair->_contact_added_callback(p_a, p_b); }
+	static void validate(BodyPair2DSW *p_pair) { p_pair->_validate_contacts(); }
+	static int count(const BodyPair2DSW *p_pair) { return p_pair->contact_count; }
+	static Vector2 local_A(const BodyPair2DSW *p_pair, int p_idx) { return p_pair->contacts[p_idx].local_A; }
+	static float &impulse(BodyPair2DSW *p_pair, int p_idx) { return p_pair->contacts[p_idx].acc_normal_impulse; }
+	static bool &reused(BodyPair2DSW *p_pair, int p_idx) { return p_pair->contacts[p_idx].reused; }
+};
+
+namespace {
+
+typedef BodyPair2DSWTest BPT;
+
+// Gravity 10 down, a static floor whose top is at y = 0.
+class BodyPairScene : public SpaceSceneBase {
+protected:
+	Body2DSW *floor = nullptr;
+
+	void SetUp() override {
+		SpaceSceneBase::SetUp();
+		setup_scene(10);
+		floor = add_body(PS::BODY_MODE_STATIC, box(100, 10), Vector2(0, 10));
+	}
+
+	Body2DSW *drop(Shape2DSW *p_shape, const Vector2 &p_pos) {
+		Body2DSW *b = add_body(PS::BODY_MODE_RIGID, p_shape, p_pos);
+		b->set_state(PS::BODY_STATE_CAN_SLEEP, true);
+		return b;
+	}
+};
+
+// The solver lets a resting contact sink to the allowed penetration (0.01)
+// and no further; each body then falls asleep where it stands.
+TEST_F(BodyPairScene, ADroppedBodyComesToRestOnTheFloor) {
+	struct Case {
+		const char *name;
+		bool is_box;
+		Vector2 start;
+		Vector2 rest; // exact, after 300 steps at 60 Hz
+	};
+	const Case cases[] = {
+		{ "box", true, Vector2(0, -5), Vector2(-0.000504373864f, -0.989998221f) },
+		{ "circle", false, Vector2(30, -5), Vector2(30, -0.989997447f) },
+	};
+	std::vector<Body2DSW *> bodies;
+	for (const Case &c : cases)
+		bodies.push_back(drop(c.is_box ? (Shape2DSW *)box(1, 1) : (Shape2DSW *)circle(1), c.start));
+
+	step(300);
+
+	for (size_t i = 0; i < bodies.size(); i++) {
+		SCOPED_TRACE(cases[i].name);
+		Vector2 pos = bodies[i]->get_transform().get_origin();
+		EXPECT_EQ(cases[i].rest.x, pos.x);
+		EXPECT_EQ(cases[i].rest.y, pos.y);
+		EXPECT_NEAR(-1 + 0.01, pos.y, 1e-4); // half size 1, sunk by the allowed penetration
+		EXPECT_FALSE(bodies[i]->is_active());
+	}
+}
+
+TEST_F(BodyPairScene, AStackOfBoxesStands) {
+	const Vector2 rest[4] = {
+		Vector2(-0.000120451863f, -0.997119188f),
+		Vector2(0.000505336444f, -2.99146247f),
+		Vector2(0.000979049713f, -4.98313332f),
+		Vector2(0.000678087818f, -6.97317839f),
+	};
+	Body2DSW *b[4];
+	for (int i = 0; i < 4; i++)
+		b[i] = drop(box(1, 1), Vector2(0, -1.0f - 2.0f * i));
+
+	step(600);
+
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		Vector2 pos = b[i]->get_transform().get_origin();
+		EXPECT_EQ(rest[i].x, pos.x);
+		EXPECT_EQ(rest[i].y, pos.y);
+		// Each box sits on the one below, each contact at most the allowed
+		// penetration deep; none slides or tips.
+		EXPECT_LE(pos.y, -1.0f - 2.0f * i + 0.01f * (i + 1));
+		EXPECT_GE(pos.y, -1.0f - 2.0f * i);
+		EXPECT_LT(std::fabs(pos.x), 2e-3);
+		EXPECT_LT(std::fabs(b[i]->get_transform().get_rotation()), 1e-3);
+		EXPECT_FALSE(b[i]->is_active());
+	}
+}
+
+// What keeps a pair from being solved lets the box fall through the floor.
+TEST_F(BodyPairScene, FilteredPairsLetTheBodyThrough) {
+	struct Case {
+		const char *name;
+		int filter;
+	};
+	const Case cases[] = { { "solid", 0 }, { "masks", 1 }, { "exception on the body", 2 }, { "exception on the floor", 3 }, { "trigger shape", 4 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *b = drop(box(1, 1), Vector2(0, -2));
+		b->set_max_contacts_reported(4);
+		switch (c.filter) {
+			case 1:
+				b->set_layer_mask(2);
+				b->set_collision_mask(2);
+				break;
+			case 2: b->add_exception(floor->get_self()); break;
+			case 3: floor->add_exception(b->get_self()); break;
+			case 4: b->set_shape_as_trigger(0, true); break;
+		}
+		step(60);
+		if (c.filter == 0)
+			EXPECT_LT(b->get_transform().get_origin().y, -0.98);
+		else
+			EXPECT_GT(b->get_transform().get_origin().y, 0.5);
+		// A trigger's contacts are reported though never solved.
+		if (c.filter == 4)
+			EXPECT_GT(b->get_contact_count(), 0);
+		floor->remove_exception(b->get_self());
+		b->set_space(nullptr);
+	}
+}
+
+// A small box at 10 units a step passes a thin floor between two steps
+// unless its continuous collision detection catches it.
+TEST_F(BodyPairScene, FastBodiesStopOnAThinFloorOnlyWithContinuousDetection) {
+	struct Case {
+		PS::CCDMode mode;
+		bool stops;
+	};
+	const Case cases[] = {
+		{ PS::CCD_MODE_DISABLED, false },
+		{ PS::CCD_MODE_CAST_RAY, true },
+		{ PS::CCD_MODE_CAST_SHAPE, true },
+	};
+	Body2DSW *thin = add_body(PS::BODY_MODE_STATIC, box(100, 0.05f), Vector2(0, -30));
+	for (const Case &c : cases) {
+		SCOPED_TRACE((int)c.mode);
+		Body2DSW *b = drop(box(0.1f, 0.1f), Vector2(0, -55));
+		b->set_continuous_collision_detection_mode(c.mode);
+		b->set_linear_velocity(Vector2(0, 600));
+		step(6);
+		EXPECT_EQ(c.stops, b->get_transform().get_origin().y < -30) << b->get_transform().get_origin().y;
+		b->set_space(nullptr);
+	}
+	thin->set_space(nullptr);
+}
+
+// The bias divides by the step: a pair refuses a step that is not positive.
+TEST_F(BodyPairScene, SetupRefusesAStepThatIsNotPositive) {
+	Body2DSW *b = drop(box(1, 1), Vector2(0, -0.995f));
+	BodyPair2DSW pair(b, 0, floor, 0);
+	for (float dt : { 0.0f, -1.0f, NAN }) {
+		SCOPED_TRACE(dt);
+		OutputCapture out;
+		EXPECT_FALSE(pair.setup(dt));
+		EXPECT_EQ(std::vector<std::string>{ "Condition ' !(p_step > 0) ' is true. returned: false" }, out.errors());
+		EXPECT_EQ(0, pair.get_contact_count());
+	}
+	EXPECT_TRUE(pair.setup(1.0f / 60));
+	EXPECT_EQ(2, pair.get_contact_count());
+}
+
+// The cache, with both bodies at the origin so that the points are their
+// own local points: recycle radius 0.01; a third point drops the shallowest
+// of the three, each measured along its own normal.
+TEST_F(BodyPairScene, TheContactCacheRecyclesAndDropsTheShallowest) {
+	struct Add {
+		Vector2 a, b;
+	};
+	struct Case {
+		const char *name;
+		std::vector<Add> adds;
+		std::vector<float> local_A_x; // the cache afterwards
+		std::vector<float> impulses;
+	};
+	// Each add sets the impulse of every entry to its index + 1 first, so
+	// a recycled entry shows the impulse it took over.
+	const Case cases[] = {
+		{ "within the radius", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.005f, 0), Vector2(0.005f, 1) } }, { 0.005f }, { 1 } },
+		{ "exactly at the radius", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.01f, 0), Vector2(0.01f, 1) } }, { 0, 0.01f }, { 1, 0 } },
+		{ "only one body's point near", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.005f, 0), Vector2(0.5f, 1) } }, { 0, 0.005f }, { 1, 0 } },
+		{ "a shallower third is dropped", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 0.5f) } }, { 0, 1 }, { 1, 2 } },
+		{ "a deeper third replaces the shallowest", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 3) } }, { 2, 1 }, { 0, 2 } },
+		{ "on a tie the cached entry goes", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 1) } }, { 2, 1 }, { 0, 2 } },
+	};
+	Body2DSW *a = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		BodyPair2DSW pair(a, 0, b, 0);
+		for (const Add &add : c.adds) {
+			for (int i = 0; i < BPT::count(&pair); i++)
+				BPT::impulse(&pair, i) = i + 1;
+			BPT::add(&pair, add.a, add.b);
+		}
+		ASSERT_EQ((int)c.local_A_x.size(), BPT::count(&pair));
+		for (int i = 0; i < BPT::count(&pair); i++) {
+			EXPECT_EQ(c.local_A_x[i], BPT::local_A(&pair, i).x) << i;
+			EXPECT_EQ(c.impulses[i], BPT::impulse(&pair, i)) << i;
+		}
+	}
+}
+
+// Validation erases what was not reported again, moving the last entry
+// into the gap.
+TEST_F(BodyPairScene, ValidationErasesStaleContacts) {
+	Body2DSW *a = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
+	BodyPair2DSW pair(a, 0, b, 0);
+	BPT::add(&pair, Vector2(0, 0), Vector2(0, 1)); // depth 1
+	BPT::add(&pair, Vector2(1, 0), Vector2(1, 2)); // depth 2
+	BPT::reused(&pair, 0) = false;
+
+	BPT::validate(&pair);
+	ASSERT_EQ(1, BPT::count(&pair));
+	EXPECT_EQ(1, BPT::local_A(&pair, 0).x);
+	EXPECT_FALSE(BPT::reused(&pair, 0));
+
+	BPT::validate(&pair); // not reported since: gone
+	EXPECT_EQ(0, BPT::count(&pair));
+}
+
+} // namespace
