@@ -124,7 +124,8 @@ TEST_F(Joints2DTest, ABodyJointedToItselfIsRefused) {
 	add_node<RigidBody2D>("a");
 	for (int kind = 0; kind < 3; kind++) {
 		SCOPED_TRACE(kind);
-		Joint2D *joint = kind == 0 ? (Joint2D *)memnew(PinJoint2D) : kind == 1 ? (Joint2D *)memnew(GrooveJoint2D) : (Joint2D *)memnew(DampedSpringJoint2D);
+		Joint2D *joint = kind == 0 ? (Joint2D *)memnew(PinJoint2D) : kind == 1 ? (Joint2D *)memnew(GrooveJoint2D)
+																			   : (Joint2D *)memnew(DampedSpringJoint2D);
 		joint->set_node_a(NodePath("../a"));
 		joint->set_node_b(NodePath("../a"));
 		varlo_test::OutputCapture out;
