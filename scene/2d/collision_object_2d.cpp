@@ -17,7 +17,8 @@ CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
 }
 
 CollisionObject2D::~CollisionObject2D() {
-	Physics2DServer::get_singleton()->free(rid);
+	if (Physics2DServer::get_singleton())
+		Physics2DServer::get_singleton()->free(rid);
 }
 
 /*************************************************************************/
