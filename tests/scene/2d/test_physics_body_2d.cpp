@@ -186,6 +186,30 @@ TEST_F(PhysicsBody2DTest, StateCallbackCopiesTheSimulationBackUnlessKinematic) {
 	EXPECT_EQ(body->get_linear_velocity(), Vector2(6, 7));
 }
 
+TEST_F(PhysicsBody2DTest, VelocitiesSetDuringTheCallbackGoThroughTheState) {
+	RigidBody2D *body = add_node<RigidBody2D>("body");
+	StaticBody2D *floor = add_node<StaticBody2D>("floor");
+	body->set_contact_monitor(true);
+	signals->watch(body, "body");
+	signals->on_signal = [&](const std::string &p_entry) {
+		if (p_entry == "body_enter(floor)") {
+			body->set_linear_velocity(Vector2(0, -50));
+			body->set_angular_velocity(2);
+			body->set_axis_velocity(Vector2(10, 0));
+		}
+	};
+	FakeNodeBodyState st;
+	st.lv = Vector2(5, 5);
+	st.contacts = { { floor->get_instance_ID(), 0, 0 } };
+	size_t from = mark();
+	callback(body, st);
+	signals->on_signal = nullptr;
+	EXPECT_EQ(st.lv, Vector2(10, -50));
+	EXPECT_EQ(st.av, 2);
+	EXPECT_EQ(body->get_linear_velocity(), Vector2(10, -50));
+	EXPECT_EQ(ps->names(from), "");
+}
+
 TEST_F(PhysicsBody2DTest, AxisVelocityReplacesOneComponent) {
 	RigidBody2D *body = add_node<RigidBody2D>("body");
 	body->set_linear_velocity(Vector2(100, 50));

@@ -80,17 +80,29 @@ TEST_F(RayCast2DTest, AZeroCastStillHasALength) {
 	EXPECT_EQ(space.to - space.from, Vector2(0, 0.01));
 }
 
-TEST_F(RayCast2DTest, OnlyCollisionObjectsCanBeExcepted) {
+TEST_F(RayCast2DTest, OnlyCollisionObjectsCanBeExceptedAndAreasAreNeverHit) {
 	RayCast2D *ray = add_node<RayCast2D>("ray");
 	StaticBody2D *body = add_node<StaticBody2D>("body");
+	StaticBody2D *other = add_node<StaticBody2D>("other");
 	Node *plain = add_node<Node>("plain");
+	ray->set_enabled(true);
+	ray->set_layer_mask(5);
 	varlo_test::OutputCapture out;
 	ray->add_exception(plain);
 	ray->add_exception(nullptr);
 	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Parameter ' p_object ' is null." });
 	ray->add_exception(body);
+	ray->add_exception_rid(other->get_rid());
+	step();
+	EXPECT_EQ(space.excluded, (std::vector<ID>{ body->get_rid().get_id(), other->get_rid().get_id() }));
+	EXPECT_EQ(space.layers, 5u);
+	EXPECT_EQ(space.types, uint32_t(Physics2DDirectSpaceState::TYPE_MASK_COLLISION));
 	ray->remove_exception(body);
+	step();
+	EXPECT_EQ(space.excluded, (std::vector<ID>{ other->get_rid().get_id() }));
 	ray->clear_exceptions();
+	step();
+	EXPECT_TRUE(space.excluded.empty());
 }
 
 TEST_F(RayCast2DTest, WithoutASpaceStateTheResultsStay) {
