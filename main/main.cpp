@@ -43,6 +43,7 @@
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/register_server_types.h"
 #include "servers/visual_server.h"
 
@@ -56,6 +57,9 @@ static Performance *startup_performance = nullptr;
 // Only a registry made here is released here.
 static PackedData *startup_packed_data = nullptr;
 static MessageQueue *startup_message_queue = nullptr;
+// Made beside the platform's servers and, like them, gone before the
+// settings store: its broad phases read their settings when spaces are made.
+static Physics2DServer *startup_physics_2d_server = nullptr;
 
 static OS::VideoMode startup_video_mode;
 static int startup_video_driver_idx = -1;
@@ -229,6 +233,11 @@ Error Main::setup(const char *p_execpath, int argc, char *argv[], bool p_second_
 Error Main::setup2() {
 	OS *os = OS::get_singleton();
 	os->initialize(startup_video_mode, startup_video_driver_idx, startup_audio_driver_idx);
+	// Nothing of the 2D physics server depends on the platform: it is made
+	// here for every platform, right after the platform's own servers and
+	// before the registrations that publish them.
+	startup_physics_2d_server = memnew(Physics2DServerSW);
+	startup_physics_2d_server->init();
 
 	register_core_singletons();
 
@@ -306,6 +315,12 @@ void Main::_release_setup2() {
 	// server, which finalize ends; the entries of register_core_singletons
 	// go with the settings store (_release_project).
 	os->finalize();
+	// Every body, area and shape went with the main loop's scene; the
+	// server holds only what its users forgot to free.
+	if (startup_physics_2d_server) {
+		startup_physics_2d_server->finish();
+		_release_startup_slot(startup_physics_2d_server);
+	}
 }
 
 // Undoes _setup_project from its last step to its first; a slot the stage

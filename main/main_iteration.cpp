@@ -4,8 +4,10 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// The physics, positional sound and audio servers are not part of the
-// engine yet, so their per-frame calls have nothing to reach.
+// Of the physics servers only the 2D one exists: each fixed step hands it
+// the previous step's results (sync, flush_queries) before the main loop's
+// step and steps it after. The positional sound and audio servers are not
+// part of the engine yet, so their per-frame calls have nothing to reach.
 
 #include "main/main.h"
 
@@ -17,6 +19,7 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 #include "main/performance.h"
+#include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -74,13 +77,22 @@ bool Main::iteration() {
 	float time_scale = os->get_time_scale();
 	bool exit = false;
 
+	Physics2DServer *ps2d = Physics2DServer::get_singleton();
 	while (time_accum > frame_slice) {
 		uint64_t fixed_begin = os->get_ticks_usec();
+		// The callbacks of the last step run here, on this thread, before
+		// the scene's fixed step reads the bodies.
+		if (ps2d) {
+			ps2d->sync();
+			ps2d->flush_queries();
+		}
 		if (main_loop->iteration(frame_slice * time_scale)) {
 			exit = true;
 			break;
 		}
 		_main_flush_messages();
+		if (ps2d)
+			ps2d->step(frame_slice * time_scale);
 		// Unscaled: the time scale changes step lengths, not their number.
 		time_accum -= frame_slice;
 		_main_flush_messages();

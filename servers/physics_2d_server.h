@@ -21,6 +21,8 @@
 //   servers/physics_2d_server.cpp ...... what scripts see (the list's
 //                                        script column)
 //   tests/servers/physics_2d/fake_physics_2d_server.h  the recording double
+//   servers/physics_2d/physics_2d_server_sw.h  the software server's
+//                                        declarations
 // So a new operation is its line in the list and its body in the software
 // server.
 //

@@ -8,11 +8,13 @@
 // server must exist by then and must not be replaced afterwards. The server
 // classes register their own types when their first instance is made.
 //
-// Only the visual server exists so far; the audio, physics and positional
-// sound servers join this list, in this order after it, when they are built:
-// "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
-// "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D". The 2D physics
-// query and state classes need no server and are registered already.
+// The visual and 2D physics servers exist so far; the audio, 3D physics and
+// positional sound servers join this list, in this order, when they are
+// built: "AudioServer"/"AS" and "PhysicsServer"/"PS" before the 2D physics
+// server, "SpatialSoundServer"/"SS" and "SpatialSound2DServer"/"SS2D" after
+// it. A server that was not made (a test's partial engine) is not
+// published: a name must never stand for nothing. The 2D physics query and
+// state classes need no server and are registered in any case.
 
 #include "servers/register_server_types.h"
 
@@ -34,6 +36,10 @@ void register_server_types() {
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
 	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+	if (Physics2DServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("Physics2DServer", Physics2DServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("PS2D", Physics2DServer::get_singleton()));
+	}
 }
 
 void unregister_server_types() {

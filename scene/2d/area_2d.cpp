@@ -120,175 +120,164 @@ void Area2D::_end_report() {
 	}
 }
 
-void Area2D::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
-	bool body_in = p_status == Physics2DServer::AREA_BODY_ADDED;
-	ObjectID objid = p_instance;
-
-	Object *obj = ObjectDB::get_instance(objid);
-	Node *node = Object::cast_to<Node>(obj);
-
-	Map<ObjectID, BodyState>::Element *E = body_map.find(objid);
-
-	ERR_FAIL_COND(!body_in && !E);
-
+Area2D::MonitorKind Area2D::_body_kind() const {
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	locked = true;
+	return { sn->body_enter, sn->body_exit, sn->body_enter_shape, sn->body_exit_shape, "_body_enter_tree", "_body_exit_tree" };
+}
 
-	if (body_in) {
+Area2D::MonitorKind Area2D::_area_kind() const {
+	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	return { sn->area_enter, sn->area_exit, sn->area_enter_shape, sn->area_exit_shape, "_area_enter_tree", "_area_exit_tree" };
+}
+
+// One report of a shape pair opening (p_in) or closing. The first pair of an
+// object in the tree emits its enter signal before its shape signal, the
+// last its exit signal before its shape signal; objects that are no nodes
+// get the shape signals only.
+template <class S>
+void Area2D::_monitor_inout(Map<ObjectID, S> &r_map, const MonitorKind &p_kind, bool p_in, ObjectID p_id, int p_other_shape, int p_own_shape) {
+	typedef typename S::Pair Pair;
+
+	Object *obj = ObjectDB::get_instance(p_id);
+	Node *node = Object::cast_to<Node>(obj);
+	typename Map<ObjectID, S>::Element *E = r_map.find(p_id);
+
+	locked = true;
+	if (p_in) {
 		if (!E) {
-			E = body_map.insert(objid, BodyState());
+			E = r_map.insert(p_id, S());
 			E->get().in_tree = node && node->is_inside_tree();
 			if (node) {
-				node->connect(sn->enter_tree, this, "_body_enter_tree", make_binds(objid));
-				node->connect(sn->exit_tree, this, "_body_exit_tree", make_binds(objid));
+				node->connect(SceneStringNames::get_singleton()->enter_tree, this, p_kind.enter_tree_method, make_binds(p_id));
+				node->connect(SceneStringNames::get_singleton()->exit_tree, this, p_kind.exit_tree_method, make_binds(p_id));
 				if (E->get().in_tree)
-					emit_signal(sn->body_enter, node);
+					emit_signal(p_kind.enter, node);
 			}
 		}
-		E = body_map.find(objid);
+		// A handler of the enter signal may have changed the records.
+		E = r_map.find(p_id);
 		if (E) {
 			E->get().rc++;
 			if (node)
-				E->get().shapes.insert(ShapePair(p_body_shape, p_area_shape));
+				E->get().shapes.insert(Pair(p_other_shape, p_own_shape));
 			if (!node || E->get().in_tree)
-				emit_signal(sn->body_enter_shape, objid, node, p_body_shape, p_area_shape);
+				emit_signal(p_kind.enter_shape, p_id, node, p_other_shape, p_own_shape);
 		}
 	} else {
 		E->get().rc--;
 		if (node)
-			E->get().shapes.erase(ShapePair(p_body_shape, p_area_shape));
+			E->get().shapes.erase(Pair(p_other_shape, p_own_shape));
 		bool in_tree = E->get().in_tree;
 		bool eraseit = false;
 		if (E->get().rc == 0) {
 			if (node) {
-				node->disconnect(sn->enter_tree, this, "_body_enter_tree");
-				node->disconnect(sn->exit_tree, this, "_body_exit_tree");
+				node->disconnect(SceneStringNames::get_singleton()->enter_tree, this, p_kind.enter_tree_method);
+				node->disconnect(SceneStringNames::get_singleton()->exit_tree, this, p_kind.exit_tree_method);
 				if (in_tree)
-					emit_signal(sn->body_exit, obj);
+					emit_signal(p_kind.exit, obj);
 			}
 			eraseit = true;
 		}
 		if (!node || in_tree)
-			emit_signal(sn->body_exit_shape, objid, obj, p_body_shape, p_area_shape);
+			emit_signal(p_kind.exit_shape, p_id, obj, p_other_shape, p_own_shape);
 		if (eraseit)
-			body_map.erase(objid);
+			r_map.erase(p_id);
 	}
-
 	_end_report();
 }
 
-void Area2D::_body_enter_tree(ObjectID p_id) {
+// A monitored node entering or leaving the tree: its enter (exit) signal,
+// then one shape signal per open pair in ascending order.
+template <class S>
+void Area2D::_monitor_tree(Map<ObjectID, S> &r_map, const MonitorKind &p_kind, ObjectID p_id, bool p_enter) {
 	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
 	ERR_FAIL_COND(!node);
-	Map<ObjectID, BodyState>::Element *E = body_map.find(p_id);
+	typename Map<ObjectID, S>::Element *E = r_map.find(p_id);
 	ERR_FAIL_COND(!E);
-	ERR_FAIL_COND(E->get().in_tree);
+	if (p_enter) {
+		ERR_FAIL_COND(E->get().in_tree);
+	} else {
+		ERR_FAIL_COND(!E->get().in_tree);
+	}
 
-	E->get().in_tree = true;
-	emit_signal(SceneStringNames::get_singleton()->body_enter, node);
+	E->get().in_tree = p_enter;
+	emit_signal(p_enter ? p_kind.enter : p_kind.exit, node);
 	// A handler may change the records; walk a copy of the pairs.
-	VSet<ShapePair> pairs = E->get().shapes;
+	const auto pairs = E->get().shapes;
 	for (int i = 0; i < pairs.size(); i++)
-		emit_signal(SceneStringNames::get_singleton()->body_enter_shape, p_id, node, pairs[i].body_shape, pairs[i].area_shape);
+		emit_signal(p_enter ? p_kind.enter_shape : p_kind.exit_shape, p_id, node, pairs[i].other(), pairs[i].own());
+}
+
+// Drops every record; those of nodes in the tree emit their shape signals
+// and then their exit signal.
+template <class S>
+void Area2D::_monitor_clear(Map<ObjectID, S> &r_map, const MonitorKind &p_kind) {
+	// Emptied first, so handlers of the exits already see no overlaps.
+	Map<ObjectID, S> copy = r_map;
+	r_map.clear();
+	for (typename Map<ObjectID, S>::Element *E = copy.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->key());
+		Node *node = Object::cast_to<Node>(obj);
+		ERR_CONTINUE(!node);
+		if (E->get().in_tree) {
+			for (int i = 0; i < E->get().shapes.size(); i++)
+				emit_signal(p_kind.exit_shape, E->key(), node, E->get().shapes[i].other(), E->get().shapes[i].own());
+			emit_signal(p_kind.exit, obj);
+		}
+		// A handler may have freed the node meanwhile.
+		node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
+		if (node) {
+			node->disconnect(SceneStringNames::get_singleton()->enter_tree, this, p_kind.enter_tree_method);
+			node->disconnect(SceneStringNames::get_singleton()->exit_tree, this, p_kind.exit_tree_method);
+		}
+	}
+}
+
+// The records' objects that still exist, in ascending instance ID.
+template <class S>
+Array Area2D::_monitor_objects(const Map<ObjectID, S> &p_map) {
+	Array ret;
+	ret.resize(p_map.size());
+	int idx = 0;
+	for (const typename Map<ObjectID, S>::Element *E = p_map.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->key());
+		if (!obj) {
+			ret.resize(ret.size() - 1);
+			continue;
+		}
+		ret[idx++] = obj;
+	}
+	return ret;
+}
+
+void Area2D::_body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape) {
+	bool body_in = p_status == Physics2DServer::AREA_BODY_ADDED;
+	Map<ObjectID, BodyState>::Element *E = body_map.find(p_instance);
+	ERR_FAIL_COND(!body_in && !E);
+	_monitor_inout(body_map, _body_kind(), body_in, p_instance, p_body_shape, p_area_shape);
+}
+
+void Area2D::_body_enter_tree(ObjectID p_id) {
+	_monitor_tree(body_map, _body_kind(), p_id, true);
 }
 
 void Area2D::_body_exit_tree(ObjectID p_id) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	Map<ObjectID, BodyState>::Element *E = body_map.find(p_id);
-	ERR_FAIL_COND(!E);
-	ERR_FAIL_COND(!E->get().in_tree);
-
-	E->get().in_tree = false;
-	emit_signal(SceneStringNames::get_singleton()->body_exit, node);
-	VSet<ShapePair> pairs = E->get().shapes;
-	for (int i = 0; i < pairs.size(); i++)
-		emit_signal(SceneStringNames::get_singleton()->body_exit_shape, p_id, node, pairs[i].body_shape, pairs[i].area_shape);
+	_monitor_tree(body_map, _body_kind(), p_id, false);
 }
 
 void Area2D::_area_inout(int p_status, const RID &p_area, ObjectID p_instance, int p_area_shape, int p_self_shape) {
 	bool area_in = p_status == Physics2DServer::AREA_BODY_ADDED;
-	ObjectID objid = p_instance;
-
-	Object *obj = ObjectDB::get_instance(objid);
-	Node *node = Object::cast_to<Node>(obj);
-
-	Map<ObjectID, AreaState>::Element *E = area_map.find(objid);
-
+	Map<ObjectID, AreaState>::Element *E = area_map.find(p_instance);
 	ERR_FAIL_COND(!area_in && !E);
-
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-	locked = true;
-
-	if (area_in) {
-		if (!E) {
-			E = area_map.insert(objid, AreaState());
-			E->get().in_tree = node && node->is_inside_tree();
-			if (node) {
-				node->connect(sn->enter_tree, this, "_area_enter_tree", make_binds(objid));
-				node->connect(sn->exit_tree, this, "_area_exit_tree", make_binds(objid));
-				if (E->get().in_tree)
-					emit_signal(sn->area_enter, node);
-			}
-		}
-		E = area_map.find(objid);
-		if (E) {
-			E->get().rc++;
-			if (node)
-				E->get().shapes.insert(AreaShapePair(p_area_shape, p_self_shape));
-			if (!node || E->get().in_tree)
-				emit_signal(sn->area_enter_shape, objid, node, p_area_shape, p_self_shape);
-		}
-	} else {
-		E->get().rc--;
-		if (node)
-			E->get().shapes.erase(AreaShapePair(p_area_shape, p_self_shape));
-		bool in_tree = E->get().in_tree;
-		bool eraseit = false;
-		if (E->get().rc == 0) {
-			if (node) {
-				node->disconnect(sn->enter_tree, this, "_area_enter_tree");
-				node->disconnect(sn->exit_tree, this, "_area_exit_tree");
-				if (in_tree)
-					emit_signal(sn->area_exit, obj);
-			}
-			eraseit = true;
-		}
-		if (!node || in_tree)
-			emit_signal(sn->area_exit_shape, objid, obj, p_area_shape, p_self_shape);
-		if (eraseit)
-			area_map.erase(objid);
-	}
-
-	_end_report();
+	_monitor_inout(area_map, _area_kind(), area_in, p_instance, p_area_shape, p_self_shape);
 }
 
 void Area2D::_area_enter_tree(ObjectID p_id) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	Map<ObjectID, AreaState>::Element *E = area_map.find(p_id);
-	ERR_FAIL_COND(!E);
-	ERR_FAIL_COND(E->get().in_tree);
-
-	E->get().in_tree = true;
-	emit_signal(SceneStringNames::get_singleton()->area_enter, node);
-	VSet<AreaShapePair> pairs = E->get().shapes;
-	for (int i = 0; i < pairs.size(); i++)
-		emit_signal(SceneStringNames::get_singleton()->area_enter_shape, p_id, node, pairs[i].area_shape, pairs[i].self_shape);
+	_monitor_tree(area_map, _area_kind(), p_id, true);
 }
 
 void Area2D::_area_exit_tree(ObjectID p_id) {
-	Node *node = Object::cast_to<Node>(ObjectDB::get_instance(p_id));
-	ERR_FAIL_COND(!node);
-	Map<ObjectID, AreaState>::Element *E = area_map.find(p_id);
-	ERR_FAIL_COND(!E);
-	ERR_FAIL_COND(!E->get().in_tree);
-
-	E->get().in_tree = false;
-	emit_signal(SceneStringNames::get_singleton()->area_exit, node);
-	VSet<AreaShapePair> pairs = E->get().shapes;
-	for (int i = 0; i < pairs.size(); i++)
-		emit_signal(SceneStringNames::get_singleton()->area_exit_shape, p_id, node, pairs[i].area_shape, pairs[i].self_shape);
+	_monitor_tree(area_map, _area_kind(), p_id, false);
 }
 
 /*************************************************************************/
@@ -297,48 +286,8 @@ void Area2D::_area_exit_tree(ObjectID p_id) {
 
 void Area2D::_clear_monitoring() {
 	ERR_FAIL_COND(locked);
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
-
-	{
-		// Emptied first, so handlers of the exits already see no overlaps.
-		Map<ObjectID, BodyState> bmcopy = body_map;
-		body_map.clear();
-		for (Map<ObjectID, BodyState>::Element *E = bmcopy.front(); E; E = E->next()) {
-			Object *obj = ObjectDB::get_instance(E->key());
-			Node *node = Object::cast_to<Node>(obj);
-			ERR_CONTINUE(!node);
-			if (E->get().in_tree) {
-				for (int i = 0; i < E->get().shapes.size(); i++)
-					emit_signal(sn->body_exit_shape, E->key(), node, E->get().shapes[i].body_shape, E->get().shapes[i].area_shape);
-				emit_signal(sn->body_exit, obj);
-			}
-			// A handler may have freed the node meanwhile.
-			node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-			if (node) {
-				node->disconnect(sn->enter_tree, this, "_body_enter_tree");
-				node->disconnect(sn->exit_tree, this, "_body_exit_tree");
-			}
-		}
-	}
-	{
-		Map<ObjectID, AreaState> amcopy = area_map;
-		area_map.clear();
-		for (Map<ObjectID, AreaState>::Element *E = amcopy.front(); E; E = E->next()) {
-			Object *obj = ObjectDB::get_instance(E->key());
-			Node *node = Object::cast_to<Node>(obj);
-			ERR_CONTINUE(!node);
-			if (E->get().in_tree) {
-				for (int i = 0; i < E->get().shapes.size(); i++)
-					emit_signal(sn->area_exit_shape, E->key(), node, E->get().shapes[i].area_shape, E->get().shapes[i].self_shape);
-				emit_signal(sn->area_exit, obj);
-			}
-			node = Object::cast_to<Node>(ObjectDB::get_instance(E->key()));
-			if (node) {
-				node->disconnect(sn->enter_tree, this, "_area_enter_tree");
-				node->disconnect(sn->exit_tree, this, "_area_exit_tree");
-			}
-		}
-	}
+	_monitor_clear(body_map, _body_kind());
+	_monitor_clear(area_map, _area_kind());
 }
 
 void Area2D::_notification(int p_what) {
@@ -383,34 +332,12 @@ bool Area2D::is_monitorable() const {
 
 Array Area2D::get_overlapping_bodies() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	Array ret;
-	ret.resize(body_map.size());
-	int idx = 0;
-	for (const Map<ObjectID, BodyState>::Element *E = body_map.front(); E; E = E->next()) {
-		Object *obj = ObjectDB::get_instance(E->key());
-		if (!obj) {
-			ret.resize(ret.size() - 1);
-			continue;
-		}
-		ret[idx++] = obj;
-	}
-	return ret;
+	return _monitor_objects(body_map);
 }
 
 Array Area2D::get_overlapping_areas() const {
 	ERR_FAIL_COND_V(!monitoring, Array());
-	Array ret;
-	ret.resize(area_map.size());
-	int idx = 0;
-	for (const Map<ObjectID, AreaState>::Element *E = area_map.front(); E; E = E->next()) {
-		Object *obj = ObjectDB::get_instance(E->key());
-		if (!obj) {
-			ret.resize(ret.size() - 1);
-			continue;
-		}
-		ret[idx++] = obj;
-	}
-	return ret;
+	return _monitor_objects(area_map);
 }
 
 bool Area2D::overlaps_body(Node *p_body) const {

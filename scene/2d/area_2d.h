@@ -47,6 +47,8 @@ private:
 	// clears the records it could not clear at once.
 	bool clear_after_report = false;
 
+	// The shape pairs of a body and of an area: the other object's shape,
+	// then this area's; other() and own() let one routine serve both.
 	struct ShapePair {
 		int body_shape = 0;
 		int area_shape = 0;
@@ -55,15 +57,11 @@ private:
 				return area_shape < p_sp.area_shape;
 			return body_shape < p_sp.body_shape;
 		}
+		int other() const { return body_shape; }
+		int own() const { return area_shape; }
 		ShapePair() {}
 		ShapePair(int p_bs, int p_as) :
 				body_shape(p_bs), area_shape(p_as) {}
-	};
-
-	struct BodyState {
-		int rc = 0;
-		bool in_tree = false;
-		VSet<ShapePair> shapes;
 	};
 
 	struct AreaShapePair {
@@ -74,19 +72,45 @@ private:
 				return self_shape < p_sp.self_shape;
 			return area_shape < p_sp.area_shape;
 		}
+		int other() const { return area_shape; }
+		int own() const { return self_shape; }
 		AreaShapePair() {}
 		AreaShapePair(int p_as, int p_ss) :
 				area_shape(p_as), self_shape(p_ss) {}
 	};
 
-	struct AreaState {
+	/// One overlapping object: the open pairs the server reported (rc), its
+	/// node's presence in the tree and, for a node, the pairs themselves.
+	template <class P>
+	struct MonitorState {
+		typedef P Pair;
 		int rc = 0;
 		bool in_tree = false;
-		VSet<AreaShapePair> shapes;
+		VSet<P> shapes;
 	};
+	typedef MonitorState<ShapePair> BodyState;
+	typedef MonitorState<AreaShapePair> AreaState;
 
 	Map<ObjectID, BodyState> body_map;
 	Map<ObjectID, AreaState> area_map;
+
+	/// The signals and tree handlers of one kind of monitored object.
+	struct MonitorKind {
+		StringName enter, exit, enter_shape, exit_shape;
+		StringName enter_tree_method, exit_tree_method;
+	};
+	MonitorKind _body_kind() const;
+	MonitorKind _area_kind() const;
+
+	// The steps shared by bodies and areas (area_2d.cpp).
+	template <class S>
+	void _monitor_inout(Map<ObjectID, S> &r_map, const MonitorKind &p_kind, bool p_in, ObjectID p_id, int p_other_shape, int p_own_shape);
+	template <class S>
+	void _monitor_tree(Map<ObjectID, S> &r_map, const MonitorKind &p_kind, ObjectID p_id, bool p_enter);
+	template <class S>
+	void _monitor_clear(Map<ObjectID, S> &r_map, const MonitorKind &p_kind);
+	template <class S>
+	static Array _monitor_objects(const Map<ObjectID, S> &p_map);
 
 	void _body_inout(int p_status, const RID &p_body, ObjectID p_instance, int p_body_shape, int p_area_shape);
 	void _body_enter_tree(ObjectID p_id);

@@ -17,7 +17,8 @@ CollisionObject2D::CollisionObject2D(RID p_rid, bool p_area) :
 }
 
 CollisionObject2D::~CollisionObject2D() {
-	Physics2DServer::get_singleton()->free(rid);
+	if (Physics2DServer::get_singleton())
+		Physics2DServer::get_singleton()->free(rid);
 }
 
 /*************************************************************************/
@@ -139,6 +140,29 @@ void CollisionObject2D::_update_shapes_from_children() {
 		get_child(i)->call("_add_to_collision_object", args, 1, ce);
 	}
 	_update_shapes();
+}
+
+void CollisionObject2D::_shape_node_changed(Node *p_node) {
+	CollisionObject2D *co = Object::cast_to<CollisionObject2D>(p_node->get_parent());
+	if (co)
+		co->_update_shapes_from_children();
+}
+
+void CollisionObject2D::_shape_node_notification(Node *p_node, int p_what, bool &r_unparenting) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			r_unparenting = false;
+		} break;
+		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {
+			if (p_node->is_inside_tree())
+				_shape_node_changed(p_node);
+		} break;
+		case NOTIFICATION_UNPARENTED: {
+			// The parent still lists the node: its rebuild reaches it.
+			r_unparenting = true;
+			_shape_node_changed(p_node);
+		} break;
+	}
 }
 
 void CollisionObject2D::add_shape(const Ref<Shape2D> &p_shape, const Matrix32 &p_transform) {

@@ -55,6 +55,12 @@ protected:
 	friend class CollisionPolygon2D;
 	/// Empties the list and lets each child add its shapes again.
 	void _update_shapes_from_children();
+	/// A shape node changed: its parent, when a collision object, rebuilds.
+	static void _shape_node_changed(Node *p_node);
+	/// The tree notifications every shape node handles alike: it adds
+	/// nothing from its removal until it enters a tree again, and a move or
+	/// removal rebuilds the parent.
+	static void _shape_node_notification(Node *p_node, int p_what, bool &r_unparenting);
 
 public:
 	/// Appends an entry (null shapes are kept in the list, not sent).

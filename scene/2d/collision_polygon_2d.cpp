@@ -51,25 +51,12 @@ void CollisionPolygon2D::_add_to_collision_object(Object *p_obj) {
 }
 
 void CollisionPolygon2D::_update_parent() {
-	CollisionObject2D *co = Object::cast_to<CollisionObject2D>(get_parent());
-	if (!co)
-		return;
-	co->_update_shapes_from_children();
+	CollisionObject2D::_shape_node_changed(this);
 }
 
 void CollisionPolygon2D::_notification(int p_what) {
+	CollisionObject2D::_shape_node_notification(this, p_what, unparenting);
 	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE: {
-			unparenting = false;
-		} break;
-		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {
-			if (is_inside_tree())
-				_update_parent();
-		} break;
-		case NOTIFICATION_UNPARENTED: {
-			unparenting = true;
-			_update_parent();
-		} break;
 		case NOTIFICATION_DRAW: {
 			const Color outline(0, 0.6, 0.7, 0.5);
 			for (int i = 0; i < polygon.size(); i++)

@@ -30,25 +30,12 @@ void CollisionShape2D::_shape_changed() {
 }
 
 void CollisionShape2D::_update_parent() {
-	CollisionObject2D *co = Object::cast_to<CollisionObject2D>(get_parent());
-	if (!co)
-		return;
-	co->_update_shapes_from_children();
+	CollisionObject2D::_shape_node_changed(this);
 }
 
 void CollisionShape2D::_notification(int p_what) {
+	CollisionObject2D::_shape_node_notification(this, p_what, unparenting);
 	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE: {
-			unparenting = false;
-		} break;
-		case NOTIFICATION_LOCAL_TRANSFORM_CHANGED: {
-			if (is_inside_tree())
-				_update_parent();
-		} break;
-		case NOTIFICATION_UNPARENTED: {
-			unparenting = true;
-			_update_parent();
-		} break;
 		case NOTIFICATION_DRAW: {
 			_draw_shape();
 		} break;

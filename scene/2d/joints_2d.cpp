@@ -31,7 +31,7 @@ RID Joint2D::get_joint() {
 }
 
 void Joint2D::_free_joint() {
-	if (get_joint().is_valid())
+	if (get_joint().is_valid() && Physics2DServer::get_singleton())
 		Physics2DServer::get_singleton()->free(joint);
 	joint = RID();
 	body_a_id = 0;

@@ -37,7 +37,8 @@ Vector2 KinematicBody2D::move(const Vector2 &p_motion) {
 	Vector2 from = gt.get_origin();
 	if (held.get_type() == Variant::MATRIX32) {
 		from = Matrix32(held).get_origin();
-		if (moved_since_sync && from == last_test_from && gt.get_origin() == last_move_end)
+		// Outside the tree the server refuses the test: no offset to undo.
+		if (is_inside_tree() && moved_since_sync && from == last_test_from && gt.get_origin() == last_move_end)
 			offset = gt.get_origin() - from;
 	}
 

@@ -71,33 +71,30 @@ void RayCast2D::_notification(int p_what) {
 				set_fixed_process(false);
 		} break;
 		case NOTIFICATION_FIXED_PROCESS: {
-			if (enabled)
-				_cast();
+			if (!enabled)
+				break;
+			Ref<World2D> w2d = get_world_2d();
+			ERR_BREAK(w2d.is_null());
+			Physics2DDirectSpaceState *dss = Physics2DServer::get_singleton()->space_get_direct_state(w2d->get_space());
+			ERR_BREAK(!dss);
+
+			Matrix32 gt = get_global_transform();
+			Vector2 to = cast_to;
+			// A ray needs a length and a direction.
+			if (to == Vector2())
+				to = Vector2(0, 0.01);
+
+			Physics2DDirectSpaceState::RayResult rr;
+			if (dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exclude, layer_mask, Physics2DDirectSpaceState::TYPE_MASK_COLLISION)) {
+				collided = true;
+				against = rr.collider_id;
+				collision_point = rr.position;
+				collision_normal = rr.normal;
+				against_shape = rr.shape;
+			} else {
+				collided = false;
+			}
 		} break;
-	}
-}
-
-void RayCast2D::_cast() {
-	Ref<World2D> w2d = get_world_2d();
-	ERR_FAIL_COND(w2d.is_null());
-	Physics2DDirectSpaceState *dss = Physics2DServer::get_singleton()->space_get_direct_state(w2d->get_space());
-	ERR_FAIL_COND(!dss);
-
-	Matrix32 gt = get_global_transform();
-	Vector2 to = cast_to;
-	// A ray needs a length and a direction.
-	if (to == Vector2())
-		to = Vector2(0, 0.01);
-
-	Physics2DDirectSpaceState::RayResult rr;
-	if (dss->intersect_ray(gt.get_origin(), gt.xform(to), rr, exclude, layer_mask, Physics2DDirectSpaceState::TYPE_MASK_COLLISION)) {
-		collided = true;
-		against = rr.collider_id;
-		collision_point = rr.position;
-		collision_normal = rr.normal;
-		against_shape = rr.shape;
-	} else {
-		collided = false;
 	}
 }
 

@@ -26,8 +26,6 @@ class RayCast2D : public Node2D {
 	uint32_t layer_mask = 1;
 	Vector2 cast_to = Vector2(0, 50);
 
-	void _cast();
-
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();

@@ -15,6 +15,7 @@
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "servers/physics_2d_server.h"
 
 // ---- construction ---------------------------------------------------------
 
@@ -197,8 +198,10 @@ void SceneTree::set_pause(bool p_enabled) {
 	if (p_enabled == pause)
 		return;
 	pause = p_enabled;
-	// The 3D and 2D physics servers stop stepping while paused; they join
-	// here (set_active(!p_enabled) on each) once they exist.
+	// Physics stops stepping while paused. The 3D physics server joins here
+	// once it exists.
+	if (Physics2DServer::get_singleton())
+		Physics2DServer::get_singleton()->set_active(!p_enabled);
 	if (get_root())
 		get_root()->propagate_notification(p_enabled ? Node::NOTIFICATION_PAUSED : Node::NOTIFICATION_UNPAUSED);
 }

@@ -13,8 +13,11 @@ static const int SHAPE2D_MAX_CONTACT_PAIRS = 16;
 Shape2D::Shape2D(const RID &p_rid) :
 		shape(p_rid) {}
 
+// A resource may outlive the server at shutdown; the server then took its
+// shapes with it.
 Shape2D::~Shape2D() {
-	Physics2DServer::get_singleton()->free(shape);
+	if (Physics2DServer::get_singleton())
+		Physics2DServer::get_singleton()->free(shape);
 }
 
 void Shape2D::set_custom_solver_bias(real_t p_bias) {

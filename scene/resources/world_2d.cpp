@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "scene/2d/visibility_notifier_2d.h"
+#include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
 
 void World2D::_register_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
@@ -61,30 +62,46 @@ World2D::World2D() {
 	if (vs)
 		canvas = vs->canvas_create();
 
-	// The 2D physics space (created active) and the 2D sound space follow the
-	// canvas once their servers exist. The default area of the physics space
-	// then takes these settings as gravity, gravity vector, linear damp and
-	// angular damp, and the space its fixed solver parameters (contact
-	// recycle radius 1.0, max separation 1.5, allowed penetration 0.3, linear
-	// sleep threshold 2.0, constraint bias 0.2). The settings are made now so
-	// that projects see and keep them.
+	// The 2D physics space (created active), then the 2D sound space once
+	// its server exists. The space's default area takes these settings as
+	// gravity, gravity vector, linear damp and angular damp, and the space
+	// its fixed solver parameters. The settings are made even without a
+	// physics server, so that projects see and keep them.
+	Variant gravity = 98, gravity_vector = Vector2(0, 1), linear_damp = 0.1, angular_damp = 1;
 	if (Globals::get_singleton()) {
-		GLOBAL_DEF("physics_2d/default_gravity", 98);
-		GLOBAL_DEF("physics_2d/default_gravity_vector", Vector2(0, 1));
-		GLOBAL_DEF("physics_2d/default_density", 0.1);
+		gravity = GLOBAL_DEF("physics_2d/default_gravity", 98);
+		gravity_vector = GLOBAL_DEF("physics_2d/default_gravity_vector", Vector2(0, 1));
+		linear_damp = GLOBAL_DEF("physics_2d/default_density", 0.1);
 		// The angular damp follows the same key: its default of 1 never
 		// applies once the linear damp's read has made the setting.
-		GLOBAL_DEF("physics_2d/default_density", 1);
+		angular_damp = GLOBAL_DEF("physics_2d/default_density", 1);
+	}
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps) {
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, gravity);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, gravity_vector);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, linear_damp);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, angular_damp);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_TRESHOLD, 2.0);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.2);
 	}
 
 	indexer = memnew(Indexer);
 }
 
 World2D::~World2D() {
-	// The physics space and then the sound space are freed after the canvas
-	// once those servers exist.
+	// The physics space, and then the sound space once its server exists,
+	// are freed after the canvas.
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs && canvas.is_valid())
 		vs->free(canvas);
+	Physics2DServer *ps = Physics2DServer::get_singleton();
+	if (ps && space.is_valid())
+		ps->free(space);
 	memdelete(indexer);
 }

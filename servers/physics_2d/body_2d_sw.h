@@ -96,6 +96,8 @@ class Body2DSW : public CollisionObject2DSW {
 
 	Vector<Contact> contacts;
 	int contact_count = 0;
+	/// Stored for the body's users; the contact pairs do not filter by it.
+	float contacts_reported_depth_threshold = 0;
 
 	struct ForceIntegrationCallback {
 		ObjectID id = 0;
@@ -131,6 +133,8 @@ public:
 	/// Keeps the deepest contacts of the step in the preallocated slots.
 	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, float p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
 	int get_contact_count() const { return contact_count; }
+	void set_contacts_reported_depth_threshold(float p_threshold) { contacts_reported_depth_threshold = p_threshold; }
+	float get_contacts_reported_depth_threshold() const { return contacts_reported_depth_threshold; }
 
 	void add_exception(const RID &p_exception) { exceptions.insert(p_exception); }
 	void remove_exception(const RID &p_exception) { exceptions.erase(p_exception); }

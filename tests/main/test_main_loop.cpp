@@ -11,6 +11,7 @@
 #include "main/main.h"
 #include "main/performance.h"
 #include "servers/fake_visual_server.h"
+#include "servers/physics_2d/fake_physics_2d_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,59 @@ TEST(MainFrameLoop, DrawingRules) {
 	clock->set_low_processor_usage_mode(false);
 	clock->set_main_loop(nullptr);
 	memdelete(vs);
+	memdelete(globals);
+}
+
+// The 2D physics server's calls, and the main loop's fixed steps between
+// them, in the order they came.
+class LoopAroundPhysics : public CountingLoop {
+public:
+	FakePhysics2DServer *ps2d = nullptr;
+	bool iteration(float p_time) override {
+		ps2d->record("iteration");
+		return CountingLoop::iteration(p_time);
+	}
+};
+
+TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	FakePhysics2DServer ps2d;
+	LoopAroundPhysics loop;
+	loop.ps2d = &ps2d;
+	loop_run_plain(clock, &loop);
+	Main::iteration(); // spends what earlier frames left
+
+	struct Row {
+		float time_scale;
+		int quit_at;
+		const char *calls;
+	};
+	const Row rows[] = {
+		{ 1, -1, "sync flush_queries iteration step(0.015625) sync flush_queries iteration step(0.015625)" },
+		{ 2, -1, "sync flush_queries iteration step(0.03125) sync flush_queries iteration step(0.03125)" },
+		// A step that ends the program is not simulated.
+		{ 1, 0, "sync flush_queries iteration" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.calls);
+		clock->set_time_scale(row.time_scale);
+		loop.quit_at = row.quit_at;
+		loop.fixed.clear();
+		ps2d.calls.clear();
+		clock->now += 2 * loop_slice_usec;
+		Main::iteration();
+		std::string got;
+		for (const FakePhysics2DServer::Call &call : ps2d.calls) {
+			got += (got.empty() ? "" : " ") + call.name;
+			if (call.name == "step")
+				got += "(" + std::string(String(call.args[0]).utf8().get_data()) + ")";
+		}
+		EXPECT_EQ(row.calls, got);
+	}
+	Main::iteration(); // the step the quit left
+	clock->set_time_scale(1);
+	clock->set_main_loop(nullptr);
 	memdelete(globals);
 }
 

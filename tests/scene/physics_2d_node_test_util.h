@@ -193,10 +193,17 @@ public:
 	RayResult result;
 	Vector2 from, to;
 	int rays = 0;
+	std::vector<ID> excluded; ///< the RIDs the last ray excluded
+	uint32_t layers = 0, types = 0;
 
-	bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &, uint32_t, uint32_t) override {
+	bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_layers, uint32_t p_types) override {
 		from = p_from;
 		to = p_to;
+		excluded.clear();
+		for (const Set<RID>::Element *E = p_exclude.front(); E; E = E->next())
+			excluded.push_back(E->get().get_id());
+		layers = p_layers;
+		types = p_types;
 		rays++;
 		if (hit)
 			r_result = result;

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "servers/fake_visual_server.h"
+#include "servers/physics_2d/fake_physics_2d_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,26 @@ TEST(RegisterServerTypes, PublishesTheVisualServerUnderBothNames) {
 	globals->get_singletons(&published);
 	EXPECT_EQ(published.size(), 2);
 
+	memdelete(globals);
+}
+
+TEST(RegisterServerTypes, PublishesThe2DPhysicsServerUnderBothNamesAfterTheVisualServer) {
+	Globals *globals = memnew(Globals);
+	FakeVisualServer vs;
+	FakePhysics2DServer ps2d;
+
+	register_server_types();
+
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	std::vector<std::string> names;
+	for (List<Globals::Singleton>::Element *E = published.front(); E; E = E->next())
+		names.push_back(str(E->get().name));
+	EXPECT_EQ((std::vector<std::string>{ "VisualServer", "VS", "Physics2DServer", "PS2D" }), names);
+	EXPECT_EQ(globals->get_singleton_object("Physics2DServer"), &ps2d);
+	EXPECT_EQ(globals->get_singleton_object("PS2D"), &ps2d);
+
+	unregister_server_types();
 	memdelete(globals);
 }
 

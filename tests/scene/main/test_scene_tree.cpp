@@ -9,6 +9,7 @@
 
 #include "core/os/keyboard.h"
 #include "core/script_language.h"
+#include "servers/physics_2d/fake_physics_2d_server.h"
 
 #include <chrono>
 #include <future>
@@ -116,6 +117,17 @@ TEST_F(SceneTreeFixture, PauseReachesOnlyNodesThatRunWhilePaused) {
 	EXPECT_EQ(take(), "A:unpaused | B:unpaused | C:unpaused | D:unpaused");
 	tree->idle(0.1);
 	EXPECT_EQ(take(), "A:process | B:process | C:process | D:process");
+}
+
+TEST_F(SceneTreeFixture, PauseSwitchesThe2DPhysicsServerOffAndOn) {
+	FakePhysics2DServer ps2d;
+	tree->set_pause(true);
+	tree->set_pause(true); // no change: nothing sent
+	tree->set_pause(false);
+	ASSERT_EQ(2u, ps2d.calls.size());
+	EXPECT_EQ("set_active", ps2d.calls[0].name);
+	EXPECT_EQ(Variant(false), ps2d.calls[0].args[0]);
+	EXPECT_EQ(Variant(true), ps2d.calls[1].args[0]);
 }
 
 namespace {

@@ -23,15 +23,15 @@
 namespace {
 
 // Counts "changed" emissions of a resource.
-class ChangedCounter : public Object {
-	OBJ_TYPE(ChangedCounter, Object);
+class Shape2DChangedCounter : public Object {
+	OBJ_TYPE(Shape2DChangedCounter, Object);
 
 public:
 	int count = 0;
 	void _changed() { count++; }
 
 protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("_changed", &ChangedCounter::_changed); }
+	static void _bind_methods() { ObjectTypeDB::bind_method("_changed", &Shape2DChangedCounter::_changed); }
 };
 
 std::vector<Vector2> shape2d_points(const DVector<Vector2> &p_points) {
@@ -54,8 +54,8 @@ protected:
 
 	void SetUp() override {
 		ps = memnew(NodeFakePhysics2DServer);
-		if (!ObjectTypeDB::type_exists("ChangedCounter"))
-			ObjectTypeDB::register_type<ChangedCounter>();
+		if (!ObjectTypeDB::type_exists("Shape2DChangedCounter"))
+			ObjectTypeDB::register_type<Shape2DChangedCounter>();
 	}
 	void TearDown() override { memdelete(ps); }
 
@@ -129,7 +129,7 @@ TEST_F(Shape2DTest, SettersSendTheKindsDataFormEveryTime) {
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.what);
-		ChangedCounter *counter = memnew(ChangedCounter);
+		Shape2DChangedCounter *counter = memnew(Shape2DChangedCounter);
 		Ref<Shape2D> shape = c.shape;
 		shape->connect("changed", counter, "_changed");
 		c.set();

@@ -1,0 +1,305 @@
+/*************************************************************************/
+/*  bench_servers_physics_2d_scenes.cpp                                  */
+/*************************************************************************/
+// Whole scenes stepped by the software 2D server (through its RIDs, as the
+// nodes drive it) and by Box2D 2.4.1 side by side, at 60 steps a second,
+// 8 velocity iterations each (Box2D also runs its 3 position iterations),
+// sleeping off:
+//   pyramid/40, pyramid/100  a pyramid of boxes with a base of 40 (820
+//                            boxes) or 100 (5,050) on a static box, 600
+//                            steps (10 s)
+//   pour                     2,000 circles poured into a box, 4 a step,
+//                            1,200 steps (20 s)
+// One scene is described once, in metres with y up; the server gets it at
+// 20 pixels a metre with y down (its units), Box2D as is, so the two solve
+// the same scene. Each benchmark iteration is one step; the counters are
+// per step: "points" the contact points solved, "pairs" the touching body
+// pairs, and for the pyramids "top_drop" how far (in metres) the top box
+// sank over the run, so a fast but collapsing stack shows.
+//
+// The second argument of the server's runs is the broad phase's cell side
+// in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
+
+#include "core/globals.h"
+#include "core/math/math_funcs.h"
+#include "servers/physics_2d/body_pair_2d_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#ifdef VARLO_HAVE_BOX2D
+#include <box2d/box2d.h>
+#endif
+
+namespace {
+
+const float PSB_PIXELS_PER_METRE = 20.0f;
+const float PSB_GRAVITY = 9.8f; // metres per second squared
+const float PSB_FRICTION = 0.6f;
+const float PSB_BOX_HALF = 0.5f;
+const float PSB_CIRCLE_RADIUS = 0.25f;
+const int PSB_POUR_COUNT = 2000;
+const int PSB_POUR_PER_STEP = 4;
+
+struct PsbBody {
+	bool is_static = false;
+	bool circle = false;
+	Vector2 half; // half extents, or (radius, radius)
+	Vector2 pos; // metres, y up
+};
+
+// The pyramid: rows of touching boxes, each row one box shorter, on a
+// ground box whose top is y = 0.
+std::vector<PsbBody> psb_pyramid(int p_base) {
+	std::vector<PsbBody> bodies;
+	const float a = PSB_BOX_HALF;
+	bodies.push_back({ true, false, Vector2(p_base * a + 10, a), Vector2(0, -a) });
+	for (int row = 0; row < p_base; row++) {
+		int count = p_base - row;
+		for (int i = 0; i < count; i++) {
+			float x = (float(i) - float(count - 1) * 0.5f) * 2 * a;
+			float y = a + row * 2 * a;
+			bodies.push_back({ false, false, Vector2(a, a), Vector2(x, y) });
+		}
+	}
+	return bodies;
+}
+
+// The box the circles are poured into: a floor and two walls.
+std::vector<PsbBody> psb_container() {
+	return {
+		{ true, false, Vector2(10.5f, 0.5f), Vector2(0, -0.5f) },
+		{ true, false, Vector2(0.5f, 15), Vector2(-10.5f, 14.5f) },
+		{ true, false, Vector2(0.5f, 15), Vector2(10.5f, 14.5f) },
+	};
+}
+
+// The circles poured in at step p_step (none once all are in): a row high
+// above the floor, shifted a little each step so the pile spreads.
+std::vector<PsbBody> psb_pour(int p_step) {
+	std::vector<PsbBody> out;
+	if ((p_step + 1) * PSB_POUR_PER_STEP > PSB_POUR_COUNT)
+		return out;
+	float shift = 0.3f * std::sin(0.37f * float(p_step));
+	for (int i = 0; i < PSB_POUR_PER_STEP; i++) {
+		float x = -3.0f + 2.0f * float(i) + shift;
+		out.push_back({ false, true, Vector2(PSB_CIRCLE_RADIUS, PSB_CIRCLE_RADIUS), Vector2(x, 25) });
+	}
+	return out;
+}
+
+// ---- the software server --------------------------------------------------
+
+class PsbServer : public Physics2DServerSW {
+public:
+	Body2DSW *body(RID p_rid) { return body_owner.get(p_rid); }
+};
+
+struct PsbServerScene {
+	Globals *globals = nullptr;
+	PsbServer *ps = nullptr;
+	RID space, circle;
+	std::vector<RID> bodies;
+
+	explicit PsbServerScene(int p_cell_size) {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		if (p_cell_size > 0)
+			Globals::get_singleton()->set("physics_2d/cell_size", p_cell_size);
+		ps = memnew(PsbServer);
+		ps->init();
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GRAVITY * PSB_PIXELS_PER_METRE);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, 0.0);
+		circle = ps->shape_create(Physics2DServer::SHAPE_CIRCLE);
+		ps->shape_set_data(circle, PSB_CIRCLE_RADIUS * PSB_PIXELS_PER_METRE);
+	}
+
+	void add(const PsbBody &p_body) {
+		RID shape = p_body.circle ? circle : box_shape(p_body.half);
+		RID b = ps->body_create(p_body.is_static ? Physics2DServer::BODY_MODE_STATIC : Physics2DServer::BODY_MODE_RIGID, false);
+		ps->body_add_shape(b, shape, Matrix32());
+		ps->body_set_param(b, Physics2DServer::BODY_PARAM_FRICTION, PSB_FRICTION);
+		Matrix32 xform;
+		xform.elements[2] = Vector2(p_body.pos.x, -p_body.pos.y) * PSB_PIXELS_PER_METRE;
+		ps->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, xform);
+		ps->body_set_space(b, space);
+		bodies.push_back(b);
+	}
+
+	void step() { ps->step(1.0f / 60); }
+
+	// Contact points and touching pairs of the last step, each pair once
+	// (from its first body).
+	void count_contacts(int64_t &r_points, int64_t &r_pairs) {
+		for (RID rid : bodies) {
+			const Map<Constraint2DSW *, int> &constraints = ps->body(rid)->get_constraint_map();
+			for (const Map<Constraint2DSW *, int>::Element *E = constraints.front(); E; E = E->next()) {
+				if (E->value() != 0)
+					continue;
+				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key());
+				if (pair && pair->get_contact_count() > 0) {
+					r_points += pair->get_contact_count();
+					r_pairs++;
+				}
+			}
+		}
+	}
+
+	// Metres, y up.
+	float height(int p_index) {
+		Matrix32 xform = ps->body_get_state(bodies[p_index], Physics2DServer::BODY_STATE_TRANSFORM);
+		return -xform.get_origin().y / PSB_PIXELS_PER_METRE;
+	}
+
+	~PsbServerScene() {
+		for (RID b : bodies)
+			ps->free(b);
+		for (const std::pair<Vector2, RID> &s : box_shapes)
+			ps->free(s.second);
+		ps->free(circle);
+		ps->free(space);
+		ps->finish();
+		memdelete(ps);
+		BroadPhase2DSW::create_func = nullptr;
+		if (globals)
+			memdelete(globals);
+		else
+			Globals::get_singleton()->set("physics_2d/cell_size", 128);
+	}
+
+private:
+	// One shape per box size; the scenes have only a few.
+	std::vector<std::pair<Vector2, RID>> box_shapes;
+
+	RID box_shape(const Vector2 &p_half) {
+		for (const std::pair<Vector2, RID> &s : box_shapes) {
+			if (s.first == p_half)
+				return s.second;
+		}
+		RID shape = ps->shape_create(Physics2DServer::SHAPE_RECTANGLE);
+		ps->shape_set_data(shape, p_half * PSB_PIXELS_PER_METRE);
+		box_shapes.push_back({ p_half, shape });
+		return shape;
+	}
+};
+
+// The two scenes run the same way on either engine: each iteration is one
+// step, the contact count is taken outside the timing.
+template <class Scene>
+void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
+	std::vector<PsbBody> bodies = psb_pyramid(int(state.range(0)));
+	for (const PsbBody &b : bodies)
+		p_scene.add(b);
+	const int top = int(bodies.size()) - 1;
+	const float top_start = p_scene.height(top);
+	int64_t points = 0, pairs = 0, steps = 0;
+	for (auto _ : state) {
+		p_scene.step();
+		state.PauseTiming();
+		p_scene.count_contacts(points, pairs);
+		steps++;
+		state.ResumeTiming();
+	}
+	state.counters["points"] = double(points) / double(steps);
+	state.counters["pairs"] = double(pairs) / double(steps);
+	state.counters["top_drop"] = top_start - p_scene.height(top);
+}
+
+template <class Scene>
+void psb_run_pour(benchmark::State &state, Scene &p_scene) {
+	for (const PsbBody &b : psb_container())
+		p_scene.add(b);
+	int64_t points = 0, pairs = 0, steps = 0;
+	for (auto _ : state) {
+		for (const PsbBody &b : psb_pour(int(steps)))
+			p_scene.add(b);
+		p_scene.step();
+		state.PauseTiming();
+		p_scene.count_contacts(points, pairs);
+		steps++;
+		state.ResumeTiming();
+	}
+	state.counters["points"] = double(points) / double(steps);
+	state.counters["pairs"] = double(pairs) / double(steps);
+}
+
+void BM_ServerPyramid(benchmark::State &state) {
+	PsbServerScene scene(int(state.range(1)));
+	psb_run_pyramid(state, scene);
+}
+BENCHMARK(BM_ServerPyramid)->Args({ 40, 0 })->Args({ 40, 32 })->Args({ 100, 0 })->Args({ 100, 32 })->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_ServerPour(benchmark::State &state) {
+	PsbServerScene scene(int(state.range(0)));
+	psb_run_pour(state, scene);
+}
+BENCHMARK(BM_ServerPour)->Arg(0)->Arg(32)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// ---- Box2D ----------------------------------------------------------------
+
+#ifdef VARLO_HAVE_BOX2D
+
+struct PsbBox2DScene {
+	b2World world{ b2Vec2(0, -PSB_GRAVITY) };
+	std::vector<b2Body *> bodies;
+
+	PsbBox2DScene() { world.SetAllowSleeping(false); }
+
+	void add(const PsbBody &p_body) {
+		b2BodyDef def;
+		def.type = p_body.is_static ? b2_staticBody : b2_dynamicBody;
+		def.position.Set(p_body.pos.x, p_body.pos.y);
+		b2Body *body = world.CreateBody(&def);
+		b2PolygonShape box;
+		b2CircleShape circle;
+		b2FixtureDef fixture;
+		if (p_body.circle) {
+			circle.m_radius = p_body.half.x;
+			fixture.shape = &circle;
+		} else {
+			box.SetAsBox(p_body.half.x, p_body.half.y);
+			fixture.shape = &box;
+		}
+		fixture.density = 1;
+		fixture.friction = PSB_FRICTION;
+		body->CreateFixture(&fixture);
+		bodies.push_back(body);
+	}
+
+	void step() { world.Step(1.0f / 60, 8, 3); }
+
+	float height(int p_index) { return bodies[p_index]->GetPosition().y; }
+
+	void count_contacts(int64_t &r_points, int64_t &r_pairs) {
+		for (b2Contact *c = world.GetContactList(); c; c = c->GetNext()) {
+			if (!c->IsTouching())
+				continue;
+			r_points += c->GetManifold()->pointCount;
+			r_pairs++;
+		}
+	}
+};
+
+void BM_Box2DPyramid(benchmark::State &state) {
+	PsbBox2DScene scene;
+	psb_run_pyramid(state, scene);
+}
+BENCHMARK(BM_Box2DPyramid)->Arg(40)->Arg(100)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_Box2DPour(benchmark::State &state) {
+	PsbBox2DScene scene;
+	psb_run_pour(state, scene);
+}
+BENCHMARK(BM_Box2DPour)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+#endif // VARLO_HAVE_BOX2D
+
+} // namespace
