@@ -371,12 +371,15 @@ TEST_F(Physics2DServerSWTest, FreesInsideCallbacksWaitForTheFlushToEnd) {
 		ps->flush_queries();
 		EXPECT_EQ(1, receiver.calls);
 		EXPECT_TRUE(out.errors().empty());
-		if (what == BODY || what == BODY_AND_SPACE)
+		if (what == BODY || what == BODY_AND_SPACE) {
 			EXPECT_FALSE(ps->owns_body(body));
-		if (what == BODY_SHAPE)
+		}
+		if (what == BODY_SHAPE) {
 			EXPECT_EQ(0, ps->body_get_shape_count(body));
-		if (by_area)
+		}
+		if (by_area) {
 			EXPECT_FALSE(ps->owns_area(area));
+		}
 		// The next frame runs on what is left.
 		ps->step(1.0 / 60);
 		ps->flush_queries();
