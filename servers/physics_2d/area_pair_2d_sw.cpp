@@ -5,6 +5,16 @@
 
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 
+// Whether shape p_shape_A of p_A overlaps shape p_shape_B of p_B: only a
+// yes or no, and only when their masks meet.
+static bool area_pair_overlap(const CollisionObject2DSW *p_A, int p_shape_A, CollisionObject2DSW *p_B, int p_shape_B) {
+	if (!p_A->test_collision_mask(p_B))
+		return false;
+	Matrix32 xform_A = p_A->get_transform() * p_A->get_shape_transform(p_shape_A);
+	Matrix32 xform_B = p_B->get_transform() * p_B->get_shape_transform(p_shape_B);
+	return CollisionSolver2DSW::solve(p_A->get_shape(p_shape_A), xform_A, Vector2(), p_B->get_shape(p_shape_B), xform_B, Vector2(), nullptr, nullptr);
+}
+
 // ---- body with area --------------------------------------------------------------
 
 void AreaPair2DSW::_enter() {
@@ -22,12 +32,7 @@ void AreaPair2DSW::_exit() {
 }
 
 bool AreaPair2DSW::setup(float p_step) {
-	bool result = false;
-	if (area->test_collision_mask(body)) {
-		Matrix32 xform_body = body->get_transform() * body->get_shape_transform(body_shape);
-		Matrix32 xform_area = area->get_transform() * area->get_shape_transform(area_shape);
-		result = CollisionSolver2DSW::solve(body->get_shape(body_shape), xform_body, Vector2(), area->get_shape(area_shape), xform_area, Vector2(), nullptr, this);
-	}
+	bool result = area_pair_overlap(body, body_shape, area, area_shape);
 
 	if (result != colliding) {
 		if (result)
@@ -76,12 +81,7 @@ void Area2Pair2DSW::_exit() {
 }
 
 bool Area2Pair2DSW::setup(float p_step) {
-	bool result = false;
-	if (area_a->test_collision_mask(area_b)) {
-		Matrix32 xform_a = area_a->get_transform() * area_a->get_shape_transform(shape_a);
-		Matrix32 xform_b = area_b->get_transform() * area_b->get_shape_transform(shape_b);
-		result = CollisionSolver2DSW::solve(area_a->get_shape(shape_a), xform_a, Vector2(), area_b->get_shape(shape_b), xform_b, Vector2(), nullptr, this);
-	}
+	bool result = area_pair_overlap(area_a, shape_a, area_b, shape_b);
 
 	if (result != colliding) {
 		if (result)

@@ -145,6 +145,18 @@ bool BodyPair2DSW::_test_ccd(float p_step, Body2DSW *p_A, int p_shape_A, const M
 
 // ---- setup and solve ------------------------------------------------------------------------
 
+// One-way collision: the pair is solid when a contact reported this step
+// faces p_direction and the other body does not move against it. The
+// stored normal (from A into B) serves for either body's direction.
+bool BodyPair2DSW::_one_way_allows(const Vector2 &p_direction, const Body2DSW *p_other) const {
+	for (int i = 0; i < contact_count; i++) {
+		const Contact &c = contacts[i];
+		if (c.reused && c.normal.dot(p_direction) >= 0 && p_other->get_linear_velocity().dot(p_direction) >= 0)
+			return true;
+	}
+	return false;
+}
+
 static inline bool body_pair_is_immovable(const Body2DSW *p_body) {
 	return p_body->get_mode() <= Physics2DServer::BODY_MODE_KINEMATIC;
 }
@@ -201,39 +213,13 @@ bool BodyPair2DSW::setup(float p_step) {
 	// One-way collision is decided on the first step of a contact only;
 	// afterwards the pair stays solid while it keeps colliding.
 	if (!prev_collided) {
-		if (A->is_using_one_way_collision()) {
-			Vector2 direction = A->get_one_way_collision_direction();
-			bool valid = false;
-			for (int i = 0; i < contact_count; i++) {
-				const Contact &c = contacts[i];
-				if (!c.reused || c.normal.dot(direction) < 0)
-					continue;
-				if (B->get_linear_velocity().dot(direction) < 0)
-					continue;
-				valid = true;
-				break;
-			}
-			if (!valid) {
-				collided = false;
-				return false;
-			}
+		if (A->is_using_one_way_collision() && !_one_way_allows(A->get_one_way_collision_direction(), B)) {
+			collided = false;
+			return false;
 		}
-		if (B->is_using_one_way_collision()) {
-			Vector2 direction = B->get_one_way_collision_direction();
-			bool valid = false;
-			for (int i = 0; i < contact_count; i++) {
-				const Contact &c = contacts[i];
-				if (!c.reused || c.normal.dot(direction) < 0)
-					continue;
-				if (A->get_linear_velocity().dot(direction) < 0)
-					continue;
-				valid = true;
-				break;
-			}
-			if (!valid) {
-				collided = false;
-				return false;
-			}
+		if (B->is_using_one_way_collision() && !_one_way_allows(B->get_one_way_collision_direction(), A)) {
+			collided = false;
+			return false;
 		}
 	}
 

@@ -12,6 +12,8 @@
 #include "servers/physics_2d/body_pair_2d_sw.h"
 #include "servers/physics_2d/collision_solver_2d_sw.h"
 
+#include <cmath>
+
 RID_Owner<Shape2DSW> *Physics2DDirectSpaceStateSW::shape_owner = nullptr;
 
 // ---- record and parameters --------------------------------------------------------
@@ -197,6 +199,74 @@ static inline bool space_2d_sw_is_one_way_body(const CollisionObject2DSW *p_obje
 	return p_object->get_type() == CollisionObject2DSW::TYPE_BODY && static_cast<const Body2DSW *>(p_object)->get_one_way_collision_direction() != Vector2();
 }
 
+// Whether a displacement and a margin can be swept at all: NaN or infinite
+// values would sweep nothing and report the whole motion as free.
+static inline bool space_2d_sw_sweep_finite(const Vector2 &p_motion, float p_margin) {
+	return std::isfinite(p_motion.x) && std::isfinite(p_motion.y) && std::isfinite(p_margin);
+}
+
+static inline bool space_2d_sw_xform_finite(const Matrix32 &p_xform) {
+	for (int i = 0; i < 3; i++) {
+		if (!std::isfinite(p_xform.elements[i].x) || !std::isfinite(p_xform.elements[i].y))
+			return false;
+	}
+	return true;
+}
+
+// What sweeping a shape along a motion finds at one candidate.
+enum Space2DSWCastOutcome {
+	SPACE_2D_SW_CAST_MISS, // never reached, or a one-way body that lets it by
+	SPACE_2D_SW_CAST_STUCK, // touching it at the start
+	SPACE_2D_SW_CAST_HIT, // r_low is free, r_hi touches
+};
+
+// Sweeps p_shape (at p_xform, grown by p_margin) along p_motion against
+// the candidate's shape: the free fraction by eight halvings, each seeded
+// with the motion's direction as the axis likely to separate; a one-way
+// body blocks only when a contact just past r_hi passes its filter.
+static Space2DSWCastOutcome space_2d_sw_cast_candidate(const Shape2DSW *p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, float p_margin, const CollisionObject2DSW *p_obj, int p_shape_idx, real_t p_max_penetration, float &r_low, float &r_hi) {
+	const Shape2DSW *against_shape = p_obj->get_shape(p_shape_idx);
+	Matrix32 col_obj_xform = p_obj->get_transform() * p_obj->get_shape_transform(p_shape_idx);
+
+	if (!CollisionSolver2DSW::solve(p_shape, p_xform, p_motion, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin))
+		return SPACE_2D_SW_CAST_MISS;
+
+	bool one_way = space_2d_sw_is_one_way_body(p_obj);
+	if (CollisionSolver2DSW::solve(p_shape, p_xform, Vector2(), against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin))
+		return one_way ? SPACE_2D_SW_CAST_MISS : SPACE_2D_SW_CAST_STUCK;
+
+	float low = 0;
+	float hi = 1;
+	Vector2 mnormal = p_motion.normalized();
+	for (int k = 0; k < 8; k++) {
+		float ofs = (low + hi) * 0.5;
+		Vector2 sep = mnormal;
+		if (CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * ofs, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, &sep, p_margin))
+			hi = ofs;
+		else
+			low = ofs;
+	}
+
+	if (one_way) {
+		const Body2DSW *body = static_cast<const Body2DSW *>(p_obj);
+		Vector2 cd[2];
+		Space2DSWCollector cbk;
+		cbk.max = 1;
+		cbk.amount = 0;
+		cbk.ptr = cd;
+		cbk.valid_dir = body->get_one_way_collision_direction();
+		cbk.valid_depth = body->get_one_way_collision_max_depth();
+		Vector2 sep = mnormal;
+		bool collided = CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * (hi + p_max_penetration), against_shape, col_obj_xform, Vector2(), space_2d_sw_collect_contact, &cbk, &sep, p_margin);
+		if (!collided || cbk.amount == 0)
+			return SPACE_2D_SW_CAST_MISS;
+	}
+
+	r_low = low;
+	r_hi = hi;
+	return SPACE_2D_SW_CAST_HIT;
+}
+
 // ---- motion test ----------------------------------------------------------------------------
 
 int Space2DSW::_cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb) {
@@ -231,6 +301,8 @@ int Space2DSW::_cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb) {
 }
 
 bool Space2DSW::test_body_motion(Body2DSW *p_body, const Vector2 &p_motion, float p_margin, Physics2DServer::MotionResult *r_result) {
+	ERR_FAIL_COND_V(!space_2d_sw_sweep_finite(p_motion, p_margin), false);
+
 	// -- preparation: the body's rectangle grown by the margin ---------------
 	Rect2 body_aabb;
 	for (int i = 0; i < p_body->get_shape_count(); i++) {
@@ -312,49 +384,14 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Vector2 &p_motion, floa
 			float best_unsafe = 1;
 
 			for (int i = 0; i < amount; i++) {
-				const CollisionObject2DSW *col_obj = intersection_query_results[i];
-				int shape_idx = intersection_query_subindex_results[i];
-				Shape2DSW *against_shape = col_obj->get_shape(shape_idx);
-				Matrix32 col_obj_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
-
-				if (!CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, 0))
-					continue; // the sweep never reaches it
-
-				if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, 0)) {
-					if (space_2d_sw_is_one_way_body(col_obj))
-						continue; // a one-way body it starts inside lets it go
+				float low, hi;
+				Space2DSWCastOutcome outcome = space_2d_sw_cast_candidate(body_shape, body_shape_xform, p_motion, 0, intersection_query_results[i], intersection_query_subindex_results[i], contact_max_allowed_penetration, low, hi);
+				if (outcome == SPACE_2D_SW_CAST_MISS)
+					continue;
+				if (outcome == SPACE_2D_SW_CAST_STUCK) {
 					stuck = true;
 					break;
 				}
-
-				float low = 0;
-				float hi = 1;
-				Vector2 mnormal = p_motion.normalized();
-				for (int k = 0; k < 8; k++) {
-					float ofs = (low + hi) * 0.5;
-					Vector2 sep = mnormal; // the axis most likely to separate
-					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion * ofs, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, &sep, 0))
-						hi = ofs;
-					else
-						low = ofs;
-				}
-
-				if (space_2d_sw_is_one_way_body(col_obj)) {
-					// A one-way body blocks only from its side.
-					const Body2DSW *b = static_cast<const Body2DSW *>(col_obj);
-					Vector2 cd[2];
-					Space2DSWCollector cbk;
-					cbk.max = 1;
-					cbk.amount = 0;
-					cbk.ptr = cd;
-					cbk.valid_dir = b->get_one_way_collision_direction();
-					cbk.valid_depth = b->get_one_way_collision_max_depth();
-					Vector2 sep = mnormal;
-					bool collided = CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion * (hi + contact_max_allowed_penetration), against_shape, col_obj_xform, Vector2(), space_2d_sw_collect_contact, &cbk, &sep, 0);
-					if (!collided || cbk.amount == 0)
-						continue;
-				}
-
 				if (low < best_safe) {
 					best_safe = low;
 					best_unsafe = hi;
@@ -590,6 +627,8 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, float p_margin, float &p_closest_safe, float &p_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask) {
 	Shape2DSW *shape = space_2d_sw_query_shape(p_shape);
 	ERR_FAIL_COND_V(!shape, false);
+	// The answer for a sweep that cannot be made is "cannot move".
+	ERR_FAIL_COND_V(!space_2d_sw_sweep_finite(p_motion, p_margin) || !space_2d_sw_xform_finite(p_xform), false);
 	if (!space->broadphase)
 		return false;
 
@@ -604,46 +643,12 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32
 		if (!space_2d_sw_passes_filter(col_obj, p_exclude, p_layer_mask, p_object_type_mask))
 			continue;
 
-		int shape_idx = space->intersection_query_subindex_results[i];
-		Shape2DSW *against_shape = col_obj->get_shape(shape_idx);
-		Matrix32 col_obj_xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
-
-		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin))
-			continue; // never reached
-
-		if (CollisionSolver2DSW::solve(shape, p_xform, Vector2(), against_shape, col_obj_xform, Vector2(), nullptr, nullptr, nullptr, p_margin)) {
-			if (space_2d_sw_is_one_way_body(col_obj))
-				continue;
+		float low, hi;
+		Space2DSWCastOutcome outcome = space_2d_sw_cast_candidate(shape, p_xform, p_motion, p_margin, col_obj, space->intersection_query_subindex_results[i], space->contact_max_allowed_penetration, low, hi);
+		if (outcome == SPACE_2D_SW_CAST_MISS)
+			continue;
+		if (outcome == SPACE_2D_SW_CAST_STUCK)
 			return false; // already touching at the start
-		}
-
-		float low = 0;
-		float hi = 1;
-		Vector2 mnormal = p_motion.normalized();
-		for (int k = 0; k < 8; k++) {
-			float ofs = (low + hi) * 0.5;
-			Vector2 sep = mnormal;
-			if (CollisionSolver2DSW::solve(shape, p_xform, p_motion * ofs, against_shape, col_obj_xform, Vector2(), nullptr, nullptr, &sep, p_margin))
-				hi = ofs;
-			else
-				low = ofs;
-		}
-
-		if (space_2d_sw_is_one_way_body(col_obj)) {
-			const Body2DSW *body = static_cast<const Body2DSW *>(col_obj);
-			Vector2 cd[2];
-			Space2DSWCollector cbk;
-			cbk.max = 1;
-			cbk.amount = 0;
-			cbk.ptr = cd;
-			cbk.valid_dir = body->get_one_way_collision_direction();
-			cbk.valid_depth = body->get_one_way_collision_max_depth();
-			Vector2 sep = mnormal;
-			bool collided = CollisionSolver2DSW::solve(shape, p_xform, p_motion * (hi + space->contact_max_allowed_penetration), against_shape, col_obj_xform, Vector2(), space_2d_sw_collect_contact, &cbk, &sep, p_margin);
-			if (!collided || cbk.amount == 0)
-				continue;
-		}
-
 		if (low < best_safe) {
 			best_safe = low;
 			best_unsafe = hi;
@@ -755,6 +760,13 @@ static void space_2d_sw_unlink_all(typename SelfList<T>::List &p_list) {
 }
 
 Space2DSW::~Space2DSW() {
+	// The server empties a space before deleting it. Objects still here
+	// would keep pointing at it, and the broad phase would drop their pair
+	// constraints without the unpair callback, leaving them in the bodies'
+	// and areas' lists: take them out first.
+	while (objects.front())
+		objects.front()->get()->set_space(nullptr);
+
 	if (broadphase)
 		memdelete(broadphase);
 	memdelete(direct_access);

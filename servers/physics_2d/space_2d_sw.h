@@ -235,8 +235,9 @@ public:
 	bool test_body_motion(Body2DSW *p_body, const Vector2 &p_motion, float p_margin, Physics2DServer::MotionResult *r_result);
 
 	Space2DSW();
-	/// Deletes the broad phase and the direct state, and unlinks whatever
-	/// is still queued: no object keeps a link into a dead space.
+	/// Takes out any object still in it, deletes the broad phase and the
+	/// direct state, and unlinks whatever is still queued: no object keeps
+	/// a link into a dead space.
 	~Space2DSW();
 };
 

@@ -12,8 +12,34 @@
 #include "servers/physics_2d/step_2d_sw.h"
 #include "space_test_fixture.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+/// Records every call made on it by name (method, arguments) and runs
+/// on_call, if set, inside each call.
+class SpaceSceneReceiver : public Object {
+public:
+	struct Call {
+		std::string method;
+		std::vector<Variant> args;
+	};
+	std::vector<Call> calls;
+	std::function<void(const Call &)> on_call;
+
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		Call c;
+		c.method = String(p_method).utf8().get_data();
+		for (int i = 0; i < p_argcount; i++)
+			c.args.push_back(*p_args[i]);
+		calls.push_back(c);
+		r_error.error = Variant::CallError::CALL_OK;
+		if (on_call)
+			on_call(calls.back());
+		return Variant();
+	}
+};
 
 class SpaceSceneBase : public SpaceTestBase {
 protected:
@@ -82,9 +108,22 @@ protected:
 		objects.emplace_back(a);
 		a->set_self(object_table.make_rid(a));
 		a->add_shape(p_shape);
-		a->set_transform(Matrix32(0, p_pos));
 		a->set_space(space);
+		a->set_transform(Matrix32(0, p_pos)); // a moved area's pairs run at the next step
 		return a;
+	}
+
+	/// Takes the object out of the space and frees it, as the server does.
+	void free_object(CollisionObject2DSW *p_object) {
+		p_object->set_space(nullptr);
+		while (p_object->get_shape_count())
+			p_object->remove_shape(0);
+		for (size_t i = 0; i < objects.size(); i++) {
+			if (objects[i].get() == p_object) {
+				objects.erase(objects.begin() + i);
+				break;
+			}
+		}
 	}
 
 	void step(int p_count, float p_delta = 1.0f / 60.0f) {

@@ -125,13 +125,15 @@ TEST_F(BodyPairScene, FilteredPairsLetTheBodyThrough) {
 			case 4: b->set_shape_as_trigger(0, true); break;
 		}
 		step(60);
-		if (c.filter == 0)
+		if (c.filter == 0) {
 			EXPECT_LT(b->get_transform().get_origin().y, -0.98);
-		else
+		} else {
 			EXPECT_GT(b->get_transform().get_origin().y, 0.5);
+		}
 		// A trigger's contacts are reported though never solved.
-		if (c.filter == 4)
+		if (c.filter == 4) {
 			EXPECT_GT(b->get_contact_count(), 0);
+		}
 		floor->remove_exception(b->get_self());
 		b->set_space(nullptr);
 	}
@@ -235,6 +237,145 @@ TEST_F(BodyPairScene, ValidationErasesStaleContacts) {
 
 	BPT::validate(&pair); // not reported since: gone
 	EXPECT_EQ(0, BPT::count(&pair));
+}
+
+
+// A step that is not positive is refused before anything runs: a resting
+// box keeps its place and its velocity, with one report per step.
+TEST_F(BodyPairScene, AStepThatIsNotPositiveMovesNothing) {
+	Body2DSW *b = drop(box(1, 1), Vector2(0, -5));
+	step(120);
+	Matrix32 rest = b->get_transform();
+	Vector2 velocity = b->get_linear_velocity();
+	for (float dt : { 0.0f, -1.0f / 60, NAN }) {
+		SCOPED_TRACE(dt);
+		OutputCapture out;
+		step(3, dt);
+		EXPECT_EQ(3u, out.errors().size());
+		EXPECT_EQ(rest, b->get_transform());
+		EXPECT_EQ(velocity, b->get_linear_velocity());
+	}
+	step(1);
+	EXPECT_FALSE(std::isnan(b->get_transform().get_origin().y));
+}
+
+
+// A one-way platform (direction down, +y) holds a box that falls onto it
+// and lets one rise through it from below (to land on it on the way
+// down); without the one-way direction the rising box bounces off its
+// underside to the floor. A kinematic platform pairs with the box in
+// either order, so both orders are tried.
+TEST_F(BodyPairScene, AOneWayPlatformHoldsOnlyWhatComesFromItsSide) {
+	struct Case {
+		const char *name;
+		PS::BodyMode platform_mode;
+		bool platform_first;
+		bool from_below;
+		bool one_way;
+		float rest_y;
+	};
+	const float on_platform = -21.49f, on_floor = -0.99f;
+	const Case cases[] = {
+		{ "static, from above", PS::BODY_MODE_STATIC, true, false, true, on_platform },
+		{ "static, from below", PS::BODY_MODE_STATIC, true, true, true, on_platform },
+		{ "kinematic first, from above", PS::BODY_MODE_KINEMATIC, true, false, true, on_platform },
+		{ "kinematic second, from above", PS::BODY_MODE_KINEMATIC, false, false, true, on_platform },
+		{ "kinematic first, from below", PS::BODY_MODE_KINEMATIC, true, true, true, on_platform },
+		{ "kinematic second, from below", PS::BODY_MODE_KINEMATIC, false, true, true, on_platform },
+		{ "solid, from below", PS::BODY_MODE_STATIC, true, true, false, on_floor },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *platform = nullptr;
+		Body2DSW *b = nullptr;
+		for (int i = 0; i < 2; i++) {
+			if ((i == 0) == c.platform_first) {
+				platform = add_body(c.platform_mode, box(5, 0.5f), Vector2(0, -20));
+				if (c.one_way)
+					platform->set_one_way_collision_direction(Vector2(0, 1));
+			} else {
+				b = drop(box(1, 1), Vector2(0, c.from_below ? -18.0f : -24.0f));
+			}
+		}
+		if (c.from_below)
+			b->set_linear_velocity(Vector2(0, -12)); // up by 7.2, well past the platform
+		step(300);
+		float y = b->get_transform().get_origin().y;
+		EXPECT_LE(y, c.rest_y + 1e-4f); // resting, sunk by at most the allowed penetration
+		EXPECT_GE(y, c.rest_y - 0.01f);
+		free_object(b);
+		free_object(platform);
+	}
+}
+
+
+// Friction is the product of the two bodies' values, restitution the
+// larger of their bounces.
+TEST_F(BodyPairScene, FrictionAndBounceComeFromBothBodies) {
+	struct Case {
+		const char *name;
+		float friction, floor_friction;
+		float bounce, floor_bounce;
+		bool slides, bounces;
+	};
+	const Case cases[] = {
+		{ "rough on rough", 1, 1, 0, 0, false, false },
+		{ "smooth body", 0, 1, 0, 0, true, false },
+		{ "smooth floor", 1, 0, 0, 0, true, false },
+		{ "bouncy body", 1, 1, 1, 0, false, true },
+		{ "bouncy floor", 1, 1, 0, 1, false, true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		floor->set_param(PS::BODY_PARAM_FRICTION, c.floor_friction);
+		floor->set_param(PS::BODY_PARAM_BOUNCE, c.floor_bounce);
+		Body2DSW *b = drop(circle(1), Vector2(0, -3));
+		b->set_param(PS::BODY_PARAM_FRICTION, c.friction);
+		b->set_param(PS::BODY_PARAM_BOUNCE, c.bounce);
+		b->set_linear_velocity(Vector2(5, 0));
+		b->set_state(PS::BODY_STATE_CAN_SLEEP, false);
+		float highest_after_bounce = 0;
+		bool bounced = false;
+		for (int i = 0; i < 60; i++) {
+			step(1);
+			float y = b->get_transform().get_origin().y;
+			bounced |= b->get_linear_velocity().y < -1; // thrown back up
+			if (bounced)
+				highest_after_bounce = MIN(highest_after_bounce, y);
+		}
+		EXPECT_EQ(c.bounces, bounced);
+		if (c.bounces) {
+			EXPECT_LT(highest_after_bounce, -2.5f); // back up most of the 2 it fell
+		}
+		// A ball rolls under friction; without it, it keeps sliding
+		// without turning.
+		EXPECT_EQ(c.slides, b->get_angular_velocity() == 0);
+		if (c.slides) {
+			EXPECT_EQ(5, b->get_linear_velocity().x);
+		}
+		free_object(b);
+	}
+}
+
+// Two bodies that do not move under impulses only report their contacts,
+// with the depth; a pair of them is never solved.
+TEST_F(BodyPairScene, ImmovablePairsReportContactsButAreNotSolved) {
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, box(1, 1), Vector2(0, -0.75f)); // 0.25 deep
+	BodyPair2DSW pair(b, 0, floor, 0);
+	EXPECT_FALSE(pair.setup(1.0f / 60)); // nobody asks for contacts
+	EXPECT_EQ(0, pair.get_contact_count());
+
+	b->set_max_contacts_reported(4);
+	EXPECT_TRUE(pair.setup(1.0f / 60));
+	EXPECT_FALSE(pair.is_colliding());
+	ASSERT_EQ(2, b->get_contact_count());
+	Physics2DDirectBodyStateSW::singleton->body = b;
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(floor->get_self(), body_state->get_contact_collider(i));
+		EXPECT_EQ(Vector2(0, -1), body_state->get_contact_local_normal(i)); // out of the floor
+	}
+	pair.solve(1.0f / 60);
+	EXPECT_EQ(Vector2(), b->get_linear_velocity());
 }
 
 } // namespace
