@@ -146,12 +146,16 @@ bool BodyPair2DSW::_test_ccd(float p_step, Body2DSW *p_A, int p_shape_A, const M
 // ---- setup and solve ------------------------------------------------------------------------
 
 // One-way collision: the pair is solid when a contact reported this step
-// faces p_direction and the other body does not move against it. The
-// stored normal (from A into B) serves for either body's direction.
-bool BodyPair2DSW::_one_way_allows(const Vector2 &p_direction, const Body2DSW *p_other) const {
+// has the other body pressing into the one-way body along p_direction,
+// and the other body does not move against it. The stored normal points
+// from A into B, so it is the other body's push when the one-way body is
+// B, and its reverse when the one-way body is A (p_normal_sign -1):
+// without that, which side holds would depend on which body the broad
+// phase happened to report first.
+bool BodyPair2DSW::_one_way_allows(const Vector2 &p_direction, real_t p_normal_sign, const Body2DSW *p_other) const {
 	for (int i = 0; i < contact_count; i++) {
 		const Contact &c = contacts[i];
-		if (c.reused && c.normal.dot(p_direction) >= 0 && p_other->get_linear_velocity().dot(p_direction) >= 0)
+		if (c.reused && (c.normal * p_normal_sign).dot(p_direction) >= 0 && p_other->get_linear_velocity().dot(p_direction) >= 0)
 			return true;
 	}
 	return false;
@@ -213,11 +217,11 @@ bool BodyPair2DSW::setup(float p_step) {
 	// One-way collision is decided on the first step of a contact only;
 	// afterwards the pair stays solid while it keeps colliding.
 	if (!prev_collided) {
-		if (A->is_using_one_way_collision() && !_one_way_allows(A->get_one_way_collision_direction(), B)) {
+		if (A->is_using_one_way_collision() && !_one_way_allows(A->get_one_way_collision_direction(), -1, B)) {
 			collided = false;
 			return false;
 		}
-		if (B->is_using_one_way_collision() && !_one_way_allows(B->get_one_way_collision_direction(), A)) {
+		if (B->is_using_one_way_collision() && !_one_way_allows(B->get_one_way_collision_direction(), 1, A)) {
 			collided = false;
 			return false;
 		}

@@ -340,4 +340,41 @@ TEST_F(AreaScene, OverridingTurnedOnOrOffRebuildsThePairs) {
 	EXPECT_EQ(1, b->get_area_count());
 }
 
+
+// The same receiver with another method keeps what is pending and hears
+// it under the new name.
+TEST_F(AreaScene, ANewMethodOfTheSameReceiverGetsThePendingReports) {
+	Area2DSW *area = monitoring_area(Vector2(0, 0));
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, nullptr, Vector2(0, 0));
+	area->add_body_to_query(b, 0, 0);
+	area->set_monitor_callback(receiver->get_instance_ID(), "_renamed");
+	space->call_queries();
+	ASSERT_EQ(1u, receiver->calls.size());
+	EXPECT_EQ("_renamed", receiver->calls[0].method);
+}
+
+// A gone body receiver ends the delivery at once: the area reports wait
+// until the area is queued again.
+TEST_F(AreaScene, AGoneBodyReceiverHoldsBackTheAreaReports) {
+	Area2DSW *area = monitoring_area(Vector2(0, 0));
+	area->set_area_monitor_callback(receiver->get_instance_ID(), "_area_inout");
+	SpaceSceneReceiver *gone = memnew(SpaceSceneReceiver);
+	area->set_monitor_callback(gone->get_instance_ID(), "_body_inout");
+	Body2DSW *b = add_body(PS::BODY_MODE_KINEMATIC, nullptr, Vector2(0, 0));
+	Area2DSW *other = add_area(box(1, 1), Vector2(0, 0));
+	area->add_body_to_query(b, 0, 0);
+	area->add_area_to_query(other, 0, 0);
+	memdelete(gone);
+
+	space->call_queries();
+	EXPECT_TRUE(receiver->calls.empty());
+	EXPECT_FALSE(area->has_monitor_callback());
+
+	area->add_area_to_query(other, 1, 0); // queued again
+	space->call_queries();
+	ASSERT_EQ(2u, receiver->calls.size());
+	EXPECT_EQ(0, (int)receiver->calls[0].args[3]);
+	EXPECT_EQ(1, (int)receiver->calls[1].args[3]);
+}
+
 } // namespace

@@ -378,4 +378,47 @@ TEST_F(BodyPairScene, ImmovablePairsReportContactsButAreNotSolved) {
 	EXPECT_EQ(Vector2(), b->get_linear_velocity());
 }
 
+
+// A moving platform is the pair's first body when it moves into the box:
+// its one-way side must be judged the same way round. Rising under a box
+// resting on a shelf it lifts the box like a solid platform; sinking onto
+// the box from above it passes through.
+TEST_F(BodyPairScene, AMovingOneWayPlatformJudgesItsSideEitherWayRound) {
+	struct Case {
+		const char *name;
+		bool one_way;
+		float start_y, rise; // per step
+		float box_y; // after 120 steps
+	};
+	const Case cases[] = {
+		{ "solid, rising", false, 3, 0.05f, -4.2f },
+		{ "one-way, rising", true, 3, 0.05f, -4.2f },
+		{ "one-way, sinking", true, -8, -0.05f, -1.48f },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Body2DSW *shelf = add_body(PS::BODY_MODE_STATIC, box(0.5f, 0.5f), Vector2(0, -30));
+		Body2DSW *b = drop(box(1, 1), Vector2(0, -31.5f));
+		b->set_state(PS::BODY_STATE_CAN_SLEEP, false);
+		step(60); // resting on the shelf
+		Body2DSW *platform = add_body(PS::BODY_MODE_KINEMATIC, box(5, 0.25f), Vector2(0, -30 + c.start_y));
+		if (c.one_way)
+			platform->set_one_way_collision_direction(Vector2(0, 1));
+		for (int k = 0; k < 120; k++) {
+			platform->set_state(PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(0, -30 + c.start_y - k * c.rise)));
+			step(1);
+		}
+		int platform_position = -1;
+		for (const Map<Constraint2DSW *, int>::Element *E = platform->get_constraint_map().front(); E; E = E->next()) {
+			if (E->key()->get_body_count() == 2 && (E->key()->get_body_ptr()[0] == b || E->key()->get_body_ptr()[1] == b))
+				platform_position = E->get();
+		}
+		EXPECT_EQ(0, platform_position); // what this test is about
+		EXPECT_NEAR(-30 + c.box_y, b->get_transform().get_origin().y, 0.05f);
+		free_object(b);
+		free_object(platform);
+		free_object(shelf);
+	}
+}
+
 } // namespace
