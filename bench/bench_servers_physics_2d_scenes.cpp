@@ -19,6 +19,21 @@
 //
 // The second argument of the server's runs is the broad phase's cell side
 // in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
+//
+// First figures (RelWithDebInfo -O2, one run, shared machine), ms per step
+// and the ratio to Box2D (goal: 1.0 or less):
+//   scene         cells 128      cells 32      Box2D   points: ours  Box2D
+//   pyramid/40     4.01 (2.1)     2.96 (1.6)   1.89          2630   4690
+//   pyramid/100    204  (13)      78.2 (5.1)   15.2         20000  27800
+//   pour           120  (52)      28.3 (12)    2.30          5920   3190
+// Neither pyramid of the server stands: the top box sinks 31 m of 39.5
+// (base 40) and 82 m of 99.5 (base 100) within the 10 s, where Box2D's
+// base-40 pyramid stands and its base-100 one sinks 9.5 m; the server's
+// resting box pairs hold about one contact point where Box2D's hold two.
+// Profiles (perf, cells 32): the hash grid's motion check is 18% of the
+// pyramid/100 step and 42% of the pour step, with the grid's pair map and
+// pair churn another 10-15%; the contact solve is 6-11%, the island walk
+// 8-17%.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

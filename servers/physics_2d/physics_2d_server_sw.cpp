@@ -1035,6 +1035,9 @@ void Physics2DServerSW::_free_now(RID p_rid) {
 
 	} else if (area_owner.owns(p_rid)) {
 		Area2DSW *area = area_owner.get(p_rid);
+		// A space's own area goes only with its space, which reads it at
+		// every step (the space's release takes it out of the space first).
+		ERR_FAIL_COND(area->get_space() && area->get_space()->get_default_area() == area);
 		area->set_space(nullptr);
 		while (area->get_shape_count())
 			area->remove_shape(0);

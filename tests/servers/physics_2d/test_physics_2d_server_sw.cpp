@@ -312,6 +312,24 @@ TEST_F(Physics2DServerSWTest, FreeingASpaceLeavesItsObjectsWithoutSpace) {
 	ps->step(1.0 / 60); // the freed space is no longer stepped
 }
 
+// The space's own area is never handed out; should its RID reach free
+// anyway, the space keeps it.
+TEST_F(Physics2DServerSWTest, ASpacesOwnAreaGoesOnlyWithTheSpace) {
+	RID space = make_space();
+	RID def_area = ps->space(space)->get_default_area()->get_self();
+	RID b = make_body(space, PS::BODY_MODE_RIGID, RID(), Vector2());
+	{
+		OutputCapture out;
+		ps->free(def_area);
+		EXPECT_EQ(1u, out.errors().size());
+	}
+	EXPECT_TRUE(ps->owns_area(def_area));
+	ps->step(1.0 / 60); // the body reads the space's gravity from it
+	EXPECT_EQ(Variant(Vector2(0, 10.0f / 60)), ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY));
+	ps->free(space);
+	EXPECT_FALSE(ps->owns_area(def_area));
+}
+
 // ---- deferral under callbacks ---------------------------------------------
 
 // Each row frees from inside a callback what the callback runs under: the
@@ -371,12 +389,15 @@ TEST_F(Physics2DServerSWTest, FreesInsideCallbacksWaitForTheFlushToEnd) {
 		ps->flush_queries();
 		EXPECT_EQ(1, receiver.calls);
 		EXPECT_TRUE(out.errors().empty());
-		if (what == BODY || what == BODY_AND_SPACE)
+		if (what == BODY || what == BODY_AND_SPACE) {
 			EXPECT_FALSE(ps->owns_body(body));
-		if (what == BODY_SHAPE)
+		}
+		if (what == BODY_SHAPE) {
 			EXPECT_EQ(0, ps->body_get_shape_count(body));
-		if (by_area)
+		}
+		if (by_area) {
 			EXPECT_FALSE(ps->owns_area(area));
+		}
 		// The next frame runs on what is left.
 		ps->step(1.0 / 60);
 		ps->flush_queries();
