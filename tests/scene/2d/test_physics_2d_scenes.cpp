@@ -4,15 +4,18 @@
 // Scenes of the 2D physics nodes in a real scene tree over the software 2D
 // physics server, stepped as the frame loop steps them (sync, flush, the
 // tree's fixed step, the server's step): a rigid body comes to rest on a
-// static floor, a kinematic body slides along a wall, an area reports a body
-// crossing it.
+// static floor and on a tile map's collision, a kinematic body slides along
+// a wall, an area reports a body crossing it.
 #include "core/globals.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/collision_shape_2d.h"
 #include "scene/2d/physics_body_2d.h"
+#include "scene/2d/tile_map.h"
 #include "scene/physics_2d_node_test_util.h"
 #include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/tile_set.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
@@ -107,6 +110,41 @@ TEST_F(Physics2DScenesTest, RigidBodyFallsOntoAStaticFloorAndRests) {
 	Matrix32 held = ps->body_get_state(crate->get_rid(), Physics2DServer::BODY_STATE_TRANSFORM);
 	EXPECT_EQ(crate->get_global_pos(), held.get_origin());
 	EXPECT_LT(crate->get_linear_velocity().length(), 1.0f);
+}
+
+TEST_F(Physics2DScenesTest, RigidBodyFallsOntoATileMapsCollisionAndRests) {
+	// A row of 32-pixel tiles whose top is at y = 96, each tile's collision
+	// a box filling it: the box of half-size 10 rests with its centre 10
+	// above the row, sunk by at most the world's allowed penetration, and
+	// stays over the cell it fell onto (it lands across two tiles' seam).
+	// A tile is only laid, collision and all, when it has a picture.
+	Ref<ImageTexture> picture = memnew(ImageTexture);
+	picture->create(32, 32, Image::FORMAT_RGBA);
+	Ref<TileSet> tiles = memnew(TileSet);
+	tiles->create_tile(0);
+	tiles->tile_set_texture(0, picture);
+	tiles->tile_set_shape(0, box(Vector2(16, 16)));
+	tiles->tile_set_shape_offset(0, Vector2(16, 16));
+	TileMap *map = memnew(TileMap);
+	map->set_name("map");
+	map->set_cell_size(Size2(32, 32));
+	map->set_tileset(tiles);
+	for (int x = 0; x < 10; x++)
+		map->set_cell(x, 3, 0);
+	root()->add_child(map);
+	RigidBody2D *crate = body<RigidBody2D>("crate", Vector2(128, 0), box(Vector2(10, 10)));
+	run(300);
+	const Vector2 at = crate->get_global_pos();
+	EXPECT_GE(at.y, 86.0f);
+	EXPECT_LE(at.y, 86.3f + 1e-4f);
+	EXPECT_NEAR(at.x, 128, 0.01);
+	EXPECT_LT(crate->get_linear_velocity().length(), 1.0f);
+	// Without the tiles' collision it falls on through the row.
+	map->clear();
+	crate->set_global_pos(Vector2(128, 0));
+	crate->set_linear_velocity(Vector2());
+	run(60);
+	EXPECT_GT(crate->get_global_pos().y, 120.0f);
 }
 
 TEST_F(Physics2DScenesTest, KinematicBodySlidesAlongAWallWithMove) {
