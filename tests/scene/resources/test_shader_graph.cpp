@@ -9,8 +9,8 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "material_test_server.h"
-#include "shader_graph_test_util.h"
 #include "servers/visual/shader_language.h"
+#include "shader_graph_test_util.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
