@@ -312,6 +312,9 @@ void Mesh::regen_normalmaps() {
 		ERR_PRINT(("Mesh " + mesh_geometry_label(this) + ": tangents cannot be regenerated on a mesh with morph targets.").utf8().get_data());
 		return;
 	}
+	// The surface builder takes the mesh by reference; a mesh nobody holds
+	// yet would be freed when that reference goes, in the middle of this call.
+	ERR_FAIL_COND(!is_adopted());
 	const Ref<Mesh> self(this);
 	Vector<Ref<SurfaceTool>> tools;
 	for (int i = 0; i < get_surface_count(); i++) {

@@ -209,6 +209,14 @@ TEST_F(MeshGeometry, RegeneratedTangentsKeepSurfaceOrderAndMaterials) {
 	morphing->regen_normalmaps();
 	EXPECT_EQ(capture.errors().size(), 1u);
 	EXPECT_EQ(morphing->get_surface_count(), 1);
+
+	// A mesh no reference holds yet is refused rather than freed by the
+	// reference the surface builder needs (AddressSanitizer).
+	Mesh *loose = memnew(Mesh);
+	loose->add_surface(Mesh::PRIMITIVE_TRIANGLES, a);
+	loose->regen_normalmaps();
+	EXPECT_EQ(loose->get_surface_count(), 1);
+	memdelete(loose);
 }
 
 } // namespace
