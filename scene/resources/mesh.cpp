@@ -138,6 +138,19 @@ String mesh_check_surface(int p_primitive, const Array &p_arrays, const Array &p
 	return "";
 }
 
+// An editor key "surface_<n>/<what>" (n counted from 1): r_idx is n - 1.
+// False when the key is another or has no "/".
+bool mesh_editor_key(const String &p_key, int &r_idx, String &r_what) {
+	if (!p_key.begins_with("surface_"))
+		return false;
+	const int sl = p_key.find("/");
+	if (sl == -1)
+		return false;
+	r_idx = p_key.substr(8, sl - 8).to_int() - 1;
+	r_what = p_key.get_slice("/", 1);
+	return true;
+}
+
 } // namespace
 
 /*************************************************************************/
@@ -350,12 +363,9 @@ bool Mesh::_set(const StringName &p_name, const Variant &p_value) {
 		set_morph_target_mode(MorphTargetMode(int(p_value)));
 		return true;
 	}
-	if (sname.begins_with("surface_")) {
-		const int sl = sname.find("/");
-		if (sl == -1)
-			return false;
-		const int idx = sname.substr(8, sl - 8).to_int() - 1;
-		const String what = sname.get_slice("/", 1);
+	int idx;
+	String what;
+	if (mesh_editor_key(sname, idx, what)) {
 		if (what == "material")
 			surface_set_material(idx, p_value);
 		else if (what == "name")
@@ -369,8 +379,8 @@ bool Mesh::_set(const StringName &p_name, const Variant &p_value) {
 	if (!sname.begins_with("surfaces"))
 		return false;
 
-	const int idx = sname.get_slice("/", 1).to_int();
-	const String what = sname.get_slice("/", 2);
+	idx = sname.get_slice("/", 1).to_int();
+	what = sname.get_slice("/", 2);
 
 	if (idx == surfaces.size()) {
 		if (what == "custom") {
@@ -415,12 +425,9 @@ bool Mesh::_get(const StringName &p_name, Variant &r_ret) const {
 		r_ret = int(get_morph_target_mode());
 		return true;
 	}
-	if (sname.begins_with("surface_")) {
-		const int sl = sname.find("/");
-		if (sl == -1)
-			return false;
-		const int idx = sname.substr(8, sl - 8).to_int() - 1;
-		const String what = sname.get_slice("/", 1);
+	int idx;
+	String what;
+	if (mesh_editor_key(sname, idx, what)) {
 		if (what == "material")
 			r_ret = surface_get_material(idx);
 		else if (what == "name")
@@ -434,7 +441,7 @@ bool Mesh::_get(const StringName &p_name, Variant &r_ret) const {
 	if (!sname.begins_with("surfaces"))
 		return false;
 
-	const int idx = sname.get_slice("/", 1).to_int();
+	idx = sname.get_slice("/", 1).to_int();
 	ERR_FAIL_INDEX_V(idx, surfaces.size(), false);
 
 	Dictionary d;

@@ -248,14 +248,14 @@ int MeshDataTool::get_face_count() const {
 // Vertex accessors: index check, then the field; setters of an optional
 // array widen the format so that commit writes it.
 #define MESH_DATA_TOOL_VERTEX_FIELD(m_set, m_get, m_type, m_field, m_flag, m_fail) \
-	void MeshDataTool::m_set(int p_idx, const m_type &p_value) {                     \
-		ERR_FAIL_INDEX(p_idx, vertices.size());                                      \
-		vertices[p_idx].m_field = p_value;                                           \
-		format |= m_flag;                                                            \
-	}                                                                                \
-	m_type MeshDataTool::m_get(int p_idx) const {                                    \
-		ERR_FAIL_INDEX_V(p_idx, vertices.size(), m_fail);                            \
-		return vertices[p_idx].m_field;                                              \
+	void MeshDataTool::m_set(int p_idx, const m_type &p_value) {                   \
+		ERR_FAIL_INDEX(p_idx, vertices.size());                                    \
+		vertices[p_idx].m_field = p_value;                                         \
+		format |= m_flag;                                                          \
+	}                                                                              \
+	m_type MeshDataTool::m_get(int p_idx) const {                                  \
+		ERR_FAIL_INDEX_V(p_idx, vertices.size(), m_fail);                          \
+		return vertices[p_idx].m_field;                                            \
 	}
 
 MESH_DATA_TOOL_VERTEX_FIELD(set_vertex, get_vertex, Vector3, vertex, 0, Vector3())

@@ -10,6 +10,7 @@
 #include "scene/resources/mesh.h"
 
 #include "core/map.h"
+#include "scene/resources/surface_tool.h"
 
 namespace {
 
@@ -305,6 +306,26 @@ void Mesh::center_geometry() {
 }
 
 void Mesh::regen_normalmaps() {
-	// Tangents come from the surface builder, which this build lacks.
-	ERR_PRINT(("Mesh " + mesh_geometry_label(this) + ": tangents cannot be regenerated without the surface builder.").utf8().get_data());
+	// Surfaces come back with empty morph arrays, which a mesh with morph
+	// targets refuses: refused here instead, before any surface goes.
+	if (morph_targets.size()) {
+		ERR_PRINT(("Mesh " + mesh_geometry_label(this) + ": tangents cannot be regenerated on a mesh with morph targets.").utf8().get_data());
+		return;
+	}
+	// The surface builder takes the mesh by reference; a mesh nobody holds
+	// yet would be freed when that reference goes, in the middle of this call.
+	ERR_FAIL_COND(!is_adopted());
+	const Ref<Mesh> self(this);
+	Vector<Ref<SurfaceTool>> tools;
+	for (int i = 0; i < get_surface_count(); i++) {
+		Ref<SurfaceTool> st = memnew(SurfaceTool);
+		st->create_from(self, i);
+		tools.push_back(st);
+	}
+	while (get_surface_count())
+		surface_remove(0);
+	for (int i = 0; i < tools.size(); i++) {
+		tools[i]->generate_tangents();
+		tools[i]->commit(self);
+	}
 }

@@ -6,7 +6,7 @@
 #include "core/object_type_db.h"
 
 Shader::Mode Shader::get_mode() const {
-	return (Mode)VisualServer::get_singleton()->shader_get_mode(shader);
+	return mode;
 }
 
 void Shader::set_code(const String &p_vertex, const String &p_fragment, const String &p_light, int p_fragment_ofs, int p_light_ofs) {
@@ -136,7 +136,8 @@ void Shader::register_custom_data_to_otdb() {
 	ObjectTypeDB::add_resource_base_extension("shd", "Shader");
 }
 
-Shader::Shader(Mode p_mode) {
+Shader::Shader(Mode p_mode) :
+		mode(p_mode) {
 	shader = VisualServer::get_singleton()->shader_create(VisualServer::ShaderMode(p_mode));
 }
 

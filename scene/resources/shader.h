@@ -37,6 +37,10 @@ public:
 
 private:
 	RID shader; // owned
+	// The mode given at construction. The server's never changes after it
+	// (nothing calls shader_set_mode), so the copy answers for it, also on
+	// servers that keep no modes.
+	Mode mode;
 	// "shader_param/<uniform>" -> uniform, rebuilt by get_param_list.
 	mutable HashMap<StringName, StringName, StringNameHasher> params_cache;
 	mutable bool params_cache_dirty = true;
@@ -46,7 +50,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	/// The server's mode of the shader.
+	/// The mode given at construction, which is the server's.
 	Mode get_mode() const;
 	/// Replaces the three code parts and emits "changed"; the parameter map
 	/// goes stale. The server compiles and reports errors.

@@ -302,10 +302,10 @@ void ShaderGraph::clear(ShaderType p_type) {
 /*************************************************************************/
 
 // The three checks every accessor makes, then the node as `n`.
-#define SG_NODE_OR_FAIL(m_cond)                            \
-	ERR_FAIL_INDEX(p_type, 3);                             \
-	ERR_FAIL_COND(!shader[p_type].node_map.has(p_id));     \
-	Node &n = shader[p_type].node_map[p_id];               \
+#define SG_NODE_OR_FAIL(m_cond)                        \
+	ERR_FAIL_INDEX(p_type, 3);                         \
+	ERR_FAIL_COND(!shader[p_type].node_map.has(p_id)); \
+	Node &n = shader[p_type].node_map[p_id];           \
 	ERR_FAIL_COND(m_cond)
 
 #define SG_NODE_OR_FAIL_V(m_cond, m_retval)                        \
@@ -317,14 +317,14 @@ void ShaderGraph::clear(ShaderType p_type) {
 // A setter that stores into a value and asks for a compilation, and its
 // getter that converts the value back.
 #define SG_VALUE(m_set, m_get, m_type, m_arg, m_kind, m_field, m_store, m_load, m_neutral) \
-	void ShaderGraph::m_set(ShaderType p_type, int p_id, m_arg p_value) {                \
-		SG_NODE_OR_FAIL(n.type != m_kind);                                               \
-		n.m_field = m_store;                                                             \
-		_request_update();                                                               \
-	}                                                                                    \
-	m_type ShaderGraph::m_get(ShaderType p_type, int p_id) const {                       \
-		SG_NODE_OR_FAIL_V(n.type != m_kind, m_neutral);                                  \
-		return m_load;                                                                   \
+	void ShaderGraph::m_set(ShaderType p_type, int p_id, m_arg p_value) {                  \
+		SG_NODE_OR_FAIL(n.type != m_kind);                                                 \
+		n.m_field = m_store;                                                               \
+		_request_update();                                                                 \
+	}                                                                                      \
+	m_type ShaderGraph::m_get(ShaderType p_type, int p_id) const {                         \
+		SG_NODE_OR_FAIL_V(n.type != m_kind, m_neutral);                                    \
+		return m_load;                                                                     \
 	}
 
 SG_VALUE(scalar_const_node_set_value, scalar_const_node_get_value, float, float, NODE_SCALAR_CONST, param1, p_value, float(n.param1), 0)
@@ -335,7 +335,7 @@ SG_VALUE(scalar_op_node_set_op, scalar_op_node_get_op, ShaderGraph::ScalarOp, Sc
 SG_VALUE(vec_op_node_set_op, vec_op_node_get_op, ShaderGraph::VecOp, VecOp, NODE_VEC_OP, param1, int(p_value), VecOp(int(n.param1)), VEC_MAX_OP)
 SG_VALUE(vec_scalar_op_node_set_op, vec_scalar_op_node_get_op, ShaderGraph::VecScalarOp, VecScalarOp, NODE_VEC_SCALAR_OP, param1, int(p_value), VecScalarOp(int(n.param1)), VEC_SCALAR_MAX_OP)
 SG_VALUE(rgb_op_node_set_op, rgb_op_node_get_op, ShaderGraph::RGBOp, RGBOp, NODE_RGB_OP, param1, int(p_value), RGBOp(int(n.param1)), RGB_MAX_OP)
-SG_VALUE(xform_vec_mult_node_set_no_translation, xform_vec_mult_node_get_no_translation, bool, bool, NODE_XFORM_VEC_MULT && n.type != NODE_XFORM_VEC_INV_MULT, param1, p_value, bool(n.param1), false)
+SG_VALUE(xform_vec_mult_node_set_no_translation, xform_vec_mult_node_get_no_translation, bool, bool, NODE_XFORM_VEC_MULT &&n.type != NODE_XFORM_VEC_INV_MULT, param1, p_value, bool(n.param1), false)
 SG_VALUE(scalar_input_node_set_value, scalar_input_node_get_value, float, float, NODE_SCALAR_INPUT, param2, p_value, float(n.param2), 0)
 SG_VALUE(vec_input_node_set_value, vec_input_node_get_value, Vector3, const Vector3 &, NODE_VEC_INPUT, param2, p_value, Vector3(n.param2), Vector3())
 SG_VALUE(rgb_input_node_set_value, rgb_input_node_get_value, Color, const Color &, NODE_RGB_INPUT, param2, p_value, Color(n.param2), Color())

@@ -134,8 +134,15 @@ void ShaderGraph::_add_node_code(ShaderType p_type, Node *p_node, const Vector<S
 				case RGB_OP_OVERLAY:
 				case RGB_OP_SOFT_LIGHT:
 				case RGB_OP_HARD_LIGHT: {
-					const char *first = op == RGB_OP_OVERLAY ? " = 2.0 * base * blend;\n" : op == RGB_OP_SOFT_LIGHT ? " = (base * (blend+0.5));\n" : " = (base * (2*blend));\n";
-					const char *second = op == RGB_OP_OVERLAY ? " = 1.0 - 2.0 * (1.0 - blend) * (1.0 - base);\n" : op == RGB_OP_SOFT_LIGHT ? " = (1 - (1-base) * (1-(blend-0.5)));\n" : " = (1 - (1-base) * (1-2*(blend-0.5)));\n";
+					// First and second tails, by mode: overlay, soft light, hard light.
+					static const char *const tails[3][2] = {
+						{ " = 2.0 * base * blend;\n", " = 1.0 - 2.0 * (1.0 - blend) * (1.0 - base);\n" },
+						{ " = (base * (blend+0.5));\n", " = (1 - (1-base) * (1-(blend-0.5)));\n" },
+						{ " = (base * (2*blend));\n", " = (1 - (1-base) * (1-2*(blend-0.5)));\n" },
+					};
+					const int mode_row = op == RGB_OP_OVERLAY ? 0 : (op == RGB_OP_SOFT_LIGHT ? 1 : 2);
+					const char *first = tails[mode_row][0];
+					const char *second = tails[mode_row][1];
 					r_code += H(0) + ";\n";
 					for (int a = 0; a < 3; a++) {
 						const String ax = shader_graph_axisn[a];

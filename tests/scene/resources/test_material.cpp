@@ -47,8 +47,9 @@ TEST_F(MaterialTest, NewFixedMaterialAgreesWithItsServerMaterial) {
 		SCOPED_TRACE(f);
 		const bool on = f == Material::FLAG_VISIBLE || f == Material::FLAG_LIGHTMAP_ON_UV2 || f == Material::FLAG_COLOR_ARRAY_SRGB;
 		EXPECT_EQ(m->get_flag(Material::Flag(f)), on);
-		if (f != Material::FLAG_VISIBLE) // a new server material is visible of itself
+		if (f != Material::FLAG_VISIBLE) { // a new server material is visible of itself
 			EXPECT_EQ(kept.flags[f], on);
+		}
 	}
 	EXPECT_EQ(m->get_depth_draw_mode(), Material::DEPTH_DRAW_OPAQUE_ONLY);
 	EXPECT_EQ(m->get_blend_mode(), Material::BLEND_MODE_MIX);

@@ -161,4 +161,79 @@ TEST_F(MeshDataToolTest, BadRecordIndices) {
 								}));
 }
 
+// A server whose surface 0 comes back with the arrays set here, whatever
+// was added: the tool must not trust what the server hands it.
+class MeshDataToolLyingServer : public FakeVisualServer {
+public:
+	Array arrays;
+	Array mesh_get_surface_arrays(RID p_mesh, int p_surface) override {
+		FakeVisualServer::mesh_get_surface_arrays(p_mesh, p_surface);
+		return arrays;
+	}
+	uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) override {
+		uint32_t format = 0;
+		for (int i = 0; i < arrays.size(); i++)
+			format |= arrays[i].get_type() == Variant::NIL ? 0 : 1 << i;
+		return format;
+	}
+	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) override {
+		return DVector<int>(arrays[Mesh::ARRAY_INDEX]).size();
+	}
+};
+
+TEST(MeshDataToolBadArrays, RefusedWithoutReadingPastThem) {
+	MeshDataToolLyingServer *vs = memnew(MeshDataToolLyingServer);
+	{
+		Ref<Mesh> mesh = memnew(Mesh);
+		Array good;
+		good.resize(Mesh::ARRAY_MAX);
+		DVector<Vector3> v;
+		v.push_back(Vector3());
+		v.push_back(Vector3(1, 0, 0));
+		v.push_back(Vector3(0, 1, 0));
+		good[Mesh::ARRAY_VERTEX] = v;
+		mesh->add_surface(Mesh::PRIMITIVE_TRIANGLES, good);
+		Ref<MeshDataTool> tool = memnew(MeshDataTool);
+
+		struct Row {
+			const char *what;
+			int slot;
+			Variant value;
+		};
+		DVector<Vector3> one_normal;
+		one_normal.push_back(Vector3(0, 0, 1));
+		DVector<float> short_tangents;
+		short_tangents.resize(5);
+		DVector<int> far_index;
+		far_index.push_back(0);
+		far_index.push_back(1);
+		far_index.push_back(7);
+		DVector<int> two_indices;
+		two_indices.push_back(0);
+		two_indices.push_back(1);
+		const Row rows[] = {
+			{ "one normal for three vertices", Mesh::ARRAY_NORMAL, one_normal },
+			{ "tangents short of four per vertex", Mesh::ARRAY_TANGENT, short_tangents },
+			{ "an index past the vertices", Mesh::ARRAY_INDEX, far_index },
+			{ "no whole triangle", Mesh::ARRAY_INDEX, two_indices },
+		};
+		for (const Row &r : rows) {
+			SCOPED_TRACE(r.what);
+			vs->arrays = good;
+			vs->arrays[r.slot] = r.value;
+			OutputCapture capture;
+			EXPECT_EQ(tool->create_from_surface(mesh, 0), ERR_INVALID_DATA);
+			EXPECT_EQ(capture.errors().size(), 1u);
+			EXPECT_EQ(tool->get_vertex_count(), 0);
+		}
+		// The triangle mesh refuses an index that names no vertex.
+		vs->arrays = good;
+		vs->arrays[Mesh::ARRAY_INDEX] = far_index;
+		OutputCapture capture;
+		EXPECT_TRUE(mesh->generate_triangle_mesh().is_null());
+		EXPECT_EQ(capture.errors().size(), 1u);
+	}
+	memdelete(vs);
+}
+
 } // namespace

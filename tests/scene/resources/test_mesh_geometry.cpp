@@ -171,4 +171,52 @@ TEST_F(MeshGeometry, SurfaceFromConvexMeshData) {
 	EXPECT_EQ((int)vs->surfaces(mesh->get_rid()).size(), 1);
 }
 
+TEST_F(MeshGeometry, RegeneratedTangentsKeepSurfaceOrderAndMaterials) {
+	Array a = geometry_test_arrays({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) });
+	DVector<Vector3> n;
+	DVector<Vector2> uv;
+	for (int i = 0; i < 3; i++)
+		n.push_back(Vector3(0, 0, 1));
+	uv.push_back(Vector2(0, 0));
+	uv.push_back(Vector2(1, 0));
+	uv.push_back(Vector2(0, 1));
+	a[Mesh::ARRAY_NORMAL] = n;
+	a[Mesh::ARRAY_TEX_UV] = uv;
+	Ref<FixedMaterial> m1 = memnew(FixedMaterial);
+	Ref<FixedMaterial> m2 = memnew(FixedMaterial);
+	mesh->add_surface(Mesh::PRIMITIVE_TRIANGLES, a, Array(), true);
+	mesh->surface_set_material(0, m1);
+	mesh->surface_set_name(0, "first");
+	mesh->add_surface(Mesh::PRIMITIVE_TRIANGLES, a);
+	mesh->surface_set_material(1, m2);
+	mesh->regen_normalmaps();
+	ASSERT_EQ(mesh->get_surface_count(), 2);
+	EXPECT_EQ(mesh->surface_get_material(0), m1);
+	EXPECT_EQ(mesh->surface_get_material(1), m2);
+	EXPECT_FALSE(mesh->surface_is_alpha_sorting_enabled(0));
+	EXPECT_EQ(mesh->surface_get_name(0), "");
+	EXPECT_NE(mesh->surface_get_format(0) & Mesh::ARRAY_FORMAT_TANGENT, 0u);
+
+	// With morph targets the surfaces could not come back: nothing changes.
+	Ref<Mesh> morphing = memnew(Mesh);
+	morphing->add_morph_target("a");
+	Array morphs;
+	Array target = a;
+	morphs.push_back(target);
+	morphing->add_surface(Mesh::PRIMITIVE_TRIANGLES, a, morphs);
+	ASSERT_EQ(morphing->get_surface_count(), 1);
+	OutputCapture capture;
+	morphing->regen_normalmaps();
+	EXPECT_EQ(capture.errors().size(), 1u);
+	EXPECT_EQ(morphing->get_surface_count(), 1);
+
+	// A mesh no reference holds yet is refused rather than freed by the
+	// reference the surface builder needs (AddressSanitizer).
+	Mesh *loose = memnew(Mesh);
+	loose->add_surface(Mesh::PRIMITIVE_TRIANGLES, a);
+	loose->regen_normalmaps();
+	EXPECT_EQ(loose->get_surface_count(), 1);
+	memdelete(loose);
+}
+
 } // namespace

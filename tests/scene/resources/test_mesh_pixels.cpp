@@ -171,23 +171,9 @@ TEST_F(MeshPixels, ShaderGraphMaterial) {
 	EXPECT_TRUE(varlo_test::image_matches_reference(img, "scene/resources/data/ref/mesh_shader_graph.png", 2, 4));
 }
 
-// The GLSL the driver compiled from the code of a graph using every node
-// kind must also pass the reference compiler: each program whose sources
-// carry the graph's value names is checked stage by stage.
-TEST_F(MeshPixels, ShaderGraphGlslPassesTheReferenceCompiler) {
-	Ref<ShaderGraph> g = memnew(MaterialShaderGraph);
-	shader_graph_fill_every_kind(g.ptr());
-	mq->flush();
-	for (int t = 0; t < ShaderGraph::SHADER_TYPE_MAX; t++)
-		ASSERT_EQ(g->get_graph_error(ShaderGraph::ShaderType(t)), ShaderGraph::GRAPH_OK);
-	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
-	m->set_shader(g);
-	Ref<Mesh> quad = mesh_pixels_quad();
-	quad->surface_set_material(0, m);
-	show(quad, Transform());
-	add_sun(Transform());
-	frame();
-
+// Checks with glslangValidator every compiled shader whose text carries the
+// value names of node 10 of a graph; returns how many there were.
+int mesh_pixels_check_graph_glsl() {
 	int checked = 0;
 	for (GLuint program = 1; program < 4096; program++) {
 		if (!glIsProgram(program))
@@ -210,7 +196,49 @@ TEST_F(MeshPixels, ShaderGraphGlslPassesTheReferenceCompiler) {
 			checked++;
 		}
 	}
-	EXPECT_GE(checked, 2);
+	return checked;
+}
+
+// The GLSL the driver compiled from the code of a graph using every node
+// kind must also pass the reference compiler: each program whose sources
+// carry the graph's value names is checked stage by stage.
+TEST_F(MeshPixels, ShaderGraphGlslPassesTheReferenceCompiler) {
+	Ref<ShaderGraph> g = memnew(MaterialShaderGraph);
+	shader_graph_fill_every_kind(g.ptr());
+	mq->flush();
+	for (int t = 0; t < ShaderGraph::SHADER_TYPE_MAX; t++)
+		ASSERT_EQ(g->get_graph_error(ShaderGraph::ShaderType(t)), ShaderGraph::GRAPH_OK);
+	Ref<ShaderMaterial> m = memnew(ShaderMaterial);
+	m->set_shader(g);
+	Ref<Mesh> quad = mesh_pixels_quad();
+	quad->surface_set_material(0, m);
+	show(quad, Transform());
+	add_sun(Transform());
+	frame();
+
+	EXPECT_GE(mesh_pixels_check_graph_glsl(), 2);
+}
+
+// The same for a canvas-item graph, drawn on a rectangle of a canvas.
+TEST_F(MeshPixels, CanvasShaderGraphGlslPassesTheReferenceCompiler) {
+	Ref<ShaderGraph> g = memnew(CanvasItemShaderGraph);
+	shader_graph_fill_every_kind(g.ptr());
+	mq->flush();
+	for (int t = 0; t < ShaderGraph::SHADER_TYPE_MAX; t++)
+		ASSERT_EQ(g->get_graph_error(ShaderGraph::ShaderType(t)), ShaderGraph::GRAPH_OK);
+	RID canvas = vs->canvas_create();
+	vs->viewport_attach_canvas(viewport, canvas);
+	RID item = vs->canvas_item_create();
+	vs->canvas_item_set_parent(item, canvas);
+	vs->canvas_item_add_rect(item, Rect2(4, 4, 32, 32), Color(1, 1, 1));
+	RID material = vs->canvas_item_material_create();
+	vs->canvas_item_material_set_shader(material, g->get_rid());
+	vs->canvas_item_set_material(item, material);
+	frame();
+	EXPECT_GE(mesh_pixels_check_graph_glsl(), 2);
+	vs->free(item);
+	vs->free(material);
+	vs->free(canvas);
 }
 
 } // namespace

@@ -9,12 +9,13 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "material_test_server.h"
-#include "shader_graph_test_util.h"
 #include "servers/visual/shader_language.h"
+#include "shader_graph_test_util.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,45 @@ TEST_F(ShaderGraphTest, EveryProducedTextPassesTheShaderLanguage) {
 			EXPECT_EQ(err, OK) << str(error) << " at line " << line << "\n"
 							   << str(codes[t]);
 		}
+	}
+}
+
+// The exact lines of single nodes, fed by vector node 1, scalar node 2 and
+// transform node 3 where they have inputs, in a material vertex graph.
+TEST_F(ShaderGraphTest, NodeLinesAreExact) {
+	struct Row {
+		SG::NodeType kind;
+		std::function<void(ShaderGraph *, int)> setup;
+		const char *expected;
+	};
+	const SG::ShaderType v = SG::SHADER_TYPE_VERTEX;
+	const Row rows[] = {
+		{ SG::NODE_SCALAR_CONST, [&](ShaderGraph *g, int id) { g->scalar_const_node_set_value(v, id, 0.5f); }, "float nd9sl0=0.5;\n" },
+		{ SG::NODE_SCALAR_CONST, nullptr, "float nd9sl0=0;\n" },
+		{ SG::NODE_VEC_CONST, [&](ShaderGraph *g, int id) { g->vec_const_node_set_value(v, id, Vector3(1, 2.5, -3)); }, "vec3 nd9sl0=vec3(1,2.5,-3);\n" },
+		{ SG::NODE_XFORM_CONST, nullptr, "mat4 nd9sl0=mat4(\n\tvec4(vec3(1,0,0),0),\n\tvec4(vec3(0,1,0),0),\n\tvec4(vec3(0,0,1),0),\n\tvec4(vec3(0,0,0),1)\n);" },
+		{ SG::NODE_DOT_PROD, nullptr, "float nd9sl0=dot(nd1sl0,nd1sl0);\n" },
+		{ SG::NODE_XFORM_VEC_INV_MULT, nullptr, "vec3 nd9sl0=(nd3sl0*vec4(nd1sl0,1)).xyz;\n" },
+		{ SG::NODE_SCALAR_FUNC, [&](ShaderGraph *g, int id) { g->scalar_func_node_set_function(v, id, SG::SCALAR_FUNC_SATURATE); }, "float nd9sl0=min(max(nd2sl0,0),1);\n" },
+		{ SG::NODE_SCALAR_OP, [&](ShaderGraph *g, int id) { g->scalar_op_node_set_op(v, id, SG::ScalarOp(42)); }, "float nd9sl0=\n" },
+		{ SG::NODE_RGB_INPUT, [&](ShaderGraph *g, int id) { g->rgb_input_node_set_value(v, id, Color(1, 0.5, 0.25, 1)); }, "uniform color Color=vec4(1,0.5,0.25,1);\nvec3 nd9sl0=Color.rgb;\n" },
+		{ SG::NODE_TEXTURE_INPUT, nullptr, "uniform texture Tex;vec4 rt_read_tex9=tex(Tex,nd1sl0.xy);\n" },
+		{ SG::NODE_DEFAULT_TEXTURE, nullptr, "vec3 nd9sl0=vec3(0,0,0);\nfloat nd9sl1=1.0;\n" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.expected);
+		Ref<ShaderGraph> g = memnew(MaterialShaderGraph);
+		g->node_add(v, SG::NODE_VEC_CONST, 1);
+		g->node_add(v, SG::NODE_SCALAR_CONST, 2);
+		g->node_add(v, SG::NODE_XFORM_CONST, 3);
+		g->node_add(v, r.kind, 9);
+		if (r.setup)
+			r.setup(g.ptr(), 9);
+		const int source[3] = { 2, 1, 3 };
+		for (int s = 0; s < SG::get_node_input_slot_count(g->get_mode(), v, r.kind); s++)
+			ASSERT_EQ(g->connect_node(v, source[SG::get_node_input_slot_type(g->get_mode(), v, r.kind, s)], 0, 9, s), OK);
+		g->_update_shader();
+		EXPECT_NE(str(g->get_vertex_code()).find(r.expected), std::string::npos) << str(g->get_vertex_code());
 	}
 }
 
