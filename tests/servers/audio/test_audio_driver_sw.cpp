@@ -1,7 +1,7 @@
 /*************************************************************************/
-/*  test_audio_server_sw.cpp                                             */
+/*  test_audio_driver_sw.cpp                                             */
 /*************************************************************************/
-#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_driver_sw.h"
 
 #include "core/globals.h"
 #include "support/test_env.h"
