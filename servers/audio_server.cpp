@@ -134,5 +134,6 @@ void AudioServer::_bind_methods() {
 	AS_BIND_CONSTANT(REVERB_HALL);
 
 	// The resampled streams size their buffers from it too.
-	GLOBAL_DEF("audio/stream_buffering_ms", 500);
+	if (Globals::get_singleton())
+		GLOBAL_DEF("audio/stream_buffering_ms", 500);
 }

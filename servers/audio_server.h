@@ -38,7 +38,7 @@ protected:
 public:
 	typedef uint32_t ChannelID;
 	// Names no channel; never a valid handle.
-	static const ChannelID INVALID_CHANNEL = 0xFFFFFFFF;
+	static constexpr ChannelID INVALID_CHANNEL = 0xFFFFFFFF;
 
 	// Same names and values as AudioServer's.
 	enum FilterType {

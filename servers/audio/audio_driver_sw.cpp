@@ -27,6 +27,11 @@ AudioDriverSW::AudioDriverSW() :
 		_mix_amount(0) {
 }
 
+AudioDriverSW::~AudioDriverSW() {
+	if (singleton == this)
+		singleton = nullptr;
+}
+
 void AudioDriverSW::update_mix_time(int p_frames) {
 	_mix_amount += p_frames;
 	_last_mix_time = OS::get_singleton()->get_ticks_usec();

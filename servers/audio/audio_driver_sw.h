@@ -106,7 +106,8 @@ public:
 	void set_singleton();
 
 	AudioDriverSW();
-	virtual ~AudioDriverSW() {}
+	// Clears the active driver when it is this one.
+	virtual ~AudioDriverSW();
 };
 
 // Holds the active driver's lock for its scope; nothing without a driver.

@@ -222,7 +222,7 @@ void AudioMixerSW::channel_set_chorus(ChannelID p_channel, float p_chorus) {
 
 void AudioMixerSW::channel_set_reverb(ChannelID p_channel, ReverbRoomType p_room, float p_reverb) {
 	int p_room_type = p_room;
-	ERR_FAIL_INDEX(p_room_type, max_reverbs);
+	ERR_FAIL_INDEX(p_room_type, MAX_REVERBS);
 	Channel *c = _get_channel(p_channel);
 	if (!c || !isfinite(p_reverb))
 		return;

@@ -228,9 +228,9 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	if (loop_format != AS::SAMPLE_LOOP_NONE && !(loop_begin >= 0 && loop_begin < loop_end && loop_end <= length))
 		loop_format = AS::SAMPLE_LOOP_NONE;
 
-	int64_t loop_begin_fp = (int64_t)loop_begin << MIX_FRAC_BITS;
-	int64_t loop_end_fp = (int64_t)loop_end << MIX_FRAC_BITS;
-	int64_t length_fp = (int64_t)length << MIX_FRAC_BITS;
+	int64_t loop_begin_fp = (int64_t)loop_begin * MIX_FRAC_LEN;
+	int64_t loop_end_fp = (int64_t)loop_end * MIX_FRAC_LEN;
+	int64_t length_fp = (int64_t)length * MIX_FRAC_LEN;
 	int64_t begin_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_begin_fp : 0;
 	int64_t end_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_end_fp : length_fp;
 	int todo = mix_chunk_size;
@@ -286,8 +286,10 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	}
 
 	// The direction stays; only the size follows the current rate.
-	int32_t magnitude = (int32_t)((((int64_t)c.speed) << MIX_FRAC_BITS) / (int64_t)mix_rate);
-	c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
+	int32_t magnitude = (int32_t)(((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate);
+	// A zero step keeps the old one, and with it the direction.
+	if (magnitude != 0)
+		c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
 
 	ResamplerState rstate;
 	for (int i = 0; i < mix_channels; i++) {

@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+// The largest data block whose size and pad still fit a signed 32-bit count.
+static const int64_t SAMPLE_STORE_MAX_BYTES = INT32_MAX - SampleManagerMallocSW::SAMPLE_PAD_BYTES;
+
 RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stereo, int p_length) {
 	ERR_FAIL_COND_V(p_format == AS::SAMPLE_FORMAT_IMA_ADPCM && p_stereo, RID());
 	// A negative length or one whose size overflows would size a wrong block.
@@ -20,7 +23,7 @@ RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stere
 		n *= 2;
 	else if (p_format == AS::SAMPLE_FORMAT_IMA_ADPCM)
 		n = (n + (n & 1)) / 2 + 4;
-	ERR_FAIL_COND_V(n > INT32_MAX - SAMPLE_PAD_BYTES, RID());
+	ERR_FAIL_COND_V(n > SAMPLE_STORE_MAX_BYTES, RID());
 
 	Sample *s = memnew(Sample);
 	s->data = Memory::alloc_static((size_t)n + SAMPLE_PAD_BYTES, "sample");
@@ -78,8 +81,8 @@ void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t>
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	int buff_size = p_buffer.size();
-	ERR_FAIL_COND(buff_size == 0);
-	ERR_FAIL_COND(s->length_bytes != buff_size);
+	ERR_FAIL_COND(buff_size==0);
+	ERR_FAIL_COND(s->length_bytes!=buff_size);
 
 	DVector<uint8_t>::Read r = p_buffer.read();
 	uint8_t *data = (uint8_t *)s->data;
@@ -109,7 +112,7 @@ void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
 }
 
 void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
-	ERR_FAIL_COND(p_rate < 1);
+	ERR_FAIL_COND(p_rate<1);
 	Sample *s = sample_owner.get(p_sample);
 	ERR_FAIL_COND(!s);
 	s->mix_rate = p_rate;

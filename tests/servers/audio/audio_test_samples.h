@@ -1,0 +1,82 @@
+/*************************************************************************/
+/*  audio_test_samples.h                                                 */
+/*************************************************************************/
+#ifndef VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H
+#define VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H
+
+// Samples the audio tests play: 16-bit frames made from a function of the
+// frame index, stored in a sample store, and the frequency and level
+// measures the tests read back from mixed output.
+
+#include "servers/audio/sample_manager_sw.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <functional>
+#include <vector>
+
+namespace varlo_audio_samples {
+
+// A mono (or, with p_right, stereo) PCM16 sample of p_frames frames whose
+// frame i holds p_left(i) (and p_right(i)).
+inline RID make_pcm16(SampleManagerSW *p_store, int p_frames, const std::function<int16_t(int)> &p_left, const std::function<int16_t(int)> &p_right = nullptr) {
+	bool stereo = (bool)p_right;
+	RID s = p_store->sample_create(AS::SAMPLE_FORMAT_PCM16, stereo, p_frames);
+	DVector<uint8_t> bytes;
+	bytes.resize(p_frames * (stereo ? 4 : 2));
+	{
+		DVector<uint8_t>::Write w = bytes.write();
+		int16_t *d = (int16_t *)w.ptr();
+		for (int i = 0; i < p_frames; i++) {
+			if (stereo) {
+				d[i * 2] = p_left(i);
+				d[i * 2 + 1] = p_right(i);
+			} else {
+				d[i] = p_left(i);
+			}
+		}
+	}
+	p_store->sample_set_data(s, bytes);
+	return s;
+}
+
+// One channel (0 left, 1 right) of interleaved stereo frames.
+inline std::vector<double> side(const std::vector<int32_t> &p_frames, int p_side) {
+	std::vector<double> out;
+	for (size_t i = p_side; i < p_frames.size(); i += 2)
+		out.push_back(p_frames[i]);
+	return out;
+}
+
+// Root mean square.
+inline double rms(const std::vector<double> &p_values) {
+	double sum = 0;
+	for (double v : p_values)
+		sum += v * v;
+	return p_values.empty() ? 0 : sqrt(sum / p_values.size());
+}
+
+// The frequency of a steady tone, from its upward zero crossings (linearly
+// placed between samples) over the whole block.
+inline double frequency(const std::vector<double> &p_values, double p_rate) {
+	double first = -1, last = -1;
+	int crossings = 0;
+	for (size_t i = 1; i < p_values.size(); i++) {
+		if (p_values[i - 1] < 0 && p_values[i] >= 0) {
+			double at = (i - 1) + (-p_values[i - 1]) / (p_values[i] - p_values[i - 1]);
+			if (first < 0)
+				first = at;
+			else
+				crossings++;
+			last = at;
+		}
+	}
+	if (crossings == 0)
+		return 0;
+	return crossings * p_rate / (last - first);
+}
+
+} // namespace varlo_audio_samples
+
+#endif // VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H

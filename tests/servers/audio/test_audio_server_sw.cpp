@@ -1,0 +1,387 @@
+/*************************************************************************/
+/*  test_audio_server_sw.cpp                                             */
+/*************************************************************************/
+// The software audio server on a driver the test pulls by hand: the test's
+// thread plays the driver's, so every chunk happens where the test can see
+// it. init starts the stream update thread, which is why this suite is
+// declared among the thread suites.
+
+#include "servers/audio/audio_server_sw.h"
+
+#include "audio_test_samples.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using varlo_audio_samples::make_pcm16;
+
+class HandDriver : public AudioDriverSW {
+public:
+	OutputFormat format = OUTPUT_STEREO;
+	int started = 0;
+
+	const char *get_name() const override { return "Hand"; }
+	Error init() override { return OK; }
+	void start() override { started++; }
+	int get_mix_rate() const override { return 44100; }
+	OutputFormat get_output_format() const override { return format; }
+	void lock() override {}
+	void unlock() override {}
+	void finish() override {}
+
+	// One period of p_frames frames, as the driver's thread would ask.
+	std::vector<int32_t> pull(int p_frames, int p_channels = 2) {
+		std::vector<int32_t> out(p_frames * p_channels + 8, 0x5A5A5A5A);
+		audio_server_process(p_frames, out.data());
+		// Nothing past the period.
+		for (int i = 0; i < 8; i++)
+			EXPECT_EQ(out[p_frames * p_channels + i], 0x5A5A5A5A);
+		out.resize(p_frames * p_channels);
+		return out;
+	}
+};
+
+// A stream that writes a fixed frame and counts what it is asked.
+class FixedStream : public AudioServer::AudioStream {
+public:
+	int channels = 2;
+	std::vector<int32_t> frame = { 0, 0, 0, 0 };
+	bool gives = true;
+	std::vector<int> mixed;
+	std::atomic<int> updates{ 0 };
+	std::atomic<bool> thread_updates{ true };
+	std::function<void()> during_mix;
+
+	int get_channel_count() const override { return channels; }
+	void set_mix_rate(int) override {}
+	bool mix(int32_t *p_buffer, int p_frames) override {
+		mixed.push_back(p_frames);
+		for (int i = 0; i < p_frames; i++)
+			for (int c = 0; c < channels && c < 4; c++)
+				p_buffer[i * channels + c] = frame[c];
+		if (during_mix)
+			during_mix();
+		return gives;
+	}
+	void update() override { updates++; }
+	bool can_update_mt() const override { return thread_updates; }
+};
+
+struct ServerFixture : public ::testing::Test {
+	HandDriver driver;
+	SampleManagerMallocSW store;
+	AudioServerSW *server = nullptr;
+	std::vector<RID> rids;
+
+	void SetUp() override {
+		driver.set_singleton();
+		server = memnew(AudioServerSW(&store));
+		server->init();
+	}
+	void TearDown() override {
+		for (RID r : rids)
+			server->free(r);
+		server->finish();
+		memdelete(server);
+	}
+	RID keep(RID p_rid) {
+		rids.push_back(p_rid);
+		return p_rid;
+	}
+	RID stream(FixedStream *p_stream) {
+		RID s = keep(server->audio_stream_create(p_stream));
+		server->stream_set_active(s, true);
+		return s;
+	}
+};
+
+// ((x >> 12) x gain) >> 8, then x 256 at the driver; gain 1228 at defaults.
+int32_t stream_out(int64_t p_sample, int64_t p_gain = 1228) {
+	int64_t v = ((p_sample >> 12) * p_gain) >> 8;
+	v = v > 8388607 ? 8388607 : (v < -8388608 ? -8388608 : v);
+	return (int32_t)(v * 256);
+}
+
+} // namespace
+
+TEST_F(ServerFixture, InitStartsTheDriverOnAStereoMixer) {
+	EXPECT_EQ(driver.started, 1);
+	EXPECT_EQ(server->get_default_channel_count(), 2);
+	EXPECT_EQ(server->get_default_mix_rate(), 44100);
+	EXPECT_NE(server->get_mixer(), nullptr);
+}
+
+TEST_F(ServerFixture, LongRequestIsMixedInChunks) {
+	FixedStream s;
+	stream(&s);
+	driver.pull(10000);
+	EXPECT_EQ(s.mixed, (std::vector<int>{ 4096, 4096, 1808 }));
+	EXPECT_DOUBLE_EQ(server->get_output_delay(), 10000.0 / 44100.0);
+}
+
+TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
+	const int32_t x = 32767 * 65536;
+	struct Row {
+		int channels;
+		std::vector<int32_t> frame;
+		int32_t left, right;
+		bool asked;
+	};
+	const Row rows[] = {
+		{ 2, { x, -x, 0, 0 }, stream_out(x), stream_out(-x), true },
+		{ 1, { x, 0, 0, 0 }, stream_out(x), stream_out(x), true },
+		// Front and rear of a side summed and halved.
+		{ 4, { x, 1000 << 16, x, 1000 << 16 }, stream_out(x), stream_out(1000 << 16), true },
+		{ 3, { x, x, x, 0 }, 0, 0, false },
+		{ 6, { x, x, x, x }, 0, 0, false },
+		{ 0, { x, x, x, x }, 0, 0, false },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.channels);
+		FixedStream s;
+		s.channels = r.channels;
+		s.frame = r.frame;
+		RID id = stream(&s);
+		std::vector<int32_t> out = driver.pull(64);
+		EXPECT_EQ(out[0], r.left);
+		EXPECT_EQ(out[1], r.right);
+		EXPECT_EQ(out[126], r.left);
+		EXPECT_EQ(s.mixed.empty(), !r.asked);
+		server->free(id);
+		rids.pop_back();
+	}
+}
+
+// A stream with nothing to give adds nothing; two streams add up, A first.
+TEST_F(ServerFixture, StreamsAddUpAndAFalseMixAddsNothing) {
+	FixedStream a, b, silent;
+	a.frame = { 100 << 16, 0, 0, 0 };
+	b.frame = { 300 << 16, 0, 0, 0 };
+	silent.frame = { 30000 << 16, 30000 << 16, 0, 0 };
+	silent.gives = false;
+	stream(&a);
+	stream(&b);
+	stream(&silent);
+	std::vector<int32_t> out = driver.pull(16);
+	EXPECT_EQ(out[0], stream_out(100 << 16) + stream_out(300 << 16));
+	EXPECT_EQ(out[1], 0);
+}
+
+// Stream gain times a full-scale sample used to overflow 32-bit arithmetic
+// and wrap to the other sign: it is clamped at the top instead.
+TEST_F(ServerFixture, LoudStreamClampsInsteadOfWrapping) {
+	FixedStream s;
+	s.frame = { 32767 * 65536, -32768 * 65536, 0, 0 };
+	RID id = stream(&s);
+	server->set_stream_global_volume_scale(100);
+	server->stream_set_volume_scale(id, 10);
+	std::vector<int32_t> out = driver.pull(16);
+	EXPECT_EQ(out[0], 2147483392);
+	EXPECT_EQ(out[1], -2147483647 - 1);
+	EXPECT_EQ(server->read_output_peak(), 8388608u);
+	EXPECT_EQ(server->read_output_peak(), 0u);
+}
+
+TEST_F(ServerFixture, StreamActivationAndFree) {
+	FixedStream s;
+	RID id = keep(server->audio_stream_create(&s));
+	EXPECT_FALSE(server->stream_is_active(id));
+	driver.pull(16);
+	EXPECT_TRUE(s.mixed.empty());
+	server->stream_set_active(id, true);
+	server->stream_set_active(id, true);
+	EXPECT_TRUE(server->stream_is_active(id));
+	driver.pull(16);
+	EXPECT_EQ(s.mixed.size(), 1u);
+	server->free(id);
+	rids.clear();
+	driver.pull(16);
+	EXPECT_EQ(s.mixed.size(), 1u);
+	varlo_test::OutputCapture cap;
+	EXPECT_FALSE(server->stream_is_active(id));
+	server->free(id);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !s ' is true. returned: false" }));
+}
+
+// The thread refreshes the streams that allow it; update() the others.
+TEST_F(ServerFixture, UpdateThreadAndMainLoopShareTheStreams) {
+	FixedStream threaded, main_only;
+	main_only.thread_updates = false;
+	stream(&threaded);
+	stream(&main_only);
+	for (int i = 0; i < 400 && threaded.updates < 3; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_GE(threaded.updates.load(), 3);
+	EXPECT_EQ(main_only.updates.load(), 0);
+	server->update();
+	EXPECT_EQ(main_only.updates.load(), 1);
+}
+
+// A 440 Hz tone at half volume, centred: levels of 1024 a side, so the
+// driver sees 1024 x s / 16 x 256 = 16384 s.
+TEST_F(ServerFixture, VoicePlaysATone) {
+	RID tone = keep(make_pcm16(&store, 44100, [](int i) { return (int16_t)lrint(16384 * sin(2 * M_PI * 440 * i / 44100.0)); }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 44100);
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	server->voice_set_volume(v, 0.5);
+	EXPECT_TRUE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(44100);
+	std::vector<double> left = varlo_audio_samples::side(out, 0);
+	std::vector<double> right = varlo_audio_samples::side(out, 1);
+	EXPECT_NEAR(varlo_audio_samples::frequency(left, 44100), 440, 0.5);
+	EXPECT_NEAR(varlo_audio_samples::rms(left), 16384.0 * 16384 / sqrt(2.0), 16384.0 * 16384 * 0.005);
+	EXPECT_EQ(left, right);
+	EXPECT_FLOAT_EQ(server->voice_get_volume(v), 0.5f);
+	server->voice_stop(v);
+	EXPECT_TRUE(server->voice_is_active(v));
+	out = driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+	EXPECT_EQ(out[1000], 0);
+}
+
+TEST_F(ServerFixture, VoiceEndsWithItsSample) {
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, blip);
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// A play whose sample is gone allocates no channel: the voice used to stay
+// "active" for ever although nothing would sound.
+TEST_F(ServerFixture, PlayOfNoSampleLeavesTheVoiceInactive) {
+	RID v = keep(server->voice_create());
+	server->voice_play(v, RID());
+	EXPECT_TRUE(server->voice_is_active(v));
+	driver.pull(64);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// A play queued while a chunk is mixed (between the commands and the sweep)
+// used to be undone by the sweep of that chunk: the voice read inactive
+// although its play was still to come.
+TEST_F(ServerFixture, SweepLeavesAPendingPlayAlone) {
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, blip);
+	FixedStream s;
+	s.gives = false;
+	bool replayed = false;
+	s.during_mix = [&]() {
+		if (!replayed)
+			server->voice_play(v, blip);
+		replayed = true;
+	};
+	stream(&s);
+	driver.pull(512);
+	EXPECT_TRUE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(512);
+	EXPECT_EQ(out[0], (2048 * 1000 >> 4) * 256);
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// The ring holds 1023 commands; more used to be dropped without a word, so a
+// lost stop left a voice playing. The main thread now applies what waits.
+TEST_F(ServerFixture, FullRingLosesNoCommand) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 1000);
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	varlo_test::OutputCapture cap;
+	for (int i = 0; i < 3000; i++)
+		server->voice_set_volume(v, (i % 100) / 100.0f);
+	server->voice_stop(v);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The voice command ring is full: the main thread applies the waiting commands itself." });
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(512);
+	EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(ServerFixture, FxScaleRescalesPlayingVoices) {
+	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
+	RID a = keep(server->voice_create());
+	server->voice_play(a, tone);
+	server->voice_set_volume(a, 0.5);
+	driver.pull(16);
+	server->set_fx_global_volume_scale(2);
+	EXPECT_EQ(server->get_fx_global_volume_scale(), 2.0f);
+	driver.pull(16);
+	EXPECT_FLOAT_EQ(server->voice_get_volume(a), 1.0f);
+}
+
+TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
+	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	driver.pull(16);
+	varlo_test::OutputCapture cap;
+	server->voice_set_volume(v, NAN);
+	server->voice_set_pan(v, INFINITY);
+	server->voice_set_mix_rate(v, -1);
+	EXPECT_EQ(cap.errors().size(), 3u);
+	driver.pull(16);
+	EXPECT_EQ(server->voice_get_volume(v), 1.0f);
+	EXPECT_EQ(server->voice_get_pan(v), 0.0f);
+	EXPECT_EQ(server->voice_get_mix_rate(v), 44100);
+	cap.take();
+	EXPECT_EQ(server->voice_get_volume(RID()), 0.0f);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: 0" }));
+}
+
+// Every driver is handed two samples a frame from a stereo mixer; a wider
+// driver gets them spread (a quad mixer read as stereo garbled the sound).
+TEST_F(ServerFixture, WiderDriversGetTheStereoMixSpread) {
+	FixedStream s;
+	s.frame = { 1000 << 16, 3000 << 16, 0, 0 };
+	stream(&s);
+	const int32_t l = stream_out(1000 << 16), r = stream_out(3000 << 16);
+	struct Row {
+		AudioDriverSW::OutputFormat format;
+		std::vector<int32_t> frame;
+	};
+	const Row rows[] = {
+		{ AudioDriverSW::OUTPUT_MONO, { (l + r) / 2 } },
+		{ AudioDriverSW::OUTPUT_QUAD, { l, r, l, r } },
+		{ AudioDriverSW::OUTPUT_5_1, { l, r, 0, 0, l, r } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.format);
+		driver.format = row.format;
+		const int width = (int)row.frame.size();
+		std::vector<int32_t> out = driver.pull(5000, width);
+		for (int i : { 0, 4095, 4096, 4999 })
+			EXPECT_EQ(std::vector<int32_t>(out.begin() + i * width, out.begin() + (i + 1) * width), row.frame) << "frame " << i;
+	}
+	driver.format = AudioDriverSW::OUTPUT_STEREO;
+}
+
+// With no driver at all, lock and unlock used to dereference a null driver.
+TEST(AudioServerSWWithoutDriver, RunsSilentAndLocksNothing) {
+	ASSERT_EQ(AudioDriverSW::get_singleton(), nullptr);
+	SampleManagerMallocSW store;
+	AudioServerSW *server = memnew(AudioServerSW(&store));
+	server->lock();
+	server->unlock();
+	server->init();
+	EXPECT_EQ(server->get_default_mix_rate(), 44100);
+	EXPECT_EQ(server->get_mix_time(), 0.0);
+	RID v = server->voice_create();
+	RID s = server->sample_create(AS::SAMPLE_FORMAT_PCM8, false, 10);
+	server->voice_play(v, s);
+	server->free(v);
+	server->free(s);
+	server->finish();
+	memdelete(server);
+}
