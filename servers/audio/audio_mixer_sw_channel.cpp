@@ -133,7 +133,7 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 		if (use_filter) {
 			const Channel::Filter::Coefs &k = p_state->coefs;
 			Channel::Mix::Filter &fl = *p_state->filter_l;
-			float pre = (float)final;
+			float pre = (float) final;
 			float out = k.b0 * pre + k.b1 * fl.hb[0] + k.b2 * fl.hb[1] + k.a1 * fl.ha[0] + k.a2 * fl.ha[1];
 			fl.ha[1] = fl.ha[0];
 			fl.hb[1] = fl.hb[0];
@@ -179,17 +179,17 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 }
 
 // Cubic renders as raw: no cubic kernel exists.
-#define MIXER_RESAMPLE_MODES(m_filter, m_fx)                                                                                                \
-	if (mix_channels == MIX_STEREO) {                                                                                                        \
-		if (interpolation_type == INTERPOLATION_LINEAR)                                                                                      \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_STEREO>(p_src, p_dst, p_state);          \
-		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                                        \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_STEREO>(p_src, p_dst, p_state);             \
-	} else {                                                                                                                                 \
-		if (interpolation_type == INTERPOLATION_LINEAR)                                                                                      \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_QUAD>(p_src, p_dst, p_state);            \
-		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                                        \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_QUAD>(p_src, p_dst, p_state);               \
+#define MIXER_RESAMPLE_MODES(m_filter, m_fx)                                                                                      \
+	if (mix_channels == MIX_STEREO) {                                                                                             \
+		if (interpolation_type == INTERPOLATION_LINEAR)                                                                           \
+			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_STEREO>(p_src, p_dst, p_state); \
+		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                            \
+			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_STEREO>(p_src, p_dst, p_state);    \
+	} else {                                                                                                                      \
+		if (interpolation_type == INTERPOLATION_LINEAR)                                                                           \
+			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_QUAD>(p_src, p_dst, p_state);   \
+		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                            \
+			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_QUAD>(p_src, p_dst, p_state);      \
 	}
 
 template <class Depth, bool is_stereo, bool is_ima_adpcm>

@@ -360,7 +360,8 @@ TEST_F(MixerFixture, QuadMixIsHandedOutFoldedToStereo) {
 
 TEST_F(MixerFixture, HandsOutChunksLazilyWithTheStepCallback) {
 	int steps = 0;
-	AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false, AudioMixerSW::INTERPOLATION_LINEAR, [](void *p) { (*(int *)p)++; }, &steps);
+	AudioMixerSW mixer(
+			&store, 10, 44100, AudioMixerSW::MIX_STEREO, false, AudioMixerSW::INTERPOLATION_LINEAR, [](void *p) { (*(int *)p)++; }, &steps);
 	EXPECT_EQ(mixer.get_step_usecs(), 11609u);
 	std::vector<int32_t> out(2000);
 	EXPECT_EQ(mixer.mix(out.data(), 1000), 2);

@@ -341,29 +341,38 @@ TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
 }
 
 // Every driver is handed two samples a frame from a stereo mixer; a wider
-// driver gets them spread (a quad mixer read as stereo garbled the sound).
+// driver gets them spread. A four- or six-channel driver used to get a quad
+// mixer, whose four values a frame were handed out as if they were two.
 TEST_F(ServerFixture, WiderDriversGetTheStereoMixSpread) {
-	FixedStream s;
-	s.frame = { 1000 << 16, 3000 << 16, 0, 0 };
-	stream(&s);
-	const int32_t l = stream_out(1000 << 16), r = stream_out(3000 << 16);
+	RID tone = make_pcm16(&store, 20000, [](int) { return (int16_t)16384; });
+	// Each side's level 2048: 2048 x 16384 / 16, then x 256.
+	const int32_t l = ((2048 * 16384) >> 4) * 256;
 	struct Row {
 		AudioDriverSW::OutputFormat format;
 		std::vector<int32_t> frame;
 	};
 	const Row rows[] = {
-		{ AudioDriverSW::OUTPUT_MONO, { (l + r) / 2 } },
-		{ AudioDriverSW::OUTPUT_QUAD, { l, r, l, r } },
-		{ AudioDriverSW::OUTPUT_5_1, { l, r, 0, 0, l, r } },
+		{ AudioDriverSW::OUTPUT_MONO, { l } },
+		{ AudioDriverSW::OUTPUT_QUAD, { l, l, l, l } },
+		{ AudioDriverSW::OUTPUT_5_1, { l, l, 0, 0, l, l } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.format);
+		// A server is built for the driver it finds at init.
+		server->finish();
+		memdelete(server);
 		driver.format = row.format;
+		server = memnew(AudioServerSW(&store));
+		server->init();
+		RID v = server->voice_create();
+		server->voice_play(v, tone);
 		const int width = (int)row.frame.size();
 		std::vector<int32_t> out = driver.pull(5000, width);
-		for (int i : { 0, 4095, 4096, 4999 })
+		for (int i : { 0, 511, 512, 4095, 4096, 4999 })
 			EXPECT_EQ(std::vector<int32_t>(out.begin() + i * width, out.begin() + (i + 1) * width), row.frame) << "frame " << i;
+		server->free(v);
 	}
+	server->free(tone);
 	driver.format = AudioDriverSW::OUTPUT_STEREO;
 }
 
