@@ -4,8 +4,9 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// The physics, positional sound and audio servers are not part of the
-// engine yet, so their per-frame calls have nothing to reach.
+// The physics and positional sound servers are not part of the engine yet,
+// so their per-frame calls have nothing to reach; the audio server refreshes
+// its main-thread streams after drawing.
 
 #include "main/main.h"
 
@@ -17,6 +18,7 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 #include "main/performance.h"
+#include "servers/audio_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -112,6 +114,9 @@ bool Main::iteration() {
 			force_redraw_requested = false;
 		}
 	}
+
+	if (AudioServer::get_singleton())
+		AudioServer::get_singleton()->update();
 
 	for (int i = 0; i < ScriptServer::get_language_count(); i++)
 		ScriptServer::get_language(i)->frame();

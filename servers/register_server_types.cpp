@@ -8,9 +8,9 @@
 // server must exist by then and must not be replaced afterwards. The server
 // classes register their own types when their first instance is made.
 //
-// Only the visual server exists so far; the audio, physics and positional
-// sound servers join this list, in this order after it, when they are built:
-// "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
+// The visual and audio servers exist so far; the physics and positional
+// sound servers join this list, in this order after them, when they are
+// built: "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
 // "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D". The 2D physics
 // query and state classes need no server and are registered already.
 
@@ -18,6 +18,7 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/visual_server.h"
 
@@ -34,6 +35,11 @@ void register_server_types() {
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
 	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+	// A program built without sound (tools, tests) has no audio server.
+	if (AudioServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("AudioServer", AudioServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("AS", AudioServer::get_singleton()));
+	}
 }
 
 void unregister_server_types() {

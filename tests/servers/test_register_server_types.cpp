@@ -7,12 +7,14 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/fake_visual_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,4 +76,28 @@ TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
 	}
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DShapeQueryParameters", "set_exclude", true));
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DDirectSpaceState", "intersect_ray", true));
+}
+
+TEST(RegisterServerTypes, PublishesTheAudioServerAfterTheVisualServer) {
+	Globals *globals = memnew(Globals);
+	FakeVisualServer vs;
+	SampleManagerMallocSW store;
+	AudioServerSW *audio = memnew(AudioServerSW(&store));
+
+	register_server_types();
+
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	std::vector<std::string> names;
+	for (List<Globals::Singleton>::Element *E = published.front(); E; E = E->next()) {
+		names.push_back(str(E->get().name));
+		if (names.back() == "AudioServer" || names.back() == "AS") {
+			EXPECT_EQ(E->get().ptr, audio);
+		}
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "VisualServer", "VS", "AudioServer", "AS" }));
+
+	unregister_server_types();
+	memdelete(audio);
+	memdelete(globals);
 }
