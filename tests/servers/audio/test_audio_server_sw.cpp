@@ -22,57 +22,8 @@ namespace {
 
 using varlo_audio_samples::make_pcm16;
 
-class HandDriver : public AudioDriverSW {
-public:
-	OutputFormat format = OUTPUT_STEREO;
-	int started = 0;
-
-	const char *get_name() const override { return "Hand"; }
-	Error init() override { return OK; }
-	void start() override { started++; }
-	int get_mix_rate() const override { return 44100; }
-	OutputFormat get_output_format() const override { return format; }
-	void lock() override {}
-	void unlock() override {}
-	void finish() override {}
-
-	// One period of p_frames frames, as the driver's thread would ask.
-	std::vector<int32_t> pull(int p_frames, int p_channels = 2) {
-		std::vector<int32_t> out(p_frames * p_channels + 8, 0x5A5A5A5A);
-		audio_server_process(p_frames, out.data());
-		// Nothing past the period.
-		for (int i = 0; i < 8; i++)
-			EXPECT_EQ(out[p_frames * p_channels + i], 0x5A5A5A5A);
-		out.resize(p_frames * p_channels);
-		return out;
-	}
-};
-
-// A stream that writes a fixed frame and counts what it is asked.
-class FixedStream : public AudioServer::AudioStream {
-public:
-	int channels = 2;
-	std::vector<int32_t> frame = { 0, 0, 0, 0 };
-	bool gives = true;
-	std::vector<int> mixed;
-	std::atomic<int> updates{ 0 };
-	std::atomic<bool> thread_updates{ true };
-	std::function<void()> during_mix;
-
-	int get_channel_count() const override { return channels; }
-	void set_mix_rate(int) override {}
-	bool mix(int32_t *p_buffer, int p_frames) override {
-		mixed.push_back(p_frames);
-		for (int i = 0; i < p_frames; i++)
-			for (int c = 0; c < channels && c < 4; c++)
-				p_buffer[i * channels + c] = frame[c];
-		if (during_mix)
-			during_mix();
-		return gives;
-	}
-	void update() override { updates++; }
-	bool can_update_mt() const override { return thread_updates; }
-};
+using varlo_audio_samples::FixedStream;
+using varlo_audio_samples::HandDriver;
 
 struct ServerFixture : public ::testing::Test {
 	HandDriver driver;

@@ -1,0 +1,345 @@
+/*************************************************************************/
+/*  spatial_sound_server_sw_update.cpp                                   */
+/*************************************************************************/
+// The per-frame update of SpatialSoundServerSW and the internal mix of its
+// stream sources.
+//
+// update, for every playing voice or stream (S, i):
+//   the room of S (highest level among the rooms whose region holds S, else
+//   the space's default room) -> each listener of the space weighted by its
+//   share of the summed distances: distance attenuation, high-frequency
+//   absorption with the emission and reception cones, panning -> the room's
+//   pitch, volume and reverb -> a voice sends what changed; a stream keeps
+//   the values for the mix.
+//
+// internal_buffer_mix, on the mixing thread: each streaming source's stream
+// is pulled into internal_buffer (cleared first), filtered by a high shelf,
+// panned and added, saturating, into the cleared output.
+
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
+
+#include "core/error_macros.h"
+#include "core/list.h"
+#include "core/math/math_funcs.h"
+#include "servers/audio/audio_filter_sw.h"
+
+#include <math.h>
+
+// The gain of a cone: 0 dB inside p_angle degrees of the axis, falling along
+// a quarter sine to p_attenuation dB straight behind.
+static float ss_cone_attenuation(float p_cosine, float p_angle, float p_attenuation) {
+	float listener_ang = (float)(Math::rad2deg(acos((double)p_cosine)) - p_angle);
+	if (listener_ang > 0 && p_angle < 180.0) {
+		listener_ang /= (180.0 - p_angle);
+		return (float)Math::db2linear(sin(listener_ang * (Math_PI / 2.0)) * p_attenuation);
+	}
+	return 1.0;
+}
+
+// The pitch of a voice, or 0 when it cannot be played: not positive, not a
+// number or beyond what an int holds.
+static int ss_mix_rate(float p_rate) {
+	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
+		return 0;
+	return (int)p_rate;
+}
+
+SpatialSoundServerSW::Room *SpatialSoundServerSW::_find_room(Space *p_space, const Vector3 &p_point) {
+	Room *room = room_owner.get(p_space->default_room);
+	int max_level = -2147483647 - 1;
+	int n = p_space->octree.cull_point(p_point, cull_rooms, MAX_CULL_ROOMS, nullptr, 0xFFFFFFFF);
+	for (int i = 0; i < n; i++) {
+		Room *r = cull_rooms[i];
+		ERR_CONTINUE(r->bounds.is_empty());
+		if (r->level <= max_level)
+			continue;
+		if (!r->bounds.point_is_inside(r->inverse_transform.xform(p_point)))
+			continue;
+		room = r;
+		max_level = r->level;
+	}
+	return room;
+}
+
+void SpatialSoundServerSW::update(float p_delta) {
+	List<ActiveVoice> to_disable;
+	AudioServer *as = AudioServer::get_singleton();
+
+	for (Set<ActiveVoice>::Element *E = active_voices.front(); E; E = E->next()) {
+		Source *source = E->get().source;
+		int voice = E->get().voice;
+		if (voice != VOICE_IS_STREAM) {
+			Source::Voice &v = source->voices[voice];
+			ERR_CONTINUE(!v.active && !v.restart);
+		}
+
+		Space *space = space_owner.get(source->space);
+		const Vector3 origin = source->transform.origin;
+		Room *room = _find_room(space, origin);
+
+		float volume_attenuation = 0;
+		float air_absorption_hf_cutoff = 0;
+		float air_absorption = 0;
+		float pitch_scale = 1;
+		Vector3 panning;
+
+		// Each listener counts by its share of the summed distances; when
+		// all stand on the source, they share alike.
+		float total_distance = 0;
+		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next())
+			total_distance += listener_owner.get(L->get())->transform.origin.distance_to(origin);
+		const int listener_count = space->listeners.size();
+
+		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
+			Listener *listener = listener_owner.get(L->get());
+			Vector3 rel_vector = listener->transform.xform_inv(origin);
+			Vector3 source_rel_vector = source->transform.xform_inv(listener->transform.origin).normalized();
+			float distance = rel_vector.length();
+			float weight = total_distance > 0 ? distance / total_distance : 1.0f / listener_count;
+			float distance_scale = listener->params[LISTENER_PARAM_ATTENUATION_SCALE] * room->params[ROOM_PARAM_ATTENUATION_SCALE];
+			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
+			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
+			float attenuation_exp = source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP];
+			float attenuation = 1;
+
+			if (distance_max > 0) {
+				if (distance < distance_min)
+					distance = distance_min;
+				else if (distance > distance_max)
+					distance = distance_max;
+				// Equal limits leave no range to fade over: inside them the
+				// source is heard whole.
+				float span = distance_max - distance_min;
+				float fraction = span > 0 ? (distance - distance_min) / span : 0.0f;
+				float e = attenuation_exp < 0.001f ? 0.001f : (attenuation_exp > 16.0f ? 16.0f : attenuation_exp);
+				attenuation = (float)pow(1.0 - fraction, (double)e);
+			}
+
+			float hf_attenuation_cutoff = room->params[ROOM_PARAM_ATTENUATION_HF_CUTOFF];
+			float hf_attenuation_exp = room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP];
+			float hf_attenuation_floor = room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB];
+			float absorption = (float)Math::db2linear(Math::lerp(hf_attenuation_floor, 0.0f, (float)pow(attenuation, hf_attenuation_exp)));
+
+			absorption *= ss_cone_attenuation(source_rel_vector.dot(Vector3(0, 0, -1)), source->params[SOURCE_PARAM_EMISSION_CONE_DEGREES], source->params[SOURCE_PARAM_EMISSION_CONE_ATTENUATION_DB]);
+			Vector3 vpanning = rel_vector.normalized();
+			absorption *= ss_cone_attenuation(vpanning.dot(Vector3(0, 0, -1)), listener->params[LISTENER_PARAM_RECEPTION_CONE_DEGREES], listener->params[LISTENER_PARAM_RECEPTION_CONE_ATTENUATION_DB]);
+
+			attenuation = (float)(attenuation * Math::db2linear(listener->params[LISTENER_PARAM_VOLUME_SCALE_DB]));
+
+			volume_attenuation += weight * attenuation;
+			air_absorption += weight * absorption;
+			air_absorption_hf_cutoff += weight * hf_attenuation_cutoff;
+			panning += vpanning * weight;
+		}
+
+		pitch_scale *= room->params[ROOM_PARAM_PITCH_SCALE];
+		volume_attenuation = (float)(volume_attenuation * Math::db2linear(room->params[ROOM_PARAM_VOLUME_SCALE_DB]));
+		RoomReverb reverb_room = room->reverb;
+		float reverb_send = Math::lerp(1.0f, volume_attenuation, room->params[ROOM_PARAM_ATTENUATION_REVERB_SCALE]) * room->params[ROOM_PARAM_REVERB_SEND];
+
+		if (voice == VOICE_IS_STREAM) {
+			Source::StreamData &sd = source->stream_data;
+			sd.panning_x = panning.x;
+			sd.panning_y = panning.y;
+			sd.panning_z = panning.z;
+			sd.volume = (float)(volume_attenuation * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
+			sd.reverb = reverb_room;
+			sd.reverb_send = reverb_send;
+			sd.filter_gain = air_absorption;
+			sd.filter_cutoff = air_absorption_hf_cutoff;
+			if (!source->stream)
+				to_disable.push_back(E->get());
+			continue;
+		}
+
+		Source::Voice &v = source->voices[voice];
+		float volume_scale = (float)(Math::db2linear(v.volume_scale) * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
+		float volume = volume_attenuation * volume_scale;
+		reverb_send *= volume_scale;
+		int mix_rate = ss_mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
+
+		// Checked before anything is sent: a play sent first would sound on
+		// at the mixer's defaults, and a voice retired while it sounds could
+		// no longer be stopped.
+		if (mix_rate <= 0) {
+			ERR_PRINT("Invalid mix rate for voice (0) check for invalid pitch_scale param.");
+			if (v.active)
+				as->voice_stop(v.voice_rid);
+			to_disable.push_back(E->get());
+			continue;
+		}
+
+		if (v.restart)
+			as->voice_play(v.voice_rid, v.sample_rid);
+		if (v.restart || volume != v.last_volume)
+			as->voice_set_volume(v.voice_rid, volume);
+		if (v.restart || mix_rate != v.last_mix_rate)
+			as->voice_set_mix_rate(v.voice_rid, mix_rate);
+		if (v.restart || air_absorption != v.last_filter_gain || air_absorption_hf_cutoff != v.last_filter_cutoff)
+			as->voice_set_filter(v.voice_rid, AudioServer::FILTER_HIGH_SHELF, air_absorption_hf_cutoff, 1.0, air_absorption);
+		if (v.restart || panning != v.last_panning)
+			as->voice_set_pan(v.voice_rid, panning.x, panning.y, panning.z);
+		if (v.restart || reverb_room != v.last_reverb_room || reverb_send != v.last_reverb_send)
+			as->voice_set_reverb(v.voice_rid, (AudioServer::ReverbRoomType)reverb_room, reverb_send);
+
+		v.last_volume = volume;
+		v.last_mix_rate = mix_rate;
+		v.last_filter_gain = air_absorption;
+		v.last_filter_cutoff = air_absorption_hf_cutoff;
+		v.last_panning = panning;
+		v.last_reverb_room = reverb_room;
+		v.last_reverb_send = reverb_send;
+		v.restart = false;
+		v.active = true;
+
+		if (!as->voice_is_active(v.voice_rid))
+			to_disable.push_back(E->get());
+	}
+
+	for (List<ActiveVoice>::Element *E = to_disable.front(); E; E = E->next()) {
+		const ActiveVoice &av = E->get();
+		if (av.voice >= 0) {
+			Source::Voice &v = av.source->voices[av.voice];
+			v.active = false;
+			v.restart = false;
+		}
+		active_voices.erase(av);
+	}
+}
+
+void SpatialSoundServerSW::_update_sources() {
+	_THREAD_SAFE_METHOD_
+	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
+		Source *s = E->get();
+		ERR_CONTINUE(!s->stream);
+		s->stream->update();
+	}
+}
+
+int SpatialSoundServerSW::InternalAudioStream::get_channel_count() const {
+	return AudioServer::get_singleton()->get_default_channel_count();
+}
+
+bool SpatialSoundServerSW::InternalAudioStream::mix(int32_t *p_buffer, int p_frames) {
+	return owner->internal_buffer_mix(p_buffer, p_frames);
+}
+
+void SpatialSoundServerSW::InternalAudioStream::update() {
+	owner->_update_sources();
+}
+
+// One high-shelf step on a 32-bit sample, as the mixer's kernels run it.
+static inline int32_t ss_filter(float p_in, const AudioFilterSW::Coeffs &p_k, float *p_ha, float *p_hb) {
+	float out = p_k.b0 * p_in + p_k.b1 * p_hb[0] + p_k.b2 * p_hb[1] + p_k.a1 * p_ha[0] + p_k.a2 * p_ha[1];
+	p_ha[1] = p_ha[0];
+	p_hb[1] = p_hb[0];
+	p_hb[0] = p_in;
+	p_ha[0] = out;
+	// Held inside the int range before it is converted.
+	if (!(out > -2147483520.0f))
+		return out != out ? 0 : INT32_MIN;
+	if (out > 2147483520.0f)
+		return INT32_MAX;
+	return Math::fast_ftoi(out);
+}
+
+// Added into what the other sources left, saturating at 32 bits.
+static inline void ss_add(int32_t *p_dst, int64_t p_value) {
+	int64_t v = (int64_t)*p_dst + p_value;
+	*p_dst = (int32_t)(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
+}
+
+bool SpatialSoundServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) {
+	if (streaming_sources.size() == 0)
+		return false;
+	const int out_channels = internal_buffer_channels;
+	if (out_channels != 2 && out_channels != 4)
+		return false;
+	// Every source adds into the same frames: they start silent.
+	memset(p_buffer, 0, sizeof(int32_t) * p_frames * out_channels);
+	bool wrote = false;
+
+	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
+		Source *s = E->get();
+		ERR_CONTINUE(!s->stream);
+		Source::StreamData &sd = s->stream_data;
+		// internal_buffer holds four samples a frame: a wider stream (a 5.1
+		// one) would write past it.
+		const int channels = s->stream->get_channel_count();
+		if (channels != 1 && channels != 2 && channels != 4)
+			continue;
+
+		AudioFilterSW filter;
+		filter.set_sampling_rate(AudioServer::get_singleton()->get_default_mix_rate());
+		filter.set_cutoff(sd.filter_cutoff);
+		filter.set_gain(sd.filter_gain);
+		filter.set_resonance(1);
+		filter.set_mode(AudioFilterSW::HIGHSHELF);
+		filter.set_stages(1);
+		AudioFilterSW::Coeffs coefs;
+		filter.prepare_coefficients(&coefs);
+
+		int32_t pan[4];
+		const float volume = sd.volume;
+		if (out_channels == 2) {
+			float p = (float)(sd.panning_x * 0.5 + 0.5);
+			pan[0] = Math::fast_ftoi((1.0f - p) * volume * 65536.0f);
+			pan[1] = Math::fast_ftoi(p * volume * 65536.0f);
+		} else {
+			float xp = (float)(sd.panning_x * 0.5 + 0.5);
+			float yp = (float)(sd.panning_y * 0.5 + 0.5);
+			pan[0] = Math::fast_ftoi((float)((1.0 - xp) * (1.0 - yp)) * volume * 65536.0f);
+			pan[1] = Math::fast_ftoi((float)(xp * (1.0 - yp)) * volume * 65536.0f);
+			pan[2] = Math::fast_ftoi((float)((1.0 - xp) * yp) * volume * 65536.0f);
+			pan[3] = Math::fast_ftoi((xp * yp) * volume * 65536.0f);
+		}
+
+		int32_t *out = p_buffer;
+		int todo = p_frames;
+		while (todo > 0) {
+			int to_mix = todo < INTERNAL_BUFFER_SIZE ? todo : INTERNAL_BUFFER_SIZE;
+			// Cleared before each pull, and nothing taken from a stream that
+			// gave nothing: a finished stream must not repeat its last block.
+			memset(internal_buffer, 0, sizeof(int32_t) * to_mix * channels);
+			if (!s->stream->mix(internal_buffer, to_mix)) {
+				out += to_mix * out_channels;
+				todo -= to_mix;
+				continue;
+			}
+			wrote = true;
+			const int32_t *ib = internal_buffer;
+			for (int f = 0; f < to_mix; f++) {
+				int32_t in[4];
+				if (out_channels == 2) {
+					if (channels == 1) {
+						in[0] = in[1] = ib[f];
+					} else if (channels == 2) {
+						in[0] = ib[f * 2];
+						in[1] = ib[f * 2 + 1];
+					} else {
+						in[0] = (int32_t)(((int64_t)ib[f * 4] + ib[f * 4 + 2]) >> 1);
+						in[1] = (int32_t)(((int64_t)ib[f * 4 + 1] + ib[f * 4 + 3]) >> 1);
+					}
+				} else {
+					if (channels == 1) {
+						in[0] = in[1] = in[2] = in[3] = ib[f];
+					} else if (channels == 2) {
+						in[0] = in[2] = ib[f * 2];
+						in[1] = in[3] = ib[f * 2 + 1];
+					} else {
+						for (int k = 0; k < 4; k++)
+							in[k] = ib[f * 4 + k];
+					}
+				}
+				for (int k = 0; k < out_channels; k++) {
+					Source::FilterState &fs = sd.filter_state[k];
+					int32_t filtered = ss_filter((float)in[k], coefs, fs.ha, fs.hb);
+					ss_add(&out[f * out_channels + k], (int64_t)pan[k] * (filtered >> 16));
+				}
+			}
+			out += to_mix * out_channels;
+			todo -= to_mix;
+		}
+	}
+	return wrote;
+}
