@@ -37,17 +37,6 @@ SpatialSoundServerSW::Room::Room() {
 		params[i] = defaults[i];
 }
 
-SpatialSoundServerSW::Source::StreamData::StreamData() :
-		panning_x(0),
-		panning_y(0),
-		panning_z(0),
-		reverb(ROOM_REVERB_HALL),
-		reverb_send(0),
-		volume(1.0),
-		filter_gain(1.0),
-		filter_cutoff(5000.0) {
-}
-
 SpatialSoundServerSW::Source::Voice::Voice() {
 	voice_rid = AudioServer::get_singleton()->voice_create();
 }
@@ -296,8 +285,7 @@ void SpatialSoundServerSW::source_set_audio_stream(RID p_source, AudioServer::Au
 		if (p_stream) {
 			streaming_sources.insert(source);
 			active_voices.insert(ActiveVoice(source, VOICE_IS_STREAM));
-			for (int i = 0; i < 4; i++)
-				source->stream_data.filter_state[i] = Source::FilterState();
+			source->stream_data.clear_filters();
 			p_stream->set_mix_rate(AudioServer::get_singleton()->get_default_mix_rate());
 		} else {
 			streaming_sources.erase(source);

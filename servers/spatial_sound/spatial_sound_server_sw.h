@@ -27,9 +27,8 @@
 #include "core/os/thread_safe.h"
 #include "core/set.h"
 #include "core/vector.h"
+#include "servers/spatial_sound/spatial_stream_mix.h"
 #include "servers/spatial_sound_server.h"
-
-#include <atomic>
 
 class SpatialSoundServerSW : public SpatialSoundServer {
 	OBJ_TYPE(SpatialSoundServerSW, SpatialSoundServer);
@@ -78,21 +77,7 @@ private:
 	};
 
 	struct Source {
-		struct FilterState {
-			float ha[2] = {}, hb[2] = {};
-		};
-		// Written by the update on the main thread, read once per chunk by
-		// the mix on the mixing thread: each value stands alone.
-		struct StreamData {
-			std::atomic<float> panning_x, panning_y, panning_z;
-			std::atomic<int> reverb;
-			std::atomic<float> reverb_send;
-			std::atomic<float> volume;
-			std::atomic<float> filter_gain;
-			std::atomic<float> filter_cutoff;
-			FilterState filter_state[4];
-			StreamData();
-		} stream_data;
+		SpatialStreamData stream_data;
 
 		struct Voice {
 			RID voice_rid;

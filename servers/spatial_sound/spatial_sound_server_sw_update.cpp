@@ -21,7 +21,7 @@
 #include "core/error_macros.h"
 #include "core/list.h"
 #include "core/math/math_funcs.h"
-#include "servers/audio/audio_filter_sw.h"
+#include "servers/spatial_sound/spatial_stream_mix.h"
 
 #include <math.h>
 
@@ -138,7 +138,7 @@ void SpatialSoundServerSW::update(float p_delta) {
 		float reverb_send = Math::lerp(1.0f, volume_attenuation, room->params[ROOM_PARAM_ATTENUATION_REVERB_SCALE]) * room->params[ROOM_PARAM_REVERB_SEND];
 
 		if (voice == VOICE_IS_STREAM) {
-			Source::StreamData &sd = source->stream_data;
+			SpatialStreamData &sd = source->stream_data;
 			sd.panning_x = panning.x;
 			sd.panning_y = panning.y;
 			sd.panning_z = panning.z;
@@ -228,27 +228,6 @@ void SpatialSoundServerSW::InternalAudioStream::update() {
 	owner->_update_sources();
 }
 
-// One high-shelf step on a 32-bit sample, as the mixer's kernels run it.
-static inline int32_t ss_filter(float p_in, const AudioFilterSW::Coeffs &p_k, float *p_ha, float *p_hb) {
-	float out = p_k.b0 * p_in + p_k.b1 * p_hb[0] + p_k.b2 * p_hb[1] + p_k.a1 * p_ha[0] + p_k.a2 * p_ha[1];
-	p_ha[1] = p_ha[0];
-	p_hb[1] = p_hb[0];
-	p_hb[0] = p_in;
-	p_ha[0] = out;
-	// Held inside the int range before it is converted.
-	if (!(out > -2147483520.0f))
-		return out != out ? 0 : INT32_MIN;
-	if (out > 2147483520.0f)
-		return INT32_MAX;
-	return Math::fast_ftoi(out);
-}
-
-// Added into what the other sources left, saturating at 32 bits.
-static inline void ss_add(int32_t *p_dst, int64_t p_value) {
-	int64_t v = (int64_t)*p_dst + p_value;
-	*p_dst = (int32_t)(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
-}
-
 bool SpatialSoundServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) {
 	if (streaming_sources.size() == 0)
 		return false;
@@ -262,84 +241,8 @@ bool SpatialSoundServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) 
 	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
 		Source *s = E->get();
 		ERR_CONTINUE(!s->stream);
-		Source::StreamData &sd = s->stream_data;
-		// internal_buffer holds four samples a frame: a wider stream (a 5.1
-		// one) would write past it.
-		const int channels = s->stream->get_channel_count();
-		if (channels != 1 && channels != 2 && channels != 4)
-			continue;
-
-		AudioFilterSW filter;
-		filter.set_sampling_rate(AudioServer::get_singleton()->get_default_mix_rate());
-		filter.set_cutoff(sd.filter_cutoff);
-		filter.set_gain(sd.filter_gain);
-		filter.set_resonance(1);
-		filter.set_mode(AudioFilterSW::HIGHSHELF);
-		filter.set_stages(1);
-		AudioFilterSW::Coeffs coefs;
-		filter.prepare_coefficients(&coefs);
-
-		int32_t pan[4];
-		const float volume = sd.volume;
-		if (out_channels == 2) {
-			float p = (float)(sd.panning_x * 0.5 + 0.5);
-			pan[0] = Math::fast_ftoi((1.0f - p) * volume * 65536.0f);
-			pan[1] = Math::fast_ftoi(p * volume * 65536.0f);
-		} else {
-			float xp = (float)(sd.panning_x * 0.5 + 0.5);
-			float yp = (float)(sd.panning_y * 0.5 + 0.5);
-			pan[0] = Math::fast_ftoi((float)((1.0 - xp) * (1.0 - yp)) * volume * 65536.0f);
-			pan[1] = Math::fast_ftoi((float)(xp * (1.0 - yp)) * volume * 65536.0f);
-			pan[2] = Math::fast_ftoi((float)((1.0 - xp) * yp) * volume * 65536.0f);
-			pan[3] = Math::fast_ftoi((xp * yp) * volume * 65536.0f);
-		}
-
-		int32_t *out = p_buffer;
-		int todo = p_frames;
-		while (todo > 0) {
-			int to_mix = todo < INTERNAL_BUFFER_SIZE ? todo : INTERNAL_BUFFER_SIZE;
-			// Cleared before each pull, and nothing taken from a stream that
-			// gave nothing: a finished stream must not repeat its last block.
-			memset(internal_buffer, 0, sizeof(int32_t) * to_mix * channels);
-			if (!s->stream->mix(internal_buffer, to_mix)) {
-				out += to_mix * out_channels;
-				todo -= to_mix;
-				continue;
-			}
+		if (spatial_stream_mix(s->stream, s->stream_data, internal_buffer, p_buffer, p_frames, out_channels))
 			wrote = true;
-			const int32_t *ib = internal_buffer;
-			for (int f = 0; f < to_mix; f++) {
-				int32_t in[4];
-				if (out_channels == 2) {
-					if (channels == 1) {
-						in[0] = in[1] = ib[f];
-					} else if (channels == 2) {
-						in[0] = ib[f * 2];
-						in[1] = ib[f * 2 + 1];
-					} else {
-						in[0] = (int32_t)(((int64_t)ib[f * 4] + ib[f * 4 + 2]) >> 1);
-						in[1] = (int32_t)(((int64_t)ib[f * 4 + 1] + ib[f * 4 + 3]) >> 1);
-					}
-				} else {
-					if (channels == 1) {
-						in[0] = in[1] = in[2] = in[3] = ib[f];
-					} else if (channels == 2) {
-						in[0] = in[2] = ib[f * 2];
-						in[1] = in[3] = ib[f * 2 + 1];
-					} else {
-						for (int k = 0; k < 4; k++)
-							in[k] = ib[f * 4 + k];
-					}
-				}
-				for (int k = 0; k < out_channels; k++) {
-					Source::FilterState &fs = sd.filter_state[k];
-					int32_t filtered = ss_filter((float)in[k], coefs, fs.ha, fs.hb);
-					ss_add(&out[f * out_channels + k], (int64_t)pan[k] * (filtered >> 16));
-				}
-			}
-			out += to_mix * out_channels;
-			todo -= to_mix;
-		}
 	}
 	return wrote;
 }

@@ -1,0 +1,220 @@
+/*************************************************************************/
+/*  spatial_sound_2d_server_sw_update.cpp                                */
+/*************************************************************************/
+// The per-frame update of SpatialSound2DServerSW and the internal mix of its
+// stream sources.
+//
+// update, for every playing voice or stream (S, i): the default room of S's
+// space -> each listener of the space weighted by its share of the summed
+// distances: distance attenuation, high-frequency absorption, a panning
+// vector that grows to length 1 at the listener's pan range, the listener's
+// volume and pitch -> the room's pitch, volume and reverb -> a voice sends
+// what changed; a stream keeps the values for the mix.
+
+#include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
+
+#include "core/error_macros.h"
+#include "core/list.h"
+#include "core/math/math_funcs.h"
+
+#include <math.h>
+#include <string.h>
+
+// The distance a listener on the source counts for, so that it shares in
+// the weights rather than dividing by zero.
+static const float SS2D_MIN_DISTANCE = 0.1f;
+
+// The pitch of a voice, or 0 when it cannot be played: not positive, not a
+// number or beyond what an int holds.
+static int ss2d_mix_rate(float p_rate) {
+	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
+		return 0;
+	return (int)p_rate;
+}
+
+void SpatialSound2DServerSW::update(float p_delta) {
+	List<ActiveVoice> to_disable;
+	AudioServer *as = AudioServer::get_singleton();
+
+	for (Set<ActiveVoice>::Element *E = active_voices.front(); E; E = E->next()) {
+		Source *source = E->get().source;
+		int voice = E->get().voice;
+		if (voice != VOICE_IS_STREAM) {
+			Source::Voice &v = source->voices[voice];
+			ERR_CONTINUE(!v.active && !v.restart);
+		}
+
+		Space *space = space_owner.get(source->space);
+		Room *room = room_owner.get(space->default_room);
+		const Vector2 origin = source->transform.get_origin();
+
+		float total_distance = 0;
+		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
+			float d = listener_owner.get(L->get())->transform.get_origin().distance_to(origin);
+			total_distance += d == 0 ? SS2D_MIN_DISTANCE : d;
+		}
+
+		float volume_attenuation = 0;
+		float air_absorption = 0;
+		float air_absorption_hf_cutoff = 0;
+		// Weighted over the listeners; a space without any keeps the
+		// sources' own pitch, as in 3D (a weighted 0 left no voice playable).
+		float pitch_scale = space->listeners.size() ? 0 : 1;
+		Vector2 panning;
+
+		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
+			Listener *listener = listener_owner.get(L->get());
+			Vector2 rel_vector = -listener->transform.xform_inv(origin);
+			float distance = rel_vector.length();
+			// A listener on the source counts as the total does.
+			float weight = (distance == 0 ? SS2D_MIN_DISTANCE : distance) / total_distance;
+			float distance_scale = room->params[ROOM_PARAM_ATTENUATION_SCALE] * listener->params[LISTENER_PARAM_ATTENUATION_SCALE];
+			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
+			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
+			float attenuation_exp = source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP];
+			float attenuation = 1;
+			float pscale = 1;
+
+			if (distance_max > 0) {
+				if (distance < distance_min)
+					distance = distance_min;
+				else if (distance > distance_max)
+					distance = distance_max;
+				float span = distance_max - distance_min;
+				float fraction = span > 0 ? (distance - distance_min) / span : 0.0f;
+				float e = attenuation_exp < 0.001f ? 0.001f : (attenuation_exp > 16.0f ? 16.0f : attenuation_exp);
+				attenuation = (float)pow(1.0 - fraction, (double)e);
+			}
+
+			float hf_attenuation_cutoff = room->params[ROOM_PARAM_ATTENUATION_HF_CUTOFF];
+			float hf_attenuation_exp = room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP];
+			float hf_attenuation_floor = room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB];
+			float absorption = (float)Math::db2linear(Math::lerp(hf_attenuation_floor, 0.0f, (float)pow((double)attenuation, (double)hf_attenuation_exp)));
+
+			Vector2 vpanning = rel_vector.normalized();
+			float pan_range = listener->params[LISTENER_PARAM_PAN_RANGE];
+			if (pan_range > distance)
+				vpanning *= distance / pan_range;
+
+			attenuation = (float)(attenuation * Math::db2linear(listener->params[LISTENER_PARAM_VOLUME_SCALE_DB]));
+			pscale *= listener->params[LISTENER_PARAM_PITCH_SCALE];
+
+			volume_attenuation += weight * attenuation;
+			air_absorption += weight * absorption;
+			air_absorption_hf_cutoff += weight * hf_attenuation_cutoff;
+			panning += vpanning * weight;
+			pitch_scale += weight * pscale;
+		}
+
+		pitch_scale *= room->params[ROOM_PARAM_PITCH_SCALE];
+		volume_attenuation = (float)(volume_attenuation * Math::db2linear(room->params[ROOM_PARAM_VOLUME_SCALE_DB]));
+		RoomReverb reverb_room = room->reverb;
+		float reverb_send = room->params[ROOM_PARAM_REVERB_SEND] * Math::lerp(1.0f, volume_attenuation, room->params[ROOM_PARAM_ATTENUATION_REVERB_SCALE]);
+
+		if (voice == VOICE_IS_STREAM) {
+			SpatialStreamData &sd = source->stream_data;
+			sd.panning_x = -panning.x;
+			sd.panning_y = panning.y;
+			sd.volume = (float)(volume_attenuation * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
+			sd.reverb = reverb_room;
+			sd.reverb_send = reverb_send;
+			sd.filter_gain = air_absorption;
+			sd.filter_cutoff = air_absorption_hf_cutoff;
+			if (!source->stream)
+				to_disable.push_back(E->get());
+			continue;
+		}
+
+		Source::Voice &v = source->voices[voice];
+		float volume_scale = (float)(Math::db2linear(v.volume_scale) * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
+		float volume = volume_attenuation * volume_scale;
+		reverb_send *= volume_scale;
+		int mix_rate = ss2d_mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
+
+		// Checked before anything is sent: a play sent first would sound on
+		// at the mixer's defaults, and a voice retired while it sounds could
+		// no longer be stopped.
+		if (mix_rate <= 0) {
+			ERR_PRINT("Invalid mix rate for voice (0) check for invalid pitch_scale param.");
+			if (v.active)
+				as->voice_stop(v.voice_rid);
+			to_disable.push_back(E->get());
+			continue;
+		}
+
+		if (v.restart)
+			as->voice_play(v.voice_rid, v.sample_rid);
+		if (v.restart || volume != v.last_volume)
+			as->voice_set_volume(v.voice_rid, volume);
+		if (v.restart || mix_rate != v.last_mix_rate)
+			as->voice_set_mix_rate(v.voice_rid, mix_rate);
+		if (v.restart || air_absorption != v.last_filter_gain || air_absorption_hf_cutoff != v.last_filter_cutoff)
+			as->voice_set_filter(v.voice_rid, AudioServer::FILTER_HIGH_SHELF, air_absorption_hf_cutoff, 1.0, air_absorption);
+		if (v.restart || panning != v.last_panning)
+			as->voice_set_pan(v.voice_rid, -panning.x, panning.y, 0.0);
+		if (v.restart || reverb_room != v.last_reverb_room || reverb_send != v.last_reverb_send)
+			as->voice_set_reverb(v.voice_rid, (AudioServer::ReverbRoomType)reverb_room, reverb_send);
+
+		v.last_volume = volume;
+		v.last_mix_rate = mix_rate;
+		v.last_filter_gain = air_absorption;
+		v.last_filter_cutoff = air_absorption_hf_cutoff;
+		v.last_panning = panning;
+		v.last_reverb_room = reverb_room;
+		v.last_reverb_send = reverb_send;
+		v.restart = false;
+		v.active = true;
+
+		if (!as->voice_is_active(v.voice_rid))
+			to_disable.push_back(E->get());
+	}
+
+	for (List<ActiveVoice>::Element *E = to_disable.front(); E; E = E->next()) {
+		const ActiveVoice &av = E->get();
+		if (av.voice >= 0) {
+			Source::Voice &v = av.source->voices[av.voice];
+			v.active = false;
+			v.restart = false;
+		}
+		active_voices.erase(av);
+	}
+}
+
+void SpatialSound2DServerSW::_update_sources() {
+	_THREAD_SAFE_METHOD_
+	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
+		Source *s = E->get();
+		ERR_CONTINUE(!s->stream);
+		s->stream->update();
+	}
+}
+
+int SpatialSound2DServerSW::InternalAudioStream::get_channel_count() const {
+	return AudioServer::get_singleton()->get_default_channel_count();
+}
+
+bool SpatialSound2DServerSW::InternalAudioStream::mix(int32_t *p_buffer, int p_frames) {
+	return owner->internal_buffer_mix(p_buffer, p_frames);
+}
+
+void SpatialSound2DServerSW::InternalAudioStream::update() {
+	owner->_update_sources();
+}
+
+bool SpatialSound2DServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) {
+	if (streaming_sources.size() == 0)
+		return false;
+	const int out_channels = internal_buffer_channels;
+	if (out_channels != 2 && out_channels != 4)
+		return false;
+	// Every source adds into the same frames: they start silent.
+	memset(p_buffer, 0, sizeof(int32_t) * p_frames * out_channels);
+	bool wrote = false;
+	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
+		Source *s = E->get();
+		ERR_CONTINUE(!s->stream);
+		if (spatial_stream_mix(s->stream, s->stream_data, internal_buffer, p_buffer, p_frames, out_channels))
+			wrote = true;
+	}
+	return wrote;
+}
