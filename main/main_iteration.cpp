@@ -4,9 +4,10 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// The physics and positional sound servers are not part of the engine yet,
-// so their per-frame calls have nothing to reach; the audio server refreshes
-// its main-thread streams after drawing.
+// The physics servers are not part of the engine yet, so their per-frame
+// calls have nothing to reach. The positional sound servers update after
+// the variable step (3D, then 2D); the audio server refreshes its
+// main-thread streams after drawing.
 
 #include "main/main.h"
 
@@ -19,6 +20,8 @@
 #include "core/script_language.h"
 #include "main/performance.h"
 #include "servers/audio_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -98,6 +101,11 @@ bool Main::iteration() {
 	if (main_loop->idle(step * time_scale))
 		exit = true;
 	_main_flush_messages();
+
+	if (SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->update(step * time_scale);
+	if (SpatialSound2DServer::get_singleton())
+		SpatialSound2DServer::get_singleton()->update(step * time_scale);
 
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs) {

@@ -8,9 +8,9 @@
 // server must exist by then and must not be replaced afterwards. The server
 // classes register their own types when their first instance is made.
 //
-// The visual and audio servers exist so far; the physics and positional
-// sound servers join this list, in this order after them, when they are
-// built: "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
+// Only the visual server exists so far; the audio, physics and positional
+// sound servers join this list, in this order after it, when they are built:
+// "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
 // "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D". The 2D physics
 // query and state classes need no server and are registered already.
 
@@ -20,6 +20,8 @@
 #include "core/object_type_db.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 void register_server_types() {
@@ -39,6 +41,14 @@ void register_server_types() {
 	if (AudioServer::get_singleton()) {
 		globals->add_singleton(Globals::Singleton("AudioServer", AudioServer::get_singleton()));
 		globals->add_singleton(Globals::Singleton("AS", AudioServer::get_singleton()));
+	}
+	if (SpatialSoundServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSoundServer", SpatialSoundServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS", SpatialSoundServer::get_singleton()));
+	}
+	if (SpatialSound2DServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSound2DServer", SpatialSound2DServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS2D", SpatialSound2DServer::get_singleton()));
 	}
 }
 

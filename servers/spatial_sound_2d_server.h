@@ -1,5 +1,5 @@
 /*************************************************************************/
-/*  spatial_sound_2d_server.h                                             */
+/*  spatial_sound_2d_server.h                                            */
 /*************************************************************************/
 // The 2D positional sound interface, the twin of SpatialSound2DServer: spaces
 // (one per 2D world, each with a default room), rooms, sources and

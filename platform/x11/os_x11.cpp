@@ -150,6 +150,10 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 	sample_manager = memnew(SampleManagerMallocSW);
 	audio_server = memnew(AudioServerSW(sample_manager));
 	audio_server->init();
+	spatial_sound_server = memnew(SpatialSoundServerSW);
+	spatial_sound_server->init();
+	spatial_sound_2d_server = memnew(SpatialSound2DServerSW);
+	spatial_sound_2d_server->init();
 
 	ERR_FAIL_COND(!visual_server);
 	ERR_FAIL_COND(x11_window == 0);
@@ -198,7 +202,18 @@ void OS_X11::finalize() {
 		memdelete(main_loop);
 	main_loop = nullptr;
 
-	// The server finishes the driver it started.
+	// The positional servers free their voices and stream on the audio
+	// server, which then finishes the driver it started.
+	if (spatial_sound_server) {
+		spatial_sound_server->finish();
+		memdelete(spatial_sound_server);
+		spatial_sound_server = nullptr;
+	}
+	if (spatial_sound_2d_server) {
+		spatial_sound_2d_server->finish();
+		memdelete(spatial_sound_2d_server);
+		spatial_sound_2d_server = nullptr;
+	}
 	if (audio_server) {
 		audio_server->finish();
 		memdelete(audio_server);
@@ -323,7 +338,9 @@ OS_X11::OS_X11() :
 		net_wm_icon(0),
 		audio_driver_index(-1),
 		sample_manager(nullptr),
-		audio_server(nullptr) {
+		audio_server(nullptr),
+		spatial_sound_server(nullptr),
+		spatial_sound_2d_server(nullptr) {
 	for (int i = 0; i < CURSOR_MAX; i++)
 		cursors[i] = 0;
 	AudioDriverManagerSW::add_driver(&driver_pulseaudio);

@@ -21,6 +21,8 @@
 #include "drivers/unix/os_unix.h"
 #include "servers/audio/audio_server_sw.h"
 #include "servers/audio/sample_manager_sw.h"
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
+#include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
@@ -125,6 +127,9 @@ private:
 	// silent one) and deleted at finalize, the store after the server.
 	SampleManagerMallocSW *sample_manager;
 	AudioServerSW *audio_server;
+	// The positional sound servers, on the audio server; finished first.
+	SpatialSoundServerSW *spatial_sound_server;
+	SpatialSound2DServerSW *spatial_sound_2d_server;
 
 	// ---- x11os: private ----
 	// ---- end x11os ----

@@ -1,5 +1,5 @@
 /*************************************************************************/
-/*  spatial_sound_2d_server_sw.cpp                                        */
+/*  spatial_sound_2d_server_sw.cpp                                       */
 /*************************************************************************/
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 

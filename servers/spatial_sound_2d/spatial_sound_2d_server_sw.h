@@ -1,5 +1,5 @@
 /*************************************************************************/
-/*  spatial_sound_2d_server_sw.h                                          */
+/*  spatial_sound_2d_server_sw.h                                         */
 /*************************************************************************/
 // The software 2D positional sound server, the twin of the 3D one
 // (servers/spatial_sound/spatial_sound_server_sw.h) without room regions or
