@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ServerFixture : public ::testing::Test {
 	SampleManagerMallocSW store;
 	AudioServerSW *server = nullptr;
 	std::vector<RID> rids;
+	// Outlive the RIDs kept: the update thread reaches an active stream
+	// until TearDown frees it.
+	std::deque<FixedStream> streams;
 
 	void SetUp() override {
 		driver.set_singleton();
@@ -70,7 +74,7 @@ TEST_F(ServerFixture, InitStartsTheDriverOnAStereoMixer) {
 }
 
 TEST_F(ServerFixture, LongRequestIsMixedInChunks) {
-	FixedStream s;
+	FixedStream &s = streams.emplace_back();
 	stream(&s);
 	driver.pull(10000);
 	EXPECT_EQ(s.mixed, (std::vector<int>{ 4096, 4096, 1808 }));
@@ -96,7 +100,7 @@ TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.channels);
-		FixedStream s;
+		FixedStream &s = streams.emplace_back();
 		s.channels = r.channels;
 		s.frame = r.frame;
 		RID id = stream(&s);
@@ -112,7 +116,7 @@ TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
 
 // A stream with nothing to give adds nothing; two streams add up, A first.
 TEST_F(ServerFixture, StreamsAddUpAndAFalseMixAddsNothing) {
-	FixedStream a, b, silent;
+	FixedStream &a = streams.emplace_back(), &b = streams.emplace_back(), &silent = streams.emplace_back();
 	a.frame = { 100 << 16, 0, 0, 0 };
 	b.frame = { 300 << 16, 0, 0, 0 };
 	silent.frame = { 30000 << 16, 30000 << 16, 0, 0 };
@@ -128,7 +132,7 @@ TEST_F(ServerFixture, StreamsAddUpAndAFalseMixAddsNothing) {
 // Stream gain times a full-scale sample used to overflow 32-bit arithmetic
 // and wrap to the other sign: it is clamped at the top instead.
 TEST_F(ServerFixture, LoudStreamClampsInsteadOfWrapping) {
-	FixedStream s;
+	FixedStream &s = streams.emplace_back();
 	s.frame = { 32767 * 65536, -32768 * 65536, 0, 0 };
 	RID id = stream(&s);
 	server->set_stream_global_volume_scale(100);
@@ -141,7 +145,7 @@ TEST_F(ServerFixture, LoudStreamClampsInsteadOfWrapping) {
 }
 
 TEST_F(ServerFixture, StreamActivationAndFree) {
-	FixedStream s;
+	FixedStream &s = streams.emplace_back();
 	RID id = keep(server->audio_stream_create(&s));
 	EXPECT_FALSE(server->stream_is_active(id));
 	driver.pull(16);
@@ -163,7 +167,7 @@ TEST_F(ServerFixture, StreamActivationAndFree) {
 
 // The thread refreshes the streams that allow it; update() the others.
 TEST_F(ServerFixture, UpdateThreadAndMainLoopShareTheStreams) {
-	FixedStream threaded, main_only;
+	FixedStream &threaded = streams.emplace_back(), &main_only = streams.emplace_back();
 	main_only.thread_updates = false;
 	stream(&threaded);
 	stream(&main_only);
@@ -224,7 +228,7 @@ TEST_F(ServerFixture, SweepLeavesAPendingPlayAlone) {
 	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
 	RID v = keep(server->voice_create());
 	server->voice_play(v, blip);
-	FixedStream s;
+	FixedStream &s = streams.emplace_back();
 	s.gives = false;
 	bool replayed = false;
 	s.during_mix = [&]() {

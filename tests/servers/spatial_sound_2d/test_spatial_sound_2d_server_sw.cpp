@@ -15,8 +15,6 @@
 
 #include <math.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -184,11 +182,12 @@ TEST_F(Spatial2DFixture, StreamAttachIsSeenWholeByTheUpdateThread) {
 	RID space = ss->space_create();
 	RID source = ss->source_create(space);
 	FixedStream a, b;
-	for (int i = 0; i < 300; i++) {
+	// Long enough attached for the thread's 5 ms passes to read each one.
+	for (int i = 0; i < 40; i++) {
 		ss->source_set_audio_stream(source, i % 2 ? &a : &b);
+		usleep(3000);
 		if (i % 3 == 0)
 			ss->source_set_audio_stream(source, nullptr);
-		std::this_thread::yield();
 	}
 	ss->source_set_audio_stream(source, &a);
 	for (int i = 0; i < 400 && a.updates < 2; i++)
