@@ -11,6 +11,7 @@
 #include "support/pulse_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
+#include "support/tone_measure.h"
 #include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +20,6 @@
 
 #include <string>
 #include <vector>
-
-namespace {
-
-// The upward zero crossings of p_values (linearly placed between samples)
-// per second.
-double sound_frequency(const std::vector<double> &p_values, double p_rate) {
-	double first = -1, last = -1;
-	int crossings = 0;
-	for (size_t i = 1; i < p_values.size(); i++) {
-		if (p_values[i - 1] < 0 && p_values[i] >= 0) {
-			double at = (i - 1) + (-p_values[i - 1]) / (p_values[i] - p_values[i - 1]);
-			if (first < 0)
-				first = at;
-			else
-				crossings++;
-			last = at;
-		}
-	}
-	return crossings ? crossings * p_rate / (last - first) : 0;
-}
-
-} // namespace
 
 TEST(E2ESound, ToneReachesPulseAudioAtItsFrequencyAndLevel) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
@@ -80,7 +59,7 @@ TEST(E2ESound, ToneReachesPulseAudioAtItsFrequencyAndLevel) {
 		right.push_back(rec[i * 2 + 1]);
 	}
 	EXPECT_EQ(left, right);
-	EXPECT_NEAR(sound_frequency(left, 44100), 440.0, 0.5);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 440.0, 0.5);
 	// 0.5 x 32768 in the sample, half volume split 1024 to each side of
 	// 4096: a quarter of the sample, 4096 at the crest.
 	double sum = 0, peak = 0;

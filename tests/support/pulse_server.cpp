@@ -122,7 +122,8 @@ void PulseServer::stop() {
 std::vector<int16_t> PulseServer::recording() const {
 	std::string raw = pulse_read(dir + "/rec.raw");
 	std::vector<int16_t> samples(raw.size() / 2);
-	memcpy(samples.data(), raw.data(), samples.size() * 2);
+	if (!samples.empty())
+		memcpy(samples.data(), raw.data(), samples.size() * 2);
 	return samples;
 }
 

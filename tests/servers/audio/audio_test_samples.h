@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <math.h>
 #include <string.h>
 
 #include <atomic>
@@ -51,34 +50,6 @@ inline std::vector<double> side(const std::vector<int32_t> &p_frames, int p_side
 	for (size_t i = p_side; i < p_frames.size(); i += 2)
 		out.push_back(p_frames[i]);
 	return out;
-}
-
-// Root mean square.
-inline double rms(const std::vector<double> &p_values) {
-	double sum = 0;
-	for (double v : p_values)
-		sum += v * v;
-	return p_values.empty() ? 0 : sqrt(sum / p_values.size());
-}
-
-// The frequency of a steady tone, from its upward zero crossings (linearly
-// placed between samples) over the whole block.
-inline double frequency(const std::vector<double> &p_values, double p_rate) {
-	double first = -1, last = -1;
-	int crossings = 0;
-	for (size_t i = 1; i < p_values.size(); i++) {
-		if (p_values[i - 1] < 0 && p_values[i] >= 0) {
-			double at = (i - 1) + (-p_values[i - 1]) / (p_values[i] - p_values[i - 1]);
-			if (first < 0)
-				first = at;
-			else
-				crossings++;
-			last = at;
-		}
-	}
-	if (crossings == 0)
-		return 0;
-	return crossings * p_rate / (last - first);
 }
 
 // A driver the test pulls by hand, standing in for the driver's thread.

@@ -9,6 +9,7 @@
 
 #include "audio_test_samples.h"
 #include "support/test_env.h"
+#include "support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST_F(MixerFixture, FilterMatchesTheDesignAndCuts) {
 		}
 		// Past the filter's settling time.
 		std::vector<double> dry_tail(dry.begin() + 2048, dry.end()), wet_tail(wet.begin() + 2048, wet.end());
-		double ratio = varlo_audio_samples::rms(wet_tail) / varlo_audio_samples::rms(dry_tail);
+		double ratio = varlo_test::tone_rms(wet_tail) / varlo_test::tone_rms(dry_tail);
 		EXPECT_GE(ratio, r.min_ratio);
 		EXPECT_LE(ratio, r.max_ratio);
 	}

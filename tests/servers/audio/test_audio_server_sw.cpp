@@ -10,6 +10,7 @@
 
 #include "audio_test_samples.h"
 #include "support/test_env.h"
+#include "support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -192,8 +193,8 @@ TEST_F(ServerFixture, VoicePlaysATone) {
 	std::vector<int32_t> out = driver.pull(44100);
 	std::vector<double> left = varlo_audio_samples::side(out, 0);
 	std::vector<double> right = varlo_audio_samples::side(out, 1);
-	EXPECT_NEAR(varlo_audio_samples::frequency(left, 44100), 440, 0.5);
-	EXPECT_NEAR(varlo_audio_samples::rms(left), 16384.0 * 16384 / sqrt(2.0), 16384.0 * 16384 * 0.005);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 440, 0.5);
+	EXPECT_NEAR(varlo_test::tone_rms(left), 16384.0 * 16384 / sqrt(2.0), 16384.0 * 16384 * 0.005);
 	EXPECT_EQ(left, right);
 	EXPECT_FLOAT_EQ(server->voice_get_volume(v), 0.5f);
 	server->voice_stop(v);
