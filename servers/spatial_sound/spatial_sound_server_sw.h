@@ -1,154 +1,81 @@
 /*************************************************************************/
 /*  spatial_sound_server_sw.h                                            */
 /*************************************************************************/
-// The software 3D positional sound server.
+// The software 3D positional sound server: the sources, listeners, voices
+// and stream mix it shares with the 2D server
+// (spatial_sound_server_common_sw.h), plus rooms placed in each space's
+// octree by the box of their BSP bounds, the cones of sources and
+// listeners, and the 3D update.
 //
 // Where things live:
-//   spatial_sound_server_sw.cpp ......... spaces, rooms, listeners, sources,
-//                                         free, init, finish
-//   spatial_sound_server_sw_update.cpp .. the per-frame update and the
-//                                         internal mix of stream sources
-//
-// Sample voices each own an AudioServer voice and are steered from the main
-// thread by the per-frame update, which sends only what changed. Stream
-// sources are mixed by the server itself into its one internal AudioServer
-// stream, on the mixing thread, with the values the update left in each
-// source's stream_data.
-//
-// Locks: everything runs on the main thread without a lock except the
-// stream paths. source_set_audio_stream takes the audio driver's lock, then
-// the server's mutex; the mix relies on the driver's lock, the stream update
-// pass on the mutex.
+//   spatial_sound_server_sw.cpp ......... spaces, rooms and free
+//   spatial_sound_server_sw_update.cpp .. the per-frame update
 
 #ifndef VARLO_SERVERS_SPATIAL_SOUND_SPATIAL_SOUND_SERVER_SW_H
 #define VARLO_SERVERS_SPATIAL_SOUND_SPATIAL_SOUND_SERVER_SW_H
 
 #include "core/math/octree.h"
-#include "core/os/thread_safe.h"
-#include "core/set.h"
-#include "core/vector.h"
-#include "servers/spatial_sound/spatial_stream_mix.h"
+#include "servers/spatial_sound/spatial_sound_server_common_sw.h"
 #include "servers/spatial_sound_server.h"
 
-class SpatialSoundServerSW : public SpatialSoundServer {
-	OBJ_TYPE(SpatialSoundServerSW, SpatialSoundServer);
+// A region of a space with acoustic settings.
+struct SpatialSoundRoomSW {
+	RID space;
+	Transform transform;
+	Transform inverse_transform;
+	BSP_Tree bounds;
+	SpatialSoundServer::RoomReverb reverb = SpatialSoundServer::ROOM_REVERB_HALL;
+	float params[SpatialSoundServer::ROOM_PARAM_MAX];
+	bool override_other_sources = false;
+	// The room's element in its space's octree; 0 outside a space.
+	OctreeElementID octree_id = 0;
+	// Among rooms that hold a point, the highest level wins.
+	int level = -1;
+	SpatialSoundRoomSW();
+};
 
-	_THREAD_SAFE_CLASS_
+// One sound world: its default room and the members by RID, and the world
+// boxes of its rooms.
+struct SpatialSoundSpaceSW {
+	RID default_room;
+	Set<RID> rooms;
+	Set<RID> sources;
+	Set<RID> listeners;
+	Octree<SpatialSoundRoomSW> octree;
+};
+
+struct SpatialSound3DTraits {
+	typedef SpatialSoundServer Interface;
+	typedef Transform Xform;
+	typedef Vector3 Vec;
+	typedef SpatialSoundSpaceSW Space;
+	typedef SpatialSoundRoomSW Room;
+	enum {
+		SOURCE_PARAMS = SpatialSoundServer::SOURCE_PARAM_MAX,
+		LISTENER_PARAMS = SpatialSoundServer::LISTENER_PARAM_MAX
+	};
+	static const float source_defaults[SOURCE_PARAMS];
+	static const float listener_defaults[LISTENER_PARAMS];
+	// All twelve values finite: anything else turns every distance of the
+	// update into NaN.
+	static bool is_finite(const Transform &p_transform);
+};
+
+class SpatialSoundServerSW : public SpatialSoundServerCommonSW<SpatialSound3DTraits> {
+	OBJ_TYPE(SpatialSoundServerSW, SpatialSoundServer);
 
 public:
 	enum {
-		MAX_CULL_ROOMS = 128,
-		INTERNAL_BUFFER_SIZE = 4096,
-		INTERNAL_BUFFER_MAX_CHANNELS = 4,
-		VOICE_IS_STREAM = -1
+		MAX_CULL_ROOMS = 128
 	};
 
 private:
-	class InternalAudioStream : public AudioServer::AudioStream {
-	public:
-		SpatialSoundServerSW *owner = nullptr;
-		virtual int get_channel_count() const override;
-		virtual void set_mix_rate(int p_rate) override {}
-		virtual bool mix(int32_t *p_buffer, int p_frames) override;
-		virtual void update() override;
-	};
-
-	struct Room;
-
-	struct Space {
-		RID default_room;
-		Set<RID> rooms;
-		Set<RID> sources;
-		Set<RID> listeners;
-		Octree<Room> octree;
-	};
-
-	struct Room {
-		RID space;
-		Transform transform;
-		Transform inverse_transform;
-		BSP_Tree bounds;
-		RoomReverb reverb = ROOM_REVERB_HALL;
-		float params[ROOM_PARAM_MAX];
-		bool override_other_sources = false;
-		OctreeElementID octree_id = 0;
-		int level = -1;
-		Room();
-	};
-
-	struct Source {
-		SpatialStreamData stream_data;
-
-		struct Voice {
-			RID voice_rid;
-			RID sample_rid;
-			bool active = false;
-			bool restart = false;
-			float pitch_scale = 1.0;
-			float volume_scale = 0.0;
-			int sample_mix_rate = 0;
-			float last_volume = 0;
-			float last_filter_gain = 0;
-			float last_filter_cutoff = 0;
-			Vector3 last_panning;
-			int last_mix_rate = 0;
-			RoomReverb last_reverb_room = ROOM_REVERB_HALL;
-			float last_reverb_send = 0;
-			Voice();
-			Voice(const Voice &p_other);
-			Voice &operator=(const Voice &p_other);
-			~Voice();
-		};
-
-		RID space;
-		Transform transform;
-		float params[SOURCE_PARAM_MAX];
-		AudioServer::AudioStream *stream = nullptr;
-		Vector<Voice> voices;
-		int last_voice = 0;
-		Source();
-	};
-
-	struct Listener {
-		RID space;
-		Transform transform;
-		float params[LISTENER_PARAM_MAX];
-		Listener();
-	};
-
-	struct ActiveVoice {
-		Source *source;
-		int voice;
-		bool operator<(const ActiveVoice &p_other) const { return voice == p_other.voice ? source < p_other.source : voice < p_other.voice; }
-		ActiveVoice(Source *p_source = nullptr, int p_voice = 0) :
-				source(p_source),
-				voice(p_voice) {}
-	};
-
-	InternalAudioStream *internal_audio_stream;
-	RID internal_audio_stream_rid;
-	int32_t *internal_buffer;
-	int internal_buffer_channels;
-
-	mutable RID_Owner<Space> space_owner;
-	mutable RID_Owner<Room> room_owner;
-	mutable RID_Owner<Source> source_owner;
-	mutable RID_Owner<Listener> listener_owner;
-
+	// The update's room search results.
 	Room *cull_rooms[MAX_CULL_ROOMS];
-	Set<Source *> streaming_sources;
-	Set<ActiveVoice> active_voices;
 
-	void _clean_up_owner(RID_OwnerBase *p_owner, const char *p_area);
-	// A room RID, or a space's default room (reports nothing).
-	RID _room_or_default(RID p_room) const;
 	// The room whose region holds p_point, by level; the default room when
 	// none does.
 	Room *_find_room(Space *p_space, const Vector3 &p_point);
-	// Called by the internal stream on the stream update thread.
-	void _update_sources();
-	// Called by the internal stream on the mixing thread.
-	bool internal_buffer_mix(int32_t *p_buffer, int p_frames);
 
 public:
 	virtual RID space_create() override;
@@ -170,32 +97,8 @@ public:
 	virtual void room_set_force_params_to_all_sources(RID p_room, bool p_force) override;
 	virtual bool room_is_forcing_params_to_all_sources(RID p_room) const override;
 
-	virtual RID source_create(RID p_space) override;
-	virtual void source_set_transform(RID p_source, const Transform &p_transform) override;
-	virtual Transform source_get_transform(RID p_source) const override;
-	virtual void source_set_polyphony(RID p_source, int p_voice_count) override;
-	virtual int source_get_polyphony(RID p_source) const override;
-	virtual void source_set_param(RID p_source, SourceParam p_param, float p_value) override;
-	virtual float source_get_param(RID p_source, SourceParam p_param) const override;
-	virtual void source_set_audio_stream(RID p_source, AudioServer::AudioStream *p_stream) override;
-	virtual SourceVoiceID source_play_sample(RID p_source, RID p_sample, int p_mix_rate, int p_voice = SOURCE_NEXT_VOICE) override;
-	virtual void source_voice_set_pitch_scale(RID p_source, SourceVoiceID p_voice, float p_pitch_scale) override;
-	virtual void source_voice_set_volume_scale_db(RID p_source, SourceVoiceID p_voice, float p_volume) override;
-	virtual bool source_is_voice_active(RID p_source, SourceVoiceID p_voice) const override;
-	virtual void source_stop_voice(RID p_source, SourceVoiceID p_voice) override;
-
-	virtual RID listener_create() override;
-	virtual void listener_set_space(RID p_listener, RID p_space) override;
-	virtual void listener_set_transform(RID p_listener, const Transform &p_transform) override;
-	virtual Transform listener_get_transform(RID p_listener) const override;
-	virtual void listener_set_param(RID p_listener, ListenerParam p_param, float p_value) override;
-	virtual float listener_get_param(RID p_listener, ListenerParam p_param) const override;
-
 	virtual void free(RID p_id) override;
-
-	virtual void init() override;
 	virtual void update(float p_delta) override;
-	virtual void finish() override;
 
 	SpatialSoundServerSW();
 };

@@ -1,8 +1,7 @@
 /*************************************************************************/
 /*  spatial_sound_server_sw_update.cpp                                   */
 /*************************************************************************/
-// The per-frame update of SpatialSoundServerSW and the internal mix of its
-// stream sources.
+// The per-frame update of SpatialSoundServerSW.
 //
 // update, for every playing voice or stream (S, i):
 //   the room of S (highest level among the rooms whose region holds S, else
@@ -11,17 +10,12 @@
 //   absorption with the emission and reception cones, panning -> the room's
 //   pitch, volume and reverb -> a voice sends what changed; a stream keeps
 //   the values for the mix.
-//
-// internal_buffer_mix, on the mixing thread: each streaming source's stream
-// is pulled into internal_buffer (cleared first), filtered by a high shelf,
-// panned and added, saturating, into the cleared output.
 
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 
 #include "core/error_macros.h"
 #include "core/list.h"
 #include "core/math/math_funcs.h"
-#include "servers/spatial_sound/spatial_stream_mix.h"
 
 #include <math.h>
 
@@ -34,14 +28,6 @@ static float ss_cone_attenuation(float p_cosine, float p_angle, float p_attenuat
 		return (float)Math::db2linear(sin(listener_ang * (Math_PI / 2.0)) * p_attenuation);
 	}
 	return 1.0;
-}
-
-// The pitch of a voice, or 0 when it cannot be played: not positive, not a
-// number or beyond what an int holds.
-static int ss_mix_rate(float p_rate) {
-	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
-		return 0;
-	return (int)p_rate;
 }
 
 SpatialSoundServerSW::Room *SpatialSoundServerSW::_find_room(Space *p_space, const Vector3 &p_point) {
@@ -156,7 +142,7 @@ void SpatialSoundServerSW::update(float p_delta) {
 		float volume_scale = (float)(Math::db2linear(v.volume_scale) * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
 		float volume = volume_attenuation * volume_scale;
 		reverb_send *= volume_scale;
-		int mix_rate = ss_mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
+		int mix_rate = _mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
 
 		// Checked before anything is sent: a play sent first would sound on
 		// at the mixer's defaults, and a voice retired while it sounds could
@@ -196,53 +182,5 @@ void SpatialSoundServerSW::update(float p_delta) {
 			to_disable.push_back(E->get());
 	}
 
-	for (List<ActiveVoice>::Element *E = to_disable.front(); E; E = E->next()) {
-		const ActiveVoice &av = E->get();
-		if (av.voice >= 0) {
-			Source::Voice &v = av.source->voices[av.voice];
-			v.active = false;
-			v.restart = false;
-		}
-		active_voices.erase(av);
-	}
-}
-
-void SpatialSoundServerSW::_update_sources() {
-	_THREAD_SAFE_METHOD_
-	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
-		Source *s = E->get();
-		ERR_CONTINUE(!s->stream);
-		s->stream->update();
-	}
-}
-
-int SpatialSoundServerSW::InternalAudioStream::get_channel_count() const {
-	return AudioServer::get_singleton()->get_default_channel_count();
-}
-
-bool SpatialSoundServerSW::InternalAudioStream::mix(int32_t *p_buffer, int p_frames) {
-	return owner->internal_buffer_mix(p_buffer, p_frames);
-}
-
-void SpatialSoundServerSW::InternalAudioStream::update() {
-	owner->_update_sources();
-}
-
-bool SpatialSoundServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) {
-	if (streaming_sources.size() == 0)
-		return false;
-	const int out_channels = internal_buffer_channels;
-	if (out_channels != 2 && out_channels != 4)
-		return false;
-	// Every source adds into the same frames: they start silent.
-	memset(p_buffer, 0, sizeof(int32_t) * p_frames * out_channels);
-	bool wrote = false;
-
-	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
-		Source *s = E->get();
-		ERR_CONTINUE(!s->stream);
-		if (spatial_stream_mix(s->stream, s->stream_data, internal_buffer, p_buffer, p_frames, out_channels))
-			wrote = true;
-	}
-	return wrote;
+	_disable_voices(to_disable);
 }

@@ -1,8 +1,7 @@
 /*************************************************************************/
 /*  spatial_sound_2d_server_sw_update.cpp                                */
 /*************************************************************************/
-// The per-frame update of SpatialSound2DServerSW and the internal mix of its
-// stream sources.
+// The per-frame update of SpatialSound2DServerSW.
 //
 // update, for every playing voice or stream (S, i): the default room of S's
 // space -> each listener of the space weighted by its share of the summed
@@ -18,19 +17,10 @@
 #include "core/math/math_funcs.h"
 
 #include <math.h>
-#include <string.h>
 
 // The distance a listener on the source counts for, so that it shares in
 // the weights rather than dividing by zero.
 static const float SS2D_MIN_DISTANCE = 0.1f;
-
-// The pitch of a voice, or 0 when it cannot be played: not positive, not a
-// number or beyond what an int holds.
-static int ss2d_mix_rate(float p_rate) {
-	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
-		return 0;
-	return (int)p_rate;
-}
 
 void SpatialSound2DServerSW::update(float p_delta) {
 	List<ActiveVoice> to_disable;
@@ -129,7 +119,7 @@ void SpatialSound2DServerSW::update(float p_delta) {
 		float volume_scale = (float)(Math::db2linear(v.volume_scale) * Math::db2linear(source->params[SOURCE_PARAM_VOLUME_DB]));
 		float volume = volume_attenuation * volume_scale;
 		reverb_send *= volume_scale;
-		int mix_rate = ss2d_mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
+		int mix_rate = _mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
 
 		// Checked before anything is sent: a play sent first would sound on
 		// at the mixer's defaults, and a voice retired while it sounds could
@@ -169,52 +159,5 @@ void SpatialSound2DServerSW::update(float p_delta) {
 			to_disable.push_back(E->get());
 	}
 
-	for (List<ActiveVoice>::Element *E = to_disable.front(); E; E = E->next()) {
-		const ActiveVoice &av = E->get();
-		if (av.voice >= 0) {
-			Source::Voice &v = av.source->voices[av.voice];
-			v.active = false;
-			v.restart = false;
-		}
-		active_voices.erase(av);
-	}
-}
-
-void SpatialSound2DServerSW::_update_sources() {
-	_THREAD_SAFE_METHOD_
-	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
-		Source *s = E->get();
-		ERR_CONTINUE(!s->stream);
-		s->stream->update();
-	}
-}
-
-int SpatialSound2DServerSW::InternalAudioStream::get_channel_count() const {
-	return AudioServer::get_singleton()->get_default_channel_count();
-}
-
-bool SpatialSound2DServerSW::InternalAudioStream::mix(int32_t *p_buffer, int p_frames) {
-	return owner->internal_buffer_mix(p_buffer, p_frames);
-}
-
-void SpatialSound2DServerSW::InternalAudioStream::update() {
-	owner->_update_sources();
-}
-
-bool SpatialSound2DServerSW::internal_buffer_mix(int32_t *p_buffer, int p_frames) {
-	if (streaming_sources.size() == 0)
-		return false;
-	const int out_channels = internal_buffer_channels;
-	if (out_channels != 2 && out_channels != 4)
-		return false;
-	// Every source adds into the same frames: they start silent.
-	memset(p_buffer, 0, sizeof(int32_t) * p_frames * out_channels);
-	bool wrote = false;
-	for (Set<Source *>::Element *E = streaming_sources.front(); E; E = E->next()) {
-		Source *s = E->get();
-		ERR_CONTINUE(!s->stream);
-		if (spatial_stream_mix(s->stream, s->stream_data, internal_buffer, p_buffer, p_frames, out_channels))
-			wrote = true;
-	}
-	return wrote;
+	_disable_voices(to_disable);
 }
