@@ -41,15 +41,18 @@ protected:
 	typedef typename T::Vec Vec;
 	typedef typename T::Space Space;
 	typedef typename T::Room Room;
+	typedef typename Interface::RoomParam RoomParam;
 	typedef typename Interface::SourceParam SourceParam;
 	typedef typename Interface::ListenerParam ListenerParam;
 	typedef typename Interface::RoomReverb RoomReverb;
 	typedef typename Interface::SourceVoiceID SourceVoiceID;
 
+	static constexpr int ROOM_PARAM_MAX = T::ROOM_PARAMS;
 	static constexpr int SOURCE_PARAM_MAX = T::SOURCE_PARAMS;
 	static constexpr int LISTENER_PARAM_MAX = T::LISTENER_PARAMS;
 	static constexpr int SOURCE_INVALID_VOICE = -1;
 	static constexpr int SOURCE_NEXT_VOICE = -2;
+	static constexpr typename Interface::RoomReverb ROOM_REVERB_SMALL = Interface::ROOM_REVERB_SMALL;
 
 public:
 	enum {
@@ -145,14 +148,23 @@ protected:
 	Set<Source *> streaming_sources;
 	Set<ActiveVoice> active_voices;
 
-	// The free of a source or a listener; false when p_id is neither.
-	bool _free_source_or_listener(RID p_id);
+	// The free of a space, a source or a listener; false when p_id is none
+	// of them. A space takes its default room and its sources with it and
+	// leaves its other rooms and its listeners in no space.
+	bool _free_space_source_or_listener(RID p_id);
 	void _clean_up_owner(RID_OwnerBase *p_owner, const char *p_area);
 	// A room RID, or a space's default room (reports nothing).
 	RID _room_or_default(RID p_room) const;
 	// The pitch of a voice, or 0 when it cannot be played: not positive,
 	// not a number or beyond what an int holds.
 	static int _mix_rate(float p_rate);
+	// A voice's update once its values are worked out. A pitch that cannot
+	// play (p_mix_rate 0) is reported and sends nothing, not even a pending
+	// play, and a voice that sounds is stopped: false, retire it. Otherwise
+	// a pending play is sent first, then each value that changed since the
+	// last update (p_pan, p_depth and p_height are what the pan takes); false
+	// once its sample has played out.
+	bool _send_voice(typename Source::Voice &v, float p_volume, int p_mix_rate, float p_filter_gain, float p_filter_cutoff, const Vec &p_panning, float p_pan, float p_depth, float p_height, RoomReverb p_reverb_room, float p_reverb_send);
 	// Retires the entries collected by an update: their voices go idle.
 	void _disable_voices(const List<ActiveVoice> &p_to_disable);
 	// On the stream update thread, through the internal stream.
@@ -161,6 +173,22 @@ protected:
 	bool internal_buffer_mix(int32_t *p_buffer, int p_frames);
 
 public:
+	// A space always holds a default room of its own.
+	virtual RID space_create() override;
+
+	virtual RID room_create() override;
+	virtual RID room_get_space(RID p_room) const override;
+	// The settings below also take a space, meaning its default room (but
+	// the level only a room).
+	virtual void room_set_param(RID p_room, RoomParam p_param, float p_value) override;
+	virtual float room_get_param(RID p_room, RoomParam p_param) const override;
+	virtual void room_set_reverb(RID p_room, RoomReverb p_reverb) override;
+	virtual RoomReverb room_get_reverb(RID p_room) const override;
+	virtual void room_set_level(RID p_room, int p_level) override;
+	virtual int room_get_level(RID p_room) const override;
+	virtual void room_set_force_params_to_all_sources(RID p_room, bool p_force) override;
+	virtual bool room_is_forcing_params_to_all_sources(RID p_room) const override;
+
 	virtual RID source_create(RID p_space) override;
 	// A transform with a NaN or infinite value is refused, here and for
 	// listeners.
@@ -203,6 +231,88 @@ int SpatialSoundServerCommonSW<T>::_mix_rate(float p_rate) {
 	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
 		return 0;
 	return (int)p_rate;
+}
+
+template <class T>
+RID SpatialSoundServerCommonSW<T>::space_create() {
+	Space *space = memnew(Space);
+	RID space_rid = space_owner.make_rid(space);
+	space->default_room = room_create();
+	this->room_set_space(space->default_room, space_rid);
+	return space_rid;
+}
+
+template <class T>
+RID SpatialSoundServerCommonSW<T>::room_create() {
+	return room_owner.make_rid(memnew(Room));
+}
+
+template <class T>
+RID SpatialSoundServerCommonSW<T>::room_get_space(RID p_room) const {
+	Room *room = room_owner.get(p_room);
+	ERR_FAIL_COND_V(!room, RID());
+	return room->space;
+}
+
+template <class T>
+void SpatialSoundServerCommonSW<T>::room_set_param(RID p_room, RoomParam p_param, float p_value) {
+	RID rid = _room_or_default(p_room);
+	ERR_FAIL_INDEX(p_param, ROOM_PARAM_MAX);
+	Room *room = room_owner.get(rid);
+	ERR_FAIL_COND(!room);
+	ERR_FAIL_COND(!isfinite(p_value));
+	room->params[p_param] = p_value;
+}
+
+template <class T>
+float SpatialSoundServerCommonSW<T>::room_get_param(RID p_room, RoomParam p_param) const {
+	RID rid = _room_or_default(p_room);
+	ERR_FAIL_INDEX_V(p_param, ROOM_PARAM_MAX, 0);
+	Room *room = room_owner.get(rid);
+	ERR_FAIL_COND_V(!room, 0);
+	return room->params[p_param];
+}
+
+template <class T>
+void SpatialSoundServerCommonSW<T>::room_set_reverb(RID p_room, RoomReverb p_reverb) {
+	Room *room = room_owner.get(_room_or_default(p_room));
+	ERR_FAIL_COND(!room);
+	room->reverb = p_reverb;
+}
+
+template <class T>
+typename T::Interface::RoomReverb SpatialSoundServerCommonSW<T>::room_get_reverb(RID p_room) const {
+	Room *room = room_owner.get(_room_or_default(p_room));
+	ERR_FAIL_COND_V(!room, ROOM_REVERB_SMALL);
+	return room->reverb;
+}
+
+template <class T>
+void SpatialSoundServerCommonSW<T>::room_set_level(RID p_room, int p_level) {
+	Room *room = room_owner.get(p_room);
+	ERR_FAIL_COND(!room);
+	room->level = p_level;
+}
+
+template <class T>
+int SpatialSoundServerCommonSW<T>::room_get_level(RID p_room) const {
+	Room *room = room_owner.get(p_room);
+	ERR_FAIL_COND_V(!room, 0);
+	return room->level;
+}
+
+template <class T>
+void SpatialSoundServerCommonSW<T>::room_set_force_params_to_all_sources(RID p_room, bool p_force) {
+	Room *room = room_owner.get(_room_or_default(p_room));
+	ERR_FAIL_COND(!room);
+	room->override_other_sources = p_force;
+}
+
+template <class T>
+bool SpatialSoundServerCommonSW<T>::room_is_forcing_params_to_all_sources(RID p_room) const {
+	Room *room = room_owner.get(_room_or_default(p_room));
+	ERR_FAIL_COND_V(!room, false);
+	return room->override_other_sources;
 }
 
 template <class T>
@@ -409,7 +519,20 @@ float SpatialSoundServerCommonSW<T>::listener_get_param(RID p_listener, Listener
 }
 
 template <class T>
-bool SpatialSoundServerCommonSW<T>::_free_source_or_listener(RID p_id) {
+bool SpatialSoundServerCommonSW<T>::_free_space_source_or_listener(RID p_id) {
+	if (space_owner.owns(p_id)) {
+		Space *space = space_owner.get(p_id);
+		this->free(space->default_room);
+		while (space->listeners.size())
+			listener_set_space(space->listeners.front()->get(), RID());
+		while (space->sources.size())
+			this->free(space->sources.front()->get());
+		while (space->rooms.size())
+			this->room_set_space(space->rooms.front()->get(), RID());
+		space_owner.free(p_id);
+		memdelete(space);
+		return true;
+	}
 	if (source_owner.owns(p_id)) {
 		Source *source = source_owner.get(p_id);
 		if (source->stream)
@@ -470,6 +593,43 @@ void SpatialSoundServerCommonSW<T>::finish() {
 	_clean_up_owner(&space_owner, "Space");
 	memdelete_arr(internal_buffer);
 	internal_buffer = nullptr;
+}
+
+template <class T>
+bool SpatialSoundServerCommonSW<T>::_send_voice(typename Source::Voice &v, float p_volume, int p_mix_rate, float p_filter_gain, float p_filter_cutoff, const Vec &p_panning, float p_pan, float p_depth, float p_height, RoomReverb p_reverb_room, float p_reverb_send) {
+	AudioServer *as = AudioServer::get_singleton();
+	// Checked before anything is sent: a play sent first would sound on at
+	// the mixer's defaults, and a voice retired while it sounds could no
+	// longer be stopped.
+	if (p_mix_rate <= 0) {
+		ERR_PRINT("Invalid mix rate for voice (0) check for invalid pitch_scale param.");
+		if (v.active)
+			as->voice_stop(v.voice_rid);
+		return false;
+	}
+	if (v.restart)
+		as->voice_play(v.voice_rid, v.sample_rid);
+	if (v.restart || p_volume != v.last_volume)
+		as->voice_set_volume(v.voice_rid, p_volume);
+	if (v.restart || p_mix_rate != v.last_mix_rate)
+		as->voice_set_mix_rate(v.voice_rid, p_mix_rate);
+	if (v.restart || p_filter_gain != v.last_filter_gain || p_filter_cutoff != v.last_filter_cutoff)
+		as->voice_set_filter(v.voice_rid, AudioServer::FILTER_HIGH_SHELF, p_filter_cutoff, 1.0, p_filter_gain);
+	if (v.restart || p_panning != v.last_panning)
+		as->voice_set_pan(v.voice_rid, p_pan, p_depth, p_height);
+	if (v.restart || p_reverb_room != v.last_reverb_room || p_reverb_send != v.last_reverb_send)
+		as->voice_set_reverb(v.voice_rid, (AudioServer::ReverbRoomType)p_reverb_room, p_reverb_send);
+
+	v.last_volume = p_volume;
+	v.last_mix_rate = p_mix_rate;
+	v.last_filter_gain = p_filter_gain;
+	v.last_filter_cutoff = p_filter_cutoff;
+	v.last_panning = p_panning;
+	v.last_reverb_room = p_reverb_room;
+	v.last_reverb_send = p_reverb_send;
+	v.restart = false;
+	v.active = true;
+	return as->voice_is_active(v.voice_rid);
 }
 
 template <class T>

@@ -41,21 +41,7 @@ SpatialSoundServerSW::SpatialSoundServerSW() {
 		cull_rooms[i] = nullptr;
 }
 
-// ---- spaces ----
-
-RID SpatialSoundServerSW::space_create() {
-	Space *space = memnew(Space);
-	RID space_rid = space_owner.make_rid(space);
-	space->default_room = room_create();
-	room_set_space(space->default_room, space_rid);
-	return space_rid;
-}
-
 // ---- rooms ----
-
-RID SpatialSoundServerSW::room_create() {
-	return room_owner.make_rid(memnew(Room));
-}
 
 void SpatialSoundServerSW::room_set_space(RID p_room, RID p_space) {
 	Room *room = room_owner.get(p_room);
@@ -75,12 +61,6 @@ void SpatialSoundServerSW::room_set_space(RID p_room, RID p_space) {
 	room->octree_id = space->octree.create(room, AABB(), 0, false, 0, 1);
 	space->octree.move(room->octree_id, ss_room_box(room->bounds, room->transform));
 	room->space = p_space;
-}
-
-RID SpatialSoundServerSW::room_get_space(RID p_room) const {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND_V(!room, RID());
-	return room->space;
 }
 
 void SpatialSoundServerSW::room_set_bounds(RID p_room, const BSP_Tree &p_bounds) {
@@ -119,74 +99,10 @@ Transform SpatialSoundServerSW::room_get_transform(RID p_room) const {
 	return room->transform;
 }
 
-void SpatialSoundServerSW::room_set_param(RID p_room, RoomParam p_param, float p_value) {
-	RID rid = _room_or_default(p_room);
-	ERR_FAIL_INDEX(p_param, ROOM_PARAM_MAX);
-	Room *room = room_owner.get(rid);
-	ERR_FAIL_COND(!room);
-	ERR_FAIL_COND(!isfinite(p_value));
-	room->params[p_param] = p_value;
-}
-
-float SpatialSoundServerSW::room_get_param(RID p_room, RoomParam p_param) const {
-	RID rid = _room_or_default(p_room);
-	ERR_FAIL_INDEX_V(p_param, ROOM_PARAM_MAX, 0);
-	Room *room = room_owner.get(rid);
-	ERR_FAIL_COND_V(!room, 0);
-	return room->params[p_param];
-}
-
-void SpatialSoundServerSW::room_set_reverb(RID p_room, RoomReverb p_reverb) {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND(!room);
-	room->reverb = p_reverb;
-}
-
-SpatialSoundServer::RoomReverb SpatialSoundServerSW::room_get_reverb(RID p_room) const {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND_V(!room, ROOM_REVERB_SMALL);
-	return room->reverb;
-}
-
-void SpatialSoundServerSW::room_set_level(RID p_room, int p_level) {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND(!room);
-	room->level = p_level;
-}
-
-int SpatialSoundServerSW::room_get_level(RID p_room) const {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND_V(!room, 0);
-	return room->level;
-}
-
-void SpatialSoundServerSW::room_set_force_params_to_all_sources(RID p_room, bool p_force) {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND(!room);
-	room->override_other_sources = p_force;
-}
-
-bool SpatialSoundServerSW::room_is_forcing_params_to_all_sources(RID p_room) const {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND_V(!room, false);
-	return room->override_other_sources;
-}
-
 // ---- free ----
 
 void SpatialSoundServerSW::free(RID p_id) {
-	if (space_owner.owns(p_id)) {
-		Space *space = space_owner.get(p_id);
-		free(space->default_room);
-		while (space->listeners.size())
-			listener_set_space(space->listeners.front()->get(), RID());
-		while (space->sources.size())
-			free(space->sources.front()->get());
-		while (space->rooms.size())
-			room_set_space(space->rooms.front()->get(), RID());
-		space_owner.free(p_id);
-		memdelete(space);
-	} else if (_free_source_or_listener(p_id)) {
+	if (_free_space_source_or_listener(p_id)) {
 	} else if (room_owner.owns(p_id)) {
 		Room *room = room_owner.get(p_id);
 		if (room->space.is_valid()) {

@@ -51,6 +51,7 @@ struct SpatialSound3DTraits {
 	typedef SpatialSoundSpaceSW Space;
 	typedef SpatialSoundRoomSW Room;
 	enum {
+		ROOM_PARAMS = SpatialSoundServer::ROOM_PARAM_MAX,
 		SOURCE_PARAMS = SpatialSoundServer::SOURCE_PARAM_MAX,
 		LISTENER_PARAMS = SpatialSoundServer::LISTENER_PARAM_MAX
 	};
@@ -78,24 +79,12 @@ private:
 	Room *_find_room(Space *p_space, const Vector3 &p_point);
 
 public:
-	virtual RID space_create() override;
-
-	virtual RID room_create() override;
 	virtual void room_set_space(RID p_room, RID p_space) override;
-	virtual RID room_get_space(RID p_room) const override;
 	virtual void room_set_bounds(RID p_room, const BSP_Tree &p_bounds) override;
 	virtual BSP_Tree room_get_bounds(RID p_room) const override;
 	// A transform with a NaN or infinite value is refused.
 	virtual void room_set_transform(RID p_room, const Transform &p_transform) override;
 	virtual Transform room_get_transform(RID p_room) const override;
-	virtual void room_set_param(RID p_room, RoomParam p_param, float p_value) override;
-	virtual float room_get_param(RID p_room, RoomParam p_param) const override;
-	virtual void room_set_reverb(RID p_room, RoomReverb p_reverb) override;
-	virtual RoomReverb room_get_reverb(RID p_room) const override;
-	virtual void room_set_level(RID p_room, int p_level) override;
-	virtual int room_get_level(RID p_room) const override;
-	virtual void room_set_force_params_to_all_sources(RID p_room, bool p_force) override;
-	virtual bool room_is_forcing_params_to_all_sources(RID p_room) const override;
 
 	virtual void free(RID p_id) override;
 	virtual void update(float p_delta) override;

@@ -24,21 +24,7 @@ SpatialSound2DRoomSW::SpatialSound2DRoomSW() {
 		params[i] = defaults[i];
 }
 
-// ---- spaces ----
-
-RID SpatialSound2DServerSW::space_create() {
-	Space *space = memnew(Space);
-	RID space_rid = space_owner.make_rid(space);
-	space->default_room = room_create();
-	room_set_space(space->default_room, space_rid);
-	return space_rid;
-}
-
 // ---- rooms ----
-
-RID SpatialSound2DServerSW::room_create() {
-	return room_owner.make_rid(memnew(Room));
-}
 
 void SpatialSound2DServerSW::room_set_space(RID p_room, RID p_space) {
 	Room *room = room_owner.get(p_room);
@@ -54,12 +40,6 @@ void SpatialSound2DServerSW::room_set_space(RID p_room, RID p_space) {
 	ERR_FAIL_COND(!space);
 	space->rooms.insert(p_room);
 	room->space = p_space;
-}
-
-RID SpatialSound2DServerSW::room_get_space(RID p_room) const {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND_V(!room, RID());
-	return room->space;
 }
 
 void SpatialSound2DServerSW::room_set_bounds(RID p_room, const DVector<Vector2> &p_bounds) {
@@ -88,74 +68,10 @@ Matrix32 SpatialSound2DServerSW::room_get_transform(RID p_room) const {
 	return room->transform;
 }
 
-void SpatialSound2DServerSW::room_set_param(RID p_room, RoomParam p_param, float p_value) {
-	RID rid = _room_or_default(p_room);
-	ERR_FAIL_INDEX(p_param, ROOM_PARAM_MAX);
-	Room *room = room_owner.get(rid);
-	ERR_FAIL_COND(!room);
-	ERR_FAIL_COND(!isfinite(p_value));
-	room->params[p_param] = p_value;
-}
-
-float SpatialSound2DServerSW::room_get_param(RID p_room, RoomParam p_param) const {
-	RID rid = _room_or_default(p_room);
-	ERR_FAIL_INDEX_V(p_param, ROOM_PARAM_MAX, 0);
-	Room *room = room_owner.get(rid);
-	ERR_FAIL_COND_V(!room, 0);
-	return room->params[p_param];
-}
-
-void SpatialSound2DServerSW::room_set_reverb(RID p_room, RoomReverb p_reverb) {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND(!room);
-	room->reverb = p_reverb;
-}
-
-SpatialSound2DServer::RoomReverb SpatialSound2DServerSW::room_get_reverb(RID p_room) const {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND_V(!room, ROOM_REVERB_SMALL);
-	return room->reverb;
-}
-
-void SpatialSound2DServerSW::room_set_level(RID p_room, int p_level) {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND(!room);
-	room->level = p_level;
-}
-
-int SpatialSound2DServerSW::room_get_level(RID p_room) const {
-	Room *room = room_owner.get(p_room);
-	ERR_FAIL_COND_V(!room, 0);
-	return room->level;
-}
-
-void SpatialSound2DServerSW::room_set_force_params_to_all_sources(RID p_room, bool p_force) {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND(!room);
-	room->override_other_sources = p_force;
-}
-
-bool SpatialSound2DServerSW::room_is_forcing_params_to_all_sources(RID p_room) const {
-	Room *room = room_owner.get(_room_or_default(p_room));
-	ERR_FAIL_COND_V(!room, false);
-	return room->override_other_sources;
-}
-
 // ---- free ----
 
 void SpatialSound2DServerSW::free(RID p_id) {
-	if (space_owner.owns(p_id)) {
-		Space *space = space_owner.get(p_id);
-		free(space->default_room);
-		while (space->listeners.size())
-			listener_set_space(space->listeners.front()->get(), RID());
-		while (space->sources.size())
-			free(space->sources.front()->get());
-		while (space->rooms.size())
-			room_set_space(space->rooms.front()->get(), RID());
-		space_owner.free(p_id);
-		memdelete(space);
-	} else if (_free_source_or_listener(p_id)) {
+	if (_free_space_source_or_listener(p_id)) {
 	} else if (room_owner.owns(p_id)) {
 		Room *room = room_owner.get(p_id);
 		if (room->space.is_valid()) {

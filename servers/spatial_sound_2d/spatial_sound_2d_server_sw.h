@@ -46,6 +46,7 @@ struct SpatialSound2DTraits {
 	typedef SpatialSound2DSpaceSW Space;
 	typedef SpatialSound2DRoomSW Room;
 	enum {
+		ROOM_PARAMS = SpatialSound2DServer::ROOM_PARAM_MAX,
 		SOURCE_PARAMS = SpatialSound2DServer::SOURCE_PARAM_MAX,
 		LISTENER_PARAMS = SpatialSound2DServer::LISTENER_PARAM_MAX
 	};
@@ -59,24 +60,12 @@ class SpatialSound2DServerSW : public SpatialSoundServerCommonSW<SpatialSound2DT
 	OBJ_TYPE(SpatialSound2DServerSW, SpatialSound2DServer);
 
 public:
-	virtual RID space_create() override;
-
-	virtual RID room_create() override;
 	virtual void room_set_space(RID p_room, RID p_space) override;
-	virtual RID room_get_space(RID p_room) const override;
 	virtual void room_set_bounds(RID p_room, const DVector<Vector2> &p_bounds) override;
 	virtual DVector<Vector2> room_get_bounds(RID p_room) const override;
 	// A transform with a NaN or infinite value is refused.
 	virtual void room_set_transform(RID p_room, const Matrix32 &p_transform) override;
 	virtual Matrix32 room_get_transform(RID p_room) const override;
-	virtual void room_set_param(RID p_room, RoomParam p_param, float p_value) override;
-	virtual float room_get_param(RID p_room, RoomParam p_param) const override;
-	virtual void room_set_reverb(RID p_room, RoomReverb p_reverb) override;
-	virtual RoomReverb room_get_reverb(RID p_room) const override;
-	virtual void room_set_level(RID p_room, int p_level) override;
-	virtual int room_get_level(RID p_room) const override;
-	virtual void room_set_force_params_to_all_sources(RID p_room, bool p_force) override;
-	virtual bool room_is_forcing_params_to_all_sources(RID p_room) const override;
 
 	virtual void free(RID p_id) override;
 	virtual void update(float p_delta) override;

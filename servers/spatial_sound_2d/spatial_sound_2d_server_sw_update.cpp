@@ -24,7 +24,6 @@ static const float SS2D_MIN_DISTANCE = 0.1f;
 
 void SpatialSound2DServerSW::update(float p_delta) {
 	List<ActiveVoice> to_disable;
-	AudioServer *as = AudioServer::get_singleton();
 
 	for (Set<ActiveVoice>::Element *E = active_voices.front(); E; E = E->next()) {
 		Source *source = E->get().source;
@@ -121,41 +120,7 @@ void SpatialSound2DServerSW::update(float p_delta) {
 		reverb_send *= volume_scale;
 		int mix_rate = _mix_rate(float(v.sample_mix_rate) * v.pitch_scale * pitch_scale * source->params[SOURCE_PARAM_PITCH_SCALE]);
 
-		// Checked before anything is sent: a play sent first would sound on
-		// at the mixer's defaults, and a voice retired while it sounds could
-		// no longer be stopped.
-		if (mix_rate <= 0) {
-			ERR_PRINT("Invalid mix rate for voice (0) check for invalid pitch_scale param.");
-			if (v.active)
-				as->voice_stop(v.voice_rid);
-			to_disable.push_back(E->get());
-			continue;
-		}
-
-		if (v.restart)
-			as->voice_play(v.voice_rid, v.sample_rid);
-		if (v.restart || volume != v.last_volume)
-			as->voice_set_volume(v.voice_rid, volume);
-		if (v.restart || mix_rate != v.last_mix_rate)
-			as->voice_set_mix_rate(v.voice_rid, mix_rate);
-		if (v.restart || air_absorption != v.last_filter_gain || air_absorption_hf_cutoff != v.last_filter_cutoff)
-			as->voice_set_filter(v.voice_rid, AudioServer::FILTER_HIGH_SHELF, air_absorption_hf_cutoff, 1.0, air_absorption);
-		if (v.restart || panning != v.last_panning)
-			as->voice_set_pan(v.voice_rid, -panning.x, panning.y, 0.0);
-		if (v.restart || reverb_room != v.last_reverb_room || reverb_send != v.last_reverb_send)
-			as->voice_set_reverb(v.voice_rid, (AudioServer::ReverbRoomType)reverb_room, reverb_send);
-
-		v.last_volume = volume;
-		v.last_mix_rate = mix_rate;
-		v.last_filter_gain = air_absorption;
-		v.last_filter_cutoff = air_absorption_hf_cutoff;
-		v.last_panning = panning;
-		v.last_reverb_room = reverb_room;
-		v.last_reverb_send = reverb_send;
-		v.restart = false;
-		v.active = true;
-
-		if (!as->voice_is_active(v.voice_rid))
+		if (!_send_voice(v, volume, mix_rate, air_absorption, air_absorption_hf_cutoff, panning, -panning.x, panning.y, 0.0, reverb_room, reverb_send))
 			to_disable.push_back(E->get());
 	}
 
