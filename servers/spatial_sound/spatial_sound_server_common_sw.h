@@ -23,6 +23,7 @@
 #define VARLO_SERVERS_SPATIAL_SOUND_SPATIAL_SOUND_SERVER_COMMON_SW_H
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/os/os.h"
 #include "core/os/thread_safe.h"
 #include "core/print_string.h"
@@ -158,6 +159,14 @@ protected:
 	// The pitch of a voice, or 0 when it cannot be played: not positive,
 	// not a number or beyond what an int holds.
 	static int _mix_rate(float p_rate);
+	// The distance law: 1 up to p_min, falling as a power of the way left
+	// to p_max, 0 beyond; none at all for a p_max of 0 or less. Clamps
+	// r_distance to the range it used; equal limits leave no range to fade
+	// over, so inside them the source is heard whole.
+	static float _distance_attenuation(float &r_distance, float p_min, float p_max, float p_exp);
+	// The high shelf's gain: the floor in dB scaled by how much of the
+	// attenuation (raised to p_ratio_exp) is missing.
+	static float _absorption(float p_attenuation, float p_floor_db, float p_ratio_exp);
 	// A voice's update once its values are worked out. A pitch that cannot
 	// play (p_mix_rate 0) is reported and sends nothing, not even a pending
 	// play, and a voice that sounds is stopped: false, retire it. Otherwise
@@ -593,6 +602,25 @@ void SpatialSoundServerCommonSW<T>::finish() {
 	_clean_up_owner(&space_owner, "Space");
 	memdelete_arr(internal_buffer);
 	internal_buffer = nullptr;
+}
+
+template <class T>
+float SpatialSoundServerCommonSW<T>::_distance_attenuation(float &r_distance, float p_min, float p_max, float p_exp) {
+	if (!(p_max > 0))
+		return 1;
+	if (r_distance < p_min)
+		r_distance = p_min;
+	else if (r_distance > p_max)
+		r_distance = p_max;
+	float span = p_max - p_min;
+	float fraction = span > 0 ? (r_distance - p_min) / span : 0.0f;
+	float e = p_exp < 0.001f ? 0.001f : (p_exp > 16.0f ? 16.0f : p_exp);
+	return (float)pow(1.0 - fraction, (double)e);
+}
+
+template <class T>
+float SpatialSoundServerCommonSW<T>::_absorption(float p_attenuation, float p_floor_db, float p_ratio_exp) {
+	return (float)Math::db2linear(Math::lerp(p_floor_db, 0.0f, (float)pow((double)p_attenuation, (double)p_ratio_exp)));
 }
 
 template <class T>

@@ -84,26 +84,9 @@ void SpatialSoundServerSW::update(float p_delta) {
 			float distance_scale = listener->params[LISTENER_PARAM_ATTENUATION_SCALE] * room->params[ROOM_PARAM_ATTENUATION_SCALE];
 			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
 			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
-			float attenuation_exp = source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP];
-			float attenuation = 1;
-
-			if (distance_max > 0) {
-				if (distance < distance_min)
-					distance = distance_min;
-				else if (distance > distance_max)
-					distance = distance_max;
-				// Equal limits leave no range to fade over: inside them the
-				// source is heard whole.
-				float span = distance_max - distance_min;
-				float fraction = span > 0 ? (distance - distance_min) / span : 0.0f;
-				float e = attenuation_exp < 0.001f ? 0.001f : (attenuation_exp > 16.0f ? 16.0f : attenuation_exp);
-				attenuation = (float)pow(1.0 - fraction, (double)e);
-			}
-
+			float attenuation = _distance_attenuation(distance, distance_min, distance_max, source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP]);
 			float hf_attenuation_cutoff = room->params[ROOM_PARAM_ATTENUATION_HF_CUTOFF];
-			float hf_attenuation_exp = room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP];
-			float hf_attenuation_floor = room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB];
-			float absorption = (float)Math::db2linear(Math::lerp(hf_attenuation_floor, 0.0f, (float)pow(attenuation, hf_attenuation_exp)));
+			float absorption = _absorption(attenuation, room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB], room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP]);
 
 			absorption *= ss_cone_attenuation(source_rel_vector.dot(Vector3(0, 0, -1)), source->params[SOURCE_PARAM_EMISSION_CONE_DEGREES], source->params[SOURCE_PARAM_EMISSION_CONE_ATTENUATION_DB]);
 			Vector3 vpanning = rel_vector.normalized();

@@ -60,25 +60,10 @@ void SpatialSound2DServerSW::update(float p_delta) {
 			float distance_scale = room->params[ROOM_PARAM_ATTENUATION_SCALE] * listener->params[LISTENER_PARAM_ATTENUATION_SCALE];
 			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
 			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
-			float attenuation_exp = source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP];
-			float attenuation = 1;
+			float attenuation = _distance_attenuation(distance, distance_min, distance_max, source->params[SOURCE_PARAM_ATTENUATION_DISTANCE_EXP]);
 			float pscale = 1;
-
-			if (distance_max > 0) {
-				if (distance < distance_min)
-					distance = distance_min;
-				else if (distance > distance_max)
-					distance = distance_max;
-				float span = distance_max - distance_min;
-				float fraction = span > 0 ? (distance - distance_min) / span : 0.0f;
-				float e = attenuation_exp < 0.001f ? 0.001f : (attenuation_exp > 16.0f ? 16.0f : attenuation_exp);
-				attenuation = (float)pow(1.0 - fraction, (double)e);
-			}
-
 			float hf_attenuation_cutoff = room->params[ROOM_PARAM_ATTENUATION_HF_CUTOFF];
-			float hf_attenuation_exp = room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP];
-			float hf_attenuation_floor = room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB];
-			float absorption = (float)Math::db2linear(Math::lerp(hf_attenuation_floor, 0.0f, (float)pow((double)attenuation, (double)hf_attenuation_exp)));
+			float absorption = _absorption(attenuation, room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB], room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP]);
 
 			Vector2 vpanning = rel_vector.normalized();
 			float pan_range = listener->params[LISTENER_PARAM_PAN_RANGE];
