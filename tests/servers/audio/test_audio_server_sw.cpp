@@ -350,3 +350,24 @@ TEST(AudioServerSWWithoutDriver, RunsSilentAndLocksNothing) {
 	server->finish();
 	memdelete(server);
 }
+
+// Before init nothing consumes the ring: a play that finds it full is
+// refused aloud and the voice does not read active (it used to be marked
+// active although its play was lost).
+TEST(AudioServerSWBeforeInit, PlayOnAFullRingIsRefusedAndLeavesTheVoiceInactive) {
+	SampleManagerMallocSW store;
+	AudioServerSW *server = memnew(AudioServerSW(&store));
+	RID v = server->voice_create();
+	varlo_test::OutputCapture cap;
+	for (int i = 0; i < 1023; i++)
+		server->voice_set_volume(v, 0.5);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{});
+	server->voice_play(v, RID());
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{
+									"The voice command ring is full: the main thread applies the waiting commands itself.",
+									"The voice command ring is full and no mixer runs: the command is dropped.",
+							}));
+	EXPECT_FALSE(server->voice_is_active(v));
+	server->free(v);
+	memdelete(server);
+}
