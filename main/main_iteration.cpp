@@ -6,8 +6,9 @@
 // into ever longer frames); one variable step, drawing and pacing follow.
 // Of the physics servers only the 2D one exists: each fixed step hands it
 // the previous step's results (sync, flush_queries) before the main loop's
-// step and steps it after. The positional sound and audio servers are not
-// part of the engine yet, so their per-frame calls have nothing to reach.
+// step and steps it after. The positional sound servers update after the
+// variable step (3D, then 2D); the audio server refreshes its main-thread
+// streams after drawing.
 
 #include "main/main.h"
 
@@ -20,6 +21,9 @@
 #include "core/script_language.h"
 #include "main/performance.h"
 #include "servers/physics_2d_server.h"
+#include "servers/audio_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -109,6 +113,11 @@ bool Main::iteration() {
 		exit = true;
 	_main_flush_messages();
 
+	if (SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->update(step * time_scale);
+	if (SpatialSound2DServer::get_singleton())
+		SpatialSound2DServer::get_singleton()->update(step * time_scale);
+
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs) {
 		if (!os->can_draw()) {
@@ -124,6 +133,9 @@ bool Main::iteration() {
 			force_redraw_requested = false;
 		}
 	}
+
+	if (AudioServer::get_singleton())
+		AudioServer::get_singleton()->update();
 
 	for (int i = 0; i < ScriptServer::get_language_count(); i++)
 		ScriptServer::get_language(i)->frame();

@@ -8,19 +8,21 @@
 // server must exist by then and must not be replaced afterwards. The server
 // classes register their own types when their first instance is made.
 //
-// The visual and 2D physics servers exist so far; the audio, 3D physics and
-// positional sound servers join this list, in this order, when they are
-// built: "AudioServer"/"AS" and "PhysicsServer"/"PS" before the 2D physics
-// server, "SpatialSoundServer"/"SS" and "SpatialSound2DServer"/"SS2D" after
-// it. A server that was not made (a test's partial engine) is not
-// published: a name must never stand for nothing. The 2D physics query and
+// The order is "VisualServer"/"VS", "AudioServer"/"AS", then the physics
+// servers ("PhysicsServer"/"PS" joins before the 2D one when it is built),
+// "Physics2DServer"/"PS2D", "SpatialSoundServer"/"SS" and
+// "SpatialSound2DServer"/"SS2D". A server that was not made (a test's
+// partial engine) is not published: a name must never stand for nothing. The 2D physics query and
 // state classes need no server and are registered in any case.
 
 #include "servers/register_server_types.h"
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 void register_server_types() {
@@ -36,9 +38,22 @@ void register_server_types() {
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
 	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+	// A program built without sound (tools, tests) has no audio server.
+	if (AudioServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("AudioServer", AudioServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("AS", AudioServer::get_singleton()));
+	}
 	if (Physics2DServer::get_singleton()) {
 		globals->add_singleton(Globals::Singleton("Physics2DServer", Physics2DServer::get_singleton()));
 		globals->add_singleton(Globals::Singleton("PS2D", Physics2DServer::get_singleton()));
+	}
+	if (SpatialSoundServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSoundServer", SpatialSoundServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS", SpatialSoundServer::get_singleton()));
+	}
+	if (SpatialSound2DServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSound2DServer", SpatialSound2DServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS2D", SpatialSound2DServer::get_singleton()));
 	}
 }
 
