@@ -65,6 +65,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -235,7 +236,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<LargeTexture>();
 	ObjectTypeDB::register_type<CubeMap>();
-	// The animation resources join here.
+	ObjectTypeDB::register_type<Animation>();
 	ObjectTypeDB::register_type<Font>();
 	// The style, theme and audio resources join here.
 	ObjectTypeDB::register_virtual_type<StyleBox>();
