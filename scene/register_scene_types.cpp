@@ -28,6 +28,7 @@
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/animation/animation_player.h"
+#include "scene/animation/animation_tree_player.h"
 #include "scene/animation/tween.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
@@ -140,6 +141,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ResourcePreloader>();
 	ObjectTypeDB::register_type<AnimationPlayer>();
 	ObjectTypeDB::register_type<Tween>();
+	ObjectTypeDB::register_type<AnimationTreePlayer>();
 
 	OS::get_singleton()->yield();
 

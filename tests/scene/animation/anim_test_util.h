@@ -8,6 +8,7 @@
 #define VARLO_TESTS_SCENE_ANIMATION_ANIM_TEST_UTIL_H
 
 #include "core/globals.h"
+#include "core/math/transform.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
@@ -99,6 +100,28 @@ public:
 	}
 };
 
+#if __has_include("scene/3d/spatial.h")
+#include "scene/3d/spatial.h"
+#else
+// Until the 3D nodes are built: a node of the class name the players look
+// for, with the one method they call.
+class Spatial : public Node {
+	OBJ_TYPE(Spatial, Node);
+
+	Transform xform;
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("set_transform", &Spatial::set_transform);
+		ObjectTypeDB::bind_method("get_transform", &Spatial::get_transform);
+	}
+
+public:
+	void set_transform(const Transform &p_transform) { xform = p_transform; }
+	Transform get_transform() const { return xform; }
+};
+#endif
+
 // A tree with a root viewport, stepped by idle frames; the message queue is
 // flushed at the end of each frame as the main loop does.
 class AnimTreeTest : public ::testing::Test {
@@ -113,6 +136,8 @@ protected:
 		scene_test_register_tree_types();
 		if (!ObjectTypeDB::type_exists("AnimTestTarget"))
 			ObjectTypeDB::register_type<AnimTestTarget>();
+		if (!ObjectTypeDB::type_exists("Spatial"))
+			ObjectTypeDB::register_type<Spatial>();
 	}
 
 	void SetUp() override {
