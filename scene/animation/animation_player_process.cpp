@@ -61,7 +61,9 @@ void AnimationPlayer::_generate_node_caches(AnimationData *p_anim) {
 		uint32_t id = resource.is_valid() ? resource->get_instance_ID() : child->get_instance_ID();
 		int bone_idx = -1;
 		bool is_skeleton = child->is_type("Skeleton");
-		if (path.get_property() != StringName() && is_skeleton) {
+		// By text: a path read from a binary file may carry an empty property
+		// that is not the empty name.
+		if (String(path.get_property()) != "" && is_skeleton) {
 			bone_idx = child->call("find_bone", String(path.get_property()));
 			if (bone_idx == -1)
 				continue; // a skeleton's property part names a bone

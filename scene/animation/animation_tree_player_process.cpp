@@ -337,7 +337,9 @@ AnimationTreePlayer::Track *AnimationTreePlayer::_find_track(const NodePath &p_p
 
 	int bone_idx = -1;
 	StringName property;
-	if (p_path.get_property() != StringName()) {
+	// By text: a path read from a binary file may carry an empty property
+	// that is not the empty name.
+	if (String(p_path.get_property()) != "") {
 		if (child->is_type("Skeleton"))
 			bone_idx = child->call("find_bone", String(p_path.get_property()));
 		if (bone_idx == -1)
