@@ -171,6 +171,7 @@ int Animation::transform_track_insert_key(int p_track, float p_time, const Vecto
 	ERR_FAIL_INDEX_V(p_track, tracks.size(), -1);
 	Track *t = tracks[p_track];
 	ERR_FAIL_COND_V(t->type!=TYPE_TRANSFORM, -1);
+	t->sample_len_count = -1; // the keys change
 
 	TransformTrack *tt = static_cast<TransformTrack *>(t);
 	TKey<TransformKey> tkey;
@@ -214,6 +215,7 @@ static Animation::MethodKey anim_make_method_key(float p_time, float p_transitio
 void Animation::track_insert_key(int p_track, float p_time, const Variant &p_value, float p_transition) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
 	Track *t = tracks[p_track];
+	t->sample_len_count = -1; // the keys change
 
 	switch (t->type) {
 		case TYPE_TRANSFORM: {
@@ -251,6 +253,7 @@ void Animation::track_insert_key(int p_track, float p_time, const Variant &p_val
 void Animation::track_remove_key(int p_track, int p_idx) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
 	Track *t = tracks[p_track];
+	t->sample_len_count = -1; // the keys change
 	switch (t->type) {
 		case TYPE_TRANSFORM: {
 			TransformTrack *tt = static_cast<TransformTrack *>(t);
@@ -524,6 +527,7 @@ bool Animation::_set_transform_keys(TransformTrack *p_track, const Variant &p_va
 	bool unique_times = anim_sort_keys(keys);
 	ERR_FAIL_COND_V(!unique_times, false);
 	p_track->transforms = keys;
+	p_track->sample_len_count = -1;
 	return true;
 }
 
@@ -557,6 +561,7 @@ bool Animation::_set_value_keys(ValueTrack *p_track, const Variant &p_value) {
 		bool unique_times = anim_sort_keys(keys);
 		ERR_FAIL_COND_V(!unique_times, false);
 		p_track->values = keys;
+		p_track->sample_len_count = -1;
 	}
 	if (d.has("cont"))
 		p_track->continuous = d["cont"];

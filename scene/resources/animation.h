@@ -76,6 +76,16 @@ private:
 		TrackType type;
 		InterpolationType interpolation = INTERPOLATION_LINEAR;
 		NodePath path;
+		// The key the last sample started from: playback samples move
+		// forward in small steps, so the next one usually starts there too
+		// and needs no search. Only a guess, checked before it is used.
+		mutable int sample_hint = 0;
+		// How many keys lie at or before the length, for the key count and
+		// length it was found with; the stored form, which may rewrite the
+		// times of as many keys, clears it.
+		mutable int sample_len = 0;
+		mutable int sample_len_count = -1;
+		mutable float sample_len_length = 0;
 		virtual ~Track() {}
 	};
 
@@ -112,7 +122,10 @@ private:
 
 	// Sampling of one key vector (animation_sample.cpp).
 	template <class K>
-	K _interpolate(const Vector<TKey<K> > &p_keys, float p_time, InterpolationType p_interp, bool *p_ok) const;
+	K _interpolate(const Vector<TKey<K> > &p_keys, float p_time, InterpolationType p_interp, bool *p_ok, const Track *p_track) const;
+	// As _find, trying *r_hint first; leaves there what it found.
+	template <class K>
+	int _find_hinted(const Vector<K> &p_keys, float p_time, int *r_hint) const;
 	Vector3 _interpolate(const Vector3 &p_a, const Vector3 &p_b, float p_c) const;
 	Quat _interpolate(const Quat &p_a, const Quat &p_b, float p_c) const;
 	Variant _interpolate(const Variant &p_a, const Variant &p_b, float p_c) const;

@@ -112,24 +112,53 @@ Variant Animation::_cubic_interpolate(const Variant &p_pre_a, const Variant &p_a
 
 // ---- sampling ----
 
+template <class K>
+int Animation::_find_hinted(const Vector<K> &p_keys, float p_time, int *r_hint) const {
+	const int count = p_keys.size();
+	const int h = *r_hint;
+	if (h >= 0 && h < count) {
+		const K *keys = p_keys.ptr();
+		if (keys[h].time <= p_time) {
+			// The same key, or the next one when playback passed a key.
+			if (h + 1 == count || keys[h + 1].time > p_time)
+				return h;
+			if (h + 2 == count || keys[h + 2].time > p_time) {
+				*r_hint = h + 1;
+				return h + 1;
+			}
+		}
+	}
+	int found = _find(p_keys, p_time);
+	if (found >= 0)
+		*r_hint = found;
+	return found;
+}
+
 // Shared by transform and value tracks; *p_ok false when no key lies at or
 // before the length.
 template <class K>
-K Animation::_interpolate(const Vector<TKey<K> > &p_keys, float p_time, InterpolationType p_interp, bool *p_ok) const {
-	int len = _find(p_keys, length) + 1;
+K Animation::_interpolate(const Vector<TKey<K> > &p_keys, float p_time, InterpolationType p_interp, bool *p_ok, const Track *p_track) const {
+	// Usually every key lies within the length: no search needed then.
+	const int count = p_keys.size();
+	const TKey<K> *keys = p_keys.ptr();
+	if (p_track->sample_len_count != count || p_track->sample_len_length != length) {
+		p_track->sample_len = _find(p_keys, length) + 1;
+		p_track->sample_len_count = count;
+		p_track->sample_len_length = length;
+	}
+	int len = p_track->sample_len;
 	if (len <= 0) {
 		if (p_ok)
 			*p_ok = false;
 		return K();
 	}
-	const TKey<K> *keys = p_keys.ptr();
 	if (len == 1) {
 		if (p_ok)
 			*p_ok = true;
 		return keys[0].value;
 	}
 
-	int idx = _find(p_keys, p_time);
+	int idx = _find_hinted(p_keys, p_time, &p_track->sample_hint);
 	if (p_ok)
 		*p_ok = true;
 	int next = 0;
@@ -204,7 +233,7 @@ Error Animation::transform_track_interpolate(int p_track, float p_time, Vector3 
 	const TransformTrack *tt = static_cast<const TransformTrack *>(t);
 
 	bool ok = false;
-	TransformKey tk = _interpolate(tt->transforms, p_time, tt->interpolation, &ok);
+	TransformKey tk = _interpolate(tt->transforms, p_time, tt->interpolation, &ok, tt);
 	if (!ok)
 		return ERR_UNAVAILABLE;
 	if (r_loc)
@@ -223,10 +252,10 @@ Variant Animation::value_track_interpolate(int p_track, float p_time) const {
 	const ValueTrack *vt = static_cast<const ValueTrack *>(t);
 
 	bool ok = false;
-	Variant res = _interpolate(vt->values, p_time, vt->interpolation, &ok);
-	if (ok)
-		return res;
-	return Variant();
+	Variant res = _interpolate(vt->values, p_time, vt->interpolation, &ok, vt);
+	if (!ok)
+		res = Variant();
+	return res; // one return, so the sample is not copied
 }
 
 Array Animation::_transform_track_interpolate(int p_track, float p_time) const {
@@ -469,17 +498,31 @@ bool Animation::_transform_track_optimize_key(const TKey<TransformKey> &t0, cons
 	return erase;
 }
 
+// Removing a key shifts the rest, so the scan builds the kept keys in a
+// new vector instead: the key before the examined one is always the last
+// kept, as it would be after removals in place, and a long track costs one
+// pass rather than one shift per removed key.
 void Animation::_transform_track_optimize(int p_idx, float p_alowed_linear_err, float p_alowed_angular_err, float p_max_optimizable_angle) {
 	ERR_FAIL_INDEX(p_idx, tracks.size());
 	ERR_FAIL_COND(tracks[p_idx]->type!=TYPE_TRANSFORM);
 	TransformTrack *tt = static_cast<TransformTrack *>(tracks[p_idx]);
+	const int count = tt->transforms.size();
+	if (count < 3)
+		return; // the first and the last key always stay
+
+	const TKey<TransformKey> *src = tt->transforms.ptr();
+	Vector<TKey<TransformKey> > kept;
+	ERR_FAIL_COND(kept.resize(count) != OK);
+	TKey<TransformKey> *out = kept.ptr();
+	int kept_count = 0;
+	out[kept_count++] = src[0];
+
 	bool prev_erased = false;
 	TKey<TransformKey> first_erased;
-
-	for (int i = 1; i < tt->transforms.size() - 1; i++) {
-		TKey<TransformKey> t0 = tt->transforms[i - 1];
-		TKey<TransformKey> t1 = tt->transforms[i];
-		TKey<TransformKey> t2 = tt->transforms[i + 1];
+	for (int i = 1; i < count - 1; i++) {
+		const TKey<TransformKey> &t0 = out[kept_count - 1];
+		const TKey<TransformKey> &t1 = src[i];
+		const TKey<TransformKey> &t2 = src[i + 1];
 
 		bool erase = _transform_track_optimize_key(t0, t1, t2, p_alowed_linear_err, p_alowed_angular_err, p_max_optimizable_angle);
 		// The first key of a run of removals must still be restored by the
@@ -492,12 +535,15 @@ void Animation::_transform_track_optimize(int p_idx, float p_alowed_linear_err, 
 				first_erased = t1;
 				prev_erased = true;
 			}
-			tt->transforms.remove(i);
-			i--;
 		} else {
+			out[kept_count++] = t1;
 			prev_erased = false;
 		}
 	}
+	out[kept_count++] = src[count - 1];
+	ERR_FAIL_COND(kept.resize(kept_count) != OK);
+	tt->transforms = kept;
+	tt->sample_len_count = -1;
 }
 
 void Animation::optimize(float p_allowed_linear_err, float p_allowed_angular_err, float p_angle_max) {

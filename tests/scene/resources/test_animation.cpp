@@ -256,6 +256,35 @@ TEST_F(AnimationTest, ValueSampling) {
 	}
 }
 
+// Samples remember where they started and how many keys lie within the
+// length; every edit in between must be seen.
+TEST_F(AnimationTest, SamplingFollowsEdits) {
+	anim->set_length(2);
+	int t = value_track({ { 0, 0.0 }, { 1, 10.0 } });
+	EXPECT_EQ(anim->value_track_interpolate(t, 0.5), Variant(5.0));
+	anim->track_insert_key(t, 0.25, 20.0);
+	EXPECT_EQ(anim->value_track_interpolate(t, 0.625), Variant(15.0));
+	anim->track_remove_key(t, 1);
+	anim->track_insert_key(t, 3, 0.0); // the count is back, past the length
+	EXPECT_EQ(anim->value_track_interpolate(t, 1.5), Variant(10.0));
+	anim->set_length(4);
+	EXPECT_EQ(anim->value_track_interpolate(t, 2), Variant(5.0));
+	DVector<float> times;
+	times.push_back(0);
+	times.push_back(0.5);
+	times.push_back(8); // as many keys, the last one past the length now
+	Array values;
+	values.push_back(0.0);
+	values.push_back(4.0);
+	values.push_back(100.0);
+	Dictionary d;
+	d["times"] = times;
+	d["values"] = values;
+	ASSERT_TRUE(store("tracks/0/keys", d));
+	EXPECT_EQ(anim->value_track_interpolate(t, 2), Variant(4.0));
+	EXPECT_EQ(anim->value_track_interpolate(t, 0.25), Variant(2.0));
+}
+
 TEST_F(AnimationTest, TransformSampling) {
 	anim->set_length(2);
 	int t = anim->add_track(Animation::TYPE_TRANSFORM);
