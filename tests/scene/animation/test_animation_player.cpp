@@ -340,6 +340,45 @@ TEST_F(AnimationPlayerTest, FreedTargetIsNotWritten) {
 	memdelete(holder);
 }
 
+// Transform tracks write the blended location, rotation and scale as one
+// local transform; a value track of the same node bound first does not
+// keep the transform track from it.
+TEST_F(AnimationPlayerTest, TransformTracks) {
+	Spatial *mesh = memnew(Spatial);
+	mesh->set_name("Mesh");
+	tree->get_root()->add_child(mesh);
+	Ref<Animation> a = memnew(Animation);
+	a->set_length(1);
+	int v = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(v, NodePath("Mesh:name"));
+	a->value_track_set_continuous(v, false);
+	int t = a->add_track(Animation::TYPE_TRANSFORM);
+	a->track_set_path(t, NodePath("Mesh"));
+	a->transform_track_insert_key(t, 0, Vector3(0, 0, 0), Quat(), Vector3(1, 1, 1));
+	a->transform_track_insert_key(t, 1, Vector3(4, 0, 8), Quat(), Vector3(3, 1, 1));
+	Ref<Animation> b = memnew(Animation);
+	b->set_length(1);
+	int bt = b->add_track(Animation::TYPE_TRANSFORM);
+	b->track_set_path(bt, NodePath("Mesh"));
+	b->transform_track_insert_key(bt, 0, Vector3(0, 4, 0));
+	player->add_animation("a", a);
+	player->add_animation("b", b);
+	player->play("a");
+	player->seek(0.25, true);
+	Transform x = mesh->call("get_transform");
+	EXPECT_EQ(x.origin, Vector3(1, 0, 2));
+	EXPECT_EQ(x.basis, Matrix3(1.5, 0, 0, 0, 1, 0, 0, 0, 1));
+
+	// A cross-fade of 1 s into b: a pass weighs b by the time the fade
+	// had left before it, so b counts half in the pass after half a second.
+	player->play("b", 1);
+	player->advance(0.5);
+	player->advance(0);
+	x = mesh->call("get_transform");
+	EXPECT_EQ(x.origin, Vector3(1.5, 2, 3)); // a at 0.75 is (3, 0, 6)
+	memdelete(mesh);
+}
+
 TEST_F(AnimationPlayerTest, ScriptInterface) {
 	player->add_animation("a", hold(3));
 	player->call("play", "a");
