@@ -692,6 +692,19 @@ real_t Tween::get_runtime() const {
 
 // ---- adding records ----
 
+Tween::InterpolateData Tween::_new_record(InterpolateType p_type, Object *p_object, const String &p_key, real_t p_times_in_sec, TransitionType p_trans_type, EaseType p_ease_type, real_t p_delay) {
+	InterpolateData data;
+	data.active = true;
+	data.type = p_type;
+	data.id = p_object->get_instance_ID();
+	data.key = p_key;
+	data.times_in_sec = p_times_in_sec;
+	data.trans_type = p_trans_type;
+	data.ease_type = p_ease_type;
+	data.delay = p_delay;
+	return data;
+}
+
 void Tween::_push_interpolate(InterpolateData &p_data) {
 	p_data.serial = ++last_serial;
 	interpolates.push_back(p_data);
@@ -723,17 +736,9 @@ bool Tween::interpolate_property(Object *p_object, String p_property, Variant p_
 	p_object->get(p_property, &prop_valid);
 	ERR_FAIL_COND_V(!prop_valid, false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = INTER_PROPERTY;
-	data.id = p_object->get_instance_ID();
-	data.key = p_property;
+	InterpolateData data = _new_record(INTER_PROPERTY, p_object, p_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.final_val = p_final_val;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val))
 		return false;
 	_push_interpolate(data);
@@ -756,17 +761,9 @@ bool Tween::interpolate_method(Object *p_object, String p_method, Variant p_init
 		return false;
 	ERR_FAIL_COND_V(!p_object->has_method(p_method), false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = INTER_METHOD;
-	data.id = p_object->get_instance_ID();
-	data.key = p_method;
+	InterpolateData data = _new_record(INTER_METHOD, p_object, p_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.final_val = p_final_val;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val))
 		return false;
 	_push_interpolate(data);
@@ -831,18 +828,10 @@ bool Tween::follow_property(Object *p_object, String p_property, Variant p_initi
 		target_val = target_val.operator real_t();
 	ERR_FAIL_COND_V(target_val.get_type() != p_initial_val.get_type(), false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = FOLLOW_PROPERTY;
-	data.id = p_object->get_instance_ID();
-	data.key = p_property;
+	InterpolateData data = _new_record(FOLLOW_PROPERTY, p_object, p_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.target_id = p_target->get_instance_ID();
 	data.target_key = p_target_property;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	_push_interpolate(data);
 	return true;
 }
@@ -868,18 +857,10 @@ bool Tween::follow_method(Object *p_object, String p_method, Variant p_initial_v
 		target_val = target_val.operator real_t();
 	ERR_FAIL_COND_V(target_val.get_type() != p_initial_val.get_type(), false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = FOLLOW_METHOD;
-	data.id = p_object->get_instance_ID();
-	data.key = p_method;
+	InterpolateData data = _new_record(FOLLOW_METHOD, p_object, p_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = p_initial_val;
 	data.target_id = p_target->get_instance_ID();
 	data.target_key = p_target_method;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	_push_interpolate(data);
 	return true;
 }
@@ -906,19 +887,11 @@ bool Tween::targeting_property(Object *p_object, String p_property, Object *p_in
 		initial_val = initial_val.operator real_t();
 	ERR_FAIL_COND_V(initial_val.get_type() != p_final_val.get_type(), false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = TARGETING_PROPERTY;
-	data.id = p_object->get_instance_ID();
-	data.key = p_property;
+	InterpolateData data = _new_record(TARGETING_PROPERTY, p_object, p_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = initial_val;
 	data.final_val = p_final_val;
 	data.target_id = p_initial->get_instance_ID();
 	data.target_key = p_initial_property;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val))
 		return false;
 	_push_interpolate(data);
@@ -946,19 +919,11 @@ bool Tween::targeting_method(Object *p_object, String p_method, Object *p_initia
 		initial_val = initial_val.operator real_t();
 	ERR_FAIL_COND_V(initial_val.get_type() != p_final_val.get_type(), false);
 
-	InterpolateData data;
-	data.active = true;
-	data.type = TARGETING_METHOD;
-	data.id = p_object->get_instance_ID();
-	data.key = p_method;
+	InterpolateData data = _new_record(TARGETING_METHOD, p_object, p_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 	data.initial_val = initial_val;
 	data.final_val = p_final_val;
 	data.target_id = p_initial->get_instance_ID();
 	data.target_key = p_initial_method;
-	data.times_in_sec = p_times_in_sec;
-	data.trans_type = p_trans_type;
-	data.ease_type = p_ease_type;
-	data.delay = p_delay;
 	if (!_calc_delta_val(data.initial_val, data.final_val, data.delta_val))
 		return false;
 	_push_interpolate(data);

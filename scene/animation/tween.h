@@ -133,6 +133,8 @@ private:
 	Variant _get_delta_val(InterpolateData &p_data);
 	Variant _run_equation(InterpolateData &p_data);
 	bool _apply_tween_value(InterpolateData &p_data, Variant &value);
+	// A timed record of p_type, active, at its start.
+	InterpolateData _new_record(InterpolateType p_type, Object *p_object, const String &p_key, real_t p_times_in_sec, TransitionType p_trans_type, EaseType p_ease_type, real_t p_delay);
 	// Appends a filled record with its serial.
 	void _push_interpolate(InterpolateData &p_data);
 	// The checks every timed record shares, in their fixed order.

@@ -22,6 +22,13 @@ const float TWEEN_PI = 3.1415927f;
 const float TWEEN_PI_2 = 1.5707964f;
 const float TWEEN_TAU = 6.2831855f;
 
+// The out-in form of every family but the linear one: out to the
+// midpoint over half the change, then in from it.
+template <Tween::interpolater IN, Tween::interpolater OUT>
+real_t tween_out_in(real_t t, real_t b, real_t c, real_t d) {
+	return (t < d / 2) ? OUT(t * 2, b, c / 2, d) : IN((t * 2) - d, b + c / 2, c / 2, d);
+}
+
 namespace linear {
 real_t in(real_t t, real_t b, real_t c, real_t d) {
 	return c * t / d + b;
@@ -47,9 +54,6 @@ real_t out(real_t t, real_t b, real_t c, real_t d) {
 real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	return -c / 2 * (std::cos((double)(TWEEN_PI * t / d)) - 1) + b;
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace sine
 
 namespace quint {
@@ -66,9 +70,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	if (h < 1)
 		return c / 2 * std::pow((double)h, 5.0) + b;
 	return c / 2 * (std::pow((double)(h - 2), 5.0) + 2) + b;
-}
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
 }
 } // namespace quint
 
@@ -87,9 +88,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 		return c / 2 * std::pow((double)h, 4.0) + b;
 	return -c / 2 * (std::pow((double)(h - 2), 4.0) - 2) + b;
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace quart
 
 namespace quad {
@@ -106,9 +104,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	if (h < 1)
 		return c / 2 * std::pow((double)h, 2.0) + b;
 	return -c / 2 * ((h - 1) * (h - 3) - 1) + b;
-}
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
 }
 } // namespace quad
 
@@ -134,9 +129,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	if (h < 1)
 		return c / 2 * std::pow(2.0, (double)(10 * (h - 1))) + b - c * 0.0005;
 	return c / 2 * 1.0005 * (-std::pow(2.0, (double)(-10 * (h - 1))) + 2) + b;
-}
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
 }
 } // namespace expo
 
@@ -179,9 +171,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	float post_fix = c * std::pow(2.0, (double)(-10 * h));
 	return post_fix * std::sin((double)((h * d - s) * TWEEN_TAU / p)) * 0.5f + c + b;
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace elastic
 
 namespace cubic {
@@ -200,9 +189,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	h -= 2;
 	return c / 2 * (h * h * h + 2) + b;
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace cubic
 
 namespace circ {
@@ -220,9 +206,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 		return -c / 2 * (std::sqrt((double)(1 - h * h)) - 1) + b;
 	h -= 2;
 	return c / 2 * (std::sqrt((double)(1 - h * h)) + 1) + b;
-}
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
 }
 } // namespace circ
 
@@ -249,9 +232,6 @@ real_t in(real_t t, real_t b, real_t c, real_t d) {
 real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	return (t < d / 2) ? in(t * 2, b, c / 2, d) : out((t * 2) - d, b + c / 2, c / 2, d);
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace bounce
 
 namespace back {
@@ -272,9 +252,6 @@ real_t in_out(real_t t, real_t b, real_t c, real_t d) {
 	h -= 2;
 	return c / 2 * (h * h * ((s + 1) * h + s) + 2) + b;
 }
-real_t out_in(real_t t, real_t b, real_t c, real_t d) {
-	return (t < d / 2) ? out(t * 2, b, c / 2, d) : in((t * 2) - d, b + c / 2, c / 2, d);
-}
 } // namespace back
 
 } // namespace
@@ -282,16 +259,16 @@ real_t out_in(real_t t, real_t b, real_t c, real_t d) {
 // clang-format off
 Tween::interpolater Tween::interpolaters[Tween::TRANS_COUNT][Tween::EASE_COUNT] = {
 	{ &linear::in, &linear::out, &linear::in_out, &linear::out_in },
-	{ &sine::in, &sine::out, &sine::in_out, &sine::out_in },
-	{ &quint::in, &quint::out, &quint::in_out, &quint::out_in },
-	{ &quart::in, &quart::out, &quart::in_out, &quart::out_in },
-	{ &quad::in, &quad::out, &quad::in_out, &quad::out_in },
-	{ &expo::in, &expo::out, &expo::in_out, &expo::out_in },
-	{ &elastic::in, &elastic::out, &elastic::in_out, &elastic::out_in },
-	{ &cubic::in, &cubic::out, &cubic::in_out, &cubic::out_in },
-	{ &circ::in, &circ::out, &circ::in_out, &circ::out_in },
-	{ &bounce::in, &bounce::out, &bounce::in_out, &bounce::out_in },
-	{ &back::in, &back::out, &back::in_out, &back::out_in },
+	{ &sine::in, &sine::out, &sine::in_out, &tween_out_in<&sine::in, &sine::out> },
+	{ &quint::in, &quint::out, &quint::in_out, &tween_out_in<&quint::in, &quint::out> },
+	{ &quart::in, &quart::out, &quart::in_out, &tween_out_in<&quart::in, &quart::out> },
+	{ &quad::in, &quad::out, &quad::in_out, &tween_out_in<&quad::in, &quad::out> },
+	{ &expo::in, &expo::out, &expo::in_out, &tween_out_in<&expo::in, &expo::out> },
+	{ &elastic::in, &elastic::out, &elastic::in_out, &tween_out_in<&elastic::in, &elastic::out> },
+	{ &cubic::in, &cubic::out, &cubic::in_out, &tween_out_in<&cubic::in, &cubic::out> },
+	{ &circ::in, &circ::out, &circ::in_out, &tween_out_in<&circ::in, &circ::out> },
+	{ &bounce::in, &bounce::out, &bounce::in_out, &tween_out_in<&bounce::in, &bounce::out> },
+	{ &back::in, &back::out, &back::in_out, &tween_out_in<&back::in, &back::out> },
 };
 // clang-format on
 

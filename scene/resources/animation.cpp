@@ -367,50 +367,37 @@ Variant Animation::track_get_key_value(int p_track, int p_key_idx) const {
 	return Variant();
 }
 
-float Animation::track_get_key_time(int p_track, int p_key_idx) const {
-	ERR_FAIL_INDEX_V(p_track, tracks.size(), -1);
+const Animation::Key *Animation::_get_key(int p_track, int p_key_idx) const {
+	ERR_FAIL_INDEX_V(p_track, tracks.size(), __null);
 	Track *t = tracks[p_track];
 	switch (t->type) {
 		case TYPE_TRANSFORM: {
 			const TransformTrack *tt = static_cast<const TransformTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, tt->transforms.size(), -1);
-			return tt->transforms[p_key_idx].time;
+			ERR_FAIL_INDEX_V(p_key_idx, tt->transforms.size(), __null);
+			return &tt->transforms[p_key_idx];
 		}
 		case TYPE_VALUE: {
 			const ValueTrack *vt = static_cast<const ValueTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, vt->values.size(), -1);
-			return vt->values[p_key_idx].time;
+			ERR_FAIL_INDEX_V(p_key_idx, vt->values.size(), __null);
+			return &vt->values[p_key_idx];
 		}
 		case TYPE_METHOD: {
 			const MethodTrack *mt = static_cast<const MethodTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, mt->methods.size(), -1);
-			return mt->methods[p_key_idx].time;
+			ERR_FAIL_INDEX_V(p_key_idx, mt->methods.size(), __null);
+			return &mt->methods[p_key_idx];
 		}
 	}
-	return -1;
+	return nullptr;
+}
+
+float Animation::track_get_key_time(int p_track, int p_key_idx) const {
+	const Key *k = _get_key(p_track, p_key_idx);
+	return k ? k->time : -1;
 }
 
 float Animation::track_get_key_transition(int p_track, int p_key_idx) const {
-	ERR_FAIL_INDEX_V(p_track, tracks.size(), -1);
-	Track *t = tracks[p_track];
-	switch (t->type) {
-		case TYPE_TRANSFORM: {
-			const TransformTrack *tt = static_cast<const TransformTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, tt->transforms.size(), -1);
-			return tt->transforms[p_key_idx].transition;
-		}
-		case TYPE_VALUE: {
-			const ValueTrack *vt = static_cast<const ValueTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, vt->values.size(), -1);
-			return vt->values[p_key_idx].transition;
-		}
-		case TYPE_METHOD: {
-			const MethodTrack *mt = static_cast<const MethodTrack *>(t);
-			ERR_FAIL_INDEX_V(p_key_idx, mt->methods.size(), -1);
-			return mt->methods[p_key_idx].transition;
-		}
-	}
-	return -1;
+	const Key *k = _get_key(p_track, p_key_idx);
+	return k ? k->transition : -1;
 }
 
 void Animation::track_set_key_value(int p_track, int p_key_idx, const Variant &p_value) {
@@ -449,6 +436,7 @@ void Animation::track_set_key_value(int p_track, int p_key_idx, const Variant &p
 void Animation::track_set_key_transition(int p_track, int p_key_idx, float p_transition) {
 	ERR_FAIL_INDEX(p_track, tracks.size());
 	Track *t = tracks[p_track];
+	// Through the writable access of each vector, which unshares its keys.
 	switch (t->type) {
 		case TYPE_TRANSFORM: {
 			TransformTrack *tt = static_cast<TransformTrack *>(t);

@@ -119,6 +119,9 @@ private:
 	int _find(const Vector<K> &p_keys, float p_time) const;
 	template <class K>
 	void _clear(Vector<K> &p_keys) { p_keys.clear(); }
+	// Key p_key_idx of track p_track, whatever its type; null after the
+	// index report.
+	const Key *_get_key(int p_track, int p_key_idx) const;
 
 	// Sampling of one key vector (animation_sample.cpp).
 	template <class K>
