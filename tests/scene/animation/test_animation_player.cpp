@@ -10,6 +10,8 @@
 
 #include "anim_test_util.h"
 
+#include <algorithm>
+
 namespace {
 
 using varlo_test::OutputCapture;
@@ -377,6 +379,40 @@ TEST_F(AnimationPlayerTest, TransformTracks) {
 	x = mesh->call("get_transform");
 	EXPECT_EQ(x.origin, Vector3(1.5, 2, 3)); // a at 0.75 is (3, 0, 6)
 	memdelete(mesh);
+}
+
+// Bad input plays on: a track to a missing node is left out with a report
+// at each cache build, a value of the wrong type is refused by the
+// property, an animation of length 0 never ends and a negative speed plays
+// backwards.
+TEST_F(AnimationPlayerTest, BadInputPlaysOn) {
+	Ref<Animation> a = value_anim(1, { { 0, 0.0 }, { 1, 4.0 } });
+	int lost = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(lost, NodePath("Missing:value"));
+	a->track_insert_key(lost, 0, 1.0);
+	int wrong = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(wrong, NodePath("Target:name"));
+	a->track_insert_key(wrong, 0, Vector2(1, 2));
+	player->add_animation("a", a);
+	player->add_animation("empty", value_anim(0, { { 0, 7.0 } }));
+	OutputCapture cap;
+	player->play("a");
+	frame(0.5);
+	frame(0.25);
+	std::vector<std::string> errors = cap.errors();
+	EXPECT_EQ(std::count(errors.begin(), errors.end(), "Condition ' !child ' is true. Continuing..:"), 1);
+	EXPECT_EQ(values(), (std::vector<float>{ 2, 3 }));
+	EXPECT_EQ(String(target->get_name()), "Target");
+
+	player->set_speed(-2);
+	frame(0.25);
+	EXPECT_EQ(player->get_current_animation_pos(), 0.25f);
+	player->set_speed(1);
+	player->play("empty");
+	for (int i = 0; i < 3; i++)
+		frame(0.5);
+	EXPECT_TRUE(player->is_playing());
+	EXPECT_EQ(values().back(), 7.0f);
 }
 
 TEST_F(AnimationPlayerTest, ScriptInterface) {
