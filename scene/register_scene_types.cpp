@@ -27,6 +27,20 @@
 #include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/baked_light_instance.h"
+#include "scene/3d/bone_attachment.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/immediate_geometry.h"
+#include "scene/3d/interpolated_camera.h"
+#include "scene/3d/light.h"
+#include "scene/3d/portal.h"
+#include "scene/3d/position_3d.h"
+#include "scene/3d/quad.h"
+#include "scene/3d/room_instance.h"
+#include "scene/3d/skeleton.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/test_cube.h"
+#include "scene/3d/visual_instance.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
@@ -188,6 +202,27 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
 
+	ObjectTypeDB::register_type<Spatial>();
+	ObjectTypeDB::register_type<Skeleton>();
+	ObjectTypeDB::register_type<BoneAttachment>();
+	ObjectTypeDB::register_virtual_type<VisualInstance>();
+	ObjectTypeDB::register_type<Camera>();
+	ObjectTypeDB::register_type<InterpolatedCamera>();
+	ObjectTypeDB::register_type<TestCube>();
+	ObjectTypeDB::register_type<ImmediateGeometry>();
+	ObjectTypeDB::register_type<Quad>();
+	ObjectTypeDB::register_virtual_type<Light>();
+	ObjectTypeDB::register_type<DirectionalLight>();
+	ObjectTypeDB::register_type<OmniLight>();
+	ObjectTypeDB::register_type<SpotLight>();
+	ObjectTypeDB::register_type<Position3D>();
+	ObjectTypeDB::register_type<Room>();
+	ObjectTypeDB::register_type<Portal>();
+	ObjectTypeDB::register_type<BakedLightInstance>();
+	ObjectTypeDB::register_type<BakedLightSampler>();
+
+	OS::get_singleton()->yield();
+
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
 	if (Globals::get_singleton())
@@ -229,6 +264,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<World>();
 	// Environment joins here.
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<RoomBounds>();
+	ObjectTypeDB::register_type<BakedLight>();
 
 	ObjectTypeDB::register_virtual_type<Texture>();
 	ObjectTypeDB::register_type<ImageTexture>();
