@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  baked_light_instance.cpp                                             */
+/*************************************************************************/
 #include "scene/3d/baked_light_instance.h"
 
 #include "core/object_type_db.h"
@@ -49,7 +52,7 @@ float BakedLightSampler::get_param(Param p_param) const {
 }
 
 void BakedLightSampler::set_resolution(int p_resolution) {
-	ERR_FAIL_COND(p_resolution < 4 || p_resolution > 32);
+	ERR_FAIL_COND(p_resolution<4 || p_resolution>32);
 	resolution = p_resolution;
 	VisualServer::get_singleton()->baked_light_sampler_set_resolution(base, resolution);
 }

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  baked_light_instance.h                                               */
+/*************************************************************************/
 // BakedLightInstance puts a BakedLight's server object into the scenario at
 // the node's transform; geometry with FLAG_USE_BAKED_LIGHT below it takes it
 // as its baked light and follows "baked_light_changed". BakedLightSampler

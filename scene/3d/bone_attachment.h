@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  bone_attachment.h                                                    */
+/*************************************************************************/
 // BoneAttachment: a direct child of a Skeleton that follows one bone, named
 // by "bone_name". While in the tree it is bound to that bone and each update
 // pass of the skeleton places it (and what hangs under it) at the bone.

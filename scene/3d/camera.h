@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  camera.h                                                             */
+/*************************************************************************/
 // Camera: the 3D node a viewport sees the world through. It owns a server
 // camera that follows its projection settings and its global transform.
 //

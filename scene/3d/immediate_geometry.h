@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  immediate_geometry.h                                                 */
+/*************************************************************************/
 // ImmediateGeometry: geometry built vertex by vertex from code in the
 // server's immediate object: begin opens a chunk (primitive, texture), the
 // attribute calls set the values the following vertices carry, end closes

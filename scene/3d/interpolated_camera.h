@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  interpolated_camera.h                                                */
+/*************************************************************************/
 // InterpolatedCamera: a Camera that moves, each idle frame while enabled,
 // part of the way toward a target node's global transform (and, following a
 // camera of the same projection, toward its near, far and field of view or

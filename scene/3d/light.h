@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  light.h                                                              */
+/*************************************************************************/
 // Light nodes: a VisualInstance whose instance's base is a server light.
 // DirectionalLight, OmniLight and SpotLight are the three kinds; Light holds
 // their common settings, keeps its own copy of each and pushes every change

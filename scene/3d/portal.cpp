@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  portal.cpp                                                           */
+/*************************************************************************/
 #include "scene/3d/portal.h"
 
 #include "core/object_type_db.h"
@@ -59,7 +62,7 @@ bool Portal::_set(const StringName &p_name, const Variant &p_value) {
 	if (name == "shape") {
 		const Vector<float> src_coords = p_value;
 		const int src_coords_size = src_coords.size();
-		ERR_FAIL_COND_V(src_coords_size % 2, false);
+		ERR_FAIL_COND_V(src_coords_size%2, false);
 		Vector<Point2> points;
 		points.resize(src_coords_size / 2);
 		for (int i = 0; i < points.size(); i++)

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  portal.h                                                             */
+/*************************************************************************/
 // Portal: an opening between two rooms for the server's room-and-portal
 // culling. It owns a server portal (its instance's base) with an outline of
 // 2D points in the node's local XY plane, facing along local Z. A portal

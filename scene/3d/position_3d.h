@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  position_3d.h                                                        */
+/*************************************************************************/
 // Position3D: a marker of a position and orientation in a 3D scene; it
 // draws nothing in the run-time.
 #ifndef VARLO_SCENE_3D_POSITION_3D_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  quad.h                                                               */
+/*************************************************************************/
 // Quad: one flat rectangle perpendicular to a local axis, with a size and
 // an offset in its plane. It owns a server mesh holding exactly one surface,
 // rebuilt whenever a property changes inside the tree and once on every

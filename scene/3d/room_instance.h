@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  room_instance.h                                                      */
+/*************************************************************************/
 // Room: a VisualInstance whose base is a RoomBounds' room. The visual
 // instances below it (geometry and portals) put themselves into its
 // instance on entering the world, and it can compute its own bounds from

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  skeleton.cpp                                                         */
+/*************************************************************************/
 #include "scene/3d/skeleton.h"
 
 #include "core/message_queue.h"
@@ -9,8 +12,8 @@
 /* ---------------------------------------------------------------------- */
 
 void Skeleton::add_bone(const String &p_name) {
-	ERR_FAIL_COND(p_name == "" || p_name.find(":") != -1 || p_name.find("/") != -1);
-	ERR_FAIL_COND(find_bone(p_name) != -1);
+	ERR_FAIL_COND(p_name=="" || p_name.find(":")!=-1 || p_name.find("/")!=-1);
+	ERR_FAIL_COND(find_bone(p_name)!=-1);
 	Bone b;
 	b.name = p_name;
 	bones.push_back(b);
@@ -39,7 +42,7 @@ int Skeleton::get_bone_parent(int p_bone) const {
 
 void Skeleton::set_bone_parent(int p_bone, int p_parent) {
 	ERR_FAIL_INDEX(p_bone, bones.size());
-	ERR_FAIL_COND(p_parent != -1 && (p_parent < 0 || p_parent >= p_bone));
+	ERR_FAIL_COND(p_parent!=-1 && (p_parent<0 || p_parent>=p_bone));
 	bones[p_bone].parent = p_parent;
 	rest_global_inverse_dirty = true;
 	_make_dirty();
@@ -265,7 +268,7 @@ bool Skeleton::_set(const StringName &p_path, const Variant &p_value) {
 		bones[which].nodes_bound.clear();
 		for (int i = 0; i < children.size(); i++) {
 			const NodePath path = children[i];
-			ERR_CONTINUE(path.operator String() == "");
+			ERR_CONTINUE(path.operator String()=="");
 			Node *node = get_node(path);
 			ERR_CONTINUE(!node);
 			bind_child_node_to_bone(which, node);

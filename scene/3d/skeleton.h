@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  skeleton.h                                                           */
+/*************************************************************************/
 // Skeleton: an ordered list of bones (name, parent, rest, pose, optional
 // custom pose, enabled flag, bound nodes) and a server skeleton. One
 // deferred pass per batch of changes (NOTIFICATION_UPDATE_SKELETON through

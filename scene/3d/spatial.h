@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spatial.h                                                            */
+/*************************************************************************/
 // Spatial: the base of every 3D scene node. It keeps a transform relative to
 // the nearest Spatial parent, computes the global transform lazily, tells a
 // node once per flush that it may have moved (NOTIFICATION_TRANSFORM_CHANGED,

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_cube.h                                                          */
+/*************************************************************************/
 // TestCube: draws the visual server's shared test cube (-1..1 on every
 // axis); Position3D: a bare marker of a place and orientation.
 #ifndef VARLO_SCENE_3D_TEST_CUBE_H

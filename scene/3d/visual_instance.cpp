@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_instance.cpp                                                  */
+/*************************************************************************/
 #include "scene/3d/visual_instance.h"
 
 #include "core/object_type_db.h"
@@ -130,7 +133,7 @@ bool GeometryInstance::get_flag(Flags p_flag) const {
 }
 
 void GeometryInstance::set_extra_cull_margin(float p_margin) {
-	ERR_FAIL_COND(p_margin < 0);
+	ERR_FAIL_COND(p_margin<0);
 	extra_cull_margin = p_margin;
 	VisualServer::get_singleton()->instance_set_extra_visibility_margin(get_instance(), p_margin);
 }

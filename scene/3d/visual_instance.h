@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visual_instance.h                                                    */
+/*************************************************************************/
 // VisualInstance: a Spatial that owns one visual-server instance and keeps
 // it in step with the node: in the scenario of the node's World while the
 // node is in the world, at the node's global transform (pushed once per

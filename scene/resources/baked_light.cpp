@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  baked_light.cpp                                                      */
+/*************************************************************************/
 #include "scene/resources/baked_light.h"
 
 #include "core/object_type_db.h"
@@ -139,8 +142,8 @@ bool BakedLight::_set(const StringName &p_name, const Variant &p_value) {
 		return false;
 	const int idx = name.get_slice("/", 1).to_int();
 	const String what = name.get_slice("/", 2);
-	ERR_FAIL_COND_V(idx < 0, false);
-	ERR_FAIL_COND_V(idx > lightmaps.size(), false);
+	ERR_FAIL_COND_V(idx<0, false);
+	ERR_FAIL_COND_V(idx>lightmaps.size(), false);
 
 	Ref<Texture> tex;
 	Size2 gen;
@@ -166,8 +169,8 @@ bool BakedLight::_get(const StringName &p_name, Variant &r_ret) const {
 		return false;
 	const int idx = name.get_slice("/", 1).to_int();
 	const String what = name.get_slice("/", 2);
-	ERR_FAIL_COND_V(idx < 0, false);
-	ERR_FAIL_COND_V(idx > lightmaps.size(), false);
+	ERR_FAIL_COND_V(idx<0, false);
+	ERR_FAIL_COND_V(idx>lightmaps.size(), false);
 	if (what == "texture") {
 		if (idx == lightmaps.size())
 			r_ret = Variant((Object *)nullptr);

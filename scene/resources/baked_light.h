@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  baked_light.h                                                        */
+/*************************************************************************/
 // BakedLight: pre-computed lighting handed to the visual server, as an
 // octree (octree, light and sampler arrays, which live in the server only
 // and are read back from it for saving) or as a numbered list of lightmaps

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  room.h                                                               */
+/*************************************************************************/
 // RoomBounds: the resource behind a Room node. It owns one visual-server
 // room and gives it a BSP tree of the room's bounding planes; the tree lives
 // in the server only and is read back from it for saving. The faces kept as

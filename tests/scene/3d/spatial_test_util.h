@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  spatial_test_util.h                                                  */
+/*************************************************************************/
 // Shared by the 3D node tests over the recording server: a Spatial that logs
 // what reaches it, a fixture running a scene tree with its own message
 // queue, and helpers to read what the server was told.

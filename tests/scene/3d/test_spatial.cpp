@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_spatial.cpp                                                     */
+/*************************************************************************/
 // Spatial: the two forms of the local transform, the deferred transform
 // notification and its order, top-level nodes, inherited visibility and the
 // world notifications, over the recording server.
