@@ -40,6 +40,7 @@
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
 #include "scene/3d/test_cube.h"
+#include "scene/3d/visibility_notifier.h"
 #include "scene/3d/visual_instance.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
@@ -220,6 +221,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Portal>();
 	ObjectTypeDB::register_type<BakedLightInstance>();
 	ObjectTypeDB::register_type<BakedLightSampler>();
+	ObjectTypeDB::register_type<VisibilityNotifier>();
+	ObjectTypeDB::register_type<VisibilityEnabler>();
 
 	OS::get_singleton()->yield();
 

@@ -4,18 +4,10 @@
 #include "scene/resources/world.h"
 
 #include "core/object_type_db.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/visibility_notifier.h"
 #include "servers/visual_server.h"
 
-// The 3D visibility notifiers and cameras are the 3D nodes' own; until they
-// exist no object of either kind can register, so these calls are never
-// reached. Once they do, this specialisation goes and the default one calls
-// VisibilityNotifier::_enter_camera/_exit_camera and Camera::get_frustum.
-template <>
-struct SpatialIndexerCalls<VisibilityNotifier, Camera> {
-	static void enter(VisibilityNotifier *, Camera *) {}
-	static void exit(VisibilityNotifier *, Camera *) {}
-	static Vector<Plane> frustum(Camera *) { return Vector<Plane>(); }
-};
 
 void World::_register_camera(Camera *p_camera) {
 	indexer->_add_camera(p_camera);

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_geometry_nodes.cpp                                              */
+/*************************************************************************/
 // ImmediateGeometry, Quad and TestCube over the recording server: the
 // immediate chunks and their box, the sphere, the refused clear inside a
 // chunk, the quad's one surface and its vertices per axis, and the shared

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_light.cpp                                                       */
+/*************************************************************************/
 // The light nodes over the recording server: the defaults each kind pushes,
 // the checked setters, the local boxes, the attenuation fit, and the
 // instance's light following visibility and the enabled flag.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_rooms_portals.cpp                                               */
+/*************************************************************************/
 // Rooms, room bounds, portals and baked light over the recording server:
 // what each sends, the stored forms, and the refused bad input.
 

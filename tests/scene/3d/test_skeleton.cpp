@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_skeleton.cpp                                                    */
+/*************************************************************************/
 // Skeleton and BoneAttachment over the recording server: the bone checks,
 // the one deferred pass per batch of changes, the skinning transforms, the
 // global poses, the saved form, and attachments placed at their bones.
