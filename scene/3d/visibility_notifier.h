@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  visibility_notifier.h                                                */
+/*************************************************************************/
 // VisibilityNotifier: a box in the node's own space, handed (in world
 // space) to its World's visibility indexer, which calls back once per
 // camera that starts or stops seeing it. The notifier keeps the set of

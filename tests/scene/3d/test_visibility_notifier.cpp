@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_visibility_notifier.cpp                                         */
+/*************************************************************************/
 // VisibilityNotifier and VisibilityEnabler over the recording server: the
 // screen signals bracketing the camera signals as the world's indexer
 // reports cameras, removal while seen, and the enabler's bodies and players
