@@ -35,6 +35,7 @@
 #include "scene/3d/light.h"
 #include "scene/3d/portal.h"
 #include "scene/3d/position_3d.h"
+#include "scene/3d/proximity_group.h"
 #include "scene/3d/quad.h"
 #include "scene/3d/room_instance.h"
 #include "scene/3d/skeleton.h"
@@ -227,6 +228,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<SpriteBase3D>();
 	ObjectTypeDB::register_type<Sprite3D>();
 	ObjectTypeDB::register_type<AnimatedSprite3D>();
+	ObjectTypeDB::register_type<ProximityGroup>();
 
 	OS::get_singleton()->yield();
 

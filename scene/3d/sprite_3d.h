@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  sprite_3d.h                                                          */
+/*************************************************************************/
 // 3D sprites: a flat textured rectangle in the 3D world, drawn through an
 // immediate-geometry object that is the node's instance base.
 //

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_sprite_3d.cpp                                                   */
+/*************************************************************************/
 // The 3D sprites over the recording server: one rebuild per flush, the quad
 // a grid cell makes, the flips and axes, the colour chain through nested
 // sprites, and the checked setters.
