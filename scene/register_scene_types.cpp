@@ -33,6 +33,7 @@
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/light.h"
+#include "scene/3d/particles.h"
 #include "scene/3d/portal.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
@@ -229,6 +230,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Sprite3D>();
 	ObjectTypeDB::register_type<AnimatedSprite3D>();
 	ObjectTypeDB::register_type<ProximityGroup>();
+	ObjectTypeDB::register_type<Particles>();
 
 	OS::get_singleton()->yield();
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  proximity_group.h                                                    */
+/*************************************************************************/
 // ProximityGroup: lets nodes that stand near one another exchange messages.
 // The world is cut into cubic cells; each node joins one scene-tree group
 // per cell within grid_radius cells of its own (per axis), named

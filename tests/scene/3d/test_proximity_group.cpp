@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_proximity_group.cpp                                             */
+/*************************************************************************/
 // ProximityGroup over the recording server: the cell names joined around a
 // node, the names two nodes share, the deferred broadcast, moves, and the
 // radius refused when it would join an unbounded number of groups.
