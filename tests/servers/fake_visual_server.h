@@ -462,6 +462,12 @@ private:
 		const Surface *s = _surface(p_mesh, p_surface);
 		return s ? s->primitive : PRIMITIVE_POINTS;
 	}
+	void _do_mesh_remove_surface(RID p_mesh, int p_surface) {
+		MutexLock lock(mutex);
+		auto it = meshes.find(p_mesh.get_id());
+		if (it != meshes.end() && p_surface >= 0 && p_surface < (int)it->second.size())
+			it->second.erase(it->second.begin() + p_surface);
+	}
 	int _do_mesh_get_surface_count(RID p_mesh) {
 		MutexLock lock(mutex);
 		auto it = meshes.find(p_mesh.get_id());
