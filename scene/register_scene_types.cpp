@@ -104,10 +104,13 @@
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
+#include "scene/resources/shader_graph.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/resources/shape_line_2d.h"
 #include "scene/resources/style_box.h"
@@ -313,11 +316,15 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<MaterialShader>();
 	ObjectTypeDB::register_type<CanvasItemShader>();
 	ObjectTypeDB::add_compatibility_type("Shader", "MaterialShader");
+	ObjectTypeDB::register_virtual_type<ShaderGraph>();
+	ObjectTypeDB::register_type<MaterialShaderGraph>();
+	ObjectTypeDB::register_type<CanvasItemShaderGraph>();
 	ObjectTypeDB::register_virtual_type<Material>();
 	ObjectTypeDB::register_type<FixedMaterial>();
 	ObjectTypeDB::register_type<ShaderMaterial>();
 	ObjectTypeDB::register_type<Mesh>();
 	ObjectTypeDB::register_type<SurfaceTool>();
+	ObjectTypeDB::register_type<MeshDataTool>();
 	ObjectTypeDB::register_type<MultiMesh>();
 
 	OS::get_singleton()->yield();
@@ -356,6 +363,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 	ObjectTypeDB::register_type<Curve2D>();
 	ObjectTypeDB::register_type<Curve3D>();
+	ObjectTypeDB::register_type<PolygonPathFinder>();
 	ObjectTypeDB::register_type<Path2D>();
 	ObjectTypeDB::register_type<PathFollow2D>();
 	ObjectTypeDB::register_type<Navigation2D>();
