@@ -44,6 +44,7 @@
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/light.h"
 #include "scene/3d/particles.h"
+#include "scene/3d/path.h"
 #include "scene/3d/portal.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
@@ -260,6 +261,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AnimatedSprite3D>();
 	ObjectTypeDB::register_type<ProximityGroup>();
 	ObjectTypeDB::register_type<Particles>();
+	ObjectTypeDB::register_type<Path>();
+	ObjectTypeDB::register_type<PathFollow>();
 
 	OS::get_singleton()->yield();
 

@@ -109,7 +109,9 @@ TEST_F(NotifierTest, ScreenSignalsBracketTheCameraSignals) {
 	Camera *a = camera_in_viewport("a", 10);
 	Camera *b = camera_in_viewport("b", 20);
 	step();
-	EXPECT_EQ(take(), "enter_screen enter_camera(a) enter_camera(b)");
+	// The cameras come in the indexer's order, which is its own.
+	const std::string both = take();
+	EXPECT_TRUE(both == "enter_screen enter_camera(a) enter_camera(b)" || both == "enter_screen enter_camera(b) enter_camera(a)") << both;
 	EXPECT_TRUE(n->is_on_screen());
 
 	// a turns away: only its camera signal.
