@@ -85,12 +85,12 @@ void Camera::set_visible_layers(uint32_t p_layers) {
 	VisualServer::get_singleton()->camera_set_visible_layers(camera, layers);
 }
 
-void Camera::set_environment(const RES &p_environment) {
+void Camera::set_environment(const Ref<Environment> &p_environment) {
 	environment = p_environment;
 	VisualServer::get_singleton()->camera_set_environment(camera, environment.is_valid() ? environment->get_rid() : RID());
 }
 
-RES Camera::get_environment() const {
+Ref<Environment> Camera::get_environment() const {
 	return environment;
 }
 

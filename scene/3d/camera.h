@@ -22,6 +22,7 @@
 
 #include "core/math/camera_matrix.h"
 #include "scene/3d/spatial.h"
+#include "scene/resources/environment.h"
 
 /// A 3D camera with perspective or orthogonal projection.
 class Camera : public Spatial {
@@ -58,8 +59,7 @@ private:
 	String camera_group;
 	uint32_t layers = 0xfffff;
 	Viewport *viewport_ptr = nullptr;
-	// Held as a plain resource: the camera needs only its RID.
-	RES environment;
+	Ref<Environment> environment;
 
 	// The projection matrix of the current mode for a view of p_size.
 	CameraMatrix _projection(const Size2 &p_size) const;
@@ -111,8 +111,8 @@ public:
 
 	void set_visible_layers(uint32_t p_layers);
 	uint32_t get_visible_layers() const { return layers; }
-	void set_environment(const RES &p_environment);
-	RES get_environment() const;
+	void set_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_environment() const;
 	void set_keep_aspect_mode(KeepAspect p_aspect);
 	KeepAspect get_keep_aspect_mode() const { return keep_aspect; }
 	void set_v_offset(float p_offset);

@@ -135,7 +135,7 @@ Color Particles::get_color_phase_color(int p_phase) const {
 	return color_phase[p_phase].color;
 }
 
-void Particles::set_material(const RES &p_material) {
+void Particles::set_material(const Ref<Material> &p_material) {
 	material = p_material;
 	VisualServer::get_singleton()->particles_set_material(particles, material.is_valid() ? material->get_rid() : RID(), false);
 }

@@ -11,6 +11,7 @@
 #define VARLO_SCENE_3D_PARTICLES_H
 
 #include "scene/3d/visual_instance.h"
+#include "scene/resources/material.h"
 
 class Timer;
 
@@ -58,8 +59,7 @@ private:
 	bool local_coordinates = false;
 	int color_phase_count = 0;
 	ColorPhase color_phase[VisualServer::MAX_PARTICLE_COLOR_PHASES];
-	// Held as a plain resource: the system needs only its RID.
-	RES material;
+	Ref<Material> material;
 	Timer *timer = nullptr;
 
 	void _emit_timeout_step();
@@ -92,8 +92,8 @@ public:
 	float get_color_phase_pos(int p_phase) const;
 	void set_color_phase_color(int p_phase, const Color &p_color);
 	Color get_color_phase_color(int p_phase) const;
-	void set_material(const RES &p_material);
-	RES get_material() const { return material; }
+	void set_material(const Ref<Material> &p_material);
+	Ref<Material> get_material() const { return material; }
 	/// Seconds of emission before it switches off; 0 for never.
 	void set_emit_timeout(float p_timeout);
 	float get_emit_timeout() const { return emit_timeout; }

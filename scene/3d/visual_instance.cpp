@@ -84,12 +84,12 @@ VisualInstance::~VisualInstance() {
 /*  GeometryInstance                                                      */
 /* ---------------------------------------------------------------------- */
 
-void GeometryInstance::set_material_override(const RES &p_material) {
+void GeometryInstance::set_material_override(const Ref<Material> &p_material) {
 	material_override = p_material;
 	VisualServer::get_singleton()->instance_geometry_set_material_override(get_instance(), p_material.is_valid() ? p_material->get_rid() : RID());
 }
 
-RES GeometryInstance::get_material_override() const {
+Ref<Material> GeometryInstance::get_material_override() const {
 	return material_override;
 }
 

@@ -18,6 +18,7 @@
 #include "core/math/aabb.h"
 #include "core/math/face3.h"
 #include "scene/3d/spatial.h"
+#include "scene/resources/material.h"
 #include "servers/visual_server.h"
 
 class BakedLightInstance;
@@ -60,8 +61,6 @@ public:
 	~VisualInstance();
 };
 
-class Material;
-
 /// A VisualInstance for drawable geometry.
 class GeometryInstance : public VisualInstance {
 	OBJ_TYPE(GeometryInstance, VisualInstance);
@@ -82,8 +81,7 @@ public:
 
 private:
 	bool flags[FLAG_MAX] = {};
-	// Held as a plain resource: the instance needs only its RID.
-	RES material_override;
+	Ref<Material> material_override;
 	float draw_begin = 0;
 	float draw_end = 0;
 	BakedLightInstance *baked_light_instance = nullptr;
@@ -103,8 +101,8 @@ public:
 	void set_flag(Flags p_flag, bool p_value);
 	bool get_flag(Flags p_flag) const;
 
-	void set_material_override(const RES &p_material);
-	RES get_material_override() const;
+	void set_material_override(const Ref<Material> &p_material);
+	Ref<Material> get_material_override() const;
 
 	void set_draw_range_begin(float p_dist);
 	float get_draw_range_begin() const { return draw_begin; }
