@@ -9,27 +9,59 @@
 #include "core/os/os.h"
 #include "drivers/texture_file_loader.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_polygon_2d.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joints_2d.h"
 #include "scene/2d/light_2d.h"
 #include "scene/2d/light_occluder_2d.h"
+#include "scene/2d/navigation2d.h"
+#include "scene/2d/navigation_polygon.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/particles_2d.h"
 #include "scene/2d/path_2d.h"
+#include "scene/2d/physics_body_2d.h"
 #include "scene/2d/polygon_2d.h"
 #include "scene/2d/position_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/screen_button.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree_player.h"
 #include "scene/animation/tween.h"
+#include "scene/3d/baked_light_instance.h"
+#include "scene/3d/bone_attachment.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/immediate_geometry.h"
+#include "scene/3d/interpolated_camera.h"
+#include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/multimesh_instance.h"
+#include "scene/3d/particles.h"
+#include "scene/3d/path.h"
+#include "scene/3d/portal.h"
+#include "scene/3d/position_3d.h"
+#include "scene/3d/proximity_group.h"
+#include "scene/3d/quad.h"
+#include "scene/3d/scenario_fx.h"
+#include "scene/3d/room_instance.h"
+#include "scene/3d/skeleton.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/sprite_3d.h"
+#include "scene/3d/test_cube.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/3d/visual_instance.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
@@ -70,13 +102,30 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/capsule_shape_2d.h"
+#include "scene/resources/circle_shape_2d.h"
+#include "scene/resources/concave_polygon_shape_2d.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/environment.h"
 #include "scene/resources/font.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
+#include "scene/resources/mesh_data_tool.h"
+#include "scene/resources/multimesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/polygon_path_finder.h"
+#include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/segment_shape_2d.h"
+#include "scene/resources/shader_graph.h"
+#include "scene/resources/shape_2d.h"
+#include "scene/resources/shape_line_2d.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/surface_tool.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
+#include "scene/resources/tile_set.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
@@ -93,6 +142,7 @@ namespace {
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
+ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
 
 // The texture the driver-level texture file loaders (DDS, PVR) return.
 RES register_scene_make_texture(const Image &p_image, uint32_t p_flags) {
@@ -125,7 +175,8 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
 	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
-	// The shader text loader joins here.
+	register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
+	ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
@@ -195,6 +246,39 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
 
+	ObjectTypeDB::register_type<Spatial>();
+	ObjectTypeDB::register_type<Skeleton>();
+	ObjectTypeDB::register_type<BoneAttachment>();
+	ObjectTypeDB::register_virtual_type<VisualInstance>();
+	ObjectTypeDB::register_type<Camera>();
+	ObjectTypeDB::register_type<MeshInstance>();
+	ObjectTypeDB::register_type<MultiMeshInstance>();
+	ObjectTypeDB::register_type<InterpolatedCamera>();
+	ObjectTypeDB::register_type<TestCube>();
+	ObjectTypeDB::register_type<ImmediateGeometry>();
+	ObjectTypeDB::register_type<Quad>();
+	ObjectTypeDB::register_virtual_type<Light>();
+	ObjectTypeDB::register_type<DirectionalLight>();
+	ObjectTypeDB::register_type<OmniLight>();
+	ObjectTypeDB::register_type<SpotLight>();
+	ObjectTypeDB::register_type<Position3D>();
+	ObjectTypeDB::register_type<Room>();
+	ObjectTypeDB::register_type<Portal>();
+	ObjectTypeDB::register_type<BakedLightInstance>();
+	ObjectTypeDB::register_type<BakedLightSampler>();
+	ObjectTypeDB::register_type<VisibilityNotifier>();
+	ObjectTypeDB::register_type<VisibilityEnabler>();
+	ObjectTypeDB::register_virtual_type<SpriteBase3D>();
+	ObjectTypeDB::register_type<Sprite3D>();
+	ObjectTypeDB::register_type<AnimatedSprite3D>();
+	ObjectTypeDB::register_type<ProximityGroup>();
+	ObjectTypeDB::register_type<Particles>();
+	ObjectTypeDB::register_type<Path>();
+	ObjectTypeDB::register_type<PathFollow>();
+	ObjectTypeDB::register_type<WorldEnvironment>();
+
+	OS::get_singleton()->yield();
+
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
 	if (Globals::get_singleton())
@@ -216,7 +300,13 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SpriteFrames>();
 	ObjectTypeDB::register_type<AnimatedSprite>();
 	ObjectTypeDB::register_type<Position2D>();
-	// (The 2D physics bodies come here.)
+	ObjectTypeDB::register_virtual_type<CollisionObject2D>();
+	ObjectTypeDB::register_virtual_type<PhysicsBody2D>();
+	ObjectTypeDB::register_type<StaticBody2D>();
+	ObjectTypeDB::register_type<RigidBody2D>();
+	ObjectTypeDB::register_type<KinematicBody2D>();
+	ObjectTypeDB::register_type<Area2D>();
+	ObjectTypeDB::register_type<RayCast2D>();
 	ObjectTypeDB::register_type<VisibilityNotifier2D>();
 	ObjectTypeDB::register_type<VisibilityEnabler2D>();
 	ObjectTypeDB::register_type<Polygon2D>();
@@ -225,17 +315,41 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<OccluderPolygon2D>();
 	ObjectTypeDB::register_type<YSort>();
 	ObjectTypeDB::register_type<BackBufferCopy>();
+	ObjectTypeDB::register_type<CollisionShape2D>();
+	ObjectTypeDB::register_type<CollisionPolygon2D>();
+	ObjectTypeDB::register_virtual_type<Joint2D>();
+	ObjectTypeDB::register_type<PinJoint2D>();
+	ObjectTypeDB::register_type<GrooveJoint2D>();
+	ObjectTypeDB::register_type<DampedSpringJoint2D>();
 	ObjectTypeDB::register_type<Camera2D>();
+	ObjectTypeDB::register_type<TileMap>();
 	ObjectTypeDB::register_type<ParallaxBackground>();
 	ObjectTypeDB::register_type<ParallaxLayer>();
 	ObjectTypeDB::register_type<TouchScreenButton>();
 	ObjectTypeDB::register_type<RemoteTransform2D>();
 
+	ObjectTypeDB::register_virtual_type<Shader>();
+	ObjectTypeDB::register_type<MaterialShader>();
+	ObjectTypeDB::register_type<CanvasItemShader>();
+	ObjectTypeDB::add_compatibility_type("Shader", "MaterialShader");
+	ObjectTypeDB::register_virtual_type<ShaderGraph>();
+	ObjectTypeDB::register_type<MaterialShaderGraph>();
+	ObjectTypeDB::register_type<CanvasItemShaderGraph>();
+	ObjectTypeDB::register_virtual_type<Material>();
+	ObjectTypeDB::register_type<FixedMaterial>();
+	ObjectTypeDB::register_type<ShaderMaterial>();
+	ObjectTypeDB::register_type<Mesh>();
+	ObjectTypeDB::register_type<SurfaceTool>();
+	ObjectTypeDB::register_type<MeshDataTool>();
+	ObjectTypeDB::register_type<MultiMesh>();
+
 	OS::get_singleton()->yield();
 
 	ObjectTypeDB::register_type<World>();
-	// Environment joins here.
+	ObjectTypeDB::register_type<Environment>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<RoomBounds>();
+	ObjectTypeDB::register_type<BakedLight>();
 
 	ObjectTypeDB::register_virtual_type<Texture>();
 	ObjectTypeDB::register_type<ImageTexture>();
@@ -252,10 +366,25 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<StyleBoxImageMask>();
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
+	ObjectTypeDB::register_type<TileSet>();
 	// The 2D shape, path and navigation resources join here.
+	ObjectTypeDB::register_virtual_type<Shape2D>();
+	ObjectTypeDB::register_type<LineShape2D>();
+	ObjectTypeDB::register_type<SegmentShape2D>();
+	ObjectTypeDB::register_type<RayShape2D>();
+	ObjectTypeDB::register_type<CircleShape2D>();
+	ObjectTypeDB::register_type<RectangleShape2D>();
+	ObjectTypeDB::register_type<CapsuleShape2D>();
+	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
+	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 	ObjectTypeDB::register_type<Curve2D>();
+	ObjectTypeDB::register_type<Curve3D>();
+	ObjectTypeDB::register_type<PolygonPathFinder>();
 	ObjectTypeDB::register_type<Path2D>();
 	ObjectTypeDB::register_type<PathFollow2D>();
+	ObjectTypeDB::register_type<Navigation2D>();
+	ObjectTypeDB::register_type<NavigationPolygon>();
+	ObjectTypeDB::register_type<NavigationPolygonInstance>();
 
 	OS::get_singleton()->yield();
 
@@ -268,6 +397,7 @@ void unregister_scene_types() {
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
+	register_scene_drop_loader(register_scene_shader_loader);
 	ResourceFormatTextureFile::texture_maker = nullptr;
 	SceneStringNames::free();
 }
