@@ -3,12 +3,13 @@
 /*************************************************************************/
 // VisibilityNotifier and VisibilityEnabler over the recording server: the
 // screen signals bracketing the camera signals as the world's indexer
-// reports cameras, removal while seen, and the enabler's bodies and players
-// (stand-ins of those classes, reached by name as the enabler reaches them).
+// reports cameras, removal while seen, and the enabler's bodies (stand-ins,
+// reached by name as the enabler reaches them) and animation players.
 
 #include "spatial_test_util.h"
 
 #include "scene/3d/camera.h"
+#include "scene/animation/animation_player.h"
 #include "scene/3d/visibility_notifier.h"
 #include "scene/resources/world.h"
 
@@ -46,15 +47,6 @@ public:
 	}
 };
 
-class AnimationPlayer : public Node {
-	OBJ_TYPE(AnimationPlayer, Node);
-
-public:
-	bool active = true;
-	void set_active(bool p_active) { active = p_active; }
-	static void _bind_methods() { ObjectTypeDB::bind_method("set_active", &AnimationPlayer::set_active); }
-};
-
 class NotifierTest : public SpatialTreeTest {
 protected:
 	NotifierProbe probe;
@@ -67,8 +59,6 @@ protected:
 			ObjectTypeDB::register_type<NotifierProbe>();
 			if (!ObjectTypeDB::type_exists("RigidBody"))
 				ObjectTypeDB::register_type<RigidBody>();
-			if (!ObjectTypeDB::type_exists("AnimationPlayer"))
-				ObjectTypeDB::register_type<AnimationPlayer>();
 		}
 		probe.log = &log;
 	}
@@ -168,13 +158,13 @@ TEST_F(NotifierTest, EnablerFreezesWhatNeverSleepsWhileOffScreen) {
 	EXPECT_TRUE(awake->sleeping);
 	EXPECT_TRUE(character->sleeping);
 	EXPECT_FALSE(sleeper->sleeping);
-	EXPECT_FALSE(player->active);
-	EXPECT_TRUE(inner->active); // another scene's inside is its own
+	EXPECT_FALSE(player->is_active());
+	EXPECT_TRUE(inner->is_active()); // another scene's inside is its own
 
 	en->set_aabb(AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
 	step();
 	EXPECT_FALSE(awake->sleeping);
-	EXPECT_TRUE(player->active);
+	EXPECT_TRUE(player->is_active());
 
 	// Off screen again, then a remembered body leaves: it is woken first.
 	en->set_aabb(AABB(Vector3(100, 0, 0), Vector3(1, 1, 1)));
@@ -187,7 +177,7 @@ TEST_F(NotifierTest, EnablerFreezesWhatNeverSleepsWhileOffScreen) {
 	// The enabler leaving while off screen wakes the rest.
 	scene->remove_child(en);
 	EXPECT_FALSE(character->sleeping);
-	EXPECT_TRUE(player->active);
+	EXPECT_TRUE(player->is_active());
 	memdelete(en);
 }
 
