@@ -12,12 +12,12 @@
 // ---- per-kind access ----
 
 // A node of the given kind, or a report and a return.
-#define GET_NODE(m_type, m_cast)                           \
+#define ATP_GET_NODE(m_type, m_cast)                           \
 	ERR_FAIL_COND(!node_map.has(p_node));                  \
 	ERR_FAIL_COND(node_map[p_node]->type!=m_type); \
 	m_cast *n = static_cast<m_cast *>(node_map[p_node]);
 
-#define GET_NODE_V(m_type, m_cast, m_ret)                        \
+#define ATP_GET_NODE_V(m_type, m_cast, m_ret)                        \
 	ERR_FAIL_COND_V(!node_map.has(p_node), m_ret);               \
 	ERR_FAIL_COND_V(node_map[p_node]->type!=m_type, m_ret); \
 	const m_cast *n = static_cast<const m_cast *>(node_map[p_node]);
@@ -240,18 +240,18 @@ AnimationTreePlayer::ConnectError AnimationTreePlayer::get_last_error() const {
 // ---- per-kind settings ----
 
 void AnimationTreePlayer::animation_node_set_animation(const StringName &p_node, const Ref<Animation> &p_animation) {
-	GET_NODE(NODE_ANIMATION, AnimationNode);
+	ATP_GET_NODE(NODE_ANIMATION, AnimationNode);
 	n->animation = p_animation;
 	dirty_caches = true;
 }
 
 Ref<Animation> AnimationTreePlayer::animation_node_get_animation(const StringName &p_node) const {
-	GET_NODE_V(NODE_ANIMATION, AnimationNode, Ref<Animation>());
+	ATP_GET_NODE_V(NODE_ANIMATION, AnimationNode, Ref<Animation>());
 	return n->animation;
 }
 
 void AnimationTreePlayer::animation_node_set_master_animation(const StringName &p_node, const String &p_master_animation) {
-	GET_NODE(NODE_ANIMATION, AnimationNode);
+	ATP_GET_NODE(NODE_ANIMATION, AnimationNode);
 	n->from = p_master_animation;
 	dirty_caches = true;
 	if (master != NodePath())
@@ -259,88 +259,88 @@ void AnimationTreePlayer::animation_node_set_master_animation(const StringName &
 }
 
 String AnimationTreePlayer::animation_node_get_master_animation(const StringName &p_node) const {
-	GET_NODE_V(NODE_ANIMATION, AnimationNode, String());
+	ATP_GET_NODE_V(NODE_ANIMATION, AnimationNode, String());
 	return n->from;
 }
 
 void AnimationTreePlayer::oneshot_node_set_fadein_time(const StringName &p_node, float p_time) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->fade_in = p_time;
 }
 
 float AnimationTreePlayer::oneshot_node_get_fadein_time(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
 	return n->fade_in;
 }
 
 void AnimationTreePlayer::oneshot_node_set_fadeout_time(const StringName &p_node, float p_time) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->fade_out = p_time;
 }
 
 float AnimationTreePlayer::oneshot_node_get_fadeout_time(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
 	return n->fade_out;
 }
 
 void AnimationTreePlayer::oneshot_node_set_mix_mode(const StringName &p_node, bool p_mix) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->mix = p_mix;
 }
 
 bool AnimationTreePlayer::oneshot_node_get_mix_mode(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
 	return n->mix;
 }
 
 void AnimationTreePlayer::oneshot_node_set_autorestart(const StringName &p_node, bool p_active) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->autorestart = p_active;
 }
 
 bool AnimationTreePlayer::oneshot_node_has_autorestart(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
 	return n->autorestart;
 }
 
 void AnimationTreePlayer::oneshot_node_set_autorestart_delay(const StringName &p_node, float p_time) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->autorestart_delay = p_time;
 }
 
 float AnimationTreePlayer::oneshot_node_get_autorestart_delay(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
 	return n->autorestart_delay;
 }
 
 void AnimationTreePlayer::oneshot_node_set_autorestart_random_delay(const StringName &p_node, float p_time) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->autorestart_random_delay = p_time;
 }
 
 float AnimationTreePlayer::oneshot_node_get_autorestart_random_delay(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, 0);
 	return n->autorestart_random_delay;
 }
 
 void AnimationTreePlayer::oneshot_node_start(const StringName &p_node) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->active = true;
 	n->start = true;
 }
 
 void AnimationTreePlayer::oneshot_node_stop(const StringName &p_node) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	n->active = false;
 }
 
 bool AnimationTreePlayer::oneshot_node_is_active(const StringName &p_node) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
 	return n->active;
 }
 
 void AnimationTreePlayer::oneshot_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable) {
-	GET_NODE(NODE_ONESHOT, OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, OneShotNode);
 	if (p_enable)
 		n->filter[p_filter] = true;
 	else
@@ -348,7 +348,7 @@ void AnimationTreePlayer::oneshot_node_set_filter_path(const StringName &p_node,
 }
 
 bool AnimationTreePlayer::oneshot_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const {
-	GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
+	ATP_GET_NODE_V(NODE_ONESHOT, OneShotNode, false);
 	return n->filter.has(p_path);
 }
 
@@ -359,32 +359,32 @@ static void atp_filter_paths(const HashMap<NodePath, bool> &p_filter, List<NodeP
 }
 
 void AnimationTreePlayer::oneshot_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const {
-	GET_NODE(NODE_ONESHOT, const OneShotNode);
+	ATP_GET_NODE(NODE_ONESHOT, const OneShotNode);
 	atp_filter_paths(n->filter, r_paths);
 }
 
 void AnimationTreePlayer::mix_node_set_amount(const StringName &p_node, float p_amount) {
-	GET_NODE(NODE_MIX, MixNode);
+	ATP_GET_NODE(NODE_MIX, MixNode);
 	n->amount = p_amount;
 }
 
 float AnimationTreePlayer::mix_node_get_amount(const StringName &p_node) const {
-	GET_NODE_V(NODE_MIX, MixNode, 0);
+	ATP_GET_NODE_V(NODE_MIX, MixNode, 0);
 	return n->amount;
 }
 
 void AnimationTreePlayer::blend2_node_set_amount(const StringName &p_node, float p_amount) {
-	GET_NODE(NODE_BLEND2, Blend2Node);
+	ATP_GET_NODE(NODE_BLEND2, Blend2Node);
 	n->value = p_amount;
 }
 
 float AnimationTreePlayer::blend2_node_get_amount(const StringName &p_node) const {
-	GET_NODE_V(NODE_BLEND2, Blend2Node, 0);
+	ATP_GET_NODE_V(NODE_BLEND2, Blend2Node, 0);
 	return n->value;
 }
 
 void AnimationTreePlayer::blend2_node_set_filter_path(const StringName &p_node, const NodePath &p_filter, bool p_enable) {
-	GET_NODE(NODE_BLEND2, Blend2Node);
+	ATP_GET_NODE(NODE_BLEND2, Blend2Node);
 	if (p_enable)
 		n->filter[p_filter] = true;
 	else
@@ -392,52 +392,52 @@ void AnimationTreePlayer::blend2_node_set_filter_path(const StringName &p_node, 
 }
 
 bool AnimationTreePlayer::blend2_node_is_path_filtered(const StringName &p_node, const NodePath &p_path) const {
-	GET_NODE_V(NODE_BLEND2, Blend2Node, false);
+	ATP_GET_NODE_V(NODE_BLEND2, Blend2Node, false);
 	return n->filter.has(p_path);
 }
 
 void AnimationTreePlayer::blend2_node_set_get_filtered_paths(const StringName &p_node, List<NodePath> *r_paths) const {
-	GET_NODE(NODE_BLEND2, const Blend2Node);
+	ATP_GET_NODE(NODE_BLEND2, const Blend2Node);
 	atp_filter_paths(n->filter, r_paths);
 }
 
 void AnimationTreePlayer::blend3_node_set_amount(const StringName &p_node, float p_amount) {
-	GET_NODE(NODE_BLEND3, Blend3Node);
+	ATP_GET_NODE(NODE_BLEND3, Blend3Node);
 	n->value = p_amount;
 }
 
 float AnimationTreePlayer::blend3_node_get_amount(const StringName &p_node) const {
-	GET_NODE_V(NODE_BLEND3, Blend3Node, 0);
+	ATP_GET_NODE_V(NODE_BLEND3, Blend3Node, 0);
 	return n->value;
 }
 
 void AnimationTreePlayer::blend4_node_set_amount(const StringName &p_node, const Vector2 &p_amount) {
-	GET_NODE(NODE_BLEND4, Blend4Node);
+	ATP_GET_NODE(NODE_BLEND4, Blend4Node);
 	n->value = p_amount;
 }
 
 Vector2 AnimationTreePlayer::blend4_node_get_amount(const StringName &p_node) const {
-	GET_NODE_V(NODE_BLEND4, Blend4Node, Vector2());
+	ATP_GET_NODE_V(NODE_BLEND4, Blend4Node, Vector2());
 	return n->value;
 }
 
 void AnimationTreePlayer::timescale_node_set_scale(const StringName &p_node, float p_scale) {
-	GET_NODE(NODE_TIMESCALE, TimeScaleNode);
+	ATP_GET_NODE(NODE_TIMESCALE, TimeScaleNode);
 	n->scale = p_scale;
 }
 
 float AnimationTreePlayer::timescale_node_get_scale(const StringName &p_node) const {
-	GET_NODE_V(NODE_TIMESCALE, TimeScaleNode, 0);
+	ATP_GET_NODE_V(NODE_TIMESCALE, TimeScaleNode, 0);
 	return n->scale;
 }
 
 void AnimationTreePlayer::timeseek_node_seek(const StringName &p_node, float p_pos) {
-	GET_NODE(NODE_TIMESEEK, TimeSeekNode);
+	ATP_GET_NODE(NODE_TIMESEEK, TimeSeekNode);
 	n->seek_pos = p_pos;
 }
 
 void AnimationTreePlayer::transition_node_set_input_count(const StringName &p_node, int p_inputs) {
-	GET_NODE(NODE_TRANSITION, TransitionNode);
+	ATP_GET_NODE(NODE_TRANSITION, TransitionNode);
 	ERR_FAIL_COND(p_inputs<1);
 	n->inputs.resize(p_inputs);
 	n->input_data.resize(p_inputs);
@@ -450,12 +450,12 @@ void AnimationTreePlayer::transition_node_set_input_count(const StringName &p_no
 }
 
 int AnimationTreePlayer::transition_node_get_input_count(const StringName &p_node) const {
-	GET_NODE_V(NODE_TRANSITION, TransitionNode, 0);
+	ATP_GET_NODE_V(NODE_TRANSITION, TransitionNode, 0);
 	return n->inputs.size();
 }
 
 void AnimationTreePlayer::transition_node_delete_input(const StringName &p_node, int p_input) {
-	GET_NODE(NODE_TRANSITION, TransitionNode);
+	ATP_GET_NODE(NODE_TRANSITION, TransitionNode);
 	ERR_FAIL_INDEX(p_input, n->inputs.size());
 	if (n->inputs.size() <= 1)
 		return;
@@ -469,29 +469,29 @@ void AnimationTreePlayer::transition_node_delete_input(const StringName &p_node,
 }
 
 void AnimationTreePlayer::transition_node_set_input_auto_advance(const StringName &p_node, int p_input, bool p_auto_advance) {
-	GET_NODE(NODE_TRANSITION, TransitionNode);
+	ATP_GET_NODE(NODE_TRANSITION, TransitionNode);
 	ERR_FAIL_INDEX(p_input, n->input_data.size());
 	n->input_data[p_input].auto_advance = p_auto_advance;
 }
 
 bool AnimationTreePlayer::transition_node_has_input_auto_advance(const StringName &p_node, int p_input) const {
-	GET_NODE_V(NODE_TRANSITION, TransitionNode, false);
+	ATP_GET_NODE_V(NODE_TRANSITION, TransitionNode, false);
 	ERR_FAIL_INDEX_V(p_input, n->inputs.size(), false);
 	return n->input_data[p_input].auto_advance;
 }
 
 void AnimationTreePlayer::transition_node_set_xfade_time(const StringName &p_node, float p_time) {
-	GET_NODE(NODE_TRANSITION, TransitionNode);
+	ATP_GET_NODE(NODE_TRANSITION, TransitionNode);
 	n->xfade = p_time;
 }
 
 float AnimationTreePlayer::transition_node_get_xfade_time(const StringName &p_node) const {
-	GET_NODE_V(NODE_TRANSITION, TransitionNode, 0);
+	ATP_GET_NODE_V(NODE_TRANSITION, TransitionNode, 0);
 	return n->xfade;
 }
 
 void AnimationTreePlayer::transition_node_set_current(const StringName &p_node, int p_current) {
-	GET_NODE(NODE_TRANSITION, TransitionNode);
+	ATP_GET_NODE(NODE_TRANSITION, TransitionNode);
 	ERR_FAIL_INDEX(p_current, n->inputs.size());
 	if (n->current == p_current)
 		return;
@@ -501,7 +501,7 @@ void AnimationTreePlayer::transition_node_set_current(const StringName &p_node, 
 }
 
 int AnimationTreePlayer::transition_node_get_current(const StringName &p_node) const {
-	GET_NODE_V(NODE_TRANSITION, TransitionNode, -1);
+	ATP_GET_NODE_V(NODE_TRANSITION, TransitionNode, -1);
 	return n->current;
 }
 
@@ -858,3 +858,6 @@ AnimationTreePlayer::~AnimationTreePlayer() {
 		node_map.erase(node_map.front());
 	}
 }
+
+#undef ATP_GET_NODE
+#undef ATP_GET_NODE_V
