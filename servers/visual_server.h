@@ -320,7 +320,7 @@ public:
 		LIGHT_SPOT = 2,
 	};
 
-	enum LightColor {
+	enum LightColor : int {
 		LIGHT_COLOR_DIFFUSE = 0,
 		LIGHT_COLOR_SPECULAR = 1,
 	};

@@ -12,6 +12,7 @@
 
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "scene/3d/camera.h"
 #include "scene/main/scene_tree.h"
 
 /* ---------------------------------------------------------------------- */
@@ -117,8 +118,14 @@ void Viewport::_notification(int p_what) {
 			parent = nullptr;
 		} break;
 		case NOTIFICATION_READY: {
-			// With cameras registered and none current, the first camera in
-			// tree order is made current here once cameras exist.
+			if (cameras.size() && !camera) {
+				Camera *first = nullptr;
+				for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
+					if (!first || first->is_greater_than(E->get()))
+						first = E->get();
+				}
+				first->make_current();
+			}
 		} break;
 		case NOTIFICATION_FIXED_PROCESS: {
 			_process_picking();
@@ -307,8 +314,8 @@ bool Viewport::_world_walk_stops_at(Node *p_node) const {
 void Viewport::_propagate_enter_world(Node *p_node) {
 	if (_world_walk_stops_at(p_node))
 		return;
-	// A 3D node (Spatial) gets its enter-world notification here and the
-	// walk goes on into its children, once 3D nodes exist.
+	if (p_node != this && Object::cast_to<Spatial>(p_node))
+		p_node->notification(Spatial::NOTIFICATION_ENTER_WORLD);
 	for (int i = 0; i < p_node->get_child_count(); i++)
 		_propagate_enter_world(p_node->get_child(i));
 }
@@ -316,7 +323,8 @@ void Viewport::_propagate_enter_world(Node *p_node) {
 void Viewport::_propagate_exit_world(Node *p_node) {
 	if (_world_walk_stops_at(p_node))
 		return;
-	// A 3D node (Spatial) gets its exit-world notification here.
+	if (p_node != this && Object::cast_to<Spatial>(p_node))
+		p_node->notification(Spatial::NOTIFICATION_EXIT_WORLD, true);
 	for (int i = 0; i < p_node->get_child_count(); i++)
 		_propagate_exit_world(p_node->get_child(i));
 }
@@ -324,15 +332,15 @@ void Viewport::_propagate_exit_world(Node *p_node) {
 void Viewport::_world_switch_begin() {
 	if (is_inside_tree())
 		_propagate_exit_world(this);
-	// The current camera is told it lost its place (leaving the old world)
-	// here, once cameras exist.
+	if (camera && find_world().is_valid())
+		camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
 }
 
 void Viewport::_world_switch_end() {
 	if (is_inside_tree())
 		_propagate_enter_world(this);
-	// The current camera is told it became current again (joining the new
-	// world) here, once cameras exist.
+	if (camera && find_world().is_valid())
+		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
 	if (is_inside_tree()) {
 		// Without any world the old scenario must not stay attached: it may
 		// be freed with the world that held it.
@@ -387,12 +395,12 @@ Camera *Viewport::get_camera() const {
 void Viewport::_set_camera(Camera *p_camera) {
 	if (camera == p_camera)
 		return;
-	// The old camera gets NOTIFICATION_LOST_CURRENT (when a world is found),
-	// the new one's server camera is attached and it gets
-	// NOTIFICATION_BECAME_CURRENT, once cameras exist. Until then the only
-	// camera there can be is none.
+	if (camera && find_world().is_valid())
+		camera->notification(Camera::NOTIFICATION_LOST_CURRENT);
 	camera = p_camera;
-	VisualServer::get_singleton()->viewport_attach_camera(viewport, RID());
+	VisualServer::get_singleton()->viewport_attach_camera(viewport, camera ? camera->get_camera() : RID());
+	if (camera && find_world().is_valid())
+		camera->notification(Camera::NOTIFICATION_BECAME_CURRENT);
 	_update_listener();
 	_camera_transform_changed_notify();
 }
@@ -502,8 +510,7 @@ void Viewport::_bind_methods() {
 	ObjectTypeDB::bind_method("update_worlds", &Viewport::update_worlds);
 	ObjectTypeDB::bind_method("set_use_own_world", &Viewport::set_use_own_world);
 	ObjectTypeDB::bind_method("is_using_own_world", &Viewport::is_using_own_world);
-	// "get_camera:Camera" is bound here once cameras exist: its result must
-	// convert to an object, which needs the camera class.
+	ObjectTypeDB::bind_method("get_camera:Camera", &Viewport::get_camera);
 	ObjectTypeDB::bind_method("set_as_audio_listener", &Viewport::set_as_audio_listener);
 	ObjectTypeDB::bind_method("is_audio_listener", &Viewport::is_audio_listener);
 	ObjectTypeDB::bind_method("set_as_audio_listener_2d", &Viewport::set_as_audio_listener_2d);

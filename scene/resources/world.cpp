@@ -4,18 +4,11 @@
 #include "scene/resources/world.h"
 
 #include "core/object_type_db.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/resources/environment.h"
 #include "servers/visual_server.h"
 
-// The 3D visibility notifiers and cameras are the 3D nodes' own; until they
-// exist no object of either kind can register, so these calls are never
-// reached. Once they do, this specialisation goes and the default one calls
-// VisibilityNotifier::_enter_camera/_exit_camera and Camera::get_frustum.
-template <>
-struct SpatialIndexerCalls<VisibilityNotifier, Camera> {
-	static void enter(VisibilityNotifier *, Camera *) {}
-	static void exit(VisibilityNotifier *, Camera *) {}
-	static Vector<Plane> frustum(Camera *) { return Vector<Plane>(); }
-};
 
 void World::_register_camera(Camera *p_camera) {
 	indexer->_add_camera(p_camera);
@@ -61,6 +54,15 @@ String World::get_base_extension() const {
 	return "wrd";
 }
 
+void World::set_environment(const Ref<Environment> &p_environment) {
+	environment = p_environment;
+	VisualServer::get_singleton()->scenario_set_environment(scenario, environment.is_valid() ? environment->get_rid() : RID());
+}
+
+Ref<Environment> World::get_environment() const {
+	return environment;
+}
+
 void World::register_custom_data_to_otdb() {
 	ObjectTypeDB::add_resource_base_extension("wrd", get_type_static());
 }
@@ -69,9 +71,11 @@ void World::_bind_methods() {
 	ObjectTypeDB::bind_method("get_space", &World::get_space);
 	ObjectTypeDB::bind_method("get_scenario", &World::get_scenario);
 	ObjectTypeDB::bind_method("get_sound_space", &World::get_sound_space);
-	// The environment (its setter, getter and the stored "environment"
-	// property) and the physics space's direct state join here once the
-	// Environment resource and the 3D physics server exist.
+	ObjectTypeDB::bind_method("set_environment", &World::set_environment);
+	ObjectTypeDB::bind_method("get_environment:Environment", &World::get_environment);
+	ObjectTypeDB::add_property(get_type_static(), PropertyInfo(Variant::OBJECT, "environment", PROPERTY_HINT_RESOURCE_TYPE, "Environment"), "set_environment", "get_environment");
+	// The physics space's direct state joins here once the 3D physics
+	// server exists.
 }
 
 World::World() {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class Camera;
+class Environment;
 class VisibilityNotifier;
 
 /// Scenario, spaces and 3D visibility indexer of a 3D scene.
@@ -34,6 +35,7 @@ private:
 	RID scenario;
 	RID sound_space; // the positional sound space; empty until that server exists
 	Indexer *indexer;
+	Ref<Environment> environment;
 
 protected:
 	static void _bind_methods();
@@ -64,6 +66,10 @@ public:
 	RID get_scenario() const;
 	/// The positional sound space.
 	RID get_sound_space() const;
+
+	/// The scenario's environment; null clears it.
+	void set_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_environment() const;
 
 	/// "wrd".
 	String get_base_extension() const override;

@@ -241,6 +241,7 @@ private:
 	std::map<ID, Material> materials;
 	std::map<ID, std::pair<RID, RID>> instances; // base, scenario
 	std::map<ID, ViewportRect> viewport_rects;
+	std::map<ID, Vector<Vector2> > portal_shapes;
 	RID test_cube;
 
 	template <class... A>
@@ -512,6 +513,17 @@ private:
 		return it == instances.end() ? RID() : it->second.second;
 	}
 
+	// ---- portal outline ----------------------------------------------------
+	void _do_portal_set_shape(RID p_portal, const Vector<Vector2> &p_shape) {
+		MutexLock lock(mutex);
+		portal_shapes[p_portal.get_id()] = p_shape;
+	}
+	Vector<Vector2> _do_portal_get_shape(RID p_portal) {
+		MutexLock lock(mutex);
+		auto it = portal_shapes.find(p_portal.get_id());
+		return it == portal_shapes.end() ? Vector<Vector2>() : it->second;
+	}
+
 	// ---- release, frame, features -------------------------------------------
 	void _do_free(RID p_rid) {
 		MutexLock lock(mutex);
@@ -522,6 +534,7 @@ private:
 		materials.erase(id);
 		instances.erase(id);
 		viewport_rects.erase(id);
+		portal_shapes.erase(id);
 	}
 	/// Made once, like the concrete server's cached cube; here an empty mesh.
 	RID _do_get_test_cube() {

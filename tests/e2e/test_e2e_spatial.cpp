@@ -1,0 +1,53 @@
+// A 3D scene drawn by the built program on the test display: the project's
+// script builds a camera, a lit, shadowed cube on a floor, captures one
+// frame and quits; the frame is compared with a reference picture.
+
+#include "drivers/png/image_loader_png.h"
+#include "e2e/e2e_run_util.h"
+#include "support/image_compare.h"
+#include "support/temp_dir.h"
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+Image spatial_read_png(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (bytes.empty())
+		return Image();
+	Image img = _load_mem_png(bytes.data(), (int)bytes.size());
+	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
+		img.convert(Image::FORMAT_RGBA);
+	return img;
+}
+
+TEST(E2ESpatial, ProgramDrawsTheLitScene) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::TempDir dir("varlo_e2e_spatial_");
+	ASSERT_FALSE(dir.path().empty());
+	const std::string capture = dir.path() + "/frame.png";
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", std::string(VARLO_E2E_PROJECTS) + "/spatial", "-capture=" + capture }, dir.path(), 60);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	// The driver reports the material shader it frees on the way out.
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "spatial capture saved", "freed code id 1" })) << r.out << r.err;
+	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+
+	Image frame = spatial_read_png(capture);
+	ASSERT_EQ(frame.get_width(), 160);
+	ASSERT_EQ(frame.get_height(), 120);
+	// llvmpipe draws the same frame every run; the tolerance absorbs
+	// rounding of another software GL build.
+	EXPECT_TRUE(varlo_test::image_matches_reference(frame, "e2e/data/spatial_frame.png", 8, 40));
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+/*************************************************************************/
+/*  test_visibility_notifier.cpp                                         */
+/*************************************************************************/
+// VisibilityNotifier and VisibilityEnabler over the recording server: the
+// screen signals bracketing the camera signals as the world's indexer
+// reports cameras, removal while seen, and the enabler's bodies (stand-ins,
+// reached by name as the enabler reaches them) and animation players.
+
+#include "spatial_test_util.h"
+
+#include "scene/3d/camera.h"
+#include "scene/animation/animation_player.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/resources/world.h"
+
+namespace {
+
+// Logs the notifier's signals into the shared log as "<tag>:<signal>".
+class NotifierProbe : public Object {
+	OBJ_TYPE(NotifierProbe, Object);
+
+public:
+	std::vector<std::string> *log = nullptr;
+	void on(const String &p_what) { log->push_back(varlo_test::str(p_what)); }
+	void on_cam(Object *p_camera, const String &p_what) { log->push_back(varlo_test::str(p_what) + "(" + varlo_test::str(Object::cast_to<Node>(p_camera)->get_name()) + ")"); }
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("on", &NotifierProbe::on);
+		ObjectTypeDB::bind_method("on_cam", &NotifierProbe::on_cam);
+	}
+};
+
+// Stand-ins answering as a rigid body and an animation player do.
+class RigidBody : public Spatial {
+	OBJ_TYPE(RigidBody, Spatial);
+
+public:
+	int mode = 0;
+	bool can_sleep = true;
+	bool sleeping = false;
+	int get_mode() const { return mode; }
+	bool is_able_to_sleep() const { return can_sleep; }
+	void set_sleeping(bool p_sleeping) { sleeping = p_sleeping; }
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("get_mode", &RigidBody::get_mode);
+		ObjectTypeDB::bind_method("is_able_to_sleep", &RigidBody::is_able_to_sleep);
+		ObjectTypeDB::bind_method("set_sleeping", &RigidBody::set_sleeping);
+	}
+};
+
+class NotifierTest : public SpatialTreeTest {
+protected:
+	NotifierProbe probe;
+
+	void SetUp() override {
+		SpatialTreeTest::SetUp();
+		static bool registered = false;
+		if (!registered) {
+			registered = true;
+			ObjectTypeDB::register_type<NotifierProbe>();
+			if (!ObjectTypeDB::type_exists("RigidBody"))
+				ObjectTypeDB::register_type<RigidBody>();
+		}
+		probe.log = &log;
+	}
+
+	// The world's visibility pass runs once per frame number, which the
+	// fixed step counts.
+	void step() {
+		tree->iteration(0);
+		frame();
+	}
+
+	void watch(VisibilityNotifier *p_n) {
+		for (const char *s : { "enter_screen", "exit_screen" })
+			p_n->connect(s, &probe, "on", Node::make_binds(String(s)));
+		for (const char *s : { "enter_camera", "exit_camera" })
+			p_n->connect(s, &probe, "on_cam", Node::make_binds(String(s)));
+	}
+
+	// A current camera under its own viewport showing the root's world,
+	// looking down -Z from p_z.
+	Camera *camera_in_viewport(const char *p_name, float p_z) {
+		Viewport *vp = memnew(Viewport);
+		vp->set_world(tree->get_root()->find_world());
+		vp->set_rect(Rect2(0, 0, 64, 64));
+		root()->add_child(vp);
+		Camera *c = memnew(Camera);
+		c->set_name(p_name);
+		c->set_translation(Vector3(0, 0, p_z));
+		c->make_current();
+		vp->add_child(c);
+		return c;
+	}
+};
+
+TEST_F(NotifierTest, ScreenSignalsBracketTheCameraSignals) {
+	VisibilityNotifier *n = add_node<VisibilityNotifier>();
+	watch(n);
+	Camera *a = camera_in_viewport("a", 10);
+	Camera *b = camera_in_viewport("b", 20);
+	step();
+	// The cameras come in the indexer's order, which is its own.
+	const std::string both = take();
+	EXPECT_TRUE(both == "enter_screen enter_camera(a) enter_camera(b)" || both == "enter_screen enter_camera(b) enter_camera(a)") << both;
+	EXPECT_TRUE(n->is_on_screen());
+
+	// a turns away: only its camera signal.
+	a->set_translation(Vector3(0, 0, -10));
+	step();
+	EXPECT_EQ(take(), "exit_camera(a)");
+
+	// Leaving the tree while b still sees it.
+	root()->remove_child(n);
+	EXPECT_EQ(take(), "exit_camera(b) exit_screen");
+	EXPECT_FALSE(n->is_on_screen());
+	(void)b;
+	memdelete(n);
+}
+
+TEST_F(NotifierTest, EqualBoxChangesNothingAndBadReportsAreRefused) {
+	VisibilityNotifier *n = add_node<VisibilityNotifier>();
+	camera_in_viewport("a", 10);
+	step();
+	EXPECT_TRUE(n->is_on_screen());
+	n->set_aabb(AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+	n->set_aabb(AABB(Vector3(100, 0, 0), Vector3(1, 1, 1)));
+	step();
+	EXPECT_FALSE(n->is_on_screen());
+
+	varlo_test::OutputCapture capture;
+	Camera *fake = tree->get_root()->get_camera();
+	n->_exit_camera(fake);
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' !cameras.has(p_camera) ' is true." }));
+}
+
+TEST_F(NotifierTest, EnablerFreezesWhatNeverSleepsWhileOffScreen) {
+	Node *scene = memnew(Node);
+	scene->set_filename("res://level.scn");
+	RigidBody *awake = memnew(RigidBody);
+	awake->can_sleep = false;
+	RigidBody *character = memnew(RigidBody);
+	character->mode = 2;
+	RigidBody *sleeper = memnew(RigidBody);
+	AnimationPlayer *player = memnew(AnimationPlayer);
+	Node *instanced = memnew(Node);
+	instanced->set_filename("res://other.scn");
+	AnimationPlayer *inner = memnew(AnimationPlayer);
+	instanced->add_child(inner);
+	for (Node *c : std::initializer_list<Node *>{ awake, character, sleeper, player, instanced })
+		scene->add_child(c);
+	VisibilityEnabler *en = memnew(VisibilityEnabler);
+	en->set_aabb(AABB(Vector3(100, 0, 0), Vector3(1, 1, 1))); // off screen
+	scene->add_child(en);
+	root()->add_child(scene);
+	camera_in_viewport("a", 10);
+	step();
+
+	EXPECT_TRUE(awake->sleeping);
+	EXPECT_TRUE(character->sleeping);
+	EXPECT_FALSE(sleeper->sleeping);
+	EXPECT_FALSE(player->is_active());
+	EXPECT_TRUE(inner->is_active()); // another scene's inside is its own
+
+	en->set_aabb(AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+	step();
+	EXPECT_FALSE(awake->sleeping);
+	EXPECT_TRUE(player->is_active());
+
+	// Off screen again, then a remembered body leaves: it is woken first.
+	en->set_aabb(AABB(Vector3(100, 0, 0), Vector3(1, 1, 1)));
+	step();
+	EXPECT_TRUE(awake->sleeping);
+	scene->remove_child(awake);
+	EXPECT_FALSE(awake->sleeping);
+	memdelete(awake);
+
+	// The enabler leaving while off screen wakes the rest.
+	scene->remove_child(en);
+	EXPECT_FALSE(character->sleeping);
+	EXPECT_TRUE(player->is_active());
+	memdelete(en);
+}
+
+TEST_F(NotifierTest, EnablerIndexIsChecked) {
+	VisibilityEnabler en;
+	varlo_test::OutputCapture capture;
+	en.set_enabler(VisibilityEnabler::Enabler(2), false);
+	EXPECT_FALSE(en.is_enabler_enabled(VisibilityEnabler::Enabler(-1)));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Index p_enabler out of size (ENABLER_MAX).", "Index p_enabler out of size (ENABLER_MAX)." }));
+}
+
+} // namespace
