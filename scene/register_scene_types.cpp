@@ -37,6 +37,31 @@
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/animation_tree_player.h"
+#include "scene/animation/tween.h"
+#include "scene/3d/baked_light_instance.h"
+#include "scene/3d/bone_attachment.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/immediate_geometry.h"
+#include "scene/3d/interpolated_camera.h"
+#include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/multimesh_instance.h"
+#include "scene/3d/particles.h"
+#include "scene/3d/path.h"
+#include "scene/3d/portal.h"
+#include "scene/3d/position_3d.h"
+#include "scene/3d/proximity_group.h"
+#include "scene/3d/quad.h"
+#include "scene/3d/scenario_fx.h"
+#include "scene/3d/room_instance.h"
+#include "scene/3d/skeleton.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/sprite_3d.h"
+#include "scene/3d/test_cube.h"
+#include "scene/3d/visibility_notifier.h"
+#include "scene/3d/visual_instance.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
@@ -75,6 +100,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/capsule_shape_2d.h"
 #include "scene/resources/circle_shape_2d.h"
@@ -164,6 +190,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CanvasLayer>();
 	ObjectTypeDB::register_type<CanvasModulate>();
 	ObjectTypeDB::register_type<ResourcePreloader>();
+	ObjectTypeDB::register_type<AnimationPlayer>();
+	ObjectTypeDB::register_type<Tween>();
+	ObjectTypeDB::register_type<AnimationTreePlayer>();
 
 	OS::get_singleton()->yield();
 
@@ -216,6 +245,39 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ReferenceFrame>();
 	ObjectTypeDB::register_type<ScrollContainer>();
 	ObjectTypeDB::register_type<MarginContainer>();
+
+	ObjectTypeDB::register_type<Spatial>();
+	ObjectTypeDB::register_type<Skeleton>();
+	ObjectTypeDB::register_type<BoneAttachment>();
+	ObjectTypeDB::register_virtual_type<VisualInstance>();
+	ObjectTypeDB::register_type<Camera>();
+	ObjectTypeDB::register_type<MeshInstance>();
+	ObjectTypeDB::register_type<MultiMeshInstance>();
+	ObjectTypeDB::register_type<InterpolatedCamera>();
+	ObjectTypeDB::register_type<TestCube>();
+	ObjectTypeDB::register_type<ImmediateGeometry>();
+	ObjectTypeDB::register_type<Quad>();
+	ObjectTypeDB::register_virtual_type<Light>();
+	ObjectTypeDB::register_type<DirectionalLight>();
+	ObjectTypeDB::register_type<OmniLight>();
+	ObjectTypeDB::register_type<SpotLight>();
+	ObjectTypeDB::register_type<Position3D>();
+	ObjectTypeDB::register_type<Room>();
+	ObjectTypeDB::register_type<Portal>();
+	ObjectTypeDB::register_type<BakedLightInstance>();
+	ObjectTypeDB::register_type<BakedLightSampler>();
+	ObjectTypeDB::register_type<VisibilityNotifier>();
+	ObjectTypeDB::register_type<VisibilityEnabler>();
+	ObjectTypeDB::register_virtual_type<SpriteBase3D>();
+	ObjectTypeDB::register_type<Sprite3D>();
+	ObjectTypeDB::register_type<AnimatedSprite3D>();
+	ObjectTypeDB::register_type<ProximityGroup>();
+	ObjectTypeDB::register_type<Particles>();
+	ObjectTypeDB::register_type<Path>();
+	ObjectTypeDB::register_type<PathFollow>();
+	ObjectTypeDB::register_type<WorldEnvironment>();
+
+	OS::get_singleton()->yield();
 
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
@@ -278,21 +340,23 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ShaderMaterial>();
 	ObjectTypeDB::register_type<Mesh>();
 	ObjectTypeDB::register_type<SurfaceTool>();
-	ObjectTypeDB::register_type<MultiMesh>();
 	ObjectTypeDB::register_type<MeshDataTool>();
+	ObjectTypeDB::register_type<MultiMesh>();
 
 	OS::get_singleton()->yield();
 
 	ObjectTypeDB::register_type<World>();
 	ObjectTypeDB::register_type<Environment>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<RoomBounds>();
+	ObjectTypeDB::register_type<BakedLight>();
 
 	ObjectTypeDB::register_virtual_type<Texture>();
 	ObjectTypeDB::register_type<ImageTexture>();
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<LargeTexture>();
 	ObjectTypeDB::register_type<CubeMap>();
-	// The animation resources join here.
+	ObjectTypeDB::register_type<Animation>();
 	ObjectTypeDB::register_type<Font>();
 	// The style, theme and audio resources join here.
 	ObjectTypeDB::register_virtual_type<StyleBox>();
