@@ -53,8 +53,7 @@
 namespace {
 
 const float PSB_PIXELS_PER_METRE = 20.0f;
-const float PSB_GRAVITY = 9.8f; // metres per second squared, Box2D's
-const float PSB_GAME_GRAVITY = 98.0f; // pixels per second squared, a World2D's
+const float PSB_GRAVITY = 9.8f; // metres per second squared
 const float PSB_FRICTION = 0.6f;
 const float PSB_BOX_HALF = 0.5f;
 const float PSB_CIRCLE_RADIUS = 0.25f;
@@ -130,7 +129,7 @@ struct PsbServerScene {
 		ps->init();
 		space = ps->space_create();
 		ps->space_set_active(space, true);
-		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GAME_GRAVITY);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GRAVITY * PSB_PIXELS_PER_METRE);
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, 0.0);
