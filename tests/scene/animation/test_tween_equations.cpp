@@ -73,8 +73,9 @@ TEST(TweenEquations, KnownValues) {
 TEST(TweenEquations, Midpoints) {
 	for (int tr = 0; tr < T::TRANS_COUNT; tr++) {
 		SCOPED_TRACE(tr);
-		if (tr != T::TRANS_EXPO)
+		if (tr != T::TRANS_EXPO) {
 			EXPECT_NEAR(tween_eq(T::TransitionType(tr), T::EASE_IN_OUT, 2, 1, 2, 4), 2.0f, 1e-5);
+		}
 		EXPECT_NEAR(tween_eq(T::TransitionType(tr), T::EASE_OUT_IN, 2, 1, 2, 4), 2.0f, tr == T::TRANS_EXPO ? 2e-3 : 1e-5);
 	}
 }

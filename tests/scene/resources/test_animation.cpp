@@ -379,7 +379,7 @@ TEST_F(AnimationTest, StoredFormRoundTrips) {
 	Ref<Animation> back = memnew(Animation);
 	int stored = 0;
 	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-		if (!(E->get().usage & PROPERTY_USAGE_STORAGE) || !String(E->get().name).begins_with("tracks/") && E->get().name != "length" && E->get().name != "loop" && E->get().name != "step")
+		if (!(E->get().usage & PROPERTY_USAGE_STORAGE) || (!String(E->get().name).begins_with("tracks/") && E->get().name != "length" && E->get().name != "loop" && E->get().name != "step"))
 			continue;
 		bool valid = false;
 		back->set(E->get().name, anim->get(E->get().name), &valid);
