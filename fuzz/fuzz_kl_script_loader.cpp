@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fuzz_kl_script_loader.cpp                                            */
+/*************************************************************************/
 // The script file loader on any file. The first byte picks the file:
 //   0: the rest as a source file (".kl"), compiled on load;
 //   1: the rest as a compiled token file (".klc");

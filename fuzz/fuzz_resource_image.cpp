@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fuzz_resource_image.cpp                                              */
+/*************************************************************************/
 // The image file loader on any files: the fuzz bytes are cut into a ".flags"
 // text, a PNG file and a ".cube" text (each led by a 16-bit length, the last
 // takes the rest), written as in.png, in.png.flags and in.cube, and both the

@@ -12,13 +12,13 @@
 // ---- per-kind access ----
 
 // A node of the given kind, or a report and a return.
-#define ATP_GET_NODE(m_type, m_cast)                           \
-	ERR_FAIL_COND(!node_map.has(p_node));                  \
+#define ATP_GET_NODE(m_type, m_cast)               \
+	ERR_FAIL_COND(!node_map.has(p_node));          \
 	ERR_FAIL_COND(node_map[p_node]->type!=m_type); \
 	m_cast *n = static_cast<m_cast *>(node_map[p_node]);
 
-#define ATP_GET_NODE_V(m_type, m_cast, m_ret)                        \
-	ERR_FAIL_COND_V(!node_map.has(p_node), m_ret);               \
+#define ATP_GET_NODE_V(m_type, m_cast, m_ret)               \
+	ERR_FAIL_COND_V(!node_map.has(p_node), m_ret);          \
 	ERR_FAIL_COND_V(node_map[p_node]->type!=m_type, m_ret); \
 	const m_cast *n = static_cast<const m_cast *>(node_map[p_node]);
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_e2e_tile_map_scene.cpp                                          */
+/*************************************************************************/
 // The built program drawing a tile map and running physics and navigation
 // on it (tests/e2e/projects/tile_map_scene): a rigid crate falls onto the
 // tiles' collision and rests on the row's top, a navigation path goes
