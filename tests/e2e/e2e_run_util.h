@@ -7,9 +7,13 @@
 // The built program started the way a user starts a game, on the tests'
 // shared X display.
 
+#include "core/image.h"
+#include "drivers/png/image_loader_png.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,19 @@ inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args,
 	options.display = varlo_test_display();
 	options.timeout_seconds = p_timeout_seconds;
 	return varlo_run(options);
+}
+
+// A frame the program saved, as RGBA8; empty when the file is missing or
+// not a PNG.
+inline Image e2e_read_png(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (bytes.empty())
+		return Image();
+	Image img = _load_mem_png(bytes.data(), (int)bytes.size());
+	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
+		img.convert(Image::FORMAT_RGBA);
+	return img;
 }
 
 } // namespace varlo_test

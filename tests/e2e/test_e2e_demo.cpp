@@ -13,7 +13,6 @@
 // the frame it captures is the same on every run; the tolerance below only
 // absorbs rounding of a different software GL build.
 
-#include "drivers/png/image_loader_png.h"
 #include "e2e/e2e_run_util.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
@@ -34,16 +33,6 @@ namespace {
 const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
-Image demo_read_png(const std::string &p_path) {
-	std::ifstream in(p_path, std::ios::binary);
-	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	if (bytes.empty())
-		return Image();
-	Image img = _load_mem_png(bytes.data(), (int)bytes.size());
-	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
-		img.convert(Image::FORMAT_RGBA);
-	return img;
-}
 
 TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
@@ -59,7 +48,7 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" })) << r.out;
 	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
 
-	Image frame = demo_read_png(capture);
+	Image frame = varlo_test::e2e_read_png(capture);
 	ASSERT_EQ(frame.get_width(), 640);
 	ASSERT_EQ(frame.get_height(), 360);
 	EXPECT_TRUE(varlo_test::image_matches_reference(frame, "e2e/data/demo_frame.png", DEMO_FRAME_TOLERANCE, DEMO_FRAME_MAX_DIFFERING));
