@@ -4,8 +4,10 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// The physics, positional sound and audio servers are not part of the
-// engine yet, so their per-frame calls have nothing to reach.
+// The physics servers are not part of the engine yet, so their per-frame
+// calls have nothing to reach. The positional sound servers update after
+// the variable step (3D, then 2D); the audio server refreshes its
+// main-thread streams after drawing.
 
 #include "main/main.h"
 
@@ -17,6 +19,9 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 #include "main/performance.h"
+#include "servers/audio_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -97,6 +102,11 @@ bool Main::iteration() {
 		exit = true;
 	_main_flush_messages();
 
+	if (SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->update(step * time_scale);
+	if (SpatialSound2DServer::get_singleton())
+		SpatialSound2DServer::get_singleton()->update(step * time_scale);
+
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs) {
 		if (!os->can_draw()) {
@@ -112,6 +122,9 @@ bool Main::iteration() {
 			force_redraw_requested = false;
 		}
 	}
+
+	if (AudioServer::get_singleton())
+		AudioServer::get_singleton()->update();
 
 	for (int i = 0; i < ScriptServer::get_language_count(); i++)
 		ScriptServer::get_language(i)->frame();

@@ -18,7 +18,10 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 void register_server_types() {
@@ -34,6 +37,19 @@ void register_server_types() {
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
 	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+	// A program built without sound (tools, tests) has no audio server.
+	if (AudioServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("AudioServer", AudioServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("AS", AudioServer::get_singleton()));
+	}
+	if (SpatialSoundServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSoundServer", SpatialSoundServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS", SpatialSoundServer::get_singleton()));
+	}
+	if (SpatialSound2DServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("SpatialSound2DServer", SpatialSound2DServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("SS2D", SpatialSound2DServer::get_singleton()));
+	}
 }
 
 void unregister_server_types() {

@@ -145,6 +145,16 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 		audio_driver_index = -1;
 	}
 
+	// The server runs on whichever driver is the singleton now; on one that
+	// failed it mixes nothing and the game runs silent.
+	sample_manager = memnew(SampleManagerMallocSW);
+	audio_server = memnew(AudioServerSW(sample_manager));
+	audio_server->init();
+	spatial_sound_server = memnew(SpatialSoundServerSW);
+	spatial_sound_server->init();
+	spatial_sound_2d_server = memnew(SpatialSound2DServerSW);
+	spatial_sound_2d_server->init();
+
 	ERR_FAIL_COND(!visual_server);
 	ERR_FAIL_COND(x11_window == 0);
 
@@ -192,13 +202,28 @@ void OS_X11::finalize() {
 		memdelete(main_loop);
 	main_loop = nullptr;
 
-	// No audio server exists yet to finish the driver it started.
-	if (audio_driver_index >= 0) {
-		AudioDriverSW *driver = AudioDriverManagerSW::get_driver(audio_driver_index);
-		if (driver)
-			driver->finish();
-		audio_driver_index = -1;
+	// The positional servers free their voices and stream on the audio
+	// server, which then finishes the driver it started.
+	if (spatial_sound_server) {
+		spatial_sound_server->finish();
+		memdelete(spatial_sound_server);
+		spatial_sound_server = nullptr;
 	}
+	if (spatial_sound_2d_server) {
+		spatial_sound_2d_server->finish();
+		memdelete(spatial_sound_2d_server);
+		spatial_sound_2d_server = nullptr;
+	}
+	if (audio_server) {
+		audio_server->finish();
+		memdelete(audio_server);
+		audio_server = nullptr;
+	}
+	if (sample_manager) {
+		memdelete(sample_manager);
+		sample_manager = nullptr;
+	}
+	audio_driver_index = -1;
 
 	if (visual_server) {
 		visual_server->finish();
@@ -311,7 +336,11 @@ OS_X11::OS_X11() :
 		current_cursor(CURSOR_ARROW),
 		input(nullptr),
 		net_wm_icon(0),
-		audio_driver_index(-1) {
+		audio_driver_index(-1),
+		sample_manager(nullptr),
+		audio_server(nullptr),
+		spatial_sound_server(nullptr),
+		spatial_sound_2d_server(nullptr) {
 	for (int i = 0; i < CURSOR_MAX; i++)
 		cursors[i] = 0;
 	AudioDriverManagerSW::add_driver(&driver_pulseaudio);

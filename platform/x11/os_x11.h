@@ -19,6 +19,10 @@
 #include "drivers/alsa/audio_driver_alsa.h"
 #include "drivers/pulseaudio/audio_driver_pulseaudio.h"
 #include "drivers/unix/os_unix.h"
+#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/sample_manager_sw.h"
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
+#include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual_server.h"
 
@@ -119,6 +123,13 @@ private:
 	Joystick joysticks[JOYSTICKS_MAX];
 	// Index of the audio driver in use, -1 if none works.
 	int audio_driver_index;
+	// The sound servers, made at initialize on the chosen driver (or a
+	// silent one) and deleted at finalize, the store after the server.
+	SampleManagerMallocSW *sample_manager;
+	AudioServerSW *audio_server;
+	// The positional sound servers, on the audio server; finished first.
+	SpatialSoundServerSW *spatial_sound_server;
+	SpatialSound2DServerSW *spatial_sound_2d_server;
 
 	// ---- x11os: private ----
 	// ---- end x11os ----

@@ -13,7 +13,7 @@
 
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
-#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_driver_sw.h"
 
 #include <atomic>
 #include <stddef.h>

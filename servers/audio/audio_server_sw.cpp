@@ -5,85 +5,521 @@
 
 #include "core/error_macros.h"
 #include "core/globals.h"
+#include "core/os/memory.h"
 #include "core/os/os.h"
 
 #include <string.h>
 
-AudioDriverSW *AudioDriverSW::singleton = nullptr;
-AudioDriverSW::MixFunc AudioDriverSW::mix_func = nullptr;
-void *AudioDriverSW::mix_userdata = nullptr;
+// Milliseconds of one mixer step unless "audio/mixer_latency" says otherwise;
+// a second is already far more than any game wants between voice changes.
+static const int AUDIO_SERVER_DEFAULT_LATENCY_MS = 10;
+static const int AUDIO_SERVER_MAX_LATENCY_MS = 1000;
+// Without a driver the server still builds its mixer, at the drivers' rate.
+static const int AUDIO_SERVER_FALLBACK_MIX_RATE = 44100;
 
-AudioDriverSW *AudioDriverManagerSW::drivers[MAX_DRIVERS];
-int AudioDriverManagerSW::driver_count = 0;
-
-// Milliseconds of sound one period holds unless the project says otherwise.
-static const int AUDIO_DEFAULT_LATENCY_MS = 25;
-// Ten seconds at 192 kHz is still a period of a few megabytes; anything
-// longer is a typing error rather than a wish.
-static const int AUDIO_MAX_LATENCY_MS = 10000;
-
-AudioDriverSW::AudioDriverSW() :
-		_last_mix_time(0),
-		_mix_amount(0) {
+AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
+		sample_manager(p_sample_manager),
+		mixer(nullptr),
+		internal_buffer(nullptr),
+		internal_buffer_channels(2),
+		stream_buffer(nullptr),
+		spread_buffer(nullptr),
+		stream_volume(0.3f),
+		stream_volume_scale(1.0f),
+		fx_volume_scale(1.0f),
+		event_voice_volume_scale(0.5f),
+		max_peak(0),
+		_output_delay(0),
+		voice_rb_warned(false),
+		exit_update_thread(false),
+		thread(nullptr),
+		mixer_interp(AudioMixerSW::INTERPOLATION_LINEAR),
+		mixer_use_fx(true),
+		mixer_step_usecs(0) {
+	Globals *globals = Globals::get_singleton();
+	if (!globals)
+		return;
+	String interp = GLOBAL_DEF("audio/mixer_interp", "linear");
+	globals->set_custom_property_info("audio/mixer_interp", PropertyInfo(Variant::STRING, "audio/mixer_interp", PROPERTY_HINT_ENUM, "raw,linear,cubic"));
+	if (interp == "raw")
+		mixer_interp = AudioMixerSW::INTERPOLATION_RAW;
+	else if (interp == "cubic")
+		mixer_interp = AudioMixerSW::INTERPOLATION_CUBIC;
+	else
+		mixer_interp = AudioMixerSW::INTERPOLATION_LINEAR;
+	mixer_use_fx = GLOBAL_DEF("audio/use_chorus_reverb", true);
+	stream_volume_scale = GLOBAL_DEF("audio/stream_volume_scale", 1.0);
+	fx_volume_scale = GLOBAL_DEF("audio/fx_volume_scale", 1.0);
+	event_voice_volume_scale = GLOBAL_DEF("audio/event_voice_volume_scale", 0.5);
 }
 
-void AudioDriverSW::update_mix_time(int p_frames) {
-	_mix_amount += p_frames;
-	_last_mix_time = OS::get_singleton()->get_ticks_usec();
+AudioServerSW::~AudioServerSW() {
+	// Without finish (a server that never ran) nothing else frees these.
+	if (mixer)
+		finish();
 }
 
-void AudioDriverSW::audio_server_process(int p_frames, int32_t *p_buffer, bool p_update_mix_time) {
-	if (p_update_mix_time)
-		update_mix_time(p_frames);
-	if (mix_func) {
-		mix_func(mix_userdata, p_buffer, p_frames);
+// ---- lifecycle ----
+
+void AudioServerSW::init() {
+	ERR_FAIL_COND(mixer);
+	int latency = AUDIO_SERVER_DEFAULT_LATENCY_MS;
+	if (Globals::get_singleton())
+		latency = GLOBAL_DEF("audio/mixer_latency", AUDIO_SERVER_DEFAULT_LATENCY_MS);
+	if (latency < 0 || latency > AUDIO_SERVER_MAX_LATENCY_MS) {
+		ERR_PRINT("\"audio/mixer_latency\" lies outside 0..1000 ms: 10 ms are used.");
+		latency = AUDIO_SERVER_DEFAULT_LATENCY_MS;
+	}
+
+	internal_buffer_channels = 2;
+	internal_buffer = memnew_arr(int32_t, INTERNAL_BUFFER_SIZE * internal_buffer_channels);
+	stream_buffer = memnew_arr(int32_t, INTERNAL_BUFFER_SIZE * 4);
+	spread_buffer = memnew_arr(int32_t, INTERNAL_BUFFER_SIZE * internal_buffer_channels);
+
+	// Whatever the driver's layout, it is handed two samples a frame (a
+	// wider driver gets them spread by _driver_mix): a quad mixer read as
+	// stereo would garble the sound.
+	AudioDriverSW *driver = AudioDriverSW::get_singleton();
+	int rate = driver ? driver->get_mix_rate() : AUDIO_SERVER_FALLBACK_MIX_RATE;
+	mixer = memnew(AudioMixerSW(sample_manager, latency, rate, AudioMixerSW::MIX_STEREO, mixer_use_fx, mixer_interp, _mixer_callback, this));
+	mixer_step_usecs = mixer->get_step_usecs();
+	_output_delay = 0;
+	stream_volume = 0.3f;
+
+	if (driver) {
+		driver->lock();
+		AudioDriverSW::set_mix_func(_driver_mix, this);
+		driver->unlock();
+		driver->start();
+	} else {
+		AudioDriverSW::set_mix_func(_driver_mix, this);
+	}
+
+	exit_update_thread = false;
+	thread = Thread::create(_thread_func, this);
+	// Streams then update only from the main loop's pass... which skips
+	// those meant for the thread: say so.
+	if (!thread)
+		ERR_PRINT("The audio stream update thread could not be started.");
+}
+
+void AudioServerSW::finish() {
+	if (thread) {
+		exit_update_thread = true;
+		Thread::wait_to_finish(thread);
+		memdelete(thread);
+		thread = nullptr;
+	}
+
+	AudioDriverSW *driver = AudioDriverSW::get_singleton();
+	if (driver)
+		driver->finish();
+	// A driver whose thread outlived finish (or a later driver) hears
+	// silence instead of reaching freed buffers.
+	if (driver)
+		driver->lock();
+	AudioDriverSW::set_mix_func(nullptr, nullptr);
+	if (driver)
+		driver->unlock();
+
+	if (internal_buffer)
+		memdelete_arr(internal_buffer);
+	if (stream_buffer)
+		memdelete_arr(stream_buffer);
+	if (spread_buffer)
+		memdelete_arr(spread_buffer);
+	internal_buffer = nullptr;
+	stream_buffer = nullptr;
+	spread_buffer = nullptr;
+	if (mixer)
+		memdelete(mixer);
+	mixer = nullptr;
+}
+
+void AudioServerSW::_thread_func(void *p_udata) {
+	AudioServerSW *server = (AudioServerSW *)p_udata;
+	while (!server->exit_update_thread) {
+		server->_update_streams(true);
+		if (OS::get_singleton())
+			OS::get_singleton()->delay_usec(5000);
+	}
+}
+
+void AudioServerSW::_update_streams(bool p_thread) {
+	_THREAD_SAFE_METHOD_
+	for (List<Stream *>::Element *E = active_audio_streams.front(); E; E = E->next()) {
+		AudioStream *as = E->get()->audio_stream;
+		if (as && as->can_update_mt() == p_thread)
+			as->update();
+	}
+}
+
+void AudioServerSW::update() {
+	_update_streams(false);
+}
+
+void AudioServerSW::lock() {
+	if (AudioDriverSW::get_singleton())
+		AudioDriverSW::get_singleton()->lock();
+}
+
+void AudioServerSW::unlock() {
+	if (AudioDriverSW::get_singleton())
+		AudioDriverSW::get_singleton()->unlock();
+}
+
+int AudioServerSW::get_default_channel_count() const {
+	return internal_buffer_channels;
+}
+
+int AudioServerSW::get_default_mix_rate() const {
+	AudioDriverSW *driver = AudioDriverSW::get_singleton();
+	return driver ? driver->get_mix_rate() : AUDIO_SERVER_FALLBACK_MIX_RATE;
+}
+
+void AudioServerSW::set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx) {
+	mixer_interp = p_interp;
+	mixer_use_fx = p_use_fx;
+}
+
+AudioMixer *AudioServerSW::get_mixer() {
+	return mixer;
+}
+
+void AudioServerSW::audio_mixer_chunk_callback(int p_frames) {
+}
+
+// ---- samples: forwarded to the store ----
+
+RID AudioServerSW::sample_create(SampleFormat p_format, bool p_stereo, int p_length) {
+	_AudioDriverLock lock;
+	return sample_manager->sample_create(p_format, p_stereo, p_length);
+}
+
+void AudioServerSW::sample_set_description(RID p_sample, const String &p_description) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_description(p_sample, p_description);
+}
+
+String AudioServerSW::sample_get_description(RID p_sample, const String &p_description) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_description(p_sample);
+}
+
+AS::SampleFormat AudioServerSW::sample_get_format(RID p_sample) const {
+	return sample_manager->sample_get_format(p_sample);
+}
+
+bool AudioServerSW::sample_is_stereo(RID p_sample) const {
+	return sample_manager->sample_is_stereo(p_sample);
+}
+
+int AudioServerSW::sample_get_length(RID p_sample) const {
+	return sample_manager->sample_get_length(p_sample);
+}
+
+const void *AudioServerSW::sample_get_data_ptr(RID p_sample) const {
+	return sample_manager->sample_get_data_ptr(p_sample);
+}
+
+void AudioServerSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_data(p_sample, p_buffer);
+}
+
+const DVector<uint8_t> AudioServerSW::sample_get_data(RID p_sample) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_data(p_sample);
+}
+
+void AudioServerSW::sample_set_mix_rate(RID p_sample, int p_rate) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_mix_rate(p_sample, p_rate);
+}
+
+int AudioServerSW::sample_get_mix_rate(RID p_sample) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_mix_rate(p_sample);
+}
+
+void AudioServerSW::sample_set_loop_format(RID p_sample, SampleLoopFormat p_format) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_loop_format(p_sample, p_format);
+}
+
+AS::SampleLoopFormat AudioServerSW::sample_get_loop_format(RID p_sample) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_loop_format(p_sample);
+}
+
+void AudioServerSW::sample_set_loop_begin(RID p_sample, int p_pos) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_loop_begin(p_sample, p_pos);
+}
+
+int AudioServerSW::sample_get_loop_begin(RID p_sample) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_loop_begin(p_sample);
+}
+
+void AudioServerSW::sample_set_loop_end(RID p_sample, int p_pos) {
+	_AudioDriverLock lock;
+	sample_manager->sample_set_loop_end(p_sample, p_pos);
+}
+
+int AudioServerSW::sample_get_loop_end(RID p_sample) const {
+	_AudioDriverLock lock;
+	return sample_manager->sample_get_loop_end(p_sample);
+}
+
+// ---- streams ----
+
+RID AudioServerSW::audio_stream_create(AudioStream *p_stream) {
+	ERR_FAIL_COND_V(!p_stream, RID());
+	_AudioDriverLock lock;
+	Stream *s = memnew(Stream);
+	s->audio_stream = p_stream;
+	p_stream->set_mix_rate(get_default_mix_rate());
+	return stream_owner.make_rid(s);
+}
+
+RID AudioServerSW::event_stream_create(EventStream *p_stream) {
+	ERR_FAIL_COND_V(!p_stream, RID());
+	_AudioDriverLock lock;
+	Stream *s = memnew(Stream);
+	s->event_stream = p_stream;
+	return stream_owner.make_rid(s);
+}
+
+void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
+	Stream *s = stream_owner.get(p_stream);
+	ERR_FAIL_COND(!s);
+	if (s->active == p_active)
+		return;
+	_AudioDriverLock lock;
+	_THREAD_SAFE_LOCK_
+	s->active = p_active;
+	if (p_active) {
+		s->E = active_audio_streams.push_back(s);
+	} else {
+		active_audio_streams.erase(s->E);
+		s->E = nullptr;
+	}
+	_THREAD_SAFE_UNLOCK_
+}
+
+bool AudioServerSW::stream_is_active(RID p_stream) const {
+	Stream *s = stream_owner.get(p_stream);
+	ERR_FAIL_COND_V(!s, false);
+	return s->active;
+}
+
+void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
+	Stream *s = stream_owner.get(p_stream);
+	ERR_FAIL_COND(!s);
+	s->volume_scale = p_scale;
+}
+
+float AudioServerSW::stream_set_volume_scale(RID p_stream) const {
+	Stream *s = stream_owner.get(p_stream);
+	ERR_FAIL_COND_V(!s, 0);
+	return s->volume_scale;
+}
+
+void AudioServerSW::free(RID p_id) {
+	if (voice_owner.owns(p_id)) {
+		Voice *v = voice_owner.get(p_id);
+		_AudioDriverLock lock;
+		if (mixer)
+			mixer->channel_free(v->channel);
+		voice_owner.free(p_id);
+		memdelete(v);
+	} else if (stream_owner.owns(p_id)) {
+		Stream *s = stream_owner.get(p_id);
+		if (s->active)
+			stream_set_active(p_id, false);
+		_AudioDriverLock lock;
+		stream_owner.free(p_id);
+		memdelete(s);
+	} else if (sample_manager->is_sample(p_id)) {
+		_AudioDriverLock lock;
+		sample_manager->free(p_id);
+	}
+}
+
+// ---- global scales and metering ----
+
+void AudioServerSW::set_stream_global_volume_scale(float p_volume) {
+	stream_volume_scale = p_volume;
+}
+
+void AudioServerSW::set_fx_global_volume_scale(float p_volume) {
+	fx_volume_scale = p_volume;
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_CHANGE_ALL_FX_VOLUMES;
+	cmd.volume.volume = p_volume;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::set_event_voice_global_volume_scale(float p_volume) {
+	event_voice_volume_scale = p_volume;
+}
+
+float AudioServerSW::get_stream_global_volume_scale() const {
+	return stream_volume_scale;
+}
+
+float AudioServerSW::get_fx_global_volume_scale() const {
+	return fx_volume_scale;
+}
+
+float AudioServerSW::get_event_voice_global_volume_scale() const {
+	return event_voice_volume_scale;
+}
+
+uint32_t AudioServerSW::read_output_peak() const {
+	return max_peak.exchange(0);
+}
+
+double AudioServerSW::get_mix_time() const {
+	AudioDriverSW *driver = AudioDriverSW::get_singleton();
+	return driver ? driver->get_mix_time() : 0.0;
+}
+
+double AudioServerSW::get_output_delay() const {
+	return _output_delay;
+}
+
+// ---- the driver's thread ----
+
+void AudioServerSW::_mixer_callback(void *p_udata) {
+	AudioServerSW *server = (AudioServerSW *)p_udata;
+	for (List<Stream *>::Element *E = server->active_audio_streams.front(); E; E = E->next()) {
+		Stream *s = E->get();
+		if (s->active && s->event_stream)
+			s->event_stream->update(server->mixer_step_usecs);
+	}
+}
+
+void AudioServerSW::_driver_mix(void *p_udata, int32_t *p_buffer, int p_frames) {
+	AudioServerSW *server = (AudioServerSW *)p_udata;
+	AudioDriverSW *driver = AudioDriverSW::get_singleton();
+	AudioDriverSW::OutputFormat format = driver ? driver->get_output_format() : AudioDriverSW::OUTPUT_STEREO;
+	if (format == AudioDriverSW::OUTPUT_STEREO) {
+		server->driver_process(p_frames, p_buffer);
 		return;
 	}
-	// No mixer yet: the period is silence, never what the buffer held before.
-	int channels = 2;
-	switch (get_output_format()) {
-		case OUTPUT_MONO: channels = 1; break;
-		case OUTPUT_STEREO: channels = 2; break;
-		case OUTPUT_QUAD: channels = 4; break;
-		case OUTPUT_5_1: channels = 6; break;
+	// Other layouts get the stereo mix spread chunk by chunk: mono takes
+	// the mean of both sides; quad and 5.1 carry left and right at the
+	// front and the rear, with centre and bass silent.
+	while (p_frames > 0) {
+		int n = p_frames < INTERNAL_BUFFER_SIZE ? p_frames : INTERNAL_BUFFER_SIZE;
+		server->driver_process(n, server->spread_buffer);
+		const int32_t *s = server->spread_buffer;
+		for (int i = 0; i < n; i++) {
+			int32_t l = s[i * 2], r = s[i * 2 + 1];
+			switch (format) {
+				case AudioDriverSW::OUTPUT_MONO: {
+					*p_buffer++ = (int32_t)(((int64_t)l + r) / 2);
+				} break;
+				case AudioDriverSW::OUTPUT_QUAD: {
+					*p_buffer++ = l;
+					*p_buffer++ = r;
+					*p_buffer++ = l;
+					*p_buffer++ = r;
+				} break;
+				default: {
+					*p_buffer++ = l;
+					*p_buffer++ = r;
+					*p_buffer++ = 0;
+					*p_buffer++ = 0;
+					*p_buffer++ = l;
+					*p_buffer++ = r;
+				} break;
+			}
+		}
+		p_frames -= n;
 	}
-	memset(p_buffer, 0, sizeof(int32_t) * (size_t)p_frames * channels);
 }
 
-int AudioDriverSW::get_output_latency() {
-	int latency = GLOBAL_DEF("audio/output_latency", AUDIO_DEFAULT_LATENCY_MS);
-	ERR_FAIL_COND_V(latency < 1 || latency > AUDIO_MAX_LATENCY_MS, AUDIO_DEFAULT_LATENCY_MS);
-	return latency;
+void AudioServerSW::driver_process(int p_frames, int32_t *p_buffer) {
+	_output_delay = (double)p_frames / (double)get_default_mix_rate();
+	while (p_frames > 0) {
+		int n = p_frames < INTERNAL_BUFFER_SIZE ? p_frames : INTERNAL_BUFFER_SIZE;
+		driver_process_chunk(n, p_buffer);
+		p_buffer += n * internal_buffer_channels;
+		p_frames -= n;
+	}
 }
 
-uint32_t AudioDriverSW::get_period_frames(uint32_t p_mix_rate, int p_latency_ms) {
-	uint32_t frames = p_mix_rate * (uint32_t)p_latency_ms / 1000;
-	return next_power_of_2(frames);
+// One stream's block added to the chunk: the sum in 64 bits, held within 32.
+static inline void audio_server_add(int32_t *p_dst, int64_t p_value) {
+	int64_t v = (int64_t)*p_dst + p_value;
+	*p_dst = (int32_t)(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
 }
 
-void AudioDriverSW::set_mix_func(MixFunc p_func, void *p_userdata) {
-	mix_func = p_func;
-	mix_userdata = p_userdata;
-}
+void AudioServerSW::driver_process_chunk(int p_frames, int32_t *p_buffer) {
+	const int samples = p_frames * internal_buffer_channels;
+	memset(internal_buffer, 0, sizeof(int32_t) * samples);
 
-AudioDriverSW *AudioDriverSW::get_singleton() {
-	return singleton;
-}
+	_apply_voice_commands();
+	mixer->mix(internal_buffer, p_frames);
 
-void AudioDriverSW::set_singleton() {
-	singleton = this;
-}
+	for (List<Stream *>::Element *E = active_audio_streams.front(); E; E = E->next()) {
+		Stream *st = E->get();
+		ERR_CONTINUE(!st->active);
+		if (!st->audio_stream)
+			continue;
+		int channels = st->audio_stream->get_channel_count();
+		// stream_buffer holds four samples a frame: a wider stream is not
+		// asked to write past it.
+		if (channels != 1 && channels != 2 && channels != 4)
+			continue;
+		if (!st->audio_stream->mix(stream_buffer, p_frames))
+			continue;
 
-void AudioDriverManagerSW::add_driver(AudioDriverSW *p_driver) {
-	ERR_FAIL_COND(driver_count >= MAX_DRIVERS);
-	drivers[driver_count++] = p_driver;
-}
+		// Widened: a loud sample times a gain above unity leaves 32 bits.
+		int64_t gain = (int64_t)((stream_volume_scale * stream_volume) * st->volume_scale * 4096.0f);
+		const int32_t *s = stream_buffer;
+		int32_t *d = internal_buffer;
+		switch (channels) {
+			case 1: {
+				for (int i = 0; i < p_frames; i++) {
+					int64_t v = ((int64_t)(s[i] >> 12) * gain) >> 8;
+					audio_server_add(&d[i * 2], v);
+					audio_server_add(&d[i * 2 + 1], v);
+				}
+			} break;
+			case 2: {
+				for (int i = 0; i < p_frames * 2; i++)
+					audio_server_add(&d[i], ((int64_t)(s[i] >> 12) * gain) >> 8);
+			} break;
+			case 4: {
+				for (int i = 0; i < p_frames; i++) {
+					int64_t l = ((int64_t)s[i * 4] + s[i * 4 + 2]) >> 13;
+					int64_t r = ((int64_t)s[i * 4 + 1] + s[i * 4 + 3]) >> 13;
+					audio_server_add(&d[i * 2], (l * gain) >> 8);
+					audio_server_add(&d[i * 2 + 1], (r * gain) >> 8);
+				}
+			} break;
+		}
+	}
 
-int AudioDriverManagerSW::get_driver_count() {
-	return driver_count;
-}
+	_sweep_voices();
 
-AudioDriverSW *AudioDriverManagerSW::get_driver(int p_driver) {
-	ERR_FAIL_INDEX_V(p_driver, driver_count, nullptr);
-	return drivers[p_driver];
+	uint32_t peak = 0;
+	for (int i = 0; i < samples; i++) {
+		int32_t v = internal_buffer[i];
+		if (v < -8388608)
+			v = -8388608;
+		else if (v > 8388607)
+			v = 8388607;
+		uint32_t m = (uint32_t)(v < 0 ? -v : v);
+		if (m > peak)
+			peak = m;
+		p_buffer[i] = v * 256;
+	}
+	uint32_t seen = max_peak.load(std::memory_order_relaxed);
+	while (peak > seen && !max_peak.compare_exchange_weak(seen, peak)) {
+	}
 }

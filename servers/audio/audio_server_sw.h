@@ -1,125 +1,318 @@
 /*************************************************************************/
 /*  audio_server_sw.h                                                    */
 /*************************************************************************/
+// The software audio server: the sample store, the channel mixer, the voices
+// and the streams, fed to the platform audio driver.
+//
+// Three threads meet here. The main thread calls the interface and, once a
+// frame, update. The stream update thread refreshes the streams that may be
+// refreshed off the main thread, pausing 5 ms between passes. The driver's
+// thread pulls mixed frames through the mix function the server installs on
+// the driver (AudioDriverSW::set_mix_func), holding the driver's lock; all
+// sound is made there.
+//
+// Where things live:
+//   audio_server_sw.cpp ......... construction, settings, init/finish, the
+//                                 streams, the update thread, the driver
+//                                 hand-off, the global scales
+//   audio_server_sw_voice.cpp ... the voices and the voice-command ring
+//
+// One chunk on the driver's thread (at most INTERNAL_BUFFER_SIZE frames):
+//   clear -> apply the queued voice commands -> mixer->mix (event streams
+//   stepped before each mixer step) -> add the audio streams -> retire the
+//   voices whose channel ended -> clamp to 24 bits, scale to 32.
+//
+// Locks: the driver's (recursive) first, then the server's own mutex, which
+// guards the active stream list against the update thread. Voice play, stop
+// and changes take no lock: they travel through a single-producer,
+// single-consumer ring. When the ring is full the main thread takes the
+// driver's lock and applies what waits itself (the consumer only ever runs
+// under that lock), so no command is lost while a mixer exists.
+
 #ifndef VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
 #define VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
 
-// The driver side of the software audio server: the interface every platform
-// audio output implements, and the registry of the drivers a platform offers.
-//
-// A driver owns an output thread that, once per period and holding the
-// driver's lock, pulls mixed frames with audio_server_process and writes
-// them to its device. The frames come from the mix function installed with
-// set_mix_func (the software mixer installs itself there); with none
-// installed a driver is handed silence, so a driver can run before any mixer
-// exists.
-//
-// Call flow of one period on a driver's thread:
-//   driver thread -> lock() -> audio_server_process(frames, buffer)
-//                               -> mix function fills frames x channels
-//                 -> unlock() -> convert -> blocking write to the device
+#include "core/list.h"
+#include "core/os/thread.h"
+#include "core/os/thread_safe.h"
+#include "core/self_list.h"
+#include "servers/audio/audio_driver_sw.h"
+#include "servers/audio/audio_mixer_sw.h"
+#include "servers/audio/sample_manager_sw.h"
+#include "servers/audio_server.h"
 
-#include "core/error_list.h"
-#include "core/typedefs.h"
+#include <atomic>
 
-#include <stdint.h>
-
-class AudioDriverSW {
+// The voice-command ring: 1024 slots, one producer (the main thread), one
+// consumer (the driver's thread, under the driver's lock). At most 1023
+// commands wait; each side moves its position only after it is done with
+// the slot, with release ordering, and reads the other's with acquire.
+class VoiceRBSW {
 public:
-	// Channel layout of a driver's frames.
-	enum OutputFormat {
-		OUTPUT_MONO,
-		OUTPUT_STEREO,
-		OUTPUT_QUAD,
-		OUTPUT_5_1
+	enum {
+		VOICE_RB_SIZE = 1024
 	};
 
-	// What fills a period: p_frames interleaved frames of signed 32-bit
-	// samples, as many channels per frame as the driver's output format has.
-	typedef void (*MixFunc)(void *p_userdata, int32_t *p_buffer, int p_frames);
+	struct Command {
+		enum Type {
+			CMD_NONE,
+			CMD_PLAY,
+			CMD_STOP,
+			CMD_SET_VOLUME,
+			CMD_SET_PAN,
+			CMD_SET_FILTER,
+			CMD_SET_CHORUS,
+			CMD_SET_REVERB,
+			CMD_SET_MIX_RATE,
+			CMD_SET_POSITIONAL,
+			CMD_CHANGE_ALL_FX_VOLUMES
+		};
+
+		Type type = CMD_NONE;
+		RID voice;
+		struct {
+			RID sample;
+		} play;
+
+		union {
+			struct {
+				float volume;
+			} volume;
+			struct {
+				float pan, depth, height;
+			} pan;
+			struct {
+				AS::FilterType type;
+				float cutoff;
+				float resonance;
+				float gain;
+			} filter;
+			struct {
+				float send;
+			} chorus;
+			struct {
+				float send;
+				AS::ReverbRoomType room;
+			} reverb;
+			struct {
+				int mix_rate;
+			} mix_rate;
+			struct {
+				bool positional;
+			} positional;
+		};
+
+		Command() { filter = { AS::FILTER_NONE, 0, 0, 0 }; }
+	};
 
 private:
-	// The active driver, the one the audio server starts, locks and finishes.
-	static AudioDriverSW *singleton;
-	// The mixer that fills every driver's periods, and its argument.
-	static MixFunc mix_func;
-	static void *mix_userdata;
-
-protected:
-	// Ticks (microseconds) when the last period was accounted.
-	uint64_t _last_mix_time;
-	// Frames mixed since the driver was made.
-	uint64_t _mix_amount;
-
-	// Accounts p_frames to the mix time when p_update_mix_time is set, then
-	// has the mixer fill p_buffer with p_frames frames (silence without a
-	// mixer). Called on the driver's thread with the driver's lock held.
-	void audio_server_process(int p_frames, int32_t *p_buffer, bool p_update_mix_time = true);
-	// Adds p_frames to the frames mixed and stamps the time of the mix.
-	void update_mix_time(int p_frames);
-
-	// The setting "audio/output_latency" in milliseconds (25 by default).
-	// Values below 1 or above 10000 would size no period or one of
-	// gigabytes: they are reported and the default is used.
-	static int get_output_latency();
-	// The period of a driver at p_mix_rate: the frames of p_latency_ms
-	// milliseconds (32-bit unsigned arithmetic), raised to the next power of
-	// two; an exact power of two is kept.
-	static uint32_t get_period_frames(uint32_t p_mix_rate, int p_latency_ms);
+	Command voice_cmd_rb[VOICE_RB_SIZE];
+	std::atomic<int> read_pos;
+	std::atomic<int> write_pos;
 
 public:
-	// The driver's name, as listed among the audio drivers.
-	virtual const char *get_name() const = 0;
-	// Whether the device (or sound server) is there at all, found out
-	// without a report and without the sound library's own messages, so
-	// that a machine without sound starts quietly. A device that is there
-	// but busy or unusable counts as there: init then says what is wrong.
-	virtual bool has_device() { return true; }
-	// Opens the device and starts the output thread, which plays silence
-	// until start; ERR_CANT_OPEN when the device cannot be used.
-	virtual Error init() = 0;
-	// From now on every period comes from the mixer.
-	virtual void start() = 0;
-	// Frames per second of the device.
-	virtual int get_mix_rate() const = 0;
-	// Channel layout of the frames the driver asks the mixer for.
-	virtual OutputFormat get_output_format() const = 0;
-	// Guard the mixer state the output thread reads; recursive.
-	virtual void lock() = 0;
-	virtual void unlock() = 0;
-	// Stops the thread and releases the device.
-	virtual void finish() = 0;
+	// Producer side; false (and nothing queued) when the ring is full.
+	inline bool push_command(const Command &p_command) {
+		int w = write_pos.load(std::memory_order_relaxed);
+		int next = (w + 1) % VOICE_RB_SIZE;
+		if (next == read_pos.load(std::memory_order_acquire))
+			return false;
+		voice_cmd_rb[w] = p_command;
+		write_pos.store(next, std::memory_order_release);
+		return true;
+	}
+	// Consumer side: the oldest command; a CMD_NONE one, reported, when
+	// nothing waits.
+	Command pop_command();
+	inline bool commands_left() const {
+		return read_pos.load(std::memory_order_relaxed) != write_pos.load(std::memory_order_acquire);
+	}
 
-	// Installs the mixer that fills the periods (null for silence). Install
-	// it before a driver starts, or while holding the active driver's lock.
-	static void set_mix_func(MixFunc p_func, void *p_userdata);
-
-	// The active driver, or null before one is chosen.
-	static AudioDriverSW *get_singleton();
-	// Makes this driver the active one.
-	void set_singleton();
-
-	AudioDriverSW();
-	virtual ~AudioDriverSW() {}
+	VoiceRBSW() :
+			read_pos(0),
+			write_pos(0) {}
 };
 
-// The platform's audio drivers, in the order the platform tries them.
-class AudioDriverManagerSW {
-	enum {
-		MAX_DRIVERS = 10
-	};
+class AudioServerSW : public AudioServer {
+	OBJ_TYPE(AudioServerSW, AudioServer);
 
-	static AudioDriverSW *drivers[MAX_DRIVERS];
-	static int driver_count;
+	_THREAD_SAFE_CLASS_
 
 public:
-	// Registers p_driver at the next index; an eleventh driver is refused
-	// with a failed check.
-	static void add_driver(AudioDriverSW *p_driver);
-	// The number of drivers registered.
-	static int get_driver_count();
-	// The driver at p_driver; a failed index check and null outside the range.
-	static AudioDriverSW *get_driver(int p_driver);
+	enum {
+		INTERNAL_BUFFER_SIZE = 4096,
+		STREAM_SCALE_BITS = 12
+	};
+
+private:
+	struct Voice {
+		// The voice's own gain; driver thread only.
+		float volume = 1;
+		// Read by voice_is_active without a lock; written by both threads.
+		std::atomic<bool> active;
+		// Plays queued and not yet applied: while any waits, the driver
+		// thread leaves active (and the voice's place on active_list) to
+		// the play that decides it.
+		std::atomic<int> pending_plays;
+		SelfList<Voice> active_item;
+		AudioMixer::ChannelID channel = AudioMixer::INVALID_CHANNEL;
+
+		Voice() :
+				active(false),
+				pending_plays(0),
+				active_item(this) {}
+	};
+
+	struct Stream {
+		bool active = false;
+		List<Stream *>::Element *E = nullptr;
+		AudioStream *audio_stream = nullptr;
+		EventStream *event_stream = nullptr;
+		std::atomic<float> volume_scale;
+		Stream() :
+				volume_scale(1.0f) {}
+	};
+
+	SampleManagerSW *sample_manager;
+	AudioMixerSW *mixer;
+
+	mutable RID_Owner<Voice> voice_owner;
+	SelfList<Voice>::List active_list;
+
+	List<Stream *> active_audio_streams;
+	mutable RID_Owner<Stream> stream_owner;
+
+	int32_t *internal_buffer;
+	int internal_buffer_channels;
+	int32_t *stream_buffer;
+	// The stereo chunk before it is spread to a driver of another width.
+	int32_t *spread_buffer;
+
+	float stream_volume;
+	std::atomic<float> stream_volume_scale;
+	std::atomic<float> fx_volume_scale;
+	std::atomic<float> event_voice_volume_scale;
+	mutable std::atomic<uint32_t> max_peak;
+	std::atomic<double> _output_delay;
+
+	VoiceRBSW voice_rb;
+	// A dropped voice command has been warned about.
+	bool voice_rb_warned;
+
+	std::atomic<bool> exit_update_thread;
+	Thread *thread;
+
+	AudioMixerSW::InterpolationType mixer_interp;
+	bool mixer_use_fx;
+	uint64_t mixer_step_usecs;
+
+	static void _thread_func(void *p_udata);
+	void _update_streams(bool p_thread);
+	static void _mixer_callback(void *p_udata);
+	// The driver's mix function: p_frames frames of the driver's width.
+	static void _driver_mix(void *p_udata, int32_t *p_buffer, int p_frames);
+
+	void driver_process_chunk(int p_frames, int32_t *p_buffer);
+	void driver_process(int p_frames, int32_t *p_buffer);
+
+	// Queues p_command; on a full ring the queue is applied here first,
+	// under the driver's lock. False when it could not be queued at all
+	// (no mixer yet to apply to), with a warning once.
+	bool _push_voice_command(const VoiceRBSW::Command &p_command);
+	// Applies every queued command; driver's lock held.
+	void _apply_voice_commands();
+	void _apply_voice_command(const VoiceRBSW::Command &p_command);
+	// Unlinks the voices whose channel ended; driver's lock held.
+	void _sweep_voices();
+
+public:
+	virtual AudioMixer *get_mixer() override;
+	virtual void audio_mixer_chunk_callback(int p_frames) override;
+
+	virtual RID sample_create(SampleFormat p_format, bool p_stereo, int p_length) override;
+	virtual void sample_set_description(RID p_sample, const String &p_description) override;
+	virtual String sample_get_description(RID p_sample, const String &p_description) const override;
+	virtual SampleFormat sample_get_format(RID p_sample) const override;
+	virtual bool sample_is_stereo(RID p_sample) const override;
+	virtual int sample_get_length(RID p_sample) const override;
+	virtual const void *sample_get_data_ptr(RID p_sample) const override;
+	virtual void sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) override;
+	virtual const DVector<uint8_t> sample_get_data(RID p_sample) const override;
+	virtual void sample_set_mix_rate(RID p_sample, int p_rate) override;
+	virtual int sample_get_mix_rate(RID p_sample) const override;
+	virtual void sample_set_loop_format(RID p_sample, SampleLoopFormat p_format) override;
+	virtual SampleLoopFormat sample_get_loop_format(RID p_sample) const override;
+	virtual void sample_set_loop_begin(RID p_sample, int p_pos) override;
+	virtual int sample_get_loop_begin(RID p_sample) const override;
+	virtual void sample_set_loop_end(RID p_sample, int p_pos) override;
+	virtual int sample_get_loop_end(RID p_sample) const override;
+
+	virtual RID voice_create() override;
+	// active is set only once the play is queued.
+	virtual void voice_play(RID p_voice, RID p_sample) override;
+	// Non-finite volumes, pans and sends and negative rates are refused
+	// here, with a report, before they are queued.
+	virtual void voice_set_volume(RID p_voice, float p_volume) override;
+	virtual void voice_set_pan(RID p_voice, float p_pan, float p_depth = 0, float p_height = 0) override;
+	virtual void voice_set_filter(RID p_voice, FilterType p_type, float p_cutoff, float p_resonance, float p_gain = 0) override;
+	virtual void voice_set_chorus(RID p_voice, float p_chorus) override;
+	virtual void voice_set_reverb(RID p_voice, ReverbRoomType p_room_type, float p_reverb) override;
+	virtual void voice_set_mix_rate(RID p_voice, int p_mix_rate) override;
+	virtual void voice_set_positional(RID p_voice, bool p_positional) override;
+	virtual float voice_get_volume(RID p_voice) const override;
+	virtual float voice_get_pan(RID p_voice) const override;
+	virtual float voice_get_pan_depth(RID p_voice) const override;
+	virtual float voice_get_pan_height(RID p_voice) const override;
+	virtual FilterType voice_get_filter_type(RID p_voice) const override;
+	virtual float voice_get_filter_cutoff(RID p_voice) const override;
+	virtual float voice_get_filter_resonance(RID p_voice) const override;
+	virtual float voice_get_chorus(RID p_voice) const override;
+	virtual ReverbRoomType voice_get_reverb_type(RID p_voice) const override;
+	virtual float voice_get_reverb(RID p_voice) const override;
+	virtual int voice_get_mix_rate(RID p_voice) const override;
+	virtual bool voice_is_positional(RID p_voice) const override;
+	virtual void voice_stop(RID p_voice) override;
+	virtual bool voice_is_active(RID p_voice) const override;
+
+	virtual RID audio_stream_create(AudioStream *p_stream) override;
+	virtual RID event_stream_create(EventStream *p_stream) override;
+	virtual void stream_set_active(RID p_stream, bool p_active) override;
+	virtual bool stream_is_active(RID p_stream) const override;
+	virtual void stream_set_volume_scale(RID p_stream, float p_scale) override;
+	virtual float stream_set_volume_scale(RID p_stream) const override;
+
+	virtual void free(RID p_id) override;
+
+	// Builds the mixer (always a stereo one: the driver is handed two
+	// samples a frame) and the buffers, starts the driver and the update
+	// thread.
+	virtual void init() override;
+	virtual void finish() override;
+	virtual void update() override;
+	// Nothing without a driver.
+	virtual void lock() override;
+	virtual void unlock() override;
+	virtual int get_default_channel_count() const override;
+	virtual int get_default_mix_rate() const override;
+
+	virtual void set_stream_global_volume_scale(float p_volume) override;
+	virtual void set_fx_global_volume_scale(float p_volume) override;
+	virtual void set_event_voice_global_volume_scale(float p_volume) override;
+	virtual float get_stream_global_volume_scale() const override;
+	virtual float get_fx_global_volume_scale() const override;
+	virtual float get_event_voice_global_volume_scale() const override;
+
+	// Peak of the chunks since the last call, at the 24-bit scale.
+	virtual uint32_t read_output_peak() const override;
+	virtual double get_mix_time() const override;
+	virtual double get_output_delay() const override;
+
+	// Takes effect at init.
+	void set_mixer_params(AudioMixerSW::InterpolationType p_interp, bool p_use_fx);
+
+	// Reads the audio settings; allocates nothing until init.
+	AudioServerSW(SampleManagerSW *p_sample_manager);
+	~AudioServerSW();
 };
 
 #endif // VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H

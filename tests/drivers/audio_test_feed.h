@@ -11,7 +11,7 @@
 // driver must drop; a recording thus tells which frame of the feed it holds.
 
 #include "core/os/thread.h"
-#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_driver_sw.h"
 
 #include <atomic>
 #include <chrono>

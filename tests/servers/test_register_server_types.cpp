@@ -7,12 +7,16 @@
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/fake_visual_server.h"
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
+#include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,4 +78,33 @@ TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
 	}
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DShapeQueryParameters", "set_exclude", true));
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DDirectSpaceState", "intersect_ray", true));
+}
+
+TEST(RegisterServerTypes, PublishesTheSoundServersAfterTheVisualServer) {
+	Globals *globals = memnew(Globals);
+	FakeVisualServer vs;
+	SampleManagerMallocSW store;
+	AudioServerSW *audio = memnew(AudioServerSW(&store));
+	SpatialSoundServerSW *ss = memnew(SpatialSoundServerSW);
+	SpatialSound2DServerSW *ss2d = memnew(SpatialSound2DServerSW);
+
+	register_server_types();
+
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	std::vector<std::string> names;
+	for (List<Globals::Singleton>::Element *E = published.front(); E; E = E->next()) {
+		names.push_back(str(E->get().name));
+		const Object *expected = names.back()[0] == 'A' ? (Object *)audio : names.back() == "SpatialSoundServer" || names.back() == "SS" ? (Object *)ss
+				: names.back()[0] == 'S'                                                                                                 ? (Object *)ss2d
+																																		 : (Object *)&vs;
+		EXPECT_EQ(E->get().ptr, expected) << names.back();
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "VisualServer", "VS", "AudioServer", "AS", "SpatialSoundServer", "SS", "SpatialSound2DServer", "SS2D" }));
+
+	unregister_server_types();
+	memdelete(ss2d);
+	memdelete(ss);
+	memdelete(audio);
+	memdelete(globals);
 }

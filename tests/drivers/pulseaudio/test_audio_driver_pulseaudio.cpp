@@ -10,25 +10,17 @@
 
 #include "core/globals.h"
 #include "drivers/audio_test_feed.h"
+#include "support/pulse_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
-extern char **environ;
 
 namespace {
 
@@ -42,47 +34,13 @@ public:
 	bool exited() const { return thread_exited; }
 };
 
-// Starts p_argv with its standard output and error going to p_out; 0 when
-// it could not be started.
-pid_t spawn(const std::vector<std::string> &p_argv, const std::string &p_out) {
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, p_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	std::vector<char *> argv;
-	for (const std::string &a : p_argv)
-		argv.push_back((char *)a.c_str());
-	argv.push_back(nullptr);
-	pid_t pid = 0;
-	int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	return err == 0 ? pid : 0;
-}
-
-void stop(pid_t *r_pid) {
-	if (*r_pid <= 0)
-		return;
-	kill(*r_pid, SIGTERM);
-	int status;
-	waitpid(*r_pid, &status, 0);
-	*r_pid = 0;
-}
-
-std::string read_file(const std::string &p_path) {
-	std::ifstream in(p_path, std::ios::binary);
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
-}
-
 class PulseOutput : public ::testing::Test {
 protected:
 	varlo_test::TempDir scratch;
 	std::string dir;
 	// The settings the drivers read their latency from.
 	Globals *globals = nullptr;
-	pid_t daemon = 0;
-	pid_t recorder = 0;
+	varlo_test::PulseServer pulse;
 
 	void SetUp() override {
 		ASSERT_TRUE(scratch.make("varlo_pulse_")) << "no scratch directory under /tmp";
@@ -100,73 +58,31 @@ protected:
 		AudioDriverSW::set_mix_func(nullptr, nullptr);
 		if (globals)
 			memdelete(globals);
-		stop(&recorder);
-		stop(&daemon);
+		pulse.stop();
 		unsetenv("PULSE_SERVER");
 		unsetenv("PULSE_COOKIE");
 	}
 
-	std::string pactl(const std::string &p_args) {
-		int status;
-		return varlo_test::run_command("pactl " + p_args + " 2>&1", &status);
-	}
+	std::string pactl(const std::string &p_args) { return pulse.pactl(p_args); }
 
 	// Starts the daemon with its null sink "varlo_null" and waits until it
 	// serves; a failure names what is missing.
 	void start_daemon() {
-		std::string runtime = dir + "/runtime";
-		mkdir(runtime.c_str(), 0700);
-		std::string home = "HOME=" + dir;
-		// Under timeout, so that a test that dies before its tear-down
-		// leaves no daemon behind for long.
-		daemon = spawn({ "timeout", "300", "env", home, "XDG_RUNTIME_DIR=" + runtime, "PULSE_RUNTIME_PATH=" + runtime,
-							   "PULSE_STATE_PATH=" + runtime, "pulseaudio", "-n", "--daemonize=no", "--system=false",
-							   "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
-							   "--log-target=stderr",
-							   "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
-							   "-L", "module-null-sink sink_name=varlo_null format=s16le rate=44100 channels=2" },
-				dir + "/daemon.log");
-		ASSERT_NE(daemon, 0) << "timeout and env (coreutils) could not be started";
-		std::string info;
-		for (int i = 0; i < 300; i++) {
-			int status;
-			if (waitpid(daemon, &status, WNOHANG) == daemon) {
-				daemon = 0;
-				FAIL() << "the PulseAudio daemon ended at once (is the package pulseaudio installed? "
-						  "tools/install_deps.sh installs it); its log:\n"
-					   << read_file(dir + "/daemon.log");
-			}
-			info = pactl("info");
-			if (info.find("Default Sink: varlo_null") != std::string::npos)
-				return;
-			usleep(50000);
-		}
-		FAIL() << "the PulseAudio daemon does not serve after 15 s (pactl, of the package "
-				  "pulseaudio-utils, says: "
-			   << info << "); its log:\n"
-			   << read_file(dir + "/daemon.log");
+		std::string fault = pulse.start(dir);
+		ASSERT_EQ(fault, "");
 	}
 
-	// Records the null sink's monitor into rec.raw and waits until the
-	// recording stream exists.
+	// Records the null sink's monitor and waits until the recording stream
+	// exists.
 	void start_recorder() {
-		recorder = spawn({ "parec", "-d", "varlo_null.monitor", "--format=s16le", "--rate=44100", "--channels=2",
-								 "--raw", "--latency-msec=20" },
-				dir + "/rec.raw");
-		ASSERT_NE(recorder, 0) << "parec could not be started (package pulseaudio-utils, tools/install_deps.sh)";
-		for (int i = 0; i < 300; i++) {
-			if (!pactl("list short source-outputs").empty())
-				return;
-			usleep(50000);
-		}
-		FAIL() << "parec did not start recording after 15 s";
+		std::string fault = pulse.start_recorder();
+		ASSERT_EQ(fault, "");
 	}
 
 	Played recorded() {
-		std::string raw = read_file(dir + "/rec.raw");
-		int64_t frames = raw.size() / 4;
-		std::vector<int16_t> samples(frames * 2 + 2);
-		memcpy(samples.data(), raw.data(), frames * 4);
+		std::vector<int16_t> samples = pulse.recording();
+		int64_t frames = samples.size() / 2;
+		samples.resize(frames * 2 + 2);
 		return varlo_audio_test::read_played(samples.data(), frames);
 	}
 };
@@ -205,7 +121,7 @@ TEST_F(PulseOutput, StreamGetsSilenceUntilStartThenEveryPeriodOfTheMixer) {
 	}
 	d.finish();
 	EXPECT_TRUE(d.exited());
-	stop(&recorder);
+	pulse.stop_recorder();
 
 	p = recorded();
 	EXPECT_EQ(p.fault, "");
@@ -292,7 +208,7 @@ TEST_F(PulseOutput, LostServerEndsTheThreadWithItsMessage) {
 	ASSERT_EQ(d.init(), OK);
 	d.start();
 	ASSERT_TRUE(feed.wait_calls(1));
-	stop(&daemon);
+	pulse.stop();
 	for (int i = 0; i < 2000 && !d.exited(); i++)
 		usleep(10000);
 	ASSERT_TRUE(d.exited()) << "the output thread still runs 20 s after its server ended";

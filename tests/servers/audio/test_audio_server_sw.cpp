@@ -1,188 +1,352 @@
 /*************************************************************************/
 /*  test_audio_server_sw.cpp                                             */
 /*************************************************************************/
+// The software audio server on a driver the test pulls by hand: the test's
+// thread plays the driver's, so every chunk happens where the test can see
+// it. init starts the stream update thread, which is why this suite is
+// declared among the thread suites.
+
 #include "servers/audio/audio_server_sw.h"
 
-#include "core/globals.h"
+#include "audio_test_samples.h"
 #include "support/test_env.h"
+#include "support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// A driver with no device: its format is whatever the test sets, and it lets
-// the test reach the shared period helpers and the mixing entry point.
-class ProbeDriver : public AudioDriverSW {
-public:
-	OutputFormat format = OUTPUT_STEREO;
+using varlo_audio_samples::make_pcm16;
 
-	const char *get_name() const override { return "Probe"; }
-	Error init() override { return OK; }
-	void start() override {}
-	int get_mix_rate() const override { return 44100; }
-	OutputFormat get_output_format() const override { return format; }
-	void lock() override {}
-	void unlock() override {}
-	void finish() override {}
+using varlo_audio_samples::FixedStream;
+using varlo_audio_samples::HandDriver;
 
-	using AudioDriverSW::audio_server_process;
-	using AudioDriverSW::get_output_latency;
-	using AudioDriverSW::get_period_frames;
-	uint64_t mix_amount() const { return _mix_amount; }
-	uint64_t last_mix_time() const { return _last_mix_time; }
+struct ServerFixture : public ::testing::Test {
+	HandDriver driver;
+	SampleManagerMallocSW store;
+	AudioServerSW *server = nullptr;
+	std::vector<RID> rids;
+	// Outlive the RIDs kept: the update thread reaches an active stream
+	// until TearDown frees it.
+	std::deque<FixedStream> streams;
+
+	void SetUp() override {
+		driver.set_singleton();
+		server = memnew(AudioServerSW(&store));
+		server->init();
+	}
+	void TearDown() override {
+		for (RID r : rids)
+			server->free(r);
+		server->finish();
+		memdelete(server);
+	}
+	RID keep(RID p_rid) {
+		rids.push_back(p_rid);
+		return p_rid;
+	}
+	RID stream(FixedStream *p_stream) {
+		RID s = keep(server->audio_stream_create(p_stream));
+		server->stream_set_active(s, true);
+		return s;
+	}
 };
 
-struct MixCall {
-	int calls = 0;
-	int frames = 0;
-	int32_t *buffer = nullptr;
-};
-
-void record_mix(void *p_userdata, int32_t *p_buffer, int p_frames) {
-	MixCall *call = (MixCall *)p_userdata;
-	call->calls++;
-	call->frames = p_frames;
-	call->buffer = p_buffer;
-	p_buffer[0] = 0x12345678;
+// ((x >> 12) x gain) >> 8, then x 256 at the driver; gain 1228 at defaults.
+int32_t stream_out(int64_t p_sample, int64_t p_gain = 1228) {
+	int64_t v = ((p_sample >> 12) * p_gain) >> 8;
+	v = v > 8388607 ? 8388607 : (v < -8388608 ? -8388608 : v);
+	return (int32_t)(v * 256);
 }
 
 } // namespace
 
-TEST(AudioServerSW, PeriodIsTheNextPowerOfTwoOfTheLatency) {
-	struct Row {
-		uint32_t rate;
-		int latency_ms;
-		uint32_t frames;
-	};
-	const Row rows[] = {
-		{ 44100, 25, 2048 }, // 1102 frames
-		{ 48000, 10, 512 }, // 480 frames
-		{ 32000, 32, 1024 }, // exactly 1024: kept
-		{ 44100, 1, 64 }, // 44 frames
-		{ 8000, 1, 8 }, // exactly 8
-		{ 192000, 10000, 2097152 }, // the longest latency taken
-		{ 44100, 10000, 524288 },
-	};
-	for (const Row &r : rows) {
-		SCOPED_TRACE(testing::Message() << r.rate << " Hz, " << r.latency_ms << " ms");
-		EXPECT_EQ(ProbeDriver::get_period_frames(r.rate, r.latency_ms), r.frames);
-	}
+TEST_F(ServerFixture, InitStartsTheDriverOnAStereoMixer) {
+	EXPECT_EQ(driver.started, 1);
+	EXPECT_EQ(server->get_default_channel_count(), 2);
+	EXPECT_EQ(server->get_default_mix_rate(), 44100);
+	EXPECT_NE(server->get_mixer(), nullptr);
 }
 
-TEST(AudioServerSW, OutputLatencyOutsideOneToTenThousandMillisecondsIsRefused) {
-	struct Row {
-		int setting;
-		int latency;
-		bool reported;
-	};
-	// 0 would make an empty period, a negative or a huge one a period of
-	// gigabytes once taken as unsigned.
-	const Row rows[] = {
-		{ 25, 25, false },
-		{ 10, 10, false },
-		{ 1, 1, false },
-		{ 10000, 10000, false },
-		{ 0, 25, true },
-		{ -5, 25, true },
-		{ 10001, 25, true },
-		{ 100000, 25, true },
-	};
-	Globals *g = memnew(Globals);
-	for (const Row &r : rows) {
-		SCOPED_TRACE(r.setting);
-		g->set("audio/output_latency", r.setting);
-		varlo_test::OutputCapture cap;
-		EXPECT_EQ(ProbeDriver::get_output_latency(), r.latency);
-		std::vector<std::string> expected;
-		if (r.reported)
-			expected.push_back("Condition ' latency < 1 || latency > AUDIO_MAX_LATENCY_MS ' is true. returned: AUDIO_DEFAULT_LATENCY_MS");
-		EXPECT_EQ(cap.errors(), expected);
-	}
-	// Unset: the default, stored for the project.
-	g->clear("audio/output_latency");
-	EXPECT_EQ(ProbeDriver::get_output_latency(), 25);
-	EXPECT_EQ(int(g->get("audio/output_latency")), 25);
-	memdelete(g);
+TEST_F(ServerFixture, LongRequestIsMixedInChunks) {
+	FixedStream &s = streams.emplace_back();
+	stream(&s);
+	driver.pull(10000);
+	EXPECT_EQ(s.mixed, (std::vector<int>{ 4096, 4096, 1808 }));
+	EXPECT_DOUBLE_EQ(server->get_output_delay(), 10000.0 / 44100.0);
 }
 
-TEST(AudioServerSW, WithoutAMixerAPeriodIsSilenceOfTheDriversChannels) {
+TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
+	const int32_t x = 32767 * 65536;
 	struct Row {
-		AudioDriverSW::OutputFormat format;
 		int channels;
+		std::vector<int32_t> frame;
+		int32_t left, right;
+		bool asked;
 	};
 	const Row rows[] = {
-		{ AudioDriverSW::OUTPUT_MONO, 1 },
-		{ AudioDriverSW::OUTPUT_STEREO, 2 },
-		{ AudioDriverSW::OUTPUT_QUAD, 4 },
-		{ AudioDriverSW::OUTPUT_5_1, 6 },
+		{ 2, { x, -x, 0, 0 }, stream_out(x), stream_out(-x), true },
+		{ 1, { x, 0, 0, 0 }, stream_out(x), stream_out(x), true },
+		// Front and rear of a side summed and halved.
+		{ 4, { x, 1000 << 16, x, 1000 << 16 }, stream_out(x), stream_out(1000 << 16), true },
+		{ 3, { x, x, x, 0 }, 0, 0, false },
+		{ 6, { x, x, x, x }, 0, 0, false },
+		{ 0, { x, x, x, x }, 0, 0, false },
 	};
-	AudioDriverSW::set_mix_func(nullptr, nullptr);
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.channels);
-		ProbeDriver d;
-		d.format = r.format;
-		const int frames = 5;
-		std::vector<int32_t> buf(frames * r.channels + 1, 0x7f7f7f7f);
-		d.audio_server_process(frames, buf.data());
-		std::vector<int32_t> expected(frames * r.channels, 0);
-		expected.push_back(0x7f7f7f7f); // past the period: untouched
-		EXPECT_EQ(buf, expected);
-		EXPECT_EQ(d.mix_amount(), 5u);
+		FixedStream &s = streams.emplace_back();
+		s.channels = r.channels;
+		s.frame = r.frame;
+		RID id = stream(&s);
+		std::vector<int32_t> out = driver.pull(64);
+		EXPECT_EQ(out[0], r.left);
+		EXPECT_EQ(out[1], r.right);
+		EXPECT_EQ(out[126], r.left);
+		EXPECT_EQ(s.mixed.empty(), !r.asked);
+		server->free(id);
+		rids.pop_back();
 	}
 }
 
-TEST(AudioServerSW, TheMixerFillsThePeriodAndTheFlagAccountsTheFrames) {
-	ProbeDriver d;
-	MixCall call;
-	AudioDriverSW::set_mix_func(record_mix, &call);
-	std::vector<int32_t> buf(8, 0);
-
-	d.audio_server_process(4, buf.data());
-	EXPECT_EQ(call.calls, 1);
-	EXPECT_EQ(call.frames, 4);
-	EXPECT_EQ(call.buffer, buf.data());
-	EXPECT_EQ(buf[0], 0x12345678);
-	EXPECT_EQ(d.mix_amount(), 4u);
-	uint64_t stamped = d.last_mix_time();
-	EXPECT_GT(stamped, 0u);
-
-	d.audio_server_process(3, buf.data(), false);
-	EXPECT_EQ(call.calls, 2);
-	EXPECT_EQ(call.frames, 3);
-	EXPECT_EQ(d.mix_amount(), 4u);
-	EXPECT_EQ(d.last_mix_time(), stamped);
-
-	d.audio_server_process(3, buf.data(), true);
-	EXPECT_EQ(d.mix_amount(), 7u);
-	AudioDriverSW::set_mix_func(nullptr, nullptr);
+// A stream with nothing to give adds nothing; two streams add up, A first.
+TEST_F(ServerFixture, StreamsAddUpAndAFalseMixAddsNothing) {
+	FixedStream &a = streams.emplace_back(), &b = streams.emplace_back(), &silent = streams.emplace_back();
+	a.frame = { 100 << 16, 0, 0, 0 };
+	b.frame = { 300 << 16, 0, 0, 0 };
+	silent.frame = { 30000 << 16, 30000 << 16, 0, 0 };
+	silent.gives = false;
+	stream(&a);
+	stream(&b);
+	stream(&silent);
+	std::vector<int32_t> out = driver.pull(16);
+	EXPECT_EQ(out[0], stream_out(100 << 16) + stream_out(300 << 16));
+	EXPECT_EQ(out[1], 0);
 }
 
-TEST(AudioServerSW, SingletonIsTheDriverLastMadeActive) {
-	ProbeDriver a, b;
-	EXPECT_EQ(AudioDriverSW::get_singleton(), nullptr);
-	a.set_singleton();
-	EXPECT_EQ(AudioDriverSW::get_singleton(), &a);
-	b.set_singleton();
-	EXPECT_EQ(AudioDriverSW::get_singleton(), &b);
+// Stream gain times a full-scale sample used to overflow 32-bit arithmetic
+// and wrap to the other sign: it is clamped at the top instead.
+TEST_F(ServerFixture, LoudStreamClampsInsteadOfWrapping) {
+	FixedStream &s = streams.emplace_back();
+	s.frame = { 32767 * 65536, -32768 * 65536, 0, 0 };
+	RID id = stream(&s);
+	server->set_stream_global_volume_scale(100);
+	server->stream_set_volume_scale(id, 10);
+	std::vector<int32_t> out = driver.pull(16);
+	EXPECT_EQ(out[0], 2147483392);
+	EXPECT_EQ(out[1], -2147483647 - 1);
+	EXPECT_EQ(server->read_output_peak(), 8388608u);
+	EXPECT_EQ(server->read_output_peak(), 0u);
 }
 
-TEST(AudioServerSW, ManagerKeepsTenDriversInOrderAndRefusesMore) {
-	ProbeDriver d[11];
-	EXPECT_EQ(AudioDriverManagerSW::get_driver_count(), 0);
-	for (int i = 0; i < 10; i++)
-		AudioDriverManagerSW::add_driver(&d[i]);
+TEST_F(ServerFixture, StreamActivationAndFree) {
+	FixedStream &s = streams.emplace_back();
+	RID id = keep(server->audio_stream_create(&s));
+	EXPECT_FALSE(server->stream_is_active(id));
+	driver.pull(16);
+	EXPECT_TRUE(s.mixed.empty());
+	server->stream_set_active(id, true);
+	server->stream_set_active(id, true);
+	EXPECT_TRUE(server->stream_is_active(id));
+	driver.pull(16);
+	EXPECT_EQ(s.mixed.size(), 1u);
+	server->free(id);
+	rids.clear();
+	driver.pull(16);
+	EXPECT_EQ(s.mixed.size(), 1u);
 	varlo_test::OutputCapture cap;
-	AudioDriverManagerSW::add_driver(&d[10]);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' driver_count >= MAX_DRIVERS ' is true." });
-	EXPECT_EQ(AudioDriverManagerSW::get_driver_count(), 10);
-	for (int i = 0; i < 10; i++)
-		EXPECT_EQ(AudioDriverManagerSW::get_driver(i), &d[i]) << i;
+	EXPECT_FALSE(server->stream_is_active(id));
+	server->free(id);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !s ' is true. returned: false" }));
+}
 
+// The thread refreshes the streams that allow it; update() the others.
+TEST_F(ServerFixture, UpdateThreadAndMainLoopShareTheStreams) {
+	FixedStream &threaded = streams.emplace_back(), &main_only = streams.emplace_back();
+	main_only.thread_updates = false;
+	stream(&threaded);
+	stream(&main_only);
+	for (int i = 0; i < 400 && threaded.updates < 3; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	EXPECT_GE(threaded.updates.load(), 3);
+	EXPECT_EQ(main_only.updates.load(), 0);
+	server->update();
+	EXPECT_EQ(main_only.updates.load(), 1);
+}
+
+// A 440 Hz tone at half volume, centred: levels of 1024 a side, so the
+// driver sees 1024 x s / 16 x 256 = 16384 s.
+TEST_F(ServerFixture, VoicePlaysATone) {
+	RID tone = keep(make_pcm16(&store, 44100, [](int i) { return (int16_t)lrint(16384 * sin(2 * M_PI * 440 * i / 44100.0)); }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 44100);
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	server->voice_set_volume(v, 0.5);
+	EXPECT_TRUE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(44100);
+	std::vector<double> left = varlo_audio_samples::side(out, 0);
+	std::vector<double> right = varlo_audio_samples::side(out, 1);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 440, 0.5);
+	EXPECT_NEAR(varlo_test::tone_rms(left), 16384.0 * 16384 / sqrt(2.0), 16384.0 * 16384 * 0.005);
+	EXPECT_EQ(left, right);
+	EXPECT_FLOAT_EQ(server->voice_get_volume(v), 0.5f);
+	server->voice_stop(v);
+	EXPECT_TRUE(server->voice_is_active(v));
+	out = driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+	EXPECT_EQ(out[1000], 0);
+}
+
+TEST_F(ServerFixture, VoiceEndsWithItsSample) {
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, blip);
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// A play whose sample is gone allocates no channel: the voice used to stay
+// "active" for ever although nothing would sound.
+TEST_F(ServerFixture, PlayOfNoSampleLeavesTheVoiceInactive) {
+	RID v = keep(server->voice_create());
+	server->voice_play(v, RID());
+	EXPECT_TRUE(server->voice_is_active(v));
+	driver.pull(64);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// A play queued while a chunk is mixed (between the commands and the sweep)
+// used to be undone by the sweep of that chunk: the voice read inactive
+// although its play was still to come.
+TEST_F(ServerFixture, SweepLeavesAPendingPlayAlone) {
+	RID blip = keep(make_pcm16(&store, 100, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, blip);
+	FixedStream &s = streams.emplace_back();
+	s.gives = false;
+	bool replayed = false;
+	s.during_mix = [&]() {
+		if (!replayed)
+			server->voice_play(v, blip);
+		replayed = true;
+	};
+	stream(&s);
+	driver.pull(512);
+	EXPECT_TRUE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(512);
+	EXPECT_EQ(out[0], (2048 * 1000 >> 4) * 256);
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+}
+
+// The ring holds 1023 commands; more used to be dropped without a word, so a
+// lost stop left a voice playing. The main thread now applies what waits.
+TEST_F(ServerFixture, FullRingLosesNoCommand) {
+	RID tone = keep(make_pcm16(&store, 1000, [](int) { return (int16_t)1000; }));
+	store.sample_set_loop_format(tone, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_end(tone, 1000);
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	varlo_test::OutputCapture cap;
+	for (int i = 0; i < 3000; i++)
+		server->voice_set_volume(v, (i % 100) / 100.0f);
+	server->voice_stop(v);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "The voice command ring is full: the main thread applies the waiting commands itself." });
+	driver.pull(512);
+	EXPECT_FALSE(server->voice_is_active(v));
+	std::vector<int32_t> out = driver.pull(512);
+	EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(ServerFixture, FxScaleRescalesPlayingVoices) {
+	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
+	RID a = keep(server->voice_create());
+	server->voice_play(a, tone);
+	server->voice_set_volume(a, 0.5);
+	driver.pull(16);
+	server->set_fx_global_volume_scale(2);
+	EXPECT_EQ(server->get_fx_global_volume_scale(), 2.0f);
+	driver.pull(16);
+	EXPECT_FLOAT_EQ(server->voice_get_volume(a), 1.0f);
+}
+
+TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
+	RID tone = keep(make_pcm16(&store, 5000, [](int) { return (int16_t)1000; }));
+	RID v = keep(server->voice_create());
+	server->voice_play(v, tone);
+	driver.pull(16);
+	varlo_test::OutputCapture cap;
+	server->voice_set_volume(v, NAN);
+	server->voice_set_pan(v, INFINITY);
+	server->voice_set_mix_rate(v, -1);
+	EXPECT_EQ(cap.errors().size(), 3u);
+	driver.pull(16);
+	EXPECT_EQ(server->voice_get_volume(v), 1.0f);
+	EXPECT_EQ(server->voice_get_pan(v), 0.0f);
+	EXPECT_EQ(server->voice_get_mix_rate(v), 44100);
 	cap.take();
-	EXPECT_EQ(AudioDriverManagerSW::get_driver(-1), nullptr);
-	EXPECT_EQ(AudioDriverManagerSW::get_driver(10), nullptr);
-	const std::string out_of_range = "Index p_driver out of size (driver_count).";
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ out_of_range, out_of_range }));
+	EXPECT_EQ(server->voice_get_volume(RID()), 0.0f);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: 0" }));
+}
+
+// Every driver is handed two samples a frame from a stereo mixer; a wider
+// driver gets them spread. A four- or six-channel driver used to get a quad
+// mixer, whose four values a frame were handed out as if they were two.
+TEST_F(ServerFixture, WiderDriversGetTheStereoMixSpread) {
+	RID tone = make_pcm16(&store, 20000, [](int) { return (int16_t)16384; });
+	// Each side's level 2048: 2048 x 16384 / 16, then x 256.
+	const int32_t l = ((2048 * 16384) >> 4) * 256;
+	struct Row {
+		AudioDriverSW::OutputFormat format;
+		std::vector<int32_t> frame;
+	};
+	const Row rows[] = {
+		{ AudioDriverSW::OUTPUT_MONO, { l } },
+		{ AudioDriverSW::OUTPUT_QUAD, { l, l, l, l } },
+		{ AudioDriverSW::OUTPUT_5_1, { l, l, 0, 0, l, l } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.format);
+		// A server is built for the driver it finds at init.
+		server->finish();
+		memdelete(server);
+		driver.format = row.format;
+		server = memnew(AudioServerSW(&store));
+		server->init();
+		RID v = server->voice_create();
+		server->voice_play(v, tone);
+		const int width = (int)row.frame.size();
+		std::vector<int32_t> out = driver.pull(5000, width);
+		for (int i : { 0, 511, 512, 4095, 4096, 4999 })
+			EXPECT_EQ(std::vector<int32_t>(out.begin() + i * width, out.begin() + (i + 1) * width), row.frame) << "frame " << i;
+		server->free(v);
+	}
+	server->free(tone);
+	driver.format = AudioDriverSW::OUTPUT_STEREO;
+}
+
+// With no driver at all, lock and unlock used to dereference a null driver.
+TEST(AudioServerSWWithoutDriver, RunsSilentAndLocksNothing) {
+	ASSERT_EQ(AudioDriverSW::get_singleton(), nullptr);
+	SampleManagerMallocSW store;
+	AudioServerSW *server = memnew(AudioServerSW(&store));
+	server->lock();
+	server->unlock();
+	server->init();
+	EXPECT_EQ(server->get_default_mix_rate(), 44100);
+	EXPECT_EQ(server->get_mix_time(), 0.0);
+	RID v = server->voice_create();
+	RID s = server->sample_create(AS::SAMPLE_FORMAT_PCM8, false, 10);
+	server->voice_play(v, s);
+	server->free(v);
+	server->free(s);
+	server->finish();
+	memdelete(server);
 }

@@ -1,0 +1,282 @@
+/*************************************************************************/
+/*  audio_server_sw_voice.cpp                                            */
+/*************************************************************************/
+// The voices of AudioServerSW and the command ring that carries their
+// changes from the main thread to the driver's thread.
+//
+// The main thread never touches the mixer to change a voice: a play, stop
+// or parameter change is a fixed-size command pushed into the ring, applied
+// at the start of the next chunk. Getters go the other way, under the
+// driver's lock, reading the mixer channel itself.
+//
+// active is the one field both threads write. voice_play raises it and
+// counts the play as pending; the driver's thread lowers it (no channel,
+// stop, the sample played out) only while no later play is pending, so a
+// voice never reads inactive between a play and its application, and a
+// voice whose play is decided later is left where it is on active_list.
+
+#include "servers/audio/audio_server_sw.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+
+#include <math.h>
+
+VoiceRBSW::Command VoiceRBSW::pop_command() {
+	int r = read_pos.load(std::memory_order_relaxed);
+	ERR_FAIL_COND_V(r == write_pos.load(std::memory_order_acquire), Command());
+	Command cmd = voice_cmd_rb[r];
+	read_pos.store((r + 1) % VOICE_RB_SIZE, std::memory_order_release);
+	return cmd;
+}
+
+bool AudioServerSW::_push_voice_command(const VoiceRBSW::Command &p_command) {
+	if (voice_rb.push_command(p_command))
+		return true;
+	if (!voice_rb_warned) {
+		voice_rb_warned = true;
+		WARN_PRINT("The voice command ring is full: the main thread applies the waiting commands itself.");
+	}
+	// The consumer only runs under the driver's lock, so holding it makes
+	// this thread the consumer for a moment.
+	_AudioDriverLock lock;
+	if (!mixer) {
+		ERR_PRINT("The voice command ring is full and no mixer runs: the command is dropped.");
+		return false;
+	}
+	_apply_voice_commands();
+	return voice_rb.push_command(p_command);
+}
+
+void AudioServerSW::_apply_voice_commands() {
+	while (voice_rb.commands_left())
+		_apply_voice_command(voice_rb.pop_command());
+}
+
+void AudioServerSW::_apply_voice_command(const VoiceRBSW::Command &p_command) {
+	typedef VoiceRBSW::Command Command;
+
+	if (p_command.type == Command::CMD_CHANGE_ALL_FX_VOLUMES) {
+		for (SelfList<Voice> *E = active_list.first(); E; E = E->next()) {
+			Voice *v = E->self();
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_volume(v->channel, fx_volume_scale * v->volume);
+		}
+		return;
+	}
+	if (!voice_owner.owns(p_command.voice))
+		return;
+	Voice *v = voice_owner.get(p_command.voice);
+
+	switch (p_command.type) {
+		case Command::CMD_PLAY: {
+			int pending = --v->pending_plays;
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_free(v->channel);
+			// No sample, no channel: nothing will ever play, so the voice
+			// is not left "active".
+			v->channel = sample_manager->is_sample(p_command.play.sample) ? mixer->channel_alloc(p_command.play.sample) : AudioMixer::INVALID_CHANNEL;
+			v->volume = 1.0;
+			mixer->channel_set_volume(v->channel, fx_volume_scale);
+			if (v->channel == AudioMixer::INVALID_CHANNEL) {
+				if (pending == 0)
+					v->active = false;
+			} else {
+				v->active = true;
+				if (!v->active_item.in_list())
+					active_list.add(&v->active_item);
+			}
+		} break;
+		case Command::CMD_STOP: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL) {
+				mixer->channel_free(v->channel);
+				if (v->active_item.in_list())
+					active_list.remove(&v->active_item);
+			}
+			if (v->pending_plays == 0)
+				v->active = false;
+		} break;
+		case Command::CMD_SET_VOLUME: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL) {
+				v->volume = p_command.volume.volume;
+				mixer->channel_set_volume(v->channel, v->volume * fx_volume_scale);
+			}
+		} break;
+		case Command::CMD_SET_PAN: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_pan(v->channel, p_command.pan.pan, p_command.pan.depth, p_command.pan.height);
+		} break;
+		case Command::CMD_SET_FILTER: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_filter(v->channel, (AudioMixer::FilterType)p_command.filter.type, p_command.filter.cutoff, p_command.filter.resonance, p_command.filter.gain);
+		} break;
+		case Command::CMD_SET_CHORUS: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_chorus(v->channel, p_command.chorus.send);
+		} break;
+		case Command::CMD_SET_REVERB: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_reverb(v->channel, (AudioMixer::ReverbRoomType)p_command.reverb.room, p_command.reverb.send);
+		} break;
+		case Command::CMD_SET_MIX_RATE: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_mix_rate(v->channel, p_command.mix_rate.mix_rate);
+		} break;
+		case Command::CMD_SET_POSITIONAL: {
+			if (v->channel != AudioMixer::INVALID_CHANNEL)
+				mixer->channel_set_positional(v->channel, p_command.positional.positional);
+		} break;
+		default: {
+		}
+	}
+}
+
+void AudioServerSW::_sweep_voices() {
+	SelfList<Voice> *E = active_list.first();
+	while (E) {
+		SelfList<Voice> *next = E->next();
+		Voice *v = E->self();
+		// A voice with a play still queued is decided by that play.
+		if (v->pending_plays == 0 && (v->channel == AudioMixer::INVALID_CHANNEL || !mixer->channel_is_valid(v->channel))) {
+			active_list.remove(E);
+			v->active = false;
+		}
+		E = next;
+	}
+}
+
+// ---- the voice operations (main thread) ----
+
+RID AudioServerSW::voice_create() {
+	Voice *v = memnew(Voice);
+	_AudioDriverLock lock;
+	return voice_owner.make_rid(v);
+}
+
+void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
+	Voice *v = voice_owner.get(p_voice);
+	ERR_FAIL_COND(!v);
+
+	// Counted before it can be applied, so the driver's thread cannot lower
+	// active under a play it has not seen yet.
+	v->pending_plays++;
+	bool was_active = v->active.exchange(true);
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_PLAY;
+	cmd.voice = p_voice;
+	cmd.play.sample = p_sample;
+	if (!_push_voice_command(cmd)) {
+		// Nothing consumes the ring without a mixer: the voice is as it was.
+		v->pending_plays--;
+		v->active = was_active;
+	}
+}
+
+void AudioServerSW::voice_set_volume(RID p_voice, float p_volume) {
+	ERR_FAIL_COND(!isfinite(p_volume));
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_VOLUME;
+	cmd.voice = p_voice;
+	cmd.volume.volume = p_volume;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_pan(RID p_voice, float p_pan, float p_depth, float p_height) {
+	ERR_FAIL_COND(!isfinite(p_pan) || !isfinite(p_depth) || !isfinite(p_height));
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_PAN;
+	cmd.voice = p_voice;
+	cmd.pan.pan = p_pan;
+	cmd.pan.depth = p_depth;
+	cmd.pan.height = p_height;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_filter(RID p_voice, FilterType p_type, float p_cutoff, float p_resonance, float p_gain) {
+	ERR_FAIL_COND(!isfinite(p_cutoff) || !isfinite(p_resonance) || !isfinite(p_gain));
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_FILTER;
+	cmd.voice = p_voice;
+	cmd.filter.type = p_type;
+	cmd.filter.cutoff = p_cutoff;
+	cmd.filter.resonance = p_resonance;
+	cmd.filter.gain = p_gain;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_chorus(RID p_voice, float p_chorus) {
+	ERR_FAIL_COND(!isfinite(p_chorus));
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_CHORUS;
+	cmd.voice = p_voice;
+	cmd.chorus.send = p_chorus;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_reverb(RID p_voice, ReverbRoomType p_room_type, float p_reverb) {
+	ERR_FAIL_COND(!isfinite(p_reverb));
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_REVERB;
+	cmd.voice = p_voice;
+	cmd.reverb.room = p_room_type;
+	cmd.reverb.send = p_reverb;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_mix_rate(RID p_voice, int p_mix_rate) {
+	// A negative rate is no pitch; 0 leaves the voice silent where it is.
+	ERR_FAIL_COND(p_mix_rate < 0);
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_MIX_RATE;
+	cmd.voice = p_voice;
+	cmd.mix_rate.mix_rate = p_mix_rate;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_set_positional(RID p_voice, bool p_positional) {
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_SET_POSITIONAL;
+	cmd.voice = p_voice;
+	cmd.positional.positional = p_positional;
+	_push_voice_command(cmd);
+}
+
+void AudioServerSW::voice_stop(RID p_voice) {
+	VoiceRBSW::Command cmd;
+	cmd.type = VoiceRBSW::Command::CMD_STOP;
+	cmd.voice = p_voice;
+	_push_voice_command(cmd);
+}
+
+bool AudioServerSW::voice_is_active(RID p_voice) const {
+	Voice *v = voice_owner.get(p_voice);
+	ERR_FAIL_COND_V(!v, false);
+	return v->active;
+}
+
+// The getters read the mixer channel under the driver's lock; a voice that
+// never played (or no mixer yet) answers as a handle that does not resolve.
+#define AUDIO_VOICE_GETTER(m_type, m_name, m_channel_getter, m_neutral) \
+	m_type AudioServerSW::m_name(RID p_voice) const {                   \
+		_AudioDriverLock lock;                                          \
+		Voice *v = voice_owner.get(p_voice);                            \
+		ERR_FAIL_COND_V(!v, m_neutral);                                 \
+		if (!mixer)                                                     \
+			return m_neutral;                                           \
+		return (m_type)mixer->m_channel_getter(v->channel);             \
+	}
+
+AUDIO_VOICE_GETTER(float, voice_get_volume, channel_get_volume, 0)
+AUDIO_VOICE_GETTER(float, voice_get_pan, channel_get_pan, 0)
+AUDIO_VOICE_GETTER(float, voice_get_pan_depth, channel_get_pan_depth, 0)
+AUDIO_VOICE_GETTER(float, voice_get_pan_height, channel_get_pan_height, 0)
+AUDIO_VOICE_GETTER(AS::FilterType, voice_get_filter_type, channel_get_filter_type, AS::FILTER_NONE)
+AUDIO_VOICE_GETTER(float, voice_get_filter_cutoff, channel_get_filter_cutoff, 0)
+AUDIO_VOICE_GETTER(float, voice_get_filter_resonance, channel_get_filter_resonance, 0)
+AUDIO_VOICE_GETTER(float, voice_get_chorus, channel_get_chorus, 0)
+AUDIO_VOICE_GETTER(AS::ReverbRoomType, voice_get_reverb_type, channel_get_reverb_type, REVERB_SMALL)
+AUDIO_VOICE_GETTER(float, voice_get_reverb, channel_get_reverb, 0)
+AUDIO_VOICE_GETTER(int, voice_get_mix_rate, channel_get_mix_rate, 0)
+AUDIO_VOICE_GETTER(bool, voice_is_positional, channel_is_positional, 0)
+
+#undef AUDIO_VOICE_GETTER

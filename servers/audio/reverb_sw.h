@@ -1,0 +1,95 @@
+/*************************************************************************/
+/*  reverb_sw.h                                                          */
+/*************************************************************************/
+// A stereo reverberator in 32-bit integer arithmetic with nine presets.
+//
+// Per frame and side: the input, scaled by the input gain, feeds four
+// reflection paths (left to left, right to right and the two crossed ones),
+// each adding a delayed buffer sample times the wall gain, low-passing the
+// sum and writing it back into the one circular buffer; four comb taps per
+// side read the buffer, and their sum passes two all-pass stages in series.
+// The result is added to what the output already holds.
+//
+// Gains are Q15 (32768 is 1.0). Preset positions count units of 8 frames at
+// 44100 Hz and are converted to frames at the current rate; every position
+// is an offset from the running base Offset into the buffer.
+
+#ifndef VARLO_SERVERS_AUDIO_REVERB_SW_H
+#define VARLO_SERVERS_AUDIO_REVERB_SW_H
+
+#include <stdint.h>
+
+struct ReverbParamsSW {
+	unsigned int BufferSize;
+	int gLPF;
+	int gEcho0, gEcho1, gEcho2, gEcho3;
+	int gWall;
+	int gReva, gRevb;
+	int gInputL, gInputR;
+	unsigned int nRevaOldL, nRevaOldR;
+	unsigned int nRevbOldL, nRevbOldR;
+	unsigned int nLwlNew, nRwrNew;
+	unsigned int nEcho0L, nEcho0R, nEcho1L, nEcho1R;
+	unsigned int nLwlOld, nRwrOld;
+	unsigned int nLwrNew, nRwlNew;
+	unsigned int nEcho2L, nEcho2R, nEcho3L, nEcho3R;
+	unsigned int nLwrOld, nRwlOld;
+	unsigned int nRevaNewL, nRevaNewR;
+	unsigned int nRevbNewL, nRevbNewR;
+};
+
+class ReverbSW {
+public:
+	enum ReverbMode {
+		REVERB_MODE_ROOM,
+		REVERB_MODE_STUDIO_SMALL,
+		REVERB_MODE_STUDIO_MEDIUM,
+		REVERB_MODE_STUDIO_LARGE,
+		REVERB_MODE_HALL,
+		REVERB_MODE_SPACE_ECHO,
+		REVERB_MODE_ECHO,
+		REVERB_MODE_DELAY,
+		REVERB_MODE_HALF_ECHO,
+		REVERB_MODE_MAX
+	};
+
+	struct State {
+		int lwl, lwr, rwl, rwr;
+		unsigned int Offset;
+		void reset() {
+			lwl = lwr = rwl = rwr = 0;
+			Offset = 0;
+		}
+		State() { reset(); }
+	};
+
+private:
+	State state;
+	ReverbParamsSW *current_params;
+	int32_t *reverb_buffer;
+	unsigned int reverb_buffer_size;
+	ReverbMode mode;
+	int mix_rate;
+
+	// Converts the mode's preset for the rate and rebuilds the (zeroed)
+	// buffer; the tail is dropped.
+	void adjust_current_params();
+
+public:
+	// A mode outside the nine is refused.
+	void set_mode(ReverbMode p_mode);
+	// Rates below 1 are refused.
+	void set_mix_rate(int p_mix_rate);
+	// Adds the reverberation of p_frames frames of p_input into p_output;
+	// a frame is 1 << p_stereo_stride values, of which the first two are
+	// left and right. True when a wet sample reached a magnitude of 256.
+	bool process(int *p_input, int *p_output, int p_frames, int p_stereo_stride = 1);
+
+	// Samples in the delay buffer (0 before the first conversion).
+	unsigned int get_buffer_size() const { return reverb_buffer_size; }
+
+	ReverbSW();
+	~ReverbSW();
+};
+
+#endif // VARLO_SERVERS_AUDIO_REVERB_SW_H

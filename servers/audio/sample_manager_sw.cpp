@@ -1,0 +1,196 @@
+/*************************************************************************/
+/*  sample_manager_sw.cpp                                                */
+/*************************************************************************/
+#include "servers/audio/sample_manager_sw.h"
+
+#include "core/error_macros.h"
+#include "core/os/memory.h"
+
+#include <string.h>
+
+// The largest data block whose size and pad still fit a signed 32-bit count.
+static const int64_t SAMPLE_STORE_MAX_BYTES = INT32_MAX - SampleManagerMallocSW::SAMPLE_PAD_BYTES;
+
+RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stereo, int p_length) {
+	ERR_FAIL_COND_V(p_format == AS::SAMPLE_FORMAT_IMA_ADPCM && p_stereo, RID());
+	// A negative length or one whose size overflows would size a wrong block.
+	ERR_FAIL_COND_V(p_length < 0, RID());
+
+	int64_t n = p_length;
+	if (p_stereo)
+		n *= 2;
+	if (p_format == AS::SAMPLE_FORMAT_PCM16)
+		n *= 2;
+	else if (p_format == AS::SAMPLE_FORMAT_IMA_ADPCM)
+		n = (n + (n & 1)) / 2 + 4;
+	ERR_FAIL_COND_V(n > SAMPLE_STORE_MAX_BYTES, RID());
+
+	Sample *s = memnew(Sample);
+	s->data = Memory::alloc_static((size_t)n + SAMPLE_PAD_BYTES, "sample");
+	if (!s->data) {
+		memdelete(s);
+		ERR_FAIL_V(RID());
+	}
+	memset((uint8_t *)s->data + n, 0, SAMPLE_PAD_BYTES);
+	s->format = p_format;
+	s->length = p_length;
+	s->length_bytes = (int)n;
+	s->stereo = p_stereo;
+
+	// The mixer looks samples up in this table while it mixes.
+	AudioServer *server = AudioServer::get_singleton();
+	if (server)
+		server->lock();
+	RID rid = sample_owner.make_rid(s);
+	if (server)
+		server->unlock();
+	return rid;
+}
+
+void SampleManagerMallocSW::sample_set_description(RID p_sample, const String &p_description) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	s->description = p_description;
+}
+
+String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, String());
+	return s->description;
+}
+
+AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
+	return s->format;
+}
+
+bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, false);
+	return s->stereo;
+}
+
+int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, -1);
+	return s->length;
+}
+
+void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	int buff_size = p_buffer.size();
+	ERR_FAIL_COND(buff_size==0);
+	ERR_FAIL_COND(s->length_bytes!=buff_size);
+
+	DVector<uint8_t>::Read r = p_buffer.read();
+	uint8_t *data = (uint8_t *)s->data;
+	memcpy(data, r.ptr(), buff_size);
+	if (s->format == AS::SAMPLE_FORMAT_IMA_ADPCM)
+		return;
+	int frame = (s->stereo ? 2 : 1) * (s->format == AS::SAMPLE_FORMAT_PCM16 ? 2 : 1);
+	memcpy(data + buff_size, data + buff_size - frame, frame);
+}
+
+const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, DVector<uint8_t>());
+	DVector<uint8_t> out;
+	if (s->length_bytes == 0)
+		return out;
+	ERR_FAIL_COND_V(out.resize(s->length_bytes) != OK, DVector<uint8_t>());
+	DVector<uint8_t>::Write w = out.write();
+	memcpy(w.ptr(), s->data, s->length_bytes);
+	return out;
+}
+
+void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, __null);
+	return s->data;
+}
+
+void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
+	ERR_FAIL_COND(p_rate<1);
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	s->mix_rate = p_rate;
+}
+
+int SampleManagerMallocSW::sample_get_mix_rate(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, -1);
+	return s->mix_rate;
+}
+
+void SampleManagerMallocSW::sample_set_loop_format(RID p_sample, AS::SampleLoopFormat p_format) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	s->loop_format = p_format;
+}
+
+AS::SampleLoopFormat SampleManagerMallocSW::sample_get_loop_format(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, AS::SAMPLE_LOOP_NONE);
+	return s->loop_format;
+}
+
+void SampleManagerMallocSW::sample_set_loop_begin(RID p_sample, int p_pos) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	ERR_FAIL_INDEX(p_pos, s->length);
+	s->loop_begin = p_pos;
+}
+
+int SampleManagerMallocSW::sample_get_loop_begin(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, -1);
+	return s->loop_begin;
+}
+
+void SampleManagerMallocSW::sample_set_loop_end(RID p_sample, int p_pos) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	if (p_pos > s->length)
+		p_pos = s->length;
+	s->loop_end = p_pos;
+}
+
+int SampleManagerMallocSW::sample_get_loop_end(RID p_sample) const {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, -1);
+	return s->loop_end;
+}
+
+bool SampleManagerMallocSW::is_sample(RID p_sample) const {
+	return sample_owner.owns(p_sample);
+}
+
+void SampleManagerMallocSW::_release(RID p_sample, Sample *p_record, bool p_lock_server) {
+	AudioServer *server = p_lock_server ? AudioServer::get_singleton() : nullptr;
+	if (server)
+		server->lock();
+	sample_owner.free(p_sample);
+	if (server)
+		server->unlock();
+	Memory::free_static(p_record->data);
+	memdelete(p_record);
+}
+
+void SampleManagerMallocSW::free(RID p_sample) {
+	Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND(!s);
+	_release(p_sample, s, true);
+}
+
+SampleManagerMallocSW::~SampleManagerMallocSW() {
+	List<RID> owned;
+	sample_owner.get_owned_list(&owned);
+	for (List<RID>::Element *E = owned.front(); E; E = E->next()) {
+		Sample *s = sample_owner.get(E->get());
+		String text = "Leaked sample of size: " + itos(s->length_bytes) + " description: " + s->description;
+		_err_print_error("~SampleManagerMallocSW", __FILE__, __LINE__, text.utf8().get_data());
+		_release(E->get(), s, false);
+	}
+}

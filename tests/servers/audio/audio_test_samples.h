@@ -1,0 +1,110 @@
+/*************************************************************************/
+/*  audio_test_samples.h                                                 */
+/*************************************************************************/
+#ifndef VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H
+#define VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H
+
+// The driver and stream doubles the audio tests use, the samples they play: 16-bit frames made from a function of the
+// frame index, stored in a sample store, and the frequency and level
+// measures the tests read back from mixed output.
+
+#include "servers/audio/audio_driver_sw.h"
+#include "servers/audio/sample_manager_sw.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace varlo_audio_samples {
+
+// A mono (or, with p_right, stereo) PCM16 sample of p_frames frames whose
+// frame i holds p_left(i) (and p_right(i)).
+inline RID make_pcm16(SampleManagerSW *p_store, int p_frames, const std::function<int16_t(int)> &p_left, const std::function<int16_t(int)> &p_right = nullptr) {
+	bool stereo = (bool)p_right;
+	RID s = p_store->sample_create(AS::SAMPLE_FORMAT_PCM16, stereo, p_frames);
+	DVector<uint8_t> bytes;
+	bytes.resize(p_frames * (stereo ? 4 : 2));
+	{
+		DVector<uint8_t>::Write w = bytes.write();
+		int16_t *d = (int16_t *)w.ptr();
+		for (int i = 0; i < p_frames; i++) {
+			if (stereo) {
+				d[i * 2] = p_left(i);
+				d[i * 2 + 1] = p_right(i);
+			} else {
+				d[i] = p_left(i);
+			}
+		}
+	}
+	p_store->sample_set_data(s, bytes);
+	return s;
+}
+
+// One channel (0 left, 1 right) of interleaved stereo frames.
+inline std::vector<double> side(const std::vector<int32_t> &p_frames, int p_side) {
+	std::vector<double> out;
+	for (size_t i = p_side; i < p_frames.size(); i += 2)
+		out.push_back(p_frames[i]);
+	return out;
+}
+
+// A driver the test pulls by hand, standing in for the driver's thread.
+class HandDriver : public AudioDriverSW {
+public:
+	OutputFormat format = OUTPUT_STEREO;
+	int started = 0;
+
+	const char *get_name() const override { return "Hand"; }
+	Error init() override { return OK; }
+	void start() override { started++; }
+	int get_mix_rate() const override { return 44100; }
+	OutputFormat get_output_format() const override { return format; }
+	void lock() override {}
+	void unlock() override {}
+	void finish() override {}
+
+	// One period of p_frames frames, as the driver's thread would ask.
+	std::vector<int32_t> pull(int p_frames, int p_channels = 2) {
+		std::vector<int32_t> out(p_frames * p_channels + 8, 0x5A5A5A5A);
+		audio_server_process(p_frames, out.data());
+		// Nothing past the period.
+		for (int i = 0; i < 8; i++)
+			EXPECT_EQ(out[p_frames * p_channels + i], 0x5A5A5A5A);
+		out.resize(p_frames * p_channels);
+		return out;
+	}
+};
+
+// A stream that writes a fixed frame and counts what it is asked.
+class FixedStream : public AudioServer::AudioStream {
+public:
+	int channels = 2;
+	std::vector<int32_t> frame = { 0, 0, 0, 0 };
+	bool gives = true;
+	std::vector<int> mixed;
+	std::atomic<int> updates{ 0 };
+	std::atomic<bool> thread_updates{ true };
+	std::function<void()> during_mix;
+
+	int get_channel_count() const override { return channels; }
+	void set_mix_rate(int) override {}
+	bool mix(int32_t *p_buffer, int p_frames) override {
+		mixed.push_back(p_frames);
+		for (int i = 0; i < p_frames; i++)
+			for (int c = 0; c < channels && c < 4; c++)
+				p_buffer[i * channels + c] = frame[c];
+		if (during_mix)
+			during_mix();
+		return gives;
+	}
+	void update() override { updates++; }
+	bool can_update_mt() const override { return thread_updates; }
+};
+
+} // namespace varlo_audio_samples
+
+#endif // VARLO_TESTS_SERVERS_AUDIO_AUDIO_TEST_SAMPLES_H

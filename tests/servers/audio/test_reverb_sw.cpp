@@ -1,0 +1,118 @@
+/*************************************************************************/
+/*  test_reverb_sw.cpp                                                   */
+/*************************************************************************/
+#include "servers/audio/reverb_sw.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Stereo frames: a left impulse of p_value in frame 0, silence after.
+std::vector<int> reverb_impulse(int p_frames, int p_value) {
+	std::vector<int> in(p_frames * 2, 0);
+	in[0] = p_value;
+	return in;
+}
+
+} // namespace
+
+TEST(ReverbSW, BufferLengthOfEveryPreset) {
+	const unsigned int at_44100[] = { 9905, 7969, 18465, 28633, 44497, 63153, 65529, 65529, 7049 };
+	for (int mode = 0; mode < ReverbSW::REVERB_MODE_MAX; mode++) {
+		SCOPED_TRACE(mode);
+		ReverbSW r;
+		r.set_mix_rate(44100);
+		r.set_mode((ReverbSW::ReverbMode)mode);
+		EXPECT_EQ(r.get_buffer_size(), at_44100[mode]);
+		// 48 kHz: nLwlNew x 8 x 48000 / 44100 + 1.
+		r.set_mix_rate(48000);
+		EXPECT_EQ(r.get_buffer_size(), (unsigned int)((int64_t)(at_44100[mode] - 1) / 8 * 8 * 48000 / 44100 + 1));
+	}
+}
+
+TEST(ReverbSW, NewOrSilentLeavesTheOutputAlone) {
+	ReverbSW fresh;
+	std::vector<int> in(200, 1000), out(200, 7);
+	EXPECT_FALSE(fresh.process(in.data(), out.data(), 100));
+	EXPECT_EQ(out, std::vector<int>(200, 7));
+	ReverbSW r;
+	r.set_mix_rate(44100);
+	std::vector<int> silence(200, 0);
+	EXPECT_FALSE(r.process(silence.data(), out.data(), 100));
+	EXPECT_EQ(out, std::vector<int>(200, 7));
+}
+
+// The Delay preset returns the negated impulse once, 32736 frames later; the
+// left-to-left low-pass then settles at -1, heard as -256 a frame.
+TEST(ReverbSW, DelayReturnsTheImpulseOnce) {
+	const int frames = 40000;
+	ReverbSW r;
+	r.set_mix_rate(44100);
+	r.set_mode(ReverbSW::REVERB_MODE_DELAY);
+	std::vector<int> in = reverb_impulse(frames, 1048576), out(frames * 2, 0);
+	EXPECT_FALSE(r.process(in.data(), out.data(), 32000));
+	EXPECT_TRUE(r.process(in.data() + 64000, out.data() + 64000, frames - 32000));
+	for (int i = 0; i < frames; i++) {
+		int want = i < 32736 ? 0 : (i == 32736 ? -1048576 : -256);
+		ASSERT_EQ(out[i * 2], want) << "frame " << i;
+		ASSERT_EQ(out[i * 2 + 1], 0) << "frame " << i;
+	}
+}
+
+TEST(ReverbSW, RoomFirstReflection) {
+	const int frames = 3000;
+	ReverbSW r;
+	r.set_mix_rate(44100);
+	r.set_mode(ReverbSW::REVERB_MODE_STUDIO_SMALL);
+	r.set_mode(ReverbSW::REVERB_MODE_ROOM);
+	std::vector<int> in = reverb_impulse(frames, 1048576), out(frames * 2, 0);
+	r.process(in.data(), out.data(), frames);
+	int first = -1;
+	for (int i = 0; i < frames && first < 0; i++) {
+		if (out[i * 2])
+			first = i;
+	}
+	EXPECT_EQ(first, 1840);
+	EXPECT_EQ(out[1840 * 2], -264960);
+	for (int i = 0; i < frames; i++)
+		ASSERT_EQ(out[i * 2 + 1], 0) << i;
+}
+
+TEST(ReverbSW, SplittingIntoCallsChangesNothing) {
+	const int frames = 5000;
+	std::vector<int> in(frames * 2);
+	for (int i = 0; i < frames * 2; i++)
+		in[i] = ((i * 7919) % 2001 - 1000) * 4096;
+	std::vector<int> whole(frames * 2, 0);
+	ReverbSW a;
+	a.set_mix_rate(44100);
+	a.set_mode(ReverbSW::REVERB_MODE_HALL);
+	a.process(in.data(), whole.data(), frames);
+	for (int piece : { 1, 333, 1000 }) {
+		SCOPED_TRACE(piece);
+		ReverbSW b;
+		b.set_mix_rate(44100);
+		b.set_mode(ReverbSW::REVERB_MODE_HALL);
+		std::vector<int> split(frames * 2, 0);
+		for (int at = 0; at < frames; at += piece) {
+			int n = at + piece > frames ? frames - at : piece;
+			b.process(in.data() + at * 2, split.data() + at * 2, n);
+		}
+		EXPECT_EQ(split, whole);
+	}
+}
+
+TEST(ReverbSW, QuadStrideLeavesTheRearAlone) {
+	ReverbSW r;
+	r.set_mix_rate(44100);
+	r.set_mode(ReverbSW::REVERB_MODE_ROOM);
+	std::vector<int> in(4 * 3000, 1 << 20), out(4 * 3000, 5);
+	r.process(in.data(), out.data(), 3000, 2);
+	for (int i = 0; i < 3000; i++) {
+		ASSERT_EQ(out[i * 4 + 2], 5);
+		ASSERT_EQ(out[i * 4 + 3], 5);
+	}
+	EXPECT_NE(out[2999 * 4], 5);
+}
