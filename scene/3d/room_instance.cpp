@@ -5,6 +5,8 @@
 
 #include "core/math/geometry.h"
 #include "core/object_type_db.h"
+#include "scene/resources/world.h"
+#include "servers/spatial_sound_server.h"
 
 void Room::set_room(const Ref<RoomBounds> &p_room) {
 	room = p_room;
@@ -14,6 +16,45 @@ void Room::set_room(const Ref<RoomBounds> &p_room) {
 		return;
 	propagate_notification(NOTIFICATION_AREA_CHANGED);
 	update_gizmo();
+	_send_sound_bounds();
+}
+
+void Room::_send_sound_bounds() {
+	SpatialSoundServer *ss = SpatialSoundServer::get_singleton();
+	if (!ss || !sound_room.is_valid())
+		return;
+	ss->room_set_bounds(sound_room, room.is_valid() ? room->get_bounds() : BSP_Tree());
+}
+
+void Room::set_simulate_acoustics(bool p_enable) {
+	if (p_enable == sound_enabled)
+		return;
+	sound_enabled = p_enable;
+	SpatialSoundServer *ss = SpatialSoundServer::get_singleton();
+	if (!is_inside_world() || !ss || !sound_room.is_valid())
+		return;
+	ss->room_set_space(sound_room, sound_enabled ? get_world()->get_sound_space() : RID());
+}
+
+void Room::_notification(int p_what) {
+	SpatialSoundServer *ss = SpatialSoundServer::get_singleton();
+	if (!ss || !sound_room.is_valid())
+		return;
+	switch (p_what) {
+		case NOTIFICATION_ENTER_WORLD: {
+			// A room loaded with its bounds set them before it was in a tree.
+			_send_sound_bounds();
+			if (sound_enabled)
+				ss->room_set_space(sound_room, get_world()->get_sound_space());
+		} break;
+		case NOTIFICATION_EXIT_WORLD: {
+			if (sound_enabled)
+				ss->room_set_space(sound_room, RID());
+		} break;
+		case NOTIFICATION_TRANSFORM_CHANGED: {
+			ss->room_set_transform(sound_room, get_global_transform());
+		} break;
+	}
 }
 
 void Room::_parse_node_faces(DVector<Face3> &all_faces, const Node *p_node) const {
@@ -67,5 +108,19 @@ void Room::_bind_methods() {
 	ObjectTypeDB::bind_method("set_room", &Room::set_room);
 	ObjectTypeDB::bind_method("get_room", &Room::get_room);
 	ObjectTypeDB::bind_method("compute_room_from_subtree", &Room::compute_room_from_subtree);
+	ObjectTypeDB::bind_method("set_simulate_acoustics", &Room::set_simulate_acoustics);
+	ObjectTypeDB::bind_method("is_simulating_acoustics", &Room::is_simulating_acoustics);
 	ObjectTypeDB::add_property(get_type_static(), PropertyInfo(Variant::OBJECT, "room/room", PROPERTY_HINT_RESOURCE_TYPE, "RoomBounds"), "set_room", "get_room");
+	ObjectTypeDB::add_property(get_type_static(), PropertyInfo(Variant::BOOL, "room/simulate_acoustics"), "set_simulate_acoustics", "is_simulating_acoustics");
+}
+
+Room::Room() {
+	// Scenes run without positional sound (tools, tests) keep no sound room.
+	if (SpatialSoundServer::get_singleton())
+		sound_room = SpatialSoundServer::get_singleton()->room_create();
+}
+
+Room::~Room() {
+	if (sound_room.is_valid() && SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->free(sound_room);
 }

@@ -49,13 +49,19 @@ void VisibilityNotifier::_exit_camera(Camera *p_camera) {
 void VisibilityNotifier::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD: {
-			get_world()->_register_notifier(this, _world_aabb());
+			Ref<World> world = get_world();
+			if (world.is_valid())
+				world->_register_notifier(this, _world_aabb());
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {
-			get_world()->_update_notifier(this, _world_aabb());
+			Ref<World> world = get_world();
+			if (world.is_valid())
+				world->_update_notifier(this, _world_aabb());
 		} break;
 		case NOTIFICATION_EXIT_WORLD: {
-			get_world()->_remove_notifier(this);
+			Ref<World> world = get_world();
+			if (world.is_valid())
+				world->_remove_notifier(this);
 		} break;
 	}
 }

@@ -36,7 +36,9 @@ void VisualInstance::_notification(int p_what) {
 			if (room)
 				vs->instance_set_room(instance, room->get_instance());
 			// The transform follows with the notification queued on entering.
-			vs->instance_set_scenario(instance, get_world()->get_scenario());
+			Ref<World> world = get_world();
+			if (world.is_valid())
+				vs->instance_set_scenario(instance, world->get_scenario());
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {
 			vs->instance_set_transform(instance, get_global_transform());

@@ -7,6 +7,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/visibility_notifier.h"
 #include "scene/resources/environment.h"
+#include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
 
@@ -80,19 +81,22 @@ void World::_bind_methods() {
 
 World::World() {
 	// The 3D physics space is created first (and made active) once the 3D
-	// physics server exists; the positional sound space follows the scenario
-	// once that server exists.
+	// physics server exists.
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs)
 		scenario = vs->scenario_create();
+	if (SpatialSoundServer::get_singleton())
+		sound_space = SpatialSoundServer::get_singleton()->space_create();
 	indexer = memnew(Indexer);
 }
 
 World::~World() {
-	// The physics space is freed before the scenario, the sound space after
-	// it, once those servers exist.
+	// The physics space is freed before the scenario, once that server
+	// exists.
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs && scenario.is_valid())
 		vs->free(scenario);
+	if (sound_space.is_valid() && SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->free(sound_space);
 	memdelete(indexer);
 }

@@ -2,7 +2,6 @@
 // script builds a camera, a lit, shadowed cube on a floor, captures one
 // frame and quits; the frame is compared with a reference picture.
 
-#include "drivers/png/image_loader_png.h"
 #include "e2e/e2e_run_util.h"
 #include "support/image_compare.h"
 #include "support/temp_dir.h"
@@ -11,23 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-Image spatial_read_png(const std::string &p_path) {
-	std::ifstream in(p_path, std::ios::binary);
-	std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	if (bytes.empty())
-		return Image();
-	Image img = _load_mem_png(bytes.data(), (int)bytes.size());
-	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
-		img.convert(Image::FORMAT_RGBA);
-	return img;
-}
 
 TEST(E2ESpatial, ProgramDrawsTheLitScene) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
@@ -42,7 +29,7 @@ TEST(E2ESpatial, ProgramDrawsTheLitScene) {
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "spatial capture saved", "freed code id 1" })) << r.out << r.err;
 	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 
-	Image frame = spatial_read_png(capture);
+	Image frame = varlo_test::e2e_read_png(capture);
 	ASSERT_EQ(frame.get_width(), 160);
 	ASSERT_EQ(frame.get_height(), 120);
 	// llvmpipe draws the same frame every run; the tolerance absorbs

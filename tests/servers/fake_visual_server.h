@@ -242,6 +242,7 @@ private:
 	std::map<ID, std::pair<RID, RID>> instances; // base, scenario
 	std::map<ID, ViewportRect> viewport_rects;
 	std::map<ID, Vector<Vector2> > portal_shapes;
+	std::map<ID, BSP_Tree> room_bounds;
 	RID test_cube;
 
 	template <class... A>
@@ -513,6 +514,17 @@ private:
 		return it == instances.end() ? RID() : it->second.second;
 	}
 
+	// ---- room bounds ---------------------------------------------------------
+	void _do_room_set_bounds(RID p_room, const BSP_Tree &p_bounds) {
+		MutexLock lock(mutex);
+		room_bounds[p_room.get_id()] = p_bounds;
+	}
+	BSP_Tree _do_room_get_bounds(RID p_room) {
+		MutexLock lock(mutex);
+		auto it = room_bounds.find(p_room.get_id());
+		return it == room_bounds.end() ? BSP_Tree() : it->second;
+	}
+
 	// ---- portal outline ----------------------------------------------------
 	void _do_portal_set_shape(RID p_portal, const Vector<Vector2> &p_shape) {
 		MutexLock lock(mutex);
@@ -535,6 +547,7 @@ private:
 		instances.erase(id);
 		viewport_rects.erase(id);
 		portal_shapes.erase(id);
+		room_bounds.erase(id);
 	}
 	/// Made once, like the concrete server's cached cube; here an empty mesh.
 	RID _do_get_test_cube() {

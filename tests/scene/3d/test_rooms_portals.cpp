@@ -11,6 +11,7 @@
 #include "scene/3d/room_instance.h"
 #include "scene/3d/test_cube.h"
 #include "scene/resources/baked_light.h"
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
 
 #include <initializer_list>
 
@@ -39,19 +40,27 @@ TEST_F(RoomTest, RoomBaseFollowsTheResourceAndTheSubtreeHearsOfIt) {
 
 TEST_F(RoomTest, DegenerateBoundsGiveAnEmptyRoomNotACrash) {
 	Ref<RoomBounds> rb = memnew(RoomBounds);
+	Room room;
+	room.set_room(rb);
 	varlo_test::OutputCapture capture;
-	// A dictionary missing its keys, and faces all in one plane.
+	// A dictionary missing its keys, then faces all in one plane.
 	rb->set("bounds", Dictionary());
+	EXPECT_EQ(room.get_aabb(), AABB());
 	DVector<Vector3> flat;
 	for (const Vector3 &v : { Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0) })
 		flat.push_back(v);
 	rb->set("geometry_hint", flat);
 	rb->call("regenerate_bsp");
-	rb->call("regenerate_bsp_cubic");
+	// A flat box and no planes: reported, nothing inside.
+	EXPECT_EQ(room.get_aabb().size.z, 0);
+	EXPECT_FALSE(rb->get_bounds().point_is_inside(Vector3(0.2f, 0.2f, 0)));
 	EXPECT_FALSE(capture.errors().empty());
-	Room room;
-	room.set_room(rb);
-	EXPECT_EQ(room.get_aabb(), AABB());
+
+	// Wrapped in a voxel shell, the flat faces enclose a thin box.
+	rb->call("regenerate_bsp_cubic");
+	const AABB box = room.get_aabb();
+	EXPECT_TRUE(box.has_point(Vector3(0.2f, 0.2f, 0))) << String(box).utf8().get_data();
+	EXPECT_GT(box.size.z, 0);
 }
 
 TEST_F(RoomTest, PortalDefaultsAndItsStoredShape) {
@@ -162,6 +171,50 @@ TEST_F(RoomTest, BakedLightInstanceTellsItsGeometryOnlyInTheWorld) {
 	bli->set_baked_light(Ref<BakedLight>());
 	EXPECT_EQ(sent_to("instance_geometry_set_baked_light", cube->get_instance()).back(), std::vector<Variant>({ rid_arg(RID()) }));
 	EXPECT_EQ(bli->get_aabb(), AABB(Vector3(), Vector3(1, 1, 1)));
+}
+
+} // namespace
+
+namespace {
+
+// With the positional sound server running, each Room keeps a sound room
+// in step; the world gets a sound space from it.
+class RoomSoundTest : public SpatialTreeTest {
+protected:
+	SpatialSoundServerSW *ss = nullptr;
+
+	FakeVisualServer *make_server() override {
+		ss = memnew(SpatialSoundServerSW); // before the world is made
+		return SpatialTreeTest::make_server();
+	}
+	void TearDown() override {
+		SpatialTreeTest::TearDown();
+		memdelete(ss);
+	}
+};
+
+TEST_F(RoomSoundTest, SoundRoomTakesTheBoundsItEntersWithAndLosesThemWhenCleared) {
+	Ref<RoomBounds> rb = memnew(RoomBounds);
+	BSP_Tree tree_bounds;
+	tree_bounds.from_aabb(AABB(Vector3(-1, -2, -3), Vector3(2, 4, 6)));
+	rb->set_bounds(tree_bounds);
+	Room *room = memnew(Room);
+	room->set_room(rb); // as a loaded scene does, before the tree
+	ASSERT_TRUE(room->get_sound_room().is_valid());
+	room->set_simulate_acoustics(true);
+	root()->add_child(room);
+	EXPECT_EQ(ss->room_get_bounds(room->get_sound_room()).get_aabb(), AABB(Vector3(-1, -2, -3), Vector3(2, 4, 6)));
+	EXPECT_EQ(ss->room_get_space(room->get_sound_room()), tree->get_root()->find_world()->get_sound_space());
+
+	room->set_room(Ref<RoomBounds>());
+	EXPECT_EQ(ss->room_get_bounds(room->get_sound_room()).get_aabb(), AABB());
+
+	room->set_translation(Vector3(5, 0, 0));
+	frame();
+	EXPECT_EQ(ss->room_get_transform(room->get_sound_room()).origin, Vector3(5, 0, 0));
+	root()->remove_child(room);
+	EXPECT_EQ(ss->room_get_space(room->get_sound_room()), RID());
+	memdelete(room);
 }
 
 } // namespace

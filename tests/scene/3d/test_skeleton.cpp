@@ -57,8 +57,9 @@ TEST_F(SkeletonTest, BadNamesAndParentsAreRefused) {
 			EXPECT_EQ(sk->get_bone_parent(cs.bone), cs.parent);
 		} else {
 			EXPECT_EQ(capture.errors().size(), 1u);
-			if (cs.bone < sk->get_bone_count())
+			if (cs.bone < sk->get_bone_count()) {
 				EXPECT_EQ(sk->get_bone_parent(cs.bone), before);
+			}
 		}
 	}
 	// A saved parent that points forward is refused the same way.
