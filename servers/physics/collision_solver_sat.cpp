@@ -207,9 +207,9 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 // shape, called directly rather than through the table.
 template <class S>
 class SatSide {
-	enum {
-		max_points = std::is_same<S, ConvexPolygonShapeSW>::value ? 64 : std::is_same<S, FaceShapeSW>::value ? 3 : 1
-	};
+	static constexpr bool is_hull = std::is_same<S, ConvexPolygonShapeSW>::value;
+	static constexpr bool is_face = std::is_same<S, FaceShapeSW>::value;
+	static constexpr int max_points = is_hull ? 64 : (is_face ? 3 : 1);
 
 	const S *shape = nullptr;
 	const Transform *xform = nullptr;
@@ -227,7 +227,7 @@ public:
 		if constexpr (std::is_same<S, ConvexPolygonShapeSW>::value) {
 			const Vector<Vector3> &v = p_shape->get_mesh().vertices;
 			int n = v.size();
-			if (n <= int(max_points)) {
+			if (n <= max_points) {
 				const Vector3 *p = v.ptr();
 				for (int i = 0; i < n; i++) {
 					store.at[i] = p_xform->xform(p[i]);

@@ -441,8 +441,12 @@ std::vector<std::vector<Vector3>> cull_of(const ConcaveShapeSW &p_shape, const A
 }
 
 const std::vector<Vector3> TWO_SIDE_BY_SIDE = {
-	Vector3(2, 0, 0), Vector3(3, 0, 0), Vector3(2, 0, 1), // larger centre x, given first
-	Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1),
+	Vector3(2, 0, 0),
+	Vector3(3, 0, 0),
+	Vector3(2, 0, 1), // larger centre x, given first
+	Vector3(0, 0, 0),
+	Vector3(1, 0, 0),
+	Vector3(0, 0, 1),
 };
 
 } // namespace
