@@ -736,6 +736,11 @@ static bool Distance(const ShapeSW *shape0, const Transform &wtrs0, const ShapeS
 	Initialize(shape0, wtrs0, shape1, wtrs1, results, shape, false);
 	GJK gjk;
 	GJK::eStatus::_ gjk_status = gjk.Evaluate(shape, guess);
+	if (gjk_status == GJK::eStatus::Valid && Math::is_nan(gjk.m_distance)) {
+		// A transform or shape that is not a number leaves the search
+		// "converged" on nothing; it is no answer.
+		gjk_status = GJK::eStatus::Failed;
+	}
 	if (gjk_status == GJK::eStatus::Valid) {
 		Vector3 w0 = Vector3(0, 0, 0);
 		Vector3 w1 = Vector3(0, 0, 0);
