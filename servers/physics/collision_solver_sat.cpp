@@ -440,6 +440,91 @@ static inline Vector3 sat_box_corner(const Transform &p_box_xform, const Vector3
 	return point;
 }
 
+// Margin axes of a box against a polytope given by p_point(i) (world
+// vertices) and p_edge(e, a, b) (world edge ends): each vertex against the
+// box corner facing it and that corner's edge lines, then each box corner
+// against each edge line. False as soon as one separates.
+template <class Separator, class PointFn, class EdgeFn>
+static inline bool sat_box_margin_axes(Separator &p_separator, const Transform &p_box_xform, const Vector3 &p_he, int p_point_count, PointFn p_point, int p_edge_count, EdgeFn p_edge) {
+	for (int v = 0; v < p_point_count; v++) {
+		Vector3 vtxb = p_point(v);
+		Vector3 axis_ab = sat_box_corner_towards(p_box_xform, p_he, vtxb) - vtxb;
+
+		if (!p_separator.test_axis(axis_ab.normalized())) {
+			return false;
+		}
+
+		// now try edges, which become cylinders!
+		for (int i = 0; i < 3; i++) {
+			Vector3 axis_a = p_box_xform.basis.get_axis(i);
+
+			if (!p_separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < 2; i++) {
+		for (int j = 0; j < 2; j++) {
+			for (int k = 0; k < 2; k++) {
+				Vector3 point = sat_box_corner(p_box_xform, p_he, i, j, k);
+
+				for (int e = 0; e < p_edge_count; e++) {
+					Vector3 p1, p2;
+					p_edge(e, p1, p2);
+					Vector3 n = (p2 - p1);
+
+					if (!p_separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
+						return false;
+					}
+				}
+			}
+		}
+	}
+	return true;
+}
+
+// Margin axes of two polytopes given as for sat_box_margin_axes: vertex
+// against vertex, A's edge lines against B's vertices, then B's edge lines
+// against A's vertices.
+template <class Separator, class PointA, class EdgeA, class PointB, class EdgeB>
+static inline bool sat_polytope_margin_axes(Separator &p_separator, int p_point_count_A, PointA p_point_A, int p_edge_count_A, EdgeA p_edge_A, int p_point_count_B, PointB p_point_B, int p_edge_count_B, EdgeB p_edge_B) {
+	for (int i = 0; i < p_point_count_A; i++) {
+		Vector3 va = p_point_A(i);
+
+		for (int j = 0; j < p_point_count_B; j++) {
+			if (!p_separator.test_axis((va - p_point_B(j)).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < p_edge_count_A; i++) {
+		Vector3 e1, e2;
+		p_edge_A(i, e1, e2);
+		Vector3 n = (e2 - e1);
+
+		for (int j = 0; j < p_point_count_B; j++) {
+			if (!p_separator.test_axis((e1 - p_point_B(j)).cross(n).cross(n).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < p_edge_count_B; i++) {
+		Vector3 e1, e2;
+		p_edge_B(i, e1, e2);
+		Vector3 n = (e2 - e1);
+
+		for (int j = 0; j < p_point_count_A; j++) {
+			if (!p_separator.test_axis((e1 - p_point_A(j)).cross(n).cross(n).normalized())) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 // ---- Sphere rows ----------------------------------------------------------
 
 template <bool withMargin>
@@ -838,45 +923,13 @@ static void _collision_box_convex_polygon(const ShapeSW *p_a, const Transform &p
 	}
 
 	if constexpr (withMargin) {
-		const Vector3 &he = box_A->get_half_extents();
-
-		// vertices of B against the corner of A that faces each
-		for (int v = 0; v < vertex_count; v++) {
-			Vector3 vtxb = p_transform_b.xform(vertices[v]);
-			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
-			Vector3 axis_ab = support_a - vtxb;
-
-			if (!separator.test_axis(axis_ab.normalized())) {
-				return;
-			}
-
-			// now try edges, which become cylinders!
-			for (int i = 0; i < 3; i++) {
-				Vector3 axis_a = p_transform_a.basis.get_axis(i);
-
-				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// corners of A against the edge lines of B
-		for (int i = 0; i < 2; i++) {
-			for (int j = 0; j < 2; j++) {
-				for (int k = 0; k < 2; k++) {
-					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
-
-					for (int e = 0; e < edge_count; e++) {
-						Vector3 p1 = p_transform_b.xform(vertices[edges[e].a]);
-						Vector3 p2 = p_transform_b.xform(vertices[edges[e].b]);
-						Vector3 n = (p2 - p1);
-
-						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
-							return;
-						}
-					}
-				}
-			}
+		auto point = [&](int p_v) { return p_transform_b.xform(vertices[p_v]); };
+		auto edge = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_b.xform(vertices[edges[p_e].a]);
+			r_b = p_transform_b.xform(vertices[edges[p_e].b]);
+		};
+		if (!sat_box_margin_axes(separator, p_transform_a, box_A->get_half_extents(), vertex_count, point, edge_count, edge)) {
+			return;
 		}
 	}
 
@@ -919,46 +972,13 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 	}
 
 	if constexpr (withMargin) {
-		const Vector3 &he = box_A->get_half_extents();
-
-		// vertices of the face against the corner of A that faces each
-		for (int v = 0; v < 3; v++) {
-			Vector3 vtxb = vertex[v];
-			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
-			Vector3 axis_ab = support_a - vtxb;
-
-			if (!separator.test_axis(axis_ab.normalized())) {
-				return;
-			}
-
-			// now try edges, which become cylinders!
-			for (int i = 0; i < 3; i++) {
-				Vector3 axis_a = p_transform_a.basis.get_axis(i);
-
-				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// corners of A against the face's edge lines
-		for (int i = 0; i < 2; i++) {
-			for (int j = 0; j < 2; j++) {
-				for (int k = 0; k < 2; k++) {
-					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
-
-					for (int e = 0; e < 3; e++) {
-						Vector3 p1 = vertex[e];
-						Vector3 p2 = vertex[(e + 1) % 3];
-
-						Vector3 n = (p2 - p1);
-
-						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
-							return;
-						}
-					}
-				}
-			}
+		auto point = [&](int p_v) { return vertex[p_v]; };
+		auto edge = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = vertex[p_e];
+			r_b = vertex[(p_e + 1) % 3];
+		};
+		if (!sat_box_margin_axes(separator, p_transform_a, box_A->get_half_extents(), 3, point, 3, edge)) {
+			return;
 		}
 	}
 
@@ -1201,44 +1221,18 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	}
 
 	if constexpr (withMargin) {
-		// vertex-vertex
-		for (int i = 0; i < vertex_count_A; i++) {
-			Vector3 va = p_transform_a.xform(vertices_A[i]);
-
-			for (int j = 0; j < vertex_count_B; j++) {
-				if (!separator.test_axis((va - p_transform_b.xform(vertices_B[j])).normalized())) {
-					return;
-				}
-			}
-		}
-		// edge of A against the vertices of B
-		for (int i = 0; i < edge_count_A; i++) {
-			Vector3 e1 = p_transform_a.xform(vertices_A[edges_A[i].a]);
-			Vector3 e2 = p_transform_a.xform(vertices_A[edges_A[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count_B; j++) {
-				Vector3 e3 = p_transform_b.xform(vertices_B[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// edge of B against the vertices of A
-		for (int i = 0; i < edge_count_B; i++) {
-			Vector3 e1 = p_transform_b.xform(vertices_B[edges_B[i].a]);
-			Vector3 e2 = p_transform_b.xform(vertices_B[edges_B[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count_A; j++) {
-				Vector3 e3 = p_transform_a.xform(vertices_A[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
+		auto point_A = [&](int p_v) { return p_transform_a.xform(vertices_A[p_v]); };
+		auto edge_A = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_a.xform(vertices_A[edges_A[p_e].a]);
+			r_b = p_transform_a.xform(vertices_A[edges_A[p_e].b]);
+		};
+		auto point_B = [&](int p_v) { return p_transform_b.xform(vertices_B[p_v]); };
+		auto edge_B = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_b.xform(vertices_B[edges_B[p_e].a]);
+			r_b = p_transform_b.xform(vertices_B[edges_B[p_e].b]);
+		};
+		if (!sat_polytope_margin_axes(separator, vertex_count_A, point_A, edge_count_A, edge_A, vertex_count_B, point_B, edge_count_B, edge_B)) {
+			return;
 		}
 	}
 
@@ -1292,44 +1286,18 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 	}
 
 	if constexpr (withMargin) {
-		// vertex-vertex
-		for (int i = 0; i < vertex_count; i++) {
-			Vector3 va = p_transform_a.xform(vertices[i]);
-
-			for (int j = 0; j < 3; j++) {
-				if (!separator.test_axis((va - vertex[j]).normalized())) {
-					return;
-				}
-			}
-		}
-		// edge of A against the face's vertices
-		for (int i = 0; i < edge_count; i++) {
-			Vector3 e1 = p_transform_a.xform(vertices[edges[i].a]);
-			Vector3 e2 = p_transform_a.xform(vertices[edges[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < 3; j++) {
-				Vector3 e3 = vertex[j];
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// the face's edges against the vertices of A
-		for (int i = 0; i < 3; i++) {
-			Vector3 e1 = vertex[i];
-			Vector3 e2 = vertex[(i + 1) % 3];
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count; j++) {
-				Vector3 e3 = p_transform_a.xform(vertices[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
+		auto point_A = [&](int p_v) { return p_transform_a.xform(vertices[p_v]); };
+		auto edge_A = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_a.xform(vertices[edges[p_e].a]);
+			r_b = p_transform_a.xform(vertices[edges[p_e].b]);
+		};
+		auto point_B = [&](int p_v) { return vertex[p_v]; };
+		auto edge_B = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = vertex[p_e];
+			r_b = vertex[(p_e + 1) % 3];
+		};
+		if (!sat_polytope_margin_axes(separator, vertex_count, point_A, edge_count, edge_A, 3, point_B, 3, edge_B)) {
+			return;
 		}
 	}
 

@@ -6,25 +6,32 @@
 #include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/gjk_epa.h"
 
+// The world plane of the plane shape, and B's support points along its
+// inward normal, in world space.
+static Plane solver_plane_supports(const ShapeSW *p_plane, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 *r_supports, int &r_count) {
+	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_plane);
+	Plane p = p_transform_A.xform(plane->get_plane());
+	r_count = 0;
+	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), 16, r_supports, r_count);
+	for (int i = 0; i < r_count; i++) {
+		r_supports[i] = p_transform_B.xform(r_supports[i]);
+	}
+	return p;
+}
+
 // ---- Planes and rays ------------------------------------------------------
 
 bool CollisionSolverSW::solve_static_plane(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result) {
-	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_shape_A);
 	if (p_shape_B->get_type() == PhysicsServer::SHAPE_PLANE) {
 		return false;
 	}
-	Plane p = p_transform_A.xform(plane->get_plane());
-
-	static const int max_supports = 16;
-	Vector3 supports[max_supports];
+	Vector3 supports[16];
 	int support_count = 0;
-
-	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), max_supports, supports, support_count);
+	Plane p = solver_plane_supports(p_shape_A, p_transform_A, p_shape_B, p_transform_B, supports, support_count);
 
 	bool found = false;
 
 	for (int i = 0; i < support_count; i++) {
-		supports[i] = p_transform_B.xform(supports[i]);
 		if (p.distance_to(supports[i]) >= 0) {
 			continue;
 		}
@@ -238,24 +245,18 @@ void CollisionSolverSW::concave_distance_callback(void *p_userdata, ShapeSW *p_c
 }
 
 bool CollisionSolverSW::solve_distance_plane(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 &r_point_A, Vector3 &r_point_B) {
-	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_shape_A);
 	if (p_shape_B->get_type() == PhysicsServer::SHAPE_PLANE) {
 		return false;
 	}
-	Plane p = p_transform_A.xform(plane->get_plane());
-
-	static const int max_supports = 16;
-	Vector3 supports[max_supports];
+	Vector3 supports[16];
 	int support_count = 0;
-
-	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), max_supports, supports, support_count);
+	Plane p = solver_plane_supports(p_shape_A, p_transform_A, p_shape_B, p_transform_B, supports, support_count);
 
 	bool collided = false;
 	Vector3 closest;
 	real_t closest_d = 0;
 
 	for (int i = 0; i < support_count; i++) {
-		supports[i] = p_transform_B.xform(supports[i]);
 		real_t d = p.distance_to(supports[i]);
 		if (i == 0 || d < closest_d) {
 			closest = supports[i];

@@ -28,6 +28,33 @@ static Vector3 shape_box_inertia(float p_mass, const Vector3 &p_half) {
 			float(k * (p_half.x * p_half.x + p_half.y * p_half.y)));
 }
 
+// Range of the placed points on p_normal; the first point sets both ends.
+static void shape_project_points(const Vector3 *p_points, int p_count, const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) {
+	for (int i = 0; i < p_count; i++) {
+		real_t d = p_normal.dot(p_transform.xform(p_points[i]));
+		if (i == 0 || d > r_max) {
+			r_max = d;
+		}
+		if (i == 0 || d < r_min) {
+			r_min = d;
+		}
+	}
+}
+
+// The point farthest along p_normal, the first of equals; p_count > 0.
+static int shape_support_index(const Vector3 *p_points, int p_count, const Vector3 &p_normal) {
+	int idx = 0;
+	real_t max = 0;
+	for (int i = 0; i < p_count; i++) {
+		real_t d = p_normal.dot(p_points[i]);
+		if (i == 0 || d > max) {
+			max = d;
+			idx = i;
+		}
+	}
+	return idx;
+}
+
 // ---- ShapeSW --------------------------------------------------------------
 
 void ShapeSW::configure(const AABB &p_aabb) {
@@ -440,38 +467,15 @@ void ConvexPolygonShapeSW::project_range(const Vector3 &p_normal, const Transfor
 		r_max = 0;
 		return;
 	}
-
-	const Vector3 *vrts = &mesh.vertices[0];
-	for (int i = 0; i < vertex_count; i++) {
-		real_t d = p_normal.dot(p_transform.xform(vrts[i]));
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(mesh.vertices.ptr(), vertex_count, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 ConvexPolygonShapeSW::get_support(const Vector3 &p_normal) const {
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-
 	int vertex_count = mesh.vertices.size();
 	if (vertex_count == 0) {
 		return Vector3();
 	}
-
-	const Vector3 *vrts = &mesh.vertices[0];
-	for (int i = 0; i < vertex_count; i++) {
-		real_t d = p_normal.dot(vrts[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vrts[vert_support_idx];
+	return mesh.vertices[shape_support_index(mesh.vertices.ptr(), vertex_count, p_normal)];
 }
 
 void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
@@ -490,15 +494,7 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 	}
 
 	// The support vertex: every face and edge reported contains it.
-	int vtx = 0;
-	real_t max = 0;
-	for (int i = 0; i < vc; i++) {
-		real_t d = p_normal.dot(vertices[i]);
-		if (i == 0 || d > max) {
-			max = d;
-			vtx = i;
-		}
-	}
+	int vtx = shape_support_index(vertices, vc, p_normal);
 
 	for (int i = 0; i < fc; i++) {
 		if (faces[i].plane.normal.dot(p_normal) > SHAPE_FACE_TRESHOLD) {
@@ -616,32 +612,11 @@ Vector3 MotionShapeSW::get_support(const Vector3 &p_normal) const {
 // ---- FaceShapeSW ------------------------------------------------------------
 
 void FaceShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
-	for (int i = 0; i < 3; i++) {
-		Vector3 v = p_transform.xform(vertex[i]);
-		real_t d = p_normal.dot(v);
-
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(vertex, 3, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 FaceShapeSW::get_support(const Vector3 &p_normal) const {
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-
-	for (int i = 0; i < 3; i++) {
-		real_t d = p_normal.dot(vertex[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vertex[vert_support_idx];
+	return vertex[shape_support_index(vertex, 3, p_normal)];
 }
 
 void FaceShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
@@ -656,15 +631,7 @@ void FaceShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_su
 		return;
 	}
 
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-	for (int i = 0; i < 3; i++) {
-		real_t d = n.dot(vertex[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
+	int vert_support_idx = shape_support_index(vertex, 3, n);
 
 	for (int i = 0; i < 3; i++) {
 		int nx = (i + 1) % 3;
@@ -709,17 +676,7 @@ void ConcavePolygonShapeSW::project_range(const Vector3 &p_normal, const Transfo
 		return;
 	}
 	DVector<Vector3>::Read r = vertices.read();
-	const Vector3 *vptr = r.ptr();
-
-	for (int i = 0; i < count; i++) {
-		real_t d = p_normal.dot(p_transform.xform(vptr[i]));
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(r.ptr(), count, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 ConcavePolygonShapeSW::get_support(const Vector3 &p_normal) const {
@@ -727,21 +684,8 @@ Vector3 ConcavePolygonShapeSW::get_support(const Vector3 &p_normal) const {
 	if (count == 0) {
 		return Vector3();
 	}
-
 	DVector<Vector3>::Read r = vertices.read();
-	const Vector3 *vptr = r.ptr();
-
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-	for (int i = 0; i < count; i++) {
-		real_t d = p_normal.dot(vptr[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vptr[vert_support_idx];
+	return r.ptr()[shape_support_index(r.ptr(), count, p_normal)];
 }
 
 void ConcavePolygonShapeSW::_cull_segment(int p_idx, _SegmentCullParams *p_params) const {
