@@ -28,6 +28,12 @@ static constexpr double SAT_EDGE_SKIP = 0.00001;
 // test of two edges.
 static constexpr double SAT_CMP_EPSILON = 0.00001;
 
+// The internals live in their own namespace: unity batches put this file
+// beside the 2D narrow phase, whose internals have the same names.
+namespace sat3d {
+
+typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
+
 // ---- Contact generators ---------------------------------------------------
 
 static void _generate_contacts_point_point(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
@@ -158,7 +164,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	}
 }
 
-void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+static void generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
 		return; // a side with no feature has nothing to pair
 	}
@@ -197,6 +203,14 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 	ERR_FAIL_COND(!contacts_func);
 	contacts_func(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
 }
+
+} // namespace sat3d
+
+void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	sat3d::generate_contacts_from_supports(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
+}
+
+namespace sat3d {
 
 // ---- SatSide --------------------------------------------------------------
 
@@ -390,7 +404,7 @@ public:
 		if (callback->prev_axis) {
 			*callback->prev_axis = best_axis;
 		}
-		_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 
 		callback->collided = true;
 	}
@@ -1309,7 +1323,7 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 // Rows and columns from SHAPE_SPHERE to SHAPE_CONCAVE_POLYGON, whose place
 // the face takes; below the diagonal never looked up.
 // clang-format off
-#define SAT_TABLE(m_margin) {                                                                                        \
+#define SAT3D_TABLE(m_margin) {                                                                                        \
 	{ _collision_sphere_sphere<m_margin>, _collision_sphere_box<m_margin>, _collision_sphere_capsule<m_margin>,       \
 			_collision_sphere_convex_polygon<m_margin>, _collision_sphere_face<m_margin> },                            \
 	{ nullptr, _collision_box_box<m_margin>, _collision_box_capsule<m_margin>,                                       \
@@ -1320,10 +1334,10 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 	{ nullptr, nullptr, nullptr, nullptr, nullptr },                                                                 \
 }
 
-static const CollisionFunc collision_table[5][5] = SAT_TABLE(false);
-static const CollisionFunc collision_table_margin[5][5] = SAT_TABLE(true);
+static const CollisionFunc collision_table[5][5] = SAT3D_TABLE(false);
+static const CollisionFunc collision_table_margin[5][5] = SAT3D_TABLE(true);
 
-#undef SAT_TABLE
+#undef SAT3D_TABLE
 // clang-format on
 
 // A kind the tables hold whose class matches it: the pair functions cast
@@ -1343,7 +1357,7 @@ static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_
 	return true;
 }
 
-bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
+static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 
 	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
@@ -1396,4 +1410,10 @@ bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_tran
 	collision_func(A, *transform_A, B, *transform_B, &callback, margin_A, margin_B);
 
 	return callback.collided;
+}
+
+} // namespace sat3d
+
+bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
+	return sat3d::calculate_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, p_swap, r_prev_axis, p_margin_a, p_margin_b);
 }
