@@ -21,6 +21,7 @@
 #include "core/sort.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 // Double: the single-precision squared length is widened to compare.
 static constexpr double SAT_EDGE_SKIP = 0.00001;
@@ -1170,6 +1171,33 @@ static void _collision_capsule_face(const ShapeSW *p_a, const Transform &p_trans
 	separator.generate_contacts();
 }
 
+// A rotation with one scale for all axes: the plane transform then gives
+// the true face normals, which the edge-pair pruning below relies on.
+static inline bool sat_basis_is_conformal(const Matrix3 &p_basis) {
+	Vector3 c0 = p_basis.get_axis(0), c1 = p_basis.get_axis(1), c2 = p_basis.get_axis(2);
+	real_t l0 = c0.length_squared();
+	real_t tolerance = l0 * 1e-4;
+	return Math::abs(c1.length_squared() - l0) < tolerance && Math::abs(c2.length_squared() - l0) < tolerance &&
+			Math::abs(c0.dot(c1)) < tolerance && Math::abs(c1.dot(c2)) < tolerance && Math::abs(c2.dot(c0)) < tolerance;
+}
+
+// Whether an edge of A between faces of normals a, b and an edge of B
+// between faces of normals c, d bound a face of the Minkowski difference
+// A - B: on the sphere of directions, arc (a, b) must cross arc (-c, -d).
+// Only such edge pairs can give the axis of least overlap or a separating
+// axis that the face normals miss. p_bxa is b × a, p_dxc is d × c, both
+// made once per edge.
+static inline bool sat_edges_build_a_face(const Vector3 &a, const Vector3 &b, const Vector3 &p_bxa, const Vector3 &c, const Vector3 &d, const Vector3 &p_dxc) {
+	real_t cba = -c.dot(p_bxa);
+	real_t dba = -d.dot(p_bxa);
+	if (!(cba * dba < 0)) {
+		return false;
+	}
+	real_t adc = a.dot(p_dxc);
+	real_t bdc = b.dot(p_dxc);
+	return adc * bdc < 0 && cba * bdc > 0;
+}
+
 // ---- Convex polygon rows --------------------------------------------------
 
 template <bool withMargin>
@@ -1201,9 +1229,25 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	const Vector3 *vertices_B = mesh_B.vertices.ptr();
 	int vertex_count_B = mesh_B.vertices.size();
 
+	// The world face normals, kept for the edge pairs when both hulls are
+	// small and placed without shear or uneven scale.
+	static const int max_normals = 64;
+	static const int max_edges = 128;
+	Vector3 normals_A[max_normals], normals_B[max_normals];
+	Vector3 arcs_A[max_edges], arcs_B[max_edges];
+	const Vector<int> &edge_faces_A = convex_polygon_A->get_edge_faces();
+	const Vector<int> &edge_faces_B = convex_polygon_B->get_edge_faces();
+	bool prune = face_count_A <= max_normals && face_count_B <= max_normals &&
+			edge_count_A <= max_edges && edge_count_B <= max_edges &&
+			edge_faces_A.size() == edge_count_A * 2 && edge_faces_B.size() == edge_count_B * 2 &&
+			sat_basis_is_conformal(p_transform_a.basis) && sat_basis_is_conformal(p_transform_b.basis);
+
 	// faces of A
 	for (int i = 0; i < face_count_A; i++) {
 		Vector3 axis = p_transform_a.xform(faces_A[i].plane).normal;
+		if (prune) {
+			normals_A[i] = axis;
+		}
 
 		if (!separator.test_axis(axis)) {
 			return;
@@ -1213,17 +1257,43 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	// faces of B
 	for (int i = 0; i < face_count_B; i++) {
 		Vector3 axis = p_transform_b.xform(faces_B[i].plane).normal;
+		if (prune) {
+			normals_B[i] = axis;
+		}
 
 		if (!separator.test_axis(axis)) {
 			return;
 		}
 	}
 
+	if (prune) {
+		// An edge whose side has no face takes part in every pair.
+		for (int i = 0; i < edge_count_A; i++) {
+			int f0 = edge_faces_A[i * 2], f1 = edge_faces_A[i * 2 + 1];
+			arcs_A[i] = (f0 >= 0 && f1 >= 0) ? normals_A[f1].cross(normals_A[f0]) : Vector3();
+		}
+		for (int j = 0; j < edge_count_B; j++) {
+			int f0 = edge_faces_B[j * 2], f1 = edge_faces_B[j * 2 + 1];
+			arcs_B[j] = (f0 >= 0 && f1 >= 0) ? normals_B[f1].cross(normals_B[f0]) : Vector3();
+		}
+	}
+
 	// A<->B edges
 	for (int i = 0; i < edge_count_A; i++) {
 		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
+		bool prune_i = prune && edge_faces_A[i * 2 + 1] >= 0;
 
 		for (int j = 0; j < edge_count_B; j++) {
+			if (prune_i && edge_faces_B[j * 2 + 1] >= 0) {
+				const Vector3 &a = normals_A[edge_faces_A[i * 2]];
+				const Vector3 &b = normals_A[edge_faces_A[i * 2 + 1]];
+				const Vector3 &c = normals_B[edge_faces_B[j * 2]];
+				const Vector3 &d = normals_B[edge_faces_B[j * 2 + 1]];
+				if (!sat_edges_build_a_face(a, b, arcs_A[i], c, d, arcs_B[j])) {
+					continue;
+				}
+			}
+
 			Vector3 e2 = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
 
 			Vector3 axis = e1.cross(e2).normalized();
@@ -1347,12 +1417,13 @@ static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_
 	if (p_type < PhysicsServer::SHAPE_SPHERE || p_type > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
 		return false;
 	}
+	// The classes are final in use: a type comparison is enough, and cheap
+	// enough for every triangle of a mesh.
 	if (p_type == PhysicsServer::SHAPE_CONVEX_POLYGON) {
-		const ConvexPolygonShapeSW *convex = dynamic_cast<const ConvexPolygonShapeSW *>(p_shape);
-		return convex && convex->get_mesh().vertices.size() > 0;
+		return typeid(*p_shape) == typeid(ConvexPolygonShapeSW) && static_cast<const ConvexPolygonShapeSW *>(p_shape)->get_mesh().vertices.size() > 0;
 	}
 	if (p_type == PhysicsServer::SHAPE_CONCAVE_POLYGON) {
-		return dynamic_cast<const FaceShapeSW *>(p_shape) != nullptr;
+		return typeid(*p_shape) == typeid(FaceShapeSW);
 	}
 	return true;
 }

@@ -446,6 +446,26 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 		return;
 	}
 
+	int ec = mesh.edges.size();
+	edge_faces.resize(ec * 2);
+	for (int i = 0; i < ec * 2; i++) {
+		edge_faces[i] = -1;
+	}
+	for (int f = 0; f < mesh.faces.size(); f++) {
+		const Vector<int> &ind = mesh.faces[f].indices;
+		for (int k = 0; k < ind.size(); k++) {
+			int a = ind[k], b = ind[(k + 1) % ind.size()];
+			for (int e = 0; e < ec; e++) {
+				const Geometry::MeshData::Edge &edge = mesh.edges[e];
+				if ((edge.a == a && edge.b == b) || (edge.a == b && edge.b == a)) {
+					int slot = edge_faces[e * 2] < 0 ? 0 : 1;
+					edge_faces[e * 2 + slot] = f;
+					break;
+				}
+			}
+		}
+	}
+
 	AABB _aabb;
 	for (int i = 0; i < mesh.vertices.size(); i++) {
 		if (i == 0) {
