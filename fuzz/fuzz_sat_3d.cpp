@@ -4,7 +4,7 @@
 // The 3D narrow phase's dispatch (CollisionSolverSW::solve_static, and
 // solve_distance) on two shapes of any kind with data from the bytes
 // (mostly on a small grid, now and then any float; hulls of 0 to 20 points,
-// repeated and coplanar ones included; triangle meshes of any point count;
+// repeated and coplanar ones included; triangle meshes of 0 to 63 points;
 // height maps of any size and sample count), any transforms and margins.
 // Checked: no read outside a shape's data (the sanitizers), no endless
 // loop, and shapes of different kinds give the same answer in either order.
@@ -79,7 +79,7 @@ const ShapeSW *fuzz_sat3d_shape(varlo_fuzz::Bytes &r_in, FuzzSat3DShapes &r_shap
 		case 6: {
 			// Any point count: a partial triangle is refused.
 			DVector<Vector3> data;
-			int count = r_in.u8() % 13;
+			int count = r_in.u8() % 64;
 			for (int i = 0; i < count; i++) {
 				data.push_back(fuzz_sat3d_vector(r_in));
 			}

@@ -745,7 +745,7 @@ void ConcavePolygonShapeSW::_cull_segment(int p_idx, _SegmentCullParams *p_param
 }
 
 bool ConcavePolygonShapeSW::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const {
-	if (faces.size() == 0) {
+	if (bvh.size() == 0) {
 		return false;
 	}
 
@@ -806,7 +806,7 @@ void ConcavePolygonShapeSW::_cull(int p_idx, _CullParams *p_params) const {
 }
 
 void ConcavePolygonShapeSW::cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (faces.size() == 0) {
+	if (bvh.size() == 0) {
 		return;
 	}
 
@@ -965,12 +965,13 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 
 	AABB _aabb;
 
+	// A triangle with a coordinate that is not a finite number is kept in
+	// the data but left out of the tree: its box would spoil every box
+	// above it and hide the good triangles from every query.
+	int tree_count = 0;
 	for (int i = 0; i < src_face_count; i++) {
 		Face3 face(facesr[i * 3 + 0], facesr[i * 3 + 1], facesr[i * 3 + 2]);
 
-		bvh_arrayw[i].aabb = face.get_aabb();
-		bvh_arrayw[i].center = bvh_arrayw[i].aabb.pos + bvh_arrayw[i].aabb.size * 0.5;
-		bvh_arrayw[i].face_index = i;
 		facesw[i].indices[0] = i * 3 + 0;
 		facesw[i].indices[1] = i * 3 + 1;
 		facesw[i].indices[2] = i * 3 + 2;
@@ -978,26 +979,42 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 		verticesw[i * 3 + 0] = face.vertex[0];
 		verticesw[i * 3 + 1] = face.vertex[1];
 		verticesw[i * 3 + 2] = face.vertex[2];
-		if (i == 0) {
-			_aabb = bvh_arrayw[i].aabb;
-		} else {
-			_aabb.merge_with(bvh_arrayw[i].aabb);
+
+		bool finite = true;
+		for (int k = 0; k < 3; k++) {
+			for (int c = 0; c < 3; c++) {
+				finite = finite && !Math::is_nan(face.vertex[k][c]) && !Math::is_inf(face.vertex[k][c]);
+			}
 		}
+		if (!finite) {
+			continue;
+		}
+
+		_VolumeSW_BVH_Element &e = bvh_arrayw[tree_count];
+		e.aabb = face.get_aabb();
+		e.center = e.aabb.pos + e.aabb.size * 0.5;
+		e.face_index = i;
+		if (tree_count == 0) {
+			_aabb = e.aabb;
+		} else {
+			_aabb.merge_with(e.aabb);
+		}
+		tree_count++;
 	}
 
 	w = DVector<Face>::Write();
 	vw = DVector<Vector3>::Write();
 
-	int count = 0;
-	_VolumeSW_BVH *bvh_tree = _volume_sw_build_bvh(bvh_arrayw, src_face_count, count);
-
 	DVector<BVH> new_bvh;
+	int count = 0;
+	_VolumeSW_BVH *bvh_tree = tree_count ? _volume_sw_build_bvh(bvh_arrayw, tree_count, count) : nullptr;
 	new_bvh.resize(count);
 
-	DVector<BVH>::Write bvhw2 = new_bvh.write();
-	int idx = 0;
-	_fill_bvh(bvh_tree, bvhw2.ptr(), idx);
-	bvhw2 = DVector<BVH>::Write();
+	if (bvh_tree) {
+		DVector<BVH>::Write bvhw2 = new_bvh.write();
+		int idx = 0;
+		_fill_bvh(bvh_tree, bvhw2.ptr(), idx);
+	}
 
 	faces = new_faces;
 	vertices = new_vertices;
