@@ -94,6 +94,9 @@ struct _ConcaveCollisionInfo {
 	float margin_A;
 	float margin_B;
 	Vector3 close_A, close_B;
+
+	_ConcaveCollisionInfo(const ShapeSW *p_shape_A, const Transform &p_transform_A, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_callback, void *p_userdata, bool p_swap, float p_margin_A, float p_margin_B) :
+			transform_A(&p_transform_A), shape_A(p_shape_A), transform_B(&p_transform_B), result_callback(p_callback), userdata(p_userdata), swap_result(p_swap), collided(false), tested(false), margin_A(p_margin_A), margin_B(p_margin_B) {}
 };
 
 void CollisionSolverSW::concave_callback(void *p_userdata, ShapeSW *p_convex) {
@@ -144,17 +147,7 @@ static AABB solver_concave_local_box(const ShapeSW *p_shape_A, const Transform &
 bool CollisionSolverSW::solve_concave(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B) {
 	const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 
-	_ConcaveCollisionInfo cinfo;
-	cinfo.transform_A = &p_transform_A;
-	cinfo.shape_A = p_shape_A;
-	cinfo.transform_B = &p_transform_B;
-	cinfo.result_callback = p_result_callback;
-	cinfo.userdata = p_userdata;
-	cinfo.swap_result = p_swap_result;
-	cinfo.collided = false;
-	cinfo.tested = false;
-	cinfo.margin_A = p_margin_A;
-	cinfo.margin_B = p_margin_B;
+	_ConcaveCollisionInfo cinfo(p_shape_A, p_transform_A, p_transform_B, p_result_callback, p_userdata, p_swap_result, p_margin_A, p_margin_B);
 
 	// Grown by both margins: a triangle within reach of either widening
 	// must be tested, or the contact is lost.
@@ -311,17 +304,7 @@ bool CollisionSolverSW::solve_distance(const ShapeSW *p_shape_A, const Transform
 
 		const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 
-		_ConcaveCollisionInfo cinfo;
-		cinfo.transform_A = &p_transform_A;
-		cinfo.shape_A = p_shape_A;
-		cinfo.transform_B = &p_transform_B;
-		cinfo.result_callback = nullptr;
-		cinfo.userdata = nullptr;
-		cinfo.swap_result = false;
-		cinfo.collided = false;
-		cinfo.tested = false;
-		cinfo.margin_A = 0;
-		cinfo.margin_B = 0;
+		_ConcaveCollisionInfo cinfo(p_shape_A, p_transform_A, p_transform_B, nullptr, nullptr, false, 0, 0);
 
 		bool use_cc_hint = p_concave_hint != AABB();
 		AABB local_aabb = solver_concave_local_box(p_shape_A, p_transform_A, p_transform_B, use_cc_hint ? &p_concave_hint : nullptr, 0);
