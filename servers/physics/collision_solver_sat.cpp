@@ -1266,32 +1266,39 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 		}
 	}
 
+	// Per edge: the normals of its two faces and their cross product. An
+	// edge with a side that has no face takes part in every pair.
+	Vector3 sides_A[max_edges][2], sides_B[max_edges][2];
+	bool pruned_A[max_edges], pruned_B[max_edges];
 	if (prune) {
-		// An edge whose side has no face takes part in every pair.
+		const int *ef_A = edge_faces_A.ptr();
+		const int *ef_B = edge_faces_B.ptr();
 		for (int i = 0; i < edge_count_A; i++) {
-			int f0 = edge_faces_A[i * 2], f1 = edge_faces_A[i * 2 + 1];
-			arcs_A[i] = (f0 >= 0 && f1 >= 0) ? normals_A[f1].cross(normals_A[f0]) : Vector3();
+			pruned_A[i] = ef_A[i * 2] >= 0 && ef_A[i * 2 + 1] >= 0;
+			if (pruned_A[i]) {
+				sides_A[i][0] = normals_A[ef_A[i * 2]];
+				sides_A[i][1] = normals_A[ef_A[i * 2 + 1]];
+				arcs_A[i] = sides_A[i][1].cross(sides_A[i][0]);
+			}
 		}
 		for (int j = 0; j < edge_count_B; j++) {
-			int f0 = edge_faces_B[j * 2], f1 = edge_faces_B[j * 2 + 1];
-			arcs_B[j] = (f0 >= 0 && f1 >= 0) ? normals_B[f1].cross(normals_B[f0]) : Vector3();
+			pruned_B[j] = ef_B[j * 2] >= 0 && ef_B[j * 2 + 1] >= 0;
+			if (pruned_B[j]) {
+				sides_B[j][0] = normals_B[ef_B[j * 2]];
+				sides_B[j][1] = normals_B[ef_B[j * 2 + 1]];
+				arcs_B[j] = sides_B[j][1].cross(sides_B[j][0]);
+			}
 		}
 	}
 
 	// A<->B edges
 	for (int i = 0; i < edge_count_A; i++) {
 		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
-		bool prune_i = prune && edge_faces_A[i * 2 + 1] >= 0;
+		bool prune_i = prune && pruned_A[i];
 
 		for (int j = 0; j < edge_count_B; j++) {
-			if (prune_i && edge_faces_B[j * 2 + 1] >= 0) {
-				const Vector3 &a = normals_A[edge_faces_A[i * 2]];
-				const Vector3 &b = normals_A[edge_faces_A[i * 2 + 1]];
-				const Vector3 &c = normals_B[edge_faces_B[j * 2]];
-				const Vector3 &d = normals_B[edge_faces_B[j * 2 + 1]];
-				if (!sat_edges_build_a_face(a, b, arcs_A[i], c, d, arcs_B[j])) {
-					continue;
-				}
+			if (prune_i && pruned_B[j] && !sat_edges_build_a_face(sides_A[i][0], sides_A[i][1], arcs_A[i], sides_B[j][0], sides_B[j][1], arcs_B[j])) {
+				continue;
 			}
 
 			Vector3 e2 = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
