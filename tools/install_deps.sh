@@ -21,6 +21,7 @@ packages=(
   lua5.4 liblua5.4-dev
   libbox2d-dev
   libmeshoptimizer-dev
+  libbullet-dev
 )
 
 missing=()
