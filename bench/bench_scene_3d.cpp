@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  bench_scene_3d.cpp                                                   */
+/*************************************************************************/
 // The 3D scene nodes under load, in a running SceneTree over
 // VisualServerRaster and the OpenGL driver on Mesa's software renderer
 // (640x480 window, every frame ending with glFinish). Times in ms per frame

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  mesh_instance.h                                                      */
+/*************************************************************************/
 // MeshInstance: places one Mesh in the world as the base of its instance,
 // exposes one weight property per morph target ("morph/<name>"), and binds
 // the Skeleton found at skeleton_path so that the server deforms the mesh.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  multimesh_instance.h                                                 */
+/*************************************************************************/
 // MultiMeshInstance: shows one MultiMesh (one mesh drawn many times) as
 // the base of its instance.
 #ifndef VARLO_SCENE_3D_MULTIMESH_INSTANCE_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  particles.h                                                          */
+/*************************************************************************/
 // Particles: places one server particle system in the 3D world as the base
 // of the node's instance. Every setter stores its value and forwards it;
 // the server simulates and draws. An internal Timer child switches emission

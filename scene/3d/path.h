@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  path.h                                                               */
+/*************************************************************************/
 // Path holds a Curve3D; a PathFollow placed directly under it keeps a
 // distance along the curve and, when a placement setting changes or it
 // enters the tree, samples the curve and rewrites its own local transform,

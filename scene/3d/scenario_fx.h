@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  scenario_fx.h                                                        */
+/*************************************************************************/
 // WorldEnvironment: puts an Environment into effect for the whole 3D world
 // it stands in, while it is in that world. A second one entering the same
 // world takes over with a warning.

@@ -117,8 +117,12 @@ static int curve_baked_step(int p_count, float p_max_ofs, float p_interval, floa
 	if (!(p_offset < p_max_ofs))
 		return -2;
 
-	int idx = (int)Math::floor(p_offset / p_interval);
+	// The step comes from the same division as its remainder: fmod is
+	// exact, while the quotient rounds and can land on the next whole step
+	// when the remainder is nearly a full interval (4 / 0.2 gives 20 steps
+	// with a remainder of 0.19999994), which would sample one step on.
 	float frac = Math::fmod(p_offset, p_interval);
+	int idx = (int)Math::round((p_offset - frac) / p_interval);
 
 	if (idx >= p_count - 1)
 		return -2;

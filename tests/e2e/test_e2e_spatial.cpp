@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_e2e_spatial.cpp                                                 */
+/*************************************************************************/
 // A 3D scene drawn by the built program on the test display: the project's
 // script builds a camera, a lit, shadowed cube on a floor, captures one
 // frame and quits; the frame is compared with a reference picture.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_mesh_instance.cpp                                               */
+/*************************************************************************/
 // MeshInstance, MultiMeshInstance and WorldEnvironment over the recording
 // server: the mesh as the instance's base, the morph weights as properties,
 // the skeleton bound by path (and unbound when the path no longer names

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_particles.cpp                                                   */
+/*************************************************************************/
 // Particles over the recording server: the defaults sent, the refused
 // amounts, lifetimes and phase counts, and the emit time-out, which ends
 // only the emission it was started for.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_path.cpp                                                        */
+/*************************************************************************/
 // Path and PathFollow over the recording server: placement by offset with
 // and without looping, the facing modes, offsets along the follower's own
 // axes, and the degenerate curves (no length, a vertical stretch).

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_spatial_file.cpp                                                */
+/*************************************************************************/
 // A scene of the 3D nodes through the binary and XML resource formats: the
 // stored properties of each node come back as saved, and loading reports
 // nothing.

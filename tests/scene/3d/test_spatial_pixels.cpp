@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_spatial_pixels.cpp                                              */
+/*************************************************************************/
 // 3D scenes built from the scene nodes and drawn for real: a scene tree over
 // the concrete visual server and the GLES2 driver on llvmpipe, compared with
 // reference pictures (checked by eye once) under tests/scene/3d/data/ref/.

@@ -9,8 +9,8 @@
 #include "spatial_test_util.h"
 
 #include "scene/3d/camera.h"
-#include "scene/animation/animation_player.h"
 #include "scene/3d/visibility_notifier.h"
+#include "scene/animation/animation_player.h"
 #include "scene/resources/world.h"
 
 namespace {

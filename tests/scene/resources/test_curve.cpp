@@ -253,6 +253,21 @@ TEST_F(Curve2DTest, LengthOfWholeIntervalsHasAFullLastStep) {
 	EXPECT_EQ(curve->interpolate_baked(2.5, true), Vector2(2.5f, 0));
 }
 
+TEST_F(Curve2DTest, OffsetsOnWholeIntervalsSampleTheirOwnEntry) {
+	// With an interval of 0.2 (not exact in binary) an offset of 4 divides
+	// to exactly 20 steps while its remainder is nearly a whole step: the
+	// step and its fraction must come from the same division, or the place
+	// lands one interval further on.
+	curve->add_point(Vector2(0, 0));
+	curve->add_point(Vector2(10, 0));
+	curve->set_bake_interval(0.2);
+	const float offsets[] = { 0.2f, 0.6f, 1.0f, 4.0f, 6.0f, 7.4f };
+	for (float ofs : offsets) {
+		EXPECT_NEAR(curve->interpolate_baked(ofs).x, ofs, 0.01) << ofs;
+		EXPECT_NEAR(curve->interpolate_baked(ofs, true).x, ofs, 0.01) << ofs;
+	}
+}
+
 TEST_F(Curve2DTest, BakeIntervalRefusesValuesBakingCannotUse) {
 	curve->add_point(Vector2(0, 0));
 	curve->add_point(Vector2(12, 0));
