@@ -64,6 +64,7 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
 #include "scene/gui/texture_progress.h"
@@ -197,6 +198,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSlider>();
 	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<SpinBox>();
+	ObjectTypeDB::register_type<TextEdit>();
 	ObjectTypeDB::register_type<ProgressBar>();
 	ObjectTypeDB::register_type<TextureProgress>();
 	ObjectTypeDB::register_type<TextureFrame>();
