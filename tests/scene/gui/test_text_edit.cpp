@@ -103,10 +103,10 @@ TEST_F(TextEditTest, FontWithoutASpaceStillMeasuresTabs) {
 	bare->add_texture(glyphs);
 	bare->add_char('a', 0, Rect2('a', 0, 6, 10), Size2(), 6);
 	theme->set_font("font", "TextEdit", bare);
-	te->set_text("a\ta");
-	int w = te->get_text_store().get_line_width(0);
-	EXPECT_GT(w, 12);
-	EXPECT_GT(te->get_text_store().get_tab_width(), 0);
+	TextEdit *bare_te = place(memnew(TextEdit), Rect2(0, 0, 100, 50));
+	bare_te->set_text("a\ta");
+	EXPECT_GT(bare_te->get_text_store().get_tab_width(), 0);
+	EXPECT_GT(bare_te->get_text_store().get_line_width(0), 12);
 }
 
 TEST_F(TextEditTest, ColorRegionKeysPerLine) {
