@@ -41,6 +41,8 @@ int TextEdit::Text::get_tab_width() const {
 	return tab_w > 0 ? tab_w : MAX(tab_size, 1) * TAB_FALLBACK_SPACE_WIDTH;
 }
 
+static const int TEXT_EDIT_MAX_LINE_WIDTH = (1 << 23) - 1;
+
 static bool _key_at(const String &p_line, int p_at, const String &p_key) {
 	for (int k = 0; k < p_key.length(); k++) {
 		if (p_line[p_at + k] != p_key[k])
@@ -62,7 +64,10 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 		else if (font.is_valid())
 			w = (int)(w + font->get_char_size(str[i], i + 1 < len ? str[i + 1] : 0).width);
 	}
-	line.width_cache = w;
+	// The cache holds 24 bits: a wider line (a megabyte of text on one
+	// line) reads as the widest width it can hold rather than as a wrapped,
+	// negative one.
+	line.width_cache = MIN(w, TEXT_EDIT_MAX_LINE_WIDTH);
 
 	line.region_info.clear();
 	if (!color_regions)

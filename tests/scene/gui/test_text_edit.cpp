@@ -95,6 +95,19 @@ TEST_F(TextEditTest, LineWidthsFollowTheTabStops) {
 	EXPECT_EQ(out.errors(), std::vector<std::string>(2, "Index p_line out of size (text.size())."));
 }
 
+// 1.4 million characters of 6 px pass what the 24-bit width cache holds.
+TEST_F(TextEditTest, AVeryLongLineKeepsTheWidestWidth) {
+	String line;
+	std::string big(1400000, 'a');
+	line.parse_utf8(big.c_str());
+	te->set_text(line);
+	EXPECT_EQ(te->get_text_store().get_line_width(0), (1 << 23) - 1);
+	EXPECT_EQ(te->get_line(0).length(), 1400000);
+	int l, c;
+	te->insert_text_at_cursor("b");
+	EXPECT_TRUE(te->search("ba", TextEdit::SEARCH_MATCH_CASE, 0, 0, l, c));
+}
+
 // A font without a space glyph gives a tab stop of 0, which the tab rule
 // divides by.
 TEST_F(TextEditTest, FontWithoutASpaceStillMeasuresTabs) {
