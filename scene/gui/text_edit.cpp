@@ -236,16 +236,23 @@ int TextEdit::_get_column_x_offset(int p_column, const String &p_text) const {
 }
 
 int TextEdit::_get_char_pos_for(int p_px, const String &p_text) const {
-	// The boundary nearest to p_px: a point in the right half of a
-	// character lands after it.
+	// The boundary nearest to p_px, in one pass over the line: a point in
+	// the right half of a character lands after it.
+	Ref<Font> font = get_font("font");
+	int tab_w = text.get_tab_width();
+	int len = p_text.length();
 	int prev = 0;
-	for (int c = 1; c <= p_text.length(); c++) {
-		int x = _get_column_x_offset(c, p_text);
+	for (int c = 0; c < len; c++) {
+		int x = prev;
+		if (p_text[c] == '\t')
+			x += tab_w - (x % tab_w);
+		else if (font.is_valid())
+			x = (int)(x + font->get_char_size(p_text[c], c + 1 < len ? p_text[c + 1] : 0).width);
 		if (x > p_px)
-			return p_px - prev < x - p_px ? c - 1 : c;
+			return p_px - prev < x - p_px ? c : c + 1;
 		prev = x;
 	}
-	return p_text.length();
+	return len;
 }
 
 void TextEdit::cursor_set_column(int p_column) {
@@ -304,6 +311,16 @@ void TextEdit::select(int p_from_line, int p_from_column, int p_to_line, int p_t
 	update();
 }
 
+void TextEdit::_remove_selection() {
+	if (!selection.active)
+		return;
+	cursor_set_line(selection.from_line);
+	cursor_set_column(selection.from_column);
+	_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+	selection.active = false;
+	selection.selecting_mode = Selection::MODE_NONE;
+}
+
 void TextEdit::deselect() {
 	selection.active = false;
 	update();
@@ -341,11 +358,7 @@ void TextEdit::cut() {
 	if (!selection.active)
 		return;
 	OS::get_singleton()->set_clipboard(get_selection_text());
-	cursor_set_line(selection.from_line);
-	cursor_set_column(selection.from_column);
-	_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-	selection.active = false;
-	selection.selecting_mode = Selection::MODE_NONE;
+	_remove_selection();
 	update();
 }
 
@@ -357,13 +370,7 @@ void TextEdit::copy() {
 
 void TextEdit::paste() {
 	String clip = OS::get_singleton()->get_clipboard();
-	if (selection.active) {
-		cursor_set_line(selection.from_line);
-		cursor_set_column(selection.from_column);
-		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-		selection.active = false;
-		selection.selecting_mode = Selection::MODE_NONE;
-	}
+	_remove_selection();
 	_insert_text_at_cursor(clip);
 	update();
 }

@@ -186,6 +186,8 @@ private:
 	void _clear_redo();
 	void _do_text_op(const TextOperation &p_op, bool p_reverse);
 	void _clear();
+	/// Removes the active selection (recorded) with the cursor at its start.
+	void _remove_selection();
 	DVector<int> _search_bind(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column) const;
 
 	/// The pixel offset of column p_column within p_text, tabs included.

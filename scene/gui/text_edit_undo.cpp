@@ -372,13 +372,7 @@ void TextEdit::insert_at(const String &p_text, int p_line) {
 }
 
 void TextEdit::insert_text_at_cursor(const String &p_text) {
-	if (selection.active) {
-		cursor_set_line(selection.from_line);
-		cursor_set_column(selection.from_column);
-		_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
-		selection.active = false;
-		selection.selecting_mode = Selection::MODE_NONE;
-	}
+	_remove_selection();
 	_insert_text_at_cursor(p_text);
 	update();
 }

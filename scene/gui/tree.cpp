@@ -456,6 +456,8 @@ TreeItem::~TreeItem() {
 	if (ObjectDB::get_instance(tree_id) == tree) {
 		if (tree->root == this)
 			tree->root = nullptr;
+		if (tree->last_created == this)
+			tree->last_created = nullptr;
 		if (tree->popup_edited_item == this)
 			tree->popup_edited_item = nullptr;
 		if (tree->selected_item == this)
@@ -530,10 +532,14 @@ TreeItem *Tree::create_item(TreeItem *p_parent) {
 	TreeItem *ti = memnew(TreeItem(this));
 	ti->cells.resize(columns.size());
 	if (p_parent) {
-		TreeItem **last = &p_parent->childs;
-		while (*last)
-			last = &(*last)->next;
-		*last = ti;
+		if (last_created && last_created->parent == p_parent && !last_created->next) {
+			last_created->next = ti;
+		} else {
+			TreeItem **last = &p_parent->childs;
+			while (*last)
+				last = &(*last)->next;
+			*last = ti;
+		}
 		ti->parent = p_parent;
 	} else {
 		if (root) {
@@ -542,6 +548,7 @@ TreeItem *Tree::create_item(TreeItem *p_parent) {
 		}
 		root = ti;
 	}
+	last_created = ti;
 	return ti;
 }
 

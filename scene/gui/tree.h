@@ -185,6 +185,9 @@ private:
 	friend class TreeItem;
 
 	TreeItem *root = nullptr;
+	/// The item create_item made last: building a list appends after it
+	/// without walking the parent's children again.
+	TreeItem *last_created = nullptr;
 	TreeItem *popup_edited_item = nullptr;
 	TreeItem *selected_item = nullptr;
 	TreeItem *edited_item = nullptr;

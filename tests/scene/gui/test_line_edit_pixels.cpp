@@ -9,12 +9,10 @@
 // most 0.5 % of the pixels (glyph edges round differently between software
 // GL builds); a wrong box, colour or glyph run moves far more.
 
-#include "drivers/png/image_loader_png.h"
+#include "default_look_pixels_util.h"
+
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel.h"
-#include "scene/resources/default_theme/default_theme.h"
-#include "scene/scene_pixels_test_util.h"
-#include "support/image_compare.h"
 
 namespace {
 
@@ -23,39 +21,9 @@ const int FIELD_H = 112;
 const int FIELD_TOLERANCE = 8;
 const int FIELD_MAX_DIFFERING = 90;
 
-class LineEditPixels : public varlo_test::ScenePixelTest {
+class LineEditPixels : public DefaultLookPixelTest {
 protected:
-	Image (*saved_png)(const uint8_t *, int) = nullptr;
-
-	Size2i screen_size() const override { return Size2i(FIELD_W, FIELD_H); }
-	int message_queue_bytes() const override { return 1 << 18; }
-
-	void SetUp() override {
-		ScenePixelTest::SetUp();
-		if (HasFatalFailure())
-			return;
-		tree->get_root()->set_rect(Rect2(0, 0, FIELD_W, FIELD_H));
-		saved_png = Image::_png_mem_loader_func;
-		Image::_png_mem_loader_func = _load_mem_png;
-		make_default_theme();
-	}
-
-	void TearDown() override {
-		if (vs) {
-			Node *root = tree->get_root();
-			while (root->get_child_count())
-				memdelete(root->get_child(0));
-			mq->flush();
-			clear_default_theme();
-			Image::_png_mem_loader_func = saved_png;
-		}
-		ScenePixelTest::TearDown();
-	}
-
-	Image screen() const {
-		const std::string rgba = varlo_test::GLTestContext::read_pixels(0, 0, FIELD_W, FIELD_H);
-		return varlo_test::image_from_rgba((const uint8_t *)rgba.data(), FIELD_W, FIELD_H, true);
-	}
+	Size2i look_size() const override { return Size2i(FIELD_W, FIELD_H); }
 };
 
 TEST_F(LineEditPixels, FieldsMatchTheirReference) {

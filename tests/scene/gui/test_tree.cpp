@@ -240,6 +240,28 @@ TEST_F(TreeTest, RemoveChildDetachesWithoutDeleting) {
 	memdelete(b);
 }
 
+// Building appends after the item made last; once that one is freed,
+// detached or moved, the next item still goes to the end of its parent.
+TEST_F(TreeTest, AppendingAfterTheLastMadeItemChanged) {
+	build();
+	memdelete(c);
+	t->create_item(root)->set_text(0, "d");
+	EXPECT_EQ(children(root), "a,b,d");
+	TreeItem *e = t->create_item(root);
+	e->set_text(0, "e");
+	root->remove_child(e);
+	t->create_item(root)->set_text(0, "f");
+	EXPECT_EQ(children(root), "a,b,d,f");
+	memdelete(e);
+	TreeItem *g = t->create_item(root);
+	g->set_text(0, "g");
+	g->move_to_top();
+	t->create_item(root)->set_text(0, "h");
+	EXPECT_EQ(children(root), "g,a,b,d,f,h");
+	t->create_item(a)->set_text(0, "a3");
+	EXPECT_EQ(children(a), "a1,a2,a3");
+}
+
 // A detached item may outlive its tree; freeing it then must not reach
 // into the freed tree.
 TEST_F(TreeTest, DetachedItemFreedAfterItsTree) {
