@@ -15,7 +15,7 @@
 
 // ---- Character classes (code values only; nothing depends on locale) ----
 
-static bool _is_text_char(CharType c) {
+bool TextEdit::_is_text_char(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
@@ -500,6 +500,7 @@ void TextEdit::_notification(int p_what) {
 }
 
 void TextEdit::_bind_methods() {
+	ObjectTypeDB::bind_method("_input_event", &TextEdit::_input_event);
 	ObjectTypeDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
 	ObjectTypeDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
 	ObjectTypeDB::bind_method("_cursor_changed_emit", &TextEdit::_cursor_changed_emit);

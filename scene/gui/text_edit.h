@@ -12,10 +12,12 @@
 //     _remove_text that every user or script change goes through, and the
 //     undo history of TextOperations, where consecutive typing or
 //     backspacing merges into one step that an idle timer closes;
+//   - the keyboard: typing, deletion, clipboard keys, undo, cursor moves
+//     with Shift selection, word moves and indentation;
 //   - the cursor and selection setters, the clipboard operations, search,
 //     the word under the cursor and the per-line breakpoint and marked bits.
-// Layout, drawing, the completion list and the key and mouse tables are not
-// here yet; the cursor keeps its preferred pixel column through the store's
+// Layout, drawing, the completion list, the pair symbols and the mouse are
+// not here yet; the cursor keeps its preferred pixel column through the store's
 // widths so they can join without changing these operations.
 //
 // "text_changed" and "cursor_changed" are deferred: any number of changes in
@@ -169,6 +171,13 @@ private:
 	bool undo_enabled = true;
 	Timer *idle_detect = nullptr;
 	bool next_operation_is_complex = false;
+	bool cut_copy_line = false; ///< the clipboard holds a whole line
+
+	// ---- Keys ----
+	bool _handle_key(const InputEventKey &p_key);
+	void _indent_selection(bool p_unindent);
+	void _pre_shift_selection();
+	void _post_shift_selection();
 
 	// ---- Editing core ----
 	/// False when the position was refused (reported); r_end_* then unset.
@@ -200,6 +209,10 @@ protected:
 	static void _bind_methods();
 
 public:
+	void _input_event(InputEvent p_event);
+	/// Removes the character before the cursor (joining lines at column 0).
+	void backspace_at_cursor();
+
 	// ---- Text ----
 	void set_text(const String &p_text);
 	String get_text() const;
@@ -262,6 +275,9 @@ public:
 	void clear_colors();
 	void set_tab_size(int p_size);
 	const Text &get_text_store() const { return text; }
+
+	/// Letters, digits and "_" of ASCII: what words are made of.
+	static bool _is_text_char(CharType c);
 
 	// ---- Search and lines ----
 	/// Wraps around the text once; r_line and r_column are -1 when not found.

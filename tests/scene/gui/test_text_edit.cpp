@@ -499,3 +499,130 @@ TEST_F(TextEditTest, WordUnderCursor) {
 }
 
 } // namespace
+
+// ---- Keys ----
+
+namespace {
+
+class TextEditKeyTest : public TextEditTest {
+protected:
+	bool last_consumed = false;
+
+	// One key press and release; p_mods: "c" Control, "s" Shift, "a" Alt.
+	void press_key(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
+		InputEvent ev;
+		ev.type = InputEvent::KEY;
+		ev.key.scancode = p_scancode;
+		ev.key.unicode = p_unicode;
+		ev.key.mod.control = strchr(p_mods, 'c') != nullptr;
+		ev.key.mod.shift = strchr(p_mods, 's') != nullptr;
+		ev.key.mod.alt = strchr(p_mods, 'a') != nullptr;
+		ev.key.pressed = true;
+		tree->input_event(ev);
+		last_consumed = consumed(te->get_window());
+		ev.key.pressed = false;
+		tree->input_event(ev);
+	}
+	void type_keys(const char *p_text) {
+		for (const char *c = p_text; *c; c++)
+			press_key((uint32_t)*c, "", (uint32_t)*c);
+	}
+};
+
+TEST_F(TextEditKeyTest, KeyTable) {
+	struct Row {
+		const char *start;
+		int line, column;
+		uint32_t key;
+		const char *mods;
+		const char *text, *cursor, *selection;
+		bool accepted;
+	} rows[] = {
+		{ "ab\ncd", 1, 0, KEY_BACKSPACE, "", "abcd", "0:2", "none", true },
+		{ "ab", 0, 0, KEY_BACKSPACE, "", "ab", "0:0", "none", true },
+		{ "ab\ncd", 0, 2, KEY_DELETE, "", "abcd", "0:2", "none", true },
+		{ "ab", 0, 2, KEY_DELETE, "", "ab", "0:2", "none", true },
+		{ "\t\tx", 0, 3, KEY_RETURN, "", "\t\tx\n\t\t", "1:2", "none", true },
+		{ "ab", 0, 1, KEY_TAB, "", "a\tb", "0:2", "none", true },
+		{ "a\tb", 0, 2, KEY_TAB, "s", "ab", "0:1", "none", true },
+		{ "  ab", 0, 4, KEY_HOME, "", "  ab", "0:2", "none", true },
+		{ "  ab", 0, 2, KEY_HOME, "", "  ab", "0:0", "none", true },
+		{ "ab\ncd", 1, 1, KEY_HOME, "c", "ab\ncd", "0:0", "none", true },
+		{ "ab\ncd", 0, 0, KEY_END, "cs", "ab\ncd", "1:2", "0:0-1:2", true },
+		{ "ab\ncd", 1, 0, KEY_LEFT, "", "ab\ncd", "0:2", "none", true },
+		{ "ab\ncd", 0, 2, KEY_RIGHT, "", "ab\ncd", "1:0", "none", true },
+		{ "foo  bar", 0, 8, KEY_LEFT, "c", "foo  bar", "0:5", "none", true },
+		{ "foo  bar", 0, 0, KEY_RIGHT, "c", "foo  bar", "0:3", "none", true },
+		{ "ab", 0, 1, KEY_LEFT, "a", "ab", "0:1", "none", false },
+		{ "abc\nd", 0, 3, KEY_DOWN, "", "abc\nd", "1:1", "none", true },
+		{ "#a\n#b\nc", 0, 0, KEY_U, "c", "a\n#b\nc", "0:0", "none", true },
+		{ "ab", 0, 1, KEY_B, "c", "ab", "0:1", "none", false },
+		{ "ab", 0, 1, KEY_F1, "", "ab", "0:1", "none", false },
+	};
+	te->grab_focus();
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.start) + " key " + std::to_string(r.key & 0xffff) + r.mods);
+		te->set_text(r.start);
+		te->cursor_set_line(r.line);
+		te->cursor_set_column(r.column);
+		press_key(r.key, r.mods);
+		EXPECT_EQ(text(), r.text);
+		EXPECT_EQ(cursor(), r.cursor);
+		EXPECT_EQ(sel(), r.selection);
+		EXPECT_EQ(last_consumed, r.accepted);
+	}
+}
+
+TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {
+	te->grab_focus();
+	te->set_text("");
+	type_keys("abc");
+	EXPECT_EQ(text(), "abc");
+	press_key(KEY_LEFT, "s");
+	press_key(KEY_LEFT, "s");
+	EXPECT_EQ(sel(), "0:1-0:3");
+	type_keys("X"); // replaces the selection
+	EXPECT_EQ(text(), "aX");
+	press_key(KEY_Z, "c"); // the X
+	EXPECT_EQ(text(), "a");
+	press_key(KEY_Z, "c"); // the removed selection
+	EXPECT_EQ(text(), "abc");
+	press_key(KEY_Z, "cs");
+	press_key(KEY_Z, "cs");
+	EXPECT_EQ(text(), "aX");
+
+	// Ctrl+C without a selection copies the line; Ctrl+V puts it above.
+	te->set_text("one\ntwo");
+	te->cursor_set_line(1);
+	press_key(KEY_C, "c");
+	EXPECT_EQ(s(OS::get_singleton()->get_clipboard()), "two");
+	te->cursor_set_line(0);
+	press_key(KEY_V, "c");
+	EXPECT_EQ(text(), "two\none\ntwo");
+	// Ctrl+X without a selection cuts the line.
+	press_key(KEY_X, "c");
+	EXPECT_EQ(text(), "two\ntwo");
+
+	// Tab over a selection indents its lines as one undo step.
+	te->set_text("a\nb");
+	te->select(0, 0, 1, 1);
+	press_key(KEY_TAB);
+	EXPECT_EQ(text(), "\ta\n\tb");
+	press_key(KEY_TAB, "s");
+	EXPECT_EQ(text(), "a\nb");
+	te->undo();
+	EXPECT_EQ(text(), "\ta\n\tb");
+
+	// Read-only: keys are accepted and change nothing.
+	te->set_readonly(true);
+	te->deselect();
+	for (uint32_t k : { (uint32_t)KEY_BACKSPACE, (uint32_t)KEY_DELETE, (uint32_t)KEY_RETURN }) {
+		press_key(k);
+		EXPECT_TRUE(last_consumed);
+	}
+	type_keys("q");
+	press_key(KEY_V, "c");
+	EXPECT_EQ(text(), "\ta\n\tb");
+}
+
+} // namespace
