@@ -500,10 +500,14 @@ void TextEdit::_notification(int p_what) {
 }
 
 void TextEdit::_bind_methods() {
+	const StringName type = get_type_static();
 	ObjectTypeDB::bind_method("_input_event", &TextEdit::_input_event);
-	ObjectTypeDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
-	ObjectTypeDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
 	ObjectTypeDB::bind_method("_cursor_changed_emit", &TextEdit::_cursor_changed_emit);
+	ObjectTypeDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
+	ObjectTypeDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
+	ObjectTypeDB::bind_integer_constant(type, "SEARCH_MATCH_CASE", SEARCH_MATCH_CASE);
+	ObjectTypeDB::bind_integer_constant(type, "SEARCH_WHOLE_WORDS", SEARCH_WHOLE_WORDS);
+	ObjectTypeDB::bind_integer_constant(type, "SEARCH_BACKWARDS", SEARCH_BACKWARDS);
 	ObjectTypeDB::bind_method("set_text", &TextEdit::set_text);
 	ObjectTypeDB::bind_method("insert_text_at_cursor", &TextEdit::insert_text_at_cursor);
 	ObjectTypeDB::bind_method("get_line_count", &TextEdit::get_line_count);
@@ -540,12 +544,9 @@ void TextEdit::_bind_methods() {
 	ObjectTypeDB::bind_method("set_custom_bg_color", &TextEdit::set_custom_bg_color);
 	ObjectTypeDB::bind_method("clear_colors", &TextEdit::clear_colors);
 
-	const StringName type = get_type_static();
-	ObjectTypeDB::bind_integer_constant(type, "SEARCH_MATCH_CASE", SEARCH_MATCH_CASE);
-	ObjectTypeDB::bind_integer_constant(type, "SEARCH_WHOLE_WORDS", SEARCH_WHOLE_WORDS);
-	ObjectTypeDB::bind_integer_constant(type, "SEARCH_BACKWARDS", SEARCH_BACKWARDS);
 	ObjectTypeDB::add_signal(type, MethodInfo("cursor_changed"));
 	ObjectTypeDB::add_signal(type, MethodInfo("text_changed"));
+	ObjectTypeDB::add_signal(type, MethodInfo("request_completion"));
 }
 
 TextEdit::TextEdit() {

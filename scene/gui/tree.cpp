@@ -866,6 +866,59 @@ Point2 Tree::get_scroll() const {
 
 void Tree::_scroll_moved(float p_value) { update(); }
 
+TreeItem *Tree::_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_column, int &r_height) const {
+	Point2 pos = p_pos;
+	if (root != p_item || !hide_root) {
+		r_height = compute_item_height(p_item) + get_constant("vseparation");
+		if (pos.y < r_height) {
+			// Column edges count from x 0 on every row, whatever the indent.
+			for (int i = 0; i < columns.size(); i++) {
+				int w = get_column_width(i);
+				if (pos.x < w) {
+					r_column = i;
+					return p_item;
+				}
+				pos.x -= w;
+			}
+			return nullptr;
+		}
+		pos.y -= r_height;
+	} else {
+		r_height = 0;
+	}
+	if (p_item->collapsed)
+		return nullptr;
+	for (TreeItem *c = p_item->childs; c; c = c->next) {
+		int h = 0;
+		TreeItem *hit = _find_item_at_pos(c, pos, r_column, h);
+		if (hit)
+			return hit;
+		pos.y -= h;
+		r_height += h;
+	}
+	return nullptr;
+}
+
+String Tree::get_tooltip(const Point2 &p_pos) const {
+	if (!root)
+		return Control::get_tooltip(p_pos);
+	Ref<StyleBox> bg = get_stylebox("bg");
+	Point2 pos = p_pos - bg->get_offset();
+	pos.y -= _get_title_button_height();
+	if (pos.y < 0)
+		return Control::get_tooltip(p_pos);
+	if (h_scroll->is_visible())
+		pos.x += h_scroll->get_val();
+	if (v_scroll->is_visible())
+		pos.y += v_scroll->get_val();
+	int col = 0, h = 0;
+	TreeItem *it = _find_item_at_pos(root, pos, col, h);
+	if (!it)
+		return Control::get_tooltip(p_pos);
+	const TreeItem::Cell &c = it->cells[col];
+	return c.tooltip.empty() ? c.text : c.tooltip;
+}
+
 // ---- Tree: search ----
 
 TreeItem *Tree::_search_item_text(TreeItem *p_at, const String &p_find, int *r_col, bool p_selectable, bool p_backwards) {

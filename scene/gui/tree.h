@@ -214,6 +214,9 @@ private:
 	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);
 	/// The title row's height; 0 while the titles are hidden.
 	int _get_title_button_height() const;
+	/// The row and column at p_pos (content coordinates below the titles,
+	/// relative to p_item's top); r_height gets the height walked.
+	TreeItem *_find_item_at_pos(TreeItem *p_item, const Point2 &p_pos, int &r_column, int &r_height) const;
 	void _scroll_moved(float p_value);
 	TreeItem *_create_item(Object *p_parent);
 	TreeItem *_get_next_selected(Object *p_item);
@@ -270,6 +273,9 @@ public:
 	Rect2 get_item_rect(TreeItem *p_item, int p_column = -1) const;
 	void ensure_cursor_is_visible();
 	Point2 get_scroll() const;
+	/// The tooltip of the cell under p_pos, or its text when it has none;
+	/// the control's own tooltip elsewhere.
+	virtual String get_tooltip(const Point2 &p_pos) const override;
 
 	// ---- Search ----
 	TreeItem *search_item_text(const String &p_find, int *r_col = nullptr, bool p_selectable = false);

@@ -404,6 +404,33 @@ TEST_F(TreeTest, RowOffsets) {
 	EXPECT_EQ(t->get_item_rect(c), Rect2(0, t->get_item_offset(c), 400, 14));
 }
 
+TEST_F(TreeTest, TooltipOfTheCellUnderThePointer) {
+	build();
+	t->set_columns(2);
+	t->set_tooltip("own");
+	b->set_tooltip(1, "tip");
+	b->set_text(1, "second");
+	// bg offsets (5, 2); rows 18 apart; two columns of 195.
+	const int b_y = 2 + t->get_item_offset(b) + 5;
+	struct Row {
+		Point2 at;
+		const char *tooltip;
+	} rows[] = {
+		{ Point2(10, b_y), "b" }, // no tooltip: the text
+		{ Point2(210, b_y), "tip" },
+		{ Point2(398, b_y), "own" }, // right of the last column
+		{ Point2(10, 0), "own" }, // over the top margin
+		{ Point2(10, 2 + t->get_item_offset(a1) + 5), "a1" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.tooltip);
+		EXPECT_EQ(s(t->get_tooltip(r.at)), r.tooltip);
+	}
+	a->set_collapsed(true);
+	EXPECT_EQ(s(t->get_tooltip(Point2(10, 2 + t->get_item_offset(b) + 5))), "b");
+	EXPECT_EQ(t->get_item_offset(b), 36);
+}
+
 TEST_F(TreeTest, IncrementalSearchByTyping) {
 	root = t->create_item();
 	const char *names[] = { "Apple", "apricot", "Banana" };
