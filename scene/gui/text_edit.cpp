@@ -236,23 +236,88 @@ int TextEdit::_get_column_x_offset(int p_column, const String &p_text) const {
 }
 
 int TextEdit::_get_char_pos_for(int p_px, const String &p_text) const {
-	// The boundary nearest to p_px, in one pass over the line: a point in
-	// the right half of a character lands after it.
+	// A point in the left half of a character gives the column before it,
+	// in the right half the column after it.
 	Ref<Font> font = get_font("font");
 	int tab_w = text.get_tab_width();
 	int len = p_text.length();
-	int prev = 0;
+	int x = 0;
 	for (int c = 0; c < len; c++) {
-		int x = prev;
+		int w;
 		if (p_text[c] == '\t')
-			x += tab_w - (x % tab_w);
-		else if (font.is_valid())
-			x = (int)(x + font->get_char_size(p_text[c], c + 1 < len ? p_text[c + 1] : 0).width);
-		if (x > p_px)
-			return p_px - prev < x - p_px ? c : c + 1;
-		prev = x;
+			w = tab_w - (x % tab_w);
+		else
+			w = font.is_valid() ? (int)font->get_char_size(p_text[c], c + 1 < len ? p_text[c + 1] : 0).width : 0;
+		if (p_px < x + w / 2)
+			return c;
+		x += w;
 	}
 	return len;
+}
+
+// ---- Rows, the pointer and tooltips ----
+
+int TextEdit::get_row_height() const {
+	Ref<Font> font = get_font("font");
+	int h = (int)((font.is_valid() ? font->get_height() : 0) + get_constant("line_spacing"));
+	// A negative "line_spacing" must not make rows 0 high: the row
+	// computations divide by the height.
+	return MAX(h, 1);
+}
+
+int TextEdit::get_visible_rows() const {
+	int height = (int)((int)get_size().height - get_stylebox("normal")->get_minimum_size().height);
+	return height / get_row_height();
+}
+
+bool TextEdit::_get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) const {
+	Ref<StyleBox> normal = get_stylebox("normal");
+	int row = (int)(p_mouse.y - normal->get_margin(MARGIN_TOP)) / get_row_height();
+	if (row < 0 || row >= get_visible_rows())
+		return false;
+	row += cursor.line_ofs;
+	int col;
+	if (row >= text.size()) {
+		row = text.size() - 1;
+		col = text[row].length();
+	} else {
+		col = _get_char_pos_for((int)(p_mouse.x - normal->get_margin(MARGIN_LEFT)) + cursor.x_ofs, text[row]);
+	}
+	r_row = row;
+	r_col = col;
+	return true;
+}
+
+void TextEdit::set_tooltip_request_func(Object *p_obj, const StringName &p_function, const Variant &p_udata) {
+	tooltip_obj_id = p_obj ? p_obj->get_instance_ID() : 0;
+	tooltip_func = p_function;
+	tooltip_ud = p_udata;
+}
+
+String TextEdit::get_tooltip(const Point2 &p_pos) const {
+	// The hook holds the object's ID, not the object: hovering after the
+	// object was freed must find nothing rather than call through a
+	// dangling pointer.
+	Object *obj = tooltip_obj_id ? ObjectDB::get_instance(tooltip_obj_id) : nullptr;
+	int row, col;
+	if (!obj || !_get_mouse_pos(Point2i(p_pos), row, col))
+		return Control::get_tooltip(p_pos);
+	const String &s = text[row];
+	if (s.length() == 0)
+		return Control::get_tooltip(p_pos);
+	int beg = CLAMP(col, 0, s.length());
+	int end = beg;
+	if (beg == s.length() || s[beg] > 32) {
+		bool symbol = beg < s.length() && _is_symbol(s[beg]);
+		while (beg > 0 && s[beg - 1] > 32 && _is_symbol(s[beg - 1]) == symbol)
+			beg--;
+		while (end < s.length() - 1 && s[end + 1] > 32 && _is_symbol(s[end + 1]) == symbol)
+			end++;
+		if (end < s.length())
+			end++;
+		return obj->call(tooltip_func, s.substr(beg, end - beg), tooltip_ud);
+	}
+	return Control::get_tooltip(p_pos);
 }
 
 void TextEdit::cursor_set_column(int p_column) {

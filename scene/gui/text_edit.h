@@ -172,6 +172,9 @@ private:
 	Timer *idle_detect = nullptr;
 	bool next_operation_is_complex = false;
 	bool cut_copy_line = false; ///< the clipboard holds a whole line
+	ObjectID tooltip_obj_id = 0; ///< the tooltip hook's object, looked up per request
+	StringName tooltip_func;
+	Variant tooltip_ud;
 
 	// ---- Keys ----
 	bool _handle_key(const InputEventKey &p_key);
@@ -203,6 +206,9 @@ private:
 	int _get_column_x_offset(int p_column, const String &p_text) const;
 	/// The column of p_text that best fits the pixel offset p_px.
 	int _get_char_pos_for(int p_px, const String &p_text) const;
+	/// The line and column under a point in the editor's coordinates;
+	/// false outside the visible rows.
+	bool _get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) const;
 
 protected:
 	void _notification(int p_what);
@@ -278,6 +284,15 @@ public:
 
 	/// Letters, digits and "_" of ASCII: what words are made of.
 	static bool _is_text_char(CharType c);
+
+	// ---- Rows and tooltips ----
+	/// Font height plus "line_spacing", at least 1.
+	int get_row_height() const;
+	int get_visible_rows() const;
+	/// p_obj's p_function(word, p_udata) answers tooltips over words; a
+	/// null object switches it off.
+	void set_tooltip_request_func(Object *p_obj, const StringName &p_function, const Variant &p_udata);
+	virtual String get_tooltip(const Point2 &p_pos) const override;
 
 	// ---- Search and lines ----
 	/// Wraps around the text once; r_line and r_column are -1 when not found.

@@ -11,6 +11,17 @@
 #include "core/os/os.h"
 #include "scene/gui/text_edit.h"
 
+// Answers tooltip requests with "<word>|<user data>".
+class TooltipSource : public Object {
+	OBJ_TYPE(TooltipSource, Object);
+
+public:
+	String tip(const String &p_word, const Variant &p_ud) { return p_word + "|" + String(p_ud); }
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method("tip", &TooltipSource::tip); }
+};
+
 // The recorded edits at any position, as the key handlers will call them.
 class TextEditTestAccess {
 public:
@@ -496,6 +507,54 @@ TEST_F(TextEditTest, WordUnderCursor) {
 		te->cursor_set_column(r.column);
 		EXPECT_EQ(s(te->get_word_under_cursor()), r.word);
 	}
+}
+
+} // namespace
+
+// ---- Rows and tooltips ----
+
+namespace {
+
+TEST_F(TextEditTest, TooltipsAskTheHookAboutTheWordUnderThePointer) {
+	te->set_text("foo(bar)  baz\n\nx");
+	te->set_tooltip("own");
+	EXPECT_EQ(s(te->get_tooltip(Point2(3, 3))), "own"); // no hook
+	TooltipSource *src = memnew(TooltipSource);
+	te->set_tooltip_request_func(src, "tip", 7);
+	// Rows are 10 + "line_spacing" 0 high; characters 6 wide.
+	struct Row {
+		Point2 at;
+		const char *tooltip;
+	} rows[] = {
+		{ Point2(3, 3), "foo|7" },
+		{ Point2(20, 3), "(|7" },
+		{ Point2(27, 3), "bar|7" },
+		{ Point2(50, 3), "own" }, // the blank between words
+		{ Point2(3, 13), "own" }, // an empty line
+		{ Point2(3, 23), "x|7" },
+		{ Point2(3, 95), "x|7" }, // below the text: its last line's end
+		{ Point2(3, 105), "own" }, // past the visible rows
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.tooltip);
+		EXPECT_EQ(s(te->get_tooltip(r.at)), r.tooltip);
+	}
+	// Freed: the hook finds nothing and the editor answers for itself.
+	memdelete(src);
+	EXPECT_EQ(s(te->get_tooltip(Point2(3, 3))), "own");
+}
+
+// A negative "line_spacing" larger than the font gives no row 0 high:
+// every row computation divides by it.
+TEST_F(TextEditTest, RowsAreAtLeastOnePixelHigh) {
+	theme->set_constant("line_spacing", "TextEdit", -30);
+	TextEdit *tight = place(memnew(TextEdit), Rect2(0, 0, 100, 40));
+	tight->set_text("a\nb");
+	EXPECT_EQ(tight->get_row_height(), 1);
+	EXPECT_EQ(tight->get_visible_rows(), 40);
+	TooltipSource src;
+	tight->set_tooltip_request_func(&src, "tip", 0);
+	EXPECT_EQ(s(tight->get_tooltip(Point2(1, 1))), "b|0"); // row 1
 }
 
 } // namespace
