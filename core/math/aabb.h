@@ -73,7 +73,8 @@ public:
 
 	// Inside or on a face.
 	inline bool has_point(const Vector3 &p_point) const;
-	// The corner lying furthest against p_normal.
+	// The corner lying furthest along p_normal (a zero component picks the
+	// low side), the support point a convex search walks towards.
 	inline Vector3 get_support(const Vector3 &p_normal) const;
 
 	// Unit vector, index or extent of the largest size component; ties keep
@@ -152,9 +153,9 @@ Vector3 AABB::get_support(const Vector3 &p_normal) const {
 	Vector3 ofs = pos + half_extents;
 
 	return Vector3(
-				   (p_normal.x > 0) ? -half_extents.x : half_extents.x,
-				   (p_normal.y > 0) ? -half_extents.y : half_extents.y,
-				   (p_normal.z > 0) ? -half_extents.z : half_extents.z) +
+				   (p_normal.x > 0) ? half_extents.x : -half_extents.x,
+				   (p_normal.y > 0) ? half_extents.y : -half_extents.y,
+				   (p_normal.z > 0) ? half_extents.z : -half_extents.z) +
 			ofs;
 }
 

@@ -220,7 +220,9 @@ int VisualServerRaster::_camera_cull(Camera *p_camera, Scenario *p_scenario, con
 			if (light_cull_count < MAX_LIGHTS_CULLED) {
 				light_cull_result[light_cull_count++] = ins;
 				Vector3 n = ins->data.transform.basis.xform_inv(cull_range.nearp.normal).normalized();
-				Vector3 s = ins->data.transform.xform(ins->aabb.get_support(n));
+				// The light's corner nearest the camera: the support against
+				// the near plane's normal.
+				Vector3 s = ins->data.transform.xform(ins->aabb.get_support(-n));
 				ins->light_info->dtc = cull_range.nearp.distance_to(s);
 			}
 		} else if (((1 << ins->base_type) & INSTANCE_GEOMETRY_MASK) && ins->visible) {

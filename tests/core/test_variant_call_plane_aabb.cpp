@@ -141,9 +141,10 @@ TEST(VariantCallAABB, EveryMethod) {
 			{ "has_point", TWO, { Vector3(0, 0, 0) }, true },
 			{ "has_point", TWO, { Vector3(2, 2, 2.001f) }, false },
 			{ "has_point", TWO, { Vector3(-0.001f, 1, 1) }, false },
-			{ "get_support", TWO, { Vector3(1, 1, 1) }, Vector3(0, 0, 0) },
-			{ "get_support", TWO, { Vector3(-1, 0, 0) }, Vector3(2, 2, 2) }, // zero picks the far side
-			{ "get_support", box(1, 2, 3, 4, 6, 8), { Vector3(1, -1, 0.5f) }, Vector3(1, 8, 3) },
+			// The corner furthest along the direction; zero picks the low side.
+			{ "get_support", TWO, { Vector3(1, 1, 1) }, Vector3(2, 2, 2) },
+			{ "get_support", TWO, { Vector3(-1, 0, 0) }, Vector3(0, 0, 0) },
+			{ "get_support", box(1, 2, 3, 4, 6, 8), { Vector3(1, -1, 0.5f) }, Vector3(5, 2, 11) },
 			{ "get_longest_axis", box(0, 0, 0, 2, 2, 1), {}, Vector3(1, 0, 0) }, // tie: earlier axis
 			{ "get_longest_axis", B123, {}, Vector3(0, 0, 1) },
 			{ "get_longest_axis_index", box(0, 0, 0, 2, 2, 1), {}, 0 },

@@ -125,10 +125,11 @@ TEST(AABB, AreaAndAxes) {
 }
 
 TEST(AABB, SupportAndProjection) {
-	// The corner furthest against the normal; zero components take the maximum.
-	expect_vec(Vector3(0, 0, 0), UNIT.get_support(Vector3(1, 1, 1)));
-	expect_vec(Vector3(1, 1, 1), UNIT.get_support(Vector3(0, 0, 0)));
-	expect_vec(Vector3(1, 0, 1), UNIT.get_support(Vector3(-1, 2, -0.5f)));
+	// The corner furthest along the direction, as a convex search needs it;
+	// zero components take the minimum.
+	expect_vec(Vector3(1, 1, 1), UNIT.get_support(Vector3(1, 1, 1)));
+	expect_vec(Vector3(0, 0, 0), UNIT.get_support(Vector3(0, 0, 0)));
+	expect_vec(Vector3(0, 1, 0), UNIT.get_support(Vector3(-1, 2, -0.5f)));
 
 	real_t min = 0, max = 0;
 	UNIT.project_range_in_plane(Plane(Vector3(0, 1, 0), 3), min, max);
