@@ -1,0 +1,386 @@
+/*************************************************************************/
+/*  shape_sw.h                                                           */
+/*************************************************************************/
+// The 3D software server's collision shapes. A shape is geometry in its own
+// local frame; collision objects place it with a Transform and register as
+// its owners. The narrow phase reaches a shape through its projections,
+// support features and segment test; bodies ask it for moments of inertia.
+//
+// Support features: get_supports reports one point (a vertex), two (an edge
+// lying across the direction) or a face's corners in order around it. A
+// face counts when its unit normal · direction > 0.9998, an edge when
+// |edge direction · direction| < 0.0002; the single-precision products are
+// compared with the double constants, strictly. Callers offer 16 points.
+//
+//   ShapeSW ......................... base: owners, configure, bias
+//     PlaneShapeSW, RayShapeSW, SphereShapeSW, BoxShapeSW, CapsuleShapeSW,
+//     ConvexPolygonShapeSW (hull mesh), MotionShapeSW (a shape swept along
+//     a motion), FaceShapeSW (one triangle handed out by a cull)
+//     ConcaveShapeSW ................ cull() hands out triangles
+//       ConcavePolygonShapeSW ....... triangle soup under a flattened tree
+//       HeightMapShapeSW ............ regular grid, two triangles per cell
+#ifndef VARLO_SERVERS_PHYSICS_SHAPE_SW_H
+#define VARLO_SERVERS_PHYSICS_SHAPE_SW_H
+
+#include "core/dvector.h"
+#include "core/map.h"
+#include "core/math/aabb.h"
+#include "core/math/geometry.h"
+#include "core/math/plane.h"
+#include "core/math/transform.h"
+#include "core/rid.h"
+#include "core/variant.h"
+#include "core/vector.h"
+#include "servers/physics_server.h"
+
+class ShapeSW;
+struct _VolumeSW_BVH;
+
+/// What a collision object offers the shapes it uses.
+class ShapeOwnerSW {
+public:
+	/// A shape this object uses has new data and a new bounding box.
+	virtual void _shape_changed() = 0;
+	/// Drop every slot that holds p_shape (it is being freed).
+	virtual void remove_shape(ShapeSW *p_shape) = 0;
+
+	virtual ~ShapeOwnerSW() {}
+};
+
+class ShapeSW {
+	RID self;
+	AABB aabb;
+	bool configured = false;
+	real_t custom_bias = 0;
+
+	// Owner -> number of the owner's shape slots that hold this shape.
+	Map<ShapeOwnerSW *, int> owners;
+
+protected:
+	/// Stores the box, marks the shape configured and tells every owner
+	/// once, in key order.
+	void configure(const AABB &p_aabb);
+
+public:
+	virtual PhysicsServer::ShapeType get_type() const = 0;
+	virtual bool is_concave() const { return false; }
+
+	/// Interval of the placed shape on the unit world axis p_normal.
+	virtual void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const = 0;
+	/// The local point farthest along p_normal; the first of get_supports,
+	/// the origin when the kind reports none.
+	virtual Vector3 get_support(const Vector3 &p_normal) const;
+	/// The feature farthest along the unit local direction p_normal; p_max
+	/// is the capacity of r_supports.
+	virtual void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const = 0;
+	/// First hit of a local segment; the outputs are written only on a hit.
+	virtual bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const = 0;
+	/// Principal moments about the local axes of a solid of mass p_mass.
+	virtual Vector3 get_moment_of_inertia(float p_mass) const = 0;
+
+	/// Replaces the defining data, rebuilds and configures.
+	virtual void set_data(const Variant &p_data) = 0;
+	virtual Variant get_data() const = 0;
+
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const { return self; }
+
+	AABB get_aabb() const { return aabb; }
+	bool is_configured() const { return configured; }
+
+	void set_custom_bias(real_t p_bias) { custom_bias = p_bias; }
+	real_t get_custom_bias() const { return custom_bias; }
+
+	/// Counts one more slot of p_owner that holds the shape.
+	void add_owner(ShapeOwnerSW *p_owner);
+	/// Counts one slot less; the owner leaves the map at 0.
+	void remove_owner(ShapeOwnerSW *p_owner);
+	bool is_owner(ShapeOwnerSW *p_owner) const;
+	const Map<ShapeOwnerSW *, int> &get_owners() const;
+
+	ShapeSW() {}
+	/// Owners still attached are told to drop the shape first, so none is
+	/// left holding a dangling pointer.
+	virtual ~ShapeSW();
+};
+
+/// The points p with normal · p = d; unbounded.
+class PlaneShapeSW : public ShapeSW {
+	Plane plane;
+
+	void _setup(const Plane &p_plane);
+
+public:
+	Plane get_plane() const { return plane; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_PLANE; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override { r_amount = 0; }
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	PlaneShapeSW() {}
+};
+
+/// The segment from the local origin to (0, 0, length).
+class RayShapeSW : public ShapeSW {
+	float length = 1.0;
+
+	void _setup(float p_length);
+
+public:
+	float get_length() const { return length; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_RAY; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override { return false; }
+	Vector3 get_moment_of_inertia(float p_mass) const override { return Vector3(); }
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	RayShapeSW() {}
+};
+
+/// Centred on the local origin.
+class SphereShapeSW : public ShapeSW {
+	real_t radius = 0;
+
+	void _setup(real_t p_radius);
+
+public:
+	real_t get_radius() const { return radius; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_SPHERE; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	SphereShapeSW() {}
+};
+
+/// Centred on the local origin, given by its half extents.
+class BoxShapeSW : public ShapeSW {
+	Vector3 half_extents;
+
+	void _setup(const Vector3 &p_half_extents);
+
+public:
+	Vector3 get_half_extents() const { return half_extents; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_BOX; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	BoxShapeSW() {}
+};
+
+/// A cylinder of the given height along local Z, capped by two hemispheres,
+/// centred on the local origin.
+class CapsuleShapeSW : public ShapeSW {
+	real_t height = 0;
+	real_t radius = 0;
+
+	void _setup(real_t p_height, real_t p_radius);
+
+public:
+	real_t get_height() const { return height; }
+	real_t get_radius() const { return radius; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CAPSULE; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	CapsuleShapeSW() {}
+};
+
+/// The convex hull of a point cloud, kept as a mesh of faces, edges and the
+/// given points.
+class ConvexPolygonShapeSW : public ShapeSW {
+	Geometry::MeshData mesh;
+
+	void _setup(const Vector<Vector3> &p_vertices);
+
+public:
+	const Geometry::MeshData &get_mesh() const { return mesh; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	ConvexPolygonShapeSW() {}
+};
+
+/// Another shape swept by `motion` (in that shape's frame), for motion
+/// casts. Known only through projections and single support points.
+class MotionShapeSW : public ShapeSW {
+public:
+	ShapeSW *shape = nullptr;
+	Vector3 motion;
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override { r_amount = 0; }
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override { return false; }
+	Vector3 get_moment_of_inertia(float p_mass) const override { return Vector3(); }
+	void set_data(const Variant &p_data) override {}
+	Variant get_data() const override { return Variant(); }
+
+	MotionShapeSW() { configure(AABB()); }
+};
+
+/// One triangle of a concave shape, in that shape's local frame. Reports
+/// the concave-polygon type yet is not concave, so the narrow phase sends
+/// it to the face routines.
+class FaceShapeSW : public ShapeSW {
+public:
+	Vector3 normal; // (vertex[0] - vertex[2]) × (vertex[0] - vertex[1]), unit
+	Vector3 vertex[3];
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONCAVE_POLYGON; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override { return Vector3(); }
+	void set_data(const Variant &p_data) override {}
+	Variant get_data() const override { return Variant(); }
+
+	FaceShapeSW() { configure(AABB()); }
+};
+
+/// Shapes that are not convex: no supports; their triangles are handed one
+/// at a time to a callback.
+class ConcaveShapeSW : public ShapeSW {
+public:
+	typedef void (*Callback)(void *p_userdata, ShapeSW *p_convex);
+
+	bool is_concave() const override { return true; }
+	void get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const override { r_amount = 0; }
+
+	/// Calls p_callback once for every triangle whose box overlaps the local
+	/// box p_local_aabb; the face passed is valid only during the call.
+	virtual void cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const = 0;
+
+	ConcaveShapeSW() {}
+};
+
+/// A triangle soup (three points per triangle, none shared) under a
+/// bounding-volume tree flattened in pre-order.
+class ConcavePolygonShapeSW : public ConcaveShapeSW {
+	struct Face {
+		Vector3 normal;
+		int indices[3];
+	};
+
+	DVector<Face> faces;
+	DVector<Vector3> vertices;
+
+	struct BVH {
+		AABB aabb;
+		int left, right; // -1 at a leaf
+		int face_index; // -1 at an inner node
+	};
+
+	DVector<BVH> bvh;
+
+	struct _CullParams {
+		AABB aabb;
+		Callback callback;
+		void *userdata;
+		const Face *faces;
+		const Vector3 *vertices;
+		const BVH *bvh;
+		FaceShapeSW *face;
+	};
+
+	struct _SegmentCullParams {
+		Vector3 from;
+		Vector3 to;
+		const Face *faces;
+		const Vector3 *vertices;
+		const BVH *bvh;
+		Vector3 dir;
+
+		Vector3 result;
+		Vector3 normal;
+		real_t min_d;
+		int collisions;
+	};
+
+	void _cull_segment(int p_idx, _SegmentCullParams *p_params) const;
+	void _cull(int p_idx, _CullParams *p_params) const;
+
+	void _fill_bvh(_VolumeSW_BVH *p_bvh_tree, BVH *p_bvh_array, int &p_idx);
+
+	void _setup(DVector<Vector3> p_faces);
+
+public:
+	DVector<Vector3> get_faces() const;
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONCAVE_POLYGON; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	void cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	ConcavePolygonShapeSW() {}
+};
+
+/// width × depth heights, row by row (row i along z, column j along x),
+/// cell_size apart; sample (j, i) stands at (j·cell, heights[i·width + j],
+/// i·cell). Each cell is two triangles to the narrow phase and to segments.
+class HeightMapShapeSW : public ConcaveShapeSW {
+	DVector<float> heights;
+	int width = 0;
+	int depth = 0;
+	float cell_size = 0;
+
+	void _setup(DVector<float> p_heights, int p_width, int p_depth, float p_cell_size);
+
+public:
+	DVector<float> get_heights() const { return heights; }
+	int get_width() const { return width; }
+	int get_depth() const { return depth; }
+	float get_cell_size() const { return cell_size; }
+
+	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_HEIGHTMAP; }
+	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;
+	Vector3 get_support(const Vector3 &p_normal) const override;
+	bool intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const override;
+	void cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const override;
+	Vector3 get_moment_of_inertia(float p_mass) const override;
+	void set_data(const Variant &p_data) override;
+	Variant get_data() const override;
+
+	HeightMapShapeSW() {}
+};
+
+#endif // VARLO_SERVERS_PHYSICS_SHAPE_SW_H
