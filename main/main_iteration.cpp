@@ -4,8 +4,10 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// The physics, positional sound and audio servers are not part of the
-// engine yet, so their per-frame calls have nothing to reach.
+// The 3D physics server runs on the fixed steps: its callbacks of the last
+// step before the scene's fixed processing, its step after it. The 2D
+// physics, positional sound and audio servers are not part of the engine
+// yet, so their per-frame calls have nothing to reach.
 
 #include "main/main.h"
 
@@ -17,6 +19,7 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 #include "main/performance.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 uint64_t Main::last_ticks = 0;
@@ -74,13 +77,21 @@ bool Main::iteration() {
 	float time_scale = os->get_time_scale();
 	bool exit = false;
 
+	PhysicsServer *ps = PhysicsServer::get_singleton();
 	while (time_accum > frame_slice) {
 		uint64_t fixed_begin = os->get_ticks_usec();
+		if (ps) {
+			ps->sync();
+			ps->flush_queries();
+		}
 		if (main_loop->iteration(frame_slice * time_scale)) {
 			exit = true;
 			break;
 		}
 		_main_flush_messages();
+		// A time scale of 0 gives a step of 0, which the server refuses.
+		if (ps)
+			ps->step(frame_slice * time_scale);
 		// Unscaled: the time scale changes step lengths, not their number.
 		time_accum -= frame_slice;
 		_main_flush_messages();

@@ -8,17 +8,18 @@
 // server must exist by then and must not be replaced afterwards. The server
 // classes register their own types when their first instance is made.
 //
-// Only the visual server exists so far; the audio, physics and positional
-// sound servers join this list, in this order after it, when they are built:
-// "AudioServer"/"AS", "PhysicsServer"/"PS", "Physics2DServer"/"PS2D",
-// "SpatialSoundServer"/"SS", "SpatialSound2DServer"/"SS2D". The 2D physics
-// query and state classes need no server and are registered already.
+// The visual server and the 3D physics server exist so far; the others
+// join this list, in this order, when they are built: "AudioServer"/"AS"
+// before "PhysicsServer"/"PS", then "Physics2DServer"/"PS2D",
+// "SpatialSound2DServer"/"SS2D". The physics query and state classes need no
+// server and are registered whether or not one exists.
 
 #include "servers/register_server_types.h"
 
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 void register_server_types() {
@@ -30,10 +31,20 @@ void register_server_types() {
 	ObjectTypeDB::register_virtual_type<Physics2DTestMotionResult>();
 	ObjectTypeDB::register_type<Physics2DShapeQueryParameters>();
 
+	ObjectTypeDB::register_virtual_type<PhysicsDirectBodyState>();
+	ObjectTypeDB::register_virtual_type<PhysicsDirectSpaceState>();
+	ObjectTypeDB::register_virtual_type<PhysicsShapeQueryResult>();
+	ObjectTypeDB::register_type<PhysicsShapeQueryParameters>();
+
 	Globals *globals = Globals::get_singleton();
 	ERR_FAIL_COND(!globals);
 	globals->add_singleton(Globals::Singleton("VisualServer", VisualServer::get_singleton()));
 	globals->add_singleton(Globals::Singleton("VS", VisualServer::get_singleton()));
+	// Without a platform (tests, tools) there is no 3D physics server.
+	if (PhysicsServer::get_singleton()) {
+		globals->add_singleton(Globals::Singleton("PhysicsServer", PhysicsServer::get_singleton()));
+		globals->add_singleton(Globals::Singleton("PS", PhysicsServer::get_singleton()));
+	}
 }
 
 void unregister_server_types() {

@@ -15,6 +15,7 @@
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "servers/physics_server.h"
 
 // ---- construction ---------------------------------------------------------
 
@@ -197,8 +198,10 @@ void SceneTree::set_pause(bool p_enabled) {
 	if (p_enabled == pause)
 		return;
 	pause = p_enabled;
-	// The 3D and 2D physics servers stop stepping while paused; they join
-	// here (set_active(!p_enabled) on each) once they exist.
+	// The physics servers stop stepping while paused; the 2D one joins here
+	// once it exists.
+	if (PhysicsServer::get_singleton())
+		PhysicsServer::get_singleton()->set_active(!p_enabled);
 	if (get_root())
 		get_root()->propagate_notification(p_enabled ? Node::NOTIFICATION_PAUSED : Node::NOTIFICATION_UNPAUSED);
 }
