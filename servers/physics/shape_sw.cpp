@@ -6,8 +6,8 @@
 // shape as it was and its owners unbothered.
 #include "servers/physics/shape_sw.h"
 
-#include "core/error_macros.h"
 #include "core/dictionary.h"
+#include "core/error_macros.h"
 #include "core/math/face3.h"
 #include "core/math/geometry.h"
 #include "core/math/math_funcs.h"

@@ -1,0 +1,1431 @@
+/*************************************************************************/
+/*  collision_solver_sat.cpp                                             */
+/*************************************************************************/
+// Map:
+//   contact generators ...... point/edge/face support sets -> point pairs
+//   SatSide ................. one side's projections (hulls and triangles
+//                             keep their world points for the whole call)
+//   SeparatorAxisTest ....... test_previous_axis, test_axis,
+//                             generate_contacts
+//   pair functions .......... sphere, box, capsule, hull, face rows
+//   tables, dispatch ........ sat_calculate_penetration
+//
+// A pair function's axes point anywhere: test_axis orients the best one
+// from B toward A. Zero axes (parallel edges, points on lines) fall back to
+// (0, 1, 0) inside test_axis, so pair functions guard nothing themselves.
+#include "servers/physics/collision_solver_sat.h"
+
+#include "core/error_macros.h"
+#include "core/math/geometry.h"
+#include "core/math/math_funcs.h"
+#include "core/sort.h"
+
+#include <type_traits>
+
+// Double: the single-precision squared length is widened to compare.
+static constexpr double SAT_EDGE_SKIP = 0.00001;
+// Below this on every component an axis counts as zero; also the parallel
+// test of two edges.
+static constexpr double SAT_CMP_EPSILON = 0.00001;
+
+// ---- Contact generators ---------------------------------------------------
+
+static void _generate_contacts_point_point(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	p_callback->call(*p_points_A, *p_points_B);
+}
+
+static void _generate_contacts_point_edge(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	Vector3 closest_B = Geometry::get_closest_point_to_segment_uncapped(*p_points_A, p_points_B);
+	p_callback->call(*p_points_A, closest_B);
+}
+
+static void _generate_contacts_point_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	Plane plane(p_points_B[0], p_points_B[1], p_points_B[2]);
+	Vector3 closest_B = plane.project(*p_points_A);
+	p_callback->call(*p_points_A, closest_B);
+}
+
+static void _generate_contacts_edge_edge(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	Vector3 rel_A = p_points_A[1] - p_points_A[0];
+	Vector3 rel_B = p_points_B[1] - p_points_B[0];
+
+	Vector3 c = rel_A.cross(rel_B).cross(rel_B);
+
+	if (Math::abs(rel_A.dot(c)) < SAT_CMP_EPSILON) {
+		// Parallel: the two inner points of the four along the shared axis,
+		// which are the ends of the overlap when the edges overlap.
+		Vector3 axis = rel_A.normalized();
+		Vector3 base_A = p_points_A[0] - axis * axis.dot(p_points_A[0]);
+		Vector3 base_B = p_points_B[0] - axis * axis.dot(p_points_B[0]);
+
+		real_t dvec[4];
+		dvec[0] = axis.dot(p_points_A[0]);
+		dvec[1] = axis.dot(p_points_A[1]);
+		dvec[2] = axis.dot(p_points_B[0]);
+		dvec[3] = axis.dot(p_points_B[1]);
+
+		SortArray<real_t> sa;
+		sa.sort(dvec, 4);
+
+		for (int i = 1; i <= 2; i++) {
+			Vector3 a = base_A + axis * dvec[i];
+			Vector3 b = base_B + axis * dvec[i];
+			p_callback->call(a, b);
+		}
+		return;
+	}
+
+	real_t d = (c.dot(p_points_B[0]) - p_points_A[0].dot(c)) / rel_A.dot(c);
+
+	if (d < 0.0) {
+		d = 0.0;
+	} else if (d > 1.0) {
+		d = 1.0;
+	}
+
+	Vector3 closest_A = p_points_A[0] + rel_A * d;
+	Vector3 closest_B = Geometry::get_closest_point_to_segment_uncapped(closest_A, p_points_B);
+	p_callback->call(closest_A, closest_B);
+}
+
+static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	// 16 points clipped by at most 16 side planes stay within 32.
+	static const int max_clip = 32;
+
+	Vector3 _clipbuf1[max_clip];
+	Vector3 _clipbuf2[max_clip];
+	Vector3 *clipbuf_src = _clipbuf1;
+	Vector3 *clipbuf_dst = _clipbuf2;
+	int clipbuf_len = p_point_count_A;
+
+	for (int i = 0; i < p_point_count_A; i++) {
+		clipbuf_src[i] = p_points_A[i];
+	}
+
+	Plane plane_B(p_points_B[0], p_points_B[1], p_points_B[2]);
+
+	// Clip A's polygon by the side planes of B; their negative side is
+	// inside B whichever way B winds.
+	for (int i = 0; i < p_point_count_B; i++) {
+		int i_n = (i + 1) % p_point_count_B;
+
+		Vector3 edge0_B = p_points_B[i];
+		Vector3 edge1_B = p_points_B[i_n];
+
+		Vector3 clip_normal = (edge0_B - edge1_B).cross(plane_B.normal).normalized();
+		Plane clip(edge0_B, clip_normal);
+
+		int dst_idx = 0;
+		bool edge = clipbuf_len == 2;
+
+		for (int j = 0; j < clipbuf_len; j++) {
+			int j_n = (j + 1) % clipbuf_len;
+
+			Vector3 edge0_A = clipbuf_src[j];
+			Vector3 edge1_A = clipbuf_src[j_n];
+
+			real_t dist0 = clip.distance_to(edge0_A);
+			real_t dist1 = clip.distance_to(edge1_A);
+
+			if (dist0 <= 0) {
+				ERR_FAIL_COND(dst_idx >= max_clip);
+				clipbuf_dst[dst_idx++] = clipbuf_src[j];
+			}
+
+			// A segment is cut once, not again on its way back.
+			if (dist0 * dist1 < 0 && (!edge || j == 0)) {
+				ERR_FAIL_COND(dst_idx >= max_clip);
+				Vector3 rel = edge1_A - edge0_A;
+				real_t den = clip.normal.dot(rel);
+				real_t dist = -(clip.normal.dot(edge0_A) - clip.d) / den;
+				clipbuf_dst[dst_idx++] = edge0_A + rel * dist;
+			}
+		}
+
+		SWAP(clipbuf_src, clipbuf_dst);
+		clipbuf_len = dst_idx;
+	}
+
+	for (int i = 0; i < clipbuf_len; i++) {
+		real_t d = plane_B.distance_to(clipbuf_src[i]);
+		Vector3 closest_B = clipbuf_src[i] - plane_B.normal * d;
+
+		if (p_callback->normal.dot(clipbuf_src[i]) >= p_callback->normal.dot(closest_B)) {
+			continue; // not below B's surface along the normal
+		}
+
+		p_callback->call(clipbuf_src[i], closest_B);
+	}
+}
+
+void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
+		return; // a side with no feature has nothing to pair
+	}
+
+	if (p_point_count_A > p_point_count_B) {
+		// The smaller set goes first; the normal follows the exchange.
+		p_callback->swap = !p_callback->swap;
+		p_callback->normal = -p_callback->normal;
+
+		SWAP(p_point_count_A, p_point_count_B);
+		SWAP(p_points_A, p_points_B);
+	}
+
+	int version_A = (p_point_count_A > 3 ? 3 : p_point_count_A) - 1;
+	int version_B = (p_point_count_B > 3 ? 3 : p_point_count_B) - 1;
+
+	static const GenerateContactsFunc generate_contacts_func_table[3][3] = {
+		{
+				_generate_contacts_point_point,
+				_generate_contacts_point_edge,
+				_generate_contacts_point_face,
+		},
+		{
+				nullptr,
+				_generate_contacts_edge_edge,
+				_generate_contacts_face_face,
+		},
+		{
+				nullptr,
+				nullptr,
+				_generate_contacts_face_face,
+		}
+	};
+
+	GenerateContactsFunc contacts_func = generate_contacts_func_table[version_A][version_B];
+	ERR_FAIL_COND(!contacts_func);
+	contacts_func(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
+}
+
+// ---- SatSide --------------------------------------------------------------
+
+// One side of a pair call. Hulls and triangles are projected on every axis
+// the pair tests; keeping their world points for the call saves the
+// transform per point and axis, with the same products, so the same
+// ranges, as the shape's own projection. Other kinds project through the
+// shape, called directly rather than through the table.
+template <class S>
+class SatSide {
+	static constexpr bool is_hull = std::is_same<S, ConvexPolygonShapeSW>::value;
+	static constexpr bool is_face = std::is_same<S, FaceShapeSW>::value;
+	static constexpr int max_points = is_hull ? 64 : (is_face ? 3 : 1);
+
+	const S *shape = nullptr;
+	const Transform *xform = nullptr;
+	int point_count = 0; // 0: project through the shape
+
+	union PointStore {
+		PointStore() {}
+		Vector3 at[max_points];
+	} store;
+
+public:
+	inline void init(const S *p_shape, const Transform *p_xform) {
+		shape = p_shape;
+		xform = p_xform;
+		if constexpr (std::is_same<S, ConvexPolygonShapeSW>::value) {
+			const Vector<Vector3> &v = p_shape->get_mesh().vertices;
+			int n = v.size();
+			if (n <= max_points) {
+				const Vector3 *p = v.ptr();
+				for (int i = 0; i < n; i++) {
+					store.at[i] = p_xform->xform(p[i]);
+				}
+				point_count = n;
+			}
+		} else if constexpr (std::is_same<S, FaceShapeSW>::value) {
+			for (int i = 0; i < 3; i++) {
+				store.at[i] = p_xform->xform(p_shape->vertex[i]);
+			}
+			point_count = 3;
+		}
+	}
+
+	// The world points, for pair functions that need them too; null when
+	// the side does not keep them.
+	inline const Vector3 *points() const { return point_count ? store.at : nullptr; }
+
+	inline void project(const Vector3 &p_axis, real_t &r_min, real_t &r_max) const {
+		if (point_count) {
+			real_t mn = p_axis.dot(store.at[0]);
+			real_t mx = mn;
+			for (int i = 1; i < point_count; i++) {
+				real_t d = p_axis.dot(store.at[i]);
+				if (d > mx) {
+					mx = d;
+				}
+				if (d < mn) {
+					mn = d;
+				}
+			}
+			r_min = mn;
+			r_max = mx;
+		} else {
+			shape->S::project_range(p_axis, *xform, r_min, r_max);
+		}
+	}
+};
+
+// ---- SeparatorAxisTest ----------------------------------------------------
+
+template <class ShapeA, class ShapeB, bool withMargin = false>
+class SeparatorAxisTest {
+	enum {
+		max_supports = 16
+	};
+
+	const ShapeA *shape_A;
+	const ShapeB *shape_B;
+	const Transform *transform_A;
+	const Transform *transform_B;
+	real_t best_depth = 1e15;
+	Vector3 best_axis;
+	_CollectorCallback *callback;
+	real_t margin_A;
+	real_t margin_B;
+
+	SatSide<ShapeA> side_A;
+	SatSide<ShapeB> side_B;
+
+public:
+	inline bool test_previous_axis() {
+		if (callback && callback->prev_axis && *callback->prev_axis != Vector3()) {
+			return test_axis(*callback->prev_axis);
+		}
+		return true;
+	}
+
+	inline bool test_axis(const Vector3 &p_axis) {
+		Vector3 axis = p_axis;
+
+		if (Math::abs(axis.x) < SAT_CMP_EPSILON &&
+				Math::abs(axis.y) < SAT_CMP_EPSILON &&
+				Math::abs(axis.z) < SAT_CMP_EPSILON) {
+			// A degenerate axis: try the world vertical in its place.
+			axis = Vector3(0.0, 1.0, 0.0);
+		}
+
+		real_t min_A, max_A, min_B, max_B;
+
+		side_A.project(axis, min_A, max_A);
+		side_B.project(axis, min_B, max_B);
+
+		if constexpr (withMargin) {
+			min_A -= margin_A;
+			max_A += margin_A;
+			min_B -= margin_B;
+			max_B += margin_B;
+		}
+
+		min_B -= (max_A - min_A) * 0.5;
+		max_B += (max_A - min_A) * 0.5;
+
+		real_t dmin = min_B - (min_A + max_A) * 0.5;
+		real_t dmax = max_B - (min_A + max_A) * 0.5;
+
+		if (dmin > 0.0 || dmax < 0.0) {
+			return false; // doesn't contain 0
+		}
+
+		// The overlap is the smaller distance to either end.
+		dmin = Math::abs(dmin);
+
+		if (dmax < dmin) {
+			if (dmax < best_depth) {
+				best_depth = dmax;
+				best_axis = axis;
+			}
+		} else {
+			if (dmin < best_depth) {
+				best_depth = dmin;
+				best_axis = -axis; // keep it pointing from B toward A
+			}
+		}
+
+		return true;
+	}
+
+	inline void generate_contacts() {
+		if (best_axis == Vector3(0.0, 0.0, 0.0)) {
+			return; // nothing was ever recorded
+		}
+
+		if (!callback->callback) {
+			// Only whether they touch was asked.
+			callback->collided = true;
+			if (callback->prev_axis) {
+				*callback->prev_axis = best_axis;
+			}
+			return;
+		}
+
+		int support_count_A = 0;
+		Vector3 supports_A[max_supports];
+		shape_A->get_supports(transform_A->basis.xform_inv(-best_axis).normalized(), max_supports, supports_A, support_count_A);
+		for (int i = 0; i < support_count_A; i++) {
+			supports_A[i] = transform_A->xform(supports_A[i]);
+		}
+
+		if constexpr (withMargin) {
+			for (int i = 0; i < support_count_A; i++) {
+				supports_A[i] += -best_axis * margin_A;
+			}
+		}
+
+		int support_count_B = 0;
+		Vector3 supports_B[max_supports];
+		shape_B->get_supports(transform_B->basis.xform_inv(best_axis).normalized(), max_supports, supports_B, support_count_B);
+		for (int i = 0; i < support_count_B; i++) {
+			supports_B[i] = transform_B->xform(supports_B[i]);
+		}
+
+		if constexpr (withMargin) {
+			for (int i = 0; i < support_count_B; i++) {
+				supports_B[i] += best_axis * margin_B;
+			}
+		}
+
+		callback->normal = best_axis;
+		if (callback->prev_axis) {
+			*callback->prev_axis = best_axis;
+		}
+		_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+
+		callback->collided = true;
+	}
+
+	// The world points of a hull or triangle side, when it keeps them.
+	inline const Vector3 *world_points_A() const { return side_A.points(); }
+	inline const Vector3 *world_points_B() const { return side_B.points(); }
+
+	SeparatorAxisTest(const ShapeA *p_shape_A, const Transform &p_transform_a, const ShapeB *p_shape_B, const Transform &p_transform_b, _CollectorCallback *p_callback, real_t p_margin_A = 0, real_t p_margin_B = 0) {
+		shape_A = p_shape_A;
+		shape_B = p_shape_B;
+		transform_A = &p_transform_a;
+		transform_B = &p_transform_b;
+		callback = p_callback;
+		margin_A = p_margin_A;
+		margin_B = p_margin_B;
+		side_A.init(p_shape_A, &p_transform_a);
+		side_B.init(p_shape_B, &p_transform_b);
+	}
+};
+
+/****** SAT TESTS *******/
+
+typedef void (*CollisionFunc)(const ShapeSW *, const Transform &, const ShapeSW *, const Transform &, _CollectorCallback *p_collector, float, float);
+
+// The box corner on the side of p_point: a zero box-frame coordinate takes
+// the positive half extent.
+static inline Vector3 sat_box_corner_towards(const Transform &p_box_xform, const Vector3 &p_half_extents, const Vector3 &p_point) {
+	Vector3 cnormal = p_box_xform.xform_inv(p_point);
+	Vector3 corner(
+			(cnormal.x < 0) ? -p_half_extents.x : p_half_extents.x,
+			(cnormal.y < 0) ? -p_half_extents.y : p_half_extents.y,
+			(cnormal.z < 0) ? -p_half_extents.z : p_half_extents.z);
+	return p_box_xform.xform(corner);
+}
+
+// The box's corners in the order (-,-,-), (-,-,+), (-,+,-) ... (+,+,+).
+static inline Vector3 sat_box_corner(const Transform &p_box_xform, const Vector3 &p_half_extents, int p_i, int p_j, int p_k) {
+	Vector3 he = p_half_extents;
+	he.x *= (p_i * 2 - 1);
+	he.y *= (p_j * 2 - 1);
+	he.z *= (p_k * 2 - 1);
+	Vector3 point = p_box_xform.origin;
+	point += p_box_xform.basis.get_axis(0) * he.x;
+	point += p_box_xform.basis.get_axis(1) * he.y;
+	point += p_box_xform.basis.get_axis(2) * he.z;
+	return point;
+}
+
+// ---- Sphere rows ----------------------------------------------------------
+
+template <bool withMargin>
+static void _collision_sphere_sphere(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
+	const SphereShapeSW *sphere_B = static_cast<const SphereShapeSW *>(p_b);
+
+	SeparatorAxisTest<SphereShapeSW, SphereShapeSW, withMargin> separator(sphere_A, p_transform_a, sphere_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	if (!separator.test_axis((p_transform_a.origin - p_transform_b.origin).normalized())) {
+		return;
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_sphere_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
+	const BoxShapeSW *box_B = static_cast<const BoxShapeSW *>(p_b);
+
+	SeparatorAxisTest<SphereShapeSW, BoxShapeSW, withMargin> separator(sphere_A, p_transform_a, box_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	// test faces
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_b.basis.get_axis(i).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// calculate closest point to sphere
+	Vector3 cpoint = sat_box_corner_towards(p_transform_b, box_B->get_half_extents(), p_transform_a.origin);
+
+	// use point to test axis
+	Vector3 point_axis = (p_transform_a.origin - cpoint).normalized();
+	if (!separator.test_axis(point_axis)) {
+		return;
+	}
+
+	// test edges
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = point_axis.cross(p_transform_b.basis.get_axis(i)).cross(p_transform_b.basis.get_axis(i)).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_sphere_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
+	const CapsuleShapeSW *capsule_B = static_cast<const CapsuleShapeSW *>(p_b);
+
+	SeparatorAxisTest<SphereShapeSW, CapsuleShapeSW, withMargin> separator(sphere_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	// capsule sphere 1, sphere
+	Vector3 capsule_axis = p_transform_b.basis.get_axis(2) * (capsule_B->get_height() * 0.5);
+
+	Vector3 capsule_ball_1 = p_transform_b.origin + capsule_axis;
+	if (!separator.test_axis((capsule_ball_1 - p_transform_a.origin).normalized())) {
+		return;
+	}
+
+	// capsule sphere 2, sphere
+	Vector3 capsule_ball_2 = p_transform_b.origin - capsule_axis;
+	if (!separator.test_axis((capsule_ball_2 - p_transform_a.origin).normalized())) {
+		return;
+	}
+
+	// capsule edge, sphere
+	Vector3 b2a = p_transform_a.origin - p_transform_b.origin;
+	Vector3 axis = b2a.cross(capsule_axis).cross(capsule_axis).normalized();
+	if (!separator.test_axis(axis)) {
+		return;
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_sphere_convex_polygon(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
+	const ConvexPolygonShapeSW *convex_polygon_B = static_cast<const ConvexPolygonShapeSW *>(p_b);
+
+	SeparatorAxisTest<SphereShapeSW, ConvexPolygonShapeSW, withMargin> separator(sphere_A, p_transform_a, convex_polygon_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	const Geometry::MeshData &mesh = convex_polygon_B->get_mesh();
+
+	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
+	int face_count = mesh.faces.size();
+	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
+	int edge_count = mesh.edges.size();
+	const Vector3 *vertices = mesh.vertices.ptr();
+	int vertex_count = mesh.vertices.size();
+
+	// faces of B
+	for (int i = 0; i < face_count; i++) {
+		Vector3 axis = p_transform_b.xform(faces[i].plane).normal;
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// edges of B
+	for (int i = 0; i < edge_count; i++) {
+		Vector3 v1 = p_transform_b.xform(vertices[edges[i].a]);
+		Vector3 v2 = p_transform_b.xform(vertices[edges[i].b]);
+		Vector3 v3 = p_transform_a.origin;
+
+		Vector3 n1 = v2 - v1;
+		Vector3 n2 = v2 - v3;
+
+		Vector3 axis = n1.cross(n2).cross(n1).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// vertices of B
+	for (int i = 0; i < vertex_count; i++) {
+		Vector3 v1 = p_transform_b.xform(vertices[i]);
+		Vector3 v2 = p_transform_a.origin;
+
+		Vector3 axis = (v2 - v1).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_sphere_face(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const SphereShapeSW *sphere_A = static_cast<const SphereShapeSW *>(p_a);
+	const FaceShapeSW *face_B = static_cast<const FaceShapeSW *>(p_b);
+
+	SeparatorAxisTest<SphereShapeSW, FaceShapeSW, withMargin> separator(sphere_A, p_transform_a, face_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	const Vector3 *vertex = separator.world_points_B();
+
+	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
+		return;
+	}
+
+	// edges and points of B
+	for (int i = 0; i < 3; i++) {
+		Vector3 n1 = vertex[i] - p_transform_a.origin;
+
+		if (!separator.test_axis(n1.normalized())) {
+			return;
+		}
+
+		Vector3 n2 = vertex[(i + 1) % 3] - vertex[i];
+
+		Vector3 axis = n1.cross(n2).cross(n2).normalized();
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+// ---- Box rows -------------------------------------------------------------
+
+template <bool withMargin>
+static void _collision_box_box(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
+	const BoxShapeSW *box_B = static_cast<const BoxShapeSW *>(p_b);
+
+	SeparatorAxisTest<BoxShapeSW, BoxShapeSW, withMargin> separator(box_A, p_transform_a, box_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	// test faces of A
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_a.basis.get_axis(i).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// test faces of B
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_b.basis.get_axis(i).normalized();
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// test combined edges
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			Vector3 axis = p_transform_a.basis.get_axis(i).cross(p_transform_b.basis.get_axis(j));
+
+			if (axis.length_squared() < SAT_EDGE_SKIP) {
+				continue;
+			}
+			axis.normalize();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	if constexpr (withMargin) {
+		// Grown boxes round their corners and edges: the corners that face
+		// each other, and the edge lines through them, give the axes.
+		Vector3 ab_vec = p_transform_b.origin - p_transform_a.origin;
+		Vector3 support_a = sat_box_corner_towards(p_transform_a, box_A->get_half_extents(), p_transform_a.origin + ab_vec);
+		Vector3 support_b = sat_box_corner_towards(p_transform_b, box_B->get_half_extents(), p_transform_b.origin - ab_vec);
+
+		Vector3 axis_ab = (support_a - support_b);
+
+		if (!separator.test_axis(axis_ab.normalized())) {
+			return;
+		}
+
+		// now try edges, which become cylinders!
+		for (int i = 0; i < 3; i++) {
+			// a ->b
+			Vector3 axis_a = p_transform_a.basis.get_axis(i);
+
+			if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
+				return;
+			}
+
+			// b ->a
+			Vector3 axis_b = p_transform_b.basis.get_axis(i);
+
+			if (!separator.test_axis(axis_ab.cross(axis_b).cross(axis_b).normalized())) {
+				return;
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_box_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
+	const CapsuleShapeSW *capsule_B = static_cast<const CapsuleShapeSW *>(p_b);
+
+	SeparatorAxisTest<BoxShapeSW, CapsuleShapeSW, withMargin> separator(box_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	// faces of A
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_a.basis.get_axis(i);
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	Vector3 cyl_axis = p_transform_b.basis.get_axis(2).normalized();
+
+	// edges of A, capsule cylinder
+	for (int i = 0; i < 3; i++) {
+		// cylinder
+		Vector3 box_axis = p_transform_a.basis.get_axis(i);
+		Vector3 axis = box_axis.cross(cyl_axis);
+		if (axis.length_squared() < SAT_EDGE_SKIP) {
+			continue;
+		}
+
+		if (!separator.test_axis(axis.normalized())) {
+			return;
+		}
+	}
+
+	// points of A, capsule cylinder: from the core line (through the
+	// capsule's origin) to each corner, so a corner beside the side is
+	// judged across the true gap wherever the pair stands in the world.
+	for (int i = 0; i < 2; i++) {
+		for (int j = 0; j < 2; j++) {
+			for (int k = 0; k < 2; k++) {
+				Vector3 point = sat_box_corner(p_transform_a, box_A->get_half_extents(), i, j, k);
+				Vector3 rel = point - p_transform_b.origin;
+				Vector3 axis = rel - cyl_axis * cyl_axis.dot(rel);
+
+				if (!separator.test_axis(axis.normalized())) {
+					return;
+				}
+			}
+		}
+	}
+
+	// capsule balls, edges of A
+	for (int i = 0; i < 2; i++) {
+		Vector3 capsule_axis = p_transform_b.basis.get_axis(2) * (capsule_B->get_height() * 0.5);
+
+		Vector3 sphere_pos = p_transform_b.origin + ((i == 0) ? capsule_axis : -capsule_axis);
+
+		Vector3 cpoint = sat_box_corner_towards(p_transform_a, box_A->get_half_extents(), sphere_pos);
+
+		// use point to test axis
+		Vector3 point_axis = (sphere_pos - cpoint).normalized();
+
+		if (!separator.test_axis(point_axis)) {
+			return;
+		}
+
+		// test edges of A
+		for (int j = 0; j < 3; j++) {
+			Vector3 axis = point_axis.cross(p_transform_a.basis.get_axis(j)).cross(p_transform_a.basis.get_axis(j)).normalized();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_box_convex_polygon(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
+	const ConvexPolygonShapeSW *convex_polygon_B = static_cast<const ConvexPolygonShapeSW *>(p_b);
+
+	SeparatorAxisTest<BoxShapeSW, ConvexPolygonShapeSW, withMargin> separator(box_A, p_transform_a, convex_polygon_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	const Geometry::MeshData &mesh = convex_polygon_B->get_mesh();
+
+	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
+	int face_count = mesh.faces.size();
+	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
+	int edge_count = mesh.edges.size();
+	const Vector3 *vertices = mesh.vertices.ptr();
+	int vertex_count = mesh.vertices.size();
+
+	// faces of A
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_a.basis.get_axis(i).normalized();
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// faces of B
+	for (int i = 0; i < face_count; i++) {
+		Vector3 axis = p_transform_b.xform(faces[i].plane).normal;
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// A<->B edges
+	for (int i = 0; i < 3; i++) {
+		Vector3 e1 = p_transform_a.basis.get_axis(i);
+
+		for (int j = 0; j < edge_count; j++) {
+			Vector3 e2 = p_transform_b.basis.xform(vertices[edges[j].a]) - p_transform_b.basis.xform(vertices[edges[j].b]);
+
+			Vector3 axis = e1.cross(e2).normalized();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	if constexpr (withMargin) {
+		const Vector3 &he = box_A->get_half_extents();
+
+		// vertices of B against the corner of A that faces each
+		for (int v = 0; v < vertex_count; v++) {
+			Vector3 vtxb = p_transform_b.xform(vertices[v]);
+			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
+			Vector3 axis_ab = support_a - vtxb;
+
+			if (!separator.test_axis(axis_ab.normalized())) {
+				return;
+			}
+
+			// now try edges, which become cylinders!
+			for (int i = 0; i < 3; i++) {
+				Vector3 axis_a = p_transform_a.basis.get_axis(i);
+
+				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
+					return;
+				}
+			}
+		}
+
+		// corners of A against the edge lines of B
+		for (int i = 0; i < 2; i++) {
+			for (int j = 0; j < 2; j++) {
+				for (int k = 0; k < 2; k++) {
+					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
+
+					for (int e = 0; e < edge_count; e++) {
+						Vector3 p1 = p_transform_b.xform(vertices[edges[e].a]);
+						Vector3 p2 = p_transform_b.xform(vertices[edges[e].b]);
+						Vector3 n = (p2 - p1);
+
+						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
+							return;
+						}
+					}
+				}
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const BoxShapeSW *box_A = static_cast<const BoxShapeSW *>(p_a);
+	const FaceShapeSW *face_B = static_cast<const FaceShapeSW *>(p_b);
+
+	SeparatorAxisTest<BoxShapeSW, FaceShapeSW, withMargin> separator(box_A, p_transform_a, face_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	const Vector3 *vertex = separator.world_points_B();
+
+	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
+		return;
+	}
+
+	// faces of A
+	for (int i = 0; i < 3; i++) {
+		Vector3 axis = p_transform_a.basis.get_axis(i).normalized();
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// combined edges
+	for (int i = 0; i < 3; i++) {
+		Vector3 e = vertex[i] - vertex[(i + 1) % 3];
+
+		for (int j = 0; j < 3; j++) {
+			Vector3 axis = p_transform_a.basis.get_axis(j);
+
+			if (!separator.test_axis(e.cross(axis).normalized())) {
+				return;
+			}
+		}
+	}
+
+	if constexpr (withMargin) {
+		const Vector3 &he = box_A->get_half_extents();
+
+		// vertices of the face against the corner of A that faces each
+		for (int v = 0; v < 3; v++) {
+			Vector3 vtxb = vertex[v];
+			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
+			Vector3 axis_ab = support_a - vtxb;
+
+			if (!separator.test_axis(axis_ab.normalized())) {
+				return;
+			}
+
+			// now try edges, which become cylinders!
+			for (int i = 0; i < 3; i++) {
+				Vector3 axis_a = p_transform_a.basis.get_axis(i);
+
+				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
+					return;
+				}
+			}
+		}
+
+		// corners of A against the face's edge lines
+		for (int i = 0; i < 2; i++) {
+			for (int j = 0; j < 2; j++) {
+				for (int k = 0; k < 2; k++) {
+					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
+
+					for (int e = 0; e < 3; e++) {
+						Vector3 p1 = vertex[e];
+						Vector3 p2 = vertex[(e + 1) % 3];
+
+						Vector3 n = (p2 - p1);
+
+						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
+							return;
+						}
+					}
+				}
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+// ---- Capsule rows ---------------------------------------------------------
+
+template <bool withMargin>
+static void _collision_capsule_capsule(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
+	const CapsuleShapeSW *capsule_B = static_cast<const CapsuleShapeSW *>(p_b);
+
+	SeparatorAxisTest<CapsuleShapeSW, CapsuleShapeSW, withMargin> separator(capsule_A, p_transform_a, capsule_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	// some values
+	Vector3 capsule_A_axis = p_transform_a.basis.get_axis(2) * (capsule_A->get_height() * 0.5);
+	Vector3 capsule_B_axis = p_transform_b.basis.get_axis(2) * (capsule_B->get_height() * 0.5);
+
+	Vector3 capsule_A_ball_1 = p_transform_a.origin + capsule_A_axis;
+	Vector3 capsule_A_ball_2 = p_transform_a.origin - capsule_A_axis;
+	Vector3 capsule_B_ball_1 = p_transform_b.origin + capsule_B_axis;
+	Vector3 capsule_B_ball_2 = p_transform_b.origin - capsule_B_axis;
+
+	// balls-balls
+	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_1).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_2).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_A_ball_2 - capsule_B_ball_1).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_A_ball_2 - capsule_B_ball_2).normalized())) {
+		return;
+	}
+
+	// edges-balls
+	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_1).cross(capsule_A_axis).cross(capsule_A_axis).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_A_ball_1 - capsule_B_ball_2).cross(capsule_A_axis).cross(capsule_A_axis).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_B_ball_1 - capsule_A_ball_1).cross(capsule_B_axis).cross(capsule_B_axis).normalized())) {
+		return;
+	}
+	if (!separator.test_axis((capsule_B_ball_1 - capsule_A_ball_2).cross(capsule_B_axis).cross(capsule_B_axis).normalized())) {
+		return;
+	}
+
+	// edges
+	if (!separator.test_axis(capsule_A_axis.cross(capsule_B_axis).normalized())) {
+		return;
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_capsule_convex_polygon(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
+	const ConvexPolygonShapeSW *convex_polygon_B = static_cast<const ConvexPolygonShapeSW *>(p_b);
+
+	SeparatorAxisTest<CapsuleShapeSW, ConvexPolygonShapeSW, withMargin> separator(capsule_A, p_transform_a, convex_polygon_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	const Geometry::MeshData &mesh = convex_polygon_B->get_mesh();
+
+	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
+	int face_count = mesh.faces.size();
+	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
+	int edge_count = mesh.edges.size();
+	const Vector3 *vertices = mesh.vertices.ptr();
+
+	// faces of B
+	for (int i = 0; i < face_count; i++) {
+		Vector3 axis = p_transform_b.xform(faces[i].plane).normal;
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// edges of B, capsule cylinder
+	for (int i = 0; i < edge_count; i++) {
+		// cylinder
+		Vector3 edge_axis = p_transform_b.basis.xform(vertices[edges[i].a]) - p_transform_b.basis.xform(vertices[edges[i].b]);
+		Vector3 axis = edge_axis.cross(p_transform_a.basis.get_axis(2)).normalized();
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// capsule balls, edges of B
+	for (int i = 0; i < 2; i++) {
+		// edges of B, capsule cylinder
+		Vector3 capsule_axis = p_transform_a.basis.get_axis(2) * (capsule_A->get_height() * 0.5);
+
+		Vector3 sphere_pos = p_transform_a.origin + ((i == 0) ? capsule_axis : -capsule_axis);
+
+		for (int j = 0; j < edge_count; j++) {
+			Vector3 n1 = sphere_pos - p_transform_b.xform(vertices[edges[j].a]);
+			Vector3 n2 = p_transform_b.basis.xform(vertices[edges[j].a]) - p_transform_b.basis.xform(vertices[edges[j].b]);
+
+			Vector3 axis = n1.cross(n2).cross(n2).normalized();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_capsule_face(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const CapsuleShapeSW *capsule_A = static_cast<const CapsuleShapeSW *>(p_a);
+	const FaceShapeSW *face_B = static_cast<const FaceShapeSW *>(p_b);
+
+	SeparatorAxisTest<CapsuleShapeSW, FaceShapeSW, withMargin> separator(capsule_A, p_transform_a, face_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	const Vector3 *vertex = separator.world_points_B();
+
+	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
+		return;
+	}
+
+	// edges of B, capsule cylinder
+	Vector3 capsule_axis = p_transform_a.basis.get_axis(2) * (capsule_A->get_height() * 0.5);
+
+	for (int i = 0; i < 3; i++) {
+		// edge-cylinder
+		Vector3 edge_axis = vertex[i] - vertex[(i + 1) % 3];
+		Vector3 axis = edge_axis.cross(capsule_axis).normalized();
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+
+		if (!separator.test_axis((p_transform_a.origin - vertex[i]).cross(capsule_axis).cross(capsule_axis).normalized())) {
+			return;
+		}
+
+		for (int j = 0; j < 2; j++) {
+			// point-spheres
+			Vector3 sphere_pos = p_transform_a.origin + ((j == 0) ? capsule_axis : -capsule_axis);
+
+			Vector3 n1 = sphere_pos - vertex[i];
+
+			if (!separator.test_axis(n1.normalized())) {
+				return;
+			}
+
+			Vector3 n2 = edge_axis;
+
+			axis = n1.cross(n2).cross(n2);
+
+			if (!separator.test_axis(axis.normalized())) {
+				return;
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+// ---- Convex polygon rows --------------------------------------------------
+
+template <bool withMargin>
+static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const ConvexPolygonShapeSW *convex_polygon_A = static_cast<const ConvexPolygonShapeSW *>(p_a);
+	const ConvexPolygonShapeSW *convex_polygon_B = static_cast<const ConvexPolygonShapeSW *>(p_b);
+
+	SeparatorAxisTest<ConvexPolygonShapeSW, ConvexPolygonShapeSW, withMargin> separator(convex_polygon_A, p_transform_a, convex_polygon_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	if (!separator.test_previous_axis()) {
+		return;
+	}
+
+	const Geometry::MeshData &mesh_A = convex_polygon_A->get_mesh();
+
+	const Geometry::MeshData::Face *faces_A = mesh_A.faces.ptr();
+	int face_count_A = mesh_A.faces.size();
+	const Geometry::MeshData::Edge *edges_A = mesh_A.edges.ptr();
+	int edge_count_A = mesh_A.edges.size();
+	const Vector3 *vertices_A = mesh_A.vertices.ptr();
+	int vertex_count_A = mesh_A.vertices.size();
+
+	const Geometry::MeshData &mesh_B = convex_polygon_B->get_mesh();
+
+	const Geometry::MeshData::Face *faces_B = mesh_B.faces.ptr();
+	int face_count_B = mesh_B.faces.size();
+	const Geometry::MeshData::Edge *edges_B = mesh_B.edges.ptr();
+	int edge_count_B = mesh_B.edges.size();
+	const Vector3 *vertices_B = mesh_B.vertices.ptr();
+	int vertex_count_B = mesh_B.vertices.size();
+
+	// faces of A
+	for (int i = 0; i < face_count_A; i++) {
+		Vector3 axis = p_transform_a.xform(faces_A[i].plane).normal;
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// faces of B
+	for (int i = 0; i < face_count_B; i++) {
+		Vector3 axis = p_transform_b.xform(faces_B[i].plane).normal;
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// A<->B edges
+	for (int i = 0; i < edge_count_A; i++) {
+		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
+
+		for (int j = 0; j < edge_count_B; j++) {
+			Vector3 e2 = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
+
+			Vector3 axis = e1.cross(e2).normalized();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	if constexpr (withMargin) {
+		// vertex-vertex
+		for (int i = 0; i < vertex_count_A; i++) {
+			Vector3 va = p_transform_a.xform(vertices_A[i]);
+
+			for (int j = 0; j < vertex_count_B; j++) {
+				if (!separator.test_axis((va - p_transform_b.xform(vertices_B[j])).normalized())) {
+					return;
+				}
+			}
+		}
+		// edge of A against the vertices of B
+		for (int i = 0; i < edge_count_A; i++) {
+			Vector3 e1 = p_transform_a.xform(vertices_A[edges_A[i].a]);
+			Vector3 e2 = p_transform_a.xform(vertices_A[edges_A[i].b]);
+			Vector3 n = (e2 - e1);
+
+			for (int j = 0; j < vertex_count_B; j++) {
+				Vector3 e3 = p_transform_b.xform(vertices_B[j]);
+
+				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
+					return;
+				}
+			}
+		}
+
+		// edge of B against the vertices of A
+		for (int i = 0; i < edge_count_B; i++) {
+			Vector3 e1 = p_transform_b.xform(vertices_B[edges_B[i].a]);
+			Vector3 e2 = p_transform_b.xform(vertices_B[edges_B[i].b]);
+			Vector3 n = (e2 - e1);
+
+			for (int j = 0; j < vertex_count_A; j++) {
+				Vector3 e3 = p_transform_a.xform(vertices_A[j]);
+
+				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
+					return;
+				}
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+template <bool withMargin>
+static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &p_transform_a, const ShapeSW *p_b, const Transform &p_transform_b, _CollectorCallback *p_collector, float p_margin_a, float p_margin_b) {
+	const ConvexPolygonShapeSW *convex_polygon_A = static_cast<const ConvexPolygonShapeSW *>(p_a);
+	const FaceShapeSW *face_B = static_cast<const FaceShapeSW *>(p_b);
+
+	SeparatorAxisTest<ConvexPolygonShapeSW, FaceShapeSW, withMargin> separator(convex_polygon_A, p_transform_a, face_B, p_transform_b, p_collector, p_margin_a, p_margin_b);
+
+	const Geometry::MeshData &mesh = convex_polygon_A->get_mesh();
+
+	const Geometry::MeshData::Face *faces = mesh.faces.ptr();
+	int face_count = mesh.faces.size();
+	const Geometry::MeshData::Edge *edges = mesh.edges.ptr();
+	int edge_count = mesh.edges.size();
+	const Vector3 *vertices = mesh.vertices.ptr();
+	int vertex_count = mesh.vertices.size();
+
+	const Vector3 *vertex = separator.world_points_B();
+
+	if (!separator.test_axis((vertex[0] - vertex[2]).cross(vertex[0] - vertex[1]).normalized())) {
+		return;
+	}
+
+	// faces of A
+	for (int i = 0; i < face_count; i++) {
+		Vector3 axis = p_transform_a.xform(faces[i].plane).normal;
+
+		if (!separator.test_axis(axis)) {
+			return;
+		}
+	}
+
+	// A<->B edges
+	for (int i = 0; i < edge_count; i++) {
+		Vector3 e1 = p_transform_a.xform(vertices[edges[i].a]) - p_transform_a.xform(vertices[edges[i].b]);
+
+		for (int j = 0; j < 3; j++) {
+			Vector3 e2 = vertex[j] - vertex[(j + 1) % 3];
+
+			Vector3 axis = e1.cross(e2).normalized();
+
+			if (!separator.test_axis(axis)) {
+				return;
+			}
+		}
+	}
+
+	if constexpr (withMargin) {
+		// vertex-vertex
+		for (int i = 0; i < vertex_count; i++) {
+			Vector3 va = p_transform_a.xform(vertices[i]);
+
+			for (int j = 0; j < 3; j++) {
+				if (!separator.test_axis((va - vertex[j]).normalized())) {
+					return;
+				}
+			}
+		}
+		// edge of A against the face's vertices
+		for (int i = 0; i < edge_count; i++) {
+			Vector3 e1 = p_transform_a.xform(vertices[edges[i].a]);
+			Vector3 e2 = p_transform_a.xform(vertices[edges[i].b]);
+			Vector3 n = (e2 - e1);
+
+			for (int j = 0; j < 3; j++) {
+				Vector3 e3 = vertex[j];
+
+				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
+					return;
+				}
+			}
+		}
+
+		// the face's edges against the vertices of A
+		for (int i = 0; i < 3; i++) {
+			Vector3 e1 = vertex[i];
+			Vector3 e2 = vertex[(i + 1) % 3];
+			Vector3 n = (e2 - e1);
+
+			for (int j = 0; j < vertex_count; j++) {
+				Vector3 e3 = p_transform_a.xform(vertices[j]);
+
+				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
+					return;
+				}
+			}
+		}
+	}
+
+	separator.generate_contacts();
+}
+
+// ---- Tables and dispatch --------------------------------------------------
+
+// Rows and columns from SHAPE_SPHERE to SHAPE_CONCAVE_POLYGON, whose place
+// the face takes; below the diagonal never looked up.
+// clang-format off
+#define SAT_TABLE(m_margin) {                                                                                        \
+	{ _collision_sphere_sphere<m_margin>, _collision_sphere_box<m_margin>, _collision_sphere_capsule<m_margin>,       \
+			_collision_sphere_convex_polygon<m_margin>, _collision_sphere_face<m_margin> },                            \
+	{ nullptr, _collision_box_box<m_margin>, _collision_box_capsule<m_margin>,                                       \
+			_collision_box_convex_polygon<m_margin>, _collision_box_face<m_margin> },                                  \
+	{ nullptr, nullptr, _collision_capsule_capsule<m_margin>,                                                        \
+			_collision_capsule_convex_polygon<m_margin>, _collision_capsule_face<m_margin> },                          \
+	{ nullptr, nullptr, nullptr, _collision_convex_polygon_convex_polygon<m_margin>, _collision_convex_polygon_face<m_margin> }, \
+	{ nullptr, nullptr, nullptr, nullptr, nullptr },                                                                 \
+}
+
+static const CollisionFunc collision_table[5][5] = SAT_TABLE(false);
+static const CollisionFunc collision_table_margin[5][5] = SAT_TABLE(true);
+
+#undef SAT_TABLE
+// clang-format on
+
+// A kind the tables hold whose class matches it: the pair functions cast
+// without looking. The motion shape reports the hull kind but is known only
+// by its support points, and a hull without points has nothing to project.
+static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_type) {
+	if (p_type < PhysicsServer::SHAPE_SPHERE || p_type > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
+		return false;
+	}
+	if (p_type == PhysicsServer::SHAPE_CONVEX_POLYGON) {
+		const ConvexPolygonShapeSW *convex = dynamic_cast<const ConvexPolygonShapeSW *>(p_shape);
+		return convex && convex->get_mesh().vertices.size() > 0;
+	}
+	if (p_type == PhysicsServer::SHAPE_CONCAVE_POLYGON) {
+		return dynamic_cast<const FaceShapeSW *>(p_shape) != nullptr;
+	}
+	return true;
+}
+
+bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
+	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
+
+	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
+	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_RAY, false);
+	ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
+
+	PhysicsServer::ShapeType type_B = p_shape_B->get_type();
+
+	ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_PLANE, false);
+	ERR_FAIL_COND_V(type_B==PhysicsServer::SHAPE_RAY, false);
+	ERR_FAIL_COND_V(p_shape_B->is_concave(), false);
+
+	if (!sat_shape_usable(p_shape_A, type_A) || !sat_shape_usable(p_shape_B, type_B)) {
+		return false;
+	}
+
+	_CollectorCallback callback;
+	callback.callback = p_result_callback;
+	callback.swap = p_swap;
+	callback.userdata = p_userdata;
+	callback.collided = false;
+	callback.prev_axis = r_prev_axis;
+	callback.normal = Vector3();
+
+	const ShapeSW *A = p_shape_A;
+	const ShapeSW *B = p_shape_B;
+	const Transform *transform_A = &p_transform_A;
+	const Transform *transform_B = &p_transform_B;
+	float margin_A = p_margin_a;
+	float margin_B = p_margin_b;
+
+	if (type_A > type_B) {
+		SWAP(A, B);
+		SWAP(transform_A, transform_B);
+		SWAP(type_A, type_B);
+		SWAP(margin_A, margin_B);
+		callback.swap = !callback.swap;
+	}
+
+	// A NaN margin is not zero either.
+	bool use_margin = !(margin_A == 0) || !(margin_B == 0);
+	CollisionFunc collision_func;
+	if (use_margin) {
+		collision_func = collision_table_margin[type_A - 2][type_B - 2];
+	} else {
+		collision_func = collision_table[type_A - 2][type_B - 2];
+	}
+	ERR_FAIL_COND_V(!collision_func, false);
+
+	collision_func(A, *transform_A, B, *transform_B, &callback, margin_A, margin_B);
+
+	return callback.collided;
+}

@@ -1,0 +1,52 @@
+/*************************************************************************/
+/*  collision_solver_sat.h                                               */
+/*************************************************************************/
+// Separating-axis tests between convex 3D shapes (spheres, boxes, capsules,
+// hulls and the single triangles that concave shapes hand out). One pair
+// function per pair of kinds tests its candidate axes in a fixed order and
+// stops at the first that separates; otherwise contacts are built from the
+// two shapes' support features along the axis of least overlap.
+#ifndef VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H
+#define VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H
+
+#include "servers/physics/collision_solver_sw.h"
+
+/// The per-call record a pair function reports through.
+struct _CollectorCallback {
+	CollisionSolverSW::CallbackResult callback;
+	void *userdata;
+	bool swap; // the pair function's A is the caller's B
+	bool collided;
+	// Contact normal in the pair function's order (from its B toward its
+	// A); negated whenever contact generation exchanges the two sides.
+	Vector3 normal;
+	Vector3 *prev_axis; // caller's previous axis; may be null, zero = none
+
+	// Never reached with a null callback: contact generation stops first.
+	inline void call(const Vector3 &p_point_A, const Vector3 &p_point_B) {
+		if (swap) {
+			callback(p_point_B, p_point_A, userdata);
+		} else {
+			callback(p_point_A, p_point_B, userdata);
+		}
+	}
+
+	_CollectorCallback() {}
+};
+
+typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
+
+/// Turns two world support sets (a vertex, an edge or a face's corners
+/// each, at most 16 points) into contact pairs reported through
+/// p_callback, whose normal must already hold the axis from B toward A.
+/// A side without points reports nothing.
+void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback);
+
+/// True when the two convex shapes, grown by the margins, touch; contacts
+/// go to p_result_callback (may be null) as (point on A, point on B), the
+/// other way round when p_swap. r_prev_axis is tested first and replaced by
+/// the contact normal when they touch. Planes, rays, concave shapes and
+/// hulls without points are refused.
+bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap = false, Vector3 *r_prev_axis = nullptr, float p_margin_a = 0, float p_margin_b = 0);
+
+#endif // VARLO_SERVERS_PHYSICS_COLLISION_SOLVER_SAT_H

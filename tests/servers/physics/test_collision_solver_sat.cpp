@@ -1,0 +1,382 @@
+/*************************************************************************/
+/*  test_collision_solver_sat.cpp                                        */
+/*************************************************************************/
+// The separating-axis pairs with hand-worked contacts, the contact
+// generators, the margin instances and the dispatcher's refusals.
+
+#include "servers/physics/collision_solver_sat.h"
+
+#include "shape_sw_test_util.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace shape3d_test;
+using varlo_test::OutputCapture;
+
+namespace {
+
+bool less_vec(const Vector3 &a, const Vector3 &b) {
+	if (a.x != b.x) {
+		return a.x < b.x;
+	}
+	if (a.y != b.y) {
+		return a.y < b.y;
+	}
+	return a.z < b.z;
+}
+
+std::vector<ContactPair> sorted(std::vector<ContactPair> p_pairs) {
+	std::sort(p_pairs.begin(), p_pairs.end(), [](const ContactPair &a, const ContactPair &b) {
+		if (a.first != b.first) {
+			return less_vec(a.first, b.first);
+		}
+		return less_vec(a.second, b.second);
+	});
+	return p_pairs;
+}
+
+std::vector<ContactPair> swapped(const std::vector<ContactPair> &p_pairs) {
+	std::vector<ContactPair> out;
+	for (const ContactPair &p : p_pairs) {
+		out.emplace_back(p.second, p.first);
+	}
+	return out;
+}
+
+// A capsule lying along world x: local z is world +x.
+const Matrix3 ALONG_X(0, 0, 1, 0, 1, 0, -1, 0, 0);
+
+// A triangle in the plane y = 0 facing up, holding [-1, 1] x [-1, 1].
+std::unique_ptr<FaceShapeSW> floor_face() {
+	std::unique_ptr<FaceShapeSW> f(new FaceShapeSW);
+	f->vertex[0] = Vector3(-8, 0, 8);
+	f->vertex[1] = Vector3(0, 0, -8);
+	f->vertex[2] = Vector3(8, 0, 8);
+	f->normal = Plane(f->vertex[0], f->vertex[1], f->vertex[2]).normal;
+	return f;
+}
+
+std::vector<ContactPair> square_on(real_t p_y_a, real_t p_y_b, real_t p_h) {
+	std::vector<ContactPair> out;
+	for (real_t x : { -p_h, p_h }) {
+		for (real_t z : { -p_h, p_h }) {
+			out.emplace_back(Vector3(x, p_y_a, z), Vector3(x, p_y_b, z));
+		}
+	}
+	return sorted(out);
+}
+
+} // namespace
+
+TEST(CollisionSolverSAT, PairsReportHandWorkedContacts) {
+	auto ball = sphere(1);
+	auto small_ball = sphere(0.5);
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto small_box = box(Vector3(0.5, 0.5, 0.5));
+	auto slab_box = box(Vector3(2, 1, 2));
+	auto small_cube = convex(cube_points(Vector3(0.5, 0.5, 0.5)));
+	auto unit_cube = convex(cube_points(Vector3(1, 1, 1)));
+	auto slab_cube = convex(cube_points(Vector3(2, 1, 2)));
+	auto pill = capsule(0.5, 2);
+	auto face = floor_face();
+
+	struct Row {
+		const char *name;
+		const ShapeSW *a;
+		Transform xa;
+		const ShapeSW *b;
+		Transform xb;
+		std::vector<ContactPair> expected; // sorted
+	};
+	const std::vector<ContactPair> sunk_cube = square_on(0.75, 1, 0.5);
+	const Row rows[] = {
+		// Overlap 0.5 along x: each sphere's point nearest the other.
+		{ "sphere-sphere", ball.get(), Transform(), ball.get(), at(1.5, 0, 0), { { Vector3(1, 0, 0), Vector3(0.5, 0, 0) } } },
+		// Same centre: the fallback axis (0, 1, 0), reversed.
+		{ "sphere-sphere same centre", ball.get(), Transform(), ball.get(), Transform(), { { Vector3(0, 1, 0), Vector3(0, -1, 0) } } },
+		{ "sphere-box face", small_ball.get(), at(1.25, 0, 0), unit_box.get(), Transform(), { { Vector3(0.75, 0, 0), Vector3(1, 0, 0) } } },
+		{ "sphere-capsule side", small_ball.get(), at(0.75, 0, 0.5), pill.get(), Transform(), { { Vector3(0.25, 0, 0.5), Vector3(0.5, 0, 0.5) } } },
+		{ "sphere-convex face", small_ball.get(), at(1.25, 0, 0), unit_cube.get(), Transform(), { { Vector3(0.75, 0, 0), Vector3(1, 0, 0) } } },
+		{ "sphere-face", ball.get(), at(0, 0.5, 0), face.get(), Transform(), { { Vector3(0, -0.5, 0), Vector3(0, 0, 0) } } },
+		// A small box sunk 0.25, face down, into a larger one: its four
+		// bottom corners over their feet on the top face.
+		{ "box-box", small_box.get(), at(0, 1.25, 0), slab_box.get(), Transform(), sunk_cube },
+		{ "box-convex", small_box.get(), at(0, 1.25, 0), slab_cube.get(), Transform(), sunk_cube },
+		{ "convex-convex", small_cube.get(), at(0, 1.25, 0), slab_cube.get(), Transform(), sunk_cube },
+		{ "box-face", unit_box.get(), at(0, 0.75, 0), face.get(), Transform(), square_on(-0.25, 0, 1) },
+		{ "convex-face", unit_cube.get(), at(0, 0.75, 0), face.get(), Transform(), square_on(-0.25, 0, 1) },
+		// A capsule lying 0.25 deep on a box: its core's two ends.
+		{ "box-capsule", unit_box.get(), Transform(), pill.get(), Transform(ALONG_X, Vector3(0, 1.25, 0)), { { Vector3(-1, 1, 0), Vector3(-1, 0.75, 0) }, { Vector3(1, 1, 0), Vector3(1, 0.75, 0) } } },
+		{ "capsule-convex", pill.get(), Transform(ALONG_X, Vector3(0, 1.25, 0)), unit_cube.get(), Transform(), { { Vector3(-1, 0.75, 0), Vector3(-1, 1, 0) }, { Vector3(1, 0.75, 0), Vector3(1, 1, 0) } } },
+		{ "capsule-face", pill.get(), Transform(ALONG_X, Vector3(0, 0.25, 0)), face.get(), Transform(), { { Vector3(-1, -0.25, 0), Vector3(-1, 0, 0) }, { Vector3(1, -0.25, 0), Vector3(1, 0, 0) } } },
+		// Parallel capsules overlapping 0.25 side by side: the two ends of
+		// the stretch their cores share.
+		{ "capsule-capsule", pill.get(), Transform(), pill.get(), at(0.75, 0, 1), { { Vector3(0.5, 0, 0), Vector3(0.25, 0, 0) }, { Vector3(0.5, 0, 1), Vector3(0.25, 0, 1) } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		ASSERT_TRUE(sat_calculate_penetration(row.a, row.xa, row.b, row.xb, Contacts::record, &c));
+		EXPECT_EQ(sorted(c.pairs), row.expected);
+
+		// Passed the other way round, the points come back the other way.
+		Contacts back;
+		ASSERT_TRUE(sat_calculate_penetration(row.b, row.xb, row.a, row.xa, Contacts::record, &back));
+		if (row.a->get_type() != row.b->get_type()) {
+			EXPECT_EQ(sorted(back.pairs), sorted(swapped(row.expected)));
+		}
+	}
+}
+
+TEST(CollisionSolverSAT, FaceDownBoxCornersComeInTheFacesOrder) {
+	auto small_box = box(Vector3(0.5, 0.5, 0.5));
+	auto slab_box = box(Vector3(2, 1, 2));
+	Contacts c;
+	ASSERT_TRUE(sat_calculate_penetration(small_box.get(), at(0, 1.25, 0), slab_box.get(), Transform(), Contacts::record, &c));
+	const std::vector<ContactPair> expected = {
+		{ Vector3(0.5, 0.75, 0.5), Vector3(0.5, 1, 0.5) },
+		{ Vector3(0.5, 0.75, -0.5), Vector3(0.5, 1, -0.5) },
+		{ Vector3(-0.5, 0.75, -0.5), Vector3(-0.5, 1, -0.5) },
+		{ Vector3(-0.5, 0.75, 0.5), Vector3(-0.5, 1, 0.5) },
+	};
+	EXPECT_EQ(c.pairs, expected);
+}
+
+TEST(CollisionSolverSAT, SeparatedPairsReportNothing) {
+	auto ball = sphere(0.5);
+	auto big_ball = sphere(1);
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto pill = capsule(0.5, 4);
+	auto face = floor_face();
+	struct Row {
+		const char *name;
+		const ShapeSW *a;
+		Transform xa;
+		const ShapeSW *b;
+		Transform xb;
+	};
+	const Row rows[] = {
+		{ "sphere beyond a box face", ball.get(), at(3, 0, 0), unit_box.get(), Transform() },
+		// No face normal separates (each overlap 0.1); the corner axis does.
+		{ "sphere off a box corner", ball.get(), at(1.4, 1.4, 1.4), unit_box.get(), Transform() },
+		{ "sphere beside a capsule", ball.get(), at(2, 0, 0), pill.get(), Transform() },
+		{ "sphere beyond a capsule end", ball.get(), at(0, 0, 4), pill.get(), Transform() },
+		{ "sphere beyond a triangle's edge", big_ball.get(), at(0, 0, 9.5), face.get(), Transform() },
+		{ "box above a triangle", unit_box.get(), at(0, 1.5, 0), face.get(), Transform() },
+		{ "boxes apart along x", unit_box.get(), Transform(), unit_box.get(), at(2.5, 0, 0) },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		Vector3 axis(0.6, 0, 0.8);
+		EXPECT_FALSE(sat_calculate_penetration(row.a, row.xa, row.b, row.xb, Contacts::record, &c, false, &axis));
+		EXPECT_TRUE(c.pairs.empty());
+		EXPECT_EQ(axis, Vector3(0.6, 0, 0.8)); // a previous axis stays as it was
+	}
+}
+
+TEST(CollisionSolverSAT, PreviousAxisIsTestedFirstAndKept) {
+	auto ball = sphere(1);
+	// A previous axis that separates ends the call, even though the spheres
+	// overlap: it is only a hint, trusted as such.
+	Vector3 axis(0, 1, 0);
+	Transform side = at(0, 1.5, 0);
+	EXPECT_FALSE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(0, 2.5, 0), nullptr, nullptr, false, &axis));
+	EXPECT_EQ(axis, Vector3(0, 1, 0));
+
+	// Touching: the best axis is stored, also with no callback.
+	axis = Vector3();
+	EXPECT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), side, nullptr, nullptr, false, &axis));
+	EXPECT_EQ(axis, Vector3(0, -1, 0));
+
+	// Equal overlap on the previous axis and the centre axis: the previous
+	// one (here reversed) stays the normal.
+	axis = Vector3(0, 1, 0);
+	Contacts c;
+	EXPECT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), side, Contacts::record, &c, false, &axis));
+	EXPECT_EQ(axis, Vector3(0, -1, 0));
+	ASSERT_EQ(c.pairs.size(), 1u);
+	EXPECT_EQ(c.pairs[0], ContactPair(Vector3(0, 1, 0), Vector3(0, 0.5, 0)));
+
+	// Exactly touching counts, with a contact of zero length.
+	Contacts touch;
+	EXPECT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(0, 2, 0), Contacts::record, &touch));
+	ASSERT_EQ(touch.pairs.size(), 1u);
+	EXPECT_EQ(touch.pairs[0].first, touch.pairs[0].second);
+
+	// p_swap and an exchange by kind cancel.
+	auto unit_box = box(Vector3(1, 1, 1));
+	Contacts both;
+	EXPECT_TRUE(sat_calculate_penetration(unit_box.get(), Transform(), ball.get(), at(1.5, 0, 0), Contacts::record, &both, true));
+	ASSERT_EQ(both.pairs.size(), 1u);
+	EXPECT_EQ(both.pairs[0], ContactPair(Vector3(0.5, 0, 0), Vector3(1, 0, 0)));
+}
+
+TEST(CollisionSolverSAT, MarginsGrowEachShape) {
+	auto ball = sphere(1);
+	Contacts c;
+	EXPECT_FALSE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(2.5, 0, 0), Contacts::record, &c));
+	ASSERT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(2.5, 0, 0), Contacts::record, &c, false, nullptr, 0.5, 0.25));
+	ASSERT_EQ(c.pairs.size(), 1u);
+	EXPECT_EQ(c.pairs[0], ContactPair(Vector3(1.5, 0, 0), Vector3(1.25, 0, 0)));
+	// One margin alone takes the margin instance too.
+	EXPECT_TRUE(sat_calculate_penetration(ball.get(), Transform(), ball.get(), at(2.5, 0, 0), nullptr, nullptr, false, nullptr, 0, 0.5));
+}
+
+TEST(CollisionSolverSAT, MarginInstancesRoundCornersApart) {
+	// Diagonally off each other's corner by 0.2 along each axis: the face
+	// axes overlap once grown by the margins, the corner axis does not.
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto unit_cube = convex(cube_points(Vector3(1, 1, 1)));
+	FaceShapeSW corner_face;
+	corner_face.vertex[0] = Vector3(-1, -1, -1);
+	corner_face.vertex[1] = Vector3(-1, 1, -2);
+	corner_face.vertex[2] = Vector3(1, -1, -2);
+	corner_face.normal = Plane(corner_face.vertex[0], corner_face.vertex[1], corner_face.vertex[2]).normal;
+	struct Row {
+		const char *name;
+		const ShapeSW *a;
+		const ShapeSW *b;
+	};
+	const Row rows[] = {
+		{ "box-box", unit_box.get(), unit_box.get() },
+		{ "box-convex", unit_box.get(), unit_cube.get() },
+		{ "convex-convex", unit_cube.get(), unit_cube.get() },
+		{ "box-face", unit_box.get(), &corner_face },
+		{ "convex-face", unit_cube.get(), &corner_face },
+	};
+	const Transform apart = at(2.2, 2.2, 2.2);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		EXPECT_FALSE(sat_calculate_penetration(row.a, Transform(), row.b, apart, nullptr, nullptr, false, nullptr, 0.15, 0.15));
+		EXPECT_TRUE(sat_calculate_penetration(row.a, Transform(), row.b, apart, nullptr, nullptr, false, nullptr, 0.2, 0.2));
+	}
+}
+
+TEST(CollisionSolverSAT, BoxCornerBesideACapsuleSideIsApart) {
+	// A capsule whose core passes 0.52 from a box corner across the
+	// corner's diagonal, with radius 0.5: 0.02 apart. The pair stands away
+	// from the world origin, where only axes from the capsule's own core
+	// line see the gap.
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto pill = capsule(0.5, 4);
+	const Vector3 diag = Vector3(1, 1, 1).normalized();
+	const Vector3 along = Vector3(1, -1, 0).normalized();
+	const Matrix3 basis(diag.cross(along).x, diag.x, along.x, diag.cross(along).y, diag.y, along.y, diag.cross(along).z, diag.z, along.z);
+	for (const Vector3 &offset : { Vector3(0, 0, 5), Vector3(-7, 3, 2) }) {
+		SCOPED_TRACE(offset.z);
+		const Vector3 corner = offset + Vector3(1, 1, 1);
+		Transform box_xform = at(offset.x, offset.y, offset.z);
+		EXPECT_FALSE(sat_calculate_penetration(unit_box.get(), box_xform, pill.get(), Transform(basis, corner + diag * 0.52), nullptr, nullptr));
+		EXPECT_TRUE(sat_calculate_penetration(unit_box.get(), box_xform, pill.get(), Transform(basis, corner + diag * 0.48), nullptr, nullptr));
+	}
+}
+
+TEST(CollisionSolverSAT, GeneratorsPairFeatures) {
+	struct Row {
+		const char *name;
+		std::vector<Vector3> a, b;
+		Vector3 normal;
+		std::vector<ContactPair> expected;
+	};
+	const Row rows[] = {
+		{ "point-edge, uncapped line", { Vector3(5, 1, 0) }, { Vector3(0, 0, 0), Vector3(2, 0, 0) }, Vector3(0, 1, 0), { { Vector3(5, 1, 0), Vector3(5, 0, 0) } } },
+		{ "point-edge of one point", { Vector3(5, 1, 0) }, { Vector3(1, 0, 0), Vector3(1, 0, 0) }, Vector3(0, 1, 0), { { Vector3(5, 1, 0), Vector3(1, 0, 0) } } },
+		{ "point-face", { Vector3(1, -1, 1) }, { Vector3(0, 0, 0), Vector3(0, 0, 4), Vector3(4, 0, 0) }, Vector3(0, -1, 0), { { Vector3(1, -1, 1), Vector3(1, 0, 1) } } },
+		// Crossing edges: one pair at the closest points, clamped on A.
+		{ "edge-edge crossing", { Vector3(-1, 1, 0), Vector3(5, 1, 0) }, { Vector3(0, 0, -1), Vector3(0, 0, 1) }, Vector3(0, 1, 0), { { Vector3(0, 1, 0), Vector3(0, 0, 0) } } },
+		{ "edge-edge clamped", { Vector3(1, 1, 0), Vector3(5, 1, 0) }, { Vector3(0, 0, -1), Vector3(0, 0, 1) }, Vector3(0, 1, 0), { { Vector3(1, 1, 0), Vector3(0, 0, 0) } } },
+		{ "edge-edge parallel", { Vector3(0, 1, 0), Vector3(4, 1, 0) }, { Vector3(2, 0, 0), Vector3(6, 0, 0) }, Vector3(0, 1, 0), { { Vector3(2, 1, 0), Vector3(2, 0, 0) }, { Vector3(4, 1, 0), Vector3(4, 0, 0) } } },
+		// An edge sunk across a face (the normal from B toward A says A came
+		// from above): cut once at each side, never twice.
+		{ "edge-face", { Vector3(-3, -1, 0), Vector3(3, -1, 0) }, { Vector3(-1, 0, -1), Vector3(-1, 0, 1), Vector3(1, 0, 1), Vector3(1, 0, -1) }, Vector3(0, 1, 0), { { Vector3(-1, -1, 0), Vector3(-1, 0, 0) }, { Vector3(1, -1, 0), Vector3(1, 0, 0) } } },
+		// A face's corner exactly on B's plane is not below it.
+		{ "face-face, one corner level", { Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(1, -1, 0) }, { Vector3(-2, 0, -2), Vector3(-2, 0, 2), Vector3(2, 0, 2), Vector3(2, 0, -2) }, Vector3(0, 1, 0), { { Vector3(0, -1, 0), Vector3(0, 0, 0) }, { Vector3(1, -1, 0), Vector3(1, 0, 0) } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		_CollectorCallback cb;
+		cb.callback = Contacts::record;
+		cb.userdata = &c;
+		cb.swap = false;
+		cb.collided = false;
+		cb.prev_axis = nullptr;
+		cb.normal = row.normal;
+		_generate_contacts_from_supports(row.a.data(), int(row.a.size()), row.b.data(), int(row.b.size()), &cb);
+		EXPECT_EQ(sorted(c.pairs), sorted(row.expected));
+
+		// The larger set first: exchanged, and the points still come back
+		// in the caller's order.
+		Contacts back;
+		cb.userdata = &back;
+		cb.swap = false;
+		cb.normal = -row.normal;
+		_generate_contacts_from_supports(row.b.data(), int(row.b.size()), row.a.data(), int(row.a.size()), &cb);
+		if (row.a.size() != row.b.size()) {
+			EXPECT_EQ(sorted(back.pairs), sorted(swapped(row.expected)));
+			EXPECT_TRUE(cb.swap);
+		}
+	}
+}
+
+TEST(CollisionSolverSAT, RefusalsAreReportedAsNoContact) {
+	PlaneShapeSW plane;
+	plane.set_data(Plane(Vector3(0, 1, 0), 0));
+	RayShapeSW ray;
+	ray.set_data(1.0);
+	auto m = mesh({ Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 0, 1) });
+	auto ball = sphere(1);
+	FaceShapeSW face;
+	ConvexPolygonShapeSW empty_hull;
+	auto small = sphere(0.5);
+	MotionShapeSW motion;
+	motion.shape = small.get();
+	struct Row {
+		const char *name;
+		const ShapeSW *a;
+		const ShapeSW *b;
+		std::vector<std::string> errors;
+	};
+	const Row rows[] = {
+		{ "plane first", &plane, ball.get(), { "Condition ' type_A==PhysicsServer::SHAPE_PLANE ' is true. returned: false" } },
+		{ "ray first", &ray, ball.get(), { "Condition ' type_A==PhysicsServer::SHAPE_RAY ' is true. returned: false" } },
+		{ "concave first", m.get(), ball.get(), { "Condition ' p_shape_A->is_concave() ' is true. returned: false" } },
+		{ "plane second", ball.get(), &plane, { "Condition ' type_B==PhysicsServer::SHAPE_PLANE ' is true. returned: false" } },
+		{ "ray second", ball.get(), &ray, { "Condition ' type_B==PhysicsServer::SHAPE_RAY ' is true. returned: false" } },
+		{ "concave second", ball.get(), m.get(), { "Condition ' p_shape_B->is_concave() ' is true. returned: false" } },
+		{ "two faces", &face, &face, { "Condition ' !collision_func ' is true. returned: false" } },
+		// Neither reaches a pair function that would read what is not there.
+		{ "a hull without points", ball.get(), &empty_hull, {} },
+		{ "a motion shape", ball.get(), &motion, {} },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Contacts c;
+		OutputCapture capture;
+		EXPECT_FALSE(sat_calculate_penetration(row.a, Transform(), row.b, Transform(), Contacts::record, &c));
+		EXPECT_EQ(capture.errors(), row.errors);
+		EXPECT_TRUE(c.pairs.empty());
+	}
+}
+
+TEST(CollisionSolverSAT, NotANumberNeverTouches) {
+	auto ball = sphere(1);
+	auto unit_box = box(Vector3(1, 1, 1));
+	auto unit_cube = convex(cube_points(Vector3(1, 1, 1)));
+	auto pill = capsule(0.5, 2);
+	const ShapeSW *shapes[] = { ball.get(), unit_box.get(), pill.get(), unit_cube.get() };
+	Transform nan_xform = at(NAN, 0, 0);
+	for (const ShapeSW *a : shapes) {
+		for (const ShapeSW *b : shapes) {
+			Contacts c;
+			EXPECT_FALSE(sat_calculate_penetration(a, nan_xform, b, Transform(), Contacts::record, &c));
+			EXPECT_TRUE(c.pairs.empty());
+		}
+	}
+}

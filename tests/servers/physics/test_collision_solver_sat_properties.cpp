@@ -1,0 +1,142 @@
+/*************************************************************************/
+/*  test_collision_solver_sat_properties.cpp                             */
+/*************************************************************************/
+// Properties over many random convex pairs, judged by what does not use
+// separating axes: GJK's distance and the expanding polytope's depth say
+// whether the pair is apart, and the shapes' own farthest points whether a
+// contact lies on them.
+
+#include "servers/physics/collision_solver_sat.h"
+#include "servers/physics/gjk_epa.h"
+
+#include "random_shapes.h"
+#include "shape_sw_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace shape3d_test;
+
+namespace {
+
+struct PairCase {
+	std::unique_ptr<ShapeSW> a, b;
+	Transform xa, xb;
+};
+
+PairCase random_pair(RandomShapes &p_random, int p_kind_a, int p_kind_b) {
+	PairCase c;
+	c.a = p_random.shape(p_kind_a);
+	c.b = p_random.shape(p_kind_b);
+	c.xa = p_random.placement(0.5);
+	c.xb = p_random.placement(2);
+	return c;
+}
+
+// The GJK gap when apart, minus the polytope depth when overlapping; NaN
+// when neither answers.
+real_t signed_gap(const PairCase &p_case) {
+	Vector3 wa, wb;
+	if (gjk_epa_calculate_distance(p_case.a.get(), p_case.xa, p_case.b.get(), p_case.xb, wa, wb)) {
+		return wa.distance_to(wb);
+	}
+	Contacts c;
+	if (gjk_epa_calculate_penetration(p_case.a.get(), p_case.xa, p_case.b.get(), p_case.xb, Contacts::record, &c) && c.pairs.size() == 1) {
+		return -c.pairs[0].first.distance_to(c.pairs[0].second);
+	}
+	return NAN;
+}
+
+} // namespace
+
+TEST(CollisionSolverSATProperties, TouchingAgreesWithDistanceAndDepth) {
+	RandomShapes random(4711);
+	int apart = 0, overlapping = 0;
+	for (int kind_a = 0; kind_a < 4; kind_a++) {
+		for (int kind_b = kind_a; kind_b < 4; kind_b++) {
+			for (int i = 0; i < 150; i++) {
+				PairCase c = random_pair(random, kind_a, kind_b);
+				if (!c.a->is_configured() || !c.b->is_configured()) {
+					continue;
+				}
+				real_t gap = signed_gap(c);
+				if (Math::is_nan(gap) || Math::abs(gap) < 2e-3) {
+					continue; // too close to call either way
+				}
+				SCOPED_TRACE(testing::Message() << "kinds " << kind_a << "-" << kind_b << " case " << i << " gap " << gap);
+				bool touching = sat_calculate_penetration(c.a.get(), c.xa, c.b.get(), c.xb, nullptr, nullptr);
+				// Apart: some tested axis must separate them; overlapping:
+				// none may.
+				EXPECT_EQ(touching, gap < 0);
+				(gap < 0 ? overlapping : apart)++;
+			}
+		}
+	}
+	EXPECT_GT(apart, 300);
+	EXPECT_GT(overlapping, 300);
+}
+
+TEST(CollisionSolverSATProperties, ContactsLieOnBothShapesAndPointFromBToA) {
+	RandomShapes random(99);
+	int checked = 0;
+	for (int kind_a = 0; kind_a < 4; kind_a++) {
+		for (int kind_b = kind_a; kind_b < 4; kind_b++) {
+			for (int i = 0; i < 100; i++) {
+				PairCase c = random_pair(random, kind_a, kind_b);
+				if (!c.a->is_configured() || !c.b->is_configured()) {
+					continue;
+				}
+				Contacts contacts;
+				Vector3 axis;
+				if (!sat_calculate_penetration(c.a.get(), c.xa, c.b.get(), c.xb, Contacts::record, &contacts, false, &axis)) {
+					continue;
+				}
+				SCOPED_TRACE(testing::Message() << "kinds " << kind_a << "-" << kind_b << " case " << i);
+				checked++;
+				// The stored axis points from B toward A.
+				real_t a_min, a_max, b_min, b_max;
+				c.a->project_range(axis, c.xa, a_min, a_max);
+				c.b->project_range(axis, c.xb, b_min, b_max);
+				EXPECT_GE(a_max + a_min, b_max + b_min - 1e-3);
+				for (const ContactPair &p : contacts.pairs) {
+					// Each point lies on its shape. A vertex paired with a
+					// face or edge is projected onto that feature's plane or
+					// line, which can pass the feature's border by up to the
+					// overlap, so the overlap is allowed as well.
+					real_t depth = p.first.distance_to(p.second);
+					EXPECT_TRUE(contains(*c.a, c.xa, p.first, 2e-3 + depth));
+					EXPECT_TRUE(contains(*c.b, c.xb, p.second, 2e-3 + depth));
+					// B's point lies no lower along the normal than A's.
+					EXPECT_GE((p.second - p.first).dot(axis), -1e-4);
+				}
+			}
+		}
+	}
+	EXPECT_GT(checked, 250);
+}
+
+TEST(CollisionSolverSATProperties, SwappingThePairSwapsEveryContact) {
+	RandomShapes random(2026);
+	int checked = 0;
+	for (int kind_a = 0; kind_a < 4; kind_a++) {
+		for (int kind_b = kind_a + 1; kind_b < 4; kind_b++) {
+			for (int i = 0; i < 100; i++) {
+				PairCase c = random_pair(random, kind_a, kind_b);
+				if (!c.a->is_configured() || !c.b->is_configured()) {
+					continue;
+				}
+				SCOPED_TRACE(testing::Message() << "kinds " << kind_a << "-" << kind_b << " case " << i);
+				Contacts ab, ba;
+				bool t_ab = sat_calculate_penetration(c.a.get(), c.xa, c.b.get(), c.xb, Contacts::record, &ab);
+				bool t_ba = sat_calculate_penetration(c.b.get(), c.xb, c.a.get(), c.xa, Contacts::record, &ba);
+				ASSERT_EQ(t_ab, t_ba);
+				ASSERT_EQ(ab.pairs.size(), ba.pairs.size());
+				for (size_t k = 0; k < ab.pairs.size(); k++) {
+					EXPECT_EQ(ab.pairs[k].first, ba.pairs[k].second);
+					EXPECT_EQ(ab.pairs[k].second, ba.pairs[k].first);
+				}
+				checked += t_ab;
+			}
+		}
+	}
+	EXPECT_GT(checked, 100);
+}
