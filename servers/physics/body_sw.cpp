@@ -60,10 +60,10 @@ void BodySW::update_inertias() {
 				Vector3 o = get_shape_transform(i).origin;
 				inertia += Vector3(o.y * o.y + o.z * o.z, o.x * o.x + o.z * o.z, o.x * o.x + o.y * o.y) * shape_mass;
 			}
-			if (inertia != Vector3())
-				_inv_inertia = Vector3(1.0 / inertia.x, 1.0 / inertia.y, 1.0 / inertia.z);
-			else
-				_inv_inertia = Vector3();
+			// An axis with no moment (a body of rays or of points on that
+			// axis) cannot be turned about: its inverse is 0, not infinite.
+			for (int i = 0; i < 3; i++)
+				_inv_inertia[i] = inertia[i] > 0 ? 1.0 / inertia[i] : 0.0;
 			_inv_mass = mass != 0 ? 1.0 / mass : 0.0;
 		} break;
 		case PhysicsServer::BODY_MODE_KINEMATIC:
