@@ -220,6 +220,11 @@ public:
 	void integrate_forces(real_t p_step);
 	void integrate_velocities(real_t p_step);
 
+	/// The inverse angular mass about the unit world axis p_axis.
+	real_t compute_angular_impulse_denominator(const Vector3 &p_axis) const {
+		return p_axis.dot(_inv_inertia_tensor.xform(p_axis));
+	}
+
 	/// Velocity of the body's material at the world offset p_pos.
 	Vector3 get_velocity_in_local_point(const Vector3 &p_pos) const {
 		return linear_velocity + angular_velocity.cross(p_pos);

@@ -7,6 +7,8 @@
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 #include "servers/physics/broad_phase_basic.h"
+#include "servers/physics/joints/cone_twist_joint_sw.h"
+#include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 
 // ---- shapes -----------------------------------------------------------------
@@ -724,38 +726,50 @@ Vector3 PhysicsServerSW::pin_joint_get_local_B(RID p_joint) const {
 	return j->get_pos_B();
 }
 
-// The hinge, slider, cone-twist and six-degree-of-freedom joints are not
-// built yet: their creators make nothing and their accessors report.
+// Frames and axes feed every row of the joint.
+static bool ps_sw_finite(const Transform &p_value) {
+	for (int i = 0; i < 3; i++) {
+		if (!ps_sw_finite(p_value.basis.get_axis(i)))
+			return false;
+	}
+	return ps_sw_finite(p_value.origin);
+}
+
 RID PhysicsServerSW::joint_create_hinge(RID p_body_A, const Transform &p_frame_A, RID p_body_B, const Transform &p_frame_B) {
-	ERR_FAIL_V(RID());
+	PS_SW_JOINT_BODIES
+	ERR_FAIL_COND_V(!ps_sw_finite(p_frame_A) || !ps_sw_finite(p_frame_B), RID());
+	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_frame_A, p_frame_B)));
 }
 
 RID PhysicsServerSW::joint_create_hinge_simple(RID p_body_A, const Vector3 &p_pivot_A, const Vector3 &p_axis_A, RID p_body_B, const Vector3 &p_pivot_B, const Vector3 &p_axis_B) {
-	ERR_FAIL_V(RID());
+	PS_SW_JOINT_BODIES
+	ERR_FAIL_COND_V(!ps_sw_finite(p_pivot_A) || !ps_sw_finite(p_axis_A) || !ps_sw_finite(p_pivot_B) || !ps_sw_finite(p_axis_B), RID());
+	return _make_joint(memnew(HingeJointSW(body_A, body_B, p_pivot_A, p_pivot_B, p_axis_A, p_axis_B)));
 }
 
 void PhysicsServerSW::hinge_joint_set_param(RID p_joint, HingeJointParam p_param, float p_value) {
-	PS_SW_SET_JOINT(JOINT_HINGE, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_HINGE, HingeJointSW);
+	PS_SW_FINITE_PARAM(p_value);
+	j->set_param(p_param, p_value);
 }
 
 float PhysicsServerSW::hinge_joint_get_param(RID p_joint, HingeJointParam p_param) const {
-	PS_SW_GET_JOINT(JOINT_HINGE, JointSW, 0);
-	(void)j;
-	return 0;
+	PS_SW_GET_JOINT(JOINT_HINGE, HingeJointSW, 0);
+	return j->get_param(p_param);
 }
 
 void PhysicsServerSW::hinge_joint_set_flag(RID p_joint, HingeJointFlag p_flag, bool p_value) {
-	PS_SW_SET_JOINT(JOINT_HINGE, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_HINGE, HingeJointSW);
+	j->set_flag(p_flag, p_value);
 }
 
 bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) const {
-	PS_SW_GET_JOINT(JOINT_HINGE, JointSW, false);
-	(void)j;
-	return false;
+	PS_SW_GET_JOINT(JOINT_HINGE, HingeJointSW, false);
+	return j->get_flag(p_flag);
 }
 
+// The slider and six-degree-of-freedom joints are not built yet: their
+// creators make nothing and their accessors report.
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	ERR_FAIL_V(RID());
 }
@@ -772,18 +786,20 @@ float PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_pa
 }
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	ERR_FAIL_V(RID());
+	PS_SW_JOINT_BODIES
+	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	return _make_joint(memnew(ConeTwistJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::cone_twist_joint_set_param(RID p_joint, ConeTwistJointParam p_param, float p_value) {
-	PS_SW_SET_JOINT(JOINT_CONE_TWIST, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_CONE_TWIST, ConeTwistJointSW);
+	PS_SW_FINITE_PARAM(p_value);
+	j->set_param(p_param, p_value);
 }
 
 float PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointParam p_param) const {
-	PS_SW_GET_JOINT(JOINT_CONE_TWIST, JointSW, 0);
-	(void)j;
-	return 0;
+	PS_SW_GET_JOINT(JOINT_CONE_TWIST, ConeTwistJointSW, 0);
+	return j->get_param(p_param);
 }
 
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {

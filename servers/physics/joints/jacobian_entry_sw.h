@@ -8,8 +8,26 @@
 #define VARLO_SERVERS_PHYSICS_JOINTS_JACOBIAN_ENTRY_SW_H
 
 #include "core/error_macros.h"
+#include "core/math/math_funcs.h"
 #include "core/math/matrix3.h"
 #include "core/math/vector3.h"
+
+/// Two unit vectors p and q across the non-zero normal n, with n, p, q a
+/// right-handed orthonormal set for a unit n; the branch keeps the root
+/// away from 0.
+static inline void plane_space(const Vector3 &n, Vector3 &p, Vector3 &q) {
+	if ((double)Math::abs(n.z) > 0.7071067811865476) {
+		real_t a = n.y * n.y + n.z * n.z;
+		real_t k = 1.0 / Math::sqrt((double)a);
+		p = Vector3(0, -n.z * k, n.y * k);
+		q = Vector3(a * k, -n.x * p.z, n.x * p.y);
+	} else {
+		real_t a = n.x * n.x + n.y * n.y;
+		real_t k = 1.0 / Math::sqrt((double)a);
+		p = Vector3(-n.y * k, n.x * k, 0);
+		q = Vector3(-n.z * p.y, n.z * p.x, a * k);
+	}
+}
 
 class JacobianEntrySW {
 public:
