@@ -10,6 +10,7 @@
 #include "servers/physics/joints/cone_twist_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
+#include "servers/physics/joints/slider_joint_sw.h"
 
 // ---- shapes -----------------------------------------------------------------
 
@@ -768,21 +769,21 @@ bool PhysicsServerSW::hinge_joint_get_flag(RID p_joint, HingeJointFlag p_flag) c
 	return j->get_flag(p_flag);
 }
 
-// The slider and six-degree-of-freedom joints are not built yet: their
-// creators make nothing and their accessors report.
 RID PhysicsServerSW::joint_create_slider(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	ERR_FAIL_V(RID());
+	PS_SW_JOINT_BODIES
+	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	return _make_joint(memnew(SliderJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B)));
 }
 
 void PhysicsServerSW::slider_joint_set_param(RID p_joint, SliderJointParam p_param, float p_value) {
-	PS_SW_SET_JOINT(JOINT_SLIDER, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_SLIDER, SliderJointSW);
+	PS_SW_FINITE_PARAM(p_value);
+	j->set_param(p_param, p_value);
 }
 
 float PhysicsServerSW::slider_joint_get_param(RID p_joint, SliderJointParam p_param) const {
-	PS_SW_GET_JOINT(JOINT_SLIDER, JointSW, 0);
-	(void)j;
-	return 0;
+	PS_SW_GET_JOINT(JOINT_SLIDER, SliderJointSW, 0);
+	return j->get_param(p_param);
 }
 
 RID PhysicsServerSW::joint_create_cone_twist(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
@@ -802,6 +803,8 @@ float PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPar
 	return j->get_param(p_param);
 }
 
+// The six-degree-of-freedom joint is not built yet: its creator makes
+// nothing and its accessors report.
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
 	ERR_FAIL_V(RID());
 }

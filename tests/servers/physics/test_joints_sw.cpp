@@ -159,3 +159,35 @@ TEST_F(PhysicsServerSWTest, HingeLimitHoldsTheAngle) {
 	EXPECT_LT(widest, 0.2f);
 	EXPECT_GT(widest, 0.1f);
 }
+
+TEST_F(PhysicsServerSWTest, SliderSlidesFreelyAndStopsAtItsLimits) {
+	// B slides along world x below a fixed frame; gravity is off for it.
+	RID slab = body(PS::BODY_MODE_RIGID, box(Vector3(0.5, 0.5, 0.5)), Vector3(0, 5, 0));
+	ps->body_set_omit_force_integration(slab, true);
+	RID slider = ps->joint_create_slider(RID(), Transform(), slab, Transform());
+	EXPECT_EQ(slider, RID()); // body A is required
+	slider = ps->joint_create_slider(slab, Transform(), RID(), Transform(Matrix3(), Vector3(0, 5, 0)));
+	ASSERT_TRUE(slider.is_valid());
+	EXPECT_EQ(ps->joint_get_type(slider), PS::JOINT_SLIDER);
+	EXPECT_EQ(ps->slider_joint_get_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER), -1.0f);
+	EXPECT_EQ(ps->slider_joint_get_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_LOWER), 1.0f);
+	EXPECT_EQ(ps->slider_joint_get_param(slider, PS::SLIDER_JOINT_LINEAR_MOTION_RESTITUTION), 0.7f);
+	EXPECT_EQ(ps->slider_joint_get_param(slider, PS::SLIDER_JOINT_ANGULAR_ORTHOGONAL_DAMPING), 1.0f);
+	EXPECT_EQ(ps->slider_joint_get_param(slider, PS::SLIDER_JOINT_MAX), 0.0f);
+
+	// Pushed along the axis and across it: it keeps the along speed only.
+	ps->body_set_state(slab, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(1, 1, 0));
+	for (int i = 0; i < 60; i++)
+		frame();
+	Vector3 at = origin_of(slab);
+	EXPECT_NEAR(at.x, 1.0f, 0.05f);
+	EXPECT_NEAR(at.y, 5.0f, 0.02f);
+
+	// Limits 0 to 1.5: it stops at 1.5 (its frame is A's, so the position
+	// is measured from the static body's frame to the slab's).
+	ps->slider_joint_set_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_LOWER, -1.5f);
+	ps->slider_joint_set_param(slider, PS::SLIDER_JOINT_LINEAR_LIMIT_UPPER, 0.0f);
+	for (int i = 0; i < 120; i++)
+		frame();
+	EXPECT_NEAR(origin_of(slab).x, 1.5f, 0.05f);
+}
