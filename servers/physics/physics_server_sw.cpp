@@ -8,6 +8,7 @@
 #include "core/os/memory.h"
 #include "servers/physics/broad_phase_basic.h"
 #include "servers/physics/joints/cone_twist_joint_sw.h"
+#include "servers/physics/joints/generic_6dof_joint_sw.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
@@ -803,32 +804,31 @@ float PhysicsServerSW::cone_twist_joint_get_param(RID p_joint, ConeTwistJointPar
 	return j->get_param(p_param);
 }
 
-// The six-degree-of-freedom joint is not built yet: its creator makes
-// nothing and its accessors report.
 RID PhysicsServerSW::joint_create_generic_6dof(RID p_body_A, const Transform &p_local_frame_A, RID p_body_B, const Transform &p_local_frame_B) {
-	ERR_FAIL_V(RID());
+	PS_SW_JOINT_BODIES
+	ERR_FAIL_COND_V(!ps_sw_finite(p_local_frame_A) || !ps_sw_finite(p_local_frame_B), RID());
+	return _make_joint(memnew(Generic6DOFJointSW(body_A, body_B, p_local_frame_A, p_local_frame_B, true)));
 }
 
 void PhysicsServerSW::generic_6dof_joint_set_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param, float p_value) {
-	PS_SW_SET_JOINT(JOINT_6DOF, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_6DOF, Generic6DOFJointSW);
+	PS_SW_FINITE_PARAM(p_value);
+	j->set_param(p_axis, p_param, p_value);
 }
 
 float PhysicsServerSW::generic_6dof_joint_get_param(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisParam p_param) {
-	PS_SW_GET_JOINT(JOINT_6DOF, JointSW, 0);
-	(void)j;
-	return 0;
+	PS_SW_GET_JOINT(JOINT_6DOF, Generic6DOFJointSW, 0);
+	return j->get_param(p_axis, p_param);
 }
 
 void PhysicsServerSW::generic_6dof_joint_set_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag, bool p_enable) {
-	PS_SW_SET_JOINT(JOINT_6DOF, JointSW);
-	(void)j;
+	PS_SW_SET_JOINT(JOINT_6DOF, Generic6DOFJointSW);
+	j->set_flag(p_axis, p_flag, p_enable);
 }
 
 bool PhysicsServerSW::generic_6dof_joint_get_flag(RID p_joint, Vector3::Axis p_axis, G6DOFJointAxisFlag p_flag) {
-	PS_SW_GET_JOINT(JOINT_6DOF, JointSW, false);
-	(void)j;
-	return false;
+	PS_SW_GET_JOINT(JOINT_6DOF, Generic6DOFJointSW, false);
+	return j->get_flag(p_axis, p_flag);
 }
 
 #undef PS_SW_JOINT_BODIES

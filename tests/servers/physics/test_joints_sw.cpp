@@ -191,3 +191,30 @@ TEST_F(PhysicsServerSWTest, SliderSlidesFreelyAndStopsAtItsLimits) {
 		frame();
 	EXPECT_NEAR(origin_of(slab).x, 1.5f, 0.05f);
 }
+
+TEST_F(PhysicsServerSWTest, SixDofJointLocksItsOffsetsAndReportsBadAxes) {
+	RID block = body(PS::BODY_MODE_RIGID, box(Vector3(0.5, 0.5, 0.5)), Vector3(0, 5, 0));
+	RID j = ps->joint_create_generic_6dof(block, Transform(), RID(), Transform(Matrix3(), Vector3(0, 5, 0)));
+	ASSERT_TRUE(j.is_valid());
+	EXPECT_EQ(ps->joint_get_type(j), PS::JOINT_6DOF);
+	EXPECT_TRUE(ps->generic_6dof_joint_get_flag(j, Vector3::AXIS_Y, PS::G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT));
+	EXPECT_FALSE(ps->generic_6dof_joint_get_flag(j, Vector3::AXIS_Y, PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT));
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(j, Vector3::AXIS_X, PS::G6DOF_JOINT_LINEAR_LIMIT_SOFTNESS), 0.7f);
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(j, Vector3::AXIS_X, PS::G6DOF_JOINT_ANGULAR_ERP), 0.5f);
+	// Both force parameters name one field: the later write wins.
+	ps->generic_6dof_joint_set_param(j, Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_FORCE_LIMIT, 5);
+	ps->generic_6dof_joint_set_param(j, Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT, 7);
+	EXPECT_EQ(ps->generic_6dof_joint_get_param(j, Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_FORCE_LIMIT), 7.0f);
+	{
+		OutputCapture capture;
+		ps->generic_6dof_joint_set_param(j, (Vector3::Axis)3, PS::G6DOF_JOINT_ANGULAR_ERP, 1);
+		EXPECT_EQ(ps->generic_6dof_joint_get_flag(j, (Vector3::Axis)-1, PS::G6DOF_JOINT_FLAG_ENABLE_MOTOR), false);
+		EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Index p_axis out of size (3).", "Index p_axis out of size (3)." }));
+	}
+
+	// Under gravity and a sideways push it stays where its frame holds it.
+	ps->body_apply_impulse(block, Vector3(), Vector3(2, 0, 0));
+	for (int i = 0; i < 120; i++)
+		frame();
+	EXPECT_LT(origin_of(block).distance_to(Vector3(0, 5, 0)), 0.02f);
+}
