@@ -146,9 +146,5 @@ void BroadPhaseBasic::set_unpair_callback(UnpairCallback p_unpair_callback, void
 	unpair_userdata = p_userdata;
 }
 
-BroadPhaseSW *BroadPhaseBasic::_create() {
-	return memnew(BroadPhaseBasic);
-}
-
 BroadPhaseBasic::~BroadPhaseBasic() {
 }

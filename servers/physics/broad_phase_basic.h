@@ -1,11 +1,11 @@
 /*************************************************************************/
 /*  broad_phase_basic.h                                                  */
 /*************************************************************************/
-// A broad phase that tests a moved element against every other one. Pairs
-// are made and ended inside move, set_static and remove, so update has
-// nothing left to do. Cost is linear in the element count per move: fine
-// for the scenes the engine's tests and tools build, and the one the server
-// installs until a spatial tree replaces it.
+// A broad phase that tests a moved element against every other one: the
+// plain form of what the grid broad phase does, which its tests hold it
+// to. Pairs are made and ended inside move, set_static and remove, so
+// update has nothing left to do. Cost is linear in the element count per
+// move.
 //
 // Pairing: two elements of one object never pair, nor two static ones; an
 // element with an empty box (never moved, or moved to the zero box) pairs
@@ -63,9 +63,6 @@ public:
 	void set_unpair_callback(UnpairCallback p_unpair_callback, void *p_userdata) override;
 
 	void update() override {}
-
-	/// The factory the server installs as BroadPhaseSW::create_func.
-	static BroadPhaseSW *_create();
 
 	BroadPhaseBasic() {}
 	~BroadPhaseBasic() override;
