@@ -30,32 +30,8 @@ bool ConeTwistJointSW::setup(float p_step) {
 	m_accTwistLimitImpulse = real_t(0.);
 	m_accSwingLimitImpulse = real_t(0.);
 
-	if (!m_angularOnly) {
-		Vector3 pivotAInW = A->get_transform().xform(m_rbAFrame.origin);
-		Vector3 pivotBInW = B->get_transform().xform(m_rbBFrame.origin);
-		Vector3 relPos = pivotBInW - pivotAInW;
-
-		Vector3 normal[3];
-		if (relPos.length_squared() > real_t(0.00001)) {
-			normal[0] = relPos.normalized();
-		} else {
-			normal[0] = Vector3(real_t(1.0), 0, 0);
-		}
-		plane_space(normal[0], normal[1], normal[2]);
-
-		for (int i = 0; i < 3; i++) {
-			m_jac[i] = JacobianEntrySW(
-					A->get_transform().basis.transposed(),
-					B->get_transform().basis.transposed(),
-					pivotAInW - A->get_transform().origin,
-					pivotBInW - B->get_transform().origin,
-					normal[i],
-					A->get_inv_inertia(),
-					A->get_inv_mass(),
-					B->get_inv_inertia(),
-					B->get_inv_mass());
-		}
-	}
+	if (!m_angularOnly)
+		_build_point_rows(A, B, A->get_transform().xform(m_rbAFrame.origin), B->get_transform().xform(m_rbBFrame.origin), m_jac);
 
 	Vector3 b1Axis1, b1Axis2, b1Axis3;
 	Vector3 b2Axis1, b2Axis2;
@@ -144,57 +120,30 @@ void ConeTwistJointSW::solve(float p_step) {
 
 	real_t tau = real_t(0.3);
 
-	if (!m_angularOnly) {
-		Vector3 rel_pos1 = pivotAInW - A->get_transform().origin;
-		Vector3 rel_pos2 = pivotBInW - B->get_transform().origin;
-
-		Vector3 vel1 = A->get_velocity_in_local_point(rel_pos1);
-		Vector3 vel2 = B->get_velocity_in_local_point(rel_pos2);
-		Vector3 vel = vel1 - vel2;
-
-		for (int i = 0; i < 3; i++) {
-			const Vector3 &normal = m_jac[i].m_linearJointAxis;
-			real_t jacDiagABInv = real_t(1.) / m_jac[i].getDiagonal();
-
-			real_t rel_vel = normal.dot(vel);
-			real_t depth = -(pivotAInW - pivotBInW).dot(normal);
-			real_t impulse = depth * tau / p_step * jacDiagABInv - rel_vel * jacDiagABInv;
-			m_appliedImpulse += impulse;
-			Vector3 impulse_vector = normal * impulse;
-			A->apply_impulse(pivotAInW - A->get_transform().origin, impulse_vector);
-			B->apply_impulse(pivotBInW - B->get_transform().origin, -impulse_vector);
-		}
-	}
+	if (!m_angularOnly)
+		m_appliedImpulse += _solve_point_rows(A, B, pivotAInW, pivotBInW, m_jac, tau, p_step);
 
 	const Vector3 angVelA = A->get_angular_velocity();
 	const Vector3 angVelB = B->get_angular_velocity();
 
-	// Each limit pushes back into its range and never pulls.
-	if (m_solveSwingLimit) {
-		real_t amplitude = ((angVelB - angVelA).dot(m_swingAxis) * m_relaxationFactor * m_relaxationFactor + m_swingCorrection * (real_t(1.) / p_step) * m_biasFactor);
-		real_t impulseMag = amplitude * m_kSwing;
+	if (m_solveSwingLimit)
+		_solve_limit_row(m_swingAxis, m_swingCorrection, m_kSwing, m_accSwingLimitImpulse, angVelA, angVelB, p_step);
+	if (m_solveTwistLimit)
+		_solve_limit_row(m_twistAxis, m_twistCorrection, m_kTwist, m_accTwistLimitImpulse, angVelA, angVelB, p_step);
+}
 
-		real_t temp = m_accSwingLimitImpulse;
-		m_accSwingLimitImpulse = MAX(m_accSwingLimitImpulse + impulseMag, real_t(0.0));
-		impulseMag = m_accSwingLimitImpulse - temp;
+void ConeTwistJointSW::_solve_limit_row(const Vector3 &p_axis, real_t p_correction, real_t p_k, real_t &r_accumulated, const Vector3 &p_ang_vel_A, const Vector3 &p_ang_vel_B, real_t p_step) {
+	real_t amplitude = ((p_ang_vel_B - p_ang_vel_A).dot(p_axis) * m_relaxationFactor * m_relaxationFactor + p_correction * (real_t(1.) / p_step) * m_biasFactor);
+	real_t impulseMag = amplitude * p_k;
 
-		Vector3 impulse = m_swingAxis * impulseMag;
-		A->apply_torque_impulse(impulse);
-		B->apply_torque_impulse(-impulse);
-	}
+	// The limit pushes back into its range and never pulls.
+	real_t temp = r_accumulated;
+	r_accumulated = MAX(r_accumulated + impulseMag, real_t(0.0));
+	impulseMag = r_accumulated - temp;
 
-	if (m_solveTwistLimit) {
-		real_t amplitude = ((angVelB - angVelA).dot(m_twistAxis) * m_relaxationFactor * m_relaxationFactor + m_twistCorrection * (real_t(1.) / p_step) * m_biasFactor);
-		real_t impulseMag = amplitude * m_kTwist;
-
-		real_t temp = m_accTwistLimitImpulse;
-		m_accTwistLimitImpulse = MAX(m_accTwistLimitImpulse + impulseMag, real_t(0.0));
-		impulseMag = m_accTwistLimitImpulse - temp;
-
-		Vector3 impulse = m_twistAxis * impulseMag;
-		A->apply_torque_impulse(impulse);
-		B->apply_torque_impulse(-impulse);
-	}
+	Vector3 impulse = p_axis * impulseMag;
+	A->apply_torque_impulse(impulse);
+	B->apply_torque_impulse(-impulse);
 }
 
 void ConeTwistJointSW::set_param(PhysicsServer::ConeTwistJointParam p_param, real_t p_value) {

@@ -54,6 +54,10 @@ class ConeTwistJointSW : public JointSW {
 	bool m_solveTwistLimit = false;
 	bool m_solveSwingLimit = false;
 
+	/// One pass of a limit row about p_axis, from the velocities taken
+	/// before either limit row of the pass.
+	void _solve_limit_row(const Vector3 &p_axis, real_t p_correction, real_t p_k, real_t &r_accumulated, const Vector3 &p_ang_vel_A, const Vector3 &p_ang_vel_B, real_t p_step);
+
 public:
 	PhysicsServer::JointType get_type() const override { return PhysicsServer::JOINT_CONE_TWIST; }
 

@@ -5,7 +5,7 @@
 
 #include "core/math/quat.h"
 
-// Compared in double precision: an axis along A's column 0, pivots apart.
+// Compared in double precision: an axis along A's column 0.
 static const double HINGE_JOINT_EPSILON = 0.00001;
 
 real_t atan2fast(real_t y, real_t x) {
@@ -82,28 +82,7 @@ bool HingeJointSW::setup(float p_step) {
 
 	Vector3 pivotAInW = A->get_transform().xform(m_rbAFrame.origin);
 	Vector3 pivotBInW = B->get_transform().xform(m_rbBFrame.origin);
-	Vector3 relPos = pivotBInW - pivotAInW;
-
-	Vector3 normal[3];
-	if ((double)relPos.length_squared() > HINGE_JOINT_EPSILON) {
-		normal[0] = relPos.normalized();
-	} else {
-		normal[0] = Vector3(real_t(1.0), 0, 0);
-	}
-	plane_space(normal[0], normal[1], normal[2]);
-
-	for (int i = 0; i < 3; i++) {
-		m_jac[i] = JacobianEntrySW(
-				A->get_transform().basis.transposed(),
-				B->get_transform().basis.transposed(),
-				pivotAInW - A->get_transform().origin,
-				pivotBInW - B->get_transform().origin,
-				normal[i],
-				A->get_inv_inertia(),
-				A->get_inv_mass(),
-				B->get_inv_inertia(),
-				B->get_inv_mass());
-	}
+	_build_point_rows(A, B, pivotAInW, pivotBInW, m_jac);
 
 	Vector3 jointAxis0local;
 	Vector3 jointAxis1local;
@@ -145,26 +124,7 @@ void HingeJointSW::solve(float p_step) {
 	Vector3 pivotAInW = A->get_transform().xform(m_rbAFrame.origin);
 	Vector3 pivotBInW = B->get_transform().xform(m_rbBFrame.origin);
 
-	// Point rows: the relative velocity is taken once for all three.
-	{
-		Vector3 rel_pos1 = pivotAInW - A->get_transform().origin;
-		Vector3 rel_pos2 = pivotBInW - B->get_transform().origin;
-		Vector3 vel1 = A->get_velocity_in_local_point(rel_pos1);
-		Vector3 vel2 = B->get_velocity_in_local_point(rel_pos2);
-		Vector3 vel = vel1 - vel2;
-
-		for (int i = 0; i < 3; i++) {
-			const Vector3 &normal = m_jac[i].m_linearJointAxis;
-			real_t jacDiagABInv = real_t(1.) / m_jac[i].getDiagonal();
-
-			real_t rel_vel = normal.dot(vel);
-			real_t depth = -(pivotAInW - pivotBInW).dot(normal);
-			real_t impulse = depth * tau / p_step * jacDiagABInv - rel_vel * jacDiagABInv;
-			Vector3 impulse_vector = normal * impulse;
-			A->apply_impulse(pivotAInW - A->get_transform().origin, impulse_vector);
-			B->apply_impulse(pivotBInW - B->get_transform().origin, -impulse_vector);
-		}
-	}
+	_solve_point_rows(A, B, pivotAInW, pivotBInW, m_jac, tau, p_step);
 
 	// Axis alignment.
 	const Vector3 axisA = A->get_transform().basis.xform(m_rbAFrame.basis.get_axis(2));
