@@ -876,7 +876,13 @@ void PhysicsServerSW::free(RID p_rid) {
 		free(space->get_default_area()->get_self());
 		free(space->get_static_global_body());
 		space_owner.free(p_rid);
-		memdelete(space);
+		// Freed by a callback of its own flush: its call_queries is still
+		// on the stack (with nothing left in its lists) and the flush
+		// deletes it once that returns.
+		if (space->is_calling_queries())
+			space->set_delete_after_queries();
+		else
+			memdelete(space);
 	} else if (joint_owner.owns(p_rid)) {
 		JointSW *joint = joint_owner.get(p_rid);
 		for (int i = 0; i < joint->get_body_count(); i++)
@@ -939,7 +945,10 @@ void PhysicsServerSW::flush_queries() {
 	for (int i = 0; i < spaces.size(); i++) {
 		if (!active_spaces.has(spaces[i]))
 			continue;
-		((SpaceSW *)spaces[i])->call_queries();
+		SpaceSW *space = (SpaceSW *)spaces[i];
+		space->call_queries();
+		if (space->is_delete_after_queries())
+			memdelete(space);
 	}
 }
 

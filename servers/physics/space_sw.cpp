@@ -75,6 +75,7 @@ void SpaceSW::call_queries() {
 	// the object (or moves it to another space) leaves no link behind to
 	// unlink afterwards, and one that queues it again has it called again
 	// in this same flush.
+	calling_queries = true;
 	while (state_query_list.first()) {
 		SelfList<BodySW> *e = state_query_list.first();
 		BodySW *b = e->self();
@@ -88,6 +89,7 @@ void SpaceSW::call_queries() {
 		monitor_query_list.remove(e);
 		a->call_queries();
 	}
+	calling_queries = false;
 }
 
 // ---- pairing ---------------------------------------------------------------------------

@@ -113,6 +113,8 @@ private:
 	real_t body_angular_velocity_damp_ratio = 10;
 
 	bool locked = false;
+	bool calling_queries = false;
+	bool delete_after_queries = false;
 
 	int island_count = 0;
 	int active_objects = 0;
@@ -182,6 +184,11 @@ public:
 	/// then every queued area's monitor reports. Each object is unlinked
 	/// before it is called, so a callback may free it or requeue it.
 	void call_queries();
+	/// True during call_queries: a callback that frees the space leaves its
+	/// deletion to the server's flush, after the call returns.
+	bool is_calling_queries() const { return calling_queries; }
+	void set_delete_after_queries() { delete_after_queries = true; }
+	bool is_delete_after_queries() const { return delete_after_queries; }
 
 	/// What the last step did, for the server's process info.
 	void set_active_objects(int p_count) { active_objects = p_count; }

@@ -137,3 +137,37 @@ TEST_F(PhysicsServerSWTest, ACallbackThatRemovesOrFreesItsBodyLeavesTheStateSafe
 	frame(); // the body out of its space is not called again
 	EXPECT_EQ(receiver.calls.size(), 4u);
 }
+
+// A callback may free the very space being flushed: its deletion waits
+// until the space's flush has returned, and the other spaces still flush.
+TEST_F(PhysicsServerSWTest, ACallbackThatFreesItsSpaceEndsThatSpacesFlush) {
+	RID doomed = ps->space_create();
+	ps->space_set_active(doomed, true);
+	RID a = ps->body_create(PS::BODY_MODE_RIGID, false);
+	ps->body_add_shape(a, sphere(1), Transform());
+	ps->body_set_space(a, doomed);
+	objects.push_back(a);
+	RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+	ps->body_add_shape(b, sphere(1), Transform(Matrix3(), Vector3(5, 0, 0)));
+	ps->body_set_space(b, doomed);
+	objects.push_back(b);
+	RID elsewhere = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 50, 0));
+
+	Ps3dReceiver receiver;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		if (p_call.args[1] == Variant(0))
+			ps->free(doomed);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", 0);
+	ps->body_set_force_integration_callback(b, &receiver, "_integrate", 0);
+	ps->body_set_force_integration_callback(elsewhere, &receiver, "_integrate", 1);
+	frame();
+	frame();
+	// One of the doomed space's bodies was called (and freed the space),
+	// the other was taken out with it; the fixture's space still flushed.
+	ASSERT_EQ(receiver.calls.size(), 2u);
+	EXPECT_EQ(ps->body_get_space(a), RID());
+	EXPECT_EQ(ps->body_get_space(b), RID());
+	frame();
+	EXPECT_EQ(receiver.calls.size(), 3u);
+}
