@@ -68,6 +68,18 @@ bool BroadPhaseGrid::_pairable(const Element &p_a, const Element &p_b) {
 	return p_a.aabb.intersects(p_b.aabb);
 }
 
+BroadPhaseGrid::Element *BroadPhaseGrid::_get(ID p_id) {
+	if (p_id == 0 || p_id >= elements.size() || !elements[p_id].alive)
+		return nullptr;
+	return &elements[p_id];
+}
+
+const BroadPhaseGrid::Element *BroadPhaseGrid::_get(ID p_id) const {
+	if (p_id == 0 || p_id >= elements.size() || !elements[p_id].alive)
+		return nullptr;
+	return &elements[p_id];
+}
+
 void BroadPhaseGrid::_unlink(ID p_id, Element &p_e) {
 	if (p_e.large) {
 		large.erase(std::remove(large.begin(), large.end(), p_id), large.end());
@@ -137,13 +149,10 @@ void BroadPhaseGrid::_for_candidates(const AABB &p_aabb, F p_fn) {
 	CellRange r = _range_of(p_aabb);
 	if (r.count() > LARGE_CELLS) {
 		// A box over many cells: every element is a candidate.
-		std::vector<ID> all;
-		all.reserve(elements.size());
-		for (auto &kv : elements)
-			all.push_back(kv.first);
-		std::sort(all.begin(), all.end());
-		for (ID id : all)
-			p_fn(id);
+		for (ID id = 1; id < elements.size(); id++) {
+			if (elements[id].alive)
+				p_fn(id);
+		}
 		return;
 	}
 	for (int x = r.from[0]; x <= r.to[0]; x++) {
@@ -189,7 +198,8 @@ void BroadPhaseGrid::_check_pairs(ID p_id) {
 			return;
 		if (!_pairable(elements[p_id], elements[p_other]))
 			return;
-		if (pairs.count(_pair_key(p_id, p_other)))
+		const std::vector<ID> &partners = elements[p_id].partners;
+		if (std::find(partners.begin(), partners.end(), p_other) != partners.end())
 			return;
 		fresh.push_back(p_other);
 	});
@@ -199,17 +209,21 @@ void BroadPhaseGrid::_check_pairs(ID p_id) {
 }
 
 BroadPhaseSW::ID BroadPhaseGrid::create(CollisionObjectSW *p_object, int p_subindex) {
-	ID id = current++;
-	Element &e = elements[id];
+	if (elements.empty())
+		elements.resize(1); // ID 0 is never handed out
+	ID id = elements.size();
+	elements.emplace_back();
+	Element &e = elements.back();
+	e.alive = true;
 	e.owner = p_object;
 	e.subindex = p_subindex;
 	return id;
 }
 
 void BroadPhaseGrid::move(ID p_id, const AABB &p_aabb) {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND(it == elements.end());
-	Element &e = it->second;
+	Element *ep = _get(p_id);
+	ERR_FAIL_COND(!ep);
+	Element &e = *ep;
 	bool in_space = !(p_aabb == AABB());
 	CellRange r = _range_of(p_aabb);
 	bool relink = e.in_space != in_space || e.large != (r.count() > LARGE_CELLS) || !(e.cells == r);
@@ -223,40 +237,40 @@ void BroadPhaseGrid::move(ID p_id, const AABB &p_aabb) {
 }
 
 void BroadPhaseGrid::set_static(ID p_id, bool p_static) {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND(it == elements.end());
-	it->second._static = p_static;
+	Element *e = _get(p_id);
+	ERR_FAIL_COND(!e);
+	e->_static = p_static;
 	_check_pairs(p_id);
 }
 
 void BroadPhaseGrid::remove(ID p_id) {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND(it == elements.end());
-	std::vector<ID> partners = it->second.partners;
+	Element *ep = _get(p_id);
+	ERR_FAIL_COND(!ep);
+	std::vector<ID> partners = ep->partners;
 	for (ID other : partners)
 		_unpair(p_id, other);
 	Element &e = elements[p_id];
 	if (e.in_space)
 		_unlink(p_id, e);
-	elements.erase(p_id);
+	e = Element(); // a dead slot
 }
 
 CollisionObjectSW *BroadPhaseGrid::get_object(ID p_id) const {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND_V(it == elements.end(), nullptr);
-	return it->second.owner;
+	const Element *e = _get(p_id);
+	ERR_FAIL_COND_V(!e, nullptr);
+	return e->owner;
 }
 
 bool BroadPhaseGrid::is_static(ID p_id) const {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND_V(it == elements.end(), false);
-	return it->second._static;
+	const Element *e = _get(p_id);
+	ERR_FAIL_COND_V(!e, false);
+	return e->_static;
 }
 
 int BroadPhaseGrid::get_subindex(ID p_id) const {
-	auto it = elements.find(p_id);
-	ERR_FAIL_COND_V(it == elements.end(), -1);
-	return it->second.subindex;
+	const Element *e = _get(p_id);
+	ERR_FAIL_COND_V(!e, -1);
+	return e->subindex;
 }
 
 int BroadPhaseGrid::cull_segment(const Vector3 &p_from, const Vector3 &p_to, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices) {

@@ -49,13 +49,18 @@ private:
 		CellRange cells;
 		std::vector<ID> partners;
 		uint64_t query_stamp = 0;
+		bool alive = false;
 	};
 
-	std::unordered_map<ID, Element> elements;
+	// Indexed by ID: IDs are handed out in order and never reused, so a
+	// removed element leaves a dead slot rather than a search.
+	std::vector<Element> elements;
 	std::unordered_map<uint64_t, std::vector<ID>> cells;
 	std::unordered_map<uint64_t, void *> pairs; // key: lower id << 32 | higher id
 	std::vector<ID> large;
-	ID current = 1;
+	/// The live element of p_id, or null.
+	Element *_get(ID p_id);
+	const Element *_get(ID p_id) const;
 	uint64_t query_pass = 0;
 
 	PairCallback pair_callback = nullptr;
