@@ -21,12 +21,19 @@
 #include "core/sort.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 // Double: the single-precision squared length is widened to compare.
 static constexpr double SAT_EDGE_SKIP = 0.00001;
 // Below this on every component an axis counts as zero; also the parallel
 // test of two edges.
 static constexpr double SAT_CMP_EPSILON = 0.00001;
+
+// The internals live in their own namespace: unity batches put this file
+// beside the 2D narrow phase, whose internals have the same names.
+namespace sat3d {
+
+typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
 
 // ---- Contact generators ---------------------------------------------------
 
@@ -158,7 +165,7 @@ static void _generate_contacts_face_face(const Vector3 *p_points_A, int p_point_
 	}
 }
 
-void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+static void generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
 	if (p_point_count_A <= 0 || p_point_count_B <= 0) {
 		return; // a side with no feature has nothing to pair
 	}
@@ -197,6 +204,14 @@ void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_cou
 	ERR_FAIL_COND(!contacts_func);
 	contacts_func(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
 }
+
+} // namespace sat3d
+
+void _generate_contacts_from_supports(const Vector3 *p_points_A, int p_point_count_A, const Vector3 *p_points_B, int p_point_count_B, _CollectorCallback *p_callback) {
+	sat3d::generate_contacts_from_supports(p_points_A, p_point_count_A, p_points_B, p_point_count_B, p_callback);
+}
+
+namespace sat3d {
 
 // ---- SatSide --------------------------------------------------------------
 
@@ -390,7 +405,7 @@ public:
 		if (callback->prev_axis) {
 			*callback->prev_axis = best_axis;
 		}
-		_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
+		generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 
 		callback->collided = true;
 	}
@@ -438,6 +453,91 @@ static inline Vector3 sat_box_corner(const Transform &p_box_xform, const Vector3
 	point += p_box_xform.basis.get_axis(1) * he.y;
 	point += p_box_xform.basis.get_axis(2) * he.z;
 	return point;
+}
+
+// Margin axes of a box against a polytope given by p_point(i) (world
+// vertices) and p_edge(e, a, b) (world edge ends): each vertex against the
+// box corner facing it and that corner's edge lines, then each box corner
+// against each edge line. False as soon as one separates.
+template <class Separator, class PointFn, class EdgeFn>
+static inline bool sat_box_margin_axes(Separator &p_separator, const Transform &p_box_xform, const Vector3 &p_he, int p_point_count, PointFn p_point, int p_edge_count, EdgeFn p_edge) {
+	for (int v = 0; v < p_point_count; v++) {
+		Vector3 vtxb = p_point(v);
+		Vector3 axis_ab = sat_box_corner_towards(p_box_xform, p_he, vtxb) - vtxb;
+
+		if (!p_separator.test_axis(axis_ab.normalized())) {
+			return false;
+		}
+
+		// now try edges, which become cylinders!
+		for (int i = 0; i < 3; i++) {
+			Vector3 axis_a = p_box_xform.basis.get_axis(i);
+
+			if (!p_separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < 2; i++) {
+		for (int j = 0; j < 2; j++) {
+			for (int k = 0; k < 2; k++) {
+				Vector3 point = sat_box_corner(p_box_xform, p_he, i, j, k);
+
+				for (int e = 0; e < p_edge_count; e++) {
+					Vector3 p1, p2;
+					p_edge(e, p1, p2);
+					Vector3 n = (p2 - p1);
+
+					if (!p_separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
+						return false;
+					}
+				}
+			}
+		}
+	}
+	return true;
+}
+
+// Margin axes of two polytopes given as for sat_box_margin_axes: vertex
+// against vertex, A's edge lines against B's vertices, then B's edge lines
+// against A's vertices.
+template <class Separator, class PointA, class EdgeA, class PointB, class EdgeB>
+static inline bool sat_polytope_margin_axes(Separator &p_separator, int p_point_count_A, PointA p_point_A, int p_edge_count_A, EdgeA p_edge_A, int p_point_count_B, PointB p_point_B, int p_edge_count_B, EdgeB p_edge_B) {
+	for (int i = 0; i < p_point_count_A; i++) {
+		Vector3 va = p_point_A(i);
+
+		for (int j = 0; j < p_point_count_B; j++) {
+			if (!p_separator.test_axis((va - p_point_B(j)).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < p_edge_count_A; i++) {
+		Vector3 e1, e2;
+		p_edge_A(i, e1, e2);
+		Vector3 n = (e2 - e1);
+
+		for (int j = 0; j < p_point_count_B; j++) {
+			if (!p_separator.test_axis((e1 - p_point_B(j)).cross(n).cross(n).normalized())) {
+				return false;
+			}
+		}
+	}
+
+	for (int i = 0; i < p_edge_count_B; i++) {
+		Vector3 e1, e2;
+		p_edge_B(i, e1, e2);
+		Vector3 n = (e2 - e1);
+
+		for (int j = 0; j < p_point_count_A; j++) {
+			if (!p_separator.test_axis((e1 - p_point_A(j)).cross(n).cross(n).normalized())) {
+				return false;
+			}
+		}
+	}
+	return true;
 }
 
 // ---- Sphere rows ----------------------------------------------------------
@@ -838,45 +938,13 @@ static void _collision_box_convex_polygon(const ShapeSW *p_a, const Transform &p
 	}
 
 	if constexpr (withMargin) {
-		const Vector3 &he = box_A->get_half_extents();
-
-		// vertices of B against the corner of A that faces each
-		for (int v = 0; v < vertex_count; v++) {
-			Vector3 vtxb = p_transform_b.xform(vertices[v]);
-			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
-			Vector3 axis_ab = support_a - vtxb;
-
-			if (!separator.test_axis(axis_ab.normalized())) {
-				return;
-			}
-
-			// now try edges, which become cylinders!
-			for (int i = 0; i < 3; i++) {
-				Vector3 axis_a = p_transform_a.basis.get_axis(i);
-
-				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// corners of A against the edge lines of B
-		for (int i = 0; i < 2; i++) {
-			for (int j = 0; j < 2; j++) {
-				for (int k = 0; k < 2; k++) {
-					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
-
-					for (int e = 0; e < edge_count; e++) {
-						Vector3 p1 = p_transform_b.xform(vertices[edges[e].a]);
-						Vector3 p2 = p_transform_b.xform(vertices[edges[e].b]);
-						Vector3 n = (p2 - p1);
-
-						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
-							return;
-						}
-					}
-				}
-			}
+		auto point = [&](int p_v) { return p_transform_b.xform(vertices[p_v]); };
+		auto edge = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_b.xform(vertices[edges[p_e].a]);
+			r_b = p_transform_b.xform(vertices[edges[p_e].b]);
+		};
+		if (!sat_box_margin_axes(separator, p_transform_a, box_A->get_half_extents(), vertex_count, point, edge_count, edge)) {
+			return;
 		}
 	}
 
@@ -919,46 +987,13 @@ static void _collision_box_face(const ShapeSW *p_a, const Transform &p_transform
 	}
 
 	if constexpr (withMargin) {
-		const Vector3 &he = box_A->get_half_extents();
-
-		// vertices of the face against the corner of A that faces each
-		for (int v = 0; v < 3; v++) {
-			Vector3 vtxb = vertex[v];
-			Vector3 support_a = sat_box_corner_towards(p_transform_a, he, vtxb);
-			Vector3 axis_ab = support_a - vtxb;
-
-			if (!separator.test_axis(axis_ab.normalized())) {
-				return;
-			}
-
-			// now try edges, which become cylinders!
-			for (int i = 0; i < 3; i++) {
-				Vector3 axis_a = p_transform_a.basis.get_axis(i);
-
-				if (!separator.test_axis(axis_ab.cross(axis_a).cross(axis_a).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// corners of A against the face's edge lines
-		for (int i = 0; i < 2; i++) {
-			for (int j = 0; j < 2; j++) {
-				for (int k = 0; k < 2; k++) {
-					Vector3 point = sat_box_corner(p_transform_a, he, i, j, k);
-
-					for (int e = 0; e < 3; e++) {
-						Vector3 p1 = vertex[e];
-						Vector3 p2 = vertex[(e + 1) % 3];
-
-						Vector3 n = (p2 - p1);
-
-						if (!separator.test_axis((point - p2).cross(n).cross(n).normalized())) {
-							return;
-						}
-					}
-				}
-			}
+		auto point = [&](int p_v) { return vertex[p_v]; };
+		auto edge = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = vertex[p_e];
+			r_b = vertex[(p_e + 1) % 3];
+		};
+		if (!sat_box_margin_axes(separator, p_transform_a, box_A->get_half_extents(), 3, point, 3, edge)) {
+			return;
 		}
 	}
 
@@ -1136,6 +1171,33 @@ static void _collision_capsule_face(const ShapeSW *p_a, const Transform &p_trans
 	separator.generate_contacts();
 }
 
+// A rotation with one scale for all axes: the plane transform then gives
+// the true face normals, which the edge-pair pruning below relies on.
+static inline bool sat_basis_is_conformal(const Matrix3 &p_basis) {
+	Vector3 c0 = p_basis.get_axis(0), c1 = p_basis.get_axis(1), c2 = p_basis.get_axis(2);
+	real_t l0 = c0.length_squared();
+	real_t tolerance = l0 * 1e-4;
+	return Math::abs(c1.length_squared() - l0) < tolerance && Math::abs(c2.length_squared() - l0) < tolerance &&
+			Math::abs(c0.dot(c1)) < tolerance && Math::abs(c1.dot(c2)) < tolerance && Math::abs(c2.dot(c0)) < tolerance;
+}
+
+// Whether an edge of A between faces of normals a, b and an edge of B
+// between faces of normals c, d bound a face of the Minkowski difference
+// A - B: on the sphere of directions, arc (a, b) must cross arc (-c, -d).
+// Only such edge pairs can give the axis of least overlap or a separating
+// axis that the face normals miss. p_bxa is b × a, p_dxc is d × c, both
+// made once per edge.
+static inline bool sat_edges_build_a_face(const Vector3 &a, const Vector3 &b, const Vector3 &p_bxa, const Vector3 &c, const Vector3 &d, const Vector3 &p_dxc) {
+	real_t cba = -c.dot(p_bxa);
+	real_t dba = -d.dot(p_bxa);
+	if (!(cba * dba < 0)) {
+		return false;
+	}
+	real_t adc = a.dot(p_dxc);
+	real_t bdc = b.dot(p_dxc);
+	return adc * bdc < 0 && cba * bdc > 0;
+}
+
 // ---- Convex polygon rows --------------------------------------------------
 
 template <bool withMargin>
@@ -1167,9 +1229,25 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	const Vector3 *vertices_B = mesh_B.vertices.ptr();
 	int vertex_count_B = mesh_B.vertices.size();
 
+	// The world face normals, kept for the edge pairs when both hulls are
+	// small and placed without shear or uneven scale.
+	static const int max_normals = 64;
+	static const int max_edges = 128;
+	Vector3 normals_A[max_normals], normals_B[max_normals];
+	Vector3 arcs_A[max_edges], arcs_B[max_edges];
+	const Vector<int> &edge_faces_A = convex_polygon_A->get_edge_faces();
+	const Vector<int> &edge_faces_B = convex_polygon_B->get_edge_faces();
+	bool prune = face_count_A <= max_normals && face_count_B <= max_normals &&
+			edge_count_A <= max_edges && edge_count_B <= max_edges &&
+			edge_faces_A.size() == edge_count_A * 2 && edge_faces_B.size() == edge_count_B * 2 &&
+			sat_basis_is_conformal(p_transform_a.basis) && sat_basis_is_conformal(p_transform_b.basis);
+
 	// faces of A
 	for (int i = 0; i < face_count_A; i++) {
 		Vector3 axis = p_transform_a.xform(faces_A[i].plane).normal;
+		if (prune) {
+			normals_A[i] = axis;
+		}
 
 		if (!separator.test_axis(axis)) {
 			return;
@@ -1179,17 +1257,50 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	// faces of B
 	for (int i = 0; i < face_count_B; i++) {
 		Vector3 axis = p_transform_b.xform(faces_B[i].plane).normal;
+		if (prune) {
+			normals_B[i] = axis;
+		}
 
 		if (!separator.test_axis(axis)) {
 			return;
 		}
 	}
 
+	// Per edge: the normals of its two faces and their cross product. An
+	// edge with a side that has no face takes part in every pair.
+	Vector3 sides_A[max_edges][2], sides_B[max_edges][2];
+	bool pruned_A[max_edges], pruned_B[max_edges];
+	if (prune) {
+		const int *ef_A = edge_faces_A.ptr();
+		const int *ef_B = edge_faces_B.ptr();
+		for (int i = 0; i < edge_count_A; i++) {
+			pruned_A[i] = ef_A[i * 2] >= 0 && ef_A[i * 2 + 1] >= 0;
+			if (pruned_A[i]) {
+				sides_A[i][0] = normals_A[ef_A[i * 2]];
+				sides_A[i][1] = normals_A[ef_A[i * 2 + 1]];
+				arcs_A[i] = sides_A[i][1].cross(sides_A[i][0]);
+			}
+		}
+		for (int j = 0; j < edge_count_B; j++) {
+			pruned_B[j] = ef_B[j * 2] >= 0 && ef_B[j * 2 + 1] >= 0;
+			if (pruned_B[j]) {
+				sides_B[j][0] = normals_B[ef_B[j * 2]];
+				sides_B[j][1] = normals_B[ef_B[j * 2 + 1]];
+				arcs_B[j] = sides_B[j][1].cross(sides_B[j][0]);
+			}
+		}
+	}
+
 	// A<->B edges
 	for (int i = 0; i < edge_count_A; i++) {
 		Vector3 e1 = p_transform_a.basis.xform(vertices_A[edges_A[i].a]) - p_transform_a.basis.xform(vertices_A[edges_A[i].b]);
+		bool prune_i = prune && pruned_A[i];
 
 		for (int j = 0; j < edge_count_B; j++) {
+			if (prune_i && pruned_B[j] && !sat_edges_build_a_face(sides_A[i][0], sides_A[i][1], arcs_A[i], sides_B[j][0], sides_B[j][1], arcs_B[j])) {
+				continue;
+			}
+
 			Vector3 e2 = p_transform_b.basis.xform(vertices_B[edges_B[j].a]) - p_transform_b.basis.xform(vertices_B[edges_B[j].b]);
 
 			Vector3 axis = e1.cross(e2).normalized();
@@ -1201,44 +1312,18 @@ static void _collision_convex_polygon_convex_polygon(const ShapeSW *p_a, const T
 	}
 
 	if constexpr (withMargin) {
-		// vertex-vertex
-		for (int i = 0; i < vertex_count_A; i++) {
-			Vector3 va = p_transform_a.xform(vertices_A[i]);
-
-			for (int j = 0; j < vertex_count_B; j++) {
-				if (!separator.test_axis((va - p_transform_b.xform(vertices_B[j])).normalized())) {
-					return;
-				}
-			}
-		}
-		// edge of A against the vertices of B
-		for (int i = 0; i < edge_count_A; i++) {
-			Vector3 e1 = p_transform_a.xform(vertices_A[edges_A[i].a]);
-			Vector3 e2 = p_transform_a.xform(vertices_A[edges_A[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count_B; j++) {
-				Vector3 e3 = p_transform_b.xform(vertices_B[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// edge of B against the vertices of A
-		for (int i = 0; i < edge_count_B; i++) {
-			Vector3 e1 = p_transform_b.xform(vertices_B[edges_B[i].a]);
-			Vector3 e2 = p_transform_b.xform(vertices_B[edges_B[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count_A; j++) {
-				Vector3 e3 = p_transform_a.xform(vertices_A[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
+		auto point_A = [&](int p_v) { return p_transform_a.xform(vertices_A[p_v]); };
+		auto edge_A = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_a.xform(vertices_A[edges_A[p_e].a]);
+			r_b = p_transform_a.xform(vertices_A[edges_A[p_e].b]);
+		};
+		auto point_B = [&](int p_v) { return p_transform_b.xform(vertices_B[p_v]); };
+		auto edge_B = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_b.xform(vertices_B[edges_B[p_e].a]);
+			r_b = p_transform_b.xform(vertices_B[edges_B[p_e].b]);
+		};
+		if (!sat_polytope_margin_axes(separator, vertex_count_A, point_A, edge_count_A, edge_A, vertex_count_B, point_B, edge_count_B, edge_B)) {
+			return;
 		}
 	}
 
@@ -1292,44 +1377,18 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 	}
 
 	if constexpr (withMargin) {
-		// vertex-vertex
-		for (int i = 0; i < vertex_count; i++) {
-			Vector3 va = p_transform_a.xform(vertices[i]);
-
-			for (int j = 0; j < 3; j++) {
-				if (!separator.test_axis((va - vertex[j]).normalized())) {
-					return;
-				}
-			}
-		}
-		// edge of A against the face's vertices
-		for (int i = 0; i < edge_count; i++) {
-			Vector3 e1 = p_transform_a.xform(vertices[edges[i].a]);
-			Vector3 e2 = p_transform_a.xform(vertices[edges[i].b]);
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < 3; j++) {
-				Vector3 e3 = vertex[j];
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
-		}
-
-		// the face's edges against the vertices of A
-		for (int i = 0; i < 3; i++) {
-			Vector3 e1 = vertex[i];
-			Vector3 e2 = vertex[(i + 1) % 3];
-			Vector3 n = (e2 - e1);
-
-			for (int j = 0; j < vertex_count; j++) {
-				Vector3 e3 = p_transform_a.xform(vertices[j]);
-
-				if (!separator.test_axis((e1 - e3).cross(n).cross(n).normalized())) {
-					return;
-				}
-			}
+		auto point_A = [&](int p_v) { return p_transform_a.xform(vertices[p_v]); };
+		auto edge_A = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = p_transform_a.xform(vertices[edges[p_e].a]);
+			r_b = p_transform_a.xform(vertices[edges[p_e].b]);
+		};
+		auto point_B = [&](int p_v) { return vertex[p_v]; };
+		auto edge_B = [&](int p_e, Vector3 &r_a, Vector3 &r_b) {
+			r_a = vertex[p_e];
+			r_b = vertex[(p_e + 1) % 3];
+		};
+		if (!sat_polytope_margin_axes(separator, vertex_count, point_A, edge_count, edge_A, 3, point_B, 3, edge_B)) {
+			return;
 		}
 	}
 
@@ -1341,7 +1400,7 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 // Rows and columns from SHAPE_SPHERE to SHAPE_CONCAVE_POLYGON, whose place
 // the face takes; below the diagonal never looked up.
 // clang-format off
-#define SAT_TABLE(m_margin) {                                                                                        \
+#define SAT3D_TABLE(m_margin) {                                                                                        \
 	{ _collision_sphere_sphere<m_margin>, _collision_sphere_box<m_margin>, _collision_sphere_capsule<m_margin>,       \
 			_collision_sphere_convex_polygon<m_margin>, _collision_sphere_face<m_margin> },                            \
 	{ nullptr, _collision_box_box<m_margin>, _collision_box_capsule<m_margin>,                                       \
@@ -1352,10 +1411,10 @@ static void _collision_convex_polygon_face(const ShapeSW *p_a, const Transform &
 	{ nullptr, nullptr, nullptr, nullptr, nullptr },                                                                 \
 }
 
-static const CollisionFunc collision_table[5][5] = SAT_TABLE(false);
-static const CollisionFunc collision_table_margin[5][5] = SAT_TABLE(true);
+static const CollisionFunc collision_table[5][5] = SAT3D_TABLE(false);
+static const CollisionFunc collision_table_margin[5][5] = SAT3D_TABLE(true);
 
-#undef SAT_TABLE
+#undef SAT3D_TABLE
 // clang-format on
 
 // A kind the tables hold whose class matches it: the pair functions cast
@@ -1365,17 +1424,18 @@ static bool sat_shape_usable(const ShapeSW *p_shape, PhysicsServer::ShapeType p_
 	if (p_type < PhysicsServer::SHAPE_SPHERE || p_type > PhysicsServer::SHAPE_CONCAVE_POLYGON) {
 		return false;
 	}
+	// The classes are final in use: a type comparison is enough, and cheap
+	// enough for every triangle of a mesh.
 	if (p_type == PhysicsServer::SHAPE_CONVEX_POLYGON) {
-		const ConvexPolygonShapeSW *convex = dynamic_cast<const ConvexPolygonShapeSW *>(p_shape);
-		return convex && convex->get_mesh().vertices.size() > 0;
+		return typeid(*p_shape) == typeid(ConvexPolygonShapeSW) && static_cast<const ConvexPolygonShapeSW *>(p_shape)->get_mesh().vertices.size() > 0;
 	}
 	if (p_type == PhysicsServer::SHAPE_CONCAVE_POLYGON) {
-		return dynamic_cast<const FaceShapeSW *>(p_shape) != nullptr;
+		return typeid(*p_shape) == typeid(FaceShapeSW);
 	}
 	return true;
 }
 
-bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
+static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
 	PhysicsServer::ShapeType type_A = p_shape_A->get_type();
 
 	ERR_FAIL_COND_V(type_A==PhysicsServer::SHAPE_PLANE, false);
@@ -1428,4 +1488,10 @@ bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_tran
 	collision_func(A, *transform_A, B, *transform_B, &callback, margin_A, margin_B);
 
 	return callback.collided;
+}
+
+} // namespace sat3d
+
+bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
+	return sat3d::calculate_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, p_swap, r_prev_axis, p_margin_a, p_margin_b);
 }

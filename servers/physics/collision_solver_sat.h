@@ -34,8 +34,6 @@ struct _CollectorCallback {
 	_CollectorCallback() {}
 };
 
-typedef void (*GenerateContactsFunc)(const Vector3 *, int, const Vector3 *, int, _CollectorCallback *);
-
 /// Turns two world support sets (a vertex, an edge or a face's corners
 /// each, at most 16 points) into contact pairs reported through
 /// p_callback, whose normal must already hold the axis from B toward A.

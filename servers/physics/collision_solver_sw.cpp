@@ -6,25 +6,32 @@
 #include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/gjk_epa.h"
 
+// The world plane of the plane shape, and B's support points along its
+// inward normal, in world space.
+static Plane solver_plane_supports(const ShapeSW *p_plane, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 *r_supports, int &r_count) {
+	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_plane);
+	Plane p = p_transform_A.xform(plane->get_plane());
+	r_count = 0;
+	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), 16, r_supports, r_count);
+	for (int i = 0; i < r_count; i++) {
+		r_supports[i] = p_transform_B.xform(r_supports[i]);
+	}
+	return p;
+}
+
 // ---- Planes and rays ------------------------------------------------------
 
 bool CollisionSolverSW::solve_static_plane(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result) {
-	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_shape_A);
 	if (p_shape_B->get_type() == PhysicsServer::SHAPE_PLANE) {
 		return false;
 	}
-	Plane p = p_transform_A.xform(plane->get_plane());
-
-	static const int max_supports = 16;
-	Vector3 supports[max_supports];
+	Vector3 supports[16];
 	int support_count = 0;
-
-	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), max_supports, supports, support_count);
+	Plane p = solver_plane_supports(p_shape_A, p_transform_A, p_shape_B, p_transform_B, supports, support_count);
 
 	bool found = false;
 
 	for (int i = 0; i < support_count; i++) {
-		supports[i] = p_transform_B.xform(supports[i]);
 		if (p.distance_to(supports[i]) >= 0) {
 			continue;
 		}
@@ -87,6 +94,9 @@ struct _ConcaveCollisionInfo {
 	float margin_A;
 	float margin_B;
 	Vector3 close_A, close_B;
+
+	_ConcaveCollisionInfo(const ShapeSW *p_shape_A, const Transform &p_transform_A, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_callback, void *p_userdata, bool p_swap, float p_margin_A, float p_margin_B) :
+			transform_A(&p_transform_A), shape_A(p_shape_A), transform_B(&p_transform_B), result_callback(p_callback), userdata(p_userdata), swap_result(p_swap), collided(false), tested(false), margin_A(p_margin_A), margin_B(p_margin_B) {}
 };
 
 void CollisionSolverSW::concave_callback(void *p_userdata, ShapeSW *p_convex) {
@@ -137,17 +147,7 @@ static AABB solver_concave_local_box(const ShapeSW *p_shape_A, const Transform &
 bool CollisionSolverSW::solve_concave(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CallbackResult p_result_callback, void *p_userdata, bool p_swap_result, float p_margin_A, float p_margin_B) {
 	const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 
-	_ConcaveCollisionInfo cinfo;
-	cinfo.transform_A = &p_transform_A;
-	cinfo.shape_A = p_shape_A;
-	cinfo.transform_B = &p_transform_B;
-	cinfo.result_callback = p_result_callback;
-	cinfo.userdata = p_userdata;
-	cinfo.swap_result = p_swap_result;
-	cinfo.collided = false;
-	cinfo.tested = false;
-	cinfo.margin_A = p_margin_A;
-	cinfo.margin_B = p_margin_B;
+	_ConcaveCollisionInfo cinfo(p_shape_A, p_transform_A, p_transform_B, p_result_callback, p_userdata, p_swap_result, p_margin_A, p_margin_B);
 
 	// Grown by both margins: a triangle within reach of either widening
 	// must be tested, or the contact is lost.
@@ -238,24 +238,18 @@ void CollisionSolverSW::concave_distance_callback(void *p_userdata, ShapeSW *p_c
 }
 
 bool CollisionSolverSW::solve_distance_plane(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, Vector3 &r_point_A, Vector3 &r_point_B) {
-	const PlaneShapeSW *plane = static_cast<const PlaneShapeSW *>(p_shape_A);
 	if (p_shape_B->get_type() == PhysicsServer::SHAPE_PLANE) {
 		return false;
 	}
-	Plane p = p_transform_A.xform(plane->get_plane());
-
-	static const int max_supports = 16;
-	Vector3 supports[max_supports];
+	Vector3 supports[16];
 	int support_count = 0;
-
-	p_shape_B->get_supports(p_transform_B.basis.xform_inv(-p.normal).normalized(), max_supports, supports, support_count);
+	Plane p = solver_plane_supports(p_shape_A, p_transform_A, p_shape_B, p_transform_B, supports, support_count);
 
 	bool collided = false;
 	Vector3 closest;
 	real_t closest_d = 0;
 
 	for (int i = 0; i < support_count; i++) {
-		supports[i] = p_transform_B.xform(supports[i]);
 		real_t d = p.distance_to(supports[i]);
 		if (i == 0 || d < closest_d) {
 			closest = supports[i];
@@ -310,17 +304,7 @@ bool CollisionSolverSW::solve_distance(const ShapeSW *p_shape_A, const Transform
 
 		const ConcaveShapeSW *concave_B = static_cast<const ConcaveShapeSW *>(p_shape_B);
 
-		_ConcaveCollisionInfo cinfo;
-		cinfo.transform_A = &p_transform_A;
-		cinfo.shape_A = p_shape_A;
-		cinfo.transform_B = &p_transform_B;
-		cinfo.result_callback = nullptr;
-		cinfo.userdata = nullptr;
-		cinfo.swap_result = false;
-		cinfo.collided = false;
-		cinfo.tested = false;
-		cinfo.margin_A = 0;
-		cinfo.margin_B = 0;
+		_ConcaveCollisionInfo cinfo(p_shape_A, p_transform_A, p_transform_B, nullptr, nullptr, false, 0, 0);
 
 		bool use_cc_hint = p_concave_hint != AABB();
 		AABB local_aabb = solver_concave_local_box(p_shape_A, p_transform_A, p_transform_B, use_cc_hint ? &p_concave_hint : nullptr, 0);

@@ -28,6 +28,33 @@ static Vector3 shape_box_inertia(float p_mass, const Vector3 &p_half) {
 			float(k * (p_half.x * p_half.x + p_half.y * p_half.y)));
 }
 
+// Range of the placed points on p_normal; the first point sets both ends.
+static void shape_project_points(const Vector3 *p_points, int p_count, const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) {
+	for (int i = 0; i < p_count; i++) {
+		real_t d = p_normal.dot(p_transform.xform(p_points[i]));
+		if (i == 0 || d > r_max) {
+			r_max = d;
+		}
+		if (i == 0 || d < r_min) {
+			r_min = d;
+		}
+	}
+}
+
+// The point farthest along p_normal, the first of equals; p_count > 0.
+static int shape_support_index(const Vector3 *p_points, int p_count, const Vector3 &p_normal) {
+	int idx = 0;
+	real_t max = 0;
+	for (int i = 0; i < p_count; i++) {
+		real_t d = p_normal.dot(p_points[i]);
+		if (i == 0 || d > max) {
+			max = d;
+			idx = i;
+		}
+	}
+	return idx;
+}
+
 // ---- ShapeSW --------------------------------------------------------------
 
 void ShapeSW::configure(const AABB &p_aabb) {
@@ -419,6 +446,26 @@ void ConvexPolygonShapeSW::_setup(const Vector<Vector3> &p_vertices) {
 		return;
 	}
 
+	int ec = mesh.edges.size();
+	edge_faces.resize(ec * 2);
+	for (int i = 0; i < ec * 2; i++) {
+		edge_faces[i] = -1;
+	}
+	for (int f = 0; f < mesh.faces.size(); f++) {
+		const Vector<int> &ind = mesh.faces[f].indices;
+		for (int k = 0; k < ind.size(); k++) {
+			int a = ind[k], b = ind[(k + 1) % ind.size()];
+			for (int e = 0; e < ec; e++) {
+				const Geometry::MeshData::Edge &edge = mesh.edges[e];
+				if ((edge.a == a && edge.b == b) || (edge.a == b && edge.b == a)) {
+					int slot = edge_faces[e * 2] < 0 ? 0 : 1;
+					edge_faces[e * 2 + slot] = f;
+					break;
+				}
+			}
+		}
+	}
+
 	AABB _aabb;
 	for (int i = 0; i < mesh.vertices.size(); i++) {
 		if (i == 0) {
@@ -440,38 +487,15 @@ void ConvexPolygonShapeSW::project_range(const Vector3 &p_normal, const Transfor
 		r_max = 0;
 		return;
 	}
-
-	const Vector3 *vrts = &mesh.vertices[0];
-	for (int i = 0; i < vertex_count; i++) {
-		real_t d = p_normal.dot(p_transform.xform(vrts[i]));
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(mesh.vertices.ptr(), vertex_count, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 ConvexPolygonShapeSW::get_support(const Vector3 &p_normal) const {
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-
 	int vertex_count = mesh.vertices.size();
 	if (vertex_count == 0) {
 		return Vector3();
 	}
-
-	const Vector3 *vrts = &mesh.vertices[0];
-	for (int i = 0; i < vertex_count; i++) {
-		real_t d = p_normal.dot(vrts[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vrts[vert_support_idx];
+	return mesh.vertices[shape_support_index(mesh.vertices.ptr(), vertex_count, p_normal)];
 }
 
 void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
@@ -490,15 +514,7 @@ void ConvexPolygonShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vect
 	}
 
 	// The support vertex: every face and edge reported contains it.
-	int vtx = 0;
-	real_t max = 0;
-	for (int i = 0; i < vc; i++) {
-		real_t d = p_normal.dot(vertices[i]);
-		if (i == 0 || d > max) {
-			max = d;
-			vtx = i;
-		}
-	}
+	int vtx = shape_support_index(vertices, vc, p_normal);
 
 	for (int i = 0; i < fc; i++) {
 		if (faces[i].plane.normal.dot(p_normal) > SHAPE_FACE_TRESHOLD) {
@@ -616,32 +632,11 @@ Vector3 MotionShapeSW::get_support(const Vector3 &p_normal) const {
 // ---- FaceShapeSW ------------------------------------------------------------
 
 void FaceShapeSW::project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const {
-	for (int i = 0; i < 3; i++) {
-		Vector3 v = p_transform.xform(vertex[i]);
-		real_t d = p_normal.dot(v);
-
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(vertex, 3, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 FaceShapeSW::get_support(const Vector3 &p_normal) const {
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-
-	for (int i = 0; i < 3; i++) {
-		real_t d = p_normal.dot(vertex[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vertex[vert_support_idx];
+	return vertex[shape_support_index(vertex, 3, p_normal)];
 }
 
 void FaceShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_supports, int &r_amount) const {
@@ -656,15 +651,7 @@ void FaceShapeSW::get_supports(const Vector3 &p_normal, int p_max, Vector3 *r_su
 		return;
 	}
 
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-	for (int i = 0; i < 3; i++) {
-		real_t d = n.dot(vertex[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
+	int vert_support_idx = shape_support_index(vertex, 3, n);
 
 	for (int i = 0; i < 3; i++) {
 		int nx = (i + 1) % 3;
@@ -709,17 +696,7 @@ void ConcavePolygonShapeSW::project_range(const Vector3 &p_normal, const Transfo
 		return;
 	}
 	DVector<Vector3>::Read r = vertices.read();
-	const Vector3 *vptr = r.ptr();
-
-	for (int i = 0; i < count; i++) {
-		real_t d = p_normal.dot(p_transform.xform(vptr[i]));
-		if (i == 0 || d > r_max) {
-			r_max = d;
-		}
-		if (i == 0 || d < r_min) {
-			r_min = d;
-		}
-	}
+	shape_project_points(r.ptr(), count, p_normal, p_transform, r_min, r_max);
 }
 
 Vector3 ConcavePolygonShapeSW::get_support(const Vector3 &p_normal) const {
@@ -727,21 +704,8 @@ Vector3 ConcavePolygonShapeSW::get_support(const Vector3 &p_normal) const {
 	if (count == 0) {
 		return Vector3();
 	}
-
 	DVector<Vector3>::Read r = vertices.read();
-	const Vector3 *vptr = r.ptr();
-
-	int vert_support_idx = -1;
-	real_t support_max = 0;
-	for (int i = 0; i < count; i++) {
-		real_t d = p_normal.dot(vptr[i]);
-		if (i == 0 || d > support_max) {
-			support_max = d;
-			vert_support_idx = i;
-		}
-	}
-
-	return vptr[vert_support_idx];
+	return r.ptr()[shape_support_index(r.ptr(), count, p_normal)];
 }
 
 void ConcavePolygonShapeSW::_cull_segment(int p_idx, _SegmentCullParams *p_params) const {
@@ -781,7 +745,7 @@ void ConcavePolygonShapeSW::_cull_segment(int p_idx, _SegmentCullParams *p_param
 }
 
 bool ConcavePolygonShapeSW::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_result, Vector3 &r_normal) const {
-	if (faces.size() == 0) {
+	if (bvh.size() == 0) {
 		return false;
 	}
 
@@ -842,7 +806,7 @@ void ConcavePolygonShapeSW::_cull(int p_idx, _CullParams *p_params) const {
 }
 
 void ConcavePolygonShapeSW::cull(const AABB &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (faces.size() == 0) {
+	if (bvh.size() == 0) {
 		return;
 	}
 
@@ -1001,12 +965,13 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 
 	AABB _aabb;
 
+	// A triangle with a coordinate that is not a finite number is kept in
+	// the data but left out of the tree: its box would spoil every box
+	// above it and hide the good triangles from every query.
+	int tree_count = 0;
 	for (int i = 0; i < src_face_count; i++) {
 		Face3 face(facesr[i * 3 + 0], facesr[i * 3 + 1], facesr[i * 3 + 2]);
 
-		bvh_arrayw[i].aabb = face.get_aabb();
-		bvh_arrayw[i].center = bvh_arrayw[i].aabb.pos + bvh_arrayw[i].aabb.size * 0.5;
-		bvh_arrayw[i].face_index = i;
 		facesw[i].indices[0] = i * 3 + 0;
 		facesw[i].indices[1] = i * 3 + 1;
 		facesw[i].indices[2] = i * 3 + 2;
@@ -1014,26 +979,42 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 		verticesw[i * 3 + 0] = face.vertex[0];
 		verticesw[i * 3 + 1] = face.vertex[1];
 		verticesw[i * 3 + 2] = face.vertex[2];
-		if (i == 0) {
-			_aabb = bvh_arrayw[i].aabb;
-		} else {
-			_aabb.merge_with(bvh_arrayw[i].aabb);
+
+		bool finite = true;
+		for (int k = 0; k < 3; k++) {
+			for (int c = 0; c < 3; c++) {
+				finite = finite && !Math::is_nan(face.vertex[k][c]) && !Math::is_inf(face.vertex[k][c]);
+			}
 		}
+		if (!finite) {
+			continue;
+		}
+
+		_VolumeSW_BVH_Element &e = bvh_arrayw[tree_count];
+		e.aabb = face.get_aabb();
+		e.center = e.aabb.pos + e.aabb.size * 0.5;
+		e.face_index = i;
+		if (tree_count == 0) {
+			_aabb = e.aabb;
+		} else {
+			_aabb.merge_with(e.aabb);
+		}
+		tree_count++;
 	}
 
 	w = DVector<Face>::Write();
 	vw = DVector<Vector3>::Write();
 
-	int count = 0;
-	_VolumeSW_BVH *bvh_tree = _volume_sw_build_bvh(bvh_arrayw, src_face_count, count);
-
 	DVector<BVH> new_bvh;
+	int count = 0;
+	_VolumeSW_BVH *bvh_tree = tree_count ? _volume_sw_build_bvh(bvh_arrayw, tree_count, count) : nullptr;
 	new_bvh.resize(count);
 
-	DVector<BVH>::Write bvhw2 = new_bvh.write();
-	int idx = 0;
-	_fill_bvh(bvh_tree, bvhw2.ptr(), idx);
-	bvhw2 = DVector<BVH>::Write();
+	if (bvh_tree) {
+		DVector<BVH>::Write bvhw2 = new_bvh.write();
+		int idx = 0;
+		_fill_bvh(bvh_tree, bvhw2.ptr(), idx);
+	}
 
 	faces = new_faces;
 	vertices = new_vertices;

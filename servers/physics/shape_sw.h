@@ -216,11 +216,15 @@ public:
 /// given points.
 class ConvexPolygonShapeSW : public ShapeSW {
 	Geometry::MeshData mesh;
+	// The two faces on either side of each edge (2 per edge, -1 when a
+	// side has none), so that edge pairs that cannot touch are skipped.
+	Vector<int> edge_faces;
 
 	void _setup(const Vector<Vector3> &p_vertices);
 
 public:
 	const Geometry::MeshData &get_mesh() const { return mesh; }
+	const Vector<int> &get_edge_faces() const { return edge_faces; }
 
 	PhysicsServer::ShapeType get_type() const override { return PhysicsServer::SHAPE_CONVEX_POLYGON; }
 	void project_range(const Vector3 &p_normal, const Transform &p_transform, real_t &r_min, real_t &r_max) const override;

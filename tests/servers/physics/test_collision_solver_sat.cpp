@@ -153,6 +153,9 @@ TEST(CollisionSolverSAT, SeparatedPairsReportNothing) {
 	auto unit_box = box(Vector3(1, 1, 1));
 	auto pill = capsule(0.5, 4);
 	auto face = floor_face();
+	auto unit_cube = convex(cube_points(Vector3(1, 1, 1)));
+	const Transform edge_up = turned(Vector3(0, 0, 1), Math_PI * 0.25, Vector3());
+	const Transform edge_down = turned(Vector3(1, 0, 0), Math_PI * 0.25, Vector3(0, 2 * 1.41421356 + 0.05, 0));
 	struct Row {
 		const char *name;
 		const ShapeSW *a;
@@ -169,6 +172,11 @@ TEST(CollisionSolverSAT, SeparatedPairsReportNothing) {
 		{ "sphere beyond a triangle's edge", big_ball.get(), at(0, 0, 9.5), face.get(), Transform() },
 		{ "box above a triangle", unit_box.get(), at(0, 1.5, 0), face.get(), Transform() },
 		{ "boxes apart along x", unit_box.get(), Transform(), unit_box.get(), at(2.5, 0, 0) },
+		// Turned 45 degrees about z and about x: a top edge along z under a
+		// bottom edge along x, 0.05 apart. Every face axis overlaps; only
+		// the two edges' cross product separates.
+		{ "boxes apart across crossed edges", unit_box.get(), edge_up, unit_box.get(), edge_down },
+		{ "hulls apart across crossed edges", unit_cube.get(), edge_up, unit_cube.get(), edge_down },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

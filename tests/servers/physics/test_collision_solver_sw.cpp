@@ -279,3 +279,29 @@ TEST(CollisionSolverSW, DistanceToATriangleMesh) {
 	EXPECT_EQ(a, Vector3(7, 7, 7));
 	EXPECT_EQ(b, Vector3(7, 7, 7));
 }
+
+TEST(CollisionSolverSW, TrianglesAndHeightsThatAreNotNumbersTouchNothing) {
+	// A floor with 40 broken triangles mixed in: the tree is still built,
+	// queries stay inside it, and only the floor reports contacts.
+	std::vector<Vector3> pts = floor_quad();
+	for (int i = 0; i < 40; i++) {
+		float bad = (i % 2) ? NAN : INFINITY;
+		pts.insert(pts.end(), { Vector3(bad, 0, i), Vector3(i, bad, 0), Vector3(0, i, -bad) });
+	}
+	auto m = mesh(pts);
+	auto ball = sphere(1);
+	Contacts c;
+	ASSERT_TRUE(solve(ball.get(), at(-2, 0.75, -2), m.get(), Transform(), &c));
+	for (const ContactPair &p : c.pairs) {
+		EXPECT_EQ(p.second, Vector3(-2, 0, -2));
+	}
+	Vector3 r, n;
+	EXPECT_TRUE(m->intersect_segment(Vector3(-2, 5, -2), Vector3(-2, -5, -2), r, n));
+
+	std::vector<float> heights(9, 0);
+	heights[4] = NAN;
+	auto h = heightmap(3, 3, 1, heights);
+	EXPECT_FALSE(solve(ball.get(), at(5, 0.5, 5), h.get(), Transform(), nullptr));
+	Vector3 a, b;
+	CollisionSolverSW::solve_distance(ball.get(), at(1, 3, 1), h.get(), Transform(), a, b);
+}

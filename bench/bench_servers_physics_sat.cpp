@@ -1,0 +1,314 @@
+/*************************************************************************/
+/*  bench_servers_physics_sat.cpp                                        */
+/*************************************************************************/
+// Pair tests per second of the 3D narrow phase on 1024 fixed placements of
+// each pair (most of them touching), every contact count sunk:
+//   Varlo<pair> .... CollisionSolverSW::solve_static with a contact callback
+//   Bullet<pair> ... Bullet 3.24's btCollisionWorld::contactPairTest on the
+//                    same shapes and placements, as a peer; built only when
+//                    the bench target defines VARLO_HAVE_BULLET and links
+//                    Bullet (Debian libbullet-dev; never linked into the
+//                    engine).
+// Pairs: box-box, sphere-box, capsule-capsule, hull-hull (20 points each)
+// and a sphere against triangle meshes of 1k and 100k triangles, touching a
+// handful of them: the mesh's cost should follow the triangles touched, not
+// the mesh's size.
+
+#include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/shape_sw.h"
+
+#include "core/dictionary.h"
+#include "core/dvector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#ifdef VARLO_HAVE_BULLET
+#include <btBulletCollisionCommon.h>
+#endif
+
+namespace {
+
+const int b3sat_placements = 1024;
+
+struct B3satPlacement {
+	Vector3 axis_A, axis_B;
+	float angle_A, angle_B;
+	Vector3 origin_B;
+};
+
+uint32_t b3sat_state = 7;
+float b3sat_next() {
+	b3sat_state = b3sat_state * 1664525u + 1013904223u;
+	return (float)((b3sat_state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+}
+
+Vector3 b3sat_axis() {
+	Vector3 v(b3sat_next(), b3sat_next(), b3sat_next());
+	return v.length_squared() < 0.01f ? Vector3(0, 1, 0) : v.normalized();
+}
+
+// B within p_reach of A's origin, both turned at random.
+std::vector<B3satPlacement> b3sat_make_placements(float p_reach) {
+	std::vector<B3satPlacement> out;
+	for (int i = 0; i < b3sat_placements; i++) {
+		B3satPlacement p;
+		p.axis_A = b3sat_axis();
+		p.axis_B = b3sat_axis();
+		p.angle_A = b3sat_next() * 3.14159f;
+		p.angle_B = b3sat_next() * 3.14159f;
+		p.origin_B = Vector3(b3sat_next(), b3sat_next(), b3sat_next()) * p_reach;
+		out.push_back(p);
+	}
+	return out;
+}
+
+std::vector<Vector3> b3sat_cloud(int p_count) {
+	std::vector<Vector3> pts;
+	for (int i = 0; i < p_count; i++) {
+		pts.push_back(Vector3(b3sat_next(), b3sat_next(), b3sat_next()));
+	}
+	return pts;
+}
+
+// A flat grid of 2 × p_cells² triangles at y = 0 over [-p_cells, p_cells]².
+std::vector<Vector3> b3sat_grid(int p_cells) {
+	std::vector<Vector3> tris;
+	for (int i = 0; i < p_cells; i++) {
+		for (int j = 0; j < p_cells; j++) {
+			float x0 = -p_cells + 2.0f * j, x1 = x0 + 2;
+			float z0 = -p_cells + 2.0f * i, z1 = z0 + 2;
+			Vector3 a(x0, 0, z0), b(x1, 0, z0), c(x0, 0, z1), d(x1, 0, z1);
+			tris.insert(tris.end(), { a, b, c, b, d, c });
+		}
+	}
+	return tris;
+}
+
+int64_t b3sat_sink = 0;
+
+void b3sat_count(const Vector3 &p_a, const Vector3 &p_b, void *p_userdata) {
+	(*static_cast<int64_t *>(p_userdata))++;
+}
+
+enum B3satPair {
+	B3SAT_BOX_BOX,
+	B3SAT_SPHERE_BOX,
+	B3SAT_CAPSULE_CAPSULE,
+	B3SAT_HULL_HULL,
+	B3SAT_SPHERE_MESH_1K,
+	B3SAT_SPHERE_MESH_100K,
+};
+
+struct B3satScene {
+	std::vector<Vector3> hull_A, hull_B;
+	std::vector<Vector3> mesh;
+	std::vector<B3satPlacement> placements;
+	float reach;
+};
+
+B3satScene b3sat_scene(B3satPair p_pair) {
+	B3satScene s;
+	b3sat_state = 7 + p_pair;
+	s.hull_A = b3sat_cloud(20);
+	s.hull_B = b3sat_cloud(20);
+	switch (p_pair) {
+		case B3SAT_SPHERE_MESH_1K:
+			s.mesh = b3sat_grid(22); // 968 triangles
+			break;
+		case B3SAT_SPHERE_MESH_100K:
+			s.mesh = b3sat_grid(224); // 100352 triangles
+			break;
+		default:
+			break;
+	}
+	s.placements = b3sat_make_placements(p_pair >= B3SAT_SPHERE_MESH_1K ? 0.5f : 1.5f);
+	return s;
+}
+
+// ---- Varlo ----------------------------------------------------------------
+
+void b3sat_varlo(benchmark::State &state, B3satPair p_pair) {
+	B3satScene scene = b3sat_scene(p_pair);
+	std::unique_ptr<ShapeSW> a, b;
+	auto make_box = []() {
+		BoxShapeSW *s = new BoxShapeSW;
+		s->set_data(Vector3(1, 1, 1));
+		return s;
+	};
+	auto make_sphere = []() {
+		SphereShapeSW *s = new SphereShapeSW;
+		s->set_data(1.0);
+		return s;
+	};
+	auto make_capsule = []() {
+		CapsuleShapeSW *s = new CapsuleShapeSW;
+		Dictionary d;
+		d["radius"] = 0.5;
+		d["height"] = 2.0;
+		s->set_data(d);
+		return s;
+	};
+	auto make_hull = [](const std::vector<Vector3> &p_points) {
+		ConvexPolygonShapeSW *s = new ConvexPolygonShapeSW;
+		DVector<Vector3> arr;
+		for (const Vector3 &p : p_points) {
+			arr.push_back(p);
+		}
+		s->set_data(arr);
+		return s;
+	};
+	switch (p_pair) {
+		case B3SAT_BOX_BOX:
+			a.reset(make_box());
+			b.reset(make_box());
+			break;
+		case B3SAT_SPHERE_BOX:
+			a.reset(make_sphere());
+			b.reset(make_box());
+			break;
+		case B3SAT_CAPSULE_CAPSULE:
+			a.reset(make_capsule());
+			b.reset(make_capsule());
+			break;
+		case B3SAT_HULL_HULL:
+			a.reset(make_hull(scene.hull_A));
+			b.reset(make_hull(scene.hull_B));
+			break;
+		default: {
+			a.reset(make_sphere());
+			ConcavePolygonShapeSW *m = new ConcavePolygonShapeSW;
+			DVector<Vector3> arr;
+			for (const Vector3 &p : scene.mesh) {
+				arr.push_back(p);
+			}
+			m->set_data(arr);
+			b.reset(m);
+		} break;
+	}
+	bool mesh = p_pair >= B3SAT_SPHERE_MESH_1K;
+	std::vector<Transform> xa, xb;
+	for (const B3satPlacement &p : scene.placements) {
+		xa.push_back(Transform(Matrix3(p.axis_A, p.angle_A), mesh ? p.origin_B + Vector3(0, 0.8f, 0) : Vector3()));
+		xb.push_back(mesh ? Transform() : Transform(Matrix3(p.axis_B, p.angle_B), p.origin_B));
+	}
+	int64_t contacts = 0;
+	size_t i = 0;
+	for (auto _ : state) {
+		CollisionSolverSW::solve_static(a.get(), xa[i], b.get(), xb[i], b3sat_count, &contacts);
+		i = (i + 1) & (b3sat_placements - 1);
+	}
+	b3sat_sink += contacts;
+	state.SetItemsProcessed(state.iterations());
+	state.counters["contacts/test"] = benchmark::Counter(double(contacts) / double(state.iterations()));
+}
+
+// ---- Bullet ---------------------------------------------------------------
+
+#ifdef VARLO_HAVE_BULLET
+
+struct B3satBulletCount : public btCollisionWorld::ContactResultCallback {
+	int64_t count = 0;
+	btScalar addSingleResult(btManifoldPoint &cp, const btCollisionObjectWrapper *colObj0Wrap, int partId0, int index0, const btCollisionObjectWrapper *colObj1Wrap, int partId1, int index1) override {
+		count++;
+		return 0;
+	}
+};
+
+btTransform b3sat_bt(const Vector3 &p_axis, float p_angle, const Vector3 &p_origin) {
+	// The same basis as Matrix3(axis, angle), copied entry by entry.
+	Matrix3 m(p_axis, p_angle);
+	btMatrix3x3 b(m.elements[0][0], m.elements[0][1], m.elements[0][2], m.elements[1][0], m.elements[1][1], m.elements[1][2], m.elements[2][0], m.elements[2][1], m.elements[2][2]);
+	return btTransform(b, btVector3(p_origin.x, p_origin.y, p_origin.z));
+}
+
+void b3sat_bullet(benchmark::State &state, B3satPair p_pair) {
+	B3satScene scene = b3sat_scene(p_pair);
+	btDefaultCollisionConfiguration config;
+	btCollisionDispatcher dispatcher(&config);
+	btDbvtBroadphase broadphase;
+	btCollisionWorld world(&dispatcher, &broadphase, &config);
+
+	std::unique_ptr<btCollisionShape> a, b;
+	std::unique_ptr<btTriangleMesh> tri_mesh;
+	auto hull = [](const std::vector<Vector3> &p_points) {
+		btConvexHullShape *s = new btConvexHullShape();
+		for (const Vector3 &p : p_points) {
+			s->addPoint(btVector3(p.x, p.y, p.z), false);
+		}
+		s->recalcLocalAabb();
+		return s;
+	};
+	switch (p_pair) {
+		case B3SAT_BOX_BOX:
+			a.reset(new btBoxShape(btVector3(1, 1, 1)));
+			b.reset(new btBoxShape(btVector3(1, 1, 1)));
+			break;
+		case B3SAT_SPHERE_BOX:
+			a.reset(new btSphereShape(1));
+			b.reset(new btBoxShape(btVector3(1, 1, 1)));
+			break;
+		case B3SAT_CAPSULE_CAPSULE:
+			a.reset(new btCapsuleShapeZ(0.5, 2));
+			b.reset(new btCapsuleShapeZ(0.5, 2));
+			break;
+		case B3SAT_HULL_HULL:
+			a.reset(hull(scene.hull_A));
+			b.reset(hull(scene.hull_B));
+			break;
+		default: {
+			a.reset(new btSphereShape(1));
+			tri_mesh.reset(new btTriangleMesh());
+			for (size_t t = 0; t + 2 < scene.mesh.size(); t += 3) {
+				const Vector3 &p = scene.mesh[t], &q = scene.mesh[t + 1], &r = scene.mesh[t + 2];
+				tri_mesh->addTriangle(btVector3(p.x, p.y, p.z), btVector3(q.x, q.y, q.z), btVector3(r.x, r.y, r.z));
+			}
+			b.reset(new btBvhTriangleMeshShape(tri_mesh.get(), true));
+		} break;
+	}
+	bool mesh = p_pair >= B3SAT_SPHERE_MESH_1K;
+	btCollisionObject obj_a, obj_b;
+	obj_a.setCollisionShape(a.get());
+	obj_b.setCollisionShape(b.get());
+	std::vector<btTransform> xa, xb;
+	for (const B3satPlacement &p : scene.placements) {
+		xa.push_back(b3sat_bt(p.axis_A, p.angle_A, mesh ? p.origin_B + Vector3(0, 0.8f, 0) : Vector3()));
+		xb.push_back(mesh ? btTransform::getIdentity() : b3sat_bt(p.axis_B, p.angle_B, p.origin_B));
+	}
+	B3satBulletCount count;
+	size_t i = 0;
+	for (auto _ : state) {
+		obj_a.setWorldTransform(xa[i]);
+		obj_b.setWorldTransform(xb[i]);
+		world.contactPairTest(&obj_a, &obj_b, count);
+		i = (i + 1) & (b3sat_placements - 1);
+	}
+	b3sat_sink += count.count;
+	state.SetItemsProcessed(state.iterations());
+	state.counters["contacts/test"] = benchmark::Counter(double(count.count) / double(state.iterations()));
+}
+
+#endif
+
+} // namespace
+
+// clang-format off
+#define B3SAT_PAIR(m_name, m_pair)                                      \
+	BENCHMARK_CAPTURE(b3sat_varlo, m_name, m_pair);                     \
+	B3SAT_PEER(m_name, m_pair)
+#ifdef VARLO_HAVE_BULLET
+#define B3SAT_PEER(m_name, m_pair) BENCHMARK_CAPTURE(b3sat_bullet, m_name, m_pair);
+#else
+#define B3SAT_PEER(m_name, m_pair)
+#endif
+B3SAT_PAIR(box_box, B3SAT_BOX_BOX)
+B3SAT_PAIR(sphere_box, B3SAT_SPHERE_BOX)
+B3SAT_PAIR(capsule_capsule, B3SAT_CAPSULE_CAPSULE)
+B3SAT_PAIR(hull20_hull20, B3SAT_HULL_HULL)
+B3SAT_PAIR(sphere_mesh_1k, B3SAT_SPHERE_MESH_1K)
+B3SAT_PAIR(sphere_mesh_100k, B3SAT_SPHERE_MESH_100K)
+// clang-format on

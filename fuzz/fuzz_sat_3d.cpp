@@ -1,0 +1,164 @@
+/*************************************************************************/
+/*  fuzz_sat_3d.cpp                                                      */
+/*************************************************************************/
+// The 3D narrow phase's dispatch (CollisionSolverSW::solve_static, and
+// solve_distance) on two shapes of any kind with data from the bytes
+// (mostly on a small grid, now and then any float; hulls of 0 to 20 points,
+// repeated and coplanar ones included; triangle meshes of 0 to 63 points;
+// height maps of any size and sample count), any transforms and margins.
+// Checked: no read outside a shape's data (the sanitizers), no endless
+// loop, and shapes of different kinds give the same answer in either order.
+#include "fuzz_env.h"
+
+#include "core/dictionary.h"
+#include "core/dvector.h"
+#include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/shape_sw.h"
+
+#include <stdlib.h>
+
+namespace {
+
+struct FuzzSat3DShapes {
+	PlaneShapeSW plane;
+	RayShapeSW ray;
+	SphereShapeSW sphere;
+	BoxShapeSW box;
+	CapsuleShapeSW capsule;
+	ConvexPolygonShapeSW convex;
+	ConcavePolygonShapeSW concave;
+	HeightMapShapeSW heightmap;
+};
+
+float fuzz_sat3d_value(varlo_fuzz::Bytes &r_in) {
+	uint8_t kind = r_in.u8();
+	if (kind < 224) {
+		return (kind % 17 - 8) * 0.25f;
+	}
+	return r_in.real();
+}
+
+Vector3 fuzz_sat3d_vector(varlo_fuzz::Bytes &r_in) {
+	float x = fuzz_sat3d_value(r_in);
+	float y = fuzz_sat3d_value(r_in);
+	return Vector3(x, y, fuzz_sat3d_value(r_in));
+}
+
+const ShapeSW *fuzz_sat3d_shape(varlo_fuzz::Bytes &r_in, FuzzSat3DShapes &r_shapes) {
+	switch (r_in.u8() % 8) {
+		case 0: {
+			Vector3 n = fuzz_sat3d_vector(r_in);
+			r_shapes.plane.set_data(Plane(n, fuzz_sat3d_value(r_in)));
+			return &r_shapes.plane;
+		}
+		case 1:
+			r_shapes.ray.set_data(fuzz_sat3d_value(r_in));
+			return &r_shapes.ray;
+		case 2:
+			r_shapes.sphere.set_data(fuzz_sat3d_value(r_in));
+			return &r_shapes.sphere;
+		case 3:
+			r_shapes.box.set_data(fuzz_sat3d_vector(r_in));
+			return &r_shapes.box;
+		case 4: {
+			Dictionary d;
+			d["radius"] = fuzz_sat3d_value(r_in);
+			d["height"] = fuzz_sat3d_value(r_in);
+			r_shapes.capsule.set_data(d);
+			return &r_shapes.capsule;
+		}
+		case 5: {
+			DVector<Vector3> data;
+			int count = r_in.u8() % 21;
+			for (int i = 0; i < count; i++) {
+				data.push_back(fuzz_sat3d_vector(r_in));
+			}
+			r_shapes.convex.set_data(data);
+			return &r_shapes.convex;
+		}
+		case 6: {
+			// Any point count: a partial triangle is refused.
+			DVector<Vector3> data;
+			int count = r_in.u8() % 64;
+			for (int i = 0; i < count; i++) {
+				data.push_back(fuzz_sat3d_vector(r_in));
+			}
+			r_shapes.concave.set_data(data);
+			return &r_shapes.concave;
+		}
+		default: {
+			Dictionary d;
+			int width = int(r_in.u8() % 6) - 1;
+			int depth = int(r_in.u8() % 6) - 1;
+			d["width"] = width;
+			d["depth"] = depth;
+			d["cell_size"] = fuzz_sat3d_value(r_in);
+			// Now and then one height too many or too few.
+			int count = MAX(0, width * depth + int(r_in.u8() % 3) - 1);
+			DVector<float> heights;
+			for (int i = 0; i < count; i++) {
+				heights.push_back(fuzz_sat3d_value(r_in));
+			}
+			d["heights"] = heights;
+			r_shapes.heightmap.set_data(d);
+			return &r_shapes.heightmap;
+		}
+	}
+}
+
+Transform fuzz_sat3d_transform(varlo_fuzz::Bytes &r_in) {
+	if (r_in.u8() & 1) {
+		Vector3 axis = fuzz_sat3d_vector(r_in);
+		if (axis.length_squared() == 0) {
+			axis = Vector3(0, 1, 0);
+		}
+		float angle = fuzz_sat3d_value(r_in);
+		return Transform(Matrix3(axis.normalized(), angle), fuzz_sat3d_vector(r_in));
+	}
+	Vector3 x = fuzz_sat3d_vector(r_in);
+	Vector3 y = fuzz_sat3d_vector(r_in);
+	Vector3 z = fuzz_sat3d_vector(r_in);
+	return Transform(Matrix3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z), fuzz_sat3d_vector(r_in));
+}
+
+int fuzz_sat3d_contacts = 0;
+
+void fuzz_sat3d_contact(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
+	fuzz_sat3d_contacts++;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	varlo_fuzz::start_core();
+	varlo_fuzz::Bytes in(p_data, p_size);
+	FuzzSat3DShapes shapes_A, shapes_B;
+	const ShapeSW *A = fuzz_sat3d_shape(in, shapes_A);
+	const ShapeSW *B = fuzz_sat3d_shape(in, shapes_B);
+	Transform xform_A = fuzz_sat3d_transform(in);
+	Transform xform_B = fuzz_sat3d_transform(in);
+	uint8_t flags = in.u8();
+	float margin_A = (flags & 4) ? fuzz_sat3d_value(in) : 0;
+	float margin_B = (flags & 8) ? fuzz_sat3d_value(in) : 0;
+	Vector3 hint = (flags & 16) ? fuzz_sat3d_vector(in) : Vector3();
+	bool with_callback = !(flags & 64);
+
+	Vector3 axis_ab = hint;
+	fuzz_sat3d_contacts = 0;
+	bool ab = CollisionSolverSW::solve_static(A, xform_A, B, xform_B, with_callback ? fuzz_sat3d_contact : nullptr, nullptr, &axis_ab, margin_A, margin_B);
+	int contacts_ab = fuzz_sat3d_contacts;
+	if (contacts_ab && !ab) {
+		abort();
+	}
+
+	Vector3 axis_ba = hint;
+	fuzz_sat3d_contacts = 0;
+	bool ba = CollisionSolverSW::solve_static(B, xform_B, A, xform_A, with_callback ? fuzz_sat3d_contact : nullptr, nullptr, &axis_ba, margin_B, margin_A);
+	if (A->get_type() != B->get_type() && (ab != ba || contacts_ab != fuzz_sat3d_contacts)) {
+		abort();
+	}
+
+	Vector3 point_A, point_B;
+	CollisionSolverSW::solve_distance(A, xform_A, B, xform_B, point_A, point_B);
+	return 0;
+}
