@@ -4,9 +4,9 @@
 // One frame of the engine. Fixed steps catch up with the elapsed time (but
 // never more than MAX_FIXED_STEPS_PER_FRAME of it, so a stall cannot snowball
 // into ever longer frames); one variable step, drawing and pacing follow.
-// Of the physics servers only the 2D one exists: each fixed step hands it
-// the previous step's results (sync, flush_queries) before the main loop's
-// step and steps it after. The positional sound servers update after the
+// Each fixed step hands the physics servers (3D, then 2D) the previous
+// step's results (sync, flush_queries) before the main loop's step and
+// steps them after. The positional sound servers update after the
 // variable step (3D, then 2D); the audio server refreshes its main-thread
 // streams after drawing.
 
@@ -22,6 +22,7 @@
 #include "main/performance.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
@@ -81,11 +82,16 @@ bool Main::iteration() {
 	float time_scale = os->get_time_scale();
 	bool exit = false;
 
+	PhysicsServer *ps = PhysicsServer::get_singleton();
 	Physics2DServer *ps2d = Physics2DServer::get_singleton();
 	while (time_accum > frame_slice) {
 		uint64_t fixed_begin = os->get_ticks_usec();
 		// The callbacks of the last step run here, on this thread, before
 		// the scene's fixed step reads the bodies.
+		if (ps) {
+			ps->sync();
+			ps->flush_queries();
+		}
 		if (ps2d) {
 			ps2d->sync();
 			ps2d->flush_queries();
@@ -95,6 +101,9 @@ bool Main::iteration() {
 			break;
 		}
 		_main_flush_messages();
+		// A time scale of 0 gives a step of 0, which the servers refuse.
+		if (ps)
+			ps->step(frame_slice * time_scale);
 		if (ps2d)
 			ps2d->step(frame_slice * time_scale);
 		// Unscaled: the time scale changes step lengths, not their number.

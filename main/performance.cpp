@@ -9,6 +9,7 @@
 #include "core/os/os.h"
 #include "core/resource.h"
 #include "scene/main/scene_tree.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;
@@ -87,6 +88,11 @@ static float performance_render_info(VisualServer::RenderInfo p_info) {
 	return vs ? float(vs->get_render_info(p_info)) : 0;
 }
 
+static float performance_physics_3d_info(PhysicsServer::ProcessInfo p_info) {
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	return ps ? ps->get_process_info(p_info) : 0;
+}
+
 float Performance::get_monitor(int p_monitor) const {
 	switch (p_monitor) {
 		case TIME_FPS:
@@ -133,14 +139,18 @@ float Performance::get_monitor(int p_monitor) const {
 			return performance_render_info(VisualServer::INFO_VERTEX_MEM_USED);
 		case RENDER_USAGE_VIDEO_MEM_TOTAL:
 			return performance_render_info(VisualServer::INFO_USAGE_VIDEO_MEM_TOTAL);
-		// The physics servers are not part of the engine yet: nothing is
-		// simulated, so every physics count is 0.
+		// The counters of the 3D server's last step; 0 without a server.
+		case PHYSICS_3D_ACTIVE_OBJECTS:
+			return performance_physics_3d_info(PhysicsServer::INFO_ACTIVE_OBJECTS);
+		case PHYSICS_3D_COLLISION_PAIRS:
+			return performance_physics_3d_info(PhysicsServer::INFO_COLLISION_PAIRS);
+		case PHYSICS_3D_ISLAND_COUNT:
+			return performance_physics_3d_info(PhysicsServer::INFO_ISLAND_COUNT);
+		// The 2D physics server is not part of the engine yet: nothing is
+		// simulated, so its counts are 0.
 		case PHYSICS_2D_ACTIVE_OBJECTS:
 		case PHYSICS_2D_COLLISION_PAIRS:
 		case PHYSICS_2D_ISLAND_COUNT:
-		case PHYSICS_3D_ACTIVE_OBJECTS:
-		case PHYSICS_3D_COLLISION_PAIRS:
-		case PHYSICS_3D_ISLAND_COUNT:
 		default:
 			return 0;
 	}

@@ -12,6 +12,7 @@
 #include "main/main.h"
 #include "platform/x11/context_gl_x11.h"
 #include "platform/x11/x11_wm.h"
+#include "servers/physics/physics_server_sw.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
@@ -192,6 +193,9 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 
 	probe_joystick(-1);
 
+	physics_server = memnew(PhysicsServerSW);
+	physics_server->init();
+
 	_ensure_data_dir();
 
 	net_wm_icon = XInternAtom(x11_display, "_NET_WM_ICON", False);
@@ -224,6 +228,12 @@ void OS_X11::finalize() {
 		sample_manager = nullptr;
 	}
 	audio_driver_index = -1;
+
+	if (physics_server) {
+		physics_server->finish();
+		memdelete(physics_server);
+		physics_server = nullptr;
+	}
 
 	if (visual_server) {
 		visual_server->finish();

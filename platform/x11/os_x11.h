@@ -24,6 +24,7 @@
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "servers/visual/rasterizer.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 #include <X11/Xlib.h>
@@ -66,6 +67,9 @@ private:
 	Rasterizer *rasterizer;
 	// The visual server, possibly the thread wrapper around it; owned.
 	VisualServer *visual_server;
+	// The 3D physics server: made and initialised by initialize, finished
+	// and deleted by finalize.
+	PhysicsServer *physics_server = nullptr;
 	// The window's mode; width and height follow the window.
 	VideoMode current_videomode;
 	// The one window; written by the GL context when it creates it.

@@ -16,6 +16,7 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
 #include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
 
 // ---- construction ---------------------------------------------------------
 
@@ -198,8 +199,9 @@ void SceneTree::set_pause(bool p_enabled) {
 	if (p_enabled == pause)
 		return;
 	pause = p_enabled;
-	// Physics stops stepping while paused. The 3D physics server joins here
-	// once it exists.
+	// The physics servers stop stepping while paused.
+	if (PhysicsServer::get_singleton())
+		PhysicsServer::get_singleton()->set_active(!p_enabled);
 	if (Physics2DServer::get_singleton())
 		Physics2DServer::get_singleton()->set_active(!p_enabled);
 	if (get_root())

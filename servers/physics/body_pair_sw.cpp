@@ -1,0 +1,314 @@
+/*************************************************************************/
+/*  body_pair_sw.cpp                                                     */
+/*************************************************************************/
+#include "servers/physics/body_pair_sw.h"
+
+#include "core/error_macros.h"
+#include "servers/physics/collision_solver_sw.h"
+#include "servers/physics/space_sw.h"
+
+// Corrections at or below this speed apply nothing in a pass.
+static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
+// A friction total at or below this length is never rescaled.
+static const double BODY_PAIR_MIN_IMPULSE = 1e-05;
+static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
+
+// ---- contact cache --------------------------------------------------------
+
+void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
+	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
+}
+
+void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B) {
+	Vector3 local_A = A->get_inv_transform().basis.xform(p_point_A);
+	Vector3 local_B = B->get_inv_transform().basis.xform(p_point_B - offset_B);
+
+	int new_index = contact_count;
+	ERR_FAIL_COND(new_index >= (MAX_CONTACTS+1));
+
+	Contact contact;
+	contact.acc_normal_impulse = 0;
+	contact.acc_bias_impulse = 0;
+	contact.acc_tangent_impulse = Vector3();
+	contact.local_A = local_A;
+	contact.local_B = local_B;
+	contact.normal = (p_point_A - p_point_B).normalized();
+
+	// A point found again near a cached one takes its slot and its impulses.
+	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (c.local_A.distance_squared_to(local_A) < recycle_radius_2 && c.local_B.distance_squared_to(local_B) < recycle_radius_2) {
+			contact.acc_normal_impulse = c.acc_normal_impulse;
+			contact.acc_bias_impulse = c.acc_bias_impulse;
+			contact.acc_tangent_impulse = c.acc_tangent_impulse;
+			new_index = i;
+			break;
+		}
+	}
+
+	if (new_index == MAX_CONTACTS) {
+		// Full: the least deep of the cached points and the new one goes.
+		int least_deep = -1;
+		real_t min_depth = 1e10;
+		for (int i = 0; i <= contact_count; i++) {
+			const Contact &c = (i == contact_count) ? contact : contacts[i];
+			Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+			Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
+			real_t depth = (global_A - global_B).dot(c.normal);
+			if (depth < min_depth) {
+				min_depth = depth;
+				least_deep = i;
+			}
+		}
+		ERR_FAIL_COND(least_deep==-1);
+		if (least_deep < contact_count)
+			contacts[least_deep] = contact;
+		return;
+	}
+
+	contacts[new_index] = contact;
+	if (new_index == contact_count)
+		contact_count++;
+}
+
+void BodyPairSW::validate_contacts() {
+	real_t max_separation = space->get_contact_max_separation();
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+		Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
+		real_t depth = (global_A - global_B).dot(c.normal);
+		// Apart along the normal, or slid apart sideways.
+		if (depth < -max_separation || (global_B + c.normal * depth - global_A).length() > max_separation) {
+			if (i < contact_count - 1)
+				contacts[i] = contacts[contact_count - 1];
+			contact_count--;
+			i--;
+		}
+	}
+}
+
+// ---- continuous collision ---------------------------------------------------
+
+bool BodyPairSW::_test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B) {
+	Vector3 motion = p_A->get_linear_velocity() * p_step;
+	real_t mlen = motion.length();
+	if (mlen < BODY_PAIR_MIN_IMPULSE)
+		return false;
+
+	Vector3 mnormal = motion / mlen;
+
+	real_t min, max;
+	p_A->get_shape(p_shape_A)->project_range(mnormal, p_xform_A, min, max);
+	bool fast_object = mlen > (max - min) * 0.3;
+	if (!fast_object)
+		return false;
+
+	// The leading point, cast along the motion from a tenth behind it.
+	Vector3 s = p_A->get_shape(p_shape_A)->get_support(p_xform_A.basis.xform(mnormal).normalized());
+	Vector3 from = p_xform_A.xform(s);
+	Vector3 to = from + motion;
+
+	Transform from_inv = p_xform_B.affine_inverse();
+	Vector3 local_from = from_inv.xform(from - mnormal * mlen * 0.1);
+	Vector3 local_to = from_inv.xform(to);
+
+	Vector3 rpos, rnorm;
+	if (!p_B->get_shape(p_shape_B)->intersect_segment(local_from, local_to, rpos, rnorm))
+		return false;
+
+	Vector3 hitpos = p_xform_B.xform(rpos);
+	real_t newlen = hitpos.distance_to(from) - (max - min) * 0.01;
+	p_A->set_linear_velocity((mnormal * newlen) / p_step);
+	return true;
+}
+
+// ---- setup ------------------------------------------------------------------
+
+static bool body_pair_immovable(const BodySW *p_body) {
+	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
+}
+
+bool BodyPairSW::setup(float p_step) {
+	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self()) ||
+			(body_pair_immovable(A) && body_pair_immovable(B) && A->get_max_contacts_reported() == 0 && B->get_max_contacts_reported() == 0)) {
+		collided = false;
+		return false;
+	}
+
+	offset_B = B->get_transform().origin - A->get_transform().origin;
+	validate_contacts();
+
+	Transform xform_Au = Transform(A->get_transform().basis, Vector3());
+	Transform xform_A = xform_Au * A->get_shape_transform(shape_A);
+	Transform xform_Bu = B->get_transform();
+	xform_Bu.origin -= A->get_transform().origin;
+	Transform xform_B = xform_Bu * B->get_shape_transform(shape_B);
+
+	ShapeSW *shape_A_ptr = A->get_shape(shape_A);
+	ShapeSW *shape_B_ptr = B->get_shape(shape_B);
+
+	collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
+
+	if (!collided) {
+		if (A->is_continuous_collision_detection_enabled() && !body_pair_immovable(A) && body_pair_immovable(B))
+			_test_ccd(p_step, A, shape_A, xform_A, B, shape_B, xform_B);
+		if (B->is_continuous_collision_detection_enabled() && !body_pair_immovable(B) && body_pair_immovable(A))
+			_test_ccd(p_step, B, shape_B, xform_B, A, shape_A, xform_A);
+		return false;
+	}
+
+	real_t max_penetration = space->get_contact_max_allowed_penetration();
+
+	real_t bias = BODY_PAIR_DEFAULT_BIAS;
+	if (shape_A_ptr->get_custom_bias() || shape_B_ptr->get_custom_bias()) {
+		if (shape_A_ptr->get_custom_bias() == 0)
+			bias = shape_B_ptr->get_custom_bias();
+		else if (shape_B_ptr->get_custom_bias() == 0)
+			bias = shape_A_ptr->get_custom_bias();
+		else
+			bias = (shape_B_ptr->get_custom_bias() + shape_A_ptr->get_custom_bias()) * 0.5;
+	}
+
+	real_t inv_dt = 1.0 / p_step;
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		c.active = false;
+
+		Vector3 global_A = xform_Au.basis.xform(c.local_A);
+		Vector3 global_B = xform_Bu.basis.xform(c.local_B) + offset_B;
+		real_t depth = c.normal.dot(global_A - global_B);
+		if (depth <= 0)
+			continue;
+		c.active = true;
+
+		c.rA = global_A;
+		c.rB = global_B - offset_B;
+
+		if (A->can_report_contacts()) {
+			Vector3 crB = B->get_angular_velocity().cross(c.rB) + B->get_linear_velocity();
+			A->add_contact(global_A, -c.normal, depth, shape_A, global_B, shape_B, B->get_instance_id(), B->get_self(), crB);
+		}
+		if (B->can_report_contacts()) {
+			Vector3 crA = A->get_angular_velocity().cross(c.rA) + A->get_linear_velocity();
+			B->add_contact(global_B, c.normal, depth, shape_B, global_A, shape_A, A->get_instance_id(), A->get_self(), crA);
+		}
+
+		if (A->is_shape_set_as_trigger(shape_A) || B->is_shape_set_as_trigger(shape_B) || (body_pair_immovable(A) && body_pair_immovable(B))) {
+			c.active = false; // reported, never solved
+			continue;
+		}
+
+		Vector3 inertia_A = A->get_inv_inertia_tensor().xform(c.rA.cross(c.normal));
+		Vector3 inertia_B = B->get_inv_inertia_tensor().xform(c.rB.cross(c.normal));
+		real_t kNormal = A->get_inv_mass() + B->get_inv_mass();
+		kNormal += c.normal.dot(inertia_A.cross(c.rA)) + c.normal.dot(inertia_B.cross(c.rB));
+		c.mass_normal = 1.0f / kNormal;
+
+		c.bias = -bias * inv_dt * MIN(0, max_penetration - depth);
+		c.depth = depth;
+
+		// Warm start with what the point carried over.
+		Vector3 j_vec = c.normal * c.acc_normal_impulse + c.acc_tangent_impulse;
+		A->apply_impulse(c.rA, -j_vec);
+		B->apply_impulse(c.rB, j_vec);
+		c.acc_bias_impulse = 0;
+
+		c.bounce = MAX(A->get_bounce(), B->get_bounce());
+		if (c.bounce) {
+			Vector3 crA = A->get_angular_velocity().cross(c.rA);
+			Vector3 crB = B->get_angular_velocity().cross(c.rB);
+			Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+			c.bounce = c.bounce * dv.dot(c.normal);
+		}
+	}
+
+	return true;
+}
+
+// ---- solve ------------------------------------------------------------------
+
+void BodyPairSW::solve(float p_step) {
+	if (!collided)
+		return;
+
+	for (int i = 0; i < contact_count; i++) {
+		Contact &c = contacts[i];
+		if (!c.active)
+			continue;
+		c.active = false; // each part that applies an impulse sets it again
+
+		// Bias: the biased velocities only.
+		Vector3 dbv = B->get_biased_linear_velocity() + B->get_biased_angular_velocity().cross(c.rB) - A->get_biased_linear_velocity() - A->get_biased_angular_velocity().cross(c.rA);
+		real_t vbn = dbv.dot(c.normal);
+		if (Math::abs(c.bias - vbn) > BODY_PAIR_MIN_VELOCITY) {
+			real_t jbn = (c.bias - vbn) * c.mass_normal;
+			real_t jbnOld = c.acc_bias_impulse;
+			c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
+			Vector3 jb = c.normal * (c.acc_bias_impulse - jbnOld);
+			A->apply_bias_impulse(c.rA, -jb);
+			B->apply_bias_impulse(c.rB, jb);
+			c.active = true;
+		}
+
+		// Normal.
+		Vector3 crA = A->get_angular_velocity().cross(c.rA);
+		Vector3 crB = B->get_angular_velocity().cross(c.rB);
+		Vector3 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		real_t vn = dv.dot(c.normal);
+		if (Math::abs(vn) > BODY_PAIR_MIN_VELOCITY) {
+			real_t jn = -(c.bounce + vn) * c.mass_normal;
+			real_t jnOld = c.acc_normal_impulse;
+			c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
+			Vector3 j = c.normal * (c.acc_normal_impulse - jnOld);
+			A->apply_impulse(c.rA, -j);
+			B->apply_impulse(c.rB, j);
+			c.active = true;
+		}
+
+		// Friction, within the cone of the accumulated normal impulse.
+		real_t friction = A->get_friction() * B->get_friction();
+		Vector3 lvA = A->get_linear_velocity() + A->get_angular_velocity().cross(c.rA);
+		Vector3 lvB = B->get_linear_velocity() + B->get_angular_velocity().cross(c.rB);
+		Vector3 dtv = lvB - lvA;
+		Vector3 tv = dtv - c.normal * dtv.dot(c.normal);
+		real_t tvl = tv.length();
+		if (tvl > BODY_PAIR_MIN_VELOCITY) {
+			tv /= tvl;
+			Vector3 temp1 = A->get_inv_inertia_tensor().xform(c.rA.cross(tv));
+			Vector3 temp2 = B->get_inv_inertia_tensor().xform(c.rB.cross(tv));
+			real_t t = -tvl / (A->get_inv_mass() + B->get_inv_mass() + tv.dot(temp1.cross(c.rA) + temp2.cross(c.rB)));
+			Vector3 jt = tv * t;
+			Vector3 jtOld = c.acc_tangent_impulse;
+			c.acc_tangent_impulse += jt;
+
+			real_t fi_len = c.acc_tangent_impulse.length();
+			real_t jtMax = c.acc_normal_impulse * friction;
+			if (fi_len > BODY_PAIR_MIN_IMPULSE && fi_len > jtMax)
+				c.acc_tangent_impulse *= jtMax / fi_len;
+
+			jt = c.acc_tangent_impulse - jtOld;
+			A->apply_impulse(c.rA, -jt);
+			B->apply_impulse(c.rB, jt);
+			c.active = true;
+		}
+	}
+}
+
+BodyPairSW::BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B) :
+		ConstraintSW(_arr, 2) {
+	A = p_A;
+	B = p_B;
+	shape_A = p_shape_A;
+	shape_B = p_shape_B;
+	space = A->get_space();
+	A->add_constraint(this, 0);
+	B->add_constraint(this, 1);
+}
+
+BodyPairSW::~BodyPairSW() {
+	A->remove_constraint(this);
+	B->remove_constraint(this);
+}

@@ -1,0 +1,82 @@
+/*************************************************************************/
+/*  body_pair_sw.h                                                       */
+/*************************************************************************/
+// The contact constraint between one shape of a body and one shape of
+// another: the space makes it when the broad phase pairs the two shapes and
+// deletes it when they part.
+//
+// setup (once a step): filters (masks, exceptions, two immovable bodies),
+// drops cached points that drifted apart, runs the narrow phase into a cache
+// of at most four points kept from step to step (warm starting), falls back
+// to a segment cast for fast bodies, reports contacts to the bodies that ask,
+// and prepares each active point's mass, bias and restitution.
+// solve (every solver pass): sequential impulses per point: the bias
+// impulse on the biased velocities, then the normal and friction impulses,
+// each clamped as an accumulated total.
+//
+// Every point exchanged in setup is in the pair frame: world orientation
+// with A's origin at (0, 0, 0), which keeps the numbers small far from the
+// world origin.
+#ifndef VARLO_SERVERS_PHYSICS_BODY_PAIR_SW_H
+#define VARLO_SERVERS_PHYSICS_BODY_PAIR_SW_H
+
+#include "servers/physics/body_sw.h"
+#include "servers/physics/constraint_sw.h"
+
+class BodyPairSW : public ConstraintSW {
+	enum {
+		MAX_CONTACTS = 4
+	};
+	union {
+		struct {
+			BodySW *A;
+			BodySW *B;
+		};
+		BodySW *_arr[2];
+	};
+
+	int shape_A;
+	int shape_B;
+
+	struct Contact {
+		Vector3 normal; // from the point on B to the point on A
+		Vector3 local_A, local_B; // in each body's own orientation
+		real_t acc_normal_impulse = 0;
+		Vector3 acc_tangent_impulse;
+		real_t acc_bias_impulse = 0;
+		real_t mass_normal = 0;
+		real_t bias = 0;
+		real_t bounce = 0;
+		real_t depth = 0;
+		bool active = false;
+		Vector3 rA, rB; // lever arms, world orientation
+	};
+
+	Vector3 offset_B; // B's origin minus A's
+	Vector3 sep_axis;
+	Contact contacts[MAX_CONTACTS];
+	int contact_count = 0;
+	bool collided = false;
+
+	SpaceSW *space;
+
+	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
+	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
+	void validate_contacts();
+	bool _test_ccd(real_t p_step, BodySW *p_A, int p_shape_A, const Transform &p_xform_A, BodySW *p_B, int p_shape_B, const Transform &p_xform_B);
+
+	friend class BodyPairSWTest;
+
+public:
+	/// False when the pair was skipped or the shapes do not touch.
+	bool setup(float p_step) override;
+	void solve(float p_step) override;
+
+	int get_contact_count() const { return contact_count; }
+	bool is_colliding() const { return collided; }
+
+	BodyPairSW(BodySW *p_A, int p_shape_A, BodySW *p_B, int p_shape_B);
+	~BodyPairSW() override;
+};
+
+#endif // VARLO_SERVERS_PHYSICS_BODY_PAIR_SW_H

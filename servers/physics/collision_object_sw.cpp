@@ -1,0 +1,169 @@
+/*************************************************************************/
+/*  collision_object_sw.cpp                                              */
+/*************************************************************************/
+#include "servers/physics/collision_object_sw.h"
+
+#include "core/error_macros.h"
+#include "servers/physics/space_sw.h"
+
+CollisionObjectSW::CollisionObjectSW(Type p_type) :
+		type(p_type) {
+}
+
+// ---- shape list ---------------------------------------------------------------
+
+void CollisionObjectSW::add_shape(ShapeSW *p_shape, const Transform &p_transform) {
+	ERR_FAIL_NULL(p_shape);
+	Shape s;
+	s.shape = p_shape;
+	s.xform = p_transform;
+	s.xform_inv = p_transform.affine_inverse();
+	shapes.push_back(s);
+	p_shape->add_owner(this);
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObjectSW::set_shape(int p_index, ShapeSW *p_shape) {
+	ERR_FAIL_INDEX(p_index, shapes.size());
+	ERR_FAIL_NULL(p_shape);
+	shapes[p_index].shape->remove_owner(this);
+	shapes[p_index].shape = p_shape;
+	p_shape->add_owner(this);
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObjectSW::set_shape_transform(int p_index, const Transform &p_transform) {
+	ERR_FAIL_INDEX(p_index, shapes.size());
+	shapes[p_index].xform = p_transform;
+	shapes[p_index].xform_inv = p_transform.affine_inverse();
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObjectSW::remove_shape(int p_index) {
+	ERR_FAIL_INDEX(p_index, shapes.size());
+	// The later slots are about to change index, and an entry's subindex is
+	// its slot's index: they leave the broad phase and come back renumbered.
+	for (int i = p_index; i < shapes.size(); i++) {
+		if (shapes[i].bpid == 0)
+			continue;
+		_broadphase()->remove(shapes[i].bpid);
+		shapes[i].bpid = 0;
+	}
+	shapes[p_index].shape->remove_owner(this);
+	shapes.remove(p_index);
+	// Register the renumbered slots now: an object that never moves again
+	// (a static body) would otherwise keep them out of every collision.
+	_update_shapes();
+	_shapes_changed();
+}
+
+void CollisionObjectSW::remove_shape(ShapeSW *p_shape) {
+	// Each use gives one remove_owner call.
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].shape == p_shape) {
+			remove_shape(i);
+			i--;
+		}
+	}
+}
+
+void CollisionObjectSW::_shape_changed() {
+	_update_shapes();
+	_shapes_changed();
+}
+
+// ---- broad phase --------------------------------------------------------------
+
+BroadPhaseSW *CollisionObjectSW::_broadphase() const {
+	// A space made without a broad-phase factory has none (it said so).
+	return space ? space->get_broadphase() : nullptr;
+}
+
+void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, int p_index) {
+	Shape &s = shapes[p_index];
+	if (s.bpid != 0)
+		return;
+	s.bpid = p_bp->create(this, p_index);
+	p_bp->set_static(s.bpid, _static);
+}
+
+AABB CollisionObjectSW::_shape_world_rect(const Shape &p_shape) const {
+	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
+}
+
+void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
+	BroadPhaseSW *bp = _broadphase();
+	if (!bp)
+		return;
+	for (int i = 0; i < shapes.size(); i++) {
+		_ensure_registered(bp, i);
+		Shape &s = shapes[i];
+		AABB rect = _shape_world_rect(s);
+		if (p_motion) {
+			AABB moved = rect;
+			moved.pos += *p_motion;
+			rect = rect.merge(moved);
+		} else {
+			// 5 % of the mean of the x and y sizes on every side; z plays no part.
+			rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+		}
+		s.aabb_cache = rect;
+		bp->move(s.bpid, rect);
+	}
+}
+
+void CollisionObjectSW::_update_shapes() {
+	_place_entries(nullptr);
+}
+
+void CollisionObjectSW::_update_shapes_with_motion(const Vector3 &p_motion) {
+	_place_entries(&p_motion);
+}
+
+void CollisionObjectSW::_unregister_shapes() {
+	BroadPhaseSW *bp = _broadphase();
+	if (!bp)
+		return;
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid == 0)
+			continue;
+		bp->remove(shapes[i].bpid);
+		shapes[i].bpid = 0;
+	}
+}
+
+void CollisionObjectSW::_set_static(bool p_static) {
+	if (_static == p_static)
+		return;
+	_static = p_static;
+	BroadPhaseSW *bp = _broadphase();
+	if (!bp)
+		return;
+	for (int i = 0; i < shapes.size(); i++) {
+		if (shapes[i].bpid != 0)
+			bp->set_static(shapes[i].bpid, _static);
+	}
+}
+
+void CollisionObjectSW::_set_transform(const Transform &p_transform, bool p_update_shapes) {
+	transform = p_transform;
+	if (p_update_shapes)
+		_update_shapes();
+}
+
+// ---- space --------------------------------------------------------------------
+
+void CollisionObjectSW::_set_space(SpaceSW *p_space) {
+	if (space) {
+		space->remove_object(this);
+		_unregister_shapes();
+	}
+	space = p_space;
+	if (space) {
+		space->add_object(this);
+		_update_shapes();
+	}
+}

@@ -1,0 +1,53 @@
+/*************************************************************************/
+/*  constraint_sw.h                                                      */
+/*************************************************************************/
+// The base of what the stepper sets up and solves once per step: contact
+// pairs, area pairs and joints. It holds the bodies it acts on, in an array
+// owned by the subclass, and the links that chain constraints into islands.
+#ifndef VARLO_SERVERS_PHYSICS_CONSTRAINT_SW_H
+#define VARLO_SERVERS_PHYSICS_CONSTRAINT_SW_H
+
+#include "core/rid.h"
+#include "core/typedefs.h"
+
+class BodySW;
+
+class ConstraintSW {
+	BodySW **_body_ptr;
+	int _body_count;
+	uint64_t island_step = 0;
+	ConstraintSW *island_next = nullptr;
+	ConstraintSW *island_list_next = nullptr;
+	int priority = 1;
+	RID self;
+
+protected:
+	ConstraintSW(BodySW **p_body_ptr = nullptr, int p_body_count = 0) :
+			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+
+public:
+	void set_self(const RID &p_self) { self = p_self; }
+	RID get_self() const { return self; }
+
+	uint64_t get_island_step() const { return island_step; }
+	void set_island_step(uint64_t p_step) { island_step = p_step; }
+	ConstraintSW *get_island_next() const { return island_next; }
+	void set_island_next(ConstraintSW *p_next) { island_next = p_next; }
+	ConstraintSW *get_island_list_next() const { return island_list_next; }
+	void set_island_list_next(ConstraintSW *p_next) { island_list_next = p_next; }
+
+	/// Solver passes the constraint takes part in (see StepSW).
+	void set_priority(int p_priority) { priority = p_priority; }
+	int get_priority() const { return priority; }
+
+	BodySW **get_body_ptr() const { return _body_ptr; }
+	int get_body_count() const { return _body_count; }
+
+	/// False when the constraint has nothing to do this step.
+	virtual bool setup(float p_step) = 0;
+	virtual void solve(float p_step) = 0;
+
+	virtual ~ConstraintSW() {}
+};
+
+#endif // VARLO_SERVERS_PHYSICS_CONSTRAINT_SW_H

@@ -1,0 +1,195 @@
+/*************************************************************************/
+/*  step_sw.cpp                                                          */
+/*************************************************************************/
+#include "servers/physics/step_sw.h"
+
+#include "core/error_macros.h"
+#include "servers/physics/area_sw.h"
+
+void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) {
+	p_body->set_island_step(_step);
+	p_body->set_island_next(*p_island);
+	*p_island = p_body;
+
+	if (r_depth == populate_stack.size())
+		populate_stack.resize(r_depth * 2 + 8);
+	PopulateFrame &f = populate_stack[r_depth++];
+	f.body = p_body;
+	f.E = p_body->get_constraint_map().front();
+	f.next_index = -1;
+}
+
+void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island) {
+	// Depth first, in the order a recursion per body would visit them.
+	int depth = 0;
+	_push_island_body(p_body, p_island, depth);
+
+	while (depth > 0) {
+		PopulateFrame *f = &populate_stack[depth - 1];
+		if (!f->E) {
+			depth--;
+			continue;
+		}
+
+		ConstraintSW *c = f->E->key();
+		int own = f->E->get();
+
+		if (f->next_index < 0) {
+			if (c->get_island_step() == _step) {
+				f->E = f->E->next(); // taken by this island already
+				continue;
+			}
+			c->set_island_step(_step);
+			c->set_island_next(*p_constraint_island);
+			*p_constraint_island = c;
+			f->next_index = 0;
+		}
+
+		bool descended = false;
+		while (f->next_index < c->get_body_count()) {
+			int i = f->next_index++;
+			if (i == own)
+				continue;
+			BodySW *n = c->get_body_ptr()[i];
+			if (n->get_island_step() == _step)
+				continue;
+			if (n->get_mode() == PhysicsServer::BODY_MODE_STATIC || n->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
+				continue; // they never join nor merge islands
+			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			descended = true;
+			break;
+		}
+		if (!descended) {
+			f->E = f->E->next();
+			f->next_index = -1;
+		}
+	}
+}
+
+void StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
+	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
+		ci->setup(p_delta); // solve runs whatever this says
+}
+
+void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, float p_delta) {
+	// A constraint of priority p takes part in p passes; the lower ones drop
+	// out of the chain after their last pass. Joint priorities are clamped
+	// when set, so the passes are bounded.
+	int current_priority = 1;
+	while (p_island) {
+		for (int i = 0; i < p_iterations; i++) {
+			for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
+				ci->solve(p_delta);
+		}
+		current_priority++;
+
+		ConstraintSW *prev = nullptr;
+		for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
+			if (ci->get_priority() < current_priority) {
+				if (prev)
+					prev->set_island_next(ci->get_island_next());
+				else
+					p_island = ci->get_island_next();
+			} else {
+				prev = ci;
+			}
+		}
+	}
+}
+
+void StepSW::_check_suspend(BodySW *p_island, float p_delta) {
+	bool can_sleep = true;
+
+	for (BodySW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
+			continue;
+		// every body is tested: the test also advances its still time
+		if (!b->sleep_test(p_delta))
+			can_sleep = false;
+	}
+
+	for (BodySW *b = p_island; b; b = b->get_island_next()) {
+		if (b->get_mode() == PhysicsServer::BODY_MODE_STATIC || b->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
+			continue;
+		if (b->is_active() == can_sleep)
+			b->set_active(!can_sleep);
+	}
+}
+
+void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
+	// Kinematic bodies and joints divide by the step: a step of 0, a
+	// negative or a NaN one would fill the space with infinities.
+	ERR_FAIL_COND(!(p_delta > 0));
+
+	p_space->lock();
+	p_space->setup();
+
+	const SelfList<BodySW>::List *body_list = &p_space->get_active_body_list();
+
+	int active_count = 0;
+	for (const SelfList<BodySW> *b = body_list->first(); b; b = b->next()) {
+		b->self()->integrate_forces(p_delta);
+		active_count++;
+	}
+	p_space->set_active_objects(active_count);
+
+	BodySW *island_list = nullptr;
+	ConstraintSW *constraint_island_list = nullptr;
+	int island_count = 0;
+
+	for (const SelfList<BodySW> *b = body_list->first(); b; b = b->next()) {
+		BodySW *body = b->self();
+		if (body->get_island_step() == _step)
+			continue;
+
+		BodySW *island = nullptr;
+		ConstraintSW *constraint_island = nullptr;
+		_populate_island(body, &island, &constraint_island);
+
+		island->set_island_list_next(island_list);
+		island_list = island;
+
+		if (constraint_island) {
+			constraint_island->set_island_list_next(constraint_island_list);
+			constraint_island_list = constraint_island;
+			island_count++;
+		}
+	}
+	p_space->set_island_count(island_count);
+
+	// The pairs of a moved area run even when the bodies they touch sleep.
+	SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
+	while (aml.first()) {
+		SelfList<AreaSW> *first = aml.first();
+		for (const Set<ConstraintSW *>::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
+			ConstraintSW *c = E->get();
+			if (c->get_island_step() == _step)
+				continue;
+			c->set_island_step(_step);
+			c->set_island_next(nullptr);
+			c->set_island_list_next(constraint_island_list);
+			constraint_island_list = c;
+		}
+		if (first->in_list())
+			aml.remove(first);
+	}
+
+	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
+		_setup_island(ci, p_delta);
+
+	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
+		_solve_island(ci, p_iterations, p_delta);
+
+	for (const SelfList<BodySW> *b = body_list->first(); b;) {
+		const SelfList<BodySW> *n = b->next(); // a stopped kinematic body leaves the list
+		b->self()->integrate_velocities(p_delta);
+		b = n;
+	}
+
+	for (BodySW *bi = island_list; bi; bi = bi->get_island_list_next())
+		_check_suspend(bi, p_delta);
+
+	p_space->update();
+	p_space->unlock();
+	_step++;
+}

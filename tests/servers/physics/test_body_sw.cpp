@@ -1,0 +1,173 @@
+/*************************************************************************/
+/*  test_body_sw.cpp                                                     */
+/*************************************************************************/
+// Bodies: mass properties, and the direct state a force-integration
+// callback is handed, including callbacks that take their body out of its
+// space or free it.
+
+#include "physics_server_sw_fixture.h"
+#include "support/test_env.h"
+
+#include "core/math/math_funcs.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using varlo_test::OutputCapture;
+
+// A body with the given shapes in a space of its own, for its mass
+// properties; everything is released at the end of the scope.
+struct BodySWInertiaScene {
+	SpaceSW *space = memnew(SpaceSW);
+	BodySW body;
+
+	~BodySWInertiaScene() {
+		body.set_space(nullptr);
+		while (body.get_shape_count())
+			body.remove_shape(0);
+		memdelete(space);
+	}
+};
+
+} // namespace
+
+// A shape's moment about the body's origin grows by its mass times the
+// squared distance of its centre from each axis, on either side of the
+// origin; shapes whose boxes have no volume share the mass equally.
+TEST_F(PhysicsServerSWTest, InertiaAddsEachShapesOffsetOnEitherSide) {
+	SphereShapeSW ball;
+	ball.set_data(1.0); // moment 0.4 × mass each axis
+	RayShapeSW ray;
+	ray.set_data(2.0); // no moment and a box of no volume
+
+	struct Row {
+		const char *name;
+		std::vector<ShapeSW *> shapes;
+		std::vector<Vector3> offsets;
+		Vector3 inv_inertia;
+	};
+	const Row rows[] = {
+		{ "centred ball", { &ball }, { Vector3() }, Vector3(1 / 0.8f, 1 / 0.8f, 1 / 0.8f) },
+		{ "ball at +x", { &ball }, { Vector3(2, 0, 0) }, Vector3(1 / 0.8f, 1 / 8.8f, 1 / 8.8f) },
+		{ "ball at -x", { &ball }, { Vector3(-2, 0, 0) }, Vector3(1 / 0.8f, 1 / 8.8f, 1 / 8.8f) },
+		{ "ball at -y", { &ball }, { Vector3(0, -3, 0) }, Vector3(1 / 18.8f, 1 / 0.8f, 1 / 18.8f) },
+		{ "two balls apart", { &ball, &ball }, { Vector3(-2, 0, 0), Vector3(2, 0, 0) }, Vector3(1 / 0.8f, 1 / 8.8f, 1 / 8.8f) },
+		{ "a ray alone", { &ray }, { Vector3() }, Vector3() },
+		{ "two rays apart", { &ray, &ray }, { Vector3(0, 1, 0), Vector3(0, -1, 0) }, Vector3(1 / 2.0f, 0, 1 / 2.0f) }, // no moment about y: not turned about it,
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		BodySWInertiaScene scene;
+		scene.body.set_param(PS::BODY_PARAM_MASS, 2);
+		for (size_t i = 0; i < row.shapes.size(); i++)
+			scene.body.add_shape(row.shapes[i], Transform(Matrix3(), row.offsets[i]));
+		scene.body.set_space(scene.space);
+		scene.body.update_inertias();
+		EXPECT_EQ(scene.body.get_inv_inertia(), row.inv_inertia);
+		EXPECT_EQ(scene.body.get_inv_mass(), 0.5f);
+	}
+}
+
+TEST_F(PhysicsServerSWTest, ForceIntegrationCallbackGetsTheStateAndItsUserData) {
+	RID a = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 10, 0));
+	RID b = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(5, 10, 0));
+	Ps3dReceiver receiver;
+	std::vector<Vector3> seen;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+		ASSERT_NE(state, nullptr);
+		seen.push_back(state->get_linear_velocity());
+		EXPECT_EQ(state->get_step(), STEP);
+		EXPECT_NE(state->get_space_state(), nullptr);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", Variant());
+	ps->body_set_force_integration_callback(b, &receiver, "_integrate", 7);
+	frame();
+	frame(); // the first step's callbacks arrive at this flush
+	ASSERT_EQ(receiver.calls.size(), 2u);
+	// The active list and the query list both add at the front: b, woken
+	// last, is integrated first and so called last.
+	ASSERT_EQ(receiver.calls[0].args.size(), 1u);
+	ASSERT_EQ(receiver.calls[1].args.size(), 2u);
+	EXPECT_EQ(receiver.calls[1].args[1], Variant(7));
+	EXPECT_EQ(seen[0], Vector3(0, -9.80665f * STEP, 0));
+}
+
+// The callback may take its own body out of its space or free it; the
+// state then has no space to hand out and, once the body is gone, answers
+// every call with a report and a neutral value.
+TEST_F(PhysicsServerSWTest, ACallbackThatRemovesOrFreesItsBodyLeavesTheStateSafe) {
+	RID leaving = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 10, 0));
+	RID freed = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(5, 10, 0));
+	RID last = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(10, 10, 0));
+
+	Ps3dReceiver receiver;
+	std::vector<std::string> errors;
+	int last_calls = 0;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		PhysicsDirectBodyState *state = Object::cast_to<PhysicsDirectBodyState>((Object *)p_call.args[0]);
+		int which = p_call.args[1];
+		if (which == 0) {
+			ps->body_set_space(leaving, RID());
+			EXPECT_EQ(state->get_space_state(), nullptr);
+		} else if (which == 1) {
+			ps->free(freed);
+			forget(freed);
+			OutputCapture capture;
+			EXPECT_EQ(state->get_linear_velocity(), Vector3());
+			state->set_linear_velocity(Vector3(1, 2, 3));
+			state->apply_impulse(Vector3(), Vector3(1, 0, 0));
+			EXPECT_EQ(state->get_contact_count(), 0);
+			EXPECT_EQ(state->get_space_state(), nullptr);
+			errors = capture.errors();
+		} else {
+			last_calls++;
+		}
+	};
+	ps->body_set_force_integration_callback(leaving, &receiver, "_integrate", 0);
+	ps->body_set_force_integration_callback(freed, &receiver, "_integrate", 1);
+	ps->body_set_force_integration_callback(last, &receiver, "_integrate", 2);
+	frame();
+	frame();
+	EXPECT_EQ(receiver.calls.size(), 3u);
+	EXPECT_EQ(last_calls, 1);
+	EXPECT_EQ(errors.size(), 5u);
+	frame(); // the body out of its space is not called again
+	EXPECT_EQ(receiver.calls.size(), 4u);
+}
+
+// A callback may free the very space being flushed: its deletion waits
+// until the space's flush has returned, and the other spaces still flush.
+TEST_F(PhysicsServerSWTest, ACallbackThatFreesItsSpaceEndsThatSpacesFlush) {
+	RID doomed = ps->space_create();
+	ps->space_set_active(doomed, true);
+	RID a = ps->body_create(PS::BODY_MODE_RIGID, false);
+	ps->body_add_shape(a, sphere(1), Transform());
+	ps->body_set_space(a, doomed);
+	objects.push_back(a);
+	RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+	ps->body_add_shape(b, sphere(1), Transform(Matrix3(), Vector3(5, 0, 0)));
+	ps->body_set_space(b, doomed);
+	objects.push_back(b);
+	RID elsewhere = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(0, 50, 0));
+
+	Ps3dReceiver receiver;
+	receiver.on_call = [&](const Ps3dReceiver::Call &p_call) {
+		if (p_call.args[1] == Variant(0))
+			ps->free(doomed);
+	};
+	ps->body_set_force_integration_callback(a, &receiver, "_integrate", 0);
+	ps->body_set_force_integration_callback(b, &receiver, "_integrate", 0);
+	ps->body_set_force_integration_callback(elsewhere, &receiver, "_integrate", 1);
+	frame();
+	frame();
+	// One of the doomed space's bodies was called (and freed the space),
+	// the other was taken out with it; the fixture's space still flushed.
+	ASSERT_EQ(receiver.calls.size(), 2u);
+	EXPECT_EQ(ps->body_get_space(a), RID());
+	EXPECT_EQ(ps->body_get_space(b), RID());
+	frame();
+	EXPECT_EQ(receiver.calls.size(), 3u);
+}
