@@ -155,8 +155,8 @@ struct PsbServerScene {
 	// (from its first body).
 	void count_contacts(int64_t &r_points, int64_t &r_pairs) {
 		for (RID rid : bodies) {
-			const Map<Constraint2DSW *, int> &constraints = ps->body(rid)->get_constraint_map();
-			for (const Map<Constraint2DSW *, int>::Element *E = constraints.front(); E; E = E->next()) {
+			const Body2DSW::ConstraintMap &constraints = ps->body(rid)->get_constraint_map();
+			for (const Body2DSW::ConstraintMap::Element *E = constraints.front(); E; E = E->next()) {
 				if (E->value() != 0)
 					continue;
 				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key());

@@ -76,7 +76,7 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	ERR_FAIL_COND(p_elem->_static && p_with->_static);
 
-	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
+	PairMap::Element *E = p_elem->paired.find(p_with);
 	if (E) {
 		E->get()->rc++;
 		return;
@@ -87,7 +87,7 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
+	PairMap::Element *E = p_elem->paired.find(p_with);
 	ERR_FAIL_COND(!E);
 
 	PairData *pd = E->get();
@@ -102,7 +102,7 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	for (Map<Element *, PairData *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
+	for (PairMap::Element *E = p_elem->paired.front(); E; E = E->next()) {
 		Element *other = E->key();
 		PairData *pd = E->get();
 		bool colliding = p_elem->aabb.intersects(other->aabb);
@@ -124,13 +124,13 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 // ones, and the static ones too when p_elem is not static; never its own
 // owner's (which also keeps it from pairing with itself).
 void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
-	for (Map<Element *, RC>::Element *F = p_bin->object_set.front(); F; F = F->next()) {
+	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
 		if (F->key()->owner != p_elem->owner)
 			(this->*p_attempt)(p_elem, F->key());
 	}
 	if (p_static)
 		return;
-	for (Map<Element *, RC>::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+	for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
 		if (F->key()->owner != p_elem->owner)
 			(this->*p_attempt)(p_elem, F->key());
 	}
@@ -148,11 +148,11 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 		hash_table[idx] = pb;
 	}
 
-	Map<Element *, RC> &set = p_static ? pb->static_object_set : pb->object_set;
-	Map<Element *, RC> &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
+	ElementSet &set = p_static ? pb->static_object_set : pb->object_set;
+	ElementSet &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
 
 	// Already here (the old and new rectangles of a move share this cell).
-	Map<Element *, RC>::Element *E = set.find(p_elem);
+	ElementSet::Element *E = set.find(p_elem);
 	if (E) {
 		E->get().inc();
 		return;
@@ -187,8 +187,8 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, boo
 }
 
 void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_static) {
-	Map<Element *, RC> &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
-	Map<Element *, RC>::Element *E = crowd.find(p_elem);
+	ElementSet &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
+	ElementSet::Element *E = crowd.find(p_elem);
 	if (E) {
 		// A crowd member never paired here, so it leaves without unpairs.
 		if (E->get().dec() == 0)
@@ -196,7 +196,7 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 		return;
 	}
 
-	Map<Element *, RC> &set = p_static ? p_bin->static_object_set : p_bin->object_set;
+	ElementSet &set = p_static ? p_bin->static_object_set : p_bin->object_set;
 	E = set.find(p_elem);
 	ERR_FAIL_COND(!E);
 	if (E->get().dec() > 0)
@@ -313,8 +313,8 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 // ---- queries ----------------------------------------------------------------
 
 template <bool use_aabb, bool use_segment>
-void BroadPhase2DHashGrid::_cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
-	for (Map<Element *, RC>::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
+void BroadPhase2DHashGrid::_cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
 		Element *e = E->key();
 		if (e->pass == pass)
 			continue;
@@ -471,7 +471,7 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.
 	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		for (Map<Element *, PairData *>::Element *P = E->get().paired.front(); P; P = P->next()) {
+		for (PairMap::Element *P = E->get().paired.front(); P; P = P->next()) {
 			if (E->key() < P->key()->self)
 				memdelete(P->get());
 		}

@@ -36,6 +36,14 @@ public:
 	/// 1024 by 1024 cells, 131072 units a side with the default cell size).
 	static const int64_t MAX_CELLS = 1 << 20;
 
+	struct Element;
+	/// Entries ordered by their ID, which counts up as they are created:
+	/// walking a cell or a partner list then pairs, unpairs and answers
+	/// queries in the order the scene was built, not in heap order.
+	struct ElementOrder {
+		inline bool operator()(const Element *p_a, const Element *p_b) const;
+	};
+
 	struct PairData {
 		bool colliding = false;
 		int rc = 1;
@@ -51,8 +59,9 @@ public:
 		int subindex = 0;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
-		Map<Element *, PairData *> paired;
+		Map<Element *, PairData *, ElementOrder> paired;
 	};
+	typedef Map<Element *, PairData *, ElementOrder> PairMap;
 
 	/// A cell; its 64-bit key holds x in the low half and y in the high
 	/// half, both as 32-bit two's complement.
@@ -72,13 +81,15 @@ public:
 		uint32_t dec() { return --ref; }
 	};
 
+	typedef Map<Element *, RC, ElementOrder> ElementSet;
+
 	struct PosBin {
 		PosKey key;
-		Map<Element *, RC> object_set;
-		Map<Element *, RC> static_object_set;
+		ElementSet object_set;
+		ElementSet static_object_set;
 		/// Entries that came while the cell was at its pairing limit.
-		Map<Element *, RC> crowd_set;
-		Map<Element *, RC> static_crowd_set;
+		ElementSet crowd_set;
+		ElementSet static_crowd_set;
 		PosBin *next = nullptr;
 	};
 
@@ -145,7 +156,11 @@ private:
 	template <bool use_aabb, bool use_segment>
 	void _cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
 	template <bool use_aabb, bool use_segment>
-	void _cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
+	void _cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
 };
+
+inline bool BroadPhase2DHashGrid::ElementOrder::operator()(const Element *p_a, const Element *p_b) const {
+	return p_a->self < p_b->self;
+}
 
 #endif // VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H

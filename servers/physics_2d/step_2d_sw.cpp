@@ -142,7 +142,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
 		SelfList<Area2DSW> *first = aml.first();
-		for (const Set<Constraint2DSW *>::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
+		for (const Area2DSW::ConstraintSet::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
 			Constraint2DSW *c = E->get();
 			if (c->get_island_step() == _step)
 				continue;

@@ -24,7 +24,7 @@ class Step2DSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		Body2DSW *body = nullptr;
-		const Map<Constraint2DSW *, int>::Element *E = nullptr;
+		const Body2DSW::ConstraintMap::Element *E = nullptr;
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies

@@ -416,7 +416,7 @@ TEST_F(BodyPairScene, AMovingOneWayPlatformJudgesItsSideEitherWayRound) {
 			step(1);
 		}
 		int platform_position = -1;
-		for (const Map<Constraint2DSW *, int>::Element *E = platform->get_constraint_map().front(); E; E = E->next()) {
+		for (const Body2DSW::ConstraintMap::Element *E = platform->get_constraint_map().front(); E; E = E->next()) {
 			if (E->key()->get_body_count() == 2 && (E->key()->get_body_ptr()[0] == b || E->key()->get_body_ptr()[1] == b))
 				platform_position = E->get();
 		}
