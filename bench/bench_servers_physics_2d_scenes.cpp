@@ -52,8 +52,9 @@
 
 namespace {
 
-const float PSB_PIXELS_PER_METRE = 20.0f;
-const float PSB_GRAVITY = 9.8f; // metres per second squared
+const float PSB_PIXELS_PER_METRE = 32.0f; // a box of 1 m is 32 px
+const float PSB_GRAVITY = 9.8f; // metres per second squared, for Box2D
+const float PSB_GAME_GRAVITY = 98.0f; // pixels per second squared, a World2D's default
 const float PSB_FRICTION = 0.6f;
 const float PSB_BOX_HALF = 0.5f;
 const float PSB_CIRCLE_RADIUS = 0.25f;
@@ -129,10 +130,14 @@ struct PsbServerScene {
 		ps->init();
 		space = ps->space_create();
 		ps->space_set_active(space, true);
-		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GRAVITY * PSB_PIXELS_PER_METRE);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GAME_GRAVITY);
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, 0.0);
+		// The contact tolerances a game's space gets from its World2D.
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3);
 		circle = ps->shape_create(Physics2DServer::SHAPE_CIRCLE);
 		ps->shape_set_data(circle, PSB_CIRCLE_RADIUS * PSB_PIXELS_PER_METRE);
 	}

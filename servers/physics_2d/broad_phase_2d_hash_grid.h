@@ -27,6 +27,8 @@
 #include "core/map.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 
+#include <vector>
+
 class BroadPhase2DHashGrid : public BroadPhase2DSW {
 public:
 	/// Pairing entries one cell takes before it turns newcomers into its
@@ -50,6 +52,12 @@ public:
 		void *ud = nullptr;
 	};
 
+	/// One side's view of a pair; both sides share the PairData.
+	struct Partner {
+		Element *other;
+		PairData *pd;
+	};
+
 	struct Element {
 		ID self = 0;
 		CollisionObject2DSW *owner = nullptr;
@@ -59,9 +67,11 @@ public:
 		int subindex = 0;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
-		Map<Element *, PairData *, ElementOrder> paired;
+		/// Every entry it shares a cell with, in ElementOrder. A flat array:
+		/// the motion check after each move walks all of it, and that walk
+		/// is most of the broad phase's time.
+		std::vector<Partner> paired;
 	};
-	typedef Map<Element *, PairData *, ElementOrder> PairMap;
 
 	/// A cell; its 64-bit key holds x in the low half and y in the high
 	/// half, both as 32-bit two's complement.
@@ -143,6 +153,8 @@ private:
 	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
 	PosBin *_find_bin(const PosKey &p_key) const;
 
+	/// Where p_with is, or would go, in p_elem's partners.
+	static std::vector<Partner>::iterator _partner_slot(Element *p_elem, const Element *p_with);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
@@ -150,8 +162,12 @@ private:
 	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
-	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
-	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	/// Enter or leave every cell of p_rect except those of p_keep (if
+	/// given): the cells a move keeps would only count up and back down.
+	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	/// The cell range of p_keep, or an empty one for none.
+	void _kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const;
 
 	template <bool use_aabb, bool use_segment>
 	void _cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
