@@ -222,6 +222,12 @@ public:
 
 	void update_inertias();
 
+	/// Asks the cache for the velocities and masses a contact or joint solve
+	/// reads; a hint only.
+	void prefetch_solver_state() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&_inv_inertia);
+	}
 	real_t get_inv_mass() const { return _inv_mass; }
 	real_t get_inv_inertia() const { return _inv_inertia; }
 	real_t get_friction() const { return friction; }

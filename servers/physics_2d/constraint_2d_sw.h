@@ -57,6 +57,9 @@ public:
 	Body2DSW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }
 
+	/// Asks the cache for the constraint ahead of its solve; a hint only.
+	void prefetch() const { __builtin_prefetch(this); }
+
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;
 	virtual void solve(float p_step) = 0;
