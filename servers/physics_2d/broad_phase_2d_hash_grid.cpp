@@ -87,8 +87,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(slot, Partner{ p_with, pd });
-	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd });
+	p_elem->paired.insert(slot, Partner{ p_with, pd, false });
+	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, false });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -112,10 +112,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// on a moved array.
 	for (size_t i = 0; i < p_elem->paired.size(); i++) {
 		Element *other = p_elem->paired[i].other;
-		PairData *pd = p_elem->paired[i].pd;
 		bool colliding = aabb.intersects(other->aabb);
-		if (colliding == pd->colliding)
+		if (colliding == p_elem->paired[i].colliding)
 			continue;
+		PairData *pd = p_elem->paired[i].pd;
+		p_elem->paired[i].colliding = colliding;
+		_partner_slot(other, p_elem)->colliding = colliding;
 		if (colliding) {
 			if (pair_callback)
 				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pair_userdata);

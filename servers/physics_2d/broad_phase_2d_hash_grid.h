@@ -52,10 +52,13 @@ public:
 		void *ud = nullptr;
 	};
 
-	/// One side's view of a pair; both sides share the PairData.
+	/// One side's view of a pair; both sides share the PairData. Each side
+	/// keeps its own copy of the pair's colliding flag, so the motion check
+	/// reads the record only when the flag flips.
 	struct Partner {
 		Element *other;
 		PairData *pd;
+		bool colliding;
 	};
 
 	struct Element {
