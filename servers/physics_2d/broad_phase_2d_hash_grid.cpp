@@ -87,8 +87,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(slot, Partner{ p_with, pd, false });
-	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, false });
+	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false });
+	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -111,10 +111,10 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	// By index: a callback that pairs elsewhere must not leave this walk
 	// on a moved array.
 	for (size_t i = 0; i < p_elem->paired.size(); i++) {
-		Element *other = p_elem->paired[i].other;
-		bool colliding = aabb.intersects(other->aabb);
+		bool colliding = aabb.intersects(slot_aabbs[p_elem->paired[i].slot]);
 		if (colliding == p_elem->paired[i].colliding)
 			continue;
+		Element *other = p_elem->paired[i].other;
 		PairData *pd = p_elem->paired[i].pd;
 		p_elem->paired[i].colliding = colliding;
 		_partner_slot(other, p_elem)->colliding = colliding;
@@ -275,6 +275,14 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	e.self = current;
 	e.owner = p_object;
 	e.subindex = p_subindex;
+	if (free_slots.empty()) {
+		e.slot = uint32_t(slot_aabbs.size());
+		slot_aabbs.push_back(Rect2());
+	} else {
+		e.slot = free_slots.back();
+		free_slots.pop_back();
+		slot_aabbs[e.slot] = Rect2();
+	}
 	element_map.insert(current, e);
 	return current;
 }
@@ -298,6 +306,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	if (was_in)
 		_exit_grid(&e, e.aabb, e._static, goes_in ? &p_aabb : nullptr);
 	e.aabb = p_aabb;
+	slot_aabbs[e.slot] = p_aabb;
 	_check_motion(&e);
 }
 
@@ -323,6 +332,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	Element &e = E->get();
 	if (e.aabb != Rect2())
 		_exit_grid(&e, e.aabb, e._static);
+	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }
 

@@ -58,6 +58,7 @@ public:
 	struct Partner {
 		Element *other;
 		PairData *pd;
+		uint32_t slot; // the other's rectangle in slot_aabbs
 		bool colliding;
 	};
 
@@ -68,6 +69,8 @@ public:
 		/// The all-zero rectangle means "not in the grid".
 		Rect2 aabb;
 		int subindex = 0;
+		/// Where its rectangle is mirrored in slot_aabbs.
+		uint32_t slot = 0;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
 		/// Every entry it shares a cell with, in ElementOrder. A flat array:
@@ -137,6 +140,11 @@ public:
 
 private:
 	Map<ID, Element> element_map;
+	/// Every entry's rectangle, side by side: the motion check reads one
+	/// per partner, and from here they come from a few hot cache lines
+	/// instead of one entry each somewhere in the heap.
+	std::vector<Rect2> slot_aabbs;
+	std::vector<uint32_t> free_slots;
 	ID current = 0;
 	uint64_t pass = 1;
 	int cell_size = 128;
