@@ -19,12 +19,17 @@
 #include "core/set.h"
 #include "core/string_db.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
 class Body2DSW;
 class Constraint2DSW;
 
 class Area2DSW : public CollisionObject2DSW {
+public:
+	typedef Set<Constraint2DSW *, Constraint2DSW::CreationOrder> ConstraintSet;
+
+private:
 	Physics2DServer::AreaSpaceOverrideMode space_override_mode = Physics2DServer::AREA_SPACE_OVERRIDE_DISABLED;
 	float gravity = 9.80665;
 	Vector2 gravity_vector = Vector2(0, -1);
@@ -80,7 +85,7 @@ private:
 	Map<BodyKey, BodyState> monitored_areas;
 
 	/// The area pairs that involve this area.
-	Set<Constraint2DSW *> constraints;
+	ConstraintSet constraints;
 
 	void _queue_monitor_update();
 
@@ -134,7 +139,7 @@ public:
 
 	void add_constraint(Constraint2DSW *p_constraint) { constraints.insert(p_constraint); }
 	void remove_constraint(Constraint2DSW *p_constraint) { constraints.erase(p_constraint); }
-	const Set<Constraint2DSW *> &get_constraints() const { return constraints; }
+	const ConstraintSet &get_constraints() const { return constraints; }
 
 	/// A moved area's pairs are set up in the next step even when the
 	/// bodies they touch sleep.

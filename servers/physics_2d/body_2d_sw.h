@@ -21,10 +21,16 @@
 #include "core/vset.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
+#include "servers/physics_2d/constraint_2d_sw.h"
 
 class Constraint2DSW;
 
 class Body2DSW : public CollisionObject2DSW {
+public:
+	/// The body's constraints, each with the body's index in it.
+	typedef Map<Constraint2DSW *, int, Constraint2DSW::CreationOrder> ConstraintMap;
+
+private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
 
 	Vector2 biased_linear_velocity;
@@ -69,7 +75,7 @@ class Body2DSW : public CollisionObject2DSW {
 	bool using_one_way_cache = false;
 	Matrix32 new_transform;
 
-	Map<Constraint2DSW *, int> constraint_map;
+	ConstraintMap constraint_map;
 
 	struct AreaCMP {
 		Area2DSW *area = nullptr;
@@ -150,7 +156,7 @@ public:
 
 	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
-	const Map<Constraint2DSW *, int> &get_constraint_map() const { return constraint_map; }
+	const ConstraintMap &get_constraint_map() const { return constraint_map; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }
@@ -216,6 +222,12 @@ public:
 
 	void update_inertias();
 
+	/// Asks the cache for the velocities and masses a contact or joint solve
+	/// reads; a hint only.
+	void prefetch_solver_state() const {
+		__builtin_prefetch(&mode);
+		__builtin_prefetch(&_inv_inertia);
+	}
 	real_t get_inv_mass() const { return _inv_mass; }
 	real_t get_inv_inertia() const { return _inv_inertia; }
 	real_t get_friction() const { return friction; }

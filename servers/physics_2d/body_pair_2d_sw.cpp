@@ -50,10 +50,21 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 	}
 
 	if (new_index == MAX_CONTACTS) {
-		// Full and nothing matched: the shallowest of the three goes.
+		// Full and nothing matched: the shallowest of the three goes. A
+		// cached contact the narrow phase has not reported again in this
+		// step is gone at the next validation whatever its depth, so it gives
+		// way first: letting it outlast a point reported in this very step
+		// would leave the pair one contact short while it rests.
 		int least_deep = -1;
 		float min_depth = 1e10;
-		for (int i = 0; i <= contact_count; i++) {
+		for (int i = 0; i < contact_count; i++) {
+			if (!contacts[i].reused) {
+				least_deep = i;
+				break;
+			}
+		}
+		const bool stale_found = least_deep != -1;
+		for (int i = 0; !stale_found && i <= contact_count; i++) {
 			const Contact &c = (i == contact_count) ? contact : contacts[i];
 			Vector2 global_A = A->get_transform().basis_xform(c.local_A);
 			Vector2 global_B = B->get_transform().basis_xform(c.local_B) + offset_B;

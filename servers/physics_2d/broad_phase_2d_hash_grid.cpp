@@ -8,6 +8,7 @@
 #include "core/math/math_funcs.h"
 #include "core/os/memory.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Cell coordinates stay within +-2^30 so that the loops' i + 1 and the
@@ -73,41 +74,50 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 
 // ---- pairs ------------------------------------------------------------------
 
+std::vector<BroadPhase2DHashGrid::Partner>::iterator BroadPhase2DHashGrid::_partner_slot(Element *p_elem, const Element *p_with) {
+	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other->self < p_self; });
+}
+
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	ERR_FAIL_COND(p_elem->_static && p_with->_static);
 
-	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
-	if (E) {
-		E->get()->rc++;
+	std::vector<Partner>::iterator slot = _partner_slot(p_elem, p_with);
+	if (slot != p_elem->paired.end() && slot->other == p_with) {
+		slot->pd->rc++;
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(p_with, pd);
-	p_with->paired.insert(p_elem, pd);
+	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false });
+	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	Map<Element *, PairData *>::Element *E = p_elem->paired.find(p_with);
-	ERR_FAIL_COND(!E);
+	std::vector<Partner>::iterator slot = _partner_slot(p_elem, p_with);
+	ERR_FAIL_COND(slot == p_elem->paired.end() || slot->other != p_with);
 
-	PairData *pd = E->get();
+	PairData *pd = slot->pd;
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
 	if (pd->colliding && unpair_callback)
 		unpair_callback(p_elem->owner, p_elem->subindex, p_with->owner, p_with->subindex, pd->ud, unpair_userdata);
 	memdelete(pd);
-	p_elem->paired.erase(E);
-	p_with->paired.erase(p_elem);
+	p_elem->paired.erase(_partner_slot(p_elem, p_with));
+	p_with->paired.erase(_partner_slot(p_with, p_elem));
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	for (Map<Element *, PairData *>::Element *E = p_elem->paired.front(); E; E = E->next()) {
-		Element *other = E->key();
-		PairData *pd = E->get();
-		bool colliding = p_elem->aabb.intersects(other->aabb);
-		if (colliding == pd->colliding)
+	const Rect2 aabb = p_elem->aabb;
+	// By index: a callback that pairs elsewhere must not leave this walk
+	// on a moved array.
+	for (size_t i = 0; i < p_elem->paired.size(); i++) {
+		bool colliding = aabb.intersects(slot_aabbs[p_elem->paired[i].slot]);
+		if (colliding == p_elem->paired[i].colliding)
 			continue;
+		Element *other = p_elem->paired[i].other;
+		PairData *pd = p_elem->paired[i].pd;
+		p_elem->paired[i].colliding = colliding;
+		_partner_slot(other, p_elem)->colliding = colliding;
 		if (colliding) {
 			if (pair_callback)
 				pd->ud = pair_callback(p_elem->owner, p_elem->subindex, other->owner, other->subindex, pair_userdata);
@@ -124,13 +134,13 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 // ones, and the static ones too when p_elem is not static; never its own
 // owner's (which also keeps it from pairing with itself).
 void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
-	for (Map<Element *, RC>::Element *F = p_bin->object_set.front(); F; F = F->next()) {
+	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
 		if (F->key()->owner != p_elem->owner)
 			(this->*p_attempt)(p_elem, F->key());
 	}
 	if (p_static)
 		return;
-	for (Map<Element *, RC>::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+	for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
 		if (F->key()->owner != p_elem->owner)
 			(this->*p_attempt)(p_elem, F->key());
 	}
@@ -148,11 +158,11 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 		hash_table[idx] = pb;
 	}
 
-	Map<Element *, RC> &set = p_static ? pb->static_object_set : pb->object_set;
-	Map<Element *, RC> &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
+	ElementSet &set = p_static ? pb->static_object_set : pb->object_set;
+	ElementSet &crowd = p_static ? pb->static_crowd_set : pb->crowd_set;
 
 	// Already here (the old and new rectangles of a move share this cell).
-	Map<Element *, RC>::Element *E = set.find(p_elem);
+	ElementSet::Element *E = set.find(p_elem);
 	if (E) {
 		E->get().inc();
 		return;
@@ -176,19 +186,34 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	_with_partners(p_elem, pb, p_static, &BroadPhase2DHashGrid::_pair_attempt);
 }
 
-void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
+void BroadPhase2DHashGrid::_kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const {
+	if (!p_keep || !_cell_range(*p_keep, r_from, r_to)) {
+		r_from.x = r_from.y = 1;
+		r_to.x = r_to.y = 0; // holds no cell
+	}
+}
+
+static inline bool bphg_in_range(const BroadPhase2DHashGrid::PosKey &p_key, const BroadPhase2DHashGrid::PosKey &p_from, const BroadPhase2DHashGrid::PosKey &p_to) {
+	return p_key.x >= p_from.x && p_key.x <= p_to.x && p_key.y >= p_from.y && p_key.y <= p_to.y;
+}
+
+void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
+	PosKey keep_from, keep_to;
+	_kept_range(p_keep, keep_from, keep_to);
 	PosKey pk;
 	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
-		for (pk.y = from.y; pk.y <= to.y; pk.y++)
-			_enter_cell(p_elem, pk, p_static);
+		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
+			if (!bphg_in_range(pk, keep_from, keep_to))
+				_enter_cell(p_elem, pk, p_static);
+		}
 	}
 }
 
 void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_static) {
-	Map<Element *, RC> &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
-	Map<Element *, RC>::Element *E = crowd.find(p_elem);
+	ElementSet &crowd = p_static ? p_bin->static_crowd_set : p_bin->crowd_set;
+	ElementSet::Element *E = crowd.find(p_elem);
 	if (E) {
 		// A crowd member never paired here, so it leaves without unpairs.
 		if (E->get().dec() == 0)
@@ -196,7 +221,7 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 		return;
 	}
 
-	Map<Element *, RC> &set = p_static ? p_bin->static_object_set : p_bin->object_set;
+	ElementSet &set = p_static ? p_bin->static_object_set : p_bin->object_set;
 	E = set.find(p_elem);
 	ERR_FAIL_COND(!E);
 	if (E->get().dec() > 0)
@@ -205,12 +230,16 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	_with_partners(p_elem, p_bin, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
 }
 
-void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static) {
+void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_rect, from, to));
+	PosKey keep_from, keep_to;
+	_kept_range(p_keep, keep_from, keep_to);
 	PosKey pk;
 	for (pk.x = from.x; pk.x <= to.x; pk.x++) {
 		for (pk.y = from.y; pk.y <= to.y; pk.y++) {
+			if (bphg_in_range(pk, keep_from, keep_to))
+				continue;
 			uint32_t idx = pk.hash() % hash_table_size;
 			PosBin *pb = hash_table[idx];
 			while (pb && !(pb->key == pk))
@@ -246,6 +275,14 @@ BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, i
 	e.self = current;
 	e.owner = p_object;
 	e.subindex = p_subindex;
+	if (free_slots.empty()) {
+		e.slot = uint32_t(slot_aabbs.size());
+		slot_aabbs.push_back(Rect2());
+	} else {
+		e.slot = free_slots.back();
+		free_slots.pop_back();
+		slot_aabbs[e.slot] = Rect2();
+	}
 	element_map.insert(current, e);
 	return current;
 }
@@ -259,11 +296,17 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	PosKey from, to;
 	ERR_FAIL_COND(!_cell_range(p_aabb, from, to));
 
-	if (p_aabb != Rect2())
-		_enter_grid(&e, p_aabb, e._static);
-	if (e.aabb != Rect2())
-		_exit_grid(&e, e.aabb, e._static);
+	// New cells are entered before old ones are left, so pairs that stay
+	// near keep their PairData; the cells both rectangles cover stay as
+	// they are.
+	const bool was_in = e.aabb != Rect2();
+	const bool goes_in = p_aabb != Rect2();
+	if (goes_in)
+		_enter_grid(&e, p_aabb, e._static, was_in ? &e.aabb : nullptr);
+	if (was_in)
+		_exit_grid(&e, e.aabb, e._static, goes_in ? &p_aabb : nullptr);
 	e.aabb = p_aabb;
+	slot_aabbs[e.slot] = p_aabb;
 	_check_motion(&e);
 }
 
@@ -289,6 +332,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	Element &e = E->get();
 	if (e.aabb != Rect2())
 		_exit_grid(&e, e.aabb, e._static);
+	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }
 
@@ -313,8 +357,8 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 // ---- queries ----------------------------------------------------------------
 
 template <bool use_aabb, bool use_segment>
-void BroadPhase2DHashGrid::_cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
-	for (Map<Element *, RC>::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
+void BroadPhase2DHashGrid::_cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
 		Element *e = E->key();
 		if (e->pass == pass)
 			continue;
@@ -471,9 +515,9 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	// Both entries of a pair hold the same PairData: free it from the side
 	// with the smaller ID. No callback runs; the space is going away too.
 	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
-		for (Map<Element *, PairData *>::Element *P = E->get().paired.front(); P; P = P->next()) {
-			if (E->key() < P->key()->self)
-				memdelete(P->get());
+		for (const Partner &partner : E->get().paired) {
+			if (E->key() < partner.other->self)
+				memdelete(partner.pd);
 		}
 	}
 }

@@ -27,6 +27,8 @@
 #include "core/map.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 
+#include <vector>
+
 class BroadPhase2DHashGrid : public BroadPhase2DSW {
 public:
 	/// Pairing entries one cell takes before it turns newcomers into its
@@ -36,10 +38,28 @@ public:
 	/// 1024 by 1024 cells, 131072 units a side with the default cell size).
 	static const int64_t MAX_CELLS = 1 << 20;
 
+	struct Element;
+	/// Entries ordered by their ID, which counts up as they are created:
+	/// walking a cell or a partner list then pairs, unpairs and answers
+	/// queries in the order the scene was built, not in heap order.
+	struct ElementOrder {
+		inline bool operator()(const Element *p_a, const Element *p_b) const;
+	};
+
 	struct PairData {
 		bool colliding = false;
 		int rc = 1;
 		void *ud = nullptr;
+	};
+
+	/// One side's view of a pair; both sides share the PairData. Each side
+	/// keeps its own copy of the pair's colliding flag, so the motion check
+	/// reads the record only when the flag flips.
+	struct Partner {
+		Element *other;
+		PairData *pd;
+		uint32_t slot; // the other's rectangle in slot_aabbs
+		bool colliding;
 	};
 
 	struct Element {
@@ -49,9 +69,14 @@ public:
 		/// The all-zero rectangle means "not in the grid".
 		Rect2 aabb;
 		int subindex = 0;
+		/// Where its rectangle is mirrored in slot_aabbs.
+		uint32_t slot = 0;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
-		Map<Element *, PairData *> paired;
+		/// Every entry it shares a cell with, in ElementOrder. A flat array:
+		/// the motion check after each move walks all of it, and that walk
+		/// is most of the broad phase's time.
+		std::vector<Partner> paired;
 	};
 
 	/// A cell; its 64-bit key holds x in the low half and y in the high
@@ -72,13 +97,15 @@ public:
 		uint32_t dec() { return --ref; }
 	};
 
+	typedef Map<Element *, RC, ElementOrder> ElementSet;
+
 	struct PosBin {
 		PosKey key;
-		Map<Element *, RC> object_set;
-		Map<Element *, RC> static_object_set;
+		ElementSet object_set;
+		ElementSet static_object_set;
 		/// Entries that came while the cell was at its pairing limit.
-		Map<Element *, RC> crowd_set;
-		Map<Element *, RC> static_crowd_set;
+		ElementSet crowd_set;
+		ElementSet static_crowd_set;
 		PosBin *next = nullptr;
 	};
 
@@ -113,6 +140,11 @@ public:
 
 private:
 	Map<ID, Element> element_map;
+	/// Every entry's rectangle, side by side: the motion check reads one
+	/// per partner, and from here they come from a few hot cache lines
+	/// instead of one entry each somewhere in the heap.
+	std::vector<Rect2> slot_aabbs;
+	std::vector<uint32_t> free_slots;
 	ID current = 0;
 	uint64_t pass = 1;
 	int cell_size = 128;
@@ -132,6 +164,8 @@ private:
 	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
 	PosBin *_find_bin(const PosKey &p_key) const;
 
+	/// Where p_with is, or would go, in p_elem's partners.
+	static std::vector<Partner>::iterator _partner_slot(Element *p_elem, const Element *p_with);
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
@@ -139,13 +173,21 @@ private:
 	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
-	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
-	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);
+	/// Enter or leave every cell of p_rect except those of p_keep (if
+	/// given): the cells a move keeps would only count up and back down.
+	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	/// The cell range of p_keep, or an empty one for none.
+	void _kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const;
 
 	template <bool use_aabb, bool use_segment>
 	void _cull(const PosKey &p_cell, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
 	template <bool use_aabb, bool use_segment>
-	void _cull_set(Map<Element *, RC> &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
+	void _cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
 };
+
+inline bool BroadPhase2DHashGrid::ElementOrder::operator()(const Element *p_a, const Element *p_b) const {
+	return p_a->self < p_b->self;
+}
 
 #endif // VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H

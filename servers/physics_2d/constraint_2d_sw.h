@@ -4,11 +4,18 @@
 // The base of what the stepper sets up and solves once per step: contact
 // pairs, area pairs and joints. It holds the bodies it acts on, in an array
 // owned by the subclass, and the links that chain constraints into islands.
+//
+// Bodies and areas keep their constraints ordered by creation number, not by
+// address: the island walk, and with it the order of solving, then follows
+// the order the scene was built and paired in, so the same scene gives the
+// same results bit for bit whatever the heap did before.
 #ifndef VARLO_SERVERS_PHYSICS_2D_CONSTRAINT_2D_SW_H
 #define VARLO_SERVERS_PHYSICS_2D_CONSTRAINT_2D_SW_H
 
 #include "core/rid.h"
 #include "core/typedefs.h"
+
+#include <atomic>
 
 class Body2DSW;
 
@@ -19,12 +26,24 @@ class Constraint2DSW {
 	Constraint2DSW *island_next = nullptr;
 	Constraint2DSW *island_list_next = nullptr;
 	RID self;
+	uint64_t creation;
+
+	static uint64_t _next_creation() {
+		static std::atomic<uint64_t> counter{ 0 };
+		return counter.fetch_add(1, std::memory_order_relaxed);
+	}
 
 protected:
 	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
-			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
+			_body_ptr(p_body_ptr), _body_count(p_body_count), creation(_next_creation()) {}
 
 public:
+	/// Earlier-made constraints first (see the note at the top).
+	struct CreationOrder {
+		bool operator()(const Constraint2DSW *p_a, const Constraint2DSW *p_b) const { return p_a->creation < p_b->creation; }
+	};
+	uint64_t get_creation() const { return creation; }
+
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }
 
@@ -37,6 +56,9 @@ public:
 
 	Body2DSW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }
+
+	/// Asks the cache for the constraint ahead of its solve; a hint only.
+	void prefetch() const { __builtin_prefetch(this); }
 
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;

@@ -72,9 +72,25 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 }
 
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {
+	solve_order.clear();
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
+		solve_order.push_back(ci);
+	const size_t count = solve_order.size();
+	Constraint2DSW *const *order = solve_order.data();
+	// A constraint and its bodies are a few cache lines apart in the heap:
+	// asked for a few constraints early, they are there when solved.
+	const size_t ahead = 4;
 	for (int i = 0; i < p_iterations; i++) {
-		for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
-			ci->solve(p_delta);
+		for (size_t k = 0; k < count; k++) {
+			if (k + 2 * ahead < count)
+				order[k + 2 * ahead]->prefetch();
+			if (k + ahead < count) {
+				const Constraint2DSW *c = order[k + ahead]; // fetched a round ago
+				for (int b = 0; b < c->get_body_count(); b++)
+					c->get_body_ptr()[b]->prefetch_solver_state();
+			}
+			order[k]->solve(p_delta);
+		}
 	}
 }
 
@@ -142,7 +158,7 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 	SelfList<Area2DSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
 		SelfList<Area2DSW> *first = aml.first();
-		for (const Set<Constraint2DSW *>::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
+		for (const Area2DSW::ConstraintSet::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
 			Constraint2DSW *c = E->get();
 			if (c->get_island_step() == _step)
 				continue;

@@ -17,6 +17,8 @@
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
+#include <vector>
+
 class Step2DSW {
 	uint64_t _step = 1;
 
@@ -24,12 +26,16 @@ class Step2DSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		Body2DSW *body = nullptr;
-		const Map<Constraint2DSW *, int>::Element *E = nullptr;
+		const Body2DSW::ConstraintMap::Element *E = nullptr;
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
 	Vector<PopulateFrame> populate_stack;
+	// One island's constraints in the order of its chain, so that each of
+	// the solver's passes walks an array and can fetch ahead instead of
+	// waiting on every link.
+	std::vector<Constraint2DSW *> solve_order;
 
 	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);

@@ -185,6 +185,7 @@ TEST_F(BodyPairScene, SetupRefusesAStepThatIsNotPositive) {
 TEST_F(BodyPairScene, TheContactCacheRecyclesAndDropsTheShallowest) {
 	struct Add {
 		Vector2 a, b;
+		bool next_step = false; // validate first, as a new step does
 	};
 	struct Case {
 		const char *name;
@@ -201,6 +202,10 @@ TEST_F(BodyPairScene, TheContactCacheRecyclesAndDropsTheShallowest) {
 		{ "a shallower third is dropped", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 0.5f) } }, { 0, 1 }, { 1, 2 } },
 		{ "a deeper third replaces the shallowest", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 3) } }, { 2, 1 }, { 0, 2 } },
 		{ "on a tie the cached entry goes", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 1) } }, { 2, 1 }, { 0, 2 } },
+		// The last step's entries are gone at the next validation: however
+		// deep they are, this step's points take their places first.
+		{ "this step's points replace the last step's", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 0.5f), true }, { Vector2(3, 0), Vector2(3, 3) } }, { 2, 3 }, { 1, 0 } },
+		{ "then the shallowest of this step's goes", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2), true }, { Vector2(2, 0), Vector2(2, 3) }, { Vector2(3, 0), Vector2(3, 0.5f) } }, { 2, 1 }, { 1, 2 } },
 	};
 	Body2DSW *a = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
 	Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2());
@@ -210,6 +215,8 @@ TEST_F(BodyPairScene, TheContactCacheRecyclesAndDropsTheShallowest) {
 		for (const Add &add : c.adds) {
 			for (int i = 0; i < BPT::count(&pair); i++)
 				BPT::impulse(&pair, i) = i + 1;
+			if (add.next_step)
+				BPT::validate(&pair);
 			BPT::add(&pair, add.a, add.b);
 		}
 		ASSERT_EQ((int)c.local_A_x.size(), BPT::count(&pair));
@@ -409,7 +416,7 @@ TEST_F(BodyPairScene, AMovingOneWayPlatformJudgesItsSideEitherWayRound) {
 			step(1);
 		}
 		int platform_position = -1;
-		for (const Map<Constraint2DSW *, int>::Element *E = platform->get_constraint_map().front(); E; E = E->next()) {
+		for (const Body2DSW::ConstraintMap::Element *E = platform->get_constraint_map().front(); E; E = E->next()) {
 			if (E->key()->get_body_count() == 2 && (E->key()->get_body_ptr()[0] == b || E->key()->get_body_ptr()[1] == b))
 				platform_position = E->get();
 		}
@@ -419,6 +426,98 @@ TEST_F(BodyPairScene, AMovingOneWayPlatformJudgesItsSideEitherWayRound) {
 		free_object(platform);
 		free_object(shelf);
 	}
+}
+
+// ---- stacks at a game's scale -------------------------------------------------
+
+// What a game's space gets from its World2D: gravity 98 px/s², contacts
+// recycled within 1 px, kept to 1.5 px apart and let sink 0.3 px; 32-px
+// boxes with friction 0.6 on a wide static floor whose top is y = 0.
+class PixelStackScene : public SpaceSceneBase {
+protected:
+	static constexpr float HALF = 16;
+
+	void SetUp() override {
+		SpaceSceneBase::SetUp();
+		setup_scene(98);
+		space->set_param(PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0);
+		space->set_param(PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5);
+		space->set_param(PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3);
+		floor_body = add_body(PS::BODY_MODE_STATIC, box(2000, HALF), Vector2(0, HALF));
+		box_shape = box(HALF, HALF);
+	}
+
+	Body2DSW *floor_body = nullptr;
+	RectangleShape2DSW *box_shape = nullptr;
+	std::vector<Body2DSW *> boxes;
+	std::vector<Vector2> starts;
+
+	Body2DSW *place(const Vector2 &p_pos) {
+		Body2DSW *b = add_body(PS::BODY_MODE_RIGID, box_shape, p_pos);
+		b->set_param(PS::BODY_PARAM_FRICTION, 0.6);
+		b->set_max_contacts_reported(8);
+		boxes.push_back(b);
+		starts.push_back(p_pos);
+		return b;
+	}
+
+	// Rows of touching boxes, each one box shorter than the one below.
+	void pyramid(int p_base) {
+		for (int row = 0; row < p_base; row++) {
+			int count = p_base - row;
+			for (int i = 0; i < count; i++)
+				place(Vector2((float(i) - float(count - 1) * 0.5f) * 2 * HALF, -HALF - row * 2 * HALF));
+		}
+	}
+
+	// The contacts body p_index reports with p_collider.
+	int contacts_with(int p_index, const Body2DSW *p_collider) {
+		Physics2DDirectBodyStateSW state;
+		state.body = boxes[p_index];
+		int n = 0;
+		for (int i = 0; i < state.get_contact_count(); i++)
+			n += state.get_contact_collider(i) == p_collider->get_self();
+		return n;
+	}
+
+	// Every box still where it was put: sunk no more than the allowed
+	// penetration of each contact beneath it (plus p_slack), slid sideways
+	// by no more than p_slide and tipped by no more than p_tip.
+	void expect_standing(float p_slack, float p_slide, float p_tip) {
+		for (size_t i = 0; i < boxes.size(); i++) {
+			SCOPED_TRACE(i);
+			Vector2 pos = boxes[i]->get_transform().get_origin();
+			int below = int(std::lround(-starts[i].y / (2 * HALF) + 0.5)); // rows down to the floor
+			EXPECT_LT(pos.y - starts[i].y, 0.3f * below + p_slack);
+			EXPECT_LT(std::fabs(pos.x - starts[i].x), p_slide);
+			EXPECT_LT(std::fabs(boxes[i]->get_transform().get_rotation()), p_tip);
+		}
+	}
+};
+
+// A box resting flat holds a contact at each corner of its bottom edge, not
+// one that rocks from corner to corner; so does each box of a column, and
+// the column of 10 stands through 10 s.
+TEST_F(PixelStackScene, AColumnOfTenRestsOnTwoContactsUnderEachBox) {
+	for (int i = 0; i < 10; i++)
+		place(Vector2(0, -HALF - i * 2 * HALF));
+	for (int s = 0; s < 600; s++) {
+		step(1);
+		if (s < 120)
+			continue; // settling
+		for (int i = 0; i < 10; i++) {
+			SCOPED_TRACE(i);
+			ASSERT_EQ(2, contacts_with(i, i == 0 ? floor_body : boxes[i - 1])) << "step " << s;
+		}
+	}
+	expect_standing(0.1f, 0.1f, 0.01f);
+}
+
+TEST_F(PixelStackScene, APyramidWithABaseOfFortyStandsForTenSeconds) {
+	pyramid(40);
+	step(600);
+	// The boxes near the top shuffle a little (a box of 32 px, 1°).
+	expect_standing(1.0f, 2.0f, 0.02f);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -752,3 +753,98 @@ TEST_F(Physics2DServerSWTest, NonFiniteValuesAreRefusedAndChangeNothing) {
 }
 
 } // namespace
+
+// ---- results that repeat ----------------------------------------------------
+
+namespace {
+
+// A small pyramid of 12-px boxes tumbling down a tilted floor: plenty of
+// pairs made and dropped, islands joining and parting.
+std::vector<RID> build_tumbling_pyramid(Physics2DServerSW *p_ps, RID p_space, RID p_box, RID p_floor) {
+	std::vector<RID> bodies;
+	RID floor = p_ps->body_create(PS::BODY_MODE_STATIC, false);
+	p_ps->body_add_shape(floor, p_floor, Matrix32());
+	p_ps->body_set_state(floor, PS::BODY_STATE_TRANSFORM, Matrix32(0.2, Vector2(0, 20)));
+	p_ps->body_set_space(floor, p_space);
+	bodies.push_back(floor);
+	for (int row = 0; row < 8; row++) {
+		for (int i = 0; i < 8 - row; i++) {
+			RID b = p_ps->body_create(PS::BODY_MODE_RIGID, false);
+			p_ps->body_add_shape(b, p_box, Matrix32());
+			p_ps->body_set_param(b, PS::BODY_PARAM_FRICTION, 0.6);
+			p_ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Matrix32(0.05 * row, Vector2((i - (7 - row) * 0.5f) * 25, -12 - row * 25)));
+			p_ps->body_set_space(b, p_space);
+			bodies.push_back(b);
+		}
+	}
+	return bodies;
+}
+
+RID make_game_space(Physics2DServerSW *p_ps) {
+	RID space = p_ps->space_create();
+	p_ps->space_set_active(space, true);
+	p_ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, 98);
+	p_ps->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
+	p_ps->space_set_param(space, PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0);
+	p_ps->space_set_param(space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5);
+	p_ps->space_set_param(space, PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3);
+	return space;
+}
+
+} // namespace
+
+// Nothing the solver or the broad phase walks is ordered by address: the
+// same scene steps to the same bits in a fresh space and in one built over
+// a heap that another scene has churned and left in pieces.
+TEST_F(Physics2DServerSWTest, TheSameSceneGivesTheSameBitsWhateverTheHeapHolds) {
+	RID box = ps->shape_create(PS::SHAPE_RECTANGLE);
+	ps->shape_set_data(box, Vector2(12, 12));
+	RID floor = ps->shape_create(PS::SHAPE_RECTANGLE);
+	ps->shape_set_data(floor, Vector2(400, 8));
+
+	RID first_space = make_game_space(ps);
+	std::vector<RID> first = build_tumbling_pyramid(ps, first_space, box, floor);
+
+	// A scene stepped and freed body by body, every other one first, with
+	// blocks of many sizes held across it: the second scene's objects and
+	// pairs land in the holes, in an address order of the heap's choosing.
+	std::vector<std::unique_ptr<char[]>> held;
+	ps->space_set_active(first_space, false);
+	RID churn_space = make_game_space(ps);
+	std::vector<RID> churn = build_tumbling_pyramid(ps, churn_space, box, floor);
+	for (int s = 0; s < 30; s++) {
+		ps->step(1.0f / 60);
+		held.emplace_back(new char[16 + 24 * (s % 11)]);
+	}
+	for (size_t i = 0; i < churn.size(); i += 2)
+		ps->free(churn[i]);
+	for (size_t i = 1; i < churn.size(); i += 2)
+		ps->free(churn[i]);
+	ps->free(churn_space);
+	ps->space_set_active(first_space, true);
+	for (size_t i = 0; i < held.size(); i += 3)
+		held[i].reset();
+
+	RID second_space = make_game_space(ps);
+	std::vector<RID> second = build_tumbling_pyramid(ps, second_space, box, floor);
+
+	for (int s = 0; s < 240; s++)
+		ps->step(1.0f / 60);
+
+	int moved = 0;
+	for (size_t i = 0; i < first.size(); i++) {
+		SCOPED_TRACE(i);
+		Matrix32 a = ps->body_get_state(first[i], PS::BODY_STATE_TRANSFORM);
+		Matrix32 b = ps->body_get_state(second[i], PS::BODY_STATE_TRANSFORM);
+		for (int k = 0; k < 3; k++) {
+			EXPECT_EQ(a.elements[k].x, b.elements[k].x) << k;
+			EXPECT_EQ(a.elements[k].y, b.elements[k].y) << k;
+		}
+		Vector2 va = ps->body_get_state(first[i], PS::BODY_STATE_LINEAR_VELOCITY);
+		Vector2 vb = ps->body_get_state(second[i], PS::BODY_STATE_LINEAR_VELOCITY);
+		EXPECT_EQ(va.x, vb.x);
+		EXPECT_EQ(va.y, vb.y);
+		moved += a.elements[2].x > 30;
+	}
+	EXPECT_GT(moved, 5); // the scene did tumble
+}

@@ -125,7 +125,7 @@ TEST_F(SpaceFlush, EveryOverlapGetsThePairOfItsKind) {
 	Body2DSW *body2 = add_body(PS::BODY_MODE_RIGID, box(1, 1), Vector2(1, 0)); // after the area
 	EXPECT_EQ(3, space->get_collision_pairs()); // with the area and with the body
 	int body_pairs = 0, area_pairs = 0;
-	for (const Map<Constraint2DSW *, int>::Element *E = body2->get_constraint_map().front(); E; E = E->next()) {
+	for (const Body2DSW::ConstraintMap::Element *E = body2->get_constraint_map().front(); E; E = E->next()) {
 		body_pairs += dynamic_cast<BodyPair2DSW *>(E->key()) != nullptr;
 		area_pairs += dynamic_cast<AreaPair2DSW *>(E->key()) != nullptr;
 		if (dynamic_cast<AreaPair2DSW *>(E->key())) {
@@ -138,7 +138,7 @@ TEST_F(SpaceFlush, EveryOverlapGetsThePairOfItsKind) {
 	Area2DSW *area2 = add_area(box(1, 1), Vector2(0, 1));
 	EXPECT_EQ(6, space->get_collision_pairs());
 	bool area_pair_found = false;
-	for (const Set<Constraint2DSW *>::Element *E = area2->get_constraints().front(); E; E = E->next())
+	for (const Area2DSW::ConstraintSet::Element *E = area2->get_constraints().front(); E; E = E->next())
 		area_pair_found |= dynamic_cast<Area2Pair2DSW *>(E->get()) != nullptr;
 	EXPECT_TRUE(area_pair_found);
 
