@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  mesh_library.cpp                                                     */
+/*************************************************************************/
 // The item records, their "item/<id>/<field>" properties and bindings; see
 // mesh_library.h.
 #include "modules/gridmap/mesh_library.h"

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  mesh_library.h                                                       */
+/*************************************************************************/
 // MeshLibrary: the numbered items a grid map places in its cells, each with
 // a name, a mesh to draw, a collision shape and a preview texture.
 //

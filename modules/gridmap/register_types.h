@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  register_types.h                                                     */
+/*************************************************************************/
 // The grid map module's classes: MeshLibrary (with its "gt" base
 // extension) and GridMap.
 #ifndef VARLO_MODULES_GRIDMAP_REGISTER_TYPES_H

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  gridmap_test_util.h                                                  */
+/*************************************************************************/
 // Shared by the grid map tests: the module's classes registered once, a
 // library of two meshed items, and a probe owner that counts the
 // library's change calls.
@@ -8,7 +11,6 @@
 #include "modules/gridmap/grid_map.h"
 #include "modules/gridmap/mesh_library.h"
 #include "modules/gridmap/register_types.h"
-#include "scene/scene_test_types.h"
 
 #include <vector>
 
@@ -35,8 +37,8 @@ inline std::vector<int> gridmap_test_ids(const Vector<int> &p_ids) {
 	return out;
 }
 
+// After the scene types (FakeServerTreeTest registers them).
 inline void gridmap_test_register() {
-	scene_test_register_tree_types();
 	static bool registered = false;
 	if (registered)
 		return;

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_mesh_library.cpp                                                */
+/*************************************************************************/
 // MeshLibrary: ids and names, the "item/<id>/<field>" properties, who hears
 // of which change, and a library through both resource formats.
 
@@ -75,8 +78,7 @@ TEST_F(MeshLibraryTest, ItemPropertiesCreateItemsAndReportMissingOnes) {
 	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next())
 		if (String(E->get().name).begins_with("item/"))
 			names.push_back(varlo_test::str(E->get().name) + ":" + varlo_test::str(E->get().hint_string));
-	EXPECT_EQ(names, std::vector<std::string>({ "item/3/name:", "item/3/mesh:Mesh", "item/3/shape:Shape", "item/3/preview:Texture",
-								 "item/4/name:", "item/4/mesh:Mesh", "item/4/shape:Shape", "item/4/preview:Texture" }));
+	EXPECT_EQ(names, std::vector<std::string>({ "item/3/name:", "item/3/mesh:Mesh", "item/3/shape:Shape", "item/3/preview:Texture", "item/4/name:", "item/4/mesh:Mesh", "item/4/shape:Shape", "item/4/preview:Texture" }));
 
 	OutputCapture capture;
 	EXPECT_EQ(lib->get("item/9/name", &valid), Variant());

@@ -1,0 +1,492 @@
+// Cells, settings, the stored form and the octants of GridMap; see
+// grid_map.h.
+#include "modules/gridmap/grid_map.h"
+
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "scene/3d/baked_light_instance.h"
+#include "scene/resources/world.h"
+#include "servers/visual_server.h"
+
+// Cell coordinates are the key's signed 16-bit fields.
+#define GRID_MAP_CHECK_COORDS_V(m_x, m_y, m_z, m_ret) \
+	ERR_FAIL_INDEX_V((m_x) + 32768, 65536, m_ret);     \
+	ERR_FAIL_INDEX_V((m_y) + 32768, 65536, m_ret);     \
+	ERR_FAIL_INDEX_V((m_z) + 32768, 65536, m_ret)
+
+GridMap::OctantKey GridMap::_get_octant_key(const IndexKey &p_key) const {
+	OctantKey ok;
+	// Truncated toward zero, as the stored octant keys of saved bakes are.
+	ok.x = p_key.x / octant_size;
+	ok.y = p_key.y / octant_size;
+	ok.z = p_key.z / octant_size;
+	ok.area = 0;
+	return ok;
+}
+
+RID GridMap::_baked_light_rid() const {
+	return baked_light_instance ? baked_light_instance->get_baked_light_instance() : RID();
+}
+
+Transform GridMap::_cell_transform(const IndexKey &p_key, const Cell &p_cell) const {
+	Vector3 pos(p_key.x, p_key.y, p_key.z);
+	Transform xform;
+	bool clipped = false;
+	if (clip) {
+		float v = pos[clip_axis];
+		clipped = clip_above ? v > clip_floor : v < clip_floor;
+	}
+	if (clipped)
+		xform.basis.set_zero();
+	else
+		xform.basis.set_orthogonal_index(p_cell.rot);
+	Vector3 ofs(center_x ? cell_size * 0.5 : 0, center_y ? cell_size * 0.5 : 0, center_z ? cell_size * 0.5 : 0);
+	xform.origin = pos * cell_size + ofs;
+	xform.basis.scale(Vector3(cell_scale, cell_scale, cell_scale));
+	return xform;
+}
+
+Transform GridMap::_octant_bake_transform(const OctantKey &p_key) const {
+	Vector3 ofs(p_key.x * cell_size * octant_size, p_key.y * cell_size * octant_size, p_key.z * cell_size * octant_size);
+	return get_global_transform() * Transform(Matrix3(), ofs);
+}
+
+/* settings */
+
+void GridMap::set_theme(const Ref<MeshLibrary> &p_theme) {
+	if (theme.is_valid())
+		theme->unregister_owner(this);
+	theme = p_theme;
+	if (theme.is_valid())
+		theme->register_owner(this);
+	_recreate_octant_data();
+}
+
+void GridMap::set_cell_size(float p_size) {
+	cell_size = p_size;
+	_recreate_octant_data();
+}
+
+void GridMap::set_octant_size(int p_size) {
+	ERR_FAIL_COND(p_size < 1 || p_size > MAX_OCTANT_SIZE);
+	octant_size = p_size;
+	_recreate_octant_data();
+}
+
+void GridMap::set_center_x(bool p_enable) {
+	center_x = p_enable;
+	_recreate_octant_data();
+}
+
+void GridMap::set_center_y(bool p_enable) {
+	center_y = p_enable;
+	_recreate_octant_data();
+}
+
+void GridMap::set_center_z(bool p_enable) {
+	center_z = p_enable;
+	_recreate_octant_data();
+}
+
+void GridMap::set_cell_scale(float p_scale) {
+	cell_scale = p_scale;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+		E->get()->dirty = true;
+	_queue_dirty_map();
+}
+
+/* cells */
+
+void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
+	GRID_MAP_CHECK_COORDS_V(p_x, p_y, p_z, );
+	// The cell keeps 16 bits while the octant's entries take the whole id:
+	// a larger id would leave a cell that reads as another item and can
+	// never be changed again.
+	ERR_FAIL_COND(p_item > MAX_CELL_ITEM);
+
+	IndexKey key;
+	key.x = p_x;
+	key.y = p_y;
+	key.z = p_z;
+	OctantKey ok = _get_octant_key(key);
+	VisualServer *vs = VisualServer::get_singleton();
+
+	if (cell_map.has(key)) {
+		int prev_item = cell_map[key].item;
+		ERR_FAIL_COND(!octant_map.has(ok));
+		Octant &g = *octant_map[ok];
+		ERR_FAIL_COND(!g.items.has(prev_item));
+		ERR_FAIL_COND(!g.items[prev_item].cells.has(key));
+
+		g.items[prev_item].cells.erase(key);
+		if (g.items[prev_item].cells.size() == 0) {
+			vs->free(g.items[prev_item].multimesh_instance);
+			g.items.erase(prev_item);
+		}
+		if (g.baked.is_valid()) {
+			vs->free(g.bake_instance);
+			g.bake_instance = RID();
+			g.baked = Ref<Mesh>();
+		}
+		if (g.items.empty()) {
+			memdelete(&g);
+			octant_map.erase(ok);
+		} else {
+			g.dirty = true;
+		}
+		cell_map.erase(key);
+		_queue_dirty_map();
+	}
+
+	if (p_item < 0)
+		return;
+
+	if (!octant_map.has(ok)) {
+		Octant *g = memnew(Octant);
+		g->dirty = true;
+		octant_map[ok] = g;
+	}
+	Octant &g = *octant_map[ok];
+
+	if (!g.items.has(p_item)) {
+		Octant::ItemInstances ii;
+		if (theme.is_valid() && theme->has_item(p_item)) {
+			ii.mesh = theme->get_item_mesh(p_item);
+			ii.shape = theme->get_item_shape(p_item);
+		}
+		ii.multimesh = Ref<MultiMesh>(memnew(MultiMesh));
+		ii.multimesh->set_mesh(ii.mesh);
+		ii.multimesh_instance = vs->instance_create();
+		vs->instance_set_base(ii.multimesh_instance, ii.multimesh->get_rid());
+		vs->instance_geometry_set_baked_light(ii.multimesh_instance, _baked_light_rid());
+		if (g.bake_instance.is_valid()) {
+			vs->free(g.bake_instance);
+			g.bake_instance = RID();
+		}
+		g.baked = Ref<Mesh>();
+		if (is_inside_world()) {
+			vs->instance_set_scenario(ii.multimesh_instance, get_world()->get_scenario());
+			// Made in the world: placed where the node stands, as entering
+			// the world places the others.
+			vs->instance_set_transform(ii.multimesh_instance, get_global_transform());
+		}
+		g.items[p_item] = ii;
+	}
+
+	g.items[p_item].cells.insert(key);
+	g.dirty = true;
+	_queue_dirty_map();
+
+	Cell c;
+	c.item = p_item;
+	c.rot = p_rot;
+	cell_map[key] = c;
+}
+
+int GridMap::get_cell_item(int p_x, int p_y, int p_z) const {
+	GRID_MAP_CHECK_COORDS_V(p_x, p_y, p_z, INVALID_CELL_ITEM);
+	IndexKey key;
+	key.x = p_x;
+	key.y = p_y;
+	key.z = p_z;
+	const Map<IndexKey, Cell>::Element *E = cell_map.find(key);
+	return E ? (int)E->get().item : INVALID_CELL_ITEM;
+}
+
+int GridMap::get_cell_item_orientation(int p_x, int p_y, int p_z) const {
+	GRID_MAP_CHECK_COORDS_V(p_x, p_y, p_z, -1);
+	IndexKey key;
+	key.x = p_x;
+	key.y = p_y;
+	key.z = p_z;
+	const Map<IndexKey, Cell>::Element *E = cell_map.find(key);
+	return E ? (int)E->get().rot : -1;
+}
+
+/* octants */
+
+void GridMap::_octant_enter_world(const OctantKey &p_key) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	VisualServer *vs = VisualServer::get_singleton();
+	RID scenario = get_world()->get_scenario();
+	if (g.baked.is_valid()) {
+		vs->instance_set_transform(g.bake_instance, _octant_bake_transform(p_key));
+		vs->instance_set_scenario(g.bake_instance, scenario);
+		return;
+	}
+	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
+		vs->instance_set_scenario(E->get().multimesh_instance, scenario);
+		vs->instance_set_transform(E->get().multimesh_instance, get_global_transform());
+	}
+}
+
+void GridMap::_octant_exit_world(const OctantKey &p_key) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	VisualServer *vs = VisualServer::get_singleton();
+	if (g.baked.is_valid()) {
+		vs->instance_set_room(g.bake_instance, RID());
+		vs->instance_set_scenario(g.bake_instance, RID());
+	}
+	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
+		vs->instance_set_scenario(E->get().multimesh_instance, RID());
+		vs->instance_set_room(E->get().multimesh_instance, RID());
+	}
+}
+
+void GridMap::_octant_transform(const OctantKey &p_key) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	VisualServer *vs = VisualServer::get_singleton();
+	if (g.baked.is_valid()) {
+		vs->instance_set_transform(g.bake_instance, _octant_bake_transform(p_key));
+		return;
+	}
+	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next())
+		vs->instance_set_transform(E->get().multimesh_instance, get_global_transform());
+}
+
+void GridMap::_octant_update(const OctantKey &p_key) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	if (!g.dirty)
+		return;
+
+	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
+		Octant::ItemInstances &ii = E->get();
+		ii.multimesh->set_instance_count(ii.cells.size());
+		AABB mesh_aabb = ii.mesh.is_valid() ? ii.mesh->get_aabb() : AABB();
+		AABB aabb;
+		int idx = 0;
+		for (Set<IndexKey>::Element *F = ii.cells.front(); F; F = F->next()) {
+			const Map<IndexKey, Cell>::Element *C = cell_map.find(F->get());
+			ERR_CONTINUE(!C);
+			Transform xform = _cell_transform(F->get(), C->get());
+			ii.multimesh->set_instance_transform(idx, xform);
+			ii.multimesh->set_instance_color(idx, Color(1, 1, 1, 1));
+			AABB cell_aabb = xform.xform(mesh_aabb);
+			if (idx == 0)
+				aabb = cell_aabb;
+			else
+				aabb.merge_with(cell_aabb);
+			idx++;
+		}
+		ii.multimesh->set_aabb(aabb);
+	}
+	g.dirty = false;
+}
+
+void GridMap::_queue_dirty_map() {
+	if (awaiting_update || !is_inside_world())
+		return;
+	MessageQueue::get_singleton()->push_call(this, "_update_dirty_map_callback");
+	awaiting_update = true;
+}
+
+void GridMap::_update_dirty_map_callback() {
+	if (!awaiting_update)
+		return;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+		_octant_update(E->key());
+	awaiting_update = false;
+}
+
+void GridMap::set_clip(bool p_enabled, bool p_clip_above, int p_floor, int p_axis) {
+	// The axis indexes the cell position: only X, Y and Z are axes.
+	ERR_FAIL_INDEX(p_axis, 3);
+	if (!p_enabled && !clip)
+		return;
+	if (clip && p_enabled && clip_floor == p_floor && p_clip_above == clip_above && p_axis == clip_axis)
+		return;
+	clip = p_enabled;
+	clip_floor = p_floor;
+	clip_axis = Vector3::Axis(p_axis);
+	clip_above = p_clip_above;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+		E->get()->dirty = true;
+	awaiting_update = true;
+	_update_dirty_map_callback();
+}
+
+void GridMap::resource_changed(const Ref<Resource> &p_resource) {
+	_recreate_octant_data();
+}
+
+void GridMap::_recreate_octant_data() {
+	Map<IndexKey, Cell> cells = cell_map;
+	_clear_internal();
+	for (const Map<IndexKey, Cell>::Element *E = cells.front(); E; E = E->next())
+		set_cell_item(E->key().x, E->key().y, E->key().z, E->get().item, E->get().rot);
+}
+
+void GridMap::_clear_internal() {
+	VisualServer *vs = VisualServer::get_singleton();
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
+		if (is_inside_world())
+			_octant_exit_world(E->key());
+		for (Map<int, Octant::ItemInstances>::Element *F = E->get()->items.front(); F; F = F->next())
+			vs->free(F->get().multimesh_instance);
+		if (E->get()->bake_instance.is_valid())
+			vs->free(E->get()->bake_instance);
+		memdelete(E->get());
+	}
+	octant_map.clear();
+	cell_map.clear();
+}
+
+void GridMap::clear() {
+	_clear_internal();
+}
+
+void GridMap::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_WORLD: {
+			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
+				_octant_enter_world(E->key());
+				_octant_update(E->key());
+			}
+			awaiting_update = false;
+			last_transform = get_global_transform();
+		} break;
+		case NOTIFICATION_TRANSFORM_CHANGED: {
+			Transform new_xform = get_global_transform();
+			if (new_xform == last_transform)
+				break;
+			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+				_octant_transform(E->key());
+			last_transform = new_xform;
+		} break;
+		case NOTIFICATION_EXIT_WORLD: {
+			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+				_octant_exit_world(E->key());
+		} break;
+	}
+}
+
+/* stored form */
+
+Dictionary GridMap::_get_data() const {
+	Dictionary d;
+	DVector<int> cells;
+	cells.resize(cell_map.size() * 3);
+	{
+		DVector<int>::Write w = cells.write();
+		int i = 0;
+		for (const Map<IndexKey, Cell>::Element *E = cell_map.front(); E; E = E->next(), i++) {
+			// The 64-bit key, low half first, then the cell word.
+			w[i * 3 + 0] = (int)(uint32_t)(E->key().key & 0xFFFFFFFF);
+			w[i * 3 + 1] = (int)(uint32_t)(E->key().key >> 32);
+			w[i * 3 + 2] = (int)E->get().cell;
+		}
+	}
+	d["cells"] = cells;
+	return d;
+}
+
+bool GridMap::_set_data(const Dictionary &p_data) {
+	if (p_data.has("cells")) {
+		DVector<int> cells = p_data["cells"];
+		int amount = cells.size();
+		DVector<int>::Read r = cells.read();
+		ERR_FAIL_COND_V(amount % 3, false);
+		Map<IndexKey, Cell> loaded;
+		for (int i = 0; i < amount / 3; i++) {
+			IndexKey key;
+			// Bits 48-63 are not part of a cell key.
+			key.key = (uint64_t)(uint32_t)r[i * 3] | ((uint64_t)((uint32_t)r[i * 3 + 1] & 0xFFFF) << 32);
+			Cell cell;
+			cell.cell = (uint32_t)r[i * 3 + 2];
+			loaded[key] = cell;
+		}
+		cell_map = loaded;
+	}
+	_recreate_octant_data();
+	return true;
+}
+
+bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
+	String name = p_name;
+	if (name == "theme/theme")
+		set_theme(p_value);
+	else if (name == "cell/size")
+		set_cell_size(p_value);
+	else if (name == "cell/octant_size")
+		set_octant_size(p_value);
+	else if (name == "cell/center_x")
+		set_center_x(p_value);
+	else if (name == "cell/center_y")
+		set_center_y(p_value);
+	else if (name == "cell/center_z")
+		set_center_z(p_value);
+	else if (name == "cell/scale")
+		set_cell_scale(p_value);
+	else if (name == "data")
+		return _set_data(p_value);
+	else
+		return false;
+	return true;
+}
+
+bool GridMap::_get(const StringName &p_name, Variant &r_ret) const {
+	String name = p_name;
+	if (name == "theme/theme")
+		r_ret = get_theme();
+	else if (name == "cell/size")
+		r_ret = get_cell_size();
+	else if (name == "cell/octant_size")
+		r_ret = get_octant_size();
+	else if (name == "cell/center_x")
+		r_ret = get_center_x();
+	else if (name == "cell/center_y")
+		r_ret = get_center_y();
+	else if (name == "cell/center_z")
+		r_ret = get_center_z();
+	else if (name == "cell/scale")
+		r_ret = cell_scale;
+	else if (name == "data")
+		r_ret = _get_data();
+	else
+		return false;
+	return true;
+}
+
+void GridMap::_get_property_list(List<PropertyInfo> *p_list) const {
+	p_list->push_back(PropertyInfo(Variant::OBJECT, "theme/theme", PROPERTY_HINT_RESOURCE_TYPE, "MeshLibrary"));
+	p_list->push_back(PropertyInfo(Variant::REAL, "cell/size", PROPERTY_HINT_RANGE, "0.01,16384,0.01"));
+	p_list->push_back(PropertyInfo(Variant::INT, "cell/octant_size", PROPERTY_HINT_RANGE, "1,1024,1"));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "cell/center_x"));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "cell/center_y"));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "cell/center_z"));
+	p_list->push_back(PropertyInfo(Variant::REAL, "cell/scale"));
+	p_list->push_back(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+}
+
+void GridMap::_bind_methods() {
+	ObjectTypeDB::bind_method("set_theme", &GridMap::set_theme);
+	ObjectTypeDB::bind_method("get_theme:MeshLibrary", &GridMap::get_theme);
+	ObjectTypeDB::bind_method("set_cell_size", &GridMap::set_cell_size);
+	ObjectTypeDB::bind_method("get_cell_size", &GridMap::get_cell_size);
+	ObjectTypeDB::bind_method("set_octant_size", &GridMap::set_octant_size);
+	ObjectTypeDB::bind_method("get_octant_size", &GridMap::get_octant_size);
+	ObjectTypeDB::bind_method("set_cell_item", &GridMap::set_cell_item, 0);
+	ObjectTypeDB::bind_method("get_cell_item", &GridMap::get_cell_item);
+	ObjectTypeDB::bind_method("get_cell_item_orientation", &GridMap::get_cell_item_orientation);
+	ObjectTypeDB::bind_method("_update_dirty_map_callback", &GridMap::_update_dirty_map_callback);
+	ObjectTypeDB::bind_method("resource_changed", &GridMap::resource_changed);
+	ObjectTypeDB::bind_method("set_center_x", &GridMap::set_center_x);
+	ObjectTypeDB::bind_method("get_center_x", &GridMap::get_center_x);
+	ObjectTypeDB::bind_method("set_center_y", &GridMap::set_center_y);
+	ObjectTypeDB::bind_method("get_center_y", &GridMap::get_center_y);
+	ObjectTypeDB::bind_method("set_center_z", &GridMap::set_center_z);
+	ObjectTypeDB::bind_method("get_center_z", &GridMap::get_center_z);
+	ObjectTypeDB::bind_method("set_clip", &GridMap::set_clip, true, 0, 0);
+	ObjectTypeDB::bind_method("clear", &GridMap::clear);
+	ObjectTypeDB::bind_integer_constant(get_type_static(), "INVALID_CELL_ITEM", INVALID_CELL_ITEM);
+}
+
+GridMap::~GridMap() {
+	if (theme.is_valid())
+		theme->unregister_owner(this);
+	clear();
+}
