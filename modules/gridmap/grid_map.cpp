@@ -21,7 +21,19 @@ GridMap::OctantKey GridMap::_get_octant_key(const IndexKey &p_key) const {
 	ok.y = p_key.y / octant_size;
 	ok.z = p_key.z / octant_size;
 	ok.area = 0;
+	for (const Map<int, Area *>::Element *E = area_map.front(); E; E = E->next()) {
+		const Area &a = *E->get();
+		if (p_key.x >= a.from.x && p_key.x < a.to.x && p_key.y >= a.from.y && p_key.y < a.to.y && p_key.z >= a.from.z && p_key.z < a.to.z) {
+			ok.area = E->key();
+			break;
+		}
+	}
 	return ok;
+}
+
+RID GridMap::_area_room(int p_area) const {
+	const Map<int, Area *>::Element *E = area_map.find(p_area);
+	return E ? E->get()->instance : RID();
 }
 
 RID GridMap::_baked_light_rid() const {
@@ -169,6 +181,8 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 			// Made in the world: placed where the node stands, as entering
 			// the world places the others.
 			vs->instance_set_transform(ii.multimesh_instance, get_global_transform());
+			if (ok.area != 0)
+				vs->instance_set_room(ii.multimesh_instance, _area_room(ok.area));
 		}
 		g.items[p_item] = ii;
 	}
@@ -213,11 +227,15 @@ void GridMap::_octant_enter_world(const OctantKey &p_key) {
 	if (g.baked.is_valid()) {
 		vs->instance_set_transform(g.bake_instance, _octant_bake_transform(p_key));
 		vs->instance_set_scenario(g.bake_instance, scenario);
+		if (area_map.has(p_key.area))
+			vs->instance_set_room(g.bake_instance, _area_room(p_key.area));
 		return;
 	}
 	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
 		vs->instance_set_scenario(E->get().multimesh_instance, scenario);
 		vs->instance_set_transform(E->get().multimesh_instance, get_global_transform());
+		if (area_map.has(p_key.area))
+			vs->instance_set_room(E->get().multimesh_instance, _area_room(p_key.area));
 	}
 }
 
@@ -315,12 +333,12 @@ void GridMap::resource_changed(const Ref<Resource> &p_resource) {
 
 void GridMap::_recreate_octant_data() {
 	Map<IndexKey, Cell> cells = cell_map;
-	_clear_internal();
+	_clear_internal(true);
 	for (const Map<IndexKey, Cell>::Element *E = cells.front(); E; E = E->next())
 		set_cell_item(E->key().x, E->key().y, E->key().z, E->get().item, E->get().rot);
 }
 
-void GridMap::_clear_internal() {
+void GridMap::_clear_internal(bool p_keep_areas) {
 	VisualServer *vs = VisualServer::get_singleton();
 	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
 		if (is_inside_world())
@@ -333,15 +351,160 @@ void GridMap::_clear_internal() {
 	}
 	octant_map.clear();
 	cell_map.clear();
+	if (p_keep_areas)
+		return;
+	for (Map<int, Area *>::Element *E = area_map.front(); E; E = E->next())
+		memdelete(E->get());
+	area_map.clear();
 }
 
 void GridMap::clear() {
-	_clear_internal();
+	_clear_internal(false);
+}
+
+/* areas */
+
+GridMap::Area::Area() {
+	base_portal = VisualServer::get_singleton()->portal_create();
+	Vector<Vector2> points;
+	points.push_back(Vector2(0, 1));
+	points.push_back(Vector2(1, 1));
+	points.push_back(Vector2(1, 0));
+	points.push_back(Vector2(0, 0));
+	VisualServer::get_singleton()->portal_set_shape(base_portal, points);
+}
+
+GridMap::Area::~Area() {
+	VisualServer *vs = VisualServer::get_singleton();
+	for (int i = 0; i < portals.size(); i++) {
+		if (portals[i].instance.is_valid())
+			vs->free(portals[i].instance);
+	}
+	if (instance.is_valid())
+		vs->free(instance);
+	vs->free(base_portal);
+}
+
+Error GridMap::create_area(int p_id, const AABB &p_bounds) {
+	ERR_FAIL_COND_V(area_map.has(p_id), ERR_ALREADY_EXISTS);
+	ERR_FAIL_COND_V(p_id == 0, ERR_INVALID_PARAMETER);
+	// Octant keys hold the id in 16 bits: a wider one would share octants
+	// with another area's cells.
+	ERR_FAIL_COND_V(p_id < -32768 || p_id > 32767, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_bounds.has_no_area(), ERR_INVALID_PARAMETER);
+
+	IndexKey from, to;
+	from.x = (int)p_bounds.pos.x;
+	from.y = (int)p_bounds.pos.y;
+	from.z = (int)p_bounds.pos.z;
+	to.x = (int)(p_bounds.pos.x + p_bounds.size.x);
+	to.y = (int)(p_bounds.pos.y + p_bounds.size.y);
+	to.z = (int)(p_bounds.pos.z + p_bounds.size.z);
+	for (const Map<int, Area *>::Element *E = area_map.front(); E; E = E->next()) {
+		const Area &a = *E->get();
+		if (from.x < a.to.x && a.from.x < to.x && from.y < a.to.y && a.from.y < to.y && from.z < a.to.z && a.from.z < to.z)
+			return ERR_INVALID_PARAMETER;
+	}
+
+	Area *area = memnew(Area);
+	area->from = from;
+	area->to = to;
+	area->name = "Area " + itos(p_id);
+	area_map[p_id] = area;
+	_recreate_octant_data();
+	return OK;
+}
+
+AABB GridMap::area_get_bounds(int p_area) const {
+	ERR_FAIL_COND_V(!area_map.has(p_area), AABB());
+	const Area *a = area_map[p_area];
+	return AABB(Vector3(a->from.x, a->from.y, a->from.z), Vector3(a->to.x - a->from.x, a->to.y - a->from.y, a->to.z - a->from.z));
+}
+
+void GridMap::area_set_name(int p_area, const String &p_name) {
+	ERR_FAIL_COND(!area_map.has(p_area));
+	area_map[p_area]->name = p_name;
+}
+
+String GridMap::area_get_name(int p_area) const {
+	ERR_FAIL_COND_V(!area_map.has(p_area), "");
+	return area_map[p_area]->name;
+}
+
+void GridMap::area_set_exterior_portal(int p_area, bool p_enable) {
+	ERR_FAIL_COND(!area_map.has(p_area));
+	Area *a = area_map[p_area];
+	if (a->exterior_portal == p_enable)
+		return;
+	a->exterior_portal = p_enable;
+	_recreate_octant_data();
+}
+
+bool GridMap::area_is_exterior_portal(int p_area) const {
+	ERR_FAIL_COND_V(!area_map.has(p_area), false);
+	return area_map[p_area]->exterior_portal;
+}
+
+void GridMap::area_set_portal_disable_distance(int p_area, float p_distance) {
+	ERR_FAIL_COND(!area_map.has(p_area));
+	area_map[p_area]->portal_disable_distance = p_distance;
+}
+
+float GridMap::area_get_portal_disable_distance(int p_area) const {
+	ERR_FAIL_COND_V(!area_map.has(p_area), 0);
+	return area_map[p_area]->portal_disable_distance;
+}
+
+void GridMap::area_set_portal_disable_color(int p_area, const Color &p_color) {
+	ERR_FAIL_COND(!area_map.has(p_area));
+	area_map[p_area]->portal_disable_color = p_color;
+}
+
+Color GridMap::area_get_portal_disable_color(int p_area) const {
+	ERR_FAIL_COND_V(!area_map.has(p_area), Color());
+	return area_map[p_area]->portal_disable_color;
+}
+
+void GridMap::erase_area(int p_area) {
+	ERR_FAIL_COND(!area_map.has(p_area));
+	memdelete(area_map[p_area]);
+	area_map.erase(p_area);
+	_recreate_octant_data();
+}
+
+int GridMap::get_unused_area_id() const {
+	if (area_map.empty())
+		return 1;
+	return area_map.back()->key() + 1;
+}
+
+void GridMap::get_area_list(List<int> *r_areas) const {
+	for (const Map<int, Area *>::Element *E = area_map.front(); E; E = E->next())
+		r_areas->push_back(E->key());
+}
+
+// Rooms and portals of areas are not made by the node yet: this only lets
+// go of any room an area holds.
+void GridMap::_update_area_instances() {
+	VisualServer *vs = VisualServer::get_singleton();
+	for (Map<int, Area *>::Element *E = area_map.front(); E; E = E->next()) {
+		Area &a = *E->get();
+		if (!a.instance.is_valid())
+			continue;
+		for (int i = 0; i < a.portals.size(); i++) {
+			ERR_CONTINUE(!a.portals[i].instance.is_valid());
+			vs->free(a.portals[i].instance);
+			a.portals[i].instance = RID();
+		}
+		vs->free(a.instance);
+		a.instance = RID();
+	}
 }
 
 void GridMap::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_WORLD: {
+			_update_area_instances();
 			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
 				_octant_enter_world(E->key());
 				_octant_update(E->key());
@@ -423,7 +586,26 @@ bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
 		set_cell_scale(p_value);
 	else if (name == "data")
 		return _set_data(p_value);
-	else
+	else if (name.begins_with("areas/")) {
+		int which = name.get_slice("/", 1).to_int();
+		String what = name.get_slice("/", 2);
+		if (what == "bounds") {
+			ERR_FAIL_COND_V(area_map.has(which), false);
+			create_area(which, p_value);
+			return true;
+		}
+		ERR_FAIL_COND_V(!area_map.has(which), false);
+		if (what == "name")
+			area_set_name(which, p_value);
+		else if (what == "disable_distance")
+			area_set_portal_disable_distance(which, p_value);
+		else if (what == "disable_color")
+			area_set_portal_disable_color(which, p_value);
+		else if (what == "exterior_portal")
+			area_set_exterior_portal(which, p_value);
+		else
+			return false;
+	} else
 		return false;
 	return true;
 }
@@ -446,7 +628,22 @@ bool GridMap::_get(const StringName &p_name, Variant &r_ret) const {
 		r_ret = cell_scale;
 	else if (name == "data")
 		r_ret = _get_data();
-	else
+	else if (name.begins_with("areas/")) {
+		int which = name.get_slice("/", 1).to_int();
+		String what = name.get_slice("/", 2);
+		if (what == "bounds")
+			r_ret = area_get_bounds(which);
+		else if (what == "name")
+			r_ret = area_get_name(which);
+		else if (what == "disable_distance")
+			r_ret = area_get_portal_disable_distance(which);
+		else if (what == "disable_color")
+			r_ret = area_get_portal_disable_color(which);
+		else if (what == "exterior_portal")
+			r_ret = area_is_exterior_portal(which);
+		else
+			return false;
+	} else
 		return false;
 	return true;
 }
@@ -460,6 +657,14 @@ void GridMap::_get_property_list(List<PropertyInfo> *p_list) const {
 	p_list->push_back(PropertyInfo(Variant::BOOL, "cell/center_z"));
 	p_list->push_back(PropertyInfo(Variant::REAL, "cell/scale"));
 	p_list->push_back(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+	for (const Map<int, Area *>::Element *E = area_map.front(); E; E = E->next()) {
+		String base = "areas/" + itos(E->key()) + "/";
+		p_list->push_back(PropertyInfo(Variant::_AABB, base + "bounds", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+		p_list->push_back(PropertyInfo(Variant::STRING, base + "name", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+		p_list->push_back(PropertyInfo(Variant::REAL, base + "disable_distance", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+		p_list->push_back(PropertyInfo(Variant::COLOR, base + "disable_color", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+		p_list->push_back(PropertyInfo(Variant::BOOL, base + "exterior_portal", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
+	}
 }
 
 void GridMap::_bind_methods() {
@@ -481,6 +686,18 @@ void GridMap::_bind_methods() {
 	ObjectTypeDB::bind_method("set_center_z", &GridMap::set_center_z);
 	ObjectTypeDB::bind_method("get_center_z", &GridMap::get_center_z);
 	ObjectTypeDB::bind_method("set_clip", &GridMap::set_clip, true, 0, 0);
+	ObjectTypeDB::bind_method("create_area", &GridMap::create_area);
+	ObjectTypeDB::bind_method("area_get_bounds", &GridMap::area_get_bounds);
+	ObjectTypeDB::bind_method("area_set_exterior_portal", &GridMap::area_set_exterior_portal);
+	ObjectTypeDB::bind_method("area_set_name", &GridMap::area_set_name);
+	ObjectTypeDB::bind_method("area_get_name", &GridMap::area_get_name);
+	ObjectTypeDB::bind_method("area_is_exterior_portal", &GridMap::area_is_exterior_portal);
+	ObjectTypeDB::bind_method("area_set_portal_disable_distance", &GridMap::area_set_portal_disable_distance);
+	ObjectTypeDB::bind_method("area_get_portal_disable_distance", &GridMap::area_get_portal_disable_distance);
+	ObjectTypeDB::bind_method("area_set_portal_disable_color", &GridMap::area_set_portal_disable_color);
+	ObjectTypeDB::bind_method("area_get_portal_disable_color", &GridMap::area_get_portal_disable_color);
+	ObjectTypeDB::bind_method("erase_area", &GridMap::erase_area);
+	ObjectTypeDB::bind_method("get_unused_area_id", &GridMap::get_unused_area_id);
 	ObjectTypeDB::bind_method("clear", &GridMap::clear);
 	ObjectTypeDB::bind_integer_constant(get_type_static(), "INVALID_CELL_ITEM", INVALID_CELL_ITEM);
 }

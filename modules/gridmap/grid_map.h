@@ -80,6 +80,27 @@ public:
 		Map<int, ItemInstances> items;
 	};
 
+	/// A named box of cells, [from, to), whose cells get octants of their own.
+	struct Area {
+		struct Portal {
+			Transform xform;
+			RID instance;
+		};
+
+		String name;
+		RID base_portal;
+		RID instance;
+		IndexKey from;
+		IndexKey to;
+		Vector<Portal> portals;
+		float portal_disable_distance = 0;
+		Color portal_disable_color;
+		bool exterior_portal = false;
+
+		Area();
+		~Area();
+	};
+
 private:
 	Transform last_transform;
 	float cell_size = 2.0;
@@ -95,6 +116,7 @@ private:
 	Ref<MeshLibrary> theme;
 	Map<OctantKey, Octant *> octant_map;
 	Map<IndexKey, Cell> cell_map;
+	Map<int, Area *> area_map;
 	bool awaiting_update = false;
 	BakedLightInstance *baked_light_instance = nullptr;
 
@@ -110,7 +132,9 @@ private:
 	void _queue_dirty_map();
 	void _update_dirty_map_callback();
 	void _recreate_octant_data();
-	void _clear_internal();
+	void _clear_internal(bool p_keep_areas);
+	void _update_area_instances();
+	RID _area_room(int p_area) const;
 
 	bool _set_data(const Dictionary &p_data);
 	Dictionary _get_data() const;
@@ -146,6 +170,23 @@ public:
 
 	/// Collapses the cells beyond p_floor along p_axis (0 to 2) to points.
 	void set_clip(bool p_enabled, bool p_clip_above = true, int p_floor = 0, int p_axis = Vector3::AXIS_X);
+
+	/// Refused: an id in use, 0, one outside 16 bits (octant keys hold 16),
+	/// a box without volume, a box overlapping another area.
+	Error create_area(int p_id, const AABB &p_bounds);
+	AABB area_get_bounds(int p_area) const;
+	void area_set_name(int p_area, const String &p_name);
+	String area_get_name(int p_area) const;
+	void area_set_exterior_portal(int p_area, bool p_enable);
+	bool area_is_exterior_portal(int p_area) const;
+	void area_set_portal_disable_distance(int p_area, float p_distance);
+	float area_get_portal_disable_distance(int p_area) const;
+	void area_set_portal_disable_color(int p_area, const Color &p_color);
+	Color area_get_portal_disable_color(int p_area) const;
+	void erase_area(int p_area);
+	/// 1 without areas, else the largest id plus one.
+	int get_unused_area_id() const;
+	void get_area_list(List<int> *r_areas) const;
 
 	void resource_changed(const Ref<Resource> &p_resource);
 	void clear();
