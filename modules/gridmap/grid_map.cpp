@@ -4,7 +4,11 @@
 
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
+#include "core/print_string.h"
 #include "scene/3d/baked_light_instance.h"
+#include "scene/3d/light.h"
+#include "scene/resources/material.h"
+#include "scene/resources/surface_tool.h"
 #include "scene/resources/world.h"
 #include "servers/visual_server.h"
 
@@ -40,11 +44,11 @@ RID GridMap::_baked_light_rid() const {
 	return baked_light_instance ? baked_light_instance->get_baked_light_instance() : RID();
 }
 
-Transform GridMap::_cell_transform(const IndexKey &p_key, const Cell &p_cell) const {
+Transform GridMap::_cell_transform(const IndexKey &p_key, const Cell &p_cell, bool p_clip) const {
 	Vector3 pos(p_key.x, p_key.y, p_key.z);
 	Transform xform;
 	bool clipped = false;
-	if (clip) {
+	if (clip && p_clip) {
 		float v = pos[clip_axis];
 		clipped = clip_above ? v > clip_floor : v < clip_floor;
 	}
@@ -58,9 +62,12 @@ Transform GridMap::_cell_transform(const IndexKey &p_key, const Cell &p_cell) co
 	return xform;
 }
 
+Vector3 GridMap::_octant_offset(const OctantKey &p_key) const {
+	return Vector3(p_key.x * cell_size * octant_size, p_key.y * cell_size * octant_size, p_key.z * cell_size * octant_size);
+}
+
 Transform GridMap::_octant_bake_transform(const OctantKey &p_key) const {
-	Vector3 ofs(p_key.x * cell_size * octant_size, p_key.y * cell_size * octant_size, p_key.z * cell_size * octant_size);
-	return get_global_transform() * Transform(Matrix3(), ofs);
+	return get_global_transform() * Transform(Matrix3(), _octant_offset(p_key));
 }
 
 /* settings */
@@ -115,6 +122,8 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 	// a larger id would leave a cell that reads as another item and can
 	// never be changed again.
 	ERR_FAIL_COND(p_item > MAX_CELL_ITEM);
+	if (!baked_lock)
+		pending_baked = Dictionary();
 
 	IndexKey key;
 	key.x = p_x;
@@ -135,10 +144,14 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 			vs->free(g.items[prev_item].multimesh_instance);
 			g.items.erase(prev_item);
 		}
-		if (g.baked.is_valid()) {
+		if (g.baked.is_valid() && (g.items.empty() || !baked_lock)) {
 			vs->free(g.bake_instance);
 			g.bake_instance = RID();
 			g.baked = Ref<Mesh>();
+			// The other cells' instances were out of the scenario while the
+			// bake stood in for them.
+			if (!g.items.empty() && is_inside_world())
+				_octant_enter_world(ok);
 		}
 		if (g.items.empty()) {
 			memdelete(&g);
@@ -171,12 +184,14 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 		ii.multimesh_instance = vs->instance_create();
 		vs->instance_set_base(ii.multimesh_instance, ii.multimesh->get_rid());
 		vs->instance_geometry_set_baked_light(ii.multimesh_instance, _baked_light_rid());
-		if (g.bake_instance.is_valid()) {
+		if (!baked_lock && g.baked.is_valid()) {
 			vs->free(g.bake_instance);
 			g.bake_instance = RID();
+			g.baked = Ref<Mesh>();
+			if (is_inside_world())
+				_octant_enter_world(ok);
 		}
-		g.baked = Ref<Mesh>();
-		if (is_inside_world()) {
+		if (!baked_lock && is_inside_world()) {
 			vs->instance_set_scenario(ii.multimesh_instance, get_world()->get_scenario());
 			// Made in the world: placed where the node stands, as entering
 			// the world places the others.
@@ -333,9 +348,11 @@ void GridMap::resource_changed(const Ref<Resource> &p_resource) {
 
 void GridMap::_recreate_octant_data() {
 	Map<IndexKey, Cell> cells = cell_map;
+	Dictionary baked = pending_baked;
 	_clear_internal(true);
 	for (const Map<IndexKey, Cell>::Element *E = cells.front(); E; E = E->next())
 		set_cell_item(E->key().x, E->key().y, E->key().z, E->get().item, E->get().rot);
+	pending_baked = baked;
 }
 
 void GridMap::_clear_internal(bool p_keep_areas) {
@@ -511,6 +528,8 @@ void GridMap::_notification(int p_what) {
 			}
 			awaiting_update = false;
 			last_transform = get_global_transform();
+			if (use_baked_light)
+				_find_baked_light();
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {
 			Transform new_xform = get_global_transform();
@@ -523,8 +542,239 @@ void GridMap::_notification(int p_what) {
 		case NOTIFICATION_EXIT_WORLD: {
 			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
 				_octant_exit_world(E->key());
+			if (use_baked_light) {
+				if (baked_light_instance)
+					baked_light_instance->disconnect("baked_light_changed", this, "_baked_light_changed");
+				baked_light_instance = nullptr;
+				_baked_light_changed();
+			}
 		} break;
 	}
+}
+
+/* baking */
+
+void GridMap::set_bake(bool p_enable) {
+	bake = p_enable;
+	if (bake)
+		return;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+		_octant_clear_baked(E->key());
+}
+
+void GridMap::_octant_clear_baked(const OctantKey &p_key) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	if (!g.baked.is_valid())
+		return;
+	VisualServer::get_singleton()->free(g.bake_instance);
+	g.bake_instance = RID();
+	g.baked = Ref<Mesh>();
+	if (is_inside_tree() && is_inside_world())
+		_octant_enter_world(p_key);
+	g.dirty = true;
+	_queue_dirty_map();
+}
+
+void GridMap::_octant_bake(const OctantKey &p_key, const Ref<TriangleMesh> &p_tmesh, const Vector<BakeLight> &p_lights, List<Vector3> *r_prebake) {
+	ERR_FAIL_COND(!octant_map.has(p_key));
+	Octant &g = *octant_map[p_key];
+	const Vector3 ofs = _octant_offset(p_key);
+
+	if (r_prebake) {
+		for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
+			const Ref<Mesh> &mesh = E->get().mesh;
+			if (mesh.is_null())
+				continue;
+			for (Set<IndexKey>::Element *F = E->get().cells.front(); F; F = F->next()) {
+				const Map<IndexKey, Cell>::Element *C = cell_map.find(F->get());
+				ERR_CONTINUE(!C);
+				// Baked as drawn (scaled), but never clipped.
+				const Transform xform = _cell_transform(F->get(), C->get(), false);
+				for (int i = 0; i < mesh->get_surface_count(); i++) {
+					if (mesh->surface_get_primitive_type(i) != Mesh::PRIMITIVE_TRIANGLES)
+						continue;
+					Array arrays = mesh->surface_get_arrays(i);
+					DVector<Vector3> verts = arrays[Mesh::ARRAY_VERTEX];
+					DVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+					if (indices.size() == 0) {
+						for (int v = 0; v < verts.size(); v++)
+							r_prebake->push_back(xform.xform(verts[v]));
+					} else {
+						for (int v = 0; v < indices.size(); v++) {
+							ERR_CONTINUE(indices[v] < 0 || indices[v] >= verts.size());
+							r_prebake->push_back(xform.xform(verts[indices[v]]));
+						}
+					}
+				}
+			}
+		}
+		return;
+	}
+
+	if (is_inside_world())
+		_octant_exit_world(p_key);
+
+	// One tool per material, in the order of the materials' identity (none
+	// first); a fixed material is copied so that the colour array it gains
+	// does not reach the unbaked uses of the item.
+	Map<Material *, Ref<SurfaceTool> > tools;
+	Map<Material *, Ref<Material> > own_materials;
+	const float eps = cell_size * 0.02;
+	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
+		const Ref<Mesh> &mesh = E->get().mesh;
+		if (mesh.is_null())
+			continue;
+		for (Set<IndexKey>::Element *F = E->get().cells.front(); F; F = F->next()) {
+			const Map<IndexKey, Cell>::Element *C = cell_map.find(F->get());
+			ERR_CONTINUE(!C);
+			Transform xform = _cell_transform(F->get(), C->get(), false);
+			xform.origin -= ofs;
+			for (int i = 0; i < mesh->get_surface_count(); i++) {
+				Ref<Material> mat = mesh->surface_get_material(i);
+				Material *key = mat.ptr();
+				if (!tools.has(key)) {
+					tools[key] = Ref<SurfaceTool>(memnew(SurfaceTool));
+					Ref<Material> own = mat;
+					if (p_tmesh.is_valid() && Object::cast_to<FixedMaterial>(mat.ptr())) {
+						own = mat->duplicate();
+						Object::cast_to<FixedMaterial>(own.ptr())->set_fixed_flag(FixedMaterial::FLAG_USE_COLOR_ARRAY, true);
+					}
+					own_materials[key] = own;
+				}
+				Ref<SurfaceTool> st = tools[key];
+				const int first = st->get_vertex_array().size();
+				st->append_from(mesh, i, xform);
+				st->set_material(own_materials[key]);
+				if (p_tmesh.is_null())
+					continue;
+				int idx = 0;
+				for (List<SurfaceTool::Vertex>::Element *V = st->get_vertex_array().front(); V; V = V->next(), idx++) {
+					if (idx < first)
+						continue;
+					const Vector3 pos = V->get().vertex + ofs;
+					const Vector3 normal = p_tmesh->get_area_normal(AABB(pos - Vector3(eps, eps, eps), Vector3(eps, eps, eps) * 2));
+					if (normal == Vector3()) {
+						print_line("couldn't find for vertex: " + Variant(pos).operator String());
+					}
+					ERR_CONTINUE(normal == Vector3());
+					float shadow = 1.0, min_shadow = 1.0;
+					for (int l = 0; l < p_lights.size(); l++) {
+						if (p_lights[l].type != VisualServer::LIGHT_DIRECTIONAL)
+							continue;
+						Vector3 hit, hit_normal;
+						if (p_tmesh->intersect_segment(pos + normal * eps, p_lights[l].dir * 5000, hit, hit_normal)) {
+							const float c = 1.0 - p_lights[l].param[VisualServer::LIGHT_PARAM_SHADOW_DARKENING];
+							if (c <= min_shadow) {
+								min_shadow = c;
+								shadow = 1.0 - c;
+							}
+						}
+					}
+					V->get().color = Color(shadow, shadow, shadow, 1);
+				}
+				st->add_to_format(VisualServer::ARRAY_FORMAT_COLOR);
+			}
+		}
+	}
+
+	g.baked = Ref<Mesh>(memnew(Mesh));
+	for (Map<Material *, Ref<SurfaceTool> >::Element *E = tools.front(); E; E = E->next())
+		E->get()->commit(g.baked);
+
+	VisualServer *vs = VisualServer::get_singleton();
+	g.bake_instance = vs->instance_create();
+	vs->instance_set_base(g.bake_instance, g.baked->get_rid());
+	if (is_inside_world())
+		_octant_enter_world(p_key);
+	g.dirty = true;
+	_queue_dirty_map();
+}
+
+void GridMap::bake_geometry() {
+	List<Vector3> points;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+		_octant_bake(E->key(), Ref<TriangleMesh>(), Vector<BakeLight>(), &points);
+	DVector<Vector3> faces;
+	for (List<Vector3>::Element *E = points.front(); E; E = E->next())
+		faces.push_back(E->get());
+	Ref<TriangleMesh> tmesh = memnew(TriangleMesh);
+	tmesh->create(faces);
+
+	Vector<BakeLight> lights;
+	for (int i = 0; i < get_child_count(); i++) {
+		Light *l = Object::cast_to<Light>(get_child(i));
+		if (!l)
+			continue;
+		BakeLight bl;
+		for (int j = 0; j < Light::PARAM_MAX; j++)
+			bl.param[j] = l->get_parameter(Light::Parameter(j));
+		Transform t = l->get_global_transform();
+		bl.pos = t.origin;
+		bl.dir = t.basis.get_axis(2);
+		bl.type = l->get_light_type();
+		lights.push_back(bl);
+	}
+
+	int idx = 0;
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next(), idx++) {
+		if (E->get()->baked.is_valid())
+			_octant_clear_baked(E->key());
+		_octant_bake(E->key(), tmesh, lights, nullptr);
+		print_line("baking " + itos(idx) + "/" + itos(octant_map.size()));
+	}
+}
+
+void GridMap::set_use_baked_light(bool p_use) {
+	if (use_baked_light == p_use)
+		return;
+	use_baked_light = p_use;
+	if (!is_inside_world())
+		return;
+	if (p_use) {
+		_find_baked_light();
+		return;
+	}
+	if (baked_light_instance)
+		baked_light_instance->disconnect("baked_light_changed", this, "_baked_light_changed");
+	baked_light_instance = nullptr;
+	_baked_light_changed();
+}
+
+void GridMap::_find_baked_light() {
+	for (Node *n = get_parent(); n; n = n->get_parent()) {
+		BakedLightInstance *bl = Object::cast_to<BakedLightInstance>(n);
+		if (bl) {
+			baked_light_instance = bl;
+			bl->connect("baked_light_changed", this, "_baked_light_changed");
+			break;
+		}
+	}
+	_baked_light_changed();
+}
+
+void GridMap::_baked_light_changed() {
+	VisualServer *vs = VisualServer::get_singleton();
+	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
+		for (Map<int, Octant::ItemInstances>::Element *F = E->get()->items.front(); F; F = F->next())
+			vs->instance_geometry_set_baked_light(F->get().multimesh_instance, _baked_light_rid());
+	}
+}
+
+Array GridMap::_get_baked_light_meshes() {
+	Array meshes;
+	if (theme.is_null())
+		return meshes;
+	for (const Map<IndexKey, Cell>::Element *E = cell_map.front(); E; E = E->next()) {
+		if (!theme->has_item(E->get().item))
+			continue;
+		Ref<Mesh> mesh = theme->get_item_mesh(E->get().item);
+		if (mesh.is_null())
+			continue;
+		meshes.push_back(_cell_transform(E->key(), E->get(), false));
+		meshes.push_back(mesh);
+	}
+	return meshes;
 }
 
 /* stored form */
@@ -544,7 +794,45 @@ Dictionary GridMap::_get_data() const {
 		}
 	}
 	d["cells"] = cells;
+
+	Dictionary baked;
+	for (const Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next()) {
+		if (E->get()->baked.is_valid())
+			baked[Plane(E->key().x, E->key().y, E->key().z, E->key().area)] = E->get()->baked;
+	}
+	if (baked.size())
+		d["baked"] = baked;
 	return d;
+}
+
+void GridMap::_apply_baked(const Dictionary &p_baked) {
+	VisualServer *vs = VisualServer::get_singleton();
+	Array keys = p_baked.keys();
+	for (int i = 0; i < keys.size(); i++) {
+		if (keys[i].get_type() != Variant::PLANE)
+			continue;
+		Ref<Mesh> b = p_baked[keys[i]];
+		ERR_CONTINUE(!b.is_valid());
+		Plane pl = keys[i];
+		OctantKey ok;
+		ok.x = (int)pl.normal.x;
+		ok.y = (int)pl.normal.y;
+		ok.z = (int)pl.normal.z;
+		ok.area = (int)pl.d;
+		ERR_CONTINUE(!octant_map.has(ok));
+		Octant &g = *octant_map[ok];
+		if (g.bake_instance.is_valid())
+			vs->free(g.bake_instance);
+		// Out of the world while the octant's instances change over.
+		if (is_inside_world())
+			_octant_exit_world(ok);
+		g.baked = b;
+		g.bake_instance = vs->instance_create();
+		vs->instance_set_base(g.bake_instance, b->get_rid());
+		vs->instance_geometry_set_baked_light(g.bake_instance, _baked_light_rid());
+		if (is_inside_world())
+			_octant_enter_world(ok);
+	}
 }
 
 bool GridMap::_set_data(const Dictionary &p_data) {
@@ -564,7 +852,19 @@ bool GridMap::_set_data(const Dictionary &p_data) {
 		}
 		cell_map = loaded;
 	}
+	Dictionary baked;
+	if (p_data.has("baked"))
+		baked = p_data["baked"];
+	baked_lock = baked.size() > 0;
 	_recreate_octant_data();
+	baked_lock = false;
+	_apply_baked(baked);
+	pending_baked = baked;
+	// Placed under the lock, the item instances stayed out of the scenario.
+	if (is_inside_world()) {
+		for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
+			_octant_enter_world(E->key());
+	}
 	return true;
 }
 
@@ -572,6 +872,10 @@ bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
 	String name = p_name;
 	if (name == "theme/theme")
 		set_theme(p_value);
+	else if (name == "theme/bake")
+		set_bake(p_value);
+	else if (name == "lighting/bake")
+		set_use_baked_light(p_value);
 	else if (name == "cell/size")
 		set_cell_size(p_value);
 	else if (name == "cell/octant_size")
@@ -592,6 +896,11 @@ bool GridMap::_set(const StringName &p_name, const Variant &p_value) {
 		if (what == "bounds") {
 			ERR_FAIL_COND_V(area_map.has(which), false);
 			create_area(which, p_value);
+			// The area's rebuild dropped the bakes restored with "data".
+			if (pending_baked.size()) {
+				Dictionary baked = pending_baked;
+				_apply_baked(baked);
+			}
 			return true;
 		}
 		ERR_FAIL_COND_V(!area_map.has(which), false);
@@ -614,6 +923,10 @@ bool GridMap::_get(const StringName &p_name, Variant &r_ret) const {
 	String name = p_name;
 	if (name == "theme/theme")
 		r_ret = get_theme();
+	else if (name == "theme/bake")
+		r_ret = bake;
+	else if (name == "lighting/bake")
+		r_ret = is_using_baked_light();
 	else if (name == "cell/size")
 		r_ret = get_cell_size();
 	else if (name == "cell/octant_size")
@@ -650,6 +963,8 @@ bool GridMap::_get(const StringName &p_name, Variant &r_ret) const {
 
 void GridMap::_get_property_list(List<PropertyInfo> *p_list) const {
 	p_list->push_back(PropertyInfo(Variant::OBJECT, "theme/theme", PROPERTY_HINT_RESOURCE_TYPE, "MeshLibrary"));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "theme/bake"));
+	p_list->push_back(PropertyInfo(Variant::BOOL, "lighting/bake"));
 	p_list->push_back(PropertyInfo(Variant::REAL, "cell/size", PROPERTY_HINT_RANGE, "0.01,16384,0.01"));
 	p_list->push_back(PropertyInfo(Variant::INT, "cell/octant_size", PROPERTY_HINT_RANGE, "1,1024,1"));
 	p_list->push_back(PropertyInfo(Variant::BOOL, "cell/center_x"));
@@ -670,6 +985,8 @@ void GridMap::_get_property_list(List<PropertyInfo> *p_list) const {
 void GridMap::_bind_methods() {
 	ObjectTypeDB::bind_method("set_theme", &GridMap::set_theme);
 	ObjectTypeDB::bind_method("get_theme:MeshLibrary", &GridMap::get_theme);
+	ObjectTypeDB::bind_method("set_bake", &GridMap::set_bake);
+	ObjectTypeDB::bind_method("is_baking_enabled", &GridMap::is_baking_enabled);
 	ObjectTypeDB::bind_method("set_cell_size", &GridMap::set_cell_size);
 	ObjectTypeDB::bind_method("get_cell_size", &GridMap::get_cell_size);
 	ObjectTypeDB::bind_method("set_octant_size", &GridMap::set_octant_size);
@@ -698,6 +1015,12 @@ void GridMap::_bind_methods() {
 	ObjectTypeDB::bind_method("area_get_portal_disable_color", &GridMap::area_get_portal_disable_color);
 	ObjectTypeDB::bind_method("erase_area", &GridMap::erase_area);
 	ObjectTypeDB::bind_method("get_unused_area_id", &GridMap::get_unused_area_id);
+	ObjectTypeDB::bind_method("bake_geometry", &GridMap::bake_geometry);
+	ObjectTypeDB::set_method_flags(get_type_static(), "bake_geometry", METHOD_FLAG_NORMAL | METHOD_FLAG_EDITOR);
+	ObjectTypeDB::bind_method("_baked_light_changed", &GridMap::_baked_light_changed);
+	ObjectTypeDB::bind_method("set_use_baked_light", &GridMap::set_use_baked_light);
+	ObjectTypeDB::bind_method("is_using_baked_light", &GridMap::is_using_baked_light);
+	ObjectTypeDB::bind_method("_get_baked_light_meshes", &GridMap::_get_baked_light_meshes);
 	ObjectTypeDB::bind_method("clear", &GridMap::clear);
 	ObjectTypeDB::bind_integer_constant(get_type_static(), "INVALID_CELL_ITEM", INVALID_CELL_ITEM);
 }

@@ -14,7 +14,9 @@
 #include "core/set.h"
 #include "modules/gridmap/mesh_library.h"
 #include "scene/3d/spatial.h"
+#include "core/math/triangle_mesh.h"
 #include "scene/resources/multimesh.h"
+#include "servers/visual_server.h"
 
 class BakedLightInstance;
 
@@ -109,6 +111,14 @@ private:
 	bool center_y = true;
 	bool center_z = true;
 	float cell_scale = 1.0;
+	bool bake = false;
+	bool use_baked_light = false;
+	// Set while the stored form places its cells: their octants keep the
+	// baked meshes about to be restored.
+	bool baked_lock = false;
+	// The stored baked meshes, kept until the cells are next edited so that
+	// areas applied after "data" (each rebuilding the octants) get them back.
+	Dictionary pending_baked;
 	bool clip = false;
 	bool clip_above = true;
 	int clip_floor = 0;
@@ -121,9 +131,23 @@ private:
 	BakedLightInstance *baked_light_instance = nullptr;
 
 	OctantKey _get_octant_key(const IndexKey &p_key) const;
-	Transform _cell_transform(const IndexKey &p_key, const Cell &p_cell) const;
+	Transform _cell_transform(const IndexKey &p_key, const Cell &p_cell, bool p_clip = true) const;
 	RID _baked_light_rid() const;
 	Transform _octant_bake_transform(const OctantKey &p_key) const;
+	Vector3 _octant_offset(const OctantKey &p_key) const;
+
+	struct BakeLight {
+		VisualServer::LightType type = VisualServer::LIGHT_DIRECTIONAL;
+		Vector3 pos;
+		Vector3 dir;
+		float param[VisualServer::LIGHT_PARAM_MAX] = {};
+	};
+	void _octant_bake(const OctantKey &p_key, const Ref<TriangleMesh> &p_tmesh, const Vector<BakeLight> &p_lights, List<Vector3> *r_prebake);
+	void _octant_clear_baked(const OctantKey &p_key);
+	void _apply_baked(const Dictionary &p_baked);
+	void _find_baked_light();
+	void _baked_light_changed();
+	Array _get_baked_light_meshes();
 
 	void _octant_enter_world(const OctantKey &p_key);
 	void _octant_exit_world(const OctantKey &p_key);
@@ -187,6 +211,15 @@ public:
 	/// 1 without areas, else the largest id plus one.
 	int get_unused_area_id() const;
 	void get_area_list(List<int> *r_areas) const;
+
+	/// Off clears every octant's bake; on changes nothing by itself.
+	void set_bake(bool p_enable);
+	bool is_baking_enabled() const { return bake; }
+	/// Merges each octant's cells into one mesh per octant, shaded by the
+	/// directional lights among the node's children.
+	void bake_geometry();
+	void set_use_baked_light(bool p_use);
+	bool is_using_baked_light() const { return use_baked_light; }
 
 	void resource_changed(const Ref<Resource> &p_resource);
 	void clear();
