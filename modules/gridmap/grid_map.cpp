@@ -542,12 +542,8 @@ void GridMap::_notification(int p_what) {
 		case NOTIFICATION_EXIT_WORLD: {
 			for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
 				_octant_exit_world(E->key());
-			if (use_baked_light) {
-				if (baked_light_instance)
-					baked_light_instance->disconnect("baked_light_changed", this, "_baked_light_changed");
-				baked_light_instance = nullptr;
-				_baked_light_changed();
-			}
+			if (use_baked_light)
+				_unlink_baked_light();
 		} break;
 	}
 }
@@ -731,10 +727,13 @@ void GridMap::set_use_baked_light(bool p_use) {
 	use_baked_light = p_use;
 	if (!is_inside_world())
 		return;
-	if (p_use) {
+	if (p_use)
 		_find_baked_light();
-		return;
-	}
+	else
+		_unlink_baked_light();
+}
+
+void GridMap::_unlink_baked_light() {
 	if (baked_light_instance)
 		baked_light_instance->disconnect("baked_light_changed", this, "_baked_light_changed");
 	baked_light_instance = nullptr;

@@ -146,6 +146,7 @@ private:
 	void _octant_clear_baked(const OctantKey &p_key);
 	void _apply_baked(const Dictionary &p_baked);
 	void _find_baked_light();
+	void _unlink_baked_light();
 	void _baked_light_changed();
 	Array _get_baked_light_meshes();
 

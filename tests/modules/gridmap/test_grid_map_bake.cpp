@@ -6,6 +6,7 @@
 
 #include "gridmap_test_util.h"
 
+#include "scene/3d/baked_light_instance.h"
 #include "scene/3d/light.h"
 #include "scene/3d/spatial_test_util.h"
 #include "scene/resources/material.h"
@@ -200,6 +201,25 @@ TEST_F(GridMapBakeTest, BlockedDirectionalLightsDarkenTheFloor) {
 		root()->remove_child(map);
 		memdelete(map);
 	}
+}
+
+TEST_F(GridMapBakeTest, BakedLightLinksOnEnteringUnderABakedLightInstance) {
+	BakedLightInstance *baked = add_node<BakedLightInstance>();
+	GridMap *map = memnew(GridMap);
+	map->set_theme(lib);
+	map->set_cell_item(0, 0, 0, 0);
+	map->set_use_baked_light(true); // outside the world: only stored
+	EXPECT_TRUE(map->is_using_baked_light());
+	RID inst = octant(map, 0).items[0].multimesh_instance;
+	const Variant none = rid_arg(RID());
+	EXPECT_EQ(sent_to("instance_geometry_set_baked_light", inst).back(), std::vector<Variant>({ none }));
+	baked->add_child(map);
+	const Variant linked = rid_arg(baked->get_baked_light_instance());
+	EXPECT_EQ(sent_to("instance_geometry_set_baked_light", inst).back(), std::vector<Variant>({ linked }));
+	map->set_cell_item(0, 0, 1, 1); // a new entry gets the link when made
+	EXPECT_EQ(sent_to("instance_geometry_set_baked_light", octant(map, 0).items[1].multimesh_instance).back(), std::vector<Variant>({ linked }));
+	map->set_use_baked_light(false);
+	EXPECT_EQ(sent_to("instance_geometry_set_baked_light", inst).back(), std::vector<Variant>({ none }));
 }
 
 } // namespace
