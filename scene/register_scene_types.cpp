@@ -56,6 +56,7 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/popup_panel.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
 #include "scene/gui/scroll_bar.h"
@@ -188,6 +189,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
 	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupPanel>();
 	ObjectTypeDB::register_type<PopupMenu>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
