@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  popup_panel.h                                                        */
+/*************************************************************************/
 // PopupPanel: a popup that draws the "panel" style box behind its content
 // and can fit one child inside the panel's margins.
 #ifndef VARLO_SCENE_GUI_POPUP_PANEL_H
