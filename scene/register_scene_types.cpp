@@ -46,6 +46,7 @@
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
 #include "scene/gui/control.h"
+#include "scene/gui/dialogs.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -191,6 +192,10 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Popup>();
 	ObjectTypeDB::register_type<PopupPanel>();
 	ObjectTypeDB::register_type<PopupMenu>();
+	ObjectTypeDB::register_type<WindowDialog>();
+	ObjectTypeDB::register_type<PopupDialog>();
+	ObjectTypeDB::register_type<AcceptDialog>();
+	ObjectTypeDB::register_type<ConfirmationDialog>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
@@ -222,7 +227,7 @@ void register_scene_types() {
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
 	if (Globals::get_singleton())
-		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
+		AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel()));
 
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after
