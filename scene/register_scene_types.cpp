@@ -66,6 +66,7 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
@@ -198,6 +199,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AcceptDialog>();
 	ObjectTypeDB::register_type<ConfirmationDialog>();
 	ObjectTypeDB::register_type<Tabs>();
+	ObjectTypeDB::register_type<TabContainer>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
