@@ -45,6 +45,7 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
 #include "scene/gui/control.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/grid_container.h"
@@ -200,6 +201,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ConfirmationDialog>();
 	ObjectTypeDB::register_type<Tabs>();
 	ObjectTypeDB::register_type<TabContainer>();
+	ObjectTypeDB::register_type<ColorPicker>();
+	ObjectTypeDB::register_type<ColorPickerButton>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
