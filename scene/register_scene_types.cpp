@@ -69,6 +69,9 @@
 #include "scene/gui/split_container.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
+#include "scene/gui/text_edit.h"
+#include "scene/gui/rich_text_label.h"
+#include "scene/gui/tree.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
 #include "scene/gui/texture_progress.h"
@@ -211,6 +214,10 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSlider>();
 	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<SpinBox>();
+	ObjectTypeDB::register_type<TextEdit>();
+	ObjectTypeDB::register_virtual_type<TreeItem>();
+	ObjectTypeDB::register_type<Tree>();
+	ObjectTypeDB::register_type<RichTextLabel>();
 	ObjectTypeDB::register_type<ProgressBar>();
 	ObjectTypeDB::register_type<TextureProgress>();
 	ObjectTypeDB::register_type<TextureFrame>();

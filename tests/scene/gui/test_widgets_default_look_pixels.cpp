@@ -10,7 +10,7 @@
 // 256 x 192): filtered textures and glyph edges round differently between
 // software GL builds; a wrong state, margin, icon or colour moves far more.
 
-#include "drivers/png/image_loader_png.h"
+#include "default_look_pixels_util.h"
 #include "scene/gui/button_array.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
@@ -22,9 +22,6 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/tool_button.h"
-#include "scene/resources/default_theme/default_theme.h"
-#include "scene/scene_pixels_test_util.h"
-#include "support/image_compare.h"
 
 #include <functional>
 
@@ -35,41 +32,9 @@ const int LOOK_H = 192;
 const int LOOK_TOLERANCE = 8;
 const int LOOK_MAX_DIFFERING = 245;
 
-class WidgetsDefaultLookPixels : public varlo_test::ScenePixelTest {
+class WidgetsDefaultLookPixels : public DefaultLookPixelTest {
 protected:
-	Image (*saved_png)(const uint8_t *, int) = nullptr;
-
-	Size2i screen_size() const override { return Size2i(LOOK_W, LOOK_H); }
-	int message_queue_bytes() const override { return 1 << 18; }
-
-	void SetUp() override {
-		ScenePixelTest::SetUp();
-		if (HasFatalFailure())
-			return;
-		tree->get_root()->set_rect(Rect2(0, 0, LOOK_W, LOOK_H));
-		saved_png = Image::_png_mem_loader_func;
-		Image::_png_mem_loader_func = _load_mem_png;
-		make_default_theme();
-	}
-
-	void TearDown() override {
-		if (vs) {
-			// The widgets hold the theme's pictures: free them under this
-			// server, before the theme goes.
-			Node *root = tree->get_root();
-			while (root->get_child_count())
-				memdelete(root->get_child(0));
-			mq->flush();
-			clear_default_theme();
-			Image::_png_mem_loader_func = saved_png;
-		}
-		ScenePixelTest::TearDown();
-	}
-
-	Image screen() const {
-		const std::string rgba = varlo_test::GLTestContext::read_pixels(0, 0, LOOK_W, LOOK_H);
-		return varlo_test::image_from_rgba((const uint8_t *)rgba.data(), LOOK_W, LOOK_H, true);
-	}
+	Size2i look_size() const override { return Size2i(LOOK_W, LOOK_H); }
 
 	void motion(int p_x, int p_y) {
 		InputEvent ev;

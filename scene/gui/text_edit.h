@@ -1,0 +1,295 @@
+/*************************************************************************/
+/*  text_edit.h                                                          */
+/*************************************************************************/
+// TextEdit: the multi-line, code-oriented text editor control.
+//
+// What is here:
+//   - the line store TextEdit::Text, one Line per line with its width and
+//     colour-region keys cached on demand, and the colouring configuration
+//     (keywords, symbol colour, colour regions);
+//   - the editing core: three primitives on the store (_base_insert_text,
+//     _base_remove_text, _base_get_text), the recorded edits _insert_text and
+//     _remove_text that every user or script change goes through, and the
+//     undo history of TextOperations, where consecutive typing or
+//     backspacing merges into one step that an idle timer closes;
+//   - the keyboard: typing, deletion, clipboard keys, undo, cursor moves
+//     with Shift selection, word moves and indentation;
+//   - the cursor and selection setters, the clipboard operations, search,
+//     the word under the cursor and the per-line breakpoint and marked bits.
+// Layout, drawing, the completion list, the pair symbols and the mouse are
+// not here yet; the cursor keeps its preferred pixel column through the store's
+// widths so they can join without changing these operations.
+//
+// "text_changed" and "cursor_changed" are deferred: any number of changes in
+// one frame give one emission at the message-queue flush.
+// Main thread only.
+#ifndef VARLO_SCENE_GUI_TEXT_EDIT_H
+#define VARLO_SCENE_GUI_TEXT_EDIT_H
+
+#include "core/dvector.h"
+#include "core/hash_map.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "scene/gui/control.h"
+
+class Timer;
+
+class TextEdit : public Control {
+	OBJ_TYPE(TextEdit, Control);
+
+public:
+	/// A span of text coloured as one: a comment or a string. Keys are only
+	/// found where their first character is a symbol.
+	struct ColorRegion {
+		Color color;
+		String begin_key;
+		String end_key; ///< may be empty: the region ends with its line
+		bool line_only = false;
+		bool eq = false; ///< begin_key == end_key
+
+		ColorRegion(const String &p_begin_key = "", const String &p_end_key = "", const Color &p_color = Color(), bool p_line_only = false);
+	};
+
+	/// The line store. Always holds at least one line once the editor
+	/// cleared it.
+	class Text {
+	public:
+		struct ColorRegionInfo {
+			int region = 0; ///< index in the editor's colour-region list
+			bool end = false; ///< the key found is the region's end key
+		};
+
+		struct Line {
+			int width_cache : 24; ///< pixels; -1 while not computed
+			bool marked : 1;
+			bool breakpoint : 1;
+			Map<int, ColorRegionInfo> region_info; ///< keys by column
+			String data;
+
+			Line() :
+					width_cache(-1), marked(false), breakpoint(false) {}
+		};
+
+	private:
+		const Vector<ColorRegion> *color_regions = nullptr;
+		Vector<Line> text;
+		Ref<Font> font;
+		int tab_size = 4;
+
+		void _update_line_cache(int p_line) const;
+
+	public:
+		void set_font(const Ref<Font> &p_font) { font = p_font; }
+		void set_tab_size(int p_tab_size) { tab_size = p_tab_size; }
+		void set_color_regions(const Vector<ColorRegion> *p_regions) { color_regions = p_regions; }
+		/// The pixel width of one tab stop; never 0, so the tab rule can
+		/// divide by it even with a font that has no space glyph.
+		int get_tab_width() const;
+		int size() const { return text.size(); }
+		const String &operator[](int p_line) const { return text[p_line].data; }
+		void set(int p_line, const String &p_text);
+		void insert(int p_at, const String &p_text);
+		void remove(int p_at);
+		void clear();
+		void clear_caches();
+		int get_line_width(int p_line) const;
+		int get_max_width() const;
+		const Map<int, ColorRegionInfo> &get_color_region_info(int p_line) const;
+		void set_marked(int p_line, bool p_marked) { text[p_line].marked = p_marked; }
+		bool is_marked(int p_line) const { return text[p_line].marked; }
+		void set_breakpoint(int p_line, bool p_breakpoint) { text[p_line].breakpoint = p_breakpoint; }
+		bool is_breakpoint(int p_line) const { return text[p_line].breakpoint; }
+	};
+
+	struct Cursor {
+		int last_fit_x = 0; ///< preferred pixel column, kept across lines
+		int line = 0;
+		int column = 0;
+		int x_ofs = 0; ///< horizontal scroll in pixels
+		int line_ofs = 0; ///< first visible line
+	};
+
+	struct Selection {
+		enum Mode {
+			MODE_NONE,
+			MODE_SHIFT,
+			MODE_POINTER,
+		};
+		Mode selecting_mode = MODE_NONE;
+		int selecting_line = 0, selecting_column = 0; ///< the anchor
+		bool selecting_test = false;
+		bool active = false;
+		int from_line = 0, from_column = 0;
+		int to_line = 0, to_column = 0;
+		bool shiftclick_left = false;
+	};
+
+	/// One undo record.
+	struct TextOperation {
+		enum Type {
+			TYPE_NONE,
+			TYPE_INSERT,
+			TYPE_REMOVE,
+		};
+		Type type = TYPE_NONE;
+		int from_line = 0, from_column = 0;
+		int to_line = 0, to_column = 0; ///< for an insertion, after the text
+		String text; ///< "\n" between lines
+		uint32_t version = 0; ///< of the latest edit merged into it
+		bool chain_forward = false; ///< first of a complex operation
+		bool chain_backward = false; ///< last of a complex operation
+	};
+
+	enum SearchFlags {
+		SEARCH_MATCH_CASE = 1,
+		SEARCH_WHOLE_WORDS = 2,
+		SEARCH_BACKWARDS = 4,
+	};
+
+private:
+	friend class TextEditTestAccess;
+
+	Cursor cursor;
+	Selection selection;
+	TextOperation current_op;
+	List<TextOperation> undo_stack;
+	List<TextOperation>::Element *undo_stack_pos = nullptr; ///< first undone
+	Color symbol_color = Color(0, 0, 0, 1);
+	HashMap<String, Color> keywords;
+	Color custom_bg_color = Color(0, 0, 0, 0);
+	Vector<ColorRegion> color_regions;
+	bool setting_text = false;
+	Text text;
+	uint32_t version = 0;
+	uint32_t saved_version = 0;
+	bool readonly = false;
+	bool syntax_coloring = false;
+	int tab_size = 4;
+	bool setting_row = false;
+	bool cursor_changed_dirty = false;
+	bool text_changed_dirty = false;
+	bool undo_enabled = true;
+	Timer *idle_detect = nullptr;
+	bool next_operation_is_complex = false;
+	bool cut_copy_line = false; ///< the clipboard holds a whole line
+
+	// ---- Keys ----
+	bool _handle_key(const InputEventKey &p_key);
+	void _indent_selection(bool p_unindent);
+	void _pre_shift_selection();
+	void _post_shift_selection();
+
+	// ---- Editing core ----
+	/// False when the position was refused (reported); r_end_* then unset.
+	bool _base_insert_text(int p_line, int p_char, const String &p_text, int &r_end_line, int &r_end_column);
+	/// False when the range was refused (reported).
+	bool _base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	String _base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
+	/// The six range checks shared by removal and range reads.
+	bool _check_range(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
+	void _text_changed_notify();
+	void _cursor_changed_notify();
+	void _insert_text(int p_line, int p_char, const String &p_text, int *r_end_line = nullptr, int *r_end_column = nullptr);
+	void _remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	void _insert_text_at_cursor(const String &p_text);
+	void _clear_redo();
+	void _do_text_op(const TextOperation &p_op, bool p_reverse);
+	void _clear();
+	/// Removes the active selection (recorded) with the cursor at its start.
+	void _remove_selection();
+	DVector<int> _search_bind(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column) const;
+
+	/// The pixel offset of column p_column within p_text, tabs included.
+	int _get_column_x_offset(int p_column, const String &p_text) const;
+	/// The column of p_text that best fits the pixel offset p_px.
+	int _get_char_pos_for(int p_px, const String &p_text) const;
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	void _input_event(InputEvent p_event);
+	/// Removes the character before the cursor (joining lines at column 0).
+	void backspace_at_cursor();
+
+	// ---- Text ----
+	void set_text(const String &p_text);
+	String get_text() const;
+	/// An empty string for a line outside the text.
+	String get_line(int p_line) const;
+	int get_line_count() const;
+	/// Lines plus one per line break.
+	int get_char_count() const;
+	/// A line outside the text is ignored.
+	void set_line(int p_line, const String &p_text);
+	/// p_text becomes new lines before p_line.
+	void insert_at(const String &p_text, int p_line);
+	void insert_text_at_cursor(const String &p_text);
+	void clear();
+	void set_readonly(bool p_readonly);
+	bool is_readonly() const { return readonly; }
+	/// Neither a length limit nor line wrapping is built: both say so
+	/// rather than store a setting nothing reads.
+	void set_max_chars(int p_max_chars);
+	void set_wrap(bool p_wrap);
+
+	// ---- Undo ----
+	void undo();
+	void redo();
+	void clear_undo_history();
+	void _push_current_op();
+	void _begin_compex_operation();
+	void _end_compex_operation();
+	uint32_t get_version() const { return current_op.version; }
+	uint32_t get_saved_version() const { return saved_version; }
+	void tag_saved_version() { saved_version = get_version(); }
+	void _text_changed_emit();
+	void _cursor_changed_emit();
+
+	// ---- Cursor and selection ----
+	void cursor_set_column(int p_column);
+	void cursor_set_line(int p_line);
+	int cursor_get_column() const { return cursor.column; }
+	int cursor_get_line() const { return cursor.line; }
+	void select_all();
+	void select(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
+	void deselect();
+	bool is_selection_active() const { return selection.active; }
+	int get_selection_from_line() const;
+	int get_selection_from_column() const;
+	int get_selection_to_line() const;
+	int get_selection_to_column() const;
+	String get_selection_text() const;
+	void cut();
+	void copy();
+	void paste();
+
+	// ---- Colouring ----
+	void set_syntax_coloring(bool p_enabled);
+	bool is_syntax_coloring_enabled() const { return syntax_coloring; }
+	void add_keyword_color(const String &p_keyword, const Color &p_color);
+	void add_color_region(const String &p_begin_key, const String &p_end_key, const Color &p_color, bool p_line_only = false);
+	void set_symbol_color(const Color &p_color);
+	void set_custom_bg_color(const Color &p_color);
+	void clear_colors();
+	void set_tab_size(int p_size);
+	const Text &get_text_store() const { return text; }
+
+	/// Letters, digits and "_" of ASCII: what words are made of.
+	static bool _is_text_char(CharType c);
+
+	// ---- Search and lines ----
+	/// Wraps around the text once; r_line and r_column are -1 when not found.
+	bool search(const String &p_key, uint32_t p_search_flags, int p_from_line, int p_from_column, int &r_line, int &r_column) const;
+	String get_word_under_cursor() const;
+	void set_line_as_marked(int p_line, bool p_marked);
+	void set_line_as_breakpoint(int p_line, bool p_breakpoint);
+	bool is_line_set_as_breakpoint(int p_line) const;
+	void get_breakpoints(List<int> *p_breakpoints) const;
+
+	TextEdit();
+	~TextEdit();
+};
+
+#endif // VARLO_SCENE_GUI_TEXT_EDIT_H

@@ -1,0 +1,331 @@
+/*************************************************************************/
+/*  text_edit_input.cpp                                                  */
+/*************************************************************************/
+// The keyboard of TextEdit: typing, deletion, the clipboard keys, undo and
+// redo, cursor moves with Shift selection, word moves, Tab indentation of
+// a selection and automatic indentation on Return.
+//
+// A key press runs: Insert aliases -> keys that act on an active selection
+// -> the key table (_handle_key) -> typing a character -> the end of a
+// Shift selection unless the key continued it.
+#include "scene/gui/text_edit.h"
+
+#include "core/os/keyboard.h"
+#include "core/os/os.h"
+
+void TextEdit::backspace_at_cursor() {
+	if (readonly || (cursor.line == 0 && cursor.column == 0))
+		return;
+	int prev_line = cursor.column ? cursor.line : cursor.line - 1;
+	int prev_column = cursor.column ? cursor.column - 1 : text[cursor.line - 1].length();
+	_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+	cursor_set_line(prev_line);
+	cursor_set_column(prev_column);
+}
+
+void TextEdit::_pre_shift_selection() {
+	if (!selection.active || selection.selecting_mode != Selection::MODE_SHIFT) {
+		selection.selecting_line = cursor.line;
+		selection.selecting_column = cursor.column;
+		selection.active = true;
+		selection.selecting_mode = Selection::MODE_SHIFT;
+	}
+}
+
+void TextEdit::_post_shift_selection() {
+	if (selection.active && selection.selecting_mode == Selection::MODE_SHIFT) {
+		select(selection.selecting_line, selection.selecting_column, cursor.line, cursor.column);
+		update();
+	}
+	selection.selecting_test = true;
+}
+
+// Tab over a selection: a tab at the start of every selected line, or
+// (with Shift) one leading space or tab off each, as one undo step.
+void TextEdit::_indent_selection(bool p_unindent) {
+	String sel = _base_get_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+	String out;
+	bool line_start = true;
+	for (int i = 0; i < sel.length(); i++) {
+		CharType c = sel[i];
+		if (line_start && !p_unindent)
+			out += "\t";
+		if (!(line_start && p_unindent && (c == ' ' || c == '\t')))
+			out += c;
+		line_start = c == '\n';
+	}
+	if (line_start && !p_unindent)
+		out += "\t";
+	if (out == sel)
+		return;
+	int from_line = selection.from_line, from_column = selection.from_column;
+	cursor_set_line(from_line);
+	cursor_set_column(from_column);
+	_begin_compex_operation();
+	_remove_text(selection.from_line, selection.from_column, selection.to_line, selection.to_column);
+	_insert_text_at_cursor(out);
+	_end_compex_operation();
+	select(from_line, from_column, cursor.line, cursor.column);
+	update();
+}
+
+// The key table; false for a key it does not handle.
+bool TextEdit::_handle_key(const InputEventKey &k) {
+	const bool ctrl = k.mod.command, shift = k.mod.shift, alt = k.mod.alt;
+	const bool only_ctrl = ctrl && !shift && !alt && !k.mod.meta;
+	switch (k.scancode) {
+		case KEY_A:
+			if (!only_ctrl)
+				return false;
+			select_all();
+			return true;
+		case KEY_C:
+			if (!only_ctrl)
+				return false;
+			if (selection.active) {
+				OS::get_singleton()->set_clipboard(get_selection_text());
+				cut_copy_line = false;
+			} else {
+				OS::get_singleton()->set_clipboard(text[cursor.line]);
+				cut_copy_line = true;
+			}
+			return true;
+		case KEY_X:
+			if (!only_ctrl)
+				return false;
+			if (readonly)
+				return true;
+			if (selection.active) {
+				OS::get_singleton()->set_clipboard(get_selection_text());
+				_remove_selection();
+				cut_copy_line = false;
+			} else {
+				int line = cursor.line;
+				OS::get_singleton()->set_clipboard(text[line]);
+				cursor_set_line(line);
+				cursor_set_column(0);
+				_remove_text(line, 0, line, text[line].length());
+				backspace_at_cursor();
+				cursor_set_line(cursor.line + 1);
+				cut_copy_line = true;
+			}
+			update();
+			return true;
+		case KEY_V: {
+			if (!only_ctrl)
+				return false;
+			if (readonly)
+				return true;
+			String clip = OS::get_singleton()->get_clipboard();
+			if (selection.active) {
+				_remove_selection();
+			} else if (cut_copy_line) {
+				// A whole line copied without a selection goes above the
+				// cursor line as a line of its own.
+				cursor_set_column(0);
+				clip += "\n";
+			}
+			_insert_text_at_cursor(clip);
+			update();
+			return true;
+		}
+		case KEY_U:
+			if (!ctrl || shift)
+				return false;
+			if (!readonly) {
+				int from = selection.active ? selection.from_line : cursor.line;
+				int to = selection.active ? selection.to_line : cursor.line;
+				for (int i = from; i <= to; i++) {
+					if (text[i].length() && text[i][0] == '#')
+						_remove_text(i, 0, i, 1);
+				}
+				update();
+			}
+			return true;
+		case KEY_Z:
+			if (!ctrl)
+				return false;
+			if (!readonly) {
+				if (shift)
+					redo();
+				else
+					undo();
+			}
+			return true;
+		case KEY_TAB:
+			if (readonly || selection.active)
+				return true;
+			if (!shift)
+				_insert_text_at_cursor("\t");
+			else if (cursor.column > 0 && cursor.column <= text[cursor.line].length() && text[cursor.line][cursor.column - 1] == '\t')
+				backspace_at_cursor();
+			return true;
+		case KEY_BACKSPACE:
+			backspace_at_cursor();
+			return true;
+		case KEY_RETURN:
+		case KEY_ENTER: {
+			if (readonly)
+				return true;
+			String ins = "\n";
+			for (int i = 0; i < text[cursor.line].length() && text[cursor.line][i] == '\t'; i++)
+				ins += "\t";
+			_insert_text_at_cursor(ins);
+			_push_current_op();
+			return true;
+		}
+		case KEY_DELETE: {
+			if (readonly)
+				return true;
+			int last = text.size() - 1;
+			int len = text[cursor.line].length();
+			if (cursor.line == last && cursor.column >= len)
+				return true;
+			if (cursor.column < len)
+				_remove_text(cursor.line, cursor.column, cursor.line, cursor.column + 1);
+			else
+				_remove_text(cursor.line, cursor.column, cursor.line + 1, 0);
+			update();
+			return true;
+		}
+		case KEY_HOME: {
+			if (shift)
+				_pre_shift_selection();
+			int target = 0;
+			while (target < text[cursor.line].length() && (text[cursor.line][target] == ' ' || text[cursor.line][target] == '\t'))
+				target++;
+			cursor_set_column(cursor.column == target ? 0 : target);
+			if (ctrl)
+				cursor_set_line(0);
+			if (shift)
+				_post_shift_selection();
+			return true;
+		}
+		case KEY_END:
+			if (shift)
+				_pre_shift_selection();
+			if (ctrl)
+				cursor_set_line(text.size() - 1);
+			cursor_set_column(text[cursor.line].length());
+			if (shift)
+				_post_shift_selection();
+			return true;
+		case KEY_LEFT:
+		case KEY_RIGHT: {
+			if (shift)
+				_pre_shift_selection();
+			if (alt)
+				return false;
+			const bool left = k.scancode == KEY_LEFT;
+			const String &line = text[cursor.line];
+			if (ctrl) {
+				// Over the non-word characters, then over the word.
+				int c = cursor.column;
+				bool seen = false;
+				while (left ? c > 0 : c < line.length()) {
+					bool t = _is_text_char(line[left ? c - 1 : c]);
+					if (seen && !t)
+						break;
+					seen = t;
+					c += left ? -1 : 1;
+				}
+				cursor_set_column(c);
+			} else if (left && cursor.column == 0) {
+				if (cursor.line > 0) {
+					cursor_set_line(cursor.line - 1);
+					cursor_set_column(text[cursor.line].length());
+				}
+			} else if (!left && cursor.column == line.length()) {
+				if (cursor.line < text.size() - 1) {
+					cursor_set_line(cursor.line + 1);
+					cursor_set_column(0);
+				}
+			} else {
+				cursor_set_column(cursor.column + (left ? -1 : 1));
+			}
+			if (shift)
+				_post_shift_selection();
+			return true;
+		}
+		case KEY_UP:
+		case KEY_DOWN:
+			if (shift)
+				_pre_shift_selection();
+			if (alt)
+				return false;
+			cursor_set_line(cursor.line + (k.scancode == KEY_UP ? -1 : 1));
+			if (shift)
+				_post_shift_selection();
+			return true;
+		default: return false;
+	}
+}
+
+void TextEdit::_input_event(InputEvent p_event) {
+	if (p_event.type != InputEvent::KEY || !p_event.key.pressed)
+		return;
+	InputEventKey k = p_event.key;
+	const bool no_mods = !k.mod.shift && !k.mod.alt && !k.mod.meta;
+
+	// Insert aliases of copy and paste.
+	if (k.scancode == KEY_INSERT && k.mod.command && no_mods) {
+		k.scancode = KEY_C;
+	} else if (k.scancode == KEY_INSERT && k.mod.shift && !k.mod.command && !k.mod.alt && !k.mod.meta) {
+		k.scancode = KEY_V;
+		k.mod.command = true;
+		k.mod.shift = false;
+	}
+
+	if (selection.active) {
+		if (readonly)
+			return;
+		switch (k.scancode) {
+			case KEY_BACKSPACE:
+			case KEY_DELETE:
+				accept_event();
+				_remove_selection();
+				update();
+				return;
+			case KEY_C:
+			case KEY_X:
+				if (!(k.mod.command && no_mods))
+					_remove_selection();
+				break;
+			case KEY_TAB:
+				_indent_selection(k.mod.shift);
+				accept_event();
+				return;
+			case KEY_HOME:
+			case KEY_END:
+			case KEY_LEFT:
+			case KEY_UP:
+			case KEY_RIGHT:
+			case KEY_DOWN:
+			case KEY_PAGEUP:
+			case KEY_PAGEDOWN:
+				if (!k.mod.command && !k.mod.shift && !k.mod.alt) {
+					selection.active = false;
+					selection.selecting_mode = Selection::MODE_NONE;
+					update();
+				}
+				break;
+			default:
+				if (k.unicode >= 32 && !k.mod.command && !k.mod.alt && !k.mod.meta)
+					_remove_selection();
+				break;
+		}
+	}
+
+	selection.selecting_test = false;
+	if (_handle_key(k)) {
+		accept_event();
+	} else if (!k.mod.command) {
+		if (k.unicode < 32 || readonly)
+			return;
+		CharType ch[2] = { (CharType)k.unicode, 0 };
+		_insert_text_at_cursor(String(ch));
+		accept_event();
+	}
+	if (!selection.selecting_test)
+		selection.selecting_mode = Selection::MODE_NONE;
+}

@@ -1,0 +1,283 @@
+/*************************************************************************/
+/*  tree.h                                                               */
+/*************************************************************************/
+// Tree: a multi-column control showing a hierarchy of TreeItem rows.
+//
+// An item holds one Cell per column (text, check box, number or option
+// list, icon or custom content, with icon, colours, buttons, tooltip and
+// metadata) and its place in the hierarchy (parent, next sibling, first
+// child, collapsed). Items are made only by Tree::create_item; the tree owns
+// its root and every item through it. Deleting an item deletes its subtree
+// and clears every reference the tree holds to it (root, cursor, edited and
+// in-place edited item), so a freed item is never read.
+//
+// What is here: the items with their cells and hierarchy operations, and
+// the tree's items, columns and widths, selection (the single-selection
+// walk of the three select modes), row geometry, text and incremental
+// search. Drawing and the mouse and key tables are not here yet.
+// Main thread only.
+#ifndef VARLO_SCENE_GUI_TREE_H
+#define VARLO_SCENE_GUI_TREE_H
+
+#include "scene/gui/control.h"
+
+class Tree;
+class LineEdit;
+class HSlider;
+class PopupMenu;
+class HScrollBar;
+class VScrollBar;
+
+class TreeItem : public Object {
+	OBJ_TYPE(TreeItem, Object);
+
+public:
+	enum TreeCellMode {
+		CELL_MODE_STRING,
+		CELL_MODE_CHECK,
+		CELL_MODE_RANGE,
+		CELL_MODE_ICON,
+		CELL_MODE_CUSTOM,
+	};
+
+	struct Cell {
+		TreeCellMode mode = CELL_MODE_STRING;
+		Ref<Texture> icon;
+		Rect2i icon_region; ///< all 0: the whole texture
+		String text; ///< in CELL_MODE_RANGE, non-empty: comma-separated options
+		double min = 0;
+		double max = 100;
+		double step = 1;
+		double val = 0;
+		int icon_max_w = 0;
+		bool expr = false;
+		bool checked = false;
+		bool editable = false;
+		bool selected = false;
+		bool selectable = true;
+		bool custom_color = false;
+		Color color = Color(0, 0, 0, 1);
+		bool custom_bg_color = false;
+		Color bg_color = Color(0, 0, 0, 1);
+		Variant meta;
+		String tooltip;
+		ObjectID custom_draw_obj = 0;
+		StringName custom_draw_callback;
+
+		struct Button {
+			int id = 0;
+			Ref<Texture> texture;
+		};
+		Vector<Button> buttons;
+
+		Size2 get_icon_size() const;
+		void draw_icon(const RID &p_where, const Point2 &p_pos, const Size2 &p_size = Size2()) const;
+	};
+
+private:
+	friend class Tree;
+
+	Vector<Cell> cells;
+	bool collapsed = false;
+	TreeItem *parent = nullptr;
+	TreeItem *next = nullptr;
+	TreeItem *childs = nullptr; ///< the first child
+	Tree *tree;
+	/// The tree's instance ID: an item detached with remove_child may be
+	/// freed after its tree is gone, and must not touch it then.
+	ObjectID tree_id;
+
+	explicit TreeItem(Tree *p_tree);
+	void _changed_notify(int p_cell = -1);
+	Dictionary _get_range_config(int p_column);
+	void _remove_child(Object *p_child);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// ---- Cells ----
+	void set_cell_mode(int p_column, TreeCellMode p_mode);
+	TreeCellMode get_cell_mode(int p_column) const;
+	void set_checked(int p_column, bool p_checked);
+	bool is_checked(int p_column) const;
+	/// On a range cell the text is also its option list: the range becomes
+	/// 0 to the last option's index.
+	void set_text(int p_column, const String &p_text);
+	String get_text(int p_column) const;
+	void set_icon(int p_column, const Ref<Texture> &p_icon);
+	Ref<Texture> get_icon(int p_column) const;
+	void set_icon_region(int p_column, const Rect2 &p_icon_region);
+	Rect2 get_icon_region(int p_column) const;
+	void set_icon_max_width(int p_column, int p_max);
+	int get_icon_max_width(int p_column) const;
+	/// Stepped, then clamped to min, then to max.
+	void set_range(int p_column, double p_value);
+	double get_range(int p_column) const;
+	void set_range_config(int p_column, double p_min, double p_max, double p_step, bool p_exp = false);
+	void get_range_config(int p_column, double &r_min, double &r_max, double &r_step) const;
+	bool is_range_exponential(int p_column) const;
+	void set_metadata(int p_column, const Variant &p_meta);
+	Variant get_metadata(int p_column) const;
+	void set_custom_draw(int p_column, Object *p_object, const StringName &p_callback);
+	void set_selectable(int p_column, bool p_selectable);
+	bool is_selectable(int p_column) const;
+	bool is_selected(int p_column);
+	void select(int p_column);
+	void deselect(int p_column);
+	void set_as_cursor(int p_column);
+	void set_editable(int p_column, bool p_editable);
+	bool is_editable(int p_column);
+	void set_custom_color(int p_column, const Color &p_color);
+	void clear_custom_color(int p_column);
+	void set_custom_bg_color(int p_column, const Color &p_color);
+	void clear_custom_bg_color(int p_column);
+	Color get_custom_bg_color(int p_column) const;
+	void set_tooltip(int p_column, const String &p_tooltip);
+	String get_tooltip(int p_column) const;
+	const Cell *get_cell(int p_column) const { return p_column >= 0 && p_column < cells.size() ? &cells[p_column] : nullptr; }
+
+	// ---- Buttons ----
+	/// A negative id becomes the new button's index.
+	void add_button(int p_column, const Ref<Texture> &p_button, int p_id = -1);
+	int get_button_count(int p_column) const;
+	Ref<Texture> get_button(int p_column, int p_idx) const;
+	int get_button_id(int p_column, int p_idx) const;
+	int get_button_by_id(int p_column, int p_id) const;
+	void set_button(int p_column, int p_idx, const Ref<Texture> &p_button);
+	void erase_button(int p_column, int p_idx);
+
+	// ---- Hierarchy ----
+	TreeItem *get_parent() { return parent; }
+	TreeItem *get_next() { return next; }
+	TreeItem *get_children() { return childs; }
+	TreeItem *get_prev();
+	TreeItem *get_next_visible();
+	TreeItem *get_prev_visible();
+	bool is_collapsed() { return collapsed; }
+	void set_collapsed(bool p_collapsed);
+	/// Detaches a direct child without deleting it.
+	void remove_child(TreeItem *p_item);
+	void clear_children();
+	void move_to_top();
+	void move_to_bottom();
+
+	~TreeItem();
+};
+
+class Tree : public Control {
+	OBJ_TYPE(Tree, Control);
+
+public:
+	enum SelectMode {
+		SELECT_SINGLE,
+		SELECT_ROW,
+		SELECT_MULTI,
+	};
+
+	struct ColumnInfo {
+		int min_width = 1;
+		bool expand = true;
+		String title;
+	};
+
+private:
+	friend class TreeItem;
+
+	TreeItem *root = nullptr;
+	/// The item create_item made last: building a list appends after it
+	/// without walking the parent's children again.
+	TreeItem *last_created = nullptr;
+	TreeItem *popup_edited_item = nullptr;
+	TreeItem *selected_item = nullptr;
+	TreeItem *edited_item = nullptr;
+	int pressed_button = -1;
+	Rect2 custom_popup_rect;
+	int edited_col = -1;
+	int selected_col = -1;
+	int popup_edited_item_col = -1;
+	bool hide_root = false;
+	SelectMode select_mode = SELECT_SINGLE;
+	int blocked = 0; ///< above 0 while a press is passed down the rows
+	bool show_column_titles = false;
+	LineEdit *text_editor = nullptr;
+	HSlider *value_editor = nullptr;
+	PopupMenu *popup_menu = nullptr;
+	Vector<ColumnInfo> columns;
+	HScrollBar *h_scroll = nullptr;
+	VScrollBar *v_scroll = nullptr;
+	uint64_t last_keypress = 0; ///< ms; 0: no incremental search
+	String incr_search;
+	bool cursor_can_exit_tree = true;
+
+	void _resize_cells(TreeItem *p_item, int p_columns);
+	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);
+	/// The title row's height; 0 while the titles are hidden.
+	int _get_title_button_height() const;
+	void _scroll_moved(float p_value);
+	TreeItem *_create_item(Object *p_parent);
+	TreeItem *_get_next_selected(Object *p_item);
+	Rect2 _get_item_rect(Object *p_item, int p_column);
+
+protected:
+	void _notification(int p_what);
+	static void _bind_methods();
+
+public:
+	// ---- Items ----
+	TreeItem *create_item(TreeItem *p_parent = nullptr);
+	TreeItem *get_root() { return root; }
+	TreeItem *get_last_item();
+	void clear();
+	TreeItem *get_next_selected(TreeItem *p_item);
+
+	// ---- What items and the editors report ----
+	void item_changed(int p_column, TreeItem *p_item);
+	void item_selected(int p_column, TreeItem *p_item);
+	void item_deselected(int p_column, TreeItem *p_item);
+	void item_edited(int p_column, TreeItem *p_item);
+
+	// ---- State ----
+	TreeItem *get_selected() const { return selected_item; }
+	int get_selected_column() const { return selected_col; }
+	TreeItem *get_edited() const { return edited_item; }
+	int get_edited_column() const { return edited_col; }
+	int get_pressed_button() const { return pressed_button; }
+	Rect2 get_custom_popup_rect() const { return custom_popup_rect; }
+	void set_select_mode(SelectMode p_mode) { select_mode = p_mode; }
+	SelectMode get_select_mode() const { return select_mode; }
+	void set_hide_root(bool p_enabled);
+	bool is_root_hidden() const { return hide_root; }
+	void set_cursor_can_exit_tree(bool p_enable) { cursor_can_exit_tree = p_enable; }
+	bool can_cursor_exit_tree() const { return cursor_can_exit_tree; }
+	virtual Size2 get_minimum_size() const override { return Size2(1, 1); }
+
+	// ---- Columns ----
+	void set_columns(int p_columns);
+	int get_columns() const { return columns.size(); }
+	void set_column_min_width(int p_column, int p_min_width);
+	void set_column_expand(int p_column, bool p_expand);
+	int get_column_width(int p_column) const;
+	void set_column_title(int p_column, const String &p_title);
+	String get_column_title(int p_column) const;
+	void set_column_titles_visible(bool p_show);
+	bool are_column_titles_visible() const { return show_column_titles; }
+
+	// ---- Geometry ----
+	/// One row's content height plus "vseparation"; 0 for a hidden root.
+	int compute_item_height(TreeItem *p_item) const;
+	int get_item_offset(TreeItem *p_item) const;
+	Rect2 get_item_rect(TreeItem *p_item, int p_column = -1) const;
+	void ensure_cursor_is_visible();
+	Point2 get_scroll() const;
+
+	// ---- Search ----
+	TreeItem *search_item_text(const String &p_find, int *r_col = nullptr, bool p_selectable = false);
+	TreeItem *_search_item_text(TreeItem *p_at, const String &p_find, int *r_col, bool p_selectable, bool p_backwards = false);
+	void _do_incr_search(const String &p_add);
+
+	Tree();
+	~Tree();
+};
+
+#endif // VARLO_SCENE_GUI_TREE_H
