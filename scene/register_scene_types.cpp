@@ -48,6 +48,7 @@
 #include "scene/gui/color_picker.h"
 #include "scene/gui/control.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/file_dialog.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -61,6 +62,7 @@
 #include "scene/gui/popup_panel.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
@@ -70,12 +72,11 @@
 #include "scene/gui/tab_container.h"
 #include "scene/gui/tabs.h"
 #include "scene/gui/text_edit.h"
-#include "scene/gui/rich_text_label.h"
-#include "scene/gui/tree.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/tool_button.h"
+#include "scene/gui/tree.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
@@ -202,6 +203,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<PopupDialog>();
 	ObjectTypeDB::register_type<AcceptDialog>();
 	ObjectTypeDB::register_type<ConfirmationDialog>();
+	ObjectTypeDB::register_type<FileDialog>();
 	ObjectTypeDB::register_type<Tabs>();
 	ObjectTypeDB::register_type<TabContainer>();
 	ObjectTypeDB::register_type<ColorPicker>();
