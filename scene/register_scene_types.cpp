@@ -49,6 +49,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/file_dialog.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -208,6 +209,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<TabContainer>();
 	ObjectTypeDB::register_type<ColorPicker>();
 	ObjectTypeDB::register_type<ColorPickerButton>();
+	ObjectTypeDB::register_type<GraphNode>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
