@@ -49,6 +49,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/file_dialog.h"
+#include "scene/gui/graph_edit.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
@@ -210,6 +211,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ColorPicker>();
 	ObjectTypeDB::register_type<ColorPickerButton>();
 	ObjectTypeDB::register_type<GraphNode>();
+	ObjectTypeDB::register_type<GraphEdit>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
