@@ -23,53 +23,46 @@ GraphNode::Slot GraphNode::_slot(int p_idx) const {
 
 // ---- stored per-row settings -------------------------------------------------------
 
+// The slot field a "slot/<row>/<word>" name addresses: 0..5 in the order
+// of graph_node_slot_words, -1 for a name that is none of them.
+static int graph_node_slot_field(const String &p_name, int *r_row) {
+	if (!p_name.begins_with("slot/"))
+		return -1;
+	*r_row = p_name.get_slice("/", 1).to_int();
+	String what = p_name.get_slice("/", 2);
+	for (int i = 0; i < 6; i++)
+		if (what == graph_node_slot_words[i])
+			return i;
+	return -1;
+}
+
 bool GraphNode::_set(const StringName &p_name, const Variant &p_value) {
-	String name = p_name;
-	if (!name.begins_with("slot/"))
+	int idx = 0;
+	int field = graph_node_slot_field(p_name, &idx);
+	if (field < 0)
 		return false;
-	int idx = name.get_slice("/", 1).to_int();
-	String what = name.get_slice("/", 2);
 	Slot s = _slot(idx);
-	if (what == "left_enabled")
-		s.enable_left = p_value;
-	else if (what == "left_type")
-		s.type_left = p_value;
-	else if (what == "left_color")
-		s.color_left = p_value;
-	else if (what == "right_enabled")
-		s.enable_right = p_value;
-	else if (what == "right_type")
-		s.type_right = p_value;
-	else if (what == "right_color")
-		s.color_right = p_value;
-	else
-		return false;
+	switch (field) {
+		case 0: s.enable_left = p_value; break;
+		case 1: s.type_left = p_value; break;
+		case 2: s.color_left = p_value; break;
+		case 3: s.enable_right = p_value; break;
+		case 4: s.type_right = p_value; break;
+		default: s.color_right = p_value; break;
+	}
 	set_slot(idx, s.enable_left, s.type_left, s.color_left, s.enable_right, s.type_right, s.color_right);
 	update();
 	return true;
 }
 
 bool GraphNode::_get(const StringName &p_name, Variant &r_ret) const {
-	String name = p_name;
-	if (!name.begins_with("slot/"))
+	int idx = 0;
+	int field = graph_node_slot_field(p_name, &idx);
+	if (field < 0)
 		return false;
-	int idx = name.get_slice("/", 1).to_int();
-	String what = name.get_slice("/", 2);
 	Slot s = _slot(idx);
-	if (what == "left_enabled")
-		r_ret = s.enable_left;
-	else if (what == "left_type")
-		r_ret = s.type_left;
-	else if (what == "left_color")
-		r_ret = s.color_left;
-	else if (what == "right_enabled")
-		r_ret = s.enable_right;
-	else if (what == "right_type")
-		r_ret = s.type_right;
-	else if (what == "right_color")
-		r_ret = s.color_right;
-	else
-		return false;
+	const Variant values[6] = { s.enable_left, s.type_left, s.color_left, s.enable_right, s.type_right, s.color_right };
+	r_ret = values[field];
 	return true;
 }
 

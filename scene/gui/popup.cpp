@@ -71,26 +71,25 @@ void Popup::popup() {
 	_show_popped();
 }
 
-void Popup::popup_centered(const Size2 &p_size) {
+// The two centred variants differ only in the size: given (zero: the
+// current one, read after "about_to_show") or a share of the area.
+void Popup::_popup_centered(const Size2 &p_size, bool p_by_ratio, float p_ratio) {
 	Control *window = get_window();
 	ERR_FAIL_COND(!window);
 	CallLock lock(this);
 	if (!_about_to_show())
 		return;
 	Size2 area = _reference_area();
-	Size2 size = p_size == Size2() ? get_size() : p_size;
+	Size2 size = p_by_ratio ? (area * p_ratio).floor() : (p_size == Size2() ? get_size() : p_size);
 	_popup_at(Rect2(((area - size) / 2).floor(), size));
 }
 
+void Popup::popup_centered(const Size2 &p_size) {
+	_popup_centered(p_size, false, 0);
+}
+
 void Popup::popup_centered_ratio(float p_ratio) {
-	Control *window = get_window();
-	ERR_FAIL_COND(!window);
-	CallLock lock(this);
-	if (!_about_to_show())
-		return;
-	Size2 area = _reference_area();
-	Size2 size = (area * p_ratio).floor();
-	_popup_at(Rect2(((area - size) / 2).floor(), size));
+	_popup_centered(Size2(), true, p_ratio);
 }
 
 void Popup::popup_centered_minsize(const Size2 &p_minsize) {

@@ -22,6 +22,7 @@ class Popup : public Control {
 	/// The popup's window's size, or the parent area for a window root.
 	Size2 _reference_area() const;
 	void _popup_at(const Rect2 &p_rect);
+	void _popup_centered(const Size2 &p_size, bool p_by_ratio, float p_ratio);
 
 protected:
 	/// Runs after the popup is shown and focused.

@@ -26,20 +26,6 @@ protected:
 	void custom_action(const String &p_action) override { rec("custom_action_hook"); }
 };
 
-class DialogFreer : public Object {
-	OBJ_TYPE(DialogFreer, Object);
-
-public:
-	Node *target = nullptr;
-	void free_target() {
-		memdelete(target);
-		target = nullptr;
-	}
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("free_target", &DialogFreer::free_target); }
-};
-
 class DialogTest : public WidgetTest {
 protected:
 	LogDialog *dlg = nullptr;
@@ -162,9 +148,9 @@ TEST_F(DialogTest, ChildRectReadsTheCurrentMargins) {
 }
 
 TEST_F(DialogTest, HandlerThatFreesTheDialogOnHide) {
-	DialogFreer *freer = memnew(DialogFreer);
+	NodeFreer *freer = memnew(NodeFreer);
 	freer->target = dlg;
-	dlg->connect("popup_hide", freer, "free_target");
+	dlg->connect("popup_hide", freer, "free0");
 	dlg->get_ok()->emit_signal("pressed");
 	EXPECT_EQ(freer->target, nullptr);
 	EXPECT_EQ(take(), "popup_hide");

@@ -17,20 +17,6 @@ namespace {
 
 using varlo_test::ScratchProject;
 
-class ChooserFreer : public Object {
-	OBJ_TYPE(ChooserFreer, Object);
-
-public:
-	Node *target = nullptr;
-	void free_target(const String &p_text) {
-		memdelete(target);
-		target = nullptr;
-	}
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("free_target", &ChooserFreer::free_target); }
-};
-
 // res:// holds a.png, B.txt, .hidden, sub/pic.png and Zdir/.
 class FileDialogTest : public WidgetTest {
 protected:
@@ -225,9 +211,9 @@ TEST_F(FileDialogTest, ChooserFilledAndMayBeFreedByItsListener) {
 	d->get_ok()->emit_signal("pressed");
 	EXPECT_EQ(take(), "text_entered(res://a.png)");
 	EXPECT_EQ(ch->get_line_edit()->get_text(), "res://a.png");
-	ChooserFreer *freer = memnew(ChooserFreer);
+	NodeFreer *freer = memnew(NodeFreer);
 	freer->target = ch;
-	ch->get_line_edit()->connect("text_entered", freer, "free_target");
+	ch->get_line_edit()->connect("text_entered", freer, "free1");
 	ch->get_button()->emit_signal("pressed");
 	d->get_ok()->emit_signal("pressed");
 	EXPECT_EQ(freer->target, nullptr);

@@ -30,21 +30,6 @@ protected:
 	}
 };
 
-// Frees its target from a signal handler.
-class Freer : public Object {
-	OBJ_TYPE(Freer, Object);
-
-public:
-	Node *target = nullptr;
-	void free_target() {
-		memdelete(target);
-		target = nullptr;
-	}
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("free_target", &Freer::free_target); }
-};
-
 class PopupTest : public WidgetTest {
 protected:
 	LogPopup *pop = nullptr;
@@ -178,9 +163,9 @@ TEST_F(PopupTest, HandlersThatFreeThePopup) {
 		LogPopup *p = place(memnew(LogPopup), Rect2(0, 0, 20, 20));
 		if (c.shown_first)
 			p->popup();
-		Freer *freer = memnew(Freer);
+		NodeFreer *freer = memnew(NodeFreer);
 		freer->target = p;
-		p->connect(c.signal, freer, "free_target");
+		p->connect(c.signal, freer, "free0");
 		take();
 		p->popup_centered(Size2(30, 30));
 		EXPECT_EQ(freer->target, nullptr);

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Frees its target from a signal handler.
-class MenuFreer : public Object {
-	OBJ_TYPE(MenuFreer, Object);
-
-public:
-	Node *target = nullptr;
-	void free_target(int p_id) {
-		memdelete(target);
-		target = nullptr;
-	}
-
-protected:
-	static void _bind_methods() { ObjectTypeDB::bind_method("free_target", &MenuFreer::free_target); }
-};
-
 // Menu at (10, 20), 80 by 60: panel margins 2, rows 10 high with 2 between,
 // so row i spans global y 22 + 12 i .. 32 + 12 i; row_y(i) is its middle.
 class PopupMenuTest : public WidgetTest {
@@ -170,9 +155,9 @@ TEST_F(PopupMenuTest, RebuiltMenuForgetsHighlightAndPendingSubmenu) {
 }
 
 TEST_F(PopupMenuTest, HandlerMayFreeTheMenu) {
-	MenuFreer *freer = memnew(MenuFreer);
+	NodeFreer *freer = memnew(NodeFreer);
 	freer->target = m;
-	m->connect("item_pressed", freer, "free_target");
+	m->connect("item_pressed", freer, "free1");
 	m->activate_item(2); // as a menu button's accelerator does
 	EXPECT_EQ(freer->target, nullptr);
 	memdelete(freer);
