@@ -17,7 +17,8 @@ namespace {
 
 using varlo_test::ScratchProject;
 
-// res:// holds a.png, B.txt, .hidden, sub/pic.png and Zdir/.
+// res:// holds a.png, B.txt, .hidden, sub/pic.png, Zdir/ and out/, a link
+// to the folder above the project.
 class FileDialogTest : public WidgetTest {
 protected:
 	ScratchProject project;
@@ -32,6 +33,9 @@ protected:
 		std::filesystem::create_directory(game + "/sub");
 		std::filesystem::create_directory(game + "/Zdir");
 		ScratchProject::write_file(game + "/sub/pic.png", "x");
+		// A link that points out of the project.
+		std::filesystem::create_directory_symlink(project.root(), game + "/out");
+		ScratchProject::write_file(project.root() + "/secret.txt", "x");
 		WidgetTest::SetUp();
 		fd = place(memnew(FileDialog), Rect2(0, 0, 300, 250));
 		fd->set_current_dir("res://");
@@ -92,11 +96,11 @@ TEST_F(FileDialogTest, ListingFiltersAndHiddenFiles) {
 		bool hidden;
 		const char *rows;
 	} cases[] = {
-		{ "all", "", true, "../ sub/ Zdir/ .hidden a.png B.txt " },
-		{ "no hidden", "", false, "../ sub/ Zdir/ a.png B.txt " },
-		{ "pattern case-insensitive", "*.PNG ; Images", true, "../ sub/ Zdir/ a.png " },
-		{ "? matches no dot", "a?png", true, "../ sub/ Zdir/ " },
-		{ "? matches a letter", "?.txt", true, "../ sub/ Zdir/ B.txt " },
+		{ "all", "", true, "../ out/ sub/ Zdir/ .hidden a.png B.txt " },
+		{ "no hidden", "", false, "../ out/ sub/ Zdir/ a.png B.txt " },
+		{ "pattern case-insensitive", "*.PNG ; Images", true, "../ out/ sub/ Zdir/ a.png " },
+		{ "? matches no dot", "a?png", true, "../ out/ sub/ Zdir/ " },
+		{ "? matches a letter", "?.txt", true, "../ out/ sub/ Zdir/ B.txt " },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -160,8 +164,17 @@ TEST_F(FileDialogTest, SaveRefusesEmptyAndEscapingNames) {
 		EXPECT_EQ(take(), "");
 		EXPECT_TRUE(fd->is_visible());
 	}
-	fd->set_current_dir(".."); // refused by the directory accessor
-	EXPECT_EQ(fd->get_current_dir(), "res://");
+	// Refused by the directory accessor: the dialog stays in its root.
+	for (const char *dir : { "..", "/tmp", "res://out", "res://../" }) {
+		SCOPED_TRACE(dir);
+		fd->set_current_dir(dir);
+		EXPECT_EQ(fd->get_current_dir(), "res://");
+	}
+	fd->set_mode(FileDialog::MODE_OPEN_FILE);
+	line->set_text("out/secret.txt");
+	accept();
+	EXPECT_EQ(take(), "");
+	fd->set_mode(FileDialog::MODE_SAVE_FILE);
 	line->set_text("new.txt");
 	accept();
 	EXPECT_EQ(take(), "file_selected(res://new.txt)");
