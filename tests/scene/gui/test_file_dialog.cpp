@@ -207,6 +207,26 @@ TEST_F(FileDialogTest, OpenDirAndMakeFolder) {
 	EXPECT_FALSE(row("pic.png")->is_selectable(0));
 	accept();
 	EXPECT_EQ(take(), "dir_selected(res://sub)");
+	// The "Create Folder" dialog: a name below the directory is made and
+	// entered; one that climbs out is refused with the error dialog.
+	ConfirmationDialog *make = nullptr;
+	for (int i = 0; i < fd->get_child_count(); i++) {
+		ConfirmationDialog *c = Object::cast_to<ConfirmationDialog>(fd->get_child(i));
+		if (c && c->get_title() == "Create Folder")
+			make = c;
+	}
+	ASSERT_TRUE(make);
+	std::vector<LineEdit *> edits;
+	collect_edits(make, edits);
+	ASSERT_EQ(edits.size(), 1u);
+	fd->popup_centered();
+	for (const char *name : { "../../escaped", "made" }) {
+		edits[0]->set_text(name);
+		make->get_ok()->emit_signal("pressed");
+	}
+	EXPECT_EQ(fd->get_current_dir(), "res://sub/made");
+	EXPECT_TRUE(std::filesystem::is_directory(project.root() + "/game/sub/made"));
+	EXPECT_FALSE(std::filesystem::exists(project.root() + "/escaped"));
 	OutputCapture cap;
 	fd->set_access(FileDialog::Access(3));
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Index p_access out of size (3)." }));
