@@ -668,6 +668,9 @@ public:
 	void property_list_changed_notify();
 
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
+	/// Deleted while one of its calls (or a CallLock) runs: it goes when the
+	/// last one ends, and code holding a CallLock should stop using it.
+	bool is_deletion_pending() const { return _deletion_pending.load(std::memory_order_relaxed); }
 
 	Object();
 	virtual ~Object();

@@ -70,7 +70,12 @@
 #include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
+#include "scene/gui/color_picker.h"
 #include "scene/gui/control.h"
+#include "scene/gui/dialogs.h"
+#include "scene/gui/file_dialog.h"
+#include "scene/gui/graph_edit.h"
+#include "scene/gui/graph_node.h"
 #include "scene/gui/grid_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
@@ -81,6 +86,7 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/popup_menu.h"
+#include "scene/gui/popup_panel.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_frame.h"
 #include "scene/gui/rich_text_label.h"
@@ -90,6 +96,8 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/split_container.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/tabs.h"
 #include "scene/gui/text_edit.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_frame.h"
@@ -220,7 +228,19 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_type<Panel>();
 	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupPanel>();
 	ObjectTypeDB::register_type<PopupMenu>();
+	ObjectTypeDB::register_type<WindowDialog>();
+	ObjectTypeDB::register_type<PopupDialog>();
+	ObjectTypeDB::register_type<AcceptDialog>();
+	ObjectTypeDB::register_type<ConfirmationDialog>();
+	ObjectTypeDB::register_type<FileDialog>();
+	ObjectTypeDB::register_type<Tabs>();
+	ObjectTypeDB::register_type<TabContainer>();
+	ObjectTypeDB::register_type<ColorPicker>();
+	ObjectTypeDB::register_type<ColorPickerButton>();
+	ObjectTypeDB::register_type<GraphNode>();
+	ObjectTypeDB::register_type<GraphEdit>();
 	ObjectTypeDB::register_type<Range>();
 	ObjectTypeDB::register_virtual_type<ScrollBar>();
 	ObjectTypeDB::register_type<HScrollBar>();
@@ -289,7 +309,7 @@ void register_scene_types() {
 	// Every dialog reads whether OK and Cancel swap places; the platform
 	// decides the default.
 	if (Globals::get_singleton())
-		GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel());
+		AcceptDialog::set_swap_ok_cancel(GLOBAL_DEF("display/swap_ok_cancel", OS::get_singleton()->get_swap_ok_cancel()));
 
 	// The sound players, the 2D node classes and the shader, material, mesh
 	// and shape resources join here (CollisionShape disabled after

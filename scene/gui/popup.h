@@ -4,9 +4,6 @@
 // Popup: the base of controls shown above the interface for a while (menus,
 // dialogs): top level, hidden until popped up, shown through its window's
 // modal stack, which also closes it on a click outside or "ui_cancel".
-//
-// Built so far: popup() and the hide report. The centred pop-ups and
-// PopupPanel join later.
 #ifndef VARLO_SCENE_GUI_POPUP_H
 #define VARLO_SCENE_GUI_POPUP_H
 
@@ -17,6 +14,15 @@ class Popup : public Control {
 
 	bool exclusive = false; ///< not closed by a click outside or "ui_cancel"
 	bool popped_up = false; ///< shown by a pop-up and not yet seen hidden
+
+	/// Emits "about_to_show"; false when a handler freed the popup.
+	bool _about_to_show();
+	/// Shows, keeps inside the viewport, focuses and reports the pop-up.
+	void _show_popped();
+	/// The popup's window's size, or the parent area for a window root.
+	Size2 _reference_area() const;
+	void _popup_at(const Rect2 &p_rect);
+	void _popup_centered(const Size2 &p_size, bool p_by_ratio, float p_ratio);
 
 protected:
 	/// Runs after the popup is shown and focused.
@@ -34,6 +40,11 @@ public:
 
 	/// Pops up where the popup stands.
 	virtual void popup();
+	/// Centred in the reference area; a zero size keeps the current one.
+	void popup_centered(const Size2 &p_size = Size2());
+	void popup_centered_ratio(float p_ratio = 0.75);
+	/// Sized to fit p_minsize and every shown child with its margins.
+	void popup_centered_minsize(const Size2 &p_minsize = Size2());
 	void set_exclusive(bool p_exclusive);
 	bool is_exclusive() const;
 

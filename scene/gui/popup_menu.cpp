@@ -53,6 +53,13 @@ void PopupMenu::add_icon_check_item(const Ref<Texture> &p_icon, const String &p_
 	_add(item, p_ID);
 }
 
+void PopupMenu::add_submenu_item(const String &p_label, const String &p_submenu, int p_ID) {
+	Item item;
+	item.text = XL_MESSAGE(p_label);
+	item.submenu = p_submenu;
+	_add(item, p_ID);
+}
+
 void PopupMenu::add_separator() {
 	Item item;
 	item.separator = true;
@@ -79,6 +86,7 @@ POPUP_MENU_SETTER(set_item_disabled, bool, disabled, p_value)
 POPUP_MENU_SETTER(set_item_submenu, const String &, submenu, p_value)
 POPUP_MENU_SETTER(set_item_as_separator, bool, separator, p_value)
 POPUP_MENU_SETTER(set_item_as_checkable, bool, checkable, p_value)
+POPUP_MENU_SETTER(set_item_tooltip, const String &, tooltip, p_value)
 #undef POPUP_MENU_SETTER
 
 #define POPUP_MENU_GETTER(m_name, m_type, m_field, m_neutral) \
@@ -97,6 +105,7 @@ POPUP_MENU_GETTER(is_item_disabled, bool, disabled, false)
 POPUP_MENU_GETTER(get_item_submenu, String, submenu, "")
 POPUP_MENU_GETTER(is_item_separator, bool, separator, false)
 POPUP_MENU_GETTER(is_item_checkable, bool, checkable, false)
+POPUP_MENU_GETTER(get_item_tooltip, String, tooltip, "")
 #undef POPUP_MENU_GETTER
 
 int PopupMenu::get_item_index(int p_ID) const {
@@ -108,18 +117,34 @@ int PopupMenu::get_item_index(int p_ID) const {
 
 int PopupMenu::get_item_count() const { return items.size(); }
 
+// Indices kept across a removal would name another item, or none: a
+// rebuilt, shorter menu would read past its end on Up, open the submenu of
+// a removed item from the timer, or choose whatever item moved up.
+void PopupMenu::_forget_hover() {
+	mouse_over = -1;
+	submenu_over = -1;
+	submenu_timer->stop();
+}
+
 void PopupMenu::remove_item(int p_idx) {
+	ERR_FAIL_INDEX(p_idx, items.size());
 	items.remove(p_idx);
-	if (mouse_over >= items.size())
-		mouse_over = -1;
+	_forget_hover();
 	update();
 }
 
 void PopupMenu::clear() {
 	items.clear();
-	mouse_over = -1;
+	_forget_hover();
 	update();
 	idcount = 0;
+}
+
+String PopupMenu::get_tooltip(const Point2 &p_pos) const {
+	int over = _get_mouse_over(p_pos);
+	if (over < 0)
+		return "";
+	return items[over].tooltip;
 }
 
 void PopupMenu::get_translatable_strings(List<String> *p_strings) const {
@@ -231,6 +256,9 @@ int PopupMenu::_get_mouse_over(const Point2 &p_pos) const {
 bool PopupMenu::has_point(const Point2 &p_point) const {
 	if (parent_rect.has_point(p_point))
 		return true;
+	for (const List<Rect2>::Element *E = autohide_areas.front(); E; E = E->next())
+		if (E->get().has_point(p_point))
+			return true;
 	return Control::has_point(p_point);
 }
 
@@ -254,6 +282,7 @@ void PopupMenu::_notification(int p_what) {
 			Ref<Font> font = get_font("font");
 			Ref<Texture> check = get_icon("checked");
 			Ref<Texture> uncheck = get_icon("unchecked");
+			Ref<Texture> submenu = get_icon("submenu");
 			Color font_color = get_color("font_color");
 			Color font_color_disabled = get_color("font_color_disabled");
 			Color font_color_accel = get_color("font_color_accel");
@@ -265,7 +294,7 @@ void PopupMenu::_notification(int p_what) {
 			style->draw(ci, Rect2(Point2(), size));
 			Point2 ofs = style->get_offset();
 			for (int i = 0; i < items.size(); i++) {
-				const Item &it = items[i];
+				Item &it = items[i];
 				if (i > 0)
 					ofs.y += vsep;
 				Point2 item_ofs = ofs;
@@ -285,6 +314,10 @@ void PopupMenu::_notification(int p_what) {
 					it.icon->draw(ci, item_ofs + Point2(0, Math::floor((h - it.icon->get_height()) / 2)));
 					item_ofs.x += it.icon->get_width() + hsep;
 				}
+				if (it.submenu != "") {
+					Size2 ss = widget_texture_size(submenu);
+					widget_draw_texture(submenu, ci, Point2(size.width - style->get_margin(MARGIN_RIGHT) - ss.width, item_ofs.y + Math::floor(h - ss.height) / 2));
+				}
 				item_ofs.y += widget_font_ascent(font);
 				if (!it.separator)
 					widget_draw_string(font, ci, item_ofs + Point2(0, Math::floor((h - font_h) / 2)), it.text, it.disabled ? font_color_disabled : (i == mouse_over ? font_color_hover : font_color));
@@ -293,6 +326,7 @@ void PopupMenu::_notification(int p_what) {
 					float x = size.width - style->get_margin(MARGIN_RIGHT) - widget_string_size(font, text).width;
 					widget_draw_string(font, ci, Point2(x, item_ofs.y + Math::floor((h - font_h) / 2)), text, i == mouse_over ? font_color_hover : font_color_accel);
 				}
+				it._ofs_cache = (int)ofs.y;
 				ofs.y += h;
 			}
 		} break;
@@ -303,6 +337,49 @@ void PopupMenu::_notification(int p_what) {
 
 // ---- input and activation ---------------------------------------------------------------
 
+void PopupMenu::_motion(const Point2 &p_pos, const Vector2 &p_relative) {
+	if (invalidated_click) {
+		moved += p_relative;
+		if (moved.length() > 4)
+			invalidated_click = false;
+	}
+	for (const List<Rect2>::Element *E = autohide_areas.front(); E; E = E->next()) {
+		if (!Rect2(Point2(), get_size()).has_point(p_pos) && E->get().has_point(p_pos)) {
+			call_deferred("hide");
+			return;
+		}
+	}
+	int over = _get_mouse_over(p_pos);
+	if (over < 0 || items[over].separator || items[over].disabled || items[over].ID < 0)
+		return;
+	if (over != mouse_over) {
+		// Left before the timer fired: coming back must start it again.
+		if (submenu_over >= 0 && over != submenu_over) {
+			submenu_over = -1;
+			submenu_timer->stop();
+		}
+		mouse_over = over;
+		update();
+	}
+	if (items[over].submenu != "" && over != submenu_over) {
+		submenu_over = over;
+		submenu_timer->start();
+	}
+}
+
+// A tall menu moves by three rows per wheel step while it sticks out on
+// that side; the highlight follows the item now under the pointer.
+void PopupMenu::_scroll(int p_dir, const Point2 &p_at) {
+	float top = get_global_pos().y;
+	if (p_dir < 0 ? top >= 0 : top + get_size().height <= get_viewport_rect().size.height)
+		return;
+	int s = (int)((widget_font_height(get_font("font")) + get_constant("vseparation")) * 3);
+	Point2 pos = get_pos();
+	pos.y += p_dir < 0 ? s : -s;
+	set_pos(pos);
+	_motion(Point2(p_at.x, p_at.y + (p_dir < 0 ? -s : s)), Vector2());
+}
+
 void PopupMenu::_input_event(const InputEvent &p_event) {
 	switch (p_event.type) {
 		case InputEvent::KEY: {
@@ -310,7 +387,8 @@ void PopupMenu::_input_event(const InputEvent &p_event) {
 				break;
 			uint32_t code = p_event.key.scancode;
 			if (code == KEY_RETURN || code == KEY_ENTER) {
-				if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator)
+				// Refused as a click refuses it.
+				if (mouse_over >= 0 && mouse_over < items.size() && !items[mouse_over].separator && !items[mouse_over].disabled)
 					activate_item(mouse_over);
 			} else if (code == KEY_UP || code == KEY_DOWN) {
 				if (code == KEY_UP && mouse_over < 0)
@@ -327,41 +405,75 @@ void PopupMenu::_input_event(const InputEvent &p_event) {
 		} break;
 		case InputEvent::MOUSE_BUTTON: {
 			const InputEventMouseButton &b = p_event.mouse_button;
-			if (b.pressed || b.button_index != BUTTON_LEFT)
+			if (b.pressed)
+				break;
+			if (b.button_index == BUTTON_WHEEL_UP || b.button_index == BUTTON_WHEEL_DOWN) {
+				_scroll(b.button_index == BUTTON_WHEEL_UP ? -1 : 1, Point2(b.x, b.y));
+				break;
+			}
+			if (b.button_index != BUTTON_LEFT)
 				break;
 			int over = _get_mouse_over(Point2(b.x, b.y));
 			if (invalidated_click) {
 				invalidated_click = false;
 				break;
 			}
-			if (over >= 0 && !items[over].separator && !items[over].disabled)
+			if (over < 0 || items[over].separator || items[over].disabled)
+				break;
+			if (items[over].submenu != "")
+				_activate_submenu(over);
+			else
 				activate_item(over);
 		} break;
 		case InputEvent::MOUSE_MOTION: {
 			const InputEventMouseMotion &m = p_event.mouse_motion;
-			if (invalidated_click) {
-				moved += Vector2(m.relative_x, m.relative_y);
-				if (moved.length() > 4)
-					invalidated_click = false;
-			}
-			int over = _get_mouse_over(Point2(m.x, m.y));
-			if (over < 0 || items[over].separator || items[over].disabled || items[over].ID < 0)
-				break;
-			if (over != mouse_over) {
-				mouse_over = over;
-				update();
-			}
+			_motion(Point2(m.x, m.y), Vector2(m.relative_x, m.relative_y));
 		} break;
 		default:
 			break;
 	}
 }
 
+void PopupMenu::_submenu_timeout() {
+	if (mouse_over == submenu_over) {
+		_activate_submenu(mouse_over);
+		submenu_over = -1;
+	}
+}
+
+void PopupMenu::_activate_submenu(int p_over) {
+	ERR_FAIL_INDEX(p_over, items.size());
+	Node *n = get_node(items[p_over].submenu);
+	ERR_FAIL_COND(!n);
+	Popup *pm = Object::cast_to<Popup>(n);
+	ERR_FAIL_COND(!pm);
+	if (pm->is_visible())
+		return;
+	Point2 p = get_global_pos();
+	pm->set_pos(p + Point2(get_size().width, items[p_over]._ofs_cache - get_stylebox("panel")->get_offset().y));
+	const ObjectID id = get_instance_ID();
+	pm->popup();
+	PopupMenu *sub = Object::cast_to<PopupMenu>(pm);
+	// The submenu's handlers may have freed it, or this menu.
+	if (!sub || ObjectDB::get_instance(id) != this || !sub->is_visible() || p_over >= items.size())
+		return;
+	Rect2 r(p - sub->get_global_pos(), get_size());
+	sub->clear_autohide_areas();
+	sub->add_autohide_area(Rect2(r.pos.x, r.pos.y, r.size.x, items[p_over]._ofs_cache));
+	if (p_over < items.size() - 1) {
+		int from = items[p_over + 1]._ofs_cache;
+		sub->add_autohide_area(Rect2(r.pos.x, r.pos.y + from, r.size.x, r.size.y - from));
+	}
+}
+
 void PopupMenu::activate_item(int p_item) {
 	ERR_FAIL_INDEX(p_item, items.size());
 	ERR_FAIL_COND(items[p_item].separator);
+	// A handler may free the menu (or its owner): hide only what is left.
+	CallLock lock(this);
 	emit_signal("item_pressed", items[p_item].ID);
-	hide();
+	if (!is_deletion_pending())
+		hide();
 }
 
 int PopupMenu::find_item_by_accelerator(uint32_t p_accel) const {
@@ -372,6 +484,8 @@ int PopupMenu::find_item_by_accelerator(uint32_t p_accel) const {
 }
 
 void PopupMenu::set_parent_rect(const Rect2 &p_rect) { parent_rect = p_rect; }
+void PopupMenu::add_autohide_area(const Rect2 &p_area) { autohide_areas.push_back(p_area); }
+void PopupMenu::clear_autohide_areas() { autohide_areas.clear(); }
 
 void PopupMenu::set_invalidate_click_until_motion() {
 	moved = Vector2();
@@ -384,6 +498,7 @@ void PopupMenu::_bind_methods() {
 	ObjectTypeDB::bind_method("add_item", &PopupMenu::add_item, Variant(-1), Variant(0));
 	ObjectTypeDB::bind_method("add_icon_check_item", &PopupMenu::add_icon_check_item, Variant(-1), Variant(0));
 	ObjectTypeDB::bind_method("add_check_item", &PopupMenu::add_check_item, Variant(-1), Variant(0));
+	ObjectTypeDB::bind_method("add_submenu_item", &PopupMenu::add_submenu_item, Variant(-1));
 	ObjectTypeDB::bind_method("set_item_text", &PopupMenu::set_item_text);
 	ObjectTypeDB::bind_method("set_item_icon", &PopupMenu::set_item_icon);
 	ObjectTypeDB::bind_method("set_item_accelerator", &PopupMenu::set_item_accelerator);
@@ -411,6 +526,7 @@ void PopupMenu::_bind_methods() {
 	ObjectTypeDB::bind_method("clear", &PopupMenu::clear);
 	ObjectTypeDB::bind_method("_set_items", &PopupMenu::_set_items);
 	ObjectTypeDB::bind_method("_get_items", &PopupMenu::_get_items);
+	ObjectTypeDB::bind_method("_submenu_timeout", &PopupMenu::_submenu_timeout);
 
 	const StringName type = get_type_static();
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::ARRAY, "items", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR), "_set_items", "_get_items");
@@ -419,4 +535,9 @@ void PopupMenu::_bind_methods() {
 
 PopupMenu::PopupMenu() {
 	set_focus_mode(FOCUS_ALL);
+	submenu_timer = memnew(Timer);
+	submenu_timer->set_wait_time(0.3);
+	submenu_timer->set_one_shot(true);
+	submenu_timer->connect("timeout", this, "_submenu_timeout");
+	add_child(submenu_timer);
 }

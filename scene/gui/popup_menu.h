@@ -16,6 +16,7 @@
 #define VARLO_SCENE_GUI_POPUP_MENU_H
 
 #include "scene/gui/popup.h"
+#include "scene/main/timer.h"
 
 class PopupMenu : public Popup {
 	OBJ_TYPE(PopupMenu, Popup);
@@ -32,11 +33,15 @@ class PopupMenu : public Popup {
 		String submenu;
 		String tooltip;
 		uint32_t accel = 0; ///< key code with the modifier mask bits; 0: none
+		int _ofs_cache = 0; ///< the item's top, written by every draw
 	};
 
 	Vector<Item> items;
 	int idcount = 0; ///< next automatic ID
 	int mouse_over = -1; ///< highlighted item
+	int submenu_over = -1; ///< item whose submenu waits on the timer
+	Timer *submenu_timer = nullptr;
+	List<Rect2> autohide_areas; ///< menu coordinates; the pointer there closes the menu
 	Rect2 parent_rect; ///< the opener's rectangle, menu coordinates
 	bool invalidated_click = false; ///< ignore the next release until the pointer moves
 	Vector2 moved;
@@ -49,6 +54,11 @@ class PopupMenu : public Popup {
 	String _get_accel_text(uint32_t p_accel) const;
 	Array _get_items() const;
 	void _set_items(const Array &p_items);
+	/// Highlight and submenu marks drop when items go.
+	void _forget_hover();
+	void _activate_submenu(int p_over);
+	void _scroll(int p_dir, const Point2 &p_at);
+	void _motion(const Point2 &p_pos, const Vector2 &p_relative);
 
 protected:
 	void _notification(int p_what);
@@ -56,6 +66,8 @@ protected:
 
 public:
 	void _input_event(const InputEvent &p_event);
+	void _submenu_timeout();
+	virtual String get_tooltip(const Point2 &p_pos) const override;
 	virtual Size2 get_minimum_size() const override;
 	/// Inside the parent rectangle or the menu.
 	virtual bool has_point(const Point2 &p_point) const override;
@@ -66,6 +78,7 @@ public:
 	void add_icon_item(const Ref<Texture> &p_icon, const String &p_label, int p_ID = -1, uint32_t p_accel = 0);
 	void add_check_item(const String &p_label, int p_ID = -1, uint32_t p_accel = 0);
 	void add_icon_check_item(const Ref<Texture> &p_icon, const String &p_label, int p_ID = -1, uint32_t p_accel = 0);
+	void add_submenu_item(const String &p_label, const String &p_submenu, int p_ID = -1);
 	void add_separator();
 
 	void set_item_text(int p_idx, const String &p_text);
@@ -78,6 +91,7 @@ public:
 	void set_item_submenu(int p_idx, const String &p_submenu);
 	void set_item_as_separator(int p_idx, bool p_separator);
 	void set_item_as_checkable(int p_idx, bool p_checkable);
+	void set_item_tooltip(int p_idx, const String &p_tooltip);
 
 	String get_item_text(int p_idx) const;
 	Ref<Texture> get_item_icon(int p_idx) const;
@@ -90,6 +104,7 @@ public:
 	String get_item_submenu(int p_idx) const;
 	bool is_item_separator(int p_idx) const;
 	bool is_item_checkable(int p_idx) const;
+	String get_item_tooltip(int p_idx) const;
 	int get_item_count() const;
 
 	void remove_item(int p_idx);
@@ -101,6 +116,8 @@ public:
 	/// The first item whose accelerator is exactly p_accel; -1 for none.
 	int find_item_by_accelerator(uint32_t p_accel) const;
 	void set_parent_rect(const Rect2 &p_rect);
+	void add_autohide_area(const Rect2 &p_area);
+	void clear_autohide_areas();
 	/// The next left release is ignored unless the pointer first moves more than 4.
 	void set_invalidate_click_until_motion();
 

@@ -73,6 +73,27 @@ protected:
 	}
 };
 
+// Frees its target from a signal handler, to show that the emitter (or
+// what owns it) survives being freed by its own listener: free0 for a
+// signal without arguments, free1 for one with one.
+class NodeFreer : public Object {
+	OBJ_TYPE(NodeFreer, Object);
+
+public:
+	Node *target = nullptr;
+	void free0() {
+		memdelete(target);
+		target = nullptr;
+	}
+	void free1(const Variant &p_arg) { free0(); }
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("free0", &NodeFreer::free0);
+		ObjectTypeDB::bind_method("free1", &NodeFreer::free1);
+	}
+};
+
 class WidgetTest : public GuiTreeTest {
 protected:
 	Ref<Theme> theme;
