@@ -29,7 +29,12 @@ class FakeResolver : public IP {
 
 	static IP *_make() { return memnew(FakeResolver); }
 
+protected:
+	IP_Address _resolve_hostname(const String &) override { return IP_Address(); }
+
 public:
+	void get_local_addresses(List<IP_Address> *) const override {}
+
 	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
 };
 
@@ -57,7 +62,9 @@ TEST(IP_Address, FromText) {
 	} rows[] = {
 		{ "192.168.0.1", "192 168 0 1", false },
 		{ "10.0.0.255", "10 0 0 255", false },
-		{ "1.2.3.300", "1 2 3 44", false }, // no range check, low 8 bits
+		{ "1.2.3.300", "0 0 0 0", true }, // refused, not wrapped to 1.2.3.44
+		{ "256.0.0.1", "0 0 0 0", true },
+		{ "1.2.-1.4", "0 0 0 0", true },
 		{ "1..2.3", "1 0 2 3", false }, // an empty part reads as 0
 		{ "1.2.3", "0 0 0 0", true },
 		{ "1.2.3.4.5", "0 0 0 0", true },
