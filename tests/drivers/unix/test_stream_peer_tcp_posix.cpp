@@ -23,7 +23,7 @@ namespace {
 
 typedef std::vector<std::string> TcpErrors;
 
-// A loopback port nobody listens on right now.
+// A tcp_loopback port nobody listens on right now.
 int tcp_free_port() {
 	int fd = socket(AF_INET, SOCK_STREAM, 0);
 	struct sockaddr_in addr;
@@ -37,9 +37,9 @@ int tcp_free_port() {
 	return ntohs(addr.sin_port);
 }
 
-const IP_Address loopback(127, 0, 0, 1);
+const IP_Address tcp_loopback(127, 0, 0, 1);
 
-// A connected pair over loopback: a client and the server's side of it.
+// A connected pair over tcp_loopback: a client and the server's side of it.
 struct TcpPair {
 	Ref<TCP_Server> server;
 	Ref<StreamPeerTCP> client;
@@ -52,7 +52,7 @@ struct TcpPair {
 		client = StreamPeerTCP::create_ref();
 		if (server.is_null() || client.is_null() || server->listen(port) != OK)
 			return false;
-		if (client->connect(loopback, port) != OK)
+		if (client->connect(tcp_loopback, port) != OK)
 			return false;
 		for (int i = 0; i < 200 && accepted.is_null(); i++) {
 			accepted = server->take_connection();
@@ -129,7 +129,7 @@ TEST(StreamPeerTCPPosix, RefusedAttemptEndsInError) {
 	Ref<StreamPeerTCP> peer = StreamPeerTCP::create_ref();
 	ASSERT_TRUE(peer.is_valid());
 	OutputCapture cap;
-	Error err = peer->connect(loopback, tcp_free_port());
+	Error err = peer->connect(tcp_loopback, tcp_free_port());
 	if (err == OK) {
 		StreamPeerTCP::Status s = StreamPeerTCP::STATUS_CONNECTING;
 		for (int i = 0; i < 200 && s == StreamPeerTCP::STATUS_CONNECTING; i++) {
@@ -166,7 +166,7 @@ TEST(TCPServerPosix, PortInUseAndAcceptedHosts) {
 	only.push_back("10.0.0.5");
 	ASSERT_EQ(second->listen(port, &only), OK);
 	Ref<StreamPeerTCP> client = StreamPeerTCP::create_ref();
-	ASSERT_EQ(client->connect(loopback, port), OK);
+	ASSERT_EQ(client->connect(tcp_loopback, port), OK);
 	for (int i = 0; i < 200 && !second->is_connection_available(); i++)
 		usleep(5000);
 	EXPECT_TRUE(second->take_connection().is_null());
