@@ -3,6 +3,8 @@
 /*************************************************************************/
 #include "drivers/register_driver_types.h"
 
+#include "drivers/openssl/stream_peer_openssl.h"
+
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
 #include "core/os/memory.h"
@@ -62,9 +64,11 @@ void register_driver_types() {
 		ResourceLoader::add_resource_format_loader(register_driver_pvr_loader);
 	}
 	_register_etc1_compress_func();
+	register_openssl();
 }
 
 void unregister_driver_types() {
+	unregister_openssl();
 	register_driver_release(register_driver_dds_loader);
 	register_driver_release(register_driver_pvr_loader);
 }

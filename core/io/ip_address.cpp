@@ -15,8 +15,16 @@ IP_Address::IP_Address(const String &p_string) {
 	Vector<String> parts = p_string.split(".");
 	if (parts.size() != 4)
 		ERR_FAIL();
+	// An octet out of range is refused whole rather than wrapped into
+	// another, valid-looking address.
+	int octets[4];
+	for (int i = 0; i < 4; i++) {
+		octets[i] = parts[i].to_int();
+		if (octets[i] < 0 || octets[i] > 255)
+			ERR_FAIL();
+	}
 	for (int i = 0; i < 4; i++)
-		field[i] = (uint8_t)parts[i].to_int();
+		field[i] = (uint8_t)octets[i];
 }
 
 IP_Address::IP_Address(uint8_t p_a, uint8_t p_b, uint8_t p_c, uint8_t p_d) {

@@ -20,10 +20,9 @@ struct IP_Address {
 	// The four octets in decimal joined by ".": "192.168.0.1".
 	operator String() const;
 
-	// Splits p_string at "."; with exactly four parts each part's integer
-	// value, cut to its low 8 bits, becomes one octet (no range check: use
-	// String::is_valid_ip_address first when that matters). Any other text
-	// is reported and leaves 0.0.0.0.
+	// Splits p_string at "."; with exactly four parts, each in 0..255, each
+	// part's integer value becomes one octet. Any other text (a part out of
+	// range included) is reported and leaves 0.0.0.0.
 	IP_Address(const String &p_string);
 	IP_Address(uint8_t p_a, uint8_t p_b, uint8_t p_c, uint8_t p_d);
 	// 0.0.0.0

@@ -13,13 +13,22 @@
 class TCPServerPosix : public TCP_Server {
 	OBJ_TYPE(TCPServerPosix, TCP_Server);
 
+	int listen_sockfd;
+	List<String> accepted_hosts; // empty: any host
+
 	static TCP_Server *_create();
 
 public:
 	// Makes this class the one TCP_Server::create() builds.
 	static void make_default();
 
-	TCPServerPosix() {}
+	virtual Error listen(uint16_t p_port, const List<String> *p_accepted_hosts = nullptr);
+	virtual bool is_connection_available() const;
+	virtual Ref<StreamPeerTCP> take_connection();
+	virtual void stop();
+
+	TCPServerPosix();
+	~TCPServerPosix();
 };
 
 #endif // VARLO_DRIVERS_UNIX_TCP_SERVER_POSIX_H

@@ -43,6 +43,18 @@ class FakeTCP : public StreamPeerTCP {
 
 public:
 	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
+
+	Error connect(const IP_Address &, uint16_t) override { return FAILED; }
+	bool is_connected() const override { return false; }
+	Status get_status() const override { return STATUS_NONE; }
+	void disconnect() override {}
+	IP_Address get_connected_host() const override { return IP_Address(); }
+	uint16_t get_connected_port() const override { return 0; }
+	void set_nodelay(bool) override {}
+	Error put_data(const uint8_t *, int) override { return FAILED; }
+	Error put_partial_data(const uint8_t *, int, int &) override { return FAILED; }
+	Error get_data(uint8_t *, int) override { return FAILED; }
+	Error get_partial_data(uint8_t *, int, int &) override { return FAILED; }
 };
 
 } // namespace

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/array.h"
+#include "core/safe_refcount.h"
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using varlo_test::OutputCapture;
@@ -29,7 +35,12 @@ class FakeResolver : public IP {
 
 	static IP *_make() { return memnew(FakeResolver); }
 
+protected:
+	IP_Address _resolve_hostname(const String &) override { return IP_Address(); }
+
 public:
+	void get_local_addresses(List<IP_Address> *) const override {}
+
 	static void install(bool p_on) { _create = p_on ? &_make : nullptr; }
 };
 
@@ -57,7 +68,9 @@ TEST(IP_Address, FromText) {
 	} rows[] = {
 		{ "192.168.0.1", "192 168 0 1", false },
 		{ "10.0.0.255", "10 0 0 255", false },
-		{ "1.2.3.300", "1 2 3 44", false }, // no range check, low 8 bits
+		{ "1.2.3.300", "0 0 0 0", true }, // refused, not wrapped to 1.2.3.44
+		{ "256.0.0.1", "0 0 0 0", true },
+		{ "1.2.-1.4", "0 0 0 0", true },
 		{ "1..2.3", "1 0 2 3", false }, // an empty part reads as 0
 		{ "1.2.3", "0 0 0 0", true },
 		{ "1.2.3.4.5", "0 0 0 0", true },
@@ -87,4 +100,130 @@ TEST(IP, CreateMakesOneResolver) {
 		EXPECT_EQ(cap.errors(), Errors{ "Condition ' singleton ' is true. returned: __null" });
 		EXPECT_EQ(IP::get_singleton(), ip);
 	}
+}
+
+namespace {
+
+// A resolver made beside the real one, answering from a table and counting
+// the look-ups that reach it. It hands the singleton back when it goes.
+class CountingResolver : public IP {
+	OBJ_TYPE(CountingResolver, IP);
+
+	IP *previous;
+
+protected:
+	IP_Address _resolve_hostname(const String &p_hostname) override {
+		lookups++;
+		if (probe_global_lock) {
+			// Another thread that needs the global lock must get it while a
+			// name is being looked up.
+			std::atomic<bool> got(false);
+			std::thread other([&got]() {
+				_GlobalLock lock;
+				got = true;
+			});
+			for (int i = 0; i < 200 && !got; i++)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			lock_was_free = got;
+			lock_probe = std::move(other); // joined once the look-up returns
+		}
+		return p_hostname == "known.test" ? IP_Address(10, 1, 2, 3) : IP_Address();
+	}
+
+public:
+	int lookups = 0;
+	bool probe_global_lock = false;
+	bool lock_was_free = false;
+	std::thread lock_probe;
+
+	void get_local_addresses(List<IP_Address> *) const override {}
+
+	CountingResolver() :
+			previous(nullptr) {}
+	void set_previous(IP *p_previous) { previous = p_previous; }
+	~CountingResolver() {
+		if (lock_probe.joinable())
+			lock_probe.join();
+		singleton = previous;
+	}
+};
+
+CountingResolver *make_counting_resolver() {
+	IP *real = IP::get_singleton();
+	CountingResolver *r = memnew(CountingResolver);
+	r->set_previous(real);
+	return r;
+}
+
+} // namespace
+
+TEST(IP, QueuedLookupsShareTheCache) {
+	CountingResolver *r = make_counting_resolver();
+	OutputCapture cap;
+	int a = r->resolve_hostname_queue_item("known.test");
+	int b = r->resolve_hostname_queue_item("known.test");
+	EXPECT_EQ(a, 0);
+	EXPECT_EQ(b, 1);
+	for (int id : { a, b }) {
+		EXPECT_EQ(r->get_resolve_item_status(id), IP::RESOLVER_STATUS_DONE);
+		EXPECT_EQ(str(r->get_resolve_item_address(id)), "10.1.2.3");
+	}
+	EXPECT_EQ(r->lookups, 1);
+
+	int c = r->resolve_hostname_queue_item("unknown.test");
+	EXPECT_EQ(r->get_resolve_item_status(c), IP::RESOLVER_STATUS_ERROR);
+	EXPECT_EQ(str(r->get_resolve_item_address(c)), "0.0.0.0");
+	r->erase_resolve_item(a);
+	EXPECT_EQ(r->resolve_hostname_queue_item("known.test"), a); // lowest free id again
+	EXPECT_EQ(cap.errors(), Errors{ "Condition ' resolver->queue[p_id].status != IP::RESOLVER_STATUS_DONE ' is true. returned: IP_Address()" });
+	memdelete(r);
+	EXPECT_EQ(str(IP::get_singleton()->get_type()), "IP_Unix");
+}
+
+TEST(IP, QueueLimitsAndBadIds) {
+	CountingResolver *r = make_counting_resolver();
+	for (int i = 0; i < IP::RESOLVER_MAX_QUERIES; i++)
+		ASSERT_EQ(r->resolve_hostname_queue_item("known.test"), i);
+	OutputCapture cap;
+	EXPECT_EQ(r->resolve_hostname_queue_item("known.test"), IP::RESOLVER_INVALID_ID);
+	EXPECT_EQ(r->get_resolve_item_status(32), IP::RESOLVER_STATUS_NONE);
+	EXPECT_EQ(r->get_resolve_item_status(-1), IP::RESOLVER_STATUS_NONE);
+	const std::string index_msg = "Index p_id out of size (IP::RESOLVER_MAX_QUERIES).";
+	EXPECT_EQ(cap.errors(), (Errors{ "Out of resolver queries", index_msg, index_msg }));
+	memdelete(r);
+}
+
+// A failed look-up is answered from the cache only for a while; then the
+// name is asked for again. Answers that succeeded stay.
+TEST(IP, FailedLookupsExpire) {
+	CountingResolver *r = make_counting_resolver();
+	OutputCapture cap;
+	EXPECT_EQ(r->resolve_hostname("unknown.test").host, 0u);
+	EXPECT_EQ(r->resolve_hostname("unknown.test").host, 0u);
+	r->resolve_hostname("known.test");
+	EXPECT_EQ(r->lookups, 2);
+	std::this_thread::sleep_for(std::chrono::milliseconds(IP::FAILED_LOOKUP_RETRY_MSEC + 100));
+	EXPECT_EQ(r->resolve_hostname("unknown.test").host, 0u);
+	EXPECT_EQ(str(r->resolve_hostname("known.test")), "10.1.2.3");
+	EXPECT_EQ(r->lookups, 3);
+	memdelete(r);
+}
+
+TEST(IP, LookupDoesNotHoldTheGlobalLock) {
+	CountingResolver *r = make_counting_resolver();
+	r->probe_global_lock = true;
+	r->resolve_hostname_queue_item("known.test");
+	EXPECT_TRUE(r->lock_was_free);
+	memdelete(r);
+}
+
+TEST(IP_Unix, ResolvesAddressTextAndLocalHost) {
+	IP *ip = IP::get_singleton();
+	EXPECT_EQ(str(ip->resolve_hostname("127.0.0.1")), "127.0.0.1");
+	EXPECT_EQ(str(ip->resolve_hostname("localhost")), "127.0.0.1");
+	Array local = ip->_get_local_addresses();
+	bool has_loopback = false;
+	for (int i = 0; i < local.size(); i++)
+		has_loopback = has_loopback || String(local[i]) == "127.0.0.1";
+	EXPECT_TRUE(has_loopback);
 }

@@ -1,0 +1,168 @@
+/*************************************************************************/
+/*  test_stream_peer_openssl.cpp                                         */
+/*************************************************************************/
+#include "drivers/openssl/stream_peer_openssl.h"
+
+#include "core/io/stream_peer_tcp.h"
+#include "support/temp_dir.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+int tls_free_port() {
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, (struct sockaddr *)&addr, sizeof(addr));
+	socklen_t len = sizeof(addr);
+	getsockname(fd, (struct sockaddr *)&addr, &len);
+	close(fd);
+	return ntohs(addr.sin_port);
+}
+
+// A test CA, a server certificate it signs for "localhost", and
+// `openssl s_server` presenting it on a loopback port.
+class TlsServer : public ::testing::Test {
+protected:
+	static varlo_test::TempDir *dir;
+	static pid_t server_pid;
+	static int port;
+
+	static void SetUpTestSuite() {
+		dir = new varlo_test::TempDir("varlo_tls");
+		std::string d = dir->path();
+		std::string cmd = "cd " + d + " && " +
+				"openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=VarloTestCA && " +
+				"openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=localhost && " +
+				"printf 'subjectAltName=DNS:localhost\\n' > san.ext && " +
+				"openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile san.ext && " +
+				"openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=OtherCA";
+		int status = -1;
+		varlo_test::run_command(cmd + " 2>&1", &status);
+		ASSERT_EQ(status, 0);
+		port = tls_free_port();
+		server_pid = fork();
+		if (server_pid == 0) {
+			int null_fd = open("/dev/null", O_RDWR);
+			dup2(null_fd, 0);
+			dup2(null_fd, 1);
+			dup2(null_fd, 2);
+			std::string accept = std::to_string(port);
+			execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", (d + "/server.pem").c_str(), "-key", (d + "/server.key").c_str(), "-www", "-quiet", (char *)nullptr);
+			_exit(127);
+		}
+		for (int i = 0; i < 300 && !_reachable(); i++)
+			usleep(10000);
+	}
+
+	static void TearDownTestSuite() {
+		if (server_pid > 0) {
+			kill(server_pid, SIGTERM);
+			waitpid(server_pid, nullptr, 0);
+		}
+		delete dir;
+		unsetenv("SSL_CERT_FILE");
+	}
+
+	static bool _reachable() {
+		int fd = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in addr;
+		memset(&addr, 0, sizeof(addr));
+		addr.sin_family = AF_INET;
+		addr.sin_port = htons(port);
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		bool ok = ::connect(fd, (struct sockaddr *)&addr, sizeof(addr)) == 0;
+		close(fd);
+		return ok;
+	}
+
+	void SetUp() override {
+		StreamPeerSSL *probe = StreamPeerSSL::create();
+		if (probe)
+			memdelete(probe);
+		else
+			register_openssl();
+	}
+
+	static Ref<StreamPeer> tcp() {
+		Ref<StreamPeerTCP> t = StreamPeerTCP::create_ref();
+		t->connect(IP_Address(127, 0, 0, 1), port);
+		return t;
+	}
+};
+
+varlo_test::TempDir *TlsServer::dir = nullptr;
+pid_t TlsServer::server_pid = -1;
+int TlsServer::port = 0;
+
+} // namespace
+
+// Certificates are trusted from the system store, which SSL_CERT_FILE
+// points at the test CA (or at another CA, which does not sign the server).
+TEST_F(TlsServer, VerifiesCertificateAndHostName) {
+	struct Row {
+		const char *trusted;
+		bool validate;
+		const char *host;
+		bool connects;
+		StreamPeerSSL::Status status;
+	} rows[] = {
+		{ "ca.pem", true, "localhost", true, StreamPeerSSL::STATUS_CONNECTED },
+		{ "ca.pem", true, "wrong.example", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ "other.pem", true, "localhost", false, StreamPeerSSL::STATUS_DISCONNECTED },
+		{ "other.pem", false, "", true, StreamPeerSSL::STATUS_CONNECTED },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.trusted) + " " + r.host);
+		setenv("SSL_CERT_FILE", dir->file(r.trusted).c_str(), 1);
+		StreamPeerSSL *ssl = StreamPeerSSL::create();
+		ASSERT_NE(ssl, nullptr);
+		Ref<StreamPeerSSL> peer = ssl;
+		OutputCapture cap;
+		Error err = peer->connect(tcp(), r.validate, r.host);
+		EXPECT_EQ(err == OK, r.connects);
+		EXPECT_EQ(peer->get_status(), r.status);
+		if (r.connects) {
+			const char request[] = "GET / HTTP/1.0\r\n\r\n";
+			ASSERT_EQ(peer->put_data((const uint8_t *)request, (int)strlen(request)), OK);
+			uint8_t head[8] = {};
+			ASSERT_EQ(peer->get_data(head, 8), OK);
+			EXPECT_EQ(std::string((const char *)head, 8), "HTTP/1.0");
+			peer->disconnect();
+			EXPECT_EQ(peer->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+		} else {
+			uint8_t b;
+			cap.take();
+			EXPECT_EQ(peer->get_data(&b, 1), ERR_UNCONFIGURED);
+			EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !connected ' is true. returned: ERR_UNCONFIGURED" });
+		}
+	}
+}
+
+// Scripts that do not say otherwise get verification.
+TEST_F(TlsServer, ScriptConnectVerifiesByDefault) {
+	setenv("SSL_CERT_FILE", dir->file("other.pem").c_str(), 1);
+	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
+	OutputCapture cap;
+	EXPECT_FALSE(peer->call("connect", Variant(tcp())) == Variant(OK));
+	EXPECT_EQ(peer->call("get_status"), Variant(StreamPeerSSL::STATUS_DISCONNECTED));
+	EXPECT_EQ(peer->call("accept", Variant(tcp())), Variant(ERR_UNAVAILABLE));
+}

@@ -1,0 +1,204 @@
+/*************************************************************************/
+/*  test_stream_peer_tcp_posix.cpp                                       */
+/*************************************************************************/
+#include "drivers/unix/stream_peer_tcp_posix.h"
+
+#include "core/io/packet_peer.h"
+#include "core/io/tcp_server.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+typedef std::vector<std::string> TcpErrors;
+
+// A tcp_loopback port nobody listens on right now.
+int tcp_free_port() {
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, (struct sockaddr *)&addr, sizeof(addr));
+	socklen_t len = sizeof(addr);
+	getsockname(fd, (struct sockaddr *)&addr, &len);
+	close(fd);
+	return ntohs(addr.sin_port);
+}
+
+const IP_Address tcp_loopback(127, 0, 0, 1);
+
+// A connected pair over tcp_loopback: a client and the server's side of it.
+struct TcpPair {
+	Ref<TCP_Server> server;
+	Ref<StreamPeerTCP> client;
+	Ref<StreamPeerTCP> accepted;
+	int port = 0;
+
+	bool open() {
+		port = tcp_free_port();
+		server = TCP_Server::create_ref();
+		client = StreamPeerTCP::create_ref();
+		if (server.is_null() || client.is_null() || server->listen(port) != OK)
+			return false;
+		if (client->connect(tcp_loopback, port) != OK)
+			return false;
+		for (int i = 0; i < 200 && accepted.is_null(); i++) {
+			accepted = server->take_connection();
+			if (accepted.is_null())
+				usleep(5000);
+		}
+		for (int i = 0; i < 200 && client->get_status() == StreamPeerTCP::STATUS_CONNECTING; i++)
+			usleep(5000);
+		return accepted.is_valid() && client->get_status() == StreamPeerTCP::STATUS_CONNECTED;
+	}
+};
+
+} // namespace
+
+TEST(StreamPeerTCPPosix, LoopbackBytesBothWays) {
+	TcpPair pair;
+	ASSERT_TRUE(pair.open());
+	EXPECT_EQ(pair.accepted->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	EXPECT_EQ(String(pair.accepted->get_connected_host()), "127.0.0.1");
+	EXPECT_EQ(pair.client->get_connected_port(), pair.port);
+
+	const uint8_t out[5] = { 'h', 'e', 'l', 'l', 'o' };
+	ASSERT_EQ(pair.client->put_data(out, 5), OK);
+	uint8_t in[5] = {};
+	ASSERT_EQ(pair.accepted->get_data(in, 5), OK);
+	EXPECT_EQ(memcmp(in, out, 5), 0);
+
+	// Nothing waiting: a non-waiting read answers at once with no bytes.
+	int got = -1;
+	EXPECT_EQ(pair.client->get_partial_data(in, 5, got), OK);
+	EXPECT_EQ(got, 0);
+	ASSERT_EQ(pair.accepted->put_data(out + 1, 4), OK);
+	ASSERT_EQ(pair.client->get_data(in, 4), OK);
+	EXPECT_EQ(memcmp(in, out + 1, 4), 0);
+}
+
+// Ten bytes, then the far end closes: a non-waiting read hands out the ten
+// bytes, and only the read after it reports the close.
+TEST(StreamPeerTCPPosix, PartialReadDeliversBytesBeforeClose) {
+	TcpPair pair;
+	ASSERT_TRUE(pair.open());
+	const uint8_t ten[10] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+	ASSERT_EQ(pair.accepted->put_data(ten, 10), OK);
+	pair.accepted->disconnect();
+	usleep(50000); // both the bytes and the close are in the client's socket
+
+	uint8_t in[20] = {};
+	int got = 0;
+	ASSERT_EQ(pair.client->get_partial_data(in, 20, got), OK);
+	ASSERT_EQ(got, 10);
+	EXPECT_EQ(memcmp(in, ten, 10), 0);
+	EXPECT_EQ(pair.client->get_partial_data(in, 20, got), ERR_FILE_EOF);
+	EXPECT_EQ(pair.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_EQ(pair.client->get_partial_data(in, 20, got), FAILED);
+}
+
+TEST(StreamPeerTCPPosix, WaitingReadPastCloseIsEndOfFile) {
+	TcpPair pair;
+	ASSERT_TRUE(pair.open());
+	const uint8_t ten[10] = {};
+	ASSERT_EQ(pair.accepted->put_data(ten, 10), OK);
+	pair.accepted->disconnect();
+	uint8_t in[20];
+	EXPECT_EQ(pair.client->get_data(in, 20), ERR_FILE_EOF);
+	EXPECT_EQ(pair.client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_EQ(String(pair.client->get_connected_host()), "0.0.0.0");
+	// Writing to a dead peer fails quietly (no signal, no message).
+	OutputCapture cap;
+	EXPECT_EQ(pair.client->put_data(ten, 10), FAILED);
+	EXPECT_EQ(cap.errors(), TcpErrors());
+}
+
+TEST(StreamPeerTCPPosix, RefusedAttemptEndsInError) {
+	Ref<StreamPeerTCP> peer = StreamPeerTCP::create_ref();
+	ASSERT_TRUE(peer.is_valid());
+	OutputCapture cap;
+	Error err = peer->connect(tcp_loopback, tcp_free_port());
+	if (err == OK) {
+		StreamPeerTCP::Status s = StreamPeerTCP::STATUS_CONNECTING;
+		for (int i = 0; i < 200 && s == StreamPeerTCP::STATUS_CONNECTING; i++) {
+			s = peer->get_status();
+			usleep(5000);
+		}
+		EXPECT_EQ(s, StreamPeerTCP::STATUS_ERROR);
+	} else {
+		EXPECT_EQ(err, FAILED);
+		EXPECT_EQ(cap.errors(), TcpErrors{ "Connection to remote host failed!" });
+	}
+}
+
+TEST(StreamPeerTCPPosix, MisuseIsRefused) {
+	Ref<StreamPeerTCP> peer = StreamPeerTCP::create_ref();
+	OutputCapture cap;
+	EXPECT_EQ(peer->connect(IP_Address(), 80), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(peer->get_status(), StreamPeerTCP::STATUS_NONE);
+	uint8_t b = 0;
+	EXPECT_EQ(peer->put_data(&b, 1), FAILED);
+	peer->set_nodelay(true);
+	EXPECT_EQ(cap.errors(), (TcpErrors{ "Condition ' p_host.host == 0 ' is true. returned: ERR_INVALID_PARAMETER", "Condition ' !is_connected() ' is true." }));
+}
+
+TEST(TCPServerPosix, PortInUseAndAcceptedHosts) {
+	int port = tcp_free_port();
+	Ref<TCP_Server> first = TCP_Server::create_ref();
+	ASSERT_EQ(first->listen(port), OK);
+	Ref<TCP_Server> second = TCP_Server::create_ref();
+	EXPECT_EQ(second->listen(port), ERR_ALREADY_IN_USE);
+	first->stop();
+
+	List<String> only;
+	only.push_back("10.0.0.5");
+	ASSERT_EQ(second->listen(port, &only), OK);
+	Ref<StreamPeerTCP> client = StreamPeerTCP::create_ref();
+	ASSERT_EQ(client->connect(tcp_loopback, port), OK);
+	for (int i = 0; i < 200 && !second->is_connection_available(); i++)
+		usleep(5000);
+	EXPECT_TRUE(second->take_connection().is_null());
+	EXPECT_FALSE(second->is_connection_available());
+}
+
+// Values framed over a real connection, and the frame size limit.
+TEST(PacketPeerStream, VariantsOverTcp) {
+	TcpPair pair;
+	ASSERT_TRUE(pair.open());
+	Ref<PacketPeerStream> a = memnew(PacketPeerStream);
+	Ref<PacketPeerStream> b = memnew(PacketPeerStream);
+	a->set_stream_peer(pair.client);
+	b->set_stream_peer(pair.accepted);
+
+	ASSERT_EQ(a->put_var(Variant(42)), OK);
+	ASSERT_EQ(a->put_var(Variant(String("two"))), OK);
+	int count = 0;
+	for (int i = 0; i < 200 && count < 2; i++) {
+		count = b->get_available_packet_count();
+		usleep(count < 2 ? 5000 : 0);
+	}
+	ASSERT_EQ(count, 2);
+	Variant v;
+	ASSERT_EQ(b->get_var(v), OK);
+	EXPECT_EQ(v, Variant(42));
+	ASSERT_EQ(b->get_var(v), OK);
+	EXPECT_EQ(v, Variant(String("two")));
+
+	std::vector<uint8_t> big(65533, 7);
+	EXPECT_EQ(a->put_packet(big.data(), 65532), OK);
+	OutputCapture cap;
+	EXPECT_EQ(a->put_packet(big.data(), 65533), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size + 4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
+}
