@@ -36,6 +36,12 @@ protected:
 	// file or failed; FILE_OK otherwise. Every loader checks after its
 	// header, its patterns and each sample.
 	static Error check_file(TPFileAccessWrapper *file);
+	// Bytes from the current position to the end of the file; sizes read
+	// from a file are checked against it before they size anything.
+	static uint32_t bytes_left(TPFileAccessWrapper *file);
+	// Stores a loop on the data, or none when it is empty, backwards or
+	// ends past the data (a hostile file must not send reads beyond it).
+	static void set_sample_loop(TPSample_ID p_id, uint32_t p_begin, uint32_t p_end, TPSample_Loop_Type p_type);
 };
 
 #endif // VARLO_DRIVERS_TUNDO_TP_LOADER_H

@@ -89,3 +89,70 @@ inline uint32_t tp_mod_cell(int p_sample, int p_period, int p_effect, int p_para
 }
 
 #endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
+
+#ifndef TP_MODULE_BYTES_S3M
+#define TP_MODULE_BYTES_S3M
+
+inline void tp_align16(TPBytes &r_f) {
+	while (r_f.size() % 16)
+		r_f.u8(0);
+}
+
+struct TPS3MSample {
+	int type = 1;
+	std::string name;
+	int volume = 64;
+	int flags = 0; // 1 loop, 2 stereo, 4 16-bit
+	uint32_t loop_begin = 0, loop_end = 0;
+	uint32_t c2speed = 8363;
+	std::vector<int> values; // stored (unsigned) values, left then right
+	uint32_t frames = 0;
+};
+
+// An S3M file: header, orders, pointers, then each sample header, each
+// pattern (already packed) and each sample's data at 16-byte boundaries.
+inline std::vector<uint8_t> tp_s3m_file(const std::vector<int> &p_orders, const std::vector<TPS3MSample> &p_samples,
+		const std::vector<std::vector<uint8_t>> &p_packed_patterns, int p_flags = 0) {
+	TPBytes f;
+	f.text("s3m song", 28).u8(0x1A).u8(16).zeros(2);
+	f.le16(p_orders.size()).le16(p_samples.size()).le16(p_packed_patterns.size()).le16(p_flags).le16(0x1320).le16(2);
+	f.text("SCRM", 4).u8(48).u8(3).u8(150).u8(100).u8(0).u8(0).zeros(8).le16(0);
+	for (int c = 0; c < 32; c++)
+		f.u8(c < 4 ? c : 255);
+	for (int o : p_orders)
+		f.u8(o);
+	size_t pointers = f.size();
+	f.zeros(2 * (p_samples.size() + p_packed_patterns.size()));
+	std::vector<size_t> data_pointer_at;
+	for (size_t i = 0; i < p_samples.size(); i++) {
+		const TPS3MSample &s = p_samples[i];
+		tp_align16(f);
+		f.put_le16(pointers + 2 * i, f.size() / 16);
+		f.u8(s.type).text("file.raw", 12);
+		data_pointer_at.push_back(f.size());
+		f.u8(0).le16(0).le32(s.frames).le32(s.loop_begin).le32(s.loop_end).u8(s.volume).u8(0).u8(0).u8(s.flags);
+		f.le32(s.c2speed).zeros(12).text(s.name, 28).text("SCRS", 4);
+	}
+	for (size_t p = 0; p < p_packed_patterns.size(); p++) {
+		tp_align16(f);
+		f.put_le16(pointers + 2 * (p_samples.size() + p), f.size() / 16);
+		f.le16(p_packed_patterns[p].size()).bytes(p_packed_patterns[p]);
+	}
+	for (size_t i = 0; i < p_samples.size(); i++) {
+		if (p_samples[i].values.empty())
+			continue;
+		tp_align16(f);
+		uint32_t at = f.size() / 16;
+		f.b[data_pointer_at[i]] = at >> 16;
+		f.put_le16(data_pointer_at[i] + 1, at & 0xFFFF);
+		for (int v : p_samples[i].values) {
+			if (p_samples[i].flags & 4)
+				f.le16(v);
+			else
+				f.u8(v);
+		}
+	}
+	return f.b;
+}
+
+#endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
