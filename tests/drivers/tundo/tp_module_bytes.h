@@ -156,3 +156,85 @@ inline std::vector<uint8_t> tp_s3m_file(const std::vector<int> &p_orders, const 
 }
 
 #endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
+
+#ifndef TP_MODULE_BYTES_XM
+#define TP_MODULE_BYTES_XM
+
+struct TPXMSample {
+	std::string name;
+	int volume = 64;
+	int finetune = 0;
+	int type = 0; // bits 0-1 loop, bit 4 16-bit
+	int pan = 128;
+	int relative = 0;
+	uint32_t loop_start = 0, loop_length = 0; // bytes
+	std::vector<int> deltas; // stored values: bytes or 16-bit words
+};
+
+struct TPXMInstrument {
+	std::string name;
+	std::vector<TPXMSample> samples;
+	std::vector<std::pair<int, int>> volume_nodes;
+	int volume_type = 1;
+	int fadeout = 0;
+	int map_sample = 0; // every note maps to this sample
+};
+
+// The 210 bytes from the sample map to the reserved word.
+inline void tp_xm_instrument_fields(TPBytes &f, const TPXMInstrument &p_ins) {
+	for (int n = 0; n < 96; n++)
+		f.u8(n < 48 ? p_ins.map_sample : (p_ins.samples.size() > 1 ? 1 : 0));
+	for (int i = 0; i < 12; i++) {
+		bool has = i < (int)p_ins.volume_nodes.size();
+		f.le16(has ? p_ins.volume_nodes[i].first : 0).le16(has ? p_ins.volume_nodes[i].second : 0);
+	}
+	for (int i = 0; i < 12; i++)
+		f.le16(i * 10).le16(32);
+	f.u8(p_ins.volume_nodes.size()).u8(2).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+	f.u8(p_ins.volume_type).u8(0).zeros(4).le16(p_ins.fadeout).le16(0);
+}
+
+inline void tp_xm_samples(TPBytes &f, const std::vector<TPXMSample> &p_samples) {
+	for (const TPXMSample &s : p_samples) {
+		uint32_t bytes = s.deltas.size() * ((s.type & 0x10) ? 2 : 1);
+		f.le32(bytes).le32(s.loop_start).le32(s.loop_length).u8(s.volume).u8(s.finetune).u8(s.type).u8(s.pan).u8(s.relative).u8(0);
+		f.text(s.name, 22);
+	}
+	for (const TPXMSample &s : p_samples) {
+		for (int d : s.deltas) {
+			if (s.type & 0x10)
+				f.le16(d);
+			else
+				f.u8(d);
+		}
+	}
+}
+
+// An XM module: header, orders, patterns given as (rows, packed bytes),
+// then instruments.
+inline std::vector<uint8_t> tp_xm_file(int p_channels, const std::vector<int> &p_orders, const std::vector<std::pair<int, std::vector<uint8_t>>> &p_patterns,
+		const std::vector<TPXMInstrument> &p_instruments) {
+	TPBytes f;
+	f.text("Extended Module: ", 17).text("xm song", 20).u8(0x1A).text("tracker", 20).le16(0x104).le32(276);
+	f.le16(p_orders.size()).le16(0).le16(p_channels).le16(p_patterns.size()).le16(p_instruments.size()).le16(1).le16(5).le16(140);
+	for (int i = 0; i < 256; i++)
+		f.u8(i < (int)p_orders.size() ? p_orders[i] : 0);
+	for (const auto &p : p_patterns)
+		f.le32(9).u8(0).le16(p.first).le16(p.second.size()).bytes(p.second);
+	for (const TPXMInstrument &ins : p_instruments) {
+		size_t start = f.size();
+		f.le32(0).text(ins.name, 22).u8(0).le16(ins.samples.size());
+		if (ins.samples.empty()) {
+			f.put_le32(start, 29);
+			continue;
+		}
+		f.le32(40);
+		tp_xm_instrument_fields(f, ins);
+		f.zeros(20); // the rest of a 263-byte header
+		f.put_le32(start, f.size() - start);
+		tp_xm_samples(f, ins.samples);
+	}
+	return f.b;
+}
+
+#endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
