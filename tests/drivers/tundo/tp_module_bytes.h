@@ -238,3 +238,123 @@ inline std::vector<uint8_t> tp_xm_file(int p_channels, const std::vector<int> &p
 }
 
 #endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
+
+#ifndef TP_MODULE_BYTES_IT
+#define TP_MODULE_BYTES_IT
+
+// Values packed lowest bit first, as IT compressed blocks store them.
+struct TPBitWriter {
+	std::vector<uint8_t> bytes;
+	int bit = 0;
+	TPBitWriter &put(uint32_t p_value, int p_bits) {
+		for (int i = 0; i < p_bits; i++, bit++) {
+			if (bit % 8 == 0)
+				bytes.push_back(0);
+			if ((p_value >> i) & 1)
+				bytes.back() |= 1 << (bit % 8);
+		}
+		return *this;
+	}
+	// The block as the file stores it: its byte count, then the bytes.
+	std::vector<uint8_t> block() const {
+		TPBytes f;
+		f.le16(bytes.size()).bytes(bytes);
+		return f.b;
+	}
+};
+
+struct TPITSample {
+	std::string name;
+	int global_volume = 64, volume = 64, pan = 0x20, flags = 1;
+	uint32_t length = 0, loop_begin = 0, loop_end = 0, c5 = 8363;
+	int vibrato_wave = 0;
+	std::vector<uint8_t> data; // as stored
+};
+
+// An 80-byte sample header whose data sits at p_data_at.
+inline void tp_it_sample_header(TPBytes &f, const TPITSample &s, uint32_t p_data_at) {
+	f.text("IMPS", 4).text("file", 13).u8(s.global_volume).u8(s.flags).u8(s.volume).text(s.name, 26).u8(1).u8(s.pan);
+	f.le32(s.length).le32(s.loop_begin).le32(s.loop_end).le32(s.c5).le32(0).le32(0).le32(p_data_at).u8(1).u8(2).u8(3).u8(s.vibrato_wave);
+}
+
+// A 554-byte instrument: every note maps to p_sample (1-based, 0 none) at
+// the note itself; a volume envelope of the given nodes.
+inline void tp_it_instrument(TPBytes &f, const std::string &p_name, int p_sample, int p_samples, const std::vector<std::pair<int, int>> &p_volume_nodes,
+		int p_fadeout = 0) {
+	f.text("IMPI", 4).text("", 13).u8(3).u8(1).u8(2).le16(p_fadeout).u8(0xF0).u8(60).u8(100).u8(0x80 | 20).u8(10).u8(5).le16(0x214);
+	f.u8(p_samples).u8(0).text(p_name, 26).u8(0x80 | 90).u8(30).le32(0);
+	for (int k = 0; k < 120; k++)
+		f.u8(k).u8(p_sample);
+	for (int e = 0; e < 3; e++) {
+		const std::vector<std::pair<int, int>> nodes = e == 0 ? p_volume_nodes : std::vector<std::pair<int, int>>();
+		f.u8(e == 0 ? 1 | 8 : (e == 2 ? 0x80 : 0)).u8(nodes.size()).u8(0).u8(1).u8(0).u8(0);
+		for (int i = 0; i < 25; i++)
+			f.u8(i < (int)nodes.size() ? nodes[i].second : 0).le16(i < (int)nodes.size() ? nodes[i].first : 0);
+		f.u8(0);
+	}
+	f.zeros(4); // an instrument file's instrument is 554 bytes
+}
+
+struct TPITModule {
+	std::string name = "it song";
+	int flags = 1 | 4 | 8, special = 0, cmwt = 0x214;
+	std::vector<int> orders;
+	std::vector<std::vector<uint8_t>> instruments; // 554 bytes each
+	std::vector<TPITSample> samples;
+	std::vector<std::pair<int, std::vector<uint8_t>>> patterns; // rows, packed; rows 0 = offset 0
+	std::string message;
+	std::vector<uint8_t> tundo; // extension block, when not empty
+	uint8_t pans[64], volumes[64];
+	TPITModule() {
+		for (int c = 0; c < 64; c++) {
+			pans[c] = 32;
+			volumes[c] = 64;
+		}
+	}
+
+	std::vector<uint8_t> bytes() const {
+		TPBytes f;
+		f.text("IMPM", 4).text(name, 26).u8(0).u8(8).le16(orders.size()).le16(instruments.size()).le16(samples.size()).le16(patterns.size());
+		f.le16(0x214).le16(cmwt).le16(flags).le16(special).u8(120).u8(80).u8(4).u8(130).u8(100).u8(0);
+		size_t msg_at = f.size();
+		f.le16(message.size()).le32(0).text(tundo.empty() ? "" : "TNDO", 4);
+		for (int c = 0; c < 64; c++)
+			f.u8(pans[c]);
+		for (int c = 0; c < 64; c++)
+			f.u8(volumes[c]);
+		for (int o : orders)
+			f.u8(o);
+		size_t table = f.size();
+		f.zeros(4 * (instruments.size() + samples.size() + patterns.size()));
+		f.bytes(tundo);
+		size_t at = table;
+		for (const std::vector<uint8_t> &ins : instruments) {
+			f.put_le32(at, f.size());
+			at += 4;
+			f.bytes(ins);
+		}
+		std::vector<size_t> header_at;
+		for (const TPITSample &s : samples) {
+			f.put_le32(at, f.size());
+			at += 4;
+			header_at.push_back(f.size());
+			tp_it_sample_header(f, s, 0);
+		}
+		for (const auto &p : patterns) {
+			if (p.first) {
+				f.put_le32(at, f.size());
+				f.le16(p.second.size()).le16(p.first).le32(0).bytes(p.second);
+			}
+			at += 4;
+		}
+		for (size_t i = 0; i < samples.size(); i++) {
+			f.put_le32(header_at[i] + 0x48, f.size());
+			f.bytes(samples[i].data);
+		}
+		f.put_le32(msg_at + 2, f.size());
+		f.text(message, message.size());
+		return f.b;
+	}
+};
+
+#endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
