@@ -170,11 +170,8 @@ TPLoader::Error TPLoader_MOD::load_song(const char *p_file, TPSong *p_song, bool
 				file->close();
 				return FILE_OUT_OF_MEMORY;
 			}
-			if (loop_length > 2) {
-				sm->set_loop_begin(id, loop_start);
-				sm->set_loop_end(id, loop_start + loop_length);
-				sm->set_loop_type(id, TP_LOOP_FORWARD);
-			}
+			if (loop_length > 2)
+				set_sample_loop(id, loop_start, loop_start + loop_length, TP_LOOP_FORWARD);
 			sm->set_c5_freq(id, mod_fine_to_freq[finetune]);
 			sample->set_sample_data(id);
 		}

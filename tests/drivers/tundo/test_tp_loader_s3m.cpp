@@ -137,7 +137,9 @@ TEST_F(S3MFixture, CutShortOrOversizedFilesAreRefused) {
 	}
 	std::vector<uint8_t> bad = whole;
 	bad[0x2C] = 'X';
+	OutputCapture out;
 	EXPECT_EQ(load(bad), TPLoader::FILE_UNRECOGNIZED);
+	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' err ' is true. returned: err" });
 	bad = whole;
 	bad[0x22] = 100; // more samples than a song holds
 	EXPECT_EQ(load(bad), TPLoader::FILE_CORRUPTED);
