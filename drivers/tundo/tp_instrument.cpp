@@ -9,11 +9,7 @@
 #include <cstring>
 
 void TPInstrument::set_name(const char *p_name) {
-	memset(name, 0, sizeof(name));
-	if (!p_name)
-		return;
-	for (int i = 0; i < MAX_NAME_LEN - 1 && p_name[i]; i++)
-		name[i] = p_name[i];
+	TPSample::copy_name(name, p_name, MAX_NAME_LEN);
 }
 
 void TPInstrument::set_sample_number(uint8_t p_note, uint8_t p_sample_id) {

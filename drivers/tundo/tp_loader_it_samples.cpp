@@ -105,46 +105,42 @@ static bool it_decode_block(TPLoader_IT *p_loader, uint32_t (TPLoader_IT::*p_rea
 	return false;
 }
 
+// Both widths decode block by block: 32768 values to an 8-bit block, 16384
+// to a 16-bit one, each block's sums starting from 0.
+template <class T, int TOP>
+static bool it_decompress(TPLoader_IT *p_loader, bool (TPLoader_IT::*p_read_block)(bool), uint32_t (TPLoader_IT::*p_read_bits)(uint8_t),
+		void (TPLoader_IT::*p_free_block)(), T *p_dest, uint32_t p_count, bool p_double) {
+	const uint32_t per_block = TOP == 9 ? IT_BLOCK_VALUES_8 : IT_BLOCK_VALUES_16;
+	memset(p_dest, 0, p_count * sizeof(T));
+	while (p_count > 0) {
+		if ((p_loader->*p_read_block)(TOP != 9)) {
+			if (TOP == 9)
+				ERR_PRINT("Out of memory decompressing IT TPSample");
+			return true;
+		}
+		uint32_t count = p_count < per_block ? p_count : per_block;
+		bool failed = it_decode_block<T, TOP>(p_loader, p_read_bits, p_dest, count, p_double);
+		(p_loader->*p_free_block)();
+		if (failed)
+			return true;
+		p_dest += count;
+		p_count -= count;
+	}
+	return false;
+}
+
 bool TPLoader_IT::load_sample_8bits_IT_compressed(void *p_dest, int p_buffsize) {
 	if (!p_dest)
 		return true;
-	int8_t *dest = (int8_t *)p_dest;
-	memset(dest, 0, p_buffsize);
-	uint32_t left = p_buffsize;
-	while (left > 0) {
-		if (read_IT_compressed_block(false)) {
-			ERR_PRINT("Out of memory decompressing IT TPSample");
-			return true;
-		}
-		uint32_t count = left < IT_BLOCK_VALUES_8 ? left : IT_BLOCK_VALUES_8;
-		bool failed = it_decode_block<int8_t, 9>(this, &TPLoader_IT::read_n_bits_from_IT_compressed_block, dest, count, header.cmwt == IT_CMWT_DOUBLE_DELTA);
-		free_IT_compressed_block();
-		if (failed)
-			return true;
-		dest += count;
-		left -= count;
-	}
-	return false;
+	return it_decompress<int8_t, 9>(this, &TPLoader_IT::read_IT_compressed_block, &TPLoader_IT::read_n_bits_from_IT_compressed_block,
+			&TPLoader_IT::free_IT_compressed_block, (int8_t *)p_dest, p_buffsize, header.cmwt == IT_CMWT_DOUBLE_DELTA);
 }
 
 bool TPLoader_IT::load_sample_16bits_IT_compressed(void *p_dest, int p_buffsize) {
 	if (!p_dest)
 		return true;
-	int16_t *dest = (int16_t *)p_dest;
-	memset(dest, 0, p_buffsize * 2);
-	uint32_t left = p_buffsize;
-	while (left > 0) {
-		if (read_IT_compressed_block(true))
-			return true;
-		uint32_t count = left < IT_BLOCK_VALUES_16 ? left : IT_BLOCK_VALUES_16;
-		bool failed = it_decode_block<int16_t, 17>(this, &TPLoader_IT::read_n_bits_from_IT_compressed_block, dest, count, header.cmwt == IT_CMWT_DOUBLE_DELTA);
-		free_IT_compressed_block();
-		if (failed)
-			return true;
-		dest += count;
-		left -= count;
-	}
-	return false;
+	return it_decompress<int16_t, 17>(this, &TPLoader_IT::read_IT_compressed_block, &TPLoader_IT::read_n_bits_from_IT_compressed_block,
+			&TPLoader_IT::free_IT_compressed_block, (int16_t *)p_dest, p_buffsize, header.cmwt == IT_CMWT_DOUBLE_DELTA);
 }
 
 /* Sample data */

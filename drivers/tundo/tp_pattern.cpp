@@ -8,6 +8,18 @@
 
 #include <cstring>
 
+// The seven note fields, between a stored event and a note.
+template <class A, class B>
+static void tp_pattern_copy_fields(A &r_to, const B &p_from) {
+	r_to.note = p_from.note;
+	r_to.instrument = p_from.instrument;
+	r_to.volume = p_from.volume;
+	r_to.command = p_from.command;
+	r_to.parameter = p_from.parameter;
+	r_to.script_source_sign = p_from.script_source_sign;
+	r_to.cloned = p_from.cloned;
+}
+
 // The capacity is a multiple of 16 events; every change of count reallocates
 // to it, so the array never holds more than 15 spare events.
 bool TPPattern::resize_event_list_to(uint32_t p_events) {
@@ -95,15 +107,8 @@ bool TPPattern::set_note(uint8_t p_column, uint16_t p_row, const TPNote &p_note)
 			memmove(&events[idx + 1], &events[idx], sizeof(Event) * (old_count - idx));
 		}
 	}
-	Event &e = events[idx];
-	e.pos = pos;
-	e.note = p_note.note;
-	e.instrument = p_note.instrument;
-	e.volume = p_note.volume;
-	e.command = p_note.command;
-	e.parameter = p_note.parameter;
-	e.script_source_sign = p_note.script_source_sign;
-	e.cloned = p_note.cloned;
+	events[idx].pos = pos;
+	tp_pattern_copy_fields(events[idx], p_note);
 	return false;
 }
 
@@ -116,15 +121,8 @@ TPNote TPPattern::get_note(uint8_t p_column, uint16_t p_row) {
 	int32_t idx = get_event_pos(pos);
 	if (idx < 0 || idx >= (int32_t)event_count || events[idx].pos != pos)
 		return TPNote();
-	const Event &e = events[idx];
 	TPNote n;
-	n.note = e.note;
-	n.instrument = e.instrument;
-	n.volume = e.volume;
-	n.command = e.command;
-	n.parameter = e.parameter;
-	n.script_source_sign = e.script_source_sign;
-	n.cloned = e.cloned;
+	tp_pattern_copy_fields(n, events[idx]);
 	return n;
 }
 

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-// At most p_len - 1 characters, zero after the first NUL, always ended.
-static void tp_copy_name(char *r_dst, const char *p_src, int p_len) {
+void TPSample::copy_name(char *r_dst, const char *p_src, int p_len) {
 	memset(r_dst, 0, p_len);
 	if (!p_src)
 		return;
@@ -15,7 +14,7 @@ static void tp_copy_name(char *r_dst, const char *p_src, int p_len) {
 }
 
 void TPSample::set_name(const char *p_name) {
-	tp_copy_name(name, p_name, NAME_MAX_LEN);
+	copy_name(name, p_name, NAME_MAX_LEN);
 }
 
 void TPSample::reset() {

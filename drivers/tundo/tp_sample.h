@@ -35,6 +35,10 @@ private:
 	void copy_fields_from(const TPSample &p_sample);
 
 public:
+	// Names of samples, instruments and songs: at most p_len - 1
+	// characters, zero after them, always ended; null gives "".
+	static void copy_name(char *r_dst, const char *p_src, int p_len);
+
 	const char *get_name() const { return name; }
 	void set_name(const char *p_name);
 

@@ -7,20 +7,12 @@
 
 #include <cstring>
 
-static void tp_song_copy_text(char *r_dst, const char *p_src, int p_len) {
-	memset(r_dst, 0, p_len);
-	if (!p_src)
-		return;
-	for (int i = 0; i < p_len - 1 && p_src[i]; i++)
-		r_dst[i] = p_src[i];
-}
-
 void TPSong::set_name(const char *p_name) {
-	tp_song_copy_text(variables.name, p_name, MAX_SONG_NAME);
+	TPSample::copy_name(variables.name, p_name, MAX_SONG_NAME);
 }
 
 void TPSong::set_message(const char *p_message) {
-	tp_song_copy_text(variables.message, p_message, MAX_MESSAGE_LEN);
+	TPSample::copy_name(variables.message, p_message, MAX_MESSAGE_LEN);
 }
 
 void TPSong::set_speed(int p_speed) {
