@@ -1,0 +1,212 @@
+/*************************************************************************/
+/*  test_tp_player_data.cpp                                              */
+/*************************************************************************/
+// The player's tick loop on songs built here: timing, the walk through
+// orders and patterns, the row and timing commands, and voice assignment,
+// through a mixer that records what it is asked.
+#include "drivers/tundo/tp_player_data.h"
+
+#include "tp_test_store.h"
+
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TPRecordingMixer : TPMixer {
+	int interval = 0;
+	void (*callback)(void *) = nullptr;
+	void *userdata = nullptr;
+	std::vector<int> stopped;
+
+	void set_callback_interval(int p_interval_us) override { interval = p_interval_us; }
+	void set_callback(void (*p_callback)(void *), void *p_userdata) override {
+		callback = p_callback;
+		userdata = p_userdata;
+	}
+	void setup_voice(int, TPSample_ID, int32_t) override {}
+	void stop_voice(int p_voice) override { stopped.push_back(p_voice); }
+	void set_voice_frequency(int, int32_t) override {}
+	void set_voice_panning(int, int) override {}
+	void set_voice_volume(int, int) override {}
+	void set_voice_filter(int, bool, uint8_t, uint8_t) override {}
+	void set_voice_reverb_send(int, int) override {}
+	void set_voice_chorus_send(int, int) override {}
+	void set_reverb_mode(ReverbMode) override {}
+	void set_chorus_params(unsigned int, unsigned int, unsigned int, unsigned int) override {}
+	int32_t get_voice_sample_pos_index(int) override { return 0; }
+	int get_voice_panning(int) override { return 0; }
+	int get_voice_volume(int) override { return 0; }
+	TPSample_ID get_voice_sample_id(int) override { return TPSample_ID(); }
+	bool is_voice_active(int) override { return false; }
+	int get_active_voice_count() override { return 0; }
+	int get_total_voice_count() override { return 8; }
+	uint32_t get_mix_frequency() override { return 44100; }
+	int32_t process(int32_t) override { return 0; }
+	int32_t *get_mixdown_buffer_ptr() override { return nullptr; }
+	void set_mix_frequency(int32_t) override {}
+};
+
+TPNote tp_command(int p_letter, int p_parameter) {
+	TPNote n;
+	n.command = p_letter - 'A';
+	n.parameter = p_parameter;
+	return n;
+}
+
+struct PlayerFixture : ::testing::Test {
+	TPTestStore store;
+	TPRecordingMixer mixer;
+	std::unique_ptr<TPSong> song{ new TPSong };
+
+	// Patterns 0..p_count-1 of p_rows rows with order entries p_orders.
+	// Every row names itself in the volume column: channel 62 its pattern,
+	// channel 63 its row, so the channels show what the player last read.
+	void make_song(const std::vector<int> &p_orders, int p_count, int p_rows = 8) {
+		for (int i = 0; i < (int)p_orders.size(); i++)
+			song->set_order(i, p_orders[i]);
+		for (int p = 0; p < p_count; p++) {
+			song->get_pattern(p)->set_length(p_rows);
+			for (int row = 0; row < p_rows; row++) {
+				TPNote mark;
+				mark.volume = p;
+				song->get_pattern(p)->set_note(62, row, mark);
+				mark.volume = row;
+				song->get_pattern(p)->set_note(63, row, mark);
+			}
+		}
+	}
+	// The (pattern, row) in play during each of the next p_rows rows.
+	std::vector<std::pair<int, int>> rows_read(TPPlayer &p_player, int p_rows) {
+		std::vector<std::pair<int, int>> out;
+		for (int r = 0; r < p_rows; r++) {
+			int speed = p_player.get_speed();
+			for (int t = 0; t < speed; t++) {
+				p_player.process_tick();
+				if (t == 0)
+					out.push_back({ p_player.get_channel(62).aux_volume, p_player.get_channel(63).aux_volume });
+			}
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+TEST_F(PlayerFixture, TicksFollowTheTempoAndRowsTheSpeed) {
+	make_song({ 0 }, 1);
+	TPPlayer player(&mixer, song.get());
+	EXPECT_EQ(mixer.userdata, &player);
+	player.play_start_song();
+	mixer.callback(mixer.userdata);
+	EXPECT_EQ(mixer.interval, 20000);
+	EXPECT_EQ(player.get_current_row(), 1);
+	for (int t = 0; t < 5; t++)
+		player.process_tick();
+	EXPECT_EQ(player.get_current_row(), 1);
+	player.process_tick();
+	EXPECT_EQ(player.get_current_row(), 2);
+	EXPECT_EQ(player.get_song_usecs(), 7u * 20000);
+
+	song->get_pattern(0)->set_note(0, 2, tp_command('T', 32));
+	song->get_pattern(0)->set_note(1, 2, tp_command('A', 3));
+	for (int t = 0; t < 6; t++)
+		player.process_tick();
+	EXPECT_EQ(player.get_current_row(), 3);
+	EXPECT_EQ(mixer.interval, 78125);
+	EXPECT_EQ(player.get_speed(), 3);
+}
+
+TEST_F(PlayerFixture, SongsWalkTheirOrdersAndPatternsRepeat) {
+	make_song({ 0, 254, 1, 255 }, 2, 2);
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	EXPECT_FALSE(player.reached_end_of_song());
+	EXPECT_EQ(rows_read(player, 5), (std::vector<std::pair<int, int>>{ { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 0, 0 } }));
+	EXPECT_TRUE(player.reached_end_of_song());
+
+	player.play_start_pattern(1);
+	EXPECT_EQ(rows_read(player, 5).size(), 5u);
+	EXPECT_EQ(player.get_current_pattern(), 1);
+	EXPECT_FALSE(player.reached_end_of_song());
+
+	std::unique_ptr<TPSong> empty(new TPSong);
+	TPPlayer silent(&mixer, empty.get());
+	silent.play_start_song();
+	EXPECT_EQ(silent.get_play_mode(), TPPlayer::PLAY_NOTHING);
+	EXPECT_TRUE(silent.reached_end_of_song());
+}
+
+TEST_F(PlayerFixture, JumpsBreaksLoopsAndDelaysMoveThePosition) {
+	make_song({ 0, 1, 2 }, 3, 20);
+	TPPattern *p0 = song->get_pattern(0);
+	p0->set_note(0, 1, tp_command('C', 0x10)); // row 16 of the next pattern, not 10
+	TPPattern *p1 = song->get_pattern(1);
+	p1->set_note(0, 16, tp_command('S', 0xB0));
+	p1->set_note(0, 17, tp_command('S', 0xB2));
+	p1->set_note(1, 17, tp_command('C', 5)); // ignored while the loop jumps
+	TPPattern *p2 = song->get_pattern(2);
+	p2->set_note(3, 5, tp_command('S', 0x62)); // row 5 plays three times
+	p2->set_note(0, 6, tp_command('B', 0));
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	// The third pass of row 17 loops no more: its break goes to row 5 of
+	// the next order.
+	std::vector<std::pair<int, int>> expected = { { 0, 0 }, { 0, 1 }, { 1, 16 }, { 1, 17 }, { 1, 16 }, { 1, 17 }, { 1, 16 }, { 1, 17 },
+		{ 2, 5 }, { 2, 5 }, { 2, 5 }, { 2, 6 }, { 0, 0 } };
+	std::vector<std::pair<int, int>> read = rows_read(player, expected.size());
+	EXPECT_EQ(read, expected);
+}
+
+TEST_F(PlayerFixture, PreviousOrderFromAnEntryThatIsNoPatternEnds) {
+	make_song({ 0, 1, 2 }, 3);
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song_from_order(2);
+	player.goto_previous_order();
+	EXPECT_EQ(player.get_current_order(), 1);
+	player.goto_next_order();
+	EXPECT_EQ(player.get_current_order(), 2);
+	song->set_order(2, 254); // edited while playing
+	player.goto_previous_order();
+	EXPECT_EQ(player.get_current_order(), 2);
+	EXPECT_EQ(player.get_current_row(), 0);
+}
+
+TEST_F(PlayerFixture, NotesTakeVoicesAndHostSettingsSurviveResets) {
+	make_song({ 0 }, 1);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 16));
+	TPNote n;
+	n.note = 60;
+	n.instrument = 0;
+	song->get_pattern(0)->set_note(3, 0, n);
+	song->get_pattern(0)->set_note(10, 0, n);
+	n.instrument = 1; // a sample without data: no start
+	song->get_pattern(0)->set_note(4, 0, n);
+	TPPlayer player(&mixer, song.get());
+	player.set_channel_global_volume(3, 300);
+	player.play_start_song();
+	player.process_tick();
+	EXPECT_EQ(player.get_channel_voice(3), 3);
+	EXPECT_EQ(player.get_channel_voice(10), 7); // past the 8 voices: the last
+	EXPECT_EQ(player.get_channel_voice(4), -1);
+	EXPECT_EQ(player.get_channel(3).aux_period, 5376);
+	EXPECT_EQ(player.get_channel_last_note_time_usec(3), 0);
+	EXPECT_EQ(player.get_channel_global_volume(3), 255);
+	player.play_stop();
+	player.reset();
+	EXPECT_EQ(player.get_channel_global_volume(3), 255);
+	varlo_test::OutputCapture out;
+	EXPECT_EQ(player.get_channel_global_volume(70), -1);
+	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Index p_channel out of size (64)." });
+}
+
+TEST(TPPlayer, RandomGeneratorIsParkMiller) {
+	int32_t seed = 128364;
+	EXPECT_EQ(tp_random_generate(&seed), (int32_t)((16807LL * 128364) % 2147483647));
+	int32_t zero = 0, start = 0x12345987;
+	EXPECT_EQ(tp_random_generate(&zero), tp_random_generate(&start));
+}
