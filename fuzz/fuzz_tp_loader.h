@@ -19,13 +19,19 @@
 
 namespace varlo_fuzz {
 
-template <class L>
-void tp_load_all(const uint8_t *p_data, size_t p_size) {
+// The core and the sample store, made on the first call.
+inline TPTestStore *tp_start_store() {
 	static TPTestStore *store = nullptr;
 	if (!store) {
 		start_core();
 		store = new TPTestStore;
 	}
+	return store;
+}
+
+template <class L>
+void tp_load_all(const uint8_t *p_data, size_t p_size) {
+	TPTestStore *store = tp_start_store();
 	std::unique_ptr<TPSong> song(new TPSong);
 	TPFileAccessMemory fa(p_data, p_size);
 	L loader(&fa);
