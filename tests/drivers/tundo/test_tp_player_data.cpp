@@ -6,6 +6,7 @@
 // through a mixer that records what it is asked.
 #include "drivers/tundo/tp_player_data.h"
 
+#include "tp_test_mixer.h"
 #include "tp_test_store.h"
 
 #include "support/test_env.h"
@@ -17,39 +18,6 @@
 
 namespace {
 
-struct TPRecordingMixer : TPMixer {
-	int interval = 0;
-	void (*callback)(void *) = nullptr;
-	void *userdata = nullptr;
-	std::vector<int> stopped;
-
-	void set_callback_interval(int p_interval_us) override { interval = p_interval_us; }
-	void set_callback(void (*p_callback)(void *), void *p_userdata) override {
-		callback = p_callback;
-		userdata = p_userdata;
-	}
-	void setup_voice(int, TPSample_ID, int32_t) override {}
-	void stop_voice(int p_voice) override { stopped.push_back(p_voice); }
-	void set_voice_frequency(int, int32_t) override {}
-	void set_voice_panning(int, int) override {}
-	void set_voice_volume(int, int) override {}
-	void set_voice_filter(int, bool, uint8_t, uint8_t) override {}
-	void set_voice_reverb_send(int, int) override {}
-	void set_voice_chorus_send(int, int) override {}
-	void set_reverb_mode(ReverbMode) override {}
-	void set_chorus_params(unsigned int, unsigned int, unsigned int, unsigned int) override {}
-	int32_t get_voice_sample_pos_index(int) override { return 0; }
-	int get_voice_panning(int) override { return 0; }
-	int get_voice_volume(int) override { return 0; }
-	TPSample_ID get_voice_sample_id(int) override { return TPSample_ID(); }
-	bool is_voice_active(int) override { return false; }
-	int get_active_voice_count() override { return 0; }
-	int get_total_voice_count() override { return 8; }
-	uint32_t get_mix_frequency() override { return 44100; }
-	int32_t process(int32_t) override { return 0; }
-	int32_t *get_mixdown_buffer_ptr() override { return nullptr; }
-	void set_mix_frequency(int32_t) override {}
-};
 
 TPNote tp_command(int p_letter, int p_parameter) {
 	TPNote n;
@@ -60,7 +28,7 @@ TPNote tp_command(int p_letter, int p_parameter) {
 
 struct PlayerFixture : ::testing::Test {
 	TPTestStore store;
-	TPRecordingMixer mixer;
+	TPTestMixer mixer;
 	std::unique_ptr<TPSong> song{ new TPSong };
 
 	// Patterns 0..p_count-1 of p_rows rows with order entries p_orders.
