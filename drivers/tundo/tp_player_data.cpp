@@ -120,6 +120,7 @@ void TPPlayer::handle_tick() {
 		row_step();
 	pre_process_effects();
 	setup_voices();
+	update_mixer();
 	control.ticks_counter++;
 }
 

@@ -9,9 +9,8 @@
 // Built so far: the records, play control, the tick loop with its row and
 // order stepping (pattern loops, jumps, breaks and row-repeating pattern
 // delays), notes and the volume column turned into channel state, voice
-// search and assignment. The other effects, new-note actions, envelopes
-// and the mixer output are still to come; until then a tick sends the
-// mixer nothing but its callback interval.
+// search and assignment, envelopes and the mixer output. Still to come:
+// the slide, vibrato and other per-tick effects and the new-note actions.
 #ifndef VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 #define VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 
@@ -68,6 +67,8 @@ public:
 		int32_t it_cutoff = 255;
 		int32_t envelope_cutoff = -1;
 		int32_t final_cutoff = 255;
+
+		void process();
 	};
 
 	struct Channel_Control;
@@ -97,6 +98,8 @@ public:
 		uint16_t display_volume = 0;
 
 		void reset() { *this = Voice_Control(); }
+		void start_envelope(TPEnvelope *p_envelope, Envelope_Control *p_envelope_ctrl, Envelope_Control *p_from_env);
+		bool process_envelope(TPEnvelope *p_envelope, Envelope_Control *p_envelope_ctrl);
 	};
 
 	struct Carry {
@@ -202,6 +205,8 @@ private:
 	void handle_tick();
 	void row_step();
 	void setup_voices();
+	void update_mixer();
+	void update_output_volume(int p_track);
 	void update_info_from_master_channel(int p_voice, int p_channel);
 
 	void process_note(int p_track, TPNote p_note);
@@ -217,6 +222,8 @@ private:
 	void jump_to_order(int p_order_after, int p_row);
 
 public:
+	static const uint8_t auto_vibrato_table[128];
+
 	static void callback_function(void *p_userdata);
 
 	void process_tick();

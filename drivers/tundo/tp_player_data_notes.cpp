@@ -212,6 +212,7 @@ void TPPlayer::pre_process_effects() {
 			c.period = c.aux_period;
 		if (!c.has_own_volume)
 			c.volume = c.aux_volume;
+		update_output_volume(i);
 	}
 }
 

@@ -178,3 +178,80 @@ TEST(TPPlayer, RandomGeneratorIsParkMiller) {
 	int32_t zero = 0, start = 0x12345987;
 	EXPECT_EQ(tp_random_generate(&zero), tp_random_generate(&start));
 }
+
+namespace {
+
+TPNote tp_play(int p_note, int p_instrument, int p_volume = 255, int p_command = 255, int p_parameter = 0) {
+	TPNote n;
+	n.note = p_note;
+	n.instrument = p_instrument;
+	n.volume = p_volume;
+	n.command = p_command;
+	n.parameter = p_parameter;
+	return n;
+}
+
+} // namespace
+
+TEST_F(PlayerFixture, FrequenciesAreC5RelativeInBothPeriodModes) {
+	make_song({ 0 }, 1);
+	TPSample_ID id = store.create(false, false, 64);
+	store.set_c5_freq(id, 22050);
+	song->get_sample(0)->set_sample_data(id);
+	TPPattern *p = song->get_pattern(0);
+	p->set_note(0, 0, tp_play(60, 0));
+	p->set_note(1, 0, tp_play(72, 0));
+	p->set_note(2, 0, tp_play(48, 0, 255, 'S' - 'A', 0x91));
+	for (bool linear : { true, false }) {
+		SCOPED_TRACE(linear);
+		song->set_linear_slides(linear);
+		store.set_c5_freq(id, linear ? 22050 : 8363);
+		TPPlayer player(&mixer, song.get());
+		player.play_start_song();
+		player.process_tick();
+		EXPECT_EQ(player.get_channel(0).aux_period, linear ? 5376 : 1712);
+		EXPECT_EQ(mixer.frequency[0], 66976);
+		EXPECT_EQ(mixer.frequency[1], 133952);
+		EXPECT_EQ(mixer.frequency[2], linear ? 33488 : 33483); // Amiga periods round
+		EXPECT_EQ(mixer.panning[0], 127); // pan 32 of 64
+		EXPECT_EQ(mixer.panning[2], TPPlayer::PAN_SURROUND);
+		EXPECT_EQ(mixer.setups[0], linear ? 1 : 2);
+	}
+	song->set_stereo(false);
+	TPPlayer mono(&mixer, song.get());
+	mono.play_start_song();
+	mono.process_tick();
+	EXPECT_EQ(mixer.panning[2], 128);
+}
+
+TEST_F(PlayerFixture, VolumeIsTheProductOfItsSixFactorsAndEnvelopesEndVoices) {
+	make_song({ 0 }, 1);
+	song->set_instruments(true);
+	song->set_mixing_volume(128);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
+	TPInstrument *ins = song->get_instrument(0);
+	for (int k = 0; k < TPNote::NOTES; k++)
+		ins->set_sample_number(k, 0);
+	TPEnvelope *env = ins->get_volume_envelope();
+	env->set_enabled(true);
+	env->set_position(1, 10, 0); // ends at 0: the voice dies with it
+	song->get_pattern(0)->set_note(0, 0, tp_play(60, 0));
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	player.process_tick();
+	int voice = player.get_channel_voice(0);
+	ASSERT_GE(voice, 0);
+	EXPECT_EQ(mixer.volume[voice], 510);
+	EXPECT_FALSE(mixer.filter[voice]);
+	// The envelope's last node (tick 10, value 0) ends the voice.
+	mixer.stopped.clear();
+	for (int t = 0; t < 9; t++)
+		player.process_tick();
+	EXPECT_TRUE(mixer.active[voice]);
+	EXPECT_LT(mixer.volume[voice], 510);
+	for (int t = 0; t < 2; t++)
+		player.process_tick();
+	EXPECT_EQ(mixer.volume[voice], 0);
+	EXPECT_EQ(mixer.stopped, std::vector<int>{ voice });
+	EXPECT_FALSE(mixer.active[voice]);
+}
