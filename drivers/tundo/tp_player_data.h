@@ -9,8 +9,9 @@
 // Built so far: the records, play control, the tick loop with its row and
 // order stepping (pattern loops, jumps, breaks and row-repeating pattern
 // delays), notes and the volume column turned into channel state, voice
-// search and assignment, envelopes and the mixer output. Still to come:
-// the slide, vibrato and other per-tick effects and the new-note actions.
+// search and assignment, the effects and volume column, envelopes and the
+// mixer output. Still to come: the new-note actions and duplicate checks
+// (every note cuts the voice of its channel).
 #ifndef VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 #define VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 
@@ -219,10 +220,27 @@ private:
 	void pre_process_effects();
 	void run_effects(int p_track);
 	void do_effect_S(int p_track);
+	void run_volume_column_effects(int p_track);
+	void do_vibrato(int p_track, bool fine);
+	void do_pitch_slide_down(int p_track, uint8_t inf);
+	void do_pitch_slide_up(int p_track, uint8_t inf);
+	void do_pitch_slide_to_note(int p_track);
+	void do_tremor(int p_track);
+	void do_pan_slide(int p_track);
+	void do_volume_slide(int p_track, int inf);
+	void do_channel_volume_slide(int p_track);
+	void do_tremolo(int p_track);
+	void do_arpegio(int p_track);
+	void do_retrig(int p_track);
+	void do_global_volume_slide(int p_track);
+	void do_panbrello(int p_track);
+	void do_portamento(int p_track);
 	void jump_to_order(int p_order_after, int p_row);
 
 public:
 	static const uint8_t auto_vibrato_table[128];
+	static const uint8_t vibrato_table[32];
+	static const int8_t panbrello_table[256];
 
 	static void callback_function(void *p_userdata);
 

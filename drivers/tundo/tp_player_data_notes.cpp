@@ -198,7 +198,7 @@ int TPPlayer::find_empty_voice() {
 	return best_priority > 56000 ? -1 : best;
 }
 
-/* Effects: the row and timing commands */
+/* Effects: the per-tick driver and the command table */
 
 void TPPlayer::pre_process_effects() {
 	for (int i = 0; i < TPPattern::WIDTH; i++) {
@@ -206,8 +206,10 @@ void TPPlayer::pre_process_effects() {
 		c.has_own_period = false;
 		c.has_own_volume = false;
 		c.doing_vibrato = false;
-		if (control.ticks_counter < control.speed)
+		if (control.ticks_counter < control.speed) {
 			run_effects(i);
+			run_volume_column_effects(i);
+		}
 		if (!c.has_own_period)
 			c.period = c.aux_period;
 		if (!c.has_own_volume)
@@ -260,8 +262,119 @@ void TPPlayer::run_effects(int p_track) {
 				pos.current_row = pattern && p < pattern->get_length() ? p : 0;
 			}
 			break;
+		case 'D' - 'A':
+			if (p)
+				c.volume_slide_info = p;
+			do_volume_slide(p_track, c.volume_slide_info);
+			break;
+		case 'E' - 'A':
+		case 'F' - 'A':
+			if (p)
+				c.pitch_slide_info = p;
+			if (c.current_command == 'E' - 'A')
+				do_pitch_slide_down(p_track, c.pitch_slide_info);
+			else
+				do_pitch_slide_up(p_track, c.pitch_slide_info);
+			break;
+		case 'G' - 'A':
+			if (p)
+				c.portamento_speed = p;
+			do_portamento(p_track);
+			break;
+		case 'H' - 'A':
+		case 'U' - 'A':
+			c.doing_vibrato = true;
+			if (tick0) {
+				if (p & 15)
+					c.vibrato_depth = p & 15;
+				if (p >> 4)
+					c.vibrato_speed = (p >> 4) * 4;
+			}
+			if (!control.external_vibrato && c.period != 0) {
+				do_vibrato(p_track, c.current_command == 'U' - 'A');
+				c.has_own_period = true;
+			}
+			break;
+		case 'I' - 'A':
+			if (p)
+				c.tremor_info = p;
+			do_tremor(p_track);
+			c.has_own_volume = true;
+			break;
+		case 'J' - 'A':
+			if (p)
+				c.arpegio_info = p;
+			do_arpegio(p_track);
+			break;
+		case 'K' - 'A':
+			if (p)
+				c.volume_slide_info = p;
+			do_volume_slide(p_track, c.volume_slide_info);
+			c.doing_vibrato = true;
+			if (!control.external_vibrato && c.period != 0) {
+				do_vibrato(p_track, false);
+				c.has_own_period = true;
+			}
+			break;
+		case 'L' - 'A':
+			if (p)
+				c.volume_slide_info = p;
+			do_volume_slide(p_track, c.volume_slide_info);
+			do_portamento(p_track);
+			break;
 		case 'M' - 'A':
 			c.channel_volume = p > 64 ? 64 : p;
+			break;
+		case 'N' - 'A':
+			do_channel_volume_slide(p_track);
+			break;
+		case 'O' - 'A':
+			if (tick0) {
+				if (p)
+					c.lo_offset = p * 256;
+				c.sample_start_index = c.hi_offset | c.lo_offset;
+			}
+			break;
+		case 'P' - 'A':
+			do_pan_slide(p_track);
+			break;
+		case 'Q' - 'A':
+			do_retrig(p_track);
+			break;
+		case 'R' - 'A':
+			if (p)
+				c.tremolo_info = p;
+			if (tick0 && c.tremolo_info) {
+				if (c.tremolo_info & 15)
+					c.tremolo_depth = c.tremolo_info & 15;
+				if (c.tremolo_info >> 4)
+					c.tremolo_speed = (c.tremolo_info >> 4) * 4;
+			}
+			do_tremolo(p_track);
+			c.has_own_volume = true;
+			break;
+		case 'W' - 'A':
+			do_global_volume_slide(p_track);
+			break;
+		case 'Y' - 'A':
+			if (p)
+				c.panbrello_info = p;
+			if (tick0) {
+				if (c.panbrello_info & 15)
+					c.panbrello_depth = c.panbrello_info & 15;
+				if (c.panbrello_info >> 4)
+					c.panbrello_speed = c.panbrello_info >> 4;
+			}
+			if (c.panning != PAN_SURROUND)
+				do_panbrello(p_track);
+			break;
+		case 'Z' - 'A':
+			if (p < 128)
+				c.filter.it_cutoff = 2 * p + (2 * p > 128 ? 1 : 0);
+			else if (p < 144)
+				c.filter.it_reso = (p - 128) * 16;
+			else
+				c.reverb_send = (p - 144) * 255 / 111;
 			break;
 		case 'S' - 'A':
 			do_effect_S(p_track);
@@ -306,8 +419,43 @@ void TPPlayer::do_effect_S(int p_track) {
 			if (tick0 && control.pattern_delay_2 == 0)
 				control.pattern_delay_1 = x + 1;
 			break;
+		case 0x1:
+			c.chorus_send = x * 255 / 15;
+			break;
+		case 0x3:
+			if (x < 4)
+				c.vibrato_type = x;
+			break;
+		case 0x4:
+			if (x < 4)
+				c.tremolo_type = x;
+			break;
+		case 0x5:
+			if (x < 4)
+				c.panbrello_type = x;
+			break;
+		case 0x7: {
+			if (!song->has_instruments())
+				break;
+			if (x >= 3 && x <= 6) {
+				c.NNA_type = x - 3;
+				break;
+			}
+			Voice_Control *v = c.slave_voice;
+			if (!v)
+				break;
+			Envelope_Control *walkers[3] = { &v->volume_envelope_ctrl, &v->panning_envelope_ctrl, &v->pitch_envelope_ctrl };
+			if (x >= 7 && x <= 12)
+				walkers[(x - 7) / 2]->active = (x - 7) % 2 == 1;
+		} break;
 		case 0x8:
 			c.channel_panning = c.panning = x <= 8 ? x * 16 : x * 17;
+			break;
+		case 0xA:
+			if (c.current_parameter) {
+				c.hi_offset = x * 65536;
+				c.sample_start_index = c.hi_offset | c.lo_offset;
+			}
 			break;
 		case 0x9:
 			c.channel_panning = c.panning = PAN_SURROUND;

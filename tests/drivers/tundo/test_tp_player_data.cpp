@@ -255,3 +255,83 @@ TEST_F(PlayerFixture, VolumeIsTheProductOfItsSixFactorsAndEnvelopesEndVoices) {
 	EXPECT_EQ(mixer.stopped, std::vector<int>{ voice });
 	EXPECT_FALSE(mixer.active[voice]);
 }
+
+TEST_F(PlayerFixture, EffectsTable) {
+	struct Row {
+		const char *name;
+		int volume; // volume column of the note's cell
+		int command, parameter; // on the note's row
+		int speed, ticks; // ticks played from the row's first
+		int field; // what to read, below
+		int expected;
+	};
+	enum { AUX_VOLUME,
+		CHANNEL_VOLUME,
+		START,
+		CUTOFF,
+		RESONANCE,
+		REVERB,
+		PAN,
+		TEMPO };
+	const Row rows[] = {
+		{ "D05 over a row", 64, 'D', 0x05, 6, 6, AUX_VOLUME, 39 },
+		{ "DF5 once", 64, 'D', 0xF5, 6, 6, AUX_VOLUME, 59 },
+		{ "D5F once", 30, 'D', 0x5F, 6, 6, AUX_VOLUME, 35 },
+		{ "DFF", 30, 'D', 0xFF, 6, 6, AUX_VOLUME, 45 },
+		{ "D51 does nothing", 30, 'D', 0x51, 6, 6, AUX_VOLUME, 30 },
+		{ "N01 on tick 0 too", 64, 'N', 0x01, 6, 6, CHANNEL_VOLUME, 58 },
+		{ "O20", 64, 'O', 0x20, 6, 1, START, 8192 },
+		{ "Z7F opens", 64, 'Z', 0x7F, 6, 1, CUTOFF, 255 },
+		{ "Z40", 64, 'Z', 0x40, 6, 1, CUTOFF, 128 },
+		{ "Z85", 64, 'Z', 0x85, 6, 1, RESONANCE, 80 },
+		{ "ZFF", 64, 'Z', 0xFF, 6, 1, REVERB, 255 },
+		{ "S88", 64, 'S', 0x88, 6, 1, PAN, 128 },
+		{ "S89", 64, 'S', 0x89, 6, 1, PAN, 153 },
+		{ "S8F", 64, 'S', 0x8F, 6, 1, PAN, 255 },
+		{ "volume column 128", 128, 255, 0, 6, 1, PAN, 0 },
+		{ "volume column 160", 160, 255, 0, 6, 1, PAN, 127 },
+		{ "volume column 192", 192, 255, 0, 6, 1, PAN, 255 },
+		{ "SC0 cuts on tick 0", 64, 'S', 0xC0, 6, 1, AUX_VOLUME, 0 },
+		{ "SC3 on speed 3 never cuts", 64, 'S', 0xC3, 3, 3, AUX_VOLUME, 64 },
+		{ "T05 at 34 stops at 32", 64, 'T', 0x05, 6, 6, TEMPO, 32 },
+		{ "T1F at 250 stops at 255", 64, 'T', 0x1F, 6, 6, TEMPO, 255 },
+		{ "volume column fine down 3", 75 + 3, 255, 0, 6, 6, AUX_VOLUME, 61 },
+	};
+	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.name);
+		song->reset(true, false, false, true);
+		make_song({ 0 }, 1);
+		song->set_speed(r.speed);
+		song->set_tempo(r.command == 'T' && r.parameter == 0x05 ? 34 : 250);
+		TPNote n = tp_play(60, 0, r.volume, r.command == 255 ? 255 : r.command - 'A', r.parameter);
+		song->get_pattern(0)->set_note(0, 0, n);
+		TPPlayer player(&mixer, song.get());
+		player.play_start_song();
+		for (int t = 0; t < r.ticks; t++)
+			player.process_tick();
+		const TPPlayer::Channel_Control &c = player.get_channel(0);
+		int got[] = { c.aux_volume, c.channel_volume, c.sample_start_index, c.filter.it_cutoff, c.filter.it_reso, c.reverb_send, c.panning,
+			player.get_tempo() };
+		EXPECT_EQ(got[r.field], r.expected);
+	}
+}
+
+TEST_F(PlayerFixture, NoteDelayAndHighOffsetsWaitForTheirTicks) {
+	make_song({ 0 }, 1);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 1 << 17));
+	TPPattern *p = song->get_pattern(0);
+	p->set_note(0, 0, tp_play(60, 0, 255, 'S' - 'A', 0xD2));
+	p->set_note(1, 0, tp_play(255, 255, 255, 'S' - 'A', 0xA1));
+	p->set_note(1, 1, tp_play(60, 0, 255, 'O' - 'A', 0x20));
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	player.process_tick();
+	player.process_tick();
+	EXPECT_EQ(mixer.setups[0], 0);
+	player.process_tick();
+	EXPECT_EQ(mixer.setups[0], 1);
+	for (int t = 0; t < 4; t++)
+		player.process_tick();
+	EXPECT_EQ(player.get_channel(1).sample_start_index, 73728);
+}
