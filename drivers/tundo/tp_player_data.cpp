@@ -119,6 +119,7 @@ void TPPlayer::handle_tick() {
 	if (control.ticks_counter >= control.speed && control.play_mode != PLAY_NOTHING)
 		row_step();
 	pre_process_effects();
+	process_NNAs();
 	setup_voices();
 	update_mixer();
 	control.ticks_counter++;

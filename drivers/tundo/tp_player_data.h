@@ -9,9 +9,8 @@
 // Built so far: the records, play control, the tick loop with its row and
 // order stepping (pattern loops, jumps, breaks and row-repeating pattern
 // delays), notes and the volume column turned into channel state, voice
-// search and assignment, the effects and volume column, envelopes and the
-// mixer output. Still to come: the new-note actions and duplicate checks
-// (every note cuts the voice of its channel).
+// search and assignment, new-note actions and duplicate checks, the effects
+// and volume column, envelopes and the mixer output.
 #ifndef VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 #define VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 
@@ -216,6 +215,7 @@ private:
 	bool process_new_instrument(int p_track, uint8_t p_instrument);
 	void process_volume_column(int p_track, uint8_t p_volume);
 	int find_empty_voice();
+	void process_NNAs();
 
 	void pre_process_effects();
 	void run_effects(int p_track);

@@ -173,6 +173,60 @@ void TPPlayer::process_note(int p_track, TPNote p_note) {
 	c.current_parameter = p_note.parameter;
 }
 
+void TPPlayer::process_NNAs() {
+	if (!song->has_instruments())
+		return;
+	for (int i = 0; i < TPPattern::WIDTH; i++) {
+		Channel_Control &c = control.channel[i];
+		if (c.kick != KICK_NOTE)
+			continue;
+		if (Voice_Control *v = c.slave_voice) {
+			// Envelope carry: a note of the same instrument continues the
+			// walkers where the old note's were.
+			c.carry.maybe = v->instrument_index == c.instrument_index;
+			if (c.carry.maybe) {
+				c.carry.vol = v->volume_envelope_ctrl;
+				c.carry.pan = v->panning_envelope_ctrl;
+				c.carry.pitch = v->pitch_envelope_ctrl;
+			}
+			if (v->NNA_type != TPInstrument::NNA_NOTE_CUT) {
+				c.slave_voice = nullptr;
+				c.slave_voice_index = 255;
+				v->has_master_channel = false;
+				bool loops = v->instrument_ptr && v->instrument_ptr->get_volume_envelope()->is_loop_enabled();
+				if (v->NNA_type == TPInstrument::NNA_NOTE_OFF) {
+					v->note_end_flags |= END_NOTE_OFF;
+					if (!v->volume_envelope_ctrl.active || loops)
+						v->note_end_flags |= END_NOTE_FADE;
+				} else if (v->NNA_type == TPInstrument::NNA_NOTE_FADE) {
+					v->note_end_flags |= END_NOTE_FADE;
+				}
+			}
+		}
+		if (c.duplicate_check_type == TPInstrument::DCT_DISABLED)
+			continue;
+		for (int j = 0; j < control.max_voices; j++) {
+			Voice_Control &v = voice[j];
+			if (!mixer->is_voice_active(j) || v.master_channel != &c || v.instrument_index != c.instrument_index)
+				continue;
+			bool duplicate = c.duplicate_check_type == TPInstrument::DCT_INSTRUMENT ||
+					(c.duplicate_check_type == TPInstrument::DCT_NOTE && v.note == c.note) ||
+					(c.duplicate_check_type == TPInstrument::DCT_SAMPLE && v.sample_ptr == c.sample_ptr);
+			if (!duplicate)
+				continue;
+			switch (c.duplicate_check_action) {
+				case TPInstrument::DCA_NOTE_CUT: v.fadeout_volume = 0; break;
+				case TPInstrument::DCA_NOTE_OFF:
+					v.note_end_flags |= END_NOTE_OFF;
+					if (!v.volume_envelope_ctrl.active || (v.instrument_ptr && v.instrument_ptr->get_volume_envelope()->is_loop_enabled()))
+						v.note_end_flags |= END_NOTE_FADE;
+					break;
+				default: v.note_end_flags |= END_NOTE_FADE; break;
+			}
+		}
+	}
+}
+
 int TPPlayer::find_empty_voice() {
 	for (int i = 0; i < control.max_voices; i++) {
 		if ((voice[i].kick == KICK_NOTHING || voice[i].kick == KICK_ENVELOPE) && !mixer->is_voice_active(i))

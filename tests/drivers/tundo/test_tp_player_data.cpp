@@ -335,3 +335,38 @@ TEST_F(PlayerFixture, NoteDelayAndHighOffsetsWaitForTheirTicks) {
 		player.process_tick();
 	EXPECT_EQ(player.get_channel(1).sample_start_index, 73728);
 }
+
+TEST_F(PlayerFixture, NewNoteActionsKeepOrEndTheOldVoice) {
+	struct Row {
+		TPInstrument::NNA_Type nna;
+		TPInstrument::DC_Type dc;
+		int voices_sounding; // after the second note
+	} rows[] = {
+		{ TPInstrument::NNA_NOTE_CUT, TPInstrument::DCT_DISABLED, 1 },
+		{ TPInstrument::NNA_NOTE_CONTINUE, TPInstrument::DCT_DISABLED, 2 },
+		{ TPInstrument::NNA_NOTE_CONTINUE, TPInstrument::DCT_NOTE, 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.nna << " " << r.dc);
+		std::unique_ptr<TPSong> s(new TPSong);
+		s->set_order(0, 0);
+		s->set_instruments(true);
+		s->get_sample(0)->set_sample_data(store.create(false, false, 64));
+		TPInstrument *ins = s->get_instrument(0);
+		for (int k = 0; k < TPNote::NOTES; k++)
+			ins->set_sample_number(k, 0);
+		ins->set_NNA_type(r.nna);
+		ins->set_DC_type(r.dc);
+		s->get_pattern(0)->set_note(0, 0, tp_play(60, 0));
+		s->get_pattern(0)->set_note(0, 1, tp_play(60, 0));
+		TPTestMixer m;
+		TPPlayer player(&m, s.get());
+		player.play_start_song();
+		for (int t = 0; t < 8; t++)
+			player.process_tick();
+		int sounding = 0;
+		for (int v = 0; v < 8; v++)
+			sounding += m.active[v];
+		EXPECT_EQ(sounding, r.voices_sounding);
+	}
+}
