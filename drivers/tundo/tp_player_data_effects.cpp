@@ -103,30 +103,25 @@ void TPPlayer::do_pan_slide(int p_track) {
 	c.panning = c.channel_panning = tp_clamp(pan - d * 4, 0, 255);
 }
 
+// Fy: y × 4 on tick 0; Ey: y on tick 0; any other v: v × 4 on every tick
+// but tick 0.
+static int tp_pitch_slide_amount(uint8_t p_inf, bool p_tick0) {
+	if ((p_inf & 0xF0) == 0xF0)
+		return p_tick0 ? (p_inf & 15) * 4 : 0;
+	if ((p_inf & 0xF0) == 0xE0)
+		return p_tick0 ? (p_inf & 15) : 0;
+	return p_tick0 ? 0 : p_inf * 4;
+}
+
+// Down raises the period.
 void TPPlayer::do_pitch_slide_down(int p_track, uint8_t inf) {
 	Channel_Control &c = control.channel[p_track];
-	bool tick0 = control.ticks_counter == 0;
-	int amount;
-	if ((inf & 0xF0) == 0xF0)
-		amount = tick0 ? (inf & 15) * 4 : 0;
-	else if ((inf & 0xF0) == 0xE0)
-		amount = tick0 ? (inf & 15) : 0;
-	else
-		amount = tick0 ? 0 : inf * 4;
-	c.aux_period = tp_clamp(c.aux_period + amount, 0, 65535);
+	c.aux_period = tp_clamp(c.aux_period + tp_pitch_slide_amount(inf, control.ticks_counter == 0), 0, 65535);
 }
 
 void TPPlayer::do_pitch_slide_up(int p_track, uint8_t inf) {
 	Channel_Control &c = control.channel[p_track];
-	bool tick0 = control.ticks_counter == 0;
-	int amount;
-	if ((inf & 0xF0) == 0xF0)
-		amount = tick0 ? (inf & 15) * 4 : 0;
-	else if ((inf & 0xF0) == 0xE0)
-		amount = tick0 ? (inf & 15) : 0;
-	else
-		amount = tick0 ? 0 : inf * 4;
-	c.aux_period = tp_clamp(c.aux_period - amount, 0, 65535);
+	c.aux_period = tp_clamp(c.aux_period - tp_pitch_slide_amount(inf, control.ticks_counter == 0), 0, 65535);
 }
 
 void TPPlayer::do_pitch_slide_to_note(int p_track) {
