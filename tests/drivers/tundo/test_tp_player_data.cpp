@@ -272,7 +272,8 @@ TEST_F(PlayerFixture, EffectsTable) {
 		RESONANCE,
 		REVERB,
 		PAN,
-		TEMPO };
+		TEMPO,
+		AUX_PERIOD };
 	const Row rows[] = {
 		{ "D05 over a row", 64, 'D', 0x05, 6, 6, AUX_VOLUME, 39 },
 		{ "DF5 once", 64, 'D', 0xF5, 6, 6, AUX_VOLUME, 59 },
@@ -296,6 +297,10 @@ TEST_F(PlayerFixture, EffectsTable) {
 		{ "T05 at 34 stops at 32", 64, 'T', 0x05, 6, 6, TEMPO, 32 },
 		{ "T1F at 250 stops at 255", 64, 'T', 0x1F, 6, 6, TEMPO, 255 },
 		{ "volume column fine down 3", 75 + 3, 255, 0, 6, 6, AUX_VOLUME, 61 },
+		{ "F02 over a row", 64, 'F', 0x02, 6, 6, AUX_PERIOD, 5376 - 5 * 8 },
+		{ "EF2 once", 64, 'E', 0xF2, 6, 6, AUX_PERIOD, 5376 + 8 },
+		{ "EE2 once, extra fine", 64, 'E', 0xE2, 6, 6, AUX_PERIOD, 5376 + 2 },
+		{ "volume column pitch down 2", 105 + 2, 255, 0, 6, 6, AUX_PERIOD, 5376 + 5 * 32 },
 	};
 	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
 	for (const Row &r : rows) {
@@ -312,7 +317,7 @@ TEST_F(PlayerFixture, EffectsTable) {
 			player.process_tick();
 		const TPPlayer::Channel_Control &c = player.get_channel(0);
 		int got[] = { c.aux_volume, c.channel_volume, c.sample_start_index, c.filter.it_cutoff, c.filter.it_reso, c.reverb_send, c.panning,
-			player.get_tempo() };
+			player.get_tempo(), c.aux_period };
 		EXPECT_EQ(got[r.field], r.expected);
 	}
 }
