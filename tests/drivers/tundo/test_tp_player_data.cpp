@@ -375,3 +375,28 @@ TEST_F(PlayerFixture, NewNoteActionsKeepOrEndTheOldVoice) {
 		EXPECT_EQ(sounding, r.voices_sounding);
 	}
 }
+
+TEST_F(PlayerFixture, VibratoAndPortamentoMoveThePeriodTickByTick) {
+	make_song({ 0 }, 1);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
+	TPPattern *p = song->get_pattern(0);
+	p->set_note(0, 0, tp_play(60, 0, 255, 'H' - 'A', 0x44));
+	p->set_note(1, 0, tp_play(60, 0));
+	p->set_note(1, 1, tp_play(72, 0, 255, 'G' - 'A', 0x10)); // glides, no restart
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	// H44: speed 16 a tick through the half sine, depth (255 × 4 >> 8) × 4.
+	// A channel's first tick has no period yet, so the wave starts a tick
+	// late.
+	const int vibrato[] = { 0, 0, 4, 8, 12, 12 };
+	for (int t = 0; t < 6; t++) {
+		player.process_tick();
+		EXPECT_EQ(player.get_channel(0).period, 5376 + vibrato[t]) << t;
+	}
+	EXPECT_EQ(mixer.setups[1], 1);
+	for (int t = 0; t < 6; t++)
+		player.process_tick();
+	EXPECT_EQ(player.get_channel(1).slide_to_period, 5376 - 768);
+	EXPECT_EQ(player.get_channel(1).period, 5376 - 5 * 64);
+	EXPECT_EQ(mixer.setups[1], 1);
+}
