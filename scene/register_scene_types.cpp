@@ -69,6 +69,7 @@
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/tool_button.h"
 #include "scene/io/resource_format_image.h"
+#include "scene/io/resource_format_wav.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -91,6 +92,8 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/sample.h"
+#include "scene/resources/sample_library.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/shader_graph.h"
 #include "scene/resources/shape_2d.h"
@@ -114,6 +117,7 @@
 namespace {
 
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
+ResourceFormatLoaderWAV *register_scene_wav_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
@@ -144,7 +148,8 @@ void register_scene_types() {
 
 	register_scene_image_loader = memnew(ResourceFormatLoaderImage);
 	ResourceLoader::add_resource_format_loader(register_scene_image_loader);
-	// The WAV sample loader joins here.
+	register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
+	ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
 	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
@@ -303,6 +308,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	ObjectTypeDB::register_type<TileSet>();
+	ObjectTypeDB::register_type<Sample>();
+	ObjectTypeDB::register_type<SampleLibrary>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
@@ -331,6 +338,7 @@ void register_scene_types() {
 void unregister_scene_types() {
 	clear_default_theme();
 	register_scene_drop_loader(register_scene_image_loader);
+	register_scene_drop_loader(register_scene_wav_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
 	register_scene_drop_loader(register_scene_shader_loader);
