@@ -93,6 +93,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/audio_stream_gibberish.h"
 #include "scene/resources/audio_stream_resampled.h"
 #include "scene/resources/sample.h"
 #include "scene/resources/sample_library.h"
@@ -315,6 +316,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SampleLibrary>();
 	ObjectTypeDB::register_virtual_type<AudioStream>();
 	ObjectTypeDB::register_virtual_type<AudioStreamResampled>();
+	ObjectTypeDB::register_type<AudioStreamGibberish>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
