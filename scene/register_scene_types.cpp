@@ -38,6 +38,7 @@
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/audio/sample_player.h"
+#include "scene/audio/stream_player.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
@@ -173,6 +174,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CanvasModulate>();
 	ObjectTypeDB::register_type<ResourcePreloader>();
 	ObjectTypeDB::register_type<SamplePlayer>();
+	ObjectTypeDB::register_type<StreamPlayer>();
 
 	OS::get_singleton()->yield();
 
