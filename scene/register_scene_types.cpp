@@ -37,6 +37,7 @@
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/audio/event_player.h"
 #include "scene/audio/sample_player.h"
 #include "scene/audio/stream_player.h"
 #include "scene/gui/base_button.h"
@@ -175,6 +176,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ResourcePreloader>();
 	ObjectTypeDB::register_type<SamplePlayer>();
 	ObjectTypeDB::register_type<StreamPlayer>();
+	ObjectTypeDB::register_type<EventPlayer>();
 
 	OS::get_singleton()->yield();
 
@@ -319,6 +321,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<AudioStream>();
 	ObjectTypeDB::register_virtual_type<AudioStreamResampled>();
 	ObjectTypeDB::register_type<AudioStreamGibberish>();
+	ObjectTypeDB::register_virtual_type<EventStream>();
+	ObjectTypeDB::register_virtual_type<EventStreamPlayback>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
