@@ -32,7 +32,9 @@
 #include "scene/2d/position_2d.h"
 #include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/sample_player_2d.h"
 #include "scene/2d/screen_button.h"
+#include "scene/2d/sound_player_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
@@ -181,6 +183,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SamplePlayer>();
 	ObjectTypeDB::register_type<StreamPlayer>();
 	ObjectTypeDB::register_type<EventPlayer>();
+	ObjectTypeDB::register_virtual_type<SoundPlayer2D>();
+	ObjectTypeDB::register_type<SamplePlayer2D>();
 
 	OS::get_singleton()->yield();
 
