@@ -73,6 +73,7 @@
 #include "scene/gui/texture_frame.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/tool_button.h"
+#include "scene/gui/video_player.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/io/resource_format_wav.h"
 #include "scene/main/canvas_layer.h"
@@ -185,6 +186,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<EventPlayer>();
 	ObjectTypeDB::register_virtual_type<SoundPlayer2D>();
 	ObjectTypeDB::register_type<SamplePlayer2D>();
+	ObjectTypeDB::register_virtual_type<VideoStream>();
+	ObjectTypeDB::register_type<VideoPlayer>();
 
 	OS::get_singleton()->yield();
 
