@@ -99,6 +99,7 @@
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/audio_stream_gibberish.h"
+#include "scene/resources/audio_stream_mpc.h"
 #include "scene/resources/audio_stream_ogg_vorbis.h"
 #include "scene/resources/audio_stream_resampled.h"
 #include "scene/resources/sample.h"
@@ -128,6 +129,7 @@ namespace {
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderWAV *register_scene_wav_loader = nullptr;
 ResourceFormatLoaderAudioStreamOGGVorbis *register_scene_ogg_loader = nullptr;
+ResourceFormatLoaderAudioStreamMPC *register_scene_mpc_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
@@ -162,6 +164,8 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
 	register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
 	ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
+	register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
+	ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
 	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
@@ -333,6 +337,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<AudioStreamResampled>();
 	ObjectTypeDB::register_type<AudioStreamGibberish>();
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
+	ObjectTypeDB::register_type<AudioStreamMPC>();
 	ObjectTypeDB::register_virtual_type<EventStream>();
 	ObjectTypeDB::register_virtual_type<EventStreamPlayback>();
 	// The 2D shape, path and navigation resources join here.
@@ -365,6 +370,7 @@ void unregister_scene_types() {
 	register_scene_drop_loader(register_scene_image_loader);
 	register_scene_drop_loader(register_scene_wav_loader);
 	register_scene_drop_loader(register_scene_ogg_loader);
+	register_scene_drop_loader(register_scene_mpc_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
 	register_scene_drop_loader(register_scene_shader_loader);

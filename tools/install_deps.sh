@@ -21,6 +21,7 @@ packages=(
   lua5.4 liblua5.4-dev
   libbox2d-dev
   libvorbis-dev libogg-dev vorbis-tools
+  libmpcdec-dev musepack-tools
   libmeshoptimizer-dev
 )
 
