@@ -1,5 +1,5 @@
 /*************************************************************************/
-/*  fuzz_mpc_open.cpp                                                       */
+/*  fuzz_mpc_open.cpp                                                    */
 /*************************************************************************/
 // The Musepack stream's open and first decode on any file: a stream that
 // plays has a ring of 1, 2, 4 or 6 channels, and stopping it frees the ring.
