@@ -32,7 +32,9 @@
 #include "scene/2d/position_2d.h"
 #include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/sample_player_2d.h"
 #include "scene/2d/screen_button.h"
+#include "scene/2d/sound_player_2d.h"
 #include "scene/2d/sprite.h"
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
@@ -62,6 +64,9 @@
 #include "scene/animation/animation_player.h"
 #include "scene/animation/animation_tree_player.h"
 #include "scene/animation/tween.h"
+#include "scene/audio/event_player.h"
+#include "scene/audio/sample_player.h"
+#include "scene/audio/stream_player.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
@@ -104,7 +109,9 @@
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/tool_button.h"
 #include "scene/gui/tree.h"
+#include "scene/gui/video_player.h"
 #include "scene/io/resource_format_image.h"
+#include "scene/io/resource_format_wav.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/resource_preloader.h"
@@ -128,6 +135,12 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/polygon_path_finder.h"
 #include "scene/resources/rectangle_shape_2d.h"
+#include "scene/resources/audio_stream_gibberish.h"
+#include "scene/resources/audio_stream_mpc.h"
+#include "scene/resources/audio_stream_ogg_vorbis.h"
+#include "scene/resources/audio_stream_resampled.h"
+#include "scene/resources/sample.h"
+#include "scene/resources/sample_library.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/shader_graph.h"
 #include "scene/resources/shape_2d.h"
@@ -151,6 +164,9 @@
 namespace {
 
 ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
+ResourceFormatLoaderWAV *register_scene_wav_loader = nullptr;
+ResourceFormatLoaderAudioStreamOGGVorbis *register_scene_ogg_loader = nullptr;
+ResourceFormatLoaderAudioStreamMPC *register_scene_mpc_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
@@ -181,7 +197,12 @@ void register_scene_types() {
 
 	register_scene_image_loader = memnew(ResourceFormatLoaderImage);
 	ResourceLoader::add_resource_format_loader(register_scene_image_loader);
-	// The WAV sample loader joins here.
+	register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
+	ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
+	register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
+	ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
+	register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
+	ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
 	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
 	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
 	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
@@ -204,6 +225,13 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AnimationPlayer>();
 	ObjectTypeDB::register_type<Tween>();
 	ObjectTypeDB::register_type<AnimationTreePlayer>();
+	ObjectTypeDB::register_type<SamplePlayer>();
+	ObjectTypeDB::register_type<StreamPlayer>();
+	ObjectTypeDB::register_type<EventPlayer>();
+	ObjectTypeDB::register_virtual_type<SoundPlayer2D>();
+	ObjectTypeDB::register_type<SamplePlayer2D>();
+	ObjectTypeDB::register_virtual_type<VideoStream>();
+	ObjectTypeDB::register_type<VideoPlayer>();
 
 	OS::get_singleton()->yield();
 
@@ -394,6 +422,15 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Theme>();
 	ObjectTypeDB::register_type<BitMap>();
 	ObjectTypeDB::register_type<TileSet>();
+	ObjectTypeDB::register_type<Sample>();
+	ObjectTypeDB::register_type<SampleLibrary>();
+	ObjectTypeDB::register_virtual_type<AudioStream>();
+	ObjectTypeDB::register_virtual_type<AudioStreamResampled>();
+	ObjectTypeDB::register_type<AudioStreamGibberish>();
+	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
+	ObjectTypeDB::register_type<AudioStreamMPC>();
+	ObjectTypeDB::register_virtual_type<EventStream>();
+	ObjectTypeDB::register_virtual_type<EventStreamPlayback>();
 	// The 2D shape, path and navigation resources join here.
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
@@ -422,6 +459,9 @@ void register_scene_types() {
 void unregister_scene_types() {
 	clear_default_theme();
 	register_scene_drop_loader(register_scene_image_loader);
+	register_scene_drop_loader(register_scene_wav_loader);
+	register_scene_drop_loader(register_scene_ogg_loader);
+	register_scene_drop_loader(register_scene_mpc_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
 	register_scene_drop_loader(register_scene_shader_loader);

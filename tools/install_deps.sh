@@ -20,6 +20,8 @@ packages=(
   libxinerama-dev libxcursor-dev xclip xdotool
   lua5.4 liblua5.4-dev
   libbox2d-dev
+  libvorbis-dev libogg-dev vorbis-tools
+  libmpcdec-dev musepack-tools
   libmeshoptimizer-dev
   libbullet-dev
 )

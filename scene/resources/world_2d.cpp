@@ -7,6 +7,7 @@
 #include "core/object_type_db.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "servers/physics_2d_server.h"
+#include "servers/spatial_sound_2d_server.h"
 #include "servers/visual_server.h"
 
 void World2D::_register_viewport(Viewport *p_viewport, const Rect2 &p_rect) {
@@ -90,6 +91,9 @@ World2D::World2D() {
 		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_TRESHOLD, 2.0);
 		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.2);
 	}
+	SpatialSound2DServer *ss = SpatialSound2DServer::get_singleton();
+	if (ss)
+		sound_space = ss->space_create();
 
 	indexer = memnew(Indexer);
 }
@@ -103,5 +107,8 @@ World2D::~World2D() {
 	Physics2DServer *ps = Physics2DServer::get_singleton();
 	if (ps && space.is_valid())
 		ps->free(space);
+	SpatialSound2DServer *ss = SpatialSound2DServer::get_singleton();
+	if (ss && sound_space.is_valid())
+		ss->free(sound_space);
 	memdelete(indexer);
 }

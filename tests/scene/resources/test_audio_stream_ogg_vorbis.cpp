@@ -1,0 +1,181 @@
+/*************************************************************************/
+/*  test_audio_stream_ogg_vorbis.cpp                                     */
+/*************************************************************************/
+// The Ogg Vorbis stream on files oggenc makes at test time: decoded frames
+// against oggdec's, the end of a file, files that are not Vorbis, and the
+// loader's answers.
+
+#include "scene/resources/audio_stream_ogg_vorbis.h"
+
+#include "core/globals.h"
+#include "sample_test_env.h"
+#include "scene/io/wav_test_file.h"
+#include "support/temp_dir.h"
+#include "support/test_env.h"
+
+#include <math.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct OggVorbisTest : public SampleServerFixture {
+	Globals *globals = nullptr;
+	varlo_test::TempDir dir{ "varlo_ogg" };
+
+	void SetUp() override {
+		SampleServerFixture::SetUp();
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+	}
+	void TearDown() override {
+		if (globals)
+			memdelete(globals);
+		SampleServerFixture::TearDown();
+	}
+
+	// p_frames stereo frames at 44100 Hz of two tones, encoded by oggenc.
+	std::string encode(const char *p_name, int p_frames) {
+		WavBytes data;
+		for (int i = 0; i < p_frames; i++) {
+			wav_put(&data, uint16_t(int16_t(lrint(12000 * sin(2 * M_PI * 440 * i / 44100.0)))), 2);
+			wav_put(&data, uint16_t(int16_t(lrint(9000 * sin(2 * M_PI * 660 * i / 44100.0)))), 2);
+		}
+		const std::string wav = dir.file(std::string(p_name) + ".wav");
+		const std::string ogg = dir.file(std::string(p_name) + ".ogg");
+		EXPECT_TRUE(wav_write(wav, wav_file({ wav_fmt(1, 2, 44100, 16), wav_chunk("data", data) })));
+		int status = -1;
+		varlo_test::run_command("oggenc -Q -o '" + ogg + "' '" + wav + "'", &status);
+		EXPECT_EQ(status, 0) << "oggenc (vorbis-tools) is needed";
+		return ogg;
+	}
+
+	// What oggdec makes of the file: interleaved 16-bit samples.
+	std::vector<int16_t> peer_decode(const std::string &p_ogg) {
+		const std::string raw = p_ogg + ".raw";
+		int status = -1;
+		varlo_test::run_command("oggdec -Q -R -o '" + raw + "' '" + p_ogg + "'", &status);
+		EXPECT_EQ(status, 0);
+		std::ifstream in(raw, std::ios::binary);
+		std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<int16_t> out(bytes.size() / 2);
+		memcpy(out.data(), bytes.data(), out.size() * 2);
+		return out;
+	}
+};
+
+// At the file's own rate each output frame is the decoded frame after the
+// last one's: the stream gives oggdec's samples one frame on.
+TEST_F(OggVorbisTest, DecodesWhatOggdecDecodes) {
+	const std::string ogg = encode("tones", 22050);
+	const std::vector<int16_t> peer = peer_decode(ogg);
+	ASSERT_EQ(peer.size(), 22050u * 2);
+
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	EXPECT_NEAR(s->get_length(), 0.5, 0.001);
+	s->get_audio_stream()->set_mix_rate(44100);
+	s->play();
+	int32_t block[512 * 2];
+	EXPECT_FALSE(s->mix(block, 512)); // a new stream is paused
+	s->set_paused(false);
+	EXPECT_EQ(s->get_channel_count(), 2);
+	std::vector<int32_t> heard;
+	while (heard.size() < peer.size() - 2) {
+		if (!s->mix(block, 512))
+			break;
+		heard.insert(heard.end(), block, block + 512 * 2);
+		s->update();
+	}
+	ASSERT_GE(heard.size(), peer.size() - 2);
+	for (size_t i = 0; i + 2 < peer.size(); i++)
+		ASSERT_EQ(heard[i], int32_t(uint32_t(int32_t(peer[i + 2])) << 16)) << "sample " << i;
+	// The whole file fits the ring: decoding ended at once without loop.
+	EXPECT_EQ(s->get_loop_count(), 1);
+}
+
+// The end of the file used to close and delete the file but leave it set,
+// so the next play, stop or the destructor deleted it again.
+TEST_F(OggVorbisTest, EndOfFileThenPlayStopAndDestroy) {
+	const std::string ogg = encode("short", 4410);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->play();
+	EXPECT_TRUE(s->is_playing()); // frames wait in the ring
+	EXPECT_EQ(s->get_loop_count(), 1);
+	s->play();
+	EXPECT_EQ(s->get_loop_count(), 1);
+	s->stop();
+	EXPECT_FALSE(s->is_playing());
+	s->play();
+	s = Ref<AudioStreamOGGVorbis>();
+}
+
+TEST_F(OggVorbisTest, LoopRestartsCountAndKeepDecoding) {
+	const std::string ogg = encode("loop", 4410);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->set_loop(true);
+	s->play();
+	// A 32768-frame ring holds seven 4410-frame passes.
+	EXPECT_EQ(s->get_loop_count(), 7);
+	EXPECT_TRUE(s->is_playing());
+	s->stop();
+}
+
+TEST_F(OggVorbisTest, FilesThatCannotPlayAreReportedAndLeaveItIdle) {
+	const std::string text = dir.file("text.ogg");
+	{
+		std::ofstream out(text);
+		out << "this is not an ogg file at all, just some text that is long enough";
+	}
+	std::string cut_path = encode("cut", 4410);
+	{
+		std::ifstream in(cut_path, std::ios::binary);
+		std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::ofstream out(cut_path, std::ios::binary | std::ios::trunc);
+		out.write(bytes.data(), 200);
+	}
+	const struct Row {
+		std::string path;
+		std::vector<std::string> errors;
+	} rows[] = {
+		{ "", {} },
+		{ text, { "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED" } },
+		{ dir.file("missing.ogg"), { "Condition ' err ' is true. returned: err" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.path);
+		Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+		s->set_file(String(row.path.c_str()));
+		varlo_test::OutputCapture cap;
+		s->play();
+		EXPECT_EQ(cap.errors(), row.errors);
+		EXPECT_FALSE(s->is_playing());
+		EXPECT_EQ(s->get_channel_count(), 0);
+		EXPECT_EQ(s->get_length(), 0);
+		EXPECT_EQ(s->get_pos(), 0);
+	}
+	// Cut inside its headers: refused with a report, nothing played.
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(cut_path.c_str()));
+	varlo_test::OutputCapture cap;
+	s->play();
+	EXPECT_EQ(cap.errors().size(), 1u);
+	EXPECT_FALSE(s->is_playing());
+}
+
+TEST(OggVorbisLoader, AnswersForOggPaths) {
+	ResourceFormatLoaderAudioStreamOGGVorbis loader;
+	EXPECT_EQ(loader.get_resource_type("res://a.OGG"), "AudioStreamOGGVorbis");
+	EXPECT_EQ(loader.get_resource_type("res://a.oga"), "");
+	for (const char *t : { "AudioStream", "AudioStreamOGG", "AudioStreamOGGVorbis" })
+		EXPECT_TRUE(loader.handles_type(t)) << t;
+	EXPECT_FALSE(loader.handles_type("Sample"));
+	Ref<AudioStreamOGGVorbis> s = loader.load("res://nowhere.ogg");
+	EXPECT_TRUE(s.is_valid());
+	EXPECT_EQ(s->get_save_type(), "AudioStream");
+}
+
+} // namespace
