@@ -368,7 +368,9 @@ void LineEdit::_key(const InputEventKey &k) {
 		case KEY_RIGHT:
 		case KEY_HOME:
 		case KEY_END: {
-			int to = k.scancode == KEY_LEFT ? cursor_pos - 1 : k.scancode == KEY_RIGHT ? cursor_pos + 1 : k.scancode == KEY_HOME ? 0 : text.length();
+			int to = k.scancode == KEY_LEFT ? cursor_pos - 1 : k.scancode == KEY_RIGHT ? cursor_pos + 1
+					: k.scancode == KEY_HOME                                           ? 0
+																					   : text.length();
 			shift_selection_check_pre(shift);
 			set_cursor_pos(to);
 			shift_selection_check_post(shift);
