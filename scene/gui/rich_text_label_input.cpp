@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rich_text_label_input.cpp                                            */
+/*************************************************************************/
 // RichTextLabel: links, drag selection, wheel and key scrolling, copying,
 // the pointer shape over links and the text search.
 #include "scene/gui/rich_text_label.h"

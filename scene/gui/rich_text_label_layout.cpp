@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  rich_text_label_layout.cpp                                           */
+/*************************************************************************/
 // RichTextLabel: the three-mode paragraph pass, validation of the paragraph
 // caches, drawing, the hit test and the scroll bar.
 #include "scene/gui/rich_text_label.h"
