@@ -982,6 +982,10 @@ void Tree::_notification(int p_what) {
 }
 
 void Tree::_bind_methods() {
+	ObjectTypeDB::bind_method("_input_event", &Tree::_input_event);
+	ObjectTypeDB::bind_method("_popup_select", &Tree::popup_select);
+	ObjectTypeDB::bind_method("_text_editor_enter", &Tree::text_editor_enter);
+	ObjectTypeDB::bind_method("_value_editor_changed", &Tree::value_editor_changed);
 	ObjectTypeDB::bind_method("_scroll_moved", &Tree::_scroll_moved);
 	ObjectTypeDB::bind_method("clear", &Tree::clear);
 	ObjectTypeDB::bind_method("create_item:TreeItem", &Tree::_create_item, Variant());
@@ -1047,6 +1051,9 @@ Tree::Tree() {
 	v_scroll->hide();
 	h_scroll->connect("value_changed", this, "_scroll_moved");
 	v_scroll->connect("value_changed", this, "_scroll_moved");
+	text_editor->connect("text_entered", this, "_text_editor_enter");
+	popup_menu->connect("item_pressed", this, "_popup_select");
+	value_editor->connect("value_changed", this, "_value_editor_changed");
 	set_stop_mouse(true);
 }
 

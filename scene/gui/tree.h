@@ -19,6 +19,7 @@
 #ifndef VARLO_SCENE_GUI_TREE_H
 #define VARLO_SCENE_GUI_TREE_H
 
+#include "core/os/input_event.h"
 #include "scene/gui/control.h"
 
 class Tree;
@@ -256,6 +257,8 @@ private:
 	bool cursor_can_exit_tree = true;
 	Cache cache;
 	uint32_t focus_in_id = 0;
+	bool click_handled = false; ///< a row took the last press
+	bool updating_value_editor = false;
 
 	void _resize_cells(TreeItem *p_item, int p_columns);
 	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);
@@ -272,12 +275,29 @@ private:
 	int draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
 	void draw_item_rect(const TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color);
 	void _draw();
+	int _title_column_at(int p_x) const;
+	void _mouse_button(const InputEventMouseButton &p_button);
+	void _key(const InputEventKey &p_key);
 
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
+	// ---- Input and in-place editing ----
+	void _input_event(InputEvent p_event);
+	/// Hit-tests a row and its displayed subtree: -1 when the press lay on
+	/// one of them, else the height passed over.
+	int propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, const InputModifierState &p_mod);
+	/// Opens the cursor cell's editor; false when it has none.
+	bool edit_selected();
+	void text_editor_enter(const String &p_text);
+	void value_editor_changed(double p_value);
+	void popup_select(int p_option);
+	LineEdit *get_text_editor() const { return text_editor; }
+	HSlider *get_value_editor() const { return value_editor; }
+	PopupMenu *get_popup_menu() const { return popup_menu; }
+
 	// ---- Items ----
 	TreeItem *create_item(TreeItem *p_parent = nullptr);
 	TreeItem *get_root() { return root; }

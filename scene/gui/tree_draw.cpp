@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  tree_draw.cpp                                                        */
+/*************************************************************************/
 // Tree: the theme cache, content size, scroll bars and the frame: the
 // background, the rows with their arrows, cells, buttons, guides and
 // marks, and the row of column titles.
