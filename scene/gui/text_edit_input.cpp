@@ -257,6 +257,14 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 			if (shift)
 				_post_shift_selection();
 			return true;
+		case KEY_PAGEUP:
+		case KEY_PAGEDOWN:
+			if (shift)
+				_pre_shift_selection();
+			cursor_set_line(cursor.line + (k.scancode == KEY_PAGEUP ? -get_visible_rows() : get_visible_rows()));
+			if (shift)
+				_post_shift_selection();
+			return true;
 		default: return false;
 	}
 }

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  tree_input.cpp                                                       */
+/*************************************************************************/
 // Tree: clicks on arrows, buttons, check boxes, number arrows and titles,
 // selection by click, the cursor keys, wheel scrolling, and in-place
 // editing through the text editor, the value slider and the option menu.

@@ -632,6 +632,44 @@ TEST_F(TextEditKeyTest, KeyTable) {
 	}
 }
 
+TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
+	std::string lines;
+	for (int i = 0; i < 40; i++)
+		lines += "line" + std::to_string(i) + (i < 39 ? "\n" : "");
+	te->set_text(lines.c_str());
+	const int page = te->get_visible_rows();
+	ASSERT_GT(page, 1);
+	ASSERT_LT(2 * page, 40);
+	te->grab_focus();
+	te->cursor_set_line(0);
+	te->cursor_set_column(5);
+	struct Step {
+		uint32_t key;
+		const char *mods;
+		int line;
+		bool selecting;
+	};
+	// The column the cursor had is kept; Shift extends a selection; the
+	// ends clamp.
+	const Step steps[] = {
+		{ KEY_PAGEDOWN, "", page, false },
+		{ KEY_PAGEDOWN, "s", 2 * page, true },
+		{ KEY_PAGEUP, "", page, false },
+		{ KEY_PAGEUP, "", 0, false },
+		{ KEY_PAGEUP, "", 0, false },
+	};
+	for (const Step &st : steps) {
+		press_key(st.key, st.mods);
+		EXPECT_TRUE(last_consumed);
+		EXPECT_EQ(te->cursor_get_line(), st.line) << st.key;
+		EXPECT_EQ(te->cursor_get_column(), 5) << st.key;
+		EXPECT_EQ(te->is_selection_active(), st.selecting) << st.key;
+	}
+	te->cursor_set_line(35);
+	press_key(KEY_PAGEDOWN);
+	EXPECT_EQ(te->cursor_get_line(), 39);
+}
+
 TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {
 	te->grab_focus();
 	te->set_text("");
