@@ -18,9 +18,66 @@ void TextEdit::backspace_at_cursor() {
 		return;
 	int prev_line = cursor.column ? cursor.line : cursor.line - 1;
 	int prev_column = cursor.column ? cursor.column - 1 : text[cursor.line - 1].length();
-	_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+	if (auto_brace_completion_enabled && cursor.column > 0 && _is_pair_left_symbol(text[cursor.line][cursor.column - 1]))
+		_consume_backspace_for_pair_symbol(prev_line, prev_column);
+	else
+		_remove_text(prev_line, prev_column, cursor.line, cursor.column);
 	cursor_set_line(prev_line);
 	cursor_set_column(prev_column);
+}
+
+bool TextEdit::_is_pair_left_symbol(CharType c) { return c == '"' || c == '\'' || c == '(' || c == '[' || c == '{'; }
+
+bool TextEdit::_is_pair_right_symbol(CharType c) { return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}'; }
+
+CharType TextEdit::_get_right_pair_symbol(CharType c) {
+	switch (c) {
+		case '"': return '"';
+		case '\'': return '\'';
+		case '(': return ')';
+		case '[': return ']';
+		case '{': return '}';
+		default: return 0;
+	}
+}
+
+void TextEdit::_consume_pair_symbol(CharType p_ch) {
+	const int c = cursor.column;
+	const CharType partner_ch[2] = { _get_right_pair_symbol(p_ch), 0 };
+	const String partner = partner_ch[0] ? String(partner_ch) : String();
+	const CharType ch[2] = { p_ch, 0 };
+	if (selection.active) {
+		const int one_line = selection.from_line == selection.to_line ? 1 : 0;
+		const int to_line = selection.to_line;
+		const int to_column = selection.to_column + one_line;
+		_begin_compex_operation();
+		_insert_text(selection.from_line, selection.from_column, String(ch));
+		if (!partner.empty())
+			_insert_text(to_line, to_column, partner);
+		_end_compex_operation();
+		cursor_set_line(to_line);
+		cursor_set_column(to_column);
+		deselect();
+		update();
+		return;
+	}
+	const String &line = text[cursor.line];
+	if ((p_ch == '"' || p_ch == '\'') && c > 0 && _is_text_char(line[c - 1])) {
+		_insert_text_at_cursor(String(ch));
+	} else if (c < line.length() && _is_text_char(line[c])) {
+		_insert_text_at_cursor(String(ch));
+	} else if (c < line.length() && _is_pair_right_symbol(p_ch) && line[c] == p_ch) {
+		// Typed over the partner inserted with its left symbol.
+	} else {
+		_insert_text_at_cursor(String(ch) + partner);
+	}
+	cursor_set_column(c + 1);
+}
+
+void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column) {
+	const String &line = text[cursor.line];
+	const bool partner_follows = cursor.column < line.length() && line[cursor.column] == _get_right_pair_symbol(line[cursor.column - 1]);
+	_remove_text(p_prev_line, p_prev_column, cursor.line, cursor.column + (partner_follows ? 1 : 0));
 }
 
 void TextEdit::_pre_shift_selection() {
@@ -318,7 +375,8 @@ void TextEdit::_input_event(InputEvent p_event) {
 				}
 				break;
 			default:
-				if (k.unicode >= 32 && !k.mod.command && !k.mod.alt && !k.mod.meta)
+				// A left pair symbol keeps the selection, to wrap it.
+				if (k.unicode >= 32 && !k.mod.command && !k.mod.alt && !k.mod.meta && !(auto_brace_completion_enabled && _is_pair_left_symbol(k.unicode)))
 					_remove_selection();
 				break;
 		}
@@ -330,8 +388,13 @@ void TextEdit::_input_event(InputEvent p_event) {
 	} else if (!k.mod.command) {
 		if (k.unicode < 32 || readonly)
 			return;
-		CharType ch[2] = { (CharType)k.unicode, 0 };
-		_insert_text_at_cursor(String(ch));
+		const CharType typed = (CharType)k.unicode;
+		if (auto_brace_completion_enabled && (_is_pair_left_symbol(typed) || _is_pair_right_symbol(typed))) {
+			_consume_pair_symbol(typed);
+		} else {
+			CharType ch[2] = { typed, 0 };
+			_insert_text_at_cursor(String(ch));
+		}
 		accept_event();
 	}
 	if (!selection.selecting_test)

@@ -670,6 +670,53 @@ TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
 	EXPECT_EQ(te->cursor_get_line(), 39);
 }
 
+TEST_F(TextEditKeyTest, PairSymbolsTable) {
+	struct Row {
+		const char *start;
+		int column;
+		int sel_from, sel_to; ///< on line 0; -1: no selection
+		const char *typed; ///< characters, or "\b" for Backspace
+		const char *text;
+		int cursor_column;
+	} rows[] = {
+		{ "", 0, -1, -1, "(", "()", 1 },
+		{ "", 0, -1, -1, "()", "()", 2 }, // the partner is typed over
+		{ "", 0, -1, -1, "\"", "\"\"", 1 },
+		{ "ab", 2, -1, -1, "'", "ab'", 3 }, // a quote after a word stays single
+		{ "ab", 0, -1, -1, "[", "[ab", 1 }, // before a word: alone
+		{ "", 0, -1, -1, "]", "]", 1 }, // a right bracket has no partner
+		{ "x ab y", 0, 2, 4, "{", "x {ab} y", 5 }, // wraps the selection
+		{ "()", 1, -1, -1, "\b", "", 0 }, // both go
+		{ "(x", 1, -1, -1, "\b", "x", 0 },
+	};
+	te->grab_focus();
+	te->set_auto_brace_completion(true);
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.start) + " + " + r.typed);
+		te->set_text(r.start);
+		te->cursor_set_line(0);
+		te->cursor_set_column(r.column);
+		if (r.sel_from >= 0)
+			te->select(0, r.sel_from, 0, r.sel_to);
+		for (const char *c = r.typed; *c; c++) {
+			if (*c == '\b')
+				press_key(KEY_BACKSPACE);
+			else
+				press_key((uint32_t)*c, "", (uint32_t)*c);
+		}
+		EXPECT_EQ(text(), r.text);
+		EXPECT_EQ(te->cursor_get_column(), r.cursor_column);
+		EXPECT_FALSE(te->is_selection_active());
+	}
+	// One undo step takes back a wrapped selection.
+	te->set_text("ab");
+	te->select(0, 0, 0, 2);
+	press_key('(', "", '(');
+	EXPECT_EQ(text(), "(ab)");
+	te->undo();
+	EXPECT_EQ(text(), "ab");
+}
+
 TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {
 	te->grab_focus();
 	te->set_text("");
