@@ -164,6 +164,8 @@ private:
 	uint32_t saved_version = 0;
 	bool readonly = false;
 	bool auto_brace_completion_enabled = false;
+	uint32_t last_dblclk = 0; ///< ms of the last double click, for triple clicks
+	void _mouse_button(const InputEventMouseButton &p_button);
 	bool syntax_coloring = false;
 	int tab_size = 4;
 	bool setting_row = false;
@@ -285,6 +287,7 @@ public:
 
 	/// Letters, digits and "_" of ASCII: what words are made of.
 	static bool _is_text_char(CharType c);
+	static bool _is_symbol(CharType c);
 	static bool _is_pair_left_symbol(CharType c);
 	static bool _is_pair_right_symbol(CharType c);
 	/// The partner of a left pair symbol (a quote pairs with itself); 0.

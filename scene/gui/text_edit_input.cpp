@@ -326,7 +326,99 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 	}
 }
 
+void TextEdit::_mouse_button(const InputEventMouseButton &b) {
+	if (!b.pressed) {
+		selection.selecting_mode = Selection::MODE_NONE;
+		notification(NOTIFICATION_FOCUS_ENTER);
+		return;
+	}
+	if (b.button_index != BUTTON_LEFT)
+		return;
+	int row, col;
+	if (!_get_mouse_pos(Point2i(b.x, b.y), row, col))
+		return;
+	const int prev_line = cursor.line, prev_col = cursor.column;
+	cursor_set_line(row);
+	cursor_set_column(col);
+	const bool moved = cursor.line != prev_line || cursor.column != prev_col;
+	if (!b.mod.shift || !moved) {
+		selection.active = false;
+		selection.selecting_mode = Selection::MODE_POINTER;
+		selection.selecting_line = row;
+		selection.selecting_column = col;
+	} else if (selection.active) {
+		const bool at_or_before_from = cursor.line < selection.from_line || (cursor.line == selection.from_line && cursor.column <= selection.from_column);
+		const bool at_or_after_to = cursor.line > selection.to_line || (cursor.line == selection.to_line && cursor.column >= selection.to_column);
+		if (at_or_before_from || (!at_or_after_to && !selection.shiftclick_left)) {
+			selection.from_line = cursor.line;
+			selection.from_column = cursor.column;
+		} else {
+			selection.to_line = cursor.line;
+			selection.to_column = cursor.column;
+		}
+		if (selection.from_line > selection.to_line || (selection.from_line == selection.to_line && selection.from_column > selection.to_column)) {
+			SWAP(selection.from_line, selection.to_line);
+			SWAP(selection.from_column, selection.to_column);
+		}
+		update();
+	} else {
+		selection.active = true;
+		selection.selecting_mode = Selection::MODE_POINTER;
+		selection.from_line = prev_line;
+		selection.from_column = prev_col;
+		selection.to_line = cursor.line;
+		selection.to_column = cursor.column;
+		if (selection.from_line > selection.to_line || (selection.from_line == selection.to_line && selection.from_column > selection.to_column)) {
+			SWAP(selection.from_line, selection.to_line);
+			SWAP(selection.from_column, selection.to_column);
+			selection.shiftclick_left = false;
+		} else {
+			selection.shiftclick_left = true;
+		}
+		selection.selecting_line = prev_line;
+		selection.selecting_column = prev_col;
+		update();
+	}
+
+	const uint32_t now = OS::get_singleton()->get_ticks_msec();
+	const String &line = text[cursor.line];
+	if (!b.doubleclick && last_dblclk && now - last_dblclk < 600 && cursor.line == prev_line) {
+		select(cursor.line, 0, cursor.line, line.length());
+		last_dblclk = 0;
+	} else if (b.doubleclick && line.length()) {
+		int beg = MIN(cursor.column, line.length());
+		int end = beg;
+		if (beg == line.length() || line[beg] > 32) {
+			const bool symbol = beg < line.length() && _is_symbol(line[beg]);
+			while (beg > 0 && line[beg - 1] > 32 && _is_symbol(line[beg - 1]) == symbol)
+				beg--;
+			while (end + 1 < line.length() && line[end + 1] > 32 && _is_symbol(line[end + 1]) == symbol)
+				end++;
+			if (end < line.length())
+				end++;
+			select(cursor.line, beg, cursor.line, end);
+		}
+		last_dblclk = now;
+	}
+	update();
+}
+
 void TextEdit::_input_event(InputEvent p_event) {
+	if (p_event.type == InputEvent::MOUSE_BUTTON) {
+		_mouse_button(p_event.mouse_button);
+		return;
+	}
+	if (p_event.type == InputEvent::MOUSE_MOTION) {
+		const InputEventMouseMotion &m = p_event.mouse_motion;
+		int row, col;
+		if ((m.button_mask & 1) /* left button held */ && _get_mouse_pos(Point2i(m.x, m.y), row, col) && selection.selecting_mode == Selection::MODE_POINTER) {
+			select(selection.selecting_line, selection.selecting_column, row, col);
+			cursor_set_line(row);
+			cursor_set_column(col);
+			update();
+		}
+		return;
+	}
 	if (p_event.type != InputEvent::KEY || !p_event.key.pressed)
 		return;
 	InputEventKey k = p_event.key;

@@ -717,6 +717,61 @@ TEST_F(TextEditKeyTest, PairSymbolsTable) {
 	EXPECT_EQ(text(), "ab");
 }
 
+TEST_F(TextEditKeyTest, MouseClicksDragsAndWordAndLineSelection) {
+	te->set_text("foo bar+baz\nsecond line");
+	ASSERT_EQ(te->get_row_height(), 10);
+	// A press at a character boundary of row r (6 px characters, 10 px rows,
+	// the control at 10, 10).
+	auto mouse = [&](int p_col, int p_row, bool p_pressed, bool p_shift = false, bool p_double = false) {
+		InputEvent ev;
+		ev.type = InputEvent::MOUSE_BUTTON;
+		ev.mouse_button.x = 10 + 6 * p_col;
+		ev.mouse_button.y = 10 + 10 * p_row + 5;
+		ev.mouse_button.button_index = BUTTON_LEFT;
+		ev.mouse_button.pressed = p_pressed;
+		ev.mouse_button.doubleclick = p_double;
+		ev.mouse_button.mod.shift = p_shift;
+		tree->input_event(ev);
+	};
+	mouse(2, 0, true);
+	EXPECT_EQ(cursor(), "0:2");
+	EXPECT_EQ(sel(), "none");
+	motion(10 + 6 * 3, 10 + 15, 1);
+	EXPECT_EQ(sel(), "0:2-1:3");
+	EXPECT_EQ(cursor(), "1:3");
+	mouse(3, 1, false);
+	motion(10 + 6 * 5, 10 + 15, 1); // released: no longer selecting
+	EXPECT_EQ(sel(), "0:2-1:3");
+
+	// Shift+click without a selection selects from the old cursor; with
+	// one, it moves the nearer end.
+	mouse(0, 0, true);
+	mouse(0, 0, false);
+	mouse(4, 0, true, true);
+	mouse(4, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:4");
+	mouse(6, 0, true, true);
+	mouse(6, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:6");
+
+	// Double clicks select a run of one class; a third click the line.
+	struct Word {
+		int col;
+		const char *sel;
+	};
+	const Word words[] = { { 5, "0:4-0:7" }, { 7, "0:7-0:8" }, { 11, "0:8-0:11" } };
+	for (const Word &w : words) {
+		mouse(w.col, 0, true);
+		mouse(w.col, 0, false);
+		mouse(w.col, 0, true, false, true);
+		mouse(w.col, 0, false);
+		EXPECT_EQ(sel(), w.sel) << w.col;
+	}
+	mouse(11, 0, true);
+	mouse(11, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:11");
+}
+
 TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {
 	te->grab_focus();
 	te->set_text("");
