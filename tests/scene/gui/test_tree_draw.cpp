@@ -189,6 +189,14 @@ TEST_F(TreeDrawTest, ButtonsFromTheRightAndScrollBars) {
 }
 
 TEST_F(TreeDrawTest, TitleRow) {
+	// A taller title font: the row is still as high as the cell font's.
+	Ref<Font> title_font = Ref<Font>(memnew(Font));
+	title_font->set_height(14);
+	title_font->set_ascent(11);
+	title_font->add_texture(glyphs);
+	for (CharType c = 32; c < 127; c++)
+		title_font->add_char(c, 0, Rect2(c, 0, 6, 10), Size2(), 6);
+	theme->set_font("title_button_font", "Tree", title_font);
 	t->set_columns(2);
 	t->set_column_titles_visible(true);
 	t->set_column_title(0, "ab");
@@ -199,7 +207,8 @@ TEST_F(TreeDrawTest, TitleRow) {
 	std::string f = frame();
 	const std::string titles = "title@5,2," + std::to_string(w0) + ",16 title@" + std::to_string(5 + w0) + ",2," + std::to_string(w1) + ",16";
 	EXPECT_EQ(f.find("bg@0,0,400,200 " + titles + " "), 0u) << f;
-	EXPECT_NE(f.find("ab@" + std::to_string(5 + (w0 - 12) / 2) + ",5"), std::string::npos) << f;
+	// Centred in the column, the baseline (16 - 14) / 2 + 11 below the top.
+	EXPECT_NE(f.find("ab@" + std::to_string(5 + (w0 - 12) / 2) + ",3"), std::string::npos) << f;
 }
 
 } // namespace
