@@ -7,6 +7,7 @@
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
+#include "scene/gui/scroll_bar.h"
 
 // ---- Building ----
 
@@ -137,6 +138,8 @@ void RichTextLabel::clear() {
 	lines.resize(1);
 	first_invalid_line = 0;
 	update();
+	selection.click = nullptr;
+	selection.active = false;
 	current_idx = 1;
 }
 
@@ -410,11 +413,14 @@ void RichTextLabel::_notification(int p_what) {
 			first_invalid_line = 0;
 			update();
 			break;
+		case NOTIFICATION_DRAW: _draw(); break;
 		default: break;
 	}
 }
 
 void RichTextLabel::_bind_methods() {
+	ObjectTypeDB::bind_method("_input_event", &RichTextLabel::_input_event);
+	ObjectTypeDB::bind_method("_scroll_changed", &RichTextLabel::_scroll_changed);
 	ObjectTypeDB::bind_method("add_text", &RichTextLabel::add_text);
 	ObjectTypeDB::bind_method("add_image", &RichTextLabel::add_image);
 	ObjectTypeDB::bind_method("newline", &RichTextLabel::add_newline);
@@ -427,8 +433,16 @@ void RichTextLabel::_bind_methods() {
 	ObjectTypeDB::bind_method("push_underline", &RichTextLabel::push_underline);
 	ObjectTypeDB::bind_method("pop", &RichTextLabel::pop);
 	ObjectTypeDB::bind_method("clear", &RichTextLabel::clear);
+	ObjectTypeDB::bind_method("set_meta_underline", &RichTextLabel::set_meta_underline);
+	ObjectTypeDB::bind_method("is_meta_underlined", &RichTextLabel::is_meta_underlined);
+	ObjectTypeDB::bind_method("set_scroll_active", &RichTextLabel::set_scroll_active);
+	ObjectTypeDB::bind_method("is_scroll_active", &RichTextLabel::is_scroll_active);
+	ObjectTypeDB::bind_method("set_scroll_follow", &RichTextLabel::set_scroll_follow);
+	ObjectTypeDB::bind_method("is_scroll_following", &RichTextLabel::is_scroll_following);
 	ObjectTypeDB::bind_method("set_tab_size", &RichTextLabel::set_tab_size);
 	ObjectTypeDB::bind_method("get_tab_size", &RichTextLabel::get_tab_size);
+	ObjectTypeDB::bind_method("set_selection_enabled", &RichTextLabel::set_selection_enabled);
+	ObjectTypeDB::bind_method("is_selection_enabled", &RichTextLabel::is_selection_enabled);
 	ObjectTypeDB::bind_method("parse_bbcode", &RichTextLabel::parse_bbcode);
 	ObjectTypeDB::bind_method("append_bbcode", &RichTextLabel::append_bbcode);
 	ObjectTypeDB::bind_method("set_bbcode", &RichTextLabel::set_bbcode);
@@ -437,6 +451,7 @@ void RichTextLabel::_bind_methods() {
 	ObjectTypeDB::bind_method("is_using_bbcode", &RichTextLabel::is_using_bbcode);
 
 	const StringName type = get_type_static();
+	ObjectTypeDB::add_signal(type, MethodInfo("meta_clicked", PropertyInfo(Variant::NIL, "meta")));
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::BOOL, "bbcode/enabled"), "set_use_bbcode", "is_using_bbcode");
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::STRING, "bbcode/bbcode", PROPERTY_HINT_MULTILINE_TEXT), "set_bbcode", "get_bbcode");
 	const char *aligns[] = { "ALIGN_LEFT", "ALIGN_CENTER", "ALIGN_RIGHT", "ALIGN_FILL" };
@@ -456,6 +471,16 @@ RichTextLabel::RichTextLabel() {
 	lines.resize(1);
 	lines[0].from = main;
 	set_stop_mouse(true);
+
+	vscroll = memnew(VScrollBar);
+	add_child(vscroll);
+	vscroll->set_drag_slave(NodePath(".."));
+	vscroll->set_step(1);
+	vscroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
+	vscroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	vscroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+	vscroll->hide();
+	vscroll->connect("value_changed", this, "_scroll_changed");
 }
 
 RichTextLabel::~RichTextLabel() { memdelete(main); }

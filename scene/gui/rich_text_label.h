@@ -10,15 +10,19 @@
 // paragraph; the paragraphs from first_invalid_line on are stale and get
 // laid out again at the next draw.
 //
-// What is here: the item tree with its paragraphs and style look-ups, and
-// the BBCode reader with the bbcode properties. Layout, drawing, hit
-// testing, input, selection and search are not here yet.
+// One routine, _process_line, lays a paragraph out in three modes: the
+// cache pass decides where visual lines break and records their offsets,
+// heights and gap counts; the draw and pointer passes walk the same words
+// and read those records, so what is drawn and what a click finds agree.
 // Main thread only.
 #ifndef VARLO_SCENE_GUI_RICH_TEXT_LABEL_H
 #define VARLO_SCENE_GUI_RICH_TEXT_LABEL_H
 
 #include "core/list.h"
+#include "core/os/input_event.h"
 #include "scene/gui/control.h"
+
+class VScrollBar;
 
 class RichTextLabel : public Control {
 	OBJ_TYPE(RichTextLabel, Control);
@@ -35,6 +39,12 @@ public:
 		LIST_NUMBERS,
 		LIST_LETTERS,
 		LIST_DOTS,
+	};
+
+	enum ProcessMode : int {
+		PROCESS_CACHE,
+		PROCESS_DRAW,
+		PROCESS_POINTER,
 	};
 
 	enum ItemType : int {
@@ -133,6 +143,17 @@ public:
 		int height_accum_cache = 0;
 	};
 
+	struct Selection {
+		Item *click = nullptr; ///< where the drag began; null with no drag
+		int click_char = 0;
+		Item *from = nullptr;
+		int from_char = 0;
+		Item *to = nullptr;
+		int to_char = 0; ///< inclusive
+		bool active = false;
+		bool enabled = false;
+	};
+
 private:
 	ItemMain *main;
 	Item *current;
@@ -143,11 +164,27 @@ private:
 	Align default_align = ALIGN_LEFT;
 	bool use_bbcode = false;
 	String bbcode;
+	bool underline_meta = true;
+	Selection selection;
+
+	VScrollBar *vscroll = nullptr;
+	bool scroll_visible = false;
+	bool scroll_follow = false;
+	bool scroll_following = false;
+	bool scroll_active = true;
+	int scroll_w = 0;
+	bool updating_scroll = false;
 
 	void _add_item(Item *p_item, bool p_enter = false);
 	void _invalidate_current_line();
 	/// push_font; false (and nothing pushed) for a null font.
 	bool _push_font(const Ref<Font> &p_font);
+
+	void _validate_line_caches();
+	void _update_scroll();
+	void _scroll_changed(double);
+	void _draw();
+	bool _is_selected(const Item *p_item, int p_char) const;
 
 protected:
 	void _notification(int p_what);
@@ -185,6 +222,34 @@ public:
 	bool _find_underline(Item *p_item) const;
 	bool _find_meta(Item *p_item, Variant *r_meta) const;
 	int _find_margin(Item *p_item, const Ref<Font> &p_base_font) const;
+
+	// ---- Layout, drawing and hit testing ----
+	/// One paragraph in one mode; y in: its top, out: the top of what follows.
+	void _process_line(int &y, int p_width, int p_line, ProcessMode p_mode, const Ref<Font> &p_base_font, const Color &p_base_color, const Point2i &p_click_pos = Point2i(), Item **r_click_item = nullptr, int *r_click_char = nullptr, bool *r_outside = nullptr);
+	/// The item and character under a point of the visible area; the caches
+	/// must be valid.
+	void _find_click(const Point2i &p_click, Item **r_click_item, int *r_click_char = nullptr, bool *r_outside = nullptr);
+	void set_scroll_active(bool p_active);
+	bool is_scroll_active() const { return scroll_active; }
+	void set_scroll_follow(bool p_follow);
+	bool is_scroll_following() const { return scroll_follow; }
+	void set_offset(int p_pixel);
+	/// Scrolls so that the paragraph after p_line is at the top.
+	void scroll_to_line(int p_line);
+	/// Paragraphs, not visual lines.
+	int get_line_count() const { return lines.size(); }
+	VScrollBar *get_v_scroll() const { return vscroll; }
+
+	// ---- Input, selection and search ----
+	void _input_event(InputEvent p_event);
+	CursorShape get_cursor_shape(const Point2 &p_pos) const override;
+	void set_selection_enabled(bool p_enabled);
+	bool is_selection_enabled() const { return selection.enabled; }
+	const Selection &get_selection() const { return selection; }
+	void selection_copy();
+	bool search(const String &p_string, bool p_from_selection = false);
+	void set_meta_underline(bool p_underline);
+	bool is_meta_underlined() const { return underline_meta; }
 
 	// ---- BBCode ----
 	/// Appends the markup's content at the current position; always OK.

@@ -19,7 +19,7 @@ bool TextEdit::_is_text_char(CharType c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-static bool _is_symbol(CharType c) {
+bool TextEdit::_is_symbol(CharType c) {
 	return c == '\t' || (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96 && c != '_') || (c >= 123 && c <= 126);
 }
 

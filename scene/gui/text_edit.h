@@ -163,6 +163,9 @@ private:
 	uint32_t version = 0;
 	uint32_t saved_version = 0;
 	bool readonly = false;
+	bool auto_brace_completion_enabled = false;
+	uint32_t last_dblclk = 0; ///< ms of the last double click, for triple clicks
+	void _mouse_button(const InputEventMouseButton &p_button);
 	bool syntax_coloring = false;
 	int tab_size = 4;
 	bool setting_row = false;
@@ -284,6 +287,17 @@ public:
 
 	/// Letters, digits and "_" of ASCII: what words are made of.
 	static bool _is_text_char(CharType c);
+	static bool _is_symbol(CharType c);
+	static bool _is_pair_left_symbol(CharType c);
+	static bool _is_pair_right_symbol(CharType c);
+	/// The partner of a left pair symbol (a quote pairs with itself); 0.
+	static CharType _get_right_pair_symbol(CharType c);
+	/// Types p_ch with its partner, around the selection or over the
+	/// partner already there.
+	void _consume_pair_symbol(CharType p_ch);
+	void _consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column);
+	void set_auto_brace_completion(bool p_enabled) { auto_brace_completion_enabled = p_enabled; }
+	bool is_auto_brace_completion_enabled() const { return auto_brace_completion_enabled; }
 
 	// ---- Rows and tooltips ----
 	/// Font height plus "line_spacing", at least 1.

@@ -18,9 +18,66 @@ void TextEdit::backspace_at_cursor() {
 		return;
 	int prev_line = cursor.column ? cursor.line : cursor.line - 1;
 	int prev_column = cursor.column ? cursor.column - 1 : text[cursor.line - 1].length();
-	_remove_text(prev_line, prev_column, cursor.line, cursor.column);
+	if (auto_brace_completion_enabled && cursor.column > 0 && _is_pair_left_symbol(text[cursor.line][cursor.column - 1]))
+		_consume_backspace_for_pair_symbol(prev_line, prev_column);
+	else
+		_remove_text(prev_line, prev_column, cursor.line, cursor.column);
 	cursor_set_line(prev_line);
 	cursor_set_column(prev_column);
+}
+
+bool TextEdit::_is_pair_left_symbol(CharType c) { return c == '"' || c == '\'' || c == '(' || c == '[' || c == '{'; }
+
+bool TextEdit::_is_pair_right_symbol(CharType c) { return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}'; }
+
+CharType TextEdit::_get_right_pair_symbol(CharType c) {
+	switch (c) {
+		case '"': return '"';
+		case '\'': return '\'';
+		case '(': return ')';
+		case '[': return ']';
+		case '{': return '}';
+		default: return 0;
+	}
+}
+
+void TextEdit::_consume_pair_symbol(CharType p_ch) {
+	const int c = cursor.column;
+	const CharType partner_ch[2] = { _get_right_pair_symbol(p_ch), 0 };
+	const String partner = partner_ch[0] ? String(partner_ch) : String();
+	const CharType ch[2] = { p_ch, 0 };
+	if (selection.active) {
+		const int one_line = selection.from_line == selection.to_line ? 1 : 0;
+		const int to_line = selection.to_line;
+		const int to_column = selection.to_column + one_line;
+		_begin_compex_operation();
+		_insert_text(selection.from_line, selection.from_column, String(ch));
+		if (!partner.empty())
+			_insert_text(to_line, to_column, partner);
+		_end_compex_operation();
+		cursor_set_line(to_line);
+		cursor_set_column(to_column);
+		deselect();
+		update();
+		return;
+	}
+	const String &line = text[cursor.line];
+	if ((p_ch == '"' || p_ch == '\'') && c > 0 && _is_text_char(line[c - 1])) {
+		_insert_text_at_cursor(String(ch));
+	} else if (c < line.length() && _is_text_char(line[c])) {
+		_insert_text_at_cursor(String(ch));
+	} else if (c < line.length() && _is_pair_right_symbol(p_ch) && line[c] == p_ch) {
+		// Typed over the partner inserted with its left symbol.
+	} else {
+		_insert_text_at_cursor(String(ch) + partner);
+	}
+	cursor_set_column(c + 1);
+}
+
+void TextEdit::_consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column) {
+	const String &line = text[cursor.line];
+	const bool partner_follows = cursor.column < line.length() && line[cursor.column] == _get_right_pair_symbol(line[cursor.column - 1]);
+	_remove_text(p_prev_line, p_prev_column, cursor.line, cursor.column + (partner_follows ? 1 : 0));
 }
 
 void TextEdit::_pre_shift_selection() {
@@ -257,11 +314,111 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 			if (shift)
 				_post_shift_selection();
 			return true;
+		case KEY_PAGEUP:
+		case KEY_PAGEDOWN:
+			if (shift)
+				_pre_shift_selection();
+			cursor_set_line(cursor.line + (k.scancode == KEY_PAGEUP ? -get_visible_rows() : get_visible_rows()));
+			if (shift)
+				_post_shift_selection();
+			return true;
 		default: return false;
 	}
 }
 
+void TextEdit::_mouse_button(const InputEventMouseButton &b) {
+	if (!b.pressed) {
+		selection.selecting_mode = Selection::MODE_NONE;
+		notification(NOTIFICATION_FOCUS_ENTER);
+		return;
+	}
+	if (b.button_index != BUTTON_LEFT)
+		return;
+	int row, col;
+	if (!_get_mouse_pos(Point2i(b.x, b.y), row, col))
+		return;
+	const int prev_line = cursor.line, prev_col = cursor.column;
+	cursor_set_line(row);
+	cursor_set_column(col);
+	const bool moved = cursor.line != prev_line || cursor.column != prev_col;
+	if (!b.mod.shift || !moved) {
+		selection.active = false;
+		selection.selecting_mode = Selection::MODE_POINTER;
+		selection.selecting_line = row;
+		selection.selecting_column = col;
+	} else if (selection.active) {
+		const bool at_or_before_from = cursor.line < selection.from_line || (cursor.line == selection.from_line && cursor.column <= selection.from_column);
+		const bool at_or_after_to = cursor.line > selection.to_line || (cursor.line == selection.to_line && cursor.column >= selection.to_column);
+		if (at_or_before_from || (!at_or_after_to && !selection.shiftclick_left)) {
+			selection.from_line = cursor.line;
+			selection.from_column = cursor.column;
+		} else {
+			selection.to_line = cursor.line;
+			selection.to_column = cursor.column;
+		}
+		if (selection.from_line > selection.to_line || (selection.from_line == selection.to_line && selection.from_column > selection.to_column)) {
+			SWAP(selection.from_line, selection.to_line);
+			SWAP(selection.from_column, selection.to_column);
+		}
+		update();
+	} else {
+		selection.active = true;
+		selection.selecting_mode = Selection::MODE_POINTER;
+		selection.from_line = prev_line;
+		selection.from_column = prev_col;
+		selection.to_line = cursor.line;
+		selection.to_column = cursor.column;
+		if (selection.from_line > selection.to_line || (selection.from_line == selection.to_line && selection.from_column > selection.to_column)) {
+			SWAP(selection.from_line, selection.to_line);
+			SWAP(selection.from_column, selection.to_column);
+			selection.shiftclick_left = false;
+		} else {
+			selection.shiftclick_left = true;
+		}
+		selection.selecting_line = prev_line;
+		selection.selecting_column = prev_col;
+		update();
+	}
+
+	const uint32_t now = OS::get_singleton()->get_ticks_msec();
+	const String &line = text[cursor.line];
+	if (!b.doubleclick && last_dblclk && now - last_dblclk < 600 && cursor.line == prev_line) {
+		select(cursor.line, 0, cursor.line, line.length());
+		last_dblclk = 0;
+	} else if (b.doubleclick && line.length()) {
+		int beg = MIN(cursor.column, line.length());
+		int end = beg;
+		if (beg == line.length() || line[beg] > 32) {
+			const bool symbol = beg < line.length() && _is_symbol(line[beg]);
+			while (beg > 0 && line[beg - 1] > 32 && _is_symbol(line[beg - 1]) == symbol)
+				beg--;
+			while (end + 1 < line.length() && line[end + 1] > 32 && _is_symbol(line[end + 1]) == symbol)
+				end++;
+			if (end < line.length())
+				end++;
+			select(cursor.line, beg, cursor.line, end);
+		}
+		last_dblclk = now;
+	}
+	update();
+}
+
 void TextEdit::_input_event(InputEvent p_event) {
+	if (p_event.type == InputEvent::MOUSE_BUTTON) {
+		_mouse_button(p_event.mouse_button);
+		return;
+	}
+	if (p_event.type == InputEvent::MOUSE_MOTION) {
+		const InputEventMouseMotion &m = p_event.mouse_motion;
+		int row, col;
+		if ((m.button_mask & 1) /* left button held */ && _get_mouse_pos(Point2i(m.x, m.y), row, col) && selection.selecting_mode == Selection::MODE_POINTER) {
+			select(selection.selecting_line, selection.selecting_column, row, col);
+			cursor_set_line(row);
+			cursor_set_column(col);
+			update();
+		}
+		return;
+	}
 	if (p_event.type != InputEvent::KEY || !p_event.key.pressed)
 		return;
 	InputEventKey k = p_event.key;
@@ -310,7 +467,8 @@ void TextEdit::_input_event(InputEvent p_event) {
 				}
 				break;
 			default:
-				if (k.unicode >= 32 && !k.mod.command && !k.mod.alt && !k.mod.meta)
+				// A left pair symbol keeps the selection, to wrap it.
+				if (k.unicode >= 32 && !k.mod.command && !k.mod.alt && !k.mod.meta && !(auto_brace_completion_enabled && _is_pair_left_symbol(k.unicode)))
 					_remove_selection();
 				break;
 		}
@@ -322,8 +480,13 @@ void TextEdit::_input_event(InputEvent p_event) {
 	} else if (!k.mod.command) {
 		if (k.unicode < 32 || readonly)
 			return;
-		CharType ch[2] = { (CharType)k.unicode, 0 };
-		_insert_text_at_cursor(String(ch));
+		const CharType typed = (CharType)k.unicode;
+		if (auto_brace_completion_enabled && (_is_pair_left_symbol(typed) || _is_pair_right_symbol(typed))) {
+			_consume_pair_symbol(typed);
+		} else {
+			CharType ch[2] = { typed, 0 };
+			_insert_text_at_cursor(String(ch));
+		}
 		accept_event();
 	}
 	if (!selection.selecting_test)

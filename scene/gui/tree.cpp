@@ -9,6 +9,8 @@
 //              columns ... geometry ... search ... bindings ... construction
 #include "scene/gui/tree.h"
 
+#include "scene/main/scene_tree.h"
+
 #include "core/globals.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
@@ -764,7 +766,8 @@ void Tree::set_column_titles_visible(bool p_show) {
 int Tree::_get_title_button_height() const {
 	if (!show_column_titles)
 		return 0;
-	Ref<Font> font = get_font("title_button_font");
+	// The cell font: titles in their own font are centred in that height.
+	Ref<Font> font = get_font("font");
 	Ref<StyleBox> sb = get_stylebox("title_button_normal");
 	return (int)((font.is_valid() ? font->get_height() : 0) + sb->get_minimum_size().height);
 }
@@ -962,9 +965,27 @@ void Tree::_do_incr_search(const String &p_add) {
 
 // ---- Tree: bindings and construction ----
 
-void Tree::_notification(int p_what) {}
+void Tree::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE:
+		case NOTIFICATION_THEME_CHANGED: update_cache(); break;
+		case NOTIFICATION_DRAW: _draw(); break;
+		case NOTIFICATION_FOCUS_ENTER: focus_in_id = get_tree()->get_last_event_id(); break;
+		case NOTIFICATION_MOUSE_EXIT:
+			if (cache.hover_type != Cache::CLICK_NONE) {
+				cache.hover_type = Cache::CLICK_NONE;
+				update();
+			}
+			break;
+		default: break;
+	}
+}
 
 void Tree::_bind_methods() {
+	ObjectTypeDB::bind_method("_input_event", &Tree::_input_event);
+	ObjectTypeDB::bind_method("_popup_select", &Tree::popup_select);
+	ObjectTypeDB::bind_method("_text_editor_enter", &Tree::text_editor_enter);
+	ObjectTypeDB::bind_method("_value_editor_changed", &Tree::value_editor_changed);
 	ObjectTypeDB::bind_method("_scroll_moved", &Tree::_scroll_moved);
 	ObjectTypeDB::bind_method("clear", &Tree::clear);
 	ObjectTypeDB::bind_method("create_item:TreeItem", &Tree::_create_item, Variant());
@@ -1030,6 +1051,9 @@ Tree::Tree() {
 	v_scroll->hide();
 	h_scroll->connect("value_changed", this, "_scroll_moved");
 	v_scroll->connect("value_changed", this, "_scroll_moved");
+	text_editor->connect("text_entered", this, "_text_editor_enter");
+	popup_menu->connect("item_pressed", this, "_popup_select");
+	value_editor->connect("value_changed", this, "_value_editor_changed");
 	set_stop_mouse(true);
 }
 

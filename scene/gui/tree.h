@@ -19,6 +19,7 @@
 #ifndef VARLO_SCENE_GUI_TREE_H
 #define VARLO_SCENE_GUI_TREE_H
 
+#include "core/os/input_event.h"
 #include "scene/gui/control.h"
 
 class Tree;
@@ -181,6 +182,51 @@ public:
 		String title;
 	};
 
+	/// Theme items read once per frame, and the click and hover state the
+	/// input code keeps.
+	struct Cache {
+		enum ClickType {
+			CLICK_NONE,
+			CLICK_TITLE,
+			CLICK_BUTTON,
+		};
+
+		Ref<Font> font;
+		Ref<Font> tb_font;
+		Ref<StyleBox> bg;
+		Ref<StyleBox> selected;
+		Ref<StyleBox> selected_focus;
+		Ref<StyleBox> cursor;
+		Ref<StyleBox> cursor_unfocus;
+		Ref<StyleBox> button_pressed;
+		Ref<StyleBox> title_button;
+		Ref<StyleBox> title_button_hover;
+		Ref<StyleBox> title_button_pressed;
+		Color title_button_color;
+		Ref<Texture> checked;
+		Ref<Texture> unchecked;
+		Ref<Texture> arrow_collapsed;
+		Ref<Texture> arrow;
+		Ref<Texture> select_arrow;
+		Ref<Texture> updown;
+		Color font_color;
+		Color font_color_selected;
+		Color guide_color;
+		int hseparation = 0;
+		int vseparation = 0;
+		int item_margin = 0;
+		int guide_width = 0;
+		int button_margin = 0;
+		Point2 offset;
+		ClickType click_type = CLICK_NONE;
+		ClickType hover_type = CLICK_NONE;
+		int click_index = -1;
+		int click_id = -1;
+		TreeItem *click_item = nullptr;
+		int click_column = 0;
+		int hover_index = -1;
+	};
+
 private:
 	friend class TreeItem;
 
@@ -209,6 +255,10 @@ private:
 	uint64_t last_keypress = 0; ///< ms; 0: no incremental search
 	String incr_search;
 	bool cursor_can_exit_tree = true;
+	Cache cache;
+	uint32_t focus_in_id = 0;
+	bool click_handled = false; ///< a row took the last press
+	bool updating_value_editor = false;
 
 	void _resize_cells(TreeItem *p_item, int p_columns);
 	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);
@@ -222,11 +272,32 @@ private:
 	TreeItem *_get_next_selected(Object *p_item);
 	Rect2 _get_item_rect(Object *p_item, int p_column);
 
+	int draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
+	void draw_item_rect(const TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color);
+	void _draw();
+	int _title_column_at(int p_x) const;
+	void _mouse_button(const InputEventMouseButton &p_button);
+	void _key(const InputEventKey &p_key);
+
 protected:
 	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
+	// ---- Input and in-place editing ----
+	void _input_event(InputEvent p_event);
+	/// Hit-tests a row and its displayed subtree: -1 when the press lay on
+	/// one of them, else the height passed over.
+	int propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool p_doubleclick, TreeItem *p_item, int p_button, const InputModifierState &p_mod);
+	/// Opens the cursor cell's editor; false when it has none.
+	bool edit_selected();
+	void text_editor_enter(const String &p_text);
+	void value_editor_changed(double p_value);
+	void popup_select(int p_option);
+	LineEdit *get_text_editor() const { return text_editor; }
+	HSlider *get_value_editor() const { return value_editor; }
+	PopupMenu *get_popup_menu() const { return popup_menu; }
+
 	// ---- Items ----
 	TreeItem *create_item(TreeItem *p_parent = nullptr);
 	TreeItem *get_root() { return root; }
@@ -269,6 +340,14 @@ public:
 	// ---- Geometry ----
 	/// One row's content height plus "vseparation"; 0 for a hidden root.
 	int compute_item_height(TreeItem *p_item) const;
+	/// The row's height and that of its displayed subtree.
+	int get_item_height(TreeItem *p_item) const;
+	Size2 get_internal_min_size() const;
+	void update_cache();
+	void update_scrollbars();
+	const Cache &get_cache() const { return cache; }
+	HScrollBar *get_h_scroll() const { return h_scroll; }
+	VScrollBar *get_v_scroll() const { return v_scroll; }
 	int get_item_offset(TreeItem *p_item) const;
 	Rect2 get_item_rect(TreeItem *p_item, int p_column = -1) const;
 	void ensure_cursor_is_visible();

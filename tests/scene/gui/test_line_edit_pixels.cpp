@@ -10,6 +10,7 @@
 // GL builds); a wrong box, colour or glyph run moves far more.
 
 #include "default_look_pixels_util.h"
+#include "scene/scene_pixels_test_util.h" // the GL fixture: builds into the pixel program
 
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel.h"

@@ -632,6 +632,146 @@ TEST_F(TextEditKeyTest, KeyTable) {
 	}
 }
 
+TEST_F(TextEditKeyTest, PageKeysMoveByTheVisibleRows) {
+	std::string lines;
+	for (int i = 0; i < 40; i++)
+		lines += "line" + std::to_string(i) + (i < 39 ? "\n" : "");
+	te->set_text(lines.c_str());
+	const int page = te->get_visible_rows();
+	ASSERT_GT(page, 1);
+	ASSERT_LT(2 * page, 40);
+	te->grab_focus();
+	te->cursor_set_line(0);
+	te->cursor_set_column(5);
+	struct Step {
+		uint32_t key;
+		const char *mods;
+		int line;
+		bool selecting;
+	};
+	// The column the cursor had is kept; Shift extends a selection; the
+	// ends clamp.
+	const Step steps[] = {
+		{ KEY_PAGEDOWN, "", page, false },
+		{ KEY_PAGEDOWN, "s", 2 * page, true },
+		{ KEY_PAGEUP, "", page, false },
+		{ KEY_PAGEUP, "", 0, false },
+		{ KEY_PAGEUP, "", 0, false },
+	};
+	for (const Step &st : steps) {
+		press_key(st.key, st.mods);
+		EXPECT_TRUE(last_consumed);
+		EXPECT_EQ(te->cursor_get_line(), st.line) << st.key;
+		EXPECT_EQ(te->cursor_get_column(), 5) << st.key;
+		EXPECT_EQ(te->is_selection_active(), st.selecting) << st.key;
+	}
+	te->cursor_set_line(35);
+	press_key(KEY_PAGEDOWN);
+	EXPECT_EQ(te->cursor_get_line(), 39);
+}
+
+TEST_F(TextEditKeyTest, PairSymbolsTable) {
+	struct Row {
+		const char *start;
+		int column;
+		int sel_from, sel_to; ///< on line 0; -1: no selection
+		const char *typed; ///< characters, or "\b" for Backspace
+		const char *text;
+		int cursor_column;
+	} rows[] = {
+		{ "", 0, -1, -1, "(", "()", 1 },
+		{ "", 0, -1, -1, "()", "()", 2 }, // the partner is typed over
+		{ "", 0, -1, -1, "\"", "\"\"", 1 },
+		{ "ab", 2, -1, -1, "'", "ab'", 3 }, // a quote after a word stays single
+		{ "ab", 0, -1, -1, "[", "[ab", 1 }, // before a word: alone
+		{ "", 0, -1, -1, "]", "]", 1 }, // a right bracket has no partner
+		{ "x ab y", 0, 2, 4, "{", "x {ab} y", 5 }, // wraps the selection
+		{ "()", 1, -1, -1, "\b", "", 0 }, // both go
+		{ "(x", 1, -1, -1, "\b", "x", 0 },
+	};
+	te->grab_focus();
+	te->set_auto_brace_completion(true);
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.start) + " + " + r.typed);
+		te->set_text(r.start);
+		te->cursor_set_line(0);
+		te->cursor_set_column(r.column);
+		if (r.sel_from >= 0)
+			te->select(0, r.sel_from, 0, r.sel_to);
+		for (const char *c = r.typed; *c; c++) {
+			if (*c == '\b')
+				press_key(KEY_BACKSPACE);
+			else
+				press_key((uint32_t)*c, "", (uint32_t)*c);
+		}
+		EXPECT_EQ(text(), r.text);
+		EXPECT_EQ(te->cursor_get_column(), r.cursor_column);
+		EXPECT_FALSE(te->is_selection_active());
+	}
+	// One undo step takes back a wrapped selection.
+	te->set_text("ab");
+	te->select(0, 0, 0, 2);
+	press_key('(', "", '(');
+	EXPECT_EQ(text(), "(ab)");
+	te->undo();
+	EXPECT_EQ(text(), "ab");
+}
+
+TEST_F(TextEditKeyTest, MouseClicksDragsAndWordAndLineSelection) {
+	te->set_text("foo bar+baz\nsecond line");
+	ASSERT_EQ(te->get_row_height(), 10);
+	// A press at a character boundary of row r (6 px characters, 10 px rows,
+	// the control at 10, 10).
+	auto mouse = [&](int p_col, int p_row, bool p_pressed, bool p_shift = false, bool p_double = false) {
+		InputEvent ev;
+		ev.type = InputEvent::MOUSE_BUTTON;
+		ev.mouse_button.x = 10 + 6 * p_col;
+		ev.mouse_button.y = 10 + 10 * p_row + 5;
+		ev.mouse_button.button_index = BUTTON_LEFT;
+		ev.mouse_button.pressed = p_pressed;
+		ev.mouse_button.doubleclick = p_double;
+		ev.mouse_button.mod.shift = p_shift;
+		tree->input_event(ev);
+	};
+	mouse(2, 0, true);
+	EXPECT_EQ(cursor(), "0:2");
+	EXPECT_EQ(sel(), "none");
+	motion(10 + 6 * 3, 10 + 15, 1);
+	EXPECT_EQ(sel(), "0:2-1:3");
+	EXPECT_EQ(cursor(), "1:3");
+	mouse(3, 1, false);
+	motion(10 + 6 * 5, 10 + 15, 1); // released: no longer selecting
+	EXPECT_EQ(sel(), "0:2-1:3");
+
+	// Shift+click without a selection selects from the old cursor; with
+	// one, it moves the nearer end.
+	mouse(0, 0, true);
+	mouse(0, 0, false);
+	mouse(4, 0, true, true);
+	mouse(4, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:4");
+	mouse(6, 0, true, true);
+	mouse(6, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:6");
+
+	// Double clicks select a run of one class; a third click the line.
+	struct Word {
+		int col;
+		const char *sel;
+	};
+	const Word words[] = { { 5, "0:4-0:7" }, { 7, "0:7-0:8" }, { 11, "0:8-0:11" } };
+	for (const Word &w : words) {
+		mouse(w.col, 0, true);
+		mouse(w.col, 0, false);
+		mouse(w.col, 0, true, false, true);
+		mouse(w.col, 0, false);
+		EXPECT_EQ(sel(), w.sel) << w.col;
+	}
+	mouse(11, 0, true);
+	mouse(11, 0, false);
+	EXPECT_EQ(sel(), "0:0-0:11");
+}
+
 TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {
 	te->grab_focus();
 	te->set_text("");

@@ -22,6 +22,7 @@
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/tool_button.h"
+#include "scene/scene_pixels_test_util.h" // the GL fixture: builds into the pixel program
 
 #include <functional>
 

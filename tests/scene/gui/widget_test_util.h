@@ -59,17 +59,24 @@ public:
 		if (ControlProbe::log)
 			ControlProbe::log->push_back(str(p_tag) + "(" + str(p_arg) + ")");
 	}
+	void on3(const Variant &p_a, const Variant &p_b, const Variant &p_c, const String &p_tag) {
+		if (ControlProbe::log)
+			ControlProbe::log->push_back(str(p_tag) + "(" + str(p_a) + "," + str(p_b) + "," + str(p_c) + ")");
+	}
 	// Connects p_signal of p_from, logged as p_tag (the signal's name when
-	// empty); p_args is 0 or 1.
+	// empty); p_args is 0, 1 or 3.
 	void watch(Object *p_from, const char *p_signal, int p_args, const std::string &p_tag = "") {
 		String tag = p_tag.empty() ? String(p_signal) : String(p_tag.c_str());
-		p_from->connect(p_signal, this, p_args ? "on1" : "on0", varray(tag));
+		p_from->connect(p_signal, this, p_args == 3 ? "on3" : p_args ? "on1"
+																	 : "on0",
+				varray(tag));
 	}
 
 protected:
 	static void _bind_methods() {
 		ObjectTypeDB::bind_method("on0", &SignalLog::on0);
 		ObjectTypeDB::bind_method("on1", &SignalLog::on1);
+		ObjectTypeDB::bind_method("on3", &SignalLog::on3);
 	}
 };
 
