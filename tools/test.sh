@@ -82,12 +82,13 @@ stage asan-tests run_tests build-asan \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the suites that start threads (VARLO_THREAD_SUITES of
-# tests/CMakeLists.txt); any report fails the test. Unoptimised, the build
+# tests/CMakeLists.txt); any report fails the test, except those inside
+# the GL driver (tests/tsan_suppressions.txt). Unoptimised, the build
 # takes 60% of the time -O1 takes, and the suites still run in seconds.
 stage tsan-build configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" \
 	-DVARLO_TSAN=ON -DVARLO_BUILD_BENCH=OFF
 stage tsan-tests run_tests build-tsan \
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan_suppressions.txt
 
 # The fuzz targets only have to keep building here.
 if [ -f fuzz/build.sh ]; then
