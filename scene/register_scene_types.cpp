@@ -105,9 +105,13 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/capsule_shape.h"
 #include "scene/resources/capsule_shape_2d.h"
 #include "scene/resources/circle_shape_2d.h"
+#include "scene/resources/concave_polygon_shape.h"
 #include "scene/resources/concave_polygon_shape_2d.h"
+#include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -118,12 +122,16 @@
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/plane_shape.h"
 #include "scene/resources/polygon_path_finder.h"
+#include "scene/resources/ray_shape.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/shader_graph.h"
+#include "scene/resources/shape.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/resources/shape_line_2d.h"
+#include "scene/resources/sphere_shape.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/texture.h"
@@ -384,6 +392,15 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CapsuleShape2D>();
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
+	// The 3D collision shapes.
+	// Shape enters the registry as their parent only.
+	ObjectTypeDB::register_type<RayShape>();
+	ObjectTypeDB::register_type<SphereShape>();
+	ObjectTypeDB::register_type<BoxShape>();
+	ObjectTypeDB::register_type<CapsuleShape>();
+	ObjectTypeDB::register_type<PlaneShape>();
+	ObjectTypeDB::register_type<ConvexPolygonShape>();
+	ObjectTypeDB::register_type<ConcavePolygonShape>();
 	ObjectTypeDB::register_type<Curve2D>();
 	ObjectTypeDB::register_type<Curve3D>();
 	ObjectTypeDB::register_type<PolygonPathFinder>();
