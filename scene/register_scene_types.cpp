@@ -37,9 +37,12 @@
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/area.h"
 #include "scene/3d/baked_light_instance.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
+#include "scene/3d/collision_shape.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/light.h"
@@ -47,6 +50,7 @@
 #include "scene/3d/multimesh_instance.h"
 #include "scene/3d/particles.h"
 #include "scene/3d/path.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/portal.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
@@ -286,7 +290,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<SpriteBase3D>();
 	ObjectTypeDB::register_type<Sprite3D>();
 	ObjectTypeDB::register_type<AnimatedSprite3D>();
+	ObjectTypeDB::register_virtual_type<CollisionObject>();
+	ObjectTypeDB::register_type<StaticBody>();
+	ObjectTypeDB::register_type<RigidBody>();
+	ObjectTypeDB::register_type<Area>();
 	ObjectTypeDB::register_type<ProximityGroup>();
+	ObjectTypeDB::register_type<CollisionShape>();
 	ObjectTypeDB::register_type<Particles>();
 	ObjectTypeDB::register_type<Path>();
 	ObjectTypeDB::register_type<PathFollow>();
