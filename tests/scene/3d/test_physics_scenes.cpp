@@ -8,6 +8,8 @@
 // with the right indices, and signal handlers that switch monitoring off or
 // take the area out of the tree leave sound records behind.
 #include "core/globals.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "scene/3d/area.h"
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/mesh_instance.h"
@@ -15,7 +17,10 @@
 #include "scene/physics_2d_node_test_util.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/sphere_shape.h"
 #include "servers/physics/physics_server_sw.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +286,113 @@ TEST_F(PhysicsScenesTest, MeshInstanceBuildsATrimeshStaticBody) {
 	root()->add_child(empty);
 	EXPECT_EQ(empty->create_trimesh_collision_node(), nullptr);
 	EXPECT_EQ(empty->create_convex_collision_node(), nullptr);
+}
+
+class PhysicsNodesFileTest : public PhysicsScenesTest {
+protected:
+	varlo_test::ScratchProject project;
+
+	void SetUp() override {
+		ASSERT_TRUE(project.make("varlo_physics_nodes_3d", false));
+		PhysicsScenesTest::SetUp();
+	}
+	void TearDown() override {
+		PhysicsScenesTest::TearDown();
+		project.release();
+	}
+
+	template <class T>
+	T *own(const char *p_name, Node *p_root, Node *p_parent = nullptr) {
+		T *n = memnew(T);
+		n->set_name(p_name);
+		(p_parent ? p_parent : p_root)->add_child(n);
+		n->set_owner(p_root);
+		return n;
+	}
+};
+
+TEST_F(PhysicsNodesFileTest, BodiesShapesAndAreasRoundTripThroughBothFormats) {
+	StaticBody *level = memnew(StaticBody);
+	level->set_name("Level");
+	level->set_friction(0.5);
+	level->set_bounce(0.25);
+	level->set_constant_linear_velocity(Vector3(0, 0, 2));
+	level->set_layer_mask(6);
+	CollisionShape *cs = own<CollisionShape>("Shape", level);
+	cs->set_shape(box(Vector3(4, 0.5, 4)));
+	cs->set_trigger(true);
+	cs->set_translation(Vector3(0, -1, 0));
+
+	RigidBody *rigid = own<RigidBody>("Rigid", level);
+	rigid->set_mass(3);
+	rigid->set_mode(RigidBody::MODE_CHARACTER);
+	rigid->set_contact_monitor(true);
+	rigid->set_max_contacts_reported(4);
+	rigid->set_axis_lock(RigidBody::AXIS_LOCK_Y);
+	rigid->set_linear_velocity(Vector3(1, -1, 0));
+	// A list of its own: a body without shape nodes keeps the stored one.
+	Ref<SphereShape> ball = memnew(SphereShape);
+	ball->set_radius(0.75);
+	rigid->add_shape(Ref<Shape>());
+	rigid->add_shape(ball, Transform(Matrix3(), Vector3(0, 1, 0)));
+	rigid->set_shape_as_trigger(1, true);
+
+	Area *area = own<Area>("Zone", level);
+	area->set_gravity(20);
+	area->set_priority(3);
+	area->set_space_override_mode(Area::SPACE_OVERRIDE_REPLACE);
+	area->set_enable_monitoring(false);
+
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+
+	for (const char *path : { "res://level.scn", "res://level.xml" }) {
+		SCOPED_TRACE(path);
+		{
+			OutputCapture quiet;
+			ASSERT_EQ(ResourceSaver::save(path, scene), OK);
+		}
+		Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(loaded.is_valid());
+		StaticBody *copy = Object::cast_to<StaticBody>(loaded->instance());
+		ASSERT_NE(copy, nullptr);
+		EXPECT_EQ(copy->get_friction(), 0.5f);
+		EXPECT_EQ(copy->get_bounce(), 0.25f);
+		EXPECT_EQ(copy->get_constant_linear_velocity(), Vector3(0, 0, 2));
+		EXPECT_EQ(copy->get_layer_mask(), 6u);
+		ASSERT_EQ(copy->get_shape_count(), 1);
+		EXPECT_TRUE(copy->is_shape_set_as_trigger(0));
+		EXPECT_EQ(copy->get_shape_transform(0).origin, Vector3(0, -1, 0));
+		EXPECT_EQ(Ref<BoxShape>(copy->get_shape(0))->get_extents(), Vector3(4, 0.5, 4));
+		EXPECT_EQ(ps->body_get_shape_count(copy->get_rid()), 1);
+		EXPECT_TRUE(ps->body_is_shape_set_as_trigger(copy->get_rid(), 0));
+
+		RigidBody *r = Object::cast_to<RigidBody>(copy->get_node(NodePath("Rigid")));
+		ASSERT_NE(r, nullptr);
+		EXPECT_EQ(r->get_mass(), 3.0f);
+		EXPECT_EQ(r->get_mode(), RigidBody::MODE_CHARACTER);
+		EXPECT_TRUE(r->is_contact_monitor_enabled());
+		EXPECT_EQ(r->get_max_contacts_reported(), 4);
+		EXPECT_EQ(r->get_axis_lock(), RigidBody::AXIS_LOCK_Y);
+		EXPECT_EQ(r->get_linear_velocity(), Vector3(1, -1, 0));
+		ASSERT_EQ(r->get_shape_count(), 2);
+		EXPECT_TRUE(r->get_shape(0).is_null());
+		EXPECT_EQ(Ref<SphereShape>(r->get_shape(1))->get_radius(), 0.75f);
+		EXPECT_TRUE(r->is_shape_set_as_trigger(1));
+		ASSERT_EQ(ps->body_get_shape_count(r->get_rid()), 1);
+		EXPECT_TRUE(ps->body_is_shape_set_as_trigger(r->get_rid(), 0));
+		EXPECT_EQ(ps->body_get_shape_transform(r->get_rid(), 0).origin, Vector3(0, 1, 0));
+
+		Area *a = Object::cast_to<Area>(copy->get_node(NodePath("Zone")));
+		ASSERT_NE(a, nullptr);
+		EXPECT_EQ(a->get_gravity(), 20.0f);
+		EXPECT_EQ(a->get_priority(), 3.0f);
+		EXPECT_EQ(a->get_space_override_mode(), Area::SPACE_OVERRIDE_REPLACE);
+		EXPECT_FALSE(a->is_monitoring_enabled());
+		EXPECT_EQ(real_t(ps->area_get_param(a->get_rid(), PhysicsServer::AREA_PARAM_GRAVITY)), 20.0f);
+		memdelete(copy);
+	}
 }
 
 } // namespace
