@@ -39,9 +39,12 @@
 #include "scene/2d/tile_map.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/area.h"
 #include "scene/3d/baked_light_instance.h"
 #include "scene/3d/bone_attachment.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
+#include "scene/3d/collision_shape.h"
 #include "scene/3d/immediate_geometry.h"
 #include "scene/3d/interpolated_camera.h"
 #include "scene/3d/light.h"
@@ -49,6 +52,7 @@
 #include "scene/3d/multimesh_instance.h"
 #include "scene/3d/particles.h"
 #include "scene/3d/path.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/portal.h"
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
@@ -120,9 +124,13 @@
 #include "scene/main/viewport.h"
 #include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/capsule_shape.h"
 #include "scene/resources/capsule_shape_2d.h"
 #include "scene/resources/circle_shape_2d.h"
+#include "scene/resources/concave_polygon_shape.h"
 #include "scene/resources/concave_polygon_shape_2d.h"
+#include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -133,7 +141,9 @@
 #include "scene/resources/mesh_data_tool.h"
 #include "scene/resources/multimesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/plane_shape.h"
 #include "scene/resources/polygon_path_finder.h"
+#include "scene/resources/ray_shape.h"
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/audio_stream_gibberish.h"
 #include "scene/resources/audio_stream_mpc.h"
@@ -143,8 +153,10 @@
 #include "scene/resources/sample_library.h"
 #include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/shader_graph.h"
+#include "scene/resources/shape.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/resources/shape_line_2d.h"
+#include "scene/resources/sphere_shape.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/texture.h"
@@ -326,7 +338,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<SpriteBase3D>();
 	ObjectTypeDB::register_type<Sprite3D>();
 	ObjectTypeDB::register_type<AnimatedSprite3D>();
+	ObjectTypeDB::register_virtual_type<CollisionObject>();
+	ObjectTypeDB::register_type<StaticBody>();
+	ObjectTypeDB::register_type<RigidBody>();
+	ObjectTypeDB::register_type<Area>();
 	ObjectTypeDB::register_type<ProximityGroup>();
+	ObjectTypeDB::register_type<CollisionShape>();
 	ObjectTypeDB::register_type<Particles>();
 	ObjectTypeDB::register_type<Path>();
 	ObjectTypeDB::register_type<PathFollow>();
@@ -441,6 +458,15 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CapsuleShape2D>();
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
+	// The 3D collision shapes.
+	// Shape enters the registry as their parent only.
+	ObjectTypeDB::register_type<RayShape>();
+	ObjectTypeDB::register_type<SphereShape>();
+	ObjectTypeDB::register_type<BoxShape>();
+	ObjectTypeDB::register_type<CapsuleShape>();
+	ObjectTypeDB::register_type<PlaneShape>();
+	ObjectTypeDB::register_type<ConvexPolygonShape>();
+	ObjectTypeDB::register_type<ConcavePolygonShape>();
 	ObjectTypeDB::register_type<Curve2D>();
 	ObjectTypeDB::register_type<Curve3D>();
 	ObjectTypeDB::register_type<PolygonPathFinder>();

@@ -4,6 +4,8 @@
 #include "scene/3d/mesh_instance.h"
 
 #include "core/object_type_db.h"
+#include "scene/3d/collision_shape.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/skeleton.h"
 
 #include <algorithm>
@@ -86,12 +88,61 @@ void MeshInstance::_get_property_list(List<PropertyInfo> *p_list) const {
 		p_list->push_back(PropertyInfo(Variant::REAL, E->get(), PROPERTY_HINT_RANGE, "0,1,0.01"));
 }
 
+/*************************************************************************/
+/*  Collision from the mesh                                              */
+/*************************************************************************/
+
+static Node *mesh_instance_body_for(const Ref<Shape> &p_shape) {
+	if (p_shape.is_null())
+		return nullptr;
+	StaticBody *body = memnew(StaticBody);
+	body->add_shape(p_shape);
+	return body;
+}
+
+Node *MeshInstance::create_trimesh_collision_node() {
+	if (mesh.is_null())
+		return nullptr;
+	return mesh_instance_body_for(mesh->create_trimesh_shape());
+}
+
+Node *MeshInstance::create_convex_collision_node() {
+	if (mesh.is_null())
+		return nullptr;
+	return mesh_instance_body_for(mesh->create_convex_shape());
+}
+
+// The owners put both nodes into the scene this node is saved with.
+static void mesh_instance_add_collision(MeshInstance *p_self, Node *p_body) {
+	StaticBody *body = Object::cast_to<StaticBody>(p_body);
+	ERR_FAIL_COND(!body);
+	body->set_name(String(p_self->get_name()) + "_col");
+	p_self->add_child(body);
+	if (p_self->get_owner())
+		body->set_owner(p_self->get_owner());
+	CollisionShape *cshape = memnew(CollisionShape);
+	cshape->set_shape(body->get_shape(0));
+	body->add_child(cshape);
+	if (p_self->get_owner())
+		cshape->set_owner(p_self->get_owner());
+}
+
+void MeshInstance::create_trimesh_collision() {
+	mesh_instance_add_collision(this, create_trimesh_collision_node());
+}
+
+void MeshInstance::create_convex_collision() {
+	mesh_instance_add_collision(this, create_convex_collision_node());
+}
+
 void MeshInstance::_bind_methods() {
 	ObjectTypeDB::bind_method("set_mesh", &MeshInstance::set_mesh);
 	ObjectTypeDB::bind_method("get_mesh:Mesh", &MeshInstance::get_mesh);
 	ObjectTypeDB::bind_method("set_skeleton_path", &MeshInstance::set_skeleton_path);
 	ObjectTypeDB::bind_method("get_skeleton_path:NodePath", &MeshInstance::get_skeleton_path);
 	ObjectTypeDB::bind_method("get_aabb", &MeshInstance::get_aabb);
+	ObjectTypeDB::bind_method("create_trimesh_collision", &MeshInstance::create_trimesh_collision);
+	ObjectTypeDB::bind_method("create_convex_collision", &MeshInstance::create_convex_collision);
 
 	const StringName type = get_type_static();
 	ObjectTypeDB::add_property(type, PropertyInfo(Variant::OBJECT, "mesh/mesh", PROPERTY_HINT_RESOURCE_TYPE, "Mesh"), "set_mesh", "get_mesh");

@@ -48,6 +48,16 @@ public:
 	/// The mesh's faces for FACES_SOLID or FACES_ENCLOSING.
 	DVector<Face3> get_faces(uint32_t p_usage_flags) const override;
 
+	/// A new, parentless StaticBody holding the mesh's triangle shape, owned
+	/// by the caller; null without a mesh or triangles.
+	Node *create_trimesh_collision_node();
+	/// Adds such a body ("<name>_col") with a CollisionShape as a child,
+	/// both in this node's scene.
+	void create_trimesh_collision();
+	/// As create_trimesh_collision_node with the mesh's convex shape.
+	Node *create_convex_collision_node();
+	void create_convex_collision();
+
 	MeshInstance() {}
 };
 

@@ -28,6 +28,7 @@
 #include "core/resource.h"
 #include "core/rid.h"
 #include "scene/resources/material.h"
+#include "scene/resources/shape.h"
 #include "servers/visual_server.h"
 
 /// Surfaces of vertex arrays with their materials, owned by the visual server.
@@ -173,6 +174,11 @@ public:
 	/// smoothed normal of its position and the winding reversed; null when
 	/// there is no triangle.
 	Ref<Mesh> create_outline(float p_margin) const;
+	/// A new ConcavePolygonShape of get_faces(); null when there is none.
+	Ref<Shape> create_trimesh_shape() const;
+	/// A new ConvexPolygonShape of every surface's vertices as they are (the
+	/// server builds the hull); no points for a mesh without surfaces.
+	Ref<Shape> create_convex_shape() const;
 	/// Rebuilds every surface with tangents through the surface builder.
 	void regen_normalmaps();
 	/// Leaves the geometry where it is.

@@ -10,6 +10,8 @@
 #include "scene/resources/mesh.h"
 
 #include "core/map.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/convex_polygon_shape.h"
 #include "scene/resources/surface_tool.h"
 
 namespace {
@@ -129,6 +131,42 @@ DVector<Face3> Mesh::get_faces() const {
 	if (tm.is_valid())
 		return tm->get_faces();
 	return DVector<Face3>();
+}
+
+/*************************************************************************/
+/*  Collision shapes                                                     */
+/*************************************************************************/
+
+Ref<Shape> Mesh::create_trimesh_shape() const {
+	const DVector<Face3> faces = get_faces();
+	if (faces.size() == 0)
+		return Ref<Shape>();
+	DVector<Vector3> corners;
+	corners.resize(faces.size() * 3);
+	{
+		DVector<Vector3>::Write w = corners.write();
+		DVector<Face3>::Read r = faces.read();
+		for (int i = 0; i < faces.size(); i++)
+			for (int j = 0; j < 3; j++)
+				w[i * 3 + j] = r[i].vertex[j];
+	}
+	Ref<ConcavePolygonShape> shape = memnew(ConcavePolygonShape);
+	shape->set_faces(corners);
+	return shape;
+}
+
+Ref<Shape> Mesh::create_convex_shape() const {
+	DVector<Vector3> points;
+	for (int i = 0; i < get_surface_count(); i++) {
+		const Array a = surface_get_arrays(i);
+		if (a.size() != ARRAY_MAX)
+			continue;
+		const DVector<Vector3> v = a[ARRAY_VERTEX];
+		points.append_array(v);
+	}
+	Ref<ConvexPolygonShape> shape = memnew(ConvexPolygonShape);
+	shape->set_points(points);
+	return shape;
 }
 
 /*************************************************************************/

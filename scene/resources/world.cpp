@@ -7,6 +7,7 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/visibility_notifier.h"
 #include "scene/resources/environment.h"
+#include "servers/physics_server.h"
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
@@ -75,13 +76,14 @@ void World::_bind_methods() {
 	ObjectTypeDB::bind_method("set_environment", &World::set_environment);
 	ObjectTypeDB::bind_method("get_environment:Environment", &World::get_environment);
 	ObjectTypeDB::add_property(get_type_static(), PropertyInfo(Variant::OBJECT, "environment", PROPERTY_HINT_RESOURCE_TYPE, "Environment"), "set_environment", "get_environment");
-	// The physics space's direct state joins here once the 3D physics
-	// server exists.
 }
 
 World::World() {
-	// The 3D physics space is created first (and made active) once the 3D
-	// physics server exists.
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	if (ps) {
+		space = ps->space_create();
+		ps->space_set_active(space, true);
+	}
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs)
 		scenario = vs->scenario_create();
@@ -91,8 +93,8 @@ World::World() {
 }
 
 World::~World() {
-	// The physics space is freed before the scenario, once that server
-	// exists.
+	if (space.is_valid() && PhysicsServer::get_singleton())
+		PhysicsServer::get_singleton()->free(space);
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs && scenario.is_valid())
 		vs->free(scenario);

@@ -31,7 +31,7 @@ public:
 	typedef SpatialIndexer<VisibilityNotifier, Camera> Indexer;
 
 private:
-	RID space; // the 3D physics space; empty until the 3D physics server exists
+	RID space; // the 3D physics space; empty without a 3D physics server
 	RID scenario;
 	RID sound_space; // the positional sound space; empty until that server exists
 	Indexer *indexer;

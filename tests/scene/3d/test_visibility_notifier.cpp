@@ -9,9 +9,11 @@
 #include "spatial_test_util.h"
 
 #include "scene/3d/camera.h"
+#include "scene/3d/physics_body.h"
 #include "scene/3d/visibility_notifier.h"
 #include "scene/animation/animation_player.h"
 #include "scene/resources/world.h"
+#include "servers/physics/physics_server_sw.h"
 
 namespace {
 
@@ -29,38 +31,30 @@ public:
 	}
 };
 
-// Stand-ins answering as a rigid body and an animation player do.
-class RigidBody : public Spatial {
-	OBJ_TYPE(RigidBody, Spatial);
-
-public:
-	int mode = 0;
-	bool can_sleep = true;
-	bool sleeping = false;
-	int get_mode() const { return mode; }
-	bool is_able_to_sleep() const { return can_sleep; }
-	void set_sleeping(bool p_sleeping) { sleeping = p_sleeping; }
-	static void _bind_methods() {
-		ObjectTypeDB::bind_method("get_mode", &RigidBody::get_mode);
-		ObjectTypeDB::bind_method("is_able_to_sleep", &RigidBody::is_able_to_sleep);
-		ObjectTypeDB::bind_method("set_sleeping", &RigidBody::set_sleeping);
-	}
-};
-
 class NotifierTest : public SpatialTreeTest {
 protected:
 	NotifierProbe probe;
 
+	// The real rigid bodies need the 3D physics server, made before the
+	// tree so the root's world has its space.
+	PhysicsServerSW *ps = nullptr;
+
 	void SetUp() override {
+		ps = memnew(PhysicsServerSW);
+		ps->init();
 		SpatialTreeTest::SetUp();
 		static bool registered = false;
 		if (!registered) {
 			registered = true;
 			ObjectTypeDB::register_type<NotifierProbe>();
-			if (!ObjectTypeDB::type_exists("RigidBody"))
-				ObjectTypeDB::register_type<RigidBody>();
 		}
 		probe.log = &log;
+	}
+
+	void TearDown() override {
+		SpatialTreeTest::TearDown();
+		ps->finish();
+		memdelete(ps);
 	}
 
 	// The world's visibility pass runs once per frame number, which the
@@ -137,9 +131,9 @@ TEST_F(NotifierTest, EnablerFreezesWhatNeverSleepsWhileOffScreen) {
 	Node *scene = memnew(Node);
 	scene->set_filename("res://level.scn");
 	RigidBody *awake = memnew(RigidBody);
-	awake->can_sleep = false;
+	awake->set_can_sleep(false);
 	RigidBody *character = memnew(RigidBody);
-	character->mode = 2;
+	character->set_mode(RigidBody::MODE_CHARACTER);
 	RigidBody *sleeper = memnew(RigidBody);
 	AnimationPlayer *player = memnew(AnimationPlayer);
 	Node *instanced = memnew(Node);
@@ -155,28 +149,28 @@ TEST_F(NotifierTest, EnablerFreezesWhatNeverSleepsWhileOffScreen) {
 	camera_in_viewport("a", 10);
 	step();
 
-	EXPECT_TRUE(awake->sleeping);
-	EXPECT_TRUE(character->sleeping);
-	EXPECT_FALSE(sleeper->sleeping);
+	EXPECT_TRUE(awake->is_sleeping());
+	EXPECT_TRUE(character->is_sleeping());
+	EXPECT_FALSE(sleeper->is_sleeping());
 	EXPECT_FALSE(player->is_active());
 	EXPECT_TRUE(inner->is_active()); // another scene's inside is its own
 
 	en->set_aabb(AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
 	step();
-	EXPECT_FALSE(awake->sleeping);
+	EXPECT_FALSE(awake->is_sleeping());
 	EXPECT_TRUE(player->is_active());
 
 	// Off screen again, then a remembered body leaves: it is woken first.
 	en->set_aabb(AABB(Vector3(100, 0, 0), Vector3(1, 1, 1)));
 	step();
-	EXPECT_TRUE(awake->sleeping);
+	EXPECT_TRUE(awake->is_sleeping());
 	scene->remove_child(awake);
-	EXPECT_FALSE(awake->sleeping);
+	EXPECT_FALSE(awake->is_sleeping());
 	memdelete(awake);
 
 	// The enabler leaving while off screen wakes the rest.
 	scene->remove_child(en);
-	EXPECT_FALSE(character->sleeping);
+	EXPECT_FALSE(character->is_sleeping());
 	EXPECT_TRUE(player->is_active());
 	memdelete(en);
 }

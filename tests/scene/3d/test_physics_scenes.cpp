@@ -1,0 +1,398 @@
+/*************************************************************************/
+/*  test_physics_scenes.cpp                                              */
+/*************************************************************************/
+// Scenes of the 3D physics nodes in a real scene tree over the software 3D
+// physics server, stepped as the frame loop steps them (sync, flush, the
+// tree's fixed step, the server's step): a rigid body comes to rest on a
+// static box, an area reports a body, the shape list reaches the server
+// with the right indices, and signal handlers that switch monitoring off or
+// take the area out of the tree leave sound records behind.
+#include "core/globals.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "scene/3d/area.h"
+#include "scene/3d/collision_shape.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/physics_body.h"
+#include "scene/physics_2d_node_test_util.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/sphere_shape.h"
+#include "servers/physics/physics_server_sw.h"
+#include "support/scratch_project.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using varlo_test::OutputCapture;
+
+class PhysicsScenesTest : public FakeServerTreeTest {
+protected:
+	PhysicsServerSW *ps = nullptr;
+	PhysicsSignalLog *signals = nullptr;
+	static constexpr float slice = 1.0 / 60;
+
+	PhysicsScenesTest() :
+			FakeServerTreeTest(1 << 16) {}
+
+	void SetUp() override {
+		// The server first: the root's world makes its space with it.
+		ps = memnew(PhysicsServerSW);
+		ps->init();
+		FakeServerTreeTest::SetUp();
+		if (!ObjectTypeDB::type_exists("PhysicsSignalLog"))
+			ObjectTypeDB::register_type<PhysicsSignalLog>();
+		signals = memnew(PhysicsSignalLog);
+		signals->log = &log;
+	}
+
+	void TearDown() override {
+		FakeServerTreeTest::TearDown();
+		memdelete(signals);
+		ps->finish();
+		memdelete(ps);
+	}
+
+	/// p_count fixed steps as the frame loop runs them.
+	void run(int p_count) {
+		for (int i = 0; i < p_count; i++) {
+			ps->sync();
+			ps->flush_queries();
+			tree->iteration(slice);
+			mq->flush();
+			ps->step(slice);
+		}
+	}
+
+	template <class T>
+	T *body(const char *p_name, const Vector3 &p_pos, const Ref<Shape> &p_shape) {
+		T *b = memnew(T);
+		b->set_name(p_name);
+		b->set_translation(p_pos);
+		root()->add_child(b);
+		CollisionShape *cs = memnew(CollisionShape);
+		b->add_child(cs);
+		cs->set_shape(p_shape);
+		return b;
+	}
+
+	static Ref<Shape> box(const Vector3 &p_extents) {
+		Ref<BoxShape> b = memnew(BoxShape);
+		b->set_extents(p_extents);
+		return b;
+	}
+
+	bool logged(const std::string &p_prefix) const {
+		return std::any_of(log.begin(), log.end(), [&](const std::string &e) { return e.compare(0, p_prefix.size(), p_prefix) == 0; });
+	}
+};
+
+TEST_F(PhysicsScenesTest, RigidBodyFallsOntoAStaticBoxAndRests) {
+	// The floor's top is at y = 1: the crate's centre rests 0.5 above it,
+	// sunk by at most the space's allowed penetration, and does not slide.
+	StaticBody *floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	RigidBody *crate = body<RigidBody>("crate", Vector3(2, 6, -1), box(Vector3(0.5, 0.5, 0.5)));
+	run(300);
+	const Vector3 at = crate->get_global_transform().origin;
+	EXPECT_GT(at.y, 1.5f - 0.1f);
+	EXPECT_LE(at.y, 1.5f + 1e-3f);
+	EXPECT_NEAR(at.x, 2, 0.01);
+	EXPECT_NEAR(at.z, -1, 0.01);
+	EXPECT_LT(crate->get_linear_velocity().length(), 0.1f);
+	EXPECT_EQ(floor->get_global_transform().origin, Vector3());
+	// The node holds the place the server gave it (through the node's
+	// rotation and scale, so up to rounding).
+	const Transform held = ps->body_get_state(crate->get_rid(), PhysicsServer::BODY_STATE_TRANSFORM);
+	EXPECT_LT(at.distance_to(held.origin), 1e-5f);
+}
+
+TEST_F(PhysicsScenesTest, AreaReportsABodyEnteringAndLeaving) {
+	body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	Area *area = body<Area>("zone", Vector3(0, 1.5, 0), box(Vector3(2, 1, 2)));
+	signals->watch(area, "body");
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 6, 0), box(Vector3(0.5, 0.5, 0.5)));
+	run(120);
+	const std::string id = std::to_string(crate->get_instance_ID());
+	EXPECT_EQ(take(), "body_enter(crate) body_enter_shape(" + id + ",crate,0,0)");
+	ASSERT_EQ(area->get_overlapping_bodies().size(), 1);
+	EXPECT_EQ((Object *)(area->get_overlapping_bodies()[0]), (Object *)crate);
+
+	// The server owns a rigid body's place: the area moves away instead.
+	area->set_translation(Vector3(40, 1.5, 0));
+	run(3);
+	EXPECT_EQ(take(), "body_exit(crate) body_exit_shape(" + id + ",crate,0,0)");
+	EXPECT_EQ(area->get_overlapping_bodies().size(), 0);
+}
+
+// An area that a handler of a report takes out of the tree clears its
+// records once the report is handled; back in the tree it counts the body
+// once, so the body can leave again.
+TEST_F(PhysicsScenesTest, AreaRemovedByItsOwnHandlerKeepsNoStaleRecords) {
+	body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	Area *area = body<Area>("zone", Vector3(0, 1.5, 0), box(Vector3(2, 1, 2)));
+	signals->watch(area, "body");
+	bool removed = false;
+	signals->on_signal = [&](const std::string &p_entry) {
+		if (!removed && p_entry.compare(0, 11, "body_enter(") == 0) {
+			removed = true;
+			root()->remove_child(area);
+		}
+	};
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 6, 0), box(Vector3(0.5, 0.5, 0.5)));
+	{
+		OutputCapture quiet;
+		run(120);
+	}
+	ASSERT_TRUE(removed);
+	EXPECT_EQ(area->get_overlapping_bodies().size(), 0);
+	log.clear();
+
+	root()->add_child(area);
+	run(3);
+	const std::string id = std::to_string(crate->get_instance_ID());
+	EXPECT_EQ(take(), "body_enter(crate) body_enter_shape(" + id + ",crate,0,0)");
+	area->set_translation(Vector3(40, 1.5, 0));
+	run(3);
+	EXPECT_EQ(take(), "body_exit(crate) body_exit_shape(" + id + ",crate,0,0)");
+	EXPECT_EQ(area->get_overlapping_bodies().size(), 0);
+	signals->on_signal = nullptr;
+}
+
+// A contact handler switching the monitor off must not delete the records
+// the contact update is still walking (ASan shows the use after free).
+TEST_F(PhysicsScenesTest, ContactMonitorSwitchedOffByItsOwnHandler) {
+	body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 3, 0), box(Vector3(0.5, 0.5, 0.5)));
+	crate->set_max_contacts_reported(4);
+	crate->set_contact_monitor(true);
+	signals->watch(crate, "body");
+	signals->on_signal = [&](const std::string &) { crate->set_contact_monitor(false); };
+	run(120);
+	EXPECT_TRUE(logged("body_enter(floor)"));
+	EXPECT_FALSE(crate->is_contact_monitor_enabled());
+	log.clear();
+	run(10);
+	EXPECT_EQ(take(), "");
+	signals->on_signal = nullptr;
+}
+
+TEST_F(PhysicsScenesTest, ContactMonitorReportsTheFloor) {
+	StaticBody *floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 3, 0), box(Vector3(0.5, 0.5, 0.5)));
+	crate->set_max_contacts_reported(4);
+	crate->set_contact_monitor(true);
+	signals->watch(crate, "body");
+	run(120);
+	EXPECT_TRUE(logged("body_enter(floor)"));
+	EXPECT_TRUE(logged("body_enter_shape(" + std::to_string(floor->get_instance_ID()) + ",floor,0,0)"));
+	const Array bodies = crate->get_colliding_bodies();
+	ASSERT_EQ(bodies.size(), 1);
+	EXPECT_EQ((Object *)(bodies[0]), (Object *)floor);
+}
+
+// The server numbers only the non-empty entries: a trigger behind an empty
+// entry names the server's index, and an empty entry sends nothing.
+TEST_F(PhysicsScenesTest, TriggerFlagNamesTheServerIndexBehindAnEmptyEntry) {
+	StaticBody *b = memnew(StaticBody);
+	b->add_shape(Ref<Shape>());
+	b->add_shape(box(Vector3(1, 1, 1)));
+	b->add_shape(box(Vector3(2, 2, 2)));
+	b->set_shape_as_trigger(1, true);
+	{
+		OutputCapture out;
+		b->set_shape_as_trigger(0, true);
+		EXPECT_TRUE(out.errors().empty());
+	}
+	ASSERT_EQ(ps->body_get_shape_count(b->get_rid()), 2);
+	EXPECT_TRUE(ps->body_is_shape_set_as_trigger(b->get_rid(), 0));
+	EXPECT_FALSE(ps->body_is_shape_set_as_trigger(b->get_rid(), 1));
+	// The full push keeps it there.
+	b->set_shape_transform(2, Transform(Matrix3(), Vector3(0, 3, 0)));
+	EXPECT_TRUE(ps->body_is_shape_set_as_trigger(b->get_rid(), 0));
+	EXPECT_FALSE(ps->body_is_shape_set_as_trigger(b->get_rid(), 1));
+	EXPECT_EQ(ps->body_get_shape_transform(b->get_rid(), 1).origin, Vector3(0, 3, 0));
+	EXPECT_TRUE(b->is_shape_set_as_trigger(0));
+	EXPECT_EQ(b->get_shape_count(), 3);
+	memdelete(b);
+}
+
+TEST_F(PhysicsScenesTest, ShapeNodesRebuildTheServerShapes) {
+	StaticBody *b = body<StaticBody>("wall", Vector3(), box(Vector3(1, 1, 1)));
+	CollisionShape *second = memnew(CollisionShape);
+	second->set_translation(Vector3(0, 2, 0));
+	second->set_shape(box(Vector3(3, 3, 3)));
+	second->set_trigger(true);
+	b->add_child(second);
+	run(1);
+	ASSERT_EQ(ps->body_get_shape_count(b->get_rid()), 2);
+	EXPECT_EQ(ps->body_get_shape_transform(b->get_rid(), 1).origin, Vector3(0, 2, 0));
+	EXPECT_TRUE(ps->body_is_shape_set_as_trigger(b->get_rid(), 1));
+
+	// Removing the last contributing shape node empties the server too.
+	CollisionShape *first = Object::cast_to<CollisionShape>(b->get_child(0));
+	b->remove_child(second);
+	EXPECT_EQ(ps->body_get_shape_count(b->get_rid()), 1);
+	b->remove_child(first);
+	EXPECT_EQ(b->get_shape_count(), 0);
+	EXPECT_EQ(ps->body_get_shape_count(b->get_rid()), 0);
+	memdelete(first);
+	memdelete(second);
+}
+
+TEST_F(PhysicsScenesTest, DirectStateCallbackRefusesOtherObjects) {
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 3, 0), box(Vector3(0.5, 0.5, 0.5)));
+	Object other;
+	for (const Variant &arg : { Variant(&other), Variant() }) {
+		OutputCapture out;
+		crate->call("_direct_state_changed", arg);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' !body_state ' is true." });
+	}
+	EXPECT_EQ(crate->get_translation(), Vector3(0, 3, 0));
+}
+
+TEST_F(PhysicsScenesTest, MeshInstanceBuildsATrimeshStaticBody) {
+	Ref<Mesh> mesh = memnew(Mesh);
+	Array a;
+	a.resize(Mesh::ARRAY_MAX);
+	DVector<Vector3> v;
+	for (const Vector3 &p : { Vector3(-5, 0, -5), Vector3(5, 0, -5), Vector3(0, 0, 5) })
+		v.push_back(p);
+	a[Mesh::ARRAY_VERTEX] = v;
+	mesh->add_surface(Mesh::PRIMITIVE_TRIANGLES, a);
+	MeshInstance *mi = memnew(MeshInstance);
+	mi->set_name("ground");
+	mi->set_mesh(mesh);
+	root()->add_child(mi);
+	mi->create_trimesh_collision();
+
+	StaticBody *sb = Object::cast_to<StaticBody>(mi->get_node(NodePath("ground_col")));
+	ASSERT_NE(sb, nullptr);
+	ASSERT_EQ(sb->get_child_count(), 1);
+	CollisionShape *cs = Object::cast_to<CollisionShape>(sb->get_child(0));
+	ASSERT_NE(cs, nullptr);
+	Ref<ConcavePolygonShape> shape = cs->get_shape();
+	ASSERT_TRUE(shape.is_valid());
+	EXPECT_EQ(shape->get_faces().size(), 3);
+	// The shape node rebuilt the body: one server shape.
+	EXPECT_EQ(ps->body_get_shape_count(sb->get_rid()), 1);
+
+	MeshInstance *empty = memnew(MeshInstance);
+	root()->add_child(empty);
+	EXPECT_EQ(empty->create_trimesh_collision_node(), nullptr);
+	EXPECT_EQ(empty->create_convex_collision_node(), nullptr);
+}
+
+class PhysicsNodesFileTest : public PhysicsScenesTest {
+protected:
+	varlo_test::ScratchProject project;
+
+	void SetUp() override {
+		ASSERT_TRUE(project.make("varlo_physics_nodes_3d", false));
+		PhysicsScenesTest::SetUp();
+	}
+	void TearDown() override {
+		PhysicsScenesTest::TearDown();
+		project.release();
+	}
+
+	template <class T>
+	T *own(const char *p_name, Node *p_root, Node *p_parent = nullptr) {
+		T *n = memnew(T);
+		n->set_name(p_name);
+		(p_parent ? p_parent : p_root)->add_child(n);
+		n->set_owner(p_root);
+		return n;
+	}
+};
+
+TEST_F(PhysicsNodesFileTest, BodiesShapesAndAreasRoundTripThroughBothFormats) {
+	StaticBody *level = memnew(StaticBody);
+	level->set_name("Level");
+	level->set_friction(0.5);
+	level->set_bounce(0.25);
+	level->set_constant_linear_velocity(Vector3(0, 0, 2));
+	level->set_layer_mask(6);
+	CollisionShape *cs = own<CollisionShape>("Shape", level);
+	cs->set_shape(box(Vector3(4, 0.5, 4)));
+	cs->set_trigger(true);
+	cs->set_translation(Vector3(0, -1, 0));
+
+	RigidBody *rigid = own<RigidBody>("Rigid", level);
+	rigid->set_mass(3);
+	rigid->set_mode(RigidBody::MODE_CHARACTER);
+	rigid->set_contact_monitor(true);
+	rigid->set_max_contacts_reported(4);
+	rigid->set_axis_lock(RigidBody::AXIS_LOCK_Y);
+	rigid->set_linear_velocity(Vector3(1, -1, 0));
+	// A list of its own: a body without shape nodes keeps the stored one.
+	Ref<SphereShape> ball = memnew(SphereShape);
+	ball->set_radius(0.75);
+	rigid->add_shape(Ref<Shape>());
+	rigid->add_shape(ball, Transform(Matrix3(), Vector3(0, 1, 0)));
+	rigid->set_shape_as_trigger(1, true);
+
+	Area *area = own<Area>("Zone", level);
+	area->set_gravity(20);
+	area->set_priority(3);
+	area->set_space_override_mode(Area::SPACE_OVERRIDE_REPLACE);
+	area->set_enable_monitoring(false);
+
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+
+	for (const char *path : { "res://level.scn", "res://level.xml" }) {
+		SCOPED_TRACE(path);
+		{
+			OutputCapture quiet;
+			ASSERT_EQ(ResourceSaver::save(path, scene), OK);
+		}
+		Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(loaded.is_valid());
+		StaticBody *copy = Object::cast_to<StaticBody>(loaded->instance());
+		ASSERT_NE(copy, nullptr);
+		EXPECT_EQ(copy->get_friction(), 0.5f);
+		EXPECT_EQ(copy->get_bounce(), 0.25f);
+		EXPECT_EQ(copy->get_constant_linear_velocity(), Vector3(0, 0, 2));
+		EXPECT_EQ(copy->get_layer_mask(), 6u);
+		ASSERT_EQ(copy->get_shape_count(), 1);
+		EXPECT_TRUE(copy->is_shape_set_as_trigger(0));
+		EXPECT_EQ(copy->get_shape_transform(0).origin, Vector3(0, -1, 0));
+		EXPECT_EQ(Ref<BoxShape>(copy->get_shape(0))->get_extents(), Vector3(4, 0.5, 4));
+		EXPECT_EQ(ps->body_get_shape_count(copy->get_rid()), 1);
+		EXPECT_TRUE(ps->body_is_shape_set_as_trigger(copy->get_rid(), 0));
+
+		RigidBody *r = Object::cast_to<RigidBody>(copy->get_node(NodePath("Rigid")));
+		ASSERT_NE(r, nullptr);
+		EXPECT_EQ(r->get_mass(), 3.0f);
+		EXPECT_EQ(r->get_mode(), RigidBody::MODE_CHARACTER);
+		EXPECT_TRUE(r->is_contact_monitor_enabled());
+		EXPECT_EQ(r->get_max_contacts_reported(), 4);
+		EXPECT_EQ(r->get_axis_lock(), RigidBody::AXIS_LOCK_Y);
+		EXPECT_EQ(r->get_linear_velocity(), Vector3(1, -1, 0));
+		ASSERT_EQ(r->get_shape_count(), 2);
+		EXPECT_TRUE(r->get_shape(0).is_null());
+		EXPECT_EQ(Ref<SphereShape>(r->get_shape(1))->get_radius(), 0.75f);
+		EXPECT_TRUE(r->is_shape_set_as_trigger(1));
+		ASSERT_EQ(ps->body_get_shape_count(r->get_rid()), 1);
+		EXPECT_TRUE(ps->body_is_shape_set_as_trigger(r->get_rid(), 0));
+		EXPECT_EQ(ps->body_get_shape_transform(r->get_rid(), 0).origin, Vector3(0, 1, 0));
+
+		Area *a = Object::cast_to<Area>(copy->get_node(NodePath("Zone")));
+		ASSERT_NE(a, nullptr);
+		EXPECT_EQ(a->get_gravity(), 20.0f);
+		EXPECT_EQ(a->get_priority(), 3.0f);
+		EXPECT_EQ(a->get_space_override_mode(), Area::SPACE_OVERRIDE_REPLACE);
+		EXPECT_FALSE(a->is_monitoring_enabled());
+		EXPECT_EQ(real_t(ps->area_get_param(a->get_rid(), PhysicsServer::AREA_PARAM_GRAVITY)), 20.0f);
+		memdelete(copy);
+	}
+}
+
+} // namespace
