@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fuzz_grid_map_data.cpp                                               */
+/*************************************************************************/
 // A grid map's stored "data" dictionary from any bytes (decode_variant, as
 // a resource file would give it). Whatever the map accepts must write back
 // as whole cell triples that load into the same cells, every item within

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  grid_map.cpp                                                         */
+/*************************************************************************/
 // Cells, settings, the stored form and the octants of GridMap; see
 // grid_map.h.
 #include "modules/gridmap/grid_map.h"
@@ -14,8 +17,8 @@
 
 // Cell coordinates are the key's signed 16-bit fields.
 #define GRID_MAP_CHECK_COORDS_V(m_x, m_y, m_z, m_ret) \
-	ERR_FAIL_INDEX_V((m_x) + 32768, 65536, m_ret);     \
-	ERR_FAIL_INDEX_V((m_y) + 32768, 65536, m_ret);     \
+	ERR_FAIL_INDEX_V((m_x) + 32768, 65536, m_ret);    \
+	ERR_FAIL_INDEX_V((m_y) + 32768, 65536, m_ret);    \
 	ERR_FAIL_INDEX_V((m_z) + 32768, 65536, m_ret)
 
 GridMap::OctantKey GridMap::_get_octant_key(const IndexKey &p_key) const {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  grid_map.h                                                           */
+/*************************************************************************/
 // GridMap: places the items of a MeshLibrary (its theme) on an integer
 // grid, each occupied cell naming one item and one of the 24 orthogonal
 // orientations.
@@ -11,10 +14,10 @@
 #define VARLO_MODULES_GRIDMAP_GRID_MAP_H
 
 #include "core/map.h"
+#include "core/math/triangle_mesh.h"
 #include "core/set.h"
 #include "modules/gridmap/mesh_library.h"
 #include "scene/3d/spatial.h"
-#include "core/math/triangle_mesh.h"
 #include "scene/resources/multimesh.h"
 #include "servers/visual_server.h"
 

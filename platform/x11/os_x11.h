@@ -21,10 +21,10 @@
 #include "drivers/unix/os_unix.h"
 #include "servers/audio/audio_server_sw.h"
 #include "servers/audio/sample_manager_sw.h"
+#include "servers/physics_server.h"
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "servers/visual/rasterizer.h"
-#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 #include <X11/Xlib.h>

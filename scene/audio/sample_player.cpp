@@ -10,20 +10,20 @@
 // The ID checks every per-voice operation starts with: a slot out of range
 // is reported, a stale ID (its slot taken by a later play) is ignored
 // silently, an inactive slot is reported. Leaves the slot in `v`.
-#define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                      \
-	const uint32_t voice_idx = (m_id) & 0xFFFF;                 \
+#define SAMPLE_PLAYER_VOICE_V(m_id, m_ret)                       \
+	const uint32_t voice_idx = (m_id)&0xFFFF;                    \
 	ERR_FAIL_INDEX_V(voice_idx, uint32_t(voices.size()), m_ret); \
-	Voice &v = *voices[voice_idx];                              \
-	if (v.check != ((m_id) >> 16))                              \
-		return m_ret;                                           \
+	Voice &v = *voices[voice_idx];                               \
+	if (v.check != ((m_id) >> 16))                               \
+		return m_ret;                                            \
 	ERR_FAIL_COND_V(!v.active, m_ret);
 
-#define SAMPLE_PLAYER_VOICE(m_id)                           \
-	const uint32_t voice_idx = (m_id) & 0xFFFF;             \
-	ERR_FAIL_INDEX(voice_idx, uint32_t(voices.size()));     \
-	Voice &v = *voices[voice_idx];                          \
-	if (v.check != ((m_id) >> 16))                          \
-		return;                                             \
+#define SAMPLE_PLAYER_VOICE(m_id)                       \
+	const uint32_t voice_idx = (m_id)&0xFFFF;           \
+	ERR_FAIL_INDEX(voice_idx, uint32_t(voices.size())); \
+	Voice &v = *voices[voice_idx];                      \
+	if (v.check != ((m_id) >> 16))                      \
+		return;                                         \
 	ERR_FAIL_COND(!v.active);
 
 namespace {

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  graph_edit.cpp                                                       */
+/*************************************************************************/
 // Connections, scrolling, port hit tests and connection dragging of the
 // node-graph canvas.
 #include "scene/gui/graph_edit.h"

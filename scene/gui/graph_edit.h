@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  graph_edit.h                                                         */
+/*************************************************************************/
 // GraphEdit: the canvas of a node graph. Its GraphNode children sit at their
 // offsets less the scroll values; connections (output port to input port,
 // by node name) are drawn as smooth curves on a layer above the nodes, and

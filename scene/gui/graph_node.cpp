@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  graph_node.cpp                                                       */
+/*************************************************************************/
 // Rows, ports, drawing and dragging of a graph node.
 #include "scene/gui/graph_node.h"
 #include "scene/gui/widget_theme.h"
@@ -239,11 +242,11 @@ Color GraphNode::get_slot_color_right(int p_idx) const { return _slot(p_idx).col
 
 // The six port queries: recompute lazily, then index one side's cache.
 #define GRAPH_NODE_PORT_QUERY(m_name, m_type, m_cache, m_field, m_neutral) \
-	m_type GraphNode::m_name(int p_idx) {                                    \
-		if (connpos_dirty)                                                   \
-			_connpos_update();                                               \
-		ERR_FAIL_INDEX_V(p_idx, m_cache.size(), m_neutral);                  \
-		return m_cache[p_idx].m_field;                                       \
+	m_type GraphNode::m_name(int p_idx) {                                  \
+		if (connpos_dirty)                                                 \
+			_connpos_update();                                             \
+		ERR_FAIL_INDEX_V(p_idx, m_cache.size(), m_neutral);                \
+		return m_cache[p_idx].m_field;                                     \
 	}
 
 GRAPH_NODE_PORT_QUERY(get_connection_output_pos, Vector2, conn_output_cache, pos, Vector2())

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  graph_node.h                                                         */
+/*************************************************************************/
 // GraphNode: one box of a node graph, a framed container with a title, an
 // optional close button and one row per child control. A row may carry an
 // input port on the left edge and an output port on the right; the host

@@ -535,23 +535,18 @@ void PhysicsDirectBodyStateSW::apply_impulse(const Vector3 &p_pos, const Vector3
 	body->apply_impulse(p_pos, p_j);
 }
 
-#define PDBS_CONTACT(m_field, m_neutral)                                   \
-	ERR_FAIL_COND_V(!body, m_neutral);                                     \
-	ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, m_neutral);       \
+#define PDBS_CONTACT(m_field, m_neutral)                             \
+	ERR_FAIL_COND_V(!body, m_neutral);                               \
+	ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, m_neutral); \
 	return body->contacts[p_contact_idx].m_field;
 
-Vector3 PhysicsDirectBodyStateSW::get_contact_local_pos(int p_contact_idx) const { PDBS_CONTACT(local_pos, Vector3()) }
-Vector3 PhysicsDirectBodyStateSW::get_contact_local_normal(int p_contact_idx) const { PDBS_CONTACT(local_normal, Vector3()) }
-int PhysicsDirectBodyStateSW::get_contact_local_shape(int p_contact_idx) const { PDBS_CONTACT(local_shape, -1) }
-RID PhysicsDirectBodyStateSW::get_contact_collider(int p_contact_idx) const { PDBS_CONTACT(collider, RID()) }
-Vector3 PhysicsDirectBodyStateSW::get_contact_collider_pos(int p_contact_idx) const { PDBS_CONTACT(collider_pos, Vector3()) }
-ObjectID PhysicsDirectBodyStateSW::get_contact_collider_id(int p_contact_idx) const { PDBS_CONTACT(collider_instance_id, 0) }
-int PhysicsDirectBodyStateSW::get_contact_collider_shape(int p_contact_idx) const { PDBS_CONTACT(collider_shape, 0) }
-Vector3 PhysicsDirectBodyStateSW::get_contact_collider_velocity_at_pos(int p_contact_idx) const { PDBS_CONTACT(collider_velocity_at_pos, Vector3()) }
+Vector3 PhysicsDirectBodyStateSW::get_contact_local_pos(int p_contact_idx) const { PDBS_CONTACT(local_pos, Vector3()) } Vector3 PhysicsDirectBodyStateSW::get_contact_local_normal(int p_contact_idx) const { PDBS_CONTACT(local_normal, Vector3()) }
+int PhysicsDirectBodyStateSW::get_contact_local_shape(int p_contact_idx) const { PDBS_CONTACT(local_shape, -1) } RID PhysicsDirectBodyStateSW::get_contact_collider(int p_contact_idx) const { PDBS_CONTACT(collider, RID()) } Vector3 PhysicsDirectBodyStateSW::get_contact_collider_pos(int p_contact_idx) const { PDBS_CONTACT(collider_pos, Vector3()) } ObjectID PhysicsDirectBodyStateSW::get_contact_collider_id(int p_contact_idx) const { PDBS_CONTACT(collider_instance_id, 0) }
+int PhysicsDirectBodyStateSW::get_contact_collider_shape(int p_contact_idx) const { PDBS_CONTACT(collider_shape, 0) } Vector3 PhysicsDirectBodyStateSW::get_contact_collider_velocity_at_pos(int p_contact_idx) const { PDBS_CONTACT(collider_velocity_at_pos, Vector3()) }
 
 #undef PDBS_CONTACT
 
-PhysicsDirectSpaceState *PhysicsDirectBodyStateSW::get_space_state() {
+	PhysicsDirectSpaceState *PhysicsDirectBodyStateSW::get_space_state() {
 	ERR_FAIL_COND_V(!body, nullptr);
 	// A callback may have taken its body out of its space.
 	if (!body->get_space())

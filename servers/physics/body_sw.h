@@ -256,28 +256,70 @@ public:
 #define PDBS_BODY_V(m_ret) ERR_FAIL_COND_V(!body, m_ret)
 #define PDBS_BODY ERR_FAIL_COND(!body)
 
-	Vector3 get_total_gravity() const override { PDBS_BODY_V(Vector3()); return body->gravity; }
-	float get_total_density() const override { PDBS_BODY_V(0); return body->density; }
+	Vector3 get_total_gravity() const override {
+		PDBS_BODY_V(Vector3());
+		return body->gravity;
+	}
+	float get_total_density() const override {
+		PDBS_BODY_V(0);
+		return body->density;
+	}
 
-	float get_inverse_mass() const override { PDBS_BODY_V(0); return body->_inv_mass; }
-	Vector3 get_inverse_inertia() const override { PDBS_BODY_V(Vector3()); return body->_inv_inertia; }
-	Matrix3 get_inverse_inertia_tensor() const override { PDBS_BODY_V(Matrix3()); return body->_inv_inertia_tensor; }
+	float get_inverse_mass() const override {
+		PDBS_BODY_V(0);
+		return body->_inv_mass;
+	}
+	Vector3 get_inverse_inertia() const override {
+		PDBS_BODY_V(Vector3());
+		return body->_inv_inertia;
+	}
+	Matrix3 get_inverse_inertia_tensor() const override {
+		PDBS_BODY_V(Matrix3());
+		return body->_inv_inertia_tensor;
+	}
 
-	void set_linear_velocity(const Vector3 &p_velocity) override { PDBS_BODY; body->set_state(PhysicsServer::BODY_STATE_LINEAR_VELOCITY, p_velocity); }
-	Vector3 get_linear_velocity() const override { PDBS_BODY_V(Vector3()); return body->get_linear_velocity(); }
-	void set_angular_velocity(const Vector3 &p_velocity) override { PDBS_BODY; body->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, p_velocity); }
-	Vector3 get_angular_velocity() const override { PDBS_BODY_V(Vector3()); return body->get_angular_velocity(); }
+	void set_linear_velocity(const Vector3 &p_velocity) override {
+		PDBS_BODY;
+		body->set_state(PhysicsServer::BODY_STATE_LINEAR_VELOCITY, p_velocity);
+	}
+	Vector3 get_linear_velocity() const override {
+		PDBS_BODY_V(Vector3());
+		return body->get_linear_velocity();
+	}
+	void set_angular_velocity(const Vector3 &p_velocity) override {
+		PDBS_BODY;
+		body->set_state(PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, p_velocity);
+	}
+	Vector3 get_angular_velocity() const override {
+		PDBS_BODY_V(Vector3());
+		return body->get_angular_velocity();
+	}
 
-	void set_transform(const Transform &p_transform) override { PDBS_BODY; body->set_state(PhysicsServer::BODY_STATE_TRANSFORM, p_transform); }
-	Transform get_transform() const override { PDBS_BODY_V(Transform()); return body->get_transform(); }
+	void set_transform(const Transform &p_transform) override {
+		PDBS_BODY;
+		body->set_state(PhysicsServer::BODY_STATE_TRANSFORM, p_transform);
+	}
+	Transform get_transform() const override {
+		PDBS_BODY_V(Transform());
+		return body->get_transform();
+	}
 
 	void add_force(const Vector3 &p_force, const Vector3 &p_pos) override;
 	void apply_impulse(const Vector3 &p_pos, const Vector3 &p_j) override;
 
-	void set_sleep_state(bool p_enable) override { PDBS_BODY; body->set_active(!p_enable); }
-	bool is_sleeping() const override { PDBS_BODY_V(false); return !body->is_active(); }
+	void set_sleep_state(bool p_enable) override {
+		PDBS_BODY;
+		body->set_active(!p_enable);
+	}
+	bool is_sleeping() const override {
+		PDBS_BODY_V(false);
+		return !body->is_active();
+	}
 
-	int get_contact_count() const override { PDBS_BODY_V(0); return body->contact_count; }
+	int get_contact_count() const override {
+		PDBS_BODY_V(0);
+		return body->contact_count;
+	}
 
 	Vector3 get_contact_local_pos(int p_contact_idx) const override;
 	Vector3 get_contact_local_normal(int p_contact_idx) const override;

@@ -226,9 +226,9 @@ void PhysicsServerSW::area_clear_shapes(RID p_area) {
 }
 
 // The four operations that take a space's RID for its default area.
-#define PS_SW_SPACE_AS_AREA(m_rid)                    \
-	if (space_owner.owns(m_rid)) {                    \
-		SpaceSW *space = space_owner.get(m_rid);      \
+#define PS_SW_SPACE_AS_AREA(m_rid)                     \
+	if (space_owner.owns(m_rid)) {                     \
+		SpaceSW *space = space_owner.get(m_rid);       \
 		m_rid = space->get_default_area()->get_self(); \
 	}
 
@@ -657,15 +657,15 @@ int PhysicsServerSW::joint_get_solver_priority(RID p_joint) const {
 // The two bodies of a new joint; an empty p_body_B stands for the static
 // global body of A's space. A body joined to itself is refused: every row
 // of such a joint would cancel itself.
-#define PS_SW_JOINT_BODIES                                                    \
-	BodySW *body_A = body_owner.get(p_body_A);                                \
-	ERR_FAIL_COND_V(!body_A, RID());                                          \
-	if (!p_body_B.is_valid()) {                                               \
-		ERR_FAIL_COND_V(!body_A->get_space(), RID());                         \
-		p_body_B = body_A->get_space()->get_static_global_body();             \
-	}                                                                         \
-	BodySW *body_B = body_owner.get(p_body_B);                                \
-	ERR_FAIL_COND_V(!body_B, RID());                                          \
+#define PS_SW_JOINT_BODIES                                        \
+	BodySW *body_A = body_owner.get(p_body_A);                    \
+	ERR_FAIL_COND_V(!body_A, RID());                              \
+	if (!p_body_B.is_valid()) {                                   \
+		ERR_FAIL_COND_V(!body_A->get_space(), RID());             \
+		p_body_B = body_A->get_space()->get_static_global_body(); \
+	}                                                             \
+	BodySW *body_B = body_owner.get(p_body_B);                    \
+	ERR_FAIL_COND_V(!body_B, RID());                              \
 	ERR_FAIL_COND_V(body_A==body_B, RID());
 
 RID PhysicsServerSW::_make_joint(JointSW *p_joint) {
@@ -680,16 +680,16 @@ RID PhysicsServerSW::joint_create_pin(RID p_body_A, const Vector3 &p_local_A, RI
 	return _make_joint(memnew(PinJointSW(body_A, p_local_A, body_B, p_local_B)));
 }
 
-#define PS_SW_GET_JOINT(m_type, m_class, m_neutral)    \
-	JointSW *joint = joint_owner.get(p_joint);         \
-	ERR_FAIL_COND_V(!joint, m_neutral);                \
+#define PS_SW_GET_JOINT(m_type, m_class, m_neutral)        \
+	JointSW *joint = joint_owner.get(p_joint);             \
+	ERR_FAIL_COND_V(!joint, m_neutral);                    \
 	ERR_FAIL_COND_V(joint->get_type()!=m_type, m_neutral); \
 	m_class *j = static_cast<m_class *>(joint);
 
-#define PS_SW_SET_JOINT(m_type, m_class)        \
-	JointSW *joint = joint_owner.get(p_joint);  \
-	ERR_FAIL_COND(!joint);                      \
-	ERR_FAIL_COND(joint->get_type()!=m_type);   \
+#define PS_SW_SET_JOINT(m_type, m_class)       \
+	JointSW *joint = joint_owner.get(p_joint); \
+	ERR_FAIL_COND(!joint);                     \
+	ERR_FAIL_COND(joint->get_type()!=m_type);  \
 	m_class *j = static_cast<m_class *>(joint);
 
 // Joint parameters feed every impulse of the joint's islands.

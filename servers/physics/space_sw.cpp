@@ -4,13 +4,13 @@
 #include "servers/physics/space_sw.h"
 
 #include "core/error_macros.h"
+#include "core/globals.h"
 #include "core/object.h"
 #include "core/os/memory.h"
-#include "servers/physics/area_sw.h"
 #include "servers/physics/area_pair_sw.h"
-#include "servers/physics/body_sw.h"
+#include "servers/physics/area_sw.h"
 #include "servers/physics/body_pair_sw.h"
-#include "core/globals.h"
+#include "servers/physics/body_sw.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/physics_server_sw.h"
 
@@ -108,7 +108,7 @@ void *SpaceSW::_broadphase_pair(CollisionObjectSW *A, int p_subindex_A, Collisio
 
 	if (type_A == CollisionObjectSW::TYPE_AREA) {
 		AreaSW *area = static_cast<AreaSW *>(A);
-		ERR_FAIL_COND_V(type_B!=CollisionObjectSW::TYPE_BODY, NULL);
+		ERR_FAIL_COND_V(type_B!=CollisionObjectSW::TYPE_BODY, __null);
 		BodySW *body = static_cast<BodySW *>(B);
 		return memnew(AreaPairSW(body, p_subindex_B, area, p_subindex_A));
 	}

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_grid_map.cpp                                                    */
+/*************************************************************************/
 // GridMap cells, settings and stored form over the recording server: octant
 // keys, coordinate limits, refused settings and item ids, the "data"
 // dictionary's exact integers, and a map through both resource formats.

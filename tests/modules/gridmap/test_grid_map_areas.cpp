@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_grid_map_areas.cpp                                              */
+/*************************************************************************/
 // GridMap areas: which boxes and ids are refused, cells moving into the
 // octants of a new area and back, the id queries, and the "areas/"
 // properties in the order a saved scene replays them.
@@ -145,8 +148,7 @@ TEST_F(GridMapAreaTest, AreaPropertiesReplayInListOrder) {
 	EXPECT_FALSE(valid);
 	back->set("areas/4/name", "x", &valid);
 	EXPECT_FALSE(valid);
-	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' area_map.has(which) ' is true. returned: false",
-										"Condition ' !area_map.has(which) ' is true. returned: false" }));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' area_map.has(which) ' is true. returned: false", "Condition ' !area_map.has(which) ' is true. returned: false" }));
 	memdelete(back);
 	memdelete(map);
 }

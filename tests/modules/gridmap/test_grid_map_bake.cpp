@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_grid_map_bake.cpp                                               */
+/*************************************************************************/
 // GridMap geometry baking over the recording server: merged octant meshes
 // with their progress lines and shading, cell edits and clearing giving the
 // octant's instances back to the scenario, the item's own material left

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_grid_map_octants.cpp                                            */
+/*************************************************************************/
 // GridMap octants over the recording server: one coalesced rebuild with
 // exact multimesh counts, octants built on entering the world, clipping,
 // cell transforms, and instances placed where the node stands.

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_grid_map_pixels.cpp                                             */
+/*************************************************************************/
 // A grid map drawn for real: the scene tree over the concrete visual server
 // and the GLES2 driver on llvmpipe, compared with a reference picture
 // (checked by eye once) under tests/modules/gridmap/data/ref/. Cells of two

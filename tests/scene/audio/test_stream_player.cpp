@@ -23,8 +23,14 @@ public:
 
 	virtual int get_channel_count() const override { return 1; }
 	virtual bool mix(int32_t *, int) override { return false; }
-	virtual void play() override { calls += "play "; playing = true; }
-	virtual void stop() override { calls += "stop "; playing = false; }
+	virtual void play() override {
+		calls += "play ";
+		playing = true;
+	}
+	virtual void stop() override {
+		calls += "stop ";
+		playing = false;
+	}
 	virtual bool is_playing() const override { return playing; }
 	virtual void set_paused(bool p_paused) override { paused = p_paused; }
 	virtual bool is_paused() const override { return paused; }

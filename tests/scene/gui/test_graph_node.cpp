@@ -43,7 +43,6 @@ protected:
 		sig->watch(gn, "close_request", 0);
 		sig->watch(gn, "offset_changed", 0);
 		sig->watch(gn, "dragged", 0); // logged by its first argument, "from"
-
 	}
 	Control *row(int p_i) { return rows[p_i]; }
 };

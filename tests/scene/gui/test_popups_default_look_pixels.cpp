@@ -10,8 +10,8 @@
 // Tolerance as for the other default-look pictures: a channel may be 8
 // off in at most 0.5 % of the pixels (307 of 256 x 240).
 
-#include "default_look_pixels_util.h"
 #include "core/os/keyboard.h"
+#include "default_look_pixels_util.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/graph_node.h"
 #include "scene/gui/label.h"

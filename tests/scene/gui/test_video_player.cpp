@@ -21,8 +21,14 @@ public:
 	bool playing = false, paused = false, loop = true;
 	int popped = 0;
 
-	virtual void stop() override { calls += "stop "; playing = false; }
-	virtual void play() override { calls += "play "; playing = true; }
+	virtual void stop() override {
+		calls += "stop ";
+		playing = false;
+	}
+	virtual void play() override {
+		calls += "play ";
+		playing = true;
+	}
 	virtual bool is_playing() const override { return playing; }
 	virtual void set_paused(bool p) override { paused = p; }
 	virtual bool is_paused(bool) const override { return paused; }

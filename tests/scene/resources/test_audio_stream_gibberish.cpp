@@ -92,7 +92,8 @@ TEST_F(GibberishTest, FirstPassPlaysTheLibraryInListOrder) {
 	lib->get_sample_list(&names);
 	std::vector<int32_t> order;
 	for (const List<StringName>::Element *e = names.front(); e; e = e->next())
-		order.push_back(int32_t(String(e->get()) == "a" ? 100 : String(e->get()) == "b" ? 200 : 300));
+		order.push_back(int32_t(String(e->get()) == "a" ? 100 : String(e->get()) == "b" ? 200
+																						: 300));
 
 	babble->play();
 	ASSERT_TRUE(babble->is_playing());

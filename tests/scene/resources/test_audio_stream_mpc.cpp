@@ -80,8 +80,16 @@ TEST(AudioStreamMPCConvert, FloatsRoundHalvesAwayAndClamp) {
 		float in;
 		int16_t out;
 	} rows[] = {
-		{ 1.0f, 32767 }, { -1.0f, -32767 }, { 0.5f, 16384 }, { -0.5f, -16384 }, { 0.0f, 0 },
-		{ 2.0f, 32767 }, { -2.0f, -32768 }, { INFINITY, 32767 }, { -INFINITY, -32768 }, { NAN, -32768 },
+		{ 1.0f, 32767 },
+		{ -1.0f, -32767 },
+		{ 0.5f, 16384 },
+		{ -0.5f, -16384 },
+		{ 0.0f, 0 },
+		{ 2.0f, 32767 },
+		{ -2.0f, -32768 },
+		{ INFINITY, 32767 },
+		{ -INFINITY, -32768 },
+		{ NAN, -32768 },
 	};
 	for (const Row &row : rows)
 		EXPECT_EQ(AudioStreamMPC::float_to_16(row.in), row.out) << row.in;

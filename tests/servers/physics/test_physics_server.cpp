@@ -145,7 +145,6 @@ TEST(PhysicsServer, ScriptCallsReachTheOperationWithDefaults) {
 		EXPECT_EQ(server.calls[0].name, row.reached);
 		EXPECT_EQ(server.calls[0].args, row.expected);
 	}
-
 }
 
 TEST(PhysicsServer, ConstantsScriptsSee) {
