@@ -1,0 +1,95 @@
+// Popups of a running game driven by X input injected with xdotool: a menu
+// item chosen by mouse, another by keyboard, one from a submenu; a modal
+// dialog that eats a click outside it; tabs switched; a colour picked on a
+// slider; two graph nodes wired by dragging from a port to a port; and a
+// file dialog browsing a real temporary folder, returning the file chosen.
+// The game runs on an X server of the test's own.
+
+#include "support/temp_dir.h"
+#include "support/test_env.h"
+#include "support/varlo_run.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
+	varlo_test::TempDir dir;
+	ASSERT_TRUE(dir.make("varlo_e2e_popups_"));
+	std::filesystem::create_directory(dir.file("docs"));
+	std::ofstream(dir.file("docs/note.txt")) << "x";
+	std::ofstream(dir.file("top.txt")) << "x";
+
+	varlo_test::XvfbServer xvfb;
+	std::string error;
+	ASSERT_TRUE(xvfb.start({ "-screen", "0", "800x600x24" }, &error)) << error;
+	const std::string display = xvfb.get_name();
+	int status = -1;
+	varlo_test::run_command("command -v xdotool", &status);
+	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
+
+	// One step a second once the title says the controls are built, in
+	// coordinates of the 640x480 window.
+	const std::vector<std::string> steps = {
+		// The menu by keyboard: opened, Down to the first row, Return.
+		"mousemove --window W 50 22", "click 1", "key --window W Down Return",
+		// By mouse: opened, "Beta" (the second row) clicked.
+		"mousemove --window W 50 22", "click 1", "mousemove --window W 50 69", "click 1",
+		// The submenu: opened by resting on "More", its item clicked.
+		"mousemove --window W 50 22", "click 1", "mousemove --window W 50 86", "mousemove --window W 115 86", "click 1",
+		// The dialog: asked, a click on "Probe" outside it eaten, OK, then Probe.
+		"mousemove --window W 130 22", "click 1", "mousemove --window W 50 452", "click 1",
+		"mousemove --window W 320 260", "click 1", "mousemove --window W 50 452", "click 1",
+		// Tabs: the second.
+		"mousemove --window W 275 25", "click 1",
+		// The colour: a click at the right end of the red slider (blue before).
+		"mousemove --window W 453 21", "click 1",
+		// The graph: a drag from n0's output port onto n1's input port.
+		"mousemove --window W 95 270", "mousedown 1", "mousemove --window W 100 300", "mousemove --window W 190 270", "mouseup 1",
+		// The file dialog: "/docs" typed at the end of its "Path:" line, then
+		// "note.txt" into its "File:" line.
+		"mousemove --window W 300 126", "click 1", "key --window W End", "type --window W /docs", "key --window W Return",
+		"mousemove --window W 300 294", "click 1", "type --window W note.txt", "key --window W Return",
+	};
+	std::string window;
+	int ticks = 0;
+	size_t sent = 0;
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/popups" };
+	options.cwd = "/tmp";
+	options.display = display;
+	options.environment = { "E2E_POPUPS_DIR=" + dir.path() };
+	options.timeout_seconds = 90;
+	options.on_tick = [&]() {
+		int st = -1;
+		if (window.empty()) {
+			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^E2E Popups ready$' 2>/dev/null | head -1", &st);
+			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+				found.pop_back();
+			window = found;
+			return;
+		}
+		ticks++;
+		if (ticks % 10 == 0 && sent < steps.size()) {
+			std::string cmd = steps[sent++];
+			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
+				cmd.replace(at, 3, " " + window + " ");
+			varlo_test::run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
+		}
+	};
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n"
+							  << r.out << r.err;
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "item 1", "item 2", "item 3", "asked", "confirmed", "probe", "tab 1", "color f000ff", "connect n0 0 n1 0", "file DIR/docs/note.txt" })) << r.out << r.err;
+}
+
+} // namespace
