@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  bench_scene_gui_popups.cpp                                           */
+/*************************************************************************/
 // Popups and graph frames in the default theme on a 640x480 window, over a
 // running SceneTree, VisualServerRaster and the OpenGL driver (Mesa's
 // software renderer, one rasterizer thread); every frame ends with glFinish.
@@ -36,8 +39,8 @@
 #include "scene/gui/label.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/main/scene_tree.h"
-#include "scene/resources/default_theme/default_theme.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "servers/visual_server.h"
 
 #include <GL/glew.h>

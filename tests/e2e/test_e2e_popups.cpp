@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_e2e_popups.cpp                                                  */
+/*************************************************************************/
 // Popups of a running game driven by X input injected with xdotool: a menu
 // item chosen by mouse, another by keyboard, one from a submenu; a modal
 // dialog that eats a click outside it; tabs switched; a colour picked on a
@@ -38,24 +41,52 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	// coordinates of the 640x480 window.
 	const std::vector<std::string> steps = {
 		// The menu by keyboard: opened, Down to the first row, Return.
-		"mousemove --window W 50 22", "click 1", "key --window W Down Return",
+		"mousemove --window W 50 22",
+		"click 1",
+		"key --window W Down Return",
 		// By mouse: opened, "Beta" (the second row) clicked.
-		"mousemove --window W 50 22", "click 1", "mousemove --window W 50 69", "click 1",
+		"mousemove --window W 50 22",
+		"click 1",
+		"mousemove --window W 50 69",
+		"click 1",
 		// The submenu: opened by resting on "More", its item clicked.
-		"mousemove --window W 50 22", "click 1", "mousemove --window W 50 86", "mousemove --window W 115 86", "click 1",
+		"mousemove --window W 50 22",
+		"click 1",
+		"mousemove --window W 50 86",
+		"mousemove --window W 115 86",
+		"click 1",
 		// The dialog: asked, a click on "Probe" outside it eaten, OK, then Probe.
-		"mousemove --window W 130 22", "click 1", "mousemove --window W 50 452", "click 1",
-		"mousemove --window W 320 260", "click 1", "mousemove --window W 50 452", "click 1",
+		"mousemove --window W 130 22",
+		"click 1",
+		"mousemove --window W 50 452",
+		"click 1",
+		"mousemove --window W 320 260",
+		"click 1",
+		"mousemove --window W 50 452",
+		"click 1",
 		// Tabs: the second.
-		"mousemove --window W 275 25", "click 1",
+		"mousemove --window W 275 25",
+		"click 1",
 		// The colour: a click at the right end of the red slider (blue before).
-		"mousemove --window W 453 21", "click 1",
+		"mousemove --window W 453 21",
+		"click 1",
 		// The graph: a drag from n0's output port onto n1's input port.
-		"mousemove --window W 95 270", "mousedown 1", "mousemove --window W 100 300", "mousemove --window W 190 270", "mouseup 1",
+		"mousemove --window W 95 270",
+		"mousedown 1",
+		"mousemove --window W 100 300",
+		"mousemove --window W 190 270",
+		"mouseup 1",
 		// The file dialog: "/docs" typed at the end of its "Path:" line, then
 		// "note.txt" into its "File:" line.
-		"mousemove --window W 300 126", "click 1", "key --window W End", "type --window W /docs", "key --window W Return",
-		"mousemove --window W 300 294", "click 1", "type --window W note.txt", "key --window W Return",
+		"mousemove --window W 300 126",
+		"click 1",
+		"key --window W End",
+		"type --window W /docs",
+		"key --window W Return",
+		"mousemove --window W 300 294",
+		"click 1",
+		"type --window W note.txt",
+		"key --window W Return",
 	};
 	std::string window;
 	int ticks = 0;
