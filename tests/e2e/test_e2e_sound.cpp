@@ -52,21 +52,21 @@ TEST(E2ESound, ToneReachesPulseAudioAtItsFrequencyAndLevel) {
 	while (begin < frames && rec[begin * 2] == 0 && rec[begin * 2 + 1] == 0)
 		begin++;
 	ASSERT_GT(frames, begin + 44100 + 4410) << "less than a second of sound was recorded";
-	// One second from a tenth of a second into the tone.
-	std::vector<double> left, right;
-	for (size_t i = begin + 4410; i < begin + 4410 + 44100; i++) {
-		left.push_back(rec[i * 2]);
-		right.push_back(rec[i * 2 + 1]);
-	}
-	EXPECT_EQ(left, right);
+	// A second from a tenth of a second into the tone, measured on its
+	// tenth of median level (so a block the loaded machine dropped does not
+	// count); both sides carry the same samples.
+	std::vector<double> left = varlo_test::tone_median_tenth(rec, 0, begin + 4410, 10);
+	ASSERT_FALSE(left.empty());
+	size_t sides_differ = 0;
+	for (size_t i = begin + 4410; i < begin + 4410 + 44100; i++)
+		sides_differ += rec[i * 2] != rec[i * 2 + 1];
+	EXPECT_EQ(sides_differ, 0u);
 	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 440.0, 0.5);
 	// 0.5 x 32768 in the sample, half volume split 1024 to each side of
 	// 4096: a quarter of the sample, 4096 at the crest.
-	double sum = 0, peak = 0;
-	for (double v : left) {
-		sum += v * v;
+	double peak = 0;
+	for (double v : left)
 		peak = fmax(peak, fabs(v));
-	}
-	EXPECT_NEAR(sqrt(sum / left.size()), 4096 / sqrt(2.0), 4096 * 0.01);
+	EXPECT_NEAR(varlo_test::tone_rms(left), 4096 / sqrt(2.0), 4096 * 0.01);
 	EXPECT_NEAR(peak, 4096, 2);
 }

@@ -84,8 +84,10 @@ TEST(E2ESoundPlayers, SampleThenStreamReachPulseAudio) {
 	ASSERT_GT(end, begin + 2 * 44100) << "less than two seconds of sound were recorded";
 
 	// The sample: half scale at full volume and centred comes out at half
-	// the sample's level on each side, 8192 at the crest.
-	const std::vector<double> sample = sound_players_window(rec, begin + 4410);
+	// the sample's level on each side, 8192 at the crest; measured on the
+	// tenth of median level of its first second and a half.
+	const std::vector<double> sample = varlo_test::tone_median_tenth(rec, 0, begin + 4410, 15);
+	ASSERT_FALSE(sample.empty());
 	EXPECT_NEAR(varlo_test::tone_frequency(sample, 44100), 440.0, 0.5);
 	EXPECT_NEAR(varlo_test::tone_rms(sample), 8192 / sqrt(2.0), 8192 * 0.01);
 

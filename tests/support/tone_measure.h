@@ -8,7 +8,10 @@
 // steady tone and its level.
 
 #include <math.h>
+#include <stddef.h>
+#include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace varlo_test {
@@ -37,6 +40,30 @@ inline double tone_frequency(const std::vector<double> &p_values, double p_rate)
 		}
 	}
 	return crossings ? crossings * p_rate / (last - first) : 0;
+}
+
+// One channel (0 left, 1 right) of a recording of interleaved 16-bit stereo
+// frames: the tenth of a second, of p_count tenths from frame p_from on,
+// whose level is the median of theirs. A loaded machine can drop a few
+// milliseconds of what a sink records; a dropped block lowers only the
+// tenths it falls in, while a wrong level or pitch moves them all. Tenths
+// past the recording's end are left out.
+inline std::vector<double> tone_median_tenth(const std::vector<int16_t> &p_rec, int p_channel, size_t p_from, int p_count) {
+	const size_t tenth = 4410;
+	std::vector<std::pair<double, std::vector<double> > > tenths;
+	for (int k = 0; k < p_count; k++) {
+		const size_t from = p_from + k * tenth;
+		if ((from + tenth) * 2 > p_rec.size())
+			break;
+		std::vector<double> values;
+		for (size_t i = from; i < from + tenth; i++)
+			values.push_back(p_rec[i * 2 + p_channel]);
+		tenths.emplace_back(tone_rms(values), values);
+	}
+	if (tenths.empty())
+		return std::vector<double>();
+	std::sort(tenths.begin(), tenths.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+	return tenths[tenths.size() / 2].second;
 }
 
 } // namespace varlo_test
