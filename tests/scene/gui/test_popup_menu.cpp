@@ -115,6 +115,36 @@ TEST_F(PopupMenuTest, EnterAndReleaseRefuseDisabledItems) {
 	EXPECT_EQ(take(), "item_pressed(3)");
 }
 
+// The highlight is dropped only when the pointer leaves the menu, so a menu
+// closed by a mouse choice opens again with that row lit; and Enter reports
+// a submenu item like any other item instead of opening its submenu.
+TEST_F(PopupMenuTest, ReopenedMenuKeepsHighlightAndEnterReportsSubmenuItems) {
+	motion(30, row_y(2));
+	click(30, row_y(2));
+	EXPECT_EQ(take(), "item_pressed(3)");
+	ASSERT_FALSE(m->is_visible());
+	motion(150, 150); // outside, while the menu is hidden
+	struct Case {
+		int key;
+		int presses;
+		const char *expected;
+	} cases[] = {
+		{ KEY_DOWN, 1, "item_pressed(4)" }, // from the kept row 2, not from the top
+		{ KEY_UP, 2, "item_pressed(2)" }, // 3 -> 2 -> 1, the submenu item
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.expected);
+		m->popup();
+		flush();
+		for (int i = 0; i < c.presses; i++)
+			key(c.key);
+		key(KEY_RETURN);
+		EXPECT_EQ(take(), c.expected);
+		EXPECT_FALSE(m->is_visible());
+	}
+	EXPECT_FALSE(sub->is_visible());
+}
+
 TEST_F(PopupMenuTest, RebuiltMenuForgetsHighlightAndPendingSubmenu) {
 	struct Case {
 		const char *name;
