@@ -54,10 +54,29 @@ public:
 	virtual void update() override {}
 };
 
+// The real server, logging the calls whose effect it does not report back.
+class LoggingSoundServer3D : public SpatialSoundServerSW {
+public:
+	std::vector<std::string> log;
+
+	virtual void source_set_audio_stream(RID p_source, AudioServer::AudioStream *p_stream) override {
+		log.push_back(p_stream ? "attach" : "detach");
+		SpatialSoundServerSW::source_set_audio_stream(p_source, p_stream);
+	}
+	virtual SourceVoiceID source_play_sample(RID p_source, RID p_sample, int p_mix_rate, int p_voice) override {
+		log.push_back("play " + std::to_string(p_mix_rate));
+		return SpatialSoundServerSW::source_play_sample(p_source, p_sample, p_mix_rate, p_voice);
+	}
+	virtual void source_voice_set_volume_scale_db(RID p_source, SourceVoiceID p_voice, float p_volume) override {
+		log.push_back("volume " + std::to_string(int(p_volume)));
+		SpatialSoundServerSW::source_voice_set_volume_scale_db(p_source, p_voice, p_volume);
+	}
+};
+
 struct SpatialPlayersTest : public FakeServerTreeTest {
 	SampleManagerMallocSW store;
 	AudioServerSW *audio = nullptr;
-	SpatialSoundServerSW *ss = nullptr;
+	LoggingSoundServer3D *ss = nullptr;
 	Ref<SampleLibrary> lib;
 
 	SpatialPlayersTest() :
@@ -65,7 +84,7 @@ struct SpatialPlayersTest : public FakeServerTreeTest {
 	void SetUp() override {
 		// Before the tree, whose world makes its sound space at once.
 		audio = memnew(AudioServerSW(&store));
-		ss = memnew(SpatialSoundServerSW);
+		ss = memnew(LoggingSoundServer3D);
 		FakeServerTreeTest::SetUp();
 		lib = Ref<SampleLibrary>(memnew(SampleLibrary));
 		Ref<Sample> s = memnew(Sample);
@@ -102,6 +121,11 @@ TEST_F(SpatialPlayersTest, SourceLivesInTheWorldWithTheStoredParams) {
 	flush();
 	tree->idle(0);
 	EXPECT_EQ(ss->source_get_transform(first).origin, Vector3(1, 2, 3));
+	player->set_translation(Vector3(4, 5, 6));
+	EXPECT_EQ(ss->source_get_transform(first).origin, Vector3(1, 2, 3));
+	flush();
+	tree->idle(0);
+	EXPECT_EQ(ss->source_get_transform(first).origin, Vector3(4, 5, 6));
 
 	root()->remove_child(player);
 	EXPECT_FALSE(player->get_source_rid().is_valid());
@@ -118,8 +142,8 @@ TEST_F(SpatialPlayersTest, SourceLivesInTheWorldWithTheStoredParams) {
 	memdelete(player);
 }
 
-TEST_F(SpatialPlayersTest, PlaysRotateOverThePolyphonyAtTheLibraryRate) {
-	SpatialSamplePlayer *player = memnew(SpatialSamplePlayer);
+TEST_F(SpatialPlayersTest, PlaysRotateOverThePolyphony) {
+	SourceSamplePlayer3D *player = memnew(SourceSamplePlayer3D);
 	player->set_sample_library(lib);
 	player->set_polyphony(4);
 	varlo_test::OutputCapture cap;
@@ -128,6 +152,7 @@ TEST_F(SpatialPlayersTest, PlaysRotateOverThePolyphonyAtTheLibraryRate) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>());
 
 	root()->add_child(player);
+	EXPECT_EQ(ss->source_get_polyphony(player->get_source_rid()), 4);
 	const int order[] = { 1, 2, 3, 0, 1 };
 	for (int v : order)
 		EXPECT_EQ(player->play("boom"), v);
@@ -141,6 +166,32 @@ TEST_F(SpatialPlayersTest, PlaysRotateOverThePolyphonyAtTheLibraryRate) {
 	player->set_polyphony(65);
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_voice_count<0 || p_voice_count>64 ' is true." });
 	EXPECT_EQ(player->get_polyphony(), 4);
+	root()->remove_child(player);
+	memdelete(player);
+}
+
+// The library's pitch folds into the rate, truncated; its volume is a
+// second call only when it is not 0 dB.
+TEST_F(SpatialPlayersTest, LibraryPitchAndVolumeReachTheVoice) {
+	struct Case {
+		float pitch, volume_db;
+		std::vector<std::string> calls;
+	};
+	const Case cases[] = {
+		{ 1, 0, { "play 44100" } },
+		{ 0.5, -6, { "play 22050", "volume -6" } },
+		{ 0.33333f, 3, { "play 14699", "volume 3" } },
+	};
+	SpatialSamplePlayer *player = memnew(SpatialSamplePlayer);
+	player->set_sample_library(lib);
+	root()->add_child(player);
+	for (const Case &c : cases) {
+		lib->sample_set_pitch_scale("boom", c.pitch);
+		lib->sample_set_volume_db("boom", c.volume_db);
+		ss->log.clear();
+		EXPECT_EQ(player->play("boom"), 0);
+		EXPECT_EQ(ss->log, c.calls) << c.pitch;
+	}
 	root()->remove_child(player);
 	memdelete(player);
 }
@@ -162,12 +213,18 @@ TEST_F(SpatialPlayersTest, StreamPlaysInsideTheTreeAndStopsOnLeaving) {
 
 	root()->add_child(player);
 	EXPECT_EQ(s->calls, "");
+	ss->log.clear();
 	player->play();
 	player->play();
 	EXPECT_EQ(s->calls, "play stop play ");
+	EXPECT_EQ(ss->log, (std::vector<std::string>{ "attach", "detach", "attach" }));
 	EXPECT_TRUE(player->is_playing());
+	// Detached while the source still exists: the server reports nothing.
+	varlo_test::OutputCapture cap;
 	root()->remove_child(player);
 	EXPECT_EQ(s->calls, "play stop play stop ");
+	EXPECT_EQ(ss->log.back(), "detach");
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
 	EXPECT_FALSE(player->is_playing());
 	memdelete(player);
 }
