@@ -219,10 +219,19 @@ TEST_F(SpatialPlayersTest, StreamPlaysInsideTheTreeAndStopsOnLeaving) {
 	EXPECT_EQ(s->calls, "play stop play ");
 	EXPECT_EQ(ss->log, (std::vector<std::string>{ "attach", "detach", "attach" }));
 	EXPECT_TRUE(player->is_playing());
+
+	// A new stream stops the old one and waits for play.
+	Ref<CallStream3D> next = memnew(CallStream3D);
+	player->set_stream(next);
+	EXPECT_EQ(s->calls, "play stop play stop ");
+	EXPECT_EQ(ss->log.back(), "detach");
+	EXPECT_FALSE(player->is_playing());
+	player->play();
+	EXPECT_EQ(next->calls, "play ");
 	// Detached while the source still exists: the server reports nothing.
 	varlo_test::OutputCapture cap;
 	root()->remove_child(player);
-	EXPECT_EQ(s->calls, "play stop play stop ");
+	EXPECT_EQ(next->calls, "play stop ");
 	EXPECT_EQ(ss->log.back(), "detach");
 	EXPECT_EQ(cap.errors(), std::vector<std::string>());
 	EXPECT_FALSE(player->is_playing());
