@@ -61,6 +61,9 @@
 #include "scene/3d/scenario_fx.h"
 #include "scene/3d/skeleton.h"
 #include "scene/3d/spatial.h"
+#include "scene/3d/spatial_player.h"
+#include "scene/3d/spatial_sample_player.h"
+#include "scene/3d/spatial_stream_player.h"
 #include "scene/3d/sprite_3d.h"
 #include "scene/3d/test_cube.h"
 #include "scene/3d/visibility_notifier.h"
@@ -70,6 +73,7 @@
 #include "scene/animation/tween.h"
 #include "scene/audio/event_player.h"
 #include "scene/audio/sample_player.h"
+#include "scene/audio/sound_room_params.h"
 #include "scene/audio/stream_player.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/box_container.h"
@@ -242,6 +246,10 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<EventPlayer>();
 	ObjectTypeDB::register_virtual_type<SoundPlayer2D>();
 	ObjectTypeDB::register_type<SamplePlayer2D>();
+	ObjectTypeDB::register_virtual_type<SpatialPlayer>();
+	ObjectTypeDB::register_type<SpatialSamplePlayer>();
+	ObjectTypeDB::register_type<SpatialStreamPlayer>();
+	ObjectTypeDB::register_type<SoundRoomParams>();
 	ObjectTypeDB::register_virtual_type<VideoStream>();
 	ObjectTypeDB::register_type<VideoPlayer>();
 
