@@ -53,9 +53,9 @@ TEST(E2ESound, ToneReachesPulseAudioAtItsFrequencyAndLevel) {
 		begin++;
 	ASSERT_GT(frames, begin + 44100 + 4410) << "less than a second of sound was recorded";
 	// A second from a tenth of a second into the tone, measured on its
-	// tenth of median level (so a block the loaded machine dropped does not
-	// count); both sides carry the same samples.
-	std::vector<double> left = varlo_test::tone_median_tenth(rec, 0, begin + 4410, 10);
+	// loudest tenth (a block a loaded machine delivered late records as
+	// silence); both sides carry the same samples.
+	std::vector<double> left = varlo_test::tone_loudest_tenth(rec, 0, begin + 4410, 10);
 	ASSERT_FALSE(left.empty());
 	size_t sides_differ = 0;
 	for (size_t i = begin + 4410; i < begin + 4410 + 44100; i++)

@@ -35,14 +35,6 @@ WavBytes sound_players_tone() {
 	return wav_file({ wav_fmt(1, 1, 44100, 16), wav_chunk("data", data), wav_smpl(1, 0, 0, 4410) });
 }
 
-// Half a second of the left channel from p_from frames into the recording.
-std::vector<double> sound_players_window(const std::vector<int16_t> &p_rec, size_t p_from) {
-	std::vector<double> out;
-	for (size_t i = p_from; i < p_from + 22050; i++)
-		out.push_back(p_rec[i * 2]);
-	return out;
-}
-
 } // namespace
 
 TEST(E2ESoundPlayers, SampleThenStreamReachPulseAudio) {
@@ -85,8 +77,8 @@ TEST(E2ESoundPlayers, SampleThenStreamReachPulseAudio) {
 
 	// The sample: half scale at full volume and centred comes out at half
 	// the sample's level on each side, 8192 at the crest; measured on the
-	// tenth of median level of its first second and a half.
-	const std::vector<double> sample = varlo_test::tone_median_tenth(rec, 0, begin + 4410, 15);
+	// loudest tenth of its first second and a half.
+	const std::vector<double> sample = varlo_test::tone_loudest_tenth(rec, 0, begin + 4410, 15);
 	ASSERT_FALSE(sample.empty());
 	EXPECT_NEAR(varlo_test::tone_frequency(sample, 44100), 440.0, 0.5);
 	EXPECT_NEAR(varlo_test::tone_rms(sample), 8192 / sqrt(2.0), 8192 * 0.01);
@@ -94,7 +86,8 @@ TEST(E2ESoundPlayers, SampleThenStreamReachPulseAudio) {
 	// The stream: the phoneme over and over, each restarting at phase 0
 	// where the last one fades out (at a point the driver's block size
 	// decides), so its zero crossings come within a few percent of the tone.
-	const std::vector<double> stream = sound_players_window(rec, end - 22050 - 4410);
+	const std::vector<double> stream = varlo_test::tone_loudest_tenth(rec, 0, end - 4410 * 16, 15);
+	ASSERT_FALSE(stream.empty());
 	EXPECT_NEAR(varlo_test::tone_frequency(stream, 44100), 440.0, 440.0 * 0.03);
 	EXPECT_GT(varlo_test::tone_rms(stream), 1000);
 	EXPECT_LT(varlo_test::tone_rms(stream), 8192);

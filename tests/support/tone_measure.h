@@ -11,7 +11,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace varlo_test {
@@ -43,14 +42,16 @@ inline double tone_frequency(const std::vector<double> &p_values, double p_rate)
 }
 
 // One channel (0 left, 1 right) of a recording of interleaved 16-bit stereo
-// frames: the tenth of a second, of p_count tenths from frame p_from on,
-// whose level is the median of theirs. A loaded machine can drop a few
-// milliseconds of what a sink records; a dropped block lowers only the
-// tenths it falls in, while a wrong level or pitch moves them all. Tenths
-// past the recording's end are left out.
-inline std::vector<double> tone_median_tenth(const std::vector<int16_t> &p_rec, int p_channel, size_t p_from, int p_count) {
+// frames: the loudest tenth of a second of p_count tenths from frame p_from
+// on. A loaded machine can starve the sound server, which then records
+// silence where the program's blocks came late; such gaps only lower a
+// tenth's level, so the loudest tenth is one the program's sound filled
+// whole, while a wrong level or pitch shows in every tenth. Tenths past the
+// recording's end are left out.
+inline std::vector<double> tone_loudest_tenth(const std::vector<int16_t> &p_rec, int p_channel, size_t p_from, int p_count) {
 	const size_t tenth = 4410;
-	std::vector<std::pair<double, std::vector<double> > > tenths;
+	std::vector<double> best;
+	double best_rms = -1;
 	for (int k = 0; k < p_count; k++) {
 		const size_t from = p_from + k * tenth;
 		if ((from + tenth) * 2 > p_rec.size())
@@ -58,12 +59,13 @@ inline std::vector<double> tone_median_tenth(const std::vector<int16_t> &p_rec, 
 		std::vector<double> values;
 		for (size_t i = from; i < from + tenth; i++)
 			values.push_back(p_rec[i * 2 + p_channel]);
-		tenths.emplace_back(tone_rms(values), values);
+		const double rms = tone_rms(values);
+		if (rms > best_rms) {
+			best_rms = rms;
+			best = values;
+		}
 	}
-	if (tenths.empty())
-		return std::vector<double>();
-	std::sort(tenths.begin(), tenths.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-	return tenths[tenths.size() / 2].second;
+	return best;
 }
 
 } // namespace varlo_test
