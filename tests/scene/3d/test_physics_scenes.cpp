@@ -482,7 +482,7 @@ TEST_F(KinematicBodyTest, RecoveryPushesOutEveryShape) {
 	EXPECT_GT(at.y, 1.5f - 1e-3f);
 	EXPECT_LT(at.y, 1.51f);
 	EXPECT_GT(at.x, 0.9f);
-	EXPECT_EQ(left.y, 0);
+	EXPECT_EQ(left, Vector3());
 }
 
 // ---- ray cast -------------------------------------------------------------
@@ -554,8 +554,9 @@ TEST_F(RayCastTest, SkipsExceptionsAreasAndHiddenBodies) {
 		c.setup();
 		run(1);
 		EXPECT_EQ(r->is_colliding(), c.hits);
-		if (c.hits)
+		if (c.hits) {
 			EXPECT_EQ(r->get_collider(), (Object *)floor);
+		}
 		c.undo();
 	}
 	EXPECT_NE(r->get_collider(), (Object *)zone);
