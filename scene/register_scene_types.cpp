@@ -57,6 +57,7 @@
 #include "scene/3d/position_3d.h"
 #include "scene/3d/proximity_group.h"
 #include "scene/3d/quad.h"
+#include "scene/3d/ray_cast.h"
 #include "scene/3d/room_instance.h"
 #include "scene/3d/scenario_fx.h"
 #include "scene/3d/skeleton.h"
@@ -349,6 +350,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<CollisionObject>();
 	ObjectTypeDB::register_type<StaticBody>();
 	ObjectTypeDB::register_type<RigidBody>();
+	ObjectTypeDB::register_type<KinematicBody>();
+	ObjectTypeDB::register_type<RayCast>();
 	ObjectTypeDB::register_type<Area>();
 	ObjectTypeDB::register_type<ProximityGroup>();
 	ObjectTypeDB::register_type<CollisionShape>();

@@ -11,6 +11,8 @@
 //   RigidBody ....... simulated by the server; reads its state back in the
 //                     force-integration callback and reports contacts
 //                     (physics_body_rigid.cpp)
+//   KinematicBody ... moved by game code: pushed out of what it overlaps,
+//                     then swept as far as is free (physics_body_kinematic.cpp)
 //
 // Everything runs on the main thread; the server calls the rigid body back
 // from its query flush, before the tree's fixed processing.
@@ -234,5 +236,62 @@ public:
 	~RigidBody();
 };
 
+/// A body game code moves; the solver never does, but others collide with
+/// it. Queries need the space's direct state, so they work only in the
+/// fixed step.
+class KinematicBody : public PhysicsBody {
+	OBJ_TYPE(KinematicBody, PhysicsBody);
+
+	float margin = 0.001;
+	bool collide_static = true;
+	bool collide_rigid = true;
+	bool collide_kinematic = true;
+	bool collide_character = true;
+
+	// The last recorded collision; a move clears only `colliding`.
+	bool colliding = false;
+	Vector3 collision;
+	Vector3 normal;
+	Vector3 collider_vel;
+	ObjectID collider = 0;
+	int collider_shape = 0;
+
+	uint32_t _type_mask() const;
+	/// Pushes the body out of what its shapes overlap (at most 4 moves).
+	void _recover(PhysicsDirectSpaceState *p_dss, const Set<RID> &p_exclude, uint32_t p_mask);
+	Variant _get_collider() const;
+
+protected:
+	static void _bind_methods();
+
+public:
+	/// Moves by at most p_motion (world space); returns what is left of it.
+	Vector3 move(const Vector3 &p_motion);
+	Vector3 move_to(const Vector3 &p_position);
+	/// Whether the shapes fit at p_position; nothing is swept on the way,
+	/// so p_discrete changes nothing.
+	bool can_move_to(const Vector3 &p_position, bool p_discrete);
+
+	bool is_colliding() const;
+	Vector3 get_collision_pos() const;
+	Vector3 get_collision_normal() const;
+	Vector3 get_collider_velocity() const;
+	ObjectID get_collider() const;
+	int get_collider_shape() const;
+
+	void set_collide_with_static_bodies(bool p_enable);
+	bool can_collide_with_static_bodies() const;
+	void set_collide_with_rigid_bodies(bool p_enable);
+	bool can_collide_with_rigid_bodies() const;
+	void set_collide_with_kinematic_bodies(bool p_enable);
+	bool can_collide_with_kinematic_bodies() const;
+	void set_collide_with_character_bodies(bool p_enable);
+	bool can_collide_with_character_bodies() const;
+
+	void set_collision_margin(float p_margin);
+	float get_collision_margin() const;
+
+	KinematicBody();
+};
 
 #endif // VARLO_SCENE_3D_PHYSICS_BODY_H

@@ -14,6 +14,7 @@
 #include "scene/3d/collision_shape.h"
 #include "scene/3d/mesh_instance.h"
 #include "scene/3d/physics_body.h"
+#include "scene/3d/ray_cast.h"
 #include "scene/physics_2d_node_test_util.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/concave_polygon_shape.h"
@@ -286,6 +287,313 @@ TEST_F(PhysicsScenesTest, MeshInstanceBuildsATrimeshStaticBody) {
 	root()->add_child(empty);
 	EXPECT_EQ(empty->create_trimesh_collision_node(), nullptr);
 	EXPECT_EQ(empty->create_convex_collision_node(), nullptr);
+}
+
+// ---- kinematic body ------------------------------------------------------
+
+class KinematicBodyTest : public PhysicsScenesTest {
+protected:
+	StaticBody *floor = nullptr; // top face at y = 1
+
+	void SetUp() override {
+		PhysicsScenesTest::SetUp();
+		floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	}
+
+	static Ref<Shape> ball(float p_radius) {
+		Ref<SphereShape> s = memnew(SphereShape);
+		s->set_radius(p_radius);
+		return s;
+	}
+
+	/// A kinematic body at p_pos with a ball of radius 0.5 as its only
+	/// shape, settled in the space.
+	KinematicBody *mover(const Vector3 &p_pos) {
+		KinematicBody *k = memnew(KinematicBody);
+		k->set_name("mover");
+		k->set_translation(p_pos);
+		k->add_shape(ball(0.5));
+		root()->add_child(k);
+		run(1);
+		return k;
+	}
+
+	/// Runs p_fn in the query phase, where the space's direct state is
+	/// handed out (as in the tree's fixed step).
+	void in_query(const std::function<void()> &p_fn) {
+		ps->sync();
+		ps->flush_queries();
+		p_fn();
+		ps->step(slice);
+	}
+};
+
+TEST_F(KinematicBodyTest, StopsJustAboveTheFloorAndRecordsIt) {
+	// The ball's lowest point is 1 unit above the floor.
+	KinematicBody *k = mover(Vector3(0, 2.5, 0));
+	Vector3 left;
+	in_query([&] { left = k->move(Vector3(0, -3, 0)); });
+	const float y = k->get_global_transform().origin.y;
+	EXPECT_GT(y, 1.5f);
+	EXPECT_LT(y, 1.55f);
+	EXPECT_EQ(left.x, 0);
+	EXPECT_EQ(left.z, 0);
+	EXPECT_FLOAT_EQ(left.y, -3 - (y - 2.5f));
+	EXPECT_LT(left.y, -2);
+	ASSERT_TRUE(k->is_colliding());
+	EXPECT_EQ(k->get_collider(), floor->get_instance_ID());
+	EXPECT_EQ((Object *)k->call("get_collider"), (Object *)floor);
+	EXPECT_EQ(k->get_collider_shape(), 0);
+	EXPECT_NEAR(k->get_collision_pos().y, 1, 1e-3);
+	EXPECT_NEAR(k->get_collision_normal().y, 1, 1e-4);
+	EXPECT_EQ(k->get_collider_velocity(), Vector3());
+
+	// A free move goes all the way and keeps the last record's velocity.
+	const Vector3 before = k->get_global_transform().origin;
+	in_query([&] { left = k->move(Vector3(0, 2, 0)); });
+	EXPECT_EQ(left, Vector3());
+	EXPECT_EQ(k->get_global_transform().origin, before + Vector3(0, 2, 0));
+	EXPECT_FALSE(k->is_colliding());
+	OutputCapture out;
+	EXPECT_EQ(k->get_collision_pos(), Vector3());
+	EXPECT_EQ(k->get_collider_shape(), -1);
+	EXPECT_TRUE(k->call("get_collider").get_type() == Variant::NIL);
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' !colliding ' is true. returned: Vector3()", "Condition ' !colliding ' is true. returned: -1", "Condition ' !colliding ' is true. returned: 0" }));
+}
+
+TEST_F(KinematicBodyTest, FiltersByKindLayerAndNeverByException) {
+	struct Case {
+		const char *name;
+		std::function<void(KinematicBody *)> setup;
+		bool stops;
+	} cases[] = {
+		{ "defaults", [](KinematicBody *) {}, true },
+		{ "no static bodies", [](KinematicBody *k) { k->set_collide_with_static_bodies(false); }, false },
+		{ "no rigid bodies", [](KinematicBody *k) { k->set_collide_with_rigid_bodies(false); }, true },
+		{ "nothing", [](KinematicBody *k) {
+			 k->set_collide_with_static_bodies(false);
+			 k->set_collide_with_rigid_bodies(false);
+			 k->set_collide_with_kinematic_bodies(false);
+			 k->set_collide_with_character_bodies(false);
+		 },
+				false },
+		{ "exception with the floor", [this](KinematicBody *k) { k->add_collision_exception_with(floor); }, true },
+		{ "no shared layer", [](KinematicBody *k) { k->set_layer_mask(2); }, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		KinematicBody *k = mover(Vector3(0, 2.5, 0));
+		c.setup(k);
+		Vector3 left;
+		in_query([&] { left = k->move(Vector3(0, -3, 0)); });
+		EXPECT_EQ(k->is_colliding(), c.stops);
+		EXPECT_EQ(left == Vector3(), !c.stops);
+		root()->remove_child(k);
+		memdelete(k);
+	}
+}
+
+TEST_F(KinematicBodyTest, CanMoveToTestsOnlyTheTarget) {
+	// A thin wall between x = 2.9 and 3.1; the ball is 0.5 wide.
+	body<StaticBody>("wall", Vector3(3, 3, 0), box(Vector3(0.1, 2, 2)));
+	KinematicBody *k = mover(Vector3(0, 3, 0));
+	const struct {
+		Vector3 target;
+		bool fits;
+	} cases[] = {
+		{ Vector3(0, 0.5, 0), false }, // inside the floor
+		{ Vector3(1, 3, 0), true },
+		{ Vector3(3, 3, 0), false }, // inside the wall
+		{ Vector3(5, 3, 0), true }, // beyond the wall: nothing is swept
+	};
+	in_query([&] {
+		for (const auto &c : cases) {
+			SCOPED_TRACE(c.target.x);
+			EXPECT_EQ(k->can_move_to(c.target, false), c.fits);
+			EXPECT_EQ(k->can_move_to(c.target, true), c.fits);
+		}
+	});
+	EXPECT_EQ(k->get_global_transform().origin, Vector3(0, 3, 0));
+	EXPECT_FALSE(k->is_colliding());
+}
+
+TEST_F(KinematicBodyTest, RefusesOutsideTheTreeAndOutsideTheQueryPhase) {
+	KinematicBody *k = mover(Vector3(0, 5, 0));
+	{
+		// After the server's step: no direct state until the next flush.
+		OutputCapture out;
+		EXPECT_EQ(k->move(Vector3(1, 0, 0)), Vector3());
+		EXPECT_FALSE(k->can_move_to(Vector3(1, 5, 0), false));
+		const std::vector<std::string> errors = out.errors();
+		ASSERT_EQ(errors.size(), 4u);
+		EXPECT_EQ(errors[1], "Condition ' !dss ' is true. returned: Vector3()");
+		EXPECT_EQ(errors[3], "Condition ' !dss ' is true. returned: false");
+	}
+	EXPECT_EQ(k->get_global_transform().origin, Vector3(0, 5, 0));
+
+	root()->remove_child(k);
+	{
+		OutputCapture out;
+		EXPECT_EQ(k->move(Vector3(1, 0, 0)), Vector3());
+		EXPECT_FALSE(k->can_move_to(Vector3(1, 5, 0), false));
+		EXPECT_FALSE(k->is_colliding());
+		EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' !is_inside_tree() ' is true. returned: Vector3()", "Condition ' !is_inside_tree() ' is true. returned: false", "Condition ' !is_inside_tree() ' is true. returned: false" }));
+	}
+	EXPECT_EQ(k->get_translation(), Vector3(0, 5, 0));
+	memdelete(k);
+}
+
+// Empty shape entries have no server shape: they are skipped, not queried.
+TEST_F(KinematicBodyTest, EmptyShapeEntriesAreSkipped) {
+	const struct {
+		const char *name;
+		std::function<void(KinematicBody *)> empty;
+	} cases[] = {
+		{ "added empty", [](KinematicBody *k) { k->add_shape(Ref<Shape>()); } },
+		{ "set empty", [](KinematicBody *k) { k->add_shape(ball(0.5)); k->set_shape(1, Ref<Shape>()); } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		KinematicBody *k = mover(Vector3(0, 2.5, 0));
+		c.empty(k);
+		ASSERT_EQ(k->get_shape_count(), 2);
+		Vector3 left;
+		bool fits = true;
+		in_query([&] {
+			fits = k->can_move_to(Vector3(0, 0.5, 0), false);
+			left = k->move(Vector3(0, -3, 0));
+		});
+		EXPECT_FALSE(fits);
+		EXPECT_TRUE(k->is_colliding());
+		EXPECT_LT(left.y, -2);
+		root()->remove_child(k);
+		memdelete(k);
+	}
+}
+
+// The recovery sees the pairs of every shape: a first shape sunk into the
+// floor is pushed out although the second, free one is queried after it.
+TEST_F(KinematicBodyTest, RecoveryPushesOutEveryShape) {
+	KinematicBody *k = mover(Vector3(0, 1.3, 0)); // 0.2 into the floor
+	k->add_shape(ball(0.5), Transform(Matrix3(), Vector3(0, 3, 0)));
+	Vector3 left;
+	in_query([&] { left = k->move(Vector3(1, 0, 0)); });
+	const Vector3 at = k->get_global_transform().origin;
+	EXPECT_GT(at.y, 1.5f - 1e-3f);
+	EXPECT_LT(at.y, 1.51f);
+	EXPECT_GT(at.x, 0.9f);
+	EXPECT_EQ(left, Vector3());
+}
+
+// ---- ray cast -------------------------------------------------------------
+
+class RayCastTest : public PhysicsScenesTest {
+protected:
+	StaticBody *floor = nullptr; // top face at y = 1
+
+	void SetUp() override {
+		PhysicsScenesTest::SetUp();
+		floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	}
+
+	RayCast *ray(const Vector3 &p_pos, const Vector3 &p_cast_to) {
+		RayCast *r = memnew(RayCast);
+		r->set_translation(p_pos);
+		r->set_cast_to(p_cast_to);
+		r->set_enabled(true);
+		root()->add_child(r);
+		return r;
+	}
+};
+
+TEST_F(RayCastTest, HitsTheFloorAndKeepsTheLastHitAfterAMiss) {
+	RayCast *r = ray(Vector3(2, 3, 0), Vector3(0, -5, 0));
+	run(2);
+	ASSERT_TRUE(r->is_colliding());
+	EXPECT_EQ(r->get_collider(), (Object *)floor);
+	EXPECT_EQ(r->get_collider_shape(), 0);
+	EXPECT_EQ(r->get_collision_point(), Vector3(2, 1, 0));
+	EXPECT_EQ(r->get_collision_normal(), Vector3(0, 1, 0));
+
+	// The default cast_to is one unit down: from y = 3 it misses.
+	r->set_cast_to(Vector3(0, -1, 0));
+	run(1);
+	EXPECT_FALSE(r->is_colliding());
+	EXPECT_EQ(r->get_collider(), (Object *)floor);
+	EXPECT_EQ(r->get_collision_point(), Vector3(2, 1, 0));
+
+	// The ray follows the node's rotation: turned upside down it misses.
+	r->set_cast_to(Vector3(0, -5, 0));
+	r->set_rotation(Vector3(Math_PI, 0, 0));
+	run(1);
+	EXPECT_FALSE(r->is_colliding());
+	r->set_rotation(Vector3());
+	run(1);
+	EXPECT_TRUE(r->is_colliding());
+	r->set_enabled(false);
+	EXPECT_FALSE(r->is_colliding());
+}
+
+TEST_F(RayCastTest, SkipsExceptionsAreasAndHiddenBodies) {
+	RayCast *r = ray(Vector3(0, 3, 0), Vector3(0, -5, 0));
+	Spatial plain;
+	const struct {
+		const char *name;
+		std::function<void()> setup, undo;
+		bool hits;
+	} cases[] = {
+		{ "floor excepted", [&] { r->add_exception(floor); }, [&] { r->remove_exception(floor); }, false },
+		{ "floor RID excepted", [&] { r->add_exception_rid(floor->get_rid()); r->add_exception_rid(floor->get_rid()); }, [&] { r->clear_exceptions(); }, false },
+		{ "a plain node excepted", [&] { r->add_exception(&plain); }, [] {}, true },
+		{ "floor hidden", [&] { floor->hide(); }, [&] { floor->show(); }, false },
+		{ "an area above the floor", [] {}, [] {}, true },
+	};
+	Area *zone = body<Area>("zone", Vector3(0, 2, 0), box(Vector3(1, 0.5, 1)));
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		c.setup();
+		run(1);
+		EXPECT_EQ(r->is_colliding(), c.hits);
+		if (c.hits) {
+			EXPECT_EQ(r->get_collider(), (Object *)floor);
+		}
+		c.undo();
+	}
+	EXPECT_NE(r->get_collider(), (Object *)zone);
+	OutputCapture out;
+	r->add_exception(nullptr);
+	r->remove_exception(nullptr);
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Parameter ' p_object ' is null.", "Parameter ' p_object ' is null." }));
+}
+
+TEST_F(RayCastTest, AZeroTargetCastsAShortRayUpwards) {
+	// The box's bottom face is at y = 2; the ray starts 0.005 below it.
+	body<StaticBody>("ceiling", Vector3(0, 2.5, 0), box(Vector3(1, 0.5, 1)));
+	RayCast *r = ray(Vector3(0, 1.995, 0), Vector3());
+	run(1);
+	EXPECT_TRUE(r->is_colliding());
+	EXPECT_EQ(r->get_cast_to(), Vector3());
+	r->set_translation(Vector3(0, 1.985, 0));
+	run(1);
+	EXPECT_FALSE(r->is_colliding());
+}
+
+TEST_F(RayCastTest, StartsOnEnteringTheTreeAndForgetsAFreedCollider) {
+	StaticBody *crate = body<StaticBody>("crate", Vector3(5, 2, 0), box(Vector3(0.5, 0.5, 0.5)));
+	RayCast *r = memnew(RayCast);
+	r->set_translation(Vector3(5, 4, 0));
+	r->set_cast_to(Vector3(0, -3, 0));
+	r->set_enabled(true);
+	run(1);
+	EXPECT_FALSE(r->is_colliding());
+	root()->add_child(r);
+	run(1);
+	ASSERT_TRUE(r->is_colliding());
+	EXPECT_EQ(r->get_collider(), (Object *)crate);
+	memdelete(crate);
+	EXPECT_EQ(r->get_collider(), nullptr);
+	run(1);
+	EXPECT_EQ(r->get_collider(), (Object *)floor);
 }
 
 class PhysicsNodesFileTest : public PhysicsScenesTest {
