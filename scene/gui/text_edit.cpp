@@ -548,7 +548,7 @@ void TextEdit::get_breakpoints(List<int> *p_breakpoints) const {
 void TextEdit::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
-			text.set_font(get_font("font"));
+			_update_caches();
 			text.clear_caches();
 			if (cursor_changed_dirty)
 				MessageQueue::get_singleton()->push_call(this, "_cursor_changed_emit");
@@ -557,8 +557,14 @@ void TextEdit::_notification(int p_what) {
 			break;
 		case NOTIFICATION_THEME_CHANGED:
 			// Widths measured with another font are stale.
-			text.set_font(get_font("font"));
+			_update_caches();
 			text.clear_caches();
+			break;
+		case NOTIFICATION_RESIZED:
+			cache.size = get_size();
+			break;
+		case NOTIFICATION_DRAW:
+			_draw();
 			break;
 		default: break;
 	}
@@ -608,6 +614,8 @@ void TextEdit::_bind_methods() {
 	ObjectTypeDB::bind_method("set_symbol_color", &TextEdit::set_symbol_color);
 	ObjectTypeDB::bind_method("set_custom_bg_color", &TextEdit::set_custom_bg_color);
 	ObjectTypeDB::bind_method("clear_colors", &TextEdit::clear_colors);
+	ObjectTypeDB::bind_method("set_show_line_numbers", &TextEdit::set_show_line_numbers);
+	ObjectTypeDB::bind_method("is_show_line_numbers_enabled", &TextEdit::is_show_line_numbers_enabled);
 
 	ObjectTypeDB::add_signal(type, MethodInfo("cursor_changed"));
 	ObjectTypeDB::add_signal(type, MethodInfo("text_changed"));

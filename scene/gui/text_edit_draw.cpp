@@ -1,0 +1,140 @@
+/*************************************************************************/
+/*  text_edit_draw.cpp                                                   */
+/*************************************************************************/
+// TextEdit: the theme cache and the draw pass. One pass walks only the
+// visible rows: frame, gutter, line bands, then per character the
+// selection box, the glyph and the cursor bar.
+
+#include "scene/gui/text_edit.h"
+
+#include "servers/visual_server.h"
+
+// ---- Theme cache ----
+
+void TextEdit::_update_caches() {
+	cache.style_normal = get_stylebox("normal");
+	cache.style_focus = get_stylebox("focus");
+	cache.font = get_font("font");
+	cache.font_color = get_color("font_color");
+	cache.font_selected_color = get_color("font_selected_color");
+	cache.keyword_color = get_color("keyword_color");
+	cache.selection_color = get_color("selection_color");
+	cache.mark_color = get_color("mark_color");
+	cache.current_line_color = get_color("current_line_color");
+	cache.breakpoint_color = get_color("breakpoint_color");
+	cache.brace_mismatch_color = get_color("brace_mismatch_color");
+	cache.line_spacing = get_constant("line_spacing");
+	cache.row_height = get_row_height();
+	cache.tab_icon = get_icon("tab");
+	text.set_font(cache.font);
+}
+
+void TextEdit::set_show_line_numbers(bool p_show) {
+	line_numbers = p_show;
+	update();
+}
+
+Size2 TextEdit::get_minimum_size() const {
+	return get_stylebox("normal")->get_minimum_size();
+}
+
+// ---- Draw pass ----
+
+// The decimal text of p_number padded with zeros to p_width characters.
+static String _text_edit_line_number(int p_number, int p_width) {
+	String s = itos(p_number);
+	while (s.length() < p_width)
+		s = "0" + s;
+	return s;
+}
+
+void TextEdit::_draw() {
+	RID ci = get_canvas_item();
+	VisualServer *vs = VisualServer::get_singleton();
+	const Ref<Font> &font = cache.font;
+	const Ref<StyleBox> &normal = cache.style_normal;
+	if (font.is_null() || normal.is_null())
+		return;
+
+	// Gutter: one digit more than the line count needs, as room.
+	int digits = 1;
+	for (int n = (text.size() + 1) / 10; n > 0; n /= 10)
+		digits++;
+	if (line_numbers) {
+		line_number_char_count = digits;
+		cache.line_number_w = (int)((digits + 1) * font->get_char_size('0').width);
+	} else {
+		line_number_char_count = 0;
+		cache.line_number_w = 0;
+	}
+
+	int xmargin_beg = (int)(normal->get_margin(MARGIN_LEFT) + cache.line_number_w);
+	int xmargin_end = (int)(cache.size.width - normal->get_margin(MARGIN_RIGHT));
+
+	Rect2 frame(Point2(), cache.size);
+	normal->draw(ci, frame);
+	if (has_focus() && cache.style_focus.is_valid())
+		cache.style_focus->draw(ci, frame);
+
+	int ascent = (int)font->get_ascent();
+	int visible_rows = get_visible_rows();
+	int tab_w = text.get_tab_width();
+	int row_h = get_row_height();
+	Color color = cache.font_color;
+
+	for (int i = 0; i < visible_rows; i++) {
+		int line = i + cursor.line_ofs;
+		if (line < 0 || line >= text.size())
+			continue;
+		const String &str = text[line];
+		int char_margin = xmargin_beg - cursor.x_ofs;
+		int char_ofs = 0;
+		int ofs_y = i * row_h + cache.line_spacing / 2;
+
+		if (cache.line_number_w) {
+			Color fc = cache.font_color;
+			fc.a *= 0.4f;
+			font->draw(ci, Point2(normal->get_margin(MARGIN_LEFT), ofs_y + font->get_ascent()), _text_edit_line_number(line + 1, line_number_char_count), fc);
+		}
+
+		Rect2 band(xmargin_beg, ofs_y, xmargin_end - xmargin_beg, row_h);
+		if (text.is_marked(line))
+			vs->canvas_item_add_rect(ci, band, cache.mark_color);
+		if (text.is_breakpoint(line))
+			vs->canvas_item_add_rect(ci, band, cache.breakpoint_color);
+		if (line == cursor.line)
+			vs->canvas_item_add_rect(ci, band, cache.current_line_color);
+
+		int len = str.length();
+		bool clipped = false;
+		for (int j = 0; j < len; j++) {
+			CharType c = str[j];
+			CharType next = j + 1 < len ? str[j + 1] : 0;
+			int char_w = c == '\t' ? tab_w - (char_ofs % tab_w) : (int)font->get_char_size(c, next).width;
+			if (char_ofs + char_margin < xmargin_beg) {
+				char_ofs += char_w;
+				continue;
+			}
+			// The character reaching the right edge and all after it stay
+			// undrawn, and so does a cursor bar at the line's end.
+			if (char_ofs + char_margin + char_w >= xmargin_end) {
+				clipped = true;
+				break;
+			}
+			int x = char_ofs + char_margin;
+			bool in_selection = selection.active && line >= selection.from_line && line <= selection.to_line && !(line <= selection.from_line && j < selection.from_column) && !(line >= selection.to_line && j >= selection.to_column);
+			if (in_selection)
+				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, char_w, row_h), cache.selection_color);
+			Color glyph_color = in_selection ? cache.font_selected_color : color;
+			if (c >= 32)
+				font->draw_char(ci, Point2(x, ofs_y + ascent), c, next, glyph_color);
+			else if (c == '\t' && draw_tabs && cache.tab_icon.is_valid())
+				cache.tab_icon->draw(ci, Point2(x, ofs_y + (row_h - cache.tab_icon->get_height()) / 2), glyph_color);
+			if (line == cursor.line && j == cursor.column)
+				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, 1, row_h), cache.font_color);
+			char_ofs += char_w;
+		}
+		if (line == cursor.line && cursor.column == len && !clipped)
+			vs->canvas_item_add_rect(ci, Rect2(char_ofs + char_margin, ofs_y, 1, row_h), cache.font_color);
+	}
+}
