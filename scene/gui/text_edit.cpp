@@ -11,6 +11,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
 
 // ---- Character classes (code values only; nothing depends on locale) ----
@@ -281,7 +282,7 @@ bool TextEdit::_get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) co
 		row = text.size() - 1;
 		col = text[row].length();
 	} else {
-		col = _get_char_pos_for((int)(p_mouse.x - normal->get_margin(MARGIN_LEFT)) + cursor.x_ofs, text[row]);
+		col = _get_char_pos_for((int)(p_mouse.x - (normal->get_margin(MARGIN_LEFT) + cache.line_number_w)) + cursor.x_ofs, text[row]);
 	}
 	r_row = row;
 	r_col = col;
@@ -573,6 +574,7 @@ void TextEdit::_notification(int p_what) {
 void TextEdit::_bind_methods() {
 	const StringName type = get_type_static();
 	ObjectTypeDB::bind_method("_input_event", &TextEdit::_input_event);
+	ObjectTypeDB::bind_method("_scroll_moved", &TextEdit::_scroll_moved);
 	ObjectTypeDB::bind_method("_cursor_changed_emit", &TextEdit::_cursor_changed_emit);
 	ObjectTypeDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
 	ObjectTypeDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
@@ -614,8 +616,6 @@ void TextEdit::_bind_methods() {
 	ObjectTypeDB::bind_method("set_symbol_color", &TextEdit::set_symbol_color);
 	ObjectTypeDB::bind_method("set_custom_bg_color", &TextEdit::set_custom_bg_color);
 	ObjectTypeDB::bind_method("clear_colors", &TextEdit::clear_colors);
-	ObjectTypeDB::bind_method("set_show_line_numbers", &TextEdit::set_show_line_numbers);
-	ObjectTypeDB::bind_method("is_show_line_numbers_enabled", &TextEdit::is_show_line_numbers_enabled);
 
 	ObjectTypeDB::add_signal(type, MethodInfo("cursor_changed"));
 	ObjectTypeDB::add_signal(type, MethodInfo("text_changed"));
@@ -631,6 +631,12 @@ TextEdit::TextEdit() {
 	idle_detect->set_one_shot(true);
 	idle_detect->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
 	idle_detect->connect("timeout", this, "_push_current_op");
+	h_scroll = memnew(HScrollBar);
+	v_scroll = memnew(VScrollBar);
+	add_child(h_scroll);
+	add_child(v_scroll);
+	h_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("value_changed", this, "_scroll_moved");
 	set_focus_mode(FOCUS_ALL);
 	set_default_cursor_shape(CURSOR_IBEAM);
 	set_stop_mouse(true);

@@ -19,8 +19,9 @@
 //   - drawing (text_edit_draw.cpp): the frame, the line-number gutter, the
 //     visible rows with the selection, marked, breakpoint and current-line
 //     bands, and the cursor bar.
-// The completion list, syntax colours of the rows, brace matching and the
-// scroll bars are not here yet.
+//     It also places the two scroll bars and sets their ranges.
+// The completion list, syntax colours of the rows and brace matching are
+// not here yet.
 //
 // "text_changed" and "cursor_changed" are deferred: any number of changes in
 // one frame give one emission at the message-queue flush.
@@ -34,7 +35,9 @@
 #include "core/map.h"
 #include "scene/gui/control.h"
 
+class HScrollBar;
 class Timer;
+class VScrollBar;
 
 class TextEdit : public Control {
 	OBJ_TYPE(TextEdit, Control);
@@ -175,7 +178,12 @@ private:
 	bool line_numbers = false;
 	bool draw_tabs = false;
 	int line_number_char_count = 0;
+	HScrollBar *h_scroll = nullptr;
+	VScrollBar *v_scroll = nullptr;
+	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
+	void _update_scrollbars();
+	void _scroll_moved(double p_value);
 	void _draw();
 
 	Cursor cursor;
@@ -343,6 +351,12 @@ public:
 	void set_draw_tabs(bool p_draw) { draw_tabs = p_draw; }
 	bool is_drawing_tabs() const { return draw_tabs; }
 	virtual Size2 get_minimum_size() const override;
+	int get_v_scroll() const;
+	/// The first visible line becomes p_line, unbounded: rows past the
+	/// last line stay empty.
+	void set_v_scroll(int p_line);
+	int get_h_scroll() const;
+	void set_h_scroll(int p_px);
 
 	// ---- Search and lines ----
 	/// Wraps around the text once; r_line and r_column are -1 when not found.

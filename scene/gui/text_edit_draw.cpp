@@ -7,6 +7,7 @@
 
 #include "scene/gui/text_edit.h"
 
+#include "scene/gui/scroll_bar.h"
 #include "servers/visual_server.h"
 
 // ---- Theme cache ----
@@ -38,6 +39,84 @@ Size2 TextEdit::get_minimum_size() const {
 	return get_stylebox("normal")->get_minimum_size();
 }
 
+// ---- Scroll bars ----
+
+void TextEdit::_update_scrollbars() {
+	Size2 size = get_size();
+	Size2 hmin = h_scroll->get_combined_minimum_size();
+	Size2 vmin = v_scroll->get_combined_minimum_size();
+	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : get_stylebox("normal");
+	float top = normal->get_margin(MARGIN_TOP);
+	float bottom = normal->get_margin(MARGIN_BOTTOM);
+
+	v_scroll->set_pos(Point2(size.width - vmin.width, top));
+	v_scroll->set_size(Size2(vmin.width, size.height - top - bottom - top));
+	h_scroll->set_pos(Point2(0, size.height - hmin.height));
+	h_scroll->set_size(Size2(size.width - vmin.width, hmin.height));
+
+	int hscroll_rows = (int)((hmin.height - 1) / get_row_height() + 1);
+	int visible_rows = get_visible_rows();
+	int total_rows = text.size();
+	int vscroll_pixels = (int)vmin.width;
+	int visible_width = (int)(size.width - normal->get_minimum_size().width);
+	int total_width = text.get_max_width();
+
+	// Each bar takes room from the other's direction, so one is dropped
+	// only when the content still fits beside the other.
+	bool use_hscroll = true;
+	bool use_vscroll = true;
+	if (total_rows <= visible_rows && total_width <= visible_width) {
+		use_hscroll = false;
+		use_vscroll = false;
+	} else {
+		if (total_rows > visible_rows && total_width <= visible_width - vscroll_pixels)
+			use_hscroll = false;
+		if (total_rows <= visible_rows - hscroll_rows && total_width > visible_width)
+			use_vscroll = false;
+	}
+
+	updating_scrolls = true;
+	if (use_vscroll) {
+		v_scroll->show();
+		v_scroll->set_max(total_rows);
+		v_scroll->set_page(visible_rows);
+		v_scroll->set_val(cursor.line_ofs);
+	} else {
+		v_scroll->hide();
+		cursor.line_ofs = 0;
+	}
+	if (use_hscroll) {
+		h_scroll->show();
+		h_scroll->set_max(total_width);
+		h_scroll->set_page(visible_width);
+		h_scroll->set_val(cursor.x_ofs);
+	} else {
+		h_scroll->hide();
+	}
+	updating_scrolls = false;
+}
+
+void TextEdit::_scroll_moved(double p_value) {
+	if (updating_scrolls)
+		return;
+	if (h_scroll->is_visible())
+		cursor.x_ofs = (int)h_scroll->get_val();
+	if (v_scroll->is_visible())
+		cursor.line_ofs = (int)v_scroll->get_val();
+	update();
+}
+
+int TextEdit::get_v_scroll() const { return (int)v_scroll->get_val(); }
+
+void TextEdit::set_v_scroll(int p_line) {
+	v_scroll->set_val(p_line);
+	cursor.line_ofs = p_line;
+}
+
+int TextEdit::get_h_scroll() const { return (int)h_scroll->get_val(); }
+
+void TextEdit::set_h_scroll(int p_px) { h_scroll->set_val(p_px); }
+
 // ---- Draw pass ----
 
 // The decimal text of p_number padded with zeros to p_width characters.
@@ -67,6 +146,8 @@ void TextEdit::_draw() {
 		line_number_char_count = 0;
 		cache.line_number_w = 0;
 	}
+
+	_update_scrollbars();
 
 	int xmargin_beg = (int)(normal->get_margin(MARGIN_LEFT) + cache.line_number_w);
 	int xmargin_end = (int)(cache.size.width - normal->get_margin(MARGIN_RIGHT));

@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "scene/gui/scroll_bar.h"
 #include "scene/gui/text_edit.h"
 
 namespace {
@@ -38,6 +39,27 @@ protected:
 		theme->set_color("mark_color", "TextEdit", colors["mark"]);
 		theme->set_color("breakpoint_color", "TextEdit", colors["breakpoint"]);
 		theme->set_color("current_line_color", "TextEdit", colors["current"]);
+		// Scroll bars 10 px thick.
+		for (const char *type : { "HScrollBar", "VScrollBar" }) {
+			theme->set_icon("increment", type, tex(10, 10));
+			theme->set_icon("decrement", type, tex(10, 10));
+		}
+	}
+
+	ScrollBar *bar(bool p_vertical) {
+		for (int i = 0; i < te->get_child_count(); i++) {
+			ScrollBar *sb = Object::cast_to<ScrollBar>(te->get_child(i));
+			if (sb && (Object::cast_to<VScrollBar>(sb) != nullptr) == p_vertical)
+				return sb;
+		}
+		return nullptr;
+	}
+
+	static String lines(int p_count, const String &p_line) {
+		String s = p_line;
+		for (int i = 1; i < p_count; i++)
+			s += "\n" + p_line;
+		return s;
 	}
 
 	std::string name_of(const Color &p_c) {
@@ -72,6 +94,8 @@ protected:
 			run.clear();
 		};
 		for (const FakeVisualServer::Call &call : vs->calls()) {
+			if (call.args.empty() || (int64_t)call.args[0] != (int64_t)te->get_canvas_item().get_id())
+				continue; // the scroll bars' own drawing
 			if (call.name == "canvas_item_add_texture_rect_region") {
 				Rect2 r = call.args[1];
 				Rect2 src = call.args[3];
@@ -148,10 +172,7 @@ TEST_F(TextEditDrawTest, GutterWidthFollowsTheLineCount) {
 	te->set_show_line_numbers(true);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.lines);
-		String s = "x";
-		for (int i = 1; i < c.lines; i++)
-			s += "\nx";
-		te->set_text(s);
+		te->set_text(lines(c.lines, "x"));
 		te->cursor_set_line(0);
 		te->cursor_set_column(0);
 		EXPECT_EQ(frame(), std::string("normal@0,0,200,18 ") + c.expected);
@@ -185,6 +206,68 @@ TEST_F(TextEditDrawTest, TabsStopsIconsAndTheRightEdge) {
 					   "current@4,30,62,14 abcdefghij/font@4,30");
 	te->set_draw_tabs(false);
 	EXPECT_EQ(frame(), "normal@0,0,70,46 a/font@4,2 b/font@28,2 abcd/font@4,16 b/font@52,16 current@4,30,62,14 abcdefghij/font@4,30");
+}
+
+TEST_F(TextEditDrawTest, ScrollBarsShowWhatDoesNotFit) {
+	// 4 rows of a 192 px wide text area.
+	struct Case {
+		int lines;
+		int line_chars;
+		const char *expected; // "v<max>/<page> h<max>/<page>", "-" when hidden
+	} cases[] = {
+		{ 3, 1, "- -" },
+		{ 20, 1, "v20/4 -" },
+		{ 20, 30, "v20/4 -" }, // 180 px fits beside the vertical bar
+		{ 20, 31, "v20/4 h186/192" },
+		{ 1, 40, "- h240/192" },
+		{ 4, 40, "v4/4 h240/192" }, // the horizontal bar takes a row
+	};
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 60));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.lines) + " x " + std::to_string(c.line_chars));
+		te->set_text(lines(c.lines, String(std::string(c.line_chars, 'w').c_str())));
+		frame();
+		std::string got;
+		for (bool vertical : { true, false }) {
+			ScrollBar *sb = bar(vertical);
+			got += got.empty() ? "" : " ";
+			got += sb->is_visible() ? std::string(vertical ? "v" : "h") + std::to_string((int)sb->get_max()) + "/" + std::to_string((int)sb->get_page()) : "-";
+		}
+		EXPECT_EQ(got, c.expected);
+	}
+	// The vertical bar runs down the right edge inside the frame's top and
+	// bottom margins, the horizontal one along the bottom beside it.
+	EXPECT_EQ(bar(true)->get_rect(), Rect2(190, 2, 10, 54));
+	EXPECT_EQ(bar(false)->get_rect(), Rect2(0, 50, 190, 10));
+}
+
+TEST_F(TextEditDrawTest, ScrollingMovesTheRows) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 32));
+	String s = "abcdefghij" + String(std::string(40, 'w').c_str());
+	for (int i = 1; i < 10; i++)
+		s += "\n" + itos(i);
+	te->set_text(s);
+	te->cursor_set_line(9);
+	frame();
+	te->set_v_scroll(5);
+	EXPECT_EQ(te->get_v_scroll(), 5);
+	EXPECT_EQ(frame(), "normal@0,0,200,32 5/font@4,2 6/font@4,16");
+	// Characters scrolled out on the left are measured, not drawn.
+	te->set_v_scroll(0);
+	te->set_h_scroll(12);
+	EXPECT_EQ(te->get_h_scroll(), 12);
+	std::string f = frame();
+	EXPECT_EQ(f.substr(0, f.find(' ', 18)), "normal@0,0,200,32 cdefghijwwwwwwwwwwwwwwwwwwwwwww/font@4,2");
+
+	// Short text: both bars hide, the view returns to the first line, and
+	// a horizontal scroll asked for then changes nothing.
+	te->set_h_scroll(0);
+	te->set_text("a\nb");
+	te->set_v_scroll(2);
+	const std::string from_the_top = "normal@0,0,200,32 current@4,2,192,14 a/font@4,2 font@4,2,1,14 b/font@4,16";
+	EXPECT_EQ(frame(), from_the_top);
+	te->set_h_scroll(6);
+	EXPECT_EQ(frame(), from_the_top);
 }
 
 } // namespace
