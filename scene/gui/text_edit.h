@@ -20,8 +20,8 @@
 //     visible rows with the selection, marked, breakpoint and current-line
 //     bands, and the cursor bar.
 //     It also places the two scroll bars and sets their ranges.
-// The completion list, syntax colours of the rows and brace matching are
-// not here yet.
+//     Rows take their syntax colours while they are drawn.
+// The completion list and brace matching are not here yet.
 //
 // "text_changed" and "cursor_changed" are deferred: any number of changes in
 // one frame give one emission at the message-queue flush.
@@ -183,6 +183,9 @@ private:
 	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
 	void _update_scrollbars();
+	/// Applies a key of region p_region to r_in_region; true when it
+	/// closed the region it was in.
+	bool _step_color_region(int p_region, bool p_end, int &r_in_region) const;
 	void _scroll_moved(double p_value);
 	void _draw();
 

@@ -119,6 +119,21 @@ void TextEdit::set_h_scroll(int p_px) { h_scroll->set_val(p_px); }
 
 // ---- Draw pass ----
 
+bool TextEdit::_step_color_region(int p_region, bool p_end, int &r_in_region) const {
+	if (r_in_region == -1) {
+		if (!p_end)
+			r_in_region = p_region;
+		return false;
+	}
+	// Inside a region only its own closing key counts.
+	const ColorRegion &cr = color_regions[r_in_region];
+	if (p_region == r_in_region && !cr.line_only && (p_end || cr.eq)) {
+		r_in_region = -1;
+		return true;
+	}
+	return false;
+}
+
 // The decimal text of p_number padded with zeros to p_width characters.
 static String _text_edit_line_number(int p_number, int p_width) {
 	String s = itos(p_number);
@@ -162,6 +177,22 @@ void TextEdit::_draw() {
 	int tab_w = text.get_tab_width();
 	int row_h = get_row_height();
 	Color color = cache.font_color;
+	int in_region = -1; // colour region the text is in
+	int deregion = 0; // characters of an end key still in the region's colour
+
+	if (syntax_coloring) {
+		if (custom_bg_color.a > 0.01) {
+			Point2i ofs = Point2i(normal->get_offset()) / 2;
+			vs->canvas_item_add_rect(ci, Rect2(ofs, get_size() - normal->get_minimum_size() + ofs), custom_bg_color);
+		}
+		// Lines above the view only carry a region into it.
+		for (int i = 0; i < cursor.line_ofs && i < text.size(); i++) {
+			if (in_region >= 0 && color_regions[in_region].line_only)
+				in_region = -1;
+			for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
+				_step_color_region(E->get().region, E->get().end, in_region);
+		}
+	}
 
 	for (int i = 0; i < visible_rows; i++) {
 		int line = i + cursor.line_ofs;
@@ -188,9 +219,60 @@ void TextEdit::_draw() {
 
 		int len = str.length();
 		bool clipped = false;
+		bool prev_is_char = false;
+		bool in_keyword = false;
+		Color keyword_color;
+		const Map<int, Text::ColorRegionInfo> &regions = text.get_color_region_info(line);
 		for (int j = 0; j < len; j++) {
 			CharType c = str[j];
 			CharType next = j + 1 < len ? str[j + 1] : 0;
+			if (syntax_coloring) {
+				if (deregion > 0) {
+					deregion--;
+					if (deregion == 0)
+						in_region = -1;
+				}
+				// While an end key is drawn, its characters keep the
+				// region's colour and change no state.
+				if (deregion == 0) {
+					color = cache.font_color;
+					bool is_char = _is_text_char(c);
+					bool is_symbol = _is_symbol(c);
+					if (j == 0 && in_region >= 0 && color_regions[in_region].line_only)
+						in_region = -1;
+					const Map<int, Text::ColorRegionInfo>::Element *key = is_symbol ? regions.find(j) : nullptr;
+					if (key) {
+						int was = in_region;
+						if (_step_color_region(key->get().region, key->get().end, in_region) && was >= 0) {
+							// The region closes once its end key is drawn.
+							in_region = was;
+							const ColorRegion &cr = color_regions[was];
+							deregion = cr.eq ? cr.begin_key.length() : cr.end_key.length();
+						}
+					}
+					if (!is_char)
+						in_keyword = false;
+					if (in_region == -1 && !in_keyword && is_char && !prev_is_char) {
+						int to = j;
+						while (to < len && _is_text_char(str[to]))
+							to++;
+						const Color *kw = keywords.getptr(str.substr(j, to - j));
+						if (kw) {
+							in_keyword = true;
+							keyword_color = *kw;
+						}
+					}
+					prev_is_char = is_char;
+					if (in_region >= 0)
+						color = color_regions[in_region].color;
+					else if (in_keyword)
+						color = keyword_color;
+					else if (is_symbol)
+						color = symbol_color;
+				}
+			}
+			if (clipped)
+				continue; // colouring state only
 			int char_w = c == '\t' ? tab_w - (char_ofs % tab_w) : (int)font->get_char_size(c, next).width;
 			if (char_ofs + char_margin < xmargin_beg) {
 				char_ofs += char_w;
@@ -200,7 +282,9 @@ void TextEdit::_draw() {
 			// undrawn, and so does a cursor bar at the line's end.
 			if (char_ofs + char_margin + char_w >= xmargin_end) {
 				clipped = true;
-				break;
+				if (!syntax_coloring)
+					break;
+				continue;
 			}
 			int x = char_ofs + char_margin;
 			bool in_selection = selection.active && line >= selection.from_line && line <= selection.to_line && !(line <= selection.from_line && j < selection.from_column) && !(line >= selection.to_line && j >= selection.to_column);

@@ -25,6 +25,10 @@ protected:
 		{ "mark", Color(0, 0.5, 0, 1) },
 		{ "breakpoint", Color(0.5, 0, 0, 1) },
 		{ "current", Color(0.25, 0.25, 0.25, 1) },
+		{ "kw", Color(1, 1, 0, 1) },
+		{ "sym", Color(0, 1, 1, 1) },
+		{ "cmt", Color(0.5, 0.5, 0.5, 1) },
+		{ "bg", Color(0.1, 0.1, 0.1, 1) },
 	};
 
 	void SetUp() override {
@@ -206,6 +210,36 @@ TEST_F(TextEditDrawTest, TabsStopsIconsAndTheRightEdge) {
 					   "current@4,30,62,14 abcdefghij/font@4,30");
 	te->set_draw_tabs(false);
 	EXPECT_EQ(frame(), "normal@0,0,70,46 a/font@4,2 b/font@28,2 abcd/font@4,16 b/font@52,16 current@4,30,62,14 abcdefghij/font@4,30");
+}
+
+TEST_F(TextEditDrawTest, SyntaxColours) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 46));
+	te->add_keyword_color("if", colors["kw"]);
+	te->set_symbol_color(colors["sym"]);
+	te->add_color_region("<!--", "-->", colors["cmt"]);
+	te->set_custom_bg_color(colors["bg"]);
+	te->set_syntax_coloring(true);
+	te->set_text("ifx if(\na<!--b\nc-->d");
+	te->cursor_set_line(2);
+	te->cursor_set_column(0);
+	// Only a whole word is a keyword; a region runs across lines and both
+	// its keys take its colour. The background fill sits half the frame's
+	// margins in.
+	EXPECT_EQ(frame(), "normal@0,0,200,46 bg@2,1,194,43 "
+					   "ifx /font@4,2 if/kw@28,2 (/sym@40,2 "
+					   "a/font@4,16 <!--b/cmt@10,16 "
+					   "current@4,30,192,14 c/cmt@4,30 font@4,30,1,14 -->/cmt@10,30 d/font@28,30");
+
+	// A region opened above the view colours the rows below it; without
+	// colouring everything is in the font colour.
+	te->set_custom_bg_color(Color(0, 0, 0, 0));
+	te->set_text("<!--\nx\ny-->z\nif\n\n");
+	te->cursor_set_line(5);
+	frame();
+	te->set_v_scroll(1);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
+	te->set_syntax_coloring(false);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y-->z/font@4,16 if/font@4,30");
 }
 
 TEST_F(TextEditDrawTest, ScrollBarsShowWhatDoesNotFit) {
