@@ -11,6 +11,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "scene/gui/scroll_bar.h"
 #include "scene/main/timer.h"
 
 // ---- Character classes (code values only; nothing depends on locale) ----
@@ -281,7 +282,7 @@ bool TextEdit::_get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) co
 		row = text.size() - 1;
 		col = text[row].length();
 	} else {
-		col = _get_char_pos_for((int)(p_mouse.x - normal->get_margin(MARGIN_LEFT)) + cursor.x_ofs, text[row]);
+		col = _get_char_pos_for((int)(p_mouse.x - (normal->get_margin(MARGIN_LEFT) + cache.line_number_w)) + cursor.x_ofs, text[row]);
 	}
 	r_row = row;
 	r_col = col;
@@ -548,7 +549,7 @@ void TextEdit::get_breakpoints(List<int> *p_breakpoints) const {
 void TextEdit::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
-			text.set_font(get_font("font"));
+			_update_caches();
 			text.clear_caches();
 			if (cursor_changed_dirty)
 				MessageQueue::get_singleton()->push_call(this, "_cursor_changed_emit");
@@ -557,8 +558,14 @@ void TextEdit::_notification(int p_what) {
 			break;
 		case NOTIFICATION_THEME_CHANGED:
 			// Widths measured with another font are stale.
-			text.set_font(get_font("font"));
+			_update_caches();
 			text.clear_caches();
+			break;
+		case NOTIFICATION_RESIZED:
+			cache.size = get_size();
+			break;
+		case NOTIFICATION_DRAW:
+			_draw();
 			break;
 		default: break;
 	}
@@ -567,6 +574,7 @@ void TextEdit::_notification(int p_what) {
 void TextEdit::_bind_methods() {
 	const StringName type = get_type_static();
 	ObjectTypeDB::bind_method("_input_event", &TextEdit::_input_event);
+	ObjectTypeDB::bind_method("_scroll_moved", &TextEdit::_scroll_moved);
 	ObjectTypeDB::bind_method("_cursor_changed_emit", &TextEdit::_cursor_changed_emit);
 	ObjectTypeDB::bind_method("_text_changed_emit", &TextEdit::_text_changed_emit);
 	ObjectTypeDB::bind_method("_push_current_op", &TextEdit::_push_current_op);
@@ -623,6 +631,12 @@ TextEdit::TextEdit() {
 	idle_detect->set_one_shot(true);
 	idle_detect->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
 	idle_detect->connect("timeout", this, "_push_current_op");
+	h_scroll = memnew(HScrollBar);
+	v_scroll = memnew(VScrollBar);
+	add_child(h_scroll);
+	add_child(v_scroll);
+	h_scroll->connect("value_changed", this, "_scroll_moved");
+	v_scroll->connect("value_changed", this, "_scroll_moved");
 	set_focus_mode(FOCUS_ALL);
 	set_default_cursor_shape(CURSOR_IBEAM);
 	set_stop_mouse(true);

@@ -16,9 +16,12 @@
 //     with Shift selection, word moves and indentation;
 //   - the cursor and selection setters, the clipboard operations, search,
 //     the word under the cursor and the per-line breakpoint and marked bits.
-// Layout, drawing, the completion list, the pair symbols and the mouse are
-// not here yet; the cursor keeps its preferred pixel column through the store's
-// widths so they can join without changing these operations.
+//   - drawing (text_edit_draw.cpp): the frame, the line-number gutter, the
+//     visible rows with the selection, marked, breakpoint and current-line
+//     bands, and the cursor bar.
+//     It also places the two scroll bars and sets their ranges.
+//     Rows take their syntax colours while they are drawn.
+// The completion list and brace matching are not here yet.
 //
 // "text_changed" and "cursor_changed" are deferred: any number of changes in
 // one frame give one emission at the message-queue flush.
@@ -32,7 +35,9 @@
 #include "core/map.h"
 #include "scene/gui/control.h"
 
+class HScrollBar;
 class Timer;
+class VScrollBar;
 
 class TextEdit : public Control {
 	OBJ_TYPE(TextEdit, Control);
@@ -146,8 +151,43 @@ public:
 		SEARCH_BACKWARDS = 4,
 	};
 
+	/// Theme items the draw pass reads, refreshed by _update_caches.
+	struct Cache {
+		Ref<Texture> tab_icon;
+		Ref<StyleBox> style_normal;
+		Ref<StyleBox> style_focus;
+		Ref<Font> font;
+		Color font_color = Color(0, 0, 0, 1);
+		Color font_selected_color = Color(0, 0, 0, 1);
+		Color keyword_color = Color(0, 0, 0, 1);
+		Color selection_color = Color(0, 0, 0, 1);
+		Color mark_color = Color(0, 0, 0, 1);
+		Color breakpoint_color = Color(0, 0, 0, 1);
+		Color current_line_color = Color(0, 0, 0, 1);
+		Color brace_mismatch_color = Color(0, 0, 0, 1);
+		int row_height = 0;
+		int line_spacing = 0;
+		int line_number_w = 0; ///< gutter width, recomputed by each draw pass
+		Size2 size = Size2(1, 1);
+	};
+
 private:
 	friend class TextEditTestAccess;
+
+	Cache cache;
+	bool line_numbers = false;
+	bool draw_tabs = false;
+	int line_number_char_count = 0;
+	HScrollBar *h_scroll = nullptr;
+	VScrollBar *v_scroll = nullptr;
+	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
+	void _update_caches();
+	void _update_scrollbars();
+	/// Applies a key of region p_region to r_in_region; true when it
+	/// closed the region it was in.
+	bool _step_color_region(int p_region, bool p_end, int &r_in_region) const;
+	void _scroll_moved(double p_value);
+	void _draw();
 
 	Cursor cursor;
 	Selection selection;
@@ -307,6 +347,19 @@ public:
 	/// null object switches it off.
 	void set_tooltip_request_func(Object *p_obj, const StringName &p_function, const Variant &p_udata);
 	virtual String get_tooltip(const Point2 &p_pos) const override;
+
+	// ---- Drawing ----
+	void set_show_line_numbers(bool p_show);
+	bool is_show_line_numbers_enabled() const { return line_numbers; }
+	void set_draw_tabs(bool p_draw) { draw_tabs = p_draw; }
+	bool is_drawing_tabs() const { return draw_tabs; }
+	virtual Size2 get_minimum_size() const override;
+	int get_v_scroll() const;
+	/// The first visible line becomes p_line, unbounded: rows past the
+	/// last line stay empty.
+	void set_v_scroll(int p_line);
+	int get_h_scroll() const;
+	void set_h_scroll(int p_px);
 
 	// ---- Search and lines ----
 	/// Wraps around the text once; r_line and r_column are -1 when not found.

@@ -1,0 +1,305 @@
+/*************************************************************************/
+/*  text_edit_draw.cpp                                                   */
+/*************************************************************************/
+// TextEdit: the theme cache and the draw pass. One pass walks only the
+// visible rows: frame, gutter, line bands, then per character the
+// selection box, the glyph and the cursor bar.
+
+#include "scene/gui/text_edit.h"
+
+#include "scene/gui/scroll_bar.h"
+#include "servers/visual_server.h"
+
+// ---- Theme cache ----
+
+void TextEdit::_update_caches() {
+	cache.style_normal = get_stylebox("normal");
+	cache.style_focus = get_stylebox("focus");
+	cache.font = get_font("font");
+	cache.font_color = get_color("font_color");
+	cache.font_selected_color = get_color("font_selected_color");
+	cache.keyword_color = get_color("keyword_color");
+	cache.selection_color = get_color("selection_color");
+	cache.mark_color = get_color("mark_color");
+	cache.current_line_color = get_color("current_line_color");
+	cache.breakpoint_color = get_color("breakpoint_color");
+	cache.brace_mismatch_color = get_color("brace_mismatch_color");
+	cache.line_spacing = get_constant("line_spacing");
+	cache.row_height = get_row_height();
+	cache.tab_icon = get_icon("tab");
+	text.set_font(cache.font);
+}
+
+void TextEdit::set_show_line_numbers(bool p_show) {
+	line_numbers = p_show;
+	update();
+}
+
+Size2 TextEdit::get_minimum_size() const {
+	return get_stylebox("normal")->get_minimum_size();
+}
+
+// ---- Scroll bars ----
+
+void TextEdit::_update_scrollbars() {
+	Size2 size = get_size();
+	Size2 hmin = h_scroll->get_combined_minimum_size();
+	Size2 vmin = v_scroll->get_combined_minimum_size();
+	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : get_stylebox("normal");
+	float top = normal->get_margin(MARGIN_TOP);
+	float bottom = normal->get_margin(MARGIN_BOTTOM);
+
+	v_scroll->set_pos(Point2(size.width - vmin.width, top));
+	v_scroll->set_size(Size2(vmin.width, size.height - top - bottom - top));
+	h_scroll->set_pos(Point2(0, size.height - hmin.height));
+	h_scroll->set_size(Size2(size.width - vmin.width, hmin.height));
+
+	int hscroll_rows = (int)((hmin.height - 1) / get_row_height() + 1);
+	int visible_rows = get_visible_rows();
+	int total_rows = text.size();
+	int vscroll_pixels = (int)vmin.width;
+	int visible_width = (int)(size.width - normal->get_minimum_size().width);
+	int total_width = text.get_max_width();
+
+	// Each bar takes room from the other's direction, so one is dropped
+	// only when the content still fits beside the other.
+	bool use_hscroll = true;
+	bool use_vscroll = true;
+	if (total_rows <= visible_rows && total_width <= visible_width) {
+		use_hscroll = false;
+		use_vscroll = false;
+	} else {
+		if (total_rows > visible_rows && total_width <= visible_width - vscroll_pixels)
+			use_hscroll = false;
+		if (total_rows <= visible_rows - hscroll_rows && total_width > visible_width)
+			use_vscroll = false;
+	}
+
+	updating_scrolls = true;
+	if (use_vscroll) {
+		v_scroll->show();
+		v_scroll->set_max(total_rows);
+		v_scroll->set_page(visible_rows);
+		v_scroll->set_val(cursor.line_ofs);
+	} else {
+		v_scroll->hide();
+		cursor.line_ofs = 0;
+	}
+	if (use_hscroll) {
+		h_scroll->show();
+		h_scroll->set_max(total_width);
+		h_scroll->set_page(visible_width);
+		h_scroll->set_val(cursor.x_ofs);
+	} else {
+		h_scroll->hide();
+	}
+	updating_scrolls = false;
+}
+
+void TextEdit::_scroll_moved(double p_value) {
+	if (updating_scrolls)
+		return;
+	if (h_scroll->is_visible())
+		cursor.x_ofs = (int)h_scroll->get_val();
+	if (v_scroll->is_visible())
+		cursor.line_ofs = (int)v_scroll->get_val();
+	update();
+}
+
+int TextEdit::get_v_scroll() const { return (int)v_scroll->get_val(); }
+
+void TextEdit::set_v_scroll(int p_line) {
+	v_scroll->set_val(p_line);
+	cursor.line_ofs = p_line;
+}
+
+int TextEdit::get_h_scroll() const { return (int)h_scroll->get_val(); }
+
+void TextEdit::set_h_scroll(int p_px) { h_scroll->set_val(p_px); }
+
+// ---- Draw pass ----
+
+bool TextEdit::_step_color_region(int p_region, bool p_end, int &r_in_region) const {
+	if (r_in_region == -1) {
+		if (!p_end)
+			r_in_region = p_region;
+		return false;
+	}
+	// Inside a region only its own closing key counts.
+	const ColorRegion &cr = color_regions[r_in_region];
+	if (p_region == r_in_region && !cr.line_only && (p_end || cr.eq)) {
+		r_in_region = -1;
+		return true;
+	}
+	return false;
+}
+
+// The decimal text of p_number padded with zeros to p_width characters.
+static String _text_edit_line_number(int p_number, int p_width) {
+	String s = itos(p_number);
+	while (s.length() < p_width)
+		s = "0" + s;
+	return s;
+}
+
+void TextEdit::_draw() {
+	RID ci = get_canvas_item();
+	VisualServer *vs = VisualServer::get_singleton();
+	const Ref<Font> &font = cache.font;
+	const Ref<StyleBox> &normal = cache.style_normal;
+	if (font.is_null() || normal.is_null())
+		return;
+
+	// Gutter: one digit more than the line count needs, as room.
+	int digits = 1;
+	for (int n = (text.size() + 1) / 10; n > 0; n /= 10)
+		digits++;
+	if (line_numbers) {
+		line_number_char_count = digits;
+		cache.line_number_w = (int)((digits + 1) * font->get_char_size('0').width);
+	} else {
+		line_number_char_count = 0;
+		cache.line_number_w = 0;
+	}
+
+	_update_scrollbars();
+
+	int xmargin_beg = (int)(normal->get_margin(MARGIN_LEFT) + cache.line_number_w);
+	int xmargin_end = (int)(cache.size.width - normal->get_margin(MARGIN_RIGHT));
+
+	Rect2 frame(Point2(), cache.size);
+	normal->draw(ci, frame);
+	if (has_focus() && cache.style_focus.is_valid())
+		cache.style_focus->draw(ci, frame);
+
+	int ascent = (int)font->get_ascent();
+	int visible_rows = get_visible_rows();
+	int tab_w = text.get_tab_width();
+	int row_h = get_row_height();
+	Color color = cache.font_color;
+	int in_region = -1; // colour region the text is in
+	int deregion = 0; // characters of an end key still in the region's colour
+
+	if (syntax_coloring) {
+		if (custom_bg_color.a > 0.01) {
+			Point2i ofs = Point2i(normal->get_offset()) / 2;
+			vs->canvas_item_add_rect(ci, Rect2(ofs, get_size() - normal->get_minimum_size() + ofs), custom_bg_color);
+		}
+		// Lines above the view only carry a region into it.
+		for (int i = 0; i < cursor.line_ofs && i < text.size(); i++) {
+			if (in_region >= 0 && color_regions[in_region].line_only)
+				in_region = -1;
+			for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
+				_step_color_region(E->get().region, E->get().end, in_region);
+		}
+	}
+
+	for (int i = 0; i < visible_rows; i++) {
+		int line = i + cursor.line_ofs;
+		if (line < 0 || line >= text.size())
+			continue;
+		const String &str = text[line];
+		int char_margin = xmargin_beg - cursor.x_ofs;
+		int char_ofs = 0;
+		int ofs_y = i * row_h + cache.line_spacing / 2;
+
+		if (cache.line_number_w) {
+			Color fc = cache.font_color;
+			fc.a *= 0.4f;
+			font->draw(ci, Point2(normal->get_margin(MARGIN_LEFT), ofs_y + font->get_ascent()), _text_edit_line_number(line + 1, line_number_char_count), fc);
+		}
+
+		Rect2 band(xmargin_beg, ofs_y, xmargin_end - xmargin_beg, row_h);
+		if (text.is_marked(line))
+			vs->canvas_item_add_rect(ci, band, cache.mark_color);
+		if (text.is_breakpoint(line))
+			vs->canvas_item_add_rect(ci, band, cache.breakpoint_color);
+		if (line == cursor.line)
+			vs->canvas_item_add_rect(ci, band, cache.current_line_color);
+
+		int len = str.length();
+		bool clipped = false;
+		bool prev_is_char = false;
+		bool in_keyword = false;
+		Color keyword_color;
+		const Map<int, Text::ColorRegionInfo> &regions = text.get_color_region_info(line);
+		for (int j = 0; j < len; j++) {
+			CharType c = str[j];
+			CharType next = j + 1 < len ? str[j + 1] : 0;
+			if (syntax_coloring) {
+				if (deregion > 0) {
+					deregion--;
+					if (deregion == 0)
+						in_region = -1;
+				}
+				// While an end key is drawn, its characters keep the
+				// region's colour and change no state.
+				if (deregion == 0) {
+					color = cache.font_color;
+					bool is_char = _is_text_char(c);
+					bool is_symbol = _is_symbol(c);
+					if (j == 0 && in_region >= 0 && color_regions[in_region].line_only)
+						in_region = -1;
+					const Map<int, Text::ColorRegionInfo>::Element *key = is_symbol ? regions.find(j) : nullptr;
+					if (key) {
+						int was = in_region;
+						if (_step_color_region(key->get().region, key->get().end, in_region) && was >= 0) {
+							// The region closes once its end key is drawn.
+							in_region = was;
+							const ColorRegion &cr = color_regions[was];
+							deregion = cr.eq ? cr.begin_key.length() : cr.end_key.length();
+						}
+					}
+					if (!is_char)
+						in_keyword = false;
+					if (in_region == -1 && !in_keyword && is_char && !prev_is_char) {
+						int to = j;
+						while (to < len && _is_text_char(str[to]))
+							to++;
+						const Color *kw = keywords.getptr(str.substr(j, to - j));
+						if (kw) {
+							in_keyword = true;
+							keyword_color = *kw;
+						}
+					}
+					prev_is_char = is_char;
+					if (in_region >= 0)
+						color = color_regions[in_region].color;
+					else if (in_keyword)
+						color = keyword_color;
+					else if (is_symbol)
+						color = symbol_color;
+				}
+			}
+			if (clipped)
+				continue; // colouring state only
+			int char_w = c == '\t' ? tab_w - (char_ofs % tab_w) : (int)font->get_char_size(c, next).width;
+			if (char_ofs + char_margin < xmargin_beg) {
+				char_ofs += char_w;
+				continue;
+			}
+			// The character reaching the right edge and all after it stay
+			// undrawn, and so does a cursor bar at the line's end.
+			if (char_ofs + char_margin + char_w >= xmargin_end) {
+				clipped = true;
+				if (!syntax_coloring)
+					break;
+				continue;
+			}
+			int x = char_ofs + char_margin;
+			bool in_selection = selection.active && line >= selection.from_line && line <= selection.to_line && !(line <= selection.from_line && j < selection.from_column) && !(line >= selection.to_line && j >= selection.to_column);
+			if (in_selection)
+				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, char_w, row_h), cache.selection_color);
+			Color glyph_color = in_selection ? cache.font_selected_color : color;
+			if (c >= 32)
+				font->draw_char(ci, Point2(x, ofs_y + ascent), c, next, glyph_color);
+			else if (c == '\t' && draw_tabs && cache.tab_icon.is_valid())
+				cache.tab_icon->draw(ci, Point2(x, ofs_y + (row_h - cache.tab_icon->get_height()) / 2), glyph_color);
+			if (line == cursor.line && j == cursor.column)
+				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, 1, row_h), cache.font_color);
+			char_ofs += char_w;
+		}
+		if (line == cursor.line && cursor.column == len && !clipped)
+			vs->canvas_item_add_rect(ci, Rect2(char_ofs + char_margin, ofs_y, 1, row_h), cache.font_color);
+	}
+}

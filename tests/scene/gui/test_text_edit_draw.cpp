@@ -1,0 +1,307 @@
+/*************************************************************************/
+/*  test_text_edit_draw.cpp                                              */
+/*************************************************************************/
+// TextEdit drawing under the fixture's font (every character 6 px, height
+// 10, ascent 8) with "line_spacing" 4, so rows are 14 high and a row's
+// glyphs start 2 px into it.
+
+#include "widget_test_util.h"
+
+#include <map>
+
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/text_edit.h"
+
+namespace {
+
+class TextEditDrawTest : public WidgetTest {
+protected:
+	TextEdit *te = nullptr;
+	// Every colour the editor can draw with, by the name the frame shows.
+	std::map<std::string, Color> colors = {
+		{ "font", Color(1, 1, 1, 1) },
+		{ "sel", Color(0, 0, 1, 1) },
+		{ "selection", Color(0, 0, 0.5, 1) },
+		{ "mark", Color(0, 0.5, 0, 1) },
+		{ "breakpoint", Color(0.5, 0, 0, 1) },
+		{ "current", Color(0.25, 0.25, 0.25, 1) },
+		{ "kw", Color(1, 1, 0, 1) },
+		{ "sym", Color(0, 1, 1, 1) },
+		{ "cmt", Color(0.5, 0.5, 0.5, 1) },
+		{ "bg", Color(0.1, 0.1, 0.1, 1) },
+	};
+
+	void SetUp() override {
+		WidgetTest::SetUp();
+		theme->set_stylebox("normal", "TextEdit", style("normal", 4, 2, 4, 2));
+		theme->set_stylebox("focus", "TextEdit", style("focus"));
+		theme->set_constant("line_spacing", "TextEdit", 4);
+		theme->set_icon("tab", "TextEdit", tex(8, 6));
+		theme->set_color("font_color", "TextEdit", colors["font"]);
+		theme->set_color("font_selected_color", "TextEdit", colors["sel"]);
+		theme->set_color("selection_color", "TextEdit", colors["selection"]);
+		theme->set_color("mark_color", "TextEdit", colors["mark"]);
+		theme->set_color("breakpoint_color", "TextEdit", colors["breakpoint"]);
+		theme->set_color("current_line_color", "TextEdit", colors["current"]);
+		// Scroll bars 10 px thick.
+		for (const char *type : { "HScrollBar", "VScrollBar" }) {
+			theme->set_icon("increment", type, tex(10, 10));
+			theme->set_icon("decrement", type, tex(10, 10));
+		}
+	}
+
+	ScrollBar *bar(bool p_vertical) {
+		for (int i = 0; i < te->get_child_count(); i++) {
+			ScrollBar *sb = Object::cast_to<ScrollBar>(te->get_child(i));
+			if (sb && (Object::cast_to<VScrollBar>(sb) != nullptr) == p_vertical)
+				return sb;
+		}
+		return nullptr;
+	}
+
+	static String lines(int p_count, const String &p_line) {
+		String s = p_line;
+		for (int i = 1; i < p_count; i++)
+			s += "\n" + p_line;
+		return s;
+	}
+
+	std::string name_of(const Color &p_c) {
+		for (const auto &it : colors)
+			if (it.second == p_c)
+				return it.first;
+		Color dim = colors["font"];
+		dim.a *= 0.4f;
+		return p_c == dim ? "dim" : "?";
+	}
+
+	// The frame as a list: style boxes "tag@x,y,w,h" first (the style log),
+	// then in call order "<colour>@x,y,w,h" for filled rectangles,
+	// "tex<w>x<h>@x,y" for the tab icon and glyph runs "<text>/<colour>@x,y"
+	// (a run breaks where a glyph does not follow the last one or changes
+	// colour).
+	std::string frame() {
+		vs->clear_log();
+		log.clear();
+		te->update();
+		LogStyle::recording = true;
+		flush();
+		LogStyle::recording = false;
+		std::string out = take();
+		std::string run;
+		Point2 run_at, next;
+		Color run_color;
+		auto add = [&](const std::string &p_item) { out += (out.empty() ? "" : " ") + p_item; };
+		auto end_run = [&]() {
+			if (!run.empty())
+				add(run + "/" + name_of(run_color) + "@" + std::to_string((int)run_at.x) + "," + std::to_string((int)run_at.y));
+			run.clear();
+		};
+		for (const FakeVisualServer::Call &call : vs->calls()) {
+			if (call.args.empty() || (int64_t)call.args[0] != (int64_t)te->get_canvas_item().get_id())
+				continue; // the scroll bars' own drawing
+			if (call.name == "canvas_item_add_texture_rect_region") {
+				Rect2 r = call.args[1];
+				Rect2 src = call.args[3];
+				Color m = call.args[4];
+				if (src.size.y == 10) { // a glyph
+					if (run.empty() || r.pos != next || m != run_color) {
+						end_run();
+						run_at = r.pos;
+						run_color = m;
+					}
+					run += (char)(int)src.pos.x;
+					next = r.pos + Point2(6, 0);
+					continue;
+				}
+			}
+			if (call.name == "canvas_item_add_texture_rect" || call.name == "canvas_item_add_texture_rect_region") {
+				end_run();
+				Rect2 r = call.args[1];
+				add("tex" + std::to_string((int)r.size.x) + "x" + std::to_string((int)r.size.y) + "@" + std::to_string((int)r.pos.x) + "," + std::to_string((int)r.pos.y));
+			} else if (call.name == "canvas_item_add_rect") {
+				end_run();
+				add(name_of(call.args[2]) + "@" + LogStyle::rect(call.args[1]));
+			}
+		}
+		end_run();
+		return out;
+	}
+};
+
+TEST_F(TextEditDrawTest, RowsGutterBandsAndCursor) {
+	// 60 px high less the frame's 4 holds 4 rows: the fifth line is not drawn.
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 60));
+	te->set_text("ab\ncd\nef\ngh\nij");
+	te->set_show_line_numbers(true);
+	te->set_line_as_marked(1, true);
+	te->set_line_as_breakpoint(2, true);
+	te->cursor_set_line(0);
+	te->cursor_set_column(2);
+	// One digit for 5 lines; the gutter is two zeros wide; the text area
+	// runs from 4 + 12 to 200 - 4. The cursor after the line's end is a bar
+	// where the next character would be.
+	EXPECT_EQ(frame(), "normal@0,0,200,60 "
+					   "1/dim@4,2 current@16,2,180,14 ab/font@16,2 font@28,2,1,14 "
+					   "2/dim@4,16 mark@16,16,180,14 cd/font@16,16 "
+					   "3/dim@4,30 breakpoint@16,30,180,14 ef/font@16,30 "
+					   "4/dim@4,44 gh/font@16,44");
+
+	// Without numbers the text starts at the frame's margin; the focus box
+	// goes over the frame; the cursor bar stands at its character's left
+	// edge, drawn after the glyph.
+	te->set_show_line_numbers(false);
+	te->set_line_as_marked(1, false);
+	te->set_line_as_breakpoint(2, false);
+	te->cursor_set_line(1);
+	te->cursor_set_column(1);
+	te->grab_focus();
+	flush();
+	EXPECT_EQ(frame(), "normal@0,0,200,60 focus@0,0,200,60 "
+					   "ab/font@4,2 "
+					   "current@4,16,192,14 cd/font@4,16 font@10,16,1,14 "
+					   "ef/font@4,30 gh/font@4,44");
+}
+
+TEST_F(TextEditDrawTest, GutterWidthFollowsTheLineCount) {
+	struct Case {
+		int lines;
+		const char *expected; // the one visible row
+	} cases[] = {
+		{ 8, "1/dim@4,2 current@16,2,180,14 x/font@16,2 font@16,2,1,14" },
+		{ 9, "01/dim@4,2 current@22,2,174,14 x/font@22,2 font@22,2,1,14" },
+		{ 99, "001/dim@4,2 current@28,2,168,14 x/font@28,2 font@28,2,1,14" },
+	};
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 18));
+	te->set_show_line_numbers(true);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.lines);
+		te->set_text(lines(c.lines, "x"));
+		te->cursor_set_line(0);
+		te->cursor_set_column(0);
+		EXPECT_EQ(frame(), std::string("normal@0,0,200,18 ") + c.expected);
+	}
+}
+
+TEST_F(TextEditDrawTest, SelectionCoversCharactersNotLineEnds) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 32));
+	te->set_text("abcd\nefgh");
+	te->cursor_set_line(1);
+	te->cursor_set_column(3);
+	te->select(0, 2, 1, 1);
+	EXPECT_EQ(frame(), "normal@0,0,200,32 "
+					   "ab/font@4,2 selection@16,2,6,14 c/sel@16,2 selection@22,2,6,14 d/sel@22,2 "
+					   "current@4,16,192,14 selection@4,16,6,14 e/sel@4,16 fgh/font@10,16 font@22,16,1,14");
+}
+
+TEST_F(TextEditDrawTest, TabsStopsIconsAndTheRightEdge) {
+	// A space is 6 px and a tab 4 spaces: stops every 24 px.
+	te = place(memnew(TextEdit), Rect2(0, 0, 70, 46));
+	te->set_draw_tabs(true);
+	te->set_text("a\tb\nabcd\tb\nabcdefghijk");
+	te->cursor_set_line(2);
+	te->cursor_set_column(11);
+	// The icon is centred in its row: a tab at 6 is 18 wide, at 24 a whole
+	// stop. In the 62 px text area "abcdefghij" fits; "k" would reach the
+	// right edge, so it and the cursor bar after it stay undrawn.
+	EXPECT_EQ(frame(), "normal@0,0,70,46 "
+					   "a/font@4,2 tex8x6@10,6 b/font@28,2 "
+					   "abcd/font@4,16 tex8x6@28,20 b/font@52,16 "
+					   "current@4,30,62,14 abcdefghij/font@4,30");
+	te->set_draw_tabs(false);
+	EXPECT_EQ(frame(), "normal@0,0,70,46 a/font@4,2 b/font@28,2 abcd/font@4,16 b/font@52,16 current@4,30,62,14 abcdefghij/font@4,30");
+}
+
+TEST_F(TextEditDrawTest, SyntaxColours) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 46));
+	te->add_keyword_color("if", colors["kw"]);
+	te->set_symbol_color(colors["sym"]);
+	te->add_color_region("<!--", "-->", colors["cmt"]);
+	te->set_custom_bg_color(colors["bg"]);
+	te->set_syntax_coloring(true);
+	te->set_text("ifx if(\na<!--b\nc-->d");
+	te->cursor_set_line(2);
+	te->cursor_set_column(0);
+	// Only a whole word is a keyword; a region runs across lines and both
+	// its keys take its colour. The background fill sits half the frame's
+	// margins in.
+	EXPECT_EQ(frame(), "normal@0,0,200,46 bg@2,1,194,43 "
+					   "ifx /font@4,2 if/kw@28,2 (/sym@40,2 "
+					   "a/font@4,16 <!--b/cmt@10,16 "
+					   "current@4,30,192,14 c/cmt@4,30 font@4,30,1,14 -->/cmt@10,30 d/font@28,30");
+
+	// A region opened above the view colours the rows below it; without
+	// colouring everything is in the font colour.
+	te->set_custom_bg_color(Color(0, 0, 0, 0));
+	te->set_text("<!--\nx\ny-->z\nif\n\n");
+	te->cursor_set_line(5);
+	frame();
+	te->set_v_scroll(1);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
+	te->set_syntax_coloring(false);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y-->z/font@4,16 if/font@4,30");
+}
+
+TEST_F(TextEditDrawTest, ScrollBarsShowWhatDoesNotFit) {
+	// 4 rows of a 192 px wide text area.
+	struct Case {
+		int lines;
+		int line_chars;
+		const char *expected; // "v<max>/<page> h<max>/<page>", "-" when hidden
+	} cases[] = {
+		{ 3, 1, "- -" },
+		{ 20, 1, "v20/4 -" },
+		{ 20, 30, "v20/4 -" }, // 180 px fits beside the vertical bar
+		{ 20, 31, "v20/4 h186/192" },
+		{ 1, 40, "- h240/192" },
+		{ 4, 40, "v4/4 h240/192" }, // the horizontal bar takes a row
+	};
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 60));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.lines) + " x " + std::to_string(c.line_chars));
+		te->set_text(lines(c.lines, String(std::string(c.line_chars, 'w').c_str())));
+		frame();
+		std::string got;
+		for (bool vertical : { true, false }) {
+			ScrollBar *sb = bar(vertical);
+			got += got.empty() ? "" : " ";
+			got += sb->is_visible() ? std::string(vertical ? "v" : "h") + std::to_string((int)sb->get_max()) + "/" + std::to_string((int)sb->get_page()) : "-";
+		}
+		EXPECT_EQ(got, c.expected);
+	}
+	// The vertical bar runs down the right edge inside the frame's top and
+	// bottom margins, the horizontal one along the bottom beside it.
+	EXPECT_EQ(bar(true)->get_rect(), Rect2(190, 2, 10, 54));
+	EXPECT_EQ(bar(false)->get_rect(), Rect2(0, 50, 190, 10));
+}
+
+TEST_F(TextEditDrawTest, ScrollingMovesTheRows) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 32));
+	String s = "abcdefghij" + String(std::string(40, 'w').c_str());
+	for (int i = 1; i < 10; i++)
+		s += "\n" + itos(i);
+	te->set_text(s);
+	te->cursor_set_line(9);
+	frame();
+	te->set_v_scroll(5);
+	EXPECT_EQ(te->get_v_scroll(), 5);
+	EXPECT_EQ(frame(), "normal@0,0,200,32 5/font@4,2 6/font@4,16");
+	// Characters scrolled out on the left are measured, not drawn.
+	te->set_v_scroll(0);
+	te->set_h_scroll(12);
+	EXPECT_EQ(te->get_h_scroll(), 12);
+	std::string f = frame();
+	EXPECT_EQ(f.substr(0, f.find(' ', 18)), "normal@0,0,200,32 cdefghijwwwwwwwwwwwwwwwwwwwwwww/font@4,2");
+
+	// Short text: both bars hide, the view returns to the first line, and
+	// a horizontal scroll asked for then changes nothing.
+	te->set_h_scroll(0);
+	te->set_text("a\nb");
+	te->set_v_scroll(2);
+	const std::string from_the_top = "normal@0,0,200,32 current@4,2,192,14 a/font@4,2 font@4,2,1,14 b/font@4,16";
+	EXPECT_EQ(frame(), from_the_top);
+	te->set_h_scroll(6);
+	EXPECT_EQ(frame(), from_the_top);
+}
+
+} // namespace
