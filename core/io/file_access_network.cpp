@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  file_access_network.cpp                                              */
+/*************************************************************************/
 #include "core/io/file_access_network.h"
 
 #include "core/globals.h"
@@ -70,61 +73,48 @@ void FileAccessNetworkClient::_lose_connection() {
 }
 
 bool FileAccessNetworkClient::_read_response() {
+	// Only this thread reads the connection, so the reply is read without the
+	// connection lock: a thread writing a request (a close, another open)
+	// never waits on a server that has not answered yet. The lock is taken
+	// only to route what was read.
 	int id, response;
 	if (!get_32(id) || !get_32(response))
 		return false;
 
-	FileAccessNetwork *fa = nullptr;
-	if (accesses.has(id))
-		fa = accesses[id];
-	else if (response != FileAccessNetwork::RESPONSE_DATA) {
-		ERR_PRINT("A remote file system reply names a file that is not open.");
-		return false;
-	}
-
+	int status = OK;
+	int64_t value = 0;
+	int64_t offset = 0;
+	Vector<uint8_t> block;
 	switch (response) {
 		case FileAccessNetwork::RESPONSE_OPEN: {
-			int status;
-			int64_t len = 0;
 			if (!get_32(status))
 				return false;
-			if (status == OK && !get_64(len))
+			if (status == OK && !get_64(value))
 				return false;
-			fa->_respond(uint64_t(len), Error(status));
-			fa->sem->post();
 		} break;
 		case FileAccessNetwork::RESPONSE_DATA: {
-			int64_t offset;
 			int size;
 			if (!get_64(offset) || !get_32(size))
 				return false;
-			// No page is larger than the page size: a bigger block is not
-			// allocated, and the stream cannot be trusted after it.
-			uint32_t limit = fa ? fa->page_size : FileAccessNetwork::MAX_PAGE_SIZE;
-			if (size < 0 || uint32_t(size) > limit) {
+			// No page is larger than this: a bigger block is not allocated,
+			// and the stream cannot be trusted after it.
+			if (size < 0 || uint32_t(size) > FileAccessNetwork::MAX_PAGE_SIZE) {
 				ERR_PRINT("A remote file system block is larger than a page.");
 				return false;
 			}
-			Vector<uint8_t> block;
 			block.resize(size);
 			if (size && client->get_data(block.ptr(), size) != OK)
 				return false;
-			if (fa)
-				fa->_set_block(uint64_t(offset), block);
 		} break;
 		case FileAccessNetwork::RESPONSE_FILE_EXISTS: {
 			int exists;
 			if (!get_32(exists))
 				return false;
-			fa->exists_modtime = exists != 0;
-			fa->sem->post();
+			value = exists != 0;
 		} break;
 		case FileAccessNetwork::RESPONSE_GET_MODTIME: {
-			int64_t modtime;
-			if (!get_64(modtime))
+			if (!get_64(value))
 				return false;
-			fa->exists_modtime = uint64_t(modtime);
-			fa->sem->post();
 		} break;
 		default: {
 			// Nothing follows an unknown code, so the stream cannot be read on.
@@ -132,7 +122,28 @@ bool FileAccessNetworkClient::_read_response() {
 			return false;
 		}
 	}
-	return true;
+
+	lock_mutex();
+	FileAccessNetwork *fa = accesses.has(id) ? accesses[id] : nullptr;
+	bool ok = true;
+	if (!fa) {
+		// Blocks for a file that is gone are dropped; any other reply must
+		// answer a request of an existing file.
+		if (response != FileAccessNetwork::RESPONSE_DATA) {
+			ERR_PRINT("A remote file system reply names a file that is not open.");
+			ok = false;
+		}
+	} else if (response == FileAccessNetwork::RESPONSE_DATA) {
+		fa->_set_block(uint64_t(offset), block);
+	} else {
+		if (response == FileAccessNetwork::RESPONSE_OPEN)
+			fa->_respond(uint64_t(value), Error(status));
+		else
+			fa->exists_modtime = uint64_t(value);
+		fa->sem->post();
+	}
+	unlock_mutex();
+	return ok;
 }
 
 void FileAccessNetworkClient::_thread_func() {
@@ -153,13 +164,14 @@ void FileAccessNetworkClient::_thread_func() {
 			block_requests.pop_front();
 		}
 		blockrequest_mutex->unlock();
-
-		bool ok = _read_response();
-		if (!ok)
-			_lose_connection();
 		unlock_mutex();
-		if (!ok)
+
+		if (!_read_response()) {
+			lock_mutex();
+			_lose_connection();
+			unlock_mutex();
 			break;
+		}
 	}
 }
 

@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  file_access_network.h                                                */
+/*************************************************************************/
 #ifndef VARLO_CORE_IO_FILE_ACCESS_NETWORK_H
 #define VARLO_CORE_IO_FILE_ACCESS_NETWORK_H
 

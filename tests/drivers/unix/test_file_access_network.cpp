@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  test_file_access_network.cpp                                         */
+/*************************************************************************/
 // Remote project files read through a file server written here: it listens
 // on the loopback interface, checks the password and answers every request
 // from a table of files, with a few ways of misbehaving that the client must
