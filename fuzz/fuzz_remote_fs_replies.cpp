@@ -1,3 +1,6 @@
+/*************************************************************************/
+/*  fuzz_remote_fs_replies.cpp                                           */
+/*************************************************************************/
 // The remote file client reading any bytes as the server's replies: a
 // loopback server thread in this process accepts the password, sends them
 // and closes, while a file is opened and read through the client.
