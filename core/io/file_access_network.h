@@ -1,0 +1,138 @@
+/*************************************************************************/
+/*  file_access_network.h                                                */
+/*************************************************************************/
+#ifndef VARLO_CORE_IO_FILE_ACCESS_NETWORK_H
+#define VARLO_CORE_IO_FILE_ACCESS_NETWORK_H
+
+// Project files read from a file server over one TCP connection: the client
+// owns the connection and a worker thread that routes every reply to the
+// open file it belongs to, by the file's id.
+
+#include "core/io/stream_peer_tcp.h"
+#include "core/list.h"
+#include "core/map.h"
+#include "core/os/file_access.h"
+#include "core/os/mutex.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
+
+class FileAccessNetwork;
+
+class FileAccessNetworkClient {
+	struct BlockRequest {
+		int id = 0;
+		uint64_t offset = 0;
+		int size = 0;
+	};
+
+	List<BlockRequest> block_requests;
+	Semaphore *sem = nullptr;
+	Thread *thread = nullptr;
+	bool quit = false;
+	Mutex *mutex = nullptr;
+	Mutex *blockrequest_mutex = nullptr;
+	Map<int, FileAccessNetwork *> accesses;
+	Ref<StreamPeerTCP> client;
+	int last_id = 0;
+	int lockcount = 0;
+	// Set by the worker when the connection fails; every wait of a file ends
+	// then instead of blocking for ever.
+	bool lost = false;
+
+	void _thread_func();
+	static void _thread_func(void *s);
+	// Reads one reply; false when the connection is gone or speaks nonsense.
+	bool _read_response();
+	void _lose_connection();
+
+	void put_32(int p_32);
+	void put_64(int64_t p_64);
+	bool get_32(int &r_32);
+	bool get_64(int64_t &r_64);
+	void put_path(const String &p_path);
+	void lock_mutex();
+	void unlock_mutex();
+
+	friend class FileAccessNetwork;
+	static FileAccessNetworkClient *singleton;
+
+public:
+	static FileAccessNetworkClient *get_singleton() { return singleton; }
+
+	Error connect(const String &p_host, int p_port, const String &p_password = String());
+
+	FileAccessNetworkClient();
+	~FileAccessNetworkClient();
+};
+
+class FileAccessNetwork : public FileAccess {
+	Semaphore *sem = nullptr;
+	Semaphore *page_sem = nullptr;
+	Mutex *buffer_mutex = nullptr;
+	bool opened = false;
+	uint64_t total_size = 0;
+	mutable uint64_t pos = 0;
+	int id = -1;
+	mutable bool eof_flag = false;
+	mutable int last_page = -1;
+	mutable const uint8_t *last_page_buff = nullptr;
+	uint32_t page_size = 65536;
+	int read_ahead = 4;
+	mutable int waiting_on_page = -1;
+
+	struct Page {
+		bool queued = false;
+		Vector<uint8_t> buffer;
+	};
+
+	mutable Vector<Page> pages;
+	Error response = OK;
+	uint64_t exists_modtime = 0;
+
+	friend class FileAccessNetworkClient;
+	void _queue_page(int p_page) const;
+	void _respond(uint64_t p_len, Error p_status);
+	void _set_block(uint64_t p_offset, const Vector<uint8_t> &p_block);
+	void _register_new_id();
+
+public:
+	enum Command {
+		COMMAND_OPEN_FILE,
+		COMMAND_READ_BLOCK,
+		COMMAND_CLOSE,
+		COMMAND_FILE_EXISTS,
+		COMMAND_GET_MODTIME,
+	};
+
+	enum Response {
+		RESPONSE_OPEN,
+		RESPONSE_DATA,
+		RESPONSE_FILE_EXISTS,
+		RESPONSE_GET_MODTIME,
+	};
+
+	// A file needing more pages than this is refused: its length comes from
+	// the peer and sizes the page table.
+	static const int MAX_PAGES = 1 << 20;
+	static const uint32_t MAX_PAGE_SIZE = 1 << 24;
+
+	virtual Error _open(const String &p_path, int p_mode_flags);
+	virtual void close();
+	virtual bool is_open() const;
+	virtual void seek(uint64_t p_position);
+	virtual void seek_end(int64_t p_position = 0);
+	virtual uint64_t get_pos() const;
+	virtual uint64_t get_len() const;
+	virtual bool eof_reached() const;
+	virtual uint8_t get_8() const;
+	virtual int get_buffer(uint8_t *p_dst, int p_length) const;
+	virtual Error get_error() const;
+	virtual void store_8(uint8_t p_dest);
+	virtual bool file_exists(const String &p_path);
+	virtual uint64_t _get_modified_time(const String &p_file);
+
+	FileAccessNetwork();
+	~FileAccessNetwork();
+};
+
+#endif // VARLO_CORE_IO_FILE_ACCESS_NETWORK_H

@@ -1,0 +1,355 @@
+/*************************************************************************/
+/*  test_file_access_network.cpp                                         */
+/*************************************************************************/
+// Remote project files read through a file server written here: it listens
+// on the loopback interface, checks the password and answers every request
+// from a table of files, with a few ways of misbehaving that the client must
+// survive.
+
+#include "core/io/file_access_network.h"
+
+#include "core/globals.h"
+
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct RfsServer {
+	std::string password;
+	std::map<std::string, std::string> files;
+	// Reads for the first file opened, past its first page, are held back
+	// until the next open and then answered with 'X' bytes after it: blocks
+	// still owed for a file that was closed meanwhile.
+	bool owe_first_file_blocks = false;
+	// Any open of this path answers with a length no file can have.
+	std::string huge_path;
+
+	int listen_fd = -1;
+	int fd = -1;
+	int port = 0;
+	std::string received_password;
+	std::vector<int> open_ids;
+	std::thread thread;
+
+	void start() {
+		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in addr;
+		memset(&addr, 0, sizeof(addr));
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		ASSERT_EQ(bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
+		socklen_t len = sizeof(addr);
+		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		listen(listen_fd, 1);
+		thread = std::thread([this] { serve(); });
+	}
+
+	void stop() {
+		if (fd >= 0)
+			shutdown(fd, SHUT_RDWR);
+		shutdown(listen_fd, SHUT_RDWR);
+		if (thread.joinable())
+			thread.join();
+		if (fd >= 0)
+			::close(fd);
+		::close(listen_fd);
+	}
+
+	bool read_all(void *p_dst, size_t p_size) {
+		uint8_t *d = (uint8_t *)p_dst;
+		while (p_size) {
+			ssize_t n = recv(fd, d, p_size, 0);
+			if (n <= 0)
+				return false;
+			d += n;
+			p_size -= size_t(n);
+		}
+		return true;
+	}
+	bool u32(uint32_t &r) {
+		uint8_t b[4];
+		if (!read_all(b, 4))
+			return false;
+		r = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+		return true;
+	}
+	bool u64(uint64_t &r) {
+		uint32_t lo, hi;
+		if (!u32(lo) || !u32(hi))
+			return false;
+		r = lo | uint64_t(hi) << 32;
+		return true;
+	}
+	bool text(std::string &r) {
+		uint32_t n;
+		if (!u32(n) || n > 4096)
+			return false;
+		r.resize(n);
+		return read_all(&r[0], n);
+	}
+	static void put32(std::string &out, uint32_t v) {
+		for (int i = 0; i < 4; i++)
+			out.push_back(char(v >> (8 * i)));
+	}
+	static void put64(std::string &out, uint64_t v) {
+		put32(out, uint32_t(v));
+		put32(out, uint32_t(v >> 32));
+	}
+	void send_all(const std::string &p_out) {
+		send(fd, p_out.data(), p_out.size(), MSG_NOSIGNAL);
+	}
+
+	void serve() {
+		fd = accept(listen_fd, nullptr, nullptr);
+		if (fd < 0)
+			return;
+		if (!text(received_password))
+			return;
+		std::string out;
+		put32(out, received_password == password ? 0 : 1);
+		send_all(out);
+
+		std::map<int, std::string> opened;
+		std::string owed;
+		int first_id = -1;
+		while (true) {
+			uint32_t id, command;
+			if (!u32(id) || !u32(command))
+				return;
+			out.clear();
+			std::string path;
+			if (command == FileAccessNetwork::COMMAND_OPEN_FILE) {
+				if (!text(path))
+					return;
+				open_ids.push_back(int(id));
+				if (first_id < 0)
+					first_id = int(id);
+				put32(out, id);
+				put32(out, FileAccessNetwork::RESPONSE_OPEN);
+				if (path == huge_path) {
+					put32(out, OK);
+					put64(out, uint64_t(1) << 62);
+				} else if (files.count(path)) {
+					opened[int(id)] = path;
+					put32(out, OK);
+					put64(out, files[path].size());
+				} else {
+					put32(out, ERR_FILE_NOT_FOUND);
+				}
+				out += owed;
+				owed.clear();
+			} else if (command == FileAccessNetwork::COMMAND_READ_BLOCK) {
+				uint64_t offset;
+				uint32_t size;
+				if (!u64(offset) || !u32(size))
+					return;
+				const std::string &data = files[opened[int(id)]];
+				std::string block = offset < data.size() ? data.substr(offset, size) : std::string();
+				bool owe = owe_first_file_blocks && int(id) == first_id && offset > 0;
+				std::string &to = owe ? owed : out;
+				put32(to, id);
+				put32(to, FileAccessNetwork::RESPONSE_DATA);
+				put64(to, offset);
+				put32(to, uint32_t(block.size()));
+				to += owe ? std::string(block.size(), 'X') : block;
+			} else if (command == FileAccessNetwork::COMMAND_CLOSE) {
+				opened.erase(int(id));
+			} else if (command == FileAccessNetwork::COMMAND_FILE_EXISTS || command == FileAccessNetwork::COMMAND_GET_MODTIME) {
+				if (!text(path))
+					return;
+				put32(out, id);
+				if (command == FileAccessNetwork::COMMAND_FILE_EXISTS) {
+					put32(out, FileAccessNetwork::RESPONSE_FILE_EXISTS);
+					put32(out, files.count(path));
+				} else {
+					put32(out, FileAccessNetwork::RESPONSE_GET_MODTIME);
+					put64(out, 1234567890123ull);
+				}
+			} else {
+				return;
+			}
+			send_all(out);
+		}
+	}
+};
+
+// A file's bytes that differ from page to page and within a page.
+std::string rfs_pattern(size_t p_size) {
+	std::string s(p_size, '\0');
+	for (size_t i = 0; i < p_size; i++)
+		s[i] = char((i * 7 + i / 65536) & 0xff);
+	return s;
+}
+
+std::string rfs_read(FileAccess *p_file, int p_length) {
+	std::string s(size_t(p_length), '\0');
+	int got = p_file->get_buffer((uint8_t *)&s[0], p_length);
+	s.resize(size_t(got < 0 ? 0 : got));
+	return s;
+}
+
+class RemoteFS : public ::testing::Test {
+protected:
+	RfsServer server;
+	Globals *globals = nullptr;
+
+	void SetUp() override {
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+		server.password = "s3cret word";
+		server.files["res://engine.cfg"] = "[application]\nname=\"Remote\"\n";
+		server.files["res://empty.bin"] = "";
+		server.files["res://one_page.bin"] = rfs_pattern(65536);
+		server.files["res://two_pages.bin"] = rfs_pattern(65537);
+		server.files["res://ten_pages.bin"] = rfs_pattern(10 * 65536 - 5);
+	}
+	void TearDown() override {
+		server.stop();
+		if (globals)
+			memdelete(globals);
+	}
+};
+
+TEST_F(RemoteFS, PasswordDecidesTheHandshake) {
+	struct Row {
+		const char *password;
+		Error expected;
+	} rows[] = {
+		{ "s3cret word", OK },
+		{ "wrong", ERR_INVALID_PARAMETER },
+		{ "", ERR_INVALID_PARAMETER },
+	};
+	for (const Row &row : rows) {
+		RfsServer one;
+		one.password = "s3cret word";
+		one.start();
+		varlo_test::OutputCapture capture;
+		{
+			FileAccessNetworkClient client;
+			EXPECT_EQ(client.connect("127.0.0.1", one.port, row.password), row.expected) << row.password;
+			EXPECT_EQ(FileAccessNetworkClient::get_singleton(), &client);
+		}
+		EXPECT_EQ(FileAccessNetworkClient::get_singleton(), nullptr);
+		one.stop();
+		EXPECT_EQ(one.received_password, row.password);
+		// The password is sent to the peer only, never printed.
+		if (*row.password) {
+			EXPECT_EQ(capture.text().find(row.password), std::string::npos);
+		}
+	}
+}
+
+TEST_F(RemoteFS, ReadsFilesPageByPage) {
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+
+	struct Row {
+		const char *path;
+		size_t size;
+	} rows[] = {
+		{ "res://engine.cfg", 28 },
+		{ "res://empty.bin", 0 },
+		{ "res://one_page.bin", 65536 },
+		{ "res://two_pages.bin", 65537 },
+		{ "res://ten_pages.bin", 10 * 65536 - 5 },
+	};
+	for (const Row &row : rows) {
+		FileAccessNetwork file;
+		ASSERT_EQ(file._open(row.path, FileAccess::READ), OK) << row.path;
+		EXPECT_EQ(file.get_len(), row.size);
+		EXPECT_EQ(file.get_error(), row.size ? OK : ERR_FILE_EOF);
+		// Exactly the remaining bytes do not reach the end; one more does.
+		EXPECT_EQ(rfs_read(&file, int(row.size)), server.files[row.path]) << row.path;
+		EXPECT_FALSE(file.eof_reached());
+		EXPECT_EQ(rfs_read(&file, 1), "");
+		EXPECT_TRUE(file.eof_reached());
+		EXPECT_EQ(file.get_error(), ERR_FILE_EOF);
+	}
+
+	FileAccessNetwork file;
+	ASSERT_EQ(file._open("res://ten_pages.bin", FileAccess::READ), OK);
+	file.seek(65536 * 3 + 10);
+	EXPECT_EQ(rfs_read(&file, 3), server.files["res://ten_pages.bin"].substr(65536 * 3 + 10, 3));
+	file.seek_end(-10);
+	EXPECT_EQ(file.get_pos(), 10u * 65536 - 15);
+	EXPECT_FALSE(file.eof_reached());
+	file.seek(1u << 30);
+	EXPECT_EQ(file.get_pos(), 10u * 65536 - 5);
+	EXPECT_TRUE(file.eof_reached());
+
+	EXPECT_TRUE(file.file_exists("res://engine.cfg"));
+	EXPECT_FALSE(file.file_exists("res://missing.cfg"));
+	EXPECT_EQ(file._get_modified_time("res://engine.cfg"), 1234567890123ull);
+	EXPECT_EQ(file._open("res://missing.cfg", FileAccess::READ), ERR_FILE_NOT_FOUND);
+	EXPECT_FALSE(file.is_open());
+
+	varlo_test::OutputCapture capture;
+	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::WRITE), ERR_UNAVAILABLE);
+	ASSERT_EQ(file._open("res://engine.cfg", FileAccess::READ), OK);
+	file.store_32(7);
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_mode_flags != READ ' is true. returned: ERR_UNAVAILABLE", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed." }));
+}
+
+TEST_F(RemoteFS, ReopenedFileTakesNoBlocksOwedToTheOldOne) {
+	server.owe_first_file_blocks = true;
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+
+	varlo_test::OutputCapture capture;
+	FileAccessNetwork file;
+	ASSERT_EQ(file._open("res://ten_pages.bin", FileAccess::READ), OK);
+	// Asks for pages 0 to 3; only page 0 is answered before the reopen.
+	EXPECT_EQ(rfs_read(&file, 4), server.files["res://ten_pages.bin"].substr(0, 4));
+	ASSERT_EQ(file._open("res://ten_pages.bin", FileAccess::READ), OK);
+	file.seek(65536 + 100);
+	EXPECT_EQ(rfs_read(&file, 8), server.files["res://ten_pages.bin"].substr(65536 + 100, 8));
+	ASSERT_EQ(server.open_ids.size(), 2u);
+	EXPECT_NE(server.open_ids[0], server.open_ids[1]);
+}
+
+TEST_F(RemoteFS, HugeLengthIsRefusedBeforeAnythingIsSized) {
+	server.huge_path = "res://huge.bin";
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+	varlo_test::OutputCapture capture;
+	FileAccessNetwork file;
+	EXPECT_EQ(file._open("res://huge.bin", FileAccess::READ), ERR_FILE_CORRUPT);
+	EXPECT_FALSE(file.is_open());
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "A remote file is too long to be read." }));
+	// The connection is still in step.
+	ASSERT_EQ(file._open("res://engine.cfg", FileAccess::READ), OK);
+	EXPECT_EQ(rfs_read(&file, 100), server.files["res://engine.cfg"]);
+}
+
+TEST_F(RemoteFS, LostServerEndsEveryWait) {
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+	FileAccessNetwork file;
+	ASSERT_EQ(file._open("res://ten_pages.bin", FileAccess::READ), OK);
+	server.stop();
+	varlo_test::OutputCapture capture;
+	EXPECT_EQ(rfs_read(&file, 10), "");
+	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
+	EXPECT_FALSE(file.file_exists("res://engine.cfg"));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Server disconnected!", "A remote file page could not be read." }));
+}
+
+} // namespace
