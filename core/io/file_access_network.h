@@ -16,6 +16,8 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 
+#include <atomic>
+
 class FileAccessNetwork;
 
 class FileAccessNetworkClient {
@@ -28,7 +30,8 @@ class FileAccessNetworkClient {
 	List<BlockRequest> block_requests;
 	Semaphore *sem = nullptr;
 	Thread *thread = nullptr;
-	bool quit = false;
+	// Set by the owner to stop the worker; read by the worker between replies.
+	std::atomic<bool> quit{ false };
 	Mutex *mutex = nullptr;
 	Mutex *blockrequest_mutex = nullptr;
 	Map<int, FileAccessNetwork *> accesses;
