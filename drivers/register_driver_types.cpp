@@ -14,6 +14,7 @@
 #include "drivers/png/register_png_driver.h"
 #include "drivers/pvr/texture_loader_pvr.h"
 #include "drivers/trex/regex.h"
+#include "drivers/tundo/event_stream_tundo.h"
 #include "drivers/webp/image_loader_webp.h"
 
 namespace {
@@ -65,10 +66,12 @@ void register_driver_types() {
 	}
 	_register_etc1_compress_func();
 	register_openssl();
+	initialize_tundo();
 }
 
 void unregister_driver_types() {
 	unregister_openssl();
 	register_driver_release(register_driver_dds_loader);
 	register_driver_release(register_driver_pvr_loader);
+	finalize_tundo();
 }

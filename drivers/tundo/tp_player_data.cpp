@@ -102,11 +102,14 @@ void TPPlayer::row_step() {
 				control.play_mode = PLAY_NOTHING;
 				reset();
 				control.reached_end = true;
+				control.song_wraps++;
 				return;
 			}
 			pos.current_pattern = song->get_order(next);
-			if (next <= pos.current_order)
+			if (next <= pos.current_order) {
 				control.reached_end = true; // the order list wrapped
+				control.song_wraps++;
+			}
 			pos.current_order = next;
 		}
 		pos.current_row = 0;
@@ -235,6 +238,7 @@ void TPPlayer::play_start(int p_pattern, int p_order, int p_row, bool) {
 		control.position.current_row = row;
 	}
 	control.reached_end = control.play_mode == PLAY_NOTHING;
+	control.song_wraps = 0;
 }
 
 void TPPlayer::play_stop() {

@@ -178,6 +178,9 @@ public:
 
 	struct Control_Variables {
 		bool reached_end = false;
+		// Times the order list ran out and play went back to its start;
+		// a backward jump within the song does not count.
+		int song_wraps = 0;
 		char play_mode = PLAY_NOTHING;
 		bool filters = true;
 		int global_volume = 128;
@@ -235,7 +238,7 @@ private:
 	void do_global_volume_slide(int p_track);
 	void do_panbrello(int p_track);
 	void do_portamento(int p_track);
-	void jump_to_order(int p_order_after, int p_row);
+	void jump_to_order(int p_order_after, int p_row, bool p_break = false);
 
 public:
 	static const uint8_t auto_vibrato_table[128];
@@ -265,6 +268,7 @@ public:
 	int64_t get_channel_last_note_time_usec(int p_channel) const;
 
 	bool reached_end_of_song() const { return control.reached_end; }
+	int get_song_wrap_count() const { return control.song_wraps; }
 	int get_current_order() const { return control.position.current_order; }
 	int get_current_row() const { return control.position.current_row; }
 	int get_current_pattern() const { return control.position.current_pattern; }

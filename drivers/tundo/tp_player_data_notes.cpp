@@ -273,15 +273,20 @@ void TPPlayer::pre_process_effects() {
 }
 
 // The next playable order after p_order_after becomes the next row
-// step's, at p_row; no playable order stops the player.
-void TPPlayer::jump_to_order(int p_order_after, int p_row) {
+// step's, at p_row; no playable order stops the player. A break that runs
+// past the last order ends the song like the last row does; a jump names
+// its order and never does.
+void TPPlayer::jump_to_order(int p_order_after, int p_row, bool p_break) {
 	Position &pos = control.position;
 	int next = get_song_next_order_idx(song, p_order_after);
 	if (next == -1) {
 		control.play_mode = PLAY_NOTHING;
 		reset();
+		control.song_wraps++;
 		return;
 	}
+	if (p_break && next <= p_order_after)
+		control.song_wraps++;
 	pos.force_next_order = next;
 	pos.current_pattern = song->get_order(next);
 	TPPattern *pattern = song->get_pattern(pos.current_pattern);
@@ -310,7 +315,7 @@ void TPPlayer::run_effects(int p_track) {
 			if (!tick0 || pos.forbid_jump)
 				break;
 			if (control.play_mode == PLAY_SONG) {
-				jump_to_order(pos.current_order, p);
+				jump_to_order(pos.current_order, p, true);
 			} else {
 				TPPattern *pattern = song->get_pattern(pos.current_pattern);
 				pos.current_row = pattern && p < pattern->get_length() ? p : 0;

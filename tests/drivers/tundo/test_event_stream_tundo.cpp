@@ -1,0 +1,176 @@
+/*************************************************************************/
+/*  test_event_stream_tundo.cpp                                          */
+/*************************************************************************/
+// Modules as engine resources: loaded from files through the resource
+// loader, played by a playback that the audio server would step (here the
+// test steps it), on the server's own mixer. The server is started
+// without a driver, so its thread never steps the playback itself.
+
+#include "drivers/tundo/event_stream_tundo.h"
+
+#include "core/io/resource_loader.h"
+#include "servers/audio/audio_server_sw.h"
+#include "support/temp_dir.h"
+#include "support/test_env.h"
+#include "tp_module_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+// The audio server's step, called by hand.
+class SteppedPlayback : public EventStreamPlaybackTundo {
+public:
+	using EventStreamPlaybackTundo::_update;
+	SteppedPlayback(const Ref<EventStreamTundo> &p_stream) :
+			EventStreamPlaybackTundo(p_stream) {}
+};
+
+// Row 0 of pattern p holds a note on channel 0 and the cell p_last(p) on
+// channel 1; every pattern ends after that row.
+template <class Last>
+std::vector<uint8_t> tundo_mod(const std::vector<int> &p_orders, int p_patterns, Last p_last) {
+	std::vector<TPModSample> samples(1);
+	samples[0] = { "tone", 8, 0, 64, 0, 8 };
+	return tp_mod_file(
+			"M.K.", 4, samples, (int)p_orders.size(), p_orders, p_patterns,
+			[&](int p, int row, int c) { return row != 0 ? 0u : c == 0 ? tp_mod_cell(1, 428, 0, 0) : c == 1 ? p_last(p) : 0u; },
+			[](int, int k) { return k * 8; });
+}
+
+struct TundoFixture : public ::testing::Test {
+	SampleManagerMallocSW store;
+	AudioServerSW *server = nullptr;
+	varlo_test::TempDir dir{ "tundo" };
+	void SetUp() override {
+		server = memnew(AudioServerSW(&store));
+		server->init();
+		initialize_tundo();
+	}
+	void TearDown() override {
+		finalize_tundo();
+		server->finish();
+		memdelete(server);
+	}
+	std::string write(const std::string &p_name, const std::vector<uint8_t> &p_bytes) {
+		std::string path = dir.file(p_name);
+		std::ofstream(path, std::ios::binary).write((const char *)p_bytes.data(), p_bytes.size());
+		return path;
+	}
+	Ref<EventStreamTundo> load(const std::string &p_path) { return ResourceLoader::load(String::utf8(p_path.c_str()), "", true); }
+};
+
+} // namespace
+
+TEST_F(TundoFixture, AModulePlaysOnTheServersMixer) {
+	std::string path = write("song.MOD", tundo_mod({ 0 }, 1, [](int) { return 0u; }));
+	Ref<EventStreamTundo> stream = load(path);
+	ASSERT_TRUE(stream.is_valid());
+	EXPECT_EQ(stream->get_channel_count(), 64);
+	EXPECT_EQ(stream->get_length(), 1.0f);
+	// The sample's bytes are in the server's store once loaded.
+	TPSample_ID id = stream->song.get_sample(0)->get_sample_data();
+	RID rid = TPSampleManagerImpl::get_impl()->get_rid(id);
+	DVector<uint8_t> bytes = server->sample_get_data(rid);
+	ASSERT_EQ(bytes.size(), 16);
+	for (int k = 0; k < 16; k++)
+		EXPECT_EQ(bytes.read()[k], (uint8_t)(k * 8)) << k;
+
+	SteppedPlayback pb(stream);
+	EXPECT_EQ(pb.get_pos(), 0.0f);
+	EXPECT_EQ(pb.get_loop_count(), 0);
+	EXPECT_EQ(pb.get_last_note_time(0), -1.0f);
+	ASSERT_EQ(pb.play(), OK);
+	pb.set_loop(true);
+	pb._update(nullptr, 10000);
+	EXPECT_EQ(pb.get_pos(), 0.01f);
+	const TPPlayer *player = pb.get_player();
+	int voice = player->get_channel_voice(0);
+	ASSERT_GE(voice, 0);
+	EXPECT_GE(pb.get_last_note_time(0), 0.0f);
+
+	pb.set_channel_volume(3, 1.0f);
+	EXPECT_EQ(pb.get_channel_volume(3), 255 / 256.0f);
+	pb.set_channel_volume(64, 0.5f);
+	OutputCapture out;
+	pb.seek_pos(3);
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "seek_pos unimplemented." }));
+	pb.stop();
+	EXPECT_FALSE(pb.is_playing());
+}
+
+// A song ends when its order list runs out; a jump back inside the song
+// plays on.
+TEST_F(TundoFixture, TheEndOfTheSongIsTheOrderListRunningOut) {
+	struct Row {
+		const char *name;
+		std::vector<uint8_t> bytes;
+		bool loop;
+		bool playing_after;
+		int loops_after;
+	} rows[] = {
+		// One order whose only row breaks: the song ends at each row, at
+		// 0, 120, ... 960 ms, nine times in one second.
+		{ "break.mod", tundo_mod({ 0 }, 1, [](int) { return tp_mod_cell(0, 0, 0xD, 0); }), false, false, 0 },
+		{ "break.mod", tundo_mod({ 0 }, 1, [](int) { return tp_mod_cell(0, 0, 0xD, 0); }), true, true, 9 },
+		// Order 0 breaks into order 1, which jumps back to order 0: for ever.
+		{ "jump.mod", tundo_mod({ 0, 1 }, 2, [](int p) { return p == 0 ? tp_mod_cell(0, 0, 0xD, 0) : tp_mod_cell(0, 0, 0xB, 0); }), false, true, 0 },
+		{ "jump.mod", tundo_mod({ 0, 1 }, 2, [](int p) { return p == 0 ? tp_mod_cell(0, 0, 0xD, 0) : tp_mod_cell(0, 0, 0xB, 0); }), true, true, 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.name) + (r.loop ? " looped" : ""));
+		Ref<EventStreamTundo> stream = load(write(r.name, r.bytes));
+		ASSERT_TRUE(stream.is_valid());
+		SteppedPlayback pb(stream);
+		pb.set_loop(r.loop);
+		ASSERT_EQ(pb.play(), OK);
+		for (int i = 0; i < 100 && pb.is_playing(); i++) // one second
+			pb._update(nullptr, 10000);
+		EXPECT_EQ(pb.is_playing(), r.playing_after);
+		EXPECT_EQ(pb.get_loop_count(), r.loops_after);
+		pb.stop();
+		ASSERT_EQ(pb.play(), OK);
+		EXPECT_EQ(pb.get_loop_count(), 0);
+		EXPECT_EQ(pb.get_pos(), 0.0f);
+	}
+}
+
+TEST_F(TundoFixture, TheLoaderChoosesByExtensionAndRefusesBadFiles) {
+	ResourceFormatLoaderTundo loader;
+	struct Row {
+		const char *path;
+		const char *type;
+	} rows[] = { { "a.it", "EventStreamTundo" }, { "a.XM", "EventStreamTundo" }, { "a.s3m", "EventStreamTundo" }, { "a.mod", "EventStreamTundo" }, { "a.wav", "" } };
+	for (const Row &r : rows)
+		EXPECT_EQ(varlo_test::str(loader.get_resource_type(r.path)), r.type) << r.path;
+	EXPECT_TRUE(loader.handles_type("EventStream"));
+	EXPECT_FALSE(loader.handles_type("AudioStream"));
+
+	OutputCapture out;
+	EXPECT_TRUE(loader.load(String::utf8(write("a.wav", { 1, 2, 3 }).c_str())).is_null());
+	EXPECT_TRUE(out.errors().empty());
+	EXPECT_TRUE(loader.load(String::utf8(write("cut.mod", { 1, 2, 3 }).c_str())).is_null());
+	std::vector<std::string> errors = out.errors();
+	ASSERT_FALSE(errors.empty());
+	EXPECT_EQ(errors.back(), "Condition ' err!=TPLoader::FILE_OK ' is true. returned: RES()");
+
+	TPFileAccessWrapperImpl fa;
+	out.take();
+	EXPECT_EQ(fa.open(write("w.bin", { 0x12, 0x34 }).c_str(), TPFileAccessWrapper::READ_WRITE), TPFileAccessWrapper::ERROR_WRITING_FILE);
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' p_mode_flags&WRITE ' is true. returned: ERROR_WRITING_FILE" }));
+	EXPECT_EQ(fa.open(dir.file("none.bin").c_str(), TPFileAccessWrapper::READ), TPFileAccessWrapper::ERROR_FILE_NOT_FOUND);
+	ASSERT_EQ(fa.open(dir.file("w.bin").c_str(), TPFileAccessWrapper::READ), TPFileAccessWrapper::OK);
+	EXPECT_EQ(fa.get_word(), 0x3412);
+	fa.seek(0);
+	fa.set_endian_conversion(true);
+	EXPECT_EQ(fa.get_word(), 0x1234);
+	EXPECT_EQ(fa.get_error(), TPFileAccessWrapper::OK);
+	fa.get_byte();
+	EXPECT_TRUE(fa.eof_reached());
+	fa.close();
+	EXPECT_FALSE(fa.is_open());
+}
