@@ -38,7 +38,9 @@ std::vector<uint8_t> tundo_mod(const std::vector<int> &p_orders, int p_patterns,
 	samples[0] = { "tone", 8, 0, 64, 0, 8 };
 	return tp_mod_file(
 			"M.K.", 4, samples, (int)p_orders.size(), p_orders, p_patterns,
-			[&](int p, int row, int c) { return row != 0 ? 0u : c == 0 ? tp_mod_cell(1, 428, 0, 0) : c == 1 ? p_last(p) : 0u; },
+			[&](int p, int row, int c) { return row != 0 ? 0u : c == 0 ? tp_mod_cell(1, 428, 0, 0)
+												 : c == 1              ? p_last(p)
+																	   : 0u; },
 			[](int, int k) { return k * 8; });
 }
 

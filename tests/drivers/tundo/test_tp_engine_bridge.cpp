@@ -119,8 +119,7 @@ TEST_F(BridgeFixture, ValuesOutsideTheSampleAreReportedAndTouchNothing) {
 	store->set_data(id, 2, 5, 0);
 	store->set_data(id, 0, 5, 1);
 	EXPECT_EQ(store->get_data(id, -1, 0), 0);
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_sample out of size (p_sd->len).", "Index p_channel out of size (p_sd->stereo ? 2 : 1).",
-										"Index p_sample out of size (p_sd->len)." }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_sample out of size (p_sd->len).", "Index p_channel out of size (p_sd->stereo ? 2 : 1).", "Index p_sample out of size (p_sd->len)." }));
 	store->commit(id);
 	EXPECT_EQ(server_bytes(id).size(), 4u);
 	store->destroy(id);
@@ -233,10 +232,7 @@ TEST_F(BridgeFixture, VoiceUpdatesReachTheMixerChannelInItsUnits) {
 	tm.set_voice_volume(5, 1);
 	EXPECT_EQ(tm.get_voice_sample_id(5), TPSample_ID());
 	EXPECT_EQ(tm.get_voice_volume(5), 0);
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true.",
-										"Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true.",
-										"Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true. returned: TPSample_ID()",
-										"Condition ' !is_voice_active(p_voice_index) ' is true. returned: 0" }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true.", "Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true.", "Condition ' v.channel==AudioMixer::INVALID_CHANNEL ' is true. returned: TPSample_ID()", "Condition ' !is_voice_active(p_voice_index) ' is true. returned: 0" }));
 	store->destroy(id);
 }
 
