@@ -10,6 +10,12 @@
 #include "core/object_type_db.h"
 #include "core/print_string.h"
 
+// Integers tween as reals: a record's values are widened on the way in.
+static void tween_int_to_real(Variant &r_value) {
+	if (r_value.get_type() == Variant::INT)
+		r_value = r_value.operator real_t();
+}
+
 // ---- settings ----
 
 bool Tween::is_active() const {
@@ -280,16 +286,14 @@ Variant Tween::_get_delta_val(InterpolateData &p_data) {
 				final_val = target->call(p_data.target_key, nullptr, 0, error);
 				ERR_FAIL_COND_V(error.error != Variant::CallError::CALL_OK, p_data.delta_val);
 			}
-			if (final_val.get_type() == Variant::INT)
-				final_val = final_val.operator real_t();
+			tween_int_to_real(final_val);
 			_calc_delta_val(p_data.initial_val, final_val, p_data.delta_val);
 			return p_data.delta_val;
 		}
 		case TARGETING_PROPERTY:
 		case TARGETING_METHOD: {
 			Variant initial_val = _get_initial_val(p_data);
-			if (initial_val.get_type() == Variant::INT)
-				initial_val = initial_val.operator real_t();
+			tween_int_to_real(initial_val);
 			_calc_delta_val(initial_val, p_data.final_val, p_data.delta_val);
 			return p_data.delta_val;
 		}
@@ -723,10 +727,8 @@ bool Tween::interpolate_property(Object *p_object, String p_property, Variant p_
 		_add_pending_command("interpolate_property", p_object, p_property, p_initial_val, p_final_val, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_initial_val.get_type() == Variant::INT)
-		p_initial_val = p_initial_val.operator real_t();
-	if (p_final_val.get_type() == Variant::INT)
-		p_final_val = p_final_val.operator real_t();
+	tween_int_to_real(p_initial_val);
+	tween_int_to_real(p_final_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_initial_val.get_type() != p_final_val.get_type(), false);
@@ -750,10 +752,8 @@ bool Tween::interpolate_method(Object *p_object, String p_method, Variant p_init
 		_add_pending_command("interpolate_method", p_object, p_method, p_initial_val, p_final_val, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_initial_val.get_type() == Variant::INT)
-		p_initial_val = p_initial_val.operator real_t();
-	if (p_final_val.get_type() == Variant::INT)
-		p_final_val = p_final_val.operator real_t();
+	tween_int_to_real(p_initial_val);
+	tween_int_to_real(p_final_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_initial_val.get_type() != p_final_val.get_type(), false);
@@ -811,8 +811,7 @@ bool Tween::follow_property(Object *p_object, String p_property, Variant p_initi
 		_add_pending_command("follow_property", p_object, p_property, p_initial_val, p_target, p_target_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_initial_val.get_type() == Variant::INT)
-		p_initial_val = p_initial_val.operator real_t();
+	tween_int_to_real(p_initial_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_target == __null, false);
@@ -824,8 +823,7 @@ bool Tween::follow_property(Object *p_object, String p_property, Variant p_initi
 	bool target_prop_valid = false;
 	Variant target_val = p_target->get(p_target_property, &target_prop_valid);
 	ERR_FAIL_COND_V(!target_prop_valid, false);
-	if (target_val.get_type() == Variant::INT)
-		target_val = target_val.operator real_t();
+	tween_int_to_real(target_val);
 	ERR_FAIL_COND_V(target_val.get_type() != p_initial_val.get_type(), false);
 
 	InterpolateData data = _new_record(FOLLOW_PROPERTY, p_object, p_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
@@ -841,8 +839,7 @@ bool Tween::follow_method(Object *p_object, String p_method, Variant p_initial_v
 		_add_pending_command("follow_method", p_object, p_method, p_initial_val, p_target, p_target_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_initial_val.get_type() == Variant::INT)
-		p_initial_val = p_initial_val.operator real_t();
+	tween_int_to_real(p_initial_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_target == __null, false);
@@ -853,8 +850,7 @@ bool Tween::follow_method(Object *p_object, String p_method, Variant p_initial_v
 	Variant::CallError error;
 	Variant target_val = p_target->call(p_target_method, nullptr, 0, error);
 	ERR_FAIL_COND_V(error.error != Variant::CallError::CALL_OK, false);
-	if (target_val.get_type() == Variant::INT)
-		target_val = target_val.operator real_t();
+	tween_int_to_real(target_val);
 	ERR_FAIL_COND_V(target_val.get_type() != p_initial_val.get_type(), false);
 
 	InterpolateData data = _new_record(FOLLOW_METHOD, p_object, p_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
@@ -870,8 +866,7 @@ bool Tween::targeting_property(Object *p_object, String p_property, Object *p_in
 		_add_pending_command("targeting_property", p_object, p_property, p_initial, p_initial_property, p_final_val, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_final_val.get_type() == Variant::INT)
-		p_final_val = p_final_val.operator real_t();
+	tween_int_to_real(p_final_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_initial == __null, false);
@@ -883,8 +878,7 @@ bool Tween::targeting_property(Object *p_object, String p_property, Object *p_in
 	bool initial_prop_valid = false;
 	Variant initial_val = p_initial->get(p_initial_property, &initial_prop_valid);
 	ERR_FAIL_COND_V(!initial_prop_valid, false);
-	if (initial_val.get_type() == Variant::INT)
-		initial_val = initial_val.operator real_t();
+	tween_int_to_real(initial_val);
 	ERR_FAIL_COND_V(initial_val.get_type() != p_final_val.get_type(), false);
 
 	InterpolateData data = _new_record(TARGETING_PROPERTY, p_object, p_property, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
@@ -903,8 +897,7 @@ bool Tween::targeting_method(Object *p_object, String p_method, Object *p_initia
 		_add_pending_command("targeting_method", p_object, p_method, p_initial, p_initial_method, p_final_val, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
 		return true;
 	}
-	if (p_final_val.get_type() == Variant::INT)
-		p_final_val = p_final_val.operator real_t();
+	tween_int_to_real(p_final_val);
 
 	ERR_FAIL_COND_V(p_object == __null, false);
 	ERR_FAIL_COND_V(p_initial == __null, false);
@@ -915,8 +908,7 @@ bool Tween::targeting_method(Object *p_object, String p_method, Object *p_initia
 	Variant::CallError error;
 	Variant initial_val = p_initial->call(p_initial_method, nullptr, 0, error);
 	ERR_FAIL_COND_V(error.error != Variant::CallError::CALL_OK, false);
-	if (initial_val.get_type() == Variant::INT)
-		initial_val = initial_val.operator real_t();
+	tween_int_to_real(initial_val);
 	ERR_FAIL_COND_V(initial_val.get_type() != p_final_val.get_type(), false);
 
 	InterpolateData data = _new_record(TARGETING_METHOD, p_object, p_method, p_times_in_sec, p_trans_type, p_ease_type, p_delay);
