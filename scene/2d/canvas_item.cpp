@@ -186,11 +186,16 @@ bool CanvasItem::is_hidden() const {
 }
 
 void CanvasItem::_propagate_visibility_changed(bool p_visible) {
+	// A listener may free the item: it goes once this returns, its
+	// children with it, so they hear nothing more.
+	CallLock lock(this);
 	notification(NOTIFICATION_VISIBILITY_CHANGED);
 	if (p_visible)
 		update();
 	else
 		emit_signal("hide");
+	if (is_deletion_pending())
+		return;
 
 	_block();
 	for (int i = 0; i < get_child_count(); i++) {

@@ -446,11 +446,18 @@ void Control::show_modal(bool p_exclusive) {
 	ERR_FAIL_COND(!data.SI && data.window!=this);
 	ERR_FAIL_COND(!data.window);
 
+	// A "hide" or visibility listener may free the control: it goes once
+	// this returns, and nothing more is done to it.
+	CallLock lock(this);
 	if (is_visible())
 		hide();
+	if (is_deletion_pending())
+		return;
 
 	ERR_FAIL_COND(data.MI);
 	show();
+	if (is_deletion_pending())
+		return;
 	raise();
 
 	Window *w = _get_window_record();

@@ -8,6 +8,7 @@
 #include "canvas_item_test_util.h"
 
 #include "core/script_test_stubs.h"
+#include "tests/support/node_freer.h"
 
 namespace {
 
@@ -172,6 +173,24 @@ TEST_F(CanvasItemVisibility, RepeatedHideOrShowDoesNothing) {
 	a->show();
 	EXPECT_EQ(take(), "a:visibility_changed a:VIS");
 	EXPECT_EQ(vs->call_names(), std::vector<String>{ "canvas_item_set_visible" });
+}
+
+// A "hide" listener may free the item it hears: the item is deleted when
+// its own propagation returns, and its children leave the canvas with it
+// without hearing of the visibility change.
+TEST_F(CanvasItemVisibility, AHideListenerMayFreeTheItem) {
+	LogItem2D *p = add("p");
+	add("a", p);
+	frame();
+	take();
+	NodeFreer *freer = memnew(NodeFreer);
+	freer->target = p;
+	p->connect("hide", freer, "free0");
+	ObjectID id = p->get_instance_ID();
+	p->hide();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	memdelete(freer);
+	EXPECT_EQ(take(), "p:visibility_changed p:VIS p:hide a:exit_canvas p:exit_canvas");
 }
 
 TEST_F(CanvasItemVisibility, VisibilityOutsideTheTreeIsFalse) {

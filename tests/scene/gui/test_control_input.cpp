@@ -7,6 +7,7 @@
 // owner.
 
 #include "gui_input_test_util.h"
+#include "tests/support/node_freer.h"
 
 namespace {
 
@@ -233,6 +234,24 @@ TEST_F(ControlInputTest, StackedModalsCloseFromTheLastUntilOneHoldsThePoint) {
 	EXPECT_EQ(take(), "m1:modal_close m0:press1@150,50");
 	EXPECT_FALSE(modals[1]->is_visible());
 	EXPECT_TRUE(modals[0]->is_visible());
+}
+
+// show_modal first hides a visible control; a "hide" listener that frees
+// it ends the call there, with no modal left behind.
+TEST_F(ControlInputTest, AHideListenerFreeingTheModalEndsShowModal) {
+	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+	GuiProbe *m = memnew(GuiProbe);
+	m->tag = "m";
+	m->set_as_toplevel(true);
+	w->add_child(m);
+	NodeFreer *freer = memnew(NodeFreer);
+	freer->target = m;
+	m->connect("hide", freer, "free0");
+	ObjectID id = m->get_instance_ID();
+	m->show_modal();
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	memdelete(freer);
+	EXPECT_FALSE(w->window_has_modal_stack());
 }
 
 TEST_F(ControlInputTest, ShowModalNeedsASubwindowOrWindowRoot) {

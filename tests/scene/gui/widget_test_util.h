@@ -9,6 +9,7 @@
 #define VARLO_TESTS_SCENE_GUI_WIDGET_TEST_UTIL_H
 
 #include "gui_input_test_util.h"
+#include "tests/support/node_freer.h"
 
 #include "core/image.h"
 #include "scene/resources/theme.h"
@@ -77,27 +78,6 @@ protected:
 		ObjectTypeDB::bind_method("on0", &SignalLog::on0);
 		ObjectTypeDB::bind_method("on1", &SignalLog::on1);
 		ObjectTypeDB::bind_method("on3", &SignalLog::on3);
-	}
-};
-
-// Frees its target from a signal handler, to show that the emitter (or
-// what owns it) survives being freed by its own listener: free0 for a
-// signal without arguments, free1 for one with one.
-class NodeFreer : public Object {
-	OBJ_TYPE(NodeFreer, Object);
-
-public:
-	Node *target = nullptr;
-	void free0() {
-		memdelete(target);
-		target = nullptr;
-	}
-	void free1(const Variant &p_arg) { free0(); }
-
-protected:
-	static void _bind_methods() {
-		ObjectTypeDB::bind_method("free0", &NodeFreer::free0);
-		ObjectTypeDB::bind_method("free1", &NodeFreer::free1);
 	}
 };
 
