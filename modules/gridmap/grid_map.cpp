@@ -585,26 +585,38 @@ void GridMap::_octant_bake(const OctantKey &p_key, const Ref<TriangleMesh> &p_tm
 			const Ref<Mesh> &mesh = E->get().mesh;
 			if (mesh.is_null())
 				continue;
+			// Each triangle surface's corners, in order, fetched once for all
+			// the item's cells.
+			Vector<Vector<Vector3> > corners;
+			for (int i = 0; i < mesh->get_surface_count(); i++) {
+				if (mesh->surface_get_primitive_type(i) != Mesh::PRIMITIVE_TRIANGLES)
+					continue;
+				Array arrays = mesh->surface_get_arrays(i);
+				DVector<Vector3> verts = arrays[Mesh::ARRAY_VERTEX];
+				DVector<int> indices = arrays[Mesh::ARRAY_INDEX];
+				DVector<Vector3>::Read vr = verts.read();
+				Vector<Vector3> list;
+				if (indices.size() == 0) {
+					for (int v = 0; v < verts.size(); v++)
+						list.push_back(vr[v]);
+				} else {
+					DVector<int>::Read ir = indices.read();
+					for (int v = 0; v < indices.size(); v++) {
+						ERR_CONTINUE(ir[v] < 0 || ir[v] >= verts.size());
+						list.push_back(vr[ir[v]]);
+					}
+				}
+				corners.push_back(list);
+			}
 			for (Set<IndexKey>::Element *F = E->get().cells.front(); F; F = F->next()) {
 				const Map<IndexKey, Cell>::Element *C = cell_map.find(F->get());
 				ERR_CONTINUE(!C);
 				// Baked as drawn (scaled), but never clipped.
 				const Transform xform = _cell_transform(F->get(), C->get(), false);
-				for (int i = 0; i < mesh->get_surface_count(); i++) {
-					if (mesh->surface_get_primitive_type(i) != Mesh::PRIMITIVE_TRIANGLES)
-						continue;
-					Array arrays = mesh->surface_get_arrays(i);
-					DVector<Vector3> verts = arrays[Mesh::ARRAY_VERTEX];
-					DVector<int> indices = arrays[Mesh::ARRAY_INDEX];
-					if (indices.size() == 0) {
-						for (int v = 0; v < verts.size(); v++)
-							r_prebake->push_back(xform.xform(verts[v]));
-					} else {
-						for (int v = 0; v < indices.size(); v++) {
-							ERR_CONTINUE(indices[v] < 0 || indices[v] >= verts.size());
-							r_prebake->push_back(xform.xform(verts[indices[v]]));
-						}
-					}
+				for (int i = 0; i < corners.size(); i++) {
+					const Vector<Vector3> &list = corners[i];
+					for (int v = 0; v < list.size(); v++)
+						r_prebake->push_back(xform.xform(list[v]));
 				}
 			}
 		}
@@ -642,15 +654,15 @@ void GridMap::_octant_bake(const OctantKey &p_key, const Ref<TriangleMesh> &p_tm
 					own_materials[key] = own;
 				}
 				Ref<SurfaceTool> st = tools[key];
-				const int first = st->get_vertex_array().size();
+				// Only the vertices this cell adds are shaded: the walk starts
+				// after the tool's last vertex so far, not at its front.
+				List<SurfaceTool::Vertex>::Element *before = st->get_vertex_array().back();
 				st->append_from(mesh, i, xform);
 				st->set_material(own_materials[key]);
 				if (p_tmesh.is_null())
 					continue;
-				int idx = 0;
-				for (List<SurfaceTool::Vertex>::Element *V = st->get_vertex_array().front(); V; V = V->next(), idx++) {
-					if (idx < first)
-						continue;
+				List<SurfaceTool::Vertex>::Element *V = before ? before->next() : st->get_vertex_array().front();
+				for (; V; V = V->next()) {
 					const Vector3 pos = V->get().vertex + ofs;
 					const Vector3 normal = p_tmesh->get_area_normal(AABB(pos - Vector3(eps, eps, eps), Vector3(eps, eps, eps) * 2));
 					if (normal == Vector3()) {
@@ -695,8 +707,13 @@ void GridMap::bake_geometry() {
 	for (Map<OctantKey, Octant *>::Element *E = octant_map.front(); E; E = E->next())
 		_octant_bake(E->key(), Ref<TriangleMesh>(), Vector<BakeLight>(), &points);
 	DVector<Vector3> faces;
-	for (List<Vector3>::Element *E = points.front(); E; E = E->next())
-		faces.push_back(E->get());
+	faces.resize(points.size());
+	{
+		DVector<Vector3>::Write w = faces.write();
+		int i = 0;
+		for (List<Vector3>::Element *E = points.front(); E; E = E->next())
+			w[i++] = E->get();
+	}
 	Ref<TriangleMesh> tmesh = memnew(TriangleMesh);
 	tmesh->create(faces);
 
