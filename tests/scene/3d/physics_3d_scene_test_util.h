@@ -4,7 +4,8 @@
 // Shared by the tests of the 3D physics nodes: a real scene tree over the
 // software 3D physics server, stepped as the frame loop steps it (sync,
 // flush, the tree's fixed step, the server's step), with helpers that make
-// a body with one shape node and a box shape.
+// a body with one shape node and a box shape; and a variant over a scratch
+// project for the file tests.
 #ifndef VARLO_TESTS_SCENE_3D_PHYSICS_3D_SCENE_TEST_UTIL_H
 #define VARLO_TESTS_SCENE_3D_PHYSICS_3D_SCENE_TEST_UTIL_H
 
@@ -12,6 +13,7 @@
 #include "scene/physics_2d_node_test_util.h"
 #include "scene/resources/box_shape.h"
 #include "servers/physics/physics_server_sw.h"
+#include "support/scratch_project.h"
 
 #include <algorithm>
 #include <string>
@@ -74,6 +76,30 @@ protected:
 
 	bool logged(const std::string &p_prefix) const {
 		return std::any_of(log.begin(), log.end(), [&](const std::string &e) { return e.compare(0, p_prefix.size(), p_prefix) == 0; });
+	}
+};
+
+/// The same over a scratch project, for scenes saved and loaded again.
+class PhysicsNodesFileTest : public PhysicsScenesTest {
+protected:
+	varlo_test::ScratchProject project;
+
+	void SetUp() override {
+		ASSERT_TRUE(project.make("varlo_physics_nodes_3d", false));
+		PhysicsScenesTest::SetUp();
+	}
+	void TearDown() override {
+		PhysicsScenesTest::TearDown();
+		project.release();
+	}
+
+	template <class T>
+	T *own(const char *p_name, Node *p_root, Node *p_parent = nullptr) {
+		T *n = memnew(T);
+		n->set_name(p_name);
+		(p_parent ? p_parent : p_root)->add_child(n);
+		n->set_owner(p_root);
+		return n;
 	}
 };
 

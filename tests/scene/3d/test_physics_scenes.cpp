@@ -534,29 +534,6 @@ TEST_F(RayCastTest, StartsOnEnteringTheTreeAndForgetsAFreedCollider) {
 	EXPECT_EQ(r->get_collider(), (Object *)floor);
 }
 
-class PhysicsNodesFileTest : public PhysicsScenesTest {
-protected:
-	varlo_test::ScratchProject project;
-
-	void SetUp() override {
-		ASSERT_TRUE(project.make("varlo_physics_nodes_3d", false));
-		PhysicsScenesTest::SetUp();
-	}
-	void TearDown() override {
-		PhysicsScenesTest::TearDown();
-		project.release();
-	}
-
-	template <class T>
-	T *own(const char *p_name, Node *p_root, Node *p_parent = nullptr) {
-		T *n = memnew(T);
-		n->set_name(p_name);
-		(p_parent ? p_parent : p_root)->add_child(n);
-		n->set_owner(p_root);
-		return n;
-	}
-};
-
 TEST_F(PhysicsNodesFileTest, BodiesShapesAndAreasRoundTripThroughBothFormats) {
 	StaticBody *level = memnew(StaticBody);
 	level->set_name("Level");
