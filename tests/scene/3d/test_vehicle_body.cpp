@@ -119,6 +119,43 @@ TEST_F(VehicleBodyTest, WheelsStartAtTheirRestLengthThenFollowTheFloor) {
 	memdelete(early);
 }
 
+TEST_F(VehicleBodyTest, SuspensionLengthComesFromTheRayFraction) {
+	// The hit's fraction of the whole ray (rest length + two radii, from one
+	// radius above the mount) is scaled by rest length + radius; the length
+	// is clamped to rest length -/+ travel. The next step places the wheel
+	// with it, so the wheel's local origin shows it.
+	floor();
+	const struct {
+		float start_y; // the chassis (and mounting points) above the floor
+		float travel;
+		bool clamped; // to rest length - travel
+	} rows[] = {
+		{ 0.3, 5, false }, // about -0.0478 for a mount 0.3 above the floor
+		{ 0.5, 5, false },
+		{ 0.3, 0.1, true },
+		{ 1.5, 5, false }, // out of reach: the rest length
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.start_y);
+		make_car(Vector3(0, row.start_y, 0));
+		for (VehicleWheel *w : wheels)
+			w->set_suspension_travel(row.travel);
+		run(2); // the first step's ray, cast from where the chassis is now
+		const double d = at().y;
+		const double r = 0.5, rest = 0.15;
+		double length = d + r < rest + 2 * r ? (d + r) / (rest + 2 * r) * (rest + r) - r : rest;
+		if (row.clamped)
+			length = rest - row.travel;
+		run(1);
+		EXPECT_NEAR(wheels[0]->get_transform().origin.y, -length, 1e-5);
+		if (row.start_y == 0.3f && !row.clamped) {
+			EXPECT_NEAR(length, -0.0478, 0.005);
+		}
+		root()->remove_child(car);
+		memdelete(car);
+	}
+}
+
 TEST_F(VehicleBodyTest, DrivesBrakesAndSteersOnAFlatFloor) {
 	floor();
 	make_car(Vector3(0, 0.6, 0));
