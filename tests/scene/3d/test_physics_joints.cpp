@@ -234,6 +234,17 @@ TEST_F(JointTest, BadInputEndsWithoutAJointOrWithTheOldValue) {
 		EXPECT_TRUE(exceptions(a).empty());
 	}
 	{
+		// A place that is not finite: the server refuses the joint, and the
+		// exception added for it is taken back at once.
+		OutputCapture out;
+		PinJoint *lost = joint<PinJoint>(Vector3(NAN, 0, 0), "../a", "../b");
+		EXPECT_FALSE(lost->get_joint().is_valid());
+		EXPECT_EQ(out.errors().size(), 1u);
+		EXPECT_TRUE(exceptions(a).empty());
+		root()->remove_child(lost);
+		memdelete(lost);
+	}
+	{
 		// A joined body freed: the server freed the joint with it, and the
 		// node neither frees it again nor sends it parameters.
 		OutputCapture out;
