@@ -101,15 +101,27 @@ struct DemoSound {
 		return -1;
 	}
 	// Whether bass note p_tone is at least four times as loud as the other
-	// two in every window of [p_from, p_to].
-	bool bass_holds(int p_tone, int p_from, int p_to) const {
-		if (p_from < 0 || size_t(p_to) >= windows())
-			return false;
-		for (int i = p_from; i <= p_to; i++)
-			for (int other = DEMO_BASS_C; other <= DEMO_BASS_G; other++)
-				if (other != p_tone && tone[p_tone][i] < 4 * tone[other][i])
-					return false;
-		return true;
+	// two in window p_window.
+	bool bass_leads(int p_tone, size_t p_window) const {
+		for (int other = DEMO_BASS_C; other <= DEMO_BASS_G; other++)
+			if (other != p_tone && tone[p_tone][p_window] < 4 * tone[other][p_window])
+				return false;
+		return tone[p_tone][p_window] > 100;
+	}
+	// The first window from p_from on that bass note p_tone leads; -1 when
+	// none does.
+	int first_led_by(int p_tone, int p_from) const {
+		for (size_t i = p_from < 0 ? windows() : size_t(p_from); i < windows(); i++)
+			if (bass_leads(p_tone, i))
+				return int(i);
+		return -1;
+	}
+	// The loudest window of p_tone in [p_from, p_to).
+	double loudest(int p_tone, int p_from, int p_to) const {
+		double best = 0;
+		for (int i = p_from; i >= 0 && i < p_to && size_t(i) < windows(); i++)
+			best = tone[p_tone][i] > best ? tone[p_tone][i] : best;
+		return best;
 	}
 	std::string table() const {
 		std::ostringstream out;
@@ -172,24 +184,32 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 		EXPECT_TRUE(varlo_test::image_matches_reference(frame, f.reference, DEMO_FRAME_TOLERANCE, f.max_differing));
 	}
 
-	// The menus' tune, then the module from its first row, its bass going
-	// C, A, G on the module's own beat (a window of a tenth of a second is
-	// left out at each change), then the coin's ping over it.
+	// The menus' tune, then the module, its bass going C, A, G on the
+	// module's own beat, and the coin's ping over it. A loaded machine can
+	// starve the sound server, which then records silence where the
+	// program's blocks came late: that only delays what follows and lowers
+	// a window's level, so the bass's changes may come a little late, and
+	// levels are read from the loudest window.
 	const DemoSound sound(pulse.recording());
 	ASSERT_GT(sound.windows(), 30u) << "less than three seconds of sound were recorded";
 	const int title = sound.first_above(DEMO_TITLE_C_SHARP, 300);
-	const int module = sound.first_above(DEMO_BASS_C, 300, title + 1);
-	EXPECT_GE(title, 0) << sound.table();
-	ASSERT_GT(module, title) << sound.table();
-	EXPECT_TRUE(sound.bass_holds(DEMO_BASS_C, module + 1, module + 18)) << sound.table();
-	EXPECT_TRUE(sound.bass_holds(DEMO_BASS_A, module + 21, module + 27)) << sound.table();
-	EXPECT_TRUE(sound.bass_holds(DEMO_BASS_G, module + 31, module + 37)) << sound.table();
-	EXPECT_GT(sound.first_above(DEMO_COIN, 1000, module), module) << sound.table();
+	ASSERT_GE(title, 0) << sound.table();
+	const int bass_c = sound.first_led_by(DEMO_BASS_C, title + 1);
+	const int bass_a = sound.first_led_by(DEMO_BASS_A, bass_c);
+	const int bass_g = sound.first_led_by(DEMO_BASS_G, bass_a);
+	ASSERT_GT(bass_c, title) << sound.table();
+	ASSERT_GT(bass_g, bass_a) << sound.table();
+	// 16 rows of 0.12 s on C, 8 on A.
+	EXPECT_GE(bass_a - bass_c, 18) << sound.table();
+	EXPECT_LE(bass_a - bass_c, 23) << sound.table();
+	EXPECT_GE(bass_g - bass_a, 9) << sound.table();
+	EXPECT_LE(bass_g - bass_a, 13) << sound.table();
+	EXPECT_GT(sound.first_above(DEMO_COIN, 1000, bass_c), bass_c) << sound.table();
 	// The level: the bass at the volume the menu's slider left, 0.5. The
 	// module pans its channels hard, and at that volume the bass comes out
 	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
 	// the game starts with, 0.8, gives 907.
-	EXPECT_NEAR(sound.tone[DEMO_BASS_C][module + 5], 566, 85) << sound.table();
+	EXPECT_NEAR(sound.loudest(DEMO_BASS_C, bass_c, bass_a), 566, 85) << sound.table();
 }
 
 // The self-check from the folder named by "-path", from the folder as the
