@@ -185,7 +185,8 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	}
 
 	// The menus' tune, then the module, its bass going C, A, G on the
-	// module's own beat, and the coin's ping over it. A loaded machine can
+	// module's own beat, the coin's ping over it, and the tune again while
+	// the pause menu is up. A loaded machine can
 	// starve the sound server, which then records silence where the
 	// program's blocks came late: that only delays what follows and lowers
 	// a window's level, so the bass's changes may come a little late, and
@@ -205,6 +206,9 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	EXPECT_GE(bass_g - bass_a, 9) << sound.table();
 	EXPECT_LE(bass_g - bass_a, 13) << sound.table();
 	EXPECT_GT(sound.first_above(DEMO_COIN, 1000, bass_c), bass_c) << sound.table();
+	// The pause menu's second of the tune, whose C sharp comes half a
+	// second in.
+	EXPECT_GT(sound.first_above(DEMO_TITLE_C_SHARP, 300, bass_g), bass_g) << sound.table();
 	// The level: the bass at the volume the menu's slider left, 0.5. The
 	// module pans its channels hard, and at that volume the bass comes out
 	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
