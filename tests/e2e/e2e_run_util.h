@@ -12,8 +12,10 @@
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,19 @@ inline Image e2e_read_png(const std::string &p_path) {
 	if (!img.empty() && img.get_format() != Image::FORMAT_RGBA)
 		img.convert(Image::FORMAT_RGBA);
 	return img;
+}
+
+// Every file of the tree under p_root with its bytes (a copy is cheaper to
+// compare than a hash and says exactly what changed).
+inline std::map<std::string, std::string> e2e_tree_files(const std::string &p_root) {
+	std::map<std::string, std::string> files;
+	for (const std::filesystem::directory_entry &e : std::filesystem::recursive_directory_iterator(p_root)) {
+		if (!e.is_regular_file())
+			continue;
+		std::ifstream in(e.path(), std::ios::binary);
+		files[e.path().lexically_relative(p_root).string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	}
+	return files;
 }
 
 } // namespace varlo_test

@@ -2,54 +2,218 @@
 /*  test_e2e_demo.cpp                                                    */
 /*************************************************************************/
 // The demo game through the built program, as a player and as CI see it:
-// a scripted play-through whose frame is compared with a reference picture,
-// the demo's self-check from its folder and from a pack written by the pack
-// tool, each ending with exit code 0 and printing no error report.
+// a scripted play-through through the title menu, the 2D level and the 3D
+// room whose frames are compared with reference pictures and whose sound is
+// recorded, the demo's self-check from its folder and from a pack written by
+// the pack tool, and real keys sent to its window; each ending with exit
+// code 0 and printing no error report.
 //
-// The play-through is deterministic (scripts/test_input.kl says how): the
-// demo steps by 1/60 s whatever the frame took, its keys come on fixed
-// frames, its coins are all out before the player moves ("-fdelay 10"
-// makes every frame last at least 10 ms), and its FPS figure is hidden. So
-// the frame it captures is the same on every run; the tolerance below only
-// absorbs rounding of a different software GL build.
+// The play-through is deterministic (scripts/test_input.kl says how): its
+// keys come on fixed physics steps of each scene, everything that moves
+// moves on that step, and each capture pauses the game until the frame is
+// saved. So the frames it captures are the same on every run; the
+// tolerances below only absorb rounding of a different software GL build.
+// It plays on a PulseAudio daemon of the test's own whose only device is a
+// null sink recorded with parec: the menus' Ogg Vorbis tune, the level's
+// tracker module and the coins' ping have frequencies none of the others
+// has, so each is found in the recording by itself.
 
+#include "e2e/e2e_demo_expect.h"
 #include "e2e/e2e_run_util.h"
 #include "support/image_compare.h"
+#include "support/pulse_server.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A picture channel may be this far off the reference...
+// A picture channel of the 2D frames may be this far off the reference...
 const int DEMO_FRAME_TOLERANCE = 8;
 // ...in at most this many of the frame's 640x360 pixels (0.2 %).
 const int DEMO_FRAME_MAX_DIFFERING = 460;
+// The 3D room's shadow edges and lit faces round more: 1 % of its pixels.
+const int DEMO_ROOM_MAX_DIFFERING = 2304;
 
-TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferenceFrame) {
+const double DEMO_RATE = 44100;
+// Windows of a tenth of a second: fine enough to tell 262 Hz from 277 Hz.
+const size_t DEMO_WINDOW = 4410;
+
+// The amplitude of the p_freq component of p_rec's frames [p_from, p_from
+// + DEMO_WINDOW), both channels mixed (Goertzel's filter through a Hann
+// window, which keeps a loud neighbour's leakage out; a sine of amplitude A
+// reads about A).
+double demo_tone_amplitude(const std::vector<int16_t> &p_rec, size_t p_from, double p_freq) {
+	const double w = 2 * M_PI * p_freq / DEMO_RATE;
+	const double c = 2 * cos(w);
+	double s1 = 0, s2 = 0;
+	for (size_t i = 0; i < DEMO_WINDOW; i++) {
+		const double hann = 0.5 - 0.5 * cos(2 * M_PI * i / (DEMO_WINDOW - 1));
+		const double mono = 0.5 * (p_rec[(p_from + i) * 2] + p_rec[(p_from + i) * 2 + 1]);
+		const double s = hann * mono + c * s1 - s2;
+		s2 = s1;
+		s1 = s;
+	}
+	const double re = s1 - s2 * cos(w), im = s2 * sin(w);
+	return 4 * sqrt(re * re + im * im) / DEMO_WINDOW;
+}
+
+// The tones the test listens for. The menus' tune (music/title.ogg) has a
+// C sharp, which the module lacks; the module's bass (music/level.mod)
+// plays C, A and G an octave below anything of the tune's, 16, 8 and 8
+// rows of 0.12 s; the coin's ping is far above both.
+enum DemoTone {
+	DEMO_TITLE_C_SHARP,
+	DEMO_BASS_C,
+	DEMO_BASS_A,
+	DEMO_BASS_G,
+	DEMO_COIN,
+	DEMO_TONES
+};
+const double DEMO_TONE_FREQ[DEMO_TONES] = { 277.18, 130.81, 220.0, 196.0, 1568.0 };
+
+// Each tone's amplitude, window by window.
+struct DemoSound {
+	std::vector<double> tone[DEMO_TONES];
+
+	explicit DemoSound(const std::vector<int16_t> &p_rec) {
+		for (size_t from = 0; (from + DEMO_WINDOW) * 2 <= p_rec.size(); from += DEMO_WINDOW)
+			for (int t = 0; t < DEMO_TONES; t++)
+				tone[t].push_back(demo_tone_amplitude(p_rec, from, DEMO_TONE_FREQ[t]));
+	}
+	size_t windows() const { return tone[0].size(); }
+	// The first window from p_from on where p_tone passes p_level; -1 when
+	// none does.
+	int first_above(int p_tone, double p_level, int p_from = 0) const {
+		for (size_t i = p_from; i < windows(); i++)
+			if (tone[p_tone][i] > p_level)
+				return int(i);
+		return -1;
+	}
+	// Whether bass note p_tone is at least four times as loud as the other
+	// two in window p_window.
+	bool bass_leads(int p_tone, size_t p_window) const {
+		for (int other = DEMO_BASS_C; other <= DEMO_BASS_G; other++)
+			if (other != p_tone && tone[p_tone][p_window] < 4 * tone[other][p_window])
+				return false;
+		return tone[p_tone][p_window] > 100;
+	}
+	// The first window from p_from on that bass note p_tone leads; -1 when
+	// none does.
+	int first_led_by(int p_tone, int p_from) const {
+		for (size_t i = p_from < 0 ? windows() : size_t(p_from); i < windows(); i++)
+			if (bass_leads(p_tone, i))
+				return int(i);
+		return -1;
+	}
+	// The loudest window of p_tone in [p_from, p_to).
+	double loudest(int p_tone, int p_from, int p_to) const {
+		double best = 0;
+		for (int i = p_from; i >= 0 && i < p_to && size_t(i) < windows(); i++)
+			best = tone[p_tone][i] > best ? tone[p_tone][i] : best;
+		return best;
+	}
+	std::string table() const {
+		std::ostringstream out;
+		out << "window: C# C A G coin\n";
+		for (size_t i = 0; i < windows(); i++) {
+			out << i << ":";
+			for (int t = 0; t < DEMO_TONES; t++)
+				out << " " << int(tone[t][i]);
+			out << "\n";
+		}
+		return out.str();
+	}
+};
+
+TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	varlo_test::TempDir dir("varlo_e2e_demo_");
 	ASSERT_FALSE(dir.path().empty());
-	const std::string capture = dir.path() + "/frame.png";
-	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, dir.path(), 240);
+	const std::map<std::string, std::string> before = varlo_test::e2e_tree_files(VARLO_DEMO_PROJECT);
+
+	varlo_test::PulseServer pulse;
+	ASSERT_EQ(pulse.start(dir.path()), "");
+	ASSERT_EQ(pulse.start_recorder(), "");
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", VARLO_DEMO_PROJECT, "-ad", "PulseAudio", "-demo_test=" + dir.path() };
+	options.cwd = dir.path();
+	options.home = dir.path();
+	options.display = varlo_test::varlo_test_display();
+	options.environment = pulse.environment();
+	options.timeout_seconds = 240;
+	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	usleep(300000);
+	pulse.stop_recorder();
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	// Two coins picked up on the way right and down; the key held during
-	// the pause moved nothing; the final key moved the player 30 up.
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), varlo_test::e2e_demo_play_lines()) << r.out;
+	EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+	EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
 	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+	EXPECT_EQ(varlo_test::e2e_tree_files(VARLO_DEMO_PROJECT), before) << "the run changed a file of the project";
 
-	Image frame = varlo_test::e2e_read_png(capture);
-	ASSERT_EQ(frame.get_width(), 640);
-	ASSERT_EQ(frame.get_height(), 360);
-	EXPECT_TRUE(varlo_test::image_matches_reference(frame, "e2e/data/demo_frame.png", DEMO_FRAME_TOLERANCE, DEMO_FRAME_MAX_DIFFERING));
+	struct Frame {
+		const char *file;
+		const char *reference;
+		int max_differing;
+	};
+	const Frame frames[] = {
+		{ "menu.png", "e2e/data/demo_menu.png", DEMO_FRAME_MAX_DIFFERING },
+		{ "level.png", "e2e/data/demo_level.png", DEMO_FRAME_MAX_DIFFERING },
+		{ "room.png", "e2e/data/demo_room.png", DEMO_ROOM_MAX_DIFFERING },
+	};
+	for (const Frame &f : frames) {
+		SCOPED_TRACE(f.file);
+		Image frame = varlo_test::e2e_read_png(dir.file(f.file));
+		ASSERT_EQ(frame.get_width(), 640);
+		ASSERT_EQ(frame.get_height(), 360);
+		EXPECT_TRUE(varlo_test::image_matches_reference(frame, f.reference, DEMO_FRAME_TOLERANCE, f.max_differing));
+	}
+
+	// The menus' tune, then the module, its bass going C, A, G on the
+	// module's own beat, the coin's ping over it, and the tune again while
+	// the pause menu is up. A loaded machine can
+	// starve the sound server, which then records silence where the
+	// program's blocks came late: that only delays what follows and lowers
+	// a window's level, so the bass's changes may come a little late, and
+	// levels are read from the loudest window.
+	const DemoSound sound(pulse.recording());
+	ASSERT_GT(sound.windows(), 30u) << "less than three seconds of sound were recorded";
+	const int title = sound.first_above(DEMO_TITLE_C_SHARP, 300);
+	ASSERT_GE(title, 0) << sound.table();
+	const int bass_c = sound.first_led_by(DEMO_BASS_C, title + 1);
+	const int bass_a = sound.first_led_by(DEMO_BASS_A, bass_c);
+	const int bass_g = sound.first_led_by(DEMO_BASS_G, bass_a);
+	ASSERT_GT(bass_c, title) << sound.table();
+	ASSERT_GT(bass_g, bass_a) << sound.table();
+	// 16 rows of 0.12 s on C, 8 on A.
+	EXPECT_GE(bass_a - bass_c, 18) << sound.table();
+	EXPECT_LE(bass_a - bass_c, 23) << sound.table();
+	EXPECT_GE(bass_g - bass_a, 9) << sound.table();
+	EXPECT_LE(bass_g - bass_a, 13) << sound.table();
+	EXPECT_GT(sound.first_above(DEMO_COIN, 1000, bass_c), bass_c) << sound.table();
+	// The pause menu's second of the tune, whose C sharp comes half a
+	// second in.
+	EXPECT_GT(sound.first_above(DEMO_TITLE_C_SHARP, 300, bass_g), bass_g) << sound.table();
+	// The level: the bass at the volume the menu's slider left, 0.5. The
+	// module pans its channels hard, and at that volume the bass comes out
+	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
+	// the game starts with, 0.8, gives 907.
+	EXPECT_NEAR(sound.loudest(DEMO_BASS_C, bass_c, bass_a), 566, 85) << sound.table();
 }
 
 // The self-check from the folder named by "-path", from the folder as the
@@ -79,13 +243,14 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		ASSERT_TRUE(r.started) << l.name << r.err;
 		EXPECT_FALSE(r.timed_out) << l.name;
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
-		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: ok (100 checks)" })) << l.name << r.out;
+		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ varlo_test::e2e_demo_check_ok() })) << l.name << r.out;
 	}
 }
 
 // Real key presses, sent by xdotool to the demo's window through the X
-// server, reach the game's input actions: Escape pauses and resumes (the
-// pause label hears it while the game stands still), Q quits. The demo runs
+// server, reach the widgets and the game's input actions: Return presses
+// the title's focused "Play" button, Escape pauses and resumes (the pause
+// menu hears it while the level stands still), Q quits. The demo runs
 // from a copy whose window title is its own, since other tests' windows
 // share the X server.
 TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
@@ -120,9 +285,9 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 			return;
 		}
 		ticks_since_found++;
-		const char *keys[] = { "Escape", "Escape", "q" };
+		const char *keys[] = { "Return", "Escape", "Escape", "q" };
 		const int next = ticks_since_found / 5 - 1;
-		if (ticks_since_found % 5 == 0 && next >= 0 && next < 3) {
+		if (ticks_since_found % 5 == 0 && next >= 0 && next < 4) {
 			varlo_test::run_command("DISPLAY=" + display + " xdotool key --window " + window + " " + keys[next], &st);
 			sent.push_back(keys[next]);
 		}
@@ -131,7 +296,7 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out) << "keys sent: " << sent.size() << r.out;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit with score 0" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit" })) << r.out;
 }
 
 // A demo whose settings lack an action fails its self-check and names what
@@ -147,7 +312,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path() + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 100 failed" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 148 failed" })) << r.out;
 }
 
 } // namespace

@@ -13,29 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace smoke_fs = std::filesystem;
-
-// Every file of the tree under p_root with its bytes (a copy is cheaper to
-// compare than a hash and says exactly what changed).
-std::map<std::string, std::string> smoke_tree(const std::string &p_root) {
-	std::map<std::string, std::string> files;
-	for (const smoke_fs::directory_entry &e : smoke_fs::recursive_directory_iterator(p_root)) {
-		if (!e.is_regular_file())
-			continue;
-		std::ifstream in(e.path(), std::ios::binary);
-		files[e.path().lexically_relative(p_root).string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	}
-	return files;
-}
 // The text from p_from on, up to the next line that p_until starts; empty
 // when p_from is missing.
 std::string smoke_section(const std::string &p_out, const std::string &p_from, const std::string &p_until) {
@@ -49,7 +32,7 @@ std::string smoke_section(const std::string &p_out, const std::string &p_from, c
 TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	const std::string project = std::string(VARLO_E2E_PROJECTS) + "/broken";
-	const std::map<std::string, std::string> before = smoke_tree(project);
+	const std::map<std::string, std::string> before = varlo_test::e2e_tree_files(project);
 	ASSERT_EQ(before.size(), 6u);
 
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", project }, "/tmp", 120);
@@ -80,7 +63,7 @@ TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 	EXPECT_NE(cut.find("\ncannot load 'res://cut_short.xml': the file is damaged or cut short\n"), std::string::npos) << cut;
 	EXPECT_NE(r.out.find("broken: res://cut_short.xml gave [Object:null]"), std::string::npos) << r.out;
 
-	EXPECT_EQ(smoke_tree(project), before);
+	EXPECT_EQ(varlo_test::e2e_tree_files(project), before);
 }
 
 // A main loop script that does not parse: start-up fails with exit code 1

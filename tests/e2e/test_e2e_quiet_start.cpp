@@ -8,6 +8,7 @@
 // that says the game runs silent: no driver's report, no line of the sound
 // libraries, no complaint about the locale.
 
+#include "e2e/e2e_demo_expect.h"
 #include "e2e/e2e_run_util.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
@@ -47,12 +48,9 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		const char *alsa_config;
 		std::vector<std::string> lines;
 	};
-	const std::string capture = dir.path() + "/frame.png";
 	const Row rows[] = {
-		{ "play-through", { "-path", VARLO_DEMO_PROJECT, "-fdelay", "10", "-demo_test=" + capture }, "C.UTF-8", no_device.c_str(),
-				{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: score 2, player at 400,230, capture saved" } },
-		{ "self-check", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "POSIX", nullptr,
-				{ "demo check: ok (100 checks)" } },
+		{ "play-through", { "-path", VARLO_DEMO_PROJECT, "-demo_test=" + dir.path() }, "C.UTF-8", no_device.c_str(), varlo_test::e2e_demo_play_lines() },
+		{ "self-check", { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" }, "POSIX", nullptr, { varlo_test::e2e_demo_check_ok() } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

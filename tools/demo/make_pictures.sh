@@ -38,14 +38,24 @@ png rock.png -size 48x48 xc:none \
 	-fill '#6c757d' -draw 'polygon 4,44 10,8 30,2 44,14 46,44' \
 	-fill '#adb5bd' -draw 'polygon 12,12 28,6 36,14 20,20'
 
-# A star the scene's script turns.
+# A star the level's animation turns.
 png star.png -size 24x24 xc:none \
 	-fill '#e63946' -draw 'polygon 12,0 15,8 24,9 17,14 19,23 12,18 5,23 7,14 0,9 9,8'
 
-# One floor tile of four squares; the world's script lays them out.
-png tile.png -size 64x64 xc:'#2a9d8f' \
-	-fill '#264653' -draw 'rectangle 0,0 63,1' -draw 'rectangle 0,0 1,63' \
-	-draw 'rectangle 0,32 63,33' -draw 'rectangle 32,0 33,63'
-
 # The lamp's light: bright in the middle, fading to nothing at the rim.
 png light.png -size 128x128 radial-gradient:white-black
+
+# The level's ground: a 32x32 brick of the tile map.
+png brick.png -size 32x32 xc:'#8d5524' \
+	-fill '#c68642' -draw 'rectangle 1,1 14,14' -draw 'rectangle 17,1 30,14' \
+	-draw 'rectangle 1,17 6,30' -draw 'rectangle 9,17 22,30' -draw 'rectangle 25,17 30,30'
+
+# A wooden crate, 24x24 (the crates' boxes have the same size).
+png crate.png -size 24x24 xc:'#a0522d' \
+	-fill none -stroke '#5c2e0e' -strokewidth 2 -draw 'rectangle 1,1 22,22' \
+	-draw 'line 2,2 21,21' -draw 'line 21,2 2,21'
+
+# The door that opens once enough coins are picked up, 32x64.
+png door.png -size 32x64 xc:'#495057' \
+	-fill '#868e96' -draw 'rectangle 3,3 28,30' -draw 'rectangle 3,34 28,60' \
+	-fill '#ffd166' -draw 'circle 24,34 24,31'
