@@ -54,6 +54,10 @@ Vector3 Navigation::_get_vertex(const Point &p_point) const {
 	return Vector3(nav_unpack_field(p_point.key, 0, 21), nav_unpack_field(p_point.key, 21, 22), nav_unpack_field(p_point.key, 43, 21)) * cell_size;
 }
 
+Face3 Navigation::_fan_triangle(const Polygon &p_poly, int p_i) const {
+	return Face3(_get_vertex(p_poly.edges[0].point), _get_vertex(p_poly.edges[p_i - 1].point), _get_vertex(p_poly.edges[p_i].point));
+}
+
 // ---- Registration ------------------------------------------------------------
 
 void Navigation::_navmesh_link(int p_id) {
@@ -223,7 +227,7 @@ bool Navigation::_closest(const Vector3 &p_point, Vector3 *r_point, Polygon **r_
 		for (List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
 			Polygon &p = F->get();
 			for (int i = 2; i < p.edges.size(); i++) {
-				Face3 f(_get_vertex(p.edges[0].point), _get_vertex(p.edges[i - 1].point), _get_vertex(p.edges[i].point));
+				Face3 f = _fan_triangle(p, i);
 				Vector3 inters = f.get_closest_point_to(p_point);
 				float nd = inters.distance_to(p_point);
 				if (nd < d) {
@@ -286,7 +290,7 @@ DVector<Vector3> Navigation::get_simple_path(const Vector3 &p_start, const Vecto
 		for (List<Polygon>::Element *F = E->get().polygons.front(); F; F = F->next()) {
 			Polygon &p = F->get();
 			for (int i = 2; i < p.edges.size(); i++) {
-				Face3 f(_get_vertex(p.edges[0].point), _get_vertex(p.edges[i - 1].point), _get_vertex(p.edges[i].point));
+				Face3 f = _fan_triangle(p, i);
 				Vector3 spoint = f.get_closest_point_to(p_start);
 				float dpoint = spoint.distance_to(p_start);
 				if (dpoint < begin_d) {
@@ -515,7 +519,7 @@ Vector3 Navigation::get_closest_point_to_segment(const Vector3 &p_from, const Ve
 			Polygon &p = F->get();
 			int es = p.edges.size();
 			for (int i = 2; i < es; i++) {
-				Face3 f(_get_vertex(p.edges[0].point), _get_vertex(p.edges[i - 1].point), _get_vertex(p.edges[i].point));
+				Face3 f = _fan_triangle(p, i);
 				Vector3 inters;
 				if (f.intersects_segment(p_from, p_to, &inters)) {
 					// The first crossing restarts the measure: border

@@ -104,6 +104,9 @@ class Navigation : public Spatial {
 
 	Point _get_point(const Vector3 &p_pos) const;
 	Vector3 _get_vertex(const Point &p_point) const;
+	/// Fan triangle p_i (2 .. edges - 1) of a polygon: corners 0, p_i - 1
+	/// and p_i, unsnapped.
+	Face3 _fan_triangle(const Polygon &p_poly, int p_i) const;
 	void _navmesh_link(int p_id);
 	void _navmesh_unlink(int p_id);
 	/// Appends to r_path the points where the straight leg from its last
