@@ -8,9 +8,13 @@
 
 #include "scene/3d/navigation.h"
 
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "scene/3d/navigation_mesh.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
+#include "support/scratch_project.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +387,60 @@ TEST_F(NavigationTest, InstancesRegisterWithTheNavigationAboveThem) {
 	EXPECT_EQ(nav_printed(capture.take()), std::vector<std::string>());
 	root()->remove_child(n);
 	memdelete(n);
+}
+
+TEST_F(NavigationTest, ScenesRoundTripThroughBothFormats) {
+	varlo_test::ScratchProject project;
+	ASSERT_TRUE(project.make("varlo_navigation_3d", false));
+	Navigation *level = memnew(Navigation);
+	level->set_name("Level");
+	level->set_up_vector(Vector3(0, 0, 1));
+	NavigationMeshInstance *inst = memnew(NavigationMeshInstance);
+	inst->set_name("Floor");
+	inst->set_translation(Vector3(0, 0, 5));
+	level->add_child(inst);
+	inst->set_owner(level);
+	Ref<NavigationMesh> nm = nav_cells({ Vector2(0, 0), Vector2(1, 0) });
+	inst->set_navigation_mesh(nm);
+	NavigationMeshInstance *off = memnew(NavigationMeshInstance);
+	off->set_name("Off");
+	off->set_enabled(false);
+	level->add_child(off);
+	off->set_owner(level);
+	Ref<PackedScene> scene = memnew(PackedScene);
+	ASSERT_EQ(scene->pack(level), OK);
+	memdelete(level);
+
+	for (const char *path : { "res://level.scn", "res://level.xml" }) {
+		SCOPED_TRACE(path);
+		{
+			OutputCapture quiet;
+			ASSERT_EQ(ResourceSaver::save(path, scene), OK);
+		}
+		Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(loaded.is_valid());
+		Navigation *copy = Object::cast_to<Navigation>(loaded->instance());
+		ASSERT_NE(copy, nullptr);
+		EXPECT_EQ(copy->get_up_vector(), Vector3(0, 0, 1));
+		NavigationMeshInstance *floor = Object::cast_to<NavigationMeshInstance>(copy->get_node(NodePath("Floor")));
+		ASSERT_NE(floor, nullptr);
+		EXPECT_TRUE(floor->is_enabled());
+		EXPECT_FALSE(Object::cast_to<NavigationMeshInstance>(copy->get_node(NodePath("Off")))->is_enabled());
+		Ref<NavigationMesh> m = floor->get_navigation_mesh();
+		ASSERT_TRUE(m.is_valid());
+		EXPECT_EQ(nav_vec(m->get_vertices()), nav_vec(nm->get_vertices()));
+		ASSERT_EQ(m->get_polygon_count(), 2);
+		EXPECT_EQ(m->get_polygon(1)[3], 7);
+		// In a tree the loaded mesh registers and routes as the original.
+		OutputCapture capture;
+		copy->set_up_vector(Vector3(0, 1, 0));
+		root()->add_child(copy);
+		EXPECT_EQ(nav_vec(copy->get_simple_path(Vector3(0.5, 0, 5.5), Vector3(1.5, 0, 5.5), false)), (std::vector<Vector3>{ Vector3(0.5, 0, 5.5), Vector3(1, 0, 5.5), Vector3(1.5, 0, 5.5) }));
+		root()->remove_child(copy);
+		memdelete(copy);
+		EXPECT_TRUE(capture.errors().empty());
+	}
+	project.release();
 }
 
 } // namespace
