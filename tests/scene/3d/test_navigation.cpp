@@ -241,6 +241,19 @@ TEST_F(NavigationTest, BadMeshesAreReportedAndLeftOut) {
 	}
 }
 
+TEST_F(NavigationTest, ANaNUpVectorEndsEveryQuery) {
+	// Every winding and funnel test then compares NaN: the walks still end.
+	nav->set_up_vector(Vector3(NAN, 0, 0));
+	nav->navmesh_create(nav_cells(nav_ring), Transform());
+	for (bool optimize : { true, false }) {
+		DVector<Vector3> path = nav->get_simple_path(Vector3(0.5, 0, 1.25), Vector3(2.5, 0, 1.25), optimize);
+		ASSERT_GE(path.size(), 2);
+		EXPECT_EQ(path.get(0), Vector3(0.5, 0, 1.25));
+		EXPECT_EQ(path.get(path.size() - 1), Vector3(2.5, 0, 1.25));
+	}
+	EXPECT_EQ(nav->get_closest_point(Vector3(0.5, 1, 0.5)), Vector3(0.5, 0, 0.5));
+}
+
 TEST_F(NavigationTest, AMissingMeshIsReportedAndStaysUnlinked) {
 	OutputCapture capture;
 	int id = nav->navmesh_create(Ref<NavigationMesh>(), Transform());
