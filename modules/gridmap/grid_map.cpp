@@ -13,6 +13,7 @@
 #include "scene/resources/material.h"
 #include "scene/resources/surface_tool.h"
 #include "scene/resources/world.h"
+#include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
 // Cell coordinates are the key's signed 16-bit fields.
@@ -157,6 +158,8 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 				_octant_enter_world(ok);
 		}
 		if (g.items.empty()) {
+			if (g.static_body.is_valid())
+				PhysicsServer::get_singleton()->free(g.static_body);
 			memdelete(&g);
 			octant_map.erase(ok);
 		} else {
@@ -172,6 +175,17 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 	if (!octant_map.has(ok)) {
 		Octant *g = memnew(Octant);
 		g->dirty = true;
+		PhysicsServer *ps = PhysicsServer::get_singleton();
+		if (ps) {
+			g->static_body = ps->body_create(PhysicsServer::BODY_MODE_STATIC, false);
+			ps->body_attach_object_instance_ID(g->static_body, get_instance_ID());
+			if (is_inside_world()) {
+				// Made in the world: placed where the node stands, as
+				// entering the world places the others.
+				ps->body_set_state(g->static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
+				ps->body_set_space(g->static_body, get_world()->get_space());
+			}
+		}
 		octant_map[ok] = g;
 	}
 	Octant &g = *octant_map[ok];
@@ -241,6 +255,10 @@ void GridMap::_octant_enter_world(const OctantKey &p_key) {
 	ERR_FAIL_COND(!octant_map.has(p_key));
 	Octant &g = *octant_map[p_key];
 	VisualServer *vs = VisualServer::get_singleton();
+	if (g.static_body.is_valid()) {
+		PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
+		PhysicsServer::get_singleton()->body_set_space(g.static_body, get_world()->get_space());
+	}
 	RID scenario = get_world()->get_scenario();
 	if (g.baked.is_valid()) {
 		vs->instance_set_transform(g.bake_instance, _octant_bake_transform(p_key));
@@ -261,6 +279,10 @@ void GridMap::_octant_exit_world(const OctantKey &p_key) {
 	ERR_FAIL_COND(!octant_map.has(p_key));
 	Octant &g = *octant_map[p_key];
 	VisualServer *vs = VisualServer::get_singleton();
+	if (g.static_body.is_valid()) {
+		PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
+		PhysicsServer::get_singleton()->body_set_space(g.static_body, RID());
+	}
 	if (g.baked.is_valid()) {
 		vs->instance_set_room(g.bake_instance, RID());
 		vs->instance_set_scenario(g.bake_instance, RID());
@@ -275,6 +297,8 @@ void GridMap::_octant_transform(const OctantKey &p_key) {
 	ERR_FAIL_COND(!octant_map.has(p_key));
 	Octant &g = *octant_map[p_key];
 	VisualServer *vs = VisualServer::get_singleton();
+	if (g.static_body.is_valid())
+		PhysicsServer::get_singleton()->body_set_state(g.static_body, PhysicsServer::BODY_STATE_TRANSFORM, get_global_transform());
 	if (g.baked.is_valid()) {
 		vs->instance_set_transform(g.bake_instance, _octant_bake_transform(p_key));
 		return;
@@ -289,6 +313,9 @@ void GridMap::_octant_update(const OctantKey &p_key) {
 	if (!g.dirty)
 		return;
 
+	PhysicsServer *ps = g.static_body.is_valid() ? PhysicsServer::get_singleton() : nullptr;
+	if (ps)
+		ps->body_clear_shapes(g.static_body);
 	for (Map<int, Octant::ItemInstances>::Element *E = g.items.front(); E; E = E->next()) {
 		Octant::ItemInstances &ii = E->get();
 		ii.multimesh->set_instance_count(ii.cells.size());
@@ -306,6 +333,8 @@ void GridMap::_octant_update(const OctantKey &p_key) {
 				aabb = cell_aabb;
 			else
 				aabb.merge_with(cell_aabb);
+			if (ps && ii.shape.is_valid())
+				ps->body_add_shape(g.static_body, ii.shape->get_rid(), xform);
 			idx++;
 		}
 		ii.multimesh->set_aabb(aabb);
@@ -367,6 +396,8 @@ void GridMap::_clear_internal(bool p_keep_areas) {
 			vs->free(F->get().multimesh_instance);
 		if (E->get()->bake_instance.is_valid())
 			vs->free(E->get()->bake_instance);
+		if (E->get()->static_body.is_valid())
+			PhysicsServer::get_singleton()->free(E->get()->static_body);
 		memdelete(E->get());
 	}
 	octant_map.clear();

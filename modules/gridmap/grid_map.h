@@ -9,7 +9,9 @@
 // an octant owns one multimesh instance per item it shows. Cell edits only
 // record the change and mark the octant dirty; the dirty octants are
 // rebuilt once by one deferred "_update_dirty_map_callback", queued while
-// the node is inside a world.
+// the node is inside a world. Each octant also owns one static body of
+// the 3D physics server, holding the shapes of its cells at their cell
+// transforms and standing where the node stands while it is in the world.
 #ifndef VARLO_MODULES_GRIDMAP_GRID_MAP_H
 #define VARLO_MODULES_GRIDMAP_GRID_MAP_H
 
@@ -74,7 +76,7 @@ public:
 		struct ItemInstances {
 			Set<IndexKey> cells;
 			Ref<Mesh> mesh;
-			Ref<Resource> shape;
+			Ref<Shape> shape;
 			Ref<MultiMesh> multimesh;
 			RID multimesh_instance;
 		};
@@ -82,6 +84,9 @@ public:
 		Ref<Mesh> baked;
 		RID bake_instance;
 		bool dirty = false;
+		// A static body with one shape per cell whose item has one; empty
+		// when no physics server runs.
+		RID static_body;
 		Map<int, ItemInstances> items;
 	};
 

@@ -79,7 +79,7 @@ void MeshLibrary::set_item_mesh(int p_item, const Ref<Mesh> &p_mesh) {
 	emit_changed();
 }
 
-void MeshLibrary::set_item_shape(int p_item, const Ref<Resource> &p_shape) {
+void MeshLibrary::set_item_shape(int p_item, const Ref<Shape> &p_shape) {
 	ERR_FAIL_COND(!item_map.has(p_item));
 	item_map[p_item].shape = p_shape;
 	notify_change_to_owners();
@@ -102,7 +102,7 @@ Ref<Mesh> MeshLibrary::get_item_mesh(int p_item) const {
 	return item_map[p_item].mesh;
 }
 
-Ref<Resource> MeshLibrary::get_item_shape(int p_item) const {
+Ref<Shape> MeshLibrary::get_item_shape(int p_item) const {
 	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Resource>());
 	return item_map[p_item].shape;
 }

@@ -15,6 +15,7 @@
 #include "core/map.h"
 #include "core/resource.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/shape.h"
 #include "scene/resources/texture.h"
 
 class MeshLibrary : public Resource {
@@ -24,9 +25,7 @@ public:
 	struct Item {
 		String name;
 		Ref<Mesh> mesh;
-		// The engine has no 3D shape resource type yet: any resource whose
-		// RID the physics server knows as a shape serves.
-		Ref<Resource> shape;
+		Ref<Shape> shape;
 		Ref<Texture> preview;
 	};
 
@@ -44,11 +43,11 @@ public:
 	void create_item(int p_item);
 	void set_item_name(int p_item, const String &p_name);
 	void set_item_mesh(int p_item, const Ref<Mesh> &p_mesh);
-	void set_item_shape(int p_item, const Ref<Resource> &p_shape);
+	void set_item_shape(int p_item, const Ref<Shape> &p_shape);
 	void set_item_preview(int p_item, const Ref<Texture> &p_preview);
 	String get_item_name(int p_item) const;
 	Ref<Mesh> get_item_mesh(int p_item) const;
-	Ref<Resource> get_item_shape(int p_item) const;
+	Ref<Shape> get_item_shape(int p_item) const;
 	Ref<Texture> get_item_preview(int p_item) const;
 	bool has_item(int p_item) const { return item_map.has(p_item); }
 

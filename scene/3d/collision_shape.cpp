@@ -21,10 +21,14 @@ void CollisionShape::_update_body() {
 }
 
 void CollisionShape::_add_to_collision_object(Object *p_cshape) {
-	if (unparenting)
+	if (unparenting) {
+		added = false;
 		return;
+	}
 	CollisionObject *co = Object::cast_to<CollisionObject>(p_cshape);
 	ERR_FAIL_COND(!co);
+	added = true;
+	added_xform = get_transform();
 	if (shape.is_null())
 		return;
 	co->add_shape(shape, get_transform());
@@ -48,7 +52,7 @@ void CollisionShape::_notification(int p_what) {
 				_update_body();
 		} break;
 		case NOTIFICATION_TRANSFORM_CHANGED: {
-			if (updating_body)
+			if (updating_body && (!added || get_transform() != added_xform))
 				_update_body();
 		} break;
 	}

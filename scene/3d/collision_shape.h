@@ -6,7 +6,8 @@
 // every change has the parent rebuild its whole shape list from its
 // children, so the parent's shapes follow the shape nodes below it in child
 // order. A shape resource changing its data needs no rebuild: the server
-// shape keeps its RID and changes in place.
+// shape keeps its RID and changes in place; nor does the parent moving,
+// which leaves the node's placement in it as it was.
 #ifndef VARLO_SCENE_3D_COLLISION_SHAPE_H
 #define VARLO_SCENE_3D_COLLISION_SHAPE_H
 
@@ -23,6 +24,12 @@ class CollisionShape : public Spatial {
 	// former parent's rebuild, which still lists this node, leaves it out.
 	bool unparenting = false;
 	bool trigger = false;
+	// Whether the parent's last rebuild took this node in, and at which
+	// local transform: a transform notification that only reports the
+	// parent (or an ancestor) moving leaves the placement as it was, and
+	// rebuilding then would drop the body's contacts on every step.
+	bool added = false;
+	Transform added_xform;
 
 	void _update_body();
 	void _add_to_collision_object(Object *p_cshape);

@@ -131,6 +131,8 @@ private:
 	bool physics_object_picking = false;
 	List<InputEvent> physics_picking_events; ///< pointer events for the next physics step, oldest first
 	Vector2 physics_last_mousepos; ///< last motion taken by picking; (1e20, 1e20) for none
+	ObjectID physics_object_capture = 0; ///< 3D object taking every pointer event while a drag lasts
+	ObjectID physics_object_over = 0; ///< 3D object under the mouse
 
 	Ref<World2D> world_2d; ///< every viewport has its own
 	Ref<World> world; ///< the assigned 3D world
@@ -180,6 +182,9 @@ private:
 	void _make_input_local(InputEvent &r_event) const;
 	/// Consumes the collected pointer events (run on fixed process).
 	void _process_picking();
+	/// The 3D object under the mouse is now p_id (0 for none): exit the old
+	/// one, enter the new one.
+	void _test_new_mouseover(ObjectID p_id);
 
 protected:
 	void _notification(int p_what);

@@ -13,8 +13,12 @@
 // canvas transform is left out on purpose: 2D nodes apply it themselves.
 
 #include "core/os/input.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/world.h"
+#include "servers/physics_server.h"
 
 Matrix32 Viewport::_get_input_pre_xform() const {
 	Matrix32 pre_xf;
@@ -162,22 +166,144 @@ bool Viewport::get_physics_object_picking() const {
 	return physics_object_picking;
 }
 
+// The ray picking casts from the camera through a point: as far as any
+// scene reaches.
+static const float VIEWPORT_PICK_RAY_LENGTH = 10000;
+
+void Viewport::_test_new_mouseover(ObjectID p_id) {
+	if (p_id == physics_object_over)
+		return;
+	if (physics_object_over) {
+		CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(physics_object_over));
+		if (co)
+			co->_mouse_exit();
+	}
+	if (p_id) {
+		CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(p_id));
+		if (co)
+			co->_mouse_enter();
+	}
+	physics_object_over = p_id;
+}
+
+// The query state of this viewport's 3D space; null without a server, a
+// world with a space, or outside the server's query phase.
+static PhysicsDirectSpaceState *viewport_space_state(const Viewport *p_viewport) {
+	if (!PhysicsServer::get_singleton())
+		return nullptr;
+	Ref<World> world = p_viewport->find_world();
+	if (world.is_null() || !world->get_space().is_valid())
+		return nullptr;
+	return PhysicsServer::get_singleton()->space_get_direct_state(world->get_space());
+}
+
+static bool viewport_is_left_press(const InputEvent &p_event) {
+	return p_event.type == InputEvent::MOUSE_BUTTON && p_event.mouse_button.button_index == BUTTON_LEFT && p_event.mouse_button.pressed;
+}
+
 void Viewport::_process_picking() {
-	// The 2D direct space state of the 2D world is fetched here once per run.
+	// 2D picking (intersect_point in the 2D world, mouse enter and exit by
+	// frame number) joins here once the 2D collision objects take input
+	// events; what follows is the 3D half.
+	const Vector2 none(1e20, 1e20);
+	Vector2 last_pos = none;
+	ObjectID last_id = 0;
+	PhysicsDirectSpaceState::RayResult result;
+	bool motion_seen = false;
+
 	while (!physics_picking_events.empty()) {
 		InputEvent ev = physics_picking_events.front()->get();
 		physics_picking_events.pop_front();
 
-		if (ev.type == InputEvent::MOUSE_MOTION)
-			physics_last_mousepos = Vector2(ev.mouse_motion.x, ev.mouse_motion.y);
+		Vector2 pos;
+		switch (ev.type) {
+			case InputEvent::MOUSE_MOTION:
+				pos = Vector2(ev.mouse_motion.x, ev.mouse_motion.y);
+				motion_seen = true;
+				physics_last_mousepos = pos;
+				break;
+			case InputEvent::MOUSE_BUTTON:
+				pos = Vector2(ev.mouse_button.x, ev.mouse_button.y);
+				break;
+			case InputEvent::SCREEN_TOUCH:
+				pos = Vector2(ev.screen_touch.x, ev.screen_touch.y);
+				break;
+			case InputEvent::SCREEN_DRAG:
+				pos = Vector2(ev.screen_drag.x, ev.screen_drag.y);
+				break;
+			default:
+				break;
+		}
 
-		// Per event, once the physics servers and collision objects exist:
-		// 2D picking at the event's position taken through the inverse
-		// canvas transform (mouse enter, input event, mouse exit of objects
-		// not hit in this run), then a running 3D capture, or else a ray
-		// from the current camera (one ray per position per run) with the
-		// 3D mouse-over change on motion.
+		// ---- A running drag capture takes the event whole.
+		bool captured = false;
+		if (physics_object_capture) {
+			CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(physics_object_capture));
+			if (!co) {
+				physics_object_capture = 0;
+			} else {
+				co->_input_event(get_camera(), ev, Vector3(), Vector3(), 0);
+				captured = true;
+				if (ev.type == InputEvent::MOUSE_BUTTON && ev.mouse_button.button_index == BUTTON_LEFT && !ev.mouse_button.pressed)
+					physics_object_capture = 0;
+			}
+		}
+		if (captured)
+			continue;
+
+		// ---- One ray per position and run.
+		if (pos == last_pos) {
+			if (last_id) {
+				CollisionObject *co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(last_id));
+				if (co) {
+					co->_input_event(get_camera(), ev, result.position, result.normal, result.shape);
+					if (co->get_capture_input_on_drag() && viewport_is_left_press(ev))
+						physics_object_capture = last_id;
+				}
+			}
+			continue;
+		}
+
+		Camera *camera = get_camera();
+		if (!camera)
+			continue;
+		Vector3 from = camera->project_ray_origin(pos);
+		Vector3 dir = camera->project_ray_normal(pos);
+		PhysicsDirectSpaceState *space = viewport_space_state(this);
+		if (space) {
+			ObjectID new_over = 0;
+			bool hit = space->intersect_ray(from, from + dir * VIEWPORT_PICK_RAY_LENGTH, result, Set<RID>(), 0xFFFFFFFF, 0xFFFFFFFF);
+			CollisionObject *co = hit ? Object::cast_to<CollisionObject>(result.collider) : nullptr;
+			if (co) {
+				co->_input_event(camera, ev, result.position, result.normal, result.shape);
+				// The handler may have freed the node: go on by its ID.
+				last_id = result.collider_id;
+				new_over = last_id;
+				co = Object::cast_to<CollisionObject>(ObjectDB::get_instance(last_id));
+				if (co && co->get_capture_input_on_drag() && viewport_is_left_press(ev))
+					physics_object_capture = last_id;
+			} else {
+				last_id = 0;
+			}
+			if (ev.type == InputEvent::MOUSE_MOTION)
+				_test_new_mouseover(new_over);
+		}
+		last_pos = pos;
 	}
-	// A pointer standing still over moving 3D objects is ray-tested again
-	// from physics_last_mousepos here, once cameras and 3D physics exist.
+
+	// A pointer standing still still enters and leaves the 3D objects that
+	// move under it.
+	if (!motion_seen && physics_last_mousepos != none) {
+		Camera *camera = get_camera();
+		PhysicsDirectSpaceState *space = camera ? viewport_space_state(this) : nullptr;
+		if (space) {
+			Vector3 from = camera->project_ray_origin(physics_last_mousepos);
+			Vector3 dir = camera->project_ray_normal(physics_last_mousepos);
+			PhysicsDirectSpaceState::RayResult rr;
+			ObjectID new_over = 0;
+			if (space->intersect_ray(from, from + dir * VIEWPORT_PICK_RAY_LENGTH, rr, Set<RID>(), 0xFFFFFFFF, 0xFFFFFFFF) && Object::cast_to<CollisionObject>(rr.collider))
+				new_over = rr.collider_id;
+			_test_new_mouseover(new_over);
+		}
+	}
 }

@@ -58,6 +58,37 @@ inline std::map<std::string, std::string> e2e_tree_files(const std::string &p_ro
 	return files;
 }
 
+// Drives a running game with xdotool from a run's on_tick: waits for a
+// window whose title is exactly p_title on p_display, then sends one step
+// a second (every tenth tick), each an xdotool command line in which " W "
+// stands for that window.
+struct E2EXdotoolSteps {
+	std::string display;
+	std::string title;
+	std::vector<std::string> steps;
+	std::string window; // empty until the title shows
+	size_t sent = 0; // steps sent so far
+	int ticks = 0;
+
+	void tick() {
+		int st = -1;
+		if (window.empty()) {
+			std::string found = run_command("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null | head -1", &st);
+			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+				found.pop_back();
+			window = found;
+			return;
+		}
+		ticks++;
+		if (ticks % 10 == 0 && sent < steps.size()) {
+			std::string cmd = steps[sent++];
+			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
+				cmd.replace(at, 3, " " + window + " ");
+			run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
+		}
+	}
+};
+
 } // namespace varlo_test
 
 #endif // VARLO_TESTS_E2E_E2E_RUN_UTIL_H

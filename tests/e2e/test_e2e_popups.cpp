@@ -8,6 +8,7 @@
 // file dialog browsing a real temporary folder, returning the file chosen.
 // The game runs on an X server of the test's own.
 
+#include "e2e/e2e_run_util.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
@@ -88,9 +89,10 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 		"type --window W note.txt",
 		"key --window W Return",
 	};
-	std::string window;
-	int ticks = 0;
-	size_t sent = 0;
+	varlo_test::E2EXdotoolSteps driver;
+	driver.display = display;
+	driver.title = "E2E Popups ready";
+	driver.steps = steps;
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/popups" };
@@ -98,26 +100,10 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	options.display = display;
 	options.environment = { "E2E_POPUPS_DIR=" + dir.path() };
 	options.timeout_seconds = 90;
-	options.on_tick = [&]() {
-		int st = -1;
-		if (window.empty()) {
-			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^E2E Popups ready$' 2>/dev/null | head -1", &st);
-			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-				found.pop_back();
-			window = found;
-			return;
-		}
-		ticks++;
-		if (ticks % 10 == 0 && sent < steps.size()) {
-			std::string cmd = steps[sent++];
-			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
-				cmd.replace(at, 3, " " + window + " ");
-			varlo_test::run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
-		}
-	};
+	options.on_tick = [&]() { driver.tick(); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n"
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "item 1", "item 2", "item 3", "asked", "confirmed", "probe", "tab 1", "color f000ff", "connect n0 0 n1 0", "file DIR/docs/note.txt" })) << r.out << r.err;

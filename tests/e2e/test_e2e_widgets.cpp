@@ -8,6 +8,7 @@
 // test's own: on the shared one other tests' windows stack over it and
 // take the clicks.
 
+#include "e2e/e2e_run_util.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 #include "support/xvfb_server.h"
@@ -38,35 +39,20 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 		"key --window W End BackSpace 4 2 Return",
 		"mousemove --window W 290 150", "click 5", // the wheel over the list, beside the items
 	};
-	std::string window;
-	int ticks = 0;
-	size_t sent = 0;
+	varlo_test::E2EXdotoolSteps driver;
+	driver.display = display;
+	driver.title = "E2E Widgets ready";
+	driver.steps = steps;
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/widgets" };
 	options.cwd = "/tmp";
 	options.display = display;
 	options.timeout_seconds = 60;
-	options.on_tick = [&]() {
-		int st = -1;
-		if (window.empty()) {
-			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^E2E Widgets ready$' 2>/dev/null | head -1", &st);
-			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-				found.pop_back();
-			window = found;
-			return;
-		}
-		ticks++;
-		if (ticks % 10 == 0 && sent < steps.size()) {
-			std::string cmd = steps[sent++];
-			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
-				cmd.replace(at, 3, " " + window + " ");
-			varlo_test::run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
-		}
-	};
+	options.on_tick = [&]() { driver.tick(); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n"
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "pressed", "slider 25", "spin 42", "scrolled True" })) << r.out << r.err;

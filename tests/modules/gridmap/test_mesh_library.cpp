@@ -103,7 +103,7 @@ TEST_F(MeshLibraryTest, MeshShapeAndRemovalReachOwnersNamesOnlyListeners) {
 		{ "name", [&]() { lib->set_item_name(5, "a"); }, 0, 1 },
 		{ "preview", [&]() { lib->set_item_preview(5, Ref<Texture>()); }, 0, 1 },
 		{ "mesh", [&]() { lib->set_item_mesh(5, gridmap_test_triangle()); }, 1, 1 },
-		{ "shape", [&]() { lib->set_item_shape(5, Ref<Resource>()); }, 1, 1 },
+		{ "shape", [&]() { lib->set_item_shape(5, Ref<Shape>()); }, 1, 1 },
 		{ "remove", [&]() { lib->remove_item(5); }, 1, 1 },
 		{ "clear empty", [&]() { lib->clear(); }, 1, 1 },
 	};

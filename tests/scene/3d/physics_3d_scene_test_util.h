@@ -29,7 +29,7 @@ protected:
 
 	void SetUp() override {
 		// The server first: the root's world makes its space with it.
-		ps = memnew(PhysicsServerSW);
+		ps = make_physics_server();
 		ps->init();
 		FakeServerTreeTest::SetUp();
 		if (!ObjectTypeDB::type_exists("PhysicsSignalLog"))
@@ -44,6 +44,9 @@ protected:
 		ps->finish();
 		memdelete(ps);
 	}
+
+	/// The server the test runs over; a test may count more.
+	virtual PhysicsServerSW *make_physics_server() { return memnew(PhysicsServerSW); }
 
 	/// p_count fixed steps as the frame loop runs them.
 	void run(int p_count) {

@@ -184,6 +184,48 @@ TEST_F(PhysicsScenesTest, ShapeNodesRebuildTheServerShapes) {
 	memdelete(second);
 }
 
+// Counts how often each body's shapes are cleared, that is rebuilt.
+class ShapeRebuildCountingServer : public PhysicsServerSW {
+public:
+	Map<RID, int> clears;
+	void body_clear_shapes(RID p_body) override {
+		clears[p_body]++;
+		PhysicsServerSW::body_clear_shapes(p_body);
+	}
+};
+
+class ShapeNodeRebuildTest : public PhysicsScenesTest {
+protected:
+	PhysicsServerSW *make_physics_server() override { return memnew(ShapeRebuildCountingServer); }
+	int clears(const CollisionObject *p_body) { return static_cast<ShapeRebuildCountingServer *>(ps)->clears[p_body->get_rid()]; }
+};
+
+TEST_F(ShapeNodeRebuildTest, AMovingBodyKeepsItsServerShapes) {
+	// The body moving (by the server, or by a script) leaves its shape
+	// nodes where they are in it: no rebuild, which would cost every moving
+	// body its contacts on every step.
+	body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 4, 0), box(Vector3(0.5, 0.5, 0.5)));
+	StaticBody *wall = body<StaticBody>("wall", Vector3(5, 0, 0), box(Vector3(1, 1, 1)));
+	run(1);
+	const int crate_clears = clears(crate);
+	const int wall_clears = clears(wall);
+	run(30);
+	wall->set_translation(Vector3(6, 0, 0));
+	run(1);
+	EXPECT_LT(crate->get_global_transform().origin.y, 4.0f);
+	EXPECT_EQ(clears(crate), crate_clears);
+	EXPECT_EQ(clears(wall), wall_clears);
+	EXPECT_EQ(ps->body_get_shape_count(crate->get_rid()), 1);
+
+	// Moving the shape node itself does rebuild, with its new place.
+	CollisionShape *cs = Object::cast_to<CollisionShape>(wall->get_child(0));
+	cs->set_translation(Vector3(0, 0.5, 0));
+	run(2);
+	EXPECT_GT(clears(wall), wall_clears);
+	EXPECT_EQ(ps->body_get_shape_transform(wall->get_rid(), 0).origin, Vector3(0, 0.5, 0));
+}
+
 TEST_F(PhysicsScenesTest, DirectStateCallbackRefusesOtherObjects) {
 	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 3, 0), box(Vector3(0.5, 0.5, 0.5)));
 	Object other;
