@@ -22,6 +22,7 @@ packages=(
   libbox2d-dev
   libvorbis-dev libogg-dev vorbis-tools
   libmpcdec-dev musepack-tools
+  libspeex-dev speex
   libmeshoptimizer-dev
   libbullet-dev
 )
