@@ -214,22 +214,26 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
-	register_scene_image_loader = memnew(ResourceFormatLoaderImage);
-	ResourceLoader::add_resource_format_loader(register_scene_image_loader);
-	register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
-	ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
-	register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
-	ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
-	register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
-	ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
-	register_scene_speex_loader = memnew(ResourceFormatLoaderAudioStreamSpeex);
-	ResourceLoader::add_resource_format_loader(register_scene_speex_loader);
-	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
-	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
-	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
-	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
-	register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
-	ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
+	// A second registration (tests register once per case) keeps the loaders
+	// it made: new ones would pile up in the registry, which holds 64.
+	if (!register_scene_image_loader) {
+		register_scene_image_loader = memnew(ResourceFormatLoaderImage);
+		ResourceLoader::add_resource_format_loader(register_scene_image_loader);
+		register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
+		ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
+		register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
+		ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
+		register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
+		ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
+		register_scene_speex_loader = memnew(ResourceFormatLoaderAudioStreamSpeex);
+		ResourceLoader::add_resource_format_loader(register_scene_speex_loader);
+		register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
+		ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
+		register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
+		ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
+		register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
+		ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
+	}
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
