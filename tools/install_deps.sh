@@ -23,6 +23,7 @@ packages=(
   libvorbis-dev libogg-dev vorbis-tools
   libmpcdec-dev musepack-tools
   libspeex-dev speex
+  libopenmpt-dev openmpt123
   libmeshoptimizer-dev
   libbullet-dev
 )
