@@ -29,20 +29,8 @@ public:
 	using AudioStreamResampled::get_total;
 };
 
-struct MPCTest : public SampleServerFixture {
-	Globals *globals = nullptr;
+struct MPCTest : public StreamFileFixture {
 	varlo_test::TempDir dir{ "varlo_mpc" };
-
-	void SetUp() override {
-		SampleServerFixture::SetUp();
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-	}
-	void TearDown() override {
-		if (globals)
-			memdelete(globals);
-		SampleServerFixture::TearDown();
-	}
 
 	// p_frames stereo frames at 44100 Hz of two tones, encoded by mpcenc.
 	std::string encode(const char *p_name, int p_frames) {

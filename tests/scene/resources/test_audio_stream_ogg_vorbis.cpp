@@ -20,20 +20,8 @@
 
 namespace {
 
-struct OggVorbisTest : public SampleServerFixture {
-	Globals *globals = nullptr;
+struct OggVorbisTest : public StreamFileFixture {
 	varlo_test::TempDir dir{ "varlo_ogg" };
-
-	void SetUp() override {
-		SampleServerFixture::SetUp();
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-	}
-	void TearDown() override {
-		if (globals)
-			memdelete(globals);
-		SampleServerFixture::TearDown();
-	}
 
 	// p_frames stereo frames at 44100 Hz of two tones, encoded by oggenc.
 	std::string encode(const char *p_name, int p_frames) {

@@ -53,20 +53,8 @@ size_t speex_page_end(const std::vector<char> &p_bytes, int p_pages) {
 	return MIN(at, p_bytes.size());
 }
 
-struct SpeexTest : public SampleServerFixture {
-	Globals *globals = nullptr;
+struct SpeexTest : public StreamFileFixture {
 	varlo_test::TempDir dir{ "varlo_speex" };
-
-	void SetUp() override {
-		SampleServerFixture::SetUp();
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-	}
-	void TearDown() override {
-		if (globals)
-			memdelete(globals);
-		SampleServerFixture::TearDown();
-	}
 
 	// p_frames frames at p_rate of a tone gliding from 300 to 900 Hz (so
 	// that every packet differs), encoded by speexenc with p_options.
