@@ -29,18 +29,6 @@ namespace {
 
 const int TRACKER_E2E_CYCLE = 32; // frames of the sample's one sine period
 
-// A four-channel MOD: pattern 0 starts C-5 (period 428) of sample 1, a
-// single sine period of TRACKER_E2E_CYCLE frames at amplitude 100 of 127,
-// looped over all of it; nothing else plays.
-std::vector<uint8_t> tracker_e2e_song() {
-	std::vector<TPModSample> samples(1);
-	samples[0] = { "sine", TRACKER_E2E_CYCLE / 2, 0, 64, 0, TRACKER_E2E_CYCLE / 2 };
-	return tp_mod_file(
-			"M.K.", 4, samples, 1, { 0 }, 1,
-			[](int, int row, int c) { return row == 0 && c == 0 ? tp_mod_cell(1, 428, 0, 0) : 0u; },
-			[](int, int k) { return uint8_t(int8_t(lrint(100 * sin(2 * M_PI * k / TRACKER_E2E_CYCLE)))); });
-}
-
 } // namespace
 
 TEST(E2ETrackerMusic, AModuleFromAnEventPlayerReachesPulseAudio) {
@@ -49,7 +37,7 @@ TEST(E2ETrackerMusic, AModuleFromAnEventPlayerReachesPulseAudio) {
 	ASSERT_FALSE(dir.path().empty());
 	const std::string project = dir.file("project");
 	std::filesystem::copy(std::string(VARLO_E2E_PROJECTS) + "/tracker_music", project);
-	const std::vector<uint8_t> song = tracker_e2e_song();
+	const std::vector<uint8_t> song = tp_mod_sine_note(TRACKER_E2E_CYCLE);
 	std::ofstream(project + "/song.mod", std::ios::binary).write((const char *)song.data(), song.size());
 
 	varlo_test::PulseServer pulse;
