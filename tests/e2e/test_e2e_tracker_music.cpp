@@ -55,16 +55,16 @@ TEST(E2ETrackerMusic, AModuleFromAnEventPlayerReachesPulseAudio) {
 	ASSERT_GT(frames, begin + 44100) << "less than a second of sound was recorded";
 	// The program's first second or so does not always reach the sink (see
 	// the sound players' test): the loudest tenth of what came is measured.
-	const std::vector<double> right = varlo_test::tone_loudest_tenth(rec, 1, begin + 4410, 20);
 	const std::vector<double> left = varlo_test::tone_loudest_tenth(rec, 0, begin + 4410, 20);
-	ASSERT_FALSE(right.empty());
+	const std::vector<double> right = varlo_test::tone_loudest_tenth(rec, 1, begin + 4410, 20);
+	ASSERT_FALSE(left.empty());
 	// C-5 plays the sample at its C-5 rate, 8363 frames a second.
 	const double pitch = 8363.0 / TRACKER_E2E_CYCLE;
-	EXPECT_NEAR(varlo_test::tone_frequency(right, 44100), pitch, pitch * 0.005);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), pitch, pitch * 0.005);
 	// The song's mixing volume, 48 of 256, scales the sample (100 of 127 at
 	// 8 bits, so 25600 at 16) with every other factor at full: the crest is
-	// 4800 on the side the channel is panned to. A MOD's first channel is
-	// panned fully to the right here, so the left side stays near silence.
-	EXPECT_NEAR(varlo_test::tone_rms(right), 4800 / sqrt(2.0), 4800 / sqrt(2.0) * 0.03);
-	EXPECT_LT(varlo_test::tone_rms(left), varlo_test::tone_rms(right) * 0.01);
+	// 4800 on the side the channel plays on. A MOD's first channel plays on
+	// the left, so the right side stays near silence.
+	EXPECT_NEAR(varlo_test::tone_rms(left), 4800 / sqrt(2.0), 4800 / sqrt(2.0) * 0.03);
+	EXPECT_LT(varlo_test::tone_rms(right), varlo_test::tone_rms(left) * 0.01);
 }

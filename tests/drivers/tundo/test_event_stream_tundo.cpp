@@ -205,13 +205,13 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 		memdelete(server);
 		FakeServerTreeTest::TearDown();
 	}
-	// p_frames of the right side as 16-bit values, pulled a period of 1024
+	// p_frames of the left side as 16-bit values, pulled a period of 1024
 	// frames at a time.
-	std::vector<double> pull_right(int p_frames) {
+	std::vector<double> pull_left(int p_frames) {
 		std::vector<double> out;
 		while ((int)out.size() < p_frames) {
 			const std::vector<int32_t> period = driver.pull(1024);
-			for (size_t i = 1; i < period.size(); i += 2)
+			for (size_t i = 0; i < period.size(); i += 2)
 				out.push_back(period[i] / 65536.0);
 		}
 		return out;
@@ -221,9 +221,9 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 } // namespace
 
 // An EventPlayer in the tree plays a module through the server: the note
-// (C-5 of a 32-frame sine cycle, on a channel panned right) comes out of the
-// driver at 8363 / 32 Hz at the song's mixing level, and leaving the tree
-// stops it.
+// (C-5 of a 32-frame sine cycle, on the first channel, which plays on the
+// left) comes out of the driver at 8363 / 32 Hz at the song's mixing level,
+// and leaving the tree stops it.
 TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
 	const std::vector<uint8_t> song = tp_mod_sine_note(32);
 	std::string path = dir.file("sine.mod");
@@ -236,16 +236,16 @@ TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
 	root()->add_child(player);
 	player->play();
 	EXPECT_TRUE(player->is_playing());
-	pull_right(4096); // the note starts on the first tick
-	const std::vector<double> right = pull_right(22050);
-	EXPECT_NEAR(varlo_test::tone_frequency(right, 44100), 8363.0 / 32, 8363.0 / 32 * 0.002);
+	pull_left(4096); // the note starts on the first tick
+	const std::vector<double> left = pull_left(22050);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 8363.0 / 32, 8363.0 / 32 * 0.002);
 	// The sample's 25600 at 16 bits times the mixing volume 48/256 and the
 	// channel's 255/256.
-	EXPECT_NEAR(varlo_test::tone_rms(right), 25600 * 0.1875 * 255 / 256 / sqrt(2.0), 25600 * 0.1875 / sqrt(2.0) * 0.01);
+	EXPECT_NEAR(varlo_test::tone_rms(left), 25600 * 0.1875 * 255 / 256 / sqrt(2.0), 25600 * 0.1875 / sqrt(2.0) * 0.01);
 
 	root()->remove_child(player);
 	EXPECT_FALSE(player->is_playing());
-	pull_right(4096); // the mixer's fade of a freed channel
-	EXPECT_EQ(varlo_test::tone_rms(pull_right(4096)), 0.0);
+	pull_left(4096); // the mixer's fade of a freed channel
+	EXPECT_EQ(varlo_test::tone_rms(pull_left(4096)), 0.0);
 	memdelete(player);
 }

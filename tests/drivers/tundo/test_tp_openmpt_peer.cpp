@@ -235,6 +235,17 @@ TEST_F(TPOpenMPTRender, EnergyEnvelopeAndPitchFollowThePeersRender) {
 		crest_theirs = MAX(crest_theirs, fabs(theirs[i]));
 	}
 	EXPECT_NEAR(crest_ours / crest_theirs, 0.5 * 255 / 256, 0.01);
+	// Channel 0 plays on the left in both (libopenmpt keeps a little of it
+	// on the right).
+	double ours_left = 0, ours_right = 0, theirs_left = 0, theirs_right = 0;
+	for (size_t i = 2000; i < 20000; i++) {
+		ours_left += fabs(ours[i * 2]);
+		ours_right += fabs(ours[i * 2 + 1]);
+		theirs_left += fabs(theirs[i * 2]);
+		theirs_right += fabs(theirs[i * 2 + 1]);
+	}
+	EXPECT_LT(ours_right, ours_left * 0.01);
+	EXPECT_LT(theirs_right, theirs_left * 0.5);
 	// Pitch: period 428 plays at the C-5 rate, 8363 Hz here (the NTSC
 	// Amiga clock, 3579545 / 428) and 8287 Hz in libopenmpt (the PAL clock,
 	// 3546895 / 428), 0.9 % lower.
