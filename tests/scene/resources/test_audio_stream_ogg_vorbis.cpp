@@ -112,6 +112,19 @@ TEST_F(OggVorbisTest, LoopRestartsCountAndKeepDecoding) {
 	s->stop();
 }
 
+// Headers and no sound, looping: each restart gave nothing, so play used to
+// restart for ever inside its first update.
+TEST_F(OggVorbisTest, AFileWithoutSoundEndsAlsoWhenLooping) {
+	const std::string ogg = encode("silent", 0);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->set_loop(true);
+	s->play();
+	EXPECT_FALSE(s->is_playing());
+	s->update();
+	EXPECT_FALSE(s->is_playing());
+}
+
 TEST_F(OggVorbisTest, FilesThatCannotPlayAreReportedAndLeaveItIdle) {
 	const std::string text = dir.file("text.ogg");
 	{
