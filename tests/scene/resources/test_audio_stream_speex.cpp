@@ -268,8 +268,9 @@ TEST_F(SpeexTest, FilesThatCannotPlayStayInactive) {
 		varlo_test::OutputCapture cap;
 		s->set_file(String(row.path.c_str()));
 		EXPECT_EQ(cap.errors(), row.errors);
-		if (!row.printed.empty())
+		if (!row.printed.empty()) {
 			EXPECT_NE(cap.text().find(row.printed), std::string::npos) << cap.text();
+		}
 		EXPECT_FALSE(s->is_active());
 		s->set_loop(true);
 		s->play();
