@@ -215,7 +215,7 @@ void AudioStreamOGGVorbis::update() {
 }
 
 bool AudioStreamOGGVorbis::is_playing() const {
-	return playing || (get_total() - get_todo() - 1 > 0);
+	return playing || _frames_wait();
 }
 
 void AudioStreamOGGVorbis::set_paused(bool p_paused) { paused = p_paused; }

@@ -280,9 +280,7 @@ void AudioStreamSpeex::stop() {
 bool AudioStreamSpeex::is_playing() const {
 	if (!_is_ready())
 		return false;
-	// The resampler holds back the last frame it has (it would interpolate
-	// towards the next): one frame left is a drained ring.
-	return (playing && active) || get_total() - get_todo() - 1 > 1;
+	return (playing && active) || _frames_wait();
 }
 
 void AudioStreamSpeex::set_paused(bool p_paused) {

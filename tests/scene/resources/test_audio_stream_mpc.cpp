@@ -134,6 +134,23 @@ TEST_F(MPCTest, EndKeepsTheRingAndLoopsCount) {
 	EXPECT_EQ(s->get_loop_count(), 0);
 }
 
+// Once mix has given every frame the stream has stopped (the resampler
+// keeps the frame it stands on, which used to count as one still to play).
+TEST_F(MPCTest, ADrainedStreamHasStopped) {
+	const std::string mpc = encode("drain", 4410);
+	Ref<RingMPC> s = memnew(RingMPC);
+	s->set_file(String(mpc.c_str()));
+	s->get_audio_stream()->set_mix_rate(44100);
+	s->play();
+	int32_t block[512 * 2];
+	int blocks = 0;
+	do {
+		s->update();
+	} while (s->mix(block, 512) && ++blocks < 100);
+	EXPECT_GE(blocks, 8);
+	EXPECT_FALSE(s->is_playing());
+}
+
 TEST_F(MPCTest, FilesThatCannotPlayAreReported) {
 	const std::string empty = dir.file("empty.mpc");
 	const std::string text = dir.file("text.mpc");

@@ -112,6 +112,23 @@ TEST_F(OggVorbisTest, LoopRestartsCountAndKeepDecoding) {
 	s->stop();
 }
 
+// Once mix has given every frame the stream has stopped (the resampler
+// keeps the frame it stands on, which used to count as one still to play).
+TEST_F(OggVorbisTest, ADrainedStreamHasStopped) {
+	const std::string ogg = encode("drain", 4410);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->get_audio_stream()->set_mix_rate(44100);
+	s->play();
+	s->set_paused(false);
+	int32_t block[512 * 2];
+	int blocks = 0;
+	while (s->mix(block, 512) && blocks < 100)
+		blocks++;
+	EXPECT_GE(blocks, 8);
+	EXPECT_FALSE(s->is_playing());
+}
+
 // Headers and no sound, looping: each restart gave nothing, so play used to
 // restart for ever inside its first update.
 TEST_F(OggVorbisTest, AFileWithoutSoundEndsAlsoWhenLooping) {
