@@ -3,37 +3,14 @@
 /*************************************************************************/
 // The Ogg Vorbis stream's open and first decode on any file: a stream that
 // plays has a ring of 1, 2, 4 or 6 channels, and stopping it frees the ring.
-#include "fuzz_env.h"
+#include "fuzz_audio.h"
 
-#include "core/globals.h"
 #include "scene/resources/audio_stream_ogg_vorbis.h"
-#include "servers/audio/audio_server_sw.h"
 
-#include <stdlib.h>
 #include <string>
 
-namespace {
-
-SampleManagerMallocSW *fuzz_ogg_store = nullptr;
-AudioServerSW *fuzz_ogg_server = nullptr;
-
-// A server that is never started, for the ring's lock.
-void fuzz_ogg_start() {
-	if (fuzz_ogg_server)
-		return;
-	varlo_fuzz::start_core();
-	fuzz_ogg_store = memnew(SampleManagerMallocSW);
-	fuzz_ogg_server = memnew(AudioServerSW(fuzz_ogg_store));
-	atexit([] {
-		memdelete(fuzz_ogg_server);
-		memdelete(fuzz_ogg_store);
-	});
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	fuzz_ogg_start();
+	varlo_fuzz::start_audio_server();
 	if (p_size > (1 << 16))
 		return 0;
 	const std::string path = varlo_fuzz::write_scratch_file("in.ogg", p_data, p_size);

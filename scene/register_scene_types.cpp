@@ -137,6 +137,7 @@
 #include "scene/resources/audio_stream_mpc.h"
 #include "scene/resources/audio_stream_ogg_vorbis.h"
 #include "scene/resources/audio_stream_resampled.h"
+#include "scene/resources/audio_stream_speex.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/box_shape.h"
 #include "scene/resources/capsule_shape.h"
@@ -189,6 +190,7 @@ ResourceFormatLoaderImage *register_scene_image_loader = nullptr;
 ResourceFormatLoaderWAV *register_scene_wav_loader = nullptr;
 ResourceFormatLoaderAudioStreamOGGVorbis *register_scene_ogg_loader = nullptr;
 ResourceFormatLoaderAudioStreamMPC *register_scene_mpc_loader = nullptr;
+ResourceFormatLoaderAudioStreamSpeex *register_scene_speex_loader = nullptr;
 ResourceFormatLoaderBitMap *register_scene_bitmap_loader = nullptr;
 ResourceFormatLoaderTheme *register_scene_theme_loader = nullptr;
 ResourceFormatLoaderShader *register_scene_shader_loader = nullptr;
@@ -217,20 +219,26 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
-	register_scene_image_loader = memnew(ResourceFormatLoaderImage);
-	ResourceLoader::add_resource_format_loader(register_scene_image_loader);
-	register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
-	ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
-	register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
-	ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
-	register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
-	ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
-	register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
-	ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
-	register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
-	ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
-	register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
-	ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
+	// A second registration (tests register once per case) keeps the loaders
+	// it made: new ones would pile up in the registry, which holds 64.
+	if (!register_scene_image_loader) {
+		register_scene_image_loader = memnew(ResourceFormatLoaderImage);
+		ResourceLoader::add_resource_format_loader(register_scene_image_loader);
+		register_scene_wav_loader = memnew(ResourceFormatLoaderWAV);
+		ResourceLoader::add_resource_format_loader(register_scene_wav_loader);
+		register_scene_ogg_loader = memnew(ResourceFormatLoaderAudioStreamOGGVorbis);
+		ResourceLoader::add_resource_format_loader(register_scene_ogg_loader);
+		register_scene_mpc_loader = memnew(ResourceFormatLoaderAudioStreamMPC);
+		ResourceLoader::add_resource_format_loader(register_scene_mpc_loader);
+		register_scene_speex_loader = memnew(ResourceFormatLoaderAudioStreamSpeex);
+		ResourceLoader::add_resource_format_loader(register_scene_speex_loader);
+		register_scene_bitmap_loader = memnew(ResourceFormatLoaderBitMap);
+		ResourceLoader::add_resource_format_loader(register_scene_bitmap_loader);
+		register_scene_theme_loader = memnew(ResourceFormatLoaderTheme);
+		ResourceLoader::add_resource_format_loader(register_scene_theme_loader);
+		register_scene_shader_loader = memnew(ResourceFormatLoaderShader);
+		ResourceLoader::add_resource_format_loader(register_scene_shader_loader);
+	}
 	ResourceFormatTextureFile::texture_maker = register_scene_make_texture;
 
 	// Before any scene class: a control may be made as soon as its class is.
@@ -474,6 +482,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AudioStreamGibberish>();
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
 	ObjectTypeDB::register_type<AudioStreamMPC>();
+	ObjectTypeDB::register_type<AudioStreamSpeex>();
 	ObjectTypeDB::register_virtual_type<EventStream>();
 	ObjectTypeDB::register_virtual_type<EventStreamPlayback>();
 	// The 2D shape, path and navigation resources join here.
@@ -516,6 +525,7 @@ void unregister_scene_types() {
 	register_scene_drop_loader(register_scene_wav_loader);
 	register_scene_drop_loader(register_scene_ogg_loader);
 	register_scene_drop_loader(register_scene_mpc_loader);
+	register_scene_drop_loader(register_scene_speex_loader);
 	register_scene_drop_loader(register_scene_bitmap_loader);
 	register_scene_drop_loader(register_scene_theme_loader);
 	register_scene_drop_loader(register_scene_shader_loader);

@@ -22,6 +22,8 @@ packages=(
   libbox2d-dev
   libvorbis-dev libogg-dev vorbis-tools
   libmpcdec-dev musepack-tools
+  libspeex-dev speex
+  libopenmpt-dev openmpt123
   libmeshoptimizer-dev
   libbullet-dev
 )

@@ -178,8 +178,10 @@ TPLoader::Error TPLoader_MOD::load_song(const char *p_file, TPSong *p_song, bool
 		sample->set_name(name);
 		sample->set_default_volume(volume);
 	}
+	// The Amiga's layout: of each four channels the outer two play on the
+	// left (pan 0), the inner two on the right (64).
 	for (int c = 0; c < channels; c++)
-		p_song->set_channel_pan(c, (c % 4 == 1 || c % 4 == 2) ? 0 : 64);
+		p_song->set_channel_pan(c, (c % 4 == 1 || c % 4 == 2) ? 64 : 0);
 
 	int song_length = file->get_byte();
 	file->get_byte(); // restart position

@@ -67,10 +67,29 @@ void wav_read_data(FileAccess *p_f, uint32_t p_size, const WavFormat &p_format, 
 		return;
 
 	const int values = frames * p_format.channels;
+	DVector<uint8_t> out;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// 8 and 16 bits are stored as they come (8-bit flipped from unsigned to
+	// signed in place): no staging copy, no per-value decode.
+	if (p_format.bits <= 16) {
+		ERR_FAIL_COND(out.resize(values * in_bytes) != OK);
+		{
+			DVector<uint8_t>::Write w = out.write();
+			// A short read leaves zeros, as the staged path does.
+			const int got = p_f->get_buffer(w.ptr(), out.size());
+			memset(w.ptr() + MAX(got, 0), 0, out.size() - MAX(got, 0));
+			if (!wide) {
+				for (int i = 0; i < values; i++)
+					w[i] ^= 0x80;
+			}
+		}
+		p_sample->set_data(out);
+		return;
+	}
+#endif
 	Vector<uint8_t> raw;
 	raw.resize(values * in_bytes);
 	p_f->get_buffer(raw.ptr(), raw.size());
-	DVector<uint8_t> out;
 	out.resize(values * (wide ? 2 : 1));
 	{
 		DVector<uint8_t>::Write w = out.write();

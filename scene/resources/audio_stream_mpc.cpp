@@ -153,7 +153,7 @@ void AudioStreamMPC::stop() {
 }
 
 bool AudioStreamMPC::is_playing() const {
-	return active || (get_total() - get_todo() - 1 > 0);
+	return active || _frames_wait();
 }
 
 int16_t AudioStreamMPC::float_to_16(float p_sample) {

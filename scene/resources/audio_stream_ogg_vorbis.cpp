@@ -155,6 +155,7 @@ void AudioStreamOGGVorbis::play() {
 	if (_load_stream() != OK)
 		return;
 	frames_mixed = 0;
+	pass_frames = 0;
 	playing = false;
 	setting_up = true;
 	update();
@@ -188,7 +189,9 @@ void AudioStreamOGGVorbis::update() {
 		if (ret == 0) {
 			// The end: the decoder and the file go, and are forgotten.
 			_close_decoder();
-			if (!has_loop()) {
+			// A pass that gave no sound would restart for ever inside this
+			// update: it ends the stream instead.
+			if (!has_loop() || pass_frames == 0) {
 				playing = false;
 				setting_up = false;
 				repeats = 1;
@@ -200,17 +203,19 @@ void AudioStreamOGGVorbis::update() {
 				return;
 			}
 			frames_mixed = 0;
+			pass_frames = 0;
 			repeats++;
 			continue;
 		}
 		const uint32_t frames = uint32_t(ret / stream_channels / 2);
 		frames_mixed += frames;
+		pass_frames += frames;
 		write(frames);
 	}
 }
 
 bool AudioStreamOGGVorbis::is_playing() const {
-	return playing || (get_total() - get_todo() - 1 > 0);
+	return playing || _frames_wait();
 }
 
 void AudioStreamOGGVorbis::set_paused(bool p_paused) { paused = p_paused; }

@@ -31,6 +31,7 @@ class AudioStreamOGGVorbis : public AudioStreamResampled {
 	float length = 0; // seconds
 	String file;
 	int64_t frames_mixed = 0;
+	int64_t pass_frames = 0; // decoded since the file was last opened
 	bool stream_loaded = false; // length, channels and rate are known
 	bool decoder_open = false; // vf holds a decoder over f
 	volatile bool playing = false;

@@ -93,13 +93,14 @@ void AudioStreamResampled::write(uint32_t p_frames) {
 	ERR_FAIL_COND(p_frames >= rb_len);
 	if (channels != 1 && channels != 2 && channels != 4 && channels != 6)
 		return;
-	int32_t w = rb_write_pos.load(std::memory_order_relaxed);
-	for (uint32_t i = 0; i < p_frames; i++) {
-		for (uint32_t c = 0; c < channels; c++)
-			rb[w * channels + c] = read_buf[i * channels + c];
-		w = (w + 1) & rb_mask;
-		rb_write_pos.store(w, std::memory_order_release);
-	}
+	// At most two runs (the second after the ring's end), published by one
+	// release store once both are in place.
+	const uint32_t w = uint32_t(rb_write_pos.load(std::memory_order_relaxed));
+	const uint32_t first = MIN(p_frames, rb_len - w);
+	memcpy(&rb[w * channels], read_buf, size_t(first) * channels * sizeof(int16_t));
+	if (first < p_frames)
+		memcpy(rb, &read_buf[first * channels], size_t(p_frames - first) * channels * sizeof(int16_t));
+	rb_write_pos.store(int32_t((w + p_frames) & rb_mask), std::memory_order_release);
 }
 
 int AudioStreamResampled::get_channel_count() const {
@@ -115,6 +116,18 @@ int AudioStreamResampled::get_channel_count() const {
 template <int C>
 int AudioStreamResampled::_resample(int32_t *p_dest, int p_frames, uint32_t p_increment, uint32_t p_pending, uint32_t *r_read) {
 	const uint32_t base = uint32_t(rb_read_pos.load(std::memory_order_relaxed));
+	if (p_increment == MIX_FRAC_LEN && offset == 0) {
+		// The source's own rate on a whole frame: every fraction is 0, so
+		// output frame i is source frame i + 1 as it is.
+		const int n = int(MIN(uint32_t(p_frames), p_pending - 1));
+		for (int k = 0; k < n; k++) {
+			const uint32_t pos = (base + uint32_t(k) + 1) & rb_mask;
+			for (int c = 0; c < C; c++)
+				p_dest[k * C + c] = int32_t(uint32_t(int32_t(rb[pos * C + c])) << 16);
+		}
+		*r_read = uint32_t(n);
+		return n;
+	}
 	uint64_t acc = offset;
 	int i = 0;
 	for (; i < p_frames; i++) {

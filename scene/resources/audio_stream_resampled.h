@@ -62,6 +62,10 @@ protected:
 	int get_total() const { return rb_len; }
 	/// Frames the decoder may write now.
 	int get_todo() const;
+	/// Whether mix can still give a frame of what the ring holds: that takes
+	/// two frames, as the resampler moves past the frame it stands on before
+	/// it reads (a drained stream keeps that one).
+	bool _frames_wait() const { return get_total() - get_todo() - 1 > 1; }
 	/// The staging area, room for get_total() frames.
 	int16_t *get_write_buffer() { return read_buf; }
 	/// Moves the first p_frames staged frames into the ring.

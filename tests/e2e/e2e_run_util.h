@@ -9,8 +9,11 @@
 
 #include "core/image.h"
 #include "drivers/png/image_loader_png.h"
+#include "support/pulse_server.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +34,28 @@ inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args,
 	options.display = varlo_test_display();
 	options.timeout_seconds = p_timeout_seconds;
 	return varlo_run(options);
+}
+
+// Runs `varlo` with p_args and the PulseAudio driver on p_pulse's daemon
+// (started, its recorder running) and the shared display, in p_dir as its
+// working and home folder, killed after two minutes. The recorder stops
+// half a second after the program, once the daemon has handed out what the
+// program left in its stream.
+inline VarloRunResult e2e_run_on_pulse(std::vector<std::string> p_args, const std::string &p_dir, PulseServer *p_pulse) {
+	VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	p_args.push_back("-ad");
+	p_args.push_back("PulseAudio");
+	options.args = p_args;
+	options.cwd = p_dir;
+	options.home = p_dir;
+	options.display = varlo_test_display();
+	options.environment = p_pulse->environment();
+	options.timeout_seconds = 120;
+	VarloRunResult r = varlo_run(options);
+	usleep(500000);
+	p_pulse->stop_recorder();
+	return r;
 }
 
 // The PNG file a run saved, as RGBA; empty when it is missing or unreadable.

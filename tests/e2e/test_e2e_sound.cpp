@@ -31,20 +31,9 @@ TEST(E2ESound, ToneReachesPulseAudioAtItsFrequencyAndLevel) {
 	fault = pulse.start_recorder();
 	ASSERT_EQ(fault, "");
 
-	varlo_test::VarloRunOptions options;
-	options.program = VARLO_PROGRAM_PATH;
-	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/sound", "-script", "tone.kl", "-ad", "PulseAudio" };
-	options.cwd = dir.path();
-	options.home = dir.path();
-	options.display = varlo_test::varlo_test_display();
-	options.environment = pulse.environment();
-	options.timeout_seconds = 120;
-	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_pulse({ "-path", std::string(VARLO_E2E_PROJECTS) + "/sound", "-script", "tone.kl" }, dir.path(), &pulse);
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(r.out, "tone playing\ntone done\n");
-	// Let the daemon hand out what the program left in its stream.
-	usleep(500000);
-	pulse.stop_recorder();
 
 	std::vector<int16_t> rec = pulse.recording();
 	size_t frames = rec.size() / 2;

@@ -48,19 +48,9 @@ TEST(E2ESoundPlayers, SampleThenStreamReachPulseAudio) {
 	varlo_test::PulseServer pulse;
 	ASSERT_EQ(pulse.start(dir.path()), "");
 	ASSERT_EQ(pulse.start_recorder(), "");
-	varlo_test::VarloRunOptions options;
-	options.program = VARLO_PROGRAM_PATH;
-	options.args = { "-path", project, "-ad", "PulseAudio" };
-	options.cwd = dir.path();
-	options.home = dir.path();
-	options.display = varlo_test::varlo_test_display();
-	options.environment = pulse.environment();
-	options.timeout_seconds = 120;
-	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_pulse({ "-path", project }, dir.path(), &pulse);
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(r.out, "sample playing: True\nstream playing: True\ndone\n");
-	usleep(500000);
-	pulse.stop_recorder();
 
 	const std::vector<int16_t> rec = pulse.recording();
 	const size_t frames = rec.size() / 2;

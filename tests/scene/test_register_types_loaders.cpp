@@ -56,7 +56,7 @@ TEST(RegisterTypesLoaders, ImageAndTextureFilesLoadAsImageTexturesUntilUnregiste
 
 	// The formats the registration adds (the other extensions come from the
 	// core's own loaders and the types' resource extensions).
-	const char *added[] = { "png", "jpg", "jpeg", "webp", "cube", "dds", "pvr", "theme", "wav", "ogg", "mpc" };
+	const char *added[] = { "png", "jpg", "jpeg", "webp", "cube", "dds", "pvr", "theme", "wav", "ogg", "mpc", "spx" };
 	const std::vector<std::string> before = register_loaders_extensions();
 	for (const char *e : added)
 		ASSERT_FALSE(register_loaders_has(before, e)) << e;

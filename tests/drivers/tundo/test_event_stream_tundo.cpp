@@ -9,9 +9,13 @@
 #include "drivers/tundo/event_stream_tundo.h"
 
 #include "core/io/resource_loader.h"
+#include "scene/audio/event_player.h"
+#include "scene/fake_server_tree_test_util.h"
 #include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_test_samples.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
+#include "support/tone_measure.h"
 #include "tp_module_bytes.h"
 
 #include <gtest/gtest.h>
@@ -175,4 +179,73 @@ TEST_F(TundoFixture, TheLoaderChoosesByExtensionAndRefusesBadFiles) {
 	EXPECT_TRUE(fa.eof_reached());
 	fa.close();
 	EXPECT_FALSE(fa.is_open());
+}
+
+namespace {
+
+// A scene tree and an audio server whose driver the test pulls by hand, so
+// the server mixes and steps its event streams when the test asks.
+struct TundoTreeFixture : public FakeServerTreeTest {
+	varlo_audio_samples::HandDriver driver;
+	SampleManagerMallocSW store;
+	AudioServerSW *server = nullptr;
+	varlo_test::TempDir dir{ "tundo_tree" };
+	TundoTreeFixture() :
+			FakeServerTreeTest(4096) {}
+	void SetUp() override {
+		FakeServerTreeTest::SetUp();
+		driver.set_singleton();
+		server = memnew(AudioServerSW(&store));
+		server->init();
+		initialize_tundo();
+	}
+	void TearDown() override {
+		finalize_tundo();
+		server->finish();
+		memdelete(server);
+		FakeServerTreeTest::TearDown();
+	}
+	// p_frames of the left side as 16-bit values, pulled a period of 1024
+	// frames at a time.
+	std::vector<double> pull_left(int p_frames) {
+		std::vector<double> out;
+		while ((int)out.size() < p_frames) {
+			const std::vector<int32_t> period = driver.pull(1024);
+			for (size_t i = 0; i < period.size(); i += 2)
+				out.push_back(period[i] / 65536.0);
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+// An EventPlayer in the tree plays a module through the server: the note
+// (C-5 of a 32-frame sine cycle, on the first channel, which plays on the
+// left) comes out of the driver at 8363 / 32 Hz at the song's mixing level,
+// and leaving the tree stops it.
+TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
+	const std::vector<uint8_t> song = tp_mod_sine_note(32);
+	std::string path = dir.file("sine.mod");
+	std::ofstream(path, std::ios::binary).write((const char *)song.data(), song.size());
+	Ref<EventStream> stream = ResourceLoader::load(String::utf8(path.c_str()));
+	ASSERT_TRUE(stream.is_valid());
+
+	EventPlayer *player = memnew(EventPlayer);
+	player->set_stream(stream);
+	root()->add_child(player);
+	player->play();
+	EXPECT_TRUE(player->is_playing());
+	pull_left(4096); // the note starts on the first tick
+	const std::vector<double> left = pull_left(22050);
+	EXPECT_NEAR(varlo_test::tone_frequency(left, 44100), 8363.0 / 32, 8363.0 / 32 * 0.002);
+	// The sample's 25600 at 16 bits times the mixing volume 48/256 and the
+	// channel's 255/256.
+	EXPECT_NEAR(varlo_test::tone_rms(left), 25600 * 0.1875 * 255 / 256 / sqrt(2.0), 25600 * 0.1875 / sqrt(2.0) * 0.01);
+
+	root()->remove_child(player);
+	EXPECT_FALSE(player->is_playing());
+	pull_left(4096); // the mixer's fade of a freed channel
+	EXPECT_EQ(varlo_test::tone_rms(pull_left(4096)), 0.0);
+	memdelete(player);
 }

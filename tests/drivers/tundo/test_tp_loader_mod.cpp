@@ -65,7 +65,8 @@ TEST_F(ModFixture, LoadsTheExactSong) {
 		EXPECT_EQ(n.command, TPNote::EMPTY);
 		EXPECT_EQ(song->get_pattern(p)->get_event_count(), 1u);
 	}
-	int pans[] = { 64, 0, 0, 64 };
+	// Left, right, right, left, as the Amiga plays them.
+	int pans[] = { 0, 64, 64, 0 };
 	for (int c = 0; c < 4; c++)
 		EXPECT_EQ(song->get_channel_pan(c), pans[c]);
 
@@ -143,7 +144,7 @@ TEST_F(ModFixture, TagsSetTheChannelCount) {
 			EXPECT_EQ(song->get_pattern(2)->get_note(1, 2).note, 60);
 		}
 		if (r.channels) {
-			EXPECT_EQ(song->get_channel_pan(7), r.channels >= 8 ? 64 : 32);
+			EXPECT_EQ(song->get_channel_pan(7), r.channels >= 8 ? 0 : 32);
 		}
 	}
 }

@@ -6,6 +6,8 @@
 #ifndef VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
 #define VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H
 
+#include <math.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -86,6 +88,19 @@ std::vector<uint8_t> tp_mod_file(const std::string &p_tag, int p_channels, const
 // One MOD cell: sample 1..31 (0 none), a 12-bit period, effect, parameter.
 inline uint32_t tp_mod_cell(int p_sample, int p_period, int p_effect, int p_param) {
 	return (uint32_t)(p_sample & 0xF0) << 24 | (uint32_t)p_period << 16 | (uint32_t)(p_sample & 0xF) << 12 | p_effect << 8 | p_param;
+}
+
+// A four-channel MOD that holds one note: pattern 0 starts C-5 (period
+// 428) of sample 1 on channel 0, a single sine period of p_cycle frames
+// (even) at amplitude 100 of 127, looped over all of it; nothing else
+// plays. It sounds at 8363 / p_cycle Hz.
+inline std::vector<uint8_t> tp_mod_sine_note(int p_cycle) {
+	std::vector<TPModSample> samples(1);
+	samples[0] = { "sine", p_cycle / 2, 0, 64, 0, p_cycle / 2 };
+	return tp_mod_file(
+			"M.K.", 4, samples, 1, { 0 }, 1,
+			[](int, int row, int c) { return row == 0 && c == 0 ? tp_mod_cell(1, 428, 0, 0) : 0u; },
+			[p_cycle](int, int k) { return uint8_t(int8_t(lrint(100 * sin(2 * M_PI * k / p_cycle)))); });
 }
 
 #endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H

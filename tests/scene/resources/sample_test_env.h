@@ -6,6 +6,7 @@
 #ifndef VARLO_TESTS_SCENE_RESOURCES_SAMPLE_TEST_ENV_H
 #define VARLO_TESTS_SCENE_RESOURCES_SAMPLE_TEST_ENV_H
 
+#include "core/globals.h"
 #include "servers/audio/audio_server_sw.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,22 @@ struct SampleServerFixture : public ::testing::Test {
 	AudioServerSW *server = nullptr;
 	void SetUp() override { server = memnew(AudioServerSW(&store)); }
 	void TearDown() override { memdelete(server); }
+};
+
+// The same with the project settings, for the streams that decode files
+// (their rings size themselves by "audio/stream_buffering_ms").
+struct StreamFileFixture : public SampleServerFixture {
+	Globals *globals = nullptr;
+	void SetUp() override {
+		SampleServerFixture::SetUp();
+		if (!Globals::get_singleton())
+			globals = memnew(Globals);
+	}
+	void TearDown() override {
+		if (globals)
+			memdelete(globals);
+		SampleServerFixture::TearDown();
+	}
 };
 
 inline DVector<uint8_t> sample_test_bytes(const std::vector<uint8_t> &p_bytes) {

@@ -29,20 +29,8 @@ public:
 	using AudioStreamResampled::get_total;
 };
 
-struct MPCTest : public SampleServerFixture {
-	Globals *globals = nullptr;
+struct MPCTest : public StreamFileFixture {
 	varlo_test::TempDir dir{ "varlo_mpc" };
-
-	void SetUp() override {
-		SampleServerFixture::SetUp();
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-	}
-	void TearDown() override {
-		if (globals)
-			memdelete(globals);
-		SampleServerFixture::TearDown();
-	}
 
 	// p_frames stereo frames at 44100 Hz of two tones, encoded by mpcenc.
 	std::string encode(const char *p_name, int p_frames) {
@@ -144,6 +132,23 @@ TEST_F(MPCTest, EndKeepsTheRingAndLoopsCount) {
 	EXPECT_GE(s->get_loop_count(), 1);
 	s->play();
 	EXPECT_EQ(s->get_loop_count(), 0);
+}
+
+// Once mix has given every frame the stream has stopped (the resampler
+// keeps the frame it stands on, which used to count as one still to play).
+TEST_F(MPCTest, ADrainedStreamHasStopped) {
+	const std::string mpc = encode("drain", 4410);
+	Ref<RingMPC> s = memnew(RingMPC);
+	s->set_file(String(mpc.c_str()));
+	s->get_audio_stream()->set_mix_rate(44100);
+	s->play();
+	int32_t block[512 * 2];
+	int blocks = 0;
+	do {
+		s->update();
+	} while (s->mix(block, 512) && ++blocks < 100);
+	EXPECT_GE(blocks, 8);
+	EXPECT_FALSE(s->is_playing());
 }
 
 TEST_F(MPCTest, FilesThatCannotPlayAreReported) {

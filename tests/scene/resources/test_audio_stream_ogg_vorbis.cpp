@@ -20,20 +20,8 @@
 
 namespace {
 
-struct OggVorbisTest : public SampleServerFixture {
-	Globals *globals = nullptr;
+struct OggVorbisTest : public StreamFileFixture {
 	varlo_test::TempDir dir{ "varlo_ogg" };
-
-	void SetUp() override {
-		SampleServerFixture::SetUp();
-		if (!Globals::get_singleton())
-			globals = memnew(Globals);
-	}
-	void TearDown() override {
-		if (globals)
-			memdelete(globals);
-		SampleServerFixture::TearDown();
-	}
 
 	// p_frames stereo frames at 44100 Hz of two tones, encoded by oggenc.
 	std::string encode(const char *p_name, int p_frames) {
@@ -122,6 +110,36 @@ TEST_F(OggVorbisTest, LoopRestartsCountAndKeepDecoding) {
 	EXPECT_EQ(s->get_loop_count(), 7);
 	EXPECT_TRUE(s->is_playing());
 	s->stop();
+}
+
+// Once mix has given every frame the stream has stopped (the resampler
+// keeps the frame it stands on, which used to count as one still to play).
+TEST_F(OggVorbisTest, ADrainedStreamHasStopped) {
+	const std::string ogg = encode("drain", 4410);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->get_audio_stream()->set_mix_rate(44100);
+	s->play();
+	s->set_paused(false);
+	int32_t block[512 * 2];
+	int blocks = 0;
+	while (s->mix(block, 512) && blocks < 100)
+		blocks++;
+	EXPECT_GE(blocks, 8);
+	EXPECT_FALSE(s->is_playing());
+}
+
+// Headers and no sound, looping: each restart gave nothing, so play used to
+// restart for ever inside its first update.
+TEST_F(OggVorbisTest, AFileWithoutSoundEndsAlsoWhenLooping) {
+	const std::string ogg = encode("silent", 0);
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->set_loop(true);
+	s->play();
+	EXPECT_FALSE(s->is_playing());
+	s->update();
+	EXPECT_FALSE(s->is_playing());
 }
 
 TEST_F(OggVorbisTest, FilesThatCannotPlayAreReportedAndLeaveItIdle) {
