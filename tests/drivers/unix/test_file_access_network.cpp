@@ -9,6 +9,7 @@
 #include "core/io/file_access_network.h"
 
 #include "core/globals.h"
+#include "core/os/os.h"
 
 #include "support/test_env.h"
 
@@ -42,6 +43,8 @@ struct RfsServer {
 	int port = 0;
 	std::string received_password;
 	std::vector<int> open_ids;
+	// Every path a request named, in order.
+	std::vector<std::string> requested_paths;
 	std::thread thread;
 
 	void start() {
@@ -101,6 +104,12 @@ struct RfsServer {
 		r.resize(n);
 		return read_all(&r[0], n);
 	}
+	bool request_path(std::string &r) {
+		if (!text(r))
+			return false;
+		requested_paths.push_back(r);
+		return true;
+	}
 	static void put32(std::string &out, uint32_t v) {
 		for (int i = 0; i < 4; i++)
 			out.push_back(char(v >> (8 * i)));
@@ -133,7 +142,7 @@ struct RfsServer {
 			out.clear();
 			std::string path;
 			if (command == FileAccessNetwork::COMMAND_OPEN_FILE) {
-				if (!text(path))
+				if (!request_path(path))
 					return;
 				open_ids.push_back(int(id));
 				if (first_id < 0)
@@ -169,7 +178,7 @@ struct RfsServer {
 			} else if (command == FileAccessNetwork::COMMAND_CLOSE) {
 				opened.erase(int(id));
 			} else if (command == FileAccessNetwork::COMMAND_FILE_EXISTS || command == FileAccessNetwork::COMMAND_GET_MODTIME) {
-				if (!text(path))
+				if (!request_path(path))
 					return;
 				put32(out, id);
 				if (command == FileAccessNetwork::COMMAND_FILE_EXISTS) {
@@ -350,6 +359,62 @@ TEST_F(RemoteFS, LostServerEndsEveryWait) {
 	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
 	EXPECT_FALSE(file.file_exists("res://engine.cfg"));
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Server disconnected!", "A remote file page could not be read." }));
+}
+
+// Only project paths are ever asked of the server: one that climbs out of
+// the project or is no "res://" path is refused before anything is sent.
+TEST_F(RemoteFS, PathsOutsideTheProjectAreNeverSent) {
+	server.files["res://sub/../engine.cfg"] = server.files["res://engine.cfg"];
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+	const char *outside[] = { "res://../secret.txt", "res://sub/../../secret.txt", "res://..", "/etc/passwd", "user://save.cfg" };
+	FileAccessNetwork file;
+	for (const char *path : outside) {
+		SCOPED_TRACE(path);
+		varlo_test::OutputCapture capture;
+		EXPECT_EQ(file._open(path, FileAccess::READ), ERR_FILE_BAD_PATH);
+		EXPECT_FALSE(file.is_open());
+		EXPECT_FALSE(file.file_exists(path));
+		EXPECT_EQ(file._get_modified_time(path), 0u);
+		EXPECT_EQ(capture.errors().size(), 3u);
+	}
+	// A ".." that stays inside is a project path like any other.
+	ASSERT_EQ(file._open("res://sub/../engine.cfg", FileAccess::READ), OK);
+	EXPECT_EQ(server.requested_paths, std::vector<std::string>{ "res://sub/../engine.cfg" });
+}
+
+// A server whose accept queue is full never completes the connection:
+// connect gives up after its time-out instead of waiting for ever.
+TEST_F(RemoteFS, ConnectGivesUpOnAServerThatNeverAccepts) {
+	int listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
+	socklen_t len = sizeof(addr);
+	getsockname(listen_fd, (struct sockaddr *)&addr, &len);
+	ASSERT_EQ(listen(listen_fd, 0), 0);
+	// The queue holds one connection; the kernel drops the handshakes of the
+	// others, so they stay connecting.
+	std::vector<int> fillers;
+	for (int i = 0; i < 2; i++) {
+		int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+		connect(fd, (struct sockaddr *)&addr, sizeof(addr));
+		fillers.push_back(fd);
+	}
+	usleep(100000);
+
+	FileAccessNetworkClient client;
+	uint64_t start = OS::get_singleton()->get_ticks_msec();
+	EXPECT_EQ(client.connect("127.0.0.1", ntohs(addr.sin_port), "s3cret word"), ERR_CANT_CONNECT);
+	uint64_t waited = OS::get_singleton()->get_ticks_msec() - start;
+	EXPECT_GE(waited, uint64_t(FileAccessNetworkClient::CONNECT_TIMEOUT_MSEC));
+	EXPECT_LT(waited, uint64_t(FileAccessNetworkClient::CONNECT_TIMEOUT_MSEC) + 2000);
+	for (int fd : fillers)
+		::close(fd);
+	::close(listen_fd);
 }
 
 } // namespace
