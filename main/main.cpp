@@ -22,6 +22,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
 #include "core/message_queue.h"
@@ -60,6 +61,9 @@ static MessageQueue *startup_message_queue = nullptr;
 // Made beside the platform's servers and, like them, gone before the
 // settings store: its broad phases read their settings when spaces are made.
 static Physics2DServer *startup_physics_2d_server = nullptr;
+// "-rfs": the connection that serves every "res://" file; made before the
+// settings are read, gone after everything that reads files.
+static FileAccessNetworkClient *startup_file_access_network_client = nullptr;
 
 static OS::VideoMode startup_video_mode;
 static int startup_video_driver_idx = -1;
@@ -130,17 +134,18 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	// breakpoints of "-bp" have nowhere to go.
 
 	if (!args.remotefs.empty()) {
-		// The remote file system client is not built yet, so no connection
-		// can be made: the same report and exit as a failed connection,
-		// rather than reading the local files in its place.
 		String host = args.remotefs;
 		int port = 6010;
 		if (host.find(":") >= 0) {
 			port = host.get_slice(":", 1).to_int();
 			host = host.get_slice(":", 0);
 		}
-		os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
-		return false;
+		startup_file_access_network_client = memnew(FileAccessNetworkClient);
+		if (startup_file_access_network_client->connect(host, port, args.remotefs_pass) != OK) {
+			os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+			return false;
+		}
+		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
 	}
 
 	// A "-path" that names no folder is an error, not a walk from the
@@ -352,6 +357,9 @@ static void _release_project() {
 	_release_startup_slot(startup_path_remap);
 	_release_startup_slot(startup_input_map);
 	_release_startup_slot(startup_globals);
+	// Last: every file read through it is closed by now. Its file class
+	// stays the "res://" factory, which nothing uses after this.
+	_release_startup_slot(startup_file_access_network_client);
 }
 
 // Undoes _setup_core from its last step to its first.

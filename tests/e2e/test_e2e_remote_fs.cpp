@@ -1,0 +1,272 @@
+/*************************************************************************/
+/*  test_e2e_remote_fs.cpp                                               */
+/*************************************************************************/
+// The built program run with "-rfs": its whole project (settings, script,
+// data) comes from a file server written here, which serves one folder on
+// the loopback interface, checks the password and refuses any path that
+// would leave the folder. The program's working directory holds nothing.
+
+#include "e2e/e2e_run_util.h"
+#include "support/temp_dir.h"
+#include "support/varlo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The request and reply codes of the remote file system's wire format.
+enum { RFS_OPEN,
+	RFS_READ,
+	RFS_CLOSE,
+	RFS_EXISTS,
+	RFS_MODTIME };
+enum { RFS_R_OPEN,
+	RFS_R_DATA,
+	RFS_R_EXISTS,
+	RFS_R_MODTIME };
+const uint32_t RFS_OK = 0, RFS_NOT_FOUND = 7, RFS_BAD_PATH = 9;
+
+struct E2EFileServer {
+	std::string root; // the served folder
+	std::string password;
+
+	int listen_fd = -1;
+	int fd = -1;
+	int port = 0;
+	std::mutex lock;
+	std::vector<std::string> paths; // every path a request named
+	bool accepted = false; // the password matched
+	std::thread thread;
+
+	bool start() {
+		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in addr;
+		memset(&addr, 0, sizeof(addr));
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 1) != 0)
+			return false;
+		socklen_t len = sizeof(addr);
+		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		thread = std::thread([this] { serve(); });
+		return true;
+	}
+	void stop() {
+		shutdown(listen_fd, SHUT_RDWR);
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			if (fd >= 0)
+				shutdown(fd, SHUT_RDWR);
+		}
+		if (thread.joinable())
+			thread.join();
+		if (fd >= 0)
+			::close(fd);
+		::close(listen_fd);
+	}
+
+	bool read_all(void *p_dst, size_t p_size) {
+		uint8_t *d = (uint8_t *)p_dst;
+		while (p_size) {
+			ssize_t n = recv(fd, d, p_size, 0);
+			if (n <= 0)
+				return false;
+			d += n;
+			p_size -= size_t(n);
+		}
+		return true;
+	}
+	bool u32(uint32_t &r) {
+		uint8_t b[4];
+		if (!read_all(b, 4))
+			return false;
+		r = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+		return true;
+	}
+	bool text(std::string &r) {
+		uint32_t n;
+		if (!u32(n) || n > 4096)
+			return false;
+		r.resize(n);
+		return n == 0 || read_all(&r[0], n);
+	}
+	static void put32(std::string &out, uint32_t v) {
+		for (int i = 0; i < 4; i++)
+			out.push_back(char(v >> (8 * i)));
+	}
+	static void put64(std::string &out, uint64_t v) {
+		put32(out, uint32_t(v));
+		put32(out, uint32_t(v >> 32));
+	}
+
+	// The file below root that p_path names, or "" for a path that is no
+	// "res://" path or has a ".." piece (the server never looks outside
+	// its folder, whatever the client sends).
+	std::string local_path(const std::string &p_path) const {
+		if (p_path.compare(0, 6, "res://") != 0)
+			return "";
+		std::string rest = p_path.substr(6);
+		if (rest.empty() || rest[0] == '/')
+			return "";
+		size_t start = 0;
+		while (start <= rest.size()) {
+			size_t end = rest.find('/', start);
+			if (end == std::string::npos)
+				end = rest.size();
+			if (rest.compare(start, end - start, "..") == 0)
+				return "";
+			start = end + 1;
+		}
+		return root + "/" + rest;
+	}
+	static bool read_file(const std::string &p_path, std::string &r_data) {
+		std::ifstream in(p_path, std::ios::binary);
+		if (!in)
+			return false;
+		r_data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		return true;
+	}
+
+	void serve() {
+		int c = accept(listen_fd, nullptr, nullptr);
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			fd = c;
+		}
+		if (c < 0)
+			return;
+		std::string given;
+		if (!text(given))
+			return;
+		std::string out;
+		accepted = given == password;
+		put32(out, accepted ? 0 : 1);
+		send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+		if (!accepted)
+			return;
+
+		std::vector<std::string> open_files(64);
+		while (true) {
+			uint32_t id, command;
+			if (!u32(id) || !u32(command) || id >= open_files.size())
+				return;
+			out.clear();
+			std::string path, data;
+			if (command == RFS_OPEN || command == RFS_EXISTS || command == RFS_MODTIME) {
+				if (!text(path))
+					return;
+				std::lock_guard<std::mutex> guard(lock);
+				paths.push_back(path);
+			}
+			std::string local = local_path(path);
+			put32(out, id);
+			if (command == RFS_OPEN) {
+				put32(out, RFS_R_OPEN);
+				if (local.empty()) {
+					put32(out, RFS_BAD_PATH);
+				} else if (read_file(local, data)) {
+					open_files[id] = data;
+					put32(out, RFS_OK);
+					put64(out, data.size());
+				} else {
+					put32(out, RFS_NOT_FOUND);
+				}
+			} else if (command == RFS_READ) {
+				uint8_t b[12];
+				if (!read_all(b, 12))
+					return;
+				uint64_t offset = 0;
+				for (int i = 0; i < 8; i++)
+					offset |= uint64_t(b[i]) << (8 * i);
+				uint32_t size = b[8] | b[9] << 8 | b[10] << 16 | uint32_t(b[11]) << 24;
+				const std::string &file = open_files[id];
+				std::string block = offset < file.size() ? file.substr(offset, size) : std::string();
+				put32(out, RFS_R_DATA);
+				put64(out, offset);
+				put32(out, uint32_t(block.size()));
+				out += block;
+			} else if (command == RFS_CLOSE) {
+				open_files[id].clear();
+				continue;
+			} else if (command == RFS_EXISTS) {
+				struct stat st;
+				put32(out, RFS_R_EXISTS);
+				put32(out, !local.empty() && stat(local.c_str(), &st) == 0);
+			} else if (command == RFS_MODTIME) {
+				struct stat st;
+				put32(out, RFS_R_MODTIME);
+				put64(out, !local.empty() && stat(local.c_str(), &st) == 0 ? uint64_t(st.st_mtime) : 0);
+			} else {
+				return;
+			}
+			send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+		}
+	}
+};
+
+// With the right password the program runs the served project; with a
+// wrong one it stops at start-up. The password is never printed, and no
+// path outside the project ever reaches the server.
+TEST(E2ERemoteFS, RunsTheServedProject) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	struct Row {
+		const char *password;
+		bool runs;
+	} rows[] = {
+		{ "open sesame", true },
+		{ "wrong guess", false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.password);
+		E2EFileServer server;
+		server.root = std::string(VARLO_E2E_PROJECTS) + "/remote_fs";
+		server.password = "open sesame";
+		ASSERT_TRUE(server.start());
+		varlo_test::TempDir empty("varlo_e2e_rfs_");
+		std::string address = "127.0.0.1:" + std::to_string(server.port);
+		varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-rfs", address, "-rfs_pass", row.password, "-script", "res://main.kl" }, empty.path(), 120);
+		server.stop();
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(server.accepted, row.runs);
+		EXPECT_EQ(r.out.find(row.password), std::string::npos) << r.out;
+		EXPECT_EQ(r.err.find(row.password), std::string::npos) << r.err;
+		if (!row.runs) {
+			EXPECT_EQ(r.exit_code, 255);
+			EXPECT_NE(r.err.find("Could not connect to remotefs: " + address), std::string::npos) << r.err;
+			continue;
+		}
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+		std::vector<std::string> lines = varlo_test::program_lines(r.out);
+		// The script's own lines; the refused path's report is not one.
+		std::vector<std::string> own;
+		for (const std::string &line : lines) {
+			if (line.compare(0, 5, "name ") == 0 || line.compare(0, 5, "open ") == 0 || line.compare(0, 5, "data ") == 0)
+				own.push_back(line);
+		}
+		EXPECT_EQ(own, (std::vector<std::string>{ "name E2E Remote", "open data 0", "data served line", "open outside 9" })) << r.out;
+		bool left_project = false;
+		for (const std::string &p : server.paths)
+			left_project = left_project || server.local_path(p).empty();
+		EXPECT_FALSE(left_project);
+		EXPECT_NE(std::find(server.paths.begin(), server.paths.end(), "res://engine.cfg"), server.paths.end());
+		EXPECT_NE(std::find(server.paths.begin(), server.paths.end(), "res://main.kl"), server.paths.end());
+	}
+}
+
+} // namespace
