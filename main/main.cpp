@@ -35,6 +35,8 @@
 #include "core/print_string.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/script_debugger_local.h"
+#include "core/script_debugger_remote.h"
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "drivers/register_driver_types.h"
@@ -64,6 +66,9 @@ static Physics2DServer *startup_physics_2d_server = nullptr;
 // "-rfs": the connection that serves every "res://" file; made before the
 // settings are read, gone after everything that reads files.
 static FileAccessNetworkClient *startup_file_access_network_client = nullptr;
+// "-d" or "-rdebug": made before the script languages, which ask for it
+// when they are made, and gone after them.
+static ScriptDebugger *startup_script_debugger = nullptr;
 
 static OS::VideoMode startup_video_mode;
 static int startup_video_driver_idx = -1;
@@ -103,6 +108,35 @@ static void _setup_core() {
 	register_core_driver_types();
 }
 
+// "-rdebug" host:port or "-d", then the breakpoints of "-bp". A remote
+// debugger that cannot reach its host is dropped: the game runs without one.
+static void _setup_script_debugger(const MainSetupArgs &p_args) {
+	if (p_args.debug_mode == "remote") {
+		ScriptDebuggerRemote *sdr = memnew(ScriptDebuggerRemote);
+		String host = p_args.debug_host.get_slice(":", 0);
+		int port = p_args.debug_host.get_slice(":", 1).to_int();
+		if (sdr->connect_to_host(host, port) == OK)
+			startup_script_debugger = sdr;
+		else
+			memdelete(sdr);
+	} else if (p_args.debug_mode == "local") {
+		startup_script_debugger = memnew(ScriptDebuggerLocal);
+	}
+	if (!startup_script_debugger)
+		return;
+	for (int i = 0; i < p_args.breakpoints.size(); i++) {
+		String source;
+		int line = 0;
+		if (p_args.breakpoints[i].empty())
+			continue;
+		if (!ScriptDebuggerLocal::parse_breakpoint_place(p_args.breakpoints[i], source, line)) {
+			ERR_PRINT(("A breakpoint of \"-bp\" is no source:line: " + p_args.breakpoints[i]).utf8().get_data());
+			continue;
+		}
+		startup_script_debugger->insert_breakpoint(line, startup_script_debugger->breakpoint_find_source(source));
+	}
+}
+
 // The part of setup that can fail; false sends setup to the failure exit.
 // Its word lists are gone by then, so nothing of the core outlives the
 // release there.
@@ -129,9 +163,7 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	startup_video_mode = args.video_mode;
 	startup_locale = args.locale;
 
-	// Neither debugger ("-d", "-rdebug") is built yet: start-up goes on
-	// without one, as after a remote debugger that cannot connect, and the
-	// breakpoints of "-bp" have nowhere to go.
+	_setup_script_debugger(args);
 
 	if (!args.remotefs.empty()) {
 		String host = args.remotefs;
@@ -357,6 +389,7 @@ static void _release_project() {
 	_release_startup_slot(startup_path_remap);
 	_release_startup_slot(startup_input_map);
 	_release_startup_slot(startup_globals);
+	_release_startup_slot(startup_script_debugger);
 	// Last: every file read through it is closed by now. Its file class
 	// stays the "res://" factory, which nothing uses after this.
 	_release_startup_slot(startup_file_access_network_client);

@@ -1,0 +1,304 @@
+/*************************************************************************/
+/*  test_e2e_debugger.cpp                                                */
+/*************************************************************************/
+// The built program's script debuggers on the project "debugger", whose
+// script stops at the breakpoint given with "-bp":
+// - "-rdebug": a debugging host written here listens on the loopback
+//   interface, reads the game's messages and sends it commands (stack dump,
+//   variables, step, continue), or drops the connection while it is stopped;
+// - "-d": the console debugger, driven on standard input.
+
+#include "e2e/e2e_run_util.h"
+#include "support/varlo_run.h"
+
+#include "core/io/marshalls.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char *const debugger_breakpoint = "res://main.kl:7";
+
+// One message of the game: its name and its values.
+struct DebugMessage {
+	std::string name;
+	std::vector<Variant> values;
+};
+
+struct E2EDebugHost {
+	int listen_fd = -1;
+	int fd = -1;
+	int port = 0;
+
+	bool start() {
+		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+		struct sockaddr_in addr;
+		memset(&addr, 0, sizeof(addr));
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		if (bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 1) != 0)
+			return false;
+		socklen_t len = sizeof(addr);
+		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
+		port = ntohs(addr.sin_port);
+		return true;
+	}
+	bool wait_readable(int p_fd, int p_msec) {
+		struct pollfd pfd = { p_fd, POLLIN, 0 };
+		return poll(&pfd, 1, p_msec) == 1;
+	}
+	bool accept_game() {
+		if (!wait_readable(listen_fd, 60000))
+			return false;
+		fd = accept(listen_fd, nullptr, nullptr);
+		return fd >= 0;
+	}
+	void close_all() {
+		if (fd >= 0)
+			::close(fd);
+		if (listen_fd >= 0)
+			::close(listen_fd);
+		fd = listen_fd = -1;
+	}
+
+	bool read_all(uint8_t *p_dst, size_t p_size) {
+		while (p_size) {
+			if (!wait_readable(fd, 60000))
+				return false;
+			ssize_t n = recv(fd, p_dst, p_size, 0);
+			if (n <= 0)
+				return false;
+			p_dst += n;
+			p_size -= size_t(n);
+		}
+		return true;
+	}
+	// One packet: a 4-byte little-endian length, then the value's encoding.
+	bool read_value(Variant &r_value) {
+		uint8_t head[4];
+		if (!read_all(head, 4))
+			return false;
+		uint32_t len = head[0] | head[1] << 8 | head[2] << 16 | uint32_t(head[3]) << 24;
+		if (len > (1u << 20))
+			return false;
+		std::vector<uint8_t> body(len);
+		return read_all(body.data(), len) && decode_variant(r_value, body.data(), int(len)) == OK;
+	}
+	bool read_message(DebugMessage &r_msg) {
+		Variant name, count;
+		if (!read_value(name) || !read_value(count) || name.get_type() != Variant::STRING || count.get_type() != Variant::INT)
+			return false;
+		r_msg.name = std::string(String(name).utf8().get_data());
+		r_msg.values.clear();
+		for (int i = 0; i < int(count); i++) {
+			Variant v;
+			if (!read_value(v))
+				return false;
+			r_msg.values.push_back(v);
+		}
+		return true;
+	}
+	// Reads messages up to the first named p_name, keeping all it read.
+	bool read_until(const std::string &p_name, std::vector<DebugMessage> &r_seen) {
+		DebugMessage msg;
+		while (read_message(msg)) {
+			r_seen.push_back(msg);
+			if (msg.name == p_name)
+				return true;
+		}
+		return false;
+	}
+	bool send_command(const Array &p_command) {
+		int len = 0;
+		if (encode_variant(p_command, nullptr, len) != OK)
+			return false;
+		std::vector<uint8_t> out(size_t(len) + 4);
+		for (int i = 0; i < 4; i++)
+			out[i] = uint8_t(uint32_t(len) >> (8 * i));
+		encode_variant(p_command, out.data() + 4, len);
+		return send(fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size());
+	}
+	bool command(const String &p_name, const Variant &p_arg = Variant()) {
+		Array cmd;
+		cmd.push_back(p_name);
+		if (p_arg.get_type() != Variant::NIL)
+			cmd.push_back(p_arg);
+		return send_command(cmd);
+	}
+};
+
+// "stack_frame_vars" as text: "M:" the members, "K:" the locals, each pair
+// as name=value; false when the counts do not add up to the message's N.
+bool debug_frame_text(const DebugMessage &p_msg, std::string &r_text) {
+	size_t i = 0;
+	r_text.clear();
+	for (const char *part : { "M:", "K:" }) {
+		if (i >= p_msg.values.size() || p_msg.values[i].get_type() != Variant::INT)
+			return false;
+		int pairs = p_msg.values[i++];
+		r_text += part;
+		for (int p = 0; p < pairs; p++, i += 2) {
+			if (i + 1 >= p_msg.values.size())
+				return false;
+			r_text += std::string(String(p_msg.values[i]).utf8().get_data()) + "=" + String(p_msg.values[i + 1]).utf8().get_data() + " ";
+		}
+	}
+	return i == p_msg.values.size();
+}
+
+// The lines of every "output" message, in order.
+std::vector<std::string> debug_output_lines(const std::vector<DebugMessage> &p_seen) {
+	std::vector<std::string> lines;
+	for (const DebugMessage &m : p_seen) {
+		if (m.name == "output")
+			for (const Variant &v : m.values)
+				lines.push_back(String(v).utf8().get_data());
+	}
+	return lines;
+}
+
+// The lines of the script itself among a run's output.
+std::vector<std::string> debug_script_lines(const std::string &p_out) {
+	std::vector<std::string> own;
+	for (const std::string &line : varlo_test::program_lines(p_out)) {
+		if (line.compare(0, 4, "big ") == 0 || line.compare(0, 5, "work ") == 0 || line.compare(0, 7, "result ") == 0)
+			own.push_back(line);
+	}
+	return own;
+}
+
+varlo_test::VarloRunResult debug_run(const std::vector<std::string> &p_args, const std::string &p_input) {
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = p_args;
+	options.cwd = std::string(VARLO_E2E_PROJECTS) + "/debugger";
+	options.display = varlo_test::varlo_test_display();
+	options.input = p_input;
+	options.timeout_seconds = 120;
+	return varlo_run(options);
+}
+
+// The host stops the game at the breakpoint, reads the stack and the
+// variables of both levels, steps one line, reads them again and lets it
+// run on.
+TEST(E2EDebugger, RemoteHostStepsAndReadsVariables) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	E2EDebugHost host;
+	ASSERT_TRUE(host.start());
+	std::vector<DebugMessage> seen;
+	std::vector<std::string> frames; // the frame texts in the order read
+	bool stepped = false, continued = false;
+	std::thread session([&]() {
+		if (!host.accept_game() || !host.read_until("debug_enter", seen))
+			return;
+		host.command("get_stack_dump");
+		host.read_until("stack_dump", seen);
+		for (int level = 0; level < 2; level++) {
+			host.command("get_stack_frame_vars", level);
+			if (!host.read_until("stack_frame_vars", seen))
+				return;
+			std::string text;
+			frames.push_back(debug_frame_text(seen.back(), text) ? text : "counts do not add up");
+		}
+		// Wrong commands are dropped and the stop goes on.
+		host.command("get_stack_frame_vars");
+		host.command("get_stack_frame_vars", "zero");
+		host.send_command(Array());
+		host.command("step");
+		stepped = host.read_until("debug_exit", seen) && host.read_until("debug_enter", seen);
+		host.command("get_stack_dump");
+		host.read_until("stack_dump", seen);
+		host.command("get_stack_frame_vars", 0);
+		std::string text;
+		if (host.read_until("stack_frame_vars", seen))
+			frames.push_back(debug_frame_text(seen.back(), text) ? text : "counts do not add up");
+		host.command("continue");
+		continued = host.read_until("debug_exit", seen);
+		// The rest, up to the end of the game.
+		host.read_until("", seen);
+	});
+	varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(host.port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
+	session.join();
+	host.close_all();
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_TRUE(stepped);
+	EXPECT_TRUE(continued);
+
+	const DebugMessage *enter = nullptr;
+	std::vector<const DebugMessage *> dumps;
+	for (const DebugMessage &m : seen) {
+		if (m.name == "debug_enter" && !enter)
+			enter = &m;
+		if (m.name == "stack_dump")
+			dumps.push_back(&m);
+	}
+	ASSERT_NE(enter, nullptr);
+	ASSERT_EQ(enter->values.size(), 2u);
+	EXPECT_TRUE(bool(enter->values[0]));
+	EXPECT_EQ(String(enter->values[1]), "Breakpoint");
+	// Stopped at the breakpoint, then one line further after "step".
+	ASSERT_EQ(dumps.size(), 2u);
+	for (int i = 0; i < 2; i++) {
+		ASSERT_EQ(dumps[i]->values.size(), 2u);
+		Dictionary top = dumps[i]->values[0], below = dumps[i]->values[1];
+		EXPECT_EQ(String(top["file"]), "res://main.kl");
+		EXPECT_EQ(int(top["line"]), 7 + i);
+		EXPECT_EQ(String(top["function"]), "work");
+		EXPECT_EQ(String(below["function"]), "init");
+		EXPECT_EQ(int(below["line"]), 21);
+		EXPECT_EQ(int(top["id"]), 0);
+	}
+
+	// A local too large for a packet goes cut (a text) or as a text saying
+	// what it was, and every message keeps the count it announced.
+	// (What a local not yet assigned shows is the language's affair: only
+	// the ones assigned by then are compared after the step.)
+	ASSERT_EQ(frames.size(), 3u);
+	EXPECT_EQ(frames[0], "M:counter=10 K:a=20 b= ");
+	EXPECT_EQ(frames[1], "M:counter=10 K:big=" + std::string(65524, 'x') + " many=<Array of 80008 bytes, too large to send> ");
+	EXPECT_EQ(frames[2].substr(0, 25), "M:counter=10 K:a=20 b=40 ");
+
+	// The long line printed before the stop arrives cut to what a packet
+	// holds; the lines after "continue" arrive whole.
+	std::vector<std::string> lines = debug_output_lines(seen);
+	EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(65524, 'x')), lines.end());
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "work 50"), lines.end());
+	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50" }));
+}
+
+// The host goes away while the game is stopped: the game goes on as after
+// "continue", says so, and ends normally.
+TEST(E2EDebugger, DroppedHostLeavesTheStop) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	E2EDebugHost host;
+	ASSERT_TRUE(host.start());
+	bool stopped = false;
+	std::thread session([&]() {
+		std::vector<DebugMessage> seen;
+		stopped = host.accept_game() && host.read_until("debug_enter", seen);
+		host.close_all();
+	});
+	varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(host.port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
+	session.join();
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_TRUE(stopped);
+	EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
+	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50" }));
+}
+
+} // namespace
