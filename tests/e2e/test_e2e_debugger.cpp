@@ -172,7 +172,7 @@ std::vector<std::string> debug_output_lines(const std::vector<DebugMessage> &p_s
 std::vector<std::string> debug_script_lines(const std::string &p_out) {
 	std::vector<std::string> own;
 	for (const std::string &line : varlo_test::program_lines(p_out)) {
-		if (line.compare(0, 4, "big ") == 0 || line.compare(0, 5, "work ") == 0 || line.compare(0, 7, "result ") == 0)
+		if (line.compare(0, 4, "big ") == 0 || line.compare(0, 5, "work ") == 0 || line.compare(0, 7, "result ") == 0 || line.compare(0, 6, "again ") == 0)
 			own.push_back(line);
 	}
 	return own;
@@ -225,6 +225,8 @@ TEST(E2EDebugger, RemoteHostStepsAndReadsVariables) {
 			frames.push_back(debug_frame_text(seen.back(), text) ? text : "counts do not add up");
 		host.command("continue");
 		continued = host.read_until("debug_exit", seen);
+		// The second call of the function stops at the breakpoint again.
+		continued = continued && host.read_until("debug_enter", seen) && host.command("continue");
 		// The rest, up to the end of the game.
 		host.read_until("", seen);
 	});
@@ -276,7 +278,7 @@ TEST(E2EDebugger, RemoteHostStepsAndReadsVariables) {
 	std::vector<std::string> lines = debug_output_lines(seen);
 	EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(65524, 'x')), lines.end());
 	EXPECT_NE(std::find(lines.begin(), lines.end(), "work 50"), lines.end());
-	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50" }));
+	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
 }
 
 // The host goes away while the game is stopped: the game goes on as after
@@ -298,7 +300,166 @@ TEST(E2EDebugger, DroppedHostLeavesTheStop) {
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_TRUE(stopped);
 	EXPECT_NE(r.out.find("The debugging host is gone while the game is stopped: it goes on as after \"continue\"."), std::string::npos) << r.out;
-	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50" }));
+	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+}
+
+// The console debugger on standard input: every command the help offers
+// is typed once, breakpoints are placed and removed by "res://" paths, and
+// when the input ends at a stop the game goes on and ends normally.
+TEST(E2EDebugger, ConsoleTakesEveryCommandItsHelpOffers) {
+	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	const char *input[] = {
+		"help", "bt", "backtrace", "fr", "frame 1", "fr 5", "lv", "locals", "mv", "members", "gv", "globals", "p", "print",
+		"br", "break res://main.kl:9", "br res://main.kl:10", "delete res://main.kl:10", "foo", "",
+		"next", // to line 8
+		"step", // to line 9
+		"n", // to line 10
+		"c", // to the second call's breakpoint at line 7
+		"s", // to line 8
+		"continue", // to the breakpoint "break" placed at line 9
+		"delete", // all of them; then the input ends
+	};
+	std::string text;
+	for (const char *line : input)
+		text += std::string(line) + "\n";
+	varlo_test::VarloRunResult r = debug_run({ "-d", "-bp", debugger_breakpoint, "-script", "res://main.kl" }, text);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+
+	// The prompt has no line break: each one is made a line of its own.
+	std::string out;
+	for (size_t at = 0;;) {
+		size_t prompt = r.out.find("debug> ", at);
+		out += r.out.substr(at, prompt == std::string::npos ? std::string::npos : prompt + 7 - at);
+		if (prompt == std::string::npos)
+			break;
+		out += "\n";
+		at = prompt + 7;
+	}
+	std::vector<std::string> lines;
+	int big_lines = 0;
+	bool input_end_reported = false;
+	for (const std::string &line : varlo_test::program_lines(out)) {
+		if (line.find("Standard input has ended while the game is stopped: it goes on as after \"continue\".") != std::string::npos)
+			input_end_reported = true;
+		else if (line.compare(0, 5, "big: ") == 0 || line.compare(0, 6, "many: ") == 0 || line[0] == 'x')
+			big_lines++;
+		else if (line.find("At: core/script_debugger_local.cpp") == std::string::npos)
+			lines.push_back(line);
+	}
+	EXPECT_TRUE(input_end_reported) << r.out;
+	EXPECT_EQ(big_lines, 5); // the printed line, and "big" and "many" of "lv" and "locals"
+	const std::string stop = "Debugger Break, Reason: 'Breakpoint'";
+	const std::string hint = "Enter \"help\" for assistance.";
+	const std::string p = "debug> ";
+	const std::vector<std::string> expected = {
+		"big 65536",
+		stop,
+		"*Frame 0 - res://main.kl:7 in function 'work'",
+		hint,
+		p,
+		"Built-In Debugger command list:",
+		"",
+		"\tc,continue :\t\t Continue execution.",
+		"\tbt,backtrace :\t\t Show stack trace (frames).",
+		"\tfr,frame <frame>:\t Change current frame.",
+		"\tlv,locals :\t\t Show local variables for current frame.",
+		"\tmv,members :\t\t Show member variables for \"this\" in frame.",
+		"\tgv,globals :\t\t Show global variables.",
+		"\tp,print <expr> :\t Execute and print variable in expression.",
+		"\ts,step :\t\t Step to next line.",
+		"\tn,next :\t\t Next line.",
+		"\tbr,break source:line :\t Place a breakpoint.",
+		"\tdelete [source:line]:\t\t Delete one/all breakpoints.",
+		p,
+		"*Frame 0 - res://main.kl:7 in function 'work'",
+		" Frame 1 - res://main.kl:21 in function 'init'",
+		p,
+		"*Frame 0 - res://main.kl:7 in function 'work'",
+		" Frame 1 - res://main.kl:21 in function 'init'",
+		p,
+		"*Frame 0 - res://main.kl:7 in function 'work'",
+		p,
+		"*Frame 1 - res://main.kl:21 in function 'init'",
+		p,
+		"Error: Invalid frame.",
+		p,
+		p, // "lv", "locals": the long lines
+		p,
+		"counter: 10",
+		p,
+		"counter: 10",
+		p,
+		p, // no globals
+		p,
+		"Usage: print <expre>",
+		p,
+		"Usage: print <expre>",
+		p, // "br" alone
+		p,
+		"BreakPoint at res://main.kl:9",
+		p,
+		"BreakPoint at res://main.kl:10",
+		p,
+		"Removed BreakPoint at res://main.kl:10",
+		p,
+		"Error: Invalid command, enter \"help\" for assistance.",
+		p,
+		stop,
+		"*Frame 1 - res://main.kl:21 in function 'init'",
+		hint,
+		p,
+		stop,
+		"*Frame 0 - res://main.kl:8 in function 'work'",
+		hint,
+		p,
+		stop,
+		"*Frame 0 - res://main.kl:9 in function 'work'",
+		hint,
+		p,
+		"work 50",
+		stop,
+		"*Frame 0 - res://main.kl:10 in function 'work'",
+		hint,
+		p,
+		"result 50",
+		stop,
+		"*Frame 0 - res://main.kl:7 in function 'work'",
+		hint,
+		p,
+		stop,
+		"*Frame 0 - res://main.kl:8 in function 'work'",
+		hint,
+		p,
+		stop,
+		"*Frame 0 - res://main.kl:9 in function 'work'",
+		hint,
+		p,
+		p,
+		"work 12",
+		"again 12",
+	};
+	EXPECT_EQ(lines, expected);
+
+	// Every command word the help names was typed above, and none of them
+	// was refused ("foo" is the one invalid command).
+	std::vector<std::string> offered;
+	for (size_t i = 7; i < 18 && i < lines.size(); i++) {
+		std::string words = lines[i].substr(1, lines[i].find_first_of(" :") - 1);
+		for (size_t at = 0; at <= words.size();) {
+			size_t comma = words.find(',', at);
+			offered.push_back(words.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+			at = comma == std::string::npos ? words.size() + 1 : comma + 1;
+		}
+	}
+	EXPECT_EQ(offered.size(), 21u);
+	for (const std::string &word : offered) {
+		bool typed = false;
+		for (const char *line : input)
+			typed = typed || std::string(line) == word || std::string(line).compare(0, word.size() + 1, word + " ") == 0;
+		EXPECT_TRUE(typed) << word;
+	}
 }
 
 } // namespace
