@@ -99,6 +99,18 @@ bool ScriptDebuggerRemote::parse_command(const Variant &p_var, String &r_name, A
 	return true;
 }
 
+bool ScriptDebuggerRemote::_get_command(String &r_name, Array &r_args) {
+	Variant var;
+	Error err = packet_peer_stream->get_var(var);
+	ERR_FAIL_COND_V(err != OK, false);
+	return parse_command(var, r_name, r_args);
+}
+
+void ScriptDebuggerRemote::_request_scene_tree() {
+	if (request_scene_tree)
+		request_scene_tree(request_scene_tree_ud);
+}
+
 // ---- stop loop ----
 
 void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) {
@@ -123,12 +135,9 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 			continue;
 		}
 
-		Variant var;
-		Error err = packet_peer_stream->get_var(var);
-		ERR_CONTINUE(err != OK);
 		String command;
 		Array args;
-		if (!parse_command(var, command, args))
+		if (!_get_command(command, args))
 			continue;
 
 		if (command == "get_stack_dump") {
@@ -160,8 +169,7 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 			ERR_PRINT("Got break when already broke!");
 			break;
 		} else if (command == "request_scene_tree") {
-			if (request_scene_tree)
-				request_scene_tree(request_scene_tree_ud);
+			_request_scene_tree();
 		}
 	}
 
@@ -196,19 +204,15 @@ void ScriptDebuggerRemote::_get_output() {
 void ScriptDebuggerRemote::_poll_events() {
 	while (packet_peer_stream->get_available_packet_count() > 0) {
 		_get_output();
-		Variant var;
-		Error err = packet_peer_stream->get_var(var);
-		ERR_CONTINUE(err != OK);
 		String command;
 		Array args;
-		if (!parse_command(var, command, args))
+		if (!_get_command(command, args))
 			continue;
 		if (command == "break") {
 			if (get_break_language())
 				debug(get_break_language(), true);
 		} else if (command == "request_scene_tree") {
-			if (request_scene_tree)
-				request_scene_tree(request_scene_tree_ud);
+			_request_scene_tree();
 		}
 	}
 }

@@ -55,6 +55,10 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	void _put_msg_value(const Variant &p_value);
 	void _put_msg_head(const String &p_name, int p_count);
 	void _send_stack_frame_vars(ScriptLanguage *p_script, const Array &p_args);
+	// Takes one packet off the stream as a command; false (after a report)
+	// when it is none.
+	bool _get_command(String &r_name, Array &r_args);
+	void _request_scene_tree();
 	void _get_output();
 	void _poll_events();
 	static void _print_handler(void *p_this, const String &p_string);

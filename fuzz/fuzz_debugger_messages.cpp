@@ -8,11 +8,10 @@
 // "step", "next", "continue" or when the host is gone.
 
 #include "fuzz_env.h"
+#include "support/loopback_socket.h"
 
 #include "core/script_debugger_remote.h"
 
-#include <netinet/in.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,16 +73,10 @@ void fuzz_debugger_tree_request(void *p_udata) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	varlo_fuzz::start_core();
 
-	int listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-	struct sockaddr_in addr;
-	memset(&addr, 0, sizeof(addr));
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(addr);
-	if (bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 1) != 0 || getsockname(listen_fd, (struct sockaddr *)&addr, &len) != 0) {
-		close(listen_fd);
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &port);
+	if (listen_fd < 0)
 		return 0;
-	}
 
 	// Stays within the socket buffers, so the host never waits on the game;
 	// what the game sends is drained until it closes.
@@ -107,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		ScriptDebuggerRemote debugger;
 		debugger.set_break_language(&lang);
 		debugger.set_request_scene_tree_message_func(fuzz_debugger_tree_request, &debugger);
-		if (debugger.connect_to_host("127.0.0.1", ntohs(addr.sin_port)) == OK) {
+		if (debugger.connect_to_host("127.0.0.1", port) == OK) {
 			debugger.debug(&lang, true);
 			// What came after the stop's end, read as the running game does.
 			for (int i = 0; i < 4; i++)

@@ -9,15 +9,14 @@
 // - "-d": the console debugger, driven on standard input.
 
 #include "e2e/e2e_run_util.h"
+#include "support/loopback_socket.h"
 #include "support/varlo_run.h"
 
 #include "core/io/marshalls.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <poll.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -42,24 +41,12 @@ struct E2EDebugHost {
 	int port = 0;
 
 	bool start() {
-		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-		struct sockaddr_in addr;
-		memset(&addr, 0, sizeof(addr));
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 1) != 0)
-			return false;
-		socklen_t len = sizeof(addr);
-		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
-		return true;
-	}
-	bool wait_readable(int p_fd, int p_msec) {
-		struct pollfd pfd = { p_fd, POLLIN, 0 };
-		return poll(&pfd, 1, p_msec) == 1;
+		listen_fd = varlo_test::loopback_listen(1, &port);
+		return listen_fd >= 0;
 	}
 	bool accept_game() {
-		if (!wait_readable(listen_fd, 60000))
+		struct pollfd pfd = { listen_fd, POLLIN, 0 };
+		if (poll(&pfd, 1, 60000) != 1)
 			return false;
 		fd = accept(listen_fd, nullptr, nullptr);
 		return fd >= 0;
@@ -72,28 +59,13 @@ struct E2EDebugHost {
 		fd = listen_fd = -1;
 	}
 
-	bool read_all(uint8_t *p_dst, size_t p_size) {
-		while (p_size) {
-			if (!wait_readable(fd, 60000))
-				return false;
-			ssize_t n = recv(fd, p_dst, p_size, 0);
-			if (n <= 0)
-				return false;
-			p_dst += n;
-			p_size -= size_t(n);
-		}
-		return true;
-	}
 	// One packet: a 4-byte little-endian length, then the value's encoding.
 	bool read_value(Variant &r_value) {
-		uint8_t head[4];
-		if (!read_all(head, 4))
-			return false;
-		uint32_t len = head[0] | head[1] << 8 | head[2] << 16 | uint32_t(head[3]) << 24;
-		if (len > (1u << 20))
+		uint32_t len = 0;
+		if (!varlo_test::socket_read_u32(fd, len, 60000) || len > (1u << 20))
 			return false;
 		std::vector<uint8_t> body(len);
-		return read_all(body.data(), len) && decode_variant(r_value, body.data(), int(len)) == OK;
+		return varlo_test::socket_read_all(fd, body.data(), len, 60000) && decode_variant(r_value, body.data(), int(len)) == OK;
 	}
 	bool read_message(DebugMessage &r_msg) {
 		Variant name, count;
@@ -123,10 +95,10 @@ struct E2EDebugHost {
 		int len = 0;
 		if (encode_variant(p_command, nullptr, len) != OK)
 			return false;
-		std::vector<uint8_t> out(size_t(len) + 4);
-		for (int i = 0; i < 4; i++)
-			out[i] = uint8_t(uint32_t(len) >> (8 * i));
-		encode_variant(p_command, out.data() + 4, len);
+		std::string out;
+		varlo_test::append_u32(out, uint32_t(len));
+		out.resize(out.size() + size_t(len));
+		encode_variant(p_command, (uint8_t *)&out[4], len);
 		return send(fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size());
 	}
 	bool command(const String &p_name, const Variant &p_arg = Variant()) {
@@ -372,14 +344,11 @@ TEST(E2EDebugger, ConsoleTakesEveryCommandItsHelpOffers) {
 	const std::string stop = "Debugger Break, Reason: 'Breakpoint'";
 	const std::string hint = "Enter \"help\" for assistance.";
 	const std::string p = "debug> ";
+	// clang-format off
 	const std::vector<std::string> expected = {
 		"big 65536",
-		stop,
-		"*Frame 0 - res://main.kl:7 in function 'work'",
-		hint,
-		p,
-		"Built-In Debugger command list:",
-		"",
+		stop, "*Frame 0 - res://main.kl:7 in function 'work'", hint,
+		p, "Built-In Debugger command list:", "",
 		"\tc,continue :\t\t Continue execution.",
 		"\tbt,backtrace :\t\t Show stack trace (frames).",
 		"\tfr,frame <frame>:\t Change current frame.",
@@ -391,74 +360,30 @@ TEST(E2EDebugger, ConsoleTakesEveryCommandItsHelpOffers) {
 		"\tn,next :\t\t Next line.",
 		"\tbr,break source:line :\t Place a breakpoint.",
 		"\tdelete [source:line]:\t\t Delete one/all breakpoints.",
-		p,
-		"*Frame 0 - res://main.kl:7 in function 'work'",
-		" Frame 1 - res://main.kl:21 in function 'init'",
-		p,
-		"*Frame 0 - res://main.kl:7 in function 'work'",
-		" Frame 1 - res://main.kl:21 in function 'init'",
-		p,
-		"*Frame 0 - res://main.kl:7 in function 'work'",
-		p,
-		"*Frame 1 - res://main.kl:21 in function 'init'",
-		p,
-		"Error: Invalid frame.",
-		p,
-		p, // "lv", "locals": the long lines
-		p,
-		"counter: 10",
-		p,
-		"counter: 10",
-		p,
-		p, // no globals
-		p,
-		"Usage: print <expre>",
-		p,
-		"Usage: print <expre>",
+		p, "*Frame 0 - res://main.kl:7 in function 'work'", " Frame 1 - res://main.kl:21 in function 'init'",
+		p, "*Frame 0 - res://main.kl:7 in function 'work'", " Frame 1 - res://main.kl:21 in function 'init'",
+		p, "*Frame 0 - res://main.kl:7 in function 'work'",
+		p, "*Frame 1 - res://main.kl:21 in function 'init'",
+		p, "Error: Invalid frame.",
+		p, p, // "lv", "locals": the long lines
+		p, "counter: 10", p, "counter: 10",
+		p, p, // no globals
+		p, "Usage: print <expre>", p, "Usage: print <expre>",
 		p, // "br" alone
-		p,
-		"BreakPoint at res://main.kl:9",
-		p,
-		"BreakPoint at res://main.kl:10",
-		p,
-		"Removed BreakPoint at res://main.kl:10",
-		p,
-		"Error: Invalid command, enter \"help\" for assistance.",
-		p,
-		stop,
-		"*Frame 1 - res://main.kl:21 in function 'init'",
-		hint,
-		p,
-		stop,
-		"*Frame 0 - res://main.kl:8 in function 'work'",
-		hint,
-		p,
-		stop,
-		"*Frame 0 - res://main.kl:9 in function 'work'",
-		hint,
-		p,
-		"work 50",
-		stop,
-		"*Frame 0 - res://main.kl:10 in function 'work'",
-		hint,
-		p,
-		"result 50",
-		stop,
-		"*Frame 0 - res://main.kl:7 in function 'work'",
-		hint,
-		p,
-		stop,
-		"*Frame 0 - res://main.kl:8 in function 'work'",
-		hint,
-		p,
-		stop,
-		"*Frame 0 - res://main.kl:9 in function 'work'",
-		hint,
-		p,
-		p,
-		"work 12",
-		"again 12",
+		p, "BreakPoint at res://main.kl:9",
+		p, "BreakPoint at res://main.kl:10",
+		p, "Removed BreakPoint at res://main.kl:10",
+		p, "Error: Invalid command, enter \"help\" for assistance.",
+		p, stop, "*Frame 1 - res://main.kl:21 in function 'init'", hint,
+		p, stop, "*Frame 0 - res://main.kl:8 in function 'work'", hint,
+		p, stop, "*Frame 0 - res://main.kl:9 in function 'work'", hint,
+		p, "work 50", stop, "*Frame 0 - res://main.kl:10 in function 'work'", hint,
+		p, "result 50", stop, "*Frame 0 - res://main.kl:7 in function 'work'", hint,
+		p, stop, "*Frame 0 - res://main.kl:8 in function 'work'", hint,
+		p, stop, "*Frame 0 - res://main.kl:9 in function 'work'", hint,
+		p, p, "work 12", "again 12",
 	};
+	// clang-format on
 	EXPECT_EQ(lines, expected);
 
 	// Every command word the help names was typed above, and none of them

@@ -7,13 +7,12 @@
 // would leave the folder. The program's working directory holds nothing.
 
 #include "e2e/e2e_run_util.h"
+#include "support/loopback_socket.h"
 #include "support/temp_dir.h"
 #include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,9 +20,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -44,59 +41,26 @@ struct E2EFileServer {
 	std::string root; // the served folder
 	std::string password;
 
-	int listen_fd = -1;
-	int fd = -1;
-	int port = 0;
-	std::mutex lock;
+	varlo_test::LoopbackServer peer;
+	int fd = -1; // the program's connection, while serve runs
 	std::vector<std::string> paths; // every path a request named
 	bool accepted = false; // the password matched
-	std::thread thread;
 
 	bool start() {
-		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-		struct sockaddr_in addr;
-		memset(&addr, 0, sizeof(addr));
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		if (bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)) != 0 || listen(listen_fd, 1) != 0)
-			return false;
-		socklen_t len = sizeof(addr);
-		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
-		thread = std::thread([this] { serve(); });
-		return true;
+		return peer.start([this](int p_fd) {
+			fd = p_fd;
+			serve();
+		});
 	}
 	void stop() {
-		shutdown(listen_fd, SHUT_RDWR);
-		{
-			std::lock_guard<std::mutex> guard(lock);
-			if (fd >= 0)
-				shutdown(fd, SHUT_RDWR);
-		}
-		if (thread.joinable())
-			thread.join();
-		if (fd >= 0)
-			::close(fd);
-		::close(listen_fd);
+		peer.stop();
 	}
 
 	bool read_all(void *p_dst, size_t p_size) {
-		uint8_t *d = (uint8_t *)p_dst;
-		while (p_size) {
-			ssize_t n = recv(fd, d, p_size, 0);
-			if (n <= 0)
-				return false;
-			d += n;
-			p_size -= size_t(n);
-		}
-		return true;
+		return varlo_test::socket_read_all(fd, p_dst, p_size);
 	}
 	bool u32(uint32_t &r) {
-		uint8_t b[4];
-		if (!read_all(b, 4))
-			return false;
-		r = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
-		return true;
+		return varlo_test::socket_read_u32(fd, r);
 	}
 	bool text(std::string &r) {
 		uint32_t n;
@@ -105,15 +69,6 @@ struct E2EFileServer {
 		r.resize(n);
 		return n == 0 || read_all(&r[0], n);
 	}
-	static void put32(std::string &out, uint32_t v) {
-		for (int i = 0; i < 4; i++)
-			out.push_back(char(v >> (8 * i)));
-	}
-	static void put64(std::string &out, uint64_t v) {
-		put32(out, uint32_t(v));
-		put32(out, uint32_t(v >> 32));
-	}
-
 	// The file below root that p_path names, or "" for a path that is no
 	// "res://" path or has a ".." piece (the server never looks outside
 	// its folder, whatever the client sends).
@@ -143,19 +98,12 @@ struct E2EFileServer {
 	}
 
 	void serve() {
-		int c = accept(listen_fd, nullptr, nullptr);
-		{
-			std::lock_guard<std::mutex> guard(lock);
-			fd = c;
-		}
-		if (c < 0)
-			return;
 		std::string given;
 		if (!text(given))
 			return;
 		std::string out;
 		accepted = given == password;
-		put32(out, accepted ? 0 : 1);
+		varlo_test::append_u32(out, accepted ? 0 : 1);
 		send(fd, out.data(), out.size(), MSG_NOSIGNAL);
 		if (!accepted)
 			return;
@@ -170,21 +118,20 @@ struct E2EFileServer {
 			if (command == RFS_OPEN || command == RFS_EXISTS || command == RFS_MODTIME) {
 				if (!text(path))
 					return;
-				std::lock_guard<std::mutex> guard(lock);
 				paths.push_back(path);
 			}
 			std::string local = local_path(path);
-			put32(out, id);
+			varlo_test::append_u32(out, id);
 			if (command == RFS_OPEN) {
-				put32(out, RFS_R_OPEN);
+				varlo_test::append_u32(out, RFS_R_OPEN);
 				if (local.empty()) {
-					put32(out, RFS_BAD_PATH);
+					varlo_test::append_u32(out, RFS_BAD_PATH);
 				} else if (read_file(local, data)) {
 					open_files[id] = data;
-					put32(out, RFS_OK);
-					put64(out, data.size());
+					varlo_test::append_u32(out, RFS_OK);
+					varlo_test::append_u64(out, data.size());
 				} else {
-					put32(out, RFS_NOT_FOUND);
+					varlo_test::append_u32(out, RFS_NOT_FOUND);
 				}
 			} else if (command == RFS_READ) {
 				uint8_t b[12];
@@ -196,21 +143,21 @@ struct E2EFileServer {
 				uint32_t size = b[8] | b[9] << 8 | b[10] << 16 | uint32_t(b[11]) << 24;
 				const std::string &file = open_files[id];
 				std::string block = offset < file.size() ? file.substr(offset, size) : std::string();
-				put32(out, RFS_R_DATA);
-				put64(out, offset);
-				put32(out, uint32_t(block.size()));
+				varlo_test::append_u32(out, RFS_R_DATA);
+				varlo_test::append_u64(out, offset);
+				varlo_test::append_u32(out, uint32_t(block.size()));
 				out += block;
 			} else if (command == RFS_CLOSE) {
 				open_files[id].clear();
 				continue;
 			} else if (command == RFS_EXISTS) {
 				struct stat st;
-				put32(out, RFS_R_EXISTS);
-				put32(out, !local.empty() && stat(local.c_str(), &st) == 0);
+				varlo_test::append_u32(out, RFS_R_EXISTS);
+				varlo_test::append_u32(out, !local.empty() && stat(local.c_str(), &st) == 0);
 			} else if (command == RFS_MODTIME) {
 				struct stat st;
-				put32(out, RFS_R_MODTIME);
-				put64(out, !local.empty() && stat(local.c_str(), &st) == 0 ? uint64_t(st.st_mtime) : 0);
+				varlo_test::append_u32(out, RFS_R_MODTIME);
+				varlo_test::append_u64(out, !local.empty() && stat(local.c_str(), &st) == 0 ? uint64_t(st.st_mtime) : 0);
 			} else {
 				return;
 			}
@@ -238,7 +185,7 @@ TEST(E2ERemoteFS, RunsTheServedProject) {
 		server.password = "open sesame";
 		ASSERT_TRUE(server.start());
 		varlo_test::TempDir empty("varlo_e2e_rfs_");
-		std::string address = "127.0.0.1:" + std::to_string(server.port);
+		std::string address = "127.0.0.1:" + std::to_string(server.peer.port());
 		varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-rfs", address, "-rfs_pass", row.password, "-script", "res://main.kl" }, empty.path(), 120);
 		server.stop();
 		ASSERT_TRUE(r.started) << r.err;

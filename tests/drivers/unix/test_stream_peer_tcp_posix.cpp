@@ -5,6 +5,7 @@
 
 #include "core/io/packet_peer.h"
 #include "core/io/tcp_server.h"
+#include "support/loopback_socket.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -129,17 +130,11 @@ TEST(StreamPeerTCPPosix, WaitingReadPastCloseIsEndOfFile) {
 // A peer that resets the connection: the failed send is reported once
 // through the error report, and nothing else reaches standard error.
 TEST(StreamPeerTCPPosix, ResetPeerFailsThroughTheErrorReportOnly) {
-	int listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-	struct sockaddr_in addr;
-	memset(&addr, 0, sizeof(addr));
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
-	socklen_t len = sizeof(addr);
-	getsockname(listen_fd, (struct sockaddr *)&addr, &len);
-	ASSERT_EQ(listen(listen_fd, 1), 0);
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &port);
+	ASSERT_GE(listen_fd, 0);
 	Ref<StreamPeerTCP> client = StreamPeerTCP::create_ref();
-	ASSERT_EQ(client->connect(tcp_loopback, ntohs(addr.sin_port)), OK);
+	ASSERT_EQ(client->connect(tcp_loopback, port), OK);
 	int fd = accept(listen_fd, nullptr, nullptr);
 	ASSERT_GE(fd, 0);
 	for (int i = 0; i < 200 && client->get_status() == StreamPeerTCP::STATUS_CONNECTING; i++)
