@@ -108,17 +108,28 @@ static void _setup_core() {
 	register_core_driver_types();
 }
 
+// The port of a "host:port" option; false for one that no socket can have,
+// which would otherwise wrap to some other port.
+static bool _startup_port(const String &p_text, int &r_port) {
+	r_port = p_text.to_int();
+	return p_text.is_valid_integer() && r_port >= 1 && r_port <= 65535;
+}
+
 // "-rdebug" host:port or "-d", then the breakpoints of "-bp". A remote
 // debugger that cannot reach its host is dropped: the game runs without one.
 static void _setup_script_debugger(const MainSetupArgs &p_args) {
 	if (p_args.debug_mode == "remote") {
-		ScriptDebuggerRemote *sdr = memnew(ScriptDebuggerRemote);
 		String host = p_args.debug_host.get_slice(":", 0);
-		int port = p_args.debug_host.get_slice(":", 1).to_int();
-		if (sdr->connect_to_host(host, port) == OK)
-			startup_script_debugger = sdr;
-		else
-			memdelete(sdr);
+		int port = 0;
+		if (!_startup_port(p_args.debug_host.get_slice(":", 1), port)) {
+			print_line("Remote Debugger: Invalid port: " + p_args.debug_host.get_slice(":", 1) + " (1 to 65535)");
+		} else {
+			ScriptDebuggerRemote *sdr = memnew(ScriptDebuggerRemote);
+			if (sdr->connect_to_host(host, port) == OK)
+				startup_script_debugger = sdr;
+			else
+				memdelete(sdr);
+		}
 	} else if (p_args.debug_mode == "local") {
 		startup_script_debugger = memnew(ScriptDebuggerLocal);
 	}
@@ -168,12 +179,13 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	if (!args.remotefs.empty()) {
 		String host = args.remotefs;
 		int port = 6010;
+		bool port_ok = true;
 		if (host.find(":") >= 0) {
-			port = host.get_slice(":", 1).to_int();
+			port_ok = _startup_port(host.get_slice(":", 1), port);
 			host = host.get_slice(":", 0);
 		}
 		startup_file_access_network_client = memnew(FileAccessNetworkClient);
-		if (startup_file_access_network_client->connect(host, port, args.remotefs_pass) != OK) {
+		if (!port_ok || startup_file_access_network_client->connect(host, port, args.remotefs_pass) != OK) {
 			os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
 			return false;
 		}

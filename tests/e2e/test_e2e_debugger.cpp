@@ -275,23 +275,34 @@ TEST(E2EDebugger, DroppedHostLeavesTheStop) {
 	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
 }
 
-// No host listens: the game waits about three seconds for it, says so and
-// runs without a debugger (the breakpoint stops nothing).
+// No host to reach: with no one listening the game waits about three
+// seconds, says so and runs without a debugger (the breakpoint stops
+// nothing); a port no socket can have is refused at once, where it would
+// have wrapped to another port.
 TEST(E2EDebugger, UnreachableHostRunsWithoutDebugger) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	E2EDebugHost unused;
-	ASSERT_TRUE(unused.start());
-	int port = unused.port;
-	unused.close_all(); // nobody listens there now
-	varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + std::to_string(port), "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
-	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out);
-	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	std::vector<std::string> lines = varlo_test::program_lines(r.out);
-	const std::string failed = "Remote Debugger: Connection failed with status: 3'', retrying in 1 sec.";
-	EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), 3) << r.out;
-	EXPECT_NE(std::find(lines.begin(), lines.end(), "Remote Debugger: Unable to connect"), lines.end()) << r.out;
-	EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+	int free_port = 0;
+	::close(varlo_test::loopback_listen(1, &free_port)); // nobody listens there now
+	struct Row {
+		std::string port;
+		int connection_failures; // "Connection failed" lines
+		const char *report;
+	} rows[] = {
+		{ std::to_string(free_port), 3, "Remote Debugger: Unable to connect" },
+		{ "70000", 0, "Remote Debugger: Invalid port: 70000 (1 to 65535)" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.port);
+		varlo_test::VarloRunResult r = debug_run({ "-rdebug", "127.0.0.1:" + row.port, "-bp", debugger_breakpoint, "-script", "res://main.kl" }, "");
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+		std::vector<std::string> lines = varlo_test::program_lines(r.out);
+		const std::string failed = "Remote Debugger: Connection failed with status: 3'', retrying in 1 sec.";
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), failed), row.connection_failures) << r.out;
+		EXPECT_NE(std::find(lines.begin(), lines.end(), row.report), lines.end()) << r.out;
+		EXPECT_EQ(debug_script_lines(r.out), (std::vector<std::string>{ "big 65536", "work 50", "result 50", "work 12", "again 12" }));
+	}
 }
 
 // The console debugger on standard input: every command the help offers

@@ -44,11 +44,13 @@ struct E2EFileServer {
 	varlo_test::LoopbackServer peer;
 	int fd = -1; // the program's connection, while serve runs
 	std::vector<std::string> paths; // every path a request named
+	bool connected = false; // the program came
 	bool accepted = false; // the password matched
 
 	bool start() {
 		return peer.start([this](int p_fd) {
 			fd = p_fd;
+			connected = true;
 			serve();
 		});
 	}
@@ -173,10 +175,13 @@ TEST(E2ERemoteFS, RunsTheServedProject) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	struct Row {
 		const char *password;
+		int port_add; // added to the server's port in "-rfs"
 		bool runs;
 	} rows[] = {
-		{ "open sesame", true },
-		{ "wrong guess", false },
+		{ "open sesame", 0, true },
+		{ "wrong guess", 0, false },
+		// A port past 65535 is refused, never wrapped round to the server's.
+		{ "open sesame", 65536, false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.password);
@@ -185,11 +190,12 @@ TEST(E2ERemoteFS, RunsTheServedProject) {
 		server.password = "open sesame";
 		ASSERT_TRUE(server.start());
 		varlo_test::TempDir empty("varlo_e2e_rfs_");
-		std::string address = "127.0.0.1:" + std::to_string(server.peer.port());
+		std::string address = "127.0.0.1:" + std::to_string(server.peer.port() + row.port_add);
 		varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-rfs", address, "-rfs_pass", row.password, "-script", "res://main.kl" }, empty.path(), 120);
 		server.stop();
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(server.connected, row.port_add == 0);
 		EXPECT_EQ(server.accepted, row.runs);
 		EXPECT_EQ(r.out.find(row.password), std::string::npos) << r.out;
 		EXPECT_EQ(r.err.find(row.password), std::string::npos) << r.err;
