@@ -126,6 +126,7 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 			// Nothing can arrive any more: the game goes on as after
 			// "continue" rather than staying stopped for ever.
 			if (tcp_client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+				capturing = false;
 				ERR_PRINT("The debugging host is gone while the game is stopped: it goes on as after \"continue\".");
 				set_depth(-1);
 				set_lines_left(-1);
@@ -198,6 +199,8 @@ void ScriptDebuggerRemote::_get_output() {
 		messages.pop_front();
 		locking = false;
 	}
+	// A connection that failed while sending stops the capture here.
+	capturing = tcp_client->is_connected();
 	mutex->unlock();
 }
 
@@ -249,14 +252,14 @@ void ScriptDebuggerRemote::line_poll() {
 void ScriptDebuggerRemote::_print_handler(void *p_this, const String &p_string) {
 	ScriptDebuggerRemote *sdr = static_cast<ScriptDebuggerRemote *>(p_this);
 	sdr->mutex->lock();
-	if (!sdr->locking && sdr->tcp_client->is_connected())
+	if (!sdr->locking && sdr->capturing)
 		sdr->output_strings.push_back(p_string);
 	sdr->mutex->unlock();
 }
 
 void ScriptDebuggerRemote::send_message(const String &p_message, const Array &p_args) {
 	mutex->lock();
-	if (!locking && tcp_client->is_connected()) {
+	if (!locking && capturing) {
 		Message msg;
 		msg.message = p_message;
 		msg.data = p_args;
@@ -301,6 +304,7 @@ Error ScriptDebuggerRemote::connect_to_host(const String &p_host, uint16_t p_por
 		return FAILED;
 	}
 	packet_peer_stream->set_stream_peer(tcp_client);
+	capturing = true;
 	return OK;
 }
 

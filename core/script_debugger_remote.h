@@ -26,6 +26,8 @@
 #include "core/print_string.h"
 #include "core/script_language.h"
 
+#include <atomic>
+
 class ScriptDebuggerRemote : public ScriptDebugger {
 	struct Message {
 		String message;
@@ -44,6 +46,10 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	// meanwhile (by the network layer itself) are dropped, so a flush never
 	// feeds itself.
 	bool locking = false;
+	// Whether lines and messages are kept for the host: the connection's
+	// state as the main thread last saw it. Printing threads read this, never
+	// the connection itself, which only the main thread touches.
+	std::atomic<bool> capturing{ false };
 	PrintHandlerList phl;
 	uint32_t poll_every = 0;
 	RequestSceneTreeMessageFunc request_scene_tree = nullptr;

@@ -5,6 +5,7 @@
 // The console itself runs on standard input in tests/e2e/test_e2e_debugger.cpp.
 
 #include "core/script_debugger_local.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,15 @@ TEST(ScriptDebuggerLocal, BreakpointPlaceSplitsAtTheLastColon) {
 			EXPECT_EQ(line, row.line);
 		}
 	}
+}
+
+// Nothing is queued at the console: a message is printed at once.
+TEST(ScriptDebuggerLocal, MessagesArePrinted) {
+	ScriptDebuggerLocal debugger;
+	Array args;
+	args.push_back(1);
+	args.push_back(2);
+	varlo_test::OutputCapture cap;
+	debugger.send_message("hello", args);
+	EXPECT_EQ(cap.text(), "MESSAGE: 'hello' - 1, 2\n");
 }
