@@ -9,15 +9,12 @@
 // - "-d": the console debugger, driven on standard input.
 
 #include "e2e/e2e_run_util.h"
+#include "support/debug_host.h"
 #include "support/loopback_socket.h"
 #include "support/varlo_run.h"
 
-#include "core/io/marshalls.h"
-
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,86 +26,8 @@ namespace {
 
 const char *const debugger_breakpoint = "res://main.kl:7";
 
-// One message of the game: its name and its values.
-struct DebugMessage {
-	std::string name;
-	std::vector<Variant> values;
-};
-
-struct E2EDebugHost {
-	int listen_fd = -1;
-	int fd = -1;
-	int port = 0;
-
-	bool start() {
-		listen_fd = varlo_test::loopback_listen(1, &port);
-		return listen_fd >= 0;
-	}
-	bool accept_game() {
-		struct pollfd pfd = { listen_fd, POLLIN, 0 };
-		if (poll(&pfd, 1, 60000) != 1)
-			return false;
-		fd = accept(listen_fd, nullptr, nullptr);
-		return fd >= 0;
-	}
-	void close_all() {
-		if (fd >= 0)
-			::close(fd);
-		if (listen_fd >= 0)
-			::close(listen_fd);
-		fd = listen_fd = -1;
-	}
-
-	// One packet: a 4-byte little-endian length, then the value's encoding.
-	bool read_value(Variant &r_value) {
-		uint32_t len = 0;
-		if (!varlo_test::socket_read_u32(fd, len, 60000) || len > (1u << 20))
-			return false;
-		std::vector<uint8_t> body(len);
-		return varlo_test::socket_read_all(fd, body.data(), len, 60000) && decode_variant(r_value, body.data(), int(len)) == OK;
-	}
-	bool read_message(DebugMessage &r_msg) {
-		Variant name, count;
-		if (!read_value(name) || !read_value(count) || name.get_type() != Variant::STRING || count.get_type() != Variant::INT)
-			return false;
-		r_msg.name = std::string(String(name).utf8().get_data());
-		r_msg.values.clear();
-		for (int i = 0; i < int(count); i++) {
-			Variant v;
-			if (!read_value(v))
-				return false;
-			r_msg.values.push_back(v);
-		}
-		return true;
-	}
-	// Reads messages up to the first named p_name, keeping all it read.
-	bool read_until(const std::string &p_name, std::vector<DebugMessage> &r_seen) {
-		DebugMessage msg;
-		while (read_message(msg)) {
-			r_seen.push_back(msg);
-			if (msg.name == p_name)
-				return true;
-		}
-		return false;
-	}
-	bool send_command(const Array &p_command) {
-		int len = 0;
-		if (encode_variant(p_command, nullptr, len) != OK)
-			return false;
-		std::string out;
-		varlo_test::append_u32(out, uint32_t(len));
-		out.resize(out.size() + size_t(len));
-		encode_variant(p_command, (uint8_t *)&out[4], len);
-		return send(fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size());
-	}
-	bool command(const String &p_name, const Variant &p_arg = Variant()) {
-		Array cmd;
-		cmd.push_back(p_name);
-		if (p_arg.get_type() != Variant::NIL)
-			cmd.push_back(p_arg);
-		return send_command(cmd);
-	}
-};
+using varlo_test::DebugHost;
+using varlo_test::DebugMessage;
 
 // "stack_frame_vars" as text: "M:" the members, "K:" the locals, each pair
 // as name=value; false when the counts do not add up to the message's N.
@@ -166,7 +85,7 @@ varlo_test::VarloRunResult debug_run(const std::vector<std::string> &p_args, con
 // run on.
 TEST(E2EDebugger, RemoteHostStepsAndReadsVariables) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	E2EDebugHost host;
+	DebugHost host;
 	ASSERT_TRUE(host.start());
 	std::vector<DebugMessage> seen;
 	std::vector<std::string> frames; // the frame texts in the order read
@@ -257,7 +176,7 @@ TEST(E2EDebugger, RemoteHostStepsAndReadsVariables) {
 // "continue", says so, and ends normally.
 TEST(E2EDebugger, DroppedHostLeavesTheStop) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
-	E2EDebugHost host;
+	DebugHost host;
 	ASSERT_TRUE(host.start());
 	bool stopped = false;
 	std::thread session([&]() {
