@@ -8,6 +8,7 @@
 //   variables, step, continue), or drops the connection while it is stopped;
 // - "-d": the console debugger, driven on standard input.
 
+#include "core/dictionary.h"
 #include "e2e/e2e_run_util.h"
 #include "support/debug_host.h"
 #include "support/loopback_socket.h"
