@@ -22,6 +22,7 @@
 
 #include "core/globals.h"
 
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
 #include "core/os/dir_access.h"
@@ -153,6 +154,13 @@ Error Globals::setup(const String &p_path, const String &p_main_pack) {
 				memdelete(d);
 			}
 		}
+		_load_settings_from("res://");
+		return OK;
+	}
+
+	// A remote file system serves the project: its settings are read through
+	// "res://", and the resource path stays as it is.
+	if (FileAccessNetworkClient::get_singleton()) {
 		_load_settings_from("res://");
 		return OK;
 	}

@@ -22,6 +22,7 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
 #include "core/message_queue.h"
@@ -34,6 +35,8 @@
 #include "core/print_string.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/script_debugger_local.h"
+#include "core/script_debugger_remote.h"
 #include "core/script_language.h"
 #include "core/translation.h"
 #include "drivers/register_driver_types.h"
@@ -60,6 +63,12 @@ static MessageQueue *startup_message_queue = nullptr;
 // Made beside the platform's servers and, like them, gone before the
 // settings store: its broad phases read their settings when spaces are made.
 static Physics2DServer *startup_physics_2d_server = nullptr;
+// "-rfs": the connection that serves every "res://" file; made before the
+// settings are read, gone after everything that reads files.
+static FileAccessNetworkClient *startup_file_access_network_client = nullptr;
+// "-d" or "-rdebug": made before the script languages, which ask for it
+// when they are made, and gone after them.
+static ScriptDebugger *startup_script_debugger = nullptr;
 
 static OS::VideoMode startup_video_mode;
 static int startup_video_driver_idx = -1;
@@ -99,6 +108,46 @@ static void _setup_core() {
 	register_core_driver_types();
 }
 
+// The port of a "host:port" option; false for one that no socket can have,
+// which would otherwise wrap to some other port.
+static bool _startup_port(const String &p_text, int &r_port) {
+	r_port = p_text.to_int();
+	return p_text.is_valid_integer() && r_port >= 1 && r_port <= 65535;
+}
+
+// "-rdebug" host:port or "-d", then the breakpoints of "-bp". A remote
+// debugger that cannot reach its host is dropped: the game runs without one.
+static void _setup_script_debugger(const MainSetupArgs &p_args) {
+	if (p_args.debug_mode == "remote") {
+		String host = p_args.debug_host.get_slice(":", 0);
+		int port = 0;
+		if (!_startup_port(p_args.debug_host.get_slice(":", 1), port)) {
+			print_line("Remote Debugger: Invalid port: " + p_args.debug_host.get_slice(":", 1) + " (1 to 65535)");
+		} else {
+			ScriptDebuggerRemote *sdr = memnew(ScriptDebuggerRemote);
+			if (sdr->connect_to_host(host, port) == OK)
+				startup_script_debugger = sdr;
+			else
+				memdelete(sdr);
+		}
+	} else if (p_args.debug_mode == "local") {
+		startup_script_debugger = memnew(ScriptDebuggerLocal);
+	}
+	if (!startup_script_debugger)
+		return;
+	for (int i = 0; i < p_args.breakpoints.size(); i++) {
+		String source;
+		int line = 0;
+		if (p_args.breakpoints[i].empty())
+			continue;
+		if (!ScriptDebuggerLocal::parse_breakpoint_place(p_args.breakpoints[i], source, line)) {
+			ERR_PRINT(("A breakpoint of \"-bp\" is no source:line: " + p_args.breakpoints[i]).utf8().get_data());
+			continue;
+		}
+		startup_script_debugger->insert_breakpoint(line, startup_script_debugger->breakpoint_find_source(source));
+	}
+}
+
 // The part of setup that can fail; false sends setup to the failure exit.
 // Its word lists are gone by then, so nothing of the core outlives the
 // release there.
@@ -125,22 +174,22 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	startup_video_mode = args.video_mode;
 	startup_locale = args.locale;
 
-	// Neither debugger ("-d", "-rdebug") is built yet: start-up goes on
-	// without one, as after a remote debugger that cannot connect, and the
-	// breakpoints of "-bp" have nowhere to go.
+	_setup_script_debugger(args);
 
 	if (!args.remotefs.empty()) {
-		// The remote file system client is not built yet, so no connection
-		// can be made: the same report and exit as a failed connection,
-		// rather than reading the local files in its place.
 		String host = args.remotefs;
 		int port = 6010;
+		bool port_ok = true;
 		if (host.find(":") >= 0) {
-			port = host.get_slice(":", 1).to_int();
+			port_ok = _startup_port(host.get_slice(":", 1), port);
 			host = host.get_slice(":", 0);
 		}
-		os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
-		return false;
+		startup_file_access_network_client = memnew(FileAccessNetworkClient);
+		if (!port_ok || startup_file_access_network_client->connect(host, port, args.remotefs_pass) != OK) {
+			os->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+			return false;
+		}
+		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
 	}
 
 	// A "-path" that names no folder is an error, not a walk from the
@@ -352,6 +401,10 @@ static void _release_project() {
 	_release_startup_slot(startup_path_remap);
 	_release_startup_slot(startup_input_map);
 	_release_startup_slot(startup_globals);
+	_release_startup_slot(startup_script_debugger);
+	// Last: every file read through it is closed by now. Its file class
+	// stays the "res://" factory, which nothing uses after this.
+	_release_startup_slot(startup_file_access_network_client);
 }
 
 // Undoes _setup_core from its last step to its first.

@@ -57,6 +57,15 @@ bool FileAccessNetworkClient::get_64(int64_t &r_64) {
 	return true;
 }
 
+// The server is asked only for project paths: a "res://" path that stays
+// inside the project. Anything else ("res://../x", a plain file-system
+// path) would let the program read the server's other files.
+static bool _remote_path_allowed(const String &p_path) {
+	if (!p_path.begins_with("res://"))
+		return false;
+	return path_stays_inside(String(), p_path.substr(6, p_path.length() - 6));
+}
+
 void FileAccessNetworkClient::put_path(const String &p_path) {
 	CharString cs = p_path.utf8();
 	put_32(cs.length());
@@ -188,11 +197,16 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 
 	Error err = client->connect(ip, p_port);
 	ERR_FAIL_COND_V(err, err);
-	while (client->get_status() == StreamPeerTCP::STATUS_CONNECTING)
+	// A host that never answers (a dropped SYN, a full accept queue) would
+	// otherwise hold start-up for as long as the peer stays connecting.
+	uint64_t deadline = OS::get_singleton()->get_ticks_msec() + CONNECT_TIMEOUT_MSEC;
+	while (client->get_status() == StreamPeerTCP::STATUS_CONNECTING && OS::get_singleton()->get_ticks_msec() < deadline)
 		OS::get_singleton()->delay_usec(1000);
 
-	if (client->get_status() != StreamPeerTCP::STATUS_CONNECTED)
+	if (client->get_status() != StreamPeerTCP::STATUS_CONNECTED) {
+		client->disconnect();
 		return ERR_CANT_CONNECT;
+	}
 
 	// The password goes only to the peer: it is never printed.
 	CharString cs = p_password.utf8();
@@ -289,6 +303,7 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
 	if (opened)
 		close();
+	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), ERR_FILE_BAD_PATH);
 
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	nc->lock_mutex();
@@ -431,6 +446,7 @@ void FileAccessNetwork::store_8(uint8_t p_dest) {
 }
 
 bool FileAccessNetwork::file_exists(const String &p_path) {
+	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), false);
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	nc->lock_mutex();
 	if (nc->lost) {
@@ -447,6 +463,7 @@ bool FileAccessNetwork::file_exists(const String &p_path) {
 }
 
 uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
+	ERR_FAIL_COND_V(!_remote_path_allowed(p_file), 0);
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	nc->lock_mutex();
 	if (nc->lost) {

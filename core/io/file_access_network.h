@@ -62,6 +62,11 @@ class FileAccessNetworkClient {
 public:
 	static FileAccessNetworkClient *get_singleton() { return singleton; }
 
+	// How long connect waits for the server to accept, in milliseconds.
+	static const int CONNECT_TIMEOUT_MSEC = 3000;
+
+	// ERR_CANT_CONNECT when the server cannot be reached within the time-out,
+	// ERR_INVALID_PARAMETER when it refuses the password.
 	Error connect(const String &p_host, int p_port, const String &p_password = String());
 
 	FileAccessNetworkClient();

@@ -11,7 +11,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,7 +106,6 @@ Error StreamPeerTCPPosix::write(const uint8_t *p_data, int p_bytes, int &r_sent,
 			_block(sockfd, false, true);
 			continue;
 		}
-		perror("shit?");
 		disconnect();
 		ERR_PRINT("Server disconnected!\n");
 		return FAILED;
@@ -161,7 +159,6 @@ Error StreamPeerTCPPosix::read(uint8_t *p_buffer, int p_bytes, int &r_received, 
 			_block(sockfd, true, false);
 			continue;
 		}
-		perror("shit?");
 		disconnect();
 		ERR_PRINT("Server disconnected!\n");
 		return FAILED;

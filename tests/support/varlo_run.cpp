@@ -105,6 +105,22 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 		return result;
 	}
 
+	// The input is in the pipe before the child starts, and its end is
+	// closed here, so the child reads it and then the end of input.
+	int in_pipe[2] = { -1, -1 };
+	if (!p_options.input.empty()) {
+		bool written = pipe2(in_pipe, O_CLOEXEC) == 0 && p_options.input.size() <= 65536 && write(in_pipe[1], p_options.input.data(), p_options.input.size()) == (ssize_t)p_options.input.size();
+		varlo_run_close(in_pipe[1]);
+		if (!written) {
+			for (int *p : { in_pipe, out_pipe, err_pipe, report }) {
+				varlo_run_close(p[0]);
+				varlo_run_close(p[1]);
+			}
+			result.err = "cannot give the input";
+			return result;
+		}
+	}
+
 	const char *cwd = p_options.cwd.empty() ? nullptr : p_options.cwd.c_str();
 	pid_t pid = fork();
 	if (pid == 0) {
@@ -114,7 +130,7 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 		if (cwd && chdir(cwd) != 0)
 			fail = errno;
 		if (!fail) {
-			int null_in = open("/dev/null", O_RDONLY);
+			int null_in = in_pipe[0] >= 0 ? in_pipe[0] : open("/dev/null", O_RDONLY);
 			if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0)
 				fail = errno;
 		}
@@ -130,6 +146,7 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 	// whichever of the two runs first.
 	if (pid > 0)
 		setpgid(pid, pid);
+	varlo_run_close(in_pipe[0]);
 	varlo_run_close(out_pipe[1]);
 	varlo_run_close(err_pipe[1]);
 	varlo_run_close(report[1]);

@@ -41,6 +41,9 @@ struct VarloRunOptions {
 	// thread, so a test can act on the running program (find its window,
 	// send it a request); it must return quickly, the outputs wait for it.
 	std::function<void()> on_tick;
+	// The child's standard input, which ends after it (at most 64 KiB, a
+	// pipe's buffer); empty gives it /dev/null.
+	std::string input;
 	// Seconds before the child's process group is killed.
 	double timeout_seconds = 60.0;
 };

@@ -9,7 +9,9 @@
 #include "core/io/file_access_network.h"
 
 #include "core/globals.h"
+#include "core/os/os.h"
 
+#include "support/loopback_socket.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -37,55 +39,31 @@ struct RfsServer {
 	// Any open of this path answers with a length no file can have.
 	std::string huge_path;
 
-	int listen_fd = -1;
-	int fd = -1;
+	varlo_test::LoopbackServer peer;
+	int fd = -1; // the client's connection, while serve runs
 	int port = 0;
 	std::string received_password;
 	std::vector<int> open_ids;
-	std::thread thread;
+	// Every path a request named, in order.
+	std::vector<std::string> requested_paths;
 
 	void start() {
-		listen_fd = socket(AF_INET, SOCK_STREAM, 0);
-		struct sockaddr_in addr;
-		memset(&addr, 0, sizeof(addr));
-		addr.sin_family = AF_INET;
-		addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		ASSERT_EQ(bind(listen_fd, (struct sockaddr *)&addr, sizeof(addr)), 0);
-		socklen_t len = sizeof(addr);
-		getsockname(listen_fd, (struct sockaddr *)&addr, &len);
-		port = ntohs(addr.sin_port);
-		listen(listen_fd, 1);
-		thread = std::thread([this] { serve(); });
+		ASSERT_TRUE(peer.start([this](int p_fd) {
+			fd = p_fd;
+			serve();
+		}));
+		port = peer.port();
 	}
 
 	void stop() {
-		if (fd >= 0)
-			shutdown(fd, SHUT_RDWR);
-		shutdown(listen_fd, SHUT_RDWR);
-		if (thread.joinable())
-			thread.join();
-		if (fd >= 0)
-			::close(fd);
-		::close(listen_fd);
+		peer.stop();
 	}
 
 	bool read_all(void *p_dst, size_t p_size) {
-		uint8_t *d = (uint8_t *)p_dst;
-		while (p_size) {
-			ssize_t n = recv(fd, d, p_size, 0);
-			if (n <= 0)
-				return false;
-			d += n;
-			p_size -= size_t(n);
-		}
-		return true;
+		return varlo_test::socket_read_all(fd, p_dst, p_size);
 	}
 	bool u32(uint32_t &r) {
-		uint8_t b[4];
-		if (!read_all(b, 4))
-			return false;
-		r = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
-		return true;
+		return varlo_test::socket_read_u32(fd, r);
 	}
 	bool u64(uint64_t &r) {
 		uint32_t lo, hi;
@@ -101,22 +79,23 @@ struct RfsServer {
 		r.resize(n);
 		return read_all(&r[0], n);
 	}
+	bool request_path(std::string &r) {
+		if (!text(r))
+			return false;
+		requested_paths.push_back(r);
+		return true;
+	}
 	static void put32(std::string &out, uint32_t v) {
-		for (int i = 0; i < 4; i++)
-			out.push_back(char(v >> (8 * i)));
+		varlo_test::append_u32(out, v);
 	}
 	static void put64(std::string &out, uint64_t v) {
-		put32(out, uint32_t(v));
-		put32(out, uint32_t(v >> 32));
+		varlo_test::append_u64(out, v);
 	}
 	void send_all(const std::string &p_out) {
 		send(fd, p_out.data(), p_out.size(), MSG_NOSIGNAL);
 	}
 
 	void serve() {
-		fd = accept(listen_fd, nullptr, nullptr);
-		if (fd < 0)
-			return;
 		if (!text(received_password))
 			return;
 		std::string out;
@@ -133,7 +112,7 @@ struct RfsServer {
 			out.clear();
 			std::string path;
 			if (command == FileAccessNetwork::COMMAND_OPEN_FILE) {
-				if (!text(path))
+				if (!request_path(path))
 					return;
 				open_ids.push_back(int(id));
 				if (first_id < 0)
@@ -169,7 +148,7 @@ struct RfsServer {
 			} else if (command == FileAccessNetwork::COMMAND_CLOSE) {
 				opened.erase(int(id));
 			} else if (command == FileAccessNetwork::COMMAND_FILE_EXISTS || command == FileAccessNetwork::COMMAND_GET_MODTIME) {
-				if (!text(path))
+				if (!request_path(path))
 					return;
 				put32(out, id);
 				if (command == FileAccessNetwork::COMMAND_FILE_EXISTS) {
@@ -350,6 +329,61 @@ TEST_F(RemoteFS, LostServerEndsEveryWait) {
 	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
 	EXPECT_FALSE(file.file_exists("res://engine.cfg"));
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Server disconnected!", "A remote file page could not be read." }));
+}
+
+// Only project paths are ever asked of the server: one that climbs out of
+// the project or is no "res://" path is refused before anything is sent.
+TEST_F(RemoteFS, PathsOutsideTheProjectAreNeverSent) {
+	server.files["res://sub/../engine.cfg"] = server.files["res://engine.cfg"];
+	server.start();
+	FileAccessNetworkClient client;
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+	const char *outside[] = { "res://../secret.txt", "res://sub/../../secret.txt", "res://..", "/etc/passwd", "user://save.cfg" };
+	FileAccessNetwork file;
+	for (const char *path : outside) {
+		SCOPED_TRACE(path);
+		varlo_test::OutputCapture capture;
+		EXPECT_EQ(file._open(path, FileAccess::READ), ERR_FILE_BAD_PATH);
+		EXPECT_FALSE(file.is_open());
+		EXPECT_FALSE(file.file_exists(path));
+		EXPECT_EQ(file._get_modified_time(path), 0u);
+		EXPECT_EQ(capture.errors().size(), 3u);
+	}
+	// A ".." that stays inside is a project path like any other.
+	ASSERT_EQ(file._open("res://sub/../engine.cfg", FileAccess::READ), OK);
+	EXPECT_EQ(server.requested_paths, std::vector<std::string>{ "res://sub/../engine.cfg" });
+}
+
+// A server whose accept queue is full never completes the connection:
+// connect gives up after its time-out instead of waiting for ever.
+TEST_F(RemoteFS, ConnectGivesUpOnAServerThatNeverAccepts) {
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(0, &port);
+	ASSERT_GE(listen_fd, 0);
+	struct sockaddr_in addr;
+	memset(&addr, 0, sizeof(addr));
+	addr.sin_family = AF_INET;
+	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	addr.sin_port = htons(port);
+	// The queue holds one connection; the kernel drops the handshakes of the
+	// others, so they stay connecting.
+	std::vector<int> fillers;
+	for (int i = 0; i < 2; i++) {
+		int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+		connect(fd, (struct sockaddr *)&addr, sizeof(addr));
+		fillers.push_back(fd);
+	}
+	usleep(100000);
+
+	FileAccessNetworkClient client;
+	uint64_t start = OS::get_singleton()->get_ticks_msec();
+	EXPECT_EQ(client.connect("127.0.0.1", port, "s3cret word"), ERR_CANT_CONNECT);
+	uint64_t waited = OS::get_singleton()->get_ticks_msec() - start;
+	EXPECT_GE(waited, uint64_t(FileAccessNetworkClient::CONNECT_TIMEOUT_MSEC));
+	EXPECT_LT(waited, uint64_t(FileAccessNetworkClient::CONNECT_TIMEOUT_MSEC) + 2000);
+	for (int fd : fillers)
+		::close(fd);
+	::close(listen_fd);
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "core/io/packet_peer.h"
 #include "core/io/tcp_server.h"
+#include "support/loopback_socket.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,6 +125,47 @@ TEST(StreamPeerTCPPosix, WaitingReadPastCloseIsEndOfFile) {
 	OutputCapture cap;
 	EXPECT_EQ(pair.client->put_data(ten, 10), FAILED);
 	EXPECT_EQ(cap.errors(), TcpErrors());
+}
+
+// A peer that resets the connection: the failed send is reported once
+// through the error report, and nothing else reaches standard error.
+TEST(StreamPeerTCPPosix, ResetPeerFailsThroughTheErrorReportOnly) {
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(1, &port);
+	ASSERT_GE(listen_fd, 0);
+	Ref<StreamPeerTCP> client = StreamPeerTCP::create_ref();
+	ASSERT_EQ(client->connect(tcp_loopback, port), OK);
+	int fd = accept(listen_fd, nullptr, nullptr);
+	ASSERT_GE(fd, 0);
+	for (int i = 0; i < 200 && client->get_status() == StreamPeerTCP::STATUS_CONNECTING; i++)
+		usleep(5000);
+	ASSERT_EQ(client->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+	struct linger reset = { 1, 0 };
+	setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+	::close(fd);
+	::close(listen_fd);
+	usleep(50000); // the reset has reached the client's socket
+
+	fflush(stderr);
+	FILE *err_file = tmpfile();
+	ASSERT_NE(err_file, nullptr);
+	int saved_err = dup(2);
+	dup2(fileno(err_file), 2);
+	OutputCapture cap;
+	const uint8_t byte = 1;
+	Error err = client->put_data(&byte, 1);
+	fflush(stderr);
+	dup2(saved_err, 2);
+	::close(saved_err);
+	std::string raw(4096, '\0');
+	rewind(err_file);
+	raw.resize(fread(&raw[0], 1, raw.size(), err_file));
+	fclose(err_file);
+
+	EXPECT_EQ(err, FAILED);
+	EXPECT_EQ(client->get_status(), StreamPeerTCP::STATUS_NONE);
+	EXPECT_EQ(cap.errors(), TcpErrors{ "Server disconnected!" });
+	EXPECT_EQ(raw, "");
 }
 
 TEST(StreamPeerTCPPosix, RefusedAttemptEndsInError) {

@@ -1,0 +1,151 @@
+/*************************************************************************/
+/*  test_script_debugger_remote.cpp                                      */
+/*************************************************************************/
+// The remote debugger: how a command array is read, how a value's object
+// is found, and what a running game sends and serves over a loopback
+// connection to a debugging host. A stopped game's protocol is run by the
+// built program against a host in tests/e2e/test_e2e_debugger.cpp.
+
+#include "core/reference.h"
+#include "core/script_debugger_remote.h"
+#include "support/debug_host.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+using varlo_test::OutputCapture;
+
+namespace {
+
+Array sdr_array(const Variant &p_a, const Variant &p_b = Variant()) {
+	Array a;
+	a.push_back(p_a);
+	if (p_b.get_type() != Variant::NIL)
+		a.push_back(p_b);
+	return a;
+}
+
+} // namespace
+
+TEST(ScriptDebuggerRemote, CommandsAreNamedArrays) {
+	struct Row {
+		Variant packet;
+		bool ok;
+		const char *name;
+		int args;
+		const char *report;
+	} rows[] = {
+		{ sdr_array("step"), true, "step", 0, "" },
+		{ sdr_array("get_stack_frame_vars", 1), true, "get_stack_frame_vars", 1, "" },
+		{ Variant("step"), false, "", 0, "Condition ' p_var.get_type() != Variant::ARRAY ' is true. returned: false" },
+		{ Array(), false, "", 0, "Condition ' cmd.size() == 0 ' is true. returned: false" },
+		{ sdr_array(5, "step"), false, "", 0, "Condition ' cmd[0].get_type() != Variant::STRING ' is true. returned: false" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture cap;
+		String name;
+		Array args;
+		EXPECT_EQ(ScriptDebuggerRemote::parse_command(row.packet, name, args), row.ok);
+		if (row.ok) {
+			EXPECT_EQ(name, row.name);
+			EXPECT_EQ(args.size(), row.args);
+			EXPECT_TRUE(cap.errors().empty());
+		} else {
+			EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.report });
+		}
+	}
+}
+
+// An object made where a freed one lived is another object: the value of
+// the freed one finds nothing, however equal the addresses.
+TEST(ScriptDebuggerRemote, ObjectsAreFoundByInstanceID) {
+	alignas(Object) unsigned char storage[sizeof(Object)];
+	Object *first = new (storage) Object;
+	ObjectID first_id = first->get_instance_ID();
+	Variant held(first);
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(held), first_id);
+	first->~Object();
+	Object *second = new (storage) Object;
+	ASSERT_EQ((void *)second, (void *)first);
+	ASSERT_NE(second->get_instance_ID(), first_id);
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(held), 0u);
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(Variant(second)), second->get_instance_ID());
+	second->~Object();
+
+	// A counted object lives as long as the value.
+	Ref<Reference> counted = Ref<Reference>(memnew(Reference));
+	Variant holds_counted = counted;
+	ObjectID counted_id = counted->get_instance_ID();
+	counted = Ref<Reference>();
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(holds_counted), counted_id);
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(Variant()), 0u);
+	EXPECT_EQ(ScriptDebuggerRemote::safe_get_instance_id(Variant(7)), 0u);
+}
+
+namespace {
+
+int sdr_tree_requests = 0;
+
+void sdr_count_tree_request(void *p_udata) {
+	sdr_tree_requests++;
+}
+
+} // namespace
+
+// While the game runs: queued messages and one "kill_me" go out at the next
+// frame; a stopping command such as "step" is dropped; script lines look at
+// the host only on every 512th line, from the first.
+TEST(ScriptDebuggerRemote, RunningGameServesTheHost) {
+	varlo_test::DebugHost host;
+	host.timeout_msec = 2000;
+	ASSERT_TRUE(host.start());
+	ScriptDebuggerRemote debugger;
+	ASSERT_EQ(debugger.connect_to_host("127.0.0.1", host.port), OK);
+	ASSERT_TRUE(host.accept_game());
+	debugger.set_request_scene_tree_message_func(sdr_count_tree_request, nullptr);
+
+	debugger.send_message("hello", sdr_array(1, "a"));
+	debugger.request_quit();
+	debugger.idle_poll();
+	debugger.idle_poll();
+	std::vector<varlo_test::DebugMessage> seen;
+	ASSERT_TRUE(host.read_until("kill_me", seen));
+	ASSERT_EQ(seen.size(), 2u);
+	EXPECT_EQ(seen[0].name, "message:hello");
+	ASSERT_EQ(seen[0].values.size(), 2u);
+	EXPECT_EQ(int(seen[0].values[0]), 1);
+	EXPECT_EQ(String(seen[0].values[1]), "a");
+	EXPECT_TRUE(seen[1].values.empty());
+	// Only one "kill_me", though two frames went by.
+	host.timeout_msec = 200;
+	varlo_test::DebugMessage more;
+	EXPECT_FALSE(host.read_message(more)) << more.name;
+
+	host.command("step");
+	host.command("request_scene_tree");
+	usleep(50000);
+	debugger.idle_poll();
+	EXPECT_EQ(debugger.get_lines_left(), -1);
+	EXPECT_EQ(sdr_tree_requests, 1);
+
+	// Lines 1, 513 and 1025 poll; a command sent before each is served there.
+	int served_at[3] = { 0, 0, 0 };
+	for (int call = 1, next = 0; call <= 1025; call++) {
+		if (call == 1 || call == 2 || call == 514) {
+			host.command("request_scene_tree");
+			usleep(50000);
+		}
+		int before = sdr_tree_requests;
+		debugger.line_poll();
+		if (sdr_tree_requests != before && next < 3)
+			served_at[next++] = call;
+	}
+	EXPECT_EQ(served_at[0], 1);
+	EXPECT_EQ(served_at[1], 513);
+	EXPECT_EQ(served_at[2], 1025);
+}
