@@ -321,9 +321,36 @@ String TextEdit::get_tooltip(const Point2 &p_pos) const {
 	return Control::get_tooltip(p_pos);
 }
 
+void TextEdit::adjust_viewport_to_cursor() {
+	if (cursor.line_ofs > cursor.line)
+		cursor.line_ofs = cursor.line;
+
+	int visible_width = (int)(cache.size.width - get_stylebox("normal")->get_minimum_size().width - cache.line_number_w);
+	if (v_scroll->is_visible())
+		visible_width = (int)(visible_width - v_scroll->get_combined_minimum_size().width);
+	visible_width -= 20; // keep a little room to the right of the cursor
+
+	int visible_rows = get_visible_rows();
+	if (h_scroll->is_visible())
+		visible_rows = (int)(visible_rows - (h_scroll->get_combined_minimum_size().height - 1) / get_row_height());
+
+	if (cursor.line >= cursor.line_ofs + visible_rows)
+		cursor.line_ofs = cursor.line - visible_rows + 1;
+	if (cursor.line < cursor.line_ofs)
+		cursor.line_ofs = cursor.line;
+
+	int x = _get_column_x_offset(cursor.column, text[cursor.line]);
+	if (x > cursor.x_ofs + visible_width)
+		cursor.x_ofs = x - visible_width + 1;
+	if (x < cursor.x_ofs)
+		cursor.x_ofs = x;
+	update();
+}
+
 void TextEdit::cursor_set_column(int p_column) {
 	cursor.column = CLAMP(p_column, 0, text[cursor.line].length());
 	cursor.last_fit_x = _get_column_x_offset(cursor.column, text[cursor.line]);
+	adjust_viewport_to_cursor();
 	_cursor_changed_notify();
 }
 
@@ -333,6 +360,7 @@ void TextEdit::cursor_set_line(int p_line) {
 	setting_row = true;
 	cursor.line = CLAMP(p_line, 0, text.size() - 1);
 	cursor.column = _get_char_pos_for(cursor.last_fit_x, text[cursor.line]);
+	adjust_viewport_to_cursor();
 	setting_row = false;
 	_cursor_changed_notify();
 }
@@ -563,6 +591,15 @@ void TextEdit::_notification(int p_what) {
 			break;
 		case NOTIFICATION_RESIZED:
 			cache.size = get_size();
+			adjust_viewport_to_cursor();
+			break;
+		case NOTIFICATION_FOCUS_ENTER:
+			if (OS::get_singleton()->has_virtual_keyboard())
+				OS::get_singleton()->show_virtual_keyboard(get_text(), get_global_rect());
+			break;
+		case NOTIFICATION_FOCUS_EXIT:
+			if (OS::get_singleton()->has_virtual_keyboard())
+				OS::get_singleton()->hide_virtual_keyboard();
 			break;
 		case NOTIFICATION_DRAW:
 			_draw();
