@@ -52,6 +52,38 @@ static bool _key_at(const String &p_line, int p_at, const String &p_key) {
 	return true;
 }
 
+// Past this many changed lines since the last measuring, the next one
+// walks all lines rather than a list that would cost as much to keep.
+static const int TEXT_EDIT_MAX_UNMEASURED = 64;
+
+void TextEdit::Text::_count_width(int p_width, int p_delta) const {
+	Map<int, int>::Element *e = width_counts.find(p_width);
+	if (!e)
+		e = width_counts.insert(p_width, 0);
+	e->get() += p_delta;
+	if (e->get() <= 0)
+		width_counts.erase(e);
+}
+
+// The line's width leaves the counts (it is about to change or go).
+void TextEdit::Text::_forget_width(int p_line) {
+	if (text[p_line].width_cache != -1)
+		_count_width(text[p_line].width_cache, -1);
+	text[p_line].width_cache = -1;
+}
+
+void TextEdit::Text::_changed(int p_line) {
+	first_changed = MIN(first_changed, p_line);
+	if (measure_all)
+		return;
+	if (unmeasured.size() >= TEXT_EDIT_MAX_UNMEASURED) {
+		measure_all = true;
+		unmeasured.clear();
+		return;
+	}
+	unmeasured.push_back(p_line);
+}
+
 void TextEdit::Text::_update_line_cache(int p_line) const {
 	Line &line = const_cast<Line &>(text[p_line]);
 	const String &str = line.data;
@@ -68,7 +100,10 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 	// The cache holds 24 bits: a wider line (a megabyte of text on one
 	// line) reads as the widest width it can hold rather than as a wrapped,
 	// negative one.
+	if (line.width_cache != -1)
+		_count_width(line.width_cache, -1);
 	line.width_cache = MIN(w, TEXT_EDIT_MAX_LINE_WIDTH);
+	_count_width(line.width_cache, 1);
 
 	line.region_info.clear();
 	if (!color_regions)
@@ -114,26 +149,51 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 
 void TextEdit::Text::set(int p_line, const String &p_text) {
 	ERR_FAIL_INDEX(p_line, text.size());
-	text[p_line].width_cache = -1;
+	_forget_width(p_line);
 	text[p_line].data = p_text;
+	_changed(p_line);
 }
 
 void TextEdit::Text::insert(int p_at, const String &p_text) {
 	Line line;
 	line.data = p_text;
 	text.insert(p_at, line);
+	// The lines listed as changed below the new one moved down.
+	for (int i = 0; i < unmeasured.size(); i++) {
+		if (unmeasured[i] >= p_at)
+			unmeasured[i]++;
+	}
+	_changed(p_at);
 }
 
-void TextEdit::Text::remove(int p_at) { text.remove(p_at); }
+void TextEdit::Text::remove(int p_at) {
+	_forget_width(p_at);
+	text.remove(p_at);
+	for (int i = unmeasured.size() - 1; i >= 0; i--) {
+		if (unmeasured[i] == p_at)
+			unmeasured.remove(i);
+		else if (unmeasured[i] > p_at)
+			unmeasured[i]--;
+	}
+	first_changed = MIN(first_changed, p_at);
+}
 
 void TextEdit::Text::clear() {
 	text.clear();
+	width_counts.clear();
+	unmeasured.clear();
+	measure_all = false;
 	insert(0, "");
+	first_changed = 0;
 }
 
 void TextEdit::Text::clear_caches() {
 	for (int i = 0; i < text.size(); i++)
 		text[i].width_cache = -1;
+	width_counts.clear();
+	unmeasured.clear();
+	measure_all = true;
+	first_changed = 0;
 }
 
 int TextEdit::Text::get_line_width(int p_line) const {
@@ -144,10 +204,20 @@ int TextEdit::Text::get_line_width(int p_line) const {
 }
 
 int TextEdit::Text::get_max_width() const {
-	int max = 0;
-	for (int i = 0; i < text.size(); i++)
-		max = MAX(max, get_line_width(i));
-	return max;
+	if (measure_all) {
+		for (int i = 0; i < text.size(); i++) {
+			if (text[i].width_cache == -1)
+				_update_line_cache(i);
+		}
+		measure_all = false;
+	} else {
+		for (int i = 0; i < unmeasured.size(); i++) {
+			if (text[unmeasured[i]].width_cache == -1)
+				_update_line_cache(unmeasured[i]);
+		}
+	}
+	unmeasured.clear();
+	return width_counts.empty() ? 0 : width_counts.back()->key();
 }
 
 const Map<int, TextEdit::Text::ColorRegionInfo> &TextEdit::Text::get_color_region_info(int p_line) const {

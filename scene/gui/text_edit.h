@@ -86,6 +86,17 @@ public:
 		Ref<Font> font;
 		int tab_size = 4;
 
+		// So that the widest width costs no walk over every line each
+		// frame: how many measured lines have each width, and the lines
+		// changed since the last measuring (or, past a few, a walk of all).
+		mutable Map<int, int> width_counts;
+		mutable Vector<int> unmeasured;
+		mutable bool measure_all = false;
+		int first_changed = 0; ///< the first line changed since mark_unchanged
+		void _count_width(int p_width, int p_delta) const;
+		void _forget_width(int p_line);
+		void _changed(int p_line);
+
 		void _update_line_cache(int p_line) const;
 
 	public:
@@ -103,7 +114,14 @@ public:
 		void clear();
 		void clear_caches();
 		int get_line_width(int p_line) const;
+		/// The widest line; measures only the lines changed since the
+		/// last call.
 		int get_max_width() const;
+		/// The first line whose text changed (or was added or removed)
+		/// since mark_unchanged: what a state carried down from the top of
+		/// the text must be computed again from.
+		int get_first_changed() const { return first_changed; }
+		void mark_unchanged() { first_changed = INT32_MAX; }
 		const Map<int, ColorRegionInfo> &get_color_region_info(int p_line) const;
 		void set_marked(int p_line, bool p_marked) { text[p_line].marked = p_marked; }
 		bool is_marked(int p_line) const { return text[p_line].marked; }
@@ -193,6 +211,12 @@ private:
 	bool _step_color_region(int p_region, bool p_end, int &r_in_region) const;
 	void _scroll_moved(double p_value);
 	void _draw();
+	/// The colour region open at the start of p_line, from the keys of the
+	/// lines above; remembered, so scrolling and editing in view do not
+	/// scan the lines above again.
+	int _region_at_line(int p_line);
+	int region_cache_line = 0;
+	int region_cache_state = -1;
 
 	/// Where the brackets beside the cursor find their partners; filled
 	/// once per draw pass.

@@ -240,6 +240,27 @@ void TextEdit::_match_braces(BraceMatch &r_match) const {
 	}
 }
 
+int TextEdit::_region_at_line(int p_line) {
+	int from = 0;
+	int in_region = -1;
+	// What was found for a line above stays true while no line above that
+	// one changed.
+	if (region_cache_line <= p_line && text.get_first_changed() >= region_cache_line) {
+		from = region_cache_line;
+		in_region = region_cache_state;
+	}
+	for (int i = from; i < p_line; i++) {
+		if (in_region >= 0 && color_regions[in_region].line_only)
+			in_region = -1;
+		for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
+			_step_color_region(E->get().region, E->get().end, in_region);
+	}
+	region_cache_line = p_line;
+	region_cache_state = in_region;
+	text.mark_unchanged();
+	return in_region;
+}
+
 // The decimal text of p_number padded with zeros to p_width characters.
 static String _text_edit_line_number(int p_number, int p_width) {
 	String s = itos(p_number);
@@ -293,12 +314,7 @@ void TextEdit::_draw() {
 			vs->canvas_item_add_rect(ci, Rect2(ofs, get_size() - normal->get_minimum_size() + ofs), custom_bg_color);
 		}
 		// Lines above the view only carry a region into it.
-		for (int i = 0; i < cursor.line_ofs && i < text.size(); i++) {
-			if (in_region >= 0 && color_regions[in_region].line_only)
-				in_region = -1;
-			for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
-				_step_color_region(E->get().region, E->get().end, in_region);
-		}
+		in_region = _region_at_line(MIN(cursor.line_ofs, text.size()));
 	}
 
 	BraceMatch braces;

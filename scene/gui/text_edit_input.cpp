@@ -12,6 +12,7 @@
 
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "scene/gui/scroll_bar.h"
 
 void TextEdit::backspace_at_cursor() {
 	if (readonly || (cursor.line == 0 && cursor.column == 0))

@@ -51,11 +51,53 @@ int Tree::get_item_height(TreeItem *p_item) const {
 	return height;
 }
 
+// ---- Rows ----
+
+void Tree::_add_rows(TreeItem *p_item, int p_level, int &r_y, int p_vsep) const {
+	int child_level = p_level;
+	if (!(p_item == root && hide_root)) {
+		Row row;
+		row.item = p_item;
+		row.level = p_level;
+		row.y = r_y;
+		row.height = compute_item_height(p_item) + p_vsep;
+		rows.push_back(row);
+		r_y += row.height;
+		child_level++;
+	}
+	if (!p_item->collapsed) {
+		for (TreeItem *c = p_item->childs; c; c = c->next)
+			_add_rows(c, child_level, r_y, p_vsep);
+	}
+}
+
+const Vector<Tree::Row> &Tree::_get_rows() const {
+	// What compute_item_height reads from the theme.
+	Ref<Font> font = get_font("font");
+	const int theme[3] = { font.is_valid() ? (int)font->get_height() : 0, get_constant("vseparation"), (int)get_icon("checked")->get_height() };
+	const bool same_theme = theme[0] == rows_theme[0] && theme[1] == rows_theme[1] && theme[2] == rows_theme[2];
+	if (rows_version == layout_version && same_theme)
+		return rows;
+	rows.clear();
+	int y = 0;
+	if (root)
+		_add_rows(root, 0, y, theme[1]);
+	// A hidden root draws no row but counts its separation, as
+	// get_item_height does.
+	rows_height = root ? y + (hide_root ? theme[1] : 0) : 0;
+	rows_version = layout_version;
+	for (int i = 0; i < 3; i++)
+		rows_theme[i] = theme[i];
+	return rows;
+}
+
 Size2 Tree::get_internal_min_size() const {
 	Ref<StyleBox> bg = get_stylebox("bg");
 	Size2 size = Size2i(bg->get_offset());
-	if (root)
-		size.height += get_item_height(root);
+	if (root) {
+		_get_rows();
+		size.height += rows_height;
+	}
 	for (int i = 0; i < columns.size(); i++)
 		size.width += columns[i].min_width;
 	return size;
@@ -115,20 +157,16 @@ void Tree::draw_item_rect(const TreeItem::Cell &p_cell, const Rect2i &p_rect, co
 	cache.font->draw(ci, Point2(rect.pos), p_cell.text, p_color, rect.size.width);
 }
 
-int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item) {
-	if (p_pos.y - cache.offset.y > p_draw_size.height)
-		return -1;
+// One row: its arrow, then each cell.
+void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height) {
 	RID ci = get_canvas_item();
 	VisualServer *vs = VisualServer::get_singleton();
 	const Point2i offset = Point2i(cache.offset);
 	const Point2i draw_ofs = Point2i(p_draw_ofs);
 	auto screen = [&](const Point2i &p) { return p - offset + draw_ofs; };
 
-	const int H = compute_item_height(p_item) + cache.vseparation;
-	const bool skip = p_item == root && hide_root;
-	int htotal = 0;
-
-	if (!skip && p_pos.y + H - cache.offset.y > 0) {
+	const int H = p_height;
+	{
 		if (p_item->childs) {
 			Ref<Texture> arrow = p_item->collapsed ? cache.arrow_collapsed : cache.arrow;
 			arrow->draw(ci, Point2(screen(p_pos) + Point2i(0, (H - arrow->get_height()) / 2)));
@@ -245,23 +283,6 @@ int Tree::draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 
 				(has_focus() ? cache.cursor : cache.cursor_unfocus)->draw(ci, Rect2(cell_rect));
 		}
 	}
-
-	Point2i child_pos = p_pos;
-	if (!skip) {
-		child_pos.x += cache.item_margin;
-		htotal = H;
-		child_pos.y += H;
-	}
-	if (!p_item->collapsed) {
-		for (TreeItem *c = p_item->childs; c; c = c->next) {
-			const int h = draw_item(child_pos, p_draw_ofs, p_draw_size, c);
-			if (h < 0)
-				return -1;
-			htotal += h;
-			child_pos.y += h;
-		}
-	}
-	return htotal;
 }
 
 void Tree::_draw() {
@@ -284,8 +305,21 @@ void Tree::_draw() {
 	const int tbh = _get_title_button_height();
 	draw_ofs.y += tbh;
 	draw_size.height -= tbh;
-	if (root)
-		draw_item(Point2i(), draw_ofs, draw_size, root);
+	if (root) {
+		// The first row reaching into the view, then each row until one
+		// starts below it.
+		const Vector<Row> &all = _get_rows();
+		int lo = 0, hi = all.size();
+		while (lo < hi) {
+			const int mid = (lo + hi) / 2;
+			if (all[mid].y + all[mid].height - cache.offset.y > 0)
+				hi = mid;
+			else
+				lo = mid + 1;
+		}
+		for (int i = lo; i < all.size() && all[i].y - cache.offset.y <= draw_size.height; i++)
+			_draw_row(Point2i(all[i].level * cache.item_margin, all[i].y), draw_ofs, all[i].item, all[i].height);
+	}
 
 	if (!show_column_titles)
 		return;

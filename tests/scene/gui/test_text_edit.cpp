@@ -8,6 +8,8 @@
 
 #include "widget_test_util.h"
 
+#include <functional>
+
 #include "core/os/os.h"
 #include "scene/gui/text_edit.h"
 
@@ -104,6 +106,45 @@ TEST_F(TextEditTest, LineWidthsFollowTheTabStops) {
 	EXPECT_EQ(te->get_text_store().get_line_width(-1), -1);
 	EXPECT_EQ(te->get_text_store().get_line_width(3), -1);
 	EXPECT_EQ(out.errors(), std::vector<std::string>(2, "Index p_line out of size (text.size())."));
+}
+
+// The widest width is kept up to date edit by edit, not walked over every
+// line: after each step it must equal the widest line measured one by one.
+TEST_F(TextEditTest, WidestWidthFollowsEveryEdit) {
+	const TextEdit::Text &store = te->get_text_store();
+	auto widest_by_hand = [&]() {
+		int w = 0;
+		for (int i = 0; i < te->get_line_count(); i++)
+			w = MAX(w, store.get_line_width(i));
+		return w;
+	};
+	struct Step {
+		const char *what;
+		std::function<void()> edit;
+		int widest; // in 6 px characters
+	} steps[] = {
+		{ "set", [&]() { te->set_text("ab\nabcd\nabc"); }, 4 },
+		{ "widest line longer", [&]() { te->set_line(1, "abcdef"); }, 6 },
+		{ "widest line shorter", [&]() { te->set_line(1, "a"); }, 3 },
+		{ "widest line removed", [&]() { TextEditTestAccess::remove(te, 1, 1, 2, 3); }, 2 },
+		{ "two wide lines inserted", [&]() { TextEditTestAccess::insert(te, 0, 0, "abcdefgh\nabcdefgh\n"); }, 8 },
+		{ "one of them removed", [&]() { TextEditTestAccess::remove(te, 0, 0, 1, 0); }, 8 },
+		{ "undone", [&]() { te->undo(); }, 8 },
+		{ "the other too", [&]() { TextEditTestAccess::remove(te, 0, 0, 2, 0); }, 2 },
+		{ "more lines than are listed", [&]() {
+			 for (int i = 0; i < 100; i++)
+				 TextEditTestAccess::insert(te, 1, 0, String(std::string(i % 7, 'x').c_str()) + "\n");
+		 },
+				6 },
+		{ "caches cleared", [&]() { te->add_color_region("#", "", Color()); }, 6 },
+		{ "cleared", [&]() { te->clear(); }, 0 },
+	};
+	for (const Step &st : steps) {
+		SCOPED_TRACE(st.what);
+		st.edit();
+		EXPECT_EQ(store.get_max_width(), st.widest * 6);
+		EXPECT_EQ(widest_by_hand(), st.widest * 6);
+	}
 }
 
 // 1.4 million characters of 6 px pass what the 24-bit width cache holds.

@@ -125,6 +125,12 @@ TEST_F(TextEditDrawTest, SyntaxColours) {
 	frame();
 	te->set_v_scroll(1);
 	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
+	// What opened the region above the view is remembered only until a
+	// line above it changes.
+	te->set_line(0, "<!-");
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y/font@4,16 -->/sym@10,16 z/font@28,16 if/kw@4,30");
+	te->set_line(0, "<!--");
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
 	te->set_syntax_coloring(false);
 	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y-->z/font@4,16 if/font@4,30");
 }
