@@ -166,122 +166,120 @@ void Tree::_draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p
 	auto screen = [&](const Point2i &p) { return p - offset + draw_ofs; };
 
 	const int H = p_height;
-	{
-		if (p_item->childs) {
-			Ref<Texture> arrow = p_item->collapsed ? cache.arrow_collapsed : cache.arrow;
-			arrow->draw(ci, Point2(screen(p_pos) + Point2i(0, (H - arrow->get_height()) / 2)));
+	if (p_item->childs) {
+		Ref<Texture> arrow = p_item->collapsed ? cache.arrow_collapsed : cache.arrow;
+		arrow->draw(ci, Point2(screen(p_pos) + Point2i(0, (H - arrow->get_height()) / 2)));
+	}
+	int x = p_pos.x + cache.item_margin;
+	for (int i = 0; i < columns.size() && i < p_item->cells.size(); i++) {
+		const TreeItem::Cell &cell = p_item->cells[i];
+		int w = get_column_width(i);
+		if (i == 0) {
+			w -= x;
+			if (w <= 0) {
+				x = get_column_width(0);
+				continue;
+			}
+		} else {
+			x += cache.hseparation;
+			w -= cache.hseparation;
 		}
-		int x = p_pos.x + cache.item_margin;
-		for (int i = 0; i < columns.size() && i < p_item->cells.size(); i++) {
-			const TreeItem::Cell &cell = p_item->cells[i];
-			int w = get_column_width(i);
-			if (i == 0) {
-				w -= x;
-				if (w <= 0) {
-					x = get_column_width(0);
-					continue;
-				}
-			} else {
-				x += cache.hseparation;
-				w -= cache.hseparation;
-			}
 
-			int bw = 0;
-			for (int j = cell.buttons.size() - 1; j >= 0; j--) {
-				Ref<Texture> b = cell.buttons[j].texture;
-				Size2 s = b->get_size() + cache.button_pressed->get_minimum_size();
-				Point2i o = screen(Point2i(x + w - (int)s.width, p_pos.y));
-				if (cache.click_type == Cache::CLICK_BUTTON && cache.click_item == p_item && cache.click_column == i && cache.click_index == j)
-					cache.button_pressed->draw(ci, Rect2(Point2(o), s));
-				o.y = (int)(o.y + (H - s.height) / 2);
-				o += Point2i(cache.button_pressed->get_offset());
-				b->draw(ci, Point2(o));
-				w = (int)(w - (cache.button_margin + s.width));
-				bw = (int)(bw + cache.button_margin + s.width);
-			}
+		int bw = 0;
+		for (int j = cell.buttons.size() - 1; j >= 0; j--) {
+			Ref<Texture> b = cell.buttons[j].texture;
+			Size2 s = b->get_size() + cache.button_pressed->get_minimum_size();
+			Point2i o = screen(Point2i(x + w - (int)s.width, p_pos.y));
+			if (cache.click_type == Cache::CLICK_BUTTON && cache.click_item == p_item && cache.click_column == i && cache.click_index == j)
+				cache.button_pressed->draw(ci, Rect2(Point2(o), s));
+			o.y = (int)(o.y + (H - s.height) / 2);
+			o += Point2i(cache.button_pressed->get_offset());
+			b->draw(ci, Point2(o));
+			w = (int)(w - (cache.button_margin + s.width));
+			bw = (int)(bw + cache.button_margin + s.width);
+		}
 
-			Rect2i item_rect = Rect2i(screen(Point2i(x, p_pos.y)), Size2i(w, H));
-			Rect2i cell_rect = item_rect;
-			if (i > 0) {
-				cell_rect.pos.x -= cache.hseparation;
-				cell_rect.size.width += cache.hseparation;
-			}
-			vs->canvas_item_add_line(ci, Point2(cell_rect.pos.x, cell_rect.pos.y + cell_rect.size.height), Point2(cell_rect.pos.x + cell_rect.size.width, cell_rect.pos.y + cell_rect.size.height), cache.guide_color, 1);
+		Rect2i item_rect = Rect2i(screen(Point2i(x, p_pos.y)), Size2i(w, H));
+		Rect2i cell_rect = item_rect;
+		if (i > 0) {
+			cell_rect.pos.x -= cache.hseparation;
+			cell_rect.size.width += cache.hseparation;
+		}
+		vs->canvas_item_add_line(ci, Point2(cell_rect.pos.x, cell_rect.pos.y + cell_rect.size.height), Point2(cell_rect.pos.x + cell_rect.size.width, cell_rect.pos.y + cell_rect.size.height), cache.guide_color, 1);
 
-			Ref<StyleBox> mark = has_focus() ? cache.selected_focus : cache.selected;
-			if (i == 0 && cell.selected && select_mode == SELECT_ROW) {
-				Ref<StyleBox> bg = cache.bg;
-				Rect2i row_rect = Rect2i(Point2i((int)bg->get_margin(MARGIN_LEFT), item_rect.pos.y), Size2i((int)(get_size().width - bg->get_minimum_size().width), H));
-				mark->draw(ci, Rect2(row_rect));
-			}
-			if (cell.selected && select_mode != SELECT_ROW)
-				mark->draw(ci, Rect2(item_rect));
-			if (cell.custom_bg_color)
-				vs->canvas_item_add_rect(ci, Rect2(cell_rect), cell.bg_color);
+		Ref<StyleBox> mark = has_focus() ? cache.selected_focus : cache.selected;
+		if (i == 0 && cell.selected && select_mode == SELECT_ROW) {
+			Ref<StyleBox> bg = cache.bg;
+			Rect2i row_rect = Rect2i(Point2i((int)bg->get_margin(MARGIN_LEFT), item_rect.pos.y), Size2i((int)(get_size().width - bg->get_minimum_size().width), H));
+			mark->draw(ci, Rect2(row_rect));
+		}
+		if (cell.selected && select_mode != SELECT_ROW)
+			mark->draw(ci, Rect2(item_rect));
+		if (cell.custom_bg_color)
+			vs->canvas_item_add_rect(ci, Rect2(cell_rect), cell.bg_color);
 
-			const Color color = cell.custom_color ? cell.color : get_color(cell.selected ? "font_color_selected" : "font_color");
-			Point2i t = item_rect.pos;
-			if (cache.font.is_valid())
-				t.y = (int)(Math::floor((H - cache.font->get_height()) / 2.0) + (int)cache.font->get_ascent() + item_rect.pos.y);
-			auto right_mark = [&](const Ref<Texture> &p_mark) {
-				p_mark->draw(ci, Point2(item_rect.pos.x + item_rect.size.width - p_mark->get_width(), item_rect.pos.y + Math::floor((H - p_mark->get_height()) / 2.0)));
-			};
+		const Color color = cell.custom_color ? cell.color : get_color(cell.selected ? "font_color_selected" : "font_color");
+		Point2i t = item_rect.pos;
+		if (cache.font.is_valid())
+			t.y = (int)(Math::floor((H - cache.font->get_height()) / 2.0) + (int)cache.font->get_ascent() + item_rect.pos.y);
+		auto right_mark = [&](const Ref<Texture> &p_mark) {
+			p_mark->draw(ci, Point2(item_rect.pos.x + item_rect.size.width - p_mark->get_width(), item_rect.pos.y + Math::floor((H - p_mark->get_height()) / 2.0)));
+		};
 
-			switch (cell.mode) {
-				case TreeItem::CELL_MODE_STRING: draw_item_rect(cell, item_rect, color); break;
-				case TreeItem::CELL_MODE_CHECK: {
-					Ref<Texture> box = cell.checked ? cache.checked : cache.unchecked;
-					box->draw(ci, Point2(item_rect.pos.x, item_rect.pos.y + (H - cache.checked->get_height()) / 2));
-					Rect2i rest = item_rect;
-					const int cw = cache.checked->get_width() + cache.hseparation;
-					rest.pos.x += cw;
-					rest.size.width -= cw;
-					draw_item_rect(cell, rest, color);
-				} break;
-				case TreeItem::CELL_MODE_RANGE:
-					if (cell.text != "") {
-						// Left alone when not editable: the option list has
-						// no value text of its own to show then.
-						if (cell.editable && cache.font.is_valid()) {
-							String option = cell.text.get_slice(",", (int)cell.val);
-							cache.font->draw(ci, Point2(t), option, color, item_rect.size.width - cache.select_arrow->get_width());
-							right_mark(cache.select_arrow);
-						}
-					} else if (cache.font.is_valid()) {
-						String value = String::num(cell.val, Math::decimals(cell.step));
-						cache.font->draw(ci, Point2(t), value, color, item_rect.size.width - cache.updown->get_width());
-						if (cell.editable)
-							right_mark(cache.updown);
-					}
-					break;
-				case TreeItem::CELL_MODE_ICON:
-					if (cell.icon.is_valid()) {
-						Size2i s = Size2i(cell.get_icon_size());
-						if (cell.icon_max_w > 0 && s.width > cell.icon_max_w)
-							s.height = s.height * cell.icon_max_w / s.width;
-						Point2i at = item_rect.pos + Point2i((item_rect.size.width - s.width) / 2, (item_rect.size.height - s.height) / 2);
-						draw_texture_rect(cell.icon, Rect2(Point2(at), Size2(s)), false);
-					}
-					break;
-				case TreeItem::CELL_MODE_CUSTOM: {
-					Object *obj = cell.custom_draw_obj ? ObjectDB::get_instance(cell.custom_draw_obj) : nullptr;
-					if (obj)
-						obj->call(cell.custom_draw_callback, p_item, Rect2(item_rect));
-					if (cell.editable) {
-						Rect2i rest = item_rect;
-						rest.size.width -= cache.select_arrow->get_width();
-						draw_item_rect(cell, rest, color);
+		switch (cell.mode) {
+			case TreeItem::CELL_MODE_STRING: draw_item_rect(cell, item_rect, color); break;
+			case TreeItem::CELL_MODE_CHECK: {
+				Ref<Texture> box = cell.checked ? cache.checked : cache.unchecked;
+				box->draw(ci, Point2(item_rect.pos.x, item_rect.pos.y + (H - cache.checked->get_height()) / 2));
+				Rect2i rest = item_rect;
+				const int cw = cache.checked->get_width() + cache.hseparation;
+				rest.pos.x += cw;
+				rest.size.width -= cw;
+				draw_item_rect(cell, rest, color);
+			} break;
+			case TreeItem::CELL_MODE_RANGE:
+				if (cell.text != "") {
+					// Left alone when not editable: the option list has
+					// no value text of its own to show then.
+					if (cell.editable && cache.font.is_valid()) {
+						String option = cell.text.get_slice(",", (int)cell.val);
+						cache.font->draw(ci, Point2(t), option, color, item_rect.size.width - cache.select_arrow->get_width());
 						right_mark(cache.select_arrow);
-					} else {
-						draw_item_rect(cell, item_rect, color);
 					}
-				} break;
-			}
-
-			x = i == 0 ? get_column_width(0) : x + bw + w;
-			if (select_mode == SELECT_MULTI && p_item == selected_item && i == selected_col)
-				(has_focus() ? cache.cursor : cache.cursor_unfocus)->draw(ci, Rect2(cell_rect));
+				} else if (cache.font.is_valid()) {
+					String value = String::num(cell.val, Math::decimals(cell.step));
+					cache.font->draw(ci, Point2(t), value, color, item_rect.size.width - cache.updown->get_width());
+					if (cell.editable)
+						right_mark(cache.updown);
+				}
+				break;
+			case TreeItem::CELL_MODE_ICON:
+				if (cell.icon.is_valid()) {
+					Size2i s = Size2i(cell.get_icon_size());
+					if (cell.icon_max_w > 0 && s.width > cell.icon_max_w)
+						s.height = s.height * cell.icon_max_w / s.width;
+					Point2i at = item_rect.pos + Point2i((item_rect.size.width - s.width) / 2, (item_rect.size.height - s.height) / 2);
+					draw_texture_rect(cell.icon, Rect2(Point2(at), Size2(s)), false);
+				}
+				break;
+			case TreeItem::CELL_MODE_CUSTOM: {
+				Object *obj = cell.custom_draw_obj ? ObjectDB::get_instance(cell.custom_draw_obj) : nullptr;
+				if (obj)
+					obj->call(cell.custom_draw_callback, p_item, Rect2(item_rect));
+				if (cell.editable) {
+					Rect2i rest = item_rect;
+					rest.size.width -= cache.select_arrow->get_width();
+					draw_item_rect(cell, rest, color);
+					right_mark(cache.select_arrow);
+				} else {
+					draw_item_rect(cell, item_rect, color);
+				}
+			} break;
 		}
+
+		x = i == 0 ? get_column_width(0) : x + bw + w;
+		if (select_mode == SELECT_MULTI && p_item == selected_item && i == selected_col)
+			(has_focus() ? cache.cursor : cache.cursor_unfocus)->draw(ci, Rect2(cell_rect));
 	}
 }
 
