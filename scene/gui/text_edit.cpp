@@ -178,6 +178,50 @@ void TextEdit::Text::remove(int p_at) {
 	first_changed = MIN(first_changed, p_at);
 }
 
+void TextEdit::Text::insert_lines(int p_at, const Vector<String> &p_lines) {
+	const int count = p_lines.size();
+	if (count == 0)
+		return;
+	if (count == 1) {
+		insert(p_at, p_lines[0]);
+		return;
+	}
+	const int old_size = text.size();
+	text.resize(old_size + count);
+	for (int i = old_size - 1; i >= p_at; i--)
+		text[i + count] = text[i];
+	for (int i = 0; i < count; i++) {
+		Line line;
+		line.data = p_lines[i];
+		text[p_at + i] = line;
+	}
+	for (int i = 0; i < unmeasured.size(); i++) {
+		if (unmeasured[i] >= p_at)
+			unmeasured[i] += count;
+	}
+	for (int i = 0; i < count && !measure_all; i++)
+		_changed(p_at + i);
+	first_changed = MIN(first_changed, p_at);
+}
+
+void TextEdit::Text::remove_lines(int p_from, int p_count) {
+	if (p_count <= 0)
+		return;
+	const int old_size = text.size();
+	for (int i = p_from; i < p_from + p_count; i++)
+		_forget_width(i);
+	for (int i = p_from; i + p_count < old_size; i++)
+		text[i] = text[i + p_count];
+	text.resize(old_size - p_count);
+	for (int i = unmeasured.size() - 1; i >= 0; i--) {
+		if (unmeasured[i] >= p_from + p_count)
+			unmeasured[i] -= p_count;
+		else if (unmeasured[i] >= p_from)
+			unmeasured.remove(i);
+	}
+	first_changed = MIN(first_changed, p_from);
+}
+
 void TextEdit::Text::clear() {
 	text.clear();
 	width_counts.clear();
@@ -337,12 +381,12 @@ int TextEdit::get_row_height() const {
 }
 
 int TextEdit::get_visible_rows() const {
-	int height = (int)((int)get_size().height - get_stylebox("normal")->get_minimum_size().height);
+	int height = (int)((int)get_size().height - _get_normal_style()->get_minimum_size().height);
 	return height / get_row_height();
 }
 
 bool TextEdit::_get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) const {
-	Ref<StyleBox> normal = get_stylebox("normal");
+	Ref<StyleBox> normal = _get_normal_style();
 	int row = (int)(p_mouse.y - normal->get_margin(MARGIN_TOP)) / get_row_height();
 	if (row < 0 || row >= get_visible_rows())
 		return false;
@@ -395,7 +439,7 @@ void TextEdit::adjust_viewport_to_cursor() {
 	if (cursor.line_ofs > cursor.line)
 		cursor.line_ofs = cursor.line;
 
-	int visible_width = (int)(cache.size.width - get_stylebox("normal")->get_minimum_size().width - cache.line_number_w);
+	int visible_width = (int)(cache.size.width - _get_normal_style()->get_minimum_size().width - cache.line_number_w);
 	if (v_scroll->is_visible())
 		visible_width = (int)(visible_width - v_scroll->get_combined_minimum_size().width);
 	visible_width -= 20; // keep a little room to the right of the cursor

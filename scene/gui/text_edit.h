@@ -111,6 +111,10 @@ public:
 		void set(int p_line, const String &p_text);
 		void insert(int p_at, const String &p_text);
 		void remove(int p_at);
+		/// Many lines at once, in one pass over the lines after them
+		/// (one line at a time moves every later line each time).
+		void insert_lines(int p_at, const Vector<String> &p_lines);
+		void remove_lines(int p_from, int p_count);
 		void clear();
 		void clear_caches();
 		int get_line_width(int p_line) const;
@@ -206,6 +210,9 @@ private:
 	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
 	void _update_scrollbars();
+	/// The "normal" frame, or an empty one when no theme has any box.
+	Ref<StyleBox> _get_normal_style() const;
+	mutable Ref<StyleBox> empty_style;
 	/// Applies a key of region p_region to r_in_region; true when it
 	/// closed the region it was in.
 	bool _step_color_region(int p_region, bool p_end, int &r_in_region) const;

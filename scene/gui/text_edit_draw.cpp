@@ -30,6 +30,16 @@ void TextEdit::_update_caches() {
 	text.set_font(cache.font);
 }
 
+Ref<StyleBox> TextEdit::_get_normal_style() const {
+	Ref<StyleBox> normal = get_stylebox("normal");
+	if (normal.is_valid())
+		return normal;
+	// No theme at all gives no box: measured as an empty frame.
+	if (empty_style.is_null())
+		empty_style = Ref<StyleBox>(memnew(StyleBoxEmpty));
+	return empty_style;
+}
+
 void TextEdit::set_brace_matching(bool p_enabled) {
 	brace_matching_enabled = p_enabled;
 	update();
@@ -41,7 +51,7 @@ void TextEdit::set_show_line_numbers(bool p_show) {
 }
 
 Size2 TextEdit::get_minimum_size() const {
-	return get_stylebox("normal")->get_minimum_size();
+	return _get_normal_style()->get_minimum_size();
 }
 
 // ---- Scroll bars ----
@@ -50,7 +60,7 @@ void TextEdit::_update_scrollbars() {
 	Size2 size = get_size();
 	Size2 hmin = h_scroll->get_combined_minimum_size();
 	Size2 vmin = v_scroll->get_combined_minimum_size();
-	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : get_stylebox("normal");
+	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : _get_normal_style();
 	float top = normal->get_margin(MARGIN_TOP);
 	float bottom = normal->get_margin(MARGIN_BOTTOM);
 

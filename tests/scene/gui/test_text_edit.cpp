@@ -136,6 +136,14 @@ TEST_F(TextEditTest, WidestWidthFollowsEveryEdit) {
 				 TextEditTestAccess::insert(te, 1, 0, String(std::string(i % 7, 'x').c_str()) + "\n");
 		 },
 				6 },
+		{ "a hundred lines pasted at once", [&]() {
+			 String many;
+			 for (int i = 0; i < 100; i++)
+				 many += String(std::string(i % 9, 'y').c_str()) + "\n";
+			 TextEditTestAccess::insert(te, 2, 0, many);
+		 },
+				8 },
+		{ "and removed at once", [&]() { TextEditTestAccess::remove(te, 2, 0, 102, 0); }, 6 },
 		{ "caches cleared", [&]() { te->add_color_region("#", "", Color()); }, 6 },
 		{ "cleared", [&]() { te->clear(); }, 0 },
 	};
@@ -145,6 +153,21 @@ TEST_F(TextEditTest, WidestWidthFollowsEveryEdit) {
 		EXPECT_EQ(store.get_max_width(), st.widest * 6);
 		EXPECT_EQ(widest_by_hand(), st.widest * 6);
 	}
+}
+
+// Without any theme (no default style box either) the editor still takes
+// text and moves its cursor, measuring its frame as empty.
+TEST_F(TextEditTest, NoStyleBoxAnywhere) {
+	Theme::set_default_style(Ref<StyleBox>());
+	TextEdit *bare = memnew(TextEdit);
+	bare->set_text("ab\ncd");
+	bare->cursor_set_line(1);
+	bare->cursor_set_column(2);
+	EXPECT_EQ(bare->cursor_get_line(), 1);
+	EXPECT_EQ(bare->cursor_get_column(), 2);
+	EXPECT_EQ(bare->get_visible_rows(), 0);
+	EXPECT_EQ(bare->get_minimum_size(), Size2());
+	memdelete(bare);
 }
 
 // 1.4 million characters of 6 px pass what the 24-bit width cache holds.
@@ -232,6 +255,28 @@ TEST_F(TextEditTest, InsertSplitsLinesPadsAndKeepsFlags) {
 	te->get_breakpoints(&bps);
 	ASSERT_EQ(bps.size(), 1);
 	EXPECT_EQ(bps.front()->get(), 0);
+
+	// Lines after several inserted or removed at once keep their flags.
+	te->set_text("a\nb\nc\nd");
+	te->set_line_as_breakpoint(2, true);
+	te->set_line_as_marked(3, true);
+	te->cursor_set_line(1);
+	te->cursor_set_column(0);
+	te->insert_text_at_cursor("x\ny\nz\n");
+	EXPECT_EQ(text(), "a\nx\ny\nz\nb\nc\nd");
+	bps.clear();
+	te->get_breakpoints(&bps);
+	ASSERT_EQ(bps.size(), 1);
+	EXPECT_EQ(bps.front()->get(), 5);
+	EXPECT_TRUE(te->get_text_store().is_marked(6));
+	te->select(0, 1, 4, 0);
+	te->cut();
+	EXPECT_EQ(text(), "ab\nc\nd");
+	bps.clear();
+	te->get_breakpoints(&bps);
+	ASSERT_EQ(bps.size(), 1);
+	EXPECT_EQ(bps.front()->get(), 1);
+	EXPECT_TRUE(te->get_text_store().is_marked(2));
 }
 
 TEST_F(TextEditTest, InsertPastTheLineEndPadsWithSpaces) {
