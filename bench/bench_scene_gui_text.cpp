@@ -7,6 +7,8 @@
 //   TextEditInsertMidLine/N ... one character typed at line N/2 of an N-line
 //                               script and cut again (editing core, undo
 //                               records, clipboard); must not grow with N
+//   TextEditCutAndPasteHalf/N . the middle half of an N-line script cut to
+//                               the clipboard and pasted back
 //   TextEditSearchLastWord/N .. a word found once, at the end of N lines
 //   TreeBuild/N ............... N items created under one root
 //   RichTextBBCode1MB ......... 1 MB of BBCode read into the item tree
@@ -48,6 +50,22 @@ void TextEditInsertMidLine(benchmark::State &state) {
 	memdelete(te);
 }
 BENCHMARK(TextEditInsertMidLine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void TextEditCutAndPasteHalf(benchmark::State &state) {
+	FakeVisualServer server;
+	server.log_calls = false;
+	TextEdit *te = memnew(TextEdit);
+	const int lines = (int)state.range(0);
+	te->set_text(gui_text_bench_script(lines));
+	for (auto _ : state) {
+		te->select(lines / 4, 0, lines * 3 / 4, 0);
+		te->cut();
+		te->paste();
+	}
+	benchmark::DoNotOptimize(te->get_line_count());
+	memdelete(te);
+}
+BENCHMARK(TextEditCutAndPasteHalf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void TextEditSearchLastWord(benchmark::State &state) {
 	FakeVisualServer server;
