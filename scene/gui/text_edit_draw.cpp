@@ -163,6 +163,16 @@ static CharType _text_edit_brace_partner(CharType c) {
 	}
 }
 
+// Counts p_ch into the depth of the brackets nested in the scanned one;
+// true when it closes that one.
+static bool _text_edit_brace_closes(CharType p_ch, CharType p_brace, CharType p_partner, int &r_stack) {
+	if (p_ch == p_brace)
+		r_stack++;
+	else if (p_ch == p_partner)
+		r_stack--;
+	return r_stack == 0;
+}
+
 // Two scans: forward from a bracket that opens at the cursor, backward
 // from one that closes just before it. Quoted text is passed over, and a
 // string never runs on into the next line.
@@ -193,11 +203,7 @@ void TextEdit::_match_braces(BraceMatch &r_match) const {
 					}
 					continue;
 				}
-				if (ch == c)
-					stack++;
-				else if (ch == partner)
-					stack--;
-				if (stack == 0) {
+				if (_text_edit_brace_closes(ch, c, partner, stack)) {
 					r_match.open_matching = true;
 					r_match.open_match_line = i;
 					r_match.open_match_column = j;
@@ -234,11 +240,7 @@ void TextEdit::_match_braces(BraceMatch &r_match) const {
 					}
 					continue;
 				}
-				if (ch == c)
-					stack++;
-				else if (ch == partner)
-					stack--;
-				if (stack == 0) {
+				if (_text_edit_brace_closes(ch, c, partner, stack)) {
 					r_match.close_matching = true;
 					r_match.close_match_line = i;
 					r_match.close_match_column = j;

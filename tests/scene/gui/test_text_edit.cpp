@@ -6,7 +6,7 @@
 // change signals, the cursor and selection setters, the clipboard and
 // search, in a running tree with the fixture's 6 px font.
 
-#include "widget_test_util.h"
+#include "text_edit_draw_test_util.h"
 
 #include <functional>
 
@@ -256,7 +256,17 @@ TEST_F(TextEditTest, InsertSplitsLinesPadsAndKeepsFlags) {
 	ASSERT_EQ(bps.size(), 1);
 	EXPECT_EQ(bps.front()->get(), 0);
 
-	// Lines after several inserted or removed at once keep their flags.
+	// Lines after several inserted or removed at once keep their flags:
+	// "<breakpoint lines> m<marked lines>".
+	auto flags = [&]() {
+		std::string out;
+		for (int i = 0; i < te->get_line_count(); i++)
+			out += te->is_line_set_as_breakpoint(i) ? std::to_string(i) : "";
+		out += " m";
+		for (int i = 0; i < te->get_line_count(); i++)
+			out += te->get_text_store().is_marked(i) ? std::to_string(i) : "";
+		return out;
+	};
 	te->set_text("a\nb\nc\nd");
 	te->set_line_as_breakpoint(2, true);
 	te->set_line_as_marked(3, true);
@@ -264,19 +274,11 @@ TEST_F(TextEditTest, InsertSplitsLinesPadsAndKeepsFlags) {
 	te->cursor_set_column(0);
 	te->insert_text_at_cursor("x\ny\nz\n");
 	EXPECT_EQ(text(), "a\nx\ny\nz\nb\nc\nd");
-	bps.clear();
-	te->get_breakpoints(&bps);
-	ASSERT_EQ(bps.size(), 1);
-	EXPECT_EQ(bps.front()->get(), 5);
-	EXPECT_TRUE(te->get_text_store().is_marked(6));
+	EXPECT_EQ(flags(), "5 m6");
 	te->select(0, 1, 4, 0);
 	te->cut();
 	EXPECT_EQ(text(), "ab\nc\nd");
-	bps.clear();
-	te->get_breakpoints(&bps);
-	ASSERT_EQ(bps.size(), 1);
-	EXPECT_EQ(bps.front()->get(), 1);
-	EXPECT_TRUE(te->get_text_store().is_marked(2));
+	EXPECT_EQ(flags(), "1 m2");
 }
 
 TEST_F(TextEditTest, InsertPastTheLineEndPadsWithSpaces) {
@@ -655,14 +657,7 @@ protected:
 
 	// One key press and release; p_mods: "c" Control, "s" Shift, "a" Alt.
 	void press_key(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
-		InputEvent ev;
-		ev.type = InputEvent::KEY;
-		ev.key.scancode = p_scancode;
-		ev.key.unicode = p_unicode;
-		ev.key.mod.control = strchr(p_mods, 'c') != nullptr;
-		ev.key.mod.shift = strchr(p_mods, 's') != nullptr;
-		ev.key.mod.alt = strchr(p_mods, 'a') != nullptr;
-		ev.key.pressed = true;
+		InputEvent ev = text_edit_key_press(p_scancode, p_mods, p_unicode);
 		tree->input_event(ev);
 		last_consumed = consumed(te->get_window());
 		ev.key.pressed = false;

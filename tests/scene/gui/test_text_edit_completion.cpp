@@ -15,7 +15,7 @@ protected:
 	static std::string s(const String &p_s) { return std::string(p_s.utf8().get_data()); }
 
 	void press_key(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
-		InputEvent ev = key_press(p_scancode, p_mods, p_unicode);
+		InputEvent ev = text_edit_key_press(p_scancode, p_mods, p_unicode);
 		tree->input_event(ev);
 		ev.key.pressed = false;
 		tree->input_event(ev);

@@ -16,6 +16,19 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/text_edit.h"
 
+// One key press; p_mods: "c" Control, "s" Shift, "a" Alt.
+inline InputEvent text_edit_key_press(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
+	InputEvent ev;
+	ev.type = InputEvent::KEY;
+	ev.key.scancode = p_scancode;
+	ev.key.unicode = p_unicode;
+	ev.key.mod.control = strchr(p_mods, 'c') != nullptr;
+	ev.key.mod.shift = strchr(p_mods, 's') != nullptr;
+	ev.key.mod.alt = strchr(p_mods, 'a') != nullptr;
+	ev.key.pressed = true;
+	return ev;
+}
+
 class TextEditDrawTest : public WidgetTest {
 protected:
 	TextEdit *te = nullptr;
@@ -66,19 +79,6 @@ protected:
 			theme->set_icon("increment", type, tex(10, 10));
 			theme->set_icon("decrement", type, tex(10, 10));
 		}
-	}
-
-	// One key press; p_mods: "c" Control, "s" Shift, "a" Alt.
-	static InputEvent key_press(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
-		InputEvent ev;
-		ev.type = InputEvent::KEY;
-		ev.key.scancode = p_scancode;
-		ev.key.unicode = p_unicode;
-		ev.key.mod.control = strchr(p_mods, 'c') != nullptr;
-		ev.key.mod.shift = strchr(p_mods, 's') != nullptr;
-		ev.key.mod.alt = strchr(p_mods, 'a') != nullptr;
-		ev.key.pressed = true;
-		return ev;
 	}
 
 	ScrollBar *bar(bool p_vertical) {
