@@ -171,6 +171,15 @@ TEST_F(TextEditCompletionTest, ListKeys) {
 		press_key(r.key, r.mods, r.unicode);
 		EXPECT_EQ(state(), r.expected);
 	}
+	// Read-only, the shown list takes no key at all.
+	edit("c", 0, 1);
+	te->code_complete(candidates);
+	te->set_readonly(true);
+	press_key(KEY_DOWN);
+	press_key(KEY_RETURN);
+	EXPECT_EQ(state(), "c 1 c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 [c0]");
+	te->set_readonly(false);
+
 	// A character typed where the same one follows moves over it.
 	edit("c2)", 0, 1);
 	te->code_complete(strings({ "c2x", "c2y" }));
