@@ -219,11 +219,11 @@ private:
 	void _scroll_moved(double p_value);
 	void _draw();
 	/// The colour region open at the start of p_line, from the keys of the
-	/// lines above; remembered, so scrolling and editing in view do not
-	/// scan the lines above again.
+	/// lines above; the region open at every REGION_CHECKPOINT-th line is
+	/// remembered until a line above it changes, so scrolling either way
+	/// and editing in view scan at most that many lines.
 	int _region_at_line(int p_line);
-	int region_cache_line = 0;
-	int region_cache_state = -1;
+	Vector<int> region_checkpoints; ///< [k]: the region open at line k * REGION_CHECKPOINT
 
 	/// Where the brackets beside the cursor find their partners; filled
 	/// once per draw pass.

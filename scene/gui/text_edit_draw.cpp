@@ -252,24 +252,30 @@ void TextEdit::_match_braces(BraceMatch &r_match) const {
 	}
 }
 
+static const int REGION_CHECKPOINT = 256;
+
 int TextEdit::_region_at_line(int p_line) {
-	int from = 0;
-	int in_region = -1;
-	// What was found for a line above stays true while no line above that
-	// one changed.
-	if (region_cache_line <= p_line && text.get_first_changed() >= region_cache_line) {
-		from = region_cache_line;
-		in_region = region_cache_state;
-	}
+	// A checkpoint holds while no line above it changed.
+	const int first_changed = text.get_first_changed();
+	int valid = region_checkpoints.size();
+	if (first_changed < INT32_MAX)
+		valid = MIN(valid, first_changed / REGION_CHECKPOINT + 1);
+	region_checkpoints.resize(valid);
+	text.mark_unchanged();
+
+	int k = MIN(p_line / REGION_CHECKPOINT, valid - 1);
+	int in_region = k >= 0 ? region_checkpoints[k] : -1;
+	int from = k >= 0 ? k * REGION_CHECKPOINT : 0;
+	if (k < 0)
+		region_checkpoints.push_back(-1); // line 0 starts outside
 	for (int i = from; i < p_line; i++) {
 		if (in_region >= 0 && color_regions[in_region].line_only)
 			in_region = -1;
 		for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
 			_step_color_region(E->get().region, E->get().end, in_region);
+		if ((i + 1) % REGION_CHECKPOINT == 0 && (i + 1) / REGION_CHECKPOINT == region_checkpoints.size())
+			region_checkpoints.push_back(in_region);
 	}
-	region_cache_line = p_line;
-	region_cache_state = in_region;
-	text.mark_unchanged();
 	return in_region;
 }
 

@@ -135,6 +135,38 @@ TEST_F(TextEditDrawTest, SyntaxColours) {
 	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y-->z/font@4,16 if/font@4,30");
 }
 
+// A region opened hundreds of lines above the view, scrolled to from
+// below and from above, and reopened by an edit far above.
+TEST_F(TextEditDrawTest, RegionsOpenedFarAboveTheView) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 46));
+	te->add_color_region("<!--", "-->", colors["cmt"]);
+	te->set_syntax_coloring(true);
+	te->set_text("<!--\n" + lines(299, "x") + "\n-->\n" + lines(299, "y"));
+	frame();
+	struct Case {
+		int line_ofs;
+		const char *rows;
+	} cases[] = {
+		{ 400, "y/font@4,2 y/font@4,16 y/font@4,30" },
+		{ 100, "x/cmt@4,2 x/cmt@4,16 x/cmt@4,30" },
+		{ 299, "x/cmt@4,2 -->/cmt@4,16 y/font@4,30" },
+		{ 550, "y/font@4,2 y/font@4,16 y/font@4,30" },
+		{ 257, "x/cmt@4,2 x/cmt@4,16 x/cmt@4,30" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line_ofs);
+		te->set_v_scroll(c.line_ofs);
+		EXPECT_EQ(frame(), std::string("normal@0,0,200,46 ") + c.rows);
+	}
+	te->set_line(0, "<!-");
+	te->set_v_scroll(257);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 x/font@4,16 x/font@4,30");
+	te->set_line(0, "<!--");
+	te->set_line(1, "-->");
+	te->set_v_scroll(100);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 x/font@4,16 x/font@4,30");
+}
+
 TEST_F(TextEditDrawTest, ScrollBarsShowWhatDoesNotFit) {
 	// 4 rows of a 192 px wide text area.
 	struct Case {
