@@ -52,6 +52,38 @@ static bool _key_at(const String &p_line, int p_at, const String &p_key) {
 	return true;
 }
 
+// Past this many changed lines since the last measuring, the next one
+// walks all lines rather than a list that would cost as much to keep.
+static const int TEXT_EDIT_MAX_UNMEASURED = 64;
+
+void TextEdit::Text::_count_width(int p_width, int p_delta) const {
+	Map<int, int>::Element *e = width_counts.find(p_width);
+	if (!e)
+		e = width_counts.insert(p_width, 0);
+	e->get() += p_delta;
+	if (e->get() <= 0)
+		width_counts.erase(e);
+}
+
+// The line's width leaves the counts (it is about to change or go).
+void TextEdit::Text::_forget_width(int p_line) {
+	if (text[p_line].width_cache != -1)
+		_count_width(text[p_line].width_cache, -1);
+	text[p_line].width_cache = -1;
+}
+
+void TextEdit::Text::_changed(int p_line) {
+	first_changed = MIN(first_changed, p_line);
+	if (measure_all)
+		return;
+	if (unmeasured.size() >= TEXT_EDIT_MAX_UNMEASURED) {
+		measure_all = true;
+		unmeasured.clear();
+		return;
+	}
+	unmeasured.push_back(p_line);
+}
+
 void TextEdit::Text::_update_line_cache(int p_line) const {
 	Line &line = const_cast<Line &>(text[p_line]);
 	const String &str = line.data;
@@ -68,7 +100,10 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 	// The cache holds 24 bits: a wider line (a megabyte of text on one
 	// line) reads as the widest width it can hold rather than as a wrapped,
 	// negative one.
+	if (line.width_cache != -1)
+		_count_width(line.width_cache, -1);
 	line.width_cache = MIN(w, TEXT_EDIT_MAX_LINE_WIDTH);
+	_count_width(line.width_cache, 1);
 
 	line.region_info.clear();
 	if (!color_regions)
@@ -114,26 +149,95 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 
 void TextEdit::Text::set(int p_line, const String &p_text) {
 	ERR_FAIL_INDEX(p_line, text.size());
-	text[p_line].width_cache = -1;
+	_forget_width(p_line);
 	text[p_line].data = p_text;
+	_changed(p_line);
 }
 
 void TextEdit::Text::insert(int p_at, const String &p_text) {
 	Line line;
 	line.data = p_text;
 	text.insert(p_at, line);
+	// The lines listed as changed below the new one moved down.
+	for (int i = 0; i < unmeasured.size(); i++) {
+		if (unmeasured[i] >= p_at)
+			unmeasured[i]++;
+	}
+	_changed(p_at);
 }
 
-void TextEdit::Text::remove(int p_at) { text.remove(p_at); }
+void TextEdit::Text::remove(int p_at) {
+	_forget_width(p_at);
+	text.remove(p_at);
+	for (int i = unmeasured.size() - 1; i >= 0; i--) {
+		if (unmeasured[i] == p_at)
+			unmeasured.remove(i);
+		else if (unmeasured[i] > p_at)
+			unmeasured[i]--;
+	}
+	first_changed = MIN(first_changed, p_at);
+}
+
+void TextEdit::Text::insert_lines(int p_at, const Vector<String> &p_lines) {
+	const int count = p_lines.size();
+	if (count == 0)
+		return;
+	if (count == 1) {
+		insert(p_at, p_lines[0]);
+		return;
+	}
+	const int old_size = text.size();
+	text.resize(old_size + count);
+	for (int i = old_size - 1; i >= p_at; i--)
+		text[i + count] = text[i];
+	for (int i = 0; i < count; i++) {
+		Line line;
+		line.data = p_lines[i];
+		text[p_at + i] = line;
+	}
+	for (int i = 0; i < unmeasured.size(); i++) {
+		if (unmeasured[i] >= p_at)
+			unmeasured[i] += count;
+	}
+	for (int i = 0; i < count && !measure_all; i++)
+		_changed(p_at + i);
+	first_changed = MIN(first_changed, p_at);
+}
+
+void TextEdit::Text::remove_lines(int p_from, int p_count) {
+	if (p_count <= 0)
+		return;
+	const int old_size = text.size();
+	for (int i = p_from; i < p_from + p_count; i++)
+		_forget_width(i);
+	for (int i = p_from; i + p_count < old_size; i++)
+		text[i] = text[i + p_count];
+	text.resize(old_size - p_count);
+	for (int i = unmeasured.size() - 1; i >= 0; i--) {
+		if (unmeasured[i] >= p_from + p_count)
+			unmeasured[i] -= p_count;
+		else if (unmeasured[i] >= p_from)
+			unmeasured.remove(i);
+	}
+	first_changed = MIN(first_changed, p_from);
+}
 
 void TextEdit::Text::clear() {
 	text.clear();
+	width_counts.clear();
+	unmeasured.clear();
+	measure_all = false;
 	insert(0, "");
+	first_changed = 0;
 }
 
 void TextEdit::Text::clear_caches() {
 	for (int i = 0; i < text.size(); i++)
 		text[i].width_cache = -1;
+	width_counts.clear();
+	unmeasured.clear();
+	measure_all = true;
+	first_changed = 0;
 }
 
 int TextEdit::Text::get_line_width(int p_line) const {
@@ -144,10 +248,20 @@ int TextEdit::Text::get_line_width(int p_line) const {
 }
 
 int TextEdit::Text::get_max_width() const {
-	int max = 0;
-	for (int i = 0; i < text.size(); i++)
-		max = MAX(max, get_line_width(i));
-	return max;
+	if (measure_all) {
+		for (int i = 0; i < text.size(); i++) {
+			if (text[i].width_cache == -1)
+				_update_line_cache(i);
+		}
+		measure_all = false;
+	} else {
+		for (int i = 0; i < unmeasured.size(); i++) {
+			if (text[unmeasured[i]].width_cache == -1)
+				_update_line_cache(unmeasured[i]);
+		}
+	}
+	unmeasured.clear();
+	return width_counts.empty() ? 0 : width_counts.back()->key();
 }
 
 const Map<int, TextEdit::Text::ColorRegionInfo> &TextEdit::Text::get_color_region_info(int p_line) const {
@@ -267,12 +381,12 @@ int TextEdit::get_row_height() const {
 }
 
 int TextEdit::get_visible_rows() const {
-	int height = (int)((int)get_size().height - get_stylebox("normal")->get_minimum_size().height);
+	int height = (int)((int)get_size().height - _get_normal_style()->get_minimum_size().height);
 	return height / get_row_height();
 }
 
 bool TextEdit::_get_mouse_pos(const Point2i &p_mouse, int &r_row, int &r_col) const {
-	Ref<StyleBox> normal = get_stylebox("normal");
+	Ref<StyleBox> normal = _get_normal_style();
 	int row = (int)(p_mouse.y - normal->get_margin(MARGIN_TOP)) / get_row_height();
 	if (row < 0 || row >= get_visible_rows())
 		return false;
@@ -321,9 +435,36 @@ String TextEdit::get_tooltip(const Point2 &p_pos) const {
 	return Control::get_tooltip(p_pos);
 }
 
+void TextEdit::adjust_viewport_to_cursor() {
+	if (cursor.line_ofs > cursor.line)
+		cursor.line_ofs = cursor.line;
+
+	int visible_width = (int)(cache.size.width - _get_normal_style()->get_minimum_size().width - cache.line_number_w);
+	if (v_scroll->is_visible())
+		visible_width = (int)(visible_width - v_scroll->get_combined_minimum_size().width);
+	visible_width -= 20; // keep a little room to the right of the cursor
+
+	int visible_rows = get_visible_rows();
+	if (h_scroll->is_visible())
+		visible_rows = (int)(visible_rows - (h_scroll->get_combined_minimum_size().height - 1) / get_row_height());
+
+	if (cursor.line >= cursor.line_ofs + visible_rows)
+		cursor.line_ofs = cursor.line - visible_rows + 1;
+	if (cursor.line < cursor.line_ofs)
+		cursor.line_ofs = cursor.line;
+
+	int x = _get_column_x_offset(cursor.column, text[cursor.line]);
+	if (x > cursor.x_ofs + visible_width)
+		cursor.x_ofs = x - visible_width + 1;
+	if (x < cursor.x_ofs)
+		cursor.x_ofs = x;
+	update();
+}
+
 void TextEdit::cursor_set_column(int p_column) {
 	cursor.column = CLAMP(p_column, 0, text[cursor.line].length());
 	cursor.last_fit_x = _get_column_x_offset(cursor.column, text[cursor.line]);
+	adjust_viewport_to_cursor();
 	_cursor_changed_notify();
 }
 
@@ -333,6 +474,7 @@ void TextEdit::cursor_set_line(int p_line) {
 	setting_row = true;
 	cursor.line = CLAMP(p_line, 0, text.size() - 1);
 	cursor.column = _get_char_pos_for(cursor.last_fit_x, text[cursor.line]);
+	adjust_viewport_to_cursor();
 	setting_row = false;
 	_cursor_changed_notify();
 }
@@ -563,6 +705,15 @@ void TextEdit::_notification(int p_what) {
 			break;
 		case NOTIFICATION_RESIZED:
 			cache.size = get_size();
+			adjust_viewport_to_cursor();
+			break;
+		case NOTIFICATION_FOCUS_ENTER:
+			if (OS::get_singleton()->has_virtual_keyboard())
+				OS::get_singleton()->show_virtual_keyboard(get_text(), get_global_rect());
+			break;
+		case NOTIFICATION_FOCUS_EXIT:
+			if (OS::get_singleton()->has_virtual_keyboard())
+				OS::get_singleton()->hide_virtual_keyboard();
 			break;
 		case NOTIFICATION_DRAW:
 			_draw();

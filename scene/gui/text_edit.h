@@ -20,8 +20,12 @@
 //     visible rows with the selection, marked, breakpoint and current-line
 //     bands, and the cursor bar.
 //     It also places the two scroll bars and sets their ranges.
-//     Rows take their syntax colours while they are drawn.
-// The completion list and brace matching are not here yet.
+//     Rows take their syntax colours while they are drawn, and the
+//     brackets at the cursor are underlined with their partners.
+//   - code completion and the code hint (text_edit_completion.cpp): the
+//     owner is asked for candidates with "request_completion" and answers
+//     with code_complete; the list filters them by the typed prefix and is
+//     drawn below (or above) the cursor, the hint in a panel above it.
 //
 // "text_changed" and "cursor_changed" are deferred: any number of changes in
 // one frame give one emission at the message-queue flush.
@@ -33,6 +37,7 @@
 #include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
+#include "core/set.h"
 #include "scene/gui/control.h"
 
 class HScrollBar;
@@ -81,6 +86,17 @@ public:
 		Ref<Font> font;
 		int tab_size = 4;
 
+		// So that the widest width costs no walk over every line each
+		// frame: how many measured lines have each width, and the lines
+		// changed since the last measuring (or, past a few, a walk of all).
+		mutable Map<int, int> width_counts;
+		mutable Vector<int> unmeasured;
+		mutable bool measure_all = false;
+		int first_changed = 0; ///< the first line changed since mark_unchanged
+		void _count_width(int p_width, int p_delta) const;
+		void _forget_width(int p_line);
+		void _changed(int p_line);
+
 		void _update_line_cache(int p_line) const;
 
 	public:
@@ -95,10 +111,21 @@ public:
 		void set(int p_line, const String &p_text);
 		void insert(int p_at, const String &p_text);
 		void remove(int p_at);
+		/// Many lines at once, in one pass over the lines after them
+		/// (one line at a time moves every later line each time).
+		void insert_lines(int p_at, const Vector<String> &p_lines);
+		void remove_lines(int p_from, int p_count);
 		void clear();
 		void clear_caches();
 		int get_line_width(int p_line) const;
+		/// The widest line; measures only the lines changed since the
+		/// last call.
 		int get_max_width() const;
+		/// The first line whose text changed (or was added or removed)
+		/// since mark_unchanged: what a state carried down from the top of
+		/// the text must be computed again from.
+		int get_first_changed() const { return first_changed; }
+		void mark_unchanged() { first_changed = INT32_MAX; }
 		const Map<int, ColorRegionInfo> &get_color_region_info(int p_line) const;
 		void set_marked(int p_line, bool p_marked) { text[p_line].marked = p_marked; }
 		bool is_marked(int p_line) const { return text[p_line].marked; }
@@ -183,11 +210,60 @@ private:
 	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
 	void _update_scrollbars();
+	/// The "normal" frame, or an empty one when no theme has any box.
+	Ref<StyleBox> _get_normal_style() const;
+	mutable Ref<StyleBox> empty_style;
 	/// Applies a key of region p_region to r_in_region; true when it
 	/// closed the region it was in.
 	bool _step_color_region(int p_region, bool p_end, int &r_in_region) const;
 	void _scroll_moved(double p_value);
 	void _draw();
+	/// The colour region open at the start of p_line, from the keys of the
+	/// lines above; the region open at every REGION_CHECKPOINT-th line is
+	/// remembered until a line above it changes, so scrolling either way
+	/// and editing in view scan at most that many lines.
+	int _region_at_line(int p_line);
+	Vector<int> region_checkpoints; ///< [k]: the region open at line k * REGION_CHECKPOINT
+
+	/// Where the brackets beside the cursor find their partners; filled
+	/// once per draw pass.
+	struct BraceMatch {
+		bool open_scanned = false; ///< a bracket opens at the cursor
+		bool open_matching = false;
+		bool open_mismatch = false;
+		int open_match_line = 0, open_match_column = 0;
+		bool close_scanned = false; ///< a bracket closes before the cursor
+		bool close_matching = false;
+		bool close_mismatch = false;
+		int close_match_line = 0, close_match_column = 0;
+	};
+	void _match_braces(BraceMatch &r_match) const;
+
+	// ---- Completion list and code hint ----
+	Set<String> completion_prefixes;
+	bool completion_enabled = false;
+	Vector<String> completion_strings; ///< all the owner's candidates
+	Vector<String> completion_options; ///< those matching the typed prefix
+	bool completion_active = false;
+	String completion_current;
+	String completion_base; ///< the typed prefix
+	int completion_index = 0;
+	Rect2i completion_rect; ///< the candidates' area as last drawn
+	int completion_line_ofs = 0; ///< first candidate row shown
+	String completion_hint; ///< lines split by "\n"; U+FFFF marks the argument
+	int completion_hint_offset = 0; ///< the panel's x; -65535 until placed
+	Point2i cursor_pos; ///< the cursor bar of the last draw pass, or (0, 0)
+	void _draw_completion();
+	void _draw_code_hint();
+	void _update_completion_candidates();
+	void _confirm_completion();
+	void _cancel_completion();
+	void _cancel_code_hint();
+	/// The list keys while the list is shown; false for any other key.
+	bool _handle_completion_key(const InputEventKey &p_key);
+	/// True when the click or wheel step went to the shown list.
+	bool _completion_mouse_button(const InputEventMouseButton &p_button);
+	void _completion_show_index(int p_index);
 
 	Cursor cursor;
 	Selection selection;
@@ -204,6 +280,7 @@ private:
 	uint32_t saved_version = 0;
 	bool readonly = false;
 	bool auto_brace_completion_enabled = false;
+	bool brace_matching_enabled = false;
 	uint32_t last_dblclk = 0; ///< ms of the last double click, for triple clicks
 	void _mouse_button(const InputEventMouseButton &p_button);
 	bool syntax_coloring = false;
@@ -299,6 +376,8 @@ public:
 	// ---- Cursor and selection ----
 	void cursor_set_column(int p_column);
 	void cursor_set_line(int p_line);
+	/// Scrolls just far enough that the cursor is in view.
+	void adjust_viewport_to_cursor();
 	int cursor_get_column() const { return cursor.column; }
 	int cursor_get_line() const { return cursor.line; }
 	void select_all();
@@ -338,6 +417,28 @@ public:
 	void _consume_backspace_for_pair_symbol(int p_prev_line, int p_prev_column);
 	void set_auto_brace_completion(bool p_enabled) { auto_brace_completion_enabled = p_enabled; }
 	bool is_auto_brace_completion_enabled() const { return auto_brace_completion_enabled; }
+	void set_brace_matching(bool p_enabled);
+	bool is_brace_matching_enabled() const { return brace_matching_enabled; }
+
+	// ---- Completion and code hint ----
+	/// p_prefixes: one-character strings after which completion may be
+	/// asked for although they are not part of a word.
+	void set_completion(bool p_enabled, const Vector<String> &p_prefixes);
+	/// Emits "request_completion" when the character before the cursor
+	/// can be completed.
+	void query_code_comple();
+	/// The owner's answer: shows the candidates that match the typed prefix.
+	void code_complete(const Vector<String> &p_strings);
+	bool is_completion_active() const { return completion_active; }
+	const Vector<String> &get_completion_options() const { return completion_options; }
+	int get_completion_index() const { return completion_index; }
+	String get_completion_current() const { return completion_current; }
+	Rect2i get_completion_rect() const { return completion_rect; }
+	void set_code_hint(const String &p_hint);
+	String get_code_hint() const { return completion_hint; }
+	/// The whole text with U+FFFF at the cursor.
+	String get_text_for_completion() const;
+	virtual CursorShape get_cursor_shape(const Point2 &p_pos) const override;
 
 	// ---- Rows and tooltips ----
 	/// Font height plus "line_spacing", at least 1.

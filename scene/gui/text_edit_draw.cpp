@@ -30,13 +30,28 @@ void TextEdit::_update_caches() {
 	text.set_font(cache.font);
 }
 
+Ref<StyleBox> TextEdit::_get_normal_style() const {
+	Ref<StyleBox> normal = get_stylebox("normal");
+	if (normal.is_valid())
+		return normal;
+	// No theme at all gives no box: measured as an empty frame.
+	if (empty_style.is_null())
+		empty_style = Ref<StyleBox>(memnew(StyleBoxEmpty));
+	return empty_style;
+}
+
+void TextEdit::set_brace_matching(bool p_enabled) {
+	brace_matching_enabled = p_enabled;
+	update();
+}
+
 void TextEdit::set_show_line_numbers(bool p_show) {
 	line_numbers = p_show;
 	update();
 }
 
 Size2 TextEdit::get_minimum_size() const {
-	return get_stylebox("normal")->get_minimum_size();
+	return _get_normal_style()->get_minimum_size();
 }
 
 // ---- Scroll bars ----
@@ -45,7 +60,7 @@ void TextEdit::_update_scrollbars() {
 	Size2 size = get_size();
 	Size2 hmin = h_scroll->get_combined_minimum_size();
 	Size2 vmin = v_scroll->get_combined_minimum_size();
-	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : get_stylebox("normal");
+	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : _get_normal_style();
 	float top = normal->get_margin(MARGIN_TOP);
 	float bottom = normal->get_margin(MARGIN_BOTTOM);
 
@@ -134,6 +149,136 @@ bool TextEdit::_step_color_region(int p_region, bool p_end, int &r_in_region) co
 	return false;
 }
 
+// ---- Brace matching ----
+
+static CharType _text_edit_brace_partner(CharType c) {
+	switch (c) {
+		case '(': return ')';
+		case '[': return ']';
+		case '{': return '}';
+		case ')': return '(';
+		case ']': return '[';
+		case '}': return '{';
+		default: return 0;
+	}
+}
+
+// Counts p_ch into the depth of the brackets nested in the scanned one;
+// true when it closes that one.
+static bool _text_edit_brace_closes(CharType p_ch, CharType p_brace, CharType p_partner, int &r_stack) {
+	if (p_ch == p_brace)
+		r_stack++;
+	else if (p_ch == p_partner)
+		r_stack--;
+	return r_stack == 0;
+}
+
+// Two scans: forward from a bracket that opens at the cursor, backward
+// from one that closes just before it. Quoted text is passed over, and a
+// string never runs on into the next line.
+void TextEdit::_match_braces(BraceMatch &r_match) const {
+	const String &cur = text[cursor.line];
+	if (cursor.column < cur.length() && (cur[cursor.column] == '(' || cur[cursor.column] == '[' || cur[cursor.column] == '{')) {
+		const CharType c = cur[cursor.column];
+		const CharType partner = _text_edit_brace_partner(c);
+		r_match.open_scanned = true;
+		int stack = 1;
+		for (int i = cursor.line; i < text.size() && !r_match.open_matching; i++) {
+			const String &s = text[i];
+			const int len = s.length();
+			for (int j = i == cursor.line ? cursor.column + 1 : 0; j < len; j++) {
+				const CharType ch = s[j];
+				if (ch == '"' || ch == '\'') {
+					// An odd run of backslashes escapes what follows it.
+					for (j++; j < len && s[j] != ch; j++) {
+						if (s[j] != '\\')
+							continue;
+						int run = 0;
+						while (j < len && s[j] == '\\') {
+							run++;
+							j++;
+						}
+						if (run % 2 == 0)
+							j--; // look at the character after the run
+					}
+					continue;
+				}
+				if (_text_edit_brace_closes(ch, c, partner, stack)) {
+					r_match.open_matching = true;
+					r_match.open_match_line = i;
+					r_match.open_match_column = j;
+					break;
+				}
+			}
+		}
+		r_match.open_mismatch = !r_match.open_matching;
+	}
+
+	if (cursor.column > 0 && cursor.column <= cur.length() && (cur[cursor.column - 1] == ')' || cur[cursor.column - 1] == ']' || cur[cursor.column - 1] == '}')) {
+		const CharType c = cur[cursor.column - 1];
+		const CharType partner = _text_edit_brace_partner(c);
+		r_match.close_scanned = true;
+		int stack = 1;
+		for (int i = cursor.line; i >= 0 && !r_match.close_matching; i--) {
+			const String &s = text[i];
+			for (int j = i == cursor.line ? cursor.column - 2 : s.length() - 1; j >= 0; j--) {
+				const CharType ch = s[j];
+				if (ch == '"' || ch == '\'') {
+					// Leftwards to the same quote; one with an odd run of
+					// backslashes before it is escaped.
+					for (j--; j >= 0; j--) {
+						if (s[j] != ch)
+							continue;
+						int run = 0;
+						while (j - run - 1 >= 0 && s[j - run - 1] == '\\')
+							run++;
+						if (run % 2 == 0)
+							break;
+						// Go on with the character left of the backslashes
+						// (not the one after it, which may close the string).
+						j -= run;
+					}
+					continue;
+				}
+				if (_text_edit_brace_closes(ch, c, partner, stack)) {
+					r_match.close_matching = true;
+					r_match.close_match_line = i;
+					r_match.close_match_column = j;
+					break;
+				}
+			}
+		}
+		r_match.close_mismatch = !r_match.close_matching;
+	}
+}
+
+static const int REGION_CHECKPOINT = 256;
+
+int TextEdit::_region_at_line(int p_line) {
+	// A checkpoint holds while no line above it changed.
+	const int first_changed = text.get_first_changed();
+	int valid = region_checkpoints.size();
+	if (first_changed < INT32_MAX)
+		valid = MIN(valid, first_changed / REGION_CHECKPOINT + 1);
+	region_checkpoints.resize(valid);
+	text.mark_unchanged();
+
+	int k = MIN(p_line / REGION_CHECKPOINT, valid - 1);
+	int in_region = k >= 0 ? region_checkpoints[k] : -1;
+	int from = k >= 0 ? k * REGION_CHECKPOINT : 0;
+	if (k < 0)
+		region_checkpoints.push_back(-1); // line 0 starts outside
+	for (int i = from; i < p_line; i++) {
+		if (in_region >= 0 && color_regions[in_region].line_only)
+			in_region = -1;
+		for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
+			_step_color_region(E->get().region, E->get().end, in_region);
+		if ((i + 1) % REGION_CHECKPOINT == 0 && (i + 1) / REGION_CHECKPOINT == region_checkpoints.size())
+			region_checkpoints.push_back(in_region);
+	}
+	return in_region;
+}
+
 // The decimal text of p_number padded with zeros to p_width characters.
 static String _text_edit_line_number(int p_number, int p_width) {
 	String s = itos(p_number);
@@ -179,6 +324,7 @@ void TextEdit::_draw() {
 	Color color = cache.font_color;
 	int in_region = -1; // colour region the text is in
 	int deregion = 0; // characters of an end key still in the region's colour
+	cursor_pos = Point2i();
 
 	if (syntax_coloring) {
 		if (custom_bg_color.a > 0.01) {
@@ -186,13 +332,12 @@ void TextEdit::_draw() {
 			vs->canvas_item_add_rect(ci, Rect2(ofs, get_size() - normal->get_minimum_size() + ofs), custom_bg_color);
 		}
 		// Lines above the view only carry a region into it.
-		for (int i = 0; i < cursor.line_ofs && i < text.size(); i++) {
-			if (in_region >= 0 && color_regions[in_region].line_only)
-				in_region = -1;
-			for (const Map<int, Text::ColorRegionInfo>::Element *E = text.get_color_region_info(i).front(); E; E = E->next())
-				_step_color_region(E->get().region, E->get().end, in_region);
-		}
+		in_region = _region_at_line(MIN(cursor.line_ofs, text.size()));
 	}
+
+	BraceMatch braces;
+	if (brace_matching_enabled)
+		_match_braces(braces);
 
 	for (int i = 0; i < visible_rows; i++) {
 		int line = i + cursor.line_ofs;
@@ -291,15 +436,37 @@ void TextEdit::_draw() {
 			if (in_selection)
 				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, char_w, row_h), cache.selection_color);
 			Color glyph_color = in_selection ? cache.font_selected_color : color;
+			if (brace_matching_enabled) {
+				const bool at_cursor_line = line == cursor.line;
+				const bool open = (braces.open_matching && line == braces.open_match_line && j == braces.open_match_column) || (braces.open_scanned && at_cursor_line && j == cursor.column);
+				const bool close = (braces.close_matching && line == braces.close_match_line && j == braces.close_match_column) || (braces.close_scanned && at_cursor_line && j == cursor.column - 1);
+				if (open || close) {
+					// Only the unmatched bracket itself takes the mismatch
+					// colour; the characters after it keep their own.
+					Color brace_color = (open ? braces.open_mismatch : braces.close_mismatch) ? cache.brace_mismatch_color : color;
+					if (!in_selection)
+						glyph_color = brace_color;
+					font->draw_char(ci, Point2(x, ofs_y + ascent), '_', 0, glyph_color);
+				}
+			}
 			if (c >= 32)
 				font->draw_char(ci, Point2(x, ofs_y + ascent), c, next, glyph_color);
 			else if (c == '\t' && draw_tabs && cache.tab_icon.is_valid())
 				cache.tab_icon->draw(ci, Point2(x, ofs_y + (row_h - cache.tab_icon->get_height()) / 2), glyph_color);
-			if (line == cursor.line && j == cursor.column)
+			if (line == cursor.line && j == cursor.column) {
+				cursor_pos = Point2i(x, ofs_y);
 				vs->canvas_item_add_rect(ci, Rect2(x, ofs_y, 1, row_h), cache.font_color);
+			}
 			char_ofs += char_w;
 		}
-		if (line == cursor.line && cursor.column == len && !clipped)
-			vs->canvas_item_add_rect(ci, Rect2(char_ofs + char_margin, ofs_y, 1, row_h), cache.font_color);
+		if (line == cursor.line && cursor.column == len && !clipped) {
+			cursor_pos = Point2i(char_ofs + char_margin, ofs_y);
+			vs->canvas_item_add_rect(ci, Rect2(cursor_pos, Size2(1, row_h)), cache.font_color);
+		}
 	}
+
+	if (completion_active)
+		_draw_completion();
+	if (!completion_hint.empty())
+		_draw_code_hint();
 }

@@ -12,6 +12,7 @@
 
 #include "core/os/keyboard.h"
 #include "core/os/os.h"
+#include "scene/gui/scroll_bar.h"
 
 void TextEdit::backspace_at_cursor() {
 	if (readonly || (cursor.line == 0 && cursor.column == 0))
@@ -131,6 +132,11 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 	const bool ctrl = k.mod.command, shift = k.mod.shift, alt = k.mod.alt;
 	const bool only_ctrl = ctrl && !shift && !alt && !k.mod.meta;
 	switch (k.scancode) {
+		case KEY_SPACE:
+			if (!ctrl || !completion_enabled)
+				return false;
+			query_code_comple();
+			return true;
 		case KEY_A:
 			if (!only_ctrl)
 				return false;
@@ -208,6 +214,10 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 				else
 					undo();
 			}
+			return true;
+		case KEY_ESCAPE:
+			if (!completion_hint.empty())
+				_cancel_code_hint();
 			return true;
 		case KEY_TAB:
 			if (readonly || selection.active)
@@ -313,6 +323,7 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 			cursor_set_line(cursor.line + (k.scancode == KEY_UP ? -1 : 1));
 			if (shift)
 				_post_shift_selection();
+			_cancel_code_hint();
 			return true;
 		case KEY_PAGEUP:
 		case KEY_PAGEDOWN:
@@ -327,9 +338,17 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 }
 
 void TextEdit::_mouse_button(const InputEventMouseButton &b) {
+	if (_completion_mouse_button(b))
+		return;
+	_cancel_completion();
+	_cancel_code_hint();
 	if (!b.pressed) {
 		selection.selecting_mode = Selection::MODE_NONE;
 		notification(NOTIFICATION_FOCUS_ENTER);
+		return;
+	}
+	if (b.button_index == BUTTON_WHEEL_UP || b.button_index == BUTTON_WHEEL_DOWN) {
+		v_scroll->set_val(v_scroll->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -3 : 3));
 		return;
 	}
 	if (b.button_index != BUTTON_LEFT)
@@ -423,6 +442,32 @@ void TextEdit::_input_event(InputEvent p_event) {
 		return;
 	InputEventKey k = p_event.key;
 	const bool no_mods = !k.mod.shift && !k.mod.alt && !k.mod.meta;
+
+	if (completion_active) {
+		if (readonly)
+			return;
+		if (!k.mod.command && !k.mod.meta) {
+			if (!k.mod.alt && _handle_completion_key(k)) {
+				accept_event();
+				return;
+			}
+			if (k.unicode > 32) {
+				const CharType typed = (CharType)k.unicode;
+				const String &line = text[cursor.line];
+				if (cursor.column < line.length() && line[cursor.column] == typed) {
+					cursor_set_column(cursor.column + 1); // typed over
+				} else if (auto_brace_completion_enabled && (_is_pair_left_symbol(typed) || _is_pair_right_symbol(typed))) {
+					_consume_pair_symbol(typed);
+				} else {
+					_insert_text_at_cursor(String::chr(typed));
+				}
+				_update_completion_candidates();
+				accept_event();
+				return;
+			}
+		}
+		_cancel_completion();
+	}
 
 	// Insert aliases of copy and paste.
 	if (k.scancode == KEY_INSERT && k.mod.command && no_mods) {

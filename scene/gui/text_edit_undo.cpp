@@ -34,8 +34,13 @@ bool TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 	if (pieces.empty())
 		pieces.push_back(String());
 	text.set(p_line, pre + pieces[0]);
-	for (int i = 1; i < pieces.size(); i++)
-		text.insert(p_line + i, pieces[i]);
+	if (pieces.size() > 1) {
+		Vector<String> new_lines;
+		new_lines.resize(pieces.size() - 1);
+		for (int i = 1; i < pieces.size(); i++)
+			new_lines.set(i - 1, pieces[i]);
+		text.insert_lines(p_line + 1, new_lines);
+	}
 	int last = p_line + pieces.size() - 1;
 	text.set(last, text[last] + post);
 
@@ -60,8 +65,7 @@ bool TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 		return false;
 	String pre = text[p_from_line].substr(0, p_from_column);
 	String post = text[p_to_line].substr(p_to_column, text[p_to_line].length() - p_to_column);
-	for (int i = p_from_line + 1; i <= p_to_line; i++)
-		text.remove(p_from_line + 1);
+	text.remove_lines(p_from_line + 1, p_to_line - p_from_line);
 	text.set(p_from_line, pre + post);
 	_text_changed_notify();
 	return true;

@@ -45,6 +45,13 @@ void TreeItem::_changed_notify(int p_cell) {
 	tree->item_changed(p_cell, this);
 }
 
+void TreeItem::_layout_changed() {
+	if (tree && ObjectDB::get_instance(tree_id) == tree) {
+		tree->layout_version++;
+		tree->update();
+	}
+}
+
 void TreeItem::set_cell_mode(int p_column, TreeCellMode p_mode) {
 	ERR_FAIL_INDEX(p_column, cells.size());
 	Cell &c = cells[p_column];
@@ -407,6 +414,7 @@ void TreeItem::remove_child(TreeItem *p_item) {
 			*c = p_item->next;
 			p_item->parent = nullptr;
 			p_item->next = nullptr;
+			_layout_changed();
 			return;
 		}
 		c = &(*c)->next;
@@ -434,6 +442,7 @@ void TreeItem::move_to_top() {
 	prev->next = next;
 	next = parent->childs;
 	parent->childs = this;
+	_layout_changed();
 }
 
 void TreeItem::move_to_bottom() {
@@ -449,6 +458,7 @@ void TreeItem::move_to_bottom() {
 		last = last->next;
 	last->next = this;
 	next = nullptr;
+	_layout_changed();
 }
 
 TreeItem::~TreeItem() {
@@ -456,6 +466,8 @@ TreeItem::~TreeItem() {
 	if (parent)
 		parent->remove_child(this);
 	if (ObjectDB::get_instance(tree_id) == tree) {
+		// The rows must not keep this item.
+		tree->layout_version++;
 		if (tree->root == this)
 			tree->root = nullptr;
 		if (tree->last_created == this)
@@ -551,6 +563,7 @@ TreeItem *Tree::create_item(TreeItem *p_parent) {
 		root = ti;
 	}
 	last_created = ti;
+	layout_version++;
 	return ti;
 }
 
@@ -613,7 +626,11 @@ TreeItem *Tree::_get_next_selected(Object *p_item) { return get_next_selected(Ob
 
 // ---- Tree: item reports and the single-selection walk ----
 
-void Tree::item_changed(int p_column, TreeItem *p_item) { update(); }
+void Tree::item_changed(int p_column, TreeItem *p_item) {
+	// A cell's contents may change its row's height (an icon, a button).
+	layout_version++;
+	update();
+}
 
 void Tree::item_selected(int p_column, TreeItem *p_item) {
 	if (select_mode == SELECT_MULTI) {
@@ -691,6 +708,7 @@ void Tree::select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_c
 
 void Tree::set_hide_root(bool p_enabled) {
 	hide_root = p_enabled;
+	layout_version++;
 	update();
 }
 
@@ -706,6 +724,7 @@ void Tree::set_columns(int p_columns) {
 	ERR_FAIL_COND(blocked > 0);
 	columns.resize(p_columns);
 	_resize_cells(root, p_columns);
+	layout_version++;
 	if (selected_col >= p_columns)
 		selected_col = p_columns - 1;
 	update();

@@ -90,6 +90,9 @@ private:
 
 	explicit TreeItem(Tree *p_tree);
 	void _changed_notify(int p_cell = -1);
+	/// The items' places moved (added, removed, reordered): the tree's
+	/// rows are laid out again, unless the tree is gone.
+	void _layout_changed();
 	Dictionary _get_range_config(int p_column);
 	void _remove_child(Object *p_child);
 
@@ -260,6 +263,25 @@ private:
 	bool click_handled = false; ///< a row took the last press
 	bool updating_value_editor = false;
 
+	// The displayed rows in drawing order (nothing under a collapsed item,
+	// no hidden root) with their places, so a frame finds the rows in view
+	// by a search instead of walking every item above them. Laid out again
+	// after any change to the items or the theme's row sizes; it holds
+	// item pointers, so every removal of an item changes layout_version.
+	struct Row {
+		TreeItem *item;
+		int level; ///< indented by this many "item_margin"
+		int y, height; ///< height with "vseparation"
+	};
+	mutable Vector<Row> rows;
+	mutable int rows_height = 0; ///< the rows' height, as get_item_height(root)
+	mutable uint64_t rows_version = 0;
+	mutable int rows_theme[3] = { -1, -1, -1 }; ///< font height, vseparation, check icon height
+	uint64_t layout_version = 1;
+	void _add_rows(TreeItem *p_item, int p_level, int &r_y, int p_vsep) const;
+	const Vector<Row> &_get_rows() const;
+	void _draw_row(const Point2i &p_pos, const Point2 &p_draw_ofs, TreeItem *p_item, int p_height);
+
 	void _resize_cells(TreeItem *p_item, int p_columns);
 	void select_single_item(TreeItem *p_selected, TreeItem *p_current, int p_col, TreeItem *p_prev = nullptr, bool *r_in_range = nullptr);
 	/// The title row's height; 0 while the titles are hidden.
@@ -272,7 +294,6 @@ private:
 	TreeItem *_get_next_selected(Object *p_item);
 	Rect2 _get_item_rect(Object *p_item, int p_column);
 
-	int draw_item(const Point2i &p_pos, const Point2 &p_draw_ofs, const Size2 &p_draw_size, TreeItem *p_item);
 	void draw_item_rect(const TreeItem::Cell &p_cell, const Rect2i &p_rect, const Color &p_color);
 	void _draw();
 	int _title_column_at(int p_x) const;

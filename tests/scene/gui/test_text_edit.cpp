@@ -6,7 +6,9 @@
 // change signals, the cursor and selection setters, the clipboard and
 // search, in a running tree with the fixture's 6 px font.
 
-#include "widget_test_util.h"
+#include "text_edit_draw_test_util.h"
+
+#include <functional>
 
 #include "core/os/os.h"
 #include "scene/gui/text_edit.h"
@@ -106,6 +108,68 @@ TEST_F(TextEditTest, LineWidthsFollowTheTabStops) {
 	EXPECT_EQ(out.errors(), std::vector<std::string>(2, "Index p_line out of size (text.size())."));
 }
 
+// The widest width is kept up to date edit by edit, not walked over every
+// line: after each step it must equal the widest line measured one by one.
+TEST_F(TextEditTest, WidestWidthFollowsEveryEdit) {
+	const TextEdit::Text &store = te->get_text_store();
+	auto widest_by_hand = [&]() {
+		int w = 0;
+		for (int i = 0; i < te->get_line_count(); i++)
+			w = MAX(w, store.get_line_width(i));
+		return w;
+	};
+	struct Step {
+		const char *what;
+		std::function<void()> edit;
+		int widest; // in 6 px characters
+	} steps[] = {
+		{ "set", [&]() { te->set_text("ab\nabcd\nabc"); }, 4 },
+		{ "widest line longer", [&]() { te->set_line(1, "abcdef"); }, 6 },
+		{ "widest line shorter", [&]() { te->set_line(1, "a"); }, 3 },
+		{ "widest line removed", [&]() { TextEditTestAccess::remove(te, 1, 1, 2, 3); }, 2 },
+		{ "two wide lines inserted", [&]() { TextEditTestAccess::insert(te, 0, 0, "abcdefgh\nabcdefgh\n"); }, 8 },
+		{ "one of them removed", [&]() { TextEditTestAccess::remove(te, 0, 0, 1, 0); }, 8 },
+		{ "undone", [&]() { te->undo(); }, 8 },
+		{ "the other too", [&]() { TextEditTestAccess::remove(te, 0, 0, 2, 0); }, 2 },
+		{ "more lines than are listed", [&]() {
+			 for (int i = 0; i < 100; i++)
+				 TextEditTestAccess::insert(te, 1, 0, String(std::string(i % 7, 'x').c_str()) + "\n");
+		 },
+				6 },
+		{ "a hundred lines pasted at once", [&]() {
+			 String many;
+			 for (int i = 0; i < 100; i++)
+				 many += String(std::string(i % 9, 'y').c_str()) + "\n";
+			 TextEditTestAccess::insert(te, 2, 0, many);
+		 },
+				8 },
+		{ "and removed at once", [&]() { TextEditTestAccess::remove(te, 2, 0, 102, 0); }, 6 },
+		{ "caches cleared", [&]() { te->add_color_region("#", "", Color()); }, 6 },
+		{ "cleared", [&]() { te->clear(); }, 0 },
+	};
+	for (const Step &st : steps) {
+		SCOPED_TRACE(st.what);
+		st.edit();
+		EXPECT_EQ(store.get_max_width(), st.widest * 6);
+		EXPECT_EQ(widest_by_hand(), st.widest * 6);
+	}
+}
+
+// Without any theme (no default style box either) the editor still takes
+// text and moves its cursor, measuring its frame as empty.
+TEST_F(TextEditTest, NoStyleBoxAnywhere) {
+	Theme::set_default_style(Ref<StyleBox>());
+	TextEdit *bare = memnew(TextEdit);
+	bare->set_text("ab\ncd");
+	bare->cursor_set_line(1);
+	bare->cursor_set_column(2);
+	EXPECT_EQ(bare->cursor_get_line(), 1);
+	EXPECT_EQ(bare->cursor_get_column(), 2);
+	EXPECT_EQ(bare->get_visible_rows(), 0);
+	EXPECT_EQ(bare->get_minimum_size(), Size2());
+	memdelete(bare);
+}
+
 // 1.4 million characters of 6 px pass what the 24-bit width cache holds.
 TEST_F(TextEditTest, AVeryLongLineKeepsTheWidestWidth) {
 	String line;
@@ -191,6 +255,30 @@ TEST_F(TextEditTest, InsertSplitsLinesPadsAndKeepsFlags) {
 	te->get_breakpoints(&bps);
 	ASSERT_EQ(bps.size(), 1);
 	EXPECT_EQ(bps.front()->get(), 0);
+
+	// Lines after several inserted or removed at once keep their flags:
+	// "<breakpoint lines> m<marked lines>".
+	auto flags = [&]() {
+		std::string out;
+		for (int i = 0; i < te->get_line_count(); i++)
+			out += te->is_line_set_as_breakpoint(i) ? std::to_string(i) : "";
+		out += " m";
+		for (int i = 0; i < te->get_line_count(); i++)
+			out += te->get_text_store().is_marked(i) ? std::to_string(i) : "";
+		return out;
+	};
+	te->set_text("a\nb\nc\nd");
+	te->set_line_as_breakpoint(2, true);
+	te->set_line_as_marked(3, true);
+	te->cursor_set_line(1);
+	te->cursor_set_column(0);
+	te->insert_text_at_cursor("x\ny\nz\n");
+	EXPECT_EQ(text(), "a\nx\ny\nz\nb\nc\nd");
+	EXPECT_EQ(flags(), "5 m6");
+	te->select(0, 1, 4, 0);
+	te->cut();
+	EXPECT_EQ(text(), "ab\nc\nd");
+	EXPECT_EQ(flags(), "1 m2");
 }
 
 TEST_F(TextEditTest, InsertPastTheLineEndPadsWithSpaces) {
@@ -569,14 +657,7 @@ protected:
 
 	// One key press and release; p_mods: "c" Control, "s" Shift, "a" Alt.
 	void press_key(uint32_t p_scancode, const char *p_mods = "", uint32_t p_unicode = 0) {
-		InputEvent ev;
-		ev.type = InputEvent::KEY;
-		ev.key.scancode = p_scancode;
-		ev.key.unicode = p_unicode;
-		ev.key.mod.control = strchr(p_mods, 'c') != nullptr;
-		ev.key.mod.shift = strchr(p_mods, 's') != nullptr;
-		ev.key.mod.alt = strchr(p_mods, 'a') != nullptr;
-		ev.key.pressed = true;
+		InputEvent ev = text_edit_key_press(p_scancode, p_mods, p_unicode);
 		tree->input_event(ev);
 		last_consumed = consumed(te->get_window());
 		ev.key.pressed = false;

@@ -5,129 +5,11 @@
 // 10, ascent 8) with "line_spacing" 4, so rows are 14 high and a row's
 // glyphs start 2 px into it.
 
-#include "widget_test_util.h"
-
-#include <map>
+#include "text_edit_draw_test_util.h"
 
 #include "scene/gui/scroll_bar.h"
-#include "scene/gui/text_edit.h"
 
 namespace {
-
-class TextEditDrawTest : public WidgetTest {
-protected:
-	TextEdit *te = nullptr;
-	// Every colour the editor can draw with, by the name the frame shows.
-	std::map<std::string, Color> colors = {
-		{ "font", Color(1, 1, 1, 1) },
-		{ "sel", Color(0, 0, 1, 1) },
-		{ "selection", Color(0, 0, 0.5, 1) },
-		{ "mark", Color(0, 0.5, 0, 1) },
-		{ "breakpoint", Color(0.5, 0, 0, 1) },
-		{ "current", Color(0.25, 0.25, 0.25, 1) },
-		{ "kw", Color(1, 1, 0, 1) },
-		{ "sym", Color(0, 1, 1, 1) },
-		{ "cmt", Color(0.5, 0.5, 0.5, 1) },
-		{ "bg", Color(0.1, 0.1, 0.1, 1) },
-	};
-
-	void SetUp() override {
-		WidgetTest::SetUp();
-		theme->set_stylebox("normal", "TextEdit", style("normal", 4, 2, 4, 2));
-		theme->set_stylebox("focus", "TextEdit", style("focus"));
-		theme->set_constant("line_spacing", "TextEdit", 4);
-		theme->set_icon("tab", "TextEdit", tex(8, 6));
-		theme->set_color("font_color", "TextEdit", colors["font"]);
-		theme->set_color("font_selected_color", "TextEdit", colors["sel"]);
-		theme->set_color("selection_color", "TextEdit", colors["selection"]);
-		theme->set_color("mark_color", "TextEdit", colors["mark"]);
-		theme->set_color("breakpoint_color", "TextEdit", colors["breakpoint"]);
-		theme->set_color("current_line_color", "TextEdit", colors["current"]);
-		// Scroll bars 10 px thick.
-		for (const char *type : { "HScrollBar", "VScrollBar" }) {
-			theme->set_icon("increment", type, tex(10, 10));
-			theme->set_icon("decrement", type, tex(10, 10));
-		}
-	}
-
-	ScrollBar *bar(bool p_vertical) {
-		for (int i = 0; i < te->get_child_count(); i++) {
-			ScrollBar *sb = Object::cast_to<ScrollBar>(te->get_child(i));
-			if (sb && (Object::cast_to<VScrollBar>(sb) != nullptr) == p_vertical)
-				return sb;
-		}
-		return nullptr;
-	}
-
-	static String lines(int p_count, const String &p_line) {
-		String s = p_line;
-		for (int i = 1; i < p_count; i++)
-			s += "\n" + p_line;
-		return s;
-	}
-
-	std::string name_of(const Color &p_c) {
-		for (const auto &it : colors)
-			if (it.second == p_c)
-				return it.first;
-		Color dim = colors["font"];
-		dim.a *= 0.4f;
-		return p_c == dim ? "dim" : "?";
-	}
-
-	// The frame as a list: style boxes "tag@x,y,w,h" first (the style log),
-	// then in call order "<colour>@x,y,w,h" for filled rectangles,
-	// "tex<w>x<h>@x,y" for the tab icon and glyph runs "<text>/<colour>@x,y"
-	// (a run breaks where a glyph does not follow the last one or changes
-	// colour).
-	std::string frame() {
-		vs->clear_log();
-		log.clear();
-		te->update();
-		LogStyle::recording = true;
-		flush();
-		LogStyle::recording = false;
-		std::string out = take();
-		std::string run;
-		Point2 run_at, next;
-		Color run_color;
-		auto add = [&](const std::string &p_item) { out += (out.empty() ? "" : " ") + p_item; };
-		auto end_run = [&]() {
-			if (!run.empty())
-				add(run + "/" + name_of(run_color) + "@" + std::to_string((int)run_at.x) + "," + std::to_string((int)run_at.y));
-			run.clear();
-		};
-		for (const FakeVisualServer::Call &call : vs->calls()) {
-			if (call.args.empty() || (int64_t)call.args[0] != (int64_t)te->get_canvas_item().get_id())
-				continue; // the scroll bars' own drawing
-			if (call.name == "canvas_item_add_texture_rect_region") {
-				Rect2 r = call.args[1];
-				Rect2 src = call.args[3];
-				Color m = call.args[4];
-				if (src.size.y == 10) { // a glyph
-					if (run.empty() || r.pos != next || m != run_color) {
-						end_run();
-						run_at = r.pos;
-						run_color = m;
-					}
-					run += (char)(int)src.pos.x;
-					next = r.pos + Point2(6, 0);
-					continue;
-				}
-			}
-			if (call.name == "canvas_item_add_texture_rect" || call.name == "canvas_item_add_texture_rect_region") {
-				end_run();
-				Rect2 r = call.args[1];
-				add("tex" + std::to_string((int)r.size.x) + "x" + std::to_string((int)r.size.y) + "@" + std::to_string((int)r.pos.x) + "," + std::to_string((int)r.pos.y));
-			} else if (call.name == "canvas_item_add_rect") {
-				end_run();
-				add(name_of(call.args[2]) + "@" + LogStyle::rect(call.args[1]));
-			}
-		}
-		end_run();
-		return out;
-	}
-};
 
 TEST_F(TextEditDrawTest, RowsGutterBandsAndCursor) {
 	// 60 px high less the frame's 4 holds 4 rows: the fifth line is not drawn.
@@ -201,9 +83,14 @@ TEST_F(TextEditDrawTest, TabsStopsIconsAndTheRightEdge) {
 	te->set_text("a\tb\nabcd\tb\nabcdefghijk");
 	te->cursor_set_line(2);
 	te->cursor_set_column(11);
-	// The icon is centred in its row: a tab at 6 is 18 wide, at 24 a whole
-	// stop. In the 62 px text area "abcdefghij" fits; "k" would reach the
-	// right edge, so it and the cursor bar after it stay undrawn.
+	// The cursor after "k" scrolls the view until it stands 20 px inside
+	// the 62 px text area: 25 px.
+	EXPECT_EQ(frame(), "normal@0,0,70,46 b/font@27,16 current@4,30,62,14 fghijk/font@9,30 font@45,30,1,14");
+	// Scrolled back: the icon is centred in its row: a tab at 6 is 18 wide,
+	// at 24 a whole stop. In the 62 px text area "abcdefghij" fits; "k"
+	// would reach the right edge, so it and the cursor bar after it stay
+	// undrawn.
+	te->set_h_scroll(0);
 	EXPECT_EQ(frame(), "normal@0,0,70,46 "
 					   "a/font@4,2 tex8x6@10,6 b/font@28,2 "
 					   "abcd/font@4,16 tex8x6@28,20 b/font@52,16 "
@@ -238,8 +125,46 @@ TEST_F(TextEditDrawTest, SyntaxColours) {
 	frame();
 	te->set_v_scroll(1);
 	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
+	// What opened the region above the view is remembered only until a
+	// line above it changes.
+	te->set_line(0, "<!-");
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y/font@4,16 -->/sym@10,16 z/font@28,16 if/kw@4,30");
+	te->set_line(0, "<!--");
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/cmt@4,2 y-->/cmt@4,16 z/font@28,16 if/kw@4,30");
 	te->set_syntax_coloring(false);
 	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 y-->z/font@4,16 if/font@4,30");
+}
+
+// A region opened hundreds of lines above the view, scrolled to from
+// below and from above, and reopened by an edit far above.
+TEST_F(TextEditDrawTest, RegionsOpenedFarAboveTheView) {
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 46));
+	te->add_color_region("<!--", "-->", colors["cmt"]);
+	te->set_syntax_coloring(true);
+	te->set_text("<!--\n" + lines(299, "x") + "\n-->\n" + lines(299, "y"));
+	frame();
+	struct Case {
+		int line_ofs;
+		const char *rows;
+	} cases[] = {
+		{ 400, "y/font@4,2 y/font@4,16 y/font@4,30" },
+		{ 100, "x/cmt@4,2 x/cmt@4,16 x/cmt@4,30" },
+		{ 299, "x/cmt@4,2 -->/cmt@4,16 y/font@4,30" },
+		{ 550, "y/font@4,2 y/font@4,16 y/font@4,30" },
+		{ 257, "x/cmt@4,2 x/cmt@4,16 x/cmt@4,30" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.line_ofs);
+		te->set_v_scroll(c.line_ofs);
+		EXPECT_EQ(frame(), std::string("normal@0,0,200,46 ") + c.rows);
+	}
+	te->set_line(0, "<!-");
+	te->set_v_scroll(257);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 x/font@4,16 x/font@4,30");
+	te->set_line(0, "<!--");
+	te->set_line(1, "-->");
+	te->set_v_scroll(100);
+	EXPECT_EQ(frame(), "normal@0,0,200,46 x/font@4,2 x/font@4,16 x/font@4,30");
 }
 
 TEST_F(TextEditDrawTest, ScrollBarsShowWhatDoesNotFit) {
@@ -302,6 +227,70 @@ TEST_F(TextEditDrawTest, ScrollingMovesTheRows) {
 	EXPECT_EQ(frame(), from_the_top);
 	te->set_h_scroll(6);
 	EXPECT_EQ(frame(), from_the_top);
+}
+
+TEST_F(TextEditDrawTest, BracesUnderlineTheirPartners) {
+	struct Case {
+		const char *text;
+		int line, column;
+		const char *expected;
+	} cases[] = {
+		// After ")" whose "(" is on the line above: both underlined.
+		{ "f(a\nb)c", 1, 2, "f/font@4,2 _/font@10,2 (a/font@10,2 current@4,16,192,14 b/font@4,16 _/font@10,16 )c/font@10,16 font@16,16,1,14" },
+		// Without its "(", the ")" is underlined and drawn in the mismatch
+		// colour, and only it: "c" after it keeps the font colour.
+		{ "a\nb)c", 1, 2, "a/font@4,2 current@4,16,192,14 b/font@4,16 _/mismatch@10,16 )/mismatch@10,16 c/font@16,16 font@16,16,1,14" },
+		// Brackets inside a string are passed over: "(" matches the last ")".
+		{ "(\")\")", 0, 0, "current@4,2,192,14 _/font@4,2 (/font@4,2 font@4,2,1,14 \")\"/font@10,2 _/font@28,2 )/font@28,2" },
+		// Backwards, an escaped quote does not end the string, and the quote
+		// just left of its backslash does.
+		{ "(\"\\\"\")", 0, 6, "current@4,2,192,14 _/font@4,2 (\"\\\"\"/font@4,2 _/font@34,2 )/font@34,2 font@40,2,1,14" },
+		// An opening bracket without a partner.
+		{ "x[y", 0, 1, "current@4,2,192,14 x/font@4,2 _/mismatch@10,2 [/mismatch@10,2 font@10,2,1,14 y/font@16,2" },
+	};
+	te = place(memnew(TextEdit), Rect2(0, 0, 200, 32));
+	te->set_brace_matching(true);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		te->set_text(c.text);
+		te->cursor_set_line(c.line);
+		te->cursor_set_column(c.column);
+		EXPECT_EQ(frame(), std::string("normal@0,0,200,32 ") + c.expected);
+	}
+	te->set_brace_matching(false);
+	EXPECT_EQ(frame(), "normal@0,0,200,32 current@4,2,192,14 x[/font@4,2 font@10,2,1,14 y/font@16,2");
+}
+
+TEST_F(TextEditDrawTest, TheViewFollowsTheCursor) {
+	// 3 rows of a 62 px text area; six lines and a 96 px one want both
+	// bars, so the cursor is kept in 2 rows and 62 - 10 - 20 = 32 px.
+	te = place(memnew(TextEdit), Rect2(0, 0, 70, 46));
+	te->set_text("l0\nl1\nabcdefghijklmnop\nl3\nl4\nl5");
+	frame();
+	te->cursor_set_line(2);
+	te->cursor_set_column(16);
+	EXPECT_EQ(frame(), "normal@0,0,70,46 current@4,16,62,14 lmnop/font@5,16 font@35,16,1,14");
+	EXPECT_EQ(te->get_v_scroll(), 1);
+	te->cursor_set_column(0);
+	te->cursor_set_line(5);
+	EXPECT_EQ(frame(), "normal@0,0,70,46 l4/font@4,2 current@4,16,62,14 l/font@4,16 font@4,16,1,14 5/font@10,16");
+	te->cursor_set_line(1);
+	EXPECT_EQ(frame(), "normal@0,0,70,46 current@4,2,62,14 l/font@4,2 font@4,2,1,14 1/font@10,2 abcdefghij/font@4,16 l3/font@4,30");
+
+	// Made lower, the view scrolls so that the cursor's row stays in it.
+	te->cursor_set_line(0);
+	te->cursor_set_line(1);
+	te->set_size(Size2(70, 32));
+	EXPECT_EQ(frame(), "normal@0,0,70,32 current@4,2,62,14 l/font@4,2 font@4,2,1,14 1/font@10,2 abcdefghij/font@4,16");
+
+	// The wheel scrolls three lines a step.
+	te->set_size(Size2(70, 46));
+	te->cursor_set_line(0);
+	frame();
+	press(30, 20, BUTTON_WHEEL_DOWN);
+	EXPECT_EQ(frame(), "normal@0,0,70,46 l3/font@4,2 l4/font@4,16 l5/font@4,30");
+	press(30, 20, BUTTON_WHEEL_UP);
+	EXPECT_EQ(te->get_v_scroll(), 0);
 }
 
 } // namespace

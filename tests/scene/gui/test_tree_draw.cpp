@@ -116,6 +116,51 @@ TEST_F(TreeDrawTest, RowsIndentArrowsAndCollapse) {
 	EXPECT_EQ(t->get_item_height(root), 40);
 }
 
+// The rows in view are found from a layout kept between frames: every
+// change to the items must be seen by the next frame (and a freed item
+// never drawn again, which ASan would report).
+TEST_F(TreeDrawTest, RowsFollowEveryChangeOfTheItems) {
+	const std::string first = "bg@0,0,400,200 tex8x8@5,7 root@17,6 tex8x8@17,25 a@29,24 ";
+	struct Step {
+		const char *what;
+		std::function<void()> change;
+		const char *rows; // after the root and "a"
+	} steps[] = {
+		{ "nothing", [] {}, "a1@41,42 a2@41,60 b@29,78" },
+		{ "a child freed", [&] { memdelete(a1); }, "a2@41,42 b@29,60" },
+		{ "a child added", [&] { t->create_item(a)->set_text(0, "a3"); }, "a2@41,42 a3@41,60 b@29,78" },
+		{ "moved to the bottom", [&] { a2->move_to_bottom(); }, "a3@41,42 a2@41,60 b@29,78" },
+		{ "moved to the top", [&] { a2->move_to_top(); }, "a2@41,42 a3@41,60 b@29,78" },
+		{ "detached", [&] { root->remove_child(b); }, "a2@41,42 a3@41,60" },
+		{ "a taller row", [&] { a2->set_icon(0, tex(10, 30)); }, "tex10x30@41,42 a2@54,52 a3@41,80" },
+	};
+	build();
+	for (const Step &st : steps) {
+		SCOPED_TRACE(st.what);
+		st.change();
+		EXPECT_EQ(frame(), first + st.rows);
+	}
+	memdelete(b);
+	// Rows 12 px taller from the theme (the separation counts twice): laid
+	// out again.
+	theme->set_constant("vseparation", "Tree", 10);
+	std::string f = frame();
+	EXPECT_EQ(f.substr(0, f.find(" a2")), "bg@0,0,400,200 tex8x8@5,13 root@17,12 tex8x8@17,43 a@29,42 tex10x30@41,72");
+}
+
+TEST_F(TreeDrawTest, OnlyTheRowsInViewAreDrawn) {
+	// 40 rows of 18 px in a 196 px high view: scrolled by 100 px, the rows
+	// from r5 (its bottom at 108) to r16 (its top at 188) are drawn, then
+	// the scroll bar's two arrows.
+	root = t->create_item();
+	t->set_hide_root(true);
+	for (int i = 0; i < 40; i++)
+		t->create_item(root)->set_text(0, "r" + itos(i));
+	frame();
+	t->get_v_scroll()->set_val(100);
+	EXPECT_EQ(frame(), "bg@0,0,400,200 r5@17,-4 r6@17,14 r7@17,32 r8@17,50 r9@17,68 r10@17,86 r11@17,104 r12@17,122 r13@17,140 r14@17,158 r15@17,176 r16@17,194 tex1x1@0,0 tex1x1@0,193");
+}
+
 TEST_F(TreeDrawTest, SelectionMarksAndCustomBackground) {
 	build();
 	t->set_hide_root(true);
