@@ -415,3 +415,41 @@ TEST_F(JointsExact, SixDofJointTable) {
 		expect_velocities(run(j), row.expected, row.tolerance);
 	}
 }
+
+// A character body has an inverse mass but no inverse inertia: no angular
+// row can turn it, and each of their denominators is 0. Such a row applies
+// nothing (its Jacobian entry reports the zero diagonal) rather than
+// infinity times zero, which turned the body's velocities into NaN.
+TEST_F(JointsExact, ARowNoBodyCanTurnAlongAppliesNothing) {
+	BodySpec character = rigid(1, Vector3(), Vector3(1, 1, 1));
+	character.mode = PS::BODY_MODE_CHARACTER;
+	struct Row {
+		const char *name;
+		std::function<JointSW *(BodySW *, BodySW *)> make;
+		Matrix3 world; // the world's turn, which puts an angular row to work
+		Vector3 v;
+	};
+	const float keep07 = 1 - 0.7f;
+	const Row rows[] = {
+		{ "hinge", [](BodySW *a, BodySW *b) { return memnew(HingeJointSW(a, b, Transform(), Transform())); }, TURN_X_90, Vector3() },
+		{ "slider", [](BodySW *a, BodySW *b) { return memnew(SliderJointSW(a, b, Transform(), Transform())); }, TURN_X_90, Vector3(1, 0, 0) },
+		{ "cone-twist", [](BodySW *a, BodySW *b) { return memnew(ConeTwistJointSW(a, b, Transform(), Transform())); }, TURN_Z_53, Vector3() },
+		{ "6-DOF", [](BodySW *a, BodySW *b) {
+			 Generic6DOFJointSW *j = memnew(Generic6DOFJointSW(a, b, Transform(), Transform(), true));
+			 j->set_flag(Vector3::AXIS_Z, PS::G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT, true);
+			 j->set_param(Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_LOWER_LIMIT, 0);
+			 j->set_param(Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_UPPER_LIMIT, 0);
+			 return j;
+		 },
+				TURN_Z_90, Vector3(keep07, keep07, keep07) },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		JointSW *j = keep(row.make(make(character), make(fixed(row.world))));
+		OutputCapture capture;
+		// The point rows still hold the body by its mass.
+		expect_velocities(run(j), Velocities{ row.v, Vector3(), Vector3(), Vector3() }, 0);
+		for (const std::string &error : capture.errors())
+			EXPECT_EQ(error, "Condition ' m_Adiag <= real_t(0.0) ' is true.");
+	}
+}
