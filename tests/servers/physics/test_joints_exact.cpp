@@ -30,7 +30,7 @@ using varlo_test::OutputCapture;
 
 typedef PhysicsServer PS;
 
-const float H = 0.5f; // the step of every case
+const float JOINT_STEP = 0.5f; // the step of every case
 
 /// Quarter turns, written out so that they are exact.
 const Matrix3 TURN_Z_90(0, -1, 0, 1, 0, 0, 0, 0, 1);
@@ -104,9 +104,9 @@ protected:
 
 	/// One step of the joint: setup, then p_passes solver passes.
 	static Velocities run(JointSW *p_joint, int p_passes = 1) {
-		p_joint->setup(H);
+		p_joint->setup(JOINT_STEP);
 		for (int i = 0; i < p_passes; i++)
-			p_joint->solve(H);
+			p_joint->solve(JOINT_STEP);
 		BodySW *A = p_joint->get_body_ptr()[0];
 		BodySW *B = p_joint->get_body_ptr()[1];
 		return Velocities{ A->get_linear_velocity(), A->get_angular_velocity(), B->get_linear_velocity(), B->get_angular_velocity() };
