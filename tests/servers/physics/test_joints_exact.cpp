@@ -190,6 +190,7 @@ TEST_F(JointsExact, HingeJointTable) {
 		const char *name;
 		BodySpec a, b;
 		Vector3 pivot; // the frames' origin on both sides
+		Vector3 axis; // when set, the joint is made from pivots and this axis on both sides
 		std::function<void(HingeJointSW *)> set;
 		Velocities expected;
 		float tolerance;
@@ -210,36 +211,46 @@ TEST_F(JointsExact, HingeJointTable) {
 	const Row rows[] = {
 		// The spin across the axis meets A's angular mass 1/2.5 and stops;
 		// the spin about the axis is free.
-		{ "only the spin about the axis stays", rigid(1, Vector3(), Vector3(), Vector3(1, 0, 3)), fixed(), Vector3(), none,
+		{ "only the spin about the axis stays", rigid(1, Vector3(), Vector3(), Vector3(1, 0, 3)), fixed(), Vector3(), Vector3(), none,
 				{ Vector3(), Vector3(0, 0, 3), Vector3(), Vector3() }, 1e-6f },
 		// As the pin's first case, but the three point rows share one
 		// reading of the velocity: the y row sees none, and the spin the x
 		// row gave lies along the hinge axis, which the alignment leaves.
-		{ "the point rows read the velocity once", rigid(1, Vector3(), Vector3(1, 0, 0)), fixed(), Vector3(1, 1, 0), none,
+		{ "the point rows read the velocity once", rigid(1, Vector3(), Vector3(1, 0, 0)), fixed(), Vector3(1, 1, 0), Vector3(), none,
 				{ Vector3(5.0 / 7, 0, 0), Vector3(0, 0, 5.0 / 7), Vector3(), Vector3() }, 1e-6f },
 		// k = 1 / (2.5 + 1.25); the impulse 2k turns A by 2.5 * 2k = 4/3
 		// and B back by 1.25 * 2k = 2/3: their difference is the target.
-		{ "the motor drives both bodies", rigid(1), rigid(2), Vector3(), motor(2, 10),
+		{ "the motor drives both bodies", rigid(1), rigid(2), Vector3(), Vector3(), motor(2, 10),
 				{ Vector3(), Vector3(0, 0, 4.0 / 3), Vector3(), Vector3(0, 0, -2.0 / 3) }, 1e-6f },
-		{ "the motor's bound caps its impulse", rigid(1), fixed(), Vector3(), motor(2, 0.5),
+		{ "the motor's bound caps its impulse", rigid(1), fixed(), Vector3(), Vector3(), motor(2, 0.5),
 				{ Vector3(), Vector3(0, 0, 1.25), Vector3(), Vector3() }, 0 },
-		{ "a motor bound of 0 applies nothing", rigid(1), fixed(), Vector3(), motor(2, 0),
+		{ "a motor bound of 0 applies nothing", rigid(1), fixed(), Vector3(), Vector3(), motor(2, 0),
 				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
 		// The world turned +90 degrees about z reads an angle of -pi/2: the
 		// correction pi/2 - 0.5 at bias 0.3 over 0.5 s times k = 0.4 turns
 		// A by 2.5 * 0.4 * 0.6 (pi/2 - 0.5).
-		{ "below the lower limit A is turned up", rigid(1), fixed(TURN_Z_90), Vector3(), limit,
+		{ "below the lower limit A is turned up", rigid(1), fixed(TURN_Z_90), Vector3(), Vector3(), limit,
 				{ Vector3(), Vector3(0, 0, 0.6 * (pi / 2 - 0.5)), Vector3(), Vector3() }, 1e-6f },
-		{ "above the upper limit A is turned down", rigid(1), fixed(TURN_Z_MINUS_90), Vector3(), limit,
+		{ "above the upper limit A is turned down", rigid(1), fixed(TURN_Z_MINUS_90), Vector3(), Vector3(), limit,
 				{ Vector3(), Vector3(0, 0, -0.6 * (pi / 2 - 0.5)), Vector3(), Vector3() }, 1e-6f },
 		// Already turning back faster than the correction asks: the limit
 		// would have to pull, so it applies nothing.
-		{ "a limit never pulls", rigid(1, Vector3(), Vector3(), Vector3(0, 0, 5)), fixed(TURN_Z_90), Vector3(), limit,
+		// Made from pivots and an axis: the axis along A's x takes the
+		// frame (-z, y, x); the one along y takes (x, -z, y).
+		{ "an axis along A's x", rigid(1, Vector3(), Vector3(), Vector3(3, 1, 2)), fixed(), Vector3(), Vector3(1, 0, 0), none,
+				{ Vector3(), Vector3(3, 0, 0), Vector3(), Vector3() }, 1e-6f },
+		{ "an axis along A's y", rigid(1, Vector3(), Vector3(), Vector3(3, 1, 2)), fixed(), Vector3(), Vector3(0, 1, 0), none,
+				{ Vector3(), Vector3(0, 1, 0), Vector3(), Vector3() }, 1e-6f },
+		{ "a limit never pulls", rigid(1, Vector3(), Vector3(), Vector3(0, 0, 5)), fixed(TURN_Z_90), Vector3(), Vector3(), limit,
 				{ Vector3(), Vector3(0, 0, 5), Vector3(), Vector3() }, 0 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		HingeJointSW *j = keep(memnew(HingeJointSW(make(row.a), make(row.b), Transform(Matrix3(), row.pivot), Transform(Matrix3(), row.pivot))));
+		HingeJointSW *j;
+		if (row.axis == Vector3())
+			j = keep(memnew(HingeJointSW(make(row.a), make(row.b), Transform(Matrix3(), row.pivot), Transform(Matrix3(), row.pivot))));
+		else
+			j = keep(memnew(HingeJointSW(make(row.a), make(row.b), row.pivot, row.pivot, row.axis, row.axis)));
 		row.set(j);
 		expect_velocities(run(j), row.expected, row.tolerance);
 	}
@@ -287,6 +298,10 @@ TEST_F(JointsExact, SliderJointTable) {
 		// times 1 / 2.5, turns A by 0.7 pi.
 		{ "a twist past the limits is turned back", rigid(1), fixed(TURN_X_90), Vector3(), none, 0,
 				{ Vector3(), Vector3(0.7 * pi, 0, 0), Vector3(), Vector3() }, 2e-6f },
+		// The world's axis a quarter turn away about z: the error (0, 0, 1)
+		// over 0.5 s at restitution 0.7 times 1 / 2.5 turns A towards it.
+		{ "a crossed axis is turned into line", rigid(1), fixed(TURN_Z_90), Vector3(), none, 0,
+				{ Vector3(), Vector3(0, 0, 2 * 0.7), Vector3(), Vector3() }, 1e-6f },
 		{ "lower above upper frees the twist", rigid(1), fixed(TURN_X_90), Vector3(), free_twist, 0,
 				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
 	};
@@ -335,6 +350,9 @@ TEST_F(JointsExact, ConeTwistJointTable) {
 		// A quarter twist against the span 0.01: correction pi/2 - 0.01.
 		{ "a twist past a small span", rigid(1), fixed(TURN_X_90), Vector3(), twist_span(0.01, pi / 4), 1,
 				{ Vector3(), Vector3(0.6 * (pi / 2 - 0.01), 0, 0), Vector3(), Vector3() }, 2e-6f },
+		// Turned the other way the lower branch acts, about -x.
+		{ "a twist the other way", rigid(1), fixed(TURN_X_90.transposed()), Vector3(), twist_span(0.01, pi / 4), 1,
+				{ Vector3(), Vector3(-0.6 * (pi / 2 - 0.01), 0, 0), Vector3(), Vector3() }, 2e-6f },
 		{ "a negative span has no twist limit", rigid(1), fixed(TURN_X_90), Vector3(), twist_span(-1, pi / 4), 1,
 				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
 		{ "swing spans of 0 leave a plain point", rigid(1), fixed(TURN_X_90), Vector3(), twist_span(0.01, 0), 1,
@@ -397,8 +415,16 @@ TEST_F(JointsExact, SixDofJointTable) {
 		// Equal limits hold the offset at 0, not at their value.
 		{ "equal limits hold at zero", rigid(1), fixed(), Vector3(2, 0, 0), x_range(1, 1),
 				{ Vector3(2 * 0.7f, 0, 0), Vector3(), Vector3(), Vector3() }, 0 },
+		// The anchor lies on B's frame origin when only B can move: its
+		// offset (0, 1, 0) from B makes the x row's diagonal 1 + 2.5 = 3.5
+		// and the x impulse 0.7 * 1 / 3.5 = 0.2 spins B by 2.5 * 0.2; the y
+		// row then sees B's point still, and pulls it down by 0.7.
+		{ "the anchor follows the body that can move", fixed(), rigid(1, Vector3(), Vector3(1, 0, 0)), Vector3(0, 1, 0), none,
+				{ Vector3(), Vector3(), Vector3(0.8, -0.7, 0), Vector3(0, 0, 0.5) }, 1e-6f },
 		// The motor: softness 0.5 of the target 2 over the diagonal 2.5 asks
-		// 0.4; the bound is the motor force 0.1 times the step.
+		// 0.4; the bound is the motor force 0.1 times the step. The motor
+		// force parameter reaches the limit force, not the motor's: the
+		// joint node sends all the parameters in order and relies on that.
 		{ "the motor is bounded by its force", rigid(1), fixed(), Vector3(), z_motor(true, 1000),
 				{ Vector3(), Vector3(0, 0, 2.5 * 0.1 * 0.5), Vector3(), Vector3() }, 1e-7f },
 		{ "a motor without its limit flag does nothing", rigid(1), fixed(), Vector3(), z_motor(false, 1000),
@@ -407,6 +433,13 @@ TEST_F(JointsExact, SixDofJointTable) {
 		// limit 0: target ERP 0.5 * (pi/2) / 0.5 at softness 0.5 over 2.5.
 		{ "a violated angular limit turns A back", rigid(1), fixed(TURN_Z_90), Vector3(), z_locked,
 				{ Vector3(), Vector3(0, 0, pi / 4), Vector3(), Vector3() }, 1e-6f },
+		// Whichever force parameter came last bounds the limit: 0.1 * 0.5.
+		{ "the later force write bounds the limit", rigid(1), fixed(TURN_Z_90), Vector3(), [&](Generic6DOFJointSW *j) {
+			 z_locked(j);
+			 j->set_param(Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_MOTOR_FORCE_LIMIT, 1000);
+			 j->set_param(Vector3::AXIS_Z, PS::G6DOF_JOINT_ANGULAR_FORCE_LIMIT, 0.1);
+		 },
+				{ Vector3(), Vector3(0, 0, 2.5 * 0.1 * 0.5), Vector3(), Vector3() }, 1e-7f },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -451,5 +484,30 @@ TEST_F(JointsExact, ARowNoBodyCanTurnAlongAppliesNothing) {
 		expect_velocities(run(j), Velocities{ row.v, Vector3(), Vector3(), Vector3() }, 0);
 		for (const std::string &error : capture.errors())
 			EXPECT_EQ(error, "Condition ' m_Adiag <= real_t(0.0) ' is true.");
+	}
+}
+
+// The joint's own fast arctangent is checked beside plane_space in
+// test_joints_sw.cpp; here the Euler angles the 6-DOF joint reads.
+TEST(JointsExactEuler, EulerAnglesAndThePoles) {
+	const real_t half_pi = 1.5707964f;
+	const real_t tilt = 0.64350110879328438; // atan2(0.6, 0.8)
+	struct Row {
+		const char *name;
+		Matrix3 m;
+		Vector3 angles;
+		bool regular;
+	};
+	const Row rows[] = {
+		{ "a quarter turn about z", TURN_Z_90, Vector3(0, 0, -half_pi), true },
+		{ "a quarter turn about x", TURN_X_90, Vector3(-half_pi, 0, 0), true },
+		{ "m[2][0] at 1", Matrix3(0, 0.6f, 0, 0, 0.8f, 0, 1, 0, 0), Vector3(tilt, half_pi, 0), false },
+		{ "m[2][0] beyond -1", Matrix3(0, 0.6f, 0, 0, 0.8f, 0, -1.5f, 0, 0), Vector3(-tilt, -half_pi, 0), false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Vector3 angles;
+		EXPECT_EQ(matrixToEulerXYZ(row.m, angles), row.regular);
+		expect_vector(angles, row.angles, 1e-7f, "angles");
 	}
 }
