@@ -353,6 +353,10 @@ TEST_F(JointsExact, ConeTwistJointTable) {
 		// Turned the other way the lower branch acts, about -x.
 		{ "a twist the other way", rigid(1), fixed(TURN_X_90.transposed()), Vector3(), twist_span(0.01, pi / 4), 1,
 				{ Vector3(), Vector3(-0.6 * (pi / 2 - 0.01), 0, 0), Vector3(), Vector3() }, 2e-6f },
+		// B's axis opposite to A's: the swing and twist axes have no length
+		// and their limits no effective mass; they apply nothing.
+		{ "an axis turned right round", rigid(1), fixed(TURN_Z_90 * TURN_Z_90), Vector3(), twist_span(0.01, pi / 4), 2,
+				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
 		{ "a negative span has no twist limit", rigid(1), fixed(TURN_X_90), Vector3(), twist_span(-1, pi / 4), 1,
 				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
 		{ "swing spans of 0 leave a plain point", rigid(1), fixed(TURN_X_90), Vector3(), twist_span(0.01, 0), 1,
