@@ -128,3 +128,26 @@ TEST_F(PhysicsServerSWTest, JointsOfFramesWithNoAxesStepToFiniteValues) {
 		forget(a);
 	}
 }
+
+// A character body cannot be turned (no inverse inertia), so every angular
+// row that holds it has nothing to act on. Stepped by the server, each kind
+// of joint holds it up by its mass and leaves its transform finite.
+TEST_F(PhysicsServerSWTest, ACharacterBodyOnEveryJointStaysFinite) {
+	const Transform turned(Matrix3(Vector3(0.6, 0.8, 0), 1.0), Vector3(0, 5, 0));
+	for (const JointKind &kind : KINDS) {
+		SCOPED_TRACE(kind.name);
+		RID a = body(PS::BODY_MODE_CHARACTER, sphere(0.5), Vector3(0, 5, 0));
+		RID j = kind.create(ps, a, Transform(), RID(), turned);
+		ASSERT_TRUE(j.is_valid());
+		OutputCapture capture;
+		for (int i = 0; i < 10; i++)
+			frame();
+		Transform t = xform_of(a);
+		EXPECT_TRUE(finite_vector(t.origin));
+		EXPECT_LT(t.origin.distance_to(Vector3(0, 5, 0)), 0.1f);
+		EXPECT_TRUE(finite_vector(velocity_of(a)));
+		ps->free(j);
+		ps->free(a);
+		forget(a);
+	}
+}
