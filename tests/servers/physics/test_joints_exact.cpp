@@ -226,6 +226,10 @@ TEST_F(JointsExact, HingeJointTable) {
 				{ Vector3(), Vector3(0, 0, 1.25), Vector3(), Vector3() }, 0 },
 		{ "a motor bound of 0 applies nothing", rigid(1), fixed(), Vector3(), Vector3(), motor(2, 0),
 				{ Vector3(), Vector3(), Vector3(), Vector3() }, 0 },
+		// The world's hinge axis a quarter turn away about x: the error
+		// (2, 0, 0), from 1 / 0.5 s, times 1 / 2.5 turns A by 2 about x.
+		{ "a crossed axis is turned into line", rigid(1), fixed(TURN_X_90), Vector3(), Vector3(), none,
+				{ Vector3(), Vector3(2, 0, 0), Vector3(), Vector3() }, 1e-6f },
 		// The world turned +90 degrees about z reads an angle of -pi/2: the
 		// correction pi/2 - 0.5 at bias 0.3 over 0.5 s times k = 0.4 turns
 		// A by 2.5 * 0.4 * 0.6 (pi/2 - 0.5).
