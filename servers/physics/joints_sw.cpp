@@ -39,7 +39,7 @@ real_t JointSW::_solve_point_rows(BodySW *p_A, BodySW *p_B, const Vector3 &p_piv
 	real_t applied = 0;
 	for (int i = 0; i < 3; i++) {
 		const Vector3 &normal = p_rows[i].m_linearJointAxis;
-		real_t jacDiagABInv = real_t(1.) / p_rows[i].getDiagonal();
+		real_t jacDiagABInv = joint_impulse_factor(p_rows[i].getDiagonal());
 
 		real_t rel_vel = normal.dot(vel);
 		real_t depth = -(p_pivot_A_in_world - p_pivot_B_in_world).dot(normal);

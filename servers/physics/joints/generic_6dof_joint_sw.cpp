@@ -231,7 +231,7 @@ void Generic6DOFJointSW::solve(float p_step) {
 
 	for (int i = 0; i < 3; i++) {
 		if (m_linearLimits.enable_limit[i] && m_linearLimits.isLimited(i)) {
-			real_t jacDiagABInv = real_t(1.) / m_jacLinear[i].getDiagonal();
+			real_t jacDiagABInv = joint_impulse_factor(m_jacLinear[i].getDiagonal());
 			m_linearLimits.solveLinearAxis(m_timeStep, jacDiagABInv, A, pointInA, B, pointInB, i, _linear_axis(i), m_AnchorPos);
 		}
 	}
@@ -239,7 +239,7 @@ void Generic6DOFJointSW::solve(float p_step) {
 	for (int i = 0; i < 3; i++) {
 		if (m_angularLimits[i].m_enableLimit && m_angularLimits[i].needApplyTorques()) {
 			Vector3 axis = getAxis(i);
-			real_t angularJacDiagABInv = real_t(1.) / m_jacAng[i].getDiagonal();
+			real_t angularJacDiagABInv = joint_impulse_factor(m_jacAng[i].getDiagonal());
 			m_angularLimits[i].solveAngularLimits(m_timeStep, axis, angularJacDiagABInv, A, B);
 		}
 	}

@@ -115,7 +115,7 @@ bool HingeJointSW::setup(float p_step) {
 	}
 
 	Vector3 axisA = A->get_transform().basis.xform(m_rbAFrame.basis.get_axis(2));
-	m_kHinge = 1.0f / (A->compute_angular_impulse_denominator(axisA) + B->compute_angular_impulse_denominator(axisA));
+	m_kHinge = joint_impulse_factor(A->compute_angular_impulse_denominator(axisA) + B->compute_angular_impulse_denominator(axisA));
 
 	return true;
 }
@@ -145,7 +145,7 @@ void HingeJointSW::solve(float p_step) {
 		if (len > real_t(0.00001)) {
 			Vector3 normal = velrelOrthog.normalized();
 			real_t denom = A->compute_angular_impulse_denominator(normal) + B->compute_angular_impulse_denominator(normal);
-			velrelOrthog *= (real_t(1.) / denom) * m_relaxationFactor;
+			velrelOrthog *= joint_impulse_factor(denom) * m_relaxationFactor;
 		}
 
 		Vector3 angularError = -axisA.cross(axisB) * (real_t(1.) / p_step);
@@ -153,7 +153,7 @@ void HingeJointSW::solve(float p_step) {
 		if (len2 > real_t(0.00001)) {
 			Vector3 normal2 = angularError.normalized();
 			real_t denom2 = A->compute_angular_impulse_denominator(normal2) + B->compute_angular_impulse_denominator(normal2);
-			angularError *= (real_t(1.) / denom2) * relaxation;
+			angularError *= joint_impulse_factor(denom2) * relaxation;
 		}
 
 		A->apply_torque_impulse(-velrelOrthog + angularError);

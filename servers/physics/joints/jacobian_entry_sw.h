@@ -29,6 +29,15 @@ static inline void plane_space(const Vector3 &n, Vector3 &p, Vector3 &q) {
 	}
 }
 
+/// The factor that turns a velocity error along a row into an impulse: the
+/// inverse of the row's denominator, or 0 for a row that neither body can
+/// move along (a character body about any axis, the world on both sides).
+/// Infinity there would reach the bodies as infinity times their zero
+/// inverse inertia, NaN; the row's Jacobian entry has already reported it.
+static inline real_t joint_impulse_factor(real_t p_denominator) {
+	return p_denominator > real_t(0.) ? real_t(1.) / p_denominator : real_t(0.);
+}
+
 class JacobianEntrySW {
 public:
 	Vector3 m_linearJointAxis;

@@ -29,7 +29,7 @@ void PinJointSW::solve(float p_step) {
 	for (int i = 0; i < 3; i++) {
 		Vector3 normal;
 		normal[i] = 1;
-		real_t jacDiagABInv = real_t(1.) / m_jac[i].getDiagonal();
+		real_t jacDiagABInv = joint_impulse_factor(m_jac[i].getDiagonal());
 
 		Vector3 rel_pos1 = pivotAInW - A->get_transform().origin;
 		Vector3 rel_pos2 = pivotBInW - B->get_transform().origin;

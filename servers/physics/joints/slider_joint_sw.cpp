@@ -80,7 +80,7 @@ bool SliderJointSW::setup(float p_step) {
 				A->get_inv_mass(),
 				B->get_inv_inertia(),
 				B->get_inv_mass());
-		m_jacLinDiagABInv[i] = real_t(1.) / m_jacLin[i].getDiagonal();
+		m_jacLinDiagABInv[i] = joint_impulse_factor(m_jacLin[i].getDiagonal());
 		m_depth[i] = m_delta.dot(normalWorld);
 	}
 	testLinLimits();
@@ -97,7 +97,7 @@ bool SliderJointSW::setup(float p_step) {
 	testAngLimits();
 
 	Vector3 axisA = m_calculatedTransformA.basis.get_axis(0);
-	m_kAngle = real_t(1.0) / (A->compute_angular_impulse_denominator(axisA) + B->compute_angular_impulse_denominator(axisA));
+	m_kAngle = joint_impulse_factor(A->compute_angular_impulse_denominator(axisA) + B->compute_angular_impulse_denominator(axisA));
 
 	m_accumulatedLinMotorImpulse = real_t(0.0);
 	m_accumulatedAngMotorImpulse = real_t(0.0);
@@ -142,7 +142,7 @@ void SliderJointSW::solve(float p_step) {
 	if (len > real_t(0.00001)) {
 		Vector3 normal = velrelOrthog.normalized();
 		real_t denom = A->compute_angular_impulse_denominator(normal) + B->compute_angular_impulse_denominator(normal);
-		velrelOrthog *= (real_t(1.) / denom) * m_dampingOrthoAng * m_softnessOrthoAng;
+		velrelOrthog *= joint_impulse_factor(denom) * m_dampingOrthoAng * m_softnessOrthoAng;
 	}
 
 	Vector3 angularError = axisA.cross(axisB);
@@ -151,7 +151,7 @@ void SliderJointSW::solve(float p_step) {
 	if (len2 > real_t(0.00001)) {
 		Vector3 normal2 = angularError.normalized();
 		real_t denom2 = A->compute_angular_impulse_denominator(normal2) + B->compute_angular_impulse_denominator(normal2);
-		angularError *= (real_t(1.) / denom2) * m_restitutionOrthoAng * m_softnessOrthoAng;
+		angularError *= joint_impulse_factor(denom2) * m_restitutionOrthoAng * m_softnessOrthoAng;
 	}
 
 	A->apply_torque_impulse(-velrelOrthog + angularError);
