@@ -1,12 +1,13 @@
 /*************************************************************************/
 /*  test_e2e_streams.cpp                                                 */
 /*************************************************************************/
-// Compressed streams in the real program: an Ogg Vorbis and a Musepack
-// file of three tones one after the other (330, 550 and 880 Hz, 0.6 s
-// each, made here by oggenc and mpcenc) played by a StreamPlayer on a
-// PulseAudio daemon of the test's own, recorded from its null sink with
-// parec. The project loops the Ogg file, starts it again at 1.2 s, and
-// pauses the Musepack file for 1.5 s (see its script).
+// Compressed streams in the real program: Ogg Vorbis, Musepack and Speex
+// files of three tones one after the other (330, 550 and 880 Hz, 0.6 s
+// each, made here by oggenc, mpcenc and speexenc) played by a StreamPlayer
+// on a PulseAudio daemon of the test's own, recorded from its null sink
+// with parec. The project loops the Ogg file, starts it again at 1.2 s,
+// pauses the Musepack file for 1.5 s and plays the Speex file through (see
+// its script).
 //
 // The recording is read as a track of 20 ms windows, each named by its
 // tone or as silence. A loaded machine can starve the sound server, which
@@ -44,15 +45,16 @@ const int STREAMS_TONE_FRAMES = STREAMS_RATE * 6 / 10;
 const double STREAMS_TONES[3] = { 330, 550, 880 };
 const size_t STREAMS_WINDOW = 882; // 20 ms
 
-WavBytes streams_tones_wav() {
+// The three tones at p_rate in p_channels (the same on each).
+WavBytes streams_tones_wav(int p_rate, int p_channels) {
 	WavBytes data;
 	for (int t = 0; t < 3; t++)
-		for (int i = 0; i < STREAMS_TONE_FRAMES; i++) {
-			const uint16_t v = uint16_t(int16_t(lrint(12000 * sin(2 * M_PI * STREAMS_TONES[t] * i / STREAMS_RATE))));
-			wav_put(&data, v, 2);
-			wav_put(&data, v, 2);
+		for (int i = 0; i < p_rate * 6 / 10; i++) {
+			const uint16_t v = uint16_t(int16_t(lrint(12000 * sin(2 * M_PI * STREAMS_TONES[t] * i / p_rate))));
+			for (int c = 0; c < p_channels; c++)
+				wav_put(&data, v, 2);
 		}
-	return wav_file({ wav_fmt(1, 2, STREAMS_RATE, 16), wav_chunk("data", data) });
+	return wav_file({ wav_fmt(1, p_channels, p_rate, 16), wav_chunk("data", data) });
 }
 
 // A window's name: 'A', 'B' or 'C' for the three tones, '.' for silence
@@ -144,12 +146,16 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	const std::string project = dir.file("project");
 	std::filesystem::copy(std::string(VARLO_E2E_PROJECTS) + "/streams", project);
 	const std::string wav = dir.file("tones.wav");
-	ASSERT_TRUE(wav_write(wav, streams_tones_wav()));
+	const std::string narrow_wav = dir.file("tones16k.wav");
+	ASSERT_TRUE(wav_write(wav, streams_tones_wav(STREAMS_RATE, 2)));
+	ASSERT_TRUE(wav_write(narrow_wav, streams_tones_wav(16000, 1)));
 	int status = -1;
 	std::string out = varlo_test::run_command("oggenc -Q -s 1 -o '" + project + "/tones.ogg' '" + wav + "' 2>&1", &status);
 	ASSERT_EQ(status, 0) << "oggenc (vorbis-tools) is needed: " << out;
 	out = varlo_test::run_command("mpcenc --silent '" + wav + "' '" + project + "/tones.mpc' 2>&1", &status);
 	ASSERT_EQ(status, 0) << "mpcenc (musepack-tools) is needed: " << out;
+	out = varlo_test::run_command("speexenc '" + narrow_wav + "' '" + project + "/tones.spx' 2>&1", &status);
+	ASSERT_EQ(status, 0) << "speexenc (speex) is needed: " << out;
 	out = varlo_test::run_command("oggdec -Q -R -o '" + dir.file("tones.raw") + "' '" + project + "/tones.ogg' 2>&1", &status);
 	ASSERT_EQ(status, 0) << out;
 
@@ -166,13 +172,14 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	options.timeout_seconds = 120;
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(r.out, "loop: True\nloops: True\nseek: True\npause: True\ndone\n");
+	EXPECT_EQ(r.out, "loop: True\nloops: True\nseek: True\npause: True\nspeex: True\ndone\n");
 	EXPECT_EQ(r.err, "");
 	usleep(500000);
 	pulse.stop_recorder();
 
 	// Silences of 0.3 s and more set the phases apart: 0.6 s before the
-	// seek, 0.6 s or more after its tone ends, 1.5 s of pause.
+	// seek, 0.6 s or more after its tone ends, 1.5 s of pause, 0.6 s or
+	// more before the Speex file.
 	const std::vector<int16_t> rec = pulse.recording();
 	const std::vector<StreamsRun> runs = streams_runs(rec, 15);
 	std::vector<std::string> phases;
@@ -192,7 +199,7 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 		phase_runs.back().push_back(run);
 	}
 	const std::string track = streams_names(runs);
-	ASSERT_EQ(phases.size(), 4u) << "tones recorded, '.' for silence: " << track;
+	ASSERT_EQ(phases.size(), 5u) << "tones recorded, '.' for silence: " << track;
 
 	// The loop: the tones in order, over and over, at least once starting
 	// over after the third (the first pass may be cut short at its start).
@@ -215,6 +222,9 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	const size_t gap = phase_runs[3].front().from - (phase_runs[2].back().from + phase_runs[2].back().length);
 	EXPECT_GE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 1.2)) << track;
 	EXPECT_LE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 2.0)) << track;
+	// The Speex file: the three tones once, through the resampler from its
+	// 16 kHz.
+	EXPECT_EQ(phases[4], "ABC") << track;
 
 	// The waveform: the loudest recorded 20 ms of the loop's last whole
 	// second tone (not cut by a starved block) is a stretch of what oggdec
