@@ -38,6 +38,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 // Id of an Octree element: handed out from 1 upward, never reused; 0 never
 // names an element.
@@ -56,6 +58,18 @@ public:
 private:
 	struct PairData;
 	struct Element;
+
+	// One of an element's pair records, seen from that element: the other
+	// element and a copy of the record's overlap flag. The move test runs
+	// over these for every record of the element, every move; keeping them
+	// contiguous, with the flag beside the other element, means a record
+	// that does not change touches only the other element's box (hot), not
+	// the record itself (hundreds of thousands of them in a busy space).
+	struct PairRef {
+		Element *other;
+		PairData *pd;
+		bool intersect;
+	};
 
 	// A node of an octant's element list; kept by the element so it unlinks
 	// from that octant in constant time.
@@ -101,7 +115,7 @@ private:
 		Octant *common_parent; // lowest octant above every owner; null outside the tree
 		AABB aabb;
 		AABB container_aabb; // merged cubes of the owners
-		List<PairData *, AL> pair_list;
+		std::vector<PairRef> pairs; // unordered: removal swaps the last in
 		List<OctantOwner, AL> octant_owners;
 
 		Element() :
@@ -140,8 +154,8 @@ private:
 		Element *A; // the element whose insertion created the record
 		Element *B;
 		void *ud; // what the pair callback returned
-		typename List<PairData *, AL>::Element *eA; // node in A->pair_list
-		typename List<PairData *, AL>::Element *eB; // node in B->pair_list
+		size_t iA; // slot in A->pairs
+		size_t iB; // slot in B->pairs
 
 		PairData() :
 				refcount(0),
@@ -149,12 +163,24 @@ private:
 				A(nullptr),
 				B(nullptr),
 				ud(nullptr),
-				eA(nullptr),
-				eB(nullptr) {}
+				iA(0),
+				iB(0) {}
 	};
 
 	typedef Map<OctreeElementID, Element, Comparator<OctreeElementID>, AL> ElementMap;
-	typedef Map<PairKey, PairData, Comparator<PairKey>, AL> PairMap;
+	// Mixes both ids into every bit the buckets use.
+	struct PairKeyHash {
+		size_t operator()(uint64_t p_key) const {
+			p_key ^= p_key >> 33;
+			p_key *= 0xff51afd7ed558ccdULL;
+			p_key ^= p_key >> 33;
+			return (size_t)p_key;
+		}
+	};
+	// A busy space holds hundreds of thousands of records (every couple
+	// stored near each other, overlapping or not) and each re-insertion looks
+	// up hundreds: hashed, not ordered. Records keep their address.
+	typedef std::unordered_map<uint64_t, PairData, PairKeyHash> PairMap;
 
 	// State of one convex cull.
 	struct _CullConvexData {
@@ -200,20 +226,20 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		typename PairMap::Element *E = pair_map.find(key);
-		if (E) {
-			E->get().refcount++;
+		std::pair<typename PairMap::iterator, bool> ins = pair_map.try_emplace(key.key);
+		PairData *stored = &ins.first->second;
+		if (!ins.second) {
+			stored->refcount++;
 			return;
 		}
 
-		PairData pdata;
-		pdata.refcount = 1;
-		pdata.A = p_A;
-		pdata.B = p_B;
-		E = pair_map.insert(key, pdata);
-		PairData *stored = &E->get();
-		stored->eA = p_A->pair_list.push_back(stored);
-		stored->eB = p_B->pair_list.push_back(stored);
+		stored->refcount = 1;
+		stored->A = p_A;
+		stored->B = p_B;
+		stored->iA = p_A->pairs.size();
+		p_A->pairs.push_back({ p_B, stored, false });
+		stored->iB = p_B->pairs.size();
+		p_B->pairs.push_back({ p_A, stored, false });
 	}
 
 	// One reason less; the record goes with the last one, reporting the
@@ -224,11 +250,11 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		typename PairMap::Element *E = pair_map.find(key);
-		if (!E)
+		typename PairMap::iterator E = pair_map.find(key.key);
+		if (E == pair_map.end())
 			return; // the couple may not pair: no record was ever made
 
-		PairData &pd = E->get();
+		PairData &pd = E->second;
 		pd.refcount--;
 		if (pd.refcount > 0)
 			return;
@@ -239,19 +265,29 @@ private:
 			pair_count--;
 		}
 
-		pd.A->pair_list.erase(pd.eA);
-		pd.B->pair_list.erase(pd.eB);
+		_pair_ref_erase(pd.A, pd.iA);
+		_pair_ref_erase(pd.B, pd.iB);
 		pair_map.erase(E);
 	}
 
-	// Reports a change of overlap of the record's two boxes.
-	inline void _pair_check(PairData *p_pair) {
-		bool intersect = p_pair->A->aabb.intersects(p_pair->B->aabb);
-		if (intersect == p_pair->intersect)
-			return;
+	// Drops slot p_index of the element's pair refs, moving the last one in.
+	static inline void _pair_ref_erase(Element *p_element, size_t p_index) {
+		PairRef &last = p_element->pairs.back();
+		if (last.pd->A == p_element)
+			last.pd->iA = p_index;
+		else
+			last.pd->iB = p_index;
+		p_element->pairs[p_index] = last;
+		p_element->pairs.pop_back();
+	}
 
+	// Reports the record's change of overlap to p_intersect.
+	inline void _pair_flip(PairData *p_pair, bool p_intersect) {
 		Element *A = p_pair->A;
 		Element *B = p_pair->B;
+		bool intersect = p_intersect;
+		A->pairs[p_pair->iA].intersect = intersect;
+		B->pairs[p_pair->iB].intersect = intersect;
 		if (intersect) {
 			if (pair_callback)
 				p_pair->ud = pair_callback(pair_callback_userdata, A->_id, A->userdata, A->subindex, B->_id, B->userdata, B->subindex);
@@ -265,9 +301,15 @@ private:
 	}
 
 	// Re-tests every pair of an element whose box or placement changed.
+	// The callbacks may not call back into the tree, so the refs stay put.
 	inline void _element_check_pairs(Element *p_element) {
-		for (typename List<PairData *, AL>::Element *E = p_element->pair_list.front(); E; E = E->next())
-			_pair_check(E->get());
+		const AABB &aabb = p_element->aabb;
+		for (size_t i = 0; i < p_element->pairs.size(); i++) {
+			const PairRef &r = p_element->pairs[i];
+			bool intersect = aabb.intersects(r.other->aabb);
+			if (intersect != r.intersect)
+				_pair_flip(r.pd, intersect);
+		}
 	}
 
 	// References (p_reference) or releases p_element's pairs with every
@@ -625,7 +667,7 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 	}
 	p_element->octant_owners.clear();
 
-	bool remaining = !p_element->pair_list.empty();
+	bool remaining = !p_element->pairs.empty();
 	ERR_FAIL_COND(remaining);
 }
 

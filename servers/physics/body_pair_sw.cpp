@@ -15,6 +15,23 @@ static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
 
 // ---- contact cache --------------------------------------------------------
 
+// Twice the area of the widest quadrilateral the four points left out of
+// p_points (five of them) when p_skip is dropped can make, squared: the
+// largest cross product of its two diagonals over the three ways of
+// pairing them up.
+static real_t body_pair_spread(const Vector3 *p_points, int p_count, int p_skip) {
+	Vector3 q[4];
+	int n = 0;
+	for (int i = 0; i < p_count; i++) {
+		if (i != p_skip)
+			q[n++] = p_points[i];
+	}
+	real_t a = (q[0] - q[1]).cross(q[2] - q[3]).length_squared();
+	real_t b = (q[0] - q[2]).cross(q[1] - q[3]).length_squared();
+	real_t c = (q[0] - q[3]).cross(q[1] - q[2]).length_squared();
+	return MAX(a, MAX(b, c));
+}
+
 void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
 	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
 }
@@ -48,22 +65,40 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	}
 
 	if (new_index == MAX_CONTACTS) {
-		// Full: the least deep of the cached points and the new one goes.
-		int least_deep = -1;
-		real_t min_depth = 1e10;
+		// Full. Dropping the least deep of the five would keep the points of
+		// the side a resting box leans to: under a face that turns a little
+		// each step the four kept then crowd on one side, the other side
+		// loses its support and its impulses, and stacks tip over. So the
+		// deepest point always stays, and of the others the one whose loss
+		// leaves the widest spread of four goes (the candidate when it adds
+		// no width).
+		Vector3 global[MAX_CONTACTS + 1];
+		int deepest = -1;
+		real_t max_depth = -1e10;
 		for (int i = 0; i <= contact_count; i++) {
 			const Contact &c = (i == contact_count) ? contact : contacts[i];
-			Vector3 global_A = A->get_transform().basis.xform(c.local_A);
+			global[i] = A->get_transform().basis.xform(c.local_A);
 			Vector3 global_B = B->get_transform().basis.xform(c.local_B) + offset_B;
-			real_t depth = (global_A - global_B).dot(c.normal);
-			if (depth < min_depth) {
-				min_depth = depth;
-				least_deep = i;
+			real_t depth = (global[i] - global_B).dot(c.normal);
+			if (depth > max_depth) {
+				max_depth = depth;
+				deepest = i;
 			}
 		}
-		ERR_FAIL_COND(least_deep==-1);
-		if (least_deep < contact_count)
-			contacts[least_deep] = contact;
+		ERR_FAIL_COND(deepest==-1);
+		int dropped = -1;
+		real_t max_spread = -1;
+		for (int i = contact_count; i >= 0; i--) {
+			if (i == deepest)
+				continue;
+			real_t spread = body_pair_spread(global, contact_count + 1, i);
+			if (spread > max_spread) {
+				max_spread = spread;
+				dropped = i;
+			}
+		}
+		if (dropped >= 0 && dropped < contact_count)
+			contacts[dropped] = contact;
 		return;
 	}
 

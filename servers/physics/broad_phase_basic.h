@@ -2,7 +2,7 @@
 /*  broad_phase_basic.h                                                  */
 /*************************************************************************/
 // A broad phase that tests a moved element against every other one: the
-// plain form of what the grid broad phase does, which its tests hold it
+// plain form of what the octree broad phase does, which its tests hold it
 // to. Pairs are made and ended inside move, set_static and remove, so
 // update has nothing left to do. Cost is linear in the element count per
 // move.

@@ -39,10 +39,11 @@ public:
 	/// what the pair callback returned for that pair.
 	typedef void (*UnpairCallback)(CollisionObjectSW *A, int p_subindex_A, CollisionObjectSW *B, int p_subindex_B, void *p_data, void *p_self);
 
-	/// A new non-static entry outside the grid (no rectangle yet).
+	/// A new entry with no rectangle yet: it takes part in nothing until its
+	/// first move. Callers set its static flag right after.
 	virtual ID create(CollisionObjectSW *p_object, int p_subindex = 0) = 0;
-	/// Sets the entry's world rectangle; the all-zero rectangle takes it out
-	/// of the grid.
+	/// Sets the entry's world rectangle; a rectangle with no size takes it
+	/// out of every pair and query.
 	virtual void move(ID p_id, const AABB &p_aabb) = 0;
 	/// Static entries never pair with each other.
 	virtual void set_static(ID p_id, bool p_static) = 0;

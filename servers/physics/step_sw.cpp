@@ -66,9 +66,26 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 	}
 }
 
-void StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
-	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
-		ci->setup(p_delta); // solve runs whatever this says
+ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
+	// A constraint whose setup found nothing to do solves nothing (a contact
+	// pair whose shapes are apart, an area pair), yet in a heap of boxes
+	// most broad-phase pairs are such, and every pass walked them all:
+	// leave them out of the chain the passes walk. The rest keep their order.
+	ConstraintSW *head = nullptr;
+	ConstraintSW *tail = nullptr;
+	for (ConstraintSW *ci = p_island; ci;) {
+		ConstraintSW *next = ci->get_island_next();
+		if (ci->setup(p_delta)) {
+			ci->set_island_next(nullptr);
+			if (tail)
+				tail->set_island_next(ci);
+			else
+				head = ci;
+			tail = ci;
+		}
+		ci = next;
+	}
+	return head;
 }
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, float p_delta) {
@@ -174,10 +191,14 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 			aml.remove(first);
 	}
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
-		_setup_island(ci, p_delta);
+	solve_islands.clear();
+	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
+		ConstraintSW *acting = _setup_island(ci, p_delta);
+		if (acting)
+			solve_islands.push_back(acting);
+	}
 
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
+	for (ConstraintSW *ci : solve_islands)
 		_solve_island(ci, p_iterations, p_delta);
 
 	for (const SelfList<BodySW> *b = body_list->first(); b;) {

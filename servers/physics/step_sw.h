@@ -17,6 +17,8 @@
 #include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
 
+#include <vector>
+
 class StepSW {
 	uint64_t _step = 1;
 
@@ -30,10 +32,14 @@ class StepSW {
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
 	Vector<PopulateFrame> populate_stack;
+	// The acting chain of each island, kept between steps for its room.
+	std::vector<ConstraintSW *> solve_islands;
 
 	void _push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth);
 	void _populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island);
-	void _setup_island(ConstraintSW *p_island, float p_delta);
+	// Sets up every constraint of the island and returns the chain of those
+	// that act this step (setup true), in the same order; null if none.
+	ConstraintSW *_setup_island(ConstraintSW *p_island, float p_delta);
 	void _solve_island(ConstraintSW *p_island, int p_iterations, float p_delta);
 	void _check_suspend(BodySW *p_island, float p_delta);
 

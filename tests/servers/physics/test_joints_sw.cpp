@@ -2,7 +2,8 @@
 /*  test_joints_sw.cpp                                                   */
 /*************************************************************************/
 // The joints' shared helpers, and the hinge and cone-twist joints through
-// the server: their defaults, and what they hold.
+// the server: their defaults, what they hold, and one hand-worked step of
+// each joint.
 
 #include "physics_server_sw_fixture.h"
 #include "servers/physics/joints/hinge_joint_sw.h"
@@ -10,6 +11,8 @@
 #include "support/test_env.h"
 
 #include "core/math/math_funcs.h"
+
+#include <cmath>
 
 namespace {
 
@@ -217,4 +220,106 @@ TEST_F(PhysicsServerSWTest, SixDofJointLocksItsOffsetsAndReportsBadAxes) {
 	for (int i = 0; i < 120; i++)
 		frame();
 	EXPECT_LT(origin_of(block).distance_to(Vector3(0, 5, 0)), 0.02f);
+}
+
+// Hand-worked single steps. The body is a cube of half extent 1 and mass
+// 1.5 (inverse mass 2/3, moment 1 about every axis) at the origin, with no
+// gravity or damping, joined at its centre to the world; so the linear and
+// the angular rows do not couple, and a row that removes a velocity does it
+// in the first of the step's 8 passes, the other 7 finding nothing to do.
+TEST_F(PhysicsServerSWTest, OneStepOfEachJointGivesTheHandWorkedVelocities) {
+	const float s = 0.70710677f; // cos and sin of 45 degrees, both the same float
+	const float pi = Math_PI;
+	struct Row {
+		const char *name;
+		PS::JointType type;
+		Matrix3 basis; // of the body
+		Vector3 v, w; // before the step
+		std::function<void(PhysicsServer *, RID)> configure;
+		Vector3 v_after, w_after;
+	};
+	const Vector3 v0(1, 2, 3), w0(0.1f, 0.2f, 0.3f);
+	const float ortho_left = 0.00390625f; // 0.5⁸
+	const float fade = (s * s + s * s) * 100 / ((s * s + s * s) * 100 + 1);
+	const float swing = (pi / 4) * fade;
+	auto none = [](PhysicsServer *, RID) {};
+	const Row rows[] = {
+		// The pivot holds the centre; only the turn about the axis (z) is kept.
+		{ "hinge", PS::JOINT_HINGE, Matrix3(), v0, Vector3(1, 2, 3), none, Vector3(), Vector3(0, 0, 3) },
+		// The motor takes the spin to its target: k = 1 / (moment⁻¹) = 1.
+		{ "hinge motor", PS::JOINT_HINGE, Matrix3(), Vector3(), Vector3(0, 0, 0.5f), [](PhysicsServer *p_ps, RID p_j) {
+			 p_ps->hinge_joint_set_flag(p_j, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, true);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, 2);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 10);
+		 },
+				Vector3(), Vector3(0, 0, 2) },
+		// Its bound holds for each pass: 0.5 + 8 × 0.1.
+		{ "hinge motor bound", PS::JOINT_HINGE, Matrix3(), Vector3(), Vector3(0, 0, 0.5f), [](PhysicsServer *p_ps, RID p_j) {
+			 p_ps->hinge_joint_set_flag(p_j, PS::HINGE_JOINT_FLAG_ENABLE_MOTOR, true);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_MOTOR_TARGET_VELOCITY, 2);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_MOTOR_MAX_IMPULSE, 0.1f);
+		 },
+				Vector3(), Vector3(0, 0, 1.3f) },
+		// Turned 45 degrees (read exactly by the fast arctangent) past a limit
+		// of 0.2: pushed back at bias 0.3 × the overshoot per second.
+		{ "hinge limit", PS::JOINT_HINGE, Matrix3(s, -s, 0, s, s, 0, 0, 0, 1), Vector3(), Vector3(), [](PhysicsServer *p_ps, RID p_j) {
+			 p_ps->hinge_joint_set_flag(p_j, PS::HINGE_JOINT_FLAG_USE_LIMIT, true);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_LIMIT_LOWER, -0.2f);
+			 p_ps->hinge_joint_set_param(p_j, PS::HINGE_JOINT_LIMIT_UPPER, 0.2f);
+		 },
+				Vector3(), Vector3(0, 0, -(pi / 4 - 0.2f) * 0.3f * 60) },
+		// Along its axis (x) it slides and turns freely; across, it is held.
+		{ "slider", PS::JOINT_SLIDER, Matrix3(), v0, w0, none, Vector3(1, 0, 0), Vector3(0.1f, 0, 0) },
+		// Each pass takes out its damping (here 0.5) of what is left across
+		// the axis, so 0.5⁸ stays.
+		{ "slider damped", PS::JOINT_SLIDER, Matrix3(), v0, w0, [](PhysicsServer *p_ps, RID p_j) {
+			 p_ps->slider_joint_set_param(p_j, PS::SLIDER_JOINT_LINEAR_ORTHOGONAL_DAMPING, 0.5f);
+			 p_ps->slider_joint_set_param(p_j, PS::SLIDER_JOINT_ANGULAR_ORTHOGONAL_DAMPING, 0.5f);
+		 },
+				Vector3(1, 2 * ortho_left, 3 * ortho_left), Vector3(0.1f, 0.2f * ortho_left, 0.3f * ortho_left) },
+		// Inside its cone it turns freely; the pivot holds the centre.
+		{ "cone-twist", PS::JOINT_CONE_TWIST, Matrix3(), v0, w0, none, Vector3(), w0 },
+		// Its axis (x) swung 45 degrees about z, past a cone of 0.5: the swing
+		// reads 45 degrees faded by 100 (2 s²) / (100 (2 s²) + 1), the
+		// correction is the ellipse measure (swing / span)² less 1, pushed
+		// back at bias 0.3 per step.
+		{ "cone-twist swing limit", PS::JOINT_CONE_TWIST, Matrix3(s, -s, 0, s, s, 0, 0, 0, 1), Vector3(), Vector3(), [](PhysicsServer *p_ps, RID p_j) {
+			 p_ps->cone_twist_joint_set_param(p_j, PS::CONE_TWIST_JOINT_SWING_SPAN, 0.5f);
+		 },
+				Vector3(), Vector3(0, 0, -((swing / 0.5f) * (swing / 0.5f) - 1) * 0.3f * 60) },
+		// The locked offsets remove 0.7 (their softness) of what is left in
+		// each pass, so 0.3⁸ stays; the turns are free by default.
+		{ "6-DOF", PS::JOINT_6DOF, Matrix3(), v0, w0, none, v0 * (real_t)std::pow(0.3, 8), w0 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		RID cube = body(PS::BODY_MODE_RIGID, box(Vector3(1, 1, 1)), Vector3());
+		ps->body_set_param(cube, PS::BODY_PARAM_MASS, 1.5f);
+		ps->body_set_omit_force_integration(cube, true);
+		ps->body_set_state(cube, PS::BODY_STATE_TRANSFORM, Transform(row.basis, Vector3()));
+		ps->body_set_state(cube, PS::BODY_STATE_LINEAR_VELOCITY, row.v);
+		ps->body_set_state(cube, PS::BODY_STATE_ANGULAR_VELOCITY, row.w);
+		// Joined at the cube's centre to the world's frame at the origin.
+		RID j;
+		switch (row.type) {
+			case PS::JOINT_HINGE: j = ps->joint_create_hinge(cube, Transform(), RID(), Transform()); break;
+			case PS::JOINT_SLIDER: j = ps->joint_create_slider(cube, Transform(), RID(), Transform()); break;
+			case PS::JOINT_CONE_TWIST: j = ps->joint_create_cone_twist(cube, Transform(), RID(), Transform()); break;
+			default: j = ps->joint_create_generic_6dof(cube, Transform(), RID(), Transform()); break;
+		}
+		ASSERT_TRUE(j.is_valid());
+		row.configure(ps, j);
+
+		frame();
+
+		Vector3 v = velocity_of(cube);
+		Vector3 w = ps->body_get_state(cube, PS::BODY_STATE_ANGULAR_VELOCITY);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR(v[i], row.v_after[i], 1e-6f) << "v" << i;
+			EXPECT_NEAR(w[i], row.w_after[i], 1e-5f) << "w" << i;
+		}
+		ps->free(j);
+		ps->free(cube);
+		forget(cube);
+	}
 }

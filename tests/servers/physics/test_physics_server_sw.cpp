@@ -10,6 +10,7 @@
 
 #include "core/math/math_funcs.h"
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -97,6 +98,36 @@ TEST_F(PhysicsServerSWTest, BoxDroppedOnTheGroundRestsAndSleeps) {
 	for (int i = 0; i < 30; i++)
 		frame();
 	EXPECT_EQ(origin_of(crate), slept_at);
+}
+
+TEST_F(PhysicsServerSWTest, ATowerOfTwentyBoxesStandsForTenSeconds) {
+	// Each box rests on the one below through four face corners; unless the
+	// corners found each step take over the impulses of the step before, the
+	// solver starts from nothing and the tower sinks, leans and falls.
+	body(PS::BODY_MODE_STATIC, box(Vector3(100, 1, 100)), Vector3(0, -1, 0));
+	RID cube = box(Vector3(1, 1, 1));
+	std::vector<RID> tower;
+	for (int layer = 0; layer < 20; layer++) {
+		tower.push_back(body(PS::BODY_MODE_RIGID, cube, Vector3(0, 1 + layer * 2, 0)));
+		ps->body_set_param(tower.back(), PS::BODY_PARAM_MASS, 2);
+	}
+
+	for (int i = 0; i < 600; i++)
+		frame();
+
+	// Each of the 20 contacts below a box keeps about the allowed
+	// penetration (0.01); each box stays upright on the one below it (a box
+	// is 2 wide: the tower leans by a few hundredths a box at most).
+	for (int layer = 0; layer < 20; layer++) {
+		SCOPED_TRACE(layer);
+		Vector3 at = origin_of(tower[layer]);
+		Vector3 below = layer ? origin_of(tower[layer - 1]) : Vector3();
+		EXPECT_LE(at.y, 1 + layer * 2);
+		EXPECT_GE(at.y, 1 + layer * 2 - 0.01f * (layer + 1) - 0.01f);
+		EXPECT_LT(std::abs(at.x - below.x), 0.1f);
+		EXPECT_LT(std::abs(at.z - below.z), 0.1f);
+		EXPECT_GT(xform_of(tower[layer]).basis.get_axis(1).y, 0.9999f);
+	}
 }
 
 TEST_F(PhysicsServerSWTest, CountersOfTheLastStep) {

@@ -17,9 +17,10 @@ class StepSWCountingConstraint : public ConstraintSW {
 public:
 	int setups = 0;
 	int solves = 0;
+	bool acts = true; // what setup answers
 	bool setup(float p_step) override {
 		setups++;
-		return true;
+		return acts;
 	}
 	void solve(float p_step) override { solves++; }
 
@@ -48,19 +49,26 @@ TEST_F(PhysicsServerSWTest, EachConstraintIsSolvedItsPriorityTimesTheIterations)
 	for (BodySW *body : { &a, &b, &c, &floor })
 		body->set_space(s);
 
+	// A constraint whose setup finds nothing to do (a contact pair whose
+	// shapes are apart) is set up, then left out of the passes.
 	struct Row {
 		int priority;
+		bool acts;
 		int solves;
 	};
-	const Row rows[] = { { 1, 8 }, { 3, 24 }, { 0, 8 }, { -4, 8 }, { 2, 16 } };
+	const Row rows[] = { { 1, true, 8 }, { 3, true, 24 }, { 0, true, 8 }, { -4, true, 8 }, { 2, true, 16 }, { 3, false, 0 }, { 1, false, 0 } };
 	std::vector<StepSWCountingConstraint *> joints;
 	joints.push_back(memnew(StepSWCountingConstraint(&a, &b)));
 	joints.push_back(memnew(StepSWCountingConstraint(&b, &c)));
 	joints.push_back(memnew(StepSWCountingConstraint(&a, &c)));
 	joints.push_back(memnew(StepSWCountingConstraint(&c, &floor)));
 	joints.push_back(memnew(StepSWCountingConstraint(&a, &floor)));
-	for (size_t i = 0; i < joints.size(); i++)
+	joints.push_back(memnew(StepSWCountingConstraint(&b, &floor)));
+	joints.push_back(memnew(StepSWCountingConstraint(&a, &b)));
+	for (size_t i = 0; i < joints.size(); i++) {
 		joints[i]->set_priority(rows[i].priority);
+		joints[i]->acts = rows[i].acts;
+	}
 
 	StepSW stepper;
 	stepper.step(s, STEP, 8);
