@@ -10,9 +10,14 @@
 // linear interpolation; libopenmpt renders with its linear filter too
 // (interpolation length 2) and the song repeating. CPU time of one core;
 // the goal is a ratio at most 1.0.
+//
+// Also: loading an IT module of about 1 MB whose samples are all
+// compressed (eight 8-bit and five 16-bit samples of two blocks each, 24
+// patterns), from memory into a song, ms per load.
 
 #include "drivers/tundo/tp_engine_bridge.h"
 #include "drivers/tundo/tp_file_access_memory.h"
+#include "drivers/tundo/tp_loader_it.h"
 #include "drivers/tundo/tp_loader_mod.h"
 #include "drivers/tundo/tp_module_bytes.h"
 #include "drivers/tundo/tp_player_data.h"
@@ -143,5 +148,88 @@ void BM_Tundo_LibopenmptRender3Minutes(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_Tundo_LibopenmptRender3Minutes)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+/*************************************************************************/
+/*  Loading a compressed IT module                                       */
+/*************************************************************************/
+
+// A compressed sample of p_frames frames: blocks of 0x8000 (8-bit) or
+// 0x4000 (16-bit) frames, each value a delta at the starting width (9 or
+// 17 bits), so the decoder walks every bit without width changes.
+std::vector<uint8_t> bench_tundo_it_packed(int p_frames, bool p_16bit, int p_seed) {
+	const int per_block = p_16bit ? 0x4000 : 0x8000;
+	const int width = p_16bit ? 17 : 9;
+	std::vector<uint8_t> out;
+	int prev = 0;
+	for (int start = 0; start < p_frames; start += per_block) {
+		TPBitWriter w;
+		for (int i = start; i < p_frames && i < start + per_block; i++) {
+			const int value = int(lrint((p_16bit ? 12000 : 90) * sin(2 * M_PI * (i + p_seed * 37) / (64 + p_seed * 16))));
+			const int delta = value - prev;
+			prev = value;
+			w.put(uint32_t(delta) & (p_16bit ? 0xFFFF : 0xFF), width);
+		}
+		const std::vector<uint8_t> block = w.block();
+		out.insert(out.end(), block.begin(), block.end());
+		prev = 0; // each block starts from zero again
+	}
+	return out;
+}
+
+std::vector<uint8_t> bench_tundo_it_module() {
+	TPITModule m;
+	for (int s = 0; s < 13; s++) {
+		const bool wide = s >= 8;
+		const int frames = wide ? 0x8000 : 0x10000;
+		TPITSample sample;
+		sample.name = "packed";
+		sample.flags = 1 | 8 | (wide ? 2 : 0);
+		sample.length = uint32_t(frames);
+		sample.data = bench_tundo_it_packed(frames, wide, s);
+		m.samples.push_back(sample);
+	}
+	for (int p = 0; p < 24; p++) {
+		// 64 rows; each row channels 1 to 8 take a note of a sample.
+		std::vector<uint8_t> packed;
+		for (int row = 0; row < 64; row++) {
+			for (int c = 1; c <= 8; c++) {
+				packed.push_back(uint8_t(0x80 | c));
+				packed.push_back(0x03); // note and instrument
+				packed.push_back(uint8_t(36 + (row + c + p) % 48));
+				packed.push_back(uint8_t(1 + (row + c) % 13));
+			}
+			packed.push_back(0);
+		}
+		m.patterns.push_back({ 64, packed });
+		m.orders.push_back(p);
+	}
+	m.orders.push_back(255);
+	m.flags = 1 | 8; // samples, not instruments
+	return m.bytes();
+}
+
+void BM_Tundo_LoadCompressedIT(benchmark::State &state) {
+	bench_tundo_start();
+	const std::vector<uint8_t> bytes = bench_tundo_it_module();
+	state.counters["bytes"] = bytes.size();
+	for (auto _ : state) {
+		std::unique_ptr<TPSong> song(new TPSong);
+		TPFileAccessMemory fa(bytes.data(), bytes.size());
+		TPLoader_IT loader(&fa);
+		if (loader.load_song("bench.it", song.get(), false) != TPLoader::FILE_OK) {
+			state.SkipWithError("the module did not load");
+			return;
+		}
+		state.PauseTiming();
+		if (song->get_sample(12)->get_sample_data().is_null()) {
+			state.SkipWithError("the last sample was not decoded");
+			return;
+		}
+		song->reset();
+		song.reset();
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_Tundo_LoadCompressedIT)->Unit(benchmark::kMillisecond);
 
 } // namespace
