@@ -206,11 +206,11 @@ std::vector<int16_t> demo_render_module(const std::string &p_path, float p_volum
 const size_t DEMO_ENVELOPE_WINDOW = 2205;
 const size_t DEMO_ENVELOPE_HOP = 441;
 const size_t DEMO_GAP_FRAMES = 64;
-// The stretch compared (3 s), the lags tried (0.8 s) and the correlation
+// The stretch compared (3 s), the lags tried (1.5 s) and the correlation
 // the match needs.
 const size_t DEMO_ENVELOPE_COMPARED = 300;
-const size_t DEMO_ENVELOPE_MAX_LAG = 80;
-const double DEMO_ENVELOPE_MIN_CORRELATION = 0.8;
+const size_t DEMO_ENVELOPE_MAX_LAG = 150;
+const double DEMO_ENVELOPE_MIN_CORRELATION = 0.9;
 const double DEMO_NOTCH_Q = 20;
 // A mean square: a ping's full amplitude is about 10000, the music's own
 // sound at its pitch about 30.
@@ -404,17 +404,18 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	EXPECT_NEAR(sound.loudest(DEMO_BASS_C, bass_c, bass_a), 566, 85) << sound.table();
 
 	// The level's music against the module's own render at that volume:
-	// three seconds of their energy envelopes, from half a second before
-	// the bass's C was first heard on, aligned where they correlate best
-	// (within DEMO_ENVELOPE_MAX_LAG). The module's rows and the beat that
-	// plucks every other one make its envelope; the same module at a tempo
-	// 5 % off, or one plucking every third row, correlates at most 0.46
-	// with the recording, the module itself 0.97. Its level comes out at
-	// 1.00 of the render's.
-	const DemoEnvelope heard = demo_music_envelope(recording, size_t(bass_c >= 5 ? bass_c - 5 : 0) * DEMO_WINDOW);
+	// three seconds of their energy envelopes, aligned where they correlate
+	// best within a second and a half from a second before the bass's C was
+	// first heard (which a late block may delay). The module's rows and the
+	// beat that plucks every other one make its envelope: the module itself
+	// correlates 0.97 to 1.00 with the recording, at a tempo 2 % off 0.81,
+	// 5 % off or as one plucking every third row at most 0.53. Its level
+	// comes out at 1.00 of the render's (0.62 for a render at the volume
+	// the game starts with).
+	const DemoEnvelope heard = demo_music_envelope(recording, size_t(bass_c >= 10 ? bass_c - 10 : 0) * DEMO_WINDOW);
 	const DemoEnvelope made = demo_music_envelope(demo_render_module(std::string(VARLO_DEMO_PROJECT) + "/music/level.mod", 0.5f, 3.5), 0);
 	ASSERT_GE(made.level.size(), DEMO_ENVELOPE_COMPARED);
-	ASSERT_GE(heard.level.size(), DEMO_ENVELOPE_COMPARED + DEMO_ENVELOPE_MAX_LAG) << "less than four seconds of the level were recorded";
+	ASSERT_GE(heard.level.size(), DEMO_ENVELOPE_COMPARED + DEMO_ENVELOPE_MAX_LAG) << "less than four and a half seconds of the level were recorded";
 	const DemoEnvelopeMatch match = demo_match_envelopes(heard, made, DEMO_ENVELOPE_COMPARED, DEMO_ENVELOPE_MAX_LAG);
 	// The three pings cover about a third of the stretch.
 	EXPECT_GE(match.compared, DEMO_ENVELOPE_COMPARED / 2) << demo_envelope_table(heard, made, match.lag);
