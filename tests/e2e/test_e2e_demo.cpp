@@ -16,10 +16,16 @@
 // It plays on a PulseAudio daemon of the test's own whose only device is a
 // null sink recorded with parec: the menus' Ogg Vorbis tune, the level's
 // tracker module and the coins' ping have frequencies none of the others
-// has, so each is found in the recording by itself.
+// has, so each is found in the recording by itself; and the level's music
+// is compared with the module as the engine's tracker player renders it
+// here, offline.
 
+#include "core/io/resource_loader.h"
+#include "drivers/tundo/event_stream_tundo.h"
 #include "e2e/e2e_demo_expect.h"
 #include "e2e/e2e_run_util.h"
+#include "servers/audio/audio_mixer_sw.h"
+#include "servers/audio/audio_server_sw.h"
 #include "support/image_compare.h"
 #include "support/pulse_server.h"
 #include "support/temp_dir.h"
@@ -32,6 +38,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +143,186 @@ struct DemoSound {
 	}
 };
 
+// The level's module as the game plays it, rendered here: the engine's
+// tracker player on the engine's software mixer, with the mixer's step
+// driving the player's clock as the audio server's does, at volume
+// p_volume, p_seconds of interleaved 16-bit stereo frames as the sound
+// driver hands them on. No server thread runs: the mixer is stepped by
+// hand.
+std::vector<int16_t> demo_render_module(const std::string &p_path, float p_volume, double p_seconds) {
+	std::vector<int16_t> out;
+	SampleManagerMallocSW store;
+	AudioServerSW *server = memnew(AudioServerSW(&store));
+	initialize_tundo();
+	{
+		Ref<EventStreamTundo> stream = ResourceLoader::load(String::utf8(p_path.c_str()), "", true);
+		if (stream.is_valid()) {
+			struct Clock {
+				TPMixerImpl *voices;
+				uint64_t step_usecs;
+				float volume;
+				static void step(void *p_self) {
+					Clock *c = (Clock *)p_self;
+					c->voices->process_usecs((int)c->step_usecs, c->volume, 1.0f, 1.0f);
+				}
+			} clock;
+			AudioMixerSW mixer(&store, 10, int(DEMO_RATE), AudioMixerSW::MIX_STEREO, true, AudioMixerSW::INTERPOLATION_LINEAR, &Clock::step, &clock);
+			TPMixerImpl voices(&mixer);
+			clock = { &voices, mixer.get_step_usecs(), p_volume };
+			TPPlayer player(&voices, &stream->song);
+			player.play_start_song();
+			const int block = 1024;
+			std::vector<int32_t> mixed(block * 2);
+			for (size_t done = 0; done < size_t(p_seconds * DEMO_RATE); done += block) {
+				std::fill(mixed.begin(), mixed.end(), 0);
+				mixer.mix(mixed.data(), block);
+				// As the server holds the mix to 24 bits and the driver
+				// keeps the top 16 of the 32 it is handed.
+				for (int32_t v : mixed)
+					out.push_back(int16_t(std::min(std::max(v, -8388608), 8388607) >> 8));
+			}
+			player.play_stop();
+		}
+	}
+	finalize_tundo();
+	memdelete(server);
+	return out;
+}
+
+// The music's energy envelope: the RMS of the mixed channels over 50 ms
+// windows every 10 ms (fine enough to align two of them within a few
+// milliseconds), from frame p_from of p_rec on. Two things are taken out:
+//   - the recorder's gaps: a loaded machine can starve the sound server,
+//     which then records exact silence where the program's blocks came
+//     late, delaying what follows; the module itself is never silent (its
+//     bass holds every row), so runs of DEMO_GAP_FRAMES silent frames are
+//     cut out;
+//   - the coin's ping: a pure 1568 Hz tone ten times as loud as the music.
+//     A narrow notch (twice over) takes it out and leaves the music's own
+//     sound about that frequency, which is faint, nearly whole; but the
+//     ping's start and end come through as clicks, so the points whose
+//     window held a ping (where the notch took out more than
+//     DEMO_PING_REMOVED) are marked, to be left out of comparisons.
+const size_t DEMO_ENVELOPE_WINDOW = 2205;
+const size_t DEMO_ENVELOPE_HOP = 441;
+const size_t DEMO_GAP_FRAMES = 64;
+// The stretch compared (3 s), the lags tried (1.5 s) and the correlation
+// the match needs.
+const size_t DEMO_ENVELOPE_COMPARED = 300;
+const size_t DEMO_ENVELOPE_MAX_LAG = 150;
+const double DEMO_ENVELOPE_MIN_CORRELATION = 0.9;
+const double DEMO_NOTCH_Q = 20;
+// A mean square: a ping's full amplitude is about 10000, the music's own
+// sound at its pitch about 30.
+const double DEMO_PING_REMOVED = 20000;
+
+struct DemoEnvelope {
+	std::vector<double> level;
+	std::vector<bool> ping;
+};
+
+DemoEnvelope demo_music_envelope(const std::vector<int16_t> &p_rec, size_t p_from) {
+	std::vector<double> mono;
+	const size_t frames = p_rec.size() / 2;
+	for (size_t i = p_from; i < frames;) {
+		size_t silent = i;
+		while (silent < frames && p_rec[silent * 2] == 0 && p_rec[silent * 2 + 1] == 0)
+			silent++;
+		if (silent - i >= DEMO_GAP_FRAMES) {
+			i = silent;
+			continue;
+		}
+		for (; i < silent; i++)
+			mono.push_back(0);
+		if (i < frames) {
+			mono.push_back(0.5 * (p_rec[i * 2] + p_rec[i * 2 + 1]));
+			i++;
+		}
+	}
+	std::vector<double> all_squares(1, 0);
+	for (double v : mono)
+		all_squares.push_back(all_squares.back() + v * v);
+	// A band-stop biquad at the coin's pitch.
+	const double w = 2 * M_PI * DEMO_TONE_FREQ[DEMO_COIN] / DEMO_RATE;
+	const double alpha = sin(w) / (2 * DEMO_NOTCH_Q), a0 = 1 + alpha;
+	const double b0 = 1 / a0, b1 = -2 * cos(w) / a0, b2 = 1 / a0, a1 = -2 * cos(w) / a0, a2 = (1 - alpha) / a0;
+	for (int pass = 0; pass < 2; pass++) {
+		double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+		for (double &v : mono) {
+			const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+			x2 = x1;
+			x1 = v;
+			y2 = y1;
+			y1 = y;
+			v = y;
+		}
+	}
+	std::vector<double> squares(1, 0);
+	for (double v : mono)
+		squares.push_back(squares.back() + v * v);
+	DemoEnvelope envelope;
+	for (size_t at = 0; at + DEMO_ENVELOPE_WINDOW <= mono.size(); at += DEMO_ENVELOPE_HOP) {
+		const double kept = (squares[at + DEMO_ENVELOPE_WINDOW] - squares[at]) / DEMO_ENVELOPE_WINDOW;
+		const double all = (all_squares[at + DEMO_ENVELOPE_WINDOW] - all_squares[at]) / DEMO_ENVELOPE_WINDOW;
+		envelope.level.push_back(sqrt(kept));
+		envelope.ping.push_back(all - kept > DEMO_PING_REMOVED);
+	}
+	return envelope;
+}
+
+// Where p_made's first p_count points fit p_heard best: the lag (in
+// points, up to p_max_lag) whose correlation coefficient is highest, that
+// coefficient, and the heard level over the made one there (the ratio of
+// their RMS), over the points where p_heard marks no ping (their count).
+struct DemoEnvelopeMatch {
+	size_t lag = 0;
+	double correlation = -2;
+	double level = 0;
+	size_t compared = 0;
+};
+
+DemoEnvelopeMatch demo_match_envelopes(const DemoEnvelope &p_heard, const DemoEnvelope &p_made, size_t p_count, size_t p_max_lag) {
+	DemoEnvelopeMatch best;
+	for (size_t lag = 0; lag <= p_max_lag && lag + p_count <= p_heard.level.size() && p_count <= p_made.level.size(); lag++) {
+		double sum_h = 0, sum_m = 0;
+		size_t n = 0;
+		for (size_t i = 0; i < p_count; i++) {
+			if (p_heard.ping[lag + i])
+				continue;
+			sum_h += p_heard.level[lag + i];
+			sum_m += p_made.level[i];
+			n++;
+		}
+		if (n < 2)
+			continue;
+		const double mean_h = sum_h / n, mean_m = sum_m / n;
+		double cov = 0, var_h = 0, var_m = 0, energy_h = 0, energy_m = 0;
+		for (size_t i = 0; i < p_count; i++) {
+			if (p_heard.ping[lag + i])
+				continue;
+			const double h = p_heard.level[lag + i], m = p_made.level[i];
+			cov += (h - mean_h) * (m - mean_m);
+			var_h += (h - mean_h) * (h - mean_h);
+			var_m += (m - mean_m) * (m - mean_m);
+			energy_h += h * h;
+			energy_m += m * m;
+		}
+		const double r = var_h > 0 && var_m > 0 ? cov / sqrt(var_h * var_m) : -1;
+		if (r > best.correlation)
+			best = { lag, r, energy_m > 0 ? sqrt(energy_h / energy_m) : 0, n };
+	}
+	return best;
+}
+
+// Both envelopes side by side from p_lag on, every tenth of a second.
+std::string demo_envelope_table(const DemoEnvelope &p_heard, const DemoEnvelope &p_made, size_t p_lag) {
+	std::ostringstream out;
+	out << "heard / made, every 0.1 s (* a ping):";
+	for (size_t i = 0; i < p_made.level.size() && p_lag + i < p_heard.level.size(); i += 10)
+		out << " " << int(p_heard.level[p_lag + i]) << (p_heard.ping[p_lag + i] ? "*" : "") << "/" << int(p_made.level[i]);
+	return out.str() + "\n";
+}
+
 TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	varlo_test::TempDir dir("varlo_e2e_demo_");
@@ -191,7 +378,8 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	// program's blocks came late: that only delays what follows and lowers
 	// a window's level, so the bass's changes may come a little late, and
 	// levels are read from the loudest window.
-	const DemoSound sound(pulse.recording());
+	const std::vector<int16_t> recording = pulse.recording();
+	const DemoSound sound(recording);
 	ASSERT_GT(sound.windows(), 30u) << "less than three seconds of sound were recorded";
 	const int title = sound.first_above(DEMO_TITLE_C_SHARP, 300);
 	ASSERT_GE(title, 0) << sound.table();
@@ -214,6 +402,25 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
 	// the game starts with, 0.8, gives 907.
 	EXPECT_NEAR(sound.loudest(DEMO_BASS_C, bass_c, bass_a), 566, 85) << sound.table();
+
+	// The level's music against the module's own render at that volume:
+	// three seconds of their energy envelopes, aligned where they correlate
+	// best within a second and a half from a second before the bass's C was
+	// first heard (which a late block may delay). The module's rows and the
+	// beat that plucks every other one make its envelope: the module itself
+	// correlates 0.97 to 1.00 with the recording, at a tempo 2 % off 0.81,
+	// 5 % off or as one plucking every third row at most 0.53. Its level
+	// comes out at 1.00 of the render's (0.62 for a render at the volume
+	// the game starts with).
+	const DemoEnvelope heard = demo_music_envelope(recording, size_t(bass_c >= 10 ? bass_c - 10 : 0) * DEMO_WINDOW);
+	const DemoEnvelope made = demo_music_envelope(demo_render_module(std::string(VARLO_DEMO_PROJECT) + "/music/level.mod", 0.5f, 3.5), 0);
+	ASSERT_GE(made.level.size(), DEMO_ENVELOPE_COMPARED);
+	ASSERT_GE(heard.level.size(), DEMO_ENVELOPE_COMPARED + DEMO_ENVELOPE_MAX_LAG) << "less than four and a half seconds of the level were recorded";
+	const DemoEnvelopeMatch match = demo_match_envelopes(heard, made, DEMO_ENVELOPE_COMPARED, DEMO_ENVELOPE_MAX_LAG);
+	// The three pings cover about a third of the stretch.
+	EXPECT_GE(match.compared, DEMO_ENVELOPE_COMPARED / 2) << demo_envelope_table(heard, made, match.lag);
+	EXPECT_GE(match.correlation, DEMO_ENVELOPE_MIN_CORRELATION) << demo_envelope_table(heard, made, match.lag);
+	EXPECT_NEAR(match.level, 1.0, 0.15) << demo_envelope_table(heard, made, match.lag);
 }
 
 // The self-check from the folder named by "-path", from the folder as the
