@@ -13,6 +13,12 @@ namespace x11_selection {
 
 namespace {
 
+enum Answer {
+	ANSWER_DELIVERED,
+	ANSWER_REFUSED,
+	ANSWER_NONE, // no answer within the time limit
+};
+
 struct AwaitedNotify {
 	Window window;
 	Atom selection;
@@ -49,6 +55,67 @@ bool wait_for_notify(Display *p_display, const AwaitedNotify &p_awaited, XEvent 
 	}
 }
 
+// Asks the owner of p_source for the text as p_target into p_property of
+// p_window and waits for the answer.
+Answer request(Display *p_display, Window p_window, Atom p_source, Atom p_target, Atom p_property) {
+	XConvertSelection(p_display, p_source, p_target, p_property, p_window, CurrentTime);
+	XFlush(p_display);
+
+	XEvent event;
+	AwaitedNotify awaited = { p_window, p_source };
+	if (!wait_for_notify(p_display, awaited, &event)) {
+		return ANSWER_NONE;
+	}
+	// A refusal names no property; what the property holds then is what an
+	// earlier answer left there.
+	return event.xselection.property == None ? ANSWER_REFUSED : ANSWER_DELIVERED;
+}
+
+// STRING is Latin-1 by the X conventions: each byte is its code point.
+String decode_latin1(const unsigned char *p_bytes, unsigned long p_count) {
+	String text;
+	for (unsigned long i = 0; i < p_count; i++) {
+		text += (CharType)p_bytes[i];
+	}
+	return text;
+}
+
+// The text an answer delivered into p_property, decoded by the type the
+// owner gave it: some owners answer a UTF8_STRING request with their STRING.
+String read_text(Display *p_display, Window p_window, Atom p_property) {
+	String result;
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long remaining = 0;
+	unsigned char *data = nullptr;
+	// A first read of no length tells how many bytes wait.
+	XGetWindowProperty(p_display, p_window, p_property, 0, 0, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
+	if (data) {
+		XFree(data);
+		data = nullptr;
+	}
+	if (remaining > 0) {
+		// The length argument counts 32-bit units.
+		int status = XGetWindowProperty(p_display, p_window, p_property, 0, (long)(remaining + 3) / 4, False, AnyPropertyType,
+				&type, &format, &count, &remaining, &data);
+		if (status == Success && data && format == 8) {
+			if (type == XA_STRING) {
+				result = decode_latin1(data, count);
+			} else {
+				result.parse_utf8((const char *)data, (int)count);
+			}
+		} else {
+			printf("FAIL\n");
+			fflush(stdout);
+		}
+		if (data) {
+			XFree(data);
+		}
+	}
+	return result;
+}
+
 } // namespace
 
 String fetch(Display *p_display, Window p_window, Atom p_source, const String &p_local) {
@@ -62,43 +129,17 @@ String fetch(Display *p_display, Window p_window, Atom p_source, const String &p
 		return "";
 	}
 
-	Atom property = XA_PRIMARY;
-	XConvertSelection(p_display, p_source, XA_STRING, property, p_window, CurrentTime);
-	XFlush(p_display);
-
-	XEvent event;
-	AwaitedNotify awaited = { p_window, p_source };
-	if (!wait_for_notify(p_display, awaited, &event)) {
+	const Atom property = XA_PRIMARY;
+	// STRING can carry only Latin-1: UTF8_STRING first, so nothing outside
+	// it is lost, and STRING only from an owner that cannot give UTF-8.
+	Answer answer = request(p_display, p_window, p_source, XInternAtom(p_display, "UTF8_STRING", False), property);
+	if (answer == ANSWER_REFUSED) {
+		answer = request(p_display, p_window, p_source, XA_STRING, property);
+	}
+	if (answer != ANSWER_DELIVERED) {
 		return "";
 	}
-
-	String result;
-	Atom type = None;
-	int format = 0;
-	unsigned long count = 0;
-	unsigned long remaining = 0;
-	unsigned char *data = nullptr;
-	// A first read of no length tells how many bytes wait.
-	XGetWindowProperty(p_display, p_window, property, 0, 0, False, AnyPropertyType, &type, &format, &count, &remaining, &data);
-	if (data) {
-		XFree(data);
-		data = nullptr;
-	}
-	if (remaining > 0) {
-		// The length argument counts 32-bit units.
-		int status = XGetWindowProperty(p_display, p_window, property, 0, (long)(remaining + 3) / 4, False, AnyPropertyType,
-				&type, &format, &count, &remaining, &data);
-		if (status == Success && data && format == 8) {
-			result.parse_utf8((const char *)data, (int)count);
-		} else {
-			printf("FAIL\n");
-			fflush(stdout);
-		}
-		if (data) {
-			XFree(data);
-		}
-	}
-	return result;
+	return read_text(p_display, p_window, property);
 }
 
 void answer_request(Display *p_display, const XSelectionRequestEvent &p_request, const String &p_text) {

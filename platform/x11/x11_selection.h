@@ -25,10 +25,11 @@ namespace x11_selection {
 // How long a fetch waits for the selection owner's answer.
 static const int FETCH_TIMEOUT_MS = 3000;
 
-// The text of selection p_source (PRIMARY or "CLIPBOARD"), converted to
-// STRING into p_window's PRIMARY property. When p_window itself owns the
-// selection, prints "returning internal clipboard" and returns p_local.
-// "" when nobody owns it, or no answer came in time.
+// The text of selection p_source (PRIMARY or "CLIPBOARD"), converted into
+// p_window's PRIMARY property: to "UTF8_STRING", or to STRING (Latin-1)
+// when the owner refuses that. When p_window itself owns the selection,
+// prints "returning internal clipboard" and returns p_local. "" when nobody
+// owns it, the owner refuses both, or no answer came in time.
 String fetch(Display *p_display, Window p_window, Atom p_source, const String &p_local);
 
 // Answers one selection request with the UTF-8 bytes of p_text and sends

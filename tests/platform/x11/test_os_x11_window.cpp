@@ -18,6 +18,7 @@
 #include <X11/Xutil.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdlib.h>
@@ -96,6 +97,41 @@ TEST(OSX11Window, ClipboardCursorAndMouseMode) {
 		return r;
 	});
 	EXPECT_EQ(report, "empty=[]\nown=[x]\nmode=1\ncaptured_pos=12,7\nmode=0\n");
+}
+
+// Text another program copied is pasted as it was: the clipboard first,
+// the primary selection when the clipboard has no owner.
+TEST(OSX11Window, ClipboardFromAnotherProgram) {
+	struct Row {
+		const char *what;
+		const char *xclip; // the owner, started with the bytes it holds
+		const char *selection;
+		const char *expected; // UTF-8
+	} rows[] = {
+		{ "utf-8", "printf 'h\\303\\251llo \\342\\202\\254' | xclip -selection clipboard -i", "CLIPBOARD",
+				"h\xC3\xA9llo \xE2\x82\xAC" },
+		{ "latin-1 STRING", "printf 'h\\351llo' | xclip -selection clipboard -t STRING -i", "CLIPBOARD", "h\xC3\xA9llo" },
+		{ "primary only", "printf 'h\\303\\251llo \\342\\202\\254' | xclip -selection primary -i", "PRIMARY",
+				"h\xC3\xA9llo \xE2\x82\xAC" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		BareServer server;
+		ASSERT_NE(server.get_display(), nullptr) << server.error;
+		int status = -1;
+		server.run(std::string(row.xclip) + " >/dev/null", &status);
+		ASSERT_EQ(status, 0) << "xclip is missing (install the xclip package)";
+		// xclip takes the selection from a background child of its own.
+		const Atom selection = XInternAtom(server.get_display(), row.selection, False);
+		for (int i = 0; i < 500 && XGetSelectionOwner(server.get_display(), selection) == None; i++) {
+			usleep(10000);
+		}
+		ASSERT_NE(XGetSelectionOwner(server.get_display(), selection), (Window)None);
+		std::string report = x11win_in_child(server.get_name(), [](OS_X11 &os) {
+			return std::string(os.get_clipboard().utf8().get_data());
+		});
+		EXPECT_EQ(report, row.expected);
+	}
 }
 
 TEST(OSX11Window, SystemDirFromUserDirs) {

@@ -11,11 +11,13 @@
 
 #include <poll.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,10 +31,11 @@ protected:
 	Atom clipboard = None;
 
 	// xclip takes the selection in a background child of its own: waits
-	// until that child owns it.
-	bool wait_for_owner(Atom p_selection) {
+	// until that child owns it (taking it from p_previous, when one owned it).
+	bool wait_for_owner(Atom p_selection, Window p_previous = None) {
 		for (int i = 0; i < 500; i++) {
-			if (XGetSelectionOwner(d, p_selection) != None) {
+			const Window owner = XGetSelectionOwner(d, p_selection);
+			if (owner != None && owner != p_previous) {
 				return true;
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -86,19 +89,108 @@ TEST_F(X11Selection, FetchOwnSelectionReturnsLocalText) {
 	EXPECT_EQ(text, "x");
 }
 
+// Text copied in another program arrives as that program meant it: UTF-8
+// where the owner offers it, Latin-1 from an owner that gives only STRING.
 TEST_F(X11Selection, FetchFromAnotherProgram) {
-	struct Row {
-		const char *selection;
+	struct Selection {
+		const char *name;
 		Atom atom;
-	} rows[] = { { "clipboard", clipboard }, { "primary", XA_PRIMARY } };
+	} selections[] = { { "clipboard", clipboard }, { "primary", XA_PRIMARY } };
+	struct Row {
+		const char *what;
+		const char *xclip_input; // printf format of the bytes the owner holds
+		const char *xclip_target;
+		const char *expected; // UTF-8
+	} rows[] = {
+		{ "ascii", "copied text", "UTF8_STRING", "copied text" },
+		{ "latin-1 letters", "h\\303\\251llo \\303\\274ber", "UTF8_STRING", "h\303\251llo \303\274ber" },
+		{ "outside latin-1", "h\\303\\251llo \\342\\202\\254", "UTF8_STRING", "h\303\251llo \342\202\254" },
+		{ "only STRING, latin-1", "h\\351llo \\374ber", "STRING", "h\303\251llo \303\274ber" },
+	};
+	for (const Selection &selection : selections) {
+		for (const Row &row : rows) {
+			SCOPED_TRACE(std::string(selection.name) + ": " + row.what);
+			int status = -1;
+			const Window previous = XGetSelectionOwner(d, selection.atom);
+			// xclip stays in the background as the owner until another takes it.
+			server.run(std::string("printf '") + row.xclip_input + "' | xclip -selection " + selection.name + " -t " +
+							row.xclip_target + " -i >/dev/null",
+					&status);
+			ASSERT_EQ(status, 0) << "xclip is missing (install the xclip package)";
+			ASSERT_TRUE(wait_for_owner(selection.atom, previous));
+			String text = x11_selection::fetch(d, w, selection.atom, "local");
+			EXPECT_EQ(std::string(text.utf8().get_data()), row.expected);
+		}
+	}
+}
+
+// A well-behaved owner gives UTF8_STRING as UTF-8 and STRING as Latin-1
+// (where a character outside Latin-1 is lost): UTF8_STRING is asked for
+// first. An owner that cannot give it refuses (answers with no property);
+// the text is then asked for as STRING and read as Latin-1.
+TEST_F(X11Selection, FetchAsksForUtf8ThenString) {
+	struct Row {
+		const char *what;
+		const char *utf8_answer; // nullptr: refused
+		const char *string_answer; // nullptr: refused
+		const char *expected; // UTF-8
+		std::vector<std::string> asked;
+	} rows[] = {
+		{ "both", "h\xC3\xA9llo \xE2\x82\xAC", "h\xE9llo ?", "h\xC3\xA9llo \xE2\x82\xAC", { "UTF8_STRING" } },
+		{ "only STRING", nullptr, "h\xE9llo", "h\xC3\xA9llo", { "UTF8_STRING", "STRING" } },
+		// What the row before delivered still sits in the window's property.
+		{ "nothing", nullptr, nullptr, "", { "UTF8_STRING", "STRING" } },
+	};
 	for (const Row &row : rows) {
-		SCOPED_TRACE(row.selection);
-		int status = -1;
-		// xclip stays in the background as the owner until another takes it.
-		server.run(std::string("printf 'copied text' | xclip -selection ") + row.selection + " -i >/dev/null", &status);
-		ASSERT_EQ(status, 0) << "xclip is missing (install the xclip package)";
-		ASSERT_TRUE(wait_for_owner(row.atom));
-		EXPECT_EQ(x11_selection::fetch(d, w, row.atom, "local"), "copied text");
+		SCOPED_TRACE(row.what);
+		Display *od = XOpenDisplay(server.get_name().c_str());
+		ASSERT_NE(od, nullptr);
+		Window owner = XCreateSimpleWindow(od, DefaultRootWindow(od), 0, 0, 1, 1, 0, 0, 0);
+		XSetSelectionOwner(od, clipboard, owner, CurrentTime);
+		XSync(od, False);
+
+		std::vector<std::string> asked;
+		std::atomic<bool> stop(false);
+		std::thread answering([&]() {
+			while (!stop) {
+				while (XPending(od)) {
+					XEvent ev;
+					XNextEvent(od, &ev);
+					if (ev.type != SelectionRequest) {
+						continue;
+					}
+					const XSelectionRequestEvent &request = ev.xselectionrequest;
+					char *name = XGetAtomName(od, request.target);
+					asked.push_back(name);
+					XFree(name);
+					XEvent answer = {};
+					answer.xselection.type = SelectionNotify;
+					answer.xselection.requestor = request.requestor;
+					answer.xselection.selection = request.selection;
+					answer.xselection.target = request.target;
+					answer.xselection.time = request.time;
+					answer.xselection.property = None;
+					const char *given = request.target == XA_STRING                   ? row.string_answer
+							: request.target == XInternAtom(od, "UTF8_STRING", False) ? row.utf8_answer
+																					  : nullptr;
+					if (given) {
+						XChangeProperty(od, request.requestor, request.property, request.target, 8, PropModeReplace,
+								(const unsigned char *)given, (int)strlen(given));
+						answer.xselection.property = request.property;
+					}
+					XSendEvent(od, request.requestor, False, NoEventMask, &answer);
+					XFlush(od);
+				}
+				struct pollfd pfd = { ConnectionNumber(od), POLLIN, 0 };
+				poll(&pfd, 1, 20);
+			}
+		});
+		String text = x11_selection::fetch(d, w, clipboard, "local");
+		stop = true;
+		answering.join();
+		XCloseDisplay(od);
+		EXPECT_EQ(std::string(text.utf8().get_data()), row.expected);
+		EXPECT_EQ(asked, row.asked);
 	}
 }
 
