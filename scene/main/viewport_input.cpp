@@ -296,7 +296,9 @@ void Viewport::_process_picking() {
 				break;
 		}
 
-		if (space_2d)
+		// A handler may have taken this viewport out of the tree: its
+		// remaining events have no frame to be picked in.
+		if (space_2d && is_inside_tree())
 			_pick_2d(space_2d, ev, pos);
 
 		// ---- A running drag capture takes the event whole.

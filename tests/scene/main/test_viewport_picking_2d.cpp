@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ class ViewportPick2DLog : public Object {
 	OBJ_TYPE(ViewportPick2DLog, Object);
 
 public:
-	/// Whose input event frees which node.
-	std::map<std::string, Node *> frees_on_input;
+	/// What the next input event of an object does besides being logged
+	/// (run once, then all such actions are dropped).
+	std::map<std::string, std::function<void()>> on_input;
 
 	void input(const Variant &p_viewport, const InputEvent &p_event, int p_shape, const String &p_who) {
 		std::string who = p_who.utf8().get_data();
@@ -42,11 +44,11 @@ public:
 		std::string what = p_event.type == InputEvent::MOUSE_MOTION ? "motion" : (p_event.is_pressed() ? "press" : "release");
 		Vector2 at = p_event.type == InputEvent::MOUSE_MOTION ? Vector2(p_event.mouse_motion.x, p_event.mouse_motion.y) : Vector2(p_event.mouse_button.x, p_event.mouse_button.y);
 		vppick2d_log->push_back(who + " " + what + " " + std::to_string(p_shape) + " at " + String(at).utf8().get_data() + (vp == vppick2d_viewport ? "" : " wrong viewport"));
-		auto it = frees_on_input.find(who);
-		if (it != frees_on_input.end()) {
-			Node *victim = it->second;
-			frees_on_input.clear();
-			memdelete(victim);
+		auto it = on_input.find(who);
+		if (it != on_input.end()) {
+			std::function<void()> act = it->second;
+			on_input.clear();
+			act();
 		}
 	}
 	void enter(const String &p_who) { vppick2d_log->push_back(std::string(p_who.utf8().get_data()) + " enter"); }
@@ -264,8 +266,8 @@ TEST_F(Viewport2DPickingTest, FreedObjectsAreDroppedWithoutACall) {
 	// event: whichever comes first, the other's hit is skipped.
 	StaticBody2D *b = object<StaticBody2D>("B", Vector2(100, 50));
 	StaticBody2D *c = object<StaticBody2D>("C", Vector2(100, 50));
-	watcher->frees_on_input["B"] = c;
-	watcher->frees_on_input["C"] = b;
+	watcher->on_input["B"] = [c]() { memdelete(c); };
+	watcher->on_input["C"] = [b]() { memdelete(b); };
 	step();
 	button(100, 50, true);
 	step();
@@ -278,6 +280,27 @@ TEST_F(Viewport2DPickingTest, FreedObjectsAreDroppedWithoutACall) {
 	button(5, 5, true);
 	step();
 	EXPECT_EQ(take(), Lines{ first + " exit" });
+}
+
+TEST_F(Viewport2DPickingTest, AViewportTakenOutOfTheTreeByAHandlerStopsPicking) {
+	// A viewport of its own under the root, with its own 2D world.
+	Viewport *sub = memnew(Viewport);
+	sub->set_rect(Rect2(0, 0, 200, 100));
+	root()->add_child(sub);
+	sub->set_physics_object_picking(true);
+	vppick2d_viewport = sub;
+	Area2D *a = object<Area2D>("A", Vector2(100, 50));
+	root()->remove_child(a);
+	sub->add_child(a);
+	step();
+	// The first of two events closes the view; the second is not picked.
+	watcher->on_input["A"] = [this, sub]() { root()->remove_child(sub); };
+	motion(100, 50);
+	motion(5, 5);
+	step();
+	EXPECT_EQ(take(), (Lines{ "A enter", "A motion 0 at 100,50" }));
+	EXPECT_FALSE(sub->is_inside_tree());
+	memdelete(sub);
 }
 
 TEST_F(Viewport2DPickingTest, NothingIsPickedWhilePickingIsOff) {
