@@ -30,6 +30,7 @@
 
 #include "core/image.h"
 #include "core/list.h"
+#include "core/map.h"
 #include "core/math/math_2d.h"
 #include "core/os/input_event.h"
 #include "core/resource.h"
@@ -41,6 +42,7 @@
 #include "servers/visual_server.h"
 
 class Camera;
+class Physics2DDirectSpaceState;
 class Viewport;
 
 /// The texture a viewport's render target draws into, as a resource that
@@ -133,6 +135,7 @@ private:
 	Vector2 physics_last_mousepos; ///< last motion taken by picking; (1e20, 1e20) for none
 	ObjectID physics_object_capture = 0; ///< 3D object taking every pointer event while a drag lasts
 	ObjectID physics_object_over = 0; ///< 3D object under the mouse
+	Map<ObjectID, uint64_t> physics_2d_mouseover; ///< 2D objects under the pointer, each with the tree frame that last hit it
 
 	Ref<World2D> world_2d; ///< every viewport has its own
 	Ref<World> world; ///< the assigned 3D world
@@ -185,6 +188,9 @@ private:
 	/// The 3D object under the mouse is now p_id (0 for none): exit the old
 	/// one, enter the new one.
 	void _test_new_mouseover(ObjectID p_id);
+	/// Hands one pointer event at the local point p_pos to the 2D objects
+	/// under it, entering new ones and leaving those it no longer meets.
+	void _pick_2d(Physics2DDirectSpaceState *p_space, const InputEvent &p_event, const Vector2 &p_pos);
 
 protected:
 	void _notification(int p_what);

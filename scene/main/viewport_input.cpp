@@ -13,11 +13,14 @@
 // canvas transform is left out on purpose: 2D nodes apply it themselves.
 
 #include "core/os/input.h"
+#include "scene/2d/collision_object_2d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/world.h"
+#include "scene/resources/world_2d.h"
+#include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 
 Matrix32 Viewport::_get_input_pre_xform() const {
@@ -197,14 +200,72 @@ static PhysicsDirectSpaceState *viewport_space_state(const Viewport *p_viewport)
 	return PhysicsServer::get_singleton()->space_get_direct_state(world->get_space());
 }
 
+// The query state of this viewport's 2D space, fetched once per picking
+// run; null as for 3D.
+static Physics2DDirectSpaceState *viewport_space_state_2d(const Viewport *p_viewport) {
+	if (!Physics2DServer::get_singleton())
+		return nullptr;
+	Ref<World2D> world = p_viewport->find_world_2d();
+	if (world.is_null() || !world->get_space().is_valid())
+		return nullptr;
+	return Physics2DServer::get_singleton()->space_get_direct_state(world->get_space());
+}
+
+// At most this many 2D objects see one pointer event.
+static const int VIEWPORT_PICK_2D_MAX = 64;
+
+void Viewport::_pick_2d(Physics2DDirectSpaceState *p_space, const InputEvent &p_event, const Vector2 &p_pos) {
+	// Every entry hit in this run carries its frame; an entry with an older
+	// one was not under this event and is left below.
+	const uint64_t frame = (uint64_t)get_tree()->get_frame();
+	// Local points are canvas-layer coordinates; the 2D world lies behind
+	// the canvas transform.
+	Vector2 point = get_canvas_transform().affine_inverse().xform(p_pos);
+	Physics2DDirectSpaceState::ShapeResult hits[VIEWPORT_PICK_2D_MAX];
+	int count = p_space->intersect_point(point, hits, VIEWPORT_PICK_2D_MAX, Set<RID>(), 0xFFFFFFFF, 0xFFFFFFFF);
+
+	for (int i = 0; i < count; i++) {
+		// By ID, not by the query's pointer: a handler called for an
+		// earlier hit (or this object's own enter) may have freed it.
+		ObjectID id = hits[i].collider_id;
+		CollisionObject2D *co = id ? Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(id)) : nullptr;
+		if (!co)
+			continue;
+		Map<ObjectID, uint64_t>::Element *e = physics_2d_mouseover.find(id);
+		if (e) {
+			e->value() = frame;
+		} else {
+			physics_2d_mouseover.insert(id, frame);
+			co->_mouse_enter();
+			co = Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(id));
+			if (!co)
+				continue;
+		}
+		co->_input_event(this, p_event, hits[i].shape);
+	}
+
+	// Collected first: the exit handlers run with the map left whole.
+	Vector<ObjectID> left;
+	for (Map<ObjectID, uint64_t>::Element *e = physics_2d_mouseover.front(); e; e = e->next()) {
+		if (e->value() != frame)
+			left.push_back(e->key());
+	}
+	for (int i = 0; i < left.size(); i++) {
+		CollisionObject2D *co = Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(left[i]));
+		if (co)
+			co->_mouse_exit();
+		physics_2d_mouseover.erase(left[i]);
+	}
+}
+
 static bool viewport_is_left_press(const InputEvent &p_event) {
 	return p_event.type == InputEvent::MOUSE_BUTTON && p_event.mouse_button.button_index == BUTTON_LEFT && p_event.mouse_button.pressed;
 }
 
 void Viewport::_process_picking() {
-	// 2D picking (intersect_point in the 2D world, mouse enter and exit by
-	// frame number) joins here once the 2D collision objects take input
-	// events; what follows is the 3D half.
+	// Each event goes to the 2D objects under it first, then to the 3D
+	// drag capture or the object its camera ray meets.
+	Physics2DDirectSpaceState *space_2d = viewport_space_state_2d(this);
 	const Vector2 none(1e20, 1e20);
 	Vector2 last_pos = none;
 	ObjectID last_id = 0;
@@ -234,6 +295,11 @@ void Viewport::_process_picking() {
 			default:
 				break;
 		}
+
+		// A handler may have taken this viewport out of the tree: its
+		// remaining events have no frame to be picked in.
+		if (space_2d && is_inside_tree())
+			_pick_2d(space_2d, ev, pos);
 
 		// ---- A running drag capture takes the event whole.
 		bool captured = false;
@@ -292,7 +358,7 @@ void Viewport::_process_picking() {
 	}
 
 	// A pointer standing still still enters and leaves the 3D objects that
-	// move under it.
+	// move under it (2D objects wait for the next event).
 	if (!motion_seen && physics_last_mousepos != none) {
 		Camera *camera = get_camera();
 		PhysicsDirectSpaceState *space = camera ? viewport_space_state(this) : nullptr;

@@ -8,6 +8,7 @@
 // freed while entered or capturing, and picking switched off.
 
 #include "scene/fake_server_tree_test_util.h"
+#include "scene/main/picking_test_util.h"
 
 #include "core/object_type_db.h"
 #include "scene/3d/camera.h"
@@ -101,32 +102,9 @@ protected:
 		return b;
 	}
 
-	/// One fixed step as the frame loop runs it.
-	void step() {
-		ps->sync();
-		ps->flush_queries();
-		tree->iteration(1.0 / 60);
-		mq->flush();
-		ps->step(1.0 / 60);
-	}
-
-	void motion(int p_x, int p_y) {
-		InputEvent ev;
-		ev.set_type(InputEvent::MOUSE_MOTION);
-		ev.mouse_motion.x = p_x;
-		ev.mouse_motion.y = p_y;
-		tree->input_event(ev);
-	}
-
-	void button(int p_x, int p_y, bool p_pressed, int p_index = BUTTON_LEFT) {
-		InputEvent ev;
-		ev.set_type(InputEvent::MOUSE_BUTTON);
-		ev.mouse_button.x = p_x;
-		ev.mouse_button.y = p_y;
-		ev.mouse_button.button_index = p_index;
-		ev.mouse_button.pressed = p_pressed;
-		tree->input_event(ev);
-	}
+	void step() { picking_test_step(ps, tree, mq); }
+	void motion(int p_x, int p_y) { picking_test_motion(tree, p_x, p_y); }
+	void button(int p_x, int p_y, bool p_pressed, int p_index = BUTTON_LEFT) { picking_test_button(tree, p_x, p_y, p_pressed, p_index); }
 
 	std::vector<std::string> take() {
 		std::vector<std::string> out = log;
