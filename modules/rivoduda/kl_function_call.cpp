@@ -100,6 +100,19 @@ KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Vari
 	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
 }
 
+// The comparison p_op (a constant where it is inlined) of two INTs, as
+// Variant::evaluate gives it.
+KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t p_y) {
+	switch (p_op) {
+		case Variant::OP_EQUAL: return p_x == p_y;
+		case Variant::OP_NOT_EQUAL: return p_x != p_y;
+		case Variant::OP_LESS: return p_x < p_y;
+		case Variant::OP_LESS_EQUAL: return p_x <= p_y;
+		case Variant::OP_GREATER: return p_x > p_y;
+		default: return p_x >= p_y; // OP_GREATER_EQUAL: the compare forms have no other
+	}
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one.
 inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
@@ -503,42 +516,53 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // gives these forms to no other): both operands INTs or both REALs, into a
 // destination that holds nothing to release, computed inline; anything
 // else runs the general OPCODE_OPERATOR at the same address, with its
-// error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
-// follows, the _JUMP_IF_NOT form with the test. The fused forms' result is
-// a temporary and their ASSIGN target a stack slot, never a constant: they
-// are reached with no test of the kind.
-#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_INTO(m_op, nullptr, slot)
-#define KL_RUN_OPERANDS_FUSED(m_op, m_truth) KL_RUN_OPERANDS_INTO(m_op, m_truth, stack_slot)
-#define KL_RUN_OPERANDS_INTO(m_op, m_truth, m_dst)                         \
+// error texts. The _ASSIGN form does the ASSIGN of `x op= y` that follows
+// too, the _JUMP_IF_NOT form the test. The fused forms' result is a
+// temporary and their ASSIGN target a stack slot, never a constant: they
+// are reached with no test of the kind. The fused forms exist in compiled
+// code only, where the ASSIGN or the test is the temporary's one reader:
+// the _ASSIGN form stores the result straight into the target, the test
+// of two INTs only jumps, and both leave the temporary as it was.
+#define KL_RUN_OPERANDS(m_op)                                              \
 	Variant *a = slot(KL_W(2));                                            \
 	Variant *b = slot(KL_W(3));                                            \
-	Variant *dst = m_dst(KL_W(4));                                         \
-	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth))) \
+	Variant *dst = slot(KL_W(4));                                          \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
 		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
-	KL_OP(KL_RUN_OP_##m_name){               \
-		KL_RUN_OPERANDS(m_op)                \
-	} KL_DISPATCH();                         \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
-		KL_RUN_OPERANDS_FUSED(m_op, nullptr) \
-		*stack_slot(KL_W(1)) = *dst;         \
-		pc += 3;                             \
-	}                                        \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                       \
+	KL_OP(KL_RUN_OP_##m_name){                                                    \
+		KL_RUN_OPERANDS(m_op)                                                     \
+	} KL_DISPATCH();                                                              \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {                                          \
+		Variant *a = slot(KL_W(2));                                               \
+		Variant *b = slot(KL_W(3));                                               \
+		Variant *target = stack_slot(KL_W(6));                                    \
+		if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
+			goto kl_op_OPCODE_OPERATOR;                                           \
+		pc += 8;                                                                  \
+	}                                                                             \
 	KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op) \
-	KL_OP(KL_RUN_OP_##m_name){                \
-		KL_RUN_OPERANDS(m_op)                 \
-	} KL_DISPATCH();                          \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) { \
-		KL_RUN_OPERANDS_FUSED(m_op, &truth)   \
-		if (!truth)                           \
-			pc = code + (KL_W(2));            \
-		else                                  \
-			pc += 3;                          \
-	}                                         \
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                      \
+	KL_OP(KL_RUN_OP_##m_name){                                                                     \
+		KL_RUN_OPERANDS(m_op)                                                                      \
+	} KL_DISPATCH();                                                                               \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {                                                      \
+		Variant *a = slot(KL_W(2));                                                                \
+		Variant *b = slot(KL_W(3));                                                                \
+		const int32_t *x = a->get_int_ptr();                                                       \
+		const int32_t *y = b->get_int_ptr();                                                       \
+		if (likely(x && y))                                                                        \
+			truth = kl_compare_ints(m_op, *x, *y);                                                 \
+		else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
+			goto kl_op_OPCODE_OPERATOR;                                                            \
+		if (!truth)                                                                                \
+			pc = code + (KL_W(7));                                                                 \
+		else                                                                                       \
+			pc += 8;                                                                               \
+	}                                                                                              \
 	KL_DISPATCH();
 
 template <bool t_checked>
@@ -1210,17 +1234,16 @@ kl_call_end:
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_OP_MEMBER_INPLACE) {
-		// op member y tmp | ASSIGN member tmp: the member is read once; the
-		// result lands in the temporary, then (a number, plain) in the member.
+		// op member y tmp | ASSIGN member tmp (compiled code): the member is
+		// read once and the result (a number, as the member was) lands in
+		// it straight; the temporary, which only the ASSIGN reads, is left.
 		// Without an instance, or on other operands, the two instructions run.
 		Variant *a = operand(KL_W(2));
 		if (unlikely(!a))
 			goto kl_op_OPCODE_OPERATOR;
 		Variant *b = slot(KL_W(3));
-		Variant *dst = slot(KL_W(4));
-		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *dst)))
+		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *a)))
 			goto kl_op_OPCODE_OPERATOR;
-		*a = *dst;
 		pc += 8;
 	}
 	KL_DISPATCH();
@@ -1443,7 +1466,5 @@ kl_exit:
 #undef KL_LOAD_FUNCTION
 #undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
-#undef KL_RUN_OPERANDS_INTO
-#undef KL_RUN_OPERANDS_FUSED
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS

@@ -305,8 +305,12 @@ inline bool kl_prepare_is_slot(int p_word) {
 // is a temporary the next instruction consumes: `x op= y` (an ASSIGN of it
 // into a stack slot) or a comparison tested by a JUMP_IF_NOT; and `m op= y`
 // on a member m. Other operands keep the general instruction. Checked code
-// only, so every word read exists.
-void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, int *r_words) {
+// only, so every word read exists. The fused forms may leave the
+// temporary as it was (the `op=` forms store only into the ASSIGN's
+// target, the tests of two INTs only jump): in compiled code (p_compiled)
+// nothing reads the temporary after the instruction that consumes it, but
+// code made by hand may, so there they are not made.
+void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, bool p_compiled, int *r_words) {
 	int alone, fused;
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	if (!alone)
@@ -324,11 +328,11 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		return;
 	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	if (compare) {
-		if (left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
 			r_words[p_ip] = fused;
 		return;
 	}
-	if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
 	const int target = p_code[next + 1];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
@@ -420,7 +424,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			switch (_code_ptr[ip]) {
 				case OPCODE_OPERATOR:
-					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, words);
+					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, p_compiled, words);
 					break;
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
