@@ -765,6 +765,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(dst, 1);
 		KL_GET(index, 2);
 		KL_GET(value, 3);
+		// A dictionary's key is written as Variant::set writes it, without
+		// the call.
+		if (!t_checked && dst->get_type() == Variant::DICTIONARY) {
+			(*const_cast<Dictionary *>(dst->get_dictionary_ptr()))[*index] = *value;
+			pc += 4;
+			KL_DISPATCH();
+		}
 		dst->set(*index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_index("set", index, dst);
@@ -779,6 +786,16 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(src, 1);
 		KL_GET(index, 2);
 		KL_GET(dst, 3);
+		// A dictionary's present key is read as Variant::get reads it,
+		// without the call and the copies of its result (an assignment is
+		// safe from a value inside the one the destination gives up).
+		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
+			if (const Variant *v = src->get_dictionary_ptr()->getptr(*index)) {
+				*dst = *v;
+				pc += 4;
+				KL_DISPATCH();
+			}
+		}
 		scratch = src->get(*index, &valid);
 		if (!valid) {
 			err_text = kl_err_index("get", index, src);

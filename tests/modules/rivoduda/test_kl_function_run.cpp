@@ -217,6 +217,46 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 	EXPECT_EQ(capture.take(), error_report("grow", "res://grow.kl", 5, "Invalid operands 'int' and 'String' in operator '+'."));
 }
 
+TEST(KLFunctionRun, DictionaryKeysReadAndWrittenInPlaceAsSetAndGetDo) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func fill(n):\n"
+			"\tvar d = {}\n"
+			"\tvar i = 0\n"
+			"\twhile i < n:\n"
+			"\t\td[i] = i * 2\n"
+			"\t\ti += 1\n"
+			"\td[\"k\"] = \"v\"\n"
+			"\tvar s = 0\n"
+			"\ti = 0\n"
+			"\twhile i < n:\n"
+			"\t\ts += d[i]\n"
+			"\t\ti += 1\n"
+			"\treturn str(s) + d[\"k\"] + str(d.size())\n"
+			"func inner():\n"
+			"\tvar d = {\"in\": {\"x\": 7}}\n"
+			"\td = d[\"in\"]\n"
+			"\treturn d[\"x\"]\n"
+			"func absent(d):\n"
+			"\tvar x = 1\n"
+			"\tx = d[5]\n"
+			"\treturn x\n");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	EXPECT_EQ(kl_run_text(o->call("fill", 10)), "90v11");
+	// The destination gives up the only count of the dictionary the value is read from.
+	EXPECT_EQ(int(o->call("inner")), 7);
+
+	// An absent key fails as the general read fails: its text and line, and
+	// the destination gets the empty value.
+	OutputCapture capture;
+	Dictionary d(true);
+	d[0] = 1;
+	EXPECT_EQ(o->call("absent", d).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("absent", "res://run.kl", 21, "Invalid get index '5' (on base: 'Dictionary')."));
+}
+
 TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {
 	KLRunWorld world;
 	Ref<RIVoduda> s = kl_run_compile(
