@@ -292,7 +292,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 };
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
-	const int n_slots = p_run->stack_size;
+	const int n_slots = p_run->inline_slots;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
 	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
@@ -950,7 +950,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 			ret = r;
 		}
 		Variant::CallError &err = call_error;
-		err = Variant::CallError();
 		const Variant **argptrs = const_cast<const Variant **>(cur->call_args);
 		// A script function of the object's own script instance is called
 		// straight, as Object::call would reach it through the instance:
@@ -1000,6 +999,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 				}
 			}
 		}
+		err = Variant::CallError();
 		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the

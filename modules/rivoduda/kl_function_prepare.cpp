@@ -401,6 +401,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->default_arg_count = _default_arg_count;
 
 	const KLPrepareLimits limits = { _code_size, _stack_size, _call_size, _constant_count, _global_names_count };
+	int inline_slots = _stack_size;
 	bool ok = _code_ptr && _code_size > 0 && _argument_count <= _stack_size;
 	ok = ok && run->words.resize(_code_size + 1) == OK && run->starts.resize(_code_size + 1) == OK;
 	if (ok) {
@@ -441,22 +442,36 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			}
 		}
 		// Addresses last: the rewrites above read the stored words.
+		int named_slots = _argument_count;
+		bool yields = false;
+		auto address = [&](int p_at) {
+			const int word = _code_ptr[p_at];
+			const int type = word >> ADDR_BITS;
+			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
+				named_slots = (word & ADDR_MASK) + 1;
+			words[p_at] = kl_run_address(word);
+		};
 		for (int ip = 0; ip < _code_size;) {
 			const KLPrepareShape s = kl_prepare_shape(_code_ptr, ip, limits);
+			if (_code_ptr[ip] == OPCODE_YIELD || _code_ptr[ip] == OPCODE_YIELD_SIGNAL)
+				yields = true;
 			for (int i = 0; i < s.address_count; i++)
-				words[ip + s.first_address + i] = kl_run_address(_code_ptr[ip + s.first_address + i]);
+				address(ip + s.first_address + i);
 			if (s.extra_address >= 0)
-				words[ip + s.extra_address] = kl_run_address(_code_ptr[ip + s.extra_address]);
+				address(ip + s.extra_address);
 			for (int d : { s.dest, s.dest2 }) {
 				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
 					run->writes_self = true;
 			}
 			ip += s.length;
 		}
+		if (!yields)
+			inline_slots = named_slots;
 	}
 	run->checked = ok;
 	run->compiled = p_compiled;
-	run->inline_slots_bytes = uint32_t((sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
+	run->inline_slots = inline_slots;
+	run->inline_slots_bytes = uint32_t((sizeof(Variant) * run->inline_slots + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
 	if (ok) {
 		run->args_max = _argument_count;
 		run->args_min = _argument_count - (_default_arg_count > 0 ? _default_arg_count - 1 : 0);

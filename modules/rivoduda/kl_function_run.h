@@ -115,8 +115,12 @@ struct KLRunCode {
 
 	bool checked = false; // runs without per-operand checks
 	bool compiled = false; // made by the compiler: the record's tables are final
-	// The bytes a call run in its caller's loop takes after its frame
-	// record: the stack slots, then the argument pointers, rounded to 16.
+	// The stack slots a call run in its caller's loop makes: the parameters
+	// and every slot an instruction names (the compiler's count may hold
+	// more); all of them when the code can yield, which saves the whole frame.
+	int inline_slots = 0;
+	// The bytes such a call takes after its frame record: those slots, then
+	// the argument pointers, rounded to 16.
 	uint32_t inline_slots_bytes = 0;
 	// The argument counts a call may hand a checked form (the parameters
 	// less the defaults, up to all of them); none (min above max) when not
