@@ -110,6 +110,8 @@ private:
 
 	// Grows a table of chunk pointers to hold p_needed (false when out of memory).
 	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
+	// Frees a table's r_count chunks and the table.
+	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
 	bool _make_order() const;
 };
 
@@ -184,25 +186,24 @@ void _DictionaryDense::drop_order() {
 	order_count.store(0, std::memory_order_relaxed);
 }
 
+void _DictionaryDense::_free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room) {
+	for (uint32_t i = 0; i < r_count; i++)
+		memdelete_arr(r_table[i]);
+	if (r_table)
+		memdelete_arr(r_table);
+	r_table = nullptr;
+	r_count = r_room = 0;
+}
+
 void _DictionaryDense::release_values() {
 	drop_order();
-	for (uint32_t i = 0; i < chunk_count; i++)
-		memdelete_arr(chunks[i]);
-	if (chunks)
-		memdelete_arr(chunks);
-	chunks = nullptr;
-	chunk_count = chunk_room = 0;
+	_free_table(chunks, chunk_count, chunk_room);
 	count = 0;
 }
 
 void _DictionaryDense::clear() {
 	release_values();
-	for (uint32_t i = 0; i < key_chunk_count; i++)
-		memdelete_arr(key_chunks[i]);
-	if (key_chunks)
-		memdelete_arr(key_chunks);
-	key_chunks = nullptr;
-	key_chunk_count = key_chunk_room = 0;
+	_free_table(key_chunks, key_chunk_count, key_chunk_room);
 }
 
 void _DictionaryDense::take(_DictionaryDense &p_from) {
