@@ -523,47 +523,61 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // code only, where the ASSIGN or the test is the temporary's one reader:
 // the _ASSIGN form stores the result straight into the target, the test
 // of two INTs only jumps, and both leave the temporary as it was.
-#define KL_RUN_OPERANDS(m_op)                                              \
-	Variant *a = slot(KL_W(2));                                            \
-	Variant *b = slot(KL_W(3));                                            \
-	Variant *dst = slot(KL_W(4));                                          \
+// One operator form: m_left and m_right reach the operands (slot: either
+// table by the word's kind bit; stack_slot, constant_slot: that table).
+#define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
+	Variant *a = m_left(KL_W(2));                                          \
+	Variant *b = m_right(KL_W(3));                                         \
+	Variant *dst = m_dst(KL_W(4));                                         \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
 		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
+#define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
+	Variant *a = m_left(KL_W(2));                                             \
+	Variant *b = m_right(KL_W(3));                                            \
+	Variant *target = stack_slot(KL_W(6));                                    \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
+		goto kl_op_OPCODE_OPERATOR;                                           \
+	pc += 8;
+#define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
+	Variant *a = m_left(KL_W(2));                                                              \
+	Variant *b = m_right(KL_W(3));                                                             \
+	const int32_t *x = a->get_int_ptr();                                                       \
+	const int32_t *y = b->get_int_ptr();                                                       \
+	if (likely(x && y))                                                                        \
+		truth = kl_compare_ints(m_op, *x, *y);                                                 \
+	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
+		goto kl_op_OPCODE_OPERATOR;                                                            \
+	if (!truth)                                                                                \
+		pc = code + (KL_W(7));                                                                 \
+	else                                                                                       \
+		pc += 8;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                       \
-	KL_OP(KL_RUN_OP_##m_name){                                                    \
-		KL_RUN_OPERANDS(m_op)                                                     \
-	} KL_DISPATCH();                                                              \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {                                          \
-		Variant *a = slot(KL_W(2));                                               \
-		Variant *b = slot(KL_W(3));                                               \
-		Variant *target = stack_slot(KL_W(6));                                    \
-		if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
-			goto kl_op_OPCODE_OPERATOR;                                           \
-		pc += 8;                                                                  \
-	}                                                                             \
-	KL_DISPATCH();
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                              \
+	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
+	KL_OP(KL_RUN_OP_##m_name##_SK){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                     \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_SS){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                        \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                   \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                      \
+	} KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                      \
-	KL_OP(KL_RUN_OP_##m_name){                                                                     \
-		KL_RUN_OPERANDS(m_op)                                                                      \
-	} KL_DISPATCH();                                                                               \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) {                                                      \
-		Variant *a = slot(KL_W(2));                                                                \
-		Variant *b = slot(KL_W(3));                                                                \
-		const int32_t *x = a->get_int_ptr();                                                       \
-		const int32_t *y = b->get_int_ptr();                                                       \
-		if (likely(x && y))                                                                        \
-			truth = kl_compare_ints(m_op, *x, *y);                                                 \
-		else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
-			goto kl_op_OPCODE_OPERATOR;                                                            \
-		if (!truth)                                                                                \
-			pc = code + (KL_W(7));                                                                 \
-		else                                                                                       \
-			pc += 8;                                                                               \
-	}                                                                                              \
-	KL_DISPATCH();
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                               \
+	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();     \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                             \
+		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                        \
+	} KL_DISPATCH();                                                                        \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
+		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                           \
+	} KL_DISPATCH();
 
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
@@ -629,6 +643,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 	auto stack_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(p_word)));
 	};
+	auto constant_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		return reinterpret_cast<Variant *>(constant_bytes - uintptr_t(intptr_t(p_word)));
+	};
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
 	};
@@ -681,10 +698,12 @@ void KLFunction::_run(RunFrame &p_frame) {
 		&&kl_op_OPCODE_ASSERT,
 		&&kl_op_OPCODE_LINE,
 		&&kl_op_OPCODE_END,
-#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN,
+#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_SK, &&kl_op_KL_RUN_OP_##m_name##_SS, \
+		&&kl_op_KL_RUN_OP_##m_name##_ASSIGN, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SK, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SS,
 		KL_RUN_ARITH_OPS(KL_RUN_OP_TABLE)
 #undef KL_RUN_OP_TABLE
-#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT,
+#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT, \
+		&&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS,
 		KL_RUN_COMPARE_OPS(KL_RUN_CMP_TABLE)
 #undef KL_RUN_CMP_TABLE
 		&&kl_op_KL_RUN_RANGE_BEGIN,
@@ -1483,5 +1502,7 @@ kl_exit:
 #undef KL_LOAD_FUNCTION
 #undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
+#undef KL_RUN_ASSIGN
+#undef KL_RUN_TEST
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS

@@ -321,22 +321,31 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
 		return;
 	const bool left_slot = kl_prepare_is_slot(left);
+	// The kind of the forms that read each operand from its own table.
+	auto is_stack = [](int p_word) {
+		const int type = p_word >> KLFunction::ADDR_BITS;
+		return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
+	};
+	const bool right_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
+	const int kind = !is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
+			: is_stack(right)                                           ? KL_RUN_KIND_SS
+																		: KL_RUN_KIND_ANY;
+	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	if (left_slot)
-		r_words[p_ip] = alone;
+		r_words[p_ip] = alone + (!compare && is_stack(dst) ? kind : KL_RUN_KIND_ANY);
 	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
-	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	if (compare) {
 		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
-			r_words[p_ip] = fused;
+			r_words[p_ip] = fused + kind;
 		return;
 	}
 	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
 	const int target = p_code[next + 1];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		r_words[p_ip] = fused;
+		r_words[p_ip] = fused + kind;
 	else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
 		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
