@@ -8,6 +8,10 @@
 #include "core/io/json.h"
 #include "core/variant.h"
 
+#include <atomic>
+#include <mutex>
+#include <utility>
+
 // Keys hash by Variant::hash; HashMap then compares them with Variant ==, so
 // keys of different types (INT 1, REAL 1.0) stay apart. INT and STRING keys,
 // the usual ones, are hashed and compared here directly, with the results
@@ -33,13 +37,280 @@ struct _DictionaryVariantHash {
 	}
 };
 
+// The values of a shared body whose keys are the INTs 0..count-1, each
+// added as the next one (an array-like dictionary, built by d[i] = v for
+// i = 0, 1, 2...): kept in fixed chunks indexed by the key, with no entry,
+// hash or chain of their own, so that such a dictionary costs a third of
+// the memory and a look-up two loads.
+//
+// What the map would have done stays what the body shows: the key order is
+// the one a map given the same keys in the same order has (found by giving
+// them to one, the first time a walk asks for it, since the map's order
+// depends only on its keys' hashes and their order); any other key, an
+// erasure, or an unshared body, and the body turns into that map by the
+// same writes in the same order. Values never move while the body is
+// dense; when it turns into the map they are copied and the old ones kept
+// until the next writing access, so that a reference from the last one
+// still reads its value (d[a] = d[b]). The keys a walk is handed stay where
+// they are until the body is cleared or freed, as the map's entries do.
+class _DictionaryDense {
+public:
+	static const uint32_t CHUNK_BITS = 10;
+	static const uint32_t CHUNK = 1u << CHUNK_BITS; // values of one chunk (24 KiB)
+
+	uint32_t count = 0; // keys 0..count-1 are present
+
+	// The value of key p_key, which must be below count.
+	Variant *value(uint32_t p_key) const { return &chunks[p_key >> CHUNK_BITS][p_key & (CHUNK - 1)]; }
+	// The value of p_key when it is one of the keys, else null.
+	Variant *find(const Variant &p_key) const {
+		const int32_t *k = p_key.get_int_ptr();
+		return k && uint32_t(*k) < count ? value(uint32_t(*k)) : nullptr;
+	}
+	// Adds key count (its value NIL); false when the memory is not there (reported).
+	bool append();
+	// The key order, made when first asked for after the keys changed.
+	// Null when the memory is not there (reported).
+	const int32_t *order() const;
+	// Where key p_key stands in the order; only after order().
+	uint32_t position(uint32_t p_key) const { return order_position[p_key]; }
+	// The key p_key as a value that stays where it is until clear(); only
+	// after order().
+	const Variant *key(uint32_t p_key) const { return &key_chunks[p_key >> CHUNK_BITS][p_key & (CHUNK - 1)]; }
+	// Forgets the order (the keys changed).
+	void drop_order();
+	// Every value goes and the count drops to 0; the keys handed to walks stay.
+	void release_values();
+	// Every key and value goes.
+	void clear();
+	// Takes over p_from's storage, leaving it empty.
+	void take(_DictionaryDense &p_from);
+
+	// A body's older storage: kept after it turned into the map (see above).
+	_DictionaryDense *older = nullptr;
+
+	_DictionaryDense() {}
+	_DictionaryDense(const _DictionaryDense &) = delete;
+	_DictionaryDense &operator=(const _DictionaryDense &) = delete;
+	~_DictionaryDense() { clear(); }
+
+private:
+	Variant **chunks = nullptr; // chunk_count chunks of CHUNK values
+	uint32_t chunk_count = 0;
+	uint32_t chunk_room = 0; // entries of chunks
+	// The order: keys in key order and each key's place in it, for
+	// order_count keys (0: not made). Made by a reader, so under a lock.
+	mutable int32_t *order_keys = nullptr;
+	mutable uint32_t *order_position = nullptr;
+	mutable std::atomic<uint32_t> order_count{ 0 };
+	// The keys as values for walks: key_chunk_count chunks, each made whole.
+	mutable Variant **key_chunks = nullptr;
+	mutable uint32_t key_chunk_count = 0;
+	mutable uint32_t key_chunk_room = 0;
+
+	// Grows a table of chunk pointers to hold p_needed (false when out of memory).
+	static bool _grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed);
+	// Frees a table's r_count chunks and the table.
+	static void _free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room);
+	bool _make_order() const;
+};
+
 // The body that handles share. Field order is fixed: count, map, flag.
 class DictionaryPrivate {
 public:
 	SafeRefCount refcount; // number of Dictionary handles on this body
 	HashMap<Variant, Variant, _DictionaryVariantHash> variant_map;
 	bool shared; // fixed at creation
+	// Only a shared body, while variant_map is empty (dense.count > 0 then
+	// means the map holds nothing).
+	_DictionaryDense dense;
+	// Storage the body had while dense, newest first: its values until the
+	// next writing access, its walk keys until clear().
+	_DictionaryDense *retired = nullptr;
+
+	// At the start of every writing access of a shared body.
+	void release_retired_values() {
+		for (_DictionaryDense *r = retired; r; r = r->older)
+			r->release_values();
+	}
+	// Every key and value, dense, retired and the map's.
+	void clear_all();
+	~DictionaryPrivate() { clear_all(); }
+
+	// The value of p_key for a writing access, added as NIL when absent:
+	// the dense keys' own way while they can take it, else the map's.
+	Variant &write(const Variant &p_key);
+	// Turns the dense keys into the map's entries, as writes of them in
+	// key order would have made them.
+	void to_map();
 };
+
+/* Dense keys --------------------------------------------------------------- */
+
+bool _DictionaryDense::_grow_table(Variant **&r_table, uint32_t &r_room, uint32_t p_needed) {
+	if (p_needed <= r_room)
+		return true;
+	const uint32_t room = MAX(p_needed, MAX(r_room * 2, 8u));
+	Variant **table = memnew_arr(Variant *, room);
+	ERR_FAIL_COND_V(!table, false);
+	for (uint32_t i = 0; i < r_room; i++)
+		table[i] = r_table[i];
+	if (r_table)
+		memdelete_arr(r_table);
+	r_table = table;
+	r_room = room;
+	return true;
+}
+
+bool _DictionaryDense::append() {
+	if ((count >> CHUNK_BITS) == chunk_count) {
+		ERR_FAIL_COND_V(count >= uint32_t(INT32_MAX), false);
+		if (!_grow_table(chunks, chunk_room, chunk_count + 1))
+			return false;
+		Variant *chunk = memnew_arr(Variant, CHUNK);
+		ERR_FAIL_COND_V(!chunk, false);
+		chunks[chunk_count++] = chunk;
+	}
+	count++;
+	drop_order();
+	return true;
+}
+
+void _DictionaryDense::drop_order() {
+	if (order_keys) {
+		memdelete_arr(order_keys);
+		memdelete_arr(order_position);
+		order_keys = nullptr;
+		order_position = nullptr;
+	}
+	order_count.store(0, std::memory_order_relaxed);
+}
+
+void _DictionaryDense::_free_table(Variant **&r_table, uint32_t &r_count, uint32_t &r_room) {
+	for (uint32_t i = 0; i < r_count; i++)
+		memdelete_arr(r_table[i]);
+	if (r_table)
+		memdelete_arr(r_table);
+	r_table = nullptr;
+	r_count = r_room = 0;
+}
+
+void _DictionaryDense::release_values() {
+	drop_order();
+	_free_table(chunks, chunk_count, chunk_room);
+	count = 0;
+}
+
+void _DictionaryDense::clear() {
+	release_values();
+	_free_table(key_chunks, key_chunk_count, key_chunk_room);
+}
+
+void _DictionaryDense::take(_DictionaryDense &p_from) {
+	clear();
+	std::swap(count, p_from.count);
+	std::swap(chunks, p_from.chunks);
+	std::swap(chunk_count, p_from.chunk_count);
+	std::swap(chunk_room, p_from.chunk_room);
+	std::swap(order_keys, p_from.order_keys);
+	std::swap(order_position, p_from.order_position);
+	order_count.store(p_from.order_count.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+	std::swap(key_chunks, p_from.key_chunks);
+	std::swap(key_chunk_count, p_from.key_chunk_count);
+	std::swap(key_chunk_room, p_from.key_chunk_room);
+}
+
+const int32_t *_DictionaryDense::order() const {
+	if (order_count.load(std::memory_order_acquire) == count)
+		return order_keys;
+	// Readers may walk at once; only writers need the body to themselves.
+	static std::mutex order_lock;
+	std::lock_guard<std::mutex> guard(order_lock);
+	if (order_count.load(std::memory_order_relaxed) != count && !_make_order())
+		return nullptr;
+	return order_keys;
+}
+
+bool _DictionaryDense::_make_order() const {
+	// The keys a walk hands out, made for every key now present.
+	const uint32_t key_chunks_needed = (count + CHUNK - 1) >> CHUNK_BITS;
+	if (!_grow_table(key_chunks, key_chunk_room, key_chunks_needed))
+		return false;
+	while (key_chunk_count < key_chunks_needed) {
+		Variant *chunk = memnew_arr(Variant, CHUNK);
+		ERR_FAIL_COND_V(!chunk, false);
+		const uint32_t first = key_chunk_count << CHUNK_BITS;
+		for (uint32_t i = 0; i < CHUNK; i++)
+			chunk[i] = int32_t(first + i);
+		key_chunks[key_chunk_count++] = chunk;
+	}
+	// The order a map of the same kind gives the same keys written in the
+	// same order: its buckets and chains depend on nothing else (an INT
+	// hashes to itself in both).
+	HashMap<int32_t, uint8_t> keys_as_written;
+	for (uint32_t k = 0; k < count; k++)
+		keys_as_written[int32_t(k)] = 0;
+	ERR_FAIL_COND_V(uint32_t(keys_as_written.size()) != count, false);
+	int32_t *keys = memnew_arr(int32_t, count);
+	uint32_t *positions = memnew_arr(uint32_t, count);
+	if (!keys || !positions) {
+		if (keys)
+			memdelete_arr(keys);
+		if (positions)
+			memdelete_arr(positions);
+		ERR_FAIL_V(false);
+	}
+	uint32_t at = 0;
+	for (const int32_t *k = keys_as_written.next(nullptr); k; k = keys_as_written.next(k)) {
+		keys[at] = *k;
+		positions[*k] = at;
+		at++;
+	}
+	if (order_keys) {
+		memdelete_arr(order_keys);
+		memdelete_arr(order_position);
+	}
+	order_keys = keys;
+	order_position = positions;
+	order_count.store(count, std::memory_order_release);
+	return true;
+}
+
+Variant &DictionaryPrivate::write(const Variant &p_key) {
+	if (shared && !variant_map.size()) {
+		if (Variant *v = dense.find(p_key))
+			return *v;
+		const int32_t *k = p_key.get_int_ptr();
+		if (k && uint32_t(*k) == dense.count && dense.append())
+			return *dense.value(uint32_t(*k));
+	}
+	if (dense.count)
+		to_map();
+	return variant_map[p_key];
+}
+
+void DictionaryPrivate::to_map() {
+	for (uint32_t k = 0; k < dense.count; k++)
+		variant_map[Variant(int32_t(k))] = *dense.value(k);
+	_DictionaryDense *old = memnew(_DictionaryDense);
+	if (!old) {
+		dense.clear(); // the map holds the values already
+		ERR_FAIL();
+	}
+	old->take(dense);
+	old->older = retired;
+	retired = old;
+}
+
+void DictionaryPrivate::clear_all() {
+	variant_map.clear();
+	dense.clear();
+	while (retired) {
+		_DictionaryDense *older = retired->older;
+		memdelete(retired);
+		retired = older;
+	}
+}
 
 /* Handles ------------------------------------------------------------------ */
 
@@ -114,18 +385,20 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 /* Reading ------------------------------------------------------------------ */
 
 int Dictionary::size() const {
-	return _p->variant_map.size();
+	return _p->variant_map.size() + int(_p->dense.count);
 }
 
 bool Dictionary::empty() const {
-	return !_p->variant_map.size();
+	return !size();
 }
 
 bool Dictionary::has(const Variant &p_key) const {
-	return _p->variant_map.has(p_key);
+	return getptr(p_key) != nullptr;
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
+	if (_p->dense.count)
+		return _p->dense.find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
@@ -143,11 +416,33 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
-	_p->variant_map.get_key_list(p_keys);
+	const _DictionaryDense &dense = _p->dense;
+	if (!dense.count) {
+		_p->variant_map.get_key_list(p_keys);
+		return;
+	}
+	const int32_t *order = dense.order();
+	if (!order)
+		return;
+	for (uint32_t i = 0; i < dense.count; i++)
+		p_keys->push_back(*dense.key(uint32_t(order[i])));
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
-	return _p->variant_map.next(p_key);
+	const _DictionaryDense &dense = _p->dense;
+	if (!dense.count)
+		return _p->variant_map.next(p_key);
+	const int32_t *order = dense.order();
+	if (!order)
+		return nullptr;
+	uint32_t at = 0;
+	if (p_key) {
+		// An absent key is reported as the map reports it.
+		const Variant *e = dense.find(*p_key);
+		ERR_FAIL_COND_V(!e, __null);
+		at = dense.position(uint32_t(*p_key->get_int_ptr())) + 1;
+	}
+	return at < dense.count ? dense.key(uint32_t(order[at])) : nullptr;
 }
 
 Array Dictionary::keys() const {
@@ -181,30 +476,47 @@ String Dictionary::to_json() const {
 
 Variant &Dictionary::operator[](const Variant &p_key) {
 	_copy_on_write();
-	return _p->variant_map[p_key];
+	if (!_p->shared)
+		return _p->variant_map[p_key];
+	_p->release_retired_values();
+	return _p->write(p_key);
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
 	_copy_on_write();
+	_p->release_retired_values();
+	if (_p->dense.count)
+		return _p->dense.find(p_key);
 	return _p->variant_map.getptr(p_key);
 }
 
 void Dictionary::erase(const Variant &p_key) {
 	_copy_on_write();
+	_p->release_retired_values();
+	if (_p->dense.count) {
+		if (!_p->dense.find(p_key))
+			return;
+		// Nothing reads a value across an erasure: the old ones go now, so
+		// the erased one is released here as the map would release it.
+		_p->to_map();
+		_p->release_retired_values();
+	}
 	_p->variant_map.erase(p_key);
 }
 
 void Dictionary::clear() {
 	_copy_on_write();
-	_p->variant_map.clear();
+	_p->clear_all();
 }
 
 void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count) {
 	if (p_count <= 0)
 		return;
 	if (_p->shared) {
-		for (int i = 0; i < p_count; i++)
-			_p->variant_map[p_keys[i]] = std::move(p_values[i]);
+		for (int i = 0; i < p_count; i++) {
+			_p->release_retired_values();
+			_p->write(p_keys[i]) = std::move(p_values[i]);
+		}
 		return;
 	}
 	// The first write's clone; the map then reverses its chains between two

@@ -22,6 +22,11 @@
 // recent key first; it changes when the table resizes, and the clone made by a
 // write reverses the order within each bucket.
 //
+// A shared body given only the INT keys 0, 1, 2... in that order keeps their
+// values in an array instead (a third of the memory, no hashing); it shows
+// the order, values and references the map would, and turns into the map at
+// the first other key or erasure (dictionary.cpp).
+//
 // A reference or pointer obtained from a writing access is valid only until
 // the next writing access through the same handle (that access may replace
 // the body). Only the count is atomic; nothing is locked.

@@ -100,6 +100,19 @@ KL_LOOP_HELPER bool kl_evaluate_numbers(int p_op, const Variant &p_a, const Vari
 	return Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, r_ret);
 }
 
+// The comparison p_op (a constant where it is inlined) of two INTs, as
+// Variant::evaluate gives it.
+KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t p_y) {
+	switch (p_op) {
+		case Variant::OP_EQUAL: return p_x == p_y;
+		case Variant::OP_NOT_EQUAL: return p_x != p_y;
+		case Variant::OP_LESS: return p_x < p_y;
+		case Variant::OP_LESS_EQUAL: return p_x <= p_y;
+		case Variant::OP_GREATER: return p_x > p_y;
+		default: return p_x >= p_y; // OP_GREATER_EQUAL: the compare forms have no other
+	}
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one.
 inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
@@ -279,7 +292,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 };
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
-	const int n_slots = p_run->stack_size;
+	const int n_slots = p_run->inline_slots;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
 	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
@@ -503,43 +516,68 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // gives these forms to no other): both operands INTs or both REALs, into a
 // destination that holds nothing to release, computed inline; anything
 // else runs the general OPCODE_OPERATOR at the same address, with its
-// error texts. The _ASSIGN form goes on with the ASSIGN of `x op= y` that
-// follows, the _JUMP_IF_NOT form with the test. The fused forms' result is
-// a temporary and their ASSIGN target a stack slot, never a constant: they
-// are reached with no test of the kind.
-#define KL_RUN_OPERANDS(m_op) KL_RUN_OPERANDS_INTO(m_op, nullptr, slot)
-#define KL_RUN_OPERANDS_FUSED(m_op, m_truth) KL_RUN_OPERANDS_INTO(m_op, m_truth, stack_slot)
-#define KL_RUN_OPERANDS_INTO(m_op, m_truth, m_dst)                         \
-	Variant *a = slot(KL_W(2));                                            \
-	Variant *b = slot(KL_W(3));                                            \
+// error texts. The _ASSIGN form does the ASSIGN of `x op= y` that follows
+// too, the _JUMP_IF_NOT form the test. The fused forms' result is a
+// temporary and their ASSIGN target a stack slot, never a constant: they
+// are reached with no test of the kind. The fused forms exist in compiled
+// code only, where the ASSIGN or the test is the temporary's one reader:
+// the _ASSIGN form stores the result straight into the target, the test
+// of two INTs only jumps, and both leave the temporary as it was.
+// One operator form: m_left and m_right reach the operands (slot: either
+// table by the word's kind bit; stack_slot, constant_slot: that table).
+#define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
+	Variant *a = m_left(KL_W(2));                                          \
+	Variant *b = m_right(KL_W(3));                                         \
 	Variant *dst = m_dst(KL_W(4));                                         \
-	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, m_truth))) \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
 		goto kl_op_OPCODE_OPERATOR;                                        \
 	pc += 5;
+#define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
+	Variant *a = m_left(KL_W(2));                                             \
+	Variant *b = m_right(KL_W(3));                                            \
+	Variant *target = stack_slot(KL_W(6));                                    \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
+		goto kl_op_OPCODE_OPERATOR;                                           \
+	pc += 8;
+#define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
+	Variant *a = m_left(KL_W(2));                                                              \
+	Variant *b = m_right(KL_W(3));                                                             \
+	const int32_t *x = a->get_int_ptr();                                                       \
+	const int32_t *y = b->get_int_ptr();                                                       \
+	if (likely(x && y))                                                                        \
+		truth = kl_compare_ints(m_op, *x, *y);                                                 \
+	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
+		goto kl_op_OPCODE_OPERATOR;                                                            \
+	if (!truth)                                                                                \
+		pc = code + (KL_W(7));                                                                 \
+	else                                                                                       \
+		pc += 8;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)  \
-	KL_OP(KL_RUN_OP_##m_name){               \
-		KL_RUN_OPERANDS(m_op)                \
-	} KL_DISPATCH();                         \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN) {     \
-		KL_RUN_OPERANDS_FUSED(m_op, nullptr) \
-		*stack_slot(KL_W(1)) = *dst;         \
-		pc += 3;                             \
-	}                                        \
-	KL_DISPATCH();
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                              \
+	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
+	KL_OP(KL_RUN_OP_##m_name##_SK){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                     \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_SS){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                        \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                   \
+	} KL_DISPATCH();                                                                     \
+	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                      \
+	} KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op) \
-	KL_OP(KL_RUN_OP_##m_name){                \
-		KL_RUN_OPERANDS(m_op)                 \
-	} KL_DISPATCH();                          \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT) { \
-		KL_RUN_OPERANDS_FUSED(m_op, &truth)   \
-		if (!truth)                           \
-			pc = code + (KL_W(2));            \
-		else                                  \
-			pc += 3;                          \
-	}                                         \
-	KL_DISPATCH();
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                               \
+	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();     \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                             \
+		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                        \
+	} KL_DISPATCH();                                                                        \
+	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
+		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                           \
+	} KL_DISPATCH();
 
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
@@ -605,6 +643,9 @@ void KLFunction::_run(RunFrame &p_frame) {
 	auto stack_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(p_word)));
 	};
+	auto constant_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
+		return reinterpret_cast<Variant *>(constant_bytes - uintptr_t(intptr_t(p_word)));
+	};
 	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
 		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
 	};
@@ -657,10 +698,12 @@ void KLFunction::_run(RunFrame &p_frame) {
 		&&kl_op_OPCODE_ASSERT,
 		&&kl_op_OPCODE_LINE,
 		&&kl_op_OPCODE_END,
-#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN,
+#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_SK, &&kl_op_KL_RUN_OP_##m_name##_SS, \
+		&&kl_op_KL_RUN_OP_##m_name##_ASSIGN, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SK, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SS,
 		KL_RUN_ARITH_OPS(KL_RUN_OP_TABLE)
 #undef KL_RUN_OP_TABLE
-#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT,
+#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT, \
+		&&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS,
 		KL_RUN_COMPARE_OPS(KL_RUN_CMP_TABLE)
 #undef KL_RUN_CMP_TABLE
 		&&kl_op_KL_RUN_RANGE_BEGIN,
@@ -741,6 +784,13 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(dst, 1);
 		KL_GET(index, 2);
 		KL_GET(value, 3);
+		// A dictionary's key is written as Variant::set writes it, without
+		// the call.
+		if (!t_checked && dst->get_type() == Variant::DICTIONARY) {
+			(*const_cast<Dictionary *>(dst->get_dictionary_ptr()))[*index] = *value;
+			pc += 4;
+			KL_DISPATCH();
+		}
 		dst->set(*index, *value, &valid);
 		if (!valid) {
 			err_text = kl_err_index("set", index, dst);
@@ -755,6 +805,16 @@ void KLFunction::_run(RunFrame &p_frame) {
 		KL_GET(src, 1);
 		KL_GET(index, 2);
 		KL_GET(dst, 3);
+		// A dictionary's present key is read as Variant::get reads it,
+		// without the call and the copies of its result (an assignment is
+		// safe from a value inside the one the destination gives up).
+		if (!t_checked && src->get_type() == Variant::DICTIONARY) {
+			if (const Variant *v = src->get_dictionary_ptr()->getptr(*index)) {
+				*dst = *v;
+				pc += 4;
+				KL_DISPATCH();
+			}
+		}
 		scratch = src->get(*index, &valid);
 		if (!valid) {
 			err_text = kl_err_index("get", index, src);
@@ -909,7 +969,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 			ret = r;
 		}
 		Variant::CallError &err = call_error;
-		err = Variant::CallError();
 		const Variant **argptrs = const_cast<const Variant **>(cur->call_args);
 		// A script function of the object's own script instance is called
 		// straight, as Object::call would reach it through the instance:
@@ -959,6 +1018,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 				}
 			}
 		}
+		err = Variant::CallError();
 		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance) : base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
@@ -1210,17 +1270,16 @@ kl_call_end:
 	KL_DISPATCH();
 
 	KL_OP(KL_RUN_OP_MEMBER_INPLACE) {
-		// op member y tmp | ASSIGN member tmp: the member is read once; the
-		// result lands in the temporary, then (a number, plain) in the member.
+		// op member y tmp | ASSIGN member tmp (compiled code): the member is
+		// read once and the result (a number, as the member was) lands in
+		// it straight; the temporary, which only the ASSIGN reads, is left.
 		// Without an instance, or on other operands, the two instructions run.
 		Variant *a = operand(KL_W(2));
 		if (unlikely(!a))
 			goto kl_op_OPCODE_OPERATOR;
 		Variant *b = slot(KL_W(3));
-		Variant *dst = slot(KL_W(4));
-		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *dst)))
+		if (unlikely(!kl_evaluate_numbers(KL_W(1), *a, *b, *a)))
 			goto kl_op_OPCODE_OPERATOR;
-		*a = *dst;
 		pc += 8;
 	}
 	KL_DISPATCH();
@@ -1443,7 +1502,7 @@ kl_exit:
 #undef KL_LOAD_FUNCTION
 #undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
-#undef KL_RUN_OPERANDS_INTO
-#undef KL_RUN_OPERANDS_FUSED
+#undef KL_RUN_ASSIGN
+#undef KL_RUN_TEST
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS

@@ -305,8 +305,12 @@ inline bool kl_prepare_is_slot(int p_word) {
 // is a temporary the next instruction consumes: `x op= y` (an ASSIGN of it
 // into a stack slot) or a comparison tested by a JUMP_IF_NOT; and `m op= y`
 // on a member m. Other operands keep the general instruction. Checked code
-// only, so every word read exists.
-void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, int *r_words) {
+// only, so every word read exists. The fused forms may leave the
+// temporary as it was (the `op=` forms store only into the ASSIGN's
+// target, the tests of two INTs only jump): in compiled code (p_compiled)
+// nothing reads the temporary after the instruction that consumes it, but
+// code made by hand may, so there they are not made.
+void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, bool p_compiled, int *r_words) {
 	int alone, fused;
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	if (!alone)
@@ -317,22 +321,31 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
 		return;
 	const bool left_slot = kl_prepare_is_slot(left);
+	// The kind of the forms that read each operand from its own table.
+	auto is_stack = [](int p_word) {
+		const int type = p_word >> KLFunction::ADDR_BITS;
+		return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
+	};
+	const bool right_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
+	const int kind = !is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
+			: is_stack(right)                                           ? KL_RUN_KIND_SS
+																		: KL_RUN_KIND_ANY;
+	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	if (left_slot)
-		r_words[p_ip] = alone;
+		r_words[p_ip] = alone + (!compare && is_stack(dst) ? kind : KL_RUN_KIND_ANY);
 	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
-	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	if (compare) {
-		if (left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
-			r_words[p_ip] = fused;
+		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
+			r_words[p_ip] = fused + kind;
 		return;
 	}
-	if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
 	const int target = p_code[next + 1];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		r_words[p_ip] = fused;
+		r_words[p_ip] = fused + kind;
 	else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
 		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
@@ -397,6 +410,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->default_arg_count = _default_arg_count;
 
 	const KLPrepareLimits limits = { _code_size, _stack_size, _call_size, _constant_count, _global_names_count };
+	int inline_slots = _stack_size;
 	bool ok = _code_ptr && _code_size > 0 && _argument_count <= _stack_size;
 	ok = ok && run->words.resize(_code_size + 1) == OK && run->starts.resize(_code_size + 1) == OK;
 	if (ok) {
@@ -420,7 +434,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			switch (_code_ptr[ip]) {
 				case OPCODE_OPERATOR:
-					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, words);
+					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, p_compiled, words);
 					break;
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
@@ -437,22 +451,36 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			}
 		}
 		// Addresses last: the rewrites above read the stored words.
+		int named_slots = _argument_count;
+		bool yields = false;
+		auto address = [&](int p_at) {
+			const int word = _code_ptr[p_at];
+			const int type = word >> ADDR_BITS;
+			if ((type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE) && (word & ADDR_MASK) >= named_slots)
+				named_slots = (word & ADDR_MASK) + 1;
+			words[p_at] = kl_run_address(word);
+		};
 		for (int ip = 0; ip < _code_size;) {
 			const KLPrepareShape s = kl_prepare_shape(_code_ptr, ip, limits);
+			if (_code_ptr[ip] == OPCODE_YIELD || _code_ptr[ip] == OPCODE_YIELD_SIGNAL)
+				yields = true;
 			for (int i = 0; i < s.address_count; i++)
-				words[ip + s.first_address + i] = kl_run_address(_code_ptr[ip + s.first_address + i]);
+				address(ip + s.first_address + i);
 			if (s.extra_address >= 0)
-				words[ip + s.extra_address] = kl_run_address(_code_ptr[ip + s.extra_address]);
+				address(ip + s.extra_address);
 			for (int d : { s.dest, s.dest2 }) {
 				if (d >= 0 && (_code_ptr[ip + d] >> ADDR_BITS) == ADDR_TYPE_SELF)
 					run->writes_self = true;
 			}
 			ip += s.length;
 		}
+		if (!yields)
+			inline_slots = named_slots;
 	}
 	run->checked = ok;
 	run->compiled = p_compiled;
-	run->inline_slots_bytes = uint32_t((sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
+	run->inline_slots = inline_slots;
+	run->inline_slots_bytes = uint32_t((sizeof(Variant) * run->inline_slots + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
 	if (ok) {
 		run->args_max = _argument_count;
 		run->args_min = _argument_count - (_default_arg_count > 0 ? _default_arg_count - 1 : 0);

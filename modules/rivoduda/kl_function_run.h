@@ -60,12 +60,28 @@
 
 // Internal opcodes, numbered after OPCODE_END. Words as in the stored form
 // of the instructions they stand for.
+// An operator form comes in three kinds, in this order: any slots or
+// constants (_ANY: read by the kind bit of each word), a stack slot and a
+// local constant (_SK), two stack slots (_SS); the last two read each
+// operand from its own table with no test, the destination a stack slot.
+// The comparisons alone have only the first.
+enum KLRunOperandKind {
+	KL_RUN_KIND_ANY,
+	KL_RUN_KIND_SK,
+	KL_RUN_KIND_SS,
+};
+
 enum KLRunOpcode {
 	KL_RUN_AFTER_END = KLFunction::OPCODE_END, // the first internal opcode follows it
-#define KL_RUN_OP_ENUM(m_name, m_op) KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_ASSIGN,
+#define KL_RUN_OP_ENUM(m_name, m_op)                                      \
+	KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_SK, KL_RUN_OP_##m_name##_SS, \
+			KL_RUN_OP_##m_name##_ASSIGN, KL_RUN_OP_##m_name##_ASSIGN_SK,  \
+			KL_RUN_OP_##m_name##_ASSIGN_SS,
 	KL_RUN_ARITH_OPS(KL_RUN_OP_ENUM)
 #undef KL_RUN_OP_ENUM
-#define KL_RUN_CMP_ENUM(m_name, m_op) KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_JUMP_IF_NOT,
+#define KL_RUN_CMP_ENUM(m_name, m_op)                                                          \
+	KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_JUMP_IF_NOT, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK, \
+			KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS,
 			KL_RUN_COMPARE_OPS(KL_RUN_CMP_ENUM)
 #undef KL_RUN_CMP_ENUM
 	// OPCODE_CALL_BUILT_IN of range with one or two arguments, followed by
@@ -115,8 +131,12 @@ struct KLRunCode {
 
 	bool checked = false; // runs without per-operand checks
 	bool compiled = false; // made by the compiler: the record's tables are final
-	// The bytes a call run in its caller's loop takes after its frame
-	// record: the stack slots, then the argument pointers, rounded to 16.
+	// The stack slots a call run in its caller's loop makes: the parameters
+	// and every slot an instruction names (the compiler's count may hold
+	// more); all of them when the code can yield, which saves the whole frame.
+	int inline_slots = 0;
+	// The bytes such a call takes after its frame record: those slots, then
+	// the argument pointers, rounded to 16.
 	uint32_t inline_slots_bytes = 0;
 	// The argument counts a call may hand a checked form (the parameters
 	// less the defaults, up to all of them); none (min above max) when not

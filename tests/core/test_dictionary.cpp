@@ -2,6 +2,8 @@
 /*  test_dictionary.cpp                                                  */
 /*************************************************************************/
 #include "core/dictionary.h"
+#include "core/hash_map.h"
+#include "core/reference.h"
 #include "core/variant.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
@@ -318,4 +320,172 @@ TEST(Dictionary, WritePairsMatchesTheWritesOneByOne) {
 	const uint32_t h = d.hash();
 	d.write_pairs(nullptr, nullptr, 0);
 	EXPECT_EQ(d.hash(), h);
+}
+
+// ---- a shared body with the keys 0..n-1 --------------------------------------
+
+namespace {
+
+typedef HashMap<Variant, Variant, VariantHasher> DictPeerMap;
+
+// "key=value" of every key in key order, by next(), with the keys() and
+// get_key_list() orders checked against it.
+std::vector<std::string> dict_walk(const Dictionary &p_dict) {
+	std::vector<std::string> out;
+	for (const Variant *k = p_dict.next(); k; k = p_dict.next(k))
+		out.push_back(String(*k).utf8().get_data() + std::string("=") + String(p_dict[*k]).utf8().get_data());
+	Array keys = p_dict.keys();
+	List<Variant> listed;
+	p_dict.get_key_list(&listed);
+	EXPECT_EQ(keys.size(), int(out.size()));
+	EXPECT_EQ(listed.size(), int(out.size()));
+	int i = 0;
+	for (const List<Variant>::Element *E = listed.front(); E && i < keys.size(); E = E->next(), i++) {
+		EXPECT_TRUE(E->get() == keys[i]);
+		EXPECT_TRUE(p_dict.has(keys[i]));
+	}
+	return out;
+}
+
+std::vector<std::string> peer_walk(const DictPeerMap &p_map) {
+	std::vector<std::string> out;
+	for (const Variant *k = p_map.next(nullptr); k; k = p_map.next(k))
+		out.push_back(String(*k).utf8().get_data() + std::string("=") + String(p_map.get(*k)).utf8().get_data());
+	return out;
+}
+
+} // namespace
+
+TEST(Dictionary, SharedBodyOfKeysZeroToNKeepsTheMapsOrderThroughEveryWrite) {
+	// Each row: writes applied alike to a shared dictionary and to the hash
+	// map its order is defined by; after each phase both walk alike.
+	enum Op {
+		APPEND, // d[n] = n for the next n
+		OVERWRITE, // d[k] = -k for a present k
+		TEXT_KEY, // d["t"] = 1
+		REAL_KEY, // d[0.0] = 2 (not the INT 0)
+		ERASE, // of a present k
+		ERASE_ABSENT, // of a key never written
+		CLEAR
+	};
+	struct Phase {
+		Op op;
+		int count;
+	};
+	struct Row {
+		const char *name;
+		std::vector<Phase> phases;
+	};
+	const Row rows[] = {
+		{ "one key", { { APPEND, 1 } } },
+		{ "past the first resizes", { { APPEND, 65 } } },
+		{ "many", { { APPEND, 5000 } } },
+		{ "values rewritten", { { APPEND, 300 }, { OVERWRITE, 50 } } },
+		{ "then a text key", { { APPEND, 300 }, { TEXT_KEY, 1 }, { APPEND, 20 } } },
+		{ "then a REAL key", { { APPEND, 100 }, { REAL_KEY, 1 } } },
+		{ "then an erasure", { { APPEND, 200 }, { ERASE, 3 }, { APPEND, 5 } } },
+		{ "erasure of an absent key", { { APPEND, 40 }, { ERASE_ABSENT, 1 }, { APPEND, 40 } } },
+		{ "all erased, then again", { { APPEND, 30 }, { ERASE, 30 }, { APPEND, 90 } } },
+		{ "cleared, then again", { { APPEND, 500 }, { CLEAR, 1 }, { APPEND, 77 } } },
+		{ "a text key first", { { TEXT_KEY, 1 }, { APPEND, 100 } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Dictionary d(true);
+		DictPeerMap peer;
+		int next_key = 0;
+		uint32_t pick = 1;
+		for (const Phase &phase : row.phases) {
+			for (int i = 0; i < phase.count; i++) {
+				pick = pick * 1103515245u + 12345u; // a fixed spread of present keys
+				const int present = next_key ? int((pick >> 8) % uint32_t(next_key)) : 0;
+				switch (phase.op) {
+					case APPEND:
+						d[next_key] = next_key;
+						peer[next_key] = next_key;
+						next_key++;
+						break;
+					case OVERWRITE:
+						d[present] = -present;
+						peer[present] = -present;
+						break;
+					case TEXT_KEY:
+						d["t"] = 1;
+						peer["t"] = 1;
+						break;
+					case REAL_KEY:
+						d[0.0] = 2;
+						peer[0.0] = 2;
+						break;
+					case ERASE:
+						d.erase(present);
+						peer.erase(present);
+						break;
+					case ERASE_ABSENT:
+						d.erase(-7);
+						peer.erase(-7);
+						break;
+					case CLEAR:
+						d.clear();
+						peer.clear();
+						next_key = 0;
+						break;
+				}
+			}
+			EXPECT_EQ(d.size(), peer.size());
+			EXPECT_EQ(dict_walk(d), peer_walk(peer));
+		}
+	}
+}
+
+TEST(Dictionary, SharedBodyOfKeysZeroToNKeepsReferencesAndWalksAcrossItsTurnIntoTheMap) {
+	// d[a] = d[b] reads d[b] first; a text key a turns the body into the
+	// map, and the value read must still be there to be copied.
+	Dictionary d(true);
+	for (int i = 0; i < 10; i++)
+		d[i] = String("v") + itos(i);
+	d["a"] = d[3];
+	EXPECT_EQ(String(d["a"]), String("v3"));
+	EXPECT_EQ(String(d[3]), String("v3"));
+
+	// A walk's key stays usable across writes that add keys and turn the
+	// body into the map; the walk ends and meets only keys of the map.
+	Dictionary e(true);
+	for (int i = 0; i < 20; i++)
+		e[i] = 0;
+	std::vector<std::string> visited;
+	int step = 0;
+	for (const Variant *k = e.next(); k && visited.size() < 100; k = e.next(k), step++) {
+		visited.push_back(String(*k).utf8().get_data());
+		if (step == 0)
+			e[20] = 0; // still keys 0..n-1
+		if (step == 1)
+			e["x"] = 0; // the turn into the map
+		e[*k] = 1;
+	}
+	EXPECT_LT(visited.size(), 100u);
+	EXPECT_EQ(e.size(), 22);
+	for (const std::string &key : visited)
+		EXPECT_TRUE(key == "x" || e.has(std::stoi(key))) << key;
+}
+
+TEST(Dictionary, SharedBodyOfKeysZeroToNReleasesAValueWhenItsKeyIsErased) {
+	Ref<Reference> held = memnew(Reference);
+	Dictionary d(true);
+	d[0] = 0;
+	d[1] = held;
+	d[2] = 0;
+	EXPECT_EQ(held->reference_get_count(), 2);
+	d.erase(1); // the turn into the map, then the erasure
+	EXPECT_EQ(held->reference_get_count(), 1);
+	EXPECT_EQ(d.size(), 2);
+	EXPECT_FALSE(d.has(1));
+
+	// A value overwritten after the turn goes at once too.
+	Dictionary e(true);
+	e[0] = held;
+	e["t"] = 0;
+	EXPECT_EQ(held->reference_get_count(), 3); // e[0] in the map and the old store
+	e[0] = 0; // the next writing access releases the old store first
+	EXPECT_EQ(held->reference_get_count(), 1);
 }

@@ -111,16 +111,26 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 	};
 	// Every operator as `x op= b` (operator and assign) on a local and on a
 	// member, as `a op b` (the operator alone) and, for the comparisons, as
-	// an if's test (compare and jump).
+	// an if's test (compare and jump); each also with a constant as its
+	// right operand (the _k forms, one per constant below).
+	const struct {
+		const char *text;
+		Variant value;
+	} constants[] = { { "3", 3 }, { "0", 0 }, { "-1", -1 }, { "0.5", 0.5 }, { "\"x\"", String("x") } };
 	std::string code = "extends Reference\nvar m\n";
-	for (const Op &o : ops) {
-		code += std::string("func ") + o.name + "_set(a, b):\n\tvar x = a\n\tx " + o.text + "= b\n\treturn x\n";
-		code += std::string("func ") + o.name + "_member(a, b):\n\tm = a\n\tm " + o.text + "= b\n\treturn m\n";
-		code += std::string("func ") + o.name + "(a, b):\n\treturn a " + o.text + " b\n";
-	}
-	for (const Op &o : compares) {
-		code += std::string("func ") + o.name + "(a, b):\n\treturn a " + o.text + " b\n";
-		code += std::string("func ") + o.name + "_if(a, b):\n\tif a " + o.text + " b:\n\t\treturn true\n\treturn false\n";
+	for (int k = -1; k < int(sizeof(constants) / sizeof(constants[0])); k++) {
+		// k < 0: b is the second parameter; else the constant k.
+		const std::string suffix = k < 0 ? "" : "_k" + std::to_string(k);
+		const std::string b = k < 0 ? "b" : constants[k].text;
+		for (const Op &o : ops) {
+			code += std::string("func ") + o.name + "_set" + suffix + "(a, b):\n\tvar x = a\n\tx " + o.text + "= " + b + "\n\treturn x\n";
+			code += std::string("func ") + o.name + "_member" + suffix + "(a, b):\n\tm = a\n\tm " + o.text + "= " + b + "\n\treturn m\n";
+			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
+		}
+		for (const Op &o : compares) {
+			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
+			code += std::string("func ") + o.name + "_if" + suffix + "(a, b):\n\tif a " + o.text + " " + b + ":\n\t\treturn true\n\treturn false\n";
+		}
 	}
 	Ref<RIVoduda> s = kl_run_compile(code);
 	Ref<Reference> o = Ref<Reference>(memnew(Reference));
@@ -147,39 +157,45 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		{ String("b"), String("a") },
 		{ Variant(), 1 },
 	};
-	for (const Variant *p : pairs) {
-		for (const Op &op : ops) {
-			for (const char *suffix : { "", "_set", "_member" }) {
-				const std::string fn = std::string(op.name) + suffix;
-				SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
+	std::vector<std::pair<std::string, Variant>> rights = { { "", Variant() } }; // "": the pair's own
+	for (int k = 0; k < int(sizeof(constants) / sizeof(constants[0])); k++)
+		rights.push_back({ "_k" + std::to_string(k), constants[k].value });
+	for (const Variant *pair : pairs) {
+		for (const std::pair<std::string, Variant> &right : rights) {
+			const Variant p[2] = { pair[0], right.first.empty() ? pair[1] : right.second };
+			for (const Op &op : ops) {
+				for (const char *form : { "", "_set", "_member" }) {
+					const std::string fn = std::string(op.name) + form + right.first;
+					SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
+					bool valid;
+					const std::string expected = kl_run_expected(op.op, p[0], p[1], valid);
+					OutputCapture capture;
+					const Variant r = kl_run_call2(o.ptr(), fn, p[0], p[1]);
+					if (valid) {
+						EXPECT_EQ(Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r), expected);
+						EXPECT_TRUE(capture.errors().empty());
+					} else {
+						ASSERT_EQ(capture.errors().size(), 1u);
+						EXPECT_EQ(capture.errors()[0], expected);
+					}
+				}
+			}
+			for (const Op &op : compares) {
+				SCOPED_TRACE(std::string(op.name) + right.first + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
 				bool valid;
 				const std::string expected = kl_run_expected(op.op, p[0], p[1], valid);
 				OutputCapture capture;
-				const Variant r = kl_run_call2(o.ptr(), fn, p[0], p[1]);
+				const Variant alone = kl_run_call2(o.ptr(), op.name + right.first, p[0], p[1]);
+				const Variant tested = kl_run_call2(o.ptr(), std::string(op.name) + "_if" + right.first, p[0], p[1]);
 				if (valid) {
-					EXPECT_EQ(Variant::get_type_name(r.get_type()).utf8().get_data() + std::string(" ") + kl_run_text(r), expected);
-					EXPECT_TRUE(capture.errors().empty());
+					EXPECT_EQ("bool " + kl_run_text(alone), expected);
+					EXPECT_EQ("bool " + kl_run_text(tested), expected);
 				} else {
-					ASSERT_EQ(capture.errors().size(), 1u);
+					ASSERT_EQ(capture.errors().size(), 2u);
 					EXPECT_EQ(capture.errors()[0], expected);
+					EXPECT_EQ(capture.errors()[1], expected);
+					EXPECT_EQ(tested.get_type(), Variant::NIL);
 				}
-			}
-		}
-		for (const Op &op : compares) {
-			SCOPED_TRACE(std::string(op.name) + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
-			bool valid;
-			const std::string expected = kl_run_expected(op.op, p[0], p[1], valid);
-			OutputCapture capture;
-			const Variant alone = kl_run_call2(o.ptr(), op.name, p[0], p[1]);
-			const Variant tested = kl_run_call2(o.ptr(), std::string(op.name) + "_if", p[0], p[1]);
-			if (valid) {
-				EXPECT_EQ("bool " + kl_run_text(alone), expected);
-				EXPECT_EQ("bool " + kl_run_text(tested), expected);
-			} else {
-				ASSERT_EQ(capture.errors().size(), 2u);
-				EXPECT_EQ(capture.errors()[0], expected);
-				EXPECT_EQ(capture.errors()[1], expected);
-				EXPECT_EQ(tested.get_type(), Variant::NIL);
 			}
 		}
 	}
@@ -215,6 +231,46 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 	g->set_script(t.get_ref_ptr());
 	g->call("grow", 3, String("a"));
 	EXPECT_EQ(capture.take(), error_report("grow", "res://grow.kl", 5, "Invalid operands 'int' and 'String' in operator '+'."));
+}
+
+TEST(KLFunctionRun, DictionaryKeysReadAndWrittenInPlaceAsSetAndGetDo) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"func fill(n):\n"
+			"\tvar d = {}\n"
+			"\tvar i = 0\n"
+			"\twhile i < n:\n"
+			"\t\td[i] = i * 2\n"
+			"\t\ti += 1\n"
+			"\td[\"k\"] = \"v\"\n"
+			"\tvar s = 0\n"
+			"\ti = 0\n"
+			"\twhile i < n:\n"
+			"\t\ts += d[i]\n"
+			"\t\ti += 1\n"
+			"\treturn str(s) + d[\"k\"] + str(d.size())\n"
+			"func inner():\n"
+			"\tvar d = {\"in\": {\"x\": 7}}\n"
+			"\td = d[\"in\"]\n"
+			"\treturn d[\"x\"]\n"
+			"func absent(d):\n"
+			"\tvar x = 1\n"
+			"\tx = d[5]\n"
+			"\treturn x\n");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	EXPECT_EQ(kl_run_text(o->call("fill", 10)), "90v11");
+	// The destination gives up the only count of the dictionary the value is read from.
+	EXPECT_EQ(int(o->call("inner")), 7);
+
+	// An absent key fails as the general read fails: its text and line, and
+	// the destination gets the empty value.
+	OutputCapture capture;
+	Dictionary d(true);
+	d[0] = 1;
+	EXPECT_EQ(o->call("absent", d).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("absent", "res://run.kl", 21, "Invalid get index '5' (on base: 'Dictionary')."));
 }
 
 TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {

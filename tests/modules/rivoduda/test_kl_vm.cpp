@@ -160,6 +160,18 @@ TEST(KLVmOpcodes, MainPaths) {
 			 f.frame(1, 1).code({ KF::OPCODE_OPERATOR, Variant::OP_ADD, var(0), one, var(0), KF::OPCODE_RETURN, var(0) });
 		 },
 				Variant() }, // run with no argument below: replaced by the argument row
+		{ "operator and the assign of its result, read again", [](Fn &f) {
+			 int two = f.k(2), three = f.k(3);
+			 f.frame(0, 2).code({ KF::OPCODE_OPERATOR, Variant::OP_ADD, two, three, stk(1), KF::OPCODE_ASSIGN, stk(0), stk(1),
+					 KF::OPCODE_OPERATOR, Variant::OP_MULTIPLY, stk(0), stk(1), stk(0), KF::OPCODE_RETURN, stk(0) });
+		 },
+				25 },
+		{ "comparison tested, then read again", [](Fn &f) {
+			 int one = f.k(1), two = f.k(2);
+			 f.frame(0, 1).code({ KF::OPCODE_OPERATOR, Variant::OP_LESS, one, two, stk(0), KF::OPCODE_JUMP_IF_NOT, stk(0), 10,
+					 KF::OPCODE_RETURN, stk(0), KF::OPCODE_RETURN, two });
+		 },
+				true },
 		{ "assign true", [](Fn &f) {
 			 f.frame(0, 1).code({ KF::OPCODE_ASSIGN_TRUE, stk(0), KF::OPCODE_RETURN, stk(0) });
 		 },
