@@ -9,12 +9,11 @@
 
 #include "core/rid.h"
 #include "core/typedefs.h"
-
-#include <atomic>
+#include "servers/physics/creation_order.h"
 
 class BodySW;
 
-class ConstraintSW {
+class ConstraintSW : public CreationOrdered {
 	BodySW **_body_ptr;
 	int _body_count;
 	uint64_t island_step = 0;
@@ -22,27 +21,15 @@ class ConstraintSW {
 	ConstraintSW *island_list_next = nullptr;
 	int priority = 1;
 	RID self;
-	// Which constraint was made first. The stepper walks a body's
-	// constraints in this order, so the solve order, and with it every bit
-	// of a step, follows what the scene did rather than where the heap put
-	// each constraint.
-	uint64_t creation_serial;
-
-	static uint64_t _next_creation_serial() {
-		static std::atomic<uint64_t> next{ 0 };
-		return next.fetch_add(1, std::memory_order_relaxed);
-	}
 
 protected:
 	ConstraintSW(BodySW **p_body_ptr = nullptr, int p_body_count = 0) :
-			_body_ptr(p_body_ptr), _body_count(p_body_count), creation_serial(_next_creation_serial()) {}
+			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
 
 public:
-	/// Orders constraints by creation, for the maps and sets the step walks.
-	struct CreationOrder {
-		bool operator()(const ConstraintSW *p_a, const ConstraintSW *p_b) const { return p_a->creation_serial < p_b->creation_serial; }
-	};
-	uint64_t get_creation_serial() const { return creation_serial; }
+	/// The stepper walks a body's constraints in this order, so the solve
+	/// order follows what the scene did, not where the heap put them.
+	typedef CreationOrdered::Order<ConstraintSW> CreationOrder;
 
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }

@@ -48,15 +48,18 @@ struct StepSWPileState {
 
 // Four layers of 3 x 3 boxes, each layer shifted, dropped on a ground box:
 // the upper layers straddle the lower ones, so each box touches several and
-// the order in which the contacts are solved shows in the result.
-std::vector<StepSWPileState> step_sw_run_pile(PhysicsServerSW *p_ps) {
+// the order in which the contacts are solved shows in the result. With
+// p_cube_data_last the boxes are placed before their shape has its data:
+// setting it then moves them all, and makes their first pairs, at once.
+std::vector<StepSWPileState> step_sw_run_pile(PhysicsServerSW *p_ps, bool p_cube_data_last) {
 	typedef PhysicsServer PS;
 	RID space = p_ps->space_create();
 	p_ps->space_set_active(space, true);
 	RID ground_shape = p_ps->shape_create(PS::SHAPE_BOX);
 	p_ps->shape_set_data(ground_shape, Vector3(20, 1, 20));
 	RID cube = p_ps->shape_create(PS::SHAPE_BOX);
-	p_ps->shape_set_data(cube, Vector3(1, 1, 1));
+	if (!p_cube_data_last)
+		p_ps->shape_set_data(cube, Vector3(1, 1, 1));
 
 	std::vector<RID> bodies;
 	auto add = [&](PS::BodyMode p_mode, RID p_shape, const Vector3 &p_origin) {
@@ -74,6 +77,8 @@ std::vector<StepSWPileState> step_sw_run_pile(PhysicsServerSW *p_ps) {
 				add(PS::BODY_MODE_RIGID, cube, Vector3(i * 2.1f + shift, 1 + layer * 2.05f, j * 2.1f + shift * 0.5f));
 		}
 	}
+	if (p_cube_data_last)
+		p_ps->shape_set_data(cube, Vector3(1, 1, 1));
 
 	for (int i = 0; i < 90; i++) {
 		p_ps->sync();
@@ -92,10 +97,8 @@ std::vector<StepSWPileState> step_sw_run_pile(PhysicsServerSW *p_ps) {
 	return out;
 }
 
-} // namespace
-
-TEST_F(PhysicsServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
-	std::vector<StepSWPileState> first = step_sw_run_pile(ps);
+void step_sw_compare_pile_runs(PhysicsServerSW *ps, bool p_cube_data_last) {
+	std::vector<StepSWPileState> first = step_sw_run_pile(ps, p_cube_data_last);
 
 	// Blocks of many sizes, freed in a scrambled order with some kept: the
 	// allocator hands the second pile's objects out at other addresses, in
@@ -115,7 +118,7 @@ TEST_F(PhysicsServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
 			free(blocks[k]);
 	}
 
-	std::vector<StepSWPileState> second = step_sw_run_pile(ps);
+	std::vector<StepSWPileState> second = step_sw_run_pile(ps, p_cube_data_last);
 	for (void *p : kept)
 		free(p);
 
@@ -125,6 +128,15 @@ TEST_F(PhysicsServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
 		EXPECT_EQ(second[i].xform, first[i].xform);
 		EXPECT_EQ(second[i].linear, first[i].linear);
 		EXPECT_EQ(second[i].angular, first[i].angular);
+	}
+}
+
+} // namespace
+
+TEST_F(PhysicsServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
+	for (bool cube_data_last : { false, true }) {
+		SCOPED_TRACE(cube_data_last);
+		step_sw_compare_pile_runs(ps, cube_data_last);
 	}
 }
 
