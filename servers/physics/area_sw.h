@@ -18,12 +18,17 @@
 #include "core/set.h"
 #include "core/string_db.h"
 #include "servers/physics/collision_object_sw.h"
+#include "servers/physics/constraint_sw.h"
 #include "servers/physics/space_sw.h"
 
 class BodySW;
-class ConstraintSW;
 
 class AreaSW : public CollisionObjectSW {
+public:
+	/// The area pairs, in the order they were made: the stepper walks them.
+	typedef Set<ConstraintSW *, ConstraintSW::CreationOrder> ConstraintSet;
+
+private:
 	PhysicsServer::AreaSpaceOverrideMode space_override_mode = PhysicsServer::AREA_SPACE_OVERRIDE_DISABLED;
 	float gravity = 9.80665;
 	Vector3 gravity_vector = Vector3(0, -1, 0);
@@ -72,7 +77,7 @@ private:
 	Map<BodyKey, BodyState> monitored_bodies;
 
 	/// The area pairs that involve this area.
-	Set<ConstraintSW *> constraints;
+	ConstraintSet constraints;
 
 	void _queue_monitor_update();
 
@@ -115,7 +120,7 @@ public:
 
 	void add_constraint(ConstraintSW *p_constraint) { constraints.insert(p_constraint); }
 	void remove_constraint(ConstraintSW *p_constraint) { constraints.erase(p_constraint); }
-	const Set<ConstraintSW *> &get_constraints() const { return constraints; }
+	const ConstraintSet &get_constraints() const { return constraints; }
 
 	/// A moved area's pairs are set up in the next step even when the
 	/// bodies they touch sleep.

@@ -393,7 +393,7 @@ void BodySW::integrate_velocities(real_t p_step) {
 }
 
 void BodySW::wakeup_neighbours() {
-	for (const Map<ConstraintSW *, int>::Element *E = constraint_map.front(); E; E = E->next()) {
+	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
 		const ConstraintSW *c = E->key();
 		BodySW **bodies = c->get_body_ptr();
 		for (int i = 0; i < c->get_body_count(); i++) {

@@ -21,10 +21,16 @@
 #include "core/vset.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/collision_object_sw.h"
-
-class ConstraintSW;
+#include "servers/physics/constraint_sw.h"
 
 class BodySW : public CollisionObjectSW {
+public:
+	/// Each constraint mapped to the body's index in it, in the order the
+	/// constraints were made: the stepper builds islands, and so the solve
+	/// order, by walking it.
+	typedef Map<ConstraintSW *, int, ConstraintSW::CreationOrder> ConstraintMap;
+
+private:
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
 
 	Vector3 biased_linear_velocity;
@@ -62,7 +68,7 @@ class BodySW : public CollisionObjectSW {
 	bool first_time_kinematic = false;
 	Transform new_transform;
 
-	Map<ConstraintSW *, int> constraint_map;
+	ConstraintMap constraint_map;
 
 	struct AreaCMP {
 		AreaSW *area = nullptr;
@@ -143,7 +149,7 @@ public:
 
 	void add_constraint(ConstraintSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
 	void remove_constraint(ConstraintSW *p_constraint) { constraint_map.erase(p_constraint); }
-	const Map<ConstraintSW *, int> &get_constraint_map() const { return constraint_map; }
+	const ConstraintMap &get_constraint_map() const { return constraint_map; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }

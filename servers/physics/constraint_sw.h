@@ -9,10 +9,11 @@
 
 #include "core/rid.h"
 #include "core/typedefs.h"
+#include "servers/physics/creation_order.h"
 
 class BodySW;
 
-class ConstraintSW {
+class ConstraintSW : public CreationOrdered {
 	BodySW **_body_ptr;
 	int _body_count;
 	uint64_t island_step = 0;
@@ -26,6 +27,10 @@ protected:
 			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
 
 public:
+	/// The stepper walks a body's constraints in this order, so the solve
+	/// order follows what the scene did, not where the heap put them.
+	typedef CreationOrdered::Order<ConstraintSW> CreationOrder;
+
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }
 

@@ -922,7 +922,7 @@ void PhysicsServerSW::step(float p_step) {
 	island_count = 0;
 	active_objects = 0;
 	collision_pairs = 0;
-	for (Set<const SpaceSW *>::Element *E = active_spaces.front(); E; E = E->next()) {
+	for (decltype(active_spaces)::Element *E = active_spaces.front(); E; E = E->next()) {
 		stepper->step((SpaceSW *)E->get(), p_step, iterations);
 		island_count += E->get()->get_island_count();
 		active_objects += E->get()->get_active_objects();
@@ -940,7 +940,7 @@ void PhysicsServerSW::flush_queries() {
 	// A callback may deactivate or free a space (this one or one still to
 	// come): walk a copy and skip the spaces no longer active.
 	Vector<const SpaceSW *> spaces;
-	for (Set<const SpaceSW *>::Element *E = active_spaces.front(); E; E = E->next())
+	for (decltype(active_spaces)::Element *E = active_spaces.front(); E; E = E->next())
 		spaces.push_back(E->get());
 	for (int i = 0; i < spaces.size(); i++) {
 		if (!active_spaces.has(spaces[i]))

@@ -42,7 +42,8 @@ class PhysicsServerSW : public PhysicsServer {
 	int collision_pairs = 0;
 
 	StepSW *stepper = nullptr;
-	Set<const SpaceSW *> active_spaces;
+	// Stepped and asked for their callbacks in the order they were made.
+	Set<const SpaceSW *, CreationOrdered::Order<SpaceSW>> active_spaces;
 
 	PhysicsDirectBodyStateSW *direct_state = nullptr;
 

@@ -60,7 +60,7 @@ static int shape_support_index(const Vector3 *p_points, int p_count, const Vecto
 void ShapeSW::configure(const AABB &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
-	for (Map<ShapeOwnerSW *, int>::Element *E = owners.front(); E; E = E->next()) {
+	for (OwnerMap::Element *E = owners.front(); E; E = E->next()) {
 		E->key()->_shape_changed();
 	}
 }
@@ -74,7 +74,7 @@ Vector3 ShapeSW::get_support(const Vector3 &p_normal) const {
 }
 
 void ShapeSW::add_owner(ShapeOwnerSW *p_owner) {
-	Map<ShapeOwnerSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	if (E) {
 		E->get()++;
 	} else {
@@ -83,7 +83,7 @@ void ShapeSW::add_owner(ShapeOwnerSW *p_owner) {
 }
 
 void ShapeSW::remove_owner(ShapeOwnerSW *p_owner) {
-	Map<ShapeOwnerSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	ERR_FAIL_COND(!E);
 	E->get()--;
 	if (E->get() == 0) {
@@ -95,7 +95,7 @@ bool ShapeSW::is_owner(ShapeOwnerSW *p_owner) const {
 	return owners.has(p_owner);
 }
 
-const Map<ShapeOwnerSW *, int> &ShapeSW::get_owners() const {
+const ShapeSW::OwnerMap &ShapeSW::get_owners() const {
 	return owners;
 }
 
@@ -108,7 +108,7 @@ ShapeSW::~ShapeSW() {
 		while (owners.size()) {
 			ShapeOwnerSW *owner = owners.front()->key();
 			owner->remove_shape(this);
-			Map<ShapeOwnerSW *, int>::Element *E = owners.find(owner);
+			OwnerMap::Element *E = owners.find(owner);
 			if (E) {
 				owners.erase(E);
 			}

@@ -31,13 +31,16 @@
 #include "core/rid.h"
 #include "core/variant.h"
 #include "core/vector.h"
+#include "servers/physics/creation_order.h"
 #include "servers/physics_server.h"
 
 class ShapeSW;
 struct _VolumeSW_BVH;
 
 /// What a collision object offers the shapes it uses.
-class ShapeOwnerSW {
+// Owners are told of a new shape in the order they were made: each one
+// moves in the broad phase, which makes its contact pairs in that order.
+class ShapeOwnerSW : public CreationOrdered {
 public:
 	/// A shape this object uses has new data and a new bounding box.
 	virtual void _shape_changed() = 0;
@@ -48,17 +51,23 @@ public:
 };
 
 class ShapeSW {
+public:
+	/// Each owner and the number of its slots that hold the shape, in the
+	/// order the owners were made.
+	typedef Map<ShapeOwnerSW *, int, CreationOrdered::Order<ShapeOwnerSW>> OwnerMap;
+
+private:
 	RID self;
 	AABB aabb;
 	bool configured = false;
 	real_t custom_bias = 0;
 
 	// Owner -> number of the owner's shape slots that hold this shape.
-	Map<ShapeOwnerSW *, int> owners;
+	OwnerMap owners;
 
 protected:
 	/// Stores the box, marks the shape configured and tells every owner
-	/// once, in key order.
+	/// once, in the order the owners were made.
 	void configure(const AABB &p_aabb);
 
 public:
@@ -96,7 +105,7 @@ public:
 	/// Counts one slot less; the owner leaves the map at 0.
 	void remove_owner(ShapeOwnerSW *p_owner);
 	bool is_owner(ShapeOwnerSW *p_owner) const;
-	const Map<ShapeOwnerSW *, int> &get_owners() const;
+	const OwnerMap &get_owners() const;
 
 	ShapeSW() {}
 	/// Owners still attached are told to drop the shape first, so none is

@@ -26,6 +26,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "servers/physics/broad_phase_sw.h"
+#include "servers/physics/creation_order.h"
 #include "servers/physics_server.h"
 
 class AreaSW;
@@ -76,8 +77,12 @@ void _rest_cbk_result(const Vector3 &p_point_A, const Vector3 &p_point_B, void *
 
 // ---- SpaceSW ---------------------------------------------------------------
 
-class SpaceSW {
+class SpaceSW : public CreationOrdered {
 public:
+	/// The objects in the space, in the order they were made: freeing the
+	/// space takes them out in it.
+	typedef Set<CollisionObjectSW *, CreationOrdered::Order<CollisionObjectSW>> ObjectSet;
+
 	/// Capacity of the cull arrays; further candidates are left out.
 	enum {
 		INTERSECTION_QUERY_MAX = 2048
@@ -94,7 +99,7 @@ private:
 	SelfList<AreaSW>::List monitor_query_list;
 	SelfList<AreaSW>::List area_moved_list;
 
-	Set<CollisionObjectSW *> objects;
+	ObjectSet objects;
 
 	AreaSW *area = nullptr;
 
@@ -138,7 +143,7 @@ public:
 	/// Objects enter and leave only through their own set_space.
 	void add_object(CollisionObjectSW *p_object);
 	void remove_object(CollisionObjectSW *p_object);
-	const Set<CollisionObjectSW *> &get_objects() const { return objects; }
+	const ObjectSet &get_objects() const { return objects; }
 
 	/// A static body of the space for joints given no second body.
 	void set_static_global_body(const RID &p_body) { static_global_body = p_body; }

@@ -178,7 +178,7 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	SelfList<AreaSW>::List &aml = p_space->get_moved_area_list();
 	while (aml.first()) {
 		SelfList<AreaSW> *first = aml.first();
-		for (const Set<ConstraintSW *>::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
+		for (const AreaSW::ConstraintSet::Element *E = first->self()->get_constraints().front(); E; E = E->next()) {
 			ConstraintSW *c = E->get();
 			if (c->get_island_step() == _step)
 				continue;

@@ -26,7 +26,7 @@ class StepSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		BodySW *body = nullptr;
-		const Map<ConstraintSW *, int>::Element *E = nullptr;
+		const BodySW::ConstraintMap::Element *E = nullptr;
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies

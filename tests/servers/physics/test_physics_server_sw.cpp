@@ -185,6 +185,39 @@ TEST_F(PhysicsServerSWTest, FreeingABodyFreesItsJointsAndFreeingASpaceKeepsItsBo
 	EXPECT_EQ(ps->body_get_shape_count(b), 1);
 }
 
+// Spaces made after others were freed may take the freed ones' places in
+// the heap, below spaces made before them; their bodies' callbacks still
+// come in the order the spaces were made.
+TEST_F(PhysicsServerSWTest, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMade) {
+	std::vector<RID> spaces;
+	for (int i = 0; i < 6; i++)
+		spaces.push_back(ps->space_create());
+	for (int i = 0; i < 6; i += 2)
+		ps->free(spaces[i]);
+	std::vector<RID> kept = { spaces[1], spaces[3], spaces[5] };
+	for (int i = 0; i < 3; i++)
+		kept.push_back(ps->space_create());
+
+	Ps3dReceiver receiver;
+	RID ball = sphere(0.5);
+	for (int i = 0; i < (int)kept.size(); i++) {
+		objects.push_back(kept[i]);
+		ps->space_set_active(kept[i], true);
+		RID b = ps->body_create(PS::BODY_MODE_RIGID, false);
+		ps->body_add_shape(b, ball, Transform());
+		ps->body_set_space(b, kept[i]);
+		ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
+		objects.insert(objects.begin(), b);
+	}
+	frame();
+	frame(); // the first one only queues the bodies for their callbacks
+
+	std::vector<int> order;
+	for (const Ps3dReceiver::Call &c : receiver.calls)
+		order.push_back(c.args[1]);
+	EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+}
+
 TEST_F(PhysicsServerSWTest, SpaceCreateMakesItsDefaultAreaAndStaticBody) {
 	RID s = ps->space_create();
 	objects.push_back(s);

@@ -6,6 +6,8 @@
 
 #include "physics_server_sw_fixture.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,7 +39,106 @@ public:
 	}
 };
 
+// Where every body of a pile ends, and how fast it moves then.
+struct StepSWPileState {
+	Transform xform;
+	Vector3 linear;
+	Vector3 angular;
+};
+
+// Four layers of 3 x 3 boxes, each layer shifted, dropped on a ground box:
+// the upper layers straddle the lower ones, so each box touches several and
+// the order in which the contacts are solved shows in the result. With
+// p_cube_data_last the boxes are placed before their shape has its data:
+// setting it then moves them all, and makes their first pairs, at once.
+std::vector<StepSWPileState> step_sw_run_pile(PhysicsServerSW *p_ps, bool p_cube_data_last) {
+	typedef PhysicsServer PS;
+	RID space = p_ps->space_create();
+	p_ps->space_set_active(space, true);
+	RID ground_shape = p_ps->shape_create(PS::SHAPE_BOX);
+	p_ps->shape_set_data(ground_shape, Vector3(20, 1, 20));
+	RID cube = p_ps->shape_create(PS::SHAPE_BOX);
+	if (!p_cube_data_last)
+		p_ps->shape_set_data(cube, Vector3(1, 1, 1));
+
+	std::vector<RID> bodies;
+	auto add = [&](PS::BodyMode p_mode, RID p_shape, const Vector3 &p_origin) {
+		RID b = p_ps->body_create(p_mode, false);
+		p_ps->body_add_shape(b, p_shape, Transform());
+		p_ps->body_set_state(b, PS::BODY_STATE_TRANSFORM, Transform(Matrix3(), p_origin));
+		p_ps->body_set_space(b, space);
+		bodies.push_back(b);
+	};
+	add(PS::BODY_MODE_STATIC, ground_shape, Vector3(0, -1, 0));
+	for (int layer = 0; layer < 4; layer++) {
+		float shift = -0.7f * layer;
+		for (int i = 0; i < 3; i++) {
+			for (int j = 0; j < 3; j++)
+				add(PS::BODY_MODE_RIGID, cube, Vector3(i * 2.1f + shift, 1 + layer * 2.05f, j * 2.1f + shift * 0.5f));
+		}
+	}
+	if (p_cube_data_last)
+		p_ps->shape_set_data(cube, Vector3(1, 1, 1));
+
+	for (int i = 0; i < 90; i++) {
+		p_ps->sync();
+		p_ps->flush_queries();
+		p_ps->step(1.0f / 60.0f);
+	}
+
+	std::vector<StepSWPileState> out;
+	for (const RID &b : bodies) {
+		out.push_back({ p_ps->body_get_state(b, PS::BODY_STATE_TRANSFORM), p_ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY), p_ps->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY) });
+		p_ps->free(b);
+	}
+	p_ps->free(space);
+	p_ps->free(cube);
+	p_ps->free(ground_shape);
+	return out;
+}
+
+void step_sw_compare_pile_runs(PhysicsServerSW *ps, bool p_cube_data_last) {
+	std::vector<StepSWPileState> first = step_sw_run_pile(ps, p_cube_data_last);
+
+	// Blocks of many sizes, freed in a scrambled order with some kept: the
+	// allocator hands the second pile's objects out at other addresses, in
+	// another order of addresses.
+	std::vector<void *> kept;
+	std::vector<void *> blocks;
+	uint32_t seed = 12345;
+	for (int i = 0; i < 6000; i++) {
+		seed = seed * 1664525u + 1013904223u;
+		blocks.push_back(malloc(16 + (seed >> 8) % 2048));
+	}
+	for (size_t i = 0; i < blocks.size(); i++) {
+		size_t k = (i * 7919) % blocks.size();
+		if (k % 5 == 0)
+			kept.push_back(blocks[k]);
+		else
+			free(blocks[k]);
+	}
+
+	std::vector<StepSWPileState> second = step_sw_run_pile(ps, p_cube_data_last);
+	for (void *p : kept)
+		free(p);
+
+	ASSERT_EQ(second.size(), first.size());
+	for (size_t i = 0; i < first.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(second[i].xform, first[i].xform);
+		EXPECT_EQ(second[i].linear, first[i].linear);
+		EXPECT_EQ(second[i].angular, first[i].angular);
+	}
+}
+
 } // namespace
+
+TEST_F(PhysicsServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
+	for (bool cube_data_last : { false, true }) {
+		SCOPED_TRACE(cube_data_last);
+		step_sw_compare_pile_runs(ps, cube_data_last);
+	}
+}
 
 TEST_F(PhysicsServerSWTest, EachConstraintIsSolvedItsPriorityTimesTheIterations) {
 	SpaceSW *s = memnew(SpaceSW);
