@@ -13,7 +13,10 @@
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "scene/3d/camera.h"
+#include "scene/gui/control.h"
 #include "scene/main/scene_tree.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
 
 /* ---------------------------------------------------------------------- */
 /*  Construction and destruction                                          */
@@ -22,7 +25,12 @@
 Viewport::Viewport() {
 	world_2d = Ref<World2D>(memnew(World2D));
 	viewport = VisualServer::get_singleton()->viewport_create();
-	// The 3D and 2D listeners of the positional sound servers are created here.
+	// Without a sound server (tools, tests) that listener stays empty and
+	// every later call about it is skipped.
+	if (SpatialSoundServer::get_singleton())
+		listener = SpatialSoundServer::get_singleton()->listener_create();
+	if (SpatialSound2DServer::get_singleton())
+		listener_2d = SpatialSound2DServer::get_singleton()->listener_create();
 	render_target_texture = Ref<RenderTargetTexture>(memnew(RenderTargetTexture(this)));
 	physics_last_mousepos = Vector2(1e20, 1e20);
 
@@ -36,7 +44,10 @@ Viewport::Viewport() {
 
 Viewport::~Viewport() {
 	VisualServer::get_singleton()->free(viewport);
-	// The sound listeners are freed here.
+	if (listener.is_valid() && SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->free(listener);
+	if (listener_2d.is_valid() && SpatialSound2DServer::get_singleton())
+		SpatialSound2DServer::get_singleton()->free(listener_2d);
 	// The texture may outlive us in its users' hands: unbind it first so it
 	// answers with failure values instead of reading a dead viewport.
 	if (render_target_texture.is_valid())
@@ -110,7 +121,10 @@ void Viewport::_notification(int p_what) {
 
 			VisualServer *vs = VisualServer::get_singleton();
 			vs->viewport_set_scenario(viewport, RID());
-			// The 3D listener leaves its sound space here; the 2D one keeps it.
+			// The 2D listener keeps its space: every source of our own 2D
+			// world left with the nodes below us.
+			if (listener.is_valid() && SpatialSoundServer::get_singleton())
+				SpatialSoundServer::get_singleton()->listener_set_space(listener, RID());
 			vs->viewport_remove_canvas(viewport, current_canvas);
 			remove_from_group("_viewports");
 			// Outside the tree nothing keeps the old parent alive: find_world
@@ -207,8 +221,7 @@ void Viewport::_update_stretch_transform() {
 void Viewport::_update_global_transform() {
 	Matrix32 sxf = stretch_transform * global_canvas_transform;
 	VisualServer::get_singleton()->viewport_set_global_canvas_transform(viewport, sxf);
-	// The 2D listener is placed here at the canvas point shown at the centre
-	// of the visible rect, through (sxf * canvas_transform)^-1.
+	_place_listener_2d();
 }
 
 void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
@@ -216,7 +229,7 @@ void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
 	// The canvas is attached only inside the tree; entering sends the value.
 	if (is_inside_tree())
 		VisualServer::get_singleton()->viewport_set_canvas_transform(viewport, find_world_2d()->get_canvas(), canvas_transform);
-	// The 2D listener is placed here through (global * canvas)^-1.
+	_place_listener_2d();
 }
 
 Matrix32 Viewport::get_canvas_transform() const {
@@ -406,18 +419,59 @@ void Viewport::_set_camera(Camera *p_camera) {
 }
 
 void Viewport::_camera_transform_changed_notify() {
-	// The 3D listener takes the current camera's transform here.
+	SpatialSoundServer *ss = SpatialSoundServer::get_singleton();
+	if (camera && ss && listener.is_valid())
+		ss->listener_set_transform(listener, camera->get_camera_transform());
+}
+
+bool Viewport::_parent_lets_listen() const {
+	Node *p = get_parent();
+	if (!p)
+		return true;
+	Control *c = Object::cast_to<Control>(p);
+	return c && c->is_visible();
 }
 
 void Viewport::_update_listener() {
-	// Inside the tree, wanted, with a current camera and no hidden GUI
-	// parent, the 3D listener joins the world's sound space here; otherwise
-	// it leaves it.
+	SpatialSoundServer *ss = SpatialSoundServer::get_singleton();
+	if (!ss || !listener.is_valid())
+		return;
+	// Hears through the current camera only; a chain without any 3D world
+	// has no space to hear in.
+	RID space;
+	if (is_inside_tree() && audio_listener && camera && _parent_lets_listen()) {
+		Ref<World> w = find_world();
+		if (w.is_valid())
+			space = w->get_sound_space();
+	}
+	ss->listener_set_space(listener, space);
 }
 
 void Viewport::_update_listener_2d() {
-	// Inside the tree, wanted and with no hidden GUI parent, the 2D listener
-	// joins the 2D world's sound space here; otherwise it leaves it.
+	SpatialSound2DServer *ss = SpatialSound2DServer::get_singleton();
+	if (!ss || !listener_2d.is_valid())
+		return;
+	RID space;
+	if (is_inside_tree() && audio_listener_2d && _parent_lets_listen())
+		space = find_world_2d()->get_sound_space();
+	ss->listener_set_space(listener_2d, space);
+}
+
+void Viewport::_place_listener_2d() {
+	SpatialSound2DServer *ss = SpatialSound2DServer::get_singleton();
+	if (!ss || !listener_2d.is_valid())
+		return;
+	// The visible rect is in the units before the stretch (the override
+	// size), so the stretch must not be undone again here: with it a
+	// stretched root would hear from a point off the centre shown.
+	Matrix32 to_canvas = (global_canvas_transform * canvas_transform).affine_inverse();
+	Size2 size = get_visible_rect().size;
+	Matrix32 at;
+	at.set_origin(to_canvas.xform(size * 0.5));
+	ss->listener_set_transform(listener_2d, at);
+	// Panned fully at the edge of the larger extent shown.
+	Size2 extent = size * to_canvas.get_scale();
+	ss->listener_set_param(listener_2d, SpatialSound2DServer::LISTENER_PARAM_PAN_RANGE, MAX(extent.x, extent.y));
 }
 
 void Viewport::set_as_audio_listener(bool p_enable) {
@@ -451,8 +505,15 @@ void Viewport::_parent_resized() {
 }
 
 void Viewport::_parent_visibility_changed() {
-	// Only a GUI control parent shows or hides the canvas item (and with it
-	// the listeners); that joins here once controls exist.
+	// Only a GUI control parent shows or hides the canvas item, and with it
+	// the listeners.
+	Control *c = Object::cast_to<Control>(get_parent());
+	if (!c)
+		return;
+	if (canvas_item.is_valid())
+		VisualServer::get_singleton()->canvas_item_set_visible(canvas_item, c->is_visible());
+	_update_listener();
+	_update_listener_2d();
 }
 
 void Viewport::_parent_draw() {

@@ -107,10 +107,13 @@ private:
 	RID canvas_item; ///< item drawing this viewport inside a GUI parent
 	RID current_canvas; ///< the 2D world's canvas while inside the tree
 
-	// The listeners of the positional sound servers join here: one 3D and
-	// one 2D listener, created with the node and placed by the updates below.
+	// One 3D and one 2D listener of the positional sound servers, created
+	// with the node (empty when that server does not exist) and placed by
+	// the updates below.
 	bool audio_listener = false; ///< 3D listener wanted
+	RID listener; ///< the 3D sound listener
 	bool audio_listener_2d = false; ///< 2D listener wanted
+	RID listener_2d; ///< the 2D sound listener
 
 	Matrix32 canvas_transform; ///< world to viewport, for the 2D world's canvas
 	Matrix32 global_canvas_transform; ///< applied to every canvas of the viewport
@@ -158,12 +161,19 @@ private:
 	void _send_server_rect();
 	/// Rebuilds the stretch transform from the size override.
 	void _update_stretch_transform();
-	/// Sends stretch times global canvas transform to the server.
+	/// Sends stretch times global canvas transform to the server and places
+	/// the 2D listener through it.
 	void _update_global_transform();
 	/// Puts the 3D listener into or out of the world's sound space.
 	void _update_listener();
 	/// Puts the 2D listener into or out of the 2D world's sound space.
 	void _update_listener_2d();
+	/// Whether the parent lets this viewport be heard: none, or a visible
+	/// GUI control.
+	bool _parent_lets_listen() const;
+	/// Puts the 2D listener at the canvas point shown at the centre of the
+	/// visible rect, with the visible extent as its pan range.
+	void _place_listener_2d();
 	/// Shows the viewport where its parent decides (screen or nothing).
 	void _screen_attach();
 	/// Undoes _screen_attach.
