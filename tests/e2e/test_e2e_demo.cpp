@@ -215,6 +215,12 @@ const double DEMO_NOTCH_Q = 20;
 // A mean square: a ping's full amplitude is about 10000, the music's own
 // sound at its pitch about 30.
 const double DEMO_PING_REMOVED = 20000;
+// The door's creak, a positional 2D player's falling 392 Hz tone of 0.6 s,
+// is several times as loud as the music (whose loudest 50 ms at volume 0.5
+// stay under 1,200): from the first point above DEMO_EFFECT_LEVEL, the
+// creak's length of points is marked as well and left out like a ping.
+const double DEMO_EFFECT_LEVEL = 1500;
+const size_t DEMO_EFFECT_POINTS = 65;
 
 struct DemoEnvelope {
 	std::vector<double> level;
@@ -266,6 +272,12 @@ DemoEnvelope demo_music_envelope(const std::vector<int16_t> &p_rec, size_t p_fro
 		const double all = (all_squares[at + DEMO_ENVELOPE_WINDOW] - all_squares[at]) / DEMO_ENVELOPE_WINDOW;
 		envelope.level.push_back(sqrt(kept));
 		envelope.ping.push_back(all - kept > DEMO_PING_REMOVED);
+	}
+	for (size_t i = 0; i < envelope.level.size(); i++) {
+		if (envelope.level[i] <= DEMO_EFFECT_LEVEL)
+			continue;
+		for (size_t end = std::min(envelope.level.size(), i + DEMO_EFFECT_POINTS); i < end; i++)
+			envelope.ping[i] = true;
 	}
 	return envelope;
 }
