@@ -9,7 +9,7 @@
 
 #include "core/rid.h"
 #include "core/typedefs.h"
-#include "servers/physics/creation_order.h"
+#include "servers/creation_order.h"
 
 class BodySW;
 

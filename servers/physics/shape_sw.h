@@ -31,7 +31,7 @@
 #include "core/rid.h"
 #include "core/variant.h"
 #include "core/vector.h"
-#include "servers/physics/creation_order.h"
+#include "servers/creation_order.h"
 #include "servers/physics_server.h"
 
 class ShapeSW;

@@ -25,8 +25,8 @@
 #include "core/rid.h"
 #include "core/self_list.h"
 #include "core/set.h"
+#include "servers/creation_order.h"
 #include "servers/physics/broad_phase_sw.h"
-#include "servers/physics/creation_order.h"
 #include "servers/physics_server.h"
 
 class AreaSW;

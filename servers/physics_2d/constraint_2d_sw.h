@@ -14,35 +14,25 @@
 
 #include "core/rid.h"
 #include "core/typedefs.h"
-
-#include <atomic>
+#include "servers/creation_order.h"
 
 class Body2DSW;
 
-class Constraint2DSW {
+class Constraint2DSW : public CreationOrdered {
 	Body2DSW **_body_ptr;
 	int _body_count;
 	uint64_t island_step = 0;
 	Constraint2DSW *island_next = nullptr;
 	Constraint2DSW *island_list_next = nullptr;
 	RID self;
-	uint64_t creation;
-
-	static uint64_t _next_creation() {
-		static std::atomic<uint64_t> counter{ 0 };
-		return counter.fetch_add(1, std::memory_order_relaxed);
-	}
 
 protected:
 	Constraint2DSW(Body2DSW **p_body_ptr = nullptr, int p_body_count = 0) :
-			_body_ptr(p_body_ptr), _body_count(p_body_count), creation(_next_creation()) {}
+			_body_ptr(p_body_ptr), _body_count(p_body_count) {}
 
 public:
 	/// Earlier-made constraints first (see the note at the top).
-	struct CreationOrder {
-		bool operator()(const Constraint2DSW *p_a, const Constraint2DSW *p_b) const { return p_a->creation < p_b->creation; }
-	};
-	uint64_t get_creation() const { return creation; }
+	typedef CreationOrdered::Order<Constraint2DSW> CreationOrder;
 
 	void set_self(const RID &p_self) { self = p_self; }
 	RID get_self() const { return self; }

@@ -81,7 +81,7 @@ void Physics2DServerSW::step(float p_step) {
 	active_objects = 0;
 	collision_pairs = 0;
 
-	for (Set<const Space2DSW *>::Element *E = active_spaces.front(); E; E = E->next()) {
+	for (Set<const Space2DSW *, CreationOrdered::Order<Space2DSW>>::Element *E = active_spaces.front(); E; E = E->next()) {
 		Space2DSW *space = const_cast<Space2DSW *>(E->get());
 		stepper->step(space, p_step, iterations);
 		island_count += space->get_island_count();
@@ -103,7 +103,7 @@ void Physics2DServerSW::flush_queries() {
 	// and a space switched off meanwhile is skipped. None is deleted under
 	// it, since frees wait for the end of the flush.
 	flushing_spaces.clear();
-	for (Set<const Space2DSW *>::Element *E = active_spaces.front(); E; E = E->next())
+	for (Set<const Space2DSW *, CreationOrdered::Order<Space2DSW>>::Element *E = active_spaces.front(); E; E = E->next())
 		flushing_spaces.push_back(E->get());
 
 	flushing_queries = true;

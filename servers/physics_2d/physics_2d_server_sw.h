@@ -43,7 +43,8 @@ class Physics2DServerSW : public Physics2DServer {
 	int collision_pairs = 0;
 
 	Step2DSW *stepper = nullptr;
-	Set<const Space2DSW *> active_spaces;
+	// Stepped and asked for callbacks in the order the spaces were made.
+	Set<const Space2DSW *, CreationOrdered::Order<Space2DSW>> active_spaces;
 
 	Physics2DDirectBodyStateSW *direct_state = nullptr;
 

@@ -29,7 +29,7 @@ static bool shape2d_finite(const Vector2 &p_value) {
 void Shape2DSW::configure(const Rect2 &p_aabb) {
 	aabb = p_aabb;
 	configured = true;
-	for (Map<ShapeOwner2DSW *, int>::Element *E = owners.front(); E; E = E->next()) {
+	for (OwnerMap::Element *E = owners.front(); E; E = E->next()) {
 		ShapeOwner2DSW *co = E->key();
 		co->_shape_changed();
 	}
@@ -43,7 +43,7 @@ Vector2 Shape2DSW::get_support(const Vector2 &p_normal) const {
 }
 
 void Shape2DSW::add_owner(ShapeOwner2DSW *p_owner) {
-	Map<ShapeOwner2DSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	if (E) {
 		E->get()++;
 	} else {
@@ -52,7 +52,7 @@ void Shape2DSW::add_owner(ShapeOwner2DSW *p_owner) {
 }
 
 void Shape2DSW::remove_owner(ShapeOwner2DSW *p_owner) {
-	Map<ShapeOwner2DSW *, int>::Element *E = owners.find(p_owner);
+	OwnerMap::Element *E = owners.find(p_owner);
 	ERR_FAIL_COND(!E);
 	E->get()--;
 	if (E->get() == 0) {
@@ -64,7 +64,7 @@ bool Shape2DSW::is_owner(ShapeOwner2DSW *p_owner) const {
 	return owners.has(p_owner);
 }
 
-const Map<ShapeOwner2DSW *, int> &Shape2DSW::get_owners() const {
+const Shape2DSW::OwnerMap &Shape2DSW::get_owners() const {
 	return owners;
 }
 

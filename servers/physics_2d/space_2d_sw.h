@@ -26,6 +26,7 @@
 #include "core/rid.h"
 #include "core/self_list.h"
 #include "core/set.h"
+#include "servers/creation_order.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d_server.h"
 
@@ -95,8 +96,11 @@ void _rest_cbk_result(const Vector2 &p_point_A, const Vector2 &p_point_B, void *
 
 // ---- Space2DSW ---------------------------------------------------------------
 
-class Space2DSW {
+class Space2DSW : public CreationOrdered {
 public:
+	// By creation, so that freeing a space takes its objects out of the
+	// broad phase, and ends their pairs, in an order the heap cannot change.
+	typedef Set<CollisionObject2DSW *, CreationOrdered::Order<CollisionObject2DSW>> ObjectSet;
 	/// Capacity of the cull arrays; further candidates are left out.
 	enum {
 		INTERSECTION_QUERY_MAX = 2048
@@ -113,7 +117,7 @@ private:
 	SelfList<Area2DSW>::List monitor_query_list;
 	SelfList<Area2DSW>::List area_moved_list;
 
-	Set<CollisionObject2DSW *> objects;
+	ObjectSet objects;
 
 	Area2DSW *area = nullptr;
 
@@ -151,7 +155,7 @@ public:
 	/// Objects enter and leave only through their own set_space.
 	void add_object(CollisionObject2DSW *p_object);
 	void remove_object(CollisionObject2DSW *p_object);
-	const Set<CollisionObject2DSW *> &get_objects() const { return objects; }
+	const ObjectSet &get_objects() const { return objects; }
 
 	/// The space's own area: its gravity and damping apply to the bodies
 	/// outside overriding areas. None until the server assigns it.

@@ -38,7 +38,7 @@ public:
 };
 
 int owner_uses(const Shape2DSW &p_shape, ShapeOwner2DSW *p_owner) {
-	const Map<ShapeOwner2DSW *, int>::Element *E = p_shape.get_owners().find(p_owner);
+	const Shape2DSW::OwnerMap::Element *E = p_shape.get_owners().find(p_owner);
 	return E ? E->get() : 0;
 }
 

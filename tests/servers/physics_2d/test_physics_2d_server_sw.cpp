@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -847,4 +849,117 @@ TEST_F(Physics2DServerSWTest, TheSameSceneGivesTheSameBitsWhateverTheHeapHolds) 
 		moved += a.elements[2].x > 30;
 	}
 	EXPECT_GT(moved, 5); // the scene did tumble
+}
+
+namespace {
+
+// Where every body of the pyramid ends, and how fast it moves then.
+struct ServerSWPileState {
+	Matrix32 xform;
+	Vector2 linear;
+	real_t angular;
+};
+
+// The pyramid stepped alone, then freed with its space and shapes. With
+// p_box_data_last the boxes are placed before their shape has its data:
+// setting it then moves them all, and makes their first pairs, at once, in
+// the order the shape walks its owners.
+std::vector<ServerSWPileState> run_server_pile(Physics2DServerSW *p_ps, bool p_box_data_last) {
+	RID box = p_ps->shape_create(PS::SHAPE_RECTANGLE);
+	if (!p_box_data_last)
+		p_ps->shape_set_data(box, Vector2(12, 12));
+	RID floor = p_ps->shape_create(PS::SHAPE_RECTANGLE);
+	p_ps->shape_set_data(floor, Vector2(400, 8));
+	RID space = make_game_space(p_ps);
+	std::vector<RID> bodies = build_tumbling_pyramid(p_ps, space, box, floor);
+	if (p_box_data_last)
+		p_ps->shape_set_data(box, Vector2(12, 12));
+
+	for (int s = 0; s < 120; s++)
+		p_ps->step(1.0f / 60);
+
+	std::vector<ServerSWPileState> out;
+	for (const RID &b : bodies) {
+		out.push_back({ p_ps->body_get_state(b, PS::BODY_STATE_TRANSFORM), p_ps->body_get_state(b, PS::BODY_STATE_LINEAR_VELOCITY), p_ps->body_get_state(b, PS::BODY_STATE_ANGULAR_VELOCITY) });
+		p_ps->free(b);
+	}
+	p_ps->free(space);
+	p_ps->free(box);
+	p_ps->free(floor);
+	return out;
+}
+
+} // namespace
+
+// The same pyramid, built again in the same server after blocks of many
+// sizes were freed in a scrambled order (some kept): its objects land at
+// other addresses, in another order of addresses.
+TEST_F(Physics2DServerSWTest, APileGivesTheSameBitsWhereverTheHeapPutsIt) {
+	for (bool box_data_last : { false, true }) {
+		SCOPED_TRACE(box_data_last);
+		std::vector<ServerSWPileState> first = run_server_pile(ps, box_data_last);
+
+		std::vector<void *> kept;
+		std::vector<void *> blocks;
+		uint32_t seed = 12345;
+		for (int i = 0; i < 6000; i++) {
+			seed = seed * 1664525u + 1013904223u;
+			blocks.push_back(malloc(16 + (seed >> 8) % 2048));
+		}
+		for (size_t i = 0; i < blocks.size(); i++) {
+			size_t k = (i * 7919) % blocks.size();
+			if (k % 5 == 0)
+				kept.push_back(blocks[k]);
+			else
+				free(blocks[k]);
+		}
+		std::vector<ServerSWPileState> second = run_server_pile(ps, box_data_last);
+		for (void *p : kept)
+			free(p);
+
+		ASSERT_EQ(second.size(), first.size());
+		int moved = 0;
+		for (size_t i = 0; i < first.size(); i++) {
+			SCOPED_TRACE(i);
+			for (int k = 0; k < 3; k++) {
+				EXPECT_EQ(second[i].xform.elements[k].x, first[i].xform.elements[k].x) << k;
+				EXPECT_EQ(second[i].xform.elements[k].y, first[i].xform.elements[k].y) << k;
+			}
+			EXPECT_EQ(second[i].linear.x, first[i].linear.x);
+			EXPECT_EQ(second[i].linear.y, first[i].linear.y);
+			EXPECT_EQ(second[i].angular, first[i].angular);
+			moved += first[i].xform.elements[2].x > 30;
+		}
+		EXPECT_GT(moved, 5); // the scene did tumble
+	}
+}
+
+// Spaces made after others were freed take the lower addresses: the
+// callbacks still come space by space in the order the spaces were made.
+TEST_F(Physics2DServerSWTest, SpacesAreAskedForTheirCallbacksInTheOrderTheyWereMade) {
+	std::vector<RID> spaces;
+	for (int i = 0; i < 6; i++)
+		spaces.push_back(ps->space_create());
+	for (int i = 0; i < 6; i += 2)
+		ps->free(spaces[i]);
+	std::vector<RID> kept = { spaces[1], spaces[3], spaces[5] };
+	for (int i = 0; i < 3; i++)
+		kept.push_back(ps->space_create());
+
+	ServerCallbackReceiver receiver;
+	std::vector<int> order;
+	receiver.on_call = [&](const StringName &, const Variant **p_args, int p_argcount) {
+		ASSERT_EQ(2, p_argcount);
+		order.push_back(*p_args[1]);
+	};
+	RID ball = make_shape(PS::SHAPE_CIRCLE, 4);
+	for (int i = 0; i < (int)kept.size(); i++) {
+		ps->space_set_active(kept[i], true);
+		RID b = make_body(kept[i], PS::BODY_MODE_RIGID, ball, Vector2());
+		ps->body_set_force_integration_callback(b, &receiver, "_integrate", i);
+	}
+	ps->step(1.0f / 60);
+	ps->flush_queries();
+
+	EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
 }

@@ -4,8 +4,8 @@
 // A stamp of the order objects were made in, for the maps and sets a step
 // walks. Keyed by pointer, their order would follow where the heap put each
 // object, and the same scene stepped twice would not give the same bits.
-#ifndef VARLO_SERVERS_PHYSICS_CREATION_ORDER_H
-#define VARLO_SERVERS_PHYSICS_CREATION_ORDER_H
+#ifndef VARLO_SERVERS_CREATION_ORDER_H
+#define VARLO_SERVERS_CREATION_ORDER_H
 
 #include "core/typedefs.h"
 
@@ -38,4 +38,4 @@ public:
 	};
 };
 
-#endif // VARLO_SERVERS_PHYSICS_CREATION_ORDER_H
+#endif // VARLO_SERVERS_CREATION_ORDER_H
