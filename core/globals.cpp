@@ -150,6 +150,7 @@ void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
 			continue;
 		_VCSort vc;
 		vc.name = *K;
+		vc.key = *K;
 		vc.order = v.order;
 		vc.type = v.variant.get_type();
 		if (_is_panel_setting(vc.name))
@@ -163,7 +164,7 @@ void Globals::_get_property_list(List<PropertyInfo> *p_list) const {
 
 	for (const Set<_VCSort>::Element *E = vclist.front(); E; E = E->next()) {
 		const _VCSort &vc = E->get();
-		const Map<StringName, PropertyInfo>::Element *C = custom_prop_info.find(vc.name);
+		const Map<StringName, PropertyInfo>::Element *C = custom_prop_info.find(vc.key);
 		if (C) {
 			PropertyInfo pi = C->get();
 			pi.name = vc.name;

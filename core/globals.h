@@ -107,6 +107,7 @@ public:
 	// Sort record of listing and saving: (order, name) order.
 	struct _VCSort {
 		String name;
+		StringName key; // the setting's own name, to look up without interning
 		Variant::Type type = Variant::NIL;
 		int order = 0;
 		int flags = 0;

@@ -180,25 +180,42 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 // ---- polls and capture ----
 
 void ScriptDebuggerRemote::_get_output() {
+	// What is queued is taken out under the mutex and sent without it: a
+	// printing thread holds the print lock when it comes to queue a line, so
+	// sending (which may print) under the mutex would take the two the other
+	// way round.
+	List<String> strings;
+	List<Message> msgs;
 	mutex->lock();
-	if (output_strings.size()) {
-		locking = true;
-		_put_msg_head("output", output_strings.size());
-		while (output_strings.size()) {
-			_put_msg_value(output_strings.front()->get());
-			output_strings.pop_front();
-		}
-		locking = false;
+	while (output_strings.size()) {
+		strings.push_back(output_strings.front()->get());
+		output_strings.pop_front();
 	}
 	while (messages.size()) {
-		locking = true;
-		Message msg = messages.front()->get();
+		msgs.push_back(messages.front()->get());
+		messages.pop_front();
+	}
+	bool send = strings.size() || msgs.size();
+	if (send) {
+		sending = true;
+		sending_thread = Thread::get_caller_ID();
+	}
+	mutex->unlock();
+
+	if (strings.size()) {
+		_put_msg_head("output", strings.size());
+		for (const List<String>::Element *E = strings.front(); E; E = E->next())
+			_put_msg_value(E->get());
+	}
+	for (const List<Message>::Element *E = msgs.front(); E; E = E->next()) {
+		const Message &msg = E->get();
 		_put_msg_head("message:" + msg.message, msg.data.size());
 		for (int i = 0; i < msg.data.size(); i++)
 			_put_msg_value(msg.data[i]);
-		messages.pop_front();
-		locking = false;
 	}
+
+	mutex->lock();
+	sending = false;
 	// A connection that failed while sending stops the capture here.
 	capturing = tcp_client->is_connected();
 	mutex->unlock();
@@ -252,14 +269,14 @@ void ScriptDebuggerRemote::line_poll() {
 void ScriptDebuggerRemote::_print_handler(void *p_this, const String &p_string) {
 	ScriptDebuggerRemote *sdr = static_cast<ScriptDebuggerRemote *>(p_this);
 	sdr->mutex->lock();
-	if (!sdr->locking && sdr->capturing)
+	if (sdr->capturing && !(sdr->sending && sdr->sending_thread == Thread::get_caller_ID()))
 		sdr->output_strings.push_back(p_string);
 	sdr->mutex->unlock();
 }
 
 void ScriptDebuggerRemote::send_message(const String &p_message, const Array &p_args) {
 	mutex->lock();
-	if (!locking && capturing) {
+	if (capturing && !(sending && sending_thread == Thread::get_caller_ID())) {
 		Message msg;
 		msg.message = p_message;
 		msg.data = p_args;

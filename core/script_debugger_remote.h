@@ -23,6 +23,7 @@
 #include "core/io/stream_peer_tcp.h"
 #include "core/list.h"
 #include "core/os/mutex.h"
+#include "core/os/thread.h"
 #include "core/print_string.h"
 #include "core/script_language.h"
 
@@ -42,10 +43,12 @@ class ScriptDebuggerRemote : public ScriptDebugger {
 	Mutex *mutex = nullptr;
 	List<String> output_strings;
 	List<Message> messages;
-	// True while queued output or messages are being sent: lines printed
-	// meanwhile (by the network layer itself) are dropped, so a flush never
-	// feeds itself.
-	bool locking = false;
+	// While queued output or messages are being sent, the thread sending
+	// them: what it prints meanwhile (the network layer's own reports) is
+	// dropped, so a flush never feeds itself. Both are read and written under
+	// the mutex; the sending itself runs without it.
+	bool sending = false;
+	Thread::ID sending_thread = 0;
 	// Whether lines and messages are kept for the host: the connection's
 	// state as the main thread last saw it. Printing threads read this, never
 	// the connection itself, which only the main thread touches.
