@@ -11,6 +11,7 @@
 #include "main/main.h"
 #include "main/performance.h"
 #include "servers/fake_visual_server.h"
+#include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 #include "support/test_env.h"
 
@@ -301,6 +302,25 @@ public:
 	}
 };
 
+// One frame of two slices at p_time_scale, the loop quitting on its
+// p_quit_at-th step: the calls p_log recorded, as words, a step's with its
+// length.
+std::string loop_physics_frame(ClockOS *p_clock, LoopAroundPhysics &p_loop, FakePhysics2DServer &p_log, float p_time_scale, int p_quit_at) {
+	p_clock->set_time_scale(p_time_scale);
+	p_loop.quit_at = p_quit_at;
+	p_loop.fixed.clear();
+	p_log.calls.clear();
+	p_clock->now += 2 * loop_slice_usec;
+	Main::iteration();
+	std::string got;
+	for (const FakePhysics2DServer::Call &call : p_log.calls) {
+		got += (got.empty() ? "" : " ") + call.name;
+		if (call.name == "step" || call.name == "3d.step")
+			got += "(" + std::string(String(call.args[0]).utf8().get_data()) + ")";
+	}
+	return got;
+}
+
 TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter) {
 	ClockOS *clock = loop_clock();
 	Globals *globals = memnew(Globals);
@@ -323,19 +343,68 @@ TEST(MainFrameLoop, EachFixedStepFlushesThe2DPhysicsServerBeforeAndStepsItAfter)
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.calls);
-		clock->set_time_scale(row.time_scale);
-		loop.quit_at = row.quit_at;
-		loop.fixed.clear();
-		ps2d.calls.clear();
-		clock->now += 2 * loop_slice_usec;
-		Main::iteration();
-		std::string got;
-		for (const FakePhysics2DServer::Call &call : ps2d.calls) {
-			got += (got.empty() ? "" : " ") + call.name;
-			if (call.name == "step")
-				got += "(" + std::string(String(call.args[0]).utf8().get_data()) + ")";
-		}
-		EXPECT_EQ(row.calls, got);
+		EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
+	}
+	Main::iteration(); // the step the quit left
+	clock->set_time_scale(1);
+	clock->set_main_loop(nullptr);
+	memdelete(globals);
+}
+
+// A 3D server that writes its frame calls into the 2D server's record, so
+// the one list holds both servers' order.
+class FrameLogPhysicsServer : public FakePhysicsServer {
+public:
+	FakePhysics2DServer *log = nullptr;
+	void sync() override {
+		FakePhysicsServer::sync();
+		log->record("3d.sync");
+	}
+	void flush_queries() override {
+		FakePhysicsServer::flush_queries();
+		log->record("3d.flush_queries");
+	}
+	void step(float p_step) override {
+		FakePhysicsServer::step(p_step);
+		log->record("3d.step", p_step);
+	}
+};
+
+TEST(MainFrameLoop, EachFixedStepFlushesThe3DPhysicsServerFirstAndStepsItFirst) {
+	ClockOS *clock = loop_clock();
+	Globals *globals = memnew(Globals);
+	FakePhysics2DServer ps2d;
+	FrameLogPhysicsServer ps;
+	ps.log = &ps2d;
+	LoopAroundPhysics loop;
+	loop.ps2d = &ps2d;
+	loop_run_plain(clock, &loop);
+	Main::iteration(); // spends what earlier frames left
+
+	struct Row {
+		float time_scale;
+		int quit_at;
+		const char *calls;
+	};
+	// clang-format off
+	const Row rows[] = {
+		{ 1, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625) "
+		         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.015625) step(0.015625)" },
+		{ 2, -1, "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125) "
+		         "3d.sync 3d.flush_queries sync flush_queries iteration 3d.step(0.03125) step(0.03125)" },
+		// A step that ends the program is simulated by neither server.
+		{ 1, 0, "3d.sync 3d.flush_queries sync flush_queries iteration" },
+	};
+	// clang-format on
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.calls);
+		ps.calls.clear();
+		EXPECT_EQ(row.calls, loop_physics_frame(clock, loop, ps2d, row.time_scale, row.quit_at));
+		// Nothing else of the 3D server is called by the frame.
+		std::string own;
+		for (const FakePhysicsServer::Call &call : ps.calls)
+			own += (own.empty() ? "" : " ") + call.name;
+		EXPECT_EQ(own, row.quit_at < 0 ? "sync flush_queries step sync flush_queries step" : "sync flush_queries");
 	}
 	Main::iteration(); // the step the quit left
 	clock->set_time_scale(1);

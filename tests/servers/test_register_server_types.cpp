@@ -9,6 +9,7 @@
 #include "core/object_type_db.h"
 #include "servers/audio/audio_server_sw.h"
 #include "servers/fake_visual_server.h"
+#include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 #include "servers/spatial_sound/spatial_sound_server_sw.h"
 #include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +72,37 @@ TEST(RegisterServerTypes, PublishesThe2DPhysicsServerUnderBothNamesAfterTheVisua
 	memdelete(globals);
 }
 
+TEST(RegisterServerTypes, PublishesThe3DPhysicsServerUnderBothNamesBeforeThe2DOne) {
+	Globals *globals = memnew(Globals);
+	FakeVisualServer vs;
+	FakePhysicsServer ps;
+	FakePhysics2DServer ps2d;
+
+	register_server_types();
+
+	List<Globals::Singleton> published;
+	globals->get_singletons(&published);
+	std::vector<std::pair<std::string, const Object *>> got;
+	for (List<Globals::Singleton>::Element *E = published.front(); E; E = E->next())
+		got.push_back({ str(E->get().name), E->get().ptr });
+	const std::vector<std::pair<std::string, const Object *>> expected = {
+		{ "VisualServer", &vs },
+		{ "VS", &vs },
+		{ "PhysicsServer", &ps },
+		{ "PS", &ps },
+		{ "Physics2DServer", &ps2d },
+		{ "PS2D", &ps2d },
+	};
+	EXPECT_EQ(got, expected);
+	EXPECT_EQ(globals->get_singleton_object("PhysicsServer"), &ps);
+	EXPECT_EQ(globals->get_singleton_object("PS"), &ps);
+	// Nothing of the 3D server is touched by publishing it.
+	EXPECT_TRUE(ps.calls.empty());
+
+	unregister_server_types();
+	memdelete(globals);
+}
+
 TEST(RegisterServerTypes, WithoutSettingsStoreReportsAndPublishesNothing) {
 	FakeVisualServer vs;
 	varlo_test::OutputCapture cap;
@@ -77,10 +110,13 @@ TEST(RegisterServerTypes, WithoutSettingsStoreReportsAndPublishesNothing) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !globals ' is true." });
 }
 
-TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
+TEST(RegisterServerTypes, RegistersThePhysicsQueryClassesWithoutAServer) {
 	FakeVisualServer vs;
 	varlo_test::OutputCapture cap; // no settings store: only the classes
 	register_server_types();
+	// Neither physics server exists: the classes need none.
+	ASSERT_EQ(Physics2DServer::get_singleton(), nullptr);
+	ASSERT_EQ(PhysicsServer::get_singleton(), nullptr);
 	struct Row {
 		const char *name;
 		bool can_instance;
@@ -91,6 +127,10 @@ TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
 		{ "Physics2DShapeQueryResult", false },
 		{ "Physics2DTestMotionResult", false },
 		{ "Physics2DShapeQueryParameters", true },
+		{ "PhysicsDirectBodyState", false },
+		{ "PhysicsDirectSpaceState", false },
+		{ "PhysicsShapeQueryResult", false },
+		{ "PhysicsShapeQueryParameters", true },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
@@ -99,6 +139,8 @@ TEST(RegisterServerTypes, Registers2DPhysicsQueryClasses) {
 	}
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DShapeQueryParameters", "set_exclude", true));
 	EXPECT_TRUE(ObjectTypeDB::has_method("Physics2DDirectSpaceState", "intersect_ray", true));
+	EXPECT_TRUE(ObjectTypeDB::has_method("PhysicsShapeQueryParameters", "set_exclude", true));
+	EXPECT_TRUE(ObjectTypeDB::has_method("PhysicsDirectSpaceState", "intersect_ray", true));
 }
 
 TEST(RegisterServerTypes, PublishesTheSoundServersAfterTheVisualServer) {

@@ -121,6 +121,80 @@ TEST_F(PhysicsScenesTest, ContactMonitorSwitchedOffByItsOwnHandler) {
 	signals->on_signal = nullptr;
 }
 
+// A crate with a contact monitor landed on a floor.
+class CrateOnFloorTest : public PhysicsScenesTest {
+protected:
+	StaticBody *floor = nullptr;
+	RigidBody *crate = nullptr;
+	std::string entered, left; // the words of the floor entering and leaving
+
+	void land(int p_max) {
+		floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+		crate = body<RigidBody>("crate", Vector3(0, 2, 0), box(Vector3(0.5, 0.5, 0.5)));
+		crate->set_max_contacts_reported(p_max);
+		crate->set_contact_monitor(true);
+		signals->watch(crate, "body");
+		run(30);
+		const std::string id = std::to_string(floor->get_instance_ID());
+		entered = "body_enter(floor) body_enter_shape(" + id + ",floor,0,0)";
+		left = "body_exit(floor) body_exit_shape(" + id + ",floor,0,0)";
+	}
+	void clear() {
+		for (Node *n : { (Node *)crate, (Node *)floor }) {
+			root()->remove_child(n);
+			memdelete(n);
+		}
+		log.clear();
+	}
+};
+
+// A handler switching the monitor off while the body it touches enters or
+// leaves the tree: the walk keeps its copy of the pairs, the records go
+// when it ends, and the monitor switched on again starts afresh.
+TEST_F(CrateOnFloorTest, ContactMonitorSwitchedOffByItsOwnHandlerInATreeWalk) {
+	struct Row {
+		bool in_enter; // the switch is made as the floor comes back
+	};
+	const Row rows[] = { { false }, { true } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.in_enter ? "enter" : "exit");
+		land(4);
+		ASSERT_EQ(take(), entered);
+
+		const auto switch_off = [&](const std::string &) { crate->set_contact_monitor(false); };
+		if (!row.in_enter)
+			signals->on_signal = switch_off;
+		root()->remove_child(floor);
+		EXPECT_EQ(take(), left);
+		if (row.in_enter)
+			signals->on_signal = switch_off;
+		root()->add_child(floor);
+		EXPECT_EQ(take(), row.in_enter ? entered : "");
+		EXPECT_FALSE(crate->is_contact_monitor_enabled());
+		signals->on_signal = nullptr;
+
+		// No record is left: the floor leaving and coming back, and the
+		// contacts of the next steps, report nothing.
+		root()->remove_child(floor);
+		root()->add_child(floor);
+		run(3);
+		EXPECT_EQ(take(), "");
+		for (const char *signal : { "enter_tree", "exit_tree" }) {
+			List<Object::Connection> connections;
+			floor->get_signal_connection_list(signal, &connections);
+			for (List<Object::Connection>::Element *E = connections.front(); E; E = E->next())
+				EXPECT_NE(E->get().target, (Object *)crate) << signal;
+		}
+
+		// Switched on again, the resting crate reports the floor once.
+		crate->set_contact_monitor(true);
+		run(3);
+		EXPECT_EQ(take(), entered);
+		ASSERT_EQ(crate->get_colliding_bodies().size(), 1);
+		clear();
+	}
+}
+
 TEST_F(PhysicsScenesTest, ContactMonitorReportsTheFloor) {
 	StaticBody *floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
 	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 3, 0), box(Vector3(0.5, 0.5, 0.5)));
@@ -133,6 +207,23 @@ TEST_F(PhysicsScenesTest, ContactMonitorReportsTheFloor) {
 	const Array bodies = crate->get_colliding_bodies();
 	ASSERT_EQ(bodies.size(), 1);
 	EXPECT_EQ((Object *)(bodies[0]), (Object *)floor);
+}
+
+// A crate lying flat touches the floor at its four corners, all of one
+// shape pair: the pair is reported once on entering and once on leaving,
+// however many of the contacts are reported.
+TEST_F(CrateOnFloorTest, ContactMonitorReportsAShapePairOnceForAllItsContacts) {
+	const int maxima[] = { 1, 4, 8 };
+	for (int max : maxima) {
+		SCOPED_TRACE(max);
+		land(max);
+		EXPECT_EQ(take(), entered);
+		floor->set_translation(Vector3(0, -40, 0));
+		run(2);
+		EXPECT_EQ(take(), left);
+		EXPECT_EQ(crate->get_colliding_bodies().size(), 0);
+		clear();
+	}
 }
 
 // The server numbers only the non-empty entries: a trigger behind an empty
@@ -182,6 +273,53 @@ TEST_F(PhysicsScenesTest, ShapeNodesRebuildTheServerShapes) {
 	EXPECT_EQ(ps->body_get_shape_count(b->get_rid()), 0);
 	memdelete(first);
 	memdelete(second);
+}
+
+// A shape node left without a shape gives no server shape, and the body's
+// server list is rebuilt from the nodes in their order, flags and places
+// included; given a shape again, the node takes its place back.
+TEST_F(PhysicsScenesTest, ShapeNodeSetToNoShapeRebuildsTheServerShapes) {
+	StaticBody *b = body<StaticBody>("wall", Vector3(), box(Vector3(1, 1, 1)));
+	CollisionShape *first = Object::cast_to<CollisionShape>(b->get_child(0));
+	CollisionShape *second = memnew(CollisionShape);
+	second->set_translation(Vector3(0, 2, 0));
+	second->set_shape(box(Vector3(3, 3, 3)));
+	second->set_trigger(true);
+	b->add_child(second);
+	run(1);
+	ASSERT_EQ(ps->body_get_shape_count(b->get_rid()), 2);
+
+	struct Row {
+		int node; // 0 the first shape node, 1 the second
+		bool give_shape; // a new box, or none
+		const char *server; // per server shape: its node, and "t" for a trigger
+	};
+	const Row rows[] = {
+		{ 0, false, "2t" },
+		{ 0, true, "1 2t" },
+		{ 1, false, "1" },
+		{ 0, false, "" },
+		{ 1, true, "2t" },
+		{ 0, true, "1 2t" },
+	};
+	CollisionShape *nodes[] = { first, second };
+	const auto rid_of = [](const CollisionShape *p_node) { return p_node->get_shape().is_valid() ? p_node->get_shape()->get_rid() : RID(); };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::to_string(row.node) + (row.give_shape ? " given a box" : " emptied"));
+		nodes[row.node]->set_shape(row.give_shape ? box(Vector3(1 + row.node, 1, 1)) : Ref<Shape>());
+		EXPECT_EQ(b->get_shape_count(), ps->body_get_shape_count(b->get_rid()));
+		std::string server;
+		for (int i = 0; i < ps->body_get_shape_count(b->get_rid()); i++) {
+			const RID shape = ps->body_get_shape(b->get_rid(), i);
+			const int node = shape == rid_of(first) ? 1 : shape == rid_of(second) ? 2
+																				  : 0;
+			server += (server.empty() ? "" : " ") + std::to_string(node);
+			if (ps->body_is_shape_set_as_trigger(b->get_rid(), i))
+				server += "t";
+			EXPECT_EQ(ps->body_get_shape_transform(b->get_rid(), i).origin, node == 2 ? Vector3(0, 2, 0) : Vector3());
+		}
+		EXPECT_EQ(server, row.server);
+	}
 }
 
 // Counts how often each body's shapes are cleared, that is rebuilt.

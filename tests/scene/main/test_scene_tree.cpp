@@ -9,6 +9,7 @@
 
 #include "core/os/keyboard.h"
 #include "core/script_language.h"
+#include "servers/physics/fake_physics_server.h"
 #include "servers/physics_2d/fake_physics_2d_server.h"
 
 #include <chrono>
@@ -128,6 +129,38 @@ TEST_F(SceneTreeFixture, PauseSwitchesThe2DPhysicsServerOffAndOn) {
 	EXPECT_EQ("set_active", ps2d.calls[0].name);
 	EXPECT_EQ(Variant(false), ps2d.calls[0].args[0]);
 	EXPECT_EQ(Variant(true), ps2d.calls[1].args[0]);
+}
+
+TEST_F(SceneTreeFixture, PauseSwitchesThe3DPhysicsServerOffAndOn) {
+	FakePhysicsServer ps;
+	FakePhysics2DServer ps2d;
+	struct Row {
+		bool pause;
+		std::vector<Variant> sent; // the argument of each set_active
+	};
+	const Row rows[] = {
+		{ true, { false } },
+		{ true, {} }, // no change: nothing sent
+		{ false, { true } },
+		{ false, {} },
+		{ true, { false } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.pause);
+		ps.calls.clear();
+		ps2d.calls.clear();
+		tree->set_pause(row.pause);
+		std::vector<Variant> sent;
+		for (const FakePhysicsServer::Call &call : ps.calls) {
+			EXPECT_EQ("set_active", call.name);
+			sent.push_back(call.args[0]);
+		}
+		EXPECT_EQ(row.sent, sent);
+		// Both servers follow the pause.
+		EXPECT_EQ(row.sent.size(), ps2d.calls.size());
+		EXPECT_TRUE(tree->is_paused() == row.pause);
+	}
+	tree->set_pause(false);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "core/math/math_funcs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -361,4 +362,320 @@ TEST_F(PhysicsServerSWTest, JointsRefuseASelfJointAFreedBodyAndNaNParameters) {
 	}
 	EXPECT_EQ(ps->pin_joint_get_param(j, PS::PIN_JOINT_BIAS), 0.3f);
 	EXPECT_EQ(ps->pin_joint_get_local_A(j), Vector3());
+}
+
+namespace {
+
+// Four objects in a row on the x axis, each of its own kind and layer, for
+// the queries of the space's direct state: A a static box (-1 .. 1, layer
+// 1), B a rigid ball of radius 1 at x = 5 (layer 2, moving and turning), C a
+// kinematic box (9 .. 11, layer 4) and D an area box (-6 .. -4, layer 1).
+class SpaceQuerySWTest : public PhysicsServerSWTest {
+protected:
+	typedef PhysicsDirectSpaceState DSS;
+
+	Object owner_a, owner_b, owner_c, owner_d;
+	RID a, b, c, d;
+	DSS *dss = nullptr;
+
+	void SetUp() override {
+		PhysicsServerSWTest::SetUp();
+		a = body(PS::BODY_MODE_STATIC, box(Vector3(1, 1, 1)), Vector3(0, 0, 0));
+		b = body(PS::BODY_MODE_RIGID, sphere(1), Vector3(5, 0, 0));
+		c = body(PS::BODY_MODE_KINEMATIC, box(Vector3(1, 1, 1)), Vector3(10, 0, 0));
+		d = area(box(Vector3(1, 1, 1)), Vector3(-5, 0, 0));
+		ps->body_attach_object_instance_ID(a, owner_a.get_instance_ID());
+		ps->body_attach_object_instance_ID(b, owner_b.get_instance_ID());
+		ps->body_attach_object_instance_ID(c, owner_c.get_instance_ID());
+		ps->area_attach_object_instance_ID(d, owner_d.get_instance_ID());
+		ps->body_set_layer_mask(b, 2);
+		ps->body_set_layer_mask(c, 4);
+		ps->body_set_state(b, PS::BODY_STATE_LINEAR_VELOCITY, Vector3(0, 3, 0));
+		ps->body_set_state(b, PS::BODY_STATE_ANGULAR_VELOCITY, Vector3(0, 0, 2));
+		dss = ps->space_get_direct_state(space);
+		ASSERT_NE(dss, nullptr);
+	}
+
+	/// The letter of the object of p_rid, "-" for none.
+	std::string letter(const RID &p_rid) const {
+		if (p_rid == a)
+			return "A";
+		if (p_rid == b)
+			return "B";
+		if (p_rid == c)
+			return "C";
+		if (p_rid == d)
+			return "D";
+		return p_rid.is_valid() ? "?" : "-";
+	}
+	/// The object attached to the object of that letter, null for none.
+	const Object *owner(const std::string &p_letter) const {
+		const Object *owners[] = { &owner_a, &owner_b, &owner_c, &owner_d };
+		if (p_letter.size() != 1 || p_letter[0] < 'A' || p_letter[0] > 'D')
+			return nullptr;
+		return owners[p_letter[0] - 'A'];
+	}
+	Set<RID> rids(const std::string &p_letters) const {
+		Set<RID> out;
+		for (char l : p_letters)
+			out.insert(l == 'A' ? a : l == 'B' ? b
+							: l == 'C'         ? c
+											   : d);
+		return out;
+	}
+};
+
+// The filters every query shares: which objects pass them, and the first
+// of those met coming from x = 20 towards -x.
+struct SpaceQueryFilterRow {
+	const char *name;
+	const char *exclude; // letters
+	uint32_t layer_mask;
+	uint32_t type_mask;
+	const char *passing; // letters, in order along -x
+};
+
+// clang-format off
+const SpaceQueryFilterRow space_query_filter_rows[] = {
+	{ "defaults", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_COLLISION, "CBA" },
+	{ "C excluded", "C", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_COLLISION, "BA" },
+	{ "B and C excluded", "BC", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_COLLISION, "A" },
+	{ "layer 2", "", 2, PhysicsDirectSpaceState::TYPE_MASK_COLLISION, "B" },
+	{ "layers 1 and 3", "", 1 | 4, PhysicsDirectSpaceState::TYPE_MASK_COLLISION, "CA" },
+	{ "static bodies", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_STATIC_BODY, "A" },
+	{ "rigid and kinematic bodies", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_RIGID_BODY | PhysicsDirectSpaceState::TYPE_MASK_KINEMATIC_BODY, "CB" },
+	{ "areas", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_AREA, "D" },
+	{ "areas and static bodies", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_AREA | PhysicsDirectSpaceState::TYPE_MASK_STATIC_BODY, "AD" },
+	{ "areas but layer 2", "", 2, PhysicsDirectSpaceState::TYPE_MASK_AREA, "" },
+	{ "character bodies", "", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_CHARACTER_BODY, "" },
+	{ "no layer", "", 0, PhysicsDirectSpaceState::TYPE_MASK_COLLISION | PhysicsDirectSpaceState::TYPE_MASK_AREA, "" },
+	{ "all excluded", "ABCD", 0xFFFFFFFF, PhysicsDirectSpaceState::TYPE_MASK_COLLISION | PhysicsDirectSpaceState::TYPE_MASK_AREA, "" },
+};
+// clang-format on
+
+} // namespace
+
+TEST_F(SpaceQuerySWTest, ARayHitsTheNearestObjectThatPassesTheFilters) {
+	// Where a ray along -x enters each object.
+	const Vector3 entry[] = { Vector3(1, 0, 0), Vector3(6, 0, 0), Vector3(11, 0, 0), Vector3(-4, 0, 0) };
+	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
+		SCOPED_TRACE(row.name);
+		DSS::RayResult hit;
+		const bool found = dss->intersect_ray(Vector3(20, 0, 0), Vector3(-20, 0, 0), hit, rids(row.exclude), row.layer_mask, row.type_mask);
+		const std::string first = std::string(row.passing).substr(0, 1);
+		ASSERT_EQ(found, !first.empty());
+		if (!found) {
+			EXPECT_EQ(hit.rid, RID()); // left as it was
+			continue;
+		}
+		EXPECT_EQ(letter(hit.rid), first);
+		EXPECT_EQ(hit.position, entry[first[0] - 'A']);
+		EXPECT_EQ(hit.normal, Vector3(1, 0, 0));
+		EXPECT_EQ(hit.shape, 0);
+		EXPECT_EQ(hit.collider_id, owner(first)->get_instance_ID());
+		EXPECT_EQ(hit.collider, owner(first));
+	}
+
+	// A ray passing above everything, and one that stops short of the
+	// first object.
+	DSS::RayResult hit;
+	EXPECT_FALSE(dss->intersect_ray(Vector3(20, 2.5, 0), Vector3(-20, 2.5, 0), hit));
+	EXPECT_FALSE(dss->intersect_ray(Vector3(20, 0, 0), Vector3(11.5, 0, 0), hit));
+	// An object that is not ray pickable is passed through.
+	ps->body_set_ray_pickable(c, false);
+	ASSERT_TRUE(dss->intersect_ray(Vector3(20, 0, 0), Vector3(-20, 0, 0), hit));
+	EXPECT_EQ(letter(hit.rid), "B");
+	ps->body_set_ray_pickable(c, true);
+	// From the other side the nearest is the area, when areas are asked for.
+	ASSERT_TRUE(dss->intersect_ray(Vector3(-20, 0, 0), Vector3(20, 0, 0), hit, Set<RID>(), 0xFFFFFFFF, DSS::TYPE_MASK_COLLISION | DSS::TYPE_MASK_AREA));
+	EXPECT_EQ(letter(hit.rid), "D");
+	EXPECT_EQ(hit.position, Vector3(-6, 0, 0));
+	EXPECT_EQ(hit.normal, Vector3(-1, 0, 0));
+}
+
+TEST_F(SpaceQuerySWTest, AShapeIntersectionListsWhatPassesTheFiltersUpToTheMaximum) {
+	// A bar along the whole row touches all four objects.
+	RID bar = box(Vector3(20, 0.5, 0.5));
+	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
+		SCOPED_TRACE(row.name);
+		DSS::ShapeResult results[8];
+		const int n = dss->intersect_shape(bar, Transform(), 0, results, 8, rids(row.exclude), row.layer_mask, row.type_mask);
+		std::string found;
+		for (int i = 0; i < n; i++) {
+			found += letter(results[i].rid);
+			EXPECT_EQ(results[i].shape, 0);
+			const Object *expected_owner = owner(letter(results[i].rid));
+			ASSERT_NE(expected_owner, nullptr);
+			EXPECT_EQ(results[i].collider_id, expected_owner->get_instance_ID());
+			EXPECT_EQ(results[i].collider, expected_owner);
+		}
+		std::sort(found.begin(), found.end());
+		std::string expected = row.passing;
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(found, expected);
+	}
+
+	// At most the maximum is written, each object once; none for a maximum
+	// not above 0.
+	const int maxima[] = { -1, 0, 1, 2, 3, 4 };
+	for (int max : maxima) {
+		SCOPED_TRACE(max);
+		DSS::ShapeResult results[5];
+		results[4].shape = 99; // the slot past every maximum stays untouched
+		const int n = dss->intersect_shape(bar, Transform(), 0, results, max);
+		EXPECT_EQ(n, std::min(std::max(max, 0), 3));
+		std::string found;
+		for (int i = 0; i < n; i++)
+			found += letter(results[i].rid);
+		std::sort(found.begin(), found.end());
+		EXPECT_EQ(std::unique(found.begin(), found.end()), found.end());
+		EXPECT_EQ(found.find_first_not_of("ABC"), std::string::npos);
+		EXPECT_EQ(results[4].shape, 99);
+	}
+
+	// A small box in the gap between A and B touches nothing; moved onto B's
+	// surface it touches B alone.
+	RID probe = box(Vector3(0.5, 0.5, 0.5));
+	DSS::ShapeResult one[4];
+	EXPECT_EQ(dss->intersect_shape(probe, Transform(Matrix3(), Vector3(2.5, 0, 0)), 0, one, 4), 0);
+	ASSERT_EQ(dss->intersect_shape(probe, Transform(Matrix3(), Vector3(3.75, 0, 0)), 0, one, 4), 1);
+	EXPECT_EQ(letter(one[0].rid), "B");
+}
+
+TEST_F(SpaceQuerySWTest, CastMotionStopsAtTheFirstObjectThatPassesTheFilters) {
+	// A ball of radius 0.5 from x = 20 moved by 30 along -x meets an object
+	// when its centre is 0.5 before the object's face. The search halves the
+	// motion 8 times: the free and the blocked fraction are the multiples of
+	// 1/256 on either side of the meeting point.
+	struct Meeting {
+		float safe, unsafe;
+		Vector3 point; // on the object
+	};
+	const Meeting meetings[] = {
+		{ 157 / 256.0f, 158 / 256.0f, Vector3(1, 0, 0) }, // A at 18.5/30
+		{ 115 / 256.0f, 116 / 256.0f, Vector3(6, 0, 0) }, // B at 13.5/30
+		{ 72 / 256.0f, 73 / 256.0f, Vector3(11, 0, 0) }, // C at 8.5/30
+		{ 200 / 256.0f, 201 / 256.0f, Vector3(-4, 0, 0) }, // D at 23.5/30
+	};
+	RID ball = sphere(0.5);
+	const Transform start(Matrix3(), Vector3(20, 0, 0));
+	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
+		SCOPED_TRACE(row.name);
+		float safe = -1, unsafe = -1;
+		DSS::ShapeRestInfo info;
+		ASSERT_TRUE(dss->cast_motion(ball, start, Vector3(-30, 0, 0), 0, safe, unsafe, rids(row.exclude), row.layer_mask, row.type_mask, &info));
+		const std::string first = std::string(row.passing).substr(0, 1);
+		if (first.empty()) {
+			// Nothing in the way: the whole motion is free.
+			EXPECT_EQ(safe, 1.0f);
+			EXPECT_EQ(unsafe, 1.0f);
+			EXPECT_EQ(info.rid, RID());
+			continue;
+		}
+		const Meeting &m = meetings[first[0] - 'A'];
+		EXPECT_EQ(safe, m.safe);
+		EXPECT_EQ(unsafe, m.unsafe);
+		EXPECT_EQ(letter(info.rid), first);
+		EXPECT_EQ(info.collider_id, owner(first)->get_instance_ID());
+		EXPECT_EQ(info.shape, 0);
+		EXPECT_NEAR(info.point.distance_to(m.point), 0, 1e-3f);
+		EXPECT_NEAR(info.normal.distance_to(Vector3(1, 0, 0)), 0, 1e-3f);
+		// B moves at (0, 3, 0) and turns at 2 about z: at its point (6, 0, 0)
+		// that adds (0, 2, 0); the others stand still.
+		if (first == "B")
+			EXPECT_NEAR(info.linear_velocity.distance_to(Vector3(0, 5, 0)), 0, 1e-2f);
+		else
+			EXPECT_EQ(info.linear_velocity, Vector3());
+	}
+
+	// Touching where it starts: no fraction is free. Excluding what it
+	// touches lets it move again, up to B.
+	float safe = -1, unsafe = -1;
+	EXPECT_FALSE(dss->cast_motion(ball, Transform(Matrix3(), Vector3(10.5, 0, 0)), Vector3(-30, 0, 0), 0, safe, unsafe));
+	ASSERT_TRUE(dss->cast_motion(ball, Transform(Matrix3(), Vector3(10.5, 0, 0)), Vector3(-30, 0, 0), 0, safe, unsafe, rids("C")));
+	EXPECT_EQ(safe, 34 / 256.0f); // 4/30 of the motion
+	EXPECT_EQ(unsafe, 35 / 256.0f);
+}
+
+TEST_F(SpaceQuerySWTest, CollideShapeGivesTheContactPairsUpToTheMaximum) {
+	// A slab lying 0.25 deep in A's top face (y = 1): the four corners of
+	// the face, each paired with the slab's point below it.
+	RID slab = box(Vector3(1, 0.5, 1));
+	const Transform on_a(Matrix3(), Vector3(0, 1.25, 0));
+	std::vector<std::string> corners;
+	for (float x : { -1.0f, 1.0f })
+		for (float z : { -1.0f, 1.0f })
+			corners.push_back(String(Variant(Vector3(x, 0.75, z))).utf8().get_data() + std::string(" ") + String(Variant(Vector3(x, 1, z))).utf8().get_data());
+
+	const int maxima[] = { 8, 4, 2, 1 };
+	for (int max : maxima) {
+		SCOPED_TRACE(max);
+		std::vector<Vector3> points(2 * max + 1, Vector3(7, 7, 7));
+		int count = -1;
+		ASSERT_TRUE(dss->collide_shape(slab, on_a, 0, points.data(), max, count));
+		ASSERT_EQ(count, std::min(max, 4));
+		std::vector<std::string> pairs;
+		for (int i = 0; i < count; i++)
+			pairs.push_back(String(Variant(points[2 * i])).utf8().get_data() + std::string(" ") + String(Variant(points[2 * i + 1])).utf8().get_data());
+		std::sort(pairs.begin(), pairs.end());
+		EXPECT_EQ(std::unique(pairs.begin(), pairs.end()), pairs.end());
+		for (const std::string &p : pairs)
+			EXPECT_NE(std::find(corners.begin(), corners.end(), p), corners.end()) << p;
+		// Nothing past the pairs it reports is written.
+		for (size_t i = 2 * count; i < points.size(); i++)
+			EXPECT_EQ(points[i], Vector3(7, 7, 7));
+	}
+
+	// The filters: a bar through the whole row collides with what passes.
+	RID bar = box(Vector3(20, 0.5, 0.5));
+	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
+		SCOPED_TRACE(row.name);
+		Vector3 points[64];
+		int count = -1;
+		const bool collided = dss->collide_shape(bar, Transform(), 0, points, 32, count, rids(row.exclude), row.layer_mask, row.type_mask);
+		EXPECT_EQ(collided, row.passing[0] != 0);
+		EXPECT_EQ(count > 0, collided);
+	}
+
+	// No room asked for: nothing collides.
+	int count = -1;
+	Vector3 none[2];
+	EXPECT_FALSE(dss->collide_shape(slab, on_a, 0, none, 0, count));
+}
+
+TEST_F(SpaceQuerySWTest, RestInfoNamesTheDeepestContactAndItsVelocity) {
+	// A ball of radius 1 sunk 0.5 into the top of B: B's top point, the
+	// normal out of B, and B's velocity there (3 up, and 2 about z at 1
+	// above the centre: 2 towards -x).
+	RID ball = sphere(1);
+	DSS::ShapeRestInfo info;
+	ASSERT_TRUE(dss->rest_info(ball, Transform(Matrix3(), Vector3(5, 1.5, 0)), 0, &info));
+	EXPECT_EQ(letter(info.rid), "B");
+	EXPECT_EQ(info.collider_id, owner_b.get_instance_ID());
+	EXPECT_EQ(info.shape, 0);
+	EXPECT_EQ(info.point, Vector3(5, 1, 0));
+	EXPECT_EQ(info.normal, Vector3(0, 1, 0));
+	EXPECT_EQ(info.linear_velocity, Vector3(-2, 3, 0));
+
+	// A bar from x = 0.5 to 9.5 lies 0.5 deep in A and in C, and passes
+	// through B's middle, 1.5 deep: B's contact is the deepest.
+	RID bar = box(Vector3(4.5, 0.5, 0.5));
+	ASSERT_TRUE(dss->rest_info(bar, Transform(Matrix3(), Vector3(5, 0, 0)), 0, &info));
+	EXPECT_EQ(letter(info.rid), "B");
+
+	// The filters, with a bar through the whole row.
+	RID row_bar = box(Vector3(20, 0.5, 0.5));
+	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
+		SCOPED_TRACE(row.name);
+		DSS::ShapeRestInfo got;
+		const bool found = dss->rest_info(row_bar, Transform(), 0, &got, rids(row.exclude), row.layer_mask, row.type_mask);
+		EXPECT_EQ(found, row.passing[0] != 0);
+		if (found)
+			EXPECT_NE(std::string(row.passing).find(letter(got.rid)), std::string::npos) << letter(got.rid);
+		else
+			EXPECT_EQ(got.rid, RID());
+	}
+
+	// Apart from everything: nothing to rest on.
+	EXPECT_FALSE(dss->rest_info(ball, Transform(Matrix3(), Vector3(2.5, 5, 0)), 0, &info));
 }
