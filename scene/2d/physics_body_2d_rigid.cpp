@@ -314,8 +314,14 @@ void RigidBody2D::_body_inout(int p_status, ObjectID p_instance, int p_body_shap
 		E = contact_monitor->body_map.find(objid);
 		if (!E)
 			return;
-		if (node)
-			E->get().shapes.insert(ShapePair(p_body_shape, p_local_shape));
+		if (node) {
+			// Each contact of the step comes here, and one shape pair may
+			// touch at several points: only its first one is news.
+			const ShapePair pair(p_body_shape, p_local_shape);
+			if (E->get().shapes.has(pair))
+				return;
+			E->get().shapes.insert(pair);
+		}
 		if (E->get().in_scene)
 			emit_signal(SceneStringNames::get_singleton()->body_enter_shape, objid, node, p_body_shape, p_local_shape);
 	} else {

@@ -5,7 +5,8 @@
 // physics server, stepped as the frame loop steps them (sync, flush, the
 // tree's fixed step, the server's step): a rigid body comes to rest on a
 // static floor and on a tile map's collision, a kinematic body slides along
-// a wall, an area reports a body crossing it.
+// a wall, an area reports a body crossing it, a contact monitor reports a
+// crate lying on the floor.
 #include "core/globals.h"
 #include "scene/2d/area_2d.h"
 #include "scene/2d/collision_shape_2d.h"
@@ -16,18 +17,27 @@
 #include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/tile_set.h"
+#include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/broad_phase_2d_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
+// The software server, also telling how many contacts it reported for a
+// body at its last step.
+class ContactCountingServer : public Physics2DServerSW {
+public:
+	int contacts_of(RID p_body) const { return body_owner.get(p_body)->get_contact_count(); }
+};
+
 class Physics2DScenesTest : public FakeServerTreeTest {
 protected:
-	Physics2DServerSW *ps = nullptr;
+	ContactCountingServer *ps = nullptr;
 	PhysicsSignalLog *signals = nullptr;
 	static constexpr float slice = 1.0 / 60;
 
@@ -36,7 +46,7 @@ protected:
 
 	void SetUp() override {
 		// The server first: the root's world makes its space with it.
-		ps = memnew(Physics2DServerSW);
+		ps = memnew(ContactCountingServer);
 		ps->init();
 		FakeServerTreeTest::SetUp();
 		if (!ObjectTypeDB::type_exists("PhysicsSignalLog"))
@@ -200,4 +210,63 @@ TEST_F(Physics2DScenesTest, TwoMovesInOneStepStopAtTheWall) {
 	EXPECT_TRUE(player->is_colliding());
 	EXPECT_LE(player->get_global_pos().x, 30.0f);
 	EXPECT_GE(player->get_global_pos().x, 29.0f);
+}
+
+// A crate lying flat touches the floor at two corners of each of its boxes,
+// all contacts of a box being of one shape pair: each pair is reported once
+// on entering and once on leaving, and the floor itself once, however many
+// of the contacts are reported.
+TEST_F(Physics2DScenesTest, ContactMonitorReportsAShapePairOnceForAllItsContacts) {
+	struct Row {
+		int max; // contacts reported
+		int boxes; // the crate's boxes, side by side
+		int contacts; // the contacts behind the report of the floor entering
+	};
+	const Row rows[] = { { 1, 1, 1 }, { 2, 1, 2 }, { 4, 1, 2 }, { 4, 2, 4 }, { 8, 2, 4 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::to_string(row.max) + " reported, " + std::to_string(row.boxes) + " boxes");
+		StaticBody2D *floor = body<StaticBody2D>("floor", Vector2(0, 100), box(Vector2(200, 10)));
+		RigidBody2D *crate = body<RigidBody2D>("crate", Vector2(0, 75), box(Vector2(10, 10)));
+		for (int i = 1; i < row.boxes; i++) {
+			CollisionShape2D *cs = memnew(CollisionShape2D);
+			cs->set_pos(Vector2(20 * i, 0));
+			crate->add_child(cs);
+			cs->set_shape(box(Vector2(10, 10)));
+		}
+		crate->set_max_contacts_reported(row.max);
+		crate->set_contact_monitor(true);
+		signals->watch(crate, "body");
+		int contacts = -1;
+		signals->on_signal = [&](const std::string &) {
+			if (contacts < 0)
+				contacts = ps->contacts_of(crate->get_rid());
+		};
+		run(40);
+		signals->on_signal = nullptr;
+		EXPECT_EQ(contacts, row.contacts);
+
+		const std::string id = std::to_string(floor->get_instance_ID());
+		// Entering goes in the order of the server's contacts, which lists
+		// the later box first; leaving in the order of the pairs.
+		const auto pair = [&](int p_box) { return "(" + id + ",floor,0," + std::to_string(p_box) + ")"; };
+		std::string entered = "body_enter(floor)", left;
+		for (int i = 0; i < row.boxes; i++) {
+			entered += " body_enter_shape" + pair(row.boxes - 1 - i);
+			left += std::string(i ? " " : "") + (i == row.boxes - 1 ? "body_exit(floor) " : "") + "body_exit_shape" + pair(i);
+		}
+		EXPECT_EQ(take(), entered);
+		ASSERT_EQ(crate->get_colliding_bodies().size(), 1);
+		run(5);
+		EXPECT_EQ(take(), "");
+
+		floor->set_pos(Vector2(0, 1000));
+		run(2);
+		EXPECT_EQ(take(), left);
+		EXPECT_EQ(crate->get_colliding_bodies().size(), 0);
+		for (Node *n : { (Node *)crate, (Node *)floor }) {
+			root()->remove_child(n);
+			memdelete(n);
+		}
+		log.clear();
+	}
 }

@@ -229,8 +229,8 @@ TEST_F(PhysicsBody2DTest, ContactMonitorReportsFirstAndLastPairsOfABody) {
 	FakeNodeBodyState st;
 	st.contacts = { { floor->get_instance_ID(), 0, 0 }, { floor->get_instance_ID(), 0, 0 }, { floor->get_instance_ID(), 1, 0 } };
 	callback(body, st);
-	// Two contacts on one unrecorded pair are both announced.
-	EXPECT_EQ(take(), "body_enter(floor) body_enter_shape(" + fid + ",floor,0,0) body_enter_shape(" + fid + ",floor,0,0) body_enter_shape(" + fid + ",floor,1,0)");
+	// Two contacts on one unrecorded pair announce it once.
+	EXPECT_EQ(take(), "body_enter(floor) body_enter_shape(" + fid + ",floor,0,0) body_enter_shape(" + fid + ",floor,1,0)");
 	callback(body, st);
 	EXPECT_EQ(take(), "");
 	Array touching = body->get_colliding_bodies();
