@@ -19,6 +19,11 @@ void FileAccessNetworkClient::unlock_mutex() {
 	mutex->unlock();
 }
 
+void FileAccessNetworkClient::set_reply_timeout_msec(int p_msec) {
+	ERR_FAIL_COND(p_msec < 1);
+	reply_timeout_msec = p_msec;
+}
+
 void FileAccessNetworkClient::put_32(int p_32) {
 	uint8_t buf[4];
 	for (int i = 0; i < 4; i++)
@@ -33,10 +38,21 @@ void FileAccessNetworkClient::put_64(int64_t p_64) {
 	client->put_data(buf, 8);
 }
 
+bool FileAccessNetworkClient::get_bytes(uint8_t *p_dst, int p_bytes) {
+	// Every read waits for a reply that is owed, so a server that stays
+	// connected but sends nothing would otherwise hold the reader for ever.
+	Error err = client->get_data_idle_limit(p_dst, p_bytes, reply_timeout_msec);
+	if (err == ERR_TIMEOUT) {
+		ERR_PRINT("The remote file system server stopped answering.");
+		stalled = true;
+	}
+	return err == OK;
+}
+
 bool FileAccessNetworkClient::get_32(int &r_32) {
 	uint8_t buf[4];
 	r_32 = 0;
-	if (client->get_data(buf, 4) != OK)
+	if (!get_bytes(buf, 4))
 		return false;
 	uint32_t v = 0;
 	for (int i = 0; i < 4; i++)
@@ -48,7 +64,7 @@ bool FileAccessNetworkClient::get_32(int &r_32) {
 bool FileAccessNetworkClient::get_64(int64_t &r_64) {
 	uint8_t buf[8];
 	r_64 = 0;
-	if (client->get_data(buf, 8) != OK)
+	if (!get_bytes(buf, 8))
 		return false;
 	uint64_t v = 0;
 	for (int i = 0; i < 8; i++)
@@ -73,8 +89,11 @@ void FileAccessNetworkClient::put_path(const String &p_path) {
 }
 
 void FileAccessNetworkClient::_lose_connection() {
-	// Called with the connection lock held: no file can come or go meanwhile.
+	// Called with the connection lock held: no file can come or go meanwhile,
+	// and no request is being written. The socket is closed, so that a
+	// server which stalled sees the end and nothing more is sent to it.
 	lost = true;
+	client->disconnect();
 	for (Map<int, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next()) {
 		E->get()->sem->post();
 		E->get()->page_sem->post();
@@ -112,7 +131,7 @@ bool FileAccessNetworkClient::_read_response() {
 				return false;
 			}
 			block.resize(size);
-			if (size && client->get_data(block.ptr(), size) != OK)
+			if (size && !get_bytes(block.ptr(), size))
 				return false;
 		} break;
 		case FileAccessNetwork::RESPONSE_FILE_EXISTS: {
@@ -216,7 +235,7 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 	int result;
 	if (!get_32(result) || result != 0) {
 		client->disconnect();
-		return ERR_INVALID_PARAMETER;
+		return stalled ? ERR_CANT_CONNECT : ERR_INVALID_PARAMETER;
 	}
 
 	thread = Thread::create(_thread_func, this);
@@ -412,7 +431,15 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
 				for (int j = 0; j < read_ahead; j++)
 					_queue_page(page + j);
 				buffer_mutex->unlock();
-				page_sem->wait();
+				// Once the connection is lost no block comes and nothing
+				// wakes this reader again: the wake-up the loss gave was
+				// spent by an earlier read. Until then, the loss wakes it.
+				FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+				nc->lock_mutex();
+				bool gone = nc->lost;
+				nc->unlock_mutex();
+				if (!gone)
+					page_sem->wait();
 				buffer_mutex->lock();
 				bool present = !pages[page].buffer.empty();
 				waiting_on_page = -1;

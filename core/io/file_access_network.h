@@ -36,11 +36,15 @@ class FileAccessNetworkClient {
 	Mutex *blockrequest_mutex = nullptr;
 	Map<int, FileAccessNetwork *> accesses;
 	Ref<StreamPeerTCP> client;
+	std::atomic<int> reply_timeout_msec{ REPLY_TIMEOUT_MSEC };
 	int last_id = 0;
 	int lockcount = 0;
 	// Set by the worker when the connection fails; every wait of a file ends
 	// then instead of blocking for ever.
 	bool lost = false;
+	// Set by whichever read found the server silent for the reply time-out
+	// (connect's, then only the worker's).
+	bool stalled = false;
 
 	void _thread_func();
 	static void _thread_func(void *s);
@@ -50,6 +54,9 @@ class FileAccessNetworkClient {
 
 	void put_32(int p_32);
 	void put_64(int64_t p_64);
+	// Reads of a reply: false when the connection fails or the server has
+	// sent nothing for the reply time-out (which is reported).
+	bool get_bytes(uint8_t *p_dst, int p_bytes);
 	bool get_32(int &r_32);
 	bool get_64(int64_t &r_64);
 	void put_path(const String &p_path);
@@ -64,8 +71,16 @@ public:
 
 	// How long connect waits for the server to accept, in milliseconds.
 	static const int CONNECT_TIMEOUT_MSEC = 3000;
+	// How long an awaited reply (the password's answer included) may go
+	// without a byte, in milliseconds, before the connection is taken as
+	// lost; a slow reply that keeps coming is waited for.
+	static const int REPLY_TIMEOUT_MSEC = 30000;
 
-	// ERR_CANT_CONNECT when the server cannot be reached within the time-out,
+	// For tests: a shorter reply time-out; at least 1 ms.
+	void set_reply_timeout_msec(int p_msec);
+
+	// ERR_CANT_CONNECT when the server cannot be reached within the time-out
+	// or does not answer the password within the reply time-out,
 	// ERR_INVALID_PARAMETER when it refuses the password.
 	Error connect(const String &p_host, int p_port, const String &p_password = String());
 

@@ -45,6 +45,11 @@ public:
 	virtual IP_Address get_connected_host() const = 0;
 	virtual uint16_t get_connected_port() const = 0;
 	virtual void set_nodelay(bool p_enabled) = 0;
+	// Receives exactly p_bytes as get_data does, but gives up with
+	// ERR_TIMEOUT once no byte has come for p_idle_msec: a peer that keeps
+	// sending, however slowly, is waited for. The bytes that came before a
+	// time-out are consumed; the connection stays as it was. Not for scripts.
+	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec) = 0;
 
 	StreamPeerTCP() {}
 };

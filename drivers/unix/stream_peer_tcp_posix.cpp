@@ -30,12 +30,15 @@ static void _tcp_address(struct sockaddr_in &r_addr, const IP_Address &p_host, i
 	r_addr.sin_addr.s_addr = p_host.host; // the octets are already in network order
 }
 
-Error StreamPeerTCPPosix::_block(int p_sockfd, bool p_read, bool p_write) const {
+Error StreamPeerTCPPosix::_block(int p_sockfd, bool p_read, bool p_write, int p_msec) const {
 	struct pollfd pfd;
 	pfd.fd = p_sockfd;
 	pfd.events = (p_read ? POLLIN : 0) | (p_write ? POLLOUT : 0);
 	pfd.revents = 0;
-	return ::poll(&pfd, 1, -1) < 0 ? FAILED : OK;
+	int ready = ::poll(&pfd, 1, p_msec);
+	if (ready < 0)
+		return FAILED;
+	return ready == 0 ? ERR_TIMEOUT : OK;
 }
 
 Error StreamPeerTCPPosix::_poll_connection(bool p_block) const {
@@ -122,7 +125,7 @@ void StreamPeerTCPPosix::_closed_by_peer() {
 	peer_host = IP_Address();
 }
 
-Error StreamPeerTCPPosix::read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block) {
+Error StreamPeerTCPPosix::read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block, int p_idle_msec) {
 	if (!is_connected())
 		return FAILED;
 	if (status == STATUS_CONNECTING) {
@@ -156,7 +159,11 @@ Error StreamPeerTCPPosix::read(uint8_t *p_buffer, int p_bytes, int &r_received, 
 				r_received = total;
 				return OK;
 			}
-			_block(sockfd, true, false);
+			// The limit counts from the last byte: every wait starts afresh.
+			if (_block(sockfd, true, false, p_idle_msec) == ERR_TIMEOUT) {
+				r_received = total;
+				return ERR_TIMEOUT;
+			}
 			continue;
 		}
 		disconnect();
@@ -179,6 +186,11 @@ Error StreamPeerTCPPosix::put_partial_data(const uint8_t *p_data, int p_bytes, i
 Error StreamPeerTCPPosix::get_data(uint8_t *p_buffer, int p_bytes) {
 	int received = 0;
 	return read(p_buffer, p_bytes, received, true);
+}
+
+Error StreamPeerTCPPosix::get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec) {
+	int received = 0;
+	return read(p_buffer, p_bytes, received, true, p_idle_msec < 0 ? 0 : p_idle_msec);
 }
 
 Error StreamPeerTCPPosix::get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) {

@@ -21,10 +21,11 @@ class StreamPeerTCPPosix : public StreamPeerTCP {
 
 	static StreamPeerTCP *_create();
 
-	Error _block(int p_sockfd, bool p_read, bool p_write) const;
+	// ERR_TIMEOUT when nothing happened within p_msec (-1: no limit).
+	Error _block(int p_sockfd, bool p_read, bool p_write, int p_msec = -1) const;
 	Error _poll_connection(bool p_block) const;
 	Error write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block);
-	Error read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block);
+	Error read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block, int p_idle_msec = -1);
 	void _closed_by_peer();
 
 public:
@@ -43,6 +44,7 @@ public:
 	virtual Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent);
 	virtual Error get_data(uint8_t *p_buffer, int p_bytes);
 	virtual Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received);
+	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec);
 
 	// An accepted connection: the first status poll finds it connected.
 	void set_socket(int p_sockfd, IP_Address p_host, int p_port);

@@ -55,6 +55,7 @@ public:
 	Error put_partial_data(const uint8_t *, int, int &) override { return FAILED; }
 	Error get_data(uint8_t *, int) override { return FAILED; }
 	Error get_partial_data(uint8_t *, int, int &) override { return FAILED; }
+	Error get_data_idle_limit(uint8_t *, int, int) override { return FAILED; }
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -38,10 +39,18 @@ struct RfsServer {
 	bool owe_first_file_blocks = false;
 	// Any open of this path answers with a length no file can have.
 	std::string huge_path;
+	// Bytes of replies (the password's answer first) sent before the server
+	// goes silent: it stays connected and reads every request, but answers
+	// none. -1: it never does.
+	long silent_after = -1;
+	// Every reply goes out in this many pieces, trickle_gap_msec apart.
+	int trickle_pieces = 1;
+	int trickle_gap_msec = 0;
 
 	varlo_test::LoopbackServer peer;
 	int fd = -1; // the client's connection, while serve runs
 	int port = 0;
+	size_t sent = 0; // bytes of replies sent so far
 	std::string received_password;
 	std::vector<int> open_ids;
 	// Every path a request named, in order.
@@ -92,7 +101,16 @@ struct RfsServer {
 		varlo_test::append_u64(out, v);
 	}
 	void send_all(const std::string &p_out) {
-		send(fd, p_out.data(), p_out.size(), MSG_NOSIGNAL);
+		size_t n = p_out.size();
+		if (silent_after >= 0)
+			n = std::min(n, sent < size_t(silent_after) ? size_t(silent_after) - sent : size_t(0));
+		size_t piece = (n + trickle_pieces - 1) / trickle_pieces;
+		for (size_t at = 0; at < n; at += piece) {
+			if (at)
+				usleep(trickle_gap_msec * 1000);
+			send(fd, p_out.data() + at, std::min(piece, n - at), MSG_NOSIGNAL);
+		}
+		sent += n;
 	}
 
 	void serve() {
@@ -329,6 +347,105 @@ TEST_F(RemoteFS, LostServerEndsEveryWait) {
 	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
 	EXPECT_FALSE(file.file_exists("res://engine.cfg"));
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Server disconnected!", "A remote file page could not be read." }));
+}
+
+// A server that stays connected but stops answering: the wait for its reply
+// ends after the reply time-out, which is reported once, and the connection
+// counts as lost from then on, so every later request fails at once.
+TEST_F(RemoteFS, SilentServerTimesOutOnce) {
+	enum Stage {
+		AT_CONNECT,
+		AT_OPEN,
+		AT_READ,
+	};
+	// The password's answer takes 4 bytes, an open's 20, a block's header 20.
+	struct Row {
+		const char *what;
+		long silent_after;
+		Stage stage;
+	} rows[] = {
+		{ "no answer to the password", 0, AT_CONNECT },
+		{ "no answer to the open", 4, AT_OPEN },
+		{ "half an answer to the open", 4 + 10, AT_OPEN },
+		{ "no answer to the read", 4 + 20, AT_READ },
+		{ "half a block", 4 + 20 + 20 + 1000, AT_READ },
+	};
+	const int limit = 200;
+	const std::string stopped = "The remote file system server stopped answering.";
+	const std::string unread = "A remote file page could not be read.";
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RfsServer one;
+		one.password = "s3cret word";
+		one.files = server.files;
+		one.silent_after = row.silent_after;
+		one.start();
+		varlo_test::OutputCapture capture;
+		{
+			FileAccessNetworkClient client;
+			client.set_reply_timeout_msec(limit);
+			uint64_t start = OS::get_singleton()->get_ticks_msec();
+			Error connected = client.connect("127.0.0.1", one.port, "s3cret word");
+			std::vector<std::string> expected = { stopped };
+			FileAccessNetwork file;
+			if (row.stage == AT_CONNECT) {
+				EXPECT_EQ(connected, ERR_CANT_CONNECT);
+			} else {
+				ASSERT_EQ(connected, OK);
+				Error opened = file._open("res://ten_pages.bin", FileAccess::READ);
+				if (row.stage == AT_OPEN) {
+					EXPECT_EQ(opened, ERR_CANT_CONNECT);
+					EXPECT_FALSE(file.is_open());
+				} else {
+					ASSERT_EQ(opened, OK);
+					EXPECT_EQ(rfs_read(&file, 10), "");
+					expected.push_back(unread);
+				}
+			}
+			uint64_t waited = OS::get_singleton()->get_ticks_msec() - start;
+			EXPECT_GE(waited, uint64_t(limit));
+			EXPECT_LT(waited, uint64_t(limit) + 2000);
+
+			if (row.stage != AT_CONNECT) {
+				// Nothing waits any more: not a second read, nor a request.
+				start = OS::get_singleton()->get_ticks_msec();
+				if (row.stage == AT_READ) {
+					EXPECT_EQ(rfs_read(&file, 10), "");
+					expected.push_back(unread);
+				}
+				EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
+				EXPECT_FALSE(file.file_exists("res://engine.cfg"));
+				EXPECT_EQ(file._get_modified_time("res://engine.cfg"), 0u);
+				EXPECT_LT(OS::get_singleton()->get_ticks_msec() - start, uint64_t(limit));
+			}
+			EXPECT_EQ(capture.errors(), expected);
+		}
+		one.stop();
+	}
+}
+
+// A server that answers slowly, every reply in pieces with pauses shorter
+// than the reply time-out, is waited for however long the whole reply takes.
+TEST_F(RemoteFS, SlowRepliesThatKeepComingAreRead) {
+	const int limit = 300;
+	server.trickle_pieces = 8;
+	server.trickle_gap_msec = 60;
+	server.start();
+	varlo_test::OutputCapture capture;
+	FileAccessNetworkClient client;
+	client.set_reply_timeout_msec(limit);
+	// No limit is shorter than a millisecond: the one set stays.
+	client.set_reply_timeout_msec(0);
+	ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+	FileAccessNetwork file;
+	ASSERT_EQ(file._open("res://one_page.bin", FileAccess::READ), OK);
+	uint64_t start = OS::get_singleton()->get_ticks_msec();
+	std::string got = rfs_read(&file, 65536);
+	EXPECT_EQ(got.size(), 65536u);
+	EXPECT_TRUE(got == server.files["res://one_page.bin"]);
+	// The block alone took longer than the limit.
+	EXPECT_GT(OS::get_singleton()->get_ticks_msec() - start, uint64_t(limit));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' p_msec < 1 ' is true." });
 }
 
 // Only project paths are ever asked of the server: one that climbs out of

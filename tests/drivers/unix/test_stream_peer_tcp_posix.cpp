@@ -5,6 +5,7 @@
 
 #include "core/io/packet_peer.h"
 #include "core/io/tcp_server.h"
+#include "core/os/os.h"
 #include "support/loopback_socket.h"
 #include "support/test_env.h"
 
@@ -244,4 +245,45 @@ TEST(PacketPeerStream, VariantsOverTcp) {
 	OutputCapture cap;
 	EXPECT_EQ(a->put_packet(big.data(), 65533), ERR_INVALID_PARAMETER);
 	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size + 4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
+}
+
+// A waiting read with a limit: it ends with ERR_TIMEOUT once nothing more
+// comes within the limit, and leaves the connection usable.
+TEST(StreamPeerTCPPosix, IdleLimitEndsAWaitForBytesThatNeverCome) {
+	struct Row {
+		int sent;
+		int asked;
+		Error expected;
+	} rows[] = {
+		{ 6, 6, OK },
+		{ 6, 4, OK },
+		{ 3, 6, ERR_TIMEOUT },
+		{ 0, 6, ERR_TIMEOUT },
+	};
+	const int limit = 100;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.sent);
+		TcpPair pair;
+		ASSERT_TRUE(pair.open());
+		const uint8_t out[6] = { 1, 2, 3, 4, 5, 6 };
+		if (row.sent)
+			ASSERT_EQ(pair.accepted->put_data(out, row.sent), OK);
+		usleep(20000); // the bytes are in the client's socket
+		uint8_t in[6] = {};
+		uint64_t start = OS::get_singleton()->get_ticks_msec();
+		EXPECT_EQ(pair.client->get_data_idle_limit(in, row.asked, limit), row.expected);
+		uint64_t waited = OS::get_singleton()->get_ticks_msec() - start;
+		if (row.expected == OK) {
+			EXPECT_EQ(memcmp(in, out, row.asked), 0);
+			EXPECT_LT(waited, uint64_t(limit));
+		} else {
+			EXPECT_GE(waited, uint64_t(limit));
+			EXPECT_LT(waited, uint64_t(limit) + 1000);
+		}
+		EXPECT_EQ(pair.client->get_status(), StreamPeerTCP::STATUS_CONNECTED);
+		ASSERT_EQ(pair.accepted->put_data(out, 2), OK);
+		uint8_t next[2] = {};
+		EXPECT_EQ(pair.client->get_data_idle_limit(next, 2, limit), OK);
+		EXPECT_EQ(next[0], row.expected == OK && row.asked < row.sent ? out[row.asked] : out[0]);
+	}
 }
