@@ -445,6 +445,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.name = _code_ptr[ip + 3];
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
 					words[ip + 3] = site++;
+					if (p_compiled && !cs.is_free && (_code_ptr[ip + 2] >> ADDR_BITS) == ADDR_TYPE_SELF)
+						words[ip] = _code_ptr[ip] == OPCODE_CALL ? KL_RUN_CALL_SELF : KL_RUN_CALL_SELF_RETURN;
 				} break;
 				default:
 					break;
