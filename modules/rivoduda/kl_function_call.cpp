@@ -198,11 +198,13 @@ struct KLFrameStack {
 			top = top->below;
 	}
 
-	~KLFrameStack() {
+	// Frees every block.
+	void release() {
 		KLFrameBlock *b = top;
 		while (b && b->below)
 			b = b->below;
 		_free_from(b);
+		top = nullptr;
 	}
 
 private:
@@ -215,31 +217,43 @@ private:
 			p_block = up;
 		}
 	}
-	KL_COLD bool _grow(size_t p_size) {
-		KLFrameBlock *next = top ? top->spare : nullptr;
-		if (next && next->size < p_size) {
-			top->spare = nullptr;
-			_free_from(next);
-			next = nullptr;
-		}
-		if (!next) {
-			const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
-			void *mem = malloc(sizeof(KLFrameBlock) + size);
-			if (!mem)
-				return false;
-			next = new (mem) KLFrameBlock;
-			next->size = size;
-			next->below = top;
-			if (top)
-				top->spare = next;
-		}
-		top = next;
-		return true;
-	}
+	KL_COLD bool _grow(size_t p_size);
 };
 static_assert(sizeof(KLFrameBlock) % 16 == 0, "blocks keep their frames 16-byte aligned");
 
+// Trivially destroyed, so that a call reaches it with no test of a
+// thread-local's first use; the thread's blocks are freed by the holder
+// below, which the first block arms.
 thread_local KLFrameStack kl_frame_stack;
+
+struct KLFrameStackRelease {
+	bool armed = false;
+	~KLFrameStackRelease() { kl_frame_stack.release(); }
+};
+thread_local KLFrameStackRelease kl_frame_stack_release;
+
+bool KLFrameStack::_grow(size_t p_size) {
+	kl_frame_stack_release.armed = true;
+	KLFrameBlock *next = top ? top->spare : nullptr;
+	if (next && next->size < p_size) {
+		top->spare = nullptr;
+		_free_from(next);
+		next = nullptr;
+	}
+	if (!next) {
+		const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
+		void *mem = malloc(sizeof(KLFrameBlock) + size);
+		if (!mem)
+			return false;
+		next = new (mem) KLFrameBlock;
+		next->size = size;
+		next->below = top;
+		if (top)
+			top->spare = next;
+	}
+	top = next;
+	return true;
+}
 
 } // namespace
 
@@ -549,25 +563,26 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 #endif
 
 // Runs the frame m_frame, just entered, for the call instruction at pc
-// (m_argc arguments, result into m_ret, or dropped when null).
+// (m_argc arguments, result into m_ret, or dropped when null; m_slot: m_ret
+// is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_argc)                        \
-	m_frame->caller = cur;                                                 \
-	m_frame->caller_pc = pc;                                               \
-	m_frame->caller_line = line;                                           \
-	m_frame->call_dst = m_ret;                                             \
-	m_frame->dst_is_slot = (m_ret) && kl_run_is_stack(KL_W(4 + (m_argc))); \
-	m_frame->call_next = pc + 5 + (m_argc);                                \
-	cur = m_frame;                                                         \
-	KL_LOAD_FUNCTION();                                                    \
-	if (code[0] == OPCODE_LINE) {                                          \
-		line = code[1];                                                    \
-		pc = code + 2;                                                     \
-	} else {                                                               \
-		line = m_frame->fn->_initial_line;                                 \
-		pc = code;                                                         \
-	}                                                                      \
+#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_slot, m_argc) \
+	m_frame->caller = cur;                                  \
+	m_frame->caller_pc = pc;                                \
+	m_frame->caller_line = line;                            \
+	m_frame->call_dst = m_ret;                              \
+	m_frame->dst_is_slot = (m_slot);                        \
+	m_frame->call_next = pc + 5 + (m_argc);                 \
+	cur = m_frame;                                          \
+	KL_LOAD_FUNCTION();                                     \
+	if (code[0] == OPCODE_LINE) {                           \
+		line = code[1];                                     \
+		pc = code + 2;                                      \
+	} else {                                                \
+		line = m_frame->fn->_initial_line;                  \
+		pc = code;                                          \
+	}                                                       \
 	KL_DISPATCH();
 
 // The operators with an opcode of their own, whose operands, destination
@@ -1059,7 +1074,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc);
 				if (likely(f)) {
-					KL_SWITCH_TO_CALLEE(f, ret, argc);
+					KL_SWITCH_TO_CALLEE(f, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
 			}
 		}
@@ -1379,16 +1394,12 @@ kl_call_end:
 				goto kl_op_OPCODE_CALL;
 			cur->call_args[i] = v;
 		}
-		Variant *ret = nullptr;
-		if (*pc == KL_RUN_CALL_SELF_RETURN) {
-			ret = operand(KL_W(4 + argc));
-			if (unlikely(!ret))
-				goto kl_op_OPCODE_CALL;
-		}
+		// The _RETURN form's destination is a stack slot (kl_prepare_call).
+		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
 		InlineFrame *f = InlineFrame::enter_on_self(fn, callee_run, inst, base, const_cast<const Variant **>(cur->call_args), argc);
 		if (unlikely(!f))
 			goto kl_op_OPCODE_CALL;
-		KL_SWITCH_TO_CALLEE(f, ret, argc);
+		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
 	}
 
 	KL_OP(KL_RUN_RANGE_ITERATE) {
