@@ -198,11 +198,13 @@ struct KLFrameStack {
 			top = top->below;
 	}
 
-	~KLFrameStack() {
+	// Frees every block.
+	void release() {
 		KLFrameBlock *b = top;
 		while (b && b->below)
 			b = b->below;
 		_free_from(b);
+		top = nullptr;
 	}
 
 private:
@@ -215,31 +217,43 @@ private:
 			p_block = up;
 		}
 	}
-	KL_COLD bool _grow(size_t p_size) {
-		KLFrameBlock *next = top ? top->spare : nullptr;
-		if (next && next->size < p_size) {
-			top->spare = nullptr;
-			_free_from(next);
-			next = nullptr;
-		}
-		if (!next) {
-			const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
-			void *mem = malloc(sizeof(KLFrameBlock) + size);
-			if (!mem)
-				return false;
-			next = new (mem) KLFrameBlock;
-			next->size = size;
-			next->below = top;
-			if (top)
-				top->spare = next;
-		}
-		top = next;
-		return true;
-	}
+	KL_COLD bool _grow(size_t p_size);
 };
 static_assert(sizeof(KLFrameBlock) % 16 == 0, "blocks keep their frames 16-byte aligned");
 
+// Trivially destroyed, so that a call reaches it with no test of a
+// thread-local's first use; the thread's blocks are freed by the holder
+// below, which the first block arms.
 thread_local KLFrameStack kl_frame_stack;
+
+struct KLFrameStackRelease {
+	bool armed = false;
+	~KLFrameStackRelease() { kl_frame_stack.release(); }
+};
+thread_local KLFrameStackRelease kl_frame_stack_release;
+
+bool KLFrameStack::_grow(size_t p_size) {
+	kl_frame_stack_release.armed = true;
+	KLFrameBlock *next = top ? top->spare : nullptr;
+	if (next && next->size < p_size) {
+		top->spare = nullptr;
+		_free_from(next);
+		next = nullptr;
+	}
+	if (!next) {
+		const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
+		void *mem = malloc(sizeof(KLFrameBlock) + size);
+		if (!mem)
+			return false;
+		next = new (mem) KLFrameBlock;
+		next->size = size;
+		next->below = top;
+		if (top)
+			top->spare = next;
+	}
+	top = next;
+	return true;
+}
 
 } // namespace
 
@@ -274,6 +288,9 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// and the instruction after it.
 	Variant *call_dst;
 	const int *call_next;
+	// call_dst is a stack slot of the caller: a return may land the result
+	// in it before the frame goes (see OPCODE_RETURN).
+	bool dst_is_slot;
 	size_t block_size;
 	int stack_size;
 	Object *locked_owner; // counted by this call: released as it leaves
@@ -286,12 +303,19 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// caller's own call on p_caller_instance counts it. Null when the frame
 	// stack has no room.
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
+	// The same for a call on the caller's own instance whose self is the
+	// caller's, p_self, used in place (the caller's call counts the owner).
+	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount);
+	// enter's frame with its slots and arguments, but no self.
+	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
+	// leave for a result that landed already.
+	void leave_landed();
 };
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
 	const int n_slots = p_run->inline_slots;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
 	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
@@ -319,6 +343,13 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	f->defarg = p_run->args_max - p_argcount;
 	f->registered = false;
 	f->plain_instance = true; // the call instruction checked it
+	return f;
+}
+
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
+	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount);
+	if (unlikely(!f))
+		return nullptr;
 	// Self as _call makes it from the caller's value of the owner.
 	Object *owner = p_target->owner;
 	f->self = &f->self_value;
@@ -338,6 +369,26 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	}
 	kl_call_depth++;
 	return f;
+}
+
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount) {
+	InlineFrame *f = make(p_fn, p_run, p_instance, p_args, p_argcount);
+	if (unlikely(!f))
+		return nullptr;
+	f->self = p_self;
+	kl_call_depth++;
+	return f;
+}
+
+KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
+	if (--kl_call_depth == 0)
+		kl_call_unwinding = false;
+	kl_destroy_slots(stack, stack_size);
+	if (locked_owner)
+		locked_owner->_unlock_call(); // may delete the owner and the instance
+	const size_t bytes = block_size;
+	this->~InlineFrame();
+	kl_frame_stack.pop(bytes);
 }
 
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
@@ -510,6 +561,29 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		}                       \
 		}
 #endif
+
+// Runs the frame m_frame, just entered, for the call instruction at pc
+// (m_argc arguments, result into m_ret, or dropped when null; m_slot: m_ret
+// is a stack slot).
+// With no debugger the line marker a function starts with only sets the
+// line: it is done here.
+#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_slot, m_argc) \
+	m_frame->caller = cur;                                  \
+	m_frame->caller_pc = pc;                                \
+	m_frame->caller_line = line;                            \
+	m_frame->call_dst = m_ret;                              \
+	m_frame->dst_is_slot = (m_slot);                        \
+	m_frame->call_next = pc + 5 + (m_argc);                 \
+	cur = m_frame;                                          \
+	KL_LOAD_FUNCTION();                                     \
+	if (code[0] == OPCODE_LINE) {                           \
+		line = code[1];                                     \
+		pc = code + 2;                                      \
+	} else {                                                \
+		line = m_frame->fn->_initial_line;                  \
+		pc = code;                                          \
+	}                                                       \
+	KL_DISPATCH();
 
 // The operators with an opcode of their own, whose operands, destination
 // and ASSIGN target are stack slots or local constants (the preparation
@@ -709,6 +783,8 @@ void KLFunction::_run(RunFrame &p_frame) {
 		&&kl_op_KL_RUN_RANGE_BEGIN,
 		&&kl_op_KL_RUN_RANGE_ITERATE,
 		&&kl_op_KL_RUN_OP_MEMBER_INPLACE,
+		&&kl_op_KL_RUN_CALL_SELF,
+		&&kl_op_KL_RUN_CALL_SELF_RETURN,
 	};
 	// clang-format on
 	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_MAX, "one entry per opcode");
@@ -948,7 +1024,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(4);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN;
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && *pc == KL_RUN_CALL_SELF_RETURN);
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
@@ -998,23 +1074,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc);
 				if (likely(f)) {
-					f->caller = cur;
-					f->caller_pc = pc;
-					f->caller_line = line;
-					f->call_dst = ret;
-					f->call_next = pc + 5 + argc;
-					cur = f;
-					KL_LOAD_FUNCTION();
-					// With no debugger the line marker a function starts with
-					// only sets the line: it is done here.
-					if (code[0] == OPCODE_LINE) {
-						line = code[1];
-						pc = code + 2;
-					} else {
-						line = direct->_initial_line;
-						pc = code;
-					}
-					KL_DISPATCH();
+					KL_SWITCH_TO_CALLEE(f, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
 			}
 		}
@@ -1183,7 +1243,28 @@ kl_call_end:
 		KL_NEED(2);
 		KL_GET(r, 1);
 		// A stack slot is destroyed as the call leaves: its value moves.
-		if (t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1)))
+		const bool from_slot = t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1));
+		if (!t_checked && cur != &entered) {
+			// A call run in this loop into a caller's stack slot that owns
+			// nothing: the result lands there at once, since nothing the
+			// frame's leaving does can reach that slot or its old value; the
+			// frame goes after, then the caller's next instruction runs.
+			InlineFrame *f = static_cast<InlineFrame *>(cur);
+			Variant *dst = f->call_dst;
+			if (likely(f->dst_is_slot && dst->get_type() <= Variant::REAL && !kl_call_unwinding)) {
+				if (from_slot)
+					*dst = std::move(*r);
+				else
+					*dst = *r;
+				pc = f->call_next;
+				line = f->caller_line;
+				cur = f->caller;
+				f->leave_landed();
+				KL_LOAD_FUNCTION();
+				KL_DISPATCH();
+			}
+		}
+		if (from_slot)
 			*cur->ret = std::move(*r);
 		else
 			*cur->ret = *r;
@@ -1283,6 +1364,43 @@ kl_call_end:
 		pc += 8;
 	}
 	KL_DISPATCH();
+
+	KL_OP(KL_RUN_CALL_SELF)
+	KL_OP(KL_RUN_CALL_SELF_RETURN) {
+		// n self site args... [dst]: what the general instruction finds true
+		// of self is not asked again; what may differ is: the instance still
+		// its owner's, a compiled function at the site, a call that runs in
+		// this loop (as the general way decides), and self usable in place
+		// (a function that stores into self, or an owner adopted since self
+		// was made, makes another self). Anything else, every error
+		// included, runs the general instruction.
+		KLInstance *const inst = cur->instance;
+		Variant *const base = cur->self;
+		if (unlikely(!inst || !cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
+			goto kl_op_OPCODE_CALL;
+		const int argc = KL_W(1);
+		KLRunCode *callee_run = nullptr;
+		KLCallSite &site = cur->run->sites[KL_W(3)];
+		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run);
+		if (unlikely(!fn || !callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
+			goto kl_op_OPCODE_CALL;
+		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
+			goto kl_op_OPCODE_CALL;
+		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
+			goto kl_op_OPCODE_CALL;
+		for (int i = 0; i < argc; i++) {
+			Variant *v = operand(KL_W(4 + i));
+			if (unlikely(!v))
+				goto kl_op_OPCODE_CALL;
+			cur->call_args[i] = v;
+		}
+		// The _RETURN form's destination is a stack slot (kl_prepare_call).
+		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
+		InlineFrame *f = InlineFrame::enter_on_self(fn, callee_run, inst, base, const_cast<const Variant **>(cur->call_args), argc);
+		if (unlikely(!f))
+			goto kl_op_OPCODE_CALL;
+		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
+	}
 
 	KL_OP(KL_RUN_RANGE_ITERATE) {
 		// counter container exit variable; the container holds an INT only
@@ -1506,3 +1624,4 @@ kl_exit:
 #undef KL_RUN_TEST
 #undef KL_RUN_ARITH_HANDLERS
 #undef KL_RUN_COMPARE_HANDLERS
+#undef KL_SWITCH_TO_CALLEE

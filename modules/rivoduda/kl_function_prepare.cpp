@@ -389,6 +389,21 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 	r_words[iterate] = KL_RUN_RANGE_ITERATE;
 }
 
+// A call on self of a name other than "free" (p_direct) in compiled code:
+// the form that runs it in the caller's loop, when the result, if any,
+// goes to a stack slot.
+void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
+	if (!p_direct || (p_code[p_ip + 2] >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
+		return;
+	if (p_code[p_ip] == KLFunction::OPCODE_CALL) {
+		r_words[p_ip] = KL_RUN_CALL_SELF;
+		return;
+	}
+	const int dst_type = p_code[p_ip + 4 + p_code[p_ip + 1]] >> KLFunction::ADDR_BITS;
+	if (dst_type == KLFunction::ADDR_TYPE_STACK || dst_type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
+		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN;
+}
+
 } // namespace
 
 KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
@@ -445,6 +460,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.name = _code_ptr[ip + 3];
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
 					words[ip + 3] = site++;
+					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
 				} break;
 				default:
 					break;

@@ -96,6 +96,13 @@ enum KLRunOpcode {
 	// forms are rarer than the stack ones, and each inline copy of the
 	// arithmetic grows the loop's frame).
 	KL_RUN_OP_MEMBER_INPLACE,
+	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on self, of a
+	// name other than "free", in compiled code: the script function the
+	// site finds runs in this loop on the caller's own self and instance,
+	// with none of the general call's tests of the base; anything else runs
+	// the general instruction.
+	KL_RUN_CALL_SELF,
+	KL_RUN_CALL_SELF_RETURN,
 	KL_RUN_MAX
 };
 

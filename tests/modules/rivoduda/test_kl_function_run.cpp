@@ -10,6 +10,7 @@
 #include "modules/rivoduda/kl_script_language.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
+#include "tests/modules/rivoduda/kl_lang_test_fixtures.h"
 #include "tests/support/test_env.h"
 
 #include "core/globals.h"
@@ -20,6 +21,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -552,5 +554,135 @@ TEST(KLFunctionRun, DirectCallsInTheCallersLoopEndAsCallsDo) {
 		EXPECT_EQ(kl_run_text(got), r.expected);
 		// A report names the callee that failed and its own line.
 		EXPECT_EQ(capture.take(), r.callee ? error_report(r.callee, "res://loop.kl", r.line, r.report) : "");
+	}
+}
+
+namespace {
+
+// A debugger that keeps what it is shown at each error: the text and the
+// innermost call's function and line.
+class KLRunErrorDebugger : public ScriptDebugger {
+public:
+	std::string error;
+	std::string function;
+	int line = 0;
+	int count = 0;
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override {
+		(void)p_can_continue;
+		count++;
+		error = p_script->debug_get_error().utf8().get_data();
+		function = p_script->debug_get_stack_level_function(0).utf8().get_data();
+		line = p_script->debug_get_stack_level_line(0);
+	}
+	void send_message(const String &p_message, const Array &p_args) override {
+		(void)p_message;
+		(void)p_args;
+	}
+};
+
+} // namespace
+
+// Calls on self run in the caller's loop when no debugger is attached and
+// through the general call when one is: both give the same results and the
+// same errors, reported (or shown to the debugger) with the failing
+// function and its line, however deep the recursion.
+TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
+	const char *const code =
+			"extends Reference\n"
+			"var m = 0\n"
+			"func fib(n):\n"
+			"\tif n < 2:\n"
+			"\t\treturn n\n"
+			"\treturn fib(n - 1) + fib(n - 2)\n"
+			"func deep(n, x):\n"
+			"\tif n == 0:\n"
+			"\t\treturn x + 1\n"
+			"\treturn deep(n - 1, x)\n"
+			"func sum(a, b = 10):\n"
+			"\treturn a + b\n"
+			"func defaults():\n"
+			"\treturn [sum(1), sum(1, 2)]\n"
+			"func into_member(n):\n"
+			"\tm = fib(n)\n"
+			"\treturn [m, fib(n - 1) + m]\n"
+			"func over_object(n):\n"
+			"\tvar o = [n]\n"
+			"\to = fib(n)\n"
+			"\treturn o\n"
+			"func dropped(n):\n"
+			"\tfib(n)\n"
+			"\treturn n\n"
+			"func too_many(n):\n"
+			"\treturn [fib(n, 2), n]\n"
+			"func sleeper(n):\n"
+			"\tyield()\n"
+			"\treturn fib(n)\n"
+			"func wakes(n):\n"
+			"\tvar st = sleeper(n)\n"
+			"\treturn st.resume()\n"
+			"func goes_on(n):\n"
+			"\tvar r = deep(n, \"s\")\n"
+			"\treturn [r, n]\n"
+			"func down(n):\n"
+			"\treturn deep(n, 1)\n"
+			"func after(n):\n"
+			"\treturn fib(n) + \"x\"\n";
+	const char *const bad_operands = "Invalid operands 'String' and 'int' in operator '+'.";
+	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+	struct Row {
+		const char *fn;
+		int arg;
+		const char *expected;
+		const char *report; // the one error, or null: none
+		const char *callee; // the function it names
+		int line; // the line it names
+		int debugger_line; // the innermost line the debugger is shown
+	};
+	const Row rows[] = {
+		{ "fib", 17, "1597", nullptr, nullptr, 0, 0 },
+		{ "goes_on", 3, ", 3", bad_operands, "deep", 9, 9 }, // "s" + 1 at the bottom
+		{ "goes_on", 1000, ", 1000", bad_operands, "deep", 9, 9 },
+		{ "down", 1000, "2", nullptr, nullptr, 0, 0 },
+		{ "down", 2000, "", overflow, "deep", 7, 10 }, // the report names the first line of the call refused
+		{ "down", 10, "2", nullptr, nullptr, 0, 0 }, // the overflow is over
+		{ "defaults", 0, "11, 3", nullptr, nullptr, 0, 0 },
+		{ "into_member", 12, "144, 233", nullptr, nullptr, 0, 0 },
+		{ "over_object", 11, "89", nullptr, nullptr, 0, 0 },
+		{ "dropped", 9, "9", nullptr, nullptr, 0, 0 },
+		{ "too_many", 4, "", "Invalid call to function 'fib' in base 'Object'. Expected 1 arguments.", "too_many", 26, 26 },
+		{ "wakes", 13, "233", nullptr, nullptr, 0, 0 },
+		{ "after", 6, "", "Invalid operands 'int' and 'String' in operator '+'.", "after", 39, 39 }, // on the caller's line again
+	};
+	for (const bool attached : { false, true }) {
+		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
+		// The call stack the debugger reads is kept for the main thread only.
+		kl_lang_test::MainThreadSetter::make_caller_main();
+		KLRunWorld world;
+		Ref<RIVoduda> s = kl_run_compile(code, "res://self.kl");
+		Ref<Reference> o = Ref<Reference>(memnew(Reference));
+		o->set_script(s.get_ref_ptr());
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(attached ? "debugger " : "") + r.fn + "(" + std::to_string(r.arg) + ")");
+			OutputCapture capture;
+			const Variant arg = r.arg;
+			const Variant *args[] = { &arg };
+			Variant::CallError err;
+			const Variant got = o->call(StringName(r.fn), args, std::string(r.fn) == "defaults" ? 0 : 1, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(kl_run_text(got), r.expected);
+			if (!attached) {
+				EXPECT_EQ(capture.take(), r.report ? error_report(r.callee, "res://self.kl", r.line, r.report) : "");
+				continue;
+			}
+			EXPECT_EQ(capture.take(), "");
+			EXPECT_EQ(debugger->count, r.report ? 1 : 0);
+			if (r.report) {
+				EXPECT_EQ(debugger->error, r.report);
+				EXPECT_EQ(debugger->line, r.debugger_line);
+				EXPECT_EQ(debugger->function, r.callee);
+			}
+			debugger->count = 0;
+		}
 	}
 }
