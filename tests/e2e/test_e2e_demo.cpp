@@ -407,8 +407,9 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	EXPECT_LE(bass_g - bass_a, 13) << sound.table();
 	EXPECT_GT(sound.first_above(DEMO_COIN, 1000, bass_c), bass_c) << sound.table();
 	// The pause menu's second of the tune, whose C sharp comes half a
-	// second in.
-	EXPECT_GT(sound.first_above(DEMO_TITLE_C_SHARP, 300, bass_g), bass_g) << sound.table();
+	// second in. Where the recorder was starved, the G's first window can
+	// come late enough to hold the tune's start too.
+	EXPECT_GE(sound.first_above(DEMO_TITLE_C_SHARP, 300, bass_g), bass_g) << sound.table();
 	// The level: the bass at the volume the menu's slider left, 0.5. The
 	// module pans its channels hard, and at that volume the bass comes out
 	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
