@@ -114,8 +114,16 @@ KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t
 }
 
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
-// and needs no destructor: most slots of a frame hold one.
+// and needs no destructor: most slots of a frame hold one, and in most
+// frames every slot does, which one pass over the kinds tells (their
+// numbers, 0 to 3, set no bit above the second).
+static_assert(Variant::NIL == 0 && Variant::BOOL == 1 && Variant::INT == 2 && Variant::REAL == 3, "the plain kinds are the numbers below 4");
 inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
+	unsigned kinds = 0;
+	for (int i = 0; i < p_count; i++)
+		kinds |= unsigned(p_slots[i].get_type());
+	if (likely(kinds <= unsigned(Variant::REAL)))
+		return;
 	for (int i = 0; i < p_count; i++) {
 		if (p_slots[i].get_type() > Variant::REAL)
 			p_slots[i].~Variant();
@@ -423,7 +431,12 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 		}
 	}
 
-	return _call_site_fill(p_site, p_script, p_name, seq, epoch, r_run);
+	// The cold fill gets a run of its own to write: were it handed r_run,
+	// the caller's variable would live in memory on the fast way too.
+	KLRunCode *filled = nullptr;
+	KLFunction *function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled);
+	r_run = filled;
+	return function;
 }
 
 KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
@@ -1376,13 +1389,15 @@ kl_call_end:
 		// included, runs the general instruction.
 		KLInstance *const inst = cur->instance;
 		Variant *const base = cur->self;
-		if (unlikely(!inst || !cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
+		// plain_instance is never set without an instance.
+		if (unlikely(!cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
 		const int argc = KL_W(1);
 		KLRunCode *callee_run = nullptr;
 		KLCallSite &site = cur->run->sites[KL_W(3)];
 		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run);
-		if (unlikely(!fn || !callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
+		// A site holds a run form only beside the function it belongs to.
+		if (unlikely(!callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
 			goto kl_op_OPCODE_CALL;
