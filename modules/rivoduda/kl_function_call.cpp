@@ -313,9 +313,15 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
 	// The same for a call on the caller's own instance whose self is the
 	// caller's, p_self, used in place (the caller's call counts the owner).
-	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount);
+	// The arguments come from p_arg as in make_from.
+	template <class A>
+	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
+	// make's frame with argument i read from p_arg(i) straight into its
+	// slot; null, with nothing left behind, when one of them is null too.
+	template <class A>
+	static InlineFrame *make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -324,19 +330,33 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 };
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
+	return make_from(
+			p_fn, p_run, p_target, [p_args](int p_i) __attribute__((always_inline)) { return p_args[p_i]; }, p_argcount);
+}
+
+template <class A>
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount) {
 	const int n_slots = p_run->inline_slots;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
 	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
 	if (unlikely(!block))
 		return nullptr;
+	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
+	for (int i = 0; i < p_argcount; i++) {
+		const Variant *arg = p_arg(i);
+		if (unlikely(!arg)) {
+			for (int j = 0; j < i; j++)
+				stack[j].~Variant();
+			kl_frame_stack.pop(block_size);
+			return nullptr;
+		}
+		new (&stack[i]) Variant(*arg);
+	}
 	InlineFrame *f = new (block) InlineFrame;
 	f->block_size = block_size;
 	f->stack_size = n_slots;
 	f->locked_owner = nullptr;
-	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
-	for (int i = 0; i < p_argcount; i++)
-		new (&stack[i]) Variant(*p_args[i]);
 	for (int i = p_argcount; i < n_slots; i++)
 		new (&stack[i]) Variant();
 	f->fn = p_fn;
@@ -379,8 +399,9 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount) {
-	InlineFrame *f = make(p_fn, p_run, p_instance, p_args, p_argcount);
+template <class A>
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount) {
+	InlineFrame *f = make_from(p_fn, p_run, p_instance, p_arg, p_argcount);
 	if (unlikely(!f))
 		return nullptr;
 	f->self = p_self;
@@ -1403,15 +1424,12 @@ kl_call_end:
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
 			goto kl_op_OPCODE_CALL;
-		for (int i = 0; i < argc; i++) {
-			Variant *v = operand(KL_W(4 + i));
-			if (unlikely(!v))
-				goto kl_op_OPCODE_CALL;
-			cur->call_args[i] = v;
-		}
 		// The _RETURN form's destination is a stack slot (kl_prepare_call).
 		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
-		InlineFrame *f = InlineFrame::enter_on_self(fn, callee_run, inst, base, const_cast<const Variant **>(cur->call_args), argc);
+		// Each argument goes from its operand straight into the callee's
+		// slot: no argument pointers.
+		InlineFrame *f = InlineFrame::enter_on_self(
+				fn, callee_run, inst, base, [&](int p_i) __attribute__((always_inline))->const Variant * { return operand(KL_W(4 + p_i)); }, argc);
 		if (unlikely(!f))
 			goto kl_op_OPCODE_CALL;
 		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
