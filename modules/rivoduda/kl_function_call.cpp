@@ -114,8 +114,16 @@ KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t
 }
 
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
-// and needs no destructor: most slots of a frame hold one.
+// and needs no destructor: most slots of a frame hold one, and in most
+// frames every slot does, which one pass over the kinds tells (their
+// numbers, 0 to 3, set no bit above the second).
+static_assert(Variant::NIL == 0 && Variant::BOOL == 1 && Variant::INT == 2 && Variant::REAL == 3, "the plain kinds are the numbers below 4");
 inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, int p_count) {
+	unsigned kinds = 0;
+	for (int i = 0; i < p_count; i++)
+		kinds |= unsigned(p_slots[i].get_type());
+	if (likely(kinds <= unsigned(Variant::REAL)))
+		return;
 	for (int i = 0; i < p_count; i++) {
 		if (p_slots[i].get_type() > Variant::REAL)
 			p_slots[i].~Variant();
@@ -305,9 +313,15 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
 	// The same for a call on the caller's own instance whose self is the
 	// caller's, p_self, used in place (the caller's call counts the owner).
-	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount);
+	// The arguments come from p_arg as in make_from.
+	template <class A>
+	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
+	// make's frame with argument i read from p_arg(i) straight into its
+	// slot; null, with nothing left behind, when one of them is null too.
+	template <class A>
+	static InlineFrame *make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -316,19 +330,33 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 };
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
+	return make_from(
+			p_fn, p_run, p_target, [p_args](int p_i) __attribute__((always_inline)) { return p_args[p_i]; }, p_argcount);
+}
+
+template <class A>
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount) {
 	const int n_slots = p_run->inline_slots;
 	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
 	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
 	if (unlikely(!block))
 		return nullptr;
+	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
+	for (int i = 0; i < p_argcount; i++) {
+		const Variant *arg = p_arg(i);
+		if (unlikely(!arg)) {
+			for (int j = 0; j < i; j++)
+				stack[j].~Variant();
+			kl_frame_stack.pop(block_size);
+			return nullptr;
+		}
+		new (&stack[i]) Variant(*arg);
+	}
 	InlineFrame *f = new (block) InlineFrame;
 	f->block_size = block_size;
 	f->stack_size = n_slots;
 	f->locked_owner = nullptr;
-	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
-	for (int i = 0; i < p_argcount; i++)
-		new (&stack[i]) Variant(*p_args[i]);
 	for (int i = p_argcount; i < n_slots; i++)
 		new (&stack[i]) Variant();
 	f->fn = p_fn;
@@ -371,8 +399,9 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, const Variant **p_args, int p_argcount) {
-	InlineFrame *f = make(p_fn, p_run, p_instance, p_args, p_argcount);
+template <class A>
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount) {
+	InlineFrame *f = make_from(p_fn, p_run, p_instance, p_arg, p_argcount);
 	if (unlikely(!f))
 		return nullptr;
 	f->self = p_self;
@@ -423,7 +452,12 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 		}
 	}
 
-	return _call_site_fill(p_site, p_script, p_name, seq, epoch, r_run);
+	// The cold fill gets a run of its own to write: were it handed r_run,
+	// the caller's variable would live in memory on the fast way too.
+	KLRunCode *filled = nullptr;
+	KLFunction *function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled);
+	r_run = filled;
+	return function;
 }
 
 KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
@@ -1376,27 +1410,26 @@ kl_call_end:
 		// included, runs the general instruction.
 		KLInstance *const inst = cur->instance;
 		Variant *const base = cur->self;
-		if (unlikely(!inst || !cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
+		// plain_instance is never set without an instance.
+		if (unlikely(!cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
 		const int argc = KL_W(1);
 		KLRunCode *callee_run = nullptr;
 		KLCallSite &site = cur->run->sites[KL_W(3)];
 		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run);
-		if (unlikely(!fn || !callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
+		// A site holds a run form only beside the function it belongs to.
+		if (unlikely(!callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
 			goto kl_op_OPCODE_CALL;
-		for (int i = 0; i < argc; i++) {
-			Variant *v = operand(KL_W(4 + i));
-			if (unlikely(!v))
-				goto kl_op_OPCODE_CALL;
-			cur->call_args[i] = v;
-		}
 		// The _RETURN form's destination is a stack slot (kl_prepare_call).
 		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
-		InlineFrame *f = InlineFrame::enter_on_self(fn, callee_run, inst, base, const_cast<const Variant **>(cur->call_args), argc);
+		// Each argument goes from its operand straight into the callee's
+		// slot: no argument pointers.
+		InlineFrame *f = InlineFrame::enter_on_self(
+				fn, callee_run, inst, base, [&](int p_i) __attribute__((always_inline))->const Variant * { return operand(KL_W(4 + p_i)); }, argc);
 		if (unlikely(!f))
 			goto kl_op_OPCODE_CALL;
 		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);

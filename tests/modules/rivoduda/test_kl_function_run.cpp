@@ -627,7 +627,20 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 			"func down(n):\n"
 			"\treturn deep(n, 1)\n"
 			"func after(n):\n"
-			"\treturn fib(n) + \"x\"\n";
+			"\treturn fib(n) + \"x\"\n"
+			"const K = 5\n"
+			"func pair(a, b):\n"
+			"\treturn [a, b]\n"
+			"func with_const(n):\n"
+			"\treturn pair(\"s\" + str(n), K)\n"
+			"func with_nil(n):\n"
+			"\treturn pair([n], null)\n"
+			"func with_self(n):\n"
+			"\treturn pair(str(n), self) == [str(n), self]\n"
+			"func with_class(n):\n"
+			"\treturn pair(str(n), Reference) == [str(n), Reference]\n"
+			"func with_global(n):\n"
+			"\treturn pair(str(n), OS) == [str(n), OS]\n";
 	const char *const bad_operands = "Invalid operands 'String' and 'int' in operator '+'.";
 	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
 	struct Row {
@@ -653,6 +666,13 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 		{ "too_many", 4, "", "Invalid call to function 'fib' in base 'Object'. Expected 1 arguments.", "too_many", 26, 26 },
 		{ "wakes", 13, "233", nullptr, nullptr, 0, 0 },
 		{ "after", 6, "", "Invalid operands 'int' and 'String' in operator '+'.", "after", 39, 39 }, // on the caller's line again
+		// An argument the call on self does not read in place (a constant,
+		// null) after one that owns memory: the general call runs instead.
+		{ "with_const", 3, "s3, 5", nullptr, nullptr, 0, 0 },
+		{ "with_nil", 4, "4, ", nullptr, nullptr, 0, 0 },
+		{ "with_class", 4, "True", nullptr, nullptr, 0, 0 },
+		{ "with_global", 4, "True", nullptr, nullptr, 0, 0 },
+		{ "with_self", 2, "True", nullptr, nullptr, 0, 0 },
 	};
 	for (const bool attached : { false, true }) {
 		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
