@@ -266,3 +266,35 @@ TEST_F(ITFixture, InstrumentFileWithoutFreeSlotsPointsAtNoSample) {
 	ASSERT_EQ(sample_loader.load_sample("one.its", &single), TPLoader::FILE_OK);
 	EXPECT_EQ(TPTestStore::values(single.get_sample_data()), (std::vector<int16_t>{ 256, -256 }));
 }
+
+// Envelope nodes stored out of tick order are loaded sorted by tick; the
+// first stored node takes tick 0 and a later node on a tick already held
+// is dropped.
+TEST_F(ITFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {
+	typedef std::vector<std::pair<int, int>> Nodes;
+	const struct Row {
+		const char *name;
+		Nodes stored, loaded;
+	} rows[] = {
+		{ "middle nodes swapped", { { 0, 10 }, { 30, 20 }, { 10, 30 }, { 30, 40 }, { 20, 50 } }, { { 0, 10 }, { 10, 30 }, { 20, 50 }, { 30, 20 } } },
+		{ "falling ticks", { { 0, 64 }, { 9, 1 }, { 6, 2 }, { 3, 3 } }, { { 0, 64 }, { 3, 3 }, { 6, 2 }, { 9, 1 } } },
+		{ "first node late", { { 8, 40 }, { 0, 32 }, { 4, 16 } }, { { 0, 40 }, { 4, 16 } } },
+		{ "every node on one tick", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 0, 1 }, { 5, 2 } } },
+		{ "second on the first's tick", { { 0, 7 }, { 0, 9 } }, { { 0, 7 }, { 30, 64 } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		TPITModule m;
+		m.orders = { 0 };
+		TPBytes ins;
+		tp_it_instrument(ins, "i", 0, 0, row.stored);
+		m.instruments.push_back(ins.b);
+		song.reset(new TPSong);
+		ASSERT_EQ(load(m.bytes()), TPLoader::FILE_OK);
+		const TPEnvelope *vol = song->get_instrument(0)->get_volume_envelope();
+		Nodes loaded;
+		for (int i = 0; i < vol->get_node_count(); i++)
+			loaded.emplace_back(vol->get_node(i).tick_offset, vol->get_node(i).value);
+		EXPECT_EQ(loaded, row.loaded);
+	}
+}

@@ -211,3 +211,75 @@ TEST_F(XMFixture, InstrumentFileFillsFreeSampleSlots) {
 	f.b[0] = 'x';
 	EXPECT_EQ(loader.load_instrument("lead.xi", song.get(), 3), TPLoader::FILE_UNRECOGNIZED);
 }
+
+// A sample header whose length claims more than the bytes after it: the
+// loader stops with the corrupt result before anything is sized by the
+// claim, and keeps only the samples it made from lengths that fit.
+TEST_F(XMFixture, SampleLongerThanTheRestOfTheFileIsCorrupt) {
+	TPXMInstrument ins = xm_lead(); // 8-bit sample of 4 bytes, 16-bit of 6
+	const std::vector<uint8_t> whole = tp_xm_file(2, { 0 }, {}, { ins });
+	const size_t headers = whole.size() - 10 - 2 * 40; // the two sample headers
+	ASSERT_EQ(whole[headers], 4);
+	ASSERT_EQ(whole[headers + 40], 6);
+	const struct Row {
+		const char *name;
+		int sample;
+		uint32_t claimed;
+		int created; // samples made before the loader stopped
+	} rows[] = {
+		// 50 bytes follow the first header: the second header and the data.
+		{ "first claims one byte past the file", 0, 51, 0 },
+		{ "first claims the rest, headers and all", 0, 50, 2 },
+		{ "second claims 4 GiB", 1, 0xFFFFFFFFu, 1 },
+		{ "second claims one byte past the file", 1, 11, 1 },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		song.reset(new TPSong);
+		store.created = store.destroyed = 0;
+		std::vector<uint8_t> f = whole;
+		for (int i = 0; i < 4; i++)
+			f[headers + 40 * row.sample + i] = uint8_t(row.claimed >> (8 * i));
+		OutputCapture out;
+		EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
+		EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Method/Function Failed, returning: FILE_CORRUPTED", "Error loading instrument" }));
+		EXPECT_EQ(store.created, row.created);
+		for (int s = 0; s < TPSong::MAX_SAMPLES; s++) {
+			TPSample_ID id = song->get_sample(s)->get_sample_data();
+			if (!id.is_null()) {
+				EXPECT_LE(store.get_size(id), int32_t(f.size())) << s;
+			}
+		}
+		song.reset(new TPSong);
+		EXPECT_EQ(store.destroyed, row.created);
+	}
+}
+
+// Envelope nodes stored out of tick order are loaded sorted by tick; the
+// first stored node takes tick 0 and a later node on a tick already held
+// is dropped.
+TEST_F(XMFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {
+	typedef std::vector<std::pair<int, int>> Nodes;
+	const struct Row {
+		const char *name;
+		Nodes stored, loaded;
+	} rows[] = {
+		{ "middle nodes swapped", { { 0, 10 }, { 30, 20 }, { 10, 30 }, { 30, 40 }, { 20, 50 } }, { { 0, 10 }, { 10, 30 }, { 20, 50 }, { 30, 20 } } },
+		{ "falling ticks", { { 0, 64 }, { 9, 1 }, { 6, 2 }, { 3, 3 } }, { { 0, 64 }, { 3, 3 }, { 6, 2 }, { 9, 1 } } },
+		{ "first node late", { { 8, 40 }, { 0, 32 }, { 4, 16 } }, { { 0, 40 }, { 4, 16 } } },
+		{ "every node on one tick", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 0, 1 }, { 5, 2 } } },
+		{ "second on the first's tick", { { 0, 7 }, { 0, 9 } }, { { 0, 7 }, { 20, 64 } } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		TPXMInstrument ins = xm_lead();
+		ins.volume_nodes = row.stored;
+		song.reset(new TPSong);
+		ASSERT_EQ(load(tp_xm_file(2, { 0 }, {}, { ins })), TPLoader::FILE_OK);
+		const TPEnvelope *vol = song->get_instrument(0)->get_volume_envelope();
+		Nodes loaded;
+		for (int i = 0; i < vol->get_node_count(); i++)
+			loaded.emplace_back(vol->get_node(i).tick_offset, vol->get_node(i).value);
+		EXPECT_EQ(loaded, row.loaded);
+	}
+}
