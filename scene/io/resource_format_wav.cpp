@@ -146,14 +146,29 @@ RES ResourceFormatLoaderWAV::load(const String &p_path, const String &p_original
 		const uint64_t p = f->get_pos();
 		if (f->eof_reached())
 			break;
+		const bool is_data = memcmp(id, "data", 4) == 0;
+		// Before any sound was read, a chunk that runs past the end of the
+		// file means the file is cut short or lies about its sizes: it is
+		// refused, as such a "data" chunk is, rather than given as a silent
+		// Sample.
+		if (!data_seen && !is_data && uint64_t(size) > file_len - p) {
+			wav_close(f);
+			ERR_FAIL_V(RES());
+		}
 
 		if (memcmp(id, "fmt ", 4) == 0 && !format_seen) {
+			// The fields are not read from whatever follows a chunk too short
+			// to hold them.
+			if (size < 16) {
+				wav_close(f);
+				ERR_FAIL_V(RES());
+			}
 			if (!wav_read_format(f, &format)) {
 				refused = true;
 				break;
 			}
 			format_seen = true;
-		} else if (memcmp(id, "data", 4) == 0 && !data_seen) {
+		} else if (is_data && !data_seen) {
 			data_seen = true;
 			if (!format_seen) {
 				ERR_PRINT("'data' chunk before 'format' chunk found.");

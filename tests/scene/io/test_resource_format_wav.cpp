@@ -179,6 +179,57 @@ TEST_F(WavLoaderTest, BrokenFilesAreRefused) {
 	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' err!=OK ' is true. returned: RES()" });
 }
 
+// Chunk sizes that do not fit: a "fmt " chunk too short for its fields, or
+// any chunk before the sound that runs past the end of the file, refuses
+// the file (no field is read from the next chunk, nothing is sized by the
+// claim); past the sound, such a chunk only ends the walk.
+TEST_F(WavLoaderTest, ChunkSizesThatDoNotFitTheFile) {
+	const WavBytes fmt = wav_fmt(1, 1, 8000, 16);
+	const WavBytes fields(fmt.begin() + 8, fmt.end());
+	const WavBytes data = wav_chunk("data", { 1, 0, 2, 0, 3, 0, 4, 0 });
+	// The file with the size of the chunk at p_at (from the file's start)
+	// set to claim p_past bytes more than the file holds after it.
+	auto past_end = [](WavBytes p_file, size_t p_at, uint32_t p_past) {
+		const uint32_t claim = uint32_t(p_file.size() - (p_at + 8)) + p_past;
+		for (int i = 0; i < 4; i++)
+			p_file[p_at + 4 + i] = uint8_t(claim >> (8 * i));
+		return p_file;
+	};
+	const WavBytes whole = wav_file({ fmt, data });
+	const size_t after_fmt = 12 + fmt.size();
+	const struct Row {
+		const char *name;
+		WavBytes file;
+		bool loads;
+	} rows[] = {
+		{ "fmt claims 4 of its 16 bytes", wav_file({ wav_chunk("fmt ", fields, 4), data }), false },
+		{ "fmt holds 14 bytes", wav_file({ wav_chunk("fmt ", WavBytes(fields.begin(), fields.begin() + 14)), data }), false },
+		{ "fmt holds nothing", wav_file({ wav_chunk("fmt ", {}), data }), false },
+		{ "fmt one byte past the file", past_end(whole, 12, 1), false },
+		{ "fmt claims 4 GiB", wav_file({ wav_chunk("fmt ", fields, 0xffffffffu), data }), false },
+		{ "fmt claims 4 GiB less 16", wav_file({ wav_chunk("fmt ", fields, 0xfffffff0u), data }), false },
+		{ "smpl before data past the file", past_end(wav_file({ fmt, wav_smpl(1, 0, 1, 2), data }), after_fmt, 1), false },
+		{ "unknown chunk before data claims 4 GiB", wav_file({ fmt, wav_chunk("junk", { 9, 9 }, 0xffffffffu), data }), false },
+		{ "LIST after data past the file", past_end(wav_file({ fmt, data, wav_chunk("LIST", { 5, 6 }) }), after_fmt + data.size(), 100), true },
+		{ "second fmt after data claims 4 GiB", wav_file({ fmt, data, wav_chunk("fmt ", fields, 0xffffffffu) }), true },
+		{ "data ends the file exactly", whole, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		varlo_test::OutputCapture cap;
+		Ref<Sample> s = load(row.file);
+		if (!row.loads) {
+			EXPECT_TRUE(s.is_null());
+			EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Method/Function Failed, returning: RES()" });
+			continue;
+		}
+		ASSERT_TRUE(s.is_valid());
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+		EXPECT_EQ(s->get_mix_rate(), 8000);
+		EXPECT_EQ(wav_values16(s), (std::vector<int16_t>{ 1, 2, 3, 4 }));
+	}
+}
+
 TEST_F(WavLoaderTest, AnswersForWavPathsAndSamples) {
 	EXPECT_EQ(loader.get_resource_type("res://a.wav"), "Sample");
 	EXPECT_EQ(loader.get_resource_type("res://a.WAV"), "Sample");
