@@ -14,6 +14,7 @@
 #include "support/test_env.h"
 
 #include <math.h>
+#include <ogg/ogg.h>
 
 #include <fstream>
 #include <iterator>
@@ -182,6 +183,95 @@ TEST_F(OggVorbisTest, FilesThatCannotPlayAreReportedAndLeaveItIdle) {
 	s->play();
 	EXPECT_EQ(cap.errors().size(), 1u);
 	EXPECT_FALSE(s->is_playing());
+}
+
+// One Ogg page that holds p_packet as the first and last packet of its
+// logical stream, with the page's checksum right.
+std::vector<uint8_t> ogg_page_of(const std::vector<uint8_t> &p_packet) {
+	ogg_stream_state os;
+	ogg_stream_init(&os, 0x1234);
+	ogg_packet op = {};
+	std::vector<uint8_t> body = p_packet;
+	op.packet = body.data();
+	op.bytes = long(body.size());
+	op.b_o_s = 1;
+	op.e_o_s = 1;
+	ogg_stream_packetin(&os, &op);
+	ogg_page og;
+	std::vector<uint8_t> out;
+	while (ogg_stream_flush(&os, &og)) {
+		out.insert(out.end(), og.header, og.header + og.header_len);
+		out.insert(out.end(), og.body, og.body + og.body_len);
+	}
+	ogg_stream_clear(&os);
+	return out;
+}
+
+// A Vorbis identification packet: version, channels, rate, the two block
+// sizes as powers of two, and the framing bit.
+std::vector<uint8_t> vorbis_id_packet(uint32_t p_version, int p_channels, uint32_t p_rate, int p_small = 8, int p_large = 11) {
+	WavBytes p = { 1, 'v', 'o', 'r', 'b', 'i', 's' };
+	wav_put(&p, p_version, 4);
+	wav_put(&p, uint32_t(p_channels), 1);
+	wav_put(&p, p_rate, 4);
+	wav_put(&p, 0, 4);
+	wav_put(&p, 128000, 4);
+	wav_put(&p, 0, 4);
+	wav_put(&p, uint32_t(p_small | (p_large << 4)), 1);
+	wav_put(&p, 1, 1);
+	return p;
+}
+
+// Ogg files that hold no Vorbis stream, or whose first packet is not a
+// Vorbis header that can be played: refused with the code's report, the
+// stream left idle and nothing held.
+TEST_F(OggVorbisTest, OggStreamsThatAreNotVorbisAreRefused) {
+	const std::string speex = dir.file("speex.ogg");
+	{
+		WavBytes data;
+		for (int i = 0; i < 8000; i++)
+			wav_put(&data, uint16_t(int16_t(lrint(9000 * sin(2 * M_PI * 440 * i / 8000.0)))), 2);
+		const std::string wav = dir.file("speex.wav");
+		EXPECT_TRUE(wav_write(wav, wav_file({ wav_fmt(1, 1, 8000, 16), wav_chunk("data", data) })));
+		int status = -1;
+		varlo_test::run_command("speexenc '" + wav + "' '" + speex + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << "speexenc (speex) is needed";
+	}
+	const std::string text(80, 'x');
+	const std::string unrecognized = "Method/Function Failed, returning: ERR_FILE_UNRECOGNIZED";
+	const std::string corrupt = "Method/Function Failed, returning: ERR_FILE_CORRUPT";
+	const struct Row {
+		const char *name;
+		std::vector<uint8_t> bytes; // empty: the Speex file
+		std::string error;
+	} rows[] = {
+		{ "Ogg Speex", {}, unrecognized },
+		{ "first packet of text", ogg_page_of(std::vector<uint8_t>(text.begin(), text.end())), unrecognized },
+		{ "first packet empty", ogg_page_of({}), unrecognized },
+		{ "Vorbis version 1", ogg_page_of(vorbis_id_packet(1, 2, 44100)), corrupt },
+		{ "no channels", ogg_page_of(vorbis_id_packet(0, 0, 44100)), corrupt },
+		{ "rate 0", ogg_page_of(vorbis_id_packet(0, 2, 0)), corrupt },
+		{ "block sizes swapped", ogg_page_of(vorbis_id_packet(0, 2, 44100, 11, 8)), corrupt },
+		{ "identification alone", ogg_page_of(vorbis_id_packet(0, 2, 44100)), unrecognized },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		std::string path = speex;
+		if (!row.bytes.empty()) {
+			path = dir.file("bogus.ogg");
+			std::ofstream out(path, std::ios::binary | std::ios::trunc);
+			out.write((const char *)row.bytes.data(), row.bytes.size());
+		}
+		Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+		s->set_file(String(path.c_str()));
+		varlo_test::OutputCapture cap;
+		s->play();
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ row.error });
+		EXPECT_FALSE(s->is_playing());
+		EXPECT_EQ(s->get_channel_count(), 0);
+		s->update();
+		EXPECT_EQ(s->get_pos(), 0);
+	}
 }
 
 TEST(OggVorbisLoader, AnswersForOggPaths) {
