@@ -151,6 +151,205 @@ TEST_F(MPCTest, ADrainedStreamHasStopped) {
 	EXPECT_FALSE(s->is_playing());
 }
 
+std::vector<uint8_t> mpc_read_bytes(const std::string &p_path) {
+	std::ifstream in(p_path, std::ios::binary);
+	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The checksum over a stream header's fields (CRC-32, reflected, as zip
+// files use).
+uint32_t mpc_crc32(const uint8_t *p_bytes, size_t p_len) {
+	uint32_t crc = 0xffffffffu;
+	for (size_t i = 0; i < p_len; i++) {
+		crc ^= p_bytes[i];
+		for (int k = 0; k < 8; k++)
+			crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+	}
+	return ~crc;
+}
+
+// The packets of a Musepack stream after its "MPCK": where each starts, its
+// key, where its size field starts and ends, and its size (key and size
+// field included).
+struct MPCPacket {
+	size_t at, size_at, size_end, size;
+	std::string key;
+};
+
+std::vector<MPCPacket> mpc_packets(const std::vector<uint8_t> &p_bytes) {
+	std::vector<MPCPacket> out;
+	size_t at = 4;
+	while (at + 3 <= p_bytes.size()) {
+		MPCPacket p;
+		p.at = at;
+		p.key = std::string(p_bytes.begin() + at, p_bytes.begin() + at + 2);
+		p.size_at = at + 2;
+		p.size = 0;
+		size_t i = p.size_at;
+		while (i < p_bytes.size()) {
+			const uint8_t c = p_bytes[i++];
+			p.size = (p.size << 7) | (c & 0x7f);
+			if (!(c & 0x80))
+				break;
+		}
+		p.size_end = i;
+		out.push_back(p);
+		if (p.size == 0 || p.key == "SE")
+			break;
+		at += p.size;
+	}
+	return out;
+}
+
+const MPCPacket *mpc_find(const std::vector<MPCPacket> &p_packets, const char *p_key) {
+	for (const MPCPacket &p : p_packets) {
+		if (p.key == p_key)
+			return &p;
+	}
+	return nullptr;
+}
+
+// Writes the largest number a variable-length field of its present length
+// holds over the field from p_at to p_end.
+void mpc_claim_most(std::vector<uint8_t> *r_bytes, size_t p_at, size_t p_end) {
+	for (size_t i = p_at; i < p_end; i++)
+		(*r_bytes)[i] = i + 1 < p_end ? 0xff : 0x7f;
+}
+
+// What a play of a file gives: the reports, and the frames mix hands out at
+// the file's own rate, in blocks of 512, until the stream stops (at most
+// p_max_blocks blocks).
+struct MPCPlayed {
+	std::vector<std::string> errors;
+	int frames = 0;
+	bool stopped = false;
+};
+
+MPCPlayed mpc_play(const std::string &p_path, const std::vector<uint8_t> &p_bytes, bool p_loop, int p_max_blocks = 400) {
+	{
+		std::ofstream out(p_path, std::ios::binary | std::ios::trunc);
+		out.write((const char *)p_bytes.data(), p_bytes.size());
+	}
+	MPCPlayed out;
+	Ref<RingMPC> s = memnew(RingMPC);
+	s->set_file(String(p_path.c_str()));
+	s->set_loop(p_loop);
+	s->get_audio_stream()->set_mix_rate(44100);
+	varlo_test::OutputCapture cap;
+	s->play();
+	int32_t block[512 * 2];
+	int blocks = 0;
+	do {
+		s->update();
+	} while (s->mix(block, 512) && ++blocks < p_max_blocks);
+	out.frames = blocks * 512;
+	out.stopped = !s->is_playing();
+	out.errors = cap.errors();
+	return out;
+}
+
+// A file cut anywhere before its audio has all come is refused when opened;
+// one cut after the audio plays all of it.
+TEST_F(MPCTest, FilesCutShortAreRefusedUntilTheAudioIsWhole) {
+	const std::vector<uint8_t> whole = mpc_read_bytes(encode("whole", 22050));
+	const std::vector<MPCPacket> packets = mpc_packets(whole);
+	const MPCPacket *sh = mpc_find(packets, "SH");
+	const MPCPacket *ap = mpc_find(packets, "AP");
+	ASSERT_TRUE(sh && ap);
+	ASSERT_EQ(ap, &packets.back() - 2) << "one audio packet, then the seek table and the end";
+	const std::string path = dir.file("cut.mpc");
+	const MPCPlayed full = mpc_play(path, whole, false);
+	EXPECT_EQ(full.errors, std::vector<std::string>());
+	EXPECT_TRUE(full.stopped);
+	EXPECT_GE(full.frames, 22050);
+	const size_t ap_end = ap->at + ap->size;
+	const struct Row {
+		const char *name;
+		size_t length;
+		bool plays;
+	} rows[] = {
+		{ "half the tag", 2, false },
+		{ "the tag alone", 4, false },
+		{ "inside the stream header", sh->at + sh->size / 2, false },
+		{ "after the stream header", sh->at + sh->size, false },
+		{ "before the audio", ap->at, false },
+		{ "the audio's key alone", ap->at + 2, false },
+		{ "half the audio", ap->at + ap->size / 2, false },
+		{ "all but the audio's last byte", ap_end - 1, false },
+		{ "after the audio", ap_end, true },
+		{ "all but the last byte", whole.size() - 1, true },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		for (bool loop : { false, true }) {
+			if (loop && row.plays)
+				continue; // a good loop plays for ever
+			const MPCPlayed p = mpc_play(path, std::vector<uint8_t>(whole.begin(), whole.begin() + row.length), loop);
+			EXPECT_TRUE(p.stopped);
+			if (row.plays) {
+				EXPECT_EQ(p.errors, std::vector<std::string>());
+				EXPECT_EQ(p.frames, full.frames);
+			} else {
+				EXPECT_EQ(p.errors, std::vector<std::string>{ "Condition ' !demux ' is true. returned: ERR_CANT_CREATE" });
+				EXPECT_EQ(p.frames, 0);
+			}
+		}
+	}
+}
+
+// Headers that claim more than the file holds: a stream header that counts
+// far more samples than the audio holds plays the audio, then stops on the
+// decoder's failure (looping too: no restart); an audio packet that claims
+// to run past the end plays all the audio there is.
+TEST_F(MPCTest, HeadersThatClaimMoreThanTheFileHolds) {
+	const std::vector<uint8_t> whole = mpc_read_bytes(encode("claims", 22050));
+	const std::vector<MPCPacket> packets = mpc_packets(whole);
+	const MPCPacket *sh = mpc_find(packets, "SH");
+	const MPCPacket *ap = mpc_find(packets, "AP");
+	ASSERT_TRUE(sh && ap);
+	const std::string path = dir.file("claims.mpc");
+	const MPCPlayed full = mpc_play(path, whole, false);
+	ASSERT_GE(full.frames, 22050);
+
+	// The stream header: checksum (4 bytes, big-endian, over the rest),
+	// version, then the sample count as a variable-length number.
+	const size_t crc_at = sh->size_end, fields_at = crc_at + 4, fields_end = sh->at + sh->size;
+	ASSERT_EQ(whole[fields_at], 8) << "stream version 8";
+	size_t count_end = fields_at + 1;
+	while (whole[count_end] & 0x80)
+		count_end++;
+	count_end++;
+	std::vector<uint8_t> many = whole;
+	mpc_claim_most(&many, fields_at + 1, count_end);
+	const std::vector<uint8_t> many_unsigned = many;
+	const uint32_t crc = mpc_crc32(&many[fields_at], fields_end - fields_at);
+	for (int i = 0; i < 4; i++)
+		many[crc_at + i] = uint8_t(crc >> (24 - 8 * i));
+	const uint32_t stored = uint32_t(whole[crc_at]) << 24 | uint32_t(whole[crc_at + 1]) << 16 | uint32_t(whole[crc_at + 2]) << 8 | whole[crc_at + 3];
+	ASSERT_EQ(mpc_crc32(&whole[fields_at], fields_end - fields_at), stored) << "the checksum is where it is looked for";
+
+	std::vector<uint8_t> long_audio = whole;
+	mpc_claim_most(&long_audio, ap->size_at, ap->size_end);
+	ASSERT_GT(mpc_packets(long_audio)[&*ap - &packets[0]].size, whole.size() - ap->at);
+
+	for (bool loop : { false, true }) {
+		SCOPED_TRACE(loop ? "looping" : "once");
+		const MPCPlayed counted = mpc_play(path, many, loop);
+		EXPECT_EQ(counted.errors, std::vector<std::string>{ "Method/Function Failed." });
+		EXPECT_TRUE(counted.stopped);
+		EXPECT_GE(counted.frames, full.frames);
+		EXPECT_LE(counted.frames, full.frames + 1152); // one more decoder frame at most
+
+		const MPCPlayed unsigned_header = mpc_play(path, many_unsigned, loop);
+		EXPECT_EQ(unsigned_header.errors, std::vector<std::string>{ "Condition ' !demux ' is true. returned: ERR_CANT_CREATE" });
+		EXPECT_EQ(unsigned_header.frames, 0);
+	}
+	const MPCPlayed past = mpc_play(path, long_audio, false);
+	EXPECT_EQ(past.errors, std::vector<std::string>());
+	EXPECT_TRUE(past.stopped);
+	EXPECT_EQ(past.frames, full.frames);
+}
+
 TEST_F(MPCTest, FilesThatCannotPlayAreReported) {
 	const std::string empty = dir.file("empty.mpc");
 	const std::string text = dir.file("text.mpc");
