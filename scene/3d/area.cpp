@@ -7,6 +7,13 @@
 #include "scene/scene_string_names.h"
 #include "servers/physics_server.h"
 
+// An area's gravity and density reach every body inside it, so one NaN or
+// infinity would spread to them all, and a NaN priority has no whole number
+// to become: the area refuses them and keeps its old value.
+static bool _area_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
 // The server area starts disabled, with density 0.1 and priority 0: only
 // gravity needs sending.
 Area::Area() :
@@ -42,6 +49,7 @@ bool Area::is_gravity_a_point() const {
 }
 
 void Area::set_gravity_vector(const Vector3 &p_vec) {
+	ERR_FAIL_COND(!_area_finite(p_vec.x) || !_area_finite(p_vec.y) || !_area_finite(p_vec.z));
 	gravity_vec = p_vec;
 	PhysicsServer::get_singleton()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY_VECTOR, p_vec);
 }
@@ -51,6 +59,7 @@ Vector3 Area::get_gravity_vector() const {
 }
 
 void Area::set_gravity(real_t p_gravity) {
+	ERR_FAIL_COND(!_area_finite(p_gravity));
 	gravity = p_gravity;
 	PhysicsServer::get_singleton()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_GRAVITY, p_gravity);
 }
@@ -60,6 +69,7 @@ real_t Area::get_gravity() const {
 }
 
 void Area::set_density(real_t p_density) {
+	ERR_FAIL_COND(!_area_finite(p_density));
 	density = p_density;
 	PhysicsServer::get_singleton()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_DENSITY, p_density);
 }
@@ -69,6 +79,7 @@ real_t Area::get_density() const {
 }
 
 void Area::set_priority(real_t p_priority) {
+	ERR_FAIL_COND(!_area_finite(p_priority));
 	priority = int(p_priority);
 	PhysicsServer::get_singleton()->area_set_param(get_rid(), PhysicsServer::AREA_PARAM_PRIORITY, p_priority);
 }

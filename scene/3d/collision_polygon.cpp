@@ -91,6 +91,9 @@ DVector<Point2> CollisionPolygon::get_polygon() const {
 }
 
 void CollisionPolygon::set_depth(float p_depth) {
+	// Extruded by NaN or an infinity the pieces would have no extent; the
+	// old depth stays.
+	ERR_FAIL_COND(Math::is_nan(p_depth) || Math::is_inf(p_depth));
 	depth = p_depth;
 	_update_parent();
 	update_gizmo();

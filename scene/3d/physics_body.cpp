@@ -6,6 +6,16 @@
 
 #include "core/object_type_db.h"
 
+// The server refuses NaN and infinities; the node refuses them as well, so
+// what it reports is what the server holds.
+static bool _static_finite(const Vector3 &p_value) {
+	for (int i = 0; i < 3; i++) {
+		if (Math::is_nan(p_value[i]) || Math::is_inf(p_value[i]))
+			return false;
+	}
+	return true;
+}
+
 /*************************************************************************/
 /*  PhysicsBody                                                          */
 /*************************************************************************/
@@ -67,11 +77,13 @@ StaticBody::StaticBody() :
 		PhysicsBody(PhysicsServer::BODY_MODE_STATIC) {}
 
 void StaticBody::set_constant_linear_velocity(const Vector3 &p_vel) {
+	ERR_FAIL_COND(!_static_finite(p_vel));
 	constant_linear_velocity = p_vel;
 	PhysicsServer::get_singleton()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_LINEAR_VELOCITY, constant_linear_velocity);
 }
 
 void StaticBody::set_constant_angular_velocity(const Vector3 &p_vel) {
+	ERR_FAIL_COND(!_static_finite(p_vel));
 	constant_angular_velocity = p_vel;
 	PhysicsServer::get_singleton()->body_set_state(get_rid(), PhysicsServer::BODY_STATE_ANGULAR_VELOCITY, constant_angular_velocity);
 }
@@ -86,6 +98,7 @@ Vector3 StaticBody::get_constant_angular_velocity() const {
 
 void StaticBody::set_friction(real_t p_friction) {
 	ERR_FAIL_COND(p_friction<0 || p_friction>1);
+	ERR_FAIL_COND(Math::is_nan(p_friction));
 	friction = p_friction;
 	PhysicsServer::get_singleton()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_FRICTION, friction);
 }
@@ -96,6 +109,7 @@ real_t StaticBody::get_friction() const {
 
 void StaticBody::set_bounce(real_t p_bounce) {
 	ERR_FAIL_COND(p_bounce<0 || p_bounce>1);
+	ERR_FAIL_COND(Math::is_nan(p_bounce));
 	bounce = p_bounce;
 	PhysicsServer::get_singleton()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_BOUNCE, bounce);
 }

@@ -21,6 +21,20 @@
 #include "scene/main/scene_tree.h"
 #include "scene/scene_string_names.h"
 
+// The server refuses NaN and infinities; the node refuses them as well, so
+// what it reports is what the server holds.
+static bool _rigid_finite(const Vector3 &p_value) {
+	for (int i = 0; i < 3; i++) {
+		if (Math::is_nan(p_value[i]) || Math::is_inf(p_value[i]))
+			return false;
+	}
+	return true;
+}
+
+static bool _rigid_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
 RigidBody::RigidBody() :
 		PhysicsBody(PhysicsServer::BODY_MODE_RIGID) {
 	PhysicsServer::get_singleton()->body_set_force_integration_callback(get_rid(), this, "_direct_state_changed", Variant());
@@ -52,6 +66,7 @@ RigidBody::Mode RigidBody::get_mode() const {
 
 void RigidBody::set_mass(real_t p_mass) {
 	ERR_FAIL_COND(p_mass<=0);
+	ERR_FAIL_COND(!_rigid_finite(p_mass));
 	mass = p_mass;
 	PhysicsServer::get_singleton()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_MASS, mass);
 }
@@ -74,6 +89,7 @@ float RigidBody::get_inverse_mass() const {
 
 void RigidBody::set_friction(real_t p_friction) {
 	ERR_FAIL_COND(p_friction<0 || p_friction>1);
+	ERR_FAIL_COND(Math::is_nan(p_friction));
 	friction = p_friction;
 	PhysicsServer::get_singleton()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_FRICTION, friction);
 }
@@ -84,6 +100,7 @@ real_t RigidBody::get_friction() const {
 
 void RigidBody::set_bounce(real_t p_bounce) {
 	ERR_FAIL_COND(p_bounce<0 || p_bounce>1);
+	ERR_FAIL_COND(Math::is_nan(p_bounce));
 	bounce = p_bounce;
 	PhysicsServer::get_singleton()->body_set_param(get_rid(), PhysicsServer::BODY_PARAM_BOUNCE, bounce);
 }
@@ -93,6 +110,7 @@ real_t RigidBody::get_bounce() const {
 }
 
 void RigidBody::set_linear_velocity(const Vector3 &p_velocity) {
+	ERR_FAIL_COND(!_rigid_finite(p_velocity));
 	linear_velocity = p_velocity;
 	if (state)
 		state->set_linear_velocity(linear_velocity);
@@ -105,6 +123,7 @@ Vector3 RigidBody::get_linear_velocity() const {
 }
 
 void RigidBody::set_angular_velocity(const Vector3 &p_velocity) {
+	ERR_FAIL_COND(!_rigid_finite(p_velocity));
 	angular_velocity = p_velocity;
 	if (state)
 		state->set_angular_velocity(angular_velocity);

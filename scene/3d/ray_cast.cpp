@@ -22,6 +22,9 @@ bool RayCast::is_enabled() const {
 }
 
 void RayCast::set_cast_to(const Vector3 &p_point) {
+	// The ray's far end would be no point at all; the old target stays.
+	ERR_FAIL_COND(Math::is_nan(p_point.x) || Math::is_nan(p_point.y) || Math::is_nan(p_point.z));
+	ERR_FAIL_COND(Math::is_inf(p_point.x) || Math::is_inf(p_point.y) || Math::is_inf(p_point.z));
 	cast_to = p_point;
 	if (is_inside_tree() && get_tree()->is_editor_hint())
 		update_gizmo();

@@ -579,7 +579,11 @@ void TextEdit::copy() {
 void TextEdit::paste() {
 	String clip = OS::get_singleton()->get_clipboard();
 	_remove_selection();
-	_insert_text_at_cursor(clip);
+	// An empty clipboard (or one that could not be read) inserts nothing: an
+	// empty step would announce a change, mark the text unsaved and take an
+	// undo of its own before the selection came back.
+	if (!clip.empty())
+		_insert_text_at_cursor(clip);
 	update();
 }
 

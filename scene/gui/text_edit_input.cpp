@@ -188,7 +188,8 @@ bool TextEdit::_handle_key(const InputEventKey &k) {
 				cursor_set_column(0);
 				clip += "\n";
 			}
-			_insert_text_at_cursor(clip);
+			if (!clip.empty()) // as paste(): nothing to insert, no step
+				_insert_text_at_cursor(clip);
 			update();
 			return true;
 		}

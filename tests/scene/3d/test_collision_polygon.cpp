@@ -202,10 +202,38 @@ TEST_F(CollisionPolygonTest, BadInputIsReportedAndChangesNothing) {
 	Spatial *plain = memnew(Spatial);
 	root()->add_child(plain);
 	CollisionPolygon *loose = polygon_under(plain, unit_square());
-	loose->set_depth(NAN);
+	loose->set_depth(5);
 	run(1);
-	EXPECT_TRUE(Math::is_nan(loose->get_depth()));
+	EXPECT_EQ(loose->get_depth(), 5.0f);
 	EXPECT_EQ(out.text(), "");
+}
+
+// A depth that is no number is refused with a report: the old depth stays,
+// and the pieces the parent holds are the ones built with it.
+TEST_F(CollisionPolygonTest, NonFiniteDepthIsRefused) {
+	StaticBody *wall = static_body("wall");
+	CollisionPolygon *poly = polygon_under(wall, unit_square());
+	poly->set_depth(2);
+	poly->set_polygon(unit_square());
+	const AABB rect = poly->get_item_rect();
+	ASSERT_EQ(wall->get_shape_count(), 2);
+	const float depths[] = { NAN, INFINITY, -INFINITY };
+	for (float depth : depths) {
+		SCOPED_TRACE(depth);
+		OutputCapture out;
+		poly->set_depth(depth);
+		EXPECT_EQ(out.errors().size(), 1u);
+		EXPECT_EQ(poly->get_depth(), 2.0f);
+		poly->set_polygon(unit_square()); // rebuilt with the depth in force
+		run(1);
+		EXPECT_EQ(poly->get_item_rect(), rect);
+		ASSERT_EQ(wall->get_shape_count(), 2);
+		ASSERT_EQ(ps->body_get_shape_count(wall->get_rid()), 2);
+		const DVector<Vector3> pts = Ref<ConvexPolygonShape>(wall->get_shape(0))->get_points();
+		ASSERT_EQ(pts.size(), 6);
+		EXPECT_EQ(pts[0], Vector3(0, 0, 1));
+		EXPECT_EQ(pts[1], Vector3(0, 0, -1));
+	}
 }
 
 } // namespace

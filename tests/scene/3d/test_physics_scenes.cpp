@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -603,6 +604,116 @@ TEST_F(KinematicBodyTest, RecoveryPushesOutEveryShape) {
 	EXPECT_EQ(left, Vector3());
 }
 
+// ---- values that are no numbers --------------------------------------------
+
+// NaN and infinities given to the body and area setters: each is refused
+// with one report, and neither the node nor the server body changes.
+TEST_F(PhysicsScenesTest, NonFiniteSettingsAreRefusedByNodeAndServerAlike) {
+	RigidBody *crate = body<RigidBody>("crate", Vector3(0, 6, 0), box(Vector3(0.5, 0.5, 0.5)));
+	StaticBody *floor = body<StaticBody>("floor", Vector3(0, 0, 0), box(Vector3(10, 1, 10)));
+	Area *zone = body<Area>("zone", Vector3(0, 3, 0), box(Vector3(2, 1, 2)));
+	crate->set_mass(2);
+	crate->set_friction(0.25);
+	crate->set_bounce(0.5);
+	crate->set_linear_velocity(Vector3(1, 2, 3));
+	crate->set_angular_velocity(Vector3(0, 1, 0));
+	floor->set_friction(0.75);
+	floor->set_constant_linear_velocity(Vector3(0, 0, 1));
+	zone->set_gravity(4);
+	zone->set_gravity_vector(Vector3(1, 0, 0));
+	zone->set_density(0.5);
+	zone->set_priority(2);
+
+	typedef PhysicsServer PS;
+	const RID c = crate->get_rid(), f = floor->get_rid(), z = zone->get_rid();
+	auto str = [](const Variant &p_v) { return std::string(String(p_v).utf8().get_data()); };
+	// Every value in play, as the nodes and the server tell them.
+	auto state = [&]() {
+		const Variant values[] = {
+			crate->get_mass(),
+			ps->body_get_param(c, PS::BODY_PARAM_MASS),
+			crate->get_friction(),
+			ps->body_get_param(c, PS::BODY_PARAM_FRICTION),
+			crate->get_bounce(),
+			ps->body_get_param(c, PS::BODY_PARAM_BOUNCE),
+			crate->get_linear_velocity(),
+			ps->body_get_state(c, PS::BODY_STATE_LINEAR_VELOCITY),
+			crate->get_angular_velocity(),
+			ps->body_get_state(c, PS::BODY_STATE_ANGULAR_VELOCITY),
+			floor->get_friction(),
+			ps->body_get_param(f, PS::BODY_PARAM_FRICTION),
+			floor->get_bounce(),
+			ps->body_get_param(f, PS::BODY_PARAM_BOUNCE),
+			floor->get_constant_linear_velocity(),
+			ps->body_get_state(f, PS::BODY_STATE_LINEAR_VELOCITY),
+			floor->get_constant_angular_velocity(),
+			ps->body_get_state(f, PS::BODY_STATE_ANGULAR_VELOCITY),
+			zone->get_gravity(),
+			ps->area_get_param(z, PS::AREA_PARAM_GRAVITY),
+			zone->get_gravity_vector(),
+			ps->area_get_param(z, PS::AREA_PARAM_GRAVITY_VECTOR),
+			zone->get_density(),
+			ps->area_get_param(z, PS::AREA_PARAM_DENSITY),
+			zone->get_priority(),
+			ps->area_get_param(z, PS::AREA_PARAM_PRIORITY),
+		};
+		std::string out;
+		for (const Variant &v : values)
+			out += str(v) + " ";
+		return out;
+	};
+	const std::string before = state();
+	EXPECT_EQ(before, "2 2 0.25 0.25 0.5 0.5 1, 2, 3 1, 2, 3 0, 1, 0 0, 1, 0 0.75 0.75 0 0 0, 0, 1 0, 0, 1 0, 0, 0 0, 0, 0 "
+					  "4 4 1, 0, 0 1, 0, 0 0.5 0.5 2 2 ");
+
+	const real_t nan = NAN, inf = INFINITY;
+	const Vector3 nan_v(0, nan, 0), inf_v(inf, 0, 0), minus_inf_v(0, 0, -inf);
+	struct Row {
+		const char *name;
+		std::function<void()> call;
+	};
+	const Row rows[] = {
+		{ "NaN mass", [&] { crate->set_mass(nan); } },
+		{ "infinite mass", [&] { crate->set_mass(inf); } },
+		{ "NaN weight", [&] { crate->set_weight(nan); } },
+		{ "infinite weight", [&] { crate->set_weight(inf); } },
+		{ "NaN friction", [&] { crate->set_friction(nan); } },
+		{ "infinite friction", [&] { crate->set_friction(inf); } },
+		{ "NaN bounce", [&] { crate->set_bounce(nan); } },
+		{ "minus infinite bounce", [&] { crate->set_bounce(-inf); } },
+		{ "NaN linear velocity", [&] { crate->set_linear_velocity(nan_v); } },
+		{ "infinite linear velocity", [&] { crate->set_linear_velocity(minus_inf_v); } },
+		{ "NaN angular velocity", [&] { crate->set_angular_velocity(nan_v); } },
+		{ "infinite angular velocity", [&] { crate->set_angular_velocity(inf_v); } },
+		{ "static NaN friction", [&] { floor->set_friction(nan); } },
+		{ "static NaN bounce", [&] { floor->set_bounce(nan); } },
+		{ "static NaN linear velocity", [&] { floor->set_constant_linear_velocity(nan_v); } },
+		{ "static infinite angular velocity", [&] { floor->set_constant_angular_velocity(inf_v); } },
+		{ "NaN gravity", [&] { zone->set_gravity(nan); } },
+		{ "infinite gravity", [&] { zone->set_gravity(-inf); } },
+		{ "NaN gravity vector", [&] { zone->set_gravity_vector(nan_v); } },
+		{ "infinite gravity vector", [&] { zone->set_gravity_vector(inf_v); } },
+		{ "NaN density", [&] { zone->set_density(nan); } },
+		{ "NaN priority", [&] { zone->set_priority(nan); } },
+		{ "infinite priority", [&] { zone->set_priority(inf); } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		row.call();
+		EXPECT_EQ(out.errors().size(), 1u);
+		EXPECT_EQ(state(), before);
+	}
+
+	// The bodies still step as before, and finite values still go through.
+	run(1);
+	EXPECT_TRUE(std::isfinite(crate->get_global_transform().origin.y));
+	crate->set_mass(3);
+	zone->set_gravity(-2.5);
+	EXPECT_EQ(ps->body_get_param(c, PS::BODY_PARAM_MASS), 3.0f);
+	EXPECT_EQ(ps->area_get_param(z, PS::AREA_PARAM_GRAVITY), Variant(-2.5f));
+}
+
 // ---- ray cast -------------------------------------------------------------
 
 class RayCastTest : public PhysicsScenesTest {
@@ -694,6 +805,23 @@ TEST_F(RayCastTest, AZeroTargetCastsAShortRayUpwards) {
 	r->set_translation(Vector3(0, 1.985, 0));
 	run(1);
 	EXPECT_FALSE(r->is_colliding());
+}
+
+// A target that is no point is refused with a report; the ray keeps its
+// old one and goes on hitting.
+TEST_F(RayCastTest, NonFiniteTargetsAreRefused) {
+	RayCast *r = ray(Vector3(2, 3, 0), Vector3(0, -5, 0));
+	const Vector3 targets[] = { Vector3(0, NAN, 0), Vector3(INFINITY, -5, 0), Vector3(0, -5, -INFINITY) };
+	for (const Vector3 &target : targets) {
+		SCOPED_TRACE(std::string(String(target).utf8().get_data()));
+		OutputCapture out;
+		r->set_cast_to(target);
+		EXPECT_EQ(out.errors().size(), 1u);
+		EXPECT_EQ(r->get_cast_to(), Vector3(0, -5, 0));
+		run(1);
+		EXPECT_TRUE(r->is_colliding());
+		EXPECT_EQ(r->get_collision_point(), Vector3(2, 1, 0));
+	}
 }
 
 TEST_F(RayCastTest, StartsOnEnteringTheTreeAndForgetsAFreedCollider) {

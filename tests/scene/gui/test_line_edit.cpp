@@ -390,6 +390,62 @@ TEST_F(LineEditTest, CopyCutPasteThroughTheClipboard) {
 	EXPECT_EQ(signals(), "");
 }
 
+// Clipboard bytes that are no UTF-8, or that hold a 0, decode to an empty
+// text or to the part before the fault: the paste inserts that, or changes
+// nothing and says nothing, and the undo key brings the old text back.
+TEST_F(LineEditTest, PasteOfUndecodableOrNulTextKeepsTheText) {
+	focus();
+	OS *os = OS::get_singleton();
+	struct Case {
+		const char *name;
+		const char *bytes;
+		int len;
+		const char *after;
+		int cursor;
+	};
+	const Case cases[] = {
+		{ "a byte no sequence starts with", "\xFFxy", -1, "hello", 2 },
+		{ "an overlong two-byte form", "\xC1\x81xy", -1, "hello", 2 },
+		{ "a sequence cut short at the end", "xy\xF0\x9F\x98", -1, "hello", 2 },
+		{ "a bad continuation byte", "xy\xE2\x28\xA1", -1, "hexyllo", 4 },
+		{ "a 0 byte ends the text", "xy\0zw", 5, "hexyllo", 4 },
+		{ "a 0 byte first", "\0xy", 3, "hello", 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		le->set_text("hello");
+		le->set_cursor_pos(2);
+		signals();
+		os->set_clipboard(String::utf8(c.bytes, c.len));
+		OutputCapture out;
+		press_key(KEY_V, "c");
+		EXPECT_EQ(text(), c.after);
+		EXPECT_EQ(le->get_cursor_pos(), c.cursor);
+		const bool changed = std::string(c.after) != "hello";
+		EXPECT_EQ(signals(), changed ? "changed(" + std::string(c.after) + ")" : "");
+		press_key(KEY_Z, "c");
+		EXPECT_EQ(text(), "hello");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+	}
+
+	// A 0 code point held by the text itself is one character like any
+	// other: what follows it is pasted too.
+	String with_nul = "x";
+	with_nul += CharType(0);
+	with_nul += "y";
+	ASSERT_EQ(with_nul.length(), 3);
+	os->set_clipboard(with_nul);
+	le->set_text("ab");
+	le->set_cursor_pos(1);
+	press_key(KEY_V, "c");
+	ASSERT_EQ(le->get_text().length(), 5);
+	EXPECT_EQ(le->get_text()[2], 0);
+	EXPECT_EQ(s(le->get_text().substr(3, 2)), "yb");
+	EXPECT_EQ(le->get_cursor_pos(), 4);
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "ab");
+}
+
 // ---- Mouse, drag and drop ----
 
 TEST_F(LineEditTest, MouseSelectsByDragAndDoubleClick) {

@@ -183,6 +183,42 @@ TEST_F(TextEditTest, AVeryLongLineKeepsTheWidestWidth) {
 	EXPECT_TRUE(te->search("ba", TextEdit::SEARCH_MATCH_CASE, 0, 0, l, c));
 }
 
+// A single line of a million characters: set whole, then added to at its
+// end by the recorded edits and undone, with nothing lost or moved on the
+// way. (Setting the cursor on such a line measures the line from its start
+// each time, so the cursor stays at the start here.)
+TEST_F(TextEditTest, AMillionCharacterLineTakesAnInsertAtItsEnd) {
+	const int n = 1024 * 1024;
+	std::string big(n, 'a');
+	big[0] = 'q';
+	big[n / 2] = 'm';
+	String line;
+	ASSERT_FALSE(line.parse_utf8(big.c_str(), n));
+	te->set_text(line);
+	ASSERT_EQ(te->get_line_count(), 1);
+	ASSERT_EQ(te->get_line(0).length(), n);
+	EXPECT_EQ(cursor(), "0:0");
+	TextEditTestAccess::insert(te, 0, n, "bc");
+	TextEditTestAccess::insert(te, 0, n + 2, "d\ne");
+	ASSERT_EQ(te->get_line_count(), 2);
+	const String edited = te->get_line(0);
+	ASSERT_EQ(edited.length(), n + 3);
+	EXPECT_EQ(s(edited.substr(n - 2, 5)), "aabcd");
+	EXPECT_EQ(edited[0], 'q');
+	EXPECT_EQ(edited[n / 2], 'm');
+	EXPECT_EQ(s(te->get_line(1)), "e");
+	EXPECT_EQ(te->get_text_store().get_line_width(0), 6 * (n + 3));
+	int l, c;
+	ASSERT_TRUE(te->search("bcd", TextEdit::SEARCH_MATCH_CASE, 0, 0, l, c));
+	EXPECT_EQ(c, n);
+	te->undo(); // the two inserts are one step
+	ASSERT_EQ(te->get_line_count(), 1);
+	EXPECT_TRUE(te->get_line(0) == line);
+	te->redo();
+	EXPECT_TRUE(te->get_line(0) == edited);
+	EXPECT_EQ(s(te->get_line(1)), "e");
+}
+
 // A font without a space glyph gives a tab stop of 0, which the tab rule
 // divides by.
 TEST_F(TextEditTest, FontWithoutASpaceStillMeasuresTabs) {
@@ -537,6 +573,86 @@ TEST_F(TextEditTest, CutCopyPaste) {
 	EXPECT_EQ(cursor(), "1:2");
 }
 
+// Clipboard bytes that are no UTF-8, or that hold a 0, decode to an empty
+// text or to the part before the fault: the paste inserts that and nothing
+// else, the text around it stays whole, and one undo takes the paste back.
+TEST_F(TextEditTest, PasteOfUndecodableOrNulTextKeepsTheText) {
+	OS *os = OS::get_singleton();
+	struct Case {
+		const char *name;
+		const char *bytes;
+		int len;
+		const char *clip;
+		const char *after;
+		const char *cursor;
+	};
+	const Case cases[] = {
+		{ "a byte no sequence starts with", "\xFFxy", -1, "", "hello\nworld", "0:2" },
+		{ "an overlong two-byte form", "\xC0\xAFxy", -1, "", "hello\nworld", "0:2" },
+		{ "a sequence cut short at the end", "xy\xE2\x82", -1, "", "hello\nworld", "0:2" },
+		{ "a bad continuation byte", "x\ny\xC3(z", -1, "x\ny", "hex\nyllo\nworld", "1:1" },
+		{ "a 0 byte ends the text", "xy\0zw", 5, "xy", "hexyllo\nworld", "0:4" },
+		{ "a 0 byte first", "\0xy", 3, "", "hello\nworld", "0:2" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		te->set_text("hello\nworld");
+		te->cursor_set_line(0);
+		te->cursor_set_column(2);
+		flush();
+		take();
+		log.clear();
+		const uint32_t version = te->get_version();
+		os->set_clipboard(String::utf8(c.bytes, c.len));
+		EXPECT_EQ(s(os->get_clipboard()), c.clip);
+		OutputCapture out;
+		te->paste();
+		flush();
+		EXPECT_EQ(text(), c.after);
+		EXPECT_EQ(cursor(), c.cursor);
+		const bool changed = c.clip[0] != 0;
+		// Nothing inserted: no change to announce, no unsaved version.
+		EXPECT_EQ(take(), changed ? "text_changed" : "");
+		EXPECT_EQ(te->get_version() != version, changed);
+		te->undo();
+		EXPECT_EQ(text(), "hello\nworld");
+		EXPECT_EQ(cursor(), "0:2");
+		te->redo();
+		EXPECT_EQ(text(), c.after);
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+	}
+
+	// Over a selection the paste replaces it even with nothing to insert;
+	// one undo brings the selected text back whole.
+	te->set_text("hello\nworld");
+	te->select(0, 1, 1, 2);
+	os->set_clipboard(String::utf8("\xFFxy"));
+	te->paste();
+	EXPECT_EQ(text(), "hrld");
+	EXPECT_EQ(cursor(), "0:1");
+	te->undo();
+	EXPECT_EQ(text(), "hello\nworld");
+
+	// A 0 code point held by the text itself is one character like any
+	// other: what follows it is pasted too and undone with it.
+	CharType held[] = { 'x', 0, 'y' };
+	String with_nul;
+	for (CharType ch : held)
+		with_nul += ch;
+	ASSERT_EQ(with_nul.length(), 3);
+	os->set_clipboard(with_nul);
+	te->set_text("ab");
+	te->cursor_set_column(1);
+	te->paste();
+	ASSERT_EQ(te->get_line(0).length(), 5);
+	EXPECT_EQ(te->get_line(0)[2], 0);
+	EXPECT_EQ(s(te->get_line(0).substr(3, 2)), "yb");
+	EXPECT_EQ(cursor(), "0:4");
+	te->undo();
+	EXPECT_EQ(text(), "ab");
+	EXPECT_EQ(cursor(), "0:1");
+}
+
 // ---- Search ----
 
 TEST_F(TextEditTest, SearchTable) {
@@ -851,6 +967,28 @@ TEST_F(TextEditKeyTest, MouseClicksDragsAndWordAndLineSelection) {
 	mouse(11, 0, true);
 	mouse(11, 0, false);
 	EXPECT_EQ(sel(), "0:0-0:11");
+}
+
+// Ctrl+V with a clipboard that decoded to nothing: without a selection
+// nothing changes, over one the selection goes and one Ctrl+Z brings it back.
+TEST_F(TextEditKeyTest, PasteKeyWithAnUndecodableClipboard) {
+	te->grab_focus();
+	OS::get_singleton()->set_clipboard(String::utf8("\xFF\xFE"));
+	te->set_text("hello\nworld");
+	te->cursor_set_column(2);
+	const uint32_t version = te->get_version();
+	press_key(KEY_V, "c");
+	EXPECT_EQ(text(), "hello\nworld");
+	EXPECT_EQ(cursor(), "0:2");
+	EXPECT_EQ(te->get_version(), version);
+	te->select(0, 1, 1, 2);
+	press_key(KEY_V, "c");
+	EXPECT_EQ(text(), "hrld");
+	EXPECT_EQ(cursor(), "0:1");
+	press_key(KEY_Z, "c");
+	EXPECT_EQ(text(), "hello\nworld");
+	press_key(KEY_Z, "c"); // nothing before the selection's removal
+	EXPECT_EQ(text(), "hello\nworld");
 }
 
 TEST_F(TextEditKeyTest, TypingSelectionAndUndoKeys) {

@@ -13,6 +13,7 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/slider.h"
 #include "scene/gui/tree.h"
 
 namespace {
@@ -127,6 +128,69 @@ TEST_F(TreeInputTest, TextEditorOpensOnTheSecondClickAndWritesBack) {
 	EXPECT_EQ(s(rows[1]->get_text(0)), "renamed");
 	EXPECT_FALSE(le->is_visible());
 	EXPECT_EQ(signals(), "item_edited");
+}
+
+// The item an open editor writes to is freed: what the editor then hands
+// back goes nowhere, and the other rows keep what they hold.
+TEST_F(TreeInputTest, ItemFreedWhileItsEditorIsOpen) {
+	enum Editor {
+		TEXT,
+		VALUE,
+		OPTIONS,
+	};
+	for (Editor editor : { TEXT, VALUE, OPTIONS }) {
+		SCOPED_TRACE(editor);
+		TreeItem *item = rows[1];
+		item->set_editable(0, true);
+		if (editor == TEXT) {
+			click(60, row_y(1));
+			click(60, row_y(1)); // the second click opens the editor
+		} else {
+			item->set_cell_mode(0, TreeItem::CELL_MODE_RANGE);
+			item->set_range_config(0, 0, 10, 1);
+			item->set_range(0, 5);
+			if (editor == OPTIONS)
+				item->set_text(0, "Low,Medium,High");
+			item->select(0);
+			ASSERT_TRUE(t->edit_selected());
+		}
+		LineEdit *le = t->get_text_editor();
+		HSlider *slider = t->get_value_editor();
+		PopupMenu *menu = t->get_popup_menu();
+		ASSERT_EQ(le->is_visible(), editor != OPTIONS);
+		ASSERT_EQ(slider->is_visible(), editor == VALUE);
+		ASSERT_EQ(menu->is_visible(), editor == OPTIONS);
+		log.clear();
+		const std::string next = s(rows[2]->get_text(0));
+
+		OutputCapture out;
+		item->call("free");
+		rows.erase(rows.begin() + 1);
+		EXPECT_EQ(t->get_selected(), nullptr);
+		if (editor == VALUE)
+			slider->set_val(8);
+		if (editor == OPTIONS) {
+			menu->emit_signal("item_pressed", 2);
+			menu->hide();
+		} else {
+			le->set_text("renamed");
+			key(KEY_RETURN);
+			EXPECT_FALSE(le->is_visible());
+		}
+		slider->hide();
+		EXPECT_EQ(signals(), "");
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+		// The rows around the gap are untouched and still edit as before.
+		EXPECT_EQ(s(rows[0]->get_text(0)), "r0");
+		EXPECT_EQ(s(rows[1]->get_text(0)), next);
+		rows[1]->set_editable(0, true);
+		rows[1]->select(0);
+		ASSERT_TRUE(t->edit_selected());
+		le->set_text("kept");
+		key(KEY_RETURN);
+		EXPECT_EQ(s(rows[1]->get_text(0)), "kept");
+		EXPECT_EQ(signals(), "cell_selected item_edited");
+	}
 }
 
 TEST_F(TreeInputTest, CheckBoxesNumberArrowsButtonsAndOptions) {
