@@ -1,9 +1,10 @@
 /*************************************************************************/
 /*  fuzz_speex_open.cpp                                                  */
 /*************************************************************************/
-// The Speex stream's open, a decode with loop on and the stop on any file:
-// a stream that plays has a ring of one channel (the only one it takes), the
-// decode ends, and stopping it frees the ring.
+// Any ".spx" file through the Speex loader, then the stream's open, a decode
+// with loop on and the stop: the loader hands back a stream over the path,
+// never null; a stream that plays has a ring of one channel (the only one it
+// takes), the decode ends, and stopping it frees the ring.
 #include "fuzz_audio.h"
 
 #include "scene/resources/audio_stream_speex.h"
@@ -16,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		return 0;
 	const std::string path = varlo_fuzz::write_scratch_file("in.spx", p_data, p_size);
 
-	Ref<AudioStreamSpeex> stream = memnew(AudioStreamSpeex);
-	stream->set_file(String(path.c_str()));
+	ResourceFormatLoaderAudioStreamSpeex loader;
+	Ref<AudioStreamSpeex> stream = loader.load(String(path.c_str()));
+	if (stream.is_null())
+		abort();
 	varlo_fuzz::play_and_stop(stream.ptr(), true);
 	return 0;
 }
