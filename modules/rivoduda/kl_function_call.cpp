@@ -299,11 +299,17 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// call_dst is a stack slot of the caller: a return may land the result
 	// in it before the frame goes (see OPCODE_RETURN).
 	bool dst_is_slot;
-	size_t block_size;
-	int stack_size;
 	Object *locked_owner; // counted by this call: released as it leaves
-	Variant self_value; // self, unless the caller's value is used in place
 	Variant retvalue;
+	// Self, unless the caller's value is used in place: made only when
+	// used, so that a call on the caller's self builds no value for it.
+	alignas(Variant) unsigned char self_storage[sizeof(Variant)];
+
+	// The bytes of the record, at the start of its block, then the block of
+	// a call of run form p_run: the record, its slots and argument pointers.
+	static size_t frame_bytes();
+	static size_t block_bytes(const KLRunCode *p_run);
+	Variant *self_slot() { return reinterpret_cast<Variant *>(self_storage); }
 
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
@@ -327,7 +333,20 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	void leave(Variant &r_result);
 	// leave for a result that landed already.
 	void leave_landed();
+	// Destroys self when the frame made it.
+	void _destroy_self() {
+		if (self == self_slot())
+			self_slot()->~Variant();
+	}
 };
+
+inline __attribute__((always_inline)) size_t KLFunction::InlineFrame::frame_bytes() {
+	return (sizeof(InlineFrame) + 15) & ~size_t(15);
+}
+
+inline __attribute__((always_inline)) size_t KLFunction::InlineFrame::block_bytes(const KLRunCode *p_run) {
+	return frame_bytes() + p_run->inline_slots_bytes;
+}
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
 	return make_from(
@@ -337,12 +356,11 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 template <class A>
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount) {
 	const int n_slots = p_run->inline_slots;
-	const size_t frame_bytes = (sizeof(InlineFrame) + 15) & ~size_t(15);
-	const size_t block_size = frame_bytes + p_run->inline_slots_bytes;
+	const size_t block_size = block_bytes(p_run);
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
 	if (unlikely(!block))
 		return nullptr;
-	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes);
+	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
 	for (int i = 0; i < p_argcount; i++) {
 		const Variant *arg = p_arg(i);
 		if (unlikely(!arg)) {
@@ -354,8 +372,6 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFun
 		new (&stack[i]) Variant(*arg);
 	}
 	InlineFrame *f = new (block) InlineFrame;
-	f->block_size = block_size;
-	f->stack_size = n_slots;
 	f->locked_owner = nullptr;
 	for (int i = p_argcount; i < n_slots; i++)
 		new (&stack[i]) Variant();
@@ -380,17 +396,16 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 		return nullptr;
 	// Self as _call makes it from the caller's value of the owner.
 	Object *owner = p_target->owner;
-	f->self = &f->self_value;
 	const bool counted = p_base->is_ref() || (p_target->base_ref && owner && static_cast<Reference *>(owner)->is_adopted());
 	if (p_base->is_ref() == counted) {
 		if (p_base_lasts && !p_run->writes_self)
 			f->self = p_base;
 		else
-			f->self_value = *p_base;
+			f->self = new (f->self_storage) Variant(*p_base);
 	} else if (counted)
-		f->self_value = Ref<Reference>(static_cast<Reference *>(owner));
+		f->self = new (f->self_storage) Variant(Ref<Reference>(static_cast<Reference *>(owner)));
 	else
-		f->self_value = owner;
+		f->self = new (f->self_storage) Variant(owner);
 	if (owner && p_target != p_caller_instance) {
 		f->locked_owner = owner;
 		owner->_lock_call();
@@ -412,10 +427,11 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(K
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
-	kl_destroy_slots(stack, stack_size);
+	kl_destroy_slots(stack, run->inline_slots);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
-	const size_t bytes = block_size;
+	const size_t bytes = block_bytes(run);
+	_destroy_self();
 	this->~InlineFrame();
 	kl_frame_stack.pop(bytes);
 }
@@ -423,12 +439,13 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
-	kl_destroy_slots(stack, stack_size);
+	kl_destroy_slots(stack, run->inline_slots);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	r_result = std::move(retvalue);
-	const size_t bytes = block_size;
-	this->~InlineFrame(); // self after the owner's count, as in _call
+	const size_t bytes = block_bytes(run);
+	_destroy_self(); // self after the owner's count, as in _call
+	this->~InlineFrame();
 	kl_frame_stack.pop(bytes);
 }
 
@@ -436,7 +453,7 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 
 // The check of the entry is inline in the call instruction; the look-up
 // that fills it is not.
-inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
+inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run, bool *r_self_inline) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
 	if (likely(!(seq & 1))) {
@@ -446,8 +463,11 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 		KLFunction *function = p_site.function.load(std::memory_order_acquire);
 		KLRunCode *run = p_site.run.load(std::memory_order_acquire);
 		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
+		const bool self_inline = r_self_inline && p_site.self_inline.load(std::memory_order_acquire);
 		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch)) {
 			r_run = run;
+			if (r_self_inline)
+				*r_self_inline = self_inline;
 			return function;
 		}
 	}
@@ -455,12 +475,15 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 	// The cold fill gets a run of its own to write: were it handed r_run,
 	// the caller's variable would live in memory on the fast way too.
 	KLRunCode *filled = nullptr;
-	KLFunction *function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled);
+	bool filled_self_inline = false;
+	KLFunction *function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled, filled_self_inline);
 	r_run = filled;
+	if (r_self_inline)
+		*r_self_inline = filled_self_inline;
 	return function;
 }
 
-KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
+KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run, bool &r_self_inline) {
 	// As KLInstance::call finds it: the most derived script first.
 	KLFunction *found = nullptr;
 	for (RIVoduda *s = p_script; s; s = s->_base) {
@@ -476,6 +499,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (run && !run->compiled)
 		run = nullptr;
 	r_run = run;
+	r_self_inline = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self;
 	// A writer that finds another one at work leaves the entry to it.
 	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
@@ -485,6 +509,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		p_site.function.store(found, std::memory_order_release);
 		p_site.run.store(run, std::memory_order_release);
 		p_site.epoch.store(p_epoch, std::memory_order_release);
+		p_site.self_inline.store(r_self_inline, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
@@ -1416,9 +1441,11 @@ kl_call_end:
 		const int argc = KL_W(1);
 		KLRunCode *callee_run = nullptr;
 		KLCallSite &site = cur->run->sites[KL_W(3)];
-		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run);
-		// A site holds a run form only beside the function it belongs to.
-		if (unlikely(!callee_run || argc < callee_run->args_min || argc > callee_run->args_max || callee_run->writes_self))
+		bool self_inline = false;
+		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run, &self_inline);
+		// A site holds a run form only beside the function it belongs to;
+		// the fill weighed its argument count and stores into self.
+		if (unlikely(!self_inline))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
 			goto kl_op_OPCODE_CALL;

@@ -458,6 +458,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_CALL_RETURN: {
 					KLCallSite &cs = run->sites[site];
 					cs.name = _code_ptr[ip + 3];
+					cs.argc = _code_ptr[ip + 1];
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
 					words[ip + 3] = site++;
 					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);

@@ -115,12 +115,16 @@ enum KLRunOpcode {
 // stable) keeps a reader from mixing two writers' fields.
 struct KLCallSite {
 	int name = 0; // the instruction's index into the function's name table
+	int argc = 0; // the instruction's argument count
 	bool is_free = false; // the name deletes objects: never called directly
 	std::atomic<uint32_t> seq{ 0 };
 	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<KLFunction *> function{ nullptr };
 	std::atomic<KLRunCode *> run{ nullptr };
 	std::atomic<uint32_t> epoch{ 0 };
+	// run is the compiler's, takes argc arguments checked and never stores
+	// into self: a call on self may run it on the caller's self in place.
+	std::atomic<bool> self_inline{ false };
 };
 
 // A function's run form, shared by the copies of its record.

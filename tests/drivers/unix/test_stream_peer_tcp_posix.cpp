@@ -266,8 +266,9 @@ TEST(StreamPeerTCPPosix, IdleLimitEndsAWaitForBytesThatNeverCome) {
 		TcpPair pair;
 		ASSERT_TRUE(pair.open());
 		const uint8_t out[6] = { 1, 2, 3, 4, 5, 6 };
-		if (row.sent)
+		if (row.sent) {
 			ASSERT_EQ(pair.accepted->put_data(out, row.sent), OK);
+		}
 		usleep(20000); // the bytes are in the client's socket
 		uint8_t in[6] = {};
 		uint64_t start = OS::get_singleton()->get_ticks_msec();
