@@ -302,6 +302,22 @@ public:
 		} else
 			_copy_from(p_variant);
 	}
+	// Makes raw storage p_at a copy of p_plain, whose type owns nothing
+	// (no count to take), with no test of the type. The payload goes as
+	// two words through general registers (kept there by the empty asm,
+	// which stops them being merged into one vector move): a number read
+	// back from the copy is then forwarded from the store of its own word.
+	static inline void construct_plain_copy(void *p_at, const Variant &p_plain) {
+		Variant *v = static_cast<Variant *>(p_at);
+		v->type = p_plain.type;
+		uint64_t lo, hi;
+		memcpy(&lo, p_plain._data._mem, 8);
+		memcpy(&hi, p_plain._data._mem + 8, 8);
+		__asm__(""
+				: "+r"(lo), "+r"(hi));
+		memcpy(v->_data._mem, &lo, 8);
+		memcpy(v->_data._mem + 8, &hi, 8);
+	}
 	// Takes over the payload; p_variant becomes NIL.
 	inline Variant(Variant &&p_variant) noexcept {
 		type = p_variant.type;

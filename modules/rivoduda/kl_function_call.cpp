@@ -191,10 +191,17 @@ struct KLFrameStack {
 
 	// p_size bytes at a 16-byte boundary; null when memory runs out.
 	void *push(size_t p_size) {
-		if (unlikely(!top || top->size - top->used < p_size)) {
+		if (unlikely(!has_room(p_size))) {
 			if (!_grow(p_size))
 				return nullptr;
 		}
+		return push_in_place(p_size);
+	}
+	// Whether push(p_size) finds room in the current block, and that push.
+	bool has_room(size_t p_size) const {
+		return top && top->size - top->used >= p_size;
+	}
+	void *push_in_place(size_t p_size) {
 		void *at = top->bytes() + top->used;
 		top->used += p_size;
 		return at;
@@ -318,16 +325,22 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// stack has no room.
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
 	// The same for a call on the caller's own instance whose self is the
-	// caller's, p_self, used in place (the caller's call counts the owner).
-	// The arguments come from p_arg as in make_from.
+	// caller's, p_self, used in place (the caller's call counts the owner),
+	// with arguments p_arg(i) that are all null, bools or numbers, in a
+	// block of p_block_size bytes that the frame stack has room for: a way
+	// that makes no call, so that the call instruction keeps its values in
+	// registers.
 	template <class A>
-	static InlineFrame *enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount);
+	static InlineFrame *enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, A p_arg, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
 	// make's frame with argument i read from p_arg(i) straight into its
 	// slot; null, with nothing left behind, when one of them is null too.
 	template <class A>
 	static InlineFrame *make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount);
+	// The record at the start of p_block, once its first p_argcount slots
+	// hold the arguments: the other slots made empty, the state set.
+	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -355,7 +368,6 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 
 template <class A>
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount) {
-	const int n_slots = p_run->inline_slots;
 	const size_t block_size = block_bytes(p_run);
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
 	if (unlikely(!block))
@@ -371,7 +383,13 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFun
 		}
 		new (&stack[i]) Variant(*arg);
 	}
-	InlineFrame *f = new (block) InlineFrame;
+	return _record(block, p_fn, p_run, p_target, p_argcount);
+}
+
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount) {
+	const int n_slots = p_run->inline_slots;
+	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
+	InlineFrame *f = new (p_block) InlineFrame;
 	f->locked_owner = nullptr;
 	for (int i = p_argcount; i < n_slots; i++)
 		new (&stack[i]) Variant();
@@ -415,10 +433,14 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 }
 
 template <class A>
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, A p_arg, int p_argcount) {
-	InlineFrame *f = make_from(p_fn, p_run, p_instance, p_arg, p_argcount);
-	if (unlikely(!f))
-		return nullptr;
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, A p_arg, int p_argcount) {
+	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push_in_place(p_block_size));
+	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
+	// A value of these kinds is copied as it is, with no test of the kind
+	// that could lead to a call.
+	for (int i = 0; i < p_argcount; i++)
+		Variant::construct_plain_copy(&stack[i], *p_arg(i));
+	InlineFrame *f = _record(block, p_fn, p_run, p_instance, p_argcount);
 	f->self = p_self;
 	kl_call_depth++;
 	return f;
@@ -451,32 +473,47 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
 
 // ---- the call-site cache ----------------------------------------------------
 
+namespace {
+
+// The site's entry for p_script in the current code epoch, read whole
+// (false: none, or a writer at work).
+inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run, bool &r_self_inline) {
+	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
+	r_seq = seq;
+	if (unlikely(seq & 1))
+		return false;
+	// Acquire loads rather than a fence (which the race checker cannot
+	// follow): the second read of the sequence stays after all of them.
+	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
+	r_function = p_site.function.load(std::memory_order_acquire);
+	r_run = p_site.run.load(std::memory_order_acquire);
+	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
+	r_self_inline = p_site.self_inline.load(std::memory_order_acquire);
+	return likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch);
+}
+
+} // namespace
+
 // The check of the entry is inline in the call instruction; the look-up
 // that fills it is not.
 inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run, bool *r_self_inline) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
-	uint32_t seq = p_site.seq.load(std::memory_order_acquire);
-	if (likely(!(seq & 1))) {
-		// Acquire loads rather than a fence (which the race checker cannot
-		// follow): the second read of the sequence stays after all four.
-		RIVoduda *script = p_site.script.load(std::memory_order_acquire);
-		KLFunction *function = p_site.function.load(std::memory_order_acquire);
-		KLRunCode *run = p_site.run.load(std::memory_order_acquire);
-		const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-		const bool self_inline = r_self_inline && p_site.self_inline.load(std::memory_order_acquire);
-		if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == epoch)) {
-			r_run = run;
-			if (r_self_inline)
-				*r_self_inline = self_inline;
-			return function;
-		}
+	uint32_t seq;
+	KLFunction *function;
+	KLRunCode *run;
+	bool self_inline;
+	if (likely(kl_call_site_peek(p_site, p_script, epoch, seq, function, run, self_inline))) {
+		r_run = run;
+		if (r_self_inline)
+			*r_self_inline = self_inline;
+		return function;
 	}
 
 	// The cold fill gets a run of its own to write: were it handed r_run,
 	// the caller's variable would live in memory on the fast way too.
 	KLRunCode *filled = nullptr;
 	bool filled_self_inline = false;
-	KLFunction *function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled, filled_self_inline);
+	function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled, filled_self_inline);
 	r_run = filled;
 	if (r_self_inline)
 		*r_self_inline = filled_self_inline;
@@ -773,31 +810,33 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	// clang-format off
 	// A stack slot's or local constant's word (negative) to its value.
-	auto stack_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		return reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(p_word)));
-	};
-	auto constant_slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		return reinterpret_cast<Variant *>(constant_bytes - uintptr_t(intptr_t(p_word)));
-	};
-	auto slot = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		return reinterpret_cast<Variant *>(((p_word & 1) ? constant_bytes : stack_bytes) - uintptr_t(intptr_t(p_word)));
-	};
-	auto operand = [&](int p_word) __attribute__((always_inline)) -> Variant * {
-		if (likely(p_word < 0))
-			return slot(p_word);
+	// Macros and a lambda without captures rather than lambdas capturing
+	// the loop's locals: a local whose address a closure holds lives in
+	// memory, and the bases are read by nearly every instruction.
+#define stack_slot(m_word) reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(m_word)))
+#define constant_slot(m_word) reinterpret_cast<Variant *>(constant_bytes - uintptr_t(intptr_t(m_word)))
+#define KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) \
+	reinterpret_cast<Variant *>((((m_word) & 1) ? (m_constant_bytes) : (m_stack_bytes)) - uintptr_t(intptr_t(m_word)))
+#define slot(m_word) KL_SLOT_OF(m_word, stack_bytes, constant_bytes)
+	// An operand word that is no stack slot or local constant: a member or
+	// self of the running call's instance, else null.
+	auto operand_other = [](const RunState *p_cur, int p_word) __attribute__((always_inline)) -> Variant * {
 		const int type = p_word >> ADDR_BITS;
 		const int index = p_word & ADDR_MASK;
 		if (type == ADDR_TYPE_MEMBER) {
 			// The members are the instance's alone (never copied, so never
 			// shared): the read-only pointer spares the copy-on-write check.
-			if (cur->instance && index < cur->instance->members.size())
-				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(cur->instance->members).ptr()[index]);
+			if (p_cur->instance && index < p_cur->instance->members.size())
+				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(p_cur->instance->members).ptr()[index]);
 			return nullptr;
 		}
-		if (type == ADDR_TYPE_SELF && cur->instance)
-			return cur->self;
+		if (type == ADDR_TYPE_SELF && p_cur->instance)
+			return p_cur->self;
 		return nullptr;
 	};
+#define KL_OPERAND_OF(m_word, m_cur, m_stack_bytes, m_constant_bytes) \
+	(likely((m_word) < 0) ? KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) : operand_other(m_cur, m_word))
+#define operand(m_word) KL_OPERAND_OF(m_word, cur, stack_bytes, constant_bytes)
 
 #if KL_COMPUTED_GOTO
 	static const void *const kl_dispatch_table[] = {
@@ -1439,26 +1478,38 @@ kl_call_end:
 		if (unlikely(!cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
 		const int argc = KL_W(1);
-		KLRunCode *callee_run = nullptr;
+		// The fast way makes no call, so that none of its values has to
+		// outlive one: a miss at the site (whose fill is a call), a frame
+		// stack block without room (growing it is one) or an argument other
+		// than null, a bool or a number (whose copy may be one) takes the
+		// general instruction, which fills, grows and copies.
 		KLCallSite &site = cur->run->sites[KL_W(3)];
-		bool self_inline = false;
-		KLFunction *const fn = _call_site_function(site, inst->script.ptr(), cur->fn->_global_names_ptr[site.name], callee_run, &self_inline);
+		uint32_t seq;
+		KLFunction *fn;
+		KLRunCode *callee_run;
+		bool self_inline;
 		// A site holds a run form only beside the function it belongs to;
 		// the fill weighed its argument count and stores into self.
-		if (unlikely(!self_inline))
+		if (unlikely(!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
 			goto kl_op_OPCODE_CALL;
+		const size_t block_size = InlineFrame::block_bytes(callee_run);
+		if (unlikely(!kl_frame_stack.has_room(block_size)))
+			goto kl_op_OPCODE_CALL;
+		for (int i = 0; i < argc; i++) {
+			const Variant *arg = operand(KL_W(4 + i));
+			if (unlikely(!arg || arg->get_type() > Variant::REAL))
+				goto kl_op_OPCODE_CALL;
+		}
 		// The _RETURN form's destination is a stack slot (kl_prepare_call).
 		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
 		// Each argument goes from its operand straight into the callee's
 		// slot: no argument pointers.
-		InlineFrame *f = InlineFrame::enter_on_self(
-				fn, callee_run, inst, base, [&](int p_i) __attribute__((always_inline))->const Variant * { return operand(KL_W(4 + p_i)); }, argc);
-		if (unlikely(!f))
-			goto kl_op_OPCODE_CALL;
+		InlineFrame *f = InlineFrame::enter_on_self_plain(
+				fn, callee_run, inst, base, block_size, [ pc, cur, stack_bytes, constant_bytes, operand_other ](int p_i) __attribute__((always_inline))->const Variant * { const int w = KL_W(4 + p_i); return KL_OPERAND_OF(w, cur, stack_bytes, constant_bytes); }, argc);
 		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
 	}
 
@@ -1678,6 +1729,12 @@ kl_exit:
 #undef KL_LOOP_BEGIN
 #undef KL_LOOP_END
 #undef KL_LOAD_FUNCTION
+#undef stack_slot
+#undef constant_slot
+#undef slot
+#undef operand
+#undef KL_SLOT_OF
+#undef KL_OPERAND_OF
 #undef KL_GLOBAL_NAMES
 #undef KL_RUN_OPERANDS
 #undef KL_RUN_ASSIGN
