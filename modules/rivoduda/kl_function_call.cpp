@@ -663,22 +663,17 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_slot, m_argc) \
-	m_frame->caller = cur;                                  \
-	m_frame->caller_pc = pc;                                \
-	m_frame->caller_line = line;                            \
-	m_frame->call_dst = m_ret;                              \
-	m_frame->dst_is_slot = (m_slot);                        \
-	m_frame->call_next = pc + 5 + (m_argc);                 \
-	cur = m_frame;                                          \
-	KL_LOAD_FUNCTION();                                     \
-	if (code[0] == OPCODE_LINE) {                           \
-		line = code[1];                                     \
-		pc = code + 2;                                      \
-	} else {                                                \
-		line = m_frame->fn->_initial_line;                  \
-		pc = code;                                          \
-	}                                                       \
+#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_slot, m_argc)                                \
+	m_frame->caller = cur;                                                                 \
+	m_frame->caller_pc = pc;                                                               \
+	m_frame->caller_line = line;                                                           \
+	m_frame->call_dst = m_ret;                                                             \
+	m_frame->dst_is_slot = (m_slot);                                                       \
+	m_frame->call_next = pc + 5 + (m_argc);                                                \
+	cur = m_frame;                                                                         \
+	KL_LOAD_FUNCTION();                                                                    \
+	pc = code + m_frame->run->entry_ip;                                                    \
+	line = m_frame->run->entry_ip ? m_frame->run->entry_line : m_frame->fn->_initial_line; \
 	KL_DISPATCH();
 
 // The operators with an opcode of their own, whose operands, destination
@@ -883,9 +878,20 @@ void KLFunction::_run(RunFrame &p_frame) {
 		&&kl_op_KL_RUN_OP_MEMBER_INPLACE,
 		&&kl_op_KL_RUN_CALL_SELF,
 		&&kl_op_KL_RUN_CALL_SELF_RETURN,
+#define KL_LINE_THEN_TABLE(m_op) &&kl_line_then_##m_op,
+#define KL_LINE_THEN_TABLE_ARITH(m_name, m_op) \
+		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_SS) \
+		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN_SS)
+#define KL_LINE_THEN_TABLE_CMP(m_name, m_op) \
+		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
+		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+		KL_RUN_EACH_OPCODE(KL_LINE_THEN_TABLE)
+#undef KL_LINE_THEN_TABLE_CMP
+#undef KL_LINE_THEN_TABLE_ARITH
+#undef KL_LINE_THEN_TABLE
 	};
 	// clang-format on
-	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_MAX, "one entry per opcode");
+	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_DISPATCH_MAX, "one entry per opcode");
 #endif
 
 	KL_LOOP_BEGIN
@@ -1530,6 +1536,39 @@ kl_call_end:
 		}
 	}
 	KL_DISPATCH();
+
+	// A line marker fused with the instruction after it: with no debugger,
+	// the line is set and that instruction's handler runs at once.
+#if KL_COMPUTED_GOTO
+#define KL_LINE_THEN_CASE(m_op)
+#else
+#define KL_LINE_THEN_CASE(m_op) case KL_RUN_LINE_THEN + m_op:
+#endif
+#define KL_LINE_THEN_HANDLER(m_op)                 \
+	KL_LINE_THEN_CASE(m_op)                        \
+	kl_line_then_##m_op : __attribute__((unused)); \
+	if (unlikely(ScriptDebugger::get_singleton())) \
+		goto kl_op_OPCODE_LINE;                    \
+	line = KL_W(1);                                \
+	pc += 2;                                       \
+	goto kl_op_##m_op;
+#define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op)         \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name)             \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_SK)        \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_SS)        \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN)    \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN_SK) \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN_SS)
+#define KL_LINE_THEN_HANDLER_CMP(m_name, m_op)                \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name)                  \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT)    \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) \
+	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+	KL_RUN_EACH_OPCODE(KL_LINE_THEN_HANDLER)
+#undef KL_LINE_THEN_HANDLER_CMP
+#undef KL_LINE_THEN_HANDLER_ARITH
+#undef KL_LINE_THEN_HANDLER
+#undef KL_LINE_THEN_CASE
 
 	KL_LOOP_END
 

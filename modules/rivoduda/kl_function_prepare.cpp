@@ -493,6 +493,18 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		}
 		if (!yields)
 			inline_slots = named_slots;
+		// Line markers last: each takes the final opcode of the instruction
+		// after it (one OPCODE_END past the code follows the last).
+		if (p_compiled) {
+			for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+				if (_code_ptr[ip] == OPCODE_LINE && words[ip + 2] < KL_RUN_MAX)
+					words[ip] = KL_RUN_LINE_THEN + words[ip + 2];
+			}
+		}
+	}
+	if (_code_size >= 2 && _code_ptr[0] == OPCODE_LINE) {
+		run->entry_ip = 2;
+		run->entry_line = _code_ptr[1];
 	}
 	run->checked = ok;
 	run->compiled = p_compiled;

@@ -103,8 +103,55 @@ enum KLRunOpcode {
 	// the general instruction.
 	KL_RUN_CALL_SELF,
 	KL_RUN_CALL_SELF_RETURN,
-	KL_RUN_MAX
+	KL_RUN_MAX,
+	// OPCODE_LINE in compiled code, followed by the instruction of opcode
+	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
+	// a debugger it sets the line and goes straight to X's handler, with
+	// no dispatch of its own; with one it is the general OPCODE_LINE.
+	KL_RUN_LINE_THEN = KL_RUN_MAX,
+	KL_RUN_DISPATCH_MAX = KL_RUN_LINE_THEN + KL_RUN_MAX
 };
+
+// Every opcode below KL_RUN_MAX, in order: M(opcode) for each, through
+// M##_ARITH(name, op) and M##_CMP(name, op) for the operator families.
+#define KL_RUN_EACH_OPCODE(M)      \
+	M(OPCODE_OPERATOR)             \
+	M(OPCODE_EXTENDS_TEST)         \
+	M(OPCODE_SET)                  \
+	M(OPCODE_GET)                  \
+	M(OPCODE_SET_NAMED)            \
+	M(OPCODE_GET_NAMED)            \
+	M(OPCODE_ASSIGN)               \
+	M(OPCODE_ASSIGN_TRUE)          \
+	M(OPCODE_ASSIGN_FALSE)         \
+	M(OPCODE_CONSTRUCT)            \
+	M(OPCODE_CONSTRUCT_ARRAY)      \
+	M(OPCODE_CONSTRUCT_DICTIONARY) \
+	M(OPCODE_CALL)                 \
+	M(OPCODE_CALL_RETURN)          \
+	M(OPCODE_CALL_BUILT_IN)        \
+	M(OPCODE_CALL_SELF)            \
+	M(OPCODE_CALL_SELF_BASE)       \
+	M(OPCODE_YIELD)                \
+	M(OPCODE_YIELD_SIGNAL)         \
+	M(OPCODE_YIELD_RESUME)         \
+	M(OPCODE_JUMP)                 \
+	M(OPCODE_JUMP_IF)              \
+	M(OPCODE_JUMP_IF_NOT)          \
+	M(OPCODE_JUMP_TO_DEF_ARGUMENT) \
+	M(OPCODE_RETURN)               \
+	M(OPCODE_ITERATE_BEGIN)        \
+	M(OPCODE_ITERATE)              \
+	M(OPCODE_ASSERT)               \
+	M(OPCODE_LINE)                 \
+	M(OPCODE_END)                  \
+	KL_RUN_ARITH_OPS(M##_ARITH)    \
+	KL_RUN_COMPARE_OPS(M##_CMP)    \
+	M(KL_RUN_RANGE_BEGIN)          \
+	M(KL_RUN_RANGE_ITERATE)        \
+	M(KL_RUN_OP_MEMBER_INPLACE)    \
+	M(KL_RUN_CALL_SELF)            \
+	M(KL_RUN_CALL_SELF_RETURN)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -154,6 +201,10 @@ struct KLRunCode {
 	// checked.
 	int args_min = 1;
 	int args_max = 0;
+	// Where a call starts: past a line marker at the very start (2, with
+	// that marker's line), else at 0 with the record's initial line.
+	int entry_ip = 0;
+	int entry_line = 0;
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
