@@ -233,6 +233,20 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 	g->set_script(t.get_ref_ptr());
 	g->call("grow", 3, String("a"));
 	EXPECT_EQ(capture.take(), error_report("grow", "res://grow.kl", 5, "Invalid operands 'int' and 'String' in operator '+'."));
+	// A test that fails on a later pass is on the line the body ran last,
+	// as the line markers run, not on the line the test is written on.
+	Ref<RIVoduda> u = kl_run_compile(
+			"extends Reference\n"
+			"func later(x):\n"
+			"\tvar i = 0\n"
+			"\twhile i < x:\n"
+			"\t\tx = \"z\"\n"
+			"\treturn i\n",
+			"res://later.kl");
+	Ref<Reference> l = Ref<Reference>(memnew(Reference));
+	l->set_script(u.get_ref_ptr());
+	l->call("later", 4);
+	EXPECT_EQ(capture.take(), error_report("later", "res://later.kl", 5, "Invalid operands 'int' and 'String' in operator '<'."));
 }
 
 TEST(KLFunctionRun, DictionaryKeysReadAndWrittenInPlaceAsSetAndGetDo) {
