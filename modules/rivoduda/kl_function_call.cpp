@@ -674,7 +674,24 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	KL_LOAD_FUNCTION();                                                                    \
 	pc = code + m_frame->run->entry_ip;                                                    \
 	line = m_frame->run->entry_ip ? m_frame->run->entry_line : m_frame->fn->_initial_line; \
-	KL_DISPATCH();
+	KL_ENTER_CALLEE(m_frame->run);
+
+// The first dispatch of a call: straight to the handler its run form
+// keeps, which depends on no read of the code (only this loop, the run
+// form's, ever keeps or takes it).
+#if KL_COMPUTED_GOTO
+#define KL_ENTER_CALLEE(m_run)                                                               \
+	{                                                                                        \
+		const void *handler = (m_run)->entry_handler.load(std::memory_order_relaxed);        \
+		if (likely(!t_checked && handler))                                                   \
+			goto *handler;                                                                   \
+		if (!t_checked)                                                                      \
+			(m_run)->entry_handler.store(kl_dispatch_table[*pc], std::memory_order_relaxed); \
+		KL_DISPATCH();                                                                       \
+	}
+#else
+#define KL_ENTER_CALLEE(m_run) KL_DISPATCH();
+#endif
 
 // The operators with an opcode of their own, whose operands, destination
 // and ASSIGN target are stack slots or local constants (the preparation

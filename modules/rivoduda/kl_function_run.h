@@ -205,6 +205,10 @@ struct KLRunCode {
 	// that marker's line), else at 0 with the record's initial line.
 	int entry_ip = 0;
 	int entry_line = 0;
+	// The loop's handler of the instruction at entry_ip, kept by the first
+	// call that reaches it (builds with threaded dispatch only): a call
+	// jumps to it without reading the code first.
+	std::atomic<const void *> entry_handler{ nullptr };
 	// Some instruction stores into self's address: a call may then not
 	// run on its caller's value of the owner in place.
 	bool writes_self = false;
