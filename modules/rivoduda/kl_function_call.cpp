@@ -197,6 +197,8 @@ struct KLFrameStack {
 		}
 		return push_in_place(p_size);
 	}
+	// Where the next push starts (room checked by has_room).
+	uint8_t *next() const { return top->bytes() + top->used; }
 	// Whether push(p_size) finds room in the current block, and that push.
 	bool has_room(size_t p_size) const {
 		return top && top->size - top->used >= p_size;
@@ -326,12 +328,11 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
 	// The same for a call on the caller's own instance whose self is the
 	// caller's, p_self, used in place (the caller's call counts the owner),
-	// with arguments p_arg(i) that are all null, bools or numbers, in a
-	// block of p_block_size bytes that the frame stack has room for: a way
-	// that makes no call, so that the call instruction keeps its values in
-	// registers.
-	template <class A>
-	static InlineFrame *enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, A p_arg, int p_argcount);
+	// in the p_block_size bytes at the frame stack's next push, which has
+	// room for them and whose first p_argcount slots the call instruction
+	// filled already with null, bools or numbers: a way that makes no call,
+	// so that the call instruction keeps its values in registers.
+	static InlineFrame *enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
 	// make's frame with argument i read from p_arg(i) straight into its
@@ -432,14 +433,8 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
-template <class A>
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, A p_arg, int p_argcount) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, int p_argcount) {
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push_in_place(p_block_size));
-	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
-	// A value of these kinds is copied as it is, with no test of the kind
-	// that could lead to a call.
-	for (int i = 0; i < p_argcount; i++)
-		Variant::construct_plain_copy(&stack[i], *p_arg(i));
 	InlineFrame *f = _record(block, p_fn, p_run, p_instance, p_argcount);
 	f->self = p_self;
 	kl_call_depth++;
@@ -1522,17 +1517,21 @@ kl_call_end:
 		const size_t block_size = InlineFrame::block_bytes(callee_run);
 		if (unlikely(!kl_frame_stack.has_room(block_size)))
 			goto kl_op_OPCODE_CALL;
+		// Each argument goes from its operand straight into the callee's
+		// slot, before the block is taken: one that is not null, a bool or a
+		// number leaves the copies made (which own nothing) as free bytes.
+		// A value of these kinds is copied as it is, with no test of the
+		// kind that could lead to a call.
+		Variant *const callee_stack = reinterpret_cast<Variant *>(kl_frame_stack.next() + InlineFrame::frame_bytes());
 		for (int i = 0; i < argc; i++) {
 			const Variant *arg = operand(KL_W(4 + i));
 			if (unlikely(!arg || arg->get_type() > Variant::REAL))
 				goto kl_op_OPCODE_CALL;
+			Variant::construct_plain_copy(&callee_stack[i], *arg);
 		}
 		// The _RETURN form's destination is a stack slot (kl_prepare_call).
 		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
-		// Each argument goes from its operand straight into the callee's
-		// slot: no argument pointers.
-		InlineFrame *f = InlineFrame::enter_on_self_plain(
-				fn, callee_run, inst, base, block_size, [ pc, cur, stack_bytes, constant_bytes, operand_other ](int p_i) __attribute__((always_inline))->const Variant * { const int w = KL_W(4 + p_i); return KL_OPERAND_OF(w, cur, stack_bytes, constant_bytes); }, argc);
+		InlineFrame *f = InlineFrame::enter_on_self_plain(fn, callee_run, inst, base, block_size, argc);
 		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
 	}
 
