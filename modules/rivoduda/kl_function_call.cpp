@@ -1368,7 +1368,13 @@ kl_call_end:
 			InlineFrame *f = static_cast<InlineFrame *>(cur);
 			Variant *dst = f->call_dst;
 			if (likely(f->dst_is_slot && dst->get_type() <= Variant::REAL && !kl_call_unwinding)) {
-				if (from_slot)
+				// A null, bool or number is copied in the shape it was most
+				// likely stored in (its tag, then two words), over a value
+				// that owns nothing; the callee's slot it came from needs
+				// no emptying, as the frame's slots only go now.
+				if (r->get_type() <= Variant::REAL)
+					Variant::construct_plain_copy(dst, *r);
+				else if (from_slot)
 					*dst = std::move(*r);
 				else
 					*dst = *r;
