@@ -209,11 +209,10 @@ protected:
 	// The script function a call of p_name on an instance of p_script
 	// reaches, as KLInstance::call finds it (most derived script first), or
 	// null; the call site remembers it until the code epoch moves on.
-	// r_run: its run form when the site keeps it, else null. r_self_inline
-	// (when asked): the site's self_inline for that entry.
-	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run, bool *r_self_inline = nullptr);
+	// r_run: its run form when the site keeps it, else null.
+	static KLFunction *_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run);
 	// Its look-up when the entry is stale: p_seq and p_epoch as it read them.
-	static KLFunction *_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run, bool &r_self_inline);
+	static KLFunction *_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run);
 
 	// The value an operand word reaches, without a copy; null when it does
 	// not resolve (r_error says why, or stays empty for a reported check).

@@ -204,7 +204,7 @@ struct KLFrameStack {
 		return top && top->size - top->used >= p_size;
 	}
 	void *push_in_place(size_t p_size) {
-		void *at = top->bytes() + top->used;
+		void *at = next();
 		top->used += p_size;
 		return at;
 	}
@@ -335,10 +335,6 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	static InlineFrame *enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
-	// make's frame with argument i read from p_arg(i) straight into its
-	// slot; null, with nothing left behind, when one of them is null too.
-	template <class A>
-	static InlineFrame *make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount);
 	// The record at the start of p_block, once its first p_argcount slots
 	// hold the arguments: the other slots made empty, the state set.
 	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount);
@@ -347,11 +343,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	void leave(Variant &r_result);
 	// leave for a result that landed already.
 	void leave_landed();
-	// Destroys self when the frame made it.
-	void _destroy_self() {
-		if (self == self_slot())
-			self_slot()->~Variant();
-	}
+	void _leave(Variant *r_result);
 };
 
 inline __attribute__((always_inline)) size_t KLFunction::InlineFrame::frame_bytes() {
@@ -363,27 +355,12 @@ inline __attribute__((always_inline)) size_t KLFunction::InlineFrame::block_byte
 }
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
-	return make_from(
-			p_fn, p_run, p_target, [p_args](int p_i) __attribute__((always_inline)) { return p_args[p_i]; }, p_argcount);
-}
-
-template <class A>
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make_from(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, A p_arg, int p_argcount) {
-	const size_t block_size = block_bytes(p_run);
-	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_size));
+	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_bytes(p_run)));
 	if (unlikely(!block))
 		return nullptr;
 	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
-	for (int i = 0; i < p_argcount; i++) {
-		const Variant *arg = p_arg(i);
-		if (unlikely(!arg)) {
-			for (int j = 0; j < i; j++)
-				stack[j].~Variant();
-			kl_frame_stack.pop(block_size);
-			return nullptr;
-		}
-		new (&stack[i]) Variant(*arg);
-	}
+	for (int i = 0; i < p_argcount; i++)
+		new (&stack[i]) Variant(*p_args[i]);
 	return _record(block, p_fn, p_run, p_target, p_argcount);
 }
 
@@ -441,29 +418,28 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self_p
 	return f;
 }
 
-KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
+KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
 	kl_destroy_slots(stack, run->inline_slots);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
+	if (r_result)
+		*r_result = std::move(retvalue);
 	const size_t bytes = block_bytes(run);
-	_destroy_self();
+	// Self after the owner's count, as in _call, when the frame made it.
+	if (self == self_slot())
+		self_slot()->~Variant();
 	this->~InlineFrame();
 	kl_frame_stack.pop(bytes);
 }
 
 KL_LOOP_HELPER void KLFunction::InlineFrame::leave(Variant &r_result) {
-	if (--kl_call_depth == 0)
-		kl_call_unwinding = false;
-	kl_destroy_slots(stack, run->inline_slots);
-	if (locked_owner)
-		locked_owner->_unlock_call(); // may delete the owner and the instance
-	r_result = std::move(retvalue);
-	const size_t bytes = block_bytes(run);
-	_destroy_self(); // self after the owner's count, as in _call
-	this->~InlineFrame();
-	kl_frame_stack.pop(bytes);
+	_leave(&r_result);
+}
+
+KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
+	_leave(nullptr);
 }
 
 // ---- the call-site cache ----------------------------------------------------
@@ -491,7 +467,7 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 
 // The check of the entry is inline in the call instruction; the look-up
 // that fills it is not.
-inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run, bool *r_self_inline) {
+inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_function(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, KLRunCode *&r_run) {
 	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
 	uint32_t seq;
 	KLFunction *function;
@@ -499,23 +475,18 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 	bool self_inline;
 	if (likely(kl_call_site_peek(p_site, p_script, epoch, seq, function, run, self_inline))) {
 		r_run = run;
-		if (r_self_inline)
-			*r_self_inline = self_inline;
 		return function;
 	}
 
 	// The cold fill gets a run of its own to write: were it handed r_run,
 	// the caller's variable would live in memory on the fast way too.
 	KLRunCode *filled = nullptr;
-	bool filled_self_inline = false;
-	function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled, filled_self_inline);
+	function = _call_site_fill(p_site, p_script, p_name, seq, epoch, filled);
 	r_run = filled;
-	if (r_self_inline)
-		*r_self_inline = filled_self_inline;
 	return function;
 }
 
-KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run, bool &r_self_inline) {
+KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_script, const StringName &p_name, uint32_t p_seq, uint32_t p_epoch, KLRunCode *&r_run) {
 	// As KLInstance::call finds it: the most derived script first.
 	KLFunction *found = nullptr;
 	for (RIVoduda *s = p_script; s; s = s->_base) {
@@ -531,7 +502,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (run && !run->compiled)
 		run = nullptr;
 	r_run = run;
-	r_self_inline = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self;
+	const bool self_inline = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self;
 	// A writer that finds another one at work leaves the entry to it.
 	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
@@ -541,7 +512,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		p_site.function.store(found, std::memory_order_release);
 		p_site.run.store(run, std::memory_order_release);
 		p_site.epoch.store(p_epoch, std::memory_order_release);
-		p_site.self_inline.store(r_self_inline, std::memory_order_release);
+		p_site.self_inline.store(self_inline, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
@@ -847,60 +818,20 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 #if KL_COMPUTED_GOTO
 	static const void *const kl_dispatch_table[] = {
-		&&kl_op_OPCODE_OPERATOR,
-		&&kl_op_OPCODE_EXTENDS_TEST,
-		&&kl_op_OPCODE_SET,
-		&&kl_op_OPCODE_GET,
-		&&kl_op_OPCODE_SET_NAMED,
-		&&kl_op_OPCODE_GET_NAMED,
-		&&kl_op_OPCODE_ASSIGN,
-		&&kl_op_OPCODE_ASSIGN_TRUE,
-		&&kl_op_OPCODE_ASSIGN_FALSE,
-		&&kl_op_OPCODE_CONSTRUCT,
-		&&kl_op_OPCODE_CONSTRUCT_ARRAY,
-		&&kl_op_OPCODE_CONSTRUCT_DICTIONARY,
-		&&kl_op_OPCODE_CALL,
-		&&kl_op_OPCODE_CALL_RETURN,
-		&&kl_op_OPCODE_CALL_BUILT_IN,
-		&&kl_op_OPCODE_CALL_SELF,
-		&&kl_op_OPCODE_CALL_SELF_BASE,
-		&&kl_op_OPCODE_YIELD,
-		&&kl_op_OPCODE_YIELD_SIGNAL,
-		&&kl_op_OPCODE_YIELD_RESUME,
-		&&kl_op_OPCODE_JUMP,
-		&&kl_op_OPCODE_JUMP_IF,
-		&&kl_op_OPCODE_JUMP_IF_NOT,
-		&&kl_op_OPCODE_JUMP_TO_DEF_ARGUMENT,
-		&&kl_op_OPCODE_RETURN,
-		&&kl_op_OPCODE_ITERATE_BEGIN,
-		&&kl_op_OPCODE_ITERATE,
-		&&kl_op_OPCODE_ASSERT,
-		&&kl_op_OPCODE_LINE,
-		&&kl_op_OPCODE_END,
-#define KL_RUN_OP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_SK, &&kl_op_KL_RUN_OP_##m_name##_SS, \
-		&&kl_op_KL_RUN_OP_##m_name##_ASSIGN, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SK, &&kl_op_KL_RUN_OP_##m_name##_ASSIGN_SS,
-		KL_RUN_ARITH_OPS(KL_RUN_OP_TABLE)
-#undef KL_RUN_OP_TABLE
-#define KL_RUN_CMP_TABLE(m_name, m_op) &&kl_op_KL_RUN_OP_##m_name, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT, \
-		&&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK, &&kl_op_KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS,
-		KL_RUN_COMPARE_OPS(KL_RUN_CMP_TABLE)
-#undef KL_RUN_CMP_TABLE
-		&&kl_op_KL_RUN_RANGE_BEGIN,
-		&&kl_op_KL_RUN_RANGE_ITERATE,
-		&&kl_op_KL_RUN_OP_MEMBER_INPLACE,
-		&&kl_op_KL_RUN_CALL_SELF,
-		&&kl_op_KL_RUN_CALL_SELF_RETURN,
+#define KL_OP_TABLE(m_op) &&kl_op_##m_op,
+#define KL_OP_TABLE_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_OP_TABLE, m_name)
+#define KL_OP_TABLE_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_OP_TABLE, m_name)
+		KL_RUN_EACH_OPCODE(KL_OP_TABLE)
 #define KL_LINE_THEN_TABLE(m_op) &&kl_line_then_##m_op,
-#define KL_LINE_THEN_TABLE_ARITH(m_name, m_op) \
-		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_SS) \
-		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_ASSIGN_SS)
-#define KL_LINE_THEN_TABLE_CMP(m_name, m_op) \
-		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
-		KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) KL_LINE_THEN_TABLE(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+#define KL_LINE_THEN_TABLE_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_TABLE, m_name)
+#define KL_LINE_THEN_TABLE_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_LINE_THEN_TABLE, m_name)
 		KL_RUN_EACH_OPCODE(KL_LINE_THEN_TABLE)
 #undef KL_LINE_THEN_TABLE_CMP
 #undef KL_LINE_THEN_TABLE_ARITH
 #undef KL_LINE_THEN_TABLE
+#undef KL_OP_TABLE_CMP
+#undef KL_OP_TABLE_ARITH
+#undef KL_OP_TABLE
 	};
 	// clang-format on
 	static_assert(sizeof(kl_dispatch_table) / sizeof(kl_dispatch_table[0]) == KL_RUN_DISPATCH_MAX, "one entry per opcode");
@@ -1574,18 +1505,8 @@ kl_call_end:
 	line = KL_W(1);                                \
 	pc += 2;                                       \
 	goto kl_op_##m_op;
-#define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op)         \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name)             \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_SK)        \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_SS)        \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN)    \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN_SK) \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_ASSIGN_SS)
-#define KL_LINE_THEN_HANDLER_CMP(m_name, m_op)                \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name)                  \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT)    \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) \
-	KL_LINE_THEN_HANDLER(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+#define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_HANDLER, m_name)
+#define KL_LINE_THEN_HANDLER_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_LINE_THEN_HANDLER, m_name)
 	KL_RUN_EACH_OPCODE(KL_LINE_THEN_HANDLER)
 #undef KL_LINE_THEN_HANDLER_CMP
 #undef KL_LINE_THEN_HANDLER_ARITH

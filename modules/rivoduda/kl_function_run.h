@@ -58,6 +58,19 @@
 	X(GREATER, Variant::OP_GREATER)       \
 	X(GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
 
+// The opcodes of one operator's family, M(opcode) for each in order: an
+// arithmetic operator's three kinds, then those of its fusion with the
+// ASSIGN of `x op= y`; a comparison's own, then its fusion with a
+// following OPCODE_JUMP_IF_NOT in its three kinds.
+// clang-format off
+#define KL_RUN_ARITH_FORMS(M, m_name) \
+	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_SK) M(KL_RUN_OP_##m_name##_SS) \
+	M(KL_RUN_OP_##m_name##_ASSIGN) M(KL_RUN_OP_##m_name##_ASSIGN_SK) M(KL_RUN_OP_##m_name##_ASSIGN_SS)
+#define KL_RUN_COMPARE_FORMS(M, m_name) \
+	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
+	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+// clang-format on
+
 // Internal opcodes, numbered after OPCODE_END. Words as in the stored form
 // of the instructions they stand for.
 // An operator form comes in three kinds, in this order: any slots or
@@ -73,17 +86,16 @@ enum KLRunOperandKind {
 
 enum KLRunOpcode {
 	KL_RUN_AFTER_END = KLFunction::OPCODE_END, // the first internal opcode follows it
-#define KL_RUN_OP_ENUM(m_name, m_op)                                      \
-	KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_SK, KL_RUN_OP_##m_name##_SS, \
-			KL_RUN_OP_##m_name##_ASSIGN, KL_RUN_OP_##m_name##_ASSIGN_SK,  \
-			KL_RUN_OP_##m_name##_ASSIGN_SS,
-	KL_RUN_ARITH_OPS(KL_RUN_OP_ENUM)
+// clang-format off
+#define KL_RUN_OP_ENUM(m_op) m_op,
+#define KL_RUN_OP_ENUM_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_RUN_OP_ENUM, m_name)
+#define KL_RUN_OP_ENUM_CMP(m_name, m_op) KL_RUN_COMPARE_FORMS(KL_RUN_OP_ENUM, m_name)
+	KL_RUN_ARITH_OPS(KL_RUN_OP_ENUM_ARITH)
+	KL_RUN_COMPARE_OPS(KL_RUN_OP_ENUM_CMP)
+#undef KL_RUN_OP_ENUM_CMP
+#undef KL_RUN_OP_ENUM_ARITH
 #undef KL_RUN_OP_ENUM
-#define KL_RUN_CMP_ENUM(m_name, m_op)                                                          \
-	KL_RUN_OP_##m_name, KL_RUN_OP_##m_name##_JUMP_IF_NOT, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK, \
-			KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS,
-			KL_RUN_COMPARE_OPS(KL_RUN_CMP_ENUM)
-#undef KL_RUN_CMP_ENUM
+	// clang-format on
 	// OPCODE_CALL_BUILT_IN of range with one or two arguments, followed by
 	// the for loop's ASSIGN of the container and its ITERATE_BEGIN: counts
 	// without building the array when the bounds are INTs.
@@ -113,7 +125,9 @@ enum KLRunOpcode {
 };
 
 // Every opcode below KL_RUN_MAX, in order: M(opcode) for each, through
-// M##_ARITH(name, op) and M##_CMP(name, op) for the operator families.
+// M##_ARITH(name, op) and M##_CMP(name, op) for the operator families
+// (each of which is KL_RUN_ARITH_FORMS(M, name), KL_RUN_COMPARE_FORMS(M,
+// name)). The dispatch tables are made from it.
 #define KL_RUN_EACH_OPCODE(M)      \
 	M(OPCODE_OPERATOR)             \
 	M(OPCODE_EXTENDS_TEST)         \

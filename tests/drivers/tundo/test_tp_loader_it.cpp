@@ -267,22 +267,10 @@ TEST_F(ITFixture, InstrumentFileWithoutFreeSlotsPointsAtNoSample) {
 	EXPECT_EQ(TPTestStore::values(single.get_sample_data()), (std::vector<int16_t>{ 256, -256 }));
 }
 
-// Envelope nodes stored out of tick order are loaded sorted by tick; the
-// first stored node takes tick 0 and a later node on a tick already held
-// is dropped.
+// Envelope nodes stored out of tick order are loaded sorted by tick
+// (tp_envelope_order_rows).
 TEST_F(ITFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {
-	typedef std::vector<std::pair<int, int>> Nodes;
-	const struct Row {
-		const char *name;
-		Nodes stored, loaded;
-	} rows[] = {
-		{ "middle nodes swapped", { { 0, 10 }, { 30, 20 }, { 10, 30 }, { 30, 40 }, { 20, 50 } }, { { 0, 10 }, { 10, 30 }, { 20, 50 }, { 30, 20 } } },
-		{ "falling ticks", { { 0, 64 }, { 9, 1 }, { 6, 2 }, { 3, 3 } }, { { 0, 64 }, { 3, 3 }, { 6, 2 }, { 9, 1 } } },
-		{ "first node late", { { 8, 40 }, { 0, 32 }, { 4, 16 } }, { { 0, 40 }, { 4, 16 } } },
-		{ "every node on one tick", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 0, 1 }, { 5, 2 } } },
-		{ "second on the first's tick", { { 0, 7 }, { 0, 9 } }, { { 0, 7 }, { 30, 64 } } },
-	};
-	for (const Row &row : rows) {
+	for (const TPEnvelopeOrderRow &row : tp_envelope_order_rows({ 30, 64 })) {
 		SCOPED_TRACE(row.name);
 		TPITModule m;
 		m.orders = { 0 };
@@ -292,7 +280,7 @@ TEST_F(ITFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {
 		song.reset(new TPSong);
 		ASSERT_EQ(load(m.bytes()), TPLoader::FILE_OK);
 		const TPEnvelope *vol = song->get_instrument(0)->get_volume_envelope();
-		Nodes loaded;
+		TPEnvelopeNodes loaded;
 		for (int i = 0; i < vol->get_node_count(); i++)
 			loaded.emplace_back(vol->get_node(i).tick_offset, vol->get_node(i).value);
 		EXPECT_EQ(loaded, row.loaded);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TPBytes {
@@ -371,5 +372,24 @@ struct TPITModule {
 		return f.b;
 	}
 };
+
+// Volume envelope nodes (tick, value) stored out of tick order, and the
+// nodes a loader keeps: sorted by tick, the first stored node at tick 0, a
+// later node on a tick already held dropped. p_lone_end: the node the
+// format's loader adds when only the first node is left.
+typedef std::vector<std::pair<int, int>> TPEnvelopeNodes;
+struct TPEnvelopeOrderRow {
+	const char *name;
+	TPEnvelopeNodes stored, loaded;
+};
+inline std::vector<TPEnvelopeOrderRow> tp_envelope_order_rows(std::pair<int, int> p_lone_end) {
+	return {
+		{ "middle nodes swapped", { { 0, 10 }, { 30, 20 }, { 10, 30 }, { 30, 40 }, { 20, 50 } }, { { 0, 10 }, { 10, 30 }, { 20, 50 }, { 30, 20 } } },
+		{ "falling ticks", { { 0, 64 }, { 9, 1 }, { 6, 2 }, { 3, 3 } }, { { 0, 64 }, { 3, 3 }, { 6, 2 }, { 9, 1 } } },
+		{ "first node late", { { 8, 40 }, { 0, 32 }, { 4, 16 } }, { { 0, 40 }, { 4, 16 } } },
+		{ "every node on one tick", { { 5, 1 }, { 5, 2 }, { 5, 3 } }, { { 0, 1 }, { 5, 2 } } },
+		{ "second on the first's tick", { { 0, 7 }, { 0, 9 } }, { { 0, 7 }, p_lone_end } },
+	};
+}
 
 #endif // VARLO_TESTS_DRIVERS_TUNDO_TP_MODULE_BYTES_H

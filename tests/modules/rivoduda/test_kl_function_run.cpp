@@ -57,6 +57,13 @@ Ref<RIVoduda> kl_run_compile(const std::string &p_code, const char *p_path = "re
 	return s;
 }
 
+// A Reference running p_code, compiled as kl_run_compile does.
+Ref<Reference> kl_run_object(const std::string &p_code, const char *p_path = "res://run.kl") {
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(kl_run_compile(p_code, p_path).get_ref_ptr());
+	return o;
+}
+
 std::string kl_run_text(const Variant &p_value) {
 	return String(p_value).utf8().get_data();
 }
@@ -205,15 +212,13 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 
 TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 	KLRunWorld world;
-	Ref<RIVoduda> s = kl_run_compile(
+	Ref<Reference> o = kl_run_object(
 			"extends Reference\n"
 			"func step(x):\n"
 			"\tvar i = 0\n"
 			"\twhile i < x:\n"
 			"\t\ti += 1\n"
 			"\treturn i\n");
-	Ref<Reference> o = Ref<Reference>(memnew(Reference));
-	o->set_script(s.get_ref_ptr());
 	EXPECT_EQ(int(o->call("step", 4)), 4);
 
 	// The test fails on the first pass (line 4, before any line of the body)
@@ -221,7 +226,7 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 	OutputCapture capture;
 	o->call("step", String("z"));
 	EXPECT_EQ(capture.take(), error_report("step", "res://run.kl", 4, "Invalid operands 'int' and 'String' in operator '<'."));
-	Ref<RIVoduda> t = kl_run_compile(
+	Ref<Reference> g = kl_run_object(
 			"extends Reference\n"
 			"func grow(x, d):\n"
 			"\tvar i = 0\n"
@@ -229,13 +234,11 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 			"\t\ti += d\n"
 			"\treturn i\n",
 			"res://grow.kl");
-	Ref<Reference> g = Ref<Reference>(memnew(Reference));
-	g->set_script(t.get_ref_ptr());
 	g->call("grow", 3, String("a"));
 	EXPECT_EQ(capture.take(), error_report("grow", "res://grow.kl", 5, "Invalid operands 'int' and 'String' in operator '+'."));
 	// A test that fails on a later pass is on the line the body ran last,
 	// as the line markers run, not on the line the test is written on.
-	Ref<RIVoduda> u = kl_run_compile(
+	Ref<Reference> l = kl_run_object(
 			"extends Reference\n"
 			"func later(x):\n"
 			"\tvar i = 0\n"
@@ -243,8 +246,6 @@ TEST(KLFunctionRun, ErrorsInFusedFormsKeepTheirFunctionAndLine) {
 			"\t\tx = \"z\"\n"
 			"\treturn i\n",
 			"res://later.kl");
-	Ref<Reference> l = Ref<Reference>(memnew(Reference));
-	l->set_script(u.get_ref_ptr());
 	l->call("later", 4);
 	EXPECT_EQ(capture.take(), error_report("later", "res://later.kl", 5, "Invalid operands 'int' and 'String' in operator '<'."));
 }
