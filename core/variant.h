@@ -318,6 +318,12 @@ public:
 		memcpy(v->_data._mem, &lo, 8);
 		memcpy(v->_data._mem + 8, &hi, 8);
 	}
+	// Makes raw storage p_at a NIL by its tag alone: the payload keeps the
+	// bytes it held, which only a copy of the NIL ever reads. For storage
+	// whose every byte was set before (a run of values taken down).
+	static inline void construct_nil_tag(void *p_at) {
+		static_cast<Variant *>(p_at)->type = NIL;
+	}
 	// Takes over the payload; p_variant becomes NIL.
 	inline Variant(Variant &&p_variant) noexcept {
 		type = p_variant.type;

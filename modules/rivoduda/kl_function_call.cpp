@@ -259,7 +259,8 @@ bool KLFrameStack::_grow(size_t p_size) {
 	}
 	if (!next) {
 		const size_t size = p_size > BLOCK_BYTES ? p_size : BLOCK_BYTES;
-		void *mem = malloc(sizeof(KLFrameBlock) + size);
+		// Zeroed: a slot made empty keeps the bytes under its tag.
+		void *mem = calloc(1, sizeof(KLFrameBlock) + size);
 		if (!mem)
 			return false;
 		next = new (mem) KLFrameBlock;
@@ -292,6 +293,12 @@ struct KLFunction::RunState {
 	// instance is a KLInstance, not of a class derived from it: a call on
 	// self may go straight to the function without asking its type again.
 	bool plain_instance;
+	// Some slot of a call run in its caller's loop may hold a value that
+	// owns something (a kind above REAL), which its leaving must destroy.
+	// Set by every handler except those that store nothing but nulls,
+	// bools and numbers into the running call's slots (KL_OP_PLAIN), and
+	// whenever a call's result lands in a slot of its caller.
+	bool slots_may_own;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -326,18 +333,14 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// caller's own call on p_caller_instance counts it. Null when the frame
 	// stack has no room.
 	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
-	// The same for a call on the caller's own instance whose self is the
-	// caller's, p_self, used in place (the caller's call counts the owner),
-	// in the p_block_size bytes at the frame stack's next push, which has
-	// room for them and whose first p_argcount slots the call instruction
-	// filled already with null, bools or numbers: a way that makes no call,
-	// so that the call instruction keeps its values in registers.
-	static InlineFrame *enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, int p_argcount);
 	// enter's frame with its slots and arguments, but no self.
 	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
 	// The record at the start of p_block, once its first p_argcount slots
-	// hold the arguments: the other slots made empty, the state set.
-	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount);
+	// hold the arguments: the other slots, from p_first_empty (the slot
+	// after them, as the caller holds it), made empty and the state set,
+	// on p_target of script p_script; p_may_own: an argument may own
+	// something.
+	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, RIVoduda *p_script, int p_argcount, bool p_may_own, Variant *p_first_empty);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -361,16 +364,16 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
 	for (int i = 0; i < p_argcount; i++)
 		new (&stack[i]) Variant(*p_args[i]);
-	return _record(block, p_fn, p_run, p_target, p_argcount);
+	return _record(block, p_fn, p_run, p_target, p_target->script.ptr(), p_argcount, true, stack + p_argcount);
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, RIVoduda *p_script, int p_argcount, bool p_may_own, Variant *p_first_empty) {
 	const int n_slots = p_run->inline_slots;
 	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
 	InlineFrame *f = new (p_block) InlineFrame;
 	f->locked_owner = nullptr;
-	for (int i = p_argcount; i < n_slots; i++)
-		new (&stack[i]) Variant();
+	for (Variant *v = p_first_empty, *const e = stack + n_slots; v < e; v++)
+		Variant::construct_nil_tag(v);
 	f->fn = p_fn;
 	f->run = p_run;
 	f->instance = p_target;
@@ -379,10 +382,11 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	// With no call or construct in the function its pointers are never read.
 	f->call_args = reinterpret_cast<Variant **>(stack + n_slots);
 	f->ret = &f->retvalue;
-	f->cls = p_target->script.ptr();
+	f->cls = p_script;
 	f->defarg = p_run->args_max - p_argcount;
 	f->registered = false;
 	f->plain_instance = true; // the call instruction checked it
+	f->slots_may_own = p_may_own;
 	return f;
 }
 
@@ -410,18 +414,11 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter_on_self_plain(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_instance, Variant *p_self, size_t p_block_size, int p_argcount) {
-	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push_in_place(p_block_size));
-	InlineFrame *f = _record(block, p_fn, p_run, p_instance, p_argcount);
-	f->self = p_self;
-	kl_call_depth++;
-	return f;
-}
-
 KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	if (--kl_call_depth == 0)
 		kl_call_unwinding = false;
-	kl_destroy_slots(stack, run->inline_slots);
+	if (slots_may_own)
+		kl_destroy_slots(stack, run->inline_slots);
 	if (locked_owner)
 		locked_owner->_unlock_call(); // may delete the owner and the instance
 	if (r_result)
@@ -598,8 +595,11 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // Each instruction's block ends before its dispatch: a computed goto out of
 // a scope would skip the destructors of the block's locals. Every handler
 // also carries a plain label, the target of the fused forms' fallbacks.
+// KL_OP_PLAIN starts a handler that stores nothing but nulls, bools and
+// numbers into the running call's slots (RunState::slots_may_own); KL_OP
+// any other.
 #if KL_COMPUTED_GOTO
-#define KL_OP(m_op) \
+#define KL_OP_PLAIN(m_op) \
 	kl_op_##m_op:
 #define KL_DISPATCH()                 \
 	{                                 \
@@ -609,8 +609,8 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 #define KL_LOOP_BEGIN KL_DISPATCH();
 #define KL_LOOP_END
 #else
-#define KL_OP(m_op) \
-	case m_op:      \
+#define KL_OP_PLAIN(m_op) \
+	case m_op:            \
 		kl_op_##m_op : __attribute__((unused));
 #define KL_DISPATCH() continue
 #define KL_LOOP_BEGIN      \
@@ -623,24 +623,30 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		}                       \
 		}
 #endif
+#define KL_OP(m_op)   \
+	KL_OP_PLAIN(m_op) \
+	cur->slots_may_own = true;
 
 // Runs the frame m_frame, just entered, for the call instruction at pc
 // (m_argc arguments, result into m_ret, or dropped when null; m_slot: m_ret
 // is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_ret, m_slot, m_argc)                                \
-	m_frame->caller = cur;                                                                 \
-	m_frame->caller_pc = pc;                                                               \
-	m_frame->caller_line = line;                                                           \
-	m_frame->call_dst = m_ret;                                                             \
-	m_frame->dst_is_slot = (m_slot);                                                       \
-	m_frame->call_next = pc + 5 + (m_argc);                                                \
-	cur = m_frame;                                                                         \
-	KL_LOAD_FUNCTION();                                                                    \
-	pc = code + m_frame->run->entry_ip;                                                    \
-	line = m_frame->run->entry_ip ? m_frame->run->entry_line : m_frame->fn->_initial_line; \
-	KL_ENTER_CALLEE(m_frame->run);
+#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)        \
+	m_frame->caller = cur;                                                               \
+	m_frame->caller_pc = pc;                                                             \
+	m_frame->caller_line = line;                                                         \
+	m_frame->call_dst = m_ret;                                                           \
+	m_frame->dst_is_slot = (m_slot);                                                     \
+	m_frame->call_next = pc + 5 + (m_argc);                                              \
+	cur = m_frame;                                                                       \
+	code = (m_run)->words_ptr;                                                           \
+	stack_bytes = reinterpret_cast<uintptr_t>(m_stack) - KL_RUN_STACK_BIAS;              \
+	_constants_ptr = (m_fn)->_constants_ptr;                                             \
+	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS; \
+	pc = (m_run)->entry_pc;                                                              \
+	line = (m_run)->entry_line;                                                          \
+	KL_ENTER_CALLEE(m_run);
 
 // The first dispatch of a call: straight to the handler its run form
 // keeps, which depends on no read of the code (only this loop, the run
@@ -701,30 +707,30 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	else                                                                                       \
 		pc += 8;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                              \
-	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
-	KL_OP(KL_RUN_OP_##m_name##_SK){                                                      \
-		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                     \
-	} KL_DISPATCH();                                                                     \
-	KL_OP(KL_RUN_OP_##m_name##_SS){                                                      \
-		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                        \
-	} KL_DISPATCH();                                                                     \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
-		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                   \
-	} KL_DISPATCH();                                                                     \
-	KL_OP(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
-		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                      \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                    \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SK){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                           \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                              \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                         \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                            \
 	} KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                               \
-	KL_OP(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();     \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, slot, slot) } KL_DISPATCH(); \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                             \
-		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                        \
-	} KL_DISPATCH();                                                                        \
-	KL_OP(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
-		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                           \
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();     \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                             \
+		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                              \
+	} KL_DISPATCH();                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
+		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                                 \
 	} KL_DISPATCH();
 
 template <bool t_checked>
@@ -733,7 +739,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance) };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance), true };
 	RunState *cur = &entered;
 	// The record never changes once compiled: the fields the loop reads
 	// most are read once per switch of function, so that calls made by
@@ -992,7 +998,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_ASSIGN_TRUE) {
+	KL_OP_PLAIN(OPCODE_ASSIGN_TRUE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = true;
@@ -1000,7 +1006,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_ASSIGN_FALSE) {
+	KL_OP_PLAIN(OPCODE_ASSIGN_FALSE) {
 		KL_NEED(2);
 		KL_GET(dst, 1);
 		*dst = false;
@@ -1121,7 +1127,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
 				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc);
 				if (likely(f)) {
-					KL_SWITCH_TO_CALLEE(f, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
+					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
 			}
 		}
@@ -1147,6 +1153,7 @@ kl_call_end:
 		scratch.clear();
 		goto kl_exit;
 	}
+	cur->slots_may_own = true; // the result may land in a slot
 	// A dropped result goes now, as it always did.
 	if (call_end_dst)
 		*call_end_dst = std::move(scratch);
@@ -1181,7 +1188,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_CALL_SELF) {
+	KL_OP_PLAIN(OPCODE_CALL_SELF) {
 		goto kl_error_exit;
 	}
 
@@ -1242,7 +1249,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_JUMP) {
+	KL_OP_PLAIN(OPCODE_JUMP) {
 		KL_NEED(2);
 		const int to = KL_W(1);
 		KL_CHECK(to<0 || to>_code_size);
@@ -1250,7 +1257,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_JUMP_IF) {
+	KL_OP_PLAIN(OPCODE_JUMP_IF) {
 		KL_NEED(3);
 		KL_GET(test, 1);
 		if (test->booleanize(valid)) {
@@ -1263,7 +1270,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_JUMP_IF_NOT) {
+	KL_OP_PLAIN(OPCODE_JUMP_IF_NOT) {
 		KL_NEED(3);
 		KL_GET(test, 1);
 		if (!test->booleanize(valid)) {
@@ -1276,7 +1283,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_JUMP_TO_DEF_ARGUMENT) {
+	KL_OP_PLAIN(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		// The text names the fields as the checked form's locals do.
 		if (unlikely(cur->defarg < 0 || cur->defarg >= cur->fn->_default_arg_count)) {
 			_ERR_REPORT("Condition ' defarg<0 || defarg>=_default_arg_count ' is true. Breaking..:");
@@ -1286,7 +1293,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_RETURN) {
+	KL_OP_PLAIN(OPCODE_RETURN) {
 		KL_NEED(2);
 		KL_GET(r, 1);
 		// A stack slot is destroyed as the call leaves: its value moves.
@@ -1305,10 +1312,13 @@ kl_call_end:
 				// no emptying, as the frame's slots only go now.
 				if (r->get_type() <= Variant::REAL)
 					Variant::construct_plain_copy(dst, *r);
-				else if (from_slot)
-					*dst = std::move(*r);
-				else
-					*dst = *r;
+				else {
+					if (from_slot)
+						*dst = std::move(*r);
+					else
+						*dst = *r;
+					f->caller->slots_may_own = true;
+				}
 				pc = f->call_next;
 				line = f->caller_line;
 				cur = f->caller;
@@ -1334,7 +1344,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_ASSERT) {
+	KL_OP_PLAIN(OPCODE_ASSERT) {
 		KL_NEED(2);
 		KL_GET(test, 1);
 		(void)test; // asserts are checked by nothing at run time
@@ -1342,7 +1352,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_LINE) {
+	KL_OP_PLAIN(OPCODE_LINE) {
 		KL_NEED(2);
 		line = KL_W(1);
 		pc += 2;
@@ -1369,7 +1379,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(OPCODE_END) {
+	KL_OP_PLAIN(OPCODE_END) {
 		goto kl_exit;
 	}
 
@@ -1378,7 +1388,7 @@ kl_call_end:
 	KL_RUN_ARITH_OPS(KL_RUN_ARITH_HANDLERS)
 	KL_RUN_COMPARE_OPS(KL_RUN_COMPARE_HANDLERS)
 
-	KL_OP(KL_RUN_RANGE_BEGIN) {
+	KL_OP_PLAIN(KL_RUN_RANGE_BEGIN) {
 		// range n from [to] tmp | ASSIGN container tmp | ITERATE_BEGIN counter
 		// container exit variable: with INT bounds the container slot gets
 		// the end, the counter and the variable the first value, and no
@@ -1403,7 +1413,7 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(KL_RUN_OP_MEMBER_INPLACE) {
+	KL_OP_PLAIN(KL_RUN_OP_MEMBER_INPLACE) {
 		// op member y tmp | ASSIGN member tmp (compiled code): the member is
 		// read once and the result (a number, as the member was) lands in
 		// it straight; the temporary, which only the ASSIGN reads, is left.
@@ -1418,8 +1428,8 @@ kl_call_end:
 	}
 	KL_DISPATCH();
 
-	KL_OP(KL_RUN_CALL_SELF)
-	KL_OP(KL_RUN_CALL_SELF_RETURN) {
+	KL_OP_PLAIN(KL_RUN_CALL_SELF)
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN) {
 		// n self site args... [dst]: what the general instruction finds true
 		// of self is not asked again; what may differ is: the instance still
 		// its owner's, a compiled function at the site, a call that runs in
@@ -1432,47 +1442,58 @@ kl_call_end:
 		// plain_instance is never set without an instance.
 		if (unlikely(!cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
-		const int argc = KL_W(1);
 		// The fast way makes no call, so that none of its values has to
 		// outlive one: a miss at the site (whose fill is a call), a frame
 		// stack block without room (growing it is one) or an argument other
 		// than null, a bool or a number (whose copy may be one) takes the
 		// general instruction, which fills, grows and copies.
 		KLCallSite &site = cur->run->sites[KL_W(3)];
+		RIVoduda *const script = inst->script.ptr();
 		uint32_t seq;
 		KLFunction *fn;
 		KLRunCode *callee_run;
 		bool self_inline;
 		// A site holds a run form only beside the function it belongs to;
 		// the fill weighed its argument count and stores into self.
-		if (unlikely(!kl_call_site_peek(site, inst->script.ptr(), kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
+		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
 			goto kl_op_OPCODE_CALL;
 		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
 			goto kl_op_OPCODE_CALL;
 		const size_t block_size = InlineFrame::block_bytes(callee_run);
-		if (unlikely(!kl_frame_stack.has_room(block_size)))
+		KLFrameBlock *const top = kl_frame_stack.top;
+		if (unlikely(!top || top->size - top->used < block_size))
 			goto kl_op_OPCODE_CALL;
 		// Each argument goes from its operand straight into the callee's
 		// slot, before the block is taken: one that is not null, a bool or a
 		// number leaves the copies made (which own nothing) as free bytes.
 		// A value of these kinds is copied as it is, with no test of the
 		// kind that could lead to a call.
-		Variant *const callee_stack = reinterpret_cast<Variant *>(kl_frame_stack.next() + InlineFrame::frame_bytes());
-		for (int i = 0; i < argc; i++) {
-			const Variant *arg = operand(KL_W(4 + i));
+		uint8_t *const block = top->bytes() + top->used;
+		Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
+		const int *const args = pc + 4;
+		const int *const args_end = args + KL_W(1);
+		Variant *param = callee_stack;
+		for (const int *w = args; w != args_end; w++, param++) {
+			const Variant *arg = operand(*w);
 			if (unlikely(!arg || arg->get_type() > Variant::REAL))
 				goto kl_op_OPCODE_CALL;
-			Variant::construct_plain_copy(&callee_stack[i], *arg);
+			Variant::construct_plain_copy(param, *arg);
 		}
 		// The _RETURN form's destination is a stack slot (kl_prepare_call).
-		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(KL_W(4 + argc)) : nullptr;
-		InlineFrame *f = InlineFrame::enter_on_self_plain(fn, callee_run, inst, base, block_size, argc);
-		KL_SWITCH_TO_CALLEE(f, ret, ret != nullptr, argc);
+		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(*args_end) : nullptr;
+		// The block taken, and the frame as InlineFrame::make builds it, on
+		// the caller's own instance and self (the caller's call counts the
+		// owner), its arguments owning nothing.
+		top->used += block_size;
+		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, script, int(args_end - args), false, param);
+		f->self = base;
+		kl_call_depth++;
+		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, ret, ret != nullptr, args_end - args);
 	}
 
-	KL_OP(KL_RUN_RANGE_ITERATE) {
+	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
 		// counter container exit variable; the container holds an INT only
 		// when the counting start put it there.
 		Variant &counter = *operand(KL_W(1));

@@ -411,7 +411,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	static std::mutex prepare_lock;
 	std::lock_guard<std::mutex> guard(prepare_lock);
 	KLRunCode *current = _run_code.get();
-	if (current && current->code_ptr == _code_ptr && current->code_size == _code_size && current->stack_size == _stack_size && current->call_size == _call_size && current->constant_count == _constant_count && current->global_names_count == _global_names_count && current->default_arg_count == _default_arg_count)
+	if (current && current->code_ptr == _code_ptr && current->code_size == _code_size && current->stack_size == _stack_size && current->call_size == _call_size && current->constant_count == _constant_count && current->global_names_count == _global_names_count && current->default_arg_count == _default_arg_count && current->initial_line == _initial_line)
 		return current;
 
 	KLRunCode *run = memnew(KLRunCode);
@@ -423,6 +423,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->constant_count = _constant_count;
 	run->global_names_count = _global_names_count;
 	run->default_arg_count = _default_arg_count;
+	run->initial_line = _initial_line;
 
 	const KLPrepareLimits limits = { _code_size, _stack_size, _call_size, _constant_count, _global_names_count };
 	int inline_slots = _stack_size;
@@ -502,6 +503,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 			}
 		}
 	}
+	run->entry_line = _initial_line;
 	if (_code_size >= 2 && _code_ptr[0] == OPCODE_LINE) {
 		run->entry_ip = 2;
 		run->entry_line = _code_ptr[1];
@@ -519,6 +521,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		run->words = Vector<int>();
 	}
 	run->words_ptr = static_cast<const Vector<int> &>(run->words).ptr();
+	run->entry_pc = run->words_ptr ? run->words_ptr + run->entry_ip : nullptr;
 	_run_code.replace(run);
 	return run;
 }

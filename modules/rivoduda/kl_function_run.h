@@ -216,9 +216,12 @@ struct KLRunCode {
 	int args_min = 1;
 	int args_max = 0;
 	// Where a call starts: past a line marker at the very start (2, with
-	// that marker's line), else at 0 with the record's initial line.
+	// that marker's line), else at 0 with the record's initial line (as it
+	// was when the form was made: part of what the form was made from).
 	int entry_ip = 0;
 	int entry_line = 0;
+	int initial_line = 0;
+	const int *entry_pc = nullptr; // words_ptr + entry_ip
 	// The loop's handler of the instruction at entry_ip, kept by the first
 	// call that reaches it (builds with threaded dispatch only): a call
 	// jumps to it without reading the code first.
@@ -286,7 +289,7 @@ KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class);
 
 inline KLRunCode *KLFunction::_get_run_code() const {
 	KLRunCode *run = _run_code.get();
-	if (__builtin_expect(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count, 1))
+	if (__builtin_expect(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count && run->initial_line == _initial_line, 1))
 		return run;
 	return _prepare_run_code();
 }

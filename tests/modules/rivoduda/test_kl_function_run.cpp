@@ -655,7 +655,39 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 			"func with_class(n):\n"
 			"\treturn pair(str(n), Reference) == [str(n), Reference]\n"
 			"func with_global(n):\n"
-			"\treturn pair(str(n), OS) == [str(n), OS]\n";
+			"\treturn pair(str(n), OS) == [str(n), OS]\n"
+			"var w = null\n"
+			"func keeps(n):\n"
+			"\tvar r = Reference.new()\n"
+			"\tw = weakref(r)\n"
+			"\tvar t = str(n) + \"!\"\n"
+			"\treturn n\n"
+			"func kept(n):\n"
+			"\tkeeps(n)\n"
+			"\treturn w.get_ref() == null\n"
+			"func made(n):\n"
+			"\tvar r = Reference.new()\n"
+			"\tw = weakref(r)\n"
+			"\treturn r\n"
+			"func holds(n):\n"
+			"\tif made(n):\n"
+			"\t\treturn n\n"
+			"func held(n):\n"
+			"\tfor i in range(2):\n" // the second turn finds the call sites filled
+			"\t\tholds(n)\n"
+			"\treturn w.get_ref() == null\n"
+			"func sleeps(n):\n"
+			"\tvar r = Reference.new()\n"
+			"\tw = weakref(r)\n"
+			"\tyield()\n"
+			"\treturn n\n"
+			"func slept_in(n):\n"
+			"\tif sleeps(n):\n"
+			"\t\treturn n\n"
+			"func slept(n):\n"
+			"\tfor i in range(2):\n"
+			"\t\tslept_in(n)\n"
+			"\treturn w.get_ref() == null\n";
 	const char *const bad_operands = "Invalid operands 'String' and 'int' in operator '+'.";
 	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
 	struct Row {
@@ -688,6 +720,13 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 		{ "with_class", 4, "True", nullptr, nullptr, 0, 0 },
 		{ "with_global", 4, "True", nullptr, nullptr, 0, 0 },
 		{ "with_self", 2, "True", nullptr, nullptr, 0, 0 },
+		// What a callee's slots own goes with its frame: values its own
+		// instructions made, and a result that landed in one of them (an
+		// object, a yield's state), which only the test of a condition
+		// reads after.
+		{ "kept", 1, "True", nullptr, nullptr, 0, 0 },
+		{ "held", 1, "True", nullptr, nullptr, 0, 0 },
+		{ "slept", 1, "True", nullptr, nullptr, 0, 0 }, // the yield's state, with its frame's object
 	};
 	for (const bool attached : { false, true }) {
 		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
