@@ -21,10 +21,10 @@
 // the internal opcodes: operators with their INT and REAL cases inline,
 // compare-and-jump, operator-and-assign, the counting range loop, and
 // calls that go straight to a script function through the call site's
-// cache. The position (a pointer into the code) and `line` are the loop's
-// own locals; a call the debugger watches publishes them at each line
-// marker and before an error report, the only times the debugger reads
-// them.
+// cache. The position (a pointer into the code) is the loop's own local
+// and each call's line is in its state; a call the debugger watches
+// publishes both at each line marker and before an error report, the only
+// times the debugger reads them.
 //
 // Such a direct call runs inside its caller's loop when nothing needs the
 // whole of _call (no debugger, an argument count the callee takes, the
@@ -147,8 +147,8 @@ inline __attribute__((always_inline)) Variant *kl_fast_operand(int p_address, Va
 
 } // namespace
 
-// What call() hands to the loop. The loop keeps ip and line in locals and
-// writes them back here when it ends.
+// What call() hands to the loop. The loop keeps ip in a local and the line
+// in its state, and writes them back here when it ends.
 struct KLFunction::RunFrame {
 	KLInstance *instance;
 	CallState *state;
@@ -275,9 +275,10 @@ bool KLFrameStack::_grow(size_t p_size) {
 
 } // namespace
 
-// What the loop reads of the call it runs, besides its position and line:
-// set when the call starts and never changed while it runs, so that a
-// switch to a callee and back moves one pointer instead of every field.
+// What the loop reads of the call it runs, besides its position: set when
+// the call starts and never changed while it runs but for the line, so
+// that a switch to a callee and back moves one pointer instead of every
+// field.
 struct KLFunction::RunState {
 	KLFunction *fn;
 	KLRunCode *run;
@@ -290,6 +291,9 @@ struct KLFunction::RunState {
 	RIVoduda *cls;
 	int defarg;
 	bool registered; // the debugger watches the call: publish ip and line
+	// The line the call runs, set by its line markers: a call run in its
+	// caller's loop leaves its caller's as it was.
+	int line;
 	// instance is a KLInstance, not of a class derived from it: a call on
 	// self may go straight to the function without asking its type again.
 	bool plain_instance;
@@ -299,6 +303,9 @@ struct KLFunction::RunState {
 	// bools and numbers into the running call's slots (KL_OP_PLAIN), and
 	// whenever a call's result lands in a slot of its caller.
 	bool slots_may_own;
+	// The code the loop reads: the run form's words, or the stored code in
+	// the checked form.
+	const int *code;
 };
 
 // One call run inside its caller's loop: its own state, then where its
@@ -307,7 +314,6 @@ struct KLFunction::RunState {
 struct KLFunction::InlineFrame : KLFunction::RunState {
 	RunState *caller; // restored when this call leaves
 	const int *caller_pc; // at its call instruction
-	int caller_line;
 	// Where the caller's call instruction puts the result (null: dropped),
 	// and the instruction after it.
 	Variant *call_dst;
@@ -519,7 +525,8 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 
 // Word m_ofs of the instruction at pc, and the instruction's address.
 #define KL_W(m_ofs) pc[m_ofs]
-#define KL_IP int(pc - code)
+#define KL_CODE (cur->code)
+#define KL_IP int(pc - KL_CODE)
 
 // The instruction needs m_words words from pc: a record cut short fails
 // as an internal error instead of reading past the code. Checked code
@@ -570,7 +577,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		}                                                                        \
 		const int jumpto = KL_W(3);                                              \
 		KL_CHECK(jumpto<0 || jumpto>_code_size);                                 \
-		pc = code + (jumpto);                                                    \
+		pc = KL_CODE + (jumpto);                                                 \
 	} else {                                                                     \
 		KL_GET(iterator, 4);                                                     \
 		*iterator = container->iter_get(*counter, valid);                        \
@@ -635,17 +642,16 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 #define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)        \
 	m_frame->caller = cur;                                                               \
 	m_frame->caller_pc = pc;                                                             \
-	m_frame->caller_line = line;                                                         \
 	m_frame->call_dst = m_ret;                                                           \
 	m_frame->dst_is_slot = (m_slot);                                                     \
 	m_frame->call_next = pc + 5 + (m_argc);                                              \
 	cur = m_frame;                                                                       \
-	code = (m_run)->words_ptr;                                                           \
+	KL_CODE = (m_run)->words_ptr;                                                        \
 	stack_bytes = reinterpret_cast<uintptr_t>(m_stack) - KL_RUN_STACK_BIAS;              \
 	_constants_ptr = (m_fn)->_constants_ptr;                                             \
 	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS; \
 	pc = (m_run)->entry_pc;                                                              \
-	line = (m_run)->entry_line;                                                          \
+	cur->line = (m_run)->entry_line;                                                     \
 	KL_ENTER_CALLEE(m_run);
 
 // The first dispatch of a call: straight to the handler its run form
@@ -703,7 +709,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
 		goto kl_op_OPCODE_OPERATOR;                                                            \
 	if (!truth)                                                                                \
-		pc = code + (KL_W(7));                                                                 \
+		pc = KL_CODE + (KL_W(7));                                                              \
 	else                                                                                       \
 		pc += 8;
 
@@ -739,7 +745,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance), true };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.line, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance), true, t_checked ? _code_ptr : p_frame.run->words_ptr };
 	RunState *cur = &entered;
 	// The record never changes once compiled: the fields the loop reads
 	// most are read once per switch of function, so that calls made by
@@ -753,7 +759,6 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// The run form reads the name table only at the instructions that
 	// name something: a load there is cheaper than one at every switch.
 #define KL_GLOBAL_NAMES (t_checked ? _global_names_ptr : cur->fn->_global_names_ptr)
-	const int *code;
 	// The operand kinds that the run form resolves inline (its stack slots
 	// and local constants are byte offsets, kl_run_address); null for the
 	// rest (and for a member or self without an instance), which
@@ -770,12 +775,10 @@ void KLFunction::_run(RunFrame &p_frame) {
 		_global_names_ptr = cur->fn->_global_names_ptr;                        \
 	}                                                                          \
 	_constants_ptr = cur->fn->_constants_ptr;                                  \
-	code = t_checked ? cur->fn->_code_ptr : cur->run->words_ptr;               \
 	stack_bytes = reinterpret_cast<uintptr_t>(cur->stack) - KL_RUN_STACK_BIAS; \
 	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
 	KL_LOAD_FUNCTION();
-	const int *pc = code + p_frame.ip;
-	int line = p_frame.line;
+	const int *pc = KL_CODE + p_frame.ip;
 	int last_opcode = -1;
 	String err_text;
 	// Shared by the handlers rather than declared in each: the frame of
@@ -1226,7 +1229,7 @@ kl_call_end:
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*cur->ret = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), line, cur->defarg, *cur->self, cur->cls, cur->instance);
+		*cur->ret = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, cur->defarg, *cur->self, cur->cls, cur->instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
@@ -1253,7 +1256,7 @@ kl_call_end:
 		KL_NEED(2);
 		const int to = KL_W(1);
 		KL_CHECK(to<0 || to>_code_size);
-		pc = code + (to);
+		pc = KL_CODE + (to);
 	}
 	KL_DISPATCH();
 
@@ -1263,7 +1266,7 @@ kl_call_end:
 		if (test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
-			pc = code + (to);
+			pc = KL_CODE + (to);
 		} else {
 			pc += 3;
 		}
@@ -1276,7 +1279,7 @@ kl_call_end:
 		if (!test->booleanize(valid)) {
 			const int to = KL_W(2);
 			KL_CHECK(to<0 || to>_code_size);
-			pc = code + (to);
+			pc = KL_CODE + (to);
 		} else {
 			pc += 3;
 		}
@@ -1289,7 +1292,7 @@ kl_call_end:
 			_ERR_REPORT("Condition ' defarg<0 || defarg>=_default_arg_count ' is true. Breaking..:");
 			goto kl_error_exit;
 		}
-		pc = code + (cur->fn->_default_arg_ptr[cur->defarg]);
+		pc = KL_CODE + (cur->fn->_default_arg_ptr[cur->defarg]);
 	}
 	KL_DISPATCH();
 
@@ -1320,7 +1323,6 @@ kl_call_end:
 					f->caller->slots_may_own = true;
 				}
 				pc = f->call_next;
-				line = f->caller_line;
 				cur = f->caller;
 				f->leave_landed();
 				KL_LOAD_FUNCTION();
@@ -1354,13 +1356,13 @@ kl_call_end:
 
 	KL_OP_PLAIN(OPCODE_LINE) {
 		KL_NEED(2);
-		line = KL_W(1);
+		cur->line = KL_W(1);
 		pc += 2;
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
 			if (cur->registered) {
-				*p_frame.pub_line = line;
+				*p_frame.pub_line = cur->line;
 				*p_frame.pub_ip = KL_IP;
 			}
 			bool do_break = false;
@@ -1370,7 +1372,7 @@ kl_call_end:
 				if (sd->get_lines_left() <= 0)
 					do_break = true;
 			}
-			if (sd->is_breakpoint(line, cur->fn->source))
+			if (sd->is_breakpoint(cur->line, cur->fn->source))
 				do_break = true;
 			if (do_break && RIVodudaLanguage::get_singleton())
 				RIVodudaLanguage::get_singleton()->debug_break("Breakpoint", true);
@@ -1402,13 +1404,13 @@ kl_call_end:
 		const int to = int(*last);
 		const int begin = KL_IP + 7 + n;
 		if (from >= to) {
-			pc = code + (code[begin + 3]); // nothing to iterate: ITERATE_BEGIN's exit
+			pc = KL_CODE + (KL_CODE[begin + 3]); // nothing to iterate: ITERATE_BEGIN's exit
 		} else {
 			// Stack slots, all three (kl_prepare_range).
-			*operand(code[begin + 1]) = from;
-			*operand(code[begin + 2]) = to;
-			*operand(code[begin + 4]) = from;
-			pc = code + (begin + 5);
+			*operand(KL_CODE[begin + 1]) = from;
+			*operand(KL_CODE[begin + 2]) = to;
+			*operand(KL_CODE[begin + 4]) = from;
+			pc = KL_CODE + (begin + 5);
 		}
 	}
 	KL_DISPATCH();
@@ -1502,7 +1504,7 @@ kl_call_end:
 			goto kl_op_OPCODE_ITERATE;
 		const int64_t next = int64_t(int(counter)) + 1;
 		if (next >= int(container)) {
-			pc = code + (KL_W(3));
+			pc = KL_CODE + (KL_W(3));
 		} else {
 			counter = int(next);
 			*operand(KL_W(4)) = int(next);
@@ -1523,7 +1525,7 @@ kl_call_end:
 	kl_line_then_##m_op : __attribute__((unused)); \
 	if (unlikely(ScriptDebugger::get_singleton())) \
 		goto kl_op_OPCODE_LINE;                    \
-	line = KL_W(1);                                \
+	cur->line = KL_W(1);                           \
 	pc += 2;                                       \
 	goto kl_op_##m_op;
 #define KL_LINE_THEN_HANDLER_ARITH(m_name, m_op) KL_RUN_ARITH_FORMS(KL_LINE_THEN_HANDLER, m_name)
@@ -1543,10 +1545,10 @@ kl_error_exit:
 	if (!t_checked)
 		last_opcode = KL_IP >= 0 && KL_IP < cur->fn->_code_size ? cur->fn->_code_ptr[KL_IP] : -1; // the stored opcode
 	if (cur->registered) {
-		*p_frame.pub_line = line;
+		*p_frame.pub_line = cur->line;
 		*p_frame.pub_ip = KL_IP;
 	}
-	cur->fn->_report_error(err_text, last_opcode, cur->instance, cur->cls, line);
+	cur->fn->_report_error(err_text, last_opcode, cur->instance, cur->cls, cur->line);
 	err_text = String();
 
 kl_exit:
@@ -1557,14 +1559,13 @@ kl_exit:
 		call_end_dst = f->call_dst;
 		call_end_next = f->call_next;
 		pc = f->caller_pc;
-		line = f->caller_line;
 		cur = f->caller;
 		f->leave(scratch);
 		KL_LOAD_FUNCTION();
 		goto kl_call_end;
 	}
 	p_frame.ip = KL_IP;
-	p_frame.line = line;
+	p_frame.line = cur->line;
 }
 
 Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_err, CallState *p_state, const Variant *p_self, bool p_self_lasts, bool p_owner_held) {
@@ -1720,6 +1721,7 @@ kl_exit:
 #undef KL_LOOP_HELPER
 #undef KL_W
 #undef KL_IP
+#undef KL_CODE
 #undef KL_NEED
 #undef KL_REPORT_IF
 #undef KL_CHECK
