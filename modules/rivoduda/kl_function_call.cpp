@@ -278,25 +278,20 @@ bool KLFrameStack::_grow(size_t p_size) {
 // What the loop reads of the call it runs, besides its position: set when
 // the call starts and never changed while it runs but for the line, so
 // that a switch to a callee and back moves one pointer instead of every
-// field.
+// field. What differs only for the call that entered the loop (its saved
+// state, where its result goes, its class, whether the debugger watches it
+// and what kind its instance is) is the loop's (see KL_STATE).
 struct KLFunction::RunState {
 	KLFunction *fn;
 	KLRunCode *run;
 	KLInstance *instance;
-	CallState *state;
 	Variant *stack;
 	Variant **call_args;
 	Variant *self;
-	Variant *ret;
-	RIVoduda *cls;
 	int defarg;
-	bool registered; // the debugger watches the call: publish ip and line
 	// The line the call runs, set by its line markers: a call run in its
 	// caller's loop leaves its caller's as it was.
 	int line;
-	// instance is a KLInstance, not of a class derived from it: a call on
-	// self may go straight to the function without asking its type again.
-	bool plain_instance;
 	// Some slot of a call run in its caller's loop may hold a value that
 	// owns something (a kind above REAL), which its leaving must destroy.
 	// Set by every handler except those that store nothing but nulls,
@@ -344,9 +339,8 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// The record at the start of p_block, once its first p_argcount slots
 	// hold the arguments: the other slots, from p_first_empty (the slot
 	// after them, as the caller holds it), made empty and the state set,
-	// on p_target of script p_script; p_may_own: an argument may own
-	// something.
-	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, RIVoduda *p_script, int p_argcount, bool p_may_own, Variant *p_first_empty);
+	// on p_target; p_may_own: an argument may own something.
+	static InlineFrame *_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount, bool p_may_own, Variant *p_first_empty);
 	// Leaves as _call leaves: the slots, then the owner's count, then self;
 	// the result moves to r_result and the frame's bytes go back.
 	void leave(Variant &r_result);
@@ -370,10 +364,10 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
 	for (int i = 0; i < p_argcount; i++)
 		new (&stack[i]) Variant(*p_args[i]);
-	return _record(block, p_fn, p_run, p_target, p_target->script.ptr(), p_argcount, true, stack + p_argcount);
+	return _record(block, p_fn, p_run, p_target, p_argcount, true, stack + p_argcount);
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, RIVoduda *p_script, int p_argcount, bool p_may_own, Variant *p_first_empty) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount, bool p_may_own, Variant *p_first_empty) {
 	const int n_slots = p_run->inline_slots;
 	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
 	InlineFrame *f = new (p_block) InlineFrame;
@@ -383,15 +377,10 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	f->fn = p_fn;
 	f->run = p_run;
 	f->instance = p_target;
-	f->state = nullptr;
 	f->stack = stack;
 	// With no call or construct in the function its pointers are never read.
 	f->call_args = reinterpret_cast<Variant **>(stack + n_slots);
-	f->ret = &f->retvalue;
-	f->cls = p_script;
 	f->defarg = p_run->args_max - p_argcount;
-	f->registered = false;
-	f->plain_instance = true; // the call instruction checked it
 	f->slots_may_own = p_may_own;
 	return f;
 }
@@ -555,7 +544,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	Variant *m_var = t_checked ? kl_fast_operand(KL_W(m_ofs), cur->stack, _stack_size, _constants_ptr, _constant_count) \
 							   : operand(KL_W(m_ofs));                                                                  \
 	if (unlikely(!m_var)) {                                                                                             \
-		m_var = cur->fn->_get_variant(KL_W(m_ofs), cur->instance, cur->cls, *cur->self, cur->stack, err_text);          \
+		m_var = cur->fn->_get_variant(KL_W(m_ofs), cur->instance, KL_CLS, *cur->self, cur->stack, err_text);            \
 		if (unlikely(!m_var))                                                                                           \
 			goto kl_error_exit;                                                                                         \
 	}
@@ -745,8 +734,18 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.state, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.ret, p_frame.cls, p_frame.defarg, p_frame.registered, p_frame.line, p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance), true, t_checked ? _code_ptr : p_frame.run->words_ptr };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.defarg, p_frame.line, true, t_checked ? _code_ptr : p_frame.run->words_ptr };
 	RunState *cur = &entered;
+	// The entered call's alone: a call run in this loop has no saved state,
+	// its result in its frame, its instance's script as its class, no
+	// debugger watching (it runs only without one) and a KLInstance.
+	const bool entered_plain_instance = p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance);
+#define KL_INLINE (cur != &entered)
+#define KL_STATE (KL_INLINE ? nullptr : p_frame.state)
+#define KL_RET (KL_INLINE ? &static_cast<InlineFrame *>(cur)->retvalue : p_frame.ret)
+#define KL_CLS (KL_INLINE ? cur->instance->script.ptr() : p_frame.cls)
+#define KL_REGISTERED (!KL_INLINE && p_frame.registered)
+#define KL_PLAIN_INSTANCE (KL_INLINE || entered_plain_instance)
 	// The record never changes once compiled: the fields the loop reads
 	// most are read once per switch of function, so that calls made by
 	// instructions do not force them to be reloaded. The checked form reads
@@ -1113,7 +1112,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
 			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && (si == cur->instance ? cur->plain_instance : typeid(*si) == typeid(KLInstance))) {
+			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
 			}
@@ -1229,11 +1228,11 @@ kl_call_end:
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*cur->ret = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, cur->defarg, *cur->self, cur->cls, cur->instance);
+		*KL_RET = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, cur->defarg, *cur->self, KL_CLS, cur->instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
-			err_text = cur->fn->_connect_yield_state(*cur->ret, argobj, argname);
+			err_text = cur->fn->_connect_yield_state(*KL_RET, argobj, argname);
 			if (err_text != "")
 				goto kl_error_exit;
 		}
@@ -1242,12 +1241,12 @@ kl_call_end:
 
 	KL_OP(OPCODE_YIELD_RESUME) {
 		KL_NEED(2);
-		if (!cur->state) {
+		if (!KL_STATE) {
 			err_text = "Invalid Resume (bug?)";
 			goto kl_error_exit;
 		}
 		KL_GET(result, 1);
-		*result = cur->state->result;
+		*result = KL_STATE->result;
 		pc += 2;
 	}
 	KL_DISPATCH();
@@ -1330,9 +1329,9 @@ kl_call_end:
 			}
 		}
 		if (from_slot)
-			*cur->ret = std::move(*r);
+			*KL_RET = std::move(*r);
 		else
-			*cur->ret = *r;
+			*KL_RET = *r;
 		goto kl_exit;
 	}
 
@@ -1361,7 +1360,7 @@ kl_call_end:
 		ScriptDebugger *sd = ScriptDebugger::get_singleton();
 		if (unlikely(sd)) {
 			// Only a call made while a debugger exists is registered.
-			if (cur->registered) {
+			if (KL_REGISTERED) {
 				*p_frame.pub_line = cur->line;
 				*p_frame.pub_ip = KL_IP;
 			}
@@ -1442,7 +1441,7 @@ kl_call_end:
 		KLInstance *const inst = cur->instance;
 		Variant *const base = cur->self;
 		// plain_instance is never set without an instance.
-		if (unlikely(!cur->plain_instance || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
+		if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
 		// The fast way makes no call, so that none of its values has to
 		// outlive one: a miss at the site (whose fill is a call), a frame
@@ -1489,7 +1488,7 @@ kl_call_end:
 		// the caller's own instance and self (the caller's call counts the
 		// owner), its arguments owning nothing.
 		top->used += block_size;
-		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, script, int(args_end - args), false, param);
+		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param);
 		f->self = base;
 		kl_call_depth++;
 		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, ret, ret != nullptr, args_end - args);
@@ -1544,11 +1543,11 @@ kl_illegal_opcode:
 kl_error_exit:
 	if (!t_checked)
 		last_opcode = KL_IP >= 0 && KL_IP < cur->fn->_code_size ? cur->fn->_code_ptr[KL_IP] : -1; // the stored opcode
-	if (cur->registered) {
+	if (KL_REGISTERED) {
 		*p_frame.pub_line = cur->line;
 		*p_frame.pub_ip = KL_IP;
 	}
-	cur->fn->_report_error(err_text, last_opcode, cur->instance, cur->cls, cur->line);
+	cur->fn->_report_error(err_text, last_opcode, cur->instance, KL_CLS, cur->line);
 	err_text = String();
 
 kl_exit:
@@ -1721,6 +1720,12 @@ kl_exit:
 #undef KL_LOOP_HELPER
 #undef KL_W
 #undef KL_IP
+#undef KL_INLINE
+#undef KL_STATE
+#undef KL_RET
+#undef KL_CLS
+#undef KL_REGISTERED
+#undef KL_PLAIN_INSTANCE
 #undef KL_CODE
 #undef KL_NEED
 #undef KL_REPORT_IF
