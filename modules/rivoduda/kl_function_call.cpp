@@ -298,6 +298,9 @@ struct KLFunction::RunState {
 	// bools and numbers into the running call's slots (KL_OP_PLAIN), and
 	// whenever a call's result lands in a slot of its caller.
 	bool slots_may_own;
+	// A call run in its caller's loop counted its owner or made a self of
+	// its own, which its leaving undoes.
+	bool frame_extras;
 	// The code the loop reads: the run form's words, or the stored code in
 	// the checked form.
 	const int *code;
@@ -316,7 +319,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// call_dst is a stack slot of the caller: a return may land the result
 	// in it before the frame goes (see OPCODE_RETURN).
 	bool dst_is_slot;
-	Object *locked_owner; // counted by this call: released as it leaves
+	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
 	Variant retvalue;
 	// Self, unless the caller's value is used in place: made only when
 	// used, so that a call on the caller's self builds no value for it.
@@ -371,7 +374,6 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	const int n_slots = p_run->inline_slots;
 	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
 	InlineFrame *f = new (p_block) InlineFrame;
-	f->locked_owner = nullptr;
 	for (Variant *v = p_first_empty, *const e = stack + n_slots; v < e; v++)
 		Variant::construct_nil_tag(v);
 	f->fn = p_fn;
@@ -382,6 +384,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	f->call_args = reinterpret_cast<Variant **>(stack + n_slots);
 	f->defarg = p_run->args_max - p_argcount;
 	f->slots_may_own = p_may_own;
+	f->frame_extras = false;
 	return f;
 }
 
@@ -401,10 +404,12 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 		f->self = new (f->self_storage) Variant(Ref<Reference>(static_cast<Reference *>(owner)));
 	else
 		f->self = new (f->self_storage) Variant(owner);
+	f->locked_owner = nullptr;
 	if (owner && p_target != p_caller_instance) {
 		f->locked_owner = owner;
 		owner->_lock_call();
 	}
+	f->frame_extras = f->locked_owner || f->self == f->self_slot();
 	kl_call_depth++;
 	return f;
 }
@@ -414,15 +419,19 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		kl_call_unwinding = false;
 	if (slots_may_own)
 		kl_destroy_slots(stack, run->inline_slots);
-	if (locked_owner)
-		locked_owner->_unlock_call(); // may delete the owner and the instance
-	if (r_result)
-		*r_result = std::move(retvalue);
 	const size_t bytes = block_bytes(run);
-	// Self after the owner's count, as in _call, when the frame made it.
-	if (self == self_slot())
-		self_slot()->~Variant();
-	this->~InlineFrame();
+	if (unlikely(frame_extras)) {
+		if (locked_owner)
+			locked_owner->_unlock_call(); // may delete the owner and the instance
+		if (r_result)
+			*r_result = std::move(retvalue);
+		// Self after the owner's count, as in _call, when the frame made it.
+		if (self == self_slot())
+			self_slot()->~Variant();
+	} else if (r_result)
+		*r_result = std::move(retvalue);
+	// The result is null now, moved out or never set (a return that lands
+	// sets none): the record needs no destructor.
 	kl_frame_stack.pop(bytes);
 }
 
@@ -734,7 +743,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.defarg, p_frame.line, true, t_checked ? _code_ptr : p_frame.run->words_ptr };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr };
 	RunState *cur = &entered;
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
