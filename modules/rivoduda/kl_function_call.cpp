@@ -320,7 +320,9 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// in it before the frame goes (see OPCODE_RETURN).
 	bool dst_is_slot;
 	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
-	Variant retvalue;
+	// The result of a return that does not land (and of a yield): a null
+	// made by its tag alone (see _record).
+	alignas(Variant) unsigned char retvalue_storage[sizeof(Variant)];
 	// Self, unless the caller's value is used in place: made only when
 	// used, so that a call on the caller's self builds no value for it.
 	alignas(Variant) unsigned char self_storage[sizeof(Variant)];
@@ -330,6 +332,7 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	static size_t frame_bytes();
 	static size_t block_bytes(const KLRunCode *p_run);
 	Variant *self_slot() { return reinterpret_cast<Variant *>(self_storage); }
+	Variant *retvalue() { return reinterpret_cast<Variant *>(retvalue_storage); }
 
 	// The frame of a call of p_fn (run form p_run) on p_target, built as
 	// _call builds its own: the arguments and empty slots, self from the
@@ -374,6 +377,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	const int n_slots = p_run->inline_slots;
 	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
 	InlineFrame *f = new (p_block) InlineFrame;
+	Variant::construct_nil_tag(f->retvalue());
 	for (Variant *v = p_first_empty, *const e = stack + n_slots; v < e; v++)
 		Variant::construct_nil_tag(v);
 	f->fn = p_fn;
@@ -424,14 +428,14 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 		if (locked_owner)
 			locked_owner->_unlock_call(); // may delete the owner and the instance
 		if (r_result)
-			*r_result = std::move(retvalue);
+			*r_result = std::move(*retvalue());
 		// Self after the owner's count, as in _call, when the frame made it.
 		if (self == self_slot())
 			self_slot()->~Variant();
 	} else if (r_result)
-		*r_result = std::move(retvalue);
+		*r_result = std::move(*retvalue());
 	// The result is null now, moved out or never set (a return that lands
-	// sets none): the record needs no destructor.
+	// sets none).
 	kl_frame_stack.pop(bytes);
 }
 
@@ -751,7 +755,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	const bool entered_plain_instance = p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance);
 #define KL_INLINE (cur != &entered)
 #define KL_STATE (KL_INLINE ? nullptr : p_frame.state)
-#define KL_RET (KL_INLINE ? &static_cast<InlineFrame *>(cur)->retvalue : p_frame.ret)
+#define KL_RET (KL_INLINE ? static_cast<InlineFrame *>(cur)->retvalue() : p_frame.ret)
 #define KL_CLS (KL_INLINE ? cur->instance->script.ptr() : p_frame.cls)
 #define KL_REGISTERED (!KL_INLINE && p_frame.registered)
 #define KL_PLAIN_INSTANCE (KL_INLINE || entered_plain_instance)
@@ -1452,6 +1456,10 @@ kl_call_end:
 		// plain_instance is never set without an instance.
 		if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
 			goto kl_op_OPCODE_CALL;
+		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
+			goto kl_op_OPCODE_CALL;
+		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
+			goto kl_op_OPCODE_CALL;
 		// The fast way makes no call, so that none of its values has to
 		// outlive one: a miss at the site (whose fill is a call), a frame
 		// stack block without room (growing it is one) or an argument other
@@ -1466,10 +1474,6 @@ kl_call_end:
 		// A site holds a run form only beside the function it belongs to;
 		// the fill weighed its argument count and stores into self.
 		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
-			goto kl_op_OPCODE_CALL;
-		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
-			goto kl_op_OPCODE_CALL;
-		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
 			goto kl_op_OPCODE_CALL;
 		const size_t block_size = InlineFrame::block_bytes(callee_run);
 		KLFrameBlock *const top = kl_frame_stack.top;
@@ -1486,8 +1490,12 @@ kl_call_end:
 		const int *const args_end = args + KL_W(1);
 		Variant *param = callee_stack;
 		for (const int *w = args; w != args_end; w++, param++) {
-			const Variant *arg = operand(*w);
-			if (unlikely(!arg || arg->get_type() > Variant::REAL))
+			const Variant *arg;
+			if (likely(*w < 0))
+				arg = slot(*w);
+			else if (unlikely(!(arg = operand_other(cur, *w))))
+				goto kl_op_OPCODE_CALL;
+			if (unlikely(arg->get_type() > Variant::REAL))
 				goto kl_op_OPCODE_CALL;
 			Variant::construct_plain_copy(param, *arg);
 		}
