@@ -254,6 +254,8 @@ private:
 	// guards one by one in the frame of the interpreter's loop.
 	template <class T>
 	static inline __attribute__((always_inline)) bool _evaluate_compare(Operator p_op, T p_x, T p_y, Variant &r_ret, bool *r_truth);
+	// evaluate_numbers' answer for two INTs, into a plain r_ret.
+	static inline __attribute__((always_inline)) bool _evaluate_ints(Operator p_op, int32_t p_x, int32_t p_y, Variant &r_ret, bool *r_truth);
 
 public:
 	// ---- Storage and lifetime ------------------------------------------
@@ -560,6 +562,11 @@ public:
 	// Inline and always expanded, so a constant p_op leaves one operation.
 	// r_truth, when given, also receives a comparison's result.
 	static inline __attribute__((always_inline)) bool evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth = nullptr);
+	// evaluate_numbers with an INT p_y for the right operand: its answer
+	// when p_a is an INT too, else false with nothing written.
+	static inline __attribute__((always_inline)) bool evaluate_int_right(Operator p_op, const Variant &p_a, int32_t p_y, Variant &r_ret, bool *r_truth = nullptr) {
+		return p_a.type == INT && _is_plain(r_ret.type) && _evaluate_ints(p_op, p_a._data._int, p_y, r_ret, r_truth);
+	}
 	// "==", "+", ...; reported and empty outside the enum.
 	static String get_operator_name(Operator p_op);
 
@@ -641,48 +648,49 @@ inline bool Variant::_evaluate_compare(Operator p_op, T p_x, T p_y, Variant &r_r
 	return true;
 }
 
+inline bool Variant::_evaluate_ints(Operator p_op, int32_t p_x, int32_t p_y, Variant &r_ret, bool *r_truth) {
+	// Arithmetic wraps: done in uint32_t, signed overflow being undefined.
+	int32_t r;
+	switch (p_op) {
+		case OP_EQUAL:
+		case OP_NOT_EQUAL:
+		case OP_LESS:
+		case OP_LESS_EQUAL:
+		case OP_GREATER:
+		case OP_GREATER_EQUAL:
+			return _evaluate_compare(p_op, p_x, p_y, r_ret, r_truth);
+		case OP_ADD: r = int32_t(uint32_t(p_x) + uint32_t(p_y)); break;
+		case OP_SUBSTRACT: r = int32_t(uint32_t(p_x) - uint32_t(p_y)); break;
+		case OP_MULTIPLY: r = int32_t(uint32_t(p_x) * uint32_t(p_y)); break;
+		case OP_DIVIDE:
+			if (p_y == 0)
+				return false;
+			// -2^31 / -1 does not fit (and traps on x86): it wraps, as the
+			// product -2^31 * -1 does.
+			r = p_y == -1 ? int32_t(0u - uint32_t(p_x)) : p_x / p_y;
+			break;
+		case OP_MODULE:
+			if (p_y == 0)
+				return false;
+			r = p_y == -1 ? 0 : p_x % p_y; // -2^31 % -1 traps too
+			break;
+		// The count is taken modulo 32; the right shift copies the sign in.
+		case OP_SHIFT_LEFT: r = int32_t(uint32_t(p_x) << (uint32_t(p_y) & 31)); break;
+		case OP_SHIFT_RIGHT: r = p_x < 0 ? ~(~p_x >> (uint32_t(p_y) & 31)) : p_x >> (uint32_t(p_y) & 31); break;
+		case OP_BIT_AND: r = p_x & p_y; break;
+		case OP_BIT_OR: r = p_x | p_y; break;
+		case OP_BIT_XOR: r = p_x ^ p_y; break;
+		default: return false;
+	}
+	r_ret._set_int(r);
+	return true;
+}
+
 inline bool Variant::evaluate_numbers(Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool *r_truth) {
 	if (p_a.type != p_b.type || !_is_plain(r_ret.type))
 		return false;
-	if (__builtin_expect(p_a.type == INT, 1)) {
-		// Arithmetic wraps: done in uint32_t, signed overflow being undefined.
-		const int32_t x = p_a._data._int;
-		const int32_t y = p_b._data._int;
-		int32_t r;
-		switch (p_op) {
-			case OP_EQUAL:
-			case OP_NOT_EQUAL:
-			case OP_LESS:
-			case OP_LESS_EQUAL:
-			case OP_GREATER:
-			case OP_GREATER_EQUAL:
-				return _evaluate_compare(p_op, x, y, r_ret, r_truth);
-			case OP_ADD: r = int32_t(uint32_t(x) + uint32_t(y)); break;
-			case OP_SUBSTRACT: r = int32_t(uint32_t(x) - uint32_t(y)); break;
-			case OP_MULTIPLY: r = int32_t(uint32_t(x) * uint32_t(y)); break;
-			case OP_DIVIDE:
-				if (y == 0)
-					return false;
-				// -2^31 / -1 does not fit (and traps on x86): it wraps, as the
-				// product -2^31 * -1 does.
-				r = y == -1 ? int32_t(0u - uint32_t(x)) : x / y;
-				break;
-			case OP_MODULE:
-				if (y == 0)
-					return false;
-				r = y == -1 ? 0 : x % y; // -2^31 % -1 traps too
-				break;
-			// The count is taken modulo 32; the right shift copies the sign in.
-			case OP_SHIFT_LEFT: r = int32_t(uint32_t(x) << (uint32_t(y) & 31)); break;
-			case OP_SHIFT_RIGHT: r = x < 0 ? ~(~x >> (uint32_t(y) & 31)) : x >> (uint32_t(y) & 31); break;
-			case OP_BIT_AND: r = x & y; break;
-			case OP_BIT_OR: r = x | y; break;
-			case OP_BIT_XOR: r = x ^ y; break;
-			default: return false;
-		}
-		r_ret._set_int(r);
-		return true;
-	}
+	if (__builtin_expect(p_a.type == INT, 1))
+		return _evaluate_ints(p_op, p_a._data._int, p_b._data._int, r_ret, r_truth);
 	if (p_a.type == REAL) {
 		const double x = p_a._data._real;
 		const double y = p_b._data._real;

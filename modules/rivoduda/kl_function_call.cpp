@@ -685,6 +685,13 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // code only, where the ASSIGN or the test is the temporary's one reader:
 // the _ASSIGN form stores the result straight into the target, the test
 // of two INTs only jumps, and both leave the temporary as it was.
+// The general operator on the family's operator m_op (an _SI form's
+// operator word holds its constant).
+#define KL_RUN_GENERAL(m_op)  \
+	{                         \
+		operator_op = m_op;   \
+		goto kl_operator_run; \
+	}
 // One operator form: m_left and m_right reach the operands (slot: either
 // table by the word's kind bit; stack_slot, constant_slot: that table).
 #define KL_RUN_OPERANDS(m_op, m_left, m_right, m_dst)                      \
@@ -692,14 +699,14 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	Variant *b = m_right(KL_W(3));                                         \
 	Variant *dst = m_dst(KL_W(4));                                         \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
-		goto kl_op_OPCODE_OPERATOR;                                        \
+		KL_RUN_GENERAL(m_op)                                               \
 	pc += 5;
 #define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
 	Variant *a = m_left(KL_W(2));                                             \
 	Variant *b = m_right(KL_W(3));                                            \
 	Variant *target = stack_slot(KL_W(6));                                    \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
-		goto kl_op_OPCODE_OPERATOR;                                           \
+		KL_RUN_GENERAL(m_op)                                                  \
 	pc += 8;
 #define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
 	Variant *a = m_left(KL_W(2));                                                              \
@@ -709,10 +716,33 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (likely(x && y))                                                                        \
 		truth = kl_compare_ints(m_op, *x, *y);                                                 \
 	else if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *stack_slot(KL_W(4)), &truth))) \
-		goto kl_op_OPCODE_OPERATOR;                                                            \
+		KL_RUN_GENERAL(m_op)                                                                   \
 	if (!truth)                                                                                \
 		pc = KL_CODE + (KL_W(7));                                                              \
 	else                                                                                       \
+		pc += 8;
+// The _SI forms: an INT left operand with the constant's value in the
+// operator's word; any other runs the family's _SK form m_sk, which reads
+// the constant from its table.
+#define KL_RUN_OPERANDS_SI(m_op, m_sk)                                            \
+	Variant *a = stack_slot(KL_W(2));                                             \
+	Variant *dst = stack_slot(KL_W(4));                                           \
+	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *dst, nullptr))) \
+		goto kl_op_##m_sk;                                                        \
+	pc += 5;
+#define KL_RUN_ASSIGN_SI(m_op, m_sk)                                                 \
+	Variant *a = stack_slot(KL_W(2));                                                \
+	Variant *target = stack_slot(KL_W(6));                                           \
+	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *target, nullptr))) \
+		goto kl_op_##m_sk;                                                           \
+	pc += 8;
+#define KL_RUN_TEST_SI(m_op, m_sk)                         \
+	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
+	if (unlikely(!x))                                      \
+		goto kl_op_##m_sk;                                 \
+	if (!kl_compare_ints(m_op, *x, KL_W(1)))               \
+		pc = KL_CODE + (KL_W(7));                          \
+	else                                                   \
 		pc += 8;
 
 #define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                    \
@@ -723,12 +753,18 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                      \
 		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                              \
 	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                      \
+		KL_RUN_OPERANDS_SI(m_op, KL_RUN_OP_##m_name##_SK)                                      \
+	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
 		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                         \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
 		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                            \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                               \
+		KL_RUN_ASSIGN_SI(m_op, KL_RUN_OP_##m_name##_ASSIGN_SK)                                 \
 	} KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \
@@ -739,6 +775,9 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	} KL_DISPATCH();                                                                              \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
 		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                                 \
+	} KL_DISPATCH();                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI){                                             \
+		KL_RUN_TEST_SI(m_op, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK)                                 \
 	} KL_DISPATCH();
 
 template <bool t_checked>
@@ -798,6 +837,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// builds give each addressable local a guarded slot of its own).
 	bool valid = false;
 	bool truth = false;
+	int operator_op = 0; // the general operator's (see kl_operator_run)
 	Variant::CallError call_error;
 	Variant scratch; // a result on its way to its destination; left empty
 	// A call instruction's destination (null: none) and the instruction
@@ -860,9 +900,15 @@ void KLFunction::_run(RunFrame &p_frame) {
 
 	KL_LOOP_BEGIN
 
-	KL_OP(OPCODE_OPERATOR) {
+	KL_OP_PLAIN(OPCODE_OPERATOR) {
 		KL_NEED(5);
-		const int op = KL_W(1);
+		operator_op = KL_W(1);
+	}
+	// Also the operator forms' way when their operands are not numbers.
+kl_operator_run:
+	cur->slots_may_own = true;
+	{
+		const int op = operator_op;
 		KL_CHECK(op>=Variant::OP_MAX);
 		KL_CHECK(op<0);
 		KL_GET(a, 2);

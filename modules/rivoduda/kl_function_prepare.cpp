@@ -310,7 +310,7 @@ inline bool kl_prepare_is_slot(int p_word) {
 // target, the tests of two INTs only jump): in compiled code (p_compiled)
 // nothing reads the temporary after the instruction that consumes it, but
 // code made by hand may, so there they are not made.
-void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, bool p_compiled, int *r_words) {
+void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, const Vector<uint8_t> &p_starts, bool p_compiled, const Variant *p_constants, int *r_words) {
 	int alone, fused;
 	kl_prepare_operator_opcodes(p_code[p_ip + 1], alone, fused);
 	if (!alone)
@@ -331,21 +331,30 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 			: is_stack(right)                                           ? KL_RUN_KIND_SS
 																		: KL_RUN_KIND_ANY;
 	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
+	// A compiled record's constants never change: an INT one is read once.
+	const bool int_constant = p_compiled && kind == KL_RUN_KIND_SK && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
+	const int kind_or_int = int_constant ? KL_RUN_KIND_SI : kind;
+	// The form of kind p_kind in the family starting at p_first; an _SI
+	// form holds the constant in the operator's word.
+	const auto take = [&](int p_first, int p_kind) {
+		r_words[p_ip] = p_first + p_kind;
+		r_words[p_ip + 1] = p_kind == KL_RUN_KIND_SI ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + 1];
+	};
 	if (left_slot)
-		r_words[p_ip] = alone + (!compare && is_stack(dst) ? kind : KL_RUN_KIND_ANY);
+		take(alone, !compare && is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
 	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
 	if (compare) {
 		if (p_compiled && left_slot && p_code[next] == KLFunction::OPCODE_JUMP_IF_NOT && p_code[next + 1] == dst)
-			r_words[p_ip] = fused + kind;
+			take(fused, kind_or_int);
 		return;
 	}
 	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
 	const int target = p_code[next + 1];
 	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		r_words[p_ip] = fused + kind;
+		take(fused, kind_or_int);
 	else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
 		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
@@ -450,7 +459,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			switch (_code_ptr[ip]) {
 				case OPCODE_OPERATOR:
-					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, p_compiled, words);
+					kl_prepare_operator(_code_ptr, ip, _code_size, run->starts, p_compiled, _constants_ptr, words);
 					break;
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);

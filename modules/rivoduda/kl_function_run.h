@@ -59,29 +59,34 @@
 	X(GREATER_EQUAL, Variant::OP_GREATER_EQUAL)
 
 // The opcodes of one operator's family, M(opcode) for each in order: an
-// arithmetic operator's three kinds, then those of its fusion with the
+// arithmetic operator's four kinds, then those of its fusion with the
 // ASSIGN of `x op= y`; a comparison's own, then its fusion with a
-// following OPCODE_JUMP_IF_NOT in its three kinds.
+// following OPCODE_JUMP_IF_NOT in its four kinds.
 // clang-format off
 #define KL_RUN_ARITH_FORMS(M, m_name) \
-	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_SK) M(KL_RUN_OP_##m_name##_SS) \
-	M(KL_RUN_OP_##m_name##_ASSIGN) M(KL_RUN_OP_##m_name##_ASSIGN_SK) M(KL_RUN_OP_##m_name##_ASSIGN_SS)
+	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_SK) M(KL_RUN_OP_##m_name##_SS) M(KL_RUN_OP_##m_name##_SI) \
+	M(KL_RUN_OP_##m_name##_ASSIGN) M(KL_RUN_OP_##m_name##_ASSIGN_SK) M(KL_RUN_OP_##m_name##_ASSIGN_SS) \
+	M(KL_RUN_OP_##m_name##_ASSIGN_SI)
 #define KL_RUN_COMPARE_FORMS(M, m_name) \
 	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
-	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS)
+	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS) \
+	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI)
 // clang-format on
 
 // Internal opcodes, numbered after OPCODE_END. Words as in the stored form
 // of the instructions they stand for.
-// An operator form comes in three kinds, in this order: any slots or
+// An operator form comes in four kinds, in this order: any slots or
 // constants (_ANY: read by the kind bit of each word), a stack slot and a
-// local constant (_SK), two stack slots (_SS); the last two read each
-// operand from its own table with no test, the destination a stack slot.
-// The comparisons alone have only the first.
+// local constant (_SK), two stack slots (_SS), a stack slot and a local
+// constant that is an INT (_SI, in compiled code: the constant's value
+// replaces the operator's word, which the forms know already); the last
+// three read each operand from its own table with no test, the
+// destination a stack slot. The comparisons alone have only the first.
 enum KLRunOperandKind {
 	KL_RUN_KIND_ANY,
 	KL_RUN_KIND_SK,
 	KL_RUN_KIND_SS,
+	KL_RUN_KIND_SI,
 };
 
 enum KLRunOpcode {
