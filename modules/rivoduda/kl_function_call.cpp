@@ -180,11 +180,16 @@ struct KLFrameBlock {
 	KLFrameBlock *below = nullptr;
 	KLFrameBlock *spare = nullptr; // an empty block above, kept for reuse
 	size_t size = 0;
-	size_t used = 0;
+	size_t used = 0; // while a block above is in use
 	uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this + 1); }
 };
 
+// The current block as three pointers, so that a push and a pop read and
+// write only these.
 struct KLFrameStack {
+	uint8_t *cursor = nullptr; // where the next push starts
+	uint8_t *limit = nullptr; // the end of the current block's bytes
+	uint8_t *base = nullptr; // their start
 	KLFrameBlock *top = nullptr;
 
 	static constexpr size_t BLOCK_BYTES = 64 * 1024;
@@ -197,22 +202,21 @@ struct KLFrameStack {
 		}
 		return push_in_place(p_size);
 	}
-	// Where the next push starts (room checked by has_room).
-	uint8_t *next() const { return top->bytes() + top->used; }
-	// Whether push(p_size) finds room in the current block, and that push.
+	// Whether push(p_size) finds room in the current block (none before
+	// the first), and that push.
 	bool has_room(size_t p_size) const {
-		return top && top->size - top->used >= p_size;
+		return size_t(limit - cursor) >= p_size;
 	}
 	void *push_in_place(size_t p_size) {
-		void *at = next();
-		top->used += p_size;
+		void *at = cursor;
+		cursor += p_size;
 		return at;
 	}
 	// Gives back the last p_size bytes pushed.
 	void pop(size_t p_size) {
-		top->used -= p_size;
-		if (unlikely(top->used == 0 && top->below))
-			top = top->below;
+		cursor -= p_size;
+		if (unlikely(cursor == base && top->below))
+			_enter(top->below);
 	}
 
 	// Frees every block.
@@ -222,6 +226,7 @@ struct KLFrameStack {
 			b = b->below;
 		_free_from(b);
 		top = nullptr;
+		cursor = limit = base = nullptr;
 	}
 
 private:
@@ -235,6 +240,13 @@ private:
 		}
 	}
 	KL_COLD bool _grow(size_t p_size);
+	// Makes p_block the current block, filled as far as it was.
+	void _enter(KLFrameBlock *p_block) {
+		top = p_block;
+		base = p_block->bytes();
+		cursor = base + p_block->used;
+		limit = base + p_block->size;
+	}
 };
 static_assert(sizeof(KLFrameBlock) % 16 == 0, "blocks keep their frames 16-byte aligned");
 
@@ -251,6 +263,8 @@ thread_local KLFrameStackRelease kl_frame_stack_release;
 
 bool KLFrameStack::_grow(size_t p_size) {
 	kl_frame_stack_release.armed = true;
+	if (top)
+		top->used = size_t(cursor - base);
 	KLFrameBlock *next = top ? top->spare : nullptr;
 	if (next && next->size < p_size) {
 		top->spare = nullptr;
@@ -269,7 +283,8 @@ bool KLFrameStack::_grow(size_t p_size) {
 		if (top)
 			top->spare = next;
 	}
-	top = next;
+	next->used = 0;
+	_enter(next);
 	return true;
 }
 
@@ -1522,15 +1537,14 @@ kl_call_end:
 		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
 			goto kl_op_OPCODE_CALL;
 		const size_t block_size = InlineFrame::block_bytes(callee_run);
-		KLFrameBlock *const top = kl_frame_stack.top;
-		if (unlikely(!top || top->size - top->used < block_size))
+		uint8_t *const block = kl_frame_stack.cursor;
+		if (unlikely(size_t(kl_frame_stack.limit - block) < block_size))
 			goto kl_op_OPCODE_CALL;
 		// Each argument goes from its operand straight into the callee's
 		// slot, before the block is taken: one that is not null, a bool or a
 		// number leaves the copies made (which own nothing) as free bytes.
 		// A value of these kinds is copied as it is, with no test of the
 		// kind that could lead to a call.
-		uint8_t *const block = top->bytes() + top->used;
 		Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
 		const int *const args = pc + 4;
 		const int *const args_end = args + KL_W(1);
@@ -1550,7 +1564,7 @@ kl_call_end:
 		// The block taken, and the frame as InlineFrame::make builds it, on
 		// the caller's own instance and self (the caller's call counts the
 		// owner), its arguments owning nothing.
-		top->used += block_size;
+		kl_frame_stack.cursor = block + block_size;
 		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param);
 		f->self = base;
 		kl_call_depth++;
