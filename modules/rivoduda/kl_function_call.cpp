@@ -389,18 +389,18 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction
 }
 
 KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t *p_block, KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, int p_argcount, bool p_may_own, Variant *p_first_empty) {
-	const int n_slots = p_run->inline_slots;
 	Variant *stack = reinterpret_cast<Variant *>(p_block + frame_bytes());
+	Variant *const slots_end = reinterpret_cast<Variant *>(p_block + frame_bytes() + p_run->inline_values_bytes);
 	InlineFrame *f = new (p_block) InlineFrame;
 	Variant::construct_nil_tag(f->retvalue());
-	for (Variant *v = p_first_empty, *const e = stack + n_slots; v < e; v++)
+	for (Variant *v = p_first_empty; v < slots_end; v++)
 		Variant::construct_nil_tag(v);
 	f->fn = p_fn;
 	f->run = p_run;
 	f->instance = p_target;
 	f->stack = stack;
 	// With no call or construct in the function its pointers are never read.
-	f->call_args = reinterpret_cast<Variant **>(stack + n_slots);
+	f->call_args = reinterpret_cast<Variant **>(slots_end);
 	f->defarg = p_run->args_max - p_argcount;
 	f->slots_may_own = p_may_own;
 	f->frame_extras = false;
@@ -467,8 +467,9 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::leave_landed() {
 namespace {
 
 // The site's entry for p_script in the current code epoch, read whole
-// (false: none, or a writer at work).
-inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run, bool &r_self_inline) {
+// (false: none, or a writer at work); r_run is its run, or its self_run for
+// a call on self (p_self).
+inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site, RIVoduda *p_script, uint32_t p_epoch, bool p_self, uint32_t &r_seq, KLFunction *&r_function, KLRunCode *&r_run) {
 	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
 	r_seq = seq;
 	if (unlikely(seq & 1))
@@ -477,9 +478,8 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	// follow): the second read of the sequence stays after all of them.
 	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
 	r_function = p_site.function.load(std::memory_order_acquire);
-	r_run = p_site.run.load(std::memory_order_acquire);
+	r_run = (p_self ? p_site.self_run : p_site.run).load(std::memory_order_acquire);
 	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
-	r_self_inline = p_site.self_inline.load(std::memory_order_acquire);
 	return likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch);
 }
 
@@ -492,8 +492,7 @@ inline __attribute__((always_inline)) KLFunction *KLFunction::_call_site_functio
 	uint32_t seq;
 	KLFunction *function;
 	KLRunCode *run;
-	bool self_inline;
-	if (likely(kl_call_site_peek(p_site, p_script, epoch, seq, function, run, self_inline))) {
+	if (likely(kl_call_site_peek(p_site, p_script, epoch, false, seq, function, run))) {
 		r_run = run;
 		return function;
 	}
@@ -522,7 +521,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (run && !run->compiled)
 		run = nullptr;
 	r_run = run;
-	const bool self_inline = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self;
+	KLRunCode *const self_run = run && p_site.argc >= run->args_min && p_site.argc <= run->args_max && !run->writes_self ? run : nullptr;
 	// A writer that finds another one at work leaves the entry to it.
 	uint32_t seq = p_seq;
 	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
@@ -532,7 +531,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		p_site.function.store(found, std::memory_order_release);
 		p_site.run.store(run, std::memory_order_release);
 		p_site.epoch.store(p_epoch, std::memory_order_release);
-		p_site.self_inline.store(self_inline, std::memory_order_release);
+		p_site.self_run.store(self_run, std::memory_order_release);
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
@@ -1531,10 +1530,9 @@ kl_call_end:
 		uint32_t seq;
 		KLFunction *fn;
 		KLRunCode *callee_run;
-		bool self_inline;
 		// A site holds a run form only beside the function it belongs to;
 		// the fill weighed its argument count and stores into self.
-		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), seq, fn, callee_run, self_inline) || !self_inline))
+		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run))
 			goto kl_op_OPCODE_CALL;
 		const size_t block_size = InlineFrame::block_bytes(callee_run);
 		uint8_t *const block = kl_frame_stack.cursor;

@@ -520,6 +520,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->checked = ok;
 	run->compiled = p_compiled;
 	run->inline_slots = inline_slots;
+	run->inline_values_bytes = uint32_t(sizeof(Variant) * run->inline_slots);
 	run->inline_slots_bytes = uint32_t((sizeof(Variant) * run->inline_slots + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
 	if (ok) {
 		run->args_max = _argument_count;

@@ -188,10 +188,14 @@ struct KLCallSite {
 	std::atomic<KLFunction *> function{ nullptr };
 	std::atomic<KLRunCode *> run{ nullptr };
 	std::atomic<uint32_t> epoch{ 0 };
-	// run is the compiler's, takes argc arguments checked and never stores
-	// into self: a call on self may run it on the caller's self in place.
-	std::atomic<bool> self_inline{ false };
+	// run when it is the compiler's, takes argc arguments checked and never
+	// stores into self (a call on self may run it on the caller's self in
+	// place), else null.
+	std::atomic<KLRunCode *> self_run{ nullptr };
+	// Sixty-four bytes in all, so that a call reaches its site by a shift.
+	uint8_t _pad[8] = {};
 };
+static_assert(sizeof(KLCallSite) == 64, "a site is found by a shift");
 
 // A function's run form, shared by the copies of its record.
 struct KLRunCode {
@@ -213,8 +217,9 @@ struct KLRunCode {
 	// more); all of them when the code can yield, which saves the whole frame.
 	int inline_slots = 0;
 	// The bytes such a call takes after its frame record: those slots, then
-	// the argument pointers, rounded to 16.
+	// the argument pointers, rounded to 16; and the slots' own.
 	uint32_t inline_slots_bytes = 0;
+	uint32_t inline_values_bytes = 0;
 	// The argument counts a call may hand a checked form (the parameters
 	// less the defaults, up to all of them); none (min above max) when not
 	// checked.
