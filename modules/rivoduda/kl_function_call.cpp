@@ -303,7 +303,9 @@ struct KLFunction::RunState {
 	Variant *stack;
 	Variant **call_args;
 	Variant *self;
-	int defarg;
+	// The arguments the call was given: fewer than the parameters leave
+	// defaults to run (KL_DEFARG).
+	int argc;
 	// The line the call runs, set by its line markers: a call run in its
 	// caller's loop leaves its caller's as it was.
 	int line;
@@ -401,7 +403,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	f->stack = stack;
 	// With no call or construct in the function its pointers are never read.
 	f->call_args = reinterpret_cast<Variant **>(slots_end);
-	f->defarg = p_run->args_max - p_argcount;
+	f->argc = p_argcount;
 	f->slots_may_own = p_may_own;
 	f->frame_extras = false;
 	return f;
@@ -800,7 +802,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// it; a direct call to a script function switches cur to the callee's
 	// frame (InlineFrame::enter) and back when it leaves (kl_exit), so every
 	// member of the running function is read through cur->fn, never this.
-	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr };
+	RunState entered = { this, p_frame.run, p_frame.instance, p_frame.stack, p_frame.call_args, p_frame.self, _argument_count - p_frame.defarg, p_frame.line, true, false, t_checked ? _code_ptr : p_frame.run->words_ptr };
 	RunState *cur = &entered;
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
@@ -812,6 +814,8 @@ void KLFunction::_run(RunFrame &p_frame) {
 #define KL_CLS (KL_INLINE ? cur->instance->script.ptr() : p_frame.cls)
 #define KL_REGISTERED (!KL_INLINE && p_frame.registered)
 #define KL_PLAIN_INSTANCE (KL_INLINE || entered_plain_instance)
+	// The first default argument to run (0: all of them).
+#define KL_DEFARG (cur->fn->_argument_count - cur->argc)
 	// The record never changes once compiled: the fields the loop reads
 	// most are read once per switch of function, so that calls made by
 	// instructions do not force them to be reloaded. The checked form reads
@@ -1301,7 +1305,7 @@ kl_call_end:
 	KL_OP(OPCODE_YIELD_SIGNAL) {
 		const bool on_signal = *pc == OPCODE_YIELD_SIGNAL;
 		KL_NEED(on_signal ? 3 : 1);
-		*KL_RET = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, cur->defarg, *cur->self, KL_CLS, cur->instance);
+		*KL_RET = cur->fn->_make_yield_state(cur->stack, KL_IP + (on_signal ? 3 : 1), cur->line, KL_DEFARG, *cur->self, KL_CLS, cur->instance);
 		if (on_signal) {
 			KL_GET(argobj, 1);
 			KL_GET(argname, 2);
@@ -1360,11 +1364,12 @@ kl_call_end:
 
 	KL_OP_PLAIN(OPCODE_JUMP_TO_DEF_ARGUMENT) {
 		// The text names the fields as the checked form's locals do.
-		if (unlikely(cur->defarg < 0 || cur->defarg >= cur->fn->_default_arg_count)) {
+		const int defarg = KL_DEFARG;
+		if (unlikely(defarg < 0 || defarg >= cur->fn->_default_arg_count)) {
 			_ERR_REPORT("Condition ' defarg<0 || defarg>=_default_arg_count ' is true. Breaking..:");
 			goto kl_error_exit;
 		}
-		pc = KL_CODE + (cur->fn->_default_arg_ptr[cur->defarg]);
+		pc = KL_CODE + (cur->fn->_default_arg_ptr[defarg]);
 	}
 	KL_DISPATCH();
 
@@ -1801,6 +1806,7 @@ kl_exit:
 #undef KL_CLS
 #undef KL_REGISTERED
 #undef KL_PLAIN_INSTANCE
+#undef KL_DEFARG
 #undef KL_CODE
 #undef KL_NEED
 #undef KL_REPORT_IF
