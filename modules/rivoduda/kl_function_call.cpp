@@ -328,14 +328,16 @@ struct KLFunction::RunState {
 // its block.
 struct KLFunction::InlineFrame : KLFunction::RunState {
 	RunState *caller; // restored when this call leaves
-	const int *caller_pc; // at its call instruction
-	// Where the caller's call instruction puts the result (null: dropped),
-	// and the instruction after it.
-	Variant *call_dst;
+	// The instruction after the caller's call instruction (which is argc
+	// words shorter than 5 before it: caller_pc).
 	const int *call_next;
-	// call_dst is a stack slot of the caller: a return may land the result
-	// in it before the frame goes (see OPCODE_RETURN).
-	bool dst_is_slot;
+	// Where that instruction puts the result: a stack slot of the caller,
+	// where a return may land the result before the frame goes (see
+	// OPCODE_RETURN); else the destination (null: dropped) with the low bit
+	// set (call_dst).
+	uintptr_t call_dst_bits;
+	const int *caller_pc() const { return call_next - 5 - argc; }
+	Variant *call_dst() const { return reinterpret_cast<Variant *>(call_dst_bits & ~uintptr_t(1)); }
 	Object *locked_owner; // counted by this call: released as it leaves (set with frame_extras)
 	// The result of a return that does not land (and of a yield): a null
 	// made by its tag alone (see _record).
@@ -659,9 +661,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // line: it is done here.
 #define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)        \
 	m_frame->caller = cur;                                                               \
-	m_frame->caller_pc = pc;                                                             \
-	m_frame->call_dst = m_ret;                                                           \
-	m_frame->dst_is_slot = (m_slot);                                                     \
+	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot));  \
 	m_frame->call_next = pc + 5 + (m_argc);                                              \
 	cur = m_frame;                                                                       \
 	KL_CODE = (m_run)->words_ptr;                                                        \
@@ -856,6 +856,8 @@ void KLFunction::_run(RunFrame &p_frame) {
 	bool valid = false;
 	bool truth = false;
 	int operator_op = 0; // the general operator's (see kl_operator_run)
+	Variant *return_value = nullptr; // see kl_return
+	bool return_from_slot = false;
 	Variant::CallError call_error;
 	Variant scratch; // a result on its way to its destination; left empty
 	// A call instruction's destination (null: none) and the instruction
@@ -1376,42 +1378,48 @@ kl_call_end:
 	KL_OP_PLAIN(OPCODE_RETURN) {
 		KL_NEED(2);
 		KL_GET(r, 1);
+		return_value = r;
 		// A stack slot is destroyed as the call leaves: its value moves.
-		const bool from_slot = t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1));
-		if (!t_checked && cur != &entered) {
-			// A call run in this loop into a caller's stack slot that owns
-			// nothing: the result lands there at once, since nothing the
-			// frame's leaving does can reach that slot or its old value; the
-			// frame goes after, then the caller's next instruction runs.
-			InlineFrame *f = static_cast<InlineFrame *>(cur);
-			Variant *dst = f->call_dst;
-			if (likely(f->dst_is_slot && dst->get_type() <= Variant::REAL && !kl_call_unwinding)) {
-				// A null, bool or number is copied in the shape it was most
-				// likely stored in (its tag, then two words), over a value
-				// that owns nothing; the callee's slot it came from needs
-				// no emptying, as the frame's slots only go now.
-				if (r->get_type() <= Variant::REAL)
-					Variant::construct_plain_copy(dst, *r);
-				else {
-					if (from_slot)
-						*dst = std::move(*r);
-					else
-						*dst = *r;
-					f->caller->slots_may_own = true;
-				}
-				pc = f->call_next;
-				cur = f->caller;
-				f->leave_landed();
-				KL_LOAD_FUNCTION();
-				KL_DISPATCH();
-			}
-		}
-		if (from_slot)
-			*KL_RET = std::move(*r);
-		else
-			*KL_RET = *r;
-		goto kl_exit;
+		return_from_slot = t_checked ? unsigned((KL_W(1) >> ADDR_BITS) - ADDR_TYPE_STACK) <= 1u : kl_run_is_stack(KL_W(1));
 	}
+	// The return of return_value (return_from_slot: a stack slot's).
+kl_return : {
+	Variant *const r = return_value;
+	const bool from_slot = return_from_slot;
+	if (!t_checked && cur != &entered) {
+		// A call run in this loop into a caller's stack slot that owns
+		// nothing: the result lands there at once, since nothing the
+		// frame's leaving does can reach that slot or its old value; the
+		// frame goes after, then the caller's next instruction runs.
+		InlineFrame *f = static_cast<InlineFrame *>(cur);
+		Variant *dst = reinterpret_cast<Variant *>(f->call_dst_bits);
+		if (likely(!(f->call_dst_bits & 1) && dst->get_type() <= Variant::REAL && !kl_call_unwinding)) {
+			// A null, bool or number is copied in the shape it was most
+			// likely stored in (its tag, then two words), over a value
+			// that owns nothing; the callee's slot it came from needs
+			// no emptying, as the frame's slots only go now.
+			if (r->get_type() <= Variant::REAL)
+				Variant::construct_plain_copy(dst, *r);
+			else {
+				if (from_slot)
+					*dst = std::move(*r);
+				else
+					*dst = *r;
+				f->caller->slots_may_own = true;
+			}
+			pc = f->call_next;
+			cur = f->caller;
+			f->leave_landed();
+			KL_LOAD_FUNCTION();
+			KL_DISPATCH();
+		}
+	}
+	if (from_slot)
+		*KL_RET = std::move(*r);
+	else
+		*KL_RET = *r;
+	goto kl_exit;
+}
 
 	KL_OP(OPCODE_ITERATE_BEGIN) {
 		KL_ITERATE_STEP(iter_init, "", "");
@@ -1574,6 +1582,12 @@ kl_call_end:
 		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, ret, ret != nullptr, args_end - args);
 	}
 
+	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
+		return_value = stack_slot(KL_W(1));
+		return_from_slot = true;
+		goto kl_return;
+	}
+
 	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
 		// counter container exit variable; the container holds an INT only
 		// when the counting start put it there.
@@ -1635,9 +1649,9 @@ kl_exit:
 		// A call run in this loop leaves as _call leaves, then its caller's
 		// call instruction ends as after a call through _call.
 		InlineFrame *f = static_cast<InlineFrame *>(cur);
-		call_end_dst = f->call_dst;
+		call_end_dst = f->call_dst();
 		call_end_next = f->call_next;
-		pc = f->caller_pc;
+		pc = f->caller_pc();
 		cur = f->caller;
 		f->leave(scratch);
 		KL_LOAD_FUNCTION();

@@ -464,6 +464,11 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
 					break;
+				case OPCODE_RETURN: {
+					const int type = _code_ptr[ip + 1] >> ADDR_BITS;
+					if (type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE)
+						words[ip] = KL_RUN_RETURN_STACK;
+				} break;
 				case OPCODE_CALL:
 				case OPCODE_CALL_RETURN: {
 					KLCallSite &cs = run->sites[site];

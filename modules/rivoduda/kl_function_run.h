@@ -120,6 +120,8 @@ enum KLRunOpcode {
 	// the general instruction.
 	KL_RUN_CALL_SELF,
 	KL_RUN_CALL_SELF_RETURN,
+	// OPCODE_RETURN of a stack slot.
+	KL_RUN_RETURN_STACK,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -170,7 +172,8 @@ enum KLRunOpcode {
 	M(KL_RUN_RANGE_ITERATE)        \
 	M(KL_RUN_OP_MEMBER_INPLACE)    \
 	M(KL_RUN_CALL_SELF)            \
-	M(KL_RUN_CALL_SELF_RETURN)
+	M(KL_RUN_CALL_SELF_RETURN)     \
+	M(KL_RUN_RETURN_STACK)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
