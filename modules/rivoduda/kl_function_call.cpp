@@ -1570,16 +1570,18 @@ kl_return : {
 				goto kl_op_OPCODE_CALL;
 			Variant::construct_plain_copy(param, *arg);
 		}
-		// The _RETURN form's destination is a stack slot (kl_prepare_call).
-		Variant *const ret = *pc == KL_RUN_CALL_SELF_RETURN ? stack_slot(*args_end) : nullptr;
 		// The block taken, and the frame as InlineFrame::make builds it, on
 		// the caller's own instance and self (the caller's call counts the
-		// owner), its arguments owning nothing.
+		// owner), its arguments owning nothing. The _RETURN form's
+		// destination is a stack slot (kl_prepare_call).
 		kl_frame_stack.cursor = block + block_size;
 		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param);
 		f->self = base;
 		kl_call_depth++;
-		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, ret, ret != nullptr, args_end - args);
+		if (*pc == KL_RUN_CALL_SELF_RETURN) {
+			KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, stack_slot(*args_end), true, args_end - args);
+		}
+		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, nullptr, false, args_end - args);
 	}
 
 	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
