@@ -796,6 +796,81 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_TEST_SI(m_op, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK)                                 \
 	} KL_DISPATCH();
 
+// A call on self (KL_RUN_CALL_SELF and its forms), in three parts.
+// KL_CALL_SELF_BEGIN: n self site args... [dst]. What the general
+// instruction finds true of self is not asked again; what may differ is:
+// the instance still its owner's, a compiled function at the site, a call
+// that runs in this loop (as the general way decides), and self usable in
+// place (a function that stores into self, or an owner adopted since self
+// was made, makes another self). Anything else, every error included,
+// runs the general instruction. The fast way makes no call, so that none
+// of its values has to outlive one: a miss at the site (whose fill is a
+// call), a frame stack block without room (growing it is one) or an
+// argument other than null, a bool or a number (whose copy may be one)
+// takes the general instruction, which fills, grows and copies. A site
+// holds a run form only beside the function it belongs to; the fill
+// weighed its argument count and stores into self.
+// KL_CALL_SELF_ARGS, KL_CALL_SELF_ARG_SLOT: each argument goes from its
+// operand (any, or the one stack slot of the _1 forms) straight into the
+// callee's slot, before the block is taken: one that is not null, a bool
+// or a number leaves the copies made (which own nothing) as free bytes. A
+// value of these kinds is copied as it is, with no test of the kind that
+// could lead to a call.
+// KL_CALL_SELF_END: the block taken, and the frame as InlineFrame::make
+// builds it, on the caller's own instance and self (the caller's call
+// counts the owner), its arguments owning nothing; then the switch, with
+// the result into m_ret (a stack slot: kl_prepare_call) or dropped (null).
+#define KL_CALL_SELF_BEGIN                                                                                                                   \
+	KLInstance *const inst = cur->instance;                                                                                                  \
+	Variant *const base = cur->self;                                                                                                         \
+	if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))   \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                  \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))                                \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
+	RIVoduda *const script = inst->script.ptr();                                                                                             \
+	uint32_t seq;                                                                                                                            \
+	KLFunction *fn;                                                                                                                          \
+	KLRunCode *callee_run;                                                                                                                   \
+	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
+	uint8_t *const block = kl_frame_stack.cursor;                                                                                            \
+	if (unlikely(size_t(kl_frame_stack.limit - block) < block_size))                                                                         \
+		goto kl_op_OPCODE_CALL;                                                                                                              \
+	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());                                           \
+	const int *const args = pc + 4;
+#define KL_CALL_SELF_ARGS                                    \
+	const int *const args_end = args + KL_W(1);              \
+	Variant *param = callee_stack;                           \
+	for (const int *w = args; w != args_end; w++, param++) { \
+		const Variant *arg;                                  \
+		if (likely(*w < 0))                                  \
+			arg = slot(*w);                                  \
+		else if (unlikely(!(arg = operand_other(cur, *w))))  \
+			goto kl_op_OPCODE_CALL;                          \
+		if (unlikely(arg->get_type() > Variant::REAL))       \
+			goto kl_op_OPCODE_CALL;                          \
+		Variant::construct_plain_copy(param, *arg);          \
+	}
+#define KL_CALL_SELF_ARG_SLOT                              \
+	const int *const args_end = args + 1;                  \
+	Variant *param = callee_stack + 1;                     \
+	{                                                      \
+		const Variant *arg = stack_slot(args[0]);          \
+		if (unlikely(arg->get_type() > Variant::REAL))     \
+			goto kl_op_OPCODE_CALL;                        \
+		Variant::construct_plain_copy(callee_stack, *arg); \
+	}
+#define KL_CALL_SELF_END(m_ret)                                                                                   \
+	kl_frame_stack.cursor = block + block_size;                                                                   \
+	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
+	f->self = base;                                                                                               \
+	kl_call_depth++;                                                                                              \
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_ret != nullptr, args_end - args);
+
 template <bool t_checked>
 void KLFunction::_run(RunFrame &p_frame) {
 	// The running call's state. The loop starts with the call that entered
@@ -1158,7 +1233,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(4);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && *pc == KL_RUN_CALL_SELF_RETURN);
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1));
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
@@ -1515,73 +1590,28 @@ kl_return : {
 	}
 	KL_DISPATCH();
 
-	KL_OP_PLAIN(KL_RUN_CALL_SELF)
-	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN) {
-		// n self site args... [dst]: what the general instruction finds true
-		// of self is not asked again; what may differ is: the instance still
-		// its owner's, a compiled function at the site, a call that runs in
-		// this loop (as the general way decides), and self usable in place
-		// (a function that stores into self, or an owner adopted since self
-		// was made, makes another self). Anything else, every error
-		// included, runs the general instruction.
-		KLInstance *const inst = cur->instance;
-		Variant *const base = cur->self;
-		// plain_instance is never set without an instance.
-		if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))
-			goto kl_op_OPCODE_CALL;
-		if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))
-			goto kl_op_OPCODE_CALL;
-		if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))
-			goto kl_op_OPCODE_CALL;
-		// The fast way makes no call, so that none of its values has to
-		// outlive one: a miss at the site (whose fill is a call), a frame
-		// stack block without room (growing it is one) or an argument other
-		// than null, a bool or a number (whose copy may be one) takes the
-		// general instruction, which fills, grows and copies.
-		KLCallSite &site = cur->run->sites[KL_W(3)];
-		RIVoduda *const script = inst->script.ptr();
-		uint32_t seq;
-		KLFunction *fn;
-		KLRunCode *callee_run;
-		// A site holds a run form only beside the function it belongs to;
-		// the fill weighed its argument count and stores into self.
-		if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run))
-			goto kl_op_OPCODE_CALL;
-		const size_t block_size = InlineFrame::block_bytes(callee_run);
-		uint8_t *const block = kl_frame_stack.cursor;
-		if (unlikely(size_t(kl_frame_stack.limit - block) < block_size))
-			goto kl_op_OPCODE_CALL;
-		// Each argument goes from its operand straight into the callee's
-		// slot, before the block is taken: one that is not null, a bool or a
-		// number leaves the copies made (which own nothing) as free bytes.
-		// A value of these kinds is copied as it is, with no test of the
-		// kind that could lead to a call.
-		Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());
-		const int *const args = pc + 4;
-		const int *const args_end = args + KL_W(1);
-		Variant *param = callee_stack;
-		for (const int *w = args; w != args_end; w++, param++) {
-			const Variant *arg;
-			if (likely(*w < 0))
-				arg = slot(*w);
-			else if (unlikely(!(arg = operand_other(cur, *w))))
-				goto kl_op_OPCODE_CALL;
-			if (unlikely(arg->get_type() > Variant::REAL))
-				goto kl_op_OPCODE_CALL;
-			Variant::construct_plain_copy(param, *arg);
-		}
-		// The block taken, and the frame as InlineFrame::make builds it, on
-		// the caller's own instance and self (the caller's call counts the
-		// owner), its arguments owning nothing. The _RETURN form's
-		// destination is a stack slot (kl_prepare_call).
-		kl_frame_stack.cursor = block + block_size;
-		InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param);
-		f->self = base;
-		kl_call_depth++;
-		if (*pc == KL_RUN_CALL_SELF_RETURN) {
-			KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, stack_slot(*args_end), true, args_end - args);
-		}
-		KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, nullptr, false, args_end - args);
+	KL_OP_PLAIN(KL_RUN_CALL_SELF){
+		KL_CALL_SELF_BEGIN
+				KL_CALL_SELF_ARGS
+						KL_CALL_SELF_END(static_cast<Variant *>(nullptr))
+	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN){
+		KL_CALL_SELF_BEGIN
+				KL_CALL_SELF_ARGS
+						KL_CALL_SELF_END(stack_slot(*args_end))
+	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_1){
+		KL_CALL_SELF_BEGIN
+				KL_CALL_SELF_ARG_SLOT
+						KL_CALL_SELF_END(static_cast<Variant *>(nullptr))
+	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN_1){
+		KL_CALL_SELF_BEGIN
+				KL_CALL_SELF_ARG_SLOT
+						KL_CALL_SELF_END(stack_slot(args[1]))
 	}
 
 	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
@@ -1816,6 +1846,10 @@ kl_exit:
 #undef KL_LOOP_HELPER
 #undef KL_W
 #undef KL_IP
+#undef KL_CALL_SELF_BEGIN
+#undef KL_CALL_SELF_ARGS
+#undef KL_CALL_SELF_ARG_SLOT
+#undef KL_CALL_SELF_END
 #undef KL_INLINE
 #undef KL_STATE
 #undef KL_RET

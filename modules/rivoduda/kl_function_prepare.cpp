@@ -404,13 +404,18 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 	if (!p_direct || (p_code[p_ip + 2] >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
 		return;
+	auto is_stack = [](int p_word) {
+		const int type = p_word >> KLFunction::ADDR_BITS;
+		return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
+	};
+	// One argument in a stack slot: the _1 forms.
+	const int one = p_code[p_ip + 1] == 1 && is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
 	if (p_code[p_ip] == KLFunction::OPCODE_CALL) {
-		r_words[p_ip] = KL_RUN_CALL_SELF;
+		r_words[p_ip] = KL_RUN_CALL_SELF + one;
 		return;
 	}
-	const int dst_type = p_code[p_ip + 4 + p_code[p_ip + 1]] >> KLFunction::ADDR_BITS;
-	if (dst_type == KLFunction::ADDR_TYPE_STACK || dst_type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
-		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN;
+	if (is_stack(p_code[p_ip + 4 + p_code[p_ip + 1]]))
+		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
 } // namespace

@@ -120,6 +120,9 @@ enum KLRunOpcode {
 	// the general instruction.
 	KL_RUN_CALL_SELF,
 	KL_RUN_CALL_SELF_RETURN,
+	// The same with one argument, a stack slot.
+	KL_RUN_CALL_SELF_1,
+	KL_RUN_CALL_SELF_RETURN_1,
 	// OPCODE_RETURN of a stack slot.
 	KL_RUN_RETURN_STACK,
 	KL_RUN_MAX,
@@ -173,6 +176,8 @@ enum KLRunOpcode {
 	M(KL_RUN_OP_MEMBER_INPLACE)    \
 	M(KL_RUN_CALL_SELF)            \
 	M(KL_RUN_CALL_SELF_RETURN)     \
+	M(KL_RUN_CALL_SELF_1)          \
+	M(KL_RUN_CALL_SELF_RETURN_1)   \
 	M(KL_RUN_RETURN_STACK)
 
 // What one call instruction found last: the function that a call of its

@@ -656,6 +656,11 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 			"\treturn pair(str(n), Reference) == [str(n), Reference]\n"
 			"func with_global(n):\n"
 			"\treturn pair(str(n), OS) == [str(n), OS]\n"
+			"func bang(s):\n"
+			"\treturn s + \"!\"\n"
+			"func with_string(n):\n"
+			"\tvar t = str(n)\n"
+			"\treturn bang(t)\n"
 			"var w = null\n"
 			"func keeps(n):\n"
 			"\tvar r = Reference.new()\n"
@@ -720,6 +725,7 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 		{ "with_class", 4, "True", nullptr, nullptr, 0, 0 },
 		{ "with_global", 4, "True", nullptr, nullptr, 0, 0 },
 		{ "with_self", 2, "True", nullptr, nullptr, 0, 0 },
+		{ "with_string", 3, "3!", nullptr, nullptr, 0, 0 }, // one argument, a slot that owns memory
 		// What a callee's slots own goes with its frame: values its own
 		// instructions made, and a result that landed in one of them (an
 		// object, a yield's state), which only the test of a condition
