@@ -796,6 +796,31 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_TEST_SI(m_op, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK)                                 \
 	} KL_DISPATCH();
 
+// One step of the counting range loop at m_at (KL_RUN_RANGE_ITERATE:
+// counter container exit variable, stack slots: kl_prepare_range); the
+// container holds an INT only when the counting start put it there,
+// beside an INT counter. The counter, a temporary, holds nothing else; the
+// variable may, when the body stored into it. Other operands go to
+// m_general, the general ITERATE of that instruction.
+#define KL_RANGE_STEP(m_at, m_general)                                       \
+	Variant *const counter = stack_slot((m_at)[1]);                          \
+	const int32_t *const end = stack_slot((m_at)[2])->get_int_ptr();         \
+	const int32_t *const now = counter->get_int_ptr();                       \
+	if (unlikely(!end || !now))                                              \
+		goto m_general;                                                      \
+	if (int64_t(*now) + 1 >= *end) {                                         \
+		pc = KL_CODE + (m_at)[3];                                            \
+	} else {                                                                 \
+		/* below the end: no wrap */                                         \
+		Variant::evaluate_int_right(Variant::OP_ADD, *counter, 1, *counter); \
+		Variant *const variable = stack_slot((m_at)[4]);                     \
+		if (likely(variable->get_type() <= Variant::REAL))                   \
+			Variant::construct_plain_copy(variable, *counter);               \
+		else                                                                 \
+			*variable = *counter;                                            \
+		pc = (m_at) + 5;                                                     \
+	}
+
 // A call on self (KL_RUN_CALL_SELF and its forms), in three parts.
 // KL_CALL_SELF_BEGIN: n self site args... [dst]. What the general
 // instruction finds true of self is not asked again; what may differ is:
@@ -1620,23 +1645,19 @@ kl_return : {
 		goto kl_return;
 	}
 
-	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
-		// counter container exit variable; the container holds an INT only
-		// when the counting start put it there.
-		Variant &counter = *operand(KL_W(1));
-		const Variant &container = *operand(KL_W(2));
-		if (unlikely(container.get_type() != Variant::INT))
-			goto kl_op_OPCODE_ITERATE;
-		const int64_t next = int64_t(int(counter)) + 1;
-		if (next >= int(container)) {
-			pc = KL_CODE + (KL_W(3));
-		} else {
-			counter = int(next);
-			*operand(KL_W(4)) = int(next);
-			pc += 5;
-		}
+	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE){
+		KL_RANGE_STEP(pc, kl_op_OPCODE_ITERATE)
+	} KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_RANGE_NEXT) {
+		// The body's JUMP back to the loop's KL_RUN_RANGE_ITERATE: its step.
+		const int *const it = KL_CODE + KL_W(1);
+		KL_RANGE_STEP(it, kl_range_next_general)
 	}
 	KL_DISPATCH();
+kl_range_next_general:
+	pc = KL_CODE + KL_W(1);
+	goto kl_op_OPCODE_ITERATE;
 
 	// A line marker fused with the instruction after it: with no debugger,
 	// the line is set and that instruction's handler runs at once.
@@ -1847,6 +1868,7 @@ kl_exit:
 #undef KL_W
 #undef KL_IP
 #undef KL_CALL_SELF_BEGIN
+#undef KL_RANGE_STEP
 #undef KL_CALL_SELF_ARGS
 #undef KL_CALL_SELF_ARG_SLOT
 #undef KL_CALL_SELF_END

@@ -487,6 +487,12 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					break;
 			}
 		}
+		// A jump to a counting loop's step (the end of its body, a continue)
+		// takes the step itself.
+		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
+			if (_code_ptr[ip] == OPCODE_JUMP && words[_code_ptr[ip + 1]] == KL_RUN_RANGE_ITERATE)
+				words[ip] = KL_RUN_RANGE_NEXT;
+		}
 		// Addresses last: the rewrites above read the stored words.
 		int named_slots = _argument_count;
 		bool yields = false;

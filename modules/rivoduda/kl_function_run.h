@@ -108,6 +108,9 @@ enum KLRunOpcode {
 	// That loop's OPCODE_ITERATE: counts while the container slot holds
 	// the INT end the counting start left there.
 	KL_RUN_RANGE_ITERATE,
+	// An OPCODE_JUMP to that ITERATE (the end of the loop's body): the
+	// jump and the step in one.
+	KL_RUN_RANGE_NEXT,
 	// An arithmetic operator fused with the ASSIGN of `x op= y` where x is
 	// its left operand and a member: one opcode for all of them (the member
 	// forms are rarer than the stack ones, and each inline copy of the
@@ -173,6 +176,7 @@ enum KLRunOpcode {
 	KL_RUN_COMPARE_OPS(M##_CMP)    \
 	M(KL_RUN_RANGE_BEGIN)          \
 	M(KL_RUN_RANGE_ITERATE)        \
+	M(KL_RUN_RANGE_NEXT)           \
 	M(KL_RUN_OP_MEMBER_INPLACE)    \
 	M(KL_RUN_CALL_SELF)            \
 	M(KL_RUN_CALL_SELF_RETURN)     \

@@ -314,6 +314,12 @@ TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {
 			"\tfor i in range(a, b, c):\n"
 			"\t\tout.append(i)\n"
 			"\treturn out\n"
+			"func renamed(n):\n"
+			"\tvar out = []\n"
+			"\tfor i in range(n):\n"
+			"\t\tout.append(i)\n"
+			"\t\ti = str(i) + \"!\"\n"
+			"\treturn out\n"
 			"func nested(n):\n"
 			"\tvar s = 0\n"
 			"\tfor i in range(n):\n"
@@ -342,6 +348,7 @@ TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {
 		{ "two", { -2, 1 }, "-2, -1, 0" },
 		{ "three", { 0, 10, 3 }, "0, 3, 6, 9" },
 		{ "three", { 5, 0, -2 }, "5, 3, 1" },
+		{ "renamed", { 3 }, "0, 1, 2" }, // the next turn counts over a String the body stored
 		{ "nested", { 5 }, "10" },
 	};
 	for (const Row &r : rows) {
