@@ -752,6 +752,19 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *target, nullptr))) \
 		goto kl_op_##m_sk;                                                           \
 	pc += 8;
+// The _IN forms: `x op= y` into x itself, which the operation's own test
+// of x finds holding nothing to release; any other runs the form m_out,
+// which stores into a target of its own.
+#define KL_RUN_ASSIGN_IN(m_op, m_out)                                                      \
+	Variant *a = stack_slot(KL_W(2));                                                      \
+	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *stack_slot(KL_W(3)), *a, nullptr))) \
+		goto kl_op_##m_out;                                                                \
+	pc += 8;
+#define KL_RUN_ASSIGN_IN_SI(m_op, m_out)                                        \
+	Variant *a = stack_slot(KL_W(2));                                           \
+	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *a, nullptr))) \
+		goto kl_op_##m_out;                                                     \
+	pc += 8;
 #define KL_RUN_TEST_SI(m_op, m_sk)                         \
 	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
 	if (unlikely(!x))                                      \
@@ -781,6 +794,12 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                               \
 		KL_RUN_ASSIGN_SI(m_op, KL_RUN_OP_##m_name##_ASSIGN_SK)                                 \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                            \
+		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                 \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                            \
+		KL_RUN_ASSIGN_IN_SI(m_op, KL_RUN_OP_##m_name##_ASSIGN_SI)                              \
 	} KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \

@@ -338,7 +338,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	// form holds the constant in the operator's word.
 	const auto take = [&](int p_first, int p_kind) {
 		r_words[p_ip] = p_first + p_kind;
-		r_words[p_ip + 1] = p_kind == KL_RUN_KIND_SI ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + 1];
+		r_words[p_ip + 1] = p_kind == KL_RUN_KIND_SI || p_kind == KL_RUN_KIND_SI_IN ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + 1];
 	};
 	if (left_slot)
 		take(alone, !compare && is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
@@ -353,9 +353,11 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	if (!p_compiled || p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
 		return;
 	const int target = p_code[next + 1];
-	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		take(fused, kind_or_int);
-	else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
+	if (left_slot && kl_prepare_is_slot(target) && (target >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_LOCAL_CONSTANT) {
+		const bool in_place = target == left;
+		take(fused, in_place && kind_or_int == KL_RUN_KIND_SS ? KL_RUN_KIND_SS_IN : in_place && kind_or_int == KL_RUN_KIND_SI ? KL_RUN_KIND_SI_IN
+																															  : kind_or_int);
+	} else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
 		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
 

@@ -66,7 +66,7 @@
 #define KL_RUN_ARITH_FORMS(M, m_name) \
 	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_SK) M(KL_RUN_OP_##m_name##_SS) M(KL_RUN_OP_##m_name##_SI) \
 	M(KL_RUN_OP_##m_name##_ASSIGN) M(KL_RUN_OP_##m_name##_ASSIGN_SK) M(KL_RUN_OP_##m_name##_ASSIGN_SS) \
-	M(KL_RUN_OP_##m_name##_ASSIGN_SI)
+	M(KL_RUN_OP_##m_name##_ASSIGN_SI) M(KL_RUN_OP_##m_name##_ASSIGN_SS_IN) M(KL_RUN_OP_##m_name##_ASSIGN_SI_IN)
 #define KL_RUN_COMPARE_FORMS(M, m_name) \
 	M(KL_RUN_OP_##m_name) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT) \
 	M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK) M(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS) \
@@ -82,11 +82,15 @@
 // replaces the operator's word, which the forms know already); the last
 // three read each operand from its own table with no test, the
 // destination a stack slot. The comparisons alone have only the first.
+// The ASSIGN forms have two more, of `x op= y` whose target is its left
+// operand: _SS_IN and _SI_IN, as _SS and _SI but storing in place.
 enum KLRunOperandKind {
 	KL_RUN_KIND_ANY,
 	KL_RUN_KIND_SK,
 	KL_RUN_KIND_SS,
 	KL_RUN_KIND_SI,
+	KL_RUN_KIND_SS_IN,
+	KL_RUN_KIND_SI_IN,
 };
 
 enum KLRunOpcode {
