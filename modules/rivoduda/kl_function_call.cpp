@@ -31,7 +31,7 @@
 // depth limit not reached): its frame, built and taken down as _call does,
 // comes from the thread's frame stack and holds the callee's state (a
 // RunState), the loop points at it and back at the caller's when it leaves
-// (reloading only its code and operand bases), and the result moves into
+// (reloading only its operand bases), and the result moves into
 // the caller's destination. A script recursion then costs no machine stack, and a call
 // no entry and exit of _call and of the loop. Everything else, the
 // overflow report included, goes through _call as before.
@@ -291,9 +291,9 @@ bool KLFrameStack::_grow(size_t p_size) {
 } // namespace
 
 // What the loop reads of the call it runs, besides its position: set when
-// the call starts and never changed while it runs but for the line, so
-// that a switch to a callee and back moves one pointer instead of every
-// field. What differs only for the call that entered the loop (its saved
+// the call starts and never changed while it runs but for the line and
+// slots_may_own, so that a switch to a callee and back moves one pointer
+// instead of every field. What differs only for the call that entered the loop (its saved
 // state, where its result goes, its class, whether the debugger watches it
 // and what kind its instance is) is the loop's (see KL_STATE).
 struct KLFunction::RunState {
