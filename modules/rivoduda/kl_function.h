@@ -195,6 +195,8 @@ protected:
 	// The run form for the record as it is now, made when missing or made
 	// from other tables (kl_function_prepare.cpp).
 	KLRunCode *_get_run_code() const;
+	// p_run (null: none) was made from the record's tables as they are now.
+	bool _is_run_code_current(const KLRunCode *p_run) const;
 	// p_compiled: the compiler asks, for tables that are final.
 	KLRunCode *_prepare_run_code(bool p_compiled = false) const;
 	// call, where a caller that already holds the instance's owner as a

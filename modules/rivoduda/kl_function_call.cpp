@@ -293,9 +293,10 @@ bool KLFrameStack::_grow(size_t p_size) {
 // What the loop reads of the call it runs, besides its position: set when
 // the call starts and never changed while it runs but for the line and
 // slots_may_own, so that a switch to a callee and back moves one pointer
-// instead of every field. What differs only for the call that entered the loop (its saved
-// state, where its result goes, its class, whether the debugger watches it
-// and what kind its instance is) is the loop's (see KL_STATE).
+// instead of every field. What differs only for the call that entered the
+// loop (its saved state, where its result goes, its class, whether the
+// debugger watches it and what kind its instance is) is the loop's (see
+// KL_STATE).
 struct KLFunction::RunState {
 	KLFunction *fn;
 	KLRunCode *run;
@@ -443,18 +444,15 @@ KL_LOOP_HELPER void KLFunction::InlineFrame::_leave(Variant *r_result) {
 	if (slots_may_own)
 		kl_destroy_slots(stack, run->inline_slots);
 	const size_t bytes = block_bytes(run);
-	if (unlikely(frame_extras)) {
-		if (locked_owner)
-			locked_owner->_unlock_call(); // may delete the owner and the instance
-		if (r_result)
-			*r_result = std::move(*retvalue());
-		// Self after the owner's count, as in _call, when the frame made it.
-		if (self == self_slot())
-			self_slot()->~Variant();
-	} else if (r_result)
+	if (unlikely(frame_extras) && locked_owner)
+		locked_owner->_unlock_call(); // may delete the owner and the instance
+	// The result is null after, moved out or never set (a return that
+	// lands sets none).
+	if (r_result)
 		*r_result = std::move(*retvalue());
-	// The result is null now, moved out or never set (a return that lands
-	// sets none).
+	// Self after the owner's count, as in _call, when the frame made it.
+	if (unlikely(frame_extras) && self == self_slot())
+		self_slot()->~Variant();
 	kl_frame_stack.pop(bytes);
 }
 
@@ -738,32 +736,22 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	else                                                                                       \
 		pc += 8;
 // The _SI forms: an INT left operand with the constant's value in the
-// operator's word; any other runs the family's _SK form m_sk, which reads
-// the constant from its table.
-#define KL_RUN_OPERANDS_SI(m_op, m_sk)                                            \
-	Variant *a = stack_slot(KL_W(2));                                             \
-	Variant *dst = stack_slot(KL_W(4));                                           \
-	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *dst, nullptr))) \
-		goto kl_op_##m_sk;                                                        \
-	pc += 5;
-#define KL_RUN_ASSIGN_SI(m_op, m_sk)                                                 \
-	Variant *a = stack_slot(KL_W(2));                                                \
-	Variant *target = stack_slot(KL_W(6));                                           \
-	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *target, nullptr))) \
-		goto kl_op_##m_sk;                                                           \
-	pc += 8;
-// The _IN forms: `x op= y` into x itself, which the operation's own test
-// of x finds holding nothing to release; any other runs the form m_out,
-// which stores into a target of its own.
-#define KL_RUN_ASSIGN_IN(m_op, m_out)                                                      \
+// operator's word, the result into the stack slot of word m_dst (the left
+// operand itself for _ASSIGN_SI_IN); any other runs the form m_other,
+// which reads the constant from its table or stores into a target of its
+// own.
+#define KL_RUN_INT_RIGHT(m_op, m_dst, m_length, m_other)                                              \
+	Variant *a = stack_slot(KL_W(2));                                                                 \
+	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *stack_slot(KL_W(m_dst)), nullptr))) \
+		goto kl_op_##m_other;                                                                         \
+	pc += m_length;
+// The _SS_IN form: `x op= y` into x itself, which the operation's own
+// test of x finds holding nothing to release; any other runs the _SS form
+// m_other, which stores into a target of its own.
+#define KL_RUN_ASSIGN_IN(m_op, m_other)                                                    \
 	Variant *a = stack_slot(KL_W(2));                                                      \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *stack_slot(KL_W(3)), *a, nullptr))) \
-		goto kl_op_##m_out;                                                                \
-	pc += 8;
-#define KL_RUN_ASSIGN_IN_SI(m_op, m_out)                                        \
-	Variant *a = stack_slot(KL_W(2));                                           \
-	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *a, nullptr))) \
-		goto kl_op_##m_out;                                                     \
+		goto kl_op_##m_other;                                                              \
 	pc += 8;
 #define KL_RUN_TEST_SI(m_op, m_sk)                         \
 	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
@@ -783,7 +771,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                              \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                      \
-		KL_RUN_OPERANDS_SI(m_op, KL_RUN_OP_##m_name##_SK)                                      \
+		KL_RUN_INT_RIGHT(m_op, 4, 5, KL_RUN_OP_##m_name##_SK)                                  \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
@@ -793,13 +781,13 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                            \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                               \
-		KL_RUN_ASSIGN_SI(m_op, KL_RUN_OP_##m_name##_ASSIGN_SK)                                 \
+		KL_RUN_INT_RIGHT(m_op, 6, 8, KL_RUN_OP_##m_name##_ASSIGN_SK)                           \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                            \
 		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                 \
 	} KL_DISPATCH();                                                                           \
 	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                            \
-		KL_RUN_ASSIGN_IN_SI(m_op, KL_RUN_OP_##m_name##_ASSIGN_SI)                              \
+		KL_RUN_INT_RIGHT(m_op, 2, 8, KL_RUN_OP_##m_name##_ASSIGN_SI)                           \
 	} KL_DISPATCH();
 
 #define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \
@@ -1505,7 +1493,7 @@ kl_call_end:
 kl_return : {
 	Variant *const r = return_value;
 	const bool from_slot = return_from_slot;
-	if (!t_checked && cur != &entered) {
+	if (!t_checked && KL_INLINE) {
 		// A call run in this loop into a caller's stack slot that owns
 		// nothing: the result lands there at once, since nothing the
 		// frame's leaving does can reach that slot or its old value; the
@@ -1634,28 +1622,28 @@ kl_return : {
 	}
 	KL_DISPATCH();
 
-	KL_OP_PLAIN(KL_RUN_CALL_SELF){
-		KL_CALL_SELF_BEGIN
-				KL_CALL_SELF_ARGS
-						KL_CALL_SELF_END(static_cast<Variant *>(nullptr))
+	KL_OP_PLAIN(KL_RUN_CALL_SELF) {
+		KL_CALL_SELF_BEGIN;
+		KL_CALL_SELF_ARGS;
+		KL_CALL_SELF_END(static_cast<Variant *>(nullptr));
 	}
 
-	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN){
-		KL_CALL_SELF_BEGIN
-				KL_CALL_SELF_ARGS
-						KL_CALL_SELF_END(stack_slot(*args_end))
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN) {
+		KL_CALL_SELF_BEGIN;
+		KL_CALL_SELF_ARGS;
+		KL_CALL_SELF_END(stack_slot(*args_end));
 	}
 
-	KL_OP_PLAIN(KL_RUN_CALL_SELF_1){
-		KL_CALL_SELF_BEGIN
-				KL_CALL_SELF_ARG_SLOT
-						KL_CALL_SELF_END(static_cast<Variant *>(nullptr))
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_1) {
+		KL_CALL_SELF_BEGIN;
+		KL_CALL_SELF_ARG_SLOT;
+		KL_CALL_SELF_END(static_cast<Variant *>(nullptr));
 	}
 
-	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN_1){
-		KL_CALL_SELF_BEGIN
-				KL_CALL_SELF_ARG_SLOT
-						KL_CALL_SELF_END(stack_slot(args[1]))
+	KL_OP_PLAIN(KL_RUN_CALL_SELF_RETURN_1) {
+		KL_CALL_SELF_BEGIN;
+		KL_CALL_SELF_ARG_SLOT;
+		KL_CALL_SELF_END(stack_slot(args[1]));
 	}
 
 	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
@@ -1664,14 +1652,15 @@ kl_return : {
 		goto kl_return;
 	}
 
-	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE){
-		KL_RANGE_STEP(pc, kl_op_OPCODE_ITERATE)
-	} KL_DISPATCH();
+	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
+		KL_RANGE_STEP(pc, kl_op_OPCODE_ITERATE);
+	}
+	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_RANGE_NEXT) {
 		// The body's JUMP back to the loop's KL_RUN_RANGE_ITERATE: its step.
 		const int *const it = KL_CODE + KL_W(1);
-		KL_RANGE_STEP(it, kl_range_next_general)
+		KL_RANGE_STEP(it, kl_range_next_general);
 	}
 	KL_DISPATCH();
 kl_range_next_general:
@@ -1717,7 +1706,7 @@ kl_error_exit:
 	err_text = String();
 
 kl_exit:
-	if (!t_checked && cur != &entered) {
+	if (!t_checked && KL_INLINE) {
 		// A call run in this loop leaves as _call leaves, then its caller's
 		// call instruction ends as after a call through _call.
 		InlineFrame *f = static_cast<InlineFrame *>(cur);

@@ -294,11 +294,16 @@ inline bool kl_prepare_is_temporary(int p_word) {
 	return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_STACK;
 }
 
+// A stack slot: a temporary, a parameter or a local.
+inline bool kl_prepare_is_stack(int p_word) {
+	const int type = p_word >> KLFunction::ADDR_BITS;
+	return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
+}
+
 // A stack slot or local constant: an operand the run form's operator
 // forms read with no check of its kind.
 inline bool kl_prepare_is_slot(int p_word) {
-	const int type = p_word >> KLFunction::ADDR_BITS;
-	return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE || type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
+	return kl_prepare_is_stack(p_word) || (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
 }
 
 // An operator on stack slots and constants, alone or with a result that
@@ -322,14 +327,10 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		return;
 	const bool left_slot = kl_prepare_is_slot(left);
 	// The kind of the forms that read each operand from its own table.
-	auto is_stack = [](int p_word) {
-		const int type = p_word >> KLFunction::ADDR_BITS;
-		return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
-	};
 	const bool right_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
-	const int kind = !is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
-			: is_stack(right)                                           ? KL_RUN_KIND_SS
-																		: KL_RUN_KIND_ANY;
+	const int kind = !kl_prepare_is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
+			: kl_prepare_is_stack(right)                                           ? KL_RUN_KIND_SS
+																				   : KL_RUN_KIND_ANY;
 	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	// A compiled record's constants never change: an INT one is read once.
 	const bool int_constant = p_compiled && kind == KL_RUN_KIND_SK && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
@@ -341,7 +342,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		r_words[p_ip + 1] = p_kind == KL_RUN_KIND_SI || p_kind == KL_RUN_KIND_SI_IN ? int(p_constants[right & KLFunction::ADDR_MASK]) : p_code[p_ip + 1];
 	};
 	if (left_slot)
-		take(alone, !compare && is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
+		take(alone, !compare && kl_prepare_is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
 	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
@@ -389,8 +390,7 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 		return;
 	if (p_code[begin + 5] != KLFunction::OPCODE_JUMP || p_code[exit] != KLFunction::OPCODE_JUMP)
 		return;
-	const int variable_type = variable >> KLFunction::ADDR_BITS;
-	if (variable_type != KLFunction::ADDR_TYPE_STACK && variable_type != KLFunction::ADDR_TYPE_STACK_VARIABLE)
+	if (!kl_prepare_is_stack(variable))
 		return;
 	if (!kl_prepare_is_temporary(counter) || counter == container || variable == counter || variable == container)
 		return;
@@ -406,17 +406,13 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
 	if (!p_direct || (p_code[p_ip + 2] >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
 		return;
-	auto is_stack = [](int p_word) {
-		const int type = p_word >> KLFunction::ADDR_BITS;
-		return type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE;
-	};
 	// One argument in a stack slot: the _1 forms.
-	const int one = p_code[p_ip + 1] == 1 && is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
+	const int one = p_code[p_ip + 1] == 1 && kl_prepare_is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
 	if (p_code[p_ip] == KLFunction::OPCODE_CALL) {
 		r_words[p_ip] = KL_RUN_CALL_SELF + one;
 		return;
 	}
-	if (is_stack(p_code[p_ip + 4 + p_code[p_ip + 1]]))
+	if (kl_prepare_is_stack(p_code[p_ip + 4 + p_code[p_ip + 1]]))
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 
@@ -427,7 +423,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	static std::mutex prepare_lock;
 	std::lock_guard<std::mutex> guard(prepare_lock);
 	KLRunCode *current = _run_code.get();
-	if (current && current->code_ptr == _code_ptr && current->code_size == _code_size && current->stack_size == _stack_size && current->call_size == _call_size && current->constant_count == _constant_count && current->global_names_count == _global_names_count && current->default_arg_count == _default_arg_count && current->initial_line == _initial_line)
+	if (_is_run_code_current(current))
 		return current;
 
 	KLRunCode *run = memnew(KLRunCode);
@@ -471,11 +467,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
 					break;
-				case OPCODE_RETURN: {
-					const int type = _code_ptr[ip + 1] >> ADDR_BITS;
-					if (type == ADDR_TYPE_STACK || type == ADDR_TYPE_STACK_VARIABLE)
+				case OPCODE_RETURN:
+					if (kl_prepare_is_stack(_code_ptr[ip + 1]))
 						words[ip] = KL_RUN_RETURN_STACK;
-				} break;
+					break;
 				case OPCODE_CALL:
 				case OPCODE_CALL_RETURN: {
 					KLCallSite &cs = run->sites[site];

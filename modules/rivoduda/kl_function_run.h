@@ -313,9 +313,13 @@ KL_COLD String kl_err_iterate(const char *p_what, const Variant *p_container, co
 KL_COLD String kl_err_illegal(int p_opcode, int p_ip);
 KL_COLD String kl_err_extends(Object *p_class_obj, const Variant *p_class);
 
+inline bool KLFunction::_is_run_code_current(const KLRunCode *p_run) const {
+	return p_run && p_run->code_ptr == _code_ptr && p_run->code_size == _code_size && p_run->stack_size == _stack_size && p_run->call_size == _call_size && p_run->constant_count == _constant_count && p_run->global_names_count == _global_names_count && p_run->default_arg_count == _default_arg_count && p_run->initial_line == _initial_line;
+}
+
 inline KLRunCode *KLFunction::_get_run_code() const {
 	KLRunCode *run = _run_code.get();
-	if (__builtin_expect(run && run->code_ptr == _code_ptr && run->code_size == _code_size && run->stack_size == _stack_size && run->call_size == _call_size && run->constant_count == _constant_count && run->global_names_count == _global_names_count && run->default_arg_count == _default_arg_count && run->initial_line == _initial_line, 1))
+	if (__builtin_expect(_is_run_code_current(run), 1))
 		return run;
 	return _prepare_run_code();
 }
