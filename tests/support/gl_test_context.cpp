@@ -49,7 +49,7 @@ void gl_stop_xvfb() {
 }
 
 bool gl_start_xvfb(std::string *r_error) {
-	if (!gl_xvfb.start({ "-screen", "0", "1280x720x24", "-noreset" }, r_error))
+	if (!gl_xvfb.start({ "-screen", "0", "1280x720x24" }, r_error))
 		return false;
 	gl_display_name = gl_xvfb.get_name();
 	atexit(gl_stop_xvfb);

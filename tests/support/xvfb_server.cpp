@@ -31,7 +31,10 @@ bool XvfbServer::start(const std::vector<std::string> &p_args, std::string *r_er
 		*r_error = "cannot make a pipe for Xvfb";
 		return false;
 	}
-	std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp" };
+	// -noreset: without it the server resets whenever its last client
+	// leaves, and a client connecting meanwhile (the program a test starts,
+	// while xdotool's polls come and go) is refused.
+	std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset" };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	std::vector<char *> argv;
 	for (std::string &a : args)

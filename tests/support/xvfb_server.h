@@ -6,7 +6,8 @@
 
 // An Xvfb server of a test's own: a free display number (Xvfb picks it and
 // reports it through -displayfd once it accepts connections), no output of
-// its own, killed when the test process dies, stopped with the object.
+// its own, no reset when its last client leaves, killed when the test
+// process dies, stopped with the object.
 
 #include <sys/types.h>
 
