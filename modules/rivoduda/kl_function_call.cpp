@@ -657,17 +657,17 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // is a stack slot).
 // With no debugger the line marker a function starts with only sets the
 // line: it is done here.
-#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)        \
-	m_frame->caller = cur;                                                               \
-	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot));  \
-	m_frame->call_next = pc + 5 + (m_argc);                                              \
-	cur = m_frame;                                                                       \
-	KL_CODE = (m_run)->words_ptr;                                                        \
-	stack_bytes = reinterpret_cast<uintptr_t>(m_stack) - KL_RUN_STACK_BIAS;              \
-	_constants_ptr = (m_fn)->_constants_ptr;                                             \
-	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS; \
-	pc = (m_run)->entry_pc;                                                              \
-	cur->line = (m_run)->entry_line;                                                     \
+#define KL_SWITCH_TO_CALLEE(m_frame, m_fn, m_run, m_stack, m_ret, m_slot, m_argc)       \
+	m_frame->caller = cur;                                                              \
+	m_frame->call_dst_bits = reinterpret_cast<uintptr_t>(m_ret) | uintptr_t(!(m_slot)); \
+	m_frame->call_next = pc + 5 + (m_argc);                                             \
+	cur = m_frame;                                                                      \
+	KL_CODE = (m_run)->words_ptr;                                                       \
+	stack_bytes = kl_run_base(m_stack, KL_RUN_STACK_BIAS);                              \
+	_constants_ptr = (m_fn)->_constants_ptr;                                            \
+	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS);                 \
+	pc = (m_run)->entry_pc;                                                             \
+	cur->line = (m_run)->entry_line;                                                    \
 	KL_ENTER_CALLEE(m_run);
 
 // The first dispatch of a call: straight to the handler its run form
@@ -745,13 +745,14 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (unlikely(!Variant::evaluate_int_right(m_op, *a, KL_W(1), *stack_slot(KL_W(m_dst)), nullptr))) \
 		goto kl_op_##m_other;                                                                         \
 	pc += m_length;
-// The _SS_IN form: `x op= y` into x itself, which the operation's own
-// test of x finds holding nothing to release; any other runs the _SS form
+// The _SS_IN form: `x op= y` on two INTs into x itself, which holds
+// nothing to release then; any other (two REALs too) runs the _SS form
 // m_other, which stores into a target of its own.
-#define KL_RUN_ASSIGN_IN(m_op, m_other)                                                    \
-	Variant *a = stack_slot(KL_W(2));                                                      \
-	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *stack_slot(KL_W(3)), *a, nullptr))) \
-		goto kl_op_##m_other;                                                              \
+#define KL_RUN_ASSIGN_IN(m_op, m_other)                                          \
+	Variant *a = stack_slot(KL_W(2));                                            \
+	const int32_t *y = stack_slot(KL_W(3))->get_int_ptr();                       \
+	if (unlikely(!y || !Variant::evaluate_int_right(m_op, *a, *y, *a, nullptr))) \
+		goto kl_op_##m_other;                                                    \
 	pc += 8;
 #define KL_RUN_TEST_SI(m_op, m_sk)                         \
 	const int32_t *x = stack_slot(KL_W(2))->get_int_ptr(); \
@@ -809,23 +810,24 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 // beside an INT counter. The counter, a temporary, holds nothing else; the
 // variable may, when the body stored into it. Other operands go to
 // m_general, the general ITERATE of that instruction.
-#define KL_RANGE_STEP(m_at, m_general)                                       \
-	Variant *const counter = stack_slot((m_at)[1]);                          \
-	const int32_t *const end = stack_slot((m_at)[2])->get_int_ptr();         \
-	const int32_t *const now = counter->get_int_ptr();                       \
-	if (unlikely(!end || !now))                                              \
-		goto m_general;                                                      \
-	if (int64_t(*now) + 1 >= *end) {                                         \
-		pc = KL_CODE + (m_at)[3];                                            \
-	} else {                                                                 \
-		/* below the end: no wrap */                                         \
-		Variant::evaluate_int_right(Variant::OP_ADD, *counter, 1, *counter); \
-		Variant *const variable = stack_slot((m_at)[4]);                     \
-		if (likely(variable->get_type() <= Variant::REAL))                   \
-			Variant::construct_plain_copy(variable, *counter);               \
-		else                                                                 \
-			*variable = *counter;                                            \
-		pc = (m_at) + 5;                                                     \
+#define KL_RANGE_STEP(m_at, m_general)                               \
+	Variant *const counter = stack_slot((m_at)[1]);                  \
+	const int32_t *const end = stack_slot((m_at)[2])->get_int_ptr(); \
+	const int32_t *const now = counter->get_int_ptr();               \
+	if (unlikely(!end || !now))                                      \
+		goto m_general;                                              \
+	if (unlikely(int64_t(*now) + 1 >= *end)) {                       \
+		pc = KL_CODE + (m_at)[3];                                    \
+	} else {                                                         \
+		/* below the end: no wrap */                                 \
+		const int32_t next = *now + 1;                               \
+		new (counter) Variant(next);                                 \
+		Variant *const variable = stack_slot((m_at)[4]);             \
+		if (likely(variable->get_type() <= Variant::REAL))           \
+			new (variable) Variant(next);                            \
+		else                                                         \
+			*variable = next;                                        \
+		pc = (m_at) + 5;                                             \
 	}
 
 // A call on self (KL_RUN_CALL_SELF and its forms), in three parts.
@@ -939,20 +941,20 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// and local constants are byte offsets, kl_run_address); null for the
 	// rest (and for a member or self without an instance), which
 	// _get_variant resolves or reports.
-	uintptr_t stack_bytes; // less KL_RUN_STACK_BIAS
-	uintptr_t constant_bytes; // less KL_RUN_CONSTANT_BIAS
-#define KL_LOAD_FUNCTION()                                                     \
-	if (t_checked) {                                                           \
-		_code_size = cur->fn->_code_size;                                      \
-		_stack_size = cur->fn->_stack_size;                                    \
-		_call_size = cur->fn->_call_size;                                      \
-		_constant_count = cur->fn->_constant_count;                            \
-		_global_names_count = cur->fn->_global_names_count;                    \
-		_global_names_ptr = cur->fn->_global_names_ptr;                        \
-	}                                                                          \
-	_constants_ptr = cur->fn->_constants_ptr;                                  \
-	stack_bytes = reinterpret_cast<uintptr_t>(cur->stack) - KL_RUN_STACK_BIAS; \
-	constant_bytes = reinterpret_cast<uintptr_t>(_constants_ptr) - KL_RUN_CONSTANT_BIAS;
+	uintptr_t stack_bytes; // kl_run_base of the stack
+	uintptr_t constant_bytes; // kl_run_base of the constants
+#define KL_LOAD_FUNCTION()                                    \
+	if (t_checked) {                                          \
+		_code_size = cur->fn->_code_size;                     \
+		_stack_size = cur->fn->_stack_size;                   \
+		_call_size = cur->fn->_call_size;                     \
+		_constant_count = cur->fn->_constant_count;           \
+		_global_names_count = cur->fn->_global_names_count;   \
+		_global_names_ptr = cur->fn->_global_names_ptr;       \
+	}                                                         \
+	_constants_ptr = cur->fn->_constants_ptr;                 \
+	stack_bytes = kl_run_base(cur->stack, KL_RUN_STACK_BIAS); \
+	constant_bytes = kl_run_base(_constants_ptr, KL_RUN_CONSTANT_BIAS);
 	KL_LOAD_FUNCTION();
 	const int *pc = KL_CODE + p_frame.ip;
 	int last_opcode = -1;
@@ -979,10 +981,10 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// Macros and a lambda without captures rather than lambdas capturing
 	// the loop's locals: a local whose address a closure holds lives in
 	// memory, and the bases are read by nearly every instruction.
-#define stack_slot(m_word) reinterpret_cast<Variant *>(stack_bytes - uintptr_t(intptr_t(m_word)))
-#define constant_slot(m_word) reinterpret_cast<Variant *>(constant_bytes - uintptr_t(intptr_t(m_word)))
+#define stack_slot(m_word) reinterpret_cast<Variant *>(stack_bytes + uintptr_t(intptr_t(m_word)))
+#define constant_slot(m_word) reinterpret_cast<Variant *>(constant_bytes + uintptr_t(intptr_t(m_word)))
 #define KL_SLOT_OF(m_word, m_stack_bytes, m_constant_bytes) \
-	reinterpret_cast<Variant *>((((m_word) & 1) ? (m_constant_bytes) : (m_stack_bytes)) - uintptr_t(intptr_t(m_word)))
+	reinterpret_cast<Variant *>((((m_word) & 1) ? (m_constant_bytes) : (m_stack_bytes)) + uintptr_t(intptr_t(m_word)))
 #define slot(m_word) KL_SLOT_OF(m_word, stack_bytes, constant_bytes)
 	// An operand word that is no stack slot or local constant: a member or
 	// self of the running call's instance, else null.

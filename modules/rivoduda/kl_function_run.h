@@ -265,26 +265,31 @@ struct KLRunCode {
 	~KLRunCode();
 };
 
-// The run form's address words for stack slots and local constants: minus
-// the slot's byte offset in its table plus a bias, 2 for a stack slot (an
-// even word), 1 for a constant (an odd one), so that the word is negative
-// (every stored address word is not) and the interpreter reaches the value
-// with one subtraction from its table's address less the bias. Other
-// addresses keep their stored word.
+// The run form's address words for stack slots and local constants: the
+// slot's byte offset in its table plus a bias, 0 for a stack slot (an even
+// word), 1 for a constant (an odd one), less 2^31, so that the word is
+// negative (every stored address word is not) and the interpreter reaches
+// the value with one addition to its table's base (kl_run_base), which an
+// address takes in itself. Other addresses keep their stored word.
 enum {
-	KL_RUN_STACK_BIAS = 2,
+	KL_RUN_STACK_BIAS = 0,
 	KL_RUN_CONSTANT_BIAS = 1,
 };
 inline int kl_run_address(int p_stored) {
 	const int type = p_stored >> KLFunction::ADDR_BITS;
 	const int offset = (p_stored & KLFunction::ADDR_MASK) * int(sizeof(Variant));
 	static_assert(sizeof(Variant) % 2 == 0, "the bias keeps the kind in the low bit");
-	static_assert(int64_t(KLFunction::ADDR_MASK) * sizeof(Variant) + KL_RUN_STACK_BIAS <= INT32_MAX, "every offset has a word");
+	static_assert(int64_t(KLFunction::ADDR_MASK) * sizeof(Variant) + KL_RUN_CONSTANT_BIAS < (int64_t(1) << 31), "every offset has a word");
 	if (type == KLFunction::ADDR_TYPE_STACK || type == KLFunction::ADDR_TYPE_STACK_VARIABLE)
-		return -(offset + KL_RUN_STACK_BIAS);
+		return int(int64_t(offset + KL_RUN_STACK_BIAS) - (int64_t(1) << 31));
 	if (type == KLFunction::ADDR_TYPE_LOCAL_CONSTANT)
-		return -(offset + KL_RUN_CONSTANT_BIAS);
+		return int(int64_t(offset + KL_RUN_CONSTANT_BIAS) - (int64_t(1) << 31));
 	return p_stored;
+}
+// The base that a table's run-form words (p_bias: KL_RUN_STACK_BIAS or
+// KL_RUN_CONSTANT_BIAS) are added to.
+inline uintptr_t kl_run_base(const void *p_table, int p_bias) {
+	return reinterpret_cast<uintptr_t>(p_table) + (uintptr_t(1) << 31) - uintptr_t(p_bias);
 }
 // A run-form word that addresses a stack slot.
 inline bool kl_run_is_stack(int p_word) {
