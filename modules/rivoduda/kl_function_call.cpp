@@ -816,17 +816,17 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	const int32_t *const now = counter->get_int_ptr();               \
 	if (unlikely(!end || !now))                                      \
 		goto m_general;                                              \
-	if (unlikely(int64_t(*now) + 1 >= *end)) {                       \
+	const int64_t next = int64_t(*now) + 1;                          \
+	if (unlikely(next >= *end)) {                                    \
 		pc = KL_CODE + (m_at)[3];                                    \
 	} else {                                                         \
 		/* below the end: no wrap */                                 \
-		const int32_t next = *now + 1;                               \
-		new (counter) Variant(next);                                 \
+		new (counter) Variant(int32_t(next));                        \
 		Variant *const variable = stack_slot((m_at)[4]);             \
 		if (likely(variable->get_type() <= Variant::REAL))           \
-			new (variable) Variant(next);                            \
+			new (variable) Variant(int32_t(next));                   \
 		else                                                         \
-			*variable = next;                                        \
+			*variable = int32_t(next);                               \
 		pc = (m_at) + 5;                                             \
 	}
 
