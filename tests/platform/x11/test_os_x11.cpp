@@ -23,6 +23,8 @@
 #include <X11/Xatom.h>
 
 #include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace {
@@ -398,6 +400,25 @@ TEST_F(OSX11Test, NoDisplayIsReportedAndShutDownStillWorks) {
 	EXPECT_EQ(child.status, 0) << child.output;
 	EXPECT_EQ(child.report, "visual_server=0\nfinalized\n") << child.output;
 	EXPECT_NE(child.output.find("Condition ' !x11_display ' is true."), std::string::npos) << child.output;
+}
+
+// A test's own server keeps what its clients made after the last one
+// leaves: one that reset then would refuse the clients connecting
+// meanwhile (the program a test starts while xdotool's polls come and go).
+TEST(XvfbServerTest, KeepsItsAtomsWhenItsLastClientLeaves) {
+	varlo_test::XvfbServer xvfb;
+	std::string error;
+	ASSERT_TRUE(xvfb.start({ "-screen", "0", "64x64x24" }, &error)) << error;
+	::Display *first = XOpenDisplay(xvfb.get_name().c_str());
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(XInternAtom(first, "VARLO_SERVER_PROBE", False), None);
+	XCloseDisplay(first);
+	// Time for the server to see the client go (and to reset, if it did).
+	usleep(300 * 1000);
+	::Display *second = XOpenDisplay(xvfb.get_name().c_str());
+	ASSERT_NE(second, nullptr);
+	EXPECT_NE(XInternAtom(second, "VARLO_SERVER_PROBE", True), None);
+	XCloseDisplay(second);
 }
 
 } // namespace
