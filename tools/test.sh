@@ -75,11 +75,15 @@ stage tests run_tests build
 
 # -O0 compiles in two thirds of the time -O1 takes under AddressSanitizer,
 # and the tests, short as they are, hardly run slower; -g1 gives the reports
-# their source lines.
+# their source lines. intercept_tls_get_addr=0: the leak checker keeps no
+# ranges of its own for the threads' dynamic thread-local blocks (glibc's
+# are heap blocks, which it scans as such); in a few runs in a hundred of
+# the program on the GL driver one of those ranges was garbage by exit,
+# and the checker's tracer crashed reading it.
 stage asan-build configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
 	-DVARLO_SANITIZE=ON -DVARLO_BUILD_BENCH=OFF
 stage asan-tests run_tests build-asan \
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # Only the suites that start threads (VARLO_THREAD_SUITES of
 # tests/CMakeLists.txt); any report fails the test, except those inside
