@@ -9,6 +9,10 @@
 -- the count moves, then the reads of one whole tick after that, and takes
 -- the first count back by that many reads' worth of time: the result is
 -- the time at the moment the read was asked for, to within about one read.
+-- The result stays between the count the read found first and the one it
+-- waited for: a tick whose reads were slowed (the virtual machine's host
+-- may hold the core, and that time still counts) would otherwise take it
+-- back past the moment the read was asked for, even past the start.
 local started = false
 
 local function count()
@@ -18,7 +22,8 @@ local function count()
   return ns
 end
 
--- The count once it has moved, and how many reads that took.
+-- The count once it has moved, how many reads that took, and the count
+-- before it moved.
 local function next_tick()
   local first = count()
   local ns, reads = first, 0
@@ -26,7 +31,7 @@ local function next_tick()
     ns = count()
     reads = reads + 1
   end
-  return ns, reads
+  return ns, reads, first
 end
 
 return function()
@@ -34,8 +39,8 @@ return function()
     started = true
     return next_tick() / 1000000
   end
-  local moved, before = next_tick()
+  local moved, before, last = next_tick()
   local tick_end, tick_reads = next_tick()
   local per_read = (tick_end - moved) / tick_reads
-  return (moved - before * per_read) / 1000000
+  return math.max(last, moved - before * per_read) / 1000000
 end
