@@ -871,9 +871,9 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 	if (unlikely(!kl_call_site_peek(site, script, kl_code_epoch.load(std::memory_order_relaxed), true, seq, fn, callee_run) || !callee_run)) \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	const size_t block_size = InlineFrame::block_bytes(callee_run);                                                                          \
-	uint8_t *const block = kl_frame_stack.cursor;                                                                                            \
-	if (unlikely(size_t(kl_frame_stack.limit - block) < block_size))                                                                         \
+	if (unlikely(!kl_frame_stack.has_room(block_size)))                                                                                      \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
+	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                      \
 	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());                                           \
 	const int *const args = pc + 4;
 #define KL_CALL_SELF_ARGS                                    \
@@ -899,7 +899,7 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		Variant::construct_plain_copy(callee_stack, *arg); \
 	}
 #define KL_CALL_SELF_END(m_ret)                                                                                   \
-	kl_frame_stack.cursor = block + block_size;                                                                   \
+	kl_frame_stack.push_in_place(block_size);                                                                     \
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
 	f->self = base;                                                                                               \
 	kl_call_depth++;                                                                                              \

@@ -534,7 +534,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 	run->compiled = p_compiled;
 	run->inline_slots = inline_slots;
 	run->inline_values_bytes = uint32_t(sizeof(Variant) * run->inline_slots);
-	run->inline_slots_bytes = uint32_t((sizeof(Variant) * run->inline_slots + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
+	run->inline_slots_bytes = uint32_t((run->inline_values_bytes + sizeof(Variant *) * _call_size + 15) & ~size_t(15));
 	if (ok) {
 		run->args_max = _argument_count;
 		run->args_min = _argument_count - (_default_arg_count > 0 ? _default_arg_count - 1 : 0);
