@@ -72,6 +72,30 @@ static bool _take_project_word(const String &p_word, MainSetupArgs *r_args) {
 	return false;
 }
 
+// What the value of each first-pass option is, for the line that says one
+// is missing.
+struct MainOptionValue {
+	const char *option;
+	const char *value;
+};
+// clang-format off
+static const MainOptionValue setup_option_values[] = {
+	{ "-r", "WIDTHxHEIGHT, such as 1024x768" }, { "-vd", "a video driver" }, { "-lang", "a locale, such as fr_FR" },
+	{ "-rfs", "host[:port]" }, { "-rfs_pass", "a password" }, { "-rthread", "unsafe, safe or separate" },
+	{ "-ad", "an audio driver" }, { "-path", "a folder" }, { "-bp", "source:line pairs apart by commas" },
+	{ "-fdelay", "milliseconds" }, { "-timescale", "a factor, such as 0.5" }, { "-pack", "a file" },
+	{ "-main_pack", "a pack file" }, { "-editor_scene", "a scene" }, { "-rdebug", "host:port" }, { nullptr, nullptr }
+};
+// clang-format on
+
+static String _missing_value_text(const String &p_option) {
+	for (int i = 0; setup_option_values[i].option; i++) {
+		if (p_option == setup_option_values[i].option)
+			return "option " + p_option + " needs a value: " + setup_option_values[i].value;
+	}
+	return "option " + p_option + " needs a value";
+}
+
 // "-r": WIDTHxHEIGHT, both non-zero; false leaves the mode unchanged.
 static bool _parse_resolution(const String &p_value, OS::VideoMode *r_mode) {
 	if (p_value.find("x") < 0)
@@ -101,19 +125,24 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 		const List<String>::Element *N = I->next();
 		// An option with a value takes N; without one the pass fails.
 		const String value = N ? N->get() : String();
-#define NEED_VALUE    \
-	if (!N)           \
-		return false; \
+#define NEED_VALUE                               \
+	if (!N) {                                    \
+		a.option_error = _missing_value_text(w); \
+		return false;                            \
+	}                                            \
 	N = N->next();
 
 		if (w == "-noop") {
 			// Ignored.
 		} else if (w == "-h" || w == "--help" || w == "/?") {
+			a.help = true;
 			return false;
 		} else if (w == "-r") {
 			NEED_VALUE
-			if (!_parse_resolution(value, &a.video_mode))
+			if (!_parse_resolution(value, &a.video_mode)) {
+				a.option_error = "option -r: '" + value + "' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)";
 				return false;
+			}
 			a.force_res = true;
 		} else if (w == "-vd") {
 			NEED_VALUE
@@ -148,6 +177,12 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 			a.quiet_stdout = true;
 		} else if (w == "-v") {
 			os->set_stdout_verbose(true);
+		} else if (w == "-path" && N && N->get().empty()) {
+			// No path: the next folder word names the project.
+			N = N->next();
+			a.game_path = "";
+			project_named = false;
+			project_from_word = false;
 		} else if (w == "-path") {
 			NEED_VALUE
 			a.project_folder = value;
@@ -184,8 +219,10 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 				Globals::get_singleton()->set("editor_scene", value);
 		} else if (w == "-rdebug") {
 			NEED_VALUE
-			if (value.find(":") < 0)
+			if (value.find(":") < 0) {
+				a.option_error = "option -rdebug: '" + value + "' is no host:port, such as 127.0.0.1:6007";
 				return false;
+			}
 			a.debug_mode = "remote";
 			a.debug_host = value;
 		} else {
@@ -196,6 +233,7 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args) {
 				start_value_due = _is_start_value_option(w);
 			} else if (a.game_path.empty() && _is_directory(w)) {
 				a.game_path = w;
+				a.project_folder = w;
 				taken = true;
 			} else if (!project_named && !bare_word_seen) {
 				taken = _take_project_word(w, &a);
@@ -223,6 +261,10 @@ String main_project_failure_text(const MainSetupArgs &p_args) {
 		return "cannot open the pack '" + p_args.main_pack + "' given with -main_pack: " + why;
 	}
 	return "no engine.cfg in '" + p_args.project_folder + "' or any folder above it";
+}
+
+String main_driver_error_text(const char *p_option, const char *p_kind, const String &p_value, const String &p_names) {
+	return String("option ") + p_option + ": no " + p_kind + " driver is named '" + p_value + "' (the drivers: " + p_names + ")";
 }
 
 // ---- second pass ----

@@ -39,6 +39,8 @@ struct MainSetupArgs {
 	bool editor = false; // "-e", "-editor"
 	String locale; // "-lang"
 	List<String> main_args; // every word the pass does not take
+	bool help = false; // "-h", "--help", "/?": the usage text was asked for
+	String option_error; // what is wrong with an option when the pass fails otherwise
 };
 
 // What the second pass collects.
@@ -58,9 +60,13 @@ List<String> main_collect_words(int argc, char *argv[]);
 
 // The first pass over p_words. Options that act at once do so here (working
 // directory, no-window mode, verbose output, frame delay, time scale, the
-// setting "editor_scene"). False on an option error: a value missing, a
-// help option, a malformed "-r" or "-rdebug" value; the caller then takes
-// the failure exit.
+// setting "editor_scene"). False on a help option (help set) or an option
+// error (option_error says which option and what is wrong with it: a value
+// missing, a malformed "-r" or "-rdebug" value); the caller then prints the
+// usage and ends.
+//
+// An empty "-path" names no folder: the project is then named by the next
+// word that is a folder, as after an empty "-editor_scene".
 //
 // The first word that is no option (nor the value of one, of either pass)
 // names the project unless "-path" or "-editor_scene" did: a folder is
@@ -72,6 +78,11 @@ bool main_parse_setup_args(const List<String> &p_words, MainSetupArgs *r_args);
 // The plain line that follows the report of a project that could not be
 // loaded: which folder or pack the user named and what is wrong with it.
 String main_project_failure_text(const MainSetupArgs &p_args);
+
+// The line that names a driver option's value no driver of the platform has
+// ("-vd", "video", "Bogus", "GLES2"): the option, the value and the names
+// that would do.
+String main_driver_error_text(const char *p_option, const char *p_kind, const String &p_value, const String &p_names);
 
 // The second pass over the OS command line; "-level" is stored as the OS's
 // custom level text. Never fails: unknown words are ignored.

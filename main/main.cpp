@@ -77,6 +77,10 @@ static String startup_locale;
 
 bool Main::_start_success = false;
 
+// The first pass met a help option: the usage text is the answer, and the
+// program ends with success.
+static bool startup_help_asked = false;
+
 // The splash background.
 static const Color boot_splash_bg_color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
 
@@ -95,6 +99,15 @@ static int _find_startup_driver(const String &p_name, int p_count, const char *(
 			return i;
 	}
 	return -1;
+}
+
+// The names of the OS's drivers of one kind, apart by ", ".
+static String _startup_driver_names(int p_count, const char *(OS::*p_get_name)(int) const) {
+	OS *os = OS::get_singleton();
+	String names;
+	for (int i = 0; i < p_count; i++)
+		names += String(i ? ", " : "") + (os->*p_get_name)(i);
+	return names;
 }
 
 // ---- setup ----
@@ -169,8 +182,12 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 
 	MainSetupArgs args;
 	args.video_mode = startup_video_mode;
-	if (!main_parse_setup_args(words, &args))
+	if (!main_parse_setup_args(words, &args)) {
+		startup_help_asked = args.help;
+		if (!args.option_error.empty())
+			os->print("error: %s\n", args.option_error.utf8().get_data());
 		return false;
+	}
 	startup_video_mode = args.video_mode;
 	startup_locale = args.locale;
 
@@ -195,7 +212,9 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	// A "-path" that names no folder is an error, not a walk from the
 	// working directory that could find and run some other project.
 	if (args.path_missing || startup_globals->setup(args.game_path, args.main_pack) != OK) {
-		os->print("error: Couldn't load game path '%s'\n", args.game_path.ascii().get_data());
+		// The folder as the user named it: after a "-path" that could be
+		// entered, the game path is only ".".
+		os->print("error: Couldn't load game path '%s'\n", (args.path_missing ? args.game_path : args.project_folder).utf8().get_data());
 		os->print("%s\n", main_project_failure_text(args).utf8().get_data());
 		return false;
 	}
@@ -213,6 +232,10 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 	os->set_cmdline(p_execpath, args.main_args);
 	startup_input_map->load_from_globals();
 
+	// A driver named on the command line must exist, video or audio alike:
+	// a mistyped option is the user's to mend, not to run past.
+	const bool video_driver_given = !args.video_driver.empty();
+	const bool audio_driver_given = !args.audio_driver.empty();
 	if (args.video_driver.empty())
 		args.video_driver = _GLOBAL_DEF("display/driver", os->get_video_driver_name(0));
 
@@ -233,11 +256,17 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 
 	startup_video_driver_idx = _find_startup_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
 	if (startup_video_driver_idx < 0) {
+		if (video_driver_given)
+			os->print("error: %s\n", main_driver_error_text("-vd", "video", args.video_driver, _startup_driver_names(os->get_video_driver_count(), &OS::get_video_driver_name)).utf8().get_data());
 		os->alert("Invalid Video Driver: " + args.video_driver, "ALERT!");
+		if (video_driver_given)
+			return false;
 		startup_video_driver_idx = 0;
 	}
 	startup_audio_driver_idx = _find_startup_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);
 	if (startup_audio_driver_idx < 0) {
+		if (audio_driver_given)
+			os->print("error: %s\n", main_driver_error_text("-ad", "audio", args.audio_driver, _startup_driver_names(os->get_audio_driver_count(), &OS::get_audio_driver_name)).utf8().get_data());
 		os->alert("Invalid Audio Driver: " + args.audio_driver, "ALERT!");
 		return false;
 	}
@@ -429,7 +458,9 @@ Error Main::_setup_failed(const char *p_execpath) {
 	// setup2 never ran: only the first two stages are undone.
 	_release_project();
 	_release_core();
-	return ERR_INVALID_PARAMETER;
+	const bool help = startup_help_asked;
+	startup_help_asked = false;
+	return help ? ERR_HELP : ERR_INVALID_PARAMETER;
 }
 
 // ---- cleanup ----

@@ -16,7 +16,7 @@
 //   Main::cleanup  everything released in exactly the reverse order
 //
 // A failed setup releases what it made by itself and the process ends with
-// 255; cleanup is then never called. A failed start skips the run loop but
+// 255 (0 when the usage text was asked for); cleanup is then never called. A failed start skips the run loop but
 // still ends through cleanup.
 //
 // The start-up objects (settings store, input map, remaps, translation
@@ -40,8 +40,9 @@ class Main {
 public:
 	// The first phase of start-up; p_execpath is argv[0] and argv the words
 	// after it. With p_second_phase a successful first phase also runs
-	// setup2 and returns its result. ERR_INVALID_PARAMETER after the
-	// failure exit.
+	// setup2 and returns its result. ERR_HELP after a help option (the
+	// usage printed, everything released: the program ends with success),
+	// ERR_INVALID_PARAMETER after the failure exit.
 	static Error setup(const char *p_execpath, int argc, char *argv[], bool p_second_phase = true);
 	// The second phase: window, servers, registrations. Always OK.
 	static Error setup2();

@@ -20,6 +20,8 @@ int main(int argc, char *argv[]) {
 	// A process may be started with no words at all, not even its name.
 	const bool named = argc > 0 && argv[0];
 	Error err = Main::setup(named ? argv[0] : "varlo", named ? argc - 1 : 0, named ? &argv[1] : argv);
+	if (err == ERR_HELP)
+		return 0; // the usage text was asked for and printed
 	if (err != OK)
 		return 255;
 

@@ -187,8 +187,13 @@ TEST_P(E2ELayout, SettingsComeFromTheProjectFound) {
 		EXPECT_EQ(r.exit_code, 255) << r.out << r.err;
 		EXPECT_TRUE(e2e_has_line(r.err, std::string("ERROR: Invalid Audio Driver: ") + source.driver)) << r.err;
 		std::vector<std::string> out = e2e_lines(r.out);
-		ASSERT_GE(out.size(), 2u) << r.out;
-		EXPECT_EQ(out[1], "Usage: " + options.program + " [options] [scene]");
+		// The option's own error line comes before the usage text.
+		const size_t banner = source.option ? 1 : 0;
+		ASSERT_GE(out.size(), banner + 2) << r.out;
+		if (source.option) {
+			EXPECT_EQ(out[0], std::string("error: option -ad: no audio driver is named '") + source.driver + "' (the drivers: PulseAudio, ALSA)");
+		}
+		EXPECT_EQ(out[banner + 1], "Usage: " + options.program + " [options] [scene]");
 	}
 }
 
@@ -232,7 +237,8 @@ TEST_F(E2EStartup, NoProjectStopsStartUp) {
 	const Row rows[] = {
 		{ {}, false, { "error: Couldn't load game path '.'", "no engine.cfg in '.' or any folder above it" } },
 		{ { "emptydir" }, false, { "error: Couldn't load game path 'emptydir'", "no engine.cfg in 'emptydir' or any folder above it" } },
-		{ { "-path", "emptydir" }, false, { "error: Couldn't load game path '.'", "no engine.cfg in 'emptydir' or any folder above it" } },
+		// The folder as given, not the "." it became once entered.
+		{ { "-path", "emptydir" }, false, { "error: Couldn't load game path 'emptydir'", "no engine.cfg in 'emptydir' or any folder above it" } },
 		{ { "-path", "nowhere" }, true, { "error: Couldn't load game path 'nowhere'", "cannot use -path 'nowhere': no such folder" } },
 		{ { "-path", "engine.cfg" }, true, { "error: Couldn't load game path 'engine.cfg'", "cannot use -path 'engine.cfg': not a folder" } },
 		{ { "-main_pack", missing }, false,
@@ -269,19 +275,21 @@ TEST_F(E2EStartup, FirstWordRunsThatProjectAndScene) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	const std::string projects = VARLO_E2E_PROJECTS;
 	struct Row {
-		std::string word;
+		std::vector<std::string> words;
 		std::string cwd;
 		const char *scene;
 	};
 	const Row rows[] = {
-		{ "discover", projects, "res://main.xml" },
-		{ "discover/levels/boss.xml", projects, "res://levels/boss.xml" },
-		{ projects + "/discover", tmp, "res://main.xml" },
-		{ projects + "/discover/levels/boss.xml", tmp, "res://levels/boss.xml" },
+		{ { "discover" }, projects, "res://main.xml" },
+		{ { "discover/levels/boss.xml" }, projects, "res://levels/boss.xml" },
+		{ { projects + "/discover" }, tmp, "res://main.xml" },
+		{ { projects + "/discover/levels/boss.xml" }, tmp, "res://levels/boss.xml" },
+		// An empty "-path" is no path: the folder after it is the project.
+		{ { "-path", "", "discover" }, projects, "res://main.xml" },
 	};
 	for (const Row &row : rows) {
-		SCOPED_TRACE(row.word);
-		VarloRunResult r = varlo_test::e2e_run_on_display({ row.word }, row.cwd, 120);
+		SCOPED_TRACE(row.words.back());
+		VarloRunResult r = varlo_test::e2e_run_on_display(row.words, row.cwd, 120);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out);
 		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

@@ -137,40 +137,48 @@ TEST_F(MainCommandLine, FirstPassValues) {
 	}
 }
 
+// A failed pass says what the user is to mend: the option and what is
+// wrong with its value; a help option fails with no error, the usage being
+// the answer.
 TEST_F(MainCommandLine, FirstPassErrors) {
-	const std::vector<std::vector<const char *>> rows = {
-		{ "-h" },
-		{ "--help" },
-		{ "/?" },
-		{ "-noop", "-h", "-noop" },
-		{ "-r", "1024" },
-		{ "-r", "0x768" },
-		{ "-r", "1024x0" },
-		{ "-r", "x" },
-		{ "-r", "" },
-		{ "-rdebug", "10.0.0.2" },
-		{ "-v", "-path" },
-		{ "-r" },
-		{ "-vd" },
-		{ "-lang" },
-		{ "-rfs" },
-		{ "-rfs_pass" },
-		{ "-rthread" },
-		{ "-ad" },
-		{ "-path" },
-		{ "-bp" },
-		{ "-fdelay" },
-		{ "-timescale" },
-		{ "-pack" },
-		{ "-main_pack" },
-		{ "-editor_scene" },
-		{ "-rdebug" },
+	struct Row {
+		std::vector<const char *> words;
+		const char *error; // empty: a help option
 	};
-	for (const std::vector<const char *> &row : rows) {
-		SCOPED_TRACE(row[0] + std::string(row.size() > 1 ? std::string(" ") + row[1] : ""));
-		bool ok = true;
-		parse(row, &ok);
-		EXPECT_FALSE(ok);
+	const Row rows[] = {
+		{ { "-h" }, "" },
+		{ { "--help" }, "" },
+		{ { "/?" }, "" },
+		{ { "-noop", "-h", "-noop" }, "" },
+		{ { "-r", "1024" }, "option -r: '1024' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ { "-r", "0x768" }, "option -r: '0x768' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ { "-r", "1024x0" }, "option -r: '1024x0' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ { "-r", "x" }, "option -r: 'x' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ { "-r", "" }, "option -r: '' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ { "-rdebug", "10.0.0.2" }, "option -rdebug: '10.0.0.2' is no host:port, such as 127.0.0.1:6007" },
+		{ { "-v", "-path" }, "option -path needs a value: a folder" },
+		{ { "-r" }, "option -r needs a value: WIDTHxHEIGHT, such as 1024x768" },
+		{ { "-vd" }, "option -vd needs a value: a video driver" },
+		{ { "-lang" }, "option -lang needs a value: a locale, such as fr_FR" },
+		{ { "-rfs" }, "option -rfs needs a value: host[:port]" },
+		{ { "-rfs_pass" }, "option -rfs_pass needs a value: a password" },
+		{ { "-rthread" }, "option -rthread needs a value: unsafe, safe or separate" },
+		{ { "-ad" }, "option -ad needs a value: an audio driver" },
+		{ { "-path" }, "option -path needs a value: a folder" },
+		{ { "-bp" }, "option -bp needs a value: source:line pairs apart by commas" },
+		{ { "-fdelay" }, "option -fdelay needs a value: milliseconds" },
+		{ { "-timescale" }, "option -timescale needs a value: a factor, such as 0.5" },
+		{ { "-pack" }, "option -pack needs a value: a file" },
+		{ { "-main_pack" }, "option -main_pack needs a value: a pack file" },
+		{ { "-editor_scene" }, "option -editor_scene needs a value: a scene" },
+		{ { "-rdebug" }, "option -rdebug needs a value: host:port" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.words[0] + std::string(row.words.size() > 1 ? std::string(" ") + row.words[1] : ""));
+		MainSetupArgs a;
+		EXPECT_FALSE(main_parse_setup_args(cl_words(row.words), &a));
+		EXPECT_EQ(str(a.option_error), row.error);
+		EXPECT_EQ(a.help, row.error[0] == 0);
 	}
 }
 
@@ -236,6 +244,9 @@ TEST_F(MainCommandLine, FirstBareWordNamesTheProject) {
 		{ { "-path", tmpl, "game" }, std::string(". ") + tmpl + " 0 [game]" },
 		{ { "game", "-path", game.c_str() }, ". " + game + " 0 []" },
 		{ { "-path", "/nonexistent/entry_dir", "game" }, "/nonexistent/entry_dir /nonexistent/entry_dir 1 [game]" },
+		// An empty "-path" is no path: the next folder names the project.
+		{ { "-path", "", "game" }, "game game 0 []" },
+		{ { "-path", "", "-script", "game/main.scn", "game" }, "game game 0 [-script|game/main.scn]" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.expected);

@@ -120,24 +120,35 @@ void expect_usage(const std::string &p_text) {
 	EXPECT_EQ(p_text.back(), '\n');
 }
 
-TEST_F(MainProgram, OptionErrorsPrintTheUsageAndExit255) {
-	const char *rows[] = {
-		"-h",
-		"--help",
-		"/?",
-		"-r 1024",
-		"-r 0x768",
-		"-r x",
-		"-v -path",
-		"-rdebug 10.0.0.2",
-		"-noop -rthread",
+// A help option prints the usage and succeeds; an option error names the
+// option and what is wrong, then prints the usage and fails.
+TEST_F(MainProgram, HelpExits0AndOptionErrorsExit255) {
+	struct Row {
+		const char *args;
+		const char *error; // the line before the usage text; empty for none
 	};
-	for (const char *args : rows) {
-		SCOPED_TRACE(args);
+	const Row rows[] = {
+		{ "-h", "" },
+		{ "--help", "" },
+		{ "/?", "" },
+		{ "-r 1024", "error: option -r: '1024' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ "-r 0x768", "error: option -r: '0x768' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ "-r x", "error: option -r: 'x' is no size WIDTHxHEIGHT, such as 1024x768 (neither may be 0)" },
+		{ "-v -path", "error: option -path needs a value: a folder" },
+		{ "-rdebug 10.0.0.2", "error: option -rdebug: '10.0.0.2' is no host:port, such as 127.0.0.1:6007" },
+		{ "-noop -rthread", "error: option -rthread needs a value: unsafe, safe or separate" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.args);
 		int code = 0;
 		std::string err;
-		std::string out = run(args, &code, &err);
-		EXPECT_EQ(code, 255);
+		std::string out = run(row.args, &code, &err);
+		const std::string error = row.error;
+		EXPECT_EQ(code, error.empty() ? 0 : 255);
+		if (!error.empty()) {
+			ASSERT_EQ(out.substr(0, error.size() + 1), error + "\n");
+			out = out.substr(error.size() + 1);
+		}
 		expect_usage(out);
 		EXPECT_EQ(err, "");
 	}
@@ -155,9 +166,13 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 		// Never a fall-back to the project of the working directory.
 		{ true, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
 		{ false, "", "error: Couldn't load game path '.'\nno engine.cfg in '.' or any folder above it", "" },
+		// The folder as given, also once "-path" has entered it.
+		{ false, "-path /", "error: Couldn't load game path '/'\nno engine.cfg in '/' or any folder above it", "" },
 		{ true, "-rfs 10.0.0.2", "", "Could not connect to remotefs: 10.0.0.2:6010" },
 		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
-		{ true, "-ad no_such_driver", "", "ERROR: Invalid Audio Driver: no_such_driver" },
+		// A driver named by an option must exist, video and audio alike.
+		{ true, "-ad no_such_driver", "error: option -ad: no audio driver is named 'no_such_driver' (the drivers: PulseAudio, ALSA)", "ERROR: Invalid Audio Driver: no_such_driver" },
+		{ true, "-vd no_such_driver", "error: option -vd: no video driver is named 'no_such_driver' (the drivers: GLES2)", "ERROR: Invalid Video Driver: no_such_driver" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.args);
