@@ -118,8 +118,17 @@ void OS_Unix::finalize() {
 
 void OS_Unix::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) {
 	const char *text = (p_rationale && p_rationale[0]) ? p_rationale : p_code;
+	if (!is_stdout_terminal()) {
+		print("ERROR: %s: %s\n", p_function, text);
+		print("   At: %s:%i.\n", p_file, p_line);
+		return;
+	}
 	print("\E[1;31;40mERROR: %s: \E[1;37;40m%s\n", p_function, text);
 	print("\E[0;31;40m   At: %s:%i.\E[0;0;37m\n", p_file, p_line);
+}
+
+bool OS_Unix::is_stdout_terminal() const {
+	return isatty(STDOUT_FILENO) == 1;
 }
 
 void OS_Unix::vprint(const char *p_format, va_list p_list, bool p_stderr) {

@@ -45,8 +45,12 @@ public:
 
 	// ---- printing and standard input ----
 
-	// The coloured two-line report, on the standard output whatever the type.
+	// The two-line report, on the standard output whatever the type;
+	// coloured only where that output is a terminal, so that pipes and
+	// files get plain text.
 	virtual void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type = ERR_ERROR) override;
+	// Whether the standard output is a terminal, which shows colour codes.
+	virtual bool is_stdout_terminal() const;
 	// Formats to the chosen stream and flushes it.
 	virtual void vprint(const char *p_format, va_list p_list, bool p_stderr = false) override;
 	// "ERROR: <text>" on the standard error; the title is not shown.

@@ -43,6 +43,8 @@ public:
 	}
 	bool can_draw() const override { return drawable; }
 	void vprint(const char *p_format, va_list p_list, bool p_stderr) override { printer->vprint(p_format, p_list, p_stderr); }
+	// Reports in the form the captures read, as the test platform's.
+	bool is_stdout_terminal() const override { return true; }
 };
 
 // The OS singleton cannot be handed back once replaced, so the clock stays

@@ -55,13 +55,13 @@ bool has_line(const std::string &p_text, const std::string &p_line) {
 TEST_F(MainLoopProgram, UnusableMainLoopClassFailsTheStart) {
 	struct Row {
 		const char *engine_cfg;
-		const char *expected; // a line of the output, colour codes included
+		const char *expected; // a line of the output, which is a pipe: no colour codes
 		const char *absent;
 	};
 	const Row rows[] = {
 		{ "[application]\nmain_loop_type=\"NoSuchLoop\"\n", "ERROR: varlo: error: MainLoop type doesn't exist: NoSuchLoop", "Method/Function Failed" },
 		// A registered class that is no main loop.
-		{ "[application]\nmain_loop_type=\"Reference\"\n", "\x1b[1;31;40mERROR: start: \x1b[1;37;40mMethod/Function Failed, returning: false", "MainLoop type doesn't exist" },
+		{ "[application]\nmain_loop_type=\"Reference\"\n", "ERROR: start: Method/Function Failed, returning: false", "MainLoop type doesn't exist" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.engine_cfg);
@@ -89,7 +89,7 @@ TEST_F(MainLoopProgram, FixedRateBelowOneIsRefused) {
 		// The start still goes on to choose the main loop.
 		EXPECT_EQ(code, 1);
 		EXPECT_TRUE(has_line(out, "ERROR: varlo: error: MainLoop type doesn't exist: NoSuchLoop")) << out;
-		std::string report = std::string("\x1b[1;31;40mERROR: _setup_project: \x1b[1;37;40mInvalid \"physics/fixed_fps\": ") + row.fixed_fps + " (must be 1 or more); using 60.";
+		std::string report = std::string("ERROR: _setup_project: Invalid \"physics/fixed_fps\": ") + row.fixed_fps + " (must be 1 or more); using 60.";
 		EXPECT_EQ(has_line(out, report), row.refused) << out;
 	}
 }

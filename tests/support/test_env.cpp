@@ -26,6 +26,9 @@ public:
 	// A window that tests can resize: the mode set is the mode read back.
 	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override { video_mode = p_video_mode; }
 	VideoMode get_video_mode(int p_screen) const override { return video_mode; }
+	// Reports as a terminal shows them, colour codes included, wherever the
+	// test's own output goes: the captures compare that form.
+	bool is_stdout_terminal() const override { return true; }
 
 	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
 		if (capture_depth > 0) {
