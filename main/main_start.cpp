@@ -50,6 +50,13 @@ static bool _start_tree_impossible(const String &p_type) {
 	return !VisualServer::get_singleton() && ObjectTypeDB::is_type(p_type, "SceneTree");
 }
 
+// A game (a scene tree chosen by the settings, not a script given with
+// -script) where the platform found no screen: it would run unseen, so it
+// is not started. A script's own tree builds content and needs none.
+static bool _start_needs_display(const String &p_type) {
+	return OS::get_singleton()->get_screen_count() == 0 && ObjectTypeDB::is_type(p_type, "SceneTree");
+}
+
 // The plain line after a start-up report: what could not be run and why.
 static void _start_say(const String &p_line) {
 	OS::get_singleton()->print("%s\n", p_line.utf8().get_data());
@@ -284,6 +291,10 @@ bool Main::start() {
 	if (!main_loop) {
 		if (!ObjectTypeDB::type_exists(main_loop_type)) {
 			OS::get_singleton()->alert("varlo: error: MainLoop type doesn't exist: " + main_loop_type, "ALERT!");
+			return false;
+		}
+		if (_start_needs_display(main_loop_type)) {
+			_start_say("cannot run the game without a display (see the first line above); a script given with -script runs without one");
 			return false;
 		}
 		ERR_FAIL_COND_V(_start_tree_impossible(main_loop_type), false);

@@ -13,10 +13,12 @@
 #include "platform/x11/context_gl_x11.h"
 #include "platform/x11/x11_wm.h"
 #include "servers/physics/physics_server_sw.h"
+#include "servers/visual/rasterizer_headless.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 int OS_X11::get_video_driver_count() const {
 	return 1;
@@ -57,6 +59,8 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 		XInitThreads();
 
 	x11_display = XOpenDisplay(nullptr);
+	if (!x11_display)
+		_initialize_without_display(p_audio_driver);
 	// Without a display there is no window to make; everything below uses it.
 	ERR_FAIL_COND(!x11_display);
 
@@ -148,13 +152,7 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 
 	// The server runs on whichever driver is the singleton now; on one that
 	// failed it mixes nothing and the game runs silent.
-	sample_manager = memnew(SampleManagerMallocSW);
-	audio_server = memnew(AudioServerSW(sample_manager));
-	audio_server->init();
-	spatial_sound_server = memnew(SpatialSoundServerSW);
-	spatial_sound_server->init();
-	spatial_sound_2d_server = memnew(SpatialSound2DServerSW);
-	spatial_sound_2d_server->init();
+	_make_sound_servers();
 
 	ERR_FAIL_COND(!visual_server);
 	ERR_FAIL_COND(x11_window == 0);
@@ -199,6 +197,44 @@ void OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_au
 	_ensure_data_dir();
 
 	net_wm_icon = XInternAtom(x11_display, "_NET_WM_ICON", False);
+}
+
+void OS_X11::_make_sound_servers() {
+	sample_manager = memnew(SampleManagerMallocSW);
+	audio_server = memnew(AudioServerSW(sample_manager));
+	audio_server->init();
+	spatial_sound_server = memnew(SpatialSoundServerSW);
+	spatial_sound_server->init();
+	spatial_sound_2d_server = memnew(SpatialSound2DServerSW);
+	spatial_sound_2d_server->init();
+}
+
+void OS_X11::_initialize_without_display(int p_audio_driver) {
+	const char *display = getenv("DISPLAY");
+	if (!display || !display[0])
+		printerr("varlo: no display: DISPLAY is not set, so no window can open. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one.\n");
+	else
+		printerr("varlo: no display: the X server of DISPLAY=%s cannot be reached or refused the connection. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one.\n", display);
+
+	// No window, no GL context: the headless driver keeps what scripts read
+	// back and save, and draws nothing. No render thread: there is no
+	// context to hand to one.
+	rasterizer = memnew(RasterizerHeadless);
+	visual_server = memnew(VisualServerRaster(rasterizer));
+	visual_server->init();
+
+	// The driver is made the singleton but never started: the server then
+	// mixes nothing, as on a machine without a sound device.
+	audio_driver_index = -1;
+	AudioDriverSW *requested = AudioDriverManagerSW::get_driver(p_audio_driver);
+	if (requested)
+		requested->set_singleton();
+	_make_sound_servers();
+
+	input = memnew(InputDefault);
+	physics_server = memnew(PhysicsServerSW);
+	physics_server->init();
+	_ensure_data_dir();
 }
 
 void OS_X11::finalize() {
@@ -296,15 +332,18 @@ bool OS_X11::can_draw() const {
 }
 
 void OS_X11::swap_buffers() {
-	context_gl->swap_buffers();
+	if (context_gl)
+		context_gl->swap_buffers();
 }
 
 void OS_X11::make_rendering_thread() {
-	context_gl->make_current();
+	if (context_gl)
+		context_gl->make_current();
 }
 
 void OS_X11::release_rendering_thread() {
-	context_gl->release_current();
+	if (context_gl)
+		context_gl->release_current();
 }
 
 void OS_X11::run() {
@@ -313,7 +352,9 @@ void OS_X11::run() {
 
 	main_loop->init();
 	while (true) {
-		process_xevents();
+		// Without a display there are no events to pump.
+		if (x11_display)
+			process_xevents();
 		process_joysticks();
 		if (Main::iteration())
 			break;

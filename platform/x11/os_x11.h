@@ -150,6 +150,16 @@ private:
 	friend class OS_X11EventsTest;
 	// ---- end x11input ----
 
+	// Without a display: says so in one line a person can act on (what is
+	// missing, how to get a virtual one), then makes the servers a script
+	// builds content with: the visual server over the headless driver, the
+	// physics servers, the input record, and the sound servers on a driver
+	// that is never started (silent).
+	void _initialize_without_display(int p_audio_driver);
+	// The sample store, the audio server and the positional sound servers,
+	// on whichever audio driver is the singleton.
+	void _make_sound_servers();
+
 	// Drains and dispatches the pending X events.
 	void process_xevents();
 	// Turns one key event into a key input event.

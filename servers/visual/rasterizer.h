@@ -34,10 +34,14 @@
 //   drivers/gles2/rasterizer_gles2_private.h . the OpenGL driver's declarations
 //   tests/servers/visual/recording_rasterizer.h  the recording test double,
 //     and .cpp                                   logging by the trace column
+//   servers/visual/rasterizer_headless.h ..... the driver without a display,
+//                                              every operation neutral
 // These are written by hand, each marked RASTERIZER_OPS_BY_HAND:
 //   drivers/gles2/rasterizer_gles2*.cpp ...... the OpenGL driver's bodies, a
 //                                              file per family
 //   servers/visual/rasterizer.cpp ............ the base's fixed-material bodies
+//   servers/visual/rasterizer_headless.cpp ... the headless driver's kept
+//                                              records
 //   tests/servers/visual/recording_rasterizer.h  the test double's records
 //                                              and protocol checks, only for
 //                                              what tests check

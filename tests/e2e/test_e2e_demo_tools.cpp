@@ -154,4 +154,46 @@ TEST(E2EDemoTools, MakeTheCommittedFilesByteForByte) {
 	EXPECT_FALSE(std::filesystem::exists(root, ec));
 }
 
+// The scene maker needs no display: run where none is (DISPLAY unset, as
+// over SSH), it makes the font, the theme and the scenes from the committed
+// pictures and sounds with the same bytes as on a display. The program says
+// first, in one line, that there is no display and what to do about it.
+TEST(E2EDemoTools, SceneMakerWithoutADisplayMakesTheSameFiles) {
+	const std::map<std::string, std::string> committed = varlo_test::e2e_tree_files(VARLO_DEMO_PROJECT);
+	ASSERT_FALSE(committed.empty()) << VARLO_DEMO_PROJECT;
+	const std::vector<std::string> made_by_scene_maker = { "fonts/heading.fnt", "theme.xml", "coin.xml", "main.scn", "title.xml", "room.xml" };
+
+	varlo_test::TempDir dir("varlo_e2e_demo_headless_");
+	ASSERT_FALSE(dir.path().empty());
+	const std::filesystem::path root = dir.path();
+	std::error_code ec;
+	std::filesystem::copy(VARLO_DEMO_PROJECT, root / "demo", std::filesystem::copy_options::recursive, ec);
+	ASSERT_FALSE(ec) << "copying " << VARLO_DEMO_PROJECT << ": " << ec.message();
+	for (const std::string &f : made_by_scene_maker) {
+		ASSERT_EQ(committed.count(f), 1u) << f;
+		ASSERT_TRUE(std::filesystem::remove(root / "demo" / f, ec)) << f << ": " << ec.message();
+	}
+
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", "demo", "-script", std::string(VARLO_DEMO_TOOLS) + "/make_scenes.kl" };
+	options.cwd = root.string();
+	options.home = root.string();
+	options.display = ""; // no DISPLAY at all
+	options.timeout_seconds = 120;
+	const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	ASSERT_FALSE(r.timed_out) << r.out << r.err;
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	const std::vector<std::string> err = varlo_test::program_lines(r.err);
+	ASSERT_FALSE(err.empty()) << r.out;
+	EXPECT_EQ(err[0], "varlo: no display: DISPLAY is not set, so no window can open. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one.");
+	for (const std::string &line : varlo_test::program_lines(r.out))
+		EXPECT_EQ(line.rfind("failed ", 0), std::string::npos) << line;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+
+	EXPECT_EQ(demo_tools_differences(committed, varlo_test::e2e_tree_files((root / "demo").string())), "");
+	EXPECT_TRUE(dir.remove());
+}
+
 } // namespace

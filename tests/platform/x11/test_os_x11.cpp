@@ -381,25 +381,62 @@ TEST_F(OSX11Test, RunLoopRunsFramesUntilTheMainLoopQuits) {
 	EXPECT_EQ(child.report, "inits=1 steps=3 finishes=1\nmain_loop=0\n") << child.output;
 }
 
-// Without a display nothing is made and nothing crashes, through shut-down.
+// Without a display the platform says so first, in a line that names what
+// is missing and what to do, then reports; it makes the servers a script
+// builds content with (a visual server that keeps what it is given, the
+// sound and physics servers, the input record) and shuts them down. The
+// screen count says there is no screen: a game is not started unseen.
 TEST_F(OSX11Test, NoDisplayIsReportedAndShutDownStillWorks) {
-	setenv("DISPLAY", ":65000", 1);
-	varlo_test::ChildRun child = varlo_test::run_in_child([]() {
-		Globals *globals = memnew(Globals);
-		std::string r;
-		{
-			OS_X11 os;
-			os.initialize(OS::VideoMode(64, 64, false, true), 0, 1);
-			r += "visual_server=" + std::to_string(VisualServer::get_singleton() != nullptr) + "\n";
-			os.finalize();
-			r += "finalized\n";
-		}
-		memdelete(globals);
-		return r;
-	});
-	EXPECT_EQ(child.status, 0) << child.output;
-	EXPECT_EQ(child.report, "visual_server=0\nfinalized\n") << child.output;
-	EXPECT_NE(child.output.find("Condition ' !x11_display ' is true."), std::string::npos) << child.output;
+	struct Row {
+		const char *display; // null: DISPLAY unset
+		const char *line;
+	};
+	const Row rows[] = {
+		{ ":65000", "varlo: no display: the X server of DISPLAY=:65000 cannot be reached or refused the connection. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one." },
+		{ nullptr, "varlo: no display: DISPLAY is not set, so no window can open. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one." },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.display ? row.display : "unset");
+		if (row.display)
+			setenv("DISPLAY", row.display, 1);
+		else
+			unsetenv("DISPLAY");
+		varlo_test::ChildRun child = varlo_test::run_in_child([]() {
+			Globals *globals = memnew(Globals);
+			std::string r;
+			{
+				OS_X11 os;
+				os.initialize(OS::VideoMode(64, 64, false, true), 0, 1);
+				VisualServer *vs = VisualServer::get_singleton();
+				r += "servers=" + std::to_string(vs != nullptr) + std::to_string(AudioServer::get_singleton() != nullptr) + std::to_string(PhysicsServer::get_singleton() != nullptr) + std::to_string(Input::get_singleton() != nullptr) + "\n";
+				r += "screens=" + std::to_string(os.get_screen_count()) + "\n";
+				if (vs) {
+					// A picture given to a texture can be read back (a saver
+					// stores it); a canvas item can be made and freed.
+					Image picture(2, 2, false, Image::FORMAT_RGBA);
+					picture.put_pixel(1, 0, Color(1, 0, 0));
+					RID texture = vs->texture_create_from_image(picture);
+					r += "pixel=" + std::string(String(vs->texture_get_data(texture, VisualServer::CUBEMAP_LEFT).get_pixel(1, 0)).utf8().get_data()) + "\n";
+					RID item = vs->canvas_item_create();
+					r += "canvas_item=" + std::to_string(item.is_valid()) + "\n";
+					vs->free(item);
+					vs->free(texture);
+				}
+				os.finalize();
+				r += "finalized\n";
+			}
+			memdelete(globals);
+			return r;
+		});
+		EXPECT_EQ(child.status, 0) << child.output;
+		EXPECT_EQ(child.report, "servers=1111\nscreens=0\npixel=1, 0, 0, 1\ncanvas_item=1\nfinalized\n") << child.output;
+		// The person's line, then the engine's report.
+		const size_t line = child.output.find(row.line);
+		const size_t report = child.output.find("Condition ' !x11_display ' is true.");
+		ASSERT_NE(line, std::string::npos) << child.output;
+		ASSERT_NE(report, std::string::npos) << child.output;
+		EXPECT_LT(line, report) << child.output;
+	}
 }
 
 // A test's own server keeps what its clients made after the last one
