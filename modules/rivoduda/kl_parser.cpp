@@ -19,6 +19,16 @@ void KLParser::_set_error(const String &p_error, int p_line, int p_column) {
 	error_set = true;
 }
 
+void KLParser::_set_error_at_line_end(const String &p_error) {
+	if (tokenizer->get_token(0) != KLTokenizer::TK_NEWLINE) {
+		_set_error(p_error);
+		return;
+	}
+	const int line = tokenizer->get_token_line(0) - 1;
+	const int column = tokenizer->get_token_line(-1) == line ? tokenizer->get_token_column(-1) : 0;
+	_set_error(p_error, line, column);
+}
+
 bool KLParser::_enter_nesting() {
 	if (nesting >= MAX_NESTING) {
 		_set_error("Too many nested levels (more than " + itos(MAX_NESTING) + ").");

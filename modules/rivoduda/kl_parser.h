@@ -474,6 +474,10 @@ private:
 	// Records the first error of a parse; a negative line or column takes the
 	// current token's.
 	void _set_error(const String &p_error, int p_line = -1, int p_column = -1);
+	// _set_error for what is missing or wrong at the end of a line: a line
+	// break carries the number of the line it starts, so at one the error
+	// is given the line it ends, at the column past its last token.
+	void _set_error_at_line_end(const String &p_error);
 
 	// Counts one level of recursion; past MAX_NESTING records
 	// "Too many nested levels (more than 256)." and returns false, in which

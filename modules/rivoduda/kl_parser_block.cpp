@@ -35,7 +35,7 @@ bool KLParser::_end_statement() {
 // block = ":" NEWLINE INDENT ... ;   (the opening, up to the first statement)
 bool KLParser::_enter_indent_block(BlockNode *p_block) {
 	if (tokenizer->get_token() != KLTokenizer::TK_COLON) {
-		_set_error("':' expected at end of line.");
+		_set_error_at_line_end("':' expected at end of line.");
 		return false;
 	}
 	tokenizer->advance();

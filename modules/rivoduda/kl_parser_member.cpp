@@ -320,7 +320,7 @@ void KLParser::_parse_constant(ClassNode *p_class) {
 	if (!subexpr)
 		return;
 	if (subexpr->type != Node::TYPE_CONSTANT) {
-		_set_error("Expected constant expression");
+		_set_error_at_line_end("Expected constant expression");
 		return;
 	}
 

@@ -170,7 +170,7 @@ KLParser::Node *KLParser::_reduce_operator(OperatorNode *op, bool p_to_const) {
 			bool valid = false;
 			Variant value = kl_reduce_value(op->arguments[0]).get(kl_reduce_value(op->arguments[1]), &valid);
 			if (!valid) {
-				_set_error("invalid index in constant expression");
+				_set_error_at_line_end("invalid index in constant expression");
 				return op;
 			}
 			ConstantNode *constant = alloc_node<ConstantNode>();
@@ -184,7 +184,7 @@ KLParser::Node *KLParser::_reduce_operator(OperatorNode *op, bool p_to_const) {
 			bool valid = false;
 			Variant value = kl_reduce_value(op->arguments[0]).get_named(name, &valid);
 			if (!valid) {
-				_set_error("invalid index '" + String(name) + "' in constant expression");
+				_set_error_at_line_end("invalid index '" + String(name) + "' in constant expression");
 				return op;
 			}
 			ConstantNode *constant = alloc_node<ConstantNode>();
@@ -216,7 +216,9 @@ KLParser::Node *KLParser::_reduce_operator(OperatorNode *op, bool p_to_const) {
 	bool valid = false;
 	Variant::evaluate(vop, kl_reduce_value(op->arguments[0]), unary ? Variant() : kl_reduce_value(op->arguments[1]), value, valid);
 	if (!valid) {
-		_set_error(unary ? "Invalid operand for unary operator" : "Invalid operands for operator");
+		// The operator and the values it was given, as scripts write them.
+		const String operands = kl_reduce_value(op->arguments[0]).get_construct_string() + (unary ? String() : " and " + kl_reduce_value(op->arguments[1]).get_construct_string());
+		_set_error_at_line_end(String(unary ? "Invalid operand for unary operator" : "Invalid operands for operator") + " '" + Variant::get_operator_name(vop) + "': " + operands);
 		return op;
 	}
 	ConstantNode *constant = alloc_node<ConstantNode>();
@@ -262,16 +264,16 @@ KLParser::Node *KLParser::_reduce_call(OperatorNode *p_call) {
 			return constant;
 		}
 		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
-			_set_error("Too many arguments for " + errwhere + ".");
+			_set_error_at_line_end("Too many arguments for " + errwhere + ".");
 			break;
 		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
-			_set_error("Too few arguments for " + errwhere + ".");
+			_set_error_at_line_end("Too few arguments for " + errwhere + ".");
 			break;
 		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			_set_error("Invalid argument (#" + itos(err.argument + 1) + ") for " + errwhere + ".");
+			_set_error_at_line_end("Invalid argument (#" + itos(err.argument + 1) + ") for " + errwhere + ".");
 			break;
 		default:
-			_set_error("Invalid arguments for " + errwhere + ".");
+			_set_error_at_line_end("Invalid arguments for " + errwhere + ".");
 			break;
 	}
 	return p_call;

@@ -153,10 +153,13 @@ TEST(KLParserBlockStatements, BlockLinksVariablesAndEndLines) {
 
 TEST(KLParserBlockErrors, MessagesAndPositions) {
 	// A newline token carries the line that follows it (column 0), so errors
-	// found at the end of a line name the next line; a number token records
-	// the column just past its last digit.
+	// about what that line holds name it; an error found at the end of a
+	// line names that line and the column of its last token, which a number
+	// token records just past its last digit.
 	const KLBlockErrorRow rows[] = {
-		{ "func f():\n\tif x\n\t\tpass\n", "':' expected at end of line.", 3, 0 },
+		{ "func f():\n\tif x\n\t\tpass\n", "':' expected at end of line.", 2, 4 },
+		{ "func f():\n\tif x # a comment\n\n\t\tpass\n", "':' expected at end of line.", 2, 4 },
+		{ "func f():\n\twhile x < 10\n\t\tpass\n", "':' expected at end of line.", 2, 13 },
 		{ "func f():\n\tif x: y()\n", "newline expected after ':'.", 2, 7 },
 		{ "func f():\n\tif x:", "newline expected after ':'.", 2, 6 },
 		{ "func f():\n\tif x:\n\ty()\n", "Indented block expected.", 3, 0 },

@@ -327,6 +327,9 @@ TEST(KLParserClassMembers, MemberErrors) {
 		{ "const 1 = 2", "Expected name (identifier) for constant.", 1, 7 },
 		{ "const A 2", "Constant expects assignment.", 1, 9 },
 		{ "const B = some_function()", "Expected constant expression", 1, 25 },
+		// PI is a global of the language, not a constant of the parser; the
+		// error is on the line of the constant, not the next one.
+		{ "const D = PI\nvar e", "Expected constant expression", 1, 10 },
 		{ "const C = self", "'self'' not allowed in static function or constant expression", 1, 10 },
 	};
 	kl_class_check_errors(rows, sizeof(rows) / sizeof(rows[0]));

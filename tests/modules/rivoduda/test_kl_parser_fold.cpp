@@ -160,19 +160,23 @@ TEST(KLParserFoldError, MessagesAndPositions) {
 		int column;
 	};
 	const Row rows[] = {
-		{ "1 / 0", false, "Invalid operands for operator", 1, 5 },
-		{ "1 % 0\n", false, "Invalid operands for operator", 2, 0 },
-		{ "-\"a\"", false, "Invalid operand for unary operator", 1, 4 },
-		{ "\"a\" - 1", false, "Invalid operands for operator", 1, 7 },
+		// The operator and its operands are named; an error found at the
+		// line break is on the line the break ends, at its last token.
+		{ "1 / 0", false, "Invalid operands for operator '/': 1 and 0", 1, 5 },
+		{ "1 % 0\n", false, "Invalid operands for operator '%': 1 and 0", 1, 5 },
+		{ "-\"a\"", false, "Invalid operand for unary operator '- (negation)': \"a\"", 1, 4 },
+		{ "\"a\" - 1", false, "Invalid operands for operator '-': \"a\" and 1", 1, 7 },
+		{ "Vector2(1, 2).q\n", false, "invalid index 'q' in constant expression", 1, 14 },
+		{ "abs(1, 2)\n", false, "Too many arguments for 'abs'' intrinsic function.", 1, 8 },
 		{ "Vector2(1, 2).q", false, "invalid index 'q' in constant expression", 1, 15 },
 		{ "[1][5]", true, "invalid index in constant expression", 1, 6 },
 		{ "Vector2(1, 2, 3)", false, "Invalid arguments for 'Vector2'' constructor.", 1, 16 },
 		{ "Vector2(2, [1])", true, "Invalid argument (#2) for 'Vector2'' constructor.", 1, 15 },
 		// A failure inside a call that does not fold still fails the expression.
-		{ "f(1 / 0)", false, "Invalid operands for operator", 1, 8 },
-		{ "x + (1 / 0)", false, "Invalid operands for operator", 1, 11 },
-		{ "[1 / 0]", false, "Invalid operands for operator", 1, 7 },
-		{ "{1: 1 / 0}", false, "Invalid operands for operator", 1, 10 },
+		{ "f(1 / 0)", false, "Invalid operands for operator '/': 1 and 0", 1, 8 },
+		{ "x + (1 / 0)", false, "Invalid operands for operator '/': 1 and 0", 1, 11 },
+		{ "[1 / 0]", false, "Invalid operands for operator '/': 1 and 0", 1, 7 },
+		{ "{1: 1 / 0}", false, "Invalid operands for operator '/': 1 and 0", 1, 10 },
 		{ "abs(\"a\")", false, "Invalid argument (#1) for 'abs'' intrinsic function.", 1, 8 },
 		{ "abs()", false, "Too few arguments for 'abs'' intrinsic function.", 1, 5 },
 		{ "abs(1, 2)", false, "Too many arguments for 'abs'' intrinsic function.", 1, 9 },
