@@ -62,3 +62,7 @@ void print_line(String p_string) {
 	}
 	_global_unlock();
 }
+
+void print_report_line(const String &p_line) {
+	OS::get_singleton()->print("%s\n", p_line.utf8().get_data());
+}

@@ -42,4 +42,10 @@ extern bool _print_line_enabled;
 // Prints p_string and a line break, then calls every print handler.
 void print_line(String p_string);
 
+// The line a person reads before the report of a failed check, which is the
+// engine's internal detail: what went wrong, naming what it is about (the
+// path, the action, the file and line). Printed as the report is, on the
+// standard output, also under "-quiet"; no print handler is called.
+void print_report_line(const String &p_line);
+
 #endif // VARLO_CORE_PRINT_STRING_H

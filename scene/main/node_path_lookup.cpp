@@ -7,6 +7,7 @@
 #include "scene/main/node.h"
 
 #include "core/error_macros.h"
+#include "core/print_string.h"
 #include "core/set.h"
 #include "scene/scene_string_names.h"
 
@@ -72,6 +73,11 @@ bool Node::has_node(const NodePath &p_path) const {
 
 Node *Node::get_node(const NodePath &p_path) const {
 	Node *node = _get_node(p_path);
+	if (!node) {
+		// Which path, looked for from where: the report below names neither.
+		const String from = is_inside_tree() ? String(get_path()) : "'" + String(get_name()) + "' (in no scene tree)";
+		print_report_line("Node not found: \"" + String(p_path) + "\"" + (p_path.is_absolute() ? String() : " from " + from));
+	}
 	ERR_FAIL_COND_V(!node, __null);
 	return node;
 }

@@ -283,6 +283,35 @@ TEST_F(NodeTest, AbsolutePathsInsideATree) {
 	EXPECT_EQ(path_text(a->get_path()), "/root/A");
 }
 
+// A path that finds nothing is named, with the node it was looked for
+// from, in a line before the report.
+TEST_F(NodeTest, GetNodeNamesThePathItDidNotFind) {
+	RunningTree t;
+	Node *a = make_node("A");
+	t.root()->add_child(a);
+	Node *loose = make_node("Loose");
+	struct Row {
+		Node *from;
+		const char *path;
+		const char *line;
+	};
+	const Row rows[] = {
+		{ a, "Clok", "Node not found: \"Clok\" from /root/A" },
+		{ a, "../B/C", "Node not found: \"../B/C\" from /root/A" },
+		{ a, "/root/B", "Node not found: \"/root/B\"" },
+		{ loose, "Clock", "Node not found: \"Clock\" from 'Loose' (in no scene tree)" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.path);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(row.from->get_node(NodePath(row.path)), nullptr);
+		const std::string text = cap.text();
+		EXPECT_EQ(text.substr(0, text.find('\n')), row.line);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Condition ' !node ' is true. returned: __null" }));
+	}
+	memdelete(loose);
+}
+
 // Paths that name nothing in a tree: get_node reports once and finds
 // nothing, whatever the shape of the text.
 TEST_F(NodeTest, GetNodeOnMalformedPathsFindsNothing) {
