@@ -7,6 +7,8 @@
 #include "core/error_macros.h"
 #include "core/globals.h"
 #include "core/object_type_db.h"
+#include "core/print_string.h"
+#include "core/safe_refcount.h"
 
 InputMap *InputMap::singleton = nullptr;
 int InputMap::last_id = 1;
@@ -105,8 +107,29 @@ StringName InputMap::get_action_from_id(int p_id) const {
 	return input_id_map.find(p_id)->get();
 }
 
+bool InputMap::_first_unknown(const StringName &p_action) const {
+	_global_lock();
+	const bool first = !unknown_reported.has(p_action);
+	if (first)
+		unknown_reported.insert(p_action);
+	_global_unlock();
+	return first;
+}
+
 bool InputMap::event_is_action(const InputEvent &p_event, const StringName &p_action) const {
 	const Map<StringName, Action>::Element *E = input_map.find(p_action);
+	if (!E) {
+		if (!_first_unknown(p_action))
+			return false;
+		List<String> names;
+		for (const Map<StringName, Action>::Element *A = input_map.front(); A; A = A->next())
+			names.push_back(A->key());
+		names.sort();
+		String known;
+		for (const List<String>::Element *N = names.front(); N; N = N->next())
+			known += (known.empty() ? "" : ", ") + N->get();
+		print_report_line("Unknown input action \"" + String(p_action) + "\" (reported once); the actions of the [input] settings are: " + (known.empty() ? String("none") : known));
+	}
 	ERR_FAIL_COND_V(!E, false);
 
 	if (p_event.type == InputEvent::ACTION)

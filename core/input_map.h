@@ -26,6 +26,7 @@
 #include "core/map.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
+#include "core/set.h"
 #include "core/string_db.h"
 
 class InputMap : public Object {
@@ -43,6 +44,12 @@ private:
 
 	Map<StringName, Action> input_map; // actions by name
 	Map<int, StringName> input_id_map; // action names by id
+	// Unknown names event_is_action has reported; read and written under
+	// the global lock, since events may be asked about on any thread.
+	mutable Set<StringName> unknown_reported;
+
+	// True the first time p_action is met here as an unknown name.
+	bool _first_unknown(const StringName &p_action) const;
 
 	// The first of p_list matching p_event, or null.
 	static const List<InputEvent>::Element *_find_event(const List<InputEvent> &p_list, const InputEvent &p_event);
@@ -82,7 +89,10 @@ public:
 	// The name recorded for an id; the empty name (reported) when none is.
 	StringName get_action_from_id(int p_id) const;
 	// An ACTION event is the action when it carries the action's id; any other
-	// event when a bound event matches it. False (reported) for an unknown name.
+	// event when a bound event matches it. False for an unknown name, which
+	// is reported the first time it is asked for, with a line naming it and
+	// the actions there are: a misspelt name in an input handler is asked
+	// for at every event, and one report says all there is to say.
 	bool event_is_action(const InputEvent &p_event, const StringName &p_action) const;
 
 	// Replaces every action by those of the "input/" settings, in the order

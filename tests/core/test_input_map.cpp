@@ -92,6 +92,28 @@ TEST(InputMap, LookupFailuresReportExactly) {
 	}
 }
 
+// A misspelt action in an input handler is asked for at every event: it is
+// reported once, in a line that names it and the actions there are.
+TEST(InputMap, UnknownActionOfAnEventIsNamedAndReportedOnce) {
+	InputMap map;
+	map.add_action("jump");
+	map.add_action("duck");
+	{
+		OutputCapture cap;
+		for (int i = 0; i < 3; i++)
+			EXPECT_FALSE(map.event_is_action(key(32), "jmup"));
+		const std::string text = cap.text();
+		EXPECT_EQ(text.substr(0, text.find('\n')), "Unknown input action \"jmup\" (reported once); the actions of the [input] settings are: duck, jump");
+		EXPECT_EQ(std::vector<std::string>{ NO_ACTION_E }, cap.errors());
+	}
+	// Another unknown name is reported in its turn.
+	OutputCapture cap;
+	EXPECT_FALSE(map.event_is_action(key(32), "dcuk"));
+	EXPECT_FALSE(map.event_is_action(key(32), "jmup"));
+	EXPECT_EQ(std::vector<std::string>{ NO_ACTION_E }, cap.errors());
+	EXPECT_NE(cap.text().find("\"dcuk\""), std::string::npos);
+}
+
 TEST(InputMap, EventIsAction) {
 	InputMap map;
 	map.add_action("jump");
