@@ -429,7 +429,10 @@ Error ResourceInteractiveLoaderXML::poll() {
 	if (error != OK)
 		return error;
 	XMLReadLoadScope scope(local_path);
-	return _poll_step();
+	const Error err = _poll_step();
+	if (err != OK && err != ERR_FILE_EOF)
+		ResourceLoader::note_load_error_line(lines);
+	return err;
 }
 
 Error ResourceInteractiveLoaderXML::_poll_step() {

@@ -95,6 +95,7 @@ struct ResourceLoadFrame {
 	String purpose; // a caller's words; empty for a load
 	String failed_use; // the first resource it uses that could not be loaded
 	Error error = OK; // why its format loader gave nothing, when it said
+	int error_line = 0; // where in a text file it found the damage; 0: not said
 };
 
 thread_local ResourceLoadFrame *resource_load_top = nullptr;
@@ -206,6 +207,12 @@ void ResourceLoader::note_load_error(Error p_error) {
 		top->error = p_error;
 }
 
+void ResourceLoader::note_load_error_line(int p_line) {
+	ResourceLoadFrame *top = resource_load_top;
+	if (top && top->path != "" && top->error_line == 0)
+		top->error_line = p_line;
+}
+
 RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
 	String local_path = find_complete_path(_localize(p_path), p_type_hint);
 	if (local_path == "") {
@@ -253,7 +260,11 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	}
 
 	_ERR_REPORT("Method/Function Failed, returning: RES()");
-	resource_loader_print_failure(scope.frame, _failure_reason(remapped_path, p_type_hint, known_extension, tried, scope.frame.failed_use, scope.frame.error));
+	String reason = _failure_reason(remapped_path, p_type_hint, known_extension, tried, scope.frame.failed_use, scope.frame.error);
+	// Where the damage is, unless a resource it uses is what failed.
+	if (scope.frame.error_line > 0 && scope.frame.failed_use == "")
+		reason += " (at line " + itos(scope.frame.error_line) + ")";
+	resource_loader_print_failure(scope.frame, reason);
 	return RES();
 }
 

@@ -216,6 +216,9 @@ public:
 	// A format loader tells why the file it reads right now gave no
 	// resource; the failure line of the load says it in plain words.
 	static void note_load_error(Error p_error);
+	// A loader of a text format tells the line where it found the damage;
+	// the failure line of the load then names it.
+	static void note_load_error_line(int p_line);
 	// The plain words for why a format loader refused a file (p_error as
 	// it noted it; OK when it said nothing).
 	static String describe_load_error(Error p_error);

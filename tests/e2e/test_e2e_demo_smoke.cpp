@@ -60,7 +60,7 @@ TEST(E2EDemoSmoke, BrokenProjectReportsEachFaultAndChangesNothing) {
 	// The scene cut short: the XML reader's report of a corrupt file.
 	const std::string cut = smoke_section(r.out, "broken: res://picture_missing.xml", "broken: res://cut_short.xml");
 	EXPECT_NE(cut.find("returned: ERR_FILE_CORRUPT"), std::string::npos) << cut;
-	EXPECT_NE(cut.find("\ncannot load 'res://cut_short.xml': the file is damaged or cut short\n"), std::string::npos) << cut;
+	EXPECT_NE(cut.find("\ncannot load 'res://cut_short.xml': the file is damaged or cut short (at line 20)\n"), std::string::npos) << cut;
 	EXPECT_NE(r.out.find("broken: res://cut_short.xml gave [Object:null]"), std::string::npos) << r.out;
 
 	EXPECT_EQ(varlo_test::e2e_tree_files(project), before);

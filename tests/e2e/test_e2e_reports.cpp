@@ -61,7 +61,7 @@ TEST(E2EReports, ALoadThatFailsNamesTheFileWhoUsedItAndWhy) {
 		{ { "picture.png" }, "Condition ' !scene ' is true. returned: false", { "cannot run 'res://picture.png' as the main scene: it is a picture, not a scene" } },
 		{ { "node.kl" }, "Condition ' !scene ' is true. returned: false", { "cannot run 'res://node.kl' as the main scene: it is a script, not a scene" } },
 		{ { "notes.txt" }, load_failed, { "cannot load 'res://notes.txt', named on the command line: no loader reads '.txt' files" } },
-		{ { "cut_short.xml" }, load_failed, { "cannot load 'res://cut_short.xml', named on the command line: the file is damaged or cut short" } },
+		{ { "cut_short.xml" }, load_failed, { "cannot load 'res://cut_short.xml', named on the command line: the file is damaged or cut short (at line 20)" } },
 		{ { "uses_missing.xml" }, load_failed,
 				{ "cannot load 'res://pictures/missing.png', used by 'res://uses_missing.xml': file not found",
 						"cannot load 'res://uses_missing.xml', named on the command line: it uses 'res://pictures/missing.png', which cannot be loaded" } },

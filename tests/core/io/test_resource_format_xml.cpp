@@ -648,6 +648,29 @@ TEST_F(ResourceFormatXMLTest, FailedPropertyKeepsTheError) {
 	EXPECT_TRUE(l->get_resource().is_null());
 }
 
+// A damaged file is named in the load's failure line with the line where
+// the damage was found: the property that fails, or the end of a file cut
+// short.
+TEST_F(ResourceFormatXMLTest, DamageIsReportedWithItsLine) {
+	const std::string whole = bag_file("\t\t<int name=\"a\"> 1 </int>\n\t\t<int name=\"b\"> 2 </int>\n\t\t<int name=\"c\"> 3 </int>");
+	struct Row {
+		std::string text;
+		const char *line;
+	};
+	const Row rows[] = {
+		{ bag_file("\t\t<int name=\"a\"> 1 </int>\n\t\t<rid name=\"b\"> 1 </rid>\n\t\t<int name=\"c\"> 2 </int>"), "cannot load 'res://hurt.xml': the file is damaged or cut short (at line 5)" },
+		{ whole.substr(0, whole.find("<int name=\"c\"") + 8), "cannot load 'res://hurt.xml': the file is damaged or cut short (at line 6)" },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.line);
+		write("hurt.xml", row.text);
+		varlo_test::OutputCapture cap;
+		EXPECT_TRUE(ResourceLoader::load("res://hurt.xml", "", true).is_null());
+		std::string text = cap.text();
+		EXPECT_NE(text.find(std::string("\n") + row.line + "\n"), std::string::npos) << text;
+	}
+}
+
 /*************************************************************************/
 /*  Bad input                                                            */
 /*************************************************************************/
