@@ -8,6 +8,7 @@
 // program in place of ./build/varlo; during the game's run (the command
 // without "-script") Space is pressed twice, as the README asks.
 
+#include "e2e/e2e_guide.h"
 #include "e2e/e2e_run_util.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
@@ -15,67 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-struct ReadmeBlock {
-	std::string label; // the fence's info string
-	std::string text; // the lines between the fences, each ending in "\n"
-};
-
-// The text from the heading p_heading to the next heading of its level.
-std::string readme_section(const std::string &p_readme, const std::string &p_heading) {
-	const size_t at = p_readme.find("\n" + p_heading + "\n");
-	if (at == std::string::npos)
-		return std::string();
-	const size_t end = p_readme.find("\n## ", at + 1);
-	return p_readme.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-}
-
-// The fenced blocks of p_text, in order.
-std::vector<ReadmeBlock> readme_blocks(const std::string &p_text) {
-	std::vector<ReadmeBlock> blocks;
-	std::istringstream in(p_text);
-	std::string line;
-	bool inside = false;
-	while (std::getline(in, line)) {
-		if (line.rfind("```", 0) == 0) {
-			if (inside) {
-				inside = false;
-			} else {
-				inside = true;
-				blocks.push_back({ line.substr(3), std::string() });
-			}
-			continue;
-		}
-		if (inside)
-			blocks.back().text += line + "\n";
-	}
-	return blocks;
-}
-
-std::vector<std::string> split_lines(const std::string &p_text) {
-	std::vector<std::string> lines;
-	std::istringstream in(p_text);
-	std::string line;
-	while (std::getline(in, line))
-		lines.push_back(line);
-	return lines;
-}
-
-std::vector<std::string> split_words(const std::string &p_line) {
-	std::vector<std::string> words;
-	std::istringstream in(p_line);
-	std::string w;
-	while (in >> w)
-		words.push_back(w);
-	return words;
-}
 
 TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	const std::string display = varlo_test::varlo_test_display();
@@ -84,41 +29,20 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
 
-	std::ifstream readme_file(VARLO_README);
-	std::stringstream readme;
-	readme << readme_file.rdbuf();
-	const std::string section = readme_section(readme.str(), "## Your first project");
+	const std::string section = varlo_test::guide_section(varlo_test::guide_read(VARLO_README), "## Your first project");
 	ASSERT_NE(section, "") << "README.md has no \"## Your first project\" section";
 
 	varlo_test::TempDir dir("varlo_e2e_first_");
 	ASSERT_FALSE(dir.path().empty());
 	ASSERT_EQ(mkdir((dir.path() + "/first_game").c_str(), 0755), 0);
 
-	const std::vector<ReadmeBlock> blocks = readme_blocks(section);
-	std::vector<std::string> files;
-	struct Step {
-		std::vector<std::string> words;
-		std::vector<std::string> expected;
-	};
-	std::vector<Step> steps;
-	for (size_t i = 0; i < blocks.size(); i++) {
-		const ReadmeBlock &b = blocks[i];
-		if (b.label.rfind("first_game/", 0) == 0) {
-			std::ofstream(dir.path() + "/" + b.label, std::ios::binary) << b.text;
-			files.push_back(b.label);
-		} else if (b.label == "sh") {
-			ASSERT_LT(i + 1, blocks.size()) << "a command without its output: " << b.text;
-			ASSERT_EQ(blocks[i + 1].label, "text") << "a command without its output: " << b.text;
-			const std::vector<std::string> lines = split_lines(b.text);
-			ASSERT_EQ(lines.size(), 1u) << "one command per block: " << b.text;
-			steps.push_back({ split_words(lines[0]), split_lines(blocks[i + 1].text) });
-		}
-	}
+	std::vector<varlo_test::GuideStep> steps;
+	const std::vector<std::string> files = varlo_test::guide_lay_out(varlo_test::guide_blocks(section), "first_game", dir.path(), &steps);
 	EXPECT_EQ(files, (std::vector<std::string>{ "first_game/engine.cfg", "first_game/game.kl", "first_game/make_scene.kl" }));
 	ASSERT_EQ(steps.size(), 2u);
 
-	for (const Step &step : steps) {
-		ASSERT_FALSE(step.words.empty());
+	for (const varlo_test::GuideStep &step : steps) {
+		ASSERT_FALSE(step.words.empty()) << "a command without its output, or more than one command in a block";
 		ASSERT_EQ(step.words[0], "./build/varlo");
 		std::string shown;
 		for (const std::string &w : step.words)
@@ -164,6 +88,61 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 		EXPECT_EQ(varlo_test::program_lines(r.out), step.expected) << r.out;
 	}
+}
+
+// The scene maker of the section over SSH, where no display is: it says so
+// in one line first and makes the same scene, byte for byte; the game
+// itself says it needs a display and does not start.
+TEST(E2EFirstProject, SceneMakerRunsWithoutADisplay) {
+	const std::string section = varlo_test::guide_section(varlo_test::guide_read(VARLO_README), "## Your first project");
+	ASSERT_NE(section, "") << "README.md has no \"## Your first project\" section";
+	varlo_test::TempDir dir("varlo_e2e_first_headless_");
+	ASSERT_FALSE(dir.path().empty());
+	ASSERT_EQ(mkdir((dir.path() + "/first_game").c_str(), 0755), 0);
+	std::vector<varlo_test::GuideStep> steps;
+	varlo_test::guide_lay_out(varlo_test::guide_blocks(section), "first_game", dir.path(), &steps);
+	ASSERT_EQ(steps.size(), 2u);
+	ASSERT_GT(steps[0].words.size(), 1u);
+
+	const char *no_display = "varlo: no display: DISPLAY is not set, so no window can open. A game needs a desktop or a virtual screen (xvfb-run -a varlo ...); a script given with -script runs without one.";
+	struct Row {
+		const varlo_test::GuideStep *step;
+		int exit_code;
+		std::vector<std::string> out; // with the platform's own report of no display left out
+	};
+	const Row rows[] = {
+		{ &steps[0], 0, steps[0].expected },
+		{ &steps[1], 1, { "cannot run the game without a display (see the first line above); a script given with -script runs without one" } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.step->words.back());
+		varlo_test::VarloRunOptions options;
+		options.program = VARLO_PROGRAM_PATH;
+		options.args.assign(row.step->words.begin() + 1, row.step->words.end());
+		options.cwd = dir.path();
+		options.display = ""; // no DISPLAY at all
+		options.timeout_seconds = 60;
+		varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+		ASSERT_TRUE(r.started) << r.err;
+		EXPECT_FALSE(r.timed_out) << r.out;
+		EXPECT_EQ(r.exit_code, row.exit_code) << r.out << r.err;
+		EXPECT_EQ(varlo_test::guide_output(r.out), row.out) << r.out;
+		const std::vector<std::string> err = varlo_test::guide_lines(r.err);
+		ASSERT_FALSE(err.empty());
+		EXPECT_EQ(err[0], no_display);
+	}
+	// What a display's run makes.
+	const std::string made = varlo_test::guide_read(dir.path() + "/first_game/main.xml");
+	ASSERT_NE(made, "");
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args.assign(steps[0].words.begin() + 1, steps[0].words.end());
+	options.cwd = dir.path();
+	options.display = varlo_test::varlo_test_display();
+	ASSERT_NE(options.display, "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	options.leak_check = false;
+	ASSERT_EQ(varlo_test::varlo_run(options).exit_code, 0);
+	EXPECT_EQ(varlo_test::guide_read(dir.path() + "/first_game/main.xml"), made);
 }
 
 } // namespace
