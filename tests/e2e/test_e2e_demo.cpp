@@ -410,6 +410,20 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	// second in. Where the recorder was starved, the G's first window can
 	// come late enough to hold the tune's start too.
 	EXPECT_GE(sound.first_above(DEMO_TITLE_C_SHARP, 300, bass_g), bass_g) << sound.table();
+	// The pause menu's tune opens on an A over 1100, twice as loud as the
+	// module's bass ever plays one (the C sharp cannot mark it: a change of
+	// the bass's note can give a window of it).
+	const int pause_tune = sound.first_above(DEMO_BASS_A, 900, bass_g);
+	EXPECT_GT(pause_tune, bass_g) << sound.table();
+	// The module waits under the pause menu: after the tune's first window
+	// (the pause menu, then the quiet room) its bass's C and G, which it
+	// plays at 566 in the level, are not heard (the tune's own notes give
+	// them at most 40 there; its A rings on, so the A tells nothing).
+	if (pause_tune >= 0) {
+		for (int t : { DEMO_BASS_C, DEMO_BASS_G })
+			EXPECT_LT(sound.loudest(t, pause_tune + 1, int(sound.windows())), 60) << DEMO_TONE_FREQ[t] << " Hz\n"
+																				  << sound.table();
+	}
 	// The level: the bass at the volume the menu's slider left, 0.5. The
 	// module pans its channels hard, and at that volume the bass comes out
 	// at 1133 on its side, 566 in the mix of both (within 15 %); the volume
