@@ -31,7 +31,7 @@ inline std::vector<std::string> e2e_demo_play_lines() {
 
 // The self-check's verdict on the demo as committed.
 inline std::string e2e_demo_check_ok() {
-	return "demo check: ok (148 checks)";
+	return "demo check: ok (149 checks)";
 }
 
 } // namespace varlo_test

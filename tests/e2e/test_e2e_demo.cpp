@@ -546,7 +546,7 @@ TEST(E2EDemo, SelfCheckNamesWhatFailed) {
 	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", dir.path() + "/demo", "-script", "check.kl" }, "/tmp", 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 148 failed" })) << r.out;
+	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "demo check: failed: action pause is declared", "demo check: 1 of 149 failed" })) << r.out;
 }
 
 } // namespace
