@@ -31,6 +31,7 @@
 //   MethodBind ............ base: name, counts, defaults, flags
 //   VariantCaster ......... argument conversion Variant -> parameter type
 //   VariantReturn ......... result wrapping return type -> Variant
+//   MethodBindTypeOf ...... the Variant type and class a C++ type stands for
 //   MethodBindTyped ....... typed binder, any parameter count
 //   create_method_bind .... factory, form chosen from the pointer's signature
 //   MethodBindNative ...... vararg binder, create_native_method_bind
@@ -106,6 +107,21 @@ public:
 
 	bool is_const() const { return _const; }
 	void _set_const(bool p_const) { _const = p_const; }
+
+	// What the signature says, for a reader of the registry (the class
+	// reference); calls never consult it. The type of parameter p_arg (from
+	// 0), or of the result for -1: NIL for a Variant (any value) and for no
+	// result.
+	virtual Variant::Type get_argument_type(int p_arg) const { return Variant::NIL; }
+	// The class of an object parameter or result ("Texture" for a
+	// Ref<Texture>, "Node" for a Node *); empty for any other type.
+	virtual StringName get_argument_class(int p_arg) const { return StringName(); }
+	// Whether the method gives a result (false for void, and for vararg
+	// methods, which may).
+	virtual bool has_return() const { return false; }
+	// Whether the method takes its arguments as they come, any number of
+	// any type (a vararg binder).
+	virtual bool is_vararg() const { return false; }
 };
 
 /* ---------------------------------------------------------------------- */
@@ -162,6 +178,63 @@ struct VariantReturn {
 };
 
 /* ---------------------------------------------------------------------- */
+/*  Signature types                                                       */
+/* ---------------------------------------------------------------------- */
+
+template <class T>
+class Ref;
+
+template <class T>
+struct MethodBindIsRef : std::false_type {};
+template <class T>
+struct MethodBindIsRef<Ref<T>> : std::true_type {
+	typedef T Class;
+};
+
+// The Variant type that a parameter or result of C++ type P travels as, and
+// for an object the class it names. Types without a Variant form of their
+// own (Variant itself) answer NIL.
+template <class P>
+struct MethodBindTypeOf {
+	typedef typename std::remove_cv<typename std::remove_reference<P>::type>::type T;
+
+	static Variant::Type type() {
+		if constexpr (std::is_same<T, bool>::value)
+			return Variant::BOOL;
+		else if constexpr (std::is_integral<T>::value || std::is_enum<T>::value)
+			return Variant::INT;
+		else if constexpr (std::is_floating_point<T>::value)
+			return Variant::REAL;
+		else if constexpr (std::is_same<T, String>::value || std::is_same<T, StringName>::value)
+			return Variant::STRING;
+		else if constexpr (std::is_pointer<T>::value || MethodBindIsRef<T>::value)
+			return Variant::OBJECT;
+		else if constexpr (std::is_same<T, Variant>::value)
+			return Variant::NIL;
+		else {
+			// The rest by the Variant the value makes; a type no Variant
+			// holds is treated as any value.
+			if constexpr (std::is_constructible<Variant, const T &>::value)
+				return Variant(T()).get_type();
+			return Variant::NIL;
+		}
+	}
+
+	static StringName class_name() {
+		if constexpr (std::is_pointer<T>::value) {
+			typedef typename std::remove_cv<typename std::remove_pointer<T>::type>::type Class;
+			if constexpr (std::is_base_of<Object, Class>::value)
+				return Class::get_type_static();
+			return StringName();
+		} else if constexpr (MethodBindIsRef<T>::value) {
+			return MethodBindIsRef<T>::Class::get_type_static();
+		} else {
+			return StringName();
+		}
+	}
+};
+
+/* ---------------------------------------------------------------------- */
 /*  Typed binder                                                          */
 /* ---------------------------------------------------------------------- */
 
@@ -179,6 +252,32 @@ public:
 	MethodBindTyped() { set_argument_count(sizeof...(P)); }
 
 	String get_instance_type() const override { return type_name; }
+
+	Variant::Type get_argument_type(int p_arg) const override {
+		if (p_arg < 0) {
+			if constexpr (std::is_void<R>::value)
+				return Variant::NIL;
+			else
+				return MethodBindTypeOf<R>::type();
+		}
+		static const Variant::Type types[sizeof...(P) + 1] = { MethodBindTypeOf<P>::type()..., Variant::NIL };
+		return p_arg < (int)sizeof...(P) ? types[p_arg] : Variant::NIL;
+	}
+
+	StringName get_argument_class(int p_arg) const override {
+		if (p_arg < 0) {
+			if constexpr (std::is_void<R>::value)
+				return StringName();
+			else
+				return MethodBindTypeOf<R>::class_name();
+		}
+		if (p_arg >= (int)sizeof...(P))
+			return StringName();
+		const StringName names[sizeof...(P) + 1] = { MethodBindTypeOf<P>::class_name()..., StringName() };
+		return names[p_arg];
+	}
+
+	bool has_return() const override { return !std::is_void<R>::value; }
 
 	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		// No count or type check: a short call takes defaults or NIL, a long
@@ -245,6 +344,7 @@ public:
 	virtual Variant::Type _gen_argument_type(int p_arg) const { return Variant::NIL; }
 	// Vararg methods are never const.
 	virtual bool is_const() const { return false; }
+	bool is_vararg() const override { return true; }
 
 	String get_instance_type() const override { return T::get_type_static(); }
 

@@ -214,8 +214,11 @@ public:
 
 	// ---- Paths (node_path_lookup.cpp) --------------------------------------
 
+	// Whether a node is at p_path; never reports.
 	bool has_node(const NodePath &p_path) const;
-	// Reports when nothing is found.
+	// The node at p_path, from this node (from the root for an absolute
+	// path); null when none is there, after a line naming the path and a
+	// report.
 	Node *get_node(const NodePath &p_path) const;
 	// The absolute path; empty (after a report) outside a tree.
 	NodePath get_path() const;

@@ -130,6 +130,52 @@ TEST(MethodBind, ArgumentCountAndInstanceTypeFollowTheSignature) {
 	}
 }
 
+// What a binder says of its signature: the Variant type of each parameter
+// and of the result, the class of an object one, and whether there is a
+// result; NIL for a Variant (any value) and outside the parameters.
+TEST(MethodBind, SignatureTypesFollowTheMember) {
+	struct Row {
+		const char *what;
+		MethodBind *bind;
+		std::vector<Variant::Type> arguments;
+		Variant::Type result; // NIL with has_result false: void
+		bool has_result;
+		const char *first_class; // of the first parameter
+		const char *result_class;
+	} rows[] = {
+		{ "void()", create_method_bind(&BindProbe::touch), {}, Variant::NIL, false, "", "" },
+		{ "int(int, int) const", create_method_bind(&BindProbe::sum), { Variant::INT, Variant::INT }, Variant::INT, true, "", "" },
+		{ "void(const String &)", create_method_bind(&BindProbe::set_text), { Variant::STRING }, Variant::NIL, false, "", "" },
+		{ "void(float)", create_method_bind(&BindProbe::set_real), { Variant::REAL }, Variant::NIL, false, "", "" },
+		{ "bool(bool)", create_method_bind(&BindProbe::negate), { Variant::BOOL }, Variant::BOOL, true, "", "" },
+		{ "enum parameter", create_method_bind(&BindProbe::set_mode), { Variant::INT }, Variant::NIL, false, "", "" },
+		{ "Error result", create_method_bind(&BindProbe::fail), { Variant::INT }, Variant::INT, true, "", "" },
+		{ "Object *(bool)", create_method_bind(&BindProbe::self_or_null), { Variant::BOOL }, Variant::OBJECT, true, "", "Object" },
+		{ "class pointer parameter", create_method_bind(&BindProbe::set_probe), { Variant::OBJECT }, Variant::NIL, false, "BindProbe", "" },
+		{ "Variant(const Variant &)", create_method_bind(&BindProbe::echo), { Variant::NIL }, Variant::NIL, true, "", "" },
+		{ "Ref result", create_method_bind(&BindProbe::get_held), {}, Variant::OBJECT, true, "", "RefProbe" },
+		{ "Ref parameter", create_method_bind(&BindProbe::set_held), { Variant::OBJECT }, Variant::NIL, false, "RefProbe", "" },
+	};
+	for (const Row &row : rows) {
+		BindPtr bind(row.bind);
+		SCOPED_TRACE(row.what);
+		ASSERT_EQ(bind->get_argument_count(), (int)row.arguments.size());
+		for (size_t i = 0; i < row.arguments.size(); i++)
+			EXPECT_EQ(bind->get_argument_type((int)i), row.arguments[i]) << i;
+		EXPECT_EQ(bind->get_argument_type((int)row.arguments.size()), Variant::NIL);
+		EXPECT_EQ(bind->get_argument_type(-1), row.result);
+		EXPECT_EQ(bind->has_return(), row.has_result);
+		EXPECT_FALSE(bind->is_vararg());
+		EXPECT_EQ(String(bind->get_argument_class(0)), row.arguments.empty() ? "" : row.first_class);
+		EXPECT_EQ(String(bind->get_argument_class(-1)), row.result_class);
+	}
+	MethodInfo info;
+	info.arguments.push_back(PropertyInfo(Variant::STRING, "method"));
+	BindPtr vararg(create_native_method_bind(&BindProbe::vararg, info));
+	EXPECT_TRUE(vararg->is_vararg());
+	EXPECT_EQ(vararg->get_argument_type(0), Variant::NIL);
+}
+
 TEST(MethodBind, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	bind->set_default_arguments(varray(50)); // belongs to the last parameter

@@ -6,6 +6,7 @@
 // prints exactly the committed file. A class, method, property, signal or
 // constant added or removed without regenerating the file fails here.
 
+#include "support/test_env.h"
 #include "support/varlo_run.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,16 @@ std::string first_difference(const std::string &p_committed, const std::string &
 	}
 }
 
-TEST(ClassReference, CommittedFileIsWhatTheRegistryHolds) {
+// The generator's run, as the tests make it.
+varlo_test::VarloRunResult run_generator() {
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_CLASS_REFERENCE_PATH;
 	options.timeout_seconds = 120;
-	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	return varlo_test::varlo_run(options);
+}
+
+TEST(ClassReference, CommittedFileIsWhatTheRegistryHolds) {
+	varlo_test::VarloRunResult r = run_generator();
 	ASSERT_TRUE(r.started) << r.err;
 	ASSERT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -53,6 +59,50 @@ TEST(ClassReference, CommittedFileIsWhatTheRegistryHolds) {
 	const std::string committed = read_text(std::string(VARLO_DOCS_DIR) + "/classes.md");
 	EXPECT_TRUE(committed == r.out) << "docs/classes.md is out of date (" << first_difference(committed, r.out)
 									<< "); regenerate it from the repository root with: ./build/varlo_class_reference > docs/classes.md";
+}
+
+// A method reads with its arguments' names and types, its defaults, its
+// result's type and what it does: the binder's signature and defaults, the
+// names and the line from the member's declaration; a class a game uses
+// most has its own description first.
+TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
+	varlo_test::VarloRunResult r = run_generator();
+	ASSERT_TRUE(r.started) << r.err;
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	const char *lines[] = {
+		"- `set_pos(pos: Vector2)`: Position in the parent item's space.",
+		"- `move_local_x(delta: float, scaled: bool = false)`: Moves along the node's own x axis; with scaled the scale applies.",
+		"- `get_pos() -> Vector2`: The position.",
+		"- `move(motion: Vector2) -> Vector2`: Moves as far as motion is free; returns the part not made.",
+		"- `add_child(child: Node)`: Adds child last, after making its name unique among the siblings.",
+		"- `get_node(path: NodePath) -> Node`: The node at path, from this node (from the root for an absolute path); null when none is there, after a line naming the path and a report.",
+		// A server's operation, named in its list of operations.
+		"- `texture_set_flags(texture: RID, flags: int)`: A cube map keeps TEXTURE_FLAG_CUBEMAP whatever flags says.",
+		"- `call(...)`: any number of arguments, of any type, passed on as they come.",
+	};
+	for (const char *line : lines)
+		EXPECT_NE(r.out.find(std::string("\n") + line + "\n"), std::string::npos) << line;
+	const size_t node2d = r.out.find("### Node2D\n");
+	ASSERT_NE(node2d, std::string::npos);
+	EXPECT_EQ(r.out.substr(node2d, 100), "### Node2D\n\nInherits [CanvasItem](#canvasitem). Made with `Node2D.new()`.\n\nA 2D node with a position");
+}
+
+// The settings reference in docs/ is what the sources register: its
+// generator, run on the source tree, prints exactly the committed file, and
+// a setting there reads with its section, type, default and meaning.
+TEST(SettingsReference, CommittedFileIsWhatTheSourcesRegister) {
+	const std::string docs = VARLO_DOCS_DIR;
+	const std::string root = docs.substr(0, docs.rfind('/'));
+	int status = -1;
+	const std::string generated = varlo_test::run_command("python3 '" + root + "/tools/class_reference/settings_reference.py' '" + root + "'", &status);
+	ASSERT_EQ(status, 0) << "python3 is missing or the generator failed (tools/install_deps.sh installs python3)";
+	EXPECT_NE(generated.find("## [physics]\n"), std::string::npos);
+	EXPECT_NE(generated.find("| `fixed_fps` | int | 60 | Physics steps (and fixed-process calls) a second; at least 1. |\n"), std::string::npos);
+	EXPECT_NE(generated.find("| `target_fps` | int | 0 | The most frames drawn a second; 0 draws as many as the machine can. |\n"), std::string::npos);
+	EXPECT_NE(generated.find("| `width` | int | 800 | The window's width in pixels. |\n"), std::string::npos);
+	const std::string committed = read_text(docs + "/settings.md");
+	EXPECT_TRUE(committed == generated) << "docs/settings.md is out of date (" << first_difference(committed, generated)
+										<< "); regenerate it from the repository root with: python3 tools/class_reference/settings_reference.py . > docs/settings.md";
 }
 
 } // namespace

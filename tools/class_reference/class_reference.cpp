@@ -16,9 +16,13 @@
 // object. Nothing but the reference reaches the standard output; a report
 // of the engine goes to the standard error.
 //
-// What the registry keeps of a method is its name, its number of arguments
-// and the defaults of the last ones, so that is what is printed; signals,
-// properties and the methods of the value types carry types as well.
+// What the registry keeps of a method is its binder: its name, the types of
+// its arguments and result, and the defaults of its last arguments. The
+// names of the arguments and a line on what the method does come from the
+// C++ declaration the binder was made from (member_notes.py reads them
+// from the sources into class_reference_notes.inc at build time); the
+// classes a game uses most also have a short description of their own
+// (class_notes.h).
 //
 // Map: the start-up and shut-down, the value types, the classes.
 
@@ -42,11 +46,43 @@
 #include "servers/register_server_types.h"
 #include "servers/visual/visual_server_raster.h"
 
+#include "class_notes.h"
+
 #include <stdio.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
+
+// ---- what the sources say of each bound method ----------------------------
+
+struct MemberNote {
+	const char *cls;
+	const char *method;
+	int argument_count; // of the declaration the note was read from
+	const char *names; // apart by ","; an empty one where a parameter has none
+	const char *meaning; // the first sentence of the comment above it
+};
+
+const MemberNote member_notes[] = {
+#include "class_reference_notes.inc"
+};
+
+// The note of p_method as class p_class declares it, when its declaration
+// has p_argument_count parameters; null otherwise.
+const MemberNote *member_note(const String &p_class, const String &p_method, int p_argument_count) {
+	static std::map<std::pair<std::string, std::string>, const MemberNote *> notes;
+	if (notes.empty()) {
+		for (const MemberNote &n : member_notes)
+			notes[std::make_pair(std::string(n.cls), std::string(n.method))] = &n;
+	}
+	auto found = notes.find(std::make_pair(std::string(p_class.utf8().get_data()), std::string(p_method.utf8().get_data())));
+	if (found == notes.end() || found->second->argument_count != p_argument_count)
+		return nullptr;
+	return found->second;
+}
 
 // ---- start-up and shut-down -------------------------------------------------
 
@@ -216,23 +252,46 @@ void print_value_type(Variant::Type p_type) {
 
 // ---- classes ------------------------------------------------------------------
 
-// "(arg1, arg2 = false)": the registry knows how many arguments a method
-// takes and the defaults of the last ones, not their names or types.
-String method_arguments(const StringName &p_class, const StringName &p_method) {
+// The type of a binder's argument p_arg (-1: its result) as scripts name
+// it: the class of an object ("Texture"), else the value type.
+String bind_type(const MethodBind *p_bind, int p_arg) {
+	const Variant::Type type = p_bind->get_argument_type(p_arg);
+	const StringName cls = p_bind->get_argument_class(p_arg);
+	if (type == Variant::OBJECT && cls != StringName())
+		return script_name(cls);
+	return type_name(type);
+}
+
+// "`add_button(text: String, right: bool = false) -> Button`: what it
+// does.": the binder's types and defaults, with the names and the meaning
+// of the declaration it was made from where the sources give them
+// (argN where they do not).
+String method_line(const StringName &p_class, const StringName &p_method) {
 	MethodBind *bind = ObjectTypeDB::get_method(p_class, p_method);
 	if (!bind)
-		return "(...)";
-	String text = "(";
+		return "`" + String(p_method) + "(...)`";
+	if (bind->is_vararg())
+		return "`" + String(p_method) + "(...)`: any number of arguments, of any type, passed on as they come.";
 	const int count = bind->get_argument_count();
+	const MemberNote *note = member_note(bind->get_instance_type(), p_method, count);
+	const Vector<String> names = note ? String(note->names).split(",", true) : Vector<String>();
+	String text = "`" + String(p_method) + "(";
 	const int first_default = count - bind->get_default_argument_count();
 	for (int i = 0; i < count; i++) {
 		if (i > 0)
 			text += ", ";
-		text += "arg" + itos(i + 1);
+		const String name = i < names.size() && !names[i].empty() ? names[i] : "arg" + itos(i + 1);
+		text += name + ": " + bind_type(bind, i);
 		if (i >= first_default)
 			text += " = " + value_text(bind->get_default_argument(i));
 	}
-	return text + ")";
+	text += ")";
+	if (bind->has_return())
+		text += " -> " + bind_type(bind, -1);
+	text += "`";
+	if (note && note->meaning[0])
+		text += ": " + String::utf8(note->meaning);
+	return text;
 }
 
 void print_class(const String &p_class, const Map<String, String> &p_singletons) {
@@ -259,11 +318,17 @@ void print_class(const String &p_class, const Map<String, String> &p_singletons)
 	emit_line(about);
 	emit_line();
 
+	const String description = class_description(shown);
+	if (!description.empty()) {
+		emit_line(description);
+		emit_line();
+	}
+
 	List<MethodInfo> methods;
 	ObjectTypeDB::get_method_list(cls, &methods, true);
 	List<String> method_lines;
 	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
-		method_lines.push_back("`" + E->get().name + method_arguments(cls, E->get().name) + "`");
+		method_lines.push_back(method_line(cls, E->get().name));
 	method_lines.sort();
 	emit_list("Methods:", method_lines);
 
@@ -323,11 +388,14 @@ void print_reference() {
 	emit_line("`tools/class_reference` and checked by the tests; do not edit it by hand. After a change to a class,");
 	emit_line("regenerate it with `./build/varlo_class_reference > docs/classes.md`.");
 	emit_line();
-	emit_line("Each class lists only what it declares itself: what it inherits is listed under its parents. The");
-	emit_line("registry keeps a method's name, its number of arguments and the defaults of the last ones, not the");
-	emit_line("arguments' names or types, so methods read `set_pos(arg1)`; a later argument with a default may be");
-	emit_line("left out of a call. Constants are read as `Class.NAME` (`Node.PAUSE_MODE_PROCESS`), or by their");
-	emit_line("name alone inside a script that extends the class.");
+	emit_line("Each class lists only what it declares itself: what it inherits is listed under its parents. A");
+	emit_line("method reads `name(argument: type = default) -> result type`, then what it does: the types and");
+	emit_line("defaults as the class registers the method, the argument names and the line on what it does from");
+	emit_line("the engine's declaration of it (`argN` where that declaration names no argument). An argument with");
+	emit_line("a default may be left out of a call; `any` takes a value of any type. Constants are read as");
+	emit_line("`Class.NAME` (`Node.PAUSE_MODE_PROCESS`), or by their name alone inside a script that extends the");
+	emit_line("class (always so for those of `Object`, a name scripts take for the type of objects). The");
+	emit_line("settings a project's \"engine.cfg\" can give are in [the settings reference](settings.md).");
 	emit_line();
 
 	List<String> classes;

@@ -1,0 +1,88 @@
+/*************************************************************************/
+/*  class_notes.h                                                        */
+/*************************************************************************/
+#ifndef VARLO_TOOLS_CLASS_REFERENCE_CLASS_NOTES_H
+#define VARLO_TOOLS_CLASS_REFERENCE_CLASS_NOTES_H
+
+// The short descriptions of the classes a game uses most, written for the
+// class reference: what the class is for and how a script meets it. Every
+// other class has only what the registry says of it. Private to
+// class_reference.cpp.
+
+#include "core/ustring.h"
+
+struct ClassNote {
+	const char *cls; // as scripts name it
+	const char *text;
+};
+
+// clang-format off
+static const ClassNote class_notes[] = {
+	{ "Node", "The base of everything in a scene tree. A node has a name, a parent and children; `get_node(\"Path/To/Child\")` finds another by its path. Once in the tree it gets `_enter_tree`, then `_ready` (after its children), `_process(delta)` every frame and `_fixed_process(delta)` every physics step while those are turned on (`set_process(true)`, `set_fixed_process(true)`), `_input(event)` while `set_process_input(true)`, and `_exit_tree` when it leaves. Nodes are not counted references: one in no tree lives until `free()`; `queue_free()` frees it at the end of the frame." },
+	{ "Node2D", "A 2D node with a position, a rotation and a scale, all relative to its parent (`set_pos`, `set_rot`, `set_scale`); what it draws or holds moves with it. Draw in `_draw()` with the `draw_*` methods of CanvasItem, and ask for a new drawing with `update()`." },
+	{ "CanvasItem", "The base of everything drawn in 2D, nodes and controls alike: visibility (`show`, `hide`), opacity, the `_draw()` callback and its `draw_*` methods, and the position of the mouse in its space." },
+	{ "Spatial", "A 3D node with a transform relative to its parent (`set_translation`, `set_rotation`, `set_scale`, or the whole `Transform`); the base of cameras, lights, meshes and bodies in 3D." },
+	{ "Control", "The base of the GUI widgets: a rectangle (`set_pos`, `set_size`) placed by margins and anchors inside its parent, with the theme it draws with, keyboard focus (`grab_focus`), tooltips and the `_input_event(event)` callback for the events inside it. Containers lay out the controls below them." },
+	{ "Label", "A control that shows text in the theme's font (`set_text`), aligned, optionally wrapped at its width and cut to its first characters." },
+	{ "Button", "A control with a text and an icon that sends \"pressed\" when clicked or, in focus, activated by Return or Space. The other buttons (CheckBox, CheckButton, ToolButton, MenuButton, OptionButton) derive from BaseButton as it does." },
+	{ "BaseButton", "What every button shares: pressed and toggle states, the \"pressed\" and \"toggled\" signals, disabling and the action mode (on press or on release)." },
+	{ "LineEdit", "A one-line text field: typing, selection, the clipboard, a maximum length and secret (password) mode; sends \"text_changed\" and, on Return, \"text_entered\"." },
+	{ "TextEdit", "A multi-line text editor with selection, undo, search and syntax colours." },
+	{ "Container", "A control that places its child controls itself, again whenever one of them changes its minimum size; the box, grid, margin and other containers derive from it." },
+	{ "Panel", "A control that draws the theme's panel style box behind whatever is placed over it." },
+	{ "Range", "The base of sliders, scroll bars, spin boxes and progress bars: a value between a minimum and a maximum, in steps, that sends \"value_changed\"." },
+	{ "Popup", "A control shown above the others until it is closed (`popup`, `popup_centered`); the base of dialogs and menus." },
+	{ "PopupMenu", "A popup list of items (text, icons, check marks, separators, submenus) that sends \"item_pressed\" with the id of the item chosen." },
+	{ "AcceptDialog", "A window with a text and an OK button that sends \"confirmed\" when it is pressed." },
+	{ "CollisionObject2D", "The base of the 2D physics nodes (bodies and areas): its shapes, given by CollisionShape2D or CollisionPolygon2D children or added with `add_shape`, and its picking by the mouse." },
+	{ "PhysicsBody2D", "The base of the 2D bodies: its layer mask and collision mask, which say what it meets." },
+	{ "StaticBody2D", "A 2D body that never moves by itself: floors, walls, platforms. It may report a constant velocity to what touches it (a conveyor belt)." },
+	{ "RigidBody2D", "A 2D body the physics server moves: gravity, impulses (`apply_impulse`), forces, friction and bounce. Read its state in `_integrate_forces(state)` to change it safely during the step; contacts can be reported as signals." },
+	{ "KinematicBody2D", "A 2D body moved by a script: `move(motion)` moves it until it hits something and returns what is left of the motion; `is_colliding()`, `get_collision_normal()` and `get_collider()` then tell what was hit, and `test_move` asks without moving. The base of a player character." },
+	{ "Area2D", "A 2D region that moves nothing and reports what enters and leaves it (\"body_enter\", \"body_exit\", \"area_enter\", \"area_exit\"); it may also change the gravity and damping inside it." },
+	{ "CollisionObject", "The base of the 3D physics nodes (bodies and areas): the shapes it collides with, given by CollisionShape children or added with `add_shape`." },
+	{ "StaticBody", "A 3D body that never moves by itself: floors and walls." },
+	{ "RigidBody", "A 3D body the physics server moves under gravity, impulses and forces." },
+	{ "KinematicBody", "A 3D body moved by a script with `move(motion)`, which stops at the first thing in the way and returns what is left of the motion." },
+	{ "Area", "A 3D region that reports what enters and leaves it and may change the gravity inside it." },
+	{ "SamplePlayer", "Plays the short sounds (Sample resources) of its SampleLibrary by name, several at once on its voices (`play(\"ping\")`); not positioned in space." },
+	{ "SamplePlayer2D", "Plays the samples of its library from its place in the 2D scene: louder and panned by where the listening camera is." },
+	{ "StreamPlayer", "Plays one long sound stream (an Ogg Vorbis, Speex or Musepack resource), music for instance: `play`, `stop`, looping, volume, pause and seeking." },
+	{ "EventPlayer", "Plays sequenced music (a tracker module: IT, XM, S3M or MOD) with its volume, per-channel volumes and pitch and tempo scales. The tracker playback has no pause or seek: `set_paused` is stored but holds nothing, and `seek_pos` only warns." },
+	{ "AnimationPlayer", "Plays Animation resources, by name, on properties and methods of the nodes around it: `play(\"open\")`, blending, queues, speed and the \"finished\" signal." },
+	{ "Timer", "Counts down its wait time and sends \"timeout\"; once (one shot) or again and again, started with `start()` or by itself on entering the tree (autostart)." },
+	{ "Camera2D", "Makes the view follow it in 2D: the one current camera of a viewport centres (or anchors) the view on itself, within limits, with a zoom." },
+	{ "TileMap", "A grid of cells, each holding a tile of its TileSet by number (`set_cell(x, y, tile)`); it draws the tiles' pictures and gives each cell the collision shapes, occluders and navigation polygons of its tile." },
+	{ "TileSet", "The kinds of tile a TileMap uses, by number: each with a picture (a texture and a region of it), collision shapes, an occluder and a navigation polygon." },
+	{ "Sprite", "A 2D node that draws a texture (or one frame of a sheet of frames), centred or not, flipped and tinted." },
+	{ "CanvasLayer", "Draws the 2D nodes below it on a layer of its own, over (or under) the scene and unmoved by its cameras: the place of a game's score and menus." },
+	{ "Viewport", "A surface that the nodes below it draw into, with its own 2D canvas and 3D world: the scene tree's root is the window's; another can render into a texture." },
+	{ "SceneTree", "The main loop of a game: it holds the nodes of the scene, runs their callbacks frame by frame and step by step, dispatches input, pauses (`set_pause`), groups nodes (`get_nodes_in_group`) and ends the game (`quit()`). A node reaches it with `get_tree()`." },
+	{ "MainLoop", "What the program runs. A script that extends it gets `init()` once, then `iteration(delta)` every fixed step and `idle(delta)` every frame until one of them returns true, then `finish()`; a script run with `-script` extends it (or SceneTree)." },
+	{ "Input", "The input state of the moment, for any script: whether an action, key or mouse button is held (`is_action_pressed(\"jump\")`), the mouse's speed and mode, joysticks and the accelerometer." },
+	{ "InputMap", "The named input actions of the [input] settings and the events bound to each; scripts can add and change them." },
+	{ "OS", "The platform: the window (size, title, fullscreen), the command line, time and dates, the process, frame rate and time scale, and the folders of the user's data." },
+	{ "Globals", "The project's settings (engine.cfg) while the game runs: read with `get(\"display/width\")`, changed with `set`, saved with `save`; also turns a \"res://\" path into a file of the system and back." },
+	{ "Resource", "The base of data that lives in files and is shared: textures, sounds, scenes, scripts, materials. A resource is counted: it lives while something holds it. `load(path)` gives the same resource for the same path while it lives; ResourceSaver writes one." },
+	{ "Texture", "A picture the visual server holds, as nodes and controls draw it; its size and drawing flags (filter, repeat, mipmaps)." },
+	{ "ImageTexture", "A texture made from an Image: loaded from a picture file, made with `create_from_image`, or changed with `set_data`." },
+	{ "PackedScene", "A saved scene: `pack(node)` stores a node and those it owns, `instance()` makes a new copy of them. What a scene file (\".scn\", \".xml\") loads as." },
+	{ "Script", "A script's code as a resource: `set_script(script)` gives an object its behaviour; a RIVoduda script also makes objects of its class with `new()`." },
+	{ "Sample", "A short sound held in memory (8- or 16-bit samples, mono or stereo, with its mix rate and loop), as a WAV file loads." },
+	{ "SampleLibrary", "Samples by name, for the sample players." },
+	{ "Font", "A bitmap font: its pictures and the place of each character on them, with the line's height and ascent." },
+	{ "Theme", "The look of the controls below the one it is set on: style boxes, fonts, icons, colours and constants by control type and name." },
+	{ "Animation", "Tracks of keyed values in time: a property of a node, a transform or a method call per track, played by an AnimationPlayer." },
+};
+// clang-format on
+
+// The description of p_class, or the empty text.
+static String class_description(const String &p_class) {
+	for (const ClassNote &note : class_notes) {
+		if (p_class == note.cls)
+			return String::utf8(note.text);
+	}
+	return String();
+}
+
+#endif // VARLO_TOOLS_CLASS_REFERENCE_CLASS_NOTES_H
