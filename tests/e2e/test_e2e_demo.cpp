@@ -335,6 +335,35 @@ std::string demo_envelope_table(const DemoEnvelope &p_heard, const DemoEnvelope 
 	return out.str() + "\n";
 }
 
+// The brightness of a pixel, 0 to 255: the mean of its three channels.
+double demo_brightness(const Image &p_frame, int p_x, int p_y) {
+	const Color c = p_frame.get_pixel(p_x, p_y);
+	return (c.r + c.g + c.b) * 255.0 / 3.0;
+}
+
+// The mean brightness over a rectangle of p_frame.
+double demo_mean_brightness(const Image &p_frame, int p_x, int p_y, int p_w, int p_h) {
+	double sum = 0;
+	for (int y = p_y; y < p_y + p_h; y++)
+		for (int x = p_x; x < p_x + p_w; x++)
+			sum += demo_brightness(p_frame, x, y);
+	return sum / (p_w * p_h);
+}
+
+// The difference between the brightest and the darkest pixel of a
+// rectangle: on a flat face lit by the sun it is a few steps of rounding,
+// where shadow acne stripes it with its own shadow.
+double demo_brightness_spread(const Image &p_frame, int p_x, int p_y, int p_w, int p_h) {
+	double lo = 255, hi = 0;
+	for (int y = p_y; y < p_y + p_h; y++)
+		for (int x = p_x; x < p_x + p_w; x++) {
+			const double b = demo_brightness(p_frame, x, y);
+			lo = b < lo ? b : lo;
+			hi = b > hi ? b : hi;
+		}
+	return hi - lo;
+}
+
 TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	varlo_test::TempDir dir("varlo_e2e_demo_");
@@ -382,6 +411,29 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 		ASSERT_EQ(frame.get_height(), 360);
 		EXPECT_TRUE(varlo_test::image_matches_reference(frame, f.reference, DEMO_FRAME_TOLERANCE, f.max_differing));
 	}
+
+	// The room's boxes come to rest where the run prints, so the faces
+	// they turn to the camera lie in these rectangles: each face is flat,
+	// without the stripes of shadow acne (which gave spreads of 14 to 36).
+	const Image room = varlo_test::e2e_read_png(dir.file("room.png"));
+	struct Face {
+		const char *box;
+		int x, y, w, h;
+	};
+	const Face faces[] = { { "blue", 255, 178, 10, 8 }, { "yellow", 290, 203, 10, 8 }, { "green", 366, 170, 8, 12 } };
+	for (const Face &f : faces)
+		EXPECT_LE(demo_brightness_spread(room, f.x, f.y, f.w, f.h), 10) << "the " << f.box << " box's face";
+	// The level's lamp, above and right of the rock, lights the wall and the
+	// floor around it; the rock's shadow darkens the wall below it and the
+	// floor at its foot, which the light reached as little as the rest
+	// did when it was too weak and too small to show a shadow.
+	const Image level = varlo_test::e2e_read_png(dir.file("level.png"));
+	const double floor_lit = demo_mean_brightness(level, 200, 322, 64, 12);
+	const double floor_shadowed = demo_mean_brightness(level, 0, 322, 64, 12);
+	const double wall_lit = demo_mean_brightness(level, 0, 150, 32, 64);
+	const double wall_shadowed = demo_mean_brightness(level, 0, 260, 32, 48);
+	EXPECT_GT(floor_lit, 1.25 * floor_shadowed) << floor_lit << " / " << floor_shadowed;
+	EXPECT_GT(wall_lit, 1.4 * wall_shadowed) << wall_lit << " / " << wall_shadowed;
 
 	// The menus' tune, then the module, its bass going C, A, G on the
 	// module's own beat, the coin's ping over it, and the tune again while
