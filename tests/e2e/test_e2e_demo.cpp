@@ -23,6 +23,7 @@
 #include "core/io/resource_loader.h"
 #include "drivers/tundo/event_stream_tundo.h"
 #include "e2e/e2e_demo_expect.h"
+#include "e2e/e2e_guide.h"
 #include "e2e/e2e_run_util.h"
 #include "servers/audio/audio_mixer_sw.h"
 #include "servers/audio/audio_server_sw.h"
@@ -531,6 +532,24 @@ TEST(E2EDemo, SelfCheckPassesFromTheFolderAndFromAPack) {
 		EXPECT_EQ(r.exit_code, 0) << l.name << r.out << r.err;
 		EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ varlo_test::e2e_demo_check_ok() })) << l.name << r.out;
 	}
+}
+
+// Where no display is (DISPLAY unset, as over SSH) the self-check still
+// loads every scene, picture, font, sound and the tracker module, on the
+// headless visual server and the silent sound servers, and passes.
+TEST(E2EDemo, SelfCheckPassesWithoutADisplay) {
+	varlo_test::VarloRunOptions options;
+	options.program = VARLO_PROGRAM_PATH;
+	options.args = { "-path", VARLO_DEMO_PROJECT, "-script", "check.kl" };
+	options.cwd = "/tmp";
+	options.display = ""; // no DISPLAY at all
+	options.timeout_seconds = 240;
+	const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
+	ASSERT_TRUE(r.started) << r.err;
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_EQ(varlo_test::guide_output(r.out), (std::vector<std::string>{ varlo_test::e2e_demo_check_ok() })) << r.out;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
 // Real key presses, sent by xdotool to the demo's window through the X
