@@ -208,10 +208,10 @@ void FileAccessNetworkClient::_thread_func(void *s) {
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
-	if (p_host.is_valid_ip_address())
-		ip = p_host;
-	else
+	if (!IP_Address::parse(p_host, &ip))
 		ip = IP::get_singleton()->resolve_hostname(p_host);
 
 	Error err = client->connect(ip, p_port);

@@ -20,6 +20,8 @@ static bool _http_verbose() {
 }
 
 Error HTTPClient::connect(const String &p_host, int p_port, bool p_ssl, bool p_verify_host) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	close();
 	conn_port = p_port;
 	conn_host = p_host;
@@ -30,8 +32,9 @@ Error HTTPClient::connect(const String &p_host, int p_port, bool p_ssl, bool p_v
 	ssl = p_ssl;
 	ssl_verify_host = p_verify_host;
 	connection = tcp_connection;
-	if (conn_host.is_valid_ip_address()) {
-		Error err = tcp_connection->connect(IP_Address(conn_host), (uint16_t)p_port);
+	IP_Address address;
+	if (IP_Address::parse(conn_host, &address)) {
+		Error err = tcp_connection->connect(address, (uint16_t)p_port);
 		if (err) {
 			status = STATUS_CANT_CONNECT;
 			return err;
