@@ -35,6 +35,10 @@ answers = {
     b"/toobig": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000001\r\n",
     b"/toolong": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"0" * 33 + b"\r\n",
     b"/negative": b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n",
+    b"/past_int": b"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nHTTP/1.1 200 OK\r\n",
+    b"/far_past_int": b"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n",
+    b"/int_max_plus_one": b"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+    b"/not_digits": b"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n0123456789ab",
     b"/flood": b"HTTP/1.1 200 OK\r\n" + b"X-Flood: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n" * 2000 + b"\r\n",
     b"/cut": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789",
 }
@@ -210,6 +214,12 @@ TEST_F(HttpServer, BadResponsesEndInErrors) {
 		{ "/toobig", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Chunk too big!! >16mb" },
 		{ "/toolong", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Invalid chunk hex len" },
 		{ "/negative", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP negative Content-Length" },
+		// Past the int range a length is refused, not wrapped (2^32 to 0,
+		// which left the body to be read as the next response).
+		{ "/past_int", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/far_past_int", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/int_max_plus_one", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/not_digits", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP invalid Content-Length" },
 		{ "/flood", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP response headers too long" },
 		{ "/cut", HTTPClient::STATUS_DISCONNECTED, nullptr },
 	};
@@ -220,6 +230,40 @@ TEST_F(HttpServer, BadResponsesEndInErrors) {
 		Response res = fetch(c, r.path);
 		EXPECT_EQ(res.status, r.status);
 		EXPECT_EQ(cap.errors(), r.error ? std::vector<std::string>{ r.error } : std::vector<std::string>());
+	}
+}
+
+// A url or header holding CR or LF would end the request line early and let
+// outside text add headers or a second request: it is refused with a
+// report, nothing is sent, and the connection serves the next request.
+TEST_F(HttpServer, LineBreaksInUrlOrHeadersAreRefused) {
+	Ref<HTTPClient> c = connected();
+	const std::string url_msg = "Condition ' _http_breaks_line(p_url) ' is true. returned: ERR_INVALID_PARAMETER";
+	const std::string header_msg = "Condition ' _http_breaks_line(p_headers[i]) ' is true. returned: ERR_INVALID_PARAMETER";
+	struct Row {
+		const char *url;
+		const char *header;
+		const std::string *report;
+	} rows[] = {
+		{ "/echo HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /echo", "X-One: 1", &url_msg },
+		{ "/echo\nX-Injected: 1", "X-One: 1", &url_msg },
+		{ "/echo\r", "X-One: 1", &url_msg },
+		{ "/echo", "X-One: 1\r\nX-Injected: 1", &header_msg },
+		{ "/echo", "X-One: 1\nX-Injected: 1", &header_msg },
+		{ "/echo", "X-One: 1\r", &header_msg },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.url + std::string(" ") + r.header);
+		Vector<String> headers;
+		headers.push_back("X-Zero: 0");
+		headers.push_back(r.header);
+		OutputCapture cap;
+		EXPECT_EQ(c->request(HTTPClient::METHOD_GET, r.url, headers), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ *r.report });
+		EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+		// The server got nothing of it: its next answer is to this request.
+		Response echo = fetch(c, "/echo");
+		EXPECT_EQ(echo.body, "GET /echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
 	}
 }
 
