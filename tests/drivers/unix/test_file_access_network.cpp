@@ -23,7 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,9 @@ struct RfsServer {
 	// Every reply goes out in this many pieces, trickle_gap_msec apart.
 	int trickle_pieces = 1;
 	int trickle_gap_msec = 0;
+	// When set, what goes out for each request in place of the reply built
+	// for it (empty for a close): a server that answers wrongly.
+	std::function<std::string(uint32_t p_id, uint32_t p_command, const std::string &p_reply)> tamper;
 
 	varlo_test::LoopbackServer peer;
 	int fd = -1; // the client's connection, while serve runs
@@ -179,6 +185,8 @@ struct RfsServer {
 			} else {
 				return;
 			}
+			if (tamper)
+				out = tamper(id, command, out);
 			send_all(out);
 		}
 	}
@@ -197,6 +205,43 @@ std::string rfs_read(FileAccess *p_file, int p_length) {
 	int got = p_file->get_buffer((uint8_t *)&s[0], p_length);
 	s.resize(size_t(got < 0 ? 0 : got));
 	return s;
+}
+
+// Runs p_body, which must end within p_seconds (a bound far above what it
+// needs, checking that it ends rather than how fast). A body that does not
+// end is waiting for ever, which nothing can undo: the test process ends.
+void rfs_must_end(const char *p_what, int p_seconds, const std::function<void()> &p_body) {
+	std::atomic<bool> done(false);
+	std::thread runner([&]() {
+		p_body();
+		done = true;
+	});
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(p_seconds);
+	while (!done && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	if (!done) {
+		ADD_FAILURE() << p_what << " did not end within " << p_seconds << " s";
+		fflush(stdout);
+		fflush(stderr);
+		_exit(1);
+	}
+	runner.join();
+}
+
+// A reply's words, as the server writes them.
+std::string rfs_words(std::initializer_list<uint32_t> p_words) {
+	std::string out;
+	for (uint32_t w : p_words)
+		varlo_test::append_u32(out, w);
+	return out;
+}
+
+// A block reply: its id, code, offset and size, then p_bytes.
+std::string rfs_block(uint32_t p_id, uint64_t p_offset, const std::string &p_bytes) {
+	std::string out = rfs_words({ p_id, FileAccessNetwork::RESPONSE_DATA });
+	varlo_test::append_u64(out, p_offset);
+	varlo_test::append_u32(out, uint32_t(p_bytes.size()));
+	return out + p_bytes;
 }
 
 class RemoteFS : public ::testing::Test {
@@ -501,6 +546,170 @@ TEST_F(RemoteFS, ConnectGivesUpOnAServerThatNeverAccepts) {
 	for (int fd : fillers)
 		::close(fd);
 	::close(listen_fd);
+}
+
+// Replies that answer no request of the client (a block never asked for, a
+// second answer, an open's answer with a status that is no error code) are
+// a protocol error: the connection is taken as lost, with one report, and
+// every wait ends, where a wait used to be left for ever by a reply that
+// took another's place.
+TEST_F(RemoteFS, RepliesThatAnswerNoRequestEndTheConnection) {
+	const std::string no_request = "A remote file system reply answers no request.";
+	const std::string unread = "A remote file page could not be read.";
+	enum Step {
+		OPEN_FAILS, // the open's own wait ends with the loss
+		READ_FAILS, // the open works; the next read meets the bad reply
+	};
+	struct Row {
+		const char *what;
+		uint32_t command; // the request whose reply is changed
+		std::function<std::string(uint32_t p_id, const std::string &p_reply)> change;
+		Step step;
+		std::vector<std::string> errors;
+	} rows[] = {
+		{ "a block before the open's answer", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t p_id, const std::string &p_reply) { return rfs_block(p_id, 0, "abcd") + p_reply; }, OPEN_FAILS, { no_request } },
+		{ "a block for another file before the open's answer", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t p_id, const std::string &p_reply) { return rfs_block(p_id + 100, 0, "abcd") + p_reply; }, OPEN_FAILS, { no_request } },
+		{ "an open status past every error code", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t p_id, const std::string &) { return rfs_words({ p_id, FileAccessNetwork::RESPONSE_OPEN, 1000 }); }, OPEN_FAILS, { "A remote file system reply has an unknown status." } },
+		{ "a negative open status", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t p_id, const std::string &) { return rfs_words({ p_id, FileAccessNetwork::RESPONSE_OPEN, 0xffffffffu }); }, OPEN_FAILS, { "A remote file system reply has an unknown status." } },
+		{ "a second answer to the open", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t, const std::string &p_reply) { return p_reply + p_reply; }, READ_FAILS, { no_request, unread } },
+		{ "a block for another file after the open's answer", FileAccessNetwork::COMMAND_OPEN_FILE,
+				[](uint32_t p_id, const std::string &p_reply) { return p_reply + rfs_block(p_id + 100, 0, std::string(65536, 'X')); }, READ_FAILS, { no_request, unread } },
+		{ "an exists answer to a block request", FileAccessNetwork::COMMAND_READ_BLOCK,
+				[](uint32_t p_id, const std::string &) { return rfs_words({ p_id, FileAccessNetwork::RESPONSE_FILE_EXISTS, 1 }); }, READ_FAILS, { no_request, unread } },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		RfsServer one;
+		one.password = "s3cret word";
+		one.files = server.files;
+		bool changed = false;
+		one.tamper = [&](uint32_t p_id, uint32_t p_command, const std::string &p_reply) {
+			if (changed || p_command != row.command)
+				return p_reply;
+			changed = true;
+			return row.change(p_id, p_reply);
+		};
+		one.start();
+		varlo_test::OutputCapture capture;
+		rfs_must_end(row.what, 60, [&]() {
+			FileAccessNetworkClient client;
+			client.set_reply_timeout_msec(20000);
+			ASSERT_EQ(client.connect("127.0.0.1", one.port, "s3cret word"), OK);
+			FileAccessNetwork file;
+			Error opened = file._open("res://ten_pages.bin", FileAccess::READ);
+			if (row.step == OPEN_FAILS) {
+				EXPECT_EQ(opened, ERR_CANT_CONNECT);
+				EXPECT_FALSE(file.is_open());
+			} else {
+				ASSERT_EQ(opened, OK);
+				EXPECT_EQ(rfs_read(&file, 10), "");
+			}
+			// The connection counts as lost: nothing waits any more.
+			EXPECT_EQ(file._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
+			EXPECT_FALSE(file.file_exists("res://engine.cfg"));
+		});
+		EXPECT_EQ(capture.errors(), row.errors);
+		one.stop();
+	}
+}
+
+// A block that answers a request with another page (one the file has) is
+// dropped, never put in place of a page a reader may be copying from; once
+// every block asked for is in, the reader waiting for the page that did not
+// come wakes with a report, and asking again reads the page right. (Pages
+// are asked for one at a time here, so that the reader is waiting for
+// page 1 when its answer comes.)
+TEST_F(RemoteFS, ABlockForAnotherPageIsDroppedAndItsReaderWakes) {
+	Globals::get_singleton()->set("remote_fs/page_read_ahead", 1);
+	const std::string &data = server.files["res://ten_pages.bin"];
+	bool changed = false;
+	server.tamper = [&](uint32_t p_id, uint32_t p_command, const std::string &p_reply) {
+		// Only the request for page 1 (offset 65536) is answered wrongly.
+		if (changed || p_command != FileAccessNetwork::COMMAND_READ_BLOCK || p_reply.compare(8, 8, std::string("\0\0\1\0\0\0\0\0", 8)) != 0)
+			return p_reply;
+		changed = true;
+		return rfs_block(p_id, 0, std::string(65536, 'X'));
+	};
+	server.start();
+	varlo_test::OutputCapture capture;
+	rfs_must_end("reading past the page that did not come", 60, [&]() {
+		FileAccessNetworkClient client;
+		client.set_reply_timeout_msec(20000);
+		ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+		FileAccessNetwork file;
+		ASSERT_EQ(file._open("res://ten_pages.bin", FileAccess::READ), OK);
+		std::string got = rfs_read(&file, 65536 + 10);
+		EXPECT_EQ(got.size(), 65536u);
+		EXPECT_TRUE(got == data.substr(0, 65536)); // page 0 kept, not the 'X's
+		EXPECT_EQ(file.get_pos(), 65536u);
+		EXPECT_EQ(rfs_read(&file, 10), data.substr(65536, 10));
+		file.seek(0);
+		EXPECT_EQ(rfs_read(&file, 10), data.substr(0, 10));
+	});
+	Globals::get_singleton()->set("remote_fs/page_read_ahead", 4);
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "A remote file system block does not fit the file's pages: dropped.", "A remote file page could not be read." }));
+}
+
+// A file can outlive its client (a resource still holding it at shut-down):
+// it is cut off, its pages already read stay readable, every other call
+// fails with a report, and closing and deleting it touch nothing gone.
+TEST_F(RemoteFS, AFileThatOutlivesItsClientIsCutOff) {
+	server.start();
+	FileAccessNetworkClient *client = memnew(FileAccessNetworkClient);
+	ASSERT_EQ(client->connect("127.0.0.1", server.port, "s3cret word"), OK);
+	FileAccessNetwork *file = memnew(FileAccessNetwork);
+	ASSERT_EQ(file->_open("res://ten_pages.bin", FileAccess::READ), OK);
+	const std::string &data = server.files["res://ten_pages.bin"];
+	EXPECT_EQ(rfs_read(file, 10), data.substr(0, 10));
+	memdelete(client);
+	EXPECT_EQ(FileAccessNetworkClient::get_singleton(), nullptr);
+
+	varlo_test::OutputCapture capture;
+	EXPECT_EQ(rfs_read(file, 10), data.substr(10, 10));
+	file->seek(5 * 65536); // past the pages read ahead
+	EXPECT_EQ(rfs_read(file, 1), "");
+	EXPECT_FALSE(file->file_exists("res://engine.cfg"));
+	EXPECT_EQ(file->_get_modified_time("res://engine.cfg"), 0u);
+	EXPECT_EQ(file->_open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
+	EXPECT_FALSE(file->is_open());
+	memdelete(file);
+	// One made once the client is gone is cut off from the start.
+	FileAccessNetwork late;
+	EXPECT_EQ(late._open("res://engine.cfg", FileAccess::READ), ERR_CANT_CONNECT);
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "A remote file page could not be read.", "Condition ' !nc ' is true. returned: false", "Condition ' !nc ' is true. returned: 0", "Condition ' !nc ' is true. returned: ERR_CANT_CONNECT", "Condition ' !nc ' is true. returned: ERR_CANT_CONNECT" }));
+}
+
+// Every integer the client sends is traced as a line "put32: N" or
+// "put64: N": the password's length among them, never its bytes.
+TEST_F(RemoteFS, EveryIntegerSentIsTraced) {
+	server.start();
+	varlo_test::OutputCapture capture;
+	{
+		FileAccessNetworkClient client;
+		ASSERT_EQ(client.connect("127.0.0.1", server.port, "s3cret word"), OK);
+		FileAccessNetwork file; // id 0; its open takes id 1
+		ASSERT_EQ(file._open("res://engine.cfg", FileAccess::READ), OK);
+		EXPECT_EQ(rfs_read(&file, 100), server.files["res://engine.cfg"]);
+		file.close();
+	}
+	std::vector<std::string> traced;
+	std::istringstream lines(capture.text());
+	for (std::string line; std::getline(lines, line);) {
+		if (line.compare(0, 3, "put") == 0)
+			traced.push_back(line);
+	}
+	EXPECT_EQ(traced, (std::vector<std::string>{
+							  "put32: 11", // the password's length
+							  "put32: 1", "put32: 0", "put32: 16", // open "res://engine.cfg"
+							  "put32: 1", "put32: 1", "put64: 0", "put32: 65536", // its one page
+							  "put32: 1", "put32: 2", // close
+					  }));
+	EXPECT_EQ(capture.text().find("s3cret"), std::string::npos);
 }
 
 } // namespace
