@@ -337,6 +337,7 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 	if (fits) {
 		pages[page].buffer = p_block;
 		pages[page].queued = false;
+		pages_queued--;
 	} else {
 		ERR_PRINT("A remote file system block does not fit the file's pages: dropped.");
 	}
@@ -351,13 +352,23 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 }
 
 void FileAccessNetwork::_settle_pages() {
+	// Pages are asked for under buffer_mutex: holding it, no request of this
+	// file can be added while the answers are looked at. One asked for since
+	// the last answer came keeps its pages waiting.
 	buffer_mutex->lock();
-	for (int i = 0; i < pages.size(); i++) {
-		if (pages[i].buffer.empty())
-			pages[i].queued = false;
+	nc->blockrequest_mutex->lock();
+	bool settled = !nc->owed_blocks.has(id);
+	nc->blockrequest_mutex->unlock();
+	bool wake = false;
+	if (settled) {
+		if (pages_queued > 0) {
+			for (int i = 0; i < pages.size(); i++)
+				pages[i].queued = false;
+			pages_queued = 0;
+		}
+		wake = waiting_on_page >= 0;
+		waiting_on_page = -1;
 	}
-	bool wake = waiting_on_page >= 0;
-	waiting_on_page = -1;
 	buffer_mutex->unlock();
 	if (wake)
 		page_sem->post();
@@ -377,6 +388,7 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 	total_size = p_len;
 	buffer_mutex->lock();
 	pages.resize(int(count));
+	pages_queued = 0;
 	buffer_mutex->unlock();
 }
 
@@ -445,6 +457,7 @@ void FileAccessNetwork::close() {
 	opened = false;
 	buffer_mutex->lock();
 	pages.resize(0);
+	pages_queued = 0;
 	buffer_mutex->unlock();
 	if (!nc)
 		return;
@@ -518,6 +531,7 @@ void FileAccessNetwork::_queue_page(int p_page) const {
 	nc->block_requests.push_back(br);
 	nc->owed_blocks[id].queued++;
 	pages[p_page].queued = true;
+	pages_queued++;
 	nc->blockrequest_mutex->unlock();
 	nc->sem->post();
 }
@@ -553,8 +567,10 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
 				buffer_mutex->lock();
 				bool present = !pages[page].buffer.empty();
 				waiting_on_page = -1;
-				if (!present)
+				if (!present && pages[page].queued) {
 					pages[page].queued = false; // asked for again by the next read
+					pages_queued--;
+				}
 				buffer_mutex->unlock();
 				if (!present) {
 					ERR_PRINT("A remote file page could not be read.");

@@ -139,6 +139,8 @@ class FileAccessNetwork : public FileAccess {
 	};
 
 	mutable Vector<Page> pages;
+	// How many pages are asked for and still missing; under buffer_mutex.
+	mutable int pages_queued = 0;
 	Error response = OK;
 	uint64_t exists_modtime = 0;
 	// The reply code this file's open, exists or modification-time request
