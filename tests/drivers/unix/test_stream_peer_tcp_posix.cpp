@@ -305,12 +305,16 @@ TEST(StreamPeerTCPPosix, PortsOutsideSixteenBitsAreRefused) {
 	const int past = port + 65536;
 	const std::string connect_msg = "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
 	const std::string listen_msg = "Condition ' p_port < 0 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
-	const std::function<Error(int)> tcp_connect = [](int p_port) {
+	// The peers that connect stay until the listener has counted them.
+	std::vector<Ref<Reference>> connected;
+	const std::function<Error(int)> tcp_connect = [&](int p_port) {
 		Ref<StreamPeerTCP> peer = StreamPeerTCP::create_ref();
+		connected.push_back(peer);
 		return Error(int(peer->call("connect", Variant("127.0.0.1"), Variant(p_port))));
 	};
-	const std::function<Error(int)> http_connect = [](int p_port) {
+	const std::function<Error(int)> http_connect = [&](int p_port) {
 		Ref<HTTPClient> client = memnew(HTTPClient);
+		connected.push_back(client);
 		return client->connect("127.0.0.1", p_port);
 	};
 	const std::function<Error(int)> rfs_connect = [](int p_port) {
@@ -366,16 +370,22 @@ TEST(StreamPeerTCPPosix, PortsOutsideSixteenBitsAreRefused) {
 			EXPECT_EQ(errors, TcpErrors());
 		}
 	}
-	// No refused connection reached the listener.
-	struct pollfd pfd = { listen_fd, POLLIN, 0 };
+	// Only the TCP and HTTP rows with the right port reached the listener
+	// (waited for generously), and nothing more comes.
 	int pending = 0;
-	while (::poll(&pfd, 1, 100) > 0) {
+	for (int i = 0; i < 100; i++) {
+		struct pollfd pfd = { listen_fd, POLLIN, 0 };
+		if (::poll(&pfd, 1, pending < 2 ? 100 : 20) <= 0) {
+			if (pending >= 2)
+				break;
+			continue;
+		}
 		int fd = accept(listen_fd, nullptr, nullptr);
 		if (fd < 0)
 			break;
 		pending++;
 		::close(fd);
 	}
-	EXPECT_EQ(pending, 2); // the TCP and HTTP rows with the right port
+	EXPECT_EQ(pending, 2);
 	::close(listen_fd);
 }
