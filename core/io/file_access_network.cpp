@@ -322,14 +322,15 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 /*************************************************************************/
 
 void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_block) {
+	// The pages are looked at under their lock: a close on the reader's
+	// thread may drop them meanwhile.
+	buffer_mutex->lock();
 	uint64_t page = p_offset / page_size;
 	bool fits = page < uint64_t(pages.size()) && p_offset % page_size == 0;
 	if (fits) {
 		uint64_t expected = page + 1 < uint64_t(pages.size()) ? page_size : total_size - page * page_size;
 		fits = uint64_t(p_block.size()) == expected;
 	}
-
-	buffer_mutex->lock();
 	// Only a page asked for and still missing is filled: a reader may be
 	// copying from a page that is there, which a second block must not
 	// replace under it.
