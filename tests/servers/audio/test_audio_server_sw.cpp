@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -95,7 +96,8 @@ TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
 		{ 1, { x, 0, 0, 0 }, stream_out(x), stream_out(x), true },
 		// Front and rear of a side summed and halved.
 		{ 4, { x, 1000 << 16, x, 1000 << 16 }, stream_out(x), stream_out(1000 << 16), true },
-		{ 3, { x, x, x, 0 }, 0, 0, false },
+		// Asked to mix, but three channels add nothing.
+		{ 3, { x, x, x, 0 }, 0, 0, true },
 		{ 6, { x, x, x, x }, 0, 0, false },
 		{ 0, { x, x, x, x }, 0, 0, false },
 	};
@@ -164,6 +166,87 @@ TEST_F(ServerFixture, StreamActivationAndFree) {
 	EXPECT_FALSE(server->stream_is_active(id));
 	server->free(id);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !s ' is true. returned: false" }));
+}
+
+namespace {
+
+// An event stream that runs a test's action inside its update.
+struct ActingEventStream : public AudioServer::EventStream {
+	int updates = 0;
+	std::function<void()> during_update;
+	void update(uint64_t) override {
+		updates++;
+		if (during_update)
+			during_update();
+	}
+};
+
+} // namespace
+
+// A stream that ended or freed its record inside its own update or mix
+// erased the list element the chunk was walking (a use after free under
+// AddressSanitizer): it now leaves the list when the chunk ends, and the
+// streams after it are still mixed.
+TEST_F(ServerFixture, StreamLeavingDuringItsOwnPassLeavesAfterIt) {
+	enum Way {
+		EVENT_STOPS,
+		EVENT_FREES,
+		AUDIO_STOPS,
+		AUDIO_FREES,
+	};
+	for (Way way : { EVENT_STOPS, EVENT_FREES, AUDIO_STOPS, AUDIO_FREES }) {
+		SCOPED_TRACE(way);
+		ActingEventStream event;
+		FixedStream &audio = streams.emplace_back(), &after = streams.emplace_back();
+		after.frame = { 100 << 16, 0, 0, 0 };
+		const bool is_event = way == EVENT_STOPS || way == EVENT_FREES;
+		const bool frees = way == EVENT_FREES || way == AUDIO_FREES;
+		RID own = is_event ? server->event_stream_create(&event) : server->audio_stream_create(&audio);
+		server->stream_set_active(own, true);
+		RID next = stream(&after);
+		auto act = [&]() {
+			if (frees)
+				server->free(own);
+			else
+				server->stream_set_active(own, false);
+		};
+		event.during_update = act;
+		audio.during_mix = act;
+		varlo_test::OutputCapture cap;
+		std::vector<int32_t> out = driver.pull(512);
+		EXPECT_EQ(out[0], stream_out(100 << 16));
+		EXPECT_EQ(after.mixed.size(), 1u);
+		if (!frees) {
+			EXPECT_FALSE(server->stream_is_active(own));
+		}
+		event.during_update = nullptr;
+		audio.during_mix = nullptr;
+		driver.pull(512);
+		EXPECT_EQ(is_event ? event.updates : (int)audio.mixed.size(), 1);
+		EXPECT_EQ(after.mixed.size(), 2u);
+		EXPECT_TRUE(cap.errors().empty());
+		if (!frees)
+			server->free(own);
+		server->free(next);
+		rids.pop_back();
+	}
+}
+
+// Two players of one stream each registered it, and each chunk pulled its
+// frames twice: the second activation is refused.
+TEST_F(ServerFixture, SecondRecordOfAPlayingStreamIsRefused) {
+	FixedStream &s = streams.emplace_back();
+	RID a = stream(&s);
+	RID b = keep(server->audio_stream_create(&s));
+	varlo_test::OutputCapture cap;
+	server->stream_set_active(b, true);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "This audio stream already plays through another record." });
+	EXPECT_FALSE(server->stream_is_active(b));
+	driver.pull(512);
+	EXPECT_EQ(s.mixed.size(), 1u);
+	server->stream_set_active(a, false);
+	server->stream_set_active(b, true);
+	EXPECT_TRUE(server->stream_is_active(b));
 }
 
 // The thread refreshes the streams that allow it; update() the others.
