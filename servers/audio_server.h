@@ -137,6 +137,12 @@ public:
 		REVERB_HALL
 	};
 
+	enum {
+		// The highest playback rate a voice takes, in Hz (380 times 44100):
+		// decoding work grows with the rate, and nothing above is a pitch.
+		MAX_VOICE_MIX_RATE = 1 << 24
+	};
+
 	// A source of interleaved frames pulled by the server.
 	class AudioStream {
 	public:

@@ -281,8 +281,9 @@ public:
 	virtual RID voice_create() override;
 	// active is set only once the play is queued.
 	virtual void voice_play(RID p_voice, RID p_sample) override;
-	// Non-finite volumes, pans and sends and negative rates are refused
-	// here, with a report, before they are queued.
+	// Non-finite volumes, pans and sends, and rates below 0 or above
+	// MAX_VOICE_MIX_RATE, are refused here, with a report, before they are
+	// queued.
 	virtual void voice_set_volume(RID p_voice, float p_volume) override;
 	virtual void voice_set_pan(RID p_voice, float p_pan, float p_depth = 0, float p_height = 0) override;
 	virtual void voice_set_filter(RID p_voice, FilterType p_type, float p_cutoff, float p_resonance, float p_gain = 0) override;

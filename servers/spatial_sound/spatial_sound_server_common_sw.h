@@ -157,7 +157,7 @@ protected:
 	// A room RID, or a space's default room (reports nothing).
 	RID _room_or_default(RID p_room) const;
 	// The pitch of a voice, or 0 when it cannot be played: not positive,
-	// not a number or beyond what an int holds.
+	// not a number or above the highest rate a voice takes.
 	static int _mix_rate(float p_rate);
 	// The distance law: 1 up to p_min, falling as a power of the way left
 	// to p_max, 0 beyond; none at all for a p_max of 0 or less. Clamps
@@ -237,7 +237,7 @@ RID SpatialSoundServerCommonSW<T>::_room_or_default(RID p_room) const {
 
 template <class T>
 int SpatialSoundServerCommonSW<T>::_mix_rate(float p_rate) {
-	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
+	if (!(p_rate >= 1.0f) || p_rate > (float)AudioServer::MAX_VOICE_MIX_RATE)
 		return 0;
 	return (int)p_rate;
 }
@@ -438,6 +438,7 @@ void SpatialSoundServerCommonSW<T>::source_voice_set_pitch_scale(RID p_source, S
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_INDEX(p_voice, source->voices.size());
+	ERR_FAIL_COND(!isfinite(p_pitch_scale));
 	source->voices[p_voice].pitch_scale = p_pitch_scale;
 }
 

@@ -369,7 +369,8 @@ TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
 	server->voice_set_volume(v, NAN);
 	server->voice_set_pan(v, INFINITY);
 	server->voice_set_mix_rate(v, -1);
-	EXPECT_EQ(cap.errors().size(), 3u);
+	server->voice_set_mix_rate(v, AS::MAX_VOICE_MIX_RATE + 1);
+	EXPECT_EQ(cap.errors().size(), 4u);
 	driver.pull(16);
 	EXPECT_EQ(server->voice_get_volume(v), 1.0f);
 	EXPECT_EQ(server->voice_get_pan(v), 0.0f);

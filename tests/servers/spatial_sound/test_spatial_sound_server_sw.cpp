@@ -239,7 +239,14 @@ TEST_F(SpatialFixture, PitchThatCannotPlayNeverStartsAndStopsWhatPlays) {
 	ss->source_play_sample(source, dc, 44100, 0);
 	ss->update(0);
 	EXPECT_NE(settled()[0], 0);
+	// A pitch that is no number is refused at the call; one whose rate
+	// lies above the highest a voice takes cannot play.
+	cap.take();
 	ss->source_voice_set_pitch_scale(source, 0, NAN);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !isfinite(p_pitch_scale) ' is true." });
+	ss->update(0);
+	EXPECT_TRUE(ss->source_is_voice_active(source, 0));
+	ss->source_voice_set_pitch_scale(source, 0, 381);
 	ss->update(0);
 	EXPECT_FALSE(ss->source_is_voice_active(source, 0));
 	EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
