@@ -267,4 +267,21 @@ public:
 // Short name used throughout the audio code.
 typedef AudioServer AS;
 
+// Holds the audio server's lock (the driver's, first in the audio lock
+// order) for its scope; nothing without a server.
+class AudioServerLock {
+	AudioServer *server;
+
+public:
+	AudioServerLock() :
+			server(AudioServer::get_singleton()) {
+		if (server)
+			server->lock();
+	}
+	~AudioServerLock() {
+		if (server)
+			server->unlock();
+	}
+};
+
 #endif // VARLO_SERVERS_AUDIO_SERVER_H

@@ -7,23 +7,6 @@
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
 
-namespace {
-
-// The server's lock around a playback's start or stop; nothing without a
-// server.
-struct EventPlayerLock {
-	EventPlayerLock() {
-		if (AudioServer::get_singleton())
-			AudioServer::get_singleton()->lock();
-	}
-	~EventPlayerLock() {
-		if (AudioServer::get_singleton())
-			AudioServer::get_singleton()->unlock();
-	}
-};
-
-} // namespace
-
 EventPlayer::EventPlayer() {
 	for (int i = 0; i < MAX_CHANNELS; i++)
 		channel_volume[i] = 1.0;
@@ -71,17 +54,17 @@ void EventPlayer::play() {
 	if (playback.is_null())
 		return;
 	if (playback->is_playing()) {
-		EventPlayerLock lock;
+		AudioServerLock lock;
 		stop();
 	}
-	EventPlayerLock lock;
+	AudioServerLock lock;
 	playback->play();
 }
 
 void EventPlayer::stop() {
 	if (!is_inside_tree() || playback.is_null())
 		return;
-	EventPlayerLock lock;
+	AudioServerLock lock;
 	playback->stop();
 }
 

@@ -254,6 +254,46 @@ TEST_F(SpatialFixture, PitchThatCannotPlayNeverStartsAndStopsWhatPlays) {
 	ss->free(listener);
 }
 
+// A source beyond where a float's square holds (about 1.8e19) made the
+// summed distances infinite and each listener's share NaN: NaN volume,
+// filter, pan and reverb went to the audio server, which refused them (four
+// reports a frame), and the voice played on at full volume.
+TEST_F(SpatialFixture, FarSourceIsSilentAndSendsNoNumberThatIsNone) {
+	struct Row {
+		Vector3 at;
+		int listeners;
+	};
+	const Row rows[] = {
+		{ Vector3(0, 0, -1e20f), 1 },
+		{ Vector3(0, 0, -1e20f), 2 },
+		{ Vector3(1e30f, 0, 0), 2 },
+		{ Vector3(3e38f, -3e38f, 3e38f), 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.at.x << " " << r.at.y << " " << r.at.z << " listeners " << r.listeners);
+		RID space = ss->space_create();
+		std::vector<RID> listeners;
+		for (int i = 0; i < r.listeners; i++) {
+			listeners.push_back(ss->listener_create());
+			ss->listener_set_space(listeners.back(), space);
+			ss->listener_set_transform(listeners.back(), at(Vector3(5.0f * i, 0, 0)));
+		}
+		RID source = ss->source_create(space);
+		ss->source_set_transform(source, at(r.at));
+		ss->source_play_sample(source, dc, 44100, 0);
+		varlo_test::OutputCapture cap;
+		for (int frame = 0; frame < 3; frame++) {
+			ss->update(0);
+			EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+		}
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+		EXPECT_TRUE(ss->source_is_voice_active(source, 0));
+		ss->free(space);
+		for (RID l : listeners)
+			ss->free(l);
+	}
+}
+
 TEST_F(SpatialFixture, HighestLevelRoomWins) {
 	RID space = ss->space_create();
 	RID listener = ss->listener_create();
