@@ -89,6 +89,7 @@ void EventPlayer::set_loop(bool p_enable) {
 bool EventPlayer::has_loop() const { return loops; }
 
 void EventPlayer::set_volume(float p_volume) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	volume = p_volume;
 	if (playback.is_valid())
 		playback->set_volume(volume);
@@ -97,6 +98,7 @@ void EventPlayer::set_volume(float p_volume) {
 float EventPlayer::get_volume() const { return volume; }
 
 void EventPlayer::set_pitch_scale(float p_pitch_scale) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_pitch_scale(p_pitch_scale));
 	pitch_scale = p_pitch_scale;
 	if (playback.is_valid())
 		playback->set_pitch_scale(pitch_scale);
@@ -105,6 +107,7 @@ void EventPlayer::set_pitch_scale(float p_pitch_scale) {
 float EventPlayer::get_pitch_scale() const { return pitch_scale; }
 
 void EventPlayer::set_tempo_scale(float p_tempo_scale) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_tempo_scale(p_tempo_scale));
 	tempo_scale = p_tempo_scale;
 	if (playback.is_valid())
 		playback->set_tempo_scale(tempo_scale);
@@ -153,6 +156,7 @@ bool EventPlayer::has_autoplay() const { return autoplay; }
 
 void EventPlayer::set_channel_volume(int p_channel, float p_volume) {
 	ERR_FAIL_INDEX(p_channel, MAX_CHANNELS);
+	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	channel_volume[p_channel] = p_volume;
 	if (playback.is_valid())
 		playback->set_channel_volume(p_channel, p_volume);
