@@ -207,6 +207,12 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 		memdelete(server);
 		FakeServerTreeTest::TearDown();
 	}
+	// A module written to the fixture's folder and loaded as a resource.
+	Ref<EventStream> load_module(const char *p_name, const std::vector<uint8_t> &p_bytes) {
+		std::string path = dir.file(p_name);
+		std::ofstream(path, std::ios::binary).write((const char *)p_bytes.data(), p_bytes.size());
+		return ResourceLoader::load(String::utf8(path.c_str()));
+	}
 	// p_frames of the left side as 16-bit values, pulled a period of 1024
 	// frames at a time.
 	std::vector<double> pull_left(int p_frames) {
@@ -227,10 +233,7 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 // left) comes out of the driver at 8363 / 32 Hz at the song's mixing level,
 // and leaving the tree stops it.
 TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
-	const std::vector<uint8_t> song = tp_mod_sine_note(32);
-	std::string path = dir.file("sine.mod");
-	std::ofstream(path, std::ios::binary).write((const char *)song.data(), song.size());
-	Ref<EventStream> stream = ResourceLoader::load(String::utf8(path.c_str()));
+	Ref<EventStream> stream = load_module("sine.mod", tp_mod_sine_note(32));
 	ASSERT_TRUE(stream.is_valid());
 
 	EventPlayer *player = memnew(EventPlayer);
@@ -257,10 +260,7 @@ TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
 // the list element the walk stood on (a use after free under
 // AddressSanitizer). The playback after it plays on.
 TEST_F(TundoTreeFixture, ASongEndingInsideTheMixStopsOnlyItself) {
-	const std::vector<uint8_t> song = tundo_mod({ 0 }, 1, [](int) { return tp_mod_cell(0, 0, 0xD, 0); });
-	std::string path = dir.file("break.mod");
-	std::ofstream(path, std::ios::binary).write((const char *)song.data(), song.size());
-	Ref<EventStreamTundo> stream = ResourceLoader::load(String::utf8(path.c_str()));
+	Ref<EventStream> stream = load_module("break.mod", tundo_mod({ 0 }, 1, [](int) { return tp_mod_cell(0, 0, 0xD, 0); }));
 	ASSERT_TRUE(stream.is_valid());
 	Ref<EventStreamPlayback> ending = stream->instance_playback(), going_on = stream->instance_playback();
 	going_on->set_loop(true);
@@ -282,10 +282,7 @@ TEST_F(TundoTreeFixture, ASongEndingInsideTheMixStopsOnlyItself) {
 // the mix under the driver's lock, and a NaN pitch to print a report from
 // the driver's thread at every tick (about 500 a second).
 TEST_F(TundoTreeFixture, ScalesOutOfRangeAreRefusedAtTheCall) {
-	const std::vector<uint8_t> song = tp_mod_sine_note(32);
-	std::string path = dir.file("sine.mod");
-	std::ofstream(path, std::ios::binary).write((const char *)song.data(), song.size());
-	Ref<EventStream> stream = ResourceLoader::load(String::utf8(path.c_str()));
+	Ref<EventStream> stream = load_module("sine.mod", tp_mod_sine_note(32));
 	ASSERT_TRUE(stream.is_valid());
 	EventPlayer *player = memnew(EventPlayer);
 	player->set_stream(stream);
