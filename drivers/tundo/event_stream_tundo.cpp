@@ -20,7 +20,11 @@ EventStreamPlaybackTundo::EventStreamPlaybackTundo(const Ref<EventStreamTundo> &
 	player = new TPPlayer(&mixer, &stream->song);
 }
 
+// Stopped first, under the audio lock: while its record is active the
+// driver's thread steps the playback, which must not meet it half gone.
 EventStreamPlaybackTundo::~EventStreamPlaybackTundo() {
+	AudioServerLock lock;
+	stop();
 	player->play_stop();
 	delete player;
 }

@@ -12,7 +12,8 @@
 // The driver's thread steps a playback while the main thread sets its
 // volume, scales and loop: an implementation keeps those in atomics, and
 // reaches its sequencer state from outside _update only under the audio
-// server's lock.
+// server's lock. An implementation stops in its destructor, under that
+// lock, before its own parts go: an active record is stepped until then.
 #ifndef VARLO_SCENE_RESOURCES_EVENT_STREAM_H
 #define VARLO_SCENE_RESOURCES_EVENT_STREAM_H
 
