@@ -255,6 +255,29 @@ TEST_F(XMFixture, SampleLongerThanTheRestOfTheFileIsCorrupt) {
 	}
 }
 
+// The instrument header's size is read unsigned; added to the header's
+// place as an int it overflowed (undefined behaviour, which
+// UndefinedBehaviorSanitizer stops at), or wrapped to an end before the
+// header. A size whose end lies past the file, or past 4 GiB, is a damaged
+// file.
+TEST_F(XMFixture, InstrumentHeaderSizePastTheFileIsCorrupt) {
+	const std::vector<uint8_t> whole = tp_xm_file(2, { 0 }, {}, { xm_lead() });
+	// The instrument starts right after the header and the order table
+	// (no patterns), with its 263-byte header.
+	const size_t at = 60 + 276;
+	ASSERT_EQ(whole[at] | whole[at + 1] << 8, 263);
+	for (uint32_t size : { 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu }) {
+		SCOPED_TRACE(size);
+		song.reset(new TPSong);
+		std::vector<uint8_t> f = whole;
+		for (int i = 0; i < 4; i++)
+			f[at + i] = uint8_t(size >> (8 * i));
+		OutputCapture out;
+		EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
+		EXPECT_FALSE(out.errors().empty());
+	}
+}
+
 // Envelope nodes stored out of tick order are loaded sorted by tick
 // (tp_envelope_order_rows).
 TEST_F(XMFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {
