@@ -140,7 +140,9 @@ public:
 	enum {
 		// The highest playback rate a voice takes, in Hz (380 times 44100):
 		// decoding work grows with the rate, and nothing above is a pitch.
-		MAX_VOICE_MIX_RATE = 1 << 24
+		MAX_VOICE_MIX_RATE = 1 << 24,
+		// The largest volume scale (a stream's, or a global one): 60 dB.
+		MAX_VOLUME_SCALE = 1000
 	};
 
 	// A source of interleaved frames pulled by the server.

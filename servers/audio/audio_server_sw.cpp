@@ -17,6 +17,12 @@ static const int AUDIO_SERVER_MAX_LATENCY_MS = 1000;
 // Without a driver the server still builds its mixer, at the drivers' rate.
 static const int AUDIO_SERVER_FALLBACK_MIX_RATE = 44100;
 
+// A volume scale the server takes: NaN, a negative one or one past 60 dB
+// would reach the driver's thread as a gain no integer holds.
+static inline bool audio_server_is_scale(float p_scale) {
+	return p_scale >= 0 && p_scale <= AS::MAX_VOLUME_SCALE;
+}
+
 AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		sample_manager(p_sample_manager),
 		mixer(nullptr),
@@ -50,9 +56,16 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 	else
 		mixer_interp = AudioMixerSW::INTERPOLATION_LINEAR;
 	mixer_use_fx = GLOBAL_DEF("audio/use_chorus_reverb", true);
-	stream_volume_scale = GLOBAL_DEF("audio/stream_volume_scale", 1.0);
-	fx_volume_scale = GLOBAL_DEF("audio/fx_volume_scale", 1.0);
-	event_voice_volume_scale = GLOBAL_DEF("audio/event_voice_volume_scale", 0.5);
+	const float scales[3] = { GLOBAL_DEF("audio/stream_volume_scale", 1.0), GLOBAL_DEF("audio/fx_volume_scale", 1.0), GLOBAL_DEF("audio/event_voice_volume_scale", 0.5) };
+	// A project's scale the setters would refuse leaves the default.
+	if (audio_server_is_scale(scales[0]))
+		stream_volume_scale = scales[0];
+	if (audio_server_is_scale(scales[1]))
+		fx_volume_scale = scales[1];
+	if (audio_server_is_scale(scales[2]))
+		event_voice_volume_scale = scales[2];
+	if (!audio_server_is_scale(scales[0]) || !audio_server_is_scale(scales[1]) || !audio_server_is_scale(scales[2]))
+		ERR_PRINT("An audio volume scale of the project lies outside 0..1000: its default is used.");
 }
 
 AudioServerSW::~AudioServerSW() {
@@ -363,6 +376,7 @@ bool AudioServerSW::stream_is_active(RID p_stream) const {
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND(!s);
+	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
 	s->volume_scale = p_scale;
 }
 
@@ -400,10 +414,12 @@ void AudioServerSW::free(RID p_id) {
 // ---- global scales and metering ----
 
 void AudioServerSW::set_stream_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	stream_volume_scale = p_volume;
 }
 
 void AudioServerSW::set_fx_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	fx_volume_scale = p_volume;
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_CHANGE_ALL_FX_VOLUMES;
@@ -412,6 +428,7 @@ void AudioServerSW::set_fx_global_volume_scale(float p_volume) {
 }
 
 void AudioServerSW::set_event_voice_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	event_voice_volume_scale = p_volume;
 }
 

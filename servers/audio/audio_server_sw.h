@@ -329,6 +329,8 @@ public:
 	virtual int get_default_channel_count() const override;
 	virtual int get_default_mix_rate() const override;
 
+	// The volume scales are refused, with a report, unless they lie within
+	// 0..MAX_VOLUME_SCALE.
 	virtual void set_stream_global_volume_scale(float p_volume) override;
 	virtual void set_fx_global_volume_scale(float p_volume) override;
 	virtual void set_event_voice_global_volume_scale(float p_volume) override;

@@ -64,6 +64,8 @@ public:
 	};
 
 protected:
+	// The server's mutex: after the driver's lock and the audio server's
+	// mutex, before a stream's (the audio lock order, audio_server_sw.h).
 	_THREAD_SAFE_CLASS_
 
 	class InternalAudioStream : public AudioServer::AudioStream {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -378,6 +380,32 @@ TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
 	cap.take();
 	EXPECT_EQ(server->voice_get_volume(RID()), 0.0f);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: 0" }));
+}
+
+// A volume scale reaches the driver's thread as an integer gain: NaN, a
+// negative scale or one no integer holds converted there undefined. Such a
+// scale is refused at the call, with one report, and the old one stays.
+TEST_F(ServerFixture, VolumeScalesOutOfRangeAreRefusedAtTheCall) {
+	FixedStream &s = streams.emplace_back();
+	s.frame = { 1000 << 16, 0, 0, 0 };
+	RID id = stream(&s);
+	for (float scale : { NAN, -1.0f, INFINITY, 1e30f, 1000.5f }) {
+		SCOPED_TRACE(scale);
+		varlo_test::OutputCapture cap;
+		server->stream_set_volume_scale(id, scale);
+		server->set_stream_global_volume_scale(scale);
+		server->set_fx_global_volume_scale(scale);
+		server->set_event_voice_global_volume_scale(scale);
+		EXPECT_EQ(cap.errors().size(), 4u);
+		EXPECT_EQ(server->stream_set_volume_scale(id), 1.0f);
+		EXPECT_EQ(server->get_stream_global_volume_scale(), 1.0f);
+		EXPECT_EQ(server->get_fx_global_volume_scale(), 1.0f);
+		EXPECT_EQ(server->get_event_voice_global_volume_scale(), 0.5f);
+		EXPECT_EQ(driver.pull(64)[0], stream_out(1000 << 16));
+	}
+	// The largest scale still mixes, clamped at the output.
+	server->stream_set_volume_scale(id, AS::MAX_VOLUME_SCALE);
+	EXPECT_EQ(driver.pull(64)[0], stream_out(1000 << 16, (int64_t)(0.3f * 1000.0f * 4096.0f)));
 }
 
 // Every driver is handed two samples a frame from a stereo mixer; a wider
