@@ -680,6 +680,12 @@ bool SpatialSoundServerCommonSW<T>::_send_voice(typename Source::Voice &v, float
 			as->voice_stop(v.voice_rid);
 		return false;
 	}
+	// A gain that is no number (a dB scale past the float range) would be
+	// refused by the server at every frame: it is silence instead.
+	if (!isfinite(p_volume))
+		p_volume = 0;
+	if (!isfinite(p_reverb_send))
+		p_reverb_send = 0;
 	if (v.restart)
 		as->voice_play(v.voice_rid, v.sample_rid);
 	if (v.restart || p_volume != v.last_volume)

@@ -294,6 +294,26 @@ TEST_F(SpatialFixture, FarSourceIsSilentAndSendsNoNumberThatIsNone) {
 	}
 }
 
+// A dB scale past the float range gave an infinite gain (NaN once
+// attenuated), which the audio server refused at every frame.
+TEST_F(SpatialFixture, GainPastTheFloatRangeIsSilenceWithoutAReport) {
+	RID space = ss->space_create();
+	RID listener = ss->listener_create();
+	ss->listener_set_space(listener, space);
+	RID source = ss->source_create(space);
+	ss->source_set_transform(source, at(Vector3(0, 0, -10)));
+	ss->source_play_sample(source, dc, 44100, 0);
+	ss->source_voice_set_volume_scale_db(source, 0, 1e30f);
+	varlo_test::OutputCapture cap;
+	for (int frame = 0; frame < 3; frame++) {
+		ss->update(0);
+		EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+	}
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	ss->free(space);
+	ss->free(listener);
+}
+
 TEST_F(SpatialFixture, HighestLevelRoomWins) {
 	RID space = ss->space_create();
 	RID listener = ss->listener_create();
