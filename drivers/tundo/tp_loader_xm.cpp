@@ -356,6 +356,11 @@ TPLoader::Error TPLoader_XM::load_song(const char *p_file, TPSong *p_song, bool)
 			return FILE_CORRUPTED;
 		}
 		if (samples == 0) {
+			// An end past 4 GiB wrapped back into the file already read.
+			if ((uint64_t)pos + hsize > UINT32_MAX) {
+				file->close();
+				return FILE_CORRUPTED;
+			}
 			if (hsize != 0)
 				file->seek(pos + hsize);
 			continue;

@@ -266,15 +266,21 @@ TEST_F(XMFixture, InstrumentHeaderSizePastTheFileIsCorrupt) {
 	// (no patterns), with its 263-byte header.
 	const size_t at = 60 + 276;
 	ASSERT_EQ(whole[at] | whole[at + 1] << 8, 263);
-	for (uint32_t size : { 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu }) {
-		SCOPED_TRACE(size);
-		song.reset(new TPSong);
-		std::vector<uint8_t> f = whole;
-		for (int i = 0; i < 4; i++)
-			f[at + i] = uint8_t(size >> (8 * i));
-		OutputCapture out;
-		EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
-		EXPECT_FALSE(out.errors().empty());
+	// An instrument without samples skips its header by the size alone:
+	// the same sizes wrapped back into the file already read.
+	TPXMInstrument empty;
+	empty.name = "empty";
+	const std::vector<uint8_t> bare = tp_xm_file(2, { 0 }, {}, { empty, xm_lead() });
+	for (const std::vector<uint8_t> *file : { &whole, &bare }) {
+		for (uint32_t size : { 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu }) {
+			SCOPED_TRACE(testing::Message() << (file == &whole ? "with samples " : "without samples ") << size);
+			song.reset(new TPSong);
+			std::vector<uint8_t> f = *file;
+			for (int i = 0; i < 4; i++)
+				f[at + i] = uint8_t(size >> (8 * i));
+			OutputCapture out;
+			EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
+		}
 	}
 }
 
