@@ -123,6 +123,7 @@ Error AudioStreamMPC::_reload() {
 // ---- playback ----
 
 void AudioStreamMPC::play() {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	if (active)
 		stop();
@@ -149,6 +150,8 @@ void AudioStreamMPC::_stop(bool p_keep_ring) {
 }
 
 void AudioStreamMPC::stop() {
+	// _clear takes it, and it comes before the stream's mutex.
+	AudioServerLock audio_lock;
 	_stop(false);
 }
 

@@ -225,7 +225,7 @@ void AudioServerSW::voice_set_reverb(RID p_voice, ReverbRoomType p_room_type, fl
 
 void AudioServerSW::voice_set_mix_rate(RID p_voice, int p_mix_rate) {
 	// A negative rate is no pitch; 0 leaves the voice silent where it is.
-	ERR_FAIL_COND(p_mix_rate < 0);
+	ERR_FAIL_COND(p_mix_rate < 0 || p_mix_rate > MAX_VOICE_MIX_RATE);
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_SET_MIX_RATE;
 	cmd.voice = p_voice;
