@@ -196,7 +196,7 @@ bool FileAccessNetworkClient::_route_response(int p_id, int p_response, int p_st
 	}
 	// Any other reply must answer the request its file waits for.
 	if (!fa) {
-		ERR_PRINT("A remote file system reply names a file that is not open.");
+		ERR_PRINT("Condition ' !accesses.has(id) ' is true.");
 		return false;
 	}
 	if (fa->awaiting != p_response) {
@@ -326,21 +326,22 @@ void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_b
 	// thread may drop them meanwhile.
 	buffer_mutex->lock();
 	uint64_t page = p_offset / page_size;
-	bool fits = page < uint64_t(pages.size()) && p_offset % page_size == 0;
-	if (fits) {
-		uint64_t expected = page + 1 < uint64_t(pages.size()) ? page_size : total_size - page * page_size;
-		fits = uint64_t(p_block.size()) == expected;
-	}
+	const char *refusal = nullptr;
+	if (page >= uint64_t(pages.size()))
+		refusal = "Index page out of size (pages.size()).";
+	else if (page + 1 < uint64_t(pages.size()) && uint64_t(p_block.size()) != page_size)
+		refusal = "Condition ' p_block.size()!=page_size ' is true.";
 	// Only a page asked for and still missing is filled: a reader may be
 	// copying from a page that is there, which a second block must not
 	// replace under it.
-	fits = fits && pages[page].queued && pages[page].buffer.empty();
-	if (fits) {
+	else if (p_offset % page_size != 0 || (page + 1 == uint64_t(pages.size()) && uint64_t(p_block.size()) != total_size - page * page_size) || !pages[page].queued || !pages[page].buffer.empty())
+		refusal = "A remote file system block does not fit the file's pages: dropped.";
+	if (!refusal) {
 		pages[page].buffer = p_block;
 		pages[page].queued = false;
 		pages_queued--;
 	} else {
-		ERR_PRINT("A remote file system block does not fit the file's pages: dropped.");
+		ERR_PRINT(refusal);
 	}
 	// A dropped block naming the page a reader waits for still wakes it,
 	// which then finds the page missing.
@@ -442,7 +443,7 @@ bool FileAccessNetwork::_ask(int p_command, int p_response, const String &p_path
 }
 
 Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
-	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(p_mode_flags!=READ, ERR_UNAVAILABLE);
 	if (opened)
 		close();
 	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), ERR_FILE_BAD_PATH);

@@ -90,7 +90,7 @@ void HTTPClient::set_connection(const Ref<StreamPeer> &p_connection) {
 
 Error HTTPClient::request(Method p_method, const String &p_url, const Vector<String> &p_headers, const String &p_body) {
 	ERR_FAIL_INDEX_V(p_method, METHOD_MAX, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(status!=STATUS_CONNECTED, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(connection.is_null(), ERR_INVALID_DATA);
 	ERR_FAIL_COND_V(_http_breaks_line(p_url), ERR_INVALID_PARAMETER);
 	for (int i = 0; i < p_headers.size(); i++)
@@ -157,7 +157,7 @@ Error HTTPClient::_read_trailer() {
 Error HTTPClient::poll() {
 	switch (status) {
 		case STATUS_RESOLVING: {
-			ERR_FAIL_COND_V(resolving == IP::RESOLVER_INVALID_ID, ERR_BUG);
+			ERR_FAIL_COND_V(resolving==IP::RESOLVER_INVALID_ID, ERR_BUG);
 			IP::ResolverStatus rstatus = IP::get_singleton()->get_resolve_item_status(resolving);
 			switch (rstatus) {
 				case IP::RESOLVER_STATUS_WAITING:
@@ -317,7 +317,8 @@ Error HTTPClient::poll() {
 }
 
 DVector<uint8_t> HTTPClient::read_response_body_chunk() {
-	ERR_FAIL_COND_V(status != STATUS_BODY, DVector<uint8_t>());
+	typedef DVector<uint8_t> ByteArray; // the chunk's type, as scripts name it
+	ERR_FAIL_COND_V(status !=STATUS_BODY, ByteArray());
 	Error err = OK;
 	if (chunked) {
 		while (true) {
@@ -478,7 +479,7 @@ Dictionary HTTPClient::_get_response_headers_as_dictionary() {
 }
 
 void HTTPClient::set_read_chunk_size(int p_size) {
-	ERR_FAIL_COND(p_size < 256 || p_size > (1 << 24));
+	ERR_FAIL_COND(p_size<256 || p_size>(1<<24));
 	read_chunk_size = p_size;
 }
 

@@ -295,7 +295,7 @@ TEST(HTTPClient, ReadChunkSizeLimits) {
 	OutputCapture cap;
 	for (int size : { 255, 256, 16777216, 16777217 })
 		c->set_read_chunk_size(size);
-	const std::string msg = "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.";
+	const std::string msg = "Condition ' p_size<256 || p_size>(1<<24) ' is true.";
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ msg, msg }));
 	EXPECT_EQ(c->poll(), ERR_UNCONFIGURED);
 }

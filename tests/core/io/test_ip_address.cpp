@@ -192,7 +192,7 @@ TEST(IP, QueuedLookupsShareTheCache) {
 	EXPECT_EQ(str(r->get_resolve_item_address(c)), "0.0.0.0");
 	r->erase_resolve_item(a);
 	EXPECT_EQ(r->resolve_hostname_queue_item("known.test"), a); // lowest free id again
-	EXPECT_EQ(cap.errors(), Errors{ "Condition ' resolver->queue[p_id].status != IP::RESOLVER_STATUS_DONE ' is true. returned: IP_Address()" });
+	EXPECT_EQ(cap.errors(), Errors{ "Condition ' resolver->queue[p_id].status!=IP::RESOLVER_STATUS_DONE ' is true. returned: IP_Address()" });
 	memdelete(r);
 	EXPECT_EQ(str(IP::get_singleton()->get_type()), "IP_Unix");
 }

@@ -348,7 +348,7 @@ TEST_F(RemoteFS, ReadsFilesPageByPage) {
 	EXPECT_EQ(file._open("res://engine.cfg", FileAccess::WRITE), ERR_UNAVAILABLE);
 	ASSERT_EQ(file._open("res://engine.cfg", FileAccess::READ), OK);
 	file.store_32(7);
-	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_mode_flags != READ ' is true. returned: ERR_UNAVAILABLE", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed." }));
+	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_mode_flags!=READ ' is true. returned: ERR_UNAVAILABLE", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed.", "Method/Function Failed." }));
 }
 
 TEST_F(RemoteFS, ReopenedFileTakesNoBlocksOwedToTheOldOne) {
@@ -1083,7 +1083,9 @@ TEST_F(RemoteFS, HostileServerSoakEndsInTheFixedOutcomes) {
 					break;
 				case RFS_SOAK_LARGEST_BLOCK:
 				case RFS_SOAK_SHORT_BLOCK:
-					reports = { "A remote file system block does not fit the file's pages: dropped.", unread };
+					// The first page's block: refused by the size of a whole
+					// page when a page follows it, else as not fitting the end.
+					reports = { c.length > 65536 ? "Condition ' p_block.size()!=page_size ' is true." : "A remote file system block does not fit the file's pages: dropped.", unread };
 					lost = false;
 					break;
 				case RFS_SOAK_OPEN_CUT:

@@ -249,7 +249,7 @@ TEST(PacketPeerStream, VariantsOverTcp) {
 	EXPECT_EQ(a->put_packet(big.data(), 65532), OK);
 	OutputCapture cap;
 	EXPECT_EQ(a->put_packet(big.data(), 65533), ERR_INVALID_PARAMETER);
-	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size + 4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
+	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size+4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
 }
 
 // A waiting read with a limit: it ends with ERR_TIMEOUT once nothing more
