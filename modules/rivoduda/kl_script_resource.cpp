@@ -213,7 +213,11 @@ Error RIVoduda::load_source_code(const String &p_path) {
 	const int r = f->get_buffer(buffer.ptr(), int(len));
 	f->close();
 	memdelete(f);
-	ERR_FAIL_COND_V(r != int(len), ERR_CANT_OPEN);
+	if (r != int(len)) {
+		// Spelled out: the count read against the file's 64-bit length.
+		ERR_PRINT("Condition ' r!=len ' is true. returned: ERR_CANT_OPEN");
+		return ERR_CANT_OPEN;
+	}
 	buffer.ptr()[len] = 0;
 
 	// Decoding stops at a zero byte, which would silently cut the script
