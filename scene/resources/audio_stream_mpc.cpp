@@ -105,7 +105,7 @@ void AudioStreamMPC::_close_file() {
 }
 
 Error AudioStreamMPC::_reload() {
-	ERR_FAIL_COND_V(demux!=nullptr, ERR_FILE_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(demux!=__null, ERR_FILE_ALREADY_IN_USE);
 	const Error err = _open_file();
 	ERR_FAIL_COND_V(err!=OK, ERR_CANT_OPEN);
 	demux = mpc_demux_init(&reader);
