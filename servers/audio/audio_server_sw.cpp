@@ -540,7 +540,7 @@ void AudioServerSW::driver_process_chunk(int p_frames, int32_t *p_buffer) {
 		// Left during this chunk: skipped until it is unlisted below.
 		if (streams_left && !st->active)
 			continue;
-		ERR_CONTINUE(!st->active);
+		ERR_CONTINUE(!E->get()->active);
 		if (!st->audio_stream)
 			continue;
 		int channels = st->audio_stream->get_channel_count();

@@ -23,8 +23,10 @@
 #include <math.h>
 
 VoiceRBSW::Command VoiceRBSW::pop_command() {
+	// Both positions read in full order here: write_pos at least acquired,
+	// as the slot it published must be seen whole.
+	ERR_FAIL_COND_V(read_pos==write_pos, Command());
 	int r = read_pos.load(std::memory_order_relaxed);
-	ERR_FAIL_COND_V(r == write_pos.load(std::memory_order_acquire), Command());
 	Command cmd = voice_cmd_rb[r];
 	read_pos.store((r + 1) % VOICE_RB_SIZE, std::memory_order_release);
 	return cmd;

@@ -11,6 +11,7 @@
 //   Space, Room ... the server's records of those
 //   SOURCE_PARAMS, LISTENER_PARAMS, source_defaults, listener_defaults
 //   is_finite(Xform), orthonormalize(Xform&)
+//   source_transform_refusal, listener_transform_refusal (report texts)
 //
 // A sample voice owns one AudioServer voice for its whole life. The update
 // starts and steers it; source_play_sample only marks it to (re)start.
@@ -391,7 +392,10 @@ void SpatialSoundServerCommonSW<T>::source_set_transform(RID p_source, const Xfo
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::source_get_transform(RID p_source) const {
 	Source *source = source_owner.get(p_source);
-	ERR_FAIL_COND_V(!source, Xform());
+	if (unlikely(!source)) {
+		ERR_PRINT(T::source_transform_refusal);
+		return Xform();
+	}
 	return source->transform;
 }
 
@@ -551,7 +555,10 @@ void SpatialSoundServerCommonSW<T>::listener_set_transform(RID p_listener, const
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::listener_get_transform(RID p_listener) const {
 	Listener *listener = listener_owner.get(p_listener);
-	ERR_FAIL_COND_V(!listener, Xform());
+	if (unlikely(!listener)) {
+		ERR_PRINT(T::listener_transform_refusal);
+		return Xform();
+	}
 	return listener->transform;
 }
 

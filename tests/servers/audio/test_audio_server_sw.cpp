@@ -408,6 +408,21 @@ TEST_F(ServerFixture, VolumeScalesOutOfRangeAreRefusedAtTheCall) {
 	EXPECT_EQ(driver.pull(64)[0], stream_out(1000 << 16, (int64_t)(0.3f * 1000.0f * 4096.0f)));
 }
 
+// The fixed report texts, each compared as the whole line printed: the
+// check is quoted as it is written (the voice getters through one macro), so
+// a change of spacing inside a check's parentheses fails here.
+TEST_F(ServerFixture, RefusalsPrintTheirFixedLines) {
+	const std::string no_voice = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	VoiceRBSW ring;
+	varlo_test::expect_report_lines({
+			{ "volume of no voice", [&] { server->voice_get_volume(RID()); }, { no_voice, "ERROR: voice_get_volume: Condition ' !v ' is true. returned: 0" } },
+			{ "filter of no voice", [&] { server->voice_get_filter_type(RID()); }, { no_voice, "ERROR: voice_get_filter_type: Condition ' !v ' is true. returned: AS::FILTER_NONE" } },
+			{ "reverb of no voice", [&] { server->voice_get_reverb_type(RID()); }, { no_voice, "ERROR: voice_get_reverb_type: Condition ' !v ' is true. returned: REVERB_SMALL" } },
+			{ "command from an empty ring", [&] { EXPECT_EQ(ring.pop_command().type, VoiceRBSW::Command::CMD_NONE); }, { "ERROR: pop_command: Condition ' read_pos==write_pos ' is true. returned: Command()" } },
+			{ "empty signed sample data", [&] { server->sample_set_signed_data(RID(), DVector<float>()); }, { "ERROR: sample_set_signed_data: Condition ' len == 0 ' is true." } },
+	});
+}
+
 // Every driver is handed two samples a frame from a stereo mixer; a wider
 // driver gets them spread. A four- or six-channel driver used to get a quad
 // mixer, whose four values a frame were handed out as if they were two.

@@ -121,6 +121,18 @@ TEST_F(SpatialFixture, NewObjectsHaveTheirDefaults) {
 	ss->free(listener);
 }
 
+// The transform getters' reports name the transform type, each compared
+// as the whole line printed.
+TEST_F(SpatialFixture, TransformOfNoObjectPrintsItsFixedLines) {
+	const std::string no_object = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	varlo_test::OutputCapture cap;
+	EXPECT_EQ(ss->source_get_transform(RID()), Transform());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: source_get_transform: Condition ' !source ' is true. returned: Transform()" }));
+	cap.take();
+	EXPECT_EQ(ss->listener_get_transform(RID()), Transform());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: listener_get_transform: Condition ' !listener ' is true. returned: Transform()" }));
+}
+
 TEST_F(SpatialFixture, VoicesAreChosenRoundRobin) {
 	RID space = ss->space_create();
 	RID source = ss->source_create(space);

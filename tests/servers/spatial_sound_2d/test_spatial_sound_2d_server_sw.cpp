@@ -86,6 +86,18 @@ TEST_F(Spatial2DFixture, NewObjectsHaveTheirDefaults) {
 	ss->free(listener);
 }
 
+// The transform getters' reports name the transform type, each compared
+// as the whole line printed.
+TEST_F(Spatial2DFixture, TransformOfNoObjectPrintsItsFixedLines) {
+	const std::string no_object = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	varlo_test::OutputCapture cap;
+	EXPECT_EQ(ss->source_get_transform(RID()), Matrix32());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: source_get_transform: Condition ' !source ' is true. returned: Matrix32()" }));
+	cap.take();
+	EXPECT_EQ(ss->listener_get_transform(RID()), Matrix32());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: listener_get_transform: Condition ' !listener ' is true. returned: Matrix32()" }));
+}
+
 // In a space without listeners every play used to be retired at once: the
 // pitch weighted over no listener was 0, an invalid rate.
 TEST_F(Spatial2DFixture, SpaceWithoutListenersKeepsThePitch) {
