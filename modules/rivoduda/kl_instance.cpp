@@ -86,8 +86,14 @@ void KLMemberSlots::clear() {
 	_ptr = nullptr;
 	_size = 0;
 	_own = false;
+	// Most members are numbers, bools or nulls, which own nothing.
+	unsigned kinds = 0;
 	for (int i = 0; i < count; i++)
-		values[i].~Variant();
+		kinds |= unsigned(values[i].get_type());
+	if (kinds > unsigned(Variant::REAL)) {
+		for (int i = 0; i < count; i++)
+			values[i].~Variant();
+	}
 	if (own)
 		Memory::free_static(values);
 }

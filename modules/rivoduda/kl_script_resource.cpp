@@ -25,6 +25,8 @@
 #include "core/os/file_access.h"
 #include "core/reference.h"
 
+#include <thread>
+
 namespace {
 
 // The parser puts "Parse Error: " before a tokenizer's text already; the
@@ -111,8 +113,14 @@ bool RIVoduda::instance_has(const Object *p_this) const {
 	return instances.has_owner(p_this);
 }
 
+RIVoduda::InstanceList::Hold::Hold(std::atomic<bool> &p_busy) :
+		busy(p_busy) {
+	while (busy.exchange(true, std::memory_order_acquire))
+		std::this_thread::yield();
+}
+
 void RIVoduda::InstanceList::add(KLInstance *p_instance) {
-	std::lock_guard<std::mutex> guard(lock);
+	const Hold hold(busy);
 	p_instance->live_prev = nullptr;
 	p_instance->live_next = first;
 	if (first)
@@ -123,7 +131,7 @@ void RIVoduda::InstanceList::add(KLInstance *p_instance) {
 }
 
 void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
-	std::lock_guard<std::mutex> guard(lock);
+	const Hold hold(busy);
 	if (!p_instance->counted)
 		return;
 	if (p_instance->live_prev)
@@ -138,12 +146,12 @@ void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
 }
 
 int RIVoduda::InstanceList::size() const {
-	std::lock_guard<std::mutex> guard(lock);
+	const Hold hold(busy);
 	return count;
 }
 
 bool RIVoduda::InstanceList::has_owner(const Object *p_owner) const {
-	std::lock_guard<std::mutex> guard(lock);
+	const Hold hold(busy);
 	for (const KLInstance *i = first; i; i = i->live_next) {
 		if (i->owner == p_owner)
 			return true;

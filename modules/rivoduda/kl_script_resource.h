@@ -14,7 +14,7 @@
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_native_class.h"
 
-#include <mutex>
+#include <atomic>
 
 class KLInstance;
 
@@ -64,12 +64,18 @@ protected:
 	KLFunction *initializer = nullptr; // "_init" of member_functions
 	// The live instances this script made (a reload waits until none is
 	// left), linked through the instances themselves: one costs no search
-	// and no allocation here, only this script's own lock. size() as the
-	// checks read it.
+	// and no allocation here, only this script's own lock, held for a few
+	// stores (a spin: a mutex would cost more than the rest of the list's
+	// work). size() as the checks read it.
 	class InstanceList {
 		KLInstance *first = nullptr;
 		int count = 0;
-		mutable std::mutex lock;
+		mutable std::atomic<bool> busy{ false };
+		struct Hold {
+			std::atomic<bool> &busy;
+			explicit Hold(std::atomic<bool> &p_busy);
+			~Hold() { busy.store(false, std::memory_order_release); }
+		};
 
 	public:
 		void add(KLInstance *p_instance);
