@@ -119,8 +119,9 @@ Object::_TypeDBLock::~_TypeDBLock() {
 	ObjectTypeDB::_registry_unlock();
 }
 
-void Object::_type_db_add(const String &p_type, const String &p_inherits) {
+void Object::_type_db_add(const String &p_type, const String &p_inherits, StringName *p_name_cache) {
 	ObjectTypeDB::_add_type2(p_type, p_inherits);
+	ObjectTypeDB::_keep_type_name(p_name_cache, p_type);
 }
 
 void Object::_type_db_property_list(const String &p_type, List<PropertyInfo> *p_list) {

@@ -204,8 +204,19 @@ public:                                                                         
 	virtual String get_type() const override { return String(#m_type); }                                                                      \
 	virtual const StringName &get_type_name() const override {                                                                                \
 		if (!_type_name)                                                                                                                      \
-			_type_name = StringName(#m_type);                                                                                                 \
+			_type_name = _type_ready().load(std::memory_order_acquire) && _type_name_cache() ? _type_name_cache() : StringName(#m_type);      \
 		return _type_name;                                                                                                                    \
+	}                                                                                                                                         \
+	/* The class's name, interned once by initialize_type under the */                                                                        \
+	/* registry's lock (which empties it at its cleanup), and whether */                                                                      \
+	/* that happened: a new object takes a copy, with no look-up. */                                                                          \
+	static StringName &_type_name_cache() {                                                                                                   \
+		static StringName name;                                                                                                               \
+		return name;                                                                                                                          \
+	}                                                                                                                                         \
+	static std::atomic<bool> &_type_ready() {                                                                                                 \
+		static std::atomic<bool> ready(false);                                                                                                \
+		return ready;                                                                                                                         \
 	}                                                                                                                                         \
 	static String get_type_static() { return String(#m_type); }                                                                               \
 	static String get_parent_type_static() { return m_inherits::get_type_static(); }                                                          \
@@ -218,14 +229,14 @@ public:                                                                         
 	/* Registers the ancestors, then the class; binds its members once, */                                                                    \
 	/* under the registry lock, whichever thread makes the first object. */                                                                   \
 	static void initialize_type() {                                                                                                           \
-		static std::atomic<bool> initialized(false);                                                                                          \
+		std::atomic<bool> &initialized = _type_ready();                                                                                       \
 		if (initialized.load(std::memory_order_acquire))                                                                                      \
 			return;                                                                                                                           \
 		Object::_TypeDBLock type_db_lock;                                                                                                     \
 		if (initialized.load(std::memory_order_relaxed))                                                                                      \
 			return;                                                                                                                           \
 		m_inherits::initialize_type();                                                                                                        \
-		Object::_type_db_add(get_type_static(), get_parent_type_static());                                                                    \
+		Object::_type_db_add(get_type_static(), get_parent_type_static(), &_type_name_cache());                                               \
 		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                                             \
 			m_type::_bind_methods();                                                                                                          \
 		initialized.store(true, std::memory_order_release);                                                                                   \
@@ -474,7 +485,9 @@ protected:
 
 	// The registry calls the per-class declaration makes, kept out of line
 	// so this header does not depend on ObjectTypeDB.
-	static void _type_db_add(const String &p_type, const String &p_inherits);
+	// p_name_cache: the class's own copy of its interned name, set here
+	// and emptied by the registry's cleanup.
+	static void _type_db_add(const String &p_type, const String &p_inherits, StringName *p_name_cache);
 	static void _type_db_property_list(const String &p_type, List<PropertyInfo> *p_list);
 	// Holds the registry's lock (see ObjectTypeDB) while it lives.
 	struct _TypeDBLock {
