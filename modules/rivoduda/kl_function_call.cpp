@@ -119,6 +119,26 @@ KL_LOOP_HELPER bool kl_is_add_assign(int p_opcode) {
 	return (p_opcode >= KL_RUN_OP_ADD_ASSIGN && p_opcode <= KL_RUN_OP_ADD_ASSIGN_SI_IN) || p_opcode == KL_RUN_OP_MEMBER_INPLACE;
 }
 
+// An INT and a REAL (either way round) under + - * /: what Variant::evaluate
+// gives them (the REAL arithmetic, the INT taken as a double), into a
+// destination that holds nothing to release; false for any other operands.
+KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	const Variant::Type ta = p_a.get_type();
+	const Variant::Type tb = p_b.get_type();
+	if (!((ta == Variant::INT && tb == Variant::REAL) || (ta == Variant::REAL && tb == Variant::INT)) || r_dst.get_type() > Variant::REAL)
+		return false;
+	// An INT read as itself: every 32-bit value is exact in a double.
+	const double x = ta == Variant::INT ? double(*p_a.get_int_ptr()) : double(p_a);
+	const double y = tb == Variant::INT ? double(*p_b.get_int_ptr()) : double(p_b);
+	switch (p_op) {
+		case Variant::OP_ADD: new (&r_dst) Variant(x + y); return true;
+		case Variant::OP_SUBSTRACT: new (&r_dst) Variant(x - y); return true;
+		case Variant::OP_MULTIPLY: new (&r_dst) Variant(x * y); return true;
+		case Variant::OP_DIVIDE: new (&r_dst) Variant(x / y); return true;
+		default: return false;
+	}
+}
+
 // p_b appended to the String p_a holds, in place; false unless both are Strings.
 KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	const String *left = p_a->get_string_ptr();
@@ -1214,11 +1234,12 @@ kl_operator_run:
 			KL_DISPATCH();
 		}
 		KL_GET(dst, 4);
-		// Two INTs or two REALs into a destination that holds nothing to
-		// release, inline (an operand that is a member, self or another
-		// kind of address gets no specialised form); anything else, every
-		// error included, goes to evaluate.
-		if (!t_checked && Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr)) {
+		// Two INTs, two REALs or one of each into a destination that holds
+		// nothing to release, inline (an operand that is a member, self or
+		// another kind of address gets no specialised form, and the forms
+		// take no mixed pair); anything else, every error included, goes to
+		// evaluate.
+		if (!t_checked && (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr) || kl_mixed_numbers(op, *a, *b, *dst))) {
 			pc += 5;
 			KL_DISPATCH();
 		}
@@ -1528,7 +1549,12 @@ kl_operator_run:
 			scratch = new_of->_new(argptrs, argc, err);
 		} else if (!t_checked && site->is_sort && base->get_type() == Variant::ARRAY && _sort_custom_call(base, argptrs))
 			scratch = Variant(); // sort_custom gives nothing
-		else
+		else if (!t_checked && site->is_append && base->get_type() == Variant::ARRAY) {
+			// The array's method as the call by name runs it, without the
+			// look-up of its name.
+			const_cast<Array *>(base->get_array_ptr())->append(*argptrs[0]);
+			scratch = Variant();
+		} else
 			scratch = base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the

@@ -468,6 +468,8 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		const StringName free_name = "free";
 		const StringName new_name = "new";
 		const StringName sort_name = "sort_custom";
+		const StringName append_name = "append";
+		const StringName push_back_name = "push_back";
 		int site = 0;
 		int member_site = 0;
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
@@ -490,6 +492,7 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
 					cs.is_new = _global_names_ptr[cs.name] == new_name;
 					cs.is_sort = cs.argc == 2 && _global_names_ptr[cs.name] == sort_name;
+					cs.is_append = cs.argc == 1 && (_global_names_ptr[cs.name] == append_name || _global_names_ptr[cs.name] == push_back_name);
 					words[ip + 3] = site++;
 					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
 				} break;

@@ -210,6 +210,7 @@ struct KLCallSite {
 	bool is_free = false; // the name deletes objects: never called directly
 	bool is_new = false; // the name makes objects: "new" on a script goes straight to it
 	bool is_sort = false; // "sort_custom" of two arguments: an array sorted by a script function runs it here
+	bool is_append = false; // "append" or "push_back" of one argument: an array's runs with no look-up
 	std::atomic<uint32_t> seq{ 0 };
 	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<KLFunction *> function{ nullptr };
