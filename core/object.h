@@ -765,7 +765,8 @@ public:
 		return _is_live_slow(p_id, p_object);
 	}
 	// Calls p_func for every live object with the lock held; p_func must not
-	// create or destroy objects.
+	// create or destroy objects. Objects made or deleted on other threads
+	// meanwhile (which take no lock) may be visited or not.
 	static void debug_objects(void (*p_func)(Object *));
 	static int get_object_count();
 	// At shut-down: warns about (and, when verbose, lists) the objects left,
