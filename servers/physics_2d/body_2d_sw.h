@@ -267,6 +267,8 @@ public:
 	static Physics2DDirectBodyStateSW *singleton;
 	Body2DSW *body = nullptr;
 	real_t step = 0;
+	/// The server's body table, where a contact's collider is looked up.
+	RID_Owner<Body2DSW> *body_owner = nullptr;
 
 	Vector2 get_total_gravity() const override { return body->gravity; }
 	float get_total_linear_damp() const override { return body->area_linear_damp; }
@@ -316,11 +318,17 @@ public:
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
 		return body->contacts[p_contact_idx].collider_shape;
 	}
-	/// The body table belongs to the server; until it lends it here the
-	/// metadata reads as nil, the neutral value of the other readers.
+	/// Nil when the collider or its shape is gone (the neutral value of the
+	/// other readers).
 	Variant get_contact_collider_shape_metadata(int p_contact_idx) const override {
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Variant());
-		return Variant();
+		const Body2DSW::Contact &c = body->contacts[p_contact_idx];
+		if (!body_owner || !body_owner->owns(c.collider))
+			return Variant();
+		const Body2DSW *other = body_owner->get(c.collider);
+		if (c.collider_shape < 0 || c.collider_shape >= other->get_shape_count())
+			return Variant();
+		return other->get_shape_metadata(c.collider_shape);
 	}
 	Vector2 get_contact_collider_velocity_at_pos(int p_contact_idx) const override {
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());
