@@ -15,7 +15,7 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
-	f.E = p_body->get_constraint_map().front();
+	f.link = 0;
 	f.next_index = -1;
 }
 
@@ -26,17 +26,18 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
-		if (!f->E) {
+		const BodySW::IslandLinkList &links = f->body->get_island_links();
+		if (f->link == links.size()) {
 			depth--;
 			continue;
 		}
 
-		ConstraintSW *c = f->E->key();
-		int own = f->E->get();
+		ConstraintSW *c = links[f->link].constraint;
+		int own = links[f->link].pos;
 
 		if (f->next_index < 0) {
 			if (c->get_island_step() == _step) {
-				f->E = f->E->next(); // taken by this island already
+				f->link++; // taken by this island already
 				continue;
 			}
 			c->set_island_step(_step);
@@ -60,7 +61,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 			break;
 		}
 		if (!descended) {
-			f->E = f->E->next();
+			f->link++;
 			f->next_index = -1;
 		}
 	}

@@ -26,7 +26,7 @@ class StepSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		BodySW *body = nullptr;
-		const BodySW::ConstraintMap::Element *E = nullptr;
+		size_t link = 0; // in body's island links
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies

@@ -19,9 +19,11 @@
 #include "core/self_list.h"
 #include "core/string_db.h"
 #include "core/vset.h"
+#include "servers/island_links.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
+
 
 class Constraint2DSW;
 
@@ -29,6 +31,8 @@ class Body2DSW : public CollisionObject2DSW {
 public:
 	/// The body's constraints, each with the body's index in it.
 	typedef Map<Constraint2DSW *, int, Constraint2DSW::CreationOrder> ConstraintMap;
+	/// The same entries, flat, for the island walk.
+	typedef IslandLinks<Constraint2DSW> IslandLinkList;
 
 private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
@@ -76,6 +80,7 @@ private:
 	Matrix32 new_transform;
 
 	ConstraintMap constraint_map;
+	IslandLinkList island_links;
 
 	struct AreaCMP {
 		Area2DSW *area = nullptr;
@@ -154,9 +159,17 @@ public:
 	Body2DSW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
-	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
-	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
+		constraint_map[p_constraint] = p_pos;
+		island_links.set(p_constraint, p_pos);
+	}
+	void remove_constraint(Constraint2DSW *p_constraint) {
+		constraint_map.erase(p_constraint);
+		island_links.erase(p_constraint);
+	}
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	/// The constraint map's entries in its order, as a flat array.
+	const IslandLinkList &get_island_links() const { return island_links; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }
