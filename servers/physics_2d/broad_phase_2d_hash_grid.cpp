@@ -79,7 +79,7 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 // ---- pairs ------------------------------------------------------------------
 
 std::vector<BroadPhase2DHashGrid::Partner>::iterator BroadPhase2DHashGrid::_partner_slot(Element *p_elem, const Element *p_with) {
-	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other->self < p_self; });
+	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other_self < p_self; });
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -91,8 +91,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false });
-	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false });
+	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false, p_with->self });
+	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
