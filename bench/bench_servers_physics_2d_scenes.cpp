@@ -21,9 +21,10 @@
 // RigidBody2D's do. Each engine runs in its own units. Each benchmark
 // iteration is one step; the counters: "points" the contact points solved
 // and "pairs" the touching body pairs a step, "awake" the bodies awake after
-// the last step, "sink" the deepest any body reaches into the ground at the
-// end (metres), and for the pyramids "top_drop" how far the top box sank
-// over the run, so a fast but collapsing stack shows.
+// the last step, "fastest" the speed of the fastest body then (m/s), "sink"
+// the deepest any body reaches into the ground at the end (metres), and for
+// the pyramids "top_drop" how far the top box sank over the run, so a fast
+// but collapsing stack shows.
 //
 // The second argument of the server's runs is the broad phase's cell side
 // in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
@@ -189,6 +190,14 @@ struct PsbServerScene {
 		return count;
 	}
 
+	// Metres per second.
+	float fastest() {
+		float top = 0;
+		for (RID rid : bodies)
+			top = MAX(top, Vector2(ps->body_get_state(rid, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)).length() / PSB_PIXELS_PER_METRE);
+		return top;
+	}
+
 	// The lowest point of any moving body, in metres below the ground's top
 	// (y = 0): its corners for a box, its bottom for a circle.
 	float sink(const std::vector<PsbBody> &p_bodies) {
@@ -255,6 +264,7 @@ void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
 	state.counters["pairs"] = double(pairs) / double(steps);
 	state.counters["top_drop"] = top_start - p_scene.height(top);
 	state.counters["awake"] = p_scene.awake();
+	state.counters["fastest"] = p_scene.fastest();
 	state.counters["sink"] = p_scene.sink(bodies);
 }
 
@@ -278,6 +288,7 @@ void psb_run_pour(benchmark::State &state, Scene &p_scene) {
 	state.counters["points"] = double(points) / double(steps);
 	state.counters["pairs"] = double(pairs) / double(steps);
 	state.counters["awake"] = p_scene.awake();
+	state.counters["fastest"] = p_scene.fastest();
 	state.counters["sink"] = p_scene.sink(bodies);
 }
 
@@ -333,6 +344,13 @@ struct PsbBox2DScene {
 		for (b2Body *b : bodies)
 			count += b->GetType() != b2_staticBody && b->IsAwake();
 		return count;
+	}
+
+	float fastest() {
+		float top = 0;
+		for (b2Body *b : bodies)
+			top = MAX(top, b->GetLinearVelocity().Length());
+		return top;
 	}
 
 	float sink(const std::vector<PsbBody> &p_bodies) {
