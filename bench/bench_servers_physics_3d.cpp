@@ -24,6 +24,20 @@
 // column (or the tower's top, or the pyramid's top) at the end, to show the
 // stacks held, the bodies still awake at the end, and "sink": how far the
 // deepest body reaches below the ground's top (y = 0) at the end.
+//
+// Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
+// program taken in turn with the program before the changes, each ratio to
+// Bullet of the same run; shared machine at load 20-30):
+//   scene      before        after         Bullet
+//   Pile       82.8  (2.40)  65.8  (2.00)  31.7-34.7
+//   Tower      0.204 (3.01)  0.158 (3.12)  0.043-0.067
+//   Pyramid    0.476 (0.52)  0.376 (0.49)  0.84-0.93
+//   Spheres    16.5  (2.99)  11.1  (1.95)  5.73
+//   Pen        14.6  (2.58)  9.73  (1.77)  5.66-5.73
+// The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
+// and never sleeps; Bullet's does. The pile's first box ends about 0.8 m
+// into the ground (sink about 1.4 m for the deepest box), Bullet's about
+// 0.1 m.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
