@@ -168,6 +168,12 @@ public:
 	bool get_omit_force_integration() const { return omit_force_integration; }
 
 	void set_linear_velocity(const Vector3 &p_velocity) { linear_velocity = p_velocity; }
+	/// Asks the cache for the velocities and masses a contact or joint solve
+	/// reads; a hint only.
+	void prefetch_solver_state() const {
+		__builtin_prefetch(&biased_linear_velocity);
+		__builtin_prefetch(&_inv_inertia_tensor);
+	}
 	Vector3 get_linear_velocity() const { return linear_velocity; }
 	void set_angular_velocity(const Vector3 &p_velocity) { angular_velocity = p_velocity; }
 	Vector3 get_angular_velocity() const { return angular_velocity; }
