@@ -38,7 +38,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -180,8 +179,103 @@ private:
 	};
 	// A busy space holds hundreds of thousands of records (every couple
 	// stored near each other, overlapping or not) and each re-insertion looks
-	// up hundreds: hashed, not ordered. Records keep their address.
-	typedef std::unordered_map<uint64_t, PairData, PairKeyHash> PairMap;
+	// up hundreds: hashed, not ordered. Open addressing with linear probing
+	// (at most half full, a removal shifts the rest of its run back), so a
+	// look-up reads one or two neighbouring slots rather than a bucket's
+	// chain of nodes. Records are made one by one and keep their address.
+	class PairMap {
+		struct Slot {
+			uint64_t key; // 0: free (element ids start at 1)
+			PairData *data;
+		};
+		std::vector<Slot> slots; // a power of two, or empty
+		size_t used = 0;
+
+		size_t _home(uint64_t p_key) const { return PairKeyHash()(p_key) & (slots.size() - 1); }
+		void _grow() {
+			std::vector<Slot> old;
+			old.swap(slots);
+			slots.assign(old.empty() ? 64 : old.size() * 2, Slot{ 0, nullptr });
+			for (const Slot &o : old) {
+				if (!o.key)
+					continue;
+				size_t i = _home(o.key);
+				while (slots[i].key)
+					i = (i + 1) & (slots.size() - 1);
+				slots[i] = o;
+			}
+		}
+
+	public:
+		/// The record of p_key; a new one, default-made, when there was none
+		/// (r_made then true).
+		PairData *get_or_make(uint64_t p_key, bool &r_made) {
+			if ((used + 1) * 2 > slots.size())
+				_grow();
+			size_t i = _home(p_key);
+			while (slots[i].key) {
+				if (slots[i].key == p_key) {
+					r_made = false;
+					return slots[i].data;
+				}
+				i = (i + 1) & (slots.size() - 1);
+			}
+			slots[i].key = p_key;
+			slots[i].data = memnew(PairData);
+			used++;
+			r_made = true;
+			return slots[i].data;
+		}
+		/// Null when there is no record.
+		PairData *find(uint64_t p_key) const {
+			if (slots.empty())
+				return nullptr;
+			for (size_t i = _home(p_key); slots[i].key; i = (i + 1) & (slots.size() - 1)) {
+				if (slots[i].key == p_key)
+					return slots[i].data;
+			}
+			return nullptr;
+		}
+		/// Removes and frees the record of p_key, if there is one.
+		void erase(uint64_t p_key) {
+			if (slots.empty())
+				return;
+			const size_t mask = slots.size() - 1;
+			size_t i = _home(p_key);
+			while (slots[i].key != p_key) {
+				if (!slots[i].key)
+					return;
+				i = (i + 1) & mask;
+			}
+			memdelete(slots[i].data);
+			used--;
+			// Shift back every later slot of the run that may sit at i: one
+			// whose home is not cyclically within (i, j].
+			size_t j = i;
+			while (true) {
+				j = (j + 1) & mask;
+				if (!slots[j].key)
+					break;
+				size_t home = _home(slots[j].key);
+				bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+				if (stays)
+					continue;
+				slots[i] = slots[j];
+				i = j;
+			}
+			slots[i] = Slot{ 0, nullptr };
+		}
+
+		PairMap() {}
+		PairMap(const PairMap &) = delete;
+		PairMap &operator=(const PairMap &) = delete;
+		~PairMap() {
+			for (const Slot &o : slots) {
+				if (o.key)
+					memdelete(o.data);
+			}
+		}
+	};
 
 	// State of one convex cull.
 	struct _CullConvexData {
@@ -251,9 +345,9 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		std::pair<typename PairMap::iterator, bool> ins = pair_map.try_emplace(key.key);
-		PairData *stored = &ins.first->second;
-		if (!ins.second) {
+		bool made = false;
+		PairData *stored = pair_map.get_or_make(key.key, made);
+		if (!made) {
 			stored->refcount++;
 			return;
 		}
@@ -277,11 +371,11 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		typename PairMap::iterator E = pair_map.find(key.key);
-		if (E == pair_map.end())
+		PairData *found = pair_map.find(key.key);
+		if (!found)
 			return; // the couple may not pair: no record was ever made
 
-		PairData &pd = E->second;
+		PairData &pd = *found;
 		pd.refcount--;
 		if (pd.refcount > 0)
 			return;
@@ -294,7 +388,7 @@ private:
 
 		_pair_ref_erase(pd.A, pd.iA);
 		_pair_ref_erase(pd.B, pd.iB);
-		pair_map.erase(E);
+		pair_map.erase(key.key);
 	}
 
 	// Drops slot p_index of the element's pair refs, moving the last one in.
