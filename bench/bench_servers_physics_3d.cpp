@@ -27,13 +27,13 @@
 //
 // Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
 // program taken in turn with the program before the changes, each ratio to
-// Bullet of the same run; shared machine at load 20-30):
+// Bullet of the same run; shared machine at load 25-35):
 //   scene      before        after         Bullet
-//   Pile       82.8  (2.40)  65.8  (2.00)  31.7-34.7
-//   Tower      0.204 (3.01)  0.158 (3.12)  0.043-0.067
-//   Pyramid    0.476 (0.52)  0.376 (0.49)  0.84-0.93
-//   Spheres    16.5  (2.99)  11.1  (1.95)  5.73
-//   Pen        14.6  (2.58)  9.73  (1.77)  5.66-5.73
+//   Pile       68.1  (2.55)  51.1  (1.92)  25.7-27.6
+//   Tower      0.136 (3.24)  0.128 (3.14)  0.039-0.042
+//   Pyramid    0.372 (0.52)  0.317 (0.52)  0.64-0.65
+//   Spheres    14.0  (3.19)  8.36  (1.83)  4.33-4.38
+//   Pen        13.2  (3.07)  7.62  (1.72)  4.31-4.41
 // The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
 // and never sleeps; Bullet's does. The pile's first box ends about 0.8 m
 // into the ground (sink about 1.4 m for the deepest box), Bullet's about
