@@ -163,6 +163,10 @@ public:
 		Variant metadata;
 	};
 
+	/// Most results one query asks the space for: the space's query buffers
+	/// hold this many, so a larger maximum could never be met.
+	static const int RESULT_MAX = 2048;
+
 	/// The hit nearest to p_from; false while the space is being stepped.
 	virtual bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_layer_mask = 0xFFFFFFFF, uint32_t p_object_type_mask = TYPE_MASK_COLLISION) = 0;
 	/// The shapes of pickable objects that contain the point: at most

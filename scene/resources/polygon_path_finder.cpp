@@ -67,7 +67,9 @@ void PolygonPathFinder::_build(const Vector<Vector2> &p_points, const Vector<Edg
 				const Edge &e = E->get();
 				if (e.points[0] == i || e.points[1] == i || e.points[0] == j || e.points[1] == j)
 					continue;
-				if (Geometry::segment_intersects_segment_2d(a, b, points[e.points[0]].pos, points[e.points[1]].pos, nullptr))
+				// The edge first, as in the route's own tests: the test is not
+				// symmetric where one segment ends on the other's line.
+				if (Geometry::segment_intersects_segment_2d(points[e.points[0]].pos, points[e.points[1]].pos, a, b, nullptr))
 					valid = false;
 			}
 			if (valid) {
