@@ -134,7 +134,10 @@ struct VariantCaster {
 	static Type cast(const Variant &p_variant) {
 		if constexpr (std::is_enum<Type>::value) {
 			// Enumerations travel as INT: convert to int, then take the value
-			// without a range check.
+			// without a range check. A script may pass any int, so a bound
+			// enumeration has a fixed underlying type (`enum Mode : int`):
+			// then every int is a value of it, which the method's own range
+			// check sees, where for one without the value would be undefined.
 			return static_cast<Type>(p_variant.operator int());
 		} else if constexpr (std::is_convertible<const Variant &, Type>::value) {
 			return p_variant;

@@ -118,7 +118,7 @@ public:
 	};
 
 	/// Statistics of get_render_info.
-	enum RenderInfo {
+	enum RenderInfo : int {
 		INFO_OBJECTS_IN_FRAME = 0,
 		INFO_VERTICES_IN_FRAME = 1,
 		INFO_MATERIAL_CHANGES_IN_FRAME = 2,
@@ -172,7 +172,7 @@ public:
 	};
 
 	/// What a shader's code is for.
-	enum ShaderMode {
+	enum ShaderMode : int {
 		SHADER_MATERIAL = 0,
 		SHADER_CANVAS_ITEM = 1,
 		SHADER_POST_PROCESS = 2,
@@ -181,7 +181,7 @@ public:
 	// -------------------------------------------------------------------
 	// Material enumerations (MaterialBlendMode is shared with 2D drawing)
 	// -------------------------------------------------------------------
-	enum MaterialFlag {
+	enum MaterialFlag : int {
 		MATERIAL_FLAG_VISIBLE = 0,
 		MATERIAL_FLAG_DOUBLE_SIDED = 1,
 		MATERIAL_FLAG_INVERT_FACES = 2,
@@ -199,7 +199,7 @@ public:
 		MATERIAL_DEPTH_DRAW_NEVER = 3,
 	};
 
-	enum MaterialBlendMode {
+	enum MaterialBlendMode : int {
 		MATERIAL_BLEND_MODE_MIX = 0,
 		MATERIAL_BLEND_MODE_ADD = 1,
 		MATERIAL_BLEND_MODE_SUB = 2,
@@ -273,7 +273,7 @@ public:
 		ARRAY_FORMAT_INDEX = 1 << ARRAY_INDEX,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = 0,
 		PRIMITIVE_LINES = 1,
 		PRIMITIVE_LINE_STRIP = 2,
@@ -293,7 +293,7 @@ public:
 	// -------------------------------------------------------------------
 	// Particle enumeration
 	// -------------------------------------------------------------------
-	enum ParticleVariable {
+	enum ParticleVariable : int {
 		PARTICLE_LIFETIME = 0,
 		PARTICLE_SPREAD = 1,
 		PARTICLE_GRAVITY = 2,
@@ -314,7 +314,7 @@ public:
 	// -------------------------------------------------------------------
 	// Light enumerations
 	// -------------------------------------------------------------------
-	enum LightType {
+	enum LightType : int {
 		LIGHT_DIRECTIONAL = 0,
 		LIGHT_OMNI = 1,
 		LIGHT_SPOT = 2,
@@ -325,7 +325,7 @@ public:
 		LIGHT_COLOR_SPECULAR = 1,
 	};
 
-	enum LightParam {
+	enum LightParam : int {
 		LIGHT_PARAM_SPOT_ATTENUATION = 0,
 		LIGHT_PARAM_SPOT_ANGLE = 1, ///< degrees
 		LIGHT_PARAM_RADIUS = 2,
@@ -458,7 +458,7 @@ public:
 		ENV_FX_PARAM_MAX = 27,
 	};
 
-	enum ScenarioDebugMode {
+	enum ScenarioDebugMode : int {
 		SCENARIO_DEBUG_DISABLED = 0,
 		SCENARIO_DEBUG_WIREFRAME = 1,
 		SCENARIO_DEBUG_OVERDRAW = 2,

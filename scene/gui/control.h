@@ -63,7 +63,7 @@ public:
 	};
 
 	/// Which kinds of keyboard focus the control accepts.
-	enum FocusMode {
+	enum FocusMode : int {
 		FOCUS_NONE,
 		FOCUS_CLICK,
 		FOCUS_ALL
@@ -77,7 +77,7 @@ public:
 	};
 
 	/// Mouse cursor shapes a control may ask for.
-	enum CursorShape {
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,

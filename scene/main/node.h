@@ -55,7 +55,7 @@ class Node : public Object {
 public:
 	// Whether a node runs while its tree is paused. Stored in scenes as an
 	// integer: the numbers must not move.
-	enum PauseMode {
+	enum PauseMode : int {
 		PAUSE_MODE_INHERIT, // follow the pause owner
 		PAUSE_MODE_STOP, // never runs while paused
 		PAUSE_MODE_PROCESS // always runs

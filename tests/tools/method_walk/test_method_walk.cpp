@@ -417,4 +417,42 @@ TEST_F(MethodWalkProbeTest, NamesTheStepOfACrashAHangAHugeAllocationAndUndefined
 	}
 }
 
+int walk_env_int(const char *p_name, int p_default) {
+	const char *v = getenv(p_name);
+	return v && *v ? atoi(v) : p_default;
+}
+
+/* ---------------------------------------------------------------------- */
+/*  Regression rows                                                       */
+/* ---------------------------------------------------------------------- */
+
+// The steps that found each mended fault, as the walk printed them (less
+// the steps before that did not matter).
+// clang-format off
+const WalkRow regression_rows[] = {
+	// Enumerations without a fixed underlying type held out-of-range ints.
+	{ "Node", "set_pause_mode(1000000); get_pause_mode(); set_pause_mode(-1); duplicate()" },
+	{ "Control", "set_default_cursor_shape(1000000); get_default_cursor_shape(); set_focus_mode(int_min)" },
+	{ "FixedMaterial", "set_light_shader(1000000); get_light_shader(); set_depth_draw_mode(-1); get_depth_draw_mode()" },
+	{ "ImageTexture", "set_storage(1000000); get_property_list()" },
+	{ "SceneTree", "set_screen_stretch(1000000, 3, -1e30)" },
+	{ "Tween", "set_tween_process_mode(3); set_active(true)" },
+	{ "TouchScreenButton", "set_visibility_mode(3); get_visibility_mode()" },
+	{ "Physics2DServerSW", "body_create(1000000, -1)" },
+};
+// clang-format on
+
+typedef MethodWalkEnv MethodWalkRows;
+
+TEST_F(MethodWalkRows, EveryRowOfAMendedFaultRunsClean) {
+	ASSERT_NE(walk_engine, nullptr);
+	std::vector<WalkJob> jobs;
+	for (const WalkRow &row : regression_rows)
+		jobs.push_back(walk_row_job(row));
+	WalkRun run = walk_run_jobs(jobs, walk_env_int("VARLO_WALK_JOBS", 2), 600);
+	EXPECT_EQ(run.jobs_run, run.jobs_total);
+	for (const WalkFailure &f : run.failures)
+		ADD_FAILURE() << walk_failure_text(f);
+}
+
 } // namespace
