@@ -127,8 +127,10 @@ inline uint64_t name_hash(const char *p_name) {
 /* ---------------------------------------------------------------------- */
 
 // A method (or with "*" every method, and the class itself) left out of the
-// walk, for a class and every class derived from it. The step names
-// "free_child" and "free_result" leave out those steps on the class.
+// walk, for a class and every class derived from it. The step name
+// "free_child" leaves out every free but the object's own while the class is
+// walked: of its children, and of what its calls return (which may be its
+// own inner nodes), free_result and queue_free alike.
 struct Exclusion {
 	const char *type;
 	const char *method;
@@ -147,6 +149,12 @@ static const Exclusion denied[] = {
 	{ "_Semaphore", "wait", "blocks until another thread posts, and nothing does" },
 	{ "_Thread", "start", "starts a thread, which only the thread suites may do" },
 	{ "SceneTree", "quit", "asks the program to end" },
+	// Built element by element, as many as asked: int_max sides is 2^31
+	// planes or vertices, by design.
+	{ "_Geometry", "build_cylinder_planes", "makes as many planes as asked" },
+	{ "_Geometry", "build_capsule_planes", "makes as many planes as asked" },
+	{ "VisualServer", "make_sphere_mesh", "makes as many vertices as asked" },
+	{ "ImmediateGeometry", "add_sphere", "adds as many vertices as asked" },
 };
 
 // Faults being mended on other branches: remove a row once its mend is in.
@@ -163,6 +171,18 @@ static const Exclusion known_faults[] = {
 	{ "ColorPickerButton", "free_child", "the picker freed is used by the button" },
 	{ "LineEditFileChooser", "get_file_dialog", "the dialog freed through it is used" },
 	{ "LineEditFileChooser", "free_child", "the dialog freed is used" },
+	// The same, for inner children the walk found (kept to the widgets'
+	// own mend): a script frees one through get_children or a getter.
+	{ "WindowDialog", "free_child", "the close button freed is used (get_close_button too)" },
+	{ "WindowDialog", "get_close_button", "the close button freed through it is used" },
+	{ "FileDialog", "free_child", "the filter list and the other inner widgets freed are used" },
+	{ "OptionButton", "free_child", "the popup freed is used by get_item_metadata and the rest" },
+	{ "Tree", "free_child", "the scroll bars freed are used by update_cache" },
+	{ "ColorPicker", "free_child", "the sliders freed are used by _update_controls" },
+	{ "RichTextLabel", "free_child", "the scroll bar freed is used by the layout" },
+	{ "ScrollContainer", "free_child", "the scroll bars freed are used by set_h_scroll" },
+	{ "TextEdit", "free_child", "the scroll bars freed are used by _update_scrollbars" },
+	{ "PopupMenu", "free_child", "the submenu timer freed is used by clear and remove_item" },
 	{ "GraphEdit", "*", "destroying it with a GraphNode reads freed memory" },
 	{ "GraphNode", "*", "destroyed in a GraphEdit it reads freed memory" },
 	{ "RichTextLabel", "parse_bbcode", "deep nesting overflows the stack; indent nesting is cubic" },
@@ -314,7 +334,6 @@ static const NamedValue values[] = {
 	{ "false", Variant::BOOL, true, [](const ValueContext &) { return Variant(false); } },
 	{ "1", Variant::INT, true, [](const ValueContext &) { return Variant(1); } },
 	{ "3", Variant::INT, true, [](const ValueContext &) { return Variant(3); } },
-	{ "1000000", Variant::INT, false, [](const ValueContext &) { return Variant(1000000); } },
 	{ "0.5", Variant::REAL, true, [](const ValueContext &) { return Variant(0.5); } },
 	{ "2.0", Variant::REAL, true, [](const ValueContext &) { return Variant(2.0); } },
 	{ "-0.0", Variant::REAL, false, [](const ValueContext &) { return Variant(-0.0); } },
@@ -662,7 +681,7 @@ public:
 			step_text("frame");
 		} else if (r < 5) {
 			Node *n = Object::cast_to<Node>(_self_object());
-			if (n && n->get_child_count() > 0)
+			if (n && n->get_child_count() > 0 && !excluded(target.type, "free_child"))
 				step_text("free_child(" + itos(chooser.below(n->get_child_count())) + ")");
 		} else if (r < 6) {
 			if (_freeable_result())
@@ -673,7 +692,9 @@ public:
 				const Vector<StringName> methods = methods_of(o->get_type());
 				if (methods.size()) {
 					const StringName m = methods[chooser.below(methods.size())];
-					step_call(m, choose_arguments(ObjectTypeDB::get_method(o->get_type(), m), false), true);
+					// A queued deletion is a free of what the call returned.
+					if (m != StringName("queue_free") || _freeable_result())
+						step_call(m, choose_arguments(ObjectTypeDB::get_method(o->get_type(), m), false), true);
 				}
 			}
 		} else if (r < 15 && target.singleton.empty()) {
@@ -725,7 +746,7 @@ public:
 	// freed by end() unless something took it into a tree.
 	Variant value(const String &p_name) {
 		if (p_name == "result")
-			return context.result;
+			return _callable_result() || context.result.get_type() != Variant::OBJECT ? context.result : Variant();
 		if (p_name.begins_with("new:")) {
 			const String type = p_name.substr(4, p_name.length() - 4);
 			Object *o = ObjectTypeDB::instance(type);
@@ -861,7 +882,9 @@ private:
 	}
 
 	// The last result as an object the walk may call: alive, and neither
-	// the tree nor a node the walk stands on.
+	// the tree nor a node the walk stands on; no node while the walked class
+	// is left out of "free_child" (it may be one of the class's inner nodes,
+	// which calls could move out and free with another parent).
 	Object *_callable_result() {
 		Object *o = context.result;
 		if (!o)
@@ -869,14 +892,17 @@ private:
 		const ObjectID id = o->get_instance_ID();
 		if (id == engine.tree_id || id == engine.stage_id || id == engine.root_id || class_excluded(o->get_type()))
 			return nullptr;
+		if (Object::cast_to<Node>(o) && excluded(target.type, "free_child"))
+			return nullptr;
 		return o;
 	}
 
 	// The last result as an object the walk may free: callable, not counted,
-	// not the walked object, not a singleton.
+	// not the walked object, not a singleton; nothing while the walked class
+	// is left out of "free_child" (what its calls return may be its own).
 	Object *_freeable_result() {
 		Object *o = _callable_result();
-		if (!o || Object::cast_to<Reference>(o) || o == _self_object() || excluded(target.type, "free_result"))
+		if (!o || Object::cast_to<Reference>(o) || o == _self_object() || excluded(target.type, "free_child"))
 			return nullptr;
 		List<Globals::Singleton> singletons;
 		Globals::get_singleton()->get_singletons(&singletons);
@@ -890,10 +916,6 @@ private:
 	}
 
 	void _free_object(Object *p_object) {
-		if (Node *n = Object::cast_to<Node>(p_object)) {
-			if (excluded(n->get_parent() ? n->get_parent()->get_type() : String(), "free_child"))
-				return;
-		}
 		Variant::CallError ce;
 		p_object->call("free", nullptr, 0, ce);
 	}

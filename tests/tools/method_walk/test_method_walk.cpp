@@ -5,8 +5,8 @@
 // and every singleton is walked (method_walk.h), each in a forked child of
 // its own, two at a time, under the sanitizers. A child that dies (a crash,
 // a sanitizer report), takes more than a second of processor time (or ten
-// of wall time) in one step, or asks the engine's allocator for more than
-// 256 MB fails the walk, named by its step:
+// of wall time) in one call (ten, or thirty, in a frame), or asks the
+// engine's allocator for more than 256 MB fails the walk, named by its step:
 //
 //   Label: crashed (signal 6) at step 1234: Label.set_text(1mb)
 //
@@ -14,7 +14,9 @@
 // VARLO_WALK_ROUNDS (2), VARLO_WALK_SECONDS (the bound on the whole walk,
 // 50), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
 // comma-separated list of them, to walk only those) change it; the seed and
-// the settings are printed.
+// the settings are printed. VARLO_WALK_TRACE=1 prints every step a child
+// takes; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
+// the rows' test.
 //
 // Each fault the walk found is mended, and the steps that found it are kept
 // below (`regression_rows`) and replayed the same way. The probe class of
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <execinfo.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -39,6 +42,7 @@
 #include <vector>
 
 extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+extern "C" void __sanitizer_symbolize_pc(void *p_pc, const char *p_format, char *r_out, size_t p_out_size) __attribute__((weak));
 
 namespace {
 
@@ -49,6 +53,11 @@ using method_walk::Walker;
 
 const int64_t WALK_STEP_CPU_NS = 1000000000; // a hang: one second of processor time
 const int64_t WALK_STEP_WALL_NS = 10000000000; // or ten of wall time (blocked)
+// A frame draws everything the walk has set up, a megabyte of text in a
+// label or a menu too, glyph by glyph as it must: seconds under the
+// sanitizers, so a frame is a hang only after ten (thirty of wall time).
+const int64_t WALK_FRAME_CPU_NS = 10000000000;
+const int64_t WALK_FRAME_WALL_NS = 30000000000;
 const size_t WALK_ALLOCATION_LIMIT = 256u * 1024 * 1024;
 
 int64_t walk_clock_ns(clockid_t p_clock) {
@@ -64,6 +73,7 @@ struct WalkSlot {
 	std::atomic<uint64_t> serial; // steps begun
 	std::atomic<int64_t> step_cpu_ns;
 	std::atomic<int64_t> step_wall_ns;
+	std::atomic<bool> step_is_frame;
 	char step[1024];
 	char fault[256]; // set by the child before it stops itself
 };
@@ -179,15 +189,40 @@ std::string walk_read_tail(FILE *p_file, size_t p_max) {
 	return text;
 }
 
+// A hung child is asked for its stack before it is killed (not safe in a
+// signal handler in general; the child is stopped for good right after).
+void walk_hang_handler(int) {
+	fprintf(stderr, "method walk: the step hung here:\n");
+	// The unwinder of the C library crosses the signal frame.
+	void *pcs[48];
+	const int count = backtrace(pcs, 48);
+	for (int i = 2; i < count; i++) {
+		char line[512] = "";
+		if (__sanitizer_symbolize_pc)
+			__sanitizer_symbolize_pc(pcs[i], "%p %F %L", line, sizeof(line));
+		else
+			snprintf(line, sizeof(line), "%p", pcs[i]);
+		fprintf(stderr, "    #%d %s\n", i - 2, line);
+	}
+	fflush(stderr);
+	_exit(3);
+}
+
 [[noreturn]] void walk_child(WalkSlot *p_slot, const WalkJob &p_job) {
 	walk_current_slot = p_slot;
+	signal(SIGUSR1, walk_hang_handler);
 	walk_cap_allocations();
 	varlo_test::OutputCapture quiet; // the engine's reports of bad arguments
 	SeededChooser chooser(p_job.seed);
 	Walker walker(*walk_engine, chooser);
-	walker.on_step = [p_slot, &quiet](const std::string &p_step) {
+	// VARLO_WALK_TRACE=1 prints every step: the steps that led to a failure.
+	const bool trace = getenv("VARLO_WALK_TRACE") && *getenv("VARLO_WALK_TRACE") == '1';
+	walker.on_step = [p_slot, &quiet, trace](const std::string &p_step) {
 		quiet.take();
+		if (trace)
+			fprintf(stderr, "step %llu: %s\n", (unsigned long long)p_slot->serial + 1, p_step.c_str());
 		walk_set_text(p_slot->step, sizeof(p_slot->step), p_step);
+		p_slot->step_is_frame = p_step.size() > 6 && p_step.compare(p_step.size() - 6, 6, ".frame") == 0;
 		p_slot->step_cpu_ns = walk_clock_ns(CLOCK_PROCESS_CPUTIME_ID);
 		p_slot->step_wall_ns = walk_clock_ns(CLOCK_MONOTONIC);
 		p_slot->serial++;
@@ -216,6 +251,7 @@ WalkRun walk_run_jobs(const std::vector<WalkJob> &p_jobs, int p_parallel, double
 		int job = -1;
 		FILE *output = nullptr;
 		bool hung = false;
+		int64_t hung_at = 0; // when it was asked for its stack
 	};
 	std::vector<Running> running(p_parallel);
 	const int64_t started = walk_clock_ns(CLOCK_MONOTONIC);
@@ -266,12 +302,17 @@ WalkRun walk_run_jobs(const std::vector<WalkJob> &p_jobs, int p_parallel, double
 				// Still running: a hang when its step has taken too long.
 				clockid_t cpu_clock;
 				const bool stepping = slot.step[0] != 0 && slot.serial > 0;
-				if (stepping && !r.hung && clock_getcpuclockid(r.pid, &cpu_clock) == 0) {
+				const int64_t now = walk_clock_ns(CLOCK_MONOTONIC);
+				if (r.hung && now - r.hung_at > 5000000000) {
+					kill(r.pid, SIGKILL); // it did not answer
+				} else if (stepping && !r.hung && clock_getcpuclockid(r.pid, &cpu_clock) == 0) {
 					const int64_t cpu = walk_clock_ns(cpu_clock) - slot.step_cpu_ns;
-					const int64_t wall = walk_clock_ns(CLOCK_MONOTONIC) - slot.step_wall_ns;
-					if (cpu > WALK_STEP_CPU_NS || wall > WALK_STEP_WALL_NS) {
+					const int64_t wall = now - slot.step_wall_ns;
+					const bool frame = slot.step_is_frame;
+					if (cpu > (frame ? WALK_FRAME_CPU_NS : WALK_STEP_CPU_NS) || wall > (frame ? WALK_FRAME_WALL_NS : WALK_STEP_WALL_NS)) {
 						r.hung = true;
-						kill(r.pid, SIGKILL);
+						r.hung_at = now;
+						kill(r.pid, SIGUSR1);
 					}
 				}
 				continue;
@@ -286,7 +327,7 @@ WalkRun walk_run_jobs(const std::vector<WalkJob> &p_jobs, int p_parallel, double
 				f.step = slot.step;
 				f.step_number = slot.serial;
 				if (r.hung)
-					f.what = "hung (over a second of processor time, or ten of wall time, in one step)";
+					f.what = std::string("hung (over ") + (slot.step_is_frame ? "ten seconds of processor time, or thirty of wall time, in a frame)" : "a second of processor time, or ten of wall time, in one step)");
 				else if (slot.fault[0])
 					f.what = slot.fault;
 				else if (WIFSIGNALED(status))
@@ -446,9 +487,19 @@ typedef MethodWalkEnv MethodWalkRows;
 
 TEST_F(MethodWalkRows, EveryRowOfAMendedFaultRunsClean) {
 	ASSERT_NE(walk_engine, nullptr);
+	// VARLO_WALK_ROW="Class: step; step" replays that row alone instead.
+	const char *one = getenv("VARLO_WALK_ROW");
+	const std::string one_text = one ? one : "";
+	const size_t colon = one_text.find(": ");
+	const std::string one_type = colon == std::string::npos ? "" : one_text.substr(0, colon);
+	const std::string one_steps = colon == std::string::npos ? "" : one_text.substr(colon + 2);
 	std::vector<WalkJob> jobs;
-	for (const WalkRow &row : regression_rows)
-		jobs.push_back(walk_row_job(row));
+	if (!one_type.empty())
+		jobs.push_back(walk_row_job(WalkRow{ one_type.c_str(), one_steps.c_str() }));
+	for (const WalkRow &row : regression_rows) {
+		if (one_type.empty())
+			jobs.push_back(walk_row_job(row));
+	}
 	WalkRun run = walk_run_jobs(jobs, walk_env_int("VARLO_WALK_JOBS", 2), 600);
 	EXPECT_EQ(run.jobs_run, run.jobs_total);
 	for (const WalkFailure &f : run.failures)
