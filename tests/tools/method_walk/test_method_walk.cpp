@@ -480,6 +480,9 @@ const WalkRow regression_rows[] = {
 	{ "Tween", "set_tween_process_mode(3); set_active(true)" },
 	{ "TouchScreenButton", "set_visibility_mode(3); get_visibility_mode()" },
 	{ "Physics2DServerSW", "body_create(1000000, -1)" },
+	// A window's tooltip timer and panel freed by a script (get_children).
+	{ "Label", "free_child(0); free_child(0); frame; _cancel_tooltip(); free" },
+	{ "Control", "free_child(1); _input_event(InputEvent(click)); frame; free" },
 };
 // clang-format on
 
