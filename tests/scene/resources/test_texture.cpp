@@ -337,6 +337,31 @@ TEST(TextureAtlas, WithoutAnAtlasDrawsNothing) {
 	EXPECT_EQ(at->get_flags(), 0u);
 }
 
+TEST(TextureAtlas, AnAtlasThatLeadsBackToTheTextureIsRefused) {
+	FakeVisualServer vs;
+	Ref<AtlasTexture> a = memnew(AtlasTexture);
+	Ref<AtlasTexture> b = memnew(AtlasTexture);
+	Ref<AtlasTexture> c = memnew(AtlasTexture);
+	b->set_atlas(c);
+	c->set_atlas(a);
+	struct Row {
+		const char *name;
+		Ref<Texture> atlas;
+	} rows[] = { { "itself", a }, { "through two others", b } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		a->set_atlas(row.atlas);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' a == this ' is true." });
+		EXPECT_TRUE(a->get_atlas().is_null());
+		EXPECT_EQ(a->get_width(), 1); // no atlas: answered without recursing
+	}
+	// A chain without a loop is kept.
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	a->set_atlas(image);
+	EXPECT_EQ(a->get_atlas(), Ref<Texture>(image));
+}
+
 TEST(TextureLarge, DataArrayRoundTripsAndBadArraysChangeNothing) {
 	FakeVisualServer vs;
 	Ref<ImageTexture> a = memnew(ImageTexture);

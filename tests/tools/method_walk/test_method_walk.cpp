@@ -483,6 +483,8 @@ const WalkRow regression_rows[] = {
 	// A window's tooltip timer and panel freed by a script (get_children).
 	{ "Label", "free_child(0); free_child(0); frame; _cancel_tooltip(); free" },
 	{ "Control", "free_child(1); _input_event(InputEvent(click)); frame; free" },
+	// An atlas texture shown through itself.
+	{ "AtlasTexture", "set_atlas(self); get_width(); draw_rect(null, Rect2(0,0,4,4), true)" },
 };
 // clang-format on
 
