@@ -485,6 +485,8 @@ const WalkRow regression_rows[] = {
 	{ "Control", "free_child(1); _input_event(InputEvent(click)); frame; free" },
 	// An atlas texture shown through itself.
 	{ "AtlasTexture", "set_atlas(self); get_width(); draw_rect(null, Rect2(0,0,4,4), true)" },
+	// A null translation among the server's.
+	{ "TranslationServer", "add_translation(null); XL_MESSAGE(\"walk\")" },
 };
 // clang-format on
 
