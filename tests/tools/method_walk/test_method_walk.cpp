@@ -487,6 +487,8 @@ const WalkRow regression_rows[] = {
 	{ "AtlasTexture", "set_atlas(self); get_width(); draw_rect(null, Rect2(0,0,4,4), true)" },
 	// A null translation among the server's.
 	{ "TranslationServer", "add_translation(null); XL_MESSAGE(\"walk\")" },
+	// The Marshalls singleton freed by a script's own count.
+	{ "_Marshalls", "init_ref(); unreference(); variant_to_base64(1)" },
 };
 // clang-format on
 
