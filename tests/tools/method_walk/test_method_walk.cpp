@@ -489,6 +489,8 @@ const WalkRow regression_rows[] = {
 	{ "TranslationServer", "add_translation(null); XL_MESSAGE(\"walk\")" },
 	// The Marshalls singleton freed by a script's own count.
 	{ "_Marshalls", "init_ref(); unreference(); variant_to_base64(1)" },
+	// A script sending the death notification: a node frees its children.
+	{ "Tree", "notification(1); set_theme(new:Theme); frame" },
 };
 // clang-format on
 
