@@ -491,6 +491,8 @@ const WalkRow regression_rows[] = {
 	{ "_Marshalls", "init_ref(); unreference(); variant_to_base64(1)" },
 	// A script sending the death notification: a node frees its children.
 	{ "Tree", "notification(1); set_theme(new:Theme); frame" },
+	// Black bars of negative width.
+	{ "VisualServer", "black_bars_set_margins(int_min, int_min, int_min, int_min); frame" },
 };
 // clang-format on
 
