@@ -493,6 +493,8 @@ const WalkRow regression_rows[] = {
 	{ "Tree", "notification(1); set_theme(new:Theme); frame" },
 	// Black bars of negative width.
 	{ "VisualServer", "black_bars_set_margins(int_min, int_min, int_min, int_min); frame" },
+	// A tessellation of INT_MAX stages.
+	{ "Curve2D", "add_point(Vector2(1,2)); add_point(Vector2(0,0)); tesselate(int_max, 4.0)" },
 };
 // clang-format on
 
