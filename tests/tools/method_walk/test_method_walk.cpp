@@ -495,6 +495,8 @@ const WalkRow regression_rows[] = {
 	{ "VisualServer", "black_bars_set_margins(int_min, int_min, int_min, int_min); frame" },
 	// A tessellation of INT_MAX stages.
 	{ "Curve2D", "add_point(Vector2(1,2)); add_point(Vector2(0,0)); tesselate(int_max, 4.0)" },
+	// The particles' timer freed by a script (get_children).
+	{ "Particles", "free_child(0); set_emit_timeout(0.5); set_emitting(true); frame" },
 };
 // clang-format on
 
