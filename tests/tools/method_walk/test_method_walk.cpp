@@ -497,6 +497,8 @@ const WalkRow regression_rows[] = {
 	{ "Curve2D", "add_point(Vector2(1,2)); add_point(Vector2(0,0)); tesselate(int_max, 4.0)" },
 	// The particles' timer freed by a script (get_children).
 	{ "Particles", "free_child(0); set_emit_timeout(0.5); set_emitting(true); frame" },
+	// A 3D sheet of INT_MAX x 3 cells.
+	{ "Sprite3D", "set_hframes(int_max); set_vframes(3); set_frame(3); frame" },
 };
 // clang-format on
 
