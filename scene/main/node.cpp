@@ -402,6 +402,12 @@ void Node::_predelete_subtree() {
 	if (walked)
 		cancel_delete();
 	ERR_FAIL_COND(walked);
+	// Nor does the root of a running tree go while the tree runs on it (a
+	// script's get_root().free()); the tree deletes it when it finishes.
+	const bool running_root = data.tree && data.tree->get_root() == this;
+	if (running_root)
+		cancel_delete();
+	ERR_FAIL_COND(running_root);
 
 	set_owner(nullptr);
 

@@ -343,6 +343,39 @@ TEST_F(SceneTreeFixture, DeletedNodeGetsNoFurtherProcessAndDoubleQueueDeletesOnc
 	EXPECT_EQ(take(), "");
 }
 
+TEST_F(SceneTreeFixture, TheRootAScriptFreesStaysWhileTheTreeRuns) {
+	TreeLogNode *e = add("E");
+	Viewport *root = tree->get_root();
+	{
+		varlo_test::OutputCapture cap;
+		Variant::CallError ce;
+		root->call("free", nullptr, 0, ce);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' running_root ' is true." });
+	}
+	EXPECT_EQ(tree->get_root(), root);
+	EXPECT_EQ(e->get_parent(), root); // nothing below it went either
+	tree->idle(0.1);
+}
+
+TEST(SceneTreeNotRunning, TheRootAScriptFreedIsGoneForTheTreeToo) {
+	FakeVisualServer vs;
+	MessageQueue *mq = memnew(MessageQueue(64));
+	Globals *globals = Globals::get_singleton() ? nullptr : memnew(Globals);
+	SceneTree *tree = memnew(SceneTree);
+	Variant::CallError ce;
+	tree->get_root()->call("free", nullptr, 0, ce);
+	EXPECT_EQ(tree->get_root(), nullptr);
+	{
+		varlo_test::OutputCapture cap;
+		tree->init();
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !root ' is true." });
+	}
+	memdelete(tree); // without freeing the root again
+	memdelete(mq);
+	if (globals)
+		memdelete(globals);
+}
+
 TEST_F(SceneTreeFixture, QueueDeleteNullFails) {
 	varlo_test::OutputCapture cap;
 	tree->queue_delete(nullptr);

@@ -499,6 +499,8 @@ const WalkRow regression_rows[] = {
 	{ "Particles", "free_child(0); set_emit_timeout(0.5); set_emitting(true); frame" },
 	// A 3D sheet of INT_MAX x 3 cells.
 	{ "Sprite3D", "set_hframes(int_max); set_vframes(3); set_frame(3); frame" },
+	// The root of a tree freed by a script.
+	{ "SceneTree", "get_root(); free_result; init(); get_root(); free" },
 };
 // clang-format on
 
