@@ -501,6 +501,10 @@ const WalkRow regression_rows[] = {
 	{ "Sprite3D", "set_hframes(int_max); set_vframes(3); set_frame(3); frame" },
 	// The root of a tree freed by a script.
 	{ "SceneTree", "get_root(); free_result; init(); get_root(); free" },
+	// Controls laid out beyond the int range by a script's margins.
+	{ "TextEdit", "set_area_as_parent_rect(int_min); frame" },
+	{ "SpinBox", "set_area_as_parent_rect(int_min); frame" },
+	{ "HBoxContainer", "add_child(new:Button); set_area_as_parent_rect(int_min); frame" },
 };
 // clang-format on
 
