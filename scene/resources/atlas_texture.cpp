@@ -13,11 +13,9 @@ void AtlasTexture::register_custom_data_to_otdb() {
 }
 
 void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
-	// An atlas that is this texture, or shows it through atlases of its own,
-	// would make every size query and draw recurse for ever. No chain holds
-	// a loop (each link was checked so), so the walk ends.
-	for (const AtlasTexture *a = Object::cast_to<AtlasTexture>(p_atlas.ptr()); a; a = Object::cast_to<AtlasTexture>(a->atlas.ptr()))
-		ERR_FAIL_COND(a == this);
+	// An atlas that is this texture, or draws it, would make every size
+	// query and draw recurse for ever.
+	ERR_FAIL_COND(texture_draws(p_atlas.ptr(), this));
 	atlas = p_atlas;
 	emit_changed();
 }

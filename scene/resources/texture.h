@@ -278,6 +278,11 @@ public:
 	LargeTexture() {}
 };
 
+/// Whether p_texture is p_other or draws it, through an atlas or the pieces
+/// of a large texture. Sizes and draws follow those links without a bound,
+/// so a link that would close a loop is refused where it is made.
+bool texture_draws(const Texture *p_texture, const Texture *p_other);
+
 /// Six square images in one cube-map server texture.
 class CubeMap : public Resource {
 	OBJ_TYPE(CubeMap, Resource);

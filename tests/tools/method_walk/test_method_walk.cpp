@@ -505,6 +505,8 @@ const WalkRow regression_rows[] = {
 	{ "TextEdit", "set_area_as_parent_rect(int_min); frame" },
 	{ "SpinBox", "set_area_as_parent_rect(int_min); frame" },
 	{ "HBoxContainer", "add_child(new:Button); set_area_as_parent_rect(int_min); frame" },
+	// A large texture drawn through itself.
+	{ "LargeTexture", "add_piece(Vector2(1,2), self); has_alpha(); set_piece_texture(0, self); draw(null, Vector2(1,2))" },
 };
 // clang-format on
 
