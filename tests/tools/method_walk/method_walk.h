@@ -127,7 +127,8 @@ inline uint64_t name_hash(const char *p_name) {
 /* ---------------------------------------------------------------------- */
 
 // A method (or with "*" every method, and the class itself) left out of the
-// walk, for a class and every class derived from it. The step name
+// walk, for a class and every class derived from it; "*(value)" leaves out
+// only that value, for every method of the class. The step name
 // "free_child" leaves out every free but the object's own while the class is
 // walked: of its children, and of what its calls return (which may be its
 // own inner nodes), free_result and queue_free alike.
@@ -155,6 +156,13 @@ static const Exclusion denied[] = {
 	{ "_Geometry", "build_capsule_planes", "makes as many planes as asked" },
 	{ "VisualServer", "make_sphere_mesh", "makes as many vertices as asked" },
 	{ "ImmediateGeometry", "add_sphere", "adds as many vertices as asked" },
+	// The driver allocates as many instances as asked and refuses what the
+	// allocation refuses: INT_MAX is 2^31 instance records.
+	{ "MultiMesh", "set_instance_count", "allocates as many instances as asked" },
+	{ "VisualServer", "multimesh_set_instance_count", "allocates as many instances as asked" },
+	// Measured glyph by glyph at each layout of the popup, as it must be:
+	// an item of a megabyte takes seconds a call under the sanitizers.
+	{ "PopupMenu", "*(1mb)", "measures every glyph of its items at each layout" },
 };
 
 // Faults being mended on other branches: remove a row once its mend is in.
@@ -242,7 +250,8 @@ static const Exclusion known_faults[] = {
 template <size_t N>
 inline const Exclusion *find_exclusion(const Exclusion (&p_table)[N], const String &p_type, const String &p_method) {
 	for (const Exclusion &e : p_table) {
-		if ((p_method == e.method || String(e.method) == "*") && ObjectTypeDB::is_type(p_type, e.type))
+		const bool every = String(e.method) == "*" && !p_method.begins_with("*(");
+		if ((p_method == e.method || every) && ObjectTypeDB::is_type(p_type, e.type))
 			return &e;
 	}
 	return nullptr;
@@ -661,7 +670,7 @@ public:
 					between();
 					if (!_self_object())
 						_renew();
-					step_call(m, choose_arguments(bind, t == 0));
+					step_call(m, choose_arguments(target.type, bind, t == 0));
 				}
 			}
 		}
@@ -694,7 +703,7 @@ public:
 					const StringName m = methods[chooser.below(methods.size())];
 					// A queued deletion is a free of what the call returned.
 					if (m != StringName("queue_free") || _freeable_result())
-						step_call(m, choose_arguments(ObjectTypeDB::get_method(o->get_type(), m), false), true);
+						step_call(m, choose_arguments(o->get_type(), ObjectTypeDB::get_method(o->get_type(), m), false), true);
 				}
 			}
 		} else if (r < 15 && target.singleton.empty()) {
@@ -705,13 +714,17 @@ public:
 	// Chosen value names for a call of p_bind: each argument a valid value
 	// of its declared type (all of them when p_valid), a hostile one, or a
 	// valid one of another type; now and then the defaulted ones left out.
-	Vector<String> choose_arguments(MethodBind *p_bind, bool p_valid) {
+	// A value a class is never given ("*(1mb)" in a table) is replaced by
+	// a valid text.
+	Vector<String> choose_arguments(const String &p_type, MethodBind *p_bind, bool p_valid) {
 		int count = p_bind->get_argument_count();
 		if (!p_valid && p_bind->get_default_argument_count() > 0 && chooser.chance(15))
 			count -= p_bind->get_default_argument_count();
 		Vector<String> names;
-		for (int i = 0; i < count; i++)
-			names.push_back(choose_value(p_bind->get_argument_type(i), p_bind->get_argument_class(i), p_valid));
+		for (int i = 0; i < count; i++) {
+			const String name = choose_value(p_bind->get_argument_type(i), p_bind->get_argument_class(i), p_valid);
+			names.push_back(excluded(p_type, "*(" + name + ")") ? String("\"walk\"") : name);
+		}
 		return names;
 	}
 

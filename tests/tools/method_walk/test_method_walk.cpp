@@ -11,8 +11,8 @@
 //   Label: crashed (signal 6) at step 1234: Label.set_text(1mb)
 //
 // The walk is the same for the same seed. VARLO_WALK_SEED (default 1),
-// VARLO_WALK_ROUNDS (2), VARLO_WALK_SECONDS (the bound on the whole walk,
-// 50), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
+// VARLO_WALK_ROUNDS (1), VARLO_WALK_SECONDS (the bound on the whole walk,
+// 60), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
 // comma-separated list of them, to walk only those) change it; the seed and
 // the settings are printed. VARLO_WALK_TRACE=1 prints every step a child
 // takes; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
