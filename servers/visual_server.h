@@ -192,7 +192,7 @@ public:
 		MATERIAL_FLAG_MAX = 7,
 	};
 
-	enum MaterialDepthDrawMode {
+	enum MaterialDepthDrawMode : int {
 		MATERIAL_DEPTH_DRAW_ALWAYS = 0,
 		MATERIAL_DEPTH_DRAW_OPAQUE_ONLY = 1,
 		MATERIAL_DEPTH_DRAW_OPAQUE_PRE_PASS_ALPHA = 2,
@@ -208,7 +208,7 @@ public:
 	};
 
 	/// Index of a fixed-material parameter and of its texture.
-	enum FixedMaterialParam {
+	enum FixedMaterialParam : int {
 		FIXED_MATERIAL_PARAM_DIFFUSE = 0,
 		FIXED_MATERIAL_PARAM_DETAIL = 1,
 		FIXED_MATERIAL_PARAM_SPECULAR = 2,
@@ -220,14 +220,14 @@ public:
 		FIXED_MATERIAL_PARAM_MAX = 8,
 	};
 
-	enum FixedMaterialTexCoordMode {
+	enum FixedMaterialTexCoordMode : int {
 		FIXED_MATERIAL_TEXCOORD_UV = 0,
 		FIXED_MATERIAL_TEXCOORD_UV_TRANSFORM = 1,
 		FIXED_MATERIAL_TEXCOORD_UV2 = 2,
 		FIXED_MATERIAL_TEXCOORD_SPHERE = 3,
 	};
 
-	enum FixedMaterialFlags {
+	enum FixedMaterialFlags : int {
 		FIXED_MATERIAL_FLAG_USE_ALPHA = 0,
 		FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY = 1,
 		FIXED_MATERIAL_FLAG_USE_POINT_SIZE = 2,
@@ -236,7 +236,7 @@ public:
 		FIXED_MATERIAL_FLAG_MAX = 5,
 	};
 
-	enum FixedMaterialLightShader {
+	enum FixedMaterialLightShader : int {
 		FIXED_MATERIAL_LIGHT_SHADER_LAMBERT = 0,
 		FIXED_MATERIAL_LIGHT_SHADER_WRAP = 1,
 		FIXED_MATERIAL_LIGHT_SHADER_VELVET = 2,
@@ -285,7 +285,7 @@ public:
 	};
 
 	/// How an instance's morph weights blend the morph targets.
-	enum MorphTargetMode {
+	enum MorphTargetMode : int {
 		MORPH_MODE_NORMALIZED = 0, ///< targets hold whole shapes
 		MORPH_MODE_RELATIVE = 1, ///< targets hold offsets
 	};
@@ -383,7 +383,7 @@ public:
 	// Viewport enumeration
 	// -------------------------------------------------------------------
 	/// When a render target is drawn.
-	enum RenderTargetUpdateMode {
+	enum RenderTargetUpdateMode : int {
 		RENDER_TARGET_UPDATE_DISABLED = 0,
 		RENDER_TARGET_UPDATE_ONCE = 1,
 		RENDER_TARGET_UPDATE_WHEN_VISIBLE = 2,
@@ -393,7 +393,7 @@ public:
 	// -------------------------------------------------------------------
 	// Environment and scenario enumerations
 	// -------------------------------------------------------------------
-	enum EnvironmentBG {
+	enum EnvironmentBG : int {
 		ENV_BG_KEEP = 0,
 		ENV_BG_DEFAULT_COLOR = 1,
 		ENV_BG_COLOR = 2,
@@ -403,7 +403,7 @@ public:
 		ENV_BG_MAX = 6,
 	};
 
-	enum EnvironmentBGParam {
+	enum EnvironmentBGParam : int {
 		ENV_BG_PARAM_CANVAS_MAX_LAYER = 0,
 		ENV_BG_PARAM_COLOR = 1,
 		ENV_BG_PARAM_TEXTURE = 2,
@@ -414,7 +414,7 @@ public:
 		ENV_BG_PARAM_MAX = 7,
 	};
 
-	enum EnvironmentFx {
+	enum EnvironmentFx : int {
 		ENV_FX_AMBIENT_LIGHT = 0,
 		ENV_FX_FXAA = 1,
 		ENV_FX_GLOW = 2,
@@ -427,7 +427,7 @@ public:
 	};
 
 	// The TRESHOLD spelling is the stored and script-visible name.
-	enum EnvironmentFxParam {
+	enum EnvironmentFxParam : int {
 		ENV_FX_PARAM_AMBIENT_LIGHT_COLOR = 0,
 		ENV_FX_PARAM_AMBIENT_LIGHT_ENERGY = 1,
 		ENV_FX_PARAM_GLOW_BLUR_PASSES = 2,

@@ -507,6 +507,8 @@ const WalkRow regression_rows[] = {
 	{ "HBoxContainer", "add_child(new:Button); set_area_as_parent_rect(int_min); frame" },
 	// A large texture drawn through itself.
 	{ "LargeTexture", "add_piece(Vector2(1,2), self); has_alpha(); set_piece_texture(0, self); draw(null, Vector2(1,2))" },
+	// A bound enumeration converted into a server's own.
+	{ "Viewport", "set_render_target_update_mode(1e30); set_render_target_update_mode(-1); frame" },
 };
 // clang-format on
 
