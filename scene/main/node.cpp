@@ -402,12 +402,11 @@ void Node::_predelete_subtree() {
 	if (walked)
 		cancel_delete();
 	ERR_FAIL_COND(walked);
-	// Nor does the root of a running tree go while the tree runs on it (a
-	// script's get_root().free()); the tree deletes it when it finishes.
-	const bool running_root = data.tree && data.tree->get_root() == this;
-	if (running_root)
+	// Nor does a tree's root go under its tree (a script's
+	// get_root().free()): the tree deletes it itself.
+	if (data.tree_root)
 		cancel_delete();
-	ERR_FAIL_COND(running_root);
+	ERR_FAIL_COND(data.tree_root);
 
 	set_owner(nullptr);
 

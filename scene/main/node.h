@@ -125,6 +125,7 @@ private:
 		bool unhandled_key_input = false;
 
 		bool parent_owned = false; // internal child: duplicate skips it
+		bool tree_root = false; // a SceneTree's root, which only the tree deletes
 		bool in_constructor = true; // until NOTIFICATION_POSTINITIALIZE
 	} data;
 

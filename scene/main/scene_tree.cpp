@@ -25,7 +25,7 @@ SceneTree::SceneTree() {
 	node_removed_name = "node_removed";
 
 	root = memnew(Viewport);
-	root_id = root->get_instance_ID();
+	root->data.tree_root = true;
 	root->set_name("root");
 	root->set_world(Ref<World>(memnew(World)));
 	root->set_as_audio_listener(true);
@@ -52,10 +52,10 @@ SceneTree::SceneTree() {
 SceneTree::~SceneTree() {
 	// The root went with finish(); a tree deleted without it still owns its
 	// scene, which would otherwise be lost.
-	root = get_root();
 	if (root) {
 		if (root->is_inside_tree())
 			root->_set_tree(nullptr);
+		root->data.tree_root = false;
 		memdelete(root);
 		root = nullptr;
 	}
@@ -68,8 +68,6 @@ void SceneTree::init() {
 	editor_hint = false;
 	pause = false;
 
-	root = get_root();
-	ERR_FAIL_COND(!root);
 	root->_set_tree(this);
 	MainLoop::init();
 }
@@ -118,9 +116,9 @@ void SceneTree::finish() {
 	_flush_ugc();
 	MainLoop::finish();
 
-	root = get_root();
 	if (root) {
 		root->_set_tree(nullptr);
+		root->data.tree_root = false;
 		memdelete(root);
 		root = nullptr;
 	}
@@ -234,7 +232,7 @@ bool SceneTree::is_editor_hint() const {
 }
 
 Viewport *SceneTree::get_root() const {
-	return root && ObjectDB::get_instance(root_id) ? root : nullptr;
+	return root;
 }
 
 int64_t SceneTree::get_frame() const {

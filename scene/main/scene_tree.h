@@ -107,11 +107,7 @@ public:
 
 private:
 	// Owned: created by the constructor, deleted by finish (with the scene).
-	Viewport *root = nullptr;
-	// A script may free the root of a tree that is not running (one made
-	// with SceneTree.new(); a running tree's root refuses): the tree checks
-	// it is still there by its instance ID.
-	ObjectID root_id = 0;
+	Viewport *root = nullptr; // refuses any deletion but the tree's own
 
 	// Bumped on every structural change; groups sort lazily against it.
 	uint64_t tree_version = 1;

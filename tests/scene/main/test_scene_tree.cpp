@@ -350,27 +350,29 @@ TEST_F(SceneTreeFixture, TheRootAScriptFreesStaysWhileTheTreeRuns) {
 		varlo_test::OutputCapture cap;
 		Variant::CallError ce;
 		root->call("free", nullptr, 0, ce);
-		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' running_root ' is true." });
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' data.tree_root ' is true." });
 	}
 	EXPECT_EQ(tree->get_root(), root);
 	EXPECT_EQ(e->get_parent(), root); // nothing below it went either
 	tree->idle(0.1);
 }
 
-TEST(SceneTreeNotRunning, TheRootAScriptFreedIsGoneForTheTreeToo) {
+TEST(SceneTreeNotRunning, TheRootAScriptFreesStaysWithTheTree) {
 	FakeVisualServer vs;
 	MessageQueue *mq = memnew(MessageQueue(64));
 	Globals *globals = Globals::get_singleton() ? nullptr : memnew(Globals);
 	SceneTree *tree = memnew(SceneTree);
-	Variant::CallError ce;
-	tree->get_root()->call("free", nullptr, 0, ce);
-	EXPECT_EQ(tree->get_root(), nullptr);
+	const ObjectID root = tree->get_root()->get_instance_ID();
 	{
 		varlo_test::OutputCapture cap;
-		tree->init();
-		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !root ' is true." });
+		Variant::CallError ce;
+		tree->get_root()->call("free", nullptr, 0, ce);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' data.tree_root ' is true." });
 	}
-	memdelete(tree); // without freeing the root again
+	ASSERT_NE(ObjectDB::get_instance(root), nullptr);
+	tree->set_screen_stretch(SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(4, 3));
+	memdelete(tree); // its own deletion of the root goes through
+	EXPECT_EQ(ObjectDB::get_instance(root), nullptr);
 	memdelete(mq);
 	if (globals)
 		memdelete(globals);

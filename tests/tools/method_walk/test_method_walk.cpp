@@ -509,6 +509,8 @@ const WalkRow regression_rows[] = {
 	{ "LargeTexture", "add_piece(Vector2(1,2), self); has_alpha(); set_piece_texture(0, self); draw(null, Vector2(1,2))" },
 	// A bound enumeration converted into a server's own.
 	{ "Viewport", "set_render_target_update_mode(1e30); set_render_target_update_mode(-1); frame" },
+	// The root of a tree not running freed by a script, then used.
+	{ "SceneTree", "get_root(); free_result; set_screen_stretch(1, null, Vector2(1,2)); frame" },
 };
 // clang-format on
 
