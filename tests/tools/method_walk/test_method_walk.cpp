@@ -511,6 +511,8 @@ const WalkRow regression_rows[] = {
 	{ "Viewport", "set_render_target_update_mode(1e30); set_render_target_update_mode(-1); frame" },
 	// The root of a tree not running freed by a script, then used.
 	{ "SceneTree", "get_root(); free_result; set_screen_stretch(1, null, Vector2(1,2)); frame" },
+	// A slider of INT_MAX ticks.
+	{ "VSlider", "set_ticks(int_max); frame" },
 };
 // clang-format on
 
