@@ -352,6 +352,7 @@ static const NamedValue values[] = {
 	{ "Vector2(1,2)", Variant::VECTOR2, true, [](const ValueContext &) { return Variant(Vector2(1, 2)); } },
 	{ "Vector2(nan,inf)", Variant::VECTOR2, false, [](const ValueContext &) { return Variant(Vector2(NAN, INFINITY)); } },
 	{ "Vector2(0,0)", Variant::VECTOR2, false, [](const ValueContext &) { return Variant(Vector2()); } },
+	{ "Vector2(1e30,1e30)", Variant::VECTOR2, false, [](const ValueContext &) { return Variant(Vector2(1e30, 1e30)); } },
 	{ "Rect2(0,0,4,4)", Variant::RECT2, true, [](const ValueContext &) { return Variant(Rect2(0, 0, 4, 4)); } },
 	{ "Rect2(0,0,-4,-4)", Variant::RECT2, false, [](const ValueContext &) { return Variant(Rect2(0, 0, -4, -4)); } },
 	{ "Rect2(nan)", Variant::RECT2, false, [](const ValueContext &) { return Variant(Rect2(NAN, NAN, NAN, NAN)); } },
