@@ -513,6 +513,8 @@ const WalkRow regression_rows[] = {
 	{ "SceneTree", "get_root(); free_result; set_screen_stretch(1, null, Vector2(1,2)); frame" },
 	// A slider of INT_MAX ticks.
 	{ "VSlider", "set_ticks(int_max); frame" },
+	// A visibility notifier over millions of canvas cells.
+	{ "VisibilityEnabler2D", "set_rect(Rect2(0,0,4,4)); set_scale(Vector2(1e30,1e30)); frame; set_pos(Vector2(1,2)); frame" },
 };
 // clang-format on
 
