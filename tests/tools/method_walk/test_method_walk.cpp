@@ -515,6 +515,8 @@ const WalkRow regression_rows[] = {
 	{ "VSlider", "set_ticks(int_max); frame" },
 	// A visibility notifier over millions of canvas cells.
 	{ "VisibilityEnabler2D", "set_rect(Rect2(0,0,4,4)); set_scale(Vector2(1e30,1e30)); frame; set_pos(Vector2(1,2)); frame" },
+	// A tile set whose last id is INT_MAX.
+	{ "TileSet", "create_tile(int_max); get_last_unused_tile_id()" },
 };
 // clang-format on
 
