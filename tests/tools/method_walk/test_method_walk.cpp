@@ -543,4 +543,42 @@ TEST_F(MethodWalkRows, EveryRowOfAMendedFaultRunsClean) {
 		ADD_FAILURE() << walk_failure_text(f);
 }
 
+/* ---------------------------------------------------------------------- */
+/*  The walk                                                              */
+/* ---------------------------------------------------------------------- */
+
+typedef MethodWalkEnv MethodWalk;
+
+TEST_F(MethodWalk, NoBoundMethodCrashesHangsOrAllocatesTooMuch) {
+	ASSERT_NE(walk_engine, nullptr);
+	const uint64_t seed = (uint64_t)walk_env_int("VARLO_WALK_SEED", 1);
+	const int rounds = walk_env_int("VARLO_WALK_ROUNDS", 1);
+	const int seconds = walk_env_int("VARLO_WALK_SECONDS", 60);
+	const int parallel = walk_env_int("VARLO_WALK_JOBS", 2);
+	const char *only = getenv("VARLO_WALK_CLASS");
+	Vector<String> only_list;
+	if (only && *only)
+		only_list = String(only).split(",");
+
+	std::vector<WalkJob> jobs;
+	for (const Target &t : method_walk::walk_targets()) {
+		if (!only_list.empty() && only_list.find(t.type) < 0 && only_list.find(t.singleton) < 0)
+			continue;
+		WalkJob job;
+		job.name = std::string(t.type.utf8().get_data()) + (t.singleton.empty() ? "" : std::string(" (") + t.singleton.utf8().get_data() + ")");
+		job.seed = seed ^ method_walk::name_hash(t.type.utf8().get_data());
+		job.body = [t, rounds](Walker &p_walker) { p_walker.walk(t, rounds); };
+		jobs.push_back(job);
+	}
+	ASSERT_FALSE(jobs.empty()) << "nothing to walk";
+	printf("method walk: seed %llu, %d rounds, %d targets, at most %d s on %d children at a time\n",
+			(unsigned long long)seed, rounds, (int)jobs.size(), seconds, parallel);
+	WalkRun run = walk_run_jobs(jobs, parallel, seconds);
+	printf("method walk: %d of %d targets walked in %.1f s, %llu steps\n", run.jobs_run, run.jobs_total, run.seconds, (unsigned long long)run.steps);
+	if (run.jobs_started < run.jobs_total)
+		printf("method walk: the time bound stopped the walk before %s\n", jobs[run.jobs_started].name.c_str());
+	for (const WalkFailure &f : run.failures)
+		ADD_FAILURE() << walk_failure_text(f) << "\nreplay: VARLO_WALK_SEED=" << seed << " VARLO_WALK_ROUNDS=" << rounds << " VARLO_WALK_CLASS=" << f.name.substr(0, f.name.find(' '));
+}
+
 } // namespace
