@@ -163,6 +163,7 @@ static const Exclusion denied[] = {
 	// Measured glyph by glyph at each layout of the popup, as it must be:
 	// an item of a megabyte takes seconds a call under the sanitizers.
 	{ "PopupMenu", "*(1mb)", "measures every glyph of its items at each layout" },
+	{ "TextEdit", "*(1mb)", "measures the cursor's line up to the cursor at each move" },
 };
 
 // Faults being mended on other branches: remove a row once its mend is in.
