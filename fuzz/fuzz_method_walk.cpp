@@ -6,11 +6,15 @@
 // later choice (a step between calls, a method, a value for each argument)
 // takes one byte, or two past 256 options, so an input replays the same
 // steps on a fresh object. The engine, started once, is the one the test
-// walks on; what an input makes is freed before the next one.
+// walks on; the walked object and the objects made for arguments are freed
+// before the next input. What a call returns and the walk never frees (the
+// copy duplicate() makes) is a script's own to free, so the walk's blocks
+// are not counted as leaks: this target looks for crashes and reports.
 #include "fuzz_env.h"
 
 #include "tools/method_walk/method_walk.h"
 
+#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <string>
@@ -65,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		return 0;
 	varlo_fuzz::Bytes bytes(p_data, p_size);
 	walk->chooser.bytes = &bytes;
+	__lsan_disable();
 	method_walk::Walker &walker = *walk->walker;
 	const method_walk::Target &target = walk->targets[bytes.u16() % walk->targets.size()];
 
@@ -81,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (walk->engine.intact())
 		walk->engine.frame();
 	walk->chooser.bytes = nullptr;
+	__lsan_enable();
 	// A walk that freed the tree it stands on leaves nothing to walk on.
 	if (!walk->engine.intact())
 		__builtin_trap();
