@@ -8,8 +8,9 @@
 // name with Variant arguments.
 //
 // A binder knows the method's registered name, its parameter count, the
-// defaults of its trailing parameters and its hint flags, and it runs the
-// call. Two kinds exist:
+// defaults of its trailing parameters, what each parameter is declared as
+// (for tools that make arguments, such as the tests' walk over every bound
+// method) and its hint flags, and it runs the call. Two kinds exist:
 //   - typed binders (MethodBindTyped, made by create_method_bind from a
 //     member-function pointer): every argument is converted to its parameter
 //     type by the Variant conversions and the result is wrapped back into a
@@ -31,6 +32,7 @@
 //   MethodBind ............ base: name, counts, defaults, flags
 //   VariantCaster ......... argument conversion Variant -> parameter type
 //   VariantReturn ......... result wrapping return type -> Variant
+//   MethodBindParameter ... what a parameter type is declared as
 //   MethodBindTyped ....... typed binder, any parameter count
 //   create_method_bind .... factory, form chosen from the pointer's signature
 //   MethodBindNative ...... vararg binder, create_native_method_bind
@@ -106,6 +108,14 @@ public:
 
 	bool is_const() const { return _const; }
 	void _set_const(bool p_const) { _const = p_const; }
+
+	// The type parameter p_arg (from 0) is declared as: NIL for a Variant
+	// parameter, which takes any value, for one outside the count and for
+	// every parameter of a vararg method.
+	virtual Variant::Type get_argument_type(int p_arg) const { return Variant::NIL; }
+	// The class an object parameter names ("Texture" for a Ref<Texture>);
+	// empty for any other parameter.
+	virtual StringName get_argument_class(int p_arg) const { return StringName(); }
 };
 
 /* ---------------------------------------------------------------------- */
@@ -124,7 +134,10 @@ struct VariantCaster {
 	static Type cast(const Variant &p_variant) {
 		if constexpr (std::is_enum<Type>::value) {
 			// Enumerations travel as INT: convert to int, then take the value
-			// without a range check.
+			// without a range check. A script may pass any int, so a bound
+			// enumeration has a fixed underlying type (`enum Mode : int`):
+			// then every int is a value of it, which the method's own range
+			// check sees, where for one without the value would be undefined.
 			return static_cast<Type>(p_variant.operator int());
 		} else if constexpr (std::is_convertible<const Variant &, Type>::value) {
 			return p_variant;
@@ -162,6 +175,52 @@ struct VariantReturn {
 };
 
 /* ---------------------------------------------------------------------- */
+/*  Parameter declarations                                                */
+/* ---------------------------------------------------------------------- */
+
+template <class T>
+class Ref;
+class RefPtr;
+
+// What a parameter of the stripped type T is declared as. The Variant type
+// is the one a value of T converts to (a type Variant cannot hold counts as
+// any); an enumeration travels as INT.
+template <class T>
+struct MethodBindParameter {
+	static Variant::Type type() {
+		if constexpr (std::is_enum<T>::value) {
+			return Variant::INT;
+		} else if constexpr (std::is_pointer<T>::value) {
+			return Variant::OBJECT;
+		} else if constexpr (std::is_same<T, Variant>::value || !std::is_convertible<const T &, Variant>::value) {
+			return Variant::NIL;
+		} else {
+			return Variant(T()).get_type();
+		}
+	}
+	static StringName type_class() {
+		if constexpr (std::is_pointer<T>::value) {
+			return std::remove_cv<typename std::remove_pointer<T>::type>::type::get_type_static();
+		} else {
+			return StringName();
+		}
+	}
+};
+
+// A counted handle is an object parameter of its class, empty or not.
+template <class T>
+struct MethodBindParameter<Ref<T>> {
+	static Variant::Type type() { return Variant::OBJECT; }
+	static StringName type_class() { return T::get_type_static(); }
+};
+
+template <>
+struct MethodBindParameter<RefPtr> {
+	static Variant::Type type() { return Variant::OBJECT; }
+	static StringName type_class() { return "Reference"; }
+};
+
+/* ---------------------------------------------------------------------- */
 /*  Typed binder                                                          */
 /* ---------------------------------------------------------------------- */
 
@@ -179,6 +238,20 @@ public:
 	MethodBindTyped() { set_argument_count(sizeof...(P)); }
 
 	String get_instance_type() const override { return type_name; }
+
+	Variant::Type get_argument_type(int p_arg) const override {
+		if (p_arg < 0 || p_arg >= (int)sizeof...(P))
+			return Variant::NIL;
+		const Variant::Type types[] = { MethodBindParameter<typename VariantCaster<P>::Type>::type()..., Variant::NIL };
+		return types[p_arg];
+	}
+
+	StringName get_argument_class(int p_arg) const override {
+		if (p_arg < 0 || p_arg >= (int)sizeof...(P))
+			return StringName();
+		const StringName classes[] = { MethodBindParameter<typename VariantCaster<P>::Type>::type_class()..., StringName() };
+		return classes[p_arg];
+	}
 
 	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		// No count or type check: a short call takes defaults or NIL, a long

@@ -447,6 +447,10 @@ private:
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// notification for scripts: the birth and death notifications are the
+	// engine's own (a node deletes its children on NOTIFICATION_PREDELETE,
+	// under a widget that still uses them).
+	void _notification_bind(int p_notification, bool p_reversed);
 	void _set_bind(const String &p_set, const Variant &p_value);
 	Variant _get_bind(const String &p_name) const;
 	Array _get_property_list_bind() const;

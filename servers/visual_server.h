@@ -118,7 +118,7 @@ public:
 	};
 
 	/// Statistics of get_render_info.
-	enum RenderInfo {
+	enum RenderInfo : int {
 		INFO_OBJECTS_IN_FRAME = 0,
 		INFO_VERTICES_IN_FRAME = 1,
 		INFO_MATERIAL_CHANGES_IN_FRAME = 2,
@@ -172,7 +172,7 @@ public:
 	};
 
 	/// What a shader's code is for.
-	enum ShaderMode {
+	enum ShaderMode : int {
 		SHADER_MATERIAL = 0,
 		SHADER_CANVAS_ITEM = 1,
 		SHADER_POST_PROCESS = 2,
@@ -181,7 +181,7 @@ public:
 	// -------------------------------------------------------------------
 	// Material enumerations (MaterialBlendMode is shared with 2D drawing)
 	// -------------------------------------------------------------------
-	enum MaterialFlag {
+	enum MaterialFlag : int {
 		MATERIAL_FLAG_VISIBLE = 0,
 		MATERIAL_FLAG_DOUBLE_SIDED = 1,
 		MATERIAL_FLAG_INVERT_FACES = 2,
@@ -192,14 +192,14 @@ public:
 		MATERIAL_FLAG_MAX = 7,
 	};
 
-	enum MaterialDepthDrawMode {
+	enum MaterialDepthDrawMode : int {
 		MATERIAL_DEPTH_DRAW_ALWAYS = 0,
 		MATERIAL_DEPTH_DRAW_OPAQUE_ONLY = 1,
 		MATERIAL_DEPTH_DRAW_OPAQUE_PRE_PASS_ALPHA = 2,
 		MATERIAL_DEPTH_DRAW_NEVER = 3,
 	};
 
-	enum MaterialBlendMode {
+	enum MaterialBlendMode : int {
 		MATERIAL_BLEND_MODE_MIX = 0,
 		MATERIAL_BLEND_MODE_ADD = 1,
 		MATERIAL_BLEND_MODE_SUB = 2,
@@ -208,7 +208,7 @@ public:
 	};
 
 	/// Index of a fixed-material parameter and of its texture.
-	enum FixedMaterialParam {
+	enum FixedMaterialParam : int {
 		FIXED_MATERIAL_PARAM_DIFFUSE = 0,
 		FIXED_MATERIAL_PARAM_DETAIL = 1,
 		FIXED_MATERIAL_PARAM_SPECULAR = 2,
@@ -220,14 +220,14 @@ public:
 		FIXED_MATERIAL_PARAM_MAX = 8,
 	};
 
-	enum FixedMaterialTexCoordMode {
+	enum FixedMaterialTexCoordMode : int {
 		FIXED_MATERIAL_TEXCOORD_UV = 0,
 		FIXED_MATERIAL_TEXCOORD_UV_TRANSFORM = 1,
 		FIXED_MATERIAL_TEXCOORD_UV2 = 2,
 		FIXED_MATERIAL_TEXCOORD_SPHERE = 3,
 	};
 
-	enum FixedMaterialFlags {
+	enum FixedMaterialFlags : int {
 		FIXED_MATERIAL_FLAG_USE_ALPHA = 0,
 		FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY = 1,
 		FIXED_MATERIAL_FLAG_USE_POINT_SIZE = 2,
@@ -236,7 +236,7 @@ public:
 		FIXED_MATERIAL_FLAG_MAX = 5,
 	};
 
-	enum FixedMaterialLightShader {
+	enum FixedMaterialLightShader : int {
 		FIXED_MATERIAL_LIGHT_SHADER_LAMBERT = 0,
 		FIXED_MATERIAL_LIGHT_SHADER_WRAP = 1,
 		FIXED_MATERIAL_LIGHT_SHADER_VELVET = 2,
@@ -273,7 +273,7 @@ public:
 		ARRAY_FORMAT_INDEX = 1 << ARRAY_INDEX,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = 0,
 		PRIMITIVE_LINES = 1,
 		PRIMITIVE_LINE_STRIP = 2,
@@ -285,7 +285,7 @@ public:
 	};
 
 	/// How an instance's morph weights blend the morph targets.
-	enum MorphTargetMode {
+	enum MorphTargetMode : int {
 		MORPH_MODE_NORMALIZED = 0, ///< targets hold whole shapes
 		MORPH_MODE_RELATIVE = 1, ///< targets hold offsets
 	};
@@ -293,7 +293,7 @@ public:
 	// -------------------------------------------------------------------
 	// Particle enumeration
 	// -------------------------------------------------------------------
-	enum ParticleVariable {
+	enum ParticleVariable : int {
 		PARTICLE_LIFETIME = 0,
 		PARTICLE_SPREAD = 1,
 		PARTICLE_GRAVITY = 2,
@@ -314,7 +314,7 @@ public:
 	// -------------------------------------------------------------------
 	// Light enumerations
 	// -------------------------------------------------------------------
-	enum LightType {
+	enum LightType : int {
 		LIGHT_DIRECTIONAL = 0,
 		LIGHT_OMNI = 1,
 		LIGHT_SPOT = 2,
@@ -325,7 +325,7 @@ public:
 		LIGHT_COLOR_SPECULAR = 1,
 	};
 
-	enum LightParam {
+	enum LightParam : int {
 		LIGHT_PARAM_SPOT_ATTENUATION = 0,
 		LIGHT_PARAM_SPOT_ANGLE = 1, ///< degrees
 		LIGHT_PARAM_RADIUS = 2,
@@ -383,7 +383,7 @@ public:
 	// Viewport enumeration
 	// -------------------------------------------------------------------
 	/// When a render target is drawn.
-	enum RenderTargetUpdateMode {
+	enum RenderTargetUpdateMode : int {
 		RENDER_TARGET_UPDATE_DISABLED = 0,
 		RENDER_TARGET_UPDATE_ONCE = 1,
 		RENDER_TARGET_UPDATE_WHEN_VISIBLE = 2,
@@ -393,7 +393,7 @@ public:
 	// -------------------------------------------------------------------
 	// Environment and scenario enumerations
 	// -------------------------------------------------------------------
-	enum EnvironmentBG {
+	enum EnvironmentBG : int {
 		ENV_BG_KEEP = 0,
 		ENV_BG_DEFAULT_COLOR = 1,
 		ENV_BG_COLOR = 2,
@@ -403,7 +403,7 @@ public:
 		ENV_BG_MAX = 6,
 	};
 
-	enum EnvironmentBGParam {
+	enum EnvironmentBGParam : int {
 		ENV_BG_PARAM_CANVAS_MAX_LAYER = 0,
 		ENV_BG_PARAM_COLOR = 1,
 		ENV_BG_PARAM_TEXTURE = 2,
@@ -414,7 +414,7 @@ public:
 		ENV_BG_PARAM_MAX = 7,
 	};
 
-	enum EnvironmentFx {
+	enum EnvironmentFx : int {
 		ENV_FX_AMBIENT_LIGHT = 0,
 		ENV_FX_FXAA = 1,
 		ENV_FX_GLOW = 2,
@@ -427,7 +427,7 @@ public:
 	};
 
 	// The TRESHOLD spelling is the stored and script-visible name.
-	enum EnvironmentFxParam {
+	enum EnvironmentFxParam : int {
 		ENV_FX_PARAM_AMBIENT_LIGHT_COLOR = 0,
 		ENV_FX_PARAM_AMBIENT_LIGHT_ENERGY = 1,
 		ENV_FX_PARAM_GLOW_BLUR_PASSES = 2,
@@ -458,7 +458,7 @@ public:
 		ENV_FX_PARAM_MAX = 27,
 	};
 
-	enum ScenarioDebugMode {
+	enum ScenarioDebugMode : int {
 		SCENARIO_DEBUG_DISABLED = 0,
 		SCENARIO_DEBUG_WIREFRAME = 1,
 		SCENARIO_DEBUG_OVERDRAW = 2,

@@ -346,6 +346,10 @@ void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {
 }
 
 void Sprite3D::set_frame(int p_frame) {
+	// The cell count in 64 bits, as Sprite counts it: two large factors
+	// would overflow an int. Written unspaced: the report quotes it.
+	const int64_t vframes = this->vframes;
+	const int64_t hframes = this->hframes;
 	ERR_FAIL_INDEX(p_frame, vframes*hframes);
 	frame = p_frame;
 	_queue_update();

@@ -22,7 +22,7 @@ class ColorPicker : public HBoxContainer {
 	OBJ_TYPE(ColorPicker, HBoxContainer);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_RGB,
 		MODE_HSV,
 		MODE_RAW

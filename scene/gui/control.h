@@ -63,7 +63,7 @@ public:
 	};
 
 	/// Which kinds of keyboard focus the control accepts.
-	enum FocusMode {
+	enum FocusMode : int {
 		FOCUS_NONE,
 		FOCUS_CLICK,
 		FOCUS_ALL
@@ -77,7 +77,7 @@ public:
 	};
 
 	/// Mouse cursor shapes a control may ask for.
-	enum CursorShape {
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,
@@ -119,15 +119,17 @@ public:
 		Control *key_focus = nullptr; ///< keyboard focus owner
 		Control *mouse_over = nullptr; ///< under the pointer at the last motion
 		Control *tooltip = nullptr; ///< whose tooltip is pending
-		Panel *tooltip_popup = nullptr; ///< the window's TooltipPanel (a child of the root)
-		Label *tooltip_label = nullptr; ///< the TooltipLabel inside it
+		// The tooltip's nodes are children a script can reach and free
+		// (get_children), so the window names them by instance ID.
+		ObjectID tooltip_popup = 0; ///< the window's TooltipPanel (a child of the root)
+		ObjectID tooltip_label = 0; ///< the TooltipLabel inside it
 		Point2 tooltip_pos; ///< pointer, root-local, when the tooltip timer started
 		Point2 last_mouse_pos; ///< pointer of the last motion, canvas coordinates
 		Point2 drag_accum; ///< pointer travel since the left button went down
 		bool drag_attempted = false; ///< drag data already asked for this press
 		Variant drag_data; ///< what is being dragged; nil when nothing
 		Control *drag_preview = nullptr; ///< follows the pointer while dragging
-		Timer *tooltip_timer = nullptr; ///< shows tooltips (a child of the root)
+		ObjectID tooltip_timer = 0; ///< shows tooltips (a child of the root)
 		List<Control *> modal_stack; ///< open modals, oldest first
 		uint32_t cancelled_input_ID = 0; ///< events with this ID are ignored
 		Matrix32 focus_inv_xform; ///< canvas to local of the last mouse target
@@ -245,6 +247,9 @@ private:
 	void _window_free_tooltip();
 	/// The window's tooltip panel as a node; null when it has none.
 	Node *_window_tooltip_panel_node() const;
+	/// The window's tooltip timer and label while they live; null once gone.
+	Timer *_window_tooltip_timer() const;
+	Label *_window_tooltip_label() const;
 	/// Hides the window's tooltip panel, when there is one.
 	void _window_hide_tooltip_panel();
 

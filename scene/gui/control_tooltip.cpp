@@ -53,7 +53,7 @@ void Control::_window_make_tooltip() {
 		delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
 	timer->set_wait_time(delay);
 	timer->connect("timeout", this, "_window_show_tooltip");
-	window->tooltip_timer = timer;
+	window->tooltip_timer = timer->get_instance_ID();
 	window->tooltip = nullptr;
 
 	// Made once and reused for every tooltip: top-level so that it is
@@ -67,27 +67,38 @@ void Control::_window_make_tooltip() {
 	TooltipLabel *label = memnew(TooltipLabel);
 	panel->add_child(label);
 	label->force_parent_owned();
-	window->tooltip_popup = panel;
-	window->tooltip_label = label;
+	window->tooltip_popup = panel->get_instance_ID();
+	window->tooltip_label = label->get_instance_ID();
 }
 
 void Control::_window_free_tooltip() {
-	if (window->tooltip_timer) {
-		memdelete(window->tooltip_timer);
-		window->tooltip_timer = nullptr;
-	}
+	// What a script freed already is not freed again.
+	if (Timer *timer = _window_tooltip_timer())
+		memdelete(timer);
+	window->tooltip_timer = 0;
 	// The label goes with the panel.
-	if (window->tooltip_popup) {
-		memdelete(window->tooltip_popup);
-		window->tooltip_popup = nullptr;
-		window->tooltip_label = nullptr;
-	}
+	if (Node *panel = _window_tooltip_panel_node())
+		memdelete(panel);
+	window->tooltip_popup = 0;
+	window->tooltip_label = 0;
 	window->tooltip = nullptr;
 }
 
 Node *Control::_window_tooltip_panel_node() const {
 	if (window && window->tooltip_popup)
-		return window->tooltip_popup;
+		return Object::cast_to<Panel>(ObjectDB::get_instance(window->tooltip_popup));
+	return nullptr;
+}
+
+Timer *Control::_window_tooltip_timer() const {
+	if (window && window->tooltip_timer)
+		return Object::cast_to<Timer>(ObjectDB::get_instance(window->tooltip_timer));
+	return nullptr;
+}
+
+Label *Control::_window_tooltip_label() const {
+	if (window && window->tooltip_label)
+		return Object::cast_to<Label>(ObjectDB::get_instance(window->tooltip_label));
 	return nullptr;
 }
 
@@ -101,8 +112,8 @@ void Control::_window_cancel_tooltip() {
 	if (!window)
 		return;
 	window->tooltip = nullptr;
-	if (window->tooltip_timer)
-		window->tooltip_timer->stop();
+	if (Timer *timer = _window_tooltip_timer())
+		timer->stop();
 	_window_hide_tooltip_panel();
 }
 
@@ -116,7 +127,9 @@ void Control::_window_show_tooltip() {
 	const Vector2 d = window->tooltip_pos - xform.get_origin();
 	const Point2 local(xform[0].dot(d), xform[1].dot(d));
 	const String text = window->tooltip->get_tooltip(local);
-	if (text.empty() || !window->tooltip_label)
+	Label *label = _window_tooltip_label();
+	Panel *panel = Object::cast_to<Panel>(_window_tooltip_panel_node());
+	if (text.empty() || !label || !panel)
 		return;
 
 	// With no theme holding the style (and no default style installed) the
@@ -129,7 +142,6 @@ void Control::_window_show_tooltip() {
 			margin[m] = sb->get_margin(Margin(m));
 		sb_min = sb->get_minimum_size();
 	}
-	Label *label = window->tooltip_label;
 	label->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, margin[MARGIN_LEFT]);
 	label->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, margin[MARGIN_TOP]);
 	label->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, margin[MARGIN_RIGHT]);
@@ -147,7 +159,6 @@ void Control::_window_show_tooltip() {
 	else if (r.pos.y < 0)
 		r.pos.y = 0;
 
-	Panel *panel = window->tooltip_popup;
 	panel->set_pos(r.pos);
 	panel->set_size(r.size);
 	panel->raise();

@@ -23,13 +23,13 @@ class FileDialog : public ConfirmationDialog {
 	OBJ_TYPE(FileDialog, ConfirmationDialog);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_OPEN_FILE,
 		MODE_OPEN_FILES,
 		MODE_OPEN_DIR,
 		MODE_SAVE_FILE
 	};
-	enum Access {
+	enum Access : int {
 		ACCESS_RESOURCES,
 		ACCESS_USERDATA,
 		ACCESS_FILESYSTEM

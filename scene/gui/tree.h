@@ -33,7 +33,7 @@ class TreeItem : public Object {
 	OBJ_TYPE(TreeItem, Object);
 
 public:
-	enum TreeCellMode {
+	enum TreeCellMode : int {
 		CELL_MODE_STRING,
 		CELL_MODE_CHECK,
 		CELL_MODE_RANGE,
@@ -173,7 +173,7 @@ class Tree : public Control {
 	OBJ_TYPE(Tree, Control);
 
 public:
-	enum SelectMode {
+	enum SelectMode : int {
 		SELECT_SINGLE,
 		SELECT_ROW,
 		SELECT_MULTI,

@@ -68,7 +68,7 @@ public:
 		ARRAY_FORMAT_INDEX = VisualServer::ARRAY_FORMAT_INDEX,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = VisualServer::PRIMITIVE_POINTS,
 		PRIMITIVE_LINES = VisualServer::PRIMITIVE_LINES,
 		PRIMITIVE_LINE_STRIP = VisualServer::PRIMITIVE_LINE_STRIP,
@@ -78,7 +78,7 @@ public:
 		PRIMITIVE_TRIANGLE_FAN = VisualServer::PRIMITIVE_TRIANGLE_FAN,
 	};
 
-	enum MorphTargetMode {
+	enum MorphTargetMode : int {
 		MORPH_MODE_NORMALIZED = VisualServer::MORPH_MODE_NORMALIZED,
 		MORPH_MODE_RELATIVE = VisualServer::MORPH_MODE_RELATIVE,
 	};

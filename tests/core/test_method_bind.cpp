@@ -130,6 +130,41 @@ TEST(MethodBind, ArgumentCountAndInstanceTypeFollowTheSignature) {
 	}
 }
 
+TEST(MethodBind, ParametersTellTheirDeclaredTypeAndClass) {
+	struct Row {
+		MethodBind *bind;
+		int arg;
+		Variant::Type type;
+		const char *type_class;
+	} rows[] = {
+		{ create_method_bind(&BindProbe::set_pair), 1, Variant::INT, "" },
+		{ create_method_bind(&BindProbe::set_text), 0, Variant::STRING, "" },
+		{ create_method_bind(&BindProbe::set_real), 0, Variant::REAL, "" },
+		{ create_method_bind(&BindProbe::negate), 0, Variant::BOOL, "" },
+		{ create_method_bind(&BindProbe::set_mode), 0, Variant::INT, "" }, // an enumeration travels as INT
+		{ create_method_bind(&BindProbe::echo), 0, Variant::NIL, "" }, // a Variant takes any value
+		{ create_method_bind(&BindProbe::set_object), 0, Variant::OBJECT, "Object" },
+		{ create_method_bind(&BindProbe::set_probe), 0, Variant::OBJECT, "BindProbe" },
+		{ create_method_bind(&BindProbe::set_held), 0, Variant::OBJECT, "RefProbe" },
+		// Outside the parameters: any value, no class.
+		{ create_method_bind(&BindProbe::set_text), 1, Variant::NIL, "" },
+		{ create_method_bind(&BindProbe::set_text), -1, Variant::NIL, "" },
+		{ create_method_bind(&BindProbe::touch), 0, Variant::NIL, "" },
+	};
+	for (const Row &row : rows) {
+		BindPtr bind(row.bind);
+		SCOPED_TRACE(row.arg);
+		SCOPED_TRACE(row.type_class);
+		EXPECT_EQ(bind->get_argument_type(row.arg), row.type);
+		EXPECT_EQ(String(bind->get_argument_class(row.arg)), String(row.type_class));
+	}
+	// A vararg method's parameters take any value.
+	MethodInfo info("vararg", PropertyInfo(Variant::STRING, "first"));
+	BindPtr native(create_native_method_bind(&BindProbe::vararg, info));
+	EXPECT_EQ(native->get_argument_type(0), Variant::NIL);
+	EXPECT_EQ(String(native->get_argument_class(0)), String());
+}
+
 TEST(MethodBind, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {
 	BindPtr bind(create_method_bind(&BindProbe::set_pair));
 	bind->set_default_arguments(varray(50)); // belongs to the last parameter

@@ -11,6 +11,9 @@
 #include "core/object_type_db.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "support/test_env.h"
 
@@ -69,6 +72,10 @@ public:
 	static bool is_subwindow(Control *p_c) { return p_c->data.SI != nullptr; }
 	static CanvasItem *parent_canvas_item(Control *p_c) { return p_c->data.parent_canvas_item; }
 	static Viewport *viewport(Control *p_c) { return p_c->data.viewport; }
+	// A window record's tooltip nodes, which it names by instance ID.
+	static Timer *tooltip_timer(const Control::Window *p_r) { return Object::cast_to<Timer>(ObjectDB::get_instance(p_r->tooltip_timer)); }
+	static Panel *tooltip_popup(const Control::Window *p_r) { return Object::cast_to<Panel>(ObjectDB::get_instance(p_r->tooltip_popup)); }
+	static Label *tooltip_label(const Control::Window *p_r) { return Object::cast_to<Label>(ObjectDB::get_instance(p_r->tooltip_label)); }
 };
 
 /// The tree with a 400 by 300 root; ControlProbe logs into the shared log.

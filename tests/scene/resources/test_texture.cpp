@@ -337,6 +337,33 @@ TEST(TextureAtlas, WithoutAnAtlasDrawsNothing) {
 	EXPECT_EQ(at->get_flags(), 0u);
 }
 
+TEST(TextureAtlas, AnAtlasThatLeadsBackToTheTextureIsRefused) {
+	FakeVisualServer vs;
+	Ref<AtlasTexture> a = memnew(AtlasTexture);
+	Ref<AtlasTexture> b = memnew(AtlasTexture);
+	Ref<AtlasTexture> c = memnew(AtlasTexture);
+	b->set_atlas(c);
+	c->set_atlas(a);
+	Ref<LargeTexture> large = memnew(LargeTexture);
+	large->add_piece(Point2(), b);
+	struct Row {
+		const char *name;
+		Ref<Texture> atlas;
+	} rows[] = { { "itself", a }, { "through two others", b }, { "through a large texture", large } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		a->set_atlas(row.atlas);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' texture_draws(p_atlas.ptr(), this) ' is true." });
+		EXPECT_TRUE(a->get_atlas().is_null());
+		EXPECT_EQ(a->get_width(), 1); // no atlas: answered without recursing
+	}
+	// A chain without a loop is kept.
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	a->set_atlas(image);
+	EXPECT_EQ(a->get_atlas(), Ref<Texture>(image));
+}
+
 TEST(TextureLarge, DataArrayRoundTripsAndBadArraysChangeNothing) {
 	FakeVisualServer vs;
 	Ref<ImageTexture> a = memnew(ImageTexture);
@@ -423,6 +450,33 @@ TEST(TextureLarge, DrawsEachPieceScaledAndClipped) {
 	rects = vs.calls_named("canvas_item_add_texture_rect");
 	ASSERT_EQ(rects.size(), 2u);
 	EXPECT_EQ(rects[1].args[1], Variant(Rect2(266, 10, 256, 256)));
+}
+
+TEST(TextureLarge, APieceThatLeadsBackToTheTextureIsRefused) {
+	FakeVisualServer vs;
+	Ref<LargeTexture> large = memnew(LargeTexture);
+	Ref<AtlasTexture> atlas = memnew(AtlasTexture);
+	Ref<LargeTexture> outer = memnew(LargeTexture);
+	atlas->set_atlas(outer);
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	ASSERT_EQ(large->add_piece(Point2(), image), 0);
+	outer->add_piece(Point2(), atlas);
+	struct Row {
+		const char *name;
+		Ref<Texture> piece;
+	} rows[] = { { "itself", large }, { "through an atlas and a large texture", atlas } };
+	outer->add_piece(Point2(), large); // atlas -> outer -> large
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		EXPECT_EQ(large->add_piece(Point2(1, 1), row.piece), -1);
+		large->set_piece_texture(0, row.piece);
+		EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' texture_draws(p_texture.ptr(), this) ' is true. returned: -1", "Condition ' texture_draws(p_texture.ptr(), this) ' is true." }));
+		EXPECT_EQ(large->get_piece_count(), 1);
+		EXPECT_EQ(large->get_piece_texture(0), Ref<Texture>(image));
+		EXPECT_FALSE(large->has_alpha()); // answered without recursing
+	}
+	outer->clear(); // let the chain go
 }
 
 TEST(TextureLarge, NullPieceTextureIsRefused) {
