@@ -443,6 +443,9 @@ public:
 			globals = memnew(Globals);
 			globals->register_global_defaults();
 		}
+		// "res://" is the walk's folder (the working directory), so that
+		// Globals.save() and the savers write there, never to "/".
+		Globals::get_singleton()->setup(".", String());
 		input_map = memnew(InputMap);
 		path_remap = memnew(PathRemap);
 		translation_server = memnew(TranslationServer);
