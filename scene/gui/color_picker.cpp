@@ -193,12 +193,14 @@ void ColorPicker::_bind_methods() {
 // ---- ColorPickerButton ---------------------------------------------------------
 
 ColorPickerButton::ColorPickerButton() {
-	popup = memnew(PopupPanel);
-	picker = memnew(ColorPicker);
-	popup->add_child(picker);
-	popup->set_child_rect(picker);
-	picker->connect("color_changed", this, "_color_changed");
-	add_child(popup);
+	PopupPanel *panel = memnew(PopupPanel);
+	ColorPicker *chooser = memnew(ColorPicker);
+	popup = panel;
+	picker = chooser;
+	panel->add_child(chooser);
+	panel->set_child_rect(chooser);
+	chooser->connect("color_changed", this, "_color_changed");
+	add_child(panel);
 }
 
 void ColorPickerButton::_color_changed(const Color &p_color) {
@@ -207,27 +209,50 @@ void ColorPickerButton::_color_changed(const Color &p_color) {
 }
 
 void ColorPickerButton::pressed() {
-	Size2 ms = Size2(350, picker->get_combined_minimum_size().height + 10);
-	popup->set_pos(get_global_pos() - Size2(0, ms.height));
-	popup->set_size(ms);
-	popup->popup();
+	PopupPanel *panel = popup.get();
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(panel);
+	ERR_FAIL_NULL(chooser);
+	Size2 ms = Size2(350, chooser->get_combined_minimum_size().height + 10);
+	panel->set_pos(get_global_pos() - Size2(0, ms.height));
+	panel->set_size(ms);
+	panel->popup();
 }
 
 void ColorPickerButton::_notification(int p_what) {
 	if (p_what == NOTIFICATION_DRAW) {
+		// The swatch shows the picker's colour; none once a script freed it.
+		ColorPicker *chooser = picker.get();
 		Ref<StyleBox> normal = get_stylebox("normal");
-		draw_rect(Rect2(normal->get_offset(), get_size() - normal->get_minimum_size()), picker->get_color());
+		if (chooser)
+			draw_rect(Rect2(normal->get_offset(), get_size() - normal->get_minimum_size()), chooser->get_color());
 	}
 }
 
 void ColorPickerButton::set_color(const Color &p_color) {
-	picker->set_color(p_color);
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->set_color(p_color);
 	update();
 }
 
-Color ColorPickerButton::get_color() const { return picker->get_color(); }
-void ColorPickerButton::set_edit_alpha(bool p_show) { picker->set_edit_alpha(p_show); }
-bool ColorPickerButton::is_editing_alpha() const { return picker->is_editing_alpha(); }
+Color ColorPickerButton::get_color() const {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL_V(chooser, Color());
+	return chooser->get_color();
+}
+
+void ColorPickerButton::set_edit_alpha(bool p_show) {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->set_edit_alpha(p_show);
+}
+
+bool ColorPickerButton::is_editing_alpha() const {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL_V(chooser, false);
+	return chooser->is_editing_alpha();
+}
 
 void ColorPickerButton::_bind_methods() {
 	ObjectTypeDB::bind_method("set_color", &ColorPickerButton::set_color);

@@ -11,6 +11,7 @@
 
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/option_button.h"
@@ -67,8 +68,8 @@ public:
 class ColorPickerButton : public Button {
 	OBJ_TYPE(ColorPickerButton, Button);
 
-	PopupPanel *popup = nullptr;
-	ColorPicker *picker = nullptr;
+	InnerChild<PopupPanel> popup;
+	InnerChild<ColorPicker> picker; ///< a child of the popup
 
 	void _color_changed(const Color &p_color);
 
@@ -82,8 +83,8 @@ public:
 	Color get_color() const;
 	void set_edit_alpha(bool p_show);
 	bool is_editing_alpha() const;
-	ColorPicker *get_picker() { return picker; }
-	PopupPanel *get_popup() { return popup; }
+	ColorPicker *get_picker() { return picker.get(); }
+	PopupPanel *get_popup() { return popup.get(); }
 
 	ColorPickerButton();
 };

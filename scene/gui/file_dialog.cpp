@@ -589,27 +589,34 @@ void FileDialog::_bind_methods() {
 // ---- LineEditFileChooser -------------------------------------------------------
 
 LineEditFileChooser::LineEditFileChooser() {
-	line_edit = memnew(LineEdit);
-	add_child(line_edit);
-	line_edit->set_h_size_flags(SIZE_EXPAND_FILL);
-	button = memnew(Button);
-	button->set_text(" .. ");
-	add_child(button);
-	button->connect("pressed", this, "_browse");
-	dialog = memnew(FileDialog);
-	add_child(dialog);
-	dialog->connect("file_selected", this, "_chosen");
-	dialog->connect("dir_selected", this, "_chosen");
-	dialog->connect("files_selected", this, "_chosen");
+	LineEdit *field = memnew(LineEdit);
+	line_edit = field;
+	add_child(field);
+	field->set_h_size_flags(SIZE_EXPAND_FILL);
+	Button *browse = memnew(Button);
+	button = browse;
+	browse->set_text(" .. ");
+	add_child(browse);
+	browse->connect("pressed", this, "_browse");
+	FileDialog *chooser = memnew(FileDialog);
+	dialog = chooser;
+	add_child(chooser);
+	chooser->connect("file_selected", this, "_chosen");
+	chooser->connect("dir_selected", this, "_chosen");
+	chooser->connect("files_selected", this, "_chosen");
 }
 
 void LineEditFileChooser::_browse() {
-	dialog->popup_centered_ratio();
+	FileDialog *chooser = dialog.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->popup_centered_ratio();
 }
 
 void LineEditFileChooser::_chosen(const String &p_text) {
-	line_edit->set_text(p_text);
-	line_edit->emit_signal("text_entered", p_text);
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL(field);
+	field->set_text(p_text);
+	field->emit_signal("text_entered", p_text);
 }
 
 void LineEditFileChooser::_bind_methods() {

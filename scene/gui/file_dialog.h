@@ -15,6 +15,7 @@
 
 #include "core/os/dir_access.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/tree.h"
@@ -120,9 +121,9 @@ public:
 class LineEditFileChooser : public HBoxContainer {
 	OBJ_TYPE(LineEditFileChooser, HBoxContainer);
 
-	LineEdit *line_edit = nullptr;
-	Button *button = nullptr;
-	FileDialog *dialog = nullptr;
+	InnerChild<LineEdit> line_edit;
+	InnerChild<Button> button;
+	InnerChild<FileDialog> dialog;
 
 	void _browse();
 	void _chosen(const String &p_text);
@@ -131,9 +132,9 @@ protected:
 	static void _bind_methods();
 
 public:
-	Button *get_button() { return button; }
-	LineEdit *get_line_edit() { return line_edit; }
-	FileDialog *get_file_dialog() { return dialog; }
+	Button *get_button() { return button.get(); }
+	LineEdit *get_line_edit() { return line_edit.get(); }
+	FileDialog *get_file_dialog() { return dialog.get(); }
 
 	LineEditFileChooser();
 };
