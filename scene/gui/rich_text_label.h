@@ -68,12 +68,8 @@ public:
 		List<Item *> subitems; ///< owned
 		List<Item *>::Element *E = nullptr; ///< this item in the parent's list
 
-		void _clear_children() {
-			while (subitems.size()) {
-				memdelete(subitems.front()->get());
-				subitems.pop_front();
-			}
-		}
+		/// Deletes the subtree below the item, without recursion.
+		void _clear_children();
 		explicit Item(ItemType p_type) :
 				type(p_type) {}
 		virtual ~Item() { _clear_children(); }
