@@ -15,6 +15,8 @@
 
 #include <initializer_list>
 
+#include <cmath>
+
 namespace {
 
 Vector<float> floats(std::initializer_list<float> p_values) {
@@ -92,6 +94,9 @@ TEST_F(RoomTest, PortalRefusesOutlinesThatEncloseNothing) {
 		{ { 0, 0 }, 4, 1 }, // one point
 		{ { 0, 0, 1, 1 }, 4, 1 }, // two points
 		{ {}, 0, 0 }, // empty: accepted, no opening
+		{ { 0, 0, NAN, 1, 1, 1 }, 4, 1 }, // a NaN point: a NaN bounding box
+		{ { 0, 0, 1, INFINITY, 1, 1 }, 4, 1 },
+		{ { -INFINITY, 0, 1, 1, 1, 0 }, 4, 1 },
 	};
 	for (const auto &cs : cases) {
 		SCOPED_TRACE(cs.coords.size());
