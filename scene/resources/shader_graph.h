@@ -254,6 +254,10 @@ private:
 	const Node *_node(int p_type, int p_id) const;
 	// How the graph names itself in a report.
 	String _label() const;
+	// Whether every number in p_value (a real, vector, colour or transform)
+	// is finite; true for values of other types. The compiled code writes
+	// these numbers as they are, and "nan" or "inf" is no constant.
+	static bool _is_finite_value(const Variant &p_value);
 
 protected:
 	void _request_update();
