@@ -31,13 +31,14 @@ public:
 
 private:
 	Mode mode = MODE_RGB;
-	OptionButton *mode_box = nullptr;
-	Control *color_box = nullptr;
-	HSlider *scroll[4] = {};
-	SpinBox *values[4] = {};
-	Label *labels[4] = {};
-	Label *html_num = nullptr;
-	LineEdit *html = nullptr;
+	// Inner children; a part a script freed is left out (the sliders hold
+	// the channels, so without one of them no choice is read back).
+	InnerChild<OptionButton> mode_box;
+	InnerChild<Control> color_box;
+	InnerChild<HSlider> scroll[4];
+	InnerChild<SpinBox> values[4];
+	InnerChild<Label> labels[4];
+	InnerChild<LineEdit> html;
 	bool edit_alpha = true;
 	Color color = Color(0, 0, 0, 1);
 	bool updating = true; ///< the picker writes its own widgets: their signals are ignored
@@ -46,6 +47,8 @@ private:
 	/// Sliders, text and swatch from the colour.
 	void _update_color();
 	void _update_html();
+	/// Redraws the colour swatch.
+	void _update_box();
 	void _value_changed(double p_value);
 	void _html_entered(const String &p_html);
 	void _color_box_draw();

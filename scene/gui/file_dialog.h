@@ -51,21 +51,25 @@ private:
 	bool invalidated = true;
 	static inline bool default_show_hidden_files = true;
 
-	VBoxContainer *vbox = nullptr;
-	LineEdit *dir = nullptr;
-	OptionButton *drives = nullptr;
-	Button *makedir = nullptr;
-	Tree *tree = nullptr;
-	LineEdit *file = nullptr;
-	OptionButton *filter = nullptr;
-	ConfirmationDialog *confirm_save = nullptr;
-	ConfirmationDialog *makedialog = nullptr;
-	LineEdit *makedirname = nullptr;
-	AcceptDialog *mkdirerr = nullptr;
-	AcceptDialog *exterr = nullptr;
+	InnerChild<VBoxContainer> vbox; ///< scripts add their parts here
+	InnerChild<LineEdit> dir;
+	InnerChild<OptionButton> drives;
+	InnerChild<Button> makedir;
+	InnerChild<Tree> tree;
+	InnerChild<LineEdit> file;
+	InnerChild<OptionButton> filter;
+	InnerChild<ConfirmationDialog> confirm_save;
+	InnerChild<ConfirmationDialog> makedialog;
+	InnerChild<LineEdit> makedirname;
+	InnerChild<AcceptDialog> mkdirerr;
+	InnerChild<AcceptDialog> exterr;
 	String save_path; ///< the path the overwrite question asks about
 
 	void update_dir();
+	/// The listing's selected row; null without one (or without the listing).
+	TreeItem *_selected_item() const;
+	/// The OK button's text, when it has one.
+	void _set_ok_text(const String &p_text);
 	void update_file_list();
 	void update_filters();
 	void _update_drives();

@@ -521,15 +521,16 @@ RichTextLabel::RichTextLabel() {
 	lines[0].from = main;
 	set_stop_mouse(true);
 
-	vscroll = memnew(VScrollBar);
-	add_child(vscroll);
-	vscroll->set_drag_slave(NodePath(".."));
-	vscroll->set_step(1);
-	vscroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
-	vscroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
-	vscroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-	vscroll->hide();
-	vscroll->connect("value_changed", this, "_scroll_changed");
+	VScrollBar *bar = memnew(VScrollBar);
+	vscroll = bar;
+	add_child(bar);
+	bar->set_drag_slave(NodePath(".."));
+	bar->set_step(1);
+	bar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
+	bar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	bar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+	bar->hide();
+	bar->connect("value_changed", this, "_scroll_changed");
 }
 
 RichTextLabel::~RichTextLabel() { memdelete(main); }

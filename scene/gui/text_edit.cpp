@@ -455,13 +455,15 @@ void TextEdit::adjust_viewport_to_cursor() {
 		cursor.line_ofs = cursor.line;
 
 	int visible_width = (int)(cache.size.width - _get_normal_style()->get_minimum_size().width - cache.line_number_w);
-	if (v_scroll->is_visible())
-		visible_width = (int)(visible_width - v_scroll->get_combined_minimum_size().width);
+	VScrollBar *vbar = v_scroll.get();
+	if (vbar && vbar->is_visible())
+		visible_width = (int)(visible_width - vbar->get_combined_minimum_size().width);
 	visible_width -= 20; // keep a little room to the right of the cursor
 
 	int visible_rows = get_visible_rows();
-	if (h_scroll->is_visible())
-		visible_rows = (int)(visible_rows - (h_scroll->get_combined_minimum_size().height - 1) / get_row_height());
+	HScrollBar *hbar = h_scroll.get();
+	if (hbar && hbar->is_visible())
+		visible_rows = (int)(visible_rows - (hbar->get_combined_minimum_size().height - 1) / get_row_height());
 
 	if (cursor.line >= cursor.line_ofs + visible_rows)
 		cursor.line_ofs = cursor.line - visible_rows + 1;
@@ -796,17 +798,20 @@ TextEdit::TextEdit() {
 	text.set_tab_size(tab_size);
 	text.set_color_regions(&color_regions);
 	text.clear();
-	idle_detect = memnew(Timer);
-	add_child(idle_detect);
-	idle_detect->set_one_shot(true);
-	idle_detect->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
-	idle_detect->connect("timeout", this, "_push_current_op");
-	h_scroll = memnew(HScrollBar);
-	v_scroll = memnew(VScrollBar);
-	add_child(h_scroll);
-	add_child(v_scroll);
-	h_scroll->connect("value_changed", this, "_scroll_moved");
-	v_scroll->connect("value_changed", this, "_scroll_moved");
+	Timer *idle = memnew(Timer);
+	idle_detect = idle;
+	add_child(idle);
+	idle->set_one_shot(true);
+	idle->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
+	idle->connect("timeout", this, "_push_current_op");
+	HScrollBar *hbar = memnew(HScrollBar);
+	VScrollBar *vbar = memnew(VScrollBar);
+	h_scroll = hbar;
+	v_scroll = vbar;
+	add_child(hbar);
+	add_child(vbar);
+	hbar->connect("value_changed", this, "_scroll_moved");
+	vbar->connect("value_changed", this, "_scroll_moved");
 	set_focus_mode(FOCUS_ALL);
 	set_default_cursor_shape(CURSOR_IBEAM);
 	set_stop_mouse(true);
