@@ -328,7 +328,8 @@ Array Object::_get_property_list_bind() const {
 DVector<String> Object::_get_meta_list_bind() const {
 	DVector<String> names;
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	if (_metadata)
+		_metadata->get_key_list(&keys);
 	for (const List<Variant>::Element *E = keys.front(); E; E = E->next())
 		names.push_back(E->get());
 	return names;

@@ -61,7 +61,7 @@ void MeshLibrary::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 void MeshLibrary::create_item(int p_item) {
-	ERR_FAIL_COND(p_item < 0);
+	ERR_FAIL_COND(p_item<0);
 	ERR_FAIL_COND(item_map.has(p_item));
 	item_map[p_item] = Item();
 }
@@ -103,7 +103,7 @@ Ref<Mesh> MeshLibrary::get_item_mesh(int p_item) const {
 }
 
 Ref<Shape> MeshLibrary::get_item_shape(int p_item) const {
-	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Resource>());
+	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Shape>());
 	return item_map[p_item].shape;
 }
 

@@ -129,8 +129,11 @@ void PopupMenu::_forget_hover() {
 }
 
 void PopupMenu::remove_item(int p_idx) {
-	ERR_FAIL_INDEX(p_idx, items.size());
+	// The item list refuses a bad index itself, with its own report.
+	const int count = items.size();
 	items.remove(p_idx);
+	if (items.size() == count)
+		return;
 	_forget_hover();
 	update();
 }

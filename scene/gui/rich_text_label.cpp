@@ -75,7 +75,7 @@ void RichTextLabel::add_newline() {
 }
 
 bool RichTextLabel::_push_font(const Ref<Font> &p_font) {
-	ERR_FAIL_COND_V(p_font.is_null(), false);
+	ERR_FAIL_COND_V_UNNAMED(p_font.is_null(), false);
 	ItemFont *item = memnew(ItemFont);
 	item->font = p_font;
 	_add_item(item, true);
@@ -103,7 +103,7 @@ void RichTextLabel::push_align(Align p_align) {
 }
 
 void RichTextLabel::push_indent(int p_level) {
-	ERR_FAIL_COND(p_level < 0);
+	ERR_FAIL_COND(p_level<0);
 	lines.resize(lines.size() + 1);
 	ItemIndent *item = memnew(ItemIndent);
 	item->level = p_level;

@@ -48,7 +48,9 @@ void RichTextLabel::_process_line(int &y, int p_width, int p_line, ProcessMode p
 	const bool fill = align == ALIGN_FILL;
 	RichTextPass s;
 	if (!cache) {
-		ERR_FAIL_INDEX(s.line, l.offset_caches.size());
+		// The pass begins at the paragraph's first visual line.
+		const int line = s.line;
+		ERR_FAIL_INDEX(line, l.offset_caches.size());
 		s.line_ofs = l.offset_caches[0];
 	} else {
 		l.offset_caches.clear();

@@ -624,7 +624,7 @@ bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_l
 	if (p_key.length() == 0)
 		return false;
 	ERR_FAIL_INDEX_V(p_from_line, text.size(), false);
-	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length() + 1, false);
+	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length()+1, false);
 
 	bool match_case = p_search_flags & SEARCH_MATCH_CASE;
 	bool whole_words = p_search_flags & SEARCH_WHOLE_WORDS;

@@ -308,7 +308,8 @@ private:
 	/// False when the range was refused (reported).
 	bool _base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
 	String _base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
-	/// The six range checks shared by removal and range reads.
+	/// The four index checks shared by removal and range reads (each then
+	/// checks the order of the ends itself, reporting its own returned value).
 	bool _check_range(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
 	void _text_changed_notify();
 	void _cursor_changed_notify();

@@ -542,7 +542,7 @@ void TreeItem::_bind_methods() {
 // ---- Tree: items ----
 
 TreeItem *Tree::create_item(TreeItem *p_parent) {
-	ERR_FAIL_COND_V(blocked > 0, nullptr);
+	ERR_FAIL_COND_V(blocked>0, __null);
 	TreeItem *ti = memnew(TreeItem(this));
 	ti->cells.resize(columns.size());
 	if (p_parent) {
@@ -583,7 +583,7 @@ TreeItem *Tree::get_last_item() {
 }
 
 void Tree::clear() {
-	ERR_FAIL_COND(blocked > 0);
+	ERR_FAIL_COND(blocked>0);
 	if (root) {
 		memdelete(root);
 		root = nullptr;
@@ -720,8 +720,8 @@ void Tree::_resize_cells(TreeItem *p_item, int p_columns) {
 }
 
 void Tree::set_columns(int p_columns) {
-	ERR_FAIL_COND(p_columns < 1);
-	ERR_FAIL_COND(blocked > 0);
+	ERR_FAIL_COND(p_columns<1);
+	ERR_FAIL_COND(blocked>0);
 	columns.resize(p_columns);
 	_resize_cells(root, p_columns);
 	layout_version++;
@@ -843,7 +843,7 @@ int Tree::get_item_offset(TreeItem *p_item) const {
 
 Rect2 Tree::get_item_rect(TreeItem *p_item, int p_column) const {
 	ERR_FAIL_NULL_V(p_item, Rect2());
-	ERR_FAIL_COND_V(p_item->tree != this, Rect2());
+	ERR_FAIL_COND_V(p_item->tree!=this, Rect2());
 	if (p_column != -1)
 		ERR_FAIL_INDEX_V(p_column, columns.size(), Rect2());
 	Rect2 r;

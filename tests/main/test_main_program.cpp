@@ -155,7 +155,9 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 		// Never a fall-back to the project of the working directory.
 		{ true, "-path /nonexistent/entry_game", "error: Couldn't load game path '/nonexistent/entry_game'\ncannot use -path '/nonexistent/entry_game': no such folder", "" },
 		{ false, "", "error: Couldn't load game path '.'\nno engine.cfg in '.' or any folder above it", "" },
-		{ true, "-rfs 10.0.0.2", "", "Could not connect to remotefs: 10.0.0.2:6010" },
+		// A loopback port nothing listens on: an outside address may be answered
+		// by whatever the network puts in its way, and the password length sent.
+		{ true, "-rfs 127.0.0.1", "", "Could not connect to remotefs: 127.0.0.1:6010" },
 		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
 		{ true, "-ad no_such_driver", "", "ERROR: Invalid Audio Driver: no_such_driver" },
 	};

@@ -66,7 +66,7 @@ TEST_F(MeshLibraryTest, LastUnusedIdAndNameLookUp) {
 	lib->set_item_name(5, "x");
 	EXPECT_EQ(lib->get_item_mesh(5), Ref<Mesh>());
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({
-										"Condition ' p_item < 0 ' is true.",
+										"Condition ' p_item<0 ' is true.",
 										"Condition ' item_map.has(p_item) ' is true.",
 										"Condition ' !item_map.has(p_item) ' is true.",
 										"Condition ' !item_map.has(p_item) ' is true. returned: Ref<Mesh>()",

@@ -119,8 +119,8 @@ TEST_F(RichTextLabelTest, RefusedPushesAddNothing) {
 	EXPECT_EQ(out.errors(), (std::vector<std::string>{
 									"Condition ' !current->parent ' is true.",
 									"Index p_list out of size (3).",
-									"Condition ' p_level < 0 ' is true.",
-									"Condition ' p_font.is_null() ' is true. returned: false",
+									"Condition ' p_level<0 ' is true.",
+									"Condition ' p_font.is_null() ' is true.",
 									"Condition ' p_image.is_null() ' is true.",
 							}));
 	EXPECT_EQ(tree(), "");

@@ -354,7 +354,7 @@ TEST_F(TextEditTest, InsertPastTheLineEndPadsWithSpaces) {
 	OutputCapture out;
 	TextEditTestAccess::insert(te, 1, 0, "y");
 	TextEditTestAccess::insert(te, 0, -1, "y");
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_line out of size (text.size()).", "Condition ' p_char < 0 ' is true. returned: false" }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_line out of size (text.size()).", "Condition ' p_char<0 ' is true." }));
 	EXPECT_EQ(text(), "ab   x");
 }
 
@@ -472,19 +472,20 @@ TEST_F(TextEditTest, RefusedRemovalRecordsNothing) {
 	struct Row {
 		int fl, fc, tl, tc;
 		const char *error;
+		const char *removal_error; // when the removal words it otherwise than the read
 	} rows[] = {
-		{ 3, 0, 3, 1, "Index p_from_line out of size (text.size())." },
-		{ 0, 9, 0, 9, "Index p_from_column out of size (text[p_from_line].length() + 1)." },
-		{ 0, 0, 2, 0, "Index p_to_line out of size (text.size())." },
-		{ 0, 0, 0, 9, "Index p_to_column out of size (text[p_to_line].length() + 1)." },
-		{ 0, 2, 0, 1, "Condition ' p_to_line == p_from_line && p_to_column < p_from_column ' is true. returned: false" },
+		{ 3, 0, 3, 1, "Index p_from_line out of size (text.size()).", nullptr },
+		{ 0, 9, 0, 9, "Index p_from_column out of size (text[p_from_line].length()+1).", nullptr },
+		{ 0, 0, 2, 0, "Index p_to_line out of size (text.size()).", nullptr },
+		{ 0, 0, 0, 9, "Index p_to_column out of size (text[p_to_line].length()+1).", nullptr },
+		{ 0, 2, 0, 1, "Condition ' p_to_line == p_from_line && p_to_column<p_from_column ' is true. returned: String()", "Condition ' p_to_line == p_from_line && p_to_column<p_from_column ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.error);
 		OutputCapture out;
 		TextEditTestAccess::remove(te, r.fl, r.fc, r.tl, r.tc);
 		// The range read and the removal both refuse it.
-		EXPECT_EQ(out.errors(), std::vector<std::string>(2, r.error));
+		EXPECT_EQ(out.errors(), std::vector<std::string>({ r.error, r.removal_error ? r.removal_error : r.error }));
 		EXPECT_EQ(te->get_version(), te->get_saved_version());
 	}
 	OutputCapture out;
@@ -727,7 +728,7 @@ TEST_F(TextEditTest, SearchTable) {
 	int l, c;
 	EXPECT_FALSE(te->search("ab", 0, 3, 0, l, c));
 	EXPECT_FALSE(te->search("ab", 0, 0, 9, l, c));
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_from_line out of size (text.size()).", "Index p_from_column out of size (text[p_from_line].length() + 1)." }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_from_line out of size (text.size()).", "Index p_from_column out of size (text[p_from_line].length()+1)." }));
 }
 
 TEST_F(TextEditTest, WordUnderCursor) {

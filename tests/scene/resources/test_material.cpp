@@ -91,7 +91,7 @@ TEST_F(MaterialTest, RefusedValuesChangeNothing) {
 		{ "parameter 8", [&] { m->set_parameter(FixedMaterial::Parameter(8), 1); }, "Index p_parameter out of size (PARAM_MAX)." },
 		{ "texcoord mode 4", [&] { m->set_texcoord_mode(FixedMaterial::PARAM_DIFFUSE, FixedMaterial::TexCoordMode(4)); }, "Index p_mode out of size (4)." },
 		{ "fixed flag 5", [&] { m->set_fixed_flag(FixedMaterial::FixedFlag(5), true); }, "Index p_flag out of size (5)." },
-		{ "point size -0.5", [&] { m->set_point_size(-0.5f); }, "Condition ' p_size < 0 ' is true." },
+		{ "point size -0.5", [&] { m->set_point_size(-0.5f); }, "Condition ' p_size<0 ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);

@@ -135,11 +135,11 @@ TEST_F(ShaderGraphTest, NodeAddRefusals) {
 	};
 	const Row rows[] = {
 		{ 3, SG::NODE_TIME, 1, "Index p_type out of size (3)." },
-		{ 0, SG::NODE_TIME, 0, "Condition ' p_id == 0 ' is true." },
-		{ 0, SG::NODE_OUTPUT, 1, "Condition ' p_node_type == NODE_OUTPUT ' is true." },
-		{ 1, SG::NODE_TIME, 5, "Condition ' shader[p_type].node_map.has(p_id) ' is true." },
+		{ 0, SG::NODE_TIME, 0, "Condition ' p_id==0 ' is true." },
+		{ 0, SG::NODE_OUTPUT, 1, "Condition ' p_node_type==NODE_OUTPUT ' is true." },
+		{ 1, SG::NODE_TIME, 5, "Condition ' shader[p_type].node_map.has(p_id ) ' is true." },
 		{ 0, 35, 1, "Index p_node_type out of size (NODE_TYPE_MAX)." },
-		{ 1, SG::NODE_INPUT, 6, "Condition ' E->get().type == NODE_INPUT ' is true." },
+		{ 1, SG::NODE_INPUT, 6, "Condition ' E->get().type==NODE_INPUT ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.message);
@@ -184,6 +184,37 @@ TEST_F(ShaderGraphTest, ConnectionsChecksAndReplacement) {
 	conns.clear();
 	g->get_node_connections(f, &conns);
 	EXPECT_EQ(conns.size(), 0);
+}
+
+// The fixed report texts, each compared as the whole line printed: the
+// check is quoted as it is written, so a change of spacing inside a check's
+// parentheses fails here.
+TEST_F(ShaderGraphTest, RefusalsPrintTheirFixedLines) {
+	const SG::ShaderType f = SG::SHADER_TYPE_FRAGMENT;
+	g->node_add(f, SG::NODE_SCALAR_CONST, 1);
+	g->node_add(f, SG::NODE_TIME, 2);
+	g->node_add(f, SG::NODE_VEC_CONST, 3);
+	Array two_stages;
+	two_stages.push_back(Array());
+	two_stages.push_back(Array());
+	Dictionary two_stage_form;
+	two_stage_form["shaders"] = two_stages;
+	DVector<Color> one_color;
+	one_color.push_back(Color(1, 0, 0));
+	varlo_test::expect_report_lines({
+			{ "add id 0", [&] { g->node_add(f, SG::NODE_TIME, 0); }, { "ERROR: node_add: Condition ' p_id==0 ' is true." } },
+			{ "remove id 0", [&] { g->node_remove(f, 0); }, { "ERROR: node_remove: Condition ' p_id==0 ' is true." } },
+			{ "connect to itself", [&] { g->connect_node(f, 1, 0, 1, 0); }, { "ERROR: connect_node: Condition ' p_src_id==p_dst_id ' is true. returned: ERR_INVALID_PARAMETER" } },
+			{ "no output slot", [&] { g->connect_node(f, 1, 1, 0, 1); }, { "ERROR: connect_node: Index p_src_slot out of size (get_node_output_slot_count(get_mode(),p_type,type_src))." } },
+			{ "no input slot", [&] { g->connect_node(f, 1, 0, 0, 11); }, { "ERROR: connect_node: Index p_dst_slot out of size (get_node_input_slot_count(get_mode(),p_type,type_dst))." } },
+			{ "scalar into a vector", [&] { g->connect_node(f, 1, 0, 0, 0); }, { "ERROR: connect_node: Condition ' get_node_output_slot_type(get_mode(),p_type,type_src,p_src_slot) != get_node_input_slot_type(get_mode(),p_type,type_dst,p_dst_slot) ' is true. returned: ERR_INVALID_PARAMETER" } },
+			{ "scalar value of a time node", [&] { g->scalar_const_node_set_value(f, 2, 1); }, { "ERROR: scalar_const_node_set_value: Condition ' n.type!=NODE_SCALAR_CONST ' is true." } },
+			{ "scalar value read from a time node", [&] { g->scalar_const_node_get_value(f, 2); }, { "ERROR: scalar_const_node_get_value: Condition ' n.type!=NODE_SCALAR_CONST ' is true. returned: 0" } },
+			{ "scalar value of a missing node", [&] { g->scalar_const_node_get_value(f, 9); }, { "ERROR: scalar_const_node_get_value: Condition ' !shader[p_type].node_map.has(p_id) ' is true. returned: 0" } },
+			{ "translation flag of a vector", [&] { g->xform_vec_mult_node_get_no_translation(f, 3); }, { "ERROR: xform_vec_mult_node_get_no_translation: Condition ' n.type!=NODE_XFORM_VEC_MULT && n.type!=NODE_XFORM_VEC_INV_MULT ' is true. returned: false" } },
+			{ "ramp without offsets", [&] { g->color_ramp_node_set_ramp(f, 1, one_color, DVector<real_t>()); }, { "ERROR: color_ramp_node_set_ramp: Condition ' p_colors.size()!=p_offsets.size() ' is true." } },
+			{ "stored form of two stages", [&] { g->_set_data(two_stage_form); }, { "ERROR: _set_data: Condition ' sh.size()!=3 ' is true." } },
+	});
 }
 
 TEST_F(ShaderGraphTest, EditsQueueOneCompilation) {

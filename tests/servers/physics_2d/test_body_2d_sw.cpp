@@ -376,7 +376,7 @@ TEST_F(BodyFixture, NegativeReportSizeIsRefused) {
 	b.set_max_contacts_reported(2);
 	OutputCapture out;
 	b.set_max_contacts_reported(-3);
-	EXPECT_EQ(1u, out.errors().size());
+	EXPECT_EQ(out.errors(), std::vector<std::string>({ "Condition ' p_size<0 ' is true. returned: ERR_INVALID_PARAMETER" }));
 	EXPECT_EQ(2, b.get_max_contacts_reported());
 }
 
