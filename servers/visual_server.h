@@ -110,8 +110,14 @@ public:
 		MAX_CURSORS = 8,
 	};
 
+	// Every enumeration has a fixed underlying type: a scene passes on the
+	// numbers a script or a stored file gives it, and a number no
+	// enumerator names is then a value the server's checks see (or keep, as
+	// the setters that store unchecked do) rather than one the type cannot
+	// hold.
+
 	/// Which textures get mipmaps.
-	enum MipMapPolicy {
+	enum MipMapPolicy : int {
 		MIPMAPS_ENABLED = 0,
 		MIPMAPS_ENABLED_FOR_PO2 = 1, ///< only power-of-two textures
 		MIPMAPS_DISABLED = 2,
@@ -132,7 +138,7 @@ public:
 	};
 
 	/// What has_feature answers about.
-	enum Features {
+	enum Features : int {
 		FEATURE_SHADERS = 0,
 		FEATURE_MULTITHREADED = 1,
 		FEATURE_NEEDS_RELOAD_HOOK = 2,
@@ -150,7 +156,7 @@ public:
 	// Texture and shader enumerations
 	// -------------------------------------------------------------------
 	/// Bit flags of a texture (uint32_t); the Texture resource uses the same numbers.
-	enum TextureFlags {
+	enum TextureFlags : int {
 		TEXTURE_FLAG_MIPMAPS = 1,
 		TEXTURE_FLAG_REPEAT = 2,
 		TEXTURE_FLAG_FILTER = 4,
@@ -162,7 +168,7 @@ public:
 	};
 
 	/// Side of a cube map; a plain texture has only side 0.
-	enum CubeMapSide {
+	enum CubeMapSide : int {
 		CUBEMAP_LEFT = 0, ///< -X
 		CUBEMAP_RIGHT = 1, ///< +X
 		CUBEMAP_BOTTOM = 2, ///< -Y
@@ -247,7 +253,7 @@ public:
 	// Mesh enumerations
 	// -------------------------------------------------------------------
 	/// Position of each array in a surface Array of ARRAY_MAX entries.
-	enum ArrayType {
+	enum ArrayType : int {
 		ARRAY_VERTEX = 0,
 		ARRAY_NORMAL = 1,
 		ARRAY_TANGENT = 2,
@@ -261,7 +267,7 @@ public:
 	};
 
 	/// One bit per present array: 1 shifted by its ArrayType.
-	enum ArrayFormat {
+	enum ArrayFormat : int {
 		ARRAY_FORMAT_VERTEX = 1 << ARRAY_VERTEX,
 		ARRAY_FORMAT_NORMAL = 1 << ARRAY_NORMAL,
 		ARRAY_FORMAT_TANGENT = 1 << ARRAY_TANGENT,
@@ -339,25 +345,25 @@ public:
 		LIGHT_PARAM_MAX = 10,
 	};
 
-	enum LightOp {
+	enum LightOp : int {
 		LIGHT_OPERATOR_ADD = 0,
 		LIGHT_OPERATOR_SUB = 1,
 	};
 
-	enum LightOmniShadowMode {
+	enum LightOmniShadowMode : int {
 		LIGHT_OMNI_SHADOW_DEFAULT = 0,
 		LIGHT_OMNI_SHADOW_DUAL_PARABOLOID = 1,
 		LIGHT_OMNI_SHADOW_CUBEMAP = 2,
 	};
 
-	enum LightDirectionalShadowMode {
+	enum LightDirectionalShadowMode : int {
 		LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL = 0,
 		LIGHT_DIRECTIONAL_SHADOW_PERSPECTIVE = 1,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS = 2,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS = 3,
 	};
 
-	enum LightDirectionalShadowParam {
+	enum LightDirectionalShadowParam : int {
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE = 0,
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_SPLIT_WEIGHT = 1,
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_ZOFFSET_SCALE = 2,
@@ -366,12 +372,12 @@ public:
 	// -------------------------------------------------------------------
 	// Baked-light enumerations
 	// -------------------------------------------------------------------
-	enum BakedLightMode {
+	enum BakedLightMode : int {
 		BAKED_LIGHT_OCTREE = 0,
 		BAKED_LIGHT_LIGHTMAPS = 1,
 	};
 
-	enum BakedLightSamplerParam {
+	enum BakedLightSamplerParam : int {
 		BAKED_LIGHT_SAMPLER_RADIUS = 0,
 		BAKED_LIGHT_SAMPLER_STRENGTH = 1,
 		BAKED_LIGHT_SAMPLER_ATTENUATION = 2,
@@ -468,7 +474,7 @@ public:
 	// -------------------------------------------------------------------
 	// Instance enumerations
 	// -------------------------------------------------------------------
-	enum InstanceType {
+	enum InstanceType : int {
 		INSTANCE_NONE = 0,
 		INSTANCE_MESH = 1,
 		INSTANCE_MULTIMESH = 2,
@@ -484,7 +490,7 @@ public:
 	};
 
 	// DEPH is the stored and script-visible spelling.
-	enum InstanceFlags {
+	enum InstanceFlags : int {
 		INSTANCE_FLAG_VISIBLE = 0,
 		INSTANCE_FLAG_BILLBOARD = 1,
 		INSTANCE_FLAG_BILLBOARD_FIX_Y = 2,
@@ -499,19 +505,19 @@ public:
 	// -------------------------------------------------------------------
 	// Canvas light, occluder and canvas-item material enumerations
 	// -------------------------------------------------------------------
-	enum CanvasLightMode {
+	enum CanvasLightMode : int {
 		CANVAS_LIGHT_MODE_ADD = 0,
 		CANVAS_LIGHT_MODE_SUB = 1,
 		CANVAS_LIGHT_MODE_MIX = 2,
 	};
 
-	enum CanvasOccluderPolygonCullMode {
+	enum CanvasOccluderPolygonCullMode : int {
 		CANVAS_OCCLUDER_POLYGON_CULL_DISABLED = 0,
 		CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE = 1,
 		CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE = 2,
 	};
 
-	enum CanvasItemShadingMode {
+	enum CanvasItemShadingMode : int {
 		CANVAS_ITEM_SHADING_NORMAL = 0,
 		CANVAS_ITEM_SHADING_UNSHADED = 1,
 		CANVAS_ITEM_SHADING_ONLY_LIGHT = 2,

@@ -143,7 +143,12 @@ int MeshLibrary::find_item_name(const String &p_name) const {
 int MeshLibrary::get_last_unused_item_id() const {
 	if (item_map.empty())
 		return 0;
-	return item_map.back()->key() + 1;
+	// No id lies above the largest an int holds: -1, which create_item
+	// refuses, rather than an overflow.
+	const int last = item_map.back()->key();
+	const int largest_id = 2147483647;
+	ERR_FAIL_COND_V(last == largest_id, -1);
+	return last + 1;
 }
 
 void MeshLibrary::_bind_methods() {

@@ -36,6 +36,7 @@
 #include "core/os/input_event.h"
 #include "core/path_db.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/inner_child.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -119,17 +120,15 @@ public:
 		Control *key_focus = nullptr; ///< keyboard focus owner
 		Control *mouse_over = nullptr; ///< under the pointer at the last motion
 		Control *tooltip = nullptr; ///< whose tooltip is pending
-		// The tooltip's nodes are children a script can reach and free
-		// (get_children), so the window names them by instance ID.
-		ObjectID tooltip_popup = 0; ///< the window's TooltipPanel (a child of the root)
-		ObjectID tooltip_label = 0; ///< the TooltipLabel inside it
+		InnerChild<Panel> tooltip_popup; ///< the window's TooltipPanel (a child of the root)
+		InnerChild<Label> tooltip_label; ///< the TooltipLabel inside it
 		Point2 tooltip_pos; ///< pointer, root-local, when the tooltip timer started
 		Point2 last_mouse_pos; ///< pointer of the last motion, canvas coordinates
 		Point2 drag_accum; ///< pointer travel since the left button went down
 		bool drag_attempted = false; ///< drag data already asked for this press
 		Variant drag_data; ///< what is being dragged; nil when nothing
 		Control *drag_preview = nullptr; ///< follows the pointer while dragging
-		ObjectID tooltip_timer = 0; ///< shows tooltips (a child of the root)
+		InnerChild<Timer> tooltip_timer; ///< shows tooltips (a child of the root)
 		List<Control *> modal_stack; ///< open modals, oldest first
 		uint32_t cancelled_input_ID = 0; ///< events with this ID are ignored
 		Matrix32 focus_inv_xform; ///< canvas to local of the last mouse target
@@ -247,9 +246,6 @@ private:
 	void _window_free_tooltip();
 	/// The window's tooltip panel as a node; null when it has none.
 	Node *_window_tooltip_panel_node() const;
-	/// The window's tooltip timer and label while they live; null once gone.
-	Timer *_window_tooltip_timer() const;
-	Label *_window_tooltip_label() const;
 	/// Hides the window's tooltip panel, when there is one.
 	void _window_hide_tooltip_panel();
 

@@ -53,7 +53,7 @@ void Control::_window_make_tooltip() {
 		delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
 	timer->set_wait_time(delay);
 	timer->connect("timeout", this, "_window_show_tooltip");
-	window->tooltip_timer = timer->get_instance_ID();
+	window->tooltip_timer = timer;
 	window->tooltip = nullptr;
 
 	// Made once and reused for every tooltip: top-level so that it is
@@ -67,39 +67,27 @@ void Control::_window_make_tooltip() {
 	TooltipLabel *label = memnew(TooltipLabel);
 	panel->add_child(label);
 	label->force_parent_owned();
-	window->tooltip_popup = panel->get_instance_ID();
-	window->tooltip_label = label->get_instance_ID();
+	window->tooltip_popup = panel;
+	window->tooltip_label = label;
 }
 
 void Control::_window_free_tooltip() {
-	// What a script freed already is not freed again.
-	if (Timer *timer = _window_tooltip_timer())
+	// A script may have freed either already.
+	Timer *timer = window->tooltip_timer.get();
+	if (timer)
 		memdelete(timer);
-	window->tooltip_timer = 0;
+	window->tooltip_timer = nullptr;
 	// The label goes with the panel.
-	if (Node *panel = _window_tooltip_panel_node())
+	Panel *panel = window->tooltip_popup.get();
+	if (panel)
 		memdelete(panel);
-	window->tooltip_popup = 0;
-	window->tooltip_label = 0;
+	window->tooltip_popup = nullptr;
+	window->tooltip_label = nullptr;
 	window->tooltip = nullptr;
 }
 
 Node *Control::_window_tooltip_panel_node() const {
-	if (window && window->tooltip_popup)
-		return Object::cast_to<Panel>(ObjectDB::get_instance(window->tooltip_popup));
-	return nullptr;
-}
-
-Timer *Control::_window_tooltip_timer() const {
-	if (window && window->tooltip_timer)
-		return Object::cast_to<Timer>(ObjectDB::get_instance(window->tooltip_timer));
-	return nullptr;
-}
-
-Label *Control::_window_tooltip_label() const {
-	if (window && window->tooltip_label)
-		return Object::cast_to<Label>(ObjectDB::get_instance(window->tooltip_label));
-	return nullptr;
+	return window ? window->tooltip_popup.get() : nullptr;
 }
 
 void Control::_window_hide_tooltip_panel() {
@@ -112,7 +100,8 @@ void Control::_window_cancel_tooltip() {
 	if (!window)
 		return;
 	window->tooltip = nullptr;
-	if (Timer *timer = _window_tooltip_timer())
+	Timer *timer = window->tooltip_timer.get();
+	if (timer)
 		timer->stop();
 	_window_hide_tooltip_panel();
 }
@@ -127,8 +116,8 @@ void Control::_window_show_tooltip() {
 	const Vector2 d = window->tooltip_pos - xform.get_origin();
 	const Point2 local(xform[0].dot(d), xform[1].dot(d));
 	const String text = window->tooltip->get_tooltip(local);
-	Label *label = _window_tooltip_label();
-	Panel *panel = Object::cast_to<Panel>(_window_tooltip_panel_node());
+	Label *label = window->tooltip_label.get();
+	Panel *panel = window->tooltip_popup.get();
 	if (text.empty() || !label || !panel)
 		return;
 

@@ -205,8 +205,8 @@ private:
 	bool line_numbers = false;
 	bool draw_tabs = false;
 	int line_number_char_count = 0;
-	HScrollBar *h_scroll = nullptr;
-	VScrollBar *v_scroll = nullptr;
+	InnerChild<HScrollBar> h_scroll; ///< a bar a script freed counts as hidden
+	InnerChild<VScrollBar> v_scroll;
 	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
 	void _update_scrollbars();
@@ -289,7 +289,7 @@ private:
 	bool cursor_changed_dirty = false;
 	bool text_changed_dirty = false;
 	bool undo_enabled = true;
-	Timer *idle_detect = nullptr;
+	InnerChild<Timer> idle_detect;
 	bool next_operation_is_complex = false;
 	bool cut_copy_line = false; ///< the clipboard holds a whole line
 	ObjectID tooltip_obj_id = 0; ///< the tooltip hook's object, looked up per request

@@ -118,8 +118,9 @@ void TextEdit::_cursor_changed_emit() {
 // ---- Recorded edits ----
 
 void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r_end_line, int *r_end_column) {
-	if (!setting_text && idle_detect->is_inside_tree())
-		idle_detect->start();
+	Timer *idle = idle_detect.get();
+	if (!setting_text && idle && idle->is_inside_tree())
+		idle->start();
 	if (undo_enabled)
 		_clear_redo();
 
@@ -155,8 +156,9 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
-	if (!setting_text && idle_detect->is_inside_tree())
-		idle_detect->start();
+	Timer *idle = idle_detect.get();
+	if (!setting_text && idle && idle->is_inside_tree())
+		idle->start();
 	if (undo_enabled)
 		_clear_redo();
 

@@ -54,13 +54,13 @@ public:
 		FX_MAX = VisualServer::ENV_FX_MAX,
 	};
 
-	enum FxBlurBlendMode {
+	enum FxBlurBlendMode : int {
 		FX_BLUR_BLEND_MODE_ADDITIVE,
 		FX_BLUR_BLEND_MODE_SCREEN,
 		FX_BLUR_BLEND_MODE_SOFTLIGHT,
 	};
 
-	enum FxHDRToneMapper {
+	enum FxHDRToneMapper : int {
 		FX_HDR_TONE_MAPPER_LINEAR,
 		FX_HDR_TONE_MAPPER_LOG,
 		FX_HDR_TONE_MAPPER_REINHARDT,

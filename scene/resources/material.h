@@ -25,6 +25,10 @@ class Material : public Resource {
 	OBJ_SAVE_TYPE(Material);
 
 public:
+	// The enumerations of this file have a fixed underlying type, so that a
+	// number outside the list, as a script or a stored file may give, is a
+	// value the range checks see rather than one no enumerator can hold.
+
 	/// Same numbers as VisualServer::MaterialFlag.
 	enum Flag : int {
 		FLAG_VISIBLE = VisualServer::MATERIAL_FLAG_VISIBLE,

@@ -42,7 +42,7 @@ public:
 	};
 
 	/// Slot of each array in a surface's Array of ARRAY_MAX entries.
-	enum ArrayType {
+	enum ArrayType : int {
 		ARRAY_VERTEX = VisualServer::ARRAY_VERTEX,
 		ARRAY_NORMAL = VisualServer::ARRAY_NORMAL,
 		ARRAY_TANGENT = VisualServer::ARRAY_TANGENT,
@@ -56,7 +56,7 @@ public:
 	};
 
 	/// Bit set of the arrays a surface has: bit i is array i.
-	enum ArrayFormat {
+	enum ArrayFormat : int {
 		ARRAY_FORMAT_VERTEX = VisualServer::ARRAY_FORMAT_VERTEX,
 		ARRAY_FORMAT_NORMAL = VisualServer::ARRAY_FORMAT_NORMAL,
 		ARRAY_FORMAT_TANGENT = VisualServer::ARRAY_FORMAT_TANGENT,

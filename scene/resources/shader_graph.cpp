@@ -6,6 +6,7 @@
 // and slot queries in shader_graph_slots.cpp.
 #include "scene/resources/shader_graph.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 namespace {
@@ -314,11 +315,40 @@ void ShaderGraph::clear(ShaderType p_type) {
 	const Node &n = shader[p_type].node_map[p_id];                 \
 	ERR_FAIL_COND_V(m_cond, m_retval)
 
+bool ShaderGraph::_is_finite_value(const Variant &p_value) {
+	const auto finite = [](real_t p_v) { return !Math::is_nan(p_v) && !Math::is_inf(p_v); };
+	switch (p_value.get_type()) {
+		case Variant::REAL:
+			return finite(p_value);
+		case Variant::VECTOR3: {
+			const Vector3 v = p_value;
+			return finite(v.x) && finite(v.y) && finite(v.z);
+		}
+		case Variant::COLOR: {
+			const Color c = p_value;
+			return finite(c.r) && finite(c.g) && finite(c.b) && finite(c.a);
+		}
+		case Variant::TRANSFORM: {
+			const Transform t = p_value;
+			for (int i = 0; i < 3; i++) {
+				const Vector3 axis = t.basis.get_axis(i);
+				if (!finite(axis.x) || !finite(axis.y) || !finite(axis.z))
+					return false;
+			}
+			return finite(t.origin.x) && finite(t.origin.y) && finite(t.origin.z);
+		}
+		default:
+			return true;
+	}
+}
+
 // A setter that stores into a value and asks for a compilation, and its
-// getter that converts the value back.
+// getter that converts the value back. A value with a NaN or infinite number
+// is refused.
 #define SG_VALUE(m_set, m_get, m_type, m_arg, m_kind, m_field, m_store, m_load, m_neutral) \
 	void ShaderGraph::m_set(ShaderType p_type, int p_id, m_arg p_value) {                  \
 		SG_NODE_OR_FAIL(n.type!=m_kind);                                                   \
+		ERR_FAIL_COND(!_is_finite_value(Variant(m_store)));                                \
 		n.m_field = m_store;                                                               \
 		_request_update();                                                                 \
 	}                                                                                      \

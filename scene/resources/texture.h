@@ -38,7 +38,7 @@ protected:
 
 public:
 	/// Bits of a texture's flags (the visual server's numbers).
-	enum Flags {
+	enum Flags : int {
 		FLAG_MIPMAPS = VisualServer::TEXTURE_FLAG_MIPMAPS,
 		FLAG_REPEAT = VisualServer::TEXTURE_FLAG_REPEAT,
 		FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER,
@@ -300,7 +300,7 @@ public:
 	};
 
 	/// Bits of the cube's flags.
-	enum Flags {
+	enum Flags : int {
 		FLAG_MIPMAPS = VisualServer::TEXTURE_FLAG_MIPMAPS,
 		FLAG_REPEAT = VisualServer::TEXTURE_FLAG_REPEAT,
 		FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER,

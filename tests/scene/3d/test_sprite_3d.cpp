@@ -10,6 +10,7 @@
 #include "scene/3d/sprite_3d.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
 #include <limits.h>
 
 namespace {
@@ -153,6 +154,31 @@ TEST_F(Sprite3DTest, LargeSheetsCountTheirCellsWithoutOverflow) {
 		s.set_frame(row.frame);
 		EXPECT_TRUE(capture.errors().empty());
 		EXPECT_EQ(s.get_frame(), row.frame);
+	}
+}
+
+// A NaN or infinite size or offset is refused: it made the box NaN.
+TEST_F(Sprite3DTest, NonFiniteSizesAndOffsetsAreRefused) {
+	Sprite3D *s = add_node<Sprite3D>();
+	s->set_texture(texture(64, 32));
+	s->set_region(true);
+	s->set_region_rect(Rect2(0, 0, 16, 8));
+	flush();
+	const AABB box = s->get_aabb();
+	for (float bad : { NAN, INFINITY, -INFINITY }) {
+		SCOPED_TRACE(bad);
+		varlo_test::OutputCapture capture;
+		s->set_pixel_size(bad);
+		s->set_offset(Point2(bad, 0));
+		s->set_offset(Point2(0, bad));
+		s->set_region_rect(Rect2(0, 0, bad, 8));
+		s->set_region_rect(Rect2(bad, 0, 16, 8));
+		flush();
+		EXPECT_EQ(capture.errors().size(), 5u);
+		EXPECT_EQ(s->get_pixel_size(), 0.01f);
+		EXPECT_EQ(s->get_offset(), Point2());
+		EXPECT_EQ(s->get_region_rect(), Rect2(0, 0, 16, 8));
+		EXPECT_EQ(s->get_aabb(), box);
 	}
 }
 

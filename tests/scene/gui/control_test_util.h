@@ -72,10 +72,6 @@ public:
 	static bool is_subwindow(Control *p_c) { return p_c->data.SI != nullptr; }
 	static CanvasItem *parent_canvas_item(Control *p_c) { return p_c->data.parent_canvas_item; }
 	static Viewport *viewport(Control *p_c) { return p_c->data.viewport; }
-	// A window record's tooltip nodes, which it names by instance ID.
-	static Timer *tooltip_timer(const Control::Window *p_r) { return Object::cast_to<Timer>(ObjectDB::get_instance(p_r->tooltip_timer)); }
-	static Panel *tooltip_popup(const Control::Window *p_r) { return Object::cast_to<Panel>(ObjectDB::get_instance(p_r->tooltip_popup)); }
-	static Label *tooltip_label(const Control::Window *p_r) { return Object::cast_to<Label>(ObjectDB::get_instance(p_r->tooltip_label)); }
 };
 
 /// The tree with a 400 by 300 root; ControlProbe logs into the shared log.

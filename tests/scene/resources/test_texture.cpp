@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using varlo_test::OutputCapture;
@@ -137,6 +139,29 @@ TEST(TextureImage, SizeOverrideAndSizePropertyTreatZeroDifferently) {
 		EXPECT_EQ(tex->get_width(), row.w);
 		EXPECT_EQ(tex->get_height(), row.h);
 		EXPECT_EQ(vs.last("texture_set_size_override").args, (std::vector<Variant>{ rid_arg(tex->get_rid()), row.w, row.h }));
+	}
+}
+
+// A size no int holds (NaN, an infinity, past 2^31) is refused by both and
+// changes nothing: it used to be converted, which is undefined.
+TEST(TextureImage, SizesPastTheIntRangeAreRefused) {
+	FakeVisualServer vs;
+	for (const Vector2 &bad : { Vector2(NAN, 5), Vector2(5, INFINITY), Vector2(-INFINITY, 5), Vector2(5.9e13f, 1), Vector2(1, -3e9f) }) {
+		for (bool property : { false, true }) {
+			SCOPED_TRACE(std::to_string(bad.x) + "," + std::to_string(bad.y) + (property ? " property" : ""));
+			Ref<ImageTexture> tex = memnew(ImageTexture);
+			tex->create(16, 8, Image::FORMAT_RGB);
+			vs.clear_log();
+			varlo_test::OutputCapture capture;
+			if (property)
+				tex->set("size", bad);
+			else
+				tex->set_size_override(bad);
+			EXPECT_EQ(capture.errors(), std::vector<std::string>{ property ? "Condition ' !image_texture_size_fits(s) ' is true. returned: true" : "Condition ' !image_texture_size_fits(p_size) ' is true." });
+			EXPECT_EQ(tex->get_width(), 16);
+			EXPECT_EQ(tex->get_height(), 8);
+			EXPECT_EQ(vs.count("texture_set_size_override"), 0);
+		}
 	}
 }
 
