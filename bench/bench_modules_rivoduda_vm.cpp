@@ -10,6 +10,9 @@
 //   Array .... 100,000 elements appended, then summed by a for loop
 //   Dict ..... 10,000 dictionary inserts and look-ups
 //   Range .... a million turns of `for i in range(n)`
+//   Members .. 100,000 reads and writes of another instance's members
+//   New ...... 20,000 instances of an inner class made and kept
+//   Sort ..... 10,000 numbers sorted with a script comparison
 // The RIVoduda cases call a compiled script's function through its
 // instance, as the engine calls a script; the Lua cases call a global
 // function of a loaded chunk. Each result is checked once and sunk in a
@@ -177,6 +180,85 @@ const KLVmCase kl_vm_range = {
 	1500000
 };
 
+const KLVmCase kl_vm_members = {
+	"extends Reference\n"
+	"class P:\n"
+	"\tvar x = 0\n"
+	"\tvar v = 3\n"
+	"func run():\n"
+	"\tvar p = P.new()\n"
+	"\tvar i = 0\n"
+	"\twhile i < 100000:\n"
+	"\t\tp.x += p.v\n"
+	"\t\ti += 1\n"
+	"\treturn p.x\n",
+	"local P = {}\n"
+	"P.__index = P\n"
+	"function P.new() return setmetatable({ x = 0, v = 3 }, P) end\n"
+	"function run()\n"
+	"  local p = P.new()\n"
+	"  local i = 0\n"
+	"  while i < 100000 do p.x = p.x + p.v; i = i + 1 end\n"
+	"  return p.x\n"
+	"end\n",
+	300000
+};
+
+const KLVmCase kl_vm_new = {
+	"extends Reference\n"
+	"class P:\n"
+	"\tvar x = 0\n"
+	"\tvar tag = 0\n"
+	"\tfunc _init(p_tag):\n"
+	"\t\ttag = p_tag\n"
+	"func run():\n"
+	"\tvar all = []\n"
+	"\tvar i = 0\n"
+	"\twhile i < 20000:\n"
+	"\t\tall.append(P.new(i))\n"
+	"\t\ti += 1\n"
+	"\tvar s = 0\n"
+	"\tfor p in all:\n"
+	"\t\ts += p.tag\n"
+	"\treturn s\n",
+	"local P = {}\n"
+	"P.__index = P\n"
+	"function P.new(tag) return setmetatable({ x = 0, tag = tag }, P) end\n"
+	"function run()\n"
+	"  local all = {}\n"
+	"  for i = 0, 19999 do all[#all + 1] = P.new(i) end\n"
+	"  local s = 0\n"
+	"  for _, p in ipairs(all) do s = s + p.tag end\n"
+	"  return s\n"
+	"end\n",
+	199990000
+};
+
+const KLVmCase kl_vm_sort = {
+	"extends Reference\n"
+	"func less(a, b):\n"
+	"\treturn a < b\n"
+	"func run():\n"
+	"\tvar a = []\n"
+	"\tvar v = 12345\n"
+	"\tvar i = 0\n"
+	"\twhile i < 10000:\n"
+	"\t\tv = (v * 1103 + 12345) % 65536\n"
+	"\t\ta.append(v)\n"
+	"\t\ti += 1\n"
+	"\ta.sort_custom(self, \"less\")\n"
+	"\treturn a[0] + a[5000] + a[9999]\n",
+	"local function less(a, b) return a < b end\n"
+	"function run()\n"
+	"  local a = {}\n"
+	"  local v = 12345\n"
+	"  for _ = 1, 10000 do v = (v * 1103 + 12345) % 65536; a[#a + 1] = v end\n"
+	"  table.sort(a, less)\n"
+	"  return a[1] + a[5001] + a[10000]\n"
+	"end\n",
+	98537
+};
+
 // The language and its globals, made once for the whole program.
 void kl_vm_bench_stop();
 
@@ -262,5 +344,8 @@ KL_VM_BENCH(Method, kl_vm_method)
 KL_VM_BENCH(Array, kl_vm_array)
 KL_VM_BENCH(Dict, kl_vm_dict)
 KL_VM_BENCH(Range, kl_vm_range)
+KL_VM_BENCH(Members, kl_vm_members)
+KL_VM_BENCH(New, kl_vm_new)
+KL_VM_BENCH(Sort, kl_vm_sort)
 
 } // namespace

@@ -3,41 +3,45 @@
 /*************************************************************************/
 // Whole scenes stepped by the software 2D server (through its RIDs, as the
 // nodes drive it) and by Box2D 2.4.1 side by side, at 60 steps a second,
-// 8 velocity iterations each (Box2D also runs its 3 position iterations),
-// sleeping off:
-//   pyramid/40, pyramid/100  a pyramid of boxes with a base of 40 (820
+// each set up as a game would: the same real gravity in both (9.8 m/s²),
+// sleeping on in both, 8 velocity iterations each (the server's count;
+// Box2D also runs its default 3 position iterations, which the server has
+// no counterpart of):
+//   pyramid/20, pyramid/100  a pyramid of boxes with a base of 20 (210
 //                            boxes) or 100 (5,050) on a static box, 600
 //                            steps (10 s)
-//   pour                     2,000 circles poured into a box, 4 a step,
-//                            1,200 steps (20 s)
-// One scene is described once, in metres with y up. Box2D gets it as is
-// (gravity 9.8 m/s²); the server gets it as a game would build it: 32
-// pixels a metre (32-px boxes), y down, and the gravity (98 px/s²) and
-// contact tolerances (recycle 1 px, separation 1.5 px, penetration 0.3 px)
-// of a World2D's space. Each engine runs in its own units. Each benchmark
-// iteration is one step; the counters are per step: "points" the contact
-// points solved, "pairs" the touching body pairs, and for the pyramids
-// "top_drop" how far (in metres) the top box sank over the run, so a fast
+//   pour                     1,000 circles poured into a box with walls, 4
+//                            a step, 600 steps (10 s, the last in after
+//                            4.2 s)
+// One scene is described once, in metres with y up. Box2D gets it as is;
+// the server gets it as a game builds it: 32 pixels a metre (32-px boxes),
+// y down, gravity 9.8 m/s² in pixels (313.6 px/s²), and the damping, sleep
+// threshold and contact tolerances (recycle 1 px, separation 1.5 px,
+// penetration 0.3 px) of a World2D's space; its bodies may sleep, as a
+// RigidBody2D's do. Each engine runs in its own units. Each benchmark
+// iteration is one step; the counters: "points" the contact points solved
+// and "pairs" the touching body pairs a step, "awake" the bodies awake after
+// the last step, "fastest" the speed of the fastest body then (m/s), "sink"
+// the deepest any body reaches into the ground at the end (metres), and for
+// the pyramids "top_drop" how far the top box sank over the run, so a fast
 // but collapsing stack shows.
 //
 // The second argument of the server's runs is the broad phase's cell side
 // in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
 //
-// Figures (RelWithDebInfo -O2, one core by taskset, median of 5, shared
-// machine at load 7-8), ms per step and the ratio to Box2D of the same run
-// (goal: 1.0 or less):
-//   scene         cells 128      cells 32       Box2D   top_drop: ours Box2D
-//   pyramid/40     2.23 (0.94)    1.91 (0.81)   2.36     0.37 m   -0.33 m
-//   pyramid/100    76.7 (4.0)     42.0 (2.2)    19.2     72.9 m    9.5 m
-//   pour           4.99 (1.22)    3.61 (0.88)   4.10
-// Before the hash grid kept flat partner arrays, moved only through the
-// cells it changed and the stepper solved islands from arrays: 2.68, 2.29;
-// 149, 91.9; 29.2, 11.3 (Box2D 2.30, 17.9, 3.18), with the same counters.
-// The base-100 pyramid of the server falls: its boxes start exactly
-// touching and a contact exists only once two shapes overlap, so the rows
-// that the settling below has not reached yet fall freely (half a second in,
-// every row above the 28th has fallen 12.7 px untouched) and land hard on
-// the rest; Box2D's speculative margin holds its rows from the first step.
+// Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
+// program taken in turn with the program before the changes, each ratio to
+// Box2D of the same run; shared machine at load 20-30):
+//   scene          before        after         Box2D
+//   pyramid/20     0.135 (0.37)  0.128 (0.35)  0.362
+//   pyramid/100    129   (3.64)  99.3  (2.96)  32.7-35.4   (3 runs)
+//   pour           2.96  (1.82)  2.04  (1.18)  1.64
+// Both pyramids of 20 rows fall asleep; the server's 100-row pyramid falls
+// (top_drop about 80 m: its boxes start exactly touching, a contact exists
+// only once two shapes overlap, so the rows the settling below has not
+// reached yet fall freely and land hard), Box2D's holds (9.5 m). After 10 s
+// of the pour all 1,000 circles are awake in both, the fastest at 0.3 m/s
+// in the server and 0.05 m/s in Box2D.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -57,12 +61,11 @@
 namespace {
 
 const float PSB_PIXELS_PER_METRE = 32.0f; // a box of 1 m is 32 px
-const float PSB_GRAVITY = 9.8f; // metres per second squared, for Box2D
-const float PSB_GAME_GRAVITY = 98.0f; // pixels per second squared, a World2D's default
+const float PSB_GRAVITY = 9.8f; // metres per second squared, in both engines
 const float PSB_FRICTION = 0.6f;
 const float PSB_BOX_HALF = 0.5f;
 const float PSB_CIRCLE_RADIUS = 0.25f;
-const int PSB_POUR_COUNT = 2000;
+const int PSB_POUR_COUNT = 1000;
 const int PSB_POUR_PER_STEP = 4;
 
 struct PsbBody {
@@ -112,6 +115,14 @@ std::vector<PsbBody> psb_pour(int p_step) {
 	return out;
 }
 
+// How far below y = 0 a body reaches at height p_y turned by p_angle.
+float psb_depth(const PsbBody &p_body, float p_y, float p_angle) {
+	if (p_body.circle)
+		return -(p_y - p_body.half.x);
+	float c = std::fabs(std::cos(p_angle)), s = std::fabs(std::sin(p_angle));
+	return -(p_y - (p_body.half.x * s + p_body.half.y * c));
+}
+
 // ---- the software server --------------------------------------------------
 
 class PsbServer : public Physics2DServerSW {
@@ -134,14 +145,16 @@ struct PsbServerScene {
 		ps->init();
 		space = ps->space_create();
 		ps->space_set_active(space, true);
-		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GAME_GRAVITY);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY, PSB_GRAVITY * PSB_PIXELS_PER_METRE);
 		ps->area_set_param(space, Physics2DServer::AREA_PARAM_GRAVITY_VECTOR, Vector2(0, 1));
-		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.0);
-		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, 0.0);
-		// The contact tolerances a game's space gets from its World2D.
+		// The damping and tolerances a game's space gets from its World2D.
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_LINEAR_DAMP, 0.1);
+		ps->area_set_param(space, Physics2DServer::AREA_PARAM_ANGULAR_DAMP, 1.0);
 		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_RECYCLE_RADIUS, 1.0);
 		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONTACT_MAX_SEPARATION, 1.5);
 		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, 0.3);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_BODY_LINEAR_VELOCITY_SLEEP_TRESHOLD, 2.0);
+		ps->space_set_param(space, Physics2DServer::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, 0.2);
 		circle = ps->shape_create(Physics2DServer::SHAPE_CIRCLE);
 		ps->shape_set_data(circle, PSB_CIRCLE_RADIUS * PSB_PIXELS_PER_METRE);
 	}
@@ -151,6 +164,7 @@ struct PsbServerScene {
 		RID b = ps->body_create(p_body.is_static ? Physics2DServer::BODY_MODE_STATIC : Physics2DServer::BODY_MODE_RIGID, false);
 		ps->body_add_shape(b, shape, Matrix32());
 		ps->body_set_param(b, Physics2DServer::BODY_PARAM_FRICTION, PSB_FRICTION);
+		ps->body_set_state(b, Physics2DServer::BODY_STATE_CAN_SLEEP, true); // as a RigidBody2D's
 		Matrix32 xform;
 		xform.elements[2] = Vector2(p_body.pos.x, -p_body.pos.y) * PSB_PIXELS_PER_METRE;
 		ps->body_set_state(b, Physics2DServer::BODY_STATE_TRANSFORM, xform);
@@ -181,6 +195,34 @@ struct PsbServerScene {
 	float height(int p_index) {
 		Matrix32 xform = ps->body_get_state(bodies[p_index], Physics2DServer::BODY_STATE_TRANSFORM);
 		return -xform.get_origin().y / PSB_PIXELS_PER_METRE;
+	}
+
+	int awake() {
+		int count = 0;
+		for (RID rid : bodies)
+			count += ps->body_get_mode(rid) != Physics2DServer::BODY_MODE_STATIC && !bool(ps->body_get_state(rid, Physics2DServer::BODY_STATE_SLEEPING));
+		return count;
+	}
+
+	// Metres per second.
+	float fastest() {
+		float top = 0;
+		for (RID rid : bodies)
+			top = MAX(top, Vector2(ps->body_get_state(rid, Physics2DServer::BODY_STATE_LINEAR_VELOCITY)).length() / PSB_PIXELS_PER_METRE);
+		return top;
+	}
+
+	// The lowest point of any moving body, in metres below the ground's top
+	// (y = 0): its corners for a box, its bottom for a circle.
+	float sink(const std::vector<PsbBody> &p_bodies) {
+		float deepest = 0;
+		for (size_t i = 0; i < bodies.size(); i++) {
+			if (p_bodies[i].is_static)
+				continue;
+			Matrix32 xform = ps->body_get_state(bodies[i], Physics2DServer::BODY_STATE_TRANSFORM);
+			deepest = MAX(deepest, psb_depth(p_bodies[i], -xform.get_origin().y / PSB_PIXELS_PER_METRE, -xform.get_rotation()));
+		}
+		return deepest;
 	}
 
 	~PsbServerScene() {
@@ -235,16 +277,22 @@ void psb_run_pyramid(benchmark::State &state, Scene &p_scene) {
 	state.counters["points"] = double(points) / double(steps);
 	state.counters["pairs"] = double(pairs) / double(steps);
 	state.counters["top_drop"] = top_start - p_scene.height(top);
+	state.counters["awake"] = p_scene.awake();
+	state.counters["fastest"] = p_scene.fastest();
+	state.counters["sink"] = p_scene.sink(bodies);
 }
 
 template <class Scene>
 void psb_run_pour(benchmark::State &state, Scene &p_scene) {
-	for (const PsbBody &b : psb_container())
+	std::vector<PsbBody> bodies = psb_container();
+	for (const PsbBody &b : bodies)
 		p_scene.add(b);
 	int64_t points = 0, pairs = 0, steps = 0;
 	for (auto _ : state) {
-		for (const PsbBody &b : psb_pour(int(steps)))
+		for (const PsbBody &b : psb_pour(int(steps))) {
 			p_scene.add(b);
+			bodies.push_back(b);
+		}
 		p_scene.step();
 		state.PauseTiming();
 		p_scene.count_contacts(points, pairs);
@@ -253,19 +301,22 @@ void psb_run_pour(benchmark::State &state, Scene &p_scene) {
 	}
 	state.counters["points"] = double(points) / double(steps);
 	state.counters["pairs"] = double(pairs) / double(steps);
+	state.counters["awake"] = p_scene.awake();
+	state.counters["fastest"] = p_scene.fastest();
+	state.counters["sink"] = p_scene.sink(bodies);
 }
 
 void BM_ServerPyramid(benchmark::State &state) {
 	PsbServerScene scene(int(state.range(1)));
 	psb_run_pyramid(state, scene);
 }
-BENCHMARK(BM_ServerPyramid)->Args({ 40, 0 })->Args({ 40, 32 })->Args({ 100, 0 })->Args({ 100, 32 })->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerPyramid)->Args({ 20, 0 })->Args({ 100, 0 })->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void BM_ServerPour(benchmark::State &state) {
 	PsbServerScene scene(int(state.range(0)));
 	psb_run_pour(state, scene);
 }
-BENCHMARK(BM_ServerPour)->Arg(0)->Arg(32)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerPour)->Arg(0)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // ---- Box2D ----------------------------------------------------------------
 
@@ -275,7 +326,7 @@ struct PsbBox2DScene {
 	b2World world{ b2Vec2(0, -PSB_GRAVITY) };
 	std::vector<b2Body *> bodies;
 
-	PsbBox2DScene() { world.SetAllowSleeping(false); }
+	PsbBox2DScene() { world.SetAllowSleeping(true); } // Box2D's default, said out loud
 
 	void add(const PsbBody &p_body) {
 		b2BodyDef def;
@@ -302,6 +353,29 @@ struct PsbBox2DScene {
 
 	float height(int p_index) { return bodies[p_index]->GetPosition().y; }
 
+	int awake() {
+		int count = 0;
+		for (b2Body *b : bodies)
+			count += b->GetType() != b2_staticBody && b->IsAwake();
+		return count;
+	}
+
+	float fastest() {
+		float top = 0;
+		for (b2Body *b : bodies)
+			top = MAX(top, b->GetLinearVelocity().Length());
+		return top;
+	}
+
+	float sink(const std::vector<PsbBody> &p_bodies) {
+		float deepest = 0;
+		for (size_t i = 0; i < bodies.size(); i++) {
+			if (!p_bodies[i].is_static)
+				deepest = MAX(deepest, psb_depth(p_bodies[i], bodies[i]->GetPosition().y, bodies[i]->GetAngle()));
+		}
+		return deepest;
+	}
+
 	void count_contacts(int64_t &r_points, int64_t &r_pairs) {
 		for (b2Contact *c = world.GetContactList(); c; c = c->GetNext()) {
 			if (!c->IsTouching())
@@ -316,13 +390,13 @@ void BM_Box2DPyramid(benchmark::State &state) {
 	PsbBox2DScene scene;
 	psb_run_pyramid(state, scene);
 }
-BENCHMARK(BM_Box2DPyramid)->Arg(40)->Arg(100)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Box2DPyramid)->Arg(20)->Arg(100)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void BM_Box2DPour(benchmark::State &state) {
 	PsbBox2DScene scene;
 	psb_run_pour(state, scene);
 }
-BENCHMARK(BM_Box2DPour)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Box2DPour)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 #endif // VARLO_HAVE_BOX2D
 

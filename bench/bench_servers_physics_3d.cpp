@@ -1,26 +1,52 @@
 /*************************************************************************/
 /*  bench_servers_physics_3d.cpp                                         */
 /*************************************************************************/
-// Milliseconds per step of whole 3D scenes, stepped at 1/60 s under
+// CPU milliseconds per step of whole 3D scenes, stepped at 1/60 s under
 // gravity 9.80665, each scene beside the same one in Bullet 3.24 (Debian
 // libbullet-dev; built only when the bench target defines
-// VARLO_HAVE_BULLET, never linked into the engine):
-//   Pile ..... 3,000 boxes (8 × 8 columns of 47 layers of 2 × 2 × 2 boxes,
-//              mass 2, each layer shifted by -0.35) falling on a static
-//              ground box, 200 steps
-//   Tower .... a 20-high tower of 2 × 2 × 2 boxes, 200 steps
-//   Bowl ..... 1,000 spheres of radius 0.5 dropped into a bowl of five
-//              static boxes (floor and four walls), 200 steps
+// VARLO_HAVE_BULLET, never linked into the engine), both set up as a game
+// would: the bodies may sleep (a RigidBody's default, Bullet's too) and
+// Bullet's solver runs the server's 8 iterations instead of its own 10:
+//   Pile ...... 3,000 boxes (8 × 8 columns of 47 layers of 2 × 2 × 2 boxes,
+//               mass 2, each layer shifted by -0.35) falling on a static
+//               ground box, 200 steps
+//   Tower ..... a 20-high tower of 2 × 2 × 2 boxes, 200 steps
+//   Pyramid ... a square pyramid of 204 boxes of 1 × 1 × 1 (layers of 8 × 8
+//               down to 1), each layer on the gaps of the one below, on the
+//               ground box, 600 steps
+//   Spheres ... 1,000 spheres of radius 0.5 in a 10 × 10 × 10 lattice 1.1
+//               apart, each layer shifted a little, dropped onto the ground
+//               box, 600 steps
+//   Pen ....... the same spheres dropped into a pen of five static boxes
+//               (floor and four walls), 600 steps
 // Each run builds the scene outside the timing; the counters are the mean
-// milliseconds per step and the height of the lowest box of the first
-// column (or the tower's top) at the end, to show the stacks held.
+// CPU milliseconds per step, the height of the lowest box of the first
+// column (or the tower's top, or the pyramid's top) at the end, to show the
+// stacks held, the bodies still awake at the end, and "sink": how far the
+// deepest body reaches below the ground's top (y = 0) at the end.
+//
+// Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
+// program taken in turn with the program before the changes, each ratio to
+// Bullet of the same run; shared machine at load 25-35):
+//   scene      before        after         Bullet
+//   Pile       68.1  (2.55)  51.1  (1.92)  25.7-27.6
+//   Tower      0.136 (3.24)  0.128 (3.14)  0.039-0.042
+//   Pyramid    0.372 (0.52)  0.317 (0.52)  0.64-0.65
+//   Spheres    14.0  (3.19)  8.36  (1.83)  4.33-4.38
+//   Pen        13.2  (3.07)  7.62  (1.72)  4.31-4.41
+// The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
+// and never sleeps; Bullet's does. The pile's first box ends about 0.8 m
+// into the ground (sink about 1.4 m for the deepest box), Bullet's about
+// 0.1 m.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <vector>
 
 #ifdef VARLO_HAVE_BULLET
@@ -29,7 +55,6 @@
 
 namespace {
 
-const int bp3_steps = 200;
 const float bp3_step = 1.0f / 60.0f;
 const float bp3_gravity = 9.80665f;
 
@@ -42,7 +67,28 @@ struct Bp3Body {
 struct Bp3Scene {
 	std::vector<Bp3Body> bodies;
 	bool bowl = false;
+	float box_half = 1; // the boxes' half extent
+	float mass = 2;
+	int steps = 200;
+	int watched = 0; // the body whose height is reported
 };
+
+// The calling thread's CPU time in milliseconds.
+double bp3_cpu_ms() {
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// How far below y = 0 a body at p_origin turned by p_basis reaches.
+float bp3_depth(const Bp3Scene &p_scene, const Bp3Body &p_body, const Vector3 &p_origin, const Matrix3 &p_basis) {
+	if (p_body.sphere)
+		return 0.5f - p_origin.y;
+	float reach = 0;
+	for (int i = 0; i < 3; i++)
+		reach += std::fabs(p_basis[1][i]) * p_scene.box_half;
+	return reach - p_origin.y;
+}
 
 Bp3Scene bp3_pile() {
 	Bp3Scene s;
@@ -60,14 +106,44 @@ Bp3Scene bp3_tower() {
 	Bp3Scene s;
 	for (int layer = 0; layer < 20; layer++)
 		s.bodies.push_back({ 0, 1.0f + layer * 2.0f, 0, false });
+	s.watched = 19;
 	return s;
 }
 
-Bp3Scene bp3_bowl() {
+Bp3Scene bp3_pyramid() {
 	Bp3Scene s;
+	s.box_half = 0.5f;
+	s.mass = 1;
+	s.steps = 600;
+	for (int layer = 0; layer < 8; layer++) {
+		int side = 8 - layer;
+		float start = -0.5f * (side - 1);
+		for (int i = 0; i < side; i++) {
+			for (int j = 0; j < side; j++)
+				s.bodies.push_back({ start + i, 0.5f + layer, start + j, false });
+		}
+	}
+	s.watched = int(s.bodies.size()) - 1;
+	return s;
+}
+
+// The lattice of spheres, each layer shifted by a few centimetres in x and z
+// so that the spheres do not stand as columns.
+Bp3Scene bp3_spheres() {
+	Bp3Scene s;
+	s.steps = 600;
+	s.mass = 1;
+	for (int i = 0; i < 1000; i++) {
+		int layer = i / 100;
+		float shift = 0.03f * float(layer % 4) - 0.045f;
+		s.bodies.push_back({ (i % 10) * 1.1f - 5 + shift, 2.0f + layer * 1.1f, ((i / 10) % 10) * 1.1f - 5 - shift * 0.5f, true });
+	}
+	return s;
+}
+
+Bp3Scene bp3_pen() {
+	Bp3Scene s = bp3_spheres();
 	s.bowl = true;
-	for (int i = 0; i < 1000; i++)
-		s.bodies.push_back({ (i % 10) * 1.1f - 5, 2.0f + (i / 100) * 1.1f, ((i / 10) % 10) * 1.1f - 5, true });
 	return s;
 }
 
@@ -91,7 +167,8 @@ std::vector<Bp3Static> bp3_statics(const Bp3Scene &p_scene) {
 void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
 	double total_ms = 0;
-	float end_y = 0;
+	float end_y = 0, sink = 0;
+	int awake = 0;
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
 		Globals *globals = memnew(Globals);
@@ -111,35 +188,42 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			rids.push_back(b);
 		}
 		RID box = ps->shape_create(PhysicsServer::SHAPE_BOX);
-		ps->shape_set_data(box, Vector3(1, 1, 1));
+		ps->shape_set_data(box, Vector3(scene.box_half, scene.box_half, scene.box_half));
 		RID ball = ps->shape_create(PhysicsServer::SHAPE_SPHERE);
 		ps->shape_set_data(ball, 0.5f);
 		shapes.push_back(box);
 		shapes.push_back(ball);
-		RID first;
+		std::vector<RID> moving;
 		for (const Bp3Body &body : scene.bodies) {
 			RID b = ps->body_create(PhysicsServer::BODY_MODE_RIGID, false);
 			ps->body_add_shape(b, body.sphere ? ball : box, Transform());
-			ps->body_set_param(b, PhysicsServer::BODY_PARAM_MASS, 2);
+			ps->body_set_param(b, PhysicsServer::BODY_PARAM_MASS, scene.mass);
+			ps->body_set_state(b, PhysicsServer::BODY_STATE_CAN_SLEEP, true); // as a RigidBody's
 			ps->body_set_state(b, PhysicsServer::BODY_STATE_TRANSFORM, Transform(Matrix3(), Vector3(body.x, body.y, body.z)));
 			ps->body_set_space(b, space);
 			rids.push_back(b);
-			if (!first.is_valid())
-				first = b;
+			moving.push_back(b);
 		}
 		ps->area_set_param(space, PhysicsServer::AREA_PARAM_GRAVITY, bp3_gravity);
 		p_state.ResumeTiming();
 
-		auto begin = std::chrono::steady_clock::now();
-		for (int i = 0; i < bp3_steps; i++) {
+		double begin = bp3_cpu_ms();
+		for (int i = 0; i < scene.steps; i++) {
 			ps->sync();
 			ps->flush_queries();
 			ps->step(bp3_step);
 		}
-		total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+		total_ms += bp3_cpu_ms() - begin;
 
 		p_state.PauseTiming();
-		end_y = Transform(ps->body_get_state(scene.bodies.size() == 20 ? rids.back() : first, PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
+		end_y = Transform(ps->body_get_state(moving[scene.watched], PhysicsServer::BODY_STATE_TRANSFORM)).origin.y;
+		awake = 0;
+		sink = 0;
+		for (size_t i = 0; i < moving.size(); i++) {
+			awake += !bool(ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_SLEEPING));
+			Transform t = ps->body_get_state(moving[i], PhysicsServer::BODY_STATE_TRANSFORM);
+			sink = std::max(sink, bp3_depth(scene, scene.bodies[i], t.origin, t.basis));
+		}
 		for (const RID &r : rids)
 			ps->free(r);
 		ps->free(space);
@@ -150,15 +234,18 @@ void bp3_varlo(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		memdelete(globals);
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (bp3_steps * p_state.iterations());
+	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
 	p_state.counters["end_y"] = end_y;
+	p_state.counters["awake"] = awake;
+	p_state.counters["sink"] = sink;
 }
 
 #ifdef VARLO_HAVE_BULLET
 void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 	Bp3Scene scene = p_make();
 	double total_ms = 0;
-	float end_y = 0;
+	float end_y = 0, sink = 0;
+	int awake = 0;
 	for (auto _ : p_state) {
 		p_state.PauseTiming();
 		btDefaultCollisionConfiguration config;
@@ -167,6 +254,7 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 		btSequentialImpulseConstraintSolver solver;
 		btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
 		world.setGravity(btVector3(0, -bp3_gravity, 0));
+		world.getSolverInfo().m_numIterations = 8; // the server's count
 		std::vector<btCollisionShape *> shapes;
 		std::vector<btRigidBody *> bodies;
 		for (const Bp3Static &st : bp3_statics(scene)) {
@@ -179,33 +267,41 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			world.addRigidBody(b);
 			bodies.push_back(b);
 		}
-		btBoxShape *box = new btBoxShape(btVector3(1, 1, 1));
+		btBoxShape *box = new btBoxShape(btVector3(scene.box_half, scene.box_half, scene.box_half));
 		btSphereShape *ball = new btSphereShape(0.5f);
 		shapes.push_back(box);
 		shapes.push_back(ball);
-		btRigidBody *first = nullptr;
+		std::vector<btRigidBody *> moving;
 		for (const Bp3Body &body : scene.bodies) {
 			btCollisionShape *shape = body.sphere ? (btCollisionShape *)ball : (btCollisionShape *)box;
 			btVector3 inertia;
-			shape->calculateLocalInertia(2, inertia);
+			shape->calculateLocalInertia(scene.mass, inertia);
 			btTransform t;
 			t.setIdentity();
 			t.setOrigin(btVector3(body.x, body.y, body.z));
-			btRigidBody *b = new btRigidBody(2, new btDefaultMotionState(t), shape, inertia);
+			btRigidBody *b = new btRigidBody(scene.mass, new btDefaultMotionState(t), shape, inertia);
 			world.addRigidBody(b);
 			bodies.push_back(b);
-			if (!first)
-				first = b;
+			moving.push_back(b);
 		}
 		p_state.ResumeTiming();
 
-		auto begin = std::chrono::steady_clock::now();
-		for (int i = 0; i < bp3_steps; i++)
+		double begin = bp3_cpu_ms();
+		for (int i = 0; i < scene.steps; i++)
 			world.stepSimulation(bp3_step, 0, bp3_step);
-		total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+		total_ms += bp3_cpu_ms() - begin;
 
 		p_state.PauseTiming();
-		end_y = (scene.bodies.size() == 20 ? bodies.back() : first)->getWorldTransform().getOrigin().y();
+		end_y = moving[scene.watched]->getWorldTransform().getOrigin().y();
+		awake = 0;
+		sink = 0;
+		for (size_t i = 0; i < moving.size(); i++) {
+			awake += moving[i]->isActive();
+			const btTransform &t = moving[i]->getWorldTransform();
+			const btMatrix3x3 &m = t.getBasis();
+			Matrix3 basis(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+			sink = std::max(sink, bp3_depth(scene, scene.bodies[i], Vector3(t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z()), basis));
+		}
 		for (btRigidBody *b : bodies) {
 			world.removeRigidBody(b);
 			delete b->getMotionState();
@@ -215,18 +311,28 @@ void bp3_bullet(benchmark::State &p_state, Bp3Scene (*p_make)()) {
 			delete s;
 		p_state.ResumeTiming();
 	}
-	p_state.counters["ms_per_step"] = total_ms / (bp3_steps * p_state.iterations());
+	p_state.counters["ms_per_step"] = total_ms / (scene.steps * p_state.iterations());
 	p_state.counters["end_y"] = end_y;
+	p_state.counters["awake"] = awake;
+	p_state.counters["sink"] = sink;
 }
 #endif
 
 } // namespace
 
-BENCHMARK_CAPTURE(bp3_varlo, Pile, bp3_pile)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bp3_varlo, Tower, bp3_tower)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bp3_varlo, Bowl, bp3_bowl)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each scene of the server beside Bullet's, so that a filter on the scene's
+// name runs the pair.
 #ifdef VARLO_HAVE_BULLET
-BENCHMARK_CAPTURE(bp3_bullet, Pile, bp3_pile)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bp3_bullet, Tower, bp3_tower)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bp3_bullet, Bowl, bp3_bowl)->Iterations(1)->Unit(benchmark::kMillisecond);
+#define BP3_SCENE(m_name, m_make, m_iterations)                                                            \
+	BENCHMARK_CAPTURE(bp3_varlo, m_name, m_make)->Iterations(m_iterations)->Unit(benchmark::kMillisecond); \
+	BENCHMARK_CAPTURE(bp3_bullet, m_name, m_make)->Iterations(m_iterations)->Unit(benchmark::kMillisecond)
+#else
+#define BP3_SCENE(m_name, m_make, m_iterations) \
+	BENCHMARK_CAPTURE(bp3_varlo, m_name, m_make)->Iterations(m_iterations)->Unit(benchmark::kMillisecond)
 #endif
+
+BP3_SCENE(Pile, bp3_pile, 1);
+BP3_SCENE(Tower, bp3_tower, 3);
+BP3_SCENE(Pyramid, bp3_pyramid, 1);
+BP3_SCENE(Spheres, bp3_spheres, 1);
+BP3_SCENE(Pen, bp3_pen, 1);

@@ -203,23 +203,45 @@ struct _ArrayVariantSortCustom {
 	Object *obj;
 	StringName func;
 
-	inline bool operator()(const Variant &p_l, const Variant &p_r) const {
+	static bool less(void *p_userdata, const Variant &p_l, const Variant &p_r) {
+		const _ArrayVariantSortCustom *self = static_cast<const _ArrayVariantSortCustom *>(p_userdata);
 		const Variant *args[2] = { &p_l, &p_r };
 		Variant::CallError err;
-		Variant res = obj->call(func, args, 2, err);
+		Variant res = self->obj->call(self->func, args, 2, err);
 		if (err.error != Variant::CallError::CALL_OK)
 			res = false;
 		return res;
 	}
 };
 
+// The comparison function of sort_with.
+struct _ArrayVariantSortWith {
+	bool (*less)(void *, const Variant &, const Variant &);
+	void *userdata;
+
+	inline bool operator()(const Variant &p_l, const Variant &p_r) const {
+		return less(userdata, p_l, p_r);
+	}
+};
+
 void Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	ERR_FAIL_NULL(p_obj);
 
-	// The comparison method is user code: it may change or drop this very
-	// array while the sort runs. So the body is held for the duration and
-	// the sort works on a private element block, which a change made by the
-	// method can neither move nor free; the sorted block is stored at the end.
+	// The comparison method may free its object: the deletion waits for
+	// the whole sort, not only for the call that asked for it.
+	Object::CallLock lock(p_obj);
+	_ArrayVariantSortCustom compare = { p_obj, p_function };
+	sort_with(&_ArrayVariantSortCustom::less, &compare);
+}
+
+void Array::sort_with(bool (*p_less)(void *p_userdata, const Variant &p_left, const Variant &p_right), void *p_userdata) {
+	ERR_FAIL_NULL(p_less);
+
+	// The comparison is user code: it may change or drop this very array
+	// while the sort runs. So the body is held for the duration and the
+	// sort works on a private element block, which a change made by the
+	// comparison can neither move nor free; the sorted block is stored at
+	// the end.
 	ArrayPrivate *body = _p;
 	if (!body->refcount.ref())
 		return;
@@ -228,9 +250,9 @@ void Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	int count = work.size();
 	Variant *elements = work.ptr(); // unshares: the copy the sort may move within
 	if (count > 0 && elements) {
-		SortArray<Variant, _ArrayVariantSortCustom> avs;
-		avs.compare.obj = p_obj;
-		avs.compare.func = p_function;
+		SortArray<Variant, _ArrayVariantSortWith> avs;
+		avs.compare.less = p_less;
+		avs.compare.userdata = p_userdata;
 		avs.sort(elements, count);
 		body->array = work;
 	}

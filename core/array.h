@@ -86,6 +86,9 @@ public:
 	void sort();
 	/// Sorts by p_obj->call(p_function, left, right) converted to bool; a failing call counts as not less.
 	void sort_custom(Object *p_obj, const StringName &p_function);
+	/// Sorts by p_less(p_userdata, left, right), guarded as sort_custom is:
+	/// the comparison may change or drop this very array meanwhile.
+	void sort_with(bool (*p_less)(void *p_userdata, const Variant &p_left, const Variant &p_right), void *p_userdata);
 	/// Reverses the order of the elements.
 	void invert();
 

@@ -146,6 +146,18 @@ extern bool _err_error_exists;
 		_ERR_CLEAR_PENDING();                                                                 \
 	} while (0)
 
+// As ERR_FAIL_COND, returning m_retval; the value is not named in the text.
+// For a helper that answers whether it did its work, where the report reads
+// as the check of the operation it serves, which returns nothing.
+#define ERR_FAIL_COND_V_UNNAMED(m_cond, m_retval)                   \
+	do {                                                            \
+		if (unlikely(m_cond)) {                                     \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true."); \
+			return m_retval;                                        \
+		}                                                           \
+		_ERR_CLEAR_PENDING();                                       \
+	} while (0)
+
 // "Condition ' <cond> ' is true. Continuing..:" then continue the loop.
 // Written as a plain block so that `continue` applies to the caller's loop.
 #define ERR_CONTINUE(m_cond)                                                      \

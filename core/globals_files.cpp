@@ -369,7 +369,8 @@ Error Globals::save_custom(const String &p_path, const Map<String, Variant> &p_c
 		String category = E->get().name;
 		String name = E->get().name;
 		int div = category.find("/");
-		if (div < 0) {
+		// A name led by "/" has no category: cut there, it would lose the slash.
+		if (div <= 0) {
 			category = "";
 		} else {
 			category = category.substr(0, div);

@@ -8,8 +8,9 @@
 // name with Variant arguments.
 //
 // A binder knows the method's registered name, its parameter count, the
-// defaults of its trailing parameters and its hint flags, and it runs the
-// call. Two kinds exist:
+// defaults of its trailing parameters, what each parameter is declared as
+// (for tools that make arguments, such as the tests' walk over every bound
+// method) and its hint flags, and it runs the call. Two kinds exist:
 //   - typed binders (MethodBindTyped, made by create_method_bind from a
 //     member-function pointer): every argument is converted to its parameter
 //     type by the Variant conversions and the result is wrapped back into a
@@ -31,7 +32,7 @@
 //   MethodBind ............ base: name, counts, defaults, flags
 //   VariantCaster ......... argument conversion Variant -> parameter type
 //   VariantReturn ......... result wrapping return type -> Variant
-//   MethodBindTypeOf ...... the Variant type and class a C++ type stands for
+//   MethodBindParameter ... what a parameter or result type is declared as
 //   MethodBindTyped ....... typed binder, any parameter count
 //   create_method_bind .... factory, form chosen from the pointer's signature
 //   MethodBindNative ...... vararg binder, create_native_method_bind
@@ -108,17 +109,20 @@ public:
 	bool is_const() const { return _const; }
 	void _set_const(bool p_const) { _const = p_const; }
 
-	// What the signature says, for a reader of the registry (the class
-	// reference); calls never consult it. The type of parameter p_arg (from
-	// 0), or of the result for -1: NIL for a Variant (any value) and for no
-	// result.
+	// The type parameter p_arg (from 0) is declared as: NIL for a Variant
+	// parameter, which takes any value, for one outside the count and for
+	// every parameter of a vararg method.
 	virtual Variant::Type get_argument_type(int p_arg) const { return Variant::NIL; }
-	// The class of an object parameter or result ("Texture" for a
-	// Ref<Texture>, "Node" for a Node *); empty for any other type.
+	// The class an object parameter names ("Texture" for a Ref<Texture>);
+	// empty for any other parameter.
 	virtual StringName get_argument_class(int p_arg) const { return StringName(); }
 	// Whether the method gives a result (false for void, and for vararg
-	// methods, which may).
+	// methods, which may), the type it is declared as (NIL for a Variant)
+	// and, for an object, its class: for readers of the registry such as
+	// the class reference.
 	virtual bool has_return() const { return false; }
+	virtual Variant::Type get_return_type() const { return Variant::NIL; }
+	virtual StringName get_return_class() const { return StringName(); }
 	// Whether the method takes its arguments as they come, any number of
 	// any type (a vararg binder).
 	virtual bool is_vararg() const { return false; }
@@ -140,7 +144,10 @@ struct VariantCaster {
 	static Type cast(const Variant &p_variant) {
 		if constexpr (std::is_enum<Type>::value) {
 			// Enumerations travel as INT: convert to int, then take the value
-			// without a range check.
+			// without a range check. A script may pass any int, so a bound
+			// enumeration has a fixed underlying type (`enum Mode : int`):
+			// then every int is a value of it, which the method's own range
+			// check sees, where for one without the value would be undefined.
 			return static_cast<Type>(p_variant.operator int());
 		} else if constexpr (std::is_convertible<const Variant &, Type>::value) {
 			return p_variant;
@@ -178,60 +185,49 @@ struct VariantReturn {
 };
 
 /* ---------------------------------------------------------------------- */
-/*  Signature types                                                       */
+/*  Parameter declarations                                                */
 /* ---------------------------------------------------------------------- */
 
 template <class T>
 class Ref;
+class RefPtr;
 
+// What a parameter of the stripped type T is declared as. The Variant type
+// is the one a value of T converts to (a type Variant cannot hold counts as
+// any); an enumeration travels as INT.
 template <class T>
-struct MethodBindIsRef : std::false_type {};
-template <class T>
-struct MethodBindIsRef<Ref<T>> : std::true_type {
-	typedef T Class;
-};
-
-// The Variant type that a parameter or result of C++ type P travels as, and
-// for an object the class it names. Types without a Variant form of their
-// own (Variant itself) answer NIL.
-template <class P>
-struct MethodBindTypeOf {
-	typedef typename std::remove_cv<typename std::remove_reference<P>::type>::type T;
-
+struct MethodBindParameter {
 	static Variant::Type type() {
-		if constexpr (std::is_same<T, bool>::value)
-			return Variant::BOOL;
-		else if constexpr (std::is_integral<T>::value || std::is_enum<T>::value)
+		if constexpr (std::is_enum<T>::value) {
 			return Variant::INT;
-		else if constexpr (std::is_floating_point<T>::value)
-			return Variant::REAL;
-		else if constexpr (std::is_same<T, String>::value || std::is_same<T, StringName>::value)
-			return Variant::STRING;
-		else if constexpr (std::is_pointer<T>::value || MethodBindIsRef<T>::value)
+		} else if constexpr (std::is_pointer<T>::value) {
 			return Variant::OBJECT;
-		else if constexpr (std::is_same<T, Variant>::value)
+		} else if constexpr (std::is_same<T, Variant>::value || !std::is_convertible<const T &, Variant>::value) {
 			return Variant::NIL;
-		else {
-			// The rest by the Variant the value makes; a type no Variant
-			// holds is treated as any value.
-			if constexpr (std::is_constructible<Variant, const T &>::value)
-				return Variant(T()).get_type();
-			return Variant::NIL;
+		} else {
+			return Variant(T()).get_type();
 		}
 	}
-
-	static StringName class_name() {
+	static StringName type_class() {
 		if constexpr (std::is_pointer<T>::value) {
-			typedef typename std::remove_cv<typename std::remove_pointer<T>::type>::type Class;
-			if constexpr (std::is_base_of<Object, Class>::value)
-				return Class::get_type_static();
-			return StringName();
-		} else if constexpr (MethodBindIsRef<T>::value) {
-			return MethodBindIsRef<T>::Class::get_type_static();
+			return std::remove_cv<typename std::remove_pointer<T>::type>::type::get_type_static();
 		} else {
 			return StringName();
 		}
 	}
+};
+
+// A counted handle is an object parameter of its class, empty or not.
+template <class T>
+struct MethodBindParameter<Ref<T>> {
+	static Variant::Type type() { return Variant::OBJECT; }
+	static StringName type_class() { return T::get_type_static(); }
+};
+
+template <>
+struct MethodBindParameter<RefPtr> {
+	static Variant::Type type() { return Variant::OBJECT; }
+	static StringName type_class() { return "Reference"; }
 };
 
 /* ---------------------------------------------------------------------- */
@@ -254,30 +250,34 @@ public:
 	String get_instance_type() const override { return type_name; }
 
 	Variant::Type get_argument_type(int p_arg) const override {
-		if (p_arg < 0) {
-			if constexpr (std::is_void<R>::value)
-				return Variant::NIL;
-			else
-				return MethodBindTypeOf<R>::type();
-		}
-		static const Variant::Type types[sizeof...(P) + 1] = { MethodBindTypeOf<P>::type()..., Variant::NIL };
-		return p_arg < (int)sizeof...(P) ? types[p_arg] : Variant::NIL;
+		if (p_arg < 0 || p_arg >= (int)sizeof...(P))
+			return Variant::NIL;
+		const Variant::Type types[] = { MethodBindParameter<typename VariantCaster<P>::Type>::type()..., Variant::NIL };
+		return types[p_arg];
 	}
 
 	StringName get_argument_class(int p_arg) const override {
-		if (p_arg < 0) {
-			if constexpr (std::is_void<R>::value)
-				return StringName();
-			else
-				return MethodBindTypeOf<R>::class_name();
-		}
-		if (p_arg >= (int)sizeof...(P))
+		if (p_arg < 0 || p_arg >= (int)sizeof...(P))
 			return StringName();
-		const StringName names[sizeof...(P) + 1] = { MethodBindTypeOf<P>::class_name()..., StringName() };
-		return names[p_arg];
+		const StringName classes[] = { MethodBindParameter<typename VariantCaster<P>::Type>::type_class()..., StringName() };
+		return classes[p_arg];
 	}
 
 	bool has_return() const override { return !std::is_void<R>::value; }
+
+	Variant::Type get_return_type() const override {
+		if constexpr (std::is_void<R>::value)
+			return Variant::NIL;
+		else
+			return MethodBindParameter<typename VariantCaster<R>::Type>::type();
+	}
+
+	StringName get_return_class() const override {
+		if constexpr (std::is_void<R>::value)
+			return StringName();
+		else
+			return MethodBindParameter<typename VariantCaster<R>::Type>::type_class();
+	}
 
 	Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
 		// No count or type check: a short call takes defaults or NIL, a long

@@ -4,6 +4,7 @@
 #include "core/object.h"
 
 #include "core/core_string_names.h"
+#include "core/map.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/print_string.h"
@@ -118,8 +119,9 @@ Object::_TypeDBLock::~_TypeDBLock() {
 	ObjectTypeDB::_registry_unlock();
 }
 
-void Object::_type_db_add(const String &p_type, const String &p_inherits) {
+void Object::_type_db_add(const String &p_type, const String &p_inherits, StringName *p_name_cache) {
 	ObjectTypeDB::_add_type2(p_type, p_inherits);
+	ObjectTypeDB::_keep_type_name(p_name_cache, p_type);
 }
 
 void Object::_type_db_property_list(const String &p_type, List<PropertyInfo> *p_list) {
@@ -262,6 +264,10 @@ Object::~Object() {
 	ObjectDB::remove_instance(this);
 	_instance_ID = 0;
 	_predelete_ok = 2;
+	// Where the table went when it was a member: after the registry forgot us.
+	if (_metadata)
+		memdelete(_metadata);
+	_metadata = nullptr;
 }
 
 /*************************************************************************/
@@ -289,7 +295,7 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 		return;
 	}
 	if (names && p_name == names->_meta) {
-		metadata = p_value;
+		_metadata_dict() = p_value;
 		if (r_valid)
 			*r_valid = true;
 		return;
@@ -316,7 +322,7 @@ bool Object::_get_stages(const StringName &p_name, Variant &r_ret) const {
 		return true;
 	}
 	if (names && p_name == names->_meta) {
-		r_ret = metadata;
+		r_ret = _metadata ? *_metadata : Dictionary();
 		return true;
 	}
 	return _getv(p_name, r_ret);
@@ -349,7 +355,7 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	// A script cannot carry a script of its own.
 	if (!is_type("Script"))
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO)); // 519
-	if (!metadata.empty())
+	if (_metadata && !_metadata->empty())
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO)); // 517
 
 	if (script_instance && !p_reversed) {
@@ -406,27 +412,47 @@ void Object::notification(int p_notification, bool p_reversed) {
 /*  Metadata                                                             */
 /*************************************************************************/
 
+namespace {
+
+// What get_meta asks of the table, which may not exist: its check keeps the
+// words of its report.
+struct ObjectMetaView {
+	const Dictionary *table;
+	bool has(const Variant &p_key) const { return table && table->has(p_key); }
+};
+
+} // namespace
+
+Dictionary &Object::_metadata_dict() {
+	if (!_metadata)
+		_metadata = memnew(Dictionary);
+	return *_metadata;
+}
+
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
-		if (metadata.has(p_name))
-			metadata.erase(p_name);
+		if (_metadata && _metadata->has(p_name))
+			_metadata->erase(p_name);
 		return;
 	}
-	metadata[p_name] = p_value;
+	_metadata_dict()[p_name] = p_value;
 }
 
 Variant Object::get_meta(const String &p_name) const {
+	const ObjectMetaView metadata = { _metadata };
 	ERR_FAIL_COND_V(!metadata.has(p_name),Variant());
-	return metadata[p_name];
+	return (*static_cast<const Dictionary *>(_metadata))[p_name];
 }
 
 bool Object::has_meta(const String &p_name) const {
-	return metadata.has(p_name);
+	return _metadata && _metadata->has(p_name);
 }
 
 void Object::get_meta_list(List<String> *p_list) const {
+	if (!_metadata)
+		return;
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	_metadata->get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
 		p_list->push_back(E->get());
 }
@@ -507,52 +533,95 @@ void Object::property_list_changed_notify() {
 /*************************************************************************/
 
 HashMap<uint32_t, Object *> ObjectDB::instances;
-uint32_t ObjectDB::instance_counter = 1;
+std::atomic<uint64_t> ObjectDB::instance_counter(1);
+std::atomic<int> ObjectDB::object_count(0);
 std::atomic<uint32_t> ObjectDB::live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+std::atomic<Object *> ObjectDB::live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 std::atomic<bool> ObjectDB::ids_wrapped(false);
 
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0,0);
 
-	_GlobalLock lock;
-	// IDs only count up; past the 32-bit range the counter restarts at 2 and
-	// skips IDs still in use, so a live object never shares its ID.
-	do {
-		if (unlikely(++instance_counter < 2)) {
-			instance_counter = 2;
-			ids_wrapped.store(true, std::memory_order_relaxed);
-		}
-	} while (unlikely(instances.has(instance_counter)));
-	instances[instance_counter] = p_object;
-
-	std::atomic<uint32_t> *row = _live_row(instance_counter);
+	const uint64_t next = instance_counter.fetch_add(1, std::memory_order_relaxed) + 1;
+	if (unlikely(next > UINT32_MAX))
+		return _add_locked(p_object);
+	const ObjectID id = ObjectID(next);
+	const size_t row = _live_row(id);
 	for (int i = 0; i < LIVE_WAYS; i++) {
-		if (row[i].load(std::memory_order_relaxed) == 0) {
-			row[i].store(instance_counter, std::memory_order_relaxed);
-			break;
+		std::atomic<uint32_t> &slot = live_ids[row + i];
+		uint32_t expected = 0;
+		if (slot.load(std::memory_order_relaxed) == 0 && slot.compare_exchange_strong(expected, LIVE_CLAIMED, std::memory_order_acquire)) {
+			live_objects[row + i].store(p_object, std::memory_order_relaxed);
+			slot.store(id, std::memory_order_release);
+			object_count.fetch_add(1, std::memory_order_relaxed);
+			return id;
 		}
 	}
-	return instance_counter;
+	_GlobalLock lock;
+	instances[id] = p_object;
+	object_count.fetch_add(1, std::memory_order_relaxed);
+	return id;
+}
+
+ObjectID ObjectDB::_add_locked(Object *p_object) {
+	_GlobalLock lock;
+	// Past the 32-bit range IDs restart at 2 and skip those still in use,
+	// so a live object never shares its ID; they go to the map alone.
+	ids_wrapped.store(true, std::memory_order_relaxed);
+	ObjectID id;
+	do {
+		id = ObjectID(instance_counter.fetch_add(1, std::memory_order_relaxed) + 1);
+	} while (id < 2 || instances.has(id) || _table_find(id));
+	instances[id] = p_object;
+	object_count.fetch_add(1, std::memory_order_relaxed);
+	return id;
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
-	_GlobalLock lock;
 	const ObjectID id = p_object->get_instance_ID();
-	instances.erase(id);
-	std::atomic<uint32_t> *row = _live_row(id);
+	if (id < 2)
+		return;
+	const size_t row = _live_row(id);
 	for (int i = 0; i < LIVE_WAYS; i++) {
-		if (row[i].load(std::memory_order_relaxed) == id)
-			row[i].store(0, std::memory_order_relaxed);
+		if (live_ids[row + i].load(std::memory_order_relaxed) == id) {
+			live_ids[row + i].store(0, std::memory_order_release);
+			object_count.fetch_sub(1, std::memory_order_relaxed);
+			return;
+		}
 	}
+	_GlobalLock lock;
+	if (instances.erase(id))
+		object_count.fetch_sub(1, std::memory_order_relaxed);
 }
 
-bool ObjectDB::_is_live_in_map(ObjectID p_id, const Object *p_object) {
+Object *ObjectDB::_table_find(ObjectID p_id) {
+	const size_t row = _live_row(p_id);
+	for (int i = 0; i < LIVE_WAYS; i++) {
+		if (live_ids[row + i].load(std::memory_order_acquire) != p_id)
+			continue;
+		Object *obj = live_objects[row + i].load(std::memory_order_acquire);
+		// Still that ID: the object read is the one entered under it (the
+		// slot was not freed and filled again in between).
+		return live_ids[row + i].load(std::memory_order_relaxed) == p_id ? obj : nullptr;
+	}
+	return nullptr;
+}
+
+bool ObjectDB::_is_live_slow(ObjectID p_id, const Object *p_object) {
+	if (p_id < 2)
+		return false;
+	if (Object *obj = _table_find(p_id))
+		return obj == p_object;
 	_GlobalLock lock;
 	Object **obj = instances.getptr(p_id);
 	return obj && *obj == p_object;
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
+	if (p_instance_ID < 2)
+		return nullptr;
+	if (Object *obj = _table_find(p_instance_ID))
+		return obj;
 	_GlobalLock lock;
 	Object **obj = instances.getptr(p_instance_ID);
 	return obj ? *obj : nullptr;
@@ -560,31 +629,43 @@ Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
 
 void ObjectDB::debug_objects(void (*p_func)(Object *)) {
 	_GlobalLock lock;
+	for (size_t i = 0; i < sizeof(live_ids) / sizeof(live_ids[0]); i++) {
+		if (live_ids[i].load(std::memory_order_acquire) >= 2)
+			p_func(live_objects[i].load(std::memory_order_acquire));
+	}
 	const uint32_t *K = nullptr;
 	while ((K = instances.next(K)))
 		p_func(instances[*K]);
 }
 
 int ObjectDB::get_object_count() {
-	_GlobalLock lock;
-	return instances.size();
+	return object_count.load(std::memory_order_relaxed);
 }
 
 void ObjectDB::cleanup() {
 	_GlobalLock lock;
 
-	if (instances.size()) {
+	if (object_count.load(std::memory_order_relaxed)) {
 		WARN_PRINT("ObjectDB Instances still exist!");
 		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+			// The table's and the map's objects together, by ID.
+			Map<uint32_t, Object *> left;
+			for (size_t i = 0; i < sizeof(live_ids) / sizeof(live_ids[0]); i++) {
+				const uint32_t id = live_ids[i].load(std::memory_order_acquire);
+				if (id >= 2)
+					left[id] = live_objects[i].load(std::memory_order_acquire);
+			}
 			const uint32_t *K = nullptr;
-			while ((K = instances.next(K))) {
-				Object *obj = instances[*K];
+			while ((K = instances.next(K)))
+				left[*K] = instances[*K];
+			for (Map<uint32_t, Object *>::Element *E = left.front(); E; E = E->next()) {
+				Object *obj = E->get();
 				String extra;
 				if (obj->is_type("Node"))
 					extra = " - Node Name: " + String(obj->call("get_name"));
 				if (obj->is_type("Resource"))
 					extra = " - Resource Name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
-				print_line("Leaked Instance: " + obj->get_type() + ":" + itos(*K) + extra);
+				print_line("Leaked Instance: " + obj->get_type() + ":" + itos(E->key()) + extra);
 			}
 		}
 	}
@@ -592,4 +673,5 @@ void ObjectDB::cleanup() {
 	instances.clear();
 	for (std::atomic<uint32_t> &id : live_ids)
 		id.store(0, std::memory_order_relaxed);
+	object_count.store(0, std::memory_order_relaxed);
 }

@@ -204,8 +204,19 @@ public:                                                                         
 	virtual String get_type() const override { return String(#m_type); }                                                                      \
 	virtual const StringName &get_type_name() const override {                                                                                \
 		if (!_type_name)                                                                                                                      \
-			_type_name = get_type_static();                                                                                                   \
+			_type_name = _type_ready().load(std::memory_order_acquire) && _type_name_cache() ? _type_name_cache() : StringName(#m_type);      \
 		return _type_name;                                                                                                                    \
+	}                                                                                                                                         \
+	/* The class's name, interned once by initialize_type under the */                                                                        \
+	/* registry's lock (which empties it at its cleanup), and whether */                                                                      \
+	/* that happened: a new object takes a copy, with no look-up. */                                                                          \
+	static StringName &_type_name_cache() {                                                                                                   \
+		static StringName name;                                                                                                               \
+		return name;                                                                                                                          \
+	}                                                                                                                                         \
+	static std::atomic<bool> &_type_ready() {                                                                                                 \
+		static std::atomic<bool> ready(false);                                                                                                \
+		return ready;                                                                                                                         \
 	}                                                                                                                                         \
 	static String get_type_static() { return String(#m_type); }                                                                               \
 	static String get_parent_type_static() { return m_inherits::get_type_static(); }                                                          \
@@ -218,14 +229,14 @@ public:                                                                         
 	/* Registers the ancestors, then the class; binds its members once, */                                                                    \
 	/* under the registry lock, whichever thread makes the first object. */                                                                   \
 	static void initialize_type() {                                                                                                           \
-		static std::atomic<bool> initialized(false);                                                                                          \
+		std::atomic<bool> &initialized = _type_ready();                                                                                       \
 		if (initialized.load(std::memory_order_acquire))                                                                                      \
 			return;                                                                                                                           \
 		Object::_TypeDBLock type_db_lock;                                                                                                     \
 		if (initialized.load(std::memory_order_relaxed))                                                                                      \
 			return;                                                                                                                           \
 		m_inherits::initialize_type();                                                                                                        \
-		Object::_type_db_add(get_type_static(), get_parent_type_static());                                                                    \
+		Object::_type_db_add(get_type_static(), get_parent_type_static(), &_type_name_cache());                                               \
 		if (&m_type::_bind_methods != &m_inherits::_bind_methods)                                                                             \
 			m_type::_bind_methods();                                                                                                          \
 		initialized.store(true, std::memory_order_release);                                                                                   \
@@ -387,13 +398,17 @@ private:
 	// a script function may still be running on one.
 	Vector<ScriptInstance *> _retired_instances;
 	RefPtr script; // a Script, or null
-	Dictionary metadata; // String keys, never shared
+	// String keys, never shared; made by the first set_meta (most objects
+	// never get any, and an empty one would cost an allocation apiece).
+	Dictionary *_metadata = nullptr;
 	bool _is_queued_for_deletion = false; // set by the scene tree
 
 	// Registration and creation hooks (memnew runs the first, memdelete the
 	// second; a false answer leaves the object alive).
 	void _postinitialize();
 	bool _predelete();
+	// The metadata table, made when missing.
+	Dictionary &_metadata_dict();
 	// Deletes p_instance, or keeps it until the last running call returns.
 	void _drop_script_instance(ScriptInstance *p_instance);
 	// What waited for the last running call: retired instances, then the
@@ -432,6 +447,10 @@ private:
 	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	// notification for scripts: the birth and death notifications are the
+	// engine's own (a node deletes its children on NOTIFICATION_PREDELETE,
+	// under a widget that still uses them).
+	void _notification_bind(int p_notification, bool p_reversed);
 	void _set_bind(const String &p_set, const Variant &p_value);
 	Variant _get_bind(const String &p_name) const;
 	Array _get_property_list_bind() const;
@@ -470,7 +489,9 @@ protected:
 
 	// The registry calls the per-class declaration makes, kept out of line
 	// so this header does not depend on ObjectTypeDB.
-	static void _type_db_add(const String &p_type, const String &p_inherits);
+	// p_name_cache: the class's own copy of its interned name, set here
+	// and emptied by the registry's cleanup.
+	static void _type_db_add(const String &p_type, const String &p_inherits, StringName *p_name_cache);
 	static void _type_db_property_list(const String &p_type, List<PropertyInfo> *p_list);
 	// Holds the registry's lock (see ObjectTypeDB) while it lives.
 	struct _TypeDBLock {
@@ -680,24 +701,37 @@ public:
 /*  ObjectDB                                                             */
 /*************************************************************************/
 
-// Every live object by instance ID. Each operation holds the global lock,
-// except is_live.
+// Every live object by instance ID. Most objects sit in a table of slots
+// that is read and written without a lock: a slot holds an ID and the
+// object entered under it, in rows of LIVE_WAYS picked by the low bits of
+// the ID. IDs count up, so the objects alive together spread over the rows;
+// an object that finds its row full goes to the map `instances`, which the
+// global lock guards, and so does every object once the 32-bit IDs have
+// wrapped. Making and deleting an object therefore takes no lock on the
+// usual way, and neither does finding a live object of the table.
 class ObjectDB {
-	static HashMap<uint32_t, Object *> instances;
-	static uint32_t instance_counter; // the last ID given
+	static HashMap<uint32_t, Object *> instances; // the objects outside the table
+	// The IDs given so far, counted past the 32-bit range: the table takes
+	// only IDs of the first round.
+	static std::atomic<uint64_t> instance_counter;
+	static std::atomic<int> object_count;
 
-	// The IDs of live objects once more, in rows of LIVE_WAYS picked by the
-	// low bits of the ID, so that a value holding an object can tell that
-	// the object still lives with a few loads, without the lock or the map.
-	// IDs count up, so the objects alive together spread over the rows; an
-	// object that finds its row full is in `instances` only. 256 KiB.
 	enum {
-		LIVE_ROW_BITS = 14,
+		LIVE_ROW_BITS = 16,
 		LIVE_WAYS = 4,
+		// A slot being filled: no object has this ID (the first gets 2).
+		LIVE_CLAIMED = 1,
 	};
+	// A slot's ID (0: free) and object. The ID is written last when a slot
+	// is filled and first when it is freed, so that a reader that finds an
+	// ID, reads the object and finds the ID again has that ID's object: an
+	// ID of the first round is never given twice. 3 MiB in all (room for a
+	// quarter of a million objects), whose pages stay untouched until rows
+	// in them are used.
 	static std::atomic<uint32_t> live_ids[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
+	static std::atomic<Object *> live_objects[(1 << LIVE_ROW_BITS) * LIVE_WAYS];
 	// Set once the ID counter has wrapped: an ID may then name a later
-	// object, so each check asks the map and compares the address.
+	// object, so each check of a value's object compares the address too.
 	static std::atomic<bool> ids_wrapped;
 
 	friend class Object;
@@ -706,10 +740,14 @@ class ObjectDB {
 	// returns it; 0 when the object already has an ID.
 	static ObjectID add_instance(Object *p_object);
 	static void remove_instance(Object *p_object);
-	static inline std::atomic<uint32_t> *_live_row(ObjectID p_id) {
-		return &live_ids[(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS];
+	static inline size_t _live_row(ObjectID p_id) {
+		return size_t(p_id & ((1u << LIVE_ROW_BITS) - 1)) * LIVE_WAYS;
 	}
-	static bool _is_live_in_map(ObjectID p_id, const Object *p_object);
+	// The object of the table entered under p_id, or null.
+	static Object *_table_find(ObjectID p_id);
+	// The locked ways: the map, and an ID of a later round.
+	static ObjectID _add_locked(Object *p_object);
+	static bool _is_live_slow(ObjectID p_id, const Object *p_object);
 
 public:
 	// The live object with that ID; null for 0, 1 and destroyed objects.
@@ -719,19 +757,20 @@ public:
 	// usual path; a deletion running on another thread at the same time is
 	// a race of the caller's.
 	static inline bool is_live(ObjectID p_id, const Object *p_object) {
-		if (unlikely(p_id == 0))
+		if (unlikely(p_id < 2))
 			return false;
 		if (likely(!ids_wrapped.load(std::memory_order_relaxed))) {
-			const std::atomic<uint32_t> *row = _live_row(p_id);
+			const size_t row = _live_row(p_id);
 			for (int i = 0; i < LIVE_WAYS; i++) {
-				if (row[i].load(std::memory_order_relaxed) == p_id)
+				if (live_ids[row + i].load(std::memory_order_relaxed) == p_id)
 					return true;
 			}
 		}
-		return _is_live_in_map(p_id, p_object);
+		return _is_live_slow(p_id, p_object);
 	}
 	// Calls p_func for every live object with the lock held; p_func must not
-	// create or destroy objects.
+	// create or destroy objects. Objects made or deleted on other threads
+	// meanwhile (which take no lock) may be visited or not.
 	static void debug_objects(void (*p_func)(Object *));
 	static int get_object_count();
 	// At shut-down: warns about (and, when verbose, lists) the objects left,

@@ -311,6 +311,11 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 	return Variant();
 }
 
+void Object::_notification_bind(int p_notification, bool p_reversed) {
+	ERR_FAIL_COND(p_notification == NOTIFICATION_POSTINITIALIZE || p_notification == NOTIFICATION_PREDELETE);
+	notification(p_notification, p_reversed);
+}
+
 void Object::_set_bind(const String &p_set, const Variant &p_value) {
 	set(p_set, p_value);
 }
@@ -328,7 +333,8 @@ Array Object::_get_property_list_bind() const {
 DVector<String> Object::_get_meta_list_bind() const {
 	DVector<String> names;
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	if (_metadata)
+		_metadata->get_key_list(&keys);
 	for (const List<Variant>::Element *E = keys.front(); E; E = E->next())
 		names.push_back(E->get());
 	return names;
@@ -409,7 +415,7 @@ void Object::_bind_methods() {
 	ObjectTypeDB::bind_method("set", &Object::_set_bind);
 	ObjectTypeDB::bind_method("get", &Object::_get_bind);
 	ObjectTypeDB::bind_method("get_property_list", &Object::_get_property_list_bind);
-	ObjectTypeDB::bind_method("notification", &Object::notification, false);
+	ObjectTypeDB::bind_method("notification", &Object::_notification_bind, false);
 	ObjectTypeDB::bind_method("get_instance_ID", &Object::get_instance_ID);
 	ObjectTypeDB::bind_method("set_script", &Object::set_script);
 	ObjectTypeDB::bind_method("get_script:Script", &Object::get_script);

@@ -20,6 +20,7 @@ Mutex *ObjectTypeDB::lock = nullptr;
 HashMap<StringName, ObjectTypeDB::TypeInfo, StringNameHasher> ObjectTypeDB::types;
 HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::resource_base_extensions;
 HashMap<StringName, StringName, StringNameHasher> ObjectTypeDB::compat_types;
+Vector<StringName *> ObjectTypeDB::type_name_caches;
 
 /* ---------------------------------------------------------------------- */
 /*  Method look-up cache                                                  */
@@ -244,6 +245,9 @@ void ObjectTypeDB::cleanup() {
 	types.clear();
 	resource_base_extensions.clear();
 	compat_types.clear();
+	for (int i = 0; i < type_name_caches.size(); i++)
+		*type_name_caches[i] = StringName();
+	type_name_caches.clear();
 	property_name_tables_free();
 
 	_method_tables_changed();
@@ -254,6 +258,12 @@ void ObjectTypeDB::cleanup() {
 		method_cache_names.type[i] = StringName();
 		method_cache_names.name[i] = StringName();
 	}
+}
+
+void ObjectTypeDB::_keep_type_name(StringName *p_cache, const StringName &p_name) {
+	OBJTYPE_LOCK;
+	*p_cache = p_name;
+	type_name_caches.push_back(p_cache);
 }
 
 void ObjectTypeDB::_add_type2(const StringName &p_type, const StringName &p_inherits) {

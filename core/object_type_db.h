@@ -87,6 +87,7 @@ private:
 	static HashMap<StringName, TypeInfo, StringNameHasher> types;
 	static HashMap<StringName, StringName, StringNameHasher> resource_base_extensions; // extension -> class
 	static HashMap<StringName, StringName, StringNameHasher> compat_types; // asked -> used instead
+	static Vector<StringName *> type_name_caches; // see _keep_type_name
 
 	// Holds the global lock, then `lock`, while it lives.
 	struct RegistryLock {
@@ -136,6 +137,10 @@ public:
 	// A duplicate is reported and ignored; a missing parent is reported and
 	// the record stays without a parent link.
 	static void _add_type2(const StringName &p_type, const StringName &p_inherits);
+	// Sets a class's own copy of its name (Object::get_type_name gives new
+	// objects a copy of it), which cleanup empties before the name table
+	// ends. Under the registry's lock.
+	static void _keep_type_name(StringName *p_cache, const StringName &p_name);
 
 	// Adds T's record (called by T::initialize_type).
 	template <class T>

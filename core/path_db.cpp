@@ -40,12 +40,13 @@ NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p
 	data->absolute = p_absolute;
 	data->path = p_path;
 	data->subpath = p_subpath;
-	data->property = p_property;
+	if (!p_property.empty())
+		data->property = p_property;
 }
 
 // ---- Parsing ------------------------------------------------------------------
 // Colons first: the text after the first ':' holds the subnames, and the piece
-// after the last ':' is the property (interned even when empty). Then the part
+// after the last ':' is the property (none when it is empty). Then the part
 // before the first ':' splits at '/', empty pieces making no name. Nothing else
 // is special: "." and ".." are names, and nothing is trimmed.
 
@@ -74,7 +75,8 @@ NodePath::NodePath(const String &p_path) {
 		int from = subpath_pos + 1;
 		for (int i = from; i <= len; i++) {
 			if (i == len) {
-				property = path.substr(from, i - from);
+				if (i > from)
+					property = path.substr(from, i - from);
 			} else if (cs[i] == ':') {
 				String str = path.substr(from, i - from);
 				if (str.empty()) {

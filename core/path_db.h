@@ -15,11 +15,9 @@
 // compares and hashes pointers. A record is built once and never changed, so
 // copies simply share it under an atomic count (no copy-on-write needed).
 //
-// Note on properties: the parser interns the piece after the last ':' even
-// when it is empty ('a:'), and the vector constructors and rel_path_to intern
-// their property from a String; an empty-text property is then a real entry,
-// distinct from the empty name that a path without ':' carries. Such paths
-// print alike but do not compare equal.
+// An empty property text ('a:', or an empty String given to the vector
+// constructors and so to rel_path_to) is the empty name, as in a path without
+// ':': paths that print alike compare equal and hash alike.
 
 #include "core/string_db.h"
 #include "core/ustring.h"
@@ -45,7 +43,8 @@ public:
 	NodePath() {}
 	// Parses a text; see the header note for the form.
 	NodePath(const String &p_path);
-	// The empty path when p_path is empty; the property is interned from p_property.
+	// The empty path when p_path is empty; the property is interned from p_property
+	// (the empty name when it is empty).
 	NodePath(const Vector<StringName> &p_path, bool p_absolute, const String &p_property);
 	// As above with subnames; still empty when p_path is empty.
 	NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute, const String &p_property);

@@ -134,6 +134,10 @@ void register_core_types() {
 	_resource_saver = memnew(_ResourceSaver);
 	_os = memnew(_OS);
 	_marshalls = memnew(_Marshalls);
+	// The registration holds the birth count, so a script's init_ref and
+	// unreference on the singleton take and give back a count of their own
+	// instead of the last one (which would delete it under the registry).
+	_marshalls->init_ref();
 }
 
 void register_core_singletons() {

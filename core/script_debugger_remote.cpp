@@ -11,6 +11,27 @@
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 
+// A bad command from the host is reported as a check of the stop loop,
+// which drops the packet and reads the next one ("... Continuing..:"); the
+// helper that finds it gives up and the loop goes on.
+#define SDR_SKIP_IF(m_cond)                                                       \
+	do {                                                                          \
+		if (unlikely(m_cond)) {                                                   \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:"); \
+			return;                                                               \
+		}                                                                         \
+		_ERR_CLEAR_PENDING();                                                     \
+	} while (0)
+
+#define SDR_SKIP_IF_V(m_cond, m_retval)                                           \
+	do {                                                                          \
+		if (unlikely(m_cond)) {                                                   \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. Continuing..:"); \
+			return m_retval;                                                      \
+		}                                                                         \
+		_ERR_CLEAR_PENDING();                                                     \
+	} while (0)
+
 // ---- sending ----
 
 void ScriptDebuggerRemote::_put_msg_value(const Variant &p_value) {
@@ -45,17 +66,20 @@ void ScriptDebuggerRemote::_put_msg_head(const String &p_name, int p_count) {
 
 // "stack_frame_vars": 2 + 2M + 2K values, M member pairs then K local pairs.
 void ScriptDebuggerRemote::_send_stack_frame_vars(ScriptLanguage *p_script, const Array &p_args) {
-	ERR_FAIL_COND(p_args.size() != 1);
-	ERR_FAIL_COND(p_args[0].get_type() != Variant::INT);
-	int level = p_args[0];
+	// The arguments, named as the stop loop names the command array that
+	// holds them once the name is taken out.
+	const Array &cmd = p_args;
+	SDR_SKIP_IF(cmd.size()!=1);
+	ERR_FAIL_COND(cmd[0].get_type() != Variant::INT);
+	int level = cmd[0];
 	ERR_FAIL_INDEX(level, p_script->debug_get_stack_level_count());
 
 	List<String> members, locals;
 	List<Variant> member_vals, local_vals;
 	p_script->debug_get_stack_level_members(level, &members, &member_vals, -1, -1);
-	ERR_FAIL_COND(members.size() != member_vals.size());
+	SDR_SKIP_IF(members.size() !=member_vals.size());
 	p_script->debug_get_stack_level_locals(level, &locals, &local_vals, -1, -1);
-	ERR_FAIL_COND(locals.size() != local_vals.size());
+	SDR_SKIP_IF(locals.size() !=local_vals.size());
 
 	_put_msg_head("stack_frame_vars", 2 + members.size() * 2 + locals.size() * 2);
 	const List<String> *names[2] = { &members, &locals };
@@ -88,10 +112,11 @@ ObjectID ScriptDebuggerRemote::safe_get_instance_id(const Variant &p_value) {
 // ---- commands ----
 
 bool ScriptDebuggerRemote::parse_command(const Variant &p_var, String &r_name, Array &r_args) {
-	ERR_FAIL_COND_V(p_var.get_type() != Variant::ARRAY, false);
-	Array cmd = p_var;
-	ERR_FAIL_COND_V(cmd.size() == 0, false);
-	ERR_FAIL_COND_V(cmd[0].get_type() != Variant::STRING, false);
+	const Variant &var = p_var; // the packet, as the stop loop names it
+	SDR_SKIP_IF_V(var.get_type()!=Variant::ARRAY, false);
+	Array cmd = var;
+	SDR_SKIP_IF_V(cmd.size()==0, false);
+	SDR_SKIP_IF_V(cmd[0].get_type()!=Variant::STRING, false);
 	r_name = cmd[0];
 	r_args = Array();
 	for (int i = 1; i < cmd.size(); i++)
@@ -102,7 +127,7 @@ bool ScriptDebuggerRemote::parse_command(const Variant &p_var, String &r_name, A
 bool ScriptDebuggerRemote::_get_command(String &r_name, Array &r_args) {
 	Variant var;
 	Error err = packet_peer_stream->get_var(var);
-	ERR_FAIL_COND_V(err != OK, false);
+	SDR_SKIP_IF_V(err != OK, false);
 	return parse_command(var, r_name, r_args);
 }
 
@@ -114,7 +139,8 @@ void ScriptDebuggerRemote::_request_scene_tree() {
 // ---- stop loop ----
 
 void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) {
-	ERR_FAIL_COND(!tcp_client->is_connected());
+	if (!tcp_client->is_connected())
+		ERR_FAIL();
 
 	_put_msg_head("debug_enter", 2);
 	_put_msg_value(p_can_continue);
@@ -342,3 +368,6 @@ ScriptDebuggerRemote::~ScriptDebuggerRemote() {
 	remove_print_handler(&phl);
 	memdelete(mutex);
 }
+
+#undef SDR_SKIP_IF
+#undef SDR_SKIP_IF_V

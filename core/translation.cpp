@@ -297,6 +297,9 @@ String TranslationServer::get_locale() const {
 }
 
 void TranslationServer::add_translation(const Ref<Translation> &p_translation) {
+	// Every look-up reads each translation's locale: an empty one (a script
+	// may pass null or another class) is refused here.
+	ERR_FAIL_COND(p_translation.is_null());
 	translations.insert(p_translation);
 }
 

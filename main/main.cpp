@@ -153,6 +153,8 @@ static void _setup_script_debugger(const MainSetupArgs &p_args) {
 		int line = 0;
 		if (p_args.breakpoints[i].empty())
 			continue;
+		const int sp = p_args.breakpoints[i].find_last(":");
+		ERR_CONTINUE(sp==-1);
 		if (!ScriptDebuggerLocal::parse_breakpoint_place(p_args.breakpoints[i], source, line)) {
 			ERR_PRINT(("A breakpoint of \"-bp\" is no source:line: " + p_args.breakpoints[i]).utf8().get_data());
 			continue;

@@ -137,6 +137,14 @@ public:
 		REVERB_HALL
 	};
 
+	enum {
+		// The highest playback rate a voice takes, in Hz (380 times 44100):
+		// decoding work grows with the rate, and nothing above is a pitch.
+		MAX_VOICE_MIX_RATE = 1 << 24,
+		// The largest volume scale (a stream's, or a global one): 60 dB.
+		MAX_VOLUME_SCALE = 1000
+	};
+
 	// A source of interleaved frames pulled by the server.
 	class AudioStream {
 	public:
@@ -260,5 +268,22 @@ public:
 
 // Short name used throughout the audio code.
 typedef AudioServer AS;
+
+// Holds the audio server's lock (the driver's, first in the audio lock
+// order) for its scope; nothing without a server.
+class AudioServerLock {
+	AudioServer *server;
+
+public:
+	AudioServerLock() :
+			server(AudioServer::get_singleton()) {
+		if (server)
+			server->lock();
+	}
+	~AudioServerLock() {
+		if (server)
+			server->unlock();
+	}
+};
 
 #endif // VARLO_SERVERS_AUDIO_SERVER_H

@@ -202,6 +202,16 @@ static Set<RID> ps2d_exclude_set(const Array &p_exclude) {
 	return exclude;
 }
 
+// The room a script wrapper makes for a query: none for a maximum below 1,
+// at most what a space can report (a larger one is never met, and its
+// doubled count for point pairs would overflow).
+static int ps2d_result_room(int p_max_results) {
+	if (p_max_results < 1) {
+		return 0;
+	}
+	return MIN(p_max_results, (int)Physics2DDirectSpaceState::RESULT_MAX);
+}
+
 static Array ps2d_shape_results(const Physics2DDirectSpaceState::ShapeResult *p_results, int p_count) {
 	Array ret;
 	for (int i = 0; i < p_count; i++) {
@@ -236,25 +246,30 @@ Variant Physics2DDirectSpaceState::_intersect_ray(const Vector2 &p_from, const V
 }
 
 Array Physics2DDirectSpaceState::_intersect_point(const Vector2 &p_point, int p_max_results, const Array &p_exclude, uint32_t p_layers, uint32_t p_object_type_mask) {
-	if (p_max_results < 1) {
+	int room = ps2d_result_room(p_max_results);
+	if (room == 0) {
 		return Array(); // the query's own limit; no buffer to size
 	}
 	Vector<ShapeResult> ret;
-	ret.resize(p_max_results);
-
-	int rc = intersect_point(p_point, ret.ptr(), ret.size(), ps2d_exclude_set(p_exclude), p_layers, p_object_type_mask);
-	return ps2d_shape_results(ret.ptr(), MIN(rc, p_max_results));
+	if (ret.resize(room) != OK) {
+		return Array();
+	}
+	int rc = intersect_point(p_point, ret.ptr(), room, ps2d_exclude_set(p_exclude), p_layers, p_object_type_mask);
+	return ps2d_shape_results(ret.ptr(), MIN(rc, room));
 }
 
 Array Physics2DDirectSpaceState::_intersect_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	if (p_max_results < 1) {
+	int room = ps2d_result_room(p_max_results);
+	if (room == 0) {
 		return Array();
 	}
 	Vector<ShapeResult> sr;
-	sr.resize(p_max_results);
-	int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptr(), sr.size(), p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
-	return ps2d_shape_results(sr.ptr(), MIN(rc, p_max_results));
+	if (sr.resize(room) != OK) {
+		return Array();
+	}
+	int rc = intersect_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, sr.ptr(), room, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
+	return ps2d_shape_results(sr.ptr(), MIN(rc, room));
 }
 
 Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParameters> &p_shape_query) {
@@ -273,18 +288,21 @@ Array Physics2DDirectSpaceState::_cast_motion(const Ref<Physics2DShapeQueryParam
 
 Array Physics2DDirectSpaceState::_collide_shape(const Ref<Physics2DShapeQueryParameters> &p_shape_query, int p_max_results) {
 	ERR_FAIL_COND_V(p_shape_query.is_null(), Array());
-	if (p_max_results < 1) {
+	int room = ps2d_result_room(p_max_results);
+	if (room == 0) {
 		return Array();
 	}
 	Vector<Vector2> ret;
-	ret.resize(p_max_results * 2);
+	if (ret.resize(room * 2) != OK) {
+		return Array();
+	}
 	int rc = 0;
-	bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptr(), p_max_results, rc, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
+	bool res = collide_shape(p_shape_query->shape, p_shape_query->transform, p_shape_query->motion, p_shape_query->margin, ret.ptr(), room, rc, p_shape_query->exclude, p_shape_query->layer_mask, p_shape_query->object_type_mask);
 	if (!res) {
 		return Array();
 	}
 	Array r;
-	for (int i = 0; i < MIN(rc, p_max_results) * 2; i++) {
+	for (int i = 0; i < MIN(rc, room) * 2; i++) {
 		r.push_back(ret[i]);
 	}
 	return r;

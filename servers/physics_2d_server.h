@@ -163,6 +163,10 @@ public:
 		Variant metadata;
 	};
 
+	/// Most results one query asks the space for: the space's query buffers
+	/// hold this many, so a larger maximum could never be met.
+	static const int RESULT_MAX = 2048;
+
 	/// The hit nearest to p_from; false while the space is being stepped.
 	virtual bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_layer_mask = 0xFFFFFFFF, uint32_t p_object_type_mask = TYPE_MASK_COLLISION) = 0;
 	/// The shapes of pickable objects that contain the point: at most
@@ -257,7 +261,7 @@ protected:
 
 public:
 	// The values are stored in scenes and exchanged with scripts.
-	enum ShapeType {
+	enum ShapeType : int {
 		SHAPE_LINE,
 		SHAPE_RAY,
 		SHAPE_SEGMENT,
@@ -269,7 +273,7 @@ public:
 		SHAPE_CUSTOM, // shape_create refuses it
 	};
 
-	enum SpaceParameter {
+	enum SpaceParameter : int {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -279,7 +283,7 @@ public:
 		SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS,
 	};
 
-	enum AreaParameter {
+	enum AreaParameter : int {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -289,27 +293,27 @@ public:
 		AREA_PARAM_PRIORITY,
 	};
 
-	enum AreaSpaceOverrideMode {
+	enum AreaSpaceOverrideMode : int {
 		AREA_SPACE_OVERRIDE_DISABLED,
 		AREA_SPACE_OVERRIDE_COMBINE,
 		AREA_SPACE_OVERRIDE_REPLACE,
 	};
 
 	// Query type masks are built as 1 << mode.
-	enum BodyMode {
+	enum BodyMode : int {
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
 		BODY_MODE_CHARACTER,
 	};
 
-	enum CCDMode {
+	enum CCDMode : int {
 		CCD_MODE_DISABLED,
 		CCD_MODE_CAST_RAY,
 		CCD_MODE_CAST_SHAPE,
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : int {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
@@ -319,7 +323,7 @@ public:
 		BODY_PARAM_MAX, // the number of parameters
 	};
 
-	enum BodyState {
+	enum BodyState : int {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -333,13 +337,13 @@ public:
 		JOINT_DAMPED_SPRING,
 	};
 
-	enum JointParam {
+	enum JointParam : int {
 		JOINT_PARAM_BIAS,
 		JOINT_PARAM_MAX_BIAS,
 		JOINT_PARAM_MAX_FORCE,
 	};
 
-	enum DampedStringParam {
+	enum DampedStringParam : int {
 		DAMPED_STRING_REST_LENGTH,
 		DAMPED_STRING_STIFFNESS,
 		DAMPED_STRING_DAMPING,
@@ -350,7 +354,7 @@ public:
 		AREA_BODY_REMOVED,
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : int {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT,

@@ -251,7 +251,7 @@ protected:
 
 public:
 	// The values are stored in scenes and exchanged with scripts.
-	enum ShapeType {
+	enum ShapeType : int {
 		SHAPE_PLANE,
 		SHAPE_RAY,
 		SHAPE_SPHERE,
@@ -263,7 +263,7 @@ public:
 		SHAPE_CUSTOM, // shape_create refuses it
 	};
 
-	enum SpaceParameter {
+	enum SpaceParameter : int {
 		SPACE_PARAM_CONTACT_RECYCLE_RADIUS,
 		SPACE_PARAM_CONTACT_MAX_SEPARATION,
 		SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION,
@@ -274,7 +274,7 @@ public:
 		SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS,
 	};
 
-	enum AreaParameter {
+	enum AreaParameter : int {
 		AREA_PARAM_GRAVITY,
 		AREA_PARAM_GRAVITY_VECTOR,
 		AREA_PARAM_GRAVITY_IS_POINT,
@@ -283,28 +283,28 @@ public:
 		AREA_PARAM_PRIORITY,
 	};
 
-	enum AreaSpaceOverrideMode {
+	enum AreaSpaceOverrideMode : int {
 		AREA_SPACE_OVERRIDE_DISABLED,
 		AREA_SPACE_OVERRIDE_COMBINE,
 		AREA_SPACE_OVERRIDE_REPLACE,
 	};
 
 	// Query type masks are built as 1 << mode.
-	enum BodyMode {
+	enum BodyMode : int {
 		BODY_MODE_STATIC,
 		BODY_MODE_KINEMATIC,
 		BODY_MODE_RIGID,
 		BODY_MODE_CHARACTER,
 	};
 
-	enum BodyParameter {
+	enum BodyParameter : int {
 		BODY_PARAM_BOUNCE,
 		BODY_PARAM_FRICTION,
 		BODY_PARAM_MASS,
 		BODY_PARAM_MAX, // the number of parameters
 	};
 
-	enum BodyState {
+	enum BodyState : int {
 		BODY_STATE_TRANSFORM,
 		BODY_STATE_LINEAR_VELOCITY,
 		BODY_STATE_ANGULAR_VELOCITY,
@@ -332,13 +332,13 @@ public:
 	/// of the solver's sweeps, so a script's 2^31 - 1 would never end a step.
 	static const int JOINT_SOLVER_PRIORITY_MAX = 64;
 
-	enum PinJointParam {
+	enum PinJointParam : int {
 		PIN_JOINT_BIAS,
 		PIN_JOINT_DAMPING,
 		PIN_JOINT_IMPULSE_CLAMP,
 	};
 
-	enum HingeJointParam {
+	enum HingeJointParam : int {
 		HINGE_JOINT_BIAS,
 		HINGE_JOINT_LIMIT_UPPER,
 		HINGE_JOINT_LIMIT_LOWER,
@@ -350,13 +350,13 @@ public:
 		HINGE_JOINT_MAX,
 	};
 
-	enum HingeJointFlag {
+	enum HingeJointFlag : int {
 		HINGE_JOINT_FLAG_USE_LIMIT,
 		HINGE_JOINT_FLAG_ENABLE_MOTOR,
 		HINGE_JOINT_FLAG_MAX,
 	};
 
-	enum SliderJointParam {
+	enum SliderJointParam : int {
 		SLIDER_JOINT_LINEAR_LIMIT_UPPER,
 		SLIDER_JOINT_LINEAR_LIMIT_LOWER,
 		SLIDER_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -383,7 +383,7 @@ public:
 		SLIDER_JOINT_MAX,
 	};
 
-	enum ConeTwistJointParam {
+	enum ConeTwistJointParam : int {
 		CONE_TWIST_JOINT_SWING_SPAN,
 		CONE_TWIST_JOINT_TWIST_SPAN,
 		CONE_TWIST_JOINT_BIAS,
@@ -394,7 +394,7 @@ public:
 
 	// The angular damping comes before the angular restitution, the reverse
 	// of the linear pair: the values are stored in scenes.
-	enum G6DOFJointAxisParam {
+	enum G6DOFJointAxisParam : int {
 		G6DOF_JOINT_LINEAR_LOWER_LIMIT,
 		G6DOF_JOINT_LINEAR_UPPER_LIMIT,
 		G6DOF_JOINT_LINEAR_LIMIT_SOFTNESS,
@@ -412,7 +412,7 @@ public:
 		G6DOF_JOINT_MAX,
 	};
 
-	enum G6DOFJointAxisFlag {
+	enum G6DOFJointAxisFlag : int {
 		G6DOF_JOINT_FLAG_ENABLE_LINEAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_ANGULAR_LIMIT,
 		G6DOF_JOINT_FLAG_ENABLE_MOTOR,
@@ -424,7 +424,7 @@ public:
 		AREA_BODY_REMOVED,
 	};
 
-	enum ProcessInfo {
+	enum ProcessInfo : int {
 		INFO_ACTIVE_OBJECTS,
 		INFO_COLLISION_PAIRS,
 		INFO_ISLAND_COUNT,

@@ -110,15 +110,21 @@ public:
 		MAX_CURSORS = 8,
 	};
 
+	// Every enumeration has a fixed underlying type: a scene passes on the
+	// numbers a script or a stored file gives it, and a number no
+	// enumerator names is then a value the server's checks see (or keep, as
+	// the setters that store unchecked do) rather than one the type cannot
+	// hold.
+
 	/// Which textures get mipmaps.
-	enum MipMapPolicy {
+	enum MipMapPolicy : int {
 		MIPMAPS_ENABLED = 0,
 		MIPMAPS_ENABLED_FOR_PO2 = 1, ///< only power-of-two textures
 		MIPMAPS_DISABLED = 2,
 	};
 
 	/// Statistics of get_render_info.
-	enum RenderInfo {
+	enum RenderInfo : int {
 		INFO_OBJECTS_IN_FRAME = 0,
 		INFO_VERTICES_IN_FRAME = 1,
 		INFO_MATERIAL_CHANGES_IN_FRAME = 2,
@@ -132,7 +138,7 @@ public:
 	};
 
 	/// What has_feature answers about.
-	enum Features {
+	enum Features : int {
 		FEATURE_SHADERS = 0,
 		FEATURE_MULTITHREADED = 1,
 		FEATURE_NEEDS_RELOAD_HOOK = 2,
@@ -150,7 +156,7 @@ public:
 	// Texture and shader enumerations
 	// -------------------------------------------------------------------
 	/// Bit flags of a texture (uint32_t); the Texture resource uses the same numbers.
-	enum TextureFlags {
+	enum TextureFlags : int {
 		TEXTURE_FLAG_MIPMAPS = 1,
 		TEXTURE_FLAG_REPEAT = 2,
 		TEXTURE_FLAG_FILTER = 4,
@@ -162,7 +168,7 @@ public:
 	};
 
 	/// Side of a cube map; a plain texture has only side 0.
-	enum CubeMapSide {
+	enum CubeMapSide : int {
 		CUBEMAP_LEFT = 0, ///< -X
 		CUBEMAP_RIGHT = 1, ///< +X
 		CUBEMAP_BOTTOM = 2, ///< -Y
@@ -172,7 +178,7 @@ public:
 	};
 
 	/// What a shader's code is for.
-	enum ShaderMode {
+	enum ShaderMode : int {
 		SHADER_MATERIAL = 0,
 		SHADER_CANVAS_ITEM = 1,
 		SHADER_POST_PROCESS = 2,
@@ -181,7 +187,7 @@ public:
 	// -------------------------------------------------------------------
 	// Material enumerations (MaterialBlendMode is shared with 2D drawing)
 	// -------------------------------------------------------------------
-	enum MaterialFlag {
+	enum MaterialFlag : int {
 		MATERIAL_FLAG_VISIBLE = 0,
 		MATERIAL_FLAG_DOUBLE_SIDED = 1,
 		MATERIAL_FLAG_INVERT_FACES = 2,
@@ -192,14 +198,14 @@ public:
 		MATERIAL_FLAG_MAX = 7,
 	};
 
-	enum MaterialDepthDrawMode {
+	enum MaterialDepthDrawMode : int {
 		MATERIAL_DEPTH_DRAW_ALWAYS = 0,
 		MATERIAL_DEPTH_DRAW_OPAQUE_ONLY = 1,
 		MATERIAL_DEPTH_DRAW_OPAQUE_PRE_PASS_ALPHA = 2,
 		MATERIAL_DEPTH_DRAW_NEVER = 3,
 	};
 
-	enum MaterialBlendMode {
+	enum MaterialBlendMode : int {
 		MATERIAL_BLEND_MODE_MIX = 0,
 		MATERIAL_BLEND_MODE_ADD = 1,
 		MATERIAL_BLEND_MODE_SUB = 2,
@@ -208,7 +214,7 @@ public:
 	};
 
 	/// Index of a fixed-material parameter and of its texture.
-	enum FixedMaterialParam {
+	enum FixedMaterialParam : int {
 		FIXED_MATERIAL_PARAM_DIFFUSE = 0,
 		FIXED_MATERIAL_PARAM_DETAIL = 1,
 		FIXED_MATERIAL_PARAM_SPECULAR = 2,
@@ -220,14 +226,14 @@ public:
 		FIXED_MATERIAL_PARAM_MAX = 8,
 	};
 
-	enum FixedMaterialTexCoordMode {
+	enum FixedMaterialTexCoordMode : int {
 		FIXED_MATERIAL_TEXCOORD_UV = 0,
 		FIXED_MATERIAL_TEXCOORD_UV_TRANSFORM = 1,
 		FIXED_MATERIAL_TEXCOORD_UV2 = 2,
 		FIXED_MATERIAL_TEXCOORD_SPHERE = 3,
 	};
 
-	enum FixedMaterialFlags {
+	enum FixedMaterialFlags : int {
 		FIXED_MATERIAL_FLAG_USE_ALPHA = 0,
 		FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY = 1,
 		FIXED_MATERIAL_FLAG_USE_POINT_SIZE = 2,
@@ -236,7 +242,7 @@ public:
 		FIXED_MATERIAL_FLAG_MAX = 5,
 	};
 
-	enum FixedMaterialLightShader {
+	enum FixedMaterialLightShader : int {
 		FIXED_MATERIAL_LIGHT_SHADER_LAMBERT = 0,
 		FIXED_MATERIAL_LIGHT_SHADER_WRAP = 1,
 		FIXED_MATERIAL_LIGHT_SHADER_VELVET = 2,
@@ -247,7 +253,7 @@ public:
 	// Mesh enumerations
 	// -------------------------------------------------------------------
 	/// Position of each array in a surface Array of ARRAY_MAX entries.
-	enum ArrayType {
+	enum ArrayType : int {
 		ARRAY_VERTEX = 0,
 		ARRAY_NORMAL = 1,
 		ARRAY_TANGENT = 2,
@@ -261,7 +267,7 @@ public:
 	};
 
 	/// One bit per present array: 1 shifted by its ArrayType.
-	enum ArrayFormat {
+	enum ArrayFormat : int {
 		ARRAY_FORMAT_VERTEX = 1 << ARRAY_VERTEX,
 		ARRAY_FORMAT_NORMAL = 1 << ARRAY_NORMAL,
 		ARRAY_FORMAT_TANGENT = 1 << ARRAY_TANGENT,
@@ -273,7 +279,7 @@ public:
 		ARRAY_FORMAT_INDEX = 1 << ARRAY_INDEX,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = 0,
 		PRIMITIVE_LINES = 1,
 		PRIMITIVE_LINE_STRIP = 2,
@@ -285,7 +291,7 @@ public:
 	};
 
 	/// How an instance's morph weights blend the morph targets.
-	enum MorphTargetMode {
+	enum MorphTargetMode : int {
 		MORPH_MODE_NORMALIZED = 0, ///< targets hold whole shapes
 		MORPH_MODE_RELATIVE = 1, ///< targets hold offsets
 	};
@@ -293,7 +299,7 @@ public:
 	// -------------------------------------------------------------------
 	// Particle enumeration
 	// -------------------------------------------------------------------
-	enum ParticleVariable {
+	enum ParticleVariable : int {
 		PARTICLE_LIFETIME = 0,
 		PARTICLE_SPREAD = 1,
 		PARTICLE_GRAVITY = 2,
@@ -314,7 +320,7 @@ public:
 	// -------------------------------------------------------------------
 	// Light enumerations
 	// -------------------------------------------------------------------
-	enum LightType {
+	enum LightType : int {
 		LIGHT_DIRECTIONAL = 0,
 		LIGHT_OMNI = 1,
 		LIGHT_SPOT = 2,
@@ -325,7 +331,7 @@ public:
 		LIGHT_COLOR_SPECULAR = 1,
 	};
 
-	enum LightParam {
+	enum LightParam : int {
 		LIGHT_PARAM_SPOT_ATTENUATION = 0,
 		LIGHT_PARAM_SPOT_ANGLE = 1, ///< degrees
 		LIGHT_PARAM_RADIUS = 2,
@@ -339,25 +345,25 @@ public:
 		LIGHT_PARAM_MAX = 10,
 	};
 
-	enum LightOp {
+	enum LightOp : int {
 		LIGHT_OPERATOR_ADD = 0,
 		LIGHT_OPERATOR_SUB = 1,
 	};
 
-	enum LightOmniShadowMode {
+	enum LightOmniShadowMode : int {
 		LIGHT_OMNI_SHADOW_DEFAULT = 0,
 		LIGHT_OMNI_SHADOW_DUAL_PARABOLOID = 1,
 		LIGHT_OMNI_SHADOW_CUBEMAP = 2,
 	};
 
-	enum LightDirectionalShadowMode {
+	enum LightDirectionalShadowMode : int {
 		LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL = 0,
 		LIGHT_DIRECTIONAL_SHADOW_PERSPECTIVE = 1,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS = 2,
 		LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS = 3,
 	};
 
-	enum LightDirectionalShadowParam {
+	enum LightDirectionalShadowParam : int {
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_MAX_DISTANCE = 0,
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_SPLIT_WEIGHT = 1,
 		LIGHT_DIRECTIONAL_SHADOW_PARAM_PSSM_ZOFFSET_SCALE = 2,
@@ -366,12 +372,12 @@ public:
 	// -------------------------------------------------------------------
 	// Baked-light enumerations
 	// -------------------------------------------------------------------
-	enum BakedLightMode {
+	enum BakedLightMode : int {
 		BAKED_LIGHT_OCTREE = 0,
 		BAKED_LIGHT_LIGHTMAPS = 1,
 	};
 
-	enum BakedLightSamplerParam {
+	enum BakedLightSamplerParam : int {
 		BAKED_LIGHT_SAMPLER_RADIUS = 0,
 		BAKED_LIGHT_SAMPLER_STRENGTH = 1,
 		BAKED_LIGHT_SAMPLER_ATTENUATION = 2,
@@ -383,7 +389,7 @@ public:
 	// Viewport enumeration
 	// -------------------------------------------------------------------
 	/// When a render target is drawn.
-	enum RenderTargetUpdateMode {
+	enum RenderTargetUpdateMode : int {
 		RENDER_TARGET_UPDATE_DISABLED = 0,
 		RENDER_TARGET_UPDATE_ONCE = 1,
 		RENDER_TARGET_UPDATE_WHEN_VISIBLE = 2,
@@ -393,7 +399,7 @@ public:
 	// -------------------------------------------------------------------
 	// Environment and scenario enumerations
 	// -------------------------------------------------------------------
-	enum EnvironmentBG {
+	enum EnvironmentBG : int {
 		ENV_BG_KEEP = 0,
 		ENV_BG_DEFAULT_COLOR = 1,
 		ENV_BG_COLOR = 2,
@@ -403,7 +409,7 @@ public:
 		ENV_BG_MAX = 6,
 	};
 
-	enum EnvironmentBGParam {
+	enum EnvironmentBGParam : int {
 		ENV_BG_PARAM_CANVAS_MAX_LAYER = 0,
 		ENV_BG_PARAM_COLOR = 1,
 		ENV_BG_PARAM_TEXTURE = 2,
@@ -414,7 +420,7 @@ public:
 		ENV_BG_PARAM_MAX = 7,
 	};
 
-	enum EnvironmentFx {
+	enum EnvironmentFx : int {
 		ENV_FX_AMBIENT_LIGHT = 0,
 		ENV_FX_FXAA = 1,
 		ENV_FX_GLOW = 2,
@@ -427,7 +433,7 @@ public:
 	};
 
 	// The TRESHOLD spelling is the stored and script-visible name.
-	enum EnvironmentFxParam {
+	enum EnvironmentFxParam : int {
 		ENV_FX_PARAM_AMBIENT_LIGHT_COLOR = 0,
 		ENV_FX_PARAM_AMBIENT_LIGHT_ENERGY = 1,
 		ENV_FX_PARAM_GLOW_BLUR_PASSES = 2,
@@ -458,7 +464,7 @@ public:
 		ENV_FX_PARAM_MAX = 27,
 	};
 
-	enum ScenarioDebugMode {
+	enum ScenarioDebugMode : int {
 		SCENARIO_DEBUG_DISABLED = 0,
 		SCENARIO_DEBUG_WIREFRAME = 1,
 		SCENARIO_DEBUG_OVERDRAW = 2,
@@ -468,7 +474,7 @@ public:
 	// -------------------------------------------------------------------
 	// Instance enumerations
 	// -------------------------------------------------------------------
-	enum InstanceType {
+	enum InstanceType : int {
 		INSTANCE_NONE = 0,
 		INSTANCE_MESH = 1,
 		INSTANCE_MULTIMESH = 2,
@@ -484,7 +490,7 @@ public:
 	};
 
 	// DEPH is the stored and script-visible spelling.
-	enum InstanceFlags {
+	enum InstanceFlags : int {
 		INSTANCE_FLAG_VISIBLE = 0,
 		INSTANCE_FLAG_BILLBOARD = 1,
 		INSTANCE_FLAG_BILLBOARD_FIX_Y = 2,
@@ -499,19 +505,19 @@ public:
 	// -------------------------------------------------------------------
 	// Canvas light, occluder and canvas-item material enumerations
 	// -------------------------------------------------------------------
-	enum CanvasLightMode {
+	enum CanvasLightMode : int {
 		CANVAS_LIGHT_MODE_ADD = 0,
 		CANVAS_LIGHT_MODE_SUB = 1,
 		CANVAS_LIGHT_MODE_MIX = 2,
 	};
 
-	enum CanvasOccluderPolygonCullMode {
+	enum CanvasOccluderPolygonCullMode : int {
 		CANVAS_OCCLUDER_POLYGON_CULL_DISABLED = 0,
 		CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE = 1,
 		CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE = 2,
 	};
 
-	enum CanvasItemShadingMode {
+	enum CanvasItemShadingMode : int {
 		CANVAS_ITEM_SHADING_NORMAL = 0,
 		CANVAS_ITEM_SHADING_UNSHADED = 1,
 		CANVAS_ITEM_SHADING_ONLY_LIGHT = 2,

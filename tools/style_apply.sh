@@ -20,6 +20,13 @@
 # tables, X-macro lists, the interpreter's dispatch table) sit between
 # "// clang-format off" and "// clang-format on".
 #
+# The macros that quote their arguments into a report are .clang-format's
+# WhitespaceSensitiveMacros. clang-format leaves their arguments alone in a
+# statement, but lays out a call at file level (no semicolon after it, as a
+# table of generated functions), so the script stops before writing anything
+# when such a call would change: those tables sit between the off and on
+# comments.
+#
 # The layout is clang-format 14's (Debian package clang-format-14); another
 # major version lays some lines out differently, so the script refuses it.
 # CLANG_FORMAT names the binary, JOBS the parallel formatters (default nproc).
@@ -52,12 +59,13 @@ trap 'rm -f "$list"' EXIT
 git ls-files -z -- '*.h' '*.cpp' >"$list"
 
 status=0
-python3 - "$mode" "$list" <<'PY' || status=$?
+python3 - "$mode" "$list" "$clang_format" <<'PY' || status=$?
 import os
 import re
+import subprocess
 import sys
 
-mode, list_path = sys.argv[1], sys.argv[2]
+mode, list_path, clang_format = sys.argv[1], sys.argv[2], sys.argv[3]
 
 # Macros that quote their arguments into a report, directly or by passing
 # them on to one that does: .clang-format's WhitespaceSensitiveMacros, the
@@ -214,10 +222,36 @@ texts = {}
 for path in paths:
 	with open(path, encoding="utf-8", newline="") as f:
 		texts[path] = f.read()
+def exposed_quoting_calls(texts):
+	"""Calls of a quoting macro at file level, outside "// clang-format off"
+	regions, that clang-format would lay out: (path, line, name). clang-format
+	14 takes such a call (no semicolon after it) for a declaration and lays
+	its arguments out despite WhitespaceSensitiveMacros."""
+	calls = []
+	for path, text in texts.items():
+		formatting = True
+		for number, line in enumerate(text.split("\n"), 1):
+			stripped = line.strip()
+			if stripped == "// clang-format off":
+				formatting = False
+			elif stripped == "// clang-format on":
+				formatting = True
+			elif formatting and (m := re.match(r"(\w+)\(.*\)$", line)) and m.group(1) in QUOTING_MACROS:
+				calls.append((path, number, m.group(1), line))
+	if not calls:
+		return []
+	# Each call is a declaration of its own: laid out alone, one per line.
+	laid = subprocess.run([clang_format, "--style=file", "--assume-filename=style_check.cpp"], input="\n".join(c[3] for c in calls) + "\n", capture_output=True, text=True, check=True).stdout.split("\n")
+	return [(path, number, name) for (path, number, name, line), out in zip(calls, laid) if out != line]
+
+
 unlisted = unlisted_quoting_macros(texts)
 for name, path in unlisted:
 	print(f"style_apply: {path}: {name} passes its arguments on to an error report; list it in .clang-format's WhitespaceSensitiveMacros", file=sys.stderr)
-if unlisted:
+exposed = exposed_quoting_calls(texts)
+for path, number, name in exposed:
+	print(f"style_apply: {path}:{number}: {name} at file level would have its quoted arguments laid out; put such calls between // clang-format off and // clang-format on", file=sys.stderr)
+if unlisted or exposed:
 	# Laying the files out now would change the quoted text of fixed
 	# messages: stop before anything is written.
 	sys.exit(3)

@@ -131,7 +131,7 @@ public:
 	};
 
 	// Same numbers as OS::SystemDir, passed through unchanged.
-	enum SystemDir {
+	enum SystemDir : int {
 		SYSTEM_DIR_DESKTOP,
 		SYSTEM_DIR_DCIM,
 		SYSTEM_DIR_DOCUMENTS,

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/io/ip.h"
 #include "core/os/os.h"
+#include "core/print_string.h"
 
 FileAccessNetworkClient *FileAccessNetworkClient::singleton = nullptr;
 
@@ -29,6 +30,7 @@ void FileAccessNetworkClient::put_32(int p_32) {
 	for (int i = 0; i < 4; i++)
 		buf[i] = uint8_t(uint32_t(p_32) >> (8 * i));
 	client->put_data(buf, 4);
+	print_line("put32: " + itos(p_32));
 }
 
 void FileAccessNetworkClient::put_64(int64_t p_64) {
@@ -36,6 +38,7 @@ void FileAccessNetworkClient::put_64(int64_t p_64) {
 	for (int i = 0; i < 8; i++)
 		buf[i] = uint8_t(uint64_t(p_64) >> (8 * i));
 	client->put_data(buf, 8);
+	print_line("put64: " + itos(p_64));
 }
 
 bool FileAccessNetworkClient::get_bytes(uint8_t *p_dst, int p_bytes) {
@@ -117,6 +120,12 @@ bool FileAccessNetworkClient::_read_response() {
 		case FileAccessNetwork::RESPONSE_OPEN: {
 			if (!get_32(status))
 				return false;
+			// The status becomes an Error: a value that is none cannot be
+			// taken, and what follows it (a length or not) is unknown.
+			if (status < OK || status > ERR_OMFG_THIS_IS_VERY_VERY_BAD) {
+				ERR_PRINT("A remote file system reply has an unknown status.");
+				return false;
+			}
 			if (status == OK && !get_64(value))
 				return false;
 		} break;
@@ -152,48 +161,90 @@ bool FileAccessNetworkClient::_read_response() {
 	}
 
 	lock_mutex();
-	FileAccessNetwork *fa = accesses.has(id) ? accesses[id] : nullptr;
-	bool ok = true;
-	if (!fa) {
-		// Blocks for a file that is gone are dropped; any other reply must
-		// answer a request of an existing file.
-		if (response != FileAccessNetwork::RESPONSE_DATA) {
-			ERR_PRINT("A remote file system reply names a file that is not open.");
-			ok = false;
-		}
-	} else if (response == FileAccessNetwork::RESPONSE_DATA) {
-		fa->_set_block(uint64_t(offset), block);
-	} else {
-		if (response == FileAccessNetwork::RESPONSE_OPEN)
-			fa->_respond(uint64_t(value), Error(status));
-		else
-			fa->exists_modtime = uint64_t(value);
-		fa->sem->post();
-	}
+	bool ok = _route_response(id, response, status, value, offset, block);
 	unlock_mutex();
 	return ok;
+}
+
+bool FileAccessNetworkClient::_route_response(int p_id, int p_response, int p_status, int64_t p_value, int64_t p_offset, const Vector<uint8_t> &p_block) {
+	FileAccessNetwork *fa = accesses.has(p_id) ? accesses[p_id] : nullptr;
+	if (p_response == FileAccessNetwork::RESPONSE_DATA) {
+		// Blocks owed to a file that is gone are dropped; a block nobody
+		// asked for would stand in for one still owed.
+		blockrequest_mutex->lock();
+		Map<int, OwedBlocks>::Element *E = owed_blocks.find(p_id);
+		bool asked = E && E->get().sent > 0;
+		bool settled = false;
+		if (asked) {
+			E->get().sent--;
+			settled = E->get().sent == 0 && E->get().queued == 0;
+			if (settled)
+				owed_blocks.erase(E);
+		}
+		blockrequest_mutex->unlock();
+		if (!asked) {
+			ERR_PRINT("A remote file system reply answers no request.");
+			return false;
+		}
+		owed--;
+		if (fa) {
+			fa->_set_block(uint64_t(p_offset), p_block);
+			if (settled)
+				fa->_settle_pages();
+		}
+		return true;
+	}
+	// Any other reply must answer the request its file waits for.
+	if (!fa) {
+		ERR_PRINT("Condition ' !accesses.has(id) ' is true.");
+		return false;
+	}
+	if (fa->awaiting != p_response) {
+		ERR_PRINT("A remote file system reply answers no request.");
+		return false;
+	}
+	fa->awaiting = -1;
+	owed--;
+	if (p_response == FileAccessNetwork::RESPONSE_OPEN)
+		fa->_respond(uint64_t(p_value), Error(p_status));
+	else
+		fa->exists_modtime = uint64_t(p_value);
+	fa->sem->post();
+	return true;
+}
+
+void FileAccessNetworkClient::_send_block_requests() {
+	blockrequest_mutex->lock();
+	while (block_requests.size()) {
+		const BlockRequest &br = block_requests.front()->get();
+		put_32(br.id);
+		put_32(FileAccessNetwork::COMMAND_READ_BLOCK);
+		put_64(int64_t(br.offset));
+		put_32(br.size);
+		OwedBlocks &o = owed_blocks[br.id];
+		o.queued--;
+		o.sent++;
+		owed++;
+		block_requests.pop_front();
+	}
+	blockrequest_mutex->unlock();
 }
 
 void FileAccessNetworkClient::_thread_func() {
 	client->set_nodelay(true);
 	while (!quit) {
-		sem->wait();
-		if (quit)
-			break;
-
 		lock_mutex();
-		blockrequest_mutex->lock();
-		while (block_requests.size()) {
-			const BlockRequest &br = block_requests.front()->get();
-			put_32(br.id);
-			put_32(FileAccessNetwork::COMMAND_READ_BLOCK);
-			put_64(int64_t(br.offset));
-			put_32(br.size);
-			block_requests.pop_front();
-		}
-		blockrequest_mutex->unlock();
+		_send_block_requests();
+		bool waiting = owed > 0;
 		unlock_mutex();
 
+		// Nothing owed: sleep until a request is made (or the client goes).
+		// Every request posts once; posts that come while replies are read
+		// only make this loop look again.
+		if (!waiting) {
+			sem->wait();
+			continue;
+		}
 		if (!_read_response()) {
 			lock_mutex();
 			_lose_connection();
@@ -208,10 +259,10 @@ void FileAccessNetworkClient::_thread_func(void *s) {
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
-	if (p_host.is_valid_ip_address())
-		ip = p_host;
-	else
+	if (!IP_Address::parse(p_host, &ip))
 		ip = IP::get_singleton()->resolve_hostname(p_host);
 
 	Error err = client->connect(ip, p_port);
@@ -257,6 +308,10 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 		Thread::wait_to_finish(thread);
 		memdelete(thread);
 	}
+	// Files may outlive the client (a resource still holding one): each is
+	// cut off, so that its later calls fail instead of reaching this one.
+	for (Map<int, FileAccessNetwork *>::Element *E = accesses.front(); E; E = E->next())
+		E->get()->nc = nullptr;
 	memdelete(blockrequest_mutex);
 	memdelete(mutex);
 	memdelete(sem);
@@ -267,25 +322,55 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 /*************************************************************************/
 
 void FileAccessNetwork::_set_block(uint64_t p_offset, const Vector<uint8_t> &p_block) {
-	uint64_t page = p_offset / page_size;
-	bool fits = page < uint64_t(pages.size()) && p_offset % page_size == 0;
-	if (fits) {
-		uint64_t expected = page + 1 < uint64_t(pages.size()) ? page_size : total_size - page * page_size;
-		fits = uint64_t(p_block.size()) == expected;
-	}
-
+	// The pages are looked at under their lock: a close on the reader's
+	// thread may drop them meanwhile.
 	buffer_mutex->lock();
-	if (fits) {
+	uint64_t page = p_offset / page_size;
+	const char *refusal = nullptr;
+	if (page >= uint64_t(pages.size()))
+		refusal = "Index page out of size (pages.size()).";
+	else if (page + 1 < uint64_t(pages.size()) && uint64_t(p_block.size()) != page_size)
+		refusal = "Condition ' p_block.size()!=page_size ' is true.";
+	// Only a page asked for and still missing is filled: a reader may be
+	// copying from a page that is there, which a second block must not
+	// replace under it.
+	else if (p_offset % page_size != 0 || (page + 1 == uint64_t(pages.size()) && uint64_t(p_block.size()) != total_size - page * page_size) || !pages[page].queued || !pages[page].buffer.empty())
+		refusal = "A remote file system block does not fit the file's pages: dropped.";
+	if (!refusal) {
 		pages[page].buffer = p_block;
 		pages[page].queued = false;
+		pages_queued--;
 	} else {
-		ERR_PRINT("A remote file system block does not fit the file's pages: dropped.");
+		ERR_PRINT(refusal);
 	}
-	// A dropped block still wakes the reader waiting for that page, which
-	// then finds it missing rather than waiting for ever.
+	// A dropped block naming the page a reader waits for still wakes it,
+	// which then finds the page missing.
 	bool wake = waiting_on_page >= 0 && uint64_t(waiting_on_page) == page;
 	if (wake)
 		waiting_on_page = -1;
+	buffer_mutex->unlock();
+	if (wake)
+		page_sem->post();
+}
+
+void FileAccessNetwork::_settle_pages() {
+	// Pages are asked for under buffer_mutex: holding it, no request of this
+	// file can be added while the answers are looked at. One asked for since
+	// the last answer came keeps its pages waiting.
+	buffer_mutex->lock();
+	nc->blockrequest_mutex->lock();
+	bool settled = !nc->owed_blocks.has(id);
+	nc->blockrequest_mutex->unlock();
+	bool wake = false;
+	if (settled) {
+		if (pages_queued > 0) {
+			for (int i = 0; i < pages.size(); i++)
+				pages[i].queued = false;
+			pages_queued = 0;
+		}
+		wake = waiting_on_page >= 0;
+		waiting_on_page = -1;
+	}
 	buffer_mutex->unlock();
 	if (wake)
 		page_sem->post();
@@ -305,44 +390,65 @@ void FileAccessNetwork::_respond(uint64_t p_len, Error p_status) {
 	total_size = p_len;
 	buffer_mutex->lock();
 	pages.resize(int(count));
+	pages_queued = 0;
 	buffer_mutex->unlock();
 }
 
 void FileAccessNetwork::_register_new_id() {
 	// Called with the connection lock held. A fresh id on every open keeps
 	// blocks still owed for what this object read before out of its pages.
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	if (id >= 0)
 		nc->accesses.erase(id);
 	id = nc->last_id++;
 	nc->accesses[id] = this;
 }
 
-Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
-	ERR_FAIL_COND_V(p_mode_flags != READ, ERR_UNAVAILABLE);
-	if (opened)
-		close();
-	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), ERR_FILE_BAD_PATH);
+bool FileAccessNetwork::_cut_off() const {
+	if (!nc)
+		return true;
+	nc->lock_mutex();
+	bool lost = nc->lost;
+	nc->unlock_mutex();
+	return lost;
+}
 
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
+bool FileAccessNetwork::_ask(int p_command, int p_response, const String &p_path) {
 	nc->lock_mutex();
 	if (nc->lost) {
 		nc->unlock_mutex();
-		return ERR_CANT_CONNECT;
+		return false;
 	}
-	_register_new_id();
+	if (p_command == COMMAND_OPEN_FILE) {
+		_register_new_id();
+		pos = 0;
+		eof_flag = false;
+		last_page = -1;
+		last_page_buff = nullptr;
+	}
 	nc->put_32(id);
-	nc->put_32(COMMAND_OPEN_FILE);
+	nc->put_32(p_command);
 	nc->put_path(p_path);
-	pos = 0;
-	eof_flag = false;
-	last_page = -1;
-	last_page_buff = nullptr;
+	awaiting = p_response;
+	nc->owed++;
 	nc->unlock_mutex();
 
 	nc->sem->post();
 	sem->wait();
-	if (nc->lost && !opened)
+	// The reply took the wait off; a loss posts every file instead.
+	nc->lock_mutex();
+	bool answered = awaiting == -1;
+	awaiting = -1;
+	nc->unlock_mutex();
+	return answered;
+}
+
+Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
+	ERR_FAIL_COND_V(p_mode_flags!=READ, ERR_UNAVAILABLE);
+	if (opened)
+		close();
+	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), ERR_FILE_BAD_PATH);
+	ERR_FAIL_COND_V(!nc, ERR_CANT_CONNECT);
+	if (!_ask(COMMAND_OPEN_FILE, RESPONSE_OPEN, p_path))
 		return ERR_CANT_CONNECT;
 	return response;
 }
@@ -350,14 +456,32 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 void FileAccessNetwork::close() {
 	if (!opened)
 		return;
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	nc->lock_mutex();
-	nc->put_32(id);
-	nc->put_32(COMMAND_CLOSE);
+	opened = false;
 	buffer_mutex->lock();
 	pages.resize(0);
+	pages_queued = 0;
 	buffer_mutex->unlock();
-	opened = false;
+	if (!nc)
+		return;
+	nc->lock_mutex();
+	// Requests for its pages not sent yet would only be answered into
+	// nothing.
+	nc->blockrequest_mutex->lock();
+	for (List<FileAccessNetworkClient::BlockRequest>::Element *E = nc->block_requests.front(); E;) {
+		List<FileAccessNetworkClient::BlockRequest>::Element *N = E->next();
+		if (E->get().id == id) {
+			nc->block_requests.erase(E);
+			Map<int, FileAccessNetworkClient::OwedBlocks>::Element *O = nc->owed_blocks.find(id);
+			if (O && --O->get().queued == 0 && O->get().sent == 0)
+				nc->owed_blocks.erase(O);
+		}
+		E = N;
+	}
+	nc->blockrequest_mutex->unlock();
+	if (!nc->lost) {
+		nc->put_32(id);
+		nc->put_32(COMMAND_CLOSE);
+	}
 	nc->unlock_mutex();
 }
 
@@ -397,18 +521,19 @@ uint8_t FileAccessNetwork::get_8() const {
 }
 
 void FileAccessNetwork::_queue_page(int p_page) const {
-	if (p_page >= pages.size())
+	if (!nc || p_page >= pages.size())
 		return;
 	if (pages[p_page].buffer.size() || pages[p_page].queued)
 		return;
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	nc->blockrequest_mutex->lock();
 	FileAccessNetworkClient::BlockRequest br;
 	br.id = id;
 	br.offset = uint64_t(p_page) * page_size;
 	br.size = int(page_size);
 	nc->block_requests.push_back(br);
+	nc->owed_blocks[id].queued++;
 	pages[p_page].queued = true;
+	pages_queued++;
 	nc->blockrequest_mutex->unlock();
 	nc->sem->post();
 }
@@ -427,6 +552,11 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
 		if (page != last_page) {
 			buffer_mutex->lock();
 			if (pages[page].buffer.empty()) {
+				if (!nc) {
+					buffer_mutex->unlock();
+					ERR_PRINT("A remote file page could not be read.");
+					return i;
+				}
 				waiting_on_page = page;
 				for (int j = 0; j < read_ahead; j++)
 					_queue_page(page + j);
@@ -434,17 +564,15 @@ int FileAccessNetwork::get_buffer(uint8_t *p_dst, int p_length) const {
 				// Once the connection is lost no block comes and nothing
 				// wakes this reader again: the wake-up the loss gave was
 				// spent by an earlier read. Until then, the loss wakes it.
-				FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-				nc->lock_mutex();
-				bool gone = nc->lost;
-				nc->unlock_mutex();
-				if (!gone)
+				if (!_cut_off())
 					page_sem->wait();
 				buffer_mutex->lock();
 				bool present = !pages[page].buffer.empty();
 				waiting_on_page = -1;
-				if (!present)
+				if (!present && pages[page].queued) {
 					pages[page].queued = false; // asked for again by the next read
+					pages_queued--;
+				}
 				buffer_mutex->unlock();
 				if (!present) {
 					ERR_PRINT("A remote file page could not be read.");
@@ -474,46 +602,27 @@ void FileAccessNetwork::store_8(uint8_t p_dest) {
 
 bool FileAccessNetwork::file_exists(const String &p_path) {
 	ERR_FAIL_COND_V(!_remote_path_allowed(p_path), false);
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	nc->lock_mutex();
-	if (nc->lost) {
-		nc->unlock_mutex();
-		return false;
-	}
-	nc->put_32(id);
-	nc->put_32(COMMAND_FILE_EXISTS);
-	nc->put_path(p_path);
-	nc->unlock_mutex();
-	nc->sem->post();
-	sem->wait();
-	return !nc->lost && exists_modtime != 0;
+	ERR_FAIL_COND_V(!nc, false);
+	return _ask(COMMAND_FILE_EXISTS, RESPONSE_FILE_EXISTS, p_path) && exists_modtime != 0;
 }
 
 uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
 	ERR_FAIL_COND_V(!_remote_path_allowed(p_file), 0);
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	nc->lock_mutex();
-	if (nc->lost) {
-		nc->unlock_mutex();
-		return 0;
-	}
-	nc->put_32(id);
-	nc->put_32(COMMAND_GET_MODTIME);
-	nc->put_path(p_file);
-	nc->unlock_mutex();
-	nc->sem->post();
-	sem->wait();
-	return nc->lost ? 0 : exists_modtime;
+	ERR_FAIL_COND_V(!nc, 0);
+	return _ask(COMMAND_GET_MODTIME, RESPONSE_GET_MODTIME, p_file) ? exists_modtime : 0;
 }
 
 FileAccessNetwork::FileAccessNetwork() {
 	sem = Semaphore::create();
 	page_sem = Semaphore::create();
 	buffer_mutex = Mutex::create(true);
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	nc->lock_mutex();
-	_register_new_id();
-	nc->unlock_mutex();
+	// Made with no client (after it went), the file is cut off from birth.
+	nc = FileAccessNetworkClient::singleton;
+	if (nc) {
+		nc->lock_mutex();
+		_register_new_id();
+		nc->unlock_mutex();
+	}
 	int ps = GLOBAL_DEF("remote_fs/page_size", 65536);
 	// A page size below 1 would divide by zero; above 16 MiB it is no page.
 	if (ps < 1 || ps > int(MAX_PAGE_SIZE)) {
@@ -529,10 +638,11 @@ FileAccessNetwork::FileAccessNetwork() {
 
 FileAccessNetwork::~FileAccessNetwork() {
 	close();
-	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	nc->lock_mutex();
-	nc->accesses.erase(id);
-	nc->unlock_mutex();
+	if (nc) {
+		nc->lock_mutex();
+		nc->accesses.erase(id);
+		nc->unlock_mutex();
+	}
 	memdelete(sem);
 	memdelete(page_sem);
 	memdelete(buffer_mutex);

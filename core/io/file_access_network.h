@@ -7,6 +7,17 @@
 // Project files read from a file server over one TCP connection: the client
 // owns the connection and a worker thread that routes every reply to the
 // open file it belongs to, by the file's id.
+//
+// Replies are matched to requests, not counted by wake-ups: the client keeps
+// the number of replies the server owes (one per open, exists or
+// modification-time request, and one per block request, kept per file id),
+// and its worker reads replies for as long as any is owed, each read under
+// the reply time-out. A reply that answers no request (a block never asked
+// for, an open answer to a file not opening) is a protocol error, which ends
+// the connection and with it every wait. A page reader's wait ends with its
+// page, or once every block its file asked for is in (the page's answer was
+// unusable), or with the connection; a request's wait with its reply or
+// the connection. None outlasts the reply time-out of a silent server.
 
 #include "core/io/stream_peer_tcp.h"
 #include "core/list.h"
@@ -27,6 +38,12 @@ class FileAccessNetworkClient {
 		int size = 0;
 	};
 
+	// The block requests of one file id not answered yet.
+	struct OwedBlocks {
+		int queued = 0; // not sent yet
+		int sent = 0; // sent, their replies owed
+	};
+
 	List<BlockRequest> block_requests;
 	Semaphore *sem = nullptr;
 	Thread *thread = nullptr;
@@ -35,6 +52,11 @@ class FileAccessNetworkClient {
 	Mutex *mutex = nullptr;
 	Mutex *blockrequest_mutex = nullptr;
 	Map<int, FileAccessNetwork *> accesses;
+	// Replies the server owes (under the connection lock), and the block
+	// requests not answered yet per file id, also for files closed or gone
+	// since (under blockrequest_mutex).
+	int owed = 0;
+	Map<int, OwedBlocks> owed_blocks;
 	Ref<StreamPeerTCP> client;
 	std::atomic<int> reply_timeout_msec{ REPLY_TIMEOUT_MSEC };
 	int last_id = 0;
@@ -48,8 +70,13 @@ class FileAccessNetworkClient {
 
 	void _thread_func();
 	static void _thread_func(void *s);
+	// Sends the queued block requests; with the connection lock held.
+	void _send_block_requests();
 	// Reads one reply; false when the connection is gone or speaks nonsense.
 	bool _read_response();
+	// Hands a reply to the request it answers; false when it answers none.
+	// With the connection lock held.
+	bool _route_response(int p_id, int p_response, int p_status, int64_t p_value, int64_t p_offset, const Vector<uint8_t> &p_block);
 	void _lose_connection();
 
 	void put_32(int p_32);
@@ -89,6 +116,9 @@ public:
 };
 
 class FileAccessNetwork : public FileAccess {
+	// The client this file talks through; cleared when the client goes, so
+	// that a file outliving it fails its calls instead of reaching it.
+	FileAccessNetworkClient *nc = nullptr;
 	Semaphore *sem = nullptr;
 	Semaphore *page_sem = nullptr;
 	Mutex *buffer_mutex = nullptr;
@@ -109,14 +139,28 @@ class FileAccessNetwork : public FileAccess {
 	};
 
 	mutable Vector<Page> pages;
+	// How many pages are asked for and still missing; under buffer_mutex.
+	mutable int pages_queued = 0;
 	Error response = OK;
 	uint64_t exists_modtime = 0;
+	// The reply code this file's open, exists or modification-time request
+	// waits for, -1 when none; under the client's connection lock.
+	int awaiting = -1;
 
 	friend class FileAccessNetworkClient;
 	void _queue_page(int p_page) const;
 	void _respond(uint64_t p_len, Error p_status);
 	void _set_block(uint64_t p_offset, const Vector<uint8_t> &p_block);
+	// Every block asked for has been answered: a page still missing will
+	// not come, so it may be asked for again, and its reader wakes.
+	void _settle_pages();
 	void _register_new_id();
+	// Sends a request naming p_path that waits for the reply p_response,
+	// and waits for it; false when there is no connection (or it was lost
+	// before the reply came).
+	bool _ask(int p_command, int p_response, const String &p_path);
+	// Whether the client is gone or its connection lost; takes its lock.
+	bool _cut_off() const;
 
 public:
 	enum Command {

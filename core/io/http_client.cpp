@@ -19,7 +19,45 @@ static bool _http_verbose() {
 	return OS::get_singleton() && OS::get_singleton()->is_stdout_verbose();
 }
 
+// Whether p_text would end a line of the request: a url or header holding
+// CR or LF would let text from outside add headers or a whole request.
+static bool _http_breaks_line(const String &p_text) {
+	return p_text.find("\r") >= 0 || p_text.find("\n") >= 0;
+}
+
+// What a Content-Length value says, read strictly: decimal digits only, a
+// "-" in front making it negative.
+enum HTTPLength {
+	HTTP_LENGTH_OK,
+	HTTP_LENGTH_NEGATIVE,
+	HTTP_LENGTH_TOO_BIG, // past the int range, which must not wrap into a small length
+	HTTP_LENGTH_INVALID,
+};
+
+static HTTPLength _http_content_length(const String &p_text, int &r_length) {
+	const int len = p_text.length();
+	const int from = p_text.begins_with("-") ? 1 : 0;
+	if (len == from)
+		return HTTP_LENGTH_INVALID;
+	int64_t value = 0;
+	for (int i = from; i < len; i++) {
+		const CharType c = p_text[i];
+		if (c < '0' || c > '9')
+			return HTTP_LENGTH_INVALID;
+		if (value <= 0x7fffffff) // stops growing once past the range
+			value = value * 10 + int(c - '0');
+	}
+	if (from)
+		return HTTP_LENGTH_NEGATIVE;
+	if (value > 0x7fffffff)
+		return HTTP_LENGTH_TOO_BIG;
+	r_length = int(value);
+	return HTTP_LENGTH_OK;
+}
+
 Error HTTPClient::connect(const String &p_host, int p_port, bool p_ssl, bool p_verify_host) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	close();
 	conn_port = p_port;
 	conn_host = p_host;
@@ -30,8 +68,9 @@ Error HTTPClient::connect(const String &p_host, int p_port, bool p_ssl, bool p_v
 	ssl = p_ssl;
 	ssl_verify_host = p_verify_host;
 	connection = tcp_connection;
-	if (conn_host.is_valid_ip_address()) {
-		Error err = tcp_connection->connect(IP_Address(conn_host), (uint16_t)p_port);
+	IP_Address address;
+	if (IP_Address::parse(conn_host, &address)) {
+		Error err = tcp_connection->connect(address, (uint16_t)p_port);
 		if (err) {
 			status = STATUS_CANT_CONNECT;
 			return err;
@@ -51,8 +90,11 @@ void HTTPClient::set_connection(const Ref<StreamPeer> &p_connection) {
 
 Error HTTPClient::request(Method p_method, const String &p_url, const Vector<String> &p_headers, const String &p_body) {
 	ERR_FAIL_INDEX_V(p_method, METHOD_MAX, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(status != STATUS_CONNECTED, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(status!=STATUS_CONNECTED, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(connection.is_null(), ERR_INVALID_DATA);
+	ERR_FAIL_COND_V(_http_breaks_line(p_url), ERR_INVALID_PARAMETER);
+	for (int i = 0; i < p_headers.size(); i++)
+		ERR_FAIL_COND_V(_http_breaks_line(p_headers[i]), ERR_INVALID_PARAMETER);
 
 	String request = String(_http_methods[p_method]) + " " + p_url + " HTTP/1.1\r\n";
 	request += "Host: " + conn_host + ":" + itos(conn_port) + "\r\n";
@@ -115,7 +157,7 @@ Error HTTPClient::_read_trailer() {
 Error HTTPClient::poll() {
 	switch (status) {
 		case STATUS_RESOLVING: {
-			ERR_FAIL_COND_V(resolving == IP::RESOLVER_INVALID_ID, ERR_BUG);
+			ERR_FAIL_COND_V(resolving==IP::RESOLVER_INVALID_ID, ERR_BUG);
 			IP::ResolverStatus rstatus = IP::get_singleton()->get_resolve_item_status(resolving);
 			switch (rstatus) {
 				case IP::RESOLVER_STATUS_WAITING:
@@ -216,13 +258,16 @@ Error HTTPClient::poll() {
 			response_headers.clear();
 			response_num = 200;
 
+			HTTPLength length = HTTP_LENGTH_OK;
 			Vector<String> responses = response.split("\n");
 			for (int i = 0; i < responses.size(); i++) {
 				String header = responses[i].strip_edges();
 				if (header.length() == 0)
 					continue;
 				if (header.begins_with("Content-Length:")) {
-					body_size = header.substr(header.find(":") + 1, header.length()).strip_edges().to_int();
+					HTTPLength read = _http_content_length(header.substr(header.find(":") + 1, header.length()).strip_edges(), body_size);
+					if (read != HTTP_LENGTH_OK)
+						length = read;
 					body_left = body_size;
 				}
 				if (header.begins_with("Transfer-Encoding:")) {
@@ -237,8 +282,15 @@ Error HTTPClient::poll() {
 				else
 					response_headers.push_back(header);
 			}
-			if (body_size < 0) {
-				ERR_PRINT("HTTP negative Content-Length");
+			// A length that cannot be taken leaves no way to tell where the
+			// next response on the connection starts.
+			if (length != HTTP_LENGTH_OK) {
+				if (length == HTTP_LENGTH_NEGATIVE)
+					ERR_PRINT("HTTP negative Content-Length");
+				else if (length == HTTP_LENGTH_TOO_BIG)
+					ERR_PRINT("HTTP Content-Length too big");
+				else
+					ERR_PRINT("HTTP invalid Content-Length");
 				close();
 				status = STATUS_CONNECTION_ERROR;
 				return ERR_CONNECTION_ERROR;
@@ -265,7 +317,8 @@ Error HTTPClient::poll() {
 }
 
 DVector<uint8_t> HTTPClient::read_response_body_chunk() {
-	ERR_FAIL_COND_V(status != STATUS_BODY, DVector<uint8_t>());
+	typedef DVector<uint8_t> ByteArray; // the chunk's type, as scripts name it
+	ERR_FAIL_COND_V(status !=STATUS_BODY, ByteArray());
 	Error err = OK;
 	if (chunked) {
 		while (true) {
@@ -426,7 +479,7 @@ Dictionary HTTPClient::_get_response_headers_as_dictionary() {
 }
 
 void HTTPClient::set_read_chunk_size(int p_size) {
-	ERR_FAIL_COND(p_size < 256 || p_size > (1 << 24));
+	ERR_FAIL_COND(p_size<256 || p_size>(1<<24));
 	read_chunk_size = p_size;
 }
 

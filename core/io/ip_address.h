@@ -20,9 +20,15 @@ struct IP_Address {
 	// The four octets in decimal joined by ".": "192.168.0.1".
 	operator String() const;
 
-	// Splits p_string at "."; with exactly four parts, each in 0..255, each
-	// part's integer value becomes one octet. Any other text (a part out of
-	// range included) is reported and leaves 0.0.0.0.
+	// Reads dotted text strictly: exactly four parts, each of decimal digits
+	// only with a value in 0..255 and no zero in front. False for any other
+	// text (a sign, a blank, "0x", "010", an empty part, a value past 255
+	// however many digits it has), leaving r_address as it was; nothing is
+	// reported.
+	static bool parse(const String &p_text, IP_Address *r_address);
+
+	// The address parse reads from p_string; any other text is reported and
+	// leaves 0.0.0.0.
 	IP_Address(const String &p_string);
 	IP_Address(uint8_t p_a, uint8_t p_b, uint8_t p_c, uint8_t p_d);
 	// 0.0.0.0

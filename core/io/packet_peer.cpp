@@ -49,11 +49,12 @@ Error PacketPeer::put_var(const Variant &p_var) {
 		return err;
 	if (len == 0)
 		return OK;
-	Vector<uint8_t> buf;
-	ERR_FAIL_COND_V(buf.resize(len) != OK, ERR_OUT_OF_MEMORY);
-	err = encode_variant(p_var, buf.ptr(), len);
+	Vector<uint8_t> block;
+	uint8_t *buf = block.resize(len) == OK ? block.ptr() : nullptr;
+	ERR_FAIL_COND_V(!buf, ERR_OUT_OF_MEMORY);
+	err = encode_variant(p_var, buf, len);
 	ERR_FAIL_COND_V(err, err);
-	return put_packet(buf.ptr(), len);
+	return put_packet(buf, len);
 }
 
 Variant PacketPeer::_bnd_get_var() const {
@@ -80,7 +81,7 @@ Error PacketPeerStream::_poll_buffer() const {
 	if (read == 0)
 		return OK;
 	int w = ring_buffer.write(temp_buffer.ptr(), read);
-	ERR_FAIL_COND_V(w != read, ERR_BUG);
+	ERR_FAIL_COND_V(w!=read, ERR_BUG);
 	return OK;
 }
 
@@ -112,12 +113,16 @@ Error PacketPeerStream::get_packet(const uint8_t **r_buffer, int &r_buffer_size)
 	ERR_FAIL_COND_V(peer.is_null(), ERR_UNCONFIGURED);
 	_poll_buffer();
 	int remaining = ring_buffer.data_left();
-	ERR_FAIL_COND_V(remaining < 4, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(remaining<4, ERR_UNAVAILABLE);
 	uint8_t lbuf[4];
 	ring_buffer.copy(lbuf, 0, 4);
 	remaining -= 4;
 	uint32_t len = _frame_length(lbuf);
-	ERR_FAIL_COND_V((uint32_t)remaining < len, ERR_UNAVAILABLE);
+	if ((uint32_t)remaining < len) {
+		// Spelled out: the unsigned length against the bytes waiting.
+		ERR_PRINT("Condition ' remaining<(int)len ' is true. returned: ERR_UNAVAILABLE");
+		return ERR_UNAVAILABLE;
+	}
 	// A ring twice the scratch buffer can hold a frame longer than the
 	// scratch buffer; the frame is bounded by the ring, so it may grow to it.
 	if ((int)len > temp_buffer.size())
@@ -136,8 +141,8 @@ Error PacketPeerStream::put_packet(const uint8_t *p_buffer, int p_buffer_size) {
 		return err;
 	if (p_buffer_size == 0)
 		return OK;
-	ERR_FAIL_COND_V(p_buffer_size < 0, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(p_buffer_size + 4 > temp_buffer.size(), ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_buffer_size<0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_buffer_size+4 > temp_buffer.size(), ERR_INVALID_PARAMETER);
 	uint8_t *dst = temp_buffer.ptr();
 	uint32_t len = (uint32_t)p_buffer_size;
 	for (int i = 0; i < 4; i++)

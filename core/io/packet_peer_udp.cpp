@@ -21,10 +21,10 @@ Ref<PacketPeerUDP> PacketPeerUDP::create_ref() {
 }
 
 Error PacketPeerUDP::_set_send_address(const String &p_address, int p_port) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
-	if (p_address.is_valid_ip_address()) {
-		ip = IP_Address(p_address);
-	} else {
+	if (!IP_Address::parse(p_address, &ip)) {
 		if (!IP::get_singleton())
 			return ERR_CANT_RESOLVE;
 		ip = IP::get_singleton()->resolve_hostname(p_address);

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/io/stream_peer_ssl.h"
 
+#include "core/io/stream_peer_tcp.h"
 #include "core/object_type_db.h"
 
 StreamPeerSSL *(*StreamPeerSSL::_create)() = nullptr;
@@ -18,7 +19,17 @@ Error StreamPeerSSL::_accept(const Ref<StreamPeer> &p_base) {
 }
 
 Error StreamPeerSSL::_connect(const Ref<StreamPeer> &p_base, bool p_validate_certs, const String &p_for_hostname) {
-	return connect(p_base, p_validate_certs, p_for_hostname);
+	String host = p_for_hostname;
+	if (p_validate_certs && host.empty() && p_base.is_valid()) {
+		// A script that names no host gets the one its connection dialled
+		// checked: a certificate valid for some other server is no proof of
+		// talking to this one. Without such a host there is nothing to check
+		// the certificate against, so the connection is refused.
+		Ref<StreamPeerTCP> tcp = p_base;
+		ERR_FAIL_COND_V(tcp.is_null() || tcp->get_connected_host().host == 0, ERR_INVALID_PARAMETER);
+		host = tcp->get_connected_host();
+	}
+	return connect(p_base, p_validate_certs, host);
 }
 
 int StreamPeerSSL::_get_status() const {

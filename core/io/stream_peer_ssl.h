@@ -37,8 +37,9 @@ public:
 	static StreamPeerSSL *create();
 
 	virtual Error accept(Ref<StreamPeer> p_base) = 0;
-	// Certificates are checked when p_validate_certs; the host name too
-	// when it is given.
+	// Certificates are checked when p_validate_certs; the host name (or
+	// address) too when it is given. The script form "connect" checks the
+	// address its TCP connection dialled when it is given none.
 	virtual Error connect(Ref<StreamPeer> p_base, bool p_validate_certs = true, const String &p_for_hostname = String()) = 0;
 	virtual Status get_status() const = 0;
 	virtual void disconnect() = 0;

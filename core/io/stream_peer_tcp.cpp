@@ -20,6 +20,8 @@ Ref<StreamPeerTCP> StreamPeerTCP::create_ref() {
 }
 
 Error StreamPeerTCP::_connect(const Variant &p_host, int p_port) {
+	// Cut to 16 bits, a port out of range would reach another one.
+	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	return connect(p_host, (uint16_t)p_port);
 }
 

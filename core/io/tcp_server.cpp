@@ -20,6 +20,9 @@ Ref<TCP_Server> TCP_Server::create_ref() {
 }
 
 Error TCP_Server::_listen(int p_port, const DVector<String> &p_accepted_hosts) {
+	// Port 0 lets the system pick one; cut to 16 bits, a port out of range
+	// would listen on another one.
+	ERR_FAIL_COND_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
 	List<String> hosts;
 	for (int i = 0; i < p_accepted_hosts.size(); i++)
 		hosts.push_back(p_accepted_hosts.get(i));

@@ -38,8 +38,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 // Id of an Octree element: handed out from 1 upward, never reused; 0 never
 // names an element.
@@ -58,18 +61,6 @@ public:
 private:
 	struct PairData;
 	struct Element;
-
-	// One of an element's pair records, seen from that element: the other
-	// element and a copy of the record's overlap flag. The move test runs
-	// over these for every record of the element, every move; keeping them
-	// contiguous, with the flag beside the other element, means a record
-	// that does not change touches only the other element's box (hot), not
-	// the record itself (hundreds of thousands of them in a busy space).
-	struct PairRef {
-		Element *other;
-		PairData *pd;
-		bool intersect;
-	};
 
 	// A node of an octant's element list; kept by the element so it unlinks
 	// from that octant in constant time.
@@ -112,10 +103,18 @@ private:
 		uint32_t pairable_type;
 		uint64_t last_pass;
 		OctreeElementID _id;
+		uint32_t slot; // with use_pairs: where its box is mirrored in slot_aabbs
 		Octant *common_parent; // lowest octant above every owner; null outside the tree
 		AABB aabb;
 		AABB container_aabb; // merged cubes of the owners
-		std::vector<PairRef> pairs; // unordered: removal swaps the last in
+		// The element's pair records, unordered (a removal swaps the last
+		// in), as two arrays of one entry a record. The move test runs over
+		// every record of the element, every move, in a busy space hundreds
+		// of them: it reads only pair_hot, 4 bytes a record (the other
+		// element's slot << 1 | the record's overlap flag), and reaches the
+		// record itself only when its overlap flips.
+		std::vector<uint32_t> pair_hot;
+		std::vector<PairData *> pair_data;
 		List<OctantOwner, AL> octant_owners;
 
 		Element() :
@@ -127,6 +126,7 @@ private:
 				pairable_type(0),
 				last_pass(0),
 				_id(0),
+				slot(0),
 				common_parent(nullptr) {}
 	};
 
@@ -154,8 +154,8 @@ private:
 		Element *A; // the element whose insertion created the record
 		Element *B;
 		void *ud; // what the pair callback returned
-		size_t iA; // slot in A->pairs
-		size_t iB; // slot in B->pairs
+		size_t iA; // index in A's pair arrays
+		size_t iB; // index in B's pair arrays
 
 		PairData() :
 				refcount(0),
@@ -179,8 +179,103 @@ private:
 	};
 	// A busy space holds hundreds of thousands of records (every couple
 	// stored near each other, overlapping or not) and each re-insertion looks
-	// up hundreds: hashed, not ordered. Records keep their address.
-	typedef std::unordered_map<uint64_t, PairData, PairKeyHash> PairMap;
+	// up hundreds: hashed, not ordered. Open addressing with linear probing
+	// (at most half full, a removal shifts the rest of its run back), so a
+	// look-up reads one or two neighbouring slots rather than a bucket's
+	// chain of nodes. Records are made one by one and keep their address.
+	class PairMap {
+		struct Slot {
+			uint64_t key; // 0: free (element ids start at 1)
+			PairData *data;
+		};
+		std::vector<Slot> slots; // a power of two, or empty
+		size_t used = 0;
+
+		size_t _home(uint64_t p_key) const { return PairKeyHash()(p_key) & (slots.size() - 1); }
+		void _grow() {
+			std::vector<Slot> old;
+			old.swap(slots);
+			slots.assign(old.empty() ? 64 : old.size() * 2, Slot{ 0, nullptr });
+			for (const Slot &o : old) {
+				if (!o.key)
+					continue;
+				size_t i = _home(o.key);
+				while (slots[i].key)
+					i = (i + 1) & (slots.size() - 1);
+				slots[i] = o;
+			}
+		}
+
+	public:
+		/// The record of p_key; a new one, default-made, when there was none
+		/// (r_made then true).
+		PairData *get_or_make(uint64_t p_key, bool &r_made) {
+			if ((used + 1) * 2 > slots.size())
+				_grow();
+			size_t i = _home(p_key);
+			while (slots[i].key) {
+				if (slots[i].key == p_key) {
+					r_made = false;
+					return slots[i].data;
+				}
+				i = (i + 1) & (slots.size() - 1);
+			}
+			slots[i].key = p_key;
+			slots[i].data = memnew(PairData);
+			used++;
+			r_made = true;
+			return slots[i].data;
+		}
+		/// Null when there is no record.
+		PairData *find(uint64_t p_key) const {
+			if (slots.empty())
+				return nullptr;
+			for (size_t i = _home(p_key); slots[i].key; i = (i + 1) & (slots.size() - 1)) {
+				if (slots[i].key == p_key)
+					return slots[i].data;
+			}
+			return nullptr;
+		}
+		/// Removes and frees the record of p_key, if there is one.
+		void erase(uint64_t p_key) {
+			if (slots.empty())
+				return;
+			const size_t mask = slots.size() - 1;
+			size_t i = _home(p_key);
+			while (slots[i].key != p_key) {
+				if (!slots[i].key)
+					return;
+				i = (i + 1) & mask;
+			}
+			memdelete(slots[i].data);
+			used--;
+			// Shift back every later slot of the run that may sit at i: one
+			// whose home is not cyclically within (i, j].
+			size_t j = i;
+			while (true) {
+				j = (j + 1) & mask;
+				if (!slots[j].key)
+					break;
+				size_t home = _home(slots[j].key);
+				bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+				if (stays)
+					continue;
+				slots[i] = slots[j];
+				i = j;
+			}
+			slots[i] = Slot{ 0, nullptr };
+		}
+
+		PairMap() {}
+		PairMap(const PairMap &) = delete;
+		PairMap &operator=(const PairMap &) = delete;
+		~PairMap() {
+			for (const Slot &o : slots) {
+				if (o.key)
+					memdelete(o.data);
+			}
+		}
+	};
 
 	// State of one convex cull.
 	struct _CullConvexData {
@@ -194,6 +289,16 @@ private:
 
 	ElementMap element_map;
 	PairMap pair_map;
+	// With use_pairs, every element's box again, as its start and end
+	// corners (end = pos + size, the sum the overlap test makes), in one
+	// array: the pair test after each move reads the other element's box for
+	// every record, and the elements themselves are scattered over the heap.
+	struct alignas(16) SlotBox {
+		float start[4]; // x, y, z, 0
+		float end[4]; // x, y, z, 0
+	};
+	std::vector<SlotBox> slot_aabbs;
+	std::vector<uint32_t> free_slots;
 
 	PairCallback pair_callback;
 	UnpairCallback unpair_callback;
@@ -207,6 +312,20 @@ private:
 	Octant *root;
 	int octant_count;
 	int pair_count;
+
+	// The element's box, and its mirror for the pair test.
+	inline void _set_aabb(Element &p_element, const AABB &p_aabb) {
+		p_element.aabb = p_aabb;
+		if (use_pairs) {
+			SlotBox &b = slot_aabbs[p_element.slot];
+			for (int i = 0; i < 3; i++) {
+				b.start[i] = p_aabb.pos[i];
+				b.end[i] = p_aabb.pos[i] + p_aabb.size[i];
+			}
+			b.start[3] = 0;
+			b.end[3] = 0;
+		}
+	}
 
 	// Boxes with NaN or infinite coordinates would never be enclosed by any
 	// cube; they are refused at the door.
@@ -226,9 +345,9 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		std::pair<typename PairMap::iterator, bool> ins = pair_map.try_emplace(key.key);
-		PairData *stored = &ins.first->second;
-		if (!ins.second) {
+		bool made = false;
+		PairData *stored = pair_map.get_or_make(key.key, made);
+		if (!made) {
 			stored->refcount++;
 			return;
 		}
@@ -236,10 +355,12 @@ private:
 		stored->refcount = 1;
 		stored->A = p_A;
 		stored->B = p_B;
-		stored->iA = p_A->pairs.size();
-		p_A->pairs.push_back({ p_B, stored, false });
-		stored->iB = p_B->pairs.size();
-		p_B->pairs.push_back({ p_A, stored, false });
+		stored->iA = p_A->pair_hot.size();
+		p_A->pair_hot.push_back(p_B->slot << 1);
+		p_A->pair_data.push_back(stored);
+		stored->iB = p_B->pair_hot.size();
+		p_B->pair_hot.push_back(p_A->slot << 1);
+		p_B->pair_data.push_back(stored);
 	}
 
 	// One reason less; the record goes with the last one, reporting the
@@ -250,11 +371,11 @@ private:
 			return;
 
 		PairKey key(p_A->_id, p_B->_id);
-		typename PairMap::iterator E = pair_map.find(key.key);
-		if (E == pair_map.end())
+		PairData *found = pair_map.find(key.key);
+		if (!found)
 			return; // the couple may not pair: no record was ever made
 
-		PairData &pd = E->second;
+		PairData &pd = *found;
 		pd.refcount--;
 		if (pd.refcount > 0)
 			return;
@@ -267,18 +388,20 @@ private:
 
 		_pair_ref_erase(pd.A, pd.iA);
 		_pair_ref_erase(pd.B, pd.iB);
-		pair_map.erase(E);
+		pair_map.erase(key.key);
 	}
 
 	// Drops slot p_index of the element's pair refs, moving the last one in.
 	static inline void _pair_ref_erase(Element *p_element, size_t p_index) {
-		PairRef &last = p_element->pairs.back();
-		if (last.pd->A == p_element)
-			last.pd->iA = p_index;
+		PairData *last = p_element->pair_data.back();
+		if (last->A == p_element)
+			last->iA = p_index;
 		else
-			last.pd->iB = p_index;
-		p_element->pairs[p_index] = last;
-		p_element->pairs.pop_back();
+			last->iB = p_index;
+		p_element->pair_hot[p_index] = p_element->pair_hot.back();
+		p_element->pair_data[p_index] = last;
+		p_element->pair_hot.pop_back();
+		p_element->pair_data.pop_back();
 	}
 
 	// Reports the record's change of overlap to p_intersect.
@@ -286,8 +409,8 @@ private:
 		Element *A = p_pair->A;
 		Element *B = p_pair->B;
 		bool intersect = p_intersect;
-		A->pairs[p_pair->iA].intersect = intersect;
-		B->pairs[p_pair->iB].intersect = intersect;
+		A->pair_hot[p_pair->iA] = (A->pair_hot[p_pair->iA] & ~1u) | uint32_t(intersect);
+		B->pair_hot[p_pair->iB] = (B->pair_hot[p_pair->iB] & ~1u) | uint32_t(intersect);
 		if (intersect) {
 			if (pair_callback)
 				p_pair->ud = pair_callback(pair_callback_userdata, A->_id, A->userdata, A->subindex, B->_id, B->userdata, B->subindex);
@@ -304,12 +427,35 @@ private:
 	// The callbacks may not call back into the tree, so the refs stay put.
 	inline void _element_check_pairs(Element *p_element) {
 		const AABB &aabb = p_element->aabb;
-		for (size_t i = 0; i < p_element->pairs.size(); i++) {
-			const PairRef &r = p_element->pairs[i];
-			bool intersect = aabb.intersects(r.other->aabb);
-			if (intersect != r.intersect)
-				_pair_flip(r.pd, intersect);
+		// No callback re-enters the tree: the arrays stay put.
+		const uint32_t *hot = p_element->pair_hot.data();
+		PairData *const *data = p_element->pair_data.data();
+		const size_t count = p_element->pair_hot.size();
+		const SlotBox *boxes = slot_aabbs.data();
+#if defined(__SSE2__)
+		// AABB::intersects on the mirrored corners: apart when this box
+		// starts at or past the other's end, or ends at or before its
+		// start, on any axis (a NaN compares false, so it overlaps, as
+		// there). The fourth lane never separates: -1 >= 0 and 1 <= 0 fail.
+		const __m128 start = _mm_setr_ps(aabb.pos.x, aabb.pos.y, aabb.pos.z, -1);
+		const __m128 end = _mm_setr_ps(aabb.pos.x + aabb.size.x, aabb.pos.y + aabb.size.y, aabb.pos.z + aabb.size.z, 1);
+		for (size_t i = 0; i < count; i++) {
+			const SlotBox &o = boxes[hot[i] >> 1];
+			__m128 apart = _mm_or_ps(_mm_cmpge_ps(start, _mm_load_ps(o.end)), _mm_cmple_ps(end, _mm_load_ps(o.start)));
+			bool intersect = _mm_movemask_ps(apart) == 0;
+			if (intersect != bool(hot[i] & 1))
+				_pair_flip(data[i], intersect);
 		}
+#else
+		for (size_t i = 0; i < count; i++) {
+			const SlotBox &o = boxes[hot[i] >> 1];
+			bool apart = false;
+			for (int k = 0; k < 3; k++)
+				apart = apart || aabb.pos[k] >= o.end[k] || (aabb.pos[k] + aabb.size[k]) <= o.start[k];
+			if (!apart != bool(hot[i] & 1))
+				_pair_flip(data[i], !apart);
+		}
+#endif
 	}
 
 	// References (p_reference) or releases p_element's pairs with every
@@ -667,7 +813,7 @@ void Octree<T, use_pairs, AL>::_remove_element(Element *p_element) {
 	}
 	p_element->octant_owners.clear();
 
-	bool remaining = !p_element->pairs.empty();
+	bool remaining = !p_element->pair_hot.empty();
 	ERR_FAIL_COND(remaining);
 }
 
@@ -712,7 +858,16 @@ OctreeElementID Octree<T, use_pairs, AL>::create(T *p_userdata, const AABB &p_aa
 	OctreeElementID oid = last_element_id++;
 	Element &e = element_map.insert(oid, Element())->get();
 
-	e.aabb = p_aabb;
+	if (use_pairs) {
+		if (free_slots.empty()) {
+			e.slot = uint32_t(slot_aabbs.size());
+			slot_aabbs.push_back(SlotBox());
+		} else {
+			e.slot = free_slots.back();
+			free_slots.pop_back();
+		}
+	}
+	_set_aabb(e, p_aabb);
 	e.userdata = p_userdata;
 	e.subindex = p_subindex;
 	e.last_pass = 0;
@@ -745,7 +900,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 	if (old_has_surf && !new_has_surf) {
 		_remove_element(&e);
 		e.common_parent = nullptr;
-		e.aabb = AABB();
+		_set_aabb(e, AABB());
 		_optimize();
 		return;
 	}
@@ -754,7 +909,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 		_ensure_valid_root(p_aabb);
 		e.common_parent = nullptr;
 		e.container_aabb = AABB(); // no stale cover for the fast path
-		e.aabb = p_aabb;
+		_set_aabb(e, p_aabb);
 		_insert_element(&e, root);
 		if (use_pairs)
 			_element_check_pairs(&e);
@@ -766,7 +921,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 
 	// Still inside the cubes it is stored in: only the pairs are re-tested.
 	if (e.container_aabb.encloses(p_aabb)) {
-		e.aabb = p_aabb;
+		_set_aabb(e, p_aabb);
 		if (use_pairs)
 			_element_check_pairs(&e);
 		return;
@@ -791,7 +946,7 @@ void Octree<T, use_pairs, AL>::move(OctreeElementID p_id, const AABB &p_aabb) {
 	e.octant_owners.clear();
 	e.common_parent = nullptr;
 	e.container_aabb = AABB();
-	e.aabb = p_aabb;
+	_set_aabb(e, p_aabb);
 	_insert_element(&e, common_parent);
 
 	// ... then release those of the old position.
@@ -834,6 +989,8 @@ void Octree<T, use_pairs, AL>::erase(OctreeElementID p_id) {
 	if (!e.aabb.has_no_surface())
 		_remove_element(&e);
 
+	if (use_pairs)
+		free_slots.push_back(e.slot);
 	element_map.erase(E);
 	_optimize();
 }

@@ -932,12 +932,12 @@ static bool _merge_into(Map<_Edge, C> &r_edges, F *p_into, F *p_from, int p_edge
 		r_edges.erase(M);
 	}
 	for (int q = len; q < n; q++) {
-		typename Map<_Edge, C>::Element *M = r_edges.find(_Edge(o[(x + q) % n], o[(x + q + 1) % n]));
-		ERR_CONTINUE(!M);
-		if (M->get().left == p_from)
-			M->get().left = p_into;
-		if (M->get().right == p_from)
-			M->get().right = p_into;
+		typename Map<_Edge, C>::Element *F2 = r_edges.find(_Edge(o[(x + q) % n], o[(x + q + 1) % n]));
+		ERR_CONTINUE(!F2);
+		if (F2->get().left == p_from)
+			F2->get().left = p_into;
+		if (F2->get().right == p_from)
+			F2->get().right = p_into;
 	}
 
 	e = merged;

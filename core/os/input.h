@@ -26,7 +26,7 @@ protected:
 
 public:
 	// The same numbering as the OS's mouse modes.
-	enum MouseMode {
+	enum MouseMode : int {
 		MOUSE_MODE_VISIBLE,
 		MOUSE_MODE_HIDDEN,
 		MOUSE_MODE_CAPTURED

@@ -140,8 +140,8 @@ void InputDefault::action_press(const StringName &p_action) {
 }
 
 void InputDefault::action_release(const StringName &p_action) {
+	ERR_FAIL_COND(!custom_action_press.has(p_action));
 	Map<StringName, int>::Element *E = custom_action_press.find(p_action);
-	ERR_FAIL_COND(!E);
 	E->get()--;
 	if (E->get() <= 0)
 		custom_action_press.erase(E);

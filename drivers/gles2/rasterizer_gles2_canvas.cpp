@@ -227,7 +227,7 @@ RasterizerGLES2::Texture *RasterizerGLES2::_bind_canvas_texture(const RID &p_tex
 }
 
 void RasterizerGLES2::_draw_gui_primitive(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs) {
-	ERR_FAIL_COND(p_points < 1 || p_points > 4);
+	ERR_FAIL_COND(p_points <1 || p_points>4);
 	glVertexAttribPointer(VisualServer::ARRAY_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), p_vertices);
 	glEnableVertexAttribArray(VisualServer::ARRAY_VERTEX);
 	if (p_colors) {
@@ -247,7 +247,7 @@ void RasterizerGLES2::_draw_gui_primitive(int p_points, const Vector2 *p_vertice
 }
 
 void RasterizerGLES2::_draw_gui_primitive2(int p_points, const Vector2 *p_vertices, const Color *p_colors, const Vector2 *p_uvs, const Vector2 *p_uvs2) {
-	ERR_FAIL_COND(p_points < 1 || p_points > 4);
+	ERR_FAIL_COND(p_points <1 || p_points>4);
 	if (p_uvs2) {
 		glVertexAttribPointer(VisualServer::ARRAY_TEX_UV2, 2, GL_FLOAT, GL_FALSE, sizeof(Vector2), p_uvs2);
 		glEnableVertexAttribArray(VisualServer::ARRAY_TEX_UV2);
@@ -348,7 +348,7 @@ void RasterizerGLES2::_draw_quad(const Rect2 &p_rect) {
 void RasterizerGLES2::_draw_primitive(int p_points, const Vector3 *p_vertices, const Vector3 *p_normals, const Color *p_colors, const Vector3 *p_uvs, const Plane *p_tangents, int p_instanced) {
 	(void)p_instanced;
 	ERR_FAIL_COND(!p_vertices);
-	ERR_FAIL_COND(p_points < 1 || p_points > 4);
+	ERR_FAIL_COND(p_points <1 || p_points>4);
 
 	GLenum type;
 	switch (p_points) {
@@ -481,7 +481,7 @@ void RasterizerGLES2::canvas_draw_style_box(const Rect2 &p_rect, RID p_texture, 
 
 void RasterizerGLES2::canvas_draw_primitive(const Vector<Vector2> &p_points, const Vector<Color> &p_colors, const Vector<Vector2> &p_uvs, RID p_texture, float p_width) {
 	(void)p_width;
-	ERR_FAIL_COND(p_points.size() < 1);
+	ERR_FAIL_COND(p_points.size()<1);
 	// GL reads one entry per point from every array it is given.
 	ERR_FAIL_COND(p_points.size() > 4);
 	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size() != p_points.size());

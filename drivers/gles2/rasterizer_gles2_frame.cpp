@@ -127,7 +127,7 @@ void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_
 	}
 	RenderTarget *rt = render_target_owner.get(p_render_target);
 	ERR_FAIL_COND(!rt);
-	ERR_FAIL_COND(rt->fbo == 0);
+	ERR_FAIL_COND(rt->fbo==0);
 	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
 	current_rt = rt;
 	current_rt_transparent = p_transparent_bg;

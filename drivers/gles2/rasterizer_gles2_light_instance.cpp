@@ -37,12 +37,12 @@ void RasterizerGLES2::light_instance_set_transform(RID p_light_instance, const T
 Rasterizer::ShadowType RasterizerGLES2::light_instance_get_shadow_type(RID p_light_instance, bool p_far) {
 
 	(void)p_far; // far shadow maps are never lent by this back end
-	const LightInstance *li = light_instance_owner.get(p_light_instance);
-	ERR_FAIL_COND_V(!li, Rasterizer::SHADOW_NONE);
+	const LightInstance *lighti = light_instance_owner.get(p_light_instance);
+	ERR_FAIL_COND_V(!lighti, Rasterizer::SHADOW_NONE);
 
-	switch (li->base->type) {
+	switch (lighti->base->type) {
 		case VisualServer::LIGHT_DIRECTIONAL: {
-			switch (li->base->directional_shadow_mode) {
+			switch (lighti->base->directional_shadow_mode) {
 				case VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL:
 					return Rasterizer::SHADOW_ORTHOGONAL;
 				case VisualServer::LIGHT_DIRECTIONAL_SHADOW_PERSPECTIVE:
@@ -67,10 +67,10 @@ Rasterizer::ShadowType RasterizerGLES2::light_instance_get_shadow_type(RID p_lig
 
 int RasterizerGLES2::light_instance_get_shadow_passes(RID p_light_instance) {
 
-	const LightInstance *li = light_instance_owner.get(p_light_instance);
-	ERR_FAIL_COND_V(!li, 0);
+	const LightInstance *lighti = light_instance_owner.get(p_light_instance);
+	ERR_FAIL_COND_V(!lighti, 0);
 
-	const Light *light = li->base;
+	const Light *light = lighti->base;
 	if (light->type == VisualServer::LIGHT_DIRECTIONAL && light->directional_shadow_mode == VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS)
 		return 4;
 	if (light->type == VisualServer::LIGHT_OMNI)
@@ -83,27 +83,27 @@ int RasterizerGLES2::light_instance_get_shadow_passes(RID p_light_instance) {
 void RasterizerGLES2::light_instance_set_shadow_transform(RID p_light_instance, int p_index, const CameraMatrix &p_camera, const Transform &p_transform, float p_split_near, float p_split_far) {
 
 	(void)p_split_near; // splits are chosen by their far distance alone
-	LightInstance *li = light_instance_owner.get(p_light_instance);
-	ERR_FAIL_COND(!li);
-	ERR_FAIL_COND(li->base->type != VisualServer::LIGHT_DIRECTIONAL);
+	LightInstance *lighti = light_instance_owner.get(p_light_instance);
+	ERR_FAIL_COND(!lighti);
+	ERR_FAIL_COND(lighti->base->type!=VisualServer::LIGHT_DIRECTIONAL);
 	// The record holds four passes; nothing outside them may be written.
 	ERR_FAIL_INDEX(p_index, 4);
 
-	li->custom_projection[p_index] = p_camera;
-	li->custom_transform[p_index] = p_transform;
+	lighti->custom_projection[p_index] = p_camera;
+	lighti->custom_transform[p_index] = p_transform;
 	// Single precision on purpose: the drawing half compares it with a
 	// single precision depth; a far of 0 gives +inf, which no depth reaches.
-	li->shadow_split[p_index] = 1.0f / p_split_far;
+	lighti->shadow_split[p_index] = 1.0f / p_split_far;
 }
 
 int RasterizerGLES2::light_instance_get_shadow_size(RID p_light_instance, int p_index) {
 
 	(void)p_index; // every pass of a light shares its one map
-	const LightInstance *li = light_instance_owner.get(p_light_instance);
-	ERR_FAIL_COND_V(!li, 1);
-	ERR_FAIL_COND_V(!li->near_shadow_buffer, 256);
+	const LightInstance *lighti = light_instance_owner.get(p_light_instance);
+	ERR_FAIL_COND_V(!lighti, 1);
+	ERR_FAIL_COND_V(!lighti->near_shadow_buffer, 256);
 	// Half the edge: the visual server snaps split bounds to this many texels.
-	return li->near_shadow_buffer->size / 2;
+	return lighti->near_shadow_buffer->size / 2;
 }
 
 bool RasterizerGLES2::light_instance_get_pssm_shadow_overlap(RID p_light_instance) {

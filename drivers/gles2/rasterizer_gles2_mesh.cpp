@@ -65,8 +65,8 @@ RID RasterizerGLES2::mesh_create() {
 void RasterizerGLES2::mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alpha_sort) {
 	Mesh *mesh = mesh_owner.get(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_INDEX((int)p_primitive, (int)VisualServer::PRIMITIVE_MAX);
-	ERR_FAIL_COND(p_arrays.size() != VisualServer::ARRAY_MAX);
+	ERR_FAIL_INDEX(p_primitive, VisualServer::PRIMITIVE_MAX);
+	ERR_FAIL_COND(p_arrays.size()!=VisualServer::ARRAY_MAX);
 
 	uint32_t format = 0;
 	int array_len = 0;
@@ -77,14 +77,14 @@ void RasterizerGLES2::mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p
 		format |= (1 << i);
 		if (i == VisualServer::ARRAY_VERTEX) {
 			array_len = DVector<Vector3>(p_arrays[i]).size();
-			ERR_FAIL_COND(array_len == 0);
+			ERR_FAIL_COND(array_len==0);
 		} else if (i == VisualServer::ARRAY_INDEX) {
 			index_array_len = DVector<int>(p_arrays[i]).size();
 		}
 	}
-	ERR_FAIL_COND((format & VisualServer::ARRAY_FORMAT_VERTEX) == 0);
+	ERR_FAIL_COND((format&VisualServer::ARRAY_FORMAT_VERTEX)==0);
 
-	ERR_FAIL_COND(mesh->morph_target_count != p_blend_shapes.size());
+	ERR_FAIL_COND(mesh->morph_target_count!=p_blend_shapes.size());
 	if (mesh->morph_target_count) {
 		// A morph target brings exactly the surface's rewritable arrays.
 		for (int i = 0; i < p_blend_shapes.size(); i++) {
@@ -94,7 +94,7 @@ void RasterizerGLES2::mesh_add_surface(RID p_mesh, VisualServer::PrimitiveType p
 				if (shape[j].get_type() != Variant::NIL)
 					bsformat |= (1 << j);
 			}
-			ERR_FAIL_COND(bsformat != (format & (VisualServer::ARRAY_FORMAT_BONES - 1)));
+			ERR_FAIL_COND((bsformat)!=(format&(VisualServer::ARRAY_FORMAT_BONES-1)));
 		}
 	}
 

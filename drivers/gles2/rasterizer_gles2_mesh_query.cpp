@@ -67,7 +67,7 @@ void RasterizerGLES2::mesh_add_custom_surface(RID p_mesh, const Variant &p_dat) 
 void RasterizerGLES2::mesh_set_morph_target_count(RID p_mesh, int p_amount) {
 	Mesh *mesh = mesh_owner.get(p_mesh);
 	ERR_FAIL_COND(!mesh);
-	ERR_FAIL_COND(mesh->surfaces.size() != 0);
+	ERR_FAIL_COND(mesh->surfaces.size()!=0);
 	mesh->morph_target_count = p_amount;
 }
 

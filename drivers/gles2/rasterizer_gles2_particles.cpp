@@ -28,7 +28,7 @@ void RasterizerGLES2::particles_set_amount(RID p_particles, int p_amount) {
 
 	// Only the lower bound: the drawing half skips a system larger than its
 	// draw data instead of losing the stored value.
-	ERR_FAIL_COND(p_amount < 1);
+	ERR_FAIL_COND(p_amount<1);
 	Particles *particles = particles_owner.get(p_particles);
 	ERR_FAIL_COND(!particles);
 	particles->data.amount = p_amount;
@@ -182,7 +182,7 @@ void RasterizerGLES2::particles_set_color_phases(RID p_particles, int p_phases) 
 
 	Particles *particles = particles_owner.get(p_particles);
 	ERR_FAIL_COND(!particles);
-	ERR_FAIL_COND(p_phases < 0 || p_phases > VisualServer::MAX_PARTICLE_COLOR_PHASES);
+	ERR_FAIL_COND(p_phases<0 || p_phases>VisualServer::MAX_PARTICLE_COLOR_PHASES);
 	particles->data.color_phase_count = p_phases;
 }
 
@@ -221,7 +221,7 @@ void RasterizerGLES2::particles_set_attractors(RID p_particles, int p_attractors
 
 	Particles *particles = particles_owner.get(p_particles);
 	ERR_FAIL_COND(!particles);
-	ERR_FAIL_COND(p_attractors < 0 || p_attractors > VisualServer::MAX_PARTICLE_ATTRACTORS);
+	ERR_FAIL_COND(p_attractors<0 || p_attractors>VisualServer::MAX_PARTICLE_ATTRACTORS);
 	particles->data.attractor_count = p_attractors;
 }
 

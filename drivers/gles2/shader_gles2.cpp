@@ -627,8 +627,8 @@ uint32_t ShaderGLES2::create_custom_shader() {
 }
 
 void ShaderGLES2::set_custom_shader_code(uint32_t p_code_id, const String &p_vertex, const String &p_vertex_globals, const String &p_fragment, const String &p_light, const String &p_fragment_globals, const Vector<StringName> &p_uniforms, const Vector<const char *> &p_custom_defines) {
+	ERR_FAIL_COND(!custom_code_map.has(p_code_id));
 	CustomCode *cc = custom_code_map.getptr(p_code_id);
-	ERR_FAIL_COND(!cc);
 	cc->vertex = p_vertex;
 	cc->vertex_globals = p_vertex_globals;
 	cc->fragment = p_fragment;
@@ -743,7 +743,7 @@ int ShaderGLES2::get_custom_uniform_location(int p_idx) {
 	const int m_loc = _get_uniform(m_uniform);          \
 	if (m_loc < 0)                                      \
 		return;                                         \
-	ERR_FAIL_COND(get_active() != this);
+	ERR_FAIL_COND(get_active()!=this);
 
 void ShaderGLES2::_set_uniform_value(int p_uniform, float p_value) {
 	SHADER_GLES2_UNIFORM_LOCATION(loc, p_uniform)

@@ -4,6 +4,7 @@
 #include "drivers/openssl/stream_peer_openssl.h"
 
 #include "core/globals.h"
+#include "core/io/ip_address.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
@@ -69,6 +70,11 @@ long StreamPeerOpenSSL::_bio_ctrl(BIO *p_bio, int p_cmd, long p_num, void *p_ptr
 
 bool StreamPeerOpenSSL::match_certificate_host(X509 *p_cert, const String &p_hostname) {
 	CharString host = p_hostname.utf8();
+	// An address is matched against the certificate's IP alternative
+	// names; a DNS name or common name that spells it out proves nothing.
+	IP_Address address;
+	if (IP_Address::parse(p_hostname, &address))
+		return X509_check_ip_asc(p_cert, host.get_data(), 0) == 1;
 	// DNS alternative names decide when there are any, the common name
 	// otherwise; a name with an embedded zero byte never matches.
 	return X509_check_host(p_cert, host.get_data(), strlen(host.get_data()), 0, nullptr) == 1;
@@ -174,8 +180,10 @@ Error StreamPeerOpenSSL::connect(Ref<StreamPeer> p_base, bool p_validate_certs, 
 	bio = BIO_new(_bio_method);
 	BIO_set_data(bio, this);
 	SSL_set_bio(ssl, bio, bio);
-	if (validate_hostname) {
-		// The server picks its certificate by the name asked for.
+	IP_Address literal;
+	if (validate_hostname && !IP_Address::parse(hostname, &literal)) {
+		// The server picks its certificate by the name asked for; an
+		// address is never sent as a name.
 		SSL_set_tlsext_host_name(ssl, hostname.utf8().get_data());
 	}
 	use_blocking = true;

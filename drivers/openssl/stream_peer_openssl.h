@@ -53,7 +53,8 @@ class StreamPeerOpenSSL : public StreamPeerSSL {
 
 public:
 	// Whether p_hostname is one the certificate names (its DNS alternative
-	// names, or its common name when it has none).
+	// names, or its common name when it has none); for dotted address text,
+	// whether one of its IP alternative names is that address.
 	static bool match_certificate_host(X509 *p_cert, const String &p_hostname);
 
 	virtual Error accept(Ref<StreamPeer> p_base);

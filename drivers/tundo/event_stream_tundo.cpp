@@ -20,7 +20,11 @@ EventStreamPlaybackTundo::EventStreamPlaybackTundo(const Ref<EventStreamTundo> &
 	player = new TPPlayer(&mixer, &stream->song);
 }
 
+// Stopped first, under the audio lock: while its record is active the
+// driver's thread steps the playback, which must not meet it half gone.
 EventStreamPlaybackTundo::~EventStreamPlaybackTundo() {
+	AudioServerLock lock;
+	stop();
 	player->play_stop();
 	delete player;
 }
@@ -59,30 +63,48 @@ bool EventStreamPlaybackTundo::is_paused() const { return false; }
 void EventStreamPlaybackTundo::set_loop(bool p_loop) { loop = p_loop; }
 bool EventStreamPlaybackTundo::is_loop_enabled() const { return loop; }
 int EventStreamPlaybackTundo::get_loop_count() const { return loops; }
-float EventStreamPlaybackTundo::get_pos() const { return (float)(total_usec / 1000000.0); }
+float EventStreamPlaybackTundo::get_pos() const { return (float)(total_usec.load() / 1000000.0); }
 
 void EventStreamPlaybackTundo::seek_pos(float) {
 	WARN_PRINT("seek_pos unimplemented.");
 }
 
-void EventStreamPlaybackTundo::set_volume(float p_volume) { volume = p_volume; }
+void EventStreamPlaybackTundo::set_volume(float p_volume) {
+	ERR_FAIL_COND(!is_volume(p_volume));
+	volume = p_volume;
+}
+
 float EventStreamPlaybackTundo::get_volume() const { return volume; }
-void EventStreamPlaybackTundo::set_pitch_scale(float p_pitch_scale) { pitch_scale = p_pitch_scale; }
+
+void EventStreamPlaybackTundo::set_pitch_scale(float p_pitch_scale) {
+	ERR_FAIL_COND(!is_pitch_scale(p_pitch_scale));
+	pitch_scale = p_pitch_scale;
+}
+
 float EventStreamPlaybackTundo::get_pitch_scale() const { return pitch_scale; }
-void EventStreamPlaybackTundo::set_tempo_scale(float p_tempo_scale) { tempo_scale = p_tempo_scale; }
+
+void EventStreamPlaybackTundo::set_tempo_scale(float p_tempo_scale) {
+	ERR_FAIL_COND(!is_tempo_scale(p_tempo_scale));
+	tempo_scale = p_tempo_scale;
+}
+
 float EventStreamPlaybackTundo::get_tempo_scale() const { return tempo_scale; }
 
 void EventStreamPlaybackTundo::set_channel_volume(int p_channel, float p_volume) {
-	if (p_channel >= 64)
+	if (p_channel < 0 || p_channel >= 64)
 		return;
+	ERR_FAIL_COND(!is_volume(p_volume));
+	AudioServerLock lock;
 	player->set_channel_global_volume(p_channel, (int)(p_volume * 256));
 }
 
 float EventStreamPlaybackTundo::get_channel_volume(int p_channel) const {
+	AudioServerLock lock;
 	return player->get_channel_global_volume(p_channel) / 256.0f;
 }
 
 float EventStreamPlaybackTundo::get_last_note_time(int p_channel) const {
+	AudioServerLock lock;
 	double t = player->get_channel_last_note_time_usec(p_channel) / 1000000.0;
 	return t < 0 ? -1.0f : (float)t;
 }

@@ -25,16 +25,19 @@ class EventStreamTundo;
 class EventStreamPlaybackTundo : public EventStreamPlayback {
 	OBJ_TYPE(EventStreamPlaybackTundo, EventStreamPlayback);
 
+	// The mixer bridge and the player belong to the driver's thread while
+	// the playback is active: reached from elsewhere under the audio
+	// server's lock. The settings and counts below cross threads as atomics.
 	TPMixerImpl mixer;
-	uint64_t total_usec = 0;
+	std::atomic<uint64_t> total_usec{ 0 };
 	Ref<EventStreamTundo> stream;
 	TPPlayer *player = nullptr;
-	bool loop = false;
+	std::atomic<bool> loop{ false };
 	int last_wraps = 0; // the player's wrap count at the previous update
-	int loops = 0;
-	float volume = 1;
-	float tempo_scale = 1;
-	float pitch_scale = 1;
+	std::atomic<int> loops{ 0 };
+	std::atomic<float> volume{ 1 };
+	std::atomic<float> tempo_scale{ 1 };
+	std::atomic<float> pitch_scale{ 1 };
 
 protected:
 	virtual Error _play() override;
@@ -49,6 +52,8 @@ public:
 	virtual int get_loop_count() const override;
 	virtual float get_pos() const override;
 	virtual void seek_pos(float p_time) override;
+	// Volume and scales outside what EventStreamPlayback takes are refused
+	// here, with a report, never on the driver's thread.
 	virtual void set_volume(float p_volume) override;
 	virtual float get_volume() const override;
 	virtual void set_pitch_scale(float p_pitch_scale) override;

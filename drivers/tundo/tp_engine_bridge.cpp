@@ -221,7 +221,15 @@ void TPMixerImpl::set_voice_frequency(int p_voice_index, int32_t p_freq) {
 	ERR_FAIL_COND(v.channel==AudioMixer::INVALID_CHANNEL);
 	float f = (float)(p_freq / 256.0);
 	f = pitch_scale * f;
-	mixer->channel_set_mix_rate(v.channel, (int)(v.freq_mult * f));
+	// A file's sample speed can ask for any rate: held within what a voice
+	// takes (on the driver's thread, so without a report), and a rate that
+	// is no number is silence.
+	float rate = v.freq_mult * f;
+	if (!(rate >= 0))
+		rate = 0;
+	else if (rate > (float)AudioServer::MAX_VOICE_MIX_RATE)
+		rate = (float)AudioServer::MAX_VOICE_MIX_RATE;
+	mixer->channel_set_mix_rate(v.channel, (int)rate);
 }
 
 void TPMixerImpl::set_voice_panning(int p_voice_index, int p_pan) {

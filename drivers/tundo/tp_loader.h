@@ -41,6 +41,8 @@ protected:
 	static uint32_t bytes_left(TPFileAccessWrapper *file);
 	// Stores a loop on the data, or none when it is empty, backwards or
 	// ends past the data (a hostile file must not send reads beyond it).
+	// A sample without loop keeps the header's points when they lie within
+	// the data.
 	static void set_sample_loop(TPSample_ID p_id, uint32_t p_begin, uint32_t p_end, TPSample_Loop_Type p_type);
 };
 

@@ -61,7 +61,8 @@ class TPLoader_IT : public TPLoader {
 	Error load_message();
 	void load_envelope(TPEnvelope *p_envelope, bool *p_has_filter_flag = nullptr);
 
-	TPSample_ID load_sample_data(AuxSampleData &p_data);
+	// r_past_end: the data runs past the end of the file (a damaged file).
+	TPSample_ID load_sample_data(AuxSampleData &p_data, bool &r_past_end);
 	bool read_IT_compressed_block(bool p_16bits);
 	uint32_t read_n_bits_from_IT_compressed_block(uint8_t p_bits);
 	void free_IT_compressed_block();

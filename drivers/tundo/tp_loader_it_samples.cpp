@@ -145,8 +145,9 @@ bool TPLoader_IT::load_sample_16bits_IT_compressed(void *p_dest, int p_buffsize)
 
 /* Sample data */
 
-TPSample_ID TPLoader_IT::load_sample_data(AuxSampleData &p_data) {
+TPSample_ID TPLoader_IT::load_sample_data(AuxSampleData &p_data, bool &r_past_end) {
 	TPSampleManager *sm = TPSampleManager::get_singleton();
+	r_past_end = false;
 	file->seek(p_data.fileofs);
 	if (!sm || p_data.length == 0 || (p_data.compressed && p_data.stereo))
 		return TPSample_ID();
@@ -156,6 +157,7 @@ TPSample_ID TPLoader_IT::load_sample_data(AuxSampleData &p_data) {
 	uint64_t left = bytes_left(file);
 	if ((!p_data.compressed && p_data.length * channels * width > left) || (p_data.compressed && p_data.length > left * 8)) {
 		ERR_PRINT("Sample data runs past the end of the file");
+		r_past_end = true;
 		return TPSample_ID();
 	}
 	TPSample_ID id = sm->create(p_data.is16bit, p_data.stereo, p_data.length);
@@ -230,7 +232,11 @@ TPLoader::Error TPLoader_IT::load_sample(TPSample *p_sample) {
 
 	TPSample_ID id;
 	if (aux.exists) {
-		id = load_sample_data(aux);
+		bool past_end = false;
+		id = load_sample_data(aux, past_end);
+		// Data the file does not hold is a damaged file, not a silent sample.
+		if (past_end)
+			return FILE_CORRUPTED;
 		if (!id.is_null()) {
 			TPSampleManager *sm = TPSampleManager::get_singleton();
 			sm->set_c5_freq(id, aux.c5spd);

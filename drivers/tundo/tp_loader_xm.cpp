@@ -142,7 +142,7 @@ static void xm_load_envelope(TPEnvelope *p_env, const uint16_t *p_nodes, int p_c
 		p_env->add_position(p_env->get_node_count() * 20, p_default, true);
 }
 
-TPLoader::Error TPLoader_XM::load_instrument_internal(TPInstrument *p_instr, bool p_xi, int p_cpos, int p_hsize, int p_sampnum) {
+TPLoader::Error TPLoader_XM::load_instrument_internal(TPInstrument *p_instr, bool p_xi, uint32_t p_cpos, uint32_t p_hsize, int p_sampnum) {
 	int exchange[XM_MAX_INSTRUMENT_SAMPLES];
 	for (int &e : exchange)
 		e = -1;
@@ -184,9 +184,12 @@ TPLoader::Error TPLoader_XM::load_instrument_internal(TPInstrument *p_instr, boo
 		file->get_byte_array(skip, 20);
 		samples = file->get_word();
 	} else {
-		uint32_t end = p_cpos + p_hsize;
+		// The size is the file's, unsigned: its end may lie past 4 GiB.
+		uint64_t end = (uint64_t)p_cpos + p_hsize;
+		if (end > UINT32_MAX)
+			return FILE_CORRUPTED;
 		if (end > file->get_pos())
-			file->seek(end);
+			file->seek((uint32_t)end);
 	}
 	if (check_file(file) != FILE_OK)
 		return FILE_CORRUPTED;
@@ -353,6 +356,11 @@ TPLoader::Error TPLoader_XM::load_song(const char *p_file, TPSong *p_song, bool)
 			return FILE_CORRUPTED;
 		}
 		if (samples == 0) {
+			// An end past 4 GiB wrapped back into the file already read.
+			if ((uint64_t)pos + hsize > UINT32_MAX) {
+				file->close();
+				return FILE_CORRUPTED;
+			}
 			if (hsize != 0)
 				file->seek(pos + hsize);
 			continue;

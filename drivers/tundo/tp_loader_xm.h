@@ -32,7 +32,7 @@ class TPLoader_XM : public TPLoader {
 	TPSong *song = nullptr;
 
 	Error load_patterns();
-	Error load_instrument_internal(TPInstrument *p_instr, bool p_xi, int p_cpos, int p_hsize, int p_sampnum);
+	Error load_instrument_internal(TPInstrument *p_instr, bool p_xi, uint32_t p_cpos, uint32_t p_hsize, int p_sampnum);
 
 public:
 	// One cell from its five bytes as read (255 for a byte not present).

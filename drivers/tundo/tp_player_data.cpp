@@ -334,3 +334,76 @@ int TPPlayer::get_channel_voice(int p_channel) const {
 	const Channel_Control &c = control.channel[p_channel];
 	return c.slave_voice ? c.slave_voice_index : -1;
 }
+
+int TPPlayer::get_voice_volume(int p_voice) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, 0);
+	return voice[p_voice].display_volume;
+}
+
+int TPPlayer::get_voice_sample_index(int p_voice) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, 0);
+	return voice[p_voice].sample_index;
+}
+
+const char *TPPlayer::get_voice_sample_name(int p_voice) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, nullptr);
+	const TPSample *s = voice[p_voice].sample_ptr;
+	return s ? s->get_name() : nullptr;
+}
+
+const char *TPPlayer::get_voice_instrument_name(int p_voice) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, nullptr);
+	const TPInstrument *ins = voice[p_voice].instrument_ptr;
+	return ins ? ins->get_name() : nullptr;
+}
+
+TPEnvelope *TPPlayer::get_voice_envelope(int p_voice, TPInstrument::EnvelopeType p_env_type) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, nullptr);
+	TPInstrument *ins = voice[p_voice].instrument_ptr;
+	if (!ins)
+		return nullptr;
+	switch (p_env_type) {
+		case TPInstrument::VOLUME_ENVELOPE:
+			return ins->get_volume_envelope();
+		case TPInstrument::PAN_ENVELOPE:
+			return ins->get_pan_envelope();
+		case TPInstrument::PITCH_ENVELOPE:
+			return ins->get_pitch_filter_envelope();
+	}
+	return nullptr;
+}
+
+int TPPlayer::get_voice_envelope_pos(int p_voice, TPInstrument::EnvelopeType p_env_type) {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, -1);
+	const Voice_Control &v = voice[p_voice];
+	const Envelope_Control *walk = nullptr;
+	switch (p_env_type) {
+		case TPInstrument::VOLUME_ENVELOPE:
+			walk = &v.volume_envelope_ctrl;
+			break;
+		case TPInstrument::PAN_ENVELOPE:
+			walk = &v.panning_envelope_ctrl;
+			break;
+		case TPInstrument::PITCH_ENVELOPE:
+			walk = &v.pitch_envelope_ctrl;
+			break;
+	}
+	if (!walk || !is_voice_active(p_voice) || !walk->active || walk->terminated)
+		return -1;
+	return walk->pos_index;
+}
+
+int TPPlayer::get_voice_envelope_pos(int p_voice, TPEnvelope *p_envelope) const {
+	ERR_FAIL_INDEX_V(p_voice, control.max_voices, -1);
+	const Voice_Control &v = voice[p_voice];
+	TPInstrument *ins = v.instrument_ptr;
+	if (!song || !song->has_instruments() || !ins || v.fadeout_volume == 0 || !p_envelope || !p_envelope->is_enabled())
+		return -1;
+	if (p_envelope == ins->get_volume_envelope())
+		return v.volume_envelope_ctrl.pos_index;
+	if (p_envelope == ins->get_pan_envelope())
+		return v.panning_envelope_ctrl.pos_index;
+	if (p_envelope == ins->get_pitch_filter_envelope())
+		return v.pitch_envelope_ctrl.pos_index;
+	return -1;
+}

@@ -10,7 +10,8 @@
 // order stepping (pattern loops, jumps, breaks and row-repeating pattern
 // delays), notes and the volume column turned into channel state, voice
 // search and assignment, new-note actions and duplicate checks, the effects
-// and volume column, envelopes and the mixer output.
+// and volume column, envelopes and the mixer output, and the voice queries
+// a display reads.
 #ifndef VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 #define VARLO_DRIVERS_TUNDO_TP_PLAYER_DATA_H
 
@@ -282,6 +283,21 @@ public:
 
 	bool is_voice_active(int p_voice);
 	int get_channel_voice(int p_channel) const;
+	// What a voice plays, for displays. An index outside the voices is
+	// reported and answers 0, null or -1.
+	int get_voice_volume(int p_voice) const; // for display, 0..65280
+	int get_voice_sample_index(int p_voice) const;
+	// Null when the voice has no sample (or no instrument).
+	const char *get_voice_sample_name(int p_voice) const;
+	const char *get_voice_instrument_name(int p_voice) const;
+	// The voice's instrument's envelope of that type; null without one.
+	TPEnvelope *get_voice_envelope(int p_voice, TPInstrument::EnvelopeType p_env_type) const;
+	// Where that envelope's walk stands; -1 unless the voice is active
+	// and the walk is running.
+	int get_voice_envelope_pos(int p_voice, TPInstrument::EnvelopeType p_env_type);
+	// The walk over p_envelope when it is enabled; -1 unless the song uses
+	// instruments and the voice has one and has not faded out.
+	int get_voice_envelope_pos(int p_voice, TPEnvelope *p_envelope) const;
 	// The channel state the host's displays read.
 	const Channel_Control &get_channel(int p_channel) const { return control.channel[p_channel & (TPPattern::WIDTH - 1)]; }
 

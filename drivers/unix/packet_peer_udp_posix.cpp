@@ -41,6 +41,9 @@ void PacketPeerUDPPosix::_close() const {
 }
 
 Error PacketPeerUDPPosix::listen(int p_port, int p_recv_buffer_size) {
+	// Port 0 lets the system pick one; cut to 16 bits, a port out of range
+	// would bind another one.
+	ERR_FAIL_COND_V(p_port < 0 || p_port > 65535, ERR_INVALID_PARAMETER);
 	close();
 	int sock = _get_socket();
 	if (sock == -1)

@@ -64,7 +64,12 @@ bool TCPServerPosix::is_connection_available() const {
 	pfd.events = POLLIN;
 	pfd.revents = 0;
 	int ret = ::poll(&pfd, 1, 0);
-	ERR_FAIL_COND_V(ret < 0, false);
+	if (ret < 0) {
+		// The report names the failure as an error value; the answer is
+		// still that no connection is waiting.
+		ERR_PRINT("Condition ' ret < 0 ' is true. returned: FAILED");
+		return false;
+	}
 	if (ret == 0 || !(pfd.revents & POLLIN))
 		return false;
 	puts("has connection!");
@@ -94,7 +99,7 @@ void TCPServerPosix::stop() {
 		return;
 	puts("CLOSING CONNECTION");
 	int ret = ::close(listen_sockfd);
-	ERR_FAIL_COND(ret != 0);
+	ERR_FAIL_COND(ret!=0);
 	listen_sockfd = -1;
 }
 

@@ -133,13 +133,13 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 	key.x = p_x;
 	key.y = p_y;
 	key.z = p_z;
-	OctantKey ok = _get_octant_key(key);
+	OctantKey octantkey = _get_octant_key(key);
 	VisualServer *vs = VisualServer::get_singleton();
 
 	if (cell_map.has(key)) {
 		int prev_item = cell_map[key].item;
-		ERR_FAIL_COND(!octant_map.has(ok));
-		Octant &g = *octant_map[ok];
+		ERR_FAIL_COND(!octant_map.has(octantkey));
+		Octant &g = *octant_map[octantkey];
 		ERR_FAIL_COND(!g.items.has(prev_item));
 		ERR_FAIL_COND(!g.items[prev_item].cells.has(key));
 
@@ -155,13 +155,13 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 			// The other cells' instances were out of the scenario while the
 			// bake stood in for them.
 			if (!g.items.empty() && is_inside_world())
-				_octant_enter_world(ok);
+				_octant_enter_world(octantkey);
 		}
 		if (g.items.empty()) {
 			if (g.static_body.is_valid())
 				PhysicsServer::get_singleton()->free(g.static_body);
 			memdelete(&g);
-			octant_map.erase(ok);
+			octant_map.erase(octantkey);
 		} else {
 			g.dirty = true;
 		}
@@ -172,7 +172,7 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 	if (p_item < 0)
 		return;
 
-	if (!octant_map.has(ok)) {
+	if (!octant_map.has(octantkey)) {
 		Octant *g = memnew(Octant);
 		g->dirty = true;
 		PhysicsServer *ps = PhysicsServer::get_singleton();
@@ -186,9 +186,9 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 				ps->body_set_space(g->static_body, get_world()->get_space());
 			}
 		}
-		octant_map[ok] = g;
+		octant_map[octantkey] = g;
 	}
-	Octant &g = *octant_map[ok];
+	Octant &g = *octant_map[octantkey];
 
 	if (!g.items.has(p_item)) {
 		Octant::ItemInstances ii;
@@ -206,15 +206,15 @@ void GridMap::set_cell_item(int p_x, int p_y, int p_z, int p_item, int p_rot) {
 			g.bake_instance = RID();
 			g.baked = Ref<Mesh>();
 			if (is_inside_world())
-				_octant_enter_world(ok);
+				_octant_enter_world(octantkey);
 		}
 		if (!baked_lock && is_inside_world()) {
 			vs->instance_set_scenario(ii.multimesh_instance, get_world()->get_scenario());
 			// Made in the world: placed where the node stands, as entering
 			// the world places the others.
 			vs->instance_set_transform(ii.multimesh_instance, get_global_transform());
-			if (ok.area != 0)
-				vs->instance_set_room(ii.multimesh_instance, _area_room(ok.area));
+			if (octantkey.area != 0)
+				vs->instance_set_room(ii.multimesh_instance, _area_room(octantkey.area));
 		}
 		g.items[p_item] = ii;
 	}
@@ -438,7 +438,7 @@ GridMap::Area::~Area() {
 
 Error GridMap::create_area(int p_id, const AABB &p_bounds) {
 	ERR_FAIL_COND_V(area_map.has(p_id), ERR_ALREADY_EXISTS);
-	ERR_FAIL_COND_V(p_id == 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_id==0, ERR_INVALID_PARAMETER);
 	// Octant keys hold the id in 16 bits: a wider one would share octants
 	// with another area's cells.
 	ERR_FAIL_COND_V(p_id < -32768 || p_id > 32767, ERR_INVALID_PARAMETER);
@@ -543,9 +543,10 @@ void GridMap::_update_area_instances() {
 		if (!a.instance.is_valid())
 			continue;
 		for (int i = 0; i < a.portals.size(); i++) {
-			ERR_CONTINUE(!a.portals[i].instance.is_valid());
-			vs->free(a.portals[i].instance);
-			a.portals[i].instance = RID();
+			Area::Portal &p = a.portals[i];
+			ERR_CONTINUE(!p.instance.is_valid());
+			vs->free(p.instance);
+			p.instance = RID();
 		}
 		vs->free(a.instance);
 		a.instance = RID();
@@ -699,7 +700,7 @@ void GridMap::_octant_bake(const OctantKey &p_key, const Ref<TriangleMesh> &p_tm
 					if (normal == Vector3()) {
 						print_line("couldn't find for vertex: " + Variant(pos).operator String());
 					}
-					ERR_CONTINUE(normal == Vector3());
+					ERR_CONTINUE(normal== Vector3());
 					float shadow = 1.0, min_shadow = 1.0;
 					for (int l = 0; l < p_lights.size(); l++) {
 						if (p_lights[l].type != VisualServer::LIGHT_DIRECTIONAL)
@@ -890,7 +891,7 @@ bool GridMap::_set_data(const Dictionary &p_data) {
 		DVector<int> cells = p_data["cells"];
 		int amount = cells.size();
 		DVector<int>::Read r = cells.read();
-		ERR_FAIL_COND_V(amount % 3, false);
+		ERR_FAIL_COND_V(amount%3, false);
 		Map<IndexKey, Cell> loaded;
 		for (int i = 0; i < amount / 3; i++) {
 			IndexKey key;

@@ -61,7 +61,7 @@ void MeshLibrary::_get_property_list(List<PropertyInfo> *p_list) const {
 }
 
 void MeshLibrary::create_item(int p_item) {
-	ERR_FAIL_COND(p_item < 0);
+	ERR_FAIL_COND(p_item<0);
 	ERR_FAIL_COND(item_map.has(p_item));
 	item_map[p_item] = Item();
 }
@@ -103,7 +103,7 @@ Ref<Mesh> MeshLibrary::get_item_mesh(int p_item) const {
 }
 
 Ref<Shape> MeshLibrary::get_item_shape(int p_item) const {
-	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Resource>());
+	ERR_FAIL_COND_V(!item_map.has(p_item), Ref<Shape>());
 	return item_map[p_item].shape;
 }
 
@@ -143,7 +143,12 @@ int MeshLibrary::find_item_name(const String &p_name) const {
 int MeshLibrary::get_last_unused_item_id() const {
 	if (item_map.empty())
 		return 0;
-	return item_map.back()->key() + 1;
+	// No id lies above the largest an int holds: -1, which create_item
+	// refuses, rather than an overflow.
+	const int last = item_map.back()->key();
+	const int largest_id = 2147483647;
+	ERR_FAIL_COND_V(last == largest_id, -1);
+	return last + 1;
 }
 
 void MeshLibrary::_bind_methods() {

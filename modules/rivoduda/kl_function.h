@@ -235,6 +235,17 @@ protected:
 		CALL_OF_BASE, // p_name: the base script's function
 	};
 	String _call_error_text(const Variant::CallError &p_err, CallOf p_of, int p_which, const StringName *p_name, const Variant **p_argptrs, int p_argcount) const;
+	// Array.sort_custom(p_instance's owner, this function's name) on
+	// p_array, the comparisons run on one frame made once for the whole
+	// sort (kl_function_call.cpp); false, with nothing done, when the call
+	// must take the general way (a debugger, a function that takes no two
+	// arguments, the depth limit).
+	struct SortCall;
+	bool _sort_custom(Array &p_array, KLInstance *p_instance, const StringName &p_name);
+	// OPCODE_CALL's "sort_custom" on the array p_base: sorted by
+	// _sort_custom (true) when the comparison is a script function of an
+	// object's KLInstance, else left to the call by name.
+	static bool _sort_custom_call(Variant *p_base, const Variant **p_args);
 	// OPCODE_CALL_SELF_BASE's call: the base scripts' function of that name,
 	// else the engine class's method; r_dst receives its result.
 	void _call_self_base(const StringName &p_name, KLInstance *p_instance, const Variant **p_args, int p_argcount, Variant &r_dst, Variant::CallError &r_err) const;

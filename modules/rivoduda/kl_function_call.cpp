@@ -113,6 +113,42 @@ KL_LOOP_HELPER bool kl_compare_ints(Variant::Operator p_op, int32_t p_x, int32_t
 	}
 }
 
+// Whether p_opcode is the addition fused with the ASSIGN of `x += y` (the
+// run form's, whose temporary the ASSIGN alone reads).
+KL_LOOP_HELPER bool kl_is_add_assign(int p_opcode) {
+	return (p_opcode >= KL_RUN_OP_ADD_ASSIGN && p_opcode <= KL_RUN_OP_ADD_ASSIGN_SI_IN) || p_opcode == KL_RUN_OP_MEMBER_INPLACE;
+}
+
+// An INT and a REAL (either way round) under + - * /: what Variant::evaluate
+// gives them (the REAL arithmetic, the INT taken as a double), into a
+// destination that holds nothing to release; false for any other operands.
+KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_dst) {
+	const Variant::Type ta = p_a.get_type();
+	const Variant::Type tb = p_b.get_type();
+	if (!((ta == Variant::INT && tb == Variant::REAL) || (ta == Variant::REAL && tb == Variant::INT)) || r_dst.get_type() > Variant::REAL)
+		return false;
+	// An INT read as itself: every 32-bit value is exact in a double.
+	const double x = ta == Variant::INT ? double(*p_a.get_int_ptr()) : double(p_a);
+	const double y = tb == Variant::INT ? double(*p_b.get_int_ptr()) : double(p_b);
+	switch (p_op) {
+		case Variant::OP_ADD: new (&r_dst) Variant(x + y); return true;
+		case Variant::OP_SUBSTRACT: new (&r_dst) Variant(x - y); return true;
+		case Variant::OP_MULTIPLY: new (&r_dst) Variant(x * y); return true;
+		case Variant::OP_DIVIDE: new (&r_dst) Variant(x / y); return true;
+		default: return false;
+	}
+}
+
+// p_b appended to the String p_a holds, in place; false unless both are Strings.
+KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
+	const String *left = p_a->get_string_ptr();
+	const String *right = p_b->get_string_ptr();
+	if (!left || !right)
+		return false;
+	*const_cast<String *>(left) += *right;
+	return true;
+}
+
 // Destroys a frame's p_count slots. A number, a bool or nil owns nothing
 // and needs no destructor: most slots of a frame hold one, and in most
 // frames every slot does, which one pass over the kinds tells (their
@@ -485,6 +521,62 @@ inline __attribute__((always_inline)) bool kl_call_site_peek(KLCallSite &p_site,
 	return likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch);
 }
 
+// The slot p_site holds for p_script in epoch p_epoch (-1: the general
+// instruction), or KL_MEMBER_SITE_MISS when it holds no entry for them (or
+// a writer is at work).
+enum { KL_MEMBER_SITE_MISS = -2 };
+inline __attribute__((always_inline)) int kl_member_site_peek(KLMemberSite &p_site, RIVoduda *p_script, uint32_t p_epoch, uint32_t &r_seq) {
+	const uint32_t seq = p_site.seq.load(std::memory_order_acquire);
+	r_seq = seq;
+	if (unlikely(seq & 1))
+		return KL_MEMBER_SITE_MISS;
+	RIVoduda *script = p_site.script.load(std::memory_order_acquire);
+	const int slot = p_site.slot.load(std::memory_order_acquire);
+	const uint32_t site_epoch = p_site.epoch.load(std::memory_order_acquire);
+	if (likely(p_site.seq.load(std::memory_order_relaxed) == seq && script == p_script && site_epoch == p_epoch))
+		return slot;
+	return KL_MEMBER_SITE_MISS;
+}
+
+// The look-up by name behind a miss: the slot of p_name in instances of
+// p_script when it is a plain member for the access (p_write: no setter,
+// else no getter), as KLInstance::set and get treat it; else -1.
+KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const StringName &p_name, bool p_write, uint32_t p_seq, uint32_t p_epoch) {
+	int slot = -1;
+	const Map<StringName, RIVoduda::MemberInfo>::Element *E = p_script->debug_get_member_indices().find(p_name);
+	if (E && (p_write ? !E->get().setter : !E->get().getter))
+		slot = E->get().index;
+	uint32_t seq = p_seq;
+	if (!(seq & 1) && p_site.seq.compare_exchange_strong(seq, seq + 1, std::memory_order_acquire)) {
+		p_site.script.store(p_script, std::memory_order_release);
+		p_site.slot.store(slot, std::memory_order_release);
+		p_site.epoch.store(p_epoch, std::memory_order_release);
+		p_site.seq.store(seq + 2, std::memory_order_release);
+	}
+	return slot;
+}
+
+// The member slot a member instruction reaches on the object p_base holds
+// (p_owner: the running call's owner, for its self), or null for the
+// general instruction: no object (or a freed one), an instance of another
+// kind, a name that is no plain member of its script.
+KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const StringName *p_names, bool p_write) {
+	if (p_base->get_type() != Variant::OBJECT)
+		return nullptr;
+	Object *obj = p_base == p_self ? p_owner : p_base->operator Object *();
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	if (!si || typeid(*si) != typeid(KLInstance))
+		return nullptr;
+	KLInstance *inst = static_cast<KLInstance *>(si);
+	RIVoduda *script = inst->get_script_ptr();
+	const uint32_t epoch = kl_code_epoch.load(std::memory_order_relaxed);
+	uint32_t seq;
+	int slot = kl_member_site_peek(p_site, script, epoch, seq);
+	if (unlikely(slot == KL_MEMBER_SITE_MISS))
+		slot = kl_member_site_fill(p_site, script, p_names[p_site.name], p_write, seq, epoch);
+	return inst->get_member_slot(slot);
+}
+
 } // namespace
 
 // The check of the entry is inline in the call instruction; the look-up
@@ -537,6 +629,96 @@ KL_COLD KLFunction *KLFunction::_call_site_fill(KLCallSite &p_site, RIVoduda *p_
 		p_site.seq.store(seq + 2, std::memory_order_release);
 	}
 	return found;
+}
+
+// ---- sorting with a script comparison ----------------------------------------
+
+// One sort's comparisons: the frame every one of them runs on, made once.
+struct KLFunction::SortCall {
+	KLFunction *fn;
+	KLRunCode *run;
+	KLInstance *instance;
+	Object *owner;
+	StringName name;
+	Variant *stack;
+	Variant **call_args;
+	Variant *self;
+
+	// The comparison as sort_custom makes it, obj.func(left, right) as a
+	// bool: here on the frame, or by name (as sort_custom calls it) once
+	// the owner runs another instance or a debugger has come.
+	static bool less(void *p_userdata, const Variant &p_left, const Variant &p_right);
+};
+
+bool KLFunction::SortCall::less(void *p_userdata, const Variant &p_left, const Variant &p_right) {
+	SortCall *c = static_cast<SortCall *>(p_userdata);
+	if (unlikely(kl_call_unwinding))
+		return false;
+	if (unlikely(c->owner->get_script_instance() != c->instance || ScriptDebugger::get_singleton())) {
+		const Variant *args[2] = { &p_left, &p_right };
+		Variant::CallError err;
+		const Variant res = c->owner->call(c->name, args, 2, err);
+		return err.error == Variant::CallError::CALL_OK && bool(res);
+	}
+	KLFunction *const fn = c->fn;
+	new (&c->stack[0]) Variant(p_left);
+	new (&c->stack[1]) Variant(p_right);
+	for (int i = 2; i < fn->_stack_size; i++)
+		new (&c->stack[i]) Variant();
+	Variant ret;
+	int pub_ip = 0, pub_line = 0;
+	RunFrame frame = { c->instance, nullptr, c->run, c->stack, c->call_args, c->self, &ret, c->instance->script.ptr(), 0, fn->_initial_line, fn->_argument_count - 2, false, &pub_ip, &pub_line };
+	fn->_run<false>(frame);
+	kl_destroy_slots(c->stack, fn->_stack_size);
+	return ret;
+}
+
+bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const StringName &p_name) {
+	KLRunCode *const run = _get_run_code();
+	Object *const owner = p_instance->owner;
+	// A compiled form (its tables never change, so it serves the whole
+	// sort) that takes two arguments and never stores into self (which is
+	// made once here, not once per comparison).
+	if (!run->checked || !run->compiled || run->writes_self || run->args_min > 2 || run->args_max < 2 || !owner)
+		return false;
+	if (ScriptDebugger::get_singleton() || kl_call_unwinding || kl_call_depth >= KL_CALL_DEPTH_MAX)
+		return false;
+	// As _call makes self and its frame, once.
+	const bool counted = p_instance->base_ref && static_cast<Reference *>(owner)->is_adopted();
+	Variant self = counted ? Variant(Ref<Reference>(static_cast<Reference *>(owner))) : Variant(owner);
+	uint8_t *block = static_cast<uint8_t *>(alloca(sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size));
+	SortCall call = { this, run, p_instance, owner, p_name, reinterpret_cast<Variant *>(block), reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size), &self };
+	{
+		// A comparison that frees the object, or gives it another script,
+		// is done with only once the sort is: each comparison reads them.
+		Object::CallLock lock(owner);
+		kl_call_depth++;
+		p_array.sort_with(&SortCall::less, &call);
+		if (--kl_call_depth == 0)
+			kl_call_unwinding = false;
+	}
+	return true;
+}
+
+// The arguments as the array's method takes them: an object and a String.
+KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_args) {
+	if (p_args[0]->get_type() != Variant::OBJECT || p_args[1]->get_type() != Variant::STRING)
+		return false;
+	Object *obj = p_args[0]->operator Object *();
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	if (!si || typeid(*si) != typeid(KLInstance))
+		return false;
+	KLInstance *instance = static_cast<KLInstance *>(si);
+	const StringName name = *p_args[1];
+	// The function obj.call(name) reaches: the most derived script's.
+	for (RIVoduda *s = instance->get_script_ptr(); s; s = s->get_base().ptr()) {
+		const Map<StringName, KLFunction>::Element *E = s->debug_get_member_functions().find(name);
+		if (E) {
+			Array array = *p_base->get_array_ptr();
+			return const_cast<KLFunction &>(E->get())._sort_custom(array, instance, name);
+		}
+	}
+	return false;
 }
 
 // ---- dispatch macros --------------------------------------------------------
@@ -995,7 +1177,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 			// The members are the instance's alone (never copied, so never
 			// shared): the read-only pointer spares the copy-on-write check.
 			if (p_cur->instance && index < p_cur->instance->members.size())
-				return const_cast<Variant *>(&static_cast<const Vector<Variant> &>(p_cur->instance->members).ptr()[index]);
+				return &p_cur->instance->members.ptr()[index];
 			return nullptr;
 		}
 		if (type == ADDR_TYPE_SELF && p_cur->instance)
@@ -1042,7 +1224,25 @@ kl_operator_run:
 		KL_CHECK(op<0);
 		KL_GET(a, 2);
 		KL_GET(b, 3);
+		// `x += y` on two Strings, fused with its ASSIGN into x: y is
+		// appended to x's own text, which grows in place when no other value
+		// shares it, instead of a new text of both being made each time (a
+		// String built of many pieces would cost their square). The
+		// temporary, which only the ASSIGN reads, is left as it was.
+		if (!t_checked && op == Variant::OP_ADD && kl_is_add_assign(*pc) && KL_W(6) == KL_W(2) && kl_append_in_place(a, b)) {
+			pc += 8;
+			KL_DISPATCH();
+		}
 		KL_GET(dst, 4);
+		// Two INTs, two REALs or one of each into a destination that holds
+		// nothing to release, inline (an operand that is a member, self or
+		// another kind of address gets no specialised form, and the forms
+		// take no mixed pair); anything else, every error included, goes to
+		// evaluate.
+		if (!t_checked && (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr) || kl_mixed_numbers(op, *a, *b, *dst))) {
+			pc += 5;
+			KL_DISPATCH();
+		}
 		if (likely(dst->get_type() != Variant::STRING)) {
 			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
 			if (unlikely(!valid)) {
@@ -1134,6 +1334,16 @@ kl_operator_run:
 				KL_DISPATCH();
 			}
 		}
+		// So is an array's element at an INT index inside it.
+		if (!t_checked && src->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
+			const Array *array = src->get_array_ptr();
+			const int32_t i = *index->get_int_ptr();
+			if (likely(i >= 0 && i < array->size())) {
+				*dst = (*array)[i];
+				pc += 4;
+				KL_DISPATCH();
+			}
+		}
 		scratch = src->get(*index, &valid);
 		if (!valid) {
 			err_text = kl_err_index("get", index, src);
@@ -1148,7 +1358,8 @@ kl_operator_run:
 	KL_OP(OPCODE_SET_NAMED) {
 		KL_NEED(4);
 		KL_GET(dst, 1);
-		const int indexname = KL_W(2);
+		// The run form holds the member site in the name's word.
+		const int indexname = t_checked ? KL_W(2) : cur->run->member_sites[KL_W(2)].name;
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(value, 3);
 		const StringName &index = KL_GLOBAL_NAMES[indexname];
@@ -1164,7 +1375,7 @@ kl_operator_run:
 	KL_OP(OPCODE_GET_NAMED) {
 		KL_NEED(4);
 		KL_GET(src, 1);
-		const int indexname = KL_W(2);
+		const int indexname = t_checked ? KL_W(2) : cur->run->member_sites[KL_W(2)].name;
 		KL_CHECK(indexname<0 || indexname>=_global_names_count);
 		KL_GET(dst, 3);
 		const StringName &index = KL_GLOBAL_NAMES[indexname];
@@ -1294,15 +1505,22 @@ kl_operator_run:
 		// "free" (which deletes instead), a freed object, another kind of
 		// instance and a name the scripts lack take the general way. The
 		// callee counts the call on its object itself.
+		// So is "new" on a script whose chain has no function of that name,
+		// as the script's call would reach its bound "new".
 		KLFunction *direct = nullptr;
 		KLRunCode *site_run = nullptr;
 		KLInstance *target = nullptr;
+		RIVoduda *new_of = nullptr;
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
 			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
+			} else if (!si && site->is_new && obj && typeid(*obj) == typeid(RIVoduda)) {
+				RIVoduda *script = static_cast<RIVoduda *>(obj);
+				if (!_call_site_function(*site, script, *methodname, site_run))
+					new_of = script;
 			}
 		}
 		// The callee may run on this frame's value of its owner in place: a
@@ -1322,7 +1540,22 @@ kl_operator_run:
 			}
 		}
 		err = Variant::CallError();
-		scratch = direct ? direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance) : base->call(*methodname, argptrs, argc, err);
+		if (direct)
+			scratch = direct->_call(target, argptrs, argc, err, nullptr, base, lasting, target == cur->instance);
+		else if (new_of) {
+			// Counted as the call by name counts it: the script stays while
+			// its new instance's initializer runs.
+			Object::CallLock lock(new_of);
+			scratch = new_of->_new(argptrs, argc, err);
+		} else if (!t_checked && site->is_sort && base->get_type() == Variant::ARRAY && _sort_custom_call(base, argptrs))
+			scratch = Variant(); // sort_custom gives nothing
+		else if (!t_checked && site->is_append && base->get_type() == Variant::ARRAY) {
+			// The array's method as the call by name runs it, without the
+			// look-up of its name.
+			const_cast<Array *>(base->get_array_ptr())->append(*argptrs[0]);
+			scratch = Variant();
+		} else
+			scratch = base->call(*methodname, argptrs, argc, err);
 		if (err.error != Variant::CallError::CALL_OK) {
 			// The texts describe the operands as they were before the
 			// result landed (the destination may be one of them).
@@ -1653,6 +1886,42 @@ kl_return : {
 		return_from_slot = true;
 		goto kl_return;
 	}
+
+	KL_OP(KL_RUN_GET_MEMBER) {
+		// base site dst: a plain member of a script instance is copied from
+		// its slot (through a temporary when the destination is the base,
+		// whose value may hold the last count of the object).
+		Variant *src = operand(KL_W(1));
+		Variant *dst = operand(KL_W(3));
+		if (unlikely(!src || !dst))
+			goto kl_op_OPCODE_GET_NAMED;
+		const Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], src, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, false);
+		if (unlikely(!member))
+			goto kl_op_OPCODE_GET_NAMED;
+		if (likely(dst != src)) {
+			*dst = *member;
+		} else {
+			scratch = *member;
+			*dst = std::move(scratch);
+		}
+		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_SET_MEMBER) {
+		// base site value: a plain member of a script instance is stored in
+		// its slot, as KLInstance::set stores a member without a setter.
+		Variant *dst = operand(KL_W(1));
+		Variant *value = operand(KL_W(3));
+		if (unlikely(!dst || !value))
+			goto kl_op_OPCODE_SET_NAMED;
+		Variant *member = kl_member_slot(cur->run->member_sites[KL_W(2)], dst, cur->self, cur->instance ? cur->instance->owner : nullptr, cur->fn->_global_names_ptr, true);
+		if (unlikely(!member))
+			goto kl_op_OPCODE_SET_NAMED;
+		*member = *value;
+		pc += 4;
+	}
+	KL_DISPATCH();
 
 	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
 		KL_RANGE_STEP(pc, kl_op_OPCODE_ITERATE);

@@ -30,6 +30,8 @@ void kl_code_epoch_advance() {
 KLRunCode::~KLRunCode() {
 	if (sites)
 		memdelete_arr(sites);
+	if (member_sites)
+		memdelete_arr(member_sites);
 	if (replaced && replaced->refs.unref())
 		memdelete(replaced);
 }
@@ -450,15 +452,26 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 		memcpy(words, _code_ptr, sizeof(int) * _code_size);
 		words[_code_size] = OPCODE_END;
 		int sites = 0;
+		int member_sites = 0;
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			if (_code_ptr[ip] == OPCODE_CALL || _code_ptr[ip] == OPCODE_CALL_RETURN)
 				sites++;
+			if (_code_ptr[ip] == OPCODE_GET_NAMED || _code_ptr[ip] == OPCODE_SET_NAMED)
+				member_sites++;
 		}
 		if (sites)
 			run->sites = memnew_arr(KLCallSite, sites);
 		run->site_count = sites;
+		if (member_sites)
+			run->member_sites = memnew_arr(KLMemberSite, member_sites);
+		run->member_site_count = member_sites;
 		const StringName free_name = "free";
+		const StringName new_name = "new";
+		const StringName sort_name = "sort_custom";
+		const StringName append_name = "append";
+		const StringName push_back_name = "push_back";
 		int site = 0;
+		int member_site = 0;
 		for (int ip = 0; ip < _code_size; ip += kl_prepare_shape(_code_ptr, ip, limits).length) {
 			switch (_code_ptr[ip]) {
 				case OPCODE_OPERATOR:
@@ -477,9 +490,18 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 					cs.name = _code_ptr[ip + 3];
 					cs.argc = _code_ptr[ip + 1];
 					cs.is_free = _global_names_ptr[cs.name] == free_name;
+					cs.is_new = _global_names_ptr[cs.name] == new_name;
+					cs.is_sort = cs.argc == 2 && _global_names_ptr[cs.name] == sort_name;
+					cs.is_append = cs.argc == 1 && (_global_names_ptr[cs.name] == append_name || _global_names_ptr[cs.name] == push_back_name);
 					words[ip + 3] = site++;
 					kl_prepare_call(_code_ptr, ip, p_compiled && !cs.is_free, words);
 				} break;
+				case OPCODE_GET_NAMED:
+				case OPCODE_SET_NAMED:
+					run->member_sites[member_site].name = _code_ptr[ip + 2];
+					words[ip] = _code_ptr[ip] == OPCODE_GET_NAMED ? KL_RUN_GET_MEMBER : KL_RUN_SET_MEMBER;
+					words[ip + 2] = member_site++;
+					break;
 				default:
 					break;
 			}

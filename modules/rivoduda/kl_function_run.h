@@ -132,6 +132,13 @@ enum KLRunOpcode {
 	KL_RUN_CALL_SELF_RETURN_1,
 	// OPCODE_RETURN of a stack slot.
 	KL_RUN_RETURN_STACK,
+	// OPCODE_GET_NAMED and OPCODE_SET_NAMED in a checked form, the name's
+	// word holding the instruction's member site: on an object whose
+	// instance is a KLInstance, a plain member (no getter, or no setter) is
+	// read or written in its slot, found by the site; anything else runs
+	// the general instruction, which reaches the name through the site.
+	KL_RUN_GET_MEMBER,
+	KL_RUN_SET_MEMBER,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -186,7 +193,9 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_SELF_RETURN)     \
 	M(KL_RUN_CALL_SELF_1)          \
 	M(KL_RUN_CALL_SELF_RETURN_1)   \
-	M(KL_RUN_RETURN_STACK)
+	M(KL_RUN_RETURN_STACK)         \
+	M(KL_RUN_GET_MEMBER)           \
+	M(KL_RUN_SET_MEMBER)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -199,6 +208,9 @@ struct KLCallSite {
 	int name = 0; // the instruction's index into the function's name table
 	int argc = 0; // the instruction's argument count
 	bool is_free = false; // the name deletes objects: never called directly
+	bool is_new = false; // the name makes objects: "new" on a script goes straight to it
+	bool is_sort = false; // "sort_custom" of two arguments: an array sorted by a script function runs it here
+	bool is_append = false; // "append" or "push_back" of one argument: an array's runs with no look-up
 	std::atomic<uint32_t> seq{ 0 };
 	std::atomic<RIVoduda *> script{ nullptr };
 	std::atomic<KLFunction *> function{ nullptr };
@@ -212,6 +224,21 @@ struct KLCallSite {
 	uint8_t _pad[8] = {};
 };
 static_assert(sizeof(KLCallSite) == 64, "a site is found by a shift");
+
+// What one member instruction (KL_RUN_GET_MEMBER, KL_RUN_SET_MEMBER) found
+// last: the slot its name has in every instance of `script` while the code
+// epoch is `epoch` (a compilation moves it on, and reloading a script is
+// refused while instances of it live), or -1 when the name is no plain
+// member there (none, or one with a getter for a read, a setter for a
+// write), which the general instruction then handles. The same seqlock as
+// a call site's.
+struct KLMemberSite {
+	int name = 0; // the instruction's index into the function's name table
+	std::atomic<uint32_t> seq{ 0 };
+	std::atomic<RIVoduda *> script{ nullptr };
+	std::atomic<uint32_t> epoch{ 0 };
+	std::atomic<int> slot{ -1 };
+};
 
 // A function's run form, shared by the copies of its record.
 struct KLRunCode {
@@ -260,6 +287,8 @@ struct KLRunCode {
 	Vector<uint8_t> starts; // one per word: an instruction starts there
 	KLCallSite *sites = nullptr;
 	int site_count = 0;
+	KLMemberSite *member_sites = nullptr;
+	int member_site_count = 0;
 	KLRunCode *replaced = nullptr; // an older form, kept for calls still running it
 
 	~KLRunCode();

@@ -55,9 +55,52 @@ bool kl_instance_still_attached(ObjectID p_owner_id, Object *p_owner, const KLIn
 
 } // namespace
 
+void KLMemberSlots::adopt(void *p_at, int p_count) {
+	clear();
+	_ptr = static_cast<Variant *>(p_at);
+	for (int i = 0; i < p_count; i++)
+		new (&_ptr[i]) Variant();
+	_size = p_count;
+}
+
+Error KLMemberSlots::resize(int p_count) {
+	ERR_FAIL_COND_V(p_count < 0, ERR_INVALID_PARAMETER);
+	Variant *block = p_count ? static_cast<Variant *>(Memory::alloc_static(sizeof(Variant) * size_t(p_count), "")) : nullptr;
+	if (p_count && !block)
+		return ERR_OUT_OF_MEMORY;
+	for (int i = 0; i < p_count; i++)
+		new (&block[i]) Variant(i < _size ? _ptr[i] : Variant());
+	clear();
+	_ptr = block;
+	_size = p_count;
+	_own = block != nullptr;
+	return OK;
+}
+
+void KLMemberSlots::clear() {
+	// Emptied before the values go: a value's destructor may come back to
+	// the instance and find no slots, never a half-destroyed one.
+	Variant *values = _ptr;
+	const int count = _size;
+	const bool own = _own;
+	_ptr = nullptr;
+	_size = 0;
+	_own = false;
+	// Most members are numbers, bools or nulls, which own nothing.
+	unsigned kinds = 0;
+	for (int i = 0; i < count; i++)
+		kinds |= unsigned(values[i].get_type());
+	if (kinds > unsigned(Variant::REAL)) {
+		for (int i = 0; i < count; i++)
+			values[i].~Variant();
+	}
+	if (own)
+		Memory::free_static(values);
+}
+
 KLInstance::~KLInstance() {
-	if (script.is_valid() && owner)
-		script->instances.erase(owner);
+	if (counted && script.is_valid())
+		script->instances.remove(this);
 	// Members go before the script: a member's destructor may still reach
 	// it, and the script may be freed with the reference.
 	members.clear();

@@ -12,6 +12,37 @@
 #include "core/vector.h"
 #include "modules/rivoduda/kl_script_resource.h"
 
+// The member values of one instance, one slot per member_indices entry: a
+// fixed run of values in the instance's own allocation when the script made
+// the instance (RIVoduda::_create_instance), else in a block of their own
+// (an instance made some other way, as the tests make theirs).
+class KLMemberSlots {
+	Variant *_ptr = nullptr;
+	int _size = 0;
+	bool _own = false; // the block is the slots' own: freed with them
+
+public:
+	int size() const { return _size; }
+	const Variant *ptr() const { return _ptr; }
+	Variant *ptr() { return _ptr; }
+	const Variant &operator[](int p_index) const { return _ptr[p_index]; }
+	Variant &operator[](int p_index) { return _ptr[p_index]; }
+	// p_count empty slots in the room at p_at, which the caller owns and
+	// which outlives them; the slots held before go.
+	void adopt(void *p_at, int p_count);
+	// p_count slots in a block of their own, the values held before kept as
+	// far as they fit, the others empty; ERR_OUT_OF_MEMORY leaves them as
+	// they were.
+	Error resize(int p_count);
+	// Destroys the values (and frees their own block); no slots after.
+	void clear();
+
+	KLMemberSlots() {}
+	~KLMemberSlots() { clear(); }
+	KLMemberSlots(const KLMemberSlots &) = delete;
+	KLMemberSlots &operator=(const KLMemberSlots &) = delete;
+};
+
 // A script's state on one object. The script operations arrive with the
 // resource's loader; the interpreter reads the fields below.
 class KLInstance : public ScriptInstance {
@@ -23,11 +54,25 @@ class KLInstance : public ScriptInstance {
 protected:
 	Object *owner = nullptr; // the interpreter's self
 	Ref<RIVoduda> script; // most derived script of the chain
-	Vector<Variant> members; // one per member_indices entry, fixed size
+	KLMemberSlots members; // one per member_indices entry, fixed size
 	bool base_ref = false; // owner is a Reference: self holds a Ref
+	bool counted = false; // in the script's list of its instances
+	KLInstance *live_prev = nullptr; // that list's links
+	KLInstance *live_next = nullptr;
 
 public:
 	Object *get_owner() const { return owner; }
+	// The script, uncounted, for the interpreter's caches.
+	RIVoduda *get_script_ptr() const { return const_cast<RIVoduda *>(script.ptr()); }
+	// Member slot p_index, or null outside the members. The members are
+	// the instance's alone (never copied, so never shared): the read-only
+	// pointer spares the copy-on-write check.
+	Variant *get_member_slot(int p_index) const {
+		return unsigned(p_index) < unsigned(members.size()) ? const_cast<Variant *>(&members.ptr()[p_index]) : nullptr;
+	}
+	// The bytes of an instance before its member slots, when they share its
+	// allocation.
+	static size_t slots_offset() { return (sizeof(KLInstance) + alignof(Variant) - 1) & ~(alignof(Variant) - 1); }
 
 	// ---- script: instance operations ----
 public:

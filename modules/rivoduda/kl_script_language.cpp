@@ -346,7 +346,7 @@ bool RIVodudaLanguage::validate(const String &p_script, int &r_line_error, int &
 		return false;
 	}
 	const KLParser::Node *root = parser.get_parse_tree();
-	ERR_FAIL_COND_V(root->type != KLParser::Node::TYPE_CLASS, false);
+	ERR_FAIL_COND_V(root->type!=KLParser::Node::TYPE_CLASS, false);
 	const KLParser::ClassNode *cl = static_cast<const KLParser::ClassNode *>(root);
 
 	// By line, so the list reads in source order whichever kind came first.

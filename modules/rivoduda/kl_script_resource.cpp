@@ -25,6 +25,8 @@
 #include "core/os/file_access.h"
 #include "core/reference.h"
 
+#include <thread>
+
 namespace {
 
 // The parser puts "Parse Error: " before a tokenizer's text already; the
@@ -108,7 +110,53 @@ StringName RIVoduda::get_instance_base_type() const {
 }
 
 bool RIVoduda::instance_has(const Object *p_this) const {
-	return instances.has(const_cast<Object *>(p_this));
+	return instances.has_owner(p_this);
+}
+
+RIVoduda::InstanceList::Hold::Hold(std::atomic<bool> &p_busy) :
+		busy(p_busy) {
+	while (busy.exchange(true, std::memory_order_acquire))
+		std::this_thread::yield();
+}
+
+void RIVoduda::InstanceList::add(KLInstance *p_instance) {
+	const Hold hold(busy);
+	p_instance->live_prev = nullptr;
+	p_instance->live_next = first;
+	if (first)
+		first->live_prev = p_instance;
+	first = p_instance;
+	count++;
+	p_instance->counted = true;
+}
+
+void RIVoduda::InstanceList::remove(KLInstance *p_instance) {
+	const Hold hold(busy);
+	if (!p_instance->counted)
+		return;
+	if (p_instance->live_prev)
+		p_instance->live_prev->live_next = p_instance->live_next;
+	else
+		first = p_instance->live_next;
+	if (p_instance->live_next)
+		p_instance->live_next->live_prev = p_instance->live_prev;
+	p_instance->live_prev = p_instance->live_next = nullptr;
+	count--;
+	p_instance->counted = false;
+}
+
+int RIVoduda::InstanceList::size() const {
+	const Hold hold(busy);
+	return count;
+}
+
+bool RIVoduda::InstanceList::has_owner(const Object *p_owner) const {
+	const Hold hold(busy);
+	for (const KLInstance *i = first; i; i = i->live_next) {
+		if (i->owner == p_owner)
+			return true;
+	}
+	return false;
 }
 
 bool RIVoduda::has_source_code() const {
@@ -213,7 +261,11 @@ Error RIVoduda::load_source_code(const String &p_path) {
 	const int r = f->get_buffer(buffer.ptr(), int(len));
 	f->close();
 	memdelete(f);
-	ERR_FAIL_COND_V(r != int(len), ERR_CANT_OPEN);
+	if (r != int(len)) {
+		// Spelled out: the count read against the file's 64-bit length.
+		ERR_PRINT("Condition ' r!=len ' is true. returned: ERR_CANT_OPEN");
+		return ERR_CANT_OPEN;
+	}
 	buffer.ptr()[len] = 0;
 
 	// Decoding stops at a zero byte, which would silently cut the script
@@ -285,23 +337,27 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 		ERR_FAIL_V(nullptr);
 	}
 
-	KLInstance *instance = memnew(KLInstance);
-	instance->base_ref = p_is_reference;
-	if (instance->members.resize(member_indices.size()) != OK) {
-		memdelete(instance);
+	// One allocation: the instance, then its member slots (memdelete frees
+	// the block from the instance's address).
+	const int member_count = member_indices.size();
+	void *block = Memory::alloc_static(KLInstance::slots_offset() + sizeof(Variant) * size_t(member_count), "");
+	if (!block) {
 		ERR_FAIL_V(nullptr);
 	}
+	KLInstance *instance = new (block) KLInstance;
+	instance->members.adopt(static_cast<uint8_t *>(block) + KLInstance::slots_offset(), member_count);
+	instance->base_ref = p_is_reference;
 	instance->script = Ref<RIVoduda>(this);
 	instance->owner = p_owner;
+	instances.add(instance);
 	p_owner->set_script_instance(instance);
-	instances.insert(p_owner);
 
 	Variant::CallError err;
 	initializer->call(instance, p_args, p_argcount, err);
 	if (err.error != Variant::CallError::CALL_OK) {
 		// The instance may hold the last reference to this script: finish
 		// with the tables before the owner lets it go.
-		instances.erase(p_owner);
+		instances.remove(instance);
 		instance->script = Ref<RIVoduda>();
 		ERR_PRINT("Condition ' err.error!=Variant::CallError::CALL_OK ' is true. returned: __null");
 		p_owner->set_script_instance(nullptr);

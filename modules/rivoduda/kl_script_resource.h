@@ -14,6 +14,8 @@
 #include "modules/rivoduda/kl_function.h"
 #include "modules/rivoduda/kl_native_class.h"
 
+#include <atomic>
+
 class KLInstance;
 
 // The script resource: one per file and one per inner class. The compiler
@@ -60,7 +62,29 @@ protected:
 	Map<StringName, Ref<RIVoduda>> subclasses;
 	Map<StringName, PropertyInfo> member_info; // exports declared here
 	KLFunction *initializer = nullptr; // "_init" of member_functions
-	Set<Object *> instances; // owners of live instances of this script
+	// The live instances this script made (a reload waits until none is
+	// left), linked through the instances themselves: one costs no search
+	// and no allocation here, only this script's own lock, held for a few
+	// stores (a spin: a mutex would cost more than the rest of the list's
+	// work). size() as the checks read it.
+	class InstanceList {
+		KLInstance *first = nullptr;
+		int count = 0;
+		mutable std::atomic<bool> busy{ false };
+		struct Hold {
+			std::atomic<bool> &busy;
+			explicit Hold(std::atomic<bool> &p_busy);
+			~Hold() { busy.store(false, std::memory_order_release); }
+		};
+
+	public:
+		void add(KLInstance *p_instance);
+		void remove(KLInstance *p_instance);
+		int size() const;
+		// Some instance in the list has the owner p_owner, compared as a
+		// pointer only (p_owner may be gone).
+		bool has_owner(const Object *p_owner) const;
+	} instances;
 	String source;
 	String path; // error reports; inner scripts carry their file's
 	String name; // inner class name; empty for a file's top class

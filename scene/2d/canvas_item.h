@@ -54,7 +54,7 @@ class CanvasItemMaterial : public Resource {
 
 public:
 	/// Light interaction; same numbers as VisualServer::CanvasItemShadingMode.
-	enum ShadingMode {
+	enum ShadingMode : int {
 		SHADING_NORMAL,
 		SHADING_UNSHADED,
 		SHADING_ONLY_LIGHT,
@@ -100,7 +100,7 @@ class CanvasItem : public Node {
 
 public:
 	/// Same order and numbers as VisualServer::MaterialBlendMode.
-	enum BlendMode {
+	enum BlendMode : int {
 		BLEND_MODE_MIX,
 		BLEND_MODE_ADD,
 		BLEND_MODE_SUB,

@@ -85,7 +85,7 @@ class Particles2D : public Node2D {
 
 public:
 	/// The parameters of every particle, each with a base value and a spread.
-	enum Parameter {
+	enum Parameter : int {
 		PARAM_DIRECTION,
 		PARAM_SPREAD,
 		PARAM_LINEAR_VELOCITY,

@@ -20,7 +20,7 @@ class TouchScreenButton : public Node2D {
 
 public:
 	/// When the button is shown and takes input.
-	enum VisibilityMode {
+	enum VisibilityMode : int {
 		VISIBILITY_ALWAYS,
 		VISIBILITY_TOUCHSCREEN_ONLY
 	};

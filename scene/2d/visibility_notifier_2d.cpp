@@ -24,11 +24,16 @@ Rect2 VisibilityNotifier2D::_global_rect() const {
 	return get_global_transform().xform(rect);
 }
 
+// A handler of any of these signals may free the notifier: the deletion
+// waits for the call to return, and the call does nothing more.
 void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 	ERR_FAIL_COND(viewports.has(p_viewport));
+	CallLock lock(this);
 	viewports.insert(p_viewport);
 	if (viewports.size() == 1) {
 		emit_signal("enter_screen");
+		if (is_deletion_pending())
+			return;
 		_screen_enter();
 	}
 	emit_signal("enter_viewport", p_viewport);
@@ -36,10 +41,13 @@ void VisibilityNotifier2D::_enter_viewport(Viewport *p_viewport) {
 
 void VisibilityNotifier2D::_exit_viewport(Viewport *p_viewport) {
 	ERR_FAIL_COND(!viewports.has(p_viewport));
+	CallLock lock(this);
 	viewports.erase(p_viewport);
 	emit_signal("exit_viewport", p_viewport);
-	if (viewports.size() == 0) {
+	if (viewports.size() == 0 && !is_deletion_pending()) {
 		emit_signal("exit_screen");
+		if (is_deletion_pending())
+			return;
 		_screen_exit();
 	}
 }

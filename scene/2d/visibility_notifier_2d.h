@@ -74,7 +74,7 @@ class VisibilityEnabler2D : public VisibilityNotifier2D {
 
 public:
 	/// The kinds of node managed.
-	enum Enabler {
+	enum Enabler : int {
 		ENABLER_PAUSE_ANIMATIONS,
 		ENABLER_FREEZE_BODIES,
 		ENABLER_PAUSE_PARTICLES,

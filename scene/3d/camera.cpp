@@ -218,6 +218,8 @@ Vector3 Camera::project_local_ray_normal(const Point2 &p_pos) const {
 	const Point2 cpos = viewport_ptr->get_camera_coords(p_pos);
 	if (mode == PROJECTION_ORTHOGONAL)
 		return Vector3(0, 0, -1);
+	// A viewport of no width or height has no aspect: the ray would be NaN.
+	ERR_FAIL_COND_V(vs.x == 0 || vs.y == 0, Vector3());
 	CameraMatrix cm;
 	cm.set_perspective(fov, vs.get_aspect(), near, far, keep_aspect == KEEP_WIDTH);
 	float w, h;
@@ -257,6 +259,7 @@ Vector3 Camera::project_position(const Point2 &p_point) const {
 	ERR_FAIL_COND_V(!is_inside_tree(), Vector3());
 	ERR_FAIL_COND_V(!viewport_ptr, Vector3());
 	const Size2 vs = viewport_ptr->get_visible_rect().size;
+	ERR_FAIL_COND_V(vs.x == 0 || vs.y == 0, Vector3());
 	const CameraMatrix cm = _projection(vs);
 	float w, h;
 	cm.get_viewport_size(w, h);
@@ -268,6 +271,7 @@ Point2 Camera::unproject_position(const Vector3 &p_pos) const {
 	ERR_FAIL_COND_V(!is_inside_tree(), Vector2());
 	ERR_FAIL_COND_V(!viewport_ptr, Vector2());
 	const Size2 vs = viewport_ptr->get_visible_rect().size;
+	ERR_FAIL_COND_V(vs.x == 0 || vs.y == 0, Vector2());
 	const CameraMatrix cm = _projection(vs);
 	const Vector3 l = get_camera_transform().xform_inv(p_pos);
 	const Plane p = cm.xform4(Plane(l, 1.0f));

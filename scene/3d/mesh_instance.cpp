@@ -114,15 +114,15 @@ Node *MeshInstance::create_convex_collision_node() {
 
 // The owners put both nodes into the scene this node is saved with.
 static void mesh_instance_add_collision(MeshInstance *p_self, Node *p_body) {
-	StaticBody *body = Object::cast_to<StaticBody>(p_body);
-	ERR_FAIL_COND(!body);
-	body->set_name(String(p_self->get_name()) + "_col");
-	p_self->add_child(body);
+	StaticBody *static_body = Object::cast_to<StaticBody>(p_body);
+	ERR_FAIL_COND(!static_body);
+	static_body->set_name(String(p_self->get_name()) + "_col");
+	p_self->add_child(static_body);
 	if (p_self->get_owner())
-		body->set_owner(p_self->get_owner());
+		static_body->set_owner(p_self->get_owner());
 	CollisionShape *cshape = memnew(CollisionShape);
-	cshape->set_shape(body->get_shape(0));
-	body->add_child(cshape);
+	cshape->set_shape(static_body->get_shape(0));
+	static_body->add_child(cshape);
 	if (p_self->get_owner())
 		cshape->set_owner(p_self->get_owner());
 }

@@ -254,15 +254,16 @@ void Navigation::_clip_path(Vector<Vector3> &r_path, Polygon *p_from_poly, const
 	cut_plane.normal.normalize();
 	cut_plane.d = cut_plane.normal.dot(from);
 
-	while (p_from_poly != p_to_poly) {
-		int pe = p_from_poly->prev_edge;
+	Polygon *from_poly = p_from_poly;
+	while (from_poly != p_to_poly) {
+		int pe = from_poly->prev_edge;
 		// A polygon off the route has no portal; the chain is broken.
-		ERR_FAIL_INDEX(pe, p_from_poly->edges.size());
-		Vector3 a = _get_vertex(p_from_poly->edges[pe].point);
-		Vector3 b = _get_vertex(p_from_poly->edges[(pe + 1) % p_from_poly->edges.size()].point);
+		ERR_FAIL_INDEX(pe, from_poly->edges.size());
+		Vector3 a = _get_vertex(from_poly->edges[pe].point);
+		Vector3 b = _get_vertex(from_poly->edges[(pe + 1) % from_poly->edges.size()].point);
 
-		p_from_poly = p_from_poly->edges[pe].C;
-		ERR_FAIL_COND(!p_from_poly);
+		from_poly = from_poly->edges[pe].C;
+		ERR_FAIL_COND(!from_poly);
 
 		if ((double)a.distance_to(b) > NAV_EPSILON) {
 			Vector3 inters;

@@ -36,15 +36,18 @@ void Particles::set_amount(int p_amount) {
 }
 
 void Particles::_emit_timeout_step() {
+	// Without its timer (freed by a script) emission never times out.
+	Timer *t = Object::cast_to<Timer>(ObjectDB::get_instance(timer));
+	if (!t)
+		return;
 	// A countdown left running would end a later emission early.
 	if (!emitting || !(emit_timeout > 0)) {
-		if (timer)
-			timer->stop();
+		t->stop();
 		return;
 	}
-	timer->set_wait_time(emit_timeout);
-	timer->start();
-	timer->set_one_shot(true);
+	t->set_wait_time(emit_timeout);
+	t->start();
+	t->set_one_shot(true);
 }
 
 void Particles::set_emitting(bool p_emitting) {
@@ -241,8 +244,9 @@ void Particles::_bind_methods() {
 
 Particles::Particles() {
 	particles = VisualServer::get_singleton()->particles_create();
-	timer = memnew(Timer);
-	add_child(timer);
+	Timer *t = memnew(Timer);
+	add_child(t);
+	timer = t->get_instance_ID();
 	emit_timeout = 0;
 	set_amount(64);
 	set_emitting(true);
@@ -263,7 +267,7 @@ Particles::Particles() {
 	set_gravity_normal(Vector3(0, -1, 0));
 	set_emission_half_extents(Vector3(0.1f, 0.1f, 0.1f));
 	height_from_velocity = false;
-	timer->connect("timeout", this, "set_emitting", varray(false));
+	t->connect("timeout", this, "set_emitting", varray(false));
 	set_base(particles);
 	local_coordinates = false;
 }

@@ -63,7 +63,9 @@ private:
 	int color_phase_count = 0;
 	ColorPhase color_phase[VisualServer::MAX_PARTICLE_COLOR_PHASES];
 	Ref<Material> material;
-	Timer *timer = nullptr;
+	// By instance ID: a script can reach the timer among the children and
+	// free it.
+	ObjectID timer = 0;
 
 	void _emit_timeout_step();
 

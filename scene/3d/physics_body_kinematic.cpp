@@ -16,6 +16,7 @@
 // shape to query.
 #include "scene/3d/physics_body.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/reference.h"
 #include "scene/resources/world.h"
@@ -24,6 +25,10 @@
 
 // Room for the contact pairs of all shapes in one recovery attempt.
 static const int KINEMATIC_MAX_PAIRS = 32;
+
+static bool kinematic_body_finite(const Vector3 &p_v) {
+	return !Math::is_nan(p_v.x) && !Math::is_inf(p_v.x) && !Math::is_nan(p_v.y) && !Math::is_inf(p_v.y) && !Math::is_nan(p_v.z) && !Math::is_inf(p_v.z);
+}
 
 KinematicBody::KinematicBody() :
 		PhysicsBody(PhysicsServer::BODY_MODE_KINEMATIC) {}
@@ -96,6 +101,8 @@ void KinematicBody::_recover(PhysicsDirectSpaceState *p_dss, const Set<RID> &p_e
 }
 
 Vector3 KinematicBody::move(const Vector3 &p_motion) {
+	// A NaN would reach the space's sweep and the node's transform.
+	ERR_FAIL_COND_V(!kinematic_body_finite(p_motion), Vector3());
 	colliding = false;
 	ERR_FAIL_COND_V(!is_inside_tree(), Vector3());
 	PhysicsDirectSpaceState *dss = PhysicsServer::get_singleton()->space_get_direct_state(get_world()->get_space());
@@ -159,12 +166,14 @@ Vector3 KinematicBody::move(const Vector3 &p_motion) {
 }
 
 Vector3 KinematicBody::move_to(const Vector3 &p_position) {
+	ERR_FAIL_COND_V(!kinematic_body_finite(p_position), Vector3());
 	return move(p_position - get_global_transform().origin);
 }
 
 bool KinematicBody::can_move_to(const Vector3 &p_position, bool p_discrete) {
 	(void)p_discrete; // the test is made at the target only
 	ERR_FAIL_COND_V(!is_inside_tree(), false);
+	ERR_FAIL_COND_V(!kinematic_body_finite(p_position), false);
 	PhysicsDirectSpaceState *dss = PhysicsServer::get_singleton()->space_get_direct_state(get_world()->get_space());
 	ERR_FAIL_COND_V(!dss, false);
 

@@ -183,6 +183,7 @@ bool RigidBody::is_using_continuous_collision_detection() const {
 }
 
 void RigidBody::set_axis_lock(AxisLock p_lock) {
+	ERR_FAIL_COND(p_lock < AXIS_LOCK_DISABLED || p_lock > AXIS_LOCK_Z);
 	axis_lock = p_lock;
 	PhysicsServer::get_singleton()->body_set_axis_lock(get_rid(), PhysicsServer::BodyAxisLock(axis_lock));
 }

@@ -3,10 +3,23 @@
 /*************************************************************************/
 #include "scene/3d/portal.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
+
+// Whether every point is made of finite numbers: a NaN or infinite one
+// would make the portal's bounding box NaN.
+static bool portal_finite(const Vector<Point2> &p_shape) {
+	for (int i = 0; i < p_shape.size(); i++) {
+		const Point2 &p = p_shape[i];
+		if (Math::is_nan(p.x) || Math::is_nan(p.y) || Math::is_inf(p.x) || Math::is_inf(p.y))
+			return false;
+	}
+	return true;
+}
 
 void Portal::set_shape(const Vector<Point2> &p_shape) {
 	ERR_FAIL_COND(p_shape.size() > 0 && p_shape.size() < 3);
+	ERR_FAIL_COND(!portal_finite(p_shape));
 	VisualServer::get_singleton()->portal_set_shape(portal, p_shape);
 	update_gizmo();
 }

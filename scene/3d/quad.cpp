@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "scene/3d/quad.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 void Quad::_update() {
@@ -85,12 +86,20 @@ void Quad::set_axis(int p_axis) {
 	_update();
 }
 
+// Whether both components are numbers and finite: a NaN or infinite one
+// would make the bounding box NaN.
+static bool quad_finite(const Vector2 &p_v) {
+	return !Math::is_nan(p_v.x) && !Math::is_nan(p_v.y) && !Math::is_inf(p_v.x) && !Math::is_inf(p_v.y);
+}
+
 void Quad::set_size(const Vector2 &p_size) {
+	ERR_FAIL_COND(!quad_finite(p_size));
 	size = p_size;
 	_update();
 }
 
 void Quad::set_offset(const Vector2 &p_offset) {
+	ERR_FAIL_COND(!quad_finite(p_offset));
 	offset = p_offset;
 	_update();
 }

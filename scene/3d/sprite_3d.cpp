@@ -4,6 +4,7 @@
 #include "scene/3d/sprite_3d.h"
 
 #include "core/core_string_names.h"
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "scene/scene_string_names.h"
 
@@ -165,7 +166,14 @@ void SpriteBase3D::set_centered(bool p_center) {
 	_queue_update();
 }
 
+// Whether the value is a number and finite: a NaN or infinite size or
+// offset would make the bounding box NaN.
+static bool sprite_3d_finite(float p_v) {
+	return !Math::is_nan(p_v) && !Math::is_inf(p_v);
+}
+
 void SpriteBase3D::set_offset(const Point2 &p_offset) {
+	ERR_FAIL_COND(!sprite_3d_finite(p_offset.x) || !sprite_3d_finite(p_offset.y));
 	offset = p_offset;
 	_queue_update();
 }
@@ -192,6 +200,7 @@ void SpriteBase3D::set_opacity(float p_amount) {
 }
 
 void SpriteBase3D::set_pixel_size(float p_amount) {
+	ERR_FAIL_COND(!sprite_3d_finite(p_amount));
 	pixel_size = p_amount;
 	_queue_update();
 }
@@ -339,6 +348,7 @@ void Sprite3D::set_region(bool p_region) {
 }
 
 void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {
+	ERR_FAIL_COND(!sprite_3d_finite(p_region_rect.pos.x) || !sprite_3d_finite(p_region_rect.pos.y) || !sprite_3d_finite(p_region_rect.size.x) || !sprite_3d_finite(p_region_rect.size.y));
 	const bool changed = region_rect != p_region_rect;
 	region_rect = p_region_rect;
 	if (region && changed)
@@ -346,6 +356,10 @@ void Sprite3D::set_region_rect(const Rect2 &p_region_rect) {
 }
 
 void Sprite3D::set_frame(int p_frame) {
+	// The cell count in 64 bits, as Sprite counts it: two large factors
+	// would overflow an int. Written unspaced: the report quotes it.
+	const int64_t vframes = this->vframes;
+	const int64_t hframes = this->hframes;
 	ERR_FAIL_INDEX(p_frame, vframes*hframes);
 	frame = p_frame;
 	_queue_update();

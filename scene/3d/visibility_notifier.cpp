@@ -26,11 +26,16 @@ void VisibilityNotifier::set_aabb(const AABB &p_aabb) {
 	update_gizmo();
 }
 
+// A handler of any of these signals may free the notifier: the deletion
+// waits for the call to return, and the call does nothing more.
 void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 	ERR_FAIL_COND(cameras.has(p_camera));
+	CallLock lock(this);
 	cameras.insert(p_camera);
 	if (cameras.size() == 1) {
 		emit_signal(SceneStringNames::get_singleton()->enter_screen);
+		if (is_deletion_pending())
+			return;
 		_screen_enter();
 	}
 	emit_signal(SceneStringNames::get_singleton()->enter_camera, Variant(p_camera));
@@ -38,10 +43,13 @@ void VisibilityNotifier::_enter_camera(Camera *p_camera) {
 
 void VisibilityNotifier::_exit_camera(Camera *p_camera) {
 	ERR_FAIL_COND(!cameras.has(p_camera));
+	CallLock lock(this);
 	cameras.erase(p_camera);
 	emit_signal(SceneStringNames::get_singleton()->exit_camera, Variant(p_camera));
-	if (cameras.size() == 0) {
+	if (cameras.size() == 0 && !is_deletion_pending()) {
 		emit_signal(SceneStringNames::get_singleton()->exit_screen);
+		if (is_deletion_pending())
+			return;
 		_screen_exit();
 	}
 }

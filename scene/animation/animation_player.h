@@ -39,7 +39,7 @@ class AnimationPlayer : public Node {
 	OBJ_TYPE(AnimationPlayer, Node);
 
 public:
-	enum AnimationProcessMode {
+	enum AnimationProcessMode : int {
 		ANIMATION_PROCESS_FIXED,
 		ANIMATION_PROCESS_IDLE,
 	};

@@ -43,7 +43,7 @@ class AnimationTreePlayer : public Node {
 	OBJ_TYPE(AnimationTreePlayer, Node);
 
 public:
-	enum NodeType {
+	enum NodeType : int {
 		NODE_OUTPUT,
 		NODE_ANIMATION,
 		NODE_ONESHOT,

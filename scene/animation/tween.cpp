@@ -268,23 +268,34 @@ Variant Tween::_get_initial_val(InterpolateData &p_data) {
 	}
 }
 
+// A follow step's reading of its target that failed. The report names the
+// record's start value as what is handed back; the step goes on with the
+// last change it computed, which has the start value's type.
+#define TWEEN_FOLLOW_CHECK(m_cond)                                                               \
+	do {                                                                                         \
+		if (unlikely(m_cond)) {                                                                  \
+			_ERR_REPORT("Condition ' " _STR(m_cond) " ' is true. returned: p_data.initial_val"); \
+			return p_data.delta_val;                                                             \
+		}                                                                                        \
+		_ERR_CLEAR_PENDING();                                                                    \
+	} while (0)
+
 Variant Tween::_get_delta_val(InterpolateData &p_data) {
 	switch (p_data.type) {
 		case FOLLOW_PROPERTY:
 		case FOLLOW_METHOD: {
 			Object *target = ObjectDB::get_instance(p_data.target_id);
-			// The step goes on toward the last target value it could read.
-			ERR_FAIL_COND_V(target == __null, p_data.delta_val);
+			TWEEN_FOLLOW_CHECK(target == __null);
 
 			bool valid = false;
 			Variant::CallError error;
 			Variant final_val;
 			if (p_data.type == FOLLOW_PROPERTY) {
 				final_val = target->get(p_data.target_key, &valid);
-				ERR_FAIL_COND_V(!valid, p_data.delta_val);
+				TWEEN_FOLLOW_CHECK(!valid);
 			} else {
 				final_val = target->call(p_data.target_key, nullptr, 0, error);
-				ERR_FAIL_COND_V(error.error != Variant::CallError::CALL_OK, p_data.delta_val);
+				TWEEN_FOLLOW_CHECK(error.error != Variant::CallError::CALL_OK);
 			}
 			tween_int_to_real(final_val);
 			_calc_delta_val(p_data.initial_val, final_val, p_data.delta_val);
@@ -301,6 +312,8 @@ Variant Tween::_get_delta_val(InterpolateData &p_data) {
 			return p_data.delta_val;
 	}
 }
+
+#undef TWEEN_FOLLOW_CHECK
 
 Variant Tween::_run_equation(InterpolateData &p_data) {
 	Variant initial_val = _get_initial_val(p_data);

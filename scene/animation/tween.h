@@ -31,12 +31,12 @@ class Tween : public Node {
 	OBJ_TYPE(Tween, Node);
 
 public:
-	enum TweenProcessMode {
+	enum TweenProcessMode : int {
 		TWEEN_PROCESS_FIXED,
 		TWEEN_PROCESS_IDLE,
 	};
 
-	enum TransitionType {
+	enum TransitionType : int {
 		TRANS_LINEAR,
 		TRANS_SINE,
 		TRANS_QUINT,
@@ -51,7 +51,7 @@ public:
 		TRANS_COUNT,
 	};
 
-	enum EaseType {
+	enum EaseType : int {
 		EASE_IN,
 		EASE_OUT,
 		EASE_IN_OUT,

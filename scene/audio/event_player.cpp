@@ -7,23 +7,6 @@
 #include "core/object_type_db.h"
 #include "scene/main/scene_tree.h"
 
-namespace {
-
-// The server's lock around a playback's start or stop; nothing without a
-// server.
-struct EventPlayerLock {
-	EventPlayerLock() {
-		if (AudioServer::get_singleton())
-			AudioServer::get_singleton()->lock();
-	}
-	~EventPlayerLock() {
-		if (AudioServer::get_singleton())
-			AudioServer::get_singleton()->unlock();
-	}
-};
-
-} // namespace
-
 EventPlayer::EventPlayer() {
 	for (int i = 0; i < MAX_CHANNELS; i++)
 		channel_volume[i] = 1.0;
@@ -71,17 +54,17 @@ void EventPlayer::play() {
 	if (playback.is_null())
 		return;
 	if (playback->is_playing()) {
-		EventPlayerLock lock;
+		AudioServerLock lock;
 		stop();
 	}
-	EventPlayerLock lock;
+	AudioServerLock lock;
 	playback->play();
 }
 
 void EventPlayer::stop() {
 	if (!is_inside_tree() || playback.is_null())
 		return;
-	EventPlayerLock lock;
+	AudioServerLock lock;
 	playback->stop();
 }
 
@@ -106,6 +89,7 @@ void EventPlayer::set_loop(bool p_enable) {
 bool EventPlayer::has_loop() const { return loops; }
 
 void EventPlayer::set_volume(float p_volume) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	volume = p_volume;
 	if (playback.is_valid())
 		playback->set_volume(volume);
@@ -114,6 +98,7 @@ void EventPlayer::set_volume(float p_volume) {
 float EventPlayer::get_volume() const { return volume; }
 
 void EventPlayer::set_pitch_scale(float p_pitch_scale) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_pitch_scale(p_pitch_scale));
 	pitch_scale = p_pitch_scale;
 	if (playback.is_valid())
 		playback->set_pitch_scale(pitch_scale);
@@ -122,6 +107,7 @@ void EventPlayer::set_pitch_scale(float p_pitch_scale) {
 float EventPlayer::get_pitch_scale() const { return pitch_scale; }
 
 void EventPlayer::set_tempo_scale(float p_tempo_scale) {
+	ERR_FAIL_COND(!EventStreamPlayback::is_tempo_scale(p_tempo_scale));
 	tempo_scale = p_tempo_scale;
 	if (playback.is_valid())
 		playback->set_tempo_scale(tempo_scale);
@@ -170,6 +156,7 @@ bool EventPlayer::has_autoplay() const { return autoplay; }
 
 void EventPlayer::set_channel_volume(int p_channel, float p_volume) {
 	ERR_FAIL_INDEX(p_channel, MAX_CHANNELS);
+	ERR_FAIL_COND(!EventStreamPlayback::is_volume(p_volume));
 	channel_volume[p_channel] = p_volume;
 	if (playback.is_valid())
 		playback->set_channel_volume(p_channel, p_volume);

@@ -7,6 +7,8 @@
 #include "core/object_type_db.h"
 #include "servers/audio_server.h"
 
+#include <math.h>
+
 // The ID checks every per-voice operation starts with: a slot out of range
 // is reported, a stale ID (its slot taken by a later play) is ignored
 // silently, an inactive slot is reported. Leaves the slot in `v`.
@@ -27,6 +29,13 @@
 	ERR_FAIL_COND(!v.active);
 
 namespace {
+
+// The playback rate a pitch gives, or -1 (with a report) when the server
+// would not take it: a float beyond an int must not be converted at all.
+int sample_player_rate(float p_rate) {
+	ERR_FAIL_COND_V(!(p_rate >= 0 && p_rate <= float(AudioServer::MAX_VOICE_MIX_RATE)), -1);
+	return int(p_rate);
+}
 
 // Silence reads as the bottom of the dB range instead of -inf, which would
 // be stored with the scene.
@@ -83,12 +92,15 @@ SamplePlayer::VoiceID SamplePlayer::play(const String &p_name, bool p_unique) {
 	const float pitch = library->sample_get_pitch_scale(p_name);
 	AudioServer *as = AudioServer::get_singleton();
 	ERR_FAIL_COND_V(!as, INVALID_VOICE_ID);
+	const int mix_rate = sample_player_rate(_default.pitch_scale * pitch * float(sample->get_mix_rate()));
+	if (mix_rate < 0)
+		return INVALID_VOICE_ID;
 
 	last_check++;
 	last_id = (last_id + 1) % voices.size();
 	Voice &v = *voices[last_id];
 	v.clear();
-	v.mix_rate = int(_default.pitch_scale * pitch * float(sample->get_mix_rate()));
+	v.mix_rate = mix_rate;
 	v.sample_mix_rate = sample->get_mix_rate();
 	v.check = last_check;
 	v.volume = Math::db2linear(_default.volume_db + vol_db);
@@ -163,7 +175,10 @@ void SamplePlayer::set_mix_rate(VoiceID p_voice, int p_mix_rate) {
 
 void SamplePlayer::set_pitch_scale(VoiceID p_voice, float p_pitch_scale) {
 	SAMPLE_PLAYER_VOICE(p_voice);
-	v.mix_rate = int(float(v.sample_mix_rate) * p_pitch_scale);
+	const int mix_rate = sample_player_rate(float(v.sample_mix_rate) * p_pitch_scale);
+	if (mix_rate < 0)
+		return;
+	v.mix_rate = mix_rate;
 	AudioServer::get_singleton()->voice_set_mix_rate(v.voice, v.mix_rate);
 }
 
@@ -284,6 +299,7 @@ float SamplePlayer::get_reverb(VoiceID p_voice) const {
 //////////////////////////////////////////////////////////////////////////
 
 void SamplePlayer::set_default_pitch_scale(float p_pitch_scale) {
+	ERR_FAIL_COND(!isfinite(p_pitch_scale));
 	_default.pitch_scale = p_pitch_scale;
 }
 

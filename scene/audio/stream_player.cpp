@@ -84,6 +84,8 @@ bool StreamPlayer::has_loop() const {
 }
 
 void StreamPlayer::set_volume(float p_volume) {
+	// What the server would refuse is refused here, before it is kept.
+	ERR_FAIL_COND(!(p_volume >= 0 && p_volume <= AudioServer::MAX_VOLUME_SCALE));
 	volume = p_volume;
 	if (stream_rid.is_valid())
 		AudioServer::get_singleton()->stream_set_volume_scale(stream_rid, volume);

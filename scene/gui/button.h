@@ -16,7 +16,7 @@ class Button : public BaseButton {
 	OBJ_TYPE(Button, BaseButton);
 
 public:
-	enum TextAlign {
+	enum TextAlign : int {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

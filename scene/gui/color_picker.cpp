@@ -11,44 +11,50 @@
 ColorPicker::ColorPicker() {
 	VBoxContainer *vbl = memnew(VBoxContainer);
 	add_child(vbl);
-	color_box = memnew(Control);
-	color_box->set_v_size_flags(SIZE_EXPAND_FILL);
-	vbl->add_child(color_box);
-	color_box->connect("draw", this, "_color_box_draw");
-	mode_box = memnew(OptionButton);
-	mode_box->add_item("RGB");
-	mode_box->add_item("HSV");
-	mode_box->add_item("RAW");
-	vbl->add_child(mode_box);
-	mode_box->connect("item_selected", this, "set_mode");
+	Control *box = memnew(Control);
+	color_box = box;
+	box->set_v_size_flags(SIZE_EXPAND_FILL);
+	vbl->add_child(box);
+	box->connect("draw", this, "_color_box_draw");
+	OptionButton *modes = memnew(OptionButton);
+	mode_box = modes;
+	modes->add_item("RGB");
+	modes->add_item("HSV");
+	modes->add_item("RAW");
+	vbl->add_child(modes);
+	modes->connect("item_selected", this, "set_mode");
 
 	VBoxContainer *vbr = memnew(VBoxContainer);
 	add_child(vbr);
 	vbr->set_h_size_flags(SIZE_EXPAND_FILL);
 	for (int i = 0; i < 4; i++) {
 		HBoxContainer *hbc = memnew(HBoxContainer);
-		labels[i] = memnew(Label);
-		hbc->add_child(labels[i]);
-		scroll[i] = memnew(HSlider);
-		hbc->add_child(scroll[i]);
-		values[i] = memnew(SpinBox);
-		scroll[i]->share(values[i]);
-		hbc->add_child(values[i]);
-		scroll[i]->set_min(0);
-		scroll[i]->set_page(0);
-		scroll[i]->set_h_size_flags(SIZE_EXPAND_FILL);
-		scroll[i]->connect("value_changed", this, "_value_changed");
+		Label *label = memnew(Label);
+		labels[i] = label;
+		hbc->add_child(label);
+		HSlider *slider = memnew(HSlider);
+		scroll[i] = slider;
+		hbc->add_child(slider);
+		SpinBox *spin = memnew(SpinBox);
+		values[i] = spin;
+		slider->share(spin);
+		hbc->add_child(spin);
+		slider->set_min(0);
+		slider->set_page(0);
+		slider->set_h_size_flags(SIZE_EXPAND_FILL);
+		slider->connect("value_changed", this, "_value_changed");
 		vbr->add_child(hbc);
 	}
 	HBoxContainer *hhb = memnew(HBoxContainer);
 	vbr->add_child(hhb);
-	html_num = memnew(Label);
+	Label *html_num = memnew(Label);
 	hhb->add_child(html_num);
 	html_num->set_text("#");
-	html = memnew(LineEdit);
-	hhb->add_child(html);
-	html->connect("text_entered", this, "_html_entered");
-	html->set_h_size_flags(SIZE_EXPAND_FILL);
+	LineEdit *field = memnew(LineEdit);
+	html = field;
+	hhb->add_child(field);
+	field->connect("text_entered", this, "_html_entered");
+	field->set_h_size_flags(SIZE_EXPAND_FILL);
 
 	updating = true;
 	mode = MODE_RGB;
@@ -58,19 +64,25 @@ ColorPicker::ColorPicker() {
 }
 
 void ColorPicker::_update_controls() {
-	if (edit_alpha) {
-		values[3]->show();
-		scroll[3]->show();
-		labels[3]->show();
-	} else {
-		values[3]->hide();
-		scroll[3]->hide();
-		labels[3]->hide();
+	Control *alpha_parts[3] = { values[3].get(), scroll[3].get(), labels[3].get() };
+	for (Control *part : alpha_parts) {
+		if (part && edit_alpha)
+			part->show();
+		else if (part)
+			part->hide();
 	}
 }
 
 void ColorPicker::_update_html() {
-	html->set_text(color.to_html(edit_alpha && color.a < 1));
+	LineEdit *field = html.get();
+	if (field)
+		field->set_text(color.to_html(edit_alpha && color.a < 1));
+}
+
+void ColorPicker::_update_box() {
+	Control *box = color_box.get();
+	if (box)
+		box->update();
 }
 
 void ColorPicker::_update_color() {
@@ -79,10 +91,15 @@ void ColorPicker::_update_color() {
 	static const char *rgb[4] = { "R", "G", "B", "A" };
 	static const char *hsv[4] = { "H", "S", "V", "A" };
 	for (int i = 0; i < 4; i++) {
-		labels[i]->set_text(mode == MODE_HSV ? hsv[i] : rgb[i]);
+		Label *label = labels[i].get();
+		if (label)
+			label->set_text(mode == MODE_HSV ? hsv[i] : rgb[i]);
+		HSlider *slider = scroll[i].get();
+		if (!slider)
+			continue;
 		double max = mode == MODE_HSV ? (i == 0 ? 359 : 100) : 255;
-		scroll[i]->set_max(max);
-		scroll[i]->set_step(mode == MODE_RGB ? 1 : 0.01);
+		slider->set_max(max);
+		slider->set_step(mode == MODE_RGB ? 1 : 0.01);
 	}
 	double v[4];
 	if (mode == MODE_HSV) {
@@ -97,10 +114,13 @@ void ColorPicker::_update_color() {
 		v[2] = color.b * scale;
 		v[3] = color.a * scale;
 	}
-	for (int i = 0; i < 4; i++)
-		scroll[i]->set_val(v[i]);
+	for (int i = 0; i < 4; i++) {
+		HSlider *slider = scroll[i].get();
+		if (slider)
+			slider->set_val(v[i]);
+	}
 	_update_html();
-	color_box->update();
+	_update_box();
 	updating = was;
 }
 
@@ -108,8 +128,12 @@ void ColorPicker::_value_changed(double p_value) {
 	if (updating)
 		return;
 	double v[4];
-	for (int i = 0; i < 4; i++)
-		v[i] = scroll[i]->get_val();
+	for (int i = 0; i < 4; i++) {
+		HSlider *slider = scroll[i].get();
+		if (!slider)
+			return;
+		v[i] = slider->get_val();
+	}
 	if (mode == MODE_HSV) {
 		double h = CLAMP(v[0] / 359.0, 0.0, 0.9972);
 		color.set_hsv(h, v[1] / 100.0, v[2] / 100.0, 1.0);
@@ -121,7 +145,7 @@ void ColorPicker::_value_changed(double p_value) {
 	updating = true;
 	_update_html();
 	updating = false;
-	color_box->update();
+	_update_box();
 	emit_signal("color_changed", color);
 }
 
@@ -142,7 +166,9 @@ void ColorPicker::_html_entered(const String &p_html) {
 }
 
 void ColorPicker::_color_box_draw() {
-	color_box->draw_rect(Rect2(Point2(), color_box->get_size()), color);
+	Control *box = color_box.get();
+	if (box)
+		box->draw_rect(Rect2(Point2(), box->get_size()), color);
 }
 
 void ColorPicker::_notification(int p_what) {
@@ -160,8 +186,9 @@ Color ColorPicker::get_color() const { return color; }
 void ColorPicker::set_mode(Mode p_mode) {
 	ERR_FAIL_INDEX(p_mode, 3);
 	mode = p_mode;
-	if (mode_box->get_selected() != int(p_mode))
-		mode_box->select(p_mode);
+	OptionButton *modes = mode_box.get();
+	if (modes && modes->get_selected() != int(p_mode))
+		modes->select(p_mode);
 	_update_controls();
 	_update_color();
 }
@@ -172,7 +199,7 @@ void ColorPicker::set_edit_alpha(bool p_show) {
 	edit_alpha = p_show;
 	_update_controls();
 	_update_color();
-	color_box->update();
+	_update_box();
 }
 
 bool ColorPicker::is_editing_alpha() const { return edit_alpha; }
@@ -193,12 +220,14 @@ void ColorPicker::_bind_methods() {
 // ---- ColorPickerButton ---------------------------------------------------------
 
 ColorPickerButton::ColorPickerButton() {
-	popup = memnew(PopupPanel);
-	picker = memnew(ColorPicker);
-	popup->add_child(picker);
-	popup->set_child_rect(picker);
-	picker->connect("color_changed", this, "_color_changed");
-	add_child(popup);
+	PopupPanel *panel = memnew(PopupPanel);
+	ColorPicker *chooser = memnew(ColorPicker);
+	popup = panel;
+	picker = chooser;
+	panel->add_child(chooser);
+	panel->set_child_rect(chooser);
+	chooser->connect("color_changed", this, "_color_changed");
+	add_child(panel);
 }
 
 void ColorPickerButton::_color_changed(const Color &p_color) {
@@ -207,27 +236,50 @@ void ColorPickerButton::_color_changed(const Color &p_color) {
 }
 
 void ColorPickerButton::pressed() {
-	Size2 ms = Size2(350, picker->get_combined_minimum_size().height + 10);
-	popup->set_pos(get_global_pos() - Size2(0, ms.height));
-	popup->set_size(ms);
-	popup->popup();
+	PopupPanel *panel = popup.get();
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(panel);
+	ERR_FAIL_NULL(chooser);
+	Size2 ms = Size2(350, chooser->get_combined_minimum_size().height + 10);
+	panel->set_pos(get_global_pos() - Size2(0, ms.height));
+	panel->set_size(ms);
+	panel->popup();
 }
 
 void ColorPickerButton::_notification(int p_what) {
 	if (p_what == NOTIFICATION_DRAW) {
+		// The swatch shows the picker's colour; none once a script freed it.
+		ColorPicker *chooser = picker.get();
 		Ref<StyleBox> normal = get_stylebox("normal");
-		draw_rect(Rect2(normal->get_offset(), get_size() - normal->get_minimum_size()), picker->get_color());
+		if (chooser)
+			draw_rect(Rect2(normal->get_offset(), get_size() - normal->get_minimum_size()), chooser->get_color());
 	}
 }
 
 void ColorPickerButton::set_color(const Color &p_color) {
-	picker->set_color(p_color);
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->set_color(p_color);
 	update();
 }
 
-Color ColorPickerButton::get_color() const { return picker->get_color(); }
-void ColorPickerButton::set_edit_alpha(bool p_show) { picker->set_edit_alpha(p_show); }
-bool ColorPickerButton::is_editing_alpha() const { return picker->is_editing_alpha(); }
+Color ColorPickerButton::get_color() const {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL_V(chooser, Color());
+	return chooser->get_color();
+}
+
+void ColorPickerButton::set_edit_alpha(bool p_show) {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->set_edit_alpha(p_show);
+}
+
+bool ColorPickerButton::is_editing_alpha() const {
+	ColorPicker *chooser = picker.get();
+	ERR_FAIL_NULL_V(chooser, false);
+	return chooser->is_editing_alpha();
+}
 
 void ColorPickerButton::_bind_methods() {
 	ObjectTypeDB::bind_method("set_color", &ColorPickerButton::set_color);

@@ -11,6 +11,7 @@
 
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/option_button.h"
@@ -22,7 +23,7 @@ class ColorPicker : public HBoxContainer {
 	OBJ_TYPE(ColorPicker, HBoxContainer);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_RGB,
 		MODE_HSV,
 		MODE_RAW
@@ -30,13 +31,14 @@ public:
 
 private:
 	Mode mode = MODE_RGB;
-	OptionButton *mode_box = nullptr;
-	Control *color_box = nullptr;
-	HSlider *scroll[4] = {};
-	SpinBox *values[4] = {};
-	Label *labels[4] = {};
-	Label *html_num = nullptr;
-	LineEdit *html = nullptr;
+	// Inner children; a part a script freed is left out (the sliders hold
+	// the channels, so without one of them no choice is read back).
+	InnerChild<OptionButton> mode_box;
+	InnerChild<Control> color_box;
+	InnerChild<HSlider> scroll[4];
+	InnerChild<SpinBox> values[4];
+	InnerChild<Label> labels[4];
+	InnerChild<LineEdit> html;
 	bool edit_alpha = true;
 	Color color = Color(0, 0, 0, 1);
 	bool updating = true; ///< the picker writes its own widgets: their signals are ignored
@@ -45,6 +47,8 @@ private:
 	/// Sliders, text and swatch from the colour.
 	void _update_color();
 	void _update_html();
+	/// Redraws the colour swatch.
+	void _update_box();
 	void _value_changed(double p_value);
 	void _html_entered(const String &p_html);
 	void _color_box_draw();
@@ -67,8 +71,8 @@ public:
 class ColorPickerButton : public Button {
 	OBJ_TYPE(ColorPickerButton, Button);
 
-	PopupPanel *popup = nullptr;
-	ColorPicker *picker = nullptr;
+	InnerChild<PopupPanel> popup;
+	InnerChild<ColorPicker> picker; ///< a child of the popup
 
 	void _color_changed(const Color &p_color);
 
@@ -82,8 +86,8 @@ public:
 	Color get_color() const;
 	void set_edit_alpha(bool p_show);
 	bool is_editing_alpha() const;
-	ColorPicker *get_picker() { return picker; }
-	PopupPanel *get_popup() { return popup; }
+	ColorPicker *get_picker() { return picker.get(); }
+	PopupPanel *get_popup() { return popup.get(); }
 
 	ColorPickerButton();
 };

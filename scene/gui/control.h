@@ -36,6 +36,7 @@
 #include "core/os/input_event.h"
 #include "core/path_db.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/gui/inner_child.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
@@ -63,7 +64,7 @@ public:
 	};
 
 	/// Which kinds of keyboard focus the control accepts.
-	enum FocusMode {
+	enum FocusMode : int {
 		FOCUS_NONE,
 		FOCUS_CLICK,
 		FOCUS_ALL
@@ -77,7 +78,7 @@ public:
 	};
 
 	/// Mouse cursor shapes a control may ask for.
-	enum CursorShape {
+	enum CursorShape : int {
 		CURSOR_ARROW,
 		CURSOR_IBEAM,
 		CURSOR_POINTING_HAND,
@@ -119,15 +120,15 @@ public:
 		Control *key_focus = nullptr; ///< keyboard focus owner
 		Control *mouse_over = nullptr; ///< under the pointer at the last motion
 		Control *tooltip = nullptr; ///< whose tooltip is pending
-		Panel *tooltip_popup = nullptr; ///< the window's TooltipPanel (a child of the root)
-		Label *tooltip_label = nullptr; ///< the TooltipLabel inside it
+		InnerChild<Panel> tooltip_popup; ///< the window's TooltipPanel (a child of the root)
+		InnerChild<Label> tooltip_label; ///< the TooltipLabel inside it
 		Point2 tooltip_pos; ///< pointer, root-local, when the tooltip timer started
 		Point2 last_mouse_pos; ///< pointer of the last motion, canvas coordinates
 		Point2 drag_accum; ///< pointer travel since the left button went down
 		bool drag_attempted = false; ///< drag data already asked for this press
 		Variant drag_data; ///< what is being dragged; nil when nothing
 		Control *drag_preview = nullptr; ///< follows the pointer while dragging
-		Timer *tooltip_timer = nullptr; ///< shows tooltips (a child of the root)
+		InnerChild<Timer> tooltip_timer; ///< shows tooltips (a child of the root)
 		List<Control *> modal_stack; ///< open modals, oldest first
 		uint32_t cancelled_input_ID = 0; ///< events with this ID are ignored
 		Matrix32 focus_inv_xform; ///< canvas to local of the last mouse target

@@ -217,10 +217,11 @@ void Control::_window_mouse_motion(InputEvent &p_event) {
 	mm.relative_x = (int)rel.x;
 	mm.relative_y = (int)rel.y;
 
-	if (mm.button_mask == 0 && window->tooltip_timer && _window_modal_allows(over)) {
+	Timer *tooltip_timer = window->tooltip_timer.get();
+	if (mm.button_mask == 0 && tooltip_timer && _window_modal_allows(over)) {
 		window->tooltip = over;
 		window->tooltip_pos = (_window_parent_xform() * get_transform()).affine_inverse().xform(mpos);
-		window->tooltip_timer->start();
+		tooltip_timer->start();
 	}
 
 	const Point2 local = window->focus_inv_xform.xform(mpos);

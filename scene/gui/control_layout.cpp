@@ -20,6 +20,21 @@ bool control_layout_finite(const Vector2 &p_v) {
 	return std::isfinite(p_v.x) && std::isfinite(p_v.y);
 }
 
+// The widgets draw and lay out in int pixels: a rectangle a script's margins
+// put beyond 2^28 pixels (a margin of INT_MIN, or infinite) would overflow
+// their sums, so each coordinate of a control's rectangle stays within that
+// bound, and one that is NaN is 0.
+const float CONTROL_LAYOUT_BOUND = 268435456.0f;
+
+Vector2 control_layout_bounded(const Vector2 &p_v) {
+	Vector2 r;
+	for (int i = 0; i < 2; i++) {
+		const float c = i ? p_v.y : p_v.x;
+		(i ? r.y : r.x) = std::isnan(c) ? 0.0f : CLAMP(c, -CONTROL_LAYOUT_BOUND, CONTROL_LAYOUT_BOUND);
+	}
+	return r;
+}
+
 } // namespace
 
 // ---- Anchor conversions ----------------------------------------------------
@@ -105,6 +120,8 @@ void Control::_size_changed() {
 		new_size.x = min.x;
 	if (min.y > new_size.y)
 		new_size.y = min.y;
+	new_pos = control_layout_bounded(new_pos);
+	new_size = control_layout_bounded(new_size);
 
 	if (new_pos == data.pos_cache && new_size == data.size_cache)
 		return;

@@ -72,23 +72,22 @@ void Control::_window_make_tooltip() {
 }
 
 void Control::_window_free_tooltip() {
-	if (window->tooltip_timer) {
-		memdelete(window->tooltip_timer);
-		window->tooltip_timer = nullptr;
-	}
+	// A script may have freed either already.
+	Timer *timer = window->tooltip_timer.get();
+	if (timer)
+		memdelete(timer);
+	window->tooltip_timer = nullptr;
 	// The label goes with the panel.
-	if (window->tooltip_popup) {
-		memdelete(window->tooltip_popup);
-		window->tooltip_popup = nullptr;
-		window->tooltip_label = nullptr;
-	}
+	Panel *panel = window->tooltip_popup.get();
+	if (panel)
+		memdelete(panel);
+	window->tooltip_popup = nullptr;
+	window->tooltip_label = nullptr;
 	window->tooltip = nullptr;
 }
 
 Node *Control::_window_tooltip_panel_node() const {
-	if (window && window->tooltip_popup)
-		return window->tooltip_popup;
-	return nullptr;
+	return window ? window->tooltip_popup.get() : nullptr;
 }
 
 void Control::_window_hide_tooltip_panel() {
@@ -101,8 +100,9 @@ void Control::_window_cancel_tooltip() {
 	if (!window)
 		return;
 	window->tooltip = nullptr;
-	if (window->tooltip_timer)
-		window->tooltip_timer->stop();
+	Timer *timer = window->tooltip_timer.get();
+	if (timer)
+		timer->stop();
 	_window_hide_tooltip_panel();
 }
 
@@ -116,7 +116,9 @@ void Control::_window_show_tooltip() {
 	const Vector2 d = window->tooltip_pos - xform.get_origin();
 	const Point2 local(xform[0].dot(d), xform[1].dot(d));
 	const String text = window->tooltip->get_tooltip(local);
-	if (text.empty() || !window->tooltip_label)
+	Label *label = window->tooltip_label.get();
+	Panel *panel = window->tooltip_popup.get();
+	if (text.empty() || !label || !panel)
 		return;
 
 	// With no theme holding the style (and no default style installed) the
@@ -129,7 +131,6 @@ void Control::_window_show_tooltip() {
 			margin[m] = sb->get_margin(Margin(m));
 		sb_min = sb->get_minimum_size();
 	}
-	Label *label = window->tooltip_label;
 	label->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, margin[MARGIN_LEFT]);
 	label->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, margin[MARGIN_TOP]);
 	label->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, margin[MARGIN_RIGHT]);
@@ -147,7 +148,6 @@ void Control::_window_show_tooltip() {
 	else if (r.pos.y < 0)
 		r.pos.y = 0;
 
-	Panel *panel = window->tooltip_popup;
 	panel->set_pos(r.pos);
 	panel->set_size(r.size);
 	panel->raise();

@@ -10,9 +10,10 @@
 // ---- WindowDialog --------------------------------------------------------------
 
 WindowDialog::WindowDialog() {
-	close_button = memnew(TextureButton);
-	add_child(close_button);
-	close_button->connect("pressed", this, "_closed");
+	TextureButton *close = memnew(TextureButton);
+	close_button = close;
+	add_child(close);
+	close->connect("pressed", this, "_closed");
 }
 
 void WindowDialog::_closed() {
@@ -54,13 +55,16 @@ void WindowDialog::_input_event(const InputEvent &p_event) {
 void WindowDialog::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE:
-		case NOTIFICATION_THEME_CHANGED:
-			close_button->set_normal_texture(get_icon("close", "WindowDialog"));
-			close_button->set_pressed_texture(get_icon("close", "WindowDialog"));
-			close_button->set_hover_texture(get_icon("close_hilite", "WindowDialog"));
-			close_button->set_anchor(MARGIN_LEFT, ANCHOR_END);
-			close_button->set_begin(Point2(get_constant("close_h_ofs", "WindowDialog"), -get_constant("close_v_ofs", "WindowDialog")));
-			break;
+		case NOTIFICATION_THEME_CHANGED: {
+			TextureButton *close = close_button.get();
+			if (!close)
+				break;
+			close->set_normal_texture(get_icon("close", "WindowDialog"));
+			close->set_pressed_texture(get_icon("close", "WindowDialog"));
+			close->set_hover_texture(get_icon("close_hilite", "WindowDialog"));
+			close->set_anchor(MARGIN_LEFT, ANCHOR_END);
+			close->set_begin(Point2(get_constant("close_h_ofs", "WindowDialog"), -get_constant("close_v_ofs", "WindowDialog")));
+		} break;
 		case NOTIFICATION_DRAW: {
 			Size2 size = get_size();
 			Ref<StyleBox> panel = get_stylebox("panel", "WindowDialog");
@@ -86,7 +90,7 @@ void WindowDialog::set_title(const String &p_title) {
 }
 
 String WindowDialog::get_title() const { return title; }
-TextureButton *WindowDialog::get_close_button() { return close_button; }
+TextureButton *WindowDialog::get_close_button() { return close_button.get(); }
 
 void WindowDialog::_bind_methods() {
 	ObjectTypeDB::bind_method("_input_event", &WindowDialog::_input_event);
@@ -111,23 +115,26 @@ AcceptDialog::AcceptDialog() {
 	int margin = get_constant("margin", "Dialogs");
 	int button_margin = get_constant("button_margin", "Dialogs");
 
-	label = memnew(Label);
-	label->set_anchor(MARGIN_RIGHT, ANCHOR_END);
-	label->set_anchor(MARGIN_BOTTOM, ANCHOR_END);
-	label->set_begin(Point2(margin, margin));
-	label->set_end(Point2(margin, button_margin + 10));
-	add_child(label);
+	Label *text = memnew(Label);
+	label = text;
+	text->set_anchor(MARGIN_RIGHT, ANCHOR_END);
+	text->set_anchor(MARGIN_BOTTOM, ANCHOR_END);
+	text->set_begin(Point2(margin, margin));
+	text->set_end(Point2(margin, button_margin + 10));
+	add_child(text);
 
-	hbc = memnew(HBoxContainer);
-	hbc->set_area_as_parent_rect(margin);
-	hbc->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, button_margin);
-	add_child(hbc);
-	hbc->add_spacer(false);
-	ok = memnew(Button);
-	ok->set_text("OK");
-	hbc->add_child(ok);
-	hbc->add_spacer(false);
-	ok->connect("pressed", this, "_ok");
+	HBoxContainer *row = memnew(HBoxContainer);
+	hbc = row;
+	row->set_area_as_parent_rect(margin);
+	row->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, button_margin);
+	add_child(row);
+	row->add_spacer(false);
+	Button *ok_button = memnew(Button);
+	ok = ok_button;
+	ok_button->set_text("OK");
+	row->add_child(ok_button);
+	row->add_spacer(false);
+	ok_button->connect("pressed", this, "_ok");
 
 	set_as_toplevel(true);
 	hide_on_ok = true;
@@ -155,7 +162,9 @@ void AcceptDialog::_builtin_text_entered(const String &p_text) {
 
 void AcceptDialog::_post_popup() {
 	WindowDialog::_post_popup();
-	ok->grab_focus();
+	Button *ok_button = ok.get();
+	if (ok_button)
+		ok_button->grab_focus();
 }
 
 void AcceptDialog::_close_pressed() {
@@ -176,19 +185,32 @@ void AcceptDialog::_custom_action(const String &p_action) {
 
 void AcceptDialog::set_hide_on_ok(bool p_hide) { hide_on_ok = p_hide; }
 bool AcceptDialog::get_hide_on_ok() const { return hide_on_ok; }
-void AcceptDialog::set_text(const String &p_text) { label->set_text(p_text); }
-String AcceptDialog::get_text() const { return label->get_text(); }
+
+void AcceptDialog::set_text(const String &p_text) {
+	Label *text = label.get();
+	ERR_FAIL_NULL(text);
+	text->set_text(p_text);
+}
+
+String AcceptDialog::get_text() const {
+	Label *text = label.get();
+	ERR_FAIL_NULL_V(text, String());
+	return text->get_text();
+}
+
 void AcceptDialog::set_swap_ok_cancel(bool p_swap) { swap_ok_cancel = p_swap; }
 
 Button *AcceptDialog::add_button(const String &p_text, bool p_right, const String &p_action) {
+	HBoxContainer *row = hbc.get();
+	ERR_FAIL_NULL_V(row, __null);
 	Button *button = memnew(Button);
 	button->set_text(p_text);
-	hbc->add_child(button);
+	row->add_child(button);
 	if (p_right) {
-		hbc->add_spacer(false);
+		row->add_spacer(false);
 	} else {
-		hbc->move_child(button, 0);
-		hbc->add_spacer(true);
+		row->move_child(button, 0);
+		row->add_spacer(true);
 	}
 	if (p_action != "")
 		button->connect("pressed", this, "_custom_action", varray(p_action));
@@ -198,6 +220,7 @@ Button *AcceptDialog::add_button(const String &p_text, bool p_right, const Strin
 Button *AcceptDialog::add_cancel(const String &p_name) {
 	String text = p_name == "" ? "Cancel" : p_name;
 	Button *button = add_button(text, swap_ok_cancel, "");
+	ERR_FAIL_NULL_V(button, __null);
 	button->connect("pressed", this, "_closed");
 	return button;
 }

@@ -11,6 +11,7 @@
 
 #include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/label.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/texture_button.h"
@@ -20,7 +21,7 @@ class LineEdit;
 class WindowDialog : public Popup {
 	OBJ_TYPE(WindowDialog, Popup);
 
-	TextureButton *close_button = nullptr;
+	InnerChild<TextureButton> close_button;
 	String title; ///< stored translated
 	bool dragging = false; ///< a drag by the title bar is under way
 
@@ -55,9 +56,9 @@ protected:
 class AcceptDialog : public WindowDialog {
 	OBJ_TYPE(AcceptDialog, WindowDialog);
 
-	Label *label = nullptr;
-	HBoxContainer *hbc = nullptr;
-	Button *ok = nullptr;
+	InnerChild<Label> label;
+	InnerChild<HBoxContainer> hbc; ///< the button row
+	InnerChild<Button> ok;
 	bool hide_on_ok = true;
 	static inline bool swap_ok_cancel = false; ///< set once at start-up
 
@@ -77,8 +78,8 @@ protected:
 	virtual void custom_action(const String &p_action) {}
 
 public:
-	Button *get_ok() { return ok; }
-	Label *get_label() { return label; }
+	Button *get_ok() { return ok.get(); }
+	Label *get_label() { return label.get(); }
 	void set_hide_on_ok(bool p_hide);
 	bool get_hide_on_ok() const;
 	void set_text(const String &p_text);
@@ -102,13 +103,13 @@ public:
 class ConfirmationDialog : public AcceptDialog {
 	OBJ_TYPE(ConfirmationDialog, AcceptDialog);
 
-	Button *cancel = nullptr;
+	InnerChild<Button> cancel;
 
 protected:
 	static void _bind_methods();
 
 public:
-	Button *get_cancel() { return cancel; }
+	Button *get_cancel() { return cancel.get(); }
 
 	ConfirmationDialog();
 };

@@ -21,23 +21,23 @@ FileDialog::FileDialog() {
 	HBoxContainer *pathhb = memnew(HBoxContainer);
 	dir = memnew(LineEdit);
 	pathhb->add_child(dir);
-	dir->set_h_size_flags(SIZE_EXPAND_FILL);
+	dir.get()->set_h_size_flags(SIZE_EXPAND_FILL);
 	drives = memnew(OptionButton);
 	pathhb->add_child(drives);
-	drives->connect("item_selected", this, "_select_drive");
+	drives.get()->connect("item_selected", this, "_select_drive");
 	makedir = memnew(Button);
-	makedir->set_text("Create Folder");
-	makedir->connect("pressed", this, "_make_dir");
+	makedir.get()->set_text("Create Folder");
+	makedir.get()->connect("pressed", this, "_make_dir");
 	pathhb->add_child(makedir);
 	box->add_margin_child("Path:", pathhb);
 
 	tree = memnew(Tree);
-	tree->set_hide_root(true);
+	tree.get()->set_hide_root(true);
 	box->add_margin_child("Directories & Files:", tree, true);
 	file = memnew(LineEdit);
 	box->add_margin_child("File:", file);
 	filter = memnew(OptionButton);
-	filter->set_clip_text(true);
+	filter.get()->set_clip_text(true);
 	box->add_margin_child("Filter:", filter);
 
 	dir_access = DirAccess::create(DirAccess::ACCESS_RESOURCES);
@@ -45,33 +45,33 @@ FileDialog::FileDialog() {
 	_update_drives();
 
 	connect("confirmed", this, "_action_pressed");
-	tree->connect("cell_selected", this, "_tree_selected", varray(), CONNECT_DEFERRED);
-	tree->connect("item_activated", this, "_tree_db_selected", varray());
-	dir->connect("text_entered", this, "_dir_entered");
-	file->connect("text_entered", this, "_file_entered");
-	filter->connect("item_selected", this, "_filter_selected");
+	tree.get()->connect("cell_selected", this, "_tree_selected", varray(), CONNECT_DEFERRED);
+	tree.get()->connect("item_activated", this, "_tree_db_selected", varray());
+	dir.get()->connect("text_entered", this, "_dir_entered");
+	file.get()->connect("text_entered", this, "_file_entered");
+	filter.get()->connect("item_selected", this, "_filter_selected");
 
 	confirm_save = memnew(ConfirmationDialog);
-	confirm_save->set_as_toplevel(true);
+	confirm_save.get()->set_as_toplevel(true);
 	add_child(confirm_save);
-	confirm_save->connect("confirmed", this, "_save_confirm_pressed");
+	confirm_save.get()->connect("confirmed", this, "_save_confirm_pressed");
 
 	makedialog = memnew(ConfirmationDialog);
-	makedialog->set_title("Create Folder");
+	makedialog.get()->set_title("Create Folder");
 	VBoxContainer *makevb = memnew(VBoxContainer);
-	makedialog->add_child(makevb);
-	makedialog->set_child_rect(makevb);
+	makedialog.get()->add_child(makevb);
+	makedialog.get()->set_child_rect(makevb);
 	makedirname = memnew(LineEdit);
 	makevb->add_margin_child("Name:", makedirname);
 	add_child(makedialog);
-	makedialog->register_text_enter(makedirname);
-	makedialog->connect("confirmed", this, "_make_dir_confirm");
+	makedialog.get()->register_text_enter(makedirname);
+	makedialog.get()->connect("confirmed", this, "_make_dir_confirm");
 
 	mkdirerr = memnew(AcceptDialog);
-	mkdirerr->set_text("Could not create folder.");
+	mkdirerr.get()->set_text("Could not create folder.");
 	add_child(mkdirerr);
 	exterr = memnew(AcceptDialog);
-	exterr->set_text("Must use a valid extension.");
+	exterr.get()->set_text("Must use a valid extension.");
 	add_child(exterr);
 
 	update_filters();
@@ -92,7 +92,10 @@ FileDialog::~FileDialog() {
 // ---- listing -----------------------------------------------------------------------
 
 void FileDialog::update_dir() {
-	dir->set_text(dir_access->get_current_dir());
+	LineEdit *dir_field = dir.get();
+	if (!dir_field)
+		return;
+	dir_field->set_text(dir_access->get_current_dir());
 }
 
 void FileDialog::invalidate() {
@@ -110,10 +113,9 @@ void FileDialog::_post_popup() {
 		update_file_list();
 		invalidated = false;
 	}
-	if (mode == MODE_SAVE_FILE)
-		file->grab_focus();
-	else
-		tree->grab_focus();
+	Control *focus = mode == MODE_SAVE_FILE ? (Control *)file.get() : (Control *)tree.get();
+	if (focus)
+		focus->grab_focus();
 }
 
 // The patterns of filter p_index, each stripped.
@@ -126,9 +128,18 @@ static Vector<String> file_dialog_patterns(const String &p_filter) {
 }
 
 void FileDialog::update_file_list() {
-	tree->clear();
+	OptionButton *filter_list = filter.get();
+	if (!filter_list)
+		return;
+	LineEdit *file_field = file.get();
+	if (!file_field)
+		return;
+	Tree *listing = tree.get();
+	if (!listing)
+		return;
+	listing->clear();
 	dir_access->list_dir_begin();
-	TreeItem *root = tree->create_item();
+	TreeItem *root = listing->create_item();
 	Ref<Texture> folder = get_icon("folder");
 	List<String> files;
 	List<String> dirs;
@@ -148,7 +159,7 @@ void FileDialog::update_file_list() {
 	for (List<String>::Element *E = dirs.front(); E; E = E->next()) {
 		if (E->get() == ".")
 			continue;
-		TreeItem *ti = tree->create_item(root);
+		TreeItem *ti = listing->create_item(root);
 		ti->set_text(0, E->get() + "/");
 		ti->set_icon(0, folder);
 		Dictionary d;
@@ -158,8 +169,8 @@ void FileDialog::update_file_list() {
 	}
 
 	Vector<String> patterns;
-	int idx = filter->get_selected();
-	if (idx == filter->get_item_count() - 1) {
+	int idx = filter_list->get_selected();
+	if (idx == filter_list->get_item_count() - 1) {
 		// "All Files (*)"
 	} else if (filters.size() > 1 && idx == 0) {
 		for (int i = 0; i < filters.size(); i++) {
@@ -180,7 +191,7 @@ void FileDialog::update_file_list() {
 			match = E->get().matchn(patterns[i]);
 		if (!match)
 			continue;
-		TreeItem *ti = tree->create_item(root);
+		TreeItem *ti = listing->create_item(root);
 		ti->set_text(0, E->get());
 		if (get_icon_func)
 			ti->set_icon(0, get_icon_func(base.plus_file(E->get())));
@@ -192,7 +203,7 @@ void FileDialog::update_file_list() {
 		d["name"] = E->get();
 		d["dir"] = false;
 		ti->set_metadata(0, d);
-		if (file->get_text() == E->get())
+		if (file_field->get_text() == E->get())
 			ti->select(0);
 	}
 	// Marking a row in multi-selection would count it as chosen (the ".."
@@ -202,7 +213,10 @@ void FileDialog::update_file_list() {
 }
 
 void FileDialog::update_filters() {
-	filter->clear();
+	OptionButton *filter_list = filter.get();
+	if (!filter_list)
+		return;
+	filter_list->clear();
 	if (filters.size() > 1) {
 		String all;
 		const int max_filters = 5;
@@ -213,37 +227,40 @@ void FileDialog::update_filters() {
 		}
 		if (filters.size() > max_filters)
 			all += ", ...";
-		filter->add_item("All Recognized ( " + all + " )");
+		filter_list->add_item("All Recognized ( " + all + " )");
 	}
 	for (int i = 0; i < filters.size(); i++) {
 		String flt = filters[i].get_slice(";", 0).strip_edges();
 		String desc = filters[i].get_slice(";", 1).strip_edges();
 		if (desc.length())
-			filter->add_item(desc + " ( " + flt + " )");
+			filter_list->add_item(desc + " ( " + flt + " )");
 		else
-			filter->add_item("( " + flt + " )");
+			filter_list->add_item("( " + flt + " )");
 	}
-	filter->add_item("All Files (*)");
+	filter_list->add_item("All Files (*)");
 }
 
 void FileDialog::_update_drives() {
+	OptionButton *drive_list = drives.get();
+	if (!drive_list)
+		return;
 	int dc = dir_access->get_drive_count();
 	if (dc == 0 || access != ACCESS_FILESYSTEM) {
-		drives->hide();
+		drive_list->hide();
 		return;
 	}
-	drives->clear();
-	drives->show();
+	drive_list->clear();
+	drive_list->show();
 	String cur = dir_access->get_current_dir();
 	int sel = -1;
 	for (int i = 0; i < dc; i++) {
 		String d = dir_access->get_drive(i);
-		drives->add_item(d);
+		drive_list->add_item(d);
 		if (cur.begins_with(d))
 			sel = i;
 	}
 	if (sel >= 0)
-		drives->select(sel);
+		drive_list->select(sel);
 }
 
 // ---- the choice --------------------------------------------------------------------
@@ -270,6 +287,14 @@ void FileDialog::_choose(const char *p_signal, const Variant &p_arg) {
 }
 
 void FileDialog::_action_pressed() {
+	AcceptDialog *ext_error = exterr.get();
+	ERR_FAIL_NULL(ext_error);
+	ConfirmationDialog *confirm = confirm_save.get();
+	ERR_FAIL_NULL(confirm);
+	OptionButton *filter_list = filter.get();
+	ERR_FAIL_NULL(filter_list);
+	LineEdit *file_field = file.get();
+	ERR_FAIL_NULL(file_field);
 	String cur = dir_access->get_current_dir();
 	if (mode == MODE_OPEN_FILES) {
 		DVector<String> files;
@@ -280,7 +305,7 @@ void FileDialog::_action_pressed() {
 			_choose("files_selected", files);
 		return;
 	}
-	String name = file->get_text();
+	String name = file_field->get_text();
 	if (mode != MODE_OPEN_DIR && !_name_stays_inside(name))
 		return;
 	String f = cur.plus_file(name);
@@ -298,8 +323,8 @@ void FileDialog::_action_pressed() {
 	if (name.strip_edges() == "")
 		return;
 	bool valid = false;
-	int idx = filter->get_selected();
-	if (idx == filter->get_item_count() - 1) {
+	int idx = filter_list->get_selected();
+	if (idx == filter_list->get_item_count() - 1) {
 		valid = true;
 	} else if (filters.size() > 1 && idx == 0) {
 		for (int i = 0; i < filters.size() && !valid; i++) {
@@ -317,56 +342,69 @@ void FileDialog::_action_pressed() {
 				valid = f.match(p[j]);
 			if (!valid && p.size()) {
 				f += p[0].substr(1, p[0].length() - 1);
-				file->set_text(f.get_file());
+				file_field->set_text(f.get_file());
 				valid = true;
 			}
 		}
 	}
 	if (!valid) {
-		exterr->popup_centered_minsize(Size2(250, 80));
+		ext_error->popup_centered_minsize(Size2(250, 80));
 		return;
 	}
 	if (dir_access->file_exists(f)) {
 		// Confirming reports this path: the "File:" line may hold only the
 		// file part of a name typed with a folder.
 		save_path = f;
-		confirm_save->set_text("File Exists, Overwrite?");
-		confirm_save->popup_centered(Size2(200, 80));
+		confirm->set_text("File Exists, Overwrite?");
+		confirm->popup_centered(Size2(200, 80));
 		return;
 	}
 	_choose("file_selected", f);
 }
 
 void FileDialog::_save_confirm_pressed() {
-	String f = save_path != "" ? save_path : dir_access->get_current_dir().plus_file(file->get_text());
+	LineEdit *file_field = file.get();
+	if (!file_field)
+		return;
+	String f = save_path != "" ? save_path : dir_access->get_current_dir().plus_file(file_field->get_text());
 	save_path = "";
 	_choose("file_selected", f);
 }
 
 void FileDialog::_cancel_pressed() {
-	file->set_text("");
+	LineEdit *file_field = file.get();
+	if (!file_field)
+		return;
+	file_field->set_text("");
 	invalidate();
 	hide();
 }
 
+TreeItem *FileDialog::_selected_item() const {
+	Tree *listing = tree.get();
+	return listing ? listing->get_selected() : nullptr;
+}
+
 void FileDialog::_tree_selected() {
-	TreeItem *ti = tree->get_selected();
-	if (!ti)
+	LineEdit *file_field = file.get();
+	TreeItem *ti = _selected_item();
+	if (!file_field || !ti)
 		return;
 	Dictionary d = ti->get_metadata(0);
 	if (!bool(d["dir"]))
-		file->set_text(d["name"]);
+		file_field->set_text(d["name"]);
 }
 
 void FileDialog::_tree_dc_selected() {
-	TreeItem *ti = tree->get_selected();
-	if (!ti)
+	LineEdit *file_field = file.get();
+	TreeItem *ti = _selected_item();
+	if (!file_field || !ti)
 		return;
 	Dictionary d = ti->get_metadata(0);
 	if (bool(d["dir"])) {
 		dir_access->change_dir(d["name"]);
 		if (mode != MODE_SAVE_FILE)
-			file->set_text("");
+			file_field->set_text("");
 		call_deferred("_update_file_list");
 		call_deferred("_update_dir");
 	} else {
@@ -375,8 +413,11 @@ void FileDialog::_tree_dc_selected() {
 }
 
 void FileDialog::_dir_entered(const String &p_dir) {
+	LineEdit *file_field = file.get();
+	if (!file_field)
+		return;
 	dir_access->change_dir(p_dir);
-	file->set_text("");
+	file_field->set_text("");
 	invalidate();
 	update_dir();
 }
@@ -390,20 +431,36 @@ void FileDialog::_filter_selected(int p_index) {
 }
 
 void FileDialog::_select_drive(int p_idx) {
-	String d = drives->get_item_text(p_idx);
+	LineEdit *file_field = file.get();
+	if (!file_field)
+		return;
+	OptionButton *drive_list = drives.get();
+	if (!drive_list)
+		return;
+	String d = drive_list->get_item_text(p_idx);
 	dir_access->change_dir(d);
-	file->set_text("");
+	file_field->set_text("");
 	invalidate();
 	update_dir();
 }
 
 void FileDialog::_make_dir() {
-	makedialog->popup_centered_minsize(Size2(250, 80));
-	makedirname->grab_focus();
+	LineEdit *make_name = makedirname.get();
+	ERR_FAIL_NULL(make_name);
+	ConfirmationDialog *make_dialog = makedialog.get();
+	ERR_FAIL_NULL(make_dialog);
+	make_dialog->popup_centered_minsize(Size2(250, 80));
+	make_name->grab_focus();
 }
 
 void FileDialog::_make_dir_confirm() {
-	String name = makedirname->get_text();
+	AcceptDialog *make_error = mkdirerr.get();
+	if (!make_error)
+		return;
+	LineEdit *make_name = makedirname.get();
+	if (!make_name)
+		return;
+	String name = make_name->get_text();
 	Error err = _name_stays_inside(name) ? dir_access->make_dir(name) : ERR_INVALID_PARAMETER;
 	if (err == OK) {
 		dir_access->change_dir(name);
@@ -411,7 +468,7 @@ void FileDialog::_make_dir_confirm() {
 		update_filters();
 		update_dir();
 	} else {
-		mkdirerr->popup_centered_minsize(Size2(250, 50));
+		make_error->popup_centered_minsize(Size2(250, 50));
 	}
 }
 
@@ -429,9 +486,25 @@ void FileDialog::add_filter(const String &p_filter) {
 	invalidate();
 }
 
-String FileDialog::get_current_dir() const { return dir->get_text(); }
-String FileDialog::get_current_file() const { return file->get_text(); }
-String FileDialog::get_current_path() const { return dir->get_text().plus_file(file->get_text()); }
+String FileDialog::get_current_dir() const {
+	LineEdit *dir_field = dir.get();
+	ERR_FAIL_NULL_V(dir_field, String());
+	return dir_field->get_text();
+}
+
+String FileDialog::get_current_file() const {
+	LineEdit *file_field = file.get();
+	ERR_FAIL_NULL_V(file_field, String());
+	return file_field->get_text();
+}
+
+String FileDialog::get_current_path() const {
+	LineEdit *file_field = file.get();
+	ERR_FAIL_NULL_V(file_field, String());
+	LineEdit *dir_field = dir.get();
+	ERR_FAIL_NULL_V(dir_field, String());
+	return dir_field->get_text().plus_file(file_field->get_text());
+}
 
 void FileDialog::set_current_dir(const String &p_dir) {
 	dir_access->change_dir(p_dir);
@@ -440,13 +513,15 @@ void FileDialog::set_current_dir(const String &p_dir) {
 }
 
 void FileDialog::set_current_file(const String &p_file) {
-	file->set_text(p_file);
+	LineEdit *file_field = file.get();
+	ERR_FAIL_NULL(file_field);
+	file_field->set_text(p_file);
 	update_dir();
 	invalidate();
 	int lp = p_file.find_last(".");
 	if (lp != -1) {
-		file->select(0, lp);
-		file->grab_focus();
+		file_field->select(0, lp);
+		file_field->grab_focus();
 	}
 }
 
@@ -467,35 +542,45 @@ void FileDialog::set_current_path(const String &p_path) {
 	set_current_file(p_path.substr(pos + 1, p_path.length()));
 }
 
+void FileDialog::_set_ok_text(const String &p_text) {
+	Button *ok_button = get_ok();
+	if (ok_button)
+		ok_button->set_text(p_text);
+}
+
 void FileDialog::set_mode(Mode p_mode) {
+	Tree *listing = tree.get();
+	ERR_FAIL_NULL(listing);
+	Button *makedir_button = makedir.get();
+	ERR_FAIL_NULL(makedir_button);
 	mode = p_mode;
 	switch (mode) {
 		case MODE_OPEN_FILE:
-			get_ok()->set_text("Open");
+			_set_ok_text("Open");
 			set_title("Open a File");
-			makedir->hide();
+			makedir_button->hide();
 			break;
 		case MODE_OPEN_FILES:
-			get_ok()->set_text("Open");
+			_set_ok_text("Open");
 			set_title("Open File(s)");
-			makedir->hide();
+			makedir_button->hide();
 			break;
 		case MODE_OPEN_DIR:
-			get_ok()->set_text("Open");
+			_set_ok_text("Open");
 			set_title("Open a Directory");
-			makedir->show();
+			makedir_button->show();
 			break;
 		case MODE_SAVE_FILE:
-			get_ok()->set_text("Save");
+			_set_ok_text("Save");
 			set_title("Save a File");
-			makedir->show();
+			makedir_button->show();
 			break;
 	}
-	tree->set_select_mode(mode == MODE_OPEN_FILES ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	listing->set_select_mode(mode == MODE_OPEN_FILES ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
 }
 
 FileDialog::Mode FileDialog::get_mode() const { return mode; }
-VBoxContainer *FileDialog::get_vbox() { return vbox; }
+VBoxContainer *FileDialog::get_vbox() { return vbox.get(); }
 
 void FileDialog::set_access(Access p_access) {
 	ERR_FAIL_INDEX(p_access, 3);
@@ -521,10 +606,12 @@ void FileDialog::set_show_hidden_files(bool p_show) {
 bool FileDialog::is_showing_hidden_files() const { return show_hidden_files; }
 
 Vector<String> FileDialog::get_selected_files() const {
+	Tree *listing = tree.get();
+	ERR_FAIL_NULL_V(listing, Vector<String>());
 	Vector<String> list;
 	String cur = dir_access->get_current_dir();
-	TreeItem *item = tree->get_root();
-	while ((item = tree->get_next_selected(item))) {
+	TreeItem *item = listing->get_root();
+	while ((item = listing->get_next_selected(item))) {
 		// ".." is a way up, never a choice.
 		Dictionary d = item->get_metadata(0);
 		if (bool(d["dir"]) && String(d["name"]) == "..")
@@ -535,7 +622,9 @@ Vector<String> FileDialog::get_selected_files() const {
 }
 
 void FileDialog::set_enable_multiple_selection(bool p_enable) {
-	tree->set_select_mode(p_enable ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
+	Tree *listing = tree.get();
+	ERR_FAIL_NULL(listing);
+	listing->set_select_mode(p_enable ? Tree::SELECT_MULTI : Tree::SELECT_SINGLE);
 }
 
 void FileDialog::set_default_show_hidden_files(bool p_show) {
@@ -589,27 +678,34 @@ void FileDialog::_bind_methods() {
 // ---- LineEditFileChooser -------------------------------------------------------
 
 LineEditFileChooser::LineEditFileChooser() {
-	line_edit = memnew(LineEdit);
-	add_child(line_edit);
-	line_edit->set_h_size_flags(SIZE_EXPAND_FILL);
-	button = memnew(Button);
-	button->set_text(" .. ");
-	add_child(button);
-	button->connect("pressed", this, "_browse");
-	dialog = memnew(FileDialog);
-	add_child(dialog);
-	dialog->connect("file_selected", this, "_chosen");
-	dialog->connect("dir_selected", this, "_chosen");
-	dialog->connect("files_selected", this, "_chosen");
+	LineEdit *field = memnew(LineEdit);
+	line_edit = field;
+	add_child(field);
+	field->set_h_size_flags(SIZE_EXPAND_FILL);
+	Button *browse = memnew(Button);
+	button = browse;
+	browse->set_text(" .. ");
+	add_child(browse);
+	browse->connect("pressed", this, "_browse");
+	FileDialog *chooser = memnew(FileDialog);
+	dialog = chooser;
+	add_child(chooser);
+	chooser->connect("file_selected", this, "_chosen");
+	chooser->connect("dir_selected", this, "_chosen");
+	chooser->connect("files_selected", this, "_chosen");
 }
 
 void LineEditFileChooser::_browse() {
-	dialog->popup_centered_ratio();
+	FileDialog *chooser = dialog.get();
+	ERR_FAIL_NULL(chooser);
+	chooser->popup_centered_ratio();
 }
 
 void LineEditFileChooser::_chosen(const String &p_text) {
-	line_edit->set_text(p_text);
-	line_edit->emit_signal("text_entered", p_text);
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL(field);
+	field->set_text(p_text);
+	field->emit_signal("text_entered", p_text);
 }
 
 void LineEditFileChooser::_bind_methods() {

@@ -15,6 +15,7 @@
 
 #include "core/os/dir_access.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/tree.h"
@@ -23,13 +24,13 @@ class FileDialog : public ConfirmationDialog {
 	OBJ_TYPE(FileDialog, ConfirmationDialog);
 
 public:
-	enum Mode {
+	enum Mode : int {
 		MODE_OPEN_FILE,
 		MODE_OPEN_FILES,
 		MODE_OPEN_DIR,
 		MODE_SAVE_FILE
 	};
-	enum Access {
+	enum Access : int {
 		ACCESS_RESOURCES,
 		ACCESS_USERDATA,
 		ACCESS_FILESYSTEM
@@ -50,21 +51,25 @@ private:
 	bool invalidated = true;
 	static inline bool default_show_hidden_files = true;
 
-	VBoxContainer *vbox = nullptr;
-	LineEdit *dir = nullptr;
-	OptionButton *drives = nullptr;
-	Button *makedir = nullptr;
-	Tree *tree = nullptr;
-	LineEdit *file = nullptr;
-	OptionButton *filter = nullptr;
-	ConfirmationDialog *confirm_save = nullptr;
-	ConfirmationDialog *makedialog = nullptr;
-	LineEdit *makedirname = nullptr;
-	AcceptDialog *mkdirerr = nullptr;
-	AcceptDialog *exterr = nullptr;
+	InnerChild<VBoxContainer> vbox; ///< scripts add their parts here
+	InnerChild<LineEdit> dir;
+	InnerChild<OptionButton> drives;
+	InnerChild<Button> makedir;
+	InnerChild<Tree> tree;
+	InnerChild<LineEdit> file;
+	InnerChild<OptionButton> filter;
+	InnerChild<ConfirmationDialog> confirm_save;
+	InnerChild<ConfirmationDialog> makedialog;
+	InnerChild<LineEdit> makedirname;
+	InnerChild<AcceptDialog> mkdirerr;
+	InnerChild<AcceptDialog> exterr;
 	String save_path; ///< the path the overwrite question asks about
 
 	void update_dir();
+	/// The listing's selected row; null without one (or without the listing).
+	TreeItem *_selected_item() const;
+	/// The OK button's text, when it has one.
+	void _set_ok_text(const String &p_text);
 	void update_file_list();
 	void update_filters();
 	void _update_drives();
@@ -120,9 +125,9 @@ public:
 class LineEditFileChooser : public HBoxContainer {
 	OBJ_TYPE(LineEditFileChooser, HBoxContainer);
 
-	LineEdit *line_edit = nullptr;
-	Button *button = nullptr;
-	FileDialog *dialog = nullptr;
+	InnerChild<LineEdit> line_edit;
+	InnerChild<Button> button;
+	InnerChild<FileDialog> dialog;
 
 	void _browse();
 	void _chosen(const String &p_text);
@@ -131,9 +136,9 @@ protected:
 	static void _bind_methods();
 
 public:
-	Button *get_button() { return button; }
-	LineEdit *get_line_edit() { return line_edit; }
-	FileDialog *get_file_dialog() { return dialog; }
+	Button *get_button() { return button.get(); }
+	LineEdit *get_line_edit() { return line_edit.get(); }
+	FileDialog *get_file_dialog() { return dialog.get(); }
 
 	LineEditFileChooser();
 };

@@ -14,40 +14,48 @@
 
 // ---- the layer -----------------------------------------------------------------------
 
-GraphEditFilter::GraphEditFilter(GraphEdit *p_edit) :
-		ge(p_edit) {}
-
 bool GraphEditFilter::has_point(const Point2 &p_point) const {
-	return ge && ge->_filter_input(p_point);
+	const GraphEdit *ge = Object::cast_to<GraphEdit>(get_parent());
+	return ge && ge->top_layer.get() == this && ge->_filter_input(p_point);
 }
 
 // ---- construction and children -------------------------------------------------------
 
 GraphEdit::GraphEdit() {
-	top_layer = memnew(GraphEditFilter(this));
-	add_child(top_layer);
-	top_layer->set_stop_mouse(false);
-	top_layer->set_area_as_parent_rect(0);
-	top_layer->connect("draw", this, "_top_layer_draw");
-	top_layer->connect("input_event", this, "_top_layer_input");
+	GraphEditFilter *layer = memnew(GraphEditFilter);
+	top_layer = layer;
+	add_child(layer);
+	layer->set_stop_mouse(false);
+	layer->set_area_as_parent_rect(0);
+	layer->connect("draw", this, "_top_layer_draw");
+	layer->connect("input_event", this, "_top_layer_input");
 
-	h_scroll = memnew(HScrollBar);
-	h_scroll->set_name("_h_scroll");
-	top_layer->add_child(h_scroll);
-	v_scroll = memnew(VScrollBar);
-	v_scroll->set_name("_v_scroll");
-	top_layer->add_child(v_scroll);
+	HScrollBar *hs = memnew(HScrollBar);
+	h_scroll = hs;
+	hs->set_name("_h_scroll");
+	layer->add_child(hs);
+	VScrollBar *vs = memnew(VScrollBar);
+	v_scroll = vs;
+	vs->set_name("_v_scroll");
+	layer->add_child(vs);
 	updating = false;
 	connecting = false;
 	right_disconnects = false;
-	h_scroll->connect("value_changed", this, "_scroll_moved");
-	v_scroll->connect("value_changed", this, "_scroll_moved");
+	hs->connect("value_changed", this, "_scroll_moved");
+	vs->connect("value_changed", this, "_scroll_moved");
+}
+
+void GraphEdit::_update_layer() {
+	GraphEditFilter *layer = top_layer.get();
+	if (layer)
+		layer->update();
 }
 
 void GraphEdit::add_child_notify(Node *p_child) {
 	Control::add_child_notify(p_child);
-	if (top_layer)
-		top_layer->call_deferred("raise");
+	GraphEditFilter *layer = top_layer.get();
+	if (layer)
+		layer->call_deferred("raise");
 	GraphNode *gn = Object::cast_to<GraphNode>(p_child);
 	if (gn) {
 		gn->connect("offset_changed", this, "_graph_node_moved", varray(gn));
@@ -59,8 +67,11 @@ void GraphEdit::add_child_notify(Node *p_child) {
 
 void GraphEdit::remove_child_notify(Node *p_child) {
 	Control::remove_child_notify(p_child);
-	if (top_layer && p_child != top_layer)
-		top_layer->call_deferred("raise");
+	// Children leave one by one as the editor is deleted, the layer among
+	// them: it is raised only while it lives.
+	GraphEditFilter *layer = top_layer.get();
+	if (layer && p_child != layer)
+		layer->call_deferred("raise");
 	GraphNode *gn = Object::cast_to<GraphNode>(p_child);
 	if (gn) {
 		gn->disconnect("offset_changed", this, "_graph_node_moved");
@@ -71,14 +82,16 @@ void GraphEdit::remove_child_notify(Node *p_child) {
 void GraphEdit::_graph_node_moved(Node *p_gn) {
 	GraphNode *gn = Object::cast_to<GraphNode>(p_gn);
 	ERR_FAIL_COND(!gn);
-	top_layer->update();
+	_update_layer();
 }
 
 void GraphEdit::_graph_node_raised(Node *p_gn) {
 	GraphNode *gn = Object::cast_to<GraphNode>(p_gn);
 	ERR_FAIL_COND(!gn);
 	gn->raise();
-	top_layer->raise();
+	GraphEditFilter *layer = top_layer.get();
+	if (layer)
+		layer->raise();
 }
 
 // ---- connections -----------------------------------------------------------------------
@@ -96,7 +109,7 @@ Error GraphEdit::connect_node(const StringName &p_from, int p_from_port, const S
 	c.to = p_to;
 	c.to_port = p_to_port;
 	connections.push_back(c);
-	top_layer->update();
+	_update_layer();
 	return OK;
 }
 
@@ -111,7 +124,7 @@ void GraphEdit::disconnect_node(const StringName &p_from, int p_from_port, const
 	for (List<Connection>::Element *E = connections.front(); E; E = E->next()) {
 		if (graph_edit_same(E->get(), p_from, p_from_port, p_to, p_to_port)) {
 			connections.erase(E);
-			top_layer->update();
+			_update_layer();
 			return;
 		}
 	}
@@ -119,7 +132,7 @@ void GraphEdit::disconnect_node(const StringName &p_from, int p_from_port, const
 
 void GraphEdit::clear_connections() {
 	connections.clear();
-	top_layer->update();
+	_update_layer();
 }
 
 void GraphEdit::get_connection_list(List<Connection> *r_connections) const {
@@ -145,7 +158,9 @@ bool GraphEdit::is_right_disconnects_enabled() const { return right_disconnects;
 // ---- scrolling -----------------------------------------------------------------------
 
 void GraphEdit::_update_scroll() {
-	if (updating)
+	HScrollBar *hs = h_scroll.get();
+	VScrollBar *vs = v_scroll.get();
+	if (updating || !hs || !vs)
 		return;
 	updating = true;
 	Rect2 screen;
@@ -156,35 +171,39 @@ void GraphEdit::_update_scroll() {
 	}
 	screen.pos -= get_size();
 	screen.size += get_size() * 2.0;
-	h_scroll->set_min(screen.pos.x);
-	h_scroll->set_max(screen.pos.x + screen.size.x);
-	h_scroll->set_page(get_size().x);
-	if (h_scroll->get_max() - h_scroll->get_min() <= h_scroll->get_page())
-		h_scroll->hide();
+	hs->set_min(screen.pos.x);
+	hs->set_max(screen.pos.x + screen.size.x);
+	hs->set_page(get_size().x);
+	if (hs->get_max() - hs->get_min() <= hs->get_page())
+		hs->hide();
 	else
-		h_scroll->show();
-	v_scroll->set_min(screen.pos.y);
-	v_scroll->set_max(screen.pos.y + screen.size.y);
-	v_scroll->set_page(get_size().y);
-	if (v_scroll->get_max() - v_scroll->get_min() <= v_scroll->get_page())
-		v_scroll->hide();
+		hs->show();
+	vs->set_min(screen.pos.y);
+	vs->set_max(screen.pos.y + screen.size.y);
+	vs->set_page(get_size().y);
+	if (vs->get_max() - vs->get_min() <= vs->get_page())
+		vs->hide();
 	else
-		v_scroll->show();
+		vs->show();
 	_update_scroll_offset();
 	updating = false;
 }
 
 void GraphEdit::_update_scroll_offset() {
+	HScrollBar *hs = h_scroll.get();
+	VScrollBar *vs = v_scroll.get();
+	if (!hs || !vs)
+		return;
 	for (int i = 0; i < get_child_count(); i++) {
 		GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
 		if (gn)
-			gn->set_pos(gn->get_offset() - Point2(h_scroll->get_val(), v_scroll->get_val()));
+			gn->set_pos(gn->get_offset() - Point2(hs->get_val(), vs->get_val()));
 	}
 }
 
 void GraphEdit::_scroll_moved(double p_value) {
 	_update_scroll_offset();
-	top_layer->update();
+	_update_layer();
 }
 
 void GraphEdit::_input_event(const InputEvent &p_ev) {
@@ -193,9 +212,11 @@ void GraphEdit::_input_event(const InputEvent &p_ev) {
 	const InputEventMouseMotion &m = p_ev.mouse_motion;
 	const int middle = 4, left = 1;
 	bool space = Input::get_singleton() && Input::get_singleton()->is_key_pressed(KEY_SPACE);
-	if ((m.button_mask & middle) || ((m.button_mask & left) && space)) {
-		h_scroll->set_val(h_scroll->get_val() - m.relative_x);
-		v_scroll->set_val(v_scroll->get_val() - m.relative_y);
+	HScrollBar *hs = h_scroll.get();
+	VScrollBar *vs = v_scroll.get();
+	if (hs && vs && ((m.button_mask & middle) || ((m.button_mask & left) && space))) {
+		hs->set_val(hs->get_val() - m.relative_x);
+		vs->set_val(vs->get_val() - m.relative_y);
 	}
 }
 
@@ -284,7 +305,7 @@ void GraphEdit::_top_layer_input(const InputEvent &p_ev) {
 		Vector2 mpos(p_ev.mouse_motion.x, p_ev.mouse_motion.y);
 		connecting_to = mpos;
 		connecting_target = false;
-		top_layer->update();
+		_update_layer();
 		for (int i = get_child_count() - 1; i >= 0; i--) {
 			GraphNode *gn = Object::cast_to<GraphNode>(get_child(i));
 			if (!gn)
@@ -316,7 +337,7 @@ void GraphEdit::_top_layer_input(const InputEvent &p_ev) {
 			emit_signal("connection_request", from, from_slot, to, to_slot);
 		}
 		connecting = false;
-		top_layer->update();
+		_update_layer();
 	}
 }
 
@@ -327,6 +348,9 @@ void GraphEdit::_draw_cos_line(const Vector2 &p_from, const Vector2 &p_to, const
 	Rect2 r(MIN(p_from.x, p_to.x), MIN(p_from.y, p_to.y), Math::abs(p_to.x - p_from.x), Math::abs(p_to.y - p_from.y));
 	Vector2 sign(p_to.x > p_from.x ? 1 : -1, p_to.y > p_from.y ? 1 : -1);
 	bool flip = sign.x * sign.y < 0;
+	GraphEditFilter *layer = top_layer.get();
+	if (!layer)
+		return;
 	Vector2 prev;
 	for (int i = 0; i <= steps; i++) {
 		float d = i / float(steps);
@@ -335,7 +359,7 @@ void GraphEdit::_draw_cos_line(const Vector2 &p_from, const Vector2 &p_to, const
 			c = 1.0f - c;
 		Vector2 p = r.pos + Vector2(d * r.size.width, c * r.size.height);
 		if (i > 0)
-			top_layer->draw_line(prev, p, p_color, 2);
+			layer->draw_line(prev, p, p_color, 2);
 		prev = p;
 	}
 }
@@ -378,23 +402,25 @@ void GraphEdit::_top_layer_draw() {
 }
 
 void GraphEdit::_notification(int p_what) {
-	if (p_what == NOTIFICATION_READY) {
-		Size2 hmin = h_scroll->get_combined_minimum_size();
-		Size2 vmin = v_scroll->get_combined_minimum_size();
-		v_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, vmin.width);
-		v_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-		v_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
-		v_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
-		h_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0);
-		h_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-		h_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, hmin.height);
-		h_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	HScrollBar *hs = h_scroll.get();
+	VScrollBar *vs = v_scroll.get();
+	if (p_what == NOTIFICATION_READY && hs && vs) {
+		Size2 hmin = hs->get_combined_minimum_size();
+		Size2 vmin = vs->get_combined_minimum_size();
+		vs->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, vmin.width);
+		vs->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+		vs->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
+		vs->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+		hs->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0);
+		hs->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+		hs->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, hmin.height);
+		hs->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
 	}
 	if (p_what == NOTIFICATION_DRAW)
 		VisualServer::get_singleton()->canvas_item_set_clip(get_canvas_item(), true);
 	if (p_what == NOTIFICATION_RESIZED) {
 		_update_scroll();
-		top_layer->update();
+		_update_layer();
 	}
 }
 

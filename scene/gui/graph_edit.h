@@ -11,21 +11,18 @@
 #define VARLO_SCENE_GUI_GRAPH_EDIT_H
 
 #include "scene/gui/graph_node.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/scroll_bar.h"
 
 class GraphEdit;
 
 // The layer above the nodes: draws the connections and claims the mouse
-// only over ports.
+// only over ports, while it is the layer of the GraphEdit it is a child of.
 class GraphEditFilter : public Control {
 	OBJ_TYPE(GraphEditFilter, Control);
 
-	friend class GraphEdit;
-	GraphEdit *ge = nullptr;
-
 public:
 	bool has_point(const Point2 &p_point) const override;
-	GraphEditFilter(GraphEdit *p_edit = nullptr);
 };
 
 class GraphEdit : public Control {
@@ -40,8 +37,8 @@ public:
 	};
 
 private:
-	HScrollBar *h_scroll = nullptr;
-	VScrollBar *v_scroll = nullptr;
+	InnerChild<HScrollBar> h_scroll; ///< children of the layer
+	InnerChild<VScrollBar> v_scroll;
 	bool connecting = false;
 	String connecting_from;
 	bool connecting_out = false;
@@ -55,13 +52,15 @@ private:
 	bool right_disconnects = false;
 	bool updating = false;
 	List<Connection> connections;
-	GraphEditFilter *top_layer = nullptr;
+	InnerChild<GraphEditFilter> top_layer;
 
 	friend class GraphEditFilter;
 	bool _filter_input(const Point2 &p_point) const;
 	float _grab_radius() const;
 	void _update_scroll();
 	void _update_scroll_offset();
+	/// Redraws the layer, when there is one.
+	void _update_layer();
 	void _scroll_moved(double p_value);
 	void _graph_node_moved(Node *p_gn);
 	void _graph_node_raised(Node *p_gn);

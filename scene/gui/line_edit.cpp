@@ -60,7 +60,7 @@ void LineEdit::delete_char() {
 }
 
 void LineEdit::set_max_length(int p_max_length) {
-	ERR_FAIL_COND(p_max_length < 0);
+	ERR_FAIL_COND(p_max_length<0);
 	max_length = p_max_length;
 	set_text(text);
 }

@@ -8,17 +8,23 @@
 #include "core/os/keyboard.h"
 
 void MenuButton::pressed() {
+	// A handler of "about_to_show" may free the button or the menu.
+	CallLock lock(this);
 	emit_signal("about_to_show");
+	PopupMenu *menu = popup.get();
+	if (is_deletion_pending())
+		return;
+	ERR_FAIL_NULL(menu);
 	Size2 size = get_size();
 	Point2 gp = get_global_pos();
-	popup->set_global_pos(gp + Size2(0, size.height));
-	popup->set_size(Size2(size.width, 0));
-	popup->set_parent_rect(Rect2(Point2(gp - popup->get_global_pos()), size));
-	popup->popup();
+	menu->set_global_pos(gp + Size2(0, size.height));
+	menu->set_size(Size2(size.width, 0));
+	menu->set_parent_rect(Rect2(Point2(gp - menu->get_global_pos()), size));
+	menu->popup();
 	// The menu takes over the press that opened it, so a drag onto an item
 	// and a release there chooses it, while a release in place does not.
-	popup->call_deferred("grab_click_focus");
-	popup->set_invalidate_click_until_motion();
+	menu->call_deferred("grab_click_focus");
+	menu->set_invalidate_click_until_motion();
 }
 
 void MenuButton::_input_event(InputEvent p_event) {
@@ -40,19 +46,27 @@ void MenuButton::_unhandled_key_input(InputEvent p_event) {
 		code |= KEY_MASK_META;
 	if (k.mod.shift)
 		code |= KEY_MASK_SHIFT;
-	int item = popup->find_item_by_accelerator(code);
-	if (item >= 0 && !popup->is_item_disabled(item))
-		popup->activate_item(item);
+	// Without its menu (a script freed it) the button has no accelerators.
+	PopupMenu *menu = popup.get();
+	if (!menu)
+		return;
+	int item = menu->find_item_by_accelerator(code);
+	if (item >= 0 && !menu->is_item_disabled(item))
+		menu->activate_item(item);
 }
 
-PopupMenu *MenuButton::get_popup() { return popup; }
+PopupMenu *MenuButton::get_popup() { return popup.get(); }
 
 void MenuButton::_set_items(const Array &p_items) {
-	popup->set("items", p_items);
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set("items", p_items);
 }
 
 Array MenuButton::_get_items() const {
-	return popup->get("items");
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, Array());
+	return menu->get("items");
 }
 
 void MenuButton::_bind_methods() {
@@ -70,10 +84,11 @@ MenuButton::MenuButton() :
 		Button("") {
 	set_flat(true);
 	set_focus_mode(FOCUS_NONE);
-	popup = memnew(PopupMenu);
-	popup->hide();
-	add_child(popup);
-	popup->set_as_toplevel(true);
+	PopupMenu *menu = memnew(PopupMenu);
+	popup = menu;
+	menu->hide();
+	add_child(menu);
+	menu->set_as_toplevel(true);
 	set_process_unhandled_key_input(true);
 	set_click_on_press(true);
 }

@@ -9,12 +9,13 @@
 #define VARLO_SCENE_GUI_MENU_BUTTON_H
 
 #include "scene/gui/button.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/popup_menu.h"
 
 class MenuButton : public Button {
 	OBJ_TYPE(MenuButton, Button);
 
-	PopupMenu *popup; ///< a child; never replaced
+	InnerChild<PopupMenu> popup; ///< a child; never replaced
 
 	void _set_items(const Array &p_items);
 	Array _get_items() const;

@@ -28,27 +28,35 @@ void OptionButton::_notification(int p_what) {
 }
 
 void OptionButton::pressed() {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
 	Size2 size = get_size();
-	popup->set_global_pos(get_global_pos() + Size2(0, size.height));
-	popup->set_size(Size2(size.width, 0));
-	popup->popup();
+	menu->set_global_pos(get_global_pos() + Size2(0, size.height));
+	menu->set_size(Size2(size.width, 0));
+	menu->popup();
 }
 
 // ---- selection ---------------------------------------------------------------------
 
 void OptionButton::_refresh_current() {
-	for (int i = 0; i < popup->get_item_count(); i++)
-		popup->set_item_checked(i, i == current);
+	PopupMenu *menu = popup.get();
+	if (!menu)
+		return;
+	for (int i = 0; i < menu->get_item_count(); i++)
+		menu->set_item_checked(i, i == current);
 	if (current < 0) {
 		set_text("");
 		set_icon(Ref<Texture>());
 		return;
 	}
-	set_text(popup->get_item_text(current));
-	set_icon(popup->get_item_icon(current));
+	set_text(menu->get_item_text(current));
+	set_icon(menu->get_item_icon(current));
 }
 
 void OptionButton::_select(int p_idx, bool p_emit) {
+	// Named as the member: the reports below quote it.
+	PopupMenu *popup = this->popup.get();
+	ERR_FAIL_NULL(popup);
 	if (p_idx < 0 || p_idx == current)
 		return;
 	ERR_FAIL_INDEX(p_idx, popup->get_item_count());
@@ -59,9 +67,11 @@ void OptionButton::_select(int p_idx, bool p_emit) {
 }
 
 void OptionButton::_selected(int p_id) {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
 	int selid = -1;
-	for (int i = 0; i < popup->get_item_count(); i++) {
-		if (popup->get_item_ID(i) == p_id) {
+	for (int i = 0; i < menu->get_item_count(); i++) {
+		if (menu->get_item_ID(i) == p_id) {
 			selid = i;
 			break;
 		}
@@ -73,7 +83,9 @@ void OptionButton::_selected(int p_id) {
 }
 
 void OptionButton::_select_int(int p_idx) {
-	if (p_idx < 0 || p_idx >= popup->get_item_count())
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	if (p_idx < 0 || p_idx >= menu->get_item_count())
 		return;
 	_select(p_idx, false);
 }
@@ -95,44 +107,101 @@ Variant OptionButton::get_selected_metadata() const {
 // ---- items -------------------------------------------------------------------------
 
 void OptionButton::add_item(const String &p_label, int p_ID) {
-	popup->add_check_item(p_label, p_ID);
-	if (popup->get_item_count() == 1)
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->add_check_item(p_label, p_ID);
+	if (menu->get_item_count() == 1)
 		select(0);
 }
 
 void OptionButton::add_icon_item(const Ref<Texture> &p_icon, const String &p_label, int p_ID) {
-	popup->add_icon_check_item(p_icon, p_label, p_ID);
-	if (popup->get_item_count() == 1)
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->add_icon_check_item(p_icon, p_label, p_ID);
+	if (menu->get_item_count() == 1)
 		select(0);
 }
 
 void OptionButton::add_separator() {
-	popup->add_separator();
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->add_separator();
 }
 
 void OptionButton::set_item_text(int p_idx, const String &p_text) {
-	popup->set_item_text(p_idx, p_text);
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set_item_text(p_idx, p_text);
 	if (p_idx == current)
 		_refresh_current();
 }
 
 void OptionButton::set_item_icon(int p_idx, const Ref<Texture> &p_icon) {
-	popup->set_item_icon(p_idx, p_icon);
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set_item_icon(p_idx, p_icon);
 	if (p_idx == current)
 		_refresh_current();
 }
 
-void OptionButton::set_item_ID(int p_idx, int p_ID) { popup->set_item_ID(p_idx, p_ID); }
-void OptionButton::set_item_metadata(int p_idx, const Variant &p_metadata) { popup->set_item_metadata(p_idx, p_metadata); }
-void OptionButton::set_item_disabled(int p_idx, bool p_disabled) { popup->set_item_disabled(p_idx, p_disabled); }
-String OptionButton::get_item_text(int p_idx) const { return popup->get_item_text(p_idx); }
-Ref<Texture> OptionButton::get_item_icon(int p_idx) const { return popup->get_item_icon(p_idx); }
-int OptionButton::get_item_ID(int p_idx) const { return popup->get_item_ID(p_idx); }
-Variant OptionButton::get_item_metadata(int p_idx) const { return popup->get_item_metadata(p_idx); }
-bool OptionButton::is_item_disabled(int p_idx) const { return popup->is_item_disabled(p_idx); }
-int OptionButton::get_item_count() const { return popup->get_item_count(); }
+void OptionButton::set_item_ID(int p_idx, int p_ID) {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set_item_ID(p_idx, p_ID);
+}
+
+void OptionButton::set_item_metadata(int p_idx, const Variant &p_metadata) {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set_item_metadata(p_idx, p_metadata);
+}
+
+void OptionButton::set_item_disabled(int p_idx, bool p_disabled) {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->set_item_disabled(p_idx, p_disabled);
+}
+
+String OptionButton::get_item_text(int p_idx) const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, String());
+	return menu->get_item_text(p_idx);
+}
+
+Ref<Texture> OptionButton::get_item_icon(int p_idx) const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, Ref<Texture>());
+	return menu->get_item_icon(p_idx);
+}
+
+int OptionButton::get_item_ID(int p_idx) const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, 0);
+	return menu->get_item_ID(p_idx);
+}
+
+Variant OptionButton::get_item_metadata(int p_idx) const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, Variant());
+	return menu->get_item_metadata(p_idx);
+}
+
+bool OptionButton::is_item_disabled(int p_idx) const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, false);
+	return menu->is_item_disabled(p_idx);
+}
+
+int OptionButton::get_item_count() const {
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL_V(menu, 0);
+	return menu->get_item_count();
+}
 
 void OptionButton::remove_item(int p_idx) {
+	// Named as the member: the reports below quote it.
+	PopupMenu *popup = this->popup.get();
+	ERR_FAIL_NULL(popup);
 	ERR_FAIL_INDEX(p_idx, popup->get_item_count());
 	popup->remove_item(p_idx);
 	int count = popup->get_item_count();
@@ -144,13 +213,18 @@ void OptionButton::remove_item(int p_idx) {
 }
 
 void OptionButton::clear() {
-	popup->clear();
+	PopupMenu *menu = popup.get();
+	ERR_FAIL_NULL(menu);
+	menu->clear();
 	current = -1;
 	_refresh_current();
 }
 
 void OptionButton::get_translatable_strings(List<String> *p_strings) const {
-	popup->get_translatable_strings(p_strings);
+	PopupMenu *menu = popup.get();
+	if (!menu)
+		return;
+	menu->get_translatable_strings(p_strings);
 }
 
 // ---- stored form: five values per item ----------------------------------------------
@@ -213,10 +287,11 @@ void OptionButton::_bind_methods() {
 
 OptionButton::OptionButton() :
 		Button("") {
-	popup = memnew(PopupMenu);
-	popup->hide();
-	popup->set_as_toplevel(true);
-	add_child(popup);
-	popup->connect("item_pressed", this, "_selected");
+	PopupMenu *menu = memnew(PopupMenu);
+	popup = menu;
+	menu->hide();
+	menu->set_as_toplevel(true);
+	add_child(menu);
+	menu->connect("item_pressed", this, "_selected");
 	set_text_align(ALIGN_LEFT);
 }

@@ -13,12 +13,13 @@
 #define VARLO_SCENE_GUI_OPTION_BUTTON_H
 
 #include "scene/gui/button.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/popup_menu.h"
 
 class OptionButton : public Button {
 	OBJ_TYPE(OptionButton, Button);
 
-	PopupMenu *popup; ///< a child; never replaced
+	InnerChild<PopupMenu> popup; ///< a child; never replaced
 	int current = -1;
 
 	/// Shows the selected item's text and icon (nothing without one) and

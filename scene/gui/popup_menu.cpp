@@ -123,12 +123,17 @@ int PopupMenu::get_item_count() const { return items.size(); }
 void PopupMenu::_forget_hover() {
 	mouse_over = -1;
 	submenu_over = -1;
-	submenu_timer->stop();
+	Timer *timer = submenu_timer.get();
+	if (timer)
+		timer->stop();
 }
 
 void PopupMenu::remove_item(int p_idx) {
-	ERR_FAIL_INDEX(p_idx, items.size());
+	// The item list refuses a bad index itself, with its own report.
+	const int count = items.size();
 	items.remove(p_idx);
+	if (items.size() == count)
+		return;
 	_forget_hover();
 	update();
 }
@@ -356,14 +361,18 @@ void PopupMenu::_motion(const Point2 &p_pos, const Vector2 &p_relative) {
 		// Left before the timer fired: coming back must start it again.
 		if (submenu_over >= 0 && over != submenu_over) {
 			submenu_over = -1;
-			submenu_timer->stop();
+			Timer *timer = submenu_timer.get();
+			if (timer)
+				timer->stop();
 		}
 		mouse_over = over;
 		update();
 	}
 	if (items[over].submenu != "" && over != submenu_over) {
 		submenu_over = over;
-		submenu_timer->start();
+		Timer *timer = submenu_timer.get();
+		if (timer)
+			timer->start();
 	}
 }
 
@@ -535,9 +544,10 @@ void PopupMenu::_bind_methods() {
 
 PopupMenu::PopupMenu() {
 	set_focus_mode(FOCUS_ALL);
-	submenu_timer = memnew(Timer);
-	submenu_timer->set_wait_time(0.3);
-	submenu_timer->set_one_shot(true);
-	submenu_timer->connect("timeout", this, "_submenu_timeout");
-	add_child(submenu_timer);
+	Timer *timer = memnew(Timer);
+	submenu_timer = timer;
+	timer->set_wait_time(0.3);
+	timer->set_one_shot(true);
+	timer->connect("timeout", this, "_submenu_timeout");
+	add_child(timer);
 }

@@ -15,6 +15,7 @@
 #ifndef VARLO_SCENE_GUI_POPUP_MENU_H
 #define VARLO_SCENE_GUI_POPUP_MENU_H
 
+#include "scene/gui/inner_child.h"
 #include "scene/gui/popup.h"
 #include "scene/main/timer.h"
 
@@ -40,7 +41,7 @@ class PopupMenu : public Popup {
 	int idcount = 0; ///< next automatic ID
 	int mouse_over = -1; ///< highlighted item
 	int submenu_over = -1; ///< item whose submenu waits on the timer
-	Timer *submenu_timer = nullptr;
+	InnerChild<Timer> submenu_timer; ///< without it (a script freed it) no submenu opens
 	List<Rect2> autohide_areas; ///< menu coordinates; the pointer there closes the menu
 	Rect2 parent_rect; ///< the opener's rectangle, menu coordinates
 	bool invalidated_click = false; ///< ignore the next release until the pointer moves

@@ -75,7 +75,7 @@ void RichTextLabel::add_newline() {
 }
 
 bool RichTextLabel::_push_font(const Ref<Font> &p_font) {
-	ERR_FAIL_COND_V(p_font.is_null(), false);
+	ERR_FAIL_COND_V_UNNAMED(p_font.is_null(), false);
 	ItemFont *item = memnew(ItemFont);
 	item->font = p_font;
 	_add_item(item, true);
@@ -103,7 +103,7 @@ void RichTextLabel::push_align(Align p_align) {
 }
 
 void RichTextLabel::push_indent(int p_level) {
-	ERR_FAIL_COND(p_level < 0);
+	ERR_FAIL_COND(p_level<0);
 	lines.resize(lines.size() + 1);
 	ItemIndent *item = memnew(ItemIndent);
 	item->level = p_level;
@@ -150,6 +150,27 @@ void RichTextLabel::set_tab_size(int p_spaces) {
 }
 
 // ---- Tree walks and style look-ups ----
+
+void RichTextLabel::Item::_clear_children() {
+	// BBCode may nest tags hundreds of thousands deep, and a destructor
+	// that deleted its children would recurse as deep: each item's children
+	// are detached onto a list before the item goes, so its own destructor
+	// finds none.
+	List<Item *> doomed;
+	while (subitems.size()) {
+		doomed.push_back(subitems.front()->get());
+		subitems.pop_front();
+	}
+	while (doomed.size()) {
+		Item *it = doomed.front()->get();
+		doomed.pop_front();
+		while (it->subitems.size()) {
+			doomed.push_back(it->subitems.front()->get());
+			it->subitems.pop_front();
+		}
+		memdelete(it);
+	}
+}
 
 RichTextLabel::Item *RichTextLabel::_get_next_item(Item *p_item) {
 	if (p_item->subitems.size())
@@ -206,16 +227,44 @@ bool RichTextLabel::_find_meta(Item *p_item, Variant *r_meta) const {
 	return false;
 }
 
+// Far wider than any view, and small enough that the line offsets and
+// widths added to it stay within an int.
+static const int RICH_TEXT_MAX_MARGIN = 1 << 24;
+
+// p_sum truncated, within the bounds.
+static int rich_text_margin(float p_sum) {
+	if (p_sum >= RICH_TEXT_MAX_MARGIN)
+		return RICH_TEXT_MAX_MARGIN;
+	if (p_sum <= -RICH_TEXT_MAX_MARGIN)
+		return -RICH_TEXT_MAX_MARGIN;
+	return (int)p_sum;
+}
+
 int RichTextLabel::_find_margin(Item *p_item, const Ref<Font> &p_base_font) const {
+	// One walk to the root. An indent's font is the nearest font item above
+	// it; the indents up to that item share it, so it is looked for again
+	// only once the walk has passed it: every item is read at most twice.
 	int margin = 0;
+	const Item *font_item = nullptr; // the font item of the last indent; null: none up to the root
+	bool font_known = false;
+	float space = 0; // the width of a space in that font
 	for (Item *it = p_item; it; it = it->parent) {
+		if (it == font_item)
+			font_known = false;
 		if (it->type != ITEM_INDENT)
 			continue;
-		Ref<Font> font = _find_font(it);
-		if (font.is_null())
-			font = p_base_font;
-		float space = font.is_valid() ? font->get_char_size(' ').width : 0;
-		margin = (int)(margin + (static_cast<ItemIndent *>(it)->level * tab_size) * space);
+		if (!font_known) {
+			font_item = it;
+			while (font_item && font_item->type != ITEM_FONT)
+				font_item = font_item->parent;
+			Ref<Font> font = font_item ? static_cast<const ItemFont *>(font_item)->font : Ref<Font>();
+			if (font.is_null())
+				font = p_base_font;
+			space = font.is_valid() ? font->get_char_size(' ').width : 0;
+			font_known = true;
+		}
+		const int64_t steps = (int64_t) static_cast<ItemIndent *>(it)->level * tab_size;
+		margin = rich_text_margin(margin + (float)steps * space);
 	}
 	return margin;
 }
@@ -472,15 +521,16 @@ RichTextLabel::RichTextLabel() {
 	lines[0].from = main;
 	set_stop_mouse(true);
 
-	vscroll = memnew(VScrollBar);
-	add_child(vscroll);
-	vscroll->set_drag_slave(NodePath(".."));
-	vscroll->set_step(1);
-	vscroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
-	vscroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
-	vscroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-	vscroll->hide();
-	vscroll->connect("value_changed", this, "_scroll_changed");
+	VScrollBar *bar = memnew(VScrollBar);
+	vscroll = bar;
+	add_child(bar);
+	bar->set_drag_slave(NodePath(".."));
+	bar->set_step(1);
+	bar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
+	bar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	bar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+	bar->hide();
+	bar->connect("value_changed", this, "_scroll_changed");
 }
 
 RichTextLabel::~RichTextLabel() { memdelete(main); }

@@ -68,12 +68,8 @@ public:
 		List<Item *> subitems; ///< owned
 		List<Item *>::Element *E = nullptr; ///< this item in the parent's list
 
-		void _clear_children() {
-			while (subitems.size()) {
-				memdelete(subitems.front()->get());
-				subitems.pop_front();
-			}
-		}
+		/// Deletes the subtree below the item, without recursion.
+		void _clear_children();
 		explicit Item(ItemType p_type) :
 				type(p_type) {}
 		virtual ~Item() { _clear_children(); }
@@ -167,7 +163,7 @@ private:
 	bool underline_meta = true;
 	Selection selection;
 
-	VScrollBar *vscroll = nullptr;
+	InnerChild<VScrollBar> vscroll;
 	bool scroll_visible = false;
 	bool scroll_follow = false;
 	bool scroll_following = false;
@@ -183,6 +179,8 @@ private:
 	void _validate_line_caches();
 	void _update_scroll();
 	void _scroll_changed(double);
+	/// The scroll bar's value; 0 without the bar.
+	int _scroll_offset() const;
 	void _draw();
 	bool _is_selected(const Item *p_item, int p_char) const;
 
@@ -238,7 +236,7 @@ public:
 	void scroll_to_line(int p_line);
 	/// Paragraphs, not visual lines.
 	int get_line_count() const { return lines.size(); }
-	VScrollBar *get_v_scroll() const { return vscroll; }
+	VScrollBar *get_v_scroll() const;
 
 	// ---- Input, selection and search ----
 	void _input_event(InputEvent p_event);

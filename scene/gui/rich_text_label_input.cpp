@@ -18,6 +18,8 @@ bool RichTextLabel::_is_selected(const Item *p_item, int p_char) const {
 }
 
 void RichTextLabel::_input_event(InputEvent p_event) {
+	// Without its bar (a script freed it) the label scrolls no more.
+	VScrollBar *bar = vscroll.get();
 	switch (p_event.type) {
 		case InputEvent::MOUSE_BUTTON: {
 			if (first_invalid_line < lines.size())
@@ -42,9 +44,9 @@ void RichTextLabel::_input_event(InputEvent p_event) {
 					selection.click = nullptr;
 				}
 			} else if (b.button_index == BUTTON_WHEEL_UP || b.button_index == BUTTON_WHEEL_DOWN) {
-				if (scroll_active) {
-					const double step = vscroll->get_page() / 8;
-					vscroll->set_val(vscroll->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -step : step));
+				if (scroll_active && bar) {
+					const double step = bar->get_page() / 8;
+					bar->set_val(bar->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -step : step));
 				}
 			}
 		} break;
@@ -79,28 +81,28 @@ void RichTextLabel::_input_event(InputEvent p_event) {
 			bool handled = true;
 			switch (k.scancode) {
 				case KEY_PAGEUP:
-					if (scroll_visible)
-						vscroll->set_val(vscroll->get_val() - vscroll->get_page());
+					if (scroll_visible && bar)
+						bar->set_val(bar->get_val() - bar->get_page());
 					break;
 				case KEY_PAGEDOWN:
-					if (scroll_visible)
-						vscroll->set_val(vscroll->get_val() + vscroll->get_page());
+					if (scroll_visible && bar)
+						bar->set_val(bar->get_val() + bar->get_page());
 					break;
 				case KEY_UP:
 				case KEY_DOWN:
-					if (scroll_visible) {
+					if (scroll_visible && bar) {
 						Ref<Font> font = get_font("normal_font");
 						const double h = font.is_valid() ? font->get_height() : 0;
-						vscroll->set_val(vscroll->get_val() + (k.scancode == KEY_UP ? -h : h));
+						bar->set_val(bar->get_val() + (k.scancode == KEY_UP ? -h : h));
 					}
 					break;
 				case KEY_HOME:
-					if (scroll_visible)
-						vscroll->set_val(0);
+					if (scroll_visible && bar)
+						bar->set_val(0);
 					break;
 				case KEY_END:
-					if (scroll_visible)
-						vscroll->set_val(vscroll->get_max());
+					if (scroll_visible && bar)
+						bar->set_val(bar->get_max());
 					break;
 				case KEY_C:
 				case KEY_INSERT:

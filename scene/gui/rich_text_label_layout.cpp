@@ -48,7 +48,9 @@ void RichTextLabel::_process_line(int &y, int p_width, int p_line, ProcessMode p
 	const bool fill = align == ALIGN_FILL;
 	RichTextPass s;
 	if (!cache) {
-		ERR_FAIL_INDEX(s.line, l.offset_caches.size());
+		// The pass begins at the paragraph's first visual line.
+		const int line = s.line;
+		ERR_FAIL_INDEX(line, l.offset_caches.size());
 		s.line_ofs = l.offset_caches[0];
 	} else {
 		l.offset_caches.clear();
@@ -282,28 +284,33 @@ void RichTextLabel::_validate_line_caches() {
 	const int total = lines.size() ? lines[lines.size() - 1].height_accum_cache : 0;
 	first_invalid_line = lines.size();
 
+	VScrollBar *bar = vscroll.get();
+	if (!bar)
+		return;
 	updating_scroll = true;
-	vscroll->set_max(total);
-	vscroll->set_page(size.height);
+	bar->set_max(total);
+	bar->set_page(size.height);
 	if (scroll_follow && scroll_following)
-		vscroll->set_val(total - size.height);
+		bar->set_val(total - size.height);
 	updating_scroll = false;
 }
 
 void RichTextLabel::_update_scroll() {
 	const int total = lines.size() ? lines[lines.size() - 1].height_accum_cache : 0;
-	const bool exceeds = total > get_size().height && scroll_active;
+	VScrollBar *bar = vscroll.get();
+	const bool exceeds = total > get_size().height && scroll_active && bar;
 	if (exceeds == scroll_visible)
 		return;
 	if (exceeds) {
 		scroll_visible = true;
 		first_invalid_line = 0;
-		scroll_w = (int)vscroll->get_combined_minimum_size().width;
-		vscroll->show();
-		vscroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, scroll_w);
+		scroll_w = (int)bar->get_combined_minimum_size().width;
+		bar->show();
+		bar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, scroll_w);
 	} else {
 		scroll_visible = false;
-		vscroll->hide();
+		if (bar)
+			bar->hide();
 		scroll_w = 0;
 		// Lay out again for the whole width: text wrapped for the narrower
 		// one would otherwise keep its breaks until the next change.
@@ -313,9 +320,10 @@ void RichTextLabel::_update_scroll() {
 }
 
 void RichTextLabel::_scroll_changed(double) {
-	if (updating_scroll)
+	VScrollBar *bar = vscroll.get();
+	if (updating_scroll || !bar)
 		return;
-	scroll_following = scroll_follow && vscroll->get_val() >= vscroll->get_max() - vscroll->get_page();
+	scroll_following = scroll_follow && bar->get_val() >= bar->get_max() - bar->get_page();
 	update();
 }
 
@@ -333,7 +341,7 @@ void RichTextLabel::_draw() {
 		vs->canvas_item_add_clip_ignore(ci, false);
 	}
 
-	const int ofs = (int)vscroll->get_val();
+	const int ofs = _scroll_offset();
 	int from_line = 0;
 	while (from_line < lines.size() && lines[from_line].height_accum_cache < ofs)
 		from_line++;
@@ -352,7 +360,7 @@ void RichTextLabel::_draw() {
 void RichTextLabel::_find_click(const Point2i &p_click, Item **r_click_item, int *r_click_char, bool *r_outside) {
 	if (r_click_item)
 		*r_click_item = nullptr;
-	const int ofs = (int)vscroll->get_val();
+	const int ofs = _scroll_offset();
 	int from_line = 0;
 	while (from_line < lines.size() && lines[from_line].height_accum_cache < ofs)
 		from_line++;
@@ -380,14 +388,28 @@ void RichTextLabel::set_scroll_active(bool p_active) {
 
 void RichTextLabel::set_scroll_follow(bool p_follow) {
 	scroll_follow = p_follow;
-	if (!scroll_visible || vscroll->get_val() >= vscroll->get_max() - vscroll->get_page())
+	VScrollBar *bar = vscroll.get();
+	if (!scroll_visible || !bar || bar->get_val() >= bar->get_max() - bar->get_page())
 		scroll_following = true;
 }
 
-void RichTextLabel::set_offset(int p_pixel) { vscroll->set_val(p_pixel); }
+VScrollBar *RichTextLabel::get_v_scroll() const { return vscroll.get(); }
+
+int RichTextLabel::_scroll_offset() const {
+	VScrollBar *bar = vscroll.get();
+	return bar ? (int)bar->get_val() : 0;
+}
+
+void RichTextLabel::set_offset(int p_pixel) {
+	VScrollBar *bar = vscroll.get();
+	ERR_FAIL_NULL(bar);
+	bar->set_val(p_pixel);
+}
 
 void RichTextLabel::scroll_to_line(int p_line) {
 	ERR_FAIL_INDEX(p_line, lines.size());
+	VScrollBar *bar = vscroll.get();
+	ERR_FAIL_NULL(bar);
 	_validate_line_caches();
-	vscroll->set_val(lines[p_line].height_accum_cache);
+	bar->set_val(lines[p_line].height_accum_cache);
 }

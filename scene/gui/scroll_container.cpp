@@ -16,6 +16,12 @@ bool ScrollContainer::clips_input() const {
 	return true;
 }
 
+bool ScrollContainer::_get_bars(HScrollBar *&r_h, VScrollBar *&r_v) const {
+	r_h = h_scroll.get();
+	r_v = v_scroll.get();
+	return r_h && r_v;
+}
+
 void ScrollContainer::_cancel_drag() {
 	set_fixed_process(false);
 	drag_touching_deaccel = false;
@@ -29,13 +35,17 @@ void ScrollContainer::_cancel_drag() {
 // ---- input -----------------------------------------------------------------------
 
 void ScrollContainer::_input_event(const InputEvent &p_input_event) {
+	HScrollBar *hbar;
+	VScrollBar *vbar;
+	if (!_get_bars(hbar, vbar))
+		return;
 	switch (p_input_event.type) {
 		case InputEvent::MOUSE_BUTTON: {
 			const InputEventMouseButton &mb = p_input_event.mouse_button;
-			if (mb.button_index == BUTTON_WHEEL_UP && mb.pressed && v_scroll->is_visible())
-				v_scroll->set_val(v_scroll->get_val() - v_scroll->get_page() / 8);
-			if (mb.button_index == BUTTON_WHEEL_DOWN && mb.pressed && v_scroll->is_visible())
-				v_scroll->set_val(v_scroll->get_val() + v_scroll->get_page() / 8);
+			if (mb.button_index == BUTTON_WHEEL_UP && mb.pressed && vbar->is_visible())
+				vbar->set_val(vbar->get_val() - vbar->get_page() / 8);
+			if (mb.button_index == BUTTON_WHEEL_DOWN && mb.pressed && vbar->is_visible())
+				vbar->set_val(vbar->get_val() + vbar->get_page() / 8);
 
 			if (!OS::get_singleton()->has_touchscreen_ui_hint() || mb.button_index != BUTTON_LEFT)
 				break;
@@ -45,7 +55,7 @@ void ScrollContainer::_input_event(const InputEvent &p_input_event) {
 				drag_speed = Vector2();
 				drag_accum = Vector2();
 				last_drag_accum = Vector2();
-				drag_from = Vector2(h_scroll->get_val(), v_scroll->get_val());
+				drag_from = Vector2(hbar->get_val(), vbar->get_val());
 				drag_touching = true;
 				drag_touching_deaccel = false;
 				time_since_motion = 0;
@@ -67,11 +77,11 @@ void ScrollContainer::_input_event(const InputEvent &p_input_event) {
 			drag_accum -= Vector2(mm.relative_x, mm.relative_y);
 			Vector2 target = drag_from + drag_accum;
 			if (scroll_h)
-				h_scroll->set_val(target.x);
+				hbar->set_val(target.x);
 			else
 				drag_accum.x = 0;
 			if (scroll_v)
-				v_scroll->set_val(target.y);
+				vbar->set_val(target.y);
 			else
 				drag_accum.y = 0;
 			time_since_motion = 0;
@@ -82,6 +92,10 @@ void ScrollContainer::_input_event(const InputEvent &p_input_event) {
 }
 
 void ScrollContainer::_drag_step(float p_dt) {
+	HScrollBar *hbar;
+	VScrollBar *vbar;
+	if (!_get_bars(hbar, vbar))
+		return;
 	if (!drag_touching_deaccel) {
 		// A sample right after each motion, and one more once the finger
 		// has rested: lifting it after a pause then ends without inertia.
@@ -93,29 +107,29 @@ void ScrollContainer::_drag_step(float p_dt) {
 		return;
 	}
 
-	Vector2 pos = Vector2(h_scroll->get_val(), v_scroll->get_val()) + drag_speed * p_dt;
+	Vector2 pos = Vector2(hbar->get_val(), vbar->get_val()) + drag_speed * p_dt;
 	bool turnoff_h = false;
 	bool turnoff_v = false;
 	if (pos.x < 0) {
 		pos.x = 0;
 		turnoff_h = true;
 	}
-	if (pos.x > h_scroll->get_max() - h_scroll->get_page()) {
-		pos.x = h_scroll->get_max() - h_scroll->get_page();
+	if (pos.x > hbar->get_max() - hbar->get_page()) {
+		pos.x = hbar->get_max() - hbar->get_page();
 		turnoff_h = true;
 	}
 	if (pos.y < 0) {
 		pos.y = 0;
 		turnoff_v = true;
 	}
-	if (pos.y > v_scroll->get_max() - v_scroll->get_page()) {
-		pos.y = v_scroll->get_max() - v_scroll->get_page();
+	if (pos.y > vbar->get_max() - vbar->get_page()) {
+		pos.y = vbar->get_max() - vbar->get_page();
 		turnoff_v = true;
 	}
 	if (scroll_h)
-		h_scroll->set_val(pos.x);
+		hbar->set_val(pos.x);
 	if (scroll_v)
-		v_scroll->set_val(pos.y);
+		vbar->set_val(pos.y);
 
 	float sgn_x = drag_speed.x < 0 ? -1 : 1;
 	float val_x = Math::abs(drag_speed.x) - p_dt * 1000;
@@ -137,53 +151,65 @@ void ScrollContainer::_drag_step(float p_dt) {
 // ---- layout and bars ---------------------------------------------------------------
 
 void ScrollContainer::_update_scrollbar_pos() {
-	Size2 hmin = h_scroll->get_combined_minimum_size();
-	Size2 vmin = v_scroll->get_combined_minimum_size();
+	HScrollBar *hbar;
+	VScrollBar *vbar;
+	if (!_get_bars(hbar, vbar))
+		return;
+	Size2 hmin = hbar->get_combined_minimum_size();
+	Size2 vmin = vbar->get_combined_minimum_size();
 
-	v_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, vmin.width);
-	v_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-	v_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
-	v_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	vbar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_END, vmin.width);
+	vbar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+	vbar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_BEGIN, 0);
+	vbar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
 
-	h_scroll->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0);
-	h_scroll->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
-	h_scroll->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, hmin.height);
-	h_scroll->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
+	hbar->set_anchor_and_margin(MARGIN_LEFT, ANCHOR_BEGIN, 0);
+	hbar->set_anchor_and_margin(MARGIN_RIGHT, ANCHOR_END, 0);
+	hbar->set_anchor_and_margin(MARGIN_TOP, ANCHOR_END, hmin.height);
+	hbar->set_anchor_and_margin(MARGIN_BOTTOM, ANCHOR_END, 0);
 
-	h_scroll->raise();
-	v_scroll->raise();
+	hbar->raise();
+	vbar->raise();
 }
 
 void ScrollContainer::update_scrollbars() {
+	HScrollBar *hbar;
+	VScrollBar *vbar;
+	if (!_get_bars(hbar, vbar))
+		return;
 	Size2 size = get_size();
-	Size2 hmin = h_scroll->get_combined_minimum_size();
-	Size2 vmin = v_scroll->get_combined_minimum_size();
+	Size2 hmin = hbar->get_combined_minimum_size();
+	Size2 vmin = vbar->get_combined_minimum_size();
 	Size2 min = child_max_size;
 
 	if (!scroll_v || min.height <= size.height - hmin.height) {
-		v_scroll->hide();
+		vbar->hide();
 		scroll.y = 0;
 	} else {
-		v_scroll->show();
-		scroll.y = v_scroll->get_val();
+		vbar->show();
+		scroll.y = vbar->get_val();
 	}
-	v_scroll->set_max(min.height);
-	v_scroll->set_page(size.height - hmin.height);
+	vbar->set_max(min.height);
+	vbar->set_page(size.height - hmin.height);
 
 	if (!scroll_h || min.width <= size.width - vmin.width) {
-		h_scroll->hide();
+		hbar->hide();
 		scroll.x = 0;
 	} else {
-		h_scroll->show();
-		h_scroll->set_max(min.width);
-		h_scroll->set_page(size.width - vmin.width);
-		scroll.x = h_scroll->get_val();
+		hbar->show();
+		hbar->set_max(min.width);
+		hbar->set_page(size.width - vmin.width);
+		scroll.x = hbar->get_val();
 	}
 }
 
 void ScrollContainer::_scroll_moved(float p_to) {
-	scroll.x = h_scroll->get_val();
-	scroll.y = v_scroll->get_val();
+	HScrollBar *hbar;
+	VScrollBar *vbar;
+	if (!_get_bars(hbar, vbar))
+		return;
+	scroll.x = hbar->get_val();
+	scroll.y = vbar->get_val();
 	queue_sort();
 	update();
 }
@@ -252,18 +278,30 @@ void ScrollContainer::set_enable_v_scroll(bool p_enable) {
 bool ScrollContainer::is_v_scroll_enabled() const { return scroll_v; }
 
 void ScrollContainer::set_h_scroll(int p_pos) {
-	h_scroll->set_val(p_pos);
+	HScrollBar *hbar = h_scroll.get();
+	ERR_FAIL_NULL(hbar);
+	hbar->set_val(p_pos);
 	_cancel_drag();
 }
 
-int ScrollContainer::get_h_scroll() const { return (int)h_scroll->get_val(); }
+int ScrollContainer::get_h_scroll() const {
+	HScrollBar *hbar = h_scroll.get();
+	ERR_FAIL_NULL_V(hbar, 0);
+	return (int)hbar->get_val();
+}
 
 void ScrollContainer::set_v_scroll(int p_pos) {
-	v_scroll->set_val(p_pos);
+	VScrollBar *vbar = v_scroll.get();
+	ERR_FAIL_NULL(vbar);
+	vbar->set_val(p_pos);
 	_cancel_drag();
 }
 
-int ScrollContainer::get_v_scroll() const { return (int)v_scroll->get_val(); }
+int ScrollContainer::get_v_scroll() const {
+	VScrollBar *vbar = v_scroll.get();
+	ERR_FAIL_NULL_V(vbar, 0);
+	return (int)vbar->get_val();
+}
 
 void ScrollContainer::_bind_methods() {
 	ObjectTypeDB::bind_method("_scroll_moved", &ScrollContainer::_scroll_moved);
@@ -284,16 +322,18 @@ void ScrollContainer::_bind_methods() {
 }
 
 ScrollContainer::ScrollContainer() {
-	h_scroll = memnew(HScrollBar);
-	h_scroll->set_name("_h_scroll");
-	add_child(h_scroll);
-	v_scroll = memnew(VScrollBar);
-	v_scroll->set_name("_v_scroll");
-	add_child(v_scroll);
+	HScrollBar *hbar = memnew(HScrollBar);
+	h_scroll = hbar;
+	hbar->set_name("_h_scroll");
+	add_child(hbar);
+	VScrollBar *vbar = memnew(VScrollBar);
+	v_scroll = vbar;
+	vbar->set_name("_v_scroll");
+	add_child(vbar);
 	// A range starts at 1; an unscrolled view starts at 0, or the content
 	// sits a pixel off as soon as a bar shows.
-	h_scroll->set_val(0);
-	v_scroll->set_val(0);
-	h_scroll->connect("value_changed", this, "_scroll_moved");
-	v_scroll->connect("value_changed", this, "_scroll_moved");
+	hbar->set_val(0);
+	vbar->set_val(0);
+	hbar->connect("value_changed", this, "_scroll_moved");
+	vbar->connect("value_changed", this, "_scroll_moved");
 }

@@ -18,14 +18,19 @@
 #define VARLO_SCENE_GUI_SCROLL_CONTAINER_H
 
 #include "scene/gui/container.h"
+#include "scene/gui/inner_child.h"
 #include "scene/gui/scroll_bar.h"
 
 /// A container that scrolls its content child.
 class ScrollContainer : public Container {
 	OBJ_TYPE(ScrollContainer, Container);
 
-	HScrollBar *h_scroll;
-	VScrollBar *v_scroll;
+	InnerChild<HScrollBar> h_scroll;
+	InnerChild<VScrollBar> v_scroll;
+
+	/// Both bars; false when a script freed either, and the container then
+	/// neither scrolls nor lays them out.
+	bool _get_bars(HScrollBar *&r_h, VScrollBar *&r_v) const;
 
 	Size2 child_max_size; ///< largest content minimum size of the last layout
 	Size2 scroll; ///< offset applied to the content

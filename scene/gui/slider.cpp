@@ -111,10 +111,14 @@ void Slider::_notification(int p_what) {
 			if (ticks > 1) {
 				Size2 t = widget_texture_size(tick);
 				int tick_area = horizontal ? size.x - (int)t.width : size.y - (int)t.height;
-				for (int i = 0; i < ticks; i++) {
-					if (!ticks_on_borders && (i == 0 || i + 1 == ticks))
+				// More ticks than pixels along the track put several on one
+				// pixel: one a pixel draws the same picture (a script's
+				// INT_MAX ticks drew 2^31 textures a frame).
+				const int64_t count = MAX((int64_t)2, MIN((int64_t)ticks, (int64_t)MAX(tick_area, 0) + 1));
+				for (int64_t i = 0; i < count; i++) {
+					if (!ticks_on_borders && (i == 0 || i + 1 == count))
 						continue;
-					int ofs = (int)((int64_t)i * tick_area / (ticks - 1));
+					int ofs = (int)(i * tick_area / (count - 1));
 					widget_draw_texture(tick, ci, horizontal ? Point2(ofs, 0) : Point2(0, ofs));
 				}
 			}

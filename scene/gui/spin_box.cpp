@@ -9,7 +9,8 @@
 #include "core/object_type_db.h"
 
 Size2 SpinBox::get_minimum_size() const {
-	Size2 ms = line_edit->get_combined_minimum_size();
+	LineEdit *field = line_edit.get();
+	Size2 ms = field ? field->get_combined_minimum_size() : Size2();
 	ms.width += last_w;
 	return ms;
 }
@@ -20,7 +21,9 @@ void SpinBox::_value_changed(double) {
 		value = prefix + " " + value;
 	if (suffix != "")
 		value += " " + suffix;
-	line_edit->set_text(value);
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL(field);
+	field->set_text(value);
 }
 
 void SpinBox::_text_entered(const String &p_text) {
@@ -33,7 +36,9 @@ void SpinBox::_text_entered(const String &p_text) {
 }
 
 void SpinBox::_line_edit_focus_exit() {
-	_text_entered(line_edit->get_text());
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL(field);
+	_text_entered(field->get_text());
 }
 
 void SpinBox::_input_event(const InputEvent &p_event) {
@@ -60,8 +65,9 @@ void SpinBox::_notification(int p_what) {
 		case NOTIFICATION_DRAW: {
 			Ref<Texture> updown = get_icon("updown");
 			int w = (int)widget_texture_size(updown).width;
-			if (w != last_w) {
-				line_edit->set_margin(MARGIN_RIGHT, w);
+			LineEdit *field = line_edit.get();
+			if (w != last_w && field) {
+				field->set_margin(MARGIN_RIGHT, w);
 				last_w = w;
 			}
 			Size2i size = Size2i(get_size());
@@ -85,9 +91,20 @@ void SpinBox::set_suffix(const String &p_suffix) {
 }
 
 String SpinBox::get_suffix() const { return suffix; }
-void SpinBox::set_editable(bool p_editable) { line_edit->set_editable(p_editable); }
-bool SpinBox::is_editable() const { return line_edit->is_editable(); }
-LineEdit *SpinBox::get_line_edit() { return line_edit; }
+
+void SpinBox::set_editable(bool p_editable) {
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL(field);
+	field->set_editable(p_editable);
+}
+
+bool SpinBox::is_editable() const {
+	LineEdit *field = line_edit.get();
+	ERR_FAIL_NULL_V(field, false);
+	return field->is_editable();
+}
+
+LineEdit *SpinBox::get_line_edit() { return line_edit.get(); }
 
 void SpinBox::_bind_methods() {
 	ObjectTypeDB::bind_method("_input_event", &SpinBox::_input_event);
@@ -108,9 +125,10 @@ void SpinBox::_bind_methods() {
 }
 
 SpinBox::SpinBox() {
-	line_edit = memnew(LineEdit);
-	add_child(line_edit);
-	line_edit->set_area_as_parent_rect(0);
-	line_edit->connect("text_entered", this, "_text_entered", Vector<Variant>(), CONNECT_DEFERRED);
-	line_edit->connect("focus_exit", this, "_line_edit_focus_exit", Vector<Variant>(), CONNECT_DEFERRED);
+	LineEdit *field = memnew(LineEdit);
+	line_edit = field;
+	add_child(field);
+	field->set_area_as_parent_rect(0);
+	field->connect("text_entered", this, "_text_entered", Vector<Variant>(), CONNECT_DEFERRED);
+	field->connect("focus_exit", this, "_line_edit_focus_exit", Vector<Variant>(), CONNECT_DEFERRED);
 }

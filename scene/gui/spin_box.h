@@ -11,13 +11,14 @@
 #ifndef VARLO_SCENE_GUI_SPIN_BOX_H
 #define VARLO_SCENE_GUI_SPIN_BOX_H
 
+#include "scene/gui/inner_child.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/range.h"
 
 class SpinBox : public Range {
 	OBJ_TYPE(SpinBox, Range);
 
-	LineEdit *line_edit;
+	InnerChild<LineEdit> line_edit;
 	int last_w = 0; ///< "updown" width at the last draw: the field's right margin
 	String prefix;
 	String suffix;

@@ -15,7 +15,7 @@ class TabContainer : public Control {
 	OBJ_TYPE(TabContainer, Control);
 
 public:
-	enum TabAlign {
+	enum TabAlign : int {
 		ALIGN_LEFT,
 		ALIGN_CENTER,
 		ALIGN_RIGHT

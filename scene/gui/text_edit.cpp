@@ -37,12 +37,27 @@ TextEdit::ColorRegion::ColorRegion(const String &p_begin_key, const String &p_en
 // divides by it: such a font gets a stop of this many pixels per space.
 static const int TAB_FALLBACK_SPACE_WIDTH = 8;
 
+static const int TEXT_EDIT_MAX_LINE_WIDTH = (1 << 23) - 1;
+
+// A stop is at most as wide as the widest line the cache holds, so that a
+// tab size of two billion neither overflows the stop nor the widths that
+// add it up.
 int TextEdit::Text::get_tab_width() const {
-	int tab_w = font.is_valid() ? (int)(tab_size * font->get_char_size(' ').width) : 0;
-	return tab_w > 0 ? tab_w : MAX(tab_size, 1) * TAB_FALLBACK_SPACE_WIDTH;
+	const float stop = font.is_valid() ? tab_size * font->get_char_size(' ').width : 0;
+	int tab_w = 0;
+	if (stop >= TEXT_EDIT_MAX_LINE_WIDTH)
+		tab_w = TEXT_EDIT_MAX_LINE_WIDTH;
+	else if (stop > 0)
+		tab_w = (int)stop;
+	if (tab_w > 0)
+		return tab_w;
+	return (int)MIN((int64_t)MAX(tab_size, 1) * TAB_FALLBACK_SPACE_WIDTH, (int64_t)TEXT_EDIT_MAX_LINE_WIDTH);
 }
 
-static const int TEXT_EDIT_MAX_LINE_WIDTH = (1 << 23) - 1;
+// p_w advanced over a tab: to the next stop, at most the widest line width.
+static int text_edit_after_tab(int p_w, int p_tab_w) {
+	return MIN(p_w + p_tab_w - (p_w % p_tab_w), TEXT_EDIT_MAX_LINE_WIDTH);
+}
 
 static bool _key_at(const String &p_line, int p_at, const String &p_key) {
 	for (int k = 0; k < p_key.length(); k++) {
@@ -93,7 +108,7 @@ void TextEdit::Text::_update_line_cache(int p_line) const {
 	int w = 0;
 	for (int i = 0; i < len; i++) {
 		if (str[i] == '\t')
-			w += tab_w - (w % tab_w);
+			w = text_edit_after_tab(w, tab_w);
 		else if (font.is_valid())
 			w = (int)(w + font->get_char_size(str[i], i + 1 < len ? str[i + 1] : 0).width);
 	}
@@ -343,7 +358,7 @@ int TextEdit::_get_column_x_offset(int p_column, const String &p_text) const {
 	int w = 0;
 	for (int i = 0; i < p_column && i < p_text.length(); i++) {
 		if (p_text[i] == '\t')
-			w += tab_w - (w % tab_w);
+			w = text_edit_after_tab(w, tab_w);
 		else if (font.is_valid())
 			w = (int)(w + font->get_char_size(p_text[i], i + 1 < p_text.length() ? p_text[i + 1] : 0).width);
 	}
@@ -360,7 +375,7 @@ int TextEdit::_get_char_pos_for(int p_px, const String &p_text) const {
 	for (int c = 0; c < len; c++) {
 		int w;
 		if (p_text[c] == '\t')
-			w = tab_w - (x % tab_w);
+			w = text_edit_after_tab(x, tab_w) - x;
 		else
 			w = font.is_valid() ? (int)font->get_char_size(p_text[c], c + 1 < len ? p_text[c + 1] : 0).width : 0;
 		if (p_px < x + w / 2)
@@ -440,13 +455,15 @@ void TextEdit::adjust_viewport_to_cursor() {
 		cursor.line_ofs = cursor.line;
 
 	int visible_width = (int)(cache.size.width - _get_normal_style()->get_minimum_size().width - cache.line_number_w);
-	if (v_scroll->is_visible())
-		visible_width = (int)(visible_width - v_scroll->get_combined_minimum_size().width);
+	VScrollBar *vbar = v_scroll.get();
+	if (vbar && vbar->is_visible())
+		visible_width = (int)(visible_width - vbar->get_combined_minimum_size().width);
 	visible_width -= 20; // keep a little room to the right of the cursor
 
 	int visible_rows = get_visible_rows();
-	if (h_scroll->is_visible())
-		visible_rows = (int)(visible_rows - (h_scroll->get_combined_minimum_size().height - 1) / get_row_height());
+	HScrollBar *hbar = h_scroll.get();
+	if (hbar && hbar->is_visible())
+		visible_rows = (int)(visible_rows - (hbar->get_combined_minimum_size().height - 1) / get_row_height());
 
 	if (cursor.line >= cursor.line_ofs + visible_rows)
 		cursor.line_ofs = cursor.line - visible_rows + 1;
@@ -607,7 +624,7 @@ bool TextEdit::search(const String &p_key, uint32_t p_search_flags, int p_from_l
 	if (p_key.length() == 0)
 		return false;
 	ERR_FAIL_INDEX_V(p_from_line, text.size(), false);
-	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length() + 1, false);
+	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length()+1, false);
 
 	bool match_case = p_search_flags & SEARCH_MATCH_CASE;
 	bool whole_words = p_search_flags & SEARCH_WHOLE_WORDS;
@@ -781,17 +798,20 @@ TextEdit::TextEdit() {
 	text.set_tab_size(tab_size);
 	text.set_color_regions(&color_regions);
 	text.clear();
-	idle_detect = memnew(Timer);
-	add_child(idle_detect);
-	idle_detect->set_one_shot(true);
-	idle_detect->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
-	idle_detect->connect("timeout", this, "_push_current_op");
-	h_scroll = memnew(HScrollBar);
-	v_scroll = memnew(VScrollBar);
-	add_child(h_scroll);
-	add_child(v_scroll);
-	h_scroll->connect("value_changed", this, "_scroll_moved");
-	v_scroll->connect("value_changed", this, "_scroll_moved");
+	Timer *idle = memnew(Timer);
+	idle_detect = idle;
+	add_child(idle);
+	idle->set_one_shot(true);
+	idle->set_wait_time(GLOBAL_DEF("display/text_edit_idle_detect_sec", 3));
+	idle->connect("timeout", this, "_push_current_op");
+	HScrollBar *hbar = memnew(HScrollBar);
+	VScrollBar *vbar = memnew(VScrollBar);
+	h_scroll = hbar;
+	v_scroll = vbar;
+	add_child(hbar);
+	add_child(vbar);
+	hbar->connect("value_changed", this, "_scroll_moved");
+	vbar->connect("value_changed", this, "_scroll_moved");
 	set_focus_mode(FOCUS_ALL);
 	set_default_cursor_shape(CURSOR_IBEAM);
 	set_stop_mouse(true);

@@ -205,8 +205,8 @@ private:
 	bool line_numbers = false;
 	bool draw_tabs = false;
 	int line_number_char_count = 0;
-	HScrollBar *h_scroll = nullptr;
-	VScrollBar *v_scroll = nullptr;
+	InnerChild<HScrollBar> h_scroll; ///< a bar a script freed counts as hidden
+	InnerChild<VScrollBar> v_scroll;
 	bool updating_scrolls = false; ///< set while _update_scrollbars moves them
 	void _update_caches();
 	void _update_scrollbars();
@@ -289,7 +289,7 @@ private:
 	bool cursor_changed_dirty = false;
 	bool text_changed_dirty = false;
 	bool undo_enabled = true;
-	Timer *idle_detect = nullptr;
+	InnerChild<Timer> idle_detect;
 	bool next_operation_is_complex = false;
 	bool cut_copy_line = false; ///< the clipboard holds a whole line
 	ObjectID tooltip_obj_id = 0; ///< the tooltip hook's object, looked up per request
@@ -308,7 +308,8 @@ private:
 	/// False when the range was refused (reported).
 	bool _base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column);
 	String _base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
-	/// The six range checks shared by removal and range reads.
+	/// The four index checks shared by removal and range reads (each then
+	/// checks the order of the ends itself, reporting its own returned value).
 	bool _check_range(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const;
 	void _text_changed_notify();
 	void _cursor_changed_notify();

@@ -310,7 +310,7 @@ void TextEdit::_draw_completion() {
 
 	for (int i = 0; i < lines; i++) {
 		const int l = line_from + i;
-		ERR_CONTINUE(l < 0 || l >= count);
+		ERR_CONTINUE(l < 0 || l>= completion_options.size());
 		Color color = cache.font_color;
 		for (int j = 0; j < color_regions.size(); j++) {
 			if (completion_options[l].begins_with(color_regions[j].begin_key))

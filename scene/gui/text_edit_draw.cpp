@@ -58,16 +58,22 @@ Size2 TextEdit::get_minimum_size() const {
 
 void TextEdit::_update_scrollbars() {
 	Size2 size = get_size();
-	Size2 hmin = h_scroll->get_combined_minimum_size();
-	Size2 vmin = v_scroll->get_combined_minimum_size();
+	HScrollBar *hbar = h_scroll.get();
+	VScrollBar *vbar = v_scroll.get();
+	if (!hbar || !vbar) {
+		cursor.line_ofs = cursor.x_ofs = 0; // a script freed one: no scrolling
+		return;
+	}
+	Size2 hmin = hbar->get_combined_minimum_size();
+	Size2 vmin = vbar->get_combined_minimum_size();
 	Ref<StyleBox> normal = cache.style_normal.is_valid() ? cache.style_normal : _get_normal_style();
 	float top = normal->get_margin(MARGIN_TOP);
 	float bottom = normal->get_margin(MARGIN_BOTTOM);
 
-	v_scroll->set_pos(Point2(size.width - vmin.width, top));
-	v_scroll->set_size(Size2(vmin.width, size.height - top - bottom - top));
-	h_scroll->set_pos(Point2(0, size.height - hmin.height));
-	h_scroll->set_size(Size2(size.width - vmin.width, hmin.height));
+	vbar->set_pos(Point2(size.width - vmin.width, top));
+	vbar->set_size(Size2(vmin.width, size.height - top - bottom - top));
+	hbar->set_pos(Point2(0, size.height - hmin.height));
+	hbar->set_size(Size2(size.width - vmin.width, hmin.height));
 
 	int hscroll_rows = (int)((hmin.height - 1) / get_row_height() + 1);
 	int visible_rows = get_visible_rows();
@@ -92,21 +98,21 @@ void TextEdit::_update_scrollbars() {
 
 	updating_scrolls = true;
 	if (use_vscroll) {
-		v_scroll->show();
-		v_scroll->set_max(total_rows);
-		v_scroll->set_page(visible_rows);
-		v_scroll->set_val(cursor.line_ofs);
+		vbar->show();
+		vbar->set_max(total_rows);
+		vbar->set_page(visible_rows);
+		vbar->set_val(cursor.line_ofs);
 	} else {
-		v_scroll->hide();
+		vbar->hide();
 		cursor.line_ofs = 0;
 	}
 	if (use_hscroll) {
-		h_scroll->show();
-		h_scroll->set_max(total_width);
-		h_scroll->set_page(visible_width);
-		h_scroll->set_val(cursor.x_ofs);
+		hbar->show();
+		hbar->set_max(total_width);
+		hbar->set_page(visible_width);
+		hbar->set_val(cursor.x_ofs);
 	} else {
-		h_scroll->hide();
+		hbar->hide();
 	}
 	updating_scrolls = false;
 }
@@ -114,23 +120,39 @@ void TextEdit::_update_scrollbars() {
 void TextEdit::_scroll_moved(double p_value) {
 	if (updating_scrolls)
 		return;
-	if (h_scroll->is_visible())
-		cursor.x_ofs = (int)h_scroll->get_val();
-	if (v_scroll->is_visible())
-		cursor.line_ofs = (int)v_scroll->get_val();
+	HScrollBar *hbar = h_scroll.get();
+	VScrollBar *vbar = v_scroll.get();
+	if (hbar && hbar->is_visible())
+		cursor.x_ofs = (int)hbar->get_val();
+	if (vbar && vbar->is_visible())
+		cursor.line_ofs = (int)vbar->get_val();
 	update();
 }
 
-int TextEdit::get_v_scroll() const { return (int)v_scroll->get_val(); }
+int TextEdit::get_v_scroll() const {
+	VScrollBar *vbar = v_scroll.get();
+	ERR_FAIL_NULL_V(vbar, 0);
+	return (int)vbar->get_val();
+}
 
 void TextEdit::set_v_scroll(int p_line) {
-	v_scroll->set_val(p_line);
+	VScrollBar *vbar = v_scroll.get();
+	ERR_FAIL_NULL(vbar);
+	vbar->set_val(p_line);
 	cursor.line_ofs = p_line;
 }
 
-int TextEdit::get_h_scroll() const { return (int)h_scroll->get_val(); }
+int TextEdit::get_h_scroll() const {
+	HScrollBar *hbar = h_scroll.get();
+	ERR_FAIL_NULL_V(hbar, 0);
+	return (int)hbar->get_val();
+}
 
-void TextEdit::set_h_scroll(int p_px) { h_scroll->set_val(p_px); }
+void TextEdit::set_h_scroll(int p_px) {
+	HScrollBar *hbar = h_scroll.get();
+	ERR_FAIL_NULL(hbar);
+	hbar->set_val(p_px);
+}
 
 // ---- Draw pass ----
 

@@ -349,7 +349,9 @@ void TextEdit::_mouse_button(const InputEventMouseButton &b) {
 		return;
 	}
 	if (b.button_index == BUTTON_WHEEL_UP || b.button_index == BUTTON_WHEEL_DOWN) {
-		v_scroll->set_val(v_scroll->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -3 : 3));
+		VScrollBar *vbar = v_scroll.get();
+		if (vbar)
+			vbar->set_val(vbar->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -3 : 3));
 		return;
 	}
 	if (b.button_index != BUTTON_LEFT)

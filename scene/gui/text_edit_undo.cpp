@@ -18,7 +18,7 @@
 
 bool TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, int &r_end_line, int &r_end_column) {
 	ERR_FAIL_INDEX_V(p_line, text.size(), false);
-	ERR_FAIL_COND_V(p_char < 0, false);
+	ERR_FAIL_COND_V_UNNAMED(p_char<0, false);
 
 	// Inserting past the end of a line pads it with spaces.
 	if (text[p_line].length() < p_char) {
@@ -52,17 +52,17 @@ bool TextEdit::_base_insert_text(int p_line, int p_char, const String &p_text, i
 
 bool TextEdit::_check_range(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const {
 	ERR_FAIL_INDEX_V(p_from_line, text.size(), false);
-	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length() + 1, false);
+	ERR_FAIL_INDEX_V(p_from_column, text[p_from_line].length()+1, false);
 	ERR_FAIL_INDEX_V(p_to_line, text.size(), false);
-	ERR_FAIL_INDEX_V(p_to_column, text[p_to_line].length() + 1, false);
-	ERR_FAIL_COND_V(p_to_line < p_from_line, false);
-	ERR_FAIL_COND_V(p_to_line == p_from_line && p_to_column < p_from_column, false);
+	ERR_FAIL_INDEX_V(p_to_column, text[p_to_line].length()+1, false);
 	return true;
 }
 
 bool TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
 	if (!_check_range(p_from_line, p_from_column, p_to_line, p_to_column))
 		return false;
+	ERR_FAIL_COND_V_UNNAMED(p_to_line < p_from_line, false);
+	ERR_FAIL_COND_V_UNNAMED(p_to_line == p_from_line && p_to_column<p_from_column, false);
 	String pre = text[p_from_line].substr(0, p_from_column);
 	String post = text[p_to_line].substr(p_to_column, text[p_to_line].length() - p_to_column);
 	text.remove_lines(p_from_line + 1, p_to_line - p_from_line);
@@ -74,6 +74,8 @@ bool TextEdit::_base_remove_text(int p_from_line, int p_from_column, int p_to_li
 String TextEdit::_base_get_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) const {
 	if (!_check_range(p_from_line, p_from_column, p_to_line, p_to_column))
 		return String();
+	ERR_FAIL_COND_V(p_to_line < p_from_line, String());
+	ERR_FAIL_COND_V(p_to_line == p_from_line && p_to_column<p_from_column, String());
 	String ret;
 	for (int i = p_from_line; i <= p_to_line; i++) {
 		int begin = i == p_from_line ? p_from_column : 0;
@@ -116,8 +118,9 @@ void TextEdit::_cursor_changed_emit() {
 // ---- Recorded edits ----
 
 void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r_end_line, int *r_end_column) {
-	if (!setting_text && idle_detect->is_inside_tree())
-		idle_detect->start();
+	Timer *idle = idle_detect.get();
+	if (!setting_text && idle && idle->is_inside_tree())
+		idle->start();
 	if (undo_enabled)
 		_clear_redo();
 
@@ -153,8 +156,9 @@ void TextEdit::_insert_text(int p_line, int p_char, const String &p_text, int *r
 }
 
 void TextEdit::_remove_text(int p_from_line, int p_from_column, int p_to_line, int p_to_column) {
-	if (!setting_text && idle_detect->is_inside_tree())
-		idle_detect->start();
+	Timer *idle = idle_detect.get();
+	if (!setting_text && idle && idle->is_inside_tree())
+		idle->start();
 	if (undo_enabled)
 		_clear_redo();
 
@@ -238,7 +242,7 @@ void TextEdit::_clear_redo() {
 }
 
 void TextEdit::_do_text_op(const TextOperation &p_op, bool p_reverse) {
-	ERR_FAIL_COND(p_op.type == TextOperation::TYPE_NONE);
+	ERR_FAIL_COND(p_op.type==TextOperation::TYPE_NONE);
 	bool insert = (p_op.type == TextOperation::TYPE_INSERT) != p_reverse;
 	if (!insert) {
 		_base_remove_text(p_op.from_line, p_op.from_column, p_op.to_line, p_op.to_column);

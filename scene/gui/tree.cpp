@@ -542,7 +542,7 @@ void TreeItem::_bind_methods() {
 // ---- Tree: items ----
 
 TreeItem *Tree::create_item(TreeItem *p_parent) {
-	ERR_FAIL_COND_V(blocked > 0, nullptr);
+	ERR_FAIL_COND_V(blocked>0, __null);
 	TreeItem *ti = memnew(TreeItem(this));
 	ti->cells.resize(columns.size());
 	if (p_parent) {
@@ -583,7 +583,7 @@ TreeItem *Tree::get_last_item() {
 }
 
 void Tree::clear() {
-	ERR_FAIL_COND(blocked > 0);
+	ERR_FAIL_COND(blocked>0);
 	if (root) {
 		memdelete(root);
 		root = nullptr;
@@ -720,8 +720,8 @@ void Tree::_resize_cells(TreeItem *p_item, int p_columns) {
 }
 
 void Tree::set_columns(int p_columns) {
-	ERR_FAIL_COND(p_columns < 1);
-	ERR_FAIL_COND(blocked > 0);
+	ERR_FAIL_COND(p_columns<1);
+	ERR_FAIL_COND(blocked>0);
 	columns.resize(p_columns);
 	_resize_cells(root, p_columns);
 	layout_version++;
@@ -750,8 +750,9 @@ int Tree::get_column_width(int p_column) const {
 		return columns[p_column].min_width;
 	Ref<StyleBox> bg = get_stylebox("bg");
 	int expand_area = (int)(get_size().width - (bg->get_margin(MARGIN_LEFT) + bg->get_margin(MARGIN_RIGHT)));
-	if (v_scroll->is_visible())
-		expand_area = (int)(expand_area - v_scroll->get_combined_minimum_size().width);
+	VScrollBar *vbar = v_scroll.get();
+	if (vbar && vbar->is_visible())
+		expand_area = (int)(expand_area - vbar->get_combined_minimum_size().width);
 	int expanding_total = 0;
 	for (int i = 0; i < columns.size(); i++) {
 		if (columns[i].expand)
@@ -842,7 +843,7 @@ int Tree::get_item_offset(TreeItem *p_item) const {
 
 Rect2 Tree::get_item_rect(TreeItem *p_item, int p_column) const {
 	ERR_FAIL_NULL_V(p_item, Rect2());
-	ERR_FAIL_COND_V(p_item->tree != this, Rect2());
+	ERR_FAIL_COND_V(p_item->tree!=this, Rect2());
 	if (p_column != -1)
 		ERR_FAIL_INDEX_V(p_column, columns.size(), Rect2());
 	Rect2 r;
@@ -869,22 +870,35 @@ void Tree::ensure_cursor_is_visible() {
 	int ofs = get_item_offset(selected_item);
 	if (ofs == -1)
 		return;
+	HScrollBar *hbar = h_scroll.get();
+	VScrollBar *vbar = v_scroll.get();
+	if (!hbar || !vbar)
+		return; // a script freed one: the tree scrolls no more
 	int h = compute_item_height(selected_item) + get_constant("vseparation");
-	int screen = (int)(get_size().height - h_scroll->get_combined_minimum_size().height);
-	if (ofs + h > v_scroll->get_val() + screen)
-		v_scroll->set_val(ofs + h - screen);
-	else if (v_scroll->get_val() > ofs)
-		v_scroll->set_val(ofs);
+	int screen = (int)(get_size().height - hbar->get_combined_minimum_size().height);
+	if (ofs + h > vbar->get_val() + screen)
+		vbar->set_val(ofs + h - screen);
+	else if (vbar->get_val() > ofs)
+		vbar->set_val(ofs);
 }
 
+// A bar a script freed counts as hidden.
 Point2 Tree::get_scroll() const {
 	Point2 ofs;
-	if (h_scroll->is_visible())
-		ofs.x = h_scroll->get_val();
-	if (v_scroll->is_visible())
-		ofs.y = v_scroll->get_val();
+	HScrollBar *hbar = h_scroll.get();
+	VScrollBar *vbar = v_scroll.get();
+	if (hbar && hbar->is_visible())
+		ofs.x = hbar->get_val();
+	if (vbar && vbar->is_visible())
+		ofs.y = vbar->get_val();
 	return ofs;
 }
+
+LineEdit *Tree::get_text_editor() const { return text_editor.get(); }
+HSlider *Tree::get_value_editor() const { return value_editor.get(); }
+PopupMenu *Tree::get_popup_menu() const { return popup_menu.get(); }
+HScrollBar *Tree::get_h_scroll() const { return h_scroll.get(); }
+VScrollBar *Tree::get_v_scroll() const { return v_scroll.get(); }
 
 void Tree::_scroll_moved(float p_value) { update(); }
 
@@ -929,10 +943,7 @@ String Tree::get_tooltip(const Point2 &p_pos) const {
 	pos.y -= _get_title_button_height();
 	if (pos.y < 0)
 		return Control::get_tooltip(p_pos);
-	if (h_scroll->is_visible())
-		pos.x += h_scroll->get_val();
-	if (v_scroll->is_visible())
-		pos.y += v_scroll->get_val();
+	pos += get_scroll();
 	int col = 0, h = 0;
 	TreeItem *it = _find_item_at_pos(root, pos, col, h);
 	if (!it)
@@ -1049,30 +1060,35 @@ Tree::Tree() {
 	columns.resize(1);
 	set_focus_mode(FOCUS_ALL);
 
-	popup_menu = memnew(PopupMenu);
-	popup_menu->hide();
-	add_child(popup_menu);
-	popup_menu->set_as_toplevel(true);
-	text_editor = memnew(LineEdit);
-	add_child(text_editor);
-	text_editor->set_as_toplevel(true);
-	text_editor->hide();
-	value_editor = memnew(HSlider);
-	add_child(value_editor);
-	value_editor->set_as_toplevel(true);
-	value_editor->hide();
-	h_scroll = memnew(HScrollBar);
-	v_scroll = memnew(VScrollBar);
-	add_child(h_scroll);
-	add_child(v_scroll);
+	PopupMenu *menu = memnew(PopupMenu);
+	popup_menu = menu;
+	menu->hide();
+	add_child(menu);
+	menu->set_as_toplevel(true);
+	LineEdit *editor = memnew(LineEdit);
+	text_editor = editor;
+	add_child(editor);
+	editor->set_as_toplevel(true);
+	editor->hide();
+	HSlider *slider = memnew(HSlider);
+	value_editor = slider;
+	add_child(slider);
+	slider->set_as_toplevel(true);
+	slider->hide();
+	HScrollBar *hbar = memnew(HScrollBar);
+	VScrollBar *vbar = memnew(VScrollBar);
+	h_scroll = hbar;
+	v_scroll = vbar;
+	add_child(hbar);
+	add_child(vbar);
 	// Shown by the layout when the rows need them.
-	h_scroll->hide();
-	v_scroll->hide();
-	h_scroll->connect("value_changed", this, "_scroll_moved");
-	v_scroll->connect("value_changed", this, "_scroll_moved");
-	text_editor->connect("text_entered", this, "_text_editor_enter");
-	popup_menu->connect("item_pressed", this, "_popup_select");
-	value_editor->connect("value_changed", this, "_value_editor_changed");
+	hbar->hide();
+	vbar->hide();
+	hbar->connect("value_changed", this, "_scroll_moved");
+	vbar->connect("value_changed", this, "_scroll_moved");
+	editor->connect("text_entered", this, "_text_editor_enter");
+	menu->connect("item_pressed", this, "_popup_select");
+	slider->connect("value_changed", this, "_value_editor_changed");
 	set_stop_mouse(true);
 }
 

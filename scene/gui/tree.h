@@ -33,7 +33,7 @@ class TreeItem : public Object {
 	OBJ_TYPE(TreeItem, Object);
 
 public:
-	enum TreeCellMode {
+	enum TreeCellMode : int {
 		CELL_MODE_STRING,
 		CELL_MODE_CHECK,
 		CELL_MODE_RANGE,
@@ -173,7 +173,7 @@ class Tree : public Control {
 	OBJ_TYPE(Tree, Control);
 
 public:
-	enum SelectMode {
+	enum SelectMode : int {
 		SELECT_SINGLE,
 		SELECT_ROW,
 		SELECT_MULTI,
@@ -249,12 +249,12 @@ private:
 	SelectMode select_mode = SELECT_SINGLE;
 	int blocked = 0; ///< above 0 while a press is passed down the rows
 	bool show_column_titles = false;
-	LineEdit *text_editor = nullptr;
-	HSlider *value_editor = nullptr;
-	PopupMenu *popup_menu = nullptr;
+	InnerChild<LineEdit> text_editor;
+	InnerChild<HSlider> value_editor;
+	InnerChild<PopupMenu> popup_menu;
 	Vector<ColumnInfo> columns;
-	HScrollBar *h_scroll = nullptr;
-	VScrollBar *v_scroll = nullptr;
+	InnerChild<HScrollBar> h_scroll;
+	InnerChild<VScrollBar> v_scroll;
 	uint64_t last_keypress = 0; ///< ms; 0: no incremental search
 	String incr_search;
 	bool cursor_can_exit_tree = true;
@@ -315,9 +315,9 @@ public:
 	void text_editor_enter(const String &p_text);
 	void value_editor_changed(double p_value);
 	void popup_select(int p_option);
-	LineEdit *get_text_editor() const { return text_editor; }
-	HSlider *get_value_editor() const { return value_editor; }
-	PopupMenu *get_popup_menu() const { return popup_menu; }
+	LineEdit *get_text_editor() const;
+	HSlider *get_value_editor() const;
+	PopupMenu *get_popup_menu() const;
 
 	// ---- Items ----
 	TreeItem *create_item(TreeItem *p_parent = nullptr);
@@ -367,8 +367,8 @@ public:
 	void update_cache();
 	void update_scrollbars();
 	const Cache &get_cache() const { return cache; }
-	HScrollBar *get_h_scroll() const { return h_scroll; }
-	VScrollBar *get_v_scroll() const { return v_scroll; }
+	HScrollBar *get_h_scroll() const;
+	VScrollBar *get_v_scroll() const;
 	int get_item_offset(TreeItem *p_item) const;
 	Rect2 get_item_rect(TreeItem *p_item, int p_column = -1) const;
 	void ensure_cursor_is_visible();

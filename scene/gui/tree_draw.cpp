@@ -38,8 +38,9 @@ void Tree::update_cache() {
 	cache.item_margin = get_constant("item_margin");
 	cache.guide_width = get_constant("guide_width");
 	cache.button_margin = get_constant("button_margin");
-	if (cache.font.is_valid())
-		v_scroll->set_custom_step(cache.font->get_height());
+	VScrollBar *vbar = v_scroll.get();
+	if (cache.font.is_valid() && vbar)
+		vbar->set_custom_step(cache.font->get_height());
 }
 
 int Tree::get_item_height(TreeItem *p_item) const {
@@ -106,35 +107,41 @@ Size2 Tree::get_internal_min_size() const {
 void Tree::update_scrollbars() {
 	const Size2 size = get_size();
 	const int tbh = _get_title_button_height();
-	const Size2 hmin = h_scroll->get_combined_minimum_size();
-	const Size2 vmin = v_scroll->get_combined_minimum_size();
+	HScrollBar *hbar = h_scroll.get();
+	VScrollBar *vbar = v_scroll.get();
+	if (!hbar || !vbar) {
+		cache.offset = Point2(); // a script freed one: the tree scrolls no more
+		return;
+	}
+	const Size2 hmin = hbar->get_combined_minimum_size();
+	const Size2 vmin = vbar->get_combined_minimum_size();
 	Ref<StyleBox> bg = get_stylebox("bg");
 	const float top = bg->get_margin(MARGIN_TOP);
 	const float bottom = bg->get_margin(MARGIN_BOTTOM);
 
-	v_scroll->set_begin(Point2(size.width - vmin.width, top));
-	v_scroll->set_end(Point2(size.width, size.height - top - bottom));
-	h_scroll->set_begin(Point2(0, size.height - hmin.height));
-	h_scroll->set_end(Point2(size.width - vmin.width, size.height));
+	vbar->set_begin(Point2(size.width - vmin.width, top));
+	vbar->set_end(Point2(size.width, size.height - top - bottom));
+	hbar->set_begin(Point2(0, size.height - hmin.height));
+	hbar->set_end(Point2(size.width - vmin.width, size.height));
 
 	const Size2 content = get_internal_min_size();
 	if (content.height < size.height - hmin.height) {
-		v_scroll->hide();
+		vbar->hide();
 		cache.offset.y = 0;
 	} else {
-		v_scroll->show();
-		v_scroll->set_max(content.height);
-		v_scroll->set_page(size.height - hmin.height - tbh);
-		cache.offset.y = v_scroll->get_val();
+		vbar->show();
+		vbar->set_max(content.height);
+		vbar->set_page(size.height - hmin.height - tbh);
+		cache.offset.y = vbar->get_val();
 	}
 	if (content.width < size.width - vmin.width) {
-		h_scroll->hide();
+		hbar->hide();
 		cache.offset.x = 0;
 	} else {
-		h_scroll->show();
-		h_scroll->set_max(content.width);
-		h_scroll->set_page(size.width - vmin.width);
-		cache.offset.x = h_scroll->get_val();
+		hbar->show();
+		hbar->set_max(content.width);
+		hbar->set_page(size.width - vmin.width);
+		cache.offset.x = hbar->get_val();
 	}
 }
 

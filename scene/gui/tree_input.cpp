@@ -128,10 +128,12 @@ int Tree::propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool
 				break;
 			case TreeItem::CELL_MODE_RANGE:
 				if (c.text != "") {
-					tree_fill_options(popup_menu, c.text);
-					popup_menu->set_size(Size2(col_width, 0));
-					popup_menu->set_pos(get_global_pos() + Point2i(col_ofs, _get_title_button_height() + y_ofs + item_h) - cache.offset);
-					popup_menu->popup();
+					PopupMenu *menu = popup_menu.get();
+					ERR_FAIL_NULL_V(menu, -1);
+					tree_fill_options(menu, c.text);
+					menu->set_size(Size2(col_width, 0));
+					menu->set_pos(get_global_pos() + Point2i(col_ofs, _get_title_button_height() + y_ofs + item_h) - cache.offset);
+					menu->popup();
 					popup_edited_item = p_item;
 					popup_edited_item_col = col;
 					bring_up_editor = false;
@@ -162,15 +164,17 @@ int Tree::propagate_mouse_event(const Point2i &p_pos, int x_ofs, int y_ofs, bool
 		if (!bring_up_editor)
 			return -1;
 		click_handled = true;
+		LineEdit *editor = text_editor.get();
+		ERR_FAIL_NULL_V(editor, -1);
 		popup_edited_item = p_item;
 		popup_edited_item_col = col;
-		text_editor->set_pos(get_global_pos() + Point2i(col_ofs, _get_title_button_height() + y_ofs) - cache.offset);
-		text_editor->set_size(Size2(col_width, item_h));
-		text_editor->clear();
-		text_editor->set_text(editor_text);
-		text_editor->select_all();
-		text_editor->show_modal(false);
-		text_editor->grab_focus();
+		editor->set_pos(get_global_pos() + Point2i(col_ofs, _get_title_button_height() + y_ofs) - cache.offset);
+		editor->set_size(Size2(col_width, item_h));
+		editor->clear();
+		editor->set_text(editor_text);
+		editor->select_all();
+		editor->show_modal(false);
+		editor->grab_focus();
 		return -1;
 	}
 
@@ -218,8 +222,11 @@ void Tree::_mouse_button(const InputEventMouseButton &b) {
 		return;
 	}
 	if (b.button_index == BUTTON_WHEEL_UP || b.button_index == BUTTON_WHEEL_DOWN) {
-		const double step = v_scroll->get_page() / 8;
-		v_scroll->set_val(v_scroll->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -step : step));
+		VScrollBar *vbar = v_scroll.get();
+		if (!vbar)
+			return;
+		const double step = vbar->get_page() / 8;
+		vbar->set_val(vbar->get_val() + (b.button_index == BUTTON_WHEEL_UP ? -step : step));
 		return;
 	}
 	if (b.button_index != BUTTON_LEFT)
@@ -422,7 +429,8 @@ bool Tree::edit_selected() {
 	Rect2 rect;
 	for (int i = 0; i < col; i++)
 		rect.pos.x += get_column_width(i);
-	rect.pos.y = get_item_offset(s) - v_scroll->get_val();
+	VScrollBar *vbar = v_scroll.get();
+	rect.pos.y = get_item_offset(s) - (vbar ? vbar->get_val() : 0);
 	rect.size = Size2(get_column_width(col), compute_item_height(s) + cache.vseparation);
 	popup_edited_item = s;
 	popup_edited_item_col = col;
@@ -436,40 +444,48 @@ bool Tree::edit_selected() {
 		return true;
 	}
 	if (c.mode == TreeItem::CELL_MODE_RANGE && c.text != "") {
-		tree_fill_options(popup_menu, c.text);
-		popup_menu->set_size(Size2(rect.size.width, 0));
-		popup_menu->set_pos(get_global_pos() + rect.pos + Point2(0, rect.size.height));
-		popup_menu->popup();
+		PopupMenu *menu = popup_menu.get();
+		ERR_FAIL_NULL_V(menu, false);
+		tree_fill_options(menu, c.text);
+		menu->set_size(Size2(rect.size.width, 0));
+		menu->set_pos(get_global_pos() + rect.pos + Point2(0, rect.size.height));
+		menu->popup();
 		return true;
 	}
 	if (c.mode == TreeItem::CELL_MODE_STRING || c.mode == TreeItem::CELL_MODE_RANGE) {
+		LineEdit *editor = text_editor.get();
+		ERR_FAIL_NULL_V(editor, false);
+		HSlider *slider = value_editor.get();
+		ERR_FAIL_COND_V(c.mode == TreeItem::CELL_MODE_RANGE && !slider, false);
 		const Point2 at = Point2i(get_global_pos() + rect.pos);
-		text_editor->set_pos(at);
-		text_editor->set_size(rect.size);
-		text_editor->clear();
-		text_editor->set_text(c.mode == TreeItem::CELL_MODE_STRING ? c.text : rtos(c.val));
-		text_editor->select_all();
+		editor->set_pos(at);
+		editor->set_size(rect.size);
+		editor->clear();
+		editor->set_text(c.mode == TreeItem::CELL_MODE_STRING ? c.text : rtos(c.val));
+		editor->select_all();
 		if (c.mode == TreeItem::CELL_MODE_RANGE) {
-			value_editor->set_pos(at + Point2(0, (int)text_editor->get_size().height));
-			value_editor->set_size(Size2(rect.size.width, 1));
-			value_editor->show_modal(false);
+			slider->set_pos(at + Point2(0, (int)editor->get_size().height));
+			slider->set_size(Size2(rect.size.width, 1));
+			slider->show_modal(false);
 			updating_value_editor = true;
-			value_editor->set_min(c.min);
-			value_editor->set_max(c.max);
-			value_editor->set_step(c.step);
-			value_editor->set_val(c.val);
-			value_editor->set_exp_unit_value(c.expr);
+			slider->set_min(c.min);
+			slider->set_max(c.max);
+			slider->set_step(c.step);
+			slider->set_val(c.val);
+			slider->set_exp_unit_value(c.expr);
 			updating_value_editor = false;
 		}
-		text_editor->show_modal(false);
-		text_editor->grab_focus();
+		editor->show_modal(false);
+		editor->grab_focus();
 		return true;
 	}
 	return false;
 }
 
 void Tree::text_editor_enter(const String &p_text) {
-	text_editor->hide();
+	LineEdit *editor = text_editor.get();
+	if (editor)
+		editor->hide();
 	if (!popup_edited_item || popup_edited_item_col < 0 || popup_edited_item_col >= columns.size())
 		return;
 	TreeItem::Cell &c = popup_edited_item->cells[popup_edited_item_col];

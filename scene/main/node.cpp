@@ -402,6 +402,11 @@ void Node::_predelete_subtree() {
 	if (walked)
 		cancel_delete();
 	ERR_FAIL_COND(walked);
+	// Nor does a tree's root go under its tree (a script's
+	// get_root().free()): the tree deletes it itself.
+	if (data.tree_root)
+		cancel_delete();
+	ERR_FAIL_COND(data.tree_root);
 
 	set_owner(nullptr);
 

@@ -55,7 +55,7 @@ class Node : public Object {
 public:
 	// Whether a node runs while its tree is paused. Stored in scenes as an
 	// integer: the numbers must not move.
-	enum PauseMode {
+	enum PauseMode : int {
 		PAUSE_MODE_INHERIT, // follow the pause owner
 		PAUSE_MODE_STOP, // never runs while paused
 		PAUSE_MODE_PROCESS // always runs
@@ -125,6 +125,7 @@ private:
 		bool unhandled_key_input = false;
 
 		bool parent_owned = false; // internal child: duplicate skips it
+		bool tree_root = false; // a SceneTree's root, which only the tree deletes
 		bool in_constructor = true; // until NOTIFICATION_POSTINITIALIZE
 	} data;
 

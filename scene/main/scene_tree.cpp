@@ -25,6 +25,7 @@ SceneTree::SceneTree() {
 	node_removed_name = "node_removed";
 
 	root = memnew(Viewport);
+	root->data.tree_root = true;
 	root->set_name("root");
 	root->set_world(Ref<World>(memnew(World)));
 	root->set_as_audio_listener(true);
@@ -54,6 +55,7 @@ SceneTree::~SceneTree() {
 	if (root) {
 		if (root->is_inside_tree())
 			root->_set_tree(nullptr);
+		root->data.tree_root = false;
 		memdelete(root);
 		root = nullptr;
 	}
@@ -116,6 +118,7 @@ void SceneTree::finish() {
 
 	if (root) {
 		root->_set_tree(nullptr);
+		root->data.tree_root = false;
 		memdelete(root);
 		root = nullptr;
 	}

@@ -67,14 +67,14 @@ public:
 	};
 
 	// How the root viewport covers the window.
-	enum StretchMode {
+	enum StretchMode : int {
 		STRETCH_MODE_DISABLED, // window resolution, no scaling
 		STRETCH_MODE_2D, // window resolution, 2D content scaled from the design size
 		STRETCH_MODE_VIEWPORT, // rendered at the design size, drawn scaled onto the window
 	};
 
 	// What the stretch keeps of the design size.
-	enum StretchAspect {
+	enum StretchAspect : int {
 		STRETCH_ASPECT_IGNORE, // nothing: fill the window
 		STRETCH_ASPECT_KEEP, // the aspect ratio, with black bars
 		STRETCH_ASPECT_KEEP_WIDTH, // the width; taller windows show more height
@@ -107,7 +107,7 @@ public:
 
 private:
 	// Owned: created by the constructor, deleted by finish (with the scene).
-	Viewport *root = nullptr;
+	Viewport *root = nullptr; // refuses any deletion but the tree's own
 
 	// Bumped on every structural change; groups sort lazily against it.
 	uint64_t tree_version = 1;

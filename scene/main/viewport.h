@@ -88,7 +88,7 @@ class Viewport : public Node {
 
 public:
 	/// When the render target is redrawn (the server's numbers).
-	enum RenderTargetUpdateMode {
+	enum RenderTargetUpdateMode : int {
 		RENDER_TARGET_UPDATE_DISABLED = VisualServer::RENDER_TARGET_UPDATE_DISABLED,
 		RENDER_TARGET_UPDATE_ONCE = VisualServer::RENDER_TARGET_UPDATE_ONCE, ///< one frame, then the server disables it
 		RENDER_TARGET_UPDATE_WHEN_VISIBLE = VisualServer::RENDER_TARGET_UPDATE_WHEN_VISIBLE, ///< after a frame that used the texture

@@ -34,13 +34,13 @@ class Animation : public Resource {
 	OBJ_TYPE(Animation, Resource);
 
 public:
-	enum TrackType {
+	enum TrackType : int {
 		TYPE_VALUE,
 		TYPE_TRANSFORM,
 		TYPE_METHOD,
 	};
 
-	enum InterpolationType {
+	enum InterpolationType : int {
 		INTERPOLATION_NEAREST,
 		INTERPOLATION_LINEAR,
 		INTERPOLATION_CUBIC,

@@ -13,6 +13,9 @@ void AtlasTexture::register_custom_data_to_otdb() {
 }
 
 void AtlasTexture::set_atlas(const Ref<Texture> &p_atlas) {
+	// An atlas that is this texture, or draws it, would make every size
+	// query and draw recurse for ever.
+	ERR_FAIL_COND(texture_draws(p_atlas.ptr(), this));
 	atlas = p_atlas;
 	emit_changed();
 }

@@ -105,7 +105,7 @@ void AudioStreamMPC::_close_file() {
 }
 
 Error AudioStreamMPC::_reload() {
-	ERR_FAIL_COND_V(demux!=nullptr, ERR_FILE_ALREADY_IN_USE);
+	ERR_FAIL_COND_V(demux!=__null, ERR_FILE_ALREADY_IN_USE);
 	const Error err = _open_file();
 	ERR_FAIL_COND_V(err!=OK, ERR_CANT_OPEN);
 	demux = mpc_demux_init(&reader);
@@ -123,6 +123,7 @@ Error AudioStreamMPC::_reload() {
 // ---- playback ----
 
 void AudioStreamMPC::play() {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	if (active)
 		stop();
@@ -149,6 +150,8 @@ void AudioStreamMPC::_stop(bool p_keep_ring) {
 }
 
 void AudioStreamMPC::stop() {
+	// _clear takes it, and it comes before the stream's mutex.
+	AudioServerLock audio_lock;
 	_stop(false);
 }
 

@@ -18,11 +18,15 @@
 #include "core/os/thread_safe.h"
 #include "scene/resources/audio_stream_resampled.h"
 
+#include <atomic>
+
 #include <mpc/mpcdec.h>
 
 /// Streams a Musepack file from memory.
 class AudioStreamMPC : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamMPC, AudioStreamResampled);
+	// The stream's mutex: last in the audio lock order, so play and stop
+	// take the audio server's lock before it.
 	_THREAD_SAFE_CLASS_
 
 	bool preload = true;
@@ -31,9 +35,11 @@ class AudioStreamMPC : public AudioStreamResampled {
 	DVector<uint8_t> data;
 	int data_ofs = 0;
 	int streamlen = 0;
-	bool active = false;
-	bool paused = false;
-	bool loop = false;
+	// Read without the mutex (is_playing, set_loop, and the driver's thread
+	// through _can_mix), so atomic.
+	std::atomic<bool> active{ false };
+	std::atomic<bool> paused{ false };
+	std::atomic<bool> loop{ false };
 	int loops = 0;
 	mpc_reader reader;
 	mpc_demux *demux = nullptr;

@@ -149,16 +149,21 @@ Error AudioStreamOGGVorbis::_load_stream() {
 // ---- playback ----
 
 void AudioStreamOGGVorbis::play() {
-	_THREAD_SAFE_METHOD_
-	if (playing)
-		stop();
-	if (_load_stream() != OK)
-		return;
-	frames_mixed = 0;
-	pass_frames = 0;
-	playing = false;
-	setting_up = true;
+	{
+		AudioServerLock audio_lock;
+		_THREAD_SAFE_METHOD_
+		if (playing)
+			stop();
+		if (_load_stream() != OK)
+			return;
+		frames_mixed = 0;
+		pass_frames = 0;
+		playing = false;
+		setting_up = true;
+	}
+	// The first blocks are decoded without holding up the mix.
 	update();
+	_THREAD_SAFE_METHOD_
 	if (setting_up) {
 		setting_up = false;
 		playing = true;
@@ -166,9 +171,11 @@ void AudioStreamOGGVorbis::play() {
 }
 
 void AudioStreamOGGVorbis::stop() {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	_clear_stream();
 	playing = false;
+	setting_up = false;
 	_clear();
 }
 
@@ -227,7 +234,9 @@ int AudioStreamOGGVorbis::get_loop_count() const { return repeats; }
 
 float AudioStreamOGGVorbis::get_length() const {
 	if (!stream_loaded) {
-		if (const_cast<AudioStreamOGGVorbis *>(this)->_load_stream() != OK)
+		AudioServerLock audio_lock;
+		_THREAD_SAFE_METHOD_
+		if (!stream_loaded && const_cast<AudioStreamOGGVorbis *>(this)->_load_stream() != OK)
 			return 0;
 	}
 	return length;

@@ -21,9 +21,13 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <atomic>
+
 /// Streams an Ogg Vorbis file.
 class AudioStreamOGGVorbis : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamOGGVorbis, AudioStreamResampled);
+	// The stream's mutex: last in the audio lock order, so play, stop and
+	// a first load take the audio server's lock before it.
 	_THREAD_SAFE_CLASS_
 
 	FileAccess *f = nullptr;
@@ -34,14 +38,16 @@ class AudioStreamOGGVorbis : public AudioStreamResampled {
 	int64_t pass_frames = 0; // decoded since the file was last opened
 	bool stream_loaded = false; // length, channels and rate are known
 	bool decoder_open = false; // vf holds a decoder over f
-	volatile bool playing = false;
+	// Read without the mutex (is_playing, and the driver's thread through
+	// _can_mix), so atomic.
+	std::atomic<bool> playing{ false };
 	OggVorbis_File vf;
 	int stream_channels = 0;
 	int stream_srate = 0;
 	int current_section = 0;
-	volatile bool setting_up = false;
-	bool paused = true;
-	bool loops = false;
+	std::atomic<bool> setting_up{ false };
+	std::atomic<bool> paused{ true };
+	std::atomic<bool> loops{ false };
 	int repeats = 0;
 
 	static size_t _ov_read_func(void *p_dst, size_t p_data, size_t p_count, void *_f);

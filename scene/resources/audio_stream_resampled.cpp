@@ -39,6 +39,7 @@ Error AudioStreamResampled::_setup(int p_channels, int p_mix_rate, int p_minbuff
 		frames = 0;
 	const uint32_t bits = resampled_nearest_shift(uint32_t(frames));
 
+	AudioServerLock lock;
 	if (rb && (bits != rb_bits || uint32_t(p_channels) != channels))
 		_free_buffers();
 	if (!rb) {
@@ -66,17 +67,13 @@ void AudioStreamResampled::_free_buffers() {
 }
 
 void AudioStreamResampled::_clear() {
+	AudioServerLock lock;
 	if (!rb)
 		return;
-	AudioServer *as = AudioServer::get_singleton();
-	if (as)
-		as->lock();
 	_free_buffers();
 	offset = 0;
 	rb_read_pos.store(0);
 	rb_write_pos.store(0);
-	if (as)
-		as->unlock();
 }
 
 int AudioStreamResampled::get_todo() const {

@@ -15,6 +15,12 @@
 // and moves rb_read_pos by exactly the whole frames it moved past, so an
 // underrun never reads frames the decoder has not written and costs no
 // later frames.
+//
+// The ring itself (its buffers, size and positions) changes only under the
+// audio server's lock, which the driver's thread holds while it mixes:
+// _setup and _clear take it. A decoder calls them with that lock taken
+// before its own mutex (the audio lock order: driver, server, stream), and
+// never from the update thread, which holds the server's mutex.
 #ifndef VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 #define VARLO_SCENE_RESOURCES_AUDIO_STREAM_RESAMPLED_H
 
@@ -54,7 +60,8 @@ private:
 protected:
 	/// An empty ring for p_channels (1, 2, 4 or 6) channels at p_mix_rate
 	/// frames per second, at least p_minbuff_needed frames long (-1: no
-	/// minimum) and at least "audio/stream_buffering_ms" long.
+	/// minimum) and at least "audio/stream_buffering_ms" long; set up under
+	/// the audio server's lock, as a replay may find the old ring mixed.
 	Error _setup(int p_channels, int p_mix_rate, int p_minbuff_needed = -1);
 	/// Frees the ring under the driver's lock.
 	void _clear();

@@ -32,6 +32,7 @@ AudioStreamSpeex::~AudioStreamSpeex() {
 // ---- the data and its stored form ----
 
 void AudioStreamSpeex::set_file(const String &p_file) {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	// The same name is read again only when its data is gone (a failed
 	// read must not make the name stick without its bytes).
@@ -168,6 +169,7 @@ void AudioStreamSpeex::_page_in() {
 }
 
 void AudioStreamSpeex::reload() {
+	AudioServerLock audio_lock;
 	_reload(false);
 }
 
@@ -263,13 +265,15 @@ void AudioStreamSpeex::unload() {
 // ---- playback ----
 
 void AudioStreamSpeex::play() {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	loop_count = 0;
 	_reload(false);
-	playing = active;
+	playing = active.load();
 }
 
 void AudioStreamSpeex::stop() {
+	AudioServerLock audio_lock;
 	_THREAD_SAFE_METHOD_
 	unload();
 	playing = false;

@@ -32,6 +32,9 @@
 /// Streams an Ogg Speex file from memory.
 class AudioStreamSpeex : public AudioStreamResampled {
 	OBJ_TYPE(AudioStreamSpeex, AudioStreamResampled);
+	// The stream's mutex: last in the audio lock order, so what sets the
+	// ring up or frees it (play, stop, set_file, reload) takes the audio
+	// server's lock before it.
 	_THREAD_SAFE_CLASS_
 
 	void *st = nullptr; // the decoder, while active
@@ -41,13 +44,14 @@ class AudioStreamSpeex : public AudioStreamResampled {
 	// mix runs on the driver's thread and asks only whether data is there.
 	std::atomic<bool> has_data{ false };
 	int read_ofs = 0;
-	bool active = false;
+	std::atomic<bool> active{ false };
 	String filename;
 	int loop_count = 0;
-	bool loops = false;
+	std::atomic<bool> loops{ false };
 	int page_size = 0; // frames one packet decodes to
-	bool playing = false;
-	bool paused = false;
+	// Set without the mutex (set_paused) and read by update: atomic.
+	std::atomic<bool> playing{ false };
+	std::atomic<bool> paused{ false };
 	bool packets_available = false;
 	bool end_of_stream = false; // the packet marked last was decoded
 	// What the ring was set up for, so that a loop restart can keep it.

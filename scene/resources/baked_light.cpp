@@ -67,7 +67,15 @@ void BakedLight::_update_lightmaps() {
 	}
 }
 
+// Whether both components truncate to an int: a NaN, an infinity or a size
+// past the int range is no lightmap size.
+static bool baked_light_size_fits(const Size2 &p_size) {
+	const float limit = 2147483648.0f; // 2^31, exact in a float
+	return p_size.x > -limit && p_size.x < limit && p_size.y > -limit && p_size.y < limit;
+}
+
 void BakedLight::add_lightmap(const Ref<Texture> &p_texture, Size2 p_gen_size) {
+	ERR_FAIL_COND(!baked_light_size_fits(p_gen_size));
 	LightMap lm;
 	lm.gen_size = Size2i(int(p_gen_size.x), int(p_gen_size.y));
 	lm.texture = p_texture;
@@ -88,6 +96,7 @@ void BakedLight::clear_lightmaps() {
 
 void BakedLight::set_lightmap_gen_size(int p_idx, const Size2 &p_size) {
 	ERR_FAIL_INDEX(p_idx, lightmaps.size());
+	ERR_FAIL_COND(!baked_light_size_fits(p_size));
 	lightmaps[p_idx].gen_size = Size2i(int(p_size.x), int(p_size.y));
 	_update_lightmaps();
 }
@@ -118,6 +127,9 @@ Array BakedLight::_get_lightmap_data() const {
 }
 
 void BakedLight::_set_lightmap_data(const Array &p_data) {
+	// A size no int holds refuses the whole list, which stays as it was.
+	for (int k = 0; k < p_data.size(); k += 2)
+		ERR_FAIL_COND(!baked_light_size_fits(p_data[k]));
 	lightmaps.clear();
 	// An odd last element has no texture after it: it makes a lightmap
 	// without one.

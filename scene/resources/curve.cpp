@@ -182,11 +182,19 @@ static void curve_bake_segment(Map<float, V> &r_bake, float p_begin, float p_end
 	}
 }
 
+// Each stage doubles the midpoints examined (the recursion always goes to
+// the full depth); past 24 the parameter steps (2^-25) are finer than a
+// float's resolution near the end of a segment, so deeper stages add only
+// work: 2^(stages + 1) calls per segment, which from a script's INT_MAX
+// overflows the stack.
+static const int CURVE_TESSELATE_MAX_STAGES = 24;
+
 template <class V, class P>
 static DVector<V> curve_tesselate(const Vector<P> &p_points, int p_max_stages, float p_tolerance) {
 	DVector<V> tess;
 	if (p_points.size() == 0)
 		return tess;
+	ERR_FAIL_COND_V(p_max_stages > CURVE_TESSELATE_MAX_STAGES, tess);
 
 	Vector<Map<float, V> > midpoints;
 	midpoints.resize(p_points.size() - 1);

@@ -21,7 +21,7 @@ class Environment : public Resource {
 	OBJ_TYPE(Environment, Resource);
 
 public:
-	enum BG {
+	enum BG : int {
 		BG_KEEP = VisualServer::ENV_BG_KEEP,
 		BG_DEFAULT_COLOR = VisualServer::ENV_BG_DEFAULT_COLOR,
 		BG_COLOR = VisualServer::ENV_BG_COLOR,
@@ -31,7 +31,7 @@ public:
 		BG_MAX = VisualServer::ENV_BG_MAX,
 	};
 
-	enum BGParam {
+	enum BGParam : int {
 		BG_PARAM_CANVAS_MAX_LAYER = VisualServer::ENV_BG_PARAM_CANVAS_MAX_LAYER,
 		BG_PARAM_COLOR = VisualServer::ENV_BG_PARAM_COLOR,
 		BG_PARAM_TEXTURE = VisualServer::ENV_BG_PARAM_TEXTURE,
@@ -42,7 +42,7 @@ public:
 		BG_PARAM_MAX = VisualServer::ENV_BG_PARAM_MAX,
 	};
 
-	enum Fx {
+	enum Fx : int {
 		FX_AMBIENT_LIGHT = VisualServer::ENV_FX_AMBIENT_LIGHT,
 		FX_FXAA = VisualServer::ENV_FX_FXAA,
 		FX_GLOW = VisualServer::ENV_FX_GLOW,
@@ -54,20 +54,20 @@ public:
 		FX_MAX = VisualServer::ENV_FX_MAX,
 	};
 
-	enum FxBlurBlendMode {
+	enum FxBlurBlendMode : int {
 		FX_BLUR_BLEND_MODE_ADDITIVE,
 		FX_BLUR_BLEND_MODE_SCREEN,
 		FX_BLUR_BLEND_MODE_SOFTLIGHT,
 	};
 
-	enum FxHDRToneMapper {
+	enum FxHDRToneMapper : int {
 		FX_HDR_TONE_MAPPER_LINEAR,
 		FX_HDR_TONE_MAPPER_LOG,
 		FX_HDR_TONE_MAPPER_REINHARDT,
 		FX_HDR_TONE_MAPPER_REINHARDT_AUTOWHITE,
 	};
 
-	enum FxParam {
+	enum FxParam : int {
 		FX_PARAM_AMBIENT_LIGHT_COLOR = VisualServer::ENV_FX_PARAM_AMBIENT_LIGHT_COLOR,
 		FX_PARAM_AMBIENT_LIGHT_ENERGY = VisualServer::ENV_FX_PARAM_AMBIENT_LIGHT_ENERGY,
 		FX_PARAM_GLOW_BLUR_PASSES = VisualServer::ENV_FX_PARAM_GLOW_BLUR_PASSES,

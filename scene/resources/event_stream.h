@@ -8,11 +8,19 @@
 // turns the record on and off around play and stop, and routes the
 // server's time steps (on the driver's thread, under the driver's lock) to
 // the implementation's _update.
+//
+// The driver's thread steps a playback while the main thread sets its
+// volume, scales and loop: an implementation keeps those in atomics, and
+// reaches its sequencer state from outside _update only under the audio
+// server's lock. An implementation stops in its destructor, under that
+// lock, before its own parts go: an active record is stepped until then.
 #ifndef VARLO_SCENE_RESOURCES_EVENT_STREAM_H
 #define VARLO_SCENE_RESOURCES_EVENT_STREAM_H
 
 #include "core/resource.h"
 #include "servers/audio_server.h"
+
+#include <atomic>
 
 /// One playing instance of an event stream.
 class EventStreamPlayback : public Reference {
@@ -26,7 +34,8 @@ class EventStreamPlayback : public Reference {
 
 	InternalEventStream estream;
 	RID stream;
-	bool playing = false;
+	// Lowered by a stop on the driver's thread (a song that ends itself).
+	std::atomic<bool> playing{ false };
 
 protected:
 	/// Starts the sequence from the beginning; an error refuses the start.
@@ -37,6 +46,16 @@ protected:
 	virtual void _stop() = 0;
 
 public:
+	/// The largest volume (40 dB), tempo and pitch scale a playback takes:
+	/// far above any musical use, and low enough that one mixer step runs a
+	/// bounded number of sequencer ticks.
+	static constexpr float MAX_SCALE = 100;
+	/// Whether a volume, tempo or pitch scale may be set (NaN may not);
+	/// others are refused, with a report, at the call.
+	static bool is_volume(float p_volume) { return p_volume >= 0 && p_volume <= MAX_SCALE; }
+	static bool is_tempo_scale(float p_scale) { return p_scale > 0 && p_scale <= MAX_SCALE; }
+	static bool is_pitch_scale(float p_scale) { return p_scale >= 0 && p_scale <= MAX_SCALE; }
+
 	/// The server's channel mixer.
 	virtual AudioMixer *_get_mixer();
 	/// Stops, then starts from the beginning; the record turns on only when

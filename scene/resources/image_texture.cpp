@@ -140,7 +140,15 @@ void ImageTexture::normal_to_xy() {
 	create_from_image(img, flags);
 }
 
+// Whether both components truncate to an int: a NaN, an infinity or a size
+// past the int range would be no number of pixels.
+static bool image_texture_size_fits(const Size2 &p_size) {
+	const float limit = 2147483648.0f; // 2^31, exact in a float
+	return p_size.x > -limit && p_size.x < limit && p_size.y > -limit && p_size.y < limit;
+}
+
 void ImageTexture::set_size_override(const Size2 &p_size) {
+	ERR_FAIL_COND(!image_texture_size_fits(p_size));
 	if (p_size.x != 0)
 		w = int(p_size.x);
 	if (p_size.y != 0)
@@ -185,7 +193,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 	if (p_name == "image" && p_value.get_type() == Variant::IMAGE) {
 		create_from_image(p_value, flags);
 	} else if (p_name == "flags") {
-		if (w * h == 0) {
+		if (w == 0 || h == 0) {
 			// Not allocated yet: the flags wait for the image that follows.
 			flags = p_value;
 		} else {
@@ -193,6 +201,7 @@ bool ImageTexture::_set(const StringName &p_name, const Variant &p_value) {
 		}
 	} else if (p_name == "size") {
 		const Size2 s = p_value;
+		ERR_FAIL_COND_V(!image_texture_size_fits(s), true);
 		w = int(s.x);
 		h = int(s.y);
 		VisualServer::get_singleton()->texture_set_size_override(texture, w, h);

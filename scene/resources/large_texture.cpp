@@ -12,8 +12,25 @@ void LargeTexture::register_custom_data_to_otdb() {
 	ObjectTypeDB::add_resource_base_extension("ltex", get_type_static());
 }
 
+bool texture_draws(const Texture *p_texture, const Texture *p_other) {
+	if (!p_texture)
+		return false;
+	if (p_texture == p_other)
+		return true;
+	if (const AtlasTexture *atlas = Object::cast_to<AtlasTexture>(p_texture))
+		return texture_draws(atlas->get_atlas().ptr(), p_other);
+	if (const LargeTexture *large = Object::cast_to<LargeTexture>(p_texture)) {
+		for (int i = 0; i < large->get_piece_count(); i++) {
+			if (texture_draws(large->get_piece_texture(i).ptr(), p_other))
+				return true;
+		}
+	}
+	return false;
+}
+
 int LargeTexture::add_piece(const Point2 &p_offset, const Ref<Texture> &p_texture) {
 	ERR_FAIL_COND_V(p_texture.is_null(), -1);
+	ERR_FAIL_COND_V(texture_draws(p_texture.ptr(), this), -1);
 	Piece p;
 	p.offset = p_offset;
 	p.texture = p_texture;
@@ -31,6 +48,7 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 	// Every query and draw uses each piece's texture without looking, so a
 	// null one is refused here as add_piece refuses it.
 	ERR_FAIL_COND(p_texture.is_null());
+	ERR_FAIL_COND(texture_draws(p_texture.ptr(), this));
 	pieces[p_idx].texture = p_texture;
 }
 

@@ -209,7 +209,7 @@ bool FixedMaterial::get_fixed_flag(FixedFlag p_flag) const {
 }
 
 void FixedMaterial::set_point_size(float p_size) {
-	ERR_FAIL_COND(p_size < 0);
+	ERR_FAIL_COND(p_size<0);
 	point_size = p_size;
 	VisualServer::get_singleton()->fixed_material_set_point_size(get_rid(), p_size);
 }

@@ -25,8 +25,12 @@ class Material : public Resource {
 	OBJ_SAVE_TYPE(Material);
 
 public:
+	// The enumerations of this file have a fixed underlying type, so that a
+	// number outside the list, as a script or a stored file may give, is a
+	// value the range checks see rather than one no enumerator can hold.
+
 	/// Same numbers as VisualServer::MaterialFlag.
-	enum Flag {
+	enum Flag : int {
 		FLAG_VISIBLE = VisualServer::MATERIAL_FLAG_VISIBLE,
 		FLAG_DOUBLE_SIDED = VisualServer::MATERIAL_FLAG_DOUBLE_SIDED,
 		FLAG_INVERT_FACES = VisualServer::MATERIAL_FLAG_INVERT_FACES,
@@ -38,7 +42,7 @@ public:
 	};
 
 	/// Same numbers as VisualServer::MaterialBlendMode.
-	enum BlendMode {
+	enum BlendMode : int {
 		BLEND_MODE_MIX = VisualServer::MATERIAL_BLEND_MODE_MIX,
 		BLEND_MODE_ADD = VisualServer::MATERIAL_BLEND_MODE_ADD,
 		BLEND_MODE_SUB = VisualServer::MATERIAL_BLEND_MODE_SUB,
@@ -47,7 +51,7 @@ public:
 	};
 
 	/// Same numbers as VisualServer::MaterialDepthDrawMode.
-	enum DepthDrawMode {
+	enum DepthDrawMode : int {
 		DEPTH_DRAW_ALWAYS = VisualServer::MATERIAL_DEPTH_DRAW_ALWAYS,
 		DEPTH_DRAW_OPAQUE_ONLY = VisualServer::MATERIAL_DEPTH_DRAW_OPAQUE_ONLY,
 		DEPTH_DRAW_OPAQUE_PRE_PASS_ALPHA = VisualServer::MATERIAL_DEPTH_DRAW_OPAQUE_PRE_PASS_ALPHA,
@@ -96,7 +100,7 @@ class FixedMaterial : public Material {
 
 public:
 	/// Same numbers as VisualServer::FixedMaterialParam.
-	enum Parameter {
+	enum Parameter : int {
 		PARAM_DIFFUSE = VisualServer::FIXED_MATERIAL_PARAM_DIFFUSE, ///< Color
 		PARAM_DETAIL = VisualServer::FIXED_MATERIAL_PARAM_DETAIL, ///< number
 		PARAM_SPECULAR = VisualServer::FIXED_MATERIAL_PARAM_SPECULAR, ///< Color
@@ -108,14 +112,14 @@ public:
 		PARAM_MAX = VisualServer::FIXED_MATERIAL_PARAM_MAX,
 	};
 
-	enum TexCoordMode {
+	enum TexCoordMode : int {
 		TEXCOORD_UV = VisualServer::FIXED_MATERIAL_TEXCOORD_UV,
 		TEXCOORD_UV_TRANSFORM = VisualServer::FIXED_MATERIAL_TEXCOORD_UV_TRANSFORM,
 		TEXCOORD_UV2 = VisualServer::FIXED_MATERIAL_TEXCOORD_UV2,
 		TEXCOORD_SPHERE = VisualServer::FIXED_MATERIAL_TEXCOORD_SPHERE,
 	};
 
-	enum FixedFlag {
+	enum FixedFlag : int {
 		FLAG_USE_ALPHA = VisualServer::FIXED_MATERIAL_FLAG_USE_ALPHA,
 		FLAG_USE_COLOR_ARRAY = VisualServer::FIXED_MATERIAL_FLAG_USE_COLOR_ARRAY,
 		FLAG_USE_POINT_SIZE = VisualServer::FIXED_MATERIAL_FLAG_USE_POINT_SIZE,
@@ -124,7 +128,7 @@ public:
 		FLAG_MAX = VisualServer::FIXED_MATERIAL_FLAG_MAX,
 	};
 
-	enum LightShader {
+	enum LightShader : int {
 		LIGHT_SHADER_LAMBERT = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_LAMBERT,
 		LIGHT_SHADER_WRAP = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_WRAP,
 		LIGHT_SHADER_VELVET = VisualServer::FIXED_MATERIAL_LIGHT_SHADER_VELVET,

@@ -168,10 +168,10 @@ void Mesh::_recompute_aabb() {
 }
 
 void Mesh::add_surface(PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes, bool p_alphasort) {
-	ERR_FAIL_COND(p_arrays.size() != ARRAY_MAX);
+	ERR_FAIL_COND(p_arrays.size()!=ARRAY_MAX);
 	DVector<Vector3> array = p_arrays[ARRAY_VERTEX];
 	int len = array.size();
-	ERR_FAIL_COND(len == 0);
+	ERR_FAIL_COND(len==0);
 
 	// Checked before the server sees it: a surface the server refuses must
 	// leave no record here, or every later index would name the wrong one.

@@ -42,7 +42,7 @@ public:
 	};
 
 	/// Slot of each array in a surface's Array of ARRAY_MAX entries.
-	enum ArrayType {
+	enum ArrayType : int {
 		ARRAY_VERTEX = VisualServer::ARRAY_VERTEX,
 		ARRAY_NORMAL = VisualServer::ARRAY_NORMAL,
 		ARRAY_TANGENT = VisualServer::ARRAY_TANGENT,
@@ -56,7 +56,7 @@ public:
 	};
 
 	/// Bit set of the arrays a surface has: bit i is array i.
-	enum ArrayFormat {
+	enum ArrayFormat : int {
 		ARRAY_FORMAT_VERTEX = VisualServer::ARRAY_FORMAT_VERTEX,
 		ARRAY_FORMAT_NORMAL = VisualServer::ARRAY_FORMAT_NORMAL,
 		ARRAY_FORMAT_TANGENT = VisualServer::ARRAY_FORMAT_TANGENT,
@@ -68,7 +68,7 @@ public:
 		ARRAY_FORMAT_INDEX = VisualServer::ARRAY_FORMAT_INDEX,
 	};
 
-	enum PrimitiveType {
+	enum PrimitiveType : int {
 		PRIMITIVE_POINTS = VisualServer::PRIMITIVE_POINTS,
 		PRIMITIVE_LINES = VisualServer::PRIMITIVE_LINES,
 		PRIMITIVE_LINE_STRIP = VisualServer::PRIMITIVE_LINE_STRIP,
@@ -78,7 +78,7 @@ public:
 		PRIMITIVE_TRIANGLE_FAN = VisualServer::PRIMITIVE_TRIANGLE_FAN,
 	};
 
-	enum MorphTargetMode {
+	enum MorphTargetMode : int {
 		MORPH_MODE_NORMALIZED = VisualServer::MORPH_MODE_NORMALIZED,
 		MORPH_MODE_RELATIVE = VisualServer::MORPH_MODE_RELATIVE,
 	};

@@ -67,7 +67,9 @@ void PolygonPathFinder::_build(const Vector<Vector2> &p_points, const Vector<Edg
 				const Edge &e = E->get();
 				if (e.points[0] == i || e.points[1] == i || e.points[0] == j || e.points[1] == j)
 					continue;
-				if (Geometry::segment_intersects_segment_2d(a, b, points[e.points[0]].pos, points[e.points[1]].pos, nullptr))
+				// The edge first, as in the route's own tests: the test is not
+				// symmetric where one segment ends on the other's line.
+				if (Geometry::segment_intersects_segment_2d(points[e.points[0]].pos, points[e.points[1]].pos, a, b, nullptr))
 					valid = false;
 			}
 			if (valid) {
@@ -79,7 +81,7 @@ void PolygonPathFinder::_build(const Vector<Vector2> &p_points, const Vector<Edg
 }
 
 void PolygonPathFinder::setup(const Vector<Vector2> &p_points, const Vector<int> &p_connections) {
-	ERR_FAIL_COND(p_connections.size() & 1);
+	ERR_FAIL_COND(p_connections.size()&1);
 	const int point_count = p_points.size();
 	Vector<Edge> new_edges;
 	for (int i = 0; i < p_connections.size(); i += 2) {
@@ -302,12 +304,12 @@ bool PolygonPathFinder::is_point_inside(const Vector2 &p_point) const {
 }
 
 void PolygonPathFinder::set_point_penalty(int p_point, float p_penalty) {
-	ERR_FAIL_INDEX(p_point, points.size() - 2);
+	ERR_FAIL_INDEX(p_point, points.size()-2);
 	points[p_point].penalty = p_penalty;
 }
 
 float PolygonPathFinder::get_point_penalty(int p_point) const {
-	ERR_FAIL_INDEX_V(p_point, points.size() - 2, 0);
+	ERR_FAIL_INDEX_V(p_point, points.size()-2, 0);
 	return points[p_point].penalty;
 }
 
@@ -327,11 +329,11 @@ void PolygonPathFinder::_set_data(const Dictionary &p_data) {
 
 	const DVector<Vector2> p = p_data["points"];
 	const Array c = p_data["connections"];
-	ERR_FAIL_COND(c.size() != p.size());
+	ERR_FAIL_COND(c.size()!=p.size());
 	const int pc = p.size();
 	const DVector<int> segs = p_data["segments"];
 	const int sc = segs.size();
-	ERR_FAIL_COND(sc & 1);
+	ERR_FAIL_COND(sc&1);
 	DVector<float> penalties;
 	if (p_data.has("penalties"))
 		penalties = p_data["penalties"];

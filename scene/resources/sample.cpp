@@ -15,6 +15,8 @@ const char *const sample_format_names[] = { "pcm8", "pcm16", "ima_adpcm" };
 void Sample::create(Format p_format, bool p_stereo, int p_length) {
 	if (p_length < 1)
 		return;
+	// An unknown format would be mixed as no format is.
+	ERR_FAIL_INDEX(p_format, 3);
 	AudioServer *as = AudioServer::get_singleton();
 	ERR_FAIL_COND(!as);
 	if (sample.is_valid())
@@ -47,6 +49,7 @@ void Sample::set_mix_rate(int p_rate) {
 }
 
 void Sample::set_loop_format(LoopFormat p_format) {
+	ERR_FAIL_INDEX(p_format, 3);
 	if (sample.is_valid())
 		AudioServer::get_singleton()->sample_set_loop_format(sample, (AS::SampleLoopFormat)p_format);
 	loop_format = p_format;

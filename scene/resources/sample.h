@@ -19,14 +19,17 @@ class Sample : public Resource {
 	OBJ_TYPE(Sample, Resource);
 
 public:
+	// Both with a fixed underlying type, so that an unknown number from a
+	// script or a stored file is a value the range checks can refuse.
+
 	/// The server's sample formats, value for value.
-	enum Format {
+	enum Format : int {
 		FORMAT_PCM8,
 		FORMAT_PCM16,
 		FORMAT_IMA_ADPCM
 	};
 	/// The server's loop formats, value for value.
-	enum LoopFormat {
+	enum LoopFormat : int {
 		LOOP_NONE,
 		LOOP_FORWARD,
 		LOOP_PING_PONG

@@ -5,6 +5,8 @@
 
 #include "core/object_type_db.h"
 
+#include <math.h>
+
 bool SampleLibrary::_set(const StringName &p_name, const Variant &p_value) {
 	const String n = p_name;
 	if (!n.begins_with("samples/"))
@@ -82,6 +84,7 @@ float SampleLibrary::sample_get_volume_db(const StringName &p_name) const {
 
 void SampleLibrary::sample_set_pitch_scale(const StringName &p_name, float p_pitch) {
 	ERR_FAIL_COND(!sample_map.has(p_name));
+	ERR_FAIL_COND(!isfinite(p_pitch));
 	sample_map[p_name].pitch_scale = p_pitch;
 }
 

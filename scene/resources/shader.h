@@ -28,7 +28,7 @@ class Shader : public Resource {
 
 public:
 	/// Same numbers as VisualServer::ShaderMode.
-	enum Mode {
+	enum Mode : int {
 		MODE_MATERIAL,
 		MODE_CANVAS_ITEM,
 		MODE_POST_PROCESS,

@@ -6,6 +6,7 @@
 // and slot queries in shader_graph_slots.cpp.
 #include "scene/resources/shader_graph.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 
 namespace {
@@ -58,13 +59,13 @@ String ShaderGraph::_find_unique_name(const String &p_base) {
 
 void ShaderGraph::node_add(ShaderType p_type, NodeType p_node_type, int p_id) {
 	ERR_FAIL_INDEX(p_type, 3);
-	ERR_FAIL_COND(p_id == 0);
-	ERR_FAIL_COND(p_node_type == NODE_OUTPUT);
-	ERR_FAIL_COND(shader[p_type].node_map.has(p_id));
+	ERR_FAIL_COND(p_id==0);
+	ERR_FAIL_COND(p_node_type==NODE_OUTPUT);
+	ERR_FAIL_COND(shader[p_type].node_map.has(p_id ));
 	ERR_FAIL_INDEX(p_node_type, NODE_TYPE_MAX);
 	if (p_node_type == NODE_INPUT) {
 		for (Map<int, Node>::Element *E = shader[p_type].node_map.front(); E; E = E->next())
-			ERR_FAIL_COND(E->get().type == NODE_INPUT);
+			ERR_FAIL_COND(E->get().type==NODE_INPUT);
 	}
 
 	Node node;
@@ -134,7 +135,7 @@ void ShaderGraph::node_add(ShaderType p_type, NodeType p_node_type, int p_id) {
 }
 
 void ShaderGraph::node_remove(ShaderType p_type, int p_id) {
-	ERR_FAIL_COND(p_id == 0);
+	ERR_FAIL_COND(p_id==0);
 	ERR_FAIL_INDEX(p_type, 3);
 	ERR_FAIL_COND(!shader[p_type].node_map.has(p_id));
 	for (Map<int, Node>::Element *E = shader[p_type].node_map.front(); E; E = E->next()) {
@@ -219,14 +220,14 @@ ShaderGraph::GraphError ShaderGraph::get_graph_error(ShaderType p_type) const {
 
 Error ShaderGraph::connect_node(ShaderType p_type, int p_src_id, int p_src_slot, int p_dst_id, int p_dst_slot) {
 	ERR_FAIL_INDEX_V(p_type, 3, ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(p_src_id == p_dst_id, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_src_id==p_dst_id, ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!shader[p_type].node_map.has(p_src_id), ERR_INVALID_PARAMETER);
 	ERR_FAIL_COND_V(!shader[p_type].node_map.has(p_dst_id), ERR_INVALID_PARAMETER);
 	const NodeType type_src = _node(p_type, p_src_id)->type;
 	const NodeType type_dst = _node(p_type, p_dst_id)->type;
-	ERR_FAIL_INDEX_V(p_src_slot, get_node_output_slot_count(get_mode(), p_type, type_src), ERR_INVALID_PARAMETER);
-	ERR_FAIL_INDEX_V(p_dst_slot, get_node_input_slot_count(get_mode(), p_type, type_dst), ERR_INVALID_PARAMETER);
-	ERR_FAIL_COND_V(get_node_output_slot_type(get_mode(), p_type, type_src, p_src_slot) != get_node_input_slot_type(get_mode(), p_type, type_dst, p_dst_slot), ERR_INVALID_PARAMETER);
+	ERR_FAIL_INDEX_V(p_src_slot, get_node_output_slot_count(get_mode(),p_type,type_src), ERR_INVALID_PARAMETER);
+	ERR_FAIL_INDEX_V(p_dst_slot, get_node_input_slot_count(get_mode(),p_type,type_dst), ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(get_node_output_slot_type(get_mode(),p_type,type_src,p_src_slot) != get_node_input_slot_type(get_mode(),p_type,type_dst,p_dst_slot), ERR_INVALID_PARAMETER);
 
 	SourceSlot ts;
 	ts.id = p_src_id;
@@ -314,19 +315,50 @@ void ShaderGraph::clear(ShaderType p_type) {
 	const Node &n = shader[p_type].node_map[p_id];                 \
 	ERR_FAIL_COND_V(m_cond, m_retval)
 
+bool ShaderGraph::_is_finite_value(const Variant &p_value) {
+	const auto finite = [](real_t p_v) { return !Math::is_nan(p_v) && !Math::is_inf(p_v); };
+	switch (p_value.get_type()) {
+		case Variant::REAL:
+			return finite(p_value);
+		case Variant::VECTOR3: {
+			const Vector3 v = p_value;
+			return finite(v.x) && finite(v.y) && finite(v.z);
+		}
+		case Variant::COLOR: {
+			const Color c = p_value;
+			return finite(c.r) && finite(c.g) && finite(c.b) && finite(c.a);
+		}
+		case Variant::TRANSFORM: {
+			const Transform t = p_value;
+			for (int i = 0; i < 3; i++) {
+				const Vector3 axis = t.basis.get_axis(i);
+				if (!finite(axis.x) || !finite(axis.y) || !finite(axis.z))
+					return false;
+			}
+			return finite(t.origin.x) && finite(t.origin.y) && finite(t.origin.z);
+		}
+		default:
+			return true;
+	}
+}
+
 // A setter that stores into a value and asks for a compilation, and its
-// getter that converts the value back.
+// getter that converts the value back. A value with a NaN or infinite number
+// is refused.
 #define SG_VALUE(m_set, m_get, m_type, m_arg, m_kind, m_field, m_store, m_load, m_neutral) \
 	void ShaderGraph::m_set(ShaderType p_type, int p_id, m_arg p_value) {                  \
-		SG_NODE_OR_FAIL(n.type != m_kind);                                                 \
+		SG_NODE_OR_FAIL(n.type!=m_kind);                                                   \
+		ERR_FAIL_COND(!_is_finite_value(Variant(m_store)));                                \
 		n.m_field = m_store;                                                               \
 		_request_update();                                                                 \
 	}                                                                                      \
 	m_type ShaderGraph::m_get(ShaderType p_type, int p_id) const {                         \
-		SG_NODE_OR_FAIL_V(n.type != m_kind, m_neutral);                                    \
+		SG_NODE_OR_FAIL_V(n.type!=m_kind, m_neutral);                                      \
 		return m_load;                                                                     \
 	}
 
+// The kind test is quoted into the reports: laid out by hand.
+// clang-format off
 SG_VALUE(scalar_const_node_set_value, scalar_const_node_get_value, float, float, NODE_SCALAR_CONST, param1, p_value, float(n.param1), 0)
 SG_VALUE(vec_const_node_set_value, vec_const_node_get_value, Vector3, const Vector3 &, NODE_VEC_CONST, param1, p_value, Vector3(n.param1), Vector3())
 SG_VALUE(rgb_const_node_set_value, rgb_const_node_get_value, Color, const Color &, NODE_RGB_CONST, param1, p_value, Color(n.param1), Color())
@@ -335,7 +367,7 @@ SG_VALUE(scalar_op_node_set_op, scalar_op_node_get_op, ShaderGraph::ScalarOp, Sc
 SG_VALUE(vec_op_node_set_op, vec_op_node_get_op, ShaderGraph::VecOp, VecOp, NODE_VEC_OP, param1, int(p_value), VecOp(int(n.param1)), VEC_MAX_OP)
 SG_VALUE(vec_scalar_op_node_set_op, vec_scalar_op_node_get_op, ShaderGraph::VecScalarOp, VecScalarOp, NODE_VEC_SCALAR_OP, param1, int(p_value), VecScalarOp(int(n.param1)), VEC_SCALAR_MAX_OP)
 SG_VALUE(rgb_op_node_set_op, rgb_op_node_get_op, ShaderGraph::RGBOp, RGBOp, NODE_RGB_OP, param1, int(p_value), RGBOp(int(n.param1)), RGB_MAX_OP)
-SG_VALUE(xform_vec_mult_node_set_no_translation, xform_vec_mult_node_get_no_translation, bool, bool, NODE_XFORM_VEC_MULT &&n.type != NODE_XFORM_VEC_INV_MULT, param1, p_value, bool(n.param1), false)
+SG_VALUE(xform_vec_mult_node_set_no_translation, xform_vec_mult_node_get_no_translation, bool, bool, NODE_XFORM_VEC_MULT && n.type!=NODE_XFORM_VEC_INV_MULT, param1, p_value, bool(n.param1), false)
 SG_VALUE(scalar_input_node_set_value, scalar_input_node_get_value, float, float, NODE_SCALAR_INPUT, param2, p_value, float(n.param2), 0)
 SG_VALUE(vec_input_node_set_value, vec_input_node_get_value, Vector3, const Vector3 &, NODE_VEC_INPUT, param2, p_value, Vector3(n.param2), Vector3())
 SG_VALUE(rgb_input_node_set_value, rgb_input_node_get_value, Color, const Color &, NODE_RGB_INPUT, param2, p_value, Color(n.param2), Color())
@@ -343,6 +375,7 @@ SG_VALUE(xform_input_node_set_value, xform_input_node_get_value, Transform, cons
 SG_VALUE(texture_input_node_set_value, texture_input_node_get_value, Ref<Texture>, const Ref<Texture> &, NODE_TEXTURE_INPUT, param2, p_value, Ref<Texture>(n.param2), Ref<Texture>())
 SG_VALUE(cubemap_input_node_set_value, cubemap_input_node_get_value, Ref<CubeMap>, const Ref<CubeMap> &, NODE_CUBEMAP_INPUT, param2, p_value, Ref<CubeMap>(n.param2), Ref<CubeMap>())
 
+// clang-format on
 #undef SG_VALUE
 
 // The filter pair lives only in a screen-texture node: a texture-input node
@@ -381,7 +414,7 @@ float ShaderGraph::texture_node_get_filter_strength(ShaderType p_type, int p_id)
 }
 
 void ShaderGraph::scalar_func_node_set_function(ShaderType p_type, int p_id, ScalarFunc p_func) {
-	SG_NODE_OR_FAIL(n.type != NODE_SCALAR_FUNC);
+	SG_NODE_OR_FAIL(n.type!=NODE_SCALAR_FUNC);
 	const int func = p_func;
 	ERR_FAIL_INDEX(func, SCALAR_MAX_FUNC);
 	n.param1 = func;
@@ -389,12 +422,12 @@ void ShaderGraph::scalar_func_node_set_function(ShaderType p_type, int p_id, Sca
 }
 
 ShaderGraph::ScalarFunc ShaderGraph::scalar_func_node_get_function(ShaderType p_type, int p_id) const {
-	SG_NODE_OR_FAIL_V(n.type != NODE_SCALAR_FUNC, SCALAR_MAX_FUNC);
+	SG_NODE_OR_FAIL_V(n.type!=NODE_SCALAR_FUNC, SCALAR_MAX_FUNC);
 	return ScalarFunc(int(n.param1));
 }
 
 void ShaderGraph::vec_func_node_set_function(ShaderType p_type, int p_id, VecFunc p_func) {
-	SG_NODE_OR_FAIL(n.type != NODE_VEC_FUNC);
+	SG_NODE_OR_FAIL(n.type!=NODE_VEC_FUNC);
 	const int func = p_func;
 	ERR_FAIL_INDEX(func, VEC_MAX_FUNC);
 	n.param1 = func;
@@ -402,13 +435,13 @@ void ShaderGraph::vec_func_node_set_function(ShaderType p_type, int p_id, VecFun
 }
 
 ShaderGraph::VecFunc ShaderGraph::vec_func_node_get_function(ShaderType p_type, int p_id) const {
-	SG_NODE_OR_FAIL_V(n.type != NODE_VEC_FUNC, VEC_MAX_FUNC);
+	SG_NODE_OR_FAIL_V(n.type!=NODE_VEC_FUNC, VEC_MAX_FUNC);
 	return VecFunc(int(n.param1));
 }
 
 void ShaderGraph::color_ramp_node_set_ramp(ShaderType p_type, int p_id, const DVector<Color> &p_colors, const DVector<real_t> &p_offsets) {
 	SG_NODE_OR_FAIL(false);
-	ERR_FAIL_COND(p_colors.size() != p_offsets.size());
+	ERR_FAIL_COND(p_colors.size()!=p_offsets.size());
 	n.param1 = p_colors;
 	n.param2 = p_offsets;
 	_request_update();
@@ -452,12 +485,12 @@ String ShaderGraph::input_node_get_name(ShaderType p_type, int p_id) {
 }
 
 void ShaderGraph::comment_node_set_text(ShaderType p_type, int p_id, const String &p_comment) {
-	SG_NODE_OR_FAIL(n.type != NODE_COMMENT);
+	SG_NODE_OR_FAIL(n.type!=NODE_COMMENT);
 	n.param1 = p_comment;
 }
 
 String ShaderGraph::comment_node_get_text(ShaderType p_type, int p_id) const {
-	SG_NODE_OR_FAIL_V(n.type != NODE_COMMENT, String());
+	SG_NODE_OR_FAIL_V(n.type!=NODE_COMMENT, String());
 	return n.param1;
 }
 
@@ -506,14 +539,14 @@ void ShaderGraph::_set_data(const Dictionary &p_data) {
 	const Dictionary d = p_data;
 	ERR_FAIL_COND(!d.has("shaders"));
 	const Array sh = d["shaders"];
-	ERR_FAIL_COND(sh.size() != 3);
+	ERR_FAIL_COND(sh.size()!=3);
 
 	// Every stage is read into a new one first: a malformed entry anywhere
 	// refuses the whole form, leaving the graph as it was.
 	ShaderData loaded[SHADER_TYPE_MAX];
 	for (int t = 0; t < SHADER_TYPE_MAX; t++) {
 		const Array data = sh[t];
-		ERR_FAIL_COND((data.size() % 6) != 0);
+		ERR_FAIL_COND((data.size()%6)!=0);
 		for (int i = 0; i < data.size(); i += 6) {
 			Node n;
 			n.id = data[i + 0];
@@ -522,7 +555,7 @@ void ShaderGraph::_set_data(const Dictionary &p_data) {
 			n.param1 = data[i + 3];
 			n.param2 = data[i + 4];
 			const Array conns = data[i + 5];
-			ERR_FAIL_COND((conns.size() % 3) != 0);
+			ERR_FAIL_COND((conns.size()%3)!=0);
 			for (int j = 0; j < conns.size(); j += 3) {
 				SourceSlot s;
 				s.id = conns[j + 1];

@@ -30,7 +30,7 @@ class ShaderGraph : public Shader {
 	OBJ_TYPE(ShaderGraph, Shader);
 
 public:
-	enum NodeType {
+	enum NodeType : int {
 		NODE_INPUT, // built-in values the stage reads
 		NODE_SCALAR_CONST,
 		NODE_VEC_CONST,
@@ -69,7 +69,7 @@ public:
 		NODE_TYPE_MAX
 	};
 
-	enum SlotType {
+	enum SlotType : int {
 		SLOT_TYPE_SCALAR,
 		SLOT_TYPE_VEC,
 		SLOT_TYPE_XFORM,
@@ -77,25 +77,25 @@ public:
 		SLOT_MAX
 	};
 
-	enum ShaderType {
+	enum ShaderType : int {
 		SHADER_TYPE_VERTEX,
 		SHADER_TYPE_FRAGMENT,
 		SHADER_TYPE_LIGHT,
 		SHADER_TYPE_MAX
 	};
 
-	enum SlotDir {
+	enum SlotDir : int {
 		SLOT_IN,
 		SLOT_OUT
 	};
 
-	enum GraphError {
+	enum GraphError : int {
 		GRAPH_OK,
 		GRAPH_ERROR_CYCLIC,
 		GRAPH_ERROR_MISSING_CONNECTIONS
 	};
 
-	enum ScalarOp {
+	enum ScalarOp : int {
 		SCALAR_OP_ADD,
 		SCALAR_OP_SUB,
 		SCALAR_OP_MUL,
@@ -108,7 +108,7 @@ public:
 		SCALAR_MAX_OP
 	};
 
-	enum VecOp {
+	enum VecOp : int {
 		VEC_OP_ADD,
 		VEC_OP_SUB,
 		VEC_OP_MUL,
@@ -121,14 +121,14 @@ public:
 		VEC_MAX_OP
 	};
 
-	enum VecScalarOp {
+	enum VecScalarOp : int {
 		VEC_SCALAR_OP_MUL,
 		VEC_SCALAR_OP_DIV,
 		VEC_SCALAR_OP_POW,
 		VEC_SCALAR_MAX_OP
 	};
 
-	enum RGBOp {
+	enum RGBOp : int {
 		RGB_OP_SCREEN,
 		RGB_OP_DIFFERENCE,
 		RGB_OP_DARKEN,
@@ -141,7 +141,7 @@ public:
 		RGB_MAX_OP
 	};
 
-	enum ScalarFunc {
+	enum ScalarFunc : int {
 		SCALAR_FUNC_SIN,
 		SCALAR_FUNC_COS,
 		SCALAR_FUNC_TAN,
@@ -165,7 +165,7 @@ public:
 		SCALAR_MAX_FUNC
 	};
 
-	enum VecFunc {
+	enum VecFunc : int {
 		VEC_FUNC_NORMALIZE,
 		VEC_FUNC_SATURATE,
 		VEC_FUNC_NEGATE,
@@ -254,6 +254,10 @@ private:
 	const Node *_node(int p_type, int p_id) const;
 	// How the graph names itself in a report.
 	String _label() const;
+	// Whether every number in p_value (a real, vector, colour or transform)
+	// is finite; true for values of other types. The compiled code writes
+	// these numbers as they are, and "nan" or "inf" is no constant.
+	static bool _is_finite_value(const Variant &p_value);
 
 protected:
 	void _request_update();

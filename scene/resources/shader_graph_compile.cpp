@@ -35,8 +35,14 @@ const char *const shader_graph_vec_func_id[ShaderGraph::VEC_MAX_FUNC] = {
 	"normalize($)", "max(min($,vec3(1,1,1)),vec3(0,0,0))", "-($)", "1.0/($)", "", ""
 };
 
+// A node id as it stands in names of the code: in decimal, a negative one
+// led by "m" rather than a minus sign, which no name may hold.
+String shader_graph_id_text(int p_id) {
+	return p_id < 0 ? "m" + itos(-(int64_t)p_id) : itos(p_id);
+}
+
 String shader_graph_value_name(int p_id, int p_slot) {
-	return "nd" + itos(p_id) + "sl" + itos(p_slot);
+	return "nd" + shader_graph_id_text(p_id) + "sl" + itos(p_slot);
 }
 
 // The four column lines of a transform: three axes, then the origin.
@@ -232,7 +238,7 @@ void ShaderGraph::_add_node_code(ShaderType p_type, Node *p_node, const Vector<S
 		} break;
 		case NODE_COLOR_RAMP: {
 			_bake_color_ramp(p_node);
-			const String name = "cramp_" + itos(id);
+			const String name = "cramp_" + shader_graph_id_text(id);
 			r_code += "uniform texture " + name + ";\n";
 			r_code += "vec4 " + name + "_r=tex(" + name + ",vec2(" + I(0) + ",0));\n";
 			r_code += H(0) + "=" + name + "_r.rgb;\n";
@@ -240,7 +246,7 @@ void ShaderGraph::_add_node_code(ShaderType p_type, Node *p_node, const Vector<S
 		} break;
 		case NODE_CURVE_MAP: {
 			_bake_curve_map(p_node);
-			const String name = "cmap_" + itos(id);
+			const String name = "cmap_" + shader_graph_id_text(id);
 			r_code += "uniform texture " + name + ";\n";
 			r_code += H(0) + "=tex(" + name + ",vec2(" + I(0) + ",0)).r;\n";
 		} break;
@@ -273,7 +279,7 @@ void ShaderGraph::_add_node_code(ShaderType p_type, Node *p_node, const Vector<S
 		case NODE_CUBEMAP_INPUT: {
 			const bool cube = p_node->type == NODE_CUBEMAP_INPUT;
 			const String name = param1;
-			const String rt = "rt_read_tex" + itos(id);
+			const String rt = "rt_read_tex" + shader_graph_id_text(id);
 			r_code += String(cube ? "uniform cubemap " : "uniform texture ") + name + ";";
 			r_code += "vec4 " + rt + (cube ? "=texcube(" + name + "," + I(0) + ");\n" : "=tex(" + name + "," + I(0) + ".xy);\n");
 			r_code += H(0) + "=" + rt + ".rgb;\n";
@@ -281,7 +287,7 @@ void ShaderGraph::_add_node_code(ShaderType p_type, Node *p_node, const Vector<S
 		} break;
 		case NODE_DEFAULT_TEXTURE: {
 			if (mode == MODE_CANVAS_ITEM && p_type == SHADER_TYPE_FRAGMENT) {
-				const String rt = "rt_default_tex" + itos(id);
+				const String rt = "rt_default_tex" + shader_graph_id_text(id);
 				r_code += "vec4 " + rt + "=tex(TEXTURE," + I(0) + ".xy);\n";
 				r_code += H(0) + "=" + rt + ".rgb;\n";
 				r_code += H(1) + "=" + rt + ".a;\n";
@@ -345,7 +351,7 @@ void ShaderGraph::_bake_color_ramp(const Node *p_node) {
 	}
 	Ref<ImageTexture> tex = memnew(ImageTexture);
 	tex->create_from_image(Image(len, 1, 0, Image::FORMAT_RGBA, cramp), Texture::FLAG_FILTER | Texture::FLAG_MIPMAPS);
-	set_default_texture_param("cramp_" + itos(p_node->id), tex);
+	set_default_texture_param("cramp_" + shader_graph_id_text(p_node->id), tex);
 }
 
 void ShaderGraph::_bake_curve_map(const Node *p_node) {
@@ -378,7 +384,7 @@ void ShaderGraph::_bake_curve_map(const Node *p_node) {
 	}
 	Ref<ImageTexture> tex = memnew(ImageTexture);
 	tex->create_from_image(Image(256, 1, 0, Image::FORMAT_GRAYSCALE, cmap), Texture::FLAG_FILTER | Texture::FLAG_MIPMAPS);
-	set_default_texture_param("cmap_" + itos(p_node->id), tex);
+	set_default_texture_param("cmap_" + shader_graph_id_text(p_node->id), tex);
 }
 
 void ShaderGraph::_plot_curve(const Vector2 &p_a, const Vector2 &p_b, const Vector2 &p_c, const Vector2 &p_d, uint8_t *p_heights, bool *p_useds) {
@@ -465,8 +471,17 @@ bool ShaderGraph::_compile_stage(ShaderType p_type, String &r_code) {
 	ShaderData &sd = shader[p_type];
 	Map<int, Node> &nodes = sd.node_map;
 
-	// Stored data keeps whatever it held: a connection must name a node, and
-	// slots that the two kinds have, of one type, before anything is read.
+	// Stored data (and node_set_state) keep whatever they held: a node's
+	// numbers are written as constants, which "nan" and "inf" are not.
+	for (Map<int, Node>::Element *E = nodes.front(); E; E = E->next()) {
+		if (_is_finite_value(E->get().param1) && _is_finite_value(E->get().param2))
+			continue;
+		ERR_PRINT(("ShaderGraph " + _label() + ": node " + itos(E->key()) + " holds a number that is not finite.").utf8().get_data());
+		sd.error = GRAPH_ERROR_MISSING_CONNECTIONS;
+		return true;
+	}
+	// A connection must name a node, and slots that the two kinds have, of
+	// one type, before anything is read.
 	for (Map<int, Node>::Element *E = nodes.front(); E; E = E->next()) {
 		for (Map<int, SourceSlot>::Element *C = E->get().connections.front(); C; C = C->next()) {
 			const Map<int, Node>::Element *G = nodes.find(C->get().id);

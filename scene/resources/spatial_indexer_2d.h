@@ -14,6 +14,11 @@
 // +100 exclusive; notifiers and viewports use the same rule and meet in the
 // same cells. The end corner of a rectangle is included, even on a border.
 //
+// A notifier whose rectangle spans more than LARGE_CELLS cells (one a script
+// scaled to 1e30 would fill millions) is kept out of the cells: each pass
+// tests its cell range against every viewport's, which decides coverage as
+// the cells would, and tells it after the notifiers found in cells.
+//
 // The notifier and viewport types are parameters so that the indexer does
 // not depend on the 2D node classes: a notifier answers _enter_viewport(V *)
 // and _exit_viewport(V *); a viewport is only a key. The calls go through
@@ -79,6 +84,9 @@ public:
 
 	/// Edge length of a cell in canvas units.
 	enum { CELL_SIZE = 100 };
+	/// The most cells a notifier is counted into; a larger one is tested
+	/// by its range.
+	enum { LARGE_CELLS = 4096 };
 
 private:
 	typedef SpatialIndexer2DCalls<N, V> Calls;
@@ -138,7 +146,18 @@ private:
 			p_visit(found[c]);
 	}
 
+	// Whether p_rect spans more than LARGE_CELLS cells.
+	bool _is_large(const Rect2 &p_rect) const {
+		CellKey begin, end;
+		cell_range(p_rect, &begin, &end);
+		const uint64_t width = end.x < begin.x ? 0 : (uint64_t)((int64_t)end.x - begin.x + 1);
+		const uint64_t height = end.y < begin.y ? 0 : (uint64_t)((int64_t)end.y - begin.y + 1);
+		return width * height > (uint64_t)LARGE_CELLS;
+	}
+
 	void _notifier_update_cells(N *p_notifier, const Rect2 &p_rect, bool p_add) {
+		if (_is_large(p_rect))
+			return; // tested by its range at each pass
 		CellKey begin, end;
 		cell_range(p_rect, &begin, &end);
 		for (int64_t i = begin.x; i <= end.x; i++) {
@@ -279,17 +298,27 @@ public:
 			entered.clear();
 			exited.clear();
 			uint64_t current = pass;
-			_for_cells_in_range(begin, end, [&covered, &entered, current](typename Map<CellKey, CellData>::Element *C) {
-				for (typename Map<N *, CellRef>::Element *F = C->get().notifiers.front(); F; F = F->next()) {
-					typename Map<N *, uint64_t>::Element *G = covered.find(F->key());
-					if (G) {
-						G->get() = current;
-					} else {
-						covered.insert(F->key(), current);
-						entered.push_back(F->key());
-					}
+			auto found = [&covered, &entered, current](N *p_notifier) {
+				typename Map<N *, uint64_t>::Element *G = covered.find(p_notifier);
+				if (G) {
+					G->get() = current;
+				} else {
+					covered.insert(p_notifier, current);
+					entered.push_back(p_notifier);
 				}
+			};
+			_for_cells_in_range(begin, end, [&found](typename Map<CellKey, CellData>::Element *C) {
+				for (typename Map<N *, CellRef>::Element *F = C->get().notifiers.front(); F; F = F->next())
+					found(F->key());
 			});
+			for (typename Map<N *, Rect2>::Element *L = notifiers.front(); L; L = L->next()) {
+				if (!_is_large(L->get()))
+					continue;
+				CellKey lb, le;
+				cell_range(L->get(), &lb, &le);
+				if (lb.x <= end.x && le.x >= begin.x && lb.y <= end.y && le.y >= begin.y)
+					found(L->key());
+			}
 			for (typename Map<N *, uint64_t>::Element *F = covered.front(); F; F = F->next()) {
 				if (F->get() != pass)
 					exited.push_back(F->key());

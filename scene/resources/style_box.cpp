@@ -263,7 +263,11 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 	VisualServer *vs = VisualServer::get_singleton();
 	// Position and size truncated apart, not the corners.
 	Rect2i r(p_rect);
-	for (int i = 0; i < border_size; i++) {
+	// Rings stop once the rectangle has no room left, and so does the
+	// centre: a zero or negative size covers nothing of the box (the visual
+	// server would take it as a rectangle flipped out of it), and a border
+	// of ten million would otherwise cost forty million rectangles a draw.
+	for (int i = 0; i < border_size && r.size.x > 0 && r.size.y > 0; i++) {
 		Color light = light_color;
 		Color dark = dark_color;
 		if (blend) {
@@ -280,7 +284,7 @@ void StyleBoxFlat::draw(RID p_canvas_item, const Rect2 &p_rect) const {
 		r.size.x -= 2;
 		r.size.y -= 2;
 	}
-	if (draw_center)
+	if (draw_center && r.size.x > 0 && r.size.y > 0)
 		vs->canvas_item_add_rect(p_canvas_item, Rect2(r), bg_color);
 }
 

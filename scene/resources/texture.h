@@ -38,7 +38,7 @@ protected:
 
 public:
 	/// Bits of a texture's flags (the visual server's numbers).
-	enum Flags {
+	enum Flags : int {
 		FLAG_MIPMAPS = VisualServer::TEXTURE_FLAG_MIPMAPS,
 		FLAG_REPEAT = VisualServer::TEXTURE_FLAG_REPEAT,
 		FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER,
@@ -82,7 +82,7 @@ class ImageTexture : public Texture {
 
 public:
 	/// How the binary resource writer stores the image.
-	enum Storage {
+	enum Storage : int {
 		STORAGE_RAW,
 		STORAGE_COMPRESS_LOSSY,
 		STORAGE_COMPRESS_LOSSLESS,
@@ -278,6 +278,11 @@ public:
 	LargeTexture() {}
 };
 
+/// Whether p_texture is p_other or draws it, through an atlas or the pieces
+/// of a large texture. Sizes and draws follow those links without a bound,
+/// so a link that would close a loop is refused where it is made.
+bool texture_draws(const Texture *p_texture, const Texture *p_other);
+
 /// Six square images in one cube-map server texture.
 class CubeMap : public Resource {
 	OBJ_TYPE(CubeMap, Resource);
@@ -285,7 +290,7 @@ class CubeMap : public Resource {
 
 public:
 	/// The visual server's cube sides, in its order.
-	enum Side {
+	enum Side : int {
 		SIDE_LEFT,
 		SIDE_RIGHT,
 		SIDE_BOTTOM,
@@ -295,7 +300,7 @@ public:
 	};
 
 	/// Bits of the cube's flags.
-	enum Flags {
+	enum Flags : int {
 		FLAG_MIPMAPS = VisualServer::TEXTURE_FLAG_MIPMAPS,
 		FLAG_REPEAT = VisualServer::TEXTURE_FLAG_REPEAT,
 		FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER,
@@ -303,7 +308,7 @@ public:
 	};
 
 	/// How the binary resource writer stores the side images.
-	enum Storage {
+	enum Storage : int {
 		STORAGE_RAW,
 		STORAGE_COMPRESS_LOSSY,
 		STORAGE_COMPRESS_LOSSLESS,

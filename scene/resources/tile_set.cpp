@@ -7,6 +7,8 @@
 
 #include "core/object_type_db.h"
 
+#include <limits>
+
 // Truncation toward zero; a value no int holds (NaN, huge) is pinned
 // instead of converted, which would be undefined.
 static int tile_set_trunc(float p_value) {
@@ -306,8 +308,11 @@ void TileSet::clear() {
 }
 
 int TileSet::get_last_unused_tile_id() const {
-	if (tile_map.size())
+	if (tile_map.size()) {
+		// No id lies above INT_MAX: reported, and -1 for none.
+		ERR_FAIL_COND_V(tile_map.back()->key() == std::numeric_limits<int>::max(), -1);
 		return tile_map.back()->key() + 1;
+	}
 	return 0;
 }
 

@@ -94,7 +94,7 @@ void AudioDriverSW::set_singleton() {
 }
 
 void AudioDriverManagerSW::add_driver(AudioDriverSW *p_driver) {
-	ERR_FAIL_COND(driver_count >= MAX_DRIVERS);
+	ERR_FAIL_COND(driver_count>=MAX_DRIVERS);
 	drivers[driver_count++] = p_driver;
 }
 

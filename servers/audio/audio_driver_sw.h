@@ -86,7 +86,9 @@ public:
 	virtual int get_mix_rate() const = 0;
 	// Channel layout of the frames the driver asks the mixer for.
 	virtual OutputFormat get_output_format() const = 0;
-	// Guard the mixer state the output thread reads; recursive.
+	// Guard the mixer state the output thread reads; recursive. First in
+	// the audio lock order: taken before the audio server's mutex and any
+	// stream's (audio_server_sw.h), never while holding one of them.
 	virtual void lock() = 0;
 	virtual void unlock() = 0;
 	// Stops the thread and releases the device.

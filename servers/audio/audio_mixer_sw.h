@@ -59,6 +59,9 @@ public:
 		MIX_VOLRAMP_FRAC_BITS = 16,
 		MIX_VOL_MOVE_TO_24 = 4,
 		MAX_REVERBS = 4,
+		// The largest step per output frame: a fraction plus one step
+		// still fits the kernel's 32-bit position.
+		MIX_MAX_INCREMENT = 0x7FFFFFFF - MIX_FRAC_MASK,
 		// Check numbers stay below this, so that slot + check x 64 fits 32
 		// bits and never spells INVALID_CHANNEL.
 		CHECK_LIMIT = (1 << 26) - 1

@@ -285,8 +285,10 @@ void AudioMixerSW::mix_channel(Channel &c) {
 		use_filter = true;
 	}
 
-	// The direction stays; only the size follows the current rate.
-	int32_t magnitude = (int32_t)(((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate);
+	// The direction stays; only the size follows the current rate. Held
+	// where a fraction plus one step still fits the kernel's 32 bits.
+	int64_t step = ((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate;
+	int32_t magnitude = (int32_t)(step < MIX_MAX_INCREMENT ? step : MIX_MAX_INCREMENT);
 	// A zero step keeps the old one, and with it the direction.
 	if (magnitude != 0)
 		c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
@@ -332,6 +334,12 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	// divide by zero below: the channel stays silent and keeps its place.
 	if (magnitude == 0)
 		todo = 0;
+	// The kernel's position is 32 bits from the run's first frame: a run
+	// never takes it further than they hold.
+	const int64_t max_run = magnitude ? (INT32_MAX - MIX_FRAC_MASK) / magnitude : 0;
+	// A step may pass the whole loop, several times: the overshoot wraps by
+	// the loop's length (a ping-pong turn by twice it, there and back).
+	const int64_t loop_len_fp = loop_end_fp - loop_begin_fp;
 
 	while (todo > 0) {
 		int64_t &offset = c.mix.offset;
@@ -339,11 +347,17 @@ void AudioMixerSW::mix_channel(Channel &c) {
 
 		if (increment < 0) {
 			if (loop_format != AS::SAMPLE_LOOP_NONE && offset < loop_begin_fp) {
+				int64_t over = loop_begin_fp - offset;
 				if (loop_format == AS::SAMPLE_LOOP_PING_PONG) {
-					offset = loop_begin_fp + (loop_begin_fp - offset);
-					increment = -increment;
+					over %= 2 * loop_len_fp;
+					if (over <= loop_len_fp) {
+						offset = loop_begin_fp + over;
+						increment = -increment;
+					} else {
+						offset = loop_end_fp - (over - loop_len_fp);
+					}
 				} else {
-					offset = loop_end_fp - (loop_begin_fp - offset);
+					offset = loop_end_fp - over % loop_len_fp;
 				}
 			} else if (offset < 0) {
 				c.active = false;
@@ -351,9 +365,15 @@ void AudioMixerSW::mix_channel(Channel &c) {
 			}
 		} else {
 			if (loop_format != AS::SAMPLE_LOOP_NONE && offset >= loop_end_fp) {
+				int64_t over = offset - loop_end_fp;
 				if (loop_format == AS::SAMPLE_LOOP_PING_PONG) {
-					offset = loop_end_fp - (offset - loop_end_fp);
-					increment = -increment;
+					over %= 2 * loop_len_fp;
+					if (over <= loop_len_fp) {
+						offset = loop_end_fp - over;
+						increment = -increment;
+					} else {
+						offset = loop_begin_fp + (over - loop_len_fp);
+					}
 				} else if (format == AS::SAMPLE_FORMAT_IMA_ADPCM) {
 					Channel::Mix::IMA_ADPCM_State &ima = c.mix.ima_adpcm;
 					ima.step_index = ima.loop_step_index;
@@ -361,7 +381,7 @@ void AudioMixerSW::mix_channel(Channel &c) {
 					ima.last_nibble = (int32_t)(loop_begin_fp >> MIX_FRAC_BITS);
 					offset = loop_begin_fp;
 				} else {
-					offset = loop_begin_fp + (offset - loop_end_fp);
+					offset = loop_begin_fp + over % loop_len_fp;
 				}
 			} else if (offset >= length_fp) {
 				c.active = false;
@@ -373,6 +393,8 @@ void AudioMixerSW::mix_channel(Channel &c) {
 		int64_t limit = increment < 0 ? begin_limit : end_limit;
 		// Bounded by the chunk before it is narrowed to 32 bits.
 		int64_t target = (limit - offset) / increment + 1;
+		if (target > max_run)
+			target = max_run;
 		int32_t aux = (int32_t)(target < todo ? target : todo);
 		if (aux <= 0) {
 			c.active = false;

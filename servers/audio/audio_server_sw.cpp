@@ -17,6 +17,12 @@ static const int AUDIO_SERVER_MAX_LATENCY_MS = 1000;
 // Without a driver the server still builds its mixer, at the drivers' rate.
 static const int AUDIO_SERVER_FALLBACK_MIX_RATE = 44100;
 
+// A volume scale the server takes: NaN, a negative one or one past 60 dB
+// would reach the driver's thread as a gain no integer holds.
+static inline bool audio_server_is_scale(float p_scale) {
+	return p_scale >= 0 && p_scale <= AS::MAX_VOLUME_SCALE;
+}
+
 AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		sample_manager(p_sample_manager),
 		mixer(nullptr),
@@ -30,6 +36,8 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 		event_voice_volume_scale(0.5f),
 		max_peak(0),
 		_output_delay(0),
+		walking_streams(false),
+		streams_left(false),
 		voice_rb_warned(false),
 		exit_update_thread(false),
 		thread(nullptr),
@@ -48,9 +56,16 @@ AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
 	else
 		mixer_interp = AudioMixerSW::INTERPOLATION_LINEAR;
 	mixer_use_fx = GLOBAL_DEF("audio/use_chorus_reverb", true);
-	stream_volume_scale = GLOBAL_DEF("audio/stream_volume_scale", 1.0);
-	fx_volume_scale = GLOBAL_DEF("audio/fx_volume_scale", 1.0);
-	event_voice_volume_scale = GLOBAL_DEF("audio/event_voice_volume_scale", 0.5);
+	const float scales[3] = { GLOBAL_DEF("audio/stream_volume_scale", 1.0), GLOBAL_DEF("audio/fx_volume_scale", 1.0), GLOBAL_DEF("audio/event_voice_volume_scale", 0.5) };
+	// A project's scale the setters would refuse leaves the default.
+	if (audio_server_is_scale(scales[0]))
+		stream_volume_scale = scales[0];
+	if (audio_server_is_scale(scales[1]))
+		fx_volume_scale = scales[1];
+	if (audio_server_is_scale(scales[2]))
+		event_voice_volume_scale = scales[2];
+	if (!audio_server_is_scale(scales[0]) || !audio_server_is_scale(scales[1]) || !audio_server_is_scale(scales[2]))
+		ERR_PRINT("An audio volume scale of the project lies outside 0..1000: its default is used.");
 }
 
 AudioServerSW::~AudioServerSW() {
@@ -148,6 +163,9 @@ void AudioServerSW::_thread_func(void *p_udata) {
 void AudioServerSW::_update_streams(bool p_thread) {
 	_THREAD_SAFE_METHOD_
 	for (List<Stream *>::Element *E = active_audio_streams.front(); E; E = E->next()) {
+		// A record that left during a chunk waits for its end inactive.
+		if (!E->get()->active)
+			continue;
 		AudioStream *as = E->get()->audio_stream;
 		if (as && as->can_update_mt() == p_thread)
 			as->update();
@@ -297,15 +315,56 @@ void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
 	if (s->active == p_active)
 		return;
 	_AudioDriverLock lock;
-	_THREAD_SAFE_LOCK_
+	// Looked at again: the driver's thread may have ended the stream since.
+	if (s->active == p_active)
+		return;
+	// Two records of one stream would pull its frames twice a chunk.
+	if (p_active && s->audio_stream && _audio_stream_listed(s->audio_stream)) {
+		ERR_EXPLAIN("This audio stream already plays through another record.");
+		ERR_FAIL();
+	}
+	_list_stream(s, p_active);
+}
+
+void AudioServerSW::_list_stream(Stream *s, bool p_active) {
 	s->active = p_active;
-	if (p_active) {
+	if (walking_streams && !p_active) {
+		streams_left = true;
+		return;
+	}
+	_THREAD_SAFE_LOCK_
+	if (p_active && !s->E) {
 		s->E = active_audio_streams.push_back(s);
-	} else {
+	} else if (!p_active && s->E) {
 		active_audio_streams.erase(s->E);
 		s->E = nullptr;
 	}
 	_THREAD_SAFE_UNLOCK_
+}
+
+void AudioServerSW::_unlist_left_streams() {
+	_THREAD_SAFE_LOCK_
+	List<Stream *>::Element *E = active_audio_streams.front();
+	while (E) {
+		List<Stream *>::Element *next = E->next();
+		Stream *s = E->get();
+		if (!s->active) {
+			active_audio_streams.erase(E);
+			s->E = nullptr;
+			if (s->freed)
+				memdelete(s);
+		}
+		E = next;
+	}
+	_THREAD_SAFE_UNLOCK_
+}
+
+bool AudioServerSW::_audio_stream_listed(const AudioStream *p_stream) const {
+	for (const List<Stream *>::Element *E = active_audio_streams.front(); E; E = E->next()) {
+		if (E->get()->active && E->get()->audio_stream == p_stream)
+			return true;
+	}
+	return false;
 }
 
 bool AudioServerSW::stream_is_active(RID p_stream) const {
@@ -317,6 +376,7 @@ bool AudioServerSW::stream_is_active(RID p_stream) const {
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 	Stream *s = stream_owner.get(p_stream);
 	ERR_FAIL_COND(!s);
+	ERR_FAIL_COND(!audio_server_is_scale(p_scale));
 	s->volume_scale = p_scale;
 }
 
@@ -340,7 +400,11 @@ void AudioServerSW::free(RID p_id) {
 			stream_set_active(p_id, false);
 		_AudioDriverLock lock;
 		stream_owner.free(p_id);
-		memdelete(s);
+		// Still listed: it left during a walk, which deletes it at its end.
+		if (s->E)
+			s->freed = true;
+		else
+			memdelete(s);
 	} else if (sample_manager->is_sample(p_id)) {
 		_AudioDriverLock lock;
 		sample_manager->free(p_id);
@@ -350,10 +414,12 @@ void AudioServerSW::free(RID p_id) {
 // ---- global scales and metering ----
 
 void AudioServerSW::set_stream_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	stream_volume_scale = p_volume;
 }
 
 void AudioServerSW::set_fx_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	fx_volume_scale = p_volume;
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_CHANGE_ALL_FX_VOLUMES;
@@ -362,6 +428,7 @@ void AudioServerSW::set_fx_global_volume_scale(float p_volume) {
 }
 
 void AudioServerSW::set_event_voice_global_volume_scale(float p_volume) {
+	ERR_FAIL_COND(!audio_server_is_scale(p_volume));
 	event_voice_volume_scale = p_volume;
 }
 
@@ -463,20 +530,27 @@ void AudioServerSW::driver_process_chunk(int p_frames, int32_t *p_buffer) {
 	memset(internal_buffer, 0, sizeof(int32_t) * samples);
 
 	_apply_voice_commands();
+	// From here to the end of the walks below, a stream that leaves (or is
+	// freed) stays listed, inactive.
+	walking_streams = true;
 	mixer->mix(internal_buffer, p_frames);
 
 	for (List<Stream *>::Element *E = active_audio_streams.front(); E; E = E->next()) {
 		Stream *st = E->get();
-		ERR_CONTINUE(!st->active);
+		// Left during this chunk: skipped until it is unlisted below.
+		if (streams_left && !st->active)
+			continue;
+		ERR_CONTINUE(!E->get()->active);
 		if (!st->audio_stream)
 			continue;
 		int channels = st->audio_stream->get_channel_count();
 		// stream_buffer holds four samples a frame: a wider stream is not
 		// asked to write past it.
-		if (channels != 1 && channels != 2 && channels != 4)
+		if (channels <= 0 || channels > 4)
 			continue;
 		if (!st->audio_stream->mix(stream_buffer, p_frames))
 			continue;
+		// The mix may have freed the record: it is kept until the walk ends.
 
 		// Widened: a loud sample times a gain above unity leaves 32 bits.
 		int64_t gain = (int64_t)((stream_volume_scale * stream_volume) * st->volume_scale * 4096.0f);
@@ -502,7 +576,15 @@ void AudioServerSW::driver_process_chunk(int p_frames, int32_t *p_buffer) {
 					audio_server_add(&d[i * 2 + 1], (r * gain) >> 8);
 				}
 			} break;
+			default: {
+				// Three channels have no layout here: asked, nothing added.
+			} break;
 		}
+	}
+	walking_streams = false;
+	if (streams_left) {
+		streams_left = false;
+		_unlist_left_streams();
 	}
 
 	_sweep_voices();

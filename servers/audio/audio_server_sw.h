@@ -22,12 +22,22 @@
 //   stepped before each mixer step) -> add the audio streams -> retire the
 //   voices whose channel ended -> clamp to 24 bits, scale to 32.
 //
-// Locks: the driver's (recursive) first, then the server's own mutex, which
-// guards the active stream list against the update thread. Voice play, stop
-// and changes take no lock: they travel through a single-producer,
-// single-consumer ring. When the ring is full the main thread takes the
-// driver's lock and applies what waits itself (the consumer only ever runs
-// under that lock), so no command is lost while a mixer exists.
+// Lock order, for every thread: the driver's lock (recursive) first, then
+// the server's own mutex, which guards the active stream list against the
+// update thread, then a stream's own mutex (a decoder's, or a positional
+// server's): a thread holding a later one never waits for an earlier one.
+// The update thread takes only the server mutex and, inside a stream's
+// update, that stream's mutex. Voice play, stop and changes take no lock:
+// they travel through a single-producer, single-consumer ring. When the
+// ring is full the main thread takes the driver's lock and applies what
+// waits itself (the consumer only ever runs under that lock), so no command
+// is lost while a mixer exists.
+//
+// A stream deactivated or freed on the driver's thread while a chunk walks
+// the active list (an event stream that ends inside its own update, an
+// audio stream that frees its record inside its mix) stays listed, inactive
+// and skipped, until the chunk ends; only then is it unlisted (and its
+// record deleted), so no walk meets an erased element.
 
 #ifndef VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
 #define VARLO_SERVERS_AUDIO_AUDIO_SERVER_SW_H
@@ -136,6 +146,7 @@ public:
 class AudioServerSW : public AudioServer {
 	OBJ_TYPE(AudioServerSW, AudioServer);
 
+	// The server mutex: after the driver's lock, before any stream's.
 	_THREAD_SAFE_CLASS_
 
 public:
@@ -164,12 +175,19 @@ private:
 	};
 
 	struct Stream {
-		bool active = false;
+		// Written under the driver's lock; read by the update thread and
+		// by stream_is_active without it.
+		std::atomic<bool> active;
+		// The place on active_audio_streams; null while unlisted. Changed
+		// under the driver's lock and the server mutex.
 		List<Stream *>::Element *E = nullptr;
 		AudioStream *audio_stream = nullptr;
 		EventStream *event_stream = nullptr;
 		std::atomic<float> volume_scale;
+		// Freed during a walk: deleted when the chunk ends.
+		bool freed = false;
 		Stream() :
+				active(false),
 				volume_scale(1.0f) {}
 	};
 
@@ -195,6 +213,11 @@ private:
 	mutable std::atomic<uint32_t> max_peak;
 	std::atomic<double> _output_delay;
 
+	// A chunk is walking the active streams (driver's lock held), and a
+	// stream left them during the walk: both driver's thread only.
+	bool walking_streams;
+	bool streams_left;
+
 	VoiceRBSW voice_rb;
 	// A dropped voice command has been warned about.
 	bool voice_rb_warned;
@@ -213,6 +236,14 @@ private:
 	static void _driver_mix(void *p_udata, int32_t *p_buffer, int p_frames);
 
 	void driver_process_chunk(int p_frames, int32_t *p_buffer);
+	// Lists or unlists s as it turns active or not; during a walk an
+	// unlisting waits for _unlist_left_streams. Driver's lock held.
+	void _list_stream(Stream *s, bool p_active);
+	// After a walk: unlists the streams that left during it and deletes
+	// the records freed meanwhile.
+	void _unlist_left_streams();
+	// Another active record already mixes p_stream.
+	bool _audio_stream_listed(const AudioStream *p_stream) const;
 	void driver_process(int p_frames, int32_t *p_buffer);
 
 	// Queues p_command; on a full ring the queue is applied here first,
@@ -250,8 +281,9 @@ public:
 	virtual RID voice_create() override;
 	// active is set only once the play is queued.
 	virtual void voice_play(RID p_voice, RID p_sample) override;
-	// Non-finite volumes, pans and sends and negative rates are refused
-	// here, with a report, before they are queued.
+	// Non-finite volumes, pans and sends, and rates below 0 or above
+	// MAX_VOICE_MIX_RATE, are refused here, with a report, before they are
+	// queued.
 	virtual void voice_set_volume(RID p_voice, float p_volume) override;
 	virtual void voice_set_pan(RID p_voice, float p_pan, float p_depth = 0, float p_height = 0) override;
 	virtual void voice_set_filter(RID p_voice, FilterType p_type, float p_cutoff, float p_resonance, float p_gain = 0) override;
@@ -276,6 +308,8 @@ public:
 
 	virtual RID audio_stream_create(AudioStream *p_stream) override;
 	virtual RID event_stream_create(EventStream *p_stream) override;
+	// Refuses, with a report, to activate a second record of an audio
+	// stream another active record already mixes.
 	virtual void stream_set_active(RID p_stream, bool p_active) override;
 	virtual bool stream_is_active(RID p_stream) const override;
 	virtual void stream_set_volume_scale(RID p_stream, float p_scale) override;
@@ -295,6 +329,8 @@ public:
 	virtual int get_default_channel_count() const override;
 	virtual int get_default_mix_rate() const override;
 
+	// The volume scales are refused, with a report, unless they lie within
+	// 0..MAX_VOLUME_SCALE.
 	virtual void set_stream_global_volume_scale(float p_volume) override;
 	virtual void set_fx_global_volume_scale(float p_volume) override;
 	virtual void set_event_voice_global_volume_scale(float p_volume) override;

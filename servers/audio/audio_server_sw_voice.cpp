@@ -23,8 +23,10 @@
 #include <math.h>
 
 VoiceRBSW::Command VoiceRBSW::pop_command() {
+	// Both positions read in full order here: write_pos at least acquired,
+	// as the slot it published must be seen whole.
+	ERR_FAIL_COND_V(read_pos==write_pos, Command());
 	int r = read_pos.load(std::memory_order_relaxed);
-	ERR_FAIL_COND_V(r == write_pos.load(std::memory_order_acquire), Command());
 	Command cmd = voice_cmd_rb[r];
 	read_pos.store((r + 1) % VOICE_RB_SIZE, std::memory_order_release);
 	return cmd;
@@ -225,7 +227,7 @@ void AudioServerSW::voice_set_reverb(RID p_voice, ReverbRoomType p_room_type, fl
 
 void AudioServerSW::voice_set_mix_rate(RID p_voice, int p_mix_rate) {
 	// A negative rate is no pitch; 0 leaves the voice silent where it is.
-	ERR_FAIL_COND(p_mix_rate < 0);
+	ERR_FAIL_COND(p_mix_rate < 0 || p_mix_rate > MAX_VOICE_MIX_RATE);
 	VoiceRBSW::Command cmd;
 	cmd.type = VoiceRBSW::Command::CMD_SET_MIX_RATE;
 	cmd.voice = p_voice;

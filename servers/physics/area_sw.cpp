@@ -157,6 +157,7 @@ void AreaSW::call_queries() {
 AreaSW::AreaSW() :
 		CollisionObjectSW(TYPE_AREA), monitor_query_list(this), moved_list(this) {
 	_set_static(true);
+	set_ray_pickable(false);
 }
 
 AreaSW::~AreaSW() {}

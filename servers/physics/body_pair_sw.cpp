@@ -13,6 +13,16 @@ static const double BODY_PAIR_MIN_VELOCITY = 0.0001;
 static const double BODY_PAIR_MIN_IMPULSE = 1e-05;
 static const real_t BODY_PAIR_DEFAULT_BIAS = 0.3;
 
+// The solver's inner functions call the small vector and body operations
+// (cross, dot, xform, apply_impulse) for every point of every pass; the
+// compiler left them as calls in these large bodies. Inlined they do the
+// same arithmetic in the same order.
+#if defined(__GNUC__)
+#define BODY_PAIR_FLATTEN __attribute__((flatten))
+#else
+#define BODY_PAIR_FLATTEN
+#endif
+
 // ---- contact cache --------------------------------------------------------
 
 // Twice the area of the widest quadrilateral the four points left out of
@@ -107,7 +117,7 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 		contact_count++;
 }
 
-void BodyPairSW::validate_contacts() {
+BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
 	real_t max_separation = space->get_contact_max_separation();
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -265,7 +275,7 @@ bool BodyPairSW::setup(float p_step) {
 
 // ---- solve ------------------------------------------------------------------
 
-void BodyPairSW::solve(float p_step) {
+BODY_PAIR_FLATTEN void BodyPairSW::solve(float p_step) {
 	if (!collided)
 		return;
 

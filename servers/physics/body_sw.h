@@ -19,9 +19,11 @@
 #include "core/self_list.h"
 #include "core/string_db.h"
 #include "core/vset.h"
+#include "servers/island_links.h"
 #include "servers/physics/area_sw.h"
 #include "servers/physics/collision_object_sw.h"
 #include "servers/physics/constraint_sw.h"
+
 
 class BodySW : public CollisionObjectSW {
 public:
@@ -29,6 +31,8 @@ public:
 	/// constraints were made: the stepper builds islands, and so the solve
 	/// order, by walking it.
 	typedef Map<ConstraintSW *, int, ConstraintSW::CreationOrder> ConstraintMap;
+	/// The same entries, flat, for the island walk.
+	typedef IslandLinks<ConstraintSW> IslandLinkList;
 
 private:
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
@@ -69,6 +73,7 @@ private:
 	Transform new_transform;
 
 	ConstraintMap constraint_map;
+	IslandLinkList island_links;
 
 	struct AreaCMP {
 		AreaSW *area = nullptr;
@@ -147,14 +152,28 @@ public:
 	BodySW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(BodySW *p_next) { island_list_next = p_next; }
 
-	void add_constraint(ConstraintSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
-	void remove_constraint(ConstraintSW *p_constraint) { constraint_map.erase(p_constraint); }
+	void add_constraint(ConstraintSW *p_constraint, int p_pos) {
+		constraint_map[p_constraint] = p_pos;
+		island_links.set(p_constraint, p_pos);
+	}
+	void remove_constraint(ConstraintSW *p_constraint) {
+		constraint_map.erase(p_constraint);
+		island_links.erase(p_constraint);
+	}
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	/// The constraint map's entries in its order, as a flat array.
+	const IslandLinkList &get_island_links() const { return island_links; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }
 
 	void set_linear_velocity(const Vector3 &p_velocity) { linear_velocity = p_velocity; }
+	/// Asks the cache for the velocities and masses a contact or joint solve
+	/// reads; a hint only.
+	void prefetch_solver_state() const {
+		__builtin_prefetch(&biased_linear_velocity);
+		__builtin_prefetch(&_inv_inertia_tensor);
+	}
 	Vector3 get_linear_velocity() const { return linear_velocity; }
 	void set_angular_velocity(const Vector3 &p_velocity) { angular_velocity = p_velocity; }
 	Vector3 get_angular_velocity() const { return angular_velocity; }

@@ -44,6 +44,8 @@ public:
 	/// Solver passes the constraint takes part in (see StepSW).
 	void set_priority(int p_priority) { priority = p_priority; }
 	int get_priority() const { return priority; }
+	/// Asks the cache for the constraint ahead of its solve; a hint only.
+	void prefetch() const { __builtin_prefetch(this); }
 
 	BodySW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

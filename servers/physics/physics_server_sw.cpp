@@ -13,6 +13,31 @@
 #include "servers/physics/joints/pin_joint_sw.h"
 #include "servers/physics/joints/slider_joint_sw.h"
 
+// NaN and infinities would stay in the bodies' velocities for good.
+static bool ps_sw_finite(real_t p_value) {
+	return !Math::is_nan(p_value) && !Math::is_inf(p_value);
+}
+
+static bool ps_sw_finite(const Vector3 &p_value) {
+	for (int i = 0; i < 3; i++) {
+		if (!ps_sw_finite(p_value[i]))
+			return false;
+	}
+	return true;
+}
+
+// Area parameters arrive as Variants: a number or a vector must be finite.
+static bool ps_sw_finite(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::REAL:
+			return ps_sw_finite(real_t(p_value));
+		case Variant::VECTOR3:
+			return ps_sw_finite(Vector3(p_value));
+		default:
+			return true;
+	}
+}
+
 // ---- shapes -----------------------------------------------------------------
 
 RID PhysicsServerSW::shape_create(ShapeType p_shape) {
@@ -108,6 +133,7 @@ bool PhysicsServerSW::space_is_active(RID p_space) const {
 void PhysicsServerSW::space_set_param(RID p_space, SpaceParameter p_param, real_t p_value) {
 	SpaceSW *space = space_owner.get(p_space);
 	ERR_FAIL_COND(!space);
+	ERR_FAIL_COND(!ps_sw_finite(p_value));
 	space->set_param(p_param, p_value);
 }
 
@@ -250,6 +276,7 @@ void PhysicsServerSW::area_set_param(RID p_area, AreaParameter p_param, const Va
 	PS_SW_SPACE_AS_AREA(p_area);
 	AreaSW *area = area_owner.get(p_area);
 	ERR_FAIL_COND(!area);
+	ERR_FAIL_COND(!ps_sw_finite(p_value));
 	area->set_param(p_param, p_value);
 }
 
@@ -483,15 +510,6 @@ Variant PhysicsServerSW::body_get_state(RID p_body, BodyState p_state) const {
 	return body->get_state(p_state);
 }
 
-// NaN and infinities would stay in the body's velocities for good.
-static bool ps_sw_finite(const Vector3 &p_value) {
-	for (int i = 0; i < 3; i++) {
-		if (Math::is_nan(p_value[i]) || Math::is_inf(p_value[i]))
-			return false;
-	}
-	return true;
-}
-
 void PhysicsServerSW::body_set_applied_force(RID p_body, const Vector3 &p_force) {
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
@@ -543,6 +561,8 @@ void PhysicsServerSW::body_set_axis_velocity(RID p_body, const Vector3 &p_axis_v
 void PhysicsServerSW::body_set_axis_lock(RID p_body, BodyAxisLock p_lock) {
 	BodySW *body = body_owner.get(p_body);
 	ERR_FAIL_COND(!body);
+	// The step indexes the velocity vectors with the locked axis.
+	ERR_FAIL_COND(p_lock < BODY_AXIS_LOCK_DISABLED || p_lock > BODY_AXIS_LOCK_Z);
 	body->set_axis_lock(p_lock);
 	body->wakeup();
 }
@@ -640,10 +660,11 @@ void PhysicsServerSW::joint_set_solver_priority(RID p_joint, int p_priority) {
 	JointSW *joint = joint_owner.get(p_joint);
 	ERR_FAIL_COND(!joint);
 	// A priority of p costs p passes of the solver per step: an unbounded
-	// one from a script would keep the step from ever ending.
-	if (p_priority < 0 || p_priority > JOINT_SOLVER_PRIORITY_MAX) {
+	// one from a script would keep the step from ever ending. One below 1
+	// takes part in the first pass only, and is stored as given.
+	if (p_priority > JOINT_SOLVER_PRIORITY_MAX) {
 		ERR_PRINT("Joint solver priority out of range (0 to 64); clamped.");
-		p_priority = CLAMP(p_priority, 0, (int)JOINT_SOLVER_PRIORITY_MAX);
+		p_priority = JOINT_SOLVER_PRIORITY_MAX;
 	}
 	joint->set_priority(p_priority);
 }
@@ -998,7 +1019,10 @@ void PhysicsServerSW::_shape_col_cbk(const Vector3 &p_point_A, const Vector3 &p_
 
 PhysicsServerSW::PhysicsServerSW() {
 	BroadPhaseSW::create_func = BroadPhaseOctree::_create;
-	PhysicsDirectSpaceStateSW::shape_owner = &shape_owner;
+	// The spaces' queries name shapes by RID, in the table of the server in
+	// use: a second server, refused as the singleton, leaves it alone.
+	if (PhysicsServer::get_singleton() == this)
+		PhysicsDirectSpaceStateSW::shape_owner = &shape_owner;
 }
 
 PhysicsServerSW::~PhysicsServerSW() {

@@ -946,16 +946,16 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 	DVector<Vector3>::Read r = p_faces.read();
 	const Vector3 *facesr = r.ptr();
 
+	// A failed allocation leaves the shape as it was.
 	DVector<_VolumeSW_BVH_Element> bvh_array;
-	bvh_array.resize(src_face_count);
+	ERR_FAIL_COND(bvh_array.resize(src_face_count) != OK);
+	DVector<Face> new_faces;
+	ERR_FAIL_COND(new_faces.resize(src_face_count) != OK);
+	DVector<Vector3> new_vertices;
+	ERR_FAIL_COND(new_vertices.resize(src_face_count * 3) != OK);
 
 	DVector<_VolumeSW_BVH_Element>::Write bvhw = bvh_array.write();
 	_VolumeSW_BVH_Element *bvh_arrayw = bvhw.ptr();
-
-	DVector<Face> new_faces;
-	DVector<Vector3> new_vertices;
-	new_faces.resize(src_face_count);
-	new_vertices.resize(src_face_count * 3);
 
 	DVector<Face>::Write w = new_faces.write();
 	Face *facesw = w.ptr();
@@ -1005,10 +1005,13 @@ void ConcavePolygonShapeSW::_setup(DVector<Vector3> p_faces) {
 	w = DVector<Face>::Write();
 	vw = DVector<Vector3>::Write();
 
+	// The tree over tree_count leaves has 2 * tree_count - 1 nodes (every
+	// inner node splits its run in two non-empty halves): made room for
+	// before the tree is built, so a failed allocation has no tree to free.
 	DVector<BVH> new_bvh;
+	ERR_FAIL_COND(new_bvh.resize(tree_count ? tree_count * 2 - 1 : 0) != OK);
 	int count = 0;
 	_VolumeSW_BVH *bvh_tree = tree_count ? _volume_sw_build_bvh(bvh_arrayw, tree_count, count) : nullptr;
-	new_bvh.resize(count);
 
 	if (bvh_tree) {
 		DVector<BVH>::Write bvhw2 = new_bvh.write();

@@ -15,7 +15,7 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
-	f.E = p_body->get_constraint_map().front();
+	f.link = 0;
 	f.next_index = -1;
 }
 
@@ -26,17 +26,18 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
-		if (!f->E) {
+		const BodySW::IslandLinkList &links = f->body->get_island_links();
+		if (f->link == links.size()) {
 			depth--;
 			continue;
 		}
 
-		ConstraintSW *c = f->E->key();
-		int own = f->E->get();
+		ConstraintSW *c = links[f->link].constraint;
+		int own = links[f->link].pos;
 
 		if (f->next_index < 0) {
 			if (c->get_island_step() == _step) {
-				f->E = f->E->next(); // taken by this island already
+				f->link++; // taken by this island already
 				continue;
 			}
 			c->set_island_step(_step);
@@ -60,7 +61,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 			break;
 		}
 		if (!descended) {
-			f->E = f->E->next();
+			f->link++;
 			f->next_index = -1;
 		}
 	}
@@ -90,27 +91,41 @@ ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
 
 void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, float p_delta) {
 	// A constraint of priority p takes part in p passes; the lower ones drop
-	// out of the chain after their last pass. Joint priorities are clamped
-	// when set, so the passes are bounded.
+	// out after their last pass, the others keeping their order. Joint
+	// priorities are capped when set, so the passes are bounded. The chain
+	// is walked from an array: a constraint and its bodies are a few cache
+	// lines apart in the heap, and asked for a few constraints early they
+	// are there when solved.
+	solve_order.clear();
+	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
+		solve_order.push_back(ci);
+	const size_t ahead = 4;
 	int current_priority = 1;
-	while (p_island) {
+	while (!solve_order.empty()) {
+		const size_t count = solve_order.size();
+		ConstraintSW *const *order = solve_order.data();
 		for (int i = 0; i < p_iterations; i++) {
-			for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
-				ci->solve(p_delta);
+			for (size_t k = 0; k < count; k++) {
+				if (k + 2 * ahead < count)
+					order[k + 2 * ahead]->prefetch();
+				if (k + ahead < count) {
+					const ConstraintSW *c = order[k + ahead]; // fetched a round ago
+					for (int b = 0; b < c->get_body_count(); b++) {
+						if (const BodySW *body = c->get_body_ptr()[b])
+							body->prefetch_solver_state();
+					}
+				}
+				order[k]->solve(p_delta);
+			}
 		}
 		current_priority++;
 
-		ConstraintSW *prev = nullptr;
-		for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next()) {
-			if (ci->get_priority() < current_priority) {
-				if (prev)
-					prev->set_island_next(ci->get_island_next());
-				else
-					p_island = ci->get_island_next();
-			} else {
-				prev = ci;
-			}
+		size_t kept = 0;
+		for (size_t k = 0; k < count; k++) {
+			if (order[k]->get_priority() >= current_priority)
+				solve_order[kept++] = order[k];
 		}
+		solve_order.resize(kept);
 	}
 }
 

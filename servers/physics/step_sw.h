@@ -26,7 +26,7 @@ class StepSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		BodySW *body = nullptr;
-		const BodySW::ConstraintMap::Element *E = nullptr;
+		size_t link = 0; // in body's island links
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
@@ -34,6 +34,8 @@ class StepSW {
 	Vector<PopulateFrame> populate_stack;
 	// The acting chain of each island, kept between steps for its room.
 	std::vector<ConstraintSW *> solve_islands;
+	// One island's acting constraints in chain order, for the passes.
+	std::vector<ConstraintSW *> solve_order;
 
 	void _push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth);
 	void _populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island);

@@ -30,6 +30,7 @@ public:
 	/// Always false: the pair has nothing to solve.
 	bool setup(float p_step) override;
 	void solve(float p_step) override {}
+	bool is_idle() const override { return true; }
 
 	bool is_colliding() const { return colliding; }
 
@@ -51,6 +52,7 @@ class Area2Pair2DSW : public Constraint2DSW {
 public:
 	bool setup(float p_step) override;
 	void solve(float p_step) override {}
+	bool is_idle() const override { return true; }
 
 	bool is_colliding() const { return colliding; }
 

@@ -427,8 +427,7 @@ void Body2DSW::set_force_integration_callback(ObjectID p_id, const StringName &p
 }
 
 void Body2DSW::set_max_contacts_reported(int p_size) {
-	// A negative size would be handed straight to the allocator.
-	ERR_FAIL_COND(p_size < 0);
+	// The buffer refuses a negative size itself, with its own report.
 	contacts.resize(p_size);
 	for (int i = 0; i < contacts.size(); i++)
 		contacts[i] = Contact();

@@ -19,9 +19,11 @@
 #include "core/self_list.h"
 #include "core/string_db.h"
 #include "core/vset.h"
+#include "servers/island_links.h"
 #include "servers/physics_2d/area_2d_sw.h"
 #include "servers/physics_2d/collision_object_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
+
 
 class Constraint2DSW;
 
@@ -29,6 +31,8 @@ class Body2DSW : public CollisionObject2DSW {
 public:
 	/// The body's constraints, each with the body's index in it.
 	typedef Map<Constraint2DSW *, int, Constraint2DSW::CreationOrder> ConstraintMap;
+	/// The same entries, flat, for the island walk.
+	typedef IslandLinks<Constraint2DSW> IslandLinkList;
 
 private:
 	Physics2DServer::BodyMode mode = Physics2DServer::BODY_MODE_RIGID;
@@ -76,6 +80,7 @@ private:
 	Matrix32 new_transform;
 
 	ConstraintMap constraint_map;
+	IslandLinkList island_links;
 
 	struct AreaCMP {
 		Area2DSW *area = nullptr;
@@ -154,9 +159,17 @@ public:
 	Body2DSW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(Body2DSW *p_next) { island_list_next = p_next; }
 
-	void add_constraint(Constraint2DSW *p_constraint, int p_pos) { constraint_map[p_constraint] = p_pos; }
-	void remove_constraint(Constraint2DSW *p_constraint) { constraint_map.erase(p_constraint); }
+	void add_constraint(Constraint2DSW *p_constraint, int p_pos) {
+		constraint_map[p_constraint] = p_pos;
+		island_links.set(p_constraint, p_pos);
+	}
+	void remove_constraint(Constraint2DSW *p_constraint) {
+		constraint_map.erase(p_constraint);
+		island_links.erase(p_constraint);
+	}
 	const ConstraintMap &get_constraint_map() const { return constraint_map; }
+	/// The constraint map's entries in its order, as a flat array.
+	const IslandLinkList &get_island_links() const { return island_links; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }
@@ -267,6 +280,8 @@ public:
 	static Physics2DDirectBodyStateSW *singleton;
 	Body2DSW *body = nullptr;
 	real_t step = 0;
+	/// The server's body table, where a contact's collider is looked up.
+	RID_Owner<Body2DSW> *body_owner = nullptr;
 
 	Vector2 get_total_gravity() const override { return body->gravity; }
 	float get_total_linear_damp() const override { return body->area_linear_damp; }
@@ -316,11 +331,17 @@ public:
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, 0);
 		return body->contacts[p_contact_idx].collider_shape;
 	}
-	/// The body table belongs to the server; until it lends it here the
-	/// metadata reads as nil, the neutral value of the other readers.
+	/// Nil when the collider or its shape is gone (the neutral value of the
+	/// other readers).
 	Variant get_contact_collider_shape_metadata(int p_contact_idx) const override {
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Variant());
-		return Variant();
+		const Body2DSW::Contact &c = body->contacts[p_contact_idx];
+		if (!body_owner || !body_owner->owns(c.collider))
+			return Variant();
+		const Body2DSW *other = body_owner->get(c.collider);
+		if (c.collider_shape < 0 || c.collider_shape >= other->get_shape_count())
+			return Variant();
+		return other->get_shape_metadata(c.collider_shape);
 	}
 	Vector2 get_contact_collider_velocity_at_pos(int p_contact_idx) const override {
 		ERR_FAIL_INDEX_V(p_contact_idx, body->contact_count, Vector2());

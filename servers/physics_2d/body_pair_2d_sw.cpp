@@ -319,7 +319,13 @@ bool BodyPair2DSW::setup(float p_step) {
 	return true;
 }
 
-void BodyPair2DSW::solve(float p_step) {
+// The solve pass calls the small vector and body operations for every
+// point of every pass; inlined they do the same arithmetic in the same order.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+void
+BodyPair2DSW::solve(float p_step) {
 	if (!collided)
 		return;
 

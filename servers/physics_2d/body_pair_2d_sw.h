@@ -71,6 +71,8 @@ public:
 	/// False when the pair has nothing to solve this step.
 	bool setup(float p_step) override;
 	void solve(float p_step) override;
+	/// solve returns at once unless the shapes collided this step.
+	bool is_idle() const override { return !collided; }
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

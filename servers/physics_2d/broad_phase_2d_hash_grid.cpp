@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Cell coordinates stay within +-2^30 so that the loops' i + 1 and the
 // segment walk's overshoot never leave the 32-bit range.
 static const double BPHG_CELL_COORD_LIMIT = 1073741824.0;
@@ -75,7 +79,7 @@ int BroadPhase2DHashGrid::get_cell_entry_count(int p_x, int p_y) const {
 // ---- pairs ------------------------------------------------------------------
 
 std::vector<BroadPhase2DHashGrid::Partner>::iterator BroadPhase2DHashGrid::_partner_slot(Element *p_elem, const Element *p_with) {
-	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other->self < p_self; });
+	return std::lower_bound(p_elem->paired.begin(), p_elem->paired.end(), p_with->self, [](const Partner &p_partner, ID p_self) { return p_partner.other_self < p_self; });
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
@@ -87,8 +91,8 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 	PairData *pd = memnew(PairData);
-	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false });
-	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false });
+	p_elem->paired.insert(slot, Partner{ p_with, pd, p_with->slot, false, p_with->self });
+	p_with->paired.insert(_partner_slot(p_with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -106,11 +110,49 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 	p_with->paired.erase(_partner_slot(p_with, p_elem));
 }
 
+// Which of the partners p_first .. p_first + 3 overlap p_aabb, as bits 0
+// to 3: Rect2::intersects on four at once, the same sums and comparisons
+// (a NaN compares false there as here, so it overlaps in both).
+#if defined(__SSE2__)
+static inline int bphg_overlaps4(const Rect2 &p_aabb, const Rect2 *p_slots, const BroadPhase2DHashGrid::Partner *p_first) {
+	__m128 r0 = _mm_loadu_ps(&p_slots[p_first[0].slot].pos.x);
+	__m128 r1 = _mm_loadu_ps(&p_slots[p_first[1].slot].pos.x);
+	__m128 r2 = _mm_loadu_ps(&p_slots[p_first[2].slot].pos.x);
+	__m128 r3 = _mm_loadu_ps(&p_slots[p_first[3].slot].pos.x);
+	_MM_TRANSPOSE4_PS(r0, r1, r2, r3); // x, y, width, height of the four
+	const __m128 ax = _mm_set1_ps(p_aabb.pos.x);
+	const __m128 ay = _mm_set1_ps(p_aabb.pos.y);
+	const __m128 ax_end = _mm_set1_ps(p_aabb.pos.x + p_aabb.size.width);
+	const __m128 ay_end = _mm_set1_ps(p_aabb.pos.y + p_aabb.size.height);
+	__m128 apart = _mm_cmpge_ps(ax, _mm_add_ps(r0, r2));
+	apart = _mm_or_ps(apart, _mm_cmple_ps(ax_end, r0));
+	apart = _mm_or_ps(apart, _mm_cmpge_ps(ay, _mm_add_ps(r1, r3)));
+	apart = _mm_or_ps(apart, _mm_cmple_ps(ay_end, r1));
+	return ~_mm_movemask_ps(apart) & 0xF;
+}
+#endif
+
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const Rect2 aabb = p_elem->aabb;
 	// By index: a callback that pairs elsewhere must not leave this walk
 	// on a moved array.
 	for (size_t i = 0; i < p_elem->paired.size(); i++) {
+#if defined(__SSE2__)
+		// Four at a time up to the first that changed; nearly all stay as
+		// they were, and the walk is most of the broad phase's time.
+		while (i + 4 <= p_elem->paired.size()) {
+			const Partner *first = p_elem->paired.data() + i;
+			int was = int(first[0].colliding) | int(first[1].colliding) << 1 | int(first[2].colliding) << 2 | int(first[3].colliding) << 3;
+			int changed = bphg_overlaps4(aabb, slot_aabbs.data(), first) ^ was;
+			if (changed) {
+				i += __builtin_ctz(changed);
+				break;
+			}
+			i += 4;
+		}
+		if (i >= p_elem->paired.size())
+			break;
+#endif
 		bool colliding = aabb.intersects(slot_aabbs[p_elem->paired[i].slot]);
 		if (colliding == p_elem->paired[i].colliding)
 			continue;

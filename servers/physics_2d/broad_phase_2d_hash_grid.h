@@ -58,8 +58,11 @@ public:
 	struct Partner {
 		Element *other;
 		PairData *pd;
-		uint32_t slot; // the other's rectangle in slot_aabbs
-		bool colliding;
+		uint32_t slot : 31; // the other's rectangle in slot_aabbs
+		uint32_t colliding : 1;
+		/// The other's id, the array's order: kept here so that finding a
+		/// partner reads none of the other entries.
+		ID other_self;
 	};
 
 	struct Element {

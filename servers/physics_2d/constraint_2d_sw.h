@@ -53,6 +53,10 @@ public:
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;
 	virtual void solve(float p_step) = 0;
+	/// True when solve, after this step's setup, would change nothing (a
+	/// contact pair whose shapes are apart, an area pair): the solver passes
+	/// leave such constraints out. Joints always solve.
+	virtual bool is_idle() const { return false; }
 
 	virtual ~Constraint2DSW() {}
 };

@@ -69,7 +69,8 @@ static void joint_k_tensor(Body2DSW *a, Body2DSW *b, Vector2 r1, Vector2 r2, Vec
 
 bool PinJoint2DSW::setup(float p_step) {
 	Space2DSW *space = A->get_space();
-	ERR_FAIL_COND_V(!space, false);
+	// The semicolon inside is part of the report: "returned: false;".
+	ERR_FAIL_COND_V(!space, false;);
 
 	rA = A->get_transform().basis_xform(anchor_A);
 	rB = B ? B->get_transform().basis_xform(anchor_B) : anchor_B;

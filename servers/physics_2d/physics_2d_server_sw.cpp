@@ -50,8 +50,10 @@ static bool ps2d_finite(const Variant &p_value) {
 
 Physics2DServerSW::Physics2DServerSW() {
 	BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
-	// The spaces' queries name shapes by RID.
-	Physics2DDirectSpaceStateSW::shape_owner = &shape_owner;
+	// The spaces' queries name shapes by RID, in the table of the server in
+	// use: a second server, refused as the singleton, leaves it alone.
+	if (Physics2DServer::get_singleton() == this)
+		Physics2DDirectSpaceStateSW::shape_owner = &shape_owner;
 }
 
 Physics2DServerSW::~Physics2DServerSW() {
@@ -63,6 +65,7 @@ void Physics2DServerSW::init() {
 	iterations = 8;
 	stepper = memnew(Step2DSW);
 	direct_state = memnew(Physics2DDirectBodyStateSW);
+	direct_state->body_owner = &body_owner;
 }
 
 void Physics2DServerSW::step(float p_step) {
@@ -938,6 +941,10 @@ RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vec
 	ERR_FAIL_COND_V(!B, RID());
 	ERR_FAIL_COND_V(A == B, RID());
 	ERR_FAIL_COND_V(!ps2d_finite(p_a_groove1) || !ps2d_finite(p_a_groove2) || !ps2d_finite(p_b_anchor), RID());
+	// A groove needs a direction: its solve step divides by the squared
+	// length of the groove's normal, 0 for a groove whose squared length is.
+	Vector2 groove = p_a_groove2 - p_a_groove1;
+	ERR_FAIL_COND_V(groove.dot(groove) == 0, RID());
 
 	Joint2DSW *joint = memnew(GrooveJoint2DSW(p_a_groove1, p_a_groove2, p_b_anchor, A, B));
 	RID self = joint_owner.make_rid(joint);

@@ -15,7 +15,7 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
-	f.E = p_body->get_constraint_map().front();
+	f.link = 0;
 	f.next_index = -1;
 }
 
@@ -26,17 +26,18 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 
 	while (depth > 0) {
 		PopulateFrame *f = &populate_stack[depth - 1];
-		if (!f->E) {
+		const Body2DSW::IslandLinkList &links = f->body->get_island_links();
+		if (f->link == links.size()) {
 			depth--;
 			continue;
 		}
 
-		Constraint2DSW *c = f->E->key();
-		int own = f->E->get();
+		Constraint2DSW *c = links[f->link].constraint;
+		int own = links[f->link].pos;
 
 		if (f->next_index < 0) {
 			if (c->get_island_step() == _step) {
-				f->E = f->E->next(); // taken by this island already
+				f->link++; // taken by this island already
 				continue;
 			}
 			c->set_island_step(_step);
@@ -60,7 +61,7 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 			break;
 		}
 		if (!descended) {
-			f->E = f->E->next();
+			f->link++;
 			f->next_index = -1;
 		}
 	}
@@ -73,8 +74,10 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {
 	solve_order.clear();
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
-		solve_order.push_back(ci);
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		if (!ci->is_idle())
+			solve_order.push_back(ci);
+	}
 	const size_t count = solve_order.size();
 	Constraint2DSW *const *order = solve_order.data();
 	// A constraint and its bodies are a few cache lines apart in the heap:

@@ -26,7 +26,7 @@ class Step2DSW {
 	// index of that constraint (-1 before the constraint is taken).
 	struct PopulateFrame {
 		Body2DSW *body = nullptr;
-		const Body2DSW::ConstraintMap::Element *E = nullptr;
+		size_t link = 0; // in body's island links
 		int next_index = -1;
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies

@@ -11,6 +11,7 @@
 //   Space, Room ... the server's records of those
 //   SOURCE_PARAMS, LISTENER_PARAMS, source_defaults, listener_defaults
 //   is_finite(Xform), orthonormalize(Xform&)
+//   source_transform_refusal, listener_transform_refusal (report texts)
 //
 // A sample voice owns one AudioServer voice for its whole life. The update
 // starts and steers it; source_play_sample only marks it to (re)start.
@@ -31,6 +32,7 @@
 #include "core/vector.h"
 #include "servers/spatial_sound/spatial_stream_mix.h"
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -63,6 +65,8 @@ public:
 	};
 
 protected:
+	// The server's mutex: after the driver's lock and the audio server's
+	// mutex, before a stream's (the audio lock order, audio_server_sw.h).
 	_THREAD_SAFE_CLASS_
 
 	class InternalAudioStream : public AudioServer::AudioStream {
@@ -156,8 +160,21 @@ protected:
 	void _clean_up_owner(RID_OwnerBase *p_owner, const char *p_area);
 	// A room RID, or a space's default room (reports nothing).
 	RID _room_or_default(RID p_room) const;
+	// The length of p_v: the float one while it is finite; beyond (a square
+	// past the float range, from about 1.8e19 on) worked out in double and
+	// held at the largest float. An infinite distance made every listener's
+	// share of the summed distances NaN, and NaN reached the voice.
+	static float _length(const Vec &p_v);
+	// p_v over its length, as normalized() gives it while the length is
+	// finite; the zero vector when p_v points nowhere a float can say.
+	static Vec _direction(const Vec &p_v);
+	// p_distance's share of the summed distances: in float while the float
+	// sum p_total is finite, else of the sum kept in double.
+	static float _share(float p_distance, float p_total, double p_total_wide) {
+		return isfinite(p_total) ? p_distance / p_total : (float)(p_distance / p_total_wide);
+	}
 	// The pitch of a voice, or 0 when it cannot be played: not positive,
-	// not a number or beyond what an int holds.
+	// not a number or above the highest rate a voice takes.
 	static int _mix_rate(float p_rate);
 	// The distance law: 1 up to p_min, falling as a power of the way left
 	// to p_max, 0 beyond; none at all for a p_max of 0 or less. Clamps
@@ -235,9 +252,37 @@ RID SpatialSoundServerCommonSW<T>::_room_or_default(RID p_room) const {
 	return p_room;
 }
 
+// The squared length in double, for vectors too long for the float one.
+static inline double ss_length_squared_double(const Vector3 &p_v) {
+	return (double)p_v.x * p_v.x + (double)p_v.y * p_v.y + (double)p_v.z * p_v.z;
+}
+
+static inline double ss_length_squared_double(const Vector2 &p_v) {
+	return (double)p_v.x * p_v.x + (double)p_v.y * p_v.y;
+}
+
+template <class T>
+float SpatialSoundServerCommonSW<T>::_length(const Vec &p_v) {
+	const float l = p_v.length();
+	if (isfinite(l))
+		return l;
+	const double d = sqrt(ss_length_squared_double(p_v));
+	return d < (double)FLT_MAX ? (float)d : FLT_MAX;
+}
+
+template <class T>
+typename T::Vec SpatialSoundServerCommonSW<T>::_direction(const Vec &p_v) {
+	if (isfinite(p_v.length()))
+		return p_v.normalized();
+	if (!isfinite(ss_length_squared_double(p_v)))
+		return Vec();
+	// Scaled by 2^-80, exactly: the float length is then finite.
+	return (p_v * (float)(1.0 / 1208925819614629174706176.0)).normalized();
+}
+
 template <class T>
 int SpatialSoundServerCommonSW<T>::_mix_rate(float p_rate) {
-	if (!(p_rate >= 1.0f) || p_rate > 2147483520.0f)
+	if (!(p_rate >= 1.0f) || p_rate > (float)AudioServer::MAX_VOICE_MIX_RATE)
 		return 0;
 	return (int)p_rate;
 }
@@ -347,7 +392,10 @@ void SpatialSoundServerCommonSW<T>::source_set_transform(RID p_source, const Xfo
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::source_get_transform(RID p_source) const {
 	Source *source = source_owner.get(p_source);
-	ERR_FAIL_COND_V(!source, Xform());
+	if (unlikely(!source)) {
+		ERR_PRINT(T::source_transform_refusal);
+		return Xform();
+	}
 	return source->transform;
 }
 
@@ -438,6 +486,7 @@ void SpatialSoundServerCommonSW<T>::source_voice_set_pitch_scale(RID p_source, S
 	Source *source = source_owner.get(p_source);
 	ERR_FAIL_COND(!source);
 	ERR_FAIL_INDEX(p_voice, source->voices.size());
+	ERR_FAIL_COND(!isfinite(p_pitch_scale));
 	source->voices[p_voice].pitch_scale = p_pitch_scale;
 }
 
@@ -506,7 +555,10 @@ void SpatialSoundServerCommonSW<T>::listener_set_transform(RID p_listener, const
 template <class T>
 typename T::Xform SpatialSoundServerCommonSW<T>::listener_get_transform(RID p_listener) const {
 	Listener *listener = listener_owner.get(p_listener);
-	ERR_FAIL_COND_V(!listener, Xform());
+	if (unlikely(!listener)) {
+		ERR_PRINT(T::listener_transform_refusal);
+		return Xform();
+	}
 	return listener->transform;
 }
 
@@ -635,6 +687,12 @@ bool SpatialSoundServerCommonSW<T>::_send_voice(typename Source::Voice &v, float
 			as->voice_stop(v.voice_rid);
 		return false;
 	}
+	// A gain that is no number (a dB scale past the float range) would be
+	// refused by the server at every frame: it is silence instead.
+	if (!isfinite(p_volume))
+		p_volume = 0;
+	if (!isfinite(p_reverb_send))
+		p_reverb_send = 0;
 	if (v.restart)
 		as->voice_play(v.voice_rid, v.sample_rid);
 	if (v.restart || p_volume != v.last_volume)

@@ -60,6 +60,9 @@ struct SpatialSound3DTraits {
 	// All twelve values finite: anything else turns every distance of the
 	// update into NaN.
 	static bool is_finite(const Transform &p_transform);
+	// The transform getters' reports name the transform type itself.
+	static constexpr const char *source_transform_refusal = "Condition ' !source ' is true. returned: Transform()";
+	static constexpr const char *listener_transform_refusal = "Condition ' !listener ' is true. returned: Transform()";
 };
 
 class SpatialSoundServerSW : public SpatialSoundServerCommonSW<SpatialSound3DTraits> {

@@ -71,16 +71,20 @@ void SpatialSoundServerSW::update(float p_delta) {
 		// Each listener counts by its share of the summed distances; when
 		// all stand on the source, they share alike.
 		float total_distance = 0;
-		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next())
-			total_distance += listener_owner.get(L->get())->transform.origin.distance_to(origin);
+		double total_wide = 0;
+		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
+			const float d = _length(listener_owner.get(L->get())->transform.origin - origin);
+			total_distance += d;
+			total_wide += d;
+		}
 		const int listener_count = space->listeners.size();
 
 		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
 			Listener *listener = listener_owner.get(L->get());
 			Vector3 rel_vector = listener->transform.xform_inv(origin);
-			Vector3 source_rel_vector = source->transform.xform_inv(listener->transform.origin).normalized();
-			float distance = rel_vector.length();
-			float weight = total_distance > 0 ? distance / total_distance : 1.0f / listener_count;
+			Vector3 source_rel_vector = _direction(source->transform.xform_inv(listener->transform.origin));
+			float distance = _length(rel_vector);
+			float weight = total_distance > 0 ? _share(distance, total_distance, total_wide) : 1.0f / listener_count;
 			float distance_scale = listener->params[LISTENER_PARAM_ATTENUATION_SCALE] * room->params[ROOM_PARAM_ATTENUATION_SCALE];
 			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
 			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
@@ -89,7 +93,7 @@ void SpatialSoundServerSW::update(float p_delta) {
 			float absorption = _absorption(attenuation, room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB], room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP]);
 
 			absorption *= ss_cone_attenuation(source_rel_vector.dot(Vector3(0, 0, -1)), source->params[SOURCE_PARAM_EMISSION_CONE_DEGREES], source->params[SOURCE_PARAM_EMISSION_CONE_ATTENUATION_DB]);
-			Vector3 vpanning = rel_vector.normalized();
+			Vector3 vpanning = _direction(rel_vector);
 			absorption *= ss_cone_attenuation(vpanning.dot(Vector3(0, 0, -1)), listener->params[LISTENER_PARAM_RECEPTION_CONE_DEGREES], listener->params[LISTENER_PARAM_RECEPTION_CONE_ATTENUATION_DB]);
 
 			attenuation = (float)(attenuation * Math::db2linear(listener->params[LISTENER_PARAM_VOLUME_SCALE_DB]));
@@ -106,6 +110,8 @@ void SpatialSoundServerSW::update(float p_delta) {
 		float reverb_send = Math::lerp(1.0f, volume_attenuation, room->params[ROOM_PARAM_ATTENUATION_REVERB_SCALE]) * room->params[ROOM_PARAM_REVERB_SEND];
 
 		if (voice == VOICE_IS_STREAM) {
+			// The driver's thread mixes with these: written under its lock.
+			AudioServerLock lock;
 			SpatialStreamData &sd = source->stream_data;
 			sd.panning_x = panning.x;
 			sd.panning_y = panning.y;

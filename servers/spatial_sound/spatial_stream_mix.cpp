@@ -63,7 +63,13 @@ bool spatial_stream_mix(AudioServer::AudioStream *p_stream, SpatialStreamData &p
 	filter.prepare_coefficients(&coefs);
 
 	int32_t pan[4];
-	const float volume = p_data.volume;
+	// Held where the levels below fit their integers: a dB scale past the
+	// float range gave an infinite volume, and NaN with no listener near.
+	float volume = p_data.volume;
+	if (!(volume >= 0))
+		volume = 0;
+	else if (volume > (float)AudioServer::MAX_VOLUME_SCALE)
+		volume = (float)AudioServer::MAX_VOLUME_SCALE;
 	if (p_out_channels == 2) {
 		float p = (float)(p_data.panning_x * 0.5 + 0.5);
 		pan[0] = Math::fast_ftoi((1.0f - p) * volume * 65536.0f);

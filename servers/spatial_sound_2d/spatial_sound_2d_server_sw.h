@@ -54,6 +54,9 @@ struct SpatialSound2DTraits {
 	static const float listener_defaults[LISTENER_PARAMS];
 	// All six values finite.
 	static bool is_finite(const Matrix32 &p_transform);
+	// The transform getters' reports name the transform type itself.
+	static constexpr const char *source_transform_refusal = "Condition ' !source ' is true. returned: Matrix32()";
+	static constexpr const char *listener_transform_refusal = "Condition ' !listener ' is true. returned: Matrix32()";
 };
 
 class SpatialSound2DServerSW : public SpatialSoundServerCommonSW<SpatialSound2DTraits> {

@@ -38,9 +38,12 @@ void SpatialSound2DServerSW::update(float p_delta) {
 		const Vector2 origin = source->transform.get_origin();
 
 		float total_distance = 0;
+		double total_wide = 0;
 		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
-			float d = listener_owner.get(L->get())->transform.get_origin().distance_to(origin);
-			total_distance += d == 0 ? SS2D_MIN_DISTANCE : d;
+			float d = _length(listener_owner.get(L->get())->transform.get_origin() - origin);
+			d = d == 0 ? SS2D_MIN_DISTANCE : d;
+			total_distance += d;
+			total_wide += d;
 		}
 
 		float volume_attenuation = 0;
@@ -54,9 +57,9 @@ void SpatialSound2DServerSW::update(float p_delta) {
 		for (Set<RID>::Element *L = space->listeners.front(); L; L = L->next()) {
 			Listener *listener = listener_owner.get(L->get());
 			Vector2 rel_vector = -listener->transform.xform_inv(origin);
-			float distance = rel_vector.length();
+			float distance = _length(rel_vector);
 			// A listener on the source counts as the total does.
-			float weight = (distance == 0 ? SS2D_MIN_DISTANCE : distance) / total_distance;
+			float weight = _share(distance == 0 ? SS2D_MIN_DISTANCE : distance, total_distance, total_wide);
 			float distance_scale = room->params[ROOM_PARAM_ATTENUATION_SCALE] * listener->params[LISTENER_PARAM_ATTENUATION_SCALE];
 			float distance_min = source->params[SOURCE_PARAM_ATTENUATION_MIN_DISTANCE] * distance_scale;
 			float distance_max = source->params[SOURCE_PARAM_ATTENUATION_MAX_DISTANCE] * distance_scale;
@@ -65,7 +68,7 @@ void SpatialSound2DServerSW::update(float p_delta) {
 			float hf_attenuation_cutoff = room->params[ROOM_PARAM_ATTENUATION_HF_CUTOFF];
 			float absorption = _absorption(attenuation, room->params[ROOM_PARAM_ATTENUATION_HF_FLOOR_DB], room->params[ROOM_PARAM_ATTENUATION_HF_RATIO_EXP]);
 
-			Vector2 vpanning = rel_vector.normalized();
+			Vector2 vpanning = _direction(rel_vector);
 			float pan_range = listener->params[LISTENER_PARAM_PAN_RANGE];
 			if (pan_range > distance)
 				vpanning *= distance / pan_range;
@@ -86,6 +89,8 @@ void SpatialSound2DServerSW::update(float p_delta) {
 		float reverb_send = room->params[ROOM_PARAM_REVERB_SEND] * Math::lerp(1.0f, volume_attenuation, room->params[ROOM_PARAM_ATTENUATION_REVERB_SCALE]);
 
 		if (voice == VOICE_IS_STREAM) {
+			// The driver's thread mixes with these: written under its lock.
+			AudioServerLock lock;
 			SpatialStreamData &sd = source->stream_data;
 			sd.panning_x = -panning.x;
 			sd.panning_y = panning.y;

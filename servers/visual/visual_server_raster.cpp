@@ -212,6 +212,9 @@ void VisualServerRaster::cursor_set_pos(const Point2 &p_pos, int p_cursor) {
 }
 
 void VisualServerRaster::black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) {
+	// Widths: a negative one (a script may pass INT_MIN) would overflow the
+	// window's size minus the width when the bars are placed.
+	ERR_FAIL_COND(p_left < 0 || p_top < 0 || p_right < 0 || p_bottom < 0);
 	black_margin[MARGIN_LEFT] = p_left;
 	black_margin[MARGIN_TOP] = p_top;
 	black_margin[MARGIN_RIGHT] = p_right;

@@ -110,6 +110,7 @@ void VisualServerRaster::free(RID p_rid) {
 
 	} else if (canvas_light_owner.owns(p_rid)) {
 		Rasterizer::CanvasLight *canvas_light = canvas_light_owner.get(p_rid);
+		ERR_FAIL_COND(!canvas_light);
 		if (canvas_light->canvas.is_valid()) {
 			Canvas *canvas = canvas_owner.get(canvas_light->canvas);
 			if (canvas)

@@ -36,17 +36,35 @@ std::vector<int> ints(const Array &p_array) {
 
 // The comparison object of sort_custom: answers calls itself, no class
 // registration needed. "less" orders ints descending; "grow" orders
-// ascending and appends to `target` on every call; others are unknown.
+// ascending and appends to `target` on every call; "drop" orders ascending
+// and deletes the object at its first call; others are unknown.
 class Comparer : public Object {
 public:
 	int calls = 0;
 	Array target;
+	bool dropped = false;
+	bool *destroyed = nullptr; // set true by the destructor
+	int *calls_after_drop = nullptr; // calls that found the object dropped
+
+	~Comparer() {
+		if (destroyed)
+			*destroyed = true;
+	}
 
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
 		calls++;
 		r_error.error = Variant::CallError::CALL_OK;
 		if (p_method == StringName("less"))
 			return int(*p_args[0]) > int(*p_args[1]);
+		if (p_method == StringName("drop")) {
+			if (dropped)
+				(*calls_after_drop)++;
+			else {
+				dropped = true;
+				memdelete(this); // waits while a call of the object runs
+			}
+			return int(*p_args[0]) < int(*p_args[1]);
+		}
 		if (p_method == StringName("grow")) {
 			target.push_back(99);
 			return int(*p_args[0]) < int(*p_args[1]);
@@ -279,6 +297,22 @@ TEST(Array, SortCustom) {
 	}
 
 	memdelete(cmp);
+}
+
+TEST(Array, SortCustomKeepsAComparatorThatFreesItselfUntilTheSortEnds) {
+	// The first comparison deletes its own object: the deletion waits for
+	// the whole sort, so every later comparison still reaches a whole
+	// object, and it happens as the sort returns.
+	bool destroyed = false;
+	int calls_after_drop = 0;
+	Comparer *cmp = memnew(Comparer);
+	cmp->destroyed = &destroyed;
+	cmp->calls_after_drop = &calls_after_drop;
+	Array a = make({ 5, 3, 9, 1, 7, 2, 8, 6, 4, 0 });
+	a.sort_custom(cmp, "drop");
+	EXPECT_TRUE(destroyed);
+	EXPECT_GT(calls_after_drop, 0);
+	EXPECT_EQ(ints(a), std::vector<int>({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
 }
 
 TEST(Array, SortCustomSurvivesTheComparatorChangingTheArray) {

@@ -23,6 +23,11 @@ int fail_cond(int x) {
 	return x;
 }
 
+int fail_cond_unnamed(int x) {
+	ERR_FAIL_COND_V_UNNAMED(x>3, -1);
+	return x;
+}
+
 void fail_index(int i, int size, int *r_hit) {
 	ERR_FAIL_INDEX(i, size);
 	*r_hit = 1;
@@ -77,6 +82,7 @@ TEST(ErrorMacros, MessagesQuoteTheCheckExactly) {
 	int hit = 0;
 	std::vector<Case> cases = {
 		{ "cond_v", [] { EXPECT_EQ(fail_cond(5), -1); }, "Condition ' x > 3 ' is true. returned: -1" },
+		{ "cond_v_unnamed", [] { EXPECT_EQ(fail_cond_unnamed(5), -1); }, "Condition ' x>3 ' is true." },
 		{ "index", [&] { fail_index(4, 4, &hit); }, "Index i out of size (size)." },
 		{ "index_negative", [&] { fail_index(-1, 4, &hit); }, "Index i out of size (size)." },
 		{ "continue", [] { EXPECT_EQ(loop_checks(false), 0 + 1 + 3); }, "Condition ' i == 2 ' is true. Continuing..:" },
@@ -110,6 +116,7 @@ TEST(ErrorMacros, ReportIsTwoColouredLinesWithFunctionFileAndLine) {
 	EXPECT_EQ(cap.text(), varlo_test::error_report("resize", "core/vector.h", 42, "Method/Function Failed."));
 	EXPECT_EQ(cap.text(), "\x1b[1;31;40mERROR: resize: \x1b[1;37;40mMethod/Function Failed.\n"
 						  "\x1b[0;31;40m   At: core/vector.h:42.\x1b[0;0;37m\n");
+	EXPECT_EQ(cap.report_lines(), std::vector<std::string>({ "ERROR: resize: Method/Function Failed." }));
 }
 
 TEST(ErrorMacros, SourcePathIsRelativeToTheTree) {

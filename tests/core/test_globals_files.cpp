@@ -237,6 +237,25 @@ TEST_F(GlobalsFiles, TextSaveWritesCategoriesInOrder) {
 	EXPECT_FALSE(exists_rel("out.cfg.tmp"));
 }
 
+// A name led by "/" (a section "[/a]" of a text file gives one) is saved
+// whole in both forms: the save used to cut the slash off.
+TEST_F(GlobalsFiles, NamesLedByASlashSurviveBothForms) {
+	g->set("/lead/x", 3);
+	g->set_persisting("/lead/x", true);
+	for (const char *file : { "out.cfg", "out.cfb" }) {
+		SCOPED_TRACE(file);
+		ASSERT_EQ(g->save_custom(String(path(file).c_str())), OK);
+		Globals *saved = g;
+		g = memnew(Globals);
+		const String at = String(path(file).c_str());
+		EXPECT_EQ(std::string(file).back() == 'g' ? g->_load_settings(at) : g->_load_settings_binary(at), OK);
+		EXPECT_EQ(g->get("/lead/x"), Variant(3));
+		EXPECT_FALSE(g->has("lead/x"));
+		memdelete(g);
+		g = saved;
+	}
+}
+
 TEST_F(GlobalsFiles, SaveRefusesBadPathsAndKeepsTheOldFile) {
 	OutputCapture cap;
 	EXPECT_EQ(g->save_custom(""), ERR_INVALID_PARAMETER);

@@ -130,50 +130,74 @@ TEST(MethodBind, ArgumentCountAndInstanceTypeFollowTheSignature) {
 	}
 }
 
-// What a binder says of its signature: the Variant type of each parameter
-// and of the result, the class of an object one, and whether there is a
-// result; NIL for a Variant (any value) and outside the parameters.
-TEST(MethodBind, SignatureTypesFollowTheMember) {
+TEST(MethodBind, ParametersTellTheirDeclaredTypeAndClass) {
+	struct Row {
+		MethodBind *bind;
+		int arg;
+		Variant::Type type;
+		const char *type_class;
+	} rows[] = {
+		{ create_method_bind(&BindProbe::set_pair), 1, Variant::INT, "" },
+		{ create_method_bind(&BindProbe::set_text), 0, Variant::STRING, "" },
+		{ create_method_bind(&BindProbe::set_real), 0, Variant::REAL, "" },
+		{ create_method_bind(&BindProbe::negate), 0, Variant::BOOL, "" },
+		{ create_method_bind(&BindProbe::set_mode), 0, Variant::INT, "" }, // an enumeration travels as INT
+		{ create_method_bind(&BindProbe::echo), 0, Variant::NIL, "" }, // a Variant takes any value
+		{ create_method_bind(&BindProbe::set_object), 0, Variant::OBJECT, "Object" },
+		{ create_method_bind(&BindProbe::set_probe), 0, Variant::OBJECT, "BindProbe" },
+		{ create_method_bind(&BindProbe::set_held), 0, Variant::OBJECT, "RefProbe" },
+		// Outside the parameters: any value, no class.
+		{ create_method_bind(&BindProbe::set_text), 1, Variant::NIL, "" },
+		{ create_method_bind(&BindProbe::set_text), -1, Variant::NIL, "" },
+		{ create_method_bind(&BindProbe::touch), 0, Variant::NIL, "" },
+	};
+	for (const Row &row : rows) {
+		BindPtr bind(row.bind);
+		SCOPED_TRACE(row.arg);
+		SCOPED_TRACE(row.type_class);
+		EXPECT_EQ(bind->get_argument_type(row.arg), row.type);
+		EXPECT_EQ(String(bind->get_argument_class(row.arg)), String(row.type_class));
+	}
+	// A vararg method's parameters take any value.
+	MethodInfo info("vararg", PropertyInfo(Variant::STRING, "first"));
+	BindPtr native(create_native_method_bind(&BindProbe::vararg, info));
+	EXPECT_EQ(native->get_argument_type(0), Variant::NIL);
+	EXPECT_EQ(String(native->get_argument_class(0)), String());
+}
+
+// What a binder says of its result: whether there is one, the type it is
+// declared as (NIL for a Variant) and, for an object, its class; and whether
+// the method takes its arguments as they come.
+TEST(MethodBind, ResultsTellTheirDeclaredTypeAndClass) {
 	struct Row {
 		const char *what;
 		MethodBind *bind;
-		std::vector<Variant::Type> arguments;
-		Variant::Type result; // NIL with has_result false: void
 		bool has_result;
-		const char *first_class; // of the first parameter
-		const char *result_class;
+		Variant::Type type;
+		const char *type_class;
 	} rows[] = {
-		{ "void()", create_method_bind(&BindProbe::touch), {}, Variant::NIL, false, "", "" },
-		{ "int(int, int) const", create_method_bind(&BindProbe::sum), { Variant::INT, Variant::INT }, Variant::INT, true, "", "" },
-		{ "void(const String &)", create_method_bind(&BindProbe::set_text), { Variant::STRING }, Variant::NIL, false, "", "" },
-		{ "void(float)", create_method_bind(&BindProbe::set_real), { Variant::REAL }, Variant::NIL, false, "", "" },
-		{ "bool(bool)", create_method_bind(&BindProbe::negate), { Variant::BOOL }, Variant::BOOL, true, "", "" },
-		{ "enum parameter", create_method_bind(&BindProbe::set_mode), { Variant::INT }, Variant::NIL, false, "", "" },
-		{ "Error result", create_method_bind(&BindProbe::fail), { Variant::INT }, Variant::INT, true, "", "" },
-		{ "Object *(bool)", create_method_bind(&BindProbe::self_or_null), { Variant::BOOL }, Variant::OBJECT, true, "", "Object" },
-		{ "class pointer parameter", create_method_bind(&BindProbe::set_probe), { Variant::OBJECT }, Variant::NIL, false, "BindProbe", "" },
-		{ "Variant(const Variant &)", create_method_bind(&BindProbe::echo), { Variant::NIL }, Variant::NIL, true, "", "" },
-		{ "Ref result", create_method_bind(&BindProbe::get_held), {}, Variant::OBJECT, true, "", "RefProbe" },
-		{ "Ref parameter", create_method_bind(&BindProbe::set_held), { Variant::OBJECT }, Variant::NIL, false, "RefProbe", "" },
+		{ "void", create_method_bind(&BindProbe::touch), false, Variant::NIL, "" },
+		{ "int", create_method_bind(&BindProbe::sum), true, Variant::INT, "" },
+		{ "String", create_method_bind(&BindProbe::concat), true, Variant::STRING, "" },
+		{ "bool", create_method_bind(&BindProbe::negate), true, Variant::BOOL, "" },
+		{ "float", create_method_bind(&BindProbe::half), true, Variant::REAL, "" },
+		{ "Error", create_method_bind(&BindProbe::fail), true, Variant::INT, "" },
+		{ "Variant", create_method_bind(&BindProbe::echo), true, Variant::NIL, "" },
+		{ "Object *", create_method_bind(&BindProbe::self_or_null), true, Variant::OBJECT, "Object" },
+		{ "Ref", create_method_bind(&BindProbe::get_held), true, Variant::OBJECT, "RefProbe" },
 	};
 	for (const Row &row : rows) {
 		BindPtr bind(row.bind);
 		SCOPED_TRACE(row.what);
-		ASSERT_EQ(bind->get_argument_count(), (int)row.arguments.size());
-		for (size_t i = 0; i < row.arguments.size(); i++)
-			EXPECT_EQ(bind->get_argument_type((int)i), row.arguments[i]) << i;
-		EXPECT_EQ(bind->get_argument_type((int)row.arguments.size()), Variant::NIL);
-		EXPECT_EQ(bind->get_argument_type(-1), row.result);
 		EXPECT_EQ(bind->has_return(), row.has_result);
+		EXPECT_EQ(bind->get_return_type(), row.type);
+		EXPECT_EQ(String(bind->get_return_class()), String(row.type_class));
 		EXPECT_FALSE(bind->is_vararg());
-		EXPECT_EQ(String(bind->get_argument_class(0)), row.arguments.empty() ? "" : row.first_class);
-		EXPECT_EQ(String(bind->get_argument_class(-1)), row.result_class);
 	}
-	MethodInfo info;
-	info.arguments.push_back(PropertyInfo(Variant::STRING, "method"));
-	BindPtr vararg(create_native_method_bind(&BindProbe::vararg, info));
-	EXPECT_TRUE(vararg->is_vararg());
-	EXPECT_EQ(vararg->get_argument_type(0), Variant::NIL);
+	MethodInfo info("vararg", PropertyInfo(Variant::STRING, "first"));
+	BindPtr native(create_native_method_bind(&BindProbe::vararg, info));
+	EXPECT_TRUE(native->is_vararg());
+	EXPECT_FALSE(native->has_return());
 }
 
 TEST(MethodBind, DefaultsFillMissingArgumentsAndSurplusIsIgnored) {

@@ -268,10 +268,10 @@ TEST_F(ObjectTest, InstanceIdsStartAtTwoAndAreNotReused) {
 }
 
 // Objects whose IDs share the low bits fill one row of the lock-free table;
-// the fifth is found in the map. A deleted object is never live, whichever
-// way it was found.
+// the fifth is found in the map. A deleted object is never live nor found,
+// whichever way it was found.
 TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
-	const int stride = 1 << 14; // IDs that land in the same row
+	const int stride = 1 << 16; // IDs that land in the same row
 	std::vector<Object *> kept;
 	for (int k = 0; k < 5; k++) {
 		kept.push_back(memnew(Object));
@@ -280,8 +280,10 @@ TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 	}
 	for (int k = 1; k < 5; k++)
 		ASSERT_EQ(kept[k]->get_instance_ID(), kept[0]->get_instance_ID() + k * stride);
-	for (Object *o : kept)
+	for (Object *o : kept) {
 		EXPECT_TRUE(ObjectDB::is_live(o->get_instance_ID(), o));
+		EXPECT_EQ(ObjectDB::get_instance(o->get_instance_ID()), o);
+	}
 
 	const ObjectID first = kept[0]->get_instance_ID();
 	const ObjectID last = kept[4]->get_instance_ID();
@@ -291,6 +293,8 @@ TEST_F(ObjectTest, IsLiveAnswersForEveryObjectAndNeverForADeletedOne) {
 	memdelete(kept[4]);
 	EXPECT_FALSE(ObjectDB::is_live(first, first_address));
 	EXPECT_FALSE(ObjectDB::is_live(last, last_address));
+	EXPECT_EQ(ObjectDB::get_instance(first), nullptr);
+	EXPECT_EQ(ObjectDB::get_instance(last), nullptr);
 	EXPECT_FALSE(ObjectDB::is_live(0, kept[1]));
 	for (int k = 1; k < 4; k++) {
 		EXPECT_TRUE(ObjectDB::is_live(kept[k]->get_instance_ID(), kept[k]));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -67,6 +69,15 @@ public:
 		r_error.error = Variant::CallError::CALL_OK;
 		return p_argcount;
 	}
+};
+
+// Keeps the notifications it receives.
+class NotificationLog : public Object {
+	OBJ_TYPE(NotificationLog, Object);
+
+public:
+	std::vector<int> seen;
+	void _notification(int p_what) { seen.push_back(p_what); }
 };
 
 // A script instance whose methods answer fixed call errors. Each method it
@@ -362,6 +373,27 @@ TEST_F(ObjectCallTest, ObjectRegistersItsMethodTable) {
 		EXPECT_EQ(ObjectTypeDB::get_integer_constant("Object", c.name, &found), c.value);
 		EXPECT_TRUE(found);
 	}
+}
+
+TEST_F(ObjectCallTest, ScriptsCannotSendTheBirthAndDeathNotifications) {
+	struct Row {
+		int what;
+		bool delivered;
+	} rows[] = { { Object::NOTIFICATION_POSTINITIALIZE, false }, { Object::NOTIFICATION_PREDELETE, false }, { 2, true }, { -1, true }, { INT_MAX, true } };
+	NotificationLog *log = memnew(NotificationLog);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		log->seen.clear();
+		varlo_test::OutputCapture out;
+		log->call("notification", row.what);
+		EXPECT_EQ(log->seen, row.delivered ? std::vector<int>{ row.what } : std::vector<int>());
+		EXPECT_EQ(out.errors(), row.delivered ? std::vector<std::string>() : std::vector<std::string>{ "Condition ' p_notification == NOTIFICATION_POSTINITIALIZE || p_notification == NOTIFICATION_PREDELETE ' is true." });
+	}
+	// The engine's own calls still deliver them.
+	log->seen.clear();
+	log->notification(Object::NOTIFICATION_PREDELETE);
+	EXPECT_EQ(log->seen, std::vector<int>{ Object::NOTIFICATION_PREDELETE });
+	memdelete(log);
 }
 
 TEST_F(ObjectCallTest, PropertyListReachesScriptsAsDictionaries) {

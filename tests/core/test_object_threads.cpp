@@ -153,4 +153,56 @@ TEST_F(ObjectThreadsTest, ConcurrentCallsOfTheHomeAndOtherThreadsAllArrive) {
 	EXPECT_EQ(SharedCallee::destroyed.load(), 1);
 }
 
+// Objects made and deleted on several threads at once, with no lock on the
+// way: each is found under its own ID while it lives and never after,
+// while another thread keeps looking up the IDs the makers give (it never
+// reads what it finds: an object found may be in its deletion on its own
+// thread). The count of objects comes back to where it was.
+TEST_F(ObjectThreadsTest, ObjectsMadeAndDeletedOnSeveralThreadsAreFoundWhileTheyLive) {
+	const int THREADS = 4;
+	const int ROUNDS = 200;
+	const int BATCH = 64;
+	const int before = ObjectDB::get_object_count();
+	std::atomic<int> faults{ 0 };
+	std::atomic<bool> done{ false };
+	// IDs lately given on the making threads, read by the watcher.
+	std::atomic<ObjectID> recent[THREADS];
+	for (std::atomic<ObjectID> &r : recent)
+		r = 0;
+	std::thread watcher([&]() {
+		while (!done.load()) {
+			for (std::atomic<ObjectID> &r : recent)
+				(void)ObjectDB::get_instance(r.load());
+		}
+	});
+	std::vector<std::thread> makers;
+	for (int t = 0; t < THREADS; t++)
+		makers.emplace_back([&, t]() {
+			std::vector<Object *> made;
+			for (int r = 0; r < ROUNDS; r++) {
+				for (int i = 0; i < BATCH; i++) {
+					made.push_back(memnew(Object));
+					recent[t] = made.back()->get_instance_ID();
+				}
+				for (Object *o : made) {
+					if (ObjectDB::get_instance(o->get_instance_ID()) != o || !ObjectDB::is_live(o->get_instance_ID(), o))
+						faults++;
+				}
+				for (Object *o : made) {
+					const ObjectID id = o->get_instance_ID();
+					memdelete(o);
+					if (ObjectDB::get_instance(id) != nullptr || ObjectDB::is_live(id, o))
+						faults++;
+				}
+				made.clear();
+			}
+		});
+	for (std::thread &m : makers)
+		m.join();
+	done = true;
+	watcher.join();
+	EXPECT_EQ(faults.load(), 0);
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
 } // namespace

@@ -53,7 +53,7 @@ TEST(NodePath, ParseTable) {
 		bool absolute;
 		Strings names;
 		Strings subnames;
-		const char *property; // nullptr: the empty name (no ':' in the text)
+		const char *property; // nullptr: the empty name (no ':', or nothing after the last)
 		const char *text_form;
 	};
 	const Row rows[] = {
@@ -70,8 +70,8 @@ TEST(NodePath, ParseTable) {
 		{ "/a/b:c:d:e", nullptr, false, true, { "a", "b" }, { "c", "d" }, "e", "/a/b:c:d:e" },
 		{ ":p", nullptr, false, false, {}, {}, "p", ":p" },
 		{ "/:p", nullptr, false, true, {}, {}, "p", "/:p" },
-		{ "a:", nullptr, false, false, { "a" }, {}, "", "a" },
-		{ "a/b:c:", nullptr, false, false, { "a", "b" }, { "c" }, "", "a/b:c" },
+		{ "a:", nullptr, false, false, { "a" }, {}, nullptr, "a" },
+		{ "a/b:c:", nullptr, false, false, { "a", "b" }, { "c" }, nullptr, "a/b:c" },
 		{ ":", nullptr, true, false, {}, {}, nullptr, "" },
 		{ "::p", failed, true, false, {}, {}, nullptr, "" },
 		{ "a::b", failed, true, false, {}, {}, nullptr, "" },
@@ -90,7 +90,7 @@ TEST(NodePath, ParseTable) {
 		EXPECT_EQ(names_of(np), r.names);
 		EXPECT_EQ(subnames_of(np), r.subnames);
 		if (r.property) {
-			EXPECT_NE(np.get_property(), StringName()); // interned, even when ""
+			EXPECT_NE(np.get_property(), StringName());
 			EXPECT_EQ(str(np.get_property()), r.property);
 		} else {
 			EXPECT_EQ(np.get_property(), StringName());
@@ -98,10 +98,10 @@ TEST(NodePath, ParseTable) {
 		EXPECT_EQ(str(np), r.text_form);
 		EXPECT_EQ(np.get_names().size(), np.get_name_count());
 		EXPECT_EQ(np.get_subnames().size(), np.get_subname_count());
-		// The text form parses back to an equal path unless it dropped an
-		// empty-text property.
-		const bool dropped_property = r.property && !r.property[0];
-		EXPECT_EQ(NodePath(String(np)) == np, !dropped_property);
+		// The text form parses back to an equal path, but for subnames with
+		// no property: the last subname then reads as the property.
+		const bool last_subname_read_as_property = !r.property && !r.subnames.empty();
+		EXPECT_EQ(NodePath(String(np)) == np, !last_subname_read_as_property);
 		EXPECT_EQ(cap.errors().size(), expected_reports.size());
 	}
 }
@@ -115,7 +115,7 @@ TEST(NodePath, Hash) {
 		{ "/", 1 },
 		{ "a", 177670 }, // djb2 of "a"
 		{ "/a", 177671 }, // the absolute flag xors in 1
-		{ "a:", 172803 }, // "a" xor the empty-text property (5381)
+		{ "a:", 177670 }, // as "a": an empty property is none
 		{ "/node/child:res:prop", 79085610 },
 	};
 	for (const auto &r : rows) {
@@ -146,7 +146,7 @@ TEST(NodePath, Equality) {
 		{ "a:x:p", "a:p", false },
 		{ "a:b", "a:c", false },
 		{ "a:b", "a", false },
-		{ "a:", "a", false }, // empty-text property vs none
+		{ "a:", "a", true }, // an empty property is none
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(std::string(r.a) + " vs " + r.b);
@@ -183,12 +183,9 @@ TEST(NodePath, RelPathTo) {
 		EXPECT_TRUE(cap.errors().empty());
 		EXPECT_EQ(str(rel), r.rel);
 		EXPECT_FALSE(rel.is_absolute());
-		EXPECT_NE(rel.get_property(), StringName()); // always interned from a String
+		EXPECT_TRUE(rel == NodePath(String(r.rel)));
+		EXPECT_EQ(rel.hash(), NodePath(String(r.rel)).hash());
 	}
-	// Without a property in the target, the result carries the empty-text
-	// property, so it differs from the parse of its own text form.
-	NodePath rel = NodePath(String("/a")).rel_path_to(NodePath(String("/a/b")));
-	EXPECT_FALSE(rel == NodePath(String("b")));
 }
 
 TEST(NodePath, RelPathToNeedsTwoAbsolutePaths) {
@@ -221,10 +218,16 @@ TEST(NodePath, BuiltFromParts) {
 	EXPECT_EQ(subnames_of(four), (Strings{ "s", "t" }));
 	EXPECT_TRUE(four == NodePath(String("a:s:t:p")));
 
-	// An empty property String is still interned: not the parse of "/a/b".
-	NodePath no_property(sn_vector({ "a", "b" }), true, "");
-	EXPECT_EQ(str(no_property), "/a/b");
-	EXPECT_FALSE(no_property == NodePath(String("/a/b")));
+	// An empty property String is no property: the parse of "/a/b", as
+	// get_path_to builds paths and a scene file stores them.
+	for (const String &empty : { String(), String("") }) {
+		NodePath no_property(sn_vector({ "a", "b" }), true, empty);
+		EXPECT_EQ(str(no_property), "/a/b");
+		EXPECT_TRUE(no_property == NodePath(String("/a/b")));
+		EXPECT_EQ(no_property.hash(), NodePath(String("/a/b")).hash());
+		EXPECT_EQ(no_property.get_property(), StringName());
+	}
+	EXPECT_TRUE(NodePath(sn_vector({ "N" }), false, String()) == NodePath(String("N")));
 
 	// No names: the empty path, whatever else is given.
 	EXPECT_TRUE(NodePath(Vector<StringName>(), true, "p").is_empty());

@@ -172,6 +172,15 @@ TEST(RegisterCoreTypes, ServiceObjectsAreTheFirstObjectsInCreationOrder) {
 	Object *marshalls = ObjectDB::get_instance(7);
 	ASSERT_NE(marshalls, nullptr);
 	EXPECT_EQ(str(marshalls->get_type()), "_Marshalls");
+
+	// A script's counts on it are its own: the registry keeps the first.
+	Reference *r = Object::cast_to<Reference>(marshalls);
+	ASSERT_NE(r, nullptr);
+	EXPECT_TRUE(r->is_adopted());
+	EXPECT_EQ(r->call("init_ref"), Variant(true));
+	EXPECT_EQ(r->call("unreference"), Variant(false)); // not the last count
+	EXPECT_EQ(ObjectDB::get_instance(7), marshalls);
+	EXPECT_EQ(r->reference_get_count(), 1);
 }
 
 TEST(RegisterCoreTypes, ResourceClaimsItsExtension) {

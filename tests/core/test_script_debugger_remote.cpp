@@ -41,9 +41,9 @@ TEST(ScriptDebuggerRemote, CommandsAreNamedArrays) {
 	} rows[] = {
 		{ sdr_array("step"), true, "step", 0, "" },
 		{ sdr_array("get_stack_frame_vars", 1), true, "get_stack_frame_vars", 1, "" },
-		{ Variant("step"), false, "", 0, "Condition ' p_var.get_type() != Variant::ARRAY ' is true. returned: false" },
-		{ Array(), false, "", 0, "Condition ' cmd.size() == 0 ' is true. returned: false" },
-		{ sdr_array(5, "step"), false, "", 0, "Condition ' cmd[0].get_type() != Variant::STRING ' is true. returned: false" },
+		{ Variant("step"), false, "", 0, "Condition ' var.get_type()!=Variant::ARRAY ' is true. Continuing..:" },
+		{ Array(), false, "", 0, "Condition ' cmd.size()==0 ' is true. Continuing..:" },
+		{ sdr_array(5, "step"), false, "", 0, "Condition ' cmd[0].get_type()!=Variant::STRING ' is true. Continuing..:" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

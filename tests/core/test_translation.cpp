@@ -108,6 +108,20 @@ TEST(Translation, DisabledServerAndMessagesOfTheTranslation) {
 	EXPECT_EQ(TranslationServer::get_singleton(), nullptr);
 }
 
+TEST(Translation, AnEmptyTranslationIsRefused) {
+	TranslationServer *ts = memnew(TranslationServer);
+	ts->set_locale("en");
+	{
+		varlo_test::OutputCapture out;
+		ts->add_translation(Ref<Translation>());
+		ts->call("add_translation", Variant()); // what a script passing null gives
+		EXPECT_EQ(out.errors(), std::vector<std::string>(2, "Condition ' p_translation.is_null() ' is true."));
+	}
+	// Look-ups still read every translation's locale, and there is none.
+	EXPECT_EQ(str(ts->translate("msg")), "msg");
+	memdelete(ts);
+}
+
 TEST(Translation, ValidLocalesAreExactlyTheTableCodes) {
 	struct Row {
 		const char *locale;

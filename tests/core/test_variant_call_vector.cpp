@@ -35,7 +35,7 @@ uint32_t bits(float p_value) {
 	return b;
 }
 
-const float kHalfPi = (float)(M_PI / 2);
+const float kVectorHalfPi = (float)(M_PI / 2);
 
 } // namespace
 
@@ -48,13 +48,13 @@ TEST(VariantCallVector2, EveryMethod) {
 			{ "length", Vector2(3, 4), {}, 5.0f },
 			// The float root, not the double one.
 			{ "length", Vector2(1, 1), {}, 0x1.6a09e6p+0f },
-			{ "atan2", Vector2(1, 0), {}, kHalfPi },
+			{ "atan2", Vector2(1, 0), {}, kVectorHalfPi },
 			{ "atan2", Vector2(0, 1), {}, 0.0f },
 			{ "length_squared", Vector2(3, 4), {}, 25.0f },
 			{ "distance_to", Vector2(1, 1), { Vector2(4, 5) }, 5.0f },
 			{ "distance_squared_to", Vector2(1, 1), { Vector2(4, 5) }, 25.0f },
-			{ "angle_to", Vector2(1, 0), { Vector2(0, 1) }, -kHalfPi },
-			{ "angle_to_point", Vector2(2, 1), { Vector2(1, 1) }, kHalfPi },
+			{ "angle_to", Vector2(1, 0), { Vector2(0, 1) }, -kVectorHalfPi },
+			{ "angle_to_point", Vector2(2, 1), { Vector2(1, 1) }, kVectorHalfPi },
 			// t is not clamped.
 			{ "linear_interpolate", Vector2(2, 3), { Vector2(4, 7), 2 }, Vector2(6, 11) },
 			// x + (b.x - x)·t; x·(1 - t) + b.x·t would give -0x1.747ae4p+1.
@@ -85,7 +85,7 @@ TEST(VariantCallVector2, RotationSense) {
 	for (const auto &c : cases) {
 		V self = c.self;
 		CE err;
-		Vector2 got = call(self, "rotated", { kHalfPi }, err);
+		Vector2 got = call(self, "rotated", { kVectorHalfPi }, err);
 		EXPECT_EQ(CE::CALL_OK, err.error);
 		EXPECT_NEAR(c.expected.x, got.x, 1e-6);
 		EXPECT_NEAR(c.expected.y, got.y, 1e-6);
@@ -215,7 +215,7 @@ TEST(VariantCallVector3, SignsOfZeroAndNaN) {
 TEST(VariantCallVector3, RotationSense) {
 	V self = Vector3(1, 0, 0);
 	CE err;
-	Vector3 r = call(self, "rotated", { Vector3(0, 0, 1), kHalfPi }, err);
+	Vector3 r = call(self, "rotated", { Vector3(0, 0, 1), kVectorHalfPi }, err);
 	EXPECT_EQ(CE::CALL_OK, err.error);
 	EXPECT_NEAR(0, r.x, 1e-6);
 	EXPECT_NEAR(-1, r.y, 1e-6);

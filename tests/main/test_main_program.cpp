@@ -168,7 +168,9 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 		{ false, "", "error: Couldn't load game path '.'\nno engine.cfg in '.' or any folder above it", "" },
 		// The folder as given, also once "-path" has entered it.
 		{ false, "-path /", "error: Couldn't load game path '/'\nno engine.cfg in '/' or any folder above it", "" },
-		{ true, "-rfs 10.0.0.2", "", "Could not connect to remotefs: 10.0.0.2:6010" },
+		// A loopback port nothing listens on: an outside address may be answered
+		// by whatever the network puts in its way, and the password length sent.
+		{ true, "-rfs 127.0.0.1", "", "Could not connect to remotefs: 127.0.0.1:6010" },
 		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
 		// A driver named by an option must exist, video and audio alike.
 		{ true, "-ad no_such_driver", "error: option -ad: no audio driver is named 'no_such_driver' (the drivers: PulseAudio, ALSA)", "ERROR: Invalid Audio Driver: no_such_driver" },

@@ -113,6 +113,36 @@ std::vector<std::string> OutputCapture::errors() const {
 	return out;
 }
 
+std::vector<std::string> OutputCapture::report_lines() const {
+	std::string plain;
+	const std::string &b = *capture_buffer;
+	for (size_t i = 0; i < b.size(); i++) {
+		if (b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '[') {
+			size_t m = b.find('m', i);
+			if (m != std::string::npos) {
+				i = m;
+				continue;
+			}
+		}
+		plain += b[i];
+	}
+	std::vector<std::string> out;
+	for (size_t pos = 0, e; (e = plain.find('\n', pos)) != std::string::npos; pos = e + 1) {
+		if (plain.compare(pos, 7, "ERROR: ") == 0)
+			out.push_back(plain.substr(pos, e - pos));
+	}
+	return out;
+}
+
+void expect_report_lines(const std::vector<ReportRow> &p_rows) {
+	for (const ReportRow &row : p_rows) {
+		SCOPED_TRACE(row.what);
+		OutputCapture capture;
+		row.call();
+		EXPECT_EQ(capture.report_lines(), row.lines);
+	}
+}
+
 void run_together(int p_count, const std::function<void(int)> &p_body) {
 	std::atomic<int> ready(0);
 	std::vector<std::thread> threads;

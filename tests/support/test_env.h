@@ -36,7 +36,24 @@ public:
 	// The messages of the error reports captured so far, one per report, with
 	// the colour codes and the "At:" line stripped: "Condition ' x ' is true."
 	std::vector<std::string> errors() const;
+	// The first line of each error report as it is printed, without its
+	// colour codes: "ERROR: create_item: Condition ' p_item<0 ' is true.".
+	std::vector<std::string> report_lines() const;
 };
+
+// One row of a table of failure reports: what it checks, the call, and the
+// first line of every report the call must print, in order, as
+// OutputCapture::report_lines gives them.
+struct ReportRow {
+	const char *what;
+	std::function<void()> call;
+	std::vector<std::string> lines;
+};
+
+// Runs each row's call under a capture of its own and expects exactly the
+// row's report lines: the whole printed line, so a change of one character
+// of a fixed text (a blank inside a quoted check) fails.
+void expect_report_lines(const std::vector<ReportRow> &p_rows);
 
 // Runs p_body(i) for i in [0, p_count) on threads of their own that all
 // wait until every one is ready, so the bodies start together; returns once

@@ -255,8 +255,8 @@ void print_value_type(Variant::Type p_type) {
 // The type of a binder's argument p_arg (-1: its result) as scripts name
 // it: the class of an object ("Texture"), else the value type.
 String bind_type(const MethodBind *p_bind, int p_arg) {
-	const Variant::Type type = p_bind->get_argument_type(p_arg);
-	const StringName cls = p_bind->get_argument_class(p_arg);
+	const Variant::Type type = p_arg < 0 ? p_bind->get_return_type() : p_bind->get_argument_type(p_arg);
+	const StringName cls = p_arg < 0 ? p_bind->get_return_class() : p_bind->get_argument_class(p_arg);
 	if (type == Variant::OBJECT && cls != StringName())
 		return script_name(cls);
 	return type_name(type);

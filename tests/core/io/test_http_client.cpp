@@ -3,6 +3,10 @@
 /*************************************************************************/
 #include "core/io/http_client.h"
 
+#include "core/os/os.h"
+#include "support/allocation_watch.h"
+#include "support/loopback_socket.h"
+#include "support/soak_random.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
@@ -10,10 +14,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +43,10 @@ answers = {
     b"/toobig": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000001\r\n",
     b"/toolong": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + b"0" * 33 + b"\r\n",
     b"/negative": b"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n",
+    b"/past_int": b"HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\nHTTP/1.1 200 OK\r\n",
+    b"/far_past_int": b"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n",
+    b"/int_max_plus_one": b"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+    b"/not_digits": b"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n0123456789ab",
     b"/flood": b"HTTP/1.1 200 OK\r\n" + b"X-Flood: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n" * 2000 + b"\r\n",
     b"/cut": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789",
 }
@@ -210,6 +222,12 @@ TEST_F(HttpServer, BadResponsesEndInErrors) {
 		{ "/toobig", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Chunk too big!! >16mb" },
 		{ "/toolong", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Invalid chunk hex len" },
 		{ "/negative", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP negative Content-Length" },
+		// Past the int range a length is refused, not wrapped (2^32 to 0,
+		// which left the body to be read as the next response).
+		{ "/past_int", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/far_past_int", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/int_max_plus_one", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP Content-Length too big" },
+		{ "/not_digits", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP invalid Content-Length" },
 		{ "/flood", HTTPClient::STATUS_CONNECTION_ERROR, "HTTP response headers too long" },
 		{ "/cut", HTTPClient::STATUS_DISCONNECTED, nullptr },
 	};
@@ -220,6 +238,40 @@ TEST_F(HttpServer, BadResponsesEndInErrors) {
 		Response res = fetch(c, r.path);
 		EXPECT_EQ(res.status, r.status);
 		EXPECT_EQ(cap.errors(), r.error ? std::vector<std::string>{ r.error } : std::vector<std::string>());
+	}
+}
+
+// A url or header holding CR or LF would end the request line early and let
+// outside text add headers or a second request: it is refused with a
+// report, nothing is sent, and the connection serves the next request.
+TEST_F(HttpServer, LineBreaksInUrlOrHeadersAreRefused) {
+	Ref<HTTPClient> c = connected();
+	const std::string url_msg = "Condition ' _http_breaks_line(p_url) ' is true. returned: ERR_INVALID_PARAMETER";
+	const std::string header_msg = "Condition ' _http_breaks_line(p_headers[i]) ' is true. returned: ERR_INVALID_PARAMETER";
+	struct Row {
+		const char *url;
+		const char *header;
+		const std::string *report;
+	} rows[] = {
+		{ "/echo HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /echo", "X-One: 1", &url_msg },
+		{ "/echo\nX-Injected: 1", "X-One: 1", &url_msg },
+		{ "/echo\r", "X-One: 1", &url_msg },
+		{ "/echo", "X-One: 1\r\nX-Injected: 1", &header_msg },
+		{ "/echo", "X-One: 1\nX-Injected: 1", &header_msg },
+		{ "/echo", "X-One: 1\r", &header_msg },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.url + std::string(" ") + r.header);
+		Vector<String> headers;
+		headers.push_back("X-Zero: 0");
+		headers.push_back(r.header);
+		OutputCapture cap;
+		EXPECT_EQ(c->request(HTTPClient::METHOD_GET, r.url, headers), ERR_INVALID_PARAMETER);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ *r.report });
+		EXPECT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+		// The server got nothing of it: its next answer is to this request.
+		Response echo = fetch(c, "/echo");
+		EXPECT_EQ(echo.body, "GET /echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
 	}
 }
 
@@ -243,7 +295,296 @@ TEST(HTTPClient, ReadChunkSizeLimits) {
 	OutputCapture cap;
 	for (int size : { 255, 256, 16777216, 16777217 })
 		c->set_read_chunk_size(size);
-	const std::string msg = "Condition ' p_size < 256 || p_size > (1 << 24) ' is true.";
+	const std::string msg = "Condition ' p_size<256 || p_size>(1<<24) ' is true.";
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ msg, msg }));
 	EXPECT_EQ(c->poll(), ERR_UNCONFIGURED);
+}
+
+// ---- Soak: a hostile server on the loopback interface ----
+
+namespace {
+
+// Where one answer of the hostile server must leave the client.
+struct HttpSoakCase {
+	const char *kind = "";
+	std::string response; // what the server sends
+	bool drip = false; // in small pieces, with pauses between some
+	bool close_after = false; // the server closes once it is sent
+	HTTPClient::Status status = HTTPClient::STATUS_CONNECTED;
+	bool good = false; // well formed: code and body must be read right
+	int code = 0;
+	std::string body;
+	std::string report; // the one report expected, if any
+};
+
+std::string http_soak_hex(size_t p_value, bool p_upper) {
+	char buf[32];
+	snprintf(buf, sizeof(buf), p_upper ? "%zX" : "%zx", p_value);
+	return buf;
+}
+
+// A well-formed answer, with a Content-Length or chunked; r_cut_limit gets
+// how much of it may be sent before a cut still leaves it unfinished.
+HttpSoakCase http_soak_good(varlo_test::SoakRandom &r, size_t &r_head, size_t &r_cut_limit) {
+	HttpSoakCase c;
+	c.good = true;
+	static const int codes[] = { 200, 201, 404, 500 };
+	c.code = r.pick(codes);
+	std::string head = "HTTP/1.1 " + std::to_string(c.code) + " Reason\r\nX-Soak: 1\r\n";
+	if (r.below(3)) {
+		c.kind = "good, with a length";
+		c.body = r.text(r.below(20000));
+		c.response = head + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n";
+		r_head = c.response.size();
+		c.response += c.body;
+		r_cut_limit = c.response.size();
+	} else {
+		c.kind = "good, chunked";
+		c.response = head + "Transfer-Encoding: chunked\r\n\r\n";
+		r_head = c.response.size();
+		for (uint32_t n = 1 + r.below(5); n > 0; n--) {
+			std::string piece = r.text(1 + r.below(3000));
+			c.body += piece;
+			c.response += http_soak_hex(piece.size(), r.below(2)) + "\r\n" + piece + "\r\n";
+		}
+		// A cut after the last size line's CR would leave a finished body.
+		r_cut_limit = c.response.size() + 2;
+		c.response += "0\r\n";
+		if (r.below(2))
+			c.response += "X-Trailer: " + r.text(r.below(40)) + "\r\n";
+		c.response += "\r\n";
+	}
+	return c;
+}
+
+HttpSoakCase http_soak_case(varlo_test::SoakRandom &r) {
+	static const char *ok_chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+	HttpSoakCase c;
+	c.status = HTTPClient::STATUS_CONNECTION_ERROR;
+	uint32_t roll = r.below(100);
+	if (roll < 40) {
+		size_t head, cut_limit;
+		c = http_soak_good(r, head, cut_limit);
+		c.close_after = r.below(4) == 0;
+	} else if (roll < 44) {
+		c.kind = "good, no body";
+		c.good = true;
+		c.code = 204;
+		c.status = HTTPClient::STATUS_CONNECTED;
+		c.response = "HTTP/1.1 204 No Content\r\n\r\n";
+	} else if (roll < 50) {
+		static const char *lengths[] = { "2147483648", "4294967296", "4294967297", "99999999999", "18446744073709551616", "99999999999999999999999999999" };
+		c.kind = "a length past the int range";
+		c.response = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + r.pick(lengths) + "\r\n\r\n" + r.text(r.below(100));
+		c.report = "HTTP Content-Length too big";
+	} else if (roll < 53) {
+		c.kind = "a negative length";
+		c.response = "HTTP/1.1 200 OK\r\nContent-Length: -" + std::to_string(1 + r.below(100000)) + "\r\n\r\n";
+		c.report = "HTTP negative Content-Length";
+	} else if (roll < 56) {
+		static const char *lengths[] = { "12abc", "0x10", "1 2", "+5", "", "5.0" };
+		c.kind = "a length that is no number";
+		c.response = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + r.pick(lengths) + "\r\n\r\nhello";
+		c.report = "HTTP invalid Content-Length";
+	} else if (roll < 62) {
+		static const char *sizes[] = { "80000000", "FFFFFFFF", "ffffffffffffffff", "100000000", "7fffffff", "1000001" };
+		c.kind = "a chunk size past 16 MiB (and past 2^31)";
+		c.response = std::string(ok_chunked) + r.pick(sizes) + "\r\n" + r.text(r.below(64));
+		c.report = "HTTP Chunk too big!! >16mb";
+	} else if (roll < 64) {
+		// The largest chunk taken: its room is made, then the server goes.
+		c.kind = "the largest chunk, cut short";
+		c.response = std::string(ok_chunked) + "1000000\r\n" + r.text(1 + r.below(4096));
+		c.close_after = true;
+		c.status = HTTPClient::STATUS_DISCONNECTED;
+	} else if (roll < 67) {
+		static const char *sizes[] = { "1;ext=1", "zz", "-1", " 1", "1 " };
+		c.kind = "a chunk size that is not hexadecimal";
+		c.response = std::string(ok_chunked) + r.pick(sizes) + "\r\nx\r\n";
+		c.report = "HTTP Chunk len not in hex!!";
+	} else if (roll < 69) {
+		c.kind = "a chunk size line too long";
+		c.response = std::string(ok_chunked) + std::string(33 + r.below(100), '0') + "\r\n";
+		c.report = "HTTP Invalid chunk hex len";
+	} else if (roll < 72) {
+		c.kind = "a chunk without its CRLF";
+		c.response = std::string(ok_chunked) + "5\r\nhello" + r.text(2) + "0\r\n\r\n";
+		c.report = "HTTP Invalid chunk terminator (not \\r\\n)";
+	} else if (roll < 76) {
+		c.kind = "a header block past its limit";
+		std::string head = "HTTP/1.1 200 OK\r\n";
+		if (r.below(2)) {
+			while (head.size() <= size_t(HTTPClient::MAX_HEADER_BLOCK))
+				head += "X-Flood: " + r.text(1 + r.below(200)) + "\r\n";
+		} else {
+			head += "X-Long: " + r.text(HTTPClient::MAX_HEADER_BLOCK + r.below(1000)) + "\r\n";
+		}
+		c.response = head + "\r\n";
+		c.report = "HTTP response headers too long";
+	} else if (roll < 94) {
+		// A good answer cut anywhere before it is whole, then the close.
+		size_t head, cut_limit;
+		HttpSoakCase whole = http_soak_good(r, head, cut_limit);
+		size_t cut = r.below(uint32_t(cut_limit));
+		c.kind = cut < head ? "an answer cut in its headers" : "an answer cut in its body";
+		c.response = whole.response.substr(0, cut);
+		c.close_after = true;
+		c.status = cut < head ? HTTPClient::STATUS_CONNECTION_ERROR : HTTPClient::STATUS_DISCONNECTED;
+	} else {
+		// No status line, no length: an empty answer of code 200.
+		c.kind = "garbage without a status line";
+		c.good = true;
+		c.code = 200;
+		c.status = HTTPClient::STATUS_CONNECTED;
+		c.response = "x" + r.text(r.below(500)) + "\r\n\r\n";
+	}
+	c.drip = c.response.size() <= 8192 && r.below(10) < 3;
+	return c;
+}
+
+std::vector<HttpSoakCase> http_soak_cases(uint32_t p_seed, int p_count) {
+	varlo_test::SoakRandom r{ p_seed };
+	std::vector<HttpSoakCase> cases;
+	for (int i = 0; i < p_count; i++)
+		cases.push_back(http_soak_case(r));
+	return cases;
+}
+
+// The server, in a child process: one connection at a time, each request
+// "GET /case/N" answered with case N; it runs until it is killed.
+void http_soak_serve(int p_listen_fd, const std::vector<HttpSoakCase> &p_cases) {
+	varlo_test::SoakRandom r{ 12345 };
+	while (true) {
+		int fd = accept(p_listen_fd, nullptr, nullptr);
+		if (fd < 0)
+			_exit(0);
+		std::string in;
+		bool open = true;
+		while (open) {
+			size_t end;
+			while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+				char buf[4096];
+				ssize_t n = recv(fd, buf, sizeof(buf), 0);
+				if (n <= 0) {
+					open = false;
+					break;
+				}
+				in.append(buf, size_t(n));
+			}
+			if (!open)
+				break;
+			std::string head = in.substr(0, end);
+			in.erase(0, end + 4);
+			size_t at = head.find("/case/");
+			size_t index = at == std::string::npos ? p_cases.size() : size_t(atoi(head.c_str() + at + 6));
+			if (index >= p_cases.size())
+				break;
+			const HttpSoakCase &c = p_cases[index];
+			size_t sent = 0;
+			while (sent < c.response.size()) {
+				size_t piece = c.drip ? 1 + r.below(64) : c.response.size() - sent;
+				piece = std::min(piece, c.response.size() - sent);
+				if (send(fd, c.response.data() + sent, piece, MSG_NOSIGNAL) <= 0)
+					break;
+				sent += piece;
+				if (c.drip && r.below(4) == 0)
+					usleep(1000);
+			}
+			open = !c.close_after;
+		}
+		close(fd);
+	}
+}
+
+} // namespace
+
+// A server answering a fixed-seed run of cases: well-formed answers (with a
+// length or chunked, trailers, kept alive or closed), lengths past the int
+// range, negative or not numbers, chunk sizes past 16 MiB and past 2^31,
+// the largest chunk cut short, bad chunk lines and terminators, header
+// blocks past their limit, answers cut anywhere, and any of them in small
+// pieces with pauses. The client ends every case where it must, with the
+// fixed report where there is one; it never stops waiting on its own (a
+// generous bound per case catches a client that would wait for ever); it
+// reads every well-formed answer right, the one after a bad one included;
+// and no block it allocates is larger than the largest chunk's room (16 MiB
+// and its CRLF, in storage rounded to a power of two).
+TEST(HTTPClientSoak, HostileServerEndsInTheFixedOutcomes) {
+	ASSERT_TRUE(varlo_test::AllocationWatch::available()) << "the allocation bound is seen through a sanitizer's allocator hooks: run this suite in the AddressSanitizer build";
+	const int count = 240;
+	const std::vector<HttpSoakCase> cases = http_soak_cases(20261230, count);
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(4, &port);
+	ASSERT_GE(listen_fd, 0);
+	// The server goes with the test, however the test ends.
+	struct Server {
+		pid_t pid = -1;
+		~Server() {
+			if (pid > 0) {
+				kill(pid, SIGKILL);
+				waitpid(pid, nullptr, 0);
+			}
+		}
+	} server;
+	server.pid = fork();
+	if (server.pid == 0) {
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		http_soak_serve(listen_fd, cases);
+	}
+	::close(listen_fd);
+	ASSERT_GT(server.pid, 0);
+
+	const uint64_t case_limit_usec = 60 * 1000000ull; // far above any case's need
+	std::map<std::string, int> kinds;
+	int good_after_bad = 0;
+	bool last_bad = false;
+	Ref<HTTPClient> c = memnew(HTTPClient);
+	{
+		varlo_test::AllocationWatch watch;
+		for (int i = 0; i < count; i++) {
+			const HttpSoakCase &k = cases[i];
+			SCOPED_TRACE(std::to_string(i) + ": " + k.kind);
+			kinds[k.kind]++;
+			uint64_t start = OS::get_singleton()->get_ticks_usec();
+			auto in_time = [&]() { return OS::get_singleton()->get_ticks_usec() - start < case_limit_usec; };
+			if (c->get_status() != HTTPClient::STATUS_CONNECTED) {
+				ASSERT_EQ(c->connect("127.0.0.1", port), OK);
+				while (c->get_status() == HTTPClient::STATUS_CONNECTING && in_time() && c->poll() == OK)
+					usleep(200);
+				ASSERT_EQ(c->get_status(), HTTPClient::STATUS_CONNECTED);
+			}
+			OutputCapture cap;
+			ASSERT_EQ(c->request(HTTPClient::METHOD_GET, ("/case/" + std::to_string(i)).c_str(), Vector<String>()), OK);
+			while (c->get_status() == HTTPClient::STATUS_REQUESTING && in_time()) {
+				c->poll();
+				if (c->get_status() == HTTPClient::STATUS_REQUESTING)
+					usleep(200);
+			}
+			std::string body;
+			while (c->get_status() == HTTPClient::STATUS_BODY && in_time()) {
+				DVector<uint8_t> piece = c->read_response_body_chunk();
+				DVector<uint8_t>::Read rd = piece.read();
+				body.append((const char *)rd.ptr(), piece.size());
+				if (piece.size() == 0)
+					usleep(200);
+			}
+			ASSERT_TRUE(in_time()) << "the client was still waiting";
+			EXPECT_EQ(c->get_status(), k.status);
+			EXPECT_EQ(cap.errors(), k.report.empty() ? std::vector<std::string>() : std::vector<std::string>{ k.report });
+			if (k.good) {
+				EXPECT_EQ(c->get_response_code(), k.code);
+				EXPECT_TRUE(body == k.body) << body.size() << " bytes read of " << k.body.size();
+				good_after_bad += last_bad;
+			}
+			last_bad = !k.good;
+			if (k.close_after || c->get_status() != HTTPClient::STATUS_CONNECTED)
+				c->close();
+		}
+		EXPECT_LE(watch.largest(), size_t(32 << 20) + 64);
+		EXPECT_GT(watch.largest(), size_t(16 << 20)); // the largest chunk's room was made
+		EXPECT_LT(watch.peak_growth(), int64_t(40) << 20);
+	}
+	// The run holds every kind of answer, and good ones right after bad ones.
+	EXPECT_EQ(kinds.size(), 15u);
+	EXPECT_GT(good_after_bad, 20);
 }

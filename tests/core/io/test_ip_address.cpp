@@ -60,29 +60,46 @@ TEST(IP_Address, OctetsInOrderAndTruncated) {
 	EXPECT_EQ(str(IP_Address(255, 255, 255, 255)), "255.255.255.255");
 }
 
+// Dotted text is read strictly: anything but four decimal octets in 0..255
+// is reported and gives 0.0.0.0 (parse says false and leaves its address),
+// never an address made of what is left after a wrap or a stray character.
 TEST(IP_Address, FromText) {
 	struct Row {
 		const char *text;
 		const char *octets;
-		bool reported;
 	} rows[] = {
-		{ "192.168.0.1", "192 168 0 1", false },
-		{ "10.0.0.255", "10 0 0 255", false },
-		{ "1.2.3.300", "0 0 0 0", true }, // refused, not wrapped to 1.2.3.44
-		{ "256.0.0.1", "0 0 0 0", true },
-		{ "1.2.-1.4", "0 0 0 0", true },
-		{ "1..2.3", "1 0 2 3", false }, // an empty part reads as 0
-		{ "1.2.3", "0 0 0 0", true },
-		{ "1.2.3.4.5", "0 0 0 0", true },
-		{ "", "0 0 0 0", true },
-		{ "localhost", "0 0 0 0", true },
+		{ "192.168.0.1", "192 168 0 1" },
+		{ "10.0.0.255", "10 0 0 255" },
+		{ "0.0.0.0", "0 0 0 0" },
+		{ "010.0.0.1", nullptr }, // 8.0.0.1 to the C library, 10.0.0.1 to a decimal reader
+		{ "1.2.3.00", nullptr },
+		{ "1.2.3.300", nullptr }, // not wrapped to 1.2.3.44
+		{ "256.0.0.1", nullptr },
+		{ "4294967297.0.0.1", nullptr }, // not wrapped to 1.0.0.1
+		{ "1.2.3.00000000000000000000256", nullptr },
+		{ "1.2.3.abc", nullptr }, // not 1.2.3.0
+		{ "1.2.3.4a", nullptr },
+		{ "0x7f.0.0.1", nullptr }, // not 7.0.0.1
+		{ "1.2.-1.4", nullptr },
+		{ "1.2.+3.4", nullptr },
+		{ "1.2. 3.4", nullptr },
+		{ "1..2.3", nullptr },
+		{ "1.2.3.", nullptr },
+		{ "1.2.3", nullptr },
+		{ "1.2.3.4.5", nullptr },
+		{ "", nullptr },
+		{ "localhost", nullptr },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.text);
 		OutputCapture cap;
 		IP_Address ip = IP_Address(String(r.text));
-		EXPECT_EQ(octets(ip), r.octets);
-		EXPECT_EQ(cap.errors(), r.reported ? Errors{ "Method/Function Failed." } : Errors());
+		EXPECT_EQ(octets(ip), r.octets ? r.octets : "0 0 0 0");
+		EXPECT_EQ(cap.errors(), r.octets ? Errors() : Errors{ "Method/Function Failed." });
+		IP_Address parsed(9, 9, 9, 9);
+		EXPECT_EQ(IP_Address::parse(r.text, &parsed), r.octets != nullptr);
+		EXPECT_EQ(octets(parsed), r.octets ? r.octets : "9 9 9 9");
+		EXPECT_EQ(cap.errors().size(), r.octets ? 0u : 1u);
 	}
 }
 
@@ -175,7 +192,7 @@ TEST(IP, QueuedLookupsShareTheCache) {
 	EXPECT_EQ(str(r->get_resolve_item_address(c)), "0.0.0.0");
 	r->erase_resolve_item(a);
 	EXPECT_EQ(r->resolve_hostname_queue_item("known.test"), a); // lowest free id again
-	EXPECT_EQ(cap.errors(), Errors{ "Condition ' resolver->queue[p_id].status != IP::RESOLVER_STATUS_DONE ' is true. returned: IP_Address()" });
+	EXPECT_EQ(cap.errors(), Errors{ "Condition ' resolver->queue[p_id].status!=IP::RESOLVER_STATUS_DONE ' is true. returned: IP_Address()" });
 	memdelete(r);
 	EXPECT_EQ(str(IP::get_singleton()->get_type()), "IP_Unix");
 }

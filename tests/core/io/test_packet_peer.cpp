@@ -83,9 +83,9 @@ TEST(PacketPeerStream, IncompleteFramesStayBuffered) {
 		std::vector<uint8_t> bytes;
 		const char *error;
 	} rows[] = {
-		{ "three bytes", { 1, 0, 0 }, "Condition ' remaining < 4 ' is true. returned: ERR_UNAVAILABLE" },
-		{ "length past the ring", { 0xff, 0xff, 0xff, 0xff, 1 }, "Condition ' (uint32_t)remaining < len ' is true. returned: ERR_UNAVAILABLE" },
-		{ "short payload", { 3, 0, 0, 0, 9, 9 }, "Condition ' (uint32_t)remaining < len ' is true. returned: ERR_UNAVAILABLE" },
+		{ "three bytes", { 1, 0, 0 }, "Condition ' remaining<4 ' is true. returned: ERR_UNAVAILABLE" },
+		{ "length past the ring", { 0xff, 0xff, 0xff, 0xff, 1 }, "Condition ' remaining<(int)len ' is true. returned: ERR_UNAVAILABLE" },
+		{ "short payload", { 3, 0, 0, 0, 9, 9 }, "Condition ' remaining<(int)len ' is true. returned: ERR_UNAVAILABLE" },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.name);

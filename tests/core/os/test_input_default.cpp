@@ -223,7 +223,7 @@ TEST(InputDefault, ActionsPressedByCodeCount) {
 
 		OutputCapture cap;
 		input.action_release(action); // nothing outstanding
-		EXPECT_EQ(std::vector<std::string>{ "Condition ' !E ' is true." }, cap.errors());
+		EXPECT_EQ(std::vector<std::string>{ "Condition ' !custom_action_press.has(p_action) ' is true." }, cap.errors());
 		input.action_press(action); // the failed release left no debt
 		EXPECT_TRUE(input.is_action_pressed(action));
 		input.action_release(action);

@@ -319,7 +319,7 @@ TEST_F(GLES2CanvasTest, PrimitivesRefuseArraysThatDoNotMatchTheirPoints) {
 	rasterizer->canvas_draw_primitive(Vector<Vector2>(), none, no_uvs, RID(), 1);
 	rasterizer->canvas_draw_primitive(five, none, no_uvs, RID(), 1);
 	rasterizer->canvas_draw_primitive(points, none, two_uvs, RID(), 1);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points.size() < 1 ' is true.", "Condition ' p_points.size() > 4 ' is true.", "Condition ' !p_uvs.empty() && p_uvs.size() != p_points.size() ' is true." }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points.size()<1 ' is true.", "Condition ' p_points.size() > 4 ' is true.", "Condition ' !p_uvs.empty() && p_uvs.size() != p_points.size() ' is true." }));
 	EXPECT_EQ(read_target(), std::vector<CanvasPx>(SIZE * SIZE, CANVAS_BLACK));
 
 	// One colour stands for all four points.
@@ -336,7 +336,7 @@ TEST_F(GLES2CanvasTest, PrimitiveHelperDrawsQuadsAsTwoTrianglesAndRefusesOtherCo
 	OutputCapture capture;
 	rasterizer->_draw_primitive(5, quad, nullptr, nullptr, nullptr);
 	rasterizer->_draw_primitive(2, nullptr, nullptr, nullptr, nullptr);
-	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points < 1 || p_points > 4 ' is true.", "Condition ' !p_vertices ' is true." }));
+	EXPECT_EQ(capture.errors(), (std::vector<std::string>{ "Condition ' p_points <1 || p_points>4 ' is true.", "Condition ' !p_vertices ' is true." }));
 	rasterizer->_draw_primitive(4, quad, nullptr, nullptr, nullptr);
 	EXPECT_EQ(read_target(), canvas_expected_rect(SIZE, Rect2(0, 0, 6, 6), CANVAS_GREEN));
 }

@@ -225,7 +225,7 @@ TEST_F(GLES2LightTest, ShadowTransformIsStoredForDirectionalLightsOnly) {
 	r->light_instance_set_shadow_transform(dir, 4, cam, xf, 10, 25); // past the four passes
 	std::vector<std::string> errors = capture.errors();
 	ASSERT_EQ(2u, errors.size());
-	EXPECT_EQ("Condition ' li->base->type != VisualServer::LIGHT_DIRECTIONAL ' is true.", errors[0]);
+	EXPECT_EQ("Condition ' lighti->base->type!=VisualServer::LIGHT_DIRECTIONAL ' is true.", errors[0]);
 	EXPECT_EQ("Index p_index out of size (4).", errors[1]);
 	RasterizerGLES2::LightInstance *o = r->light_instance_owner.get(omni);
 	EXPECT_EQ(0.0f, o->shadow_split[0]);
@@ -255,7 +255,7 @@ TEST_F(GLES2LightTest, NearShadowMapsAreLentLargestFirst) {
 		EXPECT_EQ(256, r->light_instance_get_shadow_size(li[7], 0));
 		std::vector<std::string> errors = capture.errors();
 		ASSERT_EQ(1u, errors.size());
-		EXPECT_EQ("Condition ' !li->near_shadow_buffer ' is true. returned: 256", errors[0]);
+		EXPECT_EQ("Condition ' !lighti->near_shadow_buffer ' is true. returned: 256", errors[0]);
 	}
 	{
 		// Asking twice keeps the first map and reports.

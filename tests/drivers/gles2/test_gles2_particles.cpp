@@ -57,8 +57,8 @@ TEST_F(GLES2ParticlesTest, SettersKeepTheirLimits) {
 		const char *report; // null: stored silently
 	};
 	const Row rows[] = {
-		{ "amount 0", [&] { r->particles_set_amount(p, 0); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount < 1 ' is true." },
-		{ "amount -5", [&] { r->particles_set_amount(p, -5); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount < 1 ' is true." },
+		{ "amount 0", [&] { r->particles_set_amount(p, 0); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount<1 ' is true." },
+		{ "amount -5", [&] { r->particles_set_amount(p, -5); }, [&] { return r->particles_get_amount(p); }, 8, "Condition ' p_amount<1 ' is true." },
 		{ "amount 5000", [&] { r->particles_set_amount(p, 5000); }, [&] { return r->particles_get_amount(p); }, 5000, nullptr },
 		{ "variable 14", [&] { r->particles_set_variable(p, VS::PARTICLE_VAR_MAX, 3); }, [&] { return r->particles_get_variable(p, VS::PARTICLE_HEIGHT_SPEED_SCALE); }, 1, "Index p_variable out of size (VisualServer::PARTICLE_VAR_MAX)." },
 		{ "angle 1.5", [&] { r->particles_set_variable(p, VS::PARTICLE_INITIAL_ANGLE, 1.5); }, [&] { return r->particles_get_variable(p, VS::PARTICLE_INITIAL_ANGLE); }, 1.5, nullptr },
@@ -68,14 +68,14 @@ TEST_F(GLES2ParticlesTest, SettersKeepTheirLimits) {
 		{ "phase pos 1.7", [&] { r->particles_set_color_phase_pos(p, 2, 1.7); }, [&] { return r->particles_get_color_phase_pos(p, 2); }, 1.0, nullptr },
 		{ "phase pos -0.2", [&] { r->particles_set_color_phase_pos(p, 3, -0.2); }, [&] { return r->particles_get_color_phase_pos(p, 3); }, 0.0, nullptr },
 		{ "phase 4 pos", [&] { r->particles_set_color_phase_pos(p, 4, 0.5); }, [&] { return r->particles_get_color_phase_pos(p, 3); }, 0.0, "Index p_phase out of size (VisualServer::MAX_PARTICLE_COLOR_PHASES)." },
-		{ "phases 5", [&] { r->particles_set_color_phases(p, 5); }, [&] { return r->particles_get_color_phases(p); }, 0, "Condition ' p_phases < 0 || p_phases > VisualServer::MAX_PARTICLE_COLOR_PHASES ' is true." },
+		{ "phases 5", [&] { r->particles_set_color_phases(p, 5); }, [&] { return r->particles_get_color_phases(p); }, 0, "Condition ' p_phases<0 || p_phases>VisualServer::MAX_PARTICLE_COLOR_PHASES ' is true." },
 		{ "phases 4", [&] { r->particles_set_color_phases(p, 4); }, [&] { return r->particles_get_color_phases(p); }, 4, nullptr },
 		{ "phases 0", [&] { r->particles_set_color_phases(p, 0); }, [&] { return r->particles_get_color_phases(p); }, 0, nullptr },
 		{ "attractors 2", [&] { r->particles_set_attractors(p, 2); }, [&] { return r->particles_get_attractors(p); }, 2, nullptr },
 		{ "attractor 2 pos", [&] { r->particles_set_attractor_pos(p, 2, Vector3(1, 2, 3)); }, [&] { return r->particles_get_attractors(p); }, 2, "Index p_attractor out of size (particles->data.attractor_count)." },
 		{ "attractor 1 pos", [&] { r->particles_set_attractor_pos(p, 1, Vector3(1, 2, 3)); }, [&] { return r->particles_get_attractor_pos(p, 1).z; }, 3, nullptr },
 		{ "attractor 1 force", [&] { r->particles_set_attractor_strength(p, 1, -4.5); }, [&] { return r->particles_get_attractor_strength(p, 1); }, -4.5, nullptr },
-		{ "attractors 5", [&] { r->particles_set_attractors(p, 5); }, [&] { return r->particles_get_attractors(p); }, 2, "Condition ' p_attractors < 0 || p_attractors > VisualServer::MAX_PARTICLE_ATTRACTORS ' is true." },
+		{ "attractors 5", [&] { r->particles_set_attractors(p, 5); }, [&] { return r->particles_get_attractors(p); }, 2, "Condition ' p_attractors<0 || p_attractors>VisualServer::MAX_PARTICLE_ATTRACTORS ' is true." },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);

@@ -133,7 +133,7 @@ TEST_F(GLES2RenderTargetTest, SetRenderTargetBindsItsFramebufferOrTheWindow) {
 	RID unsized = rasterizer->render_target_create();
 	OutputCapture capture;
 	rasterizer->set_render_target(unsized, false, false);
-	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' rt->fbo == 0 ' is true." });
+	EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' rt->fbo==0 ' is true." });
 	EXPECT_EQ(rasterizer->current_rt, nullptr);
 }
 

@@ -284,7 +284,7 @@ TEST(ShaderGLES2CustomCode, IdsAreHandedOutAndFreed) {
 	s.set_conditional((TestShaderGLES2::Conditionals)-1, true);
 	std::vector<std::string> expected = {
 		"Condition ' !exists ' is true.",
-		"Condition ' !cc ' is true.",
+		"Condition ' !custom_code_map.has(p_code_id) ' is true.",
 		"Index p_which out of size (conditional_count).",
 		"Index p_which out of size (conditional_count).",
 	};
@@ -417,7 +417,7 @@ TEST_F(ShaderGLES2Test, SettingUniformsOfAnInactiveProgramIsRefused) {
 	a.set_uniform(TestShaderGLES2::U_SCALE, 9.0f);
 	// Not compiled into this version: silent.
 	b.set_uniform(TestShaderGLES2::U_OFFSET, Vector2(1, 1));
-	EXPECT_EQ(std::vector<std::string>{ "Condition ' get_active() != this ' is true." }, capture.errors());
+	EXPECT_EQ(std::vector<std::string>{ "Condition ' get_active()!=this ' is true." }, capture.errors());
 	GLfloat f = 0;
 	glGetUniformfv(program_a, a.get_uniform(TestShaderGLES2::U_SCALE), &f);
 	EXPECT_EQ(4.0f, f);

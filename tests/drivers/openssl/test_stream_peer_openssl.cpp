@@ -38,13 +38,16 @@ int tls_free_port() {
 	return ntohs(addr.sin_port);
 }
 
-// A test CA, a server certificate it signs for "localhost", and
-// `openssl s_server` presenting it on a loopback port.
+// A test CA, server certificates it signs for "localhost" and for the
+// address 127.0.0.1, and an `openssl s_server` presenting each on a
+// loopback port of its own.
 class TlsServer : public ::testing::Test {
 protected:
 	static varlo_test::TempDir *dir;
 	static pid_t server_pid;
+	static pid_t ip_server_pid;
 	static int port;
+	static int ip_port;
 
 	static void SetUpTestSuite() {
 		dir = new varlo_test::TempDir("varlo_tls");
@@ -54,35 +57,48 @@ protected:
 				"openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=localhost && " +
 				"printf 'subjectAltName=DNS:localhost\\n' > san.ext && " +
 				"openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile san.ext && " +
+				"openssl req -newkey rsa:2048 -nodes -keyout ip.key -out ip.csr -subj /CN=VarloAddressServer && " +
+				"printf 'subjectAltName=IP:127.0.0.1\\n' > ip.ext && " +
+				"openssl x509 -req -in ip.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out ip.pem -days 2 -extfile ip.ext && " +
 				"openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=OtherCA";
 		int status = -1;
 		varlo_test::run_command(cmd + " 2>&1", &status);
 		ASSERT_EQ(status, 0);
 		port = tls_free_port();
-		server_pid = fork();
-		if (server_pid == 0) {
-			int null_fd = open("/dev/null", O_RDWR);
-			dup2(null_fd, 0);
-			dup2(null_fd, 1);
-			dup2(null_fd, 2);
-			std::string accept = std::to_string(port);
-			execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", (d + "/server.pem").c_str(), "-key", (d + "/server.key").c_str(), "-www", "-quiet", (char *)nullptr);
-			_exit(127);
-		}
-		for (int i = 0; i < 300 && !_reachable(); i++)
+		server_pid = _serve(port, d + "/server");
+		ip_port = tls_free_port();
+		ip_server_pid = _serve(ip_port, d + "/ip");
+		for (int i = 0; i < 300 && !(_reachable(port) && _reachable(ip_port)); i++)
 			usleep(10000);
 	}
 
 	static void TearDownTestSuite() {
-		if (server_pid > 0) {
-			kill(server_pid, SIGTERM);
-			waitpid(server_pid, nullptr, 0);
+		for (pid_t pid : { server_pid, ip_server_pid }) {
+			if (pid > 0) {
+				kill(pid, SIGTERM);
+				waitpid(pid, nullptr, 0);
+			}
 		}
 		delete dir;
 		unsetenv("SSL_CERT_FILE");
 	}
 
-	static bool _reachable() {
+	// `openssl s_server` on p_port with p_stem.pem and p_stem.key.
+	static pid_t _serve(int p_port, const std::string &p_stem) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			int null_fd = open("/dev/null", O_RDWR);
+			dup2(null_fd, 0);
+			dup2(null_fd, 1);
+			dup2(null_fd, 2);
+			std::string accept = std::to_string(p_port);
+			execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", (p_stem + ".pem").c_str(), "-key", (p_stem + ".key").c_str(), "-www", "-quiet", (char *)nullptr);
+			_exit(127);
+		}
+		return pid;
+	}
+
+	static bool _reachable(int port) {
 		int fd = socket(AF_INET, SOCK_STREAM, 0);
 		struct sockaddr_in addr;
 		memset(&addr, 0, sizeof(addr));
@@ -102,42 +118,69 @@ protected:
 			register_openssl();
 	}
 
-	static Ref<StreamPeer> tcp() {
+	static Ref<StreamPeer> tcp(int p_port = port) {
 		Ref<StreamPeerTCP> t = StreamPeerTCP::create_ref();
-		t->connect(IP_Address(127, 0, 0, 1), port);
+		t->connect(IP_Address(127, 0, 0, 1), p_port);
 		return t;
 	}
 };
 
 varlo_test::TempDir *TlsServer::dir = nullptr;
 pid_t TlsServer::server_pid = -1;
+pid_t TlsServer::ip_server_pid = -1;
 int TlsServer::port = 0;
+int TlsServer::ip_port = 0;
+
+// A stream that is no TCP connection: it names no host it dialled.
+class TlsBareStream : public StreamPeer {
+	OBJ_TYPE(TlsBareStream, StreamPeer);
+
+public:
+	Error put_data(const uint8_t *, int) override { return FAILED; }
+	Error put_partial_data(const uint8_t *, int, int &r_sent) override {
+		r_sent = 0;
+		return FAILED;
+	}
+	Error get_data(uint8_t *, int) override { return FAILED; }
+	Error get_partial_data(uint8_t *, int, int &r_received) override {
+		r_received = 0;
+		return FAILED;
+	}
+};
 
 } // namespace
 
 // Certificates are trusted from the system store, which SSL_CERT_FILE
 // points at the test CA (or at another CA, which does not sign the server).
 TEST_F(TlsServer, VerifiesCertificateAndHostName) {
+	// The address server's certificate names 127.0.0.1 as an IP
+	// alternative name only (its common name is no address), which an
+	// address is checked against.
 	struct Row {
+		bool ip_server;
 		const char *trusted;
 		bool validate;
 		const char *host;
 		bool connects;
 		StreamPeerSSL::Status status;
 	} rows[] = {
-		{ "ca.pem", true, "localhost", true, StreamPeerSSL::STATUS_CONNECTED },
-		{ "ca.pem", true, "wrong.example", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
-		{ "other.pem", true, "localhost", false, StreamPeerSSL::STATUS_DISCONNECTED },
-		{ "other.pem", false, "", true, StreamPeerSSL::STATUS_CONNECTED },
+		{ false, "ca.pem", true, "localhost", true, StreamPeerSSL::STATUS_CONNECTED },
+		{ false, "ca.pem", true, "wrong.example", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ false, "ca.pem", true, "127.0.0.1", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ false, "other.pem", true, "localhost", false, StreamPeerSSL::STATUS_DISCONNECTED },
+		{ false, "other.pem", false, "", true, StreamPeerSSL::STATUS_CONNECTED },
+		{ true, "ca.pem", true, "127.0.0.1", true, StreamPeerSSL::STATUS_CONNECTED },
+		{ true, "ca.pem", true, "127.0.0.2", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ true, "ca.pem", true, "localhost", false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
 	};
 	for (const Row &r : rows) {
-		SCOPED_TRACE(std::string(r.trusted) + " " + r.host);
+		SCOPED_TRACE(std::string(r.ip_server ? "address server " : "name server ") + r.trusted + " " + r.host);
 		setenv("SSL_CERT_FILE", dir->file(r.trusted).c_str(), 1);
 		StreamPeerSSL *ssl = StreamPeerSSL::create();
 		ASSERT_NE(ssl, nullptr);
 		Ref<StreamPeerSSL> peer = ssl;
 		OutputCapture cap;
-		Error err = peer->connect(tcp(), r.validate, r.host);
+		Error err = peer->connect(tcp(r.ip_server ? ip_port : port), r.validate, r.host);
 		EXPECT_EQ(err == OK, r.connects);
 		EXPECT_EQ(peer->get_status(), r.status);
 		if (r.connects) {
@@ -157,12 +200,34 @@ TEST_F(TlsServer, VerifiesCertificateAndHostName) {
 	}
 }
 
-// Scripts that do not say otherwise get verification.
+// Scripts that do not say otherwise get verification of the certificate
+// and of the host: the address their connection dialled when they name
+// none, so a certificate the CA signed for another server is refused.
 TEST_F(TlsServer, ScriptConnectVerifiesByDefault) {
-	setenv("SSL_CERT_FILE", dir->file("other.pem").c_str(), 1);
+	struct Row {
+		const char *trusted;
+		bool ip_server;
+		bool connects;
+		StreamPeerSSL::Status status;
+	} rows[] = {
+		{ "other.pem", true, false, StreamPeerSSL::STATUS_DISCONNECTED },
+		{ "ca.pem", false, false, StreamPeerSSL::STATUS_ERROR_HOSTNAME_MISMATCH },
+		{ "ca.pem", true, true, StreamPeerSSL::STATUS_CONNECTED },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::string(r.trusted) + (r.ip_server ? " address server" : " name server"));
+		setenv("SSL_CERT_FILE", dir->file(r.trusted).c_str(), 1);
+		Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
+		OutputCapture cap;
+		EXPECT_EQ(peer->call("connect", Variant(tcp(r.ip_server ? ip_port : port))) == Variant(OK), r.connects);
+		EXPECT_EQ(peer->call("get_status"), Variant(r.status));
+	}
 	Ref<StreamPeerSSL> peer = StreamPeerSSL::create();
 	OutputCapture cap;
-	EXPECT_FALSE(peer->call("connect", Variant(tcp())) == Variant(OK));
-	EXPECT_EQ(peer->call("get_status"), Variant(StreamPeerSSL::STATUS_DISCONNECTED));
 	EXPECT_EQ(peer->call("accept", Variant(tcp())), Variant(ERR_UNAVAILABLE));
+	// A stream that dialled no host gives nothing to check: refused unless
+	// the script names a host or turns verification off.
+	Ref<StreamPeer> bare = memnew(TlsBareStream);
+	EXPECT_EQ(peer->call("connect", Variant(bare)), Variant(ERR_INVALID_PARAMETER));
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' tcp.is_null() || tcp->get_connected_host().host == 0 ' is true. returned: ERR_INVALID_PARAMETER" });
 }

@@ -130,6 +130,17 @@ std::string png_save_test_dir() {
 	return dir.path();
 }
 
+// The refusals above, each compared as the whole line printed: the check
+// is quoted as it is written, so a change of its text fails here.
+TEST(PngPack, RefusalsPrintTheirFixedLines) {
+	Image pvrtc(8, 8, 0, Image::FORMAT_PVRTC2, png_save_test_dvector(PngSaveBytes(16, 0)));
+	varlo_test::expect_report_lines({
+			{ "unpacking without the prefix", [&] { Image::lossless_unpacker(png_save_test_dvector({ 'P', 'N', 'G' })); }, { "ERROR: _lossless_unpack_png: Condition ' r[0]!='P' || r[1]!='N' || r[2]!='G' || r[3]!=' ' ' is true. returned: Image()" } },
+			{ "packing a compressed image", [&] { Image::lossless_packer(pvrtc); }, { "ERROR: _lossless_pack_png: Condition ' img.get_format() > Image::FORMAT_INDEXED_ALPHA ' is true. returned: DVector<uint8_t>()" } },
+			{ "saving a compressed image", [&] { ResourceSaverPNG::save_image((png_save_test_dir() + "/x.png").c_str(), pvrtc); }, { "ERROR: save_image: Condition ' p_img.get_format() > Image::FORMAT_INDEXED_ALPHA ' is true. returned: ERR_INVALID_PARAMETER" } },
+	});
+}
+
 // ImageMagick's reading of a file as 8-bit RGBA.
 PngSaveBytes png_save_test_imagemagick_rgba(const std::string &p_path) {
 	int status = 0;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <fstream>
 
 using varlo_test::OutputCapture;
@@ -205,6 +207,12 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 		memdelete(server);
 		FakeServerTreeTest::TearDown();
 	}
+	// A module written to the fixture's folder and loaded as a resource.
+	Ref<EventStream> load_module(const char *p_name, const std::vector<uint8_t> &p_bytes) {
+		std::string path = dir.file(p_name);
+		std::ofstream(path, std::ios::binary).write((const char *)p_bytes.data(), p_bytes.size());
+		return ResourceLoader::load(String::utf8(path.c_str()));
+	}
 	// p_frames of the left side as 16-bit values, pulled a period of 1024
 	// frames at a time.
 	std::vector<double> pull_left(int p_frames) {
@@ -225,10 +233,7 @@ struct TundoTreeFixture : public FakeServerTreeTest {
 // left) comes out of the driver at 8363 / 32 Hz at the song's mixing level,
 // and leaving the tree stops it.
 TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
-	const std::vector<uint8_t> song = tp_mod_sine_note(32);
-	std::string path = dir.file("sine.mod");
-	std::ofstream(path, std::ios::binary).write((const char *)song.data(), song.size());
-	Ref<EventStream> stream = ResourceLoader::load(String::utf8(path.c_str()));
+	Ref<EventStream> stream = load_module("sine.mod", tp_mod_sine_note(32));
 	ASSERT_TRUE(stream.is_valid());
 
 	EventPlayer *player = memnew(EventPlayer);
@@ -248,4 +253,103 @@ TEST_F(TundoTreeFixture, AnEventPlayerInTheTreePlaysAModuleOnTheServer) {
 	pull_left(4096); // the mixer's fade of a freed channel
 	EXPECT_EQ(varlo_test::tone_rms(pull_left(4096)), 0.0);
 	memdelete(player);
+}
+
+// A song without loop that reaches its end stops its playback on the
+// driver's thread, inside the server's walk of its streams: the stop erased
+// the list element the walk stood on (a use after free under
+// AddressSanitizer). The playback after it plays on.
+TEST_F(TundoTreeFixture, ASongEndingInsideTheMixStopsOnlyItself) {
+	Ref<EventStream> stream = load_module("break.mod", tundo_mod({ 0 }, 1, [](int) { return tp_mod_cell(0, 0, 0xD, 0); }));
+	ASSERT_TRUE(stream.is_valid());
+	Ref<EventStreamPlayback> ending = stream->instance_playback(), going_on = stream->instance_playback();
+	going_on->set_loop(true);
+	ASSERT_EQ(ending->play(), OK);
+	ASSERT_EQ(going_on->play(), OK);
+	OutputCapture cap;
+	for (int i = 0; i < 40 && ending->is_playing(); i++)
+		driver.pull(1024);
+	EXPECT_FALSE(ending->is_playing());
+	pull_left(44100);
+	EXPECT_TRUE(going_on->is_playing());
+	EXPECT_GT(going_on->get_loop_count(), 0);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	going_on->stop();
+}
+
+// A volume or scale that is no number, or beyond what a playback takes, is
+// refused at the call with one report. A tempo scale of 1e30 used to stall
+// the mix under the driver's lock, and a NaN pitch to print a report from
+// the driver's thread at every tick (about 500 a second).
+TEST_F(TundoTreeFixture, ScalesOutOfRangeAreRefusedAtTheCall) {
+	Ref<EventStream> stream = load_module("sine.mod", tp_mod_sine_note(32));
+	ASSERT_TRUE(stream.is_valid());
+	EventPlayer *player = memnew(EventPlayer);
+	player->set_stream(stream);
+	player->set_loop(true);
+	root()->add_child(player);
+	player->play();
+	struct Row {
+		const char *what;
+		float value;
+	};
+	const Row rows[] = {
+		{ "tempo", 1e30f },
+		{ "tempo", NAN },
+		{ "tempo", 0 },
+		{ "tempo", -1 },
+		{ "tempo", 101 },
+		{ "pitch", NAN },
+		{ "pitch", -1 },
+		{ "pitch", INFINITY },
+		{ "volume", NAN },
+		{ "volume", -0.5f },
+		{ "volume", 1e9f },
+		{ "channel volume", NAN },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.what << " " << r.value);
+		OutputCapture cap;
+		const std::string what = r.what;
+		if (what == "tempo")
+			player->set_tempo_scale(r.value);
+		else if (what == "pitch")
+			player->set_pitch_scale(r.value);
+		else if (what == "volume")
+			player->set_volume(r.value);
+		else
+			player->set_channel_volume(0, r.value);
+		EXPECT_EQ(cap.errors().size(), 1u);
+		EXPECT_EQ(player->get_tempo_scale(), 1.0f);
+		EXPECT_EQ(player->get_pitch_scale(), 1.0f);
+		EXPECT_EQ(player->get_volume(), 1.0f);
+		EXPECT_EQ(player->get_channel_volume(0), 1.0f);
+		cap.take();
+		// A second of sound, as fast as it mixes, and not a word from it.
+		EXPECT_GT(varlo_test::tone_rms(pull_left(44100)), 0.0);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	}
+	// The largest scales still play.
+	player->set_tempo_scale(EventStreamPlayback::MAX_SCALE);
+	player->set_pitch_scale(EventStreamPlayback::MAX_SCALE);
+	pull_left(44100);
+	root()->remove_child(player);
+	memdelete(player);
+}
+
+// The playback refuses the same values itself, for callers other than the
+// node.
+TEST_F(TundoFixture, PlaybackRefusesWhatItCannotPlay) {
+	std::string path = write("song.mod", tundo_mod({ 0 }, 1, [](int) { return 0u; }));
+	Ref<EventStreamTundo> stream = load(path);
+	ASSERT_TRUE(stream.is_valid());
+	SteppedPlayback pb(stream);
+	OutputCapture cap;
+	pb.set_tempo_scale(NAN);
+	pb.set_pitch_scale(-2);
+	pb.set_volume(INFINITY);
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !is_tempo_scale(p_tempo_scale) ' is true.", "Condition ' !is_pitch_scale(p_pitch_scale) ' is true.", "Condition ' !is_volume(p_volume) ' is true." }));
+	EXPECT_EQ(pb.get_tempo_scale(), 1.0f);
+	EXPECT_EQ(pb.get_pitch_scale(), 1.0f);
+	EXPECT_EQ(pb.get_volume(), 1.0f);
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <memory>
 
 using varlo_test::OutputCapture;
@@ -184,6 +186,18 @@ TEST_F(BridgeFixture, VoiceUpdatesReachTheMixerChannelInItsUnits) {
 	tm.process_usecs(1, 1.0f, 2.0f, 1.0f);
 	tm.set_voice_frequency(5, 66976);
 	EXPECT_EQ(mixer->channel_get_mix_rate(ch), 88199);
+	// A file's sample speed may ask for any rate: past the highest a voice
+	// takes it is held there, and a rate that is no number is silence;
+	// neither reports on the driver's thread (a NaN rate used to report at
+	// every tick).
+	varlo_test::OutputCapture cap;
+	tm.set_voice_frequency(5, INT32_MAX);
+	EXPECT_EQ(mixer->channel_get_mix_rate(ch), AudioServer::MAX_VOICE_MIX_RATE);
+	tm.process_usecs(1, 1.0f, NAN, 1.0f);
+	tm.set_voice_frequency(5, 66976);
+	EXPECT_EQ(mixer->channel_get_mix_rate(ch), 0);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	tm.process_usecs(1, 1.0f, 2.0f, 1.0f);
 
 	struct Pan {
 		int pan;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 
@@ -214,6 +216,61 @@ TEST_F(ITFixture, CompressedFormsAndBadBlocks) {
 	EXPECT_EQ(long_values[32767], 0); // 3 × 32768 wraps to 0 in 8 bits
 	EXPECT_EQ(long_values[32768], 1 * 256);
 	EXPECT_EQ(out.errors(), std::vector<std::string>{ "TPSample has illegal BitWidth " });
+}
+
+// Sample data placed past the end of the file loaded as a success, with a
+// silent sample: such a file is damaged, and the loader says so.
+TEST_F(ITFixture, SampleDataPastTheEndIsCorrupt) {
+	TPITModule m;
+	m.orders = { 0 };
+	m.samples.push_back(it_sample("plain", 1, 3, { 1, 2, 3 }));
+	for (uint32_t past : { 0u, 1u, 0x7FFFFFFFu }) {
+		SCOPED_TRACE(past);
+		std::vector<uint8_t> f = m.bytes();
+		const size_t header = std::search(f.begin(), f.end(), std::begin("IMPS"), std::begin("IMPS") + 4) - f.begin();
+		ASSERT_LT(header, f.size());
+		// At the file's end, with three bytes to read; or further on.
+		const uint32_t at = uint32_t(f.size()) + past;
+		for (int i = 0; i < 4; i++)
+			f[header + 0x48 + i] = uint8_t(at >> (8 * i));
+		song.reset(new TPSong);
+		OutputCapture out;
+		EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
+		EXPECT_EQ(out.errors().front(), "Sample data runs past the end of the file");
+	}
+}
+
+// A sample whose loop type is none kept loop points 0/0, not the header's;
+// points outside the data are still dropped.
+TEST_F(ITFixture, SampleWithoutLoopKeepsTheHeadersLoopPoints) {
+	const struct Row {
+		uint32_t begin, end;
+		int32_t kept_begin, kept_end;
+	} rows[] = {
+		{ 1, 2, 1, 2 },
+		{ 0, 3, 0, 3 },
+		{ 2, 2, 2, 2 },
+		{ 9, 900, 0, 0 },
+		{ 2, 1, 0, 0 },
+		{ 3, 3, 0, 0 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.begin << ".." << r.end);
+		TPITModule m;
+		m.orders = { 0 };
+		m.samples.push_back(it_sample("plain", 1, 3, { 1, 2, 3 }));
+		m.samples.back().loop_begin = r.begin;
+		m.samples.back().loop_end = r.end;
+		song.reset(new TPSong);
+		OutputCapture out;
+		ASSERT_EQ(load(m.bytes()), TPLoader::FILE_OK);
+		TPSample_ID id = song->get_sample(0)->get_sample_data();
+		ASSERT_FALSE(id.is_null());
+		EXPECT_EQ(store.get_loop_type(id), TP_LOOP_NONE);
+		EXPECT_EQ(store.get_loop_begin(id), r.kept_begin);
+		EXPECT_EQ(store.get_loop_end(id), r.kept_end);
+		EXPECT_EQ(out.errors(), std::vector<std::string>());
+	}
 }
 
 TEST_F(ITFixture, CutShortAndOverfullFilesAreCorrupt) {

@@ -255,6 +255,35 @@ TEST_F(XMFixture, SampleLongerThanTheRestOfTheFileIsCorrupt) {
 	}
 }
 
+// The instrument header's size is read unsigned; added to the header's
+// place as an int it overflowed (undefined behaviour, which
+// UndefinedBehaviorSanitizer stops at), or wrapped to an end before the
+// header. A size whose end lies past the file, or past 4 GiB, is a damaged
+// file.
+TEST_F(XMFixture, InstrumentHeaderSizePastTheFileIsCorrupt) {
+	const std::vector<uint8_t> whole = tp_xm_file(2, { 0 }, {}, { xm_lead() });
+	// The instrument starts right after the header and the order table
+	// (no patterns), with its 263-byte header.
+	const size_t at = 60 + 276;
+	ASSERT_EQ(whole[at] | whole[at + 1] << 8, 263);
+	// An instrument without samples skips its header by the size alone:
+	// the same sizes wrapped back into the file already read.
+	TPXMInstrument empty;
+	empty.name = "empty";
+	const std::vector<uint8_t> bare = tp_xm_file(2, { 0 }, {}, { empty, xm_lead() });
+	for (const std::vector<uint8_t> *file : { &whole, &bare }) {
+		for (uint32_t size : { 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu }) {
+			SCOPED_TRACE(testing::Message() << (file == &whole ? "with samples " : "without samples ") << size);
+			song.reset(new TPSong);
+			std::vector<uint8_t> f = *file;
+			for (int i = 0; i < 4; i++)
+				f[at + i] = uint8_t(size >> (8 * i));
+			OutputCapture out;
+			EXPECT_EQ(load(f), TPLoader::FILE_CORRUPTED);
+		}
+	}
+}
+
 // Envelope nodes stored out of tick order are loaded sorted by tick
 // (tp_envelope_order_rows).
 TEST_F(XMFixture, EnvelopeNodesOutOfOrderAreSortedByTick) {

@@ -256,6 +256,66 @@ TEST_F(PlayerFixture, VolumeIsTheProductOfItsSixFactorsAndEnvelopesEndVoices) {
 	EXPECT_FALSE(mixer.active[voice]);
 }
 
+// The voice queries a display reads: what the voice plays and where its
+// envelopes stand.
+TEST_F(PlayerFixture, VoiceQueriesNameWhatAVoicePlays) {
+	make_song({ 0 }, 1);
+	song->set_instruments(true);
+	song->set_mixing_volume(128);
+	song->get_sample(0)->set_sample_data(store.create(false, false, 64));
+	song->get_sample(0)->set_name("kick");
+	TPInstrument *ins = song->get_instrument(0);
+	ins->set_name("drums");
+	for (int k = 0; k < TPNote::NOTES; k++)
+		ins->set_sample_number(k, 0);
+	TPEnvelope *env = ins->get_volume_envelope();
+	env->set_enabled(true);
+	env->set_position(1, 10, 64);
+	song->get_pattern(0)->set_note(0, 0, tp_play(60, 0));
+	TPPlayer player(&mixer, song.get());
+	player.play_start_song();
+	player.process_tick();
+	const int voice = player.get_channel_voice(0);
+	ASSERT_GE(voice, 0);
+	// Full volume on the display's scale (0..65280); the mixer got 510.
+	EXPECT_EQ(player.get_voice_volume(voice), 65280);
+	EXPECT_EQ(mixer.volume[voice], 510);
+	EXPECT_EQ(player.get_voice_sample_index(voice), 0);
+	EXPECT_STREQ(player.get_voice_sample_name(voice), "kick");
+	EXPECT_STREQ(player.get_voice_instrument_name(voice), "drums");
+	EXPECT_EQ(player.get_voice_envelope(voice, TPInstrument::VOLUME_ENVELOPE), env);
+	EXPECT_EQ(player.get_voice_envelope(voice, TPInstrument::PAN_ENVELOPE), ins->get_pan_envelope());
+	EXPECT_EQ(player.get_voice_envelope(voice, TPInstrument::PITCH_ENVELOPE), ins->get_pitch_filter_envelope());
+	for (int t = 0; t < 4; t++)
+		player.process_tick();
+	const int pos = player.get_voice_envelope_pos(voice, TPInstrument::VOLUME_ENVELOPE);
+	EXPECT_GT(pos, 0);
+	EXPECT_EQ(player.get_voice_envelope_pos(voice, env), pos);
+	// The pan envelope is off: its walk does not run.
+	EXPECT_EQ(player.get_voice_envelope_pos(voice, TPInstrument::PAN_ENVELOPE), -1);
+	EXPECT_EQ(player.get_voice_envelope_pos(voice, ins->get_pan_envelope()), -1);
+	// Another instrument's envelope is no walk of this voice.
+	EXPECT_EQ(player.get_voice_envelope_pos(voice, song->get_instrument(1)->get_volume_envelope()), -1);
+	// Without instruments the envelope's walk is not asked.
+	song->set_instruments(false);
+	EXPECT_EQ(player.get_voice_envelope_pos(voice, env), -1);
+	song->set_instruments(true);
+
+	// A voice that never played names nothing.
+	const int idle = voice == 0 ? 1 : 0;
+	EXPECT_EQ(player.get_voice_sample_name(idle), nullptr);
+	EXPECT_EQ(player.get_voice_instrument_name(idle), nullptr);
+	EXPECT_EQ(player.get_voice_envelope(idle, TPInstrument::VOLUME_ENVELOPE), nullptr);
+	EXPECT_EQ(player.get_voice_envelope_pos(idle, TPInstrument::VOLUME_ENVELOPE), -1);
+	EXPECT_EQ(player.get_voice_volume(idle), 0);
+
+	varlo_test::OutputCapture out;
+	EXPECT_EQ(player.get_voice_volume(-1), 0);
+	EXPECT_EQ(player.get_voice_sample_name(100000), nullptr);
+	EXPECT_EQ(player.get_voice_envelope_pos(-1, env), -1);
+	EXPECT_EQ(out.errors().size(), 3u);
+}
+
 TEST_F(PlayerFixture, EffectsTable) {
 	struct Row {
 		const char *name;

@@ -3,7 +3,10 @@
 /*************************************************************************/
 #include "drivers/unix/stream_peer_tcp_posix.h"
 
+#include "core/io/file_access_network.h"
+#include "core/io/http_client.h"
 #include "core/io/packet_peer.h"
+#include "core/io/packet_peer_udp.h"
 #include "core/io/tcp_server.h"
 #include "core/os/os.h"
 #include "support/loopback_socket.h"
@@ -12,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,7 +249,7 @@ TEST(PacketPeerStream, VariantsOverTcp) {
 	EXPECT_EQ(a->put_packet(big.data(), 65532), OK);
 	OutputCapture cap;
 	EXPECT_EQ(a->put_packet(big.data(), 65533), ERR_INVALID_PARAMETER);
-	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size + 4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
+	EXPECT_EQ(cap.errors(), TcpErrors{ "Condition ' p_buffer_size+4 > temp_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" });
 }
 
 // A waiting read with a limit: it ends with ERR_TIMEOUT once nothing more
@@ -287,4 +292,100 @@ TEST(StreamPeerTCPPosix, IdleLimitEndsAWaitForBytesThatNeverCome) {
 		EXPECT_EQ(pair.client->get_data_idle_limit(next, 2, limit), OK);
 		EXPECT_EQ(next[0], row.expected == OK && row.asked < row.sent ? out[row.asked] : out[0]);
 	}
+}
+
+// Every port a caller gives is a 16-bit one: a value past it is refused
+// with a report, never cut to its low 16 bits (70000 reaching 4464), and a
+// listening port may be 0, for the system to pick one.
+TEST(StreamPeerTCPPosix, PortsOutsideSixteenBitsAreRefused) {
+	// A listener the cut ports would have reached.
+	int port = 0;
+	int listen_fd = varlo_test::loopback_listen(4, &port);
+	ASSERT_GE(listen_fd, 0);
+	const int past = port + 65536;
+	const std::string connect_msg = "Condition ' p_port < 1 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
+	const std::string listen_msg = "Condition ' p_port < 0 || p_port > 65535 ' is true. returned: ERR_INVALID_PARAMETER";
+	// The peers that connect stay until the listener has counted them.
+	std::vector<Ref<Reference>> connected;
+	const std::function<Error(int)> tcp_connect = [&](int p_port) {
+		Ref<StreamPeerTCP> peer = StreamPeerTCP::create_ref();
+		connected.push_back(peer);
+		return Error(int(peer->call("connect", Variant("127.0.0.1"), Variant(p_port))));
+	};
+	const std::function<Error(int)> http_connect = [&](int p_port) {
+		Ref<HTTPClient> client = memnew(HTTPClient);
+		connected.push_back(client);
+		return client->connect("127.0.0.1", p_port);
+	};
+	const std::function<Error(int)> rfs_connect = [](int p_port) {
+		FileAccessNetworkClient client;
+		return client.connect("127.0.0.1", p_port);
+	};
+	const std::function<Error(int)> udp_send_to = [](int p_port) {
+		Ref<PacketPeerUDP> peer = PacketPeerUDP::create_ref();
+		return Error(int(peer->call("set_send_address", Variant("127.0.0.1"), Variant(p_port))));
+	};
+	const std::function<Error(int)> tcp_listen = [](int p_port) {
+		Ref<TCP_Server> server = TCP_Server::create_ref();
+		return Error(int(server->call("listen", Variant(p_port))));
+	};
+	const std::function<Error(int)> udp_listen = [](int p_port) {
+		Ref<PacketPeerUDP> peer = PacketPeerUDP::create_ref();
+		return Error(int(peer->call("listen", Variant(p_port))));
+	};
+	struct Row {
+		const char *what;
+		const std::function<Error(int)> *call;
+		int port;
+		Error expected;
+		const std::string *report;
+	} rows[] = {
+		{ "TCP connect", &tcp_connect, port, OK, nullptr },
+		{ "TCP connect", &tcp_connect, past, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "TCP connect", &tcp_connect, -1, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "TCP connect", &tcp_connect, 0, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "HTTP connect", &http_connect, port, OK, nullptr },
+		{ "HTTP connect", &http_connect, past, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "HTTP connect", &http_connect, 0, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "remote file system connect", &rfs_connect, past, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "remote file system connect", &rfs_connect, 0, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "UDP send address", &udp_send_to, port, OK, nullptr },
+		{ "UDP send address", &udp_send_to, past, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "UDP send address", &udp_send_to, -1, ERR_INVALID_PARAMETER, &connect_msg },
+		{ "TCP listen", &tcp_listen, 0, OK, nullptr },
+		{ "TCP listen", &tcp_listen, past, ERR_INVALID_PARAMETER, &listen_msg },
+		{ "TCP listen", &tcp_listen, -1, ERR_INVALID_PARAMETER, &listen_msg },
+		{ "UDP listen", &udp_listen, 0, OK, nullptr },
+		{ "UDP listen", &udp_listen, 65536, ERR_INVALID_PARAMETER, &listen_msg },
+		{ "UDP listen", &udp_listen, -1, ERR_INVALID_PARAMETER, &listen_msg },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(std::string(row.what) + " " + std::to_string(row.port));
+		OutputCapture cap;
+		EXPECT_EQ((*row.call)(row.port), row.expected);
+		std::vector<std::string> errors = cap.errors();
+		if (row.report) {
+			EXPECT_EQ(errors, TcpErrors{ *row.report });
+		} else {
+			EXPECT_EQ(errors, TcpErrors());
+		}
+	}
+	// Only the TCP and HTTP rows with the right port reached the listener
+	// (waited for generously), and nothing more comes.
+	int pending = 0;
+	for (int i = 0; i < 100; i++) {
+		struct pollfd pfd = { listen_fd, POLLIN, 0 };
+		if (::poll(&pfd, 1, pending < 2 ? 100 : 20) <= 0) {
+			if (pending >= 2)
+				break;
+			continue;
+		}
+		int fd = accept(listen_fd, nullptr, nullptr);
+		if (fd < 0)
+			break;
+		pending++;
+		::close(fd);
+	}
+	EXPECT_EQ(pending, 2);
+	::close(listen_fd);
 }

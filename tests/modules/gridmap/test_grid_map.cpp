@@ -163,7 +163,7 @@ TEST_F(GridMapTest, StoredCellsOfTheWrongLengthChangeNothing) {
 		bool valid = true;
 		map->set("data", d, &valid);
 		EXPECT_FALSE(valid);
-		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' amount % 3 ' is true. returned: false" }));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' amount%3 ' is true. returned: false" }));
 		EXPECT_EQ(stored_cells(map), before);
 	}
 	// Without "cells" the map keeps its cells.

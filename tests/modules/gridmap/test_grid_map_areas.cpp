@@ -38,7 +38,7 @@ TEST_F(GridMapAreaTest, CreateAreaRefusals) {
 		const char *report; // nullptr: refused silently
 	} cases[] = {
 		{ 1, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_ALREADY_EXISTS, "Condition ' area_map.has(p_id) ' is true. returned: ERR_ALREADY_EXISTS" },
-		{ 0, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id == 0 ' is true. returned: ERR_INVALID_PARAMETER" },
+		{ 0, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id==0 ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ 65538, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id < -32768 || p_id > 32767 ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ -40000, AABB(Vector3(10, 0, 0), Vector3(1, 1, 1)), ERR_INVALID_PARAMETER, "Condition ' p_id < -32768 || p_id > 32767 ' is true. returned: ERR_INVALID_PARAMETER" },
 		{ 2, AABB(Vector3(10, 0, 0), Vector3(1, 0, 1)), ERR_INVALID_PARAMETER, "Condition ' p_bounds.has_no_area() ' is true. returned: ERR_INVALID_PARAMETER" },

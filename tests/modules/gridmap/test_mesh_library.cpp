@@ -41,6 +41,19 @@ TEST_F(MeshLibraryTest, LastUnusedIdAndNameLookUp) {
 	lib->remove_item(7);
 	EXPECT_EQ(lib->get_last_unused_item_id(), 2);
 
+	// Past the largest id an int holds there is none: -1, reported, where
+	// the sum overflowed.
+	lib->create_item(2147483646);
+	EXPECT_EQ(lib->get_last_unused_item_id(), 2147483647);
+	lib->create_item(2147483647);
+	{
+		varlo_test::OutputCapture capture;
+		EXPECT_EQ(lib->get_last_unused_item_id(), -1);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' last == largest_id ' is true. returned: -1" }));
+	}
+	lib->remove_item(2147483646);
+	lib->remove_item(2147483647);
+
 	EXPECT_EQ(lib->find_item_name(""), 0); // a name never set is empty
 	lib->set_item_name(1, "wall");
 	lib->set_item_name(0, "wall");
@@ -53,7 +66,7 @@ TEST_F(MeshLibraryTest, LastUnusedIdAndNameLookUp) {
 	lib->set_item_name(5, "x");
 	EXPECT_EQ(lib->get_item_mesh(5), Ref<Mesh>());
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({
-										"Condition ' p_item < 0 ' is true.",
+										"Condition ' p_item<0 ' is true.",
 										"Condition ' item_map.has(p_item) ' is true.",
 										"Condition ' !item_map.has(p_item) ' is true.",
 										"Condition ' !item_map.has(p_item) ' is true. returned: Ref<Mesh>()",

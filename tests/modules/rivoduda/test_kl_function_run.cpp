@@ -21,6 +21,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,9 +120,10 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		{ "ge", ">=", Variant::OP_GREATER_EQUAL },
 	};
 	// Every operator as `x op= b` (operator and assign) on a local and on a
-	// member, as `a op b` (the operator alone) and, for the comparisons, as
-	// an if's test (compare and jump); each also with a constant as its
-	// right operand (the _k forms, one per constant below).
+	// member, as `a op b` (the operator alone, also with a member as its left
+	// operand: the general instruction) and, for the comparisons, as an if's
+	// test (compare and jump); each also with a constant as its right operand
+	// (the _k forms, one per constant below).
 	const struct {
 		const char *text;
 		Variant value;
@@ -135,6 +137,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 			code += std::string("func ") + o.name + "_set" + suffix + "(a, b):\n\tvar x = a\n\tx " + o.text + "= " + b + "\n\treturn x\n";
 			code += std::string("func ") + o.name + "_member" + suffix + "(a, b):\n\tm = a\n\tm " + o.text + "= " + b + "\n\treturn m\n";
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
+			code += std::string("func ") + o.name + "_mleft" + suffix + "(a, b):\n\tm = a\n\treturn m " + o.text + " " + b + "\n";
 		}
 		for (const Op &o : compares) {
 			code += std::string("func ") + o.name + suffix + "(a, b):\n\treturn a " + o.text + " " + b + "\n";
@@ -173,7 +176,7 @@ TEST(KLFunctionRun, OperatorFormsGiveWhatEvaluateGives) {
 		for (const std::pair<std::string, Variant> &right : rights) {
 			const Variant p[2] = { pair[0], right.first.empty() ? pair[1] : right.second };
 			for (const Op &op : ops) {
-				for (const char *form : { "", "_set", "_member" }) {
+				for (const char *form : { "", "_set", "_member", "_mleft" }) {
 					const std::string fn = std::string(op.name) + form + right.first;
 					SCOPED_TRACE(fn + "(" + kl_run_text(p[0]) + ", " + kl_run_text(p[1]) + ")");
 					bool valid;
@@ -288,6 +291,280 @@ TEST(KLFunctionRun, DictionaryKeysReadAndWrittenInPlaceAsSetAndGetDo) {
 	d[0] = 1;
 	EXPECT_EQ(o->call("absent", d).get_type(), Variant::NIL);
 	EXPECT_EQ(capture.take(), error_report("absent", "res://run.kl", 21, "Invalid get index '5' (on base: 'Dictionary')."));
+}
+
+TEST(KLFunctionRun, ArrayElementsReadInPlaceAsGetDoes) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"func at(a, i):\n"
+			"\tvar x = 1\n"
+			"\tx = a[i]\n"
+			"\treturn x\n"
+			"func nested():\n"
+			"\tvar a = [[5, 6]]\n"
+			"\ta = a[0]\n"
+			"\treturn a[1]\n");
+	Array a;
+	for (int v : { 10, 20, 30 })
+		a.push_back(v);
+	const Variant indices[] = { 0, 2, 3, -1, 1.0, String("1"), Variant() };
+	for (const Variant &i : indices) {
+		SCOPED_TRACE(kl_run_text(i));
+		bool valid = false;
+		const Variant expected = Variant(a).get(i, &valid);
+		OutputCapture capture;
+		const Variant r = kl_run_call2(o.ptr(), "at", a, i);
+		if (valid) {
+			EXPECT_EQ(kl_run_text(r), kl_run_text(expected));
+			EXPECT_TRUE(capture.errors().empty());
+		} else {
+			EXPECT_EQ(r.get_type(), Variant::NIL);
+			const std::string index = i.get_type() == Variant::NIL ? "of type 'Nil'" : "'" + kl_run_text(i) + "'";
+			EXPECT_EQ(capture.take(), error_report("at", "res://run.kl", 4, ("Invalid get index " + index + " (on base: 'Array').").c_str()));
+		}
+	}
+	// The destination gives up the only count of the array the value is read from.
+	EXPECT_EQ(int(o->call("nested")), 6);
+}
+
+// `x += y` on Strings appends to x's own text: a value sharing the text
+// before keeps it, and a String added to itself doubles.
+TEST(KLFunctionRun, StringsAppendedInPlaceLeaveTheirOtherHoldersAlone) {
+	KLRunWorld world;
+	Ref<Reference> o = kl_run_object(
+			"extends Reference\n"
+			"var text = \"\"\n"
+			"func share(a, piece):\n"
+			"\tvar b = a\n"
+			"\ta += piece\n"
+			"\treturn [a, b]\n"
+			"func twice(a):\n"
+			"\ta += a\n"
+			"\treturn a\n"
+			"func grow(n):\n"
+			"\tvar s = \"\"\n"
+			"\tvar kept = []\n"
+			"\tvar i = 0\n"
+			"\twhile i < n:\n"
+			"\t\ts += str(i)\n"
+			"\t\ttext += \"-\"\n"
+			"\t\tkept.append(s)\n"
+			"\t\ti += 1\n"
+			"\treturn [s, text, kept]\n");
+	EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "share", String("x"), String("y"))), "xy, x");
+	EXPECT_EQ(kl_run_text(o->call("twice", String("ab"))), "abab");
+	EXPECT_EQ(kl_run_text(o->call("grow", 12)), "01234567891011, ------------, 0, 01, 012, 0123, 01234, 012345, 0123456, 01234567, 012345678, 0123456789, 012345678910, 01234567891011");
+	// Not two Strings: the general operator, its error and line.
+	OutputCapture capture;
+	EXPECT_EQ(kl_run_call2(o.ptr(), "share", String("x"), 1).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("share", "res://run.kl", 5, "Invalid operands 'String' and 'int' in operator '+'."));
+}
+
+// A member read or written by name (`o.x`, `self.x`) through one
+// instruction on objects of several kinds in turn: each gets what the
+// general way gives (a member of another slot, a member with a getter or
+// setter, a dictionary's key, an object without it, a freed one).
+TEST(KLFunctionRun, MembersByNameGiveWhatTheGeneralWayGives) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends Reference\n"
+			"var x = -1\n"
+			"class A:\n"
+			"\tvar x = 1\n"
+			"\tvar y = 2\n"
+			"class B:\n"
+			"\tvar pad = 0\n"
+			"\tvar y = 20\n"
+			"\tvar x = 10\n"
+			"class G:\n"
+			"\tvar writes = 0\n"
+			"\tvar x = 5 setget set_x, get_x\n"
+			"\tfunc set_x(v):\n"
+			"\t\twrites += 1\n"
+			"\t\tx = v * 2\n"
+			"\tfunc get_x():\n"
+			"\t\treturn x + 100\n"
+			"func read_x(o):\n"
+			"\treturn o.x\n"
+			"func write_x(o, v):\n"
+			"\to.x = v\n"
+			"\treturn o.x\n"
+			"func own(v):\n"
+			"\tvar before = self.x\n"
+			"\tself.x = v\n"
+			"\treturn [before, self.x, x]\n"
+			"func freed():\n"
+			"\tvar n = MainLoop.new()\n"
+			"\tn.free()\n"
+			"\treturn n.x\n");
+	Ref<Reference> o = Ref<Reference>(memnew(Reference));
+	o->set_script(s.get_ref_ptr());
+	auto make = [&](const char *p_class) {
+		Ref<RIVoduda> cls = s->get(p_class);
+		Variant::CallError err;
+		return cls->call("new", nullptr, 0, err);
+	};
+	const Variant a = make("A"), b = make("B"), g = make("G");
+	Dictionary d(true);
+	d["x"] = 7;
+	struct Row {
+		Variant object;
+		const char *read, *written;
+	} rows[] = {
+		{ a, "1", "3" },
+		{ b, "10", "4" },
+		{ g, "105", "112" }, // read through the getter; written through the setter (6 * 2)
+		{ a, "3", "5" },
+		{ d, "7", "8" },
+	};
+	const int written[] = { 3, 4, 6, 5, 8 };
+	for (int i = 0; i < 5; i++) {
+		const Row &r = rows[i];
+		SCOPED_TRACE(kl_run_text(r.object));
+		OutputCapture capture;
+		EXPECT_EQ(kl_run_text(o->call("read_x", r.object)), r.read);
+		EXPECT_EQ(kl_run_text(kl_run_call2(o.ptr(), "write_x", r.object, written[i])), r.written);
+		EXPECT_TRUE(capture.errors().empty());
+	}
+	EXPECT_EQ(int(Object::cast_to<Object>(g)->get("writes")), 1);
+	EXPECT_EQ(int(Object::cast_to<Object>(b)->get("y")), 20); // the slot beside is untouched
+	EXPECT_EQ(kl_run_text(o->call("own", 9)), "-1, 9, 9");
+
+	OutputCapture capture;
+	Object *plain = memnew(Object);
+	const Variant held = plain;
+	EXPECT_EQ(o->call("read_x", held).get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("read_x", "res://run.kl", 19, "Invalid get index 'x' (on base: 'Object')."));
+	memdelete(plain);
+	EXPECT_EQ(o->call("freed").get_type(), Variant::NIL);
+	EXPECT_EQ(capture.take(), error_report("freed", "res://run.kl", 30, "Invalid get index 'x' (on base: 'previously freed instance')."));
+}
+
+// A member instruction remembers a slot only for the script and code it
+// found it in: a script compiled anew with its members in another order is
+// read and written by their new slots.
+TEST(KLFunctionRun, MembersByNameFollowAScriptReloadedWithAnotherLayout) {
+	KLRunWorld world;
+	Ref<RIVoduda> t = kl_run_compile("extends Reference\nvar p = 1\nvar q = 2\n", "res://t.kl");
+	Ref<Reference> reader = kl_run_object(
+			"extends Reference\n"
+			"func q_of(o):\n"
+			"\treturn o.q\n"
+			"func set_q(o, v):\n"
+			"\to.q = v\n");
+	{
+		Ref<Reference> x = Ref<Reference>(memnew(Reference));
+		x->set_script(t.get_ref_ptr());
+		EXPECT_EQ(int(reader->call("q_of", x)), 2);
+		kl_run_call2(reader.ptr(), "set_q", x, 5);
+		EXPECT_EQ(int(x->get("q")), 5);
+	}
+	t->set_source_code("extends Reference\nvar q = 30\nvar r = 4\nvar p = 1\n");
+	ASSERT_EQ(t->reload(), OK);
+	Ref<Reference> y = Ref<Reference>(memnew(Reference));
+	y->set_script(t.get_ref_ptr());
+	EXPECT_EQ(int(reader->call("q_of", y)), 30);
+	kl_run_call2(reader.ptr(), "set_q", y, 6);
+	EXPECT_EQ(int(y->get("q")), 6);
+	EXPECT_EQ(int(y->get("r")), 4);
+	EXPECT_EQ(int(y->get("p")), 1);
+}
+
+// Array.sort_custom called from a script with a script function as the
+// comparison runs it on one frame for the whole sort: it sorts as the
+// call by name sorts, a comparison that fails is reported at its line and
+// counts as not less, one that takes another number of arguments is no
+// comparison at all, and one that frees its own object or changes the
+// array leaves the sort whole.
+TEST(KLFunctionRun, SortCustomWithAScriptComparisonSortsAsTheCallByNameDoes) {
+	KLRunWorld world;
+	Ref<RIVoduda> s = kl_run_compile(
+			"extends MainLoop\n"
+			"var calls = 0\n"
+			"var target\n"
+			"func less(a, b):\n"
+			"\tcalls += 1\n"
+			"\treturn a < b\n"
+			"func by_default(a, b, down = true):\n"
+			"\tif down:\n"
+			"\t\treturn a > b\n"
+			"\treturn a < b\n"
+			"func broken(a, b):\n"
+			"\treturn a < \"z\"\n"
+			"func lonely(a):\n"
+			"\treturn true\n"
+			"func grow(a, b):\n"
+			"\ttarget.append(99)\n"
+			"\treturn a < b\n"
+			"func drop(a, b):\n"
+			"\tif calls == 0:\n"
+			"\t\tfree()\n"
+			"\tcalls += 1\n"
+			"\treturn a < b\n"
+			"func sort_by(a, name):\n"
+			"\ta.sort_custom(self, name)\n"
+			"\treturn a\n",
+			"res://sort.kl");
+	const int values[] = { 5, 3, 9, 1, 7, 2, 8, 6, 4, 0, 11, 15, 13, 12, 14, 10, 17, 16 };
+	auto fresh = [&]() {
+		Array a(true);
+		for (int v : values)
+			a.push_back(v);
+		return a;
+	};
+	auto ints_of = [](const Variant &p_array) {
+		std::vector<int> out;
+		const Array a = p_array;
+		for (int i = 0; i < a.size(); i++)
+			out.push_back(a[i]);
+		return out;
+	};
+	std::vector<int> up;
+	for (int i = 0; i < 18; i++)
+		up.push_back(i);
+	const std::vector<int> down(up.rbegin(), up.rend());
+
+	Object *o = memnew(MainLoop);
+	o->set_script(s.get_ref_ptr());
+	ASSERT_NE(o->get_script_instance(), nullptr);
+	Array by_name = fresh();
+	by_name.sort_custom(o, "less");
+	const int calls_by_name = o->get("calls");
+	o->set("calls", 0);
+	EXPECT_EQ(ints_of(kl_run_call2(o, "sort_by", fresh(), String("less"))), up);
+	EXPECT_EQ(int(o->get("calls")), calls_by_name);
+	EXPECT_EQ(ints_of(kl_run_call2(o, "sort_by", fresh(), String("by_default"))), down);
+	{
+		OutputCapture capture;
+		std::vector<int> kept = ints_of(kl_run_call2(o, "sort_by", fresh(), String("broken")));
+		const std::vector<std::string> errors = capture.errors();
+		ASSERT_FALSE(errors.empty());
+		for (const std::string &e : errors)
+			EXPECT_EQ(e, "Invalid operands 'int' and 'String' in operator '<'.");
+		EXPECT_NE(capture.text().find("At: res://sort.kl:12."), std::string::npos) << capture.text();
+		std::sort(kept.begin(), kept.end());
+		EXPECT_EQ(kept, up);
+	}
+	{
+		OutputCapture capture;
+		std::vector<int> kept = ints_of(kl_run_call2(o, "sort_by", fresh(), String("lonely")));
+		EXPECT_TRUE(capture.errors().empty());
+		std::sort(kept.begin(), kept.end());
+		EXPECT_EQ(kept, up);
+	}
+	// The comparison appends to the very array being sorted.
+	Array shared = fresh();
+	o->set("target", shared);
+	EXPECT_EQ(ints_of(kl_run_call2(o, "sort_by", shared, String("grow"))), up);
+	o->set("target", Variant());
+
+	// The first comparison frees the object: the later ones still run on it
+	// whole, and it goes once the call that sorted returns.
+	const ObjectID id = o->get_instance_ID();
+	o->set("calls", 0);
+	EXPECT_EQ(ints_of(kl_run_call2(o, "sort_by", fresh(), String("drop"))), up);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 TEST(KLFunctionRun, RangeLoopsCountAsTheirArraysWould) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <string>
 #include <vector>
 
@@ -353,6 +355,14 @@ TEST_F(TileMapTest, TileSetPropertiesAndRefusals) {
 	EXPECT_EQ(set->get_last_unused_tile_id(), 10);
 	EXPECT_EQ(set->find_tile_by_name(""), -2);
 	EXPECT_EQ(set->find_tile_by_name("x"), -1);
+	// No id above the largest one.
+	{
+		Ref<TileSet> full = memnew(TileSet);
+		full->create_tile(INT_MAX);
+		varlo_test::OutputCapture out;
+		EXPECT_EQ(full->get_last_unused_tile_id(), -1);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' tile_map.back()->key() == std::numeric_limits<int>::max() ' is true. returned: -1" });
+	}
 
 	Ref<RectangleShape2D> a = memnew(RectangleShape2D);
 	Ref<RectangleShape2D> b = memnew(RectangleShape2D);

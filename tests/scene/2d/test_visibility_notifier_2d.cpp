@@ -96,6 +96,23 @@ public:
 	}
 };
 
+// Frees the object it is given, as a script's handler does with free().
+class VisiFreer : public Object {
+	OBJ_TYPE(VisiFreer, Object);
+
+public:
+	void free_it(Object *p_object) {
+		Variant::CallError ce;
+		p_object->call("free", nullptr, 0, ce);
+	}
+	// For a signal that passes the viewport or camera first.
+	void free_after(Object *p_seen_by, Object *p_object) { free_it(p_object); }
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("free_it", &VisiFreer::free_it);
+		ObjectTypeDB::bind_method("free_after", &VisiFreer::free_after);
+	}
+};
+
 class VisibilityNodeTest : public SpriteNodeTest {
 protected:
 	std::vector<std::string> vlog;
@@ -112,6 +129,7 @@ protected:
 			if (!ObjectTypeDB::type_exists("Particles2D"))
 				ObjectTypeDB::register_type<Particles2D>();
 			ObjectTypeDB::register_type<VisiLogNotifier>();
+			ObjectTypeDB::register_type<VisiFreer>();
 			ObjectTypeDB::register_type<VisiTestBodyBase>();
 			ObjectTypeDB::register_type<VisiTestSwitchBase>();
 		}
@@ -186,6 +204,28 @@ TEST_F(VisibilityNodeTest, SignalOrderAcrossTwoViewports) {
 	memdelete(v1);
 	memdelete(v2);
 	memdelete(n);
+}
+
+// A handler that frees the notifier (or enabler) it hears: the rest of the
+// call used to run on the freed node.
+TEST_F(VisibilityNodeTest, AHandlerMayFreeTheNotifier) {
+	for (bool enabler : { false, true }) {
+		for (const char *signal : { "enter_screen", "exit_screen", "enter_viewport", "exit_viewport" }) {
+			SCOPED_TRACE(std::string(enabler ? "enabler " : "notifier ") + signal);
+			VisibilityNotifier2D *n = enabler ? (VisibilityNotifier2D *)memnew(VisibilityEnabler2D) : memnew(VisiLogNotifier);
+			n->set_pos(Vector2(50, 50));
+			tree->get_root()->add_child(n);
+			VisiFreer freer;
+			n->connect(signal, &freer, std::string(signal).find("screen") != std::string::npos ? "free_it" : "free_after", varray(n));
+			const ObjectID id = n->get_instance_ID();
+			frame();
+			if (ObjectDB::get_instance(id))
+				n->set_pos(Vector2(900, 50));
+			frame();
+			EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+			vlog.clear();
+		}
+	}
 }
 
 TEST_F(VisibilityNodeTest, RootViewportSeesByCells) {

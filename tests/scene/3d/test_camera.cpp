@@ -176,6 +176,27 @@ TEST_F(CameraTest, RaysAndProjectionsAgree) {
 	}
 }
 
+// A viewport of no width or height has no aspect ratio: the rays and
+// projections through it are refused, where they used to be NaN.
+TEST_F(CameraTest, AZeroSizeViewportRefusesRays) {
+	Camera *c = add_camera("c", nullptr, true);
+	for (const Rect2 &rect : { Rect2(0, 0, 200, 0), Rect2(0, 0, 0, 100), Rect2(5, 5, 0, 0) }) {
+		SCOPED_TRACE(rect.size.x);
+		tree->get_root()->set_rect(rect);
+		varlo_test::OutputCapture capture;
+		EXPECT_EQ(c->project_local_ray_normal(Point2(1, 1)), Vector3());
+		EXPECT_EQ(c->project_ray_normal(Point2(1, 1)), Vector3());
+		EXPECT_EQ(c->project_position(Point2(1, 1)), Vector3());
+		EXPECT_EQ(c->unproject_position(Vector3(0, 0, -5)), Point2());
+		EXPECT_EQ(c->project_ray_origin(Point2(1, 1)), rect.size.y == 0 ? Vector3() : c->get_camera_transform().origin);
+		const std::string normal = "Condition ' vs.x == 0 || vs.y == 0 ' is true. returned: Vector3()";
+		std::vector<std::string> expected = { normal, normal, normal, "Condition ' vs.x == 0 || vs.y == 0 ' is true. returned: Vector2()" };
+		if (rect.size.y == 0)
+			expected.push_back("Condition ' viewport_size.y == 0 ' is true. returned: Vector3()");
+		EXPECT_EQ(capture.errors(), expected);
+	}
+}
+
 TEST_F(CameraTest, ANearPlanePointIsNotBehind) {
 	Camera *c = add_camera("c");
 	EXPECT_FALSE(c->is_position_behind(Vector3(0, 0, -0.1f)));

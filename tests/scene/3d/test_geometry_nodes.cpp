@@ -13,6 +13,8 @@
 #include "scene/3d/test_cube.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
+
 namespace {
 
 using GeometryNodeTest = SpatialTreeTest;
@@ -121,6 +123,24 @@ TEST_F(GeometryNodeTest, QuadRefusesAnUnknownAxis) {
 	q.set_axis(3);
 	EXPECT_EQ(q.get_axis(), Vector3::AXIS_Z);
 	EXPECT_EQ(capture.errors().size(), 1u);
+}
+
+// A NaN or infinite size or offset is refused: it made the box NaN.
+TEST_F(GeometryNodeTest, QuadRefusesNonFiniteSizesAndOffsets) {
+	Quad *q = add_node<Quad>();
+	q->set_size(Vector2(2, 4));
+	const AABB box = q->get_aabb();
+	for (float bad : { NAN, INFINITY, -INFINITY }) {
+		SCOPED_TRACE(bad);
+		varlo_test::OutputCapture capture;
+		q->set_size(Vector2(bad, 1));
+		q->set_size(Vector2(1, bad));
+		q->set_offset(Vector2(bad, 0));
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' !quad_finite(p_size) ' is true.", "Condition ' !quad_finite(p_size) ' is true.", "Condition ' !quad_finite(p_offset) ' is true." }));
+		EXPECT_EQ(q->get_size(), Vector2(2, 4));
+		EXPECT_EQ(q->get_offset(), Vector2());
+		EXPECT_EQ(q->get_aabb(), box);
+	}
 }
 
 TEST_F(GeometryNodeTest, TestCubesShareTheServersCube) {

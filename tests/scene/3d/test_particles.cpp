@@ -100,4 +100,18 @@ TEST_F(ParticlesTest, AnOldCountdownDoesNotEndALaterEmission) {
 	}
 }
 
+TEST_F(ParticlesTest, ATimerAScriptFreedLeavesEmissionWithoutATimeOut) {
+	Particles *p = add_node<Particles>();
+	ASSERT_EQ(p->get_child_count(), 1);
+	memdelete(p->get_child(0)); // what a script reaches through get_children
+	p->set_emit_timeout(2);
+	p->set_emitting(false);
+	p->set_emitting(true);
+	frame(3.0f);
+	EXPECT_TRUE(p->is_emitting());
+	EXPECT_EQ(p->get_emit_timeout(), 2);
+	root()->remove_child(p);
+	memdelete(p);
+}
+
 } // namespace

@@ -562,6 +562,34 @@ TEST_F(KinematicBodyTest, RefusesOutsideTheTreeAndOutsideTheQueryPhase) {
 	memdelete(k);
 }
 
+// A motion or target that is not finite would reach the sweep and leave the
+// node's transform NaN: refused, and the body stays where it was.
+TEST_F(KinematicBodyTest, NonFiniteMotionsAreRefused) {
+	KinematicBody *k = mover(Vector3(0, 3, 0));
+	const Vector3 nan_v(0, NAN, 0), inf_v(INFINITY, 0, 0);
+	struct Row {
+		const char *name;
+		std::function<Variant()> call;
+		Variant neutral;
+	};
+	const Row rows[] = {
+		{ "move NaN", [&] { return Variant(k->move(nan_v)); }, Vector3() },
+		{ "move infinite", [&] { return Variant(k->move(inf_v)); }, Vector3() },
+		{ "move_to NaN", [&] { return Variant(k->move_to(nan_v)); }, Vector3() },
+		{ "move_to infinite", [&] { return Variant(k->move_to(inf_v)); }, Vector3() },
+		{ "can_move_to NaN", [&] { return Variant(k->can_move_to(nan_v, false)); }, false },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		Variant result;
+		in_query([&] { result = row.call(); });
+		EXPECT_EQ(result, row.neutral);
+		EXPECT_EQ(out.errors().size(), 1u);
+		EXPECT_EQ(k->get_global_transform().origin, Vector3(0, 3, 0));
+	}
+}
+
 // Empty shape entries have no server shape: they are skipped, not queried.
 TEST_F(KinematicBodyTest, EmptyShapeEntriesAreSkipped) {
 	const struct {
@@ -656,6 +684,8 @@ TEST_F(PhysicsScenesTest, NonFiniteSettingsAreRefusedByNodeAndServerAlike) {
 			ps->area_get_param(z, PS::AREA_PARAM_DENSITY),
 			zone->get_priority(),
 			ps->area_get_param(z, PS::AREA_PARAM_PRIORITY),
+			crate->get_axis_lock(),
+			ps->body_get_axis_lock(c),
 		};
 		std::string out;
 		for (const Variant &v : values)
@@ -664,7 +694,7 @@ TEST_F(PhysicsScenesTest, NonFiniteSettingsAreRefusedByNodeAndServerAlike) {
 	};
 	const std::string before = state();
 	EXPECT_EQ(before, "2 2 0.25 0.25 0.5 0.5 1, 2, 3 1, 2, 3 0, 1, 0 0, 1, 0 0.75 0.75 0 0 0, 0, 1 0, 0, 1 0, 0, 0 0, 0, 0 "
-					  "4 4 1, 0, 0 1, 0, 0 0.5 0.5 2 2 ");
+					  "4 4 1, 0, 0 1, 0, 0 0.5 0.5 2 2 0 0 ");
 
 	const real_t nan = NAN, inf = INFINITY;
 	const Vector3 nan_v(0, nan, 0), inf_v(inf, 0, 0), minus_inf_v(0, 0, -inf);
@@ -696,6 +726,9 @@ TEST_F(PhysicsScenesTest, NonFiniteSettingsAreRefusedByNodeAndServerAlike) {
 		{ "NaN density", [&] { zone->set_density(nan); } },
 		{ "NaN priority", [&] { zone->set_priority(nan); } },
 		{ "infinite priority", [&] { zone->set_priority(inf); } },
+		// not a number to refuse, but an axis the step would index with
+		{ "axis lock past Z", [&] { crate->set_axis_lock(RigidBody::AxisLock(99)); } },
+		{ "negative axis lock", [&] { crate->set_axis_lock(RigidBody::AxisLock(-40)); } },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);

@@ -15,6 +15,8 @@
 
 #include <initializer_list>
 
+#include <cmath>
+
 namespace {
 
 Vector<float> floats(std::initializer_list<float> p_values) {
@@ -92,6 +94,9 @@ TEST_F(RoomTest, PortalRefusesOutlinesThatEncloseNothing) {
 		{ { 0, 0 }, 4, 1 }, // one point
 		{ { 0, 0, 1, 1 }, 4, 1 }, // two points
 		{ {}, 0, 0 }, // empty: accepted, no opening
+		{ { 0, 0, NAN, 1, 1, 1 }, 4, 1 }, // a NaN point: a NaN bounding box
+		{ { 0, 0, 1, INFINITY, 1, 1 }, 4, 1 },
+		{ { -INFINITY, 0, 1, 1, 1, 0 }, 4, 1 },
 	};
 	for (const auto &cs : cases) {
 		SCOPED_TRACE(cs.coords.size());
@@ -155,6 +160,27 @@ TEST_F(RoomTest, BakedLightSendsTheWholeLightmapListOnEveryChange) {
 	bl->set_format(BakedLight::FORMAT_HDR8);
 	bl->set_format(BakedLight::FORMAT_HDR16);
 	EXPECT_EQ(sent_to("baked_light_set_lightmap_multiplier", bl->get_rid()), std::vector<std::vector<Variant> >({ { 8.0 }, { 1.0 } }));
+}
+
+// A lightmap size no int holds is refused, where it used to be converted
+// (undefined); a stored list holding one leaves the lightmaps as they were.
+TEST_F(RoomTest, BakedLightRefusesSizesPastTheIntRange) {
+	Ref<BakedLight> bl = memnew(BakedLight);
+	bl->add_lightmap(Ref<Texture>(), Size2(8, 4));
+	for (const Vector2 &bad : { Vector2(NAN, 1), Vector2(1, INFINITY), Vector2(-9.6e30f, 2), Vector2(3e9f, 1) }) {
+		SCOPED_TRACE(std::to_string(bad.x) + "," + std::to_string(bad.y));
+		Array data;
+		data.push_back(Vector2(16, 16));
+		data.push_back(Variant());
+		data.push_back(bad);
+		varlo_test::OutputCapture capture;
+		bl->set("lightmaps", data);
+		bl->add_lightmap(Ref<Texture>(), bad);
+		bl->set_lightmap_gen_size(0, bad);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' !baked_light_size_fits(p_data[k]) ' is true.", "Condition ' !baked_light_size_fits(p_gen_size) ' is true.", "Condition ' !baked_light_size_fits(p_size) ' is true." }));
+		EXPECT_EQ(bl->get_lightmaps_count(), 1);
+		EXPECT_EQ(bl->get_lightmap_gen_size(0), Size2(8, 4));
+	}
 }
 
 TEST_F(RoomTest, BakedLightInstanceTellsItsGeometryOnlyInTheWorld) {

@@ -10,6 +10,9 @@
 #include "scene/3d/sprite_3d.h"
 #include "scene/resources/texture.h"
 
+#include <cmath>
+#include <limits.h>
+
 namespace {
 
 class Sprite3DTest : public SpatialTreeTest {
@@ -135,6 +138,48 @@ TEST_F(Sprite3DTest, CheckedSetters) {
 	EXPECT_EQ(s.get_axis(), Vector3::AXIS_Z);
 	EXPECT_EQ(capture.errors(), std::vector<std::string>({ "Condition ' p_amount<1 ' is true.", "Condition ' p_amount<1 ' is true.", "Index p_frame out of size (vframes*hframes).", "Index p_flag out of size (FLAG_MAX).", "Index p_mode out of size (3).", "Index p_axis out of size (3)." }));
 	EXPECT_EQ(s.get_item_rect(), Rect2(0, 0, 1, 1));
+}
+
+TEST_F(Sprite3DTest, LargeSheetsCountTheirCellsWithoutOverflow) {
+	// INT_MAX x 3 cells overflowed an int; 65536 x 65536 wraps to 0 in 32 bits.
+	struct Row {
+		int hframes, vframes, frame;
+	} rows[] = { { INT_MAX, 3, INT_MAX }, { 65536, 65536, 70000 } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.hframes);
+		Sprite3D s;
+		s.set_hframes(row.hframes);
+		s.set_vframes(row.vframes);
+		varlo_test::OutputCapture capture;
+		s.set_frame(row.frame);
+		EXPECT_TRUE(capture.errors().empty());
+		EXPECT_EQ(s.get_frame(), row.frame);
+	}
+}
+
+// A NaN or infinite size or offset is refused: it made the box NaN.
+TEST_F(Sprite3DTest, NonFiniteSizesAndOffsetsAreRefused) {
+	Sprite3D *s = add_node<Sprite3D>();
+	s->set_texture(texture(64, 32));
+	s->set_region(true);
+	s->set_region_rect(Rect2(0, 0, 16, 8));
+	flush();
+	const AABB box = s->get_aabb();
+	for (float bad : { NAN, INFINITY, -INFINITY }) {
+		SCOPED_TRACE(bad);
+		varlo_test::OutputCapture capture;
+		s->set_pixel_size(bad);
+		s->set_offset(Point2(bad, 0));
+		s->set_offset(Point2(0, bad));
+		s->set_region_rect(Rect2(0, 0, bad, 8));
+		s->set_region_rect(Rect2(bad, 0, 16, 8));
+		flush();
+		EXPECT_EQ(capture.errors().size(), 5u);
+		EXPECT_EQ(s->get_pixel_size(), 0.01f);
+		EXPECT_EQ(s->get_offset(), Point2());
+		EXPECT_EQ(s->get_region_rect(), Rect2(0, 0, 16, 8));
+		EXPECT_EQ(s->get_aabb(), box);
+	}
 }
 
 TEST_F(Sprite3DTest, AnimatedSpriteDrawsTheChosenFrame) {

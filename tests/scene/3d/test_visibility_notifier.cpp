@@ -31,6 +31,23 @@ public:
 	}
 };
 
+// Frees the object it is given, as a script's handler does with free().
+class NotifierFreer : public Object {
+	OBJ_TYPE(NotifierFreer, Object);
+
+public:
+	void free_it(Object *p_object) {
+		Variant::CallError ce;
+		p_object->call("free", nullptr, 0, ce);
+	}
+	// For a signal that passes the viewport or camera first.
+	void free_after(Object *p_seen_by, Object *p_object) { free_it(p_object); }
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method("free_it", &NotifierFreer::free_it);
+		ObjectTypeDB::bind_method("free_after", &NotifierFreer::free_after);
+	}
+};
+
 class NotifierTest : public SpatialTreeTest {
 protected:
 	NotifierProbe probe;
@@ -47,6 +64,7 @@ protected:
 		if (!registered) {
 			registered = true;
 			ObjectTypeDB::register_type<NotifierProbe>();
+			ObjectTypeDB::register_type<NotifierFreer>();
 		}
 		probe.log = &log;
 	}
@@ -109,6 +127,29 @@ TEST_F(NotifierTest, ScreenSignalsBracketTheCameraSignals) {
 	EXPECT_FALSE(n->is_on_screen());
 	(void)b;
 	memdelete(n);
+}
+
+// A handler that frees the notifier (or enabler) it hears: the rest of the
+// call used to run on the freed node.
+TEST_F(NotifierTest, AHandlerMayFreeTheNotifier) {
+	Camera *a = camera_in_viewport("a", 10);
+	for (bool enabler : { false, true }) {
+		for (const char *signal : { "enter_screen", "exit_screen", "enter_camera", "exit_camera" }) {
+			SCOPED_TRACE(std::string(enabler ? "enabler " : "notifier ") + signal);
+			VisibilityNotifier *n = enabler ? memnew(VisibilityEnabler) : memnew(VisibilityNotifier);
+			root()->add_child(n);
+			NotifierFreer freer;
+			n->connect(signal, &freer, std::string(signal).find("screen") != std::string::npos ? "free_it" : "free_after", Node::make_binds(n));
+			const ObjectID id = n->get_instance_ID();
+			a->set_translation(Vector3(0, 0, 10));
+			step();
+			if (ObjectDB::get_instance(id)) {
+				a->set_translation(Vector3(0, 0, -10));
+				step();
+			}
+			EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		}
+	}
 }
 
 TEST_F(NotifierTest, EqualBoxChangesNothingAndBadReportsAreRefused) {

@@ -62,6 +62,18 @@ protected:
 	}
 };
 
+// The per-kind checks quote the kind they expect, each compared as the
+// whole line printed: a change of spacing inside the access macros fails
+// here.
+TEST_F(AnimationTreePlayerTest, KindRefusalsPrintTheirFixedLines) {
+	anim_node("a", move(4));
+	varlo_test::expect_report_lines({
+			{ "fade-in of an animation node", [&] { atp->oneshot_node_set_fadein_time("a", 1); }, { "ERROR: oneshot_node_set_fadein_time: Condition ' node_map[p_node]->type!=NODE_ONESHOT ' is true." } },
+			{ "fade-in read from an animation node", [&] { EXPECT_EQ(atp->oneshot_node_get_fadein_time("a"), 0); }, { "ERROR: oneshot_node_get_fadein_time: Condition ' node_map[p_node]->type!=NODE_ONESHOT ' is true. returned: 0" } },
+			{ "fade-in of no node", [&] { atp->oneshot_node_set_fadein_time("none", 1); }, { "ERROR: oneshot_node_set_fadein_time: Condition ' !node_map.has(p_node) ' is true." } },
+	});
+}
+
 TEST_F(AnimationTreePlayerTest, NewPlayer) {
 	EXPECT_FALSE(atp->is_active());
 	EXPECT_EQ(atp->get_last_error(), ATP::CONNECT_INCOMPLETE);

@@ -236,7 +236,7 @@ TEST_F(TweenTest, FreedObjects) {
 	memdelete(leader);
 	OutputCapture cap;
 	frame(0.25);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' target == __null ' is true. returned: p_data.delta_val" });
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' target == __null ' is true. returned: p_data.initial_val" });
 	EXPECT_EQ(values(), (std::vector<float>{ 0, 2.5, 5 }));
 	cap.take();
 	tween->seek(0.5);

@@ -10,6 +10,8 @@
 #include "scene/resources/sample_test_env.h"
 #include "support/test_env.h"
 
+#include <math.h>
+
 namespace {
 
 struct SamplePlayerTest : public SampleServerFixture {
@@ -135,6 +137,37 @@ TEST_F(SamplePlayerTest, RefusalsReportAndChangeNothing) {
 	EXPECT_EQ(bare->play("boom"), uint32_t(SamplePlayer::INVALID_VOICE_ID));
 	EXPECT_EQ(cap.errors(), std::vector<std::string>());
 	memdelete(bare);
+}
+
+// A pitch whose rate an int cannot hold (NaN, infinity, 1e30) was
+// converted anyway, an undefined conversion whose garbage
+// reached the mixer. Such a pitch, or one above the server's highest rate,
+// is refused at the call with one report; the voice keeps its rate.
+TEST_F(SamplePlayerTest, PitchBeyondAVoiceRateIsRefusedAtTheCall) {
+	const SamplePlayer::VoiceID id = player->play("boom");
+	const float pitches[] = { NAN, INFINITY, -1, 1e30f, 761 };
+	for (float pitch : pitches) {
+		SCOPED_TRACE(pitch);
+		varlo_test::OutputCapture cap;
+		player->set_pitch_scale(id, pitch);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !(p_rate >= 0 && p_rate <= float(AudioServer::MAX_VOICE_MIX_RATE)) ' is true. returned: -1" });
+		EXPECT_EQ(player->get_mix_rate(id), 22050);
+	}
+	// 760 x 22050 Hz is still a rate the server takes.
+	player->set_pitch_scale(id, 760);
+	EXPECT_EQ(player->get_mix_rate(id), 16758000);
+	varlo_test::OutputCapture cap;
+	player->set_default_pitch_scale(NAN);
+	lib->sample_set_pitch_scale("boom", INFINITY);
+	EXPECT_EQ(cap.errors().size(), 2u);
+	EXPECT_EQ(player->get_default_pitch_scale(), 1.0f);
+	EXPECT_EQ(lib->sample_get_pitch_scale("boom"), 1.0f);
+	cap.take();
+	// A product of default and entry pitches above the highest rate plays nothing.
+	player->set_default_pitch_scale(40);
+	lib->sample_set_pitch_scale("boom", 40);
+	EXPECT_EQ(player->play("boom"), uint32_t(SamplePlayer::INVALID_VOICE_ID));
+	EXPECT_EQ(cap.errors().size(), 1u);
 }
 
 // A volume of 0 used to read as -inf dB, which the default stored as

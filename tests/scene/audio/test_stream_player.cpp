@@ -8,6 +8,9 @@
 
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/resources/sample_test_env.h"
+#include "support/test_env.h"
+
+#include <math.h>
 
 namespace {
 
@@ -133,6 +136,17 @@ TEST_F(StreamPlayerTest, VolumeDbBottomsOutAtSilence) {
 		EXPECT_EQ(player->get_volume_db(), row.db_back);
 	}
 	EXPECT_NEAR(Math::db2linear(-79.0f), 0.000112, 0.000001);
+	// A volume the server would refuse (NaN, negative, past 60 dB) is
+	// refused here, once, and the node keeps its own.
+	for (float volume : { NAN, -0.25f, 1001.0f }) {
+		SCOPED_TRACE(volume);
+		varlo_test::OutputCapture cap;
+		player->set_volume(volume);
+		EXPECT_EQ(cap.errors().size(), 1u);
+		EXPECT_EQ(player->get_volume(), 1.0f);
+	}
+	player->set_volume_db(90);
+	EXPECT_EQ(player->get_volume(), 1.0f);
 	memdelete(player);
 }
 

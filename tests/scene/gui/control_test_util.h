@@ -11,6 +11,9 @@
 #include "core/object_type_db.h"
 #include "scene/fake_server_tree_test_util.h"
 #include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "support/test_env.h"
 

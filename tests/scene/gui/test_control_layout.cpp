@@ -120,6 +120,33 @@ TEST_F(ControlLayoutTest, SetAreaAsParentRectInsetsEveryEdge) {
 	EXPECT_EQ(c->get_anchor(MARGIN_BOTTOM), C::ANCHOR_END);
 }
 
+TEST_F(ControlLayoutTest, ARectangleStaysWithinTwoToThe28Pixels) {
+	// The widgets lay out in int pixels: margins a script sets to INT_MIN or
+	// 1e30 gave a rectangle whose sums overflowed them.
+	const float bound = 268435456.0f;
+	const float largest = std::numeric_limits<float>::max();
+	struct Row {
+		const char *name;
+		float left, top, right, bottom; // margins, every anchor at the beginning
+		Rect2 rect;
+	} rows[] = {
+		{ "in range", 10, 20, 30, 60, Rect2(10, 20, 20, 40) },
+		{ "INT_MIN inset", -2147483648.0f, 0, 2147483648.0f, 4, Rect2(-bound, 0, bound, 4) },
+		{ "1e30", -1e30f, 0, 1e30f, 1e30f, Rect2(-bound, 0, bound, bound) },
+		{ "the largest floats", -largest, -largest, largest, largest, Rect2(-bound, -bound, bound, bound) }, // a size of infinity
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		ControlProbe *c = add("c");
+		c->set_margin(MARGIN_LEFT, row.left);
+		c->set_margin(MARGIN_TOP, row.top);
+		c->set_margin(MARGIN_RIGHT, row.right);
+		c->set_margin(MARGIN_BOTTOM, row.bottom);
+		EXPECT_EQ(c->get_rect(), row.rect);
+		memdelete(c);
+	}
+}
+
 TEST_F(ControlLayoutTest, GlobalPositionGoesThroughTheParentTransform) {
 	ControlProbe *p = add("p");
 	p->set_pos(Point2(30, 40));

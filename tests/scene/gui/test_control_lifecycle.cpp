@@ -70,7 +70,7 @@ TEST_F(ControlLifecycleTest, FindsWindowRootsAndSubwindows) {
 	// The window's own tooltip popup is its first subwindow.
 	const List<Control *> &subs = ControlTestAccess::record(a)->subwindows;
 	ASSERT_EQ(subs.size(), 3);
-	EXPECT_EQ(subs.front()->get(), (Control *)ControlTestAccess::record(a)->tooltip_popup);
+	EXPECT_EQ(subs.front()->get(), (Control *)ControlTestAccess::record(a)->tooltip_popup.get());
 	EXPECT_EQ(subs.front()->next()->get(), t);
 	EXPECT_EQ(subs.back()->get(), d);
 
@@ -93,7 +93,7 @@ TEST_F(ControlLifecycleTest, AWindowRootsTooltipTimerWaitsTheProjectDelay) {
 		if (row.set)
 			Globals::get_singleton()->set("display/tooltip_delay", 1.5);
 		ControlProbe *a = add("a");
-		Timer *timer = ControlTestAccess::record(a)->tooltip_timer;
+		Timer *timer = ControlTestAccess::record(a)->tooltip_timer.get();
 		ASSERT_NE(timer, nullptr);
 		EXPECT_EQ(timer->get_parent(), a);
 		EXPECT_EQ(timer->get_wait_time(), row.wait);

@@ -37,9 +37,9 @@ TEST_F(ControlTooltipTest, RestingPointerArmsTheTooltipTimerAndMotionCancelsIt) 
 		motion(s.x, s.y, s.mask);
 		EXPECT_EQ(r->tooltip, s.pending);
 		EXPECT_EQ(r->tooltip_pos, s.pos);
-		EXPECT_EQ(r->tooltip_timer->is_processing(), s.running);
+		EXPECT_EQ(r->tooltip_timer.get()->is_processing(), s.running);
 		if (s.running) {
-			EXPECT_FLOAT_EQ(r->tooltip_timer->get_time_left(), 0.7f);
+			EXPECT_FLOAT_EQ(r->tooltip_timer.get()->get_time_left(), 0.7f);
 		}
 	}
 	EXPECT_EQ(a->get_tooltip(Point2(3, 4)), "hello");
@@ -49,14 +49,14 @@ TEST_F(ControlTooltipTest, RestingPointerArmsTheTooltipTimerAndMotionCancelsIt) 
 TEST_F(ControlTooltipTest, AWindowRootOwnsAHiddenPopupWithALabelForItsLifetime) {
 	GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
 	Control::Window *r = rec(w);
-	ASSERT_NE(r->tooltip_popup, nullptr);
-	ASSERT_NE(r->tooltip_label, nullptr);
-	TooltipPanel *panel = Object::cast_to<TooltipPanel>(r->tooltip_popup);
-	TooltipLabel *label = Object::cast_to<TooltipLabel>(r->tooltip_label);
+	ASSERT_NE(r->tooltip_popup.get(), nullptr);
+	ASSERT_NE(r->tooltip_label.get(), nullptr);
+	TooltipPanel *panel = Object::cast_to<TooltipPanel>(r->tooltip_popup.get());
+	TooltipLabel *label = Object::cast_to<TooltipLabel>(r->tooltip_label.get());
 	ASSERT_NE(panel, nullptr);
 	ASSERT_NE(label, nullptr);
 	// The timer first, then the popup; the label is the popup's only child.
-	EXPECT_EQ(w->get_child(0), r->tooltip_timer);
+	EXPECT_EQ(w->get_child(0), r->tooltip_timer.get());
 	EXPECT_EQ(w->get_child(1), panel);
 	EXPECT_EQ(panel->get_child_count(), 1);
 	EXPECT_EQ(label->get_parent(), panel);
@@ -87,9 +87,39 @@ TEST_F(ControlTooltipTest, AWindowRootOwnsAHiddenPopupWithALabelForItsLifetime) 
 	EXPECT_EQ(ObjectDB::get_instance(label_id), nullptr);
 	EXPECT_EQ(w->get_child_count(), 0);
 	root()->add_child(w);
-	ASSERT_NE(rec(w)->tooltip_popup, nullptr);
-	EXPECT_NE(rec(w)->tooltip_popup->get_instance_ID(), panel_id);
+	ASSERT_NE(rec(w)->tooltip_popup.get(), nullptr);
+	EXPECT_NE(rec(w)->tooltip_popup.get()->get_instance_ID(), panel_id);
 	EXPECT_EQ(w->get_child_count(), 2);
+}
+
+TEST_F(ControlTooltipTest, TooltipNodesAScriptFreesAreNeitherUsedNorFreedAgain) {
+	// A script reaches the window's tooltip nodes as its children
+	// (get_children) and may free them; the window then goes on without.
+	struct Row {
+		const char *name;
+		int child; // of the window: 0 the timer, 1 the panel
+		bool label_only; // the label inside the panel instead
+	} rows[] = { { "timer", 0, false }, { "panel", 1, false }, { "label", 1, true } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		GuiProbe *w = gadd("w", nullptr, Rect2(0, 0, 400, 300));
+		GuiProbe *a = gadd("a", w, Rect2(0, 0, 100, 100));
+		a->set_tooltip("x");
+		Node *victim = w->get_child(row.child);
+		memdelete(row.label_only ? victim->get_child(0) : victim);
+
+		motion(10, 10); // arms the timer when it is there
+		w->_window_show_tooltip();
+		w->_window_cancel_tooltip();
+		const Control::Window *r = rec(w);
+		EXPECT_EQ(r->tooltip_timer.get() == nullptr, row.child == 0);
+		EXPECT_EQ(r->tooltip_popup.get() == nullptr, row.child == 1 && !row.label_only);
+		EXPECT_EQ(r->tooltip_label.get() == nullptr, row.child == 1);
+		// Leaving the tree frees what is left, once.
+		root()->remove_child(w);
+		EXPECT_EQ(w->get_child_count(), 1);
+		memdelete(w);
+	}
 }
 
 TEST_F(ControlTooltipTest, ShowingPlacesThePopupBesideThePointerInsideTheViewport) {
@@ -123,21 +153,21 @@ TEST_F(ControlTooltipTest, ShowingPlacesThePopupBesideThePointerInsideTheViewpor
 	Control::Window *r = rec(w);
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
-		r->tooltip_popup->hide();
+		r->tooltip_popup.get()->hide();
 		motion(row.x, row.y);
 		ASSERT_EQ(r->tooltip, a);
 		w->_window_show_tooltip();
-		EXPECT_EQ(r->tooltip_label->get_text(), "ab");
-		EXPECT_TRUE(r->tooltip_popup->is_visible());
-		EXPECT_EQ(r->tooltip_popup->get_pos(), row.pos);
-		EXPECT_EQ(r->tooltip_popup->get_size(), Size2(14 + 8, 10 + 10));
+		EXPECT_EQ(r->tooltip_label.get()->get_text(), "ab");
+		EXPECT_TRUE(r->tooltip_popup.get()->is_visible());
+		EXPECT_EQ(r->tooltip_popup.get()->get_pos(), row.pos);
+		EXPECT_EQ(r->tooltip_popup.get()->get_size(), Size2(14 + 8, 10 + 10));
 		// The label fills the popup inside the style's margins.
-		EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(3, 4, 14, 10));
+		EXPECT_EQ(r->tooltip_label.get()->get_rect(), Rect2(3, 4, 14, 10));
 	}
 
 	// Any motion cancels the tooltip and hides the popup again.
 	motion(5, 5, 1);
-	EXPECT_FALSE(r->tooltip_popup->is_visible());
+	EXPECT_FALSE(r->tooltip_popup.get()->is_visible());
 }
 
 TEST_F(ControlTooltipTest, AnEmptyTextOrAMissingStyleShowsNoBrokenPopup) {
@@ -147,7 +177,7 @@ TEST_F(ControlTooltipTest, AnEmptyTextOrAMissingStyleShowsNoBrokenPopup) {
 
 	motion(10, 10);
 	w->_window_show_tooltip();
-	EXPECT_FALSE(r->tooltip_popup->is_visible());
+	EXPECT_FALSE(r->tooltip_popup.get()->is_visible());
 
 	// No theme anywhere holds the style: the text is shown without margins.
 	a->set_tooltip("x");
@@ -155,9 +185,9 @@ TEST_F(ControlTooltipTest, AnEmptyTextOrAMissingStyleShowsNoBrokenPopup) {
 	varlo_test::OutputCapture out;
 	w->_window_show_tooltip();
 	EXPECT_TRUE(out.errors().empty());
-	EXPECT_TRUE(r->tooltip_popup->is_visible());
-	EXPECT_EQ(r->tooltip_popup->get_pos(), Point2(21, 20));
-	EXPECT_EQ(r->tooltip_label->get_text(), "x");
+	EXPECT_TRUE(r->tooltip_popup.get()->is_visible());
+	EXPECT_EQ(r->tooltip_popup.get()->get_pos(), Point2(21, 20));
+	EXPECT_EQ(r->tooltip_label.get()->get_text(), "x");
 }
 
 TEST_F(ControlTooltipTest, TheDefaultThemeFramesTheTextWithFourPixels) {
@@ -170,14 +200,14 @@ TEST_F(ControlTooltipTest, TheDefaultThemeFramesTheTextWithFourPixels) {
 	w->_window_show_tooltip();
 	// The label, one line of the built-in font, sits inside the panel's
 	// 4-pixel frame.
-	const Size2 text = r->tooltip_label->get_combined_minimum_size();
+	const Size2 text = r->tooltip_label.get()->get_combined_minimum_size();
 	EXPECT_EQ(text.height, 13);
 	EXPECT_GT(text.width, 0);
-	EXPECT_EQ(r->tooltip_label->get_font("font"), Theme::get_default()->get_font("font", "TooltipLabel"));
-	EXPECT_EQ(r->tooltip_popup->get_rect(), Rect2(30, 40, 8 + text.width, 8 + text.height));
-	EXPECT_EQ(r->tooltip_label->get_rect(), Rect2(Point2(4, 4), text));
-	EXPECT_EQ(r->tooltip_label->get_color("font_color"), Color(0, 0, 0, 1));
-	EXPECT_EQ(r->tooltip_label->get_constant("shadow_offset_y"), 1);
+	EXPECT_EQ(r->tooltip_label.get()->get_font("font"), Theme::get_default()->get_font("font", "TooltipLabel"));
+	EXPECT_EQ(r->tooltip_popup.get()->get_rect(), Rect2(30, 40, 8 + text.width, 8 + text.height));
+	EXPECT_EQ(r->tooltip_label.get()->get_rect(), Rect2(Point2(4, 4), text));
+	EXPECT_EQ(r->tooltip_label.get()->get_color("font_color"), Color(0, 0, 0, 1));
+	EXPECT_EQ(r->tooltip_label.get()->get_constant("shadow_offset_y"), 1);
 	clear_default_theme();
 }
 
@@ -187,7 +217,7 @@ TEST_F(ControlTooltipTest, APressOverAControlKeepsTheTooltipPending) {
 	motion(10, 10);
 	press(10, 10);
 	EXPECT_EQ(rec(w)->tooltip, a);
-	EXPECT_TRUE(rec(w)->tooltip_timer->is_processing());
+	EXPECT_TRUE(rec(w)->tooltip_timer.get()->is_processing());
 }
 
 TEST_F(ControlTooltipTest, CursorShapeIsTheDefaultShapeEverywhere) {

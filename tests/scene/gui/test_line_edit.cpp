@@ -116,7 +116,7 @@ TEST_F(LineEditTest, SetTextAndMaxLengthCutTextToTheLimit) {
 
 	OutputCapture out;
 	le->set_max_length(-1);
-	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' p_max_length < 0 ' is true." });
+	EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' p_max_length<0 ' is true." });
 	EXPECT_EQ(le->get_max_length(), 1);
 }
 

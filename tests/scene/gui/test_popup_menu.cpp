@@ -181,7 +181,7 @@ TEST_F(PopupMenuTest, RebuiltMenuForgetsHighlightAndPendingSubmenu) {
 	}
 	OutputCapture cap;
 	m->remove_item(5);
-	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Index p_idx out of size (items.size())." }));
+	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Index p_index out of size (size())." }));
 }
 
 TEST_F(PopupMenuTest, HandlerMayFreeTheMenu) {

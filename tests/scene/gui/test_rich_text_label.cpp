@@ -10,6 +10,9 @@
 
 #include "scene/gui/rich_text_label.h"
 
+#include <chrono>
+#include <functional>
+
 namespace {
 
 typedef RichTextLabel RTL;
@@ -116,8 +119,8 @@ TEST_F(RichTextLabelTest, RefusedPushesAddNothing) {
 	EXPECT_EQ(out.errors(), (std::vector<std::string>{
 									"Condition ' !current->parent ' is true.",
 									"Index p_list out of size (3).",
-									"Condition ' p_level < 0 ' is true.",
-									"Condition ' p_font.is_null() ' is true. returned: false",
+									"Condition ' p_level<0 ' is true.",
+									"Condition ' p_font.is_null() ' is true.",
 									"Condition ' p_image.is_null() ' is true.",
 							}));
 	EXPECT_EQ(tree(), "");
@@ -161,6 +164,60 @@ TEST_F(RichTextLabelTest, StyleLookUpsAlongTheParentChain) {
 		count++;
 	}
 	EXPECT_EQ(count, 10);
+}
+
+// Each indent counts in the font above it, the nearest font item first;
+// a margin too wide for any view stops at 2^24 px.
+TEST_F(RichTextLabelTest, MarginAddsEachIndentInTheFontAboveIt) {
+	Ref<Font> wide = named_font();
+	wide->add_char(' ', 0, Rect2(), Size2(), 10);
+	struct Row {
+		const char *what;
+		int tab_size;
+		std::function<void(RTL *, const Ref<Font> &)> build;
+		int margin;
+	} rows[] = {
+		{ "indent, wide, indent", 4, [](RTL *r, const Ref<Font> &w) { r->push_indent(1); r->push_font(w); r->push_indent(2); }, 2 * 4 * 10 + 1 * 4 * 6 },
+		{ "wide, indent, indent", 4, [](RTL *r, const Ref<Font> &w) { r->push_font(w); r->push_indent(1); r->push_indent(2); }, 3 * 4 * 10 },
+		{ "indent, wide, indent, normal, indent", 2, [](RTL *r, const Ref<Font> &w) { r->push_indent(1); r->push_font(w); r->push_indent(2); r->push_font(r->get_font("normal_font")); r->push_indent(3); }, 3 * 2 * 6 + 2 * 2 * 10 + 1 * 2 * 6 },
+		{ "no indent", 4, [](RTL *r, const Ref<Font> &w) { r->push_font(w); }, 0 },
+		{ "tab size 2e9", 2000000000, [](RTL *r, const Ref<Font> &) { r->push_indent(3); }, 1 << 24 },
+		{ "tab size -2e9", -2000000000, [](RTL *r, const Ref<Font> &) { r->push_indent(3); }, -(1 << 24) },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		rt->clear();
+		rt->set_tab_size(r.tab_size);
+		r.build(rt, wide);
+		rt->add_text("x");
+		RTL::Item *x = const_cast<RTL::Item *>(rt->get_current())->subitems.back()->get();
+		EXPECT_EQ(rt->_find_margin(x, font), r.margin);
+	}
+}
+
+// Nesting as deep as markup can make: deleting the tree used to recurse
+// once per level (300,000 levels overflowed the stack), and each line's
+// margin walked to the root once per indent above it (3,000 levels took
+// a minute to lay out).
+TEST_F(RichTextLabelTest, DeepNestingIsDeletedAndLaidOut) {
+	String deep;
+	for (int i = 0; i < 300000; i++)
+		deep += "[u]";
+	rt->set_use_bbcode(true);
+	rt->parse_bbcode(deep + "x");
+	EXPECT_EQ(rt->get_paragraph_count(), 1);
+	rt->clear();
+
+	const int levels = 3000;
+	for (int i = 0; i < levels; i++) {
+		rt->push_indent(1);
+		rt->add_text("x\n");
+	}
+	const auto start = std::chrono::steady_clock::now();
+	rt->update();
+	flush();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_EQ(rt->get_paragraph_count(), 2 * levels + 1);
 }
 
 // ---- BBCode ----

@@ -8,6 +8,8 @@
 
 #include "scene/gui/slider.h"
 
+#include <limits.h>
+
 namespace {
 
 class SliderTest : public WidgetTest {
@@ -111,6 +113,10 @@ TEST_F(SliderTest, DrawsTrackTicksAndGrabber) {
 		{ 5, false, "tex4x4@49,0 tex4x4@98,0 tex4x4@147,0" },
 		{ 3, true, "tex4x4@0,0 tex4x4@98,0 tex4x4@196,0" },
 	};
+	// More ticks than the 196 pixels of tick track: one on each pixel.
+	std::string every_pixel;
+	for (int x = 0; x <= 196; x++)
+		every_pixel += std::string(x ? " " : "") + "tex4x4@" + std::to_string(x) + ",0";
 	h->set_val(0);
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.ticks);
@@ -118,6 +124,13 @@ TEST_F(SliderTest, DrawsTrackTicksAndGrabber) {
 		h->set_ticks_on_borders(r.borders);
 		std::string expected = std::string("slider@0,0,200,6 ") + r.expected + (r.expected[0] ? " " : "") + "tex10x10@0,5";
 		EXPECT_EQ(drawn(h), expected);
+	}
+	const int many[] = { 197, 1000, INT_MAX };
+	for (int ticks : many) {
+		SCOPED_TRACE(ticks);
+		h->set_ticks(ticks);
+		h->set_ticks_on_borders(true);
+		EXPECT_EQ(drawn(h), "slider@0,0,200,6 " + every_pixel + " tex10x10@0,5");
 	}
 
 	VSlider *v = vs_();

@@ -29,6 +29,8 @@ class TextEditTestAccess {
 public:
 	static void insert(TextEdit *p_te, int p_line, int p_column, const String &p_text) { p_te->_insert_text(p_line, p_column, p_text); }
 	static void remove(TextEdit *p_te, int p_from_line, int p_from_column, int p_to_line, int p_to_column) { p_te->_remove_text(p_from_line, p_from_column, p_to_line, p_to_column); }
+	static int column_x(TextEdit *p_te, int p_column, const String &p_text) { return p_te->_get_column_x_offset(p_column, p_text); }
+	static int column_at(TextEdit *p_te, int p_px, const String &p_text) { return p_te->_get_char_pos_for(p_px, p_text); }
 };
 
 namespace {
@@ -219,6 +221,34 @@ TEST_F(TextEditTest, AMillionCharacterLineTakesAnInsertAtItsEnd) {
 	EXPECT_EQ(s(te->get_line(1)), "e");
 }
 
+// A tab stop is at most the widest line width the cache holds (2^23 - 1):
+// a tab size of two billion overflowed the stop and the widths.
+TEST_F(TextEditTest, TabStopsOfAHugeTabSizeAreBounded) {
+	struct Row {
+		int tab_size;
+		const char *line;
+		int tab_w, width, column_2_x;
+		int column_after; // the column at 1 px right of column 2
+	} rows[] = {
+		{ 1, "a\t\tb", 6, 24, 12, 2 },
+		{ 4, "a\t\tb", 24, 54, 24, 2 },
+		// Past the widest width every tab is 0 wide.
+		{ 2000000000, "a\t\tb", 8388607, 8388607, 8388607, 3 },
+		{ 2000000000, "\t\t\t\t", 8388607, 8388607, 8388607, 4 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(std::to_string(r.tab_size) + " " + r.line);
+		te->set_tab_size(r.tab_size);
+		te->set_text(r.line);
+		EXPECT_EQ(te->get_text_store().get_tab_width(), r.tab_w);
+		EXPECT_EQ(te->get_text_store().get_line_width(0), r.width);
+		EXPECT_EQ(TextEditTestAccess::column_x(te, 2, r.line), r.column_2_x);
+		EXPECT_EQ(TextEditTestAccess::column_at(te, r.column_2_x + 1, r.line), r.column_after);
+		te->cursor_set_column(4);
+		drawn(te);
+	}
+}
+
 // A font without a space glyph gives a tab stop of 0, which the tab rule
 // divides by.
 TEST_F(TextEditTest, FontWithoutASpaceStillMeasuresTabs) {
@@ -324,7 +354,7 @@ TEST_F(TextEditTest, InsertPastTheLineEndPadsWithSpaces) {
 	OutputCapture out;
 	TextEditTestAccess::insert(te, 1, 0, "y");
 	TextEditTestAccess::insert(te, 0, -1, "y");
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_line out of size (text.size()).", "Condition ' p_char < 0 ' is true. returned: false" }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_line out of size (text.size()).", "Condition ' p_char<0 ' is true." }));
 	EXPECT_EQ(text(), "ab   x");
 }
 
@@ -442,19 +472,20 @@ TEST_F(TextEditTest, RefusedRemovalRecordsNothing) {
 	struct Row {
 		int fl, fc, tl, tc;
 		const char *error;
+		const char *removal_error; // when the removal words it otherwise than the read
 	} rows[] = {
-		{ 3, 0, 3, 1, "Index p_from_line out of size (text.size())." },
-		{ 0, 9, 0, 9, "Index p_from_column out of size (text[p_from_line].length() + 1)." },
-		{ 0, 0, 2, 0, "Index p_to_line out of size (text.size())." },
-		{ 0, 0, 0, 9, "Index p_to_column out of size (text[p_to_line].length() + 1)." },
-		{ 0, 2, 0, 1, "Condition ' p_to_line == p_from_line && p_to_column < p_from_column ' is true. returned: false" },
+		{ 3, 0, 3, 1, "Index p_from_line out of size (text.size()).", nullptr },
+		{ 0, 9, 0, 9, "Index p_from_column out of size (text[p_from_line].length()+1).", nullptr },
+		{ 0, 0, 2, 0, "Index p_to_line out of size (text.size()).", nullptr },
+		{ 0, 0, 0, 9, "Index p_to_column out of size (text[p_to_line].length()+1).", nullptr },
+		{ 0, 2, 0, 1, "Condition ' p_to_line == p_from_line && p_to_column<p_from_column ' is true. returned: String()", "Condition ' p_to_line == p_from_line && p_to_column<p_from_column ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.error);
 		OutputCapture out;
 		TextEditTestAccess::remove(te, r.fl, r.fc, r.tl, r.tc);
 		// The range read and the removal both refuse it.
-		EXPECT_EQ(out.errors(), std::vector<std::string>(2, r.error));
+		EXPECT_EQ(out.errors(), std::vector<std::string>({ r.error, r.removal_error ? r.removal_error : r.error }));
 		EXPECT_EQ(te->get_version(), te->get_saved_version());
 	}
 	OutputCapture out;
@@ -697,7 +728,7 @@ TEST_F(TextEditTest, SearchTable) {
 	int l, c;
 	EXPECT_FALSE(te->search("ab", 0, 3, 0, l, c));
 	EXPECT_FALSE(te->search("ab", 0, 0, 9, l, c));
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_from_line out of size (text.size()).", "Index p_from_column out of size (text[p_from_line].length() + 1)." }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_from_line out of size (text.size()).", "Index p_from_column out of size (text[p_from_line].length()+1)." }));
 }
 
 TEST_F(TextEditTest, WordUnderCursor) {

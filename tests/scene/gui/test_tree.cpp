@@ -347,7 +347,7 @@ TEST_F(TreeTest, ColumnsResizeCellsAndShareTheWidth) {
 	OutputCapture out;
 	t->set_columns(0);
 	EXPECT_EQ(t->get_column_width(4), -1);
-	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' p_columns < 1 ' is true.", "Index p_column out of size (columns.size())." }));
+	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' p_columns<1 ' is true.", "Index p_column out of size (columns.size())." }));
 	EXPECT_EQ(t->get_columns(), 1);
 }
 

@@ -343,6 +343,41 @@ TEST_F(SceneTreeFixture, DeletedNodeGetsNoFurtherProcessAndDoubleQueueDeletesOnc
 	EXPECT_EQ(take(), "");
 }
 
+TEST_F(SceneTreeFixture, TheRootAScriptFreesStaysWhileTheTreeRuns) {
+	TreeLogNode *e = add("E");
+	Viewport *root = tree->get_root();
+	{
+		varlo_test::OutputCapture cap;
+		Variant::CallError ce;
+		root->call("free", nullptr, 0, ce);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' data.tree_root ' is true." });
+	}
+	EXPECT_EQ(tree->get_root(), root);
+	EXPECT_EQ(e->get_parent(), root); // nothing below it went either
+	tree->idle(0.1);
+}
+
+TEST(SceneTreeNotRunning, TheRootAScriptFreesStaysWithTheTree) {
+	FakeVisualServer vs;
+	MessageQueue *mq = memnew(MessageQueue(64));
+	Globals *globals = Globals::get_singleton() ? nullptr : memnew(Globals);
+	SceneTree *tree = memnew(SceneTree);
+	const ObjectID root = tree->get_root()->get_instance_ID();
+	{
+		varlo_test::OutputCapture cap;
+		Variant::CallError ce;
+		tree->get_root()->call("free", nullptr, 0, ce);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' data.tree_root ' is true." });
+	}
+	ASSERT_NE(ObjectDB::get_instance(root), nullptr);
+	tree->set_screen_stretch(SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_KEEP, Size2(4, 3));
+	memdelete(tree); // its own deletion of the root goes through
+	EXPECT_EQ(ObjectDB::get_instance(root), nullptr);
+	memdelete(mq);
+	if (globals)
+		memdelete(globals);
+}
+
 TEST_F(SceneTreeFixture, QueueDeleteNullFails) {
 	varlo_test::OutputCapture cap;
 	tree->queue_delete(nullptr);

@@ -2,22 +2,29 @@
 /*  test_audio_stream_ogg_vorbis.cpp                                     */
 /*************************************************************************/
 // The Ogg Vorbis stream on files oggenc makes at test time: decoded frames
-// against oggdec's, the end of a file, files that are not Vorbis, and the
-// loader's answers.
+// against oggdec's, the end of a file, files that are not Vorbis, the
+// loader's answers, and play and stop on a thread of their own while a
+// driver's thread mixes (a thread suite).
 
 #include "scene/resources/audio_stream_ogg_vorbis.h"
 
 #include "core/globals.h"
 #include "sample_test_env.h"
 #include "scene/io/wav_test_file.h"
+#include "servers/audio/audio_test_samples.h"
 #include "support/temp_dir.h"
 #include "support/test_env.h"
 
 #include <math.h>
 #include <ogg/ogg.h>
+#include <stdio.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -128,6 +135,53 @@ TEST_F(OggVorbisTest, ADrainedStreamHasStopped) {
 		blocks++;
 	EXPECT_GE(blocks, 8);
 	EXPECT_FALSE(s->is_playing());
+}
+
+// A thread that plays and stops a stream while another turns its record
+// on and off closed a cycle of three locks: the record's change takes the
+// driver's lock, then the server's mutex; the update thread the server's
+// mutex, then the stream's; stop the stream's mutex, then the driver's lock.
+// Both threads stopped for good (ThreadSanitizer also reports the
+// inversion). Stop and play now take the driver's lock first.
+TEST_F(OggVorbisTest, PlayAndStopOnAThreadWhileTheRecordChanges) {
+	const std::string ogg = encode("cycle", 4410);
+	varlo_audio_samples::SpinDriver driver;
+	driver.set_singleton();
+	ASSERT_EQ(driver.init(), OK);
+	server->init();
+	Ref<AudioStreamOGGVorbis> s = memnew(AudioStreamOGGVorbis);
+	s->set_file(String(ogg.c_str()));
+	s->set_paused(false);
+	RID rid = server->audio_stream_create(s->get_audio_stream());
+	std::atomic<bool> done{ false };
+	// No progress in 30 s is the deadlock: nothing else could end the test.
+	std::thread watchdog([&]() {
+		for (int i = 0; i < 3000 && !done; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		if (!done) {
+			fprintf(stderr, "No progress in 30 s: the audio locks deadlocked.\n");
+			std::_Exit(1);
+		}
+	});
+	std::thread player([&]() {
+		for (int i = 0; i < 100; i++) {
+			s->play();
+			s->stop();
+		}
+		done = true;
+	});
+	int turns = 0;
+	while (!done) {
+		server->stream_set_active(rid, true);
+		server->stream_set_active(rid, false);
+		turns++;
+	}
+	player.join();
+	watchdog.join();
+	EXPECT_GT(turns, 0);
+	server->free(rid);
+	server->finish();
+	driver.finish();
 }
 
 // Headers and no sound, looping: each restart gave nothing, so play used to

@@ -3,11 +3,15 @@
 /*************************************************************************/
 // The stream base's adapter and the ring-buffered resampler under it: ring
 // sizes, the free-space count, rate conversion with exact values, and
-// underruns that neither read unwritten frames nor lose later ones.
+// underruns that neither read unwritten frames nor lose later ones; and the
+// ring set up again while a driver's thread mixes it, which makes this a
+// thread suite.
 
 #include "scene/resources/audio_stream_resampled.h"
 
 #include "core/globals.h"
+#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_test_samples.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -243,3 +247,32 @@ TEST_F(AudioStreamResampledTest, AdapterForwardsToTheResource) {
 }
 
 } // namespace
+
+// A finished stream played again sets its ring up anew. With another
+// channel count or rate that freed and reallocated the ring while the
+// driver's thread was mixing it (a use after free under AddressSanitizer);
+// with the same it cleared the ring and its positions under the mix (races
+// under ThreadSanitizer). The ring now changes under the audio lock.
+TEST_F(AudioStreamResampledTest, SetupAgainWhileTheDriverMixes) {
+	varlo_audio_samples::SpinDriver driver;
+	driver.set_singleton();
+	ASSERT_EQ(driver.init(), OK);
+	SampleManagerMallocSW store;
+	AudioServerSW *server = memnew(AudioServerSW(&store));
+	server->init();
+	Ref<RingStream> s = memnew(RingStream);
+	ASSERT_EQ(s->_setup(2, 44100), OK);
+	RID rid = server->audio_stream_create(s->get_audio_stream());
+	server->stream_set_active(rid, true);
+	const int64_t until = driver.frames.load() + 200 * 1024;
+	for (int i = 0; driver.frames.load() < until || i < 64; i++) {
+		const int channels = (i & 1) ? 1 : 2;
+		ASSERT_EQ(s->_setup(channels, (i & 2) ? 22050 : 44100), OK);
+		s->push(std::vector<int16_t>(size_t(2048) * channels, int16_t(1000 + i)));
+	}
+	server->free(rid);
+	server->finish();
+	memdelete(server);
+	driver.finish();
+	EXPECT_GT(driver.peak.load(), 0);
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -295,6 +297,16 @@ TEST_F(Curve2DTest, TesselateKeepsOnlyTurningMidpoints) {
 	EXPECT_EQ(tess.size(), 65u);
 	EXPECT_EQ(to_vec(curve->tesselate(0)).size(), 3u);
 	EXPECT_EQ(to_vec(curve->tesselate(1)).size(), 5u);
+
+	// Each stage doubles the work; past 24 they add nothing a float can
+	// tell apart, and a script's INT_MAX overflowed the stack.
+	{
+		varlo_test::OutputCapture capture;
+		EXPECT_TRUE(to_vec(curve->tesselate(25)).empty());
+		EXPECT_TRUE(to_vec(curve->tesselate(INT_MAX)).empty());
+		EXPECT_EQ(capture.errors(), std::vector<std::string>(2, "Condition ' p_max_stages > CURVE_TESSELATE_MAX_STAGES ' is true. returned: tess"));
+	}
+	EXPECT_EQ(to_vec(curve->tesselate(-1)).size(), 3u); // no stage below the first
 
 	// A quarter-turn segment: the midpoints come in parameter order, lie on
 	// the Bezier and the polyline ends at the end point.

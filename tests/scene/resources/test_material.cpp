@@ -80,13 +80,18 @@ TEST_F(MaterialTest, RefusedValuesChangeNothing) {
 		{ "flag 7", [&] { m->set_flag(Material::Flag(7), true); }, "Index p_flag out of size (FLAG_MAX)." },
 		{ "flag -1", [&] { m->set_flag(Material::Flag(-1), true); }, "Index p_flag out of size (FLAG_MAX)." },
 		{ "blend 5", [&] { m->set_blend_mode(Material::BlendMode(5)); }, "Index p_blend_mode out of size (5)." },
+		// Numbers no enumerator is near, as a script passes them: the
+		// enumeration could not hold them before it had a fixed type.
+		{ "blend -251 by name", [&] { m->call("set_blend_mode", -251); }, "Index p_blend_mode out of size (5)." },
+		{ "flag -251 by name", [&] { m->call("set_flag", -251, true); }, "Index p_flag out of size (FLAG_MAX)." },
+		{ "parameter 1000 by name", [&] { m->call("set_parameter", 1000, 1); }, "Index p_parameter out of size (PARAM_MAX)." },
 		{ "glow as text", [&] { m->set_parameter(FixedMaterial::PARAM_GLOW, "2"); }, "Method/Function Failed." },
 		{ "diffuse as number", [&] { m->set_parameter(FixedMaterial::PARAM_DIFFUSE, 1.0); }, "Method/Function Failed." },
 		{ "detail as colour", [&] { m->set_parameter(FixedMaterial::PARAM_DETAIL, Color(1, 1, 1)); }, "Method/Function Failed." },
 		{ "parameter 8", [&] { m->set_parameter(FixedMaterial::Parameter(8), 1); }, "Index p_parameter out of size (PARAM_MAX)." },
 		{ "texcoord mode 4", [&] { m->set_texcoord_mode(FixedMaterial::PARAM_DIFFUSE, FixedMaterial::TexCoordMode(4)); }, "Index p_mode out of size (4)." },
 		{ "fixed flag 5", [&] { m->set_fixed_flag(FixedMaterial::FixedFlag(5), true); }, "Index p_flag out of size (5)." },
-		{ "point size -0.5", [&] { m->set_point_size(-0.5f); }, "Condition ' p_size < 0 ' is true." },
+		{ "point size -0.5", [&] { m->set_point_size(-0.5f); }, "Condition ' p_size<0 ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.what);

@@ -17,17 +17,23 @@ namespace {
 
 using varlo_test::OutputCapture;
 
-// A 10x10 square with a 4x4 square hole in its middle.
-void ppf_square_with_hole(PolygonPathFinder *p_finder) {
+// A polygon of p_points whose edges join the pairs of p_pairs.
+void ppf_setup(PolygonPathFinder *p_finder, const std::vector<Vector2> &p_points, const std::vector<int> &p_pairs) {
 	Vector<Vector2> pts;
-	const Vector2 v[8] = { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10), Vector2(3, 3), Vector2(7, 3), Vector2(7, 7), Vector2(3, 7) };
-	for (const Vector2 &p : v)
+	for (const Vector2 &p : p_points)
 		pts.push_back(p);
 	Vector<int> c;
-	const int pairs[16] = { 0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4 };
-	for (int i : pairs)
+	for (int i : p_pairs)
 		c.push_back(i);
 	p_finder->setup(pts, c);
+}
+
+// Two loops of four points each: 0-1-2-3 and 4-5-6-7.
+const std::vector<int> PPF_TWO_LOOPS = { 0, 1, 1, 2, 2, 3, 3, 0, 4, 5, 5, 6, 6, 7, 7, 4 };
+
+// A 10x10 square with a 4x4 square hole in its middle.
+void ppf_square_with_hole(PolygonPathFinder *p_finder) {
+	ppf_setup(p_finder, { Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(0, 10), Vector2(3, 3), Vector2(7, 3), Vector2(7, 7), Vector2(3, 7) }, PPF_TWO_LOOPS);
 }
 
 std::vector<Vector2> ppf_list(const Vector<Vector2> &p_list) {
@@ -63,6 +69,19 @@ TEST_F(PolygonPathFinderTest, RouteGoesAroundTheHole) {
 	EXPECT_EQ(ppf_list(finder->find_path(Vector2(5, 1), Vector2(5, 9))), route);
 	// Outside is snapped onto the boundary.
 	EXPECT_EQ(ppf_list(finder->find_path(Vector2(-2, 1), Vector2(1, 1))).front(), Vector2(0, 1));
+}
+
+// Two squares apart, (0,0)-(4,4) and (6,0)-(10,4): no leg may join their
+// corners across the gap, so there is no route from one to the other, and
+// within one square the route stays inside it.
+TEST_F(PolygonPathFinderTest, SeparateSquaresAreNotJoined) {
+	ppf_setup(finder.ptr(), { Vector2(0, 0), Vector2(4, 0), Vector2(4, 4), Vector2(0, 4), Vector2(6, 0), Vector2(10, 0), Vector2(10, 4), Vector2(6, 4) }, PPF_TWO_LOOPS);
+	EXPECT_TRUE(finder->is_point_inside(Vector2(1, 1.5)));
+	EXPECT_TRUE(finder->is_point_inside(Vector2(9, 2.5)));
+	EXPECT_FALSE(finder->is_point_inside(Vector2(5, 2)));
+
+	EXPECT_EQ(ppf_list(finder->find_path(Vector2(1, 1.5), Vector2(9, 2.5))), std::vector<Vector2>());
+	EXPECT_EQ(ppf_list(finder->find_path(Vector2(1, 1.5), Vector2(3, 2.5))), (std::vector<Vector2>{ Vector2(1, 1.5), Vector2(3, 2.5) }));
 }
 
 TEST_F(PolygonPathFinderTest, NeverSetUpFinderHasNoRoute) {

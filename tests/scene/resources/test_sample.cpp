@@ -89,6 +89,26 @@ TEST_F(SampleTest, SettingsStayAsGivenAndCreateResetsThem) {
 	EXPECT_EQ(server->sample_get_length(s->get_rid()), 5);
 }
 
+// A format or loop format no enumerator names, as a script passes one, is
+// refused and changes nothing: it used to be stored and handed on.
+TEST_F(SampleTest, UnknownFormatsAreRefused) {
+	Ref<Sample> s = memnew(Sample);
+	s->create(Sample::FORMAT_PCM16, false, 10);
+	s->set_loop_format(Sample::LOOP_FORWARD);
+	const RID rid = s->get_rid();
+	for (int bad : { 3, -1, -249, 1000000 }) {
+		SCOPED_TRACE(bad);
+		varlo_test::OutputCapture cap;
+		s->call("set_loop_format", bad);
+		s->call("create", bad, false, 4);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Index p_format out of size (3).", "Index p_format out of size (3)." }));
+		EXPECT_EQ(s->get_loop_format(), Sample::LOOP_FORWARD);
+		EXPECT_EQ(server->sample_get_loop_format(rid), AS::SAMPLE_LOOP_FORWARD);
+		EXPECT_EQ(s->get_format(), Sample::FORMAT_PCM16);
+		EXPECT_EQ(s->get_rid(), rid);
+	}
+}
+
 TEST_F(SampleTest, StoredFormRestoresFormatChannelsAndBytes) {
 	Ref<Sample> a = memnew(Sample);
 	a->create(Sample::FORMAT_PCM16, false, 3);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,11 +135,11 @@ TEST_F(ShaderGraphTest, NodeAddRefusals) {
 	};
 	const Row rows[] = {
 		{ 3, SG::NODE_TIME, 1, "Index p_type out of size (3)." },
-		{ 0, SG::NODE_TIME, 0, "Condition ' p_id == 0 ' is true." },
-		{ 0, SG::NODE_OUTPUT, 1, "Condition ' p_node_type == NODE_OUTPUT ' is true." },
-		{ 1, SG::NODE_TIME, 5, "Condition ' shader[p_type].node_map.has(p_id) ' is true." },
+		{ 0, SG::NODE_TIME, 0, "Condition ' p_id==0 ' is true." },
+		{ 0, SG::NODE_OUTPUT, 1, "Condition ' p_node_type==NODE_OUTPUT ' is true." },
+		{ 1, SG::NODE_TIME, 5, "Condition ' shader[p_type].node_map.has(p_id ) ' is true." },
 		{ 0, 35, 1, "Index p_node_type out of size (NODE_TYPE_MAX)." },
-		{ 1, SG::NODE_INPUT, 6, "Condition ' E->get().type == NODE_INPUT ' is true." },
+		{ 1, SG::NODE_INPUT, 6, "Condition ' E->get().type==NODE_INPUT ' is true." },
 	};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(r.message);
@@ -183,6 +184,37 @@ TEST_F(ShaderGraphTest, ConnectionsChecksAndReplacement) {
 	conns.clear();
 	g->get_node_connections(f, &conns);
 	EXPECT_EQ(conns.size(), 0);
+}
+
+// The fixed report texts, each compared as the whole line printed: the
+// check is quoted as it is written, so a change of spacing inside a check's
+// parentheses fails here.
+TEST_F(ShaderGraphTest, RefusalsPrintTheirFixedLines) {
+	const SG::ShaderType f = SG::SHADER_TYPE_FRAGMENT;
+	g->node_add(f, SG::NODE_SCALAR_CONST, 1);
+	g->node_add(f, SG::NODE_TIME, 2);
+	g->node_add(f, SG::NODE_VEC_CONST, 3);
+	Array two_stages;
+	two_stages.push_back(Array());
+	two_stages.push_back(Array());
+	Dictionary two_stage_form;
+	two_stage_form["shaders"] = two_stages;
+	DVector<Color> one_color;
+	one_color.push_back(Color(1, 0, 0));
+	varlo_test::expect_report_lines({
+			{ "add id 0", [&] { g->node_add(f, SG::NODE_TIME, 0); }, { "ERROR: node_add: Condition ' p_id==0 ' is true." } },
+			{ "remove id 0", [&] { g->node_remove(f, 0); }, { "ERROR: node_remove: Condition ' p_id==0 ' is true." } },
+			{ "connect to itself", [&] { g->connect_node(f, 1, 0, 1, 0); }, { "ERROR: connect_node: Condition ' p_src_id==p_dst_id ' is true. returned: ERR_INVALID_PARAMETER" } },
+			{ "no output slot", [&] { g->connect_node(f, 1, 1, 0, 1); }, { "ERROR: connect_node: Index p_src_slot out of size (get_node_output_slot_count(get_mode(),p_type,type_src))." } },
+			{ "no input slot", [&] { g->connect_node(f, 1, 0, 0, 11); }, { "ERROR: connect_node: Index p_dst_slot out of size (get_node_input_slot_count(get_mode(),p_type,type_dst))." } },
+			{ "scalar into a vector", [&] { g->connect_node(f, 1, 0, 0, 0); }, { "ERROR: connect_node: Condition ' get_node_output_slot_type(get_mode(),p_type,type_src,p_src_slot) != get_node_input_slot_type(get_mode(),p_type,type_dst,p_dst_slot) ' is true. returned: ERR_INVALID_PARAMETER" } },
+			{ "scalar value of a time node", [&] { g->scalar_const_node_set_value(f, 2, 1); }, { "ERROR: scalar_const_node_set_value: Condition ' n.type!=NODE_SCALAR_CONST ' is true." } },
+			{ "scalar value read from a time node", [&] { g->scalar_const_node_get_value(f, 2); }, { "ERROR: scalar_const_node_get_value: Condition ' n.type!=NODE_SCALAR_CONST ' is true. returned: 0" } },
+			{ "scalar value of a missing node", [&] { g->scalar_const_node_get_value(f, 9); }, { "ERROR: scalar_const_node_get_value: Condition ' !shader[p_type].node_map.has(p_id) ' is true. returned: 0" } },
+			{ "translation flag of a vector", [&] { g->xform_vec_mult_node_get_no_translation(f, 3); }, { "ERROR: xform_vec_mult_node_get_no_translation: Condition ' n.type!=NODE_XFORM_VEC_MULT && n.type!=NODE_XFORM_VEC_INV_MULT ' is true. returned: false" } },
+			{ "ramp without offsets", [&] { g->color_ramp_node_set_ramp(f, 1, one_color, DVector<real_t>()); }, { "ERROR: color_ramp_node_set_ramp: Condition ' p_colors.size()!=p_offsets.size() ' is true." } },
+			{ "stored form of two stages", [&] { g->_set_data(two_stage_form); }, { "ERROR: _set_data: Condition ' sh.size()!=3 ' is true." } },
+	});
 }
 
 TEST_F(ShaderGraphTest, EditsQueueOneCompilation) {
@@ -349,6 +381,63 @@ TEST_F(ShaderGraphTest, StoredConnectionOfWrongSlotTypesIsRefusedAtCompilation) 
 	EXPECT_EQ(fragment(), "old");
 }
 
+// "nan" and "inf" are no constants of the shader language: the setters
+// refuse such numbers, and a stored form or node state holding one makes
+// the graph an error that keeps the old code, where it compiled "GRAPH_OK".
+TEST_F(ShaderGraphTest, NumbersThatAreNotFiniteMakeNoCode) {
+	const SG::ShaderType f = SG::SHADER_TYPE_FRAGMENT;
+	const struct {
+		SG::NodeType kind;
+		std::function<void(SG *, float)> set;
+	} setters[] = {
+		{ SG::NODE_SCALAR_CONST, [](SG *p_g, float p_v) { p_g->scalar_const_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, p_v); } },
+		{ SG::NODE_VEC_CONST, [](SG *p_g, float p_v) { p_g->vec_const_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, Vector3(0, p_v, 0)); } },
+		{ SG::NODE_RGB_CONST, [](SG *p_g, float p_v) { p_g->rgb_const_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, Color(0, 0, 0, p_v)); } },
+		{ SG::NODE_XFORM_CONST, [](SG *p_g, float p_v) { p_g->xform_const_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, Transform(Matrix3(), Vector3(p_v, 0, 0))); } },
+		{ SG::NODE_SCALAR_INPUT, [](SG *p_g, float p_v) { p_g->scalar_input_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, p_v); } },
+		{ SG::NODE_VEC_INPUT, [](SG *p_g, float p_v) { p_g->vec_input_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, Vector3(p_v, 0, 0)); } },
+		{ SG::NODE_RGB_INPUT, [](SG *p_g, float p_v) { p_g->rgb_input_node_set_value(SG::SHADER_TYPE_FRAGMENT, 1, Color(p_v, 0, 0, 1)); } },
+	};
+	for (const auto &row : setters) {
+		for (float bad : { NAN, INFINITY, -INFINITY }) {
+			SCOPED_TRACE(std::to_string(row.kind) + " " + std::to_string(bad));
+			g->node_add(f, row.kind, 1);
+			const Dictionary before = g->node_get_state(f, 1);
+			OutputCapture capture;
+			row.set(g.ptr(), bad);
+			EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' !_is_finite_value(Variant(p_value)) ' is true." });
+			const Dictionary after = g->node_get_state(f, 1);
+			EXPECT_TRUE(after["param1"] == before["param1"]);
+			EXPECT_TRUE(after["param2"] == before["param2"]);
+			g->node_remove(f, 1);
+		}
+	}
+
+	// The same numbers through the node's state and the stored form.
+	g->node_add(f, SG::NODE_SCALAR_CONST, 1);
+	mq->flush();
+	const std::string good = fragment();
+	Dictionary state = g->node_get_state(f, 1);
+	state["param1"] = NAN;
+	g->node_set_state(f, 1, state);
+	{
+		OutputCapture capture;
+		g->_update_shader();
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "ShaderGraph (unsaved): node 1 holds a number that is not finite." });
+	}
+	EXPECT_EQ(g->get_graph_error(f), SG::GRAPH_ERROR_MISSING_CONNECTIONS);
+	EXPECT_EQ(fragment(), good);
+	const Dictionary stored = g->_get_data();
+	g->node_remove(f, 1);
+	mq->flush();
+	{
+		OutputCapture capture;
+		g->_set_data(stored);
+		EXPECT_EQ(capture.errors().size(), 1u);
+	}
+	EXPECT_EQ(g->get_graph_error(f), SG::GRAPH_ERROR_MISSING_CONNECTIONS);
+}
+
 TEST_F(ShaderGraphTest, FilterAccessorsTakeOnlyScreenTextures) {
 	const SG::ShaderType f = SG::SHADER_TYPE_FRAGMENT;
 	g->node_add(f, SG::NODE_SCREEN_TEX, 1);
@@ -472,10 +561,12 @@ TEST_F(ShaderGraphTest, SlotQueries) {
 // In every stage of both modes one node of every kind the stage can feed,
 // every input wired; each produced text must pass the engine's shader
 // language.
+// Negative ids too, which used to give names with a minus sign.
 TEST_F(ShaderGraphTest, EveryProducedTextPassesTheShaderLanguage) {
-	for (int mode = 0; mode < 2; mode++) {
+	for (int run = 0; run < 4; run++) {
+		const int mode = run % 2, sign = run < 2 ? 1 : -1;
 		Ref<ShaderGraph> graph = mode == 0 ? Ref<ShaderGraph>(memnew(MaterialShaderGraph)) : Ref<ShaderGraph>(memnew(CanvasItemShaderGraph));
-		shader_graph_fill_every_kind(graph.ptr());
+		shader_graph_fill_every_kind(graph.ptr(), sign);
 		{
 			OutputCapture capture;
 			graph->_update_shader();
@@ -486,7 +577,7 @@ TEST_F(ShaderGraphTest, EveryProducedTextPassesTheShaderLanguage) {
 		};
 		const String codes[3] = { graph->get_vertex_code(), graph->get_fragment_code(), graph->get_light_code() };
 		for (int t = 0; t < 3; t++) {
-			SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(t));
+			SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(t) + (sign < 0 ? " negative ids" : ""));
 			EXPECT_EQ(graph->get_graph_error(SG::ShaderType(t)), SG::GRAPH_OK);
 			EXPECT_FALSE(codes[t].empty());
 			String error;

@@ -252,6 +252,12 @@ TEST_F(StyleBoxTest, FlatBoxDrawsRingsThenTheCentreOnWholePixels) {
 		{ "no blend, no centre, too small", 2, false, false, white, black, grey, Rect2(0, 0, 3, 3),
 				{ { Rect2(0, 2, 3, 1), black }, { Rect2(2, 0, 1, 3), black }, { Rect2(0, 0, 3, 1), white }, { Rect2(0, 0, 1, 3), white },
 						{ Rect2(1, 1, 1, 1), black }, { Rect2(1, 1, 1, 1), black }, { Rect2(1, 1, 1, 1), white }, { Rect2(1, 1, 1, 1), white } } },
+		// Rings and the centre stop once there is no room: a border of
+		// ten million took seconds a draw, ring after empty ring.
+		{ "border of a hundred thousand", 100000, false, true, white, black, grey, Rect2(0, 0, 4, 3),
+				{ { Rect2(0, 2, 4, 1), black }, { Rect2(3, 0, 1, 3), black }, { Rect2(0, 0, 4, 1), white }, { Rect2(0, 0, 1, 3), white },
+						{ Rect2(1, 1, 2, 1), black }, { Rect2(2, 1, 1, 1), black }, { Rect2(1, 1, 2, 1), white }, { Rect2(1, 1, 1, 1), white } } },
+		{ "no room at all", 3, false, true, white, black, grey, Rect2(5, 5, 0, 8), {} },
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.what);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using varlo_test::OutputCapture;
@@ -137,6 +139,29 @@ TEST(TextureImage, SizeOverrideAndSizePropertyTreatZeroDifferently) {
 		EXPECT_EQ(tex->get_width(), row.w);
 		EXPECT_EQ(tex->get_height(), row.h);
 		EXPECT_EQ(vs.last("texture_set_size_override").args, (std::vector<Variant>{ rid_arg(tex->get_rid()), row.w, row.h }));
+	}
+}
+
+// A size no int holds (NaN, an infinity, past 2^31) is refused by both and
+// changes nothing: it used to be converted, which is undefined.
+TEST(TextureImage, SizesPastTheIntRangeAreRefused) {
+	FakeVisualServer vs;
+	for (const Vector2 &bad : { Vector2(NAN, 5), Vector2(5, INFINITY), Vector2(-INFINITY, 5), Vector2(5.9e13f, 1), Vector2(1, -3e9f) }) {
+		for (bool property : { false, true }) {
+			SCOPED_TRACE(std::to_string(bad.x) + "," + std::to_string(bad.y) + (property ? " property" : ""));
+			Ref<ImageTexture> tex = memnew(ImageTexture);
+			tex->create(16, 8, Image::FORMAT_RGB);
+			vs.clear_log();
+			varlo_test::OutputCapture capture;
+			if (property)
+				tex->set("size", bad);
+			else
+				tex->set_size_override(bad);
+			EXPECT_EQ(capture.errors(), std::vector<std::string>{ property ? "Condition ' !image_texture_size_fits(s) ' is true. returned: true" : "Condition ' !image_texture_size_fits(p_size) ' is true." });
+			EXPECT_EQ(tex->get_width(), 16);
+			EXPECT_EQ(tex->get_height(), 8);
+			EXPECT_EQ(vs.count("texture_set_size_override"), 0);
+		}
 	}
 }
 
@@ -337,6 +362,33 @@ TEST(TextureAtlas, WithoutAnAtlasDrawsNothing) {
 	EXPECT_EQ(at->get_flags(), 0u);
 }
 
+TEST(TextureAtlas, AnAtlasThatLeadsBackToTheTextureIsRefused) {
+	FakeVisualServer vs;
+	Ref<AtlasTexture> a = memnew(AtlasTexture);
+	Ref<AtlasTexture> b = memnew(AtlasTexture);
+	Ref<AtlasTexture> c = memnew(AtlasTexture);
+	b->set_atlas(c);
+	c->set_atlas(a);
+	Ref<LargeTexture> large = memnew(LargeTexture);
+	large->add_piece(Point2(), b);
+	struct Row {
+		const char *name;
+		Ref<Texture> atlas;
+	} rows[] = { { "itself", a }, { "through two others", b }, { "through a large texture", large } };
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		a->set_atlas(row.atlas);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' texture_draws(p_atlas.ptr(), this) ' is true." });
+		EXPECT_TRUE(a->get_atlas().is_null());
+		EXPECT_EQ(a->get_width(), 1); // no atlas: answered without recursing
+	}
+	// A chain without a loop is kept.
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	a->set_atlas(image);
+	EXPECT_EQ(a->get_atlas(), Ref<Texture>(image));
+}
+
 TEST(TextureLarge, DataArrayRoundTripsAndBadArraysChangeNothing) {
 	FakeVisualServer vs;
 	Ref<ImageTexture> a = memnew(ImageTexture);
@@ -423,6 +475,33 @@ TEST(TextureLarge, DrawsEachPieceScaledAndClipped) {
 	rects = vs.calls_named("canvas_item_add_texture_rect");
 	ASSERT_EQ(rects.size(), 2u);
 	EXPECT_EQ(rects[1].args[1], Variant(Rect2(266, 10, 256, 256)));
+}
+
+TEST(TextureLarge, APieceThatLeadsBackToTheTextureIsRefused) {
+	FakeVisualServer vs;
+	Ref<LargeTexture> large = memnew(LargeTexture);
+	Ref<AtlasTexture> atlas = memnew(AtlasTexture);
+	Ref<LargeTexture> outer = memnew(LargeTexture);
+	atlas->set_atlas(outer);
+	Ref<ImageTexture> image = memnew(ImageTexture);
+	ASSERT_EQ(large->add_piece(Point2(), image), 0);
+	outer->add_piece(Point2(), atlas);
+	struct Row {
+		const char *name;
+		Ref<Texture> piece;
+	} rows[] = { { "itself", large }, { "through an atlas and a large texture", atlas } };
+	outer->add_piece(Point2(), large); // atlas -> outer -> large
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		OutputCapture out;
+		EXPECT_EQ(large->add_piece(Point2(1, 1), row.piece), -1);
+		large->set_piece_texture(0, row.piece);
+		EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Condition ' texture_draws(p_texture.ptr(), this) ' is true. returned: -1", "Condition ' texture_draws(p_texture.ptr(), this) ' is true." }));
+		EXPECT_EQ(large->get_piece_count(), 1);
+		EXPECT_EQ(large->get_piece_texture(0), Ref<Texture>(image));
+		EXPECT_FALSE(large->has_alpha()); // answered without recursing
+	}
+	outer->clear(); // let the chain go
 }
 
 TEST(TextureLarge, NullPieceTextureIsRefused) {

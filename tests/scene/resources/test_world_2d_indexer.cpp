@@ -190,6 +190,30 @@ TEST_F(World2DIndexer, AHugeViewportFindsTheFewCellsThatExist) {
 	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[2], true, &v[0] }, { &n[1], true, &v[0] }, { &n[0], true, &v[0] } }));
 }
 
+TEST_F(World2DIndexer, AHugeNotifierIsTestedByItsRangeNotCountedIntoCells) {
+	// A notifier scaled to 1e30 spans more cells than memory holds; it is
+	// found by its range, after the notifiers found in cells.
+	indexer._add_viewport(&v[0], Rect2(0, 0, 640, 480));
+	indexer._add_viewport(&v[1], Rect2(-1e6f, -1e6f, 10, 10));
+	indexer._notifier_add(&n[1], Rect2(50, 50, 1, 1));
+	auto start = std::chrono::steady_clock::now();
+	indexer._notifier_add(&n[0], Rect2(-100, -100, 1e30f, 1e30f));
+	indexer._update();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[1], true, &v[0] }, { &n[0], true, &v[0] } }));
+
+	// Moved off the first view and onto the second one, then back to cells.
+	indexer._notifier_update(&n[0], Rect2(-2e6f, -2e6f, 1.5e6f, 1.5e6f));
+	indexer._update();
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[0], false, &v[0] }, { &n[0], true, &v[1] } }));
+	indexer._notifier_update(&n[0], Rect2(10, 10, 1, 1));
+	indexer._update();
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[0], true, &v[0] }, { &n[0], false, &v[1] } }));
+	indexer._notifier_update(&n[0], Rect2(-1e30f, -1e30f, 2e30f, 2e30f));
+	indexer._notifier_remove(&n[0]);
+	EXPECT_EQ(take(), (std::vector<Indexer2DEvent>{ { &n[0], false, &v[0] } }));
+}
+
 TEST_F(World2DIndexer, RefusedCallsReportAndChangeNothing) {
 	varlo_test::OutputCapture cap;
 	indexer._add_viewport(&v[0], Rect2(0, 0, 50, 50));

@@ -8,6 +8,7 @@
 // frame index, stored in a sample store, and the frequency and level
 // measures the tests read back from mixed output.
 
+#include "servers/audio/audio_driver_output_thread.h"
 #include "servers/audio/audio_driver_sw.h"
 #include "servers/audio/sample_manager_sw.h"
 
@@ -16,7 +17,9 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace varlo_audio_samples {
@@ -76,6 +79,48 @@ public:
 			EXPECT_EQ(out[p_frames * p_channels + i], 0x5A5A5A5A);
 		out.resize(p_frames * p_channels);
 		return out;
+	}
+};
+
+// A driver whose own thread mixes period after period as fast as it can,
+// under a real (recursive) lock, for the tests of what crosses threads; a
+// file that uses it is a thread suite.
+class SpinDriver : public AudioDriverOutputThread {
+public:
+	// Frames mixed so far; the largest magnitude of the 16-bit output.
+	std::atomic<int64_t> frames{ 0 };
+	std::atomic<int> peak{ 0 };
+
+	const int rate;
+	explicit SpinDriver(int p_rate = 44100) :
+			rate(p_rate) {}
+
+	const char *get_name() const override { return "Spin"; }
+	Error init() override {
+		mix_rate = rate;
+		buffer_size = 1024;
+		return start_output();
+	}
+	bool write_period() override {
+		for (size_t i = 0; i < buffer_size * 2; i++) {
+			const int m = samples_out[i] < 0 ? -samples_out[i] : samples_out[i];
+			if (m > peak.load(std::memory_order_relaxed))
+				peak.store(m, std::memory_order_relaxed);
+		}
+		frames += (int64_t)buffer_size;
+		// Leaves the lock to the other threads between periods.
+		std::this_thread::yield();
+		return true;
+	}
+	void close_output() override {}
+	~SpinDriver() { finish(); }
+
+	// Waits until p_frames more frames are mixed; false after 60 s.
+	bool wait_frames(int64_t p_frames) {
+		const int64_t target = frames.load() + p_frames;
+		for (int i = 0; i < 600000 && frames.load() < target; i++)
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+		return frames.load() >= target;
 	}
 };
 

@@ -175,7 +175,7 @@ TEST(AudioServerSW, ManagerKeepsTenDriversInOrderAndRefusesMore) {
 		AudioDriverManagerSW::add_driver(&d[i]);
 	varlo_test::OutputCapture cap;
 	AudioDriverManagerSW::add_driver(&d[10]);
-	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' driver_count >= MAX_DRIVERS ' is true." });
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' driver_count>=MAX_DRIVERS ' is true." });
 	EXPECT_EQ(AudioDriverManagerSW::get_driver_count(), 10);
 	for (int i = 0; i < 10; i++)
 		EXPECT_EQ(AudioDriverManagerSW::get_driver(i), &d[i]) << i;

@@ -234,6 +234,79 @@ TEST_F(MixerFixture, LoopModesPlayTheirFrameOrder) {
 	}
 }
 
+// One output frame may step past a short loop many times. The wrap went
+// round the loop once per run, so a step of more than about twice the loop
+// sent the reads past the sample. Every frame heard must be one of the
+// loop's (or, with linear interpolation, lie between two of them), at any
+// rate up to the largest the mixer takes.
+TEST_F(MixerFixture, ShortLoopsHoldAtAnyStep) {
+	const int rates[] = { 44100, 600000, 22579200, 100000000, 2147483647 };
+	const int lead = 4; // frames before the loop, out of the loop's range
+	for (AS::SampleLoopFormat format : { AS::SAMPLE_LOOP_FORWARD, AS::SAMPLE_LOOP_PING_PONG }) {
+		for (AudioMixerSW::InterpolationType interp : { AudioMixerSW::INTERPOLATION_RAW, AudioMixerSW::INTERPOLATION_LINEAR }) {
+			for (int len = 1; len <= 16; len++) {
+				for (int rate : rates) {
+					SCOPED_TRACE(testing::Message() << "format " << format << " interp " << interp << " loop " << len << " rate " << rate);
+					AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false, interp);
+					// The loop ends at the data's end: the worst case for a read past it.
+					RID smp = sample(lead + len, [](int i) { return (int16_t)(i < lead ? -20000 : 1000 * (i - lead + 1)); });
+					store.sample_set_loop_format(smp, format);
+					store.sample_set_loop_begin(smp, lead);
+					store.sample_set_loop_end(smp, lead + len);
+					AudioMixer::ChannelID c = mixer.channel_alloc(smp);
+					mixer.channel_set_mix_rate(c, rate);
+					mix(mixer, 512);
+					for (int chunk = 0; chunk < 3; chunk++) {
+						std::vector<int32_t> out = mix(mixer, 512);
+						for (int n = 0; n < 512; n++) {
+							const int32_t v = out[n * 2];
+							ASSERT_GE(v, (2048 * 1000) >> 4) << "frame " << n;
+							ASSERT_LE(v, (2048 * 1000 * len) >> 4) << "frame " << n;
+							if (interp == AudioMixerSW::INTERPOLATION_RAW) {
+								ASSERT_EQ(v % ((2048 * 1000) >> 4), 0) << "frame " << n;
+							}
+						}
+					}
+					ASSERT_TRUE(mixer.channel_is_valid(c));
+				}
+			}
+		}
+	}
+}
+
+// The kernel's 32-bit position (13 fraction bits) passed 2^31 within one
+// run once a step of more than 2^22 met a sample longer than 2^18 frames:
+// it wrapped negative and the kernel read before the sample.
+TEST_F(MixerFixture, LongSampleAtAHugeStepStaysInside) {
+	const int frames = 300000;
+	// Just above a step of 2^22, and the largest rate.
+	for (int rate : { 22579200 + 44100, 2147483647 }) {
+		for (AS::SampleLoopFormat format : { AS::SAMPLE_LOOP_NONE, AS::SAMPLE_LOOP_FORWARD, AS::SAMPLE_LOOP_PING_PONG }) {
+			SCOPED_TRACE(testing::Message() << "rate " << rate << " format " << format);
+			AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false, AudioMixerSW::INTERPOLATION_RAW);
+			RID smp = sample(frames, [](int i) { return (int16_t)(i % 30000 + 1); });
+			store.sample_set_loop_format(smp, format);
+			store.sample_set_loop_begin(smp, 0);
+			store.sample_set_loop_end(smp, frames);
+			AudioMixer::ChannelID c = mixer.channel_alloc(smp);
+			mixer.channel_set_mix_rate(c, rate);
+			for (int chunk = 0; chunk < 4; chunk++) {
+				std::vector<int32_t> out = mix(mixer, 512);
+				for (int n = 0; n < 512; n++) {
+					const int32_t v = out[n * 2];
+					// A frame of the sample, or silence once it ended.
+					if (format == AS::SAMPLE_LOOP_NONE && v == 0)
+						continue;
+					ASSERT_EQ(v % 128, 0) << "frame " << n;
+					ASSERT_GE(v / 128, 1) << "frame " << n;
+					ASSERT_LE(v / 128, 30000) << "frame " << n;
+				}
+			}
+			EXPECT_EQ(mixer.channel_is_valid(c), format != AS::SAMPLE_LOOP_NONE);
+		}
+	}
+}
+
 // A rate too low to move the position (here 0) gave an increment of 0 and
 // an integer division by zero on the mixing thread.
 TEST_F(MixerFixture, RateTooLowToAdvanceStaysSilentAndResumes) {

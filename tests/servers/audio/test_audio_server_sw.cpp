@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -95,7 +98,8 @@ TEST_F(ServerFixture, StreamsFoldByTheirChannelCount) {
 		{ 1, { x, 0, 0, 0 }, stream_out(x), stream_out(x), true },
 		// Front and rear of a side summed and halved.
 		{ 4, { x, 1000 << 16, x, 1000 << 16 }, stream_out(x), stream_out(1000 << 16), true },
-		{ 3, { x, x, x, 0 }, 0, 0, false },
+		// Asked to mix, but three channels add nothing.
+		{ 3, { x, x, x, 0 }, 0, 0, true },
 		{ 6, { x, x, x, x }, 0, 0, false },
 		{ 0, { x, x, x, x }, 0, 0, false },
 	};
@@ -164,6 +168,87 @@ TEST_F(ServerFixture, StreamActivationAndFree) {
 	EXPECT_FALSE(server->stream_is_active(id));
 	server->free(id);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !s ' is true. returned: false" }));
+}
+
+namespace {
+
+// An event stream that runs a test's action inside its update.
+struct ActingEventStream : public AudioServer::EventStream {
+	int updates = 0;
+	std::function<void()> during_update;
+	void update(uint64_t) override {
+		updates++;
+		if (during_update)
+			during_update();
+	}
+};
+
+} // namespace
+
+// A stream that ended or freed its record inside its own update or mix
+// erased the list element the chunk was walking (a use after free under
+// AddressSanitizer): it now leaves the list when the chunk ends, and the
+// streams after it are still mixed.
+TEST_F(ServerFixture, StreamLeavingDuringItsOwnPassLeavesAfterIt) {
+	enum Way {
+		EVENT_STOPS,
+		EVENT_FREES,
+		AUDIO_STOPS,
+		AUDIO_FREES,
+	};
+	for (Way way : { EVENT_STOPS, EVENT_FREES, AUDIO_STOPS, AUDIO_FREES }) {
+		SCOPED_TRACE(way);
+		ActingEventStream event;
+		FixedStream &audio = streams.emplace_back(), &after = streams.emplace_back();
+		after.frame = { 100 << 16, 0, 0, 0 };
+		const bool is_event = way == EVENT_STOPS || way == EVENT_FREES;
+		const bool frees = way == EVENT_FREES || way == AUDIO_FREES;
+		RID own = is_event ? server->event_stream_create(&event) : server->audio_stream_create(&audio);
+		server->stream_set_active(own, true);
+		RID next = stream(&after);
+		auto act = [&]() {
+			if (frees)
+				server->free(own);
+			else
+				server->stream_set_active(own, false);
+		};
+		event.during_update = act;
+		audio.during_mix = act;
+		varlo_test::OutputCapture cap;
+		std::vector<int32_t> out = driver.pull(512);
+		EXPECT_EQ(out[0], stream_out(100 << 16));
+		EXPECT_EQ(after.mixed.size(), 1u);
+		if (!frees) {
+			EXPECT_FALSE(server->stream_is_active(own));
+		}
+		event.during_update = nullptr;
+		audio.during_mix = nullptr;
+		driver.pull(512);
+		EXPECT_EQ(is_event ? event.updates : (int)audio.mixed.size(), 1);
+		EXPECT_EQ(after.mixed.size(), 2u);
+		EXPECT_TRUE(cap.errors().empty());
+		if (!frees)
+			server->free(own);
+		server->free(next);
+		rids.pop_back();
+	}
+}
+
+// Two players of one stream each registered it, and each chunk pulled its
+// frames twice: the second activation is refused.
+TEST_F(ServerFixture, SecondRecordOfAPlayingStreamIsRefused) {
+	FixedStream &s = streams.emplace_back();
+	RID a = stream(&s);
+	RID b = keep(server->audio_stream_create(&s));
+	varlo_test::OutputCapture cap;
+	server->stream_set_active(b, true);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "This audio stream already plays through another record." });
+	EXPECT_FALSE(server->stream_is_active(b));
+	driver.pull(512);
+	EXPECT_EQ(s.mixed.size(), 1u);
+	server->stream_set_active(a, false);
+	server->stream_set_active(b, true);
+	EXPECT_TRUE(server->stream_is_active(b));
 }
 
 // The thread refreshes the streams that allow it; update() the others.
@@ -286,7 +371,8 @@ TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
 	server->voice_set_volume(v, NAN);
 	server->voice_set_pan(v, INFINITY);
 	server->voice_set_mix_rate(v, -1);
-	EXPECT_EQ(cap.errors().size(), 3u);
+	server->voice_set_mix_rate(v, AS::MAX_VOICE_MIX_RATE + 1);
+	EXPECT_EQ(cap.errors().size(), 4u);
 	driver.pull(16);
 	EXPECT_EQ(server->voice_get_volume(v), 1.0f);
 	EXPECT_EQ(server->voice_get_pan(v), 0.0f);
@@ -294,6 +380,47 @@ TEST_F(ServerFixture, BadVoiceInputIsRefusedBeforeItIsQueued) {
 	cap.take();
 	EXPECT_EQ(server->voice_get_volume(RID()), 0.0f);
 	EXPECT_EQ(cap.errors(), (std::vector<std::string>{ "Condition ' !elem ' is true. returned: __null", "Condition ' !v ' is true. returned: 0" }));
+}
+
+// A volume scale reaches the driver's thread as an integer gain: NaN, a
+// negative scale or one no integer holds converted there undefined. Such a
+// scale is refused at the call, with one report, and the old one stays.
+TEST_F(ServerFixture, VolumeScalesOutOfRangeAreRefusedAtTheCall) {
+	FixedStream &s = streams.emplace_back();
+	s.frame = { 1000 << 16, 0, 0, 0 };
+	RID id = stream(&s);
+	for (float scale : { NAN, -1.0f, INFINITY, 1e30f, 1000.5f }) {
+		SCOPED_TRACE(scale);
+		varlo_test::OutputCapture cap;
+		server->stream_set_volume_scale(id, scale);
+		server->set_stream_global_volume_scale(scale);
+		server->set_fx_global_volume_scale(scale);
+		server->set_event_voice_global_volume_scale(scale);
+		EXPECT_EQ(cap.errors().size(), 4u);
+		EXPECT_EQ(server->stream_set_volume_scale(id), 1.0f);
+		EXPECT_EQ(server->get_stream_global_volume_scale(), 1.0f);
+		EXPECT_EQ(server->get_fx_global_volume_scale(), 1.0f);
+		EXPECT_EQ(server->get_event_voice_global_volume_scale(), 0.5f);
+		EXPECT_EQ(driver.pull(64)[0], stream_out(1000 << 16));
+	}
+	// The largest scale still mixes, clamped at the output.
+	server->stream_set_volume_scale(id, AS::MAX_VOLUME_SCALE);
+	EXPECT_EQ(driver.pull(64)[0], stream_out(1000 << 16, (int64_t)(0.3f * 1000.0f * 4096.0f)));
+}
+
+// The fixed report texts, each compared as the whole line printed: the
+// check is quoted as it is written (the voice getters through one macro), so
+// a change of spacing inside a check's parentheses fails here.
+TEST_F(ServerFixture, RefusalsPrintTheirFixedLines) {
+	const std::string no_voice = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	VoiceRBSW ring;
+	varlo_test::expect_report_lines({
+			{ "volume of no voice", [&] { server->voice_get_volume(RID()); }, { no_voice, "ERROR: voice_get_volume: Condition ' !v ' is true. returned: 0" } },
+			{ "filter of no voice", [&] { server->voice_get_filter_type(RID()); }, { no_voice, "ERROR: voice_get_filter_type: Condition ' !v ' is true. returned: AS::FILTER_NONE" } },
+			{ "reverb of no voice", [&] { server->voice_get_reverb_type(RID()); }, { no_voice, "ERROR: voice_get_reverb_type: Condition ' !v ' is true. returned: REVERB_SMALL" } },
+			{ "command from an empty ring", [&] { EXPECT_EQ(ring.pop_command().type, VoiceRBSW::Command::CMD_NONE); }, { "ERROR: pop_command: Condition ' read_pos==write_pos ' is true. returned: Command()" } },
+			{ "empty signed sample data", [&] { server->sample_set_signed_data(RID(), DVector<float>()); }, { "ERROR: sample_set_signed_data: Condition ' len == 0 ' is true." } },
+	});
 }
 
 // Every driver is handed two samples a frame from a stereo mixer; a wider

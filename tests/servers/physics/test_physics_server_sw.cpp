@@ -289,7 +289,9 @@ TEST_F(PhysicsServerSWTest, JointSolverPriorityIsClampedWithAReport) {
 		{ PS::JOINT_SOLVER_PRIORITY_MAX, PS::JOINT_SOLVER_PRIORITY_MAX, false },
 		{ PS::JOINT_SOLVER_PRIORITY_MAX + 1, PS::JOINT_SOLVER_PRIORITY_MAX, true },
 		{ 2147483647, PS::JOINT_SOLVER_PRIORITY_MAX, true },
-		{ -5, 0, true },
+		// below 1: solved in the first pass only, stored as given
+		{ -5, -5, false },
+		{ -2147483647 - 1, -2147483647 - 1, false },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.priority);
@@ -300,6 +302,8 @@ TEST_F(PhysicsServerSWTest, JointSolverPriorityIsClampedWithAReport) {
 	}
 	ps->joint_set_solver_priority(j, 2147483647);
 	frame(); // ends
+	ps->joint_set_solver_priority(j, -5);
+	frame(); // and with a negative priority too
 }
 
 TEST_F(PhysicsServerSWTest, BadInputIsRefusedAndChangesNothing) {
@@ -324,7 +328,27 @@ TEST_F(PhysicsServerSWTest, BadInputIsRefusedAndChangesNothing) {
 		{ "infinite force", [&] { ps->body_set_applied_force(a, inf_v); } },
 		{ "zero mass", [&] { ps->body_set_param(a, PS::BODY_PARAM_MASS, 0); } },
 		{ "NaN mass", [&] { ps->body_set_param(a, PS::BODY_PARAM_MASS, Math_NAN); } },
+		// the step indexes the velocities with the locked axis
+		{ "axis lock of a million", [&] { ps->body_set_axis_lock(a, PS::BodyAxisLock(1000000)); } },
+		{ "axis lock past Z", [&] { ps->body_set_axis_lock(a, PS::BodyAxisLock(99)); } },
+		{ "negative axis lock", [&] { ps->body_set_axis_lock(a, PS::BodyAxisLock(-40)); } },
+		// the space's parameters feed every body of the space
+		{ "NaN gravity", [&] { ps->area_set_param(space, PS::AREA_PARAM_GRAVITY, Math_NAN); } },
+		{ "infinite gravity vector", [&] { ps->area_set_param(space, PS::AREA_PARAM_GRAVITY_VECTOR, inf_v); } },
+		{ "NaN density", [&] { ps->area_set_param(space, PS::AREA_PARAM_DENSITY, Math_NAN); } },
+		{ "NaN contact separation", [&] { ps->space_set_param(space, PS::SPACE_PARAM_CONTACT_MAX_SEPARATION, Math_NAN); } },
+		{ "NaN penetration", [&] { ps->space_set_param(space, PS::SPACE_PARAM_BODY_MAX_ALLOWED_PENETRATION, Math_NAN); } },
+		{ "infinite default bias", [&] { ps->space_set_param(space, PS::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS, Math_INF); } },
 	};
+	auto space_state = [&]() {
+		std::vector<Variant> s;
+		for (int p = PS::SPACE_PARAM_CONTACT_RECYCLE_RADIUS; p <= PS::SPACE_PARAM_CONSTRAINT_DEFAULT_BIAS; p++)
+			s.push_back(ps->space_get_param(space, PS::SpaceParameter(p)));
+		for (int p = PS::AREA_PARAM_GRAVITY; p <= PS::AREA_PARAM_PRIORITY; p++)
+			s.push_back(ps->area_get_param(space, PS::AreaParameter(p)));
+		return s;
+	};
+	const std::vector<Variant> space_before = space_state();
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.name);
 		OutputCapture capture;
@@ -335,7 +359,12 @@ TEST_F(PhysicsServerSWTest, BadInputIsRefusedAndChangesNothing) {
 		EXPECT_EQ(ps->body_get_state(a, PS::BODY_STATE_ANGULAR_VELOCITY), Variant(Vector3()));
 		EXPECT_EQ(ps->body_get_param(a, PS::BODY_PARAM_MASS), 1.0f);
 		EXPECT_EQ(ps->body_get_applied_force(a), Vector3());
+		EXPECT_EQ(ps->body_get_axis_lock(a), PS::BODY_AXIS_LOCK_DISABLED);
+		EXPECT_TRUE(space_state() == space_before);
 	}
+	// The body still steps to finite places.
+	frame();
+	EXPECT_TRUE(std::isfinite(origin_of(a).y));
 }
 
 TEST_F(PhysicsServerSWTest, JointsRefuseASelfJointAFreedBodyAndNaNParameters) {
@@ -456,6 +485,15 @@ const SpaceQueryFilterRow space_query_filter_rows[] = {
 } // namespace
 
 TEST_F(SpaceQuerySWTest, ARayHitsTheNearestObjectThatPassesTheFilters) {
+	// A new area is not ray pickable: a ray asking for areas passes through
+	// D to A. Made pickable, it takes part like the bodies.
+	EXPECT_FALSE(ps->area_is_ray_pickable(d));
+	{
+		DSS::RayResult hit;
+		ASSERT_TRUE(dss->intersect_ray(Vector3(-20, 0, 0), Vector3(20, 0, 0), hit, Set<RID>(), 0xFFFFFFFF, DSS::TYPE_MASK_COLLISION | DSS::TYPE_MASK_AREA));
+		EXPECT_EQ(letter(hit.rid), "A");
+	}
+	ps->area_set_ray_pickable(d, true);
 	// Where a ray along -x enters each object.
 	const Vector3 entry[] = { Vector3(1, 0, 0), Vector3(6, 0, 0), Vector3(11, 0, 0), Vector3(-4, 0, 0) };
 	for (const SpaceQueryFilterRow &row : space_query_filter_rows) {
@@ -491,6 +529,23 @@ TEST_F(SpaceQuerySWTest, ARayHitsTheNearestObjectThatPassesTheFilters) {
 	EXPECT_EQ(letter(hit.rid), "D");
 	EXPECT_EQ(hit.position, Vector3(-6, 0, 0));
 	EXPECT_EQ(hit.normal, Vector3(-1, 0, 0));
+}
+
+// A second server is refused as the singleton and must leave the queries of
+// the first one their shape table, also once it is deleted.
+TEST_F(SpaceQuerySWTest, ASecondServerLeavesTheFirstOnesQueriesAlone) {
+	RID bar = box(Vector3(20, 0.5, 0.5));
+	DSS::ShapeResult results[8];
+	ASSERT_EQ(dss->intersect_shape(bar, Transform(), 0, results, 8), 3);
+	{
+		OutputCapture capture;
+		PhysicsServerSW *second = memnew(PhysicsServerSW);
+		EXPECT_EQ(capture.errors(), std::vector<std::string>{ "Condition ' singleton!=__null ' is true." });
+		EXPECT_EQ(dss->intersect_shape(bar, Transform(), 0, results, 8), 3);
+		memdelete(second);
+	}
+	EXPECT_EQ(PhysicsServer::get_singleton(), ps);
+	EXPECT_EQ(dss->intersect_shape(bar, Transform(), 0, results, 8), 3);
 }
 
 TEST_F(SpaceQuerySWTest, AShapeIntersectionListsWhatPassesTheFiltersUpToTheMaximum) {

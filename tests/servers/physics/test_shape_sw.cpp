@@ -7,6 +7,7 @@
 #include "servers/physics/shape_sw.h"
 
 #include "shape_sw_test_util.h"
+#include "support/largest_request_pool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,48 @@ TEST(ShapeSW, ConcaveRefusesAPartialTriangle) {
 	two->project_range(Vector3(0, 1, 0), Transform(), mn, mx);
 	EXPECT_EQ(mn, 0);
 	EXPECT_EQ(mx, 0);
+}
+
+// A set-up whose allocations fail (as for the faces of a huge mesh) reports
+// and leaves the shape as it was, never writing through a failed buffer. A
+// mesh of 1,000 triangles asks for about 40,000 bytes for its sorting
+// records, then 24,000 and 36,000 for its faces and corners and about
+// 72,000 for its tree.
+TEST(ShapeSW, ConcaveSetupThatCannotAllocateKeepsTheOldShape) {
+	struct Row {
+		size_t refuse_above;
+		const char *last_report;
+	};
+	const Row rows[] = {
+		{ 10000, "Condition ' bvh_array.resize(src_face_count) != OK ' is true." },
+		{ 50000, "Condition ' new_bvh.resize(tree_count ? tree_count * 2 - 1 : 0) != OK ' is true." },
+	};
+	std::vector<Vector3> many;
+	for (int i = 0; i < 1000; i++) {
+		many.push_back(Vector3(i, 0, 0));
+		many.push_back(Vector3(i + 1, 0, 0));
+		many.push_back(Vector3(i, 0, 1));
+	}
+	const Variant big = points(many);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.refuse_above);
+		auto two = mesh(TWO_SIDE_BY_SIDE);
+		SlotOwner owner;
+		owner.take(two.get());
+		std::vector<std::string> errors;
+		{
+			OutputCapture capture;
+			varlo_test::RecordLargestRequest refusing(row.refuse_above);
+			two->set_data(big);
+			errors = capture.errors();
+		}
+		ASSERT_FALSE(errors.empty());
+		EXPECT_EQ(errors.back(), row.last_report);
+		EXPECT_EQ(owner.changed, 0);
+		EXPECT_EQ(two->get_data(), Variant(points(TWO_SIDE_BY_SIDE)));
+		EXPECT_EQ(cull_of(*two, AABB(Vector3(-1, -1, -1), Vector3(5, 2, 3))).size(), 2u);
+		two->remove_owner(&owner);
+	}
 }
 
 TEST(ShapeSW, ConcaveSegmentTakesTheNearerTriangleFacingItsStart) {

@@ -376,7 +376,7 @@ TEST_F(BodyFixture, NegativeReportSizeIsRefused) {
 	b.set_max_contacts_reported(2);
 	OutputCapture out;
 	b.set_max_contacts_reported(-3);
-	EXPECT_EQ(1u, out.errors().size());
+	EXPECT_EQ(out.errors(), std::vector<std::string>({ "Condition ' p_size<0 ' is true. returned: ERR_INVALID_PARAMETER" }));
 	EXPECT_EQ(2, b.get_max_contacts_reported());
 }
 
@@ -500,6 +500,40 @@ TEST_F(BodyFixture, SleepNeedsStillnessLongerThanTheTimeToSleep) {
 	EXPECT_FALSE(b.sleep_test(0.5)); // the stillness started again
 	EXPECT_TRUE(b.sleep_test(0.01));
 	b.set_space(nullptr);
+}
+
+// The flat links the island walk reads hold what the constraint map holds,
+// in its order (by creation), through entries, changes and removals made in
+// any order.
+TEST_F(BodyFixture, IslandLinksFollowTheConstraintMap) {
+	Body2DSW a, b;
+	std::vector<TwoBodyConstraint *> made;
+	for (int i = 0; i < 6; i++)
+		made.push_back(new TwoBodyConstraint(&a, &b)); // entered in creation order
+	auto check = [&]() {
+		const Body2DSW::IslandLinkList &links = a.get_island_links();
+		ASSERT_EQ(size_t(a.get_constraint_map().size()), links.size());
+		size_t i = 0;
+		for (const Body2DSW::ConstraintMap::Element *E = a.get_constraint_map().front(); E; E = E->next(), i++) {
+			EXPECT_EQ(E->key(), links[i].constraint);
+			EXPECT_EQ(E->get(), links[i].pos);
+		}
+	};
+	check();
+	a.remove_constraint(made[3]);
+	a.remove_constraint(made[0]);
+	a.remove_constraint(made[0]); // no longer there: nothing changes
+	check();
+	a.add_constraint(made[3], 1); // back, in its place by creation
+	a.add_constraint(made[5], 1); // there already: a new position only
+	check();
+	EXPECT_EQ(5u, a.get_island_links().size());
+	for (TwoBodyConstraint *c : made) {
+		a.remove_constraint(c);
+		b.remove_constraint(c);
+		delete c;
+	}
+	check();
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(JointFixture, PinWithoutSpaceAndBetweenImmovableBodiesReports) {
 		OutputCapture out;
 		EXPECT_FALSE(pin.setup(0.1));
 		ASSERT_EQ(1u, out.errors().size());
-		EXPECT_EQ("Condition ' !space ' is true. returned: false", out.errors()[0]);
+		EXPECT_EQ("Condition ' !space ' is true. returned: false;", out.errors()[0]);
 	}
 	a.set_space(space);
 	OutputCapture out;

@@ -362,6 +362,46 @@ TEST(Physics2DDirectSpaceState, ScriptWrappers) {
 	EXPECT_TRUE(Dictionary(ps2d_call(&space, "get_rest_info", { psq })).empty());
 }
 
+// The wrappers make room for what the query may write and tell it only that
+// room: a maximum whose doubled size overflows, or one no space could meet,
+// must never reach the query as a room the buffer does not have.
+TEST(Physics2DDirectSpaceState, WrappersPassTheRoomTheyMade) {
+	struct Row {
+		const char *name;
+		int max_results;
+		int expected_room;
+	};
+	const Row rows[] = {
+		{ "default", 32, 32 },
+		{ "zero", 0, 0 },
+		{ "negative", -1, 0 },
+		{ "above what a space reports", 5000, Physics2DDirectSpaceState::RESULT_MAX },
+		{ "a hundred million", 100000000, Physics2DDirectSpaceState::RESULT_MAX },
+		{ "doubled overflows", 1 << 30, Physics2DDirectSpaceState::RESULT_MAX },
+		{ "largest int", 2147483647, Physics2DDirectSpaceState::RESULT_MAX },
+	};
+	Ref<Physics2DShapeQueryParameters> psq = memnew(Physics2DShapeQueryParameters);
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.name);
+		Ps2dOwned<FakeSpaceState> space = ps2d_make<FakeSpaceState>();
+		space->contacts = 1000000;
+		space->point_hits = 1000000;
+		space->last = { -2 };
+		Array pairs = ps2d_call(space.get(), "collide_shape", { psq, row.max_results });
+		EXPECT_EQ(space->last[0], Variant(row.max_results < 1 ? -2 : row.expected_room));
+		EXPECT_EQ(pairs.size(), row.expected_room * 2);
+
+		space->last = { -2 };
+		Array points = ps2d_call(space.get(), "intersect_point", { Vector2(), row.max_results });
+		EXPECT_EQ(space->last[0], Variant(row.max_results < 1 ? -2 : row.expected_room));
+		EXPECT_EQ(points.size(), row.expected_room);
+
+		space->last = { -2 };
+		ps2d_call(space.get(), "intersect_shape", { psq, row.max_results });
+		EXPECT_EQ(space->last[0], Variant(row.max_results < 1 ? -2 : row.expected_room));
+	}
+}
+
 TEST(Physics2DTestMotionResult, StartsEmptyAndLooksColliderUp) {
 	Ref<Physics2DTestMotionResult> r = memnew(Physics2DTestMotionResult);
 	EXPECT_EQ(r->get_collider_id(), 0u);

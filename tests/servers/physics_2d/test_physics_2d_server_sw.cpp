@@ -621,6 +621,60 @@ TEST_F(Physics2DServerSWTest, BodyStoredValues) {
 	EXPECT_EQ(other, exceptions.back()->get());
 }
 
+// A second server is refused as the singleton and must leave the queries of
+// the first one their shape table, also once it is deleted.
+TEST_F(Physics2DServerSWTest, ASecondServerLeavesTheFirstOnesQueriesAlone) {
+	RID circle = make_shape(PS::SHAPE_CIRCLE, 1.0);
+	RID space = make_space();
+	make_body(space, PS::BODY_MODE_STATIC, circle, Vector2());
+	Physics2DDirectSpaceState *dss = ps->space_get_direct_state(space);
+	ASSERT_TRUE(dss);
+	Physics2DDirectSpaceState::ShapeResult results[4];
+	ASSERT_EQ(dss->intersect_shape(circle, Matrix32(), Vector2(), 0, results, 4), 1);
+	{
+		OutputCapture out;
+		Physics2DServerSW *second = memnew(Physics2DServerSW);
+		EXPECT_EQ(out.errors(), std::vector<std::string>{ "Condition ' singleton!=__null ' is true." });
+		EXPECT_EQ(dss->intersect_shape(circle, Matrix32(), Vector2(), 0, results, 4), 1);
+		memdelete(second);
+	}
+	EXPECT_EQ(Physics2DServer::get_singleton(), ps);
+	EXPECT_EQ(dss->intersect_shape(circle, Matrix32(), Vector2(), 0, results, 4), 1);
+}
+
+// A callback reads the metadata of the very shape of the collider that the
+// contact touches: a ball resting on the second shape of a floor body.
+TEST_F(Physics2DServerSWTest, ContactNamesTheMetadataOfTheColliderShape) {
+	RID circle = make_shape(PS::SHAPE_CIRCLE, 1.0);
+	RID slab = make_shape(PS::SHAPE_RECTANGLE, Vector2(10, 1));
+	RID space = make_space();
+	RID floor = make_body(space, PS::BODY_MODE_STATIC, circle, Vector2(0, 2));
+	ps->body_set_shape_transform(floor, 0, Matrix32(0, Vector2(50, 0)));
+	ps->body_add_shape(floor, slab, Matrix32());
+	ps->body_set_shape_metadata(floor, 0, "far");
+	ps->body_set_shape_metadata(floor, 1, "slab");
+	RID ball = make_body(space, PS::BODY_MODE_RIGID, circle, Vector2(0, 0));
+	ps->body_set_max_contacts_reported(ball, 2);
+
+	ServerCallbackReceiver receiver;
+	std::vector<Variant> seen;
+	receiver.on_call = [&](const StringName &, const Variant **p_args, int) {
+		Physics2DDirectBodyState *state = Object::cast_to<Physics2DDirectBodyState>(*p_args[0]);
+		for (int i = 0; i < state->get_contact_count(); i++) {
+			EXPECT_EQ(1, state->get_contact_collider_shape(i));
+			seen.push_back(state->get_contact_collider_shape_metadata(i));
+		}
+	};
+	ps->body_set_force_integration_callback(ball, &receiver, "_integrate", Variant());
+	for (int i = 0; i < 10; i++) {
+		ps->step(1.0f / 60);
+		ps->flush_queries();
+	}
+	ASSERT_FALSE(seen.empty());
+	for (const Variant &v : seen)
+		EXPECT_EQ(Variant("slab"), v);
+}
+
 TEST_F(Physics2DServerSWTest, ShapeIndexChecksAndMotionWithoutSpace) {
 	RID circle = make_shape(PS::SHAPE_CIRCLE, 1.0);
 	RID b = make_body(RID(), PS::BODY_MODE_RIGID, circle, Vector2());
@@ -743,6 +797,8 @@ TEST_F(Physics2DServerSWTest, NonFiniteValuesAreRefusedAndChangeNothing) {
 		{ "joint bias", [&] { ps->joint_set_param(joint, PS::JOINT_PARAM_BIAS, inf); } },
 		{ "spring stiffness", [&] { ps->damped_string_joint_set_param(joint, PS::DAMPED_STRING_STIFFNESS, nan); } },
 		{ "pin position", [&] { EXPECT_EQ(RID(), ps->pin_joint_create(Vector2(nan, 0), other, RID())); } },
+		{ "groove of no length", [&] { EXPECT_EQ(RID(), ps->groove_joint_create(Vector2(1, 2), Vector2(1, 2), Vector2(), b, other)); } },
+		{ "groove too short for a direction", [&] { EXPECT_EQ(RID(), ps->groove_joint_create(Vector2(), Vector2(1e-30f, 0), Vector2(), b, other)); } },
 		{ "motion", [&] { EXPECT_FALSE(ps->body_test_motion(b, Vector2(nan, 0), 0.08, nullptr)); } },
 	};
 	for (const Row &row : rows) {

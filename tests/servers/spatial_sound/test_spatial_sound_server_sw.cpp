@@ -121,6 +121,18 @@ TEST_F(SpatialFixture, NewObjectsHaveTheirDefaults) {
 	ss->free(listener);
 }
 
+// The transform getters' reports name the transform type, each compared
+// as the whole line printed.
+TEST_F(SpatialFixture, TransformOfNoObjectPrintsItsFixedLines) {
+	const std::string no_object = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	varlo_test::OutputCapture cap;
+	EXPECT_EQ(ss->source_get_transform(RID()), Transform());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: source_get_transform: Condition ' !source ' is true. returned: Transform()" }));
+	cap.take();
+	EXPECT_EQ(ss->listener_get_transform(RID()), Transform());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: listener_get_transform: Condition ' !listener ' is true. returned: Transform()" }));
+}
+
 TEST_F(SpatialFixture, VoicesAreChosenRoundRobin) {
 	RID space = ss->space_create();
 	RID source = ss->source_create(space);
@@ -239,10 +251,77 @@ TEST_F(SpatialFixture, PitchThatCannotPlayNeverStartsAndStopsWhatPlays) {
 	ss->source_play_sample(source, dc, 44100, 0);
 	ss->update(0);
 	EXPECT_NE(settled()[0], 0);
+	// A pitch that is no number is refused at the call; one whose rate
+	// lies above the highest a voice takes cannot play.
+	cap.take();
 	ss->source_voice_set_pitch_scale(source, 0, NAN);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' !isfinite(p_pitch_scale) ' is true." });
+	ss->update(0);
+	EXPECT_TRUE(ss->source_is_voice_active(source, 0));
+	ss->source_voice_set_pitch_scale(source, 0, 381);
 	ss->update(0);
 	EXPECT_FALSE(ss->source_is_voice_active(source, 0));
 	EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+	ss->free(space);
+	ss->free(listener);
+}
+
+// A source beyond where a float's square holds (about 1.8e19) made the
+// summed distances infinite and each listener's share NaN: NaN volume,
+// filter, pan and reverb went to the audio server, which refused them (four
+// reports a frame), and the voice played on at full volume.
+TEST_F(SpatialFixture, FarSourceIsSilentAndSendsNoNumberThatIsNone) {
+	struct Row {
+		Vector3 at;
+		int listeners;
+	};
+	const Row rows[] = {
+		{ Vector3(0, 0, -1e20f), 1 },
+		{ Vector3(0, 0, -1e20f), 2 },
+		{ Vector3(1e30f, 0, 0), 2 },
+		{ Vector3(3e38f, -3e38f, 3e38f), 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.at.x << " " << r.at.y << " " << r.at.z << " listeners " << r.listeners);
+		RID space = ss->space_create();
+		std::vector<RID> listeners;
+		for (int i = 0; i < r.listeners; i++) {
+			listeners.push_back(ss->listener_create());
+			ss->listener_set_space(listeners.back(), space);
+			ss->listener_set_transform(listeners.back(), at(Vector3(5.0f * i, 0, 0)));
+		}
+		RID source = ss->source_create(space);
+		ss->source_set_transform(source, at(r.at));
+		ss->source_play_sample(source, dc, 44100, 0);
+		varlo_test::OutputCapture cap;
+		for (int frame = 0; frame < 3; frame++) {
+			ss->update(0);
+			EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+		}
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+		EXPECT_TRUE(ss->source_is_voice_active(source, 0));
+		ss->free(space);
+		for (RID l : listeners)
+			ss->free(l);
+	}
+}
+
+// A dB scale past the float range gave an infinite gain (NaN once
+// attenuated), which the audio server refused at every frame.
+TEST_F(SpatialFixture, GainPastTheFloatRangeIsSilenceWithoutAReport) {
+	RID space = ss->space_create();
+	RID listener = ss->listener_create();
+	ss->listener_set_space(listener, space);
+	RID source = ss->source_create(space);
+	ss->source_set_transform(source, at(Vector3(0, 0, -10)));
+	ss->source_play_sample(source, dc, 44100, 0);
+	ss->source_voice_set_volume_scale_db(source, 0, 1e30f);
+	varlo_test::OutputCapture cap;
+	for (int frame = 0; frame < 3; frame++) {
+		ss->update(0);
+		EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+	}
+	EXPECT_EQ(cap.errors(), std::vector<std::string>());
 	ss->free(space);
 	ss->free(listener);
 }

@@ -86,6 +86,18 @@ TEST_F(Spatial2DFixture, NewObjectsHaveTheirDefaults) {
 	ss->free(listener);
 }
 
+// The transform getters' reports name the transform type, each compared
+// as the whole line printed.
+TEST_F(Spatial2DFixture, TransformOfNoObjectPrintsItsFixedLines) {
+	const std::string no_object = "ERROR: get: Condition ' !elem ' is true. returned: __null";
+	varlo_test::OutputCapture cap;
+	EXPECT_EQ(ss->source_get_transform(RID()), Matrix32());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: source_get_transform: Condition ' !source ' is true. returned: Matrix32()" }));
+	cap.take();
+	EXPECT_EQ(ss->listener_get_transform(RID()), Matrix32());
+	EXPECT_EQ(cap.report_lines(), (std::vector<std::string>{ no_object, "ERROR: listener_get_transform: Condition ' !listener ' is true. returned: Matrix32()" }));
+}
+
 // In a space without listeners every play used to be retired at once: the
 // pitch weighted over no listener was 0, an invalid rate.
 TEST_F(Spatial2DFixture, SpaceWithoutListenersKeepsThePitch) {
@@ -178,6 +190,43 @@ TEST_F(Spatial2DFixture, PitchThatCannotPlayNeverStartsAndStopsWhatPlays) {
 // while the stream update thread reads it under that mutex: attaching and
 // detaching while the thread runs must leave it only whole streams to
 // update (ThreadSanitizer reports the race in CI).
+// As in 3D: past a float square's range the summed distances were infinite,
+// the shares NaN, and the voice played on at the mixer's defaults.
+TEST_F(Spatial2DFixture, FarSourceIsSilentAndSendsNoNumberThatIsNone) {
+	struct Row {
+		Vector2 at;
+		int listeners;
+	};
+	const Row rows[] = {
+		{ Vector2(0, -1e20f), 1 },
+		{ Vector2(1e30f, 0), 2 },
+		{ Vector2(3e38f, -3e38f), 1 },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(testing::Message() << r.at.x << " " << r.at.y << " listeners " << r.listeners);
+		RID space = ss->space_create();
+		std::vector<RID> listeners;
+		for (int i = 0; i < r.listeners; i++) {
+			listeners.push_back(ss->listener_create());
+			ss->listener_set_space(listeners.back(), space);
+			ss->listener_set_transform(listeners.back(), at(5.0f * i, 0));
+		}
+		RID source = ss->source_create(space);
+		ss->source_set_transform(source, at(r.at.x, r.at.y));
+		ss->source_play_sample(source, dc, 44100, 0);
+		varlo_test::OutputCapture cap;
+		for (int frame = 0; frame < 3; frame++) {
+			ss->update(0);
+			EXPECT_EQ(settled(), (std::vector<int32_t>{ 0, 0 }));
+		}
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+		EXPECT_TRUE(ss->source_is_voice_active(source, 0));
+		ss->free(space);
+		for (RID l : listeners)
+			ss->free(l);
+	}
+}
+
 TEST_F(Spatial2DFixture, StreamAttachIsSeenWholeByTheUpdateThread) {
 	RID space = ss->space_create();
 	RID source = ss->source_create(space);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -425,6 +427,22 @@ TEST_F(RasterServer, BarsAndCursorsAreDrawnOverTheWindow) {
 		EXPECT_EQ(rects[i].ints[1], 0); // no texture
 		EXPECT_EQ(rects[i].colors[0], Color(0, 0, 0, 1));
 	}
+}
+
+TEST_F(RasterServer, NegativeBarWidthsAreRefusedAndKeepTheBars) {
+	vs->black_bars_set_margins(100, 30, 100, 0);
+	const int rows[][4] = { { INT_MIN, 0, 0, 0 }, { 0, -1, 0, 0 }, { 0, 0, INT_MIN, 0 }, { 0, 0, 0, INT_MIN } };
+	for (const int *row : rows) {
+		SCOPED_TRACE(row[0]);
+		OutputCapture cap;
+		vs->black_bars_set_margins(row[0], row[1], row[2], row[3]);
+		EXPECT_EQ(cap.errors(), std::vector<std::string>{ "Condition ' p_left < 0 || p_top < 0 || p_right < 0 || p_bottom < 0 ' is true." });
+	}
+	rast.clear_log();
+	frame();
+	std::vector<RecordingRasterizer::Call> rects = rast.calls_named("canvas_draw_rect");
+	ASSERT_EQ(rects.size(), 3u); // the bars set before: left, right, top
+	EXPECT_EQ(rects[1].rects[0], Rect2(540, 0, 100, 480));
 }
 
 TEST_F(RasterServer, BootImageIsPlacedInTheWindow) {
