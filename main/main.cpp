@@ -258,11 +258,11 @@ static bool _setup_project(const char *p_execpath, int argc, char *argv[]) {
 
 	startup_video_driver_idx = _find_startup_driver(args.video_driver, os->get_video_driver_count(), &OS::get_video_driver_name);
 	if (startup_video_driver_idx < 0) {
+		// Start-up goes on with the first video driver (there is one), where
+		// an unknown audio driver stops it.
 		if (video_driver_given)
-			os->print("error: %s\n", main_driver_error_text("-vd", "video", args.video_driver, _startup_driver_names(os->get_video_driver_count(), &OS::get_video_driver_name)).utf8().get_data());
+			os->print("warning: %s; using %s\n", main_driver_error_text("-vd", "video", args.video_driver, _startup_driver_names(os->get_video_driver_count(), &OS::get_video_driver_name)).utf8().get_data(), os->get_video_driver_name(0));
 		os->alert("Invalid Video Driver: " + args.video_driver, "ALERT!");
-		if (video_driver_given)
-			return false;
 		startup_video_driver_idx = 0;
 	}
 	startup_audio_driver_idx = _find_startup_driver(args.audio_driver, os->get_audio_driver_count(), &OS::get_audio_driver_name);

@@ -174,7 +174,6 @@ TEST_F(MainProgram, StartUpFailuresExit255) {
 		{ true, "-rfs localhost:7010 -rfs_pass x", "", "Could not connect to remotefs: localhost:7010" },
 		// A driver named by an option must exist, video and audio alike.
 		{ true, "-ad no_such_driver", "error: option -ad: no audio driver is named 'no_such_driver' (the drivers: PulseAudio, ALSA)", "ERROR: Invalid Audio Driver: no_such_driver" },
-		{ true, "-vd no_such_driver", "error: option -vd: no video driver is named 'no_such_driver' (the drivers: GLES2)", "ERROR: Invalid Video Driver: no_such_driver" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.args);
@@ -219,6 +218,19 @@ TEST_F(MainProgram, FailedStartExits1) {
 		EXPECT_EQ(code, 1) << out << err;
 		EXPECT_EQ(out.find("Usage:"), std::string::npos) << out;
 	}
+}
+
+// An unknown video driver is reported and start-up goes on with the first
+// one (here to the missing script), where an unknown audio driver stops it.
+TEST_F(MainProgram, AnUnknownVideoDriverFallsBackToTheFirst) {
+	write("engine.cfg", "");
+	int code = 0;
+	std::string err;
+	std::string out = run("-vd no_such_driver -script res://missing.kl", &code, &err);
+	EXPECT_EQ(code, 1) << out << err;
+	EXPECT_EQ(prog_lines(out).at(0), "warning: option -vd: no video driver is named 'no_such_driver' (the drivers: GLES2); using GLES2") << out;
+	std::vector<std::string> err_lines = prog_lines(err);
+	EXPECT_NE(std::find(err_lines.begin(), err_lines.end(), "ERROR: Invalid Video Driver: no_such_driver"), err_lines.end()) << err;
 }
 
 } // namespace
