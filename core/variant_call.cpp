@@ -53,7 +53,9 @@ void _VariantCall::addfunc(Variant::Type p_type, Variant::Type p_return, const S
 		if (args[i]->name == StringName()) // the first unnamed one ends the list
 			break;
 		fd.arg_types.push_back(args[i]->type);
+		fd.arg_names.push_back(args[i]->name);
 	}
+	fd.return_type = p_return;
 	fd.arg_count = fd.arg_types.size();
 	TypeFunc &tf = type_funcs[p_type];
 	FuncData &stored = tf.functions[p_name];

@@ -49,6 +49,11 @@ struct _VariantCall {
 		Vector<Variant> default_args;
 		Vector<Variant::Type> arg_types;
 		VariantFunc func = nullptr;
+		// For the class reference only (the call path reads neither): the
+		// arguments' names, as the C++ members the handler calls name their
+		// parameters, and the result's type (NIL for none, RETURN_VARIES).
+		Vector<StringName> arg_names;
+		Variant::Type return_type = Variant::NIL;
 
 		// Runs the handler on p_self, filling a single missing last argument
 		// from the default; fewer arguments than that run nothing and report
@@ -94,8 +99,13 @@ struct _VariantCall {
 	static ConstructFunc *construct_funcs;
 	static ConstantData *constant_data;
 
+	// The result type of a method that answers with a value whose type
+	// follows its argument's (the xform family).
+	static constexpr Variant::Type RETURN_VARIES = Variant::VARIANT_MAX;
+
 	// Registers (or replaces) method p_name of p_type. p_return and the
-	// argument names are documentation only and are not stored.
+	// argument names are documentation only: they are kept for the class
+	// reference and nothing else reads them.
 	static void addfunc(Variant::Type p_type, Variant::Type p_return, const StringName &p_name, VariantFunc p_func, const Vector<Variant> &p_defaultarg,
 			const Arg &p_argtype1 = Arg(), const Arg &p_argtype2 = Arg(), const Arg &p_argtype3 = Arg(), const Arg &p_argtype4 = Arg(), const Arg &p_argtype5 = Arg());
 

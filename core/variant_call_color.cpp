@@ -63,10 +63,10 @@ void _VariantCall::register_quat_methods() {
 	addfunc(T, Variant::REAL, "length_squared", _call_Quat_length_squared, varray());
 	addfunc(T, Variant::QUAT, "normalized", _call_Quat_normalized, varray());
 	addfunc(T, Variant::QUAT, "inverse", _call_Quat_inverse, varray());
-	addfunc(T, Variant::REAL, "dot", _call_Quat_dot, varray(), Arg(Variant::QUAT, "b"));
-	addfunc(T, Variant::QUAT, "slerp", _call_Quat_slerp, varray(), Arg(Variant::QUAT, "b"), Arg(Variant::REAL, "t"));
-	addfunc(T, Variant::QUAT, "slerpni", _call_Quat_slerpni, varray(), Arg(Variant::QUAT, "b"), Arg(Variant::REAL, "t"));
-	addfunc(T, Variant::QUAT, "cubic_slerp", _call_Quat_cubic_slerp, varray(), Arg(Variant::QUAT, "b"), Arg(Variant::QUAT, "pre_a"), Arg(Variant::QUAT, "post_b"), Arg(Variant::REAL, "t"));
+	addfunc(T, Variant::REAL, "dot", _call_Quat_dot, varray(), Arg(Variant::QUAT, "q"));
+	addfunc(T, Variant::QUAT, "slerp", _call_Quat_slerp, varray(), Arg(Variant::QUAT, "q"), Arg(Variant::REAL, "t"));
+	addfunc(T, Variant::QUAT, "slerpni", _call_Quat_slerpni, varray(), Arg(Variant::QUAT, "q"), Arg(Variant::REAL, "t"));
+	addfunc(T, Variant::QUAT, "cubic_slerp", _call_Quat_cubic_slerp, varray(), Arg(Variant::QUAT, "q"), Arg(Variant::QUAT, "prep"), Arg(Variant::QUAT, "postq"), Arg(Variant::REAL, "t"));
 }
 
 // ---- Color -------------------------------------------------------------------
@@ -116,7 +116,7 @@ void _VariantCall::register_color_methods() {
 	addfunc(T, Variant::COLOR, "contrasted", _call_Color_contrasted, varray());
 	addfunc(T, Variant::COLOR, "linear_interpolate", _call_Color_linear_interpolate, varray(), Arg(Variant::COLOR, "b"), Arg(Variant::REAL, "t"));
 	addfunc(T, Variant::COLOR, "blend", _call_Color_blend, varray(), Arg(Variant::COLOR, "over"));
-	addfunc(T, Variant::STRING, "to_html", _call_Color_to_html, varray(true), Arg(Variant::BOOL, "with_alpha"));
+	addfunc(T, Variant::STRING, "to_html", _call_Color_to_html, varray(true), Arg(Variant::BOOL, "alpha"));
 }
 
 // ---- InputEvent --------------------------------------------------------------

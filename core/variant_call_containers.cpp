@@ -150,8 +150,8 @@ void _VariantCall::register_dictionary_methods() {
 	VCALL_METHOD(DICTIONARY, INT, Dictionary, size, varray());
 	VCALL_METHOD(DICTIONARY, BOOL, Dictionary, empty, varray());
 	VCALL_METHOD(DICTIONARY, NIL, Dictionary, clear, varray());
-	VCALL_METHOD(DICTIONARY, BOOL, Dictionary, has, varray(), Arg(Variant::NIL, "value"));
-	VCALL_METHOD(DICTIONARY, NIL, Dictionary, erase, varray(), Arg(Variant::NIL, "value"));
+	VCALL_METHOD(DICTIONARY, BOOL, Dictionary, has, varray(), Arg(Variant::NIL, "key"));
+	VCALL_METHOD(DICTIONARY, NIL, Dictionary, erase, varray(), Arg(Variant::NIL, "key"));
 	VCALL_METHOD(DICTIONARY, INT, Dictionary, hash, varray());
 	VCALL_METHOD(DICTIONARY, ARRAY, Dictionary, keys, varray());
 	VCALL_METHOD(DICTIONARY, INT, Dictionary, parse_json, varray(), Arg(Variant::STRING, "json"));
@@ -165,13 +165,13 @@ void _VariantCall::register_array_methods() {
 	VCALL_METHOD(ARRAY, INT, Array, hash, varray());
 	VCALL_METHOD(ARRAY, NIL, Array, push_back, varray(), Arg(Variant::NIL, "value"));
 	VCALL_METHOD(ARRAY, NIL, Array, append, varray(), Arg(Variant::NIL, "value"));
-	VCALL_METHOD(ARRAY, NIL, Array, resize, varray(), Arg(Variant::INT, "pos"));
+	VCALL_METHOD(ARRAY, NIL, Array, resize, varray(), Arg(Variant::INT, "new_size"));
 	VCALL_METHOD(ARRAY, NIL, Array, insert, varray(), Arg(Variant::INT, "pos"), Arg(Variant::NIL, "value"));
 	VCALL_METHOD(ARRAY, NIL, Array, remove, varray(), Arg(Variant::INT, "pos"));
 	VCALL_METHOD(ARRAY, NIL, Array, erase, varray(), Arg(Variant::NIL, "value"));
 	VCALL_METHOD(ARRAY, INT, Array, find, varray(), Arg(Variant::NIL, "value"));
 	VCALL_METHOD(ARRAY, NIL, Array, sort, varray());
-	VCALL_METHOD(ARRAY, NIL, Array, sort_custom, varray(), Arg(Variant::OBJECT, "obj"), Arg(Variant::STRING, "func"));
+	VCALL_METHOD(ARRAY, NIL, Array, sort_custom, varray(), Arg(Variant::OBJECT, "obj"), Arg(Variant::STRING, "function"));
 	VCALL_METHOD(ARRAY, NIL, Array, invert, varray());
 	VCALL_METHOD(ARRAY, BOOL, Array, is_shared, varray());
 }

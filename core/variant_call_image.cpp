@@ -139,23 +139,23 @@ void _VariantCall::register_image_methods() {
 	VCALL_METHOD(IMAGE, INT, Image, get_width, varray());
 	VCALL_METHOD(IMAGE, INT, Image, get_height, varray());
 	VCALL_METHOD(IMAGE, BOOL, Image, empty, varray());
-	VCALL_METHOD(IMAGE, COLOR, Image, get_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "mipmap_level"));
-	VCALL_METHOD(IMAGE, NIL, Image, put_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::COLOR, "color"), Arg(Variant::INT, "mipmap_level"));
-	VCALL_METHOD(IMAGE, IMAGE, Image, brushed, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
+	VCALL_METHOD(IMAGE, COLOR, Image, get_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "mipmap"));
+	VCALL_METHOD(IMAGE, NIL, Image, put_pixel, varray(0), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::COLOR, "color"), Arg(Variant::INT, "mipmap"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, brushed, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "dest"));
 	// No default path: a call without one must not read or write a file
 	// named after a default value; it is refused as too few arguments.
 	VCALL_METHOD(IMAGE, INT, Image, load, varray(), Arg(Variant::STRING, "path"));
 	VCALL_METHOD(IMAGE, INT, Image, save_png, varray(), Arg(Variant::STRING, "path"));
-	VCALL_METHOD(IMAGE, NIL, Image, brush_transfer, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "pos"));
+	VCALL_METHOD(IMAGE, NIL, Image, brush_transfer, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::IMAGE, "brush"), Arg(Variant::VECTOR2, "dest"));
 	// The stored 0 of the next two is never used: they take no argument.
 	VCALL_METHOD(IMAGE, RECT2, Image, get_used_rect, varray(0));
 	VCALL_METHOD(IMAGE, IMAGE, Image, get_rect, varray(0), Arg(Variant::RECT2, "area"));
-	VCALL_METHOD(IMAGE, IMAGE, Image, compressed, varray(0), Arg(Variant::INT, "format"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, compressed, varray(0), Arg(Variant::INT, "mode"));
 	VCALL_METHOD(IMAGE, IMAGE, Image, decompressed, varray(0));
-	VCALL_METHOD(IMAGE, IMAGE, Image, resized, varray((int)Image::INTERPOLATE_BILINEAR), Arg(Variant::INT, "x"), Arg(Variant::INT, "y"), Arg(Variant::INT, "interpolation"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, resized, varray((int)Image::INTERPOLATE_BILINEAR), Arg(Variant::INT, "width"), Arg(Variant::INT, "height"), Arg(Variant::INT, "interpolation"));
 	VCALL_METHOD(IMAGE, RAW_ARRAY, Image, get_data, varray());
 	VCALL_METHOD(IMAGE, NIL, Image, blit_rect, varray(0), Arg(Variant::IMAGE, "src"), Arg(Variant::RECT2, "src_rect"), Arg(Variant::VECTOR2, "dest"));
-	VCALL_METHOD(IMAGE, IMAGE, Image, converted, varray(0), Arg(Variant::INT, "format"));
+	VCALL_METHOD(IMAGE, IMAGE, Image, converted, varray(0), Arg(Variant::INT, "new_format"));
 }
 
 void _VariantCall::register_rid_methods() {

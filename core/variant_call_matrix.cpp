@@ -128,13 +128,12 @@ void _VariantCall::register_matrix32_methods() {
 	addfunc(T, Variant::MATRIX32, "rotated", _call_Matrix32_rotated, varray(), Arg(Variant::REAL, "phi"));
 	addfunc(T, Variant::MATRIX32, "scaled", _call_Matrix32_scaled, varray(), Arg(Variant::VECTOR2, "scale"));
 	addfunc(T, Variant::MATRIX32, "translated", _call_Matrix32_translated, varray(), Arg(Variant::VECTOR2, "offset"));
-	// The xform family answers with the argument's own type, so no result
-	// type is declared.
-	addfunc(T, Variant::NIL, "xform", _call_Matrix32_xform, varray(), Arg(Variant::NIL, "v"));
-	addfunc(T, Variant::NIL, "xform_inv", _call_Matrix32_xform_inv, varray(), Arg(Variant::NIL, "v"));
-	addfunc(T, Variant::NIL, "basis_xform", _call_Matrix32_basis_xform, varray(), Arg(Variant::NIL, "v"));
-	addfunc(T, Variant::NIL, "basis_xform_inv", _call_Matrix32_basis_xform_inv, varray(), Arg(Variant::NIL, "v"));
-	addfunc(T, Variant::MATRIX32, "interpolate_with", _call_Matrix32_interpolate_with, varray(), Arg(Variant::MATRIX32, "m"), Arg(Variant::REAL, "c"));
+	// The xform family answers with the argument's own type.
+	addfunc(T, RETURN_VARIES, "xform", _call_Matrix32_xform, varray(), Arg(Variant::NIL, "vec"));
+	addfunc(T, RETURN_VARIES, "xform_inv", _call_Matrix32_xform_inv, varray(), Arg(Variant::NIL, "vec"));
+	addfunc(T, RETURN_VARIES, "basis_xform", _call_Matrix32_basis_xform, varray(), Arg(Variant::NIL, "vec"));
+	addfunc(T, RETURN_VARIES, "basis_xform_inv", _call_Matrix32_basis_xform_inv, varray(), Arg(Variant::NIL, "vec"));
+	addfunc(T, Variant::MATRIX32, "interpolate_with", _call_Matrix32_interpolate_with, varray(), Arg(Variant::MATRIX32, "transform"), Arg(Variant::REAL, "c"));
 }
 
 // ---- Matrix3 -----------------------------------------------------------------
@@ -210,11 +209,11 @@ void _VariantCall::register_matrix3_methods() {
 	addfunc(T, Variant::MATRIX3, "scaled", _call_Matrix3_scaled, varray(), Arg(Variant::VECTOR3, "scale"));
 	addfunc(T, Variant::VECTOR3, "get_scale", _call_Matrix3_get_scale, varray());
 	addfunc(T, Variant::VECTOR3, "get_euler", _call_Matrix3_get_euler, varray());
-	addfunc(T, Variant::REAL, "tdotx", _call_Matrix3_tdotx, varray(), Arg(Variant::VECTOR3, "with"));
-	addfunc(T, Variant::REAL, "tdoty", _call_Matrix3_tdoty, varray(), Arg(Variant::VECTOR3, "with"));
-	addfunc(T, Variant::REAL, "tdotz", _call_Matrix3_tdotz, varray(), Arg(Variant::VECTOR3, "with"));
-	addfunc(T, Variant::VECTOR3, "xform", _call_Matrix3_xform, varray(), Arg(Variant::VECTOR3, "v"));
-	addfunc(T, Variant::VECTOR3, "xform_inv", _call_Matrix3_xform_inv, varray(), Arg(Variant::VECTOR3, "v"));
+	addfunc(T, Variant::REAL, "tdotx", _call_Matrix3_tdotx, varray(), Arg(Variant::VECTOR3, "v"));
+	addfunc(T, Variant::REAL, "tdoty", _call_Matrix3_tdoty, varray(), Arg(Variant::VECTOR3, "v"));
+	addfunc(T, Variant::REAL, "tdotz", _call_Matrix3_tdotz, varray(), Arg(Variant::VECTOR3, "v"));
+	addfunc(T, Variant::VECTOR3, "xform", _call_Matrix3_xform, varray(), Arg(Variant::VECTOR3, "vector"));
+	addfunc(T, Variant::VECTOR3, "xform_inv", _call_Matrix3_xform_inv, varray(), Arg(Variant::VECTOR3, "vector"));
 	addfunc(T, Variant::INT, "get_orthogonal_index", _call_Matrix3_get_orthogonal_index, varray());
 }
 
@@ -295,9 +294,9 @@ void _VariantCall::register_transform_methods() {
 	addfunc(T, Variant::TRANSFORM, "orthonormalized", _call_Transform_orthonormalized, varray());
 	addfunc(T, Variant::TRANSFORM, "rotated", _call_Transform_rotated, varray(), Arg(Variant::VECTOR3, "axis"), Arg(Variant::REAL, "phi"));
 	addfunc(T, Variant::TRANSFORM, "scaled", _call_Transform_scaled, varray(), Arg(Variant::VECTOR3, "scale"));
-	addfunc(T, Variant::TRANSFORM, "translated", _call_Transform_translated, varray(), Arg(Variant::VECTOR3, "ofs"));
+	addfunc(T, Variant::TRANSFORM, "translated", _call_Transform_translated, varray(), Arg(Variant::VECTOR3, "translation"));
 	addfunc(T, Variant::TRANSFORM, "looking_at", _call_Transform_looking_at, varray(), Arg(Variant::VECTOR3, "target"), Arg(Variant::VECTOR3, "up"));
 	// See the Matrix32 xform family: the result has the argument's type.
-	addfunc(T, Variant::NIL, "xform", _call_Transform_xform, varray(), Arg(Variant::NIL, "v"));
-	addfunc(T, Variant::NIL, "xform_inv", _call_Transform_xform_inv, varray(), Arg(Variant::NIL, "v"));
+	addfunc(T, RETURN_VARIES, "xform", _call_Transform_xform, varray(), Arg(Variant::NIL, "vector"));
+	addfunc(T, RETURN_VARIES, "xform_inv", _call_Transform_xform_inv, varray(), Arg(Variant::NIL, "vector"));
 }

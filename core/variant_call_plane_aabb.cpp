@@ -83,7 +83,7 @@ void _VariantCall::register_plane_methods() {
 	// The default epsilon is stored as a REAL and narrowed like an explicit one.
 	addfunc(T, Variant::BOOL, "has_point", _call_Plane_has_point, varray(0.00001), Arg(Variant::VECTOR3, "point"), Arg(Variant::REAL, "epsilon"));
 	addfunc(T, Variant::VECTOR3, "project", _call_Plane_project, varray(), Arg(Variant::VECTOR3, "point"));
-	addfunc(T, Variant::VECTOR3, "intersect_3", _call_Plane_intersect_3, varray(), Arg(Variant::PLANE, "b"), Arg(Variant::PLANE, "c"));
+	addfunc(T, Variant::VECTOR3, "intersect_3", _call_Plane_intersect_3, varray(), Arg(Variant::PLANE, "plane1"), Arg(Variant::PLANE, "plane2"));
 	addfunc(T, Variant::VECTOR3, "intersects_ray", _call_Plane_intersects_ray, varray(), Arg(Variant::VECTOR3, "from"), Arg(Variant::VECTOR3, "dir"));
 	addfunc(T, Variant::VECTOR3, "intersects_segment", _call_Plane_intersects_segment, varray(), Arg(Variant::VECTOR3, "begin"), Arg(Variant::VECTOR3, "end"));
 }
@@ -178,21 +178,21 @@ void _VariantCall::register_aabb_methods() {
 	addfunc(T, Variant::REAL, "get_area", _call_AABB_get_area, varray());
 	addfunc(T, Variant::BOOL, "has_no_area", _call_AABB_has_no_area, varray());
 	addfunc(T, Variant::BOOL, "has_no_surface", _call_AABB_has_no_surface, varray());
-	addfunc(T, Variant::BOOL, "intersects", _call_AABB_intersects, varray(), Arg(Variant::_AABB, "with"));
-	addfunc(T, Variant::BOOL, "encloses", _call_AABB_encloses, varray(), Arg(Variant::_AABB, "with"));
+	addfunc(T, Variant::BOOL, "intersects", _call_AABB_intersects, varray(), Arg(Variant::_AABB, "aabb"));
+	addfunc(T, Variant::BOOL, "encloses", _call_AABB_encloses, varray(), Arg(Variant::_AABB, "aabb"));
 	addfunc(T, Variant::_AABB, "merge", _call_AABB_merge, varray(), Arg(Variant::_AABB, "with"));
-	addfunc(T, Variant::_AABB, "intersection", _call_AABB_intersection, varray(), Arg(Variant::_AABB, "with"));
+	addfunc(T, Variant::_AABB, "intersection", _call_AABB_intersection, varray(), Arg(Variant::_AABB, "aabb"));
 	addfunc(T, Variant::BOOL, "intersects_plane", _call_AABB_intersects_plane, varray(), Arg(Variant::PLANE, "plane"));
 	addfunc(T, Variant::BOOL, "intersects_segment", _call_AABB_intersects_segment, varray(), Arg(Variant::VECTOR3, "from"), Arg(Variant::VECTOR3, "to"));
 	addfunc(T, Variant::BOOL, "has_point", _call_AABB_has_point, varray(), Arg(Variant::VECTOR3, "point"));
-	addfunc(T, Variant::VECTOR3, "get_support", _call_AABB_get_support, varray(), Arg(Variant::VECTOR3, "dir"));
+	addfunc(T, Variant::VECTOR3, "get_support", _call_AABB_get_support, varray(), Arg(Variant::VECTOR3, "normal"));
 	addfunc(T, Variant::VECTOR3, "get_longest_axis", _call_AABB_get_longest_axis, varray());
 	addfunc(T, Variant::INT, "get_longest_axis_index", _call_AABB_get_longest_axis_index, varray());
 	addfunc(T, Variant::REAL, "get_longest_axis_size", _call_AABB_get_longest_axis_size, varray());
 	addfunc(T, Variant::VECTOR3, "get_shortest_axis", _call_AABB_get_shortest_axis, varray());
 	addfunc(T, Variant::INT, "get_shortest_axis_index", _call_AABB_get_shortest_axis_index, varray());
 	addfunc(T, Variant::REAL, "get_shortest_axis_size", _call_AABB_get_shortest_axis_size, varray());
-	addfunc(T, Variant::_AABB, "expand", _call_AABB_expand, varray(), Arg(Variant::VECTOR3, "to_point"));
+	addfunc(T, Variant::_AABB, "expand", _call_AABB_expand, varray(), Arg(Variant::VECTOR3, "vector"));
 	addfunc(T, Variant::_AABB, "grow", _call_AABB_grow, varray(), Arg(Variant::REAL, "by"));
-	addfunc(T, Variant::VECTOR3, "get_endpoint", _call_AABB_get_endpoint, varray(), Arg(Variant::INT, "idx"));
+	addfunc(T, Variant::VECTOR3, "get_endpoint", _call_AABB_get_endpoint, varray(), Arg(Variant::INT, "point"));
 }

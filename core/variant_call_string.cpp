@@ -182,24 +182,24 @@ static void _call_String_pad_zeros(Variant &r_ret, Variant &p_self, const Varian
 // ---- Registration ------------------------------------------------------------
 
 void _VariantCall::register_string_methods() {
-	VCALL_METHOD(STRING, INT, String, casecmp_to, varray(), Arg(Variant::STRING, "to"));
-	VCALL_METHOD(STRING, INT, String, nocasecmp_to, varray(), Arg(Variant::STRING, "to"));
+	VCALL_METHOD(STRING, INT, String, casecmp_to, varray(), Arg(Variant::STRING, "str"));
+	VCALL_METHOD(STRING, INT, String, nocasecmp_to, varray(), Arg(Variant::STRING, "str"));
 	VCALL_METHOD(STRING, INT, String, length, varray());
-	VCALL_METHOD(STRING, STRING, String, substr, varray(), Arg(Variant::INT, "from"), Arg(Variant::INT, "len"));
-	VCALL_METHOD(STRING, INT, String, find, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	VCALL_METHOD(STRING, INT, String, find_last, varray(), Arg(Variant::STRING, "what"));
-	VCALL_METHOD(STRING, INT, String, findn, varray(0), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	VCALL_METHOD(STRING, INT, String, rfind, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	VCALL_METHOD(STRING, INT, String, rfindn, varray(-1), Arg(Variant::STRING, "what"), Arg(Variant::INT, "from"));
-	VCALL_METHOD(STRING, BOOL, String, match, varray(), Arg(Variant::STRING, "expr"));
-	VCALL_METHOD(STRING, BOOL, String, matchn, varray(), Arg(Variant::STRING, "expr"));
-	VCALL_METHOD(STRING, BOOL, String, begins_with, varray(), Arg(Variant::STRING, "text"));
-	VCALL_METHOD(STRING, STRING, String, replace, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
-	VCALL_METHOD(STRING, STRING, String, replacen, varray(), Arg(Variant::STRING, "what"), Arg(Variant::STRING, "forwhat"));
-	VCALL_METHOD(STRING, STRING, String, insert, varray(), Arg(Variant::INT, "pos"), Arg(Variant::STRING, "what"));
+	VCALL_METHOD(STRING, STRING, String, substr, varray(), Arg(Variant::INT, "from"), Arg(Variant::INT, "chars"));
+	VCALL_METHOD(STRING, INT, String, find, varray(0), Arg(Variant::STRING, "str"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, find_last, varray(), Arg(Variant::STRING, "str"));
+	VCALL_METHOD(STRING, INT, String, findn, varray(0), Arg(Variant::STRING, "str"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, rfind, varray(-1), Arg(Variant::STRING, "str"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, INT, String, rfindn, varray(-1), Arg(Variant::STRING, "str"), Arg(Variant::INT, "from"));
+	VCALL_METHOD(STRING, BOOL, String, match, varray(), Arg(Variant::STRING, "wildcard"));
+	VCALL_METHOD(STRING, BOOL, String, matchn, varray(), Arg(Variant::STRING, "wildcard"));
+	VCALL_METHOD(STRING, BOOL, String, begins_with, varray(), Arg(Variant::STRING, "string"));
+	VCALL_METHOD(STRING, STRING, String, replace, varray(), Arg(Variant::STRING, "key"), Arg(Variant::STRING, "with"));
+	VCALL_METHOD(STRING, STRING, String, replacen, varray(), Arg(Variant::STRING, "key"), Arg(Variant::STRING, "with"));
+	VCALL_METHOD(STRING, STRING, String, insert, varray(), Arg(Variant::INT, "at_pos"), Arg(Variant::STRING, "string"));
 	VCALL_METHOD(STRING, STRING, String, capitalize, varray());
-	VCALL_METHOD(STRING, STRING_ARRAY, String, split, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
-	VCALL_METHOD(STRING, REAL_ARRAY, String, split_floats, varray(true), Arg(Variant::STRING, "divisor"), Arg(Variant::BOOL, "allow_empty"));
+	VCALL_METHOD(STRING, STRING_ARRAY, String, split, varray(true), Arg(Variant::STRING, "splitter"), Arg(Variant::BOOL, "allow_empty"));
+	VCALL_METHOD(STRING, REAL_ARRAY, String, split_floats, varray(true), Arg(Variant::STRING, "splitter"), Arg(Variant::BOOL, "allow_empty"));
 	VCALL_METHOD(STRING, STRING, String, to_upper, varray());
 	VCALL_METHOD(STRING, STRING, String, to_lower, varray());
 	VCALL_METHOD(STRING, STRING, String, left, varray(), Arg(Variant::INT, "pos"));
@@ -208,7 +208,7 @@ void _VariantCall::register_string_methods() {
 	VCALL_METHOD(STRING, STRING, String, extension, varray());
 	VCALL_METHOD(STRING, STRING, String, basename, varray());
 	VCALL_METHOD(STRING, STRING, String, plus_file, varray(), Arg(Variant::STRING, "file"));
-	VCALL_METHOD(STRING, INT, String, ord_at, varray(), Arg(Variant::INT, "at"));
+	VCALL_METHOD(STRING, INT, String, ord_at, varray(), Arg(Variant::INT, "idx"));
 	VCALL_METHOD(STRING, INT, String, hash, varray());
 	VCALL_METHOD(STRING, STRING, String, md5_text, varray());
 	VCALL_METHOD(STRING, RAW_ARRAY, String, md5_buffer, varray());

@@ -95,42 +95,42 @@ static void _call_ByteArray_get_string_from_utf8(Variant &r_ret, Variant &p_self
 
 // ---- Registration -------------------------------------------------------
 
-// The five common rows of one typed array, in table order. The new size of
-// resize is registered under the name "idx" in every type.
-#define REGISTER_TYPED_ARRAY(m_vtype, m_name, m_etype, m_vname)                                                                             \
-	addfunc(Variant::m_vtype, Variant::INT, StringName("size"), _call_##m_name##_size, varray());                                           \
-	addfunc(Variant::m_vtype, Variant::NIL, StringName("set"), _call_##m_name##_set, varray(), Arg(Variant::INT, "idx"),                    \
-			Arg(Variant::m_etype, m_vname));                                                                                                \
-	addfunc(Variant::m_vtype, Variant::m_etype, StringName("get"), _call_##m_name##_get, varray(), Arg(Variant::INT, "idx"));               \
-	addfunc(Variant::m_vtype, Variant::NIL, StringName("push_back"), _call_##m_name##_push_back, varray(), Arg(Variant::m_etype, m_vname)); \
-	addfunc(Variant::m_vtype, Variant::NIL, StringName("resize"), _call_##m_name##_resize, varray(), Arg(Variant::INT, "idx"))
+// The five common rows of one typed array, in table order, with the
+// parameter names of the DVector members they call.
+#define REGISTER_TYPED_ARRAY(m_vtype, m_name, m_etype)                                                                                    \
+	addfunc(Variant::m_vtype, Variant::INT, StringName("size"), _call_##m_name##_size, varray());                                         \
+	addfunc(Variant::m_vtype, Variant::NIL, StringName("set"), _call_##m_name##_set, varray(), Arg(Variant::INT, "index"),                \
+			Arg(Variant::m_etype, "val"));                                                                                                \
+	addfunc(Variant::m_vtype, Variant::m_etype, StringName("get"), _call_##m_name##_get, varray(), Arg(Variant::INT, "index"));           \
+	addfunc(Variant::m_vtype, Variant::NIL, StringName("push_back"), _call_##m_name##_push_back, varray(), Arg(Variant::m_etype, "val")); \
+	addfunc(Variant::m_vtype, Variant::NIL, StringName("resize"), _call_##m_name##_resize, varray(), Arg(Variant::INT, "size"))
 
 void _VariantCall::register_raw_array_methods() {
-	REGISTER_TYPED_ARRAY(RAW_ARRAY, ByteArray, INT, "byte");
+	REGISTER_TYPED_ARRAY(RAW_ARRAY, ByteArray, INT);
 	addfunc(Variant::RAW_ARRAY, Variant::STRING, StringName("get_string_from_ascii"), _call_ByteArray_get_string_from_ascii, varray());
 	addfunc(Variant::RAW_ARRAY, Variant::STRING, StringName("get_string_from_utf8"), _call_ByteArray_get_string_from_utf8, varray());
 }
 
 void _VariantCall::register_int_array_methods() {
-	REGISTER_TYPED_ARRAY(INT_ARRAY, IntArray, INT, "integer");
+	REGISTER_TYPED_ARRAY(INT_ARRAY, IntArray, INT);
 }
 
 void _VariantCall::register_real_array_methods() {
-	REGISTER_TYPED_ARRAY(REAL_ARRAY, RealArray, REAL, "value");
+	REGISTER_TYPED_ARRAY(REAL_ARRAY, RealArray, REAL);
 }
 
 void _VariantCall::register_string_array_methods() {
-	REGISTER_TYPED_ARRAY(STRING_ARRAY, StringArray, STRING, "string");
+	REGISTER_TYPED_ARRAY(STRING_ARRAY, StringArray, STRING);
 }
 
 void _VariantCall::register_vector2_array_methods() {
-	REGISTER_TYPED_ARRAY(VECTOR2_ARRAY, Vector2Array, VECTOR2, "vector2");
+	REGISTER_TYPED_ARRAY(VECTOR2_ARRAY, Vector2Array, VECTOR2);
 }
 
 void _VariantCall::register_vector3_array_methods() {
-	REGISTER_TYPED_ARRAY(VECTOR3_ARRAY, Vector3Array, VECTOR3, "vector3");
+	REGISTER_TYPED_ARRAY(VECTOR3_ARRAY, Vector3Array, VECTOR3);
 }
 
 void _VariantCall::register_color_array_methods() {
-	REGISTER_TYPED_ARRAY(COLOR_ARRAY, ColorArray, COLOR, "color");
+	REGISTER_TYPED_ARRAY(COLOR_ARRAY, ColorArray, COLOR);
 }

@@ -118,19 +118,19 @@ void _VariantCall::register_vector2_methods() {
 	addfunc(T, Variant::REAL, "length", _call_Vector2_length, varray());
 	addfunc(T, Variant::REAL, "atan2", _call_Vector2_atan2, varray());
 	addfunc(T, Variant::REAL, "length_squared", _call_Vector2_length_squared, varray());
-	addfunc(T, Variant::REAL, "distance_to", _call_Vector2_distance_to, varray(), Arg(Variant::VECTOR2, "to"));
-	addfunc(T, Variant::REAL, "distance_squared_to", _call_Vector2_distance_squared_to, varray(), Arg(Variant::VECTOR2, "to"));
-	addfunc(T, Variant::REAL, "angle_to", _call_Vector2_angle_to, varray(), Arg(Variant::VECTOR2, "to"));
-	addfunc(T, Variant::REAL, "angle_to_point", _call_Vector2_angle_to_point, varray(), Arg(Variant::VECTOR2, "to"));
+	addfunc(T, Variant::REAL, "distance_to", _call_Vector2_distance_to, varray(), Arg(Variant::VECTOR2, "vector2"));
+	addfunc(T, Variant::REAL, "distance_squared_to", _call_Vector2_distance_squared_to, varray(), Arg(Variant::VECTOR2, "vector2"));
+	addfunc(T, Variant::REAL, "angle_to", _call_Vector2_angle_to, varray(), Arg(Variant::VECTOR2, "vector2"));
+	addfunc(T, Variant::REAL, "angle_to_point", _call_Vector2_angle_to_point, varray(), Arg(Variant::VECTOR2, "vector2"));
 	addfunc(T, Variant::VECTOR2, "linear_interpolate", _call_Vector2_linear_interpolate, varray(), Arg(Variant::VECTOR2, "b"), Arg(Variant::REAL, "t"));
 	addfunc(T, Variant::VECTOR2, "cubic_interpolate", _call_Vector2_cubic_interpolate, varray(), Arg(Variant::VECTOR2, "b"), Arg(Variant::VECTOR2, "pre_a"), Arg(Variant::VECTOR2, "post_b"), Arg(Variant::REAL, "t"));
-	addfunc(T, Variant::VECTOR2, "rotated", _call_Vector2_rotated, varray(), Arg(Variant::REAL, "phi"));
+	addfunc(T, Variant::VECTOR2, "rotated", _call_Vector2_rotated, varray(), Arg(Variant::REAL, "by"));
 	addfunc(T, Variant::VECTOR2, "tangent", _call_Vector2_tangent, varray());
 	addfunc(T, Variant::VECTOR2, "floor", _call_Vector2_floor, varray());
 	addfunc(T, Variant::VECTOR2, "floorf", _call_Vector2_floorf, varray());
 	addfunc(T, Variant::VECTOR2, "snapped", _call_Vector2_snapped, varray(), Arg(Variant::VECTOR2, "by"));
 	addfunc(T, Variant::REAL, "get_aspect", _call_Vector2_get_aspect, varray());
-	addfunc(T, Variant::REAL, "dot", _call_Vector2_dot, varray(), Arg(Variant::VECTOR2, "with"));
+	addfunc(T, Variant::REAL, "dot", _call_Vector2_dot, varray(), Arg(Variant::VECTOR2, "other"));
 	addfunc(T, Variant::VECTOR2, "slide", _call_Vector2_slide, varray(), Arg(Variant::VECTOR2, "vec"));
 	addfunc(T, Variant::VECTOR2, "reflect", _call_Vector2_reflect, varray(), Arg(Variant::VECTOR2, "vec"));
 }
@@ -180,14 +180,14 @@ static void _call_Rect2_expand(Variant &r_ret, Variant &p_self, const Variant **
 void _VariantCall::register_rect2_methods() {
 	const Variant::Type T = Variant::RECT2;
 	addfunc(T, Variant::REAL, "get_area", _call_Rect2_get_area, varray());
-	addfunc(T, Variant::BOOL, "intersects", _call_Rect2_intersects, varray(), Arg(Variant::RECT2, "b"));
-	addfunc(T, Variant::BOOL, "encloses", _call_Rect2_encloses, varray(), Arg(Variant::RECT2, "b"));
+	addfunc(T, Variant::BOOL, "intersects", _call_Rect2_intersects, varray(), Arg(Variant::RECT2, "rect"));
+	addfunc(T, Variant::BOOL, "encloses", _call_Rect2_encloses, varray(), Arg(Variant::RECT2, "rect"));
 	addfunc(T, Variant::BOOL, "has_no_area", _call_Rect2_has_no_area, varray());
-	addfunc(T, Variant::RECT2, "clip", _call_Rect2_clip, varray(), Arg(Variant::RECT2, "b"));
-	addfunc(T, Variant::RECT2, "merge", _call_Rect2_merge, varray(), Arg(Variant::RECT2, "b"));
+	addfunc(T, Variant::RECT2, "clip", _call_Rect2_clip, varray(), Arg(Variant::RECT2, "rect"));
+	addfunc(T, Variant::RECT2, "merge", _call_Rect2_merge, varray(), Arg(Variant::RECT2, "rect"));
 	addfunc(T, Variant::BOOL, "has_point", _call_Rect2_has_point, varray(), Arg(Variant::VECTOR2, "point"));
 	addfunc(T, Variant::RECT2, "grow", _call_Rect2_grow, varray(), Arg(Variant::REAL, "by"));
-	addfunc(T, Variant::RECT2, "expand", _call_Rect2_expand, varray(), Arg(Variant::VECTOR2, "to"));
+	addfunc(T, Variant::RECT2, "expand", _call_Rect2_expand, varray(), Arg(Variant::VECTOR2, "vector"));
 }
 
 // ---- Vector3 -----------------------------------------------------------------
@@ -318,7 +318,7 @@ void _VariantCall::register_vector3_methods() {
 	addfunc(T, Variant::REAL, "length_squared", _call_Vector3_length_squared, varray());
 	addfunc(T, Variant::VECTOR3, "normalized", _call_Vector3_normalized, varray());
 	addfunc(T, Variant::VECTOR3, "inverse", _call_Vector3_inverse, varray());
-	addfunc(T, Variant::VECTOR3, "snapped", _call_Vector3_snapped, varray(), Arg(Variant::REAL, "by"));
+	addfunc(T, Variant::VECTOR3, "snapped", _call_Vector3_snapped, varray(), Arg(Variant::REAL, "step"));
 	addfunc(T, Variant::VECTOR3, "rotated", _call_Vector3_rotated, varray(), Arg(Variant::VECTOR3, "axis"), Arg(Variant::REAL, "phi"));
 	addfunc(T, Variant::VECTOR3, "linear_interpolate", _call_Vector3_linear_interpolate, varray(), Arg(Variant::VECTOR3, "b"), Arg(Variant::REAL, "t"));
 	addfunc(T, Variant::VECTOR3, "cubic_interpolate", _call_Vector3_cubic_interpolate, varray(), Arg(Variant::VECTOR3, "b"), Arg(Variant::VECTOR3, "pre_a"), Arg(Variant::VECTOR3, "post_b"), Arg(Variant::REAL, "t"));
@@ -327,6 +327,6 @@ void _VariantCall::register_vector3_methods() {
 	addfunc(T, Variant::VECTOR3, "abs", _call_Vector3_abs, varray());
 	addfunc(T, Variant::REAL, "distance_to", _call_Vector3_distance_to, varray(), Arg(Variant::VECTOR3, "b"));
 	addfunc(T, Variant::REAL, "distance_squared_to", _call_Vector3_distance_squared_to, varray(), Arg(Variant::VECTOR3, "b"));
-	addfunc(T, Variant::VECTOR3, "slide", _call_Vector3_slide, varray(), Arg(Variant::VECTOR3, "by"));
-	addfunc(T, Variant::VECTOR3, "reflect", _call_Vector3_reflect, varray(), Arg(Variant::VECTOR3, "by"));
+	addfunc(T, Variant::VECTOR3, "slide", _call_Vector3_slide, varray(), Arg(Variant::VECTOR3, "vec"));
+	addfunc(T, Variant::VECTOR3, "reflect", _call_Vector3_reflect, varray(), Arg(Variant::VECTOR3, "vec"));
 }

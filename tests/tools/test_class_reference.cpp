@@ -63,8 +63,9 @@ TEST(ClassReference, CommittedFileIsWhatTheRegistryHolds) {
 
 // A method reads with its arguments' names and types, its defaults, its
 // result's type and what it does: the binder's signature and defaults, the
-// names and the line from the member's declaration; a class a game uses
-// most has its own description first.
+// names and the line from the member's declaration (for a value type, the
+// names and result its method table registers); a class a game uses most
+// has its own description first.
 TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
 	varlo_test::VarloRunResult r = run_generator();
 	ASSERT_TRUE(r.started) << r.err;
@@ -79,6 +80,20 @@ TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
 		// A server's operation, named in its list of operations.
 		"- `texture_set_flags(texture: RID, flags: int)`: A cube map keeps TEXTURE_FLAG_CUBEMAP whatever flags says.",
 		"- `call(...)`: any number of arguments, of any type, passed on as they come.",
+		// A default written in a list of operations; members bound by a
+		// macro; a parameter its declaration leaves unnamed.
+		"- `canvas_item_add_line(item: RID, from: Vector2, to: Vector2, color: Color, width: float = 1)`: Draw commands, kept until canvas_item_clear.",
+		"- `set_flag_x(flag: int, value: bool)`",
+		"- `_scroll_changed(float)`",
+		// Value types: the names of the C++ members' parameters and the
+		// result type, from the method tables.
+		"- `find(str: String, from: int = 0) -> int`",
+		"- `replace(key: String, with: String) -> String`",
+		"- `distance_to(vector2: Vector2) -> float`",
+		"- `get_pixel(x: int, y: int, mipmap: int = 0) -> Color`",
+		"- `set(index: int, val: Color)`",
+		"- `sort_custom(obj: Object, function: String)`", // no result
+		"- `xform(vector: any) -> any`: The result has the argument's type; nil for a type it does not map.",
 	};
 	for (const char *line : lines)
 		EXPECT_NE(r.out.find(std::string("\n") + line + "\n"), std::string::npos) << line;

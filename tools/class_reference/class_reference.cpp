@@ -22,7 +22,9 @@
 // C++ declaration the binder was made from (member_notes.py reads them
 // from the sources into class_reference_notes.inc at build time); the
 // classes a game uses most also have a short description of their own
-// (class_notes.h).
+// (class_notes.h). A value type's methods are read from its method table
+// (core/variant_call.h), whose rows carry the names of the C++ members'
+// parameters and the result's type for this reference.
 //
 // Map: the start-up and shut-down, the value types, the classes.
 
@@ -36,6 +38,7 @@
 #include "core/rid.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "core/variant_call.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "drivers/register_driver_types.h"
 #include "drivers/unix/os_unix.h"
@@ -169,6 +172,12 @@ String script_name(const String &p_class) {
 
 // ---- value types --------------------------------------------------------------
 
+// "name: type"; the type alone for a parameter its declaration leaves
+// unnamed.
+String argument(const String &p_name, const String &p_type) {
+	return p_name.empty() ? p_type : p_name + ": " + p_type;
+}
+
 // "(x: float, y: float)" from the arguments of p_info, with the defaults
 // of the last ones.
 String argument_text(const MethodInfo &p_info) {
@@ -179,10 +188,7 @@ String argument_text(const MethodInfo &p_info) {
 	for (const List<PropertyInfo>::Element *E = p_info.arguments.front(); E; E = E->next(), i++) {
 		if (i > 0)
 			text += ", ";
-		String name = E->get().name;
-		if (name.empty())
-			name = "arg" + itos(i + 1);
-		text += name + ": " + property_type(E->get());
+		text += argument(E->get().name, property_type(E->get()));
 		if (i >= first_default)
 			text += " = " + value_text(p_info.default_arguments[i - first_default]);
 	}
@@ -199,6 +205,28 @@ void emit_list(const String &p_title, const List<String> &p_items) {
 	for (const List<String>::Element *E = p_items.front(); E; E = E->next())
 		emit_line("- " + E->get());
 	emit_line();
+}
+
+// "`find(str: String, from: int = 0) -> int`" from a row of a value type's
+// method table.
+String value_method_line(const String &p_name, const _VariantCall::FuncData &p_row) {
+	String text = "`" + p_name + "(";
+	const int first_default = p_row.arg_count - p_row.default_args.size();
+	for (int i = 0; i < p_row.arg_count; i++) {
+		if (i > 0)
+			text += ", ";
+		text += argument(i < p_row.arg_names.size() ? String(p_row.arg_names[i]) : String(), type_name(p_row.arg_types[i]));
+		if (i >= first_default)
+			text += " = " + value_text(p_row.default_args[i - first_default]);
+	}
+	text += ")";
+	if (p_row.return_type == _VariantCall::RETURN_VARIES)
+		text += " -> any`: The result has the argument's type; nil for a type it does not map.";
+	else if (p_row.return_type != Variant::NIL)
+		text += " -> " + type_name(p_row.return_type) + "`";
+	else
+		text += "`";
+	return text;
 }
 
 void print_value_type(Variant::Type p_type) {
@@ -230,11 +258,12 @@ void print_value_type(Variant::Type p_type) {
 		emit_line();
 	}
 
-	List<MethodInfo> methods;
-	sample.get_method_list(&methods);
+	// The method table keeps the names and the result type for this
+	// reference; the method list a value gives has the types alone.
+	const _VariantCall::TypeFunc &table = _VariantCall::type_funcs[p_type];
 	List<String> method_lines;
-	for (const List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
-		method_lines.push_back("`" + E->get().name + argument_text(E->get()) + "`");
+	for (const Map<StringName, _VariantCall::FuncData>::Element *E = table.functions.front(); E; E = E->next())
+		method_lines.push_back(value_method_line(E->key(), E->get()));
 	method_lines.sort();
 	emit_list("Methods:", method_lines);
 
@@ -264,8 +293,8 @@ String bind_type(const MethodBind *p_bind, int p_arg) {
 
 // "`add_button(text: String, right: bool = false) -> Button`: what it
 // does.": the binder's types and defaults, with the names and the meaning
-// of the declaration it was made from where the sources give them
-// (argN where they do not).
+// of the declaration it was made from where the sources give them (the
+// type alone where they do not).
 String method_line(const StringName &p_class, const StringName &p_method) {
 	MethodBind *bind = ObjectTypeDB::get_method(p_class, p_method);
 	if (!bind)
@@ -280,8 +309,7 @@ String method_line(const StringName &p_class, const StringName &p_method) {
 	for (int i = 0; i < count; i++) {
 		if (i > 0)
 			text += ", ";
-		const String name = i < names.size() && !names[i].empty() ? names[i] : "arg" + itos(i + 1);
-		text += name + ": " + bind_type(bind, i);
+		text += argument(i < names.size() ? names[i] : String(), bind_type(bind, i));
 		if (i >= first_default)
 			text += " = " + value_text(bind->get_default_argument(i));
 	}

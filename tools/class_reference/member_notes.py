@@ -17,9 +17,10 @@
 #
 # sorted by class and name, so that the output is the same on every run.
 # A member with several declarations takes the one whose parameter count
-# is the binder's (the reference checks the count again). A bind site this
-# reader cannot follow (a member chosen inside a macro) is left out, and the
-# reference shows that method's arguments by type alone.
+# is the binder's (the reference checks the count again). A bind site made
+# by a one-parameter macro is read at each use of the macro; one this reader
+# cannot follow otherwise is left out, and the reference shows that method's
+# arguments by type alone.
 
 import os
 import re
@@ -28,6 +29,9 @@ import sys
 BIND_RE = re.compile(r'bind_method\(\s*"([A-Za-z_0-9]+)(?::[A-Za-z_0-9]*)?"\s*,\s*(?:static_cast<[^;]*?>\()?\s*&([A-Za-z_0-9]+)::([A-Za-z_0-9]+)')
 CLASS_RE = re.compile(r'^\s*(?:class|struct)\s+([A-Za-z_0-9]+)\s*(?:final\s*)?(?::[^{;]*)?\{', re.M)
 PARAM_PREFIX_RE = re.compile(r'\b[pr]_([A-Za-z_0-9]+)')
+DEFAULT_MACRO_RE = re.compile(r'\s*\b[A-Z0-9]+_DEFAULT\(.*\)\s*$', re.S)
+# A one-parameter macro that binds methods, and a use of it.
+BIND_MACRO_RE = re.compile(r'^#define\s+([A-Z0-9_]+)\((m_[a-z_]+)\)((?:.*\\\n)*.*)$', re.M)
 
 
 def read(path):
@@ -89,7 +93,9 @@ def split_params(text):
 
 
 def param_name(param):
-    param = param.split('=')[0].strip()
+    # A default is written "= value" in a declaration, VS_DEFAULT(value) and
+    # the like in a list of operations.
+    param = DEFAULT_MACRO_RE.sub('', param.split('=')[0]).strip()
     m = re.search(r'([A-Za-z_][A-Za-z_0-9]*)\s*(?:\[[^\]]*\])?$', param)
     if not m:
         return ''
@@ -112,7 +118,10 @@ def comment_above(text, at):
         start = text.rfind('\n', 0, end) + 1
         line = text[start:end].strip()
         if line.startswith('//'):
-            lines.insert(0, line.lstrip('/').strip())
+            line = line.lstrip('/').strip()
+            if line.startswith('---'):
+                break  # a section's heading, not a line on what follows
+            lines.insert(0, line)
             end = start - 1
         else:
             break
@@ -190,6 +199,22 @@ def ops_declarations(root):
     return found
 
 
+def expand_bind_macros(text):
+    """The text with each use of a one-parameter macro that binds methods
+    ("G6DOF_BIND_FLAGS(x)") followed by the binding lines it makes, so
+    that the members it chooses by pasting ("set_flag_" #m_axis,
+    &Class::set_flag_##m_axis) are read like any other bind site."""
+    expanded = [text]
+    for m in BIND_MACRO_RE.finditer(text):
+        name, param, body = m.group(1), m.group(2), m.group(3).replace('\\\n', '\n')
+        if 'bind_method' not in body:
+            continue
+        for use in re.finditer(r'^\s*' + name + r'\(\s*([A-Za-z_0-9]+)\s*\)', text, re.M):
+            arg = use.group(1)
+            expanded.append(body.replace('" #' + param, arg + '"').replace('##' + param, arg))
+    return '\n'.join(expanded)
+
+
 def c_string(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
@@ -206,7 +231,7 @@ def main():
             entries[key] = (names, meaning)
 
     for path in source_files(root, ('.cpp',)):
-        for m in BIND_RE.finditer(read(path)):
+        for m in BIND_RE.finditer(expand_bind_macros(read(path))):
             script_name, cls, member = m.groups()
             for text, start, end in bodies.get(cls, []):
                 for names, meaning in declarations(text, start, end, member):
