@@ -11,9 +11,10 @@
 // reference always says what the engine registers. It starts the engine the
 // way the program does, less the window: the same registrations in the same
 // order, and the objects the X11 platform makes at start-up (the OpenGL
-// driver and the visual server over it, never initialised, and the input
-// record), since some classes enter the registry only with their first
-// object. Nothing but the reference reaches the standard output; a report
+// driver and the visual server over it, the sound and physics servers,
+// none of them initialised, and the input record), since some classes
+// enter the registry only with their first object and a server's
+// singleton is published only when it exists. Nothing but the reference reaches the standard output; a report
 // of the engine goes to the standard error.
 //
 // What the registry keeps of a method is its binder: its name, the types of
@@ -46,7 +47,13 @@
 #include "modules/register_module_types.h"
 #include "modules/rivoduda/kl_tokenizer.h"
 #include "scene/register_scene_types.h"
+#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/sample_manager_sw.h"
+#include "servers/physics/physics_server_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/register_server_types.h"
+#include "servers/spatial_sound/spatial_sound_server_sw.h"
+#include "servers/spatial_sound_2d/spatial_sound_2d_server_sw.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include "class_notes.h"
@@ -485,6 +492,14 @@ int main(int argc, char *argv[]) {
 	register_scene_types();
 	Rasterizer *rasterizer = create_rasterizer_gles2(false, true, true, false);
 	VisualServer *visual_server = memnew(VisualServerRaster(rasterizer));
+	// The other servers the platform and the start-up make (never
+	// initialised either), so that their singletons are published.
+	SampleManagerSW *sample_manager = memnew(SampleManagerMallocSW);
+	AudioServer *audio_server = memnew(AudioServerSW(sample_manager));
+	SpatialSoundServer *spatial_sound_server = memnew(SpatialSoundServerSW);
+	SpatialSound2DServer *spatial_sound_2d_server = memnew(SpatialSound2DServerSW);
+	PhysicsServer *physics_server = memnew(PhysicsServerSW);
+	Physics2DServer *physics_2d_server = memnew(Physics2DServerSW);
 	register_server_types();
 	register_module_types();
 	register_driver_types();
@@ -499,6 +514,12 @@ int main(int argc, char *argv[]) {
 	unregister_scene_types();
 	unregister_server_types();
 	memdelete(input);
+	memdelete(physics_2d_server);
+	memdelete(physics_server);
+	memdelete(spatial_sound_2d_server);
+	memdelete(spatial_sound_server);
+	memdelete(audio_server);
+	memdelete(sample_manager);
 	memdelete(visual_server);
 	memdelete(rasterizer);
 	memdelete(message_queue);
