@@ -100,6 +100,9 @@ TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
 	const size_t node2d = r.out.find("### Node2D\n");
 	ASSERT_NE(node2d, std::string::npos);
 	EXPECT_EQ(r.out.substr(node2d, 100), "### Node2D\n\nInherits [CanvasItem](#canvasitem). Made with `Node2D.new()`.\n\nA 2D node with a position");
+	// A class whose name scripts take for a value type is not made by name
+	// (`Object.new()` is a parse error).
+	EXPECT_NE(r.out.find("\n### Object\n\nThe root of every class. Not made by name: scripts take `Object` for the type of objects.\n"), std::string::npos);
 }
 
 // The settings reference in docs/ is what the sources register: its

@@ -149,6 +149,18 @@ Vector<String> script_type_names(Variant::Type p_type) {
 	return names;
 }
 
+// Whether scripts take p_name for a value type ("Object", "int"), so that
+// it cannot name a class in a script.
+bool is_value_type_name(const String &p_name) {
+	for (int i = 0; i < KLTokenizer::get_type_name_count(); i++) {
+		Variant::Type type = Variant::NIL;
+		const char *text = KLTokenizer::get_type_name(i, type);
+		if (text && p_name == text)
+			return true;
+	}
+	return false;
+}
+
 // A value type as scripts write it ("FloatArray", not the engine's
 // "RealArray"); "any" for a value of any type.
 String type_name(Variant::Type p_type) {
@@ -343,7 +355,9 @@ void print_class(const String &p_class, const Map<String, String> &p_singletons)
 		about = "The root of every class.";
 	if (shown != p_class)
 		about += " Registered as `" + p_class + "`.";
-	if (ObjectTypeDB::can_instance(p_class))
+	if (is_value_type_name(shown))
+		about += " Not made by name: scripts take `" + shown + "` for the type of objects.";
+	else if (ObjectTypeDB::can_instance(p_class))
 		about += " Made with `" + shown + ".new()`.";
 	else
 		about += " Not made by name.";
@@ -426,8 +440,9 @@ void print_reference() {
 	emit_line("Each class lists only what it declares itself: what it inherits is listed under its parents. A");
 	emit_line("method reads `name(argument: type = default) -> result type`, then what it does: the types and");
 	emit_line("defaults as the class registers the method, the argument names and the line on what it does from");
-	emit_line("the engine's declaration of it (`argN` where that declaration names no argument). An argument with");
-	emit_line("a default may be left out of a call; `any` takes a value of any type. Constants are read as");
+	emit_line("the engine's declaration of it (the type alone where that declaration names no argument); a value");
+	emit_line("type's methods are read from its method table. A method without a result type gives nothing. An");
+	emit_line("argument with a default may be left out of a call; `any` is a value of any type. Constants are read as");
 	emit_line("`Class.NAME` (`Node.PAUSE_MODE_PROCESS`), or by their name alone inside a script that extends the");
 	emit_line("class (always so for those of `Object`, a name scripts take for the type of objects). The");
 	emit_line("settings a project's \"engine.cfg\" can give are in [the settings reference](settings.md).");
