@@ -93,6 +93,8 @@ TEST(ClassReference, MethodsShowNamesTypesResultsAndMeanings) {
 		"- `get_pixel(x: int, y: int, mipmap: int = 0) -> Color`",
 		"- `set(index: int, val: Color)`",
 		"- `sort_custom(obj: Object, function: String)`", // no result
+		// An empty RID as a default reads as scripts write it.
+		"- `pin_joint_create(pos: Vector2, body_a: RID, body_b: RID = RID()) -> RID`: An empty body_b pins body A to the world.",
 		"- `xform(vector: any) -> any`: The result has the argument's type; nil for a type it does not map.",
 	};
 	for (const char *line : lines)

@@ -178,8 +178,12 @@ String property_type(const PropertyInfo &p_info) {
 	return type_name(p_info.type);
 }
 
-// A value as the script's var2str writes it.
+// A value as the script's var2str writes it, save the empty RID.
 String value_text(const Variant &p_value) {
+	// var2str writes every RID "[RID]", which no script can write; the
+	// defaults are the empty one.
+	if (p_value.get_type() == Variant::_RID && !RID(p_value).is_valid())
+		return "RID()";
 	return p_value.get_construct_string();
 }
 
@@ -470,7 +474,8 @@ void print_reference() {
 	emit_line("## Value types");
 	emit_line();
 	emit_line("The built-in types every value has (`typeof` gives their numbers, `TYPE_*` in the global");
-	emit_line("constants). Their methods are called on a value (`Vector2(3, 4).length()`).");
+	emit_line("constants). Each is also made with no arguments: `Vector2()` is (0, 0), `Transform()` the");
+	emit_line("identity, `RID()` the empty RID. Their methods are called on a value (`Vector2(3, 4).length()`).");
 	emit_line();
 	for (int t = Variant::NIL + 1; t < Variant::VARIANT_MAX; t++) {
 		if (t == Variant::OBJECT)
