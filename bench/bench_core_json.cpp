@@ -7,6 +7,11 @@
 //   - Parse: JSON::parse of the document (already a String, as
 //     Dictionary::parse_json gets it) into a Dictionary; the peer parses the
 //     UTF-8 bytes into a DOM (default flags, a fresh Document each time).
+//   - ParseUtf8: what a game does with a file, the UTF-8 bytes made a String
+//     (String::utf8) and then parsed; the peer is the same Parse.
+//   - FirstParse: the first ParseUtf8 in the process and the one after it,
+//     timed once each (first_ms, second_ms): what a fresh process pays
+//     more the first time. It runs before every other case.
 //   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
 //     with a Writer into a StringBuffer.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
@@ -21,6 +26,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
 #include <stdio.h>
 #include <string>
 
@@ -59,6 +65,48 @@ const std::string &document() {
 	doc += "]}";
 	return doc;
 }
+
+double elapsed_ms(std::chrono::steady_clock::time_point p_from) {
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p_from).count();
+}
+
+bool parse_utf8_document() {
+	const std::string &bytes = document();
+	Dictionary d;
+	String err;
+	int line = 0;
+	return JSON::parse(String::utf8(bytes.c_str(), int(bytes.size())), d, err, line) == OK;
+}
+
+void BM_Varlo_FirstParse(benchmark::State &state) {
+	static double first_ms = -1, second_ms = -1;
+	static bool ok = true;
+	if (first_ms < 0) {
+		document();
+		std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+		ok = parse_utf8_document();
+		first_ms = elapsed_ms(t);
+		t = std::chrono::steady_clock::now();
+		ok = parse_utf8_document() && ok;
+		second_ms = elapsed_ms(t);
+	}
+	if (!ok)
+		state.SkipWithError("parse failed");
+	for (auto _ : state)
+		benchmark::DoNotOptimize(first_ms);
+	state.counters["first_ms"] = first_ms;
+	state.counters["second_ms"] = second_ms;
+}
+BENCHMARK(BM_Varlo_FirstParse)->Iterations(1);
+
+void BM_Varlo_ParseUtf8(benchmark::State &state) {
+	for (auto _ : state) {
+		if (!parse_utf8_document())
+			state.SkipWithError("parse failed");
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_ParseUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_Varlo_Parse(benchmark::State &state) {
 	const String text = String::utf8(document().c_str());
