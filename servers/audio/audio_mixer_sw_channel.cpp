@@ -74,13 +74,33 @@ static inline void mixer_accumulate(int32_t *p_dst, int32_t p_value) {
 	*p_dst = (int32_t)((uint32_t)*p_dst + (uint32_t)p_value);
 }
 
+// The state is read into locals for the run and stored back after it: the
+// output and send buffers are 32-bit values like the levels, so kept in the
+// block every store to them would make the compiler read the levels, the
+// position and the filter again for each frame. The arithmetic is the same,
+// in the same order.
 template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, AudioMixerSW::InterpolationType type, AudioMixerSW::MixChannels mix_mode>
 void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) const {
 	int32_t *reverb_dst = p_state->reverb_buffer;
 	const int scale = sizeof(Depth) == 1 ? 256 : 1;
 
-	while (p_state->amount--) {
-		int32_t pos = p_state->pos >> MIX_FRAC_BITS;
+	uint32_t amount = p_state->amount;
+	const int32_t increment = p_state->increment;
+	int32_t position = p_state->pos;
+	int32_t vol[mix_mode], vol_inc[mix_mode], reverb_vol[mix_mode], reverb_vol_inc[mix_mode];
+	for (int k = 0; k < mix_mode; k++) {
+		vol[k] = p_state->vol[k];
+		vol_inc[k] = p_state->vol_inc[k];
+		reverb_vol[k] = p_state->reverb_vol[k];
+		reverb_vol_inc[k] = p_state->reverb_vol_inc[k];
+	}
+	Channel::Filter::Coefs k = p_state->coefs;
+	const Channel::Filter::Coefs k_inc = p_state->coefs_inc;
+	Channel::Mix::Filter fl = *p_state->filter_l;
+	Channel::Mix::Filter fr = *p_state->filter_r;
+
+	while (amount--) {
+		int32_t pos = position >> MIX_FRAC_BITS;
 		if (is_stereo && !is_ima_adpcm)
 			pos *= 2;
 
@@ -117,7 +137,7 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 			if (is_stereo)
 				final_r = p_src[pos + 1] * scale;
 			if (type == INTERPOLATION_LINEAR) {
-				int32_t frac = p_state->pos & MIX_FRAC_MASK;
+				int32_t frac = position & MIX_FRAC_MASK;
 				if (is_stereo) {
 					int32_t next = p_src[pos + 2] * scale;
 					int32_t next_r = p_src[pos + 3] * scale;
@@ -131,8 +151,6 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 		}
 
 		if (use_filter) {
-			const Channel::Filter::Coefs &k = p_state->coefs;
-			Channel::Mix::Filter &fl = *p_state->filter_l;
 			float pre = (float) final;
 			float out = k.b0 * pre + k.b1 * fl.hb[0] + k.b2 * fl.hb[1] + k.a1 * fl.ha[0] + k.a2 * fl.ha[1];
 			fl.ha[1] = fl.ha[0];
@@ -141,7 +159,6 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 			fl.ha[0] = out;
 			final = mixer_filter_out(out);
 			if (is_stereo) {
-				Channel::Mix::Filter &fr = *p_state->filter_r;
 				float pre_r = (float)final_r;
 				float out_r = k.b0 * pre_r + k.b1 * fr.hb[0] + k.b2 * fr.hb[1] + k.a1 * fr.ha[0] + k.a2 * fr.ha[1];
 				fr.ha[1] = fr.ha[0];
@@ -150,31 +167,43 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 				fr.ha[0] = out_r;
 				final_r = mixer_filter_out(out_r);
 			}
-			Channel::Filter::Coefs &c = p_state->coefs;
-			c.b0 += p_state->coefs_inc.b0;
-			c.b1 += p_state->coefs_inc.b1;
-			c.b2 += p_state->coefs_inc.b2;
-			c.a1 += p_state->coefs_inc.a1;
-			c.a2 += p_state->coefs_inc.a2;
+			k.b0 += k_inc.b0;
+			k.b1 += k_inc.b1;
+			k.b2 += k_inc.b2;
+			k.a1 += k_inc.a1;
+			k.a2 += k_inc.a2;
 		}
 
 		if (!is_stereo || is_ima_adpcm)
 			final_r = final;
 
-		for (int k = 0; k < mix_mode; k++) {
-			int32_t s = (k & 1) ? final_r : final;
-			mixer_accumulate(p_dst++, ((p_state->vol[k] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
-			p_state->vol[k] += p_state->vol_inc[k];
+		for (int c = 0; c < mix_mode; c++) {
+			int32_t s = (c & 1) ? final_r : final;
+			mixer_accumulate(p_dst++, ((vol[c] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
+			vol[c] += vol_inc[c];
 		}
 		if (use_fx) {
-			for (int k = 0; k < mix_mode; k++) {
-				int32_t s = (k & 1) ? final_r : final;
-				mixer_accumulate(reverb_dst++, ((p_state->reverb_vol[k] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
-				p_state->reverb_vol[k] += p_state->reverb_vol_inc[k];
+			for (int c = 0; c < mix_mode; c++) {
+				int32_t s = (c & 1) ? final_r : final;
+				mixer_accumulate(reverb_dst++, ((reverb_vol[c] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
+				reverb_vol[c] += reverb_vol_inc[c];
 			}
 		}
 
-		p_state->pos += p_state->increment;
+		position += increment;
+	}
+
+	p_state->amount = amount;
+	p_state->pos = position;
+	for (int c = 0; c < mix_mode; c++) {
+		p_state->vol[c] = vol[c];
+		p_state->reverb_vol[c] = reverb_vol[c];
+	}
+	if (use_filter) {
+		p_state->coefs = k;
+		*p_state->filter_l = fl;
+		if (is_stereo)
+			*p_state->filter_r = fr;
 	}
 }
 
