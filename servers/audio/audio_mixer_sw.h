@@ -139,6 +139,10 @@ public:
 		float *filtered[2] = {}; // the filter's output of each side
 	};
 
+	// The vector loops take AVX2 where the processor has it (set at start);
+	// the base loops give the same samples, which tests check by clearing it.
+	static bool vector_avx2;
+
 	// Channels mixed side by side: their filters run together, so that
 	// the recursion of one overlaps with the others'.
 	enum {

@@ -186,10 +186,38 @@ static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel:
 
 typedef float MixerFloat4 __attribute__((vector_size(16)));
 
+// The vector loops are built twice, for the base instruction set and for
+// AVX2 (a 32-bit multiply in one instruction), and picked by what the
+// processor has. The same operations either way: no fused multiply-add
+// (contraction is off), integer steps exact.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIXER_HAS_AVX2_BUILD 1
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args)                                              \
+	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body m_args; } \
+	static void m_name##_base m_params { m_name##_body m_args; }                                 \
+	static inline void m_name m_params {                                                         \
+		if (AudioMixerSW::vector_avx2)                                                           \
+			m_name##_avx2 m_args;                                                                \
+		else                                                                                     \
+			m_name##_base m_args;                                                                \
+	}
+#else
+#define MIXER_HAS_AVX2_BUILD 0
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
+	static inline void m_name m_params { m_name##_body m_args; }
+#endif
+
+bool AudioMixerSW::vector_avx2 =
+#if MIXER_HAS_AVX2_BUILD
+		__builtin_cpu_supports("avx2");
+#else
+		false;
+#endif
+
 // Four lanes at a time over the frames they all have (each element holds
 // one lane and takes exactly the scalar steps: IEEE products and sums in
 // the same order, never fused), the rest of each lane one by one.
-static void mixer_filter_lanes4(MixerFilterLane *p_lanes) {
+__attribute__((always_inline)) static inline void mixer_filter_lanes4_body(MixerFilterLane *p_lanes) {
 	int common = p_lanes[0].frames;
 	for (int j = 1; j < 4; j++)
 		common = MIN(common, p_lanes[j].frames);
@@ -234,6 +262,7 @@ static void mixer_filter_lanes4(MixerFilterLane *p_lanes) {
 			mixer_filter_frame(l, *l.history, i);
 	}
 }
+MIXER_BUILD_TWICE(mixer_filter_lanes4, (MixerFilterLane * p_lanes), (p_lanes))
 
 typedef int32_t MixerInt4 __attribute__((vector_size(16)));
 typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
@@ -241,7 +270,7 @@ typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
 // mixer_filter_out of p_count values, four at a time without a branch:
 // held within the limit, NaN to 0, then rounded as fast_ftoi rounds (half
 // added away from zero, truncated), each step the scalar one.
-static void mixer_filter_out_block(const float *p_src, int32_t *p_dst, int p_count) {
+__attribute__((always_inline)) static inline void mixer_filter_out_block_body(const float *p_src, int32_t *p_dst, int p_count) {
 	const MixerFloat4 limit = { MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT };
 	const MixerFloat4 half = { 0.5f, 0.5f, 0.5f, 0.5f };
 	const MixerFloat4 zero = {};
@@ -260,6 +289,7 @@ static void mixer_filter_out_block(const float *p_src, int32_t *p_dst, int p_cou
 	for (; i < p_count; i++)
 		p_dst[i] = mixer_filter_out(p_src[i]);
 }
+MIXER_BUILD_TWICE(mixer_filter_out_block, (const float *p_src, int32_t *p_dst, int p_count), (p_src, p_dst, p_count))
 
 void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	// Every filtered side a lane; the lanes run four at a time, the last
@@ -302,11 +332,13 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 // frames in one vector, each stepped by two ramp steps (the sums the scalar
 // loop makes, as the ramp never leaves 32 bits), the products and the
 // wrapping sums per element as the scalar loop makes them.
-static inline int mixer_accumulate_stereo2(int32_t *p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc) {
+__attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(int32_t *p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc) {
 	int i = 0;
 	if (p_frames >= 2) {
-		MixerInt4 vol = { r_vol[0], r_vol[1], r_vol[0] + p_vol_inc[0], r_vol[1] + p_vol_inc[1] };
-		const MixerInt4 step = { p_vol_inc[0] * 2, p_vol_inc[1] * 2, p_vol_inc[0] * 2, p_vol_inc[1] * 2 };
+		// Wrapping steps, unsigned, as the ramp adds them.
+		const uint32_t inc_l = (uint32_t)p_vol_inc[0], inc_r = (uint32_t)p_vol_inc[1];
+		MixerInt4 vol = { r_vol[0], r_vol[1], (int32_t)((uint32_t)r_vol[0] + inc_l), (int32_t)((uint32_t)r_vol[1] + inc_r) };
+		const MixerUInt4 step = { inc_l * 2u, inc_r * 2u, inc_l * 2u, inc_r * 2u };
 		for (; i + 2 <= p_frames; i += 2) {
 			const MixerInt4 s = { p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
 			const MixerInt4 add = ((vol >> (int)AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * s) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
@@ -314,13 +346,13 @@ static inline int mixer_accumulate_stereo2(int32_t *p_dst, const int32_t *p_left
 			memcpy(&d, p_dst + i * 2, sizeof(d));
 			d += (MixerUInt4)add;
 			memcpy(p_dst + i * 2, &d, sizeof(d));
-			vol = (MixerInt4)((MixerUInt4)vol + (MixerUInt4)step);
+			vol = (MixerInt4)((MixerUInt4)vol + step);
 		}
 		r_vol[0] = vol[0];
 		r_vol[1] = vol[1];
 	}
-	return i;
 }
+MIXER_BUILD_TWICE(mixer_accumulate_stereo2, (int32_t * p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc), (p_dst, p_left, p_right, p_frames, r_vol, p_vol_inc))
 
 template <int mix_mode, bool stereo, bool use_fx>
 static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32_t *p_dst) {
@@ -338,7 +370,8 @@ static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32
 	int i = 0;
 	if (mix_mode == AudioMixerSW::MIX_STEREO) {
 		// The pairs of frames, then the last one below.
-		i = mixer_accumulate_stereo2(p_dst, left, right, frames, vol, vol_inc);
+		mixer_accumulate_stereo2(p_dst, left, right, frames, vol, vol_inc);
+		i = frames & ~1;
 		if (use_fx)
 			mixer_accumulate_stereo2(reverb_dst, left, right, frames, reverb_vol, reverb_vol_inc);
 		p_dst += i * 2;

@@ -510,48 +510,53 @@ TEST_F(MixerFixture, ManyVoicesWithFiltersAndReverbKeepTheirDigest) {
 	const RID sources[] = { mono, stereo, pcm8, adpcm };
 	const int rates[] = { 22050, 44100, 32000, 11025, 48000, 30000 };
 
-	for (const Row &r : rows) {
-		SCOPED_TRACE(testing::Message() << "mode " << r.mode << " interp " << r.interp);
-		AudioMixerSW mixer(&store, 10, 44100, r.mode, true, r.interp);
-		std::vector<AudioMixer::ChannelID> voices;
-		for (int v = 0; v < 48; v++) {
-			AudioMixer::ChannelID c = mixer.channel_alloc(sources[v % 4]);
-			ASSERT_NE(c, AudioMixer::INVALID_CHANNEL);
-			mixer.channel_set_mix_rate(c, rates[v % 6]);
-			mixer.channel_set_volume(c, 0.1f + 0.02f * (v % 7));
-			mixer.channel_set_pan(c, (v % 9) / 4.0f - 1.0f, (v % 5) / 2.0f - 1.0f, 0);
-			if (v % 5 != 4)
-				mixer.channel_set_filter(c, (AudioMixer::FilterType)(1 + v % 8), 300.0f + 170.0f * v, 0.5f + 0.05f * (v % 9), 0.5f + 0.1f * (v % 6));
-			if (v % 3 != 2)
-				mixer.channel_set_reverb(c, (AudioMixer::ReverbRoomType)(v % 4), 0.1f * (1 + v % 5));
-			voices.push_back(c);
-		}
-		uint64_t h = 1469598103934665603ull;
-		std::vector<int32_t> out(512 * 2);
-		for (int chunk = 0; chunk < 40; chunk++) {
-			if (chunk % 4 == 2) {
-				// Settings moved while playing: levels, pans and sends ramp,
-				// filters ramp (same type) or restart (a new type).
-				for (size_t v = chunk % 3; v < voices.size(); v += 3) {
-					mixer.channel_set_volume(voices[v], 0.05f * ((chunk + v) % 9));
-					mixer.channel_set_pan(voices[v], ((chunk + v) % 7) / 3.0f - 1.0f, 0, 0);
-					mixer.channel_set_filter(voices[v], (AudioMixer::FilterType)(1 + (v + chunk / 8) % 8), 500.0f + 37.0f * chunk + 90.0f * v, 0.7f, 1.0f);
-					mixer.channel_set_reverb(voices[v], (AudioMixer::ReverbRoomType)((v + chunk) % 4), 0.05f * (chunk % 6));
+	// The vector loops as the processor runs them, then the base ones.
+	const bool avx2 = AudioMixerSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++)
+		for (const Row &r : rows) {
+			AudioMixerSW::vector_avx2 = avx2 && pass == 0;
+			SCOPED_TRACE(testing::Message() << "mode " << r.mode << " interp " << r.interp << " avx2 " << AudioMixerSW::vector_avx2);
+			AudioMixerSW mixer(&store, 10, 44100, r.mode, true, r.interp);
+			std::vector<AudioMixer::ChannelID> voices;
+			for (int v = 0; v < 48; v++) {
+				AudioMixer::ChannelID c = mixer.channel_alloc(sources[v % 4]);
+				ASSERT_NE(c, AudioMixer::INVALID_CHANNEL);
+				mixer.channel_set_mix_rate(c, rates[v % 6]);
+				mixer.channel_set_volume(c, 0.1f + 0.02f * (v % 7));
+				mixer.channel_set_pan(c, (v % 9) / 4.0f - 1.0f, (v % 5) / 2.0f - 1.0f, 0);
+				if (v % 5 != 4)
+					mixer.channel_set_filter(c, (AudioMixer::FilterType)(1 + v % 8), 300.0f + 170.0f * v, 0.5f + 0.05f * (v % 9), 0.5f + 0.1f * (v % 6));
+				if (v % 3 != 2)
+					mixer.channel_set_reverb(c, (AudioMixer::ReverbRoomType)(v % 4), 0.1f * (1 + v % 5));
+				voices.push_back(c);
+			}
+			uint64_t h = 1469598103934665603ull;
+			std::vector<int32_t> out(512 * 2);
+			for (int chunk = 0; chunk < 40; chunk++) {
+				if (chunk % 4 == 2) {
+					// Settings moved while playing: levels, pans and sends ramp,
+					// filters ramp (same type) or restart (a new type).
+					for (size_t v = chunk % 3; v < voices.size(); v += 3) {
+						mixer.channel_set_volume(voices[v], 0.05f * ((chunk + v) % 9));
+						mixer.channel_set_pan(voices[v], ((chunk + v) % 7) / 3.0f - 1.0f, 0, 0);
+						mixer.channel_set_filter(voices[v], (AudioMixer::FilterType)(1 + (v + chunk / 8) % 8), 500.0f + 37.0f * chunk + 90.0f * v, 0.7f, 1.0f);
+						mixer.channel_set_reverb(voices[v], (AudioMixer::ReverbRoomType)((v + chunk) % 4), 0.05f * (chunk % 6));
+					}
+				}
+				if (chunk == 20)
+					mixer.channel_free(voices[5]);
+				// Pieces that do not fall on chunk edges.
+				int done = 0;
+				for (int piece : { 100, 300, 112 }) {
+					mixer.mix(out.data() + done * 2, piece);
+					done += piece;
+				}
+				for (int32_t x : out) {
+					h ^= uint32_t(x);
+					h *= 1099511628211ull;
 				}
 			}
-			if (chunk == 20)
-				mixer.channel_free(voices[5]);
-			// Pieces that do not fall on chunk edges.
-			int done = 0;
-			for (int piece : { 100, 300, 112 }) {
-				mixer.mix(out.data() + done * 2, piece);
-				done += piece;
-			}
-			for (int32_t x : out) {
-				h ^= uint32_t(x);
-				h *= 1099511628211ull;
-			}
+			EXPECT_EQ(h, r.digest);
 		}
-		EXPECT_EQ(h, r.digest);
-	}
+	AudioMixerSW::vector_avx2 = avx2;
 }
