@@ -10,8 +10,9 @@
 //   - ParseUtf8: what a game does with a file, the UTF-8 bytes made a String
 //     (String::utf8) and then parsed; the peer is the same Parse.
 //   - FirstParse: the first ParseUtf8 in the process and the one after it,
-//     timed once each (first_ms, second_ms): what a fresh process pays
-//     more the first time. It runs before every other case.
+//     timed once each (first_ms, second_ms) with the pages each touched
+//     for the first time (first_faults, second_faults): what a fresh
+//     process pays more the first time. It runs before every other case.
 //   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
 //     with a Writer into a StringBuffer.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
@@ -27,6 +28,7 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <string>
 
@@ -70,6 +72,13 @@ double elapsed_ms(std::chrono::steady_clock::time_point p_from) {
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p_from).count();
 }
 
+// Pages the process has touched for the first time so far.
+long minor_faults() {
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_minflt;
+}
+
 bool parse_utf8_document() {
 	const std::string &bytes = document();
 	Dictionary d;
@@ -79,16 +88,20 @@ bool parse_utf8_document() {
 }
 
 void BM_Varlo_FirstParse(benchmark::State &state) {
-	static double first_ms = -1, second_ms = -1;
+	static double first_ms = -1, second_ms = -1, first_faults = 0, second_faults = 0;
 	static bool ok = true;
 	if (first_ms < 0) {
 		document();
+		long faults = minor_faults();
 		std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
 		ok = parse_utf8_document();
 		first_ms = elapsed_ms(t);
+		first_faults = double(minor_faults() - faults);
+		faults = minor_faults();
 		t = std::chrono::steady_clock::now();
 		ok = parse_utf8_document() && ok;
 		second_ms = elapsed_ms(t);
+		second_faults = double(minor_faults() - faults);
 	}
 	if (!ok)
 		state.SkipWithError("parse failed");
@@ -96,6 +109,8 @@ void BM_Varlo_FirstParse(benchmark::State &state) {
 		benchmark::DoNotOptimize(first_ms);
 	state.counters["first_ms"] = first_ms;
 	state.counters["second_ms"] = second_ms;
+	state.counters["first_faults"] = first_faults;
+	state.counters["second_faults"] = second_faults;
 }
 BENCHMARK(BM_Varlo_FirstParse)->Iterations(1);
 
