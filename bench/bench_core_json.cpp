@@ -28,9 +28,9 @@
 #include <rapidjson/writer.h>
 
 #include <chrono>
-#include <sys/resource.h>
 #include <stdio.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 

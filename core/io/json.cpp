@@ -454,7 +454,12 @@ public:
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
 		if (p_slot.length != p_length || !p_slot.source)
 			return false;
-		return p_length == 0 || memcmp(p_slot.text.ptr(), p_source, size_t(p_length) * sizeof(CharType)) == 0;
+		const CharType *text = p_slot.text.ptr();
+		for (int i = 0; i < p_length; i++) {
+			if (text[i] != p_source[i])
+				return false;
+		}
+		return true;
 	}
 };
 
