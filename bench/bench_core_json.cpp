@@ -114,6 +114,37 @@ void BM_Varlo_FirstParse(benchmark::State &state) {
 }
 BENCHMARK(BM_Varlo_FirstParse)->Iterations(1);
 
+// The peer's first and second parse, timed the same way; fresh only when
+// it runs alone (--benchmark_filter=RapidJSON_FirstParse), since otherwise
+// it reuses the memory the engine's parses gave back.
+void BM_RapidJSON_FirstParse(benchmark::State &state) {
+	static double first_ms = -1, second_ms = -1, first_faults = 0, second_faults = 0;
+	static bool ok = true;
+	if (first_ms < 0) {
+		const std::string &text = document();
+		for (int run = 0; run < 2; run++) {
+			const long faults = minor_faults();
+			const std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+			{
+				rapidjson::Document d;
+				d.Parse(text.c_str(), text.size());
+				ok = ok && !d.HasParseError();
+			}
+			(run ? second_ms : first_ms) = elapsed_ms(t);
+			(run ? second_faults : first_faults) = double(minor_faults() - faults);
+		}
+	}
+	if (!ok)
+		state.SkipWithError("parse failed");
+	for (auto _ : state)
+		benchmark::DoNotOptimize(first_ms);
+	state.counters["first_ms"] = first_ms;
+	state.counters["second_ms"] = second_ms;
+	state.counters["first_faults"] = first_faults;
+	state.counters["second_faults"] = second_faults;
+}
+BENCHMARK(BM_RapidJSON_FirstParse)->Iterations(1);
+
 void BM_Varlo_ParseUtf8(benchmark::State &state) {
 	for (auto _ : state) {
 		if (!parse_utf8_document())
