@@ -20,9 +20,14 @@
 // One chunk:
 //   mix -> step callback -> mix_chunk
 //            clear; audio_mixer_chunk_call
-//            for each active channel: clear its room's send once; mix_channel
-//              -> runs between loop points -> do_resample<...> per run
+//            active channels in groups of MIX_GROUP:
+//              each: clear its room's send once; _pass_begin; _pass_render
+//                -> runs between loop points -> do_resample<...> per run,
+//                   the source frames into the pass's scratch
+//              the group: _pass_filter (the filters side by side)
+//              each: _pass_accumulate into the mix and its room's send
 //            rooms: ReverbSW::process(send, mix_buffer)
+//   (channel_free inside a chunk mixes its channel alone: mix_channel)
 //
 // The mixer takes no lock: its owner calls it from one thread at a time (the
 // audio driver's, under the driver's lock).
