@@ -212,9 +212,14 @@ typedef float MixerFloat4 __attribute__((vector_size(16)));
 	static inline void m_name m_params { m_name##_body m_args; }
 #endif
 
+// Read while the program starts, maybe before the C library's own probe of
+// the processor: the probe is run here first.
 bool AudioMixerSW::vector_avx2 =
 #if MIXER_HAS_AVX2_BUILD
-		__builtin_cpu_supports("avx2");
+		[] {
+			__builtin_cpu_init();
+			return __builtin_cpu_supports("avx2") != 0;
+		}();
 #else
 		false;
 #endif
