@@ -545,11 +545,11 @@ TEST_F(MixerFixture, ManyVoicesWithFiltersAndReverbKeepTheirDigest) {
 				}
 				if (chunk == 20)
 					mixer.channel_free(voices[5]);
-				// Pieces that do not fall on chunk edges.
+				// Calls whose lengths do not fall on chunk edges.
 				int done = 0;
-				for (int piece : { 100, 300, 112 }) {
-					mixer.mix(out.data() + done * 2, piece);
-					done += piece;
+				for (int frames : { 100, 300, 112 }) {
+					mixer.mix(out.data() + done * 2, frames);
+					done += frames;
 				}
 				for (int32_t x : out) {
 					h ^= uint32_t(x);
