@@ -7,7 +7,7 @@
 // and their ramps, the coefficient ramp, the increment), then cuts the
 // chunk into runs that never cross a loop point or the sample's end, so the
 // kernel needs no bound or loop test per frame. Each run is rendered by one
-// kernel specialised at compile time for depth, stereo source, IMA-ADPCM
+// kernel made at compile time for its depth, stereo source, IMA-ADPCM
 // and interpolation, into the pass's scratch. The filters of a group of
 // passes then run side by side, and each pass is summed at its levels into
 // the mix and its room's send. Every value is the one a frame-by-frame
