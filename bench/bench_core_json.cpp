@@ -7,6 +7,12 @@
 //   - Parse: JSON::parse of the document (already a String, as
 //     Dictionary::parse_json gets it) into a Dictionary; the peer parses the
 //     UTF-8 bytes into a DOM (default flags, a fresh Document each time).
+//   - ParseUtf8: what a game does with a file, the UTF-8 bytes made a String
+//     (String::utf8) and then parsed; the peer is the same Parse.
+//   - FirstParse: the first ParseUtf8 in the process and the one after it,
+//     timed once each (first_ms, second_ms) with the pages each touched
+//     for the first time (first_faults, second_faults): what a fresh
+//     process pays more the first time. It runs before every other case.
 //   - Print: JSON::print of the parsed Dictionary; the peer writes its DOM
 //     with a Writer into a StringBuffer.
 // Bytes processed are the document's bytes, so the figures read as MB/s of
@@ -21,8 +27,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
 #include <stdio.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,6 +67,92 @@ const std::string &document() {
 	doc += "]}";
 	return doc;
 }
+
+double elapsed_ms(std::chrono::steady_clock::time_point p_from) {
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p_from).count();
+}
+
+// Pages the process has touched for the first time so far.
+long minor_faults() {
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_minflt;
+}
+
+bool parse_utf8_document() {
+	const std::string &bytes = document();
+	Dictionary d;
+	String err;
+	int line = 0;
+	return JSON::parse(String::utf8(bytes.c_str(), int(bytes.size())), d, err, line) == OK;
+}
+
+void BM_Varlo_FirstParse(benchmark::State &state) {
+	static double first_ms = -1, second_ms = -1, first_faults = 0, second_faults = 0;
+	static bool ok = true;
+	if (first_ms < 0) {
+		document();
+		long faults = minor_faults();
+		std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+		ok = parse_utf8_document();
+		first_ms = elapsed_ms(t);
+		first_faults = double(minor_faults() - faults);
+		faults = minor_faults();
+		t = std::chrono::steady_clock::now();
+		ok = parse_utf8_document() && ok;
+		second_ms = elapsed_ms(t);
+		second_faults = double(minor_faults() - faults);
+	}
+	if (!ok)
+		state.SkipWithError("parse failed");
+	for (auto _ : state)
+		benchmark::DoNotOptimize(first_ms);
+	state.counters["first_ms"] = first_ms;
+	state.counters["second_ms"] = second_ms;
+	state.counters["first_faults"] = first_faults;
+	state.counters["second_faults"] = second_faults;
+}
+BENCHMARK(BM_Varlo_FirstParse)->Iterations(1);
+
+// The peer's first and second parse, timed the same way; fresh only when
+// it runs alone (--benchmark_filter=RapidJSON_FirstParse), since otherwise
+// it reuses the memory the engine's parses gave back.
+void BM_RapidJSON_FirstParse(benchmark::State &state) {
+	static double first_ms = -1, second_ms = -1, first_faults = 0, second_faults = 0;
+	static bool ok = true;
+	if (first_ms < 0) {
+		const std::string &text = document();
+		for (int run = 0; run < 2; run++) {
+			const long faults = minor_faults();
+			const std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+			{
+				rapidjson::Document d;
+				d.Parse(text.c_str(), text.size());
+				ok = ok && !d.HasParseError();
+			}
+			(run ? second_ms : first_ms) = elapsed_ms(t);
+			(run ? second_faults : first_faults) = double(minor_faults() - faults);
+		}
+	}
+	if (!ok)
+		state.SkipWithError("parse failed");
+	for (auto _ : state)
+		benchmark::DoNotOptimize(first_ms);
+	state.counters["first_ms"] = first_ms;
+	state.counters["second_ms"] = second_ms;
+	state.counters["first_faults"] = first_faults;
+	state.counters["second_faults"] = second_faults;
+}
+BENCHMARK(BM_RapidJSON_FirstParse)->Iterations(1);
+
+void BM_Varlo_ParseUtf8(benchmark::State &state) {
+	for (auto _ : state) {
+		if (!parse_utf8_document())
+			state.SkipWithError("parse failed");
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document().size()));
+}
+BENCHMARK(BM_Varlo_ParseUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_Varlo_Parse(benchmark::State &state) {
 	const String text = String::utf8(document().c_str());

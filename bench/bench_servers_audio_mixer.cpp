@@ -9,7 +9,9 @@
 // counter cpu_per_sound_s is the CPU seconds per second of sound (the goal is
 // under 0.02: 2% of one core). The peer is a plain float loop that only sums
 // the same 64 voices at the same positions (no resampling, filter, ramps or
-// reverb): the ratio of the two is what the mixer's features cost.
+// reverb): the ratio of the two is what the mixer's features cost. The same
+// mix without filter and reverb has a closer peer, a plain fixed-point loop
+// doing its arithmetic (interpolation, level, sum).
 //
 // Ring: 10k voice commands a frame from the main thread, then the driver's
 // pull of one frame of sound (735 frames at 60 frames a second). The counters
@@ -49,7 +51,9 @@ RID bench_tone(SampleManagerSW *p_store, int p_voice) {
 	return s;
 }
 
-void BM_AudioMixer_64VoicesResampledFilteredReverb10s(benchmark::State &state) {
+// 64 voices as above, with (p_effects) or without the low-pass filter and
+// the reverb send, for 10 s of output.
+void run_mixer(benchmark::State &state, bool p_effects) {
 	SampleManagerMallocSW store;
 	std::vector<RID> samples;
 	for (int v = 0; v < VOICES; v++)
@@ -62,8 +66,10 @@ void BM_AudioMixer_64VoicesResampledFilteredReverb10s(benchmark::State &state) {
 			AudioMixer::ChannelID c = mixer.channel_alloc(samples[v]);
 			mixer.channel_set_volume(c, 0.2f);
 			mixer.channel_set_pan(c, (v % 9) / 4.0f - 1.0f, 0, 0);
-			mixer.channel_set_filter(c, AudioMixer::FILTER_LOWPASS, 2000 + 50 * v, 0.7f, 1.0f);
-			mixer.channel_set_reverb(c, (AudioMixer::ReverbRoomType)(v % 4), 0.3f);
+			if (p_effects) {
+				mixer.channel_set_filter(c, AudioMixer::FILTER_LOWPASS, 2000 + 50 * v, 0.7f, 1.0f);
+				mixer.channel_set_reverb(c, (AudioMixer::ReverbRoomType)(v % 4), 0.3f);
+			}
 		}
 		for (int s = 0; s < SECONDS; s++)
 			mixer.mix(out.data(), RATE);
@@ -74,7 +80,56 @@ void BM_AudioMixer_64VoicesResampledFilteredReverb10s(benchmark::State &state) {
 	for (RID s : samples)
 		store.free(s);
 }
+
+void BM_AudioMixer_64VoicesResampledFilteredReverb10s(benchmark::State &state) {
+	run_mixer(state, true);
+}
 BENCHMARK(BM_AudioMixer_64VoicesResampledFilteredReverb10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_AudioMixer_64VoicesResampled10s(benchmark::State &state) {
+	run_mixer(state, false);
+}
+BENCHMARK(BM_AudioMixer_64VoicesResampled10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The peer of the plain mix: the same arithmetic written as one loop per
+// voice (16-bit source stepped at half the output rate in 13 fractional
+// bits, linear interpolation, a level of 12 bits per side, sums into
+// interleaved 32-bit stereo), without ramps, loops or chunks.
+void BM_PlainFixedPointMix_64Voices10s(benchmark::State &state) {
+	std::vector<std::vector<int16_t>> voices(VOICES, std::vector<int16_t>(22050 + 1));
+	for (int v = 0; v < VOICES; v++) {
+		for (int i = 0; i < 22050; i++)
+			voices[v][i] = (int16_t)lrint(8000 * sin(2 * M_PI * (110 + 7 * v) * i / 22050.0));
+		voices[v][22050] = voices[v][0];
+	}
+	std::vector<int32_t> out(RATE * 2);
+	double sound_seconds = 0;
+	for (auto _ : state) {
+		for (int s = 0; s < SECONDS; s++) {
+			std::fill(out.begin(), out.end(), 0);
+			for (int v = 0; v < VOICES; v++) {
+				const int16_t *src = voices[v].data();
+				const float p = ((v % 9) / 4.0f - 1.0f) * 0.5f + 0.5f;
+				const int32_t vol_l = (int32_t)(0.2f * (float)((1.0 - p) * 4096.0));
+				const int32_t vol_r = (int32_t)(0.2f * (float)(p * 4096.0));
+				uint32_t pos = 0;
+				for (int i = 0; i < RATE; i++) {
+					const int32_t at = (int32_t)(pos >> 13) % 22050;
+					const int32_t frac = (int32_t)(pos & 8191);
+					const int32_t a = src[at];
+					const int32_t x = a + (((src[at + 1] - a) * frac) >> 13);
+					out[i * 2] += (vol_l * x) >> 4;
+					out[i * 2 + 1] += (vol_r * x) >> 4;
+					pos += 4096;
+				}
+			}
+			benchmark::DoNotOptimize(out.data());
+		}
+		sound_seconds += SECONDS;
+	}
+	state.counters["cpu_per_sound_s"] = benchmark::Counter(sound_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainFixedPointMix_64Voices10s)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PlainFloatSum_64Voices10s(benchmark::State &state) {
 	std::vector<std::vector<float>> voices(VOICES, std::vector<float>(22050));

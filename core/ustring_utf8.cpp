@@ -59,6 +59,15 @@ static inline int _utf8_sequence_len(uint8_t c) {
 // is an overlong form. Index = sequence length.
 static const uint32_t _utf8_min_value[7] = { 0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000 };
 
+// True when the eight bytes at p_src are all ASCII and none is a NUL.
+static inline bool _utf8_plain_ascii8(const uint8_t *p_src) {
+	uint64_t w;
+	memcpy(&w, p_src, 8);
+	const uint64_t lows = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+	// A byte with its high bit set, or a zero byte (which borrows).
+	return ((w | ((w - lows) & ~w)) & highs) == 0;
+}
+
 static void _unicode_error(const char *p_reason) {
 	print_line(String("unicode error: ") + String(p_reason));
 }
@@ -134,11 +143,22 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 			p_len -= 3;
 	}
 
+	// A text that ends at its NUL is measured first, so that both passes
+	// may read it eight bytes at a time.
+	if (p_len < 0)
+		p_len = (int)strlen((const char *)src);
+
 	// ---- First pass: measure, leaving the String untouched on error ----
 	int bytes = 0; // bytes walked
 	int count = 0; // code points found
 	int skip = 0; // continuation bytes still owed by the current sequence
-	while (p_len < 0 || bytes < p_len) {
+	while (bytes < p_len) {
+		// Runs of ASCII, eight bytes without a high bit or a NUL at a time.
+		if (!skip && bytes + 8 <= p_len && _utf8_plain_ascii8(src + bytes)) {
+			bytes += 8;
+			count += 8;
+			continue;
+		}
 		uint8_t c = src[bytes];
 		if (c == 0)
 			break;
@@ -172,15 +192,24 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	clear(); // the old text is never copied into the new block
 	if (count == 0)
 		return false;
-	if (resize(count + 1) != OK)
+	// Every code point and the terminator are written below: the block is
+	// taken without zeroing it first.
+	CharType *dst = _grow_out_of_place(count + 1);
+	if (!dst)
 		return true;
 
 	// ---- Second pass: decode the measured bytes ----
-	CharType *dst = ptr();
 	int written = 0;
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
 	while (src < end) {
+		if (end - src >= 8 && _utf8_plain_ascii8(src)) {
+			for (int i = 0; i < 8; i++)
+				dst[written + i] = src[i];
+			written += 8;
+			src += 8;
+			continue;
+		}
 		uint8_t lead = *src;
 		if (lead < 0x80) {
 			dst[written++] = lead;

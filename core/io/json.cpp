@@ -412,12 +412,13 @@ static inline bool _json_is_ascii_letter(CharType c) {
 
 // Short texts already read in this document, by their source text: keys and
 // short values repeat from record to record, and a repeat shares the String
-// read first instead of allocating its own. Direct-mapped: a slot holds the
+// read first instead of allocating its own. Only texts without escapes are
+// kept, whose source is their text. Direct-mapped: a slot holds the
 // last text that hashed to it. Longer texts are rarely repeated and skip it.
 class _JSONTextCache {
 public:
 	struct Slot {
-		const CharType *source = nullptr; // the quoted text in the document
+		const CharType *source = nullptr; // the quoted text in the document (null: unused)
 		int length = 0;
 		String text;
 	};
@@ -447,11 +448,15 @@ public:
 			h = h * 33 + uint32_t(p_source[i]);
 		return slots[(h ^ (h >> 15)) & mask];
 	}
+	// Whether the slot holds this text: it is compared with the String the
+	// slot keeps, which repeats are sharing and the caches therefore hold,
+	// not with its first source far back in the document.
 	static inline bool holds(const Slot &p_slot, const CharType *p_source, int p_length) {
 		if (p_slot.length != p_length || !p_slot.source)
 			return false;
+		const CharType *text = p_slot.text.ptr();
 		for (int i = 0; i < p_length; i++) {
-			if (p_slot.source[i] != p_source[i])
+			if (text[i] != p_source[i])
 				return false;
 		}
 		return true;
@@ -528,7 +533,7 @@ static Error _json_read_string(const CharType *p_str, int &idx, Variant &r_value
 	const int count = source_length - escape_extra;
 
 	_JSONTextCache::Slot *slot = nullptr;
-	if (source_length <= _JSONTextCache::MAX_LENGTH) {
+	if (source_length <= _JSONTextCache::MAX_LENGTH && !escape_extra) {
 		slot = &r_cache.slot(p_str + begin, source_length);
 		if (_JSONTextCache::holds(*slot, p_str + begin, source_length)) {
 			r_value = Variant(slot->text);
@@ -567,7 +572,7 @@ static Error _json_read_string(const CharType *p_str, int &idx, Variant &r_value
 		}
 		w[count] = 0;
 	}
-	if (slot) {
+	if (slot && str.length() == count) {
 		slot->source = p_str + begin;
 		slot->length = source_length;
 		slot->text = str;

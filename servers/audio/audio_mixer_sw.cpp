@@ -53,6 +53,11 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 	mix_chunk_size = 1 << mix_chunk_bits;
 
 	mix_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
+	const size_t scratch = (size_t)(MIX_GROUP * 2 + 3) * mix_chunk_size;
+	pass_samples = memnew_arr(int32_t, scratch);
+	pass_filtered = memnew_arr(float, scratch);
+	memset(pass_samples, 0, sizeof(int32_t) * scratch);
+	memset(pass_filtered, 0, sizeof(float) * scratch);
 	zero_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
 	memset(zero_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
 
@@ -80,6 +85,8 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 AudioMixerSW::~AudioMixerSW() {
 	memdelete_arr(mix_buffer);
 	memdelete_arr(zero_buffer);
+	memdelete_arr(pass_samples);
+	memdelete_arr(pass_filtered);
 	for (int r = 0; r < max_reverbs; r++) {
 		memdelete_arr(reverb_state[r].reverb);
 		memdelete_arr(reverb_state[r].buffer);
@@ -356,20 +363,42 @@ void AudioMixerSW::mix_chunk() {
 
 	audio_mixer_chunk_call(mix_chunk_size);
 
-	for (int i = 0; i < MAX_CHANNELS; i++) {
-		Channel &c = channels[i];
-		if (!c.active)
-			continue;
-		bool has_reverb = (double)c.reverb_send > 0.00001 && fx_enabled;
-		if (has_reverb || c.had_prev_reverb) {
-			ReverbState &rs = reverb_state[c.reverb_room];
-			if (!rs.used_in_chunk) {
-				memset(rs.buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
-				rs.used_in_chunk = true;
+	// The channels in groups: each rendered into its scratch, the group's
+	// filters run side by side, then each added at its levels. The sums
+	// wrap as two's complement, so their order changes no value.
+	ChannelPass group[MIX_GROUP];
+	int i = 0;
+	while (i < MAX_CHANNELS) {
+		int count = 0;
+		for (; i < MAX_CHANNELS && count < MIX_GROUP; i++) {
+			Channel &c = channels[i];
+			if (!c.active)
+				continue;
+			bool has_reverb = (double)c.reverb_send > 0.00001 && fx_enabled;
+			if (has_reverb || c.had_prev_reverb) {
+				ReverbState &rs = reverb_state[c.reverb_room];
+				if (!rs.used_in_chunk) {
+					memset(rs.buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+					rs.used_in_chunk = true;
+				}
 			}
+			c.had_prev_reverb = has_reverb;
+			ChannelPass &p = group[count];
+			p = ChannelPass();
+			p.side[0] = pass_samples + (size_t)(count * 2) * mix_chunk_size;
+			p.side[1] = p.side[0] + mix_chunk_size;
+			p.filtered[0] = pass_filtered + (size_t)(count * 2) * mix_chunk_size;
+			p.filtered[1] = p.filtered[0] + mix_chunk_size;
+			if (!_pass_begin(c, p))
+				continue;
+			_pass_render(p);
+			count++;
 		}
-		mix_channel(c);
-		c.had_prev_reverb = has_reverb;
+		_pass_filter(group, count);
+		for (int g = 0; g < count; g++) {
+			_pass_accumulate(group[g]);
+			_pass_end(group[g]);
+		}
 	}
 
 	if (fx_enabled) {

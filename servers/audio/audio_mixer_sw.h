@@ -20,9 +20,14 @@
 // One chunk:
 //   mix -> step callback -> mix_chunk
 //            clear; audio_mixer_chunk_call
-//            for each active channel: clear its room's send once; mix_channel
-//              -> runs between loop points -> do_resample<...> per run
+//            active channels in groups of MIX_GROUP:
+//              each: clear its room's send once; _pass_begin; _pass_render
+//                -> runs between loop points -> do_resample<...> per run,
+//                   the source frames into the pass's scratch
+//              the group: _pass_filter (the filters side by side)
+//              each: _pass_accumulate into the mix and its room's send
 //            rooms: ReverbSW::process(send, mix_buffer)
+//   (channel_free inside a chunk mixes its channel alone: mix_channel)
 //
 // The mixer takes no lock: its owner calls it from one thread at a time (the
 // audio driver's, under the driver's lock).
@@ -120,18 +125,33 @@ public:
 		uint32_t amount;
 		int32_t increment;
 		int32_t pos;
-		int32_t vol[4];
-		int32_t reverb_vol[4];
-		int32_t chorus_vol[4];
-		int32_t vol_inc[4];
-		int32_t reverb_vol_inc[4];
-		int32_t chorus_vol_inc[4];
-		Channel::Mix::Filter *filter_l;
-		Channel::Mix::Filter *filter_r;
-		Channel::Filter::Coefs coefs;
-		Channel::Filter::Coefs coefs_inc;
 		Channel::Mix::IMA_ADPCM_State *ima_adpcm;
-		int32_t *reverb_buffer;
+	};
+
+	// One channel's pass over a chunk: what its levels, filter and send do
+	// across it, and its source frames (then filtered in place) in scratch.
+	struct ChannelPass {
+		Channel *channel = nullptr;
+		int frames = 0; // frames rendered (fewer when the sample ended)
+		bool stereo = false; // two sides in the scratch
+		bool use_filter = false;
+		bool use_fx = false;
+		int32_t vol[4] = {}, vol_inc[4] = {};
+		int32_t reverb_vol[4] = {}, reverb_vol_inc[4] = {};
+		int32_t *reverb_buffer = nullptr;
+		Channel::Filter::Coefs coefs, coefs_inc;
+		int32_t *side[2] = {}; // chunk-sized scratch of each side
+		float *filtered[2] = {}; // the filter's output of each side
+	};
+
+	// The vector loops take AVX2 where the processor has it (set at start);
+	// the base loops give the same samples, which tests check by clearing it.
+	static bool vector_avx2;
+
+	// Channels mixed side by side: their filters run together, so that
+	// the recursion of one overlaps with the others'.
+	enum {
+		MIX_GROUP = 8
 	};
 
 private:
@@ -164,15 +184,33 @@ private:
 	// The channel a handle names, or null.
 	inline Channel *_get_channel(ChannelID p_channel) const;
 
+	// Mixes one channel over the chunk (a pass of its own).
 	void mix_channel(Channel &c);
 	void mix_chunk();
 
-	template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, InterpolationType type, MixChannels mix_mode>
-	void do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) const;
+	// The pass's levels, ramps and filter for the chunk; false when the
+	// channel has nothing to play (its sample is gone).
+	bool _pass_begin(Channel &c, ChannelPass &r_pass);
+	// Renders the source frames of the chunk into the pass's scratch,
+	// following loops and the sample's end.
+	void _pass_render(ChannelPass &p_pass);
+	// Runs the filters of p_count passes over their frames, side by side.
+	void _pass_filter(ChannelPass *p_passes, int p_count);
+	// Adds the pass's frames at their levels into the mix and its room.
+	void _pass_accumulate(const ChannelPass &p_pass);
+	void _pass_end(ChannelPass &p_pass);
+
+	template <class Depth, bool is_stereo, bool is_ima_adpcm, InterpolationType type>
+	void do_resample(const Depth *p_src, int32_t *p_dst_l, int32_t *p_dst_r, ResamplerState *p_state) const;
 
 	// Picks and runs the kernel of one run.
 	template <class Depth, bool is_stereo, bool is_ima_adpcm>
-	void _resample_run(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state, bool p_use_filter, bool p_use_fx) const;
+	void _resample_run(const Depth *p_src, int32_t *p_dst_l, int32_t *p_dst_r, ResamplerState *p_state) const;
+
+	// Chunk-sized scratch, ints and floats: two sides for each channel of a
+	// group, two for mix_channel, and a spare lane the filters may fill.
+	int32_t *pass_samples;
+	float *pass_filtered;
 
 protected:
 	// The next check number; tests move it to the end of its range.

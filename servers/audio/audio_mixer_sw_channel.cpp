@@ -7,12 +7,19 @@
 // and their ramps, the coefficient ramp, the increment), then cuts the
 // chunk into runs that never cross a loop point or the sample's end, so the
 // kernel needs no bound or loop test per frame. Each run is rendered by one
-// kernel specialised at compile time for depth, stereo source, IMA-ADPCM,
-// filter, effect send, interpolation and output width.
+// kernel made at compile time for its depth, stereo source, IMA-ADPCM
+// and interpolation, into the pass's scratch. The filters of a group of
+// passes then run side by side, and each pass is summed at its levels into
+// the mix and its room's send. Every value is the one a frame-by-frame
+// loop doing all of it computes: the same integer and float steps in the
+// same order; only the order of the wrapping sums differs, which changes
+// no sum.
 
 #include "servers/audio/audio_mixer_sw.h"
 
 #include "core/math/math_funcs.h"
+
+#include <string.h>
 
 // Level targets stay within what a 16-bit shift keeps inside 32 bits.
 static const float MIXER_LEVEL_LIMIT = 32767.0f;
@@ -74,13 +81,18 @@ static inline void mixer_accumulate(int32_t *p_dst, int32_t p_value) {
 	*p_dst = (int32_t)((uint32_t)*p_dst + (uint32_t)p_value);
 }
 
-template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, AudioMixerSW::InterpolationType type, AudioMixerSW::MixChannels mix_mode>
-void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) const {
-	int32_t *reverb_dst = p_state->reverb_buffer;
+// One run of source frames into the pass's scratch, one value a frame and
+// side, as the levels will take them. The position is kept in a local for
+// the run and stored back after it.
+template <class Depth, bool is_stereo, bool is_ima_adpcm, AudioMixerSW::InterpolationType type>
+void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst_l, int32_t *p_dst_r, ResamplerState *p_state) const {
 	const int scale = sizeof(Depth) == 1 ? 256 : 1;
+	const uint32_t amount = p_state->amount;
+	const int32_t increment = p_state->increment;
+	int32_t position = p_state->pos;
 
-	while (p_state->amount--) {
-		int32_t pos = p_state->pos >> MIX_FRAC_BITS;
+	for (uint32_t i = 0; i < amount; i++) {
+		int32_t pos = position >> MIX_FRAC_BITS;
 		if (is_stereo && !is_ima_adpcm)
 			pos *= 2;
 
@@ -117,7 +129,7 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 			if (is_stereo)
 				final_r = p_src[pos + 1] * scale;
 			if (type == INTERPOLATION_LINEAR) {
-				int32_t frac = p_state->pos & MIX_FRAC_MASK;
+				int32_t frac = position & MIX_FRAC_MASK;
 				if (is_stereo) {
 					int32_t next = p_src[pos + 2] * scale;
 					int32_t next_r = p_src[pos + 3] * scale;
@@ -129,112 +141,299 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 				}
 			}
 		}
+		p_dst_l[i] = final;
+		if (is_stereo && !is_ima_adpcm)
+			p_dst_r[i] = final_r;
 
-		if (use_filter) {
-			const Channel::Filter::Coefs &k = p_state->coefs;
-			Channel::Mix::Filter &fl = *p_state->filter_l;
-			float pre = (float) final;
-			float out = k.b0 * pre + k.b1 * fl.hb[0] + k.b2 * fl.hb[1] + k.a1 * fl.ha[0] + k.a2 * fl.ha[1];
-			fl.ha[1] = fl.ha[0];
-			fl.hb[1] = fl.hb[0];
-			fl.hb[0] = pre;
-			fl.ha[0] = out;
-			final = mixer_filter_out(out);
-			if (is_stereo) {
-				Channel::Mix::Filter &fr = *p_state->filter_r;
-				float pre_r = (float)final_r;
-				float out_r = k.b0 * pre_r + k.b1 * fr.hb[0] + k.b2 * fr.hb[1] + k.a1 * fr.ha[0] + k.a2 * fr.ha[1];
-				fr.ha[1] = fr.ha[0];
-				fr.hb[1] = fr.hb[0];
-				fr.hb[0] = pre_r;
-				fr.ha[0] = out_r;
-				final_r = mixer_filter_out(out_r);
-			}
-			Channel::Filter::Coefs &c = p_state->coefs;
-			c.b0 += p_state->coefs_inc.b0;
-			c.b1 += p_state->coefs_inc.b1;
-			c.b2 += p_state->coefs_inc.b2;
-			c.a1 += p_state->coefs_inc.a1;
-			c.a2 += p_state->coefs_inc.a2;
+		position += increment;
+	}
+	p_state->pos = position;
+}
+
+// Cubic renders as raw: no cubic kernel exists.
+template <class Depth, bool is_stereo, bool is_ima_adpcm>
+void AudioMixerSW::_resample_run(const Depth *p_src, int32_t *p_dst_l, int32_t *p_dst_r, ResamplerState *p_state) const {
+	if (interpolation_type == INTERPOLATION_LINEAR)
+		do_resample<Depth, is_stereo, is_ima_adpcm, INTERPOLATION_LINEAR>(p_src, p_dst_l, p_dst_r, p_state);
+	else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)
+		do_resample<Depth, is_stereo, is_ima_adpcm, INTERPOLATION_RAW>(p_src, p_dst_l, p_dst_r, p_state);
+}
+
+// ---- the filter ----
+
+// One side of a filtered pass: its frames, its coefficient ramp and its
+// history. Each side ramps its own copy of the coefficients, which takes
+// the same values frame by frame as one copy shared by both sides.
+struct MixerFilterLane {
+	const int32_t *in;
+	float *out;
+	int frames;
+	AudioMixerSW::Channel::Filter::Coefs k, inc;
+	AudioMixerSW::Channel::Mix::Filter *history;
+};
+
+// One frame of one lane, in float, the terms summed in this order.
+static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel::Mix::Filter &h, int i) {
+	const AudioMixerSW::Channel::Filter::Coefs &k = l.k;
+	float pre = (float)l.in[i];
+	float out = k.b0 * pre + k.b1 * h.hb[0] + k.b2 * h.hb[1] + k.a1 * h.ha[0] + k.a2 * h.ha[1];
+	h.ha[1] = h.ha[0];
+	h.hb[1] = h.hb[0];
+	h.hb[0] = pre;
+	h.ha[0] = out;
+	l.out[i] = out;
+	l.k.b0 += l.inc.b0;
+	l.k.b1 += l.inc.b1;
+	l.k.b2 += l.inc.b2;
+	l.k.a1 += l.inc.a1;
+	l.k.a2 += l.inc.a2;
+}
+
+typedef float MixerFloat4 __attribute__((vector_size(16)));
+
+// The vector loops are built twice, for the base instruction set and for
+// AVX2 (a 32-bit multiply in one instruction), and picked by what the
+// processor has. The same operations either way: no fused multiply-add
+// (contraction is off), integer steps exact.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIXER_HAS_AVX2_BUILD 1
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args)                                              \
+	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body m_args; } \
+	static void m_name##_base m_params { m_name##_body m_args; }                                 \
+	static inline void m_name m_params {                                                         \
+		if (AudioMixerSW::vector_avx2)                                                           \
+			m_name##_avx2 m_args;                                                                \
+		else                                                                                     \
+			m_name##_base m_args;                                                                \
+	}
+#else
+#define MIXER_HAS_AVX2_BUILD 0
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
+	static inline void m_name m_params { m_name##_body m_args; }
+#endif
+
+// Read while the program starts, maybe before the C library's own probe of
+// the processor: the probe is run here first.
+bool AudioMixerSW::vector_avx2 =
+#if MIXER_HAS_AVX2_BUILD
+		[] {
+			__builtin_cpu_init();
+			return __builtin_cpu_supports("avx2") != 0;
+		}();
+#else
+		false;
+#endif
+
+// Four lanes at a time over the frames they all have (each element holds
+// one lane and takes exactly the scalar steps: IEEE products and sums in
+// the same order, never fused), the rest of each lane one by one.
+__attribute__((always_inline)) static inline void mixer_filter_lanes4_body(MixerFilterLane *p_lanes) {
+	int common = p_lanes[0].frames;
+	for (int j = 1; j < 4; j++)
+		common = MIN(common, p_lanes[j].frames);
+	if (common > 0) {
+		MixerFloat4 b0, b1, b2, a1, a2, ib0, ib1, ib2, ia1, ia2, ha0, ha1, hb0, hb1;
+		for (int j = 0; j < 4; j++) {
+			const MixerFilterLane &l = p_lanes[j];
+			b0[j] = l.k.b0, b1[j] = l.k.b1, b2[j] = l.k.b2, a1[j] = l.k.a1, a2[j] = l.k.a2;
+			ib0[j] = l.inc.b0, ib1[j] = l.inc.b1, ib2[j] = l.inc.b2, ia1[j] = l.inc.a1, ia2[j] = l.inc.a2;
+			ha0[j] = l.history->ha[0], ha1[j] = l.history->ha[1];
+			hb0[j] = l.history->hb[0], hb1[j] = l.history->hb[1];
 		}
+		const int32_t *in0 = p_lanes[0].in, *in1 = p_lanes[1].in, *in2 = p_lanes[2].in, *in3 = p_lanes[3].in;
+		float *out0 = p_lanes[0].out, *out1 = p_lanes[1].out, *out2 = p_lanes[2].out, *out3 = p_lanes[3].out;
+		for (int i = 0; i < common; i++) {
+			MixerFloat4 pre = { (float)in0[i], (float)in1[i], (float)in2[i], (float)in3[i] };
+			MixerFloat4 out = b0 * pre + b1 * hb0 + b2 * hb1 + a1 * ha0 + a2 * ha1;
+			ha1 = ha0;
+			hb1 = hb0;
+			hb0 = pre;
+			ha0 = out;
+			out0[i] = out[0];
+			out1[i] = out[1];
+			out2[i] = out[2];
+			out3[i] = out[3];
+			b0 += ib0;
+			b1 += ib1;
+			b2 += ib2;
+			a1 += ia1;
+			a2 += ia2;
+		}
+		for (int j = 0; j < 4; j++) {
+			MixerFilterLane &l = p_lanes[j];
+			l.k.b0 = b0[j], l.k.b1 = b1[j], l.k.b2 = b2[j], l.k.a1 = a1[j], l.k.a2 = a2[j];
+			l.history->ha[0] = ha0[j], l.history->ha[1] = ha1[j];
+			l.history->hb[0] = hb0[j], l.history->hb[1] = hb1[j];
+		}
+	}
+	for (int j = 0; j < 4; j++) {
+		MixerFilterLane &l = p_lanes[j];
+		for (int i = MAX(common, 0); i < l.frames; i++)
+			mixer_filter_frame(l, *l.history, i);
+	}
+}
+MIXER_BUILD_TWICE(mixer_filter_lanes4, (MixerFilterLane * p_lanes), (p_lanes))
 
-		if (!is_stereo || is_ima_adpcm)
-			final_r = final;
+typedef int32_t MixerInt4 __attribute__((vector_size(16)));
+typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
 
+// mixer_filter_out of p_count values, four at a time without a branch:
+// held within the limit, NaN to 0, then rounded as fast_ftoi rounds (half
+// added away from zero, truncated), each step the scalar one.
+__attribute__((always_inline)) static inline void mixer_filter_out_block_body(const float *p_src, int32_t *p_dst, int p_count) {
+	const MixerFloat4 limit = { MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT };
+	const MixerFloat4 half = { 0.5f, 0.5f, 0.5f, 0.5f };
+	const MixerFloat4 zero = {};
+	const MixerInt4 none = {};
+	int i = 0;
+	for (; i + 4 <= p_count; i += 4) {
+		MixerFloat4 v;
+		memcpy(&v, p_src + i, sizeof(v));
+		v = v > limit ? limit : v;
+		v = v < -limit ? -limit : v;
+		const MixerFloat4 r = v > zero ? v + half : v - half;
+		MixerInt4 n = __builtin_convertvector(r, MixerInt4);
+		n = v == v ? n : none;
+		memcpy(p_dst + i, &n, sizeof(n));
+	}
+	for (; i < p_count; i++)
+		p_dst[i] = mixer_filter_out(p_src[i]);
+}
+MIXER_BUILD_TWICE(mixer_filter_out_block, (const float *p_src, int32_t *p_dst, int p_count), (p_src, p_dst, p_count))
+
+void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
+	// Every filtered side a lane; the lanes run four at a time, the last
+	// four filled up with spare lanes of no frames.
+	MixerFilterLane lanes[MIX_GROUP * 2 + 3];
+	Channel::Mix::Filter spare_history[3];
+	int n = 0;
+	for (int i = 0; i < p_count; i++) {
+		ChannelPass &p = p_passes[i];
+		if (!p.use_filter || p.frames <= 0)
+			continue;
+		for (int side = 0; side < (p.stereo ? 2 : 1); side++) {
+			Channel::Mix &m = p.channel->mix;
+			lanes[n++] = { p.side[side], p.filtered[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
+		}
+	}
+	if (n == 0)
+		return;
+	// Spare lanes read zeros from the spare scratch, as far as the longest
+	// lane, so that they hold back none of the four.
+	int longest = 0;
+	for (int i = 0; i < n; i++)
+		longest = MAX(longest, lanes[i].frames);
+	const size_t spare = (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
+	for (int j = 0; n % 4; j++)
+		lanes[n++] = { pass_samples + spare, pass_filtered + spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
+	for (int at = 0; at < n; at += 4)
+		mixer_filter_lanes4(lanes + at);
+	// The output as the levels take it, held within its limits.
+	for (int i = 0; i < p_count; i++) {
+		ChannelPass &p = p_passes[i];
+		if (!p.use_filter)
+			continue;
+		for (int side = 0; side < (p.stereo ? 2 : 1); side++)
+			mixer_filter_out_block(p.filtered[side], p.side[side], p.frames);
+	}
+}
+
+// Two frames of a stereo mix at a time: the levels of both sides for both
+// frames in one vector, each stepped by two ramp steps (the sums the scalar
+// loop makes, as the ramp never leaves 32 bits), the products and the
+// wrapping sums per element as the scalar loop makes them.
+__attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(int32_t *p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc) {
+	int i = 0;
+	if (p_frames >= 2) {
+		// Wrapping steps, unsigned, as the ramp adds them.
+		const uint32_t inc_l = (uint32_t)p_vol_inc[0], inc_r = (uint32_t)p_vol_inc[1];
+		MixerInt4 vol = { r_vol[0], r_vol[1], (int32_t)((uint32_t)r_vol[0] + inc_l), (int32_t)((uint32_t)r_vol[1] + inc_r) };
+		const MixerUInt4 step = { inc_l * 2u, inc_r * 2u, inc_l * 2u, inc_r * 2u };
+		for (; i + 2 <= p_frames; i += 2) {
+			const MixerInt4 s = { p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
+			const MixerInt4 add = ((vol >> (int)AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * s) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
+			MixerUInt4 d;
+			memcpy(&d, p_dst + i * 2, sizeof(d));
+			d += (MixerUInt4)add;
+			memcpy(p_dst + i * 2, &d, sizeof(d));
+			vol = (MixerInt4)((MixerUInt4)vol + step);
+		}
+		r_vol[0] = vol[0];
+		r_vol[1] = vol[1];
+	}
+}
+MIXER_BUILD_TWICE(mixer_accumulate_stereo2, (int32_t * p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc), (p_dst, p_left, p_right, p_frames, r_vol, p_vol_inc))
+
+template <int mix_mode, bool stereo, bool use_fx>
+static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32_t *p_dst) {
+	const int32_t *left = p_pass.side[0];
+	const int32_t *right = stereo ? p_pass.side[1] : p_pass.side[0];
+	int32_t *reverb_dst = p_pass.reverb_buffer;
+	int32_t vol[mix_mode], vol_inc[mix_mode], reverb_vol[mix_mode], reverb_vol_inc[mix_mode];
+	for (int k = 0; k < mix_mode; k++) {
+		vol[k] = p_pass.vol[k];
+		vol_inc[k] = p_pass.vol_inc[k];
+		reverb_vol[k] = p_pass.reverb_vol[k];
+		reverb_vol_inc[k] = p_pass.reverb_vol_inc[k];
+	}
+	const int frames = p_pass.frames;
+	int i = 0;
+	if (mix_mode == AudioMixerSW::MIX_STEREO) {
+		// The pairs of frames, then the last one below.
+		mixer_accumulate_stereo2(p_dst, left, right, frames, vol, vol_inc);
+		i = frames & ~1;
+		if (use_fx)
+			mixer_accumulate_stereo2(reverb_dst, left, right, frames, reverb_vol, reverb_vol_inc);
+		p_dst += i * 2;
+		reverb_dst += i * 2;
+	}
+	for (; i < frames; i++) {
+		const int32_t final = left[i], final_r = right[i];
 		for (int k = 0; k < mix_mode; k++) {
 			int32_t s = (k & 1) ? final_r : final;
-			mixer_accumulate(p_dst++, ((p_state->vol[k] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
-			p_state->vol[k] += p_state->vol_inc[k];
+			mixer_accumulate(p_dst++, ((vol[k] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * s) >> AudioMixerSW::MIX_VOL_MOVE_TO_24);
+			vol[k] += vol_inc[k];
 		}
 		if (use_fx) {
 			for (int k = 0; k < mix_mode; k++) {
 				int32_t s = (k & 1) ? final_r : final;
-				mixer_accumulate(reverb_dst++, ((p_state->reverb_vol[k] >> MIX_VOLRAMP_FRAC_BITS) * s) >> MIX_VOL_MOVE_TO_24);
-				p_state->reverb_vol[k] += p_state->reverb_vol_inc[k];
+				mixer_accumulate(reverb_dst++, ((reverb_vol[k] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * s) >> AudioMixerSW::MIX_VOL_MOVE_TO_24);
+				reverb_vol[k] += reverb_vol_inc[k];
 			}
 		}
-
-		p_state->pos += p_state->increment;
 	}
 }
 
-// Cubic renders as raw: no cubic kernel exists.
-#define MIXER_RESAMPLE_MODES(m_filter, m_fx)                                                                                      \
-	if (mix_channels == MIX_STEREO) {                                                                                             \
-		if (interpolation_type == INTERPOLATION_LINEAR)                                                                           \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_STEREO>(p_src, p_dst, p_state); \
-		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                            \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_STEREO>(p_src, p_dst, p_state);    \
-	} else {                                                                                                                      \
-		if (interpolation_type == INTERPOLATION_LINEAR)                                                                           \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_LINEAR, MIX_QUAD>(p_src, p_dst, p_state);   \
-		else if (interpolation_type == INTERPOLATION_RAW || interpolation_type == INTERPOLATION_CUBIC)                            \
-			do_resample<Depth, is_stereo, is_ima_adpcm, m_filter, m_fx, INTERPOLATION_RAW, MIX_QUAD>(p_src, p_dst, p_state);      \
+void AudioMixerSW::_pass_accumulate(const ChannelPass &p_pass) {
+	if (p_pass.frames <= 0)
+		return;
+#define MIXER_ACCUMULATE(m_mode)                                             \
+	if (p_pass.stereo) {                                                     \
+		if (p_pass.use_fx)                                                   \
+			mixer_accumulate_pass<m_mode, true, true>(p_pass, mix_buffer);   \
+		else                                                                 \
+			mixer_accumulate_pass<m_mode, true, false>(p_pass, mix_buffer);  \
+	} else {                                                                 \
+		if (p_pass.use_fx)                                                   \
+			mixer_accumulate_pass<m_mode, false, true>(p_pass, mix_buffer);  \
+		else                                                                 \
+			mixer_accumulate_pass<m_mode, false, false>(p_pass, mix_buffer); \
 	}
-
-template <class Depth, bool is_stereo, bool is_ima_adpcm>
-void AudioMixerSW::_resample_run(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state, bool p_use_filter, bool p_use_fx) const {
-	if (p_use_filter) {
-		if (p_use_fx) {
-			MIXER_RESAMPLE_MODES(true, true)
-		} else {
-			MIXER_RESAMPLE_MODES(true, false)
-		}
+	if (mix_channels == MIX_STEREO) {
+		MIXER_ACCUMULATE(MIX_STEREO)
 	} else {
-		if (p_use_fx) {
-			MIXER_RESAMPLE_MODES(false, true)
-		} else {
-			MIXER_RESAMPLE_MODES(false, false)
-		}
+		MIXER_ACCUMULATE(MIX_QUAD)
 	}
+#undef MIXER_ACCUMULATE
 }
 
-#undef MIXER_RESAMPLE_MODES
-
-void AudioMixerSW::mix_channel(Channel &c) {
+bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
+	r_pass.channel = &c;
+	r_pass.frames = 0;
 	if (!sample_manager->is_sample(c.sample)) {
 		c.active = false;
-		return;
+		return false;
 	}
-
-	int loop_begin = sample_manager->sample_get_loop_begin(c.sample);
-	int loop_end = sample_manager->sample_get_loop_end(c.sample);
-	int length = sample_manager->sample_get_length(c.sample);
-	AS::SampleLoopFormat loop_format = sample_manager->sample_get_loop_format(c.sample);
-	AS::SampleFormat format = sample_manager->sample_get_format(c.sample);
-	bool is_stereo = sample_manager->sample_is_stereo(c.sample);
-	// A loop that is empty, backwards or outside the data would send the
-	// runs past the block: such a sample plays as if it did not loop.
-	if (loop_format != AS::SAMPLE_LOOP_NONE && !(loop_begin >= 0 && loop_begin < loop_end && loop_end <= length))
-		loop_format = AS::SAMPLE_LOOP_NONE;
-
-	int64_t loop_begin_fp = (int64_t)loop_begin * MIX_FRAC_LEN;
-	int64_t loop_end_fp = (int64_t)loop_end * MIX_FRAC_LEN;
-	int64_t length_fp = (int64_t)length * MIX_FRAC_LEN;
-	int64_t begin_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_begin_fp : 0;
-	int64_t end_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_end_fp : length_fp;
-	int todo = mix_chunk_size;
-	bool use_filter = false;
 
 	for (int i = 0; i < mix_channels; i++) {
 		c.mix.old_vol[i] = c.mix.vol[i];
@@ -273,17 +472,60 @@ void AudioMixerSW::mix_channel(Channel &c) {
 		c.first_mix = false;
 	}
 
-	Channel::Filter::Coefs filter_coefs, filter_inc;
+	r_pass.use_filter = false;
 	if (c.filter.type != FILTER_NONE) {
-		filter_coefs = c.filter.old_coefs;
+		Channel::Filter::Coefs &from = r_pass.coefs, &inc = r_pass.coefs_inc;
+		from = c.filter.old_coefs;
 		float chunk = (float)(1 << mix_chunk_bits);
-		filter_inc.b0 = (c.filter.coefs.b0 - filter_coefs.b0) / chunk;
-		filter_inc.b1 = (c.filter.coefs.b1 - filter_coefs.b1) / chunk;
-		filter_inc.b2 = (c.filter.coefs.b2 - filter_coefs.b2) / chunk;
-		filter_inc.a1 = (c.filter.coefs.a1 - filter_coefs.a1) / chunk;
-		filter_inc.a2 = (c.filter.coefs.a2 - filter_coefs.a2) / chunk;
-		use_filter = true;
+		inc.b0 = (c.filter.coefs.b0 - from.b0) / chunk;
+		inc.b1 = (c.filter.coefs.b1 - from.b1) / chunk;
+		inc.b2 = (c.filter.coefs.b2 - from.b2) / chunk;
+		inc.a1 = (c.filter.coefs.a1 - from.a1) / chunk;
+		inc.a2 = (c.filter.coefs.a2 - from.a2) / chunk;
+		r_pass.use_filter = true;
 	}
+
+	for (int i = 0; i < mix_channels; i++) {
+		r_pass.vol[i] = c.mix.old_vol[i] * 65536;
+		r_pass.vol_inc[i] = mixer_ramp_inc(c.mix.old_vol[i], c.mix.vol[i], mix_chunk_bits);
+		r_pass.reverb_vol[i] = c.mix.old_reverb_vol[i] * 65536;
+		r_pass.reverb_vol_inc[i] = mixer_ramp_inc(c.mix.old_reverb_vol[i], c.mix.reverb_vol[i], mix_chunk_bits);
+	}
+
+	r_pass.use_fx = false;
+	if (fx_enabled) {
+		for (int i = 0; i < mix_channels; i++) {
+			if (c.mix.old_reverb_vol[i] || c.mix.reverb_vol[i] || c.mix.old_chorus_vol[i] || c.mix.chorus_vol[i]) {
+				r_pass.use_fx = true;
+				break;
+			}
+		}
+	}
+	r_pass.reverb_buffer = reverb_state[c.reverb_room].buffer;
+	// Two sides only for a stereo source (IMA-ADPCM is mono).
+	r_pass.stereo = sample_manager->sample_is_stereo(c.sample) && sample_manager->sample_get_format(c.sample) != AS::SAMPLE_FORMAT_IMA_ADPCM;
+	return true;
+}
+
+void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
+	Channel &c = *p_pass.channel;
+	int loop_begin = sample_manager->sample_get_loop_begin(c.sample);
+	int loop_end = sample_manager->sample_get_loop_end(c.sample);
+	int length = sample_manager->sample_get_length(c.sample);
+	AS::SampleLoopFormat loop_format = sample_manager->sample_get_loop_format(c.sample);
+	AS::SampleFormat format = sample_manager->sample_get_format(c.sample);
+	bool is_stereo = sample_manager->sample_is_stereo(c.sample);
+	// A loop that is empty, backwards or outside the data would send the
+	// runs past the block: such a sample plays as if it did not loop.
+	if (loop_format != AS::SAMPLE_LOOP_NONE && !(loop_begin >= 0 && loop_begin < loop_end && loop_end <= length))
+		loop_format = AS::SAMPLE_LOOP_NONE;
+
+	int64_t loop_begin_fp = (int64_t)loop_begin * MIX_FRAC_LEN;
+	int64_t loop_end_fp = (int64_t)loop_end * MIX_FRAC_LEN;
+	int64_t length_fp = (int64_t)length * MIX_FRAC_LEN;
+	int64_t begin_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_begin_fp : 0;
+	int64_t end_limit = loop_format != AS::SAMPLE_LOOP_NONE ? loop_end_fp : length_fp;
+	int todo = mix_chunk_size;
 
 	// The direction stays; only the size follows the current rate. Held
 	// where a fraction plus one step still fits the kernel's 32 bits.
@@ -294,32 +536,10 @@ void AudioMixerSW::mix_channel(Channel &c) {
 		c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
 
 	ResamplerState rstate;
-	for (int i = 0; i < mix_channels; i++) {
-		rstate.vol[i] = c.mix.old_vol[i] * 65536;
-		rstate.vol_inc[i] = mixer_ramp_inc(c.mix.old_vol[i], c.mix.vol[i], mix_chunk_bits);
-		rstate.reverb_vol[i] = c.mix.old_reverb_vol[i] * 65536;
-		rstate.reverb_vol_inc[i] = mixer_ramp_inc(c.mix.old_reverb_vol[i], c.mix.reverb_vol[i], mix_chunk_bits);
-		rstate.chorus_vol[i] = c.mix.old_chorus_vol[i] * 65536;
-		rstate.chorus_vol_inc[i] = mixer_ramp_inc(c.mix.old_chorus_vol[i], c.mix.chorus_vol[i], mix_chunk_bits);
-	}
-
-	bool use_fx = false;
-	if (fx_enabled) {
-		for (int i = 0; i < mix_channels; i++) {
-			if (c.mix.old_reverb_vol[i] || c.mix.reverb_vol[i] || c.mix.old_chorus_vol[i] || c.mix.chorus_vol[i]) {
-				use_fx = true;
-				break;
-			}
-		}
-	}
-
-	rstate.reverb_buffer = reverb_state[c.reverb_room].buffer;
-	rstate.coefs = filter_coefs;
-	rstate.coefs_inc = filter_inc;
-	rstate.filter_l = &c.mix.filter_l;
-	rstate.filter_r = &c.mix.filter_r;
+	rstate.ima_adpcm = nullptr;
 	const void *data = sample_manager->sample_get_data_ptr(c.sample);
-	int32_t *dst_buff = mix_buffer;
+	int32_t *dst_l = p_pass.side[0];
+	int32_t *dst_r = p_pass.side[1];
 
 	if (format == AS::SAMPLE_FORMAT_IMA_ADPCM) {
 		rstate.ima_adpcm = &c.mix.ima_adpcm;
@@ -413,28 +633,46 @@ void AudioMixerSW::mix_channel(Channel &c) {
 			case AS::SAMPLE_FORMAT_PCM8: {
 				const int8_t *src = (const int8_t *)data + frame * (is_stereo ? 2 : 1);
 				if (is_stereo)
-					_resample_run<int8_t, true, false>(src, dst_buff, &rstate, use_filter, use_fx);
+					_resample_run<int8_t, true, false>(src, dst_l, dst_r, &rstate);
 				else
-					_resample_run<int8_t, false, false>(src, dst_buff, &rstate, use_filter, use_fx);
+					_resample_run<int8_t, false, false>(src, dst_l, dst_r, &rstate);
 			} break;
 			case AS::SAMPLE_FORMAT_PCM16: {
 				const int16_t *src = (const int16_t *)data + frame * (is_stereo ? 2 : 1);
 				if (is_stereo)
-					_resample_run<int16_t, true, false>(src, dst_buff, &rstate, use_filter, use_fx);
+					_resample_run<int16_t, true, false>(src, dst_l, dst_r, &rstate);
 				else
-					_resample_run<int16_t, false, false>(src, dst_buff, &rstate, use_filter, use_fx);
+					_resample_run<int16_t, false, false>(src, dst_l, dst_r, &rstate);
 			} break;
 			case AS::SAMPLE_FORMAT_IMA_ADPCM: {
 				c.mix.ima_adpcm.window_ofs = (int32_t)frame;
 				c.mix.ima_adpcm.ptr = (const uint8_t *)data;
-				_resample_run<int8_t, false, true>(nullptr, dst_buff, &rstate, use_filter, use_fx);
+				_resample_run<int8_t, false, true>(nullptr, dst_l, dst_r, &rstate);
 			} break;
 		}
 
 		offset += rstate.pos;
-		dst_buff += aux * mix_channels;
-		rstate.reverb_buffer += aux * mix_channels;
+		dst_l += aux;
+		dst_r += aux;
+		p_pass.frames += aux;
 	}
+}
 
-	c.filter.old_coefs = c.filter.coefs;
+void AudioMixerSW::_pass_end(ChannelPass &p_pass) {
+	p_pass.channel->filter.old_coefs = p_pass.channel->filter.coefs;
+}
+
+void AudioMixerSW::mix_channel(Channel &c) {
+	// The scratch after the group's.
+	ChannelPass pass;
+	pass.side[0] = pass_samples + (size_t)(MIX_GROUP * 2) * mix_chunk_size;
+	pass.side[1] = pass.side[0] + mix_chunk_size;
+	pass.filtered[0] = pass_filtered + (size_t)(MIX_GROUP * 2) * mix_chunk_size;
+	pass.filtered[1] = pass.filtered[0] + mix_chunk_size;
+	if (!_pass_begin(c, pass))
+		return;
+	_pass_render(pass);
+	_pass_filter(&pass, 1);
+	_pass_accumulate(pass);
+	_pass_end(pass);
 }

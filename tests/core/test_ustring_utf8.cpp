@@ -159,6 +159,54 @@ TEST(StringUtf8, RejectsBadInputWithExactReports) {
 	}
 }
 
+// Runs of ASCII are read eight bytes at a time: a sequence, a NUL or a bad
+// byte at any place around those eight-byte steps, with a given length or
+// up to the NUL, decodes (or fails) as it would alone.
+TEST(StringUtf8, AsciiRunsMeetEveryOtherByteAtAnyPlace) {
+	const struct {
+		const char *name;
+		std::string insert;
+		std::vector<int> decoded; // what the insert adds
+		bool ends; // a NUL: the text ends there
+		bool fails; // measured as bad: the String is left as it was
+	} rows[] = {
+		{ "two bytes", "\xC3\xA9", { 0xE9 }, false, false },
+		{ "four bytes", "\xF0\x9F\x98\x80", { 0x1F600 }, false, false },
+		{ "NUL", std::string(1, '\0'), {}, true, false },
+		{ "DEL", "\x7F", { 0x7F }, false, false },
+		{ "bad lead", "\xFF", {}, false, true },
+	};
+	for (const auto &r : rows) {
+		for (int before = 0; before <= 17; before++) {
+			for (int after : { 0, 3, 9 }) {
+				SCOPED_TRACE(testing::Message() << r.name << " after " << before << " bytes, " << after << " after it");
+				const std::string in = std::string(before, 'a') + r.insert + std::string(after, 'b');
+				std::vector<int> expect(before, 'a');
+				if (!r.ends) {
+					expect.insert(expect.end(), r.decoded.begin(), r.decoded.end());
+					expect.insert(expect.end(), after, 'b');
+				}
+				for (bool with_length : { true, false }) {
+					if (!with_length && r.ends)
+						continue; // c_str() would end at the same NUL
+					OutputCapture cap;
+					String s = "previous";
+					const bool failed = s.parse_utf8(in.c_str(), with_length ? int(in.size()) : -1);
+					EXPECT_EQ(failed, r.fails);
+					if (r.fails) {
+						EXPECT_EQ(s, "previous");
+						EXPECT_EQ(cap.text(), "unicode error: invalid skip\n");
+					} else {
+						EXPECT_EQ(cps(s), expect);
+						EXPECT_EQ(s.size(), expect.empty() ? 0 : int(expect.size()) + 1);
+						EXPECT_EQ(cap.text(), "");
+					}
+				}
+			}
+		}
+	}
+}
+
 TEST(StringUtf8, RejectsEveryOverlongForm) {
 	// Each row writes a small value with more bytes than it needs; the 6-bit
 	// payload of the last byte is the disguised character.

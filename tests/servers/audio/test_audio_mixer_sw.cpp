@@ -455,3 +455,108 @@ TEST_F(MixerFixture, FreedSampleEndsItsChannelSilently) {
 	EXPECT_FALSE(mixer.channel_is_valid(c));
 	EXPECT_EQ(out[0], 0);
 }
+
+// The mixer's output to the bit, as a digest (FNV-1a over the 32-bit values)
+// of 40 chunks of many voices: mono and stereo 16-bit, 8-bit and IMA-ADPCM
+// sources, every filter type with settings moved while playing (ramps),
+// reverb sends into the four rooms, moving levels and pans, loops of each
+// kind, samples ending and channels freed inside a chunk, stereo and quad
+// mixes. Pinned from the kernels as first written: any reworking of them
+// must keep every sample.
+TEST_F(MixerFixture, ManyVoicesWithFiltersAndReverbKeepTheirDigest) {
+	struct Row {
+		AudioMixerSW::MixChannels mode;
+		AudioMixerSW::InterpolationType interp;
+		uint64_t digest;
+	};
+	const Row rows[] = {
+		{ AudioMixerSW::MIX_STEREO, AudioMixerSW::INTERPOLATION_LINEAR, 9694216646302966259ull },
+		{ AudioMixerSW::MIX_STEREO, AudioMixerSW::INTERPOLATION_RAW, 16017736635997600089ull },
+		{ AudioMixerSW::MIX_QUAD, AudioMixerSW::INTERPOLATION_LINEAR, 3271341144747971034ull },
+	};
+	// The sources: a voice's frame i, from a small generator of its own.
+	auto wave = [](int p_voice, int p_side) {
+		return [p_voice, p_side](int i) {
+			uint32_t h = uint32_t(i) * 2654435761u + uint32_t(p_voice) * 40503u + uint32_t(p_side) * 977u;
+			return (int16_t)((int)((h >> 16) % 40000) - 20000 + (int)(12000 * sin(i * (0.01 + 0.003 * p_voice))));
+		};
+	};
+	RID mono = sample(5000, wave(1, 0));
+	RID stereo = sample(3000, wave(2, 0), wave(2, 1));
+	RID pcm8 = store.sample_create(AS::SAMPLE_FORMAT_PCM8, false, 4000);
+	RID adpcm = store.sample_create(AS::SAMPLE_FORMAT_IMA_ADPCM, false, 6000);
+	samples.push_back(pcm8);
+	samples.push_back(adpcm);
+	for (RID s : { pcm8, adpcm }) {
+		DVector<uint8_t> bytes;
+		bytes.resize(s == pcm8 ? 4000 : 3004);
+		{
+			DVector<uint8_t>::Write w = bytes.write();
+			for (int i = 0; i < bytes.size(); i++)
+				w[i] = (uint8_t)(uint32_t(i) * 2246822519u >> 24);
+		}
+		store.sample_set_data(s, bytes);
+	}
+	store.sample_set_loop_format(mono, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_begin(mono, 700);
+	store.sample_set_loop_end(mono, 4100);
+	store.sample_set_loop_format(stereo, AS::SAMPLE_LOOP_PING_PONG);
+	store.sample_set_loop_begin(stereo, 100);
+	store.sample_set_loop_end(stereo, 2900);
+	store.sample_set_loop_format(adpcm, AS::SAMPLE_LOOP_FORWARD);
+	store.sample_set_loop_begin(adpcm, 1000);
+	store.sample_set_loop_end(adpcm, 5000);
+	// PCM8 has no loop: its voices end inside a chunk.
+	const RID sources[] = { mono, stereo, pcm8, adpcm };
+	const int rates[] = { 22050, 44100, 32000, 11025, 48000, 30000 };
+
+	// The vector loops as the processor runs them, then the base ones.
+	const bool avx2 = AudioMixerSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++)
+		for (const Row &r : rows) {
+			AudioMixerSW::vector_avx2 = avx2 && pass == 0;
+			SCOPED_TRACE(testing::Message() << "mode " << r.mode << " interp " << r.interp << " avx2 " << AudioMixerSW::vector_avx2);
+			AudioMixerSW mixer(&store, 10, 44100, r.mode, true, r.interp);
+			std::vector<AudioMixer::ChannelID> voices;
+			for (int v = 0; v < 48; v++) {
+				AudioMixer::ChannelID c = mixer.channel_alloc(sources[v % 4]);
+				ASSERT_NE(c, AudioMixer::INVALID_CHANNEL);
+				mixer.channel_set_mix_rate(c, rates[v % 6]);
+				mixer.channel_set_volume(c, 0.1f + 0.02f * (v % 7));
+				mixer.channel_set_pan(c, (v % 9) / 4.0f - 1.0f, (v % 5) / 2.0f - 1.0f, 0);
+				if (v % 5 != 4)
+					mixer.channel_set_filter(c, (AudioMixer::FilterType)(1 + v % 8), 300.0f + 170.0f * v, 0.5f + 0.05f * (v % 9), 0.5f + 0.1f * (v % 6));
+				if (v % 3 != 2)
+					mixer.channel_set_reverb(c, (AudioMixer::ReverbRoomType)(v % 4), 0.1f * (1 + v % 5));
+				voices.push_back(c);
+			}
+			uint64_t h = 1469598103934665603ull;
+			std::vector<int32_t> out(512 * 2);
+			for (int chunk = 0; chunk < 40; chunk++) {
+				if (chunk % 4 == 2) {
+					// Settings moved while playing: levels, pans and sends ramp,
+					// filters ramp (same type) or restart (a new type).
+					for (size_t v = chunk % 3; v < voices.size(); v += 3) {
+						mixer.channel_set_volume(voices[v], 0.05f * ((chunk + v) % 9));
+						mixer.channel_set_pan(voices[v], ((chunk + v) % 7) / 3.0f - 1.0f, 0, 0);
+						mixer.channel_set_filter(voices[v], (AudioMixer::FilterType)(1 + (v + chunk / 8) % 8), 500.0f + 37.0f * chunk + 90.0f * v, 0.7f, 1.0f);
+						mixer.channel_set_reverb(voices[v], (AudioMixer::ReverbRoomType)((v + chunk) % 4), 0.05f * (chunk % 6));
+					}
+				}
+				if (chunk == 20)
+					mixer.channel_free(voices[5]);
+				// Calls whose lengths do not fall on chunk edges.
+				int done = 0;
+				for (int frames : { 100, 300, 112 }) {
+					mixer.mix(out.data() + done * 2, frames);
+					done += frames;
+				}
+				for (int32_t x : out) {
+					h ^= uint32_t(x);
+					h *= 1099511628211ull;
+				}
+			}
+			EXPECT_EQ(h, r.digest);
+		}
+	AudioMixerSW::vector_avx2 = avx2;
+}
