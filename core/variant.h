@@ -427,6 +427,10 @@ public:
 	Variant(const Object *p_object);
 	// One counted reference; obj is the referenced object (null when empty).
 	Variant(const RefPtr &p_resource);
+	// The value Variant(Ref<Reference>(p_reference)) makes (the birth count
+	// of an object no Ref holds yet adopted, a dying object refused: an
+	// OBJECT value of null), with the one count taken straight.
+	static Variant adopt_reference(Reference *p_reference);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
 

@@ -461,7 +461,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 		else
 			f->self = new (f->self_storage) Variant(*p_base);
 	} else if (counted)
-		f->self = new (f->self_storage) Variant(Ref<Reference>(static_cast<Reference *>(owner)));
+		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(owner)));
 	else
 		f->self = new (f->self_storage) Variant(owner);
 	f->locked_owner = nullptr;
@@ -685,7 +685,7 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 		return false;
 	// As _call makes self and its frame, once.
 	const bool counted = p_instance->base_ref && static_cast<Reference *>(owner)->is_adopted();
-	Variant self = counted ? Variant(Ref<Reference>(static_cast<Reference *>(owner))) : Variant(owner);
+	Variant self = counted ? Variant::adopt_reference(static_cast<Reference *>(owner)) : Variant(owner);
 	uint8_t *block = static_cast<uint8_t *>(alloca(sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size));
 	SortCall call = { this, run, p_instance, owner, p_name, reinterpret_cast<Variant *>(block), reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size), &self };
 	{
@@ -2087,7 +2087,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 				else
 					self = *p_self;
 			} else if (counted)
-				self = Ref<Reference>(static_cast<Reference *>(owner));
+				self = Variant::adopt_reference(static_cast<Reference *>(owner));
 			else
 				self = owner;
 			_class = p_instance->script.ptr();
