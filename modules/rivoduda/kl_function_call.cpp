@@ -1243,6 +1243,17 @@ kl_operator_run:
 			pc += 5;
 			KL_DISPATCH();
 		}
+		if (!t_checked) {
+			// The same into a destination that holds something to release (a
+			// temporary's slot that held an object or a text before): the
+			// result made aside lands after, as evaluate would store it.
+			Variant number;
+			if (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, number, nullptr) || kl_mixed_numbers(op, *a, *b, number)) {
+				*dst = std::move(number);
+				pc += 5;
+				KL_DISPATCH();
+			}
+		}
 		if (likely(dst->get_type() != Variant::STRING)) {
 			Variant::evaluate(Variant::Operator(op), *a, *b, *dst, valid);
 			if (unlikely(!valid)) {
