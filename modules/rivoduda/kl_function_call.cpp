@@ -563,7 +563,7 @@ KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const 
 KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const StringName *p_names, bool p_write) {
 	if (p_base->get_type() != Variant::OBJECT)
 		return nullptr;
-	Object *obj = p_base == p_self ? p_owner : p_base->operator Object *();
+	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 	if (!si || typeid(*si) != typeid(KLInstance))
 		return nullptr;
@@ -1523,7 +1523,7 @@ kl_operator_run:
 		KLInstance *target = nullptr;
 		RIVoduda *new_of = nullptr;
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
+			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
