@@ -139,18 +139,6 @@ KL_LOOP_HELPER bool kl_mixed_numbers(int p_op, const Variant &p_a, const Variant
 	}
 }
 
-// Two numbers as above, into a destination that holds something to release
-// (a temporary's slot that held an object or a text before): the result is
-// made aside and lands after, as evaluate would store it. Out of the loop:
-// its value would take a slot of the loop's frame.
-KL_COLD bool kl_numbers_aside(int p_op, const Variant &p_a, const Variant &p_b, Variant &r_dst) {
-	Variant number;
-	if (!Variant::evaluate_numbers(Variant::Operator(p_op), p_a, p_b, number, nullptr) && !kl_mixed_numbers(p_op, p_a, p_b, number))
-		return false;
-	r_dst = std::move(number);
-	return true;
-}
-
 // p_b appended to the String p_a holds, in place; false unless both are Strings.
 KL_LOOP_HELPER bool kl_append_in_place(Variant *p_a, const Variant *p_b) {
 	const String *left = p_a->get_string_ptr();
@@ -1252,10 +1240,6 @@ kl_operator_run:
 		// take no mixed pair); anything else, every error included, goes to
 		// evaluate.
 		if (!t_checked && (Variant::evaluate_numbers(Variant::Operator(op), *a, *b, *dst, nullptr) || kl_mixed_numbers(op, *a, *b, *dst))) {
-			pc += 5;
-			KL_DISPATCH();
-		}
-		if (!t_checked && kl_numbers_aside(op, *a, *b, *dst)) {
 			pc += 5;
 			KL_DISPATCH();
 		}
