@@ -496,8 +496,11 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 	script_instance = p_instance;
 
 	// A null instance leaves no script: the reference follows the instance.
+	// The RefPtr holds a Ref<Reference> in place: assigned the instance's
+	// script straight, without a RefPtr between (a count taken and given
+	// back less).
 	if (p_instance)
-		script = p_instance->get_script().get_ref_ptr();
+		*reinterpret_cast<Ref<Reference> *>(script.get_data()) = p_instance->get_script();
 	else
 		script = RefPtr();
 }

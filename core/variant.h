@@ -267,6 +267,9 @@ public:
 
 	// An OBJECT that counts a reference to its object.
 	inline bool is_ref() const;
+	// operator Object *, inline where no look-up is needed (a counted
+	// value's object lives while the value does; null needs none).
+	inline Object *get_object() const;
 	// An OBJECT whose object has been deleted since the value was made. Such
 	// a value converts to a null Object*, is false and equals NIL; calls and
 	// member accesses through it fail as on a null object.
@@ -427,6 +430,10 @@ public:
 	Variant(const Object *p_object);
 	// One counted reference; obj is the referenced object (null when empty).
 	Variant(const RefPtr &p_resource);
+	// The value Variant(Ref<Reference>(p_reference)) makes (the birth count
+	// of an object no Ref holds yet adopted, a dying object refused: an
+	// OBJECT value of null), with the one count taken straight.
+	static Variant adopt_reference(Reference *p_reference);
 	Variant(const Dictionary &p_dictionary);
 	Variant(const Array &p_array);
 
@@ -721,6 +728,13 @@ struct Variant::ObjData {
 
 inline bool Variant::is_ref() const {
 	return type == OBJECT && _get_obj().counted;
+}
+
+inline Object *Variant::get_object() const {
+	if (type != OBJECT)
+		return nullptr;
+	const ObjData &od = _get_obj();
+	return od.counted || !od.obj ? od.obj : operator Object *();
 }
 
 // Builds the per-type tables of built-in methods; needs the name table.

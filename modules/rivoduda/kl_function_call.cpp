@@ -461,7 +461,7 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunctio
 		else
 			f->self = new (f->self_storage) Variant(*p_base);
 	} else if (counted)
-		f->self = new (f->self_storage) Variant(Ref<Reference>(static_cast<Reference *>(owner)));
+		f->self = new (f->self_storage) Variant(Variant::adopt_reference(static_cast<Reference *>(owner)));
 	else
 		f->self = new (f->self_storage) Variant(owner);
 	f->locked_owner = nullptr;
@@ -563,7 +563,7 @@ KL_COLD int kl_member_site_fill(KLMemberSite &p_site, RIVoduda *p_script, const 
 KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_base, const Variant *p_self, Object *p_owner, const StringName *p_names, bool p_write) {
 	if (p_base->get_type() != Variant::OBJECT)
 		return nullptr;
-	Object *obj = p_base == p_self ? p_owner : p_base->operator Object *();
+	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 	if (!si || typeid(*si) != typeid(KLInstance))
 		return nullptr;
@@ -685,7 +685,7 @@ bool KLFunction::_sort_custom(Array &p_array, KLInstance *p_instance, const Stri
 		return false;
 	// As _call makes self and its frame, once.
 	const bool counted = p_instance->base_ref && static_cast<Reference *>(owner)->is_adopted();
-	Variant self = counted ? Variant(Ref<Reference>(static_cast<Reference *>(owner))) : Variant(owner);
+	Variant self = counted ? Variant::adopt_reference(static_cast<Reference *>(owner)) : Variant(owner);
 	uint8_t *block = static_cast<uint8_t *>(alloca(sizeof(Variant) * _stack_size + sizeof(Variant *) * _call_size));
 	SortCall call = { this, run, p_instance, owner, p_name, reinterpret_cast<Variant *>(block), reinterpret_cast<Variant **>(block + sizeof(Variant) * _stack_size), &self };
 	{
@@ -1512,7 +1512,7 @@ kl_operator_run:
 		KLInstance *target = nullptr;
 		RIVoduda *new_of = nullptr;
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
-			Object *obj = base == cur->self ? cur->instance->owner : base->operator Object *();
+			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
 				target = static_cast<KLInstance *>(si);
@@ -2087,7 +2087,7 @@ Variant KLFunction::_call(KLInstance *p_instance, const Variant **p_args, int p_
 				else
 					self = *p_self;
 			} else if (counted)
-				self = Ref<Reference>(static_cast<Reference *>(owner));
+				self = Variant::adopt_reference(static_cast<Reference *>(owner));
 			else
 				self = owner;
 			_class = p_instance->script.ptr();

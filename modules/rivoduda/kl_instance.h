@@ -108,6 +108,9 @@ public:
 
 	// No script, no owner, no members: _create_instance fills them.
 	KLInstance() {}
+	// The script alone, held from the start.
+	explicit KLInstance(RIVoduda *p_script) :
+			script(p_script) {}
 	// Leaves the script's instance set; releases members, then the script.
 	~KLInstance() override;
 	// ---- end script ----

@@ -344,10 +344,9 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 	if (!block) {
 		ERR_FAIL_V(nullptr);
 	}
-	KLInstance *instance = new (block) KLInstance;
+	KLInstance *instance = new (block) KLInstance(this);
 	instance->members.adopt(static_cast<uint8_t *>(block) + KLInstance::slots_offset(), member_count);
 	instance->base_ref = p_is_reference;
-	instance->script = Ref<RIVoduda>(this);
 	instance->owner = p_owner;
 	instances.add(instance);
 	p_owner->set_script_instance(instance);
@@ -398,23 +397,21 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	else
 		owner = memnew(Reference);
 
-	Reference *r = Object::cast_to<Reference>(owner);
-	REF ref;
-	if (r)
-		ref = REF(r);
-
 	if (!owner)
 		return Variant();
 
+	// A Reference is held by the value returned from the start: the
+	// initializer may take counts of its own and give them back.
+	Reference *r = Object::cast_to<Reference>(owner);
+	Variant result = r ? Variant::adopt_reference(r) : Variant(owner);
+
 	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr);
 	if (!instance) {
+		result = Variant(); // frees a Reference
 		if (!r)
 			memdelete(owner);
-		return Variant();
 	}
-	if (r)
-		return ref;
-	return owner;
+	return result;
 }
 
 /* ---- the script as a value --------------------------------------------- */

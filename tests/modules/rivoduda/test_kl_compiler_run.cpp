@@ -104,6 +104,9 @@ TEST(KLCompilerRun, CompiledFunctionsComputeTheirResults) {
 		{ "func f(a):\n\tvar d = {\"p\": Vector2(a, 2)}\n\td.p.y *= 5\n\treturn d[\"p\"]\n", { 1 }, Variant::VECTOR2, "1,10" },
 		{ "func f(a):\n\tvar l = [a, [a, a]]\n\tl[1][0] = 7\n\treturn l\n", { 4 }, Variant::ARRAY, "4, 7, 4" },
 		{ "func f(a):\n\treturn [a, a + 1, {a: -a}.size()]\n", { 2 }, Variant::ARRAY, "2, 3, 1" },
+		// Each round's arithmetic lands in temporaries that held a text and
+		// an array the round before.
+		{ "func f(a):\n\tvar s = 0\n\tfor i in range(3):\n\t\tvar t = str(a) + \"x\"\n\t\tvar l = [t, t]\n\t\ts += (i + 1) * a - l.size()\n\treturn s\n", { 2 }, Variant::INT, "6" },
 		{ "func f(a):\n\tvar s = 0\n\tfor x in [a, a * 2, a * 3]:\n\t\tfor y in range(2):\n\t\t\tif y == 1:\n\t\t\t\tbreak\n\t\t\ts += x\n\treturn s\n", { 2 }, Variant::INT, "12" },
 	};
 	for (const Row &r : rows) {
