@@ -514,10 +514,6 @@ private:
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false);
 	// Reads a call's arguments after "(" up to and including ")".
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static);
-	// _parse_arguments' work, inside the parentheses it counts.
-	bool _parse_argument_list(Node *p_parent, Vector<Node *> &p_args, bool p_static);
-	// Consumes the line breaks at the current token.
-	void _skip_newlines();
 	// Records call-argument completion and consumes the cursor.
 	void _make_completable_call(int p_arg);
 	// Reads an identifier and a cursor, recording completion of p_type.

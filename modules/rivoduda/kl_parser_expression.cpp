@@ -606,22 +606,7 @@ KLParser::Node *KLParser::_parse_named_member(Node *p_value) {
 }
 
 // arguments = [ expression { "," expression } ] ")" ;
-// Inside the parentheses the arguments may go on over several lines, as a
-// parenthesised group may.
 bool KLParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static) {
-	parenthesis++;
-	const bool ok = _parse_argument_list(p_parent, p_args, p_static);
-	parenthesis--;
-	return ok;
-}
-
-void KLParser::_skip_newlines() {
-	while (tokenizer->get_token() == KLTokenizer::TK_NEWLINE)
-		tokenizer->advance();
-}
-
-bool KLParser::_parse_argument_list(Node *p_parent, Vector<Node *> &p_args, bool p_static) {
-	_skip_newlines();
 	if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE) {
 		tokenizer->advance();
 		return true;
@@ -638,7 +623,6 @@ bool KLParser::_parse_argument_list(Node *p_parent, Vector<Node *> &p_args, bool
 			return false;
 		p_args.push_back(arg);
 
-		_skip_newlines();
 		KLTokenizer::Token token = tokenizer->get_token();
 		if (token == KLTokenizer::TK_PARENTHESIS_CLOSE) {
 			tokenizer->advance();
@@ -654,12 +638,6 @@ bool KLParser::_parse_argument_list(Node *p_parent, Vector<Node *> &p_args, bool
 			return false;
 		}
 		tokenizer->advance();
-		_skip_newlines();
-		if (tokenizer->get_token() == KLTokenizer::TK_PARENTHESIS_CLOSE) {
-			// Nor one before a line break.
-			_set_error("Expression expected");
-			return false;
-		}
 		argument++;
 	}
 }

@@ -76,11 +76,6 @@ TEST(KLParserExprTree, OperandFormsAndChains) {
 		{ "-a * b", "(* (neg a) b)", KLT::TK_EOF },
 		{ "(1 +\n2) * 3", "(* (+ int:1 int:2) int:3)", KLT::TK_EOF },
 		{ "(f(1,\n2))", "(call self f int:1 int:2)", KLT::TK_EOF },
-		// A call's arguments go on over lines as a group does.
-		{ "foo(a,\n b)", "(call self foo a b)", KLT::TK_EOF },
-		{ "foo(\n1\n,\n2\n)", "(call self foo int:1 int:2)", KLT::TK_EOF },
-		{ "foo(\n)", "(call self foo)", KLT::TK_EOF },
-		{ "v.f(a +\n b)\n", "(call v f (+ a b))", KLT::TK_NEWLINE },
 		{ "a + b\n", "(+ a b)", KLT::TK_NEWLINE },
 		// A "." or "[" at the start of the next line does not continue the operand.
 		{ "x\n.y", "x", KLT::TK_NEWLINE },
@@ -161,8 +156,7 @@ TEST(KLParserExprError, SyntaxErrorsWithPosition) {
 		{ "a = b", false, false, "Unexpected assign.", 1, 2 },
 		{ "foo(a,)", false, false, "Expression expected", 1, 5 },
 		{ "foo(a b)", false, false, "Expected ',' or ')'", 1, 6 },
-		{ "foo(a,\n)", false, false, "Expression expected", 2, 0 },
-		{ "foo(a\n.b)", false, false, "Expected ',' or ')'", 2, 0 },
+		{ "foo(a,\n b)", false, false, "Error parsing expression, misplaced: '\\n'", 2, 0 },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.code);
