@@ -11,6 +11,12 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 	p_body->set_island_next(*p_island);
 	*p_island = p_body;
 
+	// The walk reads each of the body's constraints next, scattered over
+	// the heap: ask for them all at once.
+	const BodySW::IslandLinkList &links = p_body->get_island_links();
+	for (size_t i = 0; i < links.size(); i++)
+		links[i].constraint->prefetch();
+
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
