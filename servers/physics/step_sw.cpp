@@ -82,6 +82,11 @@ ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
 	ConstraintSW *tail = nullptr;
 	for (ConstraintSW *ci = p_island; ci;) {
 		ConstraintSW *next = ci->get_island_next();
+		// The island walk read them all, and a large island has pushed the
+		// first ones out of the cache since: ask for the next one's first
+		// lines while this one is set up.
+		if (next)
+			next->prefetch_lines(3);
 		if (ci->setup(p_delta)) {
 			ci->set_island_next(nullptr);
 			if (tail)
