@@ -31,17 +31,21 @@
 //
 // Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
 // program taken in turn with the program before the changes, each ratio to
-// Box2D of the same run; shared machine at load 20-30):
+// Box2D of the same run; shared machine at load 20-35). After: broad-phase
+// entries that stay put while their shape stays in the grown rectangle,
+// the prefetches ahead of the island walk and setup, and the contact cache
+// that keeps a point whose one end slides:
 //   scene          before        after         Box2D
-//   pyramid/20     0.135 (0.37)  0.128 (0.35)  0.362
-//   pyramid/100    129   (3.64)  99.3  (2.96)  32.7-35.4   (3 runs)
-//   pour           2.96  (1.82)  2.04  (1.18)  1.64
+//   pyramid/20     0.167 (0.42)  0.153 (0.39)  0.39-0.40
+//   pyramid/100    251           174   (4.3)   40.1        (1 run each)
+//   pour           4.57  (2.05)  3.66  (1.62)  2.1-2.3
 // Both pyramids of 20 rows fall asleep; the server's 100-row pyramid falls
 // (top_drop about 80 m: its boxes start exactly touching, a contact exists
 // only once two shapes overlap, so the rows the settling below has not
 // reached yet fall freely and land hard), Box2D's holds (9.5 m). After 10 s
-// of the pour all 1,000 circles are awake in both, the fastest at 0.3 m/s
-// in the server and 0.05 m/s in Box2D.
+// of the pour all 1,000 circles are awake in both, the fastest at 0.14 m/s
+// in the server (0.30 before the cache kept sliding points) and 0.05 m/s in
+// Box2D.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

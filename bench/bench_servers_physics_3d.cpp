@@ -27,17 +27,22 @@
 //
 // Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
 // program taken in turn with the program before the changes, each ratio to
-// Bullet of the same run; shared machine at load 25-35):
+// Bullet of the same run; shared machine at load 25-35). Before: the server
+// as it was; after: broad-phase entries that stay put while their shape
+// stays in the grown box, the flat constraint list, the prefetches ahead of
+// the island walk and setup, and the contact cache that keeps a point whose
+// one end slides:
 //   scene      before        after         Bullet
-//   Pile       68.1  (2.55)  51.1  (1.92)  25.7-27.6
-//   Tower      0.136 (3.24)  0.128 (3.14)  0.039-0.042
-//   Pyramid    0.372 (0.52)  0.317 (0.52)  0.64-0.65
-//   Spheres    14.0  (3.19)  8.36  (1.83)  4.33-4.38
-//   Pen        13.2  (3.07)  7.62  (1.72)  4.31-4.41
+//   Pile       94.1  (2.26)  57.3  (1.43)  38.6-40.0
+//   Tower      0.133 (2.67)  0.134 (2.64)  0.051-0.052
+//   Pyramid    0.331 (0.45)  0.334 (0.43)  0.75-0.78
+//   Spheres    17.3  (2.45)  11.8  (1.76)  6.4-6.8
+//   Pen        12.9  (1.62)  11.7  (1.34)  8.1-8.9
 // The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
-// and never sleeps; Bullet's does. The pile's first box ends about 0.8 m
-// into the ground (sink about 1.4 m for the deepest box), Bullet's about
-// 0.1 m.
+// and never sleeps; Bullet's does. After 200 steps the pile is still
+// falling over in both. Its first box ends 0.023 m into the ground (0.81 m
+// before the cache kept sliding points), the deepest box 0.61 m (1.39 m
+// before); Bullet's first box 0.25 m, its deepest 0.73 m.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

@@ -42,6 +42,12 @@ static real_t body_pair_spread(const Vector3 *p_points, int p_count, int p_skip)
 	return MAX(a, MAX(b, c));
 }
 
+// How near a new point (each end in its body's frame) is to a cached one:
+// the squared distance of the nearer of the two ends.
+real_t BodyPairSW::_match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B) {
+	return MIN(p_cached.local_A.distance_squared_to(p_local_A), p_cached.local_B.distance_squared_to(p_local_B));
+}
+
 void BodyPairSW::_contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata) {
 	static_cast<BodyPairSW *>(p_userdata)->contact_added_callback(p_point_A, p_point_B);
 }
@@ -61,16 +67,40 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 	contact.local_B = local_B;
 	contact.normal = (p_point_A - p_point_B).normalized();
 
-	// A point found again near a cached one takes its slot and its impulses.
+	// A point found again takes the slot and the impulses of the cached
+	// point nearest to it, on either body. A point stays where it is on the
+	// body whose corner or edge makes it, while the other body slides under
+	// it: asking both ends to stay within the radius took a sliding point
+	// for a new one each step, which started from no impulse beside its
+	// stale copy and crowded the other corners out of the four slots (piles
+	// that slide sank and tipped).
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
+	real_t nearest = recycle_radius_2;
 	for (int i = 0; i < contact_count; i++) {
-		Contact &c = contacts[i];
-		if (c.local_A.distance_squared_to(local_A) < recycle_radius_2 && c.local_B.distance_squared_to(local_B) < recycle_radius_2) {
-			contact.acc_normal_impulse = c.acc_normal_impulse;
-			contact.acc_bias_impulse = c.acc_bias_impulse;
-			contact.acc_tangent_impulse = c.acc_tangent_impulse;
+		real_t d = _match_distance(contacts[i], local_A, local_B);
+		if (d < nearest) {
+			nearest = d;
 			new_index = i;
-			break;
+		}
+	}
+	if (new_index < contact_count) {
+		Contact &c = contacts[new_index];
+		contact.acc_normal_impulse = c.acc_normal_impulse;
+		contact.acc_bias_impulse = c.acc_bias_impulse;
+		contact.acc_tangent_impulse = c.acc_tangent_impulse;
+		// Other cached copies of the same point are merged into it, their
+		// impulses with them.
+		for (int i = contact_count - 1; i >= 0; i--) {
+			if (i == new_index || _match_distance(contacts[i], local_A, local_B) >= recycle_radius_2)
+				continue;
+			contact.acc_normal_impulse += contacts[i].acc_normal_impulse;
+			contact.acc_tangent_impulse += contacts[i].acc_tangent_impulse;
+			contact_count--;
+			if (i != contact_count) {
+				contacts[i] = contacts[contact_count];
+				if (new_index == contact_count)
+					new_index = i;
+			}
 		}
 	}
 

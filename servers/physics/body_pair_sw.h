@@ -60,6 +60,7 @@ class BodyPairSW : public ConstraintSW {
 
 	SpaceSW *space;
 
+	static real_t _match_distance(const Contact &p_cached, const Vector3 &p_local_A, const Vector3 &p_local_B);
 	static void _contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector3 &p_point_A, const Vector3 &p_point_B);
 	void validate_contacts();

@@ -393,11 +393,11 @@ void BodySW::integrate_velocities(real_t p_step) {
 }
 
 void BodySW::wakeup_neighbours() {
-	for (const ConstraintMap::Element *E = constraint_map.front(); E; E = E->next()) {
-		const ConstraintSW *c = E->key();
+	for (size_t k = 0; k < island_links.size(); k++) {
+		const ConstraintSW *c = island_links[k].constraint;
 		BodySW **bodies = c->get_body_ptr();
 		for (int i = 0; i < c->get_body_count(); i++) {
-			if (i == E->get())
+			if (i == island_links[k].pos)
 				continue;
 			BodySW *b = bodies[i];
 			if (b->mode != PhysicsServer::BODY_MODE_RIGID)

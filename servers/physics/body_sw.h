@@ -27,11 +27,9 @@
 
 class BodySW : public CollisionObjectSW {
 public:
-	/// Each constraint mapped to the body's index in it, in the order the
+	/// Each constraint with the body's index in it, in the order the
 	/// constraints were made: the stepper builds islands, and so the solve
 	/// order, by walking it.
-	typedef Map<ConstraintSW *, int, ConstraintSW::CreationOrder> ConstraintMap;
-	/// The same entries, flat, for the island walk.
 	typedef IslandLinks<ConstraintSW> IslandLinkList;
 
 private:
@@ -72,7 +70,6 @@ private:
 	bool first_time_kinematic = false;
 	Transform new_transform;
 
-	ConstraintMap constraint_map;
 	IslandLinkList island_links;
 
 	struct AreaCMP {
@@ -152,16 +149,10 @@ public:
 	BodySW *get_island_list_next() const { return island_list_next; }
 	void set_island_list_next(BodySW *p_next) { island_list_next = p_next; }
 
-	void add_constraint(ConstraintSW *p_constraint, int p_pos) {
-		constraint_map[p_constraint] = p_pos;
-		island_links.set(p_constraint, p_pos);
-	}
-	void remove_constraint(ConstraintSW *p_constraint) {
-		constraint_map.erase(p_constraint);
-		island_links.erase(p_constraint);
-	}
-	const ConstraintMap &get_constraint_map() const { return constraint_map; }
-	/// The constraint map's entries in its order, as a flat array.
+	void add_constraint(ConstraintSW *p_constraint, int p_pos) { island_links.set(p_constraint, p_pos); }
+	void remove_constraint(ConstraintSW *p_constraint) { island_links.erase(p_constraint); }
+	/// The body's constraints, each with the body's place in it, in the
+	/// order they were made.
 	const IslandLinkList &get_island_links() const { return island_links; }
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }

@@ -87,11 +87,20 @@ void CollisionObjectSW::_ensure_registered(BroadPhaseSW *p_bp, int p_index) {
 	if (s.bpid != 0)
 		return;
 	s.bpid = p_bp->create(this, p_index);
+	s.bp_placed = false;
 	p_bp->set_static(s.bpid, _static);
 }
 
 AABB CollisionObjectSW::_shape_world_rect(const Shape &p_shape) const {
 	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
+}
+
+// Whether p_inner lies within p_outer, faces included.
+static bool aabb_holds(const AABB &p_outer, const AABB &p_inner) {
+	Vector3 o_end = p_outer.pos + p_outer.size;
+	Vector3 i_end = p_inner.pos + p_inner.size;
+	return p_inner.pos.x >= p_outer.pos.x && p_inner.pos.y >= p_outer.pos.y && p_inner.pos.z >= p_outer.pos.z &&
+			i_end.x <= o_end.x && i_end.y <= o_end.y && i_end.z <= o_end.z;
 }
 
 void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
@@ -107,10 +116,20 @@ void CollisionObjectSW::_place_entries(const Vector3 *p_motion) {
 			moved.pos += *p_motion;
 			rect = rect.merge(moved);
 		} else {
+			AABB tight = rect;
 			// 5 % of the mean of the x and y sizes on every side; z plays no part.
 			rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+			s.aabb_cache = rect;
+			// The broad phase pairs boxes that overlap; while the shape stays
+			// within the grown box it holds, every shape the shape touches
+			// is paired with it already, and moving the entry would only
+			// check the same pairs again (the cost of every resting body).
+			if (s.bp_placed && aabb_holds(s.bp_rect, tight))
+				continue;
 		}
 		s.aabb_cache = rect;
+		s.bp_rect = rect;
+		s.bp_placed = true;
 		bp->move(s.bpid, rect);
 	}
 }

@@ -41,8 +41,12 @@ private:
 		Transform xform;
 		Transform xform_inv;
 		BroadPhaseSW::ID bpid = 0;
-		/// The world box last given to the broad phase.
+		/// The shape's world box, grown a little, as of the last update.
 		AABB aabb_cache;
+		/// The box the broad phase holds; it moves only when the shape
+		/// leaves it (see _place_entries).
+		AABB bp_rect;
+		bool bp_placed = false;
 		ShapeSW *shape = nullptr;
 		/// Reports only; takes no part in contact response.
 		bool trigger = false;

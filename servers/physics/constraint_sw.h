@@ -46,6 +46,11 @@ public:
 	int get_priority() const { return priority; }
 	/// Asks the cache for the constraint ahead of its solve; a hint only.
 	void prefetch() const { __builtin_prefetch(this); }
+	/// The same for the first p_lines cache lines of the object.
+	void prefetch_lines(int p_lines) const {
+		for (int i = 0; i < p_lines; i++)
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
+	}
 
 	BodySW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

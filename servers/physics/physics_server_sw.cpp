@@ -873,8 +873,8 @@ void PhysicsServerSW::free(RID p_rid) {
 		body->set_space(nullptr);
 		while (body->get_shape_count())
 			body->remove_shape(0);
-		while (body->get_constraint_map().size()) {
-			RID self = body->get_constraint_map().front()->key()->get_self();
+		while (body->get_island_links().size()) {
+			RID self = body->get_island_links()[0].constraint->get_self();
 			ERR_FAIL_COND(!self.is_valid());
 			free(self);
 		}

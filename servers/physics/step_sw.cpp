@@ -11,6 +11,12 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 	p_body->set_island_next(*p_island);
 	*p_island = p_body;
 
+	// The walk reads each of the body's constraints next, scattered over
+	// the heap: ask for them all at once.
+	const BodySW::IslandLinkList &links = p_body->get_island_links();
+	for (size_t i = 0; i < links.size(); i++)
+		links[i].constraint->prefetch();
+
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
@@ -76,6 +82,11 @@ ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
 	ConstraintSW *tail = nullptr;
 	for (ConstraintSW *ci = p_island; ci;) {
 		ConstraintSW *next = ci->get_island_next();
+		// The island walk read them all, and a large island has pushed the
+		// first ones out of the cache since: ask for the next one's first
+		// lines while this one is set up.
+		if (next)
+			next->prefetch_lines(3);
 		if (ci->setup(p_delta)) {
 			ci->set_island_next(nullptr);
 			if (tail)

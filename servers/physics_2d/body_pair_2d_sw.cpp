@@ -35,18 +35,26 @@ void BodyPair2DSW::_contact_added_callback(const Vector2 &p_point_A, const Vecto
 	contact.reused = true;
 	contact.normal = (p_point_A - p_point_B).normalized();
 
-	// A point close to a cached one on both bodies takes its place and
-	// keeps its impulses: that is what makes warm starting work.
+	// A point found again takes the place and keeps the impulses of the
+	// cached point nearest to it on either body, which is what makes warm
+	// starting work: a point stays on the corner of the body that makes it
+	// while the other body slides under it, so asking both ends to stay
+	// within the radius lost the impulses of every sliding point.
 	real_t recycle_radius_2 = space->get_contact_recycle_radius() * space->get_contact_recycle_radius();
+	real_t nearest = recycle_radius_2;
 	for (int i = 0; i < contact_count; i++) {
-		Contact &c = contacts[i];
-		if (c.local_A.distance_squared_to(local_A) < recycle_radius_2 && c.local_B.distance_squared_to(local_B) < recycle_radius_2) {
-			contact.acc_normal_impulse = c.acc_normal_impulse;
-			contact.acc_tangent_impulse = c.acc_tangent_impulse;
-			contact.acc_bias_impulse = c.acc_bias_impulse;
+		const Contact &c = contacts[i];
+		real_t d = MIN(c.local_A.distance_squared_to(local_A), c.local_B.distance_squared_to(local_B));
+		if (d < nearest) {
+			nearest = d;
 			new_index = i;
-			break;
 		}
+	}
+	if (new_index < contact_count) {
+		const Contact &c = contacts[new_index];
+		contact.acc_normal_impulse = c.acc_normal_impulse;
+		contact.acc_tangent_impulse = c.acc_tangent_impulse;
+		contact.acc_bias_impulse = c.acc_bias_impulse;
 	}
 
 	if (new_index == MAX_CONTACTS) {

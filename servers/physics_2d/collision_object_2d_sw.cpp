@@ -92,11 +92,19 @@ void CollisionObject2DSW::_ensure_registered(BroadPhase2DSW *p_bp, int p_index) 
 	if (s.bpid != 0)
 		return;
 	s.bpid = p_bp->create(this, p_index);
+	s.bp_placed = false;
 	p_bp->set_static(s.bpid, _static);
 }
 
 Rect2 CollisionObject2DSW::_shape_world_rect(const Shape &p_shape) const {
 	return (transform * p_shape.xform).xform(p_shape.shape->get_aabb());
+}
+
+// Whether p_inner lies within p_outer, edges included.
+static bool rect2_holds(const Rect2 &p_outer, const Rect2 &p_inner) {
+	return p_inner.pos.x >= p_outer.pos.x && p_inner.pos.y >= p_outer.pos.y &&
+			p_inner.pos.x + p_inner.size.x <= p_outer.pos.x + p_outer.size.x &&
+			p_inner.pos.y + p_inner.size.y <= p_outer.pos.y + p_outer.size.y;
 }
 
 void CollisionObject2DSW::_place_entries(const Vector2 *p_motion) {
@@ -112,10 +120,19 @@ void CollisionObject2DSW::_place_entries(const Vector2 *p_motion) {
 			moved.pos += *p_motion;
 			rect = rect.merge(moved);
 		} else {
+			Rect2 tight = rect;
 			// 5 % of the mean side on every side.
 			rect = rect.grow((rect.size.x + rect.size.y) * 0.5 * 0.05);
+			s.aabb_cache = rect;
+			// While the shape stays within the grown rectangle the broad
+			// phase holds, every shape it touches is paired with it already:
+			// moving the entry would only check the same pairs again.
+			if (s.bp_placed && rect2_holds(s.bp_rect, tight))
+				continue;
 		}
 		s.aabb_cache = rect;
+		s.bp_rect = rect;
+		s.bp_placed = true;
 		bp->move(s.bpid, rect);
 	}
 }

@@ -41,8 +41,12 @@ private:
 		Matrix32 xform;
 		Matrix32 xform_inv;
 		BroadPhase2DSW::ID bpid = 0;
-		/// The world rectangle last given to the broad phase.
+		/// The shape's world rectangle, grown a little, as of the last update.
 		Rect2 aabb_cache;
+		/// The rectangle the broad phase holds; it moves only when the
+		/// shape leaves it (see _place_entries).
+		Rect2 bp_rect;
+		bool bp_placed = false;
 		Shape2DSW *shape = nullptr;
 		Variant metadata;
 		/// Reports only; takes no part in contact response.

@@ -49,6 +49,11 @@ public:
 
 	/// Asks the cache for the constraint ahead of its solve; a hint only.
 	void prefetch() const { __builtin_prefetch(this); }
+	/// The same for the first p_lines cache lines of the object.
+	void prefetch_lines(int p_lines) const {
+		for (int i = 0; i < p_lines; i++)
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
+	}
 
 	/// False when the constraint has nothing to do this step.
 	virtual bool setup(float p_step) = 0;

@@ -11,6 +11,12 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	p_body->set_island_next(*p_island);
 	*p_island = p_body;
 
+	// The walk reads each of the body's constraints next, scattered over
+	// the heap: ask for them all at once.
+	const Body2DSW::IslandLinkList &links = p_body->get_island_links();
+	for (size_t i = 0; i < links.size(); i++)
+		links[i].constraint->prefetch();
+
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
@@ -68,8 +74,14 @@ void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constrain
 }
 
 void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next())
+	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		// The island walk read them all, and a large island has pushed the
+		// first ones out of the cache since: ask for the next one's first
+		// lines while this one is set up.
+		if (Constraint2DSW *next = ci->get_island_next())
+			next->prefetch_lines(3);
 		ci->setup(p_delta); // solve runs whatever this says
+	}
 }
 
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {

@@ -198,7 +198,11 @@ TEST_F(BodyPairScene, TheContactCacheRecyclesAndDropsTheShallowest) {
 	const Case cases[] = {
 		{ "within the radius", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.005f, 0), Vector2(0.005f, 1) } }, { 0.005f }, { 1 } },
 		{ "exactly at the radius", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.01f, 0), Vector2(0.01f, 1) } }, { 0, 0.01f }, { 1, 0 } },
-		{ "only one body's point near", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.005f, 0), Vector2(0.5f, 1) } }, { 0, 0.005f }, { 1, 0 } },
+		// A point stays on the body that makes it while the other slides
+		// under it: one end near is the same point.
+		{ "only A's end near", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.005f, 0), Vector2(0.5f, 1) } }, { 0.005f }, { 1 } },
+		{ "only B's end near", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.5f, 0), Vector2(0.005f, 1) } }, { 0.5f }, { 1 } },
+		{ "the nearer of two cached", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(0.012f, 0), Vector2(0.5f, 1) }, { Vector2(0.008f, 0), Vector2(0.5f, 2) } }, { 0, 0.008f }, { 1, 2 } },
 		{ "a shallower third is dropped", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 0.5f) } }, { 0, 1 }, { 1, 2 } },
 		{ "a deeper third replaces the shallowest", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 3) } }, { 2, 1 }, { 0, 2 } },
 		{ "on a tie the cached entry goes", { { Vector2(0, 0), Vector2(0, 1) }, { Vector2(1, 0), Vector2(1, 2) }, { Vector2(2, 0), Vector2(2, 1) } }, { 2, 1 }, { 0, 2 } },

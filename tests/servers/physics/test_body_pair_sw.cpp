@@ -1,0 +1,118 @@
+/*************************************************************************/
+/*  test_body_pair_sw.cpp                                                */
+/*************************************************************************/
+// The contact cache of a 3D body pair: which points found in a step take
+// over the slot and the impulses of a cached one.
+
+#include "physics_server_sw_fixture.h"
+#include "servers/physics/area_sw.h"
+#include "servers/physics/body_pair_sw.h"
+
+#include <vector>
+
+// Two bodies at the origin (so the pair frame, and each body's frame, is
+// the world's) paired in a space of default tolerances (recycle radius
+// 0.01), and the pair's cache as the narrow phase would fill it.
+class BodyPairSWTest : public PhysicsServerSWTest {
+protected:
+	SpaceSW *s = nullptr;
+	AreaSW def_area;
+	BodySW a, b;
+	BodyPairSW *pair = nullptr;
+
+	void SetUp() override {
+		PhysicsServerSWTest::SetUp();
+		s = memnew(SpaceSW);
+		def_area.set_space(s);
+		s->set_default_area(&def_area);
+		a.set_space(s);
+		b.set_space(s);
+		pair = memnew(BodyPairSW(&a, 0, &b, 0));
+		pair->offset_B = Vector3();
+	}
+	void TearDown() override {
+		memdelete(pair);
+		a.set_space(nullptr);
+		b.set_space(nullptr);
+		def_area.set_space(nullptr);
+		memdelete(s);
+		PhysicsServerSWTest::TearDown();
+	}
+
+	/// A point found this step: p_on_A on A, p_on_B on B, 0.02 below it.
+	void found(const Vector3 &p_on_A, const Vector3 &p_on_B) { pair->contact_added_callback(p_on_A, p_on_B - Vector3(0, 0.02, 0)); }
+	/// A point found and solved in an earlier step, carrying p_impulse.
+	void cached(const Vector3 &p_on_A, const Vector3 &p_on_B, real_t p_impulse) {
+		BodyPairSW::Contact &c = pair->contacts[pair->contact_count++];
+		c = BodyPairSW::Contact();
+		c.local_A = p_on_A;
+		c.local_B = p_on_B - Vector3(0, 0.02, 0);
+		c.normal = Vector3(0, 1, 0);
+		c.acc_normal_impulse = p_impulse;
+		c.acc_tangent_impulse = Vector3(p_impulse, 0, 0);
+	}
+	int count() const { return pair->contact_count; }
+	void forget_all() { pair->contact_count = 0; }
+	Vector3 on_A(int p_i) const { return pair->contacts[p_i].local_A; }
+	real_t normal_impulse(int p_i) const { return pair->contacts[p_i].acc_normal_impulse; }
+	real_t tangent_impulse(int p_i) const { return pair->contacts[p_i].acc_tangent_impulse.x; }
+};
+
+namespace {
+
+// The corners of a box's bottom face, 2 wide.
+const Vector3 body_pair_corners[4] = { Vector3(-1, -1, -1), Vector3(1, -1, -1), Vector3(1, -1, 1), Vector3(-1, -1, 1) };
+
+} // namespace
+
+TEST_F(BodyPairSWTest, APointFoundAgainKeepsItsImpulsesWhenOneEndSlides) {
+	// Each step a resting box's corners are found again; when the box
+	// slides or tips, one end of each point moves over the other body by
+	// more than the recycle radius while the other end stays on its corner.
+	struct Row {
+		const char *what;
+		Vector3 slide_A, slide_B; // how far each end moved since the cache
+	};
+	const Row rows[] = {
+		{ "still", Vector3(), Vector3() },
+		{ "A slides over B", Vector3(), Vector3(0.03f, 0, 0.02f) },
+		{ "B slides under A", Vector3(-0.04f, 0, 0), Vector3() },
+		{ "both ends a little", Vector3(0.004f, 0, 0), Vector3(0, 0, 0.004f) },
+	};
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		forget_all();
+		for (int i = 0; i < 4; i++)
+			cached(body_pair_corners[i], body_pair_corners[i], i + 1);
+		for (int i = 0; i < 4; i++)
+			found(body_pair_corners[i] + row.slide_A, body_pair_corners[i] + row.slide_B);
+		ASSERT_EQ(count(), 4);
+		for (int i = 0; i < 4; i++) {
+			EXPECT_EQ(on_A(i), body_pair_corners[i] + row.slide_A); // the new position
+			EXPECT_EQ(normal_impulse(i), i + 1);
+			EXPECT_EQ(tangent_impulse(i), i + 1);
+		}
+	}
+}
+
+TEST_F(BodyPairSWTest, CopiesOfOnePointMergeAndAFarPointStartsFromNothing) {
+	// Two cached copies of one corner (one left from a step when both ends
+	// moved) become one point with both impulses; a point near no cached
+	// one takes a free slot with no impulse.
+	const Vector3 corner = body_pair_corners[0];
+	cached(corner, corner, 1);
+	cached(body_pair_corners[1], body_pair_corners[1], 2);
+	cached(corner + Vector3(0.015f, 0, 0), corner + Vector3(0.3f, 0, 0), 4);
+	found(corner + Vector3(0.008f, 0, 0), corner + Vector3(0.15f, 0, 0));
+	ASSERT_EQ(count(), 2);
+	EXPECT_EQ(on_A(0), corner + Vector3(0.008f, 0, 0));
+	EXPECT_EQ(normal_impulse(0), 5);
+	EXPECT_EQ(tangent_impulse(0), 5);
+	EXPECT_EQ(normal_impulse(1), 2);
+
+	found(body_pair_corners[2], body_pair_corners[2]);
+	ASSERT_EQ(count(), 3);
+	EXPECT_EQ(on_A(2), body_pair_corners[2]);
+	EXPECT_EQ(normal_impulse(2), 0);
+	EXPECT_EQ(tangent_impulse(2), 0);
+}
