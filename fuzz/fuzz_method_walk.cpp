@@ -48,6 +48,8 @@ FuzzWalk *fuzz_walk_start() {
 	static FuzzWalk *walk = nullptr;
 	if (walk)
 		return walk;
+	// Before any thread: connects and look-ups are refused (method_walk.h).
+	method_walk::refuse_network();
 	varlo_fuzz::start_core();
 	// "res://" and relative paths name the scratch folder: what a call saves
 	// stays in it.

@@ -158,6 +158,8 @@ void walk_start_engine() {
 		return;
 	char cwd[4096];
 	walk_folder_before = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
+	// Before the engine's threads: the walk's connects are refused.
+	method_walk::refuse_network();
 	walk_folder = new varlo_test::TempDir("varlo_method_walk_");
 	ASSERT_FALSE(walk_folder->path().empty());
 	// "res://" and relative paths name this folder: what the walk saves
@@ -517,6 +519,8 @@ const WalkRow regression_rows[] = {
 	{ "VisibilityEnabler2D", "set_rect(Rect2(0,0,4,4)); set_scale(Vector2(1e30,1e30)); frame; set_pos(Vector2(1,2)); frame" },
 	// A tile set whose last id is INT_MAX.
 	{ "TileSet", "create_tile(int_max); get_last_unused_tile_id()" },
+	// A stream read of 1e30 (INT_MAX) bytes, allocated whole before reading.
+	{ "StreamPeerSSL", "get_data(1e30); get_partial_data(int_max)" },
 };
 // clang-format on
 
@@ -571,8 +575,9 @@ TEST_F(MethodWalk, NoBoundMethodCrashesHangsOrAllocatesTooMuch) {
 		jobs.push_back(job);
 	}
 	ASSERT_FALSE(jobs.empty()) << "nothing to walk";
-	printf("method walk: seed %llu, %d rounds, %d targets, at most %d s on %d children at a time\n",
-			(unsigned long long)seed, rounds, (int)jobs.size(), seconds, parallel);
+	printf("method walk: seed %llu, %d rounds, %d targets, at most %d s on %d children at a time, %s\n",
+			(unsigned long long)seed, rounds, (int)jobs.size(), seconds, parallel,
+			method_walk::network_refused() ? "with no network" : "the networked classes left out (no network namespace)");
 	WalkRun run = walk_run_jobs(jobs, parallel, seconds);
 	printf("method walk: %d of %d targets walked in %.1f s, %llu steps\n", run.jobs_run, run.jobs_total, run.seconds, (unsigned long long)run.steps);
 	if (run.jobs_started < run.jobs_total)
