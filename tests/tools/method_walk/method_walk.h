@@ -169,6 +169,7 @@ static const Exclusion denied[] = {
 	// an item of a megabyte takes seconds a call under the sanitizers.
 	{ "PopupMenu", "*(1mb)", "measures every glyph of its items at each layout" },
 	{ "TextEdit", "*(1mb)", "measures the cursor's line up to the cursor at each move" },
+	{ "ButtonArray", "*(1mb)", "measures every glyph of its buttons at each layout" },
 };
 
 // What reaches other machines, left out only where the walk could not cut

@@ -519,6 +519,11 @@ const WalkRow regression_rows[] = {
 	{ "VisibilityEnabler2D", "set_rect(Rect2(0,0,4,4)); set_scale(Vector2(1e30,1e30)); frame; set_pos(Vector2(1,2)); frame" },
 	// A tile set whose last id is INT_MAX.
 	{ "TileSet", "create_tile(int_max); get_last_unused_tile_id()" },
+	// Enumerations a script sets to any int: stored, then read back.
+	{ "SamplePlayer", "set_default_filter(int_max, 0.5, 0.5); get_default_filter_type(); set_default_reverb(-1, 0.5); get_default_reverb_room()" },
+	{ "PhysicsServerSW", "body_create(0, true); body_set_axis_lock(result, int_max); body_get_axis_lock(result)" },
+	// Tree columns of INT_MAX pixels summed in an int.
+	{ "Tree", "set_columns(3); set_column_min_width(0, int_max); set_column_min_width(1, int_max); get_column_width(0); _input_event(InputEvent(click)); frame" },
 	// A stream read of 1e30 (INT_MAX) bytes, allocated whole before reading.
 	{ "StreamPeerSSL", "get_data(1e30); get_partial_data(int_max)" },
 };
