@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	for (int i = 0; i < FUZZ_WALK_MAX_CALLS && !bytes.empty() && !methods.empty() && walk->engine.intact(); i++) {
 		walker.between();
 		const StringName &m = methods[walk->chooser.below(methods.size())];
-		walker.step_call(m, walker.choose_arguments(target.type, ObjectTypeDB::get_method(target.type, m), false));
+		const Vector<String> args = walker.choose_arguments(target.type, ObjectTypeDB::get_method(target.type, m), false);
+		walker.step_call(m, args);
+		walker.step_read_back(m, args);
 	}
 	if (walk->engine.intact())
 		walker.step_text("frame");

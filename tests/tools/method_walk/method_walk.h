@@ -14,6 +14,7 @@
 // takes steps, each chosen by a Chooser (a seeded generator in the test,
 // the fuzz bytes in the fuzz target):
 //   method(a, b)        a bound method of the object, with the named values
+//                       (after set_x(a, v), get_x(a) or is_x(a) where bound)
 //   result.method(a)    a bound method of the object the last call returned
 //   free_child(i)       frees the object's child i (its own inner ones too)
 //   free_result         frees the object the last call returned
@@ -637,7 +638,9 @@ public:
 					between();
 					if (!_self_object())
 						_renew();
-					step_call(m, choose_arguments(target.type, bind, t == 0));
+					const Vector<String> args = choose_arguments(target.type, bind, t == 0);
+					step_call(m, args);
+					step_read_back(m, args);
 				}
 			}
 		}
@@ -648,6 +651,28 @@ public:
 		if (engine.intact())
 			step_text("frame");
 		end();
+	}
+
+	// After set_x(a, b, v): get_x(a, b) or is_x(a, b), where the class
+	// binds one taking the setter's leading arguments, so that what a
+	// hostile value left stored is read back (an enumeration out of range,
+	// a size that overflows later) at the step that stored it.
+	void step_read_back(const StringName &p_setter, const Vector<String> &p_args) {
+		const String setter = p_setter;
+		if (!setter.begins_with("set_") || !engine.intact() || !_self_object())
+			return;
+		const String field = setter.substr(4, setter.length() - 4);
+		for (const char *prefix : { "get_", "is_" }) {
+			const StringName getter = String(prefix) + field;
+			MethodBind *bind = excluded(target.type, getter) ? nullptr : ObjectTypeDB::get_method(target.type, getter);
+			if (!bind || bind->get_argument_count() - bind->get_default_argument_count() > p_args.size() - 1)
+				continue;
+			Vector<String> leading;
+			for (int i = 0; i < MIN(bind->get_argument_count(), p_args.size() - 1); i++)
+				leading.push_back(p_args[i]);
+			step_call(getter, leading);
+			return;
+		}
 	}
 
 	// Maybe one of the steps other than a call on the walked object.
