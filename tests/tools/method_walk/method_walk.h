@@ -242,6 +242,7 @@ struct ValueContext {
 	Variant result; // what the last call returned
 	Variant freed; // an object deleted at start
 	String megabyte; // 1,048,576 characters
+	String nested; // markup tags 10,000 deep, never closed
 	Array deep; // 1,000 arrays, each in the next
 };
 
@@ -297,6 +298,7 @@ static const NamedValue values[] = {
 	{ "0", Variant::NIL, false, [](const ValueContext &) { return Variant(0); } },
 	{ "\"\"", Variant::NIL, false, [](const ValueContext &) { return Variant(String()); } },
 	{ "1mb", Variant::NIL, false, [](const ValueContext &c) { return Variant(c.megabyte); } },
+	{ "nested", Variant::NIL, false, [](const ValueContext &c) { return Variant(c.nested); } },
 	{ "null", Variant::NIL, false, [](const ValueContext &) { return Variant(); } },
 	{ "freed", Variant::NIL, false, [](const ValueContext &c) { return c.freed; } },
 	{ "self", Variant::NIL, false, [](const ValueContext &c) { return c.self; } },
@@ -565,6 +567,10 @@ public:
 		for (size_t i = 0; i < mb.size(); i++)
 			mb[i] = 'a' + (i % 26);
 		context.megabyte = String(mb.c_str());
+		std::string tags;
+		for (int i = 0; i < 10000; i++)
+			tags += i % 4 == 0 ? "[indent]" : i % 4 == 1 ? "[b]" : i % 4 == 2 ? "[url]" : "[color=#ff0000]";
+		context.nested = String(tags.c_str());
 		Array inner;
 		for (int i = 0; i < 1000; i++) {
 			Array outer;
