@@ -567,9 +567,10 @@ public:
 		for (size_t i = 0; i < mb.size(); i++)
 			mb[i] = 'a' + (i % 26);
 		context.megabyte = String(mb.c_str());
+		const char *const cycle[] = { "[indent]", "[b]", "[url]", "[color=#ff0000]" };
 		std::string tags;
 		for (int i = 0; i < 10000; i++)
-			tags += i % 4 == 0 ? "[indent]" : i % 4 == 1 ? "[b]" : i % 4 == 2 ? "[url]" : "[color=#ff0000]";
+			tags += cycle[i % 4];
 		context.nested = String(tags.c_str());
 		Array inner;
 		for (int i = 0; i < 1000; i++) {
