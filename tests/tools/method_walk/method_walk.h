@@ -80,6 +80,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -214,9 +215,29 @@ inline bool &network_refused() {
 // system allows none (no privilege, no user namespaces), the networked
 // classes are left out instead. Call it before any thread starts.
 inline bool refuse_network() {
-	if (!network_refused())
-		network_refused() = unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
-	return network_refused();
+	if (network_refused())
+		return true;
+	if (unshare(CLONE_NEWNET) == 0)
+		return network_refused() = true;
+	// Unprivileged: a user namespace of its own, where the user keeps its
+	// IDs (mapped onto themselves), so the files it makes are its own.
+	const uid_t uid = geteuid();
+	const gid_t gid = getegid();
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+		return false;
+	const std::string maps[][2] = {
+		{ "/proc/self/setgroups", "deny" },
+		{ "/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1" },
+		{ "/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1" },
+	};
+	for (const std::string(&m)[2] : maps) {
+		FILE *f = fopen(m[0].c_str(), "w");
+		if (f) {
+			fputs(m[1].c_str(), f);
+			fclose(f);
+		}
+	}
+	return network_refused() = true;
 }
 
 inline const Exclusion *excluded(const String &p_type, const String &p_method) {
