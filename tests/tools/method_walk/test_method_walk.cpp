@@ -10,6 +10,9 @@
 //
 //   Label: crashed (signal 6) at step 1234: Label.set_text(1mb)
 //
+// The process first leaves the network (method_walk::refuse_network()): the
+// children's connects, sends and look-ups are refused at once.
+//
 // The walk is the same for the same seed. VARLO_WALK_SEED (default 1),
 // VARLO_WALK_ROUNDS (1), VARLO_WALK_SECONDS (the bound on the whole walk,
 // 60), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
