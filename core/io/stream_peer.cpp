@@ -45,12 +45,14 @@ Array StreamPeer::_get_data(int p_bytes) {
 	DVector<uint8_t> data;
 	ERR_FAIL_COND_V(p_bytes < 0, stream_peer_result(ERR_OUT_OF_MEMORY, data));
 	Error err = OK;
-	for (int got = 0; got < p_bytes && err == OK; got += STREAM_PEER_READ_BLOCK) {
+	int got = 0;
+	while (got < p_bytes && err == OK) {
 		const int block = MIN(p_bytes - got, STREAM_PEER_READ_BLOCK);
 		if (data.resize(got + block) != OK)
 			return stream_peer_result(ERR_OUT_OF_MEMORY, data);
 		DVector<uint8_t>::Write w = data.write();
 		err = get_data(w.ptr() + got, block);
+		got += block;
 	}
 	return stream_peer_result(err, data);
 }
