@@ -172,6 +172,12 @@ static const Exclusion denied[] = {
 	{ "PopupMenu", "*(1mb)", "measures every glyph of its items at each layout" },
 	{ "TextEdit", "*(1mb)", "measures the cursor's line up to the cursor at each move" },
 	{ "ButtonArray", "*(1mb)", "measures every glyph of its buttons at each layout" },
+	{ "Label", "*(1mb)", "wraps every glyph of its text at each resize" },
+	// A line stands for a boundary without end: its rectangle covers some
+	// 24,000 cells of the broad phase, and each change of a body's shapes
+	// enters all of them anew, which with a few lines takes over a second
+	// a call under the sanitizers.
+	{ "CollisionObject2D", "*(new:LineShape2D)", "each shape change enters its lines' 24,000 cells anew" },
 };
 
 // What reaches other machines, left out only where the walk could not cut

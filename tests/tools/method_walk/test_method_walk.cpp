@@ -18,7 +18,8 @@
 // 60), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
 // comma-separated list of them, to walk only those) change it; the seed and
 // the settings are printed. VARLO_WALK_TRACE=1 prints every step a child
-// takes; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
+// takes, and the processor time of those that take over a tenth of the
+// bound; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
 // the rows' test.
 //
 // Each fault the walk found is mended, and the steps that found it are kept
@@ -224,8 +225,13 @@ void walk_hang_handler(int) {
 	const bool trace = getenv("VARLO_WALK_TRACE") && *getenv("VARLO_WALK_TRACE") == '1';
 	walker.on_step = [p_slot, &quiet, trace](const std::string &p_step) {
 		quiet.take();
-		if (trace)
+		if (trace) {
+			// The processor time of the step before, where it nears the bound.
+			const int64_t spent = p_slot->serial ? walk_clock_ns(CLOCK_PROCESS_CPUTIME_ID) - p_slot->step_cpu_ns : 0;
+			if (spent > WALK_STEP_CPU_NS / 10)
+				fprintf(stderr, "(the step took %lld ms of processor time)\n", (long long)(spent / 1000000));
 			fprintf(stderr, "step %llu: %s\n", (unsigned long long)p_slot->serial + 1, p_step.c_str());
+		}
 		walk_set_text(p_slot->step, sizeof(p_slot->step), p_step);
 		p_slot->step_is_frame = p_step.size() > 6 && p_step.compare(p_step.size() - 6, 6, ".frame") == 0;
 		p_slot->step_cpu_ns = walk_clock_ns(CLOCK_PROCESS_CPUTIME_ID);
@@ -342,6 +348,9 @@ WalkRun walk_run_jobs(const std::vector<WalkJob> &p_jobs, int p_parallel, double
 				if (r.output)
 					f.output = walk_read_tail(r.output, 40000);
 				run.failures.push_back(f);
+			} else if (r.output && getenv("VARLO_WALK_TRACE") && *getenv("VARLO_WALK_TRACE") == '1') {
+				// A clean child's trace too: where its time went.
+				fprintf(stderr, "%s", walk_read_tail(r.output, SIZE_MAX / 2).c_str());
 			}
 			if (r.output)
 				fclose(r.output);
