@@ -536,6 +536,11 @@ const WalkRow regression_rows[] = {
 	{ "PhysicsServerSW", "body_create(0, true); body_set_axis_lock(result, int_max); body_get_axis_lock(result)" },
 	// Tree columns of INT_MAX pixels summed in an int.
 	{ "Tree", "set_columns(3); set_column_min_width(0, int_max); set_column_min_width(1, int_max); get_column_width(0); _input_event(InputEvent(click)); frame" },
+	// Reals past the range of an int converted into one.
+	{ "LargeTexture", "set_size(Vector2(1e30,1e30)); get_size()" },
+	{ "Node2D", "make_input_local(InputEvent(click,int_max)); set_scale(Vector2(1e30,1e30)); make_input_local(InputEvent(click))" },
+	{ "_Geometry", "make_atlas(Vector2Array(nan))" },
+	{ "_OS", "set_video_mode(Vector2(1e30,1e30), true, false, 1); get_video_mode_size()" },
 	// A stream read of 1e30 (INT_MAX) bytes, allocated whole before reading.
 	{ "StreamPeerSSL", "get_data(1e30); get_partial_data(int_max)" },
 };
