@@ -540,6 +540,10 @@ const WalkRow regression_rows[] = {
 	{ "LargeTexture", "set_size(Vector2(1e30,1e30)); get_size()" },
 	{ "Node2D", "make_input_local(InputEvent(click,int_max)); set_scale(Vector2(1e30,1e30)); make_input_local(InputEvent(click))" },
 	{ "_Geometry", "make_atlas(Vector2Array(nan))" },
+	{ "StyleBoxFlat", "draw(null, Rect2(nan)); draw(null, Rect2(0,0,-4,-4))" },
+	{ "SceneTree", "set_screen_stretch(1, 1, Vector2(1e30,1e30)); frame" },
+	{ "Font", "add_char(3, 0, Rect2(nan), Vector2(nan,inf), nan); _get_chars()" },
+	{ "RichTextLabel", "set_meta_underline(true); add_text(\"walk\"); frame; get_cursor_shape(Vector2(1e30,1e30))" },
 	{ "_OS", "set_video_mode(Vector2(1e30,1e30), true, false, 1); get_video_mode_size()" },
 	// A stream read of 1e30 (INT_MAX) bytes, allocated whole before reading.
 	{ "StreamPeerSSL", "get_data(1e30); get_partial_data(int_max)" },
