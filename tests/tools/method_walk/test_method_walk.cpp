@@ -541,6 +541,8 @@ const WalkRow regression_rows[] = {
 	{ "Node2D", "make_input_local(InputEvent(click,int_max)); set_scale(Vector2(1e30,1e30)); make_input_local(InputEvent(click))" },
 	{ "_Geometry", "make_atlas(Vector2Array(nan))" },
 	{ "StyleBoxFlat", "draw(null, Rect2(nan)); draw(null, Rect2(0,0,-4,-4))" },
+	{ "Area2D", "set_priority(int_max); get_priority(); set_priority(nan)" },
+	{ "Viewport", "set_rect(Rect2(nan)); frame" },
 	{ "SceneTree", "set_screen_stretch(1, 1, Vector2(1e30,1e30)); frame" },
 	{ "Font", "add_char(3, 0, Rect2(nan), Vector2(nan,inf), nan); _get_chars()" },
 	{ "RichTextLabel", "set_meta_underline(true); add_text(\"walk\"); frame; get_cursor_shape(Vector2(1e30,1e30))" },
