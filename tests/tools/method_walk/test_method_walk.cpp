@@ -543,6 +543,7 @@ const WalkRow regression_rows[] = {
 	{ "StyleBoxFlat", "draw(null, Rect2(nan)); draw(null, Rect2(0,0,-4,-4))" },
 	{ "Area2D", "set_priority(int_max); get_priority(); set_priority(nan)" },
 	{ "Viewport", "set_rect(Rect2(nan)); frame" },
+	{ "ProximityGroup", "set_translation(Vector3(nan,inf,-inf)); frame; set_translation(Vector3(1,2,3)); frame" },
 	{ "SceneTree", "set_screen_stretch(1, 1, Vector2(1e30,1e30)); frame" },
 	{ "Font", "add_char(3, 0, Rect2(nan), Vector2(nan,inf), nan); _get_chars()" },
 	{ "RichTextLabel", "set_meta_underline(true); add_text(\"walk\"); frame; get_cursor_shape(Vector2(1e30,1e30))" },
