@@ -48,6 +48,8 @@ FuzzWalk *fuzz_walk_start() {
 	static FuzzWalk *walk = nullptr;
 	if (walk)
 		return walk;
+	// Before any thread: connects and look-ups are refused (method_walk.h).
+	method_walk::refuse_network();
 	varlo_fuzz::start_core();
 	// "res://" and relative paths name the scratch folder: what a call saves
 	// stays in it.
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	for (int i = 0; i < FUZZ_WALK_MAX_CALLS && !bytes.empty() && !methods.empty() && walk->engine.intact(); i++) {
 		walker.between();
 		const StringName &m = methods[walk->chooser.below(methods.size())];
-		walker.step_call(m, walker.choose_arguments(target.type, ObjectTypeDB::get_method(target.type, m), false));
+		const Vector<String> args = walker.choose_arguments(target.type, ObjectTypeDB::get_method(target.type, m), false);
+		walker.step_call(m, args);
+		walker.step_read_back(m, args);
 	}
 	if (walk->engine.intact())
 		walker.step_text("frame");

@@ -41,7 +41,7 @@ public:
 	static constexpr ChannelID INVALID_CHANNEL = 0xFFFFFFFF;
 
 	// Same names and values as AudioServer's.
-	enum FilterType {
+	enum FilterType : int {
 		FILTER_NONE,
 		FILTER_LOWPASS,
 		FILTER_BANDPASS,
@@ -53,7 +53,7 @@ public:
 		FILTER_HIGH_SHELF
 	};
 
-	enum ReverbRoomType {
+	enum ReverbRoomType : int {
 		REVERB_SMALL,
 		REVERB_MEDIUM,
 		REVERB_LARGE,
@@ -106,19 +106,19 @@ protected:
 	static void _bind_methods();
 
 public:
-	enum SampleFormat {
+	enum SampleFormat : int {
 		SAMPLE_FORMAT_PCM8,
 		SAMPLE_FORMAT_PCM16,
 		SAMPLE_FORMAT_IMA_ADPCM
 	};
 
-	enum SampleLoopFormat {
+	enum SampleLoopFormat : int {
 		SAMPLE_LOOP_NONE,
 		SAMPLE_LOOP_FORWARD,
 		SAMPLE_LOOP_PING_PONG
 	};
 
-	enum FilterType {
+	enum FilterType : int {
 		FILTER_NONE,
 		FILTER_LOWPASS,
 		FILTER_BANDPASS,
@@ -130,7 +130,7 @@ public:
 		FILTER_HIGH_SHELF
 	};
 
-	enum ReverbRoomType {
+	enum ReverbRoomType : int {
 		REVERB_SMALL,
 		REVERB_MEDIUM,
 		REVERB_LARGE,

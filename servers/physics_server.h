@@ -313,7 +313,7 @@ public:
 	};
 
 	/// With a lock the body moves only across the axis and turns only about it.
-	enum BodyAxisLock {
+	enum BodyAxisLock : int {
 		BODY_AXIS_LOCK_DISABLED,
 		BODY_AXIS_LOCK_X,
 		BODY_AXIS_LOCK_Y,

@@ -31,7 +31,7 @@ public:
 
 	typedef int SourceVoiceID;
 
-	enum RoomParam {
+	enum RoomParam : int {
 		ROOM_PARAM_PITCH_SCALE,
 		ROOM_PARAM_VOLUME_SCALE_DB,
 		ROOM_PARAM_REVERB_SEND,
@@ -44,14 +44,14 @@ public:
 		ROOM_PARAM_MAX
 	};
 
-	enum RoomReverb {
+	enum RoomReverb : int {
 		ROOM_REVERB_SMALL,
 		ROOM_REVERB_MEDIUM,
 		ROOM_REVERB_LARGE,
 		ROOM_REVERB_HALL
 	};
 
-	enum SourceParam {
+	enum SourceParam : int {
 		SOURCE_PARAM_VOLUME_DB,
 		SOURCE_PARAM_PITCH_SCALE,
 		SOURCE_PARAM_ATTENUATION_MIN_DISTANCE,
@@ -60,7 +60,7 @@ public:
 		SOURCE_PARAM_MAX
 	};
 
-	enum ListenerParam {
+	enum ListenerParam : int {
 		LISTENER_PARAM_VOLUME_SCALE_DB,
 		LISTENER_PARAM_PITCH_SCALE,
 		LISTENER_PARAM_ATTENUATION_SCALE,

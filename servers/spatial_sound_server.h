@@ -31,7 +31,7 @@ public:
 
 	typedef int SourceVoiceID;
 
-	enum RoomParam {
+	enum RoomParam : int {
 		ROOM_PARAM_SPEED_OF_SOUND_SCALE,
 		ROOM_PARAM_DOPPLER_FACTOR,
 		ROOM_PARAM_PITCH_SCALE,
@@ -46,14 +46,14 @@ public:
 		ROOM_PARAM_MAX
 	};
 
-	enum RoomReverb {
+	enum RoomReverb : int {
 		ROOM_REVERB_SMALL,
 		ROOM_REVERB_MEDIUM,
 		ROOM_REVERB_LARGE,
 		ROOM_REVERB_HALL
 	};
 
-	enum SourceParam {
+	enum SourceParam : int {
 		SOURCE_PARAM_VOLUME_DB,
 		SOURCE_PARAM_PITCH_SCALE,
 		SOURCE_PARAM_ATTENUATION_MIN_DISTANCE,
@@ -64,7 +64,7 @@ public:
 		SOURCE_PARAM_MAX
 	};
 
-	enum ListenerParam {
+	enum ListenerParam : int {
 		LISTENER_PARAM_VOLUME_SCALE_DB,
 		LISTENER_PARAM_PITCH_SCALE,
 		LISTENER_PARAM_ATTENUATION_SCALE,

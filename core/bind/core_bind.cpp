@@ -185,6 +185,8 @@ Dictionary _Geometry::make_atlas(const DVector<Vector2> &p_rects) {
 	Vector<Point2i> sizes;
 	for (int i = 0; i < p_rects.size(); i++) {
 		Vector2 r = p_rects[i];
+		// Pixels, as ints: NaN, infinity or 1e30 is no size.
+		ERR_FAIL_COND_V(!(r.x > -2147483648.0f && r.x < 2147483648.0f && r.y > -2147483648.0f && r.y < 2147483648.0f), Dictionary());
 		sizes.push_back(Point2i((int)r.x, (int)r.y));
 	}
 	Vector<Point2i> positions;

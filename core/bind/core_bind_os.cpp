@@ -55,6 +55,8 @@ String _OS::get_clipboard() const {
 }
 
 void _OS::set_video_mode(const Size2 &p_size, bool p_fullscreen, bool p_resizeable, int p_screen) {
+	// Pixels, as ints: NaN, infinity or 1e30 is no size.
+	ERR_FAIL_COND(!(p_size.width > -2147483648.0f && p_size.width < 2147483648.0f && p_size.height > -2147483648.0f && p_size.height < 2147483648.0f));
 	OS::VideoMode vm;
 	vm.width = (int)p_size.width;
 	vm.height = (int)p_size.height;

@@ -29,42 +29,56 @@ Array StreamPeer::_put_partial_data(const DVector<uint8_t> &p_data) {
 	return ret;
 }
 
-Array StreamPeer::_get_data(int p_bytes) {
+// A script may ask for any count: the buffer grows a block at a time as the
+// bytes come, so a count far beyond what the peer has (INT_MAX) allocates
+// no more than what arrived and a block.
+static const int STREAM_PEER_READ_BLOCK = 65536;
+
+static Array stream_peer_result(Error p_err, const DVector<uint8_t> &p_data) {
 	Array ret;
-	DVector<uint8_t> data;
-	if (p_bytes < 0 || data.resize(p_bytes) != OK) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(DVector<uint8_t>());
-		return ret;
-	}
-	Error err = OK;
-	if (p_bytes > 0) {
-		DVector<uint8_t>::Write w = data.write();
-		err = get_data(w.ptr(), p_bytes);
-	}
-	ret.push_back(err);
-	ret.push_back(data);
+	ret.push_back(p_err);
+	ret.push_back(p_err == OK ? p_data : DVector<uint8_t>());
 	return ret;
 }
 
-Array StreamPeer::_get_partial_data(int p_bytes) {
-	Array ret;
+Array StreamPeer::_get_data(int p_bytes) {
 	DVector<uint8_t> data;
-	if (p_bytes < 0 || data.resize(p_bytes) != OK) {
-		ret.push_back(ERR_OUT_OF_MEMORY);
-		ret.push_back(DVector<uint8_t>());
-		return ret;
+	ERR_FAIL_COND_V(p_bytes < 0, stream_peer_result(ERR_OUT_OF_MEMORY, data));
+	Error err = OK;
+	int got = 0;
+	while (got < p_bytes && err == OK) {
+		const int block = MIN(p_bytes - got, STREAM_PEER_READ_BLOCK);
+		if (data.resize(got + block) != OK)
+			return stream_peer_result(ERR_OUT_OF_MEMORY, data);
+		DVector<uint8_t>::Write w = data.write();
+		err = get_data(w.ptr() + got, block);
+		got += block;
 	}
+	return stream_peer_result(err, data);
+}
+
+Array StreamPeer::_get_partial_data(int p_bytes) {
+	DVector<uint8_t> data;
+	ERR_FAIL_COND_V(p_bytes < 0, stream_peer_result(ERR_OUT_OF_MEMORY, data));
 	int received = 0;
 	Error err = OK;
-	if (p_bytes > 0) {
-		DVector<uint8_t>::Write w = data.write();
-		err = get_partial_data(w.ptr(), p_bytes, received);
+	// Block by block while each comes back full: what has arrived, up to
+	// p_bytes.
+	while (received < p_bytes && err == OK) {
+		const int block = MIN(p_bytes - received, STREAM_PEER_READ_BLOCK);
+		if (data.resize(received + block) != OK)
+			return stream_peer_result(ERR_OUT_OF_MEMORY, DVector<uint8_t>());
+		int got = 0;
+		{
+			DVector<uint8_t>::Write w = data.write();
+			err = get_partial_data(w.ptr() + received, block, got);
+		}
+		received += err == OK ? CLAMP(got, 0, block) : 0;
+		if (got < block)
+			break;
 	}
-	data.resize(err == OK ? received : 0);
-	ret.push_back(err);
-	ret.push_back(data);
-	return ret;
+	data.resize(received);
+	return stream_peer_result(err, data);
 }
 
 void StreamPeer::_bind_methods() {

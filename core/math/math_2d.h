@@ -250,10 +250,21 @@ struct Point2i {
 	// Each int converted to float.
 	inline operator Vector2() const { return Vector2((real_t)x, (real_t)y); }
 
-	// Each float truncated toward zero.
+	// Each float truncated toward zero; NaN gives 0 and a float past the
+	// range of an int its nearest end (a plain conversion of those is
+	// undefined).
+	static inline int truncate(real_t p_value) {
+		if (!(p_value == p_value))
+			return 0;
+		if (p_value >= (real_t)2147483648.0)
+			return 2147483647;
+		if (p_value <= (real_t)-2147483648.0)
+			return -2147483647 - 1;
+		return (int)p_value;
+	}
 	inline Point2i(const Vector2 &p_vec2) {
-		x = (int)p_vec2.x;
-		y = (int)p_vec2.y;
+		x = truncate(p_vec2.x);
+		y = truncate(p_vec2.y);
 	}
 	inline Point2i(int p_x, int p_y) {
 		x = p_x;

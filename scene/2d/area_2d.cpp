@@ -79,7 +79,8 @@ real_t Area2D::get_angular_damp() const {
 }
 
 void Area2D::set_priority(real_t p_priority) {
-	priority = p_priority;
+	// Stored truncated; NaN and reals past the int range saturate.
+	priority = Point2i::truncate(p_priority);
 	Physics2DServer::get_singleton()->area_set_param(get_rid(), Physics2DServer::AREA_PARAM_PRIORITY, p_priority);
 }
 

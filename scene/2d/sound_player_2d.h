@@ -18,7 +18,7 @@ class SoundPlayer2D : public Node2D {
 
 public:
 	/// The server's source parameters, value for value.
-	enum Param {
+	enum Param : int {
 		PARAM_VOLUME_DB = SpatialSound2DServer::SOURCE_PARAM_VOLUME_DB,
 		PARAM_PITCH_SCALE = SpatialSound2DServer::SOURCE_PARAM_PITCH_SCALE,
 		PARAM_ATTENUATION_MIN_DISTANCE = SpatialSound2DServer::SOURCE_PARAM_ATTENUATION_MIN_DISTANCE,

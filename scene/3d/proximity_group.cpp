@@ -63,8 +63,15 @@ void ProximityGroup::update_groups() {
 	const Vector3 pos = get_global_transform().get_origin();
 	const Vector3 vcell = pos / cell_size;
 	int cell[3];
-	for (int i = 0; i < 3; i++)
+	for (int i = 0; i < 3; i++) {
+		// A cell past 2^30 (or NaN) has no name its neighbours' ints can
+		// hold: the node leaves its groups and joins none.
+		if (!(std::fabs(vcell[i]) < 1073741824.0f)) {
+			clear_groups();
+			ERR_FAIL_COND(!(std::fabs(vcell[i]) < 1073741824.0f));
+		}
 		cell[i] = vcell[i] > 0 ? int(vcell[i] + 0.5f) : int(vcell[i] - 0.5f);
+	}
 
 	_add_groups(cell, group_name, 0);
 	clear_groups();

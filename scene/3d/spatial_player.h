@@ -17,7 +17,7 @@ class SpatialPlayer : public Spatial {
 
 public:
 	/// The server's source parameters, value for value.
-	enum Param {
+	enum Param : int {
 		PARAM_VOLUME_DB = SpatialSoundServer::SOURCE_PARAM_VOLUME_DB,
 		PARAM_PITCH_SCALE = SpatialSoundServer::SOURCE_PARAM_PITCH_SCALE,
 		PARAM_ATTENUATION_MIN_DISTANCE = SpatialSoundServer::SOURCE_PARAM_ATTENUATION_MIN_DISTANCE,

@@ -204,6 +204,7 @@ void SamplePlayer::set_pan(VoiceID p_voice, float p_pan, float p_pan_depth, floa
 
 void SamplePlayer::set_filter(VoiceID p_voice, FilterType p_filter, float p_cutoff, float p_resonance, float p_gain) {
 	SAMPLE_PLAYER_VOICE(p_voice);
+	ERR_FAIL_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
 	v.filter_type = p_filter;
 	v.filter_cutoff = p_cutoff;
 	v.filter_resonance = p_resonance;
@@ -219,6 +220,7 @@ void SamplePlayer::set_chorus(VoiceID p_voice, float p_send) {
 
 void SamplePlayer::set_reverb(VoiceID p_voice, ReverbRoomType p_room, float p_send) {
 	SAMPLE_PLAYER_VOICE(p_voice);
+	ERR_FAIL_INDEX(p_room, REVERB_HALL + 1);
 	v.reverb_room = p_room;
 	v.reverb_send = p_send;
 	AudioServer::get_singleton()->voice_set_reverb(v.voice, (AS::ReverbRoomType)p_room, p_send);
@@ -318,6 +320,7 @@ void SamplePlayer::set_default_pan(float p_pan, float p_pan_depth, float p_pan_h
 }
 
 void SamplePlayer::set_default_filter(FilterType p_filter, float p_cutoff, float p_resonance, float p_gain) {
+	ERR_FAIL_INDEX(p_filter, FILTER_HIGH_SHELF + 1);
 	_default.filter_type = p_filter;
 	_default.filter_cutoff = p_cutoff;
 	_default.filter_resonance = p_resonance;
@@ -329,6 +332,7 @@ void SamplePlayer::set_default_chorus(float p_send) {
 }
 
 void SamplePlayer::set_default_reverb(ReverbRoomType p_room, float p_send) {
+	ERR_FAIL_INDEX(p_room, REVERB_HALL + 1);
 	_default.reverb_room = p_room;
 	_default.reverb_send = p_send;
 }

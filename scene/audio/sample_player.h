@@ -20,7 +20,7 @@ class SamplePlayer : public Node {
 
 public:
 	/// The server's filter types, value for value.
-	enum FilterType {
+	enum FilterType : int {
 		FILTER_NONE,
 		FILTER_LOWPASS,
 		FILTER_BANDPASS,
@@ -32,7 +32,7 @@ public:
 		FILTER_HIGH_SHELF
 	};
 	/// The server's reverb rooms, value for value.
-	enum ReverbRoomType {
+	enum ReverbRoomType : int {
 		REVERB_SMALL,
 		REVERB_MEDIUM,
 		REVERB_LARGE,

@@ -18,7 +18,7 @@ class SoundRoomParams : public Node {
 
 public:
 	/// The server's room parameters, value for value.
-	enum Params {
+	enum Params : int {
 		PARAM_SPEED_OF_SOUND_SCALE = SpatialSoundServer::ROOM_PARAM_SPEED_OF_SOUND_SCALE,
 		PARAM_DOPPLER_FACTOR = SpatialSoundServer::ROOM_PARAM_DOPPLER_FACTOR,
 		PARAM_PITCH_SCALE = SpatialSoundServer::ROOM_PARAM_PITCH_SCALE,
@@ -33,7 +33,7 @@ public:
 		PARAM_MAX = SpatialSoundServer::ROOM_PARAM_MAX
 	};
 
-	enum Reverb {
+	enum Reverb : int {
 		REVERB_SMALL = SpatialSoundServer::ROOM_REVERB_SMALL,
 		REVERB_MEDIUM = SpatialSoundServer::ROOM_REVERB_MEDIUM,
 		REVERB_LARGE = SpatialSoundServer::ROOM_REVERB_LARGE,

@@ -125,7 +125,7 @@ Control::CursorShape RichTextLabel::get_cursor_shape(const Point2 &p_pos) const 
 		return CURSOR_ARROW;
 	Item *item = nullptr;
 	// The pointer pass reads the caches and draws nothing.
-	const_cast<RichTextLabel *>(this)->_find_click(Point2i(p_pos.x, p_pos.y), &item);
+	const_cast<RichTextLabel *>(this)->_find_click(Point2i(p_pos), &item);
 	return item && _find_meta(item, nullptr) ? CURSOR_POINTING_HAND : CURSOR_ARROW;
 }
 

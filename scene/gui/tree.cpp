@@ -730,10 +730,18 @@ void Tree::set_columns(int p_columns) {
 	update();
 }
 
+static const int64_t TREE_COLUMNS_WIDTH_BOUND = 268435456;
+
 void Tree::set_column_min_width(int p_column, int p_min_width) {
 	ERR_FAIL_INDEX(p_column, columns.size());
 	if (p_min_width < 1)
 		return;
+	// The columns are laid out side by side in ints: together they stay
+	// within the bound of a control's rectangle (2^28 pixels).
+	int64_t others = 0;
+	for (int i = 0; i < columns.size(); i++)
+		others += i == p_column ? 0 : columns[i].min_width;
+	ERR_FAIL_COND(others + p_min_width > TREE_COLUMNS_WIDTH_BOUND);
 	columns[p_column].min_width = p_min_width;
 	update();
 }
@@ -762,7 +770,7 @@ int Tree::get_column_width(int p_column) const {
 	}
 	if (expand_area < expanding_total)
 		return columns[p_column].min_width;
-	return expand_area * columns[p_column].min_width / expanding_total;
+	return (int)((int64_t)expand_area * columns[p_column].min_width / expanding_total);
 }
 
 void Tree::set_column_title(int p_column, const String &p_title) {

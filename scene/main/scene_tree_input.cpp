@@ -69,7 +69,7 @@ uint32_t SceneTree::get_last_event_id() const {
 void SceneTree::set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, const Size2 &p_minsize) {
 	stretch_mode = p_mode;
 	stretch_aspect = p_aspect;
-	stretch_min = Size2i((int)p_minsize.x, (int)p_minsize.y);
+	stretch_min = Size2i(p_minsize);
 	_update_root_rect();
 }
 

@@ -175,10 +175,12 @@ void Viewport::_update_rect() {
 void Viewport::_send_server_rect() {
 	VisualServer::ViewportRect vr;
 	// A render target draws into its own image, which starts at its corner.
-	vr.x = render_target ? 0 : (int)rect.pos.x;
-	vr.y = render_target ? 0 : (int)rect.pos.y;
-	vr.width = (int)rect.size.width;
-	vr.height = (int)rect.size.height;
+	// Truncated; NaN and reals past the int range saturate.
+	const Rect2i pixels(rect);
+	vr.x = render_target ? 0 : pixels.pos.x;
+	vr.y = render_target ? 0 : pixels.pos.y;
+	vr.width = pixels.size.width;
+	vr.height = pixels.size.height;
 	VisualServer::get_singleton()->viewport_set_rect(viewport, vr);
 	last_vp_rect = rect;
 }

@@ -239,17 +239,18 @@ void Font::_set_chars(const DVector<int> &p_chars) {
 DVector<int> Font::_get_chars() const {
 	DVector<int> chars;
 	const CharType *key = nullptr;
+	// A script may have given any reals: they saturate into the ints.
 	while ((key = char_map.next(key))) {
 		const Character *c = char_map.getptr(*key);
 		chars.push_back(*key);
 		chars.push_back(c->texture_idx);
-		chars.push_back((int)c->rect.pos.x);
-		chars.push_back((int)c->rect.pos.y);
-		chars.push_back((int)c->rect.size.x);
-		chars.push_back((int)c->rect.size.y);
-		chars.push_back((int)c->h_align);
-		chars.push_back((int)c->v_align);
-		chars.push_back((int)c->advance);
+		chars.push_back(Point2i::truncate(c->rect.pos.x));
+		chars.push_back(Point2i::truncate(c->rect.pos.y));
+		chars.push_back(Point2i::truncate(c->rect.size.x));
+		chars.push_back(Point2i::truncate(c->rect.size.y));
+		chars.push_back(Point2i::truncate(c->h_align));
+		chars.push_back(Point2i::truncate(c->v_align));
+		chars.push_back(Point2i::truncate(c->advance));
 	}
 	return chars;
 }

@@ -53,6 +53,8 @@ void LargeTexture::set_piece_texture(int p_idx, const Ref<Texture> &p_texture) {
 }
 
 void LargeTexture::set_size(const Size2 &p_size) {
+	// Pixels, as ints: NaN, infinity or 1e30 is no size.
+	ERR_FAIL_COND(!(p_size.x > -2147483648.0f && p_size.x < 2147483648.0f && p_size.y > -2147483648.0f && p_size.y < 2147483648.0f));
 	size = Size2i(int(p_size.x), int(p_size.y));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -126,6 +128,21 @@ TEST(CoreBindGeometry, PlaneSetsMatchTheRoutinesAndCheckTheAxis) {
 	EXPECT_EQ(((Array)g->call("build_cylinder_planes", 1.0f, 2.0f, 6, 3)).size(), 0);
 	EXPECT_EQ(((Array)g->call("build_capsule_planes", 1.0f, 2.0f, 6, 3, -1)).size(), 0);
 	EXPECT_EQ(out.errors(), (std::vector<std::string>{ "Index p_axis out of size (3).", "Index p_axis out of size (3)." }));
+}
+
+// A rectangle past the range of an int (NaN, infinity, 1e30) was an
+// undefined conversion; the atlas is refused with a report.
+TEST(CoreBindGeometry, AnAtlasOfSizesBeyondTheIntRangeIsRefused) {
+	Object *g = geometry();
+	for (const Vector2 &bad : { Vector2(NAN, 4), Vector2(4, 1e30), Vector2(-INFINITY, 4) }) {
+		DVector<Vector2> rects;
+		rects.push_back(Vector2(3, 7));
+		rects.push_back(bad);
+		varlo_test::OutputCapture capture;
+		const Dictionary atlas = g->call("make_atlas", rects);
+		EXPECT_TRUE(atlas.empty()) << bad.x << ", " << bad.y;
+		EXPECT_EQ(capture.errors().size(), 1u);
+	}
 }
 
 TEST(CoreBindGeometry, TriangulateAndAtlas) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -236,6 +238,17 @@ TEST(CoreBindOS, NeutralAnswersWithoutAWindow) {
 	EXPECT_EQ(os()->call("is_window_minimized"), Variant(false));
 	EXPECT_EQ(os()->call("get_process_ID"), Variant((int)getpid()));
 	EXPECT_EQ(os()->call("get_main_loop"), Variant((Object *)OS::get_singleton()->get_main_loop()));
+}
+
+// A window size past the range of an int (NaN, infinity, 1e30) was an
+// undefined conversion; it is refused with a report, the mode unchanged.
+TEST(CoreBindOS, AVideoModeBeyondTheIntRangeIsRefused) {
+	const Variant before = os()->call("get_video_mode_size");
+	varlo_test::OutputCapture capture;
+	for (const Vector2 &bad : { Vector2(1e30, 480), Vector2(640, NAN), Vector2(-INFINITY, 480) })
+		os()->call("set_video_mode", bad, false, true);
+	EXPECT_EQ(capture.errors().size(), 3u);
+	EXPECT_EQ(os()->call("get_video_mode_size"), before);
 }
 
 TEST(CoreBindOS, ClipboardAndTimeScaleRoundTrip) {

@@ -67,6 +67,29 @@ const float HALF_PI = 0x1.921fb6p+0f;
 // Vector2
 // ============================================================================
 
+// A float past the range of an int was an undefined conversion (INT_MIN on
+// this processor for NaN and for 1e30): truncation toward zero, NaN 0, the
+// ends of the range saturating.
+TEST(Point2i, FromFloatsTruncatesAndSaturates) {
+	struct Case {
+		Vector2 from;
+		Point2i to;
+	};
+	const Case cases[] = {
+		{ Vector2(2.7f, -2.7f), Point2i(2, -2) },
+		{ Vector2(NAN, 1e30f), Point2i(0, INT_MAX) },
+		{ Vector2(-1e30f, INFINITY), Point2i(INT_MIN, INT_MAX) },
+		{ Vector2(-INFINITY, 2147483648.0f), Point2i(INT_MIN, INT_MAX) },
+		{ Vector2(-2147483648.0f, 16777216.0f), Point2i(INT_MIN, 16777216) },
+	};
+	for (const Case &c : cases) {
+		const Point2i p(c.from);
+		EXPECT_EQ(std::vector<int>({ p.x, p.y }), std::vector<int>({ c.to.x, c.to.y })) << c.from.x << ", " << c.from.y;
+	}
+	const Rect2i r(Rect2(NAN, 1e30f, -1e30f, 3.5f));
+	EXPECT_EQ(std::vector<int>({ r.pos.x, r.pos.y, r.size.x, r.size.y }), std::vector<int>({ 0, INT_MAX, INT_MIN, 3 }));
+}
+
 TEST(Vector2, LengthAndNormalize) {
 	struct Row {
 		Vector2 in, normalized;

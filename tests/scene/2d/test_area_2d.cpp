@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 namespace {
 
 class Area2DTest : public Physics2DNodeTest {
@@ -43,6 +45,21 @@ TEST_F(Area2DTest, PriorityIsStoredTruncatedAndSentAsGiven) {
 		area->set_priority(p);
 		EXPECT_EQ(area->get_priority(), float(int(p)));
 		EXPECT_EQ(ps->find("area_set_param").back()->args[2], Variant(p));
+	}
+}
+
+// NaN or a real past the int range was an undefined conversion into the
+// stored int (INT_MIN on this processor); it saturates, NaN giving 0.
+TEST_F(Area2DTest, PriorityBeyondTheIntRangeSaturates) {
+	Area2D *area = add_node<Area2D>("area");
+	struct Case {
+		float given;
+		float stored;
+	};
+	const Case cases[] = { { 1e30f, 2147483648.0f }, { 2147483648.0f, 2147483648.0f }, { -INFINITY, -2147483648.0f }, { NAN, 0 } };
+	for (const Case &c : cases) {
+		area->set_priority(c.given);
+		EXPECT_EQ(area->get_priority(), c.stored) << c.given;
 	}
 }
 

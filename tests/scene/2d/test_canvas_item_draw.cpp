@@ -12,6 +12,8 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 
+#include <limits.h>
+
 namespace {
 
 using CanvasItemDraw = CanvasItemTreeTest;
@@ -277,6 +279,30 @@ TEST_F(CanvasItemCoordinates, MakeInputLocalMapsPositionsAndTruncates) {
 	const InputEvent ld = big->make_input_local(drag);
 	EXPECT_EQ(std::vector<int>({ ld.screen_drag.x, ld.screen_drag.y, ld.screen_drag.relative_x }), std::vector<int>({ 7, 11, 4 }));
 	EXPECT_EQ(ld.screen_drag.speed_y, 5.0f);
+}
+
+// A position the local transform takes past the range of an int was an
+// undefined conversion (INT_MIN on this processor, for a click at INT_MAX);
+// it saturates at the ends of the range.
+TEST_F(CanvasItemCoordinates, MakeInputLocalSaturatesPositionsBeyondTheIntRange) {
+	LogItem2D *small = add("small");
+	small->set_scale(Size2(0.25, 0.25)); // the inverse scales by 4
+	struct Case {
+		int x, y;
+		int local_x, local_y;
+	};
+	const Case cases[] = {
+		{ INT_MAX, INT_MIN, INT_MAX, INT_MIN },
+		{ 1 << 29, -(1 << 29), INT_MAX, INT_MIN },
+		{ 1 << 28, 3, 1 << 30, 12 },
+	};
+	for (const Case &c : cases) {
+		InputEvent button = coord_event(InputEvent::MOUSE_BUTTON);
+		button.mouse_button.x = button.mouse_button.global_x = c.x;
+		button.mouse_button.y = button.mouse_button.global_y = c.y;
+		const InputEvent local = small->make_input_local(button);
+		EXPECT_EQ(std::vector<int>({ local.mouse_button.x, local.mouse_button.y, local.mouse_button.global_x, local.mouse_button.global_y }), std::vector<int>({ c.local_x, c.local_y, c.local_x, c.local_y })) << c.x << ", " << c.y;
+	}
 }
 
 TEST_F(CanvasItemCoordinates, QueriesOutsideTheTreeReportAndGiveNeutralValues) {

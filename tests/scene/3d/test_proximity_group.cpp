@@ -8,6 +8,9 @@
 #include "spatial_test_util.h"
 
 #include "scene/3d/proximity_group.h"
+#include "support/test_env.h"
+
+#include <math.h>
 
 #include <algorithm>
 #include <limits>
@@ -84,6 +87,25 @@ TEST_F(ProximityTest, NamesAroundTheCellAndWhatNeighboursShare) {
 	root()->remove_child(a);
 	EXPECT_TRUE(names_of(a).empty());
 	memdelete(a);
+}
+
+// A position whose cell an int cannot name (NaN, 1e30) was an undefined
+// conversion that named groups after garbage; the node leaves its groups
+// with a report, and joins them again back in range.
+TEST_F(ProximityTest, APositionBeyondTheIntRangeJoinsNoGroup) {
+	ProximityGroup *g = add_group(root(), "a", Vector3(0, 0, 0));
+	frame();
+	ASSERT_EQ(names_of(g).size(), 27u);
+	for (const Vector3 &bad : { Vector3(NAN, 0, 0), Vector3(0, 1e30f, 0), Vector3(0, 0, -INFINITY) }) {
+		varlo_test::OutputCapture capture;
+		g->set_translation(bad);
+		frame();
+		EXPECT_TRUE(names_of(g).empty()) << bad.x << ", " << bad.y << ", " << bad.z;
+		EXPECT_FALSE(capture.errors().empty());
+	}
+	g->set_translation(Vector3(0, 0, 0));
+	frame();
+	EXPECT_EQ(names_of(g).size(), 27u);
 }
 
 TEST_F(ProximityTest, CellRoundsHalfAwayFromZeroAndZeroRadiusAddsEmptyFields) {

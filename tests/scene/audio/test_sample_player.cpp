@@ -139,6 +139,31 @@ TEST_F(SamplePlayerTest, RefusalsReportAndChangeNothing) {
 	memdelete(bare);
 }
 
+// A script passes any int for a filter type or a reverb room; one outside
+// the enumeration was stored, and reading it back was undefined behaviour.
+// Each is refused at the call with one report; the value stays.
+TEST_F(SamplePlayerTest, FiltersAndRoomsOutsideTheirEnumerationsAreRefused) {
+	const SamplePlayer::VoiceID id = player->play("boom");
+	player->set_default_filter(SamplePlayer::FILTER_PEAK, 1000, 1, 2);
+	player->set_default_reverb(SamplePlayer::REVERB_HALL, 0.5);
+	player->set_filter(id, SamplePlayer::FILTER_NOTCH, 1000, 1, 2);
+	player->set_reverb(id, SamplePlayer::REVERB_MEDIUM, 0.5);
+	for (int bad : { -1, 9, 2147483647, -2147483647 - 1 }) {
+		SCOPED_TRACE(bad);
+		varlo_test::OutputCapture cap;
+		player->call("set_default_filter", bad, 10, 1, 2);
+		player->call("set_default_reverb", bad, 0.25);
+		player->call("set_filter", id, bad, 10, 1, 2);
+		player->call("set_reverb", id, bad == 9 ? 4 : bad, 0.25);
+		EXPECT_EQ(cap.errors().size(), 4u);
+		EXPECT_EQ(player->get_default_filter_type(), SamplePlayer::FILTER_PEAK);
+		EXPECT_EQ(player->get_default_filter_cutoff(), 1000);
+		EXPECT_EQ(player->get_default_reverb_room(), (float)SamplePlayer::REVERB_HALL);
+		EXPECT_EQ(player->get_filter_type(id), SamplePlayer::FILTER_NOTCH);
+		EXPECT_EQ(player->get_reverb_room(id), (float)SamplePlayer::REVERB_MEDIUM);
+	}
+}
+
 // A pitch whose rate an int cannot hold (NaN, infinity, 1e30) was
 // converted anyway, an undefined conversion whose garbage
 // reached the mixer. Such a pitch, or one above the server's highest rate,

@@ -351,6 +351,31 @@ TEST_F(TreeTest, ColumnsResizeCellsAndShareTheWidth) {
 	EXPECT_EQ(t->get_columns(), 1);
 }
 
+// Two expanding columns of INT_MAX pixels overflowed the sum of the widths
+// (undefined behaviour at the first click). The columns' minimum widths
+// together stay within a control's 2^28 pixels; a width past that is
+// refused with a report and the column keeps its own.
+TEST_F(TreeTest, ColumnWidthsTogetherStayWithinTheLayoutBound) {
+	build();
+	t->set_columns(2);
+	const int half = 1 << 27;
+	t->set_column_min_width(0, half);
+	t->set_column_min_width(1, half);
+	EXPECT_EQ(t->get_column_width(0), half);
+	EXPECT_EQ(t->get_column_width(1), half);
+	OutputCapture out;
+	for (int bad : { half + 1, 2147483647 }) {
+		t->set_column_min_width(1, bad);
+		EXPECT_EQ(t->get_column_width(1), half) << bad;
+	}
+	EXPECT_EQ(out.errors(), std::vector<std::string>(2, "Condition ' others + p_min_width > TREE_COLUMNS_WIDTH_BOUND ' is true."));
+	// Narrower, the first leaves room for a wider second.
+	t->set_column_min_width(0, 1);
+	t->set_column_min_width(1, 2147483647 / 8);
+	EXPECT_EQ(t->get_column_width(1), 2147483647 / 8);
+	EXPECT_EQ(out.errors().size(), 2u);
+}
+
 // ---- Selection ----
 
 TEST_F(TreeTest, SelectModes) {

@@ -9,6 +9,8 @@
 
 #include "core/os/os.h"
 
+#include <math.h>
+
 namespace {
 
 class ViewportOffTree : public ViewportFixture {};
@@ -175,6 +177,15 @@ TEST_F(ViewportInTree, RemovingTheLastWorldDetachesTheScenario) {
 	// Nothing to update in 3D, and no failure either.
 	child->update_worlds();
 	root->update_worlds();
+}
+
+// NaN and reals past the int range saturate in the rect sent (an undefined
+// conversion gave INT_MIN on this processor).
+TEST_F(ViewportInTree, RectBeyondTheIntRangeIsSentSaturated) {
+	Viewport *child = memnew(Viewport);
+	root->add_child(child);
+	child->set_rect(Rect2(NAN, 1e30, 64, -1e30));
+	EXPECT_EQ(vs.last("viewport_set_rect").args[1], Variant("ViewportRect(0, 2147483647, 64, -2147483648)"));
 }
 
 TEST_F(ViewportInTree, RectUpdateSendsTruncatedRectAndSignals) {

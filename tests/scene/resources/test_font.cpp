@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -131,6 +134,18 @@ TEST(FontTable, ScriptDefaultsGiveNoOffsetAndTheWidthAsAdvance) {
 	// The second character defaults to 0: no kerning looked up.
 	EXPECT_EQ(Size2(font->call("get_char_size", 'z')), Size2(5, 2));
 	EXPECT_EQ(Size2(font->call("get_char_size", 'z', 'y')), Size2(2, 2));
+}
+
+// A script's character of NaN or 1e30 pixels read back through the chars
+// array was an undefined conversion; the reals saturate into its ints.
+TEST(FontTable, CharsArraySaturatesRealsBeyondTheIntRange) {
+	Ref<Font> font = memnew(Font);
+	font->add_char('q', 2, Rect2(NAN, 1e30f, -1e30f, 4.5f), Vector2(INFINITY, -INFINITY), NAN);
+	const DVector<int> chars = font->call("_get_chars");
+	std::vector<int> got;
+	for (int i = 0; i < chars.size(); i++)
+		got.push_back(chars[i]);
+	EXPECT_EQ(got, std::vector<int>({ 'q', 2, 0, INT_MAX, INT_MIN, 4, INT_MAX, INT_MIN, 0 }));
 }
 
 TEST(FontTable, AbsentCharactersAndPagesGiveNeutralValues) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <cmath>
 
 namespace {
@@ -387,6 +389,19 @@ TEST(TextureAtlas, AnAtlasThatLeadsBackToTheTextureIsRefused) {
 	Ref<ImageTexture> image = memnew(ImageTexture);
 	a->set_atlas(image);
 	EXPECT_EQ(a->get_atlas(), Ref<Texture>(image));
+}
+
+// A size past the range of an int (NaN, infinity, 1e30) was an undefined
+// conversion (INT_MIN on this processor); it is refused with a report.
+TEST(TextureLarge, ASizeBeyondTheIntRangeIsRefused) {
+	Ref<LargeTexture> lt = memnew(LargeTexture);
+	lt->set_size(Size2(300, 200));
+	OutputCapture capture;
+	for (const Size2 &bad : { Size2(1e30, 1), Size2(1, -1e30), Size2(NAN, 1), Size2(1, INFINITY), Size2(2147483648.0f, 1) }) {
+		lt->set_size(bad);
+		EXPECT_EQ(lt->get_size(), Size2(300, 200)) << bad.x << ", " << bad.y;
+	}
+	EXPECT_EQ(capture.errors().size(), 5u);
 }
 
 TEST(TextureLarge, DataArrayRoundTripsAndBadArraysChangeNothing) {

@@ -14,6 +14,7 @@
 // takes steps, each chosen by a Chooser (a seeded generator in the test,
 // the fuzz bytes in the fuzz target):
 //   method(a, b)        a bound method of the object, with the named values
+//                       (after set_x(a, v), get_x(a) or is_x(a) where bound)
 //   result.method(a)    a bound method of the object the last call returned
 //   free_child(i)       frees the object's child i (its own inner ones too)
 //   free_result         frees the object the last call returned
@@ -31,7 +32,10 @@
 //
 // Some calls are left out: `denied` lists the methods that do heavy or
 // outside things by design (block, run programs, signal processes...), each
-// with its reason; `known_faults` lists faults being mended elsewhere.
+// with its reason; `known_faults` lists faults being mended elsewhere. The
+// walk runs in a network namespace of its own with no interface up, so the
+// networked classes are walked and each connect or look-up is refused;
+// where the system gives no such namespace, `networked` leaves them out.
 //
 // Map: choosers, exclusions, values, the engine, the walker.
 
@@ -71,10 +75,12 @@
 #include <float.h>
 #include <limits.h>
 #include <math.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -148,6 +154,7 @@ static const Exclusion denied[] = {
 	{ "_OS", "shell_open", "opens a file or an address with the desktop's program" },
 	{ "_OS", "native_video_play", "hands a file to the platform's video player" },
 	{ "_Semaphore", "wait", "blocks until another thread posts, and nothing does" },
+	{ "PacketPeerUDP", "wait", "blocks until a datagram comes, and none can" },
 	{ "_Thread", "start", "starts a thread, which only the thread suites may do" },
 	{ "SceneTree", "quit", "asks the program to end" },
 	// Built element by element, as many as asked: int_max sides is 2^31
@@ -164,93 +171,36 @@ static const Exclusion denied[] = {
 	// an item of a megabyte takes seconds a call under the sanitizers.
 	{ "PopupMenu", "*(1mb)", "measures every glyph of its items at each layout" },
 	{ "TextEdit", "*(1mb)", "measures the cursor's line up to the cursor at each move" },
+	{ "ButtonArray", "*(1mb)", "measures every glyph of its buttons at each layout" },
+	{ "Label", "*(1mb)", "wraps every glyph of its text at each resize" },
+	// A line stands for a boundary without end: its rectangle covers some
+	// 24,000 cells of the broad phase, and each change of a body's shapes
+	// enters all of them anew, which with a few lines takes over a second
+	// a call under the sanitizers.
+	{ "CollisionObject2D", "*(new:LineShape2D)", "each shape change enters its lines' 24,000 cells anew" },
+};
+
+// What reaches other machines, left out only where the walk could not cut
+// itself off from the network (see refuse_network()): with no network, each
+// connect, send, listen and name look-up is refused at once, and the walk
+// calls them like any other method.
+static const Exclusion networked[] = {
+	{ "HTTPClient", "*", "opens connections, and no network of its own refuses them" },
+	{ "StreamPeerTCP", "*", "opens connections, and no network of its own refuses them" },
+	{ "StreamPeerSSL", "*", "opens connections, and no network of its own refuses them" },
+	{ "TCP_Server", "*", "listens, and no network of its own refuses it" },
+	{ "PacketPeerUDP", "*", "sends datagrams, and no network of its own refuses them" },
+	{ "IP", "*", "resolves names, and no network of its own refuses them" },
 };
 
 // Faults being mended on other branches: remove a row once its mend is in.
-static const Exclusion known_faults[] = {
-	// Inner children of widgets freed through their getters, then used.
-	{ "MenuButton", "get_popup", "the popup freed through it is used by the button" },
-	{ "MenuButton", "free_child", "the popup freed is used by the button" },
-	{ "SpinBox", "get_line_edit", "the line edit freed through it is used by set_val" },
-	{ "SpinBox", "free_child", "the line edit freed is used by set_val" },
-	{ "AcceptDialog", "get_ok", "the button freed through it is used by popup_centered" },
-	{ "AcceptDialog", "get_label", "the label freed through it is used by set_text" },
-	{ "AcceptDialog", "free_child", "the button or label freed is used by the dialog" },
-	{ "ColorPickerButton", "get_picker", "the picker freed through it is used by the button" },
-	{ "ColorPickerButton", "free_child", "the picker freed is used by the button" },
-	{ "LineEditFileChooser", "get_file_dialog", "the dialog freed through it is used" },
-	{ "LineEditFileChooser", "free_child", "the dialog freed is used" },
-	// The same, for inner children the walk found (kept to the widgets'
-	// own mend): a script frees one through get_children or a getter.
-	{ "WindowDialog", "free_child", "the close button freed is used (get_close_button too)" },
-	{ "WindowDialog", "get_close_button", "the close button freed through it is used" },
-	{ "FileDialog", "free_child", "the filter list and the other inner widgets freed are used" },
-	{ "OptionButton", "free_child", "the popup freed is used by get_item_metadata and the rest" },
-	{ "Tree", "free_child", "the scroll bars freed are used by update_cache" },
-	{ "ColorPicker", "free_child", "the sliders freed are used by _update_controls" },
-	{ "RichTextLabel", "free_child", "the scroll bar freed is used by the layout" },
-	{ "ScrollContainer", "free_child", "the scroll bars freed are used by set_h_scroll" },
-	{ "TextEdit", "free_child", "the scroll bars freed are used by _update_scrollbars" },
-	{ "PopupMenu", "free_child", "the submenu timer freed is used by clear and remove_item" },
-	{ "GraphEdit", "*", "destroying it with a GraphNode reads freed memory" },
-	{ "GraphNode", "*", "destroyed in a GraphEdit it reads freed memory" },
-	{ "RichTextLabel", "parse_bbcode", "deep nesting overflows the stack; indent nesting is cubic" },
-	{ "RichTextLabel", "append_bbcode", "deep nesting overflows the stack; indent nesting is cubic" },
-	{ "RichTextLabel", "push_indent", "indent nesting makes layout cubic" },
-	{ "StyleBoxFlat", "set_border_size", "a huge border takes seconds a redraw" },
-	{ "TextEdit", "set_tab_size", "a huge tab size overflows an int" },
-	{ "VisibilityNotifier", "connect", "freed by its enter_screen or exit_screen handler it runs on" },
-	{ "Camera", "project_ray_normal", "NaN in a zero-size viewport" },
-	{ "Quad", "set_size", "NaN sizes make NaN bounding boxes" },
-	{ "SpriteBase3D", "set_pixel_size", "NaN sizes make NaN bounding boxes" },
-	{ "Portal", "set_shape", "NaN sizes make NaN bounding boxes" },
-	{ "MeshLibrary", "get_last_unused_item_id", "overflows after item 2147483647" },
-	{ "ShaderGraph", "*", "negative node ids or NaN constants compile into refused code" },
-	// Physics.
-	{ "Physics2DDirectSpaceState", "collide_shape", "a huge maximum writes through a null buffer" },
-	{ "Physics2DServer", "groove_joint_create", "a zero-length groove makes its bodies NaN" },
-	{ "GrooveJoint2D", "set_length", "a zero-length groove makes its bodies NaN" },
-	{ "Physics2DDirectBodyState", "get_contact_collider_shape_metadata", "always nil" },
-	{ "PhysicsServer", "body_set_axis_lock", "any integer is stored and indexes the velocities" },
-	{ "RigidBody", "set_axis_lock", "any integer is stored and indexes the velocities" },
-	{ "PhysicsServer", "area_set_param", "NaN gravity or density makes the bodies NaN" },
-	{ "PhysicsServer", "space_set_param", "NaN values let bodies fall through floors" },
-	{ "Area", "set_gravity", "NaN gravity makes the bodies NaN" },
-	{ "Area", "set_gravity_vector", "NaN gravity makes the bodies NaN" },
-	{ "Area", "set_density", "NaN density makes the bodies NaN" },
-	{ "KinematicBody", "move", "NaN makes the transform NaN" },
-	{ "KinematicBody", "move_to", "NaN makes the transform NaN" },
-	{ "PhysicsServer", "joint_set_solver_priority", "negative values clamped" },
-	{ "ConcavePolygonShape", "set_faces", "unchecked resize results" },
-	// Audio: being reworked.
-	{ "AudioServer", "*", "the audio servers are being reworked" },
-	{ "SpatialSoundServer", "*", "the audio servers are being reworked" },
-	{ "SpatialSound2DServer", "*", "the audio servers are being reworked" },
-	{ "EventPlayer", "*", "the audio players are being reworked" },
-	{ "SamplePlayer", "*", "the audio players are being reworked" },
-	{ "SamplePlayer2D", "*", "the audio players are being reworked" },
-	{ "SoundPlayer2D", "*", "the audio players are being reworked" },
-	{ "SpatialPlayer", "*", "the audio players are being reworked" },
-	{ "StreamPlayer", "*", "the audio players are being reworked" },
-	{ "AudioStream", "*", "the audio streams are being reworked" },
-	{ "EventStream", "*", "the tracker is being reworked" },
-	{ "EventStreamPlayback", "*", "the tracker is being reworked" },
-	{ "Sample", "*", "the audio resources are being reworked" },
-	{ "SampleLibrary", "*", "the audio resources are being reworked" },
-	{ "SoundRoomParams", "*", "the audio servers are being reworked" },
-	// Networking: being mended; nothing may reach beyond loopback.
-	{ "HTTPClient", "*", "being mended; opens connections" },
-	{ "StreamPeerTCP", "*", "being mended; opens connections" },
-	{ "TCP_Server", "*", "being mended; listens" },
-	{ "PacketPeerUDP", "*", "being mended; sends datagrams" },
-	{ "StreamPeerSSL", "*", "being mended; opens connections" },
-	{ "IP", "*", "being mended; resolves names" },
+static const std::vector<Exclusion> known_faults = {
 };
 // clang-format on
 
 // The row of p_table that leaves out p_method (or p_step) on p_type, or null.
-template <size_t N>
-inline const Exclusion *find_exclusion(const Exclusion (&p_table)[N], const String &p_type, const String &p_method) {
+template <class Table>
+inline const Exclusion *find_exclusion(const Table &p_table, const String &p_type, const String &p_method) {
 	for (const Exclusion &e : p_table) {
 		const bool every = String(e.method) == "*" && !p_method.begins_with("*(");
 		if ((p_method == e.method || every) && ObjectTypeDB::is_type(p_type, e.type))
@@ -259,8 +209,47 @@ inline const Exclusion *find_exclusion(const Exclusion (&p_table)[N], const Stri
 	return nullptr;
 }
 
+// Set by refuse_network() once the process has a network of its own.
+inline bool &network_refused() {
+	static bool refused = false;
+	return refused;
+}
+
+// Puts the process (and the children it forks) in a network namespace of
+// its own, where no interface is up, not even loopback: nothing the walk
+// sends leaves, and every connect and look-up fails at once. Where the
+// system allows none (no privilege, no user namespaces), the networked
+// classes are left out instead. Call it before any thread starts.
+inline bool refuse_network() {
+	if (network_refused())
+		return true;
+	if (unshare(CLONE_NEWNET) == 0)
+		return network_refused() = true;
+	// Unprivileged: a user namespace of its own, where the user keeps its
+	// IDs (mapped onto themselves), so the files it makes are its own.
+	const uid_t uid = geteuid();
+	const gid_t gid = getegid();
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+		return false;
+	const std::string maps[][2] = {
+		{ "/proc/self/setgroups", "deny" },
+		{ "/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1" },
+		{ "/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1" },
+	};
+	for (const std::string(&m)[2] : maps) {
+		FILE *f = fopen(m[0].c_str(), "w");
+		if (f) {
+			fputs(m[1].c_str(), f);
+			fclose(f);
+		}
+	}
+	return network_refused() = true;
+}
+
 inline const Exclusion *excluded(const String &p_type, const String &p_method) {
 	const Exclusion *e = find_exclusion(denied, p_type, p_method);
+	if (!e && !network_refused())
+		e = find_exclusion(networked, p_type, p_method);
 	return e ? e : find_exclusion(known_faults, p_type, p_method);
 }
 
@@ -280,6 +269,7 @@ struct ValueContext {
 	Variant result; // what the last call returned
 	Variant freed; // an object deleted at start
 	String megabyte; // 1,048,576 characters
+	String nested; // markup tags 10,000 deep, never closed
 	Array deep; // 1,000 arrays, each in the next
 };
 
@@ -335,6 +325,7 @@ static const NamedValue values[] = {
 	{ "0", Variant::NIL, false, [](const ValueContext &) { return Variant(0); } },
 	{ "\"\"", Variant::NIL, false, [](const ValueContext &) { return Variant(String()); } },
 	{ "1mb", Variant::NIL, false, [](const ValueContext &c) { return Variant(c.megabyte); } },
+	{ "nested", Variant::NIL, false, [](const ValueContext &c) { return Variant(c.nested); } },
 	{ "null", Variant::NIL, false, [](const ValueContext &) { return Variant(); } },
 	{ "freed", Variant::NIL, false, [](const ValueContext &c) { return c.freed; } },
 	{ "self", Variant::NIL, false, [](const ValueContext &c) { return c.self; } },
@@ -603,6 +594,11 @@ public:
 		for (size_t i = 0; i < mb.size(); i++)
 			mb[i] = 'a' + (i % 26);
 		context.megabyte = String(mb.c_str());
+		const char *const cycle[] = { "[indent]", "[b]", "[url]", "[color=#ff0000]" };
+		std::string tags;
+		for (int i = 0; i < 10000; i++)
+			tags += cycle[i % 4];
+		context.nested = String(tags.c_str());
 		Array inner;
 		for (int i = 0; i < 1000; i++) {
 			Array outer;
@@ -676,7 +672,9 @@ public:
 					between();
 					if (!_self_object())
 						_renew();
-					step_call(m, choose_arguments(target.type, bind, t == 0));
+					const Vector<String> args = choose_arguments(target.type, bind, t == 0);
+					step_call(m, args);
+					step_read_back(m, args);
 				}
 			}
 		}
@@ -687,6 +685,28 @@ public:
 		if (engine.intact())
 			step_text("frame");
 		end();
+	}
+
+	// After set_x(a, b, v): get_x(a, b) or is_x(a, b), where the class
+	// binds one taking the setter's leading arguments, so that what a
+	// hostile value left stored is read back (an enumeration out of range,
+	// a size that overflows later) at the step that stored it.
+	void step_read_back(const StringName &p_setter, const Vector<String> &p_args) {
+		const String setter = p_setter;
+		if (!setter.begins_with("set_") || !engine.intact() || !_self_object())
+			return;
+		const String field = setter.substr(4, setter.length() - 4);
+		for (const char *prefix : { "get_", "is_" }) {
+			const StringName getter = String(prefix) + field;
+			MethodBind *bind = excluded(target.type, getter) ? nullptr : ObjectTypeDB::get_method(target.type, getter);
+			if (!bind || bind->get_argument_count() - bind->get_default_argument_count() > p_args.size() - 1)
+				continue;
+			Vector<String> leading;
+			for (int i = 0; i < MIN(bind->get_argument_count(), p_args.size() - 1); i++)
+				leading.push_back(p_args[i]);
+			step_call(getter, leading);
+			return;
+		}
 	}
 
 	// Maybe one of the steps other than a call on the walked object.

@@ -10,12 +10,16 @@
 //
 //   Label: crashed (signal 6) at step 1234: Label.set_text(1mb)
 //
+// The process first leaves the network (method_walk::refuse_network()): the
+// children's connects, sends and look-ups are refused at once.
+//
 // The walk is the same for the same seed. VARLO_WALK_SEED (default 1),
 // VARLO_WALK_ROUNDS (1), VARLO_WALK_SECONDS (the bound on the whole walk,
 // 60), VARLO_WALK_JOBS (2) and VARLO_WALK_CLASS (a class or a
 // comma-separated list of them, to walk only those) change it; the seed and
 // the settings are printed. VARLO_WALK_TRACE=1 prints every step a child
-// takes; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
+// takes, and the processor time of those that take over a tenth of the
+// bound; VARLO_WALK_ROW="Class: step; step" replays those steps alone in
 // the rows' test.
 //
 // Each fault the walk found is mended, and the steps that found it are kept
@@ -158,6 +162,8 @@ void walk_start_engine() {
 		return;
 	char cwd[4096];
 	walk_folder_before = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
+	// Before the engine's threads: the walk's connects are refused.
+	method_walk::refuse_network();
 	walk_folder = new varlo_test::TempDir("varlo_method_walk_");
 	ASSERT_FALSE(walk_folder->path().empty());
 	// "res://" and relative paths name this folder: what the walk saves
@@ -219,8 +225,13 @@ void walk_hang_handler(int) {
 	const bool trace = getenv("VARLO_WALK_TRACE") && *getenv("VARLO_WALK_TRACE") == '1';
 	walker.on_step = [p_slot, &quiet, trace](const std::string &p_step) {
 		quiet.take();
-		if (trace)
+		if (trace) {
+			// The processor time of the step before, where it nears the bound.
+			const int64_t spent = p_slot->serial ? walk_clock_ns(CLOCK_PROCESS_CPUTIME_ID) - p_slot->step_cpu_ns : 0;
+			if (spent > WALK_STEP_CPU_NS / 10)
+				fprintf(stderr, "(the step took %lld ms of processor time)\n", (long long)(spent / 1000000));
 			fprintf(stderr, "step %llu: %s\n", (unsigned long long)p_slot->serial + 1, p_step.c_str());
+		}
 		walk_set_text(p_slot->step, sizeof(p_slot->step), p_step);
 		p_slot->step_is_frame = p_step.size() > 6 && p_step.compare(p_step.size() - 6, 6, ".frame") == 0;
 		p_slot->step_cpu_ns = walk_clock_ns(CLOCK_PROCESS_CPUTIME_ID);
@@ -337,6 +348,9 @@ WalkRun walk_run_jobs(const std::vector<WalkJob> &p_jobs, int p_parallel, double
 				if (r.output)
 					f.output = walk_read_tail(r.output, 40000);
 				run.failures.push_back(f);
+			} else if (r.output && getenv("VARLO_WALK_TRACE") && *getenv("VARLO_WALK_TRACE") == '1') {
+				// A clean child's trace too: where its time went.
+				fprintf(stderr, "%s", walk_read_tail(r.output, SIZE_MAX / 2).c_str());
 			}
 			if (r.output)
 				fclose(r.output);
@@ -517,6 +531,25 @@ const WalkRow regression_rows[] = {
 	{ "VisibilityEnabler2D", "set_rect(Rect2(0,0,4,4)); set_scale(Vector2(1e30,1e30)); frame; set_pos(Vector2(1,2)); frame" },
 	// A tile set whose last id is INT_MAX.
 	{ "TileSet", "create_tile(int_max); get_last_unused_tile_id()" },
+	// Enumerations a script sets to any int: stored, then read back.
+	{ "SamplePlayer", "set_default_filter(int_max, 0.5, 0.5); get_default_filter_type(); set_default_reverb(-1, 0.5); get_default_reverb_room()" },
+	{ "PhysicsServerSW", "body_create(0, true); body_set_axis_lock(result, int_max); body_get_axis_lock(result)" },
+	// Tree columns of INT_MAX pixels summed in an int.
+	{ "Tree", "set_columns(3); set_column_min_width(0, int_max); set_column_min_width(1, int_max); get_column_width(0); _input_event(InputEvent(click)); frame" },
+	// Reals past the range of an int converted into one.
+	{ "LargeTexture", "set_size(Vector2(1e30,1e30)); get_size()" },
+	{ "Node2D", "make_input_local(InputEvent(click,int_max)); set_scale(Vector2(1e30,1e30)); make_input_local(InputEvent(click))" },
+	{ "_Geometry", "make_atlas(Vector2Array(nan))" },
+	{ "StyleBoxFlat", "draw(null, Rect2(nan)); draw(null, Rect2(0,0,-4,-4))" },
+	{ "Area2D", "set_priority(int_max); get_priority(); set_priority(nan)" },
+	{ "Viewport", "set_rect(Rect2(nan)); frame" },
+	{ "ProximityGroup", "set_translation(Vector3(nan,inf,-inf)); frame; set_translation(Vector3(1,2,3)); frame" },
+	{ "SceneTree", "set_screen_stretch(1, 1, Vector2(1e30,1e30)); frame" },
+	{ "Font", "add_char(3, 0, Rect2(nan), Vector2(nan,inf), nan); _get_chars()" },
+	{ "RichTextLabel", "set_meta_underline(true); add_text(\"walk\"); frame; get_cursor_shape(Vector2(1e30,1e30))" },
+	{ "_OS", "set_video_mode(Vector2(1e30,1e30), true, false, 1); get_video_mode_size()" },
+	// A stream read of 1e30 (INT_MAX) bytes, allocated whole before reading.
+	{ "StreamPeerSSL", "get_data(1e30); get_partial_data(int_max)" },
 };
 // clang-format on
 
@@ -571,8 +604,9 @@ TEST_F(MethodWalk, NoBoundMethodCrashesHangsOrAllocatesTooMuch) {
 		jobs.push_back(job);
 	}
 	ASSERT_FALSE(jobs.empty()) << "nothing to walk";
-	printf("method walk: seed %llu, %d rounds, %d targets, at most %d s on %d children at a time\n",
-			(unsigned long long)seed, rounds, (int)jobs.size(), seconds, parallel);
+	printf("method walk: seed %llu, %d rounds, %d targets, at most %d s on %d children at a time, %s\n",
+			(unsigned long long)seed, rounds, (int)jobs.size(), seconds, parallel,
+			method_walk::network_refused() ? "with no network" : "the networked classes left out (no network namespace)");
 	WalkRun run = walk_run_jobs(jobs, parallel, seconds);
 	printf("method walk: %d of %d targets walked in %.1f s, %llu steps\n", run.jobs_run, run.jobs_total, run.seconds, (unsigned long long)run.steps);
 	if (run.jobs_started < run.jobs_total)
