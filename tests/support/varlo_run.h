@@ -41,6 +41,10 @@ struct VarloRunOptions {
 	// thread, so a test can act on the running program (find its window,
 	// send it a request); it must return quickly, the outputs wait for it.
 	std::function<void()> on_tick;
+	// Called right after each on_tick with the standard output so far, so
+	// that a test can act on what the program said rather than on how long
+	// it has run (the same limits as on_tick).
+	std::function<void(const std::string &p_out)> on_output;
 	// The child's standard input, which ends after it (at most 64 KiB, a
 	// pipe's buffer); empty gives it /dev/null.
 	std::string input;
