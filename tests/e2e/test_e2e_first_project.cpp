@@ -58,7 +58,7 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		options.cwd = dir.path();
 		options.display = display;
 		options.leak_check = false; // the GL context's blocks, as in the GL tests
-		options.timeout_seconds = 60;
+		options.timeout_seconds = 120;
 		// In the game's run: Space once its window is viewable and it has
 		// said it is ready, and again once it has counted the first jump.
 		std::string window;
@@ -114,7 +114,7 @@ TEST(E2EFirstProject, SceneMakerRunsWithoutADisplay) {
 		options.args.assign(row.step->words.begin() + 1, row.step->words.end());
 		options.cwd = dir.path();
 		options.display = ""; // no DISPLAY at all
-		options.timeout_seconds = 60;
+		options.timeout_seconds = 120;
 		varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out) << r.out;

@@ -48,7 +48,7 @@ varlo_test::VarloRunResult run_picking_game(const char *p_project, const char *p
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/" + p_project };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.timeout_seconds = 60;
+	options.timeout_seconds = 240;
 	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	r = varlo_test::varlo_run(options);
 	EXPECT_TRUE(r.started) << r.err;

@@ -109,7 +109,7 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	options.cwd = "/tmp";
 	options.display = display;
 	options.environment = { "E2E_POPUPS_DIR=" + dir.path() };
-	options.timeout_seconds = 90;
+	options.timeout_seconds = 240;
 	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;

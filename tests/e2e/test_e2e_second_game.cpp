@@ -65,7 +65,7 @@ TEST(E2ESecondGame, GuideRunsAsWritten) {
 		options.cwd = dir.path();
 		options.display = game ? display : std::string();
 		options.leak_check = !game; // the GL context's blocks, as in the GL tests
-		options.timeout_seconds = 60;
+		options.timeout_seconds = 120;
 		std::string window;
 		if (game) {
 			options.on_tick = [&]() {

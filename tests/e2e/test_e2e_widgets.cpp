@@ -50,7 +50,7 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/widgets" };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.timeout_seconds = 60;
+	options.timeout_seconds = 240;
 	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;

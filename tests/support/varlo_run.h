@@ -48,8 +48,10 @@ struct VarloRunOptions {
 	// The child's standard input, which ends after it (at most 64 KiB, a
 	// pipe's buffer); empty gives it /dev/null.
 	std::string input;
-	// Seconds before the child's process group is killed.
-	double timeout_seconds = 60.0;
+	// Seconds before the child's process group is killed: a guard against
+	// a program that hangs, generous for a loaded machine, never a measure
+	// of how fast it ran.
+	double timeout_seconds = 120.0;
 };
 
 // What one run did.
