@@ -6,6 +6,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#ifdef VARLO_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 int keep_library(struct dl_phdr_info *p_info, size_t p_size, void *p_data) {
@@ -41,4 +45,16 @@ const char *gl_driver_leak_suppressions() {
 		   "leak:libxcb\n"
 		   "leak:libglapi.so\n"
 		   "leak:libGLEW.so\n";
+}
+
+GLDriverLeakScope::GLDriverLeakScope() {
+#ifdef VARLO_LEAK_CHECKED
+	__lsan_disable();
+#endif
+}
+
+GLDriverLeakScope::~GLDriverLeakScope() {
+#ifdef VARLO_LEAK_CHECKED
+	__lsan_enable();
+#endif
 }

@@ -11,6 +11,15 @@
 // suppression by library name can match them. Under the leak checker the
 // program and the tests keep every library loaded once their context exists
 // and give the checker the list below.
+//
+// A suppression matches a block by the frames of its allocation, and those
+// are only as good as the unwinder: through a library built without frame
+// pointers a stack may stop after one frame, or end in a frame that belongs
+// to the C library. So what the driver and its loader allocate while a
+// context is made or its display closed is not left to the frames: those
+// calls run inside a GLDriverLeakScope, whose blocks the checker ignores
+// whatever their stacks look like. The engine's own blocks are allocated
+// outside such a scope and stay checked.
 
 // Defined where the leak checker runs (AddressSanitizer, with either
 // compiler).
@@ -30,5 +39,16 @@ void gl_keep_loaded_libraries();
 // keep some allocations for the life of the process on purpose: one
 // "leak:<library>" line each.
 const char *gl_driver_leak_suppressions();
+
+// While one exists on a thread, the leak checker ignores what that thread
+// allocates (nothing happens without the leak checker). Put around the
+// calls that load, set up or unload the GL driver, and nothing else.
+class GLDriverLeakScope {
+public:
+	GLDriverLeakScope();
+	~GLDriverLeakScope();
+	GLDriverLeakScope(const GLDriverLeakScope &) = delete;
+	GLDriverLeakScope &operator=(const GLDriverLeakScope &) = delete;
+};
 
 #endif // VARLO_DRIVERS_GL_CONTEXT_GL_DRIVER_RESIDENCY_H

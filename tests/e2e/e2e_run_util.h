@@ -13,10 +13,12 @@
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -39,8 +41,8 @@ inline VarloRunResult e2e_run_on_display(const std::vector<std::string> &p_args,
 // Runs `varlo` with p_args and the PulseAudio driver on p_pulse's daemon
 // (started, its recorder running) and the shared display, in p_dir as its
 // working and home folder, killed after two minutes. The recorder stops
-// half a second after the program, once the daemon has handed out what the
-// program left in its stream.
+// half a second of the daemon's clock after the program, once the daemon
+// has handed out what the program left in its stream.
 inline VarloRunResult e2e_run_on_pulse(std::vector<std::string> p_args, const std::string &p_dir, PulseServer *p_pulse) {
 	VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
@@ -53,8 +55,7 @@ inline VarloRunResult e2e_run_on_pulse(std::vector<std::string> p_args, const st
 	options.environment = p_pulse->environment();
 	options.timeout_seconds = 120;
 	VarloRunResult r = varlo_run(options);
-	usleep(500000);
-	p_pulse->stop_recorder();
+	p_pulse->stop_recorder_after_drain();
 	return r;
 }
 
@@ -83,34 +84,84 @@ inline std::map<std::string, std::string> e2e_tree_files(const std::string &p_ro
 	return files;
 }
 
-// Drives a running game with xdotool from a run's on_tick: waits for a
-// window whose title is exactly p_title on p_display, then sends one step
-// a second (every tenth tick), each an xdotool command line in which " W "
-// stands for that window.
+// The id of the window titled exactly p_title on p_display once it is
+// mapped and viewable, empty until then. Input goes to a window by this id
+// (xdotool's --window): a window found before it is viewable, or whichever
+// window has the focus, may drop what is sent.
+inline std::string e2e_viewable_window(const std::string &p_display, const std::string &p_title) {
+	int st = -1;
+	std::string found = run_command("DISPLAY=" + p_display + " xdotool search --onlyvisible --name '^" + p_title + "$' 2>/dev/null | head -1", &st);
+	while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+		found.pop_back();
+	return found;
+}
+
+// Runs the xdotool command line p_command on p_display, " W " in it
+// standing for p_window. Its standard error is dropped: xdotool warns there
+// when the X server's focus is the pointer's root, which says nothing of
+// whether the event reached the window.
+inline void e2e_xdotool(const std::string &p_display, const std::string &p_window, std::string p_command) {
+	for (size_t at = p_command.find(" W "); at != std::string::npos; at = p_command.find(" W "))
+		p_command.replace(at, 3, " " + p_window + " ");
+	int st = -1;
+	run_command("DISPLAY=" + p_display + " xdotool " + p_command + " 2>/dev/null", &st);
+}
+
+// How often p_text is in p_out.
+inline size_t e2e_count(const std::string &p_out, const std::string &p_text) {
+	size_t n = 0;
+	for (size_t at = p_out.find(p_text); at != std::string::npos; at = p_out.find(p_text, at + p_text.size()))
+		n++;
+	return n;
+}
+
+// Drives a running game with xdotool from a run's on_output: waits for the
+// window whose title is exactly p_title on p_display to be viewable, then
+// sends the steps in order, each an xdotool command line in which " W "
+// stands for that window, at least a second apart. A step "wait <text>"
+// sends nothing: the next step waits until the program's output holds
+// <text> as many times as such steps have asked for it, so a step that
+// needs the program to have acted on the one before does not depend on how
+// fast the machine is. A step starting with "!" is the test's own: it goes
+// to local, which says whether it is done (false: tried again a second
+// later).
 struct E2EXdotoolSteps {
 	std::string display;
 	std::string title;
 	std::vector<std::string> steps;
-	std::string window; // empty until the title shows
-	size_t sent = 0; // steps sent so far
-	int ticks = 0;
+	std::function<bool(const std::string &p_step)> local;
+	std::string window; // empty until the window is viewable
+	size_t sent = 0; // steps done so far
+	double last = 0; // when the last step went, on the monotonic clock
+	std::map<std::string, size_t> waited; // each awaited text, how often
 
-	void tick() {
-		int st = -1;
+	static double now() {
+		timespec ts;
+		clock_gettime(CLOCK_MONOTONIC, &ts);
+		return ts.tv_sec + ts.tv_nsec * 1e-9;
+	}
+
+	void tick(const std::string &p_out) {
 		if (window.empty()) {
-			std::string found = run_command("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null | head -1", &st);
-			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-				found.pop_back();
-			window = found;
+			window = e2e_viewable_window(display, title);
+			last = now();
 			return;
 		}
-		ticks++;
-		if (ticks % 10 == 0 && sent < steps.size()) {
-			std::string cmd = steps[sent++];
-			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
-				cmd.replace(at, 3, " " + window + " ");
-			run_command("DISPLAY=" + display + " xdotool " + cmd, &st);
+		while (sent < steps.size() && steps[sent].rfind("wait ", 0) == 0) {
+			const std::string text = steps[sent].substr(5);
+			if (e2e_count(p_out, text) <= waited[text])
+				return;
+			waited[text]++;
+			sent++;
+			last = now();
 		}
+		if (sent >= steps.size() || now() < last + 1.0)
+			return;
+		last = now();
+		if (steps[sent][0] != '!')
+			e2e_xdotool(display, window, steps[sent++]);
+		else if (local && local(steps[sent]))
+			sent++;
 	}
 };
 

@@ -383,8 +383,7 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	options.environment = pulse.environment();
 	options.timeout_seconds = 240;
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
-	usleep(300000);
-	pulse.stop_recorder();
+	pulse.stop_recorder_after_drain();
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -558,6 +557,13 @@ TEST(E2EDemo, SelfCheckPassesWithoutADisplay) {
 // menu hears it while the level stands still), Q quits. The demo runs
 // from a copy whose window title is its own, since other tests' windows
 // share the X server.
+//
+// The keys go to the window by its id once it is viewable, each when what
+// the demo has printed says it is due: the level says nothing when it
+// starts, so Escape is sent every two seconds or so until the demo says it
+// paused (on the title it does nothing). One such Escape still on its way
+// may pause and resume once more, so the check is the order: paused and
+// resumed in turn, resumed last, then quit.
 TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
 	int status = -1;
@@ -570,38 +576,68 @@ TEST(E2EDemo, KeysSentToTheWindowPauseResumeAndQuit) {
 	ASSERT_EQ(status, 0) << copied;
 	const std::string display = varlo_test::varlo_test_display();
 	std::string window;
-	int ticks_since_found = 0;
 	std::vector<std::string> sent;
+	double last_key = 0; // when the last key went, on the monotonic clock
+	size_t heard = 0; // the output's length when it last changed
+	double heard_at = 0; // when that was
+	size_t resume_asked = 0; // the pauses there were when the last resuming Escape went
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
 	options.args = { "-path", dir.path() + "/demo" };
 	options.cwd = "/tmp";
 	options.display = display;
 	options.timeout_seconds = 120;
-	// One key every half second once the window is there, so each press
-	// lands in a frame of its own.
-	options.on_tick = [&]() {
-		int st = -1;
+	options.on_output = [&](const std::string &p_out) {
 		if (window.empty()) {
-			std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null | head -1", &st);
-			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-				found.pop_back();
-			window = found;
+			window = varlo_test::e2e_viewable_window(display, title);
 			return;
 		}
-		ticks_since_found++;
-		const char *keys[] = { "Return", "Escape", "Escape", "q" };
-		const int next = ticks_since_found / 5 - 1;
-		if (ticks_since_found % 5 == 0 && next >= 0 && next < 4) {
-			varlo_test::run_command("DISPLAY=" + display + " xdotool key --window " + window + " " + keys[next], &st);
-			sent.push_back(keys[next]);
+		const double now = varlo_test::E2EXdotoolSteps::now();
+		if (p_out.size() != heard || heard_at == 0) {
+			heard = p_out.size();
+			heard_at = now;
 		}
+		const size_t paused = varlo_test::e2e_count(p_out, "Varlo demo: paused");
+		const size_t resumed = varlo_test::e2e_count(p_out, "Varlo demo: resumed");
+		std::string key;
+		if (sent.empty())
+			key = "Return";
+		else if (paused == 0 && now >= last_key + 2)
+			key = "Escape";
+		// Paused: once the demo has been quiet for a while and no key has
+		// gone for as long (an Escape sent meanwhile has had its frame), an
+		// Escape that resumes, again should it have paused once more, and
+		// Q once the demo has resumed.
+		else if (paused > 0 && now >= heard_at + 2 && now >= last_key + 2 && sent.back() != "q") {
+			if (paused > resumed && resume_asked < paused) {
+				key = "Escape";
+				resume_asked = paused;
+			} else if (paused == resumed) {
+				key = "q";
+			}
+		}
+		if (key.empty())
+			return;
+		varlo_test::e2e_xdotool(display, window, "key --window W " + key);
+		sent.push_back(key);
+		last_key = now;
 	};
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << "keys sent: " << sent.size() << r.out;
+	std::string keys;
+	for (const std::string &k : sent)
+		keys += " " + k;
+	EXPECT_FALSE(r.timed_out) << "keys sent:" << keys << "\n"
+							  << r.out;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "Varlo demo: paused", "Varlo demo: resumed", "Varlo demo: quit" })) << r.out;
+	const std::vector<std::string> lines = varlo_test::program_lines(r.out);
+	ASSERT_GE(lines.size(), 3u) << "keys sent:" << keys << "\n"
+								<< r.out;
+	ASSERT_EQ(lines.size() % 2, 1u) << r.out;
+	for (size_t i = 0; i + 1 < lines.size(); i++)
+		EXPECT_EQ(lines[i], i % 2 == 0 ? "Varlo demo: paused" : "Varlo demo: resumed") << "line " << i << ", keys sent:" << keys << "\n"
+																					   << r.out;
+	EXPECT_EQ(lines.back(), "Varlo demo: quit") << r.out;
 }
 
 // A demo whose settings lack an action fails its self-check and names what

@@ -58,25 +58,18 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		options.cwd = dir.path();
 		options.display = display;
 		options.leak_check = false; // the GL context's blocks, as in the GL tests
-		options.timeout_seconds = 60;
-		// In the game's run: Space twice, half a second apart, once its
-		// window is up.
+		options.timeout_seconds = 120;
+		// In the game's run: Space once its window is viewable and it has
+		// said it is ready, and again once it has counted the first jump.
 		std::string window;
-		int ticks_since_found = 0;
 		int sent = 0;
 		if (game) {
-			options.on_tick = [&]() {
-				int st = -1;
-				if (window.empty()) {
-					std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^First Game$' 2>/dev/null | head -1", &st);
-					while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-						found.pop_back();
-					window = found;
-					return;
-				}
-				ticks_since_found++;
-				if (ticks_since_found % 5 == 0 && sent < 2) {
-					varlo_test::run_command("DISPLAY=" + display + " xdotool key --window " + window + " space", &st);
+			options.on_output = [&](const std::string &p_out) {
+				if (window.empty())
+					window = varlo_test::e2e_viewable_window(display, "First Game");
+				const bool due = sent == 0 ? p_out.find("ready: press Space") != std::string::npos : sent == 1 && p_out.find("jump 1") != std::string::npos;
+				if (!window.empty() && due) {
+					varlo_test::e2e_xdotool(display, window, "key --window W space");
 					sent++;
 				}
 			};
@@ -121,7 +114,7 @@ TEST(E2EFirstProject, SceneMakerRunsWithoutADisplay) {
 		options.args.assign(row.step->words.begin() + 1, row.step->words.end());
 		options.cwd = dir.path();
 		options.display = ""; // no DISPLAY at all
-		options.timeout_seconds = 60;
+		options.timeout_seconds = 120;
 		varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 		ASSERT_TRUE(r.started) << r.err;
 		EXPECT_FALSE(r.timed_out) << r.out;

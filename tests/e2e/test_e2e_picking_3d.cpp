@@ -48,8 +48,8 @@ varlo_test::VarloRunResult run_picking_game(const char *p_project, const char *p
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/" + p_project };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.timeout_seconds = 60;
-	options.on_tick = [&]() { driver.tick(); };
+	options.timeout_seconds = 240;
+	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	r = varlo_test::varlo_run(options);
 	EXPECT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
@@ -61,8 +61,8 @@ varlo_test::VarloRunResult run_picking_game(const char *p_project, const char *p
 TEST(E2EPicking3D, AClickOnABoxReachesItsInputEvent) {
 	// Once the title says the boxes are built: the pointer to the middle of
 	// the 320x240 window, where the camera's axis meets the box, then a
-	// click there a second later.
-	varlo_test::VarloRunResult r = run_picking_game("picking_3d", "E2E Picking ready", { "mousemove --window W 160 120", "click 1" });
+	// click there once the game has seen the pointer enter.
+	varlo_test::VarloRunResult r = run_picking_game("picking_3d", "E2E Picking ready", { "mousemove --window W 160 120", "wait enter box", "click 1" });
 	// The front face of the box (half size 1) is at z = 1; the 3D renderer
 	// reports its freed material shader on the way out.
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "enter box", "click box 1 normal 0, 0, 1 shape 0 camera True", "freed code id 1" })) << r.out << r.err;
@@ -70,8 +70,11 @@ TEST(E2EPicking3D, AClickOnABoxReachesItsInputEvent) {
 
 TEST(E2EPicking2D, TheAreaUnderThePointerIsEnteredLeftAndClicked) {
 	// Onto the area's second square in the middle of the window, off into
-	// an empty corner, back, and a click.
-	varlo_test::VarloRunResult r = run_picking_game("picking_2d", "E2E Picking 2D ready", { "mousemove --window W 160 120", "mousemove --window W 300 20", "mousemove --window W 161 121", "click 1" });
+	// an empty corner, back, and a click, each move once the game has seen
+	// the one before.
+	varlo_test::VarloRunResult r = run_picking_game("picking_2d", "E2E Picking 2D ready",
+			{ "mousemove --window W 160 120", "wait enter area", "mousemove --window W 300 20", "wait exit area",
+					"mousemove --window W 161 121", "wait enter area", "click 1" });
 	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "enter area", "exit area", "enter area", "click area at 161, 121 shape 1 viewport True" })) << r.out << r.err;
 }
 

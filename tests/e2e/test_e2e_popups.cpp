@@ -38,45 +38,55 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
 
-	// One step a second once the title says the controls are built, in
-	// coordinates of the 640x480 window.
+	// About a second apart once the title says the controls are built and
+	// the window is viewable, in coordinates of the 640x480 window; a
+	// control is left once the game has said what it heard.
 	const std::vector<std::string> steps = {
 		// The menu by keyboard: opened, Down to the first row, Return.
 		"mousemove --window W 50 22",
 		"click 1",
 		"key --window W Down Return",
+		"wait item 1",
 		// By mouse: opened, "Beta" (the second row) clicked.
 		"mousemove --window W 50 22",
 		"click 1",
 		"mousemove --window W 50 69",
 		"click 1",
+		"wait item 2",
 		// The submenu: opened by resting on "More", its item clicked.
 		"mousemove --window W 50 22",
 		"click 1",
 		"mousemove --window W 50 86",
 		"mousemove --window W 115 86",
 		"click 1",
+		"wait item 3",
 		// The dialog: asked, a click on "Probe" outside it eaten, OK, then Probe.
 		"mousemove --window W 130 22",
 		"click 1",
+		"wait asked",
 		"mousemove --window W 50 452",
 		"click 1",
 		"mousemove --window W 320 260",
 		"click 1",
+		"wait confirmed",
 		"mousemove --window W 50 452",
 		"click 1",
+		"wait probe",
 		// Tabs: the second.
 		"mousemove --window W 275 25",
 		"click 1",
+		"wait tab 1",
 		// The colour: a click at the right end of the red slider (blue before).
 		"mousemove --window W 453 21",
 		"click 1",
+		"wait color ",
 		// The graph: a drag from n0's output port onto n1's input port.
 		"mousemove --window W 95 270",
 		"mousedown 1",
 		"mousemove --window W 100 300",
 		"mousemove --window W 190 270",
 		"mouseup 1",
+		"wait connect ",
 		// The file dialog: "/docs" typed at the end of its "Path:" line, then
 		// "note.txt" into its "File:" line.
 		"mousemove --window W 300 126",
@@ -99,8 +109,8 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	options.cwd = "/tmp";
 	options.display = display;
 	options.environment = { "E2E_POPUPS_DIR=" + dir.path() };
-	options.timeout_seconds = 90;
-	options.on_tick = [&]() { driver.tick(); };
+	options.timeout_seconds = 240;
+	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"

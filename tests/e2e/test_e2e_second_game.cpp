@@ -65,20 +65,15 @@ TEST(E2ESecondGame, GuideRunsAsWritten) {
 		options.cwd = dir.path();
 		options.display = game ? display : std::string();
 		options.leak_check = !game; // the GL context's blocks, as in the GL tests
-		options.timeout_seconds = 60;
+		options.timeout_seconds = 120;
 		std::string window;
 		if (game) {
 			options.on_tick = [&]() {
 				if (!window.empty())
 					return;
-				int st = -1;
-				std::string found = varlo_test::run_command("DISPLAY=" + display + " xdotool search --name '^Second Game$' 2>/dev/null | head -1", &st);
-				while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-					found.pop_back();
-				if (found.empty())
-					return;
-				window = found;
-				varlo_test::run_command("DISPLAY=" + display + " xdotool keydown --window " + window + " Right", &st);
+				window = varlo_test::e2e_viewable_window(display, "Second Game");
+				if (!window.empty())
+					varlo_test::e2e_xdotool(display, window, "keydown --window W Right");
 			};
 		}
 		const varlo_test::VarloRunResult r = varlo_test::varlo_run(options);

@@ -24,7 +24,7 @@ TEST(E2ESpatial, ProgramDrawsTheLitScene) {
 	varlo_test::TempDir dir("varlo_e2e_spatial_");
 	ASSERT_FALSE(dir.path().empty());
 	const std::string capture = dir.path() + "/frame.png";
-	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", std::string(VARLO_E2E_PROJECTS) + "/spatial", "-capture=" + capture }, dir.path(), 60);
+	varlo_test::VarloRunResult r = varlo_test::e2e_run_on_display({ "-path", std::string(VARLO_E2E_PROJECTS) + "/spatial", "-capture=" + capture }, dir.path(), 240);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;

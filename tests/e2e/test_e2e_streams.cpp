@@ -6,19 +6,23 @@
 // each, made here by oggenc, mpcenc and speexenc) played by a StreamPlayer
 // on a PulseAudio daemon of the test's own, recorded from its null sink
 // with parec. The project loops the Ogg file, starts it again at 1.2 s,
-// pauses the Musepack file for 1.5 s and plays the Speex file through (see
+// pauses the Musepack file for 2.5 s and plays the Speex file through (see
 // its script).
 //
 // The recording is read as a track of 20 ms windows, each named by its
-// tone or as silence. A loaded machine can starve the sound server, which
-// then records short silences where the program's blocks came late, so
-// silences under 0.3 s inside a phase are not counted; the phases
-// themselves are set apart by longer ones. What is checked: the tones come
-// in the file's order and the loop starts over from the first; after the
-// seek the third tone plays whole, once what the stream had buffered of
-// the start (under 0.75 s) has played; the pause is a silence of about its length with the
-// first tone on both sides; and the recorded waveform is the decoder's
-// (oggdec's output) sample for sample up to the mixer's level.
+// tone or as silence. A loaded machine can starve the program, whose
+// blocks then come late and leave silences in the recording, so silences
+// under 0.8 s inside a phase are not counted; the phases themselves are
+// set apart by silences of 1.5 s of the program's clock. The sound server
+// is run without rewinds (see pulse_server.cpp), so what it records is
+// each block once, in the order it was played. What is checked is what
+// was heard, in what order, by the windows' content: the tones come in the
+// file's order and the loop starts over from the first; after the seek
+// the third tone plays whole, once what the stream had buffered of the
+// start (under 0.75 s of tone) has played; the pause is a silence at least
+// most of its length with the first tone on both sides; and the recorded
+// waveform is the decoder's (oggdec's output) sample for sample up to the
+// mixer's level.
 
 #include "e2e/e2e_run_util.h"
 #include "scene/io/wav_test_file.h"
@@ -33,6 +37,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,17 +80,26 @@ struct StreamsRun {
 	size_t from, length; // in windows
 };
 
-// The recording's left channel as runs of equally named windows; '?'
-// windows and silences shorter than p_min_silence windows are dropped, and
-// the runs they split are joined again.
-std::vector<StreamsRun> streams_runs(const std::vector<int16_t> &p_rec, size_t p_min_silence) {
-	std::vector<StreamsRun> raw;
+// The name of each window of the recording's left channel.
+std::string streams_windows(const std::vector<int16_t> &p_rec) {
+	std::string names;
 	const size_t frames = p_rec.size() / 2;
 	for (size_t w = 0; (w + 1) * STREAMS_WINDOW <= frames; w++) {
 		std::vector<double> values;
 		for (size_t i = w * STREAMS_WINDOW; i < (w + 1) * STREAMS_WINDOW; i++)
 			values.push_back(p_rec[i * 2]);
-		const char name = streams_name(values);
+		names += streams_name(values);
+	}
+	return names;
+}
+
+// The windows p_names as runs of equally named windows; '?' windows and
+// silences shorter than p_min_silence windows are dropped, and the runs
+// they split are joined again.
+std::vector<StreamsRun> streams_runs(const std::string &p_names, size_t p_min_silence) {
+	std::vector<StreamsRun> raw;
+	for (size_t w = 0; w < p_names.size(); w++) {
+		const char name = p_names[w];
 		if (!raw.empty() && raw.back().name == name)
 			raw.back().length++;
 		else
@@ -174,14 +188,13 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(r.out, "loop: True\nloops: True\nseek: True\npause: True\nspeex: True\ndone\n");
 	EXPECT_EQ(r.err, "");
-	usleep(500000);
-	pulse.stop_recorder();
+	pulse.stop_recorder_after_drain();
 
-	// Silences of 0.3 s and more set the phases apart: 0.6 s before the
-	// seek, 0.6 s or more after its tone ends, 1.5 s of pause, 0.6 s or
-	// more before the Speex file.
+	// Silences of 0.8 s and more set the phases apart: 1.5 s or more
+	// between the phases and the pause's 2.5 s.
 	const std::vector<int16_t> rec = pulse.recording();
-	const std::vector<StreamsRun> runs = streams_runs(rec, 15);
+	const std::string windows = streams_windows(rec);
+	const std::vector<StreamsRun> runs = streams_runs(windows, 40);
 	std::vector<std::string> phases;
 	std::vector<std::vector<StreamsRun> > phase_runs;
 	bool in_phase = false;
@@ -209,40 +222,46 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 		EXPECT_EQ((loop[i - 1] - 'A' + 1) % 3, loop[i] - 'A') << "out of order at " << i << ": " << track;
 	// The seek: frames already buffered play first (at most the ring's
 	// 32768 frames, 0.74 s, of the first two tones), then the whole third
-	// tone. Without the seek the first two would take 1.2 s.
+	// tone. Without the seek the first two would be 1.2 s of tone. Counted
+	// in windows of tone, so that a late block's silence adds nothing.
 	const std::vector<StreamsRun> &sought = phase_runs[1];
 	EXPECT_EQ(phases[1].back(), 'C') << track;
 	EXPECT_EQ(phases[1].find('C'), phases[1].size() - 1) << track;
-	EXPECT_GE(sought.back().length * STREAMS_WINDOW, size_t(STREAMS_RATE * 0.5)) << track;
-	EXPECT_LE((sought.back().from - sought.front().from) * STREAMS_WINDOW, size_t(STREAMS_RATE * 0.95)) << track;
-	// The pause: the first tone on both sides of a silence of about 1.5 s,
+	const std::string third = windows.substr(sought.back().from, sought.back().length);
+	const std::string before_third = windows.substr(sought.front().from, sought.back().from - sought.front().from);
+	EXPECT_GE(std::count(third.begin(), third.end(), 'C') * STREAMS_WINDOW, size_t(STREAMS_RATE * 0.5)) << track;
+	EXPECT_LE((std::count(before_third.begin(), before_third.end(), 'A') + std::count(before_third.begin(), before_third.end(), 'B')) * STREAMS_WINDOW, size_t(STREAMS_RATE * 0.95)) << track;
+	// The pause: the first tone on both sides of a silence of at least most
+	// of the 2.5 s (the sound server's buffer plays on a little after the
+	// pause; a late block only makes the silence longer, within bounds),
 	// then the rest of the file.
 	EXPECT_EQ(phases[2], "A") << track;
 	EXPECT_EQ(phases[3], "ABC") << track;
 	const size_t gap = phase_runs[3].front().from - (phase_runs[2].back().from + phase_runs[2].back().length);
-	EXPECT_GE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 1.2)) << track;
-	EXPECT_LE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 2.0)) << track;
+	EXPECT_GE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 2.0)) << track;
+	EXPECT_LE(gap * STREAMS_WINDOW, size_t(STREAMS_RATE * 5.0)) << track;
 	// The Speex file: the three tones once, through the resampler from its
 	// 16 kHz.
 	EXPECT_EQ(phases[4], "ABC") << track;
 
-	// The waveform: the loudest recorded 20 ms of the loop's last whole
-	// second tone (not cut by a starved block) is a stretch of what oggdec
-	// decodes.
+	// The waveform: the loudest recorded 20 ms inside the loop's longest
+	// run of one tone (the least likely to hold a late block's edge) is a
+	// stretch of what oggdec decodes.
 	const std::vector<int16_t> decoded = streams_read_raw(dir.file("tones.raw"));
 	ASSERT_EQ(decoded.size(), size_t(STREAMS_TONE_FRAMES * 3 * 2));
 	std::vector<double> source;
 	for (size_t i = 0; i < decoded.size(); i += 2)
 		source.push_back(decoded[i]);
-	const std::vector<StreamsRun> &looped = phase_runs[0];
-	size_t b = looped.size();
-	while (b > 0 && !(looped[b - 1].name == 'B' && b < looped.size()))
-		b--;
-	ASSERT_GT(b, 0u) << track;
-	const StreamsRun &second = looped[b - 1];
+	const StreamsRun *longest = nullptr;
+	for (const StreamsRun &run : phase_runs[0]) {
+		if (!longest || run.length > longest->length)
+			longest = &run;
+	}
 	std::vector<double> window;
 	double loudest = -1;
-	for (size_t w = second.from + 1; w + 1 < second.from + second.length; w++) {
+	for (size_t w = longest->from + 1; w + 1 < longest->from + longest->length; w++) {
+		if (windows[w] != longest->name)
+			continue;
 		std::vector<double> values;
 		for (size_t i = w * STREAMS_WINDOW; i < (w + 1) * STREAMS_WINDOW; i++)
 			values.push_back(rec[i * 2]);

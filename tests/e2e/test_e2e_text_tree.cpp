@@ -9,6 +9,7 @@
 // renamed in place. The game prints every change; the game runs on an X
 // server of the test's own.
 
+#include "e2e/e2e_run_util.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
 #include "support/xvfb_server.h"
@@ -45,78 +46,79 @@ TEST(E2ETextTree, TypingUndoDragClipboardAndTreeEditTakeRealInput) {
 
 	// In coordinates of the 640x480 window: the editor's rows are 17 px
 	// from y 11, the tree's from y 14 with "a"'s arrow at x 339. A step
-	// starting with "!" runs on the test's side instead of xdotool.
+	// starting with "!" runs on the test's side instead of xdotool; after
+	// a step the game answers, the next waits for its answer.
 	const std::vector<std::string> steps = {
 		"mousemove --window W 100 60",
 		"click 1",
 		"type --window W 'hello world'",
+		"wait text 'hello world' at 0:11",
 		"key --window W Return",
 		"type --window W second",
+		"wait text 'hello world|second' at 1:6",
 		"key --window W ctrl+z",
+		"wait text 'hello world|' at 1:0",
 		"key --window W ctrl+shift+z",
+		"wait text 'hello world|second' at 1:0",
 		// From past the end of the first row to past the end of the second.
 		"mousemove --window W 250 19",
 		"mousedown 1",
 		"mousemove --window W 250 30",
 		"mousemove --window W 250 36",
 		"mouseup 1",
+		"wait sel 0:11-1:6",
 		"key --window W ctrl+c",
 		"!read",
 		"key --window W End",
+		"wait sel none",
 		"key --window W ctrl+v",
+		"wait text 'hello world|second|second' at 2:6",
 		"!offer",
 		"key --window W ctrl+v",
+		"wait secondfrom X",
 		// The tree: "a" expanded by its arrow, "a1" under it selected, then
 		// clicked again to edit it in place.
 		"mousemove --window W 339 22",
 		"click 1",
+		"wait collapsed a False",
 		"mousemove --window W 420 40",
 		"click 1",
+		"wait selected a1",
 		"mousemove --window W 420 40",
 		"click 1",
 		"type --window W renamed",
 		"key --window W Return",
 	};
-	std::string window;
 	std::string copied = "(not read)";
-	int ticks = 0;
-	size_t sent = 0;
+	const std::string on_display = "DISPLAY=" + display + " ";
+	varlo_test::E2EXdotoolSteps driver;
+	driver.display = display;
+	driver.title = "E2E Text Tree ready";
+	driver.steps = steps;
+	driver.local = [&](const std::string &p_step) {
+		int st = -1;
+		if (p_step == "!read") {
+			// What the game put on the clipboard, as another client sees
+			// it, once the game has taken the clipboard (xclip fails while
+			// nobody holds it).
+			copied = varlo_test::run_command(on_display + "xclip -o -selection clipboard 2>&1", &st);
+			return st == 0;
+		}
+		// Another client takes the clipboard (xclip stays to serve it until
+		// the X server ends).
+		varlo_test::run_command("printf 'from X' | " + on_display + "xclip -i -selection clipboard >/dev/null 2>&1", &st);
+		return true;
+	};
 	varlo_test::VarloRunOptions options;
 	options.program = VARLO_PROGRAM_PATH;
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/text_tree" };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.timeout_seconds = 90;
-	options.on_tick = [&]() {
-		int st = -1;
-		const std::string on_display = "DISPLAY=" + display + " ";
-		if (window.empty()) {
-			std::string found = varlo_test::run_command(on_display + "xdotool search --name '^E2E Text Tree ready$' 2>/dev/null | head -1", &st);
-			while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
-				found.pop_back();
-			window = found;
-			return;
-		}
-		ticks++;
-		if (ticks % 8 != 0 || sent >= steps.size())
-			return;
-		std::string cmd = steps[sent++];
-		if (cmd == "!read") {
-			// What the game put on the clipboard, as another client sees it.
-			copied = varlo_test::run_command(on_display + "xclip -o -selection clipboard 2>&1", &st);
-		} else if (cmd == "!offer") {
-			// Another client takes the clipboard (xclip stays to serve it
-			// until the X server ends).
-			varlo_test::run_command("printf 'from X' | " + on_display + "xclip -i -selection clipboard >/dev/null 2>&1", &st);
-		} else {
-			for (size_t at = cmd.find(" W "); at != std::string::npos; at = cmd.find(" W "))
-				cmd.replace(at, 3, " " + window + " ");
-			varlo_test::run_command(on_display + "xdotool " + cmd + " 2>/dev/null", &st);
-		}
-	};
+	options.timeout_seconds = 240;
+	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
-	EXPECT_FALSE(r.timed_out) << "steps sent: " << sent << "\n"
+	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(copied, "\nsecond");

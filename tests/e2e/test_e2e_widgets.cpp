@@ -29,14 +29,16 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
 
-	// The steps, one a second once the title says the widgets are built,
-	// in window coordinates of the 320x240 window; the pointer moves to a
-	// place first and clicks there at the next step.
+	// The steps, about a second apart once the title says the widgets are
+	// built and the window is viewable, in window coordinates of the
+	// 320x240 window; the pointer moves to a place first and clicks there
+	// at the next step, and each widget is left once the game has said what
+	// it heard.
 	const std::vector<std::string> steps = {
-		"mousemove --window W 50 22", "click 1", // the button
-		"mousemove --window W 60 58", "click 1", // a quarter along the slider
+		"mousemove --window W 50 22", "click 1", "wait pressed", // the button
+		"mousemove --window W 60 58", "click 1", "wait slider 25", // a quarter along the slider
 		"mousemove --window W 40 92", "click 1", // into the spin box's field
-		"key --window W End BackSpace 4 2 Return",
+		"key --window W End BackSpace 4 2 Return", "wait spin 42",
 		"mousemove --window W 290 150", "click 5", // the wheel over the list, beside the items
 	};
 	varlo_test::E2EXdotoolSteps driver;
@@ -48,8 +50,8 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	options.args = { "-path", std::string(VARLO_E2E_PROJECTS) + "/widgets" };
 	options.cwd = "/tmp";
 	options.display = display;
-	options.timeout_seconds = 60;
-	options.on_tick = [&]() { driver.tick(); };
+	options.timeout_seconds = 240;
+	options.on_output = [&](const std::string &p_out) { driver.tick(p_out); };
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);
 	ASSERT_TRUE(r.started) << r.err;
 	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"

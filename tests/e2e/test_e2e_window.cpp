@@ -25,7 +25,8 @@ int e2e_ignore_x_error(Display *, XErrorEvent *) {
 	return 0;
 }
 
-// The top-level window titled p_title, or 0.
+// The top-level window titled p_title once it is viewable, or 0 (the
+// request goes to a window that is up, not to one still being made).
 Window e2e_find_window(Display *p_display, const char *p_title) {
 	Window root_return, parent_return;
 	Window *children = nullptr;
@@ -36,7 +37,8 @@ Window e2e_find_window(Display *p_display, const char *p_title) {
 	for (unsigned int i = 0; i < count && !found; i++) {
 		char *name = nullptr;
 		if (XFetchName(p_display, children[i], &name) && name) {
-			if (std::string(name) == p_title)
+			XWindowAttributes attributes;
+			if (std::string(name) == p_title && XGetWindowAttributes(p_display, children[i], &attributes) && attributes.map_state == IsViewable)
 				found = children[i];
 			XFree(name);
 		}

@@ -31,6 +31,8 @@ GLXContext gl_context = nullptr;
 
 void gl_stop_xvfb() {
 	if (gl_display) {
+		// What the driver lets go of, or not, as it unloads.
+		GLDriverLeakScope closing;
 		if (gl_context) {
 			glXMakeCurrent(gl_display, None, nullptr);
 			glXDestroyContext(gl_display, gl_context);
@@ -57,6 +59,9 @@ bool gl_start_xvfb(std::string *r_error) {
 }
 
 bool gl_make_context(std::string *r_error) {
+	// What the driver and its loader allocate while the context is made is
+	// theirs (gl_driver_residency.h); the tests' own blocks come later.
+	GLDriverLeakScope setting_up;
 	gl_context = glXCreateContext(gl_display, gl_visual, nullptr, True);
 	if (!gl_context) {
 		*r_error = "glXCreateContext failed on " + gl_display_name;
@@ -119,6 +124,8 @@ bool GLTestContext::ensure(std::string *r_error, int p_width, int p_height) {
 			*r_error = "cannot open the X display " + gl_display_name;
 			return false;
 		}
+		// The driver loads here (gl_driver_residency.h).
+		GLDriverLeakScope loading;
 		int attributes[] = { GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
 			GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24, None };
 		gl_visual = glXChooseVisual(gl_display, DefaultScreen(gl_display), attributes);

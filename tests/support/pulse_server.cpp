@@ -77,7 +77,7 @@ std::string PulseServer::start(const std::string &p_dir) {
 								 "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no", "--high-priority=no",
 								 "--log-target=stderr",
 								 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
-								 "-L", "module-null-sink sink_name=varlo_null format=s16le rate=44100 channels=2" },
+								 "-L", "module-null-sink sink_name=varlo_null format=s16le rate=44100 channels=2 norewinds=1" },
 			dir + "/daemon.log");
 	if (!daemon)
 		return "timeout and env (coreutils) could not be started";
@@ -111,6 +111,19 @@ std::string PulseServer::start_recorder() {
 }
 
 void PulseServer::stop_recorder() {
+	pulse_end(&recorder);
+}
+
+void PulseServer::stop_recorder_after_drain() {
+	struct stat st;
+	const std::string path = dir + "/rec.raw";
+	const off_t from = stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+	const off_t half_second = 44100 / 2 * 4;
+	for (int i = 0; i < 3000 && recorder > 0; i++) {
+		if (stat(path.c_str(), &st) == 0 && st.st_size >= from + half_second)
+			break;
+		usleep(10000);
+	}
 	pulse_end(&recorder);
 }
 

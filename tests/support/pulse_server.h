@@ -7,7 +7,10 @@
 // A PulseAudio daemon of a test's own: private runtime folder and socket in
 // a scratch directory, one null sink "varlo_null" at 44100 Hz, 16-bit
 // stereo, and a parec recording of that sink's monitor, so that what a
-// program played can be read back sample for sample. Clients reach it
+// program played can be read back sample for sample. The sink takes no
+// rewinds: a sink that rewinds plays again what a late client sent (the
+// monitor then records a stretch twice, or out of order) and a recording
+// must hold each block once, in the order it was played. Clients reach it
 // through the PULSE_SERVER and PULSE_COOKIE values of environment().
 
 #include <sys/types.h>
@@ -29,6 +32,11 @@ public:
 	// Records the sink's monitor into recording(); empty on success.
 	std::string start_recorder();
 	void stop_recorder();
+	// Stops the recorder once it has recorded another half second by the
+	// sound server's clock (what a program that just ended left in its
+	// stream has played by then), however slow the machine is; gives up
+	// after 30 s.
+	void stop_recorder_after_drain();
 	// Ends the daemon (and the recorder).
 	void stop();
 	// pactl with p_args against this daemon, its output.

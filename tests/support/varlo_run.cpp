@@ -198,6 +198,8 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 		}
 		if (p_options.on_tick)
 			p_options.on_tick();
+		if (p_options.on_output)
+			p_options.on_output(result.out);
 	}
 	varlo_run_close(fds[0]);
 	varlo_run_close(fds[1]);
@@ -219,6 +221,8 @@ VarloRunResult varlo_run(const VarloRunOptions &p_options) {
 		}
 		if (p_options.on_tick)
 			p_options.on_tick();
+		if (p_options.on_output)
+			p_options.on_output(result.out);
 		usleep(10000);
 	}
 	kill(-pid, SIGKILL);

@@ -41,11 +41,17 @@ struct VarloRunOptions {
 	// thread, so a test can act on the running program (find its window,
 	// send it a request); it must return quickly, the outputs wait for it.
 	std::function<void()> on_tick;
+	// Called right after each on_tick with the standard output so far, so
+	// that a test can act on what the program said rather than on how long
+	// it has run (the same limits as on_tick).
+	std::function<void(const std::string &p_out)> on_output;
 	// The child's standard input, which ends after it (at most 64 KiB, a
 	// pipe's buffer); empty gives it /dev/null.
 	std::string input;
-	// Seconds before the child's process group is killed.
-	double timeout_seconds = 60.0;
+	// Seconds before the child's process group is killed: a guard against
+	// a program that hangs, generous for a loaded machine, never a measure
+	// of how fast it ran.
+	double timeout_seconds = 120.0;
 };
 
 // What one run did.

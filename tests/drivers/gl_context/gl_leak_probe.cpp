@@ -5,13 +5,17 @@
 // on $DISPLAY, optionally keeps the loaded libraries resident, leaks what it
 // is asked to, closes the display and ends.
 //
-//   gl_leak_probe <kept|unkept> <list|driver|engine>
+//   gl_leak_probe <kept|unkept> <list|driver|engine|both>
 //
 //   list    prints "loaded <path>" for every GL driver still mapped after
 //           the display closed
 //   driver  leaks a block allocated while the driver's own code is on the
 //           stack (from its debug-message callback), as a driver does
 //   engine  leaks a block from the engine's static pool
+//   both    leaks both blocks
+//
+// The context is made and the display closed inside a GLDriverLeakScope,
+// as the program and the GL tests do.
 
 #include "core/os/memory.h"
 #include "core/os/memory_pool_static_malloc.h"
@@ -26,6 +30,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <optional>
 
 #ifdef VARLO_LEAK_CHECKED
 extern "C" const char *__lsan_default_suppressions() {
@@ -62,15 +68,21 @@ int fail(const char *p_what) {
 
 int main(int argc, char **argv) {
 	if (argc != 3)
-		return fail("usage: gl_leak_probe <kept|unkept> <list|driver|engine>");
+		return fail("usage: gl_leak_probe <kept|unkept> <list|driver|engine|both>");
 	const bool kept = strcmp(argv[1], "kept") == 0;
 	const char *mode = argv[2];
+	const bool driver_leak = strcmp(mode, "driver") == 0 || strcmp(mode, "both") == 0;
+	const bool engine_leak = strcmp(mode, "engine") == 0 || strcmp(mode, "both") == 0;
+	if (!driver_leak && !engine_leak && strcmp(mode, "list") != 0)
+		return fail("unknown mode");
 	// The engine's allocations need its static pool, which needs mutexes.
 	MutexPosix::make_default();
 	static MemoryPoolStaticMalloc *pool = new MemoryPoolStaticMalloc;
 	(void)pool;
 
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+	std::optional<GLDriverLeakScope> setting_up;
+	setting_up.emplace();
 	Display *display = XOpenDisplay(nullptr);
 	if (!display)
 		return fail("cannot open $DISPLAY");
@@ -91,8 +103,9 @@ int main(int argc, char **argv) {
 		return fail("glewInit failed");
 	if (kept)
 		gl_keep_loaded_libraries();
+	setting_up.reset();
 
-	if (strcmp(mode, "driver") == 0) {
+	if (driver_leak) {
 		if (!glDebugMessageCallback)
 			return fail("the GL context has no debug output");
 		glEnable(GL_DEBUG_OUTPUT);
@@ -101,12 +114,11 @@ int main(int argc, char **argv) {
 		// An invalid enum: the driver reports it through the callback.
 		glEnable(0x1234);
 		glDebugMessageCallback(nullptr, nullptr);
-	} else if (strcmp(mode, "engine") == 0) {
-		probe_engine_leak();
-	} else if (strcmp(mode, "list") != 0) {
-		return fail("unknown mode");
 	}
+	if (engine_leak)
+		probe_engine_leak();
 
+	GLDriverLeakScope closing;
 	glXMakeCurrent(display, None, nullptr);
 	glXDestroyContext(display, context);
 	XDestroyWindow(display, window);

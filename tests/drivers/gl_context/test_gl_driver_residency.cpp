@@ -54,9 +54,12 @@ TEST(GLDriverResidency, DriverOutlivesItsDisplayOnlyWhenKept) {
 	EXPECT_EQ(unkept.output.find("loaded "), std::string::npos) << unkept.output;
 }
 
-// A block the driver leaks is suppressed once the driver stays loaded (and
-// reported from an unknown module otherwise: the failure this fixes), while
-// a block the engine leaks next to a GL context is still reported.
+// A block the driver leaks is suppressed once the driver stays loaded,
+// while a block the engine leaks next to a GL context is reported, and
+// alone, whatever the driver's frames look like: kept or not, beside a
+// driver leak or not. Without the driver kept, its block is reported too
+// (the failure keeping it fixes), from the probe's callback whatever the
+// unwinder makes of the driver's frames below it.
 TEST(GLDriverResidency, LeakCheckerSuppressesTheDriverAndReportsTheEngine) {
 #ifndef VARLO_LEAK_CHECKED
 	GTEST_SKIP() << "the leak checker runs in the AddressSanitizer build only (build-asan of tools/test.sh)";
@@ -65,18 +68,20 @@ TEST(GLDriverResidency, LeakCheckerSuppressesTheDriverAndReportsTheEngine) {
 	struct Row {
 		const char *kept;
 		const char *mode;
-		bool reported;
-		const char *named; // a frame the report must show, or null
+		const char *named; // a frame the report must show; null: no report
+		bool alone; // the named block is the whole report
 	} rows[] = {
-		{ "kept", "driver", false, nullptr },
-		{ "unkept", "driver", true, "<unknown module>" },
-		{ "kept", "engine", true, "probe_engine_leak" },
+		{ "kept", "driver", nullptr, false },
+		{ "unkept", "driver", "probe_driver_leak", false },
+		{ "kept", "engine", "probe_engine_leak", true },
+		{ "unkept", "engine", "probe_engine_leak", false },
+		{ "kept", "both", "probe_engine_leak", true },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(std::string(row.kept) + " " + row.mode);
 		ProbeRun run = run_probe(row.kept, row.mode);
 		ASSERT_EQ(run.output.find("gl_leak_probe:"), std::string::npos) << run.output;
-		if (!row.reported) {
+		if (!row.named) {
 			EXPECT_TRUE(exited_cleanly(run)) << run.output;
 			EXPECT_EQ(run.output.find(LEAK_REPORT), std::string::npos) << run.output;
 			continue;
@@ -84,6 +89,10 @@ TEST(GLDriverResidency, LeakCheckerSuppressesTheDriverAndReportsTheEngine) {
 		EXPECT_FALSE(exited_cleanly(run)) << run.output;
 		EXPECT_NE(run.output.find(LEAK_REPORT), std::string::npos) << run.output;
 		EXPECT_NE(run.output.find(row.named), std::string::npos) << run.output;
+		if (row.alone) {
+			EXPECT_NE(run.output.find("leaked in 1 allocation(s)"), std::string::npos) << run.output;
+			EXPECT_EQ(run.output.find("probe_driver_leak"), std::string::npos) << run.output;
+		}
 	}
 #endif
 }

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <random>
 #include <regex>
@@ -313,6 +314,13 @@ TEST(TRex, SizeCapsRejectInsteadOfGrowing) {
 	EXPECT_TRUE(compile(W("a{1000}")));
 }
 
+// The processor time the calling thread has used, in seconds.
+double trex_thread_seconds() {
+	timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
 TEST(TRex, PathologicalPatternsOnOneMebibyteStayFast) {
 	std::wstring subject(1 << 20, L'a');
 	const char *patterns[] = { "(a*)*b", "(a|a)*b", "(a+)+b", "(a|aa)*c", "(.*)*x$" };
@@ -320,12 +328,14 @@ TEST(TRex, PathologicalPatternsOnOneMebibyteStayFast) {
 		SCOPED_TRACE(p);
 		ExpPtr exp = compile(W(p));
 		ASSERT_TRUE(exp);
-		auto t0 = std::chrono::steady_clock::now();
+		// The search's own processor time, which other programs on a loaded
+		// machine do not stretch as they stretch the wall clock's.
+		const double t0 = trex_thread_seconds();
 		int b, e;
 		// Every start fails, and a backtracker would retry each one
 		// exponentially; here the whole search is one linear pass.
 		EXPECT_FALSE(exp->search_range(subject.c_str(), 0, (int)subject.size(), b, e));
-		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+		const double seconds = trex_thread_seconds() - t0;
 		EXPECT_LT(seconds, 10.0); // about 1 s each in the sanitizer build
 	}
 	// And a match at the very end is still found.

@@ -250,6 +250,8 @@ protected:
 	InputModifierState modifiers(uint32_t p_state) { return os->get_key_modifier_state(p_state); }
 	uint32_t buttons(uint32_t p_state) { return os->get_mouse_button_state(p_state); }
 	uint32_t last_button_state() const { return os->last_button_state; }
+	uint64_t last_click_ms() const { return os->last_click_ms; }
+	void set_last_click_ms(uint64_t p_ms) { os->last_click_ms = p_ms; }
 	void set_captured(const Point2i &p_center, const Point2i &p_last) {
 		os->mouse_mode = OS::MOUSE_MODE_CAPTURED;
 		os->center = p_center;
@@ -399,25 +401,29 @@ TEST_F(OS_X11EventsTest, DoubleClickNeedsTwoCloseLeftPresses) {
 	struct Step {
 		int x, y;
 		unsigned int button;
-		useconds_t wait_before;
+		uint64_t wait_before_ms;
 		bool doubleclick;
 	};
 	const Step steps[] = {
 		{ 10, 10, 1, 0, false },
-		{ 13, 10, 1, 300000, true }, // 300 ms, 3 pixels
-		{ 13, 10, 1, 300000, false }, // the memory was cleared
-		{ 17, 10, 1, 100000, true }, // 100 ms, 4 pixels
+		{ 13, 10, 1, 300, true }, // 300 ms, 3 pixels
+		{ 13, 10, 1, 300, false }, // the memory was cleared
+		{ 17, 10, 1, 100, true }, // 100 ms, 4 pixels
 		{ 60, 60, 1, 0, false }, // too far
 		{ 60, 60, 3, 0, false }, // only the left button counts
 		{ 60, 61, 1, 0, true },
-		{ 60, 61, 1, 450000, false },
-		{ 60, 61, 1, 450000, false }, // too late
+		{ 60, 61, 1, 450, false },
+		{ 60, 61, 1, 450, false }, // too late
 	};
 	uint32_t last_id = 0;
 	int i = 0;
 	for (const Step &step : steps) {
 		SCOPED_TRACE(i++);
-		usleep(step.wait_before);
+		// The time between the presses on the engine's own clock: the last
+		// press is moved back by it rather than the test sleeping, so a
+		// loaded machine's late wake-up adds nothing.
+		if (last_click_ms() != 0)
+			set_last_click_ms(last_click_ms() - step.wait_before_ms);
 		loop->events.clear();
 		queue({ pointer_event(ButtonPress, step.x, step.y, step.button) });
 		os_pump();
