@@ -2,9 +2,10 @@
 # Configures and builds the libFuzzer targets in build-fuzz/ (clang, the
 # engine libraries with the fuzzer's coverage hooks, AddressSanitizer and
 # UndefinedBehaviorSanitizer; no tests, no benchmarks). Runs no fuzzer: see
-# fuzz/run.sh for that. VARLO_FUZZ_OPT sets the optimisation (default -O1,
-# for fuzzing speed; CI, which only checks that the targets build, passes
-# -O0, which compiles in half the time).
+# fuzz/run.sh for that, and fuzz/run_corpus.sh for one pass over every
+# target's seeds. VARLO_FUZZ_OPT sets the optimisation (default -O1, for
+# fuzzing speed; CI, which only builds the targets and runs their seeds,
+# passes -O0, which compiles in half the time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

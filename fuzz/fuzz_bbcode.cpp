@@ -12,6 +12,7 @@
 #include "scene/gui/rich_text_label.h"
 #include "scene/resources/font.h"
 #include "scene/resources/theme.h"
+#include "scene/scene_string_names.h"
 
 #include <stdlib.h>
 
@@ -24,11 +25,16 @@ void fuzz_bbcode_start() {
 		return;
 	varlo_fuzz::start_core();
 	memnew(FuzzNullVisualServer); // the singleton, for the life of the process
+	// The label's scroll bar names its signals through these.
+	SceneStringNames::create();
 	fuzz_bbcode_fonts = Ref<Theme>(memnew(Theme));
 	const char *names[] = { "normal_font", "bold_font", "italics_font", "bold_italics_font", "mono_font" };
 	for (const char *n : names)
 		fuzz_bbcode_fonts->set_font(n, "RichTextLabel", memnew(Font));
-	atexit([] { fuzz_bbcode_fonts = Ref<Theme>(); });
+	atexit([] {
+		fuzz_bbcode_fonts = Ref<Theme>();
+		SceneStringNames::free();
+	});
 }
 
 // Walks the tree in document order; aborts on a broken invariant.

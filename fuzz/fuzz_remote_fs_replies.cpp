@@ -32,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		uint8_t accepted[4] = { 0, 0, 0, 0 };
 		send(fd, accepted, 4, MSG_NOSIGNAL);
 		send(fd, p_data, size, MSG_NOSIGNAL);
-		shutdown(fd, SHUT_RDWR);
+		// The end of the replies, then what the client sends is read until
+		// it hangs up: a socket closed with unread bytes resets the
+		// connection, and the client would lose the replies not yet read.
+		shutdown(fd, SHUT_WR);
+		char sink[256];
+		while (recv(fd, sink, sizeof(sink), 0) > 0) {
+		}
 		close(fd);
 	});
 
