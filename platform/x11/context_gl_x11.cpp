@@ -30,6 +30,9 @@ void ContextGL_X11::swap_buffers() {
 }
 
 Error ContextGL_X11::initialize() {
+	// What the driver and its loader allocate while the context is made is
+	// theirs (gl_driver_residency.h).
+	GLDriverLeakScope loading;
 	PFNGLXCREATECONTEXTATTRIBSARBPROC create_context_attribs = (PFNGLXCREATECONTEXTATTRIBSARBPROC)glXGetProcAddress((const GLubyte *)"glXCreateContextAttribsARB");
 	ERR_FAIL_COND_V(!create_context_attribs, ERR_UNCONFIGURED);
 
@@ -119,6 +122,7 @@ ContextGL_X11::ContextGL_X11(::Display *p_x11_display, ::Window &p_x11_window, c
 }
 
 ContextGL_X11::~ContextGL_X11() {
+	GLDriverLeakScope closing;
 	// Closing the display would not free what the GL library keeps on the
 	// client side for the context.
 	if (p->glx_context) {

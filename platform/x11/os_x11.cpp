@@ -8,6 +8,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
+#include "drivers/gl_context/gl_driver_residency.h"
 #include "drivers/gles2/rasterizer_gles2.h"
 #include "main/main.h"
 #include "platform/x11/context_gl_x11.h"
@@ -299,6 +300,7 @@ void OS_X11::finalize() {
 		xim = nullptr;
 	}
 	if (x11_display) {
+		GLDriverLeakScope closing;
 		XCloseDisplay(x11_display);
 		x11_display = nullptr;
 	}
