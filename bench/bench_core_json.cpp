@@ -87,6 +87,18 @@ bool parse_utf8_document() {
 	return JSON::parse(String::utf8(bytes.c_str(), int(bytes.size())), d, err, line) == OK;
 }
 
+// The figures of a first and a second parse, as counters of one iteration.
+void report_first_parse(benchmark::State &state, bool p_ok, double p_first_ms, double p_second_ms, double p_first_faults, double p_second_faults) {
+	if (!p_ok)
+		state.SkipWithError("parse failed");
+	for (auto _ : state)
+		benchmark::DoNotOptimize(p_first_ms);
+	state.counters["first_ms"] = p_first_ms;
+	state.counters["second_ms"] = p_second_ms;
+	state.counters["first_faults"] = p_first_faults;
+	state.counters["second_faults"] = p_second_faults;
+}
+
 void BM_Varlo_FirstParse(benchmark::State &state) {
 	static double first_ms = -1, second_ms = -1, first_faults = 0, second_faults = 0;
 	static bool ok = true;
@@ -103,14 +115,7 @@ void BM_Varlo_FirstParse(benchmark::State &state) {
 		second_ms = elapsed_ms(t);
 		second_faults = double(minor_faults() - faults);
 	}
-	if (!ok)
-		state.SkipWithError("parse failed");
-	for (auto _ : state)
-		benchmark::DoNotOptimize(first_ms);
-	state.counters["first_ms"] = first_ms;
-	state.counters["second_ms"] = second_ms;
-	state.counters["first_faults"] = first_faults;
-	state.counters["second_faults"] = second_faults;
+	report_first_parse(state, ok, first_ms, second_ms, first_faults, second_faults);
 }
 BENCHMARK(BM_Varlo_FirstParse)->Iterations(1);
 
@@ -134,14 +139,7 @@ void BM_RapidJSON_FirstParse(benchmark::State &state) {
 			(run ? second_faults : first_faults) = double(minor_faults() - faults);
 		}
 	}
-	if (!ok)
-		state.SkipWithError("parse failed");
-	for (auto _ : state)
-		benchmark::DoNotOptimize(first_ms);
-	state.counters["first_ms"] = first_ms;
-	state.counters["second_ms"] = second_ms;
-	state.counters["first_faults"] = first_faults;
-	state.counters["second_faults"] = second_faults;
+	report_first_parse(state, ok, first_ms, second_ms, first_faults, second_faults);
 }
 BENCHMARK(BM_RapidJSON_FirstParse)->Iterations(1);
 
