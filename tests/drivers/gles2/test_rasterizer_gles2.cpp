@@ -154,6 +154,10 @@ TEST_F(GLES2RasterizerTest, WhiteTextureIsEightByEightWhiteWithMipmaps) {
 	// Every level is white, so sampling it at any distance gives white.
 	unsigned char texels[8 * 8 * 3];
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	// Mesa's software driver may hand a generated level back before the
+	// blit that fills it has run on its rasterizer thread (all zeros, now
+	// and then on a loaded machine): let the GL finish first.
+	glFinish();
 	for (int level = 0; level < 4; level++) {
 		SCOPED_TRACE(level);
 		GLint lw = 0;

@@ -1017,7 +1017,9 @@ struct RfsSoakServer {
 // connection, and every wait with it, within the reply time-out. No block
 // the client allocates is larger than the largest block or page table.
 TEST_F(RemoteFS, HostileServerSoakEndsInTheFixedOutcomes) {
-	ASSERT_TRUE(varlo_test::AllocationWatch::available()) << "the allocation bound is seen through a sanitizer's allocator hooks: run this suite in a sanitizer build";
+	// The outcomes alone hold in any build; the bound on the client's blocks
+	// needs allocator hooks, so a build without them fails here at once.
+	ASSERT_TRUE(varlo_test::AllocationWatch::available()) << "the largest block is seen only through a sanitizer's allocator hooks: run this test in a VARLO_SANITIZE=ON or VARLO_TSAN=ON build";
 	RfsSoakServer hostile;
 	hostile.cases = rfs_soak_cases(20261230);
 	ASSERT_TRUE(hostile.start());
