@@ -195,26 +195,20 @@ Vector2 CanvasItem::get_local_mouse_pos() const {
 
 namespace {
 
-// Truncates toward zero into an int as a script's real converts (NaN gives
-// 0, the ends of the range saturate): an event far out, or a transform that
-// scales it past the range of an int, would otherwise be an undefined
-// conversion.
-int canvas_item_event_int(float p_value) {
-	return Variant(p_value);
-}
-
-// Maps integer event coordinates through m, truncating toward zero.
+// Maps integer event coordinates through m, truncating toward zero (NaN
+// gives 0, the ends of the int range saturate: an event far out, or a
+// transform that scales it past that range).
 void canvas_item_xform_point(const Matrix32 &p_m, int &r_x, int &r_y) {
 	const Vector2 v = p_m.xform(Vector2(r_x, r_y));
-	r_x = canvas_item_event_int(v.x);
-	r_y = canvas_item_event_int(v.y);
+	r_x = Point2i::truncate(v.x);
+	r_y = Point2i::truncate(v.y);
 }
 
 // Maps integer event offsets through m's basis, truncating toward zero.
 void canvas_item_xform_offset(const Matrix32 &p_m, int &r_x, int &r_y) {
 	const Vector2 v = p_m.basis_xform(Vector2(r_x, r_y));
-	r_x = canvas_item_event_int(v.x);
-	r_y = canvas_item_event_int(v.y);
+	r_x = Point2i::truncate(v.x);
+	r_y = Point2i::truncate(v.y);
 }
 
 // Maps speeds through m's basis.
