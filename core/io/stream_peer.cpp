@@ -67,7 +67,7 @@ Array StreamPeer::_get_partial_data(int p_bytes) {
 	while (received < p_bytes && err == OK) {
 		const int block = MIN(p_bytes - received, STREAM_PEER_READ_BLOCK);
 		if (data.resize(received + block) != OK)
-			return stream_peer_result(ERR_OUT_OF_MEMORY, DVector<uint8_t>());
+			return stream_peer_result(ERR_OUT_OF_MEMORY, data);
 		int got = 0;
 		{
 			DVector<uint8_t>::Write w = data.write();
