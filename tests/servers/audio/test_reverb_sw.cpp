@@ -116,3 +116,46 @@ TEST(ReverbSW, QuadStrideLeavesTheRearAlone) {
 	}
 	EXPECT_NE(out[2999 * 4], 5);
 }
+
+// Every preset's output to the bit, as a digest (FNV-1a over the 32-bit
+// values) of loud and quiet stretches fed in calls of uneven lengths, at
+// two rates and both strides. Pinned from the frame-by-frame loop as first
+// written: any reworking of it must keep every sample.
+TEST(ReverbSW, EveryPresetKeepsItsDigest) {
+	const uint64_t digests[ReverbSW::REVERB_MODE_MAX] = {
+		12837843161868019395ull, 9706575294489513923ull, 8333480737093415619ull,
+		2827860002442054595ull, 5747871945015380163ull, 4326002807733766083ull,
+		16954385220743228355ull, 755968106848795331ull, 5301172320338869187ull
+	};
+	const int frames = 36000;
+	for (int mode = 0; mode < ReverbSW::REVERB_MODE_MAX; mode++) {
+		SCOPED_TRACE(mode);
+		uint64_t h = 1469598103934665603ull;
+		for (int rate : { 44100, 22050 }) {
+			for (int stride = 1; stride <= 2; stride++) {
+				const int step = 1 << stride;
+				std::vector<int> in(frames * step), out(frames * step);
+				for (int i = 0; i < frames * step; i++) {
+					uint32_t x = uint32_t(i) * 2654435761u;
+					// Full scale, quiet, then silence, so that tails ring out.
+					int loud = (i / step) % 4000 < 1500 ? 1 << 22 : ((i / step) % 4000 < 2500 ? 1 << 12 : 0);
+					in[i] = (int)((x >> 8) % (2u * loud + 1)) - loud;
+					out[i] = (int)(x >> 3) - (1 << 28);
+				}
+				ReverbSW r;
+				r.set_mix_rate(rate);
+				r.set_mode((ReverbSW::ReverbMode)mode);
+				for (int at = 0, n = 1; at < frames; at += n, n = n * 3 % 1021 + 1) {
+					if (at + n > frames)
+						n = frames - at;
+					r.process(in.data() + at * step, out.data() + at * step, n, stride);
+				}
+				for (int x : out) {
+					h ^= uint32_t(x);
+					h *= 1099511628211ull;
+				}
+			}
+		}
+		EXPECT_EQ(h, digests[mode]);
+	}
+}
