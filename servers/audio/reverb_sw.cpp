@@ -54,10 +54,169 @@ static const ReverbPositionField reverb_positions[] = {
 };
 static const int REVERB_POSITION_COUNT = sizeof(reverb_positions) / sizeof(reverb_positions[0]);
 
+// Which of the positions above are written (the rest are read).
+static const bool reverb_position_written[REVERB_POSITION_COUNT] = {
+	false, false, false, false, true, true, false, false,
+	false, false, false, false, true, true, false, false,
+	false, false, false, false, true, true, true, true
+};
+
 // g times v in Q15: the product in 64 bits, shifted arithmetically.
 static inline int reverb_mul(int p_gain, int p_value) {
 	return (int)(((int64_t)p_gain * p_value) >> 15);
 }
+
+// Blocks give the frame loop's values when no written position lies within
+// a block of a position read or another one written, round the buffer
+// (so that within a block no frame reads or overwrites what another frame
+// of it writes), and every gain is one the block's products hold exactly.
+static bool reverb_blocks_safe(const ReverbParamsSW &p_params, unsigned int p_size) {
+	const int gains[] = { p_params.gLPF, p_params.gEcho0, p_params.gEcho1, p_params.gEcho2, p_params.gEcho3, p_params.gWall, p_params.gReva, p_params.gRevb, p_params.gInputL, p_params.gInputR };
+	for (int g : gains) {
+		if (g < -32768 || g > 32767)
+			return false;
+	}
+	for (int w = 0; w < REVERB_POSITION_COUNT; w++) {
+		if (!reverb_position_written[w])
+			continue;
+		for (int o = 0; o < REVERB_POSITION_COUNT; o++) {
+			if (o == w)
+				continue;
+			unsigned int a = p_params.*reverb_positions[w] % p_size, b = p_params.*reverb_positions[o] % p_size;
+			unsigned int d = a > b ? a - b : b - a;
+			if (d < (unsigned int)ReverbSW::REVERB_BLOCK || p_size - d < (unsigned int)ReverbSW::REVERB_BLOCK)
+				return false;
+		}
+	}
+	return true;
+}
+
+// The eight-lane helpers are always inlined, so the warning that a 32-byte
+// vector's passing differs with AVX is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int32_t ReverbInt8 __attribute__((vector_size(32)));
+typedef uint32_t ReverbUInt8 __attribute__((vector_size(32)));
+
+// reverb_mul of eight values at once in 32-bit lanes: v split into its
+// high half (signed) and low half (unsigned), g x v = g x high x 2^16 +
+// g x low, of which the first term shifts exactly and the second fits 32
+// bits signed for a gain in -32768..32767. The truncation to 32 bits is
+// the scalar one; the products wrap unsigned.
+__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, ReverbInt8 p_value) {
+	const ReverbUInt8 g = (ReverbUInt8){} + (uint32_t)p_gain;
+	const ReverbUInt8 high = (ReverbUInt8)(p_value >> 16);
+	const ReverbUInt8 low = (ReverbUInt8)p_value & 0xFFFFu;
+	const ReverbInt8 low_part = (ReverbInt8)(g * low) >> 15;
+	return (ReverbInt8)(g * high * 2u + (ReverbUInt8)low_part);
+}
+
+__attribute__((always_inline)) static inline ReverbInt8 reverb_load8(const int32_t *p_at) {
+	ReverbInt8 v;
+	memcpy(&v, p_at, sizeof(v));
+	return v;
+}
+
+__attribute__((always_inline)) static inline void reverb_store8(int32_t *p_at, ReverbInt8 p_value) {
+	memcpy(p_at, &p_value, sizeof(p_value));
+}
+
+// The buffer positions of one run, in the order of reverb_positions.
+struct ReverbRun {
+	int32_t *at[REVERB_POSITION_COUNT];
+};
+
+// p_frames (a multiple of REVERB_BLOCK) frames of one run in blocks: for
+// each block the wall terms of the four reflections side by side, the four
+// low-pass recursions frame by frame, then the echoes and both all-pass
+// stages side by side. The sums wrap unsigned where the frame loop's do
+// not overflow, so they take its values.
+__attribute__((always_inline)) static inline void reverb_blocks_body(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
+	const int B = ReverbSW::REVERB_BLOCK;
+	int lwl = s.lwl, lwr = s.lwr, rwl = s.rwl, rwr = s.rwr;
+	ReverbUInt8 max = {};
+	for (unsigned int c = 0; c < p_frames; c += B) {
+		int32_t in_l[B], in_r[B];
+		for (int j = 0; j < B; j++) {
+			in_l[j] = p_input[(c + j) * p_step] >> 8;
+			in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+		}
+		const ReverbInt8 tL = reverb_mul8(p.gInputL, reverb_load8(in_l));
+		const ReverbInt8 tR = reverb_mul8(p.gInputR, reverb_load8(in_r));
+		int32_t u_lwl[B], u_rwr[B], u_lwr[B], u_rwl[B];
+		reverb_store8(u_lwl, (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[10] + c))));
+		reverb_store8(u_rwr, (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[11] + c))));
+		reverb_store8(u_lwr, (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[19] + c))));
+		reverb_store8(u_rwl, (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[18] + c))));
+		int32_t *LwlNew = r.at[4] + c, *RwrNew = r.at[5] + c, *LwrNew = r.at[12] + c, *RwlNew = r.at[13] + c;
+		for (int j = 0; j < B; j++) {
+			lwl += reverb_mul(p.gLPF, u_lwl[j] - lwl);
+			rwr += reverb_mul(p.gLPF, u_rwr[j] - rwr);
+			lwr += reverb_mul(p.gLPF, u_lwr[j] - lwr);
+			rwl += reverb_mul(p.gLPF, u_rwl[j] - rwl);
+			LwlNew[j] = lwl;
+			RwrNew[j] = rwr;
+			LwrNew[j] = lwr;
+			RwlNew[j] = rwl;
+		}
+
+		ReverbUInt8 eL = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[8] + c));
+		eL += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[16] + c));
+		ReverbUInt8 eR = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[7] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[9] + c));
+		eR += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[15] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[17] + c));
+
+		const ReverbInt8 aL = reverb_load8(r.at[0] + c), aR = reverb_load8(r.at[1] + c);
+		eL -= (ReverbUInt8)reverb_mul8(p.gReva, aL);
+		eR -= (ReverbUInt8)reverb_mul8(p.gReva, aR);
+		reverb_store8(r.at[20] + c, (ReverbInt8)eL);
+		reverb_store8(r.at[21] + c, (ReverbInt8)eR);
+		ReverbUInt8 fL = (ReverbUInt8)aL + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eL);
+		ReverbUInt8 fR = (ReverbUInt8)aR + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eR);
+
+		const ReverbInt8 bL = reverb_load8(r.at[2] + c), bR = reverb_load8(r.at[3] + c);
+		fL -= (ReverbUInt8)reverb_mul8(p.gRevb, bL);
+		fR -= (ReverbUInt8)reverb_mul8(p.gRevb, bR);
+		reverb_store8(r.at[22] + c, (ReverbInt8)fL);
+		reverb_store8(r.at[23] + c, (ReverbInt8)fR);
+		const ReverbInt8 oL = (ReverbInt8)((ReverbUInt8)bL + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fL));
+		const ReverbInt8 oR = (ReverbInt8)((ReverbUInt8)bR + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fR));
+
+		// The magnitudes as the frame loop takes them (that of -2^31 is 2^31).
+		const ReverbUInt8 uL = (ReverbUInt8)oL, uR = (ReverbUInt8)oR;
+		max |= (oL < 0 ? -uL : uL) | (oR < 0 ? -uR : uR);
+		int32_t wet_l[B], wet_r[B];
+		reverb_store8(wet_l, (ReverbInt8)((ReverbUInt8)oL * 256u));
+		reverb_store8(wet_r, (ReverbInt8)((ReverbUInt8)oR * 256u));
+		for (int j = 0; j < B; j++) {
+			p_output[(c + j) * p_step] = (int)((uint32_t)p_output[(c + j) * p_step] + (uint32_t)wet_l[j]);
+			p_output[(c + j) * p_step + 1] = (int)((uint32_t)p_output[(c + j) * p_step + 1] + (uint32_t)wet_r[j]);
+		}
+	}
+	for (int j = 0; j < B; j++)
+		r_max |= max[j];
+	s.lwl = lwl;
+	s.lwr = lwr;
+	s.rwl = rwl;
+	s.rwr = rwr;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) static void reverb_blocks_avx2(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
+	reverb_blocks_body(p, r, p_input, p_output, p_step, p_frames, s, r_max);
+}
+#endif
+static void reverb_blocks_base(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
+	reverb_blocks_body(p, r, p_input, p_output, p_step, p_frames, s, r_max);
+}
+
+bool ReverbSW::vector_avx2 =
+#if defined(__x86_64__) && defined(__GNUC__)
+		[] {
+			__builtin_cpu_init();
+			return __builtin_cpu_supports("avx2") != 0;
+		}();
+#else
+		false;
+#endif
 
 ReverbSW::ReverbSW() :
 		reverb_buffer(nullptr),
@@ -103,11 +262,13 @@ void ReverbSW::adjust_current_params() {
 	if (reverb_buffer)
 		memdelete_arr(reverb_buffer);
 	reverb_buffer_size = 0;
+	blocks = false;
 	reverb_buffer = memnew_arr(int32_t, maxofs + 1);
 	// Without a buffer process passes the sound through dry.
 	ERR_FAIL_COND(!reverb_buffer);
 	reverb_buffer_size = maxofs + 1;
 	memset(reverb_buffer, 0, sizeof(int32_t) * reverb_buffer_size);
+	blocks = reverb_blocks_safe(*current_params, reverb_buffer_size);
 	state.reset();
 }
 
@@ -136,6 +297,23 @@ bool ReverbSW::process(int *p_input, int *p_output, int p_frames, int p_stereo_s
 			if (size - pos < aSample)
 				aSample = size - pos;
 		}
+		unsigned int c = 0;
+		if (blocks && aSample >= (unsigned int)REVERB_BLOCK) {
+			ReverbRun run;
+			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
+				run.at[i] = buf + at[i];
+			const unsigned int whole = aSample / REVERB_BLOCK * REVERB_BLOCK;
+			State s = state;
+			s.lwl = lwl, s.lwr = lwr, s.rwl = rwl, s.rwr = rwr;
+#if defined(__x86_64__) && defined(__GNUC__)
+			if (vector_avx2)
+				reverb_blocks_avx2(p, run, p_input, p_output, step, whole, s, max);
+			else
+#endif
+				reverb_blocks_base(p, run, p_input, p_output, step, whole, s, max);
+			lwl = s.lwl, lwr = s.lwr, rwl = s.rwl, rwr = s.rwr;
+			c = whole;
+		}
 		int32_t *RevaOldL = buf + at[0], *RevaOldR = buf + at[1], *RevbOldL = buf + at[2], *RevbOldR = buf + at[3];
 		int32_t *LwlNew = buf + at[4], *RwrNew = buf + at[5], *Echo0L = buf + at[6], *Echo0R = buf + at[7];
 		int32_t *Echo1L = buf + at[8], *Echo1R = buf + at[9], *LwlOld = buf + at[10], *RwrOld = buf + at[11];
@@ -143,7 +321,7 @@ bool ReverbSW::process(int *p_input, int *p_output, int p_frames, int p_stereo_s
 		int32_t *Echo3L = buf + at[16], *Echo3R = buf + at[17], *LwrOld = buf + at[18], *RwlOld = buf + at[19];
 		int32_t *RevaNewL = buf + at[20], *RevaNewR = buf + at[21], *RevbNewL = buf + at[22], *RevbNewR = buf + at[23];
 
-		for (unsigned int c = 0; c < aSample; c++) {
+		for (; c < aSample; c++) {
 			int inL = p_input[c * step] >> 8;
 			int inR = p_input[c * step + 1] >> 8;
 			int tL = reverb_mul(p.gInputL, inL);

@@ -13,6 +13,13 @@
 // Gains are Q15 (32768 is 1.0). Preset positions count units of 8 frames at
 // 44100 Hz and are converted to frames at the current rate; every position
 // is an offset from the running base Offset into the buffer.
+//
+// Where no position written lies within a block of frames of another
+// position read or written (every room at 44100 Hz and above), the frames
+// run in blocks of REVERB_BLOCK: what does not feed back within a frame
+// (input gains, wall terms, echo taps, the all-pass stages) is worked out
+// for the whole block side by side, the four low-pass recursions frame by
+// frame between; each value is the one the frame-by-frame loop computes.
 
 #ifndef VARLO_SERVERS_AUDIO_REVERB_SW_H
 #define VARLO_SERVERS_AUDIO_REVERB_SW_H
@@ -66,6 +73,8 @@ public:
 private:
 	State state;
 	ReverbParamsSW *current_params;
+	// The frames may run in blocks (see above), for the current params.
+	bool blocks = false;
 	int32_t *reverb_buffer;
 	unsigned int reverb_buffer_size;
 	ReverbMode mode;
@@ -87,6 +96,13 @@ public:
 
 	// Samples in the delay buffer (0 before the first conversion).
 	unsigned int get_buffer_size() const { return reverb_buffer_size; }
+
+	enum {
+		REVERB_BLOCK = 8
+	};
+	// The block loop takes AVX2 where the processor has it (set at start);
+	// the base build gives the same samples, which tests check by clearing it.
+	static bool vector_avx2;
 
 	ReverbSW();
 	~ReverbSW();

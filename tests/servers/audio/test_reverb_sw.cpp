@@ -128,8 +128,12 @@ TEST(ReverbSW, EveryPresetKeepsItsDigest) {
 		16954385220743228355ull, 755968106848795331ull, 5301172320338869187ull
 	};
 	const int frames = 36000;
+	// The block loop as the processor runs it, then the base build.
+	const bool avx2 = ReverbSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++)
 	for (int mode = 0; mode < ReverbSW::REVERB_MODE_MAX; mode++) {
-		SCOPED_TRACE(mode);
+		ReverbSW::vector_avx2 = avx2 && pass == 0;
+		SCOPED_TRACE(testing::Message() << "mode " << mode << " avx2 " << ReverbSW::vector_avx2);
 		uint64_t h = 1469598103934665603ull;
 		for (int rate : { 44100, 22050 }) {
 			for (int stride = 1; stride <= 2; stride++) {
@@ -158,4 +162,5 @@ TEST(ReverbSW, EveryPresetKeepsItsDigest) {
 		}
 		EXPECT_EQ(h, digests[mode]);
 	}
+	ReverbSW::vector_avx2 = avx2;
 }
