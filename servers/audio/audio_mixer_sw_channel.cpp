@@ -338,31 +338,72 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	}
 }
 
-// Two frames of a stereo mix at a time: the levels of both sides for both
-// frames in one vector, each stepped by two ramp steps (the sums the scalar
-// loop makes, as the ramp never leaves 32 bits), the products and the
-// wrapping sums per element as the scalar loop makes them.
-__attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(int32_t *p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc) {
-	int i = 0;
-	if (p_frames >= 2) {
+typedef int32_t MixerInt2 __attribute__((vector_size(8)));
+
+// One level of a stereo mix over two frames: the levels of both sides for
+// both frames in one vector, each stepped by two ramp steps (the sums the
+// scalar loop makes, as the ramp never leaves 32 bits), the products and
+// the wrapping sums per element as the scalar loop makes them.
+struct MixerLevel2 {
+	MixerInt4 vol;
+	MixerUInt4 step;
+
+	__attribute__((always_inline)) inline MixerLevel2(const int32_t *p_vol, const int32_t *p_vol_inc) {
 		// Wrapping steps, unsigned, as the ramp adds them.
 		const uint32_t inc_l = (uint32_t)p_vol_inc[0], inc_r = (uint32_t)p_vol_inc[1];
-		MixerInt4 vol = { r_vol[0], r_vol[1], (int32_t)((uint32_t)r_vol[0] + inc_l), (int32_t)((uint32_t)r_vol[1] + inc_r) };
-		const MixerUInt4 step = { inc_l * 2u, inc_r * 2u, inc_l * 2u, inc_r * 2u };
-		for (; i + 2 <= p_frames; i += 2) {
-			const MixerInt4 s = { p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
-			const MixerInt4 add = ((vol >> (int)AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * s) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
-			MixerUInt4 d;
-			memcpy(&d, p_dst + i * 2, sizeof(d));
-			d += (MixerUInt4)add;
-			memcpy(p_dst + i * 2, &d, sizeof(d));
-			vol = (MixerInt4)((MixerUInt4)vol + step);
-		}
+		vol = (MixerInt4){ p_vol[0], p_vol[1], (int32_t)((uint32_t)p_vol[0] + inc_l), (int32_t)((uint32_t)p_vol[1] + inc_r) };
+		step = (MixerUInt4){ inc_l * 2u, inc_r * 2u, inc_l * 2u, inc_r * 2u };
+	}
+	// Adds the two frames of p_s (left, right, left, right) at p_dst.
+	__attribute__((always_inline)) inline void add(int32_t *p_dst, MixerInt4 p_s) {
+		const MixerInt4 add = ((vol >> (int)AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * p_s) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
+		MixerUInt4 d;
+		memcpy(&d, p_dst, sizeof(d));
+		d += (MixerUInt4)add;
+		memcpy(p_dst, &d, sizeof(d));
+		vol = (MixerInt4)((MixerUInt4)vol + step);
+	}
+	__attribute__((always_inline)) inline void store(int32_t *r_vol) const {
 		r_vol[0] = vol[0];
 		r_vol[1] = vol[1];
 	}
+};
+
+// The pairs of frames of a stereo mix: each pair read once, added at its
+// levels into the mix and, with p_send, at the send's into the room.
+template <bool stereo, bool send>
+__attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc, int32_t *r_send_vol, const int32_t *p_send_vol_inc) {
+	if (p_frames < 2)
+		return;
+	MixerLevel2 level(r_vol, p_vol_inc);
+	MixerLevel2 send_level(r_send_vol, p_send_vol_inc);
+	for (int i = 0; i + 2 <= p_frames; i += 2) {
+		MixerInt4 s;
+		if (stereo) {
+			s = (MixerInt4){ p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
+		} else {
+			MixerInt2 pair;
+			memcpy(&pair, p_left + i, sizeof(pair));
+			s = __builtin_shufflevector(pair, pair, 0, 0, 1, 1);
+		}
+		level.add(p_dst + i * 2, s);
+		if (send)
+			send_level.add(p_send_dst + i * 2, s);
+	}
+	level.store(r_vol);
+	if (send)
+		send_level.store(r_send_vol);
 }
-MIXER_BUILD_TWICE(mixer_accumulate_stereo2, (int32_t * p_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc), (p_dst, p_left, p_right, p_frames, r_vol, p_vol_inc))
+#define MIXER_ACCUMULATE_STEREO2(m_name, m_stereo, m_send)                                                                                                                                                                                          \
+	__attribute__((always_inline)) static inline void m_name##_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc, int32_t *r_send_vol, const int32_t *p_send_vol_inc) { \
+		mixer_accumulate_stereo2_body<m_stereo, m_send>(p_dst, p_send_dst, p_left, p_right, p_frames, r_vol, p_vol_inc, r_send_vol, p_send_vol_inc);                                                                                                 \
+	}                                                                                                                                                                                                                                                  \
+	MIXER_BUILD_TWICE(m_name, (int32_t * p_dst, int32_t * p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc, int32_t *r_send_vol, const int32_t *p_send_vol_inc), (p_dst, p_send_dst, p_left, p_right, p_frames, r_vol, p_vol_inc, r_send_vol, p_send_vol_inc))
+MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_mono, false, false)
+MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_mono_send, false, true)
+MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_stereo, true, false)
+MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_stereo_send, true, true)
+#undef MIXER_ACCUMULATE_STEREO2
 
 template <int mix_mode, bool stereo, bool use_fx>
 static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32_t *p_dst) {
@@ -380,10 +421,15 @@ static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32
 	int i = 0;
 	if (mix_mode == AudioMixerSW::MIX_STEREO) {
 		// The pairs of frames, then the last one below.
-		mixer_accumulate_stereo2(p_dst, left, right, frames, vol, vol_inc);
+		if (stereo && use_fx)
+			mixer_accumulate_stereo2_stereo_send(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
+		else if (stereo)
+			mixer_accumulate_stereo2_stereo(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
+		else if (use_fx)
+			mixer_accumulate_stereo2_mono_send(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
+		else
+			mixer_accumulate_stereo2_mono(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
 		i = frames & ~1;
-		if (use_fx)
-			mixer_accumulate_stereo2(reverb_dst, left, right, frames, reverb_vol, reverb_vol_inc);
 		p_dst += i * 2;
 		reverb_dst += i * 2;
 	}
