@@ -21,6 +21,10 @@
 
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // Level targets stay within what a 16-bit shift keeps inside 32 bits.
 static const float MIXER_LEVEL_LIMIT = 32767.0f;
 // A filter's output is held within twice the 16-bit range: a resonant peak
@@ -81,6 +85,93 @@ static inline void mixer_accumulate(int32_t *p_dst, int32_t p_value) {
 	*p_dst = (int32_t)((uint32_t)*p_dst + (uint32_t)p_value);
 }
 
+typedef float MixerFloat4 __attribute__((vector_size(16)));
+
+// The vector loops are built twice, for the base instruction set and for
+// AVX2 (a 32-bit multiply in one instruction), and picked by what the
+// processor has. The same operations either way: no fused multiply-add
+// (contraction is off), integer steps exact.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MIXER_HAS_AVX2_BUILD 1
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args)                                              \
+	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body m_args; } \
+	static void m_name##_base m_params { m_name##_body m_args; }                                 \
+	static inline void m_name m_params {                                                         \
+		if (AudioMixerSW::vector_avx2)                                                           \
+			m_name##_avx2 m_args;                                                                \
+		else                                                                                     \
+			m_name##_base m_args;                                                                \
+	}
+#define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args)                                              \
+	__attribute__((target("avx2"))) static m_type m_name##_avx2 m_params { return m_name##_body m_args; } \
+	static m_type m_name##_base m_params { return m_name##_body m_args; }                                 \
+	static inline m_type m_name m_params {                                                                \
+		if (AudioMixerSW::vector_avx2)                                                                    \
+			return m_name##_avx2 m_args;                                                                  \
+		return m_name##_base m_args;                                                                      \
+	}
+#else
+#define MIXER_HAS_AVX2_BUILD 0
+#define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
+	static inline void m_name m_params { m_name##_body m_args; }
+#define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args) \
+	static inline m_type m_name m_params { return m_name##_body m_args; }
+#endif
+
+// Read while the program starts, maybe before the C library's own probe of
+// the processor: the probe is run here first.
+bool AudioMixerSW::vector_avx2 =
+#if MIXER_HAS_AVX2_BUILD
+		[] {
+			__builtin_cpu_init();
+			return __builtin_cpu_supports("avx2") != 0;
+		}();
+#else
+		false;
+#endif
+
+typedef int32_t MixerInt4 __attribute__((vector_size(16)));
+typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
+
+// The linear kernel of a mono 16-bit run, four frames at a time: a frame
+// and the next one are one 32-bit word, and frame x (8192 - frac) + next x
+// frac, shifted down 13 bits, is frame + ((next - frame) x frac >> 13) to
+// the bit (the first product is a multiple of 8192); both products and
+// their sum fit 32 bits, so one multiply-add of 16-bit pairs makes them.
+// The position after the run.
+__attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linear_body(const int16_t *p_src, int32_t *p_dst, uint32_t p_amount, int32_t p_position, int32_t p_increment) {
+	uint32_t i = 0;
+	int32_t position = p_position;
+#if defined(__x86_64__)
+	const MixerInt4 mask = { AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK };
+	const MixerInt4 one = { AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN };
+	for (; i + 4 <= p_amount; i += 4) {
+		const int32_t p0 = position, p1 = p0 + p_increment, p2 = p1 + p_increment, p3 = p2 + p_increment;
+		int32_t w0, w1, w2, w3;
+		memcpy(&w0, p_src + (p0 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w0));
+		memcpy(&w1, p_src + (p1 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w1));
+		memcpy(&w2, p_src + (p2 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w2));
+		memcpy(&w3, p_src + (p3 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w3));
+		const MixerInt4 pairs = { w0, w1, w2, w3 };
+		const MixerInt4 pos = { p0, p1, p2, p3 };
+		const MixerInt4 frac = pos & mask;
+		const MixerInt4 weights = (one - frac) | (frac << 16);
+		const MixerInt4 out = (MixerInt4)_mm_madd_epi16((__m128i)pairs, (__m128i)weights) >> (int)AudioMixerSW::MIX_FRAC_BITS;
+		memcpy(p_dst + i, &out, sizeof(out));
+		position = p3 + p_increment;
+	}
+#endif
+	for (; i < p_amount; i++) {
+		const int32_t pos = position >> AudioMixerSW::MIX_FRAC_BITS;
+		const int32_t frac = position & AudioMixerSW::MIX_FRAC_MASK;
+		const int32_t a = p_src[pos];
+		p_dst[i] = a + (((p_src[pos + 1] - a) * frac) >> AudioMixerSW::MIX_FRAC_BITS);
+		position += p_increment;
+	}
+	return position;
+}
+MIXER_BUILD_TWICE_V(int32_t, mixer_resample_mono16_linear, (const int16_t *p_src, int32_t *p_dst, uint32_t p_amount, int32_t p_position, int32_t p_increment), (p_src, p_dst, p_amount, p_position, p_increment))
+
 // One run of source frames into the pass's scratch, one value a frame and
 // side, as the levels will take them. The position is kept in a local for
 // the run and stored back after it.
@@ -90,6 +181,10 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst_l, int32_t *p_
 	const uint32_t amount = p_state->amount;
 	const int32_t increment = p_state->increment;
 	int32_t position = p_state->pos;
+	if constexpr (sizeof(Depth) == 2 && !is_stereo && !is_ima_adpcm && type == INTERPOLATION_LINEAR) {
+		p_state->pos = mixer_resample_mono16_linear((const int16_t *)p_src, p_dst_l, amount, position, increment);
+		return;
+	}
 
 	for (uint32_t i = 0; i < amount; i++) {
 		int32_t pos = position >> MIX_FRAC_BITS;
@@ -189,41 +284,6 @@ static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel:
 	l.k.a2 += l.inc.a2;
 }
 
-typedef float MixerFloat4 __attribute__((vector_size(16)));
-
-// The vector loops are built twice, for the base instruction set and for
-// AVX2 (a 32-bit multiply in one instruction), and picked by what the
-// processor has. The same operations either way: no fused multiply-add
-// (contraction is off), integer steps exact.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define MIXER_HAS_AVX2_BUILD 1
-#define MIXER_BUILD_TWICE(m_name, m_params, m_args)                                              \
-	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body m_args; } \
-	static void m_name##_base m_params { m_name##_body m_args; }                                 \
-	static inline void m_name m_params {                                                         \
-		if (AudioMixerSW::vector_avx2)                                                           \
-			m_name##_avx2 m_args;                                                                \
-		else                                                                                     \
-			m_name##_base m_args;                                                                \
-	}
-#else
-#define MIXER_HAS_AVX2_BUILD 0
-#define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
-	static inline void m_name m_params { m_name##_body m_args; }
-#endif
-
-// Read while the program starts, maybe before the C library's own probe of
-// the processor: the probe is run here first.
-bool AudioMixerSW::vector_avx2 =
-#if MIXER_HAS_AVX2_BUILD
-		[] {
-			__builtin_cpu_init();
-			return __builtin_cpu_supports("avx2") != 0;
-		}();
-#else
-		false;
-#endif
-
 // Four lanes at a time over the frames they all have (each element holds
 // one lane and takes exactly the scalar steps: IEEE products and sums in
 // the same order, never fused), the rest of each lane one by one.
@@ -273,9 +333,6 @@ __attribute__((always_inline)) static inline void mixer_filter_lanes4_body(Mixer
 	}
 }
 MIXER_BUILD_TWICE(mixer_filter_lanes4, (MixerFilterLane * p_lanes), (p_lanes))
-
-typedef int32_t MixerInt4 __attribute__((vector_size(16)));
-typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
 
 // mixer_filter_out of p_count values, four at a time without a branch:
 // held within the limit, NaN to 0, then rounded as fast_ftoi rounds (half
