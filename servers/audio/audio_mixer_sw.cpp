@@ -55,9 +55,7 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 	mix_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
 	const size_t scratch = (size_t)(MIX_GROUP * 2 + 3) * mix_chunk_size;
 	pass_samples = memnew_arr(int32_t, scratch);
-	pass_filtered = memnew_arr(float, scratch);
 	memset(pass_samples, 0, sizeof(int32_t) * scratch);
-	memset(pass_filtered, 0, sizeof(float) * scratch);
 	zero_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
 	memset(zero_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
 
@@ -86,7 +84,6 @@ AudioMixerSW::~AudioMixerSW() {
 	memdelete_arr(mix_buffer);
 	memdelete_arr(zero_buffer);
 	memdelete_arr(pass_samples);
-	memdelete_arr(pass_filtered);
 	for (int r = 0; r < max_reverbs; r++) {
 		memdelete_arr(reverb_state[r].reverb);
 		memdelete_arr(reverb_state[r].buffer);
@@ -387,8 +384,6 @@ void AudioMixerSW::mix_chunk() {
 			p = ChannelPass();
 			p.side[0] = pass_samples + (size_t)(count * 2) * mix_chunk_size;
 			p.side[1] = p.side[0] + mix_chunk_size;
-			p.filtered[0] = pass_filtered + (size_t)(count * 2) * mix_chunk_size;
-			p.filtered[1] = p.filtered[0] + mix_chunk_size;
 			if (!_pass_begin(c, p))
 				continue;
 			_pass_render(p);

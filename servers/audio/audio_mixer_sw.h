@@ -141,7 +141,6 @@ public:
 		int32_t *reverb_buffer = nullptr;
 		Channel::Filter::Coefs coefs, coefs_inc;
 		int32_t *side[2] = {}; // chunk-sized scratch of each side
-		float *filtered[2] = {}; // the filter's output of each side
 	};
 
 	// The vector loops take AVX2 where the processor has it (set at start);
@@ -207,10 +206,9 @@ private:
 	template <class Depth, bool is_stereo, bool is_ima_adpcm>
 	void _resample_run(const Depth *p_src, int32_t *p_dst_l, int32_t *p_dst_r, ResamplerState *p_state) const;
 
-	// Chunk-sized scratch, ints and floats: two sides for each channel of a
-	// group, two for mix_channel, and a spare lane the filters may fill.
+	// Chunk-sized scratch: two sides for each channel of a group, two for
+	// mix_channel, and a spare lane the filters may fill.
 	int32_t *pass_samples;
-	float *pass_filtered;
 
 protected:
 	// The next check number; tests move it to the end of its range.

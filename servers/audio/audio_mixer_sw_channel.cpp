@@ -132,6 +132,7 @@ bool AudioMixerSW::vector_avx2 =
 
 typedef int32_t MixerInt4 __attribute__((vector_size(16)));
 typedef uint32_t MixerUInt4 __attribute__((vector_size(16)));
+typedef int32_t MixerInt2 __attribute__((vector_size(8)));
 
 // The linear kernel of a mono 16-bit run, four frames at a time: a frame
 // and the next one are one 32-bit word, and frame x (8192 - frac) + next x
@@ -256,27 +257,28 @@ void AudioMixerSW::_resample_run(const Depth *p_src, int32_t *p_dst_l, int32_t *
 
 // ---- the filter ----
 
-// One side of a filtered pass: its frames, its coefficient ramp and its
-// history. Each side ramps its own copy of the coefficients, which takes
-// the same values frame by frame as one copy shared by both sides.
+// One side of a filtered pass: its frames (filtered in place), its
+// coefficient ramp and its history. Each side ramps its own copy of the
+// coefficients, which takes the same values frame by frame as one copy
+// shared by both sides.
 struct MixerFilterLane {
-	const int32_t *in;
-	float *out;
+	int32_t *samples;
 	int frames;
 	AudioMixerSW::Channel::Filter::Coefs k, inc;
 	AudioMixerSW::Channel::Mix::Filter *history;
 };
 
-// One frame of one lane, in float, the terms summed in this order.
+// One frame of one lane, in float, the terms summed in this order; the
+// output as the levels take it.
 static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel::Mix::Filter &h, int i) {
 	const AudioMixerSW::Channel::Filter::Coefs &k = l.k;
-	float pre = (float)l.in[i];
+	float pre = (float)l.samples[i];
 	float out = k.b0 * pre + k.b1 * h.hb[0] + k.b2 * h.hb[1] + k.a1 * h.ha[0] + k.a2 * h.ha[1];
 	h.ha[1] = h.ha[0];
 	h.hb[1] = h.hb[0];
 	h.hb[0] = pre;
 	h.ha[0] = out;
-	l.out[i] = out;
+	l.samples[i] = mixer_filter_out(out);
 	l.k.b0 += l.inc.b0;
 	l.k.b1 += l.inc.b1;
 	l.k.b2 += l.inc.b2;
@@ -284,79 +286,170 @@ static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel:
 	l.k.a2 += l.inc.a2;
 }
 
-// Four lanes at a time over the frames they all have (each element holds
-// one lane and takes exactly the scalar steps: IEEE products and sums in
-// the same order, never fused), the rest of each lane one by one.
-__attribute__((always_inline)) static inline void mixer_filter_lanes4_body(MixerFilterLane *p_lanes) {
-	int common = p_lanes[0].frames;
-	for (int j = 1; j < 4; j++)
-		common = MIN(common, p_lanes[j].frames);
-	if (common > 0) {
-		MixerFloat4 b0, b1, b2, a1, a2, ib0, ib1, ib2, ia1, ia2, ha0, ha1, hb0, hb1;
-		for (int j = 0; j < 4; j++) {
-			const MixerFilterLane &l = p_lanes[j];
-			b0[j] = l.k.b0, b1[j] = l.k.b1, b2[j] = l.k.b2, a1[j] = l.k.a1, a2[j] = l.k.a2;
-			ib0[j] = l.inc.b0, ib1[j] = l.inc.b1, ib2[j] = l.inc.b2, ia1[j] = l.inc.a1, ia2[j] = l.inc.a2;
-			ha0[j] = l.history->ha[0], ha1[j] = l.history->ha[1];
-			hb0[j] = l.history->hb[0], hb1[j] = l.history->hb[1];
-		}
-		const int32_t *in0 = p_lanes[0].in, *in1 = p_lanes[1].in, *in2 = p_lanes[2].in, *in3 = p_lanes[3].in;
-		float *out0 = p_lanes[0].out, *out1 = p_lanes[1].out, *out2 = p_lanes[2].out, *out3 = p_lanes[3].out;
-		for (int i = 0; i < common; i++) {
-			MixerFloat4 pre = { (float)in0[i], (float)in1[i], (float)in2[i], (float)in3[i] };
-			MixerFloat4 out = b0 * pre + b1 * hb0 + b2 * hb1 + a1 * ha0 + a2 * ha1;
-			ha1 = ha0;
-			hb1 = hb0;
-			hb0 = pre;
-			ha0 = out;
-			out0[i] = out[0];
-			out1[i] = out[1];
-			out2[i] = out[2];
-			out3[i] = out[3];
-			b0 += ib0;
-			b1 += ib1;
-			b2 += ib2;
-			a1 += ia1;
-			a2 += ia2;
-		}
-		for (int j = 0; j < 4; j++) {
-			MixerFilterLane &l = p_lanes[j];
-			l.k.b0 = b0[j], l.k.b1 = b1[j], l.k.b2 = b2[j], l.k.a1 = a1[j], l.k.a2 = a2[j];
-			l.history->ha[0] = ha0[j], l.history->ha[1] = ha1[j];
-			l.history->hb[0] = hb0[j], l.history->hb[1] = hb1[j];
-		}
-	}
-	for (int j = 0; j < 4; j++) {
-		MixerFilterLane &l = p_lanes[j];
-		for (int i = MAX(common, 0); i < l.frames; i++)
-			mixer_filter_frame(l, *l.history, i);
-	}
+// A 4 x 4 block turned over: element j of row i becomes element i of row j.
+template <class T>
+__attribute__((always_inline)) static inline void mixer_transpose4(T &r0, T &r1, T &r2, T &r3) {
+	const T t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+	const T t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+	r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+	r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+	r2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+	r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
-MIXER_BUILD_TWICE(mixer_filter_lanes4, (MixerFilterLane * p_lanes), (p_lanes))
 
-// mixer_filter_out of p_count values, four at a time without a branch:
-// held within the limit, NaN to 0, then rounded as fast_ftoi rounds (half
-// added away from zero, truncated), each step the scalar one.
-__attribute__((always_inline)) static inline void mixer_filter_out_block_body(const float *p_src, int32_t *p_dst, int p_count) {
+// mixer_filter_out of four values without a branch: held within the
+// limit, NaN to 0, then rounded as fast_ftoi rounds (half added away from
+// zero, truncated; a zero either way rounds to 0), each value the scalar
+// one.
+__attribute__((always_inline)) static inline MixerInt4 mixer_filter_out4(MixerFloat4 v) {
 	const MixerFloat4 limit = { MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT };
-	const MixerFloat4 half = { 0.5f, 0.5f, 0.5f, 0.5f };
-	const MixerFloat4 zero = {};
-	const MixerInt4 none = {};
-	int i = 0;
-	for (; i + 4 <= p_count; i += 4) {
-		MixerFloat4 v;
-		memcpy(&v, p_src + i, sizeof(v));
-		v = v > limit ? limit : v;
-		v = v < -limit ? -limit : v;
-		const MixerFloat4 r = v > zero ? v + half : v - half;
-		MixerInt4 n = __builtin_convertvector(r, MixerInt4);
-		n = v == v ? n : none;
-		memcpy(p_dst + i, &n, sizeof(n));
-	}
-	for (; i < p_count; i++)
-		p_dst[i] = mixer_filter_out(p_src[i]);
+	const MixerInt4 half = { 0x3F000000, 0x3F000000, 0x3F000000, 0x3F000000 }; // 0.5f
+	const MixerInt4 sign = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+	const MixerInt4 number = v == v;
+#if defined(__x86_64__)
+	// A NaN comes out of these as a limit, and is cleared below.
+	v = _mm_min_ps(_mm_max_ps(v, -limit), limit);
+#else
+	v = v > limit ? limit : v;
+	v = v < -limit ? -limit : v;
+#endif
+	const MixerFloat4 r = v + (MixerFloat4)(((MixerInt4)v & sign) | half);
+	return __builtin_convertvector(r, MixerInt4) & number;
 }
-MIXER_BUILD_TWICE(mixer_filter_out_block, (const float *p_src, int32_t *p_dst, int p_count), (p_src, p_dst, p_count))
+
+// One quad of lanes: an element each, its coefficients, their steps and
+// its history.
+struct MixerFilterQuad {
+	MixerFloat4 b0, b1, b2, a1, a2, ib0, ib1, ib2, ia1, ia2, ha0, ha1, hb0, hb1;
+};
+
+// p_quads quads of four lanes side by side over p_frames frames (a multiple
+// of 4) they all have, in blocks of four frames: each lane's four inputs
+// loaded and turned over into one vector a frame, the recursion a frame at
+// a time in every quad (each element takes exactly the scalar steps: IEEE
+// products and sums in the same order, never fused; the coefficients step
+// only with p_ramp, as steps of zero leave them as they are), the outputs
+// held and rounded, turned back and stored over the inputs.
+template <int p_quads, bool p_ramp>
+__attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) {
+	MixerFilterQuad q[p_quads];
+	#pragma GCC unroll 4
+	for (int g = 0; g < p_quads; g++)
+		q[g] = p_q[g];
+	for (int i = 0; i < p_frames; i += 4) {
+		MixerFloat4 x[p_quads][4];
+		#pragma GCC unroll 4
+		for (int g = 0; g < p_quads; g++) {
+			MixerInt4 r[4];
+			#pragma GCC unroll 4
+			for (int j = 0; j < 4; j++)
+				memcpy(&r[j], p_lanes[g * 4 + j].samples + i, sizeof(r[j]));
+			#pragma GCC unroll 4
+			for (int j = 0; j < 4; j++)
+				x[g][j] = __builtin_convertvector(r[j], MixerFloat4);
+			mixer_transpose4(x[g][0], x[g][1], x[g][2], x[g][3]);
+		}
+		MixerInt4 y[p_quads][4];
+		#pragma GCC unroll 4
+		for (int f = 0; f < 4; f++) {
+			#pragma GCC unroll 4
+			for (int g = 0; g < p_quads; g++) {
+				MixerFilterQuad &k = q[g];
+				const MixerFloat4 pre = x[g][f];
+				const MixerFloat4 out = k.b0 * pre + k.b1 * k.hb0 + k.b2 * k.hb1 + k.a1 * k.ha0 + k.a2 * k.ha1;
+				k.ha1 = k.ha0;
+				k.hb1 = k.hb0;
+				k.hb0 = pre;
+				k.ha0 = out;
+				y[g][f] = mixer_filter_out4(out);
+				if (p_ramp) {
+					k.b0 += k.ib0;
+					k.b1 += k.ib1;
+					k.b2 += k.ib2;
+					k.a1 += k.ia1;
+					k.a2 += k.ia2;
+				}
+			}
+		}
+		#pragma GCC unroll 4
+		for (int g = 0; g < p_quads; g++) {
+			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
+			#pragma GCC unroll 4
+			for (int j = 0; j < 4; j++)
+				memcpy(p_lanes[g * 4 + j].samples + i, &y[g][j], sizeof(y[g][j]));
+		}
+	}
+	#pragma GCC unroll 4
+	for (int g = 0; g < p_quads; g++)
+		p_q[g] = q[g];
+}
+#define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp)                                                                              \
+	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) { \
+		mixer_filter_quads_body<m_quads, m_ramp>(p_lanes, p_q, p_frames);                                                      \
+	}                                                                                                                          \
+	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames), (p_lanes, p_q, p_frames))
+MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false)
+MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true)
+MIXER_FILTER_QUADS(mixer_filter_quads2, 2, false)
+MIXER_FILTER_QUADS(mixer_filter_quads2_ramp, 2, true)
+#undef MIXER_FILTER_QUADS
+
+// p_count lanes (a multiple of 4), their quads two at a time (the
+// recursion of one overlaps the other's) over the whole blocks of frames
+// they all have, the rest of each lane one frame at a time.
+static void mixer_filter_lanes(MixerFilterLane *p_lanes, int p_count) {
+	for (int at = 0; at < p_count; at += 8) {
+		const int quads = p_count - at >= 8 ? 2 : 1;
+		MixerFilterLane *lanes = p_lanes + at;
+		int common = lanes[0].frames;
+		bool ramp = false;
+		for (int j = 0; j < quads * 4; j++) {
+			const MixerFilterLane &l = lanes[j];
+			common = MIN(common, l.frames);
+			if (l.inc.b0 != 0 || l.inc.b1 != 0 || l.inc.b2 != 0 || l.inc.a1 != 0 || l.inc.a2 != 0)
+				ramp = true;
+		}
+		const int blocks = common > 0 ? common & ~3 : 0;
+		if (blocks > 0) {
+			MixerFilterQuad q[2];
+			for (int g = 0; g < quads; g++) {
+				for (int j = 0; j < 4; j++) {
+					const MixerFilterLane &l = lanes[g * 4 + j];
+					MixerFilterQuad &k = q[g];
+					k.b0[j] = l.k.b0, k.b1[j] = l.k.b1, k.b2[j] = l.k.b2, k.a1[j] = l.k.a1, k.a2[j] = l.k.a2;
+					k.ib0[j] = l.inc.b0, k.ib1[j] = l.inc.b1, k.ib2[j] = l.inc.b2, k.ia1[j] = l.inc.a1, k.ia2[j] = l.inc.a2;
+					k.ha0[j] = l.history->ha[0], k.ha1[j] = l.history->ha[1];
+					k.hb0[j] = l.history->hb[0], k.hb1[j] = l.history->hb[1];
+				}
+			}
+			if (quads == 2) {
+				if (ramp)
+					mixer_filter_quads2_ramp(lanes, q, blocks);
+				else
+					mixer_filter_quads2(lanes, q, blocks);
+			} else {
+				if (ramp)
+					mixer_filter_quads1_ramp(lanes, q, blocks);
+				else
+					mixer_filter_quads1(lanes, q, blocks);
+			}
+			for (int g = 0; g < quads; g++) {
+				for (int j = 0; j < 4; j++) {
+					MixerFilterLane &l = lanes[g * 4 + j];
+					const MixerFilterQuad &k = q[g];
+					l.k.b0 = k.b0[j], l.k.b1 = k.b1[j], l.k.b2 = k.b2[j], l.k.a1 = k.a1[j], l.k.a2 = k.a2[j];
+					l.history->ha[0] = k.ha0[j], l.history->ha[1] = k.ha1[j];
+					l.history->hb[0] = k.hb0[j], l.history->hb[1] = k.hb1[j];
+				}
+			}
+		}
+		for (int j = 0; j < quads * 4; j++) {
+			MixerFilterLane &l = lanes[j];
+			for (int i = blocks; i < l.frames; i++)
+				mixer_filter_frame(l, *l.history, i);
+		}
+	}
+}
 
 void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	// Every filtered side a lane; the lanes run four at a time, the last
@@ -370,32 +463,21 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 			continue;
 		for (int side = 0; side < (p.stereo ? 2 : 1); side++) {
 			Channel::Mix &m = p.channel->mix;
-			lanes[n++] = { p.side[side], p.filtered[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
+			lanes[n++] = { p.side[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
 		}
 	}
 	if (n == 0)
 		return;
-	// Spare lanes read zeros from the spare scratch, as far as the longest
-	// lane, so that they hold back none of the four.
+	// Spare lanes filter zeros (to zeros) in the spare scratch, as far as
+	// the longest lane, so that they hold back none of the four.
 	int longest = 0;
 	for (int i = 0; i < n; i++)
 		longest = MAX(longest, lanes[i].frames);
-	const size_t spare = (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
+	int32_t *spare = pass_samples + (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
 	for (int j = 0; n % 4; j++)
-		lanes[n++] = { pass_samples + spare, pass_filtered + spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
-	for (int at = 0; at < n; at += 4)
-		mixer_filter_lanes4(lanes + at);
-	// The output as the levels take it, held within its limits.
-	for (int i = 0; i < p_count; i++) {
-		ChannelPass &p = p_passes[i];
-		if (!p.use_filter)
-			continue;
-		for (int side = 0; side < (p.stereo ? 2 : 1); side++)
-			mixer_filter_out_block(p.filtered[side], p.side[side], p.frames);
-	}
+		lanes[n++] = { spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
+	mixer_filter_lanes(lanes, n);
 }
-
-typedef int32_t MixerInt2 __attribute__((vector_size(8)));
 
 // One level of a stereo mix over two frames: the levels of both sides for
 // both frames in one vector, each stepped by two ramp steps (the sums the
@@ -770,8 +852,6 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	ChannelPass pass;
 	pass.side[0] = pass_samples + (size_t)(MIX_GROUP * 2) * mix_chunk_size;
 	pass.side[1] = pass.side[0] + mix_chunk_size;
-	pass.filtered[0] = pass_filtered + (size_t)(MIX_GROUP * 2) * mix_chunk_size;
-	pass.filtered[1] = pass.filtered[0] + mix_chunk_size;
 	if (!_pass_begin(c, pass))
 		return;
 	_pass_render(pass);

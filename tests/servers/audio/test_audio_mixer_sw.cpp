@@ -384,6 +384,47 @@ TEST_F(MixerFixture, FilterMatchesTheDesignAndCuts) {
 	}
 }
 
+// A shelf lifting a loud low tone far past twice the 16-bit range: the
+// filter's output is held at +-65535 (its history is not), both in the
+// vector loops and in the base ones.
+TEST_F(MixerFixture, FilterOutputIsHeldWithinItsLimit) {
+	const int frames = 2048;
+	auto tone = [](int i) { return (int16_t)lrint(30000 * sin(2 * M_PI * 60 * i / 44100.0)); };
+	RID s = sample(frames * 2, tone);
+	AudioFilterSW design;
+	design.set_mode(AudioFilterSW::LOWSHELF);
+	design.set_cutoff(2000);
+	design.set_resonance(0.7f);
+	design.set_gain(8.0f);
+	design.set_sampling_rate(44100);
+	AudioFilterSW::Coeffs k;
+	design.prepare_coefficients(&k);
+	const bool avx2 = AudioMixerSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++) {
+		AudioMixerSW::vector_avx2 = avx2 && pass == 0;
+		SCOPED_TRACE(testing::Message() << "avx2 " << AudioMixerSW::vector_avx2);
+		AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false);
+		AudioMixer::ChannelID c = mixer.channel_alloc(s);
+		mixer.channel_set_filter(c, AudioMixer::FILTER_LOW_SHELF, 2000, 0.7f, 8.0f);
+		std::vector<int32_t> wet = mix(mixer, frames);
+		float ha[2] = { 0, 0 }, hb[2] = { 0, 0 };
+		int held = 0;
+		for (int i = 0; i < frames; i++) {
+			float in = (float)tone(i);
+			float y = k.b0 * in + k.b1 * hb[0] + k.b2 * hb[1] + k.a1 * ha[0] + k.a2 * ha[1];
+			ha[1] = ha[0];
+			hb[1] = hb[0];
+			hb[0] = in;
+			ha[0] = y;
+			float out = y > 65535.0f ? 65535.0f : (y < -65535.0f ? -65535.0f : y);
+			held += out != y;
+			ASSERT_EQ(wet[i * 2], (2048 * Math::fast_ftoi(out)) >> 4) << "frame " << i;
+		}
+		EXPECT_GT(held, frames / 4);
+	}
+	AudioMixerSW::vector_avx2 = avx2;
+}
+
 TEST_F(MixerFixture, FilterSettingsRampOrResetAsTheTypeSays) {
 	AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false);
 	AudioMixer::ChannelID c = mixer.channel_alloc(sample(4, [](int) { return (int16_t)0; }));
