@@ -544,6 +544,98 @@ MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_stereo, true, false)
 MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_stereo_send, true, true)
 #undef MIXER_ACCUMULATE_STEREO2
 
+#if defined(__x86_64__)
+// A stereo mix at steady levels (no ramp step), as one multiply-add of
+// 16-bit pairs per level instead of a 32-bit multiply: a level is at most
+// 32767 either way. A sample that fits 16 bits (every kernel's output) is
+// its own low half, the level's pair (level, 0). A filter's output, up to
+// 65535 either way, is split into h = s >> 1 and h - s, both 16-bit, whose
+// pair with (level, -level) sums to level x s. Either way the product is
+// exact and the rest is the scalar loop's.
+struct MixerSteadyLevel2 {
+	MixerInt4 pairs;
+
+	__attribute__((always_inline)) inline MixerSteadyLevel2(const int32_t *p_vol, bool p_wide) {
+		const int32_t l = p_vol[0] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS, r = p_vol[1] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS;
+		const int32_t pl = (int32_t)(((uint32_t)l & 0xFFFFu) | (p_wide ? (uint32_t)-l << 16 : 0u));
+		const int32_t pr = (int32_t)(((uint32_t)r & 0xFFFFu) | (p_wide ? (uint32_t)-r << 16 : 0u));
+		pairs = (MixerInt4){ pl, pr, pl, pr };
+	}
+	// Adds the two frames of p_s (pairs as mixer_steady_pairs makes them)
+	// at p_dst.
+	__attribute__((always_inline)) inline void add(int32_t *p_dst, MixerInt4 p_s) const {
+		const MixerInt4 add = (MixerInt4)_mm_madd_epi16((__m128i)p_s, (__m128i)pairs) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
+		MixerUInt4 d;
+		memcpy(&d, p_dst, sizeof(d));
+		d += (MixerUInt4)add;
+		memcpy(p_dst, &d, sizeof(d));
+	}
+};
+
+template <bool wide>
+__attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerInt4 p_s) {
+	if (!wide)
+		return p_s;
+	const MixerInt4 h = p_s >> 1;
+	return (h & 0xFFFF) | (MixerInt4)((MixerUInt4)(h - p_s) << 16);
+}
+
+// mixer_accumulate_stereo2 at steady levels: the pairs of frames (a mono
+// source's four at a time), each read and split once.
+template <bool stereo, bool send, bool wide>
+__attribute__((always_inline)) static inline void mixer_accumulate_steady2_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, const int32_t *p_vol, const int32_t *p_send_vol) {
+	const MixerSteadyLevel2 level(p_vol, wide);
+	const MixerSteadyLevel2 send_level(p_send_vol, wide);
+	int i = 0;
+	if (!stereo) {
+		for (; i + 4 <= p_frames; i += 4) {
+			MixerInt4 s;
+			memcpy(&s, p_left + i, sizeof(s));
+			const MixerInt4 pairs = mixer_steady_pairs<wide>(s);
+			const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
+			const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
+			level.add(p_dst + i * 2, first);
+			level.add(p_dst + i * 2 + 4, second);
+			if (send) {
+				send_level.add(p_send_dst + i * 2, first);
+				send_level.add(p_send_dst + i * 2 + 4, second);
+			}
+		}
+	}
+	for (; i + 2 <= p_frames; i += 2) {
+		MixerInt4 s;
+		if (stereo) {
+			s = (MixerInt4){ p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
+		} else {
+			MixerInt2 pair;
+			memcpy(&pair, p_left + i, sizeof(pair));
+			s = __builtin_shufflevector(pair, pair, 0, 0, 1, 1);
+		}
+		const MixerInt4 pairs = mixer_steady_pairs<wide>(s);
+		level.add(p_dst + i * 2, pairs);
+		if (send)
+			send_level.add(p_send_dst + i * 2, pairs);
+	}
+}
+#define MIXER_ACCUMULATE_STEADY2(m_name, m_stereo, m_send, m_wide)                                                                                                                         \
+	__attribute__((always_inline)) static inline void m_name##_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, const int32_t *p_vol, const int32_t *p_send_vol) { \
+		mixer_accumulate_steady2_body<m_stereo, m_send, m_wide>(p_dst, p_send_dst, p_left, p_right, p_frames, p_vol, p_send_vol);                                                              \
+	}                                                                                                                                                                                      \
+	MIXER_BUILD_TWICE(m_name, (int32_t * p_dst, int32_t * p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, const int32_t *p_vol, const int32_t *p_send_vol), (p_dst, p_send_dst, p_left, p_right, p_frames, p_vol, p_send_vol))
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono, false, false, false)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono_send, false, true, false)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo, true, false, false)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo_send, true, true, false)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono_wide, false, false, true)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono_send_wide, false, true, true)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo_wide, true, false, true)
+MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo_send_wide, true, true, true)
+#undef MIXER_ACCUMULATE_STEADY2
+#define MIXER_HAS_STEADY_KERNEL 1
+#else
+#define MIXER_HAS_STEADY_KERNEL 0
+#endif
+
 template <int mix_mode, bool stereo, bool use_fx>
 static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32_t *p_dst) {
 	const int32_t *left = p_pass.side[0];
@@ -560,7 +652,22 @@ static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32
 	int i = 0;
 	if (mix_mode == AudioMixerSW::MIX_STEREO) {
 		// The pairs of frames, then the last one below.
-		if (stereo && use_fx)
+		bool steady = vol_inc[0] == 0 && vol_inc[1] == 0 && (!use_fx || (reverb_vol_inc[0] == 0 && reverb_vol_inc[1] == 0));
+		if (steady && MIXER_HAS_STEADY_KERNEL) {
+#if MIXER_HAS_STEADY_KERNEL
+#define MIXER_STEADY(m_suffix) \
+	(p_pass.use_filter ? mixer_accumulate_steady2_##m_suffix##_wide : mixer_accumulate_steady2_##m_suffix)(p_dst, reverb_dst, left, right, frames, vol, reverb_vol)
+			if (stereo && use_fx)
+				MIXER_STEADY(stereo_send);
+			else if (stereo)
+				MIXER_STEADY(stereo);
+			else if (use_fx)
+				MIXER_STEADY(mono_send);
+			else
+				MIXER_STEADY(mono);
+#undef MIXER_STEADY
+#endif
+		} else if (stereo && use_fx)
 			mixer_accumulate_stereo2_stereo_send(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
 		else if (stereo)
 			mixer_accumulate_stereo2_stereo(p_dst, reverb_dst, left, right, frames, vol, vol_inc, reverb_vol, reverb_vol_inc);
