@@ -132,6 +132,7 @@ public:
 	// across it, and its source frames (then filtered in place) in scratch.
 	struct ChannelPass {
 		Channel *channel = nullptr;
+		SampleManagerSW::MixInfo sample; // the channel's sample for the chunk
 		int frames = 0; // frames rendered (fewer when the sample ended)
 		bool stereo = false; // two sides in the scratch
 		bool use_filter = false;

@@ -722,7 +722,7 @@ void AudioMixerSW::_pass_accumulate(const ChannelPass &p_pass) {
 bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	r_pass.channel = &c;
 	r_pass.frames = 0;
-	if (!sample_manager->is_sample(c.sample)) {
+	if (!sample_manager->sample_get_mix_info(c.sample, &r_pass.sample)) {
 		c.active = false;
 		return false;
 	}
@@ -795,18 +795,19 @@ bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	}
 	r_pass.reverb_buffer = reverb_state[c.reverb_room].buffer;
 	// Two sides only for a stereo source (IMA-ADPCM is mono).
-	r_pass.stereo = sample_manager->sample_is_stereo(c.sample) && sample_manager->sample_get_format(c.sample) != AS::SAMPLE_FORMAT_IMA_ADPCM;
+	r_pass.stereo = r_pass.sample.stereo && r_pass.sample.format != AS::SAMPLE_FORMAT_IMA_ADPCM;
 	return true;
 }
 
 void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 	Channel &c = *p_pass.channel;
-	int loop_begin = sample_manager->sample_get_loop_begin(c.sample);
-	int loop_end = sample_manager->sample_get_loop_end(c.sample);
-	int length = sample_manager->sample_get_length(c.sample);
-	AS::SampleLoopFormat loop_format = sample_manager->sample_get_loop_format(c.sample);
-	AS::SampleFormat format = sample_manager->sample_get_format(c.sample);
-	bool is_stereo = sample_manager->sample_is_stereo(c.sample);
+	const SampleManagerSW::MixInfo &sample = p_pass.sample;
+	int loop_begin = sample.loop_begin;
+	int loop_end = sample.loop_end;
+	int length = sample.length;
+	AS::SampleLoopFormat loop_format = sample.loop_format;
+	AS::SampleFormat format = sample.format;
+	bool is_stereo = sample.stereo;
 	// A loop that is empty, backwards or outside the data would send the
 	// runs past the block: such a sample plays as if it did not loop.
 	if (loop_format != AS::SAMPLE_LOOP_NONE && !(loop_begin >= 0 && loop_begin < loop_end && loop_end <= length))
@@ -829,7 +830,7 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 
 	ResamplerState rstate;
 	rstate.ima_adpcm = nullptr;
-	const void *data = sample_manager->sample_get_data_ptr(c.sample);
+	const void *data = sample.data;
 	int32_t *dst_l = p_pass.side[0];
 	int32_t *dst_r = p_pass.side[1];
 

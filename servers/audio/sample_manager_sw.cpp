@@ -111,6 +111,22 @@ void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
 	return s->data;
 }
 
+bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo *r_info) const {
+	// Looked up silently first: the mixer asks for samples freed under it.
+	if (!sample_owner.owns(p_sample))
+		return false;
+	const Sample *s = sample_owner.get(p_sample);
+	ERR_FAIL_COND_V(!s, false);
+	r_info->format = s->format;
+	r_info->stereo = s->stereo;
+	r_info->length = s->length;
+	r_info->data = s->data;
+	r_info->loop_format = s->loop_format;
+	r_info->loop_begin = s->loop_begin;
+	r_info->loop_end = s->loop_end;
+	return true;
+}
+
 void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
 	ERR_FAIL_COND(p_rate<1);
 	Sample *s = sample_owner.get(p_sample);

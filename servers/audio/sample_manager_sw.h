@@ -41,6 +41,20 @@ public:
 	virtual bool is_sample(RID p_sample) const = 0;
 	virtual void free(RID p_sample) = 0;
 
+	// What the mixer reads of a sample for a chunk, in one lookup.
+	struct MixInfo {
+		AS::SampleFormat format = AS::SAMPLE_FORMAT_PCM8;
+		bool stereo = false;
+		int length = 0;
+		const void *data = nullptr;
+		AS::SampleLoopFormat loop_format = AS::SAMPLE_LOOP_NONE;
+		int loop_begin = 0;
+		int loop_end = 0;
+	};
+	// False, reporting nothing and leaving r_info alone, for no sample.
+	// The mixer's one lookup of a sample per chunk.
+	virtual bool sample_get_mix_info(RID p_sample, MixInfo *r_info) const = 0;
+
 	virtual ~SampleManagerSW() {}
 };
 
@@ -97,6 +111,7 @@ public:
 	virtual int sample_get_loop_end(RID p_sample) const override;
 	virtual bool is_sample(RID p_sample) const override;
 	virtual void free(RID p_sample) override;
+	virtual bool sample_get_mix_info(RID p_sample, MixInfo *r_info) const override;
 
 	SampleManagerMallocSW() {}
 	// Reports and releases every sample still alive, without touching the

@@ -125,6 +125,30 @@ TEST(SampleManagerSW, LoopPointsAndRate) {
 							}));
 }
 
+TEST(SampleManagerSW, MixInfoIsWhatTheGettersSay) {
+	SampleManagerMallocSW store;
+	RID s = store.sample_create(AS::SAMPLE_FORMAT_PCM16, true, 300);
+	store.sample_set_loop_format(s, AS::SAMPLE_LOOP_PING_PONG);
+	store.sample_set_loop_begin(s, 20);
+	store.sample_set_loop_end(s, 250);
+	SampleManagerSW::MixInfo info;
+	ASSERT_TRUE(store.sample_get_mix_info(s, &info));
+	EXPECT_EQ(info.format, AS::SAMPLE_FORMAT_PCM16);
+	EXPECT_TRUE(info.stereo);
+	EXPECT_EQ(info.length, 300);
+	EXPECT_EQ(info.data, store.sample_get_data_ptr(s));
+	EXPECT_EQ(info.loop_format, AS::SAMPLE_LOOP_PING_PONG);
+	EXPECT_EQ(info.loop_begin, 20);
+	EXPECT_EQ(info.loop_end, 250);
+	store.free(s);
+	varlo_test::OutputCapture cap;
+	SampleManagerSW::MixInfo untouched;
+	untouched.length = 7;
+	EXPECT_FALSE(store.sample_get_mix_info(s, &untouched));
+	EXPECT_EQ(untouched.length, 7);
+	EXPECT_EQ(cap.text(), "");
+}
+
 TEST(SampleManagerSW, DestructionReportsAndReleasesLeakedSamples) {
 	varlo_test::OutputCapture cap;
 	{
