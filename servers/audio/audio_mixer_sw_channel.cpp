@@ -146,6 +146,11 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 #if defined(__x86_64__)
 	const MixerInt4 mask = { AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK, AudioMixerSW::MIX_FRAC_MASK };
 	const MixerInt4 one = { AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN, AudioMixerSW::MIX_FRAC_LEN };
+	// The four positions as a vector too, stepped as the scalar ones are
+	// (wrapping, though a run never takes them out of 32 bits).
+	const uint32_t inc = (uint32_t)p_increment;
+	MixerUInt4 pos = { (uint32_t)position, (uint32_t)position + inc, (uint32_t)position + inc * 2u, (uint32_t)position + inc * 3u };
+	const MixerUInt4 step4 = (MixerUInt4){} + inc * 4u;
 	for (; i + 4 <= p_amount; i += 4) {
 		const int32_t p0 = position, p1 = p0 + p_increment, p2 = p1 + p_increment, p3 = p2 + p_increment;
 		int32_t w0, w1, w2, w3;
@@ -154,8 +159,8 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 		memcpy(&w2, p_src + (p2 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w2));
 		memcpy(&w3, p_src + (p3 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w3));
 		const MixerInt4 pairs = { w0, w1, w2, w3 };
-		const MixerInt4 pos = { p0, p1, p2, p3 };
-		const MixerInt4 frac = pos & mask;
+		const MixerInt4 frac = (MixerInt4)pos & mask;
+		pos += step4;
 		const MixerInt4 weights = (one - frac) | (frac << 16);
 		const MixerInt4 out = (MixerInt4)_mm_madd_epi16((__m128i)pairs, (__m128i)weights) >> (int)AudioMixerSW::MIX_FRAC_BITS;
 		memcpy(p_dst + i, &out, sizeof(out));
