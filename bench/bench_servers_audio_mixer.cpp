@@ -7,7 +7,7 @@
 // 44100 Hz output, linear interpolation), each through a low-pass filter and
 // sending to one of the four reverb rooms, for 10 s of stereo output. The
 // counter cpu_per_sound_s is the CPU seconds per second of sound (the goal is
-// under 0.02: 2% of one core). The peer is a plain float loop that only sums
+// 0.01: 1% of one core). The peer is a plain float loop that only sums
 // the same 64 voices at the same positions (no resampling, filter, ramps or
 // reverb): the ratio of the two is what the mixer's features cost. The same
 // mix without filter and reverb has a closer peer, a plain fixed-point loop
