@@ -102,7 +102,7 @@ typedef float MixerFloat4 __attribute__((vector_size(16)));
 		else                                                                                     \
 			m_name##_base m_args;                                                                \
 	}
-#define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args)                                              \
+#define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args)                                             \
 	__attribute__((target("avx2"))) static m_type m_name##_avx2 m_params { return m_name##_body m_args; } \
 	static m_type m_name##_base m_params { return m_name##_body m_args; }                                 \
 	static inline m_type m_name m_params {                                                                \
@@ -338,26 +338,26 @@ struct MixerFilterQuad {
 template <int p_quads, bool p_ramp>
 __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) {
 	MixerFilterQuad q[p_quads];
-	#pragma GCC unroll 4
+#pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
 		q[g] = p_q[g];
 	for (int i = 0; i < p_frames; i += 4) {
 		MixerFloat4 x[p_quads][4];
-		#pragma GCC unroll 4
+#pragma GCC unroll 4
 		for (int g = 0; g < p_quads; g++) {
 			MixerInt4 r[4];
-			#pragma GCC unroll 4
+#pragma GCC unroll 4
 			for (int j = 0; j < 4; j++)
 				memcpy(&r[j], p_lanes[g * 4 + j].samples + i, sizeof(r[j]));
-			#pragma GCC unroll 4
+#pragma GCC unroll 4
 			for (int j = 0; j < 4; j++)
 				x[g][j] = __builtin_convertvector(r[j], MixerFloat4);
 			mixer_transpose4(x[g][0], x[g][1], x[g][2], x[g][3]);
 		}
 		MixerInt4 y[p_quads][4];
-		#pragma GCC unroll 4
+#pragma GCC unroll 4
 		for (int f = 0; f < 4; f++) {
-			#pragma GCC unroll 4
+#pragma GCC unroll 4
 			for (int g = 0; g < p_quads; g++) {
 				MixerFilterQuad &k = q[g];
 				const MixerFloat4 pre = x[g][f];
@@ -376,22 +376,22 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				}
 			}
 		}
-		#pragma GCC unroll 4
+#pragma GCC unroll 4
 		for (int g = 0; g < p_quads; g++) {
 			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
-			#pragma GCC unroll 4
+#pragma GCC unroll 4
 			for (int j = 0; j < 4; j++)
 				memcpy(p_lanes[g * 4 + j].samples + i, &y[g][j], sizeof(y[g][j]));
 		}
 	}
-	#pragma GCC unroll 4
+#pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
 		p_q[g] = q[g];
 }
-#define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp)                                                                              \
+#define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp)                                                                                 \
 	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) { \
-		mixer_filter_quads_body<m_quads, m_ramp>(p_lanes, p_q, p_frames);                                                      \
-	}                                                                                                                          \
+		mixer_filter_quads_body<m_quads, m_ramp>(p_lanes, p_q, p_frames);                                                           \
+	}                                                                                                                               \
 	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames), (p_lanes, p_q, p_frames))
 MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false)
 MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true)
@@ -538,10 +538,10 @@ __attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(
 	if (send)
 		send_level.store(r_send_vol);
 }
-#define MIXER_ACCUMULATE_STEREO2(m_name, m_stereo, m_send)                                                                                                                                                                                          \
+#define MIXER_ACCUMULATE_STEREO2(m_name, m_stereo, m_send)                                                                                                                                                                                                            \
 	__attribute__((always_inline)) static inline void m_name##_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc, int32_t *r_send_vol, const int32_t *p_send_vol_inc) { \
-		mixer_accumulate_stereo2_body<m_stereo, m_send>(p_dst, p_send_dst, p_left, p_right, p_frames, r_vol, p_vol_inc, r_send_vol, p_send_vol_inc);                                                                                                 \
-	}                                                                                                                                                                                                                                                  \
+		mixer_accumulate_stereo2_body<m_stereo, m_send>(p_dst, p_send_dst, p_left, p_right, p_frames, r_vol, p_vol_inc, r_send_vol, p_send_vol_inc);                                                                                                                  \
+	}                                                                                                                                                                                                                                                                 \
 	MIXER_BUILD_TWICE(m_name, (int32_t * p_dst, int32_t * p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, int32_t *r_vol, const int32_t *p_vol_inc, int32_t *r_send_vol, const int32_t *p_send_vol_inc), (p_dst, p_send_dst, p_left, p_right, p_frames, r_vol, p_vol_inc, r_send_vol, p_send_vol_inc))
 MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_mono, false, false)
 MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_mono_send, false, true)
@@ -622,10 +622,10 @@ __attribute__((always_inline)) static inline void mixer_accumulate_steady2_body(
 			send_level.add(p_send_dst + i * 2, pairs);
 	}
 }
-#define MIXER_ACCUMULATE_STEADY2(m_name, m_stereo, m_send, m_wide)                                                                                                                         \
+#define MIXER_ACCUMULATE_STEADY2(m_name, m_stereo, m_send, m_wide)                                                                                                                                                       \
 	__attribute__((always_inline)) static inline void m_name##_body(int32_t *p_dst, int32_t *p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, const int32_t *p_vol, const int32_t *p_send_vol) { \
-		mixer_accumulate_steady2_body<m_stereo, m_send, m_wide>(p_dst, p_send_dst, p_left, p_right, p_frames, p_vol, p_send_vol);                                                              \
-	}                                                                                                                                                                                      \
+		mixer_accumulate_steady2_body<m_stereo, m_send, m_wide>(p_dst, p_send_dst, p_left, p_right, p_frames, p_vol, p_send_vol);                                                                                        \
+	}                                                                                                                                                                                                                    \
 	MIXER_BUILD_TWICE(m_name, (int32_t * p_dst, int32_t * p_send_dst, const int32_t *p_left, const int32_t *p_right, int p_frames, const int32_t *p_vol, const int32_t *p_send_vol), (p_dst, p_send_dst, p_left, p_right, p_frames, p_vol, p_send_vol))
 MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono, false, false, false)
 MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono_send, false, true, false)

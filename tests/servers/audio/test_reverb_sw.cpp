@@ -131,36 +131,36 @@ TEST(ReverbSW, EveryPresetKeepsItsDigest) {
 	// The block loop as the processor runs it, then the base build.
 	const bool avx2 = ReverbSW::vector_avx2;
 	for (int pass = 0; pass < 2; pass++)
-	for (int mode = 0; mode < ReverbSW::REVERB_MODE_MAX; mode++) {
-		ReverbSW::vector_avx2 = avx2 && pass == 0;
-		SCOPED_TRACE(testing::Message() << "mode " << mode << " avx2 " << ReverbSW::vector_avx2);
-		uint64_t h = 1469598103934665603ull;
-		for (int rate : { 44100, 22050 }) {
-			for (int stride = 1; stride <= 2; stride++) {
-				const int step = 1 << stride;
-				std::vector<int> in(frames * step), out(frames * step);
-				for (int i = 0; i < frames * step; i++) {
-					uint32_t x = uint32_t(i) * 2654435761u;
-					// Full scale, quiet, then silence, so that tails ring out.
-					int loud = (i / step) % 4000 < 1500 ? 1 << 22 : ((i / step) % 4000 < 2500 ? 1 << 12 : 0);
-					in[i] = (int)((x >> 8) % (2u * loud + 1)) - loud;
-					out[i] = (int)(x >> 3) - (1 << 28);
-				}
-				ReverbSW r;
-				r.set_mix_rate(rate);
-				r.set_mode((ReverbSW::ReverbMode)mode);
-				for (int at = 0, n = 1; at < frames; at += n, n = n * 3 % 1021 + 1) {
-					if (at + n > frames)
-						n = frames - at;
-					r.process(in.data() + at * step, out.data() + at * step, n, stride);
-				}
-				for (int x : out) {
-					h ^= uint32_t(x);
-					h *= 1099511628211ull;
+		for (int mode = 0; mode < ReverbSW::REVERB_MODE_MAX; mode++) {
+			ReverbSW::vector_avx2 = avx2 && pass == 0;
+			SCOPED_TRACE(testing::Message() << "mode " << mode << " avx2 " << ReverbSW::vector_avx2);
+			uint64_t h = 1469598103934665603ull;
+			for (int rate : { 44100, 22050 }) {
+				for (int stride = 1; stride <= 2; stride++) {
+					const int step = 1 << stride;
+					std::vector<int> in(frames * step), out(frames * step);
+					for (int i = 0; i < frames * step; i++) {
+						uint32_t x = uint32_t(i) * 2654435761u;
+						// Full scale, quiet, then silence, so that tails ring out.
+						int loud = (i / step) % 4000 < 1500 ? 1 << 22 : ((i / step) % 4000 < 2500 ? 1 << 12 : 0);
+						in[i] = (int)((x >> 8) % (2u * loud + 1)) - loud;
+						out[i] = (int)(x >> 3) - (1 << 28);
+					}
+					ReverbSW r;
+					r.set_mix_rate(rate);
+					r.set_mode((ReverbSW::ReverbMode)mode);
+					for (int at = 0, n = 1; at < frames; at += n, n = n * 3 % 1021 + 1) {
+						if (at + n > frames)
+							n = frames - at;
+						r.process(in.data() + at * step, out.data() + at * step, n, stride);
+					}
+					for (int x : out) {
+						h ^= uint32_t(x);
+						h *= 1099511628211ull;
+					}
 				}
 			}
+			EXPECT_EQ(h, digests[mode]);
 		}
-		EXPECT_EQ(h, digests[mode]);
-	}
 	ReverbSW::vector_avx2 = avx2;
 }
