@@ -15,7 +15,7 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 	// the heap: ask for them all at once.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch();
+		links[i].constraint->prefetch_lines(2); // the mark and the bodies
 
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -84,10 +84,8 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 		// A large island has pushed the first ones out of the cache since
 		// the walk read them: ask for one a little ahead while this one is
 		// set up.
-		if (k >= p_start + ahead) {
+		if (k >= p_start + ahead)
 			run[k - ahead]->prefetch_lines(3);
-			run[k - ahead]->prefetch_solve(); // the points setup reads again
-		}
 		ConstraintSW *c = run[k];
 		if (c->setup(p_delta))
 			acting.push_back({ c, c->get_solve_lines() });
