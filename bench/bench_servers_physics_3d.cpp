@@ -25,24 +25,30 @@
 // stacks held, the bodies still awake at the end, and "sink": how far the
 // deepest body reaches below the ground's top (y = 0) at the end.
 //
-// Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
-// program taken in turn with the program before the changes, each ratio to
-// Bullet of the same run; shared machine at load 25-35). Before: the server
-// as it was; after: broad-phase entries that stay put while their shape
-// stays in the grown box, the flat constraint list, the prefetches ahead of
-// the island walk and setup, and the contact cache that keeps a point whose
-// one end slides:
-//   scene      before        after         Bullet
-//   Pile       94.1  (2.26)  57.3  (1.43)  38.6-40.0
-//   Tower      0.133 (2.67)  0.134 (2.64)  0.051-0.052
-//   Pyramid    0.331 (0.45)  0.334 (0.43)  0.75-0.78
-//   Spheres    17.3  (2.45)  11.8  (1.76)  6.4-6.8
-//   Pen        12.9  (1.62)  11.7  (1.34)  8.1-8.9
+// Figures (RelWithDebInfo -O2, CPU ms per step pinned to one core, median
+// of 5 repetitions taken in random turn, each ratio to Bullet of the same
+// run; two runs of each program taken one after the other on a shared
+// machine at load 13-22, whose Bullet figures moved by up to 10 %). Before:
+// the server with the octree broad phase; after: the server's own tree of
+// grown boxes with a record per two entries whose grown boxes meet, the
+// island walk and setup handing constraints on in flat arrays (with the
+// cache lines each solve reads), a contact pair's solver data first in it,
+// and a body's island mark and constraint list first in it:
+//   scene    before ms (ratio)          after ms (ratio)           Bullet
+//   Pile     64.8, 69.0 (1.34, 1.54)    42.0, 42.4 (0.96, 0.92)    43.7-48.5
+//   Tower    0.140, 0.135 (2.69, 2.63)  0.133, 0.133 (2.63, 2.63)  0.050-0.052
+//   Pyramid  0.347, 0.355 (0.41, 0.41)  0.325, 0.325 (0.40, 0.39)  0.82-0.86
+//   Spheres  13.2, 14.1 (1.60, 1.69)    10.2, 9.1 (1.33, 1.09)     7.7-8.4
+//   Pen      13.5, 14.7 (1.20, 1.33)    10.1, 10.6 (0.92, 1.02)    10.4-11.3
 // The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
-// and never sleeps; Bullet's does. After 200 steps the pile is still
-// falling over in both. Its first box ends 0.023 m into the ground (0.81 m
-// before the cache kept sliding points), the deepest box 0.61 m (1.39 m
-// before); Bullet's first box 0.25 m, its deepest 0.73 m.
+// and never sleeps; Bullet's does. Its boxes start touching, and a contact
+// acts only once the boxes overlap, so each box falls a step longer than
+// the one under it before it is held: the top box falls freely for about
+// a dozen steps, strikes at almost 2 m/s and the tower rocks from then on.
+// After 200 steps the pile is still falling over in both. Its first box
+// ends 0.022 m into the ground, the deepest box 0.067 m (0.61 m with the
+// octree, whose pairs began in another order); Bullet's first box 0.25 m,
+// its deepest 0.73 m.
 
 #include "core/globals.h"
 #include "servers/physics/physics_server_sw.h"

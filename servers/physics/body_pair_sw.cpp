@@ -300,6 +300,7 @@ bool BodyPairSW::setup(float p_step) {
 		}
 	}
 
+	set_solve_lines(int((reinterpret_cast<const char *>(contacts + contact_count) - reinterpret_cast<const char *>(this) + 63) / 64));
 	return true;
 }
 

@@ -37,26 +37,29 @@ class BodyPairSW : public ConstraintSW {
 
 	int shape_A;
 	int shape_B;
+	// What every solver pass reads first sits on the object's first lines;
+	// each point's solver data leads its record and what only setup reads
+	// follows.
+	int contact_count = 0;
+	bool collided = false;
 
 	struct Contact {
 		Vector3 normal; // from the point on B to the point on A
-		Vector3 local_A, local_B; // in each body's own orientation
-		real_t acc_normal_impulse = 0;
+		Vector3 rA, rB; // lever arms, world orientation
 		Vector3 acc_tangent_impulse;
+		real_t acc_normal_impulse = 0;
 		real_t acc_bias_impulse = 0;
 		real_t mass_normal = 0;
 		real_t bias = 0;
 		real_t bounce = 0;
-		real_t depth = 0;
 		bool active = false;
-		Vector3 rA, rB; // lever arms, world orientation
+		real_t depth = 0;
+		Vector3 local_A, local_B; // in each body's own orientation
 	};
 
+	Contact contacts[MAX_CONTACTS];
 	Vector3 offset_B; // B's origin minus A's
 	Vector3 sep_axis;
-	Contact contacts[MAX_CONTACTS];
-	int contact_count = 0;
-	bool collided = false;
 
 	SpaceSW *space;
 

@@ -33,7 +33,13 @@ public:
 	typedef IslandLinks<ConstraintSW> IslandLinkList;
 
 private:
+	// What the island walk reads of a body it reaches, on the body's first
+	// lines, the mark and the constraint list first.
+	uint64_t island_step = 0;
+	IslandLinkList island_links;
 	PhysicsServer::BodyMode mode = PhysicsServer::BODY_MODE_RIGID;
+	BodySW *island_next = nullptr;
+	BodySW *island_list_next = nullptr;
 
 	Vector3 biased_linear_velocity;
 	Vector3 biased_angular_velocity;
@@ -70,8 +76,6 @@ private:
 	bool first_time_kinematic = false;
 	Transform new_transform;
 
-	IslandLinkList island_links;
-
 	struct AreaCMP {
 		AreaSW *area = nullptr;
 		bool operator<(const AreaCMP &p_cmp) const { return area->get_priority() < p_cmp.area->get_priority(); }
@@ -105,10 +109,6 @@ private:
 	};
 
 	ForceIntegrationCallback *fi_callback = nullptr;
-
-	uint64_t island_step = 0;
-	BodySW *island_next = nullptr;
-	BodySW *island_list_next = nullptr;
 
 	/// Queues the mass properties for the space's next step.
 	void _update_inertia();

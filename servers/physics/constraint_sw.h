@@ -3,7 +3,7 @@
 /*************************************************************************/
 // The base of what the stepper sets up and solves once per step: contact
 // pairs, area pairs and joints. It holds the bodies it acts on, in an array
-// owned by the subclass, and the links that chain constraints into islands.
+// owned by the subclass, and the mark of the island walk that took it last.
 #ifndef VARLO_SERVERS_PHYSICS_CONSTRAINT_SW_H
 #define VARLO_SERVERS_PHYSICS_CONSTRAINT_SW_H
 
@@ -16,9 +16,8 @@ class BodySW;
 class ConstraintSW : public CreationOrdered {
 	BodySW **_body_ptr;
 	int _body_count;
+	uint16_t solve_lines = 1;
 	uint64_t island_step = 0;
-	ConstraintSW *island_next = nullptr;
-	ConstraintSW *island_list_next = nullptr;
 	int priority = 1;
 	RID self;
 
@@ -36,10 +35,6 @@ public:
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
-	ConstraintSW *get_island_next() const { return island_next; }
-	void set_island_next(ConstraintSW *p_next) { island_next = p_next; }
-	ConstraintSW *get_island_list_next() const { return island_list_next; }
-	void set_island_list_next(ConstraintSW *p_next) { island_list_next = p_next; }
 
 	/// Solver passes the constraint takes part in (see StepSW).
 	void set_priority(int p_priority) { priority = p_priority; }
@@ -51,6 +46,13 @@ public:
 		for (int i = 0; i < p_lines; i++)
 			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
 	}
+
+	/// The cache lines from the start of the object that a solve reads,
+	/// which the subclass keeps current; at least 1.
+	void set_solve_lines(int p_lines) { solve_lines = uint16_t(p_lines); }
+	/// Asks the cache for them, a pass ahead of the solve; a hint only.
+	void prefetch_solve() const { prefetch_lines(solve_lines); }
+	int get_solve_lines() const { return solve_lines; }
 
 	BodySW **get_body_ptr() const { return _body_ptr; }
 	int get_body_count() const { return _body_count; }

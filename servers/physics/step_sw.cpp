@@ -15,7 +15,7 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 	// the heap: ask for them all at once.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
 	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch();
+		links[i].constraint->prefetch_lines(2); // the mark and the bodies
 
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -25,7 +25,7 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 	f.next_index = -1;
 }
 
-void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island) {
+void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 	// Depth first, in the order a recursion per body would visit them.
 	int depth = 0;
 	_push_island_body(p_body, p_island, depth);
@@ -47,8 +47,7 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 				continue;
 			}
 			c->set_island_step(_step);
-			c->set_island_next(*p_constraint_island);
-			*p_constraint_island = c;
+			taken.push_back(c);
 			f->next_index = 0;
 		}
 
@@ -73,70 +72,60 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **
 	}
 }
 
-ConstraintSW *StepSW::_setup_island(ConstraintSW *p_island, float p_delta) {
+void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// A constraint whose setup found nothing to do solves nothing (a contact
 	// pair whose shapes are apart, an area pair), yet in a heap of boxes
 	// most broad-phase pairs are such, and every pass walked them all:
-	// leave them out of the chain the passes walk. The rest keep their order.
-	ConstraintSW *head = nullptr;
-	ConstraintSW *tail = nullptr;
-	for (ConstraintSW *ci = p_island; ci;) {
-		ConstraintSW *next = ci->get_island_next();
-		// The island walk read them all, and a large island has pushed the
-		// first ones out of the cache since: ask for the next one's first
-		// lines while this one is set up.
-		if (next)
-			next->prefetch_lines(3);
-		if (ci->setup(p_delta)) {
-			ci->set_island_next(nullptr);
-			if (tail)
-				tail->set_island_next(ci);
-			else
-				head = ci;
-			tail = ci;
-		}
-		ci = next;
+	// leave them out of the run the passes walk. The rest keep their order.
+	ConstraintSW *const *run = taken.data();
+	const size_t ahead = 2;
+	for (size_t k = p_end; k > p_start;) {
+		k--;
+		// A large island has pushed the first ones out of the cache since
+		// the walk read them: ask for one a little ahead while this one is
+		// set up.
+		if (k >= p_start + ahead)
+			run[k - ahead]->prefetch_lines(3);
+		ConstraintSW *c = run[k];
+		if (c->setup(p_delta))
+			acting.push_back({ c, c->get_solve_lines() });
 	}
-	return head;
+	acting_ends.push_back(acting.size());
 }
 
-void StepSW::_solve_island(ConstraintSW *p_island, int p_iterations, float p_delta) {
+void StepSW::_solve_island(Acting *p_island, size_t p_count, int p_iterations, float p_delta) {
 	// A constraint of priority p takes part in p passes; the lower ones drop
 	// out after their last pass, the others keeping their order. Joint
-	// priorities are capped when set, so the passes are bounded. The chain
-	// is walked from an array: a constraint and its bodies are a few cache
-	// lines apart in the heap, and asked for a few constraints early they
-	// are there when solved.
-	solve_order.clear();
-	for (ConstraintSW *ci = p_island; ci; ci = ci->get_island_next())
-		solve_order.push_back(ci);
+	// priorities are capped when set, so the passes are bounded. A
+	// constraint and its bodies are a few cache lines apart in the heap,
+	// and asked for a few constraints early they are there when solved.
 	const size_t ahead = 4;
 	int current_priority = 1;
-	while (!solve_order.empty()) {
-		const size_t count = solve_order.size();
-		ConstraintSW *const *order = solve_order.data();
+	size_t count = p_count;
+	while (count > 0) {
+		const Acting *order = p_island;
 		for (int i = 0; i < p_iterations; i++) {
 			for (size_t k = 0; k < count; k++) {
 				if (k + 2 * ahead < count)
-					order[k + 2 * ahead]->prefetch();
+					order[k + 2 * ahead].constraint->prefetch_lines(order[k + 2 * ahead].lines);
 				if (k + ahead < count) {
-					const ConstraintSW *c = order[k + ahead]; // fetched a round ago
+					const ConstraintSW *c = order[k + ahead].constraint; // fetched a round ago
 					for (int b = 0; b < c->get_body_count(); b++) {
 						if (const BodySW *body = c->get_body_ptr()[b])
 							body->prefetch_solver_state();
 					}
 				}
-				order[k]->solve(p_delta);
+				order[k].constraint->solve(p_delta);
 			}
 		}
 		current_priority++;
 
 		size_t kept = 0;
 		for (size_t k = 0; k < count; k++) {
-			if (order[k]->get_priority() >= current_priority)
-				solve_order[kept++] = order[k];
+			if (order[k].constraint->get_priority() >= current_priority)
+				p_island[kept++] = order[k];
 		}
-		solve_order.resize(kept);
+		count = kept;
 	}
 }
 
@@ -177,8 +166,9 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 	p_space->set_active_objects(active_count);
 
 	BodySW *island_list = nullptr;
-	ConstraintSW *constraint_island_list = nullptr;
 	int island_count = 0;
+	taken.clear();
+	taken_starts.clear();
 
 	for (const SelfList<BodySW> *b = body_list->first(); b; b = b->next()) {
 		BodySW *body = b->self();
@@ -186,15 +176,14 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 			continue;
 
 		BodySW *island = nullptr;
-		ConstraintSW *constraint_island = nullptr;
-		_populate_island(body, &island, &constraint_island);
+		size_t start = taken.size();
+		_populate_island(body, &island);
 
 		island->set_island_list_next(island_list);
 		island_list = island;
 
-		if (constraint_island) {
-			constraint_island->set_island_list_next(constraint_island_list);
-			constraint_island_list = constraint_island;
+		if (taken.size() > start) {
+			taken_starts.push_back(start);
 			island_count++;
 		}
 	}
@@ -209,23 +198,23 @@ void StepSW::step(SpaceSW *p_space, float p_delta, int p_iterations) {
 			if (c->get_island_step() == _step)
 				continue;
 			c->set_island_step(_step);
-			c->set_island_next(nullptr);
-			c->set_island_list_next(constraint_island_list);
-			constraint_island_list = c;
+			taken_starts.push_back(taken.size());
+			taken.push_back(c);
 		}
 		if (first->in_list())
 			aml.remove(first);
 	}
 
-	solve_islands.clear();
-	for (ConstraintSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next()) {
-		ConstraintSW *acting = _setup_island(ci, p_delta);
-		if (acting)
-			solve_islands.push_back(acting);
-	}
+	// Islands are set up and solved last taken first.
+	acting.clear();
+	acting_ends.clear();
+	for (size_t i = taken_starts.size(); i > 0; i--)
+		_setup_island(taken_starts[i - 1], i == taken_starts.size() ? taken.size() : taken_starts[i], p_delta);
 
-	for (ConstraintSW *ci : solve_islands)
-		_solve_island(ci, p_iterations, p_delta);
+	for (size_t i = 0, start = 0; i < acting_ends.size(); start = acting_ends[i++]) {
+		if (acting_ends[i] > start)
+			_solve_island(acting.data() + start, acting_ends[i] - start, p_iterations, p_delta);
+	}
 
 	for (const SelfList<BodySW> *b = body_list->first(); b;) {
 		const SelfList<BodySW> *n = b->next(); // a stopped kinematic body leaves the list

@@ -32,17 +32,30 @@ class StepSW {
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
 	Vector<PopulateFrame> populate_stack;
-	// The acting chain of each island, kept between steps for its room.
-	std::vector<ConstraintSW *> solve_islands;
-	// One island's acting constraints in chain order, for the passes.
-	std::vector<ConstraintSW *> solve_order;
+	// Every constraint the island walks took, in the order taken, and where
+	// each island's run of them starts (an area pair taken on its own is a
+	// run of one). A run is set up from its end back, the order the
+	// constraints were chained in when each walk put them in front.
+	std::vector<ConstraintSW *> taken;
+	std::vector<size_t> taken_starts;
+	// One constraint that acts this step and the cache lines its solve
+	// reads, read from the constraint in setup (while it is in the cache),
+	// so that a pass can ask for them ahead without a load of its own.
+	struct Acting {
+		ConstraintSW *constraint;
+		int lines;
+	};
+	// The acting constraints of every island, each island's run ending at
+	// acting_ends; kept between steps for their room.
+	std::vector<Acting> acting;
+	std::vector<size_t> acting_ends;
 
 	void _push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth);
-	void _populate_island(BodySW *p_body, BodySW **p_island, ConstraintSW **p_constraint_island);
-	// Sets up every constraint of the island and returns the chain of those
-	// that act this step (setup true), in the same order; null if none.
-	ConstraintSW *_setup_island(ConstraintSW *p_island, float p_delta);
-	void _solve_island(ConstraintSW *p_island, int p_iterations, float p_delta);
+	void _populate_island(BodySW *p_body, BodySW **p_island);
+	// Sets up every constraint of taken[p_start, p_end) from the end back
+	// and appends those that act this step (setup true) to acting.
+	void _setup_island(size_t p_start, size_t p_end, float p_delta);
+	void _solve_island(Acting *p_island, size_t p_count, int p_iterations, float p_delta);
 	void _check_suspend(BodySW *p_island, float p_delta);
 
 public:

@@ -1,20 +1,23 @@
 /*************************************************************************/
 /*  test_broad_phase_octree.cpp                                          */
 /*************************************************************************/
-// The octree broad phase: beside the plain one that tests every element
-// against every other (the same operations must give the same pairs, made
-// and ended at the same calls, and the same culls), and its pairing rules
-// by object kind and static flag.
+// The octree broad phase and the tree of fat boxes the server installs:
+// each beside the plain one that tests every element against every other
+// (the same operations must give the same pairs, made and ended at the same
+// calls, and the same culls), and their pairing rules by object kind and
+// static flag.
 
 #include "servers/physics/area_sw.h"
 #include "servers/physics/body_sw.h"
 #include "servers/physics/broad_phase_basic.h"
+#include "servers/physics/broad_phase_bvh.h"
 #include "servers/physics/broad_phase_octree.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -58,11 +61,16 @@ float bpo_unit(uint32_t &r_state) {
 	return (bpo_next(r_state) & 0xFFFF) / 65536.0f;
 }
 
+template <class T>
+class BroadPhasePairing : public ::testing::Test {};
+typedef ::testing::Types<BroadPhaseOctree, BroadPhaseBVH> BpoKinds;
+TYPED_TEST_SUITE(BroadPhasePairing, BpoKinds);
+
 } // namespace
 
-TEST(BroadPhaseOctree, MatchesThePlainBroadPhaseOverRandomMoves) {
+TYPED_TEST(BroadPhasePairing, MatchesThePlainBroadPhaseOverRandomMoves) {
 	BroadPhaseBasic plain;
-	BroadPhaseOctree tree;
+	TypeParam tree;
 	BpoPairs plain_pairs, tree_pairs;
 	plain.set_pair_callback(BpoPairs::pair, &plain_pairs);
 	plain.set_unpair_callback(BpoPairs::unpair, &plain_pairs);
@@ -87,8 +95,11 @@ TEST(BroadPhaseOctree, MatchesThePlainBroadPhaseOverRandomMoves) {
 	plain.move(ids_plain[0], AABB(Vector3(-100, -2, -100), Vector3(200, 2, 200)));
 	tree.move(ids_tree[0], AABB(Vector3(-100, -2, -100), Vector3(200, 2, 200)));
 
+	// Jumps anywhere, and nudges of a few centimetres, as a body that falls
+	// or slides makes, which the tree takes within the grown boxes it holds.
+	std::vector<AABB> boxes(40);
 	uint32_t state = 7;
-	for (int step = 0; step < 400; step++) {
+	for (int step = 0; step < 1000; step++) {
 		SCOPED_TRACE(step);
 		int i = 1 + bpo_next(state) % 39;
 		uint32_t what = bpo_next(state) % 10;
@@ -97,15 +108,20 @@ TEST(BroadPhaseOctree, MatchesThePlainBroadPhaseOverRandomMoves) {
 			plain.set_static(ids_plain[i], s);
 			tree.set_static(ids_tree[i], s);
 		} else if (what == 1) {
-			plain.move(ids_plain[i], AABB());
-			tree.move(ids_tree[i], AABB());
+			boxes[i] = AABB();
+			plain.move(ids_plain[i], boxes[i]);
+			tree.move(ids_tree[i], boxes[i]);
+		} else if (what < 6 && boxes[i] != AABB()) {
+			boxes[i].pos += Vector3(bpo_unit(state) - 0.5f, bpo_unit(state) - 0.5f, bpo_unit(state) - 0.5f) * 0.2f;
+			plain.move(ids_plain[i], boxes[i]);
+			tree.move(ids_tree[i], boxes[i]);
 		} else {
 			// Mostly small boxes near the ground, now and then a huge one.
 			float size = what == 2 ? 60.0f : 0.5f + 3 * bpo_unit(state);
 			Vector3 pos(40 * bpo_unit(state) - 20, 6 * bpo_unit(state) - 3, 40 * bpo_unit(state) - 20);
-			AABB box(pos, Vector3(size, size, size));
-			plain.move(ids_plain[i], box);
-			tree.move(ids_tree[i], box);
+			boxes[i] = AABB(pos, Vector3(size, size, size));
+			plain.move(ids_plain[i], boxes[i]);
+			tree.move(ids_tree[i], boxes[i]);
 		}
 		ASSERT_EQ(tree_pairs.live, plain_pairs.live);
 	}
@@ -166,7 +182,7 @@ const AABB bpo_unit_box(Vector3(0, 0, 0), Vector3(1, 1, 1));
 
 } // namespace
 
-TEST(BroadPhaseOctree, PairsByKindAndStaticFlag) {
+TYPED_TEST(BroadPhasePairing, PairsByKindAndStaticFlag) {
 	// pairs_after: whether they pair once b's static flag is switched
 	// (not tried on an area, which is always static).
 	struct Case {
@@ -189,7 +205,7 @@ TEST(BroadPhaseOctree, PairsByKindAndStaticFlag) {
 		CollisionObjectSW *a = c.area_a ? (CollisionObjectSW *)&area_a : &body_a;
 		CollisionObjectSW *b = c.same_object ? a : c.area_b ? (CollisionObjectSW *)&area_b
 															: &body_b;
-		BroadPhaseOctree bp;
+		TypeParam bp;
 		BpoLog log;
 		log.attach(bp);
 		BroadPhaseSW::ID ia = bp.create(a, 0), ib = bp.create(b, 1);
@@ -215,9 +231,9 @@ TEST(BroadPhaseOctree, PairsByKindAndStaticFlag) {
 	}
 }
 
-TEST(BroadPhaseOctree, PairsNeedAStrictOverlapOfBoxesWithSize) {
+TYPED_TEST(BroadPhasePairing, PairsNeedAStrictOverlapOfBoxesWithSize) {
 	BodySW a, b;
-	BroadPhaseOctree bp;
+	TypeParam bp;
 	BpoLog log;
 	log.attach(bp);
 	BroadPhaseSW::ID ia = bp.create(&a, 0), ib = bp.create(&b, 1);
@@ -246,9 +262,9 @@ TEST(BroadPhaseOctree, PairsNeedAStrictOverlapOfBoxesWithSize) {
 	}
 }
 
-TEST(BroadPhaseOctree, RemoveEndsEachPairWithItsOwnPointer) {
+TYPED_TEST(BroadPhasePairing, RemoveEndsEachPairWithItsOwnPointer) {
 	BodySW bodies[6];
-	BroadPhaseOctree bp;
+	TypeParam bp;
 	BpoLog log;
 	log.attach(bp);
 	std::vector<BroadPhaseSW::ID> ids;
@@ -305,4 +321,48 @@ TEST(BroadPhaseOctree, UnknownIdsAreRefusedWithTheOctreesReports) {
 	}
 	EXPECT_EQ(bp.get_object(known), &body);
 	EXPECT_EQ(bp.get_subindex(known), 3);
+}
+
+TEST(BroadPhaseBVH, StaleUnknownAndNonFiniteAreRefused) {
+	BroadPhaseBVH bp;
+	BpoLog log;
+	log.attach(bp);
+	BodySW a, b;
+	BroadPhaseSW::ID ia = bp.create(&a, 0), gone = bp.create(&b, 1);
+	bp.remove(gone);
+	// The freed place is taken again; the old id still names nothing.
+	BroadPhaseSW::ID ib = bp.create(&b, 1);
+	ASSERT_NE(ib, gone);
+	bp.move(ia, bpo_unit_box);
+	bp.move(ib, AABB(Vector3(0.5, 0.5, 0.5), Vector3(1, 1, 1)));
+	EXPECT_EQ(log.take(), std::vector<std::string>{ "pair 0-1 #1" });
+
+	const std::string e = "Condition ' !e ' is true.";
+	const float nan = std::nanf("");
+	struct Case {
+		const char *name;
+		std::function<bool()> call; // whether the neutral result came back
+		std::vector<std::string> reports;
+	} cases[] = {
+		{ "move", [&] { bp.move(gone, bpo_unit_box); return true; }, { e } },
+		{ "remove", [&] { bp.remove(gone); return true; }, { e } },
+		{ "set_static", [&] { bp.set_static(gone, true); return true; }, { e } },
+		{ "get_object", [&] { return bp.get_object(gone) == nullptr; }, { e + " returned: nullptr" } },
+		{ "is_static", [&] { return !bp.is_static(0); }, { e + " returned: false" } },
+		{ "get_subindex", [&] { return bp.get_subindex(ib + 12345) == -1; }, { e + " returned: -1" } },
+		{ "NaN box", [&] { bp.move(ib, AABB(Vector3(nan, 0, 0), Vector3(1, 1, 1))); return true; }, { "Condition ' !bvh_finite(p_aabb) ' is true." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		varlo_test::OutputCapture capture;
+		EXPECT_TRUE(c.call());
+		EXPECT_EQ(capture.errors(), c.reports);
+	}
+	// The refused box left the pair as it was.
+	EXPECT_TRUE(log.take().empty());
+	EXPECT_EQ(bp.get_object(ib), &b);
+	EXPECT_EQ(bp.get_subindex(ib), 1);
+	CollisionObjectSW *found[2];
+	EXPECT_EQ(bp.cull_aabb(AABB(Vector3(1.2, 1.2, 1.2), Vector3(0.1, 0.1, 0.1)), found, 2), 1);
+	EXPECT_EQ(found[0], &b);
 }
