@@ -29,7 +29,8 @@
 //                into the mix and its room's send there)
 //              each: _pass_accumulate (what is left) into the mix and its
 //                room's send
-//            rooms: ReverbSW::process(send, mix_buffer)
+//            rooms: ReverbSW::process_pair(send, send, mix_buffer), two
+//              rooms at a time (the last alone: ReverbSW::process)
 //   (channel_free inside a chunk mixes its channel alone: mix_channel)
 //
 // The mixer takes no lock: its owner calls it from one thread at a time (the
