@@ -397,15 +397,30 @@ void AudioMixerSW::mix_chunk() {
 	}
 
 	if (fx_enabled) {
-		for (int r = 0; r < max_reverbs; r++) {
-			ReverbState &rs = reverb_state[r];
-			if (!rs.enabled && !rs.used_in_chunk)
-				continue;
-			int32_t *input = rs.used_in_chunk ? rs.buffer : zero_buffer;
-			int stride = mix_channels / 2;
-			for (int j = 0; j < mix_channels / 2; j++) {
-				if (rs.reverb[j].process(input + j * 2, mix_buffer + j * 2, mix_chunk_size, stride))
-					rs.enabled = true;
+		// The rooms' reverberators two at a time, so that their recursions
+		// overlap; the sums wrap, so the order changes no value.
+		const int stride = mix_channels / 2;
+		for (int j = 0; j < mix_channels / 2; j++) {
+			int waiting = -1;
+			for (int r = 0; r < max_reverbs; r++) {
+				ReverbState &rs = reverb_state[r];
+				if (!rs.enabled && !rs.used_in_chunk)
+					continue;
+				if (waiting < 0) {
+					waiting = r;
+					continue;
+				}
+				ReverbState &ws = reverb_state[waiting];
+				bool loud_w = false, loud_r = false;
+				ReverbSW::process_pair(ws.reverb[j], (ws.used_in_chunk ? ws.buffer : zero_buffer) + j * 2, rs.reverb[j], (rs.used_in_chunk ? rs.buffer : zero_buffer) + j * 2, mix_buffer + j * 2, mix_chunk_size, stride, loud_w, loud_r);
+				ws.enabled = ws.enabled || loud_w;
+				rs.enabled = rs.enabled || loud_r;
+				waiting = -1;
+			}
+			if (waiting >= 0) {
+				ReverbState &ws = reverb_state[waiting];
+				if (ws.reverb[j].process((ws.used_in_chunk ? ws.buffer : zero_buffer) + j * 2, mix_buffer + j * 2, mix_chunk_size, stride))
+					ws.enabled = true;
 			}
 		}
 	}

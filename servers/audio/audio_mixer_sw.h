@@ -24,9 +24,13 @@
 //              each: clear its room's send once; _pass_begin; _pass_render
 //                -> runs between loop points -> do_resample<...> per run,
 //                   the source frames into the pass's scratch
-//              the group: _pass_filter (the filters side by side)
-//              each: _pass_accumulate into the mix and its room's send
-//            rooms: ReverbSW::process(send, mix_buffer)
+//              the group: _pass_filter (the filters side by side; at
+//                steady levels a mono pass's blocks of frames are added
+//                into the mix and its room's send there)
+//              each: _pass_accumulate (what is left) into the mix and its
+//                room's send
+//            rooms: ReverbSW::process_pair(send, send, mix_buffer), two
+//              rooms at a time (the last alone: ReverbSW::process)
 //   (channel_free inside a chunk mixes its channel alone: mix_channel)
 //
 // The mixer takes no lock: its owner calls it from one thread at a time (the
@@ -134,6 +138,7 @@ public:
 		Channel *channel = nullptr;
 		SampleManagerSW::MixInfo sample; // the channel's sample for the chunk
 		int frames = 0; // frames rendered (fewer when the sample ended)
+		int mixed = 0; // of them, the first already added by the filter
 		bool stereo = false; // two sides in the scratch
 		bool use_filter = false;
 		bool use_fx = false;

@@ -260,6 +260,58 @@ void AudioMixerSW::_resample_run(const Depth *p_src, int32_t *p_dst_l, int32_t *
 		do_resample<Depth, is_stereo, is_ima_adpcm, INTERPOLATION_RAW>(p_src, p_dst_l, p_dst_r, p_state);
 }
 
+#if defined(__x86_64__)
+// A stereo mix at steady levels (no ramp step), as one multiply-add of
+// 16-bit pairs per level instead of a 32-bit multiply: a level is at most
+// 32767 either way. A sample that fits 16 bits (every kernel's output) is
+// its own low half, the level's pair (level, 0). A filter's output, up to
+// 65535 either way, is split into h = s >> 1 and h - s, both 16-bit, whose
+// pair with (level, -level) sums to level x s. Either way the product is
+// exact and the rest is the scalar loop's.
+static inline int32_t mixer_steady_pair(int32_t p_vol, bool p_wide) {
+	const int32_t l = p_vol >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS;
+	return (int32_t)(((uint32_t)l & 0xFFFFu) | (p_wide ? (uint32_t)-l << 16 : 0u));
+}
+
+// The two frames of p_s (pairs as mixer_steady_pairs makes them) at the
+// level pairs p_level, as they are added to the mix.
+__attribute__((always_inline)) static inline MixerUInt4 mixer_steady_product(MixerInt4 p_s, MixerInt4 p_level) {
+	return (MixerUInt4)((MixerInt4)_mm_madd_epi16((__m128i)p_s, (__m128i)p_level) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24);
+}
+
+__attribute__((always_inline)) static inline void mixer_add4(int32_t *p_dst, MixerUInt4 p_add) {
+	MixerUInt4 d;
+	memcpy(&d, p_dst, sizeof(d));
+	d += p_add;
+	memcpy(p_dst, &d, sizeof(d));
+}
+
+struct MixerSteadyLevel2 {
+	MixerInt4 pairs;
+
+	__attribute__((always_inline)) inline MixerSteadyLevel2(const int32_t *p_vol, bool p_wide) {
+		const int32_t pl = mixer_steady_pair(p_vol[0], p_wide), pr = mixer_steady_pair(p_vol[1], p_wide);
+		pairs = (MixerInt4){ pl, pr, pl, pr };
+	}
+	// Adds the two frames of p_s (pairs as mixer_steady_pairs makes them)
+	// at p_dst.
+	__attribute__((always_inline)) inline void add(int32_t *p_dst, MixerInt4 p_s) const {
+		mixer_add4(p_dst, mixer_steady_product(p_s, pairs));
+	}
+};
+
+template <bool wide>
+__attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerInt4 p_s) {
+	if (!wide)
+		return p_s;
+	const MixerInt4 h = p_s >> 1;
+	return (h & 0xFFFF) | (MixerInt4)((MixerUInt4)(h - p_s) << 16);
+}
+#define MIXER_HAS_STEADY_KERNEL 1
+#else
+#define MIXER_HAS_STEADY_KERNEL 0
+#endif
+
 // ---- the filter ----
 
 // One side of a filtered pass: its frames (filtered in place), its
@@ -271,6 +323,15 @@ struct MixerFilterLane {
 	int frames;
 	AudioMixerSW::Channel::Filter::Coefs k, inc;
 	AudioMixerSW::Channel::Mix::Filter *history;
+	// A mono pass at steady levels into a stereo mix may have its blocks
+	// of frames added into the mix (and with send into its room's send)
+	// as they come out of the filter: the level pairs of each side as
+	// mixer_steady_pair makes them for a wide sample, and where the count
+	// of frames so added goes.
+	bool fuse = false;
+	int32_t level[2] = {}, send_level[2] = {};
+	int32_t *send = nullptr;
+	int *mixed = nullptr;
 };
 
 // One frame of one lane, in float, the terms summed in this order; the
@@ -334,9 +395,27 @@ struct MixerFilterQuad {
 // a time in every quad (each element takes exactly the scalar steps: IEEE
 // products and sums in the same order, never fused; the coefficients step
 // only with p_ramp, as steps of zero leave them as they are), the outputs
-// held and rounded, turned back and stored over the inputs.
-template <int p_quads, bool p_ramp>
-__attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) {
+// held and rounded, turned back and stored over the inputs; or, with
+// p_mix, each lane's four frames added at its levels: into the mix at
+// p_mix_dst summed over the lanes first, into the lane's send on their own
+// (the sums wrap, so their order changes no value).
+template <int p_quads, bool p_ramp, bool p_mix>
+__attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) {
+#if MIXER_HAS_STEADY_KERNEL
+	MixerInt4 level[p_quads * 4], send_level[p_quads * 4];
+	int32_t *send[p_quads * 4];
+	if (p_mix) {
+		for (int j = 0; j < p_quads * 4; j++) {
+			const MixerFilterLane &l = p_lanes[j];
+			level[j] = (MixerInt4){ l.level[0], l.level[1], l.level[0], l.level[1] };
+			send_level[j] = (MixerInt4){ l.send_level[0], l.send_level[1], l.send_level[0], l.send_level[1] };
+			send[j] = l.send;
+		}
+	}
+#else
+	static_assert(!p_mix, "the filter adds into the mix only with the steady kernels");
+	(void)p_mix_dst;
+#endif
 	MixerFilterQuad q[p_quads];
 #pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
@@ -376,43 +455,78 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				}
 			}
 		}
+#if MIXER_HAS_STEADY_KERNEL
+		MixerUInt4 mix0 = {}, mix1 = {};
+#endif
 #pragma GCC unroll 4
 		for (int g = 0; g < p_quads; g++) {
 			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
 #pragma GCC unroll 4
-			for (int j = 0; j < 4; j++)
+			for (int j = 0; j < 4; j++) {
+#if MIXER_HAS_STEADY_KERNEL
+				if (p_mix) {
+					const int lane = g * 4 + j;
+					const MixerInt4 pairs = mixer_steady_pairs<true>(y[g][j]);
+					const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
+					const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
+					mix0 += mixer_steady_product(first, level[lane]);
+					mix1 += mixer_steady_product(second, level[lane]);
+					if (send[lane]) {
+						mixer_add4(send[lane] + i * 2, mixer_steady_product(first, send_level[lane]));
+						mixer_add4(send[lane] + i * 2 + 4, mixer_steady_product(second, send_level[lane]));
+					}
+					continue;
+				}
+#endif
 				memcpy(p_lanes[g * 4 + j].samples + i, &y[g][j], sizeof(y[g][j]));
+			}
 		}
+#if MIXER_HAS_STEADY_KERNEL
+		if (p_mix) {
+			mixer_add4(p_mix_dst + i * 2, mix0);
+			mixer_add4(p_mix_dst + i * 2 + 4, mix1);
+		}
+#endif
 	}
 #pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
 		p_q[g] = q[g];
 }
-#define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp)                                                                                 \
-	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames) { \
-		mixer_filter_quads_body<m_quads, m_ramp>(p_lanes, p_q, p_frames);                                                           \
-	}                                                                                                                               \
-	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames), (p_lanes, p_q, p_frames))
-MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false)
-MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true)
-MIXER_FILTER_QUADS(mixer_filter_quads2, 2, false)
-MIXER_FILTER_QUADS(mixer_filter_quads2_ramp, 2, true)
+#define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp, m_mix)                                                                                              \
+	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) { \
+		mixer_filter_quads_body<m_quads, m_ramp, m_mix>(p_lanes, p_q, p_frames, p_mix_dst);                                                             \
+	}                                                                                                                                                   \
+	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames, int32_t *p_mix_dst), (p_lanes, p_q, p_frames, p_mix_dst))
+MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false, false)
+MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true, false)
+MIXER_FILTER_QUADS(mixer_filter_quads2, 2, false, false)
+MIXER_FILTER_QUADS(mixer_filter_quads2_ramp, 2, true, false)
+#if MIXER_HAS_STEADY_KERNEL
+MIXER_FILTER_QUADS(mixer_filter_quads1_mix, 1, false, true)
+MIXER_FILTER_QUADS(mixer_filter_quads1_ramp_mix, 1, true, true)
+MIXER_FILTER_QUADS(mixer_filter_quads2_mix, 2, false, true)
+MIXER_FILTER_QUADS(mixer_filter_quads2_ramp_mix, 2, true, true)
+#endif
 #undef MIXER_FILTER_QUADS
 
 // p_count lanes (a multiple of 4), their quads two at a time (the
 // recursion of one overlaps the other's) over the whole blocks of frames
-// they all have, the rest of each lane one frame at a time.
-static void mixer_filter_lanes(MixerFilterLane *p_lanes, int p_count) {
+// they all have, the rest of each lane one frame at a time. Where every
+// lane of the quads may (fuse), their blocks are added into the mix at
+// p_mix_dst and the sends there, and only the rest is stored.
+static void mixer_filter_lanes(MixerFilterLane *p_lanes, int p_count, int32_t *p_mix_dst) {
 	for (int at = 0; at < p_count; at += 8) {
 		const int quads = p_count - at >= 8 ? 2 : 1;
 		MixerFilterLane *lanes = p_lanes + at;
 		int common = lanes[0].frames;
 		bool ramp = false;
+		bool fuse = MIXER_HAS_STEADY_KERNEL;
 		for (int j = 0; j < quads * 4; j++) {
 			const MixerFilterLane &l = lanes[j];
 			common = MIN(common, l.frames);
 			if (l.inc.b0 != 0 || l.inc.b1 != 0 || l.inc.b2 != 0 || l.inc.a1 != 0 || l.inc.a2 != 0)
 				ramp = true;
+			fuse = fuse && l.fuse;
 		}
 		const int blocks = common > 0 ? common & ~3 : 0;
 		if (blocks > 0) {
@@ -427,17 +541,24 @@ static void mixer_filter_lanes(MixerFilterLane *p_lanes, int p_count) {
 					k.hb0[j] = l.history->hb[0], k.hb1[j] = l.history->hb[1];
 				}
 			}
-			if (quads == 2) {
-				if (ramp)
-					mixer_filter_quads2_ramp(lanes, q, blocks);
+			bool added = false;
+#if MIXER_HAS_STEADY_KERNEL
+			if (fuse) {
+				if (quads == 2)
+					(ramp ? mixer_filter_quads2_ramp_mix : mixer_filter_quads2_mix)(lanes, q, blocks, p_mix_dst);
 				else
-					mixer_filter_quads2(lanes, q, blocks);
-			} else {
-				if (ramp)
-					mixer_filter_quads1_ramp(lanes, q, blocks);
-				else
-					mixer_filter_quads1(lanes, q, blocks);
+					(ramp ? mixer_filter_quads1_ramp_mix : mixer_filter_quads1_mix)(lanes, q, blocks, p_mix_dst);
+				for (int j = 0; j < quads * 4; j++) {
+					if (lanes[j].mixed)
+						*lanes[j].mixed = blocks;
+				}
+				added = true;
 			}
+#endif
+			if (!added && quads == 2)
+				(ramp ? mixer_filter_quads2_ramp : mixer_filter_quads2)(lanes, q, blocks, nullptr);
+			else if (!added)
+				(ramp ? mixer_filter_quads1_ramp : mixer_filter_quads1)(lanes, q, blocks, nullptr);
 			for (int g = 0; g < quads; g++) {
 				for (int j = 0; j < 4; j++) {
 					MixerFilterLane &l = lanes[g * 4 + j];
@@ -470,6 +591,21 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 			Channel::Mix &m = p.channel->mix;
 			lanes[n++] = { p.side[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
 		}
+#if MIXER_HAS_STEADY_KERNEL
+		const bool steady = p.vol_inc[0] == 0 && p.vol_inc[1] == 0 && (!p.use_fx || (p.reverb_vol_inc[0] == 0 && p.reverb_vol_inc[1] == 0));
+		if (mix_channels == MIX_STEREO && !p.stereo && steady) {
+			MixerFilterLane &l = lanes[n - 1];
+			l.fuse = true;
+			l.level[0] = mixer_steady_pair(p.vol[0], true);
+			l.level[1] = mixer_steady_pair(p.vol[1], true);
+			if (p.use_fx) {
+				l.send = p.reverb_buffer;
+				l.send_level[0] = mixer_steady_pair(p.reverb_vol[0], true);
+				l.send_level[1] = mixer_steady_pair(p.reverb_vol[1], true);
+			}
+			l.mixed = &p.mixed;
+		}
+#endif
 	}
 	if (n == 0)
 		return;
@@ -479,9 +615,12 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	for (int i = 0; i < n; i++)
 		longest = MAX(longest, lanes[i].frames);
 	int32_t *spare = pass_samples + (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
-	for (int j = 0; n % 4; j++)
+	// They add nothing to the mix either (levels of zero).
+	for (int j = 0; n % 4; j++) {
 		lanes[n++] = { spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
-	mixer_filter_lanes(lanes, n);
+		lanes[n - 1].fuse = true;
+	}
+	mixer_filter_lanes(lanes, n, mix_buffer);
 }
 
 // One level of a stereo mix over two frames: the levels of both sides for
@@ -550,41 +689,6 @@ MIXER_ACCUMULATE_STEREO2(mixer_accumulate_stereo2_stereo_send, true, true)
 #undef MIXER_ACCUMULATE_STEREO2
 
 #if defined(__x86_64__)
-// A stereo mix at steady levels (no ramp step), as one multiply-add of
-// 16-bit pairs per level instead of a 32-bit multiply: a level is at most
-// 32767 either way. A sample that fits 16 bits (every kernel's output) is
-// its own low half, the level's pair (level, 0). A filter's output, up to
-// 65535 either way, is split into h = s >> 1 and h - s, both 16-bit, whose
-// pair with (level, -level) sums to level x s. Either way the product is
-// exact and the rest is the scalar loop's.
-struct MixerSteadyLevel2 {
-	MixerInt4 pairs;
-
-	__attribute__((always_inline)) inline MixerSteadyLevel2(const int32_t *p_vol, bool p_wide) {
-		const int32_t l = p_vol[0] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS, r = p_vol[1] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS;
-		const int32_t pl = (int32_t)(((uint32_t)l & 0xFFFFu) | (p_wide ? (uint32_t)-l << 16 : 0u));
-		const int32_t pr = (int32_t)(((uint32_t)r & 0xFFFFu) | (p_wide ? (uint32_t)-r << 16 : 0u));
-		pairs = (MixerInt4){ pl, pr, pl, pr };
-	}
-	// Adds the two frames of p_s (pairs as mixer_steady_pairs makes them)
-	// at p_dst.
-	__attribute__((always_inline)) inline void add(int32_t *p_dst, MixerInt4 p_s) const {
-		const MixerInt4 add = (MixerInt4)_mm_madd_epi16((__m128i)p_s, (__m128i)pairs) >> (int)AudioMixerSW::MIX_VOL_MOVE_TO_24;
-		MixerUInt4 d;
-		memcpy(&d, p_dst, sizeof(d));
-		d += (MixerUInt4)add;
-		memcpy(p_dst, &d, sizeof(d));
-	}
-};
-
-template <bool wide>
-__attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerInt4 p_s) {
-	if (!wide)
-		return p_s;
-	const MixerInt4 h = p_s >> 1;
-	return (h & 0xFFFF) | (MixerInt4)((MixerUInt4)(h - p_s) << 16);
-}
-
 // mixer_accumulate_stereo2 at steady levels: the pairs of frames (a mono
 // source's four at a time), each read and split once.
 template <bool stereo, bool send, bool wide>
@@ -636,9 +740,6 @@ MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_mono_send_wide, false, true, t
 MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo_wide, true, false, true)
 MIXER_ACCUMULATE_STEADY2(mixer_accumulate_steady2_stereo_send_wide, true, true, true)
 #undef MIXER_ACCUMULATE_STEADY2
-#define MIXER_HAS_STEADY_KERNEL 1
-#else
-#define MIXER_HAS_STEADY_KERNEL 0
 #endif
 
 template <int mix_mode, bool stereo, bool use_fx>
@@ -702,19 +803,30 @@ static void mixer_accumulate_pass(const AudioMixerSW::ChannelPass &p_pass, int32
 }
 
 void AudioMixerSW::_pass_accumulate(const ChannelPass &p_pass) {
-	if (p_pass.frames <= 0)
+	if (p_pass.frames <= p_pass.mixed)
 		return;
-#define MIXER_ACCUMULATE(m_mode)                                             \
-	if (p_pass.stereo) {                                                     \
-		if (p_pass.use_fx)                                                   \
-			mixer_accumulate_pass<m_mode, true, true>(p_pass, mix_buffer);   \
-		else                                                                 \
-			mixer_accumulate_pass<m_mode, true, false>(p_pass, mix_buffer);  \
-	} else {                                                                 \
-		if (p_pass.use_fx)                                                   \
-			mixer_accumulate_pass<m_mode, false, true>(p_pass, mix_buffer);  \
-		else                                                                 \
-			mixer_accumulate_pass<m_mode, false, false>(p_pass, mix_buffer); \
+	// What the filter added leaves the frames after it, at the same
+	// (steady) levels.
+	ChannelPass rest = p_pass;
+	int32_t *dst = mix_buffer;
+	if (p_pass.mixed > 0) {
+		rest.frames -= p_pass.mixed;
+		rest.side[0] += p_pass.mixed;
+		rest.side[1] += p_pass.mixed;
+		rest.reverb_buffer += (size_t)p_pass.mixed * mix_channels;
+		dst += (size_t)p_pass.mixed * mix_channels;
+	}
+#define MIXER_ACCUMULATE(m_mode)                                    \
+	if (rest.stereo) {                                              \
+		if (rest.use_fx)                                            \
+			mixer_accumulate_pass<m_mode, true, true>(rest, dst);   \
+		else                                                        \
+			mixer_accumulate_pass<m_mode, true, false>(rest, dst);  \
+	} else {                                                        \
+		if (rest.use_fx)                                            \
+			mixer_accumulate_pass<m_mode, false, true>(rest, dst);  \
+		else                                                        \
+			mixer_accumulate_pass<m_mode, false, false>(rest, dst); \
 	}
 	if (mix_channels == MIX_STEREO) {
 		MIXER_ACCUMULATE(MIX_STEREO)

@@ -125,87 +125,165 @@ struct ReverbRun {
 	int32_t *at[REVERB_POSITION_COUNT];
 };
 
-// p_frames (a multiple of REVERB_BLOCK) frames of one run in blocks: for
-// each block the wall terms of the four reflections side by side, the four
-// low-pass recursions frame by frame, then the echoes and both all-pass
-// stages side by side. The sums wrap unsigned where the frame loop's do
-// not overflow, so they take its values.
-__attribute__((always_inline)) static inline void reverb_blocks_body(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
+// The first part of a block of frames at c: the input scaled and the wall
+// terms of the four reflections side by side, the sums the low-pass
+// recursions take (in the order Lwl, Rwr, Lwr, Rwl). The sums wrap
+// unsigned where the frame loop's do not overflow, so they take its values.
+__attribute__((always_inline)) static inline void reverb_block_in(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int p_step, unsigned int c, int32_t (&r_u)[4][ReverbSW::REVERB_BLOCK]) {
 	const int B = ReverbSW::REVERB_BLOCK;
-	int lwl = s.lwl, lwr = s.lwr, rwl = s.rwl, rwr = s.rwr;
-	ReverbUInt8 max = {};
-	for (unsigned int c = 0; c < p_frames; c += B) {
-		int32_t in_l[B], in_r[B];
-		for (int j = 0; j < B; j++) {
-			in_l[j] = p_input[(c + j) * p_step] >> 8;
-			in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
-		}
-		const ReverbInt8 tL = reverb_mul8(p.gInputL, reverb_load8(in_l));
-		const ReverbInt8 tR = reverb_mul8(p.gInputR, reverb_load8(in_r));
-		int32_t u_lwl[B], u_rwr[B], u_lwr[B], u_rwl[B];
-		reverb_store8(u_lwl, (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[10] + c))));
-		reverb_store8(u_rwr, (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[11] + c))));
-		reverb_store8(u_lwr, (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[19] + c))));
-		reverb_store8(u_rwl, (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[18] + c))));
-		int32_t *LwlNew = r.at[4] + c, *RwrNew = r.at[5] + c, *LwrNew = r.at[12] + c, *RwlNew = r.at[13] + c;
-		for (int j = 0; j < B; j++) {
-			lwl += reverb_mul(p.gLPF, u_lwl[j] - lwl);
-			rwr += reverb_mul(p.gLPF, u_rwr[j] - rwr);
-			lwr += reverb_mul(p.gLPF, u_lwr[j] - lwr);
-			rwl += reverb_mul(p.gLPF, u_rwl[j] - rwl);
-			LwlNew[j] = lwl;
-			RwrNew[j] = rwr;
-			LwrNew[j] = lwr;
-			RwlNew[j] = rwl;
-		}
+	int32_t in_l[B], in_r[B];
+	for (int j = 0; j < B; j++) {
+		in_l[j] = p_input[(c + j) * p_step] >> 8;
+		in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+	}
+	const ReverbInt8 tL = reverb_mul8(p.gInputL, reverb_load8(in_l));
+	const ReverbInt8 tR = reverb_mul8(p.gInputR, reverb_load8(in_r));
+	reverb_store8(r_u[0], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[10] + c))));
+	reverb_store8(r_u[1], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[11] + c))));
+	reverb_store8(r_u[2], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[19] + c))));
+	reverb_store8(r_u[3], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[18] + c))));
+}
 
-		ReverbUInt8 eL = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[8] + c));
-		eL += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[16] + c));
-		ReverbUInt8 eR = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[7] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[9] + c));
-		eR += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[15] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[17] + c));
-
-		const ReverbInt8 aL = reverb_load8(r.at[0] + c), aR = reverb_load8(r.at[1] + c);
-		eL -= (ReverbUInt8)reverb_mul8(p.gReva, aL);
-		eR -= (ReverbUInt8)reverb_mul8(p.gReva, aR);
-		reverb_store8(r.at[20] + c, (ReverbInt8)eL);
-		reverb_store8(r.at[21] + c, (ReverbInt8)eR);
-		ReverbUInt8 fL = (ReverbUInt8)aL + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eL);
-		ReverbUInt8 fR = (ReverbUInt8)aR + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eR);
-
-		const ReverbInt8 bL = reverb_load8(r.at[2] + c), bR = reverb_load8(r.at[3] + c);
-		fL -= (ReverbUInt8)reverb_mul8(p.gRevb, bL);
-		fR -= (ReverbUInt8)reverb_mul8(p.gRevb, bR);
-		reverb_store8(r.at[22] + c, (ReverbInt8)fL);
-		reverb_store8(r.at[23] + c, (ReverbInt8)fR);
-		const ReverbInt8 oL = (ReverbInt8)((ReverbUInt8)bL + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fL));
-		const ReverbInt8 oR = (ReverbInt8)((ReverbUInt8)bR + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fR));
-
-		// The magnitudes as the frame loop takes them (that of -2^31 is 2^31).
-		const ReverbUInt8 uL = (ReverbUInt8)oL, uR = (ReverbUInt8)oR;
-		max |= (oL < 0 ? -uL : uL) | (oR < 0 ? -uR : uR);
-		int32_t wet_l[B], wet_r[B];
-		reverb_store8(wet_l, (ReverbInt8)((ReverbUInt8)oL * 256u));
-		reverb_store8(wet_r, (ReverbInt8)((ReverbUInt8)oR * 256u));
-		for (int j = 0; j < B; j++) {
-			p_output[(c + j) * p_step] = (int)((uint32_t)p_output[(c + j) * p_step] + (uint32_t)wet_l[j]);
-			p_output[(c + j) * p_step + 1] = (int)((uint32_t)p_output[(c + j) * p_step + 1] + (uint32_t)wet_r[j]);
+// The four low-pass recursions of p_rooms rooms over a block, frame by
+// frame, the rooms' side by side so that their latencies overlap. A state
+// is held in 64 bits, as are the difference and the product: where the
+// frame loop's 32-bit difference and sum do not overflow, each value is
+// the one it takes.
+template <int p_rooms>
+__attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p_g)[p_rooms], int64_t (&r_state)[p_rooms][4], const int32_t (&p_u)[p_rooms][4][ReverbSW::REVERB_BLOCK], int32_t (&r_out)[p_rooms][4][ReverbSW::REVERB_BLOCK]) {
+	int64_t x[p_rooms][4];
+#pragma GCC unroll 4
+	for (int k = 0; k < p_rooms; k++) {
+#pragma GCC unroll 4
+		for (int w = 0; w < 4; w++)
+			x[k][w] = r_state[k][w];
+	}
+#pragma GCC unroll 8
+	for (int j = 0; j < ReverbSW::REVERB_BLOCK; j++) {
+#pragma GCC unroll 4
+		for (int k = 0; k < p_rooms; k++) {
+#pragma GCC unroll 4
+			for (int w = 0; w < 4; w++) {
+				x[k][w] += ((int64_t)p_g[k] * ((int64_t)p_u[k][w][j] - x[k][w])) >> 15;
+				r_out[k][w][j] = (int32_t)x[k][w];
+			}
 		}
 	}
-	for (int j = 0; j < B; j++)
-		r_max |= max[j];
-	s.lwl = lwl;
-	s.lwr = lwr;
-	s.rwl = rwl;
-	s.rwr = rwr;
+#pragma GCC unroll 4
+	for (int k = 0; k < p_rooms; k++) {
+#pragma GCC unroll 4
+		for (int w = 0; w < 4; w++)
+			r_state[k][w] = x[k][w];
+	}
+}
+
+// The rest of a block: the low-pass outputs written, the echoes and both
+// all-pass stages side by side, the wet sound added to the output.
+__attribute__((always_inline)) static inline void reverb_block_out(const ReverbParamsSW &p, const ReverbRun &r, const int32_t (&p_lpf)[4][ReverbSW::REVERB_BLOCK], int *p_output, int p_step, unsigned int c, ReverbUInt8 &r_max) {
+	const int B = ReverbSW::REVERB_BLOCK;
+	reverb_store8(r.at[4] + c, reverb_load8(p_lpf[0]));
+	reverb_store8(r.at[5] + c, reverb_load8(p_lpf[1]));
+	reverb_store8(r.at[12] + c, reverb_load8(p_lpf[2]));
+	reverb_store8(r.at[13] + c, reverb_load8(p_lpf[3]));
+
+	ReverbUInt8 eL = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[8] + c));
+	eL += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[16] + c));
+	ReverbUInt8 eR = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[7] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[9] + c));
+	eR += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[15] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[17] + c));
+
+	const ReverbInt8 aL = reverb_load8(r.at[0] + c), aR = reverb_load8(r.at[1] + c);
+	eL -= (ReverbUInt8)reverb_mul8(p.gReva, aL);
+	eR -= (ReverbUInt8)reverb_mul8(p.gReva, aR);
+	reverb_store8(r.at[20] + c, (ReverbInt8)eL);
+	reverb_store8(r.at[21] + c, (ReverbInt8)eR);
+	ReverbUInt8 fL = (ReverbUInt8)aL + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eL);
+	ReverbUInt8 fR = (ReverbUInt8)aR + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eR);
+
+	const ReverbInt8 bL = reverb_load8(r.at[2] + c), bR = reverb_load8(r.at[3] + c);
+	fL -= (ReverbUInt8)reverb_mul8(p.gRevb, bL);
+	fR -= (ReverbUInt8)reverb_mul8(p.gRevb, bR);
+	reverb_store8(r.at[22] + c, (ReverbInt8)fL);
+	reverb_store8(r.at[23] + c, (ReverbInt8)fR);
+	const ReverbInt8 oL = (ReverbInt8)((ReverbUInt8)bL + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fL));
+	const ReverbInt8 oR = (ReverbInt8)((ReverbUInt8)bR + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fR));
+
+	// The magnitudes as the frame loop takes them (that of -2^31 is 2^31).
+	const ReverbUInt8 uL = (ReverbUInt8)oL, uR = (ReverbUInt8)oR;
+	r_max |= (oL < 0 ? -uL : uL) | (oR < 0 ? -uR : uR);
+	int32_t wet_l[B], wet_r[B];
+	reverb_store8(wet_l, (ReverbInt8)((ReverbUInt8)oL * 256u));
+	reverb_store8(wet_r, (ReverbInt8)((ReverbUInt8)oR * 256u));
+	for (int j = 0; j < B; j++) {
+		p_output[(c + j) * p_step] = (int)((uint32_t)p_output[(c + j) * p_step] + (uint32_t)wet_l[j]);
+		p_output[(c + j) * p_step + 1] = (int)((uint32_t)p_output[(c + j) * p_step + 1] + (uint32_t)wet_r[j]);
+	}
+}
+
+// One room's run in blocks, as reverb_blocks_body takes it.
+struct ReverbRoomRun {
+	const ReverbParamsSW *params;
+	ReverbRun run;
+	const int *input;
+	int *output;
+	ReverbSW::State *state;
+	unsigned int max;
+};
+
+// p_frames (a multiple of REVERB_BLOCK) frames of the runs of p_rooms
+// rooms in blocks: for each block each room's first part, the low-pass
+// recursions of all of them together, then each room's rest.
+template <int p_rooms>
+__attribute__((always_inline)) static inline void reverb_blocks_body(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
+	const int B = ReverbSW::REVERB_BLOCK;
+	int g[p_rooms];
+	int64_t lpf[p_rooms][4];
+	ReverbUInt8 max[p_rooms];
+	for (int k = 0; k < p_rooms; k++) {
+		const ReverbSW::State &s = *p_rooms_run[k].state;
+		g[k] = p_rooms_run[k].params->gLPF;
+		lpf[k][0] = s.lwl, lpf[k][1] = s.rwr, lpf[k][2] = s.lwr, lpf[k][3] = s.rwl;
+		max[k] = (ReverbUInt8){};
+	}
+	for (unsigned int c = 0; c < p_frames; c += B) {
+		int32_t u[p_rooms][4][B], out[p_rooms][4][B];
+		for (int k = 0; k < p_rooms; k++)
+			reverb_block_in(*p_rooms_run[k].params, p_rooms_run[k].run, p_rooms_run[k].input, p_step, c, u[k]);
+		reverb_block_lpf<p_rooms>(g, lpf, u, out);
+		for (int k = 0; k < p_rooms; k++)
+			reverb_block_out(*p_rooms_run[k].params, p_rooms_run[k].run, out[k], p_rooms_run[k].output, p_step, c, max[k]);
+	}
+	for (int k = 0; k < p_rooms; k++) {
+		ReverbSW::State &s = *p_rooms_run[k].state;
+		s.lwl = (int)lpf[k][0], s.rwr = (int)lpf[k][1], s.lwr = (int)lpf[k][2], s.rwl = (int)lpf[k][3];
+		for (int j = 0; j < B; j++)
+			p_rooms_run[k].max |= max[k][j];
+	}
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) static void reverb_blocks_avx2(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
-	reverb_blocks_body(p, r, p_input, p_output, p_step, p_frames, s, r_max);
+__attribute__((target("avx2"))) static void reverb_blocks1_avx2(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
+	reverb_blocks_body<1>(p_rooms_run, p_step, p_frames);
+}
+__attribute__((target("avx2"))) static void reverb_blocks2_avx2(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
+	reverb_blocks_body<2>(p_rooms_run, p_step, p_frames);
 }
 #endif
-static void reverb_blocks_base(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int *p_output, int p_step, unsigned int p_frames, ReverbSW::State &s, unsigned int &r_max) {
-	reverb_blocks_body(p, r, p_input, p_output, p_step, p_frames, s, r_max);
+static void reverb_blocks1_base(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
+	reverb_blocks_body<1>(p_rooms_run, p_step, p_frames);
+}
+static void reverb_blocks2_base(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
+	reverb_blocks_body<2>(p_rooms_run, p_step, p_frames);
+}
+
+// p_count (1 or 2) rooms' runs of p_frames frames in blocks together.
+static void reverb_blocks(ReverbRoomRun *p_rooms_run, int p_count, int p_step, unsigned int p_frames) {
+#if defined(__x86_64__) && defined(__GNUC__)
+	if (ReverbSW::vector_avx2) {
+		(p_count == 2 ? reverb_blocks2_avx2 : reverb_blocks1_avx2)(p_rooms_run, p_step, p_frames);
+		return;
+	}
+#endif
+	(p_count == 2 ? reverb_blocks2_base : reverb_blocks1_base)(p_rooms_run, p_step, p_frames);
 }
 
 bool ReverbSW::vector_avx2 =
@@ -272,6 +350,68 @@ void ReverbSW::adjust_current_params() {
 	state.reset();
 }
 
+unsigned int ReverbSW::positions(unsigned int p_offset, unsigned int *r_at) const {
+	const ReverbParamsSW &p = *current_params;
+	const unsigned int size = reverb_buffer_size;
+	unsigned int run = size;
+	for (int i = 0; i < REVERB_POSITION_COUNT; i++) {
+		unsigned int pos = p_offset + p.*reverb_positions[i];
+		if (pos >= size)
+			pos -= size;
+		r_at[i] = pos;
+		if (size - pos < run)
+			run = size - pos;
+	}
+	return run;
+}
+
+void ReverbSW::process_pair(ReverbSW &p_a, int *p_input_a, ReverbSW &p_b, int *p_input_b, int *p_output, int p_frames, int p_stereo_stride, bool &r_loud_a, bool &r_loud_b) {
+	const int step = 1 << p_stereo_stride;
+	ReverbSW *room[2] = { &p_a, &p_b };
+	int *input[2] = { p_input_a, p_input_b };
+	unsigned int max[2] = { 0, 0 };
+	r_loud_a = r_loud_b = false;
+	while (p_frames > 0 && p_a.reverb_buffer && p_b.reverb_buffer && p_a.blocks && p_b.blocks) {
+		ReverbRoomRun run[2];
+		unsigned int frames = (unsigned int)p_frames;
+		for (int k = 0; k < 2; k++) {
+			unsigned int at[REVERB_POSITION_COUNT];
+			const unsigned int n = room[k]->positions(room[k]->state.Offset, at);
+			if (n < frames)
+				frames = n;
+			run[k] = { room[k]->current_params, {}, input[k], p_output, &room[k]->state, 0 };
+			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
+				run[k].run.at[i] = room[k]->reverb_buffer + at[i];
+		}
+		const unsigned int whole = frames / REVERB_BLOCK * REVERB_BLOCK;
+		if (whole == 0) {
+			// Up to where one of them wraps, each on its own.
+			for (int k = 0; k < 2; k++)
+				max[k] |= room[k]->process(input[k], p_output, (int)frames, p_stereo_stride) ? 0x100u : 0u;
+		} else {
+			reverb_blocks(run, 2, step, whole);
+			frames = whole;
+			for (int k = 0; k < 2; k++) {
+				max[k] |= run[k].max;
+				unsigned int &offset = room[k]->state.Offset;
+				offset += whole;
+				if (offset >= room[k]->reverb_buffer_size)
+					offset -= room[k]->reverb_buffer_size;
+			}
+		}
+		for (int k = 0; k < 2; k++)
+			input[k] += frames * step;
+		p_output += frames * step;
+		p_frames -= (int)frames;
+	}
+	if (p_frames > 0) {
+		for (int k = 0; k < 2; k++)
+			max[k] |= room[k]->process(input[k], p_output, p_frames, p_stereo_stride) ? 0x100u : 0u;
+	}
+	r_loud_a = (max[0] & 0x7FFFFF00) != 0;
+	r_loud_b = (max[1] & 0x7FFFFF00) != 0;
+}
+
 bool ReverbSW::process(int *p_input, int *p_output, int p_frames, int p_stereo_stride) {
 	if (!reverb_buffer || p_frames <= 0)
 		return false;
@@ -285,32 +425,20 @@ bool ReverbSW::process(int *p_input, int *p_output, int p_frames, int p_stereo_s
 	const int step = 1 << p_stereo_stride;
 
 	while (p_frames > 0) {
-		// Where each position lies now, and the longest run none of them
-		// wraps in.
 		unsigned int at[REVERB_POSITION_COUNT];
-		unsigned int aSample = (unsigned int)p_frames;
-		for (int i = 0; i < REVERB_POSITION_COUNT; i++) {
-			unsigned int pos = Offset + p.*reverb_positions[i];
-			if (pos >= size)
-				pos -= size;
-			at[i] = pos;
-			if (size - pos < aSample)
-				aSample = size - pos;
-		}
+		unsigned int aSample = positions(Offset, at);
+		if (aSample > (unsigned int)p_frames)
+			aSample = (unsigned int)p_frames;
 		unsigned int c = 0;
 		if (blocks && aSample >= (unsigned int)REVERB_BLOCK) {
-			ReverbRun run;
-			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
-				run.at[i] = buf + at[i];
-			const unsigned int whole = aSample / REVERB_BLOCK * REVERB_BLOCK;
 			State s = state;
 			s.lwl = lwl, s.lwr = lwr, s.rwl = rwl, s.rwr = rwr;
-#if defined(__x86_64__) && defined(__GNUC__)
-			if (vector_avx2)
-				reverb_blocks_avx2(p, run, p_input, p_output, step, whole, s, max);
-			else
-#endif
-				reverb_blocks_base(p, run, p_input, p_output, step, whole, s, max);
+			ReverbRoomRun room = { &p, {}, p_input, p_output, &s, 0 };
+			for (int i = 0; i < REVERB_POSITION_COUNT; i++)
+				room.run.at[i] = buf + at[i];
+			const unsigned int whole = aSample / REVERB_BLOCK * REVERB_BLOCK;
+			reverb_blocks(&room, 1, step, whole);
+			max |= room.max;
 			lwl = s.lwl, lwr = s.lwr, rwl = s.rwl, rwr = s.rwr;
 			c = whole;
 		}

@@ -83,6 +83,9 @@ private:
 	// Converts the mode's preset for the rate and rebuilds the (zeroed)
 	// buffer; the tail is dropped.
 	void adjust_current_params();
+	// Where each position lies at p_offset (into r_at, in the order of
+	// the preset's fields), and the longest run none of them wraps in.
+	unsigned int positions(unsigned int p_offset, unsigned int *r_at) const;
 
 public:
 	// A mode outside the nine is refused.
@@ -93,6 +96,12 @@ public:
 	// a frame is 1 << p_stereo_stride values, of which the first two are
 	// left and right. True when a wet sample reached a magnitude of 256.
 	bool process(int *p_input, int *p_output, int p_frames, int p_stereo_stride = 1);
+
+	// process of two rooms into the one output, the same values as one
+	// after the other: where both run in blocks, the blocks of both side by
+	// side, so that their low-pass recursions overlap. r_loud_a and
+	// r_loud_b are what each one's process gives.
+	static void process_pair(ReverbSW &p_a, int *p_input_a, ReverbSW &p_b, int *p_input_b, int *p_output, int p_frames, int p_stereo_stride, bool &r_loud_a, bool &r_loud_b);
 
 	// Samples in the delay buffer (0 before the first conversion).
 	unsigned int get_buffer_size() const { return reverb_buffer_size; }

@@ -164,3 +164,60 @@ TEST(ReverbSW, EveryPresetKeepsItsDigest) {
 		}
 	ReverbSW::vector_avx2 = avx2;
 }
+
+// Two rooms run together give each one's output and loudness as run one
+// after the other: rooms whose buffers wrap at different frames, a preset
+// with itself, at rates where some presets cannot run in blocks, both
+// strides and both builds, in calls of uneven lengths.
+TEST(ReverbSW, TwoRoomsTogetherGiveWhatEachGivesAlone) {
+	struct Case {
+		ReverbSW::ReverbMode a, b;
+		int rate;
+	};
+	const Case cases[] = {
+		{ ReverbSW::REVERB_MODE_ROOM, ReverbSW::REVERB_MODE_HALL, 44100 },
+		{ ReverbSW::REVERB_MODE_STUDIO_SMALL, ReverbSW::REVERB_MODE_STUDIO_SMALL, 48000 },
+		{ ReverbSW::REVERB_MODE_HALF_ECHO, ReverbSW::REVERB_MODE_SPACE_ECHO, 44100 },
+		{ ReverbSW::REVERB_MODE_STUDIO_MEDIUM, ReverbSW::REVERB_MODE_ECHO, 22050 },
+		{ ReverbSW::REVERB_MODE_STUDIO_SMALL, ReverbSW::REVERB_MODE_ROOM, 8000 },
+	};
+	const int frames = 12000;
+	const bool avx2 = ReverbSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++)
+		for (const Case &c : cases)
+			for (int stride = 1; stride <= 2; stride++) {
+				ReverbSW::vector_avx2 = avx2 && pass == 0;
+				SCOPED_TRACE(testing::Message() << "modes " << c.a << " " << c.b << " rate " << c.rate << " stride " << stride << " avx2 " << ReverbSW::vector_avx2);
+				const int step = 1 << stride;
+				std::vector<int> in_a(frames * step), in_b(frames * step), alone(frames * step);
+				for (int i = 0; i < frames * step; i++) {
+					uint32_t x = uint32_t(i) * 2654435761u;
+					int loud = (i / step) % 3000 < 1000 ? 1 << 22 : 0;
+					in_a[i] = (int)((x >> 8) % (2u * loud + 1)) - loud;
+					in_b[i] = (int)((x >> 5) % (loud + 1)) - loud / 2;
+					alone[i] = (int)(x >> 3) - (1 << 28);
+				}
+				std::vector<int> together = alone;
+				ReverbSW a1, b1, a2, b2;
+				for (ReverbSW *r : { &a1, &a2 })
+					r->set_mix_rate(c.rate), r->set_mode(c.a);
+				for (ReverbSW *r : { &b1, &b2 })
+					r->set_mix_rate(c.rate), r->set_mode(c.b);
+				bool any_loud = false;
+				for (int at = 0, n = 1; at < frames; at += n, n = n * 5 % 1531 + 1) {
+					if (at + n > frames)
+						n = frames - at;
+					const int o = at * step;
+					const bool want_a = a1.process(in_a.data() + o, alone.data() + o, n, stride);
+					const bool want_b = b1.process(in_b.data() + o, alone.data() + o, n, stride);
+					bool loud_a = !want_a, loud_b = !want_b;
+					ReverbSW::process_pair(a2, in_a.data() + o, b2, in_b.data() + o, together.data() + o, n, stride, loud_a, loud_b);
+					ASSERT_EQ(loud_a, want_a) << "at " << at;
+					ASSERT_EQ(loud_b, want_b) << "at " << at;
+					any_loud = any_loud || want_a || want_b;
+				}
+				EXPECT_TRUE(any_loud);
+				EXPECT_EQ(together, alone);
+			}
+	ReverbSW::vector_avx2 = avx2;
+}
