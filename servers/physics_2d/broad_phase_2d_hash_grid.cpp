@@ -59,6 +59,10 @@ bool BroadPhase2DHashGrid::_cell_range(const Rect2 &p_rect, PosKey &r_from, PosK
 	return w * h <= MAX_CELLS;
 }
 
+bool BroadPhase2DHashGrid::_is_oversized(const PosKey &p_from, const PosKey &p_to) {
+	return (int64_t(p_to.x) - p_from.x + 1) * (int64_t(p_to.y) - p_from.y + 1) > OVERSIZED_CELLS;
+}
+
 BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_key) const {
 	PosBin *pb = hash_table[p_key.hash() % hash_table_size];
 	while (pb && !(pb->key == p_key))
@@ -309,6 +313,46 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool
 	}
 }
 
+// ---- joining and leaving the grid ---------------------------------------------
+
+void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_oversized) {
+	if (!p_oversized) {
+		_enter_grid(p_elem, p_rect, p_elem->_static);
+		for (Element *o : oversized) {
+			if (_pairable(p_elem, o))
+				_pair_attempt(p_elem, o);
+		}
+		return;
+	}
+	p_elem->oversized = true;
+	oversized.push_back(p_elem);
+	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+		Element *other = &E->get();
+		if (other != p_elem && other->aabb != Rect2() && _pairable(p_elem, other))
+			_pair_attempt(p_elem, other);
+	}
+}
+
+void BroadPhase2DHashGrid::_leave(Element *p_elem) {
+	if (!p_elem->oversized) {
+		_exit_grid(p_elem, p_elem->aabb, p_elem->_static);
+		for (Element *o : oversized) {
+			if (_pairable(p_elem, o))
+				_unpair_attempt(p_elem, o);
+		}
+		return;
+	}
+	oversized.erase(std::find(oversized.begin(), oversized.end(), p_elem));
+	p_elem->oversized = false;
+	// Every pair of an oversized entry is one link (rc 1): each ends here.
+	std::vector<Element *> partners;
+	partners.reserve(p_elem->paired.size());
+	for (const Partner &partner : p_elem->paired)
+		partners.push_back(partner.other);
+	for (Element *other : partners)
+		_unpair_attempt(p_elem, other);
+}
+
 // ---- entries ----------------------------------------------------------------
 
 BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
@@ -343,10 +387,17 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	// they are.
 	const bool was_in = e.aabb != Rect2();
 	const bool goes_in = p_aabb != Rect2();
-	if (goes_in)
-		_enter_grid(&e, p_aabb, e._static, was_in ? &e.aabb : nullptr);
-	if (was_in)
-		_exit_grid(&e, e.aabb, e._static, goes_in ? &p_aabb : nullptr);
+	const bool big = goes_in && _is_oversized(from, to);
+	if (was_in && goes_in && !e.oversized && !big) {
+		_enter_grid(&e, p_aabb, e._static, &e.aabb);
+		_exit_grid(&e, e.aabb, e._static, &p_aabb);
+	} else {
+		// Into or out of the grid, or to or from the oversized list.
+		if (was_in)
+			_leave(&e);
+		if (goes_in)
+			_join(&e, p_aabb, big);
+	}
 	e.aabb = p_aabb;
 	slot_aabbs[e.slot] = p_aabb;
 	_check_motion(&e);
@@ -359,11 +410,12 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	if (e._static == p_static)
 		return;
 	bool in_grid = e.aabb != Rect2();
+	const bool big = e.oversized;
 	if (in_grid)
-		_exit_grid(&e, e.aabb, e._static);
+		_leave(&e);
 	e._static = p_static;
 	if (in_grid) {
-		_enter_grid(&e, e.aabb, e._static);
+		_join(&e, e.aabb, big);
 		_check_motion(&e);
 	}
 }
@@ -373,7 +425,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	ERR_FAIL_COND(!E);
 	Element &e = E->get();
 	if (e.aabb != Rect2())
-		_exit_grid(&e, e.aabb, e._static);
+		_leave(&e);
 	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }
@@ -398,22 +450,33 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 
 // ---- queries ----------------------------------------------------------------
 
+// Adds p_elem to the results once per query when it meets the rectangle or
+// the segment.
+template <bool use_aabb, bool use_segment>
+static inline void bphg_cull_one(BroadPhase2DHashGrid::Element *p_elem, uint64_t p_pass, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int *p_result_indices, int &index) {
+	if (p_elem->pass == p_pass)
+		return;
+	p_elem->pass = p_pass;
+	if (use_aabb && !p_aabb.intersects(p_elem->aabb))
+		return;
+	if (use_segment && !p_elem->aabb.intersects_segment(p_from, p_to))
+		return;
+	p_results[index] = p_elem->owner;
+	if (p_result_indices)
+		p_result_indices[index] = p_elem->subindex;
+	index++;
+}
+
 template <bool use_aabb, bool use_segment>
 void BroadPhase2DHashGrid::_cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
-	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
-		Element *e = E->key();
-		if (e->pass == pass)
-			continue;
-		e->pass = pass;
-		if (use_aabb && !p_aabb.intersects(e->aabb))
-			continue;
-		if (use_segment && !e->aabb.intersects_segment(p_from, p_to))
-			continue;
-		p_results[index] = e->owner;
-		if (p_result_indices)
-			p_result_indices[index] = e->subindex;
-		index++;
-	}
+	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next())
+		bphg_cull_one<use_aabb, use_segment>(E->key(), pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
+}
+
+template <bool use_aabb, bool use_segment>
+void BroadPhase2DHashGrid::_cull_oversized(const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	for (size_t i = 0; i < oversized.size() && index < p_max_results; i++)
+		bphg_cull_one<use_aabb, use_segment>(oversized[i], pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
 }
 
 template <bool use_aabb, bool use_segment>
@@ -438,6 +501,7 @@ int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p
 		for (pk.y = from.y; pk.y <= to.y; pk.y++)
 			_cull<true, false>(pk, p_aabb, Point2(), Point2(), p_results, p_max_results, p_result_indices, count);
 	}
+	_cull_oversized<true, false>(p_aabb, Point2(), Point2(), p_results, p_max_results, p_result_indices, count);
 	return count;
 }
 
@@ -503,6 +567,7 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 		if (reached_x && reached_y)
 			break;
 	}
+	_cull_oversized<false, true>(Rect2(), p_from, p_to, p_results, p_max_results, p_result_indices, count);
 	return count;
 }
 
