@@ -192,6 +192,48 @@ void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p
 	}
 }
 
+// What _with_partners with _pair_attempt does, in one merge: the bin's
+// entries come in id order (the pairing set, then the static one), so they
+// join p_elem's partners in one pass instead of a search and an insertion
+// each. No callback runs here; the partners and their counts come out the
+// same.
+void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	pair_candidates.clear();
+	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
+		if (F->key()->owner != p_elem->owner)
+			pair_candidates.push_back(F->key());
+	}
+	if (!p_static) {
+		const size_t movable = pair_candidates.size();
+		for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+			if (F->key()->owner != p_elem->owner)
+				pair_candidates.push_back(F->key());
+		}
+		std::inplace_merge(pair_candidates.begin(), pair_candidates.begin() + movable, pair_candidates.end(), ElementOrder());
+	}
+	if (pair_candidates.empty())
+		return;
+
+	std::vector<Partner> &mine = p_elem->paired;
+	pair_merged.clear();
+	pair_merged.reserve(mine.size() + pair_candidates.size());
+	size_t i = 0;
+	for (Element *with : pair_candidates) {
+		while (i < mine.size() && mine[i].other_self < with->self)
+			pair_merged.push_back(mine[i++]);
+		if (i < mine.size() && mine[i].other == with) {
+			mine[i].pd->rc++;
+			pair_merged.push_back(mine[i++]);
+			continue;
+		}
+		PairData *pd = memnew(PairData);
+		pair_merged.push_back(Partner{ with, pd, with->slot, false, with->self });
+		with->paired.insert(_partner_slot(with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
+	}
+	pair_merged.insert(pair_merged.end(), mine.begin() + long(i), mine.end());
+	mine.swap(pair_merged);
+}
+
 void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, bool p_static) {
 	uint32_t idx = p_key.hash() % hash_table_size;
 	PosBin *pb = hash_table[idx];
@@ -229,7 +271,7 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	}
 
 	set[p_elem].inc();
-	_with_partners(p_elem, pb, p_static, &BroadPhase2DHashGrid::_pair_attempt);
+	_pair_with_bin(p_elem, pb, p_static);
 }
 
 void BroadPhase2DHashGrid::_kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const {

@@ -170,6 +170,9 @@ private:
 
 	uint32_t hash_table_size = 0;
 	PosBin **hash_table = nullptr;
+	/// Scratch of _pair_with_bin, kept to spare the allocations.
+	std::vector<Element *> pair_candidates;
+	std::vector<Partner> pair_merged;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -187,6 +190,7 @@ private:
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
 
+	void _pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
