@@ -176,27 +176,12 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// The pairing entries of the bin that p_elem may pair with: the non-static
-// ones, and the static ones too when p_elem is not static; never its own
-// owner's (which also keeps it from pairing with itself).
-void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
-	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			(this->*p_attempt)(p_elem, F->key());
-	}
-	if (p_static)
-		return;
-	for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			(this->*p_attempt)(p_elem, F->key());
-	}
-}
-
-// What _with_partners with _pair_attempt does, in one merge: the bin's
-// entries come in id order (the pairing set, then the static one), so they
-// join p_elem's partners in one pass instead of a search and an insertion
-// each. No callback runs here; the partners and their counts come out the
-// same.
+// p_elem pairs with the bin's pairing entries: the non-static ones, and the
+// static ones too when p_elem is not static; never its own owner's (which
+// also keeps it from pairing with itself). The bin's entries come in id
+// order (the pairing set, then the static one), so they join p_elem's
+// partners in one merge instead of a search and an insertion each. No
+// callback runs here.
 void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
 	pair_candidates.clear();
 	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
@@ -232,6 +217,46 @@ void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p
 	}
 	pair_merged.insert(pair_merged.end(), mine.begin() + long(i), mine.end());
 	mine.swap(pair_merged);
+}
+
+// And unpairs from them, in the same order, each partner found by a cursor
+// that walks p_elem's partners along the set. The lists are made whole
+// before the unpair callbacks run, in the order the entries came.
+void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	std::vector<Partner> &mine = p_elem->paired;
+	ended_pairs.clear();
+	for (int pass_static = 0; pass_static < (p_static ? 1 : 2); pass_static++) {
+		ElementSet &set = pass_static ? p_bin->static_object_set : p_bin->object_set;
+		size_t i = 0;
+		for (ElementSet::Element *F = set.front(); F; F = F->next()) {
+			Element *with = F->key();
+			if (with->owner == p_elem->owner)
+				continue;
+			while (i < mine.size() && mine[i].other_self < with->self)
+				i++;
+			ERR_CONTINUE(i == mine.size() || mine[i].other != with);
+			PairData *pd = mine[i].pd;
+			if (--pd->rc > 0)
+				continue;
+			mine[i].other = nullptr; // leaves below
+			with->paired.erase(_partner_slot(with, p_elem));
+			ended_pairs.push_back(EndedPair{ with, pd });
+		}
+	}
+	if (ended_pairs.empty())
+		return;
+	mine.erase(std::remove_if(mine.begin(), mine.end(), [](const Partner &p_partner) { return p_partner.other == nullptr; }), mine.end());
+
+	// A callback that moves entries of its own gets a scratch of its own.
+	std::vector<EndedPair> ended;
+	ended.swap(ended_pairs);
+	for (const EndedPair &e : ended) {
+		if (e.pd->colliding && unpair_callback)
+			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
+		memdelete(e.pd);
+	}
+	ended.clear();
+	ended.swap(ended_pairs);
 }
 
 void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, bool p_static) {
@@ -315,7 +340,7 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	if (E->get().dec() > 0)
 		return;
 	set.erase(E);
-	_with_partners(p_elem, p_bin, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
+	_unpair_with_bin(p_elem, p_bin, p_static);
 }
 
 void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {

@@ -173,6 +173,11 @@ private:
 	/// Scratch of _pair_with_bin, kept to spare the allocations.
 	std::vector<Element *> pair_candidates;
 	std::vector<Partner> pair_merged;
+	struct EndedPair {
+		Element *with;
+		PairData *pd;
+	};
+	std::vector<EndedPair> ended_pairs;
 	/// The entries too large for cells, in the order they came.
 	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
@@ -191,7 +196,7 @@ private:
 	void _check_motion(Element *p_elem);
 
 	void _pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
-	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
+	void _unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
 	/// Enter or leave every cell of p_rect except those of p_keep (if
