@@ -119,9 +119,6 @@ private:
 	ForceIntegrationCallback *fi_callback = nullptr;
 
 	uint64_t island_step = 0;
-	// The island solve that last copied this body into its array, and where.
-	uint64_t solver_pass = 0;
-	int solver_slot = 0;
 	Body2DSW *island_next = nullptr;
 	Body2DSW *island_list_next = nullptr;
 
@@ -157,12 +154,6 @@ public:
 
 	uint64_t get_island_step() const { return island_step; }
 	void set_island_step(uint64_t p_step) { island_step = p_step; }
-	uint64_t get_solver_pass() const { return solver_pass; }
-	int get_solver_slot() const { return solver_slot; }
-	void set_solver_slot(uint64_t p_pass, int p_slot) {
-		solver_pass = p_pass;
-		solver_slot = p_slot;
-	}
 	Body2DSW *get_island_next() const { return island_next; }
 	void set_island_next(Body2DSW *p_next) { island_next = p_next; }
 	Body2DSW *get_island_list_next() const { return island_list_next; }

@@ -66,56 +66,13 @@ class BodyPair2DSW : public Constraint2DSW {
 	bool _test_ccd(float p_step, Body2DSW *p_A, int p_shape_A, const Matrix32 &p_xform_A, Body2DSW *p_B, int p_shape_B, const Matrix32 &p_xform_B, bool p_swap_result = false);
 
 	friend class BodyPair2DSWTest;
-	friend class Step2DSW;
 
 public:
-	/// One pass over one contact: the bias impulse on the biased
-	/// velocities, then normal and friction together. Templated on the
-	/// bodies and the contact so that the stepper's packed copies run the
-	/// very same arithmetic in the same order as the pair itself.
-	template <class BodyT, class ContactT>
-	static inline void solve_contact(BodyT &A, BodyT &B, ContactT &c, real_t p_friction) {
-		Vector2 crA(-A.get_angular_velocity() * c.rA.y, A.get_angular_velocity() * c.rA.x);
-		Vector2 crB(-B.get_angular_velocity() * c.rB.y, B.get_angular_velocity() * c.rB.x);
-		Vector2 dv = B.get_linear_velocity() + crB - A.get_linear_velocity() - crA;
-
-		Vector2 crbA(-A.get_biased_angular_velocity() * c.rA.y, A.get_biased_angular_velocity() * c.rA.x);
-		Vector2 crbB(-B.get_biased_angular_velocity() * c.rB.y, B.get_biased_angular_velocity() * c.rB.x);
-		Vector2 dbv = B.get_biased_linear_velocity() + crbB - A.get_biased_linear_velocity() - crbA;
-
-		real_t vn = dv.dot(c.normal);
-		real_t vbn = dbv.dot(c.normal);
-		Vector2 tangent = c.normal.tangent();
-		real_t vt = dv.dot(tangent);
-
-		real_t jbn = (c.bias - vbn) * c.mass_normal;
-		real_t jbnOld = c.acc_bias_impulse;
-		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
-
-		Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-		A.apply_bias_impulse(c.rA, -jb);
-		B.apply_bias_impulse(c.rB, jb);
-
-		real_t jn = -(c.bounce + vn) * c.mass_normal;
-		real_t jnOld = c.acc_normal_impulse;
-		c.acc_normal_impulse = MAX(jnOld + jn, 0.0f);
-
-		real_t jtMax = p_friction * c.acc_normal_impulse;
-		real_t jt = -vt * c.mass_tangent;
-		real_t jtOld = c.acc_tangent_impulse;
-		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
-
-		Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
-		A.apply_impulse(c.rA, -j);
-		B.apply_impulse(c.rB, j);
-	}
-
 	/// False when the pair has nothing to solve this step.
 	bool setup(float p_step) override;
 	void solve(float p_step) override;
 	/// solve returns at once unless the shapes collided this step.
 	bool is_idle() const override { return !collided; }
-	BodyPair2DSW *as_body_pair() override { return this; }
 
 	int get_contact_count() const { return contact_count; }
 	bool is_colliding() const { return collided; }

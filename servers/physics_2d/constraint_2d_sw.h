@@ -17,7 +17,6 @@
 #include "servers/creation_order.h"
 
 class Body2DSW;
-class BodyPair2DSW;
 
 class Constraint2DSW : public CreationOrdered {
 	Body2DSW **_body_ptr;
@@ -63,9 +62,6 @@ public:
 	/// contact pair whose shapes are apart, an area pair): the solver passes
 	/// leave such constraints out. Joints always solve.
 	virtual bool is_idle() const { return false; }
-	/// The contact pair this is, or null: the stepper solves islands made
-	/// of contact pairs alone from arrays of its own.
-	virtual BodyPair2DSW *as_body_pair() { return nullptr; }
 
 	virtual ~Constraint2DSW() {}
 };

@@ -5,7 +5,6 @@
 
 #include "core/error_macros.h"
 #include "servers/physics_2d/area_2d_sw.h"
-#include "servers/physics_2d/body_pair_2d_sw.h"
 
 void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth) {
 	p_body->set_island_step(_step);
@@ -85,67 +84,12 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 	}
 }
 
-int Step2DSW::_solver_slot(Body2DSW *p_body) {
-	if (p_body->get_solver_pass() == _solver_pass)
-		return p_body->get_solver_slot();
-	int slot = int(solver_bodies.size());
-	p_body->set_solver_slot(_solver_pass, slot);
-	solver_bodies.push_back(SolverBody{ p_body->get_linear_velocity(), p_body->get_angular_velocity(), p_body->get_biased_linear_velocity(), p_body->get_biased_angular_velocity(), p_body->get_inv_mass(), p_body->get_inv_inertia(), p_body });
-	return slot;
-}
-
-bool Step2DSW::_solve_contacts_packed(int p_iterations) {
-	for (Constraint2DSW *c : solve_order) {
-		if (!c->as_body_pair())
-			return false; // a joint or an area pair reads the bodies themselves
-	}
-	_solver_pass++;
-	solver_bodies.clear();
-	solver_contacts.clear();
-	for (Constraint2DSW *c : solve_order) {
-		BodyPair2DSW *pair = c->as_body_pair();
-		const int a = _solver_slot(pair->A);
-		const int b = _solver_slot(pair->B);
-		const real_t friction = pair->A->get_friction() * pair->B->get_friction();
-		for (int i = 0; i < pair->contact_count; i++) {
-			BodyPair2DSW::Contact &k = pair->contacts[i];
-			if (k.active)
-				solver_contacts.push_back(SolverContact{ a, b, k.normal, k.rA, k.rB, k.mass_normal, k.mass_tangent, k.bias, k.bounce, friction, k.acc_normal_impulse, k.acc_tangent_impulse, k.acc_bias_impulse, &k });
-		}
-	}
-
-	SolverBody *bodies = solver_bodies.data();
-	const size_t count = solver_contacts.size();
-	for (int it = 0; it < p_iterations; it++) {
-		for (size_t k = 0; k < count; k++) {
-			SolverContact &c = solver_contacts[k];
-			BodyPair2DSW::solve_contact(bodies[c.a], bodies[c.b], c, c.friction);
-		}
-	}
-
-	for (const SolverContact &c : solver_contacts) {
-		BodyPair2DSW::Contact *k = static_cast<BodyPair2DSW::Contact *>(c.source);
-		k->acc_normal_impulse = c.acc_normal_impulse;
-		k->acc_tangent_impulse = c.acc_tangent_impulse;
-		k->acc_bias_impulse = c.acc_bias_impulse;
-	}
-	for (const SolverBody &sb : solver_bodies) {
-		sb.body->set_linear_velocity(sb.linear_velocity);
-		sb.body->set_angular_velocity(sb.angular_velocity);
-		sb.body->set_biased_linear_velocity(sb.biased_linear_velocity);
-		sb.body->set_biased_angular_velocity(sb.biased_angular_velocity);
-	}
-	return true;
-}
-
 void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {
 	solve_order.clear();
 	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
 		if (!ci->is_idle())
 			solve_order.push_back(ci);
 	}
-	if (_solve_contacts_packed(p_iterations))
-		return;
 	const size_t count = solve_order.size();
 	Constraint2DSW *const *order = solve_order.data();
 	// A constraint and its bodies are a few cache lines apart in the heap:
