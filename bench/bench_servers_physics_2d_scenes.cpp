@@ -29,23 +29,31 @@
 // The second argument of the server's runs is the broad phase's cell side
 // in pixels: 0 keeps the default ("physics_2d/cell_size", 128).
 //
-// Figures (RelWithDebInfo -O2, CPU ms per step, median of 5 runs of the
-// program taken in turn with the program before the changes, each ratio to
-// Box2D of the same run; shared machine at load 20-35). After: broad-phase
-// entries that stay put while their shape stays in the grown rectangle,
-// the prefetches ahead of the island walk and setup, and the contact cache
-// that keeps a point whose one end slides:
-//   scene          before        after         Box2D
-//   pyramid/20     0.167 (0.42)  0.153 (0.39)  0.39-0.40
-//   pyramid/100    251           174   (4.3)   40.1        (1 run each)
-//   pour           4.57  (2.05)  3.66  (1.62)  2.1-2.3
-// Both pyramids of 20 rows fall asleep; the server's 100-row pyramid falls
-// (top_drop about 80 m: its boxes start exactly touching, a contact exists
-// only once two shapes overlap, so the rows the settling below has not
-// reached yet fall freely and land hard), Box2D's holds (9.5 m). After 10 s
-// of the pour all 1,000 circles are awake in both, the fastest at 0.14 m/s
-// in the server (0.30 before the cache kept sliding points) and 0.05 m/s in
-// Box2D.
+// Figures (RelWithDebInfo -O2, CPU ms per step, each ratio to Box2D of the
+// same run, taken in turn with the program before the changes; shared
+// machine at load 15-25, where one run varies by 10-15 %, so the pour's
+// gain shows only in instruction counts). After: cells entered and left by
+// one merge over the entry's partners instead of a search and an insertion
+// per cell mate (the broad phase's moves take 14 % fewer instructions in
+// the pour, the whole step 2.7 %, callgrind):
+//   scene          before         after          Box2D
+//   pyramid/20     0.160 (0.39)   0.160 (0.39)   0.40-0.41
+//   pyramid/100    173   (3.7)    163   (4.0)    40-47  (1 run each)
+//   pour           3.6-5.2 (1.53) 3.4-5.1 (1.5-1.7)  2.3-3.2
+// Both pyramids of 20 rows fall asleep. The server's 100-row pyramid falls
+// (top_drop about 80 m) and some boxes are pressed through the 1-m ground
+// (sink about 258 m); Box2D's sags too (top_drop 9.5 m, all awake, 8 m/s)
+// but stays on the ground. Exact stacking is how a game places such boxes;
+// it is not the cause: contacts taken a third of the contact separation
+// before the shapes touch hold the 20-row pyramid tighter (top_drop 0.03 m
+// for 0.19) but the 100-row one falls just the same. Eight velocity passes
+// without position passes cannot carry 100 rows. After 10 s of the pour all
+// 1,000 circles are awake in both, the fastest at 0.14 m/s in the server
+// (0.05 m/s in Box2D): a few dozen circles deep in the pile creep at 1 to
+// 3 px/s, above the 2 px/s sleep threshold, and the pile is one island.
+// With those early contacts the pour sleeps (all 1,000 asleep at 10 s),
+// but resting bodies then sit on the surface instead of 0.01 px into it
+// and stacked boxes slide further sideways, which the resting tests pin.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"

@@ -59,6 +59,10 @@ bool BroadPhase2DHashGrid::_cell_range(const Rect2 &p_rect, PosKey &r_from, PosK
 	return w * h <= MAX_CELLS;
 }
 
+bool BroadPhase2DHashGrid::_is_oversized(const PosKey &p_from, const PosKey &p_to) {
+	return (int64_t(p_to.x) - p_from.x + 1) * (int64_t(p_to.y) - p_from.y + 1) > OVERSIZED_CELLS;
+}
+
 BroadPhase2DHashGrid::PosBin *BroadPhase2DHashGrid::_find_bin(const PosKey &p_key) const {
 	PosBin *pb = hash_table[p_key.hash() % hash_table_size];
 	while (pb && !(pb->key == p_key))
@@ -172,20 +176,87 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 
 // ---- entering and leaving cells ---------------------------------------------
 
-// The pairing entries of the bin that p_elem may pair with: the non-static
-// ones, and the static ones too when p_elem is not static; never its own
-// owner's (which also keeps it from pairing with itself).
-void BroadPhase2DHashGrid::_with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *)) {
+// p_elem pairs with the bin's pairing entries: the non-static ones, and the
+// static ones too when p_elem is not static; never its own owner's (which
+// also keeps it from pairing with itself). The bin's entries come in id
+// order (the pairing set, then the static one), so they join p_elem's
+// partners in one merge instead of a search and an insertion each. No
+// callback runs here.
+void BroadPhase2DHashGrid::_pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	pair_candidates.clear();
 	for (ElementSet::Element *F = p_bin->object_set.front(); F; F = F->next()) {
 		if (F->key()->owner != p_elem->owner)
-			(this->*p_attempt)(p_elem, F->key());
+			pair_candidates.push_back(F->key());
 	}
-	if (p_static)
+	if (!p_static) {
+		const size_t movable = pair_candidates.size();
+		for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
+			if (F->key()->owner != p_elem->owner)
+				pair_candidates.push_back(F->key());
+		}
+		std::inplace_merge(pair_candidates.begin(), pair_candidates.begin() + movable, pair_candidates.end(), ElementOrder());
+	}
+	if (pair_candidates.empty())
 		return;
-	for (ElementSet::Element *F = p_bin->static_object_set.front(); F; F = F->next()) {
-		if (F->key()->owner != p_elem->owner)
-			(this->*p_attempt)(p_elem, F->key());
+
+	std::vector<Partner> &mine = p_elem->paired;
+	pair_merged.clear();
+	pair_merged.reserve(mine.size() + pair_candidates.size());
+	size_t i = 0;
+	for (Element *with : pair_candidates) {
+		while (i < mine.size() && mine[i].other_self < with->self)
+			pair_merged.push_back(mine[i++]);
+		if (i < mine.size() && mine[i].other == with) {
+			mine[i].pd->rc++;
+			pair_merged.push_back(mine[i++]);
+			continue;
+		}
+		PairData *pd = memnew(PairData);
+		pair_merged.push_back(Partner{ with, pd, with->slot, false, with->self });
+		with->paired.insert(_partner_slot(with, p_elem), Partner{ p_elem, pd, p_elem->slot, false, p_elem->self });
 	}
+	pair_merged.insert(pair_merged.end(), mine.begin() + long(i), mine.end());
+	mine.swap(pair_merged);
+}
+
+// And unpairs from them, in the same order, each partner found by a cursor
+// that walks p_elem's partners along the set. The lists are made whole
+// before the unpair callbacks run, in the order the entries came.
+void BroadPhase2DHashGrid::_unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static) {
+	std::vector<Partner> &mine = p_elem->paired;
+	ended_pairs.clear();
+	for (int pass_static = 0; pass_static < (p_static ? 1 : 2); pass_static++) {
+		ElementSet &set = pass_static ? p_bin->static_object_set : p_bin->object_set;
+		size_t i = 0;
+		for (ElementSet::Element *F = set.front(); F; F = F->next()) {
+			Element *with = F->key();
+			if (with->owner == p_elem->owner)
+				continue;
+			while (i < mine.size() && mine[i].other_self < with->self)
+				i++;
+			ERR_CONTINUE(i == mine.size() || mine[i].other != with);
+			PairData *pd = mine[i].pd;
+			if (--pd->rc > 0)
+				continue;
+			mine[i].other = nullptr; // leaves below
+			with->paired.erase(_partner_slot(with, p_elem));
+			ended_pairs.push_back(EndedPair{ with, pd });
+		}
+	}
+	if (ended_pairs.empty())
+		return;
+	mine.erase(std::remove_if(mine.begin(), mine.end(), [](const Partner &p_partner) { return p_partner.other == nullptr; }), mine.end());
+
+	// A callback that moves entries of its own gets a scratch of its own.
+	std::vector<EndedPair> ended;
+	ended.swap(ended_pairs);
+	for (const EndedPair &e : ended) {
+		if (e.pd->colliding && unpair_callback)
+			unpair_callback(p_elem->owner, p_elem->subindex, e.with->owner, e.with->subindex, e.pd->ud, unpair_userdata);
+		memdelete(e.pd);
+	}
+	ended.clear();
+	ended.swap(ended_pairs);
 }
 
 void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, bool p_static) {
@@ -225,7 +296,7 @@ void BroadPhase2DHashGrid::_enter_cell(Element *p_elem, const PosKey &p_key, boo
 	}
 
 	set[p_elem].inc();
-	_with_partners(p_elem, pb, p_static, &BroadPhase2DHashGrid::_pair_attempt);
+	_pair_with_bin(p_elem, pb, p_static);
 }
 
 void BroadPhase2DHashGrid::_kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const {
@@ -269,7 +340,7 @@ void BroadPhase2DHashGrid::_exit_cell(Element *p_elem, PosBin *p_bin, bool p_sta
 	if (E->get().dec() > 0)
 		return;
 	set.erase(E);
-	_with_partners(p_elem, p_bin, p_static, &BroadPhase2DHashGrid::_unpair_attempt);
+	_unpair_with_bin(p_elem, p_bin, p_static);
 }
 
 void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep) {
@@ -309,6 +380,46 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool
 	}
 }
 
+// ---- joining and leaving the grid ---------------------------------------------
+
+void BroadPhase2DHashGrid::_join(Element *p_elem, const Rect2 &p_rect, bool p_oversized) {
+	if (!p_oversized) {
+		_enter_grid(p_elem, p_rect, p_elem->_static);
+		for (Element *o : oversized) {
+			if (_pairable(p_elem, o))
+				_pair_attempt(p_elem, o);
+		}
+		return;
+	}
+	p_elem->oversized = true;
+	oversized.push_back(p_elem);
+	for (Map<ID, Element>::Element *E = element_map.front(); E; E = E->next()) {
+		Element *other = &E->get();
+		if (other != p_elem && other->aabb != Rect2() && _pairable(p_elem, other))
+			_pair_attempt(p_elem, other);
+	}
+}
+
+void BroadPhase2DHashGrid::_leave(Element *p_elem) {
+	if (!p_elem->oversized) {
+		_exit_grid(p_elem, p_elem->aabb, p_elem->_static);
+		for (Element *o : oversized) {
+			if (_pairable(p_elem, o))
+				_unpair_attempt(p_elem, o);
+		}
+		return;
+	}
+	oversized.erase(std::find(oversized.begin(), oversized.end(), p_elem));
+	p_elem->oversized = false;
+	// Every pair of an oversized entry is one link (rc 1): each ends here.
+	std::vector<Element *> partners;
+	partners.reserve(p_elem->paired.size());
+	for (const Partner &partner : p_elem->paired)
+		partners.push_back(partner.other);
+	for (Element *other : partners)
+		_unpair_attempt(p_elem, other);
+}
+
 // ---- entries ----------------------------------------------------------------
 
 BroadPhase2DSW::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_object, int p_subindex) {
@@ -343,10 +454,17 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	// they are.
 	const bool was_in = e.aabb != Rect2();
 	const bool goes_in = p_aabb != Rect2();
-	if (goes_in)
-		_enter_grid(&e, p_aabb, e._static, was_in ? &e.aabb : nullptr);
-	if (was_in)
-		_exit_grid(&e, e.aabb, e._static, goes_in ? &p_aabb : nullptr);
+	const bool big = goes_in && _is_oversized(from, to);
+	if (was_in && goes_in && !e.oversized && !big) {
+		_enter_grid(&e, p_aabb, e._static, &e.aabb);
+		_exit_grid(&e, e.aabb, e._static, &p_aabb);
+	} else {
+		// Into or out of the grid, or to or from the oversized list.
+		if (was_in)
+			_leave(&e);
+		if (goes_in)
+			_join(&e, p_aabb, big);
+	}
 	e.aabb = p_aabb;
 	slot_aabbs[e.slot] = p_aabb;
 	_check_motion(&e);
@@ -359,11 +477,12 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	if (e._static == p_static)
 		return;
 	bool in_grid = e.aabb != Rect2();
+	const bool big = e.oversized;
 	if (in_grid)
-		_exit_grid(&e, e.aabb, e._static);
+		_leave(&e);
 	e._static = p_static;
 	if (in_grid) {
-		_enter_grid(&e, e.aabb, e._static);
+		_join(&e, e.aabb, big);
 		_check_motion(&e);
 	}
 }
@@ -373,7 +492,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	ERR_FAIL_COND(!E);
 	Element &e = E->get();
 	if (e.aabb != Rect2())
-		_exit_grid(&e, e.aabb, e._static);
+		_leave(&e);
 	free_slots.push_back(e.slot);
 	element_map.erase(E);
 }
@@ -398,22 +517,33 @@ int BroadPhase2DHashGrid::get_subindex(ID p_id) const {
 
 // ---- queries ----------------------------------------------------------------
 
+// Adds p_elem to the results once per query when it meets the rectangle or
+// the segment.
+template <bool use_aabb, bool use_segment>
+static inline void bphg_cull_one(BroadPhase2DHashGrid::Element *p_elem, uint64_t p_pass, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int *p_result_indices, int &index) {
+	if (p_elem->pass == p_pass)
+		return;
+	p_elem->pass = p_pass;
+	if (use_aabb && !p_aabb.intersects(p_elem->aabb))
+		return;
+	if (use_segment && !p_elem->aabb.intersects_segment(p_from, p_to))
+		return;
+	p_results[index] = p_elem->owner;
+	if (p_result_indices)
+		p_result_indices[index] = p_elem->subindex;
+	index++;
+}
+
 template <bool use_aabb, bool use_segment>
 void BroadPhase2DHashGrid::_cull_set(ElementSet &p_set, const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
-	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next()) {
-		Element *e = E->key();
-		if (e->pass == pass)
-			continue;
-		e->pass = pass;
-		if (use_aabb && !p_aabb.intersects(e->aabb))
-			continue;
-		if (use_segment && !e->aabb.intersects_segment(p_from, p_to))
-			continue;
-		p_results[index] = e->owner;
-		if (p_result_indices)
-			p_result_indices[index] = e->subindex;
-		index++;
-	}
+	for (ElementSet::Element *E = p_set.front(); E && index < p_max_results; E = E->next())
+		bphg_cull_one<use_aabb, use_segment>(E->key(), pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
+}
+
+template <bool use_aabb, bool use_segment>
+void BroadPhase2DHashGrid::_cull_oversized(const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index) {
+	for (size_t i = 0; i < oversized.size() && index < p_max_results; i++)
+		bphg_cull_one<use_aabb, use_segment>(oversized[i], pass, p_aabb, p_from, p_to, p_results, p_result_indices, index);
 }
 
 template <bool use_aabb, bool use_segment>
@@ -438,6 +568,7 @@ int BroadPhase2DHashGrid::cull_aabb(const Rect2 &p_aabb, CollisionObject2DSW **p
 		for (pk.y = from.y; pk.y <= to.y; pk.y++)
 			_cull<true, false>(pk, p_aabb, Point2(), Point2(), p_results, p_max_results, p_result_indices, count);
 	}
+	_cull_oversized<true, false>(p_aabb, Point2(), Point2(), p_results, p_max_results, p_result_indices, count);
 	return count;
 }
 
@@ -503,6 +634,7 @@ int BroadPhase2DHashGrid::cull_segment(const Vector2 &p_from, const Vector2 &p_t
 		if (reached_x && reached_y)
 			break;
 	}
+	_cull_oversized<false, true>(Rect2(), p_from, p_to, p_results, p_max_results, p_result_indices, count);
 	return count;
 }
 

@@ -21,6 +21,12 @@
 // sets: they are found by queries but pair with nobody there, which keeps
 // the pair count of one cell bounded instead of quadratic in its population
 // (100k bodies dropped on one spot would otherwise make five billion pairs).
+//
+// An entry whose rectangle covers more than OVERSIZED_CELLS cells (a line
+// shape's, a world-sized area's) enters no cell: it goes to the oversized
+// list and is paired with every entry in the grid instead (once, rc 1), so
+// that placing it costs one pass over the entries and not one visit to each
+// of its tens of thousands of cells. Queries look through the list too.
 #ifndef VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 #define VARLO_SERVERS_PHYSICS_2D_BROAD_PHASE_2D_HASH_GRID_H
 
@@ -37,6 +43,9 @@ public:
 	/// Cells one rectangle may cover or one segment may cross (a square of
 	/// 1024 by 1024 cells, 131072 units a side with the default cell size).
 	static const int64_t MAX_CELLS = 1 << 20;
+	/// Cells beyond which an entry goes to the oversized list (a square of
+	/// 32 by 32 cells, 4096 units a side with the default cell size).
+	static const int64_t OVERSIZED_CELLS = 1024;
 
 	struct Element;
 	/// Entries ordered by their ID, which counts up as they are created:
@@ -74,6 +83,8 @@ public:
 		int subindex = 0;
 		/// Where its rectangle is mirrored in slot_aabbs.
 		uint32_t slot = 0;
+		/// In the oversized list rather than in cells.
+		bool oversized = false;
 		/// The last query pass that visited this entry.
 		uint64_t pass = 0;
 		/// Every entry it shares a cell with, in ElementOrder. A flat array:
@@ -159,12 +170,23 @@ private:
 
 	uint32_t hash_table_size = 0;
 	PosBin **hash_table = nullptr;
+	/// Scratch of _pair_with_bin, kept to spare the allocations.
+	std::vector<Element *> pair_candidates;
+	std::vector<Partner> pair_merged;
+	struct EndedPair {
+		Element *with;
+		PairData *pd;
+	};
+	std::vector<EndedPair> ended_pairs;
+	/// The entries too large for cells, in the order they came.
+	std::vector<Element *> oversized;
 	/// The crowd is reported once per broad phase, not once per newcomer.
 	bool crowd_reported = false;
 
 	/// The inclusive cell range of p_rect; false when the rectangle is not
 	/// finite or covers more than MAX_CELLS cells.
 	bool _cell_range(const Rect2 &p_rect, PosKey &r_from, PosKey &r_to) const;
+	static bool _is_oversized(const PosKey &p_from, const PosKey &p_to);
 	PosBin *_find_bin(const PosKey &p_key) const;
 
 	/// Where p_with is, or would go, in p_elem's partners.
@@ -173,13 +195,22 @@ private:
 	void _unpair_attempt(Element *p_elem, Element *p_with);
 	void _check_motion(Element *p_elem);
 
-	void _with_partners(Element *p_elem, PosBin *p_bin, bool p_static, void (BroadPhase2DHashGrid::*p_attempt)(Element *, Element *));
+	void _pair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
+	void _unpair_with_bin(Element *p_elem, PosBin *p_bin, bool p_static);
 	void _enter_cell(Element *p_elem, const PosKey &p_key, bool p_static);
 	void _exit_cell(Element *p_elem, PosBin *p_bin, bool p_static);
 	/// Enter or leave every cell of p_rect except those of p_keep (if
 	/// given): the cells a move keeps would only count up and back down.
 	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
 	void _exit_grid(Element *p_elem, const Rect2 &p_rect, bool p_static, const Rect2 *p_keep = nullptr);
+	/// Whether two entries pair at all: different owners, not both static.
+	static bool _pairable(const Element *p_a, const Element *p_b) { return p_a->owner != p_b->owner && !(p_a->_static && p_b->_static); }
+	/// Into the grid at p_rect (its cells, or the oversized list) with its
+	/// links to the oversized entries; and back out of it.
+	void _join(Element *p_elem, const Rect2 &p_rect, bool p_oversized);
+	void _leave(Element *p_elem);
+	template <bool use_aabb, bool use_segment>
+	void _cull_oversized(const Rect2 &p_aabb, const Point2 &p_from, const Point2 &p_to, CollisionObject2DSW **p_results, int p_max_results, int *p_result_indices, int &index);
 	/// The cell range of p_keep, or an empty one for none.
 	void _kept_range(const Rect2 *p_keep, PosKey &r_from, PosKey &r_to) const;
 

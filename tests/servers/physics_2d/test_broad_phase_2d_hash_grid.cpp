@@ -97,8 +97,10 @@ protected:
 	// Random moves, flag changes, removals and queries over a small world,
 	// so that entries share cells often; after every step the live pairs are
 	// exactly the overlapping couples the brute force finds, and every query
-	// matches a scan of all entries.
-	void run_random_moves(uint32_t p_seed) {
+	// matches a scan of all entries. With p_oversized some rectangles cover
+	// more than OVERSIZED_CELLS cells, and moves take entries to and from the
+	// oversized list.
+	void run_random_moves(uint32_t p_seed, bool p_oversized = false) {
 		struct Entry {
 			ID id = 0;
 			int owner = 0;
@@ -112,6 +114,8 @@ protected:
 		auto rnd_rect = [&]() {
 			if (rnd(10) == 0)
 				return Rect2();
+			if (p_oversized && rnd(6) == 0)
+				return Rect2(float(rnd(1200) - 600) + 0.25f, float(rnd(1200) - 600) + 0.5f, float(1000 + rnd(2000)), float(300 + rnd(400)));
 			return Rect2(float(rnd(1200) - 600) + 0.25f, float(rnd(1200) - 600) + 0.5f, float(1 + rnd(200)), float(1 + rnd(200)));
 		};
 		int next_sub = 0;
@@ -540,6 +544,51 @@ TEST_F(HashGrid, NonFiniteOrHugeSegmentsAreRefused) {
 	EXPECT_EQ(1, bp->cull_segment(Vector2(-100000, 25), Vector2(100000, 25), res, 4));
 }
 
+TEST_F(HashGrid, AnOversizedEntryIsListedNotCelled) {
+	// A line shape's rectangle: 1,563 cells of 128 along x.
+	const Rect2 line(-100000, -8, 200000, 16);
+	ID l = add(0, 0, line, true);
+	EXPECT_EQ(0, bp->get_cell_entry_count(0, 0));
+	EXPECT_EQ(0, bp->get_cell_entry_count(-700, -1));
+	ID near = add(1, 0, Rect2(0, 0, 50, 50));
+	ID far = add(2, 0, Rect2(5000, 5000, 50, 50));
+	ID fixed = add(3, 0, Rect2(100, 0, 50, 50), true);
+	EXPECT_EQ(1, log.pairs);
+	EXPECT_TRUE(is_live(0, 0, 1, 0));
+
+	CollisionObject2DSW *res[8];
+	EXPECT_EQ(2, bp->cull_aabb(Rect2(-10, -10, 20, 20), res, 8));
+	EXPECT_EQ(1, bp->cull_segment(Vector2(-3000, -100), Vector2(-2990, 100), res, 8));
+	EXPECT_EQ(owner(0), res[0]);
+
+	// The far box moves onto the line; the near one leaves it.
+	bp->move(far, Rect2(-50000, -20, 50, 50));
+	bp->move(near, Rect2(0, 100, 50, 50));
+	EXPECT_TRUE(is_live(0, 0, 2, 0));
+	EXPECT_FALSE(is_live(0, 0, 1, 0));
+	// Static no more, the line pairs with the static box.
+	bp->set_static(l, false);
+	EXPECT_TRUE(is_live(0, 0, 3, 0));
+
+	// Shrunk into cells, and back out: the pairs follow.
+	bp->move(l, Rect2(-60000, -8, 20000, 16));
+	EXPECT_EQ(1, bp->get_cell_entry_count(-400, -1));
+	EXPECT_TRUE(is_live(0, 0, 2, 0));
+	EXPECT_FALSE(is_live(0, 0, 3, 0));
+	bp->move(l, line);
+	EXPECT_EQ(0, bp->get_cell_entry_count(-400, -1));
+	EXPECT_TRUE(is_live(0, 0, 2, 0));
+	EXPECT_TRUE(is_live(0, 0, 3, 0));
+
+	bp->remove(l);
+	EXPECT_TRUE(log.live.empty());
+	EXPECT_EQ(log.pairs, log.unpairs);
+	EXPECT_EQ(0, log.bad_unpairs);
+	bp->remove(near);
+	bp->remove(far);
+	bp->remove(fixed);
+}
+
 TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 	// Every entry overlaps every other: without a bound this is five billion
 	// pairs. Measured under the sanitizers, the unbounded form takes 17 s and
@@ -592,15 +641,18 @@ TEST_F(HashGrid, CrowdedCellStaysBoundedAndQueryable) {
 TEST_F(HashGrid, RandomMovesMatchBruteForce) {
 	// The default cells, and small ones that make every rectangle span many
 	// cells, so that pairs share several cells and rc counts above 1.
-	for (int cell_size : { 128, 16 }) {
-		SCOPED_TRACE(cell_size);
+	// The last run, at 16, adds rectangles of over a thousand cells.
+	const int cell_sizes[] = { 128, 16, 16 };
+	for (int run = 0; run < 3; run++) {
+		const int cell_size = cell_sizes[run];
+		SCOPED_TRACE(run);
 		memdelete(bp);
 		globals->set("physics_2d/cell_size", cell_size);
 		bp = memnew(BroadPhase2DHashGrid);
 		bp->set_pair_callback(PairLog::pair, &log);
 		bp->set_unpair_callback(PairLog::unpair, &log);
 		log = PairLog();
-		run_random_moves(uint32_t(cell_size));
+		run_random_moves(uint32_t(cell_size + run), run == 2);
 		if (HasFatalFailure())
 			return;
 	}
