@@ -65,3 +65,7 @@ foreach(varlo_suite_line IN LISTS varlo_suite_lines)
   set_tests_properties("${varlo_suite_test}" PROPERTIES
                        WORKING_DIRECTORY "${VARLO_SUITE_DIR}" ${VARLO_SUITE_PROPERTIES})
 endforeach()
+
+# The longer entries' costs (those of this program and of any declared
+# before it), so that ctest starts them first even in a fresh build folder.
+include("${CMAKE_CURRENT_LIST_DIR}/ctest_costs.cmake")
