@@ -12,6 +12,7 @@
 #include "support/pulse_server.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
+#include "support/xvfb_server.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +58,18 @@ inline VarloRunResult e2e_run_on_pulse(std::vector<std::string> p_args, const st
 	VarloRunResult r = varlo_run(options);
 	p_pulse->stop_recorder_after_drain();
 	return r;
+}
+
+// Starts p_xvfb, an X server of the test's own as large as the shared one,
+// for a long run on a display: on the shared server another test's window
+// may lie over the run's for seconds, and a window wholly covered draws no
+// frame (a capture of the demo waits until it is uncovered), or the run's
+// own window over another's for as long. Its display, or empty with the
+// reason in r_error.
+inline std::string e2e_own_display(XvfbServer *p_xvfb, std::string *r_error) {
+	if (!p_xvfb->start({ "-screen", "0", "1280x720x24" }, r_error))
+		return std::string();
+	return p_xvfb->get_name();
 }
 
 // The PNG file a run saved, as RGBA; empty when it is missing or unreadable.
