@@ -65,3 +65,12 @@ foreach(varlo_suite_line IN LISTS varlo_suite_lines)
   set_tests_properties("${varlo_suite_test}" PROPERTIES
                        WORKING_DIRECTORY "${VARLO_SUITE_DIR}" ${VARLO_SUITE_PROPERTIES})
 endforeach()
+
+# tests/CMakeLists.txt gives the method walk's suites two processors, for
+# the two children the walk and its mended rows run at a time; the probe
+# runs one child at a time, so it leaves the other core to another entry.
+set_tests_properties(tools_method_walk/MethodWalkProbeTest PROPERTIES PROCESSORS 1)
+
+# The longer entries' costs (those of this program and of any declared
+# before it), so that ctest starts them first even in a fresh build folder.
+include("${CMAKE_CURRENT_LIST_DIR}/ctest_costs.cmake")

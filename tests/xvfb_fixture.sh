@@ -22,6 +22,14 @@ fi
 display_file=$dir/xvfb.display
 pid_file=$dir/xvfb.pid
 
+# Whether process $1 still runs: an exited one is gone for good even while
+# it waits as a zombie for its parent (a server started here has init for
+# its parent once this script ends, which may reap it only seconds later).
+running() {
+	state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\) .*/\1/p' "/proc/$1/stat" 2>/dev/null)
+	[ -n "$state" ] && [ "$state" != Z ]
+}
+
 # Stops the server named in the pid file, if that process still is an Xvfb
 # (a pid from an old run may since belong to anything else).
 stop_server() {
@@ -33,7 +41,7 @@ stop_server() {
 		if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
 			kill "$pid" 2>/dev/null
 			i=0
-			while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+			while running "$pid" && [ $i -lt 50 ]; do
 				sleep 0.1
 				i=$((i + 1))
 			done
@@ -83,10 +91,10 @@ start)
 	# (killed, interrupted), the server goes too.
 	runner=$PPID
 	(
-		while kill -0 "$runner" 2>/dev/null && kill -0 "$server" 2>/dev/null; do
+		while kill -0 "$runner" 2>/dev/null && running "$server"; do
 			sleep 2
 		done
-		if kill -0 "$server" 2>/dev/null; then
+		if running "$server"; then
 			kill "$server" 2>/dev/null
 			rm -f "$pid_file" "$display_file"
 		fi

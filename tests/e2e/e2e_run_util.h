@@ -12,6 +12,7 @@
 #include "support/pulse_server.h"
 #include "support/test_env.h"
 #include "support/varlo_run.h"
+#include "support/xvfb_server.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -57,6 +58,18 @@ inline VarloRunResult e2e_run_on_pulse(std::vector<std::string> p_args, const st
 	VarloRunResult r = varlo_run(options);
 	p_pulse->stop_recorder_after_drain();
 	return r;
+}
+
+// Starts p_xvfb, an X server of the test's own as large as the shared one,
+// for a long run on a display: on the shared server another test's window
+// may lie over the run's for seconds, and a window wholly covered draws no
+// frame (a capture of the demo waits until it is uncovered), or the run's
+// own window over another's for as long. Its display, or empty with the
+// reason in r_error.
+inline std::string e2e_own_display(XvfbServer *p_xvfb, std::string *r_error) {
+	if (!p_xvfb->start({ "-screen", "0", "1280x720x24" }, r_error))
+		return std::string();
+	return p_xvfb->get_name();
 }
 
 // The PNG file a run saved, as RGBA; empty when it is missing or unreadable.
@@ -115,16 +128,28 @@ inline size_t e2e_count(const std::string &p_out, const std::string &p_text) {
 	return n;
 }
 
+// How many whole lines of p_out read p_line.
+inline size_t e2e_count_lines(const std::string &p_out, const std::string &p_line) {
+	size_t n = 0;
+	for (size_t at = 0, end; (end = p_out.find('\n', at)) != std::string::npos; at = end + 1)
+		n += p_out.compare(at, end - at, p_line) == 0;
+	return n;
+}
+
 // Drives a running game with xdotool from a run's on_output: waits for the
 // window whose title is exactly p_title on p_display to be viewable, then
 // sends the steps in order, each an xdotool command line in which " W "
-// stands for that window, at least a second apart. A step "wait <text>"
-// sends nothing: the next step waits until the program's output holds
-// <text> as many times as such steps have asked for it, so a step that
-// needs the program to have acted on the one before does not depend on how
-// fast the machine is. A step starting with "!" is the test's own: it goes
-// to local, which says whether it is done (false: tried again a second
-// later).
+// stands for that window. After each step goes an F12 to the window, which
+// the game answers with a line "synced" a frame after it took the key (the
+// root script of each project driven so, whose "_input" keeps F12 from
+// every control); the next step waits for that answer, so the game has
+// taken all of the step's events and drawn a frame on them before the next
+// arrives, however fast or loaded the machine. A step "wait <text>" sends
+// nothing: the next step waits until the program's output holds <text> as
+// many times as such steps have asked for it, for what the game does on a
+// clock of its own (a timer, a submenu's delay). A step starting with "!"
+// is the test's own: it goes to local, which says whether it is done
+// (false: tried again at the next call).
 struct E2EXdotoolSteps {
 	std::string display;
 	std::string title;
@@ -132,7 +157,7 @@ struct E2EXdotoolSteps {
 	std::function<bool(const std::string &p_step)> local;
 	std::string window; // empty until the window is viewable
 	size_t sent = 0; // steps done so far
-	double last = 0; // when the last step went, on the monotonic clock
+	size_t syncs = 0; // F12s sent so far
 	std::map<std::string, size_t> waited; // each awaited text, how often
 
 	static double now() {
@@ -141,27 +166,45 @@ struct E2EXdotoolSteps {
 		return ts.tv_sec + ts.tv_nsec * 1e-9;
 	}
 
+	// The game's lines (program_lines) less its answers to the F12s.
+	static std::vector<std::string> game_lines(const std::string &p_out) {
+		std::vector<std::string> lines;
+		for (const std::string &l : program_lines(p_out))
+			if (l != "synced")
+				lines.push_back(l);
+		return lines;
+	}
+
+	void sync() {
+		e2e_xdotool(display, window, "key --window W F12");
+		syncs++;
+	}
+
 	void tick(const std::string &p_out) {
 		if (window.empty()) {
 			window = e2e_viewable_window(display, title);
-			last = now();
+			// The first step waits for the game to answer on this window.
+			if (!window.empty())
+				sync();
 			return;
 		}
+		if (e2e_count_lines(p_out, "synced") < syncs)
+			return;
 		while (sent < steps.size() && steps[sent].rfind("wait ", 0) == 0) {
 			const std::string text = steps[sent].substr(5);
 			if (e2e_count(p_out, text) <= waited[text])
 				return;
 			waited[text]++;
 			sent++;
-			last = now();
 		}
-		if (sent >= steps.size() || now() < last + 1.0)
+		if (sent >= steps.size())
 			return;
-		last = now();
-		if (steps[sent][0] != '!')
+		if (steps[sent][0] != '!') {
 			e2e_xdotool(display, window, steps[sent++]);
-		else if (local && local(steps[sent]))
+			sync();
+		} else if (local && local(steps[sent])) {
 			sent++;
+		}
 	}
 };
 

@@ -366,7 +366,10 @@ double demo_brightness_spread(const Image &p_frame, int p_x, int p_y, int p_w, i
 }
 
 TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
-	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::XvfbServer xvfb;
+	std::string xvfb_error;
+	const std::string display = varlo_test::e2e_own_display(&xvfb, &xvfb_error);
+	ASSERT_NE(display, "") << xvfb_error;
 	varlo_test::TempDir dir("varlo_e2e_demo_");
 	ASSERT_FALSE(dir.path().empty());
 	const std::map<std::string, std::string> before = varlo_test::e2e_tree_files(VARLO_DEMO_PROJECT);
@@ -379,7 +382,7 @@ TEST(E2EDemo, ScriptedPlayThroughMatchesTheReferencesAndIsHeard) {
 	options.args = { "-path", VARLO_DEMO_PROJECT, "-ad", "PulseAudio", "-demo_test=" + dir.path() };
 	options.cwd = dir.path();
 	options.home = dir.path();
-	options.display = varlo_test::varlo_test_display();
+	options.display = display;
 	options.environment = pulse.environment();
 	options.timeout_seconds = 240;
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);

@@ -61,6 +61,12 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 		options.timeout_seconds = 120;
 		// In the game's run: Space once its window is viewable and it has
 		// said it is ready, and again once it has counted the first jump.
+		// Sent to the window, a key's events carry no time, and the X
+		// platform takes a release followed at once by a press of the same
+		// key as the key held down (the press an echo, which the game
+		// ignores): where the game has not yet read the first Space's
+		// release when the second Space comes, as on a loaded machine, the
+		// two would meet so. A Shift, which the game ignores, goes between.
 		std::string window;
 		int sent = 0;
 		if (game) {
@@ -69,7 +75,7 @@ TEST(E2EFirstProject, ReadmeSectionRunsAsWritten) {
 					window = varlo_test::e2e_viewable_window(display, "First Game");
 				const bool due = sent == 0 ? p_out.find("ready: press Space") != std::string::npos : sent == 1 && p_out.find("jump 1") != std::string::npos;
 				if (!window.empty() && due) {
-					varlo_test::e2e_xdotool(display, window, "key --window W space");
+					varlo_test::e2e_xdotool(display, window, sent == 0 ? "key --window W space" : "key --window W shift space");
 					sent++;
 				}
 			};

@@ -65,7 +65,7 @@ TEST(E2EPicking3D, AClickOnABoxReachesItsInputEvent) {
 	varlo_test::VarloRunResult r = run_picking_game("picking_3d", "E2E Picking ready", { "mousemove --window W 160 120", "wait enter box", "click 1" });
 	// The front face of the box (half size 1) is at z = 1; the 3D renderer
 	// reports its freed material shader on the way out.
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "enter box", "click box 1 normal 0, 0, 1 shape 0 camera True", "freed code id 1" })) << r.out << r.err;
+	EXPECT_EQ(varlo_test::E2EXdotoolSteps::game_lines(r.out), (std::vector<std::string>{ "ready", "enter box", "click box 1 normal 0, 0, 1 shape 0 camera True", "freed code id 1" })) << r.out << r.err;
 }
 
 TEST(E2EPicking2D, TheAreaUnderThePointerIsEnteredLeftAndClicked) {
@@ -75,7 +75,7 @@ TEST(E2EPicking2D, TheAreaUnderThePointerIsEnteredLeftAndClicked) {
 	varlo_test::VarloRunResult r = run_picking_game("picking_2d", "E2E Picking 2D ready",
 			{ "mousemove --window W 160 120", "wait enter area", "mousemove --window W 300 20", "wait exit area",
 					"mousemove --window W 161 121", "wait enter area", "click 1" });
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "enter area", "exit area", "enter area", "click area at 161, 121 shape 1 viewport True" })) << r.out << r.err;
+	EXPECT_EQ(varlo_test::E2EXdotoolSteps::game_lines(r.out), (std::vector<std::string>{ "ready", "enter area", "exit area", "enter area", "click area at 161, 121 shape 1 viewport True" })) << r.out << r.err;
 }
 
 } // namespace

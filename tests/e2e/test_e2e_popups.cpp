@@ -38,9 +38,10 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
 
-	// About a second apart once the title says the controls are built and
-	// the window is viewable, in coordinates of the 640x480 window; a
-	// control is left once the game has said what it heard.
+	// Once the title says the controls are built and the window is
+	// viewable, each once the game has taken the one before, in
+	// coordinates of the 640x480 window; a control is left once the game
+	// has said what it heard.
 	const std::vector<std::string> steps = {
 		// The menu by keyboard: opened, Down to the first row, Return.
 		"mousemove --window W 50 22",
@@ -57,6 +58,7 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 		"mousemove --window W 50 22",
 		"click 1",
 		"mousemove --window W 50 86",
+		"wait submenu",
 		"mousemove --window W 115 86",
 		"click 1",
 		"wait item 3",
@@ -116,7 +118,7 @@ TEST(E2EPopups, MenusDialogsTabsPickerGraphAndFileDialogTakeRealInput) {
 	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "item 1", "item 2", "item 3", "asked", "confirmed", "probe", "tab 1", "color f000ff", "connect n0 0 n1 0", "file DIR/docs/note.txt" })) << r.out << r.err;
+	EXPECT_EQ(varlo_test::E2EXdotoolSteps::game_lines(r.out), (std::vector<std::string>{ "ready", "item 1", "item 2", "submenu", "item 3", "asked", "confirmed", "probe", "tab 1", "color f000ff", "connect n0 0 n1 0", "file DIR/docs/note.txt" })) << r.out << r.err;
 }
 
 } // namespace

@@ -30,7 +30,10 @@ bool quiet_exists(const std::string &p_path) {
 }
 
 TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
-	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::XvfbServer xvfb;
+	std::string xvfb_error;
+	const std::string display = varlo_test::e2e_own_display(&xvfb, &xvfb_error);
+	ASSERT_NE(display, "") << xvfb_error;
 	if (quiet_exists("/run/pulse/native") || quiet_exists("/var/run/pulse/native"))
 		GTEST_SKIP() << "a system-wide PulseAudio server runs here: this machine has sound";
 	// The child's HOME and runtime folder.
@@ -63,7 +66,7 @@ TEST(E2EQuietStart, DemoWithoutSoundPrintsOnlyTheGamesLines) {
 		options.args = row.args;
 		options.cwd = dir.path();
 		options.home = dir.path();
-		options.display = varlo_test::varlo_test_display();
+		options.display = display;
 		options.leak_check = false; // the GL context's blocks, as in the GL tests
 		options.timeout_seconds = 240;
 		options.environment = { "PULSE_SERVER", "XDG_RUNTIME_DIR=" + dir.path(), std::string("LANG=") + row.lang, "LC_ALL" };

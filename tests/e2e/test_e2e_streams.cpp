@@ -154,7 +154,10 @@ std::vector<int16_t> streams_read_raw(const std::string &p_path) {
 } // namespace
 
 TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
-	ASSERT_NE(varlo_test::varlo_test_display(), "") << "no test display (run through ctest or set VARLO_TEST_DISPLAY)";
+	varlo_test::XvfbServer xvfb;
+	std::string xvfb_error;
+	const std::string display = varlo_test::e2e_own_display(&xvfb, &xvfb_error);
+	ASSERT_NE(display, "") << xvfb_error;
 	varlo_test::TempDir dir("varlo_e2e_streams_");
 	ASSERT_FALSE(dir.path().empty());
 	const std::string project = dir.file("project");
@@ -181,7 +184,7 @@ TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	options.args = { "-path", project, "-ad", "PulseAudio" };
 	options.cwd = dir.path();
 	options.home = dir.path();
-	options.display = varlo_test::varlo_test_display();
+	options.display = display;
 	options.environment = pulse.environment();
 	options.timeout_seconds = 120;
 	varlo_test::VarloRunResult r = varlo_test::varlo_run(options);

@@ -77,14 +77,15 @@ TEST(E2ETextTree, TypingUndoDragClipboardAndTreeEditTakeRealInput) {
 		"key --window W ctrl+v",
 		"wait secondfrom X",
 		// The tree: "a" expanded by its arrow, "a1" under it selected, then
-		// clicked again to edit it in place.
+		// clicked again to edit it in place (10 px aside, so that however
+		// soon the second click comes it is not a double click).
 		"mousemove --window W 339 22",
 		"click 1",
 		"wait collapsed a False",
 		"mousemove --window W 420 40",
 		"click 1",
 		"wait selected a1",
-		"mousemove --window W 420 40",
+		"mousemove --window W 430 40",
 		"click 1",
 		"type --window W renamed",
 		"key --window W Return",
@@ -122,23 +123,24 @@ TEST(E2ETextTree, TypingUndoDragClipboardAndTreeEditTakeRealInput) {
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_EQ(copied, "\nsecond");
-	EXPECT_TRUE(in_order(varlo_test::program_lines(r.out), {
-																   "ready",
-																   "text 'hello world' at 0:11",
-																   "text 'hello world|second' at 1:6",
-																   // Undo takes back the word typed after the line break,
-																   // redo brings it again with the cursor where it began.
-																   "text 'hello world|' at 1:0",
-																   "text 'hello world|second' at 1:0",
-																   "sel 0:11-1:6 '|second'",
-																   // End of the selection, then the copy pasted after it.
-																   "sel none",
-																   "text 'hello world|second|second' at 2:6",
-																   "text 'hello world|second|secondfrom X' at 2:12",
-																   "collapsed a False",
-																   "selected a1",
-																   "edited renamed",
-														   }))
+	const std::vector<std::string> lines = varlo_test::E2EXdotoolSteps::game_lines(r.out);
+	EXPECT_TRUE(in_order(lines, {
+										"ready",
+										"text 'hello world' at 0:11",
+										"text 'hello world|second' at 1:6",
+										// Undo takes back the word typed after the line break,
+										// redo brings it again with the cursor where it began.
+										"text 'hello world|' at 1:0",
+										"text 'hello world|second' at 1:0",
+										"sel 0:11-1:6 '|second'",
+										// End of the selection, then the copy pasted after it.
+										"sel none",
+										"text 'hello world|second|second' at 2:6",
+										"text 'hello world|second|secondfrom X' at 2:12",
+										"collapsed a False",
+										"selected a1",
+										"edited renamed",
+								}))
 			<< r.out << r.err;
 }
 

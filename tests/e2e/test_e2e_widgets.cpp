@@ -29,11 +29,11 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	varlo_test::run_command("command -v xdotool", &status);
 	ASSERT_EQ(status, 0) << "xdotool is missing (tools/install_deps.sh installs it)";
 
-	// The steps, about a second apart once the title says the widgets are
-	// built and the window is viewable, in window coordinates of the
-	// 320x240 window; the pointer moves to a place first and clicks there
-	// at the next step, and each widget is left once the game has said what
-	// it heard.
+	// The steps, once the title says the widgets are built and the window
+	// is viewable, each once the game has taken the one before, in window
+	// coordinates of the 320x240 window; the pointer moves to a place first
+	// and clicks there at the next step, and each widget is left once the
+	// game has said what it heard.
 	const std::vector<std::string> steps = {
 		"mousemove --window W 50 22", "click 1", "wait pressed", // the button
 		"mousemove --window W 60 58", "click 1", "wait slider 25", // a quarter along the slider
@@ -57,7 +57,7 @@ TEST(E2EWidgets, ClicksTypingAndTheWheelReachTheWidgets) {
 	EXPECT_FALSE(r.timed_out) << "steps sent: " << driver.sent << "\n"
 							  << r.out << r.err;
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_EQ(varlo_test::program_lines(r.out), (std::vector<std::string>{ "ready", "pressed", "slider 25", "spin 42", "scrolled True" })) << r.out << r.err;
+	EXPECT_EQ(varlo_test::E2EXdotoolSteps::game_lines(r.out), (std::vector<std::string>{ "ready", "pressed", "slider 25", "spin 42", "scrolled True" })) << r.out << r.err;
 }
 
 } // namespace
