@@ -1923,6 +1923,16 @@ kl_return : {
 	}
 	KL_DISPATCH();
 
+	KL_OP(KL_RUN_ASSIGN_MOVE) {
+		// dst tmp: the temporary's value moves (a move into itself keeps it).
+		Variant *dst = operand(KL_W(1));
+		if (unlikely(!dst))
+			goto kl_op_OPCODE_ASSIGN;
+		*dst = std::move(*stack_slot(KL_W(2)));
+		pc += 3;
+	}
+	KL_DISPATCH();
+
 	KL_OP_PLAIN(KL_RUN_RANGE_ITERATE) {
 		KL_RANGE_STEP(pc, kl_op_OPCODE_ITERATE);
 	}

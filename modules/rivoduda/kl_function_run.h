@@ -139,6 +139,11 @@ enum KLRunOpcode {
 	// the general instruction, which reaches the name through the site.
 	KL_RUN_GET_MEMBER,
 	KL_RUN_SET_MEMBER,
+	// OPCODE_ASSIGN from a temporary in compiled code, which nothing reads
+	// after the instruction that consumes it: the value moves into the
+	// destination, with no count taken on what it holds and none given
+	// back when the temporary is next written.
+	KL_RUN_ASSIGN_MOVE,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -195,7 +200,8 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_SELF_RETURN_1)   \
 	M(KL_RUN_RETURN_STACK)         \
 	M(KL_RUN_GET_MEMBER)           \
-	M(KL_RUN_SET_MEMBER)
+	M(KL_RUN_SET_MEMBER)           \
+	M(KL_RUN_ASSIGN_MOVE)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is

@@ -189,3 +189,51 @@ TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
 	}
 	memdelete(obj);
 }
+
+// A value assigned from a temporary (a call's result, an element read)
+// is the object itself, read again after the assignment, and holds no
+// more counts than a copy of a variable: a suspended call of each kind
+// holds as many, and all of them go with the calls.
+TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"func same(x):\n"
+			"\treturn x\n"
+			"func plain(r):\n"
+			"\tvar a = r\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func from_call(r):\n"
+			"\tvar a = null\n"
+			"\ta = same(r)\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func from_element(r):\n"
+			"\tvar a = null\n"
+			"\ta = [r][0]\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	Ref<Reference> r = memnew(Reference);
+	OutputCapture capture;
+	int counts[3] = {};
+	const char *methods[3] = { "plain", "from_call", "from_element" };
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(methods[i]);
+		Variant state = kl_life_call(obj, methods[i], r);
+		Ref<KLFunctionState> fs = state;
+		ASSERT_TRUE(fs.is_valid());
+		counts[i] = r->reference_get_count();
+		EXPECT_EQ(kl_life_str(fs->resume()), "True");
+	}
+	EXPECT_EQ(counts[1], counts[0]);
+	EXPECT_EQ(counts[2], counts[0]);
+	EXPECT_EQ(capture.text(), "");
+	EXPECT_EQ(r->reference_get_count(), 1);
+	memdelete(obj);
+}
