@@ -191,7 +191,7 @@ TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
 }
 
 // A value assigned from a temporary (a call's result, an element read)
-// is the object itself, read again after the assignment, and holds no
+// or handed to a call in one is the object itself, read again after the assignment, and holds no
 // more counts than a copy of a variable: a suspended call of each kind
 // holds as many, and all of them go with the calls.
 TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
@@ -215,15 +215,21 @@ TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
 			"\ta = [r][0]\n"
 			"\tvar b = a\n"
 			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func through_argument(r):\n"
+			"\tvar a = null\n"
+			"\ta = same([r][0])\n"
+			"\tvar b = same(same(a))\n"
+			"\tyield()\n"
 			"\treturn a == r and b == r\n");
 	ASSERT_TRUE(s->is_valid());
 	Object *obj = memnew(Object);
 	obj->set_script(s.get_ref_ptr());
 	Ref<Reference> r = memnew(Reference);
 	OutputCapture capture;
-	int counts[3] = {};
-	const char *methods[3] = { "plain", "from_call", "from_element" };
-	for (int i = 0; i < 3; i++) {
+	int counts[4] = {};
+	const char *methods[4] = { "plain", "from_call", "from_element", "through_argument" };
+	for (int i = 0; i < 4; i++) {
 		SCOPED_TRACE(methods[i]);
 		Variant state = kl_life_call(obj, methods[i], r);
 		Ref<KLFunctionState> fs = state;
@@ -233,6 +239,7 @@ TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
 	}
 	EXPECT_EQ(counts[1], counts[0]);
 	EXPECT_EQ(counts[2], counts[0]);
+	EXPECT_EQ(counts[3], counts[0]);
 	EXPECT_EQ(capture.text(), "");
 	EXPECT_EQ(r->reference_get_count(), 1);
 	memdelete(obj);
