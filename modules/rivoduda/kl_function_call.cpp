@@ -572,7 +572,7 @@ KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_ba
 		return nullptr;
 	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || typeid(*si) != typeid(KLInstance))
+	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return nullptr;
 	KLInstance *inst = static_cast<KLInstance *>(si);
 	RIVoduda *script = inst->get_script_ptr();
@@ -713,7 +713,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		return false;
 	Object *obj = p_args[0]->operator Object *();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || typeid(*si) != typeid(KLInstance))
+	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return false;
 	KLInstance *instance = static_cast<KLInstance *>(si);
 	const StringName name = *p_args[1];
@@ -1105,7 +1105,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
 	// debugger watching (it runs only without one) and a KLInstance.
-	const bool entered_plain_instance = p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance);
+	const bool entered_plain_instance = p_frame.instance && kl_is_exactly<KLInstance>(*p_frame.instance);
 #define KL_INLINE (cur != &entered)
 #define KL_STATE (KL_INLINE ? nullptr : p_frame.state)
 #define KL_RET (KL_INLINE ? static_cast<InlineFrame *>(cur)->retvalue() : p_frame.ret)
@@ -1521,10 +1521,10 @@ kl_operator_run:
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
 			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
+			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : kl_is_exactly<KLInstance>(*si))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
-			} else if (!si && site->is_new && obj && typeid(*obj) == typeid(RIVoduda)) {
+			} else if (!si && site->is_new && obj && kl_is_exactly<RIVoduda>(*obj)) {
 				RIVoduda *script = static_cast<RIVoduda *>(obj);
 				if (!_call_site_function(*site, script, *methodname, site_run))
 					new_of = script;

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <stdint.h>
+#include <typeinfo>
 
 // The operators that get an opcode of their own, and the comparisons among
 // them that also fuse with a following OPCODE_JUMP_IF_NOT on their result.
@@ -329,6 +330,16 @@ inline uintptr_t kl_run_base(const void *p_table, int p_bias) {
 // A run-form word that addresses a stack slot.
 inline bool kl_run_is_stack(int p_word) {
 	return p_word < 0 && !(p_word & 1);
+}
+
+// Whether p_value is a T itself, no class derived from it. A class with a
+// key function has one type information object in the program, whose
+// address answers with one comparison and no comparison of names; a copy
+// elsewhere could only make the answer false, which sends the caller the
+// general way.
+template <class T, class U>
+inline bool kl_is_exactly(const U &p_value) {
+	return &typeid(p_value) == &typeid(T);
 }
 
 // The code epoch: raised whenever a script's function table is rebuilt or
