@@ -901,30 +901,19 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	Variant *a = m_left(KL_W(2));                                          \
 	Variant *b = m_right(KL_W(3));                                         \
 	Variant *dst = m_dst(KL_W(4));                                         \
-	KL_RUN_RESOLVED_##m_left(a, b, m_op);                                  \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *dst, nullptr))) \
 		KL_RUN_GENERAL(m_op)                                               \
 	pc += 5;
-// The _ANY forms read each operand by its word (operand: a member too),
-// and take the general instruction when one does not resolve (a member
-// with no instance), which reports it; the others read tables that
-// always resolve.
-#define KL_RUN_RESOLVED_operand(m_a, m_b, m_op) \
-	if (unlikely(!(m_a) || !(m_b)))             \
-	KL_RUN_GENERAL(m_op)
-#define KL_RUN_RESOLVED_stack_slot(m_a, m_b, m_op) (void)0
 #define KL_RUN_ASSIGN(m_op, m_left, m_right)                                  \
 	Variant *a = m_left(KL_W(2));                                             \
 	Variant *b = m_right(KL_W(3));                                            \
 	Variant *target = stack_slot(KL_W(6));                                    \
-	KL_RUN_RESOLVED_##m_left(a, b, m_op);                                     \
 	if (unlikely(!Variant::evaluate_numbers(m_op, *a, *b, *target, nullptr))) \
 		KL_RUN_GENERAL(m_op)                                                  \
 	pc += 8;
 #define KL_RUN_TEST(m_op, m_left, m_right)                                                     \
 	Variant *a = m_left(KL_W(2));                                                              \
 	Variant *b = m_right(KL_W(3));                                                             \
-	KL_RUN_RESOLVED_##m_left(a, b, m_op);                                                      \
 	const int32_t *x = a->get_int_ptr();                                                       \
 	const int32_t *y = b->get_int_ptr();                                                       \
 	if (likely(x && y))                                                                        \
@@ -963,45 +952,45 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	else                                                   \
 		pc += 8;
 
-#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                          \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, operand, operand, slot) } KL_DISPATCH();  \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SK){                                                            \
-		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                                 \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                            \
-		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                                    \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                            \
-		KL_RUN_INT_RIGHT(m_op, 4, 5, KL_RUN_OP_##m_name##_SK)                                        \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, operand, operand) } KL_DISPATCH(); \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                                     \
-		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                               \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                                     \
-		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                                  \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                                     \
-		KL_RUN_INT_RIGHT(m_op, 6, 8, KL_RUN_OP_##m_name##_ASSIGN_SK)                                 \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                                  \
-		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                       \
-	} KL_DISPATCH();                                                                                 \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                                  \
-		KL_RUN_INT_RIGHT(m_op, 2, 8, KL_RUN_OP_##m_name##_ASSIGN_SI)                                 \
+#define KL_RUN_ARITH_HANDLERS(m_name, m_op)                                                    \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();  \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SK){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, constant_slot, stack_slot)                           \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SS){                                                      \
+		KL_RUN_OPERANDS(m_op, stack_slot, stack_slot, stack_slot)                              \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_SI){                                                      \
+		KL_RUN_INT_RIGHT(m_op, 4, 5, KL_RUN_OP_##m_name##_SK)                                  \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN){ KL_RUN_ASSIGN(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SK){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, constant_slot)                                         \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS){                                               \
+		KL_RUN_ASSIGN(m_op, stack_slot, stack_slot)                                            \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI){                                               \
+		KL_RUN_INT_RIGHT(m_op, 6, 8, KL_RUN_OP_##m_name##_ASSIGN_SK)                           \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SS_IN){                                            \
+		KL_RUN_ASSIGN_IN(m_op, KL_RUN_OP_##m_name##_ASSIGN_SS)                                 \
+	} KL_DISPATCH();                                                                           \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_ASSIGN_SI_IN){                                            \
+		KL_RUN_INT_RIGHT(m_op, 2, 8, KL_RUN_OP_##m_name##_ASSIGN_SI)                           \
 	} KL_DISPATCH();
 
-#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                           \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, operand, operand, slot) } KL_DISPATCH();     \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, operand, operand) } KL_DISPATCH(); \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                                   \
-		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                                    \
-	} KL_DISPATCH();                                                                                    \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                                   \
-		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                                       \
-	} KL_DISPATCH();                                                                                    \
-	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI){                                                   \
-		KL_RUN_TEST_SI(m_op, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK)                                       \
+#define KL_RUN_COMPARE_HANDLERS(m_name, m_op)                                                     \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name){ KL_RUN_OPERANDS(m_op, slot, slot, slot) } KL_DISPATCH();     \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT){ KL_RUN_TEST(m_op, slot, slot) } KL_DISPATCH(); \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK){                                             \
+		KL_RUN_TEST(m_op, stack_slot, constant_slot)                                              \
+	} KL_DISPATCH();                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SS){                                             \
+		KL_RUN_TEST(m_op, stack_slot, stack_slot)                                                 \
+	} KL_DISPATCH();                                                                              \
+	KL_OP_PLAIN(KL_RUN_OP_##m_name##_JUMP_IF_NOT_SI){                                             \
+		KL_RUN_TEST_SI(m_op, KL_RUN_OP_##m_name##_JUMP_IF_NOT_SK)                                 \
 	} KL_DISPATCH();
 
 // One step of the counting range loop at m_at (KL_RUN_RANGE_ITERATE:

@@ -325,11 +325,9 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	const int left = p_code[p_ip + 2];
 	const int right = p_code[p_ip + 3];
 	const int dst = p_code[p_ip + 4];
-	// The _ANY forms read a member operand too.
-	const auto readable = [](int p_word) { return kl_prepare_is_slot(p_word) || (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER; };
-	if (!readable(right) || !kl_prepare_is_slot(dst))
+	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
 		return;
-	const bool left_slot = readable(left);
+	const bool left_slot = kl_prepare_is_slot(left);
 	// The kind of the forms that read each operand from its own table.
 	const bool right_constant = (right >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_LOCAL_CONSTANT;
 	const int kind = !kl_prepare_is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
@@ -362,7 +360,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		const bool in_place = target == left;
 		take(fused, in_place && kind_or_int == KL_RUN_KIND_SS ? KL_RUN_KIND_SS_IN : in_place && kind_or_int == KL_RUN_KIND_SI ? KL_RUN_KIND_SI_IN
 																															  : kind_or_int);
-	} else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left && kl_prepare_is_slot(right))
+	} else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
 		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
 }
 
