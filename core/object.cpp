@@ -170,9 +170,18 @@ bool Object::_predelete() {
 	return _predelete_ok;
 }
 
+void Object::_free_script_instance(ScriptInstance *p_instance) {
+	if (_instance_in_place && reinterpret_cast<uint8_t *>(p_instance) == reinterpret_cast<uint8_t *>(this) + _instance_in_place) {
+		_instance_in_place = 0;
+		p_instance->~ScriptInstance();
+		return;
+	}
+	memdelete(p_instance);
+}
+
 void Object::_drop_script_instance(ScriptInstance *p_instance) {
 	if (!_calls_running()) {
-		memdelete(p_instance);
+		_free_script_instance(p_instance);
 		return;
 	}
 	_retired_instances.push_back(p_instance);
@@ -201,7 +210,7 @@ void Object::_run_deferred_work() {
 		const int last = _retired_instances.size() - 1;
 		ScriptInstance *si = _retired_instances[last];
 		_retired_instances.remove(last);
-		memdelete(si);
+		_free_script_instance(si);
 	}
 	const bool last = _release_call();
 	const bool delete_now = last && _deletion_pending.load(std::memory_order_relaxed);
@@ -227,12 +236,12 @@ Object::Object() {
 
 Object::~Object() {
 	if (script_instance)
-		memdelete(script_instance);
+		_free_script_instance(script_instance);
 	script_instance = nullptr;
 	// Retired instances go before a deferred deletion runs, so none should
 	// be left; whatever is goes with the object.
 	for (int i = 0; i < _retired_instances.size(); i++)
-		memdelete(_retired_instances[i]);
+		_free_script_instance(_retired_instances[i]);
 	_retired_instances.clear();
 
 	// Outgoing connections: disconnect from copies, since disconnecting
@@ -484,6 +493,19 @@ void Object::set_script(const RefPtr &p_script) {
 
 RefPtr Object::get_script() const {
 	return script;
+}
+
+bool Object::set_script_instance_in_place(ScriptInstance *p_instance) {
+	ERR_FAIL_NULL_V(p_instance, false);
+	ERR_FAIL_COND_V(_instance_in_place != 0, false); // one per allocation
+	const uintptr_t at = reinterpret_cast<uintptr_t>(p_instance);
+	const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+	ERR_FAIL_COND_V(at < self + sizeof(Object) || at - self > UINT32_MAX, false);
+	// Known as in place before it is set: whatever the setting drops or
+	// replaces is destroyed the right way.
+	_instance_in_place = uint32_t(at - self);
+	set_script_instance(p_instance);
+	return true;
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {

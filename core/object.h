@@ -402,6 +402,10 @@ private:
 	// never get any, and an empty one would cost an allocation apiece).
 	Dictionary *_metadata = nullptr;
 	bool _is_queued_for_deletion = false; // set by the scene tree
+	// The script instance built in the object's own allocation, as its
+	// offset from the object's start (0: none): destroyed by the object,
+	// never freed on its own. In the padding after the field above.
+	uint32_t _instance_in_place = 0;
 
 	// Registration and creation hooks (memnew runs the first, memdelete the
 	// second; a false answer leaves the object alive).
@@ -411,6 +415,9 @@ private:
 	Dictionary &_metadata_dict();
 	// Deletes p_instance, or keeps it until the last running call returns.
 	void _drop_script_instance(ScriptInstance *p_instance);
+	// Deletes p_instance now: destroyed in place when it is the one built in
+	// the object's allocation, else destroyed and freed.
+	void _free_script_instance(ScriptInstance *p_instance);
 	// What waited for the last running call: retired instances, then the
 	// deletion of the object itself. Does nothing while a call still runs,
 	// or while another thread is already at it.
@@ -671,6 +678,11 @@ public:
 	RefPtr get_script() const;
 	// Installs an instance made elsewhere; the script reference follows it.
 	void set_script_instance(ScriptInstance *p_instance);
+	// The same for an instance built inside this object's own allocation,
+	// past the object (made with room for it): the object destroys it in
+	// place and never frees it. One per object; false (reported, nothing
+	// installed) for an instance elsewhere or a second one.
+	bool set_script_instance_in_place(ScriptInstance *p_instance);
 	ScriptInstance *get_script_instance() const { return script_instance; }
 
 	// ---- Translation -------------------------------------------------------

@@ -10,15 +10,16 @@
 /*************************************************************************/
 
 bool Reference::init_ref() {
-	if (!refcount.ref())
+	if (refcount.get() == 0)
 		return false; // dying: cannot be adopted
 
-	// The first adopter takes over the birth count instead of adding one.
-	// Test and clear are one step: two threads wrapping the same fresh
-	// object must not both give back the birth count.
+	// The first adopter takes over the birth count, which nobody holds yet,
+	// instead of adding one: a fresh object costs one atomic step. Test and
+	// clear are that one step: two threads wrapping the same fresh object
+	// must not both take the birth count.
 	if (refcount_init.clear_if_one())
-		refcount.unref();
-	return true;
+		return true;
+	return refcount.ref(); // false: died meanwhile
 }
 
 bool Reference::is_adopted() const {

@@ -394,10 +394,13 @@ struct KLFunction::InlineFrame : KLFunction::RunState {
 	// _call builds its own: the arguments and empty slots, self from the
 	// caller's value p_base of the owner, the owner counted unless the
 	// caller's own call on p_caller_instance counts it. Null when the frame
-	// stack has no room.
-	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount);
+	// stack has no room. p_stored_args: the call instruction's stored
+	// argument words in compiled code, else null: an argument in a
+	// temporary (which nothing reads after the call) other than p_base
+	// moves into its slot instead of being copied, once the frame is made.
+	static InlineFrame *enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args);
 	// enter's frame with its slots and arguments, but no self.
-	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount);
+	static InlineFrame *make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount, const int *p_stored_args, const Variant *p_base);
 	// The record at the start of p_block, once its first p_argcount slots
 	// hold the arguments: the other slots, from p_first_empty (the slot
 	// after them, as the caller holds it), made empty and the state set,
@@ -419,13 +422,17 @@ inline __attribute__((always_inline)) size_t KLFunction::InlineFrame::block_byte
 	return frame_bytes() + p_run->inline_slots_bytes;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount) {
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::make(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, const Variant **p_args, int p_argcount, const int *p_stored_args, const Variant *p_base) {
 	uint8_t *block = static_cast<uint8_t *>(kl_frame_stack.push(block_bytes(p_run)));
 	if (unlikely(!block))
 		return nullptr;
 	Variant *stack = reinterpret_cast<Variant *>(block + frame_bytes());
-	for (int i = 0; i < p_argcount; i++)
-		new (&stack[i]) Variant(*p_args[i]);
+	for (int i = 0; i < p_argcount; i++) {
+		if (p_stored_args && (p_stored_args[i] >> ADDR_BITS) == ADDR_TYPE_STACK && p_args[i] != p_base)
+			new (&stack[i]) Variant(std::move(*const_cast<Variant *>(p_args[i])));
+		else
+			new (&stack[i]) Variant(*p_args[i]);
+	}
 	return _record(block, p_fn, p_run, p_target, p_argcount, true, stack + p_argcount);
 }
 
@@ -448,8 +455,8 @@ KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::_record(uint8_t
 	return f;
 }
 
-KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount) {
-	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount);
+KL_LOOP_HELPER KLFunction::InlineFrame *KLFunction::InlineFrame::enter(KLFunction *p_fn, KLRunCode *p_run, KLInstance *p_target, Variant *p_base, bool p_base_lasts, const KLInstance *p_caller_instance, const Variant **p_args, int p_argcount, const int *p_stored_args) {
+	InlineFrame *f = make(p_fn, p_run, p_target, p_args, p_argcount, p_stored_args, p_base);
 	if (unlikely(!f))
 		return nullptr;
 	// Self as _call makes it from the caller's value of the owner.
@@ -565,7 +572,7 @@ KL_LOOP_HELPER Variant *kl_member_slot(KLMemberSite &p_site, const Variant *p_ba
 		return nullptr;
 	Object *obj = p_base == p_self ? p_owner : p_base->get_object();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || typeid(*si) != typeid(KLInstance))
+	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return nullptr;
 	KLInstance *inst = static_cast<KLInstance *>(si);
 	RIVoduda *script = inst->get_script_ptr();
@@ -706,7 +713,7 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 		return false;
 	Object *obj = p_args[0]->operator Object *();
 	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-	if (!si || typeid(*si) != typeid(KLInstance))
+	if (!si || !kl_is_exactly<KLInstance>(*si))
 		return false;
 	KLInstance *instance = static_cast<KLInstance *>(si);
 	const StringName name = *p_args[1];
@@ -1098,7 +1105,7 @@ void KLFunction::_run(RunFrame &p_frame) {
 	// The entered call's alone: a call run in this loop has no saved state,
 	// its result in its frame, its instance's script as its class, no
 	// debugger watching (it runs only without one) and a KLInstance.
-	const bool entered_plain_instance = p_frame.instance && typeid(*p_frame.instance) == typeid(KLInstance);
+	const bool entered_plain_instance = p_frame.instance && kl_is_exactly<KLInstance>(*p_frame.instance);
 #define KL_INLINE (cur != &entered)
 #define KL_STATE (KL_INLINE ? nullptr : p_frame.state)
 #define KL_RET (KL_INLINE ? static_cast<InlineFrame *>(cur)->retvalue() : p_frame.ret)
@@ -1514,10 +1521,10 @@ kl_operator_run:
 		if (!t_checked && base->get_type() == Variant::OBJECT && !site->is_free) {
 			Object *obj = base == cur->self ? cur->instance->owner : base->get_object();
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
-			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : typeid(*si) == typeid(KLInstance))) {
+			if (si && (si == cur->instance ? KL_PLAIN_INSTANCE : kl_is_exactly<KLInstance>(*si))) {
 				target = static_cast<KLInstance *>(si);
 				direct = _call_site_function(*site, target->script.ptr(), *methodname, site_run);
-			} else if (!si && site->is_new && obj && typeid(*obj) == typeid(RIVoduda)) {
+			} else if (!si && site->is_new && obj && kl_is_exactly<RIVoduda>(*obj)) {
 				RIVoduda *script = static_cast<RIVoduda *>(obj);
 				if (!_call_site_function(*site, script, *methodname, site_run))
 					new_of = script;
@@ -1533,7 +1540,8 @@ kl_operator_run:
 			// checked take the call below, as before.
 			KLRunCode *const callee_run = site_run ? site_run : direct->_get_run_code();
 			if (likely(argc >= callee_run->args_min && argc <= callee_run->args_max && kl_call_depth < KL_CALL_DEPTH_MAX && !kl_call_unwinding && !ScriptDebugger::get_singleton())) {
-				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc);
+				const int *const stored_args = cur->run->compiled ? cur->fn->_code_ptr + (pc - KL_CODE) + 4 : nullptr;
+				InlineFrame *f = InlineFrame::enter(direct, callee_run, target, base, lasting, cur->instance, argptrs, argc, stored_args);
 				if (likely(f)) {
 					KL_SWITCH_TO_CALLEE(f, direct, callee_run, f->stack, ret, ret && kl_run_is_stack(KL_W(4 + argc)), argc);
 				}
@@ -1920,6 +1928,16 @@ kl_return : {
 			goto kl_op_OPCODE_SET_NAMED;
 		*member = *value;
 		pc += 4;
+	}
+	KL_DISPATCH();
+
+	KL_OP(KL_RUN_ASSIGN_MOVE) {
+		// dst tmp: the temporary's value moves (a move into itself keeps it).
+		Variant *dst = operand(KL_W(1));
+		if (unlikely(!dst))
+			goto kl_op_OPCODE_ASSIGN;
+		*dst = std::move(*stack_slot(KL_W(2)));
+		pc += 3;
 	}
 	KL_DISPATCH();
 

@@ -480,6 +480,10 @@ KLRunCode *KLFunction::_prepare_run_code(bool p_compiled) const {
 				case OPCODE_CALL_BUILT_IN:
 					kl_prepare_range(_code_ptr, ip, limits, run->starts, words);
 					break;
+				case OPCODE_ASSIGN:
+					if (p_compiled && kl_prepare_is_temporary(_code_ptr[ip + 2]))
+						words[ip] = KL_RUN_ASSIGN_MOVE;
+					break;
 				case OPCODE_RETURN:
 					if (kl_prepare_is_stack(_code_ptr[ip + 1]))
 						words[ip] = KL_RUN_RETURN_STACK;

@@ -35,6 +35,7 @@
 
 #include <atomic>
 #include <stdint.h>
+#include <typeinfo>
 
 // The operators that get an opcode of their own, and the comparisons among
 // them that also fuse with a following OPCODE_JUMP_IF_NOT on their result.
@@ -139,6 +140,11 @@ enum KLRunOpcode {
 	// the general instruction, which reaches the name through the site.
 	KL_RUN_GET_MEMBER,
 	KL_RUN_SET_MEMBER,
+	// OPCODE_ASSIGN from a temporary in compiled code, which nothing reads
+	// after the instruction that consumes it: the value moves into the
+	// destination, with no count taken on what it holds and none given
+	// back when the temporary is next written.
+	KL_RUN_ASSIGN_MOVE,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -195,7 +201,8 @@ enum KLRunOpcode {
 	M(KL_RUN_CALL_SELF_RETURN_1)   \
 	M(KL_RUN_RETURN_STACK)         \
 	M(KL_RUN_GET_MEMBER)           \
-	M(KL_RUN_SET_MEMBER)
+	M(KL_RUN_SET_MEMBER)           \
+	M(KL_RUN_ASSIGN_MOVE)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -323,6 +330,16 @@ inline uintptr_t kl_run_base(const void *p_table, int p_bias) {
 // A run-form word that addresses a stack slot.
 inline bool kl_run_is_stack(int p_word) {
 	return p_word < 0 && !(p_word & 1);
+}
+
+// Whether p_value is a T itself, no class derived from it. A class with a
+// key function has one type information object in the program, whose
+// address answers with one comparison and no comparison of names; a copy
+// elsewhere could only make the answer false, which sends the caller the
+// general way.
+template <class T, class U>
+inline bool kl_is_exactly(const U &p_value) {
+	return &typeid(p_value) == &typeid(T);
 }
 
 // The code epoch: raised whenever a script's function table is rebuilt or

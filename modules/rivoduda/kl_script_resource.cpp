@@ -330,7 +330,11 @@ Error RIVoduda::load_byte_code(const String &p_path) {
 
 /* ---- instances ------------------------------------------------------------ */
 
-KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference) {
+size_t RIVoduda::_instance_bytes() const {
+	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
+}
+
+KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room) {
 	// A script that never compiled has no initializer to run.
 	if (!initializer) {
 		ERR_EXPLAIN(("Script was never compiled successfully: " + (path == "" ? String("built-in") : path)).utf8().get_data());
@@ -338,9 +342,11 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 	}
 
 	// One allocation: the instance, then its member slots (memdelete frees
-	// the block from the instance's address).
+	// the block from the instance's address); or p_room, _instance_bytes
+	// past the owner in the owner's own allocation, which the owner
+	// destroys in place.
 	const int member_count = member_indices.size();
-	void *block = Memory::alloc_static(KLInstance::slots_offset() + sizeof(Variant) * size_t(member_count), "");
+	void *block = p_room ? p_room : Memory::alloc_static(_instance_bytes(), "");
 	if (!block) {
 		ERR_FAIL_V(nullptr);
 	}
@@ -349,7 +355,13 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 	instance->base_ref = p_is_reference;
 	instance->owner = p_owner;
 	instances.add(instance);
-	p_owner->set_script_instance(instance);
+	if (!p_room)
+		p_owner->set_script_instance(instance);
+	else if (!p_owner->set_script_instance_in_place(instance)) {
+		instances.remove(instance);
+		instance->~KLInstance();
+		return nullptr;
+	}
 
 	Variant::CallError err;
 	initializer->call(instance, p_args, p_argcount, err);
@@ -391,11 +403,22 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	while (top->_base)
 		top = top->_base;
 
+	// A plain Reference is made with room for the instance past it: one
+	// allocation for both.
 	Object *owner = nullptr;
-	if (top->native.is_valid())
+	void *room = nullptr;
+	const bool plain_reference = !top->native.is_valid() || (Reference::_type_ready().load(std::memory_order_acquire) && top->native->get_name() == Reference::_type_name_cache());
+	if (!plain_reference)
 		owner = top->native->instance();
-	else
-		owner = memnew(Reference);
+	else {
+		const size_t reference_bytes = (sizeof(Reference) + alignof(max_align_t) - 1) & ~(alignof(max_align_t) - 1);
+		uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(reference_bytes + _instance_bytes(), ""));
+		if (block) {
+			owner = new (block) Reference;
+			postinitialize_handler(owner);
+			room = block + reference_bytes;
+		}
+	}
 
 	if (!owner)
 		return Variant();
@@ -405,7 +428,7 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	Reference *r = Object::cast_to<Reference>(owner);
 	Variant result = r ? Variant::adopt_reference(r) : Variant(owner);
 
-	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr);
+	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, room);
 	if (!instance) {
 		result = Variant(); // frees a Reference
 		if (!r)

@@ -723,6 +723,53 @@ TEST_F(ObjectTest, SetScriptInstanceInstallsAndTheReferenceFollows) {
 	memdelete(o);
 }
 
+// An instance built in its object's own allocation, past the object, is
+// destroyed in place when it is replaced or the object goes (the address
+// checker sees a free of it); one elsewhere, or a second one, is refused.
+TEST_F(ObjectTest, InstanceInPlaceIsDestroyedNotFreed) {
+	struct Cases {
+		bool replace; // replaced while the object lives, else goes with it
+	} rows[] = { { true }, { false } };
+	const size_t object_bytes = (sizeof(Object) + 15) & ~size_t(15);
+	for (const Cases &r : rows) {
+		SCOPED_TRACE(r.replace);
+		uint8_t *block = static_cast<uint8_t *>(Memory::alloc_static(object_bytes + sizeof(FakeInstance), ""));
+		ASSERT_NE(block, nullptr);
+		Object *o = new (block) Object;
+		postinitialize_handler(o);
+		Ref<FakeScript> script = memnew(FakeScript);
+		FakeInstance *inside = new (block + object_bytes) FakeInstance(script);
+		ASSERT_TRUE(o->set_script_instance_in_place(inside));
+		EXPECT_EQ(o->get_script_instance(), inside);
+		EXPECT_TRUE(o->get_script() == script.get_ref_ptr());
+		{
+			varlo_test::OutputCapture cap;
+			FakeInstance second(script);
+			EXPECT_FALSE(o->set_script_instance_in_place(&second)); // a second one
+			EXPECT_EQ(cap.errors().size(), 1u);
+		}
+		calls.clear();
+		if (r.replace) {
+			o->set_script_instance(nullptr);
+			EXPECT_EQ(calls, (std::vector<std::string>{ "instance deleted" }));
+			EXPECT_EQ(o->get_script_instance(), nullptr);
+		}
+		memdelete(o);
+		// A kept instance hears the deletion first.
+		const std::vector<std::string> expected = r.replace ? std::vector<std::string>{ "instance deleted" } : std::vector<std::string>{ "script 1", "instance deleted" };
+		EXPECT_EQ(calls, expected);
+	}
+	Object *o = memnew(Object);
+	FakeInstance elsewhere{ Ref<Script>() };
+	{
+		varlo_test::OutputCapture cap;
+		EXPECT_FALSE(o->set_script_instance_in_place(&elsewhere));
+		EXPECT_EQ(cap.errors().size(), 1u);
+	}
+	EXPECT_EQ(o->get_script_instance(), nullptr);
+	memdelete(o);
+}
+
 // Empties the registry: keep it last.
 TEST_F(ObjectTest, CleanupWarnsListsAndEmptiesTheRegistry) {
 	TBase *leaked = memnew(TBase);

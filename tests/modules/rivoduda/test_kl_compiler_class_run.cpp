@@ -186,3 +186,55 @@ TEST(KLCompilerClassRun, UnderADebuggerLocalsAreRecordedPerLine) {
 		EXPECT_EQ(text, r.locals) << r.line;
 	}
 }
+
+// Operators with a member on either side, alone, stored into a local and
+// tested by an if: the result of each kind of operand pair, a text's
+// included, and a failed one reported on its line.
+TEST(KLCompilerClassRun, OperatorsOnMembersGiveTheirResults) {
+	KLCompilerClassRunWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"extends Reference\n"
+			"var i = 7\n"
+			"var r = 0.5\n"
+			"var t = \"ab\"\n"
+			"func f(a):\n"
+			"\tvar x = 0\n"
+			"\tx = i - a\n"
+			"\tvar y = a * r\n"
+			"\tvar z = r + i\n"
+			"\tvar w = t + str(a)\n"
+			"\tvar c = 0\n"
+			"\tif a > i:\n"
+			"\t\tc += 1\n"
+			"\tif i < a * 2:\n"
+			"\t\tc += 10\n"
+			"\tx += i % a\n"
+			"\treturn [x, y, z, w, c, i == a, t != w]\n"
+			"func bad(a):\n"
+			"\treturn a - t\n");
+	ASSERT_TRUE(s->is_valid());
+	struct Row {
+		int a;
+		const char *result;
+	} rows[] = {
+		{ 3, "5, 1.5, 7.5, ab3, 0, False, True" },
+		{ 7, "0, 3.5, 7.5, ab7, 10, True, True" },
+		{ 9, "5, 4.5, 7.5, ab9, 11, False, True" },
+	};
+	Variant made = kl_ccr_call(s.ptr(), "new", {});
+	Object *obj = made;
+	ASSERT_NE(obj, nullptr);
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.a);
+		varlo_test::OutputCapture cap;
+		EXPECT_EQ(String(kl_ccr_call(obj, "f", { r.a })).utf8().get_data(), std::string(r.result));
+		EXPECT_EQ(cap.errors(), std::vector<std::string>());
+	}
+	varlo_test::OutputCapture cap;
+	const Variant *args[1] = {};
+	Variant one = 1;
+	args[0] = &one;
+	Variant::CallError ce;
+	obj->call("bad", args, 1, ce);
+	EXPECT_EQ(cap.errors(), std::vector<std::string>({ "Invalid operands 'int' and 'String' in operator '-'." }));
+}

@@ -189,3 +189,115 @@ TEST(KLLifetime, ValueOfAFreedObjectReportsInsteadOfReadingIt) {
 	}
 	memdelete(obj);
 }
+
+// A value assigned from a temporary (a call's result, an element read)
+// or handed to a call in one is the object itself, read again after the assignment, and holds no
+// more counts than a copy of a variable: a suspended call of each kind
+// holds as many, and all of them go with the calls.
+TEST(KLLifetime, AssignedTemporaryLeavesOneCount) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"func same(x):\n"
+			"\treturn x\n"
+			"func plain(r):\n"
+			"\tvar a = r\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func from_call(r):\n"
+			"\tvar a = null\n"
+			"\ta = same(r)\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func from_element(r):\n"
+			"\tvar a = null\n"
+			"\ta = [r][0]\n"
+			"\tvar b = a\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n"
+			"func through_argument(r):\n"
+			"\tvar a = null\n"
+			"\ta = same([r][0])\n"
+			"\tvar b = same(same(a))\n"
+			"\tyield()\n"
+			"\treturn a == r and b == r\n");
+	ASSERT_TRUE(s->is_valid());
+	Object *obj = memnew(Object);
+	obj->set_script(s.get_ref_ptr());
+	Ref<Reference> r = memnew(Reference);
+	OutputCapture capture;
+	int counts[4] = {};
+	const char *methods[4] = { "plain", "from_call", "from_element", "through_argument" };
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(methods[i]);
+		Variant state = kl_life_call(obj, methods[i], r);
+		Ref<KLFunctionState> fs = state;
+		ASSERT_TRUE(fs.is_valid());
+		counts[i] = r->reference_get_count();
+		EXPECT_EQ(kl_life_str(fs->resume()), "True");
+	}
+	EXPECT_EQ(counts[1], counts[0]);
+	EXPECT_EQ(counts[2], counts[0]);
+	EXPECT_EQ(counts[3], counts[0]);
+	EXPECT_EQ(capture.text(), "");
+	EXPECT_EQ(r->reference_get_count(), 1);
+	memdelete(obj);
+}
+
+// An instance made by "new" lives in its object's own allocation: dropped
+// during one of its own calls it stays until the call returns, replaced by
+// another script's instance it goes at once, and it goes with its object
+// (the leak checker and the address checker see every case through).
+TEST(KLLifetime, InstanceMadeByNewGoesWithItsObjectOrItsScript) {
+	kl_lang_test::CompiledScriptWorld world;
+	Ref<RIVoduda> s = world.compile(
+			"extends Reference\n"
+			"var tag = \"made\"\n"
+			"var list = [1, 2]\n"
+			"func _init(p_tag):\n"
+			"\ttag = p_tag\n"
+			"func drop():\n"
+			"\tset_script(null)\n"
+			"\ttag += \" dropped\"\n"
+			"\tlist.append(tag)\n"
+			"\treturn list\n"
+			"func get_tag():\n"
+			"\treturn tag\n");
+	ASSERT_TRUE(s->is_valid());
+	Ref<RIVoduda> other = world.compile(
+			"extends Reference\n"
+			"var other = 3\n");
+	ASSERT_TRUE(other->is_valid());
+	struct Row {
+		const char *what;
+		const char *result;
+	} rows[] = {
+		{ "kept", "one" },
+		{ "drop", "1, 2, one dropped" },
+		{ "replace", "3" },
+	};
+	for (const Row &r : rows) {
+		SCOPED_TRACE(r.what);
+		OutputCapture capture;
+		Variant made = kl_life_call(s.ptr(), "new", "one");
+		Ref<Reference> ref = made;
+		ASSERT_TRUE(ref.is_valid());
+		made = Variant();
+		const ObjectID id = ref->get_instance_ID();
+		std::string got;
+		if (std::string(r.what) == "kept") {
+			got = kl_life_str(kl_life_call(ref.ptr(), "get_tag"));
+		} else if (std::string(r.what) == "drop") {
+			got = kl_life_str(kl_life_call(ref.ptr(), "drop"));
+			EXPECT_EQ(ref->get_script_instance(), nullptr);
+		} else {
+			ref->set_script(other.get_ref_ptr());
+			got = kl_life_str(ref->get("other"));
+		}
+		EXPECT_EQ(got, r.result);
+		EXPECT_EQ(capture.text(), "");
+		ref = Ref<Reference>();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	}
+}
