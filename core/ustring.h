@@ -198,6 +198,12 @@ public:
 	// Each code point cut to its low 8 bits (the flag changes nothing).
 	CharString ascii(bool p_allow_extended = false) const;
 
+	// A large text about to be written in full (p_count code points from
+	// p_text): asks the system to back the pages of the block with huge
+	// pages, so that filling it for the first time takes a few faults, not
+	// one per 4 KiB page. Only an advice; smaller texts are left alone.
+	static void advise_large_text(CharType *p_text, int64_t p_count);
+
 	// ---- BEGIN text operations (number, search, path, escape, format) ----
 
 	// ---- Number text (ustring_number.cpp) ----------------------------
