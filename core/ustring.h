@@ -203,6 +203,12 @@ public:
 	// pages, so that filling it for the first time takes a few faults, not
 	// one per 4 KiB page. Only an advice; smaller texts are left alone.
 	static void advise_large_text(CharType *p_text, int64_t p_count);
+	// For a writer that fills a text in place: p_count (> 0) more slots at
+	// the end of the block, left unset, in a block of its own; the first
+	// of them, or null (reported) when the memory is not there. The caller
+	// writes every slot and ends the text with its terminator (resizing it
+	// to the length written plus one) before any other use.
+	CharType *grow_unset(int p_count) { return _grow_out_of_place(p_count); }
 
 	// ---- BEGIN text operations (number, search, path, escape, format) ----
 

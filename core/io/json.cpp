@@ -23,15 +23,17 @@ struct _JSONWriteSink {
 
 	// Makes room for p_more more code points; false when it cannot. The
 	// String grows by an eighth (its block doubles only now and then, and
-	// new code points are zeroed up to the size asked for): a large text
-	// then touches little more memory than it ends up using.
+	// the new slots are left unset until written): a large text then
+	// touches little more memory than it ends up using.
 	bool grow(int64_t p_more) {
 		if (failed)
 			return false;
-		const int64_t used = text.empty() ? 0 : int64_t(w - text.ptr());
+		const int64_t have = text.size();
+		const int64_t used = have ? int64_t(w - text.ptr()) : 0;
 		const int64_t size = used + MAX(p_more, MAX(used / 8, int64_t(1024))) + 1; // with the terminator
-		// A String holds fewer than 2^31 code points with its terminator.
-		if (size >= INT32_MAX || text.resize(int(size)) != OK) {
+		// A String holds fewer than 2^31 code points with its terminator;
+		// size is above have, since the room there was too small.
+		if (size >= INT32_MAX || !text.grow_unset(int(size - have))) {
 			ERR_PRINT("The JSON text does not fit in a String.");
 			failed = true;
 			return false;
@@ -69,7 +71,7 @@ struct _JSONWriteSink {
 	}
 	// The text written, cut to its length.
 	String finish() {
-		if (failed || text.empty())
+		if (failed || w == text.ptr())
 			return String();
 		const int len = int(w - text.ptr());
 		*w = 0;

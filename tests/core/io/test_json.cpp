@@ -394,6 +394,46 @@ TEST(JSON, RoundTrip) {
 	EXPECT_EQ(str(JSON::print(d)), json);
 }
 
+// The printed text grows many times over, past texts longer than one
+// growth and past an escape at every growth boundary; nothing is lost or
+// left unset, and it reads back as the same value.
+TEST(JSON, LargeTextPrintsWhole) {
+	Array items;
+	std::string expect = "{\"k\":[";
+	for (int i = 0; i < 3000; i++) {
+		std::string text(size_t(i % 50), char('a' + i % 26));
+		if (i % 7 == 0)
+			text += "\"";
+		items.push_back(String(text.c_str()));
+		if (i)
+			expect += ", ";
+		expect += "\"";
+		for (char c : text)
+			expect += c == '"' ? std::string("\\\"") : std::string(1, c);
+		expect += "\"";
+	}
+	std::string long_text;
+	for (int i = 0; i < 70000; i++)
+		long_text += i % 1000 == 999 ? '\\' : 'y';
+	items.push_back(String(long_text.c_str()));
+	expect += ", \"";
+	for (char c : long_text)
+		expect += c == '\\' ? std::string("\\\\") : std::string(1, c);
+	expect += "\"]}";
+
+	Dictionary d;
+	d["k"] = items;
+	const String printed = JSON::print(d);
+	EXPECT_EQ(printed.length(), int(expect.size()));
+	EXPECT_TRUE(str(printed) == expect);
+
+	Dictionary back;
+	String err_str;
+	int err_line = -1;
+	ASSERT_EQ(JSON::parse(printed, back, err_str, err_line), OK);
+	EXPECT_TRUE(str(JSON::print(back)) == expect);
+}
+
 TEST(JSON, DeepNestingIsRefused) {
 	// Depth limit: the top-level object is level 1.
 	std::string ok = "{\"a\":";
