@@ -198,11 +198,6 @@ public:
 	// Each code point cut to its low 8 bits (the flag changes nothing).
 	CharString ascii(bool p_allow_extended = false) const;
 
-	// A large text about to be written in full (p_count code points from
-	// p_text): asks the system to back the pages of the block with huge
-	// pages, so that filling it for the first time takes a few faults, not
-	// one per 4 KiB page. Only an advice; smaller texts are left alone.
-	static void advise_large_text(CharType *p_text, int64_t p_count);
 	// For a writer that fills a text in place: p_count (> 0) more slots at
 	// the end of the block, left unset, in a block of its own; the first
 	// of them, or null (reported) when the memory is not there. The caller

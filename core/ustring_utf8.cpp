@@ -18,7 +18,6 @@
 
 #include <emmintrin.h>
 #include <string.h>
-#include <sys/mman.h>
 
 // Bytes needed for a code point taken as unsigned 32 bits; 0 for negative
 // code points (bit 31 set), which have no encoding and are dropped.
@@ -239,7 +238,6 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	CharType *dst = _grow_out_of_place(count + 1);
 	if (!dst)
 		return true;
-	advise_large_text(dst, count + 1);
 
 	// ---- Second pass: decode the measured bytes ----
 	int written = 0;
@@ -303,17 +301,6 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	}
 	dst[written] = 0;
 	return false;
-}
-
-void String::advise_large_text(CharType *p_text, int64_t p_count) {
-	const uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-	if (p_count * int64_t(sizeof(CharType)) < int64_t(2 * HUGE_PAGE))
-		return;
-	// Only whole huge pages inside the text.
-	const uintptr_t from = (uintptr_t(p_text) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-	const uintptr_t to = (uintptr_t(p_text + p_count)) & ~(HUGE_PAGE - 1);
-	if (to > from)
-		madvise((void *)from, to - from, MADV_HUGEPAGE);
 }
 
 String String::utf8(const char *p_utf8, int p_len) {

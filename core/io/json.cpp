@@ -39,7 +39,6 @@ struct _JSONWriteSink {
 			return false;
 		}
 		CharType *base = text.ptr();
-		String::advise_large_text(base + used, size - used);
 		w = base + used;
 		end = base + size - 1;
 		return true;
