@@ -90,6 +90,11 @@ const Variant &Array::operator[](int p_idx) const {
 	return elements[p_idx];
 }
 
+void Array::prefetch_elements() const {
+	if (_p)
+		__builtin_prefetch(_p->array.ptr());
+}
+
 int Array::size() const {
 	return _p->array.size();
 }

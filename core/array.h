@@ -51,6 +51,12 @@ public:
 	/// The element at p_idx (a reference into the body).
 	const Variant &get(int p_idx) const;
 
+	/// A walk over many arrays asks the cache for the ones it reads next:
+	/// first the body (prefetch_body), then, once that has had time to
+	/// arrive, the first elements (prefetch_elements, which reads the body).
+	/// Only advice: nothing changes.
+	void prefetch_body() const { __builtin_prefetch(_p); }
+	void prefetch_elements() const;
 	/// Number of elements.
 	int size() const;
 	/// True when there is no element.

@@ -445,6 +445,20 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return at < dense.count ? dense.key(uint32_t(order[at])) : nullptr;
 }
 
+const Variant *Dictionary::next(const Variant *p_key, const Variant **r_value) const {
+	const _DictionaryDense &dense = _p->dense;
+	if (!dense.count)
+		return _p->variant_map.next(p_key, r_value);
+	const Variant *key = next(p_key);
+	*r_value = key ? dense.value(uint32_t(*key->get_int_ptr())) : nullptr;
+	return key;
+}
+
+void Dictionary::prefetch_entries() const {
+	if (_p)
+		_p->variant_map.prefetch_walk();
+}
+
 Array Dictionary::keys() const {
 	Array karr;
 	karr.resize(size());

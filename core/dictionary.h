@@ -98,6 +98,15 @@ public:
 
 	/// The key after *p_key in key order (null: the first key); null after the last.
 	const Variant *next(const Variant *p_key = nullptr) const;
+	/// As next(), also setting *r_value to the value of the key it returns (null with it).
+	const Variant *next(const Variant *p_key, const Variant **r_value) const;
+
+	/// A walk over many dictionaries asks the cache for the ones it reads
+	/// next, in two steps: first the body (prefetch_body), then, once that
+	/// has had time to arrive, the first entries (prefetch_entries, which
+	/// reads the body). Only advice: nothing changes.
+	void prefetch_body() const { __builtin_prefetch(_p); }
+	void prefetch_entries() const;
 
 	/// A new unshared Array of the keys in key order.
 	Array keys() const;

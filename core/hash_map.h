@@ -208,6 +208,8 @@ private:
 	static inline bool _keys_equal(const TKey &p_a, const TKey &p_b, long) { return p_a == p_b; }
 	static inline bool _same_key(const TKey &p_a, const TKey &p_b) { return _keys_equal<Hasher>(p_a, p_b, 0); }
 	static TData &_error_value();
+	// The entry after p_key's (null: the first entry), or null.
+	const Entry *_next_entry(const TKey *p_key) const;
 	// Before a walk that reads every chain head and entry: asks for the
 	// first lines of the table and of the entry block, so that their cache
 	// misses overlap instead of coming one after another.
@@ -283,7 +285,23 @@ public:
 
 	// Iteration: null gives the first key, a stored key the one after it,
 	// and null follows the last. A key not in the map is reported.
-	const TKey *next(const TKey *p_key) const;
+	const TKey *next(const TKey *p_key) const {
+		const Entry *e = _next_entry(p_key);
+		return e ? &e->pair.key : nullptr;
+	}
+	// As next, also handing back the value of the key it returns (null
+	// with it): a walk that reads every value needs no look-up for it.
+	const TKey *next(const TKey *p_key, const TData **r_data) const {
+		const Entry *e = _next_entry(p_key);
+		*r_data = e ? &e->pair.data : nullptr;
+		return e ? &e->pair.key : nullptr;
+	}
+	// Asks the cache for the table and the first entries ahead of a walk
+	// that starts later (a walk over many maps, one after another).
+	void prefetch_walk() const {
+		if (hash_table)
+			_prefetch_walk();
+	}
 
 	inline unsigned int size() const { return elements; }
 	inline bool empty() const { return elements == 0; }
@@ -648,7 +666,7 @@ TData &_HASH_MAP::operator[](const TKey &p_key) {
 }
 
 _HASH_MAP_TEMPLATE
-const TKey *_HASH_MAP::next(const TKey *p_key) const {
+const typename _HASH_MAP::Entry *_HASH_MAP::_next_entry(const TKey *p_key) const {
 	if (!hash_table)
 		return nullptr;
 
@@ -680,7 +698,7 @@ const TKey *_HASH_MAP::next(const TKey *p_key) const {
 			return nullptr;
 	}
 	last_next.store(found, std::memory_order_relaxed);
-	return &found->pair.key;
+	return found;
 }
 
 _HASH_MAP_TEMPLATE

@@ -198,6 +198,13 @@ public:
 	// Each code point cut to its low 8 bits (the flag changes nothing).
 	CharString ascii(bool p_allow_extended = false) const;
 
+	// For a writer that fills a text in place: p_count (> 0) more slots at
+	// the end of the block, left unset, in a block of its own; the first
+	// of them, or null (reported) when the memory is not there. The caller
+	// writes every slot and ends the text with its terminator (resizing it
+	// to the length written plus one) before any other use.
+	CharType *grow_unset(int p_count) { return _grow_out_of_place(p_count); }
+
 	// ---- BEGIN text operations (number, search, path, escape, format) ----
 
 	// ---- Number text (ustring_number.cpp) ----------------------------

@@ -16,6 +16,7 @@
 #include "core/print_string.h"
 #include "core/ustring.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 // Bytes needed for a code point taken as unsigned 32 bits; 0 for negative
@@ -66,6 +67,37 @@ static inline bool _utf8_plain_ascii8(const uint8_t *p_src) {
 	const uint64_t lows = 0x0101010101010101ull, highs = 0x8080808080808080ull;
 	// A byte with its high bit set, or a zero byte (which borrows).
 	return ((w | ((w - lows) & ~w)) & highs) == 0;
+}
+
+// Bytes of the ASCII run at p_src that both passes take sixteen at a time:
+// a multiple of 16, none with its high bit set and none a NUL, at most
+// p_max bytes.
+static inline int _utf8_ascii_run16(const uint8_t *p_src, int p_max) {
+	const __m128i zero = _mm_setzero_si128();
+	int n = 0;
+	while (n + 16 <= p_max) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
+		// The high bits, and a set bit for every NUL byte.
+		if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero))))
+			break;
+		n += 16;
+	}
+	return n;
+}
+
+// Widens p_count bytes (a multiple of 16, all ASCII) into code points.
+static inline void _utf8_widen16(const uint8_t *p_src, int p_count, CharType *r_dst) {
+	const __m128i zero = _mm_setzero_si128();
+	for (int n = 0; n < p_count; n += 16) {
+		const __m128i v = _mm_loadu_si128((const __m128i *)(p_src + n));
+		const __m128i lo = _mm_unpacklo_epi8(v, zero);
+		const __m128i hi = _mm_unpackhi_epi8(v, zero);
+		__m128i *d = (__m128i *)(r_dst + n);
+		_mm_storeu_si128(d, _mm_unpacklo_epi16(lo, zero));
+		_mm_storeu_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+		_mm_storeu_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+		_mm_storeu_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
+	}
 }
 
 static void _unicode_error(const char *p_reason) {
@@ -153,7 +185,16 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	int count = 0; // code points found
 	int skip = 0; // continuation bytes still owed by the current sequence
 	while (bytes < p_len) {
-		// Runs of ASCII, eight bytes without a high bit or a NUL at a time.
+		// Runs of ASCII, sixteen then eight bytes without a high bit or a
+		// NUL at a time.
+		if (!skip && bytes + 16 <= p_len) {
+			const int run = _utf8_ascii_run16(src + bytes, p_len - bytes);
+			if (run) {
+				bytes += run;
+				count += run;
+				continue;
+			}
+		}
 		if (!skip && bytes + 8 <= p_len && _utf8_plain_ascii8(src + bytes)) {
 			bytes += 8;
 			count += 8;
@@ -203,6 +244,15 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const char *reason = nullptr;
 	const uint8_t *end = src + bytes;
 	while (src < end) {
+		if (end - src >= 16) {
+			const int run = _utf8_ascii_run16(src, int(end - src));
+			if (run) {
+				_utf8_widen16(src, run, dst + written);
+				written += run;
+				src += run;
+				continue;
+			}
+		}
 		if (end - src >= 8 && _utf8_plain_ascii8(src)) {
 			for (int i = 0; i < 8; i++)
 				dst[written + i] = src[i];

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <emmintrin.h>
 #include <string.h>
 #include <vector>
 
@@ -22,15 +23,17 @@ struct _JSONWriteSink {
 
 	// Makes room for p_more more code points; false when it cannot. The
 	// String grows by an eighth (its block doubles only now and then, and
-	// new code points are zeroed up to the size asked for): a large text
-	// then touches little more memory than it ends up using.
+	// the new slots are left unset until written): a large text then
+	// touches little more memory than it ends up using.
 	bool grow(int64_t p_more) {
 		if (failed)
 			return false;
-		const int64_t used = text.empty() ? 0 : int64_t(w - text.ptr());
+		const int64_t have = text.size();
+		const int64_t used = have ? int64_t(w - text.ptr()) : 0;
 		const int64_t size = used + MAX(p_more, MAX(used / 8, int64_t(1024))) + 1; // with the terminator
-		// A String holds fewer than 2^31 code points with its terminator.
-		if (size >= INT32_MAX || text.resize(int(size)) != OK) {
+		// A String holds fewer than 2^31 code points with its terminator;
+		// size is above have, since the room there was too small.
+		if (size >= INT32_MAX || !text.grow_unset(int(size - have))) {
 			ERR_PRINT("The JSON text does not fit in a String.");
 			failed = true;
 			return false;
@@ -67,7 +70,7 @@ struct _JSONWriteSink {
 	}
 	// The text written, cut to its length.
 	String finish() {
-		if (failed || text.empty())
+		if (failed || w == text.ptr())
 			return String();
 		const int len = int(w - text.ptr());
 		*w = 0;
@@ -247,6 +250,34 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 	return false;
 }
 
+// A large value is spread over more memory than the caches hold, and its
+// walk waits on one miss after another. While one element is written the
+// ones after it are asked for ahead, in two steps: first what the Variant
+// points at (a text's block, a container's body), then, for a container
+// whose body was asked for a step earlier, its first entries or elements.
+static inline void _json_prefetch_body(const Variant &p_var) {
+	switch (p_var.get_type()) {
+		case Variant::STRING:
+			__builtin_prefetch(p_var.get_string_ptr()->ptr());
+			return;
+		case Variant::DICTIONARY:
+			p_var.get_dictionary_ptr()->prefetch_body();
+			return;
+		case Variant::ARRAY:
+			p_var.get_array_ptr()->prefetch_body();
+			return;
+		default:
+			return;
+	}
+}
+
+static inline void _json_prefetch_contents(const Variant &p_var) {
+	if (p_var.get_type() == Variant::DICTIONARY)
+		p_var.get_dictionary_ptr()->prefetch_entries();
+	else if (p_var.get_type() == Variant::ARRAY)
+		p_var.get_array_ptr()->prefetch_elements();
+}
+
 static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 	switch (p_var.get_type()) {
 		case Variant::NIL:
@@ -314,10 +345,15 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 
 			r_sink.put('[');
 			const int count = a.size();
+			const Variant *elements = count ? &a[0] : nullptr; // one block
 			for (int i = 0; i < count; i++) {
+				if (i + 2 < count)
+					_json_prefetch_body(elements[i + 2]);
+				if (i + 1 < count)
+					_json_prefetch_contents(elements[i + 1]);
 				if (i > 0)
 					r_sink.put_ascii(", ", 2);
-				_json_put_var(a[i], r_sink);
+				_json_put_var(elements[i], r_sink);
 			}
 			r_sink.put(']');
 
@@ -335,16 +371,24 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			_JSONPrintFrame frame = { nullptr, &d, _json_print_top };
 			_json_print_top = &frame;
 
-			// next() walks the keys in the order of the key list.
+			// next() walks the keys in the order of the key list, one key
+			// ahead, so that the next value is asked for while this one is
+			// written.
 			r_sink.put('{');
-			bool first = true;
-			for (const Variant *key = d.next(nullptr); key; key = d.next(key)) {
+			const Variant *value = nullptr;
+			const Variant *key = d.next(nullptr, &value);
+			for (bool first = true; key; first = false) {
+				const Variant *next_value = nullptr;
+				const Variant *next_key = d.next(key, &next_value);
+				if (next_key)
+					_json_prefetch_body(*next_value);
 				if (!first)
 					r_sink.put_ascii(", ", 2);
-				first = false;
 				_json_put_text(*key, r_sink);
 				r_sink.put(':');
-				_json_put_var(d[*key], r_sink);
+				_json_put_var(*value, r_sink);
+				key = next_key;
+				value = next_value;
 			}
 			r_sink.put('}');
 
@@ -467,11 +511,26 @@ public:
 // closing one. Never reads past the terminating NUL. A first pass checks the
 // text and counts its code points, so the String is allocated once and
 // filled by the second (an escaped NUL stays in the text as a code point).
-static Error _json_read_string(const CharType *p_str, int &idx, Variant &r_value, int &line, String &r_err_str, _JSONTextCache &r_cache) {
+static Error _json_read_string(const CharType *p_str, int p_len, int &idx, Variant &r_value, int &line, String &r_err_str, _JSONTextCache &r_cache) {
 	const int begin = idx + 1;
 	int escape_extra = 0; // source code points beyond one per escape
 	int i = begin;
+	const __m128i below_plain = _mm_set1_epi32(31);
+	const __m128i quote = _mm_set1_epi32('"');
+	const __m128i backslash = _mm_set1_epi32('\\');
 	while (true) {
+		// Plain code points (as below) four at a time, never past the text.
+		while (i + 4 <= p_len) {
+			const __m128i v = _mm_loadu_si128((const __m128i *)(p_str + i));
+			const __m128i stop = _mm_or_si128(_mm_cmpgt_epi32(below_plain, v) /* c < 32 */,
+					_mm_or_si128(_mm_cmpeq_epi32(v, quote), _mm_cmpeq_epi32(v, backslash)));
+			const int lanes = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			if (lanes) {
+				i += __builtin_ctz(lanes);
+				break;
+			}
+			i += 4;
+		}
 		const CharType c = p_str[i];
 		// Most code points are plain: above the backslash, or printable
 		// ASCII other than the quote and the backslash.
@@ -731,7 +790,7 @@ Error _JSONReader::_get_token(_JSONToken &r_token) {
 				idx++;
 				return OK;
 			case '"': {
-				Error err = _json_read_string(str, idx, r_token.value, line, err_str, texts);
+				Error err = _json_read_string(str, len, idx, r_token.value, line, err_str, texts);
 				if (err)
 					return err;
 				r_token.type = TK_STRING;

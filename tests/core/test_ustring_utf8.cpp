@@ -159,8 +159,8 @@ TEST(StringUtf8, RejectsBadInputWithExactReports) {
 	}
 }
 
-// Runs of ASCII are read eight bytes at a time: a sequence, a NUL or a bad
-// byte at any place around those eight-byte steps, with a given length or
+// Runs of ASCII are read sixteen and eight bytes at a time: a sequence, a
+// NUL or a bad byte at any place around those steps, with a given length or
 // up to the NUL, decodes (or fails) as it would alone.
 TEST(StringUtf8, AsciiRunsMeetEveryOtherByteAtAnyPlace) {
 	const struct {
@@ -177,8 +177,8 @@ TEST(StringUtf8, AsciiRunsMeetEveryOtherByteAtAnyPlace) {
 		{ "bad lead", "\xFF", {}, false, true },
 	};
 	for (const auto &r : rows) {
-		for (int before = 0; before <= 17; before++) {
-			for (int after : { 0, 3, 9 }) {
+		for (int before = 0; before <= 33; before++) {
+			for (int after : { 0, 3, 9, 21 }) {
 				SCOPED_TRACE(testing::Message() << r.name << " after " << before << " bytes, " << after << " after it");
 				const std::string in = std::string(before, 'a') + r.insert + std::string(after, 'b');
 				std::vector<int> expect(before, 'a');

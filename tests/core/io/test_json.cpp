@@ -320,6 +320,55 @@ TEST(JSON, Parse) {
 	}
 }
 
+// Strings are scanned several code points at a time: a quote, an escape, a
+// raw line feed, another control code, a negative code point or a NUL at
+// any place in a run of plain text reads as it would alone.
+TEST(JSON, StringScanFindsEverySpecialCodePointAtAnyPlace) {
+	const struct {
+		const char *name;
+		std::vector<CharType> source; // between the plain runs
+		std::vector<CharType> text; // what it reads as
+		int line; // line feeds counted
+		bool unterminated;
+	} rows[] = {
+		{ "escape", { '\\', 'n' }, { '\n' }, 0, false },
+		{ "escaped quote", { '\\', '"' }, { '"' }, 0, false },
+		{ "raw line feed", { '\n' }, { '\n' }, 1, false },
+		{ "control code", { 1 }, { 1 }, 0, false },
+		{ "negative code point", { -5 }, { -5 }, 0, false },
+		{ "NUL", { 0 }, {}, 0, true },
+	};
+	for (const auto &r : rows) {
+		for (int before = 0; before <= 9; before++) {
+			for (int after : { 0, 1, 5 }) {
+				SCOPED_TRACE(testing::Message() << r.name << " after " << before << ", " << after << " after it");
+				std::vector<CharType> doc = { '{', '"', 'k', '"', ':', '"' };
+				doc.insert(doc.end(), before, 'a');
+				doc.insert(doc.end(), r.source.begin(), r.source.end());
+				doc.insert(doc.end(), after, 'b');
+				doc.push_back('"');
+				doc.push_back('}');
+				std::vector<CharType> expect(before, 'a');
+				expect.insert(expect.end(), r.text.begin(), r.text.end());
+				expect.insert(expect.end(), after, 'b');
+
+				Dictionary d;
+				String err_str;
+				int err_line = -1;
+				const Error err = JSON::parse(String(doc.data(), int(doc.size())), d, err_str, err_line);
+				if (r.unterminated) {
+					EXPECT_EQ(err, ERR_PARSE_ERROR);
+					EXPECT_EQ(str(err_str), "Unterminated String");
+					continue;
+				}
+				ASSERT_EQ(err, OK);
+				EXPECT_EQ(err_line, r.line);
+				EXPECT_EQ(String(d["k"]), String(expect.data(), int(expect.size())));
+			}
+		}
+	}
+}
+
 TEST(JSON, ParseAddsToWhatTheTargetHolds) {
 	Dictionary d;
 	d["b"] = 1;
@@ -343,6 +392,46 @@ TEST(JSON, RoundTrip) {
 	int err_line;
 	ASSERT_EQ(JSON::parse(json, d, err_str, err_line), OK);
 	EXPECT_EQ(str(JSON::print(d)), json);
+}
+
+// The printed text grows many times over, past texts longer than one
+// growth and past an escape at every growth boundary; nothing is lost or
+// left unset, and it reads back as the same value.
+TEST(JSON, LargeTextPrintsWhole) {
+	Array items;
+	std::string expect = "{\"k\":[";
+	for (int i = 0; i < 3000; i++) {
+		std::string text(size_t(i % 50), char('a' + i % 26));
+		if (i % 7 == 0)
+			text += "\"";
+		items.push_back(String(text.c_str()));
+		if (i)
+			expect += ", ";
+		expect += "\"";
+		for (char c : text)
+			expect += c == '"' ? std::string("\\\"") : std::string(1, c);
+		expect += "\"";
+	}
+	std::string long_text;
+	for (int i = 0; i < 70000; i++)
+		long_text += i % 1000 == 999 ? '\\' : 'y';
+	items.push_back(String(long_text.c_str()));
+	expect += ", \"";
+	for (char c : long_text)
+		expect += c == '\\' ? std::string("\\\\") : std::string(1, c);
+	expect += "\"]}";
+
+	Dictionary d;
+	d["k"] = items;
+	const String printed = JSON::print(d);
+	EXPECT_EQ(printed.length(), int(expect.size()));
+	EXPECT_TRUE(str(printed) == expect);
+
+	Dictionary back;
+	String err_str;
+	int err_line = -1;
+	ASSERT_EQ(JSON::parse(printed, back, err_str, err_line), OK);
+	EXPECT_TRUE(str(JSON::print(back)) == expect);
 }
 
 TEST(JSON, DeepNestingIsRefused) {
