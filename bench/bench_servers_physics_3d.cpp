@@ -40,6 +40,21 @@
 //   Pyramid  0.347, 0.355 (0.41, 0.41)  0.325, 0.325 (0.40, 0.39)  0.82-0.86
 //   Spheres  13.2, 14.1 (1.60, 1.69)    10.2, 9.1 (1.33, 1.09)     7.7-8.4
 //   Pen      13.5, 14.7 (1.20, 1.33)    10.1, 10.6 (0.92, 1.02)    10.4-11.3
+// Then, taken the same way (one run of each, old then new, load 26-29):
+// before, the above; after, a pair of two spheres asking the line of their
+// centres before the general narrow phase (five in six sphere pairs of the
+// spheres scene are boxes that meet around balls that do not), and the
+// island walk and setup asking for the bodies of the constraints ahead:
+//   scene    before ms (ratio)   after ms (ratio)
+//   Pile     42.6 (0.95)         38.6 (0.92)
+//   Tower    0.138 (2.68)        0.133 (2.65)
+//   Pyramid  0.325 (0.38)        0.314 (0.42)
+//   Spheres  10.4 (1.30)         9.06 (1.23)
+//   Pen      9.67 (0.97)         8.81 (0.92)
+// Every end height, sink and awake count stayed the same. The spheres of
+// the spheres scene never sleep, nor do Bullet's (999 of 1,000 awake after
+// 600 steps); the server's one island splits into 68 by the end, and a
+// step walks 6,400 to 15,500 pairs of which 1,400 to 1,700 touch.
 // The server's tower sways (its top box moves at 0.2 m/s after 200 steps)
 // and never sleeps; Bullet's does. Its boxes start touching, and a contact
 // acts only once the boxes overlap, so each box falls a step longer than

@@ -4,6 +4,7 @@
 #include "servers/physics/body_pair_sw.h"
 
 #include "core/error_macros.h"
+#include "servers/physics/collision_solver_sat.h"
 #include "servers/physics/collision_solver_sw.h"
 #include "servers/physics/space_sw.h"
 
@@ -148,6 +149,8 @@ void BodyPairSW::contact_added_callback(const Vector3 &p_point_A, const Vector3 
 }
 
 BODY_PAIR_FLATTEN void BodyPairSW::validate_contacts() {
+	if (contact_count == 0)
+		return; // most pairs of a heap: the space is on another line
 	real_t max_separation = space->get_contact_max_separation();
 	for (int i = 0; i < contact_count; i++) {
 		Contact &c = contacts[i];
@@ -224,7 +227,13 @@ bool BodyPairSW::setup(float p_step) {
 	ShapeSW *shape_A_ptr = A->get_shape(shape_A);
 	ShapeSW *shape_B_ptr = B->get_shape(shape_B);
 
-	collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
+	// Most pairs of a heap of balls are boxes that meet around balls that
+	// do not: the line of centres tells, without the general dispatch.
+	if (shape_A_ptr->get_type() == PhysicsServer::SHAPE_SPHERE && shape_B_ptr->get_type() == PhysicsServer::SHAPE_SPHERE &&
+			sat_spheres_apart(shape_A_ptr, xform_A, shape_B_ptr, xform_B))
+		collided = false;
+	else
+		collided = CollisionSolverSW::solve_static(shape_A_ptr, xform_A, shape_B_ptr, xform_B, _contact_added_callback, this, &sep_axis, 0, 0);
 
 	if (!collided) {
 		if (A->is_continuous_collision_detection_enabled() && !body_pair_immovable(A) && body_pair_immovable(B))

@@ -154,6 +154,18 @@ public:
 	/// The body's constraints, each with the body's place in it, in the
 	/// order they were made.
 	const IslandLinkList &get_island_links() const { return island_links; }
+	/// Asks the cache for what the island walk reads of the body (its mark,
+	/// constraint list and mode); a hint only.
+	void prefetch_island() const {
+		__builtin_prefetch(&island_step);
+		__builtin_prefetch(&mode);
+	}
+	/// The same for what a contact setup reads first of the body: its
+	/// shapes, transform, layers and mode, on its first four lines.
+	void prefetch_setup_state() const {
+		for (int i = 0; i < 4; i++)
+			__builtin_prefetch(reinterpret_cast<const char *>(this) + i * 64);
+	}
 
 	void set_omit_force_integration(bool p_omit) { omit_force_integration = p_omit; }
 	bool get_omit_force_integration() const { return omit_force_integration; }

@@ -1495,3 +1495,11 @@ static bool calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_t
 bool sat_calculate_penetration(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B, CollisionSolverSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector3 *r_prev_axis, float p_margin_a, float p_margin_b) {
 	return sat3d::calculate_penetration(p_shape_A, p_transform_A, p_shape_B, p_transform_B, p_result_callback, p_userdata, p_swap, r_prev_axis, p_margin_a, p_margin_b);
 }
+
+bool sat_spheres_apart(const ShapeSW *p_shape_A, const Transform &p_transform_A, const ShapeSW *p_shape_B, const Transform &p_transform_B) {
+	// The last axis the sphere pair function tests, the line of centres:
+	// when it separates, the function reports nothing whatever the previous
+	// axis said, and leaves that axis as it was.
+	sat3d::SeparatorAxisTest<SphereShapeSW, SphereShapeSW, false> separator(static_cast<const SphereShapeSW *>(p_shape_A), p_transform_A, static_cast<const SphereShapeSW *>(p_shape_B), p_transform_B, nullptr);
+	return !separator.test_axis((p_transform_A.origin - p_transform_B.origin).normalized());
+}

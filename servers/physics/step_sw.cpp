@@ -42,6 +42,16 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 		int own = links[f->link].pos;
 
 		if (f->next_index < 0) {
+			// The bodies of a constraint a little further down the list
+			// are read soon (their marks); the constraint was asked for
+			// when this body was reached.
+			if (f->link + 2 < links.size()) {
+				const ConstraintSW *ahead = links[f->link + 2].constraint;
+				for (int i = 0; i < ahead->get_body_count(); i++) {
+					if (const BodySW *b = ahead->get_body_ptr()[i])
+						b->prefetch_island();
+				}
+			}
 			if (c->get_island_step() == _step) {
 				f->link++; // taken by this island already
 				continue;
@@ -79,13 +89,22 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// leave them out of the run the passes walk. The rest keep their order.
 	ConstraintSW *const *run = taken.data();
 	const size_t ahead = 2;
+	for (size_t k = p_end; k > p_start && k + 2 * ahead > p_end;)
+		run[--k]->prefetch_lines(3); // those the loop asks for no more
 	for (size_t k = p_end; k > p_start;) {
 		k--;
 		// A large island has pushed the first ones out of the cache since
 		// the walk read them: ask for one a little ahead while this one is
-		// set up.
-		if (k >= p_start + ahead)
-			run[k - ahead]->prefetch_lines(3);
+		// set up, and for the bodies of the one asked for a round before.
+		if (k >= p_start + 2 * ahead)
+			run[k - 2 * ahead]->prefetch_lines(3);
+		if (k >= p_start + ahead) {
+			const ConstraintSW *c = run[k - ahead];
+			for (int b = 0; b < c->get_body_count(); b++) {
+				if (const BodySW *body = c->get_body_ptr()[b])
+					body->prefetch_setup_state();
+			}
+		}
 		ConstraintSW *c = run[k];
 		if (c->setup(p_delta))
 			acting.push_back({ c, c->get_solve_lines() });

@@ -140,3 +140,43 @@ TEST(CollisionSolverSATProperties, SwappingThePairSwapsEveryContact) {
 	}
 	EXPECT_GT(checked, 100);
 }
+
+// The contact pair's shortcut for two spheres: whenever it says apart, the
+// full test finds no contact and leaves the previous axis as it was; it
+// says apart for pairs the full test finds apart, up to the pairs whose
+// previous axis separates them but whose line of centres does not.
+TEST(CollisionSolverSATProperties, SpheresApartOnlyWhenTheFullTestFindsNothing) {
+	RandomShapes random(977);
+	int apart = 0, touching = 0, near_apart = 0;
+	for (int i = 0; i < 600; i++) {
+		PairCase c = random_pair(random, 0, 0);
+		// A third of the pairs a hair from touching, either side.
+		if (i % 3 == 0) {
+			real_t ra = static_cast<SphereShapeSW *>(c.a.get())->get_radius();
+			real_t rb = static_cast<SphereShapeSW *>(c.b.get())->get_radius();
+			Vector3 dir = random.vector(1);
+			if (dir.length_squared() < 0.01) {
+				dir = Vector3(1, 0, 0);
+			}
+			c.xb.origin = c.xa.origin + dir.normalized() * (ra + rb) * (1 + random.uniform(-1e-6, 1e-6));
+		}
+		Vector3 previous = i % 2 ? random.vector(1).normalized() : Vector3();
+		Vector3 axis = previous;
+		bool shortcut = sat_spheres_apart(c.a.get(), c.xa, c.b.get(), c.xb);
+		bool found = sat_calculate_penetration(c.a.get(), c.xa, c.b.get(), c.xb, nullptr, nullptr, false, &axis);
+		if (shortcut) {
+			EXPECT_FALSE(found) << i;
+			EXPECT_EQ(axis, previous) << i;
+			apart++;
+			near_apart += i % 3 == 0;
+		} else {
+			touching += found;
+		}
+		if (!found && previous == Vector3()) {
+			EXPECT_TRUE(shortcut) << i; // no previous axis: the same axis decides
+		}
+	}
+	EXPECT_GT(apart, 100);
+	EXPECT_GT(touching, 50);
+	EXPECT_GT(near_apart, 20);
+}
