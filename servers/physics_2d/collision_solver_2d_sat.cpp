@@ -259,11 +259,14 @@ public:
 };
 
 // ---- One axis ----------------------------------------------------------------
-// Shared by the separator and the direct circle pair, so both make the same
-// arithmetic in the same order.
+// The fold is shared by the separator and the direct circle pair, so both
+// make the same arithmetic in the same order. Forced inline: it sits in the
+// innermost loop of every pair test, which kept it in place before it was
+// shared. (The separator keeps its own copy of the stand-in axis: through a
+// call returning the axis its capsule pair measured some 3 % slower.)
 
 // Coincident points and zero-length edges give no direction: +y stands in.
-static inline Vector2 sat_usable_axis(const Vector2 &p_axis) {
+static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vector2 &p_axis) {
 	if (Math::abs(p_axis.x) < 1e-5 && Math::abs(p_axis.y) < 1e-5) {
 		return Vector2(0, 1);
 	}
@@ -273,7 +276,7 @@ static inline Vector2 sat_usable_axis(const Vector2 &p_axis) {
 // False when the ranges of A and B along p_axis are apart; otherwise keeps
 // the axis in r_best_axis (oriented from B towards A) when its overlap is
 // below r_best_depth.
-static inline bool sat_fold_ranges(const Vector2 &p_axis, real_t p_min_A, real_t p_max_A, real_t p_min_B, real_t p_max_B, real_t &r_best_depth, Vector2 &r_best_axis) {
+static inline __attribute__((always_inline)) bool sat_fold_ranges(const Vector2 &p_axis, real_t p_min_A, real_t p_max_A, real_t p_min_B, real_t p_max_B, real_t &r_best_depth, Vector2 &r_best_axis) {
 	// Fold A's width into B: the question becomes whether A's centre lies
 	// in B's widened range.
 	p_min_B -= (p_max_A - p_min_A) * 0.5;
@@ -371,7 +374,11 @@ public:
 	}
 
 	inline bool test_axis(const Vector2 &p_axis) {
-		Vector2 axis = sat_usable_axis(p_axis);
+		Vector2 axis = p_axis;
+		if (Math::abs(axis.x) < 1e-5 && Math::abs(axis.y) < 1e-5) {
+			// Coincident points and zero-length edges give no direction.
+			axis = Vector2(0, 1);
+		}
 
 		real_t min_A, max_A, min_B, max_B;
 		side_A.project(axis, min_A, max_A);
@@ -1005,7 +1012,7 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 // ---- The direct circle pair ----------------------------------------------------
 
 // One axis of the circle pair, as the separator's test_axis makes it.
-static inline bool sat_circle_pair_axis(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, const Vector2 &p_axis, real_t &r_best_depth, Vector2 &r_best_axis, Vector2 *sep_axis) {
+static inline __attribute__((always_inline)) bool sat_circle_pair_axis(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, const Vector2 &p_axis, real_t &r_best_depth, Vector2 &r_best_axis, Vector2 *sep_axis) {
 	Vector2 axis = sat_usable_axis(p_axis);
 	real_t min_A, max_A, min_B, max_B;
 	p_circle_A->project_range(axis, p_transform_A, min_A, max_A);
