@@ -40,6 +40,12 @@
 //   pyramid/20     0.160 (0.39)   0.160 (0.39)   0.40-0.41
 //   pyramid/100    173   (3.7)    163   (4.0)    40-47  (1 run each)
 //   pour           3.6-5.2 (1.53) 3.4-5.1 (1.5-1.7)  2.3-3.2
+// Then circle-circle pairs set up through a direct path (the same axes and
+// bits as the separating-axis query, no dispatch, no callback per point):
+// the pour's contact setup takes 23 % fewer instructions (1,878 M to 1,438 M
+// over the 600 steps), the whole step 8.9 % (4,931 M to 4,491 M), callgrind;
+// timed in turn, the pour ran 2.5-3.2 ms against 2.7-4.2 before, Box2D
+// 2.1-2.4 (three rounds; the load swamps the difference in one run).
 // Both pyramids of 20 rows fall asleep. The server's 100-row pyramid falls
 // (top_drop about 80 m) and some boxes are pressed through the 1-m ground
 // (sink about 258 m); Box2D's sags too (top_drop 9.5 m, all awake, 8 m/s)

@@ -258,6 +258,51 @@ public:
 	}
 };
 
+// ---- One axis ----------------------------------------------------------------
+// The fold is shared by the separator and the direct circle pair, so both
+// make the same arithmetic in the same order. Forced inline: it sits in the
+// innermost loop of every pair test, which kept it in place before it was
+// shared. (The separator keeps its own copy of the stand-in axis: through a
+// call returning the axis its capsule pair measured some 3 % slower.)
+
+// Coincident points and zero-length edges give no direction: +y stands in.
+static inline __attribute__((always_inline)) Vector2 sat_usable_axis(const Vector2 &p_axis) {
+	if (Math::abs(p_axis.x) < 1e-5 && Math::abs(p_axis.y) < 1e-5) {
+		return Vector2(0, 1);
+	}
+	return p_axis;
+}
+
+// False when the ranges of A and B along p_axis are apart; otherwise keeps
+// the axis in r_best_axis (oriented from B towards A) when its overlap is
+// below r_best_depth.
+static inline __attribute__((always_inline)) bool sat_fold_ranges(const Vector2 &p_axis, real_t p_min_A, real_t p_max_A, real_t p_min_B, real_t p_max_B, real_t &r_best_depth, Vector2 &r_best_axis) {
+	// Fold A's width into B: the question becomes whether A's centre lies
+	// in B's widened range.
+	p_min_B -= (p_max_A - p_min_A) * 0.5;
+	p_max_B += (p_max_A - p_min_A) * 0.5;
+	real_t dmin = p_min_B - (p_min_A + p_max_A) * 0.5;
+	real_t dmax = p_max_B - (p_min_A + p_max_A) * 0.5;
+
+	if (dmin > 0.0 || dmax < 0.0) {
+		return false;
+	}
+
+	dmin = Math::abs(dmin);
+	if (dmax < dmin) {
+		if (dmax < r_best_depth) {
+			r_best_depth = dmax;
+			r_best_axis = p_axis;
+		}
+	} else {
+		if (dmin < r_best_depth) {
+			r_best_depth = dmin;
+			r_best_axis = -p_axis;
+		}
+	}
+	return true;
+}
+
 // ---- SeparatorAxisTest2D ---------------------------------------------------
 // One per pair-function call. test_* return false when their axis separates
 // the shapes; otherwise the axis of least overlap is kept as best_axis,
@@ -345,31 +390,11 @@ public:
 			max_B += margin_B;
 		}
 
-		// Fold A's width into B: the question becomes whether A's centre lies
-		// in B's widened range.
-		min_B -= (max_A - min_A) * 0.5;
-		max_B += (max_A - min_A) * 0.5;
-		real_t dmin = min_B - (min_A + max_A) * 0.5;
-		real_t dmax = max_B - (min_A + max_A) * 0.5;
-
-		if (dmin > 0.0 || dmax < 0.0) {
+		if (!sat_fold_ranges(axis, min_A, max_A, min_B, max_B, best_depth, best_axis)) {
 			if (callback && callback->sep_axis) {
 				*callback->sep_axis = axis;
 			}
 			return false;
-		}
-
-		dmin = Math::abs(dmin);
-		if (dmax < dmin) {
-			if (dmax < best_depth) {
-				best_depth = dmax;
-				best_axis = axis;
-			}
-		} else {
-			if (dmin < best_depth) {
-				best_depth = dmin;
-				best_axis = -axis;
-			}
 		}
 		return true;
 	}
@@ -982,4 +1007,51 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 	collision_func(A, *transform_A, B, *transform_B, &callback, *motion_A, *motion_B, margin_A, margin_B);
 
 	return callback.collided;
+}
+
+// ---- The direct circle pair ----------------------------------------------------
+
+// One axis of the circle pair, as the separator's test_axis makes it.
+static inline __attribute__((always_inline)) bool sat_circle_pair_axis(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, const Vector2 &p_axis, real_t &r_best_depth, Vector2 &r_best_axis, Vector2 *sep_axis) {
+	Vector2 axis = sat_usable_axis(p_axis);
+	real_t min_A, max_A, min_B, max_B;
+	p_circle_A->project_range(axis, p_transform_A, min_A, max_A);
+	p_circle_B->project_range(axis, p_transform_B, min_B, max_B);
+	if (!sat_fold_ranges(axis, min_A, max_A, min_B, max_B, r_best_depth, r_best_axis)) {
+		if (sep_axis) {
+			*sep_axis = axis;
+		}
+		return false;
+	}
+	return true;
+}
+
+bool sat_2d_circle_circle(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, Vector2 *sep_axis, Vector2 &r_point_A, Vector2 &r_point_B) {
+	if (!sat_placement_is_finite(p_transform_A, Vector2()) || !sat_placement_is_finite(p_transform_B, Vector2())) {
+		return false;
+	}
+
+	real_t best_depth = 1e15;
+	Vector2 best_axis;
+	if (sep_axis && *sep_axis != Vector2()) {
+		if (!sat_circle_pair_axis(p_circle_A, p_transform_A, p_circle_B, p_transform_B, *sep_axis, best_depth, best_axis, sep_axis)) {
+			return false;
+		}
+	}
+	Vector2 centre_axis = (p_transform_A.get_origin() - p_transform_B.get_origin()).normalized();
+	if (!sat_circle_pair_axis(p_circle_A, p_transform_A, p_circle_B, p_transform_B, centre_axis, best_depth, best_axis, sep_axis)) {
+		return false;
+	}
+	if (best_axis == Vector2()) {
+		return false; // no axis had an overlap below the starting depth
+	}
+
+	// Each circle's support towards the other, found in its own frame.
+	r_point_A = p_transform_A.xform(p_transform_A.basis_xform_inv(-best_axis).normalized() * p_circle_A->get_radius());
+	r_point_B = p_transform_B.xform(p_transform_B.basis_xform_inv(best_axis).normalized() * p_circle_B->get_radius());
+
+	if (sep_axis && *sep_axis != Vector2()) {
+		*sep_axis = Vector2(); // they touch: nothing separates them
+	}
+	return true;
 }
