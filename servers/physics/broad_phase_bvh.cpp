@@ -117,90 +117,52 @@ void BroadPhaseBVH::_free_node(int32_t p_node) {
 	free_node = p_node;
 }
 
-int32_t BroadPhaseBVH::_balance(int32_t iA) {
-	// One rotation lifting the taller grandchild's parent when the two
-	// sides differ by more than one level.
-	Node *A = &nodes[iA];
-	if (A->child1 == NONE || A->height < 2)
-		return iA;
-	int32_t iB = A->child1;
-	int32_t iC = A->child2;
-	Node *B = &nodes[iB];
-	Node *C = &nodes[iC];
-	int32_t balance = C->height - B->height;
+int32_t BroadPhaseBVH::_balance(int32_t p_node) {
+	Node &low = nodes[p_node];
+	if (low.child1 == NONE || low.height < 2)
+		return p_node;
+	const int lean = nodes[low.child2].height - nodes[low.child1].height;
+	if (lean >= -1 && lean <= 1)
+		return p_node;
 
-	if (balance > 1) {
-		int32_t iF = C->child1;
-		int32_t iG = C->child2;
-		Node *F = &nodes[iF];
-		Node *G = &nodes[iG];
-		C->child1 = iA;
-		C->parent = A->parent;
-		A->parent = iC;
-		if (C->parent != NONE) {
-			if (nodes[C->parent].child1 == iA)
-				nodes[C->parent].child1 = iC;
-			else
-				nodes[C->parent].child2 = iC;
-		} else {
-			root = iC;
-		}
-		if (F->height > G->height) {
-			C->child2 = iF;
-			A->child2 = iG;
-			G->parent = iA;
-			A->box = bvh_merge(B->box, G->box);
-			C->box = bvh_merge(A->box, F->box);
-			A->height = 1 + std::max(B->height, G->height);
-			C->height = 1 + std::max(A->height, F->height);
-		} else {
-			C->child2 = iG;
-			A->child2 = iF;
-			F->parent = iA;
-			A->box = bvh_merge(B->box, F->box);
-			C->box = bvh_merge(A->box, G->box);
-			A->height = 1 + std::max(B->height, F->height);
-			C->height = 1 + std::max(A->height, G->height);
-		}
-		return iC;
-	}
+	// The taller child takes the node's place with the node as its first
+	// child. Of the taller child's own two, it keeps the taller and hands
+	// the other down into the slot it left in the node.
+	const bool second_taller = lean > 1;
+	const int32_t top = second_taller ? low.child2 : low.child1;
+	const int32_t stays = second_taller ? low.child1 : low.child2;
+	Node &high = nodes[top];
+	const bool first_kept = nodes[high.child1].height > nodes[high.child2].height;
+	const int32_t kept = first_kept ? high.child1 : high.child2;
+	const int32_t handed = first_kept ? high.child2 : high.child1;
 
-	if (balance < -1) {
-		int32_t iD = B->child1;
-		int32_t iE = B->child2;
-		Node *D = &nodes[iD];
-		Node *E = &nodes[iE];
-		B->child1 = iA;
-		B->parent = A->parent;
-		A->parent = iB;
-		if (B->parent != NONE) {
-			if (nodes[B->parent].child1 == iA)
-				nodes[B->parent].child1 = iB;
-			else
-				nodes[B->parent].child2 = iB;
-		} else {
-			root = iB;
-		}
-		if (D->height > E->height) {
-			B->child2 = iD;
-			A->child1 = iE;
-			E->parent = iA;
-			A->box = bvh_merge(C->box, E->box);
-			B->box = bvh_merge(A->box, D->box);
-			A->height = 1 + std::max(C->height, E->height);
-			B->height = 1 + std::max(A->height, D->height);
-		} else {
-			B->child2 = iE;
-			A->child1 = iD;
-			D->parent = iA;
-			A->box = bvh_merge(C->box, D->box);
-			B->box = bvh_merge(A->box, E->box);
-			A->height = 1 + std::max(C->height, D->height);
-			B->height = 1 + std::max(A->height, E->height);
-		}
-		return iB;
+	high.child1 = p_node;
+	high.child2 = kept;
+	high.parent = low.parent;
+	low.parent = top;
+	if (high.parent != NONE) {
+		Node &above = nodes[high.parent];
+		(above.child1 == p_node ? above.child1 : above.child2) = top;
+	} else {
+		root = top;
 	}
-	return iA;
+	(second_taller ? low.child2 : low.child1) = handed;
+	nodes[handed].parent = p_node;
+
+	low.box = bvh_merge(nodes[stays].box, nodes[handed].box);
+	low.height = 1 + std::max(nodes[stays].height, nodes[handed].height);
+	high.box = bvh_merge(low.box, nodes[kept].box);
+	high.height = 1 + std::max(low.height, nodes[kept].height);
+	return top;
+}
+
+void BroadPhaseBVH::_refit_up(int32_t p_from) {
+	for (int32_t index = p_from; index != NONE; index = nodes[index].parent) {
+		index = _balance(index);
+		Node &n = nodes[index];
+		n.height = 1 + std::max(nodes[n.child1].height, nodes[n.child2].height);
+		n.box = bvh_merge(nodes[n.child1].box, nodes[n.child2].box);
+	}
 }
 
 void BroadPhaseBVH::_insert_leaf(int32_t p_leaf) {
@@ -210,27 +172,28 @@ void BroadPhaseBVH::_insert_leaf(int32_t p_leaf) {
 		return;
 	}
 
-	// Down the side whose box grows least, until a sibling of its own is
-	// cheaper than going further.
+	// Down the side whose box grows least, until making the leaf a sibling
+	// of the node reached is cheaper than going further. Going down, each
+	// node passed grows by the leaf's box: that growth is paid by both
+	// children's ways alike.
 	const BvhBox leaf_box = nodes[p_leaf].box;
 	int32_t index = root;
 	while (nodes[index].child1 != NONE) {
 		const Node &n = nodes[index];
-		float area = bvh_area(n.box);
-		float combined = bvh_area(bvh_merge(n.box, leaf_box));
-		float cost = 2 * combined;
-		float inheritance = 2 * (combined - area);
-		float costs[2];
-		int32_t children[2] = { n.child1, n.child2 };
+		const float with_leaf = bvh_area(bvh_merge(n.box, leaf_box));
+		const float pair_here = 2 * with_leaf;
+		const float growth = 2 * (with_leaf - bvh_area(n.box));
+		const int32_t sides[2] = { n.child1, n.child2 };
+		float down[2];
 		for (int k = 0; k < 2; k++) {
-			const Node &c = nodes[children[k]];
-			costs[k] = bvh_area(bvh_merge(leaf_box, c.box)) + inheritance;
+			const Node &c = nodes[sides[k]];
+			down[k] = bvh_area(bvh_merge(leaf_box, c.box)) + growth;
 			if (c.child1 != NONE)
-				costs[k] -= bvh_area(c.box);
+				down[k] -= bvh_area(c.box);
 		}
-		if (cost < costs[0] && cost < costs[1])
+		if (pair_here < down[0] && pair_here < down[1])
 			break;
-		index = costs[0] < costs[1] ? children[0] : children[1];
+		index = down[0] < down[1] ? sides[0] : sides[1];
 	}
 
 	int32_t sibling = index;
@@ -253,12 +216,7 @@ void BroadPhaseBVH::_insert_leaf(int32_t p_leaf) {
 	nodes[sibling].parent = new_parent;
 	nodes[p_leaf].parent = new_parent;
 
-	for (index = nodes[p_leaf].parent; index != NONE; index = nodes[index].parent) {
-		index = _balance(index);
-		Node &n = nodes[index];
-		n.height = 1 + std::max(nodes[n.child1].height, nodes[n.child2].height);
-		n.box = bvh_merge(nodes[n.child1].box, nodes[n.child2].box);
-	}
+	_refit_up(new_parent);
 }
 
 void BroadPhaseBVH::_remove_leaf(int32_t p_leaf) {
@@ -280,12 +238,7 @@ void BroadPhaseBVH::_remove_leaf(int32_t p_leaf) {
 	else
 		nodes[grand].child2 = sibling;
 	nodes[sibling].parent = grand;
-	for (int32_t index = grand; index != NONE; index = nodes[index].parent) {
-		index = _balance(index);
-		Node &n = nodes[index];
-		n.height = 1 + std::max(nodes[n.child1].height, nodes[n.child2].height);
-		n.box = bvh_merge(nodes[n.child1].box, nodes[n.child2].box);
-	}
+	_refit_up(grand);
 }
 
 void BroadPhaseBVH::_query_fat(const Box &p_box) {

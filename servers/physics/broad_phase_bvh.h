@@ -102,6 +102,8 @@ private:
 	void _insert_leaf(int32_t p_leaf);
 	void _remove_leaf(int32_t p_leaf);
 	int32_t _balance(int32_t p_node);
+	// Rebalances and refits every node from p_from up to the root.
+	void _refit_up(int32_t p_from);
 
 	/// Slots of the entries in the tree whose fat box meets p_box, into found.
 	void _query_fat(const Box &p_box);
