@@ -534,21 +534,19 @@ int BroadPhaseBVH::get_subindex(ID p_id) const {
 
 // ---- queries -------------------------------------------------------------------
 
-int BroadPhaseBVH::cull_segment(const Vector3 &p_from, const Vector3 &p_to, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices) {
+template <class Hit>
+int BroadPhaseBVH::_cull(const Box &p_reach, const Hit &p_hit, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices) {
 	if (root == NONE || p_max_results <= 0)
 		return 0;
-	// Subtrees are left out when the segment's own box misses theirs; each
-	// entry's box takes the exact slab test.
-	AABB reach(p_from, Vector3());
-	reach.expand_to(p_to);
-	const BvhBox seg = bvh_box(reach);
+	// Subtrees are left out when p_reach misses their box; each entry's own
+	// box takes the exact test of p_hit.
 	int rc = 0;
 	stack.clear();
 	stack.push_back(root);
 	while (!stack.empty() && rc < p_max_results) {
 		const Node &node = nodes[stack.back()];
 		stack.pop_back();
-		if (!bvh_meet(node.box, seg))
+		if (!bvh_meet(node.box, p_reach))
 			continue;
 		if (node.child1 != NONE) {
 			stack.push_back(node.child2);
@@ -556,7 +554,7 @@ int BroadPhaseBVH::cull_segment(const Vector3 &p_from, const Vector3 &p_to, Coll
 			continue;
 		}
 		const Element &e = elements[node.slot];
-		if (!e.aabb.intersects_segment(p_from, p_to))
+		if (!p_hit(e.aabb))
 			continue;
 		p_results[rc] = e.owner;
 		if (p_result_indices)
@@ -566,32 +564,16 @@ int BroadPhaseBVH::cull_segment(const Vector3 &p_from, const Vector3 &p_to, Coll
 	return rc;
 }
 
+int BroadPhaseBVH::cull_segment(const Vector3 &p_from, const Vector3 &p_to, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices) {
+	AABB reach(p_from, Vector3());
+	reach.expand_to(p_to);
+	return _cull(
+			bvh_box(reach), [&](const AABB &p_box) { return p_box.intersects_segment(p_from, p_to); }, p_results, p_max_results, p_result_indices);
+}
+
 int BroadPhaseBVH::cull_aabb(const AABB &p_aabb, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices) {
-	if (root == NONE || p_max_results <= 0)
-		return 0;
-	const BvhBox probe = bvh_box(p_aabb);
-	int rc = 0;
-	stack.clear();
-	stack.push_back(root);
-	while (!stack.empty() && rc < p_max_results) {
-		const Node &node = nodes[stack.back()];
-		stack.pop_back();
-		if (!bvh_meet(node.box, probe))
-			continue;
-		if (node.child1 != NONE) {
-			stack.push_back(node.child2);
-			stack.push_back(node.child1);
-			continue;
-		}
-		const Element &e = elements[node.slot];
-		if (!e.aabb.intersects(p_aabb))
-			continue;
-		p_results[rc] = e.owner;
-		if (p_result_indices)
-			p_result_indices[rc] = e.subindex;
-		rc++;
-	}
-	return rc;
+	return _cull(
+			bvh_box(p_aabb), [&](const AABB &p_box) { return p_box.intersects(p_aabb); }, p_results, p_max_results, p_result_indices);
 }
 
 void BroadPhaseBVH::set_pair_callback(PairCallback p_pair_callback, void *p_userdata) {

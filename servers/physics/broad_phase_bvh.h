@@ -118,6 +118,9 @@ private:
 	void _check_records(uint32_t p_slot);
 	void _drop_all_records(uint32_t p_slot);
 	void _set_fat(uint32_t p_slot, Node &r_leaf) const;
+	/// The entries whose box passes p_hit, among those of the subtrees p_reach meets.
+	template <class Hit>
+	int _cull(const Box &p_reach, const Hit &p_hit, CollisionObjectSW **p_results, int p_max_results, int *p_result_indices);
 
 public:
 	ID create(CollisionObjectSW *p_object, int p_subindex = 0) override;
