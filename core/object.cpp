@@ -248,8 +248,8 @@ Object::~Object() {
 	// changes the slot maps (and may erase whole signal entries).
 	List<Connection> outgoing;
 	const StringName *S = nullptr;
-	while ((S = signal_map.next(S))) {
-		const Signal *s = signal_map.getptr(*S);
+	while (_signal_map && (S = _signal_map->next(S))) {
+		const Signal *s = _signal_map->getptr(*S);
 		for (int i = 0; i < s->slot_map.size(); i++)
 			outgoing.push_back(s->slot_map.getv(i).conn);
 	}
@@ -277,6 +277,13 @@ Object::~Object() {
 	if (_metadata)
 		memdelete(_metadata);
 	_metadata = nullptr;
+	// So do the signal table and the change receptors.
+	if (_signal_map)
+		memdelete(_signal_map);
+	_signal_map = nullptr;
+	if (_change_receptors)
+		memdelete(_change_receptors);
+	_change_receptors = nullptr;
 }
 
 /*************************************************************************/
@@ -438,6 +445,12 @@ Dictionary &Object::_metadata_dict() {
 	return *_metadata;
 }
 
+Object::SignalMap &Object::_signal_map_made() {
+	if (!_signal_map)
+		_signal_map = memnew(SignalMap);
+	return *_signal_map;
+}
+
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
 		if (_metadata && _metadata->has(p_name))
@@ -543,11 +556,14 @@ StringName Object::tr(const StringName &p_message) const {
 }
 
 void Object::add_change_receptor(Object *p_receptor) {
-	change_receptors.insert(p_receptor);
+	if (!_change_receptors)
+		_change_receptors = memnew(Set<Object *>);
+	_change_receptors->insert(p_receptor);
 }
 
 void Object::remove_change_receptor(Object *p_receptor) {
-	change_receptors.erase(p_receptor);
+	if (_change_receptors)
+		_change_receptors->erase(p_receptor);
 }
 
 void Object::property_list_changed_notify() {

@@ -387,11 +387,15 @@ private:
 	StringName _call_cache_name;
 	MethodBind *_call_cache_bind = nullptr;
 
-	HashMap<StringName, Signal, StringNameHasher> signal_map; // user signals, and class signals with connections
+	// User signals, and class signals with connections; made by the first
+	// that needs an entry (most objects never get one, and the empty table
+	// would cost forty bytes apiece).
+	typedef HashMap<StringName, Signal, StringNameHasher> SignalMap;
+	SignalMap *_signal_map = nullptr;
 	List<Connection> connections; // incoming
 	bool _block_signals = false;
 	int _predelete_ok = 0; // 0 alive, 1 being deleted, 2 destroyed
-	Set<Object *> change_receptors;
+	Set<Object *> *_change_receptors = nullptr; // made by the first add_change_receptor
 	mutable StringName _object_type_name; // filled by the first get_type_name()
 	bool _can_translate = true;
 	// Instances replaced while calls ran; deleted once the last returns, since
@@ -413,6 +417,8 @@ private:
 	bool _predelete();
 	// The metadata table, made when missing.
 	Dictionary &_metadata_dict();
+	// The signal table, made when missing.
+	SignalMap &_signal_map_made();
 	// Deletes p_instance, or keeps it until the last running call returns.
 	void _drop_script_instance(ScriptInstance *p_instance);
 	// Deletes p_instance now: destroyed in place when it is the one built in

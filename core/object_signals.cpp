@@ -129,6 +129,7 @@ Object::Connection::Connection(const Variant &p_variant) {
 void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(p_signal.name=="");
 	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(),p_signal.name ));
+	SignalMap &signal_map = _signal_map_made();
 	ERR_FAIL_COND(signal_map.has(p_signal.name));
 
 	Signal s;
@@ -137,19 +138,19 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 }
 
 bool Object::_has_user_signal(const StringName &p_name) const {
-	const Signal *s = signal_map.getptr(p_name);
+	const Signal *s = _signal_map ? _signal_map->getptr(p_name) : nullptr;
 	return s && s->user.name.length() > 0;
 }
 
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
-	Signal *s = signal_map.getptr(p_signal);
+	Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
 	if (!s) {
 		// Not a user signal: a class signal gets its entry on first connect.
 		bool signal_is_valid = ObjectTypeDB::has_signal(get_type_name(), p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
-		s = &signal_map[p_signal];
+		s = &_signal_map_made()[p_signal];
 	}
 
 	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
@@ -173,7 +174,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
 	ERR_FAIL_NULL(p_to_object);
-	Signal *s = signal_map.getptr(p_signal);
+	Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
 	ERR_FAIL_COND(!s);
 
 	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
@@ -197,12 +198,12 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 	// A class signal's entry lives only while it has connections; a user
 	// signal's entry (non-empty definition) lives as long as the object.
 	if (s->slot_map.empty() && s->user.name.length() == 0)
-		signal_map.erase(p_signal);
+		_signal_map->erase(p_signal);
 }
 
 bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
 	ERR_FAIL_NULL_V(p_to_object, false);
-	const Signal *s = signal_map.getptr(p_signal);
+	const Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
 	if (!s) {
 		// A class signal without connections has no entry: simply false.
 		if (ObjectTypeDB::has_signal(get_type_name(), p_signal))
@@ -219,7 +220,7 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 void Object::emit_signal(const StringName &p_name, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
 	if (_block_signals)
 		return;
-	const Signal *s = signal_map.getptr(p_name);
+	const Signal *s = _signal_map ? _signal_map->getptr(p_name) : nullptr;
 	if (!s)
 		return; // no connections, or no such signal: silent
 
@@ -322,15 +323,15 @@ void Object::get_signal_list(List<MethodInfo> *p_signals) const {
 	ObjectTypeDB::get_signal_list(get_type_name(), p_signals, false);
 
 	const StringName *k = nullptr;
-	while ((k = signal_map.next(k))) {
-		const Signal &s = signal_map[*k];
+	while (_signal_map && (k = _signal_map->next(k))) {
+		const Signal &s = *_signal_map->getptr(*k);
 		if (s.user.name.length() > 0)
 			p_signals->push_back(s.user);
 	}
 }
 
 void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
-	const Signal *s = signal_map.getptr(p_signal);
+	const Signal *s = _signal_map ? _signal_map->getptr(p_signal) : nullptr;
 	if (!s)
 		return;
 	for (int i = 0; i < s->slot_map.size(); i++)
