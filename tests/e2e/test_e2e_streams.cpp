@@ -93,9 +93,14 @@ std::string streams_windows(const std::vector<int16_t> &p_rec) {
 	return names;
 }
 
-// The windows p_names as runs of equally named windows; '?' windows and
-// silences shorter than p_min_silence windows are dropped, and the runs
-// they split are joined again.
+// The windows p_names as runs of equally named windows; '?' windows,
+// silences shorter than p_min_silence windows and tones shorter than
+// STREAMS_MIN_TONE windows are dropped, and the runs they split are joined
+// again. A window or two across a change of tone can read as the tone
+// between: the loop's 880 Hz into 330 Hz passes 550 Hz on the way, and a
+// pass is a whole number of windows long, so every wrap of a loop that
+// reads so reads so alike. No tone of these files is that short.
+const size_t STREAMS_MIN_TONE = 3;
 std::vector<StreamsRun> streams_runs(const std::string &p_names, size_t p_min_silence) {
 	std::vector<StreamsRun> raw;
 	for (size_t w = 0; w < p_names.size(); w++) {
@@ -107,7 +112,7 @@ std::vector<StreamsRun> streams_runs(const std::string &p_names, size_t p_min_si
 	}
 	std::vector<StreamsRun> runs;
 	for (const StreamsRun &r : raw) {
-		if (r.name == '?' || (r.name == '.' && r.length < p_min_silence))
+		if (r.name == '?' || (r.name == '.' && r.length < p_min_silence) || (r.name != '.' && r.length < STREAMS_MIN_TONE))
 			continue;
 		if (!runs.empty() && runs.back().name == r.name)
 			runs.back().length = r.from + r.length - runs.back().from;
@@ -152,6 +157,22 @@ std::vector<int16_t> streams_read_raw(const std::string &p_path) {
 }
 
 } // namespace
+
+// A window across the loop's wrap, 40 % of the third tone then the first,
+// reads as the second tone; as one window between the third and the first
+// it is no tone of the recording.
+TEST(E2EStreams, AWindowAcrossAToneChangeIsNoTone) {
+	std::vector<double> across;
+	const size_t split = STREAMS_WINDOW * 4 / 10;
+	for (size_t i = 0; i < STREAMS_WINDOW; i++) {
+		const double f = i < split ? STREAMS_TONES[2] : STREAMS_TONES[0];
+		const double from = i < split ? 0 : double(split);
+		across.push_back(12000 * sin(2 * M_PI * f * (double(i) - from) / STREAMS_RATE));
+	}
+	EXPECT_EQ(streams_name(across), 'B');
+	const std::string names = std::string(30, 'A') + std::string(30, 'B') + std::string(30, 'C') + "B" + std::string(30, 'A') + std::string(50, '.');
+	EXPECT_EQ(streams_names(streams_runs(names, 40)), "ABCA.");
+}
 
 TEST(E2EStreams, LoopSeekAndPauseAsRecorded) {
 	varlo_test::XvfbServer xvfb;
