@@ -652,6 +652,17 @@ struct MixerLevel2 {
 	}
 };
 
+// Frames p_at and p_at + 1 as left, right, left, right: a mono source's
+// one channel on both sides.
+template <bool stereo>
+__attribute__((always_inline)) static inline MixerInt4 mixer_frame_pair(const int32_t *p_left, const int32_t *p_right, int p_at) {
+	if (stereo)
+		return (MixerInt4){ p_left[p_at], p_right[p_at], p_left[p_at + 1], p_right[p_at + 1] };
+	MixerInt2 pair;
+	memcpy(&pair, p_left + p_at, sizeof(pair));
+	return __builtin_shufflevector(pair, pair, 0, 0, 1, 1);
+}
+
 // The pairs of frames of a stereo mix: each pair read once, added at its
 // levels into the mix and, with p_send, at the send's into the room.
 template <bool stereo, bool send>
@@ -661,14 +672,7 @@ __attribute__((always_inline)) static inline void mixer_accumulate_stereo2_body(
 	MixerLevel2 level(r_vol, p_vol_inc);
 	MixerLevel2 send_level(r_send_vol, p_send_vol_inc);
 	for (int i = 0; i + 2 <= p_frames; i += 2) {
-		MixerInt4 s;
-		if (stereo) {
-			s = (MixerInt4){ p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
-		} else {
-			MixerInt2 pair;
-			memcpy(&pair, p_left + i, sizeof(pair));
-			s = __builtin_shufflevector(pair, pair, 0, 0, 1, 1);
-		}
+		const MixerInt4 s = mixer_frame_pair<stereo>(p_left, p_right, i);
 		level.add(p_dst + i * 2, s);
 		if (send)
 			send_level.add(p_send_dst + i * 2, s);
@@ -712,14 +716,7 @@ __attribute__((always_inline)) static inline void mixer_accumulate_steady2_body(
 		}
 	}
 	for (; i + 2 <= p_frames; i += 2) {
-		MixerInt4 s;
-		if (stereo) {
-			s = (MixerInt4){ p_left[i], p_right[i], p_left[i + 1], p_right[i + 1] };
-		} else {
-			MixerInt2 pair;
-			memcpy(&pair, p_left + i, sizeof(pair));
-			s = __builtin_shufflevector(pair, pair, 0, 0, 1, 1);
-		}
+		const MixerInt4 s = mixer_frame_pair<stereo>(p_left, p_right, i);
 		const MixerInt4 pairs = mixer_steady_pairs<wide>(s);
 		level.add(p_dst + i * 2, pairs);
 		if (send)
