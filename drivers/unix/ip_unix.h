@@ -16,10 +16,10 @@ class IP_Unix : public IP {
 	static IP *_create();
 
 protected:
-	virtual IP_Address _resolve_hostname(const String &p_hostname);
+	virtual IP_Address _resolve_hostname(const String &p_hostname) override;
 
 public:
-	virtual void get_local_addresses(List<IP_Address> *r_addresses) const;
+	virtual void get_local_addresses(List<IP_Address> *r_addresses) const override;
 
 	// Makes this class the one IP::create() builds.
 	static void make_default();

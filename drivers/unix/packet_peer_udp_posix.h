@@ -41,18 +41,18 @@ public:
 	// Makes this class the one PacketPeerUDP::create() builds.
 	static void make_default();
 
-	virtual int get_available_packet_count() const;
-	virtual Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) const;
-	virtual Error put_packet(const uint8_t *p_buffer, int p_buffer_size);
-	virtual int get_max_packet_size() const;
+	virtual int get_available_packet_count() const override;
+	virtual Error get_packet(const uint8_t **r_buffer, int &r_buffer_size) const override;
+	virtual Error put_packet(const uint8_t *p_buffer, int p_buffer_size) override;
+	virtual int get_max_packet_size() const override;
 
-	virtual Error listen(int p_port, int p_recv_buffer_size = 65536);
-	virtual void close();
-	virtual Error wait();
-	virtual bool is_listening() const;
-	virtual IP_Address get_packet_address() const;
-	virtual int get_packet_port() const;
-	virtual void set_send_address(const IP_Address &p_address, int p_port);
+	virtual Error listen(int p_port, int p_recv_buffer_size = 65536) override;
+	virtual void close() override;
+	virtual Error wait() override;
+	virtual bool is_listening() const override;
+	virtual IP_Address get_packet_address() const override;
+	virtual int get_packet_port() const override;
+	virtual void set_send_address(const IP_Address &p_address, int p_port) override;
 
 	// Moves waiting datagrams from the socket into the queue.
 	virtual Error _poll(bool p_wait) const;

@@ -32,19 +32,19 @@ public:
 	// Makes this class the one StreamPeerTCP::create() builds.
 	static void make_default();
 
-	virtual Error connect(const IP_Address &p_host, uint16_t p_port);
-	virtual bool is_connected() const;
-	virtual Status get_status() const;
-	virtual void disconnect();
-	virtual IP_Address get_connected_host() const;
-	virtual uint16_t get_connected_port() const;
-	virtual void set_nodelay(bool p_enabled);
+	virtual Error connect(const IP_Address &p_host, uint16_t p_port) override;
+	virtual bool is_connected() const override;
+	virtual Status get_status() const override;
+	virtual void disconnect() override;
+	virtual IP_Address get_connected_host() const override;
+	virtual uint16_t get_connected_port() const override;
+	virtual void set_nodelay(bool p_enabled) override;
 
-	virtual Error put_data(const uint8_t *p_data, int p_bytes);
-	virtual Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent);
-	virtual Error get_data(uint8_t *p_buffer, int p_bytes);
-	virtual Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received);
-	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec);
+	virtual Error put_data(const uint8_t *p_data, int p_bytes) override;
+	virtual Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override;
+	virtual Error get_data(uint8_t *p_buffer, int p_bytes) override;
+	virtual Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override;
+	virtual Error get_data_idle_limit(uint8_t *p_buffer, int p_bytes, int p_idle_msec) override;
 
 	// An accepted connection: the first status poll finds it connected.
 	void set_socket(int p_sockfd, IP_Address p_host, int p_port);

@@ -22,10 +22,10 @@ public:
 	// Makes this class the one TCP_Server::create() builds.
 	static void make_default();
 
-	virtual Error listen(uint16_t p_port, const List<String> *p_accepted_hosts = nullptr);
-	virtual bool is_connection_available() const;
-	virtual Ref<StreamPeerTCP> take_connection();
-	virtual void stop();
+	virtual Error listen(uint16_t p_port, const List<String> *p_accepted_hosts = nullptr) override;
+	virtual bool is_connection_available() const override;
+	virtual Ref<StreamPeerTCP> take_connection() override;
+	virtual void stop() override;
 
 	TCPServerPosix();
 	~TCPServerPosix();

@@ -370,6 +370,8 @@ public:
 	HScrollBar *get_h_scroll() const;
 	VScrollBar *get_v_scroll() const;
 	int get_item_offset(TreeItem *p_item) const;
+	// The control's own rectangle stays reachable beside an item's.
+	using Control::get_item_rect;
 	Rect2 get_item_rect(TreeItem *p_item, int p_column = -1) const;
 	void ensure_cursor_is_visible();
 	Point2 get_scroll() const;

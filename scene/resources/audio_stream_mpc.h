@@ -29,7 +29,6 @@ class AudioStreamMPC : public AudioStreamResampled {
 	// take the audio server's lock before it.
 	_THREAD_SAFE_CLASS_
 
-	bool preload = true;
 	FileAccess *f = nullptr;
 	String file;
 	DVector<uint8_t> data;
