@@ -383,6 +383,23 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_filter_out4(MixerFl
 	return __builtin_convertvector(r, MixerInt4) & number;
 }
 
+#if defined(__x86_64__)
+// mixer_filter_out4 for values that only go on to a wide level product
+// (mixer_steady_pairs<true>): the same held and rounded values, but a NaN
+// is kept through the limits (each takes the other operand when one is a
+// NaN) and comes out of the conversion as -2^31, whose pair of halves
+// (-2^30 and 2^30, shifted out) is zero, as that of 0 is. Two operations
+// fewer than clearing it.
+__attribute__((always_inline)) static inline MixerInt4 mixer_filter_out4_for_pairs(MixerFloat4 v) {
+	const MixerFloat4 limit = { MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT };
+	const MixerInt4 half = { 0x3F000000, 0x3F000000, 0x3F000000, 0x3F000000 }; // 0.5f
+	const MixerInt4 sign = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+	v = _mm_min_ps(limit, _mm_max_ps(-limit, v));
+	const MixerFloat4 r = v + (MixerFloat4)(((MixerInt4)v & sign) | half);
+	return (MixerInt4)_mm_cvttps_epi32(r);
+}
+#endif
+
 // One quad of lanes: an element each, its coefficients, their steps and
 // its history.
 struct MixerFilterQuad {
@@ -445,7 +462,12 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				k.hb1 = k.hb0;
 				k.hb0 = pre;
 				k.ha0 = out;
-				y[g][f] = mixer_filter_out4(out);
+#if MIXER_HAS_STEADY_KERNEL
+				if (p_mix)
+					y[g][f] = mixer_filter_out4_for_pairs(out);
+				else
+#endif
+					y[g][f] = mixer_filter_out4(out);
 				if (p_ramp) {
 					k.b0 += k.ib0;
 					k.b1 += k.ib1;
