@@ -110,10 +110,23 @@ typedef float MixerFloat4 __attribute__((vector_size(16)));
 			return m_name##_avx2 m_args;                                                                  \
 		return m_name##_base m_args;                                                                      \
 	}
+// The same for a body that takes whether it is the AVX2 build (for what
+// only that build has an instruction for).
+#define MIXER_BUILD_TWICE_T(m_name, m_params, m_args)                                                  \
+	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body<true> m_args; } \
+	static void m_name##_base m_params { m_name##_body<false> m_args; }                                \
+	static inline void m_name m_params {                                                               \
+		if (AudioMixerSW::vector_avx2)                                                                 \
+			m_name##_avx2 m_args;                                                                      \
+		else                                                                                           \
+			m_name##_base m_args;                                                                      \
+	}
 #else
 #define MIXER_HAS_AVX2_BUILD 0
 #define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
 	static inline void m_name m_params { m_name##_body m_args; }
+#define MIXER_BUILD_TWICE_T(m_name, m_params, m_args) \
+	static inline void m_name m_params { m_name##_body<false> m_args; }
 #define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args) \
 	static inline m_type m_name m_params { return m_name##_body m_args; }
 #endif
@@ -307,6 +320,18 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerI
 	const MixerInt4 h = p_s >> 1;
 	return (h & 0xFFFF) | (MixerInt4)((MixerUInt4)(h - p_s) << 16);
 }
+
+typedef int16_t MixerShort8 __attribute__((vector_size(16)));
+
+// mixer_steady_pairs<true>, with AVX2 (p_avx2) the halves merged by one
+// blend of 16-bit elements instead of a mask and an or.
+template <bool p_avx2>
+__attribute__((always_inline)) static inline MixerInt4 mixer_wide_pairs(MixerInt4 p_s) {
+	if (!p_avx2)
+		return mixer_steady_pairs<true>(p_s);
+	const MixerInt4 h = p_s >> 1;
+	return (MixerInt4)__builtin_shufflevector((MixerShort8)h, (MixerShort8)((MixerUInt4)(h - p_s) << 16), 0, 9, 2, 11, 4, 13, 6, 15);
+}
 #define MIXER_HAS_STEADY_KERNEL 1
 #else
 #define MIXER_HAS_STEADY_KERNEL 0
@@ -416,7 +441,7 @@ struct MixerFilterQuad {
 // p_mix, each lane's four frames added at its levels: into the mix at
 // p_mix_dst summed over the lanes first, into the lane's send on their own
 // (the sums wrap, so their order changes no value).
-template <int p_quads, bool p_ramp, bool p_mix>
+template <int p_quads, bool p_ramp, bool p_mix, bool p_avx2>
 __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) {
 #if MIXER_HAS_STEADY_KERNEL
 	MixerInt4 level[p_quads * 4], send_level[p_quads * 4];
@@ -488,7 +513,7 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 #if MIXER_HAS_STEADY_KERNEL
 				if (p_mix) {
 					const int lane = g * 4 + j;
-					const MixerInt4 pairs = mixer_steady_pairs<true>(y[g][j]);
+					const MixerInt4 pairs = mixer_wide_pairs<p_avx2>(y[g][j]);
 					const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
 					const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
 					mix0 += mixer_steady_product(first, level[lane]);
@@ -515,10 +540,11 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 		p_q[g] = q[g];
 }
 #define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp, m_mix)                                                                                              \
+	template <bool p_avx2>                                                                                                                              \
 	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) { \
-		mixer_filter_quads_body<m_quads, m_ramp, m_mix>(p_lanes, p_q, p_frames, p_mix_dst);                                                             \
+		mixer_filter_quads_body<m_quads, m_ramp, m_mix, p_avx2>(p_lanes, p_q, p_frames, p_mix_dst);                                                     \
 	}                                                                                                                                                   \
-	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames, int32_t *p_mix_dst), (p_lanes, p_q, p_frames, p_mix_dst))
+	MIXER_BUILD_TWICE_T(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames, int32_t *p_mix_dst), (p_lanes, p_q, p_frames, p_mix_dst))
 MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false, false)
 MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true, false)
 MIXER_FILTER_QUADS(mixer_filter_quads2, 2, false, false)
