@@ -159,13 +159,21 @@ struct ReverbRun {
 template <bool p_avx2>
 __attribute__((always_inline)) static inline void reverb_block_in(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int p_step, unsigned int c, int32_t (&r_u)[4][ReverbSW::REVERB_BLOCK]) {
 	const int B = ReverbSW::REVERB_BLOCK;
-	int32_t in_l[B], in_r[B];
-	for (int j = 0; j < B; j++) {
-		in_l[j] = p_input[(c + j) * p_step] >> 8;
-		in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+	ReverbInt8 in_l, in_r;
+	if (p_step == 2) {
+		// A stereo buffer: the block's sixteen values in two vectors,
+		// taken apart.
+		const ReverbInt8 a = reverb_load8(p_input + c * 2), b = reverb_load8(p_input + c * 2 + B);
+		in_l = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14) >> 8;
+		in_r = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15) >> 8;
+	} else {
+		for (int j = 0; j < B; j++) {
+			in_l[j] = p_input[(c + j) * p_step] >> 8;
+			in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+		}
 	}
-	const ReverbInt8 tL = reverb_mul8<p_avx2>(p.gInputL, reverb_load8(in_l));
-	const ReverbInt8 tR = reverb_mul8<p_avx2>(p.gInputR, reverb_load8(in_r));
+	const ReverbInt8 tL = reverb_mul8<p_avx2>(p.gInputL, in_l);
+	const ReverbInt8 tR = reverb_mul8<p_avx2>(p.gInputR, in_r);
 	reverb_store8(r_u[0], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[10] + c))));
 	reverb_store8(r_u[1], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[11] + c))));
 	reverb_store8(r_u[2], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[19] + c))));
@@ -239,9 +247,14 @@ __attribute__((always_inline)) static inline void reverb_block_out(const ReverbP
 	// The magnitudes as the frame loop takes them (that of -2^31 is 2^31).
 	const ReverbUInt8 uL = (ReverbUInt8)oL, uR = (ReverbUInt8)oR;
 	r_max |= (oL < 0 ? -uL : uL) | (oR < 0 ? -uR : uR);
-	int32_t wet_l[B], wet_r[B];
-	reverb_store8(wet_l, (ReverbInt8)((ReverbUInt8)oL * 256u));
-	reverb_store8(wet_r, (ReverbInt8)((ReverbUInt8)oR * 256u));
+	const ReverbUInt8 wet_l = (ReverbUInt8)oL * 256u, wet_r = (ReverbUInt8)oR * 256u;
+	if (p_step == 2) {
+		// A stereo buffer: the two sides put together, added as two vectors.
+		int *out = p_output + c * 2;
+		reverb_store8(out, (ReverbInt8)((ReverbUInt8)reverb_load8(out) + __builtin_shufflevector(wet_l, wet_r, 0, 8, 1, 9, 2, 10, 3, 11)));
+		reverb_store8(out + B, (ReverbInt8)((ReverbUInt8)reverb_load8(out + B) + __builtin_shufflevector(wet_l, wet_r, 4, 12, 5, 13, 6, 14, 7, 15)));
+		return;
+	}
 	for (int j = 0; j < B; j++) {
 		p_output[(c + j) * p_step] = (int)((uint32_t)p_output[(c + j) * p_step] + (uint32_t)wet_l[j]);
 		p_output[(c + j) * p_step + 1] = (int)((uint32_t)p_output[(c + j) * p_step + 1] + (uint32_t)wet_r[j]);
