@@ -21,7 +21,8 @@
 //   mix -> step callback -> mix_chunk
 //            clear; audio_mixer_chunk_call
 //            active channels in groups of MIX_GROUP:
-//              each: clear its room's send once; _pass_begin; _pass_render
+//              each: clear its room's send once; _pass_begin; _pass_prefetch
+//              each: _pass_render
 //                -> runs between loop points -> do_resample<...> per run,
 //                   the source frames into the pass's scratch
 //              the group: _pass_filter (the filters side by side; at
@@ -196,6 +197,9 @@ private:
 	// The pass's levels, ramps and filter for the chunk; false when the
 	// channel has nothing to play (its sample is gone).
 	bool _pass_begin(Channel &c, ChannelPass &r_pass);
+	// Asks for the cache lines of the source frames the chunk will read
+	// (as far as the last step tells), so that they come in together.
+	void _pass_prefetch(const ChannelPass &p_pass) const;
 	// Renders the source frames of the chunk into the pass's scratch,
 	// following loops and the sample's end.
 	void _pass_render(ChannelPass &p_pass);

@@ -961,6 +961,33 @@ bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	return true;
 }
 
+void AudioMixerSW::_pass_prefetch(const ChannelPass &p_pass) const {
+	const Channel &c = *p_pass.channel;
+	const SampleManagerSW::MixInfo &sample = p_pass.sample;
+	int frame_bytes;
+	if (sample.format == AS::SAMPLE_FORMAT_PCM16)
+		frame_bytes = sample.stereo ? 4 : 2;
+	else if (sample.format == AS::SAMPLE_FORMAT_PCM8)
+		frame_bytes = sample.stereo ? 2 : 1;
+	else
+		return;
+	// The frames from the position on, in the direction of play, up to
+	// the chunk's worth at the last step and within the sample; at most
+	// 64 lines.
+	const int64_t from = c.mix.offset >> MIX_FRAC_BITS;
+	const int64_t span = (((int64_t)c.mix.increment * mix_chunk_size) >> MIX_FRAC_BITS) + (c.mix.increment < 0 ? -1 : 2);
+	int64_t first = MIN(from, from + span), last = MAX(from, from + span);
+	first = MAX(first, (int64_t)0);
+	last = MIN(last, (int64_t)sample.length - 1);
+	if (first > last || !sample.data)
+		return;
+	const int64_t bytes = MIN((last - first + 1) * frame_bytes, (int64_t)64 * 64);
+	const char *at = (const char *)sample.data + first * frame_bytes;
+	for (int64_t b = 0; b < bytes; b += 64)
+		__builtin_prefetch(at + b);
+	__builtin_prefetch(at + bytes - 1);
+}
+
 void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 	Channel &c = *p_pass.channel;
 	const SampleManagerSW::MixInfo &sample = p_pass.sample;
