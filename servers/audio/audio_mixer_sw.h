@@ -82,6 +82,13 @@ public:
 		struct Mix {
 			int64_t offset = 0;
 			int32_t increment = 1;
+			// The step's size for the rate step_speed (when step_known) and
+			// the longest run it allows, worked out again only when the
+			// rate changes.
+			bool step_known = false;
+			int step_speed = 0;
+			int32_t step_magnitude = 0;
+			int64_t step_max_run = 0;
 			int32_t vol[4] = {}, reverb_vol[4] = {}, chorus_vol[4] = {};
 			int32_t old_vol[4] = {}, old_reverb_vol[4] = {}, old_chorus_vol[4] = {};
 			struct Filter {

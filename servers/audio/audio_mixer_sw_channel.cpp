@@ -1011,8 +1011,16 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 
 	// The direction stays; only the size follows the current rate. Held
 	// where a fraction plus one step still fits the kernel's 32 bits.
-	int64_t step = ((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate;
-	int32_t magnitude = (int32_t)(step < MIX_MAX_INCREMENT ? step : MIX_MAX_INCREMENT);
+	if (!c.mix.step_known || c.mix.step_speed != c.speed) {
+		int64_t step = ((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate;
+		c.mix.step_magnitude = (int32_t)(step < MIX_MAX_INCREMENT ? step : MIX_MAX_INCREMENT);
+		// The kernel's position is 32 bits from the run's first frame: a
+		// run never takes it further than they hold.
+		c.mix.step_max_run = c.mix.step_magnitude ? (INT32_MAX - MIX_FRAC_MASK) / c.mix.step_magnitude : 0;
+		c.mix.step_speed = c.speed;
+		c.mix.step_known = true;
+	}
+	const int32_t magnitude = c.mix.step_magnitude;
 	// A zero step keeps the old one, and with it the direction.
 	if (magnitude != 0)
 		c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
@@ -1036,9 +1044,7 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 	// divide by zero below: the channel stays silent and keeps its place.
 	if (magnitude == 0)
 		todo = 0;
-	// The kernel's position is 32 bits from the run's first frame: a run
-	// never takes it further than they hold.
-	const int64_t max_run = magnitude ? (INT32_MAX - MIX_FRAC_MASK) / magnitude : 0;
+	const int64_t max_run = c.mix.step_max_run;
 	// A step may pass the whole loop, several times: the overshoot wraps by
 	// the loop's length (a ping-pong turn by twice it, there and back).
 	const int64_t loop_len_fp = loop_end_fp - loop_begin_fp;
@@ -1093,8 +1099,16 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 
 		// Up to and including a position that lands on the limit.
 		int64_t limit = increment < 0 ? begin_limit : end_limit;
-		// Bounded by the chunk before it is narrowed to 32 bits.
-		int64_t target = (limit - offset) / increment + 1;
+		// Bounded by the chunk before it is narrowed to 32 bits. A limit
+		// at least the rest of the chunk away (the quotient then at least
+		// todo - 1) takes the rest of it, as the quotient would.
+		const int64_t span = limit - offset;
+		const int64_t rest = (int64_t)(todo - 1) * increment;
+		int64_t target;
+		if (increment > 0 ? span >= rest : span <= rest)
+			target = todo;
+		else
+			target = span / increment + 1;
 		if (target > max_run)
 			target = max_run;
 		int32_t aux = (int32_t)(target < todo ? target : todo);
