@@ -164,8 +164,12 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 	const uint32_t inc = (uint32_t)p_increment;
 	MixerUInt4 pos = { (uint32_t)position, (uint32_t)position + inc, (uint32_t)position + inc * 2u, (uint32_t)position + inc * 3u };
 	const MixerUInt4 step4 = (MixerUInt4){} + inc * 4u;
+	// The scalar positions in 64 bits, so that they index the source with
+	// no widening (the same values: a run keeps them within 32 bits).
+	int64_t at = position;
+	const int64_t step = p_increment;
 	for (; i + 4 <= p_amount; i += 4) {
-		const int32_t p0 = position, p1 = p0 + p_increment, p2 = p1 + p_increment, p3 = p2 + p_increment;
+		const int64_t p0 = at, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
 		int32_t w0, w1, w2, w3;
 		memcpy(&w0, p_src + (p0 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w0));
 		memcpy(&w1, p_src + (p1 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w1));
@@ -177,8 +181,9 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 		const MixerInt4 weights = (one - frac) | (frac << 16);
 		const MixerInt4 out = (MixerInt4)_mm_madd_epi16((__m128i)pairs, (__m128i)weights) >> (int)AudioMixerSW::MIX_FRAC_BITS;
 		memcpy(p_dst + i, &out, sizeof(out));
-		position = p3 + p_increment;
+		at = p3 + step;
 	}
+	position = (int32_t)at;
 #endif
 	for (; i < p_amount; i++) {
 		const int32_t pos = position >> AudioMixerSW::MIX_FRAC_BITS;
