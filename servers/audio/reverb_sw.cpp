@@ -181,12 +181,14 @@ __attribute__((always_inline)) static inline void reverb_block_in(const ReverbPa
 }
 
 // The four low-pass recursions of p_rooms rooms over a block, frame by
-// frame, the rooms' side by side so that their latencies overlap. A state
+// frame, the rooms' side by side so that their latencies overlap, each
+// output written straight to its place in its room's buffer (p_out: the
+// block's first frame there; read by none of the block's frames). A state
 // is held in 64 bits, as are the difference and the product: where the
 // frame loop's 32-bit difference and sum do not overflow, each value is
 // the one it takes.
 template <int p_rooms>
-__attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p_g)[p_rooms], int64_t (&r_state)[p_rooms][4], const int32_t (&p_u)[p_rooms][4][ReverbSW::REVERB_BLOCK], int32_t (&r_out)[p_rooms][4][ReverbSW::REVERB_BLOCK]) {
+__attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p_g)[p_rooms], int64_t (&r_state)[p_rooms][4], const int32_t (&p_u)[p_rooms][4][ReverbSW::REVERB_BLOCK], int32_t *const (&p_out)[p_rooms][4]) {
 	int64_t x[p_rooms][4];
 #pragma GCC unroll 4
 	for (int k = 0; k < p_rooms; k++) {
@@ -201,7 +203,7 @@ __attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p
 #pragma GCC unroll 4
 			for (int w = 0; w < 4; w++) {
 				x[k][w] += ((int64_t)p_g[k] * ((int64_t)p_u[k][w][j] - x[k][w])) >> 15;
-				r_out[k][w][j] = (int32_t)x[k][w];
+				p_out[k][w][j] = (int32_t)x[k][w];
 			}
 		}
 	}
@@ -213,15 +215,11 @@ __attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p
 	}
 }
 
-// The rest of a block: the low-pass outputs written, the echoes and both
+// The rest of a block (the low-pass outputs written): the echoes and both
 // all-pass stages side by side, the wet sound added to the output.
 template <bool p_avx2>
-__attribute__((always_inline)) static inline void reverb_block_out(const ReverbParamsSW &p, const ReverbRun &r, const int32_t (&p_lpf)[4][ReverbSW::REVERB_BLOCK], int *p_output, int p_step, unsigned int c, ReverbUInt8 &r_max) {
+__attribute__((always_inline)) static inline void reverb_block_out(const ReverbParamsSW &p, const ReverbRun &r, int *p_output, int p_step, unsigned int c, ReverbUInt8 &r_max) {
 	const int B = ReverbSW::REVERB_BLOCK;
-	reverb_store8(r.at[4] + c, reverb_load8(p_lpf[0]));
-	reverb_store8(r.at[5] + c, reverb_load8(p_lpf[1]));
-	reverb_store8(r.at[12] + c, reverb_load8(p_lpf[2]));
-	reverb_store8(r.at[13] + c, reverb_load8(p_lpf[3]));
 
 	ReverbUInt8 eL = (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho1, reverb_load8(r.at[8] + c));
 	eL += (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho3, reverb_load8(r.at[16] + c));
@@ -287,12 +285,16 @@ __attribute__((always_inline)) static inline void reverb_blocks_body(ReverbRoomR
 		max[k] = (ReverbUInt8){};
 	}
 	for (unsigned int c = 0; c < p_frames; c += B) {
-		int32_t u[p_rooms][4][B], out[p_rooms][4][B];
-		for (int k = 0; k < p_rooms; k++)
-			reverb_block_in<p_avx2>(*p_rooms_run[k].params, p_rooms_run[k].run, p_rooms_run[k].input, p_step, c, u[k]);
+		int32_t u[p_rooms][4][B];
+		int32_t *out[p_rooms][4];
+		for (int k = 0; k < p_rooms; k++) {
+			const ReverbRun &r = p_rooms_run[k].run;
+			reverb_block_in<p_avx2>(*p_rooms_run[k].params, r, p_rooms_run[k].input, p_step, c, u[k]);
+			out[k][0] = r.at[4] + c, out[k][1] = r.at[5] + c, out[k][2] = r.at[12] + c, out[k][3] = r.at[13] + c;
+		}
 		reverb_block_lpf<p_rooms>(g, lpf, u, out);
 		for (int k = 0; k < p_rooms; k++)
-			reverb_block_out<p_avx2>(*p_rooms_run[k].params, p_rooms_run[k].run, out[k], p_rooms_run[k].output, p_step, c, max[k]);
+			reverb_block_out<p_avx2>(*p_rooms_run[k].params, p_rooms_run[k].run, p_rooms_run[k].output, p_step, c, max[k]);
 	}
 	for (int k = 0; k < p_rooms; k++) {
 		ReverbSW::State &s = *p_rooms_run[k].state;
