@@ -21,6 +21,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -450,12 +452,16 @@ template <int p_quads, bool p_ramp, bool p_mix, bool p_avx2>
 __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) {
 #if MIXER_HAS_STEADY_KERNEL
 	MixerInt4 level[p_quads * 4], send_level[p_quads * 4];
+	// The same levels' narrow pairs (mixer_steady_pair's low half).
+	MixerInt4 level_narrow[p_quads * 4], send_level_narrow[p_quads * 4];
 	int32_t *send[p_quads * 4];
 	if (p_mix) {
 		for (int j = 0; j < p_quads * 4; j++) {
 			const MixerFilterLane &l = p_lanes[j];
 			level[j] = (MixerInt4){ l.level[0], l.level[1], l.level[0], l.level[1] };
 			send_level[j] = (MixerInt4){ l.send_level[0], l.send_level[1], l.send_level[0], l.send_level[1] };
+			level_narrow[j] = level[j] & 0xFFFF;
+			send_level_narrow[j] = send_level[j] & 0xFFFF;
 			send[j] = l.send;
 		}
 	}
@@ -507,38 +513,60 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				}
 			}
 		}
+#pragma GCC unroll 4
+		for (int g = 0; g < p_quads; g++)
+			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
 #if MIXER_HAS_STEADY_KERNEL
-		MixerUInt4 mix0 = {}, mix1 = {};
+		if (p_mix) {
+			// Each lane's four frames at its levels; p_wide: split into
+			// pairs for the wide levels, or else (every value of the block
+			// within 16 bits, and so none a NaN) each value its own pair,
+			// at the levels' narrow pairs (level, 0).
+			auto add_lanes = [&](auto p_wide) __attribute__((always_inline)) {
+				constexpr bool wide = decltype(p_wide)::value;
+				MixerUInt4 mix0 = {}, mix1 = {};
+#pragma GCC unroll 4
+				for (int g = 0; g < p_quads; g++) {
+#pragma GCC unroll 4
+					for (int j = 0; j < 4; j++) {
+						const int lane = g * 4 + j;
+						const MixerInt4 pairs = wide ? mixer_wide_pairs<p_avx2>(y[g][j]) : y[g][j];
+						const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
+						const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
+						const MixerInt4 lv = wide ? level[lane] : level_narrow[lane];
+						mix0 += mixer_steady_product(first, lv);
+						mix1 += mixer_steady_product(second, lv);
+						if (send[lane]) {
+							const MixerInt4 sv = wide ? send_level[lane] : send_level_narrow[lane];
+							mixer_add4(send[lane] + i * 2, mixer_steady_product(first, sv));
+							mixer_add4(send[lane] + i * 2 + 4, mixer_steady_product(second, sv));
+						}
+					}
+				}
+				mixer_add4(p_mix_dst + i * 2, mix0);
+				mixer_add4(p_mix_dst + i * 2 + 4, mix1);
+			};
+			// Within 16 bits: the value plus 2^15 within 16 bits unsigned.
+			MixerUInt4 range = {};
+#pragma GCC unroll 4
+			for (int g = 0; g < p_quads; g++) {
+#pragma GCC unroll 4
+				for (int j = 0; j < 4; j++)
+					range |= (MixerUInt4)y[g][j] + 32768u;
+			}
+			if (_mm_movemask_epi8((__m128i)((MixerInt4)(range >> 16) == 0)) == 0xFFFF)
+				add_lanes(std::false_type());
+			else
+				add_lanes(std::true_type());
+			continue;
+		}
 #endif
 #pragma GCC unroll 4
 		for (int g = 0; g < p_quads; g++) {
-			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
 #pragma GCC unroll 4
-			for (int j = 0; j < 4; j++) {
-#if MIXER_HAS_STEADY_KERNEL
-				if (p_mix) {
-					const int lane = g * 4 + j;
-					const MixerInt4 pairs = mixer_wide_pairs<p_avx2>(y[g][j]);
-					const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
-					const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
-					mix0 += mixer_steady_product(first, level[lane]);
-					mix1 += mixer_steady_product(second, level[lane]);
-					if (send[lane]) {
-						mixer_add4(send[lane] + i * 2, mixer_steady_product(first, send_level[lane]));
-						mixer_add4(send[lane] + i * 2 + 4, mixer_steady_product(second, send_level[lane]));
-					}
-					continue;
-				}
-#endif
+			for (int j = 0; j < 4; j++)
 				memcpy(p_lanes[g * 4 + j].samples + i, &y[g][j], sizeof(y[g][j]));
-			}
 		}
-#if MIXER_HAS_STEADY_KERNEL
-		if (p_mix) {
-			mixer_add4(p_mix_dst + i * 2, mix0);
-			mixer_add4(p_mix_dst + i * 2 + 4, mix1);
-		}
-#endif
 	}
 #pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
