@@ -350,26 +350,49 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_wide_pairs(MixerInt
 // coefficient ramp and its history. Each side ramps its own copy of the
 // coefficients, which takes the same values frame by frame as one copy
 // shared by both sides.
+// A filter's coefficients as the lanes hold them (no initial values, so
+// that a group's lanes take no clearing before they are set).
+struct MixerFilterCoefs {
+	float a1, a2, b0, b1, b2;
+};
+
+static inline MixerFilterCoefs mixer_filter_coefs(const AudioMixerSW::Channel::Filter::Coefs &p_coefs) {
+	return { p_coefs.a1, p_coefs.a2, p_coefs.b0, p_coefs.b1, p_coefs.b2 };
+}
+
 struct MixerFilterLane {
 	int32_t *samples;
 	int frames;
-	AudioMixerSW::Channel::Filter::Coefs k, inc;
+	MixerFilterCoefs k, inc;
 	AudioMixerSW::Channel::Mix::Filter *history;
 	// A mono pass at steady levels into a stereo mix may have its blocks
 	// of frames added into the mix (and with send into its room's send)
 	// as they come out of the filter: the level pairs of each side as
 	// mixer_steady_pair makes them for a wide sample, and where the count
 	// of frames so added goes.
-	bool fuse = false;
-	int32_t level[2] = {}, send_level[2] = {};
-	int32_t *send = nullptr;
-	int *mixed = nullptr;
+	bool fuse;
+	int32_t level[2], send_level[2];
+	int32_t *send;
+	int *mixed;
+
+	// Every member set, the fused mix off.
+	void set(int32_t *p_samples, int p_frames, const MixerFilterCoefs &p_k, const MixerFilterCoefs &p_inc, AudioMixerSW::Channel::Mix::Filter *p_history) {
+		samples = p_samples;
+		frames = p_frames;
+		k = p_k;
+		inc = p_inc;
+		history = p_history;
+		fuse = false;
+		level[0] = level[1] = send_level[0] = send_level[1] = 0;
+		send = nullptr;
+		mixed = nullptr;
+	}
 };
 
 // One frame of one lane, in float, the terms summed in this order; the
 // output as the levels take it.
 static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel::Mix::Filter &h, int i) {
-	const AudioMixerSW::Channel::Filter::Coefs &k = l.k;
+	const MixerFilterCoefs &k = l.k;
 	float pre = (float)l.samples[i];
 	float out = k.b0 * pre + k.b1 * h.hb[0] + k.b2 * h.hb[1] + k.a1 * h.ha[0] + k.a2 * h.ha[1];
 	h.ha[1] = h.ha[0];
@@ -670,7 +693,7 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 			continue;
 		for (int side = 0; side < (p.stereo ? 2 : 1); side++) {
 			Channel::Mix &m = p.channel->mix;
-			lanes[n++] = { p.side[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
+			lanes[n++].set(p.side[side], p.frames, mixer_filter_coefs(p.coefs), mixer_filter_coefs(p.coefs_inc), side ? &m.filter_r : &m.filter_l);
 		}
 #if MIXER_HAS_STEADY_KERNEL
 		const bool steady = p.vol_inc[0] == 0 && p.vol_inc[1] == 0 && (!p.use_fx || (p.reverb_vol_inc[0] == 0 && p.reverb_vol_inc[1] == 0));
@@ -698,7 +721,7 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	int32_t *spare = pass_samples + (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
 	// They add nothing to the mix either (levels of zero).
 	for (int j = 0; n % 4; j++) {
-		lanes[n++] = { spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
+		lanes[n++].set(spare, longest, MixerFilterCoefs(), MixerFilterCoefs(), &spare_history[j]);
 		lanes[n - 1].fuse = true;
 	}
 	mixer_filter_lanes(lanes, n, mix_buffer);
