@@ -380,8 +380,8 @@ void AudioMixerSW::mix_chunk() {
 				}
 			}
 			c.had_prev_reverb = has_reverb;
+			// Reused from the group before: _pass_begin sets what is read.
 			ChannelPass &p = group[count];
-			p = ChannelPass();
 			p.side[0] = pass_samples + (size_t)(count * 2) * mix_chunk_size;
 			p.side[1] = p.side[0] + mix_chunk_size;
 			if (!_pass_begin(c, p))

@@ -201,8 +201,9 @@ private:
 	void mix_channel(Channel &c);
 	void mix_chunk();
 
-	// The pass's levels, ramps and filter for the chunk; false when the
-	// channel has nothing to play (its sample is gone).
+	// The pass's levels, ramps and filter for the chunk (every member a
+	// later step reads, but the scratch); false when the channel has
+	// nothing to play (its sample is gone).
 	bool _pass_begin(Channel &c, ChannelPass &r_pass);
 	// Asks for the cache lines of the source frames the chunk will read
 	// (as far as the last step tells), so that they come in together.

@@ -940,6 +940,7 @@ void AudioMixerSW::_pass_accumulate(const ChannelPass &p_pass) {
 bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	r_pass.channel = &c;
 	r_pass.frames = 0;
+	r_pass.mixed = 0;
 	if (!sample_manager->sample_get_mix_info(c.sample, &r_pass.sample)) {
 		c.active = false;
 		return false;
