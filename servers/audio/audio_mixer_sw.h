@@ -91,6 +91,14 @@ public:
 			int64_t step_max_run = 0;
 			int32_t vol[4] = {}, reverb_vol[4] = {}, chorus_vol[4] = {};
 			int32_t old_vol[4] = {}, old_reverb_vol[4] = {}, old_chorus_vol[4] = {};
+			// The settings the levels above were worked out from (volume,
+			// pan, depth, reverb, chorus, the mixer's volume), when
+			// levels_known.
+			enum {
+				LEVEL_SETTINGS = 6
+			};
+			bool levels_known = false;
+			float level_settings[LEVEL_SETTINGS] = {};
 			struct Filter {
 				float ha[2] = {}, hb[2] = {};
 			} filter_l, filter_r;

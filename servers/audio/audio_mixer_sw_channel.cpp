@@ -952,27 +952,34 @@ bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 		c.mix.old_chorus_vol[i] = c.mix.chorus_vol[i];
 	}
 
-	// Levels: a linear pan law, 4096 standing for 1.0.
-	float vol = c.vol * channel_nrg;
-	float reverb = c.reverb_send * channel_nrg;
-	float chorus = c.chorus_send * channel_nrg;
-	float panv[4];
-	if (mix_channels == MIX_STEREO) {
-		float p = c.pan * 0.5f + 0.5f;
-		panv[0] = (float)((1.0 - p) * 4096.0);
-		panv[1] = (float)(p * 4096.0);
-	} else {
-		float x = c.pan * 0.5f + 0.5f;
-		float y = c.depth * 0.5f + 0.5f;
-		panv[0] = (float)((1.0 - x) * (1.0 - y) * 4096.0);
-		panv[1] = (float)(x * (1.0 - y) * 4096.0);
-		panv[2] = (float)((1.0 - x) * y * 4096.0);
-		panv[3] = (float)(x * y * 4096.0);
-	}
-	for (int i = 0; i < mix_channels; i++) {
-		c.mix.vol[i] = mixer_level(vol * panv[i]);
-		c.mix.reverb_vol[i] = mixer_level(reverb * panv[i]);
-		c.mix.chorus_vol[i] = mixer_level(chorus * panv[i]);
+	// Levels: a linear pan law, 4096 standing for 1.0; worked out again
+	// only when a setting they follow changed (the same settings give the
+	// same levels).
+	const float settings[Channel::Mix::LEVEL_SETTINGS] = { c.vol, c.pan, c.depth, c.reverb_send, c.chorus_send, channel_nrg };
+	if (!c.mix.levels_known || memcmp(settings, c.mix.level_settings, sizeof(settings)) != 0) {
+		memcpy(c.mix.level_settings, settings, sizeof(settings));
+		c.mix.levels_known = true;
+		float vol = c.vol * channel_nrg;
+		float reverb = c.reverb_send * channel_nrg;
+		float chorus = c.chorus_send * channel_nrg;
+		float panv[4];
+		if (mix_channels == MIX_STEREO) {
+			float p = c.pan * 0.5f + 0.5f;
+			panv[0] = (float)((1.0 - p) * 4096.0);
+			panv[1] = (float)(p * 4096.0);
+		} else {
+			float x = c.pan * 0.5f + 0.5f;
+			float y = c.depth * 0.5f + 0.5f;
+			panv[0] = (float)((1.0 - x) * (1.0 - y) * 4096.0);
+			panv[1] = (float)(x * (1.0 - y) * 4096.0);
+			panv[2] = (float)((1.0 - x) * y * 4096.0);
+			panv[3] = (float)(x * y * 4096.0);
+		}
+		for (int i = 0; i < mix_channels; i++) {
+			c.mix.vol[i] = mixer_level(vol * panv[i]);
+			c.mix.reverb_vol[i] = mixer_level(reverb * panv[i]);
+			c.mix.chorus_vol[i] = mixer_level(chorus * panv[i]);
+		}
 	}
 	if (c.first_mix) {
 		for (int i = 0; i < mix_channels; i++) {
