@@ -170,7 +170,9 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 	// no widening (the same values: a run keeps them within 32 bits).
 	int64_t at = position;
 	const int64_t step = p_increment;
-	for (; i + 4 <= p_amount; i += 4) {
+	int32_t *dst = p_dst;
+	int32_t *const dst_end = p_dst + (p_amount & ~3u);
+	for (; dst != dst_end; dst += 4) {
 		const int64_t p0 = at, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
 		int32_t w0, w1, w2, w3;
 		memcpy(&w0, p_src + (p0 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w0));
@@ -182,9 +184,10 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 		pos += step4;
 		const MixerInt4 weights = (one - frac) | (frac << 16);
 		const MixerInt4 out = (MixerInt4)_mm_madd_epi16((__m128i)pairs, (__m128i)weights) >> (int)AudioMixerSW::MIX_FRAC_BITS;
-		memcpy(p_dst + i, &out, sizeof(out));
+		memcpy(dst, &out, sizeof(out));
 		at = p3 + step;
 	}
+	i = p_amount & ~3u;
 	position = (int32_t)at;
 #endif
 	for (; i < p_amount; i++) {
