@@ -380,15 +380,18 @@ void AudioMixerSW::mix_chunk() {
 				}
 			}
 			c.had_prev_reverb = has_reverb;
+			// Reused from the group before: _pass_begin sets what is read.
 			ChannelPass &p = group[count];
-			p = ChannelPass();
 			p.side[0] = pass_samples + (size_t)(count * 2) * mix_chunk_size;
 			p.side[1] = p.side[0] + mix_chunk_size;
 			if (!_pass_begin(c, p))
 				continue;
-			_pass_render(p);
+			_pass_prefetch(p);
 			count++;
 		}
+		// Rendered once the whole group's source frames are on their way.
+		for (int g = 0; g < count; g++)
+			_pass_render(group[g]);
 		_pass_filter(group, count);
 		for (int g = 0; g < count; g++) {
 			_pass_accumulate(group[g]);

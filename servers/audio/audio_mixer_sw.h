@@ -21,7 +21,8 @@
 //   mix -> step callback -> mix_chunk
 //            clear; audio_mixer_chunk_call
 //            active channels in groups of MIX_GROUP:
-//              each: clear its room's send once; _pass_begin; _pass_render
+//              each: clear its room's send once; _pass_begin; _pass_prefetch
+//              each: _pass_render
 //                -> runs between loop points -> do_resample<...> per run,
 //                   the source frames into the pass's scratch
 //              the group: _pass_filter (the filters side by side; at
@@ -81,8 +82,23 @@ public:
 		struct Mix {
 			int64_t offset = 0;
 			int32_t increment = 1;
+			// The step's size for the rate step_speed (when step_known) and
+			// the longest run it allows, worked out again only when the
+			// rate changes.
+			bool step_known = false;
+			int step_speed = 0;
+			int32_t step_magnitude = 0;
+			int64_t step_max_run = 0;
 			int32_t vol[4] = {}, reverb_vol[4] = {}, chorus_vol[4] = {};
 			int32_t old_vol[4] = {}, old_reverb_vol[4] = {}, old_chorus_vol[4] = {};
+			// The settings the levels above were worked out from (volume,
+			// pan, depth, reverb, chorus, the mixer's volume), when
+			// levels_known.
+			enum {
+				LEVEL_SETTINGS = 6
+			};
+			bool levels_known = false;
+			float level_settings[LEVEL_SETTINGS] = {};
 			struct Filter {
 				float ha[2] = {}, hb[2] = {};
 			} filter_l, filter_r;
@@ -193,9 +209,13 @@ private:
 	void mix_channel(Channel &c);
 	void mix_chunk();
 
-	// The pass's levels, ramps and filter for the chunk; false when the
-	// channel has nothing to play (its sample is gone).
+	// The pass's levels, ramps and filter for the chunk (every member a
+	// later step reads, but the scratch); false when the channel has
+	// nothing to play (its sample is gone).
 	bool _pass_begin(Channel &c, ChannelPass &r_pass);
+	// Asks for the cache lines of the source frames the chunk will read
+	// (as far as the last step tells), so that they come in together.
+	void _pass_prefetch(const ChannelPass &p_pass) const;
 	// Renders the source frames of the chunk into the pass's scratch,
 	// following loops and the sample's end.
 	void _pass_render(ChannelPass &p_pass);

@@ -21,6 +21,8 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -110,10 +112,23 @@ typedef float MixerFloat4 __attribute__((vector_size(16)));
 			return m_name##_avx2 m_args;                                                                  \
 		return m_name##_base m_args;                                                                      \
 	}
+// The same for a body that takes whether it is the AVX2 build (for what
+// only that build has an instruction for).
+#define MIXER_BUILD_TWICE_T(m_name, m_params, m_args)                                                  \
+	__attribute__((target("avx2"))) static void m_name##_avx2 m_params { m_name##_body<true> m_args; } \
+	static void m_name##_base m_params { m_name##_body<false> m_args; }                                \
+	static inline void m_name m_params {                                                               \
+		if (AudioMixerSW::vector_avx2)                                                                 \
+			m_name##_avx2 m_args;                                                                      \
+		else                                                                                           \
+			m_name##_base m_args;                                                                      \
+	}
 #else
 #define MIXER_HAS_AVX2_BUILD 0
 #define MIXER_BUILD_TWICE(m_name, m_params, m_args) \
 	static inline void m_name m_params { m_name##_body m_args; }
+#define MIXER_BUILD_TWICE_T(m_name, m_params, m_args) \
+	static inline void m_name m_params { m_name##_body<false> m_args; }
 #define MIXER_BUILD_TWICE_V(m_type, m_name, m_params, m_args) \
 	static inline m_type m_name m_params { return m_name##_body m_args; }
 #endif
@@ -151,8 +166,14 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 	const uint32_t inc = (uint32_t)p_increment;
 	MixerUInt4 pos = { (uint32_t)position, (uint32_t)position + inc, (uint32_t)position + inc * 2u, (uint32_t)position + inc * 3u };
 	const MixerUInt4 step4 = (MixerUInt4){} + inc * 4u;
-	for (; i + 4 <= p_amount; i += 4) {
-		const int32_t p0 = position, p1 = p0 + p_increment, p2 = p1 + p_increment, p3 = p2 + p_increment;
+	// The scalar positions in 64 bits, so that they index the source with
+	// no widening (the same values: a run keeps them within 32 bits).
+	int64_t at = position;
+	const int64_t step = p_increment;
+	int32_t *dst = p_dst;
+	int32_t *const dst_end = p_dst + (p_amount & ~3u);
+	for (; dst != dst_end; dst += 4) {
+		const int64_t p0 = at, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
 		int32_t w0, w1, w2, w3;
 		memcpy(&w0, p_src + (p0 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w0));
 		memcpy(&w1, p_src + (p1 >> AudioMixerSW::MIX_FRAC_BITS), sizeof(w1));
@@ -163,9 +184,11 @@ __attribute__((always_inline)) static inline int32_t mixer_resample_mono16_linea
 		pos += step4;
 		const MixerInt4 weights = (one - frac) | (frac << 16);
 		const MixerInt4 out = (MixerInt4)_mm_madd_epi16((__m128i)pairs, (__m128i)weights) >> (int)AudioMixerSW::MIX_FRAC_BITS;
-		memcpy(p_dst + i, &out, sizeof(out));
-		position = p3 + p_increment;
+		memcpy(dst, &out, sizeof(out));
+		at = p3 + step;
 	}
+	i = p_amount & ~3u;
+	position = (int32_t)at;
 #endif
 	for (; i < p_amount; i++) {
 		const int32_t pos = position >> AudioMixerSW::MIX_FRAC_BITS;
@@ -307,6 +330,18 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerI
 	const MixerInt4 h = p_s >> 1;
 	return (h & 0xFFFF) | (MixerInt4)((MixerUInt4)(h - p_s) << 16);
 }
+
+typedef int16_t MixerShort8 __attribute__((vector_size(16)));
+
+// mixer_steady_pairs<true>, with AVX2 (p_avx2) the halves merged by one
+// blend of 16-bit elements instead of a mask and an or.
+template <bool p_avx2>
+__attribute__((always_inline)) static inline MixerInt4 mixer_wide_pairs(MixerInt4 p_s) {
+	if (!p_avx2)
+		return mixer_steady_pairs<true>(p_s);
+	const MixerInt4 h = p_s >> 1;
+	return (MixerInt4)__builtin_shufflevector((MixerShort8)h, (MixerShort8)((MixerUInt4)(h - p_s) << 16), 0, 9, 2, 11, 4, 13, 6, 15);
+}
 #define MIXER_HAS_STEADY_KERNEL 1
 #else
 #define MIXER_HAS_STEADY_KERNEL 0
@@ -318,26 +353,49 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_steady_pairs(MixerI
 // coefficient ramp and its history. Each side ramps its own copy of the
 // coefficients, which takes the same values frame by frame as one copy
 // shared by both sides.
+// A filter's coefficients as the lanes hold them (no initial values, so
+// that a group's lanes take no clearing before they are set).
+struct MixerFilterCoefs {
+	float a1, a2, b0, b1, b2;
+};
+
+static inline MixerFilterCoefs mixer_filter_coefs(const AudioMixerSW::Channel::Filter::Coefs &p_coefs) {
+	return { p_coefs.a1, p_coefs.a2, p_coefs.b0, p_coefs.b1, p_coefs.b2 };
+}
+
 struct MixerFilterLane {
 	int32_t *samples;
 	int frames;
-	AudioMixerSW::Channel::Filter::Coefs k, inc;
+	MixerFilterCoefs k, inc;
 	AudioMixerSW::Channel::Mix::Filter *history;
 	// A mono pass at steady levels into a stereo mix may have its blocks
 	// of frames added into the mix (and with send into its room's send)
 	// as they come out of the filter: the level pairs of each side as
 	// mixer_steady_pair makes them for a wide sample, and where the count
 	// of frames so added goes.
-	bool fuse = false;
-	int32_t level[2] = {}, send_level[2] = {};
-	int32_t *send = nullptr;
-	int *mixed = nullptr;
+	bool fuse;
+	int32_t level[2], send_level[2];
+	int32_t *send;
+	int *mixed;
+
+	// Every member set, the fused mix off.
+	void set(int32_t *p_samples, int p_frames, const MixerFilterCoefs &p_k, const MixerFilterCoefs &p_inc, AudioMixerSW::Channel::Mix::Filter *p_history) {
+		samples = p_samples;
+		frames = p_frames;
+		k = p_k;
+		inc = p_inc;
+		history = p_history;
+		fuse = false;
+		level[0] = level[1] = send_level[0] = send_level[1] = 0;
+		send = nullptr;
+		mixed = nullptr;
+	}
 };
 
 // One frame of one lane, in float, the terms summed in this order; the
 // output as the levels take it.
 static inline void mixer_filter_frame(MixerFilterLane &l, AudioMixerSW::Channel::Mix::Filter &h, int i) {
-	const AudioMixerSW::Channel::Filter::Coefs &k = l.k;
+	const MixerFilterCoefs &k = l.k;
 	float pre = (float)l.samples[i];
 	float out = k.b0 * pre + k.b1 * h.hb[0] + k.b2 * h.hb[1] + k.a1 * h.ha[0] + k.a2 * h.ha[1];
 	h.ha[1] = h.ha[0];
@@ -383,6 +441,23 @@ __attribute__((always_inline)) static inline MixerInt4 mixer_filter_out4(MixerFl
 	return __builtin_convertvector(r, MixerInt4) & number;
 }
 
+#if defined(__x86_64__)
+// mixer_filter_out4 for values that only go on to a wide level product
+// (mixer_steady_pairs<true>): the same held and rounded values, but a NaN
+// is kept through the limits (each takes the other operand when one is a
+// NaN) and comes out of the conversion as -2^31, whose pair of halves
+// (-2^30 and 2^30, shifted out) is zero, as that of 0 is. Two operations
+// fewer than clearing it.
+__attribute__((always_inline)) static inline MixerInt4 mixer_filter_out4_for_pairs(MixerFloat4 v) {
+	const MixerFloat4 limit = { MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT, MIXER_FILTER_LIMIT };
+	const MixerInt4 half = { 0x3F000000, 0x3F000000, 0x3F000000, 0x3F000000 }; // 0.5f
+	const MixerInt4 sign = { INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN };
+	v = _mm_min_ps(limit, _mm_max_ps(-limit, v));
+	const MixerFloat4 r = v + (MixerFloat4)(((MixerInt4)v & sign) | half);
+	return (MixerInt4)_mm_cvttps_epi32(r);
+}
+#endif
+
 // One quad of lanes: an element each, its coefficients, their steps and
 // its history.
 struct MixerFilterQuad {
@@ -399,16 +474,20 @@ struct MixerFilterQuad {
 // p_mix, each lane's four frames added at its levels: into the mix at
 // p_mix_dst summed over the lanes first, into the lane's send on their own
 // (the sums wrap, so their order changes no value).
-template <int p_quads, bool p_ramp, bool p_mix>
+template <int p_quads, bool p_ramp, bool p_mix, bool p_avx2>
 __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) {
 #if MIXER_HAS_STEADY_KERNEL
 	MixerInt4 level[p_quads * 4], send_level[p_quads * 4];
+	// The same levels' narrow pairs (mixer_steady_pair's low half).
+	MixerInt4 level_narrow[p_quads * 4], send_level_narrow[p_quads * 4];
 	int32_t *send[p_quads * 4];
 	if (p_mix) {
 		for (int j = 0; j < p_quads * 4; j++) {
 			const MixerFilterLane &l = p_lanes[j];
 			level[j] = (MixerInt4){ l.level[0], l.level[1], l.level[0], l.level[1] };
 			send_level[j] = (MixerInt4){ l.send_level[0], l.send_level[1], l.send_level[0], l.send_level[1] };
+			level_narrow[j] = level[j] & 0xFFFF;
+			send_level_narrow[j] = send_level[j] & 0xFFFF;
 			send[j] = l.send;
 		}
 	}
@@ -445,7 +524,12 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				k.hb1 = k.hb0;
 				k.hb0 = pre;
 				k.ha0 = out;
-				y[g][f] = mixer_filter_out4(out);
+#if MIXER_HAS_STEADY_KERNEL
+				if (p_mix)
+					y[g][f] = mixer_filter_out4_for_pairs(out);
+				else
+#endif
+					y[g][f] = mixer_filter_out4(out);
 				if (p_ramp) {
 					k.b0 += k.ib0;
 					k.b1 += k.ib1;
@@ -455,48 +539,71 @@ __attribute__((always_inline)) static inline void mixer_filter_quads_body(MixerF
 				}
 			}
 		}
+#pragma GCC unroll 4
+		for (int g = 0; g < p_quads; g++)
+			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
 #if MIXER_HAS_STEADY_KERNEL
-		MixerUInt4 mix0 = {}, mix1 = {};
+		if (p_mix) {
+			// Each lane's four frames at its levels; p_wide: split into
+			// pairs for the wide levels, or else (every value of the block
+			// within 16 bits, and so none a NaN) each value its own pair,
+			// at the levels' narrow pairs (level, 0).
+			auto add_lanes = [&](auto p_wide) __attribute__((always_inline)) {
+				constexpr bool wide = decltype(p_wide)::value;
+				MixerUInt4 mix0 = {}, mix1 = {};
+#pragma GCC unroll 4
+				for (int g = 0; g < p_quads; g++) {
+#pragma GCC unroll 4
+					for (int j = 0; j < 4; j++) {
+						const int lane = g * 4 + j;
+						const MixerInt4 pairs = wide ? mixer_wide_pairs<p_avx2>(y[g][j]) : y[g][j];
+						const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
+						const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
+						const MixerInt4 lv = wide ? level[lane] : level_narrow[lane];
+						mix0 += mixer_steady_product(first, lv);
+						mix1 += mixer_steady_product(second, lv);
+						if (send[lane]) {
+							const MixerInt4 sv = wide ? send_level[lane] : send_level_narrow[lane];
+							mixer_add4(send[lane] + i * 2, mixer_steady_product(first, sv));
+							mixer_add4(send[lane] + i * 2 + 4, mixer_steady_product(second, sv));
+						}
+					}
+				}
+				mixer_add4(p_mix_dst + i * 2, mix0);
+				mixer_add4(p_mix_dst + i * 2 + 4, mix1);
+			};
+			// Within 16 bits: the value plus 2^15 within 16 bits unsigned.
+			MixerUInt4 range = {};
+#pragma GCC unroll 4
+			for (int g = 0; g < p_quads; g++) {
+#pragma GCC unroll 4
+				for (int j = 0; j < 4; j++)
+					range |= (MixerUInt4)y[g][j] + 32768u;
+			}
+			if (_mm_movemask_epi8((__m128i)((MixerInt4)(range >> 16) == 0)) == 0xFFFF)
+				add_lanes(std::false_type());
+			else
+				add_lanes(std::true_type());
+			continue;
+		}
 #endif
 #pragma GCC unroll 4
 		for (int g = 0; g < p_quads; g++) {
-			mixer_transpose4(y[g][0], y[g][1], y[g][2], y[g][3]);
 #pragma GCC unroll 4
-			for (int j = 0; j < 4; j++) {
-#if MIXER_HAS_STEADY_KERNEL
-				if (p_mix) {
-					const int lane = g * 4 + j;
-					const MixerInt4 pairs = mixer_steady_pairs<true>(y[g][j]);
-					const MixerInt4 first = __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1);
-					const MixerInt4 second = __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3);
-					mix0 += mixer_steady_product(first, level[lane]);
-					mix1 += mixer_steady_product(second, level[lane]);
-					if (send[lane]) {
-						mixer_add4(send[lane] + i * 2, mixer_steady_product(first, send_level[lane]));
-						mixer_add4(send[lane] + i * 2 + 4, mixer_steady_product(second, send_level[lane]));
-					}
-					continue;
-				}
-#endif
+			for (int j = 0; j < 4; j++)
 				memcpy(p_lanes[g * 4 + j].samples + i, &y[g][j], sizeof(y[g][j]));
-			}
 		}
-#if MIXER_HAS_STEADY_KERNEL
-		if (p_mix) {
-			mixer_add4(p_mix_dst + i * 2, mix0);
-			mixer_add4(p_mix_dst + i * 2 + 4, mix1);
-		}
-#endif
 	}
 #pragma GCC unroll 4
 	for (int g = 0; g < p_quads; g++)
 		p_q[g] = q[g];
 }
 #define MIXER_FILTER_QUADS(m_name, m_quads, m_ramp, m_mix)                                                                                              \
+	template <bool p_avx2>                                                                                                                              \
 	__attribute__((always_inline)) static inline void m_name##_body(MixerFilterLane *p_lanes, MixerFilterQuad *p_q, int p_frames, int32_t *p_mix_dst) { \
-		mixer_filter_quads_body<m_quads, m_ramp, m_mix>(p_lanes, p_q, p_frames, p_mix_dst);                                                             \
+		mixer_filter_quads_body<m_quads, m_ramp, m_mix, p_avx2>(p_lanes, p_q, p_frames, p_mix_dst);                                                     \
 	}                                                                                                                                                   \
-	MIXER_BUILD_TWICE(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames, int32_t *p_mix_dst), (p_lanes, p_q, p_frames, p_mix_dst))
+	MIXER_BUILD_TWICE_T(m_name, (MixerFilterLane * p_lanes, MixerFilterQuad * p_q, int p_frames, int32_t *p_mix_dst), (p_lanes, p_q, p_frames, p_mix_dst))
 MIXER_FILTER_QUADS(mixer_filter_quads1, 1, false, false)
 MIXER_FILTER_QUADS(mixer_filter_quads1_ramp, 1, true, false)
 MIXER_FILTER_QUADS(mixer_filter_quads2, 2, false, false)
@@ -589,7 +696,7 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 			continue;
 		for (int side = 0; side < (p.stereo ? 2 : 1); side++) {
 			Channel::Mix &m = p.channel->mix;
-			lanes[n++] = { p.side[side], p.frames, p.coefs, p.coefs_inc, side ? &m.filter_r : &m.filter_l };
+			lanes[n++].set(p.side[side], p.frames, mixer_filter_coefs(p.coefs), mixer_filter_coefs(p.coefs_inc), side ? &m.filter_r : &m.filter_l);
 		}
 #if MIXER_HAS_STEADY_KERNEL
 		const bool steady = p.vol_inc[0] == 0 && p.vol_inc[1] == 0 && (!p.use_fx || (p.reverb_vol_inc[0] == 0 && p.reverb_vol_inc[1] == 0));
@@ -617,7 +724,7 @@ void AudioMixerSW::_pass_filter(ChannelPass *p_passes, int p_count) {
 	int32_t *spare = pass_samples + (size_t)(MIX_GROUP * 2 + 2) * mix_chunk_size;
 	// They add nothing to the mix either (levels of zero).
 	for (int j = 0; n % 4; j++) {
-		lanes[n++] = { spare, longest, Channel::Filter::Coefs(), Channel::Filter::Coefs(), &spare_history[j] };
+		lanes[n++].set(spare, longest, MixerFilterCoefs(), MixerFilterCoefs(), &spare_history[j]);
 		lanes[n - 1].fuse = true;
 	}
 	mixer_filter_lanes(lanes, n, mix_buffer);
@@ -836,6 +943,7 @@ void AudioMixerSW::_pass_accumulate(const ChannelPass &p_pass) {
 bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	r_pass.channel = &c;
 	r_pass.frames = 0;
+	r_pass.mixed = 0;
 	if (!sample_manager->sample_get_mix_info(c.sample, &r_pass.sample)) {
 		c.active = false;
 		return false;
@@ -847,27 +955,34 @@ bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 		c.mix.old_chorus_vol[i] = c.mix.chorus_vol[i];
 	}
 
-	// Levels: a linear pan law, 4096 standing for 1.0.
-	float vol = c.vol * channel_nrg;
-	float reverb = c.reverb_send * channel_nrg;
-	float chorus = c.chorus_send * channel_nrg;
-	float panv[4];
-	if (mix_channels == MIX_STEREO) {
-		float p = c.pan * 0.5f + 0.5f;
-		panv[0] = (float)((1.0 - p) * 4096.0);
-		panv[1] = (float)(p * 4096.0);
-	} else {
-		float x = c.pan * 0.5f + 0.5f;
-		float y = c.depth * 0.5f + 0.5f;
-		panv[0] = (float)((1.0 - x) * (1.0 - y) * 4096.0);
-		panv[1] = (float)(x * (1.0 - y) * 4096.0);
-		panv[2] = (float)((1.0 - x) * y * 4096.0);
-		panv[3] = (float)(x * y * 4096.0);
-	}
-	for (int i = 0; i < mix_channels; i++) {
-		c.mix.vol[i] = mixer_level(vol * panv[i]);
-		c.mix.reverb_vol[i] = mixer_level(reverb * panv[i]);
-		c.mix.chorus_vol[i] = mixer_level(chorus * panv[i]);
+	// Levels: a linear pan law, 4096 standing for 1.0; worked out again
+	// only when a setting they follow changed (the same settings give the
+	// same levels).
+	const float settings[Channel::Mix::LEVEL_SETTINGS] = { c.vol, c.pan, c.depth, c.reverb_send, c.chorus_send, channel_nrg };
+	if (!c.mix.levels_known || memcmp(settings, c.mix.level_settings, sizeof(settings)) != 0) {
+		memcpy(c.mix.level_settings, settings, sizeof(settings));
+		c.mix.levels_known = true;
+		float vol = c.vol * channel_nrg;
+		float reverb = c.reverb_send * channel_nrg;
+		float chorus = c.chorus_send * channel_nrg;
+		float panv[4];
+		if (mix_channels == MIX_STEREO) {
+			float p = c.pan * 0.5f + 0.5f;
+			panv[0] = (float)((1.0 - p) * 4096.0);
+			panv[1] = (float)(p * 4096.0);
+		} else {
+			float x = c.pan * 0.5f + 0.5f;
+			float y = c.depth * 0.5f + 0.5f;
+			panv[0] = (float)((1.0 - x) * (1.0 - y) * 4096.0);
+			panv[1] = (float)(x * (1.0 - y) * 4096.0);
+			panv[2] = (float)((1.0 - x) * y * 4096.0);
+			panv[3] = (float)(x * y * 4096.0);
+		}
+		for (int i = 0; i < mix_channels; i++) {
+			c.mix.vol[i] = mixer_level(vol * panv[i]);
+			c.mix.reverb_vol[i] = mixer_level(reverb * panv[i]);
+			c.mix.chorus_vol[i] = mixer_level(chorus * panv[i]);
+		}
 	}
 	if (c.first_mix) {
 		for (int i = 0; i < mix_channels; i++) {
@@ -913,6 +1028,33 @@ bool AudioMixerSW::_pass_begin(Channel &c, ChannelPass &r_pass) {
 	return true;
 }
 
+void AudioMixerSW::_pass_prefetch(const ChannelPass &p_pass) const {
+	const Channel &c = *p_pass.channel;
+	const SampleManagerSW::MixInfo &sample = p_pass.sample;
+	int frame_bytes;
+	if (sample.format == AS::SAMPLE_FORMAT_PCM16)
+		frame_bytes = sample.stereo ? 4 : 2;
+	else if (sample.format == AS::SAMPLE_FORMAT_PCM8)
+		frame_bytes = sample.stereo ? 2 : 1;
+	else
+		return;
+	// The frames from the position on, in the direction of play, up to
+	// the chunk's worth at the last step and within the sample; at most
+	// 64 lines.
+	const int64_t from = c.mix.offset >> MIX_FRAC_BITS;
+	const int64_t span = (((int64_t)c.mix.increment * mix_chunk_size) >> MIX_FRAC_BITS) + (c.mix.increment < 0 ? -1 : 2);
+	int64_t first = MIN(from, from + span), last = MAX(from, from + span);
+	first = MAX(first, (int64_t)0);
+	last = MIN(last, (int64_t)sample.length - 1);
+	if (first > last || !sample.data)
+		return;
+	const int64_t bytes = MIN((last - first + 1) * frame_bytes, (int64_t)64 * 64);
+	const char *at = (const char *)sample.data + first * frame_bytes;
+	for (int64_t b = 0; b < bytes; b += 64)
+		__builtin_prefetch(at + b);
+	__builtin_prefetch(at + bytes - 1);
+}
+
 void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 	Channel &c = *p_pass.channel;
 	const SampleManagerSW::MixInfo &sample = p_pass.sample;
@@ -936,8 +1078,16 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 
 	// The direction stays; only the size follows the current rate. Held
 	// where a fraction plus one step still fits the kernel's 32 bits.
-	int64_t step = ((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate;
-	int32_t magnitude = (int32_t)(step < MIX_MAX_INCREMENT ? step : MIX_MAX_INCREMENT);
+	if (!c.mix.step_known || c.mix.step_speed != c.speed) {
+		int64_t step = ((int64_t)c.speed * MIX_FRAC_LEN) / (int64_t)mix_rate;
+		c.mix.step_magnitude = (int32_t)(step < MIX_MAX_INCREMENT ? step : MIX_MAX_INCREMENT);
+		// The kernel's position is 32 bits from the run's first frame: a
+		// run never takes it further than they hold.
+		c.mix.step_max_run = c.mix.step_magnitude ? (INT32_MAX - MIX_FRAC_MASK) / c.mix.step_magnitude : 0;
+		c.mix.step_speed = c.speed;
+		c.mix.step_known = true;
+	}
+	const int32_t magnitude = c.mix.step_magnitude;
 	// A zero step keeps the old one, and with it the direction.
 	if (magnitude != 0)
 		c.mix.increment = c.mix.increment > 0 ? magnitude : -magnitude;
@@ -961,9 +1111,7 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 	// divide by zero below: the channel stays silent and keeps its place.
 	if (magnitude == 0)
 		todo = 0;
-	// The kernel's position is 32 bits from the run's first frame: a run
-	// never takes it further than they hold.
-	const int64_t max_run = magnitude ? (INT32_MAX - MIX_FRAC_MASK) / magnitude : 0;
+	const int64_t max_run = c.mix.step_max_run;
 	// A step may pass the whole loop, several times: the overshoot wraps by
 	// the loop's length (a ping-pong turn by twice it, there and back).
 	const int64_t loop_len_fp = loop_end_fp - loop_begin_fp;
@@ -1018,8 +1166,16 @@ void AudioMixerSW::_pass_render(ChannelPass &p_pass) {
 
 		// Up to and including a position that lands on the limit.
 		int64_t limit = increment < 0 ? begin_limit : end_limit;
-		// Bounded by the chunk before it is narrowed to 32 bits.
-		int64_t target = (limit - offset) / increment + 1;
+		// Bounded by the chunk before it is narrowed to 32 bits. A limit
+		// at least the rest of the chunk away (the quotient then at least
+		// todo - 1) takes the rest of it, as the quotient would.
+		const int64_t span = limit - offset;
+		const int64_t rest = (int64_t)(todo - 1) * increment;
+		int64_t target;
+		if (increment > 0 ? span >= rest : span <= rest)
+			target = todo;
+		else
+			target = span / increment + 1;
 		if (target > max_run)
 			target = max_run;
 		int32_t aux = (int32_t)(target < todo ? target : todo);

@@ -8,6 +8,10 @@
 
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // The presets, fields in the order of ReverbParamsSW.
 // clang-format off
 static const ReverbParamsSW reverb_params_Room = {
@@ -102,12 +106,35 @@ typedef uint32_t ReverbUInt8 __attribute__((vector_size(32)));
 // g x low, of which the first term shifts exactly and the second fits 32
 // bits signed for a gain in -32768..32767. The truncation to 32 bits is
 // the scalar one; the products wrap unsigned.
-__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, ReverbInt8 p_value) {
+__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8_base(int p_gain, ReverbInt8 p_value) {
 	const ReverbUInt8 g = (ReverbUInt8){} + (uint32_t)p_gain;
 	const ReverbUInt8 high = (ReverbUInt8)(p_value >> 16);
 	const ReverbUInt8 low = (ReverbUInt8)p_value & 0xFFFFu;
 	const ReverbInt8 low_part = (ReverbInt8)(g * low) >> 15;
 	return (ReverbInt8)(g * high * 2u + (ReverbUInt8)low_part);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX2: the 64-bit products of the even and of the odd
+// lanes (a signed 32 x 32 multiply runs at twice the rate of the 32-bit
+// one above, and takes one instead of two), of which bits 15 to 46 are
+// the shifted product's low 32 bits, moved into place and merged. Inlined
+// into the AVX2 block loops only.
+__attribute__((target("avx2"))) static inline ReverbInt8 reverb_mul8_avx2(int p_gain, ReverbInt8 p_value) {
+	const __m256i g = _mm256_set1_epi32(p_gain);
+	const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(g, (__m256i)p_value), 15);
+	const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(g, _mm256_shuffle_epi32((__m256i)p_value, 0xF5)), 17);
+	return (ReverbInt8)_mm256_blend_epi32(even, odd, 0xAA);
+}
+#endif
+
+template <bool p_avx2>
+__attribute__((always_inline)) static inline ReverbInt8 reverb_mul8(int p_gain, ReverbInt8 p_value) {
+#if defined(__x86_64__) && defined(__GNUC__)
+	if constexpr (p_avx2)
+		return reverb_mul8_avx2(p_gain, p_value);
+#endif
+	return reverb_mul8_base(p_gain, p_value);
 }
 
 __attribute__((always_inline)) static inline ReverbInt8 reverb_load8(const int32_t *p_at) {
@@ -129,28 +156,39 @@ struct ReverbRun {
 // terms of the four reflections side by side, the sums the low-pass
 // recursions take (in the order Lwl, Rwr, Lwr, Rwl). The sums wrap
 // unsigned where the frame loop's do not overflow, so they take its values.
+template <bool p_avx2>
 __attribute__((always_inline)) static inline void reverb_block_in(const ReverbParamsSW &p, const ReverbRun &r, const int *p_input, int p_step, unsigned int c, int32_t (&r_u)[4][ReverbSW::REVERB_BLOCK]) {
 	const int B = ReverbSW::REVERB_BLOCK;
-	int32_t in_l[B], in_r[B];
-	for (int j = 0; j < B; j++) {
-		in_l[j] = p_input[(c + j) * p_step] >> 8;
-		in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+	ReverbInt8 in_l, in_r;
+	if (p_step == 2) {
+		// A stereo buffer: the block's sixteen values in two vectors,
+		// taken apart.
+		const ReverbInt8 a = reverb_load8(p_input + c * 2), b = reverb_load8(p_input + c * 2 + B);
+		in_l = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14) >> 8;
+		in_r = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15) >> 8;
+	} else {
+		for (int j = 0; j < B; j++) {
+			in_l[j] = p_input[(c + j) * p_step] >> 8;
+			in_r[j] = p_input[(c + j) * p_step + 1] >> 8;
+		}
 	}
-	const ReverbInt8 tL = reverb_mul8(p.gInputL, reverb_load8(in_l));
-	const ReverbInt8 tR = reverb_mul8(p.gInputR, reverb_load8(in_r));
-	reverb_store8(r_u[0], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[10] + c))));
-	reverb_store8(r_u[1], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[11] + c))));
-	reverb_store8(r_u[2], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[19] + c))));
-	reverb_store8(r_u[3], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8(p.gWall, reverb_load8(r.at[18] + c))));
+	const ReverbInt8 tL = reverb_mul8<p_avx2>(p.gInputL, in_l);
+	const ReverbInt8 tR = reverb_mul8<p_avx2>(p.gInputR, in_r);
+	reverb_store8(r_u[0], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[10] + c))));
+	reverb_store8(r_u[1], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[11] + c))));
+	reverb_store8(r_u[2], (ReverbInt8)((ReverbUInt8)tL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[19] + c))));
+	reverb_store8(r_u[3], (ReverbInt8)((ReverbUInt8)tR + (ReverbUInt8)reverb_mul8<p_avx2>(p.gWall, reverb_load8(r.at[18] + c))));
 }
 
 // The four low-pass recursions of p_rooms rooms over a block, frame by
-// frame, the rooms' side by side so that their latencies overlap. A state
+// frame, the rooms' side by side so that their latencies overlap, each
+// output written straight to its place in its room's buffer (p_out: the
+// block's first frame there; read by none of the block's frames). A state
 // is held in 64 bits, as are the difference and the product: where the
 // frame loop's 32-bit difference and sum do not overflow, each value is
 // the one it takes.
 template <int p_rooms>
-__attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p_g)[p_rooms], int64_t (&r_state)[p_rooms][4], const int32_t (&p_u)[p_rooms][4][ReverbSW::REVERB_BLOCK], int32_t (&r_out)[p_rooms][4][ReverbSW::REVERB_BLOCK]) {
+__attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p_g)[p_rooms], int64_t (&r_state)[p_rooms][4], const int32_t (&p_u)[p_rooms][4][ReverbSW::REVERB_BLOCK], int32_t *const (&p_out)[p_rooms][4]) {
 	int64_t x[p_rooms][4];
 #pragma GCC unroll 4
 	for (int k = 0; k < p_rooms; k++) {
@@ -165,7 +203,7 @@ __attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p
 #pragma GCC unroll 4
 			for (int w = 0; w < 4; w++) {
 				x[k][w] += ((int64_t)p_g[k] * ((int64_t)p_u[k][w][j] - x[k][w])) >> 15;
-				r_out[k][w][j] = (int32_t)x[k][w];
+				p_out[k][w][j] = (int32_t)x[k][w];
 			}
 		}
 	}
@@ -177,42 +215,44 @@ __attribute__((always_inline)) static inline void reverb_block_lpf(const int (&p
 	}
 }
 
-// The rest of a block: the low-pass outputs written, the echoes and both
+// The rest of a block (the low-pass outputs written): the echoes and both
 // all-pass stages side by side, the wet sound added to the output.
-__attribute__((always_inline)) static inline void reverb_block_out(const ReverbParamsSW &p, const ReverbRun &r, const int32_t (&p_lpf)[4][ReverbSW::REVERB_BLOCK], int *p_output, int p_step, unsigned int c, ReverbUInt8 &r_max) {
+template <bool p_avx2>
+__attribute__((always_inline)) static inline void reverb_block_out(const ReverbParamsSW &p, const ReverbRun &r, int *p_output, int p_step, unsigned int c, ReverbUInt8 &r_max) {
 	const int B = ReverbSW::REVERB_BLOCK;
-	reverb_store8(r.at[4] + c, reverb_load8(p_lpf[0]));
-	reverb_store8(r.at[5] + c, reverb_load8(p_lpf[1]));
-	reverb_store8(r.at[12] + c, reverb_load8(p_lpf[2]));
-	reverb_store8(r.at[13] + c, reverb_load8(p_lpf[3]));
 
-	ReverbUInt8 eL = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[8] + c));
-	eL += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[16] + c));
-	ReverbUInt8 eR = (ReverbUInt8)reverb_mul8(p.gEcho0, reverb_load8(r.at[7] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho1, reverb_load8(r.at[9] + c));
-	eR += (ReverbUInt8)reverb_mul8(p.gEcho2, reverb_load8(r.at[15] + c)) + (ReverbUInt8)reverb_mul8(p.gEcho3, reverb_load8(r.at[17] + c));
+	ReverbUInt8 eL = (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho0, reverb_load8(r.at[6] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho1, reverb_load8(r.at[8] + c));
+	eL += (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho2, reverb_load8(r.at[14] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho3, reverb_load8(r.at[16] + c));
+	ReverbUInt8 eR = (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho0, reverb_load8(r.at[7] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho1, reverb_load8(r.at[9] + c));
+	eR += (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho2, reverb_load8(r.at[15] + c)) + (ReverbUInt8)reverb_mul8<p_avx2>(p.gEcho3, reverb_load8(r.at[17] + c));
 
 	const ReverbInt8 aL = reverb_load8(r.at[0] + c), aR = reverb_load8(r.at[1] + c);
-	eL -= (ReverbUInt8)reverb_mul8(p.gReva, aL);
-	eR -= (ReverbUInt8)reverb_mul8(p.gReva, aR);
+	eL -= (ReverbUInt8)reverb_mul8<p_avx2>(p.gReva, aL);
+	eR -= (ReverbUInt8)reverb_mul8<p_avx2>(p.gReva, aR);
 	reverb_store8(r.at[20] + c, (ReverbInt8)eL);
 	reverb_store8(r.at[21] + c, (ReverbInt8)eR);
-	ReverbUInt8 fL = (ReverbUInt8)aL + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eL);
-	ReverbUInt8 fR = (ReverbUInt8)aR + (ReverbUInt8)reverb_mul8(p.gReva, (ReverbInt8)eR);
+	ReverbUInt8 fL = (ReverbUInt8)aL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gReva, (ReverbInt8)eL);
+	ReverbUInt8 fR = (ReverbUInt8)aR + (ReverbUInt8)reverb_mul8<p_avx2>(p.gReva, (ReverbInt8)eR);
 
 	const ReverbInt8 bL = reverb_load8(r.at[2] + c), bR = reverb_load8(r.at[3] + c);
-	fL -= (ReverbUInt8)reverb_mul8(p.gRevb, bL);
-	fR -= (ReverbUInt8)reverb_mul8(p.gRevb, bR);
+	fL -= (ReverbUInt8)reverb_mul8<p_avx2>(p.gRevb, bL);
+	fR -= (ReverbUInt8)reverb_mul8<p_avx2>(p.gRevb, bR);
 	reverb_store8(r.at[22] + c, (ReverbInt8)fL);
 	reverb_store8(r.at[23] + c, (ReverbInt8)fR);
-	const ReverbInt8 oL = (ReverbInt8)((ReverbUInt8)bL + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fL));
-	const ReverbInt8 oR = (ReverbInt8)((ReverbUInt8)bR + (ReverbUInt8)reverb_mul8(p.gRevb, (ReverbInt8)fR));
+	const ReverbInt8 oL = (ReverbInt8)((ReverbUInt8)bL + (ReverbUInt8)reverb_mul8<p_avx2>(p.gRevb, (ReverbInt8)fL));
+	const ReverbInt8 oR = (ReverbInt8)((ReverbUInt8)bR + (ReverbUInt8)reverb_mul8<p_avx2>(p.gRevb, (ReverbInt8)fR));
 
 	// The magnitudes as the frame loop takes them (that of -2^31 is 2^31).
 	const ReverbUInt8 uL = (ReverbUInt8)oL, uR = (ReverbUInt8)oR;
 	r_max |= (oL < 0 ? -uL : uL) | (oR < 0 ? -uR : uR);
-	int32_t wet_l[B], wet_r[B];
-	reverb_store8(wet_l, (ReverbInt8)((ReverbUInt8)oL * 256u));
-	reverb_store8(wet_r, (ReverbInt8)((ReverbUInt8)oR * 256u));
+	const ReverbUInt8 wet_l = (ReverbUInt8)oL * 256u, wet_r = (ReverbUInt8)oR * 256u;
+	if (p_step == 2) {
+		// A stereo buffer: the two sides put together, added as two vectors.
+		int *out = p_output + c * 2;
+		reverb_store8(out, (ReverbInt8)((ReverbUInt8)reverb_load8(out) + __builtin_shufflevector(wet_l, wet_r, 0, 8, 1, 9, 2, 10, 3, 11)));
+		reverb_store8(out + B, (ReverbInt8)((ReverbUInt8)reverb_load8(out + B) + __builtin_shufflevector(wet_l, wet_r, 4, 12, 5, 13, 6, 14, 7, 15)));
+		return;
+	}
 	for (int j = 0; j < B; j++) {
 		p_output[(c + j) * p_step] = (int)((uint32_t)p_output[(c + j) * p_step] + (uint32_t)wet_l[j]);
 		p_output[(c + j) * p_step + 1] = (int)((uint32_t)p_output[(c + j) * p_step + 1] + (uint32_t)wet_r[j]);
@@ -232,7 +272,7 @@ struct ReverbRoomRun {
 // p_frames (a multiple of REVERB_BLOCK) frames of the runs of p_rooms
 // rooms in blocks: for each block each room's first part, the low-pass
 // recursions of all of them together, then each room's rest.
-template <int p_rooms>
+template <int p_rooms, bool p_avx2>
 __attribute__((always_inline)) static inline void reverb_blocks_body(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
 	const int B = ReverbSW::REVERB_BLOCK;
 	int g[p_rooms];
@@ -245,12 +285,16 @@ __attribute__((always_inline)) static inline void reverb_blocks_body(ReverbRoomR
 		max[k] = (ReverbUInt8){};
 	}
 	for (unsigned int c = 0; c < p_frames; c += B) {
-		int32_t u[p_rooms][4][B], out[p_rooms][4][B];
-		for (int k = 0; k < p_rooms; k++)
-			reverb_block_in(*p_rooms_run[k].params, p_rooms_run[k].run, p_rooms_run[k].input, p_step, c, u[k]);
+		int32_t u[p_rooms][4][B];
+		int32_t *out[p_rooms][4];
+		for (int k = 0; k < p_rooms; k++) {
+			const ReverbRun &r = p_rooms_run[k].run;
+			reverb_block_in<p_avx2>(*p_rooms_run[k].params, r, p_rooms_run[k].input, p_step, c, u[k]);
+			out[k][0] = r.at[4] + c, out[k][1] = r.at[5] + c, out[k][2] = r.at[12] + c, out[k][3] = r.at[13] + c;
+		}
 		reverb_block_lpf<p_rooms>(g, lpf, u, out);
 		for (int k = 0; k < p_rooms; k++)
-			reverb_block_out(*p_rooms_run[k].params, p_rooms_run[k].run, out[k], p_rooms_run[k].output, p_step, c, max[k]);
+			reverb_block_out<p_avx2>(*p_rooms_run[k].params, p_rooms_run[k].run, p_rooms_run[k].output, p_step, c, max[k]);
 	}
 	for (int k = 0; k < p_rooms; k++) {
 		ReverbSW::State &s = *p_rooms_run[k].state;
@@ -262,17 +306,17 @@ __attribute__((always_inline)) static inline void reverb_blocks_body(ReverbRoomR
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) static void reverb_blocks1_avx2(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
-	reverb_blocks_body<1>(p_rooms_run, p_step, p_frames);
+	reverb_blocks_body<1, true>(p_rooms_run, p_step, p_frames);
 }
 __attribute__((target("avx2"))) static void reverb_blocks2_avx2(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
-	reverb_blocks_body<2>(p_rooms_run, p_step, p_frames);
+	reverb_blocks_body<2, true>(p_rooms_run, p_step, p_frames);
 }
 #endif
 static void reverb_blocks1_base(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
-	reverb_blocks_body<1>(p_rooms_run, p_step, p_frames);
+	reverb_blocks_body<1, false>(p_rooms_run, p_step, p_frames);
 }
 static void reverb_blocks2_base(ReverbRoomRun *p_rooms_run, int p_step, unsigned int p_frames) {
-	reverb_blocks_body<2>(p_rooms_run, p_step, p_frames);
+	reverb_blocks_body<2, false>(p_rooms_run, p_step, p_frames);
 }
 
 // p_count (1 or 2) rooms' runs of p_frames frames in blocks together.

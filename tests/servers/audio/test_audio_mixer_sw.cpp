@@ -425,6 +425,41 @@ TEST_F(MixerFixture, FilterOutputIsHeldWithinItsLimit) {
 	AudioMixerSW::vector_avx2 = avx2;
 }
 
+// A band limit down to 0 Hz has a design of no numbers: its output is
+// silence, not noise, where the filter adds a mono voice into the mix
+// itself (and into its room) and where it stores the frames, in the
+// vector loops and in the base ones.
+TEST_F(MixerFixture, FilterOfNoNumbersMixesSilence) {
+	AudioFilterSW design;
+	design.set_mode(AudioFilterSW::BANDLIMIT);
+	design.set_cutoff(1000);
+	design.set_resonance(0);
+	design.set_sampling_rate(44100);
+	AudioFilterSW::Coeffs k;
+	design.prepare_coefficients(&k);
+	ASSERT_TRUE(k.b0 != k.b0);
+	RID s = sample(3000, [](int i) { return (int16_t)lrint(20000 * sin(2 * M_PI * 440 * i / 44100.0)); });
+	const bool avx2 = AudioMixerSW::vector_avx2;
+	for (int pass = 0; pass < 2; pass++)
+		for (bool fx : { false, true })
+			for (float volume : { 1.0f, 0.5f }) {
+				AudioMixerSW::vector_avx2 = avx2 && pass == 0;
+				SCOPED_TRACE(testing::Message() << "avx2 " << AudioMixerSW::vector_avx2 << " fx " << fx << " volume " << volume);
+				AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, fx);
+				AudioMixer::ChannelID c = mixer.channel_alloc(s);
+				mixer.channel_set_filter(c, AudioMixer::FILTER_BANDLIMIT, 1000, 0, 0);
+				mixer.channel_set_reverb(c, AudioMixer::REVERB_SMALL, 0.5f);
+				std::vector<int32_t> out = mix(mixer, 512);
+				// A change of level ramps over the next chunk, which the
+				// filter leaves to the frames it stores.
+				mixer.channel_set_volume(c, volume);
+				std::vector<int32_t> more = mix(mixer, 1536);
+				out.insert(out.end(), more.begin(), more.end());
+				EXPECT_EQ(out, std::vector<int32_t>(out.size(), 0));
+			}
+	AudioMixerSW::vector_avx2 = avx2;
+}
+
 TEST_F(MixerFixture, FilterSettingsRampOrResetAsTheTypeSays) {
 	AudioMixerSW mixer(&store, 10, 44100, AudioMixerSW::MIX_STEREO, false);
 	AudioMixer::ChannelID c = mixer.channel_alloc(sample(4, [](int) { return (int16_t)0; }));
