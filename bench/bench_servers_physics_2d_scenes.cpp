@@ -200,7 +200,7 @@ struct PsbServerScene {
 			for (const Body2DSW::ConstraintMap::Element *E = constraints.front(); E; E = E->next()) {
 				if (E->value() != 0)
 					continue;
-				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key());
+				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
 				if (pair && pair->get_contact_count() > 0) {
 					r_points += pair->get_contact_count();
 					r_pairs++;
