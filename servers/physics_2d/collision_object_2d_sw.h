@@ -63,8 +63,8 @@ private:
 
 	/// The space's broad phase, or null.
 	BroadPhase2DSW *_broadphase() const;
-	/// Registers the slot in p_bp when it has no entry yet.
-	void _ensure_registered(BroadPhase2DSW *p_bp, int p_index);
+	/// Registers slot p_index (p_shape) in p_bp when it has no entry yet.
+	void _ensure_registered(BroadPhase2DSW *p_bp, Shape &p_shape, int p_index);
 	/// Registers every slot and moves its entry to the grown world
 	/// rectangle, or, with p_motion, to the ungrown sweep over it.
 	void _place_entries(const Vector2 *p_motion);
