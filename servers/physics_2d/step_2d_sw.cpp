@@ -17,7 +17,7 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	for (size_t i = 0; i < links.size(); i++)
 		links[i].constraint->prefetch();
 
-	if (r_depth == populate_stack.size())
+	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;

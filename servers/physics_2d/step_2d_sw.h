@@ -11,8 +11,6 @@
 #ifndef VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 #define VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 
-#include "core/map.h"
-#include "core/vector.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
@@ -31,7 +29,7 @@ class Step2DSW {
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
-	Vector<PopulateFrame> populate_stack;
+	std::vector<PopulateFrame> populate_stack; // a plain array: no shared-copy check per frame
 	// Every island's constraints with something to solve, island after
 	// island, each in the order of its chain, so that each of the solver's
 	// passes walks an array and can fetch ahead instead of waiting on every
