@@ -190,13 +190,14 @@ class SatSide {
 			lo = hi = ax * p_points[0].x + ay * p_points[0].y;
 			first = 1;
 		}
-		// Selects rather than branches (the same picks, NaN included): which
-		// point bounds the range changes from axis to axis, and a branch per
-		// point missed often.
 		for (int i = first; i < point_count; i++) {
 			real_t d = ax * p_points[i].x + ay * p_points[i].y;
-			hi = d > hi ? d : hi;
-			lo = d < lo ? d : lo;
+			if (d > hi) {
+				hi = d;
+			}
+			if (d < lo) {
+				lo = d;
+			}
 		}
 		r_min = lo;
 		r_max = hi;
