@@ -4,6 +4,8 @@
 // Pair tests per second of the 2D narrow phase on 1024 fixed placements of
 // each pair (about half of them touching), every contact count sunk:
 //   Sat<pair> ...... sat_2d_calculate_penetration with a contact callback
+//   SatDirect ...... circle-octagon through sat_2d_circle_convex_polygon, the
+//                    path the server's contact pairs take
 //   Box2D<pair> .... Box2D 2.4.1's manifold function on the same shapes and
 //                    placements, as a peer; built only when the bench target
 //                    defines VARLO_HAVE_BOX2D and links box2d (Debian
@@ -100,6 +102,14 @@ struct BsatShapes {
 	}
 };
 
+// The placements as the server's transforms of A and of B.
+void bsat_transforms(std::vector<Matrix32> &r_xa, std::vector<Matrix32> &r_xb) {
+	for (const BsatPlacement &p : bsat_placements_list()) {
+		r_xa.push_back(Matrix32(p.angle_A, Vector2()));
+		r_xb.push_back(Matrix32(p.angle_B, Vector2(p.x_B, p.y_B)));
+	}
+}
+
 void BM_Sat(benchmark::State &state) {
 	static BsatShapes shapes;
 	const Shape2DSW *A = nullptr, *B = nullptr;
@@ -113,10 +123,7 @@ void BM_Sat(benchmark::State &state) {
 		default: A = B = &shapes.capsule; break;
 	}
 	std::vector<Matrix32> xa, xb;
-	for (const BsatPlacement &p : bsat_placements_list()) {
-		xa.push_back(Matrix32(p.angle_A, Vector2()));
-		xb.push_back(Matrix32(p.angle_B, Vector2(p.x_B, p.y_B)));
-	}
+	bsat_transforms(xa, xb);
 	int contacts = 0;
 	for (auto _ : state) {
 		for (int i = 0; i < bsat_placements; i++) {
@@ -127,6 +134,27 @@ void BM_Sat(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * bsat_placements);
 }
 BENCHMARK(BM_Sat)->ArgName("pair")->DenseRange(BSAT_OCTAGONS, BSAT_CAPSULES);
+
+// The direct circle-polygon pair the server's contact pairs take (the same
+// axes and bits as the query above, no dispatch, no callback per point).
+void BM_SatDirect(benchmark::State &state) {
+	static BsatShapes shapes;
+	std::vector<Matrix32> xa, xb;
+	bsat_transforms(xa, xb);
+	int contacts = 0;
+	for (auto _ : state) {
+		for (int i = 0; i < bsat_placements; i++) {
+			Vector2 hint, point_circle, point_other;
+			int pairs = 0;
+			if (sat_2d_circle_convex_polygon(&shapes.circle, xa[i], &shapes.octagon, xb[i], &hint, point_circle, point_other, pairs)) {
+				contacts += pairs;
+			}
+		}
+	}
+	benchmark::DoNotOptimize(contacts);
+	state.SetItemsProcessed(state.iterations() * bsat_placements);
+}
+BENCHMARK(BM_SatDirect)->ArgName("pair")->Arg(BSAT_CIRCLE_OCTAGON);
 
 #ifdef VARLO_HAVE_BOX2D
 void BM_Box2D(benchmark::State &state) {

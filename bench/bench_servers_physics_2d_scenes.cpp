@@ -60,6 +60,18 @@
 // With those early contacts the pour sleeps (all 1,000 asleep at 10 s),
 // but resting bodies then sit on the surface instead of 0.01 px into it
 // and stacked boxes slide further sideways, which the resting tests pin.
+// Then the circle-segment, circle-rectangle and circle-polygon pairs set up
+// through direct paths too, the constraint map ordered by serials kept in
+// its keys, the solve order taken during setup, and the shape slots and the
+// walk stack read without the list checks' calls: the pour's step takes
+// 4.9 % fewer instructions (4,491 M to 4,272 M over the 600 steps,
+// callgrind); CPU ms, medians of five runs taken in turn with the program
+// before (pyramid/100 one run each):
+//   scene          before         after          Box2D
+//   pyramid/20     0.135 (0.40)   0.130 (0.39)   0.334
+//   pyramid/100    144            121   (4.0)    30.1
+//   pour           2.13  (1.18)   1.86  (1.08)   1.72-1.80
+// Every counter above stays as it was, to the bit.
 
 #include "core/globals.h"
 #include "core/math/math_funcs.h"
@@ -200,7 +212,7 @@ struct PsbServerScene {
 			for (const Body2DSW::ConstraintMap::Element *E = constraints.front(); E; E = E->next()) {
 				if (E->value() != 0)
 					continue;
-				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key());
+				const BodyPair2DSW *pair = dynamic_cast<const BodyPair2DSW *>(E->key().constraint);
 				if (pair && pair->get_contact_count() > 0) {
 					r_points += pair->get_contact_count();
 					r_pairs++;

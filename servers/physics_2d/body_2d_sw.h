@@ -29,8 +29,24 @@ class Constraint2DSW;
 
 class Body2DSW : public CollisionObject2DSW {
 public:
-	/// The body's constraints, each with the body's index in it.
-	typedef Map<Constraint2DSW *, int, Constraint2DSW::CreationOrder> ConstraintMap;
+	/// A constraint with its creation serial beside it: the map orders its
+	/// entries by creation without reading every constraint it passes on
+	/// the way down (a cache miss each, when pairs come and go by the
+	/// hundred). Stands for the constraint where a pointer is wanted.
+	struct ConstraintKey {
+		Constraint2DSW *constraint = nullptr;
+		uint64_t serial = 0;
+
+		ConstraintKey() {}
+		ConstraintKey(Constraint2DSW *p_constraint) :
+				constraint(p_constraint), serial(p_constraint->get_creation_serial()) {}
+		operator Constraint2DSW *() const { return constraint; }
+		Constraint2DSW *operator->() const { return constraint; }
+		bool operator<(const ConstraintKey &p_other) const { return serial < p_other.serial; }
+	};
+	/// The body's constraints, each with the body's index in it, in the
+	/// order they were made.
+	typedef Map<ConstraintKey, int> ConstraintMap;
 	/// The same entries, flat, for the island walk.
 	typedef IslandLinks<Constraint2DSW> IslandLinkList;
 

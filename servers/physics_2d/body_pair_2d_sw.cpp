@@ -181,6 +181,52 @@ bool BodyPair2DSW::_one_way_allows(const Vector2 &p_direction, real_t p_normal_s
 	return false;
 }
 
+// The common pairs of a pile of balls, among themselves and with its floor
+// and walls, without the general dispatch and the per-point callback; the
+// same contact bits. False when the pair is none of them.
+bool BodyPair2DSW::_collide_direct(const Shape2DSW *p_shape_A, const Matrix32 &p_xform_A, const Shape2DSW *p_shape_B, const Matrix32 &p_xform_B, bool &r_collided) {
+	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
+	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
+	if (type_A != Physics2DServer::SHAPE_CIRCLE && type_B != Physics2DServer::SHAPE_CIRCLE)
+		return false;
+
+	Vector2 point_A, point_B;
+	if (type_A == Physics2DServer::SHAPE_CIRCLE && type_B == Physics2DServer::SHAPE_CIRCLE) {
+		r_collided = sat_2d_circle_circle(static_cast<const CircleShape2DSW *>(p_shape_A), p_xform_A, static_cast<const CircleShape2DSW *>(p_shape_B), p_xform_B, &sep_axis, point_A, point_B);
+		if (r_collided)
+			_contact_added_callback(point_A, point_B);
+		return true;
+	}
+
+	const bool circle_first = type_A == Physics2DServer::SHAPE_CIRCLE;
+	const CircleShape2DSW *circle = static_cast<const CircleShape2DSW *>(circle_first ? p_shape_A : p_shape_B);
+	const Shape2DSW *other = circle_first ? p_shape_B : p_shape_A;
+	const Matrix32 &xform_circle = circle_first ? p_xform_A : p_xform_B;
+	const Matrix32 &xform_other = circle_first ? p_xform_B : p_xform_A;
+	Vector2 point_circle, point_other;
+	int pairs = 0;
+	switch (other->get_type()) {
+		case Physics2DServer::SHAPE_SEGMENT:
+			r_collided = sat_2d_circle_segment(circle, xform_circle, static_cast<const SegmentShape2DSW *>(other), xform_other, &sep_axis, point_circle, point_other, pairs);
+			break;
+		case Physics2DServer::SHAPE_RECTANGLE:
+			r_collided = sat_2d_circle_rectangle(circle, xform_circle, static_cast<const RectangleShape2DSW *>(other), xform_other, &sep_axis, point_circle, point_other, pairs);
+			break;
+		case Physics2DServer::SHAPE_CONVEX_POLYGON:
+			r_collided = sat_2d_circle_convex_polygon(circle, xform_circle, static_cast<const ConvexPolygonShape2DSW *>(other), xform_other, &sep_axis, point_circle, point_other, pairs);
+			break;
+		default:
+			return false;
+	}
+	if (r_collided && pairs) {
+		if (circle_first)
+			_contact_added_callback(point_circle, point_other);
+		else
+			_contact_added_callback(point_other, point_circle);
+	}
+	return true;
+}
+
 static inline bool body_pair_is_immovable(const Body2DSW *p_body) {
 	return p_body->get_mode() <= Physics2DServer::BODY_MODE_KINEMATIC;
 }
@@ -219,15 +265,7 @@ bool BodyPair2DSW::setup(float p_step) {
 
 	bool prev_collided = collided;
 
-	if (shape_A_ptr->get_type() == Physics2DServer::SHAPE_CIRCLE && shape_B_ptr->get_type() == Physics2DServer::SHAPE_CIRCLE && motion_A == Vector2() && motion_B == Vector2()) {
-		// The common pair of a pile of balls, without the general dispatch
-		// and the per-point callback; the same contact bits.
-		Vector2 point_A, point_B;
-		collided = sat_2d_circle_circle(static_cast<const CircleShape2DSW *>(shape_A_ptr), xform_A, static_cast<const CircleShape2DSW *>(shape_B_ptr), xform_B, &sep_axis, point_A, point_B);
-		if (collided) {
-			_contact_added_callback(point_A, point_B);
-		}
-	} else {
+	if (!(motion_A == Vector2() && motion_B == Vector2()) || !_collide_direct(shape_A_ptr, xform_A, shape_B_ptr, xform_B, collided)) {
 		collided = CollisionSolver2DSW::solve(shape_A_ptr, xform_A, motion_A, shape_B_ptr, xform_B, motion_B, _add_contact, this, &sep_axis);
 	}
 	if (!collided) {

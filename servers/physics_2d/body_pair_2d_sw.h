@@ -61,6 +61,7 @@ class BodyPair2DSW : public Constraint2DSW {
 
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_self);
 	void _contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
+	bool _collide_direct(const Shape2DSW *p_shape_A, const Matrix32 &p_xform_A, const Shape2DSW *p_shape_B, const Matrix32 &p_xform_B, bool &r_collided);
 	void _validate_contacts();
 	bool _one_way_allows(const Vector2 &p_direction, real_t p_normal_sign, const Body2DSW *p_other) const;
 	bool _test_ccd(float p_step, Body2DSW *p_A, int p_shape_A, const Matrix32 &p_xform_A, Body2DSW *p_B, int p_shape_B, const Matrix32 &p_xform_B, bool p_swap_result = false);

@@ -87,13 +87,12 @@ BroadPhase2DSW *CollisionObject2DSW::_broadphase() const {
 	return space ? space->get_broadphase() : nullptr;
 }
 
-void CollisionObject2DSW::_ensure_registered(BroadPhase2DSW *p_bp, int p_index) {
-	Shape &s = shapes[p_index];
-	if (s.bpid != 0)
+void CollisionObject2DSW::_ensure_registered(BroadPhase2DSW *p_bp, Shape &p_shape, int p_index) {
+	if (p_shape.bpid != 0)
 		return;
-	s.bpid = p_bp->create(this, p_index);
-	s.bp_placed = false;
-	p_bp->set_static(s.bpid, _static);
+	p_shape.bpid = p_bp->create(this, p_index);
+	p_shape.bp_placed = false;
+	p_bp->set_static(p_shape.bpid, _static);
 }
 
 Rect2 CollisionObject2DSW::_shape_world_rect(const Shape &p_shape) const {
@@ -109,11 +108,14 @@ static bool rect2_holds(const Rect2 &p_outer, const Rect2 &p_inner) {
 
 void CollisionObject2DSW::_place_entries(const Vector2 *p_motion) {
 	BroadPhase2DSW *bp = _broadphase();
-	if (!bp)
+	if (!bp || shapes.size() == 0)
 		return;
+	// Unshared once for the walk, not at every access to an entry.
+	Shape *entries = shapes.ptr();
+	ERR_FAIL_COND(!entries);
 	for (int i = 0; i < shapes.size(); i++) {
-		_ensure_registered(bp, i);
-		Shape &s = shapes[i];
+		Shape &s = entries[i];
+		_ensure_registered(bp, s, i);
 		Rect2 rect = _shape_world_rect(s);
 		if (p_motion) {
 			Rect2 moved = rect;

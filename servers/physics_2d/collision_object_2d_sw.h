@@ -63,8 +63,8 @@ private:
 
 	/// The space's broad phase, or null.
 	BroadPhase2DSW *_broadphase() const;
-	/// Registers the slot in p_bp when it has no entry yet.
-	void _ensure_registered(BroadPhase2DSW *p_bp, int p_index);
+	/// Registers slot p_index (p_shape) in p_bp when it has no entry yet.
+	void _ensure_registered(BroadPhase2DSW *p_bp, Shape &p_shape, int p_index);
 	/// Registers every slot and moves its entry to the grown world
 	/// rectangle, or, with p_motion, to the ungrown sweep over it.
 	void _place_entries(const Vector2 *p_motion);
@@ -99,6 +99,16 @@ public:
 
 	virtual void set_space(Space2DSW *p_space) = 0;
 
+	/// Slot p_index read in place: the contact pairs read a few of them per
+	/// pair and step, and the list's own reader, with its report, is too
+	/// large to be inlined there. Out of range it is that reader all the
+	/// same (the report and its stand-in slot).
+	inline const Shape &_shape_at(int p_index) const {
+		if (likely(p_index >= 0 && p_index < shapes.size()))
+			return shapes.ptr()[p_index];
+		return shapes[p_index];
+	}
+
 	void add_shape(Shape2DSW *p_shape, const Matrix32 &p_transform = Matrix32());
 	void set_shape(int p_index, Shape2DSW *p_shape);
 	void set_shape_transform(int p_index, const Matrix32 &p_transform);
@@ -109,13 +119,13 @@ public:
 
 	int get_shape_count() const { return shapes.size(); }
 	/// The readers do not check the index; the server checks it first.
-	Shape2DSW *get_shape(int p_index) const { return shapes[p_index].shape; }
-	const Matrix32 &get_shape_transform(int p_index) const { return shapes[p_index].xform; }
-	const Matrix32 &get_shape_inv_transform(int p_index) const { return shapes[p_index].xform_inv; }
-	const Rect2 &get_shape_aabb(int p_index) const { return shapes[p_index].aabb_cache; }
-	const Variant &get_shape_metadata(int p_index) const { return shapes[p_index].metadata; }
+	Shape2DSW *get_shape(int p_index) const { return _shape_at(p_index).shape; }
+	const Matrix32 &get_shape_transform(int p_index) const { return _shape_at(p_index).xform; }
+	const Matrix32 &get_shape_inv_transform(int p_index) const { return _shape_at(p_index).xform_inv; }
+	const Rect2 &get_shape_aabb(int p_index) const { return _shape_at(p_index).aabb_cache; }
+	const Variant &get_shape_metadata(int p_index) const { return _shape_at(p_index).metadata; }
 	void set_shape_as_trigger(int p_index, bool p_enable) { shapes[p_index].trigger = p_enable; }
-	bool is_shape_set_as_trigger(int p_index) const { return shapes[p_index].trigger; }
+	bool is_shape_set_as_trigger(int p_index) const { return _shape_at(p_index).trigger; }
 
 	const Matrix32 &get_transform() const { return transform; }
 	const Matrix32 &get_inv_transform() const { return inv_transform; }

@@ -7,6 +7,8 @@
 //   pair functions                       segment, circle, rectangle,
 //                                        capsule, convex polygon rows
 //   sat_2d_calculate_penetration         ordering and the eight tables
+//   direct pairs                         circle-circle, circle-segment,
+//                                        circle-rectangle, circle-polygon
 //
 // Arithmetic is single precision; where a constant is a double (0.5, 1e-5,
 // 0.99998) the product, sum or comparison with it is made in double and the
@@ -1055,3 +1057,148 @@ bool sat_2d_circle_circle(const CircleShape2DSW *p_circle_A, const Matrix32 &p_t
 	}
 	return true;
 }
+
+// ---- The direct pairs of a circle and a segment, rectangle or polygon ----------
+// The separator cut down to what these unmoved, margin-free queries use:
+// the hint, then the pair function's own axes in its order, with the same
+// sides (a polygon's or rectangle's world points stored once) and the same
+// fold, and the one contact pair the supports give, returned. Each entry is
+// flattened: the axis tests and what they call inline into one loop, as
+// they do into the separator's pair functions.
+
+template <class ShapeA, class ShapeB>
+class SatDirectPair {
+	SatSide<ShapeA, false> side_A;
+	SatSide<ShapeB, false> side_B;
+	Vector2 *sep_axis;
+
+public:
+	real_t best_depth = 1e15;
+	Vector2 best_axis;
+
+	SatDirectPair(const ShapeA *p_shape_A, const Matrix32 &p_transform_A, const ShapeB *p_shape_B, const Matrix32 &p_transform_B, Vector2 *p_sep_axis) :
+			sep_axis(p_sep_axis) {
+		side_A.init(p_shape_A, &p_transform_A, Vector2());
+		side_B.init(p_shape_B, &p_transform_B, Vector2());
+	}
+
+	inline __attribute__((always_inline)) bool test_axis(const Vector2 &p_axis) {
+		Vector2 axis = sat_usable_axis(p_axis);
+		real_t min_A, max_A, min_B, max_B;
+		side_A.project(axis, min_A, max_A);
+		side_B.project(axis, min_B, max_B);
+		if (!sat_fold_ranges(axis, min_A, max_A, min_B, max_B, best_depth, best_axis)) {
+			if (sep_axis) {
+				*sep_axis = axis;
+			}
+			return false;
+		}
+		return true;
+	}
+
+	inline bool test_previous_axis() {
+		if (sep_axis && *sep_axis != Vector2()) {
+			return test_axis(*sep_axis);
+		}
+		return true;
+	}
+
+	// After the last axis: false when no axis had an overlap below the
+	// starting depth (they do not touch); otherwise the hint is cleared.
+	inline bool touching() {
+		if (best_axis == Vector2()) {
+			return false;
+		}
+		if (sep_axis && *sep_axis != Vector2()) {
+			*sep_axis = Vector2(); // they touch: nothing separates them
+		}
+		return true;
+	}
+
+	const SatSide<ShapeB, false> &get_side_B() const { return side_B; }
+};
+
+// The pair the supports give: the circle's one support towards p_circle_dir,
+// the other shape's one or two towards the opposite way, a point to a point
+// or a point to its foot on the edge's line. 0 when the other shape found no
+// support (nothing is reported then, though the shapes touch).
+template <class Other>
+static inline int sat_circle_supports_pair(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const Other *p_other, const Matrix32 &p_transform_other, const Vector2 &p_circle_dir, Vector2 &r_point_circle, Vector2 &r_point_other) {
+	r_point_circle = p_transform_circle.xform(p_transform_circle.basis_xform_inv(p_circle_dir).normalized() * p_circle->get_radius());
+
+	Vector2 supports[2];
+	int support_count = 0;
+	p_other->Other::get_supports(p_transform_other.basis_xform_inv(-p_circle_dir).normalized(), supports, support_count);
+	if (support_count < 1) {
+		return 0;
+	}
+	for (int i = 0; i < support_count; i++) {
+		supports[i] = p_transform_other.xform(supports[i]);
+	}
+	r_point_other = support_count == 1 ? supports[0] : Geometry::get_closest_point_to_segment_uncapped_2d(r_point_circle, supports);
+	return 1;
+}
+
+#define SAT_DIRECT_TEST(m_expr) \
+	if (!(m_expr)) {            \
+		return false;           \
+	}
+
+__attribute__((flatten)) bool sat_2d_circle_segment(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const SegmentShape2DSW *p_segment, const Matrix32 &p_transform_segment, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
+	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_segment, Vector2())) {
+		return false;
+	}
+	// The segment has the lower type: it is the pair function's shape A.
+	SatDirectPair<SegmentShape2DSW, CircleShape2DSW> pair(p_segment, p_transform_segment, p_circle, p_transform_circle, sep_axis);
+	SAT_DIRECT_TEST(pair.test_previous_axis());
+	Vector2 a = p_transform_segment.xform(p_segment->get_a());
+	Vector2 b = p_transform_segment.xform(p_segment->get_b());
+	SAT_DIRECT_TEST(pair.test_axis((b - a).normalized().tangent()));
+	SAT_DIRECT_TEST(pair.test_axis((a - p_transform_circle.get_origin()).normalized()));
+	SAT_DIRECT_TEST(pair.test_axis((b - p_transform_circle.get_origin()).normalized()));
+	if (!pair.touching()) {
+		return false;
+	}
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_segment, p_transform_segment, pair.best_axis, r_point_circle, r_point_other);
+	return true;
+}
+
+__attribute__((flatten)) bool sat_2d_circle_rectangle(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const RectangleShape2DSW *p_rectangle, const Matrix32 &p_transform_rectangle, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
+	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_rectangle, Vector2())) {
+		return false;
+	}
+	SatDirectPair<CircleShape2DSW, RectangleShape2DSW> pair(p_circle, p_transform_circle, p_rectangle, p_transform_rectangle, sep_axis);
+	SAT_DIRECT_TEST(pair.test_previous_axis());
+	SAT_DIRECT_TEST(pair.test_axis(p_transform_rectangle.elements[0].normalized()));
+	SAT_DIRECT_TEST(pair.test_axis(p_transform_rectangle.elements[1].normalized()));
+	Matrix32 binv = p_transform_rectangle.affine_inverse();
+	SAT_DIRECT_TEST(pair.test_axis(p_rectangle->get_circle_axis(p_transform_rectangle, binv, p_transform_circle.elements[2])));
+	if (!pair.touching()) {
+		return false;
+	}
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_rectangle, p_transform_rectangle, -pair.best_axis, r_point_circle, r_point_other);
+	return true;
+}
+
+__attribute__((flatten)) bool sat_2d_circle_convex_polygon(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon, const Matrix32 &p_transform_polygon, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count) {
+	if (p_polygon->get_point_count() == 0) {
+		return false;
+	}
+	if (!sat_placement_is_finite(p_transform_circle, Vector2()) || !sat_placement_is_finite(p_transform_polygon, Vector2())) {
+		return false;
+	}
+	SatDirectPair<CircleShape2DSW, ConvexPolygonShape2DSW> pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, sep_axis);
+	SAT_DIRECT_TEST(pair.test_previous_axis());
+	const Vector2 &centre = p_transform_circle.get_origin();
+	for (int i = 0; i < p_polygon->get_point_count(); i++) {
+		SAT_DIRECT_TEST(pair.test_axis((centre - pair.get_side_B().point(i)).normalized()));
+		SAT_DIRECT_TEST(pair.test_axis(pair.get_side_B().edge_normal(i)));
+	}
+	if (!pair.touching()) {
+		return false;
+	}
+	r_pair_count = sat_circle_supports_pair(p_circle, p_transform_circle, p_polygon, p_transform_polygon, -pair.best_axis, r_point_circle, r_point_other);
+	return true;
+}
+
+#undef SAT_DIRECT_TEST

@@ -68,4 +68,13 @@ bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_
 // B) then hold the pair.
 bool sat_2d_circle_circle(const CircleShape2DSW *p_circle_A, const Matrix32 &p_transform_A, const CircleShape2DSW *p_circle_B, const Matrix32 &p_transform_B, Vector2 *sep_axis, Vector2 &r_point_A, Vector2 &r_point_B);
 
+// The same for a circle and a segment, a rectangle or a convex polygon: the
+// pair function's axes in its order, the same bits, the same use of the
+// hint. True when they touch; r_pair_count is then 1 when r_point_circle and
+// r_point_other hold the pair, 0 when the other shape found no support
+// towards the circle (the general query then reports no pair either).
+bool sat_2d_circle_segment(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const SegmentShape2DSW *p_segment, const Matrix32 &p_transform_segment, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count);
+bool sat_2d_circle_rectangle(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const RectangleShape2DSW *p_rectangle, const Matrix32 &p_transform_rectangle, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count);
+bool sat_2d_circle_convex_polygon(const CircleShape2DSW *p_circle, const Matrix32 &p_transform_circle, const ConvexPolygonShape2DSW *p_polygon, const Matrix32 &p_transform_polygon, Vector2 *sep_axis, Vector2 &r_point_circle, Vector2 &r_point_other, int &r_pair_count);
+
 #endif // VARLO_SERVERS_PHYSICS_2D_COLLISION_SOLVER_2D_SAT_H

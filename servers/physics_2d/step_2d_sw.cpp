@@ -17,7 +17,7 @@ void Step2DSW::_push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_d
 	for (size_t i = 0; i < links.size(); i++)
 		links[i].constraint->prefetch();
 
-	if (r_depth == populate_stack.size())
+	if (size_t(r_depth) == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
 	PopulateFrame &f = populate_stack[r_depth++];
 	f.body = p_body;
@@ -81,17 +81,16 @@ void Step2DSW::_setup_island(Constraint2DSW *p_island, float p_delta) {
 		if (Constraint2DSW *next = ci->get_island_next())
 			next->prefetch_lines(3);
 		ci->setup(p_delta); // solve runs whatever this says
-	}
-}
-
-void Step2DSW::_solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta) {
-	solve_order.clear();
-	for (Constraint2DSW *ci = p_island; ci; ci = ci->get_island_next()) {
+		// Nothing but its own setup decides whether a constraint idles.
 		if (!ci->is_idle())
 			solve_order.push_back(ci);
 	}
-	const size_t count = solve_order.size();
-	Constraint2DSW *const *order = solve_order.data();
+	solve_ends.push_back(solve_order.size());
+}
+
+void Step2DSW::_solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta) {
+	const size_t count = p_end - p_begin;
+	Constraint2DSW *const *order = solve_order.data() + p_begin;
 	// A constraint and its bodies are a few cache lines apart in the heap:
 	// asked for a few constraints early, they are there when solved.
 	const size_t ahead = 4;
@@ -186,11 +185,16 @@ void Step2DSW::step(Space2DSW *p_space, float p_delta, int p_iterations) {
 			aml.remove(first);
 	}
 
+	solve_order.clear();
+	solve_ends.clear();
 	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
 		_setup_island(ci, p_delta);
 
-	for (Constraint2DSW *ci = constraint_island_list; ci; ci = ci->get_island_list_next())
-		_solve_island(ci, p_iterations, p_delta);
+	size_t begin = 0;
+	for (size_t end : solve_ends) {
+		_solve_island(begin, end, p_iterations, p_delta);
+		begin = end;
+	}
 
 	for (const SelfList<Body2DSW> *b = body_list->first(); b;) {
 		const SelfList<Body2DSW> *n = b->next(); // a stopped kinematic body leaves the list

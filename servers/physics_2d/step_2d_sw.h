@@ -11,8 +11,6 @@
 #ifndef VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 #define VARLO_SERVERS_PHYSICS_2D_STEP_2D_SW_H
 
-#include "core/map.h"
-#include "core/vector.h"
 #include "servers/physics_2d/body_2d_sw.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
@@ -31,16 +29,19 @@ class Step2DSW {
 	};
 	// The walk keeps its own stack: an island of a long chain of bodies
 	// would otherwise recurse once per body and overflow the thread stack.
-	Vector<PopulateFrame> populate_stack;
-	// One island's constraints in the order of its chain, so that each of
-	// the solver's passes walks an array and can fetch ahead instead of
-	// waiting on every link.
+	std::vector<PopulateFrame> populate_stack; // a plain array: no shared-copy check per frame
+	// Every island's constraints with something to solve, island after
+	// island, each in the order of its chain, so that each of the solver's
+	// passes walks an array and can fetch ahead instead of waiting on every
+	// link. Taken while setup has each constraint at hand; solve_ends holds
+	// where each island's run ends.
 	std::vector<Constraint2DSW *> solve_order;
+	std::vector<size_t> solve_ends;
 
 	void _push_island_body(Body2DSW *p_body, Body2DSW **p_island, int &r_depth);
 	void _populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island);
 	void _setup_island(Constraint2DSW *p_island, float p_delta);
-	void _solve_island(Constraint2DSW *p_island, int p_iterations, float p_delta);
+	void _solve_island(size_t p_begin, size_t p_end, int p_iterations, float p_delta);
 	void _check_suspend(Body2DSW *p_island, float p_delta);
 
 public:

@@ -515,7 +515,7 @@ TEST_F(BodyFixture, IslandLinksFollowTheConstraintMap) {
 		ASSERT_EQ(size_t(a.get_constraint_map().size()), links.size());
 		size_t i = 0;
 		for (const Body2DSW::ConstraintMap::Element *E = a.get_constraint_map().front(); E; E = E->next(), i++) {
-			EXPECT_EQ(E->key(), links[i].constraint);
+			EXPECT_EQ(E->key().constraint, links[i].constraint);
 			EXPECT_EQ(E->get(), links[i].pos);
 		}
 	};

@@ -126,9 +126,9 @@ TEST_F(SpaceFlush, EveryOverlapGetsThePairOfItsKind) {
 	EXPECT_EQ(3, space->get_collision_pairs()); // with the area and with the body
 	int body_pairs = 0, area_pairs = 0;
 	for (const Body2DSW::ConstraintMap::Element *E = body2->get_constraint_map().front(); E; E = E->next()) {
-		body_pairs += dynamic_cast<BodyPair2DSW *>(E->key()) != nullptr;
-		area_pairs += dynamic_cast<AreaPair2DSW *>(E->key()) != nullptr;
-		if (dynamic_cast<AreaPair2DSW *>(E->key())) {
+		body_pairs += dynamic_cast<BodyPair2DSW *>(E->key().constraint) != nullptr;
+		area_pairs += dynamic_cast<AreaPair2DSW *>(E->key().constraint) != nullptr;
+		if (dynamic_cast<AreaPair2DSW *>(E->key().constraint)) {
 			EXPECT_EQ(0, E->get());
 		}
 	}
