@@ -459,6 +459,11 @@ void Dictionary::prefetch_entries() const {
 		_p->variant_map.prefetch_walk();
 }
 
+void Dictionary::prefetch_values(void (*p_fn)(const Variant &)) const {
+	if (_p)
+		_p->variant_map.for_each_newest_value(p_fn);
+}
+
 Array Dictionary::keys() const {
 	Array karr;
 	karr.resize(size());
@@ -537,6 +542,15 @@ void Dictionary::write_pairs(Variant *p_keys, Variant *p_values, int p_count) {
 	// stores as the clone of each later write would.
 	_copy_on_write();
 	_p->variant_map.set_reversing(p_keys, p_values, p_count);
+}
+
+Dictionary Dictionary::from_pairs(Variant *p_keys, Variant *p_values, int p_count) {
+	Dictionary d;
+	// The body is new and no other handle has seen it: the clone the first
+	// write would make holds nothing that this one does not.
+	if (p_count > 0)
+		d._p->variant_map.set_reversing(p_keys, p_values, p_count);
+	return d;
 }
 
 Error Dictionary::parse_json(const String &p_json) {

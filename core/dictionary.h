@@ -75,6 +75,10 @@ public:
 	/// values, key order and body as those writes give, but an unshared body
 	/// is cloned once instead of at every write. Keys and values are moved from.
 	void write_pairs(Variant *p_keys, Variant *p_values, int p_count);
+	/// A new unshared dictionary given p_count pairs: what Dictionary() and
+	/// then write_pairs give (the same keys, values and key order), without
+	/// the empty body that first write would replace.
+	static Dictionary from_pairs(Variant *p_keys, Variant *p_values, int p_count);
 
 	/// Reads the members of a JSON object into this dictionary (keeps other keys); OK for an empty text.
 	Error parse_json(const String &p_json);
@@ -107,6 +111,10 @@ public:
 	/// reads the body). Only advice: nothing changes.
 	void prefetch_body() const { __builtin_prefetch(_p); }
 	void prefetch_entries() const;
+	/// A third step, once the entries have had time to arrive: p_fn is
+	/// handed each value of the newest entries (reads them), to ask for
+	/// what they point at.
+	void prefetch_values(void (*p_fn)(const Variant &)) const;
 
 	/// A new unshared Array of the keys in key order.
 	Array keys() const;

@@ -303,6 +303,19 @@ public:
 			_prefetch_walk();
 	}
 
+	// Hands p_fn the value of every entry in the newest block, in memory
+	// order (no chain is followed): advice for a walk to come, such as
+	// asking the cache for what the values point at. Nothing when an
+	// erased slot may sit among them.
+	template <class F>
+	void for_each_newest_value(F p_fn) const {
+		if (!entry_block || free_slots)
+			return;
+		const Entry *entries = _block_entries(entry_block);
+		for (uint32_t i = 0; i < entry_block->used; i++)
+			p_fn(entries[i].pair.data);
+	}
+
 	inline unsigned int size() const { return elements; }
 	inline bool empty() const { return elements == 0; }
 

@@ -252,9 +252,10 @@ static bool _json_printing(const Array *p_array, const Dictionary *p_dict) {
 
 // A large value is spread over more memory than the caches hold, and its
 // walk waits on one miss after another. While one element is written the
-// ones after it are asked for ahead, in two steps: first what the Variant
+// ones after it are asked for ahead, in three steps: first what the Variant
 // points at (a text's block, a container's body), then, for a container
-// whose body was asked for a step earlier, its first entries or elements.
+// whose body was asked for a step earlier, its first entries or elements,
+// and last, once those are in, what its values point at.
 static inline void _json_prefetch_body(const Variant &p_var) {
 	switch (p_var.get_type()) {
 		case Variant::STRING:
@@ -276,6 +277,19 @@ static inline void _json_prefetch_contents(const Variant &p_var) {
 		p_var.get_dictionary_ptr()->prefetch_entries();
 	else if (p_var.get_type() == Variant::ARRAY)
 		p_var.get_array_ptr()->prefetch_elements();
+}
+
+// The third step, for a container whose first entries or elements were
+// asked for a step earlier: what its first values point at.
+static inline void _json_prefetch_values(const Variant &p_var) {
+	if (p_var.get_type() == Variant::DICTIONARY) {
+		p_var.get_dictionary_ptr()->prefetch_values(_json_prefetch_body);
+	} else if (p_var.get_type() == Variant::ARRAY) {
+		const Array &a = *p_var.get_array_ptr();
+		const int count = MIN(a.size(), 8);
+		for (int i = 0; i < count; i++)
+			_json_prefetch_body(a[i]);
+	}
 }
 
 static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
@@ -347,10 +361,12 @@ static void _json_put_var(const Variant &p_var, _JSONWriteSink &r_sink) {
 			const int count = a.size();
 			const Variant *elements = count ? &a[0] : nullptr; // one block
 			for (int i = 0; i < count; i++) {
+				if (i + 3 < count)
+					_json_prefetch_body(elements[i + 3]);
 				if (i + 2 < count)
-					_json_prefetch_body(elements[i + 2]);
+					_json_prefetch_contents(elements[i + 2]);
 				if (i + 1 < count)
-					_json_prefetch_contents(elements[i + 1]);
+					_json_prefetch_values(elements[i + 1]);
 				if (i > 0)
 					r_sink.put_ascii(", ", 2);
 				_json_put_var(elements[i], r_sink);
@@ -716,8 +732,9 @@ static bool _json_read_simple_number(const CharType *p_str, int &r_len, double &
 
 // One reading of a document. The members of an object and the elements of an
 // array are gathered first and stored when it ends: an object's all at once
-// (Dictionary::write_pairs, which gives the order the writes one by one
-// would), an array's into a block of the final size. The gathered values of
+// (Dictionary::write_pairs into the target, Dictionary::from_pairs for a
+// nested object, both giving the order the writes one by one would), an
+// array's into a block of the final size. The gathered values of
 // every open container share three stacks; each container's own run sits on
 // top while it is read and is taken off when it ends.
 class _JSONReader {
@@ -856,12 +873,15 @@ Error _JSONReader::_parse_value(Variant &r_value, _JSONToken &token, int p_depth
 			return ERR_PARSE_ERROR;
 		}
 		if (token.type == TK_CURLY_BRACKET_OPEN) {
-			Dictionary d;
-			Error err = parse_object(d, p_depth + 1);
-			if (err)
-				return err;
-			r_value = Variant(d);
-			return OK;
+			// A nested object is stored whole when it ends (what the members
+			// read before an error would make is dropped with it).
+			const size_t base = keys.size();
+			Error err = _read_members(p_depth + 1);
+			if (!err)
+				r_value = Variant(Dictionary::from_pairs(keys.data() + base, values.data() + base, int(keys.size() - base)));
+			keys.erase(keys.begin() + base, keys.end());
+			values.erase(values.begin() + base, values.end());
+			return err;
 		}
 		return _parse_array(r_value, p_depth + 1);
 	}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,57 @@ TEST(Dictionary, WritePairsMatchesTheWritesOneByOne) {
 	const uint32_t h = d.hash();
 	d.write_pairs(nullptr, nullptr, 0);
 	EXPECT_EQ(d.hash(), h);
+}
+
+// from_pairs makes what Dictionary() and then the writes one by one make:
+// an unshared body with the same keys, values and key order.
+TEST(Dictionary, FromPairsMatchesANewDictionaryWrittenOneByOne) {
+	for (int count : { 0, 1, 7, 150 }) {
+		SCOPED_TRACE(count);
+		Dictionary written;
+		std::vector<Variant> keys, values;
+		for (int i = 0; i < count; i++) {
+			const int k = (i * 37) % 97 * 4; // repeats after 97 writes
+			written[k] = i;
+			keys.push_back(k);
+			values.push_back(i);
+		}
+		Dictionary made = Dictionary::from_pairs(keys.data(), values.data(), count);
+		EXPECT_FALSE(made.is_shared());
+		EXPECT_EQ(made.size(), written.size());
+		EXPECT_EQ(key_order(made), key_order(written));
+		for (int k : key_order(written))
+			EXPECT_EQ(int(made[k]), int(written[k]));
+	}
+}
+
+namespace {
+std::vector<int> prefetch_seen;
+void note_prefetched(const Variant &p_value) {
+	prefetch_seen.push_back(int(p_value));
+}
+} // namespace
+
+// prefetch_values hands over the values of the newest entries, each once,
+// and never an erased entry's slot.
+TEST(Dictionary, PrefetchValuesSeesOnlyLiveValues) {
+	std::vector<Variant> keys, values;
+	for (int i = 0; i < 6; i++) {
+		keys.push_back(String::num(i));
+		values.push_back(i * 10);
+	}
+	Dictionary d = Dictionary::from_pairs(keys.data(), values.data(), 6);
+	prefetch_seen.clear();
+	d.prefetch_values(note_prefetched);
+	std::sort(prefetch_seen.begin(), prefetch_seen.end());
+	EXPECT_EQ(prefetch_seen, (std::vector<int>{ 0, 10, 20, 30, 40, 50 }));
+
+	d.erase("3");
+	prefetch_seen.clear();
+	d.prefetch_values(note_prefetched);
+	for (int v : prefetch_seen)
+		EXPECT_NE(v, 30);
+	EXPECT_EQ(d.size(), 5);
 }
 
 // ---- a shared body with the keys 0..n-1 --------------------------------------
