@@ -47,25 +47,30 @@ TEST(StringThreads, AppendsToCopiesOfASharedText) {
 }
 
 // A block read by one thread, which then drops its copy, while another
-// appends to the other copy: the appender either unshares the block or,
-// seeing itself the sole holder, writes it in place after the reader is
-// done with it. Both end up with their own text.
+// waits for that (through a relaxed flag, which orders nothing) and then
+// appends to the other copy: it finds itself the sole holder and writes the
+// block in place, which only the count's release by the reader and the
+// appender's acquire of it put after the reader's reads.
 TEST(StringThreads, AppendAfterAnotherThreadDropsItsCopy) {
-	const uint32_t reader_hash = String("hando").hash();
+	const uint32_t reader_hash = String("abc").hash();
 	int wrong_hashes = 0;
 	for (int round = 0; round < 300; round++) {
-		String reader = "hand";
-		reader += CharType('o'); // a block with room for more
+		String reader = "ab";
+		reader += CharType('c'); // a 32-byte block, room for two more
 		String appender = reader;
-		std::thread worker([&appender]() {
+		std::atomic<bool> dropped(false);
+		std::thread worker([&appender, &dropped]() {
+			while (!dropped.load(std::memory_order_relaxed))
+				std::this_thread::yield();
 			appender += CharType('!');
-			appender += String("ver");
+			appender += String("x");
 		});
 		if (reader.hash() != reader_hash)
 			wrong_hashes++;
 		reader = String();
+		dropped.store(true, std::memory_order_relaxed);
 		worker.join();
-		ASSERT_EQ(appender, "hando!ver");
+		ASSERT_EQ(appender, "abc!x");
 	}
 	EXPECT_EQ(wrong_hashes, 0);
 }
