@@ -6,13 +6,16 @@
 //                       operator+)
 //   find .............. String::find vs std::u32string::find
 //   UTF-8 ............. String::utf8 / parse_utf8 vs the std::codecvt_utf8
-//                       facet (the standard library's own UTF-8 converter)
+//                       facet (the standard library's own UTF-8 converter),
+//                       on 4 KiB of mixed text and on 10 MiB of JSON text
+//                       (what a game's JSON file goes through before parsing)
 
 #include "core/ustring.h"
 
 #include <benchmark/benchmark.h>
 
 #include <codecvt>
+#include <cstring>
 #include <locale>
 #include <string>
 
@@ -136,27 +139,57 @@ void BM_Utf8_Encode_Std(benchmark::State &state) {
 	}
 }
 
-void BM_Utf8_Decode_String(benchmark::State &state) {
-	const CharString bytes = to_string(mixed_text()).utf8();
+// Each decode of p_bytes into a fresh text, through the engine or the facet.
+void decode_string(benchmark::State &state, const CharString &p_bytes) {
 	for (auto _ : state) {
 		String s;
-		s.parse_utf8(bytes.get_data(), bytes.length());
+		s.parse_utf8(p_bytes.get_data(), p_bytes.length());
 		benchmark::DoNotOptimize(s.c_str());
 	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * p_bytes.length());
 }
 
-void BM_Utf8_Decode_Std(benchmark::State &state) {
-	const CharString bytes = to_string(mixed_text()).utf8();
+void decode_std(benchmark::State &state, const CharString &p_bytes) {
 	Utf8Facet facet;
 	for (auto _ : state) {
 		std::mbstate_t st = std::mbstate_t();
-		std::u32string out(bytes.length(), U'\0');
+		std::u32string out(p_bytes.length(), U'\0');
 		const char *from_next;
 		char32_t *to_next;
-		facet.in(st, bytes.get_data(), bytes.get_data() + bytes.length(), from_next, &out[0], &out[0] + out.size(), to_next);
+		facet.in(st, p_bytes.get_data(), p_bytes.get_data() + p_bytes.length(), from_next, &out[0], &out[0] + out.size(), to_next);
 		out.resize(to_next - &out[0]);
 		benchmark::DoNotOptimize(out.data());
 	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * p_bytes.length());
+}
+
+void BM_Utf8_Decode_String(benchmark::State &state) {
+	decode_string(state, to_string(mixed_text()).utf8());
+}
+
+void BM_Utf8_Decode_Std(benchmark::State &state) {
+	decode_std(state, to_string(mixed_text()).utf8());
+}
+
+// 10 MiB of ASCII JSON text, each byte one code point: the decoded block
+// (40 MiB) is memory the C library maps fresh on every decode.
+CharString large_json_bytes() {
+	std::string doc = "[";
+	while (doc.size() < 10u * 1024 * 1024)
+		doc += "{\"id\": 12, \"name\": \"item \\\"quoted\\\" \\u00e9\\n\", \"price\": 1.25, \"tags\": [\"red\", null]}, ";
+	doc += "{}]";
+	CharString bytes;
+	bytes.resize(int(doc.size()) + 1);
+	memcpy(bytes.ptr(), doc.c_str(), doc.size() + 1);
+	return bytes;
+}
+
+void BM_Utf8_Decode_Large_String(benchmark::State &state) {
+	decode_string(state, large_json_bytes());
+}
+
+void BM_Utf8_Decode_Large_Std(benchmark::State &state) {
+	decode_std(state, large_json_bytes());
 }
 #pragma GCC diagnostic pop
 
@@ -174,3 +207,5 @@ BENCHMARK(BM_Utf8_Encode_String);
 BENCHMARK(BM_Utf8_Encode_Std);
 BENCHMARK(BM_Utf8_Decode_String);
 BENCHMARK(BM_Utf8_Decode_Std);
+BENCHMARK(BM_Utf8_Decode_Large_String)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8_Decode_Large_Std)->Unit(benchmark::kMillisecond);

@@ -70,6 +70,15 @@ class String : public Vector<CharType> {
 	// one into a shared block, one that needs a larger block.
 	String &_append_slow(const String &p_str);
 	String &_append_slow(CharType p_char);
+	// The block's element count (Vector's layout: the sharing count at byte
+	// 0, the element count at byte 4, the elements from byte 8), from the
+	// address of its first code point.
+	static inline int *_block_size(const CharType *p_data) {
+		return const_cast<int *>(reinterpret_cast<const int *>(p_data) - 1);
+	}
+	// True when no other String shares the block whose first code point is
+	// at p_data.
+	static inline bool _sole_owner(const CharType *p_data);
 
 public:
 	// ---- Construction and assignment ---------------------------------
@@ -395,26 +404,79 @@ public:
 
 // ---- Appends: the in-place cases inline ---------------------------------
 
+// Threads that share a block only ever read it, and a block with a sharing
+// count of 1 has one holder, which may write it: the appends read the
+// length and test the room first, then the count, and write only when it is
+// 1. On x86 a plain aligned load is atomic and no later store passes it (an
+// acquire load in hardware); written as asm rather than an atomic builtin,
+// after which the compiler reloads every field, it lets the text's block
+// address stay in a register from one append to the next. ThreadSanitizer
+// sees only the builtin, so its builds (and other machines) use that.
+#if defined(__SANITIZE_THREAD__)
+#define VARLO_STRING_OWNER_ATOMIC 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARLO_STRING_OWNER_ATOMIC 1
+#endif
+#endif
+#if !defined(VARLO_STRING_OWNER_ATOMIC) && !defined(__x86_64__) && !defined(__i386__)
+#define VARLO_STRING_OWNER_ATOMIC 1
+#endif
+
+bool String::_sole_owner(const CharType *p_data) {
+	const int *count = reinterpret_cast<const int *>(p_data) - 2;
+#ifdef VARLO_STRING_OWNER_ATOMIC
+	return __atomic_load_n(count, __ATOMIC_ACQUIRE) == 1;
+#else
+	int value;
+	__asm__("movl %1, %0"
+			: "=r"(value)
+			: "m"(*count));
+	return value == 1;
+#endif
+}
+
 // Both keep the text terminated: the block ends in a 0, which the first
-// appended code point overwrites, and the last new slot takes a new 0.
+// appended code point overwrites, and the last new slot takes a new 0. The
+// block's size is the next power of two of its bytes in use (the 8-byte
+// header and the code points), so it has room for what is appended when
+// the bytes in use after the append round up to the same power.
 
 String &String::operator+=(CharType p_char) {
-	if (CharType *slot = _grow_in_place(1)) {
-		slot[-1] = p_char;
-		slot[0] = 0;
-		return *this;
+	const CharType *data = static_cast<const String *>(this)->ptr();
+	if (likely(data != nullptr)) {
+		const int n = *_block_size(data); // code points and terminator
+		// Full exactly when the bytes in use are a power of two.
+		const uint32_t used = (uint32_t)n * (uint32_t)sizeof(CharType) + 8u;
+		if (likely((used & (used - 1)) != 0) && likely(_sole_owner(data))) {
+			CharType *w = const_cast<CharType *>(data);
+			w[n - 1] = p_char;
+			w[n] = 0;
+			*_block_size(data) = n + 1;
+			return *this;
+		}
 	}
 	return _append_slow(p_char);
 }
 
 String &String::operator+=(const String &p_str) {
-	// Taken before the growth: p_str may be this String (the copy then reads
-	// [0, lb) and writes from lb on, which do not overlap).
-	int lb = p_str.length();
-	if (lb > 0 && !empty()) {
-		if (CharType *slot = _grow_in_place(lb)) {
-			memcpy(slot - 1, p_str.ptr(), lb * sizeof(CharType));
-			slot[lb - 1] = 0;
+	const CharType *src = p_str.ptr();
+	const CharType *data = static_cast<const String *>(this)->ptr();
+	if (src != nullptr && data != nullptr) {
+		// Both taken before any write: p_str may be this String (the copy
+		// then reads [0, lb) and writes from lb on, which do not overlap).
+		const int lb = *_block_size(src) - 1;
+		const int n = *_block_size(data);
+		// Bytes in use now and after, minus one, in 64 bits (no count
+		// wraps): the same power of two exactly when their highest set bits
+		// match, i.e. when their XOR is below the smaller one.
+		const uint64_t used_now = (uint64_t)n * sizeof(CharType) + 7u;
+		const uint64_t used_after = used_now + (uint64_t)lb * sizeof(CharType);
+		if (lb > 0 && (used_now ^ used_after) < used_now && _sole_owner(data)) {
+			CharType *w = const_cast<CharType *>(data);
+			memcpy(w + n - 1, src, lb * sizeof(CharType));
+			w[n - 1 + lb] = 0;
+			*_block_size(data) = n + lb;
 			return *this;
 		}
 	}

@@ -17,7 +17,12 @@
 #include "core/ustring.h"
 
 #include <emmintrin.h>
+#include <stdint.h>
 #include <string.h>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // Bytes needed for a code point taken as unsigned 32 bits; 0 for negative
 // code points (bit 31 set), which have no encoding and are dropped.
@@ -98,6 +103,28 @@ static inline void _utf8_widen16(const uint8_t *p_src, int p_count, CharType *r_
 		_mm_storeu_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
 		_mm_storeu_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
 	}
+}
+
+// Code points from which a decoded text asks for huge pages: its block is
+// then 4 MiB or more, a size the C library maps fresh from the kernel for
+// each allocation.
+static const int _UTF8_HUGE_PAGES_FROM = 1 << 20;
+
+// Advises huge pages for the 2 MiB pages lying wholly inside the p_bytes at
+// p_from (a block of our own, not yet written). Filling a fresh mapping
+// otherwise takes a page fault for every 4 KiB, which is most of the time a
+// text of megabytes takes to decode. Advice only: a refusal changes nothing.
+static void _utf8_advise_huge_pages(void *p_from, size_t p_bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+	const uintptr_t huge = (uintptr_t)2 << 20;
+	const uintptr_t from = ((uintptr_t)p_from + huge - 1) & ~(huge - 1);
+	const uintptr_t to = ((uintptr_t)p_from + p_bytes) & ~(huge - 1);
+	if (to > from)
+		madvise((void *)from, to - from, MADV_HUGEPAGE);
+#else
+	(void)p_from;
+	(void)p_bytes;
+#endif
 }
 
 static void _unicode_error(const char *p_reason) {
@@ -238,6 +265,8 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	CharType *dst = _grow_out_of_place(count + 1);
 	if (!dst)
 		return true;
+	if (count >= _UTF8_HUGE_PAGES_FROM)
+		_utf8_advise_huge_pages(dst, ((size_t)count + 1) * sizeof(CharType));
 
 	// ---- Second pass: decode the measured bytes ----
 	int written = 0;

@@ -250,6 +250,33 @@ TEST(StringUtf8, FailedDecodeKeepsOnlyWhatWasDecoded) {
 	EXPECT_EQ(cap.text(), "unicode error: invalid utf8 overlong\nunicode error: invalid utf8\n");
 }
 
+// A text of megabytes, whose fresh block asks for huge pages, decodes like
+// any short one: every code point in place and terminated, and a bad
+// sequence at its very end keeps exactly what came before it.
+TEST(StringUtf8, DecodesATextOfMegabytes) {
+	const int reps = 300000; // 1.2 million code points: "ab\u00E9c" each
+	std::string bytes;
+	for (int i = 0; i < reps; i++)
+		bytes += "ab\xC3\xA9"
+				 "c";
+	const int len = 4 * reps;
+	const CharType expected[4] = { 'a', 'b', 0xE9, 'c' };
+	for (const char *tail : { "", "\xC3(" }) {
+		SCOPED_TRACE(tail);
+		OutputCapture cap;
+		const std::string text = bytes + tail;
+		String s;
+		EXPECT_EQ(s.parse_utf8(text.c_str(), int(text.size())), tail[0] != 0);
+		ASSERT_EQ(s.length(), len);
+		EXPECT_EQ(s.c_str()[len], 0);
+		int wrong = 0;
+		for (int i = 0; i < len; i++)
+			wrong += s.c_str()[i] != expected[i % 4];
+		EXPECT_EQ(wrong, 0);
+		EXPECT_EQ(cap.text(), tail[0] ? "unicode error: invalid utf8\n" : "");
+	}
+}
+
 TEST(StringUtf8, ReportsAreSilencedWithPrinting) {
 	OutputCapture cap;
 	_print_line_enabled = false;
