@@ -121,6 +121,12 @@ enum KLRunOpcode {
 	// forms are rarer than the stack ones, and each inline copy of the
 	// arithmetic grows the loop's frame).
 	KL_RUN_OP_MEMBER_INPLACE,
+	// An arithmetic operator whose operands are a member and a member, a
+	// stack slot or a local constant, into a stack slot; and the same fused
+	// with the ASSIGN of its result (a temporary, in compiled code) into a
+	// stack slot. One opcode each, for every operator, as the form above.
+	KL_RUN_OP_MEMBER,
+	KL_RUN_OP_MEMBER_ASSIGN,
 	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on self, of a
 	// name other than "free", in compiled code: the script function the
 	// site finds runs in this loop on the caller's own self and instance,
@@ -131,6 +137,14 @@ enum KLRunOpcode {
 	// The same with one argument, a stack slot.
 	KL_RUN_CALL_SELF_1,
 	KL_RUN_CALL_SELF_RETURN_1,
+	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on a stack
+	// slot, of a name other than "free", every argument a stack slot or a
+	// local constant, in compiled code: on a counted object whose instance
+	// is a KLInstance, the script function the site finds runs in this loop
+	// on the slot's value of the object; anything else runs the general
+	// instruction.
+	KL_RUN_CALL_OTHER,
+	KL_RUN_CALL_OTHER_RETURN,
 	// OPCODE_RETURN of a stack slot.
 	KL_RUN_RETURN_STACK,
 	// OPCODE_GET_NAMED and OPCODE_SET_NAMED in a checked form, the name's
@@ -195,10 +209,14 @@ enum KLRunOpcode {
 	M(KL_RUN_RANGE_ITERATE)        \
 	M(KL_RUN_RANGE_NEXT)           \
 	M(KL_RUN_OP_MEMBER_INPLACE)    \
+	M(KL_RUN_OP_MEMBER)            \
+	M(KL_RUN_OP_MEMBER_ASSIGN)     \
 	M(KL_RUN_CALL_SELF)            \
 	M(KL_RUN_CALL_SELF_RETURN)     \
 	M(KL_RUN_CALL_SELF_1)          \
 	M(KL_RUN_CALL_SELF_RETURN_1)   \
+	M(KL_RUN_CALL_OTHER)           \
+	M(KL_RUN_CALL_OTHER_RETURN)    \
 	M(KL_RUN_RETURN_STACK)         \
 	M(KL_RUN_GET_MEMBER)           \
 	M(KL_RUN_SET_MEMBER)           \
@@ -225,7 +243,7 @@ struct KLCallSite {
 	std::atomic<uint32_t> epoch{ 0 };
 	// run when it is the compiler's, takes argc arguments checked and never
 	// stores into self (a call on self may run it on the caller's self in
-	// place), else null.
+	// place, and a call on a stack slot on the slot's value), else null.
 	std::atomic<KLRunCode *> self_run{ nullptr };
 	// Sixty-four bytes in all, so that a call reaches its site by a shift.
 	uint8_t _pad[8] = {};
