@@ -121,12 +121,6 @@ enum KLRunOpcode {
 	// forms are rarer than the stack ones, and each inline copy of the
 	// arithmetic grows the loop's frame).
 	KL_RUN_OP_MEMBER_INPLACE,
-	// An arithmetic operator whose operands are a member and a member, a
-	// stack slot or a local constant, into a stack slot; and the same fused
-	// with the ASSIGN of its result (a temporary, in compiled code) into a
-	// stack slot. One opcode each, for every operator, as the form above.
-	KL_RUN_OP_MEMBER,
-	KL_RUN_OP_MEMBER_ASSIGN,
 	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on self, of a
 	// name other than "free", in compiled code: the script function the
 	// site finds runs in this loop on the caller's own self and instance,
@@ -137,14 +131,6 @@ enum KLRunOpcode {
 	// The same with one argument, a stack slot.
 	KL_RUN_CALL_SELF_1,
 	KL_RUN_CALL_SELF_RETURN_1,
-	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on a stack
-	// slot, of a name other than "free", every argument a stack slot or a
-	// local constant, in compiled code: on a counted object whose instance
-	// is a KLInstance, the script function the site finds runs in this loop
-	// on the slot's value of the object; anything else runs the general
-	// instruction.
-	KL_RUN_CALL_OTHER,
-	KL_RUN_CALL_OTHER_RETURN,
 	// OPCODE_RETURN of a stack slot.
 	KL_RUN_RETURN_STACK,
 	// OPCODE_GET_NAMED and OPCODE_SET_NAMED in a checked form, the name's
@@ -159,6 +145,20 @@ enum KLRunOpcode {
 	// destination, with no count taken on what it holds and none given
 	// back when the temporary is next written.
 	KL_RUN_ASSIGN_MOVE,
+	// An arithmetic operator whose operands are a member and a member, a
+	// stack slot or a local constant, into a stack slot; and the same fused
+	// with the ASSIGN of its result (a temporary, in compiled code) into a
+	// stack slot. One opcode each, for every operator, as the in-place one.
+	KL_RUN_OP_MEMBER,
+	KL_RUN_OP_MEMBER_ASSIGN,
+	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on a stack
+	// slot, of a name other than "free", every argument a stack slot or a
+	// local constant, in compiled code: on a counted object whose instance
+	// is a KLInstance, the script function the site finds runs in this loop
+	// on the slot's value of the object; anything else runs the general
+	// instruction.
+	KL_RUN_CALL_OTHER,
+	KL_RUN_CALL_OTHER_RETURN,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -209,18 +209,18 @@ enum KLRunOpcode {
 	M(KL_RUN_RANGE_ITERATE)        \
 	M(KL_RUN_RANGE_NEXT)           \
 	M(KL_RUN_OP_MEMBER_INPLACE)    \
-	M(KL_RUN_OP_MEMBER)            \
-	M(KL_RUN_OP_MEMBER_ASSIGN)     \
 	M(KL_RUN_CALL_SELF)            \
 	M(KL_RUN_CALL_SELF_RETURN)     \
 	M(KL_RUN_CALL_SELF_1)          \
 	M(KL_RUN_CALL_SELF_RETURN_1)   \
-	M(KL_RUN_CALL_OTHER)           \
-	M(KL_RUN_CALL_OTHER_RETURN)    \
 	M(KL_RUN_RETURN_STACK)         \
 	M(KL_RUN_GET_MEMBER)           \
 	M(KL_RUN_SET_MEMBER)           \
-	M(KL_RUN_ASSIGN_MOVE)
+	M(KL_RUN_ASSIGN_MOVE)          \
+	M(KL_RUN_OP_MEMBER)            \
+	M(KL_RUN_OP_MEMBER_ASSIGN)     \
+	M(KL_RUN_CALL_OTHER)           \
+	M(KL_RUN_CALL_OTHER_RETURN)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
