@@ -166,6 +166,18 @@ inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, in
 	}
 }
 
+// p_value appended to the array p_array holds: moved in when p_temporary
+// (a temporary of compiled code, which nothing reads after the call) and
+// not the array's own value, else copied. Out of the loop: its frame and
+// its code are paid for by every instruction.
+__attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, bool p_temporary) {
+	Array *const array = const_cast<Array *>(p_array->get_array_ptr());
+	if (p_temporary && p_value != p_array)
+		array->append(std::move(*p_value));
+	else
+		array->append(*p_value);
+}
+
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
@@ -1628,11 +1640,7 @@ kl_operator_run:
 			// The array's method as the call by name runs it, without the
 			// look-up of its name; a temporary other than the array (which
 			// nothing reads after the call, in compiled code) moves in.
-			Array *const array = const_cast<Array *>(base->get_array_ptr());
-			if (cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK && argptrs[0] != base)
-				array->append(std::move(*const_cast<Variant *>(argptrs[0])));
-			else
-				array->append(*argptrs[0]);
+			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
 			scratch = Variant();
 		} else
 			scratch = base->call(*methodname, argptrs, argc, err);
@@ -2006,12 +2014,7 @@ kl_call_other_value : {
 	Variant *const base = stack_slot(KL_W(2));
 	if (!site.is_append || base->get_type() != Variant::ARRAY)
 		goto kl_op_OPCODE_CALL;
-	Array *const array = const_cast<Array *>(base->get_array_ptr());
-	Variant *const arg = slot(KL_W(4));
-	if ((cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)
-		array->append(std::move(*arg));
-	else
-		array->append(*arg);
+	kl_append(base, slot(KL_W(4)), (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
 	call_end_dst = *pc == KL_RUN_CALL_OTHER_RETURN ? stack_slot(KL_W(5)) : nullptr;
 	call_end_next = pc + 6;
 	goto kl_call_end;
