@@ -9,6 +9,8 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+#include <utility>
+
 // The body that handles share. Field order is fixed: count, elements, flag.
 class ArrayPrivate {
 public:
@@ -162,6 +164,10 @@ void Array::clear() {
 
 void Array::push_back(const Variant &p_value) {
 	_p->array.push_back(p_value);
+}
+
+void Array::push_back(Variant &&p_value) {
+	_p->array.push_back(std::move(p_value));
 }
 
 Error Array::resize(int p_new_size) {

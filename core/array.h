@@ -78,8 +78,13 @@ public:
 
 	/// Appends a copy of p_value (a failed growth is reported, nothing appended).
 	void push_back(const Variant &p_value);
+	/// Appends p_value itself, moved in with no copy: p_value is NIL after,
+	/// whether or not the growth succeeds (a failed one is reported and
+	/// appends nothing).
+	void push_back(Variant &&p_value);
 	/// Same as push_back.
 	inline void append(const Variant &p_value) { push_back(p_value); }
+	inline void append(Variant &&p_value) { push_back(static_cast<Variant &&>(p_value)); }
 	/// Grows with NIL elements or drops elements from the end; OK or the element vector's error.
 	Error resize(int p_new_size);
 

@@ -166,6 +166,18 @@ inline __attribute__((always_inline)) void kl_destroy_slots(Variant *p_slots, in
 	}
 }
 
+// p_value appended to the array p_array holds: moved in when p_temporary
+// (a temporary of compiled code, which nothing reads after the call) and
+// not the array's own value, else copied. Out of the loop: its frame and
+// its code are paid for by every instruction.
+__attribute__((noinline)) void kl_append(Variant *p_array, Variant *p_value, bool p_temporary) {
+	Array *const array = const_cast<Array *>(p_array->get_array_ptr());
+	if (p_temporary && p_value != p_array)
+		array->append(std::move(*p_value));
+	else
+		array->append(*p_value);
+}
+
 KL_COLD String kl_err_overflow() {
 	return "Stack overflow: more than " + itos(KL_CALL_DEPTH_MAX) + " nested script calls (infinite recursion?).";
 }
@@ -1043,13 +1055,11 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 // builds it, on the caller's own instance and self (the caller's call
 // counts the owner), its arguments owning nothing; then the switch, with
 // the result into m_ret (a stack slot: kl_prepare_call) or dropped (null).
-#define KL_CALL_SELF_BEGIN                                                                                                                   \
-	KLInstance *const inst = cur->instance;                                                                                                  \
-	Variant *const base = cur->self;                                                                                                         \
-	if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT))   \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
-	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                  \
-		goto kl_op_OPCODE_CALL;                                                                                                              \
+// KL_CALL_SITE_FRAME, the end of both calls' first part, on the target
+// instance inst: no debugger, the depth limit not reached, a compiled
+// function at the site for inst's script that runs in this loop, and room
+// for its frame in the current block.
+#define KL_CALL_SITE_FRAME                                                                                                                   \
 	if (unlikely(kl_call_depth >= KL_CALL_DEPTH_MAX || kl_call_unwinding || ScriptDebugger::get_singleton()))                                \
 		goto kl_op_OPCODE_CALL;                                                                                                              \
 	KLCallSite &site = cur->run->sites[KL_W(3)];                                                                                             \
@@ -1065,6 +1075,14 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	uint8_t *const block = kl_frame_stack.cursor; /* the next push's */                                                                      \
 	Variant *const callee_stack = reinterpret_cast<Variant *>(block + InlineFrame::frame_bytes());                                           \
 	const int *const args = pc + 4;
+#define KL_CALL_SELF_BEGIN                                                                                                                 \
+	KLInstance *const inst = cur->instance;                                                                                                \
+	Variant *const base = cur->self;                                                                                                       \
+	if (unlikely(!KL_PLAIN_INSTANCE || !inst->owner || inst->owner->get_script_instance() != inst || base->get_type() != Variant::OBJECT)) \
+		goto kl_op_OPCODE_CALL;                                                                                                            \
+	if (unlikely(!base->is_ref() && inst->base_ref && static_cast<Reference *>(inst->owner)->is_adopted()))                                \
+		goto kl_op_OPCODE_CALL;                                                                                                            \
+	KL_CALL_SITE_FRAME
 #define KL_CALL_SELF_ARGS                                    \
 	const int *const args_end = args + KL_W(1);              \
 	Variant *param = callee_stack;                           \
@@ -1092,6 +1110,67 @@ KL_COLD bool KLFunction::_sort_custom_call(Variant *p_base, const Variant **p_ar
 	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), false, param); \
 	f->self = base;                                                                                               \
 	kl_call_depth++;                                                                                              \
+	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_ret != nullptr, args_end - args);
+
+// A call on another object in a stack slot (KL_RUN_CALL_OTHER and its
+// _RETURN form), in three parts, as the call on self's.
+// KL_CALL_OTHER_BEGIN: n base site args... [dst]. The way the general
+// instruction would take for such a call, without the look-ups it makes of
+// the name and the arguments: a counted object (its pointer read from the
+// value, with no look-up by ID) whose instance is a KLInstance, a compiled
+// function at the site that runs in this loop and never stores into self,
+// which is then the slot's value in place, as the general way makes it
+// (the slot is the caller's, which nothing changes while the call runs).
+// Anything else, every error included, runs the general instruction; every
+// test comes before the first argument is copied, so the way out has
+// nothing to undo.
+// A base that is no counted object goes to kl_call_other_value: an
+// array's append there, else the general instruction.
+// KL_CALL_OTHER_ARGS: each argument (a stack slot or a local constant, by
+// the preparation) into the callee's slot: a null, a bool or a number as
+// it is; any other moved out of a temporary other than the base (which
+// nothing reads after the call, as InlineFrame::make moves it), else
+// copied with its count.
+// KL_CALL_OTHER_END: the frame as InlineFrame::enter builds it: the owner
+// counted unless it is the running call's own, whose call counts it.
+#define KL_CALL_OTHER_BEGIN                                             \
+	Variant *const base = stack_slot(KL_W(2));                          \
+	if (unlikely(!base->is_ref()))                                      \
+		goto kl_call_other_value;                                       \
+	Object *const owner = base->get_object();                           \
+	ScriptInstance *const target_si = owner->get_script_instance();     \
+	if (unlikely(!target_si || !kl_is_exactly<KLInstance>(*target_si))) \
+		goto kl_op_OPCODE_CALL;                                         \
+	KLInstance *const inst = static_cast<KLInstance *>(target_si);      \
+	KL_CALL_SITE_FRAME
+#define KL_CALL_OTHER_ARGS                                             \
+	const int *const args_end = args + KL_W(1);                        \
+	const int *stored = cur->fn->_code_ptr + (args - KL_CODE);         \
+	Variant *param = callee_stack;                                     \
+	bool args_own = false;                                             \
+	for (const int *w = args; w != args_end; w++, param++, stored++) { \
+		Variant *const arg = slot(*w);                                 \
+		if (likely(arg->get_type() <= Variant::REAL)) {                \
+			Variant::construct_plain_copy(param, *arg);                \
+			continue;                                                  \
+		}                                                              \
+		args_own = true;                                               \
+		if ((*stored >> ADDR_BITS) == ADDR_TYPE_STACK && arg != base)  \
+			new (param) Variant(std::move(*arg));                      \
+		else                                                           \
+			new (param) Variant(*arg);                                 \
+	}
+#define KL_CALL_OTHER_END(m_ret)                                                                                     \
+	kl_frame_stack.push_in_place(block_size);                                                                        \
+	InlineFrame *const f = InlineFrame::_record(block, fn, callee_run, inst, int(args_end - args), args_own, param); \
+	f->self = base;                                                                                                  \
+	f->locked_owner = nullptr;                                                                                       \
+	if (inst != cur->instance) {                                                                                     \
+		f->locked_owner = owner;                                                                                     \
+		owner->_lock_call();                                                                                         \
+		f->frame_extras = true;                                                                                      \
+	}                                                                                                                \
+	kl_call_depth++;                                                                                                 \
 	KL_SWITCH_TO_CALLEE(f, fn, callee_run, callee_stack, m_ret, m_ret != nullptr, args_end - args);
 
 template <bool t_checked>
@@ -1485,7 +1564,7 @@ kl_operator_run:
 	KL_OP(OPCODE_CALL_RETURN)
 	KL_OP(OPCODE_CALL) {
 		KL_NEED(4);
-		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1));
+		const bool call_ret = *pc == OPCODE_CALL_RETURN || (!t_checked && (*pc == KL_RUN_CALL_SELF_RETURN || *pc == KL_RUN_CALL_SELF_RETURN_1 || *pc == KL_RUN_CALL_OTHER_RETURN));
 		const int argc = KL_W(1);
 		KL_GET(base, 2);
 		// The run form holds the call site in the name's word.
@@ -1559,8 +1638,9 @@ kl_operator_run:
 			scratch = Variant(); // sort_custom gives nothing
 		else if (!t_checked && site->is_append && base->get_type() == Variant::ARRAY) {
 			// The array's method as the call by name runs it, without the
-			// look-up of its name.
-			const_cast<Array *>(base->get_array_ptr())->append(*argptrs[0]);
+			// look-up of its name; a temporary other than the array (which
+			// nothing reads after the call, in compiled code) moves in.
+			kl_append(base, const_cast<Variant *>(argptrs[0]), cur->run->compiled && (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
 			scratch = Variant();
 		} else
 			scratch = base->call(*methodname, argptrs, argc, err);
@@ -1865,6 +1945,31 @@ kl_return : {
 	}
 	KL_DISPATCH();
 
+	KL_OP_PLAIN(KL_RUN_OP_MEMBER) {
+		// op a b dst (a member or two, the rest stack slots or constants):
+		// numbers into a destination that holds nothing to release are
+		// computed here; without an instance, or on other operands, the
+		// general operator runs.
+		Variant *a = operand(KL_W(2));
+		Variant *b = operand(KL_W(3));
+		if (unlikely(!a || !b || !kl_evaluate_numbers(KL_W(1), *a, *b, *stack_slot(KL_W(4)))))
+			goto kl_op_OPCODE_OPERATOR;
+		pc += 5;
+	}
+	KL_DISPATCH();
+
+	KL_OP_PLAIN(KL_RUN_OP_MEMBER_ASSIGN) {
+		// op a b tmp | ASSIGN target tmp (compiled code): the result lands
+		// in the target straight and the temporary is left; else the two
+		// instructions run.
+		Variant *a = operand(KL_W(2));
+		Variant *b = operand(KL_W(3));
+		if (unlikely(!a || !b || !kl_evaluate_numbers(KL_W(1), *a, *b, *stack_slot(KL_W(6)))))
+			goto kl_op_OPCODE_OPERATOR;
+		pc += 8;
+	}
+	KL_DISPATCH();
+
 	KL_OP_PLAIN(KL_RUN_CALL_SELF) {
 		KL_CALL_SELF_BEGIN;
 		KL_CALL_SELF_ARGS;
@@ -1888,6 +1993,32 @@ kl_return : {
 		KL_CALL_SELF_ARG_SLOT;
 		KL_CALL_SELF_END(stack_slot(args[1]));
 	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_OTHER) {
+		KL_CALL_OTHER_BEGIN;
+		KL_CALL_OTHER_ARGS;
+		KL_CALL_OTHER_END(static_cast<Variant *>(nullptr));
+	}
+
+	KL_OP_PLAIN(KL_RUN_CALL_OTHER_RETURN) {
+		KL_CALL_OTHER_BEGIN;
+		KL_CALL_OTHER_ARGS;
+		KL_CALL_OTHER_END(stack_slot(*args_end));
+	}
+
+kl_call_other_value : {
+	// An array's "append" or "push_back", as the general instruction runs
+	// it, with the argument moved in when it is a temporary other than the
+	// array (nothing reads it after the call).
+	KLCallSite &site = cur->run->sites[KL_W(3)];
+	Variant *const base = stack_slot(KL_W(2));
+	if (!site.is_append || base->get_type() != Variant::ARRAY)
+		goto kl_op_OPCODE_CALL;
+	kl_append(base, slot(KL_W(4)), (cur->fn->_code_ptr[(pc - KL_CODE) + 4] >> ADDR_BITS) == ADDR_TYPE_STACK);
+	call_end_dst = *pc == KL_RUN_CALL_OTHER_RETURN ? stack_slot(KL_W(5)) : nullptr;
+	call_end_next = pc + 6;
+	goto kl_call_end;
+}
 
 	KL_OP_PLAIN(KL_RUN_RETURN_STACK) {
 		return_value = stack_slot(KL_W(1));
@@ -2165,10 +2296,14 @@ kl_exit:
 #undef KL_W
 #undef KL_IP
 #undef KL_CALL_SELF_BEGIN
+#undef KL_CALL_SITE_FRAME
 #undef KL_RANGE_STEP
 #undef KL_CALL_SELF_ARGS
 #undef KL_CALL_SELF_ARG_SLOT
 #undef KL_CALL_SELF_END
+#undef KL_CALL_OTHER_BEGIN
+#undef KL_CALL_OTHER_ARGS
+#undef KL_CALL_OTHER_END
 #undef KL_INLINE
 #undef KL_STATE
 #undef KL_RET

@@ -310,8 +310,9 @@ inline bool kl_prepare_is_slot(int p_word) {
 
 // An operator on stack slots and constants, alone or with a result that
 // is a temporary the next instruction consumes: `x op= y` (an ASSIGN of it
-// into a stack slot) or a comparison tested by a JUMP_IF_NOT; and `m op= y`
-// on a member m. Other operands keep the general instruction. Checked code
+// into a stack slot) or a comparison tested by a JUMP_IF_NOT; an arithmetic
+// operator on a member, alone, assigned, or `m op= y` on a member m. Other
+// operands keep the general instruction. Checked code
 // only, so every word read exists. The fused forms may leave the
 // temporary as it was (the `op=` forms store only into the ASSIGN's
 // target, the tests of two INTs only jump): in compiled code (p_compiled)
@@ -325,6 +326,26 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	const int left = p_code[p_ip + 2];
 	const int right = p_code[p_ip + 3];
 	const int dst = p_code[p_ip + 4];
+	const int next = p_ip + 5;
+	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
+	const auto is_member = [](int p_word) { return (p_word >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER; };
+	// An arithmetic operator on a member and a member, stack slot or
+	// constant, into a stack slot: the member forms, alone or with the
+	// ASSIGN of its result into a stack slot (or into its left operand,
+	// the member, in place).
+	if (!compare && kl_prepare_is_stack(dst) && (is_member(left) || is_member(right)) && (is_member(left) || kl_prepare_is_slot(left)) && (is_member(right) || kl_prepare_is_slot(right))) {
+		r_words[p_ip] = KL_RUN_OP_MEMBER;
+		if (!p_compiled || next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
+			return;
+		if (p_code[next] != KLFunction::OPCODE_ASSIGN || p_code[next + 2] != dst)
+			return;
+		const int target = p_code[next + 1];
+		if (kl_prepare_is_stack(target))
+			r_words[p_ip] = KL_RUN_OP_MEMBER_ASSIGN;
+		else if (is_member(left) && target == left && kl_prepare_is_slot(right))
+			r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
+		return;
+	}
 	if (!kl_prepare_is_slot(right) || !kl_prepare_is_slot(dst))
 		return;
 	const bool left_slot = kl_prepare_is_slot(left);
@@ -333,7 +354,6 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	const int kind = !kl_prepare_is_stack(left) ? KL_RUN_KIND_ANY : right_constant ? KL_RUN_KIND_SK
 			: kl_prepare_is_stack(right)                                           ? KL_RUN_KIND_SS
 																				   : KL_RUN_KIND_ANY;
-	const bool compare = p_code[p_ip + 1] <= Variant::OP_GREATER_EQUAL;
 	// A compiled record's constants never change: an INT one is read once.
 	const bool int_constant = p_compiled && kind == KL_RUN_KIND_SK && p_constants[right & KLFunction::ADDR_MASK].get_type() == Variant::INT;
 	const int kind_or_int = int_constant ? KL_RUN_KIND_SI : kind;
@@ -345,7 +365,6 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 	};
 	if (left_slot)
 		take(alone, !compare && kl_prepare_is_stack(dst) ? kind_or_int : KL_RUN_KIND_ANY);
-	const int next = p_ip + 5;
 	if (next >= p_limits_code_size || !p_starts[next] || !kl_prepare_is_temporary(dst))
 		return;
 	if (compare) {
@@ -360,8 +379,7 @@ void kl_prepare_operator(const int *p_code, int p_ip, int p_limits_code_size, co
 		const bool in_place = target == left;
 		take(fused, in_place && kind_or_int == KL_RUN_KIND_SS ? KL_RUN_KIND_SS_IN : in_place && kind_or_int == KL_RUN_KIND_SI ? KL_RUN_KIND_SI_IN
 																															  : kind_or_int);
-	} else if ((left >> KLFunction::ADDR_BITS) == KLFunction::ADDR_TYPE_MEMBER && target == left)
-		r_words[p_ip] = KL_RUN_OP_MEMBER_INPLACE;
+	}
 }
 
 // The loop the compiler writes for `for v in range(...)` (one or two
@@ -402,19 +420,36 @@ void kl_prepare_range(const int *p_code, int p_ip, const KLPrepareLimits &p_limi
 	r_words[iterate] = KL_RUN_RANGE_ITERATE;
 }
 
-// A call on self of a name other than "free" (p_direct) in compiled code:
-// the form that runs it in the caller's loop, when the result, if any,
-// goes to a stack slot.
+// A call of a name other than "free" (p_direct) in compiled code: the form
+// that runs it in the caller's loop, when the result, if any, goes to a
+// stack slot. On self; or on a stack slot when every argument is a stack
+// slot or a local constant (the form then reads them all with no test of
+// their kind of address, so it never leaves once it has begun to copy).
 void kl_prepare_call(const int *p_code, int p_ip, bool p_direct, int *r_words) {
-	if (!p_direct || (p_code[p_ip + 2] >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
+	if (!p_direct)
+		return;
+	const int argc = p_code[p_ip + 1];
+	const int base = p_code[p_ip + 2];
+	const bool ret = p_code[p_ip] == KLFunction::OPCODE_CALL_RETURN;
+	if (kl_prepare_is_stack(base)) {
+		if (ret && !kl_prepare_is_stack(p_code[p_ip + 4 + argc]))
+			return;
+		for (int i = 0; i < argc; i++) {
+			if (!kl_prepare_is_slot(p_code[p_ip + 4 + i]))
+				return;
+		}
+		r_words[p_ip] = ret ? KL_RUN_CALL_OTHER_RETURN : KL_RUN_CALL_OTHER;
+		return;
+	}
+	if ((base >> KLFunction::ADDR_BITS) != KLFunction::ADDR_TYPE_SELF)
 		return;
 	// One argument in a stack slot: the _1 forms.
-	const int one = p_code[p_ip + 1] == 1 && kl_prepare_is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
-	if (p_code[p_ip] == KLFunction::OPCODE_CALL) {
+	const int one = argc == 1 && kl_prepare_is_stack(p_code[p_ip + 4]) ? KL_RUN_CALL_SELF_1 - KL_RUN_CALL_SELF : 0;
+	if (!ret) {
 		r_words[p_ip] = KL_RUN_CALL_SELF + one;
 		return;
 	}
-	if (kl_prepare_is_stack(p_code[p_ip + 4 + p_code[p_ip + 1]]))
+	if (kl_prepare_is_stack(p_code[p_ip + 4 + argc]))
 		r_words[p_ip] = KL_RUN_CALL_SELF_RETURN + one;
 }
 

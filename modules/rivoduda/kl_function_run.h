@@ -145,6 +145,20 @@ enum KLRunOpcode {
 	// destination, with no count taken on what it holds and none given
 	// back when the temporary is next written.
 	KL_RUN_ASSIGN_MOVE,
+	// An arithmetic operator whose operands are a member and a member, a
+	// stack slot or a local constant, into a stack slot; and the same fused
+	// with the ASSIGN of its result (a temporary, in compiled code) into a
+	// stack slot. One opcode each, for every operator, as the in-place one.
+	KL_RUN_OP_MEMBER,
+	KL_RUN_OP_MEMBER_ASSIGN,
+	// OPCODE_CALL and OPCODE_CALL_RETURN (into a stack slot) on a stack
+	// slot, of a name other than "free", every argument a stack slot or a
+	// local constant, in compiled code: on a counted object whose instance
+	// is a KLInstance, the script function the site finds runs in this loop
+	// on the slot's value of the object; anything else runs the general
+	// instruction.
+	KL_RUN_CALL_OTHER,
+	KL_RUN_CALL_OTHER_RETURN,
 	KL_RUN_MAX,
 	// OPCODE_LINE in compiled code, followed by the instruction of opcode
 	// X (any opcode above, internal or not): KL_RUN_LINE_THEN + X. Without
@@ -202,7 +216,11 @@ enum KLRunOpcode {
 	M(KL_RUN_RETURN_STACK)         \
 	M(KL_RUN_GET_MEMBER)           \
 	M(KL_RUN_SET_MEMBER)           \
-	M(KL_RUN_ASSIGN_MOVE)
+	M(KL_RUN_ASSIGN_MOVE)          \
+	M(KL_RUN_OP_MEMBER)            \
+	M(KL_RUN_OP_MEMBER_ASSIGN)     \
+	M(KL_RUN_CALL_OTHER)           \
+	M(KL_RUN_CALL_OTHER_RETURN)
 
 // What one call instruction found last: the function that a call of its
 // name on an instance of `script` reaches, while the scripts' code epoch is
@@ -225,7 +243,7 @@ struct KLCallSite {
 	std::atomic<uint32_t> epoch{ 0 };
 	// run when it is the compiler's, takes argc arguments checked and never
 	// stores into self (a call on self may run it on the caller's self in
-	// place), else null.
+	// place, and a call on a stack slot on the slot's value), else null.
 	std::atomic<KLRunCode *> self_run{ nullptr };
 	// Sixty-four bytes in all, so that a call reaches its site by a shift.
 	uint8_t _pad[8] = {};

@@ -334,7 +334,7 @@ size_t RIVoduda::_instance_bytes() const {
 	return KLInstance::slots_offset() + sizeof(Variant) * size_t(member_indices.size());
 }
 
-KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room) {
+KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room, const Variant *p_owner_value) {
 	// A script that never compiled has no initializer to run.
 	if (!initializer) {
 		ERR_EXPLAIN(("Script was never compiled successfully: " + (path == "" ? String("built-in") : path)).utf8().get_data());
@@ -364,7 +364,7 @@ KLInstance *RIVoduda::_create_instance(const Variant **p_args, int p_argcount, O
 	}
 
 	Variant::CallError err;
-	initializer->call(instance, p_args, p_argcount, err);
+	initializer->_call(instance, p_args, p_argcount, err, nullptr, p_owner_value, p_owner_value != nullptr);
 	if (err.error != Variant::CallError::CALL_OK) {
 		// The instance may hold the last reference to this script: finish
 		// with the tables before the owner lets it go.
@@ -428,7 +428,7 @@ Variant RIVoduda::_new(const Variant **p_args, int p_argcount, Variant::CallErro
 	Reference *r = Object::cast_to<Reference>(owner);
 	Variant result = r ? Variant::adopt_reference(r) : Variant(owner);
 
-	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, room);
+	KLInstance *instance = _create_instance(p_args, p_argcount, owner, r != nullptr, room, &result);
 	if (!instance) {
 		result = Variant(); // frees a Reference
 		if (!r)

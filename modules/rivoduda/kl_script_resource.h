@@ -109,7 +109,9 @@ protected:
 
 	// A new instance attached to p_owner, its initializer run with the
 	// arguments; null (owner left without an instance) when that fails.
-	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room = nullptr);
+	// p_owner_value: the caller's value of the owner, which nothing changes
+	// while the initializer runs: its self is that value (KLFunction::_call).
+	KLInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_reference, void *p_room = nullptr, const Variant *p_owner_value = nullptr);
 	// The bytes of an instance of this script with its member slots.
 	size_t _instance_bytes() const;
 	// Gives p_script and all its inner scripts, at every depth, p_path, and

@@ -3,6 +3,7 @@
 /*************************************************************************/
 #include "core/array.h"
 #include "core/object.h"
+#include "core/reference.h"
 #include "core/variant.h"
 #include "counting_pool.h"
 #include "support/test_env.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 using varlo_test::CountingPool;
@@ -251,6 +253,32 @@ TEST(Array, Edits) {
 		EXPECT_EQ(ints(a), r.after);
 		EXPECT_EQ(cap.errors(), r.errors);
 	}
+}
+
+// A value pushed by move is the element with the count it held, and the
+// source is left NIL; a copy pushed takes a count of its own.
+TEST(Array, PushBackOfAMovedValueTakesItsCount) {
+	Ref<Reference> r = memnew(Reference);
+	Array a;
+	Variant held = r;
+	a.push_back(held);
+	EXPECT_EQ(r->reference_get_count(), 3);
+	EXPECT_TRUE(held.is_ref());
+	Variant moved = r;
+	a.push_back(std::move(moved));
+	EXPECT_EQ(moved.get_type(), Variant::NIL);
+	a.append(Variant(r));
+	Variant appended = r;
+	a.append(std::move(appended));
+	EXPECT_EQ(appended.get_type(), Variant::NIL);
+	EXPECT_EQ(r->reference_get_count(), 6);
+	ASSERT_EQ(a.size(), 4);
+	for (int i = 0; i < a.size(); i++) {
+		const Object *element = a[i];
+		EXPECT_EQ(element, r.ptr()) << i;
+	}
+	a.clear();
+	EXPECT_EQ(r->reference_get_count(), 2);
 }
 
 TEST(Array, FindAndReads) {

@@ -1050,3 +1050,153 @@ TEST(KLFunctionRun, CallsOnSelfGiveWhatTheGeneralCallGives) {
 		}
 	}
 }
+
+// Calls on another object held in a stack slot (a parameter, a local, a
+// temporary) run in the caller's loop when no debugger is attached and
+// through the general call when one is: both give the same results, the
+// same errors with the same function and line, and leave the objects
+// handed as arguments the same counts; an array's append through such a
+// call takes its value as the call by name does.
+TEST(KLFunctionRun, CallsOnOtherObjectsGiveWhatTheGeneralCallGives) {
+	const char *const code =
+			"extends Reference\n"
+			"class Unit:\n"
+			"\tvar hp = 10\n"
+			"\tvar entries = []\n"
+			"\tfunc hit(n):\n"
+			"\t\thp -= n\n"
+			"\t\treturn hp\n"
+			"\tfunc take(x):\n"
+			"\t\tentries.append(x)\n"
+			"\t\treturn entries.size()\n"
+			"\tfunc bad(x):\n"
+			"\t\treturn x + 1\n"
+			"\tfunc deep(o, n):\n"
+			"\t\tif n == 0:\n"
+			"\t\t\treturn 0\n"
+			"\t\treturn o.deep(o, n - 1) + 1\n"
+			"\tfunc sleeper(n):\n"
+			"\t\tyield()\n"
+			"\t\treturn n + 1\n"
+			"\tfunc pair(a, b):\n"
+			"\t\treturn [a, b]\n"
+			"class Sub:\n"
+			"\textends Unit\n"
+			"\tfunc hit(n):\n"
+			"\t\thp -= 2 * n\n"
+			"\t\treturn hp\n"
+			"var kept = null\n"
+			"func helper(n):\n"
+			"\treturn n * 3\n"
+			"func plain(n):\n" // 30
+			"\tvar u = Unit.new()\n"
+			"\tu.hit(n)\n"
+			"\treturn u.hit(n)\n"
+			"func derived(n):\n"
+			"\tvar u = Sub.new()\n"
+			"\treturn u.hit(n)\n"
+			"func temp_base(n):\n"
+			"\treturn Unit.new().hit(n)\n"
+			"func on_self(n):\n"
+			"\tvar me = self\n" // 40
+			"\treturn me.helper(n)\n"
+			"func handed(r):\n"
+			"\tvar u = Unit.new()\n"
+			"\tu.take(r)\n"
+			"\tu.take([r][0])\n"
+			"\tkept = u\n"
+			"\treturn u.take(u.pair(r, 1)[0])\n"
+			"func base_in_args(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\treturn u.pair(u, n)[0] == u\n" // 50
+			"func too_many(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\treturn [u.hit(n, 2), n]\n"
+			"func goes_on(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar r = u.bad(\"s\")\n"
+			"\treturn [r, n]\n"
+			"func down(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\treturn u.deep(u, n)\n" // 60
+			"func wakes(n):\n"
+			"\tvar u = Unit.new()\n"
+			"\tvar st = u.sleeper(n)\n"
+			"\treturn st.resume()\n"
+			"func native(n):\n"
+			"\tvar r = Reference.new()\n"
+			"\treturn r.is_type(\"Reference\")\n"
+			"func appended(r):\n"
+			"\tvar a = []\n"
+			"\ta.append(r)\n" // 70
+			"\ta.push_back([r][0])\n"
+			"\tvar got = a.append(Reference.new())\n"
+			"\tkept = a\n"
+			"\treturn [a.size(), got]\n";
+	const char *const overflow = "Stack overflow: more than 1024 nested script calls (infinite recursion?).";
+	struct Row {
+		const char *fn;
+		int arg; // -1: the Reference below, counted after the call
+		const char *expected;
+		const char *report; // the one error, or null: none
+		const char *callee; // the function the report names
+		int line; // the line it names
+		int debugger_line; // the innermost line the debugger is shown
+		int counts; // the count of the Reference handed, after the call (-1: none handed)
+	};
+	const Row rows[] = {
+		{ "plain", 3, "4", nullptr, nullptr, 0, 0, -1 },
+		{ "derived", 2, "6", nullptr, nullptr, 0, 0, -1 }, // the derived script's function
+		{ "temp_base", 4, "6", nullptr, nullptr, 0, 0, -1 },
+		{ "on_self", 5, "15", nullptr, nullptr, 0, 0, -1 },
+		// Held by the test's two values and by each of the three entries
+		// the member keeps: the arguments moved out of temporaries
+		// and the one copied out of the parameter count alike.
+		{ "handed", -1, "3", nullptr, nullptr, 0, 0, 5 },
+		{ "base_in_args", 1, "True", nullptr, nullptr, 0, 0, -1 },
+		{ "too_many", 4, "", "Invalid call to function 'hit' in base 'Object'. Expected 1 arguments.", "too_many", 53, 53, -1 },
+		{ "goes_on", 3, ", 3", "Invalid operands 'String' and 'int' in operator '+'.", "Unit.bad", 12, 12, -1 },
+		{ "down", 500, "500", nullptr, nullptr, 0, 0, -1 },
+		{ "down", 2000, "", overflow, "Unit.deep", 13, 16, -1 },
+		{ "down", 7, "7", nullptr, nullptr, 0, 0, -1 }, // the overflow is over
+		{ "wakes", 8, "9", nullptr, nullptr, 0, 0, -1 },
+		{ "native", 1, "True", nullptr, nullptr, 0, 0, -1 }, // an engine method: the general call
+		{ "appended", -1, "3, ", nullptr, nullptr, 0, 0, 4 },
+	};
+	for (const bool attached : { false, true }) {
+		std::unique_ptr<KLRunErrorDebugger> debugger(attached ? new KLRunErrorDebugger : nullptr);
+		kl_lang_test::MainThreadSetter::make_caller_main();
+		KLRunWorld world;
+		Ref<RIVoduda> s = kl_run_compile(code, "res://other.kl");
+		Ref<Reference> o = Ref<Reference>(memnew(Reference));
+		o->set_script(s.get_ref_ptr());
+		for (const Row &r : rows) {
+			SCOPED_TRACE(std::string(attached ? "debugger " : "") + r.fn + "(" + std::to_string(r.arg) + ")");
+			Ref<Reference> handed = Ref<Reference>(memnew(Reference));
+			OutputCapture capture;
+			const Variant arg = r.arg < 0 ? Variant(handed) : Variant(r.arg);
+			const Variant *args[] = { &arg };
+			Variant::CallError err;
+			const Variant got = o->call(StringName(r.fn), args, 1, err);
+			EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+			EXPECT_EQ(kl_run_text(got), r.expected);
+			if (r.counts >= 0)
+				EXPECT_EQ(handed->reference_get_count(), r.counts);
+			o->set("kept", Variant());
+			if (!attached) {
+				EXPECT_EQ(capture.take(), r.report ? error_report(r.callee, "res://other.kl", r.line, r.report) : "");
+				continue;
+			}
+			EXPECT_EQ(capture.take(), "");
+			EXPECT_EQ(debugger->count, r.report ? 1 : 0);
+			if (r.report) {
+				EXPECT_EQ(debugger->error, r.report);
+				EXPECT_EQ(debugger->line, r.debugger_line);
+				// The debugger names the function alone, the report with its class.
+				const std::string callee = r.callee;
+				EXPECT_EQ(debugger->function, callee.substr(callee.rfind('.') + 1));
+			}
+			debugger->count = 0;
+		}
+	}
+}
