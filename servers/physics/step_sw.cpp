@@ -6,16 +6,19 @@
 #include "core/error_macros.h"
 #include "servers/physics/area_sw.h"
 
+#include <cstdint>
+
 void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) {
 	p_body->set_island_step(_step);
 	p_body->set_island_next(*p_island);
 	*p_island = p_body;
 
-	// The walk reads each of the body's constraints next, scattered over
-	// the heap: ask for them all at once.
+	// The walk reads the bodies its first links name next.
 	const BodySW::IslandLinkList &links = p_body->get_island_links();
-	for (size_t i = 0; i < links.size(); i++)
-		links[i].constraint->prefetch_lines(2); // the mark and the bodies
+	for (size_t i = 0; i < links.size() && i < 2; i++) {
+		if (const BodySW *other = links[i].other)
+			other->prefetch_island();
+	}
 
 	if (r_depth == populate_stack.size())
 		populate_stack.resize(r_depth * 2 + 8);
@@ -26,7 +29,13 @@ void StepSW::_push_island_body(BodySW *p_body, BodySW **p_island, int &r_depth) 
 }
 
 void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
-	// Depth first, in the order a recursion per body would visit them.
+	// Depth first, in the order a recursion per body would visit them. A
+	// constraint of two bodies is followed through the links alone (the
+	// constraint itself is read first by its setup): each body's walk takes
+	// its links in creation order, so such a constraint was taken already
+	// exactly when the other body's walk of this step has reached it, which
+	// the serial that walk is at tells (the highest once it is done). Any
+	// other constraint carries its own mark, which the moved areas read.
 	int depth = 0;
 	_push_island_body(p_body, p_island, depth);
 
@@ -34,24 +43,37 @@ void StepSW::_populate_island(BodySW *p_body, BodySW **p_island) {
 		PopulateFrame *f = &populate_stack[depth - 1];
 		const BodySW::IslandLinkList &links = f->body->get_island_links();
 		if (f->link == links.size()) {
+			f->body->set_island_walk_serial(UINT64_MAX);
 			depth--;
 			continue;
 		}
 
-		ConstraintSW *c = links[f->link].constraint;
-		int own = links[f->link].pos;
+		const BodySW::IslandLinkList::Link &link = links[f->link];
+		ConstraintSW *c = link.constraint;
 
-		if (f->next_index < 0) {
-			// The bodies of a constraint a little further down the list
-			// are read soon (their marks); the constraint was asked for
-			// when this body was reached.
+		if (BodySW *n = link.other) {
+			// The body of a link a little further down is read soon.
 			if (f->link + 2 < links.size()) {
-				const ConstraintSW *ahead = links[f->link + 2].constraint;
-				for (int i = 0; i < ahead->get_body_count(); i++) {
-					if (const BodySW *b = ahead->get_body_ptr()[i])
-						b->prefetch_island();
-				}
+				if (const BodySW *ahead = links[f->link + 2].other)
+					ahead->prefetch_island();
 			}
+			f->link++;
+			f->body->set_island_walk_serial(link.serial);
+			if (n->get_island_step() == _step) {
+				if (n != f->body && n->get_island_walk_serial() >= link.serial)
+					continue; // taken by this island already
+				taken.push_back(c);
+				continue;
+			}
+			taken.push_back(c);
+			if (n->get_mode() == PhysicsServer::BODY_MODE_STATIC || n->get_mode() == PhysicsServer::BODY_MODE_KINEMATIC)
+				continue; // they never join nor merge islands
+			_push_island_body(n, p_island, depth); // may move the stack: f is stale now
+			continue;
+		}
+
+		int own = link.pos;
+		if (f->next_index < 0) {
 			if (c->get_island_step() == _step) {
 				f->link++; // taken by this island already
 				continue;
@@ -87,22 +109,31 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// pair whose shapes are apart, an area pair), yet in a heap of boxes
 	// most broad-phase pairs are such, and every pass walked them all:
 	// leave them out of the run the passes walk. The rest keep their order.
+	// The walk read no constraint of two bodies, so each one is a miss
+	// here, and its bodies another, and their shape records a third: ask
+	// for the constraint three rounds ahead, its bodies two rounds ahead
+	// (reading the constraint asked for a round before) and their shapes a
+	// round ahead (reading the bodies).
 	ConstraintSW *const *run = taken.data();
-	const size_t ahead = 2;
-	for (size_t k = p_end; k > p_start && k + 2 * ahead > p_end;)
+	const size_t ahead = 3;
+	for (size_t k = p_end; k > p_start && k + 3 * ahead > p_end;)
 		run[--k]->prefetch_lines(3); // those the loop asks for no more
 	for (size_t k = p_end; k > p_start;) {
 		k--;
-		// A large island has pushed the first ones out of the cache since
-		// the walk read them: ask for one a little ahead while this one is
-		// set up, and for the bodies of the one asked for a round before.
-		if (k >= p_start + 2 * ahead)
-			run[k - 2 * ahead]->prefetch_lines(3);
+		if (k >= p_start + 3 * ahead)
+			run[k - 3 * ahead]->prefetch_lines(3);
+		if (k >= p_start + 2 * ahead) {
+			const ConstraintSW *c = run[k - 2 * ahead];
+			for (int b = 0; b < c->get_body_count(); b++) {
+				if (const BodySW *body = c->get_body_ptr()[b])
+					body->prefetch_setup_state();
+			}
+		}
 		if (k >= p_start + ahead) {
 			const ConstraintSW *c = run[k - ahead];
 			for (int b = 0; b < c->get_body_count(); b++) {
 				if (const BodySW *body = c->get_body_ptr()[b])
-					body->prefetch_setup_state();
+					body->prefetch_first_shape();
 			}
 		}
 		ConstraintSW *c = run[k];
