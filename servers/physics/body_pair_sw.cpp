@@ -208,7 +208,38 @@ static bool body_pair_immovable(const BodySW *p_body) {
 	return p_body->get_mode() <= PhysicsServer::BODY_MODE_KINEMATIC;
 }
 
+// Whether two spheres of a pair that kept no point are plainly apart: their
+// centres further apart than the radii add up to by a share the rounding
+// of either way of reckoning never reaches, each centre taken from the
+// pair frame as the narrow phase takes it. Most pairs of a heap of balls
+// are such, and for them every filter and the narrow phase answer alike:
+// nothing touches, and nothing else is changed.
+static bool body_pair_spheres_plainly_apart(const BodySW *p_A, int p_shape_A, const BodySW *p_B, int p_shape_B) {
+	const ShapeSW *shape_A = p_A->get_shape(p_shape_A);
+	const ShapeSW *shape_B = p_B->get_shape(p_shape_B);
+	if (shape_A->get_type() != PhysicsServer::SHAPE_SPHERE || shape_B->get_type() != PhysicsServer::SHAPE_SPHERE)
+		return false;
+	const Transform &xform_A = p_A->get_transform();
+	const Transform &xform_B = p_B->get_transform();
+	const Vector3 &local_A = p_A->get_shape_transform(p_shape_A).origin;
+	const Vector3 &local_B = p_B->get_shape_transform(p_shape_B).origin;
+	Vector3 offset = xform_B.origin - xform_A.origin;
+	Vector3 centre_A = xform_A.basis.xform(local_A);
+	Vector3 centre_B = xform_B.basis.xform(local_B) + offset;
+	// The rounding grows with the lengths the centres are made of.
+	Vector3 made_of = offset.abs() + local_A.abs() + local_B.abs();
+	real_t slack = real_t(1e-5) * (made_of.x + made_of.y + made_of.z);
+	real_t reach = static_cast<const SphereShapeSW *>(shape_A)->get_radius() + static_cast<const SphereShapeSW *>(shape_B)->get_radius();
+	real_t apart = reach * real_t(1.005) + slack;
+	return centre_A.distance_squared_to(centre_B) > apart * apart;
+}
+
 bool BodyPairSW::setup(float p_step) {
+	if (contact_count == 0 && !A->is_continuous_collision_detection_enabled() && !B->is_continuous_collision_detection_enabled() &&
+			body_pair_spheres_plainly_apart(A, shape_A, B, shape_B)) {
+		collided = false;
+		return false;
+	}
 	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self()) ||
 			(body_pair_immovable(A) && body_pair_immovable(B) && A->get_max_contacts_reported() == 0 && B->get_max_contacts_reported() == 0)) {
 		collided = false;
