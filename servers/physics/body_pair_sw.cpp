@@ -238,6 +238,8 @@ bool BodyPairSW::setup(float p_step) {
 	if (contact_count == 0 && !A->is_continuous_collision_detection_enabled() && !B->is_continuous_collision_detection_enabled() &&
 			body_pair_spheres_plainly_apart(A, shape_A, B, shape_B)) {
 		collided = false;
+		if (get_solve_lines() != 1)
+			set_solve_lines(1); // the head alone: no point is kept
 		return false;
 	}
 	if (!A->test_collision_mask(B) || A->has_exception(B->get_self()) || B->has_exception(A->get_self()) ||

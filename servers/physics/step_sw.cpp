@@ -111,9 +111,11 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	// leave them out of the run the passes walk. The rest keep their order.
 	// The walk read no constraint of two bodies, so each one is a miss
 	// here, and its bodies another, and their shape records a third: ask
-	// for the constraint three rounds ahead, its bodies two rounds ahead
-	// (reading the constraint asked for a round before) and their shapes a
-	// round ahead (reading the bodies).
+	// for the constraint's head three rounds ahead, its bodies and the rest
+	// of what its solve reads (points kept from the last step) two rounds
+	// ahead, reading the head asked for a round before, and their shapes a
+	// round ahead, reading the bodies. Most pairs keep no point, and their
+	// setup reads the head alone.
 	ConstraintSW *const *run = taken.data();
 	const size_t ahead = 3;
 	for (size_t k = p_end; k > p_start && k + 3 * ahead > p_end;)
@@ -121,9 +123,10 @@ void StepSW::_setup_island(size_t p_start, size_t p_end, float p_delta) {
 	for (size_t k = p_end; k > p_start;) {
 		k--;
 		if (k >= p_start + 3 * ahead)
-			run[k - 3 * ahead]->prefetch_lines(3);
+			run[k - 3 * ahead]->prefetch_bytes(0, ConstraintSW::SETUP_HEAD_BYTES);
 		if (k >= p_start + 2 * ahead) {
 			const ConstraintSW *c = run[k - 2 * ahead];
+			c->prefetch_bytes(ConstraintSW::SETUP_HEAD_BYTES, c->get_solve_lines() * 64);
 			for (int b = 0; b < c->get_body_count(); b++) {
 				if (const BodySW *body = c->get_body_ptr()[b])
 					body->prefetch_setup_state();
